@@ -1,0 +1,264 @@
+// Ensemble and microphone templates and the Templates dialog (#templatesModal).
+// Each apply is one undoable edit. Saved halls share the dialog; they live in t3-halls.js.
+
+const ENSEMBLE_TEMPLATES = {
+  american: {
+    name: 'Symphony — American seating (default)',
+    desc: 'VlnI · VlnII · Vla · Vc fanned clockwise around the podium, basses behind cellos right. The standard modern layout.',
+    gen: () => _instrumentsOriginal.map(_copyChair),
+  },
+  philly: {
+    name: 'Symphony — Antiphonal',
+    desc: 'Violins divided L/R (Philadelphia style), cellos inner-left, basses left. Suits earlier repertoire such as Mozart and Beethoven, where the violin lines answer each other.',
+    gen: () => _genPhillyStrings(),
+  },
+  chamber: {
+    name: 'Chamber Orchestra (~33)',
+    desc: 'Strings 6/5/4/4/2, double winds, 2 Hn, 2 Tp, timpani. Roughly the band Haydn or Mozart wrote for.',
+    gen: () => _genChamber(),
+  },
+  strings: {
+    name: 'String Orchestra (~29)',
+    desc: 'Strings only, 8/7/6/5/3 with antiphonal violins.',
+    gen: () => _genStringOrch(),
+  },
+};
+
+function _tmsMic(ch, name, model, stand, height, x, z, gain, color, notes) {
+  return { ch, name, model, stand, height, x, z, gain, color, notes, preamp: 'M701-' + ch };
+}
+function _tplMic(ch, name, model, stand, height, x, z, notes, color) {
+  const m = { name, model, stand, height, x, z, notes, color: color || '#5599dd' };
+  if (ch != null) m.ch = ch;
+  return m;
+}
+
+const MIC_TEMPLATES = {
+  tms: {
+    name: 'TMS Standard — Mains + Outriggers (30)',
+    desc: 'Tessmoor Symphony house setup: main pair flanking the podium + MK22 outriggers on the downstage line, horns house-right, full spot complement. Channels/models/gains from the working input list; positions from the house mic plot.',
+    mics: [
+      _tmsMic(1, 'Main L', 'Schoeps MK2H', 'Hanger', 9.75, -3, 4, 38, '#5599dd', 'Flown main pair — L'),
+      _tmsMic(2, 'Main R', 'Schoeps MK2H', 'Hanger', 9.75, 3, 4, 38, '#5599dd', 'Flown main pair — R'),
+      _tmsMic(3, 'Out L', 'Schoeps MK22', 'Hanger', 9.08, -17, 4, 38, '#5599dd', 'Outrigger — L'),
+      _tmsMic(4, 'Out R', 'Schoeps MK22', 'Hanger', 9.17, 17, 4, 38, '#5599dd', 'Outrigger — R'),
+      _tmsMic(5, 'Vln 1', 'Schoeps MK4', 'Regular Boom', 8, -10, 11, 32, '#c8a96e', 'Section spot'),
+      _tmsMic(6, 'Vln 2', 'Schoeps MK4', 'Regular Boom', 8, 8, 11, 32, '#c8a96e', 'Section spot'),
+      _tmsMic(7, 'Cello', 'Schoeps MK4', 'Regular Boom', 8, 5, 15, 32, '#c8a96e', 'Section spot'),
+      _tmsMic(8, 'Viola', 'Schoeps MK4', 'Regular Boom', 8, -4, 15, 32, '#c8a96e', 'Section spot'),
+      _tmsMic(9, 'Bass (Princ.)', 'AKG 414', 'Short Boom', 5, 24, 25, 34, '#c8a96e', 'Principal bass'),
+      _tmsMic(10, 'Flute', 'DPA 4011', 'Regular Boom', 8, -2.5, 24, 35, '#7eb8c9', ''),
+      _tmsMic(11, 'Oboe', 'DPA 4011', 'Regular Boom', 8, 2, 24, 35, '#7eb8c9', ''),
+      _tmsMic(12, 'E Horn', 'Schoeps MK41', 'Regular Boom', 8, 5, 24.5, 32, '#7eb8c9', ''),
+      _tmsMic(13, 'Bass Clar', 'Schoeps MK41', 'Regular Boom', 8, -5.5, 27, 32, '#7eb8c9', ''),
+      _tmsMic(14, 'Clarinet', 'Neumann KM184', 'Regular Boom', 8, -2, 27, 32, '#7eb8c9', ''),
+      _tmsMic(15, 'Bassoon', 'Neumann KM184', 'Regular Boom', 8, 2, 27, 32, '#7eb8c9', ''),
+      _tmsMic(16, 'Contrabassoon', 'Shure KSM137', 'Regular Boom', 8, 5.5, 27.5, 32, '#7eb8c9', ''),
+      _tmsMic(17, 'Horn 3-4', 'Neumann TLM170', 'Regular Boom', 9, 15, 29.5, 46, '#d4b030', ''),
+      _tmsMic(18, 'Horn 1-2', 'Neumann TLM170', 'Regular Boom', 9, 11, 31, 46, '#d4b030', ''),
+      _tmsMic(19, 'Trumpets', 'AT4033', 'Regular Boom', 9, -2, 40, 24, '#d4b030', ''),
+      _tmsMic(20, 'Trombones', 'AT4033', 'Regular Boom', 9, 3, 40, 24, '#d4b030', ''),
+      _tmsMic(21, 'Harp 1', 'Shure KSM137', 'Regular Boom', 6, -18, 20, 30, '#b090d8', ''),
+      _tmsMic(22, 'Harp 2', 'Shure KSM137', 'Regular Boom', 6, -21, 22, 30, '#b090d8', ''),
+      _tmsMic(23, 'Celeste', 'Shure KSM137', 'Short Boom', 5, -13, 30, 27, '#a8c8b8', ''),
+      _tmsMic(24, 'Timp', 'Shure KSM137', 'Regular Boom', 8, 12, 42, 26, '#9a9888', ''),
+      _tmsMic(25, 'Perc 1', 'Shure KSM137', 'Regular Boom', 8, -18, 42, 22, '#9a9888', ''),
+      _tmsMic(26, 'Perc 2', 'Shure KSM137', 'Regular Boom', 8, -14.5, 42, 22, '#9a9888', ''),
+      _tmsMic(27, 'Perc 3', 'Shure KSM137', 'Regular Boom', 8, -11, 42, 22, '#9a9888', ''),
+      _tmsMic(28, 'Perc 4', 'Shure KSM137', 'Regular Boom', 8, -7.5, 42, 22, '#9a9888', ''),
+      _tmsMic(29, 'Perc 5', 'Shure KSM137', 'Regular Boom', 8, -4, 42, 22, '#9a9888', ''),
+      _tmsMic(30, 'BD', 'AKG 414', 'Short Boom', 5, -21, 43, 22, '#9a9888', 'Bass drum'),
+    ],
+  },
+  decca: {
+    name: 'Decca Tree + Outriggers',
+    desc: 'The orchestral standard: 3 omnis on a tree over the podium plus wide flanks.',
+    mics: [
+      _tplMic(1, 'Tree L', 'Schoeps MK2H', 'Suspended / Flown', 11, -3.5, 6, 'Decca tree — L'),
+      _tplMic(2, 'Tree C', 'Schoeps MK2H', 'Suspended / Flown', 11, 0, 7.5, 'Decca tree — C (slightly fwd)'),
+      _tplMic(3, 'Tree R', 'Schoeps MK2H', 'Suspended / Flown', 11, 3.5, 6, 'Decca tree — R'),
+      _tplMic(4, 'Out L', 'Schoeps MK2H', 'Suspended / Flown', 11, -16, 8, 'Outrigger — L'),
+      _tplMic(5, 'Out R', 'Schoeps MK2H', 'Suspended / Flown', 11, 16, 8, 'Outrigger — R'),
+    ],
+  },
+  ortf: {
+    name: 'ORTF Pair',
+    desc: 'Near-coincident cardioid pair — compact, natural image for chamber forces.',
+    mics: [
+      _tplMic(1, 'ORTF L', 'Schoeps MK4', "Manfrotto 12'", 10, -0.4, 5, 'ORTF 110° / 17cm — L'),
+      _tplMic(2, 'ORTF R', 'Schoeps MK4', "Manfrotto 12'", 10, 0.4, 5, 'ORTF 110° / 17cm — R'),
+    ],
+  },
+  ab: {
+    name: 'Spaced AB Pair + C',
+    desc: 'Wide omni pair with centre fill — big, spacious mains.',
+    mics: [
+      _tplMic(1, 'AB L', 'Schoeps MK2H', 'Suspended / Flown', 12, -6, 7, 'Spaced AB — L'),
+      _tplMic(2, 'AB R', 'Schoeps MK2H', 'Suspended / Flown', 12, 6, 7, 'Spaced AB — R'),
+      _tplMic(3, 'AB C', 'Schoeps MK2H', 'Suspended / Flown', 12, 0, 7.5, 'Centre fill (-3 to -6dB)'),
+    ],
+  },
+  surround9: {
+    name: 'Surround / Atmos Bed (9)',
+    desc: 'Tree, outriggers, surrounds and wide ambients — full immersive bed.',
+    // Read from the sample set-up each time the template is used.
+    get mics() { return sampleMics.map(m => Object.assign({}, m)); },
+  },
+  spots: {
+    name: '+ Orchestral Spot Package',
+    desc: 'ADDS 7 typical section spots to your existing mains (WW, Hn, brass, timp, harp, basses).',
+    append: true,
+    mics: [
+      _tplMic(null, 'WW L', 'Schoeps MK4', "Manfrotto 12'", 9, -3, 24, 'Fl/Ob spot', '#c8a96e'),
+      _tplMic(null, 'WW R', 'Schoeps MK4', "Manfrotto 12'", 9, 3, 24, 'Cl/Bn spot', '#c8a96e'),
+      _tplMic(null, 'Hn', 'Schoeps MK4', "Manfrotto 12'", 10, -13, 34, 'Horn section', '#c8a96e'),
+      _tplMic(null, 'Brass', 'Schoeps MK4', "Manfrotto 12'", 10, 8, 34, 'Tp/Tb', '#c8a96e'),
+      _tplMic(null, 'Timp', 'Schoeps MK4', "Manfrotto 12'", 9, 0, 36, 'Timpani', '#c8a96e'),
+      _tplMic(null, 'Harp', 'Schoeps MK4', 'Regular Boom', 5, -18, 20, 'Harp close', '#c8a96e'),
+      _tplMic(null, 'Db', 'Schoeps MK4', 'Regular Boom', 6, 21, 26, 'Bass section', '#c8a96e'),
+    ],
+  },
+};
+
+// Cards show the microphone set-ups in this order, the house set-up last.
+const _MIC_TEMPLATE_ORDER = ['decca', 'ortf', 'ab', 'surround9', 'spots', 'tms'];
+
+function _ownKey(table, key) {
+  return typeof key === 'string' && Object.prototype.hasOwnProperty.call(table, key);
+}
+
+// Pure: the microphones a template produces over the current list. Returns the new full list
+// and the records added; `now` makes the ids (now + "_t" + index).
+function _micTemplateResult(tpl, current, mode, now) {
+  const adding = !!tpl.append || mode === 'append';
+  let base = 0;
+  if (adding) {
+    for (const m of current) {
+      const c = typeof m.ch === 'number' && isFinite(m.ch) ? m.ch : 0;
+      if (c > base) base = c;
+    }
+  }
+  const added = tpl.mics.map((e, k) => {
+    const m = Object.assign({ preamp: '', gain: '', notes: '' }, e);
+    m.id = now + '_t' + k;
+    const own = e.ch != null && e.ch !== '' && isFinite(Number(e.ch)) ? Number(e.ch) : k + 1;
+    m.ch = base + own;
+    return m;
+  });
+  return { adding, added, list: adding ? current.concat(added) : added };
+}
+
+function _copyMic(m) { return Object.assign({}, m); }
+function _copyPanel(p) { return Object.assign({}, p); }
+
+function _tplCall(name, ...args) {
+  if (typeof window[name] === 'function') {
+    try { return window[name](...args); } catch (e) { console.error(name, e); }
+  }
+  return undefined;
+}
+
+// Ends the chair selections and the group, and hides the floating selection bar.
+function _clearChairSelection() {
+  selectedInstId = null;
+  if (typeof clearMultiSelect === 'function') clearMultiSelect();
+  else { if (multiInstIds && multiInstIds.clear) multiInstIds.clear(); if (multiMicIds && multiMicIds.clear) multiMicIds.clear(); }
+  if (typeof hideSelectionBar === 'function') hideSelectionBar();
+  else selectedPanel = null;
+}
+
+function _hideMicForm() {
+  const f = document.getElementById('editForm');
+  if (f) f.style.display = 'none';
+}
+
+function applyEnsembleTemplate(key) {
+  if (!_ownKey(ENSEMBLE_TEMPLATES, key)) return;
+  const tpl = ENSEMBLE_TEMPLATES[key];
+  const before = INSTRUMENTS.map(_copyChair);
+  const fresh = tpl.gen();
+  INSTRUMENTS.length = 0;
+  for (const c of fresh) INSTRUMENTS.push(c);
+  pushUndo({
+    type: 'layout-set',
+    before,
+    after: INSTRUMENTS.map(_copyChair),
+    panelsBefore: PANELS.map(_copyPanel),
+    panelsAfter: [],
+  });
+  PANELS.length = 0;
+  const roomChanged = VENUE === 'studio';
+  if (roomChanged) setVenue('hall', true);
+  _clearChairSelection();
+  buildStagePlotPanel();
+  _tplCall('draw');
+  _tplCall('autosave');
+  closeTemplatesModal();
+  toast('Seating applied: ' + tpl.name + ' (' + INSTRUMENTS.length + ' positions)' +
+    (roomChanged ? ' · room set to Concert hall' : ''), 'ok', 3200);
+}
+
+function applyMicTemplate(key, mode) {
+  if (!_ownKey(MIC_TEMPLATES, key)) return;
+  const tpl = MIC_TEMPLATES[key];
+  const before = mics.map(_copyMic);
+  const r = _micTemplateResult(tpl, mics, mode, Date.now());
+  mics = r.list;
+  pushUndo({ type: 'mics-set', before, after: mics.map(_copyMic) });
+  selectedId = null;
+  if (typeof editingId !== 'undefined') editingId = null;
+  _hideMicForm();
+  if (typeof hideSelectionBar === 'function') hideSelectionBar();
+  _tplCall('renderMicList');
+  _tplCall('renderInputTable');
+  _tplCall('draw');
+  _tplCall('autosave');
+  closeTemplatesModal();
+  const n = r.added.length;
+  toast((r.adding ? 'Added' : 'Loaded') + ': ' + tpl.name + ' — ' + n + ' mic' + (n > 1 ? 's' : ''), 'ok', 2600);
+}
+
+function _tplCardHtml(name, desc, buttons) {
+  return '<div class="tpl-card"><h4 class="tpl-name">' + escHtml(name) + '</h4><p>' + escHtml(desc) +
+    '</p><div class="tpl-actions">' + buttons + '</div></div>';
+}
+
+function renderTemplateCards() {
+  const eg = document.getElementById('tplEnsembleGrid');
+  if (eg) {
+    eg.innerHTML = Object.keys(ENSEMBLE_TEMPLATES).map(k => {
+      const t = ENSEMBLE_TEMPLATES[k];
+      return _tplCardHtml(t.name, t.desc,
+        '<button type="button" class="btn primary" onclick="applyEnsembleTemplate(\'' + k + '\')">Apply seating</button>');
+    }).join('');
+  }
+  const mg = document.getElementById('tplMicGrid');
+  if (mg) {
+    mg.innerHTML = _MIC_TEMPLATE_ORDER.map(k => {
+      const t = MIC_TEMPLATES[k];
+      const btns = t.append
+        ? '<button type="button" class="btn primary" onclick="applyMicTemplate(\'' + k + '\',\'append\')">Add to plot</button>'
+        : '<button type="button" class="btn primary" onclick="applyMicTemplate(\'' + k + '\',\'replace\')">Load fresh</button>' +
+          '<button type="button" class="btn" onclick="applyMicTemplate(\'' + k + '\',\'append\')">Add to existing</button>';
+      return _tplCardHtml(t.name, t.desc, btns);
+    }).join('');
+  }
+}
+
+function openTemplatesModal() {
+  try { renderHallCards(); } catch (_) { /* the other cards still show */ }
+  const m = document.getElementById('templatesModal');
+  if (m) m.classList.add('active');
+}
+
+function closeTemplatesModal() {
+  const m = document.getElementById('templatesModal');
+  if (m) m.classList.remove('active');
+}
+
+try {
+  renderTemplateCards();
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', renderTemplateCards);
+} catch (_) {
+  document.addEventListener('DOMContentLoaded', renderTemplateCards);
+}

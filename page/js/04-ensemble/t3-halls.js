@@ -1,0 +1,420 @@
+// Saved halls: named stage set-ups kept on the device (room, import stage size, notes, chairs
+// with risers, gobos, house microphones), listed in the Templates dialog and shared as
+// "#hall=" links. Nothing is kept in memory: every action reads the stored list afresh.
+
+const _HALLS_KEY = 'quorvel_halls';
+const _HALLS_MAX = 24;
+const _HALL_FULL_MSG = 'You can keep 24 halls — delete one first.';
+
+function _rand36(n) {
+  let s = '';
+  while (s.length < n) s += Math.random().toString(36).slice(2);
+  return s.slice(0, n);
+}
+
+function _newHallId() {
+  return 'h' + Date.now().toString(36) + _rand36(4);
+}
+
+function _isRecord(v) {
+  return v !== null && typeof v === 'object' && !Array.isArray(v);
+}
+
+function _clampNum(v, lo, hi) { return Math.min(hi, Math.max(lo, v)); }
+
+// Any value → a SavedHall, or null when it is not a record or has no usable name.
+function _sanitizeHall(v) {
+  if (!_isRecord(v)) return null;
+  const rawName = v.name == null ? '' : String(v.name);
+  // eslint-disable-next-line no-control-regex
+  const name = rawName.replace(/[\u0000-\u001f]/g, '').trim().slice(0, 80);
+  if (!name) return null;
+  const id = typeof v.id === 'string' && _SAFE_ID.test(v.id) ? v.id : _newHallId();
+  const savedAt = typeof v.savedAt === 'number' && isFinite(v.savedAt) ? v.savedAt
+    : (typeof v.savedAt === 'string' && v.savedAt.trim() !== '' && isFinite(Number(v.savedAt)) ? Number(v.savedAt) : Date.now());
+  const list = (a, cap) => (Array.isArray(a) ? a.slice(0, cap) : []);
+  return {
+    id,
+    name,
+    savedAt,
+    venue: v.venue === 'studio' ? 'studio' : 'hall',
+    stageW: _clampNum(num(v.stageW, 66), 10, 200),
+    stageD: _clampNum(num(v.stageD, 46), 10, 200),
+    notes: (v.notes == null ? '' : String(v.notes)).slice(0, 500),
+    instruments: list(v.instruments, 2000).filter(_isRecord).map(c => _sanitizeInst(c)),
+    panels: list(v.panels, 60).map(p => _sanitizePanel(p)).filter(Boolean),
+    mics: list(v.mics, 500).filter(_isRecord).map(m => _sanitizeMic(m)),
+  };
+}
+
+function loadHalls() {
+  try {
+    const raw = _store.get(_HALLS_KEY);
+    if (!raw) return [];
+    const arr = JSON.parse(raw);
+    if (!Array.isArray(arr)) return [];
+    return arr.map(h => _sanitizeHall(h)).filter(Boolean).slice(0, _HALLS_MAX);
+  } catch (_) {
+    return [];
+  }
+}
+
+function _writeHalls(list) {
+  try {
+    _store.set(_HALLS_KEY, JSON.stringify(list.slice(0, _HALLS_MAX)));
+    return true;
+  } catch (_) {
+    toast("Couldn't save the hall — this device's storage is full.", 'err', 5000);
+    return false;
+  }
+}
+
+function _fieldNumber(id, fallback) {
+  const el = document.getElementById(id);
+  if (!el) return fallback;
+  const v = parseFloat(el.value);
+  return isFinite(v) && v !== 0 ? v : fallback;
+}
+
+function _hallFromStage(name, options) {
+  const o = options || {};
+  let chosen;
+  if (o.mics === 'all') chosen = mics;
+  else if (o.mics === 'none') chosen = [];
+  else chosen = mics.filter(m => isFlownStand(m.stand));
+  return _sanitizeHall({
+    name,
+    notes: o.notes || '',
+    venue: VENUE,
+    stageW: _fieldNumber('ctx_w', 66),
+    stageD: _fieldNumber('ctx_d', 46),
+    instruments: o.seating === false ? [] : INSTRUMENTS.map(_copyChair),
+    panels: o.panels === false ? [] : PANELS.map(_copyPanel),
+    mics: chosen.map(_copyMic),
+  });
+}
+
+function _plural(n, word) { return n + ' ' + word + (n === 1 ? '' : 's'); }
+
+function _hallSummaryParts(h) {
+  const parts = [];
+  if (h.instruments.length) parts.push(h.instruments.length + ' seats');
+  if (h.panels.length) parts.push(_plural(h.panels.length, 'panel'));
+  if (h.mics.length) parts.push(_plural(h.mics.length, 'house mic'));
+  return parts;
+}
+
+function _sameName(a, b) { return String(a).toLowerCase() === String(b).toLowerCase(); }
+
+function toggleHallForm(open) {
+  const f = document.getElementById('hallForm');
+  if (!f) return;
+  const show = open === undefined ? !f.classList.contains('open') : !!open;
+  f.classList.toggle('open', show);
+  if (show) {
+    setTimeout(() => {
+      const n = document.getElementById('hallName');
+      if (n) n.focus();
+    }, 0);
+  }
+}
+
+function saveHallFromForm() {
+  const nameEl = document.getElementById('hallName');
+  const notesEl = document.getElementById('hallNotes');
+  const name = nameEl ? nameEl.value.trim() : '';
+  if (!name) {
+    toast('Give the hall a name first.', 'info', 3000);
+    if (nameEl) nameEl.focus();
+    return;
+  }
+  const seatEl = document.getElementById('hallSeating');
+  const panEl = document.getElementById('hallPanels');
+  const radio = document.querySelector('input[name="hallMics"]:checked');
+  const hall = _hallFromStage(name, {
+    seating: seatEl ? seatEl.checked : true,
+    panels: panEl ? panEl.checked : true,
+    mics: radio ? radio.value : 'flown',
+    notes: notesEl ? notesEl.value : '',
+  });
+  if (!hall) return;
+  const list = loadHalls().filter(h => !_sameName(h.name, hall.name));
+  if (list.length >= _HALLS_MAX) {
+    toast(_HALL_FULL_MSG, 'info', 4000);
+    return;
+  }
+  list.unshift(hall);
+  if (!_writeHalls(list)) return;
+  if (nameEl) nameEl.value = '';
+  if (notesEl) notesEl.value = '';
+  toggleHallForm(false);
+  renderHallCards();
+  let msg = 'Hall saved: ' + hall.name + ' — ' + hall.instruments.length + ' seats';
+  if (hall.panels.length) msg += ', ' + _plural(hall.panels.length, 'panel');
+  if (hall.mics.length) msg += ', ' + _plural(hall.mics.length, 'house mic');
+  toast(msg, 'ok', 4000);
+}
+
+function deleteHall(id) {
+  const list = loadHalls();
+  const hall = list.find(h => h.id === id);
+  if (!hall) return;
+  _writeHalls(list.filter(h => h !== hall));
+  renderHallCards();
+  toast('Hall removed: ' + hall.name, 'info', 6000, {
+    label: 'Undo',
+    onClick: () => {
+      const now = loadHalls();
+      if (now.some(h => h.id === hall.id)) return;
+      if (now.length >= _HALLS_MAX) { toast(_HALL_FULL_MSG, 'info', 4000); return; }
+      now.unshift(hall);
+      if (_writeHalls(now)) renderHallCards();
+    },
+  });
+}
+
+function loadHallById(id) {
+  const hall = loadHalls().find(h => h.id === id);
+  if (hall) applyHall(hall);
+}
+
+// Pure: merges a hall's house microphones into the current list. Skips a hall microphone
+// that is already on the plot (same name, x and z within 0.05 ft); gives a fresh id to one
+// whose id is taken, also by an earlier microphone of the same hall; hands out free channel
+// numbers above the highest current one to microphones without a channel or with a taken one.
+function _mergeHallMics(current, hallMics, now) {
+  const ids = new Set(current.map(m => m.id));
+  const chans = new Set();
+  let running = 0;
+  for (const m of current) {
+    const c = Number(m.ch);
+    if (m.ch !== '' && m.ch != null && isFinite(c)) {
+      chans.add(c);
+      if (c > running) running = c;
+    }
+  }
+  const out = current.slice();
+  const added = [];
+  const near = (a, b) => Math.abs(num(a) - num(b)) <= 0.05 + 1e-9;
+  hallMics.forEach((hm, i) => {
+    const nm = hm.name == null ? '' : hm.name;
+    if (out.some(m => (m.name == null ? '' : m.name) === nm && near(m.x, hm.x) && near(m.z, hm.z))) return;
+    const copy = Object.assign({}, hm);
+    if (ids.has(copy.id)) {
+      let nid = 'hm' + now.toString(36) + '_' + i;
+      for (let k = 2; ids.has(nid); k++) nid = 'hm' + now.toString(36) + '_' + i + '_' + k;
+      copy.id = nid;
+    }
+    ids.add(copy.id);
+    const c = Number(copy.ch);
+    if (copy.ch === '' || copy.ch == null || !isFinite(c) || chans.has(c)) {
+      do { running++; } while (chans.has(running));
+      copy.ch = running;
+    } else {
+      copy.ch = c;
+    }
+    chans.add(copy.ch);
+    const m = _sanitizeMic(copy);
+    out.push(m);
+    added.push(m);
+  });
+  return { list: out, added };
+}
+
+function applyHall(hall) {
+  const h = _sanitizeHall(hall);
+  if (!h) return false;
+
+  const chairsBefore = INSTRUMENTS.map(_copyChair);
+  const panelsBefore = PANELS.map(_copyPanel);
+  if (h.instruments.length) {
+    INSTRUMENTS.length = 0;
+    for (const c of h.instruments) INSTRUMENTS.push(_copyChair(c));
+  }
+  PANELS.length = 0;
+  for (const p of h.panels) PANELS.push(_copyPanel(p));
+  pushUndo({
+    type: 'layout-set',
+    before: chairsBefore,
+    after: INSTRUMENTS.map(_copyChair),
+    panelsBefore,
+    panelsAfter: PANELS.map(_copyPanel),
+  });
+  saveResetSnapshot();
+
+  let addedCount = 0;
+  if (h.mics.length) {
+    const before = mics.map(_copyMic);
+    const r = _mergeHallMics(mics, h.mics, Date.now());
+    addedCount = r.added.length;
+    if (addedCount) {
+      mics = r.list;
+      pushUndo({ type: 'mics-set', label: 'hall mics', before, after: mics.map(_copyMic) });
+    }
+  }
+
+  setVenue(h.venue, true);
+  try {
+    const w = document.getElementById('ctx_w');
+    const d = document.getElementById('ctx_d');
+    if (w) w.value = h.stageW;
+    if (d) d.value = h.stageD;
+  } catch (_) { /* the import dialog may not be there */ }
+
+  _clearChairSelection();
+  _tplCall('renderMicList');
+  _tplCall('renderInputTable');
+  buildStagePlotPanel();
+  _tplCall('draw');
+  _tplCall('autosave');
+  closeTemplatesModal();
+
+  let msg = h.name + ' loaded';
+  if (h.instruments.length) msg += ' · ' + h.instruments.length + ' seats';
+  if (addedCount) msg += ' · ' + _plural(addedCount, 'house mic') + ' added';
+  else if (h.mics.length) msg += ' · house mics already on the plot';
+  toast(msg, 'ok', 4000);
+  return true;
+}
+
+function _hallDate(t) {
+  try {
+    const d = new Date(t);
+    if (isNaN(d.getTime())) return '';
+    return d.toLocaleDateString(undefined, { year: 'numeric', month: 'short', day: 'numeric' });
+  } catch (_) {
+    return '';
+  }
+}
+
+function renderHallCards() {
+  const grid = document.getElementById('tplHallGrid');
+  if (!grid) return;
+  const halls = loadHalls();
+  if (!halls.length) {
+    grid.innerHTML = '<div class="hall-empty">No halls saved yet. Set up a stage — room, seating, risers, gobos, the flown mains — then save it here and load it next time in one click.</div>';
+    return;
+  }
+  grid.innerHTML = halls.map(h => {
+    const id = _jsId(h.id);
+    const line = [(h.venue === 'studio' ? 'Studio' : 'Concert hall'), h.stageW + ' × ' + h.stageD + ' ft']
+      .concat(_hallSummaryParts(h)).join(' · ');
+    return '<div class="tpl-card hall-card">' +
+      '<h4 class="tpl-name">' + escHtml(h.name) + '</h4>' +
+      '<p>' + escHtml(line) +
+      (h.notes ? '<br><span class="hall-notes">' + escHtml(h.notes) + '</span>' : '') +
+      '<br><span class="hall-when">' + escHtml(_hallDate(h.savedAt) ? 'saved ' + _hallDate(h.savedAt) : '') + '</span></p>' +
+      '<div class="tpl-actions">' +
+      '<button type="button" class="btn primary" onclick="loadHallById(\'' + id + '\')">Load</button>' +
+      '<button type="button" class="btn" title="Copy a link that adds this hall on another device" onclick="shareHall(\'' + id + '\')">Share link</button>' +
+      '<button type="button" class="btn hall-del" title="Remove this hall" aria-label="' + escHtml('Remove ' + h.name) + '" onclick="deleteHall(\'' + id + '\')">✕</button>' +
+      '</div></div>';
+  }).join('');
+}
+
+// ── hall links ──────────────────────────────────────────────────────────────
+
+function _hallHashFrom(fragment) {
+  const m = /^#hall=([jz][A-Za-z0-9_-]{8,})$/.exec(String(fragment == null ? '' : fragment));
+  return m ? m[1] : '';
+}
+
+function _hallLinkBase() {
+  if (typeof _shareBase === 'function') {
+    try { return _shareBase(); } catch (_) { /* fall through */ }
+  }
+  return location.origin + location.pathname;
+}
+
+function _hallCopy(text) {
+  if (typeof _copyText === 'function') return Promise.resolve(_copyText(text)).catch(() => false);
+  return (navigator.clipboard && navigator.clipboard.writeText
+    ? navigator.clipboard.writeText(text).then(() => true)
+    : Promise.reject(new Error('no clipboard'))).catch(() => false);
+}
+
+function _underAutomation() {
+  if (typeof _isAutomation === 'function') {
+    try { return !!_isAutomation(); } catch (_) { return false; }
+  }
+  try { return !!navigator.webdriver || /HeadlessChrome|jsdom/i.test(navigator.userAgent); } catch (_) { return false; }
+}
+
+async function shareHall(id) {
+  const hall = loadHalls().find(h => h.id === id);
+  if (!hall) return;
+  let link;
+  try {
+    link = _hallLinkBase() + '#hall=' + await _packSession({ hall, _v: 4 });
+  } catch (_) {
+    toast("Couldn't make a link on this device.", 'err', 5000);
+    return;
+  }
+  let coarse = false;
+  try { coarse = matchMedia('(pointer: coarse)').matches; } catch (_) { /* no media queries */ }
+  if (coarse && navigator.share && !_underAutomation()) {
+    try {
+      await navigator.share({ title: hall.name + ' — Quorvel hall', url: link });
+      return;
+    } catch (e) {
+      if (e && e.name === 'AbortError') return;
+    }
+  }
+  if (await _hallCopy(link)) {
+    toast('Link to "' + hall.name + '" copied — whoever opens it can add the hall to their Quorvel.', 'ok', 6000);
+  } else {
+    toast('Link ready.', 'info', 12000, {
+      label: 'Copy link',
+      onClick: () => _hallCopy(link).then(ok => {
+        if (ok) toast('Link copied', 'ok', 3000);
+        else toast("Couldn't copy on this device", 'err', 3000);
+      }),
+    });
+  }
+}
+
+// Pure: the stored list after adding a received hall. Halls of the same name (any case) are
+// replaced; a stored hall of another name keeps its place even if its id is the same, and
+// the incoming hall then takes a fresh id. Returns null when the list is full.
+function _withSharedHall(stored, hall) {
+  const rest = stored.filter(h => !_sameName(h.name, hall.name));
+  if (rest.length >= _HALLS_MAX) return null;
+  let incoming = hall;
+  if (rest.some(h => h.id === hall.id)) {
+    let id = _newHallId();
+    while (rest.some(h => h.id === id)) id = _newHallId();
+    incoming = Object.assign({}, hall, { id });
+  }
+  return { list: [incoming].concat(rest), hall: incoming };
+}
+
+async function _openSharedHall(payload) {
+  let hall = null;
+  try {
+    const data = await _unpackSession(payload);
+    hall = _sanitizeHall(data && data.hall);
+  } catch (_) {
+    hall = null;
+  }
+  if (!hall) {
+    toast('This hall link is incomplete or damaged — ask for it again.', 'err', 7000);
+    return false;
+  }
+  try { history.replaceState(null, '', location.pathname + location.search); } catch (_) { /* keep the address */ }
+  const summary = [hall.venue === 'studio' ? 'studio' : 'concert hall', hall.stageW + ' × ' + hall.stageD + ' ft']
+    .concat(_hallSummaryParts(hall)).join(' · ');
+  toast('Hall shared with you: ' + hall.name + ' (' + summary + ').', 'info', 20000, {
+    label: 'Add to my halls',
+    onClick: () => {
+      const r = _withSharedHall(loadHalls(), hall);
+      if (!r) { toast(_HALL_FULL_MSG, 'info', 4000); return; }
+      if (!_writeHalls(r.list)) return;
+      renderHallCards();
+      toast(r.hall.name + " added — it's in Templates → Your halls.", 'ok', 6000, {
+        label: 'Load it now',
+        onClick: () => applyHall(r.hall),
+      });
+    },
+  });
+  return true;
+}

@@ -1,0 +1,394 @@
+// The "Stage Plot" tab: the grouped chair list with positions, the gobo rows, adding chairs
+// from the catalogue menu or the custom form, removing, clearing and resetting the seating,
+// and the seating reset snapshot that the view reset falls back on.
+
+let _spClearPending = false;
+let _spClearTimer = null;
+
+// Where a catalogue add starts for a section with no chair of that label yet.
+const _SP_CATALOGUE_START = {
+  strings: [-8, 14], woodwind: [0, 27], brass: [0, 34], percussion: [4, 40], harp: [-22, 22], keyboard: [20, 22],
+};
+// Where the custom form starts its rows of eight.
+const _SP_CUSTOM_START = {
+  strings: [0, 15], woodwind: [0, 27], brass: [0, 31], percussion: [5, 37], harp: [-24, 22], keyboard: [-26, 32],
+};
+const _SP_OTHER_START = [0, 20];
+const _SP_BUILTIN_ORDER = ['strings', 'woodwind', 'brass', 'percussion', 'harp', 'keyboard'];
+
+function _hasSection(key) {
+  return typeof key === 'string' && Object.prototype.hasOwnProperty.call(INST_SECTIONS, key);
+}
+
+// The section record for a key; strings stands in for keys the table does not hold.
+function _sectionOf(key) {
+  return _hasSection(key) ? INST_SECTIONS[key] : INST_SECTIONS.strings;
+}
+
+function _startFor(table, section) {
+  return Object.prototype.hasOwnProperty.call(table, section) ? table[section] : _SP_OTHER_START;
+}
+
+// Adds or recolours a section as an own property, so that a typed name such as "__proto__"
+// or "constructor" becomes an ordinary section instead of reaching the table's prototype.
+function _putSection(key, record) {
+  Object.defineProperty(INST_SECTIONS, key, { value: record, enumerable: true, writable: true, configurable: true });
+}
+
+function _roundHalf(v) { return Math.round(v * 2) / 2; }
+function _round1(v) { return Math.round(v * 10) / 10; }
+function _fmt1(v) { return String(_round1(v)); }
+
+// Pure: where the next catalogue chair of `label` goes, given the chairs on stage.
+function _catalogueSpot(chairs, label, section) {
+  const start = _startFor(_SP_CATALOGUE_START, section);
+  let last = null;
+  for (const c of chairs) if (c.label === label) last = c;
+  let x = start[0], z = start[1];
+  if (last) {
+    x = num(last.x) + 2.5;
+    z = num(last.z);
+    if (Math.abs(x - start[0]) > 14) { x = start[0]; z = num(last.z) + 2.5; }
+  }
+  return { x: _roundHalf(x), z: _roundHalf(z) };
+}
+
+// Pure: where the custom form puts the chair with index k among chairs of one label.
+function _customSpot(section, k) {
+  const start = _startFor(_SP_CUSTOM_START, section);
+  const r = Math.floor(k / 8);
+  return {
+    x: _round1(start[0] + 2.5 * (k % 8) - 1.25 * Math.min(7, k)),
+    z: start[1] + 2.5 * r,
+  };
+}
+
+function _stageHalfW() {
+  if (typeof getStageW === 'function') {
+    const w = Number(getStageW());
+    if (isFinite(w) && w > 0) return w / 2;
+  }
+  return 33;
+}
+
+// Pure: the position text of a row of several chairs (their x span).
+function _spSpanText(xs, venue, halfW) {
+  const lo = Math.min.apply(null, xs), hi = Math.max.apply(null, xs);
+  if (venue === 'studio') {
+    const side = v => (v < 0 ? 'L' : 'R');
+    return _fmt1(Math.abs(lo)) + "' " + side(lo) + ' – ' + _fmt1(Math.abs(hi)) + "' " + side(hi);
+  }
+  return _fmt1(halfW + lo) + "'–" + _fmt1(halfW + hi) + "' from L edge";
+}
+
+// Pure: the position text of a single chair.
+function _spPosText(x, z, venue, halfW) {
+  let xp;
+  if (Math.abs(x) < 0.05) xp = 'CL';
+  else if (venue === 'studio') xp = Math.abs(x) + "' " + (x < 0 ? 'L' : 'R');
+  else xp = _fmt1(halfW + x) + "' from L edge";
+  let zp;
+  if (venue === 'studio') zp = z >= 0 ? z + "' BEHIND" : Math.abs(z) + "' FRONT";
+  else zp = z >= 0 ? z + "' UPSTAGE" : Math.abs(z) + "' off";
+  return xp + ' · ' + zp;
+}
+
+function saveResetSnapshot() {
+  _instrumentsSnapshot = INSTRUMENTS.map(_copyChair);
+}
+
+function _spSectionOrder() {
+  const order = _SP_BUILTIN_ORDER.slice();
+  for (const k of Object.keys(INST_SECTIONS)) if (order.indexOf(k) < 0) order.push(k);
+  return order;
+}
+
+function _spListHtml() {
+  const groups = new Map();
+  for (const c of INSTRUMENTS) {
+    const key = _hasSection(c.section) ? c.section : 'strings';
+    if (!groups.has(key)) groups.set(key, []);
+    groups.get(key).push(c);
+  }
+  const halfW = _stageHalfW();
+  let html = '';
+  let listed = 0;
+  for (const key of _spSectionOrder()) {
+    const chairs = groups.get(key);
+    if (!chairs || !chairs.length) continue;
+    const sec = _sectionOf(key);
+    const col = escHtml(sec.color);
+    listed += chairs.length;
+    html += '<div class="sp-group-header" style="color:' + col + '">' +
+      '<span style="display:inline-block;width:8px;height:8px;border-radius:2px;margin-right:6px;background:' + col + '"></span>' +
+      escHtml(sec.label) + ' <span style="color:var(--muted)">(' + chairs.length + ')</span></div>';
+    const byLabel = new Map();
+    for (const c of chairs) {
+      const lbl = String(c.label);
+      if (!byLabel.has(lbl)) byLabel.set(lbl, []);
+      byLabel.get(lbl).push(c);
+    }
+    for (const [lbl, list] of byLabel) {
+      const ids = list.map(c => _jsId(c.id)).filter(Boolean);
+      const idText = ids.join(',');
+      const dot = '<span class="sp-row-dot" style="background:' + col + '"></span>';
+      let row = '<div class="sp-row" data-ids="' + escHtml(idText) + '" onclick="spRowClick(event,\'' + idText + '\')">' + dot +
+        '<span class="sp-row-name">' + escHtml(lbl) + '</span>';
+      if (list.length > 1) {
+        const lastId = _jsId(list[list.length - 1].id);
+        row += '<span class="sp-count" style="color:' + col + '">×' + list.length + '</span>' +
+          '<span class="sp-row-pos">' + escHtml(_spSpanText(list.map(c => num(c.x)), VENUE, halfW)) + '</span>' +
+          '<button type="button" class="sp-row-del" title="Remove one" onclick="event.stopPropagation();removeInstrumentFromPlot(\'' + lastId + '\')">✕</button>';
+      } else {
+        const c = list[0];
+        row += '<span class="sp-row-pos">' + escHtml(_spPosText(num(c.x), num(c.z), VENUE, halfW)) + '</span>' +
+          '<button type="button" class="sp-row-del" title="Remove" onclick="event.stopPropagation();removeInstrumentFromPlot(\'' + ids[0] + '\')">✕</button>';
+      }
+      html += row + '</div>';
+    }
+  }
+  if (PANELS.length) {
+    html += '<div class="sp-group-header" style="color:#c9a27a">' +
+      '<span style="display:inline-block;width:8px;height:8px;border-radius:2px;margin-right:6px;background:#5a4636"></span>' +
+      'Gobos / diffusers <span style="color:var(--muted)">(' + PANELS.length + ')</span></div>';
+    PANELS.forEach((p, i) => {
+      let pos = typeof posLabelShort === 'function' ? posLabelShort(p.x, p.z) : '';
+      const a = Math.round(num(p.a));
+      if (a !== 0) pos += ' · ' + a + '°';
+      html += '<div class="sp-row sp-gobo-row" onclick="_spPanelRowClick(event,' + i + ')">' +
+        '<span class="sp-row-dot" style="background:#5a4636"></span>' +
+        '<span class="sp-row-name">' + escHtml(p.label || 'gobo') + '</span>' +
+        '<span class="sp-row-pos">' + escHtml(pos) + '</span>' +
+        '<button type="button" class="sp-row-del" title="Remove" aria-label="Remove gobo" onclick="event.stopPropagation();_spPanelRemove(' + i + ')">✕</button></div>';
+    });
+  }
+  return { html, listed };
+}
+
+function buildStagePlotPanel() {
+  if (typeof autosave === 'function') autosave();
+  const legend = document.getElementById('spLegend');
+  const list = document.getElementById('spList');
+  if (!legend || !list) return;
+  legend.innerHTML = Object.keys(INST_SECTIONS).map(k => {
+    const s = INST_SECTIONS[k];
+    return '<span class="sp-section-badge"><span class="sp-dot" style="background:' + escHtml(s.color) + '"></span>' +
+      escHtml(s.label) + '</span>';
+  }).join('');
+
+  const r = _spListHtml();
+  // Keep the reader's place: re-rendering must not jump any scrolling container.
+  const holders = [list, list.parentElement, list.closest('.tab-content'), list.closest('.panel-body'), list.closest('.panel')]
+    .filter((el, i, a) => el && a.indexOf(el) === i);
+  const offsets = holders.map(el => el.scrollTop);
+  list.innerHTML = r.html;
+  holders.forEach((el, i) => { if (el.scrollTop !== offsets[i]) el.scrollTop = offsets[i]; });
+
+  const footer = document.getElementById('spFooter');
+  if (footer) footer.textContent = r.listed + ' positions · Drag squares on stage to reposition';
+  syncSpListHighlight();
+}
+
+function syncSpListHighlight() {
+  const list = document.getElementById('spList');
+  if (!list) return;
+  for (const row of list.querySelectorAll('.sp-row[data-ids]')) {
+    const ids = (row.getAttribute('data-ids') || '').split(',').filter(Boolean);
+    const on = ids.some(id => id === selectedInstId || multiInstIds.has(id));
+    row.classList.toggle('sp-selected', on);
+  }
+}
+
+function spRowClick(event, ids) {
+  if (event && event.stopPropagation) event.stopPropagation();
+  const list = String(ids == null ? '' : ids).split(',').filter(Boolean);
+  if (!list.length) return;
+  if (event && event.shiftKey) {
+    if (selectedInstId && multiInstIds.size === 0) multiInstIds.add(selectedInstId);
+    selectedInstId = null;
+    selectedId = null;
+    if (typeof editingId !== 'undefined') editingId = null;
+    _hideMicForm();
+    for (const id of list) {
+      if (multiInstIds.has(id)) multiInstIds.delete(id);
+      else multiInstIds.add(id);
+    }
+    if (typeof updateMultiSelectionBar === 'function') updateMultiSelectionBar();
+  } else {
+    multiMicIds.clear();
+    multiInstIds.clear();
+    selectedId = null;
+    if (typeof editingId !== 'undefined') editingId = null;
+    _hideMicForm();
+    if (list.length === 1) {
+      const c = INSTRUMENTS.find(i => i.id === list[0]);
+      selectedInstId = list[0];
+      if (c && typeof showSelectionBar === 'function') {
+        showSelectionBar('Instrument', c.label + ' — ' + _sectionOf(c.section).label);
+      }
+    } else {
+      for (const id of list) multiInstIds.add(id);
+      selectedInstId = null;
+      if (typeof updateMultiSelectionBar === 'function') updateMultiSelectionBar();
+    }
+  }
+  syncSpListHighlight();
+  if (typeof draw === 'function') draw();
+}
+
+function _spPanelRowClick(event, i) {
+  if (event && event.stopPropagation) event.stopPropagation();
+  const p = PANELS[i];
+  if (p && typeof selectPanel === 'function') selectPanel(p);
+  syncSpListHighlight();
+}
+
+function _spPanelRemove(i) {
+  const p = PANELS[i];
+  if (p && typeof removePanel === 'function') removePanel(p);
+}
+
+function addInstrumentToPlot() {
+  const sel = document.getElementById('addInstSelect');
+  if (!sel || !sel.value) return;
+  const cut = sel.value.indexOf('|');
+  const label = cut < 0 ? sel.value : sel.value.slice(0, cut);
+  const section = cut < 0 ? 'strings' : sel.value.slice(cut + 1);
+  const at = _catalogueSpot(INSTRUMENTS, label, section);
+  INSTRUMENTS.push({
+    id: 'inst_' + Date.now() + '_' + _rand36(4),
+    label, section: _hasSection(section) ? section : 'strings',
+    x: at.x, z: at.z, ww: 2.2, wd: 2.2,
+  });
+  buildStagePlotPanel();
+  if (typeof draw === 'function') draw();
+}
+
+function openAddInstrument() {
+  const form = document.getElementById('addInstForm');
+  if (!form) return;
+  const opening = !form.classList.contains('open');
+  form.classList.toggle('open', opening);
+  form.style.display = opening ? 'flex' : 'none';
+  if (opening) {
+    const sec = document.getElementById('addInstSection');
+    if (sec && sec.value === '__custom__') sec.value = 'strings';
+    const row = document.getElementById('addInstCustomRow');
+    if (row) row.style.display = 'none';
+    const name = document.getElementById('addInstLabel');
+    if (name) name.focus();
+  }
+}
+
+function closeAddInstForm() {
+  const form = document.getElementById('addInstForm');
+  if (form) { form.classList.remove('open'); form.style.display = 'none'; }
+  const row = document.getElementById('addInstCustomRow');
+  if (row) row.style.display = 'none';
+  const sec = document.getElementById('addInstSection');
+  if (sec) sec.value = 'strings';
+}
+
+// The section key the custom form asks for, made (or recoloured) in the table when custom.
+function _spFormSection() {
+  const sel = document.getElementById('addInstSection');
+  const value = sel ? sel.value : 'strings';
+  if (value !== '__custom__') return _hasSection(value) ? value : 'strings';
+  const nameEl = document.getElementById('addInstCustomSection');
+  const colorEl = document.getElementById('addInstCustomColor');
+  const name = nameEl ? nameEl.value.trim() : '';
+  if (!name) return 'strings';
+  const key = name.toLowerCase().replace(/\s+/g, '_');
+  const color = colorEl ? colorEl.value : '#a0c878';
+  if (_hasSection(key)) _putSection(key, Object.assign({}, INST_SECTIONS[key], { color }));
+  else _putSection(key, { color, label: name });
+  return key;
+}
+
+function confirmAddInstrument() {
+  const nameEl = document.getElementById('addInstLabel');
+  const countEl = document.getElementById('addInstCount');
+  const name = nameEl ? nameEl.value.trim() : '';
+  const section = _spFormSection();
+  let count = parseInt(countEl ? countEl.value : '', 10);
+  if (!isFinite(count) || count === 0) count = 1;
+  count = Math.min(32, Math.max(1, count));
+  if (!name) {
+    if (nameEl) nameEl.focus();
+    return;
+  }
+  const k0 = INSTRUMENTS.filter(c => c.label === name).length;
+  const now = Date.now();
+  for (let i = 0; i < count; i++) {
+    const at = _customSpot(section, k0 + i);
+    INSTRUMENTS.push({ id: 'custom_' + now + '_' + i, label: name, section, x: at.x, z: at.z, ww: 2.2, wd: 2.2 });
+  }
+  if (nameEl) nameEl.value = '';
+  if (countEl) countEl.value = 1;
+  closeAddInstForm();
+  buildStagePlotPanel();
+  if (typeof draw === 'function') draw();
+}
+
+function removeInstrumentFromPlot(id) {
+  const idx = INSTRUMENTS.findIndex(c => c.id === id);
+  if (idx < 0) return;
+  pushUndo({ type: 'delete-inst', inst: _copyChair(INSTRUMENTS[idx]), index: idx });
+  INSTRUMENTS.splice(idx, 1);
+  if (selectedInstId === id) {
+    selectedInstId = null;
+    if (typeof hideSelectionBar === 'function') hideSelectionBar();
+  }
+  multiInstIds.delete(id);
+  buildStagePlotPanel();
+  if (typeof draw === 'function') draw();
+  toast('Instrument removed', 'info', 5000, {
+    label: 'Undo',
+    onClick: () => { try { undo(); } catch (_) { /* nothing to bring back */ } },
+  });
+}
+
+function removeInstrument(id) {
+  return removeInstrumentFromPlot(id);
+}
+
+function _spClearIdle(btn) {
+  if (!btn) return;
+  btn.textContent = '✕ Clear';
+  btn.style.background = '';
+  btn.style.color = 'var(--accent3)';
+}
+
+function clearStagePlot() {
+  if (!INSTRUMENTS.length) return;
+  const btn = document.getElementById('spClearBtn');
+  if (!_spClearPending) {
+    _spClearPending = true;
+    if (btn) {
+      btn.textContent = '⚠ Confirm?';
+      btn.style.background = 'var(--accent3)';
+      btn.style.color = '#0a0c0f';
+    }
+    _spClearTimer = setTimeout(() => {
+      _spClearPending = false;
+      _spClearTimer = null;
+      _spClearIdle(document.getElementById('spClearBtn'));
+    }, 3000);
+    return;
+  }
+  clearTimeout(_spClearTimer);
+  _spClearTimer = null;
+  _spClearPending = false;
+  _spClearIdle(btn);
+  INSTRUMENTS.length = 0;
+  buildStagePlotPanel();
+  if (typeof draw === 'function') draw();
+}
+
+function resetOrchestraLayout() {
+  INSTRUMENTS.length = 0;
+  for (const c of _instrumentsOriginal) INSTRUMENTS.push(_copyChair(c));
+  buildStagePlotPanel();
+  if (typeof draw === 'function') draw();
+  toast('Layout reset to default', 'info', 2000);
+}

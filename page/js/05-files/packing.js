@@ -1,0 +1,91 @@
+// Link packing: a whole set-up travels in an address fragment as one format letter and a
+// base64url body. "z" = raw DEFLATE of the UTF-8 JSON, "j" = the UTF-8 JSON itself.
+
+const _LINK_MAX_INFLATED = 4194304;   // 4 MiB: a "z" body may inflate to this and no more
+
+// Bytes → base64url without "=" padding. Built in 32 KiB slices so that a large body never
+// hits the argument limit of String.fromCharCode.
+function _b64url(bytes) {
+  const u8 = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes || []);
+  let bin = '';
+  for (let i = 0; i < u8.length; i += 32768) {
+    bin += String.fromCharCode.apply(null, u8.subarray(i, i + 32768));
+  }
+  return btoa(bin).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+}
+
+// base64url → bytes. Throws on a character outside the alphabet or an impossible length
+// (a remainder of 1 when divided by 4).
+function _unb64url(text) {
+  let s = String(text == null ? '' : text).replace(/-/g, '+').replace(/_/g, '/');
+  s += '='.repeat((4 - s.length % 4) % 4);
+  // atob would quietly skip white space; a link body never holds any.
+  if (!/^[A-Za-z0-9+/]*={0,2}$/.test(s)) throw new Error('bad base64');
+  const bin = atob(s);
+  const out = new Uint8Array(bin.length);
+  for (let i = 0; i < bin.length; i++) out[i] = bin.charCodeAt(i);
+  return out;
+}
+
+async function _readAllBytes(stream) {
+  const buf = await new Response(stream).arrayBuffer();
+  return new Uint8Array(buf);
+}
+
+// value → promise of its packed text. Rejects only when the value has no JSON form.
+async function _packSession(value) {
+  const json = JSON.stringify(value);
+  if (typeof json !== 'string') throw new Error('nothing to pack');
+  const bytes = new TextEncoder().encode(json);
+  if (typeof CompressionStream === 'function') {
+    try {
+      const cs = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate-raw'));
+      return 'z' + _b64url(await _readAllBytes(cs));
+    } catch (_) { /* fall back to the plain form */ }
+  }
+  return 'j' + _b64url(bytes);
+}
+
+// Inflate, counting as the chunks arrive, so a tiny link that would inflate to gigabytes is
+// stopped at the cap without ever being held whole.
+async function _inflateCapped(bytes, cap) {
+  const reader = new Blob([bytes]).stream()
+    .pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+  const chunks = [];
+  let total = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    total += value.length;
+    if (total > cap) {
+      try { await reader.cancel(); } catch (_) { /* already broken */ }
+      throw new Error('link too large');
+    }
+    chunks.push(value);
+  }
+  const out = new Uint8Array(total);
+  let at = 0;
+  for (const c of chunks) { out.set(c, at); at += c.length; }
+  return out;
+}
+
+// packed text → promise of the JSON value.
+async function _unpackSession(packed) {
+  const text = String(packed == null ? '' : packed);
+  const letter = text.charAt(0);
+  const body = _unb64url(text.slice(1));   // decoding first: a bad body rejects whatever the letter
+  let bytes;
+  if (letter === 'z') {
+    if (typeof DecompressionStream !== 'function') {
+      const e = new Error('unsupported');
+      e.unsupported = true;
+      throw e;
+    }
+    bytes = await _inflateCapped(body, _LINK_MAX_INFLATED);
+  } else if (letter === 'j') {
+    bytes = body;
+  } else {
+    throw new Error('unknown link format');
+  }
+  return JSON.parse(new TextDecoder('utf-8').decode(bytes));
+}
