@@ -164,7 +164,6 @@ function _clearChairSelection() {
   if (typeof clearMultiSelect === 'function') clearMultiSelect();
   else { if (multiInstIds && multiInstIds.clear) multiInstIds.clear(); if (multiMicIds && multiMicIds.clear) multiMicIds.clear(); }
   if (typeof hideSelectionBar === 'function') hideSelectionBar();
-  else selectedPanel = null;
 }
 
 function _hideMicForm() {
