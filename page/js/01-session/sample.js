@@ -1,0 +1,25 @@
+// The sample set-up a first visit starts with: a Decca tree, outriggers, surrounds and wide ambients.
+
+const sampleMics = Object.freeze([
+  ['s1', 1, 'Main L', 'Schoeps MK2H', 'Neve 1073', 42, 14, -3.5, 9, '#5599dd', 'Decca tree — L'],
+  ['s2', 2, 'Main C', 'Schoeps MK2H', 'Neve 1073', 42, 14, 0, 9, '#5599dd', 'Decca tree — C'],
+  ['s3', 3, 'Main R', 'Schoeps MK2H', 'Neve 1073', 42, 14, 3.5, 9, '#5599dd', 'Decca tree — R'],
+  ['s4', 4, 'Out L', 'Schoeps MK4', 'Neve 1073', 40, 13, -22, 9, '#5599dd', 'Wide outrigger — L'],
+  ['s5', 5, 'Out R', 'Schoeps MK4', 'Neve 1073', 40, 13, 22, 9, '#5599dd', 'Wide outrigger — R'],
+  ['s6', 6, 'Surr L', 'Schoeps MK4', 'Millennia HV-3', 38, 18, -13, -5, '#7799cc', 'Surround — L'],
+  ['s7', 7, 'Surr R', 'Schoeps MK4', 'Millennia HV-3', 38, 18, 13, -5, '#7799cc', 'Surround — R'],
+  ['s8', 8, 'Big AB L', 'Schoeps MK2H', 'Millennia HV-3', 36, 20, -22, -10, '#8899bb', 'Wide ambient — L'],
+  ['s9', 9, 'Big AB R', 'Schoeps MK2H', 'Millennia HV-3', 36, 20, 22, -10, '#8899bb', 'Wide ambient — R'],
+].map(([id, ch, name, model, preamp, gain, height, x, z, color, notes]) =>
+  Object.freeze({ id, ch, name, model, stand: 'Suspended / flown', preamp, gain, height, x, z, color, notes })));
+
+// Starts the session from the sample set-up: nine microphones, the default seating, no gobos,
+// a hall, default delay settings and no name.
+function _startSampleSession() {
+  mics = sampleMics.map(m => Object.assign({}, m));
+  _micsLoadedSnapshot = _copies(mics);
+  _renderMics();
+  _renderSeating();
+  if (typeof saveResetSnapshot === 'function') saveResetSnapshot();
+  if (typeof draw === 'function' && typeof ctx !== 'undefined' && ctx) draw();
+}

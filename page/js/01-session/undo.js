@@ -1,0 +1,251 @@
+// One linear history of edits to microphones, players, gobos and the room kind.
+
+const MAX_UNDO = 50;
+let undoStack = [];
+let redoStack = [];
+
+function _copy(r) { return Object.assign({}, r); }
+function _copies(list) { return (list || []).map(_copy); }
+
+function pushUndo(entry, x, z, kind) {
+  if (entry === null || typeof entry !== 'object' || Array.isArray(entry)) {
+    entry = { type: 'move', kind: kind || 'mic', id: entry, x, z };
+  }
+  undoStack.push(entry);
+  if (undoStack.length > MAX_UNDO) undoStack.shift();
+  redoStack = [];
+  _syncHistoryBtns();
+}
+
+function _chOrder(m) { const c = num(m.ch, 0); return m.ch === '' || m.ch === undefined || m.ch === null ? 0 : c; }
+function _sortMicsByChannel() {
+  // Array.prototype.sort is stable, so equal channels keep their order.
+  mics.sort((a, b) => _chOrder(a) - _chOrder(b));
+}
+
+function _findItem(kind, id) {
+  return (kind === 'inst' ? INSTRUMENTS : mics).find(it => it.id === id);
+}
+
+function _setSeating(list) {
+  INSTRUMENTS.length = 0;
+  for (const p of _copies(list)) INSTRUMENTS.push(p);
+}
+
+function _clearPanelSelection() {
+  selectedPanel = -1;
+  try { if (typeof hideSelectionBar === 'function') hideSelectionBar(); } catch (e) { /* bar only */ }
+}
+
+function _hideEditFormBox() {
+  const f = document.getElementById('editForm');
+  if (f) f.style.display = 'none';
+}
+
+function _refillFormIf(id) {
+  if (selectedId === id && typeof selectMic === 'function') selectMic(id);
+}
+
+function _nameOf(r, fallback) { return (r && r.name) || fallback; }
+function _roomWord(v) { return v === 'studio' ? 'studio' : 'concert hall'; }
+
+// Applies a "move" or "move-group" entry and gives the entry that takes it back.
+function _applyMoves(entry) {
+  let movedMic = false, movedInst = false;
+  if (entry.type === 'move') {
+    const kind = entry.kind || 'mic';
+    const it = _findItem(kind, entry.id);
+    if (!it) return null;
+    const back = { type: 'move', kind, id: entry.id, x: it.x, z: it.z };
+    it.x = entry.x; it.z = entry.z;
+    if (kind === 'inst') _renderSeating(); else _renderMics();
+    return back;
+  }
+  const noted = [];
+  for (const mv of entry.moves || []) {
+    const kind = mv.kind || 'mic';
+    const it = _findItem(kind, mv.id);
+    if (!it) continue;
+    noted.push({ kind, id: mv.id, x: it.x, z: it.z });
+    it.x = mv.x; it.z = mv.z;
+    if (kind === 'inst') movedInst = true; else movedMic = true;
+  }
+  if (movedInst) _renderSeating();
+  if (movedMic) _renderMics();
+  return { type: 'move-group', moves: noted };
+}
+
+function _removeMic(id) {
+  const i = mics.findIndex(m => m.id === id);
+  if (i >= 0) mics.splice(i, 1);
+}
+
+function _removeInst(id) {
+  const i = INSTRUMENTS.findIndex(p => p.id === id);
+  if (i >= 0) INSTRUMENTS.splice(i, 1);
+}
+
+function _itemsWord(n) { return n + (n === 1 ? ' item' : ' items'); }
+
+// Applies one entry in the given direction; gives the entry for the opposite stack, or null.
+function _applyEntry(e, isUndo) {
+  const dir = isUndo ? 'Undo' : 'Redo';
+  switch (e.type) {
+    case 'move':
+    case 'move-group':
+      return _applyMoves(e);
+    case 'sketch-import':
+      if (e.touchedMics) {
+        mics = _copies(isUndo ? e.micsBefore : e.micsAfter);
+        selectedId = null;
+        _renderMics();
+      }
+      if (e.touchedInst) {
+        _setSeating(isUndo ? e.instBefore : e.instAfter);
+        selectedInstId = null;
+        _renderSeating();
+      }
+      if (isUndo) toast('Undo: sketch import reverted', 'info', 1800);
+      return e;
+    case 'layout-set': {
+      _setSeating(isUndo ? e.before : e.after);
+      const panels = isUndo ? e.panelsBefore : e.panelsAfter;
+      if (panels) { PANELS = _copies(panels); _clearPanelSelection(); }
+      selectedInstId = null;
+      _renderSeating();
+      if (isUndo) toast('Undo: seating restored', 'info', 1800);
+      return e;
+    }
+    case 'mics-set':
+      mics = _copies(isUndo ? e.before : e.after);
+      selectedId = null;
+      _renderMics();
+      if (isUndo) toast('Undo: mic setup restored', 'info', 1800);
+      return e;
+    case 'venue':
+      setVenue(isUndo ? e.before : e.after, true);
+      autosave();
+      toast(isUndo ? 'Undo: room back to ' + _roomWord(e.before) : 'Redo: room set to ' + _roomWord(e.after), 'info', 1800);
+      return e;
+    case 'edit-mic': {
+      const rec = isUndo ? e.before : e.after;
+      const i = rec ? mics.findIndex(m => m.id === rec.id) : -1;
+      if (i >= 0) mics[i] = _copy(rec);
+      if (rec) _refillFormIf(rec.id);
+      _renderMics();
+      toast(isUndo ? 'Undo: edit ' + _nameOf(rec, 'mic') + ' reverted' : 'Redo: edit ' + _nameOf(rec, 'mic') + ' re-applied', 'info', 2000);
+      return e;
+    }
+    case 'add-mic':
+      if (isUndo) {
+        _removeMic(e.mic.id);
+        if (selectedId === e.mic.id) { selectedId = null; _hideEditFormBox(); }
+        _renderMics();
+        toast('Undo: removed ' + _nameOf(e.mic, 'mic'), 'info', 2000);
+      } else {
+        mics.push(_copy(e.mic));
+        _sortMicsByChannel();
+        _renderMics();
+      }
+      return { type: 'add-mic', mic: e.mic };
+    case 'delete-mic':
+      if (isUndo) {
+        mics.push(_copy(e.mic));
+        _sortMicsByChannel();
+        _renderMics();
+        toast('Undo: restored ' + _nameOf(e.mic, 'mic'), 'info', 2000);
+      } else {
+        _removeMic(e.mic.id);
+        _renderMics();
+        toast('Redo: deleted ' + _nameOf(e.mic, 'mic'), 'info', 2000);
+      }
+      return { type: 'delete-mic', mic: e.mic };
+    case 'delete-inst':
+      if (isUndo) {
+        const copy = _copy(e.inst);
+        if (e.index < INSTRUMENTS.length) INSTRUMENTS.splice(e.index, 0, copy); else INSTRUMENTS.push(copy);
+        _renderSeating();
+        toast('Undo: restored ' + (e.inst.label || ''), 'info', 2000);
+      } else {
+        _removeInst(e.inst.id);
+        _renderSeating();
+        toast('Redo: removed ' + (e.inst.label || ''), 'info', 2000);
+      }
+      return { type: 'delete-inst', inst: e.inst, index: e.index };
+    case 'delete-group': {
+      const n = (e.mics || []).length + (e.insts || []).length;
+      if (isUndo) {
+        for (const m of e.mics || []) mics.push(_copy(m));
+        _sortMicsByChannel();
+        const asc = (e.insts || []).slice().sort((a, b) => a.index - b.index);
+        for (const { inst, index } of asc) {
+          const copy = _copy(inst);
+          if (index <= INSTRUMENTS.length) INSTRUMENTS.splice(index, 0, copy); else INSTRUMENTS.push(copy);
+        }
+        toast('Undo: restored ' + _itemsWord(n), 'info', 2000);
+      } else {
+        const ids = new Set((e.mics || []).map(m => m.id));
+        mics = mics.filter(m => !ids.has(m.id));
+        const desc = (e.insts || []).slice().sort((a, b) => b.index - a.index);
+        for (const { inst } of desc) _removeInst(inst.id);
+        toast('Redo: deleted ' + _itemsWord(n), 'info', 2000);
+      }
+      _renderMics();
+      _renderSeating();
+      return { type: 'delete-group', mics: e.mics, insts: e.insts };
+    }
+    default:
+      return null;
+  }
+}
+
+function undo() {
+  if (!undoStack.length) return;
+  const e = undoStack.pop();
+  const back = _applyEntry(e, true);
+  if (back) redoStack.push(back);
+  _afterHistoryStep();
+}
+
+function redo() {
+  if (!redoStack.length) return;
+  const e = redoStack.pop();
+  const again = _applyEntry(e, false);
+  if (again) undoStack.push(again);
+  _afterHistoryStep();
+}
+
+function _afterHistoryStep() {
+  if (typeof draw === 'function') draw();
+  _syncHistoryBtns();
+  autosave();
+}
+
+function _undoDesc(e) {
+  if (!e) return '';
+  if (e.label) return e.label;
+  switch (e.type) {
+    case 'delete-mic': return 'delete ' + _nameOf(e.mic, 'mic');
+    case 'delete-inst': return 'delete ' + ((e.inst && e.inst.label) || 'inst');
+    case 'move-group': return 'move ' + (e.moves || []).length + ' items';
+    case 'add-mic': return 'add ' + _nameOf(e.mic, 'mic');
+    case 'edit-mic': return 'edit ' + _nameOf(e.after, 'mic');
+    case 'layout-set': return 'seating template';
+    case 'mics-set': return 'mic template';
+    case 'venue': return 'room change';
+    case 'sketch-import': return 'sketch import';
+    case 'move': return 'move ' + (e.kind || 'item');
+    default: return e.kind ? 'move ' + e.kind : (e.type ? String(e.type) : 'change');
+  }
+}
+
+function _syncHistoryBtns() {
+  for (const [id, stack, word, none] of [['btnUndo', undoStack, 'Undo', 'Nothing to undo'], ['btnRedo', redoStack, 'Redo', 'Nothing to redo']]) {
+    const b = document.getElementById(id);
+    if (!b) continue;
+    const empty = stack.length === 0;
+    b.disabled = empty;
+    b.style.opacity = empty ? '0.4' : '1';
+    b.title = empty ? none : word + ': ' + _undoDesc(stack[stack.length - 1]) + ' (' + stack.length + ')';
+  }
+}

@@ -1,0 +1,114 @@
+// Page test harness: a loopback static server on www/ and one Chromium per test file, with a
+// fresh browser context (empty storage) per test.
+'use strict';
+const { before, after } = require('node:test');
+const http = require('node:http');
+const fs = require('node:fs');
+const path = require('node:path');
+const { chromium } = require('playwright-core');
+
+const WWW = process.env.QUORVEL_WWW || path.resolve(__dirname, '../../www');
+const CHROMIUM = process.env.QUORVEL_CHROMIUM || '/usr/bin/chromium';
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css',
+  '.json': 'application/json', '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml',
+  '.png': 'image/png', '.txt': 'text/plain', '.xml': 'application/xml',
+};
+
+function startServer(root) {
+  const server = http.createServer((req, res) => {
+    let rel = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    if (rel.endsWith('/')) rel += 'index.html';
+    const file = path.resolve(root, '.' + rel);
+    if (!file.startsWith(root + path.sep)) { res.writeHead(403); res.end(); return; }
+    fs.readFile(file, (err, data) => {
+      if (err) { res.writeHead(404); res.end('not found'); return; }
+      res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
+      res.end(data);
+    });
+  });
+  return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+const LAUNCH_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+
+// Seeds Math.random with a small deterministic generator (mulberry32).
+function seedScript(seed) {
+  return `(() => { let a = ${seed >>> 0}; Math.random = function () {
+    a |= 0; a = a + 0x6D2B79F5 | 0; let t = Math.imul(a ^ a >>> 15, 1 | a);
+    t = t + Math.imul(t ^ t >>> 7, 61 | t) ^ t; return ((t ^ t >>> 14) >>> 0) / 4294967296; }; })();`;
+}
+
+/**
+ * Call once at the top of a test file.
+ * openPage(options) → a Playwright page on the app, after start-up has run:
+ *   storage:  { key: text } preloaded into localStorage before the page's script runs
+ *   clock:    true → Playwright's fake clock, installed and paused before load
+ *             (advance with page.clock.runFor(ms)); a number gives the start time in ms
+ *   hash:     address fragment, e.g. '#view=…'
+ *   seed:     seeds Math.random
+ *   init:     extra init script (function or source text) run before the page's scripts
+ *   viewport: { width, height } (default 1400 × 900)
+ *   path:     page path (default '/index.html')
+ *   blockStorage: true → localStorage throws (memory fallback)
+ * Errors thrown on the page are collected in page.errors.
+ */
+function setup() {
+  let server, browser, baseURL;
+  const contexts = [];
+  before(async () => {
+    server = await startServer(WWW);
+    baseURL = `http://127.0.0.1:${server.address().port}`;
+    browser = await chromium.launch({ executablePath: CHROMIUM, args: LAUNCH_ARGS });
+  });
+  after(async () => {
+    for (const c of contexts) await c.close().catch(() => {});
+    if (browser) await browser.close();
+    if (server) await new Promise(r => server.close(r));
+  });
+
+  async function openPage(opts = {}) {
+    const context = await browser.newContext({ viewport: opts.viewport || { width: 1400, height: 900 } });
+    contexts.push(context);
+    // Never reach outside services (web fonts and the like).
+    await context.route(url => url.origin !== baseURL, route => route.abort());
+    const page = await context.newPage();
+    page.errors = [];
+    page.on('pageerror', e => page.errors.push(e));
+    if (opts.blockStorage) {
+      await page.addInitScript(() => {
+        Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('blocked', 'SecurityError'); } });
+      });
+    }
+    if (opts.storage) {
+      await page.addInitScript(items => {
+        if (sessionStorage.getItem('__seeded')) return;
+        sessionStorage.setItem('__seeded', '1');
+        for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
+      }, opts.storage);
+    }
+    if (opts.seed !== undefined) await page.addInitScript(seedScript(opts.seed));
+    if (opts.init) await page.addInitScript(opts.init);
+    if (opts.clock) {
+      await page.clock.install({ time: typeof opts.clock === 'number' ? opts.clock : Date.parse('2026-06-01T12:00:00Z') });
+      await page.clock.pauseAt(typeof opts.clock === 'number' ? opts.clock : Date.parse('2026-06-01T12:00:00Z'));
+    }
+    await page.goto(baseURL + (opts.path || '/index.html') + (opts.hash || ''));
+    await page.waitForFunction(() => window._initApp && window._initApp.done === true);
+    return page;
+  }
+
+  return { openPage, get baseURL() { return baseURL; } };
+}
+
+// The toasts on screen, as { kind, text } records.
+async function toasts(page) {
+  return page.$$eval('#toast-container .toast', els => els.map(e => ({
+    kind: (e.className.match(/toast-(\w+)/) || [])[1],
+    text: e.children[1] ? e.children[1].textContent : e.textContent,
+    leaving: !!e._leaving,
+  })));
+}
+
+module.exports = { setup, toasts };
