@@ -1,0 +1,233 @@
+// The Mic List tab: cards in channel order with a filter, the tab count and the stage
+// legend; the stage's microphone context menu; the edit form's two-press Delete; and
+
+
+function _micCardColor(m) {
+  if (typeof isFlownStand === 'function' && isFlownStand(m.stand)) return MIC_FLOWN_COLOR;
+  return m.color || MIC_DEFAULT_COLOR;
+}
+
+function _chKey0(m) {
+  const c = _delayChNum(m);
+  return Number.isFinite(c) ? c : 0;
+}
+
+// Stable sort of a copy by channel; a missing or zero channel counts as `missing`.
+function _sortByChannel(list, missing) {
+  const keyed = new Array(list.length);
+  for (let i = 0; i < list.length; i++) {
+    const c = _delayChNum(list[i]);
+    keyed[i] = { m: list[i], i: i, c: (Number.isFinite(c) && c !== 0) ? c : missing };
+  }
+  keyed.sort(function (a, b) { return a.c - b.c || a.i - b.i; });
+  for (let i = 0; i < keyed.length; i++) keyed[i] = keyed[i].m;
+  return keyed;
+}
+
+function _micMatchesFilter(m, f) {
+  const has = function (v) { return v != null && String(v).toLowerCase().indexOf(f) >= 0; };
+  return has(m.name) || has(m.model) || has(m.preamp) || has(m.notes) ||
+    (m.ch !== '' && m.ch != null && String(m.ch).indexOf(f) >= 0);
+}
+
+function _micTabCount(total) {
+  const tab = document.getElementById('tab-btn-mics');
+  if (!tab) return;
+  tab.innerHTML = total ? 'Mic List<span class="tab-count">' + total + '</span>' : 'Mic List';
+}
+
+function _micLegend(kept) {
+  const el = document.getElementById('legend');
+  if (!el) return;
+  const html = [];
+  const n = Math.min(8, kept.length);
+  for (let i = 0; i < n; i++) {
+    const m = kept[i];
+    html.push('<div class="legend-item"><span class="legend-dot" style="background:' + escHtml(_micCardColor(m)) + '"></span>' +
+      escHtml((m.ch !== '' && m.ch != null ? 'CH' + m.ch + ' ' : '') + (m.name || '')) + '</div>');
+  }
+  html.push('<div class="legend-divider" style="height:1px;background:var(--border);margin:5px 0;opacity:0.6"></div>');
+  const shades = (typeof STRING_SHADES !== 'undefined' && STRING_SHADES) ? STRING_SHADES : {};
+  for (const label in shades) {
+    if (!Object.prototype.hasOwnProperty.call(shades, label)) continue;
+    html.push('<div class="legend-item legend-shade" style="font-size:0.9em"><span class="legend-dot" style="width:6px;height:6px;background:' +
+      escHtml(shades[label]) + '"></span>' + escHtml(label) + '</div>');
+  }
+  el.innerHTML = html.join('');
+}
+
+function _micCardHtml(m, ref) {
+  const id = escHtml(String(m.id));
+  const sel = m.id === selectedId ? ' selected' : '';
+  const hasCh = m.ch !== '' && m.ch != null;
+  const gain = (m.gain === '' || m.gain == null || m.gain === 0) ? '—' : escHtml(String(m.gain)) + 'dB';
+  let h = '<div class="mic-card' + sel + '" data-mic-id="' + id + '" style="--mic-color:' + escHtml(_micCardColor(m)) + '">' +
+    '<div class="mic-card-header"><span class="mic-ch">' + (hasCh ? 'CH ' + escHtml(String(m.ch)) : '—') + '</span>' +
+    '<span class="mic-name">' + escHtml(m.name || 'Unnamed') + '</span>' +
+    (m.model ? '<span class="mic-model-badge">' + escHtml(m.model) + '</span>' : '') +
+    '<button type="button" class="mic-dup-btn" title="Duplicate (Ctrl+D) — L/R names auto-mirror" aria-label="Duplicate mic">⧉</button></div>' +
+    '<div class="mic-card-details">' +
+    '<span>Preamp: <b>' + (m.preamp ? escHtml(m.preamp) : '—') + '</b></span>' +
+    '<span>Gain: <b>' + gain + '</b></span>' +
+    '<span>Stand: <b>' + (m.stand ? escHtml(m.stand) : '—') + '</b></span>' +
+    '<span>Height: <b>' + escHtml(ftIn(m.height)) + '</b></span>';
+  if (typeof m.x === 'number') {
+    let pos = escHtml(posLabelShort(m.x, m.z));
+    const d = ref ? micDelay(m, ref) : null;
+    if (d) pos += ' · <span class="mic-delay" title="delay to the main array">⏱ ' + escHtml(fmtDelay(d)) + '</span>';
+    h += '<span style="grid-column:1/-1">' + pos + '</span>';
+  }
+  if (m.notes) h += '<span style="grid-column:1/-1">Note: <b>' + escHtml(m.notes) + '</b></span>';
+  return h + '</div></div>';
+}
+
+function renderMicList() {
+  const list = document.getElementById('micList');
+  if (!mics.length) {
+    if (list) {
+      list.innerHTML = '<div class="empty-state"><div class="icon">🎙</div>No microphones yet<br>' +
+        'Click <strong>＋ Add Mic</strong> to place on stage, or use <strong>AI Import</strong> to load from photos or documents.</div>';
+    }
+    _micTabCount(0);
+    const lg = document.getElementById('legend');
+    if (lg) lg.innerHTML = '';
+    _micsTry('autosave');
+    return;
+  }
+  const sorted = _sortByChannel(mics, 0);
+  const kept = micFilter ? sorted.filter(function (m) { return _micMatchesFilter(m, micFilter); }) : sorted;
+  const count = document.getElementById('micFilterCount');
+  if (count) count.textContent = micFilter ? kept.length + '/' + mics.length : '';
+
+  if (!kept.length) {
+    if (list) list.innerHTML = '<div class="empty-state">' + escHtml('No mics match “' + micFilter + '”') + '</div>';
+  } else if (list) {
+    // The reference is found once for the whole list.
+    const ref = mics.length >= 2 ? _delayRefPoint() : null;
+    const html = new Array(kept.length);
+    for (let i = 0; i < kept.length; i++) html[i] = _micCardHtml(kept[i], ref);
+    list.innerHTML = html.join('');
+  }
+  _micsTry('autosave');
+  _micTabCount(mics.length);
+  _micLegend(kept);
+}
+
+function setMicFilter(text) {
+  micFilter = String(text == null ? '' : text).trim().toLowerCase();
+  renderMicList();
+}
+
+function _syncMicListSelection() {
+  const list = document.getElementById('micList');
+  if (!list) return false;
+  const cards = list.querySelectorAll('.mic-card[data-mic-id]');
+  if (!cards.length && mics.length) return false;
+  let matched = false;
+  for (let i = 0; i < cards.length; i++) {
+    const on = cards[i].getAttribute('data-mic-id') === selectedId;
+    cards[i].classList.toggle('selected', on);
+    if (on) matched = true;
+  }
+  return selectedId == null || matched;
+}
+
+document.addEventListener('click', function (ev) {
+  const t = ev.target;
+  if (!t || !t.closest) return;
+  const menu = document.getElementById('micCtxMenu');
+  if (menu && menu.style.display === 'block' && !menu.contains(t)) hideMicCtxMenu();
+  const card = t.closest('#micList .mic-card[data-mic-id]');
+  if (!card) return;
+  const id = card.getAttribute('data-mic-id');
+  if (t.closest('.mic-dup-btn')) { ev.stopPropagation(); duplicateMic(id); return; }
+  selectMic(id);
+});
+
+// ── Context menu ──
+
+function showMicCtxMenu(id, x, y) {
+  const menu = document.getElementById('micCtxMenu');
+  if (!menu) return;
+  _ctxMicId = id;
+  menu.style.display = 'block';
+  const w = menu.offsetWidth || 170;
+  const h = menu.offsetHeight || 120;
+  menu.style.left = Math.round(Math.max(8, Math.min(x, window.innerWidth - w - 8))) + 'px';
+  menu.style.top = Math.round(Math.max(8, Math.min(y, window.innerHeight - h - 8))) + 'px';
+}
+
+function hideMicCtxMenu() {
+  const menu = document.getElementById('micCtxMenu');
+  if (menu) menu.style.display = 'none';
+  _ctxMicId = null;
+}
+
+function ctxMenuAct(action) {
+  const id = _ctxMicId;
+  hideMicCtxMenu();
+  if (id == null) return;
+  if (action === 'edit') selectMic(id);
+  else if (action === 'dup') duplicateMic(id);
+  else if (action === 'delete') {
+    selectMic(id);
+    _micsTry('deleteSelected');
+  }
+}
+
+document.addEventListener('contextmenu', function (ev) {
+  const cv = ev.target;
+  if (!cv || cv.id !== 'stage3d' || typeof hitTestMic !== 'function') return;
+  const p = _stagePointOf(ev, cv);
+  const m = hitTestMic(p.sx, p.sy);
+  if (!m) return;
+  ev.preventDefault();
+  showMicCtxMenu(m.id, ev.clientX, ev.clientY);
+});
+
+function _cancelLongPress() {
+  if (_lpTimer) clearTimeout(_lpTimer);
+  _lpTimer = null;
+}
+
+document.addEventListener('touchmove', function (ev) {
+  if (!_lpTimer || !_lpPoint || !ev.touches || !ev.touches.length) return;
+  const t = ev.touches[0];
+  if (Math.hypot(t.clientX - _lpPoint.x, t.clientY - _lpPoint.y) > 8) _cancelLongPress();
+}, { passive: true });
+
+document.addEventListener('touchend', _cancelLongPress, { passive: true });
+
+// ── The form's two-press Delete ──
+
+function _disarmDelete() {
+  if (_delConfirmTimer) clearTimeout(_delConfirmTimer);
+  _delConfirmTimer = null;
+  _delConfirmPending = false;
+  _delArmedFor = null;
+  _confirmLook(document.getElementById('btnDeleteMic'), false, 'Delete');
+}
+
+function deleteMic() {
+  // Armed for another microphone (the form or the selection changed since): start over.
+  if (_delConfirmPending && (!_delArmedFor || _delArmedFor.editingId !== editingId || _delArmedFor.selectedId !== selectedId)) {
+    _disarmDelete();
+  }
+  if (!_delConfirmPending) {
+    _delConfirmPending = true;
+    _delArmedFor = { editingId: editingId, selectedId: selectedId };
+    _confirmLook(document.getElementById('btnDeleteMic'), true, '⚠ Confirm?');
+    _delConfirmTimer = setTimeout(_disarmDelete, 2500);
+    return;
+  }
+  _disarmDelete();
+  const m = _micById(editingId);
+  if (!m) return;
+  const entry = { type: 'delete-mic', mic: _micCopy(m) };
+  pushUndo(entry);
+  mics = mics.filter(function (x) { return x !== m; });
+  cancelEdit();
+  renderMicList();
+  renderInputTable();
+  toast((m.name || 'mic') + ' deleted', 'info', 5000, _undoAction(entry));
+}

@@ -1,0 +1,202 @@
+// Bringing microphones into being by hand: placing mode, the stage double-click,
+// duplicating with left/right mirroring, and the two-press clear of the whole list.
+
+function nextColor() {
+  return MIC_COLORS[mics.length % MIC_COLORS.length];
+}
+
+// A fresh id from the clock; two microphones made within the same millisecond
+// must still get different ids.
+function _newMicId(suffix) {
+  let t = Date.now();
+  let id = String(t) + suffix;
+  while (_micById(id)) id = String(++t) + suffix;
+  return id;
+}
+
+function addMic() {
+  try { _micsTry('_layoutStagePills'); } catch (e) { /* layout only */ }
+  _micsTry('hideSelectionBar');
+  placingMode = true;
+  const ind = document.getElementById('placingIndicator');
+  if (ind) ind.classList.add('active');
+  const pane = document.querySelector('.stage-pane');
+  if (pane) pane.classList.add('placing');
+  const cv = document.getElementById('stage3d');
+  if (cv) cv.style.cursor = 'crosshair';
+}
+
+function cancelPlacing() {
+  placingMode = false;
+  const ind = document.getElementById('placingIndicator');
+  if (ind) ind.classList.remove('active');
+  const pane = document.querySelector('.stage-pane');
+  if (pane) pane.classList.remove('placing');
+  const cv = document.getElementById('stage3d');
+  if (cv) cv.style.cursor = 'grab';
+}
+
+// Clamp a stage point to where microphones may stand and round it to 0.1 ft.
+function _clampMicPoint(x, z) {
+  return {
+    x: _micRound01(Math.max(-MIC_X_MAX, Math.min(MIC_X_MAX, x))),
+    z: _micRound01(Math.max(MIC_Z_MIN, Math.min(MIC_Z_MAX, z))),
+  };
+}
+
+function placeMicAt(x, z) {
+  const n = mics.length;
+  const mic = {
+    id: _newMicId(''),
+    ch: n + 1,
+    name: 'Mic ' + (n + 1),
+    model: '', preamp: '', gain: '', stand: '', notes: '',
+    height: 6,
+    x: x, z: z,
+    color: nextColor(),
+  };
+  mics.push(mic);
+  pushUndo({ type: 'add-mic', mic: _micCopy(mic) });
+  cancelPlacing();
+  selectMic(mic.id);
+  renderMicList();
+  renderInputTable();
+  _micsTry('draw');
+  _micsTry('autosave');
+}
+
+// Mirror rule: a trimmed name ending in a capital L or R names one side of a pair;
+// its twin swaps that last letter. Anything else is not a mirror (null).
+function _mirrorName(name) {
+  const n = String(name == null ? '' : name).trim();
+  const last = n.slice(-1);
+  if (last !== 'L' && last !== 'R') return null;
+  return n.slice(0, -1) + (last === 'L' ? 'R' : 'L');
+}
+
+// Name and x of the copy of a microphone (pure): a mirror lands on the other side,
+// a plain copy 2 ft to the right (kept on the stage); a copy that would sit exactly
+// on its source moves 2 ft to the left instead.
+function _duplicatePlacement(src) {
+  const name = String(src.name == null ? '' : src.name).trim();
+  const sx = Number(src.x) || 0;
+  const mirrored = _mirrorName(name);
+  let newName, x;
+  if (mirrored !== null) {
+    newName = mirrored;
+    x = _micRound01(-sx);
+  } else {
+    newName = name ? name + ' copy' : 'Mic copy';
+    x = Math.min(_micRound01(sx + 2), MIC_X_MAX);
+  }
+  if (x === sx) x = _micRound01(sx - 2);
+  return { name: newName, x: x, mirror: mirrored !== null, sourceName: name };
+}
+
+function _highestChannel(list) {
+  let hi = 0;
+  for (let i = 0; i < list.length; i++) {
+    const c = list[i].ch;
+    const v = (typeof c === 'number') ? c : (typeof c === 'string' && c.trim() !== '' ? Number(c) : 0);
+    if (Number.isFinite(v) && v > hi) hi = v;
+  }
+  return hi;
+}
+
+function duplicateMic(id) {
+  const src = _micById(id);
+  if (!src) return;
+  const p = _duplicatePlacement(src);
+  const copy = _micCopy(src);
+  copy.id = _newMicId('_d');
+  copy.name = p.name;
+  copy.x = p.x;
+  copy.z = src.z;
+  copy.ch = _highestChannel(mics) + 1;
+  mics.push(copy);
+  pushUndo({ type: 'add-mic', mic: _micCopy(copy) });
+  selectMic(copy.id);
+  renderMicList();
+  renderInputTable();
+  _micsTry('draw');
+  _micsTry('autosave');
+  if (p.mirror) toast('Mirrored ' + p.sourceName + ' → ' + copy.name + ' (CH ' + copy.ch + ')', 'ok', 2200);
+  else toast('Duplicated → ' + copy.name + ' (CH ' + copy.ch + ')', 'ok', 2200);
+}
+
+function _confirmLook(el, armed, text) {
+  if (!el) return;
+  el.textContent = text;
+  el.style.background = armed ? 'var(--accent3)' : '';
+  el.style.borderColor = armed ? 'var(--accent3)' : '';
+  el.style.color = armed ? '#0a0c0f' : '';
+}
+
+function _clearBtnRestore(el) {
+  if (!el) return;
+  _confirmLook(el, false, el.dataset.label != null ? el.dataset.label : '✕ Clear');
+}
+
+function clearAllMics(control) {
+  if (!mics.length) return;
+  const btn = (control && control.nodeType === 1) ? control : document.getElementById('clearBtn');
+  if (btn && btn.dataset.label == null) btn.dataset.label = btn.textContent;
+  if (!clearConfirmPending) {
+    clearConfirmPending = true;
+    _clearArmedBtn = btn;
+    _confirmLook(btn, true, '⚠ Confirm Clear?');
+    clearConfirmTimer = setTimeout(function () {
+      clearConfirmPending = false;
+      clearConfirmTimer = null;
+      _clearBtnRestore(_clearArmedBtn);
+      _clearArmedBtn = null;
+    }, 3000);
+    return;
+  }
+  clearTimeout(clearConfirmTimer);
+  clearConfirmTimer = null;
+  clearConfirmPending = false;
+  _clearBtnRestore(btn);
+  if (_clearArmedBtn && _clearArmedBtn !== btn) _clearBtnRestore(_clearArmedBtn);
+  _clearArmedBtn = null;
+
+  const before = mics.map(_micCopy);
+  mics = [];
+  selectedId = null;
+  editingId = null;
+  const form = document.getElementById('editForm');
+  if (form) form.style.display = 'none';
+  const entry = { type: 'mics-set', label: 'clear all mics', before: before, after: [] };
+  pushUndo(entry);
+  try { _store.del('quorvel_autosave'); } catch (e) { /* storage refused */ }
+  renderMicList();
+  renderInputTable();
+  _micsTry('draw');
+  _micsTry('hideSelectionBar');
+  toast('All mics cleared', 'info', 6000, _undoAction(entry));
+}
+
+// Canvas units of a pointer event on the stage canvas.
+function _stagePointOf(ev, cv) {
+  const r = cv.getBoundingClientRect();
+  const vw = typeof _vw === 'function' ? _vw() : r.width;
+  const vh = typeof _vh === 'function' ? _vh() : r.height;
+  return {
+    sx: (ev.clientX - r.left) * vw / (r.width || 1),
+    sy: (ev.clientY - r.top) * vh / (r.height || 1),
+  };
+}
+
+document.addEventListener('dblclick', function (ev) {
+  const cv = ev.target;
+  if (!cv || cv.id !== 'stage3d' || placingMode) return;
+  if (typeof stageCoordFromMouse !== 'function') return;
+  const p = _stagePointOf(ev, cv);
+  if (typeof hitTestMic === 'function' && hitTestMic(p.sx, p.sy)) return;
+  if (typeof showInstruments !== 'undefined' && showInstruments &&
+      typeof hitTestInstrument === 'function' && hitTestInstrument(p.sx, p.sy)) return;
+  const s = stageCoordFromMouse(p.sx, p.sy);
+  if (!s || !Number.isFinite(s.x) || !Number.isFinite(s.z)) return;
+  const c = _clampMicPoint(s.x, s.z);
+  placeMicAt(c.x, c.z);
+});

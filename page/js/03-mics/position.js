@@ -1,0 +1,95 @@
+// Position wording: a stage point in the words an engineer uses on the stage, a long
+// form for the edit form's note and exports and a short capital form for lists and
+// the read-out; hall and studio speak differently. Also the form's X/Z fields.
+
+const _POS_SEP = '  ·  ';
+
+function getStageW() {
+  return (typeof STAGE_W === 'number' && STAGE_W > 0) ? STAGE_W : 66;
+}
+
+function getStageD() {
+  return (typeof STAGE_D === 'number' && STAGE_D > 0) ? STAGE_D : 46;
+}
+
+// |feet| in display units, 1 decimal (2 in metres), an all-zero fraction dropped, then the unit.
+function _posNum(ft) {
+  const v = toDisp(Math.abs(ft));
+  return v.toFixed(useMetric ? 2 : 1).replace(/\.0+$/, '') + unitSuffix();
+}
+
+function _posHasZ(z) {
+  return typeof z === 'number' && !Number.isNaN(z);
+}
+
+function posLabel(x, z, options) {
+  const verbose = !!(options && options.verbose);
+  const studio = VENUE === 'studio';
+  let across;
+  if (Math.abs(x) < 0.05) {
+    across = 'Centreline';
+  } else {
+    const side = x > 0 ? 'right' : 'left';
+    across = _posNum(x) + ' ' + side + ' of centre';
+    if (verbose && !studio) across += ' (' + _posNum(getStageW() / 2 - Math.abs(x)) + ' from the ' + side + ' edge)';
+  }
+  if (!_posHasZ(z)) return across;
+  let depth = _posNum(z);
+  if (z >= 0) depth += ' upstage';
+  else depth += studio ? ' in front of the line' : ' into audience';
+  return across + _POS_SEP + depth;
+}
+
+function posLabelShort(x, z) {
+  const studio = VENUE === 'studio';
+  let across;
+  if (Math.abs(x) < 0.05) across = 'CL';
+  else if (studio) across = _posNum(x) + ' ' + (x < 0 ? 'LEFT' : 'RIGHT') + ' OF CL';
+  else across = _posNum(getStageW() / 2 - Math.abs(x)) + ' FROM ' + (x < 0 ? 'LEFT' : 'RIGHT') + ' EDGE';
+  if (!_posHasZ(z)) return across;
+  let depth = _posNum(z);
+  if (z >= 0) depth += studio ? ' BEHIND LINE' : ' UPSTAGE';
+  else depth += studio ? ' IN FRONT' : ' INTO AUDIENCE';
+  return across + _POS_SEP + depth;
+}
+
+// The width argument is accepted for old callers; the wording asks the stage itself.
+function updatePosNote(x, z, width) {
+  const note = document.getElementById('posFromEdgeNote');
+  if (!note) return;
+  const hasX = _posHasZ(x), hasZ = _posHasZ(z);
+  if (!hasX && !hasZ) { note.textContent = ''; return; }
+  note.textContent = posLabel(hasX ? x : 0, hasZ ? z : undefined, { verbose: true });
+}
+
+function onXCentreChange(text) {
+  const x = parseHeightInput(text);
+  if (!Number.isFinite(x)) return;
+  const zf = document.getElementById('f_z');
+  const z = zf ? parseHeightInput(zf.value) : NaN;
+  updatePosNote(fromDisp(x), Number.isFinite(z) ? fromDisp(z) : NaN);
+}
+
+function _posFieldText(ft) {
+  if (typeof ft !== 'number' || !Number.isFinite(ft)) return '';
+  return toDisp(ft).toFixed(useMetric ? 2 : 1);
+}
+
+function _syncEditPosFields(mic) {
+  if (!mic) return;
+  const fx = document.getElementById('f_x');
+  const fz = document.getElementById('f_z');
+  if (fx) fx.value = _posFieldText(mic.x);
+  if (fz) fz.value = _posFieldText(mic.z);
+  try { updatePosNote(mic.x, mic.z); } catch (e) { /* note only */ }
+}
+
+function flipSign(elementId) {
+  const el = document.getElementById(elementId);
+  if (!el) return;
+  const t = String(el.value).trim();
+  if (!t) return;
+  el.value = t.charAt(0) === '-' ? t.slice(1) : '-' + t;
+  el.dispatchEvent(new Event('input', { bubbles: true }));
+  el.focus();
+}

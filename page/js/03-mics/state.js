@@ -1,0 +1,57 @@
+// Microphone-side state: placing, the edit form, confirmations, the list filter,
+// the context menu and time-alignment constants. The live list `mics`, `selectedId`
+// and `DELAY` are declared with the session state.
+
+let editingId = null;            // id of the microphone shown in the edit form
+let placingMode = false;         // the next press on the stage places a new microphone
+let clearConfirmPending = false; // a clear-all has been armed and waits for its second press
+let clearConfirmTimer = null;    // disarms the clear after 3 s
+let _clearArmedBtn = null;       // the control that armed the clear
+
+let autoRotate = false;          // stage auto-orbit (driven by the stage view)
+let rotateInterval = null;
+
+const MIC_COLORS = ['#c8a96e', '#7eb8c9', '#c97e7e', '#8ec97e', '#b07ec9', '#c9b87e', '#7ec9b8', '#c97ea8'];
+const MIC_DEFAULT_COLOR = '#c8a96e';
+const MIC_FLOWN_COLOR = '#5599ff';
+
+// Where a hand-placed or duplicated microphone may stand (feet).
+const MIC_X_MAX = 33;
+const MIC_Z_MIN = -44;
+const MIC_Z_MAX = 46;
+
+let micFilter = '';              // active list filter, trimmed, lower case
+
+let _ctxMicId = null;            // microphone the open context menu acts on
+let _lpTimer = null;             // pending long-press timer (set by the touch handlers)
+let _lpPoint = null;             // client point where that touch began
+
+let _delConfirmPending = false;  // the form's Delete has been armed
+let _delConfirmTimer = null;
+let _delArmedFor = null;         // {editingId, selectedId} at the moment of arming
+
+let _editModelInitial = '';      // the model choice's value when the form was last filled
+
+const DELAY_RATES = [44100, 48000, 88200, 96000, 176400, 192000];
+
+// Round to the nearest tenth, a half going towards positive (10.25 -> 10.3, -10.25 -> -10.2).
+function _micRound01(v) {
+  return Math.round(v * 10) / 10;
+}
+
+// Calls a page function that another part of the page provides, when it exists.
+function _micsTry(name) {
+  const f = window[name];
+  if (typeof f !== 'function') return undefined;
+  return f.apply(null, Array.prototype.slice.call(arguments, 1));
+}
+
+function _micById(id) {
+  if (id == null) return null;
+  for (let i = 0; i < mics.length; i++) if (mics[i].id === id) return mics[i];
+  return null;
+}
+
+function _micCopy(m) {
+  return JSON.parse(JSON.stringify(m));
+}
