@@ -333,7 +333,8 @@ function confirmAddInstrument() {
 function removeInstrumentFromPlot(id) {
   const idx = INSTRUMENTS.findIndex(c => c.id === id);
   if (idx < 0) return;
-  pushUndo({ type: 'delete-inst', inst: _copyChair(INSTRUMENTS[idx]), index: idx });
+  const entry = { type: 'delete-inst', inst: _copyChair(INSTRUMENTS[idx]), index: idx };
+  pushUndo(entry);
   INSTRUMENTS.splice(idx, 1);
   if (selectedInstId === id) {
     selectedInstId = null;
@@ -342,10 +343,11 @@ function removeInstrumentFromPlot(id) {
   multiInstIds.delete(id);
   buildStagePlotPanel();
   if (typeof draw === 'function') draw();
-  toast('Instrument removed', 'info', 5000, {
-    label: 'Undo',
-    onClick: () => { try { undo(); } catch (_) { /* nothing to bring back */ } },
-  });
+  // The toast's Undo brings back this chair only: after a later edit it does nothing rather
+  // than revert that edit.
+  const action = typeof _undoAction === 'function' ? _undoAction(entry)
+    : { label: 'Undo', onClick: () => { try { undo(); } catch (_) { /* nothing to bring back */ } } };
+  toast('Instrument removed', 'info', 5000, action);
 }
 
 function removeInstrument(id) {
