@@ -1,0 +1,132 @@
+// The microphone edit form: filling, saving with its warnings, model choice and gain.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { setup, toasts } = require('./harness');
+
+const { openPage } = setup();
+let page;
+const ev = (fn, arg) => page.evaluate(fn, arg);
+
+const SPOT = { id: 'vc', ch: 3, name: 'Vc spot', model: 'Schoeps MK5 (card)', stand: 'Short Boom', preamp: 'Neve 1073',
+  gain: 40, height: 6, x: 10, z: 12, notes: '', color: '#7eb8c9' };
+
+// Fresh plot with two microphones, the form opened on the spot by a click on its card.
+async function openSpot(extra) {
+  await ev(([spot, extra]) => {
+    mics = [{ id: 'tree', ch: 1, name: 'Decca C', x: 0, z: 8, height: 10, stand: '', model: '', color: '#c8a96e' },
+      Object.assign({}, spot, extra || {})];
+    undoStack.length = 0;
+    document.getElementById('toast-container').innerHTML = '';
+    renderMicList();
+  }, [SPOT, extra]);
+  await page.click('#micList .mic-card[data-mic-id="vc"]');
+}
+
+async function save() {
+  await page.click('#editForm .form-actions .btn.primary');
+  const t = await toasts(page);
+  return t[t.length - 1];
+}
+
+test('open the page', async () => { page = await openPage({ seed: 5 }); });
+
+test('clicking a card fills the form; the model shows its catalogue match', async () => {
+  await openSpot({ stand: 'gaffer clamp' });
+  const f = await ev(() => ({
+    shown: document.getElementById('editForm').style.display,
+    title: document.getElementById('editFormTitle').textContent,
+    ch: f_ch.value, name: f_name.value, gain: f_gain.value, height: f_height.value, x: f_x.value, z: f_z.value,
+    model: f_model.value, other: f_model_other.style.display, stand: f_stand.value, standOther: f_stand_other.value,
+    note: posFromEdgeNote.textContent, tab: document.querySelector('.tab.active').textContent,
+    selected: [...document.querySelectorAll('.mic-card.selected')].map(c => c.dataset.micId),
+  }));
+  assert.deepEqual(f, {
+    shown: 'block', title: 'Edit — Vc spot', ch: '3', name: 'Vc spot', gain: '40', height: '6', x: '10.0', z: '12.0',
+    model: 'SCHOEPS|MK5 (omni)|31.92', other: 'none', stand: '__other__', standOther: 'gaffer clamp',
+    note: "10' right of centre (23' from the right edge)  ·  12' upstage", tab: 'Mic List2', selected: ['vc'],
+  });
+});
+
+test('saving reports every kept or clamped entry in one notice', async () => {
+  const cases = [
+    // field edits, expected notice, expected record members
+    [{}, ['ok', 'CH3 · Vc spot saved'], { ch: 3, x: 10, z: 12 }],
+    [{ f_ch: '' }, ['info', 'CH3 · Vc spot saved — channel kept as 3'], { ch: 3 }],
+    [{ f_ch: '0' }, ['info', 'CH3 · Vc spot saved — "0" isn’t a channel number — kept 3'], { ch: 3 }],
+    [{ f_ch: '-3' }, ['info', 'CH3 · Vc spot saved — "-3" isn’t a channel number — kept 3'], { ch: 3 }],
+    [{ f_ch: '2.7' }, ['ok', 'CH2 · Vc spot saved'], { ch: 2 }],
+    [{ f_name: '   ' }, ['info', 'CH3 · Vc spot saved — name kept as "Vc spot"'], { name: 'Vc spot' }],
+    [{ f_height: 'tall' }, ['info', 'CH3 · Vc spot saved — height "tall" not understood — kept 6'], { height: 6 }],
+    [{ f_height: '' }, ['ok', 'CH3 · Vc spot saved'], { height: 6 }],
+    [{ f_height: "14'6" }, ['ok', 'CH3 · Vc spot saved'], { height: 14.5 }],
+    [{ f_x: 'left' }, ['info', 'CH3 · Vc spot saved — position "left" not understood'], { x: 10 }],
+    [{ f_x: '40' }, ['info', 'CH3 · Vc spot saved — kept on the stage (left/right)'], { x: 33 }],
+    [{ f_z: 'deep' }, ['info', 'CH3 · Vc spot saved — depth "deep" not understood'], { z: 12 }],
+    [{ f_z: '-50' }, ['info', 'CH3 · Vc spot saved — depth limited to -44'], { z: -44 }],
+    [{ f_ch: '', f_name: '', f_height: 'x', f_x: '-40', f_z: '50' },
+      ['info', 'CH3 · Vc spot saved — channel kept as 3; name kept as "Vc spot"; height "x" not understood — kept 6; ' +
+        'kept on the stage (left/right); depth limited to 46'], { ch: 3, x: -33, z: 46 }],
+  ];
+  for (const [edits, notice, rec] of cases) {
+    await openSpot();
+    for (const [id, v] of Object.entries(edits)) await ev(([id, v]) => { document.getElementById(id).value = v; }, [id, v]);
+    const t = await save();
+    assert.deepEqual([t.kind, t.text], notice, JSON.stringify(edits));
+    const m = await ev(() => mics.find(m => m.id === 'vc'));
+    for (const [k, v] of Object.entries(rec)) assert.equal(m[k], v, JSON.stringify(edits) + ' ' + k);
+  }
+});
+
+test('a save records one edit entry only when something changed', async () => {
+  await openSpot({ model: 'Schoeps MK5 (card)' });
+  await save();
+  assert.deepEqual(await ev(() => [undoStack.length, mics[1].model]), [0, 'Schoeps MK5 (card)']);
+
+  await page.fill('#f_notes', 'under the bridge');
+  await page.press('#f_notes', 'Enter');                      // Enter in a field saves
+  const entries = await ev(() => undoStack.map(e => [e.type, e.before.notes, e.after.notes]));
+  assert.deepEqual(entries, [['edit-mic', '', 'under the bridge']]);
+});
+
+test('choosing a catalogue model fills the suggested gain; the save writes the display name', async () => {
+  await openSpot();
+  await page.selectOption('#f_model', 'BEYER|M88|44.25');
+  assert.equal(await page.inputValue('#f_gain'), '44.3');
+  await save();
+  assert.deepEqual(await ev(() => [mics[1].model, mics[1].gain]), ['Beyer M88', 44.3]);
+
+  await page.selectOption('#f_model', '__other__');
+  assert.equal(await page.isVisible('#f_model_other'), true);
+  await page.fill('#f_model_other', '  Coles 4038 ');
+  await save();
+  assert.equal(await ev(() => mics[1].model), 'Coles 4038');
+});
+
+test('an untouched colour picker keeps a colour it cannot show', async () => {
+  await openSpot({ color: '#abc' });
+  assert.equal(await page.inputValue('#f_color'), '#aabbcc');
+  await save();
+  assert.deepEqual(await ev(() => [mics[1].color, undoStack.length]), ['#abc', 0]);
+});
+
+test('the stand "Other…" field and the sign flip', async () => {
+  await openSpot();
+  await page.selectOption('#f_stand', '__other__');
+  assert.equal(await page.isVisible('#f_stand_other'), true);
+  await page.fill('#f_stand_other', '');
+  await page.fill('#f_x', "12'6");
+  await page.click('#editForm button[title="Flip stage side (+/−)"]');
+  assert.equal(await page.inputValue('#f_x'), "-12'6");
+  assert.equal(await ev(() => posFromEdgeNote.textContent), "12.5' left of centre (20.5' from the left edge)  ·  12' upstage");
+  await save();
+  assert.deepEqual(await ev(() => [mics[1].stand, mics[1].x]), ['Other', -12.5]);
+});
+
+test('cancel closes the form and clears the selection', async () => {
+  await openSpot();
+  await page.click('#editForm .form-actions .btn:nth-child(2)');
+  assert.deepEqual(await ev(() => [selectedId, editingId, editForm.style.display, document.querySelectorAll('.mic-card.selected').length]),
+    [null, null, 'none', 0]);
+  assert.deepEqual(page.errors, []);
+});
