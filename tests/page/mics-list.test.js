@@ -1,0 +1,195 @@
+// The Mic List: order, filter, tab count and legend; the two-press clear and delete with
+// their timers; the "Undo" of their notices; the stage's context menu.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { setup, toasts } = require('./harness');
+
+const { openPage } = setup();
+
+const PLOT = [
+  { id: 'a', ch: 2, name: 'Decca L', model: 'Schoeps MK2H', stand: 'Suspended / Flown', preamp: 'Neve', gain: 0, height: 12, x: -5, z: 2, notes: '', color: '#c8a96e' },
+  { id: 'b', ch: '', name: 'Harp spot', model: '', stand: 'Short Boom', preamp: '', gain: 30, height: 4, x: 12, z: 20, notes: 'low', color: '#7eb8c9' },
+  { id: 'c', ch: 1, name: 'Decca C', model: 'Schoeps MK2H', stand: 'Suspended / Flown', preamp: 'Neve', gain: 42, height: 12, x: 0, z: 4, notes: '', color: '#c8a96e' },
+  { id: 'd', ch: 12, name: 'Vln I spot', model: 'DPA 4011', stand: 'Short Boom', preamp: 'Focusrite', gain: 45, height: 7, x: -14, z: 9, notes: '', color: '#c97e7e' },
+];
+
+async function load(page, list) {
+  await page.evaluate(list => {
+    mics = JSON.parse(JSON.stringify(list));
+    DELAY = { ref: [], tempC: 20, rate: 48000 };
+    renderMicList(); renderInputTable();
+  }, list || PLOT);
+}
+
+const cards = page => page.$$eval('#micList .mic-card', els => els.map(e => e.dataset.micId));
+const tabCount = page => page.textContent('#tab-btn-mics');
+const legendLines = page => page.$$eval('#legend .legend-item:not(.legend-shade)', els => els.map(e => e.textContent));
+
+test('cards in channel order, details, and a filter over name, model, preamp, notes and channel', async () => {
+  const page = await openPage();
+  await load(page);
+  assert.deepEqual(await cards(page), ['b', 'c', 'a', 'd']);   // no channel first
+  const card = await page.$eval('#micList .mic-card[data-mic-id="a"]', e => ({
+    color: e.style.getPropertyValue('--mic-color'), text: e.querySelector('.mic-card-details').textContent }));
+  assert.equal(card.color, '#5599ff');                          // flown
+  assert.match(card.text, /Gain: —/);
+  assert.match(card.text, /28' FROM LEFT EDGE {2}· {2}2' UPSTAGE$/);
+  // The two Decca microphones are the reference; the others show their delay.
+  const delays = await page.$$eval('#micList .mic-delay', els => els.map(e => [e.closest('.mic-card').dataset.micId, e.textContent]));
+  assert.deepEqual(delays.map(d => d[0]), ['b', 'd']);
+  assert.match(delays[0][1], /^⏱ \d+\.\d+ ms$/);
+
+  const cases = [['decca', ['c', 'a']], ['focus', ['d']], ['LOW', ['b']], ['1', ['c', 'd']], ['boom', []]];
+  for (const [f, want] of cases) {
+    await page.fill('#micFilterInput', f);
+    assert.deepEqual(await cards(page), want, f);
+    assert.equal(await page.textContent('#micFilterCount'), want.length + '/4');
+  }
+  assert.match(await page.textContent('#micList'), /No mics match “boom”/);
+  await page.fill('#micFilterInput', '');
+  assert.equal(await page.textContent('#micFilterCount'), '');
+});
+
+test('the tab count and the legend follow the microphones, also while the filter matches nothing', async () => {
+  const page = await openPage();
+  await load(page);
+  assert.equal(await tabCount(page), 'Mic List4');
+  assert.deepEqual(await legendLines(page), ['Harp spot', 'CH1 Decca C', 'CH2 Decca L', 'CH12 Vln I spot']);
+  await page.fill('#micFilterInput', 'zzz');
+  await page.evaluate(() => { mics = mics.slice(0, 2); renderMicList(); });
+  assert.equal(await tabCount(page), 'Mic List2');
+  assert.deepEqual(await legendLines(page), []);
+  assert.equal(await page.textContent('#micFilterCount'), '0/2');
+
+  // Nine kept microphones: the legend names the first eight.
+  await page.fill('#micFilterInput', 'spot');
+  await page.evaluate(() => {
+    mics = Array.from({ length: 10 }, (_, i) => ({ id: 's' + i, ch: i + 1, name: 'Spot ' + i, x: 0, z: 5, height: 6 }));
+    mics.push({ id: 'x', ch: 11, name: 'Main', x: 0, z: 0, height: 6 });
+    renderMicList();
+  });
+  const lines = await legendLines(page);
+  assert.equal(lines.length, 8);
+  assert.equal(lines[7], 'CH8 Spot 7');
+  assert.equal(await tabCount(page), 'Mic List11');
+});
+
+test('clear all: the first press arms for 3 s, the second clears, Undo brings the list back', async () => {
+  const page = await openPage({ clock: true });
+  await load(page);
+  await page.click('#clearBtn');
+  assert.equal(await page.textContent('#clearBtn'), '⚠ Confirm Clear?');
+  await page.clock.runFor(2999);
+  assert.equal(await page.textContent('#clearBtn'), '⚠ Confirm Clear?');
+  await page.clock.runFor(1);
+  assert.equal(await page.textContent('#clearBtn'), '✕');
+  assert.equal(await page.evaluate(() => mics.length), 4);
+
+  await page.click('#clearBtn');
+  await page.clock.runFor(1500);
+  await page.click('#clearBtn');
+  assert.equal(await page.textContent('#clearBtn'), '✕');
+  assert.deepEqual(await page.evaluate(() => [mics.length, localStorage.getItem('quorvel_autosave'), undoStack.at(-1).label]),
+    [0, null, 'clear all mics']);
+  assert.match(await page.textContent('#micList'), /No microphones yet/);
+  assert.equal(await tabCount(page), 'Mic List');
+  const t = await toasts(page);
+  assert.deepEqual([t.at(-1).kind, t.at(-1).text], ['info', 'All mics cleared']);
+  await page.click('#toast-container .toast button');
+  assert.deepEqual(await cards(page), ['b', 'c', 'a', 'd']);
+
+  // Nothing to clear: nothing arms.
+  await page.evaluate(() => { mics = []; renderMicList(); });
+  await page.click('#clearBtn');
+  assert.equal(await page.textContent('#clearBtn'), '✕');
+});
+
+test('delete from the form: 2.5 s to confirm, and never for a microphone it was not armed for', async () => {
+  const page = await openPage({ clock: true });
+  await load(page);
+  await page.click('#micList .mic-card[data-mic-id="d"]');
+  await page.click('#btnDeleteMic');
+  assert.equal(await page.textContent('#btnDeleteMic'), '⚠ Confirm?');
+  await page.clock.runFor(2499);
+  assert.equal(await page.textContent('#btnDeleteMic'), '⚠ Confirm?');
+  await page.clock.runFor(1);
+  assert.equal(await page.textContent('#btnDeleteMic'), 'Delete');
+
+  // Armed for one microphone, then another is opened: the next press only arms again.
+  await page.click('#btnDeleteMic');
+  await page.click('#micList .mic-card[data-mic-id="c"]');
+  assert.equal(await page.textContent('#btnDeleteMic'), 'Delete');
+  await page.click('#btnDeleteMic');
+  assert.equal(await page.evaluate(() => mics.length), 4);
+  assert.equal(await page.textContent('#btnDeleteMic'), '⚠ Confirm?');
+
+  // Armed, then the selection changes behind the form's back (the stage clears it).
+  await page.evaluate(() => { selectedId = null; });
+  await page.click('#btnDeleteMic');
+  assert.equal(await page.evaluate(() => mics.length), 4);
+
+  await page.evaluate(() => selectMic('c'));
+  await page.click('#btnDeleteMic');
+  await page.click('#btnDeleteMic');
+  assert.deepEqual(await cards(page), ['b', 'a', 'd']);
+  assert.equal(await tabCount(page), 'Mic List3');
+  assert.equal(await page.evaluate(() => editForm.style.display), 'none');
+  const t = await toasts(page);
+  assert.deepEqual([t.at(-1).kind, t.at(-1).text], ['info', 'Decca C deleted']);
+});
+
+test('a deletion notice undoes that deletion only, never a later edit', async () => {
+  const page = await openPage({ clock: true });
+  await load(page);
+  const deleteVia = async id => {
+    await page.click(`#micList .mic-card[data-mic-id="${id}"]`);
+    await page.click('#btnDeleteMic');
+    await page.click('#btnDeleteMic');
+  };
+  await deleteVia('d');
+  await page.click('#toast-container .toast:last-child button');
+  assert.deepEqual(await cards(page), ['b', 'c', 'a', 'd']);
+
+  await deleteVia('d');
+  // A later edit: duplicating the Decca L from its card.
+  await page.click('#micList .mic-card[data-mic-id="a"] .mic-dup-btn');
+  const before = await page.evaluate(() => mics.map(m => m.name));
+  assert.ok(before.includes('Decca R') && !before.includes('Vln I spot'));
+  await page.click('#toast-container .toast:has-text("Vln I spot deleted") button');
+  assert.deepEqual(await page.evaluate(() => mics.map(m => m.name)), before);
+});
+
+test('right-click on a microphone opens its menu, kept inside the window; elsewhere the browser menu stays', async () => {
+  const page = await openPage({ viewport: { width: 1200, height: 800 } });
+  await load(page);
+  const at = await page.evaluate(() => {
+    const m = mics.find(m => m.id === 'd');
+    const p = project(m.x, m.height, m.z);
+    const r = document.getElementById('stage3d').getBoundingClientRect();
+    return { x: r.left + p.sx * r.width / _vw(), y: r.top + p.sy * r.height / _vh() };
+  });
+  await page.mouse.click(at.x, at.y, { button: 'right' });
+  assert.equal(await page.evaluate(() => [micCtxMenu.style.display, _ctxMicId].join()), 'block,d');
+  await page.click('#micCtxMenu button:has-text("Duplicate")');
+  assert.deepEqual(await page.evaluate(() => [micCtxMenu.style.display, mics.at(-1).name]), ['none', 'Vln I spot copy']);
+
+  // An empty spot of the stage: the page leaves the event alone.
+  const prevented = await page.evaluate(() => new Promise(resolve => {
+    const cv = document.getElementById('stage3d');
+    const r = cv.getBoundingClientRect();
+    const e = new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: r.left + 5, clientY: r.top + 5 });
+    cv.dispatchEvent(e);
+    resolve(e.defaultPrevented);
+  }));
+  assert.equal(prevented, false);
+
+  // Near the bottom-right corner the menu stays 8 px inside the window.
+  await page.evaluate(() => showMicCtxMenu('a', 1195, 795));
+  const box = await page.$eval('#micCtxMenu', e => e.getBoundingClientRect().toJSON());
+  assert.equal(Math.round(box.right), 1200 - 8);
+  assert.equal(Math.round(box.bottom), 800 - 8);
+  await page.mouse.click(100, 100);
+  assert.equal(await page.evaluate(() => micCtxMenu.style.display), 'none');
+  assert.deepEqual(page.errors, []);
+});
