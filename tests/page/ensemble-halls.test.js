@@ -1,0 +1,182 @@
+// Saved halls: the save form with its 24-hall limit, applying a hall's seating, gobos and house
+// microphones, deleting with undo, and a hall shared from one device and added on another.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { setup, toasts } = require('./harness.js');
+
+const { openPage } = setup();
+
+const lastToast = async page => (await toasts(page)).filter(t => !t.leaving).pop();
+const storedHalls = list => ({ quorvel_halls: JSON.stringify(list) });
+const stored = page => page.evaluate(() => loadHalls().map(h => [h.id, h.name]));
+
+async function saveFromForm(page, name) {
+  await page.evaluate(() => openTemplatesModal());
+  if (!(await page.isVisible('#hallName'))) await page.click('#hallFormToggle');
+  await page.fill('#hallName', name);
+  await page.press('#hallName', 'Enter');
+}
+
+test('saving a hall from the form: 24 at most, a name in other letter case replaces', async () => {
+  const halls = Array.from({ length: 24 }, (_, i) => ({ id: 'h' + i, name: 'Hall ' + i, savedAt: i }));
+  const page = await openPage({ storage: storedHalls(halls) });
+
+  await saveFromForm(page, '   ');
+  assert.equal((await lastToast(page)).text, 'Give the hall a name first.');
+
+  await saveFromForm(page, 'Hall 25');
+  assert.equal((await lastToast(page)).text, 'You can keep 24 halls — delete one first.');
+  assert.equal(await page.inputValue('#hallName'), 'Hall 25', 'the form keeps its text');
+
+  await saveFromForm(page, 'HALL 7');
+  const list = await stored(page);
+  assert.equal(list.length, 24);
+  assert.equal(list[0][1], 'HALL 7');
+  assert.notEqual(list[0][0], 'h7');
+  assert.ok(!list.some(h => h[1] === 'Hall 7'));
+  // The sample set-up: 89 chairs and nine flown microphones, no gobos.
+  assert.equal((await lastToast(page)).text, 'Hall saved: HALL 7 — 89 seats, 9 house mics');
+  assert.equal(await page.inputValue('#hallName'), '');
+  assert.equal(await page.isVisible('#hallForm'), false);
+  assert.equal(await page.locator('#tplHallGrid .hall-card').count(), 24);
+});
+
+test('the save form\'s choices decide what a hall keeps, and its card tells', async () => {
+  const page = await openPage();
+  assert.equal(await page.evaluate(() => (openTemplatesModal(), document.querySelector('#tplHallGrid .hall-empty') !== null)), true);
+  await page.evaluate(() => {
+    mics.push({ id: 'spot', ch: 10, name: 'Spot', stand: 'Tall stand', x: 0, z: 0, height: 6 });
+    PANELS.push(_sanitizePanel({ x: 1, z: 2 }));
+    document.getElementById('ctx_w') || document.body.insertAdjacentHTML('beforeend', '<input id="ctx_w" value="80"><input id="ctx_d" value="">');
+  });
+  await page.evaluate(() => openTemplatesModal());
+  await page.click('#hallFormToggle');
+  await page.uncheck('#hallSeating');
+  await page.check('input[name="hallMics"][value="all"]');
+  await page.fill('#hallNotes', 'Rig <b>points</b>');
+  await page.fill('#hallName', 'Kelso Hall');
+  await page.getByRole('button', { name: 'Save hall' }).click();
+  assert.equal((await lastToast(page)).text, 'Hall saved: Kelso Hall — 0 seats, 1 panel, 10 house mics');
+  const cardText = await page.locator('#tplHallGrid .hall-card').innerText();
+  assert.match(cardText, /Concert hall · 80 × 46 ft · 1 panel · 10 house mics/);
+  assert.match(cardText, /Rig <b>points<\/b>/, 'notes show as text');
+  assert.match(cardText, /saved \w{3} \d+, \d{4}/);
+  assert.equal(await page.getAttribute('#tplHallGrid .hall-del', 'aria-label'), 'Remove Kelso Hall');
+});
+
+// A hall with house microphones merged into a plot holding channels 1 to 3.
+const PLOT = [
+  { id: 'a', ch: 1, name: 'Main L', x: -3, z: 4, height: 10 },
+  { id: 'b', ch: 2, name: 'Main R', x: 3, z: 4, height: 10 },
+  { id: 'c', ch: 3, name: 'Spot', x: 0, z: 20, height: 8 },
+];
+
+test('applying a hall merges its house microphones without repeating ids or channels', async () => {
+  const page = await openPage();
+  const apply = hall => page.evaluate(([plot, h]) => {
+    mics = plot.map(m => Object.assign({}, m));
+    undoStack.length = 0;
+    const ok = applyHall(h);
+    return { ok, mics: mics.map(m => [m.id, m.ch, m.name]), undo: undoStack.map(e => e.type + (e.label ? ':' + e.label : '')) };
+  }, [PLOT, hall]);
+
+  // Channels 5, 1 and 2 arrive as 5, 4 and 6; a taken id is replaced.
+  let r = await apply({ name: 'H', mics: [
+    { id: 'x', ch: 5, name: 'Out L', x: -17, z: 4 },
+    { id: 'a', ch: 1, name: 'Out R', x: 17, z: 4 },
+    { id: 'y', ch: 2, name: 'Amb', x: 0, z: -20 },
+    { id: 'z', name: 'Fill', x: 0, z: 30 },
+  ] });
+  const added = r.mics.slice(3);
+  assert.deepEqual(added.map(m => m[1]), [5, 4, 6, 7]);
+  assert.equal(added[0][0], 'x');
+  assert.match(added[1][0], /^hm[0-9a-z]+_1$/);
+  assert.deepEqual(r.undo, ['layout-set', 'mics-set:hall mics']);
+  assert.equal((await lastToast(page)).text, 'H loaded · 4 house mics added');
+
+  // Two hall microphones that share an id each end up with an id of their own.
+  r = await apply({ name: 'H', mics: [
+    { id: 'dup', ch: 7, name: 'Tree L', x: -3.5, z: 6 },
+    { id: 'dup', ch: 8, name: 'Tree R', x: 3.5, z: 6 },
+    { id: 'dup', ch: 9, name: 'Tree C', x: 0, z: 7.5 },
+  ] });
+  const ids = r.mics.map(m => m[0]);
+  assert.equal(new Set(ids).size, ids.length, ids.join());
+
+  // Everything already on the plot (same name, within 0.05 ft): nothing added, no mic entry.
+  r = await apply({ name: 'H', mics: [{ id: 'q', ch: 9, name: 'Main L', x: -3.05, z: 3.95 }, { name: 'Spot', x: 0.04, z: 20 }] });
+  assert.equal(r.mics.length, 3);
+  assert.deepEqual(r.undo, ['layout-set']);
+  assert.equal((await lastToast(page)).text, 'H loaded · house mics already on the plot');
+});
+
+test('a hall replaces gobos always and chairs only when it has some; undo steps back mics, then the layout', async () => {
+  const page = await openPage();
+  const r = await page.evaluate(() => {
+    PANELS.push(_sanitizePanel({ x: 1, z: 1 }));
+    const micsBefore = mics.length;
+    applyHall({ name: 'Bare', venue: 'studio', stageW: 90, stageD: 300 });
+    const bare = { n: INSTRUMENTS.length, gobos: PANELS.length, venue: VENUE, snap: _instrumentsSnapshot.length };
+    applyHall({ name: 'Full', instruments: [{ id: 'p1', label: 'Solo', x: 0, z: 5 }, { id: 'p2', label: 'Solo', x: 3, z: 5 }],
+      panels: [{ x: 5, z: 5 }], mics: [{ id: 'hm', name: 'House', x: 0, z: -10 }] });
+    const full = { n: INSTRUMENTS.length, gobos: PANELS.length, venue: VENUE, mics: mics.length };
+    undo();
+    const undo1 = { n: INSTRUMENTS.length, mics: mics.length };
+    undo();
+    const undo2 = { n: INSTRUMENTS.length, gobos: PANELS.length, venue: VENUE };
+    return { micsBefore, bare, full, undo1, undo2 };
+  });
+  assert.deepEqual(r.bare, { n: 89, gobos: 0, venue: 'studio', snap: 89 });
+  assert.deepEqual(r.full, { n: 2, gobos: 1, venue: 'hall', mics: r.micsBefore + 1 });
+  assert.deepEqual(r.undo1, { n: 2, mics: r.micsBefore });
+  assert.deepEqual(r.undo2, { n: 89, gobos: 0, venue: 'hall' });
+  assert.match((await toasts(page)).map(t => t.text).join('\n'), /Full loaded · 2 seats · 1 house mic added/);
+});
+
+test('deleting a hall can be undone, back in first place unless the list is full by then', async () => {
+  const halls = Array.from({ length: 24 }, (_, i) => ({ id: 'h' + i, name: 'Hall ' + i, savedAt: i }));
+  const page = await openPage({ storage: storedHalls(halls) });
+  await page.evaluate(() => openTemplatesModal());
+  await page.getByRole('button', { name: 'Remove Hall 5' }).click();
+  assert.equal((await lastToast(page)).text, 'Hall removed: Hall 5');
+  assert.equal((await stored(page)).length, 23);
+  await page.click('#toast-container .toast button:has-text("Undo")');
+  let list = await stored(page);
+  assert.deepEqual(list[0], ['h5', 'Hall 5']);
+  assert.equal(list.length, 24);
+
+  await page.getByRole('button', { name: 'Remove Hall 6' }).click();
+  await saveFromForm(page, 'Newer');
+  await page.click('#toast-container .toast:has-text("Hall removed") button');
+  assert.equal((await lastToast(page)).text, 'You can keep 24 halls — delete one first.');
+  list = await stored(page);
+  assert.equal(list.length, 24);
+  assert.ok(!list.some(h => h[0] === 'h6'));
+});
+
+test('a hall shared from one device is added and loaded on another', async () => {
+  let copied = null;
+  const sender = await openPage({ storage: storedHalls([{ id: 'hx', name: 'Orchard Hall', venue: 'studio', stageW: 70, stageD: 40,
+    instruments: [{ id: 'c1', label: 'Vc', x: 2, z: 6, riser: { h: 1, w: 4, d: 4, a: 0 } }], panels: [{ x: 0, z: 9 }],
+    mics: [{ id: 'k', ch: 1, name: 'Hang L', stand: 'Hanger', x: -4, z: 3 }] }]) });
+  await sender.exposeFunction('__copied', t => { copied = t; });
+  await sender.evaluate(() => { navigator.clipboard.writeText = t => (window.__copied(t), Promise.resolve()); });
+  await sender.evaluate(() => openTemplatesModal());
+  await sender.getByRole('button', { name: 'Share link' }).click();
+  await sender.waitForFunction(() => document.querySelector('#toast-container .toast-ok'));
+  assert.equal((await lastToast(sender)).text,
+    'Link to "Orchard Hall" copied — whoever opens it can add the hall to their Quorvel.');
+  assert.match(copied, /#hall=z[A-Za-z0-9_-]{8,}$/);
+
+  const receiver = await openPage();
+  const payload = await receiver.evaluate(l => _hallHashFrom(l.slice(l.indexOf('#'))), copied);
+  assert.equal(await receiver.evaluate(p => _openSharedHall(p), payload), true);
+  await receiver.click('#toast-container .toast button:has-text("Add to my halls")');
+  await receiver.click('#toast-container .toast button:has-text("Load it now")');
+  const r = await receiver.evaluate(() => ({ halls: loadHalls().map(h => h.name), venue: VENUE,
+    chairs: INSTRUMENTS.map(c => [c.id, c.riser && c.riser.h]), gobos: PANELS.length,
+    house: mics.filter(m => m.name === 'Hang L').length }));
+  assert.deepEqual(r, { halls: ['Orchard Hall'], venue: 'studio', chairs: [['c1', 1]], gobos: 1, house: 1 });
+  assert.deepEqual(receiver.errors, []);
+});
