@@ -1,0 +1,92 @@
+// Host bridge: inside the desktop host this defines window.QuorvelNative (save, open, open links)
+// and turns the host's "menu" events into calls of the page's own functions. In a browser, or
+// when the host's script object lacks its dialog or file-system interface, it does nothing.
+(function () {
+  'use strict';
+  var host = window.__QUORVEL__;
+  if (!host || !host.dialog || !host.fs) return;
+
+  var ua = navigator.userAgent || '';
+  var platform = ua.indexOf('Macintosh') >= 0 ? 'macos' : ua.indexOf('Windows') >= 0 ? 'windows' : 'linux';
+
+  // The part of the name after its last "." (the whole name without one); "txt" when empty.
+  function extensionOf(name) {
+    var dot = name.lastIndexOf('.');
+    var ext = dot >= 0 ? name.slice(dot + 1) : name;
+    return (ext || 'txt').toLowerCase();
+  }
+
+  // Runs of characters that file systems refuse become one "_"; at most 120 code units.
+  function defaultFileName(name) {
+    return (name || 'Quorvel').replace(/[\\/:*?"<>|\u0000-\u001F]+/g, '_').slice(0, 120);
+  }
+
+  function saveFile(file) {
+    var name = file.name;
+    if (typeof name !== 'string') throw new TypeError('saveFile needs a file name');
+    var ext = extensionOf(name);
+    return host.dialog.save({
+      defaultPath: defaultFileName(name),
+      filters: [{ name: ext.toUpperCase(), extensions: [ext] }]
+    }).then(function (path) {
+      if (!path) return 'cancelled';
+      return file.blob.arrayBuffer().then(function (buf) {
+        return host.fs.writeFile(path, new Uint8Array(buf));
+      }).then(function () { return 'saved'; });
+    });
+  }
+
+  function openFile(options) {
+    var extensions = options && options.extensions ? options.extensions : ['json', 'html'];
+    return host.dialog.open({
+      multiple: false,
+      directory: false,
+      filters: [{ name: 'Quorvel session', extensions: extensions }]
+    }).then(function (result) {
+      var path = Array.isArray(result) ? result[0] : result;
+      if (!path) return null;
+      return host.fs.readTextFile(path).then(function (text) {
+        return { name: String(path).split(/[\\/]/).pop(), text: text };
+      });
+    });
+  }
+
+  function openExternal(url) {
+    if (!host.opener || typeof host.opener.openUrl !== 'function') {
+      return Promise.reject(new Error('shell plugin missing'));
+    }
+    return host.opener.openUrl(String(url));
+  }
+
+  window.QuorvelNative = {
+    platform: platform,
+    saveFile: saveFile,
+    openFile: openFile,
+    openExternal: openExternal
+  };
+
+  function isFn(f) { return typeof f === 'function'; }
+
+  // Page functions are looked up when the event arrives: the page defines them after this runs.
+  var actions = {
+    'new': function () { if (isFn(window.clearAllMics)) { window.clearAllMics(); window.clearAllMics(); } },
+    'open': function () { window.loadSession(); },
+    'save': function () { window.saveSessionHtml(); },
+    'backup': function () { window.saveSession(); },
+    'print': function () { if (isFn(window.printChecked)) window.printChecked('plot'); else window.print(); },
+    'undo': function () { window.undo(); },
+    'redo': function () { window.redo(); },
+    'templates': function () { window.openTemplatesModal(); },
+    'ai': function () { window.openPhotoModal('mics'); },
+    'settings': function () { window.openSettings(); },
+    'shortcuts': function () { document.getElementById('shortcutsModal').classList.add('active'); }
+  };
+
+  if (host.event && isFn(host.event.listen)) {
+    host.event.listen('menu', function (event) {
+      var id = event ? event.payload : undefined;
+      if (typeof id !== 'string' || !Object.prototype.hasOwnProperty.call(actions, id)) return;
+      try { actions[id](); } catch (e) { /* the page reports its own failures */ }
+    });
+  }
+})();

@@ -1,0 +1,157 @@
+#include "context/grant.h"
+
+namespace quorvel {
+
+std::string operation_key(std::string_view module, std::string_view operation) {
+    return std::string(module) + "|" + std::string(operation);
+}
+
+std::optional<std::pair<std::string, std::string>> split_operation_key(std::string_view key) {
+    size_t bar = key.find('|');
+    if (bar == std::string_view::npos || bar == 0 || bar + 1 >= key.size()) return std::nullopt;
+    if (key.find('|', bar + 1) != std::string_view::npos) return std::nullopt;
+    return std::make_pair(std::string(key.substr(0, bar)), std::string(key.substr(bar + 1)));
+}
+
+namespace {
+
+struct ModuleOps {
+    const char* module;
+    std::vector<const char*> operations;
+};
+
+// Everything the page may call. The core modules' standard operations come with the default
+// permission set; of the plugins only the two dialogs, the four file operations behind
+// write-file and read-text-file, and the opener's open are granted.
+const std::vector<ModuleOps>& granted_operations() {
+    static const std::vector<ModuleOps> ops = {
+        {"app", {"name", "version", "identifier", "bundle_type", "host_version", "supports_multiple_windows",
+                 "register_listener", "remove_listener"}},
+        {"event", {"listen", "unlisten", "emit", "emit_to"}},
+        {"image", {"new", "from_bytes", "from_path", "rgba", "size"}},
+        {"menu", {"new", "create_default", "append", "prepend", "insert", "remove", "remove_at", "items", "get",
+                  "popup", "set_as_app_menu", "set_as_window_menu", "set_as_help_menu", "set_as_windows_menu",
+                  "text", "set_text", "is_enabled", "set_enabled", "is_checked", "set_checked",
+                  "set_accelerator", "set_icon"}},
+        {"path", {"resolve_directory", "resolve", "normalize", "join", "dirname", "extname", "basename",
+                  "is_absolute"}},
+        {"resources", {"close"}},
+        {"tray", {"new", "get_by_id", "remove_by_id", "set_icon", "set_icon_as_template",
+                  "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click", "set_temp_dir_path",
+                  "set_title", "set_tooltip", "set_visible"}},
+        {"webview", {"get_all_webviews", "webview_position", "webview_size", "toggle_devtools", "print"}},
+        {"window", {"get_all_windows", "toggle_maximize", "scale_factor", "inner_position", "outer_position",
+                    "inner_size", "outer_size", "is_fullscreen", "is_minimized", "is_maximized", "is_focused",
+                    "is_decorated", "is_resizable", "is_maximizable", "is_minimizable", "is_closable",
+                    "is_visible", "is_enabled", "is_always_on_top", "title", "theme", "current_monitor",
+                    "primary_monitor", "available_monitors", "monitor_from_point", "cursor_position",
+                    "activity_name", "scene_identifier"}},
+        {"dialog", {"open", "save"}},
+        {"fs", {"write_file", "open", "write", "read_text_file"}},
+        {"opener", {"open_url"}},
+    };
+    return ops;
+}
+
+}  // namespace
+
+const std::vector<std::string>& file_deny_patterns() {
+    static const std::vector<std::string> patterns = {
+        "$HOME/.*",
+        "$HOME/.*/**",
+        "$HOME/Library/LaunchAgents/**",
+        "$HOME/Library/Keychains/**",
+        "$HOME/Library/Application Support/**",
+        "$HOME/Library/Preferences/**",
+        "$HOME/Library/Cookies/**",
+        "$HOME/Library/Mail/**",
+        "$HOME/Library/Messages/**",
+        "$HOME/Library/Safari/**",
+        "$HOME/Library/Containers/**",
+        "$HOME/Library/Group Containers/**",
+        "$HOME/AppData/**",
+        "$HOME/NTUSER.DAT*",
+    };
+    return patterns;
+}
+
+PageGrant build_page_grant() {
+    PageGrant grant;
+    GrantEntry main_local;
+    main_local.origin = OriginKind::Local;
+    main_local.window_patterns = {"main"};
+    for (const auto& m : granted_operations())
+        for (const char* op : m.operations) grant.allowed[operation_key(m.module, op)].push_back(main_local);
+    // Event listening is granted twice: with the default set and on its own.
+    grant.allowed[operation_key("event", "listen")].push_back(main_local);
+
+    FileScope fs_scope;
+    for (const auto& p : file_deny_patterns()) fs_scope.deny.push_back({p});
+    grant.module_scopes["fs"] = fs_scope;
+    return grant;
+}
+
+bool glob_match_label(std::string_view p, std::string_view t) {
+    size_t pi = 0, ti = 0, star = std::string_view::npos, mark = 0;
+    while (ti < t.size()) {
+        if (pi < p.size() && (p[pi] == '?' || p[pi] == t[ti])) { ++pi; ++ti; }
+        else if (pi < p.size() && p[pi] == '*') { star = pi++; mark = ti; }
+        else if (star != std::string_view::npos) { pi = star + 1; ti = ++mark; }
+        else return false;
+    }
+    while (pi < p.size() && p[pi] == '*') ++pi;
+    return pi == p.size();
+}
+
+bool is_local_url(std::string_view url, std::string_view origin) {
+    if (url.size() < origin.size() || url.substr(0, origin.size()) != origin) return false;
+    if (url.size() == origin.size()) return true;
+    char next = url[origin.size()];
+    return next == '/' || next == '?' || next == '#';
+}
+
+namespace {
+
+bool entry_applies(const GrantEntry& e, bool local, const CallOrigin& caller) {
+    if (local != (e.origin == OriginKind::Local)) return false;
+    if (!local && !glob_match_label(e.remote_url_pattern, caller.url)) return false;
+    for (const auto& p : e.webview_patterns)
+        if (glob_match_label(p, caller.webview_label)) return true;
+    for (const auto& p : e.window_patterns)
+        if (glob_match_label(p, caller.window_label)) return true;
+    return false;
+}
+
+}  // namespace
+
+Admission admit(const PageGrant& grant, std::string_view key, const CallOrigin& caller, std::string_view local_origin) {
+    Admission a;
+    const bool local = is_local_url(caller.url, local_origin);
+    if (!split_operation_key(key)) {
+        // A command of the host's own: there are none.
+        a.error = local ? "command " + std::string(key) + " not found"
+                        : "command " + std::string(key) + " not allowed from this origin";
+        return a;
+    }
+    std::string k(key);
+    if (auto it = grant.denied.find(k); it != grant.denied.end()) {
+        for (const auto& e : it->second) {
+            if ((e.origin == OriginKind::Local) == local) {
+                a.error = k + " denied";
+                return a;
+            }
+        }
+    }
+    if (auto it = grant.allowed.find(k); it != grant.allowed.end()) {
+        for (const auto& e : it->second)
+            if (entry_applies(e, local, caller)) a.entries.push_back(&e);
+    }
+    if (a.entries.empty()) {
+        a.error = k + " not allowed";
+        return a;
+    }
+    a.admitted = true;
+    return a;
+}
+
+}  // namespace quorvel

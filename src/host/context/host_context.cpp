@@ -1,0 +1,117 @@
+#include "context/host_context.h"
+
+#include <stdexcept>
+
+#include "embedded/embedded.h"
+
+namespace quorvel {
+
+std::string content_security_policy() {
+    using namespace hosts;
+    const std::string https = "https://";
+    return "default-src 'self'; "
+           "script-src 'self' 'unsafe-inline'; "
+           "style-src 'self' 'unsafe-inline' " + https + kWebFontStyles + "; "
+           "font-src " + https + kWebFontFiles + " data:; "
+           "img-src 'self' data: blob:; "
+           "media-src 'self' blob:; "
+           "connect-src 'self' " + https + kModelApi + " " + https + kRelay + " " + kIpcScheme + " " + kIpcHttp + "; "
+           "worker-src 'self' blob:; "
+           "object-src 'none'; "
+           "base-uri 'self'";
+}
+
+namespace {
+std::string escape_dots(const std::string& host) {
+    std::string out;
+    for (char c : host) {
+        if (c == '.') out += "\\.";
+        else out += c;
+    }
+    return out;
+}
+}  // namespace
+
+std::string opener_pattern() {
+    return "https://([a-z0-9-]+\\.)*(" + escape_dots(hosts::kProductSite) + "|" + escape_dots(hosts::kMakerSite) +
+           ")(/.*)?";
+}
+
+SemVer parse_semver(const std::string& text) {
+    auto fail = [&]() -> SemVer { throw std::invalid_argument("invalid version text \"" + text + "\""); };
+    SemVer v;
+    size_t i = 0;
+    auto number = [&](uint64_t& out) {
+        size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        if (i == start || i - start > 18 || (i - start > 1 && text[start] == '0')) return false;
+        out = std::stoull(text.substr(start, i - start));
+        return true;
+    };
+    auto ident_list = [&](std::string& out, bool numeric_rule) {
+        size_t start = i;
+        for (;;) {
+            size_t part = i;
+            bool digits_only = true;
+            while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '-')) {
+                if (!std::isdigit(static_cast<unsigned char>(text[i]))) digits_only = false;
+                ++i;
+            }
+            if (i == part) return false;
+            if (numeric_rule && digits_only && i - part > 1 && text[part] == '0') return false;
+            if (i < text.size() && text[i] == '.') { ++i; continue; }
+            break;
+        }
+        out = text.substr(start, i - start);
+        return true;
+    };
+    if (!number(v.major) || i >= text.size() || text[i++] != '.') return fail();
+    if (!number(v.minor) || i >= text.size() || text[i++] != '.') return fail();
+    if (!number(v.patch)) return fail();
+    if (i < text.size() && text[i] == '-') { ++i; if (!ident_list(v.pre, true)) return fail(); }
+    if (i < text.size() && text[i] == '+') { ++i; if (!ident_list(v.build, false)) return fail(); }
+    if (i != text.size()) return fail();
+    return v;
+}
+
+HostConfig build_host_config() {
+    HostConfig c;
+    // 1. identity
+    c.product_name = "Quorvel";
+    c.version = "1.0.0";
+    c.identifier = "com.velmarsund.quorvel";
+    // 2. the window "main"
+    WindowSettings w;
+    w.label = "main";
+    w.start_page = "index.html";
+    w.title = c.product_name;
+    c.windows.push_back(w);
+    // 3. security
+    c.security.csp = content_security_policy();
+    // 4. build and packaging
+    c.frontend_dist = "../www";
+    c.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                      "icons/icon.ico"};
+    // 5. the opener's open pattern
+    c.opener_pattern = opener_pattern();
+    c.global_script_object = true;
+    return c;
+}
+
+HostContext build_host_context(AssetTable table) {
+    HostContext ctx;
+    ctx.config = build_host_config();
+    ctx.assets = std::make_unique<AssetTable>(std::move(table));
+    auto icon = embedded::window_icon_png();
+    if (!icon.empty()) ctx.default_window_icon = WindowIcon{std::vector<uint8_t>(icon.begin(), icon.end())};
+    ctx.product.name = ctx.config.product_name;
+    ctx.product.version = parse_semver(ctx.config.version);
+    ctx.product.description = "Quorvel \u2014 3D orchestral mic plotting";
+    ctx.product.package_name = "quorvel";
+    ctx.grant = build_page_grant();
+    ctx.scripts = HostScripts{std::string(embedded::script("core.js")), std::string(embedded::script("dialog.js")),
+                              std::string(embedded::script("fs.js")), std::string(embedded::script("opener.js"))};
+    return ctx;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,116 @@
+// The host context: everything the host needs to run, built once on the context thread and
+// read-only afterwards.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assets/asset_table.h"
+#include "context/grant.h"
+
+namespace quorvel {
+
+// Host names behind the roles that the policy and the opener pattern name. Chosen once here.
+namespace hosts {
+inline constexpr const char* kScheme = "quorvel";
+inline constexpr const char* kOrigin = "quorvel://localhost";      // the page's origin
+inline constexpr const char* kWebFontStyles = "fonts.googleapis.com";
+inline constexpr const char* kWebFontFiles = "fonts.gstatic.com";
+inline constexpr const char* kModelApi = "api.anthropic.com";
+inline constexpr const char* kRelay = "relay.velmarsund.com";
+inline constexpr const char* kProductSite = "quorvel.app";
+inline constexpr const char* kMakerSite = "velmarsund.com";
+inline constexpr const char* kIpcScheme = "ipc:";
+inline constexpr const char* kIpcHttp = "http://ipc.localhost";
+}  // namespace hosts
+
+struct Rgba {
+    uint8_t r, g, b, a;
+};
+
+struct WindowSettings {
+    std::string label = "main";
+    bool create = true;
+    std::string start_page = "index.html";
+    std::string title;
+    int width = 1320, height = 860;
+    int min_width = 900, min_height = 600;
+    std::optional<int> max_width, max_height;
+    bool center = true;
+    bool resizable = true, maximizable = true, minimizable = true, closable = true;
+    bool decorated = true, shadow = true;
+    bool visible = true, focus = true, focusable = true;
+    bool fullscreen = false, maximized = false, transparent = false;
+    bool always_on_top = false, always_on_bottom = false, skip_taskbar = false, content_protected = false;
+    bool native_file_drop = false;
+    bool dark_theme = true;
+    Rgba background{10, 12, 15, 255};
+    bool https_scheme = false;
+    bool zoom_hotkeys = false, browser_extensions = false, incognito = false, javascript_disabled = false;
+};
+
+struct SecuritySettings {
+    std::string csp;
+    bool dev_csp = false;
+    bool modify_csp = false;
+    bool freeze_prototype = false;
+};
+
+struct HostConfig {
+    std::string product_name;
+    std::string version;
+    std::string identifier;
+    std::vector<WindowSettings> windows;
+    SecuritySettings security;
+    bool global_script_object = true;
+    std::string opener_pattern;
+    std::string frontend_dist = "../www";
+    std::vector<std::string> bundle_icons;
+};
+
+struct SemVer {
+    uint64_t major = 0, minor = 0, patch = 0;
+    std::string pre, build;
+};
+// Strict semantic version; throws std::invalid_argument when the text does not parse.
+SemVer parse_semver(const std::string& text);
+
+struct ProductInfo {
+    std::string name;
+    SemVer version;
+    std::string description;
+    std::string package_name;
+};
+
+// The default window icon as encoded image bytes; the toolkit back end decodes it.
+struct WindowIcon {
+    std::vector<uint8_t> png;
+};
+
+struct HostScripts {
+    std::string core, dialog, fs, opener;  // the global script object, in this order
+};
+
+struct HostContext {
+    HostConfig config;
+    ProductInfo product;
+    std::optional<std::vector<uint8_t>> app_icon;  // none
+    std::optional<WindowIcon> default_window_icon;
+    PageGrant grant;
+    std::unique_ptr<AssetSource> assets;
+    HostScripts scripts;
+};
+
+std::string content_security_policy();
+std::string opener_pattern();
+HostConfig build_host_config();
+
+// Called once, on the context thread.
+HostContext build_host_context(AssetTable table);
+// The body of the start-up thread: builds the context from the table moved into it.
+HostContext context_thread_body(AssetTable table);
+
+}  // namespace quorvel

@@ -1,0 +1,42 @@
+// The command channel: every page call passes the invoke key, then the grant, then reaches a
+// plugin or one of the host's core modules.
+#pragma once
+#include <map>
+#include <string>
+
+#include "context/host_context.h"
+#include "framework/builder.h"
+#include "framework/events.h"
+#include "framework/plugin.h"
+#include "framework/resources.h"
+#include "plugins/path_scope.h"
+
+namespace quorvel {
+
+class CommandChannel {
+public:
+    // `builder` and `context` must outlive the channel.
+    CommandChannel(Builder& builder, const HostContext& context, Platform& platform, std::string home);
+
+    // `message` is the JSON text the page posted: {"cmd": "module|operation", "key": "...",
+    // "args": {...}}. Replies exactly once, now or later.
+    void handle(const std::string& message, const CallOrigin& caller, Reply reply);
+
+    EventHub& events() { return events_; }
+    PickedFileScope& picks() { return picks_; }
+
+private:
+    bool core_module(const std::string& module, const std::string& op, const Json& args, const CallOrigin& caller,
+                     Reply& reply);
+
+    Builder& builder_;
+    const HostContext& context_;
+    Platform& platform_;
+    EventHub events_;
+    PickedFileScope picks_;
+    ResourceTable resources_;
+    PluginEnv env_;
+    std::map<std::string, Plugin*> by_module_;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,45 @@
+#include "framework/events.h"
+
+#include <algorithm>
+
+#include "framework/json.h"
+
+namespace quorvel {
+
+void EventHub::listen(const std::string& webview, const std::string& event, int handler) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    listeners_[event].push_back({webview, handler});
+}
+
+void EventHub::unlisten(const std::string& webview, const std::string& event, int handler) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto& v = listeners_[event];
+    v.erase(std::remove_if(v.begin(), v.end(),
+                           [&](const Listener& l) { return l.webview == webview && l.handler == handler; }),
+            v.end());
+}
+
+void EventHub::forget(const std::string& webview) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [name, v] : listeners_)
+        v.erase(std::remove_if(v.begin(), v.end(), [&](const Listener& l) { return l.webview == webview; }), v.end());
+}
+
+std::string EventHub::event_object(const std::string& event, int handler, const std::string& payload_json) {
+    return "{\"event\":" + json_quote(event) + ",\"id\":" + std::to_string(handler) + ",\"payload\":" + payload_json + "}";
+}
+
+size_t EventHub::emit(const std::string& event, const std::string& payload_json, const std::string* target) {
+    std::vector<Listener> to;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = listeners_.find(event);
+        if (it == listeners_.end()) return 0;
+        for (const auto& l : it->second)
+            if (!target || l.webview == *target) to.push_back(l);
+    }
+    for (const auto& l : to) platform_.deliver_event(l.webview, l.handler, event_object(event, l.handler, payload_json));
+    return to.size();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,37 @@
+// Page listeners of host events, per web view. Registration goes through the command channel
+// (and so through the grant); emission reaches only registered listeners.
+#pragma once
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "framework/platform.h"
+
+namespace quorvel {
+
+class EventHub {
+public:
+    explicit EventHub(Platform& platform) : platform_(platform) {}
+
+    void listen(const std::string& webview, const std::string& event, int handler);
+    void unlisten(const std::string& webview, const std::string& event, int handler);
+    // Forgets every listener of a web view (its document went away).
+    void forget(const std::string& webview);
+    // Sends the event to every listener (or only those of `target` when given); the payload is
+    // JSON text. Returns the number of deliveries.
+    size_t emit(const std::string& event, const std::string& payload_json, const std::string* target = nullptr);
+
+    static std::string event_object(const std::string& event, int handler, const std::string& payload_json);
+
+private:
+    struct Listener {
+        std::string webview;
+        int handler;
+    };
+    Platform& platform_;
+    std::mutex mutex_;
+    std::map<std::string, std::vector<Listener>> listeners_;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,631 @@
+// GTK 3 / WebKitGTK 4.1 back end of the host framework: the window, the web view, the custom
+// scheme, the command channel's transport, the menu bar, key handling and the native dialogs.
+// pkg-config: gtk+-3.0 webkit2gtk-4.1 (libsoup-3.0 comes with it)
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/serve.h"
+#include "context/host_context.h"
+#include "embedded/embedded.h"
+#include "framework/app.h"
+#include "framework/channel.h"
+#include "framework/json.h"
+#include "framework/run.h"
+
+namespace quorvel {
+
+namespace {
+
+[[noreturn]] void host_fatal(const std::string& what) {
+    std::fprintf(stderr, "quorvel host: %s\n", what.c_str());
+    std::fflush(stderr);
+    std::exit(101);
+}
+
+std::string env_or(const char* name, const std::string& fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::string(v) : fallback;
+}
+
+std::string home_folder() { return env_or("HOME", g_get_home_dir()); }
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+    return s;
+}
+
+class GtkHost final : public App, public Platform {
+public:
+    GtkHost(Builder builder, HostContext context, RunOptions options)
+        : builder_(std::move(builder)), context_(std::move(context)), options_(options) {}
+
+    std::string start();
+
+    // App
+    std::optional<MenuHandle> set_app_menu(MenuHandle bar) override;
+    void on_menu_event(std::function<void(App&, MenuEvent)> handler) override { menu_handler_ = std::move(handler); }
+    bool emit(const std::string& event, const std::string& payload_json, std::string* error) override;
+
+    // Platform
+    void save_dialog(const SaveDialogRequest& request, std::function<void(DialogOutcome)> done) override;
+    void open_dialog(const OpenDialogRequest& request, std::function<void(DialogOutcome)> done) override;
+    bool launch_uri(const std::string& uri, std::string* error) override;
+    void print_page() override;
+    void deliver_event(const std::string& webview_label, int handler, const std::string& event_json) override;
+
+private:
+    const WindowSettings& main_settings() const { return context_.config.windows.front(); }
+    std::string start_uri() const { return std::string(hosts::kOrigin) + "/"; }
+    bool on_origin(const char* uri) const { return uri && is_local_url(uri, hosts::kOrigin); }
+
+    WebKitWebContext* make_web_context();
+    WebKitUserContentManager* make_content_manager();
+    void make_window();
+    GtkWidget* build_menu(const MenuNode& node);
+    bool test_dialog_answer(std::function<void(DialogOutcome)>& done);
+
+    static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+    static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                      gpointer self);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer self);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
+    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+
+    Builder builder_;
+    HostContext context_;
+    RunOptions options_;
+    std::unique_ptr<CommandChannel> channel_;
+    ServeSettings serve_;
+    WebKitWebContext* web_context_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    GtkWidget* window_ = nullptr;
+    GtkWidget* box_ = nullptr;
+    GtkWidget* menubar_ = nullptr;
+    GtkAccelGroup* accel_ = nullptr;
+    MenuHandle app_menu_;
+    std::function<void(App&, MenuEvent)> menu_handler_;
+};
+
+// --- start-up ---------------------------------------------------------------------------
+
+std::string GtkHost::start() {
+    if (!gtk_init_check(nullptr, nullptr)) return "cannot open the display (is DISPLAY set?)";
+    if (context_.config.windows.empty()) return "no window is configured";
+    serve_ = ServeSettings{hosts::kOrigin, context_.config.security.csp};
+    channel_ = std::make_unique<CommandChannel>(builder_, context_, *this, home_folder());
+
+    web_context_ = make_web_context();
+    make_window();
+
+    // The setup hook runs once, on the main thread, after the window exists.
+    try {
+        builder_.setup_hook()(*this);
+    } catch (const std::exception& e) {
+        host_fatal(std::string("the setup hook failed: ") + e.what());
+    }
+    gtk_main();
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+WebKitWebContext* GtkHost::make_web_context() {
+    // The page's data (local storage above all) lives in a folder named after the identifier.
+    const std::string& id = context_.config.identifier;
+    std::string data = env_or("XDG_DATA_HOME", home_folder() + "/.local/share") + "/" + id;
+    std::string cache = env_or("XDG_CACHE_HOME", home_folder() + "/.cache") + "/" + id;
+    WebKitWebsiteDataManager* manager = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
+        WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(),
+        nullptr));
+    WebKitWebContext* ctx = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+    webkit_web_context_set_cache_model(ctx, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+    webkit_web_context_register_uri_scheme(ctx, hosts::kScheme, on_scheme_request, this, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(ctx);
+    webkit_security_manager_register_uri_scheme_as_secure(security, hosts::kScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, hosts::kScheme);
+
+    if (options_.automation) {
+        webkit_web_context_set_automation_allowed(ctx, TRUE);
+        g_signal_connect(ctx, "automation-started", G_CALLBACK(on_automation_started), this);
+    }
+    return ctx;
+}
+
+WebKitUserContentManager* GtkHost::make_content_manager() {
+    WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "quorvelIpc", nullptr);
+    g_signal_connect(ucm, "script-message-with-reply-received::quorvelIpc", G_CALLBACK(on_script_message), this);
+
+    const auto& w = main_settings();
+    std::string internals = std::string(embedded::script("internals.js"));
+    internals = replace_all(internals, "__INVOKE_KEY__", json_quote(builder_.invoke_key()));
+    internals = replace_all(internals, "__WINDOW_LABEL__", json_quote(w.label));
+    internals = replace_all(internals, "__WEBVIEW_LABEL__", json_quote(w.label));
+
+    std::vector<std::string> scripts = {internals};
+    if (context_.config.global_script_object) {
+        scripts.push_back(context_.scripts.core);
+        scripts.push_back(context_.scripts.dialog);
+        scripts.push_back(context_.scripts.fs);
+        scripts.push_back(context_.scripts.opener);
+    }
+    for (auto& p : builder_.plugins()) {
+        std::string s = p->page_script();
+        if (!s.empty()) scripts.push_back(s);
+    }
+    for (const auto& s : scripts) {
+        WebKitUserScript* us = webkit_user_script_new(s.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(ucm, us);
+        webkit_user_script_unref(us);
+    }
+    return ucm;
+}
+
+void GtkHost::make_window() {
+    const WindowSettings& w = main_settings();
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", w.dark_theme ? TRUE : FALSE, nullptr);
+
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window_), w.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window_), w.width, w.height);
+    GdkGeometry hints{};
+    hints.min_width = w.min_width;
+    hints.min_height = w.min_height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
+    gtk_window_set_resizable(GTK_WINDOW(window_), w.resizable);
+    gtk_window_set_decorated(GTK_WINDOW(window_), w.decorated);
+    gtk_window_set_deletable(GTK_WINDOW(window_), w.closable);
+    gtk_window_set_keep_above(GTK_WINDOW(window_), w.always_on_top);
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), w.skip_taskbar);
+    gtk_window_set_accept_focus(GTK_WINDOW(window_), w.focusable);
+    if (w.center) gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+
+    if (context_.default_window_icon) {
+        const auto& png = context_.default_window_icon->png;
+        GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+        if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
+            if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
+        } else {
+            gdk_pixbuf_loader_close(loader, nullptr);
+        }
+        g_object_unref(loader);  // a failed icon leaves the window without one
+    }
+
+    WebKitSettings* settings = webkit_settings_new();
+    // Printing to PDF draws canvases black with hardware acceleration.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_javascript(settings, !w.javascript_disabled);
+    webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    if (options_.automation) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+
+    WebKitUserContentManager* ucm = make_content_manager();
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", ucm,
+                                         "settings", settings, "is-controlled-by-automation",
+                                         options_.automation ? TRUE : FALSE, nullptr));
+    g_object_unref(ucm);
+    g_object_unref(settings);
+    GdkRGBA bg{w.background.r / 255.0, w.background.g / 255.0, w.background.b / 255.0, w.background.a / 255.0};
+    webkit_web_view_set_background_color(view_, &bg);
+
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    // No page can open a window of its own.
+    g_signal_connect(view_, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
+                         return nullptr;
+                     }), nullptr);
+    // Automation closes the window through the view.
+    g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
+
+    box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_end(GTK_BOX(box_), GTK_WIDGET(view_), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window_), box_);
+
+    accel_ = gtk_accel_group_new();
+    gtk_window_add_accel_group(GTK_WINDOW(window_), accel_);
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+    webkit_web_view_load_uri(view_, start_uri().c_str());
+    gtk_widget_show_all(window_);
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+// --- the custom scheme ----------------------------------------------------------------------
+
+struct SchemeTask {
+    GtkHost* host;
+    std::string uri;
+    HttpResponse response;
+};
+
+void GtkHost::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
+    auto* host = static_cast<GtkHost*>(self);
+    // The asset is resolved and decoded on a worker thread; the answer goes out on this one.
+    auto* task_data = new SchemeTask{host, webkit_uri_scheme_request_get_uri(request), {}};
+    GTask* task = g_task_new(request, nullptr,
+                             [](GObject* source, GAsyncResult* result, gpointer) {
+                                 auto* req = WEBKIT_URI_SCHEME_REQUEST(source);
+                                 auto* d = static_cast<SchemeTask*>(g_task_get_task_data(G_TASK(result)));
+                                 HttpResponse& r = d->response;
+                                 auto* body = new std::vector<uint8_t>(std::move(r.body));
+                                 GBytes* bytes = g_bytes_new_with_free_func(
+                                     body->data(), body->size(),
+                                     [](gpointer p) { delete static_cast<std::vector<uint8_t>*>(p); }, body);
+                                 GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+                                 WebKitURISchemeResponse* resp =
+                                     webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(bytes)));
+                                 webkit_uri_scheme_response_set_status(resp, guint(r.status),
+                                                                       r.status == 200 ? "OK" : "Internal Server Error");
+                                 SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+                                 for (const auto& [k, v] : r.headers) {
+                                     soup_message_headers_append(headers, k.c_str(), v.c_str());
+                                     if (k == "Content-Type") webkit_uri_scheme_response_set_content_type(resp, v.c_str());
+                                 }
+                                 webkit_uri_scheme_response_set_http_headers(resp, headers);
+                                 webkit_uri_scheme_request_finish_with_response(req, resp);
+                                 g_object_unref(resp);
+                                 g_object_unref(stream);
+                                 g_bytes_unref(bytes);
+                             },
+                             nullptr);
+    g_task_set_task_data(task, task_data, [](gpointer p) { delete static_cast<SchemeTask*>(p); });
+    g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
+        auto* d = static_cast<SchemeTask*>(data);
+        d->response = serve_request(d->uri, *d->host->context_.assets, d->host->serve_);
+        g_task_return_boolean(t, TRUE);
+    });
+    g_object_unref(task);
+}
+
+// --- the command channel --------------------------------------------------------------------
+
+gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer self) {
+    auto* host = static_cast<GtkHost*>(self);
+    char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+    std::string message = text ? text : "";
+    g_free(text);
+
+    // Who calls is the host's knowledge, never the message's: the window and web view that
+    // carry the content manager, and the address of the document they show now.
+    const char* uri = webkit_web_view_get_uri(host->view_);
+    CallOrigin caller{host->main_settings().label, host->main_settings().label, uri ? uri : ""};
+
+    JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+    webkit_script_message_reply_ref(reply);
+    auto pending = std::make_shared<bool>(true);
+    host->channel_->handle(message, caller, [reply, js, pending](CallResult r) {
+        if (!*pending) return;
+        *pending = false;
+        Json out = Json::object();
+        out.set("ok", Json(r.ok));
+        if (r.ok) out.set("value", r.value);
+        else out.set("error", Json(r.error));
+        JSCValue* v = jsc_value_new_string(js, out.dump().c_str());
+        webkit_script_message_reply_return_value(reply, v);
+        g_object_unref(v);
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(js);
+    });
+    return TRUE;
+}
+
+bool GtkHost::emit(const std::string& event, const std::string& payload_json, std::string* error) {
+    if (!valid_event_name(event)) {
+        if (error) *error = "invalid event name";
+        return false;
+    }
+    channel_->events().emit(event, payload_json);
+    return true;
+}
+
+void GtkHost::deliver_event(const std::string& webview_label, int handler, const std::string& event_json) {
+    if (webview_label != main_settings().label || !on_origin(webkit_web_view_get_uri(view_))) return;
+    std::string script = "window.__QUORVEL_INTERNALS__ && window.__QUORVEL_INTERNALS__.deliver(" +
+                         std::to_string(handler) + ", " + event_json + ");";
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// --- navigation -----------------------------------------------------------------------------
+
+gboolean GtkHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self) {
+    auto* host = static_cast<GtkHost*>(self);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        std::string u = uri ? uri : "";
+        // The window stays on the host's origin; empty frames of the page itself may load.
+        if (host->on_origin(uri) || u == "about:blank" || u == "about:srcdoc") {
+            webkit_policy_decision_use(decision);
+        } else {
+            std::fprintf(stderr, "quorvel: navigation to %s refused\n", u.c_str());
+            webkit_policy_decision_ignore(decision);
+        }
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void GtkHost::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+    auto* host = static_cast<GtkHost*>(self);
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        // A new document: the listeners of the old one are gone.
+        host->channel_->events().forget(host->main_settings().label);
+        if (!host->on_origin(webkit_web_view_get_uri(view))) webkit_web_view_load_uri(view, host->start_uri().c_str());
+    } else if (event == WEBKIT_LOAD_FINISHED && std::getenv("QUORVEL_REPORT_LOAD")) {
+        timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        std::fprintf(stderr, "quorvel: load finished at %.3f ms\n", ts.tv_sec * 1e3 + ts.tv_nsec / 1e6);
+        std::fflush(stderr);
+    }
+}
+
+// --- keys -----------------------------------------------------------------------------------
+
+gboolean GtkHost::on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
+    GtkWindow* window = GTK_WINDOW(widget);
+    // The focused web view first, so that text fields and the page's own shortcuts keep their
+    // keys; what it leaves alone goes to the menu's accelerators and mnemonics.
+    if (gtk_window_propagate_key_event(window, event)) return TRUE;
+    if (gtk_window_activate_key(window, event)) return TRUE;
+    return gtk_bindings_activate_event(G_OBJECT(window), event);
+}
+
+// --- menus ----------------------------------------------------------------------------------
+
+GtkWidget* GtkHost::build_menu(const MenuNode& node) {
+    using K = MenuNode::Kind;
+    switch (node.kind) {
+        case K::Separator: return gtk_separator_menu_item_new();
+        case K::Submenu: {
+            GtkWidget* item = gtk_menu_item_new_with_label(node.label.c_str());
+            GtkWidget* menu = gtk_menu_new();
+            gtk_menu_set_accel_group(GTK_MENU(menu), accel_);
+            for (const auto& e : node.entries) gtk_menu_shell_append(GTK_MENU_SHELL(menu), build_menu(*e));
+            gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
+            gtk_widget_set_sensitive(item, node.enabled);
+            return item;
+        }
+        default: break;
+    }
+    const bool own = node.kind == K::Item;
+    GtkWidget* item = own ? gtk_menu_item_new_with_label(node.label.c_str())
+                          : gtk_menu_item_new_with_mnemonic(node.label.c_str());
+    gtk_widget_set_sensitive(item, node.enabled);
+    if (auto acc = parse_accelerator(node.accelerator)) {
+        guint key = acc->key.size() == 1 ? gdk_unicode_to_keyval(gunichar(g_ascii_tolower(acc->key[0])))
+                                         : gdk_keyval_from_name(acc->key.c_str());
+        GdkModifierType mods = GdkModifierType((acc->ctrl ? GDK_CONTROL_MASK : 0) | (acc->shift ? GDK_SHIFT_MASK : 0) |
+                                               (acc->alt ? GDK_MOD1_MASK : 0) | (acc->super ? GDK_SUPER_MASK : 0));
+        if (key != GDK_KEY_VoidSymbol && key != 0 && gtk_accelerator_valid(key, mods))
+            gtk_widget_add_accelerator(item, "activate", accel_, key, mods, GTK_ACCEL_VISIBLE);
+    }
+    struct Activation {
+        GtkHost* host;
+        MenuNode::Kind kind;
+        std::string id;
+    };
+    auto* act = new Activation{this, node.kind, node.id};
+    g_signal_connect_data(
+        item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer p) {
+            auto* a = static_cast<Activation*>(p);
+            GtkHost* h = a->host;
+            switch (a->kind) {
+                case K::Item:
+                    if (h->menu_handler_) h->menu_handler_(*h, MenuEvent{a->id});
+                    break;
+                case K::CloseWindow: gtk_window_close(GTK_WINDOW(h->window_)); break;
+                case K::Cut: webkit_web_view_execute_editing_command(h->view_, WEBKIT_EDITING_COMMAND_CUT); break;
+                case K::Copy: webkit_web_view_execute_editing_command(h->view_, WEBKIT_EDITING_COMMAND_COPY); break;
+                case K::Paste: webkit_web_view_execute_editing_command(h->view_, WEBKIT_EDITING_COMMAND_PASTE); break;
+                case K::SelectAll:
+                    webkit_web_view_execute_editing_command(h->view_, WEBKIT_EDITING_COMMAND_SELECT_ALL);
+                    break;
+                default: break;
+            }
+        }),
+        act, [](gpointer p, GClosure*) { delete static_cast<Activation*>(p); }, GConnectFlags(0));
+    return item;
+}
+
+std::optional<MenuHandle> GtkHost::set_app_menu(MenuHandle bar) {
+    if (!bar || bar->kind != MenuNode::Kind::Bar) throw HostError("not a menu bar");
+    std::optional<MenuHandle> previous;
+    if (app_menu_) previous = app_menu_;
+    if (menubar_) gtk_widget_destroy(menubar_);
+    menubar_ = gtk_menu_bar_new();
+    for (const auto& sub : bar->entries) gtk_menu_shell_append(GTK_MENU_SHELL(menubar_), build_menu(*sub));
+    gtk_box_pack_start(GTK_BOX(box_), menubar_, FALSE, FALSE, 0);
+    gtk_widget_show_all(menubar_);
+    app_menu_ = bar;
+    return previous;
+}
+
+// --- dialogs, opener, print ---------------------------------------------------------------
+
+// Under automation a test may name a file that holds the answer of the next dialog: a path,
+// an empty text for "cancelled", or "error:" and a text for a failure.
+bool GtkHost::test_dialog_answer(std::function<void(DialogOutcome)>& done) {
+    if (!options_.automation) return false;
+    const char* file = std::getenv("QUORVEL_TEST_DIALOG_ANSWER");
+    if (!file || !*file) return false;
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    DialogOutcome o;
+    if (line.rfind("error:", 0) == 0) o.error = line.substr(6);
+    else if (!line.empty()) o.paths.push_back(line);
+    auto* cb = new std::function<void()>([done, o]() { done(o); });
+    g_idle_add(
+        [](gpointer p) -> gboolean {
+            auto* f = static_cast<std::function<void()>*>(p);
+            (*f)();
+            delete f;
+            return G_SOURCE_REMOVE;
+        },
+        cb);
+    return true;
+}
+
+namespace {
+
+std::string case_free_glob(const std::string& ext) {
+    std::string p = "*.";
+    for (char c : ext) {
+        if (g_ascii_isalpha(c)) {
+            p += '[';
+            p += g_ascii_tolower(c);
+            p += g_ascii_toupper(c);
+            p += ']';
+        } else if (c == '*' || c == '?' || c == '[' || c == ']') {
+            p += '[';
+            p += c;
+            p += ']';
+        } else {
+            p += c;
+        }
+    }
+    return p;
+}
+
+void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {
+    for (const auto& f : filters) {
+        GtkFileFilter* filter = gtk_file_filter_new();
+        gtk_file_filter_set_name(filter, f.name.c_str());
+        for (const auto& e : f.extensions) gtk_file_filter_add_pattern(filter, case_free_glob(e).c_str());
+        gtk_file_chooser_add_filter(chooser, filter);
+    }
+}
+
+struct DialogRun {
+    std::function<void(DialogOutcome)> done;
+};
+
+void run_native_dialog(GtkFileChooserNative* dialog, std::function<void(DialogOutcome)> done) {
+    auto* run = new DialogRun{std::move(done)};
+    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer p) {
+                         auto* run = static_cast<DialogRun*>(p);
+                         DialogOutcome o;
+                         if (response == GTK_RESPONSE_ACCEPT) {
+                             GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
+                             for (GSList* f = files; f; f = f->next) {
+                                 o.paths.emplace_back(static_cast<char*>(f->data));
+                                 g_free(f->data);
+                             }
+                             g_slist_free(files);
+                         }
+                         run->done(std::move(o));
+                         delete run;
+                         g_object_unref(d);
+                     }),
+                     run);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+}  // namespace
+
+void GtkHost::save_dialog(const SaveDialogRequest& r, std::function<void(DialogOutcome)> done) {
+    if (test_dialog_answer(done)) return;
+    GtkFileChooserNative* d = gtk_file_chooser_native_new(r.title.empty() ? "Save" : r.title.c_str(),
+                                                          GTK_WINDOW(window_), GTK_FILE_CHOOSER_ACTION_SAVE, "_Save",
+                                                          "_Cancel");
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(d);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    const char* docs = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    gtk_file_chooser_set_current_folder(chooser, docs ? docs : home_folder().c_str());
+    std::string name = r.default_path;
+    if (name.find('/') != std::string::npos) {
+        gtk_file_chooser_set_current_folder(chooser, name.substr(0, name.rfind('/')).c_str());
+        name = name.substr(name.rfind('/') + 1);
+    }
+    gtk_file_chooser_set_current_name(chooser, name.c_str());
+    add_filters(chooser, r.filters);
+    run_native_dialog(d, std::move(done));
+}
+
+void GtkHost::open_dialog(const OpenDialogRequest& r, std::function<void(DialogOutcome)> done) {
+    if (test_dialog_answer(done)) return;
+    GtkFileChooserNative* d = gtk_file_chooser_native_new(
+        r.title.empty() ? "Open" : r.title.c_str(), GTK_WINDOW(window_),
+        r.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(d);
+    gtk_file_chooser_set_select_multiple(chooser, r.multiple);
+    const char* docs = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    gtk_file_chooser_set_current_folder(chooser, docs ? docs : home_folder().c_str());
+    add_filters(chooser, r.filters);
+    run_native_dialog(d, std::move(done));
+}
+
+bool GtkHost::launch_uri(const std::string& uri, std::string* error) {
+    if (options_.automation) {
+        // Under automation a test may ask for the addresses instead of a browser.
+        if (const char* log = std::getenv("QUORVEL_TEST_OPENER_LOG"); log && *log) {
+            std::ofstream out(log, std::ios::app);
+            out << uri << "\n";
+            return bool(out);
+        }
+    }
+    GError* err = nullptr;
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &err)) {
+        if (error) *error = err ? err->message : "cannot open the address";
+        if (err) g_error_free(err);
+        return false;
+    }
+    return true;
+}
+
+void GtkHost::print_page() {
+    webkit_web_view_evaluate_javascript(view_, "window.print()", -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// --- automation -----------------------------------------------------------------------------
+
+void GtkHost::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+    auto* host = static_cast<GtkHost*>(self);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "quorvel");
+    webkit_application_info_set_version(info, 1, 0, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer p) -> WebKitWebView* {
+                         return static_cast<GtkHost*>(p)->view_;
+                     }),
+                     host);
+}
+
+}  // namespace
+
+std::string run_host(Builder builder, HostContext context, const RunOptions& options) {
+    // The host lives until the process ends.
+    auto* host = new GtkHost(std::move(builder), std::move(context), options);
+    std::string error = host->start();
+    delete host;
+    return error;
+}
+
+}  // namespace quorvel

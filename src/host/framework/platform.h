@@ -1,0 +1,49 @@
+// What the toolkit back end offers to the plugins and the command channel. Plain C++: the GTK
+// back end implements it; the tests use stand-ins.
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+struct FileFilter {
+    std::string name;
+    std::vector<std::string> extensions;
+};
+
+struct SaveDialogRequest {
+    std::string title;
+    std::string default_path;  // a file name, or a path
+    std::vector<FileFilter> filters;
+};
+
+struct OpenDialogRequest {
+    std::string title;
+    std::string default_path;
+    std::vector<FileFilter> filters;
+    bool multiple = false;
+    bool directory = false;
+};
+
+// A dialog's outcome: the chosen paths (empty when cancelled), or an error text.
+struct DialogOutcome {
+    std::vector<std::string> paths;
+    std::string error;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+    virtual void save_dialog(const SaveDialogRequest& request, std::function<void(DialogOutcome)> done) = 0;
+    virtual void open_dialog(const OpenDialogRequest& request, std::function<void(DialogOutcome)> done) = 0;
+    // Opens an address with the system's handler; false with `error` set when it cannot.
+    virtual bool launch_uri(const std::string& uri, std::string* error) = 0;
+    // Runs the page's own print in the web view.
+    virtual void print_page() = 0;
+    // Delivers an event object (JSON) to one listener of the page in the given web view.
+    virtual void deliver_event(const std::string& webview_label, int handler, const std::string& event_json) = 0;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,76 @@
+#include "context/host_context.h"
+#include "embedded/embedded.h"
+#include "framework/platform.h"
+#include "plugins/path_scope.h"
+#include "plugins/plugins.h"
+
+namespace quorvel {
+
+namespace {
+
+std::vector<FileFilter> read_filters(const Json& filters) {
+    std::vector<FileFilter> out;
+    for (const auto& f : filters.items()) {
+        FileFilter ff;
+        ff.name = f["name"].is_string() ? f["name"].as_string() : "";
+        for (const auto& e : f["extensions"].items())
+            if (e.is_string()) ff.extensions.push_back(e.as_string());
+        out.push_back(std::move(ff));
+    }
+    return out;
+}
+
+class DialogPlugin : public Plugin {
+public:
+    std::string module() const override { return "dialog"; }
+    std::string page_script() const override { return std::string(embedded::script("dialog-page.js")); }
+
+    bool invoke(const Call& call, Reply reply) override {
+        const Json& a = call.args;
+        if (call.operation == "save") {
+            SaveDialogRequest r;
+            r.title = a["title"].is_string() ? a["title"].as_string() : "";
+            r.default_path = a["defaultPath"].is_string() ? a["defaultPath"].as_string() : "";
+            r.filters = read_filters(a["filters"]);
+            env_->platform.save_dialog(r, [this, reply](DialogOutcome o) {
+                if (!o.error.empty()) return reply(CallResult::failure(o.error));
+                if (o.paths.empty()) return reply(CallResult::success(Json()));
+                // The pick joins the scope before the path reaches the page.
+                env_->picks.add_file(o.paths.front());
+                reply(CallResult::success(Json(o.paths.front())));
+            });
+            return true;
+        }
+        if (call.operation == "open") {
+            OpenDialogRequest r;
+            r.title = a["title"].is_string() ? a["title"].as_string() : "";
+            r.default_path = a["defaultPath"].is_string() ? a["defaultPath"].as_string() : "";
+            r.filters = read_filters(a["filters"]);
+            r.multiple = a["multiple"].as_bool(false);
+            r.directory = a["directory"].as_bool(false);
+            bool recursive = a["recursive"].as_bool(false);
+            bool multiple = r.multiple;
+            bool directory = r.directory;
+            env_->platform.open_dialog(r, [this, reply, multiple, directory, recursive](DialogOutcome o) {
+                if (!o.error.empty()) return reply(CallResult::failure(o.error));
+                if (o.paths.empty()) return reply(CallResult::success(Json()));
+                for (const auto& p : o.paths) {
+                    if (directory) env_->picks.add_folder(p, recursive);
+                    else env_->picks.add_file(p);
+                }
+                if (!multiple) return reply(CallResult::success(Json(o.paths.front())));
+                Json list = Json::array();
+                for (const auto& p : o.paths) list.push(Json(p));
+                reply(CallResult::success(list));
+            });
+            return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Plugin> make_dialog_plugin() { return std::make_unique<DialogPlugin>(); }
+
+}  // namespace quorvel

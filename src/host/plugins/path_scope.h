@@ -1,0 +1,75 @@
+// The file module's path test: the grant's deny patterns and the run's picked-file scope.
+#pragma once
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel {
+
+// A compiled glob over paths. "*" and "?" never cross a separator; "**" as a whole component
+// matches any number of folders; ASCII letters compare without regard to case; "/" and "\"
+// both separate components. A literal prefix (the home folder) is compared without wildcards.
+class PathPattern {
+public:
+    // `pattern` with "$HOME" at its start replaced by `home` (taken literally).
+    static PathPattern compile(std::string_view pattern, std::string_view home);
+    static PathPattern literal(std::string_view path);
+    bool matches(std::string_view path) const;
+
+private:
+    struct Component {
+        std::string text;
+        bool literal = false;
+        bool globstar = false;
+    };
+    std::vector<Component> parts_;
+    bool case_insensitive_literals_ = true;
+};
+
+// Splits a path at "/" and "\" and joins it again with "/", dropping empty and "." parts.
+std::string normalize_path(std::string_view path);
+
+// Step 1: the path in a request (a path, or a file address); nothing when refused.
+// `error` receives the reason.
+std::optional<std::string> requested_path(std::string_view text, std::string* error = nullptr);
+
+// Step 3: the path prepared for matching (one level of symbolic link, then the canonical form of
+// an existing path or of the existing folder that would hold a new file).
+std::optional<std::string> prepared_path(const std::string& path);
+
+class PickedFileScope {
+public:
+    // Adds one picked file, matched literally (wildcards in its name are ordinary characters).
+    void add_file(const std::string& path);
+    // Adds a picked folder: its direct entries, or everything below it with `recursive`.
+    void add_folder(const std::string& path, bool recursive);
+    bool allows(const std::vector<std::string>& forms) const;
+    bool forbids(const std::vector<std::string>& forms) const;
+    size_t size() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::set<std::string> files_;
+    std::vector<PathPattern> folder_patterns_;
+};
+
+class PathTest {
+public:
+    PathTest(std::vector<std::string> deny_patterns, std::vector<std::string> allow_patterns, std::string home);
+
+    struct Result {
+        bool allowed = false;
+        std::string path;   // the path to use (the prepared form)
+        std::string error;
+    };
+    Result check(std::string_view requested, const PickedFileScope& picks) const;
+
+private:
+    std::vector<PathPattern> deny_;
+    std::vector<PathPattern> allow_;
+};
+
+}  // namespace quorvel

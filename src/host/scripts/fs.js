@@ -1,0 +1,48 @@
+// The file-system interface of the global script object. Bytes cross the channel as base64.
+(function () {
+  'use strict';
+  var host = window.__QUORVEL__;
+  if (!host) return;
+
+  function toBase64(data) {
+    var bytes = data instanceof Uint8Array ? data
+      : data instanceof ArrayBuffer ? new Uint8Array(data)
+      : ArrayBuffer.isView(data) ? new Uint8Array(data.buffer, data.byteOffset, data.byteLength)
+      : Uint8Array.from(data || []);
+    var parts = [];
+    for (var i = 0; i < bytes.length; i += 0x8000) {
+      parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000)));
+    }
+    return btoa(parts.join(''));
+  }
+
+  function pathText(p) { return p instanceof URL ? p.toString() : String(p); }
+
+  function FileHandle(rid) { this.rid = rid; }
+  FileHandle.prototype.write = function (data) {
+    return host.core.invoke('fs|write', { rid: this.rid, data: toBase64(data) });
+  };
+  FileHandle.prototype.close = function () {
+    return host.core.invoke('resources|close', { rid: this.rid });
+  };
+
+  host.fs = {
+    writeFile: function (path, data, options) {
+      return host.core.invoke('fs|write_file', { path: pathText(path), data: toBase64(data), options: options || {} });
+    },
+    readTextFile: function (path, options) {
+      return host.core.invoke('fs|read_text_file', { path: pathText(path), options: options || {} });
+    },
+    open: function (path, options) {
+      return host.core.invoke('fs|open', { path: pathText(path), options: options || {} })
+        .then(function (rid) { return new FileHandle(rid); });
+    },
+    // Operations outside the grant are still offered; the host refuses them.
+    readDir: function (path) { return host.core.invoke('fs|read_dir', { path: pathText(path) }); },
+    writeTextFile: function (path, text) {
+      return host.core.invoke('fs|write_text_file', { path: pathText(path), data: String(text) });
+    },
+    remove: function (path) { return host.core.invoke('fs|remove', { path: pathText(path) }); },
+    exists: function (path) { return host.core.invoke('fs|exists', { path: pathText(path) }); }
+  };
+})();

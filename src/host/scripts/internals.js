@@ -1,0 +1,55 @@
+// The host's internal interface object: command calls, callbacks and event delivery. Placed in
+// every document before the page's scripts; the host fills in the run's invoke key and labels.
+(function () {
+  'use strict';
+  if (window.__QUORVEL_INTERNALS__) return;
+  var key = __INVOKE_KEY__;
+  var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quorvelIpc;
+  var callbacks = new Map();
+  var nextCallback = 1;
+
+  function invoke(cmd, args) {
+    if (!handler) return Promise.reject('host channel unavailable');
+    var text;
+    try {
+      text = JSON.stringify({ cmd: String(cmd), key: key, args: args === undefined ? {} : args });
+    } catch (e) {
+      return Promise.reject(String(e && e.message || e));
+    }
+    return handler.postMessage(text).then(function (reply) {
+      var r = JSON.parse(reply);
+      if (r.ok) return r.value;
+      throw r.error;
+    });
+  }
+
+  function registerCallback(fn, once) {
+    var id = nextCallback++;
+    callbacks.set(id, function (data) {
+      if (once) callbacks.delete(id);
+      return fn(data);
+    });
+    return id;
+  }
+
+  function unregisterCallback(id) { callbacks.delete(id); }
+
+  // Called by the host with an event object for one listener.
+  function deliver(id, data) {
+    var fn = callbacks.get(id);
+    if (fn) fn(data);
+  }
+
+  Object.defineProperty(window, '__QUORVEL_INTERNALS__', {
+    value: Object.freeze({
+      invoke: invoke,
+      registerCallback: registerCallback,
+      unregisterCallback: unregisterCallback,
+      deliver: deliver,
+      metadata: Object.freeze({ currentWindow: { label: __WINDOW_LABEL__ }, currentWebview: { label: __WEBVIEW_LABEL__ } })
+    }),
+    writable: false,
+    configurable: false,
+    enumerable: false
+  });
+})();
