@@ -1,0 +1,147 @@
+// The Input List tab: the channel table, the delay row and its settings, the print
+// option, and the side-panel tabs with their keys.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { setup } = require('./harness');
+
+const { openPage } = setup();
+
+const PLOT = [
+  { id: 'a', ch: 2, name: 'Tree L', model: 'Schoeps MK2H', stand: 'Suspended / flown', preamp: 'Neve', gain: 0, height: 12, x: -5, z: 2, color: '#c8a96e' },
+  { id: 'b', ch: '', name: 'Harp spot', model: '', stand: "Manfrotto 12' clamp", preamp: '', gain: 30, height: 0, x: 12, z: 20, color: '#7eb8c9' },
+  { id: 'c', ch: 1, name: 'Tree R', model: '', stand: 'Regular Boom', preamp: 'Neve', gain: 42, height: 12, x: 5, z: 2, color: '#c8a96e' },
+  { id: 'd', ch: 12, name: '<b>Vln</b>', model: '', stand: 'Medium Boom', preamp: '', gain: 45, height: 7.5, x: -14, z: 9, color: '#c97e7e' },
+];
+
+async function load(page, list) {
+  await page.evaluate(list => {
+    mics = JSON.parse(JSON.stringify(list));
+    DELAY = { ref: [], tempC: 20, rate: 48000 };
+    renderMicList(); renderInputTable();
+  }, list || PLOT);
+}
+
+const rows = page => page.$$eval('#inputTableBody tr', trs => trs.map(tr => [...tr.cells].map(td => td.textContent)));
+const delayCells = page => page.$$eval('#inputTableBody td.delay-cell', tds => tds.map(td => [td.textContent, td.title]));
+
+test('the table lists channels in order with short stands and the delay of each channel', async () => {
+  const page = await openPage();
+  await load(page);
+  await page.click('.tab:has-text("Input List")');
+  const r = await rows(page);
+  assert.deepEqual(r.map(x => x.slice(0, 7)), [
+    ['1', 'Tree R', '—', 'Reg Boom', 'Neve', '42dB', `12'0"`],
+    ['2', 'Tree L', 'Schoeps MK2H', 'Flown', 'Neve', '—', `12'0"`],
+    ['12', '<b>Vln</b>', '—', 'Med Boom', '—', '45dB', `7'6"`],
+    ['—', 'Harp spot', '—', "Manf 12' clamp", '—', '30dB', '—'],   // no channel last; height 0
+  ]);
+  // The tree is the reference; the others get distance, samples and rate in the tooltip.
+  const d = await delayCells(page);
+  assert.deepEqual(d.slice(0, 2), [['ref', 'reference mic'], ['ref', 'reference mic']]);
+  assert.match(d[2][0], /^\d+\.\d+ ms$/);
+  assert.match(d[2][1], /^\d+\.\d′ from the reference · \d+ samples at 48 kHz$/);
+
+  // A click on a row opens that microphone in the Mic List.
+  await page.click('#inputTableBody tr:has-text("Harp spot")');
+  assert.deepEqual(await page.evaluate(() => [document.querySelector('.tab.active').id, editingId, editForm.style.display]),
+    ['tab-btn-mics', 'b', 'block']);
+});
+
+test('without any reference the delay cells say so', async () => {
+  const page = await openPage();
+  await load(page, [{ id: 'x', ch: '', name: 'Harp', x: 0, z: 5, height: 6 }, { id: 'y', ch: '', name: 'Celeste', x: 3, z: 5, height: 6 }]);
+  assert.deepEqual(await delayCells(page), [['—', 'no reference'], ['—', 'no reference']]);
+  assert.equal(await page.$eval('#delayRef', s => s.options[0].textContent), 'Auto — none yet');
+  // A lone microphone with a channel is its own reference.
+  await load(page, [{ id: 'x', ch: 1, name: 'Harp', x: 0, z: 5, height: 6 }]);
+  assert.deepEqual(await delayCells(page), [['ref', 'reference mic']]);
+  assert.equal(await page.$$eval('#micList .mic-delay', e => e.length), 0);
+
+  await load(page, []);
+  assert.deepEqual(await page.evaluate(() => [inputTable.style.display, delayRow.style.display, inputEmpty.style.display, inputTableBody.children.length]),
+    ['none', 'none', '', 0]);
+  assert.match(await page.textContent('#inputEmpty'), /No microphones yet\.\s*Add mics in the Mic List tab\./);
+});
+
+test('reference, temperature and rate are set from the delay row', async () => {
+  const page = await openPage();
+  await load(page);
+  await page.click('.tab:has-text("Input List")');
+  const opts = await page.$$eval('#delayRef option', os => os.map(o => [o.value, o.textContent]));
+  assert.deepEqual(opts, [['', 'Auto — Tree L + Tree R'], ['c', '1 Tree R'], ['a', '2 Tree L'], ['d', '12 <b>Vln</b>'], ['b', 'Harp spot']]);
+  assert.equal(await page.textContent('#delayNote'),
+    'Delay = distance from the capsule to the reference ÷ speed of sound (1127 ft/s at 68 °F). Add it to the channel to line it up with the mains; samples at 48 kHz.');
+
+  // One chosen reference: it reads "ref", the tree gets delays.
+  await page.selectOption('#delayRef', 'd');
+  const d = await delayCells(page);
+  assert.deepEqual(d.map(x => x[0] === 'ref'), [false, false, true, false]);
+  assert.equal(await page.evaluate(() => JSON.stringify(DELAY.ref)), '["d"]');
+
+  // 150 °F is above the range: 50 °C is stored and the field shows 122 once it is left.
+  await page.fill('#delayTemp', '150');
+  await page.press('#delayTemp', 'Tab');
+  assert.equal(await page.evaluate(() => DELAY.tempC), 50);
+  assert.equal(await page.inputValue('#delayTemp'), '122');
+  assert.match(await page.textContent('#delayNote'), /\(1186 ft\/s at 122 °F\)/);
+  await page.fill('#delayTemp', 'warm');
+  await page.press('#delayTemp', 'Tab');
+  assert.equal(await page.evaluate(() => DELAY.tempC), 50);
+
+  await page.selectOption('#delayRate', '96000');
+  assert.match((await delayCells(page))[0][1], / samples at 96 kHz$/);
+  assert.match(await page.textContent('#delayNote'), /samples at 96 kHz\.$/);
+
+  // Metric display: the temperature is read and shown in °C, distances in metres.
+  await page.evaluate(() => { useMetric = true; renderInputTable(); });
+  assert.equal(await page.textContent('#delayTempUnit'), '°C');
+  await page.fill('#delayTemp', '-5');
+  await page.press('#delayTemp', 'Tab');
+  assert.equal(await page.evaluate(() => DELAY.tempC), -5);
+  assert.match((await delayCells(page))[0][1], /^\d+\.\d m from the reference/);
+  assert.match(await page.textContent('#delayNote'), /\(328 m\/s at -5 °C\)/);
+
+  // The chosen reference is deleted: the choice and the delays fall back to the automatic ones.
+  await page.evaluate(() => { mics = mics.filter(m => m.id !== 'd'); renderInputTable(); });
+  assert.equal(await page.inputValue('#delayRef'), '');
+  assert.deepEqual((await delayCells(page)).map(x => x[0] === 'ref'), [true, true, false]);
+
+  // Several stored references show as their centre; choosing that entry changes nothing.
+  await page.evaluate(() => { DELAY.ref = ['a', 'c']; renderInputTable(); });
+  assert.deepEqual(await page.$eval('#delayRef', s => [s.value, s.selectedOptions[0].textContent]), ['__multi__', 'Centre of 2 mics']);
+});
+
+test('the spot-mic page option survives a reload', async () => {
+  const page = await openPage();
+  assert.equal(await page.isChecked('#optSpotPage'), true);
+  await page.click('.tab:has-text("Input List")');
+  await page.click('#optSpotPage');
+  assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_print_spotpage')), '0');
+  await page.reload();
+  await page.waitForFunction(() => window._initApp && window._initApp.done === true);
+  assert.equal(await page.isChecked('#optSpotPage'), false);
+});
+
+test('tabs switch by click and by keys', async () => {
+  const page = await openPage();
+  const state = () => page.evaluate(() => ({
+    tabs: [...document.querySelectorAll('.tab')].map(t => t.getAttribute('aria-selected')).join(),
+    pane: document.querySelector('.tab-content.active').id,
+    focus: document.activeElement.textContent.replace(/\d+$/, ''),
+  }));
+  await page.focus('#tab-btn-mics');
+  await page.keyboard.press('ArrowLeft');      // wraps to the last tab
+  assert.deepEqual(await state(), { tabs: 'false,false,true', pane: 'tab-stageplot', focus: 'Stage Plot' });
+  await page.keyboard.press('ArrowRight');
+  assert.deepEqual(await state(), { tabs: 'true,false,false', pane: 'tab-mics', focus: 'Mic List' });
+  await page.keyboard.press('End');
+  await page.keyboard.press('ArrowLeft');
+  assert.deepEqual(await state(), { tabs: 'false,true,false', pane: 'tab-export', focus: 'Input List' });
+  await page.keyboard.press('Home');
+  assert.equal((await state()).pane, 'tab-mics');
+  await page.focus('.tab:nth-child(2)');
+  await page.keyboard.press('Enter');
+  assert.equal((await state()).pane, 'tab-export');
+  assert.deepEqual(page.errors, []);
+});
