@@ -52,6 +52,7 @@ function seedScript(seed) {
  *   viewport: { width, height } (default 1400 × 900)
  *   path:     page path (default '/index.html')
  *   blockStorage: true → localStorage throws (memory fallback)
+ *   embed:    a session text served inside the page, as a saved page file carries it
  * Errors thrown on the page are collected in page.errors.
  */
 function setup() {
@@ -90,9 +91,18 @@ function setup() {
     }
     if (opts.seed !== undefined) await page.addInitScript(seedScript(opts.seed));
     if (opts.init) await page.addInitScript(opts.init);
+    if (opts.embed !== undefined) {
+      await page.route(/\/(index|mic-plot)\.html$/, async route => {
+        const res = await route.fetch();
+        const literal = JSON.stringify(opts.embed).replace(/</g, '\\u003c');
+        const body = (await res.text()).replace('const _EMBEDDED_SESSION = null;', () => 'const _EMBEDDED_SESSION = ' + literal + ';');
+        await route.fulfill({ response: res, body });
+      });
+    }
     if (opts.clock) {
-      await page.clock.install({ time: typeof opts.clock === 'number' ? opts.clock : Date.parse('2026-06-01T12:00:00Z') });
-      await page.clock.pauseAt(typeof opts.clock === 'number' ? opts.clock : Date.parse('2026-06-01T12:00:00Z'));
+      const t = typeof opts.clock === 'number' ? opts.clock : Date.parse('2026-06-01T12:00:00Z');
+      await page.clock.install({ time: t - 60000 });
+      await page.clock.pauseAt(t);
     }
     await page.goto(baseURL + (opts.path || '/index.html') + (opts.hash || ''));
     await page.waitForFunction(() => window._initApp && window._initApp.done === true);

@@ -1,0 +1,186 @@
+// Autosave, restore at start-up, the sample set-up and the storage fallbacks.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { setup, toasts } = require('./harness');
+
+const { openPage } = setup();
+const T0 = Date.parse('2026-06-01T12:00:00Z');
+const stored = (page, key = 'quorvel_autosave') => page.evaluate(k => localStorage.getItem(k), key);
+const session = (extra) => JSON.stringify(Object.assign({
+  session: 'Brahms 2', mics: [{ id: 'a1', name: 'Main L', x: -3, z: 9 }], camera: { azimuth: 30, elevation: 40, zoom: 6 },
+  venue: 'studio', panels: [{ x: 1, z: 2 }], delay: { ref: [], tempC: 20, rate: 48000 }, _savedAt: T0 - 5 * 60000, _v: 4,
+  instruments: [{ id: 'p1', label: 'Vln I', section: 'strings', x: -5, z: 6 }],
+}, extra));
+
+test('a first visit starts the sample set-up and stores it 800 ms later', async () => {
+  const page = await openPage({ clock: T0 });
+  const first = await page.evaluate(() => ({ n: mics.length, ids: mics.map(m => m.id).join(), chairs: INSTRUMENTS.length,
+    venue: VENUE, panels: PANELS.length, name: document.getElementById('sessionName').value, restored: _sessionWasRestored,
+    copy: mics[0] !== sampleMics[0] }));
+  assert.deepEqual(first, { n: 9, ids: 's1,s2,s3,s4,s5,s6,s7,s8,s9', chairs: 89, venue: 'hall', panels: 0, name: '', restored: false, copy: true });
+  await page.clock.runFor(799);
+  assert.equal(await stored(page), null);
+  await page.clock.runFor(1);
+  const rec = JSON.parse(await stored(page));
+  assert.deepEqual(Object.keys(rec), ['session', 'mics', 'camera', 'venue', 'panels', 'delay', '_savedAt', '_v', 'instruments']);
+  assert.equal(rec.mics.length, 9);
+  assert.equal(rec._v, 4);
+  assert.equal(rec.instruments.length, 89);
+});
+
+test('a burst of edits writes once, 800 ms after the last one', async () => {
+  const page = await openPage({ clock: T0, init: () => {
+    window.__writes = 0;
+    const set = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (k, v) { if (k === 'quorvel_autosave') window.__writes++; return set.call(this, k, v); };
+  } });
+  await page.clock.runFor(1000);
+  await page.evaluate(() => { window.__writes = 0; });
+  for (let i = 0; i < 10; i++) {
+    await page.evaluate(i => { mics[0].x = i; autosave(); }, i);
+    await page.clock.runFor(100);
+  }
+  assert.equal(await page.evaluate(() => __writes), 0);
+  await page.clock.runFor(700);
+  assert.equal(await page.evaluate(() => __writes), 1);
+  assert.equal(JSON.parse(await stored(page)).mics[0].x, 9);
+});
+
+test('typing a session name autosaves it and a reload restores it without a toast', async () => {
+  const page = await openPage();
+  await page.fill('#sessionName', 'Mahler 5');
+  await page.waitForFunction(() => localStorage.getItem('quorvel_autosave') && JSON.parse(localStorage.getItem('quorvel_autosave')).session === 'Mahler 5');
+  await page.evaluate(() => { mics.splice(1); autosave(); _autosaveNow(); });
+  await page.reload();
+  await page.waitForFunction(() => window._initApp && window._initApp.done);
+  const got = await page.evaluate(() => ({ name: document.getElementById('sessionName').value, n: mics.length, restored: _sessionWasRestored }));
+  assert.deepEqual(got, { name: 'Mahler 5', n: 1, restored: true });
+  assert.deepEqual(await toasts(page), []);
+});
+
+test('restore applies every member of the stored session', async () => {
+  const page = await openPage({ storage: { quorvel_autosave: session() } });
+  const got = await page.evaluate(() => ({
+    name: document.getElementById('sessionName').value, mics: mics.map(m => m.id), venue: VENUE, panels: PANELS.length,
+    chairs: INSTRUMENTS.map(p => p.id), camUser: _cameraUserSet, az: azimuth, snap: _micsLoadedSnapshot.length,
+  }));
+  assert.deepEqual(got, { name: 'Brahms 2', mics: ['a1'], venue: 'studio', panels: 1, chairs: ['p1'], camUser: true, az: 30, snap: 1 });
+});
+
+test('stored sessions: which are restored and what the user is told', async () => {
+  const cases = [
+    // [label, stored record, restored microphones or null for the sample set-up, chairs, toast]
+    ['empty mics list', session({ mics: [], instruments: [], panels: [], session: '' }), null, 89, null],
+    ['not JSON', '{oops', null, 89, null],
+    ['only non-objects', session({ mics: [1, 'x'] }), 0, 1, null],
+    ['seating only', session({ mics: [], session: '' }), 0, 1, null],
+    ['gobos only', session({ mics: [], instruments: [], session: '' }), 0, 89, null],
+    ['name only', session({ mics: [], instruments: [], panels: [] }), 0, 89, null],
+    ['older build', session({ _v: undefined }), 1, 89, 'Session restored from an older build · 1 mics (seating reset to default)'],
+    ['59 minutes', session({ _savedAt: T0 - 59 * 60000 }), 1, 1, null],
+    ['60 minutes', session({ _savedAt: T0 - 60 * 60000 }), 1, 1, 'Session restored · saved 1 h ago · 1 mics'],
+    ['90 minutes', session({ _savedAt: T0 - 90 * 60000 }), 1, 1, 'Session restored · saved 2 h ago · 1 mics'],
+    ['2879 minutes', session({ _savedAt: T0 - 2879 * 60000 }), 1, 1, 'Session restored · saved 48 h ago · 1 mics'],
+    ['2880 minutes', session({ _savedAt: T0 - 2880 * 60000 }), 1, 1, 'Session restored · saved 2 days ago · 1 mics'],
+    ['no save time', session({ _savedAt: undefined }), 1, 1, 'Session restored · 1 mics'],
+  ];
+  for (const [label, text, nMics, nChairs, message] of cases) {
+    const page = await openPage({ clock: T0, storage: { quorvel_autosave: text } });
+    const got = await page.evaluate(() => ({ n: mics.length, sample: mics.length === 9 && mics[0].id === 's1', chairs: INSTRUMENTS.length }));
+    if (nMics === null) assert.ok(got.sample, label + ': sample set-up');
+    else assert.equal(got.n, nMics, label);
+    assert.equal(got.chairs, nChairs, label + ': chairs');
+    const t = await toasts(page);
+    assert.deepEqual(t.map(x => x.text), message ? [message] : [], label + ': toast');
+    await page.context().close();
+  }
+});
+
+test('an older build is rewritten in the current form 800 ms later', async () => {
+  const page = await openPage({ clock: T0, storage: { quorvel_autosave: session({ _v: undefined }) } });
+  await page.clock.runFor(800);
+  const rec = JSON.parse(await stored(page));
+  assert.equal(rec._v, 4);
+  assert.equal(rec.instruments.length, 89);
+});
+
+test('hiding the page writes a pending autosave at once; nothing pending, nothing written', async () => {
+  const page = await openPage({ clock: T0 });
+  await page.clock.runFor(1000);
+  await page.evaluate(() => localStorage.removeItem('quorvel_autosave'));
+  await page.evaluate(() => window.dispatchEvent(new Event('pagehide')));
+  assert.equal(await stored(page), null);
+  await page.evaluate(() => { mics[0].name = 'Hidden'; autosave(); window.dispatchEvent(new Event('pagehide')); });
+  assert.equal(JSON.parse(await stored(page)).mics[0].name, 'Hidden');
+});
+
+// Storage that refuses values longer than a limit, as a nearly full device does.
+const quota = limit => `(() => { const set = Storage.prototype.setItem; window.__limit = ${limit};
+  Storage.prototype.setItem = function (k, v) {
+    if (String(v).length > window.__limit) throw new DOMException('full', 'QuotaExceededError');
+    return set.call(this, k, v); }; })();`;
+
+test('a full storage drops the seating first, then tells the user once', async () => {
+  const page = await openPage({ clock: T0, init: quota(3000) });
+  await page.clock.runFor(800);
+  const rec = JSON.parse(await stored(page));
+  assert.equal(rec.mics.length, 9);
+  assert.equal('instruments' in rec, false);
+  assert.deepEqual((await toasts(page)).map(t => t.text),
+    ['Storage is nearly full — autosaving mics only (seating not saved). Use ⬇ Save to keep everything.']);
+  await page.evaluate(() => { mics[0].x = 1; autosave(); });
+  await page.clock.runFor(5000);
+  assert.equal((await toasts(page)).length, 1, 'no second warning');
+  // Nothing fits: the stored record stays and the second warning waits for a complete write first.
+  await page.evaluate(() => { window.__limit = 10; mics[0].x = 2; autosave(); });
+  await page.clock.runFor(800);
+  assert.equal(JSON.parse(await stored(page)).mics[0].x, 1);
+  await page.evaluate(() => { window.__limit = 1e9; mics[0].x = 3; autosave(); });
+  await page.clock.runFor(800);
+  await page.evaluate(() => { window.__limit = 10; mics[0].x = 4; autosave(); });
+  await page.clock.runFor(800);
+  const texts = (await toasts(page)).map(t => t.text);
+  assert.ok(texts.includes('Autosave unavailable (storage full or blocked). Use ⬇ Save to protect your session.'), texts.join('|'));
+  assert.equal(JSON.parse(await stored(page)).mics[0].x, 3);
+});
+
+test('storage that works only in memory is told once and the session lives for the page', async () => {
+  const page = await openPage({ clock: T0, blockStorage: true });
+  await page.clock.runFor(800);
+  await page.evaluate(() => { autosave(); });
+  await page.clock.runFor(800);
+  const got = await page.evaluate(() => ({ persistent: _store.persistent, saved: !!_store.get('quorvel_autosave'), working: _autosaveWorking() }));
+  assert.deepEqual(got, { persistent: false, saved: true, working: false });
+  const t = await toasts(page);
+  assert.equal(t.length, 1);
+  assert.equal(t[0].kind, 'err');
+  assert.match(t[0].text, /only until this page closes/);
+  assert.doesNotMatch(t[0].text, /autosaved/);
+});
+
+test('a page file starts from its embedded session and keeps the device autosave as an earlier version', async () => {
+  const device = session({ session: 'Device plot', mics: [{ id: 'd1', name: 'Dev' }] });
+  const page = await openPage({ embed: session({ session: 'From file', _v: undefined }), clock: T0, storage: { quorvel_autosave: device } });
+  const got = await page.evaluate(() => ({ name: document.getElementById('sessionName').value, ids: mics.map(m => m.id), chairs: INSTRUMENTS.length }));
+  assert.deepEqual(got, { name: 'From file', ids: ['a1'], chairs: 1 }, 'embedded session without _v is not treated as older');
+  const hist = JSON.parse(await stored(page, 'quorvel_history'));
+  assert.equal(hist.length, 1);
+  assert.equal(hist[0].why, 'load');
+  assert.equal(JSON.parse(hist[0].data).session, 'Device plot');
+  await page.clock.runFor(800);
+  assert.equal(JSON.parse(await stored(page)).session, 'From file');
+});
+
+test('an unusable embedded session falls back to the device autosave', async () => {
+  const device = session({ session: 'Device plot' });
+  const page = await openPage({ embed: '{"mics": []}', storage: { quorvel_autosave: device } });
+  assert.equal(await page.evaluate(() => document.getElementById('sessionName').value), 'Device plot');
+  assert.deepEqual(await page.evaluate(() => _historyList().filter(h => h.why === 'load')), []);
+});
+
+test('an embedded session equal to the device autosave stores no earlier version', async () => {
+  const text = session();
+  const page = await openPage({ embed: text.replace(/"_savedAt":\d+/, '"_savedAt":1'), storage: { quorvel_autosave: text } });
+  assert.deepEqual(await page.evaluate(() => _historyList().filter(h => h.why === 'load')), []);
+});
