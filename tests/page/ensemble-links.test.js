@@ -143,3 +143,14 @@ test('with 24 other halls stored a received hall is refused and the list is unch
   assert.equal((await lastToast(page)).text, 'You can keep 24 halls — delete one first.');
   assert.deepEqual(await stored(page), before);
 });
+
+test('a page opened with a hall link offers the hall and clears the fragment', async () => {
+  const hall = { id: 'h1', name: 'Linked Hall', stageW: 66, stageD: 46 };
+  const page = await openPage({ hash: '#hall=' + packJ({ hall, _v: 4 }) });
+  await page.waitForFunction(() => document.querySelector('#toast-container .toast'));
+  assert.equal((await lastToast(page)).text, 'Hall shared with you: Linked Hall (concert hall · 66 × 46 ft).');
+  assert.equal(await page.evaluate(() => location.hash), '');
+  // A later change of the fragment is answered too.
+  await page.evaluate(h => { location.hash = h; }, '#hall=' + packJ({ hall: { name: 'Second' }, _v: 4 }));
+  await page.waitForFunction(() => /Second/.test(document.getElementById('toast-container').textContent));
+});

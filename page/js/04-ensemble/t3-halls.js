@@ -418,3 +418,15 @@ async function _openSharedHall(payload) {
   });
   return true;
 }
+
+// Pages built without the address-fragment router still answer "#hall=" links: 400 ms after
+// start-up, and at once when the fragment changes later. With the router present it does this.
+if (typeof _handleAppHash !== 'function') {
+  const offerHallFromAddress = atStart => {
+    const payload = _hallHashFrom(location.hash);
+    if (payload) setTimeout(() => { _openSharedHall(payload); }, atStart ? 400 : 0);
+  };
+  window.addEventListener('hashchange', () => offerHallFromAddress(false));
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', () => offerHallFromAddress(true));
+  else offerHallFromAddress(true);
+}
