@@ -9,7 +9,7 @@ let DELAY = { ref: [], tempC: 20, rate: 48000 };   // time-alignment settings
 // Selection.
 let selectedId = null;          // the microphone shown in the edit form
 let selectedInstId = null;      // the selected chair
-let selectedPanel = -1;         // index of the selected gobo, -1 for none
+let selectedPanel = null;       // the selected gobo: the record of PANELS itself, or null
 let multiMicIds = new Set();    // group selection of microphones
 let multiInstIds = new Set();   // group selection of chairs
 

@@ -32,8 +32,19 @@ function _setSeating(list) {
   for (const p of _copies(list)) INSTRUMENTS.push(p);
 }
 
+// The seating of `to`, coming from `from`, keeping where they stand the chairs that neither side
+// of the entry knows (added since by an edit that records no undo entry), so that undoing a gobo
+// edit or a turn never removes players it did not touch.
+function _setSeatingKeeping(from, to) {
+  const known = new Set((from || []).concat(to || []).map(c => c.id));
+  const extras = [];
+  INSTRUMENTS.forEach((c, i) => { if (!known.has(c.id)) extras.push([i, c]); });
+  _setSeating(to);
+  for (const [i, c] of extras) INSTRUMENTS.splice(Math.min(i, INSTRUMENTS.length), 0, c);
+}
+
 function _clearPanelSelection() {
-  selectedPanel = -1;
+  selectedPanel = null;
   try { if (typeof hideSelectionBar === 'function') hideSelectionBar(); } catch (e) { /* bar only */ }
 }
 
@@ -105,10 +116,10 @@ function _applyEntry(e, isUndo) {
         selectedInstId = null;
         _renderSeating();
       }
-      if (isUndo) toast('Undo: sketch import reverted', 'info', 1800);
+      if (isUndo) toast('Undo: ' + (e.label || 'sketch import') + ' reverted', 'info', 1800);
       return e;
     case 'layout-set': {
-      _setSeating(isUndo ? e.before : e.after);
+      _setSeatingKeeping(isUndo ? e.after : e.before, isUndo ? e.before : e.after);
       const panels = isUndo ? e.panelsBefore : e.panelsAfter;
       if (panels) { PANELS = _copies(panels); _clearPanelSelection(); }
       selectedInstId = null;

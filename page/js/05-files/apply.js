@@ -18,7 +18,7 @@ function applySessionData(d) {
   if (_own(d, 'camera') && d.camera !== undefined) _applyCameraRecord(d.camera);
   selectedId = null;
   selectedInstId = null;
-  selectedPanel = -1;
+  selectedPanel = null;
   try {
     multiMicIds.clear();
     multiInstIds.clear();

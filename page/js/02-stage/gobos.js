@@ -1,0 +1,71 @@
+// Stage view: gobos and diffusers (records of `PANELS`, identified by the record itself).
+// Every gobo edit is one undo entry of type "layout-set" that carries the gobos before and after;
+// the seating it carries is the same on both sides, so undoing it leaves the players alone.
+
+function _panelsUndo(label, panelsBefore) {
+  const seats = _copies(INSTRUMENTS);
+  pushUndo({
+    type: 'layout-set', label: label,
+    before: seats, after: _copies(seats),
+    panelsBefore: panelsBefore, panelsAfter: _copies(PANELS)
+  });
+}
+
+function selectPanel(panel) {
+  clearMultiSelect();
+  selectedId = null; selectedInstId = null; editingId = null;
+  _hideEditForm();
+  selectedPanel = panel;
+  showSelectionBar('Gobo / diffuser', (panel.label || 'panel') + ' — ' + fmtFtIn(panel.w) + ' wide');
+  draw();
+}
+
+function fmtFtIn(v) {
+  const f = Math.floor(v + 1e-6);
+  const i = Math.round(12 * (v - f));
+  if (i === 12) return (f + 1) + "'";
+  return i !== 0 ? f + "'" + i + '"' : f + "'";
+}
+
+function addPanel() {
+  const before = _copies(PANELS);
+  let z = 8;
+  if (INSTRUMENTS.length) {
+    let deepest = -Infinity;
+    for (const c of INSTRUMENTS) if (c.z > deepest) deepest = c.z;
+    z = Math.min(deepest + 4, STAGE_D - 2);
+  }
+  const p = _sanitizePanel({ x: 0, z: z, w: 4, d: 0.8, a: 0, h: 6.5, label: 'gobo' });
+  PANELS.push(p);
+  _panelsUndo('add gobo', before);
+  if (typeof buildStagePlotPanel === 'function') buildStagePlotPanel();
+  selectPanel(p);
+  autosave();
+}
+
+function removePanel(panel) {
+  const i = PANELS.indexOf(panel);
+  if (i < 0) return;
+  const before = _copies(PANELS);
+  PANELS.splice(i, 1);
+  _panelsUndo('remove gobo', before);
+  if (selectedPanel === panel) { selectedPanel = null; hideSelectionBar(); }
+  if (typeof buildStagePlotPanel === 'function') buildStagePlotPanel();
+  draw();
+  autosave();
+}
+
+function _panelDragReadout(p) {
+  return escHtml(p.label || 'gobo') + ' &nbsp; <b>' + posLabelShort(p.x, p.z) + '</b>';
+}
+
+function _endPanelDrag() {
+  if (!draggingPanel) return;
+  const p = draggingPanel, s = panelDragStart;
+  if (s && (p.x !== s.x || p.z !== s.z)) {
+    _panelsUndo('move gobo', _panelsBeforeDrag);
+    if (typeof buildStagePlotPanel === 'function') buildStagePlotPanel();
+    autosave();
+  }
+  draggingPanel = null; panelDragStart = null; _panelsBeforeDrag = null;
+}

@@ -1,0 +1,82 @@
+// Stage view: arrow-key nudges of the group, else the selected chair, else the selected
+// microphone. A run of nudges of one selection, each within 1000 ms of the previous one, is one
+// undo entry, as long as that entry is still the newest: a nudge after an undo, a redo or any
+// other recorded edit starts a new entry.
+
+let _nudgeKey = null;
+let _nudgeAt = 0;
+let _nudgeEntry = null;
+let _nudgeRerenderTimer = 0;
+
+const _NUDGE_DIR = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, 1], ArrowDown: [0, -1] };
+
+function _nudgeRerender() {
+  clearTimeout(_nudgeRerenderTimer);
+  _nudgeRerenderTimer = setTimeout(function () {
+    _nudgeRerenderTimer = 0;
+    if (typeof renderMicList === 'function') renderMicList();
+    if (typeof renderInputTable === 'function') renderInputTable();
+    if ((selectedInstId != null || multiInstIds.size > 0) && typeof buildStagePlotPanel === 'function') buildStagePlotPanel();
+    autosave();
+  }, 300);
+}
+
+// Records the burst's entry unless this nudge continues the burst.
+function _nudgeRecord(key, t, makeEntry) {
+  const continues = key === _nudgeKey && t - _nudgeAt <= 1000 &&
+    _nudgeEntry !== null && undoStack[undoStack.length - 1] === _nudgeEntry;
+  if (!continues) {
+    const e = makeEntry();
+    _nudgeEntry = e;
+    if (e) pushUndo(e);
+  }
+  _nudgeKey = key;
+  _nudgeAt = t;
+}
+
+function nudgeSelection(event) {
+  const dir = _NUDGE_DIR[event && event.key] || [0, 0];
+  const step = event && event.shiftKey ? 0.1 : 0.5;
+  const dx = dir[0] * step, dz = dir[1] * step;
+  const t = Date.now();
+  if (multiCount() > 0) {
+    const st = _limitGroupStep(dx, dz);
+    if (st.sx === 0 && st.sz === 0) return true;
+    const key = 'multi:' + Array.from(multiMicIds).join(',') + '|' + Array.from(multiInstIds).join(',');
+    _nudgeRecord(key, t, function () {
+      const moves = [];
+      for (const id of multiMicIds) { const m = _micOf(id); if (m) moves.push({ kind: 'mic', id: id, x: m.x, z: m.z }); }
+      for (const id of multiInstIds) { const c = _instById(id); if (c) moves.push({ kind: 'inst', id: id, x: c.x, z: c.z }); }
+      return moves.length ? { type: 'move-group', moves: moves } : null;
+    });
+    _moveGroup(st.sx, st.sz, true);
+    draw();
+    _nudgeRerender();
+    setCoordDisplay('<b>Nudged ' + multiCount() + ' items</b>');
+    return true;
+  }
+  if (selectedInstId != null) {
+    const c = _instById(selectedInstId);
+    if (!c) return false;
+    _nudgeRecord('inst_' + c.id, t, function () { return { type: 'move', kind: 'inst', id: c.id, x: c.x, z: c.z }; });
+    c.x = _stepToward(c.x, dx, -33, 33, 0.1);
+    c.z = _stepToward(c.z, dz, 0, 46, 0.1);
+    draw();
+    _nudgeRerender();
+    setCoordDisplay(_instReadout(c));
+    return true;
+  }
+  if (selectedId != null) {
+    const m = _micOf(selectedId);
+    if (!m) return false;
+    _nudgeRecord('mic_' + m.id, t, function () { return { type: 'move', kind: 'mic', id: m.id, x: m.x, z: m.z }; });
+    m.x = _stepToward(m.x, dx, -33, 33, 0.1);
+    m.z = _stepToward(m.z, dz, -44, 46, 0.1);
+    if (m.id === editingId && typeof _syncEditPosFields === 'function') _syncEditPosFields(m);
+    draw();
+    _nudgeRerender();
+    setCoordDisplay(_micReadout(m));
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,292 @@
+// Stage view: the section labels and the microphone name pills, placed inside each frame so
+// that they avoid the microphones, each other and the floating action bar. A label tries its
+// candidates in order, takes the first free one, else the one of least overlap, and remembers
+// its choice so that it does not jump between frames.
+//
+// Obstacles live in a store that answers "which obstacles may touch this box" either by a uniform
+// grid (the default) or by listing them all (`_labelIndexOff`, for tests and benchmarks). Both
+// answers are visited in insertion order, so both choose exactly the same positions.
+
+let _secRects = [];
+let _namePillRects = [];
+const _secDy = new Map();
+const _pillDy = new Map();
+let _relayoutFrame = false;
+let _labelIndexOff = false;
+
+const _SEC_FONT = '700 12px -apple-system, "Helvetica Neue", Arial, sans-serif';
+const _PILL_OFFS = [0, -17, 17, -34, 34, -51, 51];
+const _GRID_CELL = 48;
+const _KIND_SEC = 0, _KIND_HEAD = 1, _KIND_PILL = 2, _KIND_BAR = 3;
+
+function _obsStore() {
+  return { x: [], y: [], w: [], h: [], kind: [], owner: [], grid: _labelIndexOff ? null : new Map(), stamp: [], q: 0 };
+}
+
+function _cellOf(v) {
+  const c = Math.floor(v / _GRID_CELL);
+  return c < -30000 ? -30000 : c > 30000 ? 30000 : c;
+}
+
+function _obsAdd(s, x, y, w, h, kind, owner) {
+  const i = s.x.length;
+  s.x.push(x); s.y.push(y); s.w.push(w); s.h.push(h); s.kind.push(kind); s.owner.push(owner); s.stamp.push(0);
+  if (!s.grid) return;
+  if (!(Number.isFinite(x) && Number.isFinite(y) && Number.isFinite(w) && Number.isFinite(h))) return;
+  const c0 = _cellOf(x), c1 = _cellOf(x + w), r0 = _cellOf(y), r1 = _cellOf(y + h);
+  for (let c = c0; c <= c1; c++) {
+    for (let r = r0; r <= r1; r++) {
+      const k = c * 65536 + r;
+      let a = s.grid.get(k);
+      if (!a) { a = []; s.grid.set(k, a); }
+      a.push(i);
+    }
+  }
+}
+
+const _qBuf = [];
+// Indices, ascending, of every obstacle that may meet the box [x0, x1] × [y0, y1]; with no grid,
+// all of them. Obstacles with a non-finite coordinate never meet anything and are left out.
+function _obsNear(s, x0, y0, x1, y1) {
+  _qBuf.length = 0;
+  const n = s.x.length;
+  if (!s.grid) {
+    for (let i = 0; i < n; i++) _qBuf.push(i);
+    return _qBuf;
+  }
+  const q = ++s.q;
+  const c0 = _cellOf(x0), c1 = _cellOf(x1), r0 = _cellOf(y0), r1 = _cellOf(y1);
+  for (let c = c0; c <= c1; c++) {
+    for (let r = r0; r <= r1; r++) {
+      const a = s.grid.get(c * 65536 + r);
+      if (!a) continue;
+      for (let j = 0; j < a.length; j++) {
+        const i = a[j];
+        if (s.stamp[i] !== q) { s.stamp[i] = q; _qBuf.push(i); }
+      }
+    }
+  }
+  if (_qBuf.length > 1) _qBuf.sort(function (a, b) { return a - b; });
+  return _qBuf;
+}
+
+function _overlapArea(ax, ay, aw, ah, bx, by, bw, bh) {
+  const w = Math.min(ax + aw, bx + bw) - Math.max(ax, bx);
+  const h = Math.min(ay + ah, by + bh) - Math.max(ay, by);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+// ---- Section labels -----------------------------------------------------------------------
+
+function _secObstacles() {
+  const s = _obsStore();
+  try {
+    const bar = document.getElementById('mobileActions');
+    if (bar && canvas) {
+      const br = bar.getBoundingClientRect();
+      if (br.width > 0) {
+        const cr = getCanvasRect();
+        const sx = _vw() / (cr.width || 1), sy = _vh() / (cr.height || 1);
+        _obsAdd(s, (br.left - cr.left) * sx - 6, (br.top - cr.top) * sy - 6, br.width * sx + 12, br.height * sy + 12, _KIND_BAR, null);
+      }
+    }
+  } catch (e) { /* no bar */ }
+  for (const m of mics) {
+    const p = project(m.x, _micHeight(m), m.z);
+    if (Number.isFinite(p.sx)) _obsAdd(s, p.sx - 12, p.sy - 12, 24, 24, _KIND_HEAD, null);
+  }
+  for (const r of _namePillRects) _obsAdd(s, r.x, r.y, r.w, r.h, _KIND_PILL, null);
+  return s;
+}
+
+function _secCost(s, x, y, w, h) {
+  const near = _obsNear(s, x, y, x + w, y + h);
+  let cost = 0;
+  for (let j = 0; j < near.length; j++) {
+    const i = near[j];
+    cost += _overlapArea(x, y, w, h, s.x[i], s.y[i], s.w[i], s.h[i]);
+  }
+  return cost;
+}
+
+function _secFree(s, x, y, w, h) {
+  const near = _obsNear(s, x, y, x + w, y + h);
+  for (let j = 0; j < near.length; j++) {
+    const i = near[j];
+    if (_overlapArea(x, y, w, h, s.x[i], s.y[i], s.w[i], s.h[i]) > 0) return false;
+  }
+  return true;
+}
+
+// counts: Map label → {n, sx, sz, color}, in the order the labels first occur.
+function _placeSectionLabels(counts) {
+  let s = null;
+  counts.forEach(function (e, label) {
+    if (e.n < 3) return;
+    if (!s) s = _secObstacles();
+    const a = project(e.sx / e.n, 0, e.sz / e.n);
+    if (!Number.isFinite(a.sx) || !Number.isFinite(a.sy)) return;
+    ctx.font = _SEC_FONT;
+    const w = _measure(_SEC_FONT, label);
+    const bw = w + 14, bh = 20, left = a.sx - w / 2 - 7;
+    const prev = _secDy.get(label);
+    const cands = prev === undefined ? [0, -22, 22] : [prev].concat([0, -22, 22].filter(function (d) { return d !== prev; }));
+    let dy = null;
+    for (const d of cands) {
+      if (_secFree(s, left, a.sy - 10 + d, bw, bh)) { dy = d; break; }
+    }
+    if (dy === null) {
+      let best = Infinity;
+      for (const d of [0, -22, 22]) {
+        const cost = _secCost(s, left, a.sy - 10 + d, bw, bh) - (d === prev ? 1 : 0);
+        if (cost < best) { best = cost; dy = d; }
+      }
+    }
+    _secDy.set(label, dy);
+    const top = a.sy - 10 + dy;
+    _obsAdd(s, left, top, bw, bh, _KIND_SEC, null);
+    _secRects.push({ x: left, y: top, w: bw, h: bh });
+    ctx.fillStyle = 'rgba(8,10,14,0.78)';
+    ctx.beginPath();
+    _rrect(left, top, bw, bh, 10);
+    ctx.fill();
+    ctx.strokeStyle = _hex6(e.color || '#c8a96e') + 'cc';
+    ctx.lineWidth = 1;
+    ctx.stroke();
+    ctx.textAlign = 'center';
+    ctx.textBaseline = 'middle';
+    ctx.shadowColor = 'rgba(0,0,0,0.9)';
+    ctx.shadowBlur = 2;
+    ctx.fillStyle = '#ffffff';
+    ctx.fillText(label, a.sx, top + bh / 2 + 0.5);
+    ctx.shadowBlur = 0;
+  });
+  ctx.textAlign = 'start';
+}
+
+// ---- Microphone name pills ----------------------------------------------------------------
+
+const _widthCache = new Map();
+function _measure(font, text) {
+  const k = font + '\u0000' + text;
+  let w = _widthCache.get(k);
+  if (w === undefined) {
+    ctx.font = font;
+    w = ctx.measureText(text).width;
+    if (_widthCache.size > 20000) _widthCache.clear();
+    _widthCache.set(k, w);
+  }
+  return w;
+}
+
+let _pillStore = null;
+let _pillRectsNow = [];
+let _pillCrowd = false;     // more than 80 microphones: no overlap costs, no relayout frames
+let _pillSparse = false;    // only selected and grouped microphones carry pills
+
+function _prepareNamePills(sortedMics) {
+  if (_pillDy.size > 4 * mics.length + 50) _pillDy.clear();
+  const s = _obsStore();
+  for (const r of _secRects) _obsAdd(s, r.x, r.y, r.w, r.h, _KIND_SEC, null);
+  for (const m of sortedMics) {
+    const p = project(m.x, _micHeight(m), m.z);
+    if (Number.isFinite(p.sx)) _obsAdd(s, p.sx - 10, p.sy - 10, 20, 20, _KIND_HEAD, m.id);
+  }
+  _pillStore = s;
+  _pillRectsNow = [];
+  _pillCrowd = mics.length > 80;
+  _pillSparse = mics.length > 24 && _vw() < 640 && zoom < 8;
+}
+
+function _pillCollides(s, x, y, w, h, ownId) {
+  const near = _obsNear(s, x - 2, y - 2, x + w + 2, y + h + 2);
+  for (let j = 0; j < near.length; j++) {
+    const i = near[j];
+    if (s.kind[i] === _KIND_HEAD && s.owner[i] === ownId) continue;
+    if (x < s.x[i] + s.w[i] + 2 && s.x[i] < x + w + 2 && y < s.y[i] + s.h[i] + 2 && s.y[i] < y + h + 2) return true;
+  }
+  return false;
+}
+
+function _pillCost(s, x, y, w, h, ownId) {
+  const near = _obsNear(s, x, y, x + w, y + h);
+  let cost = 0;
+  for (let j = 0; j < near.length; j++) {
+    const i = near[j];
+    if (s.kind[i] === _KIND_HEAD && s.owner[i] === ownId) continue;
+    const a = _overlapArea(x, y, w, h, s.x[i], s.y[i], s.w[i], s.h[i]);
+    if (a) cost += s.kind[i] === _KIND_HEAD ? 3 * a : a;
+  }
+  return cost;
+}
+
+// Chooses the pill's candidate: {side: 'R' | 'L', off, tx (text x)}.
+function _choosePill(m, head, r, g, vw) {
+  const s = _pillStore;
+  const xR = head.sx + r + 4, xL = head.sx - r - 4 - g - 5;
+  const fitR = xR - 3 + g + 8 <= vw - 4, fitL = xL >= 2;
+  const sides = fitR && fitL ? ['R', 'L'] : fitL ? ['L', 'R'] : ['R'];
+  const list = [];
+  for (const sd of sides) for (const off of _PILL_OFFS) list.push(sd + off);
+  const prev = _pillDy.get(m.id);
+  const order = prev !== undefined && list.indexOf(prev) >= 0 ? [prev].concat(list.filter(function (k) { return k !== prev; })) : list;
+  const w = g + 8, h = 15;
+  function geom(key) {
+    const side = key[0], off = +key.slice(1);
+    const tx = side === 'R' ? xR : xL;
+    return { key: key, tx: tx, x: tx - 3, y: head.sy - 8 + off };
+  }
+  for (const key of order) {
+    const c = geom(key);
+    if (!_pillCollides(s, c.x, c.y, w, h, m.id)) return c;
+  }
+  if (_pillCrowd) return geom(list[0]);
+  let best = null, bestCost = Infinity;
+  for (const key of list) {
+    const c = geom(key);
+    const cost = _pillCost(s, c.x, c.y, w, h, m.id) - (key === prev ? 1 : 0);
+    if (cost < bestCost) { bestCost = cost; best = c; }
+  }
+  return best;
+}
+
+function _placeNamePill(m, head, r, c, hi) {
+  if (!hi && _pillSparse) return;
+  const text = m.name || 'Unnamed';
+  const font = hi ? 'bold 11px ' + _MONO : '10px ' + _MONO;
+  const g = _measure(font, text);
+  const cand = _choosePill(m, head, r, g, _vw());
+  _pillDy.set(m.id, cand.key);
+  const top = Math.max(2, cand.y);
+  const rect = { x: cand.tx - 3, y: top, w: g + 8, h: 15 };
+  _obsAdd(_pillStore, rect.x, rect.y, rect.w, rect.h, _KIND_PILL, null);
+  _pillRectsNow.push(rect);
+  ctx.fillStyle = 'rgba(6,5,3,0.82)';
+  ctx.beginPath();
+  _rrect(rect.x, top, rect.w, 15, 3);
+  ctx.fill();
+  ctx.strokeStyle = hi ? c + 'bb' : 'rgba(132,105,48,0.32)';
+  ctx.lineWidth = 1;
+  ctx.stroke();
+  ctx.font = font;
+  ctx.textAlign = 'left';
+  ctx.textBaseline = 'alphabetic';
+  ctx.fillStyle = hi ? c : '#f0d888';
+  ctx.fillText(text, cand.tx, top + 11);
+}
+
+function _finishNamePills() {
+  const now = _pillRectsNow, old = _namePillRects;
+  let differ = now.length !== old.length;
+  for (let i = 0; !differ && i < now.length; i++) {
+    if (Math.abs(now[i].x - old[i].x) > 1 || Math.abs(now[i].y - old[i].y) > 1) differ = true;
+  }
+  _namePillRects = now;
+  _pillStore = null;
+  if (differ && !_relayoutFrame && mics.length <= 80) {
+    _relayoutFrame = true;
+    requestAnimationFrame(function () {
+      try { draw(); } finally { _relayoutFrame = false; }
+    });
+  }
+}

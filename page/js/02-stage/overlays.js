@@ -1,0 +1,94 @@
+// Stage view: the cached canvas rectangle of the pointer handlers, the coordinate read-out and
+// the add-mic hint that keeps clear of it.
+
+let _canvasRect = null;
+let _lastCoordHTML = null;
+let _coordEl = null;
+let _coordLenBucket = -1;
+let _coordMinW = 0;
+
+function invalidateCanvasRect() { _canvasRect = null; }
+
+function getCanvasRect() {
+  if (_canvasRect) return _canvasRect;
+  if (canvas && canvas.getBoundingClientRect) {
+    const r = canvas.getBoundingClientRect();
+    _canvasRect = { left: r.left, top: r.top, width: r.width, height: r.height };
+    return _canvasRect;
+  }
+  return { left: 0, top: 0, width: 1, height: 1 };
+}
+
+function idleCoordHTML() {
+  const W = getStageW(), D = getStageD();
+  if (useMetric) return 'Stage <b>' + toDisp(W).toFixed(1) + ' m × ' + toDisp(D).toFixed(1) + ' m</b>';
+  return 'Stage <b>' + Math.round(W) + '′ × ' + Math.round(D) + '′</b>';
+}
+
+function _isDragging() {
+  try { return !!(draggingMic || draggingInst); } catch (e) { return false; }
+}
+
+function setCoordDisplay(html) {
+  if (html === _lastCoordHTML) return;
+  _lastCoordHTML = html;
+  if (!_coordEl) _coordEl = document.getElementById('coordDisplay');
+  const el = _coordEl;
+  if (el) {
+    el.innerHTML = html;
+    if (_isDragging()) {
+      const w = el.offsetWidth;
+      if (w > _coordMinW) { _coordMinW = w; el.style.minWidth = w + 'px'; }
+    } else if (_coordMinW) {
+      _coordMinW = 0;
+      el.style.minWidth = '';
+      _coordLenBucket = -1;
+    }
+  }
+  const b = Math.floor(html.length / 8);
+  if (b !== _coordLenBucket) {
+    _coordLenBucket = b;
+    _avoidHintOverlap();
+  }
+}
+
+function _releaseCoordHold() {
+  if (!_coordMinW || !_coordEl) return;
+  _coordMinW = 0;
+  _coordEl.style.minWidth = '';
+  _coordLenBucket = -1;
+  _avoidHintOverlap();
+}
+
+function _avoidHintOverlap() {
+  try {
+    const hint = document.querySelector('.add-mic-hint');
+    const ro = _coordEl || document.getElementById('coordDisplay');
+    if (!hint || !ro) return;
+    const overlap = function () {
+      const a = hint.getBoundingClientRect(), b = ro.getBoundingClientRect();
+      return a.width > 0 && b.width > 0 && a.left < b.right + 10 && b.left < a.right + 10 &&
+        a.top < b.bottom + 4 && b.top < a.bottom + 4;
+    };
+    if (_isDragging() && (hint.classList.contains('hint-compact') || hint.classList.contains('hint-raised'))) {
+      const a = hint.getBoundingClientRect(), b = ro.getBoundingClientRect();
+      if (a.left < b.right + 10 && b.left < a.right + 10 && a.top < b.bottom + 4 && b.top < a.bottom + 4) {
+        hint.classList.add('hint-compact', 'hint-raised');
+      }
+      return;
+    }
+    hint.classList.remove('hint-compact', 'hint-raised');
+    if (getComputedStyle(hint).display === 'none' || getComputedStyle(ro).display === 'none') return;
+    if (!overlap()) return;
+    hint.classList.add('hint-compact');
+    if (overlap()) hint.classList.add('hint-raised');
+  } catch (e) { /* cosmetic only */ }
+}
+
+// Read-out of an item being moved: its name in its colour, then the short position wording.
+function _itemReadout(color, name, x, z) {
+  return '<span style="color:' + color + '">' + escHtml(name) + '</span> &nbsp; <b>' + posLabelShort(x, z) + '</b>';
+}
+
+// The read-out's idle text (start-up, units switch).
+function _coordIdle() { setCoordDisplay(idleCoordHTML()); }
