@@ -1,0 +1,207 @@
+// Undo and redo of every entry kind, the stack limits, the buttons and the toasts.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { setup, toasts } = require('./harness');
+
+const { openPage } = setup();
+let page;
+test('open the page', async () => { page = await openPage(); });
+
+const reset = () => page.evaluate(() => {
+  undoStack.length = 0; redoStack.length = 0;
+  mics = sampleMics.map(m => Object.assign({}, m));
+  _setSeating(_instrumentsOriginal);
+  PANELS = [];
+  document.getElementById('toast-container').innerHTML = '';
+});
+
+test('the undo stack keeps fifty entries and a new edit clears redo', async () => {
+  await reset();
+  const out = await page.evaluate(() => {
+    for (let i = 0; i < 51; i++) pushUndo('s1', i, i, 'mic');
+    const first = undoStack[0].x;
+    undo();
+    const redoBefore = redoStack.length;
+    pushUndo({ type: 'venue', before: 'hall', after: 'hall' });
+    return { n: undoStack.length, first, redoBefore, redoAfter: redoStack.length, kind: undoStack[0].kind };
+  });
+  assert.deepEqual(out, { n: 50, first: 1, redoBefore: 1, redoAfter: 0, kind: 'mic' });
+});
+
+test('moves and group moves go back and forth; missing items are skipped', async () => {
+  await reset();
+  const out = await page.evaluate(() => {
+    const m = mics[0], p = INSTRUMENTS[0];
+    const r = {};
+    pushUndo(m.id, m.x, m.z);                 // a drag from its start...
+    m.x = 5; m.z = 6;                         // ...to here
+    undo(); r.afterUndo = [m.x, m.z];
+    redo(); r.afterRedo = [m.x, m.z];
+    pushUndo({ type: 'move-group', moves: [{ kind: 'mic', id: m.id, x: 0, z: 0 }, { kind: 'inst', id: p.id, x: 1, z: 1 }, { kind: 'mic', id: 'gone', x: 9, z: 9 }] });
+    undo(); r.group = [m.x, m.z, p.x, p.z]; r.redoMoves = redoStack[redoStack.length - 1].moves.length;
+    pushUndo('gone', 1, 1);
+    undo(); r.goneRedo = redoStack.length;
+    return r;
+  });
+  assert.deepEqual(out.afterUndo, [-3.5, 9]);
+  assert.deepEqual(out.afterRedo, [5, 6]);
+  assert.deepEqual(out.group, [0, 0, 1, 1]);
+  assert.equal(out.redoMoves, 2);
+  assert.equal(out.goneRedo, 0);
+});
+
+test('deleting and adding microphones and players', async () => {
+  await reset();
+  const out = await page.evaluate(() => {
+    const r = {};
+    const m = mics.splice(4, 1)[0];           // delete "Out R" (channel 5)...
+    pushUndo({ type: 'delete-mic', mic: Object.assign({}, m) });
+    mics.push(_sanitizeMic({ id: 'late', ch: 99 }));
+    undo();                                    // ...comes back by channel order, not at its old place
+    r.order = mics.map(x => x.id).join();
+    redo(); r.afterRedo = mics.some(x => x.id === 's5');
+    const added = _sanitizeMic({ id: 'new1', name: 'Spot', ch: 3 });
+    mics.push(added); selectedId = 'new1';
+    pushUndo({ type: 'add-mic', mic: Object.assign({}, added) });
+    undo(); r.addUndo = [mics.some(x => x.id === 'new1'), selectedId];
+    redo(); r.addRedo = [mics.findIndex(x => x.id === 'new1'), selectedId];
+    const p = INSTRUMENTS.splice(3, 1)[0];
+    pushUndo({ type: 'delete-inst', inst: Object.assign({}, p), index: 3 });
+    undo(); r.instIndex = INSTRUMENTS.findIndex(x => x.id === p.id);
+    INSTRUMENTS.splice(3, 1);
+    pushUndo({ type: 'delete-inst', inst: Object.assign({}, p), index: 500 });
+    undo(); r.appended = INSTRUMENTS.findIndex(x => x.id === p.id) === INSTRUMENTS.length - 1;
+    return r;
+  });
+  assert.equal(out.order, 's1,s2,s3,s4,s5,s6,s7,s8,s9,late');
+  assert.equal(out.afterRedo, false);
+  assert.deepEqual(out.addUndo, [false, null]);
+  assert.deepEqual(out.addRedo, [3, null]);
+  assert.equal(out.instIndex, 3);
+  assert.equal(out.appended, true);
+});
+
+test('a deleted group comes back whole, and its button title names it', async () => {
+  await reset();
+  const out = await page.evaluate(() => {
+    const gone = mics.splice(0, 2);
+    const insts = [{ inst: INSTRUMENTS[5], index: 5 }, { inst: INSTRUMENTS[2], index: 2 }];
+    INSTRUMENTS.splice(5, 1); INSTRUMENTS.splice(2, 1);
+    pushUndo({ type: 'delete-group', mics: gone, insts });
+    const desc = _undoDesc(undoStack[undoStack.length - 1]);
+    undo();
+    const r = { desc, mics: mics.length, ids: [INSTRUMENTS[2].id, INSTRUMENTS[5].id] };
+    redo();
+    r.afterRedo = [mics.length, INSTRUMENTS.length];
+    return r;
+  });
+  assert.equal(out.desc, 'delete-group');
+  assert.equal(out.mics, 9);
+  assert.deepEqual(out.ids, ['v1c', 'v1f']);
+  assert.deepEqual(out.afterRedo, [7, 87]);
+  const t = await toasts(page);
+  assert.deepEqual(t.slice(-2).map(x => x.text), ['Undo: restored 4 items', 'Redo: deleted 4 items']);
+});
+
+test('whole-list entries install copies, so one entry can be applied again and again', async () => {
+  await reset();
+  const out = await page.evaluate(() => {
+    const before = mics.map(m => Object.assign({}, m));
+    mics = [];
+    pushUndo({ type: 'mics-set', before, after: [], label: 'clear all mics' });
+    undo(); mics[0].name = 'changed'; redo(); undo();
+    const r = { name: mics[0].name, n: mics.length };
+    const seat = INSTRUMENTS.map(p => Object.assign({}, p));
+    _setSeating([]);
+    PANELS = [{ x: 1, z: 1, w: 4, d: 0.5, a: 0, h: 6.5, label: '' }];
+    pushUndo({ type: 'layout-set', before: seat, after: [], panelsBefore: [], panelsAfter: PANELS.slice(), label: 'add gobo' });
+    r.title = document.getElementById('btnUndo') ? null : _undoDesc(undoStack[undoStack.length - 1]);
+    undo(); r.layout = [INSTRUMENTS.length, PANELS.length];
+    redo(); r.layoutRedo = [INSTRUMENTS.length, PANELS.length];
+    return r;
+  });
+  assert.deepEqual([out.name, out.n], ['Main L', 9]);
+  assert.deepEqual(out.layout, [89, 0]);
+  assert.deepEqual(out.layoutRedo, [0, 1]);
+});
+
+test('edits of a microphone, the room, and sketch imports', async () => {
+  await reset();
+  const out = await page.evaluate(() => {
+    const r = {};
+    const before = Object.assign({}, mics[0]);
+    mics[0].name = 'Renamed';
+    pushUndo({ type: 'edit-mic', before, after: Object.assign({}, mics[0]) });
+    undo(); r.undone = mics[0].name;
+    redo(); r.redone = mics[0].name;
+    setVenue('Studio');   r.capital = VENUE;  // anything but "studio" is a hall
+    setVenue('studio');   r.studio = VENUE;
+    const n = undoStack.length;
+    setVenue('studio');   r.sameRoom = undoStack.length === n;
+    setVenue('hall', true); r.silent = undoStack.length === n;
+    setVenue('studio');
+    undo(); r.back = VENUE;
+    pushUndo({ type: 'sketch-import', micsBefore: [], micsAfter: [], instBefore: [], instAfter: [], touchedMics: true, touchedInst: false });
+    undo(); r.sketch = [mics.length, INSTRUMENTS.length];
+    pushUndo({ type: 'no-such-kind' });
+    undo(); r.unknown = [undoStack.length, redoStack.length];
+    return r;
+  });
+  assert.deepEqual([out.undone, out.redone], ['Main L', 'Renamed']);
+  assert.deepEqual([out.capital, out.studio, out.sameRoom, out.silent, out.back], ['hall', 'studio', true, true, 'hall']);
+  assert.deepEqual(out.sketch, [0, 89]);
+  const texts = (await toasts(page)).map(t => t.text);
+  assert.ok(texts.includes('Undo: room back to concert hall'), texts.join('|'));
+  assert.ok(texts.includes('Undo: sketch import reverted'), texts.join('|'));
+});
+
+test('descriptions of every entry kind', async () => {
+  const out = await page.evaluate(() => [
+    { type: 'delete-mic', mic: { name: 'Main L' } }, { type: 'delete-mic', mic: {} }, { type: 'delete-inst', inst: { label: 'Vc' } },
+    { type: 'move-group', moves: [1, 2, 3] }, { type: 'add-mic', mic: { name: 'Spot' } }, { type: 'edit-mic', after: { name: 'New' } },
+    { type: 'layout-set' }, { type: 'mics-set' }, { type: 'venue' }, { type: 'sketch-import' }, { type: 'move', kind: 'inst' },
+    { type: 'move' }, { type: 'odd', kind: 'gobo' }, { type: 'delete-group' }, {}, { type: 'layout-set', label: 'turn Vc' }, null,
+  ].map(_undoDesc));
+  assert.deepEqual(out, ['delete Main L', 'delete mic', 'delete Vc', 'move 3 items', 'add Spot', 'edit New', 'seating template',
+    'mic template', 'room change', 'sketch import', 'move inst', 'move item', 'move gobo', 'delete-group', 'change', 'turn Vc', '']);
+});
+
+test('toasts: at most three, text only, action buttons', async () => {
+  await reset();
+  await page.evaluate(() => {
+    toast('one'); toast('two'); toast('three');
+    toast('<b>four</b>', 'ok', 3000, { label: '', onClick() {} });
+  });
+  const t = await toasts(page);
+  assert.deepEqual(t.map(x => [x.text, x.leaving]), [['one', true], ['two', false], ['three', false], ['<b>four</b>', false]]);
+  assert.equal(await page.locator('#toast-container .toast button').count(), 0);
+  await page.evaluate(() => {
+    document.getElementById('toast-container').innerHTML = '';
+    toast('with action', 'err', 9000, { label: 'Undo', onClick() { window.__clicked = true; throw new Error('boom'); } });
+  });
+  await page.click('#toast-container .toast button');
+  assert.equal(await page.evaluate(() => window.__clicked), true);
+  assert.equal(await page.locator('#toast-container .toast').count(), 0);
+});
+
+test('the Undo of a toast reverts only its own entry', async () => {
+  await reset();
+  const out = await page.evaluate(() => {
+    const m = mics.splice(0, 1)[0];
+    const entry = { type: 'delete-mic', mic: m };
+    pushUndo(entry);
+    const action = _undoAction(entry);
+    mics[0].x = 42;
+    pushUndo('s2', 0, 9);                    // a later edit
+    action.onClick();
+    const r = { restored: mics.some(x => x.id === 's1'), later: mics.find(x => x.id === 's2').x };
+    undo();                                  // the later edit, by the toolbar
+    action.onClick();                        // now the deletion is the newest again
+    r.now = mics.some(x => x.id === 's1');
+    action.onClick();                        // already undone: nothing more happens
+    r.redo = redoStack.length;
+    return r;
+  });
+  assert.deepEqual(out, { restored: false, later: 42, now: true, redo: 2 });
+});
