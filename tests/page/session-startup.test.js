@@ -63,3 +63,22 @@ test('the address "#install" loses its fragment at once', async () => {
   assert.equal(await page.evaluate(() => location.hash), '');
   assert.equal(await page.evaluate(() => window._arrivedToInstall), true);
 });
+
+test('settings: the room changes at once and undoes, Save stores the units and the name', async () => {
+  const page = await openPage({ clock: true });
+  await page.click('button[title="Settings"]');
+  assert.equal(await page.isVisible('#settingsModal'), true);
+  await page.selectOption('#settingsVenue', 'studio');
+  assert.equal(await page.evaluate(() => VENUE), 'studio');
+  await page.fill('#settingsSessionName', '  Verdi Requiem ');
+  await page.check('#settingsMetric');
+  await page.click('#settingsModal .btn.primary');
+  await page.clock.runFor(1200);
+  const out = await page.evaluate(() => ({ open: document.getElementById('settingsModal').classList.contains('open'),
+    name: document.getElementById('sessionName').value, metric: localStorage.getItem('quorvel_metric'), useMetric }));
+  assert.deepEqual(out, { open: false, name: 'Verdi Requiem', metric: '1', useMetric: true });
+  await page.evaluate(() => undo());
+  assert.equal(await page.evaluate(() => VENUE), 'hall');
+  await page.evaluate(() => { openSettings(); openHistory(); });
+  assert.equal(await page.isVisible('#historyModal'), true, 'earlier versions open over settings');
+});
