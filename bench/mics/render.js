@@ -1,0 +1,57 @@
+#!/usr/bin/env node
+// Render cost of the Mic List and the Input List table (with its delay row) for 500 and
+// for 5000 microphones, measured side by side in one browser. Goal: ten times the
+// microphones costs at most twelve times the render.
+//
+//   tools/build-www && node bench/mics/render.js [rounds]
+'use strict';
+const path = require('path');
+const { chromium } = require(path.resolve(__dirname, '../../node_modules/playwright-core'));
+
+const ROUNDS = Number(process.argv[2]) || 15;
+const SIZES = [500, 5000];
+
+(async () => {
+  const browser = await chromium.launch({ executablePath: process.env.QUORVEL_CHROMIUM || '/usr/bin/chromium',
+    args: ['--headless', '--no-sandbox', '--disable-gpu'] });
+  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+  await page.route(url => !url.href.startsWith('file:'), r => r.abort());
+  await page.goto('file://' + path.resolve(__dirname, '../../www/index.html'));
+  await page.waitForFunction(() => window._initApp && window._initApp.done === true, null, { timeout: 20000 }).catch(() => {});
+
+  const result = await page.evaluate(({ sizes, rounds }) => {
+    // A plausible session: a tree, outriggers, then spots with every field filled.
+    const make = n => Array.from({ length: n }, (_, i) => ({
+      id: 'm' + i, ch: (i % 7 === 6) ? '' : i + 1,
+      name: i < 3 ? ['Tree L', 'Tree C', 'Tree R'][i] : (i % 2 ? 'Vln spot ' + i + ' L' : 'Spot ' + i),
+      model: 'Schoeps MK4', stand: i % 3 ? 'Short Boom' : 'Suspended / Flown', preamp: 'Neve 1073',
+      gain: 30 + (i % 20), height: 6 + (i % 9), x: (i % 60) - 30, z: (i * 7) % 80 - 30,
+      notes: i % 5 ? '' : 'note ' + i, color: '#c8a96e',
+    }));
+    const sets = {};
+    for (const n of sizes) sets[n] = make(n);
+    const time = (n, fn) => { mics = sets[n]; const t0 = performance.now(); fn(); document.body.offsetHeight; return performance.now() - t0; };
+    switchTab('export');   // both panes laid out the way the user sees them in turn
+    const t = {};
+    for (const n of sizes) t[n] = { list: [], table: [] };
+    for (let r = 0; r < rounds + 2; r++) {
+      for (const n of sizes) {            // interleaved, so that noise hits both sizes alike
+        const l = time(n, renderMicList);
+        const tb = time(n, renderInputTable);
+        if (r >= 2) { t[n].list.push(l); t[n].table.push(tb); }   // two warm-up rounds
+      }
+    }
+    const med = a => { const s = a.slice().sort((x, y) => x - y); return s[s.length >> 1]; };
+    const out = {};
+    for (const n of sizes) out[n] = { list: med(t[n].list), table: med(t[n].table) };
+    return out;
+  }, { sizes: SIZES, rounds: ROUNDS });
+
+  const [a, b] = SIZES;
+  const row = (what, x, y) => console.log(`${what.padEnd(16)} ${x.toFixed(2).padStart(9)} ms ${y.toFixed(2).padStart(10)} ms   ×${(y / x).toFixed(2)}`);
+  console.log(`${'median of ' + ROUNDS}`.padEnd(16) + `${(a + ' mics').padStart(12)} ${(b + ' mics').padStart(13)}   ratio (goal ≤ 12)`);
+  row('Mic List', result[a].list, result[b].list);
+  row('Input List', result[a].table, result[b].table);
+  row('both', result[a].list + result[a].table, result[b].list + result[b].table);
+  await browser.close();
+})();
