@@ -259,6 +259,12 @@ struct SchemeTask {
 
 void GtkHost::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
     auto* host = static_cast<GtkHost*>(self);
+    if (std::getenv("QUORVEL_REPORT_LOAD")) {
+        timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        std::fprintf(stderr, "quorvel: request %s at %.3f ms\n", webkit_uri_scheme_request_get_uri(request),
+                     ts.tv_sec * 1e3 + ts.tv_nsec / 1e6);
+    }
     // The asset is resolved and decoded on a worker thread; the answer goes out on this one.
     auto* task_data = new SchemeTask{host, webkit_uri_scheme_request_get_uri(request), {}};
     GTask* task = g_task_new(request, nullptr,
@@ -359,8 +365,9 @@ gboolean GtkHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         std::string u = uri ? uri : "";
-        // The window stays on the host's origin; empty frames of the page itself may load.
-        if (host->on_origin(uri) || u == "about:blank" || u == "about:srcdoc") {
+        // The window stays on the host's origin; the page's own srcdoc frames may load (a
+        // top-level document can never be about:srcdoc).
+        if (host->on_origin(uri) || u == "about:srcdoc") {
             webkit_policy_decision_use(decision);
         } else {
             std::fprintf(stderr, "quorvel: navigation to %s refused\n", u.c_str());
@@ -373,6 +380,11 @@ gboolean GtkHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
 
 void GtkHost::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
     auto* host = static_cast<GtkHost*>(self);
+    if (std::getenv("QUORVEL_REPORT_LOAD")) {
+        timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        std::fprintf(stderr, "quorvel: load event %d at %.3f ms\n", int(event), ts.tv_sec * 1e3 + ts.tv_nsec / 1e6);
+    }
     if (event == WEBKIT_LOAD_COMMITTED) {
         // A new document: the listeners of the old one are gone.
         host->channel_->events().forget(host->main_settings().label);

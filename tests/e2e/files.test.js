@@ -1,0 +1,86 @@
+// Saving and opening through the bridge: the dialog seam supplies the picked path, the file
+// scope decides what may be read or written.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { openHost, tempHome } = require('./lib/host');
+
+test('files through the native dialogs and the picked-file scope', async (t) => {
+  const home = tempHome();
+  const answer = path.join(home, 'dialog-answer');
+  fs.writeFileSync(answer, '');
+  const host = await openHost({ home, env: { QUORVEL_TEST_DIALOG_ANSWER: answer } });
+  t.after(() => host.close());
+  const s = host.session;
+  const docs = path.join(home, 'Documents');
+  fs.mkdirSync(docs);
+  const pick = (p) => fs.writeFileSync(answer, p);
+
+  const SAVE = `return window.QuorvelNative.saveFile({ name: arguments[0], blob: new Blob([Uint8Array.from(arguments[1])]) })
+    .then(r => 'resolved: ' + r, e => 'rejected: ' + e)`;
+  const OPEN = `return window.QuorvelNative.openFile(arguments[0]).then(r => r, e => 'rejected: ' + e)`;
+  const READ = `return window.__QUORVEL__.fs.readTextFile(arguments[0]).then(t => 'read: ' + t, e => 'rejected: ' + e)`;
+
+  await t.test('saveFile then openFile round-trips the bytes', async () => {
+    const target = path.join(docs, 'My Hall [A]_quorvel.json');
+    const text = '{"name":"Hall — Ü ♪","mics":[1,2,3]}\n';
+    const bytes = [...Buffer.from(text, 'utf8')];
+    pick(target);
+    assert.equal(await s.exec(SAVE, 'My Hall [A]_quorvel.json', bytes), 'resolved: saved');
+    assert.deepEqual([...fs.readFileSync(target)], bytes);
+
+    // Every byte value survives the channel.
+    const all = Array.from({ length: 256 }, (_, i) => i);
+    const binary = path.join(docs, 'all-bytes.bin');
+    pick(binary);
+    assert.equal(await s.exec(SAVE, 'all-bytes.bin', all), 'resolved: saved');
+    assert.deepEqual([...fs.readFileSync(binary)], all);
+
+    pick(target);
+    assert.deepEqual(await s.exec(OPEN), { name: 'My Hall [A]_quorvel.json', text });
+    assert.equal(await s.exec(READ, target), 'read: ' + text, 'the saved path stays readable in this run');
+  });
+
+  await t.test('a cancelled dialog gives "cancelled" and null', async () => {
+    pick('');
+    assert.equal(await s.exec(SAVE, 'never.json', [1, 2]), 'resolved: cancelled');
+    assert.equal(fs.existsSync(path.join(docs, 'never.json')), false);
+    assert.equal(await s.exec(OPEN, { extensions: ['json'] }), null);
+  });
+
+  await t.test('a dialog failure rejects unchanged', async () => {
+    pick('error:the portal went away');
+    assert.equal(await s.exec(SAVE, 'x.json', [1]), 'rejected: the portal went away');
+  });
+
+  await t.test('files nobody picked, or reached by "..", are refused', async () => {
+    const other = path.join(docs, 'other.json');
+    fs.writeFileSync(other, 'secret');
+    const picked = path.join(docs, 'picked.json');
+    pick(picked);
+    assert.equal(await s.exec(SAVE, 'picked.json', [65]), 'resolved: saved');
+    for (const p of [other, `${docs}/../Documents/picked.json`, `file://${other}`, '/etc/passwd']) {
+      assert.match(await s.exec(READ, p), /^rejected: (forbidden path|path with a parent-folder component)/, p);
+    }
+  });
+
+  await t.test('a picked file in a refused location stays refused', async () => {
+    fs.mkdirSync(path.join(home, '.config'));
+    const hidden = path.join(home, '.config', 'quorvel.json');
+    pick(hidden);
+    assert.match(await s.exec(SAVE, 'quorvel.json', [1, 2, 3]), /^rejected: forbidden path/);
+    assert.equal(fs.existsSync(hidden), false);
+    const appdata = path.join(home, 'appdata', 'Roaming', 'x.json');
+    fs.mkdirSync(path.dirname(appdata), { recursive: true });
+    pick(appdata);
+    assert.match(await s.exec(SAVE, 'x.json', [1]), /^rejected: forbidden path/);
+    // A link picked in Documents whose target lies in the refused folder.
+    const link = path.join(docs, 'innocent.json');
+    fs.writeFileSync(path.join(home, '.config', 'real.json'), 'hidden');
+    fs.symlinkSync(path.join(home, '.config', 'real.json'), link);
+    pick(link);
+    assert.match(await s.exec(OPEN), /^rejected: forbidden path/);
+  });
+});

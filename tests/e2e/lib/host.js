@@ -1,0 +1,175 @@
+// Drives the real host under Xvfb: WebKitWebDriver sessions, direct launches, xdotool keys.
+'use strict';
+const { spawn, execFile } = require('node:child_process');
+const fs = require('node:fs');
+const net = require('node:net');
+const os = require('node:os');
+const path = require('node:path');
+
+const HOST_BINARY = process.env.QUORVEL_HOST_BINARY ||
+  path.resolve(__dirname, '../../../build/src/host/quorvel');
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+    srv.on('error', reject);
+  });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// A fresh folder standing in for the user's home and data folders.
+function tempHome() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-e2e-'));
+  fs.mkdirSync(path.join(dir, 'data'));
+  return dir;
+}
+
+function hostEnv(home, extra = {}) {
+  return {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: path.join(home, 'data'),
+    XDG_CACHE_HOME: path.join(home, 'cache'),
+    XDG_CONFIG_HOME: path.join(home, 'config'),
+    GSETTINGS_BACKEND: 'memory',
+    NO_AT_BRIDGE: '1',
+    ...extra,
+  };
+}
+
+class Driver {
+  constructor(env) { this.env = env; }
+
+  async start() {
+    this.port = await freePort();
+    this.proc = spawn('WebKitWebDriver', [`--port=${this.port}`], { env: this.env, stdio: ['ignore', 'pipe', 'pipe'] });
+    this.log = '';
+    this.proc.stdout.on('data', (d) => { this.log += d; });
+    this.proc.stderr.on('data', (d) => { this.log += d; });
+    for (let i = 0; i < 100; i++) {
+      try {
+        const r = await fetch(`http://127.0.0.1:${this.port}/status`);
+        if (r.ok) return this;
+      } catch (_) { /* not up yet */ }
+      await sleep(50);
+    }
+    throw new Error('WebKitWebDriver did not start:\n' + this.log);
+  }
+
+  async request(method, url, body) {
+    const r = await fetch(`http://127.0.0.1:${this.port}${url}`, {
+      method,
+      headers: { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await r.json();
+    if (!r.ok) {
+      const err = new Error(`${method} ${url}: ${json.value && json.value.message}`);
+      err.webdriver = json.value;
+      throw err;
+    }
+    return json.value;
+  }
+
+  async newSession() {
+    const value = await this.request('POST', '/session', {
+      capabilities: {
+        alwaysMatch: {
+          browserName: 'quorvel',
+          'webkitgtk:browserOptions': { binary: HOST_BINARY, args: ['--automation'] },
+          timeouts: { script: 30000, pageLoad: 30000 },
+          // Refused navigations never finish loading; the tests wait for the page themselves.
+          pageLoadStrategy: 'none',
+        },
+      },
+    });
+    return new Session(this, value.sessionId);
+  }
+
+  // The host process the driver started (its child).
+  hostPid() {
+    try {
+      const kids = fs.readFileSync(`/proc/${this.proc.pid}/task/${this.proc.pid}/children`, 'utf8').trim().split(/\s+/);
+      return kids.filter(Boolean).map(Number)[0];
+    } catch (_) { return undefined; }
+  }
+
+  async stop() {
+    if (this.proc && this.proc.exitCode === null) {
+      this.proc.kill('SIGTERM');
+      await new Promise((r) => this.proc.once('exit', r));
+    }
+  }
+}
+
+class Session {
+  constructor(driver, id) { this.driver = driver; this.id = id; }
+  req(method, sub, body) { return this.driver.request(method, `/session/${this.id}${sub}`, body); }
+  title() { return this.req('GET', '/title'); }
+  url() { return this.req('GET', '/url'); }
+  windowRect() { return this.req('GET', '/window/rect'); }
+  navigate(url) { return this.req('POST', '/url', { url }); }
+  // Runs a function body in the page; a returned promise is awaited.
+  exec(script, ...args) { return this.req('POST', '/execute/sync', { script, args }); }
+  async waitFor(script, timeoutMs = 10000, ...args) {
+    const end = Date.now() + timeoutMs;
+    for (;;) {
+      const v = await this.exec(script, ...args);
+      if (v) return v;
+      if (Date.now() > end) throw new Error('timed out waiting for: ' + script);
+      await sleep(100);
+    }
+  }
+  close() { return this.driver.request('DELETE', `/session/${this.id}`); }
+}
+
+// Starts a driver and one session on the host with a fresh (or given) home folder.
+async function openHost({ home = tempHome(), env = {} } = {}) {
+  const driver = await new Driver(hostEnv(home, env)).start();
+  let session;
+  try {
+    session = await driver.newSession();
+    await session.waitFor('return document.readyState !== "loading" && location.href.startsWith("quorvel://")' +
+      ' && typeof window.QuorvelNative === "object"', 60000);
+  } catch (e) {
+    await driver.stop();
+    e.message += '\n' + driver.log;
+    throw e;
+  }
+  return {
+    home, driver, session,
+    async close() {
+      try { await session.close(); } catch (_) { /* already gone */ }
+      await driver.stop();
+    },
+  };
+}
+
+function run(cmd, args, opts = {}) {
+  return new Promise((resolve, reject) => {
+    execFile(cmd, args, opts, (err, stdout, stderr) => {
+      if (err) { err.message += `\n${stderr}`; reject(err); } else resolve(stdout.trim());
+    });
+  });
+}
+
+// Sends a key press to the host's window the way a user would (through the X server).
+async function pressKey(pid, keys) {
+  let win = '';
+  for (let i = 0; i < 50 && !win; i++) {
+    win = (await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)]).catch(() => '')).split('\n')[0];
+    if (!win) await sleep(100);
+  }
+  if (!win) throw new Error('no window of process ' + pid);
+  await run('xdotool', ['mousemove', '--window', win, '400', '400']);
+  await run('xdotool', ['windowfocus', '--sync', win]).catch(() => run('xdotool', ['windowfocus', win]));
+  await sleep(100);
+  await run('xdotool', ['key', '--clearmodifiers', keys]);
+}
+
+module.exports = { HOST_BINARY, openHost, tempHome, hostEnv, pressKey, sleep, freePort, run };

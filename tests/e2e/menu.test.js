@@ -1,0 +1,43 @@
+// Menu shortcuts pressed through the X server reach the page as "menu" events; keys the page
+// handles itself stay with the page.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { openHost, pressKey, sleep } = require('./lib/host');
+
+test('menu accelerators and the focused web view', async (t) => {
+  const host = await openHost();
+  t.after(() => host.close());
+  const s = host.session;
+  const pid = host.driver.hostPid();
+
+  // Stand-ins for the page functions the bridge calls, and a listener of our own.
+  await s.exec(`
+    window.__calls = [];
+    window.__events = [];
+    window.openTemplatesModal = () => window.__calls.push('templates');
+    window.openSettings = () => window.__calls.push('settings');
+    window.openPhotoModal = (tab) => window.__calls.push('ai:' + tab);
+    return window.__QUORVEL__.event.listen('menu', e => window.__events.push(e.payload)).then(() => true);`);
+
+  await t.test('a shortcut the page leaves alone activates its menu item', async () => {
+    for (const [keys, id, call] of [['ctrl+t', 'templates', 'templates'], ['ctrl+comma', 'settings', 'settings']]) {
+      await pressKey(pid, keys);
+      await s.waitFor(`return window.__events.includes(arguments[0])`, 5000, id);
+      assert.ok(await s.exec(`return window.__calls.includes(arguments[0])`, call), id);
+    }
+  });
+
+  await t.test('a key the page handles itself does not reach the menu', async () => {
+    await s.exec(`
+      window.__pageKeys = 0;
+      document.addEventListener('keydown', e => {
+        if (e.ctrlKey && e.key.toLowerCase() === 'i') { e.preventDefault(); window.__pageKeys++; }
+      }, true);`);
+    await pressKey(pid, 'ctrl+i');
+    await s.waitFor(`return window.__pageKeys === 1`, 5000);
+    await sleep(300);
+    assert.equal(await s.exec(`return window.__events.includes('ai')`), false);
+    assert.equal(await s.exec(`return window.__calls.includes('ai:mics')`), false);
+  });
+});

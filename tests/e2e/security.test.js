@@ -1,0 +1,67 @@
+// The invoke key and the grant, exercised from the page the way a hostile script would.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { openHost } = require('./lib/host');
+
+// Posts a raw call on the channel and reports "ok: <value>" or "refused: <reason>".
+const RAW_CALL = `
+  const [cmd, args, key] = arguments;
+  const text = JSON.stringify(key === undefined ? { cmd, args } : { cmd, key, args });
+  return window.webkit.messageHandlers.quorvelIpc.postMessage(text).then(reply => {
+    const r = JSON.parse(reply);
+    return r.ok ? 'ok: ' + JSON.stringify(r.value) : 'refused: ' + r.error;
+  });`;
+
+test('page calls pass the invoke key and the grant', async (t) => {
+  const host = await openHost();
+  t.after(() => host.close());
+  const s = host.session;
+
+  await t.test('calls without the run\'s key are refused before the grant', async () => {
+    for (const key of [undefined, '', '0000000000000000000', 'x'.repeat(20)]) {
+      assert.equal(await s.exec(RAW_CALL, 'app|name', {}, key), 'refused: invalid invoke key', String(key));
+    }
+  });
+
+  await t.test('operations outside the grant are refused, naming the operation', async () => {
+    const cases = [
+      ['dialog|message', { message: 'hi' }],
+      ['dialog|confirm', { message: 'sure?' }],
+      ['fs|read_dir', { path: '/tmp' }],
+      ['fs|write_text_file', { path: '/tmp/x', data: 'x' }],
+      ['fs|remove', { path: '/tmp/x' }],
+      ['window|set_title', { title: 'x' }],
+      ['window|close', {}],
+      ['shell|execute', { program: 'sh' }],
+    ];
+    for (const [cmd, args] of cases) {
+      const out = await s.exec(`return window.__QUORVEL__.core.invoke(arguments[0], arguments[1]).then(v => 'ok', e => 'refused: ' + e)`, cmd, args);
+      assert.equal(out, `refused: ${cmd} not allowed`, cmd);
+    }
+    const own = await s.exec(`return window.__QUORVEL__.core.invoke('plain_command', {}).then(v => 'ok', e => 'refused: ' + e)`);
+    assert.equal(own, 'refused: command plain_command not found');
+  });
+
+  await t.test('granted operations are admitted', async () => {
+    assert.equal(await s.exec(`return window.__QUORVEL__.app.getName()`), 'Quorvel');
+    assert.equal(await s.exec(`return window.__QUORVEL__.app.getVersion()`), '1.0.0');
+  });
+
+  await t.test('the opener refuses every address outside its pattern', async () => {
+    const refused = [
+      'https://QUORVEL.APP/', 'https://quorvel.app:8443/', 'https://user@quorvel.app/', 'https://quorvel.app.evil.com/',
+      'https://quorvel.appx/', 'http://quorvel.app/', 'file:///etc/passwd', 'javascript:alert(1)',
+      'data:text/html,hi', 'quorvel://localhost/', 'https://evil.com/?https://quorvel.app/',
+    ];
+    for (const url of refused) {
+      const out = await s.exec(`return window.QuorvelNative.openExternal(arguments[0]).then(() => 'opened', e => 'refused: ' + e)`, url);
+      assert.match(out, /^refused: not allowed to open url/, url);
+    }
+  });
+
+  await t.test('alert and confirm become refused requests', async () => {
+    const out = await s.exec(`return window.confirm('sure?').then(() => 'answered', e => 'refused: ' + e)`);
+    assert.equal(out, 'refused: dialog|confirm not allowed');
+  });
+});

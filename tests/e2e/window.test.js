@@ -1,0 +1,64 @@
+// The window, the page delivery and the content-security policy of the real host.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const http = require('node:http');
+const { openHost } = require('./lib/host');
+
+test('the host window on the embedded page', async (t) => {
+  const host = await openHost();
+  t.after(() => host.close());
+  const s = host.session;
+
+  // A web server on another origin that would answer if the page could reach it.
+  let hits = 0;
+  const server = http.createServer((req, res) => { hits++; res.setHeader('Access-Control-Allow-Origin', '*'); res.end('reached'); });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  t.after(() => server.close());
+  const foreign = `http://127.0.0.1:${server.address().port}/`;
+
+  await t.test('opens "main" at its size on the application page', async () => {
+    assert.equal(await s.title(), 'Quorvel — Orchestral Recording');
+    assert.equal(await s.url(), 'quorvel://localhost/');
+    const rect = await s.windowRect();
+    assert.deepEqual([rect.width, rect.height], [1320, 860]);
+  });
+
+  await t.test('serves HTML with the policy header and other assets without it', async () => {
+    const headers = await s.exec(`return Promise.all(['/', '/native-bridge.js', '/no/such/page'].map(p =>
+      fetch(p).then(r => [r.status, r.headers.get('Content-Type'), r.headers.get('Content-Security-Policy')])))`);
+    assert.equal(headers[0][0], 200);
+    assert.equal(headers[0][1], 'text/html');
+    assert.match(headers[0][2], /default-src 'self'/);
+    assert.deepEqual(headers[1], [200, 'text/javascript', null]);
+    assert.equal(headers[2][0], 200, 'a missing path falls back to the application page');
+    assert.match(headers[2][2], /object-src 'none'/);
+  });
+
+  await t.test('inline event handlers run under the policy', async () => {
+    const ran = await s.exec(`
+      const b = document.createElement('button');
+      b.setAttribute('onclick', 'window.__inlineRan = 1');
+      document.body.appendChild(b); b.click(); b.remove();
+      return window.__inlineRan === 1;`);
+    assert.equal(ran, true);
+  });
+
+  await t.test('a fetch to another origin fails in the web engine', async () => {
+    const outcome = await s.exec(`return fetch(arguments[0]).then(() => 'fetched', e => 'failed: ' + e.name)`, foreign);
+    assert.match(outcome, /^failed/);
+    assert.equal(hits, 0);
+  });
+
+  await t.test('the window never navigates away from the host origin', async () => {
+    for (const url of [foreign, 'about:blank', 'data:text/html,<title>x</title>']) {
+      try { await s.navigate(url); } catch (_) { /* the refused load may be reported as an error */ }
+      assert.match(await s.url(), /^quorvel:\/\/localhost\//, url);
+    }
+    await s.exec('window.location.href = arguments[0]', foreign);
+    await new Promise((r) => setTimeout(r, 500));
+    assert.match(await s.url(), /^quorvel:\/\/localhost\//);
+    assert.equal(hits, 0);
+    assert.equal(await s.exec('return typeof window.QuorvelNative'), 'object');
+  });
+});
