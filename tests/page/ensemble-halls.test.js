@@ -3,11 +3,26 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, toasts } = require('./harness.js');
+const { setup } = require('./harness.js');
 
 const { openPage } = setup();
 
-const lastToast = async page => (await toasts(page)).filter(t => !t.leaving).pop();
+// Records every toast the page shows and holds the page's timers still, so that on a busy
+// machine no notice leaves before it is read or its button pressed.
+async function open(opts) {
+  const page = await openPage(opts);
+  await page.evaluate(() => {
+    window.__toasts = [];
+    const show = toast;
+    window.toast = (m, k = 'info', ms = 3000, a) => { window.__toasts.push({ kind: k, text: String(m) }); return show(m, k, ms, a); };
+  });
+  await page.clock.install();
+  await page.clock.pauseAt(Date.now() + 3600e3);
+  return page;
+}
+const lastToast = page => page.evaluate(() => window.__toasts[window.__toasts.length - 1]);
+const allToasts = page => page.evaluate(() => window.__toasts);
+
 const storedHalls = list => ({ quorvel_halls: JSON.stringify(list) });
 const stored = page => page.evaluate(() => loadHalls().map(h => [h.id, h.name]));
 
@@ -20,7 +35,7 @@ async function saveFromForm(page, name) {
 
 test('saving a hall from the form: 24 at most, a name in other letter case replaces', async () => {
   const halls = Array.from({ length: 24 }, (_, i) => ({ id: 'h' + i, name: 'Hall ' + i, savedAt: i }));
-  const page = await openPage({ storage: storedHalls(halls) });
+  const page = await open({ storage: storedHalls(halls) });
 
   await saveFromForm(page, '   ');
   assert.equal((await lastToast(page)).text, 'Give the hall a name first.');
@@ -43,7 +58,7 @@ test('saving a hall from the form: 24 at most, a name in other letter case repla
 });
 
 test('the save form\'s choices decide what a hall keeps, and its card tells', async () => {
-  const page = await openPage();
+  const page = await open();
   assert.equal(await page.evaluate(() => (openTemplatesModal(), document.querySelector('#tplHallGrid .hall-empty') !== null)), true);
   await page.evaluate(() => {
     mics.push({ id: 'spot', ch: 10, name: 'Spot', stand: 'Tall stand', x: 0, z: 0, height: 6 });
@@ -73,7 +88,7 @@ const PLOT = [
 ];
 
 test('applying a hall merges its house microphones without repeating ids or channels', async () => {
-  const page = await openPage();
+  const page = await open();
   const apply = hall => page.evaluate(([plot, h]) => {
     mics = plot.map(m => Object.assign({}, m));
     undoStack.length = 0;
@@ -112,7 +127,7 @@ test('applying a hall merges its house microphones without repeating ids or chan
 });
 
 test('a hall replaces gobos always and chairs only when it has some; undo steps back mics, then the layout', async () => {
-  const page = await openPage();
+  const page = await open();
   const r = await page.evaluate(() => {
     PANELS.push(_sanitizePanel({ x: 1, z: 1 }));
     const micsBefore = mics.length;
@@ -131,12 +146,12 @@ test('a hall replaces gobos always and chairs only when it has some; undo steps 
   assert.deepEqual(r.full, { n: 2, gobos: 1, venue: 'hall', mics: r.micsBefore + 1 });
   assert.deepEqual(r.undo1, { n: 2, mics: r.micsBefore });
   assert.deepEqual(r.undo2, { n: 89, gobos: 0, venue: 'hall' });
-  assert.match((await toasts(page)).map(t => t.text).join('\n'), /Full loaded · 2 seats · 1 house mic added/);
+  assert.match((await allToasts(page)).map(t => t.text).join('\n'), /Full loaded · 2 seats · 1 house mic added/);
 });
 
 test('deleting a hall can be undone, back in first place unless the list is full by then', async () => {
   const halls = Array.from({ length: 24 }, (_, i) => ({ id: 'h' + i, name: 'Hall ' + i, savedAt: i }));
-  const page = await openPage({ storage: storedHalls(halls) });
+  const page = await open({ storage: storedHalls(halls) });
   await page.evaluate(() => openTemplatesModal());
   await page.getByRole('button', { name: 'Remove Hall 5' }).click();
   assert.equal((await lastToast(page)).text, 'Hall removed: Hall 5');
@@ -157,19 +172,19 @@ test('deleting a hall can be undone, back in first place unless the list is full
 
 test('a hall shared from one device is added and loaded on another', async () => {
   let copied = null;
-  const sender = await openPage({ storage: storedHalls([{ id: 'hx', name: 'Orchard Hall', venue: 'studio', stageW: 70, stageD: 40,
+  const sender = await open({ storage: storedHalls([{ id: 'hx', name: 'Orchard Hall', venue: 'studio', stageW: 70, stageD: 40,
     instruments: [{ id: 'c1', label: 'Vc', x: 2, z: 6, riser: { h: 1, w: 4, d: 4, a: 0 } }], panels: [{ x: 0, z: 9 }],
     mics: [{ id: 'k', ch: 1, name: 'Hang L', stand: 'Hanger', x: -4, z: 3 }] }]) });
   await sender.exposeFunction('__copied', t => { copied = t; });
   await sender.evaluate(() => { navigator.clipboard.writeText = t => (window.__copied(t), Promise.resolve()); });
   await sender.evaluate(() => openTemplatesModal());
   await sender.getByRole('button', { name: 'Share link' }).click();
-  await sender.waitForFunction(() => document.querySelector('#toast-container .toast-ok'));
+  while (!(await allToasts(sender)).length) await new Promise(r => setTimeout(r, 50));
   assert.equal((await lastToast(sender)).text,
     'Link to "Orchard Hall" copied — whoever opens it can add the hall to their Quorvel.');
   assert.match(copied, /#hall=z[A-Za-z0-9_-]{8,}$/);
 
-  const receiver = await openPage();
+  const receiver = await open();
   const payload = await receiver.evaluate(l => _hallHashFrom(l.slice(l.indexOf('#'))), copied);
   assert.equal(await receiver.evaluate(p => _openSharedHall(p), payload), true);
   await receiver.click('#toast-container .toast button:has-text("Add to my halls")');

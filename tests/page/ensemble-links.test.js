@@ -4,9 +4,25 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const zlib = require('node:zlib');
-const { setup, toasts } = require('./harness.js');
+const { setup } = require('./harness.js');
 
 const { openPage } = setup();
+
+// Records every toast the page shows and holds the page's timers still, so that on a busy
+// machine no notice leaves before it is read or its button pressed.
+async function open(opts) {
+  const page = await openPage(opts);
+  await page.evaluate(() => {
+    window.__toasts = [];
+    const show = toast;
+    window.toast = (m, k = 'info', ms = 3000, a) => { window.__toasts.push({ kind: k, text: String(m) }); return show(m, k, ms, a); };
+  });
+  await page.clock.install();
+  await page.clock.pauseAt(Date.now() + 3600e3);
+  return page;
+}
+const lastToast = page => page.evaluate(() => window.__toasts[window.__toasts.length - 1]);
+const allToasts = page => page.evaluate(() => window.__toasts);
 
 const CAP = 4194304;
 const b64url = buf => Buffer.from(buf).toString('base64url');
@@ -24,7 +40,7 @@ const unpack = (page, text) => page.evaluate(t => _unpackSession(t).then(
 
 test('packing round-trips text outside ASCII in both formats', async () => {
   const value = { session: 'Sálle “Grande” — nº 2', mics: [{ name: 'Ø 4011' }], _v: 4 };
-  const withStreams = await openPage();
+  const withStreams = await open();
   const z = await withStreams.evaluate(v => _packSession(v), value);
   assert.equal(z[0], 'z');
   assert.match(z, /^z[A-Za-z0-9_-]+$/);
@@ -32,7 +48,7 @@ test('packing round-trips text outside ASCII in both formats', async () => {
   // What another engine produced, read here.
   assert.deepEqual((await unpack(withStreams, packZ(JSON.stringify(value)))).ok, value);
 
-  const noStreams = await openPage({ init: () => { delete window.CompressionStream; delete window.DecompressionStream; } });
+  const noStreams = await open({ init: () => { delete window.CompressionStream; delete window.DecompressionStream; } });
   const j = await noStreams.evaluate(v => _packSession(v), value);
   assert.equal(j[0], 'j');
   assert.deepEqual((await unpack(noStreams, j)).ok, value);
@@ -40,7 +56,7 @@ test('packing round-trips text outside ASCII in both formats', async () => {
 });
 
 test('unpacking refuses bad bodies, unknown letters and payloads over 4 MiB inflated', async () => {
-  const page = await openPage();
+  const page = await open();
   const exact = '"' + 'a'.repeat(CAP - 2) + '"';
   const cases = [
     ['inflates to exactly 4 MiB', packZ(exact), r => assert.equal(r.ok.length, CAP - 2)],
@@ -58,7 +74,7 @@ test('unpacking refuses bad bodies, unknown letters and payloads over 4 MiB infl
 });
 
 test('only a well-formed "#hall=" fragment is a hall link', async () => {
-  const page = await openPage();
+  const page = await open();
   const cases = [
     ['#hall=z12345678', 'z12345678'],
     ['#hall=jAb_-9xyZ0', 'jAb_-9xyZ0'],
@@ -75,23 +91,22 @@ test('only a well-formed "#hall=" fragment is a hall link', async () => {
 
 const storedHalls = list => ({ quorvel_halls: JSON.stringify(list) });
 const stored = page => page.evaluate(() => loadHalls().map(h => [h.id, h.name]));
-const lastToast = async page => (await toasts(page)).filter(t => !t.leaving).pop();
 
 test('a received hall link is offered, and a damaged or oversized one is refused', async () => {
-  const page = await openPage();
-  const open = payload => page.evaluate(p => _openSharedHall(p), payload);
+  const page = await open();
+  const offer = payload => page.evaluate(p => _openSharedHall(p), payload);
 
   const hall = { id: 'h1', name: 'Brannock Hall', venue: 'studio', stageW: 80, stageD: 50,
     instruments: [{ id: 'a', label: 'Vln I', x: 0, z: 5 }], panels: [{ x: 1, z: 2 }, { x: 3, z: 4 }], mics: [{ id: 'm', name: 'Main' }] };
   const summary = 'Hall shared with you: Brannock Hall (studio · 80 × 50 ft · 1 seats · 2 panels · 1 house mic).';
   for (const payload of [packJ({ hall, _v: 4 }), packZ(JSON.stringify({ hall, _v: 4 }))]) {
-    assert.equal(await open(payload), true, payload[0]);
+    assert.equal(await offer(payload), true, payload[0]);
     assert.equal((await lastToast(page)).text, summary);
   }
   assert.deepEqual(await stored(page), [], 'nothing is stored until the user asks');
 
   const exact = packZ(hallJsonOfSize(CAP));
-  assert.equal(await open(exact), true, 'exactly 4 MiB inflated is accepted');
+  assert.equal(await offer(exact), true, 'exactly 4 MiB inflated is accepted');
   assert.match((await lastToast(page)).text, /^Hall shared with you: Big Hall \(studio/);
 
   const damaged = 'This hall link is incomplete or damaged — ask for it again.';
@@ -102,7 +117,7 @@ test('a received hall link is offered, and a damaged or oversized one is refused
     ['no hall in it', packJ({ session: 'x', _v: 4 })],
     ['hall without a name', packJ({ hall: { name: '  ' }, _v: 4 })],
   ]) {
-    assert.equal(await open(payload), false, name);
+    assert.equal(await offer(payload), false, name);
     const t = await lastToast(page);
     assert.deepEqual([t.kind, t.text], ['err', damaged], name);
   }
@@ -110,7 +125,7 @@ test('a received hall link is offered, and a damaged or oversized one is refused
 });
 
 test('adding a received hall replaces a same-named one, never a differently named one with its id', async () => {
-  const page = await openPage({ storage: storedHalls([
+  const page = await open({ storage: storedHalls([
     { id: 'h1', name: 'Studio A', savedAt: 1 },
     { id: 'h2', name: 'brannock hall', savedAt: 2 },
   ]) });
@@ -136,7 +151,7 @@ test('adding a received hall replaces a same-named one, never a differently name
 
 test('with 24 other halls stored a received hall is refused and the list is unchanged', async () => {
   const halls = Array.from({ length: 24 }, (_, i) => ({ id: 'h' + i, name: 'Hall ' + i, savedAt: i }));
-  const page = await openPage({ storage: storedHalls(halls) });
+  const page = await open({ storage: storedHalls(halls) });
   const before = await stored(page);
   await page.evaluate(p => _openSharedHall(p), packJ({ hall: { id: 'h3', name: 'Newcomer' }, _v: 4 }));
   await page.click('#toast-container .toast button:has-text("Add to my halls")');
@@ -148,7 +163,8 @@ test('a page opened with a hall link offers the hall and clears the fragment', a
   const hall = { id: 'h1', name: 'Linked Hall', stageW: 66, stageD: 46 };
   const page = await openPage({ hash: '#hall=' + packJ({ hall, _v: 4 }) });
   await page.waitForFunction(() => document.querySelector('#toast-container .toast'));
-  assert.equal((await lastToast(page)).text, 'Hall shared with you: Linked Hall (concert hall · 66 × 46 ft).');
+  assert.equal(await page.textContent('#toast-container .toast span:nth-child(2)'),
+    'Hall shared with you: Linked Hall (concert hall · 66 × 46 ft).');
   assert.equal(await page.evaluate(() => location.hash), '');
   // A later change of the fragment is answered too.
   await page.evaluate(h => { location.hash = h; }, '#hall=' + packJ({ hall: { name: 'Second' }, _v: 4 }));

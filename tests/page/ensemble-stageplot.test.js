@@ -3,9 +3,25 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, toasts } = require('./harness.js');
+const { setup } = require('./harness.js');
 
 const { openPage } = setup();
+
+// Records every toast the page shows and holds the page's timers still, so that on a busy
+// machine no notice leaves before it is read or its button pressed.
+async function open(opts) {
+  const page = await openPage(opts);
+  await page.evaluate(() => {
+    window.__toasts = [];
+    const show = toast;
+    window.toast = (m, k = 'info', ms = 3000, a) => { window.__toasts.push({ kind: k, text: String(m) }); return show(m, k, ms, a); };
+  });
+  await page.clock.install();
+  await page.clock.pauseAt(Date.now() + 3600e3);
+  return page;
+}
+const lastToast = page => page.evaluate(() => window.__toasts[window.__toasts.length - 1]);
+const allToasts = page => page.evaluate(() => window.__toasts);
 
 async function openTab(page) {
   await page.evaluate(() => { if (typeof switchTab === 'function') switchTab('stageplot'); });
@@ -25,7 +41,7 @@ const rows = page => page.$$eval('#spList > div', els => els.map(e => e.classLis
     e.querySelector('.sp-row-pos').textContent].filter(Boolean).join(' | ')));
 
 test('the list groups chairs by section and part and words their positions for the room', async () => {
-  const page = await openPage();
+  const page = await open();
   await openTab(page);
   const chairs = [
     { id: 'p', label: 'Timp', section: 'percussion', x: 0, z: 10 },
@@ -52,7 +68,7 @@ test('the list groups chairs by section and part and words their positions for t
 });
 
 test('catalogue adds step 2.5 ft right of the last chair of that label, and start a new row past 14 ft', async () => {
-  const page = await openPage();
+  const page = await open();
   await openTab(page);
   const add = async value => {
     await page.selectOption('#addInstSelect', value);
@@ -66,11 +82,11 @@ test('catalogue adds step 2.5 ft right of the last chair of that label, and star
   for (let i = 0; i < 7; i++) timps.push((await add('Timp|percussion')).slice(2, 4));
   assert.deepEqual(timps, [[4, 40], [6.5, 40], [9, 40], [11.5, 40], [14, 40], [16.5, 40], [4, 42.5]]);
   assert.deepEqual(await page.evaluate(() => [INSTRUMENTS.length, undoStack.length]), [89 - 1 + 9, 0]);
-  assert.deepEqual(await toasts(page), []);
+  assert.deepEqual(await allToasts(page), []);
 });
 
 test('the custom form adds 1 to 32 chairs and makes sections only as own keys of the table', async () => {
-  const page = await openPage();
+  const page = await open();
   await openTab(page);
   const addCustom = async (name, count, section, customName, color) => {
     if (!(await page.isVisible('#addInstForm'))) await page.click('#spAddBtn');
@@ -128,7 +144,7 @@ test('the custom form adds 1 to 32 chairs and makes sections only as own keys of
 });
 
 test('rows select chairs; Shift toggles them in the group', async () => {
-  const page = await openPage();
+  const page = await open();
   await openTab(page);
   await seat(page, [
     { id: 'a', label: 'Vc', section: 'strings', x: 1, z: 5 },
@@ -148,18 +164,16 @@ test('rows select chairs; Shift toggles them in the group', async () => {
 });
 
 test('removing a chair is undoable from its toast; clearing needs a second click within 3 s; reset restores the default', async () => {
-  const page = await openPage();
+  const page = await open();
   await openTab(page);
   await page.evaluate(() => PANELS.push(_sanitizePanel({ x: 0, z: 30 })));
   // "Remove one" on a row of several takes the last chair of that label.
   await page.click('#spList .sp-row:has-text("Vln I") .sp-row-del');
   assert.equal(await page.evaluate(() => INSTRUMENTS.some(c => c.id === 'v1o')), false);
-  assert.deepEqual((await toasts(page)).pop().text, 'Instrument removed');
+  assert.deepEqual((await lastToast(page)).text, 'Instrument removed');
   await page.click('#toast-container .toast button:has-text("Undo")');
   assert.equal(await page.evaluate(() => INSTRUMENTS.findIndex(c => c.id === 'v1o')), 14);
 
-  await page.clock.install();
-  await page.clock.pauseAt(Date.now() + 60000);
   await page.click('#spClearBtn');
   assert.equal(await page.textContent('#spClearBtn'), '⚠ Confirm?');
   await page.clock.runFor(3000);
@@ -172,6 +186,6 @@ test('removing a chair is undoable from its toast; clearing needs a second click
 
   await page.click('#spResetBtn');
   assert.equal(await page.evaluate(() => JSON.stringify(INSTRUMENTS) === JSON.stringify(_instrumentsOriginal)), true);
-  assert.equal((await toasts(page)).pop().text, 'Layout reset to default');
+  assert.equal((await lastToast(page)).text, 'Layout reset to default');
   assert.deepEqual(page.errors, []);
 });

@@ -2,11 +2,26 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, toasts } = require('./harness.js');
+const { setup } = require('./harness.js');
 
 const { openPage } = setup();
 
-const lastToast = async page => (await toasts(page)).filter(t => !t.leaving).pop();
+// Records every toast the page shows and holds the page's timers still, so that on a busy
+// machine no notice leaves before it is read or its button pressed.
+async function open(opts) {
+  const page = await openPage(opts);
+  await page.evaluate(() => {
+    window.__toasts = [];
+    const show = toast;
+    window.toast = (m, k = 'info', ms = 3000, a) => { window.__toasts.push({ kind: k, text: String(m) }); return show(m, k, ms, a); };
+  });
+  await page.clock.install();
+  await page.clock.pauseAt(Date.now() + 3600e3);
+  return page;
+}
+const lastToast = page => page.evaluate(() => window.__toasts[window.__toasts.length - 1]);
+const allToasts = page => page.evaluate(() => window.__toasts);
+
 
 async function openDialog(page) {
   await page.evaluate(() => openTemplatesModal());
@@ -18,7 +33,7 @@ function card(page, grid, name) {
 }
 
 test('a seating template replaces chairs and gobos in one undoable step and leaves a studio for the hall', async () => {
-  const page = await openPage();
+  const page = await open();
   await page.evaluate(() => {
     setVenue('studio', true);
     PANELS = [1, 2, 3, 4].map(i => _sanitizePanel({ x: i, z: 10 }));
@@ -32,7 +47,7 @@ test('a seating template replaces chairs and gobos in one undoable step and leav
     open: document.getElementById('templatesModal').classList.contains('active'),
     footer: document.getElementById('spFooter').textContent }));
   assert.deepEqual(s, { n: 29, gobos: 0, venue: 'hall', open: false, footer: '29 positions · Drag squares on stage to reposition' });
-  assert.deepEqual(await lastToast(page), { kind: 'ok', leaving: false,
+  assert.deepEqual(await lastToast(page), { kind: 'ok',
     text: 'Seating applied: String Orchestra (~29) (29 positions) · room set to Concert hall' });
 
   await page.evaluate(() => undo());
@@ -48,7 +63,7 @@ test('a seating template replaces chairs and gobos in one undoable step and leav
 });
 
 test('microphone templates load fresh or add after the highest channel', async () => {
-  const page = await openPage({ seed: 7 });
+  const page = await open({ seed: 7 });
   // [what is on the plot, template card, button, channels after, toast]
   const cases = [
     [12, 'Decca Tree', 'Load fresh', [1, 2, 3, 4, 5], 'Loaded: Decca Tree + Outriggers — 5 mics'],
@@ -84,7 +99,7 @@ test('microphone templates load fresh or add after the highest channel', async (
 });
 
 test('the spot package only ever adds, whatever the mode', async () => {
-  const page = await openPage();
+  const page = await open();
   await openDialog(page);
   const buttons = await card(page, 'tplMicGrid', 'Spot Package').locator('button').allTextContents();
   assert.deepEqual(buttons, ['Add to plot']);
