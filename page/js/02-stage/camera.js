@@ -63,6 +63,8 @@ function _snapTo(v, step) {
   return Number((n * step).toFixed(6));
 }
 
+function _clamp(v, lo, hi) { return v < lo ? lo : v > hi ? hi : v; }
+
 // Moves value v by a step d inside [lo, hi], snapped, without ever going against d: a value
 // already beyond a bound is not pulled back by a step toward it, and a snap that would land
 // behind the start stays at the start. A zero step leaves the value alone.

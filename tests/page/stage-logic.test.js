@@ -1,0 +1,301 @@
+// Stage view figures: projection, fitting, the fit test of a restored camera, snapping, hit radii
+// and ties, marquee thresholds, group bounds, turning and the tool choice.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { setup, toasts } = require('./harness');
+
+const { openPage } = setup();
+let page;
+const ev = (fn, arg) => page.evaluate(fn, arg);
+const near = (a, b, eps = 0.05) => Math.abs(a - b) <= eps;
+
+test('open the page', async () => { page = await openPage({ seed: 7 }); });
+
+// Every case sets the canvas size directly (CSS pixels, ratio 1) inside one task, so that no
+// resize observer runs in between.
+const sized = `function _sized(w, h) { _dpr = 1; canvas.width = w; canvas.height = h; }`;
+
+test('projection figures', async () => {
+  const r = await ev(src => {
+    eval(src);
+    _sized(1000, 700);
+    azimuth = 0; elevation = 50; zoom = 5; panX = 0; panY = 0;
+    const a = project(0, 0, 0), b = project(0, 0, 46), up = project(10, 8, 20), floor = project(10, 0, 20);
+    azimuth = 90;
+    const right = project(33, 0, 20), left = project(-33, 0, 20);
+    azimuth = 0;
+    return { a, b, upX: up.sx, floorX: floor.sx, upY: up.sy, floorY: floor.sy, rd: right.depth, ld: left.depth };
+  }, sized);
+  assert.ok(near(r.a.sx, 500) && near(r.a.sy, 294), JSON.stringify(r.a));
+  assert.ok(near(r.b.sx, 500) && near(r.b.sy, 294 - 46 * Math.sin(50 * Math.PI / 180) * 10), JSON.stringify(r.b));
+  assert.equal(r.upX, r.floorX);             // at azimuth 0 height moves only sy
+  assert.ok(r.upY < r.floorY);
+  assert.ok(r.rd > r.ld);                     // at azimuth 90 the right edge is farthest
+});
+
+test('default framing for halls, portraits and studios', async () => {
+  const cases = [
+    // w, h, venue, mics, expected zoom, panY, panX
+    [1000, 700, 'hall', null, 5, 177.38, 0],
+    [700, 700, 'hall', null, 4.75, 230.66, 0],
+    [400, 800, 'hall', null, 2.5, 155.93, 0],
+    [800, 900, 'hall', null, 5.5, null, 0],
+    [1000, 700, 'studio', [[-5, 10], [5, 10]], 14, 313.39, 0],
+  ];
+  const got = await ev(([src, cases]) => {
+    eval(src);
+    const saved = { v: VENUE, m: mics, i: INSTRUMENTS.slice(), p: PANELS };
+    const out = cases.map(([w, h, venue, ms]) => {
+      _sized(w, h);
+      VENUE = venue;
+      if (ms) { mics = ms.map(([x, z], k) => ({ id: 'f' + k, x, z, height: 6 })); INSTRUMENTS.length = 0; PANELS = []; }
+      _applyDefaultView();
+      const res = { zoom, panY, panX, lip: project(0, 0, 0), back: project(0, 0, 46), z24: project(0, 0, 24) };
+      VENUE = saved.v; mics = saved.m; INSTRUMENTS.length = 0; saved.i.forEach(c => INSTRUMENTS.push(c)); PANELS = saved.p;
+      return res;
+    });
+    return out;
+  }, [sized, cases]);
+  cases.forEach((c, i) => {
+    const g = got[i];
+    assert.equal(g.zoom, c[4], 'zoom of case ' + i);
+    if (c[5] !== null) assert.ok(near(g.panY, c[5], 0.02), `panY of case ${i}: ${g.panY}`);
+    assert.ok(near(g.panX, c[6]), 'panX of case ' + i);
+  });
+  assert.ok(near(got[0].lip.sy, 471.4, 0.1) && near(got[0].back.sy, 119, 0.1));
+  assert.ok(near(got[1].z24.sy, 350, 0.1));
+  // A studio with one microphone at z −30 has no frame; the fitted band starts at z −34.
+  assert.deepEqual(await ev(() => {
+    const sv = VENUE, sm = mics; VENUE = 'studio'; mics = [{ id: 'a', x: 0, z: -30, height: 6 }];
+    const seats = INSTRUMENTS.slice(); INSTRUMENTS.length = 0;
+    const r = [_studioFrame(), _fitZFront()];
+    VENUE = sv; mics = sm; seats.forEach(c => INSTRUMENTS.push(c));
+    return r;
+  }), [null, -34]);
+});
+
+test('a restored camera fits a canvas of like orientation and width', async () => {
+  const cases = [
+    // saved viewport, canvas, zoom, fits
+    [[1600, 900], [800, 600], 5, false],
+    [[1600, 900], [1200, 800], 5, true],
+    [[1600, 900], [700, 800], 5, false],
+    [null, [598, 700], 4.005, true],
+    [null, [598, 700], 4.02, false],
+    [null, [1000, 700], 30, true],
+  ];
+  const got = await ev(([src, cases]) => {
+    eval(src);
+    const z = zoom;
+    const r = cases.map(([vp, [w, h], zz]) => {
+      _sized(w, h);
+      _restoredCamFrom(vp ? { vw: vp[0], vh: vp[1] } : null);
+      zoom = zz;
+      return _cameraFitsHere();
+    });
+    zoom = z; _restoredCamVp = null;
+    return r;
+  }, [sized, cases]);
+  assert.deepEqual(got, cases.map(c => c[3]));
+});
+
+test('snapping rounds halves toward +∞ without float surprises', async () => {
+  const cases = [
+    [10.25, 0.1, 10.3], [-10.25, 0.1, -10.2], [0.05, 0.1, 0.1], [-0.05, 0.1, 0], [1.15, 0.1, 1.2],
+    [2.675, 0.05, 2.7], [0.25, 0.5, 0.5], [-0.25, 0.5, 0], [0.74, 0.5, 0.5], [0.125, 0.25, 0.25],
+    [-0.125, 0.25, 0], [33.04, 0.1, 33], [7, 0.1, 7],
+  ];
+  const got = await ev(cs => cs.map(([v, s]) => _snapTo(v, s)), cases);
+  assert.deepEqual(got, cases.map(c => c[2]));
+  // A step never moves against its direction, and a value beyond a bound is not pulled back.
+  const steps = [
+    // v, d, lo, hi, step, expected
+    [40, 0.5, -33, 33, 0.1, 40], [40, -0.5, -33, 33, 0.1, 33], [-10, -0.5, 0, 46, 0.1, -10],
+    [-10, 0.5, 0, 46, 0.1, 0], [0.4, -0.1, -Infinity, Infinity, 0.5, 0.4], [0.3, 0.1, -Infinity, Infinity, 0.5, 0.5],
+    [1, 0.2, -Infinity, Infinity, 0.5, 1], [5, 0, -33, 33, 0.1, 5], [32.8, 0.5, -33, 33, 0.1, 33],
+  ];
+  assert.deepEqual(await ev(cs => cs.map(([v, d, lo, hi, s]) => _stepToward(v, d, lo, hi, s)), steps), steps.map(c => c[5]));
+});
+
+test('hit radii and ties', async () => {
+  const r = await ev(src => {
+    eval(src);
+    _sized(1000, 700);
+    azimuth = 0; elevation = 50; zoom = 5; panX = 0; panY = 0;
+    const keep = mics;
+    const res = {};
+    mics = [{ id: 'a', x: 0, z: 10, height: 0 }];
+    const foot = project(0, 0, 10), head = project(0, 8, 10);
+    res.at14 = !!hitTestMic(foot.sx + 14, foot.sy);
+    res.at139 = !!hitTestMic(foot.sx + 13.9, foot.sy);
+    res.head8 = !!hitTestMic(head.sx, head.sy);          // height 0 counts as 8 ft
+    mics = [{ id: 'far', x: 0, z: 12, height: 6 }, { id: 'near', x: 0, z: 8, height: 6 }];
+    const f1 = project(0, 0, 12), f2 = project(0, 0, 8);
+    res.tie = (hitTestMic(f1.sx, (f1.sy + f2.sy) / 2, 20) || {}).id;
+    res.same = (mics.push({ id: 'twin', x: 0, z: 12, height: 6 }), hitTestMic(f1.sx, f1.sy).id);
+    mics = keep;
+    const seats = INSTRUMENTS.slice();
+    INSTRUMENTS.length = 0;
+    INSTRUMENTS.push({ id: 'r', label: 'X', section: 'strings', x: 5, z: 10, ww: 2, wd: 2, riser: { h: 2, w: 4, d: 4, a: 0 } });
+    const cf = project(5, 0, 10), ct = project(5, 2, 10);
+    res.riserFloor = !!hitTestInstrument(cf.sx, cf.sy + 15.9);
+    res.riserTop = !!hitTestInstrument(ct.sx, ct.sy - 15.9);
+    res.chair16 = !!hitTestInstrument(cf.sx, cf.sy + 16);
+    INSTRUMENTS.length = 0; seats.forEach(c => INSTRUMENTS.push(c));
+    const gob = PANELS;
+    PANELS = [{ x: 0, z: 20, w: 4, d: 0.5, a: 0, h: 6.5, label: 'a' }, { x: 0.5, z: 20, w: 4, d: 0.5, a: 0, h: 6.5, label: 'b' },
+      { x: 10, z: 20, w: 4, d: 0.5, a: 0, h: 0, label: 'flat' }];
+    const g = project(0.2, 0, 20);
+    res.gobo = hitTestPanel(g.sx, g.sy).label;
+    const up = project(0.2, 3, 20.25);
+    res.goboFace = (hitTestPanel(up.sx, up.sy) || {}).label;
+    const flatUp = project(10, 3, 20.25), flatIn = project(10, 0, 20);
+    res.flatAbove = hitTestPanel(flatUp.sx, flatUp.sy);
+    res.flatIn = (hitTestPanel(flatIn.sx, flatIn.sy) || {}).label;
+    PANELS = gob;
+    return res;
+  }, sized);
+  assert.deepEqual(r, { at14: false, at139: true, head8: true, tie: 'near', same: 'far', riserFloor: true, riserTop: true,
+    chair16: false, gobo: 'b', goboFace: 'b', flatAbove: null, flatIn: 'flat' });
+});
+
+test('the floor point under a pointer inverts the projection', async () => {
+  const r = await ev(src => {
+    eval(src);
+    _sized(1000, 700);
+    const out = [];
+    for (const [az, el, z, px, py] of [[0, 50, 5, 0, 0], [123.4, 30, 7.5, 40, -20], [270, 85, 2, -100, 60]]) {
+      azimuth = az; elevation = el; zoom = z; panX = px; panY = py;
+      const p = project(12.5, 0, -7.25);
+      const f = stageCoordFromMouse(p.sx, p.sy);
+      out.push([+f.x.toFixed(6), +f.z.toFixed(6)]);
+    }
+    azimuth = 0; elevation = 50; zoom = 5; panX = 0; panY = 0;
+    return out;
+  }, sized);
+  for (const [x, z] of r) { assert.ok(near(x, 12.5, 1e-6) && near(z, -7.25, 1e-6), JSON.stringify(r)); }
+});
+
+test('marquee thresholds, counting and the seating layer', async () => {
+  const r = await ev(src => {
+    eval(src);
+    _sized(1000, 700);
+    azimuth = 0; elevation = 50; zoom = 5; panX = 0; panY = 0;
+    const keep = mics, seats = INSTRUMENTS.slice();
+    mics = [{ id: 'm1', x: -2, z: 10, height: 6 }, { id: 'm2', x: 0, z: 10, height: 6 }, { id: 'm3', x: 2, z: 10, height: 6 }];
+    INSTRUMENTS.length = 0;
+    INSTRUMENTS.push({ id: 'c1', label: 'A', section: 'strings', x: -1, z: 11, ww: 2, wd: 2 }, { id: 'c2', label: 'A', section: 'strings', x: 1, z: 11, ww: 2, wd: 2 });
+    clearMultiSelect(); selectedId = null; selectedInstId = null;
+    const p = project(0, 0, 10.5);
+    const run = (w, h) => {
+      clearMultiSelect();
+      marqueeActive = true;
+      marqueeStartSX = p.sx; marqueeStartSY = p.sy; marqueeEndSX = p.sx + w; marqueeEndSY = p.sy + h;
+      finishMarquee();
+      return multiCount();
+    };
+    const res = {};
+    const a = project(-2.5, 0, 9.5), b = project(2.5, 0, 11.5);
+    res.tiny = run(3, 3);
+    res.flat = run(4, 1);
+    marqueeActive = true;
+    marqueeStartSX = a.sx; marqueeStartSY = a.sy; marqueeEndSX = b.sx; marqueeEndSY = b.sy;
+    clearMultiSelect();
+    finishMarquee();
+    res.all = [multiMicIds.size, multiInstIds.size];
+    res.bar = [document.getElementById('selBarLabel').textContent, document.getElementById('selBarName').textContent];
+    showInstruments = false;
+    clearMultiSelect();
+    marqueeActive = true;
+    finishMarquee();
+    res.hidden = [multiMicIds.size, multiInstIds.size];
+    showInstruments = true;
+    clearMultiSelect(); hideSelectionBar();
+    mics = keep; INSTRUMENTS.length = 0; seats.forEach(c => INSTRUMENTS.push(c));
+    return res;
+  }, sized);
+  assert.equal(r.tiny, 0);
+  assert.deepEqual(r.all, [3, 2]);
+  assert.deepEqual(r.bar, ['Group selection', '3 mics + 2 instruments — drag any to move all']);
+  assert.deepEqual(r.hidden, [3, 0]);
+  const t = await toasts(page);
+  assert.ok(t.some(x => x.text === '3 items selected'), JSON.stringify(t));
+});
+
+test('group steps stop at the bounds and never turn back', async () => {
+  const cases = [
+    // members [kind, x, z], step dx, dz → limited step
+    [[['mic', 30, 0], ['inst', -30, 10]], 5, 0, 3, 0],
+    [[['mic', 30, 0], ['inst', -30, 10]], -5, 0, -3, 0],
+    [[['mic', 0, -44]], 0, -1, 0, 0],
+    [[['mic', 0, -44]], 0, 1, 0, 1],
+    [[['mic', 40, 0], ['mic', 0, 0]], 2, 0, 0, 0],        // a member beyond a bound stops that side
+    [[['mic', 40, 0], ['mic', 0, 0]], -2, 0, -2, 0],
+    [[['inst', 0, -10], ['mic', 0, 0]], 0, -1, 0, 0],     // a chair below z 0 does not pull the group up
+    [[['inst', 0, 45.8]], 0, 0.5, 0, 0.2],
+  ];
+  const got = await ev(cs => {
+    const keep = mics, seats = INSTRUMENTS.slice();
+    const out = cs.map(([members, dx, dz]) => {
+      mics = []; INSTRUMENTS.length = 0; clearMultiSelect();
+      members.forEach(([k, x, z], i) => {
+        if (k === 'mic') { mics.push({ id: 'g' + i, x, z, height: 6 }); multiMicIds.add('g' + i); }
+        else { INSTRUMENTS.push({ id: 'g' + i, label: 'X', section: 'strings', x, z, ww: 2, wd: 2 }); multiInstIds.add('g' + i); }
+      });
+      const s = _limitGroupStep(dx, dz);
+      return [+s.sx.toFixed(6), +s.sz.toFixed(6)];
+    });
+    clearMultiSelect(); mics = keep; INSTRUMENTS.length = 0; seats.forEach(c => INSTRUMENTS.push(c));
+    return out;
+  }, cases);
+  assert.deepEqual(got, cases.map(c => [c[3], c[4]]));
+});
+
+test('turning chairs and gobos; the bar texts', async () => {
+  const r = await ev(() => {
+    const res = {};
+    const seats = INSTRUMENTS.slice(), gobs = PANELS;
+    INSTRUMENTS.length = 0;
+    INSTRUMENTS.push({ id: 't1', label: 'Vc', section: 'strings', x: 0, z: 10, ww: 2, wd: 2, facing: 170, riser: { h: 1, w: 4, d: 4, a: 170 } },
+      { id: 't2', label: 'Harp', section: 'harp', x: 5, z: 10, ww: 2, wd: 2, facing: 12.3 });
+    selectedInstId = 't1'; clearMultiSelect();
+    rotateSelectedInst(15);
+    res.t1 = [INSTRUMENTS[0].facing, INSTRUMENTS[0].riser.a, undoStack[undoStack.length - 1].label];
+    selectedInstId = 't2';
+    rotateSelectedInst(15);
+    res.t2 = INSTRUMENTS[1].facing;
+    PANELS = [{ x: 0, z: 5, w: 3.99, d: 0.5, a: -180, h: 6.5, label: '' }];
+    selectPanel(PANELS[0]);
+    res.goboBar = [document.getElementById('selBarLabel').textContent, document.getElementById('selBarName').textContent];
+    rotateSelectedInst(-15);
+    res.gobo = [PANELS[0].a, selectedPanel === PANELS[0], document.getElementById('selBarRotVal').textContent];
+    res.fmt = [fmtFtIn(4), fmtFtIn(3.99), fmtFtIn(4.5), fmtFtIn(0.8)];
+    hideSelectionBar(); selectedInstId = null;
+    INSTRUMENTS.length = 0; seats.forEach(c => INSTRUMENTS.push(c)); PANELS = gobs;
+    return res;
+  });
+  assert.deepEqual(r.t1, [-175, -175, 'turn Vc']);
+  assert.equal(r.t2, 27);
+  assert.deepEqual(r.goboBar, ['Gobo / diffuser', "panel — 4' wide"]);
+  assert.deepEqual(r.gobo, [165, true, '165°']);
+  assert.deepEqual(r.fmt, ["4'", "4'", '4\'6"', '0\'10"']);
+});
+
+test('tool choice, cursors and leaving the multi tool', async () => {
+  const r = await ev(() => {
+    const res = [];
+    multiMicIds.add(mics[0].id);
+    showSelectionBar('Group selection', 'x');
+    setTool('pan');
+    res.push([canvas.style.cursor, multiCount(), document.getElementById('btnToolPan').classList.contains('tool-active')]);
+    setTool('multi');
+    res.push([canvas.style.cursor, document.getElementById('btnToolOrbit').classList.contains('tool-active')]);
+    setTool('pan');
+    res.push([canvas.style.cursor, multiCount(), document.getElementById('selectionBar').classList.contains('visible')]);
+    setTool('orbit');
+    res.push(canvas.style.cursor);
+    return res;
+  });
+  assert.deepEqual(r, [['move', 1, true], ['cell', false], ['move', 0, false], 'grab']);
+});

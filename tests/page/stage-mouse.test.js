@@ -1,0 +1,197 @@
+// Mouse and wheel on the stage, driven through the browser: picking, single and group drags,
+// gobos, the rectangle, orbit, pan, zoom, and the view reset with its undo entry.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { setup, toasts } = require('./harness');
+
+const { openPage } = setup();
+let page;
+const ev = (fn, arg) => page.evaluate(fn, arg);
+
+// Client position of a stage point (ft) under the current camera.
+async function at(x, y, z) {
+  return ev(([x, y, z]) => {
+    const p = project(x, y, z), r = canvas.getBoundingClientRect();
+    return { x: r.left + p.sx * r.width / _vw(), y: r.top + p.sy * r.height / _vh() };
+  }, [x, y, z]);
+}
+
+async function fresh(opts) {
+  page = await openPage(Object.assign({ seed: 11 }, opts || {}));
+  await ev(() => { azimuth = 0; elevation = 50; zoom = 5; panX = 0; panY = _defaultPanY(); draw(); });
+}
+
+const mic = id => ev(id => { const m = mics.find(m => m.id === id); return m && { x: m.x, z: m.z }; }, id);
+const top = () => ev(() => { const e = undoStack[undoStack.length - 1]; return e ? JSON.parse(JSON.stringify(e)) : null; });
+
+test('a dragged microphone follows the pointer from where it was grabbed', async () => {
+  await fresh();
+  const head = await at(-3.5, 14, 9);                  // Main L's capsule, far above its foot
+  await page.mouse.move(head.x, head.y);
+  await page.mouse.down();
+  await page.mouse.move(head.x, head.y + 2, { steps: 2 });   // a little toward the audience
+  const small = await mic('s1');
+  assert.ok(small.z <= 9 && small.z > 8.5, 'never jumps upstage: ' + JSON.stringify(small));
+  await page.mouse.move(head.x + 30, head.y + 2, { steps: 5 });
+  const moved = await mic('s1');
+  assert.equal(moved.x, -0.5);                       // 30 px at zoom 5 is 3 ft
+  await page.mouse.up();
+  assert.deepEqual(await top(), { type: 'move', kind: 'mic', id: 's1', x: -3.5, z: 9 });
+  assert.match(await ev(() => document.getElementById('selBarName').textContent), /CH1 — Main L/);
+  await ev(() => undo());
+  assert.deepEqual(await mic('s1'), { x: -3.5, z: 9 });
+  await ev(() => redo());
+  assert.equal((await mic('s1')).x, -0.5);
+  // Pressed and released in place: nothing recorded.
+  const n = await ev(() => undoStack.length);
+  const h2 = await at(-0.5, 14, moved.z);
+  await page.mouse.click(h2.x, h2.y);
+  assert.equal(await ev(() => undoStack.length), n);
+});
+
+test('chairs stop at the lip in a hall; gobos snap to quarter feet and stop at the side', async () => {
+  await fresh();
+  const chair = await ev(() => { const c = INSTRUMENTS.find(c => c.id === 'v1a'); return { x: c.x, z: c.z }; });
+  const p = await at(chair.x, 0, chair.z);
+  await page.mouse.move(p.x, p.y);
+  await page.mouse.down();
+  await page.mouse.move(p.x, p.y + 300, { steps: 6 });
+  await page.mouse.up();
+  const after = await ev(() => { const c = INSTRUMENTS.find(c => c.id === 'v1a'); return { x: c.x, z: c.z }; });
+  assert.equal(after.z, 0);
+  assert.equal(after.x, chair.x);
+  assert.deepEqual(await top(), { type: 'move', kind: 'inst', id: 'v1a', x: chair.x, z: chair.z });
+
+  await ev(() => addPanel());
+  const g = await ev(() => { const g = PANELS[PANELS.length - 1]; return { x: g.x, z: g.z, sel: selectedPanel === g }; });
+  assert.equal(g.sel, true);
+  assert.equal((await top()).label, 'add gobo');
+  const gp = await at(0, 0, g.z);
+  await page.mouse.move(gp.x, gp.y);
+  await page.mouse.down();
+  await page.mouse.move(gp.x + 37, gp.y, { steps: 3 });
+  const mid = await ev(() => PANELS[PANELS.length - 1].x);
+  assert.equal(mid, 3.75);                           // 3.7 ft snapped to 0.25
+  assert.match(await ev(() => document.getElementById('coordDisplay').textContent), /^gobo /);
+  await page.mouse.move(gp.x + 900, gp.y, { steps: 6 });
+  await page.mouse.up();
+  assert.equal(await ev(() => PANELS[PANELS.length - 1].x), 33);
+  assert.equal((await top()).label, 'move gobo');
+});
+
+test('Shift-clicks build a group that drags as one and records one entry', async () => {
+  await fresh();
+  const a = await at(-3.5, 14, 9), b = await at(3.5, 14, 9);
+  await page.mouse.click(a.x, a.y);
+  await page.keyboard.down('Shift');
+  await page.mouse.click(b.x, b.y);
+  await page.keyboard.up('Shift');
+  assert.deepEqual(await ev(() => [Array.from(multiMicIds), selectedId]), [['s1', 's3'], null]);
+  assert.equal(await ev(() => document.getElementById('selBarName').textContent), '2 mics — drag any to move all');
+  await page.mouse.move(b.x, b.y);
+  await page.mouse.down();
+  await page.mouse.move(b.x + 10, b.y, { steps: 2 });
+  await page.mouse.move(b.x + 20, b.y, { steps: 2 });
+  assert.match(await ev(() => document.getElementById('coordDisplay').innerHTML), /Moving 2 items.*Δx <b>\+0\.5'/);
+  await page.mouse.up();
+  assert.deepEqual(await ev(() => [mics.find(m => m.id === 's1').x, mics.find(m => m.id === 's3').x]), [-1.5, 5.5]);
+  const e = await top();
+  assert.equal(e.type, 'move-group');
+  assert.deepEqual(e.moves.map(m => [m.id, m.x, m.z]), [['s1', -3.5, 9], ['s3', 3.5, 9]]);
+  // A plain press on empty floor ends the group and hides the bar.
+  const empty = await at(25, 0, 42);
+  await page.mouse.click(empty.x, empty.y);
+  assert.deepEqual(await ev(() => [multiCount(), document.getElementById('selectionBar').classList.contains('visible')]), [0, false]);
+});
+
+test('a rectangle drawn with the multi tool selects what it covers', async () => {
+  await fresh();
+  await ev(() => setTool('multi'));
+  const a = await at(-30, 0, 8), b = await at(30, 0, 10);
+  await page.mouse.move(a.x, a.y);
+  await page.mouse.down();
+  await page.mouse.move(b.x, b.y, { steps: 4 });
+  assert.equal(await ev(() => marqueeActive), true);
+  await page.mouse.up();
+  const r = await ev(() => [Array.from(multiMicIds).sort(), multiInstIds.size > 0]);
+  assert.deepEqual(r[0], ['s1', 's2', 's3', 's4', 's5']);
+  assert.equal(r[1], true);
+  assert.ok((await toasts(page)).some(t => /items selected$/.test(t.text)));
+  await ev(() => setTool('orbit'));
+  assert.equal(await ev(() => multiCount()), 0);
+});
+
+test('orbit, pan and wheel move the camera, within their limits', async () => {
+  await fresh();
+  async function dragFloor(dx, dy) {
+    const p = await at(25, 0, 42);                   // empty floor upstage right
+    await page.mouse.move(p.x, p.y);
+    await page.mouse.down();
+    await page.mouse.move(p.x + dx, p.y + dy, { steps: 4 });
+    await page.mouse.up();
+  }
+  await dragFloor(100, 0);
+  assert.equal(await ev(() => Math.round(azimuth * 1000) / 1000), 40);
+  await ev(() => { azimuth = 0; });
+  await dragFloor(0, -100);
+  assert.equal(await ev(() => Math.round(elevation * 1000) / 1000), 80);
+  await dragFloor(0, -100);
+  assert.deepEqual(await ev(() => [elevation, _cameraUserSet, +document.getElementById('elevation').value]), [85, true, 85]);
+  await ev(() => { azimuth = 0; elevation = 50; setTool('pan'); });
+  const before = await ev(() => [panX, panY]);
+  await dragFloor(-30, 12);
+  assert.deepEqual(await ev(() => [panX, panY]), [before[0] - 30, before[1] + 12]);
+  await ev(() => setTool('orbit'));
+  const q = await at(25, 0, 42);
+  await page.mouse.move(q.x, q.y);
+  await page.mouse.wheel(0, 100);
+  await page.waitForFunction(() => Math.abs(zoom - 4.2) < 1e-9);
+  await page.mouse.wheel(0, 5000);
+  await page.waitForFunction(() => zoom === 2);
+  assert.equal(await ev(() => +document.getElementById('zoomSlider').value), 2);
+});
+
+test('the view reset puts mics and seating back in one undoable step', async () => {
+  await fresh();
+  await ev(() => {
+    mics[0].x = 10; INSTRUMENTS[0].x = 20;
+    INSTRUMENTS.push({ id: 'extra', label: 'Extra', section: 'strings', x: 0, z: 5, ww: 2, wd: 2 });
+    azimuth = 100;
+  });
+  await page.click('button[title="Reset to default view"]');
+  const r = await ev(() => [mics[0].x, INSTRUMENTS[0].x, INSTRUMENTS.some(c => c.id === 'extra'), azimuth, undoStack[undoStack.length - 1].label]);
+  assert.deepEqual(r, [-3.5, -8.92, false, 0, 'view reset']);
+  assert.ok((await toasts(page)).some(t => t.text === 'View, layout and mic positions reset'));
+  await ev(() => undo());
+  assert.deepEqual(await ev(() => [mics[0].x, INSTRUMENTS[0].x, INSTRUMENTS.some(c => c.id === 'extra')]), [10, 20, true]);
+});
+
+test('undoing a gobo edit or a turn keeps players added since', async () => {
+  await fresh();
+  await ev(() => addPanel());
+  await ev(() => { INSTRUMENTS.push({ id: 'late', label: 'Late', section: 'harp', x: 3, z: 3, ww: 2, wd: 2 }); });
+  await ev(() => undo());
+  assert.deepEqual(await ev(() => [PANELS.length, INSTRUMENTS.some(c => c.id === 'late'), mics.length]), [0, true, 9]);
+  await ev(() => { selectedInstId = 'v1a'; clearMultiSelect(); rotateSelectedInst(15); });
+  await ev(() => { INSTRUMENTS.push({ id: 'later', label: 'Later', section: 'harp', x: 4, z: 3, ww: 2, wd: 2 }); });
+  await ev(() => undo());
+  const r = await ev(() => [INSTRUMENTS.find(c => c.id === 'v1a').facing, INSTRUMENTS.some(c => c.id === 'later'), INSTRUMENTS.some(c => c.id === 'late')]);
+  assert.deepEqual(r, [undefined, true, true]);
+});
+
+test('deleting a group, a chair or a microphone; the toast Undo takes back only its own deletion', async () => {
+  await fresh();
+  await ev(() => { clearMultiSelect(); multiMicIds.add('s1'); multiInstIds.add('v1a'); deleteSelected(); });
+  assert.deepEqual(await ev(() => [mics.some(m => m.id === 's1'), INSTRUMENTS.some(c => c.id === 'v1a')]), [false, false]);
+  assert.ok((await toasts(page)).some(t => t.text === '2 items deleted'));
+  await ev(() => { selectMic('s2'); deleteSelected(); });
+  assert.ok((await toasts(page)).some(t => t.text === 'Main C deleted'));
+  // The older toast's Undo no longer applies once a later deletion was recorded.
+  await page.locator('#toast-container .toast', { hasText: '2 items deleted' }).locator('button').click();
+  assert.deepEqual(await ev(() => [mics.some(m => m.id === 's1'), mics.some(m => m.id === 's2')]), [false, false]);
+  await page.locator('#toast-container .toast', { hasText: 'Main C deleted' }).locator('button').click();
+  assert.deepEqual(await ev(() => [mics.some(m => m.id === 's1'), mics.some(m => m.id === 's2')]), [false, true]);
+  await ev(() => undo());
+  assert.deepEqual(await ev(() => [mics.some(m => m.id === 's1'), INSTRUMENTS.findIndex(c => c.id === 'v1a')]), [true, 0]);
+});
