@@ -151,6 +151,12 @@ test('rows select chairs; Shift toggles them in the group', async () => {
     { id: 'b', label: 'Vc', section: 'strings', x: 4, z: 5 },
     { id: 'h', label: 'Harp', section: 'harp', x: -20, z: 20 },
   ], 'hall');
+  await page.evaluate(() => { PANELS.push(_sanitizePanel({ x: 2, z: 30, a: 30, label: '' })); buildStagePlotPanel(); });
+  assert.match((await rows(page)).slice(-2).join(' / '), /^# Gobos \/ diffusers \(1\) \/ gobo \| .+ · 30°$/);
+  await page.click('#spList .sp-row:has-text("gobo")');
+  assert.equal(await page.evaluate(() => selectedPanel === PANELS[0]), true);
+  await page.click('#spList .sp-row:has-text("gobo") .sp-row-del');
+  assert.deepEqual(await page.evaluate(() => [PANELS.length, undoStack[undoStack.length - 1].label]), [0, 'remove gobo']);
   const state = () => page.evaluate(() => ({ one: selectedInstId, group: [...multiInstIds].sort(),
     marked: [...document.querySelectorAll('#spList .sp-selected .sp-row-name')].map(e => e.textContent) }));
   await page.click('#spList .sp-row:has-text("Harp")');
@@ -173,7 +179,13 @@ test('removing a chair is undoable from its toast; clearing needs a second click
   assert.deepEqual((await lastToast(page)).text, 'Instrument removed');
   await page.click('#toast-container .toast button:has-text("Undo")');
   assert.equal(await page.evaluate(() => INSTRUMENTS.findIndex(c => c.id === 'v1o')), 14);
+  // Once another edit stands on top, a removal toast's Undo leaves that edit alone.
+  await page.click('#spList .sp-row:has-text("Db") .sp-row-del');
+  await page.evaluate(() => setVenue('studio'));
+  await page.click('#toast-container .toast:has-text("Instrument removed") button');
+  assert.deepEqual(await page.evaluate(() => [VENUE, INSTRUMENTS.some(c => c.id === 'dbg')]), ['studio', false]);
 
+  const entries = await page.evaluate(() => undoStack.length);
   await page.click('#spClearBtn');
   assert.equal(await page.textContent('#spClearBtn'), '⚠ Confirm?');
   await page.clock.runFor(3000);
@@ -181,7 +193,7 @@ test('removing a chair is undoable from its toast; clearing needs a second click
   await page.click('#spClearBtn');
   await page.clock.runFor(2900);
   await page.click('#spClearBtn');
-  assert.deepEqual(await page.evaluate(() => [INSTRUMENTS.length, PANELS.length, undoStack.length]), [0, 1, 0]);
+  assert.deepEqual(await page.evaluate(() => [INSTRUMENTS.length, PANELS.length, undoStack.length]), [0, 1, entries]);
   assert.equal(await page.textContent('#spClearBtn'), '✕ Clear');
 
   await page.click('#spResetBtn');
