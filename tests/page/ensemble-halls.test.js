@@ -195,3 +195,16 @@ test('a hall shared from one device is added and loaded on another', async () =>
   assert.deepEqual(r, { halls: ['Orchard Hall'], venue: 'studio', chairs: [['c1', 1]], gobos: 1, house: 1 });
   assert.deepEqual(receiver.errors, []);
 });
+
+test('a full device storage refuses the save and leaves list and form as they were', async () => {
+  const page = await open({ storage: storedHalls([{ id: 'h1', name: 'Old', savedAt: 1 }]) });
+  await page.evaluate(() => {
+    const set = _store.set;
+    _store.set = (k, v) => { if (k === 'quorvel_halls') throw new DOMException('full', 'QuotaExceededError'); return set.call(_store, k, v); };
+  });
+  await saveFromForm(page, 'New');
+  assert.deepEqual(await lastToast(page), { kind: 'err', text: "Couldn't save the hall — this device's storage is full." });
+  assert.deepEqual(await stored(page), [['h1', 'Old']]);
+  assert.equal(await page.inputValue('#hallName'), 'New');
+  assert.equal(await page.isVisible('#hallForm'), true);
+});
