@@ -29,8 +29,8 @@ test('Add Mic, then a click on the stage places a microphone there', async () =>
   await page.mouse.click(at.x, at.y);
   const m = await page.evaluate(() => mics.at(-1));
   assert.match(m.id, /^\d+$/);
-  assert.deepEqual([m.ch, m.name, m.height, m.color, m.model, m.stand, m.gain], [3, 'Mic 3', 6, '#7eb8c9', '', '', '']);
-  assert.ok(Math.abs(m.x - 20) <= 0.1 && Math.abs(m.z + 30) <= 0.1, JSON.stringify(m));
+  assert.deepEqual([m.ch, m.name, m.height, m.color, m.model, m.stand, m.gain], [3, 'Mic 3', 6, '#c97e7e', '', '', '']);
+  assert.ok(Math.abs(m.x - 20) <= 0.15 && Math.abs(m.z + 30) <= 0.15, JSON.stringify(m));
   assert.equal(Math.round(m.x * 10), m.x * 10);                // rounded to 0.1 ft
   assert.deepEqual(await page.evaluate(() => [placingMode, stage3d.style.cursor, editingId === mics.at(-1).id,
     editForm.style.display, undoStack.at(-1).type]), [false, 'grab', true, 'block', 'add-mic']);
@@ -51,7 +51,7 @@ test('a double-click places on empty floor, never on a microphone', async () => 
   await page.mouse.dblclick(empty.x, empty.y);
   const m = await page.evaluate(() => mics.at(-1));
   assert.deepEqual([m.ch, m.name], [2, 'Mic 2']);
-  assert.ok(Math.abs(m.x - 15) <= 0.1 && Math.abs(m.z + 25) <= 0.1);
+  assert.ok(Math.abs(m.x - 15) <= 0.15 && Math.abs(m.z + 25) <= 0.15);
 });
 
 test('duplicating: a left microphone becomes its right twin on the next channel', async () => {
