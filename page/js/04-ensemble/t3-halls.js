@@ -159,7 +159,7 @@ function deleteHall(id) {
   const list = loadHalls();
   const hall = list.find(h => h.id === id);
   if (!hall) return;
-  _writeHalls(list.filter(h => h !== hall));
+  if (!_writeHalls(list.filter(h => h !== hall))) return;
   renderHallCards();
   toast('Hall removed: ' + hall.name, 'info', 6000, {
     label: 'Undo',
