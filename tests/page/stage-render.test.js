@@ -1,0 +1,227 @@
+// The renderer through a recording 2D context and a few pixel probes: painting order, flown
+// microphones, rooms, risers, odd colours, and name labels that stay put and choose exactly what
+// the straightforward search chooses.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { setup } = require('./harness');
+
+const { openPage } = setup();
+let page;
+const ev = (fn, arg) => page.evaluate(fn, arg);
+
+// Installs the recorder once: every context call, every style set and every gradient stop is
+// logged while window.__rec is an array.
+const recorder = () => {
+  if (window.__recInstalled) return;
+  window.__recInstalled = true;
+  const P = CanvasRenderingContext2D.prototype;
+  for (const name of Object.getOwnPropertyNames(P)) {
+    const d = Object.getOwnPropertyDescriptor(P, name);
+    if (typeof d.value === 'function' && name !== 'constructor') {
+      ctx[name] = function (...args) {
+        const r = d.value.apply(ctx, args);
+        if (window.__rec) window.__rec.push({ op: name, args: args.map(a => typeof a === 'number' ? Math.round(a * 100) / 100 : a) });
+        if ((name === 'createRadialGradient' || name === 'createLinearGradient') && r) {
+          const add = r.addColorStop.bind(r);
+          r.addColorStop = (o, c) => { if (window.__rec) window.__rec.push({ op: 'stop', args: [o, c] }); add(o, c); };
+        }
+        return r;
+      };
+    } else if (d.set) {
+      Object.defineProperty(ctx, name, {
+        get() { return d.get.call(ctx); },
+        set(v) { if (window.__rec) window.__rec.push({ op: 'set', args: [name, typeof v === 'string' ? v : String(v)] }); d.set.call(ctx, v); },
+      });
+    }
+  }
+};
+
+// Draws one frame synchronously with the given session bits and returns the log.
+const frame = (opts) => {
+  window.__rec = [];
+  try { _draw(_vw(), _vh()); } finally { opts = window.__rec; window.__rec = null; }
+  return opts;
+};
+
+test('open the page', async () => {
+  page = await openPage({ seed: 13, viewport: { width: 1400, height: 900 } });
+  await ev(recorder);
+  await ev(() => { azimuth = 0; elevation = 50; zoom = 5; panX = 0; panY = _defaultPanY(); _cameraUserSet = true; });
+});
+
+test('chairs and microphones are painted by depth, largest z first, at any azimuth', async () => {
+  const r = await ev(frameSrc => {
+    const frame = eval('(' + frameSrc + ')');
+    mics = [{ id: 'a', ch: 1, x: 0, z: 10, height: 6, color: '#5599dd', stand: '' }, { id: 'b', ch: 2, x: 5, z: 30, height: 6, color: '#5599dd', stand: '' },
+      { id: 'c', ch: 3, x: -5, z: -5, height: 6, color: '#5599dd', stand: '' }];
+    const out = [];
+    for (const az of [0, 90, 180, 270]) {
+      azimuth = az;
+      const log = frame();
+      out.push(log.filter(e => e.op === 'fillText' && /^[123]$/.test(e.args[0])).map(e => e.args[0]).join(''));
+    }
+    azimuth = 0;
+    return out;
+  }, frame.toString());
+  assert.deepEqual(r, ['213', '213', '213', '213']);
+});
+
+test('flown microphones are blue and dashed; boom stands get their arm', async () => {
+  const r = await ev(frameSrc => {
+    const frame = eval('(' + frameSrc + ')');
+    mics = [{ id: 'f', ch: 4, x: 0, z: 10, height: 14, color: '#c8a96e', stand: 'Suspended / Flown' },
+      { id: 'g', ch: 5, x: 10, z: 10, height: 5, color: '#c8a96e', stand: 'Short Boom' }];
+    const log = frame();
+    const i4 = log.findIndex(e => e.op === 'fillText' && e.args[0] === '4');
+    const before4 = log.slice(0, i4);
+    const dashes = before4.filter(e => e.op === 'setLineDash').map(e => JSON.stringify(e.args[0]));
+    const stops = before4.filter(e => e.op === 'stop').slice(-2).map(e => e.args[1]);
+    const i5 = log.findIndex(e => e.op === 'fillText' && e.args[0] === '5');
+    const lines5 = log.slice(i4, i5).filter(e => e.op === 'lineTo').length;
+    return { dashes: dashes.slice(-2), stops, lines5 };
+  }, frame.toString());
+  assert.deepEqual(r.dashes, ['[4,3]', '[]']);
+  assert.deepEqual(r.stops, ['rgb(167,235,255)', '#5599ff']);
+  assert.ok(r.lines5 >= 2, 'stand and boom');
+});
+
+test('hall and studio rooms: captions, seats and the flat studio floor', async () => {
+  const r = await ev(frameSrc => {
+    const frame = eval('(' + frameSrc + ')');
+    mics = [];
+    const texts = log => log.filter(e => e.op === 'fillText').map(e => e.args[0]);
+    const seat = log => log.filter(e => e.op === 'set' && e.args[0] === 'fillStyle' && e.args[1] === 'rgb(111,19,22)').length;
+    VENUE = 'hall';
+    const hall = frame();
+    VENUE = 'studio';
+    const studio = frame();
+    const p = project(-28, 0, 2.2);
+    const px = ctx.getImageData(Math.round(p.sx * _dpr), Math.round(p.sy * _dpr), 1, 1).data;
+    const q = project(-28, 0, -2.2);
+    const px2 = ctx.getImageData(Math.round(q.sx * _dpr), Math.round(q.sy * _dpr), 1, 1).data;
+    VENUE = 'hall';
+    return {
+      hall: texts(hall).filter(t => /^[A-Z ]{6,}$/.test(t)), studio: texts(studio).filter(t => /^[A-Z ]{6,}$/.test(t)),
+      hallSeats: seat(hall), studioSeats: seat(studio), floor: Array.from(px), front: Array.from(px2),
+      rulers: texts(studio).filter(t => /'$/.test(t)).join(' '),
+    };
+  }, frame.toString());
+  assert.deepEqual(r.hall, ['AUDIENCE', 'UPSTAGE']);
+  assert.deepEqual(r.studio, ['FRONT OF ROOM', 'BACK WALL']);
+  assert.equal(r.hallSeats, 14);
+  assert.equal(r.studioSeats, 0);
+  assert.deepEqual(r.floor, [0x8c, 0x5e, 0x3c, 255]);
+  assert.deepEqual(r.front, [0x8c, 0x5e, 0x3c, 255]);
+  assert.equal(r.rulers, "0' 10' 20' 30' 40' 50' 60' 0' 10' 20' 30' 40'");
+});
+
+test('risers lift their chair and carry their height in inches', async () => {
+  const r = await ev(frameSrc => {
+    const frame = eval('(' + frameSrc + ')');
+    const seats = INSTRUMENTS.slice();
+    INSTRUMENTS.length = 0;
+    INSTRUMENTS.push({ id: 'r1', label: 'Timp', section: 'percussion', x: 0, z: 20, ww: 4, wd: 4, riser: { h: 1.5, w: 8, d: 6, a: 0 } });
+    const log = frame();
+    const caption = log.filter(e => e.op === 'fillText' && /riser$/.test(e.args[0])).map(e => e.args[0]);
+    const label = log.find(e => e.op === 'fillText' && e.args[0] === 'Timp');
+    const lifted = project(0, 1.5, 20);
+    INSTRUMENTS.length = 0; seats.forEach(c => INSTRUMENTS.push(c));
+    return { caption, labelY: label.args[2], liftedY: lifted.sy };
+  }, frame.toString());
+  assert.deepEqual(r.caption, ['18" riser']);
+  assert.ok(Math.abs(r.labelY - r.liftedY) < 4, JSON.stringify(r));
+});
+
+test('any colour the sanitiser accepts draws without breaking the frame', async () => {
+  const r = await ev(frameSrc => {
+    const frame = eval('(' + frameSrc + ')');
+    const colors = ['#abc', '#ABCD', '#abcde', '#a1b2c3', '#a1b2c3d', '#11223344'];
+    mics = colors.map((c, i) => ({ id: 'k' + i, ch: i + 1, x: i * 4 - 10, z: 10, height: 6, color: c, stand: '' }));
+    selectedId = 'k4'; multiMicIds.add('k2');
+    let err = null, log = [];
+    try { log = frame(); } catch (e) { err = String(e); }
+    selectedId = null; clearMultiSelect();
+    const drawn = log.filter(e => e.op === 'fillText' && /^[1-6]$/.test(e.args[0])).length;
+    const bad = log.filter(e => e.op === 'stop' && !/^(#[0-9a-fA-F]{6}([0-9a-fA-F]{2})?|rgba?\(.*\)|#fff)$/.test(e.args[1])).map(e => e.args[1]);
+    return { err, drawn, bad, hex: colors.map(_hex6) };
+  }, frame.toString());
+  assert.equal(r.err, null);
+  assert.equal(r.drawn, 6);
+  assert.deepEqual(r.bad, []);
+  assert.deepEqual(r.hex, ['#aabbcc', '#AABBCC', '#abcde0', '#a1b2c3', '#a1b2c3', '#112233']);
+});
+
+test('name pills: the right side first, the left near the edge, and no change without a change', async () => {
+  const r = await ev(frameSrc => {
+    const frame = eval('(' + frameSrc + ')');
+    _pillDy.clear(); _secDy.clear();
+    mics = [{ id: 'solo', ch: 1, x: 0, z: 5, height: 6, name: 'Solo', color: '#5599dd', stand: '' }];
+    frame();
+    const head = project(0, 6, 5);
+    const solo = _namePillRects[0];
+    // Find a stage x whose capsule sits within a pill's width of the right edge.
+    let x = 0;
+    while (project(x, 6, 5).sx < _vw() - 30) x += 0.5;
+    mics = [{ id: 'edge', ch: 2, x, z: 5, height: 6, name: 'Edge mic', color: '#5599dd', stand: '' }];
+    frame();
+    const edge = _namePillRects[0], eh = project(x, 6, 5);
+    // Two microphones at one spot: the first painted moves to right −34.
+    mics = [{ id: 'p', ch: 3, x: 0, z: 5, height: 6, name: 'P', stand: '' }, { id: 'q', ch: 4, x: 0, z: 5, height: 6, name: 'Q', stand: '' }];
+    _pillDy.clear();
+    frame();
+    const pair = [_pillDy.get('p'), _pillDy.get('q')];
+    // The default session twice: the same pills and section labels.
+    mics = sampleMics.map(m => Object.assign({}, m));
+    frame(); frame();
+    const a = JSON.stringify([_namePillRects, _secRects]);
+    const pending = _relayoutFrame;
+    frame();
+    const b = JSON.stringify([_namePillRects, _secRects]);
+    return { dx: solo.x - head.sx, dy: solo.y - head.sy, edgeLeft: edge.x + edge.w <= eh.sx - 9 - 3, pair, same: a === b, pending };
+  }, frame.toString());
+  assert.deepEqual([r.dx, r.dy], [10, -8]);
+  assert.equal(r.edgeLeft, true);
+  assert.deepEqual(r.pair, ['R-34', 'R34']);
+  assert.equal(r.same, true);
+});
+
+test('indexed label placement chooses exactly what the straightforward search chooses', async () => {
+  const r = await ev(frameSrc => {
+    const frame = eval('(' + frameSrc + ')');
+    let seed = 12345;
+    const rnd = () => { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return seed / 0x7fffffff; };
+    const seats = INSTRUMENTS.slice();
+    const diffs = [];
+    for (let round = 0; round < 8; round++) {
+      const n = [30, 80, 81, 150, 300, 60, 24, 500][round];
+      const spread = round % 2 ? 8 : 30;
+      mics = [];
+      for (let i = 0; i < n; i++) {
+        mics.push({ id: 'r' + i, ch: i + 1, x: (rnd() - 0.5) * 2 * spread, z: rnd() * spread - 5, height: 2 + rnd() * 16,
+          name: 'Mic ' + (i % 7 ? i : 'long name ' + i), color: '#5599dd', stand: '' });
+      }
+      INSTRUMENTS.length = 0;
+      for (let i = 0; i < 60; i++) {
+        INSTRUMENTS.push({ id: 'c' + i, label: ['Vln I', 'Vla', 'Vc', 'Hn', 'Perc', 'Solo ' + i][i % 6], section: 'strings',
+          x: (rnd() - 0.5) * 50, z: rnd() * 40, ww: 2, wd: 2 });
+      }
+      selectedId = 'r3';
+      azimuth = round * 45; elevation = 20 + round * 8; zoom = 3 + round;
+      const results = [];
+      for (const off of [false, true]) {
+        _labelIndexOff = off;
+        _pillDy.clear(); _secDy.clear(); _namePillRects = [];
+        frame(); frame();
+        results.push(JSON.stringify([Array.from(_pillDy), Array.from(_secDy), _namePillRects, _secRects]));
+      }
+      if (results[0] !== results[1]) diffs.push(round);
+    }
+    _labelIndexOff = false; selectedId = null;
+    azimuth = 0; elevation = 50; zoom = 5;
+    INSTRUMENTS.length = 0; seats.forEach(c => INSTRUMENTS.push(c));
+    mics = sampleMics.map(m => Object.assign({}, m));
+    return diffs;
+  }, frame.toString());
+  assert.deepEqual(r, []);
+});
