@@ -32,8 +32,8 @@ test('Add Mic, then a click on the stage places a microphone there', async () =>
   assert.deepEqual([m.ch, m.name, m.height, m.color, m.model, m.stand, m.gain], [3, 'Mic 3', 6, '#c97e7e', '', '', '']);
   assert.ok(Math.abs(m.x - 20) <= 0.15 && Math.abs(m.z + 30) <= 0.15, JSON.stringify(m));
   assert.equal(Math.round(m.x * 10), m.x * 10);                // rounded to 0.1 ft
-  assert.deepEqual(await page.evaluate(() => [placingMode, stage3d.style.cursor, editingId === mics.at(-1).id,
-    editForm.style.display, undoStack.at(-1).type]), [false, 'grab', true, 'block', 'add-mic']);
+  assert.deepEqual(await page.evaluate(() => [placingMode, placingIndicator.classList.contains('active'), editingId === mics.at(-1).id,
+    editForm.style.display, undoStack.at(-1).type]), [false, false, true, 'block', 'add-mic']);
   assert.deepEqual(await toasts(page), []);
 
   // Two placed within the same millisecond still get their own ids.
