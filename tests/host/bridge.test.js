@@ -1,0 +1,156 @@
+// The host bridge script (page/native-bridge.js) against a stand-in of the host's script object.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const vm = require('node:vm');
+
+const SOURCE = fs.readFileSync(path.join(__dirname, '../../page/native-bridge.js'), 'utf8');
+
+// Loads the bridge into a fresh window. `host` is the global script object (or undefined).
+function load({ host, userAgent = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15' } = {}) {
+  const window = { __QUORVEL__: host, navigator: { userAgent }, Promise, Uint8Array, Error, TypeError };
+  window.window = window;
+  const elements = { shortcutsModal: { classes: [], classList: { add(c) { elements.shortcutsModal.classes.push(c); } } } };
+  window.document = { getElementById: (id) => elements[id] || null };
+  vm.runInNewContext(SOURCE, window);
+  return { window, elements };
+}
+
+// Objects made inside the page's realm, as plain values of this one.
+const plain = (v) => JSON.parse(JSON.stringify(v));
+
+// A host object that records calls; dialogs answer from `answers`.
+function fakeHost(answers = {}) {
+  const calls = [];
+  let menuHandler = null;
+  const host = {
+    dialog: {
+      save: (o) => { calls.push(['save', plain(o)]); return answers.save instanceof Error ? Promise.reject(answers.save) : Promise.resolve(answers.save); },
+      open: (o) => { calls.push(['open', plain(o)]); return answers.open instanceof Error ? Promise.reject(answers.open) : Promise.resolve(answers.open); },
+    },
+    fs: {
+      writeFile: (p, bytes) => { calls.push(['write', p, Array.from(bytes)]); return answers.write instanceof Error ? Promise.reject(answers.write) : Promise.resolve(); },
+      readTextFile: (p) => { calls.push(['read', p]); return Promise.resolve(answers.text); },
+    },
+    opener: { openUrl: (u) => { calls.push(['openUrl', u]); return Promise.resolve(); } },
+    event: { listen: (name, h) => { calls.push(['listen', name]); menuHandler = h; return Promise.resolve(() => {}); } },
+  };
+  return { host, calls, menu: (payload) => menuHandler && menuHandler({ event: 'menu', id: 1, payload }) };
+}
+
+const blob = (text) => ({ arrayBuffer: () => Promise.resolve(new TextEncoder().encode(text).buffer) });
+
+test('the bridge is absent without a complete host object', () => {
+  assert.equal(load().window.QuorvelNative, undefined);
+  assert.equal(load({ host: { dialog: {} } }).window.QuorvelNative, undefined);
+  assert.equal(load({ host: { fs: {} } }).window.QuorvelNative, undefined);
+  const { window } = load({ host: { dialog: {}, fs: {} } });
+  assert.deepEqual(Object.keys(window.QuorvelNative).sort(), ['openExternal', 'openFile', 'platform', 'saveFile']);
+});
+
+test('platform comes from the user agent', () => {
+  for (const [ua, platform] of [
+    ['Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0)', 'macos'],
+    ['Mozilla/5.0 (Windows NT 10.0; Win64; x64) Edg/120', 'windows'],
+    ['Mozilla/5.0 (X11; Linux x86_64)', 'linux'],
+    ['macintosh windows', 'linux'],
+  ]) {
+    assert.equal(load({ host: fakeHost().host, userAgent: ua }).window.QuorvelNative.platform, platform, ua);
+  }
+});
+
+test('saveFile: default name, filter and the outcome', async (t) => {
+  const cases = [
+    ['My_Hall_quorvel.json', 'My_Hall_quorvel.json', 'JSON', 'json'],
+    ['a//b:c?.html', 'a_b_c_.html', 'HTML', 'html'],
+    ['README', 'README', 'README', 'readme'],
+    ['notes.', 'notes.', 'TXT', 'txt'],
+    ['', 'Quorvel', 'TXT', 'txt'],
+    ['tab\there\u0001.csv', 'tab_here_.csv', 'CSV', 'csv'],
+    ['x'.repeat(126) + '.json', 'x'.repeat(120), 'JSON', 'json'],
+    ['Hall — Ü.json', 'Hall — Ü.json', 'JSON', 'json'],
+  ];
+  for (const [name, defaultPath, filterName, ext] of cases) {
+    await t.test(JSON.stringify(name), async () => {
+      const f = fakeHost({ save: '/tmp/picked' });
+      const { window } = load({ host: f.host });
+      assert.equal(await window.QuorvelNative.saveFile({ name, blob: blob('hi'), mime: 'x/y' }), 'saved');
+      assert.deepEqual(f.calls[1], ['save', { defaultPath, filters: [{ name: filterName, extensions: [ext] }] }]);
+      assert.deepEqual(f.calls[2], ['write', '/tmp/picked', [104, 105]]);
+    });
+  }
+
+  await t.test('cancel writes nothing; failures pass through unchanged', async () => {
+    const cancelled = fakeHost({ save: null });
+    assert.equal(await load({ host: cancelled.host }).window.QuorvelNative.saveFile({ name: 'a.json', blob: blob('x') }), 'cancelled');
+    assert.equal(cancelled.calls.filter((c) => c[0] === 'write').length, 0);
+    const failure = new Error('forbidden path: /x');
+    const refused = fakeHost({ save: '/x', write: failure });
+    await assert.rejects(load({ host: refused.host }).window.QuorvelNative.saveFile({ name: 'a.json', blob: blob('x') }), (e) => e === failure);
+    assert.throws(() => load({ host: fakeHost().host }).window.QuorvelNative.saveFile({ blob: blob('x') }), TypeError);
+  });
+});
+
+test('openFile: filter, first path, name and text', async () => {
+  const cases = [
+    [undefined, ['json', 'html'], '/home/u/Plots/hall.json', 'hall.json'],
+    [{}, ['json', 'html'], 'C:\\Plots\\hall.json', 'hall.json'],
+    [{ extensions: ['csv'] }, ['csv'], ['/a/first.csv', '/b/second.csv'], 'first.csv'],
+  ];
+  for (const [options, extensions, picked, name] of cases) {
+    const f = fakeHost({ open: picked, text: 'content' });
+    const result = await load({ host: f.host }).window.QuorvelNative.openFile(options);
+    assert.deepEqual(JSON.parse(JSON.stringify(result)), { name, text: 'content' });
+    assert.deepEqual(f.calls[1], ['open', { multiple: false, directory: false, filters: [{ name: 'Quorvel session', extensions }] }]);
+    assert.deepEqual(f.calls[2], ['read', Array.isArray(picked) ? picked[0] : picked]);
+  }
+  for (const none of [null, undefined, []]) {
+    const f = fakeHost({ open: none });
+    assert.equal(await load({ host: f.host }).window.QuorvelNative.openFile(), null);
+    assert.equal(f.calls.length, 2, 'nothing is read');
+  }
+});
+
+test('openExternal needs the opener', async () => {
+  const f = fakeHost();
+  await load({ host: f.host }).window.QuorvelNative.openExternal(new URL('https://quorvel.app/x'));
+  assert.deepEqual(f.calls.at(-1), ['openUrl', 'https://quorvel.app/x']);
+  const bare = { dialog: {}, fs: {} };
+  await assert.rejects(load({ host: bare }).window.QuorvelNative.openExternal('https://quorvel.app/'), { message: 'shell plugin missing' });
+});
+
+test('menu ids call the page functions looked up on arrival', () => {
+  const f = fakeHost();
+  const { window, elements } = load({ host: f.host });
+  assert.deepEqual(f.calls[0], ['listen', 'menu']);
+  const seen = [];
+  const record = (name) => (...args) => seen.push([name, ...args]);
+  // Defined after the bridge ran, as the page does.
+  Object.assign(window, {
+    clearAllMics: record('clearAllMics'), loadSession: record('loadSession'), saveSessionHtml: record('saveSessionHtml'),
+    saveSession: record('saveSession'), printChecked: record('printChecked'), undo: record('undo'), redo: record('redo'),
+    openTemplatesModal: record('openTemplatesModal'), openPhotoModal: record('openPhotoModal'), openSettings: record('openSettings'),
+  });
+  for (const id of ['new', 'open', 'save', 'backup', 'print', 'undo', 'redo', 'templates', 'ai', 'settings', 'shortcuts',
+    'New', 'toString', '__proto__', 'constructor', '', undefined]) f.menu(id);
+  assert.deepEqual(seen, [['clearAllMics'], ['clearAllMics'], ['loadSession'], ['saveSessionHtml'], ['saveSession'],
+    ['printChecked', 'plot'], ['undo'], ['redo'], ['openTemplatesModal'], ['openPhotoModal', 'mics'], ['openSettings']]);
+  assert.deepEqual(elements.shortcutsModal.classes, ['active']);
+});
+
+test('menu actions swallow failures and fall back where the page lacks a function', () => {
+  const f = fakeHost();
+  const { window } = load({ host: f.host });
+  let printed = 0;
+  window.print = () => { printed++; };
+  window.undo = () => { throw new Error('boom'); };
+  assert.doesNotThrow(() => { f.menu('undo'); f.menu('redo'); f.menu('new'); f.menu('shortcuts'); });
+  f.menu('print');
+  assert.equal(printed, 1, 'without printChecked the window prints');
+  let returned = 0;
+  window.printChecked = () => { returned++; return new Promise(() => {}); };  // never awaited
+  assert.doesNotThrow(() => f.menu('print'));
+  assert.equal(returned, 1);
+});

@@ -1,0 +1,231 @@
+// The command channel end to end without a toolkit: the invoke key, the grant, the dialog that
+// adds picks, the file operations that honour them, events and the opener.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "framework/channel.h"
+#include "plugins/base64.h"
+#include "plugins/plugins.h"
+
+namespace fs = std::filesystem;
+
+namespace quorvel {
+namespace {
+
+class FakePlatform : public Platform {
+public:
+    DialogOutcome next;  // what the next dialog answers
+    std::vector<std::string> launched;
+    std::vector<std::string> delivered;
+
+    void save_dialog(const SaveDialogRequest& r, std::function<void(DialogOutcome)> done) override {
+        last_save = r;
+        done(next);
+    }
+    void open_dialog(const OpenDialogRequest& r, std::function<void(DialogOutcome)> done) override {
+        last_open = r;
+        done(next);
+    }
+    bool launch_uri(const std::string& uri, std::string*) override {
+        launched.push_back(uri);
+        return true;
+    }
+    void print_page() override {}
+    void deliver_event(const std::string& webview, int handler, const std::string& json) override {
+        delivered.push_back(webview + "#" + std::to_string(handler) + " " + json);
+    }
+    SaveDialogRequest last_save;
+    OpenDialogRequest last_open;
+};
+
+class ChannelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/quorvel-channel-XXXXXX";
+        home_ = mkdtemp(tmpl);
+        fs::create_directories(home_ + "/Documents");
+        builder_.plugin(make_dialog_plugin()).plugin(make_fs_plugin()).plugin(make_opener_plugin());
+        context_.config = build_host_config();
+        context_.grant = build_page_grant();
+        channel_ = std::make_unique<CommandChannel>(builder_, context_, platform_, home_);
+    }
+    void TearDown() override { fs::remove_all(home_); }
+
+    CallResult call(const std::string& cmd, Json args, const std::string& url = "quorvel://localhost/",
+                    const std::string* key = nullptr) {
+        Json msg = Json::object();
+        msg.set("cmd", Json(cmd));
+        msg.set("key", Json(key ? *key : builder_.invoke_key()));
+        msg.set("args", std::move(args));
+        CallResult out = CallResult::failure("no reply");
+        int replies = 0;
+        channel_->handle(msg.dump(), CallOrigin{"main", "main", url}, [&](CallResult r) {
+            out = std::move(r);
+            ++replies;
+        });
+        EXPECT_EQ(replies, 1) << cmd;
+        return out;
+    }
+    static Json obj(std::initializer_list<std::pair<const char*, Json>> members) {
+        Json j = Json::object();
+        for (auto& [k, v] : members) j.set(k, v);
+        return j;
+    }
+    std::string save_through_dialog(const std::string& path) {
+        platform_.next = DialogOutcome{{path}, ""};
+        CallResult r = call("dialog|save", obj({{"defaultPath", Json("x.json")}}));
+        return r.ok && r.value.is_string() ? r.value.as_string() : "";
+    }
+    CallResult write(const std::string& path, const std::string& data) {
+        return call("fs|write_file", obj({{"path", Json(path)},
+                                          {"data", Json(base64_encode(std::vector<uint8_t>(data.begin(), data.end())))}}));
+    }
+    static std::string slurp(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    std::string home_;
+    Builder builder_ = Builder::with_defaults();
+    HostContext context_;
+    FakePlatform platform_;
+    std::unique_ptr<CommandChannel> channel_;
+};
+
+TEST_F(ChannelTest, TheInvokeKeyComesFirst) {
+    const std::string wrong = "0000000000000000000a";
+    const std::string empty;
+    for (const std::string* key : {&wrong, &empty}) {
+        CallResult r = call("app|name", Json::object(), "quorvel://localhost/", key);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, "invalid invoke key");
+    }
+    // Even a command outside the grant reports the key, not the grant.
+    EXPECT_EQ(call("fs|remove", Json::object(), "quorvel://localhost/", &wrong).error, "invalid invoke key");
+    EXPECT_EQ(call("app|name", Json::object()).value.as_string(), "Quorvel");
+
+    int replies = 0;
+    for (const char* junk : {"", "not json", "[]", "{\"key\":1}"})
+        channel_->handle(junk, {"main", "main", "quorvel://localhost/"}, [&](CallResult r) {
+            EXPECT_FALSE(r.ok);
+            ++replies;
+        });
+    EXPECT_EQ(replies, 4);
+}
+
+TEST_F(ChannelTest, RefusedCallsNeverReachAPlugin) {
+    std::string hall = home_ + "/Documents/hall.json";
+    platform_.next = DialogOutcome{{hall}, ""};
+    for (const char* url : {"https://quorvel.app/", "http://127.0.0.1:9/", "about:blank"}) {
+        CallResult r = call("dialog|save", Json::object(), url);
+        EXPECT_FALSE(r.ok) << url;
+        EXPECT_EQ(r.error, "dialog|save not allowed");
+    }
+    EXPECT_EQ(platform_.last_save.default_path, "") << "no dialog was shown";
+    EXPECT_FALSE(write(hall, "x").ok) << "and nothing was picked";
+    EXPECT_EQ(call("event|listen", obj({{"event", Json("menu")}, {"handler", Json(1)}}), "https://quorvel.app/").error,
+              "event|listen not allowed");
+}
+
+TEST_F(ChannelTest, SaveDialogThenWriteThenRead) {
+    std::string hall = home_ + "/Documents/hall.json";
+    EXPECT_EQ(write(hall, "early").error, "forbidden path: " + hall) << "not picked yet";
+    EXPECT_FALSE(fs::exists(hall));
+
+    ASSERT_EQ(save_through_dialog(hall), hall);
+    EXPECT_EQ(platform_.last_save.default_path, "x.json");
+    std::string content("{\"a\":1}\n\xff\x00 end", 14);
+    ASSERT_TRUE(write(hall, content).ok);
+    EXPECT_EQ(slurp(hall), content);
+
+    // Writing again replaces the whole file and leaves no temporary file behind.
+    ASSERT_TRUE(write(hall, "short").ok);
+    EXPECT_EQ(slurp(hall), "short");
+    EXPECT_EQ(std::distance(fs::directory_iterator(home_ + "/Documents"), fs::directory_iterator()), 1);
+
+    CallResult read = call("fs|read_text_file", obj({{"path", Json(hall)}}));
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(read.value.as_string(), "short");
+}
+
+TEST_F(ChannelTest, CancelledAndFailedDialogs) {
+    platform_.next = DialogOutcome{};
+    CallResult saved = call("dialog|save", Json::object());
+    ASSERT_TRUE(saved.ok);
+    EXPECT_TRUE(saved.value.is_null());
+    CallResult opened = call("dialog|open", obj({{"multiple", Json(false)}}));
+    ASSERT_TRUE(opened.ok);
+    EXPECT_TRUE(opened.value.is_null());
+    EXPECT_EQ(channel_->picks().size(), 0u);
+
+    platform_.next = DialogOutcome{{}, "portal gone"};
+    EXPECT_EQ(call("dialog|open", Json::object()).error, "portal gone");
+}
+
+TEST_F(ChannelTest, OpenDialogPicksEveryChosenFile) {
+    std::string a = home_ + "/Documents/a.json", b = home_ + "/Documents/b.json";
+    std::ofstream(a) << "A";
+    std::ofstream(b) << "B";
+    platform_.next = DialogOutcome{{a, b}, ""};
+    Json filter = Json::array();
+    filter.push(obj({{"name", Json("Quorvel session")}, {"extensions", Json::array().push(Json("json"))}}));
+    CallResult r = call("dialog|open", obj({{"multiple", Json(true)}, {"filters", filter}}));
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.value.items().size(), 2u);
+    ASSERT_EQ(platform_.last_open.filters.size(), 1u);
+    EXPECT_EQ(platform_.last_open.filters[0].name, "Quorvel session");
+    EXPECT_EQ(call("fs|read_text_file", obj({{"path", Json(b)}})).value.as_string(), "B");
+}
+
+TEST_F(ChannelTest, PickedFilesInRefusedLocationsStayRefused) {
+    fs::create_directories(home_ + "/.config");
+    std::string hidden = home_ + "/.config/q.json";
+    EXPECT_EQ(save_through_dialog(hidden), hidden) << "the dialog still hands the path back";
+    EXPECT_EQ(write(hidden, "x").error, "forbidden path: " + hidden);
+    EXPECT_FALSE(fs::exists(hidden));
+}
+
+TEST_F(ChannelTest, FileHandlesAndUnofferedOperations) {
+    std::string log = home_ + "/Documents/log.txt";
+    save_through_dialog(log);
+    CallResult h = call("fs|open", obj({{"path", Json(log)}, {"options", obj({{"write", Json(true)}})}}));
+    ASSERT_TRUE(h.ok);
+    Json rid = h.value;
+    EXPECT_TRUE(call("fs|write", obj({{"rid", rid}, {"data", Json(base64_encode({'h', 'i'}))}})).ok);
+    EXPECT_TRUE(call("resources|close", obj({{"rid", rid}})).ok);
+    EXPECT_FALSE(call("fs|write", obj({{"rid", rid}, {"data", Json(base64_encode({'!'}))}})).ok);
+    EXPECT_EQ(slurp(log), "hi");
+    EXPECT_EQ(call("fs|write_file", obj({{"path", Json(log)}, {"data", Json("not base64!")}})).error,
+              "file data must be base64 text");
+    EXPECT_EQ(slurp(log), "hi");
+
+    CallResult tray = call("tray|set_title", obj({{"title", Json("x")}}));
+    EXPECT_FALSE(tray.ok);
+    EXPECT_EQ(tray.error, "tray|set_title is not offered by this host");
+}
+
+TEST_F(ChannelTest, EventsReachOnlyRegisteredListeners) {
+    EXPECT_EQ(channel_->events().emit("menu", "\"new\""), 0u) << "an event nobody listens to is lost";
+    ASSERT_TRUE(call("event|listen", obj({{"event", Json("menu")}, {"handler", Json(7)}})).ok);
+    EXPECT_FALSE(call("event|listen", obj({{"event", Json("bad name")}, {"handler", Json(8)}})).ok);
+    channel_->events().emit("menu", "\"new\"");
+    channel_->events().emit("other", "1");
+    ASSERT_TRUE(call("event|unlisten", obj({{"event", Json("menu")}, {"handler", Json(7)}})).ok);
+    channel_->events().emit("menu", "\"open\"");
+    EXPECT_EQ(platform_.delivered,
+              std::vector<std::string>{"main#7 {\"event\":\"menu\",\"id\":7,\"payload\":\"new\"}"});
+}
+
+TEST_F(ChannelTest, OpenerChecksItsPattern) {
+    EXPECT_TRUE(call("opener|open_url", obj({{"url", Json("https://quorvel.app/terms")}})).ok);
+    CallResult refused = call("opener|open_url", obj({{"url", Json("https://quorvel.app.evil.com/")}}));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, "not allowed to open url https://quorvel.app.evil.com/");
+    EXPECT_EQ(platform_.launched, std::vector<std::string>{"https://quorvel.app/terms"});
+}
+
+}  // namespace
+}  // namespace quorvel

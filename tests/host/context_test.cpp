@@ -1,0 +1,305 @@
+// The host context: Z85 and the invoke key, the version, the policy, the opener pattern, the
+// grant with command admission, and the menu.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "context/host_context.h"
+#include "framework/z85.h"
+#include "menu.h"
+#include "plugins/plugins.h"
+
+namespace quorvel {
+namespace {
+
+TEST(Z85, EncodesAndDecodes) {
+    // The published example of the encoding.
+    std::vector<uint8_t> hello = {0x86, 0x4F, 0xD2, 0x6F, 0xB5, 0x59, 0xF7, 0x5B};
+    EXPECT_EQ(z85_encode(hello), "HelloWorld");
+    EXPECT_EQ(z85_decode("HelloWorld"), hello);
+    EXPECT_EQ(z85_encode({0, 0, 0, 0}), "00000");
+    EXPECT_EQ(z85_encode({0xFF, 0xFF, 0xFF, 0xFF}), "%nSc0");
+    EXPECT_EQ(z85_encode({}), "");
+
+    EXPECT_FALSE(z85_encode({1, 2, 3})) << "length must be a multiple of 4";
+    for (const char* bad : {"Hell", "Hello Worl", "%nSc1", "\"0000"}) EXPECT_FALSE(z85_decode(bad)) << bad;
+}
+
+TEST(Z85, InvokeKeysAre20CharactersAndFreshEachTime) {
+    std::set<std::string> keys;
+    for (int i = 0; i < 50; ++i) {
+        std::string k = draw_invoke_key();
+        ASSERT_EQ(k.size(), 20u);
+        auto raw = z85_decode(k);
+        ASSERT_TRUE(raw);
+        EXPECT_EQ(raw->size(), 16u);
+        keys.insert(k);
+    }
+    EXPECT_EQ(keys.size(), 50u);
+    EXPECT_TRUE(constant_time_equal("abc", "abc"));
+    EXPECT_FALSE(constant_time_equal("abc", "abd"));
+    EXPECT_FALSE(constant_time_equal("abc", "abcd"));
+}
+
+TEST(HostConfig, Identity) {
+    HostConfig c = build_host_config();
+    EXPECT_EQ(c.product_name, "Quorvel");
+    EXPECT_EQ(c.identifier, "com.velmarsund.quorvel");
+    ASSERT_EQ(c.windows.size(), 1u);
+    const auto& w = c.windows[0];
+    EXPECT_EQ(w.label, "main");
+    EXPECT_EQ(w.title, "Quorvel");
+    EXPECT_EQ(w.start_page, "index.html");
+    EXPECT_EQ(std::make_pair(w.width, w.height), std::make_pair(1320, 860));
+    EXPECT_EQ(std::make_pair(w.min_width, w.min_height), std::make_pair(900, 600));
+    EXPECT_FALSE(w.max_width);
+    EXPECT_TRUE(w.dark_theme);
+    EXPECT_EQ(w.background.r + w.background.g * 256 + w.background.b * 65536, 10 + 12 * 256 + 15 * 65536);
+    SemVer v = parse_semver(c.version);
+    EXPECT_EQ(std::make_tuple(v.major, v.minor, v.patch), std::make_tuple(1u, 0u, 0u));
+}
+
+TEST(HostConfig, SemanticVersions) {
+    for (const char* good : {"1.0.0", "0.0.1", "10.20.30", "1.0.0-alpha.1", "1.0.0+build.5", "1.0.0-rc.1+x"})
+        EXPECT_NO_THROW(parse_semver(good)) << good;
+    for (const char* bad : {"", "1", "1.0", "1.0.0.0", "01.0.0", "1.0.0-", "1.0.0-01", "v1.0.0", "1.0.0 ", "a.b.c"})
+        EXPECT_THROW(parse_semver(bad), std::invalid_argument) << bad;
+}
+
+TEST(HostConfig, PolicyListsTheTenDirectivesInOrder) {
+    std::string csp = content_security_policy();
+    std::vector<std::string> names;
+    size_t i = 0;
+    while (i < csp.size()) {
+        size_t j = csp.find("; ", i);
+        std::string piece = csp.substr(i, j == std::string::npos ? std::string::npos : j - i);
+        names.push_back(piece.substr(0, piece.find(' ')));
+        i = j == std::string::npos ? csp.size() : j + 2;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"default-src", "script-src", "style-src", "font-src", "img-src",
+                                               "media-src", "connect-src", "worker-src", "object-src", "base-uri"}));
+    EXPECT_NE(csp.find("script-src 'self' 'unsafe-inline';"), std::string::npos);
+    EXPECT_NE(csp.find("connect-src 'self' https://api.anthropic.com https://relay.velmarsund.com ipc: http://ipc.localhost;"),
+              std::string::npos);
+    EXPECT_EQ(csp.find("nonce"), std::string::npos);
+    EXPECT_EQ(csp.find("sha256"), std::string::npos);
+}
+
+TEST(OpenerPattern, AcceptsOnlyHttpsOnTheTwoSites) {
+    const std::string pattern = opener_pattern();
+    struct Case {
+        const char* url;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://quorvel.app", true},
+        {"https://quorvel.app/", true},
+        {"https://quorvel.app/terms?x=1#y", true},
+        {"https://www.quorvel.app/app", true},
+        {"https://a.b-c.quorvel.app/", true},
+        {"https://velmarsund.com/contact", true},
+        {"https://cloud.velmarsund.com", true},
+        {"http://quorvel.app/", false},
+        {"HTTPS://quorvel.app/", false},
+        {"https://QUORVEL.APP/", false},
+        {"https://Www.quorvel.app/", false},
+        {"https://quorvel.app:443/", false},
+        {"https://user@quorvel.app/", false},
+        {"https://user:pw@quorvel.app/", false},
+        {"https://quorvel.app.evil.com/", false},
+        {"https://quorvel.appx/", false},
+        {"https://quorvelxapp/", false},
+        {"https://evilquorvel.app/", false},
+        {"https://evil.com/quorvel.app", false},
+        {"https://quorvel.app?x", false},
+        {"https://quorvel.app\\@evil.com", false},
+        {"https://quorvel.app/\nhttps://evil.com", false},
+        {" https://quorvel.app/", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)//https://quorvel.app/", false},
+        {"data:text/html,https://quorvel.app/", false},
+        {"mailto:hello@quorvel.app", false},
+        {"quorvel://localhost/", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(opener_allows(pattern, c.url), c.allowed) << c.url;
+}
+
+TEST(Grant, HoldsTheHundredOperations) {
+    PageGrant g = build_page_grant();
+    EXPECT_EQ(g.operation_count(), 100u);
+    size_t entries = 0;
+    std::map<std::string, int> per_module;
+    for (const auto& [key, list] : g.allowed) {
+        entries += list.size();
+        per_module[split_operation_key(key)->first]++;
+        for (const auto& e : list) {
+            EXPECT_EQ(e.origin, OriginKind::Local) << key;
+            EXPECT_EQ(e.window_patterns, std::vector<std::string>{"main"}) << key;
+            EXPECT_TRUE(e.webview_patterns.empty());
+            EXPECT_FALSE(e.scope);
+        }
+    }
+    EXPECT_EQ(entries, 101u);
+    EXPECT_EQ(g.allowed.at("event|listen").size(), 2u);
+    EXPECT_EQ(per_module, (std::map<std::string, int>{{"app", 8}, {"event", 4}, {"image", 5}, {"menu", 22},
+                                                      {"path", 8}, {"resources", 1}, {"tray", 12}, {"webview", 5},
+                                                      {"window", 28}, {"dialog", 2}, {"fs", 4}, {"opener", 1}}));
+    EXPECT_TRUE(g.denied.empty());
+    EXPECT_TRUE(g.operation_scopes.empty());
+    ASSERT_EQ(g.module_scopes.count("fs"), 1u);
+    EXPECT_TRUE(g.module_scopes.at("fs").allow.empty());
+    EXPECT_EQ(g.module_scopes.at("fs").deny.size(), 14u);
+}
+
+TEST(Grant, CommandAdmission) {
+    PageGrant g = build_page_grant();
+    const std::string origin = "quorvel://localhost";
+    struct Case {
+        const char* key;
+        const char* window;
+        const char* url;
+        bool admitted;
+    };
+    const Case cases[] = {
+        {"dialog|save", "main", "quorvel://localhost/", true},
+        {"dialog|open", "main", "quorvel://localhost/index.html?x#y", true},
+        {"fs|write_file", "main", "quorvel://localhost", true},
+        {"fs|read_text_file", "main", "quorvel://localhost/terms.html", true},
+        {"opener|open_url", "main", "quorvel://localhost/", true},
+        {"event|listen", "main", "quorvel://localhost/", true},
+        {"webview|print", "main", "quorvel://localhost/", true},
+        // outside the grant
+        {"dialog|message", "main", "quorvel://localhost/", false},
+        {"dialog|confirm", "main", "quorvel://localhost/", false},
+        {"fs|read_dir", "main", "quorvel://localhost/", false},
+        {"fs|write_text_file", "main", "quorvel://localhost/", false},
+        {"fs|remove", "main", "quorvel://localhost/", false},
+        {"window|set_title", "main", "quorvel://localhost/", false},
+        {"shell|execute", "main", "quorvel://localhost/", false},
+        {"DIALOG|save", "main", "quorvel://localhost/", false},
+        {"dialog|save ", "main", "quorvel://localhost/", false},
+        {"dialog|save|x", "main", "quorvel://localhost/", false},
+        {"save", "main", "quorvel://localhost/", false},
+        {"|save", "main", "quorvel://localhost/", false},
+        // another window
+        {"dialog|save", "settings", "quorvel://localhost/", false},
+        {"dialog|save", "Main", "quorvel://localhost/", false},
+        {"dialog|save", "", "quorvel://localhost/", false},
+        // remote content, also after a navigation away
+        {"event|listen", "main", "https://quorvel.app/", false},
+        {"dialog|save", "main", "http://127.0.0.1:8080/", false},
+        {"dialog|save", "main", "quorvel://localhost.evil.com/", false},
+        {"dialog|save", "main", "quorvel://localhost:80/", false},
+        {"dialog|save", "main", "QUORVEL://localhost/", false},
+        {"dialog|save", "main", "about:blank", false},
+        {"dialog|save", "main", "data:text/html,x", false},
+        {"dialog|save", "main", "", false},
+    };
+    for (const auto& c : cases) {
+        Admission a = admit(g, c.key, CallOrigin{c.window, c.window, c.url}, origin);
+        EXPECT_EQ(a.admitted, c.admitted) << c.key << " from " << c.window << " at " << c.url;
+        if (!a.admitted) EXPECT_FALSE(a.error.empty());
+    }
+    EXPECT_EQ(admit(g, "event|listen", {"main", "main", "quorvel://localhost/"}, origin).entries.size(), 2u);
+    EXPECT_EQ(admit(g, "fs|remove", {"main", "main", "quorvel://localhost/"}, origin).error, "fs|remove not allowed");
+    EXPECT_EQ(admit(g, "save", {"main", "main", "quorvel://localhost/"}, origin).error, "command save not found");
+}
+
+TEST(Grant, DeniedEntriesWinOverAllowedOnes) {
+    PageGrant g = build_page_grant();
+    g.denied["dialog|save"].push_back(GrantEntry{});
+    EXPECT_FALSE(admit(g, "dialog|save", {"main", "main", "quorvel://localhost/"}, "quorvel://localhost").admitted);
+    EXPECT_TRUE(admit(g, "dialog|open", {"main", "main", "quorvel://localhost/"}, "quorvel://localhost").admitted);
+}
+
+// Records what the menu set-up builds and what the forwarder emits.
+class RecordingApp : public App {
+public:
+    std::optional<MenuHandle> set_app_menu(MenuHandle bar) override {
+        bar_ = bar;
+        return std::nullopt;
+    }
+    void on_menu_event(std::function<void(App&, MenuEvent)> h) override { handler_ = std::move(h); }
+    bool emit(const std::string& event, const std::string& payload, std::string*) override {
+        emitted_.emplace_back(event, payload);
+        return false;  // an emission error is dropped by the forwarder
+    }
+    MenuHandle bar_;
+    std::function<void(App&, MenuEvent)> handler_;
+    std::vector<std::pair<std::string, std::string>> emitted_;
+};
+
+std::string describe(const MenuNode& n) {
+    using K = MenuNode::Kind;
+    switch (n.kind) {
+        case K::Item: return n.id + "|" + n.label + "|" + n.accelerator;
+        case K::Separator: return "---";
+        case K::CloseWindow: return "<close>";
+        case K::Cut: return "<cut>";
+        case K::Copy: return "<copy>";
+        case K::Paste: return "<paste>";
+        case K::SelectAll: return "<select-all>";
+        default: return "?";
+    }
+}
+
+TEST(NativeMenu, BarItemsAndForwarding) {
+    RecordingApp app;
+    setup_native_menu(app);
+    ASSERT_TRUE(app.bar_);
+    std::vector<std::pair<std::string, std::vector<std::string>>> got;
+    for (const auto& sub : app.bar_->entries) {
+        EXPECT_TRUE(sub->enabled);
+        std::vector<std::string> items;
+        for (const auto& e : sub->entries) {
+            items.push_back(describe(*e));
+            EXPECT_TRUE(e->enabled);
+        }
+        got.emplace_back(sub->label, items);
+    }
+    const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+        {"File", {"new|New Session|CmdOrCtrl+N", "open|Open\u2026|CmdOrCtrl+O", "---",
+                  "save|Save App File\u2026|CmdOrCtrl+S", "backup|Save Data Backup (.json)\u2026|CmdOrCtrl+Shift+S",
+                  "---", "print|Print\u2026|CmdOrCtrl+P", "---", "<close>"}},
+        {"Edit", {"undo|Undo|CmdOrCtrl+Z", "redo|Redo|CmdOrCtrl+Shift+Z", "---", "<cut>", "<copy>", "<paste>",
+                  "<select-all>"}},
+        {"Tools", {"templates|Templates\u2026|CmdOrCtrl+T", "ai|AI Import\u2026|CmdOrCtrl+I", "---",
+                   "settings|Settings\u2026|CmdOrCtrl+,", "shortcuts|Keyboard Shortcuts|CmdOrCtrl+/"}},
+    };
+    EXPECT_EQ(got, expected);
+
+    // Every own accelerator is readable.
+    for (const auto& sub : app.bar_->entries)
+        for (const auto& e : sub->entries)
+            if (e->kind == MenuNode::Kind::Item) EXPECT_TRUE(parse_accelerator(e->accelerator)) << e->accelerator;
+
+    ASSERT_TRUE(app.handler_);
+    app.handler_(app, MenuEvent{"new"});
+    app.handler_(app, MenuEvent{"new"});
+    app.handler_(app, MenuEvent{"Not\"known"});
+    EXPECT_EQ(app.emitted_, (std::vector<std::pair<std::string, std::string>>{
+                                {"menu", "\"new\""}, {"menu", "\"new\""}, {"menu", "\"Not\\\"known\""}}));
+}
+
+TEST(NativeMenu, Accelerators) {
+    struct Case {
+        const char* text;
+        const char* label;  // empty: unreadable
+    };
+    const Case cases[] = {
+        {"CmdOrCtrl+N", "Ctrl+N"},  {"CmdOrCtrl+Shift+S", "Ctrl+Shift+S"}, {"CmdOrCtrl+,", "Ctrl+,"},
+        {"CmdOrCtrl+/", "Ctrl+/"},  {"Alt+F4", "Alt+F4"},                   {"ctrl+shift+z", "Ctrl+Shift+Z"},
+        {"Ctrl++", "Ctrl++"},       {"Hyper+N", ""},                        {"CmdOrCtrl+", ""},
+        {"CmdOrCtrl+Banana", ""},   {"", ""},
+    };
+    for (const auto& c : cases) {
+        auto a = parse_accelerator(c.text);
+        EXPECT_EQ(a ? accelerator_label(*a) : std::string(), c.label) << c.text;
+    }
+    for (const char* ok : {"menu", "my-event", "a/b:c_d", "m\xC3\xA9nu"}) EXPECT_TRUE(valid_event_name(ok)) << ok;
+    for (const char* bad : {"", "a b", "a.b", "a*"}) EXPECT_FALSE(valid_event_name(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace quorvel

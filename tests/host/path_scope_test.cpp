@@ -1,0 +1,193 @@
+// The file module's path test against real files in a temporary home folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "context/grant.h"
+#include "plugins/path_scope.h"
+
+namespace fs = std::filesystem;
+
+namespace quorvel {
+namespace {
+
+class PathScopeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/quorvel-scope-XXXXXX";
+        root_ = mkdtemp(tmpl);
+        home_ = root_ + "/home";
+        fs::create_directories(home_ + "/Documents");
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::string touch(const std::string& rel) {
+        std::string p = home_ + "/" + rel;
+        fs::create_directories(fs::path(p).parent_path());
+        std::ofstream(p) << "x";
+        return p;
+    }
+    PathTest test() const { return PathTest(file_deny_patterns(), {}, home_); }
+    bool allowed(const std::string& request) const { return test().check(request, picks_).allowed; }
+
+    std::string root_, home_;
+    PickedFileScope picks_;
+};
+
+TEST_F(PathScopeTest, PickedFilesOutsideTheFourteenLocations) {
+    struct Case {
+        const char* rel;
+        bool allowed_when_picked;
+    };
+    const Case cases[] = {
+        {"Documents/hall.json", true},
+        {"hall.json", true},
+        {"Documents/.hidden/deeper.json", true},  // a dot name deeper down is not refused
+        {"Library/Other/x.json", true},
+        {"Documents/NTUSER.DAT", true},
+        {".bashrc", false},                       // 1
+        {".config/quorvel/settings.json", false}, // 2
+        {".ssh/id_ed25519", false},
+        {"Library/LaunchAgents/a.plist", false},  // 3 .. 12
+        {"Library/Keychains/login.keychain", false},
+        {"Library/Application Support/x/y.json", false},
+        {"Library/Preferences/p.plist", false},
+        {"Library/Cookies/c", false},
+        {"Library/Mail/V9/box", false},
+        {"Library/Messages/chat.db", false},
+        {"Library/Safari/History.db", false},
+        {"Library/Containers/a/b", false},
+        {"Library/Group Containers/g/x", false},
+        {"AppData/Roaming/x.json", false},        // 13, any letter case
+        {"appdata/local/y.json", false},
+        {"APPDATA/LocalLow/z", false},
+        {"library/keychains/k", false},
+        {"NTUSER.DAT", false},                    // 14
+        {"ntuser.dat.LOG1", false},
+        {"NTUSER.DAT{016888bd}.TM.blf", false},
+    };
+    for (const auto& c : cases) {
+        std::string p = touch(c.rel);
+        EXPECT_FALSE(allowed(p)) << c.rel << ": nothing is allowed before it is picked";
+        picks_.add_file(p);
+        EXPECT_EQ(allowed(p), c.allowed_when_picked) << c.rel;
+    }
+}
+
+TEST_F(PathScopeTest, RequestForms) {
+    std::string hall = touch("Documents/hall.json");
+    picks_.add_file(hall);
+    struct Case {
+        std::string request;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {hall, true},
+        {"file://" + hall, true},
+        {"file://localhost" + hall, true},
+        {"FILE://" + hall, true},
+        {home_ + "//Documents/./hall.json", true},
+        {home_ + "\\Documents\\hall.json", true},
+        {"file://" + home_ + "/Documents/hall%2Ejson", true},
+        {home_ + "/Documents/../Documents/hall.json", false},  // ".." is refused whatever it leads to
+        {home_ + "/Documents/x/../hall.json", false},
+        {"file://" + home_ + "/Documents/%2E%2E/Documents/hall.json", false},
+        {home_ + "/Documents/Hall.json", false},  // file names are case-sensitive here
+        {"file://otherhost" + hall, false},
+        {"https://example.com" + hall, false},
+        {"Documents/hall.json", false},  // relative
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(allowed(c.request), c.allowed) << c.request;
+}
+
+TEST_F(PathScopeTest, PicksMatchLiterally) {
+    std::string brackets = touch("Documents/Hall [A]?.json");
+    std::string plain_a = touch("Documents/Hall A.json");
+    std::string star = touch("Documents/*.json");
+    std::string other = touch("Documents/other.json");
+    picks_.add_file(brackets);
+    picks_.add_file(star);
+    EXPECT_TRUE(allowed(brackets));
+    EXPECT_FALSE(allowed(plain_a)) << "[A] is not a character class";
+    EXPECT_TRUE(allowed(star));
+    EXPECT_FALSE(allowed(other)) << "a picked \"*.json\" is one file, not a wildcard";
+    size_t before = picks_.size();
+    picks_.add_file(brackets);
+    EXPECT_EQ(picks_.size(), before) << "picking the same file again adds nothing";
+}
+
+TEST_F(PathScopeTest, SymbolicLinks) {
+    std::string secret = touch(".ssh/id_ed25519");
+    std::string real = touch("Documents/real.json");
+    std::string to_secret = home_ + "/Documents/innocent.json";
+    std::string to_real = home_ + "/Documents/alias.json";
+    fs::create_symlink(secret, to_secret);
+    fs::create_symlink("real.json", to_real);  // relative target
+    fs::create_directory_symlink(home_ + "/.config", home_ + "/Documents/cfg");
+    fs::create_directories(home_ + "/.config");
+
+    picks_.add_file(to_secret);
+    EXPECT_FALSE(allowed(to_secret)) << "a picked link into a refused location stays refused";
+    picks_.add_file(to_real);
+    EXPECT_TRUE(allowed(to_real));
+    EXPECT_EQ(test().check(to_real, picks_).path, real) << "the operation uses the link's target";
+
+    // A new file behind a linked folder lands where the link points.
+    std::string through = home_ + "/Documents/cfg/new.json";
+    picks_.add_file(through);
+    EXPECT_FALSE(allowed(through));
+
+    // The home folder itself reached through a link.
+    fs::create_directory_symlink(home_, root_ + "/home-link");
+    PathTest via_link(file_deny_patterns(), {}, root_ + "/home-link");
+    std::string dot = touch(".profile");
+    picks_.add_file(dot);
+    EXPECT_FALSE(via_link.check(dot, picks_).allowed);
+    EXPECT_FALSE(via_link.check(root_ + "/home-link/.profile", picks_).allowed);
+    EXPECT_FALSE(test().check(root_ + "/home-link/.profile", picks_).allowed);
+}
+
+TEST_F(PathScopeTest, NewFilesAndFolders) {
+    std::string fresh = home_ + "/Documents/fresh.json";
+    picks_.add_file(fresh);  // the save dialog picks a file that does not exist yet
+    EXPECT_TRUE(allowed(fresh));
+
+    fs::create_directories(home_ + "/Documents/set/sub");
+    std::string direct = touch("Documents/set/a.json");
+    std::string deep = touch("Documents/set/sub/b.json");
+    PickedFileScope folder;
+    folder.add_folder(home_ + "/Documents/set", false);
+    EXPECT_TRUE(test().check(direct, folder).allowed);
+    EXPECT_FALSE(test().check(deep, folder).allowed);
+    folder.add_folder(home_ + "/Documents/set", true);
+    EXPECT_TRUE(test().check(deep, folder).allowed);
+}
+
+TEST(PathPattern, GlobRules) {
+    struct Case {
+        const char* pattern;
+        const char* path;
+        bool match;
+    };
+    const Case cases[] = {
+        {"$HOME/.*", "/h/.x", true},         {"$HOME/.*", "/h/.x/y", false},
+        {"$HOME/.*/**", "/h/.x/y/z", true},  {"$HOME/*", "/h/a/b", false},
+        {"$HOME/a?c", "/h/abc", true},       {"$HOME/a?c", "/h/a/c", false},
+        {"$HOME/**/x", "/h/x", true},        {"$HOME/**/x", "/h/a/b/x", true},
+        {"$HOME/Ab", "/H/aB", true},         {"$HOME/x*", "/h/x", true},
+        {"$HOME/x", "/other/x", false},      {"$HOME/x", "h/x", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PathPattern::compile(c.pattern, "/h").matches(c.path), c.match) << c.pattern << " " << c.path;
+    // The home folder is taken literally, even with wildcard characters in it.
+    EXPECT_FALSE(PathPattern::compile("$HOME/.*", "/home/[ab]").matches("/home/a/.x"));
+    EXPECT_TRUE(PathPattern::compile("$HOME/.*", "/home/[ab]").matches("/home/[ab]/.x"));
+}
+
+}  // namespace
+}  // namespace quorvel
