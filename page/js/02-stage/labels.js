@@ -70,6 +70,31 @@ function _obsNear(s, x0, y0, x1, y1) {
   return _qBuf;
 }
 
+// True when some obstacle comes within `gap` px of the box [x0, x1] × [y0, y1] (with gap 0: shares
+// interior area with it); the head square owned by `ownId` does not count. A yes/no answer does
+// not depend on the order of the visit, so the grid is walked cell by cell and stops at the
+// first hit.
+function _obsHits(s, x0, y0, x1, y1, gap, ownId) {
+  const X = s.x, Y = s.y, W = s.w, H = s.h, K = s.kind, O = s.owner;
+  const hit = function (i) {
+    return !(ownId !== null && K[i] === _KIND_HEAD && O[i] === ownId) &&
+      x0 < X[i] + W[i] + gap && X[i] < x1 + gap && y0 < Y[i] + H[i] + gap && Y[i] < y1 + gap;
+  };
+  if (!s.grid) {
+    for (let i = 0; i < X.length; i++) if (hit(i)) return true;
+    return false;
+  }
+  const c0 = _cellOf(x0 - gap), c1 = _cellOf(x1 + gap), r0 = _cellOf(y0 - gap), r1 = _cellOf(y1 + gap);
+  for (let c = c0; c <= c1; c++) {
+    for (let r = r0; r <= r1; r++) {
+      const a = s.grid.get(c * 65536 + r);
+      if (!a) continue;
+      for (let j = 0; j < a.length; j++) if (hit(a[j])) return true;
+    }
+  }
+  return false;
+}
+
 function _overlapArea(ax, ay, aw, ah, bx, by, bw, bh) {
   const w = Math.min(ax + aw, bx + bw) - Math.max(ax, bx);
   const h = Math.min(ay + ah, by + bh) - Math.max(ay, by);
@@ -110,12 +135,7 @@ function _secCost(s, x, y, w, h) {
 }
 
 function _secFree(s, x, y, w, h) {
-  const near = _obsNear(s, x, y, x + w, y + h);
-  for (let j = 0; j < near.length; j++) {
-    const i = near[j];
-    if (_overlapArea(x, y, w, h, s.x[i], s.y[i], s.w[i], s.h[i]) > 0) return false;
-  }
-  return true;
+  return !_obsHits(s, x, y, x + w, y + h, 0, null);
 }
 
 // counts: Map label → {n, sx, sz, color}, in the order the labels first occur.
@@ -199,13 +219,7 @@ function _prepareNamePills(sortedMics) {
 }
 
 function _pillCollides(s, x, y, w, h, ownId) {
-  const near = _obsNear(s, x - 2, y - 2, x + w + 2, y + h + 2);
-  for (let j = 0; j < near.length; j++) {
-    const i = near[j];
-    if (s.kind[i] === _KIND_HEAD && s.owner[i] === ownId) continue;
-    if (x < s.x[i] + s.w[i] + 2 && s.x[i] < x + w + 2 && y < s.y[i] + s.h[i] + 2 && s.y[i] < y + h + 2) return true;
-  }
-  return false;
+  return _obsHits(s, x, y, x + w, y + h, 2, ownId);
 }
 
 function _pillCost(s, x, y, w, h, ownId) {
@@ -220,34 +234,46 @@ function _pillCost(s, x, y, w, h, ownId) {
   return cost;
 }
 
-// Chooses the pill's candidate: {side: 'R' | 'L', off, tx (text x)}.
+const _PILL_KEYS = { R: _PILL_OFFS.map(function (o) { return 'R' + o; }), L: _PILL_OFFS.map(function (o) { return 'L' + o; }) };
+const _SIDES_RL = ['R', 'L'], _SIDES_LR = ['L', 'R'], _SIDES_R = ['R'];
+
+// Chooses the pill's candidate: {key ("R-17", "L0", …), tx (text x), x, y (box corner)}.
 function _choosePill(m, head, r, g, vw) {
   const s = _pillStore;
   const xR = head.sx + r + 4, xL = head.sx - r - 4 - g - 5;
   const fitR = xR - 3 + g + 8 <= vw - 4, fitL = xL >= 2;
-  const sides = fitR && fitL ? ['R', 'L'] : fitL ? ['L', 'R'] : ['R'];
-  const list = [];
-  for (const sd of sides) for (const off of _PILL_OFFS) list.push(sd + off);
-  const prev = _pillDy.get(m.id);
-  const order = prev !== undefined && list.indexOf(prev) >= 0 ? [prev].concat(list.filter(function (k) { return k !== prev; })) : list;
-  const w = g + 8, h = 15;
-  function geom(key) {
-    const side = key[0], off = +key.slice(1);
-    const tx = side === 'R' ? xR : xL;
-    return { key: key, tx: tx, x: tx - 3, y: head.sy - 8 + off };
+  const sides = fitR && fitL ? _SIDES_RL : fitL ? _SIDES_LR : _SIDES_R;
+  const w = g + 8, h = 15, y0 = head.sy - 8, id = m.id;
+  const prev = _pillDy.get(id);
+  let prevOk = false;
+  if (prev !== undefined) {
+    for (let a = 0; a < sides.length; a++) if (prev[0] === sides[a] && _PILL_KEYS[sides[a]].indexOf(prev) >= 0) prevOk = true;
   }
-  for (const key of order) {
-    const c = geom(key);
-    if (!_pillCollides(s, c.x, c.y, w, h, m.id)) return c;
+  if (prevOk) {
+    const tx = prev[0] === 'R' ? xR : xL, off = +prev.slice(1);
+    if (!_pillCollides(s, tx - 3, y0 + off, w, h, id)) return { key: prev, tx: tx, x: tx - 3, y: y0 + off };
   }
-  if (_pillCrowd) return geom(list[0]);
-  let best = null, bestCost = Infinity;
-  for (const key of list) {
-    const c = geom(key);
-    const cost = _pillCost(s, c.x, c.y, w, h, m.id) - (key === prev ? 1 : 0);
-    if (cost < bestCost) { bestCost = cost; best = c; }
+  for (let a = 0; a < sides.length; a++) {
+    const tx = sides[a] === 'R' ? xR : xL, keys = _PILL_KEYS[sides[a]];
+    for (let b = 0; b < _PILL_OFFS.length; b++) {
+      if (prevOk && keys[b] === prev) continue;
+      const y = y0 + _PILL_OFFS[b];
+      if (!_pillCollides(s, tx - 3, y, w, h, id)) return { key: keys[b], tx: tx, x: tx - 3, y: y };
+    }
   }
-  return best;
+  let bestA = 0, bestB = 0;
+  if (!_pillCrowd) {
+    let bestCost = Infinity;
+    for (let a = 0; a < sides.length; a++) {
+      const tx = sides[a] === 'R' ? xR : xL, keys = _PILL_KEYS[sides[a]];
+      for (let b = 0; b < _PILL_OFFS.length; b++) {
+        const cost = _pillCost(s, tx - 3, y0 + _PILL_OFFS[b], w, h, id) - (keys[b] === prev ? 1 : 0);
+        if (cost < bestCost) { bestCost = cost; bestA = a; bestB = b; }
+      }
+    }
+  }
+  const tx = sides[bestA] === 'R' ? xR : xL;
+  return { key: _PILL_KEYS[sides[bestA]][bestB], tx: tx, x: tx - 3, y: y0 + _PILL_OFFS[bestB] };
 }
 
 function _placeNamePill(m, head, r, c, hi) {

@@ -1,0 +1,120 @@
+#!/usr/bin/env node
+// Frame time of the stage renderer `_draw`, measured side by side in one headless Chromium:
+//   - the sample set-up, 500 microphones and the largest session the files allow
+//     (5000 microphones, 2000 players, 60 gobos);
+//   - label placement timed on its own inside those frames;
+//   - the floor: the same frame with every label at its first candidate and no search at all,
+//     the cost that the canvas itself sets for those shapes and texts.
+// Goals: placement at most a quarter of any frame; the largest frame within 1.5 × its floor;
+// ten times the microphones (500 → 5000, same seating) at most twelve times the frame.
+//
+//   tools/build-www && node bench/stage/frame.js [frames]
+'use strict';
+const path = require('path');
+const { chromium } = require(path.resolve(__dirname, '../../node_modules/playwright-core'));
+
+const FRAMES = Number(process.argv[2]) || 21;
+
+(async () => {
+  const browser = await chromium.launch({ executablePath: process.env.QUORVEL_CHROMIUM || '/usr/bin/chromium',
+    args: ['--headless', '--no-sandbox', '--disable-gpu'] });
+  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+  await page.route(url => !url.href.startsWith('file:'), r => r.abort());
+  await page.goto('file://' + path.resolve(__dirname, '../../www/index.html'));
+  await page.waitForFunction(() => window._initApp && window._initApp.done === true, null, { timeout: 20000 }).catch(() => {});
+
+  const result = await page.evaluate(frames => {
+    let seed = 99;
+    const rnd = () => { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return seed / 0x7fffffff; };
+    const makeMics = n => Array.from({ length: n }, (_, i) => ({
+      id: 'm' + i, ch: i + 1, name: 'Spot ' + i, stand: i % 4 ? 'Short Boom' : 'Suspended / Flown',
+      x: (rnd() - 0.5) * 66, z: rnd() * 90 - 44, height: 4 + rnd() * 14, color: '#c8a96e',
+    }));
+    const labels = ['Vln I', 'Vln II', 'Vla', 'Vc', 'Db', 'Fl', 'Ob', 'Cl', 'Bn', 'Hn', 'Tp', 'Tb', 'Perc'];
+    const makeSeats = n => Array.from({ length: n }, (_, i) => ({
+      id: 'p' + i, label: i < 200 ? 'Solo ' + i : labels[i % labels.length], section: 'strings',
+      x: (rnd() - 0.5) * 64, z: rnd() * 45, ww: 2, wd: 2, riser: i % 25 ? undefined : { h: 1, w: 4, d: 4, a: 0 },
+    }));
+    const makePanels = n => Array.from({ length: n }, () => _sanitizePanel({ x: (rnd() - 0.5) * 60, z: rnd() * 44, w: 4, d: 0.8, a: rnd() * 180, h: 6.5, label: 'gobo' }));
+    const seating = INSTRUMENTS.map(c => Object.assign({}, c));
+    const scenes = {
+      sample: { mics: sampleMics.map(m => Object.assign({}, m)), seats: seating, panels: [] },
+      mics500: { mics: makeMics(500), seats: seating, panels: [] },
+      mics5000: { mics: makeMics(5000), seats: seating, panels: [] },
+      largest: { mics: makeMics(5000), seats: makeSeats(2000), panels: makePanels(60) },
+    };
+    function use(s) {
+      mics = s.mics; PANELS = s.panels;
+      INSTRUMENTS.length = 0; for (const c of s.seats) INSTRUMENTS.push(c);
+      _pillDy.clear(); _secDy.clear(); _namePillRects = [];
+    }
+
+    // Placement time: the candidate searches and the obstacle stores, without the painting.
+    let placeMs = 0;
+    const wrap = name => {
+      const f = window[name];
+      window[name] = function () { const t0 = performance.now(); try { return f.apply(this, arguments); } finally { placeMs += performance.now() - t0; } };
+      return f;
+    };
+    const orig = { choose: window._choosePill, prep: window._prepareNamePills, secObs: window._secObstacles,
+      secFree: window._secFree, secCost: window._secCost };
+    // The floor: the first candidate, no obstacle store, no search.
+    const floorChoose = function (m, head, r, g, vw) {
+      const xR = head.sx + r + 4, xL = head.sx - r - 4 - g - 5;
+      const fitR = xR - 3 + g + 8 <= vw - 4, fitL = xL >= 2;
+      const tx = fitR || !fitL ? xR : xL;
+      return { key: (fitR || !fitL ? 'R' : 'L') + '0', tx: tx, x: tx - 3, y: head.sy - 8 };
+    };
+    const emptyStore = () => ({ x: [], y: [], w: [], h: [], kind: [], owner: [], grid: null, stamp: [], q: 0 });
+    function setMode(mode) {
+      Object.assign(window, { _choosePill: orig.choose, _prepareNamePills: orig.prep, _secObstacles: orig.secObs,
+        _secFree: orig.secFree, _secCost: orig.secCost });
+      if (mode === 'floor') {
+        window._choosePill = floorChoose;
+        window._prepareNamePills = function () { _pillStore = emptyStore(); _pillRectsNow = []; _pillCrowd = true; _pillSparse = false; };
+        window._secObstacles = emptyStore;
+        window._secFree = () => true;
+      } else if (mode === 'timed') {
+        for (const n of ['_choosePill', '_prepareNamePills', '_secObstacles']) wrap(n);
+      }
+    }
+    const median = a => { const s = a.slice().sort((x, y) => x - y); return s[s.length >> 1]; };
+    const vw = _vw(), vh = _vh();
+    const out = {};
+    for (const k of Object.keys(scenes)) out[k] = { frame: [], place: [], floor: [] };
+    for (let i = 0; i < frames + 2; i++) {
+      for (const k of Object.keys(scenes)) {   // interleaved, so that noise hits every scene alike
+        use(scenes[k]);
+        setMode('floor');
+        let t0 = performance.now(); ctx.save(); _draw(vw, vh); ctx.restore(); ctx.getImageData(0, 0, 1, 1);
+        const fl = performance.now() - t0;
+        use(scenes[k]);
+        setMode('timed');
+        _draw(vw, vh);                           // settle the remembered candidates first
+        placeMs = 0;
+        t0 = performance.now(); ctx.save(); _draw(vw, vh); ctx.restore(); ctx.getImageData(0, 0, 1, 1);
+        const fr = performance.now() - t0;
+        if (i >= 2) { out[k].frame.push(fr); out[k].place.push(placeMs); out[k].floor.push(fl); }
+      }
+    }
+    setMode('plain');
+    const res = {};
+    for (const k of Object.keys(out)) res[k] = { frame: median(out[k].frame), place: median(out[k].place), floor: median(out[k].floor) };
+    return { vw, vh, res };
+  }, FRAMES);
+
+  const r = result.res;
+  const f = v => v.toFixed(1).padStart(8);
+  console.log(`stage frame, ${FRAMES} frames per scene, canvas ${Math.round(result.vw)} × ${Math.round(result.vh)} CSS px (median ms)`);
+  console.log('scene        frame  placement    floor  place/frame  frame/floor');
+  for (const k of Object.keys(r)) {
+    console.log(k.padEnd(9) + f(r[k].frame) + ' ' + f(r[k].place) + '  ' + f(r[k].floor) + '    ' +
+      (r[k].place / r[k].frame).toFixed(2).padStart(6) + '       ' + (r[k].frame / r[k].floor).toFixed(2));
+  }
+  const scale = r.mics5000.frame / r.mics500.frame;
+  console.log(`5000 / 500 microphones: ${scale.toFixed(2)} × the frame (goal ≤ 12)`);
+  const okPlace = Object.keys(r).every(k => r[k].place <= r[k].frame / 4);
+  const okFloor = r.largest.frame <= 1.5 * r.largest.floor;
+  console.log(`placement ≤ ¼ frame: ${okPlace ? 'yes' : 'NO'}; largest ≤ 1.5 × floor: ${okFloor ? 'yes' : 'NO'}; scaling: ${scale <= 12 ? 'yes' : 'NO'}`);
+  await browser.close();
+})();
