@@ -6,7 +6,7 @@ const { setup, toasts } = require('./harness');
 
 const { openPage } = setup();
 let page;
-test('open the page', async () => { page = await openPage(); });
+test('open the page', async () => { page = await openPage({ clock: true }); });
 
 const reset = () => page.evaluate(() => {
   undoStack.length = 0; redoStack.length = 0;

@@ -94,7 +94,7 @@ test('the list dialog shows names, times, counts and reasons, escaped', async ()
 });
 
 test('an empty list and a version that cannot be read', async () => {
-  const page = await openPage({ storage: { quorvel_history: JSON.stringify([{ t: 1, at: 1, name: 'Bad', n: 1, why: '', data: '{broken' }]) } });
+  const page = await openPage({ clock: T0, storage: { quorvel_history: JSON.stringify([{ t: 1, at: 1, name: 'Bad', n: 1, why: '', data: '{broken' }]) } });
   await page.evaluate(() => restoreHistory(0));
   assert.deepEqual((await toasts(page)).map(t => t.text), ['That version could not be read.']);
   await page.evaluate(() => { localStorage.removeItem('quorvel_history'); openHistory(); });
