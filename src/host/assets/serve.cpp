@@ -62,7 +62,16 @@ bool ends_with(std::string_view s, std::string_view tail) {
 namespace {
 size_t utf8_valid_prefix(std::string_view text) {
     size_t i = 0;
-    while (i < text.size()) {
+    const size_t n = text.size();
+    while (i < n) {
+        // Pages are mostly ASCII: skip it eight bytes at a time.
+        while (i + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, text.data() + i, 8);
+            if (w & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= n) break;
         unsigned char c = text[i];
         if (c < 0x80) { ++i; continue; }
         size_t n = utf8_sequence(text, i);
@@ -137,9 +146,9 @@ std::string asset_key(std::string_view candidate) {
 }
 
 std::optional<ResolvedAsset> resolve_asset(const AssetSource& source, const std::string& path) {
-    const std::string candidates[] = {path, path + ".html", path + "/index.html", "index.html"};
-    for (const auto& c : candidates) {
-        std::string key = asset_key(c);
+    // Candidates are made one at a time: nearly every request is found by the first.
+    for (int i = 0; i < 4; ++i) {
+        std::string key = asset_key(i == 0 ? path : i == 1 ? path + ".html" : i == 2 ? path + "/index.html" : "index.html");
         if (auto bytes = source.get(key)) return ResolvedAsset{std::move(key), std::move(*bytes)};
     }
     return std::nullopt;
