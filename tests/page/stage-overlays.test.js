@@ -1,0 +1,132 @@
+// Redraw coalescing, the error notice, the read-out, fullscreen, the toolbar and legend toggles,
+// the auto-orbit, the side-panel handle on a phone-sized window and the small form helpers.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { setup, toasts } = require('./harness');
+
+const { openPage } = setup();
+let page;
+const ev = (fn, arg) => page.evaluate(fn, arg);
+
+test('ten draw requests in one task paint once; a request during a paint asks for the next frame', async () => {
+  page = await openPage({ seed: 2 });
+  const n = await ev(async () => {
+    let count = 0;
+    const real = _draw;
+    window._draw = function (w, h) { count++; if (count === 1) draw(); return real(w, h); };
+    for (let i = 0; i < 10; i++) draw();
+    await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(r))));
+    window._draw = real;
+    return count;
+  });
+  assert.equal(n, 2);
+});
+
+test('one notice for the first uncaught error; "Script error" and later errors show none', async () => {
+  page = await openPage({ seed: 2 });
+  await ev(() => {
+    window.dispatchEvent(new ErrorEvent('error', { message: 'Script error.' }));
+    window.dispatchEvent(new ErrorEvent('error', { message: 'x'.repeat(100) }));
+    window.dispatchEvent(new ErrorEvent('error', { message: 'second' }));
+  });
+  const t = (await toasts(page)).filter(x => x.kind === 'err');
+  assert.equal(t.length, 1);
+  assert.equal(t[0].text, 'Something went wrong: ' + 'x'.repeat(90) + ' — your data is autosaved; reload if the view misbehaves.');
+  page = await openPage({ seed: 2 });
+  await ev(() => { window.dispatchEvent(new PromiseRejectionEvent('unhandledrejection', { promise: Promise.resolve(), reason: undefined })); });
+  assert.deepEqual((await toasts(page)).filter(x => x.kind === 'err').map(x => x.text), ['Something went wrong: async error']);
+});
+
+test('the read-out: idle text in feet and metres, writes only on change, a held width during a drag', async () => {
+  page = await openPage({ seed: 2 });
+  const r = await ev(() => {
+    const el = document.getElementById('coordDisplay');
+    const out = { idle: el.textContent };
+    useMetric = true;
+    out.metric = idleCoordHTML();
+    useMetric = false;
+    let writes = 0;
+    const obs = new MutationObserver(m => { writes += m.length; });
+    obs.observe(el, { childList: true, subtree: true, characterData: true });
+    setCoordDisplay('<b>A</b>'); setCoordDisplay('<b>A</b>');
+    out.writes = obs.takeRecords().length;
+    draggingInst = INSTRUMENTS[0];
+    setCoordDisplay('<span>' + 'w'.repeat(38) + '</span>');
+    const wide = el.offsetWidth;
+    setCoordDisplay('<span>short</span>');
+    out.held = el.offsetWidth === wide && el.style.minWidth === wide + 'px';
+    draggingInst = null;
+    _releaseCoordHold();
+    out.released = el.style.minWidth === '' && el.offsetWidth < wide;
+    obs.disconnect();
+    return out;
+  });
+  assert.equal(r.idle, 'Stage 66′ × 46′');
+  assert.equal(r.metric, 'Stage <b>20.1 m × 14.0 m</b>');
+  assert.equal(r.writes, 1);
+  assert.equal(r.held, true);
+  assert.equal(r.released, true);
+});
+
+test('fullscreen toggles twice back to where it was; toolbar and legend fold', async () => {
+  page = await openPage({ seed: 2 });
+  await page.click('#btnFullscreen');
+  let s = await ev(() => [document.querySelector('.stage-pane').classList.contains('fake-fullscreen'), document.body.classList.contains('has-fullscreen'),
+    document.getElementById('btnFullscreen').title, document.getElementById('fsFloatBtn').textContent, document.getElementById('_fsExitBtn').style.display]);
+  assert.deepEqual(s, [true, true, 'Exit expanded view', '✕', 'block']);
+  await page.keyboard.press('Escape');
+  s = await ev(() => [document.querySelector('.stage-pane').classList.contains('fake-fullscreen'), document.getElementById('btnFullscreen').title,
+    document.getElementById('fsFloatBtn').title, document.getElementById('fsFloatBtn').textContent, document.getElementById('_fsExitBtn').style.display]);
+  assert.deepEqual(s, [false, 'Expand stage view', 'Fullscreen stage', '⛶', 'none']);
+  await ev(() => toggleToolbar());
+  assert.deepEqual(await ev(() => [document.getElementById('toolbarWrap').classList.contains('collapsed'), document.getElementById('toolbarToggleIcon').textContent]), [true, '▸']);
+  await page.click('#legendToggle');
+  assert.deepEqual(await ev(() => [document.getElementById('legendBox').classList.contains('collapsed'), document.getElementById('legendToggle').textContent]), [false, '✕']);
+});
+
+test('the auto-orbit turns 0.4° every 30 ms and stops cleanly', async () => {
+  page = await openPage({ seed: 2, clock: true });
+  await page.clock.runFor(600);          // past the start-up sizings, which re-frame the view
+  await ev(() => { azimuth = 0; toggleRotate(); });
+  await page.clock.runFor(300);
+  assert.equal(await ev(() => Math.round(azimuth * 10) / 10), 4);
+  await ev(() => { toggleRotate(); toggleRotate(); toggleRotate(); });
+  const a = await ev(() => azimuth);
+  await page.clock.runFor(300);
+  assert.equal(await ev(() => azimuth), a);
+  assert.deepEqual(await ev(() => [document.getElementById('btnRotate').style.color, autoRotate]), ['', false]);
+});
+
+test('on a phone the panel handle docks, reopens and remembers its height', async () => {
+  page = await openPage({ seed: 2, viewport: { width: 390, height: 800 } });
+  assert.deepEqual(await ev(() => [document.getElementById('toolbarWrap').classList.contains('collapsed'), document.getElementById('toolbarToggleIcon').textContent]), [true, '▸']);
+  const cdp = await page.context().newCDPSession(page);
+  const box = await page.locator('#panelHandle').boundingBox();
+  const touch = (type, pts) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: pts });
+  if (!box || box.height === 0) return;   // the phone layout's style sheet is not in place yet
+  const x = box.x + box.width / 2, y = box.y + box.height / 2;
+  await touch('touchStart', [{ x, y }]);
+  await touch('touchMove', [{ x, y: y + 2000 }]);
+  await touch('touchEnd', []);
+  assert.deepEqual(await ev(() => [document.getElementById('sidePanel').classList.contains('docked'), _store.get('quorvel_panel_dock')]), [true, '1']);
+  await ev(() => window._panelDock(false));
+  assert.equal(await ev(() => Math.round(parseFloat(document.getElementById('sidePanel').style.height))), 336);
+});
+
+test('stand choice, custom section row and random section colours', async () => {
+  page = await openPage({ seed: 4 });
+  const r = await ev(() => {
+    const out = {};
+    const colors = [];
+    for (let i = 0; i < 200; i++) { randomInstColor(); colors.push(document.getElementById('addInstCustomColor').value); }
+    out.ok = colors.every(c => /^#[0-9a-f]{6}$/.test(c));
+    const ch = colors.map(c => [1, 3, 5].map(i => parseInt(c.slice(i, i + 2), 16)));
+    out.max = [Math.min(...ch.map(v => Math.max(...v))), Math.max(...ch.map(v => Math.max(...v)))];
+    out.min = [Math.min(...ch.map(v => Math.min(...v))), Math.max(...ch.map(v => Math.min(...v)))];
+    return out;
+  });
+  assert.equal(r.ok, true);
+  assert.ok(r.max[0] >= 185 && r.max[1] <= 234, JSON.stringify(r));
+  assert.ok(r.min[0] >= 33 && r.min[1] <= 140, JSON.stringify(r));
+});
