@@ -12,6 +12,7 @@
 #include "context/host_context.h"
 #include "framework/builder.h"
 #include "framework/run.h"
+#include "framework/trace.h"
 #include "menu.h"
 #include "plugins/plugins.h"
 
@@ -47,6 +48,7 @@ void* context_thread_main(void* arg) {
 HostContext context_thread_body(AssetTable table) { return build_host_context(std::move(table)); }
 
 void run() {
+    trace_point("start-up");
     Builder builder = Builder::with_defaults();
     builder.plugin(make_dialog_plugin());
     builder.plugin(make_fs_plugin());
@@ -62,6 +64,7 @@ void run() {
     pthread_attr_destroy(&attr);
     if (rc != 0) throw std::runtime_error(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
     pthread_join(handle, nullptr);
+    trace_point("context built");
     if (!thread.result) {
         std::fputs("quorvel: failed to build the host context\n", stderr);
         std::fflush(stdout);

@@ -23,6 +23,7 @@
 #include "framework/channel.h"
 #include "framework/json.h"
 #include "framework/run.h"
+#include "framework/trace.h"
 
 namespace quorvel {
 
@@ -103,13 +104,16 @@ private:
 // --- start-up ---------------------------------------------------------------------------
 
 std::string GtkHost::start() {
+    trace_point("host run");
     if (!gtk_init_check(nullptr, nullptr)) return "cannot open the display (is DISPLAY set?)";
+    trace_point("toolkit ready");
     if (context_.config.windows.empty()) return "no window is configured";
     serve_ = ServeSettings{hosts::kOrigin, context_.config.security.csp};
     channel_ = std::make_unique<CommandChannel>(builder_, context_, *this, home_folder());
 
     web_context_ = make_web_context();
     make_window();
+    trace_point("window shown");
 
     // The setup hook runs once, on the main thread, after the window exists.
     try {
@@ -117,6 +121,7 @@ std::string GtkHost::start() {
     } catch (const std::exception& e) {
         host_fatal(std::string("the setup hook failed: ") + e.what());
     }
+    trace_point("menu ready");
     gtk_main();
     std::fflush(stdout);
     std::exit(0);
@@ -259,12 +264,7 @@ struct SchemeTask {
 
 void GtkHost::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
     auto* host = static_cast<GtkHost*>(self);
-    if (std::getenv("QUORVEL_REPORT_LOAD")) {
-        timespec ts;
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        std::fprintf(stderr, "quorvel: request %s at %.3f ms\n", webkit_uri_scheme_request_get_uri(request),
-                     ts.tv_sec * 1e3 + ts.tv_nsec / 1e6);
-    }
+    trace_point(webkit_uri_scheme_request_get_uri(request));
     // The asset is resolved and decoded on a worker thread; the answer goes out on this one.
     auto* task_data = new SchemeTask{host, webkit_uri_scheme_request_get_uri(request), {}};
     GTask* task = g_task_new(request, nullptr,
@@ -380,20 +380,14 @@ gboolean GtkHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
 
 void GtkHost::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
     auto* host = static_cast<GtkHost*>(self);
-    if (std::getenv("QUORVEL_REPORT_LOAD")) {
-        timespec ts;
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        std::fprintf(stderr, "quorvel: load event %d at %.3f ms\n", int(event), ts.tv_sec * 1e3 + ts.tv_nsec / 1e6);
-    }
+    static const char* const kLoadEvents[] = {"load started", "load redirected", "load committed", "load finished"};
+    if (event != WEBKIT_LOAD_FINISHED) trace_point(kLoadEvents[event]);
     if (event == WEBKIT_LOAD_COMMITTED) {
         // A new document: the listeners of the old one are gone.
         host->channel_->events().forget(host->main_settings().label);
         if (!host->on_origin(webkit_web_view_get_uri(view))) webkit_web_view_load_uri(view, host->start_uri().c_str());
-    } else if (event == WEBKIT_LOAD_FINISHED && std::getenv("QUORVEL_REPORT_LOAD")) {
-        timespec ts;
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        std::fprintf(stderr, "quorvel: load finished at %.3f ms\n", ts.tv_sec * 1e3 + ts.tv_nsec / 1e6);
-        std::fflush(stderr);
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+        trace_point("load finished");
     }
 }
 
