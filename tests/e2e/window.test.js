@@ -51,12 +51,18 @@ test('the host window on the embedded page', async (t) => {
   });
 
   await t.test('the window never navigates away from the host origin', async () => {
+    const marker = await s.exec(`return window.__stay = Math.random()`);
     for (const url of [foreign, 'about:blank', 'data:text/html,<title>x</title>']) {
       try { await s.navigate(url); } catch (_) { /* the refused load may be reported as an error */ }
+      // The view names the requested address until the refusal comes back; the document stays.
+      await s.waitFor(`return location.href.startsWith('quorvel://localhost/')`, 3000);
+      await s.waitFor(`return window.__stay === arguments[0]`, 3000, marker);
+      assert.equal(await s.title(), 'Quorvel — Orchestral Recording', url);
       assert.match(await s.url(), /^quorvel:\/\/localhost\//, url);
     }
     await s.exec('window.location.href = arguments[0]', foreign);
     await new Promise((r) => setTimeout(r, 500));
+    assert.equal(await s.exec('return window.__stay'), marker, 'the page itself cannot leave either');
     assert.match(await s.url(), /^quorvel:\/\/localhost\//);
     assert.equal(hits, 0);
     assert.equal(await s.exec('return typeof window.QuorvelNative'), 'object');
