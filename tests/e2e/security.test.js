@@ -2,7 +2,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { openHost } = require('./lib/host');
+const fs = require('node:fs');
+const path = require('node:path');
+const { openHost, tempHome } = require('./lib/host');
 
 // Posts a raw call on the channel and reports "ok: <value>" or "refused: <reason>".
 const RAW_CALL = `
@@ -14,7 +16,10 @@ const RAW_CALL = `
   });`;
 
 test('page calls pass the invoke key and the grant', async (t) => {
-  const host = await openHost();
+  const home = tempHome();
+  const openerLog = path.join(home, 'opened');
+  const host = await openHost({ home, env: { QUORVEL_TEST_OPENER_LOG: openerLog } });
+  const opened = () => (fs.existsSync(openerLog) ? fs.readFileSync(openerLog, 'utf8').split('\n').filter(Boolean) : []);
   t.after(() => host.close());
   const s = host.session;
 
@@ -58,6 +63,24 @@ test('page calls pass the invoke key and the grant', async (t) => {
       const out = await s.exec(`return window.QuorvelNative.openExternal(arguments[0]).then(() => 'opened', e => 'refused: ' + e)`, url);
       assert.match(out, /^refused: not allowed to open url/, url);
     }
+  });
+
+  await t.test('addresses on the two sites open in the system browser, also from links', async () => {
+    assert.equal(await s.exec(`return window.QuorvelNative.openExternal('https://www.quorvel.app/terms').then(() => 'opened')`), 'opened');
+    await s.exec(`
+      for (const [href, target] of [['https://velmarsund.com/contact', '_blank'], ['https://velmarsund.com/same', ''],
+                                    ['/index.html', '_blank']]) {
+        const a = document.createElement('a');
+        a.href = href; a.target = target;
+        a.innerHTML = '<span>link</span>';
+        a.addEventListener('click', e => { if (!e.defaultPrevented) e.preventDefault(); });
+        document.body.appendChild(a);
+        a.firstChild.click();
+        a.remove();
+      }`);
+    await new Promise((r) => setTimeout(r, 500));
+    assert.deepEqual(opened(), ['https://www.quorvel.app/terms', 'https://velmarsund.com/contact']);
+    assert.match(await s.url(), /^quorvel:\/\/localhost\//);
   });
 
   await t.test('alert and confirm become refused requests', async () => {

@@ -189,14 +189,13 @@ void PickedFileScope::add_file(const std::string& path) {
 
 void PickedFileScope::add_folder(const std::string& path, bool recursive) {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const std::string& base : {normalize_path(path), prepared_path(path).value_or(normalize_path(path))}) {
-        PathPattern p = PathPattern::literal(base);
-        // A literal folder followed by one wildcard component or "**".
-        std::string tail = recursive ? "/**" : "/*";
-        PathPattern q = PathPattern::compile("$HOME" + tail, base);
-        folder_patterns_.push_back(q);
-        (void)p;
-    }
+    // The folder is taken literally (as the "$HOME" part of a pattern), then one wildcard
+    // component for its direct entries or "**" for everything below it.
+    const std::string tail = recursive ? "$HOME/**" : "$HOME/*";
+    const std::string plain = normalize_path(path);
+    folder_patterns_.push_back(PathPattern::compile(tail, plain));
+    if (auto prepared = prepared_path(path); prepared && *prepared != plain)
+        folder_patterns_.push_back(PathPattern::compile(tail, *prepared));
 }
 
 bool PickedFileScope::allows(const std::vector<std::string>& forms) const {
