@@ -4,10 +4,12 @@
 
 #include <set>
 
+#include "assets/packer.h"
 #include "context/host_context.h"
 #include "framework/z85.h"
 #include "menu.h"
 #include "plugins/plugins.h"
+#include "startup.h"
 
 namespace quorvel {
 namespace {
@@ -299,6 +301,43 @@ TEST(NativeMenu, Accelerators) {
     }
     for (const char* ok : {"menu", "my-event", "a/b:c_d", "m\xC3\xA9nu"}) EXPECT_TRUE(valid_event_name(ok)) << ok;
     for (const char* bad : {"", "a b", "a.b", "a*"}) EXPECT_FALSE(valid_event_name(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+TEST(ContextThread, BuildsTheContextFromTheTableMovedIn) {
+    auto ctx = build_context_on_thread(table_from_packed(pack_table({{"/index.html", {'<', 'p', '>'}}})));
+    ASSERT_TRUE(ctx);
+    EXPECT_EQ(ctx->config.product_name, "Quorvel");
+    EXPECT_EQ(ctx->product.description, "Quorvel \u2014 3D orchestral mic plotting");
+    EXPECT_EQ(ctx->grant.operation_count(), 100u);
+    EXPECT_TRUE(ctx->assets->get("/index.html"));
+    EXPECT_TRUE(ctx->default_window_icon);
+    EXPECT_FALSE(ctx->scripts.core.empty());
+}
+
+TEST(ContextThread, FailuresAndTheirTexts) {
+    // The body fails: the thread's error is reported and nothing comes back.
+    testing::internal::CaptureStderr();
+    auto none = build_context_on_thread(AssetTable(), kContextThreadStack, [](AssetTable) -> HostContext {
+        parse_semver("1.0");
+        return {};
+    });
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(none);
+    EXPECT_EQ(err, "thread 'quorvel-context' failed: invalid version text \"1.0\"\n");
+
+    // The system refuses the thread.
+    try {
+        build_context_on_thread(AssetTable(), size_t(1) << 62);
+        FAIL() << "a thread with that stack cannot exist";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("unable to create thread with 8MiB stack: ", 0), 0u) << e.what();
+    }
 }
 
 }  // namespace

@@ -110,7 +110,5 @@ HostConfig build_host_config();
 
 // Called once, on the context thread.
 HostContext build_host_context(AssetTable table);
-// The body of the start-up thread: builds the context from the table moved into it.
-HostContext context_thread_body(AssetTable table);
 
 }  // namespace quorvel

@@ -109,6 +109,7 @@ std::string GtkHost::start() {
     trace_point("toolkit ready");
     if (context_.config.windows.empty()) return "no window is configured";
     serve_ = ServeSettings{hosts::kOrigin, context_.config.security.csp};
+    context_.assets->setup();
     channel_ = std::make_unique<CommandChannel>(builder_, context_, *this, home_folder());
 
     web_context_ = make_web_context();

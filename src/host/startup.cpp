@@ -1,0 +1,51 @@
+#include "startup.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace quorvel {
+
+HostContext context_thread_body(AssetTable table) { return build_host_context(std::move(table)); }
+
+namespace {
+
+struct ContextThread {
+    AssetTable table;  // moved in
+    std::function<HostContext(AssetTable)> body;
+    std::optional<HostContext> result;  // moved out through the join
+};
+
+void* context_thread_main(void* arg) {
+    auto* t = static_cast<ContextThread*>(arg);
+    pthread_setname_np(pthread_self(), kContextThreadName);
+    try {
+        t->result.emplace(t->body(std::move(t->table)));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "thread '%s' failed: %s\n", kContextThreadName, e.what());
+    } catch (...) {
+        std::fprintf(stderr, "thread '%s' failed\n", kContextThreadName);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<HostContext> build_context_on_thread(AssetTable table, size_t stack_bytes,
+                                                   std::function<HostContext(AssetTable)> body) {
+    ContextThread thread{std::move(table), std::move(body), std::nullopt};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    int rc = pthread_attr_setstacksize(&attr, stack_bytes);
+    pthread_t handle;
+    if (rc == 0) rc = pthread_create(&handle, &attr, context_thread_main, &thread);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) throw std::runtime_error(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
+    pthread_join(handle, nullptr);
+    return std::move(thread.result);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,25 @@
+// The context thread: a named thread with an 8 MiB stack that builds the host context from the
+// asset table moved into it and hands the context back through the join.
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <optional>
+
+#include "assets/asset_table.h"
+#include "context/host_context.h"
+
+namespace quorvel {
+
+constexpr size_t kContextThreadStack = 8 * 1024 * 1024;
+constexpr const char* kContextThreadName = "quorvel-context";
+
+HostContext context_thread_body(AssetTable table);
+
+// Spawns the thread and joins it. Throws std::runtime_error ("unable to create thread with 8MiB
+// stack: " and the system's reason) when the system refuses the thread; gives nothing when the
+// body failed (its error is reported on standard error as the thread ends).
+std::optional<HostContext> build_context_on_thread(
+    AssetTable table, size_t stack_bytes = kContextThreadStack,
+    std::function<HostContext(AssetTable)> body = context_thread_body);
+
+}  // namespace quorvel
