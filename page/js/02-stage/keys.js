@@ -34,6 +34,15 @@ function _nudgeRecord(key, t, makeEntry) {
   _nudgeAt = t;
 }
 
+// A single chair or microphone: one burst entry, then a 0.1 ft-snapped step inside the stage.
+function _nudgeOne(it, kind, zMin, dx, dz, t) {
+  _nudgeRecord(kind + '_' + it.id, t, function () { return { type: 'move', kind: kind, id: it.id, x: it.x, z: it.z }; });
+  it.x = _stepToward(it.x, dx, -33, 33, 0.1);
+  it.z = _stepToward(it.z, dz, zMin, 46, 0.1);
+  draw();
+  _nudgeRerender();
+}
+
 function nudgeSelection(event) {
   const dir = _NUDGE_DIR[event && event.key] || [0, 0];
   const step = event && event.shiftKey ? 0.1 : 0.5;
@@ -45,7 +54,7 @@ function nudgeSelection(event) {
     const key = 'multi:' + Array.from(multiMicIds).join(',') + '|' + Array.from(multiInstIds).join(',');
     _nudgeRecord(key, t, function () {
       const moves = [];
-      for (const id of multiMicIds) { const m = _micOf(id); if (m) moves.push({ kind: 'mic', id: id, x: m.x, z: m.z }); }
+      for (const id of multiMicIds) { const m = _micById(id); if (m) moves.push({ kind: 'mic', id: id, x: m.x, z: m.z }); }
       for (const id of multiInstIds) { const c = _instById(id); if (c) moves.push({ kind: 'inst', id: id, x: c.x, z: c.z }); }
       return moves.length ? { type: 'move-group', moves: moves } : null;
     });
@@ -58,23 +67,15 @@ function nudgeSelection(event) {
   if (selectedInstId != null) {
     const c = _instById(selectedInstId);
     if (!c) return false;
-    _nudgeRecord('inst_' + c.id, t, function () { return { type: 'move', kind: 'inst', id: c.id, x: c.x, z: c.z }; });
-    c.x = _stepToward(c.x, dx, -33, 33, 0.1);
-    c.z = _stepToward(c.z, dz, 0, 46, 0.1);
-    draw();
-    _nudgeRerender();
+    _nudgeOne(c, 'inst', 0, dx, dz, t);
     setCoordDisplay(_instReadout(c));
     return true;
   }
   if (selectedId != null) {
-    const m = _micOf(selectedId);
+    const m = _micById(selectedId);
     if (!m) return false;
-    _nudgeRecord('mic_' + m.id, t, function () { return { type: 'move', kind: 'mic', id: m.id, x: m.x, z: m.z }; });
-    m.x = _stepToward(m.x, dx, -33, 33, 0.1);
-    m.z = _stepToward(m.z, dz, -44, 46, 0.1);
+    _nudgeOne(m, 'mic', -44, dx, dz, t);
     if (m.id === editingId && typeof _syncEditPosFields === 'function') _syncEditPosFields(m);
-    draw();
-    _nudgeRerender();
     setCoordDisplay(_micReadout(m));
     return true;
   }

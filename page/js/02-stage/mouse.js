@@ -21,7 +21,7 @@ function _limitGroupStep(dx, dz) {
     if (dz < 0) lowZ = Math.max(lowZ, Math.min(0, zMin - z));
     if (dz > 0) highZ = Math.min(highZ, Math.max(0, 46 - z));
   }
-  for (const id of multiMicIds) { const m = _micOf(id); if (m) limit(m.x, m.z, -44); }
+  for (const id of multiMicIds) { const m = _micById(id); if (m) limit(m.x, m.z, -44); }
   for (const id of multiInstIds) { const c = _instById(id); if (c) limit(c.x, c.z, 0); }
   return { sx: dx < 0 ? Math.max(dx, lowX) : Math.min(dx, highX), sz: dz < 0 ? Math.max(dz, lowZ) : Math.min(dz, highZ) };
 }
@@ -30,7 +30,7 @@ function _limitGroupStep(dx, dz) {
 // behind where they stood.
 function _moveGroup(sx, sz, snap) {
   for (const id of multiMicIds) {
-    const m = _micOf(id);
+    const m = _micById(id);
     if (!m) continue;
     m.x = snap ? _stepToward(m.x, sx, -Infinity, Infinity, 0.1) : m.x + sx;
     m.z = snap ? _stepToward(m.z, sz, -Infinity, Infinity, 0.1) : m.z + sz;
@@ -63,7 +63,7 @@ function _endGroupDrag() {
   const moves = [];
   let anyMic = false, anyInst = false;
   for (const id of multiMicIds) {
-    const m = _micOf(id), s = multiDragStartPositions.get(id);
+    const m = _micById(id), s = multiDragStartPositions.get(id);
     anyMic = true;
     if (m && s && (m.x !== s.x || m.z !== s.z)) moves.push({ kind: 'mic', id: id, x: s.x, z: s.z });
   }

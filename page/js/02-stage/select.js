@@ -112,16 +112,10 @@ function _instById(id) {
   return null;
 }
 
-function _micOf(id) {
-  if (id == null) return null;
-  for (const m of mics) if (m.id === id) return m;
-  return null;
-}
-
 function snapshotGroupDragStart() {
   multiDragStartPositions.clear();
   for (const id of multiMicIds) {
-    const m = _micOf(id);
+    const m = _micById(id);
     if (m) multiDragStartPositions.set(id, { x: m.x, z: m.z });
   }
   for (const id of multiInstIds) {
@@ -171,7 +165,7 @@ function updateMultiSelectionBar() {
   if (n === 0) { hideSelectionBar(); return; }
   if (n === 1) {
     if (multiMicIds.size) {
-      const m = _micOf(multiMicIds.values().next().value);
+      const m = _micById(multiMicIds.values().next().value);
       if (m) showSelectionBar('Microphone', _micBarName(m));
     } else {
       const c = _instById(multiInstIds.values().next().value);
@@ -312,7 +306,7 @@ function deleteSelected() {
     return;
   }
   if (selectedId != null) {
-    const m = _micOf(selectedId);
+    const m = _micById(selectedId);
     const entry = m ? { type: 'delete-mic', mic: Object.assign({}, m) } : null;
     if (entry) pushUndo(entry);
     const id = selectedId;
