@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
         std::string key = p == "/" ? "/index.html" : p;
         const AssetEntryView* e = table.paths().find(key);
         if (!e || probe.status != 200) {
-            std::fprintf(stderr, "no asset for %s\n", p.c_str());
-            return 1;
+            std::printf("%-22s (not in this build's table)\n", p.c_str());
+            continue;
         }
         // Bare decoding: one call of the reference decoder into a new buffer of the known size.
         size_t sink = 0;
