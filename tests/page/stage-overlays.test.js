@@ -102,9 +102,12 @@ test('on a phone the panel handle docks, reopens and remembers its height', asyn
   page = await openPage({ seed: 2, viewport: { width: 390, height: 800 } });
   assert.deepEqual(await ev(() => [document.getElementById('toolbarWrap').classList.contains('collapsed'), document.getElementById('toolbarToggleIcon').textContent]), [true, '▸']);
   const cdp = await page.context().newCDPSession(page);
+  // The phone layout shows the handle; without it in place, show it here.
+  await ev(() => { const h = document.getElementById('panelHandle'); if (getComputedStyle(h).display === 'none') h.style.display = 'flex'; });
+  await page.locator('#panelHandle').scrollIntoViewIfNeeded();
   const box = await page.locator('#panelHandle').boundingBox();
   const touch = (type, pts) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: pts });
-  if (!box || box.height === 0) return;   // the phone layout's style sheet is not in place yet
+  assert.ok(box && box.height > 0 && box.x + box.width / 2 < 390, JSON.stringify(box));
   const x = box.x + box.width / 2, y = box.y + box.height / 2;
   await touch('touchStart', [{ x, y }]);
   await touch('touchMove', [{ x, y: y + 2000 }]);
