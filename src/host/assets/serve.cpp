@@ -118,6 +118,7 @@ std::string percent_decode(std::string_view text) {
             bytes += text[i];
         }
     }
+    if (utf8_valid(bytes)) return bytes;
     return utf8_sanitize(bytes);
 }
 
