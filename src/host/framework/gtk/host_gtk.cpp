@@ -366,9 +366,10 @@ gboolean GtkHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         std::string u = uri ? uri : "";
-        // The window stays on the host's origin; the page's own srcdoc frames may load (a
-        // top-level document can never be about:srcdoc).
-        if (host->on_origin(uri) || u == "about:srcdoc") {
+        // The window stays on the host's origin; the page's own srcdoc frames and blobs of its
+        // own origin may load (a top-level document can never be about:srcdoc).
+        const bool own_blob = u.rfind("blob:", 0) == 0 && host->on_origin(u.c_str() + 5);
+        if (host->on_origin(uri) || u == "about:srcdoc" || own_blob) {
             webkit_policy_decision_use(decision);
         } else {
             std::fprintf(stderr, "quorvel: navigation to %s refused\n", u.c_str());
