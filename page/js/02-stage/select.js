@@ -260,12 +260,7 @@ function rotateSelectedInst(deg) {
 // A deletion notice whose "Undo" takes back that deletion only: once another entry has been
 // recorded (or this one undone) the button does nothing.
 function _undoToast(text, entry) {
-  toast(text, 'info', 5000, { label: 'Undo', onClick: function () {
-    try {
-      if (typeof _undoToastAction === 'function') _undoToastAction(entry);
-      else if (undoStack[undoStack.length - 1] === entry) undo();
-    } catch (e) { /* ignored */ }
-  } });
+  toast(text, 'info', 5000, _undoAction(entry));
 }
 
 function deleteSelected() {
