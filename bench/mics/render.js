@@ -30,20 +30,33 @@ const SIZES = [500, 5000];
     }));
     const sets = {};
     for (const n of sizes) sets[n] = make(n);
-    const time = (n, fn) => { mics = sets[n]; const t0 = performance.now(); fn(); document.body.offsetHeight; return performance.now() - t0; };
+    // Script time (building the markup) and the layout the browser then does for it.
+    // Each timed render replaces a render of the same size, as a re-render after an edit does.
+    const time = (n, fn) => {
+      mics = sets[n];
+      fn(); document.body.offsetHeight;
+      const t0 = performance.now(); fn();
+      const t1 = performance.now(); document.body.offsetHeight;
+      return [t1 - t0, performance.now() - t1];
+    };
     switchTab('export');   // both panes laid out the way the user sees them in turn
     const t = {};
-    for (const n of sizes) t[n] = { list: [], table: [] };
+    for (const n of sizes) t[n] = { list: [], table: [], tableScript: [], tableLayout: [] };
     for (let r = 0; r < rounds + 2; r++) {
       for (const n of sizes) {            // interleaved, so that noise hits both sizes alike
         const l = time(n, renderMicList);
         const tb = time(n, renderInputTable);
-        if (r >= 2) { t[n].list.push(l); t[n].table.push(tb); }   // two warm-up rounds
+        if (r >= 2) {                     // two warm-up rounds
+          t[n].list.push(l[0] + l[1]); t[n].table.push(tb[0] + tb[1]);
+          t[n].tableScript.push(tb[0]); t[n].tableLayout.push(tb[1]);
+        }
       }
     }
     const med = a => { const s = a.slice().sort((x, y) => x - y); return s[s.length >> 1]; };
     const out = {};
-    for (const n of sizes) out[n] = { list: med(t[n].list), table: med(t[n].table) };
+    for (const n of sizes) {
+      out[n] = { list: med(t[n].list), table: med(t[n].table), tableScript: med(t[n].tableScript), tableLayout: med(t[n].tableLayout) };
+    }
     return out;
   }, { sizes: SIZES, rounds: ROUNDS });
 
@@ -52,6 +65,8 @@ const SIZES = [500, 5000];
   console.log(`${'median of ' + ROUNDS}`.padEnd(16) + `${(a + ' mics').padStart(12)} ${(b + ' mics').padStart(13)}   ratio (goal ≤ 12)`);
   row('Mic List', result[a].list, result[b].list);
   row('Input List', result[a].table, result[b].table);
+  row('  its script', result[a].tableScript, result[b].tableScript);
+  row('  its layout', result[a].tableLayout, result[b].tableLayout);
   row('both', result[a].list + result[a].table, result[b].list + result[b].table);
   await browser.close();
 })();
