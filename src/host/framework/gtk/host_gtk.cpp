@@ -113,6 +113,7 @@ std::string GtkHost::start() {
     channel_ = std::make_unique<CommandChannel>(builder_, context_, *this, home_folder());
 
     web_context_ = make_web_context();
+    trace_point("web context ready");
     make_window();
     trace_point("window shown");
 
@@ -229,6 +230,7 @@ void GtkHost::make_window() {
                                          options_.automation ? TRUE : FALSE, nullptr));
     g_object_unref(ucm);
     g_object_unref(settings);
+    trace_point("web view created");
     GdkRGBA bg{w.background.r / 255.0, w.background.g / 255.0, w.background.b / 255.0, w.background.a / 255.0};
     webkit_web_view_set_background_color(view_, &bg);
 
@@ -251,6 +253,7 @@ void GtkHost::make_window() {
     g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
     webkit_web_view_load_uri(view_, start_uri().c_str());
+    trace_point("page requested");
     gtk_widget_show_all(window_);
     gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
