@@ -40,4 +40,24 @@ test('menu accelerators and the focused web view', async (t) => {
     assert.equal(await s.exec(`return window.__events.includes('ai')`), false);
     assert.equal(await s.exec(`return window.__calls.includes('ai:mics')`), false);
   });
+
+  await t.test('a text field keeps its keys, and each key reaches the page once', async () => {
+    await s.exec(`
+      window.__keys = [];
+      document.addEventListener('keydown', e => window.__keys.push(e.key));
+      const field = document.createElement('textarea');
+      field.id = '__field';
+      field.style = 'position:fixed;top:40px;left:40px;z-index:2147483647';
+      document.body.appendChild(field);
+      field.focus();`);
+    await pressKey(pid, 'q');
+    await pressKey(pid, 'w');
+    await s.waitFor(`return document.getElementById('__field').value === 'qw'`, 5000);
+    await pressKey(pid, 'ctrl+z');
+    await s.waitFor(`return document.getElementById('__field').value === ''`, 5000);
+    await pressKey(pid, 'shift+F7');  // a key nobody handles
+    await sleep(500);
+    assert.deepEqual(await s.exec(`return window.__keys`), ['q', 'w', 'Control', 'z', 'Shift', 'F7']);
+    assert.equal(await s.exec(`return window.__events.includes('undo')`), false);
+  });
 });

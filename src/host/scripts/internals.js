@@ -40,6 +40,22 @@
     if (fn) fn(data);
   }
 
+  // Undo and redo inside a text field belong to the field. The engine leaves these keys to the
+  // window, whose menu would take them for the page's own Undo; so a text field that nobody
+  // else handled the key for runs its own undo here, which keeps the key in the page.
+  window.addEventListener('keydown', function (e) {
+    if (e.defaultPrevented || !e.ctrlKey || e.altKey || e.metaKey) return;
+    var key = e.key.toLowerCase();
+    var command = key === 'z' ? (e.shiftKey ? 'redo' : 'undo') : key === 'y' && !e.shiftKey ? 'redo' : null;
+    if (!command) return;
+    var t = e.target;
+    var editable = t && (t.isContentEditable || t.tagName === 'TEXTAREA' ||
+      (t.tagName === 'INPUT' && /^(text|search|url|tel|email|password|number|)$/i.test(t.type || '')));
+    if (!editable || t.readOnly || t.disabled) return;
+    document.execCommand(command);
+    e.preventDefault();
+  }, false);
+
   Object.defineProperty(window, '__QUORVEL_INTERNALS__', {
     value: Object.freeze({
       invoke: invoke,

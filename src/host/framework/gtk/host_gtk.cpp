@@ -402,9 +402,13 @@ gboolean GtkHost::on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) 
     GtkWindow* window = GTK_WINDOW(widget);
     // The focused web view first, so that text fields and the page's own shortcuts keep their
     // keys; what it leaves alone goes to the menu's accelerators and mnemonics.
-    if (gtk_window_propagate_key_event(window, event)) return TRUE;
-    if (gtk_window_activate_key(window, event)) return TRUE;
-    return gtk_bindings_activate_event(G_OBJECT(window), event);
+    // The web view answers asynchronously: a key its page leaves alone comes back here once
+    // more, and the web view lets it pass the second time.
+    if (!gtk_window_propagate_key_event(window, event) && !gtk_window_activate_key(window, event))
+        gtk_bindings_activate_event(G_OBJECT(window), event);
+    // Never fall through to the window's own handler: it would hand the key to the web view
+    // again, which would send it to the page again, without end.
+    return TRUE;
 }
 
 // --- menus ----------------------------------------------------------------------------------
