@@ -3,25 +3,11 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup } = require('./harness.js');
+const { setup, openHeld, lastToast, allToasts } = require('./harness.js');
 
 const { openPage } = setup();
 
-// Records every toast the page shows and holds the page's timers still, so that on a busy
-// machine no notice leaves before it is read or its button pressed.
-async function open(opts) {
-  const page = await openPage(opts);
-  await page.evaluate(() => {
-    window.__toasts = [];
-    const show = toast;
-    window.toast = (m, k = 'info', ms = 3000, a) => { window.__toasts.push({ kind: k, text: String(m) }); return show(m, k, ms, a); };
-  });
-  await page.clock.install();
-  await page.clock.pauseAt(Date.now() + 3600e3);
-  return page;
-}
-const lastToast = page => page.evaluate(() => window.__toasts[window.__toasts.length - 1]);
-const allToasts = page => page.evaluate(() => window.__toasts);
+const open = opts => openHeld(openPage, opts);
 
 const storedHalls = list => ({ quorvel_halls: JSON.stringify(list) });
 const stored = page => page.evaluate(() => loadHalls().map(h => [h.id, h.name]));

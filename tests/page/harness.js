@@ -112,6 +112,23 @@ function setup() {
   return { openPage, get baseURL() { return baseURL; } };
 }
 
+// Opens the page, records every toast it shows from then on, and holds the page's timers still
+// (a fake clock paused an hour ahead), so that on a busy machine no notice leaves before it is
+// read or its button pressed. Advance time with page.clock.runFor(ms).
+async function openHeld(openPage, opts) {
+  const page = await openPage(opts);
+  await page.evaluate(() => {
+    window.__toasts = [];
+    const show = toast;
+    window.toast = (m, k = 'info', ms = 3000, a) => { window.__toasts.push({ kind: k, text: String(m) }); return show(m, k, ms, a); };
+  });
+  await page.clock.install();
+  await page.clock.pauseAt(Date.now() + 3600e3);
+  return page;
+}
+const lastToast = page => page.evaluate(() => window.__toasts[window.__toasts.length - 1]);
+const allToasts = page => page.evaluate(() => window.__toasts);
+
 // The toasts on screen, as { kind, text } records.
 async function toasts(page) {
   return page.$$eval('#toast-container .toast', els => els.map(e => ({
@@ -121,4 +138,4 @@ async function toasts(page) {
   })));
 }
 
-module.exports = { setup, toasts };
+module.exports = { setup, toasts, openHeld, lastToast, allToasts };
