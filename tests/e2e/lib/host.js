@@ -88,6 +88,7 @@ class Driver {
         },
       },
     });
+    this.host = this.hostPid();
     return new Session(this, value.sessionId);
   }
 
@@ -100,9 +101,15 @@ class Driver {
   }
 
   async stop() {
-    if (this.proc && this.proc.exitCode === null) {
+    const running = (p) => p && p.exitCode === null && p.signalCode === null;
+    if (running(this.proc)) {
+      const exited = new Promise((r) => this.proc.once('exit', r));
       this.proc.kill('SIGTERM');
-      await new Promise((r) => this.proc.once('exit', r));
+      await exited;
+    }
+    // A driver that went away leaves its host behind: end it too.
+    if (this.host) {
+      try { process.kill(this.host, 'SIGTERM'); } catch (_) { /* already gone */ }
     }
   }
 }
@@ -116,12 +123,20 @@ class Session {
   navigate(url) { return this.req('POST', '/url', { url }); }
   // Runs a function body in the page; a returned promise is awaited.
   exec(script, ...args) { return this.req('POST', '/execute/sync', { script, args }); }
+  // Polls until the script gives a true value. A document that goes away under the script
+  // (the start page replacing the first empty one) counts as "not yet".
   async waitFor(script, timeoutMs = 10000, ...args) {
     const end = Date.now() + timeoutMs;
+    let lastError = null;
     for (;;) {
-      const v = await this.exec(script, ...args);
-      if (v) return v;
-      if (Date.now() > end) throw new Error('timed out waiting for: ' + script);
+      try {
+        const v = await this.exec(script, ...args);
+        if (v) return v;
+      } catch (e) {
+        if (!e.webdriver || !/no such frame|unload|javascript error|timeout/.test(`${e.webdriver.error} ${e.webdriver.message}`)) throw e;
+        lastError = e;
+      }
+      if (Date.now() > end) throw lastError || new Error('timed out waiting for: ' + script);
       await sleep(100);
     }
   }
