@@ -22,12 +22,19 @@ function freePort() {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// A fresh folder standing in for the user's home and data folders.
+// A fresh folder standing in for the user's home and data folders; removed when the test ends.
+const homes = [];
 function tempHome() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-e2e-'));
   fs.mkdirSync(path.join(dir, 'data'));
+  homes.push(dir);
   return dir;
 }
+process.on('exit', () => {
+  for (const dir of homes) {
+    try { fs.rmSync(dir, { recursive: true, force: true }); } catch (_) { /* best effort */ }
+  }
+});
 
 function hostEnv(home, extra = {}) {
   return {
