@@ -184,3 +184,14 @@ test('an embedded session equal to the device autosave stores no earlier version
   const page = await openPage({ embed: text.replace(/"_savedAt":\d+/, '"_savedAt":1'), storage: { quorvel_autosave: text } });
   assert.deepEqual(await page.evaluate(() => _historyList().filter(h => h.why === 'load')), []);
 });
+
+test('the notice of an uncaught error promises the autosave only while it works', async () => {
+  for (const [blockStorage, want] of [[false, /your data is autosaved/], [true, /not being autosaved/]]) {
+    const page = await openPage({ clock: T0, blockStorage });
+    await page.addScriptTag({ content: 'throw new Error("boom")' }).catch(() => {});
+    const t = (await toasts(page)).filter(x => x.text.startsWith('Something went wrong: ') && x.text.includes('boom'));
+    assert.equal(t.length, 1);
+    assert.match(t[0].text, want);
+    await page.context().close();
+  }
+});

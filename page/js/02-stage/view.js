@@ -227,7 +227,10 @@ try {
     const msg = ev && ev.message ? String(ev.message) : '';
     if (_errorToastShown || !msg || /script error/i.test(msg)) return;
     _errorToastShown = true;
-    _showErrorToast(msg.slice(0, 90) + ' — your data is autosaved; reload if the view misbehaves.');
+    // Promise the autosave only while it really reaches the device.
+    _showErrorToast(msg.slice(0, 90) + (_autosaveWorking()
+      ? ' — your data is autosaved; reload if the view misbehaves.'
+      : ' — reload if the view misbehaves, but ⬇ Save your work first: it is not being autosaved.'));
   });
   window.addEventListener('unhandledrejection', function (ev) {
     if (_errorToastShown) return;
@@ -235,7 +238,7 @@ try {
     const r = ev ? ev.reason : undefined;
     let text = '';
     if (r !== undefined && r !== null) {
-      text = r && r.message ? String(r.message) : String(r);
+      text = r && r.message ? _text(r.message) : _text(r);
     }
     if (!text) text = 'async error';
     _showErrorToast(text.slice(0, 90));
