@@ -10,18 +10,12 @@
 //
 //   tools/build-www && node bench/stage/frame.js [frames]
 'use strict';
-const path = require('path');
-const { chromium } = require(path.resolve(__dirname, '../../node_modules/playwright-core'));
+const { openApp } = require('../app');
 
 const FRAMES = Number(process.argv[2]) || 21;
 
 (async () => {
-  const browser = await chromium.launch({ executablePath: process.env.QUORVEL_CHROMIUM || '/usr/bin/chromium',
-    args: ['--headless', '--no-sandbox', '--disable-gpu'] });
-  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-  await page.route(url => !url.href.startsWith('file:'), r => r.abort());
-  await page.goto('file://' + path.resolve(__dirname, '../../www/index.html'));
-  await page.waitForFunction(() => window._initApp && window._initApp.done === true, null, { timeout: 20000 }).catch(() => {});
+  const { browser, page } = await openApp();
 
   const result = await page.evaluate(frames => {
     let seed = 99;

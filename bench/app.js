@@ -1,0 +1,17 @@
+// Opens the built page (www/index.html) in headless Chromium for a benchmark, with every
+// outside address refused. Resolves to { browser, page } once start-up has run.
+'use strict';
+const path = require('path');
+const { chromium } = require(path.resolve(__dirname, '../node_modules/playwright-core'));
+
+async function openApp() {
+  const browser = await chromium.launch({ executablePath: process.env.QUORVEL_CHROMIUM || '/usr/bin/chromium',
+    args: ['--headless', '--no-sandbox', '--disable-gpu'] });
+  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+  await page.route(url => !url.href.startsWith('file:'), r => r.abort());
+  await page.goto('file://' + path.resolve(__dirname, '../www/index.html'));
+  await page.waitForFunction(() => window._initApp && window._initApp.done === true, null, { timeout: 20000 }).catch(() => {});
+  return { browser, page };
+}
+
+module.exports = { openApp };
