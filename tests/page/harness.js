@@ -2,34 +2,12 @@
 // fresh browser context (empty storage) per test.
 'use strict';
 const { before, after } = require('node:test');
-const http = require('node:http');
-const fs = require('node:fs');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
+const { startStaticServer } = require('../../tools/static-server');
 
 const WWW = process.env.QUORVEL_WWW || path.resolve(__dirname, '../../www');
 const CHROMIUM = process.env.QUORVEL_CHROMIUM || '/usr/bin/chromium';
-const TYPES = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css',
-  '.json': 'application/json', '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml',
-  '.png': 'image/png', '.txt': 'text/plain', '.xml': 'application/xml',
-};
-
-function startServer(root) {
-  const server = http.createServer((req, res) => {
-    let rel = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    if (rel.endsWith('/')) rel += 'index.html';
-    const file = path.resolve(root, '.' + rel);
-    if (!file.startsWith(root + path.sep)) { res.writeHead(403); res.end(); return; }
-    fs.readFile(file, (err, data) => {
-      if (err) { res.writeHead(404); res.end('not found'); return; }
-      res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
-      res.end(data);
-    });
-  });
-  return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
 const LAUNCH_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
@@ -59,7 +37,7 @@ function setup() {
   let server, browser, baseURL;
   const contexts = [];
   before(async () => {
-    server = await startServer(WWW);
+    server = await startStaticServer(WWW);
     baseURL = `http://127.0.0.1:${server.address().port}`;
     browser = await chromium.launch({ executablePath: CHROMIUM, args: LAUNCH_ARGS });
   });

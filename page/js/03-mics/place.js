@@ -17,23 +17,22 @@ function _newMicId(suffix) {
 function addMic() {
   try { _micsTry('_layoutStagePills'); } catch (e) { /* layout only */ }
   _micsTry('hideSelectionBar');
-  placingMode = true;
-  const ind = document.getElementById('placingIndicator');
-  if (ind) ind.classList.add('active');
-  const pane = document.querySelector('.stage-pane');
-  if (pane) pane.classList.add('placing');
-  const cv = document.getElementById('stage3d');
-  if (cv) cv.style.cursor = 'crosshair';
+  _setPlacing(true);
 }
 
 function cancelPlacing() {
-  placingMode = false;
+  _setPlacing(false);
+}
+
+// Placing mode on or off: the indicator, the pane's mark and the canvas cursor.
+function _setPlacing(on) {
+  placingMode = on;
   const ind = document.getElementById('placingIndicator');
-  if (ind) ind.classList.remove('active');
+  if (ind) ind.classList.toggle('active', on);
   const pane = document.querySelector('.stage-pane');
-  if (pane) pane.classList.remove('placing');
+  if (pane) pane.classList.toggle('placing', on);
   const cv = document.getElementById('stage3d');
-  if (cv) cv.style.cursor = 'grab';
+  if (cv) cv.style.cursor = on ? 'crosshair' : 'grab';
 }
 
 // Clamp a stage point to where microphones may stand and round it to 0.1 ft.
