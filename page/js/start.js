@@ -6,34 +6,34 @@ function _initApp() {
   _initApp.done = true;
   try { const n = document.getElementById('noJsFallback'); if (n) n.remove(); } catch (e) { /* notice only */ }
   try { _wireSessionName(); } catch (e) { /* field keeps the defaults */ }
-  try { if (typeof _addSiteLinks === 'function') _addSiteLinks(); } catch (e) { /* optional */ }
-  try { if (typeof _nativeLinks === 'function') _nativeLinks(); } catch (e) { /* optional */ }
+  try { _addSiteLinks(); } catch (e) { /* no site links */ }
+  try { _nativeLinks(); } catch (e) { /* links keep their targets */ }
   try { if (typeof _handleAppHash === 'function') _handleAppHash(location.hash, true); } catch (e) { /* optional */ }
   if (location.hash === '#install') {
-    window._arrivedToInstall = true;
+    _arrivedToInstall = true;
     try { history.replaceState(null, '', location.pathname + location.search); } catch (e) { /* address stays */ }
     setTimeout(() => {
       try {
-        const platform = typeof _installPlatform === 'function' ? _installPlatform() : '';
+        const platform = _installPlatform();
         if (platform === 'ios' || platform === 'ipad') {
-          if (typeof showInstallCoach === 'function') showInstallCoach();
+          showInstallCoach();
         } else {
-          if (platform === 'chromium') window._installWanted = true;
-          if (typeof openInstallPanel === 'function') openInstallPanel();
+          if (platform === 'chromium') _installWanted = true;
+          openInstallPanel();
         }
       } catch (e) { /* install help only */ }
     }, 400);
   }
   setTimeout(() => {
     let opened = false;
-    try { opened = typeof showOnboarding === 'function' && showOnboarding(false) === true; } catch (e) { opened = false; }
+    try { opened = showOnboarding() === true; } catch (e) { opened = false; }
     if (!opened) {
       setTimeout(() => {
-        try { if (typeof _maybeInstallHint === 'function') _maybeInstallHint(false); } catch (e) { /* hint only */ }
+        try { _maybeInstallHint(false); } catch (e) { /* hint only */ }
       }, 850);
     }
   }, 350);
-  if (typeof _registerServiceWorker === 'function') _registerServiceWorker();
+  _registerServiceWorker();
   try { if (typeof _coordIdle === 'function') _coordIdle(); } catch (e) { /* read-out only */ }
   try { if (typeof _syncAiModeUI === 'function') _syncAiModeUI(); } catch (e) { /* optional */ }
   try {

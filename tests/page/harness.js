@@ -31,6 +31,8 @@ function seedScript(seed) {
  *   path:     page path (default '/index.html')
  *   blockStorage: true → localStorage throws (memory fallback)
  *   embed:    a session text served inside the page, as a saved page file carries it
+ *   serviceWorkers: true → the page may register its service worker (blocked otherwise)
+ *   contextOptions: further browser-context options (touch, device scale, user agent…)
  * Errors thrown on the page are collected in page.errors.
  */
 function setup() {
@@ -48,7 +50,10 @@ function setup() {
   });
 
   async function openPage(opts = {}) {
-    const context = await browser.newContext({ viewport: opts.viewport || { width: 1400, height: 900 } });
+    // Service workers only where a test asks for them: a worker would serve later loads
+    // around the routes below.
+    const context = await browser.newContext({ viewport: opts.viewport || { width: 1400, height: 900 },
+      serviceWorkers: opts.serviceWorkers ? 'allow' : 'block', ...(opts.contextOptions || {}) });
     contexts.push(context);
     // Never reach outside services (web fonts and the like).
     await context.route(url => url.origin !== baseURL, route => route.abort());

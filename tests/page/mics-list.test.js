@@ -142,10 +142,10 @@ test('delete from the form: 2.5 s to confirm, and never for a microphone it was 
 test('a deletion notice undoes that deletion only, never a later edit', async () => {
   const page = await openPage({ clock: true });
   await load(page);
+  // The held notices stack over the foot of the panel; the form's button is pressed directly.
   const deleteVia = async id => {
     await page.click(`#micList .mic-card[data-mic-id="${id}"]`);
-    await page.click('#btnDeleteMic');
-    await page.click('#btnDeleteMic');
+    await page.$eval('#btnDeleteMic', b => { b.click(); b.click(); });
   };
   await deleteVia('d');
   await page.click('#toast-container .toast:last-child button');

@@ -61,7 +61,7 @@ test('the name field selects its text on the first click and places the caret on
 test('the address "#install" loses its fragment at once', async () => {
   const page = await openPage({ hash: '#install' });
   assert.equal(await page.evaluate(() => location.hash), '');
-  assert.equal(await page.evaluate(() => window._arrivedToInstall), true);
+  assert.equal(await page.evaluate(() => _arrivedToInstall), true);
 });
 
 test('settings: the room changes at once and undoes, Save stores the units and the name', async () => {

@@ -6,6 +6,7 @@
 // Writes <output-folder>/assets.bin (the streams, back to back) and asset_data.cpp (the table,
 // which pulls the streams in with .incbin). Files are rewritten only when their contents change,
 // so an unchanged page does not relink the host.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
@@ -61,6 +62,12 @@ int main(int argc, char** argv) {
     const std::string out_dir = argv[2];
     try {
         auto files = quorvel::read_folder(www);
+        // The web edition's service worker and download folder are served by the web site only.
+        files.erase(std::remove_if(files.begin(), files.end(),
+                                   [](const quorvel::SourceFile& f) {
+                                       return f.path == "/sw.js" || f.path.rfind("/downloads/", 0) == 0;
+                                   }),
+                    files.end());
         bool has_page = false;
         for (const auto& f : files) has_page = has_page || f.path == "/index.html";
         if (!has_page) {

@@ -208,6 +208,9 @@ function toggleFullscreen() {
 
 // ---- Side-panel handle --------------------------------------------------------------------
 
+// The heights the panel may take while its handle is dragged (and when a stored one comes back).
+function _panelDragHeight(h) { return _clamp(h, 26, window.innerHeight * 0.8); }
+
 (function () {
   const panel = document.getElementById('sidePanel');
   const handle = document.getElementById('panelHandle');
@@ -233,7 +236,7 @@ function toggleFullscreen() {
   function dragTo(y, toggleDocked) {
     const d = startY - y;
     travelled = Math.max(travelled, Math.abs(d));
-    const h = _clamp(startH + d, 26, window.innerHeight * 0.8);
+    const h = _panelDragHeight(startH + d);
     setH(h);
     if (toggleDocked) panel.classList.toggle('docked', h <= 90);
     resizeCanvas();

@@ -1,57 +1,188 @@
-// The page's key handler, as far as the stage and the history need it: undo and redo, the
-// stage tools, arrow nudges, deleting and Escape. Keys typed into a field stay with the field.
+// The page's keyboard: one document handler for Escape, Tab inside the top dialog and the
+// editor's shortcuts. (The keys of role="tab" elements are handled with the side-panel tabs.)
 
+// Dialogs and menus that Escape closes, each with its test for "open" and its closing step.
+const _ESCAPE_TARGETS = [
+  { id: 'onboardingModal', open: _hasActive, close: () => dismissOnboarding() },
+  { id: 'preflightModal', open: _hasActive, close: () => { if (typeof closePreflight === 'function') closePreflight(); } },
+  { id: 'historyModal', open: _hasActive, close: () => closeHistory() },
+  { id: 'settingsModal', open: el => el.classList.contains('open'), close: () => closeSettings() },
+  { id: 'photoModal', open: _hasActive, close: () => { if (typeof closePhotoModal === 'function') closePhotoModal(); } },
+  { id: 'templatesModal', open: _hasActive, close: () => closeTemplatesModal() },
+  { id: 'shortcutsModal', open: _hasActive, close: () => closeShortcuts() },
+  { id: 'installModal', open: _hasActive, close: () => closeInstallPanel() },
+  { id: 'installCoach', open: _hasActive, close: () => closeInstallCoach() },
+  { id: 'saveMenu', open: el => !!el.style.display && el.style.display !== 'none', close: () => { if (typeof hideSaveMenu === 'function') hideSaveMenu(); } },
+  { id: 'micCtxMenu', open: el => el.style.display === 'block', close: () => hideMicCtxMenu() },
+];
+
+function _hasActive(el) { return el.classList.contains('active'); }
+
+const _DIALOG_SELECTOR = '.modal-overlay.active, #settingsModal.open';
+
+// The order in which dialogs opened: several share one stacking level, and the one opened last
+// lies on top. Dialogs open by a class that many parts of the page set, so the order is read
+// from the class changes themselves.
+const _dialogOpenedAt = new WeakMap();
+let _dialogOpenCount = 0;
+
+function _noteDialogChanges(records) {
+  for (const r of records) {
+    const el = r.target;
+    if (!el || !el.matches || !el.matches('.modal-overlay, #settingsModal')) continue;
+    if (el.matches(_DIALOG_SELECTOR)) {
+      if (!_dialogOpenedAt.has(el)) _dialogOpenedAt.set(el, ++_dialogOpenCount);
+    } else {
+      _dialogOpenedAt.delete(el);
+    }
+  }
+}
+
+const _dialogWatch = (function () {
+  try {
+    const mo = new MutationObserver(_noteDialogChanges);
+    mo.observe(document.documentElement, { subtree: true, attributes: true, attributeFilter: ['class'] });
+    return mo;
+  } catch (e) { return null; }
+})();
+
+/**
+ * Orders open dialogs top first: higher z-index first; among equal z-index the one opened last
+ * first; dialogs never seen opening (open in the markup) by document order after those.
+ * @param {{z: number, opened: number, index: number}[]} items
+ * @returns the same records, sorted
+ */
+function _stackOrder(items) {
+  return items.slice().sort((a, b) => (b.z - a.z) || (b.opened - a.opened) || (a.index - b.index));
+}
+
+function _topDialog() {
+  if (_dialogWatch) _noteDialogChanges(_dialogWatch.takeRecords());
+  const items = [];
+  document.querySelectorAll(_DIALOG_SELECTOR).forEach((el, index) => {
+    const cs = getComputedStyle(el);
+    if (cs.display === 'none') return;
+    const z = parseInt(cs.zIndex, 10);
+    items.push({ el, index, z: Number.isFinite(z) ? z : 0, opened: _dialogOpenedAt.get(el) || 0 });
+  });
+  const top = _stackOrder(items)[0];
+  return top ? top.el : null;
+}
+
+function _focusables(container) {
+  if (!container) return [];
+  const sel = 'a[href], button, input, select, textarea, [tabindex]';
+  return Array.from(container.querySelectorAll(sel)).filter(el => {
+    if (el.hasAttribute('tabindex') && el.getAttribute('tabindex').trim() === '-1') return false;
+    if (el.disabled) return false;
+    if (!el.offsetParent) return false;
+    return getComputedStyle(el).visibility !== 'hidden';
+  });
+}
+
+// True when the focus sits in a place where keys type text.
 function _isTypingTarget(el) {
   if (!el || !el.tagName) return false;
   if (el.isContentEditable) return true;
-  const tag = el.tagName.toLowerCase();
-  if (tag === 'textarea' || tag === 'select') return true;
-  if (tag !== 'input') return false;
-  const t = (el.type || 'text').toLowerCase();
-  return ['checkbox', 'radio', 'range', 'button', 'file', 'color', 'submit', 'reset', 'image'].indexOf(t) < 0;
+  const tag = el.tagName.toUpperCase();
+  if (tag === 'TEXTAREA' || tag === 'SELECT') return true;
+  if (tag !== 'INPUT') return false;
+  const t = (el.getAttribute('type') || 'text').toLowerCase();
+  return ['checkbox', 'radio', 'range', 'button', 'file', 'color'].indexOf(t) < 0;
 }
 
-function _stageKeyDown(e) {
-  const mod = e.ctrlKey || e.metaKey;
-  const typing = _isTypingTarget(document.activeElement);
-  if (e.key === 'Escape') {
+function closeShortcuts() {
+  const m = document.getElementById('shortcutsModal');
+  if (m) m.classList.remove('active');
+}
+
+function toggleShortcuts() {
+  const m = document.getElementById('shortcutsModal');
+  if (m) m.classList.toggle('active');
+}
+
+// Closes the dialog on top, else the first open menu; false when nothing was open.
+function _escapeCloses() {
+  const top = _topDialog();
+  const targets = top ? _ESCAPE_TARGETS.filter(t => t.id === top.id) : [];
+  if (top && !targets.length) { top.classList.remove('active', 'open'); return true; }
+  for (const t of targets.length ? targets : _ESCAPE_TARGETS) {
+    const el = document.getElementById(t.id);
+    if (el && t.open(el)) { t.close(); return true; }
+  }
+  return false;
+}
+
+function _trapTab(e, dialog) {
+  const list = _focusables(dialog);
+  if (!list.length) { e.preventDefault(); return; }
+  const first = list[0], last = list[list.length - 1];
+  const active = document.activeElement;
+  if (!dialog.contains(active)) {
+    e.preventDefault();
+    (e.shiftKey ? last : first).focus();
+  } else if (!e.shiftKey && active === last) {
+    e.preventDefault();
+    first.focus();
+  } else if (e.shiftKey && active === first) {
+    e.preventDefault();
+    last.focus();
+  }
+}
+
+function _globalKeyDown(e) {
+  const key = e.key;
+  if (key === 'Escape' && _escapeCloses()) return;
+  if (key === 'Escape') {
     const pane = document.querySelector('.stage-pane');
     if (pane && pane.classList.contains('fake-fullscreen')) { toggleFullscreen(); return; }
   }
-  if (mod && !e.altKey) {
-    const k = e.key.toLowerCase();
-    if (typing && (k === 'z' || k === 'y')) return;
-    if ((k === 'z' && e.shiftKey) || k === 'y') { e.preventDefault(); redo(); return; }
-    if (k === 'z') { e.preventDefault(); undo(); return; }
-  }
-  if (typing) return;
-  if (!mod && !e.altKey) {
-    const k = e.key.length === 1 ? e.key.toLowerCase() : e.key;
-    if (k === 'o') { setTool('orbit'); return; }
-    if (k === 'p') { setTool('pan'); return; }
-    if (k === 'm') { setTool(activeTool === 'multi' ? 'orbit' : 'multi'); return; }
-  }
-  if (e.key === 'ArrowLeft' || e.key === 'ArrowRight' || e.key === 'ArrowUp' || e.key === 'ArrowDown') {
-    if (nudgeSelection(e)) e.preventDefault();
+  if (key === 'Tab') {
+    const dialog = _topDialog();
+    if (dialog) _trapTab(e, dialog);
     return;
   }
-  if (mod && (e.key === 'd' || e.key === 'D') && selectedId != null && typeof duplicateMic === 'function') {
+  const typing = _isTypingTarget(document.activeElement);
+  const mod = e.ctrlKey || e.metaKey;
+  if (typing && mod && (key === 'z' || key === 'Z' || key === 'y' || key === 'Y')) return;
+
+  if (mod && e.shiftKey && (key === 'z' || key === 'Z')) { e.preventDefault(); redo(); return; }
+  if (mod && key === 'y') { e.preventDefault(); redo(); return; }
+  if (mod && key === 'z') { e.preventDefault(); undo(); return; }
+  if (mod && (key === 's' || key === 'S')) { e.preventDefault(); if (typeof saveSessionHtml === 'function') saveSessionHtml(); return; }
+  if (mod && !e.shiftKey && (key === 'p' || key === 'P')) { e.preventDefault(); if (typeof printChecked === 'function') printChecked('plot'); return; }
+
+  if (typing) return;
+  if (key === '?') { toggleShortcuts(); return; }
+  if (key === 'o' || key === 'O') setTool('orbit');
+  if (key === 'p' || key === 'P') setTool('pan');
+  if (key === 'm' || key === 'M') setTool(activeTool === 'multi' ? 'orbit' : 'multi');
+
+  // Edits of the session never happen behind an open dialog: there the keys keep their own
+  // meaning (scrolling the dialog, the browser's defaults).
+  const behindDialog = _topDialog() !== null;
+  if (key === 'ArrowLeft' || key === 'ArrowRight' || key === 'ArrowUp' || key === 'ArrowDown') {
+    if (!behindDialog && nudgeSelection(e)) { e.preventDefault(); return; }
+  }
+  if (mod && (key === 'd' || key === 'D') && selectedId != null && !behindDialog) {
     e.preventDefault();
     duplicateMic(selectedId);
     return;
   }
-  if ((e.key === 'Delete' || e.key === 'Backspace') &&
+  if ((key === 'Delete' || key === 'Backspace') && !behindDialog &&
       (multiCount() > 0 || selectedInstId != null || selectedId != null || _selPanel())) {
     e.preventDefault();
     deleteSelected();
     return;
   }
-  if (e.key === 'Escape') {
-    if (typeof placingMode !== 'undefined' && placingMode && typeof cancelPlacing === 'function') { cancelPlacing(); return; }
-    clearMultiSelect();
-    hideSelectionBar();
-    draw();
+  if (key === 'Escape') {
+    if (placingMode) { cancelPlacing(); return; }
+    if (multiCount() > 0) {
+      clearMultiSelect();
+      hideSelectionBar();
+      draw();
+    }
   }
 }
 
-document.addEventListener('keydown', _stageKeyDown);
+document.addEventListener('keydown', _globalKeyDown);

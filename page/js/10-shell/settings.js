@@ -1,4 +1,6 @@
-// The settings dialog: session name, room, units and the way to earlier versions.
+// The settings dialog: AI access, session name, room, units, printout branding and the way to
+// earlier versions. The room and the access mode act at once; Save stores the key, the name and
+// the units.
 
 let _photoModalBehindSettings = null;
 
@@ -23,10 +25,12 @@ function openSettings() {
   if (metric) metric.checked = useMetric;
   const venue = document.getElementById('settingsVenue');
   if (venue) venue.value = VENUE;
-  try { if (typeof _syncAiModeUI === 'function') _syncAiModeUI(); } catch (e) { /* optional */ }
-  try { if (typeof _syncInstallLinks === 'function') _syncInstallLinks(); } catch (e) { /* optional */ }
+  try { if (typeof _syncAiModeUI === 'function') _syncAiModeUI(); } catch (e) { /* access rows keep their state */ }
+  const privacy = document.getElementById('privacyRow');
+  if (privacy) privacy.hidden = !_isServed();
+  try { _syncInstallLinks(); } catch (e) { /* install row keeps its state */ }
   try { _syncStorageStatus(); } catch (e) { /* line keeps its text */ }
-  try { if (typeof _syncBrandUI === 'function') _syncBrandUI(); } catch (e) { /* optional */ }
+  try { if (typeof _syncBrandUI === 'function') _syncBrandUI(); } catch (e) { /* branding row keeps its state */ }
   modal.classList.add('open');
 }
 
@@ -40,15 +44,29 @@ function closeSettings() {
   }
 }
 
+// Stores one setting; a failure is told in its own words and reported as false.
+function _settingsStore(key, value, what) {
+  try {
+    _store.set(key, value);
+    return true;
+  } catch (e) {
+    toast('Couldn\u2019t save ' + what + ' on this device: its storage is full or blocked.', 'err', 6000);
+    return false;
+  }
+}
+
 function saveSettings() {
+  let stored = true;
   const key = document.getElementById('settingsApiKey');
   if (key && key.value.trim()) {
-    _store.set('quorvel_apikey', key.value.trim());
-    const field = document.getElementById('apiKeyInput');
-    if (field) {
-      field.value = key.value.trim();
-      field.className = key.value.trim().startsWith('sk-ant-') ? 'valid' : '';
-    }
+    const k = key.value.trim();
+    if (_settingsStore('quorvel_apikey', k, 'the API key')) {
+      const field = document.getElementById('apiKeyInput');
+      if (field) {
+        field.value = k;
+        field.className = k.startsWith('sk-ant-') ? 'valid' : '';
+      }
+    } else stored = false;
   }
   const name = document.getElementById('settingsSessionName');
   const header = document.getElementById('sessionName');
@@ -56,9 +74,11 @@ function saveSettings() {
   const metric = document.getElementById('settingsMetric');
   if (metric) {
     useMetric = metric.checked;
-    _store.set('quorvel_metric', useMetric ? '1' : '0');
+    if (!_settingsStore('quorvel_metric', useMetric ? '1' : '0', 'the units')) stored = false;
     applyMetricUI();
   }
+  autosave();
+  if (!stored) return;
   const saved = document.getElementById('settingsSavedMsg');
   if (saved) {
     saved.style.opacity = '1';

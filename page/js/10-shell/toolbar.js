@@ -65,11 +65,15 @@ function onInstSectionChange(value) {
   if (narrow) {
     try {
       const panel = document.getElementById('sidePanel');
-      if (panel && _store.get('quorvel_panel_dock') === '1' && typeof window._panelDock === 'function') {
+      if (panel && _store.get('quorvel_panel_dock') === '1' && window._panelDock) {
         window._panelDock(true);
       } else if (panel) {
         const h = parseInt(_store.get('quorvel_panel_h'), 10);
-        if (h > 90) { panel.style.height = h + 'px'; panel.style.maxHeight = h + 'px'; }
+        if (h > 90) {
+          const px = Math.round(_panelDragHeight(h));
+          panel.style.height = px + 'px';
+          panel.style.maxHeight = px + 'px';
+        }
       }
     } catch (e) { /* stored layout ignored */ }
   }

@@ -1,0 +1,41 @@
+// The welcome dialog of a first visit, and the test for automated browsers.
+
+function showOnboarding() {
+  const modal = document.getElementById('onboardingModal');
+  if (!modal) return false;
+  if (_isAutomation() || _store.get('quorvel_onboarded') || _sessionWasRestored || _arrivedToInstall || _viewOnly ||
+      (typeof _arrivedViaLink !== 'undefined' && _arrivedViaLink)) return false;
+  modal.classList.add('active');
+  try { modal.querySelector('.ob-actions .btn.primary').focus(); } catch (e) { /* focus stays */ }
+  return true;
+}
+
+function dismissOnboarding(choice) {
+  const modal = document.getElementById('onboardingModal');
+  if (modal) modal.classList.remove('active');
+  try { _store.set('quorvel_onboarded', '1'); } catch (e) { /* shows again next time */ }
+  if (choice === 'blank') {
+    mics = [];
+    selectedId = null;
+    editingId = null;
+    _micsLoadedSnapshot = [];
+    renderMicList();
+    renderInputTable();
+    draw();
+    autosave();
+    let coarse = false;
+    try { coarse = window.matchMedia('(pointer: coarse)').matches; } catch (e) { /* mouse */ }
+    toast((coarse ? 'Blank session — double-tap the stage' : 'Blank session — double-click the stage') + ' or press Add Mic', 'info', 3500);
+  } else if (choice === 'templates') {
+    try { openTemplatesModal(); } catch (e) { /* dialog failed to open */ }
+  } else if (choice === 'demo') {
+    const mode = _store.get('quorvel_ai_mode');
+    if (mode !== 'demo') {
+      window._demoReturnMode = mode || '';
+      _store.set('quorvel_ai_mode', 'demo');
+    }
+    if (typeof _syncAiModeUI === 'function') _syncAiModeUI();
+    if (typeof openPhotoModal === 'function') openPhotoModal('mics');
+    toast('Demo mode: add any photo and press Analyse — nothing is uploaded', 'info', 5000);
+  }
+}
