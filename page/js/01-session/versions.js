@@ -29,20 +29,6 @@ function _historyWrite(list) {
   return false;
 }
 
-function _currentSessionJson() {
-  return JSON.stringify({
-    session: _sessionName() || '',
-    mics,
-    camera: _cameraRecord(),
-    venue: VENUE,
-    panels: PANELS,
-    delay: DELAY,
-    instruments: INSTRUMENTS,
-    _savedAt: Date.now(),
-    _v: 4,
-  });
-}
-
 function _historySnapshot(why, text) {
   try {
     if (text === undefined || text === null) text = _store.get(_AUTOSAVE_KEY);
@@ -134,10 +120,9 @@ function closeHistory() {
 function restoreHistory(index) {
   const entry = _historyList()[index];
   if (!entry) return;
-  let rec;
-  try { rec = JSON.parse(entry.data); } catch (e) { rec = null; }
-  if (!_isObj(rec)) { toast('That version could not be read.', 'err', 4000); return; }
-  if (num(rec._v, 0) < 4) delete rec.instruments;
+  // A version written by an older build keeps the current seating.
+  const rec = _readSessionRecord(_parseJson(entry.data), { stored: true });
+  if (!rec) { toast('That version could not be read.', 'err', 4000); return; }
   let undoPoint;
   if (_viewOnly) {
     undoPoint = _currentSessionJson();
@@ -147,7 +132,7 @@ function restoreHistory(index) {
     undoPoint = _currentSessionJson();
     _historySnapshot('restore', undoPoint);
   }
-  applySessionData(rec);
+  _applySessionRecord(rec);
   _autosaveNow();
   closeHistory();
   if (typeof closeSettings === 'function') closeSettings();
