@@ -12,11 +12,6 @@ function _sessionName() {
   return el ? el.value : '';
 }
 
-function _cameraRecord() {
-  if (typeof _cameraState === 'function') return _cameraState();
-  return { azimuth, elevation, zoom };
-}
-
 function autosave() {
   if (_autosaveTimer) { clearTimeout(_autosaveTimer); _autosaveTimer = null; }
   if (_viewOnly) return;
@@ -137,10 +132,9 @@ function _applyCameraRecord(cam) {
   const c = _sanitizeCamera(cam);
   azimuth = c.azimuth; elevation = c.elevation; zoom = c.zoom;
   _cameraUserSet = true;
-  if (typeof _restoredCamFrom === 'function') _restoredCamFrom(cam);
+  _restoredCamFrom(cam);
   try {
-    if (_viewInitialized && typeof _vh === 'function' && _vh() > 100 &&
-        typeof _cameraFitsHere === 'function' && !_cameraFitsHere() && typeof _refitKeepingAngles === 'function') {
+    if (_viewInitialized && _vh() > 100 && !_cameraFitsHere()) {
       _refitKeepingAngles();
     }
   } catch (e) { /* the view keeps its framing */ }

@@ -29,7 +29,7 @@ const _SESSION_CAPS = Object.freeze({ mics: 5000, instruments: 2000, panels: 60 
  */
 function _sessionRecord(opts = {}) {
   const rec = { session: _sessionName() || '', mics };
-  if (opts.camera !== false) rec.camera = _cameraRecord();
+  if (opts.camera !== false) rec.camera = _cameraState();
   rec.venue = VENUE;
   rec.panels = PANELS;
   rec.delay = DELAY;
@@ -122,12 +122,12 @@ function _applySessionRecord(record, opts = {}) {
   try {
     multiMicIds.clear();
     multiInstIds.clear();
-    if (typeof hideSelectionBar === 'function') hideSelectionBar();
+    hideSelectionBar();
   } catch (e) { /* selection bar only */ }
   _hideEditFormBox();
   _renderMics();
   _renderSeating();
-  if (typeof saveResetSnapshot === 'function') saveResetSnapshot();
-  if (typeof draw === 'function') draw();
+  saveResetSnapshot();
+  draw();
   autosave();
 }

@@ -63,7 +63,6 @@ function _historyMaybeSnapshot() {
 
 function _snapshotBeforeReplace(why) {
   if (_viewOnly) {
-    if (typeof _leaveView === 'function') _leaveView();
     _historySnapshot(why, undefined);
   } else if (mics.length > 0) {
     _historySnapshot(why, _currentSessionJson());
@@ -126,7 +125,6 @@ function restoreHistory(index) {
   let undoPoint;
   if (_viewOnly) {
     undoPoint = _currentSessionJson();
-    if (typeof _leaveView === 'function') _leaveView();
     _historySnapshot('restore', undefined);
   } else {
     undoPoint = _currentSessionJson();
@@ -135,7 +133,7 @@ function restoreHistory(index) {
   _applySessionRecord(rec);
   _autosaveNow();
   closeHistory();
-  if (typeof closeSettings === 'function') closeSettings();
+  closeSettings();
   const name = rec.session || 'the session';
   toast('Restored ' + name + ' from ' + _fmtWhen(entry.t) + ' · ' + mics.length + ' mics', 'ok', 9000, {
     label: 'Undo',
@@ -150,7 +148,7 @@ function restoreHistory(index) {
 }
 
 function _isServed() {
-  return /^https?:$/.test(location.protocol) || (typeof _isHostPage === 'function' && _isHostPage());
+  return /^https?:$/.test(location.protocol) || _isHostPage();
 }
 
 function _askPersist() {
@@ -158,7 +156,7 @@ function _askPersist() {
   _persistAsked = true;
   try {
     if (!_isServed() || !navigator.storage || !navigator.storage.persist) return;
-    const standalone = typeof _isStandalone === 'function' && _isStandalone();
+    const standalone = _isStandalone();
     if (/Firefox\//.test(navigator.userAgent) && !standalone) return;
     navigator.storage.persisted().then(p => { if (!p) return navigator.storage.persist(); }).catch(() => {});
   } catch (e) { /* nothing shown */ }

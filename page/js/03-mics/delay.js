@@ -8,13 +8,8 @@
 const _DELAY_MAIN_WORDS = /\b(main|mains|tree|decca)\b/i;
 const _DELAY_PAIR_WORDS = /\b(ortf|ab|a-b|xy|blumlein|ms|m-s|omni pair|pair)\b/i;
 const _DELAY_EXCLUDE_WORDS = /\b(out|outrigger|outriggers|surround|surr|room|hall|amb|ambience|ambient|rear|flank|flanks|wide|spot|choir|height)\b/i;
-const _DELAY_ID_RE = /^[A-Za-z0-9_.:-]{1,80}$/;
-
 function _delaySafeId(id) {
-  if (typeof id !== 'string') return false;
-  const re = (typeof _SAFE_ID !== 'undefined' && _SAFE_ID instanceof RegExp) ? _SAFE_ID : _DELAY_ID_RE;
-  re.lastIndex = 0;
-  return re.test(id);
+  return typeof id === 'string' && _SAFE_ID.test(id);
 }
 
 function _sanitizeDelay(value) {
@@ -176,9 +171,9 @@ function _delayChanged(listsToo) {
   renderInputTable();
   if (listsToo) {
     renderMicList();
-    _micsTry('draw');
+    draw();
   }
-  _micsTry('autosave');
+  autosave();
 }
 
 function setDelayRef(value) {
