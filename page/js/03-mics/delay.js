@@ -136,7 +136,11 @@ function renderDelayControls() {
     if (autoIds.has(mics[i].id)) autoNames.push(mics[i].name ? mics[i].name : 'CH ' + mics[i].ch);
   }
   const html = ['<option value="">' + escHtml('Auto — ' + (autoNames.length ? autoNames.join(' + ') : 'none yet')) + '</option>'];
-  if (stored.length > 1) html.push('<option value="__multi__">' + escHtml('Centre of ' + stored.length + ' mics') + '</option>');
+  const keys = [''];
+  if (stored.length > 1) {
+    html.push('<option value="__multi__">' + escHtml('Centre of ' + stored.length + ' mics') + '</option>');
+    keys.push('__multi__');
+  }
   let found = want === '' || want === '__multi__';
   const ordered = _delayOptionOrder(mics);
   for (let i = 0; i < ordered.length; i++) {
@@ -145,8 +149,11 @@ function renderDelayControls() {
     const hasCh = m.ch !== '' && m.ch != null;
     html.push('<option value="' + escHtml(String(m.id)) + '">' +
       escHtml((hasCh ? m.ch + ' ' : '') + (m.name ? m.name : 'Unnamed')) + '</option>');
+    keys.push(m.id);
   }
-  sel.innerHTML = html.join('');
+  // Only the options that changed are written: at thousands of microphones a whole new list
+  // costs more than the rest of a render.
+  _patchRows(sel, keys, html);
   sel.value = found ? want : '';
 
   const temp = document.getElementById('delayTemp');

@@ -104,9 +104,11 @@ function renderMicList() {
   } else if (list) {
     // The reference is found once for the whole list.
     const ref = mics.length >= 2 ? _delayRefPoint() : null;
-    const html = new Array(kept.length);
-    for (let i = 0; i < kept.length; i++) html[i] = _micCardHtml(kept[i], ref);
-    list.innerHTML = html.join('');
+    const html = new Array(kept.length), keys = new Array(kept.length);
+    for (let i = 0; i < kept.length; i++) { html[i] = _micCardHtml(kept[i], ref); keys[i] = kept[i].id; }
+    _patchRows(list, keys, html);
+    // Cards the selection marked since the last render may hold a stale mark.
+    _syncMicListSelection();
   }
   autosave();
   _micTabCount(mics.length);
