@@ -8,6 +8,7 @@ const { startStaticServer } = require('../../tools/static-server');
 
 const WWW = process.env.QUORVEL_WWW || path.resolve(__dirname, '../../www');
 const CHROMIUM = process.env.QUORVEL_CHROMIUM || '/usr/bin/chromium';
+const SITE = 'https://quorvel.app';
 const LAUNCH_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
@@ -33,16 +34,22 @@ function seedScript(seed) {
  *   embed:    a session text served inside the page, as a saved page file carries it
  *   serviceWorkers: true → the page may register its service worker (blocked otherwise)
  *   contextOptions: further browser-context options (touch, device scale, user agent…)
+ *   site:     true → the page is opened on the web site's https address (answered from www/)
  * Errors thrown on the page are collected in page.errors.
  */
-function setup() {
+// setup({ root }) serves another folder than www/.
+function setup(options = {}) {
   let server, browser, baseURL;
   const contexts = [];
-  before(async () => {
-    server = await startStaticServer(WWW);
+  // Started by whichever asks first: this runner may start a file's before() hooks side by side,
+  // so a test file's own before() can open a page before this one has finished.
+  let starting = null;
+  const ready = () => starting || (starting = (async () => {
+    server = await startStaticServer(options.root || WWW);
     baseURL = `http://127.0.0.1:${server.address().port}`;
     browser = await chromium.launch({ executablePath: CHROMIUM, args: LAUNCH_ARGS });
-  });
+  })());
+  before(ready);
   after(async () => {
     for (const c of contexts) await c.close().catch(() => {});
     if (browser) await browser.close();
@@ -50,13 +57,22 @@ function setup() {
   });
 
   async function openPage(opts = {}) {
+    await ready();
     // Service workers only where a test asks for them: a worker would serve later loads
     // around the routes below.
     const context = await browser.newContext({ viewport: opts.viewport || { width: 1400, height: 900 },
       serviceWorkers: opts.serviceWorkers ? 'allow' : 'block', ...(opts.contextOptions || {}) });
     contexts.push(context);
     // Never reach outside services (web fonts and the like).
-    await context.route(url => url.origin !== baseURL, route => route.abort());
+    await context.route(url => url.origin !== baseURL && !(opts.site && url.origin === SITE), route => route.abort());
+    // The web site's own address, answered from the local server: an https page on a real host name.
+    if (opts.site) {
+      await context.route(url => url.origin === SITE, async route => {
+        const u = new URL(route.request().url());
+        const res = await route.fetch({ url: baseURL + u.pathname + u.search });
+        await route.fulfill({ response: res });
+      });
+    }
     const page = await context.newPage();
     page.errors = [];
     page.on('pageerror', e => page.errors.push(e));
@@ -87,7 +103,7 @@ function setup() {
       await page.clock.install({ time: t - 60000 });
       await page.clock.pauseAt(t);
     }
-    await page.goto(baseURL + (opts.path || '/index.html') + (opts.hash || ''));
+    await page.goto((opts.site ? SITE : baseURL) + (opts.path || '/index.html') + (opts.hash || ''));
     await page.waitForFunction(() => window._initApp && window._initApp.done === true);
     return page;
   }
@@ -121,4 +137,4 @@ async function toasts(page) {
   })));
 }
 
-module.exports = { setup, toasts, openHeld, lastToast, allToasts };
+module.exports = { SITE, setup, toasts, openHeld, lastToast, allToasts };

@@ -23,11 +23,9 @@ function _isStandalone() {
 
 // The host bridge, or null in a browser.
 function _bridgeOrNull() {
-  if (typeof _native === 'function') return _native();
   return window.QuorvelNative || null;
 }
 
 function _copyOrFalse(text) {
-  if (typeof _copyText === 'function') return _copyText(text);
   try { return navigator.clipboard.writeText(text).then(() => true, () => false); } catch (e) { return Promise.resolve(false); }
 }

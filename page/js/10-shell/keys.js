@@ -4,15 +4,12 @@
 // Dialogs and menus that Escape closes, each with its test for "open" and its closing step.
 const _ESCAPE_TARGETS = [
   { id: 'onboardingModal', open: _hasActive, close: () => dismissOnboarding() },
-  { id: 'preflightModal', open: _hasActive, close: () => { if (typeof closePreflight === 'function') closePreflight(); } },
   { id: 'historyModal', open: _hasActive, close: () => closeHistory() },
   { id: 'settingsModal', open: el => el.classList.contains('open'), close: () => closeSettings() },
-  { id: 'photoModal', open: _hasActive, close: () => { if (typeof closePhotoModal === 'function') closePhotoModal(); } },
   { id: 'templatesModal', open: _hasActive, close: () => closeTemplatesModal() },
   { id: 'shortcutsModal', open: _hasActive, close: () => closeShortcuts() },
   { id: 'installModal', open: _hasActive, close: () => closeInstallPanel() },
   { id: 'installCoach', open: _hasActive, close: () => closeInstallCoach() },
-  { id: 'saveMenu', open: el => !!el.style.display && el.style.display !== 'none', close: () => { if (typeof hideSaveMenu === 'function') hideSaveMenu(); } },
   { id: 'micCtxMenu', open: el => el.style.display === 'block', close: () => hideMicCtxMenu() },
 ];
 
@@ -149,8 +146,6 @@ function _globalKeyDown(e) {
   if (mod && e.shiftKey && (key === 'z' || key === 'Z')) { e.preventDefault(); redo(); return; }
   if (mod && key === 'y') { e.preventDefault(); redo(); return; }
   if (mod && key === 'z') { e.preventDefault(); undo(); return; }
-  if (mod && (key === 's' || key === 'S')) { e.preventDefault(); if (typeof saveSessionHtml === 'function') saveSessionHtml(); return; }
-  if (mod && !e.shiftKey && (key === 'p' || key === 'P')) { e.preventDefault(); if (typeof printChecked === 'function') printChecked('plot'); return; }
 
   if (typing) return;
   if (key === '?') { toggleShortcuts(); return; }

@@ -34,8 +34,6 @@ function dismissOnboarding(choice) {
       window._demoReturnMode = mode || '';
       _store.set('quorvel_ai_mode', 'demo');
     }
-    if (typeof _syncAiModeUI === 'function') _syncAiModeUI();
-    if (typeof openPhotoModal === 'function') openPhotoModal('mics');
     toast('Demo mode: add any photo and press Analyse — nothing is uploaded', 'info', 5000);
   }
 }

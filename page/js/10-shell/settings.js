@@ -2,18 +2,9 @@
 // earlier versions. The room and the access mode act at once; Save stores the key, the name and
 // the units.
 
-let _photoModalBehindSettings = null;
-
 function openSettings() {
   const modal = document.getElementById('settingsModal');
   if (!modal) return;
-  const photo = document.getElementById('photoModal');
-  if (photo && photo.classList.contains('active')) {
-    _photoModalBehindSettings = typeof visionMode !== 'undefined' ? visionMode : 'mics';
-    photo.classList.remove('active');
-  }
-  const key = document.getElementById('settingsApiKey');
-  if (key && typeof getApiKey === 'function') key.value = getApiKey() || '';
   const name = document.getElementById('settingsSessionName');
   if (name) name.value = _sessionName() || '';
   const build = document.getElementById('appBuild');
@@ -25,23 +16,16 @@ function openSettings() {
   if (metric) metric.checked = useMetric;
   const venue = document.getElementById('settingsVenue');
   if (venue) venue.value = VENUE;
-  try { if (typeof _syncAiModeUI === 'function') _syncAiModeUI(); } catch (e) { /* access rows keep their state */ }
   const privacy = document.getElementById('privacyRow');
   if (privacy) privacy.hidden = !_isServed();
   try { _syncInstallLinks(); } catch (e) { /* install row keeps its state */ }
   try { _syncStorageStatus(); } catch (e) { /* line keeps its text */ }
-  try { if (typeof _syncBrandUI === 'function') _syncBrandUI(); } catch (e) { /* branding row keeps its state */ }
   modal.classList.add('open');
 }
 
 function closeSettings() {
   const modal = document.getElementById('settingsModal');
   if (modal) modal.classList.remove('open');
-  if (_photoModalBehindSettings) {
-    const tab = _photoModalBehindSettings;
-    _photoModalBehindSettings = null;
-    try { if (typeof openPhotoModal === 'function') openPhotoModal(tab); } catch (e) { /* import dialog stays hidden */ }
-  }
 }
 
 // Stores one setting; a failure is told in its own words and reported as false.
