@@ -1,0 +1,209 @@
+// The page's keyboard: Escape closes the dialog on top, Tab stays inside it, the editor's keys
+// act on the stage only when no dialog is open, and the shortcuts dialog.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { setup } = require('./harness');
+
+const { openPage } = setup();
+
+const isOpen = (page, id) => page.evaluate(id => {
+  const el = document.getElementById(id);
+  return id === 'settingsModal' ? el.classList.contains('open')
+    : id === 'micCtxMenu' ? el.style.display === 'block' : el.classList.contains('active');
+}, id);
+
+// How each dialog or menu is opened, and what its own closing step leaves behind.
+const ESCAPE_CASES = [
+  { id: 'onboardingModal', open: () => document.getElementById('onboardingModal').classList.add('active'),
+    after: () => localStorage.getItem('quorvel_onboarded') },
+  { id: 'historyModal', open: () => openHistory() },
+  { id: 'settingsModal', open: () => openSettings() },
+  { id: 'templatesModal', open: () => openTemplatesModal() },
+  { id: 'shortcutsModal', open: () => toggleShortcuts() },
+  { id: 'installModal', open: () => openInstallPanel() },
+  { id: 'micCtxMenu', open: () => showMicCtxMenu(mics[0].id, 100, 100) },
+];
+
+test('Escape closes each dialog and menu through its own closing step, one per press', async () => {
+  const page = await openPage();
+  for (const c of ESCAPE_CASES) {
+    await page.evaluate(c.open);
+    assert.equal(await isOpen(page, c.id), true, c.id + ' opens');
+    await page.keyboard.press('Escape');
+    assert.equal(await isOpen(page, c.id), false, c.id + ' closes');
+    if (c.after) assert.equal(await page.evaluate(c.after), '1', c.id + ' closing step ran');
+  }
+  assert.deepEqual(page.errors, []);
+});
+
+test('the dialog opened last lies on top among equals; Escape closes only it', async () => {
+  const page = await openPage();
+  // Templates and shortcuts share one stacking level: the order of opening decides.
+  await page.evaluate(() => { openTemplatesModal(); toggleShortcuts(); });
+  assert.equal(await page.evaluate(() => _topDialog().id), 'shortcutsModal');
+  await page.keyboard.press('Escape');
+  assert.deepEqual([await isOpen(page, 'shortcutsModal'), await isOpen(page, 'templatesModal')], [false, true]);
+  await page.evaluate(() => toggleShortcuts());
+  assert.equal(await page.evaluate(() => _topDialog().id), 'shortcutsModal', 'reopened, it is on top again');
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.evaluate(() => _topDialog()), null);
+
+  // A higher stacking level wins whatever the order: earlier versions over settings, the coach over all.
+  await page.evaluate(() => { openHistory(); openSettings(); });
+  assert.equal(await page.evaluate(() => _topDialog().id), 'historyModal');
+  await page.keyboard.press('Escape');
+  assert.deepEqual([await isOpen(page, 'historyModal'), await isOpen(page, 'settingsModal')], [false, true]);
+
+  // The welcome dialog is closed first only when it is the one on top.
+  await page.keyboard.press('Escape');
+  await page.evaluate(() => { document.getElementById('onboardingModal').classList.add('active'); toggleShortcuts(); });
+  await page.keyboard.press('Escape');
+  assert.deepEqual([await isOpen(page, 'shortcutsModal'), await isOpen(page, 'onboardingModal')], [false, true]);
+});
+
+test('Escape inside a text field closes its dialog, leaves fullscreen, and never cancels placing', async () => {
+  const page = await openPage();
+  await page.evaluate(() => openSettings());
+  await page.focus('#settingsSessionName');
+  await page.keyboard.press('Escape');
+  assert.equal(await isOpen(page, 'settingsModal'), false);
+
+  await page.evaluate(() => { toggleFullscreen(); addMic(); });
+  await page.focus('#sessionName');
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await page.evaluate(() => [document.querySelector('.stage-pane').classList.contains('fake-fullscreen'), placingMode]),
+    [false, true]);
+  await page.evaluate(() => document.activeElement.blur());
+  await page.keyboard.press('Escape');
+  assert.equal(await page.evaluate(() => placingMode), false);
+});
+
+// Tab from outside, Tab on the last element and Shift+Tab on the first stay inside the dialog.
+test('Tab keeps the focus inside each dialog', async () => {
+  const page = await openPage();
+  const opens = [
+    ['settingsModal', () => openSettings()], ['historyModal', () => openHistory()],
+    ['templatesModal', () => openTemplatesModal()], ['shortcutsModal', () => toggleShortcuts()],
+    ['installModal', () => openInstallPanel()],
+    ['onboardingModal', () => document.getElementById('onboardingModal').classList.add('active')],
+  ];
+  for (const [id, open] of opens) {
+    await page.evaluate(() => { document.querySelectorAll('.modal-overlay.active').forEach(e => e.classList.remove('active')); closeSettings(); });
+    await page.evaluate(open);
+    await page.evaluate(() => document.activeElement && document.activeElement.blur());
+    const ends = await page.evaluate(id => {
+      const l = _focusables(document.getElementById(id));
+      l[l.length - 1].dataset.end = 'last'; l[0].dataset.end = 'first';
+      return l.length;
+    }, id);
+    assert.ok(ends >= 1, id + ' has focusable controls');
+    const where = () => page.evaluate(id => document.getElementById(id).contains(document.activeElement) &&
+      (document.activeElement.dataset.end || 'inside'), id);
+    await page.keyboard.press('Tab');
+    assert.equal(await where(), 'first', id + ': Tab from outside');
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await where(), ends > 1 ? 'last' : 'first', id + ': Shift+Tab on the first');
+    await page.keyboard.press('Tab');
+    assert.equal(await where(), 'first', id + ': Tab on the last');
+  }
+});
+
+test('Tab follows the top dialog, and a dialog without usable controls keeps the focus where it is', async () => {
+  const page = await openPage();
+  await page.evaluate(() => { toggleShortcuts(); openTemplatesModal(); });
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => templatesModal.contains(document.activeElement)), true, 'opened last');
+
+  await page.evaluate(() => {
+    templatesModal.classList.remove('active');
+    shortcutsModal.querySelectorAll('button').forEach(b => { b.disabled = true; });
+    document.getElementById('sessionName').focus();
+  });
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'sessionName');
+});
+
+test('editing keys act on the stage, never behind an open dialog', async () => {
+  const page = await openPage();
+  const first = await page.evaluate(() => { selectMic(mics[0].id); return { id: mics[0].id, x: mics[0].x, n: mics.length }; });
+  const state = () => page.evaluate(id => { const m = mics.find(m => m.id === id); return { x: m ? m.x : null, n: mics.length }; }, first.id);
+
+  await page.evaluate(() => toggleShortcuts());
+  for (const key of ['ArrowRight', 'Delete', 'Backspace', 'Control+d']) await page.keyboard.press(key);
+  assert.deepEqual(await state(), { x: first.x, n: first.n });
+
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('ArrowRight');
+  assert.deepEqual(await state(), { x: first.x + 0.5, n: first.n });
+  await page.keyboard.press('Control+d');
+  assert.equal((await state()).n, first.n + 1);
+  await page.evaluate(id => selectMic(id), first.id);
+  await page.keyboard.press('Backspace');
+  assert.equal((await state()).x, null, 'the selected microphone is deleted');
+});
+
+test('keys without a selection keep their defaults; tool keys take any modifier', async () => {
+  const page = await openPage();
+  await page.evaluate(() => {
+    window.__defaults = [];
+    document.addEventListener('keydown', e => window.__defaults.push(e.key + ':' + e.defaultPrevented));
+  });
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Backspace');
+  assert.deepEqual(await page.evaluate(() => window.__defaults), ['ArrowDown:false', 'Backspace:false']);
+
+  const tool = () => page.evaluate(() => activeTool);
+  await page.keyboard.press('Control+Shift+P');
+  assert.equal(await tool(), 'pan');
+  await page.keyboard.press('Control+m');
+  assert.equal(await tool(), 'multi');
+  await page.keyboard.press('m');
+  assert.equal(await tool(), 'orbit');
+  await page.focus('#sessionName');
+  await page.keyboard.press('p');
+  assert.equal(await tool(), 'orbit', 'typing a name selects no tool');
+});
+
+test('Ctrl+Z in a text field undoes the typing, elsewhere the last edit', async () => {
+  const page = await openPage();
+  await page.evaluate(() => { selectMic(mics[0].id); });
+  await page.keyboard.press('ArrowRight');
+  const x = await page.evaluate(() => mics[0].x);
+  await page.click('#sessionName');
+  await page.keyboard.type('Mahler');
+  await page.keyboard.press('Control+z');
+  assert.equal(await page.evaluate(() => mics[0].x), x, 'the nudge stays');
+  assert.notEqual(await page.inputValue('#sessionName'), 'Mahler');
+  await page.evaluate(() => document.activeElement.blur());
+  await page.keyboard.press('Control+z');
+  assert.equal(await page.evaluate(() => mics[0].x), x - 0.5);
+  await page.keyboard.press('Control+Shift+Z');
+  assert.equal(await page.evaluate(() => mics[0].x), x);
+});
+
+test('"?" toggles the shortcuts dialog, which closes by its button and its backdrop', async () => {
+  const page = await openPage();
+  await page.keyboard.press('?');
+  assert.equal(await isOpen(page, 'shortcutsModal'), true);
+  assert.match(await page.textContent('#shortcutsModal'), /Delete \/ Backspace — remove selection/);
+  await page.keyboard.press('?');
+  assert.equal(await isOpen(page, 'shortcutsModal'), false);
+  await page.keyboard.press('?');
+  await page.click('#shortcutsModal button:has-text("Close")');
+  assert.equal(await isOpen(page, 'shortcutsModal'), false);
+  await page.keyboard.press('?');
+  await page.mouse.click(5, 5);
+  assert.equal(await isOpen(page, 'shortcutsModal'), false);
+});
+
+test('the stacking order: higher level first, then the one opened last, then document order', async () => {
+  const page = await openPage();
+  const order = await page.evaluate(() => _stackOrder([
+    { id: 'a', z: 10050, opened: 1, index: 0 }, { id: 'b', z: 10050, opened: 3, index: 1 },
+    { id: 'c', z: 10070, opened: 2, index: 2 }, { id: 'd', z: 9998, opened: 9, index: 3 },
+    { id: 'e', z: 10050, opened: 0, index: 4 }, { id: 'f', z: 10050, opened: 0, index: 5 },
+  ]).map(i => i.id).join(''));
+  assert.equal(order, 'cbaefd');
+});

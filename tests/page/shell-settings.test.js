@@ -1,0 +1,100 @@
+// The settings dialog: what it shows when opened, what Save stores, and how storage failures
+// are told.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { setup, openHeld, allToasts } = require('./harness');
+
+const { openPage } = setup();
+
+const state = page => page.evaluate(() => ({
+  open: settingsModal.classList.contains('open'),
+  saved: settingsSavedMsg.style.opacity,
+  metric: localStorage.getItem('quorvel_metric'),
+  name: sessionName.value,
+  stored: (JSON.parse(localStorage.getItem('quorvel_autosave') || '{}').session) || null,
+}));
+
+test('opening fills the fields, the build line and the privacy row of a served page', async () => {
+  const page = await openPage();
+  await page.fill('#sessionName', 'Brahms 4');
+  await page.click('button[title="Settings"]');
+  const shown = await page.evaluate(() => ({
+    name: settingsSessionName.value, build: appBuild.textContent, venue: settingsVenue.value,
+    privacy: !privacyRow.hidden, install: getComputedStyle(installRow).display,
+    focusInside: settingsModal.contains(document.activeElement),
+  }));
+  assert.equal(shown.name, 'Brahms 4');
+  assert.match(shown.build, /^desktop-[0-9a-f]{7}$/);
+  assert.equal(shown.venue, 'hall');
+  assert.equal(shown.privacy, true, 'served over http');
+  assert.equal(shown.install, 'none', 'not https: no install link');
+  assert.equal(shown.focusInside, false, 'opening moves no focus');
+  assert.deepEqual(await page.$$eval('#privacyRow a', as => as.map(a => [a.textContent, a.getAttribute('href'), a.target])), [
+    ['Privacy policy', 'privacy.html', '_blank'], ['Terms', 'terms.html', '_blank'], ['Contact', 'https://quorvel.app/contact', '_blank']]);
+});
+
+test('Save stores the name and the units, schedules an autosave, confirms and closes', async () => {
+  const page = await openHeld(openPage);
+  await page.evaluate(() => openSettings());
+  await page.fill('#settingsSessionName', '  Verdi Requiem ');
+  await page.check('#settingsMetric');
+  await page.click('#settingsModal button:has-text("Save")');
+  let s = await state(page);
+  assert.equal(s.saved, '1');
+  assert.equal(s.name, 'Verdi Requiem');
+  assert.equal(s.metric, '1');
+  await page.clock.runFor(800);
+  assert.equal((await state(page)).stored, 'Verdi Requiem', 'the new name reaches the device without another edit');
+  await page.clock.runFor(400);
+  s = await state(page);
+  assert.equal(s.open, false, 'closed after 1200 ms');
+  assert.equal(s.saved, '1');
+  await page.clock.runFor(800);
+  assert.equal((await state(page)).saved, '0', 'the note fades after 2000 ms');
+});
+
+test('a blank name field leaves the name alone', async () => {
+  const page = await openHeld(openPage);
+  await page.fill('#sessionName', 'Kept');
+  await page.evaluate(() => openSettings());
+  await page.fill('#settingsSessionName', '   ');
+  await page.click('#settingsModal button:has-text("Save")');
+  assert.equal((await state(page)).name, 'Kept');
+});
+
+test('each storage failure of Save is told, and the dialog stays open without "Saved"', async () => {
+  const page = await openHeld(openPage);
+  await page.evaluate(() => {
+    const set = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (k, v) {
+      if (k === 'quorvel_metric') throw new DOMException('full', 'QuotaExceededError');
+      return set.call(this, k, v);
+    };
+    openSettings();
+  });
+  await page.check('#settingsMetric');
+  await page.fill('#settingsSessionName', 'Tosca');
+  await page.click('#settingsModal button:has-text("Save")');
+  await page.clock.runFor(1500);
+  const s = await state(page);
+  assert.deepEqual([s.open, s.saved, s.name, s.metric], [true, '0', 'Tosca', null]);
+  assert.equal(await page.evaluate(() => useMetric), true, 'the units apply for this visit');
+  const errs = (await allToasts(page)).filter(t => t.kind === 'err').map(t => t.text);
+  assert.deepEqual(errs, ['Couldn’t save the units on this device: its storage is full or blocked.']);
+  assert.equal(s.stored, 'Tosca', 'the autosave still runs');
+  assert.deepEqual(page.errors, []);
+});
+
+test('Cancel discards typed edits; a page without a build line keeps "this file"', async () => {
+  const page = await openPage({ init: () => document.addEventListener('DOMContentLoaded', () => {
+    document.querySelector('meta[name="quorvel-build"]').remove();
+  }) });
+  await page.evaluate(() => openSettings());
+  assert.equal(await page.textContent('#appBuild'), 'this file');
+  await page.check('#settingsMetric');
+  await page.fill('#settingsSessionName', 'Not this');
+  await page.click('#settingsModal button:has-text("Cancel")');
+  const s = await state(page);
+  assert.deepEqual([s.open, s.metric, s.name], [false, null, '']);
+});
