@@ -9,6 +9,7 @@ const { startStaticServer } = require('../../tools/static-server');
 const WWW = process.env.QUORVEL_WWW || path.resolve(__dirname, '../../www');
 const CHROMIUM = process.env.QUORVEL_CHROMIUM || '/usr/bin/chromium';
 const SITE = 'https://quorvel.app';
+const HUMAN_UA = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/131.0.0.0 Safari/537.36';
 const LAUNCH_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
@@ -34,6 +35,7 @@ function seedScript(seed) {
  *   embed:    a session text served inside the page, as a saved page file carries it
  *   serviceWorkers: true → the page may register its service worker (blocked otherwise)
  *   contextOptions: further browser-context options (touch, device scale, user agent…)
+ *   human:    true → the browser does not say it is automated (user agent and webdriver flag)
  *   site:     true → the page is opened on the web site's https address (answered from www/)
  * Errors thrown on the page are collected in page.errors.
  */
@@ -60,7 +62,8 @@ function setup(options = {}) {
     await ready();
     // Service workers only where a test asks for them: a worker would serve later loads
     // around the routes below.
-    const context = await browser.newContext({ viewport: opts.viewport || { width: 1400, height: 900 },
+    const human = opts.human ? { userAgent: HUMAN_UA } : {};
+    const context = await browser.newContext({ viewport: opts.viewport || { width: 1400, height: 900 }, ...human,
       serviceWorkers: opts.serviceWorkers ? 'allow' : 'block', ...(opts.contextOptions || {}) });
     contexts.push(context);
     // Never reach outside services (web fonts and the like).
@@ -87,6 +90,10 @@ function setup(options = {}) {
         sessionStorage.setItem('__seeded', '1');
         for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
       }, opts.storage);
+    }
+    if (opts.human) {
+      // Headless Chromium says it is automated; the welcome dialog and install notices hide from that.
+      await page.addInitScript(() => Object.defineProperty(Navigator.prototype, 'webdriver', { get: () => false }));
     }
     if (opts.seed !== undefined) await page.addInitScript(seedScript(opts.seed));
     if (opts.init) await page.addInitScript(opts.init);

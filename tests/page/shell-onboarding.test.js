@@ -1,0 +1,85 @@
+// The welcome dialog of a first visit: when it shows, and what each way out of it does.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { setup, allToasts } = require('./harness');
+
+const { openPage } = setup();
+
+async function firstVisit(opts = {}) {
+  const page = await openPage({ human: true, clock: true, ...opts });
+  await page.evaluate(() => {
+    window.__toasts = [];
+    const show = toast;
+    window.toast = (m, k = 'info', ms = 3000, a) => { window.__toasts.push({ kind: k, text: String(m) }); return show(m, k, ms, a); };
+  });
+  await page.clock.runFor(350);
+  return page;
+}
+const shown = page => page.evaluate(() => onboardingModal.classList.contains('active'));
+
+test('a first visit shows the welcome with the focus on the sample set-up; a mouse gets mouse wording', async () => {
+  const page = await firstVisit();
+  assert.equal(await shown(page), true);
+  assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Start with the sample setup');
+  assert.equal(await page.isVisible('#onboardingModal .t-mouse'), true);
+  assert.equal(await page.isVisible('#onboardingModal .t-touch'), false);
+});
+
+test('each way out marks the welcome as seen and does its own part', async () => {
+  const cases = [
+    { how: 'Start with the sample setup', check: p => p.evaluate(() => mics.length > 0) },
+    { how: 'Start from a template', check: p => p.evaluate(() => templatesModal.classList.contains('active')) },
+    { how: 'Try AI import (demo)', check: p => p.evaluate(() => localStorage.getItem('quorvel_ai_mode') === 'demo' && _demoReturnMode === '') },
+    { how: 'Escape', check: async p => (await allToasts(p)).length === 0 && await p.evaluate(() => mics.length > 0) },
+  ];
+  for (const c of cases) {
+    const page = await firstVisit();
+    if (c.how === 'Escape') await page.keyboard.press('Escape');
+    else await page.click(`#onboardingModal button:has-text("${c.how}")`);
+    assert.equal(await shown(page), false, c.how);
+    assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_onboarded')), '1', c.how);
+    assert.equal(await c.check(page), true, c.how);
+    await page.reload();
+    await page.clock.runFor(1000);
+    assert.equal(await shown(page), false, c.how + ': never again on this device');
+  }
+});
+
+test('"Start blank" keeps the seating, empties the microphones for good and says how to add one', async () => {
+  const page = await firstVisit();
+  const chairs = await page.evaluate(() => INSTRUMENTS.length);
+  const undoDepth = await page.evaluate(() => undoStack.length);
+  await page.click('#onboardingModal button:has-text("Start blank")');
+  assert.deepEqual(await page.evaluate(() => [mics.length, INSTRUMENTS.length, undoStack.length, _micsLoadedSnapshot.length]),
+    [0, chairs, undoDepth, 0]);
+  assert.equal(await page.evaluate(() => document.querySelectorAll('#micList .mic-card').length), 0);
+  assert.deepEqual(await allToasts(page), [{ kind: 'info', text: 'Blank session — double-click the stage or press Add Mic' }]);
+  await page.evaluate(() => { undo(); resetCamera(); });
+  assert.equal(await page.evaluate(() => mics.length), 0, 'neither undo nor a stage reset brings the sample back');
+  await page.clock.runFor(800);
+  assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('quorvel_autosave'))).mics.length, 0);
+});
+
+test('the welcome stays away when the page was opened for a purpose or by a robot', async () => {
+  const restored = JSON.stringify({ session: 'Mine', mics: [{ id: 'a', name: 'A', x: 0, z: 5 }], _v: 4, _savedAt: 1 });
+  const cases = [
+    ['seen before', { storage: { quorvel_onboarded: '1' } }],
+    ['a restored session', { storage: { quorvel_autosave: restored } }],
+    ['the install address', { hash: '#install' }],
+    ['automation', { human: false }],
+  ];
+  for (const [why, opts] of cases) {
+    const page = await firstVisit(opts);
+    await page.clock.runFor(2000);
+    assert.equal(await shown(page), false, why);
+  }
+});
+
+test('on a touch screen the welcome speaks of taps', async () => {
+  const page = await firstVisit({ contextOptions: { hasTouch: true, isMobile: true }, viewport: { width: 390, height: 844 } });
+  assert.equal(await page.isVisible('#onboardingModal .t-touch'), true);
+  assert.equal(await page.isVisible('#onboardingModal .t-mouse'), false);
+  await page.tap('#onboardingModal button:has-text("Start blank")');
+  assert.equal((await allToasts(page))[0].text, 'Blank session — double-tap the stage or press Add Mic');
+});
