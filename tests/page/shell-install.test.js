@@ -122,6 +122,9 @@ test('the install dialog: a declined prompt is spent, and the next press shows t
   const others = await page.$$eval('#installOtherList > div > b:first-child', bs => bs.map(b => b.textContent));
   assert.ok(!others.includes('Mac / Windows — Chrome or Edge:') && others.length === 7, others.join());
   await page.click('#installNowBtn');
+  await page.waitForFunction(() => window.__prompted === 1 && !_installPrompt);
+  assert.equal(await page.evaluate(() => installModal.classList.contains('active')), true, 'declined: the dialog stays');
+  await page.click('#installNowBtn');
   await page.waitForFunction(() => !document.getElementById('installNowBtn'));
   assert.equal(await page.evaluate(() => installModal.classList.contains('active')), true);
   assert.match(await page.textContent('#installHere'), /Chrome or Edge:.*install icon/);
