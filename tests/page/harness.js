@@ -35,6 +35,7 @@ function seedScript(seed) {
  *   embed:    a session text served inside the page, as a saved page file carries it
  *   serviceWorkers: true → the page may register its service worker (blocked otherwise)
  *   contextOptions: further browser-context options (touch, device scale, user agent…)
+ *   app:      false → a page that is not the application (no start-up to wait for)
  *   human:    true → the browser does not say it is automated (user agent and webdriver flag)
  *   site:     true → the page is opened on the web site's https address (answered from www/)
  * Errors thrown on the page are collected in page.errors.
@@ -111,7 +112,7 @@ function setup(options = {}) {
       await page.clock.pauseAt(t);
     }
     await page.goto((opts.site ? SITE : baseURL) + (opts.path || '/index.html') + (opts.hash || ''));
-    await page.waitForFunction(() => window._initApp && window._initApp.done === true);
+    if (opts.app !== false) await page.waitForFunction(() => window._initApp && window._initApp.done === true);
     return page;
   }
 
