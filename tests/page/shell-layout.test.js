@@ -1,0 +1,126 @@
+// The responsive rules by computed styles at their breakpoints, and the phone layout driven by
+// touch in an emulated phone.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { setup } = require('./harness');
+
+const { openPage } = setup();
+
+const PHONE = { viewport: { width: 390, height: 844 }, contextOptions: { hasTouch: true, isMobile: true } };
+
+const layout = page => page.evaluate(() => {
+  const cs = sel => getComputedStyle(document.querySelector(sel));
+  const panel = cs('#sidePanel');
+  return {
+    columns: cs('.main').gridTemplateColumns.split(' ').length,
+    panelW: Math.round(document.getElementById('sidePanel').getBoundingClientRect().width),
+    panelH: Math.round(document.getElementById('sidePanel').getBoundingClientRect().height),
+    left: panel.borderLeftWidth, top: panel.borderTopWidth,
+    handle: cs('#panelHandle').display, actions: cs('#mobileActions').display, logo: cs('header .logo').display,
+    addHdr: cs('#btnAddMicHdr').display, toggle: cs('#toolbarToggle').display,
+  };
+});
+
+test('the side panel by window size: beside the stage, narrower, a bottom sheet, and sideways phones', async () => {
+  const cases = [
+    [{ width: 1181, height: 900 }, { columns: 2, panelW: 420, left: '1px', top: '0px', handle: 'none', actions: 'none', logo: 'block', addHdr: 'flex', toggle: 'none' }],
+    [{ width: 769, height: 900 }, { columns: 2, panelW: 340, left: '1px', top: '0px', handle: 'none', actions: 'none', logo: 'block', addHdr: 'flex', toggle: 'none' }],
+    [{ width: 768, height: 900 }, { columns: 1, panelW: 768, panelH: 378, left: '0px', top: '1px', handle: 'flex', actions: 'flex', logo: 'block', addHdr: 'none', toggle: 'flex' }],
+    [{ width: 844, height: 390 }, { columns: 2, panelW: 300, panelH: null, left: '1px', top: '0px', handle: 'none', actions: 'none', logo: 'none', addHdr: 'flex', toggle: 'flex' }],
+    [{ width: 700, height: 390 }, { columns: 2, panelW: 300, panelH: null, left: '1px', top: '0px', handle: 'flex', actions: 'flex', logo: 'none', addHdr: 'none', toggle: 'flex' }],
+  ];
+  for (const [viewport, want] of cases) {
+    const page = await openPage({ viewport });
+    const got = await layout(page);
+    if (want.panelH === undefined || want.panelH === null) { delete got.panelH; delete want.panelH; }
+    assert.deepEqual(got, want, JSON.stringify(viewport));
+  }
+});
+
+test('phones: dialogs take the width, the smallest phones swap the clear buttons, the editor takes over its tab', async () => {
+  const page = await openPage({ viewport: { width: 480, height: 800 } });
+  const s = await page.evaluate(() => {
+    toggleShortcuts();
+    return {
+      modal: Math.round(shortcutsModal.querySelector('.modal').getBoundingClientRect().width),
+      hideSm: getComputedStyle(document.querySelector('#mobileActions .btn-hide-sm')).display,
+      showSm: getComputedStyle(document.querySelector('.mic-filter-row .btn-show-sm')).display,
+    };
+  });
+  assert.deepEqual(s, { modal: 430, hideSm: 'none', showSm: 'flex' });  // inline-flex, blockified in its row
+  await page.evaluate(() => { toggleShortcuts(); selectMic(mics[0].id); });
+  assert.deepEqual(await page.evaluate(() => [editForm.style.display !== 'none', getComputedStyle(document.querySelector('#tab-mics .mic-list')).display]),
+    [true, 'none']);
+  await page.evaluate(() => { editForm.style.display = 'none'; });
+  assert.notEqual(await page.evaluate(() => getComputedStyle(document.querySelector('#tab-mics .mic-list')).display), 'none');
+  const narrow = await openPage({ viewport: { width: 360, height: 700 } });
+  assert.equal(await narrow.evaluate(() => { openHistory(); return Math.round(document.querySelector('#historyModal .modal').getBoundingClientRect().width); }),
+    360 - 16, 'the full width less 8 px a side');
+});
+
+test('a touch phone: larger targets, tap wording, the toolbar folded to its "Controls" bar', async () => {
+  const page = await openPage(PHONE);
+  const s = await page.evaluate(() => ({
+    tab: parseFloat(getComputedStyle(document.querySelector('.tab')).minHeight),
+    metric: getComputedStyle(settingsMetric).width,
+    touchHint: getComputedStyle(document.querySelector('.add-mic-hint .t-touch')).display,
+    folded: toolbarWrap.classList.contains('collapsed'),
+    controls: getComputedStyle(toolbarToggle, '::after').content,
+    toolbar: getComputedStyle(document.querySelector('.stage-toolbar')).display,
+    canvas: getComputedStyle(stage3d).touchAction,
+  }));
+  assert.deepEqual(s, { tab: 40, metric: '20px', touchHint: 'inline', folded: true, controls: '"Controls"', toolbar: 'none', canvas: 'none' });
+  await page.tap('#toolbarToggle');
+  assert.equal(await page.evaluate(() => getComputedStyle(document.querySelector('.stage-toolbar')).display), 'flex');
+  assert.equal(await page.textContent('#toolbarToggleIcon'), '▾');
+});
+
+test('a finger docks the bottom sheet at 26 px and a tap brings it back', async () => {
+  const page = await openPage(PHONE);
+  const cdp = await page.context().newCDPSession(page);
+  const touch = (type, pts) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: pts });
+  const box = await page.locator('#panelHandle').boundingBox();
+  const x = box.x + box.width / 2, y = box.y + box.height / 2;
+  const h0 = await page.evaluate(() => sidePanel.getBoundingClientRect().height);
+  assert.ok(Math.abs(h0 - 844 * 0.42) < 1, 'the sheet starts 42% of the window high: ' + h0);
+  await touch('touchStart', [{ x, y }]);
+  await touch('touchMove', [{ x, y: y + 150 }]);
+  await touch('touchEnd', []);
+  const mid = await page.evaluate(() => [sidePanel.getBoundingClientRect().height, sidePanel.classList.contains('docked'), localStorage.getItem('quorvel_panel_h')]);
+  assert.equal(Math.round(mid[0]), 220, 'its minimum holds until it docks');
+  assert.equal(mid[1], false);
+  const b2 = await page.locator('#panelHandle').boundingBox();
+  await touch('touchStart', [{ x, y: b2.y + 10 }]);
+  await touch('touchMove', [{ x, y: 840 }]);
+  await touch('touchEnd', []);
+  const docked = await page.evaluate(() => ({
+    h: sidePanel.getBoundingClientRect().height, docked: sidePanel.classList.contains('docked'),
+    tabs: getComputedStyle(document.querySelector('#sidePanel .tabs')).display, handle: getComputedStyle(panelHandle).display,
+  }));
+  assert.deepEqual(docked, { h: 26, docked: true, tabs: 'none', handle: 'flex' });
+  const h = await page.locator('#panelHandle').boundingBox();
+  await touch('touchStart', [{ x, y: h.y + 5 }]);
+  await touch('touchEnd', []);
+  assert.equal(await page.evaluate(() => sidePanel.classList.contains('docked')), false);
+});
+
+test('a stored sheet height comes back clamped as a drag would clamp it', async () => {
+  for (const [stored, want] of [['5000', Math.round(844 * 0.8)], ['400', 400], ['90', null]]) {
+    const page = await openPage({ ...PHONE, storage: { quorvel_panel_h: stored } });
+    const h = await page.evaluate(() => sidePanel.style.height);
+    assert.equal(h, want === null ? '' : want + 'px', stored);
+  }
+});
+
+test('with reduced motion the install coach\'s arrow stands still', async () => {
+  for (const [reducedMotion, want] of [['reduce', 'none'], ['no-preference', 'coachBounceCentre']]) {
+    const page = await openPage({ viewport: { width: 390, height: 844 }, contextOptions: { reducedMotion } });
+    const anim = await page.evaluate(() => {
+      Object.defineProperty(navigator, 'userAgent', { value: 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_5 like Mac OS X) Safari/604.1' });
+      showInstallCoach();
+      return getComputedStyle(document.querySelector('#installCoach .coach-arrow')).animationName;
+    });
+    assert.equal(anim, want, reducedMotion);
+  }
+});
