@@ -1,0 +1,72 @@
+// The application shell in the real host: the embedded information files, the menu items that
+// open the shell's dialogs, and links that go to the system browser through the opener.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { openHost, pressKey, run, sleep, tempHome } = require('./lib/host');
+
+// Picks an item of the Tools menu by keyboard: F10 opens the menu bar, two steps right reach
+// Tools, and each Down moves one item (the separator is skipped).
+async function toolsMenu(pid, downs) {
+  await pressKey(pid, 'F10');
+  for (const k of ['Right', 'Right', ...Array(downs).fill('Down'), 'Return']) {
+    await sleep(150);
+    await run('xdotool', ['key', k]);
+  }
+}
+
+test('the shell in the desktop host', async (t) => {
+  const home = tempHome();
+  const openerLog = path.join(home, 'opened.txt');
+  const host = await openHost({ home, env: { QUORVEL_TEST_OPENER_LOG: openerLog } });
+  t.after(() => host.close());
+  const s = host.session;
+  const pid = host.driver.hostPid();
+  await s.waitFor('return window._initApp && window._initApp.done === true', 30000);
+
+  await t.test('the asset table carries the information files but no service worker', async () => {
+    const files = ['privacy.html', 'terms.html', 'contact.html', '404.html', 'manifest.webmanifest', 'icon.svg', 'icon-192.png',
+      'icon-512.png', 'icon-maskable-512.png', 'apple-touch-icon.png', 'sitemap.xml', 'robots.txt', 'sw.js'];
+    const got = await s.exec(`return Promise.all(arguments[0].map(f => fetch(f).then(async r => {
+      const b = new Uint8Array(await r.arrayBuffer());
+      const text = new TextDecoder().decode(b.slice(0, 4000));
+      return [f, r.status, text.includes('<title>Quorvel — Orchestral Recording</title>'), b.length];
+    })))`, files);
+    for (const [f, status, isApp, size] of got) {
+      assert.equal(status, 200, f);
+      const local = fs.readFileSync(path.resolve(__dirname, '../../www', f === 'sw.js' ? 'index.html' : f));
+      assert.equal(isApp, f === 'sw.js', f + (f === 'sw.js' ? ' is answered with the application page' : ' is its own file'));
+      assert.equal(size, local.length, f);
+    }
+  });
+
+  await t.test('the Tools menu opens Settings and the shortcuts; Settings shows the privacy row and no install row', async () => {
+    await toolsMenu(pid, 3);
+    await s.waitFor('return document.getElementById("settingsModal").classList.contains("open")');
+    const rows = await s.exec(`return [!document.getElementById('privacyRow').hidden,
+      getComputedStyle(document.getElementById('installRow')).display, !!document.getElementById('siteLinks')]`);
+    assert.deepEqual(rows, [true, 'none', false]);
+    await pressKey(pid, 'Escape');
+    await s.waitFor('return !document.getElementById("settingsModal").classList.contains("open")');
+    await pressKey(pid, 'ctrl+comma');
+    await s.waitFor('return document.getElementById("settingsModal").classList.contains("open")');
+    await pressKey(pid, 'Escape');
+    await toolsMenu(pid, 4);
+    await s.waitFor('return document.getElementById("shortcutsModal").classList.contains("active")');
+    await pressKey(pid, 'Escape');
+    await s.waitFor('return !document.getElementById("shortcutsModal").classList.contains("active")');
+  });
+
+  await t.test('a link to an information page opens the web site in the system browser', async () => {
+    const before = await s.url();
+    await s.exec(`openSettings(); document.getElementById('privacyLink').click(); return true;`);
+    const deadline = Date.now() + 10000;
+    while (!(fs.existsSync(openerLog) && fs.readFileSync(openerLog, 'utf8').trim()) && Date.now() < deadline) {
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.equal(fs.readFileSync(openerLog, 'utf8'), 'https://quorvel.app/privacy\n');
+    assert.equal(await s.url(), before, 'the page itself stays');
+  });
+});
