@@ -30,9 +30,13 @@ function spies() {
   window.__fetches = [];
   const f = window.fetch;
   window.fetch = (url, init) => {
-    window.__fetches.push({ url: String(url), at: Date.now(), method: (init && init.method) || 'GET' });
-    return f(url, init);
+    const rec = { url: String(url), at: Date.now(), method: (init && init.method) || 'GET' };
+    window.__fetches.push(rec);
+    return f(url, init).then(res => { rec.status = res.status; return res; });
   };
+  window.__reads = 0;
+  const read = _readReplyText;
+  window._readReplyText = (res, c) => read(res, c).finally(() => { window.__reads++; });
   window.__toasts = [];
   const show = toast;
   window.toast = (m, k = 'info', ms = 3000, a) => { window.__toasts.push({ kind: k, text: String(m), ms }); return show(m, k, ms, a); };
