@@ -11,7 +11,6 @@ function openPhotoModal(tab) {
   const modal = document.getElementById('photoModal');
   if (!modal) return;
   modal.classList.add('active');
-  try { if (typeof _syncOfflineNote === 'function') _syncOfflineNote(); } catch (e) { /* note keeps its state */ }
   if (tab) setVisionMode(tab);
 }
 
