@@ -164,3 +164,21 @@ function toggleRotate() {
     draw();
   }, 30);
 }
+
+// Puts a saved camera on the view: the user's camera from now on, refitted when it does not
+// suit this canvas.
+function _applyCameraRecord(cam) {
+  const c = _sanitizeCamera(cam);
+  azimuth = c.azimuth; elevation = c.elevation; zoom = c.zoom;
+  _cameraUserSet = true;
+  _restoredCamFrom(cam);
+  try {
+    if (_viewInitialized && _vh() > 100 && !_cameraFitsHere()) {
+      _refitKeepingAngles();
+    }
+  } catch (e) { /* the view keeps its framing */ }
+  for (const [id, v] of [['azimuth', azimuth], ['elevation', elevation], ['zoomSlider', zoom]]) {
+    const el = document.getElementById(id);
+    if (el) el.value = v;
+  }
+}

@@ -21,11 +21,6 @@ function _selPanel() {
   return selectedPanel && typeof selectedPanel === 'object' ? selectedPanel : null;
 }
 
-function _hideEditForm() {
-  const f = document.getElementById('editForm');
-  if (f) f.style.display = 'none';
-}
-
 // Client position of a pointer → view coordinates (canvas CSS pixels).
 function _viewPoint(clientX, clientY) {
   const r = getCanvasRect();

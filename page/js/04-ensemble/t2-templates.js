@@ -158,11 +158,6 @@ function _clearChairSelection() {
   hideSelectionBar();
 }
 
-function _hideMicForm() {
-  const f = document.getElementById('editForm');
-  if (f) f.style.display = 'none';
-}
-
 function applyEnsembleTemplate(key) {
   if (!_ownKey(ENSEMBLE_TEMPLATES, key)) return;
   const tpl = ENSEMBLE_TEMPLATES[key];
@@ -198,7 +193,7 @@ function applyMicTemplate(key, mode) {
   pushUndo({ type: 'mics-set', before, after: mics.map(_copyMic) });
   selectedId = null;
   editingId = null;
-  _hideMicForm();
+  _hideEditForm();
   hideSelectionBar();
   renderMicList();
   renderInputTable();

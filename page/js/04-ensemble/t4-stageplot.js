@@ -205,7 +205,7 @@ function spRowClick(event, ids) {
     selectedInstId = null;
     selectedId = null;
     editingId = null;
-    _hideMicForm();
+    _hideEditForm();
     for (const id of list) {
       if (multiInstIds.has(id)) multiInstIds.delete(id);
       else multiInstIds.add(id);
@@ -216,7 +216,7 @@ function spRowClick(event, ids) {
     multiInstIds.clear();
     selectedId = null;
     editingId = null;
-    _hideMicForm();
+    _hideEditForm();
     if (list.length === 1) {
       const c = INSTRUMENTS.find(i => i.id === list[0]);
       selectedInstId = list[0];
