@@ -8,6 +8,7 @@
 /**
  * @typedef {Object} RenderParts  what changed, so what the screen shows again (all optional)
  * @property {boolean} mics       the microphone list and the input-list table
+ * @property {boolean} table      the input-list table alone
  * @property {boolean} seating    the stage-plot tab (chairs and gobos)
  * @property {boolean} venue      the room kind: unit labels, the settings field and the default framing
  * @property {boolean} selection  the selection ended: selection bar and edit form hidden
@@ -46,7 +47,8 @@ function _requestRender(parts = _RENDER_ALL) {
     try { applyMetricUI(); } catch (e) { /* labels only */ }
   }
   if (parts.camera) _applyCameraRecord(parts.camera);
-  if (parts.mics) { renderMicList(); renderInputTable(); }
+  if (parts.mics) renderMicList();
+  if (parts.mics || parts.table) renderInputTable();
   if (parts.seating) buildStagePlotPanel();
   if (parts.resetPoint) saveResetSnapshot();
   if (parts.refill) selectMic(parts.refill);

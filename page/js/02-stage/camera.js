@@ -132,7 +132,6 @@ function setTool(tool) {
 }
 
 function updateCamera() {
-  autosave();
   _cameraUserSet = true;
   const a = document.getElementById('azimuth');
   const e = document.getElementById('elevation');
@@ -140,7 +139,7 @@ function updateCamera() {
   if (a) azimuth = parseFloat(a.value);
   if (e) elevation = parseFloat(e.value);
   if (z) zoom = parseFloat(z.value);
-  draw();
+  _commitEdit(null, {});
 }
 
 function _stopAutoRotate() {

@@ -163,12 +163,7 @@ function renderDelayControls() {
 }
 
 function _delayChanged(listsToo) {
-  renderInputTable();
-  if (listsToo) {
-    renderMicList();
-    draw();
-  }
-  autosave();
+  _commitEdit(null, listsToo ? { mics: true } : { table: true });
 }
 
 function setDelayRef(value) {

@@ -186,17 +186,10 @@ function saveMic() {
   for (const k in before) {
     if (Object.prototype.hasOwnProperty.call(before, k) && before[k] !== m[k]) { changed = true; break; }
   }
-  if (changed) {
-    pushUndo({ type: 'edit-mic', before: before, after: _micCopy(m) });
-    autosave();
-  }
-
   const title = document.getElementById('editFormTitle');
   if (title) title.textContent = 'Edit — ' + (m.name || 'Microphone');
   try { updatePosNote(m.x, m.z); } catch (e) { /* note only */ }
-  renderMicList();
-  renderInputTable();
-  draw();
+  _commitEdit(changed ? { type: 'edit-mic', before: before, after: _micCopy(m) } : null, { mics: true });
 
   const head = 'CH' + m.ch + ' · ' + m.name + ' saved';
   if (warn.length) toast(head + ' — ' + warn.join('; '), 'info', 5000);

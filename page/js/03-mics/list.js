@@ -91,7 +91,6 @@ function renderMicList() {
     _micTabCount(0);
     const lg = document.getElementById('legend');
     if (lg) lg.innerHTML = '';
-    autosave();
     return;
   }
   const sorted = _sortByChannel(mics, 0);
@@ -110,7 +109,6 @@ function renderMicList() {
     // Cards the selection marked since the last render may hold a stale mark.
     _syncMicListSelection();
   }
-  autosave();
   _micTabCount(mics.length);
   _micLegend(kept);
 }
@@ -172,10 +170,8 @@ function deleteMic() {
   const m = _micById(editingId);
   if (!m) return;
   const entry = { type: 'delete-mic', mic: _micCopy(m) };
-  pushUndo(entry);
   mics = mics.filter(function (x) { return x !== m; });
   cancelEdit();
-  renderMicList();
-  renderInputTable();
+  _commitEdit(entry, { mics: true });
   toast((m.name || 'mic') + ' deleted', 'info', 5000, _undoAction(entry));
 }
