@@ -38,6 +38,7 @@ function seedScript(seed) {
  *   app:      false → a page that is not the application (no start-up to wait for)
  *   human:    true → the browser does not say it is automated (user agent and webdriver flag)
  *   site:     true → the page is opened on the web site's https address (answered from www/)
+ *   allow:    further origins the page may reach (loopback stand-ins of outside services)
  * Errors thrown on the page are collected in page.errors.
  */
 // setup({ root }) serves another folder than www/.
@@ -68,7 +69,8 @@ function setup(options = {}) {
       serviceWorkers: opts.serviceWorkers ? 'allow' : 'block', ...(opts.contextOptions || {}) });
     contexts.push(context);
     // Never reach outside services (web fonts and the like).
-    await context.route(url => url.origin !== baseURL && !(opts.site && url.origin === SITE), route => route.abort());
+    const allowed = new Set([baseURL, ...(opts.allow || []), ...(opts.site ? [SITE] : [])]);
+    await context.route(url => !allowed.has(url.origin), route => route.abort());
     // The web site's own address, answered from the local server: an https page on a real host name.
     if (opts.site) {
       await context.route(url => url.origin === SITE, async route => {

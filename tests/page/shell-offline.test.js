@@ -104,14 +104,14 @@ test('no worker inside the host or on a plain-http host name; loopback names and
 test('going offline and back is told; the import dialog\'s note follows outside demo mode', async () => {
   const page = await openPage();
   await recordToasts(page);
-  await page.evaluate(() => document.body.insertAdjacentHTML('beforeend', '<div id="aiOfflineNote" role="status" hidden></div>'));
+  await page.evaluate(() => { localStorage.setItem('quorvel_ai_mode', 'key'); openPhotoModal('mics'); });
   const note = () => page.evaluate(() => aiOfflineNote.hidden);
   await page.context().setOffline(true);
   await page.waitForFunction(() => window.__toasts.length === 1);
   assert.equal(await note(), false);
   await page.evaluate(() => { localStorage.setItem('quorvel_ai_mode', 'demo'); _syncOfflineNote(); });
   assert.equal(await note(), true, 'demo mode needs no network');
-  await page.evaluate(() => localStorage.removeItem('quorvel_ai_mode'));
+  await page.evaluate(() => localStorage.setItem('quorvel_ai_mode', 'key'));
   await page.context().setOffline(false);
   await page.waitForFunction(() => window.__toasts.length === 2);
   assert.equal(await note(), true);

@@ -30,7 +30,8 @@ test('each way out marks the welcome as seen and does its own part', async () =>
   const cases = [
     { how: 'Start with the sample setup', check: p => p.evaluate(() => mics.length > 0) },
     { how: 'Start from a template', check: p => p.evaluate(() => templatesModal.classList.contains('active')) },
-    { how: 'Try AI import (demo)', check: p => p.evaluate(() => localStorage.getItem('quorvel_ai_mode') === 'demo' && _demoReturnMode === '') },
+    { how: 'Try AI import (demo)', check: p => p.evaluate(() => localStorage.getItem('quorvel_ai_mode') === 'demo' && _demoReturnMode === '' &&
+      photoModal.classList.contains('active') && visionMode === 'mics') },
     { how: 'Escape', check: async p => (await allToasts(p)).length === 0 && await p.evaluate(() => mics.length > 0) },
   ];
   for (const c of cases) {

@@ -6,6 +6,7 @@ const _ESCAPE_TARGETS = [
   { id: 'onboardingModal', open: _hasActive, close: () => dismissOnboarding() },
   { id: 'historyModal', open: _hasActive, close: () => closeHistory() },
   { id: 'settingsModal', open: el => el.classList.contains('open'), close: () => closeSettings() },
+  { id: 'photoModal', open: _hasActive, close: () => closePhotoModal() },
   { id: 'templatesModal', open: _hasActive, close: () => closeTemplatesModal() },
   { id: 'shortcutsModal', open: _hasActive, close: () => closeShortcuts() },
   { id: 'installModal', open: _hasActive, close: () => closeInstallPanel() },

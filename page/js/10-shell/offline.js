@@ -6,7 +6,7 @@ function _syncOfflineNote() {
   const note = document.getElementById('aiOfflineNote');
   if (!note) return;
   let demo = false;
-  try { demo = _store.get('quorvel_ai_mode') === 'demo'; } catch (e) { demo = false; }
+  try { demo = _aiMode() === 'demo'; } catch (e) { demo = false; }
   note.hidden = !(navigator.onLine === false) || demo;
 }
 

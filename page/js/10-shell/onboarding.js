@@ -19,10 +19,7 @@ function dismissOnboarding(choice) {
     selectedId = null;
     editingId = null;
     _micsLoadedSnapshot = [];
-    renderMicList();
-    renderInputTable();
-    draw();
-    autosave();
+    _commitEdit(null, { mics: true, selection: true });
     let coarse = false;
     try { coarse = window.matchMedia('(pointer: coarse)').matches; } catch (e) { /* mouse */ }
     toast((coarse ? 'Blank session — double-tap the stage' : 'Blank session — double-click the stage') + ' or press Add Mic', 'info', 3500);
@@ -31,9 +28,11 @@ function dismissOnboarding(choice) {
   } else if (choice === 'demo') {
     const mode = _store.get('quorvel_ai_mode');
     if (mode !== 'demo') {
-      window._demoReturnMode = mode || '';
+      _demoReturnMode = mode || '';
       _store.set('quorvel_ai_mode', 'demo');
     }
+    _syncAiModeUI();
+    openPhotoModal('mics');
     toast('Demo mode: add any photo and press Analyse — nothing is uploaded', 'info', 5000);
   }
 }

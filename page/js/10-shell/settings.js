@@ -2,9 +2,17 @@
 // earlier versions. The room and the access mode act at once; Save stores the key, the name and
 // the units.
 
+// The import dialog's tab while Settings has hidden that dialog, else null.
+let _photoModalBehindSettings = null;
+
 function openSettings() {
   const modal = document.getElementById('settingsModal');
   if (!modal) return;
+  const photo = document.getElementById('photoModal');
+  if (photo && photo.classList.contains('active')) {
+    _photoModalBehindSettings = visionMode;
+    photo.classList.remove('active');
+  }
   const name = document.getElementById('settingsSessionName');
   if (name) name.value = _sessionName() || '';
   const build = document.getElementById('appBuild');
@@ -20,12 +28,20 @@ function openSettings() {
   if (privacy) privacy.hidden = !_isServed();
   try { _syncInstallLinks(); } catch (e) { /* install row keeps its state */ }
   try { _syncStorageStatus(); } catch (e) { /* line keeps its text */ }
+  const apiKey = document.getElementById('settingsApiKey');
+  if (apiKey) apiKey.value = getApiKey();
+  try { _syncAiModeUI(); } catch (e) { /* access rows keep their state */ }
   modal.classList.add('open');
 }
 
 function closeSettings() {
   const modal = document.getElementById('settingsModal');
   if (modal) modal.classList.remove('open');
+  if (_photoModalBehindSettings) {
+    const tab = _photoModalBehindSettings;
+    _photoModalBehindSettings = null;
+    try { openPhotoModal(tab); } catch (e) { /* the import dialog stays hidden */ }
+  }
 }
 
 // Stores one setting; a failure is told in its own words and reported as false.
@@ -43,14 +59,12 @@ function saveSettings() {
   let stored = true;
   const key = document.getElementById('settingsApiKey');
   if (key && key.value.trim()) {
-    const k = key.value.trim();
-    if (_settingsStore('quorvel_apikey', k, 'the API key')) {
-      const field = document.getElementById('apiKeyInput');
-      if (field) {
-        field.value = k;
-        field.className = k.startsWith('sk-ant-') ? 'valid' : '';
-      }
-    } else stored = false;
+    _storeApiKey(key.value.trim());
+    const field = document.getElementById('apiKeyInput');
+    if (field) {
+      field.value = key.value.trim();
+      field.className = key.value.trim().startsWith('sk-ant-') ? 'valid' : '';
+    }
   }
   const name = document.getElementById('settingsSessionName');
   const header = document.getElementById('sessionName');
@@ -59,9 +73,9 @@ function saveSettings() {
   if (metric) {
     useMetric = metric.checked;
     if (!_settingsStore('quorvel_metric', useMetric ? '1' : '0', 'the units')) stored = false;
-    applyMetricUI();
   }
-  autosave();
+  // The name and the units reach the autosave now, not only with the next edit.
+  _commitEdit(null, { units: true });
   if (!stored) return;
   const saved = document.getElementById('settingsSavedMsg');
   if (saved) {
