@@ -42,7 +42,7 @@ test('the shell in the desktop host', async (t) => {
     }
   });
 
-  await t.test('the Tools menu opens Settings and the shortcuts; Settings shows the privacy row and no install row', async () => {
+  await t.test('the Tools menu opens Settings, the import dialog and the shortcuts; Settings shows the privacy row and no install row', async () => {
     await toolsMenu(pid, 3);
     await s.waitFor('return document.getElementById("settingsModal").classList.contains("open")');
     const rows = await s.exec(`return [!document.getElementById('privacyRow').hidden,
@@ -53,6 +53,10 @@ test('the shell in the desktop host', async (t) => {
     await pressKey(pid, 'ctrl+comma');
     await s.waitFor('return document.getElementById("settingsModal").classList.contains("open")');
     await pressKey(pid, 'Escape');
+    await toolsMenu(pid, 2);
+    await s.waitFor('return document.getElementById("photoModal").classList.contains("active") && visionMode === "mics"');
+    await pressKey(pid, 'Escape');
+    await s.waitFor('return !document.getElementById("photoModal").classList.contains("active")');
     await toolsMenu(pid, 4);
     await s.waitFor('return document.getElementById("shortcutsModal").classList.contains("active")');
     await pressKey(pid, 'Escape');

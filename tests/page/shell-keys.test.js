@@ -20,6 +20,7 @@ const ESCAPE_CASES = [
   { id: 'historyModal', open: () => openHistory() },
   { id: 'settingsModal', open: () => openSettings() },
   { id: 'templatesModal', open: () => openTemplatesModal() },
+  { id: 'photoModal', open: () => openPhotoModal('layout') },
   { id: 'shortcutsModal', open: () => toggleShortcuts() },
   { id: 'installModal', open: () => openInstallPanel() },
   { id: 'micCtxMenu', open: () => showMicCtxMenu(mics[0].id, 100, 100) },

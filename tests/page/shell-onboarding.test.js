@@ -84,3 +84,13 @@ test('on a touch screen the welcome speaks of taps', async () => {
   await page.tap('#onboardingModal button:has-text("Start blank")');
   assert.equal((await allToasts(page))[0].text, 'Blank session — double-tap the stage or press Add Mic');
 });
+
+test('the demo choice hands the access mode back when the import dialog closes', async () => {
+  for (const [before, after] of [['key', 'key'], [null, null], ['demo', 'demo']]) {
+    const page = await firstVisit(before ? { storage: { quorvel_ai_mode: before } } : {});
+    await page.click('#onboardingModal button:has-text("Try AI import (demo)")');
+    assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_ai_mode')), 'demo');
+    await page.evaluate(() => closePhotoModal());
+    assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_ai_mode')), after, String(before));
+  }
+});

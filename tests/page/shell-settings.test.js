@@ -98,3 +98,20 @@ test('Cancel discards typed edits; a page without a build line keeps "this file"
   const s = await state(page);
   assert.deepEqual([s.open, s.metric, s.name], [false, null, '']);
 });
+
+test('Settings over the import dialog hides it; every way out brings it back on its tab', async () => {
+  const page = await openHeld(openPage);
+  for (const close of ['Escape', 'Cancel', 'Save']) {
+    await page.evaluate(() => { openPhotoModal('docs'); openSettings(); });
+    assert.deepEqual(await page.evaluate(() => [photoModal.classList.contains('active'), _photoModalBehindSettings]), [false, 'docs'], close);
+    if (close === 'Escape') await page.keyboard.press('Escape');
+    else await page.click(`#settingsModal button:has-text("${close}")`);
+    await page.clock.runFor(1200);
+    assert.deepEqual(await page.evaluate(() => [settingsModal.classList.contains('open'), photoModal.classList.contains('active'), visionMode]),
+      [false, true, 'docs'], close);
+    await page.keyboard.press('Escape');
+    assert.equal(await page.evaluate(() => photoModal.classList.contains('active')), false, close + ': the second Escape closes the import dialog');
+  }
+  await page.evaluate(() => { openSettings(); closeSettings(); });
+  assert.equal(await page.evaluate(() => photoModal.classList.contains('active')), false, 'nothing else opens');
+});
