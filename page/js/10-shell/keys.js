@@ -27,7 +27,7 @@ let _dialogOpenCount = 0;
 function _noteDialogChanges(records) {
   for (const r of records) {
     const el = r.target;
-    if (!el || !el.matches || !el.matches('.modal-overlay, #settingsModal')) continue;
+    if (!el.classList || !(el.classList.contains('modal-overlay') || el.id === 'settingsModal')) continue;
     if (el.matches(_DIALOG_SELECTOR)) {
       if (!_dialogOpenedAt.has(el)) _dialogOpenedAt.set(el, ++_dialogOpenCount);
     } else {
