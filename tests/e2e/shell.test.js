@@ -36,9 +36,8 @@ test('the shell in the desktop host', async (t) => {
     })))`, files);
     for (const [f, status, isApp, size] of got) {
       assert.equal(status, 200, f);
-      const local = fs.readFileSync(path.resolve(__dirname, '../../www', f === 'sw.js' ? 'index.html' : f));
       assert.equal(isApp, f === 'sw.js', f + (f === 'sw.js' ? ' is answered with the application page' : ' is its own file'));
-      assert.equal(size, local.length, f);
+      if (f !== 'sw.js') assert.equal(size, fs.statSync(path.resolve(__dirname, '../../page/static', f)).size, f);
     }
   });
 

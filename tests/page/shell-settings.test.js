@@ -115,3 +115,22 @@ test('Settings over the import dialog hides it; every way out brings it back on 
   await page.evaluate(() => { openSettings(); closeSettings(); });
   assert.equal(await page.evaluate(() => photoModal.classList.contains('active')), false, 'nothing else opens');
 });
+
+test('a key that could not be stored is told too', async () => {
+  const page = await openPage({ storage: { quorvel_ai_mode: 'key' } });
+  await page.evaluate(() => {
+    window.__errs = [];
+    const show = toast;
+    window.toast = (m, k, ms, a) => { if (k === 'err') window.__errs.push(m); return show(m, k, ms, a); };
+    const set = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (k, v) {
+      if (k === 'quorvel_apikey') throw new DOMException('full', 'QuotaExceededError');
+      return set.call(this, k, v);
+    };
+    openSettings();
+  });
+  await page.fill('#settingsApiKey', 'sk-ant-abc');
+  await page.click('#settingsModal button:has-text("Save")');
+  await page.waitForFunction(() => window.__errs.length > 0, null, { timeout: 10000 });
+  assert.deepEqual(await page.evaluate(() => window.__errs), ['Couldn’t save the API key on this device: its storage is full or blocked.']);
+});

@@ -44,13 +44,17 @@ function closeSettings() {
   }
 }
 
+function _settingsStoreFailed(what) {
+  toast('Couldn\u2019t save ' + what + ' on this device: its storage is full or blocked.', 'err', 6000);
+}
+
 // Stores one setting; a failure is told in its own words and reported as false.
 function _settingsStore(key, value, what) {
   try {
     _store.set(key, value);
     return true;
   } catch (e) {
-    toast('Couldn\u2019t save ' + what + ' on this device: its storage is full or blocked.', 'err', 6000);
+    _settingsStoreFailed(what);
     return false;
   }
 }
@@ -59,7 +63,10 @@ function saveSettings() {
   let stored = true;
   const key = document.getElementById('settingsApiKey');
   if (key && key.value.trim()) {
-    _storeApiKey(key.value.trim());
+    // The key is sealed and written in the background; a write that left nothing stored is told.
+    _storeApiKey(key.value.trim()).then(() => {
+      if (!_store.get('quorvel_apikey')) _settingsStoreFailed('the API key');
+    });
     const field = document.getElementById('apiKeyInput');
     if (field) {
       field.value = key.value.trim();
