@@ -88,6 +88,8 @@ private:
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+    std::string test_print_target() const;
+    void print_to_file(const std::string& target);
     static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
     void download_ended(const std::string& name, bool ok, const std::string& error);
 
@@ -182,6 +184,17 @@ WebKitUserContentManager* GtkHost::make_content_manager() {
         std::string s = p->page_script();
         if (!s.empty()) scripts.push_back(s);
     }
+    if (!test_print_target().empty()) {
+        webkit_user_content_manager_register_script_message_handler(ucm, "quorvelTestPrint");
+        g_signal_connect(ucm, "script-message-received::quorvelTestPrint",
+                         G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*, gpointer self) {
+                             auto* host = static_cast<GtkHost*>(self);
+                             host->print_to_file(host->test_print_target());
+                         }),
+                         this);
+        scripts.push_back(
+            "window.print = function () { window.webkit.messageHandlers.quorvelTestPrint.postMessage(''); };");
+    }
     for (const auto& s : scripts) {
         WebKitUserScript* us = webkit_user_script_new(s.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -224,6 +237,7 @@ void GtkHost::make_window() {
     WebKitSettings* settings = webkit_settings_new();
     // Printing to PDF draws canvases black with hardware acceleration.
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_print_backgrounds(settings, TRUE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_javascript(settings, !w.javascript_disabled);
     webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
@@ -623,6 +637,49 @@ bool GtkHost::launch_uri(const std::string& uri, std::string* error) {
         return false;
     }
     return true;
+}
+
+// The page's window.print() runs the engine's own print operation with its dialog. Under
+// automation the engine ignores window.print(); there a test may name a PDF file instead: the
+// document start script then sends window.print() here, the page is printed to that file on A4
+// without a dialog, and "<file>.done" is written when the printing has ended ("ok" or the error).
+std::string GtkHost::test_print_target() const {
+    if (!options_.automation) return {};
+    const char* target = std::getenv("QUORVEL_TEST_PRINT_TO");
+    return target ? target : "";
+}
+
+void GtkHost::print_to_file(const std::string& target) {
+    WebKitPrintOperation* op = webkit_print_operation_new(view_);
+    g_autoptr(GtkPrintSettings) settings = gtk_print_settings_new();
+    g_autofree gchar* uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri ? uri : target.c_str());
+    GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+    gtk_print_settings_set_paper_size(settings, a4);
+    g_autoptr(GtkPageSetup) setup = gtk_page_setup_new();
+    gtk_page_setup_set_paper_size_and_default_margins(setup, a4);
+    gtk_paper_size_free(a4);
+    webkit_print_operation_set_print_settings(op, settings);
+    webkit_print_operation_set_page_setup(op, setup);
+
+    struct PrintRun {
+        std::string marker;
+        std::string error;
+    };
+    auto* run = new PrintRun{target + ".done", {}};
+    g_signal_connect(op, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer p) {
+                         static_cast<PrintRun*>(p)->error = error && error->message ? error->message : "print failed";
+                     }),
+                     run);
+    g_signal_connect_data(op, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer p) {
+                              auto* run = static_cast<PrintRun*>(p);
+                              std::ofstream(run->marker) << (run->error.empty() ? "ok" : run->error);
+                              g_object_unref(op);
+                          }),
+                          run, [](gpointer p, GClosure*) { delete static_cast<PrintRun*>(p); }, GConnectFlags(0));
+    webkit_print_operation_print(op);
 }
 
 void GtkHost::print_page() {
