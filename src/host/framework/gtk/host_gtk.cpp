@@ -395,8 +395,9 @@ gboolean GtkHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
         const bool own_blob = u.rfind("blob:", 0) == 0 && host->on_origin(u.c_str() + 5);
         if (host->on_origin(uri) || u == "about:srcdoc" || own_blob) {
             webkit_policy_decision_use(decision);
-        } else if (u.rfind("data:", 0) == 0) {
-            // A data address is never shown as a document; the page hands one over only to
+        } else if (u.rfind("data:", 0) == 0 &&
+                   webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+            // A data address is never shown as a document; a link to one is followed only to
             // have it stored (a browser download), so that is what it becomes.
             webkit_policy_decision_download(decision);
         } else {
