@@ -1,6 +1,5 @@
-#include <regex>
-
 #include "context/host_context.h"
+#include "context/linear_pattern.h"
 #include "embedded/embedded.h"
 #include "framework/platform.h"
 #include "plugins/plugins.h"
@@ -8,12 +7,9 @@
 namespace quorvel {
 
 bool opener_allows(const std::string& pattern, const std::string& url) {
-    try {
-        std::regex re("^" + pattern + "$", std::regex::ECMAScript);
-        return std::regex_match(url, re);
-    } catch (const std::regex_error&) {
-        return false;
-    }
+    if (url.size() > kMaxOpenerAddress) return false;
+    auto compiled = LinearPattern::compile(pattern);
+    return compiled && compiled->full_match(url);
 }
 
 namespace {
@@ -27,13 +23,21 @@ public:
         if (call.operation != "open_url") return false;
         const Json& url = call.args["url"];
         if (!url.is_string()) return reply(CallResult::failure("missing url")), true;
-        if (!opener_allows(env_->context.config.opener_pattern, url.as_string()))
-            return reply(CallResult::failure("not allowed to open url " + url.as_string())), true;
+        if (url.as_string().size() > kMaxOpenerAddress)
+            return reply(CallResult::failure("address too long to open: " + std::to_string(url.as_string().size()) +
+                                             " bytes, at most " + std::to_string(kMaxOpenerAddress))),
+                   true;
+        if (!pattern_) pattern_ = LinearPattern::compile(env_->context.config.opener_pattern);
+        if (!pattern_ || !pattern_->full_match(url.as_string()))
+            return reply(CallResult::failure("not allowed to open url " + url.as_string().substr(0, 200))), true;
         std::string error;
         if (!env_->platform.launch_uri(url.as_string(), &error)) return reply(CallResult::failure(error)), true;
         reply(CallResult::success());
         return true;
     }
+
+private:
+    std::optional<LinearPattern> pattern_;
 };
 
 }  // namespace
