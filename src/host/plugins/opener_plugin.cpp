@@ -19,6 +19,11 @@ public:
     std::string module() const override { return "opener"; }
     std::string page_script() const override { return std::string(embedded::script("opener-page.js")); }
 
+    void start(PluginEnv& env) override {
+        Plugin::start(env);
+        pattern_ = LinearPattern::compile(env.context.config.opener_pattern);
+    }
+
     bool invoke(const Call& call, Reply reply) override {
         if (call.operation != "open_url") return false;
         const Json& url = call.args["url"];
@@ -27,7 +32,6 @@ public:
             return reply(CallResult::failure("address too long to open: " + std::to_string(url.as_string().size()) +
                                              " bytes, at most " + std::to_string(kMaxOpenerAddress))),
                    true;
-        if (!pattern_) pattern_ = LinearPattern::compile(env_->context.config.opener_pattern);
         if (!pattern_ || !pattern_->full_match(url.as_string()))
             return reply(CallResult::failure("not allowed to open url " + url.as_string().substr(0, 200))), true;
         std::string error;

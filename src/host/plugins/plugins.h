@@ -19,8 +19,4 @@ constexpr size_t kMaxOpenerAddress = 128 * 1024 - 1;
 // full.
 bool opener_allows(const std::string& pattern, const std::string& url);
 
-// Writes `bytes` to `path` so that the file holds either its old contents or exactly the new
-// bytes: a temporary file beside it, flushed to disk, then renamed over it.
-bool write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
-
 }  // namespace quorvel
