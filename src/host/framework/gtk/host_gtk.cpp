@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -26,16 +27,45 @@
 #include "framework/json.h"
 #include "framework/run.h"
 #include "framework/trace.h"
+#include "framework/worker_pool.h"
 #include "plugins/safe_files.h"
 
 namespace quorvel {
 
 namespace {
 
+// A fatal error of the host: a message, then status 101 at once (worker threads may still run,
+// so nothing is torn down).
 [[noreturn]] void host_fatal(const std::string& what) {
     std::fprintf(stderr, "quorvel host: %s\n", what.c_str());
+    std::fflush(stdout);
     std::fflush(stderr);
-    std::exit(101);
+    _exit(101);
+}
+
+// Runs a callback of the toolkit; an exception must not unwind through the toolkit's C frames
+// (that aborts), so it ends the program as a fatal error instead.
+template <class F>
+auto guarded(const char* where, F&& f) noexcept -> decltype(f()) {
+    try {
+        return f();
+    } catch (const std::exception& e) {
+        host_fatal(std::string(where) + ": " + e.what());
+    } catch (...) {
+        host_fatal(std::string(where) + ": unknown exception");
+    }
+}
+
+// Runs `fn` on the main thread: at once when called there, else from its main loop.
+void on_main(std::function<void()> fn) {
+    auto* f = new std::function<void()>(std::move(fn));
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+            guarded("main-thread task", [p] { (*static_cast<std::function<void()>*>(p))(); });
+            return G_SOURCE_REMOVE;
+        },
+        f, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
 }
 
 std::string env_or(const char* name, const std::string& fallback) {
@@ -44,6 +74,17 @@ std::string env_or(const char* name, const std::string& fallback) {
 }
 
 std::string home_folder() { return env_or("HOME", g_get_home_dir()); }
+
+// Whether a folder exists (or can be made) and takes a new file.
+bool folder_writable(const std::string& path) {
+    if (g_mkdir_with_parents(path.c_str(), 0700) != 0) return false;
+    std::string probe = path + "/.quorvel-write-probe-" + std::to_string(::getpid());
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
 
 std::string replace_all(std::string s, const std::string& from, const std::string& to) {
     for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
@@ -79,6 +120,8 @@ private:
     void make_window();
     GtkWidget* build_menu(const MenuNode& node);
     bool test_dialog_answer(std::function<void(DialogOutcome)>& done);
+    void show_save_dialog(const SaveDialogRequest& request, std::function<void(DialogOutcome)> done);
+    void show_open_dialog(const OpenDialogRequest& request, std::function<void(DialogOutcome)> done);
 
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
     static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -97,6 +140,11 @@ private:
     HostContext context_;
     RunOptions options_;
     std::unique_ptr<CommandChannel> channel_;
+    // Page calls run here, away from the window's thread.
+    std::unique_ptr<WorkerPool> workers_;
+    // Counts the documents the web view has shown: a call carries the one it came from.
+    std::atomic<uint64_t> document_{0};
+    bool memory_only_storage_ = false;
     ServeSettings serve_;
     WebKitWebContext* web_context_ = nullptr;
     WebKitWebView* view_ = nullptr;
@@ -118,6 +166,7 @@ std::string GtkHost::start() {
     serve_ = ServeSettings{hosts::kOrigin, context_.config.security.csp};
     context_.assets->setup();
     channel_ = std::make_unique<CommandChannel>(builder_, context_, *this, home_folder());
+    workers_ = std::make_unique<WorkerPool>(4, 4096);
 
     web_context_ = make_web_context();
     trace_point("web context ready");
@@ -132,6 +181,8 @@ std::string GtkHost::start() {
     }
     trace_point("menu ready");
     gtk_main();
+    // Calls still running end first; their answers go nowhere.
+    workers_->stop();
     std::fflush(stdout);
     std::exit(0);
 }
@@ -141,14 +192,25 @@ WebKitWebContext* GtkHost::make_web_context() {
     const std::string& id = context_.config.identifier;
     std::string data = env_or("XDG_DATA_HOME", home_folder() + "/.local/share") + "/" + id;
     std::string cache = env_or("XDG_CACHE_HOME", home_folder() + "/.cache") + "/" + id;
-    WebKitWebsiteDataManager* manager = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
-        WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(),
-        nullptr));
+    // A data folder that cannot be written would lose every edit at exit without a word: keep
+    // the data in memory then, and let the page tell the user.
+    memory_only_storage_ = !folder_writable(data);
+    WebKitWebsiteDataManager* manager =
+        memory_only_storage_
+            ? webkit_website_data_manager_new_ephemeral()
+            : WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
+                                                       data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    if (memory_only_storage_)
+        std::fprintf(stderr, "quorvel: cannot write the data folder %s; the page's data lasts until exit\n",
+                     data.c_str());
     WebKitWebContext* ctx = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
     webkit_web_context_set_cache_model(ctx, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
-    webkit_web_context_register_uri_scheme(ctx, hosts::kScheme, on_scheme_request, this, nullptr);
+    webkit_web_context_register_uri_scheme(
+        ctx, hosts::kScheme,
+        [](WebKitURISchemeRequest* r, gpointer self) { guarded("page request", [&] { on_scheme_request(r, self); }); },
+        this, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(ctx);
     webkit_security_manager_register_uri_scheme_as_secure(security, hosts::kScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, hosts::kScheme);
@@ -172,6 +234,8 @@ WebKitUserContentManager* GtkHost::make_content_manager() {
     internals = replace_all(internals, "__INVOKE_KEY__", json_quote(builder_.invoke_key()));
     internals = replace_all(internals, "__WINDOW_LABEL__", json_quote(w.label));
     internals = replace_all(internals, "__WEBVIEW_LABEL__", json_quote(w.label));
+    internals = replace_all(internals, "__ORIGIN__", json_quote(hosts::kOrigin));
+    internals = replace_all(internals, "__STORAGE__", json_quote(memory_only_storage_ ? "memory" : "device"));
 
     std::vector<std::string> scripts = {internals};
     if (context_.config.global_script_object) {
@@ -195,9 +259,13 @@ WebKitUserContentManager* GtkHost::make_content_manager() {
         scripts.push_back(
             "window.print = function () { window.webkit.messageHandlers.quorvelTestPrint.postMessage(''); };");
     }
+    // Only documents of the host's own origin receive the scripts (and with them the invoke
+    // key): not blob: or data: documents, even those the page made itself.
+    const std::string own_documents = std::string(hosts::kOrigin) + "/*";
+    const char* const allow[] = {own_documents.c_str(), nullptr};
     for (const auto& s : scripts) {
         WebKitUserScript* us = webkit_user_script_new(s.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
         webkit_user_content_manager_add_script(ucm, us);
         webkit_user_script_unref(us);
     }
@@ -255,8 +323,15 @@ void GtkHost::make_window() {
     GdkRGBA bg{w.background.r / 255.0, w.background.g / 255.0, w.background.b / 255.0, w.background.a / 255.0};
     webkit_web_view_set_background_color(view_, &bg);
 
-    g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
-    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view_, "decide-policy",
+                     G_CALLBACK(+[](WebKitWebView* v, WebKitPolicyDecision* d, WebKitPolicyDecisionType t, gpointer self) {
+                         return guarded("navigation", [&] { return on_decide_policy(v, d, t, self); });
+                     }),
+                     this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent e, gpointer self) {
+                         guarded("page load", [&] { on_load_changed(v, e, self); });
+                     }),
+                     this);
     // No page can open a window of its own.
     g_signal_connect(view_, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
                          return nullptr;
@@ -331,33 +406,59 @@ void GtkHost::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) 
 
 gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer self) {
-    auto* host = static_cast<GtkHost*>(self);
-    char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
-    std::string message = text ? text : "";
-    g_free(text);
+    return guarded("page call", [&]() -> gboolean {
+        auto* host = static_cast<GtkHost*>(self);
+        JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+        webkit_script_message_reply_ref(reply);
+        auto pending = std::make_shared<bool>(true);
+        // The answer goes back on the main thread, once.
+        Reply answer = [reply, js, pending](CallResult r) {
+            on_main([reply, js, pending, r = std::move(r)]() {
+                if (!*pending) return;
+                *pending = false;
+                Json out = Json::object();
+                out.set("ok", Json(r.ok));
+                if (r.ok) out.set("value", r.value);
+                else out.set("error", Json(r.error));
+                JSCValue* v = jsc_value_new_string(js, out.dump().c_str());
+                webkit_script_message_reply_return_value(reply, v);
+                g_object_unref(v);
+                webkit_script_message_reply_unref(reply);
+                g_object_unref(js);
+            });
+        };
 
-    // Who calls is the host's knowledge, never the message's: the window and web view that
-    // carry the content manager, and the address of the document they show now.
-    const char* uri = webkit_web_view_get_uri(host->view_);
-    CallOrigin caller{host->main_settings().label, host->main_settings().label, uri ? uri : ""};
+        // Measured before it is copied out of the engine: an oversized call is never read.
+        if (!jsc_value_is_string(value)) {
+            answer(CallResult::failure("malformed call"));
+            return TRUE;
+        }
+        g_autoptr(JSCValue) length_of = jsc_context_evaluate(js, "(function (s) { return s.length; })", -1);
+        g_autoptr(JSCValue) length = jsc_value_function_call(length_of, JSC_TYPE_VALUE, value, G_TYPE_NONE);
+        if (!length || jsc_value_to_double(length) > double(kMaxCallBytes)) {
+            answer(CallResult::failure("call too large"));
+            return TRUE;
+        }
+        g_autofree char* text = jsc_value_to_string(value);
+        std::string message = text ? text : "";
 
-    JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-    webkit_script_message_reply_ref(reply);
-    auto pending = std::make_shared<bool>(true);
-    host->channel_->handle(message, caller, [reply, js, pending](CallResult r) {
-        if (!*pending) return;
-        *pending = false;
-        Json out = Json::object();
-        out.set("ok", Json(r.ok));
-        if (r.ok) out.set("value", r.value);
-        else out.set("error", Json(r.error));
-        JSCValue* v = jsc_value_new_string(js, out.dump().c_str());
-        webkit_script_message_reply_return_value(reply, v);
-        g_object_unref(v);
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(js);
+        // Who calls is the host's knowledge, never the message's: the window and web view that
+        // carry the content manager, the address of the document they show and which document
+        // that is. Only documents of the host's own origin hold the invoke key.
+        const char* uri = webkit_web_view_get_uri(host->view_);
+        CallOrigin caller{host->main_settings().label, host->main_settings().label, uri ? uri : "",
+                          host->document_.load()};
+        CommandChannel* channel = host->channel_.get();
+        bool queued = host->workers_->submit([channel, message = std::move(message), caller, answer]() {
+            try {
+                channel->handle(message, caller, answer);
+            } catch (const std::exception& e) {
+                answer(CallResult::failure(std::string("the host could not answer: ") + e.what()));
+            }
+        });
+        if (!queued) answer(CallResult::failure("the host is busy: too many calls are waiting"));
+        return TRUE;
     });
-    return TRUE;
 }
 
 bool GtkHost::emit(const std::string& event, const std::string& payload_json, std::string* error) {
@@ -370,10 +471,12 @@ bool GtkHost::emit(const std::string& event, const std::string& payload_json, st
 }
 
 void GtkHost::deliver_event(const std::string& webview_label, int handler, const std::string& event_json) {
-    if (webview_label != main_settings().label || !on_origin(webkit_web_view_get_uri(view_))) return;
-    std::string script = "window.__QUORVEL_INTERNALS__ && window.__QUORVEL_INTERNALS__.deliver(" +
-                         std::to_string(handler) + ", " + event_json + ");";
-    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    on_main([this, webview_label, handler, event_json]() {
+        if (webview_label != main_settings().label || !on_origin(webkit_web_view_get_uri(view_))) return;
+        std::string script = "window.__QUORVEL_INTERNALS__ && window.__QUORVEL_INTERNALS__.deliver(" +
+                             std::to_string(handler) + ", " + event_json + ");";
+        webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    });
 }
 
 // --- navigation -----------------------------------------------------------------------------
@@ -414,8 +517,9 @@ void GtkHost::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoint
     static const char* const kLoadEvents[] = {"load started", "load redirected", "load committed", "load finished"};
     if (event != WEBKIT_LOAD_FINISHED) trace_point(kLoadEvents[event]);
     if (event == WEBKIT_LOAD_COMMITTED) {
-        // A new document: the listeners of the old one are gone.
+        // A new document: the listeners and the open files of the old one are gone.
         host->channel_->events().forget(host->main_settings().label);
+        host->channel_->resources().forget_before(++host->document_);
         if (!host->on_origin(webkit_web_view_get_uri(view))) webkit_web_view_load_uri(view, host->start_uri().c_str());
     } else if (event == WEBKIT_LOAD_FINISHED) {
         trace_point("load finished");
@@ -473,7 +577,7 @@ GtkWidget* GtkHost::build_menu(const MenuNode& node) {
     };
     auto* act = new Activation{this, node.kind, node.id};
     g_signal_connect_data(
-        item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer p) {
+        item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer p) { guarded("menu", [p] {
             auto* a = static_cast<Activation*>(p);
             GtkHost* h = a->host;
             switch (a->kind) {
@@ -489,7 +593,7 @@ GtkWidget* GtkHost::build_menu(const MenuNode& node) {
                     break;
                 default: break;
             }
-        }),
+        }); }),
         act, [](gpointer p, GClosure*) { delete static_cast<Activation*>(p); }, GConnectFlags(0));
     return item;
 }
@@ -590,7 +694,15 @@ void run_native_dialog(GtkFileChooserNative* dialog, std::function<void(DialogOu
 
 }  // namespace
 
-void GtkHost::save_dialog(const SaveDialogRequest& r, std::function<void(DialogOutcome)> done) {
+void GtkHost::save_dialog(const SaveDialogRequest& request, std::function<void(DialogOutcome)> done) {
+    on_main([this, request, done]() mutable { show_save_dialog(request, std::move(done)); });
+}
+
+void GtkHost::open_dialog(const OpenDialogRequest& request, std::function<void(DialogOutcome)> done) {
+    on_main([this, request, done]() mutable { show_open_dialog(request, std::move(done)); });
+}
+
+void GtkHost::show_save_dialog(const SaveDialogRequest& r, std::function<void(DialogOutcome)> done) {
     if (test_dialog_answer(done)) return;
     GtkFileChooserNative* d = gtk_file_chooser_native_new(r.title.empty() ? "Save" : r.title.c_str(),
                                                           GTK_WINDOW(window_), GTK_FILE_CHOOSER_ACTION_SAVE, "_Save",
@@ -609,7 +721,7 @@ void GtkHost::save_dialog(const SaveDialogRequest& r, std::function<void(DialogO
     run_native_dialog(d, std::move(done));
 }
 
-void GtkHost::open_dialog(const OpenDialogRequest& r, std::function<void(DialogOutcome)> done) {
+void GtkHost::show_open_dialog(const OpenDialogRequest& r, std::function<void(DialogOutcome)> done) {
     if (test_dialog_answer(done)) return;
     GtkFileChooserNative* d = gtk_file_chooser_native_new(
         r.title.empty() ? "Open" : r.title.c_str(), GTK_WINDOW(window_),
@@ -684,7 +796,9 @@ void GtkHost::print_to_file(const std::string& target) {
 }
 
 void GtkHost::print_page() {
-    webkit_web_view_evaluate_javascript(view_, "window.print()", -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    on_main([this]() {
+        webkit_web_view_evaluate_javascript(view_, "window.print()", -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    });
 }
 
 // --- downloads ------------------------------------------------------------------------------
