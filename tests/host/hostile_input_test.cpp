@@ -72,6 +72,8 @@ TEST(Opener, RefusesAddressesOverTheLimit) {
     EXPECT_TRUE(opener_allows(pattern, at_limit));
     EXPECT_FALSE(opener_allows(pattern, at_limit + "x"));
     EXPECT_FALSE(opener_allows(pattern, "https://quorvel.app/" + std::string(1 << 20, 'x')));
+    EXPECT_FALSE(opener_allows(pattern, std::string("https://quorvel.app/\0.evil.com", 31)));
+    EXPECT_FALSE(opener_allows(pattern, "https://quorvel.app/a\tb"));
 }
 
 class SafeFilesTest : public ::testing::Test {

@@ -6,8 +6,18 @@
 
 namespace quorvel {
 
+namespace {
+// Control characters never belong in an address, and the system would cut one at a NUL: what
+// opened would not be what was checked.
+bool has_control_characters(const std::string& url) {
+    for (unsigned char c : url)
+        if (c < 0x20 || c == 0x7F) return true;
+    return false;
+}
+}  // namespace
+
 bool opener_allows(const std::string& pattern, const std::string& url) {
-    if (url.size() > kMaxOpenerAddress) return false;
+    if (url.size() > kMaxOpenerAddress || has_control_characters(url)) return false;
     auto compiled = LinearPattern::compile(pattern);
     return compiled && compiled->full_match(url);
 }
@@ -32,7 +42,7 @@ public:
             return reply(CallResult::failure("address too long to open: " + std::to_string(url.as_string().size()) +
                                              " bytes, at most " + std::to_string(kMaxOpenerAddress))),
                    true;
-        if (!pattern_ || !pattern_->full_match(url.as_string()))
+        if (!pattern_ || has_control_characters(url.as_string()) || !pattern_->full_match(url.as_string()))
             return reply(CallResult::failure("not allowed to open url " + url.as_string().substr(0, 200))), true;
         std::string error;
         if (!env_->platform.launch_uri(url.as_string(), &error)) return reply(CallResult::failure(error)), true;

@@ -413,14 +413,15 @@ gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* value, 
         auto pending = std::make_shared<bool>(true);
         // The answer goes back on the main thread, once.
         Reply answer = [reply, js, pending](CallResult r) {
-            on_main([reply, js, pending, r = std::move(r)]() {
+            // The answer's text is made here, on the thread that answers.
+            Json out = Json::object();
+            out.set("ok", Json(r.ok));
+            if (r.ok) out.set("value", std::move(r.value));
+            else out.set("error", Json(r.error));
+            on_main([reply, js, pending, text = out.dump()]() {
                 if (!*pending) return;
                 *pending = false;
-                Json out = Json::object();
-                out.set("ok", Json(r.ok));
-                if (r.ok) out.set("value", r.value);
-                else out.set("error", Json(r.error));
-                JSCValue* v = jsc_value_new_string(js, out.dump().c_str());
+                JSCValue* v = jsc_value_new_string(js, text.c_str());
                 webkit_script_message_reply_return_value(reply, v);
                 g_object_unref(v);
                 webkit_script_message_reply_unref(reply);
@@ -523,6 +524,9 @@ void GtkHost::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoint
         if (!host->on_origin(webkit_web_view_get_uri(view))) webkit_web_view_load_uri(view, host->start_uri().c_str());
     } else if (event == WEBKIT_LOAD_FINISHED) {
         trace_point("load finished");
+        // Under automation a test may have the host fail inside a toolkit callback.
+        if (host->options_.automation && std::getenv("QUORVEL_TEST_THROW_AFTER_LOAD"))
+            g_idle_add([](gpointer) -> gboolean { throw std::bad_alloc(); }, nullptr);
     }
 }
 
