@@ -103,23 +103,15 @@ function resetCamera() {
   if (touchedMics) mics = _copies(_micsLoadedSnapshot);
   const micsChanged = touchedMics && JSON.stringify(micsBefore) !== JSON.stringify(mics);
   const instChanged = JSON.stringify(instBefore) !== JSON.stringify(INSTRUMENTS);
-  if (micsChanged || instChanged) {
-    pushUndo({
-      type: 'sketch-import', label: 'view reset',
-      micsBefore: micsBefore, micsAfter: _copies(mics),
-      instBefore: instBefore, instAfter: _copies(INSTRUMENTS),
-      touchedMics: micsChanged, touchedInst: instChanged
-    });
-  }
+  const entry = micsChanged || instChanged ? {
+    type: 'sketch-import', label: 'view reset',
+    micsBefore: micsBefore, micsAfter: _copies(mics),
+    instBefore: instBefore, instAfter: _copies(INSTRUMENTS),
+    touchedMics: micsChanged, touchedInst: instChanged
+  } : null;
   selectedId = null; selectedInstId = null; editingId = null;
   clearMultiSelect();
-  hideSelectionBar();
-  _hideEditForm();
-  if (typeof renderMicList === 'function') renderMicList();
-  if (typeof renderInputTable === 'function') renderInputTable();
-  if (typeof buildStagePlotPanel === 'function') buildStagePlotPanel();
-  else if (typeof autosave === 'function') autosave();
-  draw();
+  _commitEdit(entry, { mics: true, seating: true, selection: true });
   toast('View, layout and mic positions reset', 'info', 2000);
 }
 
@@ -131,8 +123,10 @@ function _layoutStagePills() {
     if (pi) pi.style.top = top + 'px';
     const cd = document.getElementById('coordDisplay');
     if (cd) {
-      if (_narrowWindow()) cd.style.top = top + 'px';
-      else cd.style.removeProperty('top');
+      // Placed from the top in a narrow window: the bottom the style sheet gives must go, or the
+      // read-out stretches down over the canvas.
+      if (_narrowWindow()) { cd.style.top = top + 'px'; cd.style.bottom = 'auto'; }
+      else { cd.style.removeProperty('top'); cd.style.removeProperty('bottom'); }
     }
     _coordLenBucket = -1;
     _avoidHintOverlap();
