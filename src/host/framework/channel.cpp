@@ -40,7 +40,7 @@ void CommandChannel::handle(const std::string& message, const CallOrigin& caller
     }
     const Json& msg = *parsed;
     const std::string& cmd = msg["cmd"].as_string();
-    // 2. to 6. The grant.
+    // The grant: the operation for this window, from content of the host's own origin.
     Admission a = admit(context_.grant, cmd, caller, hosts::kOrigin);
     if (!a.admitted) {
         reply(CallResult::failure(a.error));
