@@ -89,6 +89,11 @@ test('Tab keeps the focus inside each dialog', async () => {
     ['templatesModal', () => openTemplatesModal()], ['shortcutsModal', () => toggleShortcuts()],
     ['installModal', () => openInstallPanel()],
     ['onboardingModal', () => document.getElementById('onboardingModal').classList.add('active')],
+    ['photoModal', () => openPhotoModal('mics')],
+    ['installCoach', () => {
+      Object.defineProperty(navigator, 'userAgent', { value: 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_5 like Mac OS X) Safari/604.1', configurable: true });
+      showInstallCoach();
+    }],
   ];
   for (const [id, open] of opens) {
     await page.evaluate(() => { document.querySelectorAll('.modal-overlay.active').forEach(e => e.classList.remove('active')); closeSettings(); });
