@@ -29,9 +29,9 @@ function _sanitizeHall(v) {
     stageW: _clampTo(num(v.stageW, 66), 10, 200),
     stageD: _clampTo(num(v.stageD, 46), 10, 200),
     notes: (v.notes == null ? '' : String(v.notes)).slice(0, 500),
-    instruments: list(v.instruments, 2000).filter(_isObj).map(c => _sanitizeInst(c)),
-    panels: list(v.panels, 60).map(p => _sanitizePanel(p)).filter(Boolean),
-    mics: list(v.mics, 500).filter(_isObj).map(m => _sanitizeMic(m)),
+    instruments: _sanitizeInstList(v.instruments, 2000),
+    panels: _sanitizePanelList(list(v.panels, 60)),
+    mics: _sanitizeMicList(v.mics, 500),
   };
 }
 
