@@ -202,6 +202,8 @@ test('"?" toggles the shortcuts dialog, which closes by its button and its backd
   await page.keyboard.press('?');
   await page.mouse.click(5, 5);
   assert.equal(await isOpen(page, 'shortcutsModal'), false);
+  await page.click('#toolbarWrap button[title^="Shortcuts"]');
+  assert.equal(await isOpen(page, 'shortcutsModal'), true, 'the toolbar button opens it');
 });
 
 test('the stacking order: higher level first, then the one opened last, then document order', async () => {

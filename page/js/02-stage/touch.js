@@ -100,7 +100,7 @@ function _touchMove(e) {
   if (ts.length >= 2 && _tPinchDist) {
     const d = Math.hypot(ts[0].clientX - ts[1].clientX, ts[0].clientY - ts[1].clientY);
     _cameraUserSet = true;
-    zoom = _clamp(zoom * d / _tPinchDist, 2, 30);
+    zoom = _clampTo(zoom * d / _tPinchDist, 2, 30);
     _tPinchDist = d;
     _setSlider('zoomSlider', zoom);
     const mid = { x: (ts[0].clientX + ts[1].clientX) / 2, y: (ts[0].clientY + ts[1].clientY) / 2 };
@@ -133,7 +133,7 @@ function _touchMove(e) {
     panX = _tStart.px + dx; panY = _tStart.py + dy;
   } else {
     azimuth = ((_tStart.az - 0.4 * dx) % 360 + 360) % 360;
-    elevation = _clamp(_tStart.el + 0.3 * dy, 10, 85);
+    elevation = _clampTo(_tStart.el + 0.3 * dy, 10, 85);
     _setSlider('azimuth', azimuth);
     _setSlider('elevation', elevation);
   }
@@ -208,7 +208,7 @@ function toggleFullscreen() {
 // ---- Side-panel handle --------------------------------------------------------------------
 
 // The heights the panel may take while its handle is dragged (and when a stored one comes back).
-function _panelDragHeight(h) { return _clamp(h, 26, window.innerHeight * 0.8); }
+function _panelDragHeight(h) { return _clampTo(h, 26, window.innerHeight * 0.8); }
 
 (function () {
   const panel = document.getElementById('sidePanel');

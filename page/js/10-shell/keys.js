@@ -94,6 +94,11 @@ function closeShortcuts() {
   if (m) m.classList.remove('active');
 }
 
+function openShortcuts() {
+  const m = document.getElementById('shortcutsModal');
+  if (m) m.classList.add('active');
+}
+
 function toggleShortcuts() {
   const m = document.getElementById('shortcutsModal');
   if (m) m.classList.toggle('active');
