@@ -122,15 +122,8 @@ function _maybeInstallHint(force) {
   return kind;
 }
 
-function closeInstallPanel() {
-  const m = document.getElementById('installModal');
-  if (m) m.classList.remove('active');
-}
-
-function closeInstallCoach() {
-  const m = document.getElementById('installCoach');
-  if (m) m.classList.remove('active');
-}
+function closeInstallPanel() { _overlayActive('installModal', false); }
+function closeInstallCoach() { _overlayActive('installCoach', false); }
 
 async function _fillDesktopDownloads() {
   try {

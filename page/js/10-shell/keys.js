@@ -89,20 +89,15 @@ function _isTypingTarget(el) {
   return ['checkbox', 'radio', 'range', 'button', 'file', 'color'].indexOf(t) < 0;
 }
 
-function closeShortcuts() {
-  const m = document.getElementById('shortcutsModal');
-  if (m) m.classList.remove('active');
+// Shows (true), hides (false) or flips (undefined) a dialog overlay by its class "active".
+function _overlayActive(id, on) {
+  const m = document.getElementById(id);
+  if (m) m.classList.toggle('active', on);
 }
 
-function openShortcuts() {
-  const m = document.getElementById('shortcutsModal');
-  if (m) m.classList.add('active');
-}
-
-function toggleShortcuts() {
-  const m = document.getElementById('shortcutsModal');
-  if (m) m.classList.toggle('active');
-}
+function openShortcuts() { _overlayActive('shortcutsModal', true); }
+function closeShortcuts() { _overlayActive('shortcutsModal', false); }
+function toggleShortcuts() { _overlayActive('shortcutsModal'); }
 
 // Closes the dialog on top, else the first open menu; false when nothing was open.
 function _escapeCloses() {
