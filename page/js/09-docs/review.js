@@ -1,0 +1,128 @@
+// The review list of a session draft and the one commit that turns a draft into the session:
+// microphones replaced, seating and gobos replaced when the draft brings them, the room kind set,
+// an unnamed session named, with undo entries, so that Undo takes an import back.
+
+// The pending draft of the documents tab (document reading or table), or null.
+let docImportResult = null;
+// Counts every change of the pending document draft, so that a reading that finishes after a
+// newer draft was made (a table read, a later reading) leaves that newer draft alone.
+let _docsGen = 0;
+
+const _CAP_MICS = 5000;
+const _CAP_CHAIRS = 2000;
+
+function _renderDocPreview(draft, tab) {
+  const area = document.getElementById('aiResults-' + (tab || 'docs'));
+  if (!area || !draft) return;
+  const parts = [];
+  const head = [];
+  if (draft.session) head.push('<b style="color:var(--text)">' + escHtml(draft.session) + '</b>');
+  if (draft.date) head.push(escHtml(draft.date));
+  if (draft.people) head.push(escHtml(draft.people));
+  if (head.length) parts.push('<div class="doc-head" style="font-size:10.5px;color:var(--muted);line-height:1.5;margin-bottom:6px">' + head.join(' · ') + '</div>');
+
+  let room = draft.venue === 'studio' ? '🎙 Studio / live room' : '🏛 Concert stage';
+  const chairs = draft.instruments || [];
+  if (chairs.length) room += ' · players: ' + [...new Set(chairs.map(c => _docText(c.label)))].map(escHtml).join(', ');
+  const np = (draft.panels || []).length;
+  if (np) room += ' · ' + np + ' gobo' + (np === 1 ? '' : 's') + ' / panel' + (np === 1 ? '' : 's');
+  if (draft.reference) room += '<br>Reference: ' + escHtml(draft.reference);
+  parts.push('<div class="doc-room" style="font-size:10px;color:var(--muted);margin-bottom:6px">' + room + '</div>');
+
+  const rows = (draft.mics || []).map(m => {
+    const color = _COLOR_RE.test(_docText(m.color)) ? m.color : _MIC_DEFAULT_COLOR;
+    let mark = '';
+    if (m._src === 'seating') mark = ' <span style="color:var(--accent2)" title="Placed on its section in the current seating">◇</span>';
+    else if (m._src !== 'plot') mark = ' <span style="color:var(--accent3)" title="Not on the plot — placed in a row at the front">?</span>';
+    const sub = escHtml(m.model || '—') + (m.stand ? ' · ' + escHtml(m.stand) : '');
+    const pre = escHtml(m.preamp || '') + (m.gain !== '' && m.gain !== undefined && m.gain !== null ? ' · ' + escHtml(m.gain) + '\u00a0dB' : '');
+    return '<div class="ai-mic-row">'
+      + '<span class="ai-ch-badge" style="color:' + color + ';background:' + color + '22;border:1px solid ' + color + '44">' + escHtml(m.ch) + '</span>'
+      + '<div class="ai-mic-info">' + escHtml(m.name) + mark + '<small>' + sub + '</small></div>'
+      + '<span class="ai-coord" style="font-size:9px">' + pre + '</span>'
+      + '<span class="ai-coord">↕ ' + escHtml(ftIn(m.height)) + '</span>'
+      + '</div>';
+  });
+  parts.push('<div class="doc-mics" style="max-height:220px;overflow-y:auto">' + rows.join('') + '</div>');
+  if ((draft.notes || []).length) {
+    parts.push('<div class="doc-notes" style="font-size:10px;color:var(--muted);margin-top:8px;line-height:1.5">'
+      + draft.notes.map(n => '• ' + escHtml(n)).join('<br>') + '</div>');
+  }
+  area.innerHTML = parts.join('');
+}
+
+// What a commit leaves out to stay within the session's limits, as a toast part ("" when nothing).
+function _capNote(mics, chairs) {
+  const out = [];
+  if (mics > 0) out.push(mics + ' mic' + (mics === 1 ? '' : 's'));
+  if (chairs > 0) out.push(chairs + ' player' + (chairs === 1 ? '' : 's'));
+  return out.length ? ' · ' + out.join(' and ') + ' left out (limits ' + _CAP_MICS + ' mics, ' + _CAP_CHAIRS + ' players)' : '';
+}
+
+function _draftMicRecord(m) {
+  const c = Object.assign({}, m);
+  delete c._src;
+  return _sanitizeMic(c);
+}
+
+// Replaces the seating (when chairs are given) and the gobos, with one undo entry; gives the
+// number of chairs left out by the cap.
+function _commitLayout(chairs, panels) {
+  const before = _copies(INSTRUMENTS), panelsBefore = _copies(PANELS);
+  let cut = 0;
+  if (chairs) {
+    cut = Math.max(0, chairs.length - _CAP_CHAIRS);
+    _setSeating(_sanitizeInstList(chairs, _CAP_CHAIRS));
+    selectedInstId = null;
+    try { multiInstIds.clear(); } catch (e) { /* selection only */ }
+  }
+  if (panels) {
+    PANELS = _sanitizePanelList(panels, 60);
+    _clearPanelSelection();
+  }
+  pushUndo({ type: 'layout-set', before, after: _copies(INSTRUMENTS), panelsBefore, panelsAfter: _copies(PANELS) });
+  saveResetSnapshot();
+  return cut;
+}
+
+function _afterDraftCommit() {
+  renderMicList();
+  renderInputTable();
+  buildStagePlotPanel();
+  draw();
+  autosave();
+  try { closePhotoModal(); } catch (e) { /* the dialog may be missing */ }
+}
+
+// Commits a draft in replace mode; the steps are the same whichever tab made the draft.
+function _commitDraft(draft) {
+  const nMics = draft.mics.length, nChairs = draft.instruments.length;
+  let cutMics = 0, cutChairs = 0;
+  if (nMics) {
+    const before = _copies(mics);
+    cutMics = Math.max(0, nMics - _CAP_MICS);
+    mics = _freshIds(draft.mics.slice(0, _CAP_MICS).map(_draftMicRecord), 'mic_', 7);
+    selectedId = null;
+    editingId = null;
+    try { multiMicIds.clear(); } catch (e) { /* selection only */ }
+    _hideEditFormBox();
+    pushUndo({ type: 'mics-set', label: 'document import', before, after: _copies(mics) });
+    _micsLoadedSnapshot = _copies(mics);
+  }
+  if (nChairs || draft.panels.length) cutChairs = _commitLayout(nChairs ? draft.instruments : null, draft.panels);
+  const nameEl = document.getElementById('sessionName');
+  if (draft.session && nameEl && (!nameEl.value.trim() || nameEl.value === 'Untitled Session')) nameEl.value = draft.session;
+  setVenue(draft.venue, true);
+  _afterDraftCommit();
+  const placed = nChairs - cutChairs;
+  toast(Math.min(nMics, _CAP_MICS) + ' channels imported'
+    + (nChairs ? ' · ' + placed + ' player' + (placed === 1 ? '' : 's') : '')
+    + (draft.unplaced.length ? ' · ' + draft.unplaced.length + ' to place by hand' : '')
+    + _capNote(cutMics, cutChairs), 'ok', 4000);
+  if (mics.length) selectMic(mics[0].id);
+}
+
+function importDocumentResults() {
+  if (!docImportResult) return;
+  _commitDraft(docImportResult);
+}
