@@ -43,7 +43,7 @@ function closeSettings() {
 function saveSettings() {
   const key = document.getElementById('settingsApiKey');
   if (key && key.value.trim()) {
-    _store.set('quorvel_apikey', key.value.trim());
+    _storeApiKey(key.value.trim());
     const field = document.getElementById('apiKeyInput');
     if (field) {
       field.value = key.value.trim();
