@@ -168,12 +168,12 @@ async function analyseFromBrief() {
     showError('Describe the session first — a few lines are enough.', 'brief');
     return;
   }
-  showAnalysing('Drafting the setup…', 'Channel list, models, stands, heights and seating from your brief', false, 'brief');
+  const aiRun = showAnalysing('Drafting the setup…', 'Channel list, models, stands, heights and seating from your brief', false, 'brief');
   briefResult = null;
   const run = ++_briefRun;
   _briefRunning = true;
   try {
-    const text = await callClaude([{ type: 'text', text: _briefPrompt(brief) }], _BRIEF_SYSTEM, { schema: SCHEMA_BRIEF });
+    const text = await callClaude([{ type: 'text', text: _briefPrompt(brief) }], _BRIEF_SYSTEM, { schema: SCHEMA_BRIEF, run: aiRun });
     const reply = parseJsonRobust(text);
     if (!_isObj(reply) || !Array.isArray(reply.channels) || !reply.channels.length) {
       throw new Error('The draft came back empty — try a fuller description (ensemble, hall, mains).');

@@ -19,7 +19,7 @@ async function analyseFromDocuments() {
     return;
   }
   const both = !!(listDoc && plotDoc);
-  showAnalysing('Reading documents…', both ? 'Step 1 of 2 — reading the input list…' : 'Reading…', false, 'docs');
+  const run = showAnalysing('Reading documents…', both ? 'Step 1 of 2 — reading the input list…' : 'Reading…', false, 'docs');
   docImportResult = null;
   const gen = ++_docsGen;
   const importBtn = document.getElementById('btnImport-docs');
@@ -30,14 +30,14 @@ async function analyseFromDocuments() {
     let list = null, plot = null;
     if (listDoc) {
       const text = await callClaude([docToContentBlock(listDoc, 'Microphone input list'), { type: 'text', text: _DOC_LIST_PROMPT }],
-        _DOC_SYSTEM, { schema: SCHEMA_DOC_LIST });
+        _DOC_SYSTEM, { schema: SCHEMA_DOC_LIST, run });
       list = parseJsonRobust(text);
       if (!_isObj(list) || !Array.isArray(list.channels)) throw new Error('No channel table found in the input list — is it the right document?');
     }
     if (plotDoc) {
       if (both) setBodyText('Step 2 of 2 — reading the plot (' + list.channels.length + ' rows found)…', 'docs');
       const text = await callClaude([docToContentBlock(plotDoc, 'Mic / stage plot'), { type: 'text', text: _docPlotPrompt(_docListContext(list)) }],
-        _DOC_SYSTEM, { schema: SCHEMA_DOC_PLOT });
+        _DOC_SYSTEM, { schema: SCHEMA_DOC_PLOT, run });
       plot = parseJsonRobust(text);
       if (!_isObj(plot)) plot = null;
     }

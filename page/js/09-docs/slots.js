@@ -24,19 +24,6 @@ function _syncDocParseBtn() {
   if (btn) btn.disabled = !(docFiles.inputList || docFiles.micPlot) || _docsRunning;
 }
 
-function _isPdfFile(file) {
-  return _docText(file.type) === 'application/pdf' || _docText(file.name).toLowerCase().endsWith('.pdf');
-}
-
-function _readDataUrl(file) {
-  return new Promise((resolve, reject) => {
-    const r = new FileReader();
-    r.onload = () => resolve(String(r.result || ''));
-    r.onerror = () => reject(r.error || new Error('read failed'));
-    r.readAsDataURL(file);
-  });
-}
-
 function _fillDocSlot(slot, doc, thumbUrl) {
   docFiles[slot] = doc;
   const preview = _docSlotEl(slot, 'preview');
