@@ -115,9 +115,10 @@ function _commitDraft(draft) {
   setVenue(draft.venue, true);
   _afterDraftCommit();
   const placed = nChairs - cutChairs;
+  const byHand = draft.mics.slice(0, _CAP_MICS).filter(m => m._src !== 'plot' && m._src !== 'seating').length;
   toast(Math.min(nMics, _CAP_MICS) + ' channels imported'
     + (nChairs ? ' · ' + placed + ' player' + (placed === 1 ? '' : 's') : '')
-    + (draft.unplaced.length ? ' · ' + draft.unplaced.length + ' to place by hand' : '')
+    + (byHand ? ' · ' + byHand + ' to place by hand' : '')
     + _capNote(cutMics, cutChairs), 'ok', 4000);
   if (mics.length) selectMic(mics[0].id);
 }
