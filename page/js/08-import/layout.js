@@ -72,7 +72,7 @@ async function analyseForLayout() {
   const live = () => _isNewestRun(tab, run);
   const sent = _thinFrames(sampled);
   const sources = mediaItems.length;
-  showAnalysing('Analysing ' + sent.length + ' of ' + sampled.length + ' image' + _ending(sampled.length) + ' from ' + sources + ' source' + _ending(sources) + '…',
+  const aiRun = showAnalysing('Analysing ' + sent.length + ' of ' + sampled.length + ' image' + _ending(sampled.length) + ' from ' + sources + ' source' + _ending(sources) + '…',
     'Batch 1/1: mapping musician positions…', true, tab);
   _fillPassDots(tab, [['bDot-layout-0', 'Observe', ''], ['bDot-layout-synth', 'Coordinates', 'margin-left:6px']]);
   const body = text => { if (live()) setBodyText(text, tab); };
@@ -83,15 +83,15 @@ async function analyseForLayout() {
     body('Pass 1: observing section positions from 1 batch…');
     const settled = _unlessAllFailed(await runWithConcurrency([async () => {
       if (live()) _markDot('bDot-layout-0', 'active');
-      const reply = read(await callClaude(sent.map(_imageBlock).concat([{ type: 'text', text: _layoutObservePrompt(stageContext, sent) }]), _LAYOUT_SYSTEM));
+      const reply = read(await callClaude(sent.map(_imageBlock).concat([{ type: 'text', text: _layoutObservePrompt(stageContext, sent) }]), _LAYOUT_SYSTEM, { run: aiRun }));
       if (live()) _markDot('bDot-layout-0', 'done');
       return reply;
-    }], 1));
+    }], 1, aiRun));
     const summary = _layoutSummary(settled[0].value);
 
     if (live()) _markDot('bDot-layout-synth', 'active');
     body('Pass 2: calculating precise coordinates…');
-    const reply = read(await callClaude([{ type: 'text', text: _layoutCoordPrompt(stageContext, summary, W, D) }], _LAYOUT_SYSTEM));
+    const reply = read(await callClaude([{ type: 'text', text: _layoutCoordPrompt(stageContext, summary, W, D) }], _LAYOUT_SYSTEM, { run: aiRun }));
     const chairs = _layoutChairs(_isObj(reply) ? reply.positions : [], W, D, Date.now());
     if (!live()) return;
     _markDot('bDot-layout-synth', 'done');

@@ -52,7 +52,7 @@ async function analyseForMics() {
   const refContent = getRefPlotContent();
   const refBlock = refContent ? refContent[1] : null;
   const sources = mediaItems.length;
-  showAnalysing('Analysing ' + allFrames.length + ' image' + _ending(allFrames.length) + ' from ' + sources + ' source' + _ending(sources) + '…',
+  const aiRun = showAnalysing('Analysing ' + allFrames.length + ' image' + _ending(allFrames.length) + ' from ' + sources + ' source' + _ending(sources) + '…',
     refContent ? 'Reading reference plot, then locating mics in photos…' : 'Identifying mic stands, heights, and positions…', true, tab);
   const finalDot = ['batchDot-mics-synth', 'Final', 'margin-left:6px'];
   _fillPassDots(tab, [finalDot]);
@@ -66,7 +66,7 @@ async function analyseForMics() {
     let refList = null;
     if (refBlock) {
       body('Reading reference mic plot diagram…');
-      const reply = read(await callClaude([refBlock, { type: 'text', text: _fillText(_MIC_REF_PROMPT, { 'stage context': stageContext }) }], _MIC_SYSTEM));
+      const reply = read(await callClaude([refBlock, { type: 'text', text: _fillText(_MIC_REF_PROMPT, { 'stage context': stageContext }) }], _MIC_SYSTEM, { run: aiRun }));
       if (_isObj(reply) && Array.isArray(reply.mics)) refList = reply.mics;
       if (refList && refList.length) body('Reference plot: found ' + refList.length + ' mics. Now locating in photos…');
     }
@@ -81,11 +81,11 @@ async function analyseForMics() {
       const header = _micBatchHeader(i + 1, batches.length, batch);
       const blocks = (refContent || []).concat(batch.map(_imageBlock),
         [{ type: 'text', text: _micBatchPrompt(stageContext, header, refList, !!refContent) }]);
-      const reply = read(await callClaude(blocks, _MIC_SYSTEM, { schema: SCHEMA_MIC_OBS }));
+      const reply = read(await callClaude(blocks, _MIC_SYSTEM, { schema: SCHEMA_MIC_OBS, run: aiRun }));
       if (live()) _markDot('batchDot-mics-' + i, 'done');
       return reply;
     });
-    const settled = _unlessAllFailed(await runWithConcurrency(tasks, 1));
+    const settled = _unlessAllFailed(await runWithConcurrency(tasks, 1, aiRun));
     let failed = 0;
     const reports = settled.map((s, i) => {
       if (s.status !== 'fulfilled') {
@@ -106,7 +106,7 @@ async function analyseForMics() {
     const now = Date.now();
     if (batches.length > 1 || refList) {
       const reply = read(await callClaude([{ type: 'text', text: _micSynthPrompt(stageContext, refList, frames.length, reports) }],
-        _MIC_SYSTEM, { schema: SCHEMA_MIC_FINAL }));
+        _MIC_SYSTEM, { schema: SCHEMA_MIC_FINAL, run: aiRun }));
       records = _reviewMicRecords(_isObj(reply) && Array.isArray(reply.mics) ? reply.mics : [], W, D, now);
     } else {
       records = _reviewMicRecords(_directMicRecords(observations, D), W, D, now);

@@ -152,7 +152,7 @@ async function analyseForSketch() {
   const { W, D } = _ctxStage();
   const run = _startImportRun(tab);
   const live = () => _isNewestRun(tab, run);
-  showAnalysing('Reading ' + pages.length + ' sketch page' + _ending(pages.length) + '…', 'Interpreting handwriting, symbols and measurements…', false, tab);
+  const aiRun = showAnalysing('Reading ' + pages.length + ' sketch page' + _ending(pages.length) + '…', 'Interpreting handwriting, symbols and measurements…', false, tab);
   try {
     const blocks = [];
     pages.forEach((p, i) => {
@@ -160,7 +160,7 @@ async function analyseForSketch() {
       blocks.push(_imageBlock(p.frame));
     });
     blocks.push({ type: 'text', text: 'Read the sketch(es) and return the JSON now.' });
-    const reply = _readReply(await callClaude(blocks, _sketchSystemText(W, D), { schema: SCHEMA_SKETCH }));
+    const reply = _readReply(await callClaude(blocks, _sketchSystemText(W, D), { schema: SCHEMA_SKETCH, run: aiRun }));
     const reading = _isObj(reply.value) ? reply.value : {};
     const micList = Array.isArray(reading.mics) ? reading.mics : [];
     const sectionList = Array.isArray(reading.sections) ? reading.sections : [];
