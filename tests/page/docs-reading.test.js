@@ -169,6 +169,17 @@ test('imports keep to the session limits and say what was left out', async () =>
   assert.deepEqual(got, [5000, 2000, 5000]);
   assert.equal((await lastToast(page)).text,
     '5000 channels imported · 2000 players · 5000 to place by hand · 3 mics and 400 players left out (limits 5000 mics, 2000 players)');
+
+  // Adding a brief draft to a session near the limit keeps every microphone already there.
+  const added = await page.evaluate(() => {
+    mics = mics.slice(0, 4998);
+    briefResult = { built: _docBuildSession({ channels: [{ source: 'A' }, { source: 'B' }, { source: 'C' }] }, null), ensemble: null, summary: '' };
+    document.querySelector('input[name="briefMode"][value="add"]').checked = true;
+    importBriefResults();
+    return [mics.length, mics[4997].name, mics[4999].name];
+  });
+  assert.deepEqual(added, [5000, 'Spot 4998', 'B']);
+  assert.equal((await lastToast(page)).text, '2 channels added from the draft · 1 mic left out (limits 5000 mics, 2000 players)');
 });
 
 test('brief: the Draft button, quick phrases and the prompt as sent', async () => {

@@ -4,7 +4,6 @@ function openPhotoModal(tab) {
   const modal = document.getElementById('photoModal');
   if (!modal) return;
   modal.classList.add('active');
-  try { _syncOfflineNote(); } catch (e) { /* the note keeps its state */ }
   if (tab) setVisionMode(tab);
 }
 

@@ -215,21 +215,23 @@ function importBriefResults() {
   const before = _copies(mics);
   const h = Math.max(0, ...mics.map(m => num(m.ch, 0) || 0));
   const used = new Set(mics.map(m => m.id));
-  const room = Math.max(0, _CAP_MICS - mics.length);
-  const added = draft.mics.slice(0, room).map((m, i) => {
-    const c = Object.assign({}, m);
-    delete c._src;
+  const added = draft.mics.map((m, i) => {
+    const c = _draftMicCopy(m);
     const own = num(c.ch, 0);
     c.ch = own ? h + own : h + i + 1;
     if (used.has(c.id)) c.id = 'b' + Date.now() + '_' + i;
-    return _sanitizeMic(c);
+    return c;
   });
-  for (const m of added) mics.push(m);
+  // The session's microphone cap counts the microphones already there; they always stay.
+  const room = Math.max(0, _SESSION_CAPS.mics - mics.length);
+  const rec = _readSessionRecord({ mics: added.slice(0, room), instruments: draft.instruments.length ? draft.instruments : undefined },
+    { caps: { instruments: _SESSION_CAPS.instruments } });
+  rec.omitted.mics = added.length - rec.mics.length;
+  const n = rec.mics.length;
+  mics = mics.concat(rec.mics);
   pushUndo({ type: 'mics-set', label: 'session draft', before, after: _copies(mics) });
-  let cutChairs = 0;
-  if (draft.instruments.length) cutChairs = _commitLayout(draft.instruments, null);
+  if (rec.instruments) _commitLayout(rec.instruments, null);
   setVenue(draft.venue, true);
   _afterDraftCommit();
-  toast(added.length + ' channels added from the draft' + (draft.instruments.length ? ' · seating set' : '')
-    + _capNote(draft.mics.length - added.length, cutChairs), 'ok', 4000);
+  toast(n + ' channels added from the draft' + (rec.instruments ? ' · seating set' : '') + _capNote(rec.omitted), 'ok', 4000);
 }

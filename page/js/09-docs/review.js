@@ -8,9 +8,6 @@ let docImportResult = null;
 // newer draft was made (a table read, a later reading) leaves that newer draft alone.
 let _docsGen = 0;
 
-const _CAP_MICS = 5000;
-const _CAP_CHAIRS = 2000;
-
 function _renderDocPreview(draft, tab) {
   const area = document.getElementById('aiResults-' + (tab || 'docs'));
   if (!area || !draft) return;
@@ -51,38 +48,35 @@ function _renderDocPreview(draft, tab) {
   area.innerHTML = parts.join('');
 }
 
-// What a commit leaves out to stay within the session's limits, as a toast part ("" when nothing).
-function _capNote(mics, chairs) {
+// What the session's limits left out of a commit, as a toast part ("" when nothing).
+function _capNote(omitted) {
   const out = [];
-  if (mics > 0) out.push(mics + ' mic' + (mics === 1 ? '' : 's'));
-  if (chairs > 0) out.push(chairs + ' player' + (chairs === 1 ? '' : 's'));
-  return out.length ? ' · ' + out.join(' and ') + ' left out (limits ' + _CAP_MICS + ' mics, ' + _CAP_CHAIRS + ' players)' : '';
+  if (omitted.mics > 0) out.push(omitted.mics + ' mic' + (omitted.mics === 1 ? '' : 's'));
+  if (omitted.instruments > 0) out.push(omitted.instruments + ' player' + (omitted.instruments === 1 ? '' : 's'));
+  if (!out.length) return '';
+  return ' · ' + out.join(' and ') + ' left out (limits ' + _SESSION_CAPS.mics + ' mics, ' + _SESSION_CAPS.instruments + ' players)';
 }
 
-function _draftMicRecord(m) {
+function _draftMicCopy(m) {
   const c = Object.assign({}, m);
   delete c._src;
-  return _sanitizeMic(c);
+  return c;
 }
 
-// Replaces the seating (when chairs are given) and the gobos, with one undo entry; gives the
-// number of chairs left out by the cap.
-function _commitLayout(chairs, panels) {
+// Replaces the seating (when the record brings one) and the gobos, with one undo entry.
+function _commitLayout(instruments, panels) {
   const before = _copies(INSTRUMENTS), panelsBefore = _copies(PANELS);
-  let cut = 0;
-  if (chairs) {
-    cut = Math.max(0, chairs.length - _CAP_CHAIRS);
-    _setSeating(_sanitizeInstList(chairs, _CAP_CHAIRS));
+  if (instruments) {
+    _setSeating(instruments);
     selectedInstId = null;
     try { multiInstIds.clear(); } catch (e) { /* selection only */ }
   }
   if (panels) {
-    PANELS = _sanitizePanelList(panels, 60);
+    PANELS = _copies(panels);
     _clearPanelSelection();
   }
   pushUndo({ type: 'layout-set', before, after: _copies(INSTRUMENTS), panelsBefore, panelsAfter: _copies(PANELS) });
   saveResetSnapshot();
-  return cut;
 }
 
 function _afterDraftCommit() {
@@ -94,14 +88,18 @@ function _afterDraftCommit() {
   try { closePhotoModal(); } catch (e) { /* the dialog may be missing */ }
 }
 
-// Commits a draft in replace mode; the steps are the same whichever tab made the draft.
+// Commits a draft in replace mode; the steps are the same whichever tab made the draft. The draft
+// goes through the session reader, so its records are sanitised and the session's caps hold.
 function _commitDraft(draft) {
-  const nMics = draft.mics.length, nChairs = draft.instruments.length;
-  let cutMics = 0, cutChairs = 0;
-  if (nMics) {
+  const nChairs = draft.instruments.length;
+  const rec = _readSessionRecord({
+    mics: draft.mics.map(_draftMicCopy),
+    instruments: nChairs ? draft.instruments : undefined,
+    panels: draft.panels,
+  });
+  if (rec.mics.length) {
     const before = _copies(mics);
-    cutMics = Math.max(0, nMics - _CAP_MICS);
-    mics = _freshIds(draft.mics.slice(0, _CAP_MICS).map(_draftMicRecord), 'mic_', 7);
+    mics = rec.mics;
     selectedId = null;
     editingId = null;
     try { multiMicIds.clear(); } catch (e) { /* selection only */ }
@@ -109,17 +107,17 @@ function _commitDraft(draft) {
     pushUndo({ type: 'mics-set', label: 'document import', before, after: _copies(mics) });
     _micsLoadedSnapshot = _copies(mics);
   }
-  if (nChairs || draft.panels.length) cutChairs = _commitLayout(nChairs ? draft.instruments : null, draft.panels);
+  if (nChairs || draft.panels.length) _commitLayout(rec.instruments, rec.panels);
   const nameEl = document.getElementById('sessionName');
   if (draft.session && nameEl && (!nameEl.value.trim() || nameEl.value === 'Untitled Session')) nameEl.value = draft.session;
   setVenue(draft.venue, true);
   _afterDraftCommit();
-  const placed = nChairs - cutChairs;
-  const byHand = draft.mics.slice(0, _CAP_MICS).filter(m => m._src !== 'plot' && m._src !== 'seating').length;
-  toast(Math.min(nMics, _CAP_MICS) + ' channels imported'
-    + (nChairs ? ' · ' + placed + ' player' + (placed === 1 ? '' : 's') : '')
+  const k = rec.instruments ? rec.instruments.length : 0;
+  const byHand = draft.mics.slice(0, rec.mics.length).filter(m => m._src !== 'plot' && m._src !== 'seating').length;
+  toast(rec.mics.length + ' channels imported'
+    + (nChairs ? ' · ' + k + ' player' + (k === 1 ? '' : 's') : '')
     + (byHand ? ' · ' + byHand + ' to place by hand' : '')
-    + _capNote(cutMics, cutChairs), 'ok', 4000);
+    + _capNote(rec.omitted), 'ok', 4000);
   if (mics.length) selectMic(mics[0].id);
 }
 
