@@ -91,6 +91,14 @@ test('sheet positions need a depth and an edge distance', async () => {
   ]);
 });
 
+test('a height column headed in feet reads bare numbers as feet', async () => {
+  const heights = await ev(() => [
+    _tableDraft('Source,Height (ft)\nA,35\nB,7.5\nC,7\'4', 'x.csv').mics.map(m => m.height),
+    _tableDraft('Source,Height\nA,35\nB,7.5', 'x.csv').mics.map(m => m.height),
+  ]);
+  assert.deepEqual(heights, [[35, 7.5, 7.33], [2.92, 7.5]]);
+});
+
 test('only the first 400 rows are read, and the draft says how many were left', async () => {
   const text = 'Ch,Source,Mic\n' + Array.from({ length: 450 }, (_, i) => `${i + 1},Spot ${i + 1},MK 4`).join('\n');
   const d = await ev(t => { const d = _tableDraft(t, 'big.csv'); return { n: d.mics.length, last: d.notes[d.notes.length - 1] }; }, text);

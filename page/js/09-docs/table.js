@@ -125,10 +125,10 @@ function _tableToList(rows) {
     positions: [],
     dropped: all.length - kept.length,
   };
-  let map = null, data = kept;
+  let map = null, header = null, data = kept;
   for (let r = 0; r < Math.min(8, kept.length); r++) {
     const m = _tableColumns(kept[r]);
-    if (Object.keys(m).length >= 2 && (_own(m, 'source') || _own(m, 'mic'))) { map = m; data = kept.slice(r + 1); break; }
+    if (Object.keys(m).length >= 2 && (_own(m, 'source') || _own(m, 'mic'))) { map = m; header = kept[r]; data = kept.slice(r + 1); break; }
   }
   if (!map) {
     if (kept.length < 2 && !(kept.length === 1 && kept[0].filter(c => c !== '').length >= 2)) return reading;
@@ -141,6 +141,10 @@ function _tableToList(rows) {
     if (numbered && kept.length > 1 && !digits(kept[0]) && !kept[0].some(c => _PLAIN_NUM.test(_docText(c).trim()))) data = kept.slice(1);
   }
   const cell = (row, key) => (_own(map, key) ? _docText(row[map[key]]).trim() : '');
+  // A height column whose header names feet ("Height (ft)", as the channel-list export writes it)
+  // holds feet even where a bare number would otherwise read as inches.
+  const headerHeight = header && _own(map, 'height') ? _docText(header[map.height]) : '';
+  const heightInFeet = /\bft\b|feet|foot/i.test(headerHeight);
   for (const row of data) {
     const source = cell(row, 'source'), mic = cell(row, 'mic');
     if (!source && !mic) continue;
@@ -153,7 +157,7 @@ function _tableToList(rows) {
       preamp: cell(row, 'preamp'),
       fader: '',
       gain: cell(row, 'gain'),
-      height: cell(row, 'height'),
+      height: heightInFeet && /^\d+(?:[.,]\d+)?$/.test(cell(row, 'height')) ? cell(row, 'height') + "'" : cell(row, 'height'),
       comments: cell(row, 'comments'),
     });
     const left = _tableLeadNum(cell(row, 'fromLeft')), right = _tableLeadNum(cell(row, 'fromRight'));
