@@ -58,6 +58,7 @@ test('pasted rows open the documents tab with a draft; Import replaces the mics 
   assert.equal(s.title, '4 channels from the pasted rows');
   assert.equal(s.body, 'No AI used: free and works offline. Review below, then Import; everything stays editable.');
   assert.ok(s.importOn);
+  assert.equal(s.parseOn, false, 'Parse stays off while no document is attached');
   assert.match(s.review, /Decca L/);
   assert.equal(await page.inputValue('#tablePaste') !== '', true, 'the box keeps its text');
 

@@ -166,6 +166,7 @@ async function analyseFromBrief() {
   const brief = _briefText().trim();
   if (brief.length < _BRIEF_MIN) {
     showError('Describe the session first — a few lines are enough.', 'brief');
+    _briefChanged();
     return;
   }
   const aiRun = showAnalysing('Drafting the setup…', 'Channel list, models, stands, heights and seating from your brief', false, 'brief');

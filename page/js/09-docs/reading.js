@@ -16,6 +16,7 @@ async function analyseFromDocuments() {
   const listDoc = docFiles.inputList, plotDoc = docFiles.micPlot;
   if (!listDoc && !plotDoc) {
     showError('Please attach at least one document (Input List or Mic Plot).', 'docs');
+    _syncDocParseBtn();
     return;
   }
   const both = !!(listDoc && plotDoc);

@@ -237,6 +237,7 @@ function _clearDocPreview(message) {
   if (message) {
     toast(message, 'err', 6000);
     try { showError(message, 'docs'); } catch (e) { /* the panel is optional */ }
+    _syncDocParseBtn();
   }
 }
 
@@ -257,6 +258,7 @@ function _importTableText(text, label) {
     showDone(draft.mics.length + ' channels from ' + (label || 'your spreadsheet'),
       'No AI used: free and works offline. Review below, then Import; everything stays editable.', 'docs');
   } catch (e) { /* the panel is optional */ }
+  _syncDocParseBtn();
   try { if (btn) btn.scrollIntoView({ block: 'nearest' }); } catch (e) { /* scrolling only */ }
   return true;
 }
