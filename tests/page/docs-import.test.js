@@ -5,31 +5,11 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { setup, openHeld, allToasts, lastToast } = require('./harness');
+const { setup, openHeld, lastToast } = require('./harness');
 
 const { openPage } = setup();
 const FIX = path.join(__dirname, '../fixtures/docs');
 const PNG_1PX = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64');
-
-// Answers the model service's requests in order with the given records; a reply may be a
-// promise, so that a test decides when it arrives. Returns the request bodies as sent.
-async function standIn(page, replies) {
-  const bodies = [];
-  await page.route('https://api.anthropic.com/**', async route => {
-    const body = JSON.parse(route.request().postData());
-    bodies.push(body);
-    const rec = await replies[Math.min(bodies.length, replies.length) - 1];
-    await route.fulfill({
-      status: 200, contentType: 'application/json',
-      body: JSON.stringify({ content: [{ type: 'text', text: JSON.stringify(rec) }], stop_reason: 'end_turn' }),
-    });
-  });
-  await page.evaluate(() => {
-    _store.set('quorvel_ai_mode', 'key');
-    document.getElementById('apiKeyInput').value = 'sk-ant-test-0123456789abcdef';
-  });
-  return bodies;
-}
 
 const state = page => page.evaluate(() => ({
   mics: mics.map(m => [m.ch, m.name]),

@@ -6,29 +6,22 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { setup, openHeld, lastToast } = require('./harness');
+const { setup, openHeld, lastToast, modelStandIn } = require('./harness');
 
 const { openPage } = setup();
 const FIX = path.join(__dirname, '../fixtures/docs');
 const fixture = name => fs.readFileSync(path.join(FIX, name), 'utf8');
 
-// Answers the model service's requests in order with the given records (or promises of them).
-async function standIn(page, replies) {
-  const bodies = [];
-  await page.route('https://api.anthropic.com/**', async route => {
-    const body = JSON.parse(route.request().postData());
-    bodies.push(body);
-    const rec = await replies[Math.min(bodies.length, replies.length) - 1];
-    await route.fulfill({
-      status: 200, contentType: 'application/json',
-      body: JSON.stringify({ content: [{ type: 'text', text: JSON.stringify(rec) }], stop_reason: 'end_turn' }),
-    });
-  });
+// The harness's stand-in of the model service in the own-key mode, with a reply queued for each
+// record given; the request bodies come back parsed.
+async function standIn(page, ...records) {
+  const model = await modelStandIn(page);
+  model.push(...records.map(r => ({ text: JSON.stringify(r) })));
   await page.evaluate(() => {
     _store.set('quorvel_ai_mode', 'key');
     document.getElementById('apiKeyInput').value = 'sk-ant-test-0123456789abcdef';
   });
-  return bodies;
+  return Object.assign(model, { sent: () => model.bodies.map(b => JSON.parse(b)) });
 }
 
 const attachBoth = page => page.evaluate(() => {
@@ -48,11 +41,12 @@ const waitPanel = (page, tab) => page.waitForFunction(t => /done|error/.test(doc
 test('both documents: the list is read first, the plot prompt carries its rows, byte for byte', async () => {
   const page = await openPage({ seed: 2 });
   const [list, plot] = await page.evaluate(() => [_demoRecord(SCHEMA_DOC_LIST), _demoRecord(SCHEMA_DOC_PLOT)]);
-  const bodies = await standIn(page, [list, plot]);
+  const model = await standIn(page, list, plot);
   await page.evaluate(() => openPhotoModal('docs'));
   await attachBoth(page);
   await page.click('#btnAnalyse-docs');
   await waitPanel(page, 'docs');
+  const bodies = model.sent();
   assert.equal(bodies.length, 2);
 
   const system = 'You are a meticulous assistant to a professional recording engineer. You transcribe input lists and read mic plots exactly as drawn and written; you never invent data. Respond ONLY with the JSON requested.';
@@ -90,22 +84,20 @@ test('both documents: the list is read first, the plot prompt carries its rows, 
 test('a plot alone is one request; an input list without a channel table stops before the plot', async () => {
   const page = await openPage({});
   const plot = await page.evaluate(() => _demoRecord(SCHEMA_DOC_PLOT));
-  const bodies = await standIn(page, [{ header: {}, extras: '' }, plot]);
+  const model = await standIn(page, { header: {}, extras: '' });
   await page.evaluate(() => openPhotoModal('docs'));
   await attachBoth(page);
   await page.evaluate(() => analyseFromDocuments());
   await waitPanel(page, 'docs');
-  assert.equal(bodies.length, 1);
+  assert.equal(model.bodies.length, 1);
   assert.deepEqual(await panel(page, 'docs'), { cls: 'ai-status active error', title: 'Analysis failed',
     body: 'Document import: No channel table found in the input list — is it the right document?', importOn: false });
 
   await page.evaluate(() => { clearDocFile('inputList'); });
-  bodies.length = 0;
-  await page.unroute('https://api.anthropic.com/**');
-  const again = await standIn(page, [plot]);
+  model.push({ text: JSON.stringify(plot) });
   await page.evaluate(() => analyseFromDocuments());
   await page.waitForFunction(() => /done|error/.test(document.getElementById('aiStatus-docs').className) && docImportResult, null, { timeout: 15000 });
-  assert.equal(again.length, 1);
+  assert.equal(model.bodies.length, 2);
   assert.equal(await page.evaluate(() => docImportResult.mics.map(m => m.name).join(',')), 'L,C,R,Vln L,Vln R,Vc L,Vc R,Surr L,Surr R');
   // No documents at all.
   await page.evaluate(() => { clearDocFile('micPlot'); analyseFromDocuments(); });
@@ -141,18 +133,17 @@ test('the import replaces mics, seating and gobos, names the session; Undo takes
 test('a second Parse while reading is ignored, and a table read meanwhile is not overwritten', async () => {
   const page = await openPage({});
   const [list, plot] = await page.evaluate(() => [_demoRecord(SCHEMA_DOC_LIST), _demoRecord(SCHEMA_DOC_PLOT)]);
-  let release;
-  const held = new Promise(r => { release = r; });
-  const bodies = await standIn(page, [held.then(() => list), plot]);
+  const model = await standIn(page);
+  model.push({ hold: true }, { text: JSON.stringify(plot) });
   await page.evaluate(() => openPhotoModal('docs'));
   await attachBoth(page);
   await page.evaluate(() => { analyseFromDocuments(); analyseFromDocuments(); });
   await page.waitForFunction(() => document.getElementById('aiStatus-docs').classList.contains('thinking'));
   await page.fill('#tablePaste', 'Ch,Source,Mic\n1,Harp,KM 184');
   await page.evaluate(() => importTableFromPaste());
-  release();
+  await model.release(0, { text: JSON.stringify(list) });
   await page.waitForFunction(() => !_docsRunning, null, { timeout: 15000 });
-  assert.equal(bodies.length, 2, 'one reading: its list and its plot');
+  assert.equal(model.bodies.length, 2, 'one reading: its list and its plot');
   assert.deepEqual(await page.evaluate(() => docImportResult.mics.map(m => m.name)), ['Harp']);
   assert.equal((await panel(page, 'docs')).title, '1 channels from the pasted rows');
 });
@@ -204,7 +195,7 @@ test('brief: the Draft button, quick phrases and the prompt as sent', async () =
   assert.deepEqual(phrases, ['Strings. Decca tree with outriggers for the mains.', 'Strings. Decca tree with outriggers for the mains.',
     'String orchestra.', 'briefText']);
 
-  const bodies = await standIn(page, [{ summary: '', ensemble: 'none', venue: 'hall', channels: [{ ch: 1, source: 'Main L' }], notes: [] }]);
+  const model = await standIn(page, { summary: '', ensemble: 'none', venue: 'hall', channels: [{ ch: 1, source: 'Main L' }], notes: [] });
   await page.evaluate(() => {
     mics = [
       { id: 'a', ch: 2, name: 'Main L', model: 'Schoeps MK 2H', stand: 'Tall Boom', height: 11.5 },
@@ -219,6 +210,7 @@ test('brief: the Draft button, quick phrases and the prompt as sent', async () =
     analyseFromBrief();
   });
   await waitPanel(page, 'brief');
+  const bodies = model.sent();
   assert.equal(bodies.length, 1);
   assert.equal(bodies[0].system[0].text, 'You are a senior classical recording engineer drafting a session setup for a colleague. Be practical and conventional; follow the brief over your own taste. Respond ONLY with the JSON requested.');
   assert.deepEqual(bodies[0].messages[0].content, [{ type: 'text', text: fixture('brief-prompt.txt') }]);
@@ -272,7 +264,7 @@ test('brief replies: a studio puts every mic in the front row; long replies are 
   const page = await openPage({});
   const channels = Array.from({ length: 70 }, (_, i) => ({ ch: i + 1, source: 'Spot ' + (i + 1), mic: 'MK 4', stand: 'Regular boom', comments: 'x'.repeat(300) }));
   const notes = ['n'.repeat(300), 'b', 'c', 'd', 'e', 'f', 'seventh'];
-  await standIn(page, [{ summary: 's'.repeat(400), ensemble: 'chamber', venue: 'studio', channels, notes }]);
+  await standIn(page, { summary: 's'.repeat(400), ensemble: 'chamber', venue: 'studio', channels, notes });
   await page.evaluate(() => {
     openPhotoModal('brief');
     document.getElementById('briefSeating').checked = false;
