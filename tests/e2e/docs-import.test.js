@@ -31,7 +31,7 @@ test('documents, a brief and a table in the desktop program', async (t) => {
     assert.equal(await s.exec('return document.getElementById("aiStatusText-docs").textContent;'), '9 channels · 9 placed from the plot · 2 players');
     await s.exec('document.getElementById("btnImport-docs").click(); return true;');
     assert.deepEqual(await s.exec('return [mics.length, INSTRUMENTS.length, VENUE];'), [9, 2, 'studio']);
-    await s.exec('undo(); undo(); return true;');
+    await s.exec('undo(); return true;');
     assert.deepEqual(await s.exec('return { mics: mics.map(m => m.id), chairs: INSTRUMENTS.length };'), before);
   });
 
@@ -42,7 +42,7 @@ test('documents, a brief and a table in the desktop program', async (t) => {
     await s.waitFor('return !document.getElementById("btnImport-brief").disabled', 30000);
     await s.exec('document.getElementById("btnImport-brief").click(); return true;');
     assert.equal(await s.exec('return mics.length;'), 22);
-    await s.exec('undo(); undo(); return true;');
+    await s.exec('undo(); return true;');
   });
 
   await t.test('pasted spreadsheet rows are reviewed and imported without the model', async () => {

@@ -104,7 +104,7 @@ test('a plot alone is one request; an input list without a channel table stops b
   assert.equal((await panel(page, 'docs')).body, 'Please attach at least one document (Input List or Mic Plot).');
 });
 
-test('the import replaces mics, seating and gobos, names the session; Undo takes back the layout, then the mics', async () => {
+test('the import replaces mics, seating and gobos and names the session; one Undo takes it all back, Redo brings it again', async () => {
   const page = await openHeld(openPage, { seed: 4 });
   await page.evaluate(() => { _store.set('quorvel_ai_mode', 'demo'); openPhotoModal('docs'); });
   await attachBoth(page);
@@ -123,9 +123,10 @@ test('the import replaces mics, seating and gobos, names the session; Undo takes
   assert.deepEqual(await lastToast(page), { kind: 'ok', text: '9 channels imported · 2 players' });
 
   await page.evaluate(() => undo());
-  assert.deepEqual(await page.evaluate(() => [mics.length, INSTRUMENTS.length, PANELS.length]), [9, before.chairs, before.panels]);
-  await page.evaluate(() => undo());
-  assert.deepEqual(await page.evaluate(() => mics.map(m => m.id)), before.mics);
+  assert.deepEqual(await page.evaluate(() => ({ mics: mics.map(m => m.id), chairs: INSTRUMENTS.length, panels: PANELS.length })), before);
+  assert.deepEqual((await page.evaluate(() => window.__toasts.slice(-2).map(t => t.text))), ['Undo: seating restored', 'Undo: mic setup restored']);
+  await page.evaluate(() => redo());
+  assert.deepEqual(await page.evaluate(() => [mics.length, INSTRUMENTS.length, PANELS.length]), [9, 2, 3]);
   // The draft stays pending and can be imported again.
   assert.equal(await page.evaluate(() => !!docImportResult), true);
 });
@@ -251,8 +252,8 @@ test('brief: a demo draft on the symphony seating, replace and add modes, undo',
   await page.evaluate(() => importBriefResults());
   s = await page.evaluate(() => ({ n: mics.length, ids: new Set(mics.map(m => m.id)).size, first: mics[25].ch }));
   assert.deepEqual(s, { n: 47, ids: 47, first: 35 });
-  await page.evaluate(() => { undo(); undo(); });
-  assert.equal(await page.evaluate(() => mics.length), 25);
+  await page.evaluate(() => undo());
+  assert.equal(await page.evaluate(() => mics.length), 25, 'one Undo takes back one use of the draft');
 
   // Replace mode: the template's seating replaces the chairs and the gobos go.
   await page.evaluate(() => { document.querySelector('input[name="briefMode"][value="replace"]').checked = true; importBriefResults(); });

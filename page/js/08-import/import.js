@@ -22,7 +22,7 @@ function _dropMicSelection() {
   selectedId = null;
   editingId = null;
   multiMicIds.clear();
-  _hideEditFormBox();
+  _hideEditForm();
 }
 
 function _replaceSeating(chairs) {

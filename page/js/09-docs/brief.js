@@ -230,9 +230,9 @@ function importBriefResults() {
   rec.omitted.mics = added.length - rec.mics.length;
   const n = rec.mics.length;
   mics = mics.concat(rec.mics);
-  pushUndo({ type: 'mics-set', label: 'session draft', before, after: _copies(mics) });
-  if (rec.instruments) _commitLayout(rec.instruments, null);
+  const entries = [{ type: 'mics-set', label: 'session draft', before, after: _copies(mics) }];
+  if (rec.instruments) entries.push(_draftLayout(rec.instruments, null));
   setVenue(draft.venue, true);
-  _afterDraftCommit();
+  _finishDraftCommit('session draft', entries, !!rec.instruments);
   toast(n + ' channels added from the draft' + (rec.instruments ? ' · seating set' : '') + _capNote(rec.omitted), 'ok', 4000);
 }

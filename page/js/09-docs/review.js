@@ -63,28 +63,25 @@ function _draftMicCopy(m) {
   return c;
 }
 
-// Replaces the seating (when the record brings one) and the gobos, with one undo entry.
-function _commitLayout(instruments, panels) {
+// Replaces the seating (when the record brings one) and the gobos; gives the undo entry.
+function _draftLayout(instruments, panels) {
   const before = _copies(INSTRUMENTS), panelsBefore = _copies(PANELS);
   if (instruments) {
     _setSeating(instruments);
     selectedInstId = null;
-    try { multiInstIds.clear(); } catch (e) { /* selection only */ }
+    multiInstIds.clear();
   }
   if (panels) {
     PANELS = _copies(panels);
-    _clearPanelSelection();
+    selectedPanel = null;
   }
-  pushUndo({ type: 'layout-set', before, after: _copies(INSTRUMENTS), panelsBefore, panelsAfter: _copies(PANELS) });
-  saveResetSnapshot();
+  return { type: 'layout-set', before, after: _copies(INSTRUMENTS), panelsBefore, panelsAfter: _copies(PANELS) };
 }
 
-function _afterDraftCommit() {
-  renderMicList();
-  renderInputTable();
-  buildStagePlotPanel();
-  draw();
-  autosave();
+// Records the import's entries as one undo step, shows what changed and closes the dialog.
+function _finishDraftCommit(label, entries, seating) {
+  if (entries.length) _commitEdit(entries.length === 1 ? entries[0] : { type: 'group', label, entries },
+    { mics: true, seating: true, selection: true, resetPoint: seating });
   try { closePhotoModal(); } catch (e) { /* the dialog may be missing */ }
 }
 
@@ -97,21 +94,21 @@ function _commitDraft(draft) {
     instruments: nChairs ? draft.instruments : undefined,
     panels: draft.panels,
   });
+  const entries = [];
   if (rec.mics.length) {
     const before = _copies(mics);
     mics = rec.mics;
     selectedId = null;
     editingId = null;
-    try { multiMicIds.clear(); } catch (e) { /* selection only */ }
-    _hideEditFormBox();
-    pushUndo({ type: 'mics-set', label: 'document import', before, after: _copies(mics) });
+    multiMicIds.clear();
+    entries.push({ type: 'mics-set', label: 'document import', before, after: _copies(mics) });
     _micsLoadedSnapshot = _copies(mics);
   }
-  if (nChairs || draft.panels.length) _commitLayout(rec.instruments, rec.panels);
+  if (nChairs || draft.panels.length) entries.push(_draftLayout(rec.instruments, rec.panels));
   const nameEl = document.getElementById('sessionName');
   if (draft.session && nameEl && (!nameEl.value.trim() || nameEl.value === 'Untitled Session')) nameEl.value = draft.session;
   setVenue(draft.venue, true);
-  _afterDraftCommit();
+  _finishDraftCommit('document import', entries, !!(nChairs || draft.panels.length));
   const k = rec.instruments ? rec.instruments.length : 0;
   const byHand = draft.mics.slice(0, rec.mics.length).filter(m => m._src !== 'plot' && m._src !== 'seating').length;
   toast(rec.mics.length + ' channels imported'
