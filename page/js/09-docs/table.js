@@ -229,7 +229,6 @@ function _tableDraft(text, label) {
 
 function _clearDocPreview(message) {
   docImportResult = null;
-  _docsGen++;
   const res = document.getElementById('aiResults-docs');
   if (res) res.innerHTML = '';
   const btn = document.getElementById('btnImport-docs');
