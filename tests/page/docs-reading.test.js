@@ -240,11 +240,16 @@ test('brief: a demo draft on the symphony seating, replace and add modes, undo',
   // Add mode after a session whose highest channel is 12.
   await page.evaluate(() => {
     mics = Array.from({ length: 3 }, (_, i) => _sanitizeMic({ id: 'm' + i, ch: [4, 12, ''][i], name: 'Old ' + i }));
+    renderMicList();
+    selectMic('m1');
     document.querySelector('input[name="briefMode"][value="add"]').checked = true;
     importBriefResults();
   });
-  let s = await page.evaluate(() => ({ n: mics.length, chs: mics.slice(3).map(m => m.ch), gobos: PANELS.length, toast: window.__toasts.pop() }));
+  let s = await page.evaluate(() => ({ n: mics.length, chs: mics.slice(3).map(m => m.ch), gobos: PANELS.length, toast: window.__toasts.pop(),
+    selected: selectedId, form: document.getElementById('editForm').style.display }));
   assert.equal(s.n, 25);
+  assert.equal(s.selected, 'm1', 'adding keeps the selection');
+  assert.notEqual(s.form, 'none', 'and the edit form');
   assert.deepEqual(s.chs, Array.from({ length: 22 }, (_, i) => 13 + i));
   assert.equal(s.gobos, 1, 'add mode keeps the gobos');
   assert.deepEqual(s.toast, { kind: 'ok', text: '22 channels added from the draft · seating set' });

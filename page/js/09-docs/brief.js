@@ -233,6 +233,6 @@ function importBriefResults() {
   const entries = [{ type: 'mics-set', label: 'session draft', before, after: _copies(mics) }];
   if (rec.instruments) entries.push(_draftLayout(rec.instruments, null));
   setVenue(draft.venue, true);
-  _finishDraftCommit('session draft', entries, !!rec.instruments);
+  _finishDraftCommit('session draft', entries, !!rec.instruments, false);
   toast(n + ' channels added from the draft' + (rec.instruments ? ' · seating set' : '') + _capNote(rec.omitted), 'ok', 4000);
 }

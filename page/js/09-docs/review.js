@@ -79,9 +79,10 @@ function _draftLayout(instruments, panels) {
 }
 
 // Records the import's entries as one undo step, shows what changed and closes the dialog.
-function _finishDraftCommit(label, entries, seating) {
+// `replaced`: the microphones were replaced, so the selection and the edit form end.
+function _finishDraftCommit(label, entries, seating, replaced) {
   if (entries.length) _commitEdit(entries.length === 1 ? entries[0] : { type: 'group', label, entries },
-    { mics: true, seating: true, selection: true, resetPoint: seating });
+    { mics: true, seating: true, selection: replaced, resetPoint: seating });
   try { closePhotoModal(); } catch (e) { /* the dialog may be missing */ }
 }
 
@@ -108,7 +109,7 @@ function _commitDraft(draft) {
   const nameEl = document.getElementById('sessionName');
   if (draft.session && nameEl && (!nameEl.value.trim() || nameEl.value === 'Untitled Session')) nameEl.value = draft.session;
   setVenue(draft.venue, true);
-  _finishDraftCommit('document import', entries, !!(nChairs || draft.panels.length));
+  _finishDraftCommit('document import', entries, !!(nChairs || draft.panels.length), true);
   const k = rec.instruments ? rec.instruments.length : 0;
   const byHand = draft.mics.slice(0, rec.mics.length).filter(m => m._src !== 'plot' && m._src !== 'seating').length;
   toast(rec.mics.length + ' channels imported'
