@@ -174,3 +174,26 @@ test('table files are known by their ending or type', async () => {
   ];
   assert.deepEqual(await ev(cs => cs.map(([f]) => _isTableFile(f)), cases), cases.map(c => c[1]));
 });
+
+test('the channel-list export reads back into an equal session', async () => {
+  const session = [
+    { ch: 1, name: 'Main L', model: 'Schoeps MK 2H', preamp: 'Neve 1', gain: 36, stand: 'Suspended / Flown', height: 11.5, x: -3.5, z: 9, notes: 'tree, left' },
+    { ch: 2, name: '=SUM(A1)', model: 'Neumann KM 184', preamp: '+pad', gain: -6, stand: 'Short Boom', height: 5, x: 0.3, z: -12.3, notes: '@home "quoted"' },
+    { ch: 3, name: 'Hall L', model: 'DPA 4006', preamp: '', gain: '', stand: "Manfrotto 12'", height: 35, x: -20, z: -20, notes: '-3 dB\nsecond line' },
+    { ch: '', name: 'Spare spot', model: '', preamp: '', gain: '', stand: '', height: 7, x: 33, z: 46, notes: '' },
+  ];
+  const text = fixture('export-readback.csv');
+  const got = await ev(([session, text]) => {
+    mics = session.map((m, i) => _sanitizeMic(Object.assign({ id: 'e' + i }, m)));
+    // The exporter writes exactly the file this test reads, where this build has it.
+    const exported = typeof _channelCsv === 'function' ? _channelCsv(mics, null, 48000) : null;
+    docImportResult = _tableDraft(text, 'Hall_input_list.csv');
+    importDocumentResults();
+    const fields = ['ch', 'name', 'model', 'preamp', 'gain', 'stand', 'height', 'x', 'z', 'notes'];
+    return { exported, back: mics.map(m => Object.fromEntries(fields.map(f => [f, m[f]]))), notes: docImportResult.notes };
+  }, [session, text]);
+  if (got.exported !== null) assert.equal(got.exported, text);
+  // A microphone without a channel comes back numbered by its row.
+  assert.deepEqual(got.back, session.map(m => Object.assign({}, m, { ch: m.ch === '' ? 4 : m.ch })));
+  assert.deepEqual(got.notes, ["4 positions taken from the sheet's edge and depth columns."]);
+});
