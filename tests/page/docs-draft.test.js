@@ -97,6 +97,9 @@ test('a plot alone gives a mic per listed channel, and a counter for the rest', 
   const d = await build(null, { placements: [{ channels: [1, 2], label: 'Main L', x: -3, z: 2 }, { channels: [], label: 'Spot', x: 1, z: 1 }, { label: '', x: 0, z: 0 }] });
   assert.deepEqual(d.mics.map(m => [m.ch, m.name]), [[1, 'Main L'], [2, 'Main L'], [1, 'Spot'], [2, 'Mic']]);
   assert.equal(d.confidence, 'medium');
+  // A stereo pair on one stand: both rows take the placement that lists both channels.
+  const pair = await build({ channels: [{ ch: 5, source: 'Vc L' }, { ch: 6, source: 'Vc R' }] }, { placements: [{ channels: [5, 6], label: 'bar', x: 4, z: 3 }] });
+  assert.deepEqual(pair.mics.map(m => [m.x, m.z, m._src]), [[4, 3, 'plot'], [4, 3, 'plot']]);
   assert.deepEqual([(await build(null, null)).confidence, (await build({ channels: [] }, null)).confidence], ['low', 'high']);
 });
 

@@ -209,6 +209,7 @@ test('brief: the Draft button, quick phrases and the prompt as sent', async () =
     document.getElementById('ctx_d').value = '52.5';
     document.getElementById('briefText').value = '  Brahms 2 with the house orchestra.\nDecca tree please, «room» stays as typed.  ';
     analyseFromBrief();
+    analyseFromBrief();   // a second start while the first runs is ignored
   });
   await waitPanel(page, 'brief');
   const bodies = model.sent();
