@@ -115,10 +115,9 @@ function resetCamera() {
   clearMultiSelect();
   hideSelectionBar();
   _hideEditForm();
-  if (typeof renderMicList === 'function') renderMicList();
-  if (typeof renderInputTable === 'function') renderInputTable();
-  if (typeof buildStagePlotPanel === 'function') buildStagePlotPanel();
-  else if (typeof autosave === 'function') autosave();
+  renderMicList();
+  renderInputTable();
+  buildStagePlotPanel();
   draw();
   toast('View, layout and mic positions reset', 'info', 2000);
 }
@@ -131,8 +130,10 @@ function _layoutStagePills() {
     if (pi) pi.style.top = top + 'px';
     const cd = document.getElementById('coordDisplay');
     if (cd) {
-      if (_narrowWindow()) cd.style.top = top + 'px';
-      else cd.style.removeProperty('top');
+      // Placed from the top in a narrow window: the bottom the style sheet gives must go, or the
+      // read-out stretches down over the canvas.
+      if (_narrowWindow()) { cd.style.top = top + 'px'; cd.style.bottom = 'auto'; }
+      else { cd.style.removeProperty('top'); cd.style.removeProperty('bottom'); }
     }
     _coordLenBucket = -1;
     _avoidHintOverlap();

@@ -15,6 +15,8 @@ function _stageKeyDown(e) {
   const mod = e.ctrlKey || e.metaKey;
   const typing = _isTypingTarget(document.activeElement);
   if (e.key === 'Escape') {
+    const ctxMenu = document.getElementById('micCtxMenu');
+    if (ctxMenu && ctxMenu.style.display === 'block') { hideMicCtxMenu(); return; }
     const pane = document.querySelector('.stage-pane');
     if (pane && pane.classList.contains('fake-fullscreen')) { toggleFullscreen(); return; }
   }
@@ -35,7 +37,7 @@ function _stageKeyDown(e) {
     if (nudgeSelection(e)) e.preventDefault();
     return;
   }
-  if (mod && (e.key === 'd' || e.key === 'D') && selectedId != null && typeof duplicateMic === 'function') {
+  if (mod && (e.key === 'd' || e.key === 'D') && selectedId != null) {
     e.preventDefault();
     duplicateMic(selectedId);
     return;
@@ -47,7 +49,7 @@ function _stageKeyDown(e) {
     return;
   }
   if (e.key === 'Escape') {
-    if (typeof placingMode !== 'undefined' && placingMode && typeof cancelPlacing === 'function') { cancelPlacing(); return; }
+    if (placingMode) { cancelPlacing(); return; }
     clearMultiSelect();
     hideSelectionBar();
     draw();
