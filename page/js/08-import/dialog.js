@@ -4,7 +4,6 @@ function openPhotoModal(tab) {
   const modal = document.getElementById('photoModal');
   if (!modal) return;
   modal.classList.add('active');
-  try { _syncOfflineNote(); } catch (e) { /* the note keeps its state */ }
   if (tab) setVisionMode(tab);
 }
 
@@ -44,9 +43,6 @@ function setVisionMode(tab) {
     if (pane) pane.classList.toggle('active', key === tab);
   }
   _applyImportVisibility();
-  if (tab === 'brief') {
-    try { _briefChanged(); } catch (e) { /* the button keeps its state */ }
-  }
 }
 
 function runAnalysis() {
@@ -54,7 +50,7 @@ function runAnalysis() {
     case 'mics': analyseForMics(); break;
     case 'layout': analyseForLayout(); break;
     case 'sketch': analyseForSketch(); break;
-    case 'brief': analyseFromBrief(); break;
-    default: analyseFromDocuments(); break;
+    case 'brief': _notBuiltYet('Drafting from a brief'); break;
+    default: _notBuiltYet('Document import'); break;
   }
 }
