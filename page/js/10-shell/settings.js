@@ -15,6 +15,9 @@ function openSettings() {
   const venue = document.getElementById('settingsVenue');
   if (venue) venue.value = VENUE;
   try { _syncStorageStatus(); } catch (e) { /* line keeps its text */ }
+  const apiKey = document.getElementById('settingsApiKey');
+  if (apiKey) apiKey.value = getApiKey();
+  try { _syncAiModeUI(); } catch (e) { /* access rows keep their state */ }
   modal.classList.add('open');
 }
 
