@@ -40,6 +40,8 @@ test('media intake and a demo import in the desktop program', async (t) => {
       const err = document.querySelector("#toast-container .toast-err");
       return { added: !!m, jpeg: !!m && m.frames[0].base64.startsWith('/9j/'), error: err ? err.textContent : null };`);
     assert.deepEqual(got, { added: true, jpeg: true, error: null });
+    const licence = await s.exec('return fetch("heic-to.LICENSE.txt").then(r => r.text()).then(t => t.includes("GNU LESSER GENERAL PUBLIC LICENSE"));');
+    assert.equal(licence, true, 'the decoder\'s licence text is served beside it');
   });
 
   await t.test('a PDF reference plot is attached', async () => {
