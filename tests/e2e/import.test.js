@@ -1,6 +1,6 @@
 // The import dialog in the desktop program: an MP4 video decoded by the host's web engine gives
-// its frames, a HEIC photo is converted by the decoder the host serves beside the page, and a demo
-// analysis is imported and undone in one step.
+// its frames, a HEIC photo is converted by the decoder the host serves beside the page, a PDF
+// reference plot is attached, and demo analyses are imported and undone in one step each.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -40,6 +40,15 @@ test('media intake and a demo import in the desktop program', async (t) => {
       const err = document.querySelector("#toast-container .toast-err");
       return { added: !!m, jpeg: !!m && m.frames[0].base64.startsWith('/9j/'), error: err ? err.textContent : null };`);
     assert.deepEqual(got, { added: true, jpeg: true, error: null });
+    const licence = await s.exec('return fetch("heic-to.LICENSE.txt").then(r => r.text()).then(t => t.includes("GNU LESSER GENERAL PUBLIC LICENSE"));');
+    assert.equal(licence, true, 'the decoder\'s licence text is served beside it');
+  });
+
+  await t.test('a PDF reference plot is attached', async () => {
+    await s.exec(`const bytes = Uint8Array.from(atob(arguments[0]), c => c.charCodeAt(0));
+      loadRefPlot({ target: { files: [new File([bytes], 'plot.pdf', { type: 'application/pdf' })] } }); return true;`, b64('plot.pdf'));
+    await s.waitFor('return refPlotBase64 !== null', 20000);
+    assert.deepEqual(await s.exec('return [refPlotMimeType, document.getElementById("refPlotName").textContent];'), ['application/pdf', '📄 plot.pdf']);
   });
 
   await t.test('a demo analysis is imported, and one Undo takes it back', async () => {
@@ -52,5 +61,13 @@ test('media intake and a demo import in the desktop program', async (t) => {
     assert.deepEqual(imported, { names: ['Main L', 'Main C', 'Main R', 'Out L', 'Out R', 'WW', 'Horns'], open: false });
     await s.exec('undo(); return true;');
     assert.deepEqual(await s.exec('return mics.map(m => m.name);'), before);
+
+    // The sketch reading of the same media replaces microphones and seating in one step too.
+    const seats = await s.exec('openPhotoModal("sketch"); document.getElementById("btnAnalyse-sketch").click(); return INSTRUMENTS.length;');
+    await s.waitFor('return !document.getElementById("btnImport-sketch").disabled', 30000);
+    await s.exec('document.getElementById("btnImport-sketch").click(); return true;');
+    assert.deepEqual(await s.exec('return [mics.length, INSTRUMENTS.length];'), [2, 23]);
+    await s.exec('undo(); return true;');
+    assert.deepEqual(await s.exec('return [mics.map(m => m.name), INSTRUMENTS.length];'), [before, seats]);
   });
 });

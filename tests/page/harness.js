@@ -123,26 +123,6 @@ async function toasts(page) {
   })));
 }
 
-// A loopback stand-in for the model service's messages endpoint. It records every request body
-// as sent and answers each with the next reply of its queue: { text } (a reply whose text is
-// given), { status, error } (a failure status), or { hold: true } (an answer the test gives
-// later through release(i, reply)). Returns { bodies, push(...replies), release }.
-async function modelStandIn(page, url = 'https://api.anthropic.com/v1/messages') {
-  const bodies = [], queue = [], held = [];
-  const answer = (route, r) => {
-    if (r.status) return route.fulfill({ status: r.status, contentType: 'application/json', body: JSON.stringify({ error: { message: r.error || 'failed' } }) });
-    return route.fulfill({ status: 200, contentType: 'application/json',
-      body: JSON.stringify({ content: [{ type: 'text', text: r.text }], stop_reason: r.stop || 'end_turn' }) });
-  };
-  await page.route(url, route => {
-    bodies.push(route.request().postData());
-    const r = queue.shift() || { status: 500, error: 'no reply queued' };
-    if (r.hold) { held.push(route); return undefined; }
-    return answer(route, r);
-  });
-  return { bodies, push: (...r) => queue.push(...r), release: (i, r) => answer(held[i], r) };
-}
-
 // Steps the page's paused clock until cond() holds in the page (at most `steps` steps of `ms`).
 async function runUntil(page, cond, arg, { ms = 250, steps = 400 } = {}) {
   for (let i = 0; i < steps; i++) {
@@ -152,4 +132,4 @@ async function runUntil(page, cond, arg, { ms = 250, steps = 400 } = {}) {
   throw new Error('condition not reached: ' + cond);
 }
 
-module.exports = { setup, toasts, openHeld, lastToast, allToasts, modelStandIn, runUntil };
+module.exports = { setup, toasts, openHeld, lastToast, allToasts, runUntil };

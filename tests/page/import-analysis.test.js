@@ -6,9 +6,12 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { setup, openHeld, modelStandIn, runUntil } = require('./harness.js');
+const { setup } = require('./harness.js');
+const { standinFor, openAi } = require('./ai-support.js');
+const { okReply } = require('../standin/model-service');
 
 const { openPage } = setup();
+const standin = standinFor();
 const GOLDEN = path.resolve(__dirname, '../fixtures/import/golden');
 
 // Compares a request body with its golden file, byte for byte (QUORVEL_UPDATE_GOLDEN=1 rewrites it).
@@ -18,14 +21,19 @@ function golden(name, body) {
   assert.equal(body, fs.readFileSync(file, 'utf8'), 'request body ' + name);
 }
 
-const KEY = 'sk-ant-api03-' + 'x'.repeat(40);
+// The stand-in's view of the model requests: plan replies, read the bodies as sent (compact JSON).
+const model = {
+  push: (...replies) => standin.server.plan(...replies),
+  get bodies() { return standin.server.requests.filter(r => r.path === '/v1/messages').map(r => JSON.stringify(r.body)); },
+};
+const reply = obj => ({ json: okReply(JSON.stringify(obj)) });
+const replyText = text => ({ json: okReply(text) });
+const failure = (status, message) => ({ status, json: { error: { message } } });
 
-// The dialog in the own-key mode, with the given media (name → number of frames) and stage fields.
+// The dialog with the relay at the stand-in, the given media (name → number of frames) and stage fields.
 async function openWith(media, stage = {}) {
-  const page = await openHeld(openPage, { storage: { quorvel_ai_mode: 'key' } });
-  const model = await modelStandIn(page);
-  await page.evaluate(([key, media, stage]) => {
-    document.getElementById('apiKeyInput').value = key;
+  const page = await openAi(openPage, standin);
+  await page.evaluate(([media, stage]) => {
     openPhotoModal('mics');
     let n = 0;
     for (const [name, count] of media) {
@@ -35,8 +43,20 @@ async function openWith(media, stage = {}) {
     renderMediaLibrary();
     if (stage.w !== undefined) document.getElementById('ctx_w').value = stage.w;
     if (stage.d !== undefined) document.getElementById('ctx_d').value = stage.d;
-  }, [KEY, media, stage]);
-  return { page, model };
+  }, [media, stage]);
+  return page;
+}
+
+// Waits for a condition in the page, running out each pause of the analysis as soon as it is
+// pending (the page's clock is paused; requests go to the stand-in in real time).
+async function settle(page, cond, arg) {
+  const expr = `(${cond})(${JSON.stringify(arg)})`;
+  for (let i = 0; i < 100; i++) {
+    await page.waitForFunction(`${expr} || window.__sleeping > 0`, null, { timeout: 10000 });
+    if (await page.evaluate(expr)) return;
+    await page.clock.runFor(await page.evaluate(() => window.__sleeps[window.__sleeps.length - 1].ms));
+  }
+  throw new Error('not settled: ' + expr);
 }
 
 const statusOf = (page, tab) => page.evaluate(t => ({
@@ -46,18 +66,17 @@ const statusOf = (page, tab) => page.evaluate(t => ({
 }), tab);
 async function runTab(page, tab) {
   await page.evaluate(t => { setVisionMode(t); runAnalysis(); }, tab);
-  await runUntil(page, t => /^(Found|Read|Analysis)/.test(document.getElementById('aiStatusText-' + t).textContent) &&
+  await settle(page, t => /^(Found|Read|Analysis)/.test(document.getElementById('aiStatusText-' + t).textContent) &&
     !document.getElementById('aiStatus-' + t).classList.contains('thinking'), tab);
   return statusOf(page, tab);
 }
-const reply = obj => ({ text: JSON.stringify(obj) });
 
 test('microphones with a reference plot: four requests as sent, a failed batch shown as failed, only microphone fields kept', async () => {
-  const { page, model } = await openWith([['stage.jpg', 1], ['walk.mov', 3]], { w: 52.5, d: 40 });
+  const page = await openWith([['stage.jpg', 1], ['walk.mov', 3]], { w: 52.5, d: 40 });
   await page.evaluate(() => { refPlotBase64 = 'JVBERi0xLjc='; refPlotMimeType = 'application/pdf'; });
   model.push(
     reply({ total_mics: 2, mics: [{ name: 'L', type: 'flown', side: 'left', notes: 'tree' }, { name: 'fl', type: 'stand', side: 'left' }] }),
-    { status: 400, error: 'Could not process image' },
+    failure(400, 'Could not process image'),
     reply({ description: 'b2', confidence: 'high', mics: [{ name: 'fl', type: 'spot', x_estimate_ft: -4, z_estimate_ft: 22, height_ft: 6, confidence: 'medium' }] }),
     reply({ description: 'final', confidence: 'medium', mics: [
       { ch: 1, name: 'Decca L', stand: 'Suspended / Flown', height: 15, x: -5, z: 6, reasoning: 'rule', notes: 'L', onclick: 'x', color: 'red', extra: { deep: 1 } },
@@ -81,13 +100,13 @@ test('microphones with a reference plot: four requests as sent, a failed batch s
 });
 
 test('one batch without a reference plot is mapped directly; a cut-off reply is shown as partial', async () => {
-  const { page, model } = await openWith([['a.jpg', 1], ['b.jpg', 1]], { w: '', d: '0' });
+  const page = await openWith([['a.jpg', 1], ['b.jpg', 1]], { w: '', d: '0' });
   const full = JSON.stringify({ description: 'x', confidence: 'high', mics: [
     { type: 'Flown', section: 'main_array', visual_notes: 'T-bar', x_estimate_ft: 50, z_estimate_ft: 0, height_ft: 0 },
     { name: 'Out L', type: 'boom', section: 'outrigger', x_estimate_ft: -28, z_estimate_ft: -60, height_ft: 45 },
     { name: 'Lost', type: 'spot', x_estimate_ft: 1 },
   ] });
-  model.push({ text: full.slice(0, full.indexOf('{"name":"Lost"') + 12) });
+  model.push(replyText(full.slice(0, full.indexOf('{"name":"Lost"') + 12)));
   const s = await runTab(page, 'mics');
   assert.deepEqual(s, { title: 'Found 2 microphones · 1 batch · 2 images analysed',
     body: 'Partial — a reply was cut short, so some results may be missing.', importOn: true });
@@ -108,7 +127,7 @@ test('stage sizes outside a stage\'s range fall back to the defaults in every pr
     ['-20', '131', 'Stage 66ft wide × 46ft deep.'], ['abc', '9', 'Stage 66ft wide × 46ft deep.'],
     ['200', '130', 'Stage 200ft wide × 130ft deep. X=0 centre, X=-100 stage-left wall, X=+100'],
     ['52.5', '10', 'Stage 52.5ft wide × 10ft deep. X=0 centre, X=-26.25 stage-left wall, X=+26.25']];
-  const { page, model } = await openWith([['a.jpg', 1]]);
+  const page = await openWith([['a.jpg', 1]]);
   for (const [w, d, start] of cases) {
     await page.evaluate(([w, d]) => { document.getElementById('ctx_w').value = w; document.getElementById('ctx_d').value = d; }, [w, d]);
     model.push(reply({ mics: [] }));
@@ -119,7 +138,7 @@ test('stage sizes outside a stage\'s range fall back to the defaults in every pr
 });
 
 test('seating: five of seven frames observed, sections merged, positions kept on the stage', async () => {
-  const { page, model } = await openWith([['pan.mp4', 7]]);
+  const page = await openWith([['pan.mp4', 7]]);
   model.push(
     reply({ stage_calibration: { camera_offset: 'left', notes: 'no fraction' }, sections: [
       { instrument: 'Vln I', section: 'strings', side: 'left', rows: 2, players_per_row: [4, 4], rows_from_conductor: 1 },
@@ -147,7 +166,7 @@ test('seating: five of seven frames observed, sections merged, positions kept on
 });
 
 test('sketch: six pages sent, the stage size written only by a reading that maps', async () => {
-  const { page, model } = await openWith([['walk.mov', 5], ['p1.jpg', 1], ['p2.jpg', 1]]);
+  const page = await openWith([['walk.mov', 5], ['p1.jpg', 1], ['p2.jpg', 1]]);
   model.push(reply({ orientation: 'audience at bottom', stage: { width: 52, depth: 8 }, confidence: 'low', notes: '<b>n</b>',
     mics: [{ ch: null, name: '', model: 'MK4', stand: 'Tall', height: null, x: 40, z: -50, notes: '' }],
     sections: [{ label: 'Vln I', x: -10, z: 12, count: 14.5, spanW: -5, spanD: 6 }] }));
@@ -173,17 +192,26 @@ test('sketch: six pages sent, the stage size written only by a reading that maps
 });
 
 test('Analyse stays disabled while its tab runs, and an older run never overwrites a newer one', async () => {
-  const { page, model } = await openWith([['a.jpg', 1]]);
-  model.push({ hold: true }, reply({ mics: [{ name: 'New', type: 'spot', x_estimate_ft: 1, z_estimate_ft: 2, height_ft: 3 }] }));
+  const page = await openWith([['a.jpg', 1]]);
+  // The first request waits for the test to answer it; later ones go to the stand-in.
+  await page.evaluate(() => {
+    const send = callClaude;
+    window.__first = null;
+    callClaude = (...args) => {
+      if (window.__first) return send(...args);
+      return new Promise(resolve => { window.__first = resolve; });
+    };
+  });
+  model.push(reply({ mics: [{ name: 'New', type: 'spot', x_estimate_ft: 1, z_estimate_ft: 2, height_ft: 3 }] }));
   await page.evaluate(() => runAnalysis());
-  await runUntil(page, () => document.getElementById('aiStatus-mics').classList.contains('thinking'));
+  await settle(page, () => window.__first !== null);
   // A photo joining the library redraws it; the running tab's button stays off, the others come on.
   await page.evaluate(() => { mediaItems.push({ id: ++_itemIdCounter, name: 'b.jpg', type: 'image', frames: [{ base64: 'Fb', mimeType: 'image/jpeg', thumb: 'data:,', label: 'b' }] }); renderMediaLibrary(); });
   assert.deepEqual(await page.evaluate(() => ['mics', 'layout'].map(t => document.getElementById('btnAnalyse-' + t).disabled)), [true, false]);
 
   await page.evaluate(() => analyseForMics());
-  await runUntil(page, () => detectedMics.length === 1);
-  await model.release(0, reply({ mics: [{ name: 'Old' }] }));
+  await settle(page, () => detectedMics.length === 1);
+  await page.evaluate(() => window.__first(JSON.stringify({ mics: [{ name: 'Old' }] })));
   await page.clock.runFor(2000);
   const s = await page.evaluate(() => [detectedMics.map(m => m.name), document.getElementById('aiStatusText-mics').textContent,
     document.getElementById('btnAnalyse-mics').disabled]);

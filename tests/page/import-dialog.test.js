@@ -47,6 +47,10 @@ test('each tab shows its pane and the shared blocks by the library; the dialog r
   assert.equal((await shown(page)).tab, 'layout');
   await page.evaluate(() => { closePhotoModal(); openPhotoModal('mics'); });
   assert.equal((await shown(page)).tab, 'mics');
+  // The stage-plot tab's button opens the dialog on Stage Layout.
+  await page.evaluate(() => { closePhotoModal(); switchTab('stageplot'); });
+  await page.click('#spImportLayoutBtn');
+  assert.equal((await shown(page)).tab, 'layout');
   assert.deepEqual(page.errors, []);
 });
 

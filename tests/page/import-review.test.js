@@ -125,3 +125,20 @@ test('positions from a larger stage land on the drawn stage, and metric display 
   const x = await page.evaluate(() => document.querySelectorAll('#aiResults-mics .ai-mic-row .ai-coord')[8].textContent);
   assert.equal(x, 'X +10.06m');
 });
+
+test('a cancelled analysis changes nothing: the earlier results stay and nothing can be imported', async () => {
+  const page = await openDemo('mics');
+  const before = await page.evaluate(() => mics.length);
+  await page.evaluate(() => { detectedMics = [{ id: 'photo_1_0', ch: 1, name: 'Earlier', x: 0, z: 0, height: 8, color: '#c8a96e' }]; });
+  await page.click('#btnAnalyse-mics');
+  await page.getByRole('button', { name: '✕ Cancel' }).click();
+  await runUntil(page, () => !document.getElementById('aiStatus-mics').classList.contains('thinking'));
+  const s = await page.evaluate(() => ({
+    title: document.getElementById('aiStatusText-mics').textContent,
+    kept: detectedMics.map(m => m.name),
+    importOn: !document.getElementById('btnImport-mics').disabled,
+    analyseOn: !document.getElementById('btnAnalyse-mics').disabled,
+    mics: mics.length,
+  }));
+  assert.deepEqual(s, { title: 'Analysis cancelled', kept: ['Earlier'], importOn: false, analyseOn: true, mics: before });
+});

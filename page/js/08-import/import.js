@@ -11,10 +11,9 @@ function importResults() {
   }
 }
 
-function _commitImport(entry) {
-  pushUndo(entry);
-  draw();
-  autosave();
+// Records the import as one edit (undo entry, autosave, re-render of `parts`) and closes the dialog.
+function _commitImport(entry, parts) {
+  _commitEdit(entry, parts);
   closePhotoModal();
 }
 
@@ -22,7 +21,6 @@ function _dropMicSelection() {
   selectedId = null;
   editingId = null;
   multiMicIds.clear();
-  _hideEditForm();
 }
 
 function _replaceSeating(chairs) {
@@ -30,7 +28,6 @@ function _replaceSeating(chairs) {
   for (const c of chairs) INSTRUMENTS.push(_sanitizeInst(c));
   selectedInstId = null;
   multiInstIds.clear();
-  saveResetSnapshot();
 }
 
 function importDetectedMics() {
@@ -38,8 +35,7 @@ function importDetectedMics() {
   const before = _copies(mics);
   _dropMicSelection();
   mics = detectedMics.map((r, i) => _sanitizeMic(Object.assign({}, r, { ch: i + 1 })));
-  _renderMics();
-  _commitImport({ type: 'mics-set', label: 'AI mic import', before, after: _copies(mics) });
+  _commitImport({ type: 'mics-set', label: 'AI mic import', before, after: _copies(mics) }, { mics: true, selection: true });
   toast(mics.length + ' mics imported', 'ok', 3000);
   selectMic(mics[0].id);
 }
@@ -48,8 +44,7 @@ function importDetectedLayout() {
   if (!detectedLayout.length) return;
   const before = _copies(INSTRUMENTS);
   _replaceSeating(detectedLayout);
-  buildStagePlotPanel();
-  _commitImport({ type: 'layout-set', label: 'AI seating import', before, after: _copies(INSTRUMENTS) });
+  _commitImport({ type: 'layout-set', label: 'AI seating import', before, after: _copies(INSTRUMENTS) }, { seating: true, resetPoint: true });
   toast(detectedLayout.length + ' instruments imported', 'ok', 3000);
 }
 
@@ -73,13 +68,11 @@ function importSketchResults() {
     detectedSketch.sections.forEach((s, i) => { for (const c of _sketchExpandSection(s, i)) chairs.push(c); });
     _replaceSeating(chairs);
   }
-  _renderMics();
-  buildStagePlotPanel();
   _commitImport({
     type: 'sketch-import',
     micsBefore, micsAfter: _copies(mics), instBefore, instAfter: _copies(INSTRUMENTS),
     touchedMics: hasMics, touchedInst: hasSections,
-  });
+  }, { mics: true, seating: true, selection: hasMics, resetPoint: hasSections });
   const parts = [];
   if (hasMics) parts.push(mics.length + ' mics');
   if (hasSections) parts.push(INSTRUMENTS.length + ' positions');

@@ -70,15 +70,15 @@ async function analyseForLayout() {
   const { W, D } = _ctxStage();
   const run = _startImportRun(tab);
   const live = () => _isNewestRun(tab, run);
-  const sent = _thinFrames(sampled);
-  const sources = mediaItems.length;
-  const aiRun = showAnalysing('Analysing ' + sent.length + ' of ' + sampled.length + ' image' + _ending(sampled.length) + ' from ' + sources + ' source' + _ending(sources) + '…',
-    'Batch 1/1: mapping musician positions…', true, tab);
-  _fillPassDots(tab, [['bDot-layout-0', 'Observe', ''], ['bDot-layout-synth', 'Coordinates', 'margin-left:6px']]);
-  const body = text => { if (live()) setBodyText(text, tab); };
-  let partial = false;
-  const read = text => { const r = _readReply(text); if (r.partial) partial = true; return r.value; };
   try {
+    const sent = _thinFrames(sampled);
+    const sources = mediaItems.length;
+    const aiRun = showAnalysing('Analysing ' + sent.length + ' of ' + sampled.length + ' image' + _ending(sampled.length) + ' from ' + sources + ' source' + _ending(sources) + '…',
+      'Batch 1/1: mapping musician positions…', true, tab);
+    _fillPassDots(tab, [['bDot-layout-0', 'Observe', ''], ['bDot-layout-synth', 'Coordinates', 'margin-left:6px']]);
+    const body = text => { if (live()) setBodyText(text, tab); };
+    let partial = false;
+    const read = text => { const r = _readReply(text); if (r.partial) partial = true; return r.value; };
     const stageContext = _layoutStageContext(W, D);
     body('Pass 1: observing section positions from 1 batch…');
     const settled = _unlessAllFailed(await runWithConcurrency([async () => {

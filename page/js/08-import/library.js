@@ -145,7 +145,7 @@ function _mediaCard(item) {
     ? '<span style="color:var(--accent2)">🎬 Video</span> · ' + n + ' frame' + _ending(n)
     : '<span style="color:var(--accent)">🖼 Image</span>';
   const thumbs = n
-    ? item.frames.map(f => '<img class="media-item-thumb" loading="lazy" src="' + escHtml(f.thumb) + '" title="' + escHtml(f.label) +
+    ? item.frames.map((f, i) => '<img class="media-item-thumb" loading="lazy" data-frame="' + item.id + ':' + i + '" title="' + escHtml(f.label) +
         '" alt="' + escHtml(f.label) + '">').join('')
     : '<span class="media-item-meta">' + (item._failed ? 'Video failed to load' : 'Extracting frames…') + '</span>';
   let html = '<div class="media-item"><div class="media-item-col"><div class="media-item-row">' +
@@ -177,5 +177,24 @@ function renderMediaLibrary() {
     if (b) b.disabled = frames === 0 || _importRunning[tab];
   }
   const grid = document.getElementById('mediaGrid');
-  if (grid) grid.innerHTML = sources ? mediaItems.map(_mediaCard).join('') : '<div class="media-empty">No media added yet</div>';
+  if (!grid) return;
+  if (!sources) { grid.innerHTML = '<div class="media-empty">No media added yet</div>'; return; }
+  grid.replaceChildren(...mediaItems.map(_mediaCardElement));
+}
+
+// The card of an item as an element. A photo's card never changes, so it is made once and kept
+// (its thumbnail is not decoded again on every redraw); a video's card is drawn afresh each time,
+// with its slider back at the start.
+function _mediaCardElement(item) {
+  if (item.type === 'image' && item._card) return item._card;
+  const t = document.createElement('template');
+  t.innerHTML = _mediaCard(item);
+  const card = t.content.firstElementChild;
+  // Thumbnails take their JPEG through the property, so the markup never carries the picture's text.
+  for (const img of card.querySelectorAll('img[data-frame]')) {
+    const f = item.frames[Number(img.dataset.frame.split(':')[1])];
+    if (f) img.src = f.thumb;
+  }
+  if (item.type === 'image') item._card = card;
+  return card;
 }

@@ -49,17 +49,17 @@ async function analyseForMics() {
   const { W, D } = _ctxStage();
   const run = _startImportRun(tab);
   const live = () => _isNewestRun(tab, run);
-  const refContent = getRefPlotContent();
-  const refBlock = refContent ? refContent[1] : null;
-  const sources = mediaItems.length;
-  const aiRun = showAnalysing('Analysing ' + allFrames.length + ' image' + _ending(allFrames.length) + ' from ' + sources + ' source' + _ending(sources) + '…',
-    refContent ? 'Reading reference plot, then locating mics in photos…' : 'Identifying mic stands, heights, and positions…', true, tab);
-  const finalDot = ['batchDot-mics-synth', 'Final', 'margin-left:6px'];
-  _fillPassDots(tab, [finalDot]);
-  const body = text => { if (live()) setBodyText(text, tab); };
-  let partial = false;
-  const read = text => { const r = _readReply(text); if (r.partial) partial = true; return r.value; };
   try {
+    const refContent = getRefPlotContent();
+    const refBlock = refContent ? refContent[1] : null;
+    const sources = mediaItems.length;
+    const aiRun = showAnalysing('Analysing ' + allFrames.length + ' image' + _ending(allFrames.length) + ' from ' + sources + ' source' + _ending(sources) + '…',
+      refContent ? 'Reading reference plot, then locating mics in photos…' : 'Identifying mic stands, heights, and positions…', true, tab);
+    const finalDot = ['batchDot-mics-synth', 'Final', 'margin-left:6px'];
+    _fillPassDots(tab, [finalDot]);
+    const body = text => { if (live()) setBodyText(text, tab); };
+    let partial = false;
+    const read = text => { const r = _readReply(text); if (r.partial) partial = true; return r.value; };
     const frames = sampleFrames(_MIC_MAX_FRAMES);
     const stageContext = _micStageContext(W, D);
 

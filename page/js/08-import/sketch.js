@@ -152,8 +152,8 @@ async function analyseForSketch() {
   const { W, D } = _ctxStage();
   const run = _startImportRun(tab);
   const live = () => _isNewestRun(tab, run);
-  const aiRun = showAnalysing('Reading ' + pages.length + ' sketch page' + _ending(pages.length) + '…', 'Interpreting handwriting, symbols and measurements…', false, tab);
   try {
+    const aiRun = showAnalysing('Reading ' + pages.length + ' sketch page' + _ending(pages.length) + '…', 'Interpreting handwriting, symbols and measurements…', false, tab);
     const blocks = [];
     pages.forEach((p, i) => {
       blocks.push({ type: 'text', text: 'Sketch page ' + (i + 1) + ' (' + (p.name || 'image') + '):' });
