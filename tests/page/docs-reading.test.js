@@ -6,22 +6,30 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { setup, openHeld, lastToast, modelStandIn } = require('./harness');
+const { setup, openHeld, lastToast } = require('./harness');
+const { KEY, standinFor, routeVendor } = require('./ai-support.js');
+const { okReply } = require('../standin/model-service');
 
 const { openPage } = setup();
 const FIX = path.join(__dirname, '../fixtures/docs');
 const fixture = name => fs.readFileSync(path.join(FIX, name), 'utf8');
 
-// The harness's stand-in of the model service in the own-key mode, with a reply queued for each
-// record given; the request bodies come back parsed.
+const standin = standinFor();
+const replyOf = rec => ({ json: okReply(JSON.stringify(rec)) });
+
+// The loopback stand-in of the model service in the own-key mode, with a reply planned for each
+// record given; `sent()` gives the message requests' bodies as the stand-in received them.
 async function standIn(page, ...records) {
-  const model = await modelStandIn(page);
-  model.push(...records.map(r => ({ text: JSON.stringify(r) })));
-  await page.evaluate(() => {
+  standin.server.plan(...records.map(replyOf));
+  await routeVendor(page, standin);
+  await page.evaluate(key => {
     _store.set('quorvel_ai_mode', 'key');
-    document.getElementById('apiKeyInput').value = 'sk-ant-test-0123456789abcdef';
-  });
-  return Object.assign(model, { sent: () => model.bodies.map(b => JSON.parse(b)) });
+    document.getElementById('apiKeyInput').value = key;
+  }, KEY);
+  return {
+    push: (...more) => standin.server.plan(...more.map(replyOf)),
+    sent: () => standin.server.requests.filter(r => r.path === '/v1/messages').map(r => r.body),
+  };
 }
 
 const attachBoth = page => page.evaluate(() => {
@@ -89,15 +97,15 @@ test('a plot alone is one request; an input list without a channel table stops b
   await attachBoth(page);
   await page.evaluate(() => analyseFromDocuments());
   await waitPanel(page, 'docs');
-  assert.equal(model.bodies.length, 1);
+  assert.equal(model.sent().length, 1);
   assert.deepEqual(await panel(page, 'docs'), { cls: 'ai-status active error', title: 'Analysis failed',
     body: 'Document import: No channel table found in the input list — is it the right document?', importOn: false });
 
   await page.evaluate(() => { clearDocFile('inputList'); });
-  model.push({ text: JSON.stringify(plot) });
+  model.push(plot);
   await page.evaluate(() => analyseFromDocuments());
   await page.waitForFunction(() => /done|error/.test(document.getElementById('aiStatus-docs').className) && docImportResult, null, { timeout: 15000 });
-  assert.equal(model.bodies.length, 2);
+  assert.equal(model.sent().length, 2);
   assert.equal(await page.evaluate(() => docImportResult.mics.map(m => m.name).join(',')), 'L,C,R,Vln L,Vln R,Vc L,Vc R,Surr L,Surr R');
   // No documents at all.
   await page.evaluate(() => { clearDocFile('micPlot'); analyseFromDocuments(); });
@@ -134,17 +142,25 @@ test('the import replaces mics, seating and gobos and names the session; one Und
 test('a second Parse while reading is ignored, and a table read meanwhile is not overwritten', async () => {
   const page = await openPage({});
   const [list, plot] = await page.evaluate(() => [_demoRecord(SCHEMA_DOC_LIST), _demoRecord(SCHEMA_DOC_PLOT)]);
-  const model = await standIn(page);
-  model.push({ hold: true }, { text: JSON.stringify(plot) });
+  // The list's reply waits until the test lets it go.
+  let release;
+  const held = new Promise(r => { release = r; });
+  const bodies = [];
+  await page.route('https://api.anthropic.com/**', async route => {
+    bodies.push(route.request().postData());
+    const rec = bodies.length === 1 ? await held.then(() => list) : plot;
+    await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(okReply(JSON.stringify(rec))) });
+  });
+  await page.evaluate(key => { _store.set('quorvel_ai_mode', 'key'); document.getElementById('apiKeyInput').value = key; }, KEY);
   await page.evaluate(() => openPhotoModal('docs'));
   await attachBoth(page);
   await page.evaluate(() => { analyseFromDocuments(); analyseFromDocuments(); });
   await page.waitForFunction(() => document.getElementById('aiStatus-docs').classList.contains('thinking'));
   await page.fill('#tablePaste', 'Ch,Source,Mic\n1,Harp,KM 184');
   await page.evaluate(() => importTableFromPaste());
-  await model.release(0, { text: JSON.stringify(list) });
+  release();
   await page.waitForFunction(() => !_docsRunning, null, { timeout: 15000 });
-  assert.equal(model.bodies.length, 2, 'one reading: its list and its plot');
+  assert.equal(bodies.length, 2, 'one reading: its list and its plot');
   assert.deepEqual(await page.evaluate(() => docImportResult.mics.map(m => m.name)), ['Harp']);
   assert.equal((await panel(page, 'docs')).title, '1 channels from the pasted rows');
 });
