@@ -2,6 +2,8 @@
 // Cost of reading a spreadsheet table into a session draft, beside the floor of the same text
 // split by a plain line split and a plain delimiter split, in one browser, interleaved.
 // Goals: the import of 5000 rows within 3 × the floor, and 10 × the rows within 12 × the cost.
+// The import builds the first 400 rows and only counts the rest; "scanner" is the scanner building
+// every row, for comparison.
 //
 //   tools/build-www && node bench/docs/table.js [rounds]
 'use strict';

@@ -36,6 +36,12 @@ test('the scanner splits cells and rows as spreadsheets quote them', async () =>
   ];
   const got = await ev(cs => cs.map(([t]) => _parseTable(t)), cases);
   got.forEach((g, i) => assert.deepEqual(g, cases[i][1], JSON.stringify(cases[i][0])));
+  // With a row limit, the rows past it are counted by the same quoting rules, not built.
+  assert.deepEqual(await ev(() => [
+    (r => [r, r.dropped])(_parseTable('a\nb\n"c\nd",e\n,,\n"",""\n  \nf', 2)),
+    (r => [r, r.dropped])(_parseTable('a\tb\nc\t\n\t\t\nd\t"e', 1)),
+    (r => [r.length, r.dropped])(_parseTable('a\nb', 2)),
+  ]), [[[['a'], ['b']], 2], [[['a', 'b']], 2], [2, undefined]]);
   // The delimiter is chosen from the first 20 lines only.
   const late = Array(20).fill('a,b').join('\n') + '\n' + 'x;y;z;w;v';
   assert.deepEqual(await ev(t => _parseTable(t).pop(), late), ['x;y;z;w;v']);

@@ -53,7 +53,30 @@ function _tableCell(s) {
   return t;
 }
 
-function _parseTable(text) {
+// Counts the rows with any content from index i on, by the scanner's quoting rules, without
+// building them: what a table holds past the rows that are read.
+function _countRowsFrom(t, i, D) {
+  let n = 0, inQ = false, cellEmpty = true, content = false;
+  for (const len = t.length; i < len; i++) {
+    const c = t.charCodeAt(i);
+    if (inQ) {
+      if (c === 34) {
+        if (t.charCodeAt(i + 1) === 34) { cellEmpty = false; content = true; i++; } else inQ = false;
+      } else { cellEmpty = false; if (c > 32) content = true; }
+    } else if (c === 34 && cellEmpty) inQ = true;
+    else if (c === D) cellEmpty = true;
+    else if (c === 10) { if (content) n++; content = false; cellEmpty = true; }
+    else { cellEmpty = false; if (c > 32) content = true; }
+  }
+  return content ? n + 1 : n;
+}
+
+/**
+ * The rows of a table text, each a list of cell texts; blank rows are left out. With maxRows,
+ * scanning stops after that many rows and the list's `dropped` member counts the rows with
+ * content that follow.
+ */
+function _parseTable(text, maxRows = Infinity) {
   let t = text === null || text === undefined ? '' : _text(text);
   if (t.charCodeAt(0) === 0xFEFF) t = t.slice(1);
   if (t.indexOf('\r') >= 0) t = t.replace(/\r\n?/g, '\n');
@@ -61,7 +84,12 @@ function _parseTable(text) {
   const rows = [];
   const keep = row => { if (row.some(c => c !== '')) rows.push(row); };
   if (delim === '\t') {
-    for (const line of t.split('\n')) keep(line.split('\t').map(_tableCell));
+    const lines = t.split('\n');
+    let k = 0;
+    for (; k < lines.length && rows.length < maxRows; k++) keep(lines[k].split('\t').map(_tableCell));
+    let more = 0;
+    for (; k < lines.length; k++) if (/\S/.test(lines[k])) more++;
+    if (more) rows.dropped = more;
     return rows;
   }
   const D = delim.charCodeAt(0), n = t.length;
@@ -91,7 +119,15 @@ function _parseTable(text) {
     }
     row.push(_tableCell(cell));
     if (i >= n) { keep(row); break; }
-    if (t.charCodeAt(i) === 10) { keep(row); row = []; }
+    if (t.charCodeAt(i) === 10) {
+      keep(row);
+      row = [];
+      if (rows.length >= maxRows) {
+        const more = _countRowsFrom(t, i + 1, D);
+        if (more) rows.dropped = more;
+        return rows;
+      }
+    }
     i++;
   }
   return rows;
@@ -123,7 +159,7 @@ function _tableToList(rows) {
   const reading = {
     list: { header: { title: '', date: '', venue: '', people: '', format: 'spreadsheet' }, channels: [], extras: '' },
     positions: [],
-    dropped: all.length - kept.length,
+    dropped: all.length - kept.length + (rows && rows.dropped > 0 ? rows.dropped : 0),
   };
   let map = null, header = null, data = kept;
   for (let r = 0; r < Math.min(8, kept.length); r++) {
@@ -186,7 +222,7 @@ function _isTableFile(file) {
  */
 function _tableDraft(text, label) {
   const isPaste = !label || label === 'the pasted rows';
-  const reading = _tableToList(_parseTable(text));
+  const reading = _tableToList(_parseTable(text, _TABLE_MAX_ROWS));
   if (!reading.list.channels.length) {
     return {
       error: isPaste ? 'No channel rows found. Copy the rows including the header (Ch, Source, Mic…) and paste again.'
