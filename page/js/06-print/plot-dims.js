@@ -3,9 +3,9 @@
 // reference line (stage edge or front line). Microphone labels are placed first, by a scored
 // choice among fixed candidate spots with leader lines; dimension labels after them, first fit.
 //
-// Boxes live in the stage view's obstacle stores (labels.js): a uniform grid answers which boxes
-// may touch a query, or, with `_labelIndexOff`, every box is visited. Both visit in the same
-// order and the searches only skip candidates that cannot win, so both choose the same spots.
+// Boxes live in grid stores (boxes.js); with `_labelIndexOff` every box is visited instead and
+// the searches skip nothing, which chooses the same spots: the grid answers the same yes/no,
+// counts and least indices, and a skipped candidate is one that could not have won.
 
 const _DIM_RED = '#c62828';
 const _DIM_LINE = ' stroke="' + _DIM_RED + '" stroke-width="0.8" opacity="0.9"';
@@ -31,30 +31,22 @@ function _dimLine(x1, y1, x2, y2, attrs) {
 
 function _dimLabelWidth(text) { return 9 * text.length * 0.6 + 4; }
 
-// True when some box of the store overlaps [x0, x1] × [y0, y1] (strictly); the boxes with the
-// indices skipA and skipB do not count.
-function _storeAny(s, x0, y0, x1, y1, skipA, skipB) {
-  const ids = _obsNear(s, x0, y0, x1, y1);
-  for (let j = 0; j < ids.length; j++) {
-    const i = ids[j];
-    if (i === skipA || i === skipB) continue;
-    if (x0 < s.x[i] + s.w[i] && s.x[i] < x1 && y0 < s.y[i] + s.h[i] && s.y[i] < y1) return true;
+// The occupied boxes: the symbols (tagged with their group) and the placed labels (tagged -1).
+function _occupied(ctx, x0, y0, x1, y1) {
+  const s = ctx.occ;
+  if (!s.grid) return _pbAny(s, x0, y0, x1, y1, -2, -2);
+  const X0 = s.x0, Y0 = s.y0, X1 = s.x1, Y1 = s.y1;
+  const c0 = _pbCol(x0), c1 = _pbCol(x1), r1 = _pbRow(y1);
+  for (let r = _pbRow(y0); r <= r1; r++) {
+    for (let c = c0; c <= c1; c++) {
+      const a = s.grid[r * _PB_COLS + c];
+      for (let j = 0; j < a.length; j++) {
+        const i = a[j];
+        if (x0 < X1[i] && X0[i] < x1 && y0 < Y1[i] && Y0[i] < y1) return true;
+      }
+    }
   }
   return false;
-}
-
-function _storeCount(s, x0, y0, x1, y1) {
-  const ids = _obsNear(s, x0, y0, x1, y1);
-  let n = 0;
-  for (let j = 0; j < ids.length; j++) {
-    const i = ids[j];
-    if (x0 < s.x[i] + s.w[i] && s.x[i] < x1 && y0 < s.y[i] + s.h[i] && s.y[i] < y1) n++;
-  }
-  return n;
-}
-
-function _occupied(ctx, x0, y0, x1, y1) {
-  return _obsHits(ctx.sym, x0, y0, x1, y1, 0, null) || _obsHits(ctx.lab, x0, y0, x1, y1, 0, null);
 }
 
 // The pair key of a name: lower case, without the side words, other characters as blanks.
@@ -108,32 +100,40 @@ function _plotPairs(groups, prune) {
   return partner;
 }
 
-// The candidate spots of a microphone label, as [anchor x, top y, 1 for start / 0 for end].
-function _micLabelCandidates(cx, cy, o, W, Ht) {
-  const c = [];
-  const side = (ax, top, s) => { c.push(ax, top, s > 0 ? 1 : 0); };
-  for (const s of [o, -o]) {
-    side(cx + 11 * s, cy - Ht / 2, s);
-    side(cx + 10 * s, cy - 8 - Ht, s);
-    side(cx + 10 * s, cy + 8, s);
-  }
-  for (const d of [26, 44, 62]) {
-    for (const k of [0, -1, 1, -2, 2]) {
+// The 56 candidate spots of a microphone label, written into c as [anchor x, top y, 1 for start
+// (box right of the anchor) / 0 for end (box left of it)] in their order of preference.
+const _MIC_CANDS = new Float64Array(168);
+const _MIC_DIST = new Float64Array(56);
+const _MIC_ORDER = new Int32Array(56);
+
+function _micLabelCandidates(cx, cy, o, W, Ht, c) {
+  let n = 0;
+  const put = (ax, top, start) => { c[n] = ax; c[n + 1] = top; c[n + 2] = start; n += 3; };
+  const so = o > 0 ? 1 : 0, si = 1 - so;
+  put(cx + 11 * o, cy - Ht / 2, so);
+  put(cx + 10 * o, cy - 8 - Ht, so);
+  put(cx + 10 * o, cy + 8, so);
+  put(cx - 11 * o, cy - Ht / 2, si);
+  put(cx - 10 * o, cy - 8 - Ht, si);
+  put(cx - 10 * o, cy + 8, si);
+  for (let d = 26; d <= 62; d += 18) {
+    for (let s = 0; s < 5; s++) {
+      const k = s === 0 ? 0 : s === 1 ? -1 : s === 2 ? 1 : s === 3 ? -2 : 2;
       const top = cy - Ht / 2 + k * (Ht + 4);
-      side(cx + o * (8 + d), top, o);
-      side(cx - o * (8 + d), top, -o);
+      put(cx + o * (8 + d), top, so);
+      put(cx - o * (8 + d), top, si);
     }
   }
-  for (const r of [6, 16, 28]) {
-    const q = 8 + 0.7 * r;
-    side(cx + q, cy - q - Ht, 1);
-    side(cx + q, cy + q, 1);
-    side(cx - q, cy - q - Ht, -1);
-    side(cx - q, cy + q, -1);
+  for (let j = 0; j < 3; j++) {
+    const q = 8 + 0.7 * (j === 0 ? 6 : j === 1 ? 16 : 28);
+    put(cx + q, cy - q - Ht, 1);
+    put(cx + q, cy + q, 1);
+    put(cx - q, cy - q - Ht, 0);
+    put(cx - q, cy + q, 0);
   }
   for (let k = 1; k <= 4; k++) {
-    c.push(cx - W / 2, cy - 11 - k * (Ht + 2), 1);
-    c.push(cx - W / 2, cy + 11 + (k - 1) * (Ht + 2), 1);
+    put(cx - W / 2, cy - 11 - k * (Ht + 2), 1);
+    put(cx - W / 2, cy + 11 + (k - 1) * (Ht + 2), 1);
   }
   return c;
 }
@@ -153,15 +153,27 @@ function _leaderCrosses(ctx, i, ax, y0, y1) {
   const dx = ax - cx, dy = ly - cy;
   const len = Math.hypot(dx, dy);
   if (len < 22) return false;
-  const ids = _obsNear(ctx.ctr, Math.min(cx, ax) - 10, Math.min(cy, ly) - 10, Math.max(cx, ax) + 10, Math.max(cy, ly) + 10);
-  for (let t = 0; t < ids.length; t++) {
-    const j = ids[t];
-    if (j !== i && _segDist(ctx.cx[j], ctx.cy[j], cx, cy, ax, ly) <= 10) return true;
+  // Another symbol centre within 10 px of the leader.
+  const ctr = ctx.ctr, X = ctx.cx, Y = ctx.cy;
+  const qx0 = Math.min(cx, ax) - 10, qx1 = Math.max(cx, ax) + 10, qy0 = Math.min(cy, ly) - 10, qy1 = Math.max(cy, ly) + 10;
+  if (ctr.grid) {
+    const c1 = _pbCol(qx1), r1 = _pbRow(qy1);
+    for (let r = _pbRow(qy0); r <= r1; r++) {
+      for (let c = _pbCol(qx0); c <= c1; c++) {
+        const a = ctr.grid[r * _PB_COLS + c];
+        for (let t = 0; t < a.length; t++) {
+          const j = a[t];
+          if (j !== i && _segDist(X[j], Y[j], cx, cy, ax, ly) <= 10) return true;
+        }
+      }
+    }
+  } else {
+    for (let j = 0; j < X.length; j++) if (j !== i && _segDist(X[j], Y[j], cx, cy, ax, ly) <= 10) return true;
   }
+  // An occupied box, other than the group's own symbol, strictly around a step of the leader.
   const steps = Math.ceil(len / 3);
   for (let s = 1; s < steps; s++) {
-    const px = cx + dx * s / steps, py = cy + dy * s / steps;
-    if (_obsHits(ctx.sym, px, py, px, py, 0, i) || _obsHits(ctx.lab, px, py, px, py, 0, null)) return true;
+    if (_pbHolds(ctx.occ, cx + dx * s / steps, cy + dy * s / steps, i)) return true;
   }
   return false;
 }
@@ -170,25 +182,45 @@ function _leaderCrosses(ctx, i, ax, y0, y1) {
 // clear of occupied boxes; right of the symbol when none does. Joins the occupied boxes.
 function _plotPlaceMicLabel(ctx, i, W, Ht) {
   const cx = ctx.cx[i], cy = ctx.cy[i];
-  const o = ctx.gx[i] < -0.05 ? -1 : 1;
-  const c = _micLabelCandidates(cx, cy, o, W, Ht);
-  let best = null, bestScore = Infinity;
-  for (let t = 0; t < c.length; t += 3) {
-    const ax = c[t], y0 = c[t + 1], start = c[t + 2] === 1;
-    const x0 = start ? ax : ax - W, x1 = x0 + W, y1 = y0 + Ht;
-    if (x0 < 2 || x1 > 798 || y0 < 2 || y1 > 558) continue;
+  const c = _micLabelCandidates(cx, cy, ctx.gx[i] < -0.05 ? -1 : 1, W, Ht, _MIC_CANDS);
+  // The candidates on the sheet; with the grid, visited by distance (the least a score can be),
+  // so that the search can stop at the first one that no later one can beat.
+  let n = 0;
+  for (let t = 0; t < 56; t++) {
+    const ax = c[3 * t], y0 = c[3 * t + 1];
+    const x0 = c[3 * t + 2] === 1 ? ax : ax - W, y1 = y0 + Ht;
+    if (x0 < 2 || x0 + W > 798 || y0 < 2 || y1 > 558) continue;
     const ey = cy < y0 ? y0 : cy > y1 ? y1 : cy;
-    const dist = Math.hypot(ax - cx, ey - cy);
-    if (ctx.prune && dist >= bestScore) continue;
-    if (_occupied(ctx, x0, y0, x1, y1)) continue;
-    let score = dist + 45 * _storeCount(ctx.obs, x0, y0, x1, y1);
-    if (ctx.prune && score >= bestScore) continue;
-    if (_leaderCrosses(ctx, i, ax, y0, y1)) score += 120;
-    if (score < bestScore) { bestScore = score; best = { ax, x0, y0, x1, y1, start }; }
+    const d = Math.sqrt((ax - cx) * (ax - cx) + (ey - cy) * (ey - cy));
+    _MIC_DIST[t] = d;
+    let k = n++;
+    if (ctx.prune) while (k > 0 && _MIC_DIST[_MIC_ORDER[k - 1]] > d) { _MIC_ORDER[k] = _MIC_ORDER[k - 1]; k--; }
+    _MIC_ORDER[k] = t;
   }
-  if (!best) best = { ax: cx + 11, x0: cx + 11, y0: cy - Ht / 2, x1: cx + 11 + W, y1: cy + Ht / 2, start: true };
-  _obsAdd(ctx.lab, best.x0, best.y0, best.x1 - best.x0, best.y1 - best.y0, 0, i);
-  return best;
+  let best = -1, bestScore = Infinity;
+  for (let k = 0; k < n; k++) {
+    const t = _MIC_ORDER[k], dist = _MIC_DIST[t];
+    if (ctx.prune) {
+      if (dist > bestScore) break;
+      if (dist === bestScore && t > best) continue;
+    }
+    const ax = c[3 * t], y0 = c[3 * t + 1];
+    const x0 = c[3 * t + 2] === 1 ? ax : ax - W, x1 = x0 + W, y1 = y0 + Ht;
+    if (_occupied(ctx, x0, y0, x1, y1)) continue;
+    let score = dist + 45 * _pbCount(ctx.obs, x0, y0, x1, y1);
+    if (ctx.prune && (score > bestScore || (score === bestScore && t > best))) continue;
+    if (_leaderCrosses(ctx, i, ax, y0, y1)) score += 120;
+    if (score < bestScore || (score === bestScore && t < best)) { bestScore = score; best = t; }
+  }
+  let b;
+  if (best < 0) {
+    b = { ax: cx + 11, x0: cx + 11, y0: cy - Ht / 2, x1: cx + 11 + W, y1: cy + Ht / 2, start: true };
+  } else {
+    const ax = c[3 * best], start = c[3 * best + 2] === 1, x0 = start ? ax : ax - W;
+    b = { ax, x0, y0: c[3 * best + 1], x1: x0 + W, y1: c[3 * best + 1] + Ht, start };
+  }
+  _pbAdd(ctx.occ, b.x0, b.y0, b.x1, b.y1, -1);
+  return b;
 }
 
 // The spot of a dimension label among its candidate points (text centre x, baseline y): the
@@ -200,12 +232,12 @@ function _plotPlaceDimLabel(ctx, pts, W, own) {
     const x0 = pts[t] - W / 2, x1 = pts[t] + W / 2, y0 = pts[t + 1] - 7.65, y1 = pts[t + 1] + 2.25;
     if (x0 < 40 || x1 > 778 || y0 < 30 || y1 > 534) continue;
     if (_occupied(ctx, x0, y0, x1, y1)) continue;
-    if (!_storeAny(ctx.obs, x0, y0, x1, y1, own, -1)) { pick = t; break; }
+    if (!_pbAny(ctx.obs, x0, y0, x1, y1, own, own)) { pick = t; break; }
     if (loose < 0) loose = t;
   }
   if (pick < 0) pick = loose >= 0 ? loose : 0;
   const x = pts[pick], y = pts[pick + 1];
-  _obsAdd(ctx.lab, x - W / 2, y - 7.65, W, 9.9, 0, -1);
+  _pbAdd(ctx.occ, x - W / 2, y - 7.65, x + W / 2, y + 2.25, -1);
   return { x, y };
 }
 
@@ -214,25 +246,39 @@ function _dimText(x, y, text) {
     _PLAN_SANS + '" stroke="#fff" stroke-width="3" stroke-linejoin="round" paint-order="stroke">' + escHtml(text) + '</text>';
 }
 
+// The first group in group order after `last` (and other than `self`) whose symbol centre lies
+// strictly between x0 and x1 and less than 12 px from the row y; -1 when none.
+function _firstCentreIn(ctx, last, self, x0, x1, y) {
+  const X = ctx.cx, Y = ctx.cy;
+  const ok = (j) => j > last && j !== self && X[j] > x0 && X[j] < x1 && Math.abs(Y[j] - y) < 12;
+  let best = -1;
+  _pbPointsNear(ctx.ctr, x0, y - 12, x1, y + 12, (j) => {
+    if (best >= 0 && j >= best) return !ctx.ctr.grid;   // visited in ascending order within a cell
+    if (ok(j)) { best = j; return !ctx.ctr.grid; }
+    return false;
+  });
+  return best;
+}
+
 // Dimension groups and labels of one plan. groups: the plan's position groups in group order;
 // map: { X, Y, k } from feet to px. Result: { dims, labels } markup.
 function _plotDims(groups, map, sc) {
   const n = groups.length;
   const prune = !_labelIndexOff;
   const ctx = { cx: new Float64Array(n), cy: new Float64Array(n), gx: new Float64Array(n), prune,
-    sym: _obsStore(), lab: _obsStore(), obs: _obsStore(), ctr: _obsStore() };
+    occ: _pbNew(), obs: _pbNew(), ctr: _pbNew() };
   for (let i = 0; i < n; i++) {
     const cx = map.X(groups[i].x), cy = map.Y(groups[i].z);
     ctx.cx[i] = cx; ctx.cy[i] = cy; ctx.gx[i] = groups[i].x;
-    _obsAdd(ctx.sym, cx - 10, cy - 10, 20, 20, _KIND_HEAD, i);
-    _obsAdd(ctx.ctr, cx, cy, 0, 0, 0, i);
+    _pbAdd(ctx.occ, cx - 10, cy - 10, cx + 10, cy + 10, i);
+    _pbAdd(ctx.ctr, cx, cy, cx, cy, i);
   }
   const k = map.k;
   for (const p of sc.insts) {
     let hw = _chairSize(p.ww) / 2, hd = _chairSize(p.wd) / 2;
     if (p.riser) { hw = Math.max(hw, num(p.riser.w, 0) / 2); hd = Math.max(hd, num(p.riser.d, 0) / 2); }
     const cx = map.X(num(p.x, 0)), cy = map.Y(num(p.z, 0));
-    _obsAdd(ctx.obs, cx - hw * k, cy - hd * k, 2 * hw * k, 2 * hd * k, 0, -1);
+    _pbAdd(ctx.obs, cx - hw * k, cy - hd * k, cx + hw * k, cy + hd * k, ctx.obs.x0.length);
   }
   for (const g of sc.panels) {
     let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
@@ -240,7 +286,7 @@ function _plotDims(groups, map, sc) {
       const x = map.X(c[0]), y = map.Y(c[1]);
       if (x < x0) x0 = x; if (x > x1) x1 = x; if (y < y0) y0 = y; if (y > y1) y1 = y;
     }
-    _obsAdd(ctx.obs, x0, y0, x1 - x0, y1 - y0, 0, -1);
+    _pbAdd(ctx.obs, x0, y0, x1, y1, ctx.obs.x0.length);
   }
   const refY = map.Y(0), cLine = map.X(0);
   const len = (ft) => _plotLen(ft, sc.metric);
@@ -265,14 +311,13 @@ function _plotDims(groups, map, sc) {
 
   // Layout pass: depth and centre-line lines take their room at once, pairs are queued whole.
   const queue = [];
-  const recs = _obsStore();
+  const recs = _pbNew();
   const pairQueued = new Uint8Array(n);
   for (let i = 0; i < n; i++) {
     const g = groups[i], cx = ctx.cx[i], cy = ctx.cy[i];
     if (hasDepth[i]) {
       const ys = g.z > 0 ? cy - 9.5 : cy + 9.5;
-      const own = ctx.obs.x.length;
-      _obsAdd(ctx.obs, cx - 1.5, Math.min(ys, refY) - 1.5, 3, Math.abs(refY - ys) + 3, 0, -1);
+      const own = _pbAdd(ctx.obs, cx - 1.5, Math.min(ys, refY) - 1.5, cx + 1.5, Math.max(ys, refY) + 1.5, ctx.obs.x0.length);
       queue.push({ t: 'depth', i, ys, own });
     }
     if (partner[i] >= 0 && !pairQueued[i]) {
@@ -287,30 +332,15 @@ function _plotDims(groups, map, sc) {
       // Below any symbol the line would cross, taking the groups in group order once each.
       let last = -1;
       for (;;) {
-        const ids = _obsNear(ctx.ctr, xa + 2, y - 12, xb - 2, y + 12);
-        let hit = -1;
-        for (let t = 0; t < ids.length; t++) {
-          const j = ids[t];
-          if (j <= last || j === i) continue;
-          if (ctx.cx[j] > xa + 2 && ctx.cx[j] < xb - 2 && Math.abs(ctx.cy[j] - y) < 12) { hit = j; break; }
-        }
+        const hit = _firstCentreIn(ctx, last, i, xa + 2, xb - 2, y);
         if (hit < 0) break;
         y = ctx.cy[hit] + 14;
         last = hit;
       }
-      for (let tries = 0; tries < 6; tries++) {
-        const ids = _obsNear(recs, xa, y - 11, xb, y + 11);
-        let clash = false;
-        for (let t = 0; t < ids.length && !clash; t++) {
-          const j = ids[t];
-          clash = recs.x[j] + recs.w[j] > xa && recs.x[j] < xb && Math.abs(recs.y[j] - y) < 11;
-        }
-        if (!clash) break;
-        y += 12;
-      }
-      _obsAdd(recs, xa, y, xb - xa, 0, 0, -1);
-      const own = ctx.obs.x.length;
-      _obsAdd(ctx.obs, xa - 1.5, y - 1.5, xb - xa + 3, 3, 0, -1);
+      // Earlier rows over the same stretch less than 11 px away push this one down.
+      for (let tries = 0; tries < 6 && _pbAny(recs, xa, y - 11, xb, y + 11, -2, -2); tries++) y += 12;
+      _pbAdd(recs, xa, y, xb, y, 0);
+      const own = _pbAdd(ctx.obs, xa - 1.5, y - 1.5, xb + 1.5, y + 1.5, ctx.obs.x0.length);
       queue.push({ t: 'ctr', i, s, y, own });
     }
   }
@@ -372,9 +402,9 @@ function _plotDims(groups, map, sc) {
         trials.push(above ? a : b, above ? b : a);
       }
       const fits = (row, strict) => row > 34 && row < 530 &&
-        !_storeAny(ctx.ctr, xL - 8, row - 11, xR + 8, row + 11, L, R) &&
-        !_storeAny(ctx.lab, xL, row - 2, xR, row + 2, -1, -1) &&
-        !(strict && _storeAny(ctx.obs, xL, row, xR, row, -1, -1));
+        !_pbAny(ctx.ctr, xL - 8, row - 11, xR + 8, row + 11, L, R) &&
+        !_pbAny(ctx.occ, xL, row - 2, xR, row + 2, -2, -2, -1) &&
+        !(strict && _pbAny(ctx.obs, xL, row, xR, row, -2, -2));
       let row = trials.find(r => fits(r, true));
       if (row === undefined) row = trials.find(r => fits(r, false));
       if (row === undefined) row = yLo + 20;
@@ -384,7 +414,7 @@ function _plotDims(groups, map, sc) {
       const ext = (x, y) => row < y ? _dimLine(x, y - 9.5, x, row - 4, _DIM_THIN) : _dimLine(x, y + 9.5, x, row + 4, _DIM_THIN);
       dims.push('<g class="' + cls(L) + '">' + ext(xL, yL) + ext(xR, yR) + _dimLine(xL, row, xR, row, _DIM_LINE) +
         _dimArrow(xL, row, 'left') + _dimArrow(xR, row, 'right') + _dimText(at.x, at.y, text) + '</g>');
-      _obsAdd(ctx.obs, xL - 1.5, row - 1.5, xR - xL + 3, 3, 0, -1);
+      _pbAdd(ctx.obs, xL - 1.5, row - 1.5, xR + 1.5, row + 1.5, ctx.obs.x0.length);
     } else {
       const i = q.i, g = groups[i], cx = ctx.cx[i], cy = ctx.cy[i], s = q.s, y = q.y;
       const text = len(g.x), W = _dimLabelWidth(text);
