@@ -14,10 +14,7 @@ function _nudgeRerender() {
   clearTimeout(_nudgeRerenderTimer);
   _nudgeRerenderTimer = setTimeout(function () {
     _nudgeRerenderTimer = 0;
-    if (typeof renderMicList === 'function') renderMicList();
-    if (typeof renderInputTable === 'function') renderInputTable();
-    if ((selectedInstId != null || multiInstIds.size > 0) && typeof buildStagePlotPanel === 'function') buildStagePlotPanel();
-    autosave();
+    _commitEdit(null, { mics: true, seating: selectedInstId != null || multiInstIds.size > 0 });
   }, 300);
 }
 
@@ -28,7 +25,7 @@ function _nudgeRecord(key, t, makeEntry) {
   if (!continues) {
     const e = makeEntry();
     _nudgeEntry = e;
-    if (e) pushUndo(e);
+    if (e) _commitEdit(e, {});
   }
   _nudgeKey = key;
   _nudgeAt = t;
@@ -75,7 +72,7 @@ function nudgeSelection(event) {
     const m = _micById(selectedId);
     if (!m) return false;
     _nudgeOne(m, 'mic', -44, dx, dz, t);
-    if (m.id === editingId && typeof _syncEditPosFields === 'function') _syncEditPosFields(m);
+    if (m.id === editingId) _syncEditPosFields(m);
     setCoordDisplay(_micReadout(m));
     return true;
   }

@@ -103,23 +103,15 @@ function resetCamera() {
   if (touchedMics) mics = _copies(_micsLoadedSnapshot);
   const micsChanged = touchedMics && JSON.stringify(micsBefore) !== JSON.stringify(mics);
   const instChanged = JSON.stringify(instBefore) !== JSON.stringify(INSTRUMENTS);
-  if (micsChanged || instChanged) {
-    pushUndo({
-      type: 'sketch-import', label: 'view reset',
-      micsBefore: micsBefore, micsAfter: _copies(mics),
-      instBefore: instBefore, instAfter: _copies(INSTRUMENTS),
-      touchedMics: micsChanged, touchedInst: instChanged
-    });
-  }
+  const entry = micsChanged || instChanged ? {
+    type: 'sketch-import', label: 'view reset',
+    micsBefore: micsBefore, micsAfter: _copies(mics),
+    instBefore: instBefore, instAfter: _copies(INSTRUMENTS),
+    touchedMics: micsChanged, touchedInst: instChanged
+  } : null;
   selectedId = null; selectedInstId = null; editingId = null;
   clearMultiSelect();
-  hideSelectionBar();
-  _hideEditForm();
-  if (typeof renderMicList === 'function') renderMicList();
-  if (typeof renderInputTable === 'function') renderInputTable();
-  if (typeof buildStagePlotPanel === 'function') buildStagePlotPanel();
-  else if (typeof autosave === 'function') autosave();
-  draw();
+  _commitEdit(entry, { mics: true, seating: true, selection: true });
   toast('View, layout and mic positions reset', 'info', 2000);
 }
 

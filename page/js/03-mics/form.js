@@ -22,23 +22,6 @@ function _formText(v) {
   return (v == null || v === '' || v === 0) ? '' : String(v);
 }
 
-// The stand choice's free field (the shell's helper when the page has it).
-function _micStandChange(value) {
-  if (typeof onStandChange === 'function') { onStandChange(value); return; }
-  const other = document.getElementById('f_stand_other');
-  if (!other) return;
-  other.style.display = value === '__other__' ? 'block' : 'none';
-  if (value === '__other__') other.focus();
-}
-
-function _micStandValue() {
-  if (typeof getStandValue === 'function') return getStandValue();
-  const sel = document.getElementById('f_stand');
-  if (!sel) return '';
-  if (sel.value === '__other__') return _fv('f_stand_other').trim() || 'Other';
-  return sel.value;
-}
-
 function _fillStand(stand) {
   const sel = document.getElementById('f_stand');
   const other = document.getElementById('f_stand_other');
@@ -95,11 +78,11 @@ function selectMic(id) {
   if (id !== editingId) _disarmDelete();
   selectedId = id;
   editingId = id;
-  if (typeof selectedInstId !== 'undefined') selectedInstId = null;
+  selectedInstId = null;
   const m = _micById(id);
   if (!m) return;
   const chText = (m.ch === '' || m.ch == null) ? '?' : m.ch;
-  _micsTry('showSelectionBar', 'Microphone', 'CH' + chText + ' — ' + (m.name || 'Mic'));
+  showSelectionBar('Microphone', 'CH' + chText + ' — ' + (m.name || 'Mic'));
 
   const form = document.getElementById('editForm');
   if (form) form.style.display = 'block';
@@ -111,7 +94,7 @@ function selectMic(id) {
   _setFv('f_gain', _formText(m.gain));
   _setFv('f_notes', _formText(m.notes));
   _setFv('f_height', (m.height == null || m.height === 0 || m.height === '') ? '' : formatHeightDisp(m.height));
-  try { _micsTry('_syncHeightHint'); } catch (e) { /* hint only */ }
+  try { _syncHeightHint(); } catch (e) { /* hint only */ }
   _syncEditPosFields(m);
   _fillStand(m.stand);
   _editColorFilled = _pickerColor(m.color || MIC_DEFAULT_COLOR);
@@ -119,7 +102,7 @@ function selectMic(id) {
   _fillModel(m.model);
 
   if (!_syncMicListSelection()) renderMicList();
-  _micsTry('draw');
+  draw();
   switchTab('mics');
 }
 
@@ -153,7 +136,7 @@ function saveMic() {
   m.preamp = _fv('f_preamp');
   const g = parseFloat(_fv('f_gain'));
   m.gain = Number.isFinite(g) ? g : '';
-  m.stand = _micStandValue();
+  m.stand = getStandValue();
 
   const hText = _fv('f_height').trim();
   if (!hText) {
@@ -196,39 +179,38 @@ function saveMic() {
   _setFv('f_ch', _formText(m.ch));
   _setFv('f_name', m.name == null ? '' : m.name);
   _setFv('f_height', m.height === 0 ? '' : formatHeightDisp(m.height));
-  try { _micsTry('_syncHeightHint'); } catch (e) { /* hint only */ }
+  try { _syncHeightHint(); } catch (e) { /* hint only */ }
   _syncEditPosFields(m);
 
   let changed = false;
   for (const k in before) {
     if (Object.prototype.hasOwnProperty.call(before, k) && before[k] !== m[k]) { changed = true; break; }
   }
-  if (changed) {
-    pushUndo({ type: 'edit-mic', before: before, after: _micCopy(m) });
-    _micsTry('autosave');
-  }
-
   const title = document.getElementById('editFormTitle');
   if (title) title.textContent = 'Edit — ' + (m.name || 'Microphone');
   try { updatePosNote(m.x, m.z); } catch (e) { /* note only */ }
-  renderMicList();
-  renderInputTable();
-  _micsTry('draw');
+  _commitEdit(changed ? { type: 'edit-mic', before: before, after: _micCopy(m) } : null, { mics: true });
 
   const head = 'CH' + m.ch + ' · ' + m.name + ' saved';
   if (warn.length) toast(head + ' — ' + warn.join('; '), 'info', 5000);
   else toast(head, 'ok', 2000);
 }
 
+// Hides the edit form (the selection and the form's contents stay as they are).
+function _hideEditForm() {
+  const f = document.getElementById('editForm');
+  if (f) f.style.display = 'none';
+}
+
 function cancelEdit() {
   _disarmDelete();
   selectedId = null;
   editingId = null;
-  _micsTry('hideSelectionBar');
+  hideSelectionBar();
   const form = document.getElementById('editForm');
   if (form) form.style.display = 'none';
   if (!_syncMicListSelection()) renderMicList();
-  _micsTry('draw');
+  draw();
 }
 
 // HSL (h in degrees, s and l in 0..1) to "#rrggbb".
@@ -254,3 +236,44 @@ document.addEventListener('keydown', function (ev) {
   ev.preventDefault();
   saveMic();
 });
+
+// The unit-dependent labels of the form, the read-out and Settings, then the lists and the stage.
+function _syncHeightHint() {
+  const hint = document.getElementById('f_height_hint');
+  if (!hint) return;
+  const field = document.getElementById('f_height');
+  const raw = field ? field.value : '';
+  const v = parseHeightInput(raw);
+  hint.textContent = (!useMetric && raw.trim() !== '' && Number.isFinite(v) && raw.indexOf("'") < 0) ? '= ' + ftIn(v) : '';
+}
+
+function applyMetricUI() {
+  try {
+    const cd = document.getElementById('coordDisplay');
+    if (cd && (!cd.textContent || cd.textContent.startsWith('Stage '))) _coordIdle();
+  } catch (e) { /* read-out only */ }
+  const studio = VENUE === 'studio';
+  const lx = document.getElementById('label_x');
+  if (lx) {
+    lx.innerHTML = 'X — from centre <span class="lbl-hint">(' +
+      (studio ? '+ = right · − = left of the centre line' : '+ = right · − = left, as seen from the audience') +
+      (useMetric ? ', metres' : '') + ')</span>';
+  }
+  const lz = document.getElementById('label_z');
+  if (lz) {
+    const unit = useMetric ? '(m)' : '(ft)';
+    lz.innerHTML = studio
+      ? 'Z — from the front line ' + unit + ' <span class="lbl-hint">0 = the line · negative = in front of it</span>'
+      : 'Z — from the stage edge ' + unit + ' <span class="lbl-hint">0 = stage edge · negative = into the audience</span>';
+  }
+  const lh = document.getElementById('label_height');
+  if (lh) {
+    lh.innerHTML = (useMetric ? 'Height (m)' : 'Height (ft / ft\'in")') + ' <span class="lbl-hint" id="f_height_hint"></span>';
+  }
+  try { _syncHeightHint(); } catch (e) { /* hint only */ }
+  const cb = document.getElementById('settingsMetric');
+  if (cb) cb.checked = useMetric;
+  renderMicList();
+  renderInputTable();
+  draw();
+}

@@ -3,7 +3,7 @@
 
 
 function _micCardColor(m) {
-  if (typeof isFlownStand === 'function' && isFlownStand(m.stand)) return MIC_FLOWN_COLOR;
+  if (isFlownStand(m.stand)) return MIC_FLOWN_COLOR;
   return m.color || MIC_DEFAULT_COLOR;
 }
 
@@ -47,7 +47,7 @@ function _micLegend(kept) {
       escHtml((m.ch !== '' && m.ch != null ? 'CH' + m.ch + ' ' : '') + (m.name || '')) + '</div>');
   }
   html.push('<div class="legend-divider" style="height:1px;background:var(--border);margin:5px 0;opacity:0.6"></div>');
-  const shades = (typeof STRING_SHADES !== 'undefined' && STRING_SHADES) ? STRING_SHADES : {};
+  const shades = STRING_SHADES;
   for (const label in shades) {
     if (!Object.prototype.hasOwnProperty.call(shades, label)) continue;
     html.push('<div class="legend-item legend-shade" style="font-size:0.9em"><span class="legend-dot" style="width:6px;height:6px;background:' +
@@ -91,7 +91,6 @@ function renderMicList() {
     _micTabCount(0);
     const lg = document.getElementById('legend');
     if (lg) lg.innerHTML = '';
-    _micsTry('autosave');
     return;
   }
   const sorted = _sortByChannel(mics, 0);
@@ -104,11 +103,12 @@ function renderMicList() {
   } else if (list) {
     // The reference is found once for the whole list.
     const ref = mics.length >= 2 ? _delayRefPoint() : null;
-    const html = new Array(kept.length);
-    for (let i = 0; i < kept.length; i++) html[i] = _micCardHtml(kept[i], ref);
-    list.innerHTML = html.join('');
+    const html = new Array(kept.length), keys = new Array(kept.length);
+    for (let i = 0; i < kept.length; i++) { html[i] = _micCardHtml(kept[i], ref); keys[i] = kept[i].id; }
+    _patchRows(list, keys, html);
+    // Cards the selection marked since the last render may hold a stale mark.
+    _syncMicListSelection();
   }
-  _micsTry('autosave');
   _micTabCount(mics.length);
   _micLegend(kept);
 }
@@ -144,60 +144,6 @@ document.addEventListener('click', function (ev) {
   selectMic(id);
 });
 
-// ── Context menu ──
-
-function showMicCtxMenu(id, x, y) {
-  const menu = document.getElementById('micCtxMenu');
-  if (!menu) return;
-  _ctxMicId = id;
-  menu.style.display = 'block';
-  const w = menu.offsetWidth || 170;
-  const h = menu.offsetHeight || 120;
-  menu.style.left = Math.round(Math.max(8, Math.min(x, window.innerWidth - w - 8))) + 'px';
-  menu.style.top = Math.round(Math.max(8, Math.min(y, window.innerHeight - h - 8))) + 'px';
-}
-
-function hideMicCtxMenu() {
-  const menu = document.getElementById('micCtxMenu');
-  if (menu) menu.style.display = 'none';
-  _ctxMicId = null;
-}
-
-function ctxMenuAct(action) {
-  const id = _ctxMicId;
-  hideMicCtxMenu();
-  if (id == null) return;
-  if (action === 'edit') selectMic(id);
-  else if (action === 'dup') duplicateMic(id);
-  else if (action === 'delete') {
-    selectMic(id);
-    _micsTry('deleteSelected');
-  }
-}
-
-document.addEventListener('contextmenu', function (ev) {
-  const cv = ev.target;
-  if (!cv || cv.id !== 'stage3d' || typeof hitTestMic !== 'function') return;
-  const p = _stagePointOf(ev, cv);
-  const m = hitTestMic(p.sx, p.sy);
-  if (!m) return;
-  ev.preventDefault();
-  showMicCtxMenu(m.id, ev.clientX, ev.clientY);
-});
-
-function _cancelLongPress() {
-  if (_lpTimer) clearTimeout(_lpTimer);
-  _lpTimer = null;
-}
-
-document.addEventListener('touchmove', function (ev) {
-  if (!_lpTimer || !_lpPoint || !ev.touches || !ev.touches.length) return;
-  const t = ev.touches[0];
-  if (Math.hypot(t.clientX - _lpPoint.x, t.clientY - _lpPoint.y) > 8) _cancelLongPress();
-}, { passive: true });
-
-document.addEventListener('touchend', _cancelLongPress, { passive: true });
-
 // ── The form's two-press Delete ──
 
 function _disarmDelete() {
@@ -224,10 +170,8 @@ function deleteMic() {
   const m = _micById(editingId);
   if (!m) return;
   const entry = { type: 'delete-mic', mic: _micCopy(m) };
-  pushUndo(entry);
   mics = mics.filter(function (x) { return x !== m; });
   cancelEdit();
-  renderMicList();
-  renderInputTable();
+  _commitEdit(entry, { mics: true });
   toast((m.name || 'mic') + ' deleted', 'info', 5000, _undoAction(entry));
 }

@@ -15,8 +15,8 @@ function _newMicId(suffix) {
 }
 
 function addMic() {
-  try { _micsTry('_layoutStagePills'); } catch (e) { /* layout only */ }
-  _micsTry('hideSelectionBar');
+  try { _layoutStagePills(); } catch (e) { /* layout only */ }
+  hideSelectionBar();
   _setPlacing(true);
 }
 
@@ -55,13 +55,9 @@ function placeMicAt(x, z) {
     color: nextColor(),
   };
   mics.push(mic);
-  pushUndo({ type: 'add-mic', mic: _micCopy(mic) });
   cancelPlacing();
   selectMic(mic.id);
-  renderMicList();
-  renderInputTable();
-  _micsTry('draw');
-  _micsTry('autosave');
+  _commitEdit({ type: 'add-mic', mic: _micCopy(mic) }, { mics: true });
 }
 
 // Mirror rule: a trimmed name ending in a capital L or R names one side of a pair;
@@ -113,12 +109,8 @@ function duplicateMic(id) {
   copy.z = src.z;
   copy.ch = _highestChannel(mics) + 1;
   mics.push(copy);
-  pushUndo({ type: 'add-mic', mic: _micCopy(copy) });
   selectMic(copy.id);
-  renderMicList();
-  renderInputTable();
-  _micsTry('draw');
-  _micsTry('autosave');
+  _commitEdit({ type: 'add-mic', mic: _micCopy(copy) }, { mics: true });
   if (p.mirror) toast('Mirrored ' + p.sourceName + ' → ' + copy.name + ' (CH ' + copy.ch + ')', 'ok', 2200);
   else toast('Duplicated → ' + copy.name + ' (CH ' + copy.ch + ')', 'ok', 2200);
 }
@@ -166,20 +158,16 @@ function clearAllMics(control) {
   const form = document.getElementById('editForm');
   if (form) form.style.display = 'none';
   const entry = { type: 'mics-set', label: 'clear all mics', before: before, after: [] };
-  pushUndo(entry);
   try { _store.del('quorvel_autosave'); } catch (e) { /* storage refused */ }
-  renderMicList();
-  renderInputTable();
-  _micsTry('draw');
-  _micsTry('hideSelectionBar');
+  _commitEdit(entry, { mics: true, bar: true });
   toast('All mics cleared', 'info', 6000, _undoAction(entry));
 }
 
 // Canvas units of a pointer event on the stage canvas.
 function _stagePointOf(ev, cv) {
   const r = cv.getBoundingClientRect();
-  const vw = typeof _vw === 'function' ? _vw() : r.width;
-  const vh = typeof _vh === 'function' ? _vh() : r.height;
+  const vw = _vw();
+  const vh = _vh();
   return {
     sx: (ev.clientX - r.left) * vw / (r.width || 1),
     sy: (ev.clientY - r.top) * vh / (r.height || 1),
@@ -189,11 +177,9 @@ function _stagePointOf(ev, cv) {
 document.addEventListener('dblclick', function (ev) {
   const cv = ev.target;
   if (!cv || cv.id !== 'stage3d' || placingMode) return;
-  if (typeof stageCoordFromMouse !== 'function') return;
   const p = _stagePointOf(ev, cv);
-  if (typeof hitTestMic === 'function' && hitTestMic(p.sx, p.sy)) return;
-  if (typeof showInstruments !== 'undefined' && showInstruments &&
-      typeof hitTestInstrument === 'function' && hitTestInstrument(p.sx, p.sy)) return;
+  if (hitTestMic(p.sx, p.sy)) return;
+  if (showInstruments && hitTestInstrument(p.sx, p.sy)) return;
   const s = stageCoordFromMouse(p.sx, p.sy);
   if (!s || !Number.isFinite(s.x) || !Number.isFinite(s.z)) return;
   const c = _clampMicPoint(s.x, s.z);

@@ -151,24 +151,11 @@ function _micTemplateResult(tpl, current, mode, now) {
 function _copyMic(m) { return Object.assign({}, m); }
 function _copyPanel(p) { return Object.assign({}, p); }
 
-function _tplCall(name, ...args) {
-  if (typeof window[name] === 'function') {
-    try { return window[name](...args); } catch (e) { console.error(name, e); }
-  }
-  return undefined;
-}
-
 // Ends the chair selections and the group, and hides the floating selection bar.
 function _clearChairSelection() {
   selectedInstId = null;
-  if (typeof clearMultiSelect === 'function') clearMultiSelect();
-  else { if (multiInstIds && multiInstIds.clear) multiInstIds.clear(); if (multiMicIds && multiMicIds.clear) multiMicIds.clear(); }
-  if (typeof hideSelectionBar === 'function') hideSelectionBar();
-}
-
-function _hideMicForm() {
-  const f = document.getElementById('editForm');
-  if (f) f.style.display = 'none';
+  clearMultiSelect();
+  hideSelectionBar();
 }
 
 function applyEnsembleTemplate(key) {
@@ -178,20 +165,18 @@ function applyEnsembleTemplate(key) {
   const fresh = tpl.gen();
   INSTRUMENTS.length = 0;
   for (const c of fresh) INSTRUMENTS.push(c);
-  pushUndo({
+  const entry = {
     type: 'layout-set',
     before,
     after: INSTRUMENTS.map(_copyChair),
     panelsBefore: PANELS.map(_copyPanel),
     panelsAfter: [],
-  });
+  };
   PANELS.length = 0;
   const roomChanged = VENUE === 'studio';
   if (roomChanged) setVenue('hall', true);
   _clearChairSelection();
-  buildStagePlotPanel();
-  _tplCall('draw');
-  _tplCall('autosave');
+  _commitEdit(entry, { seating: true });
   closeTemplatesModal();
   toast('Seating applied: ' + tpl.name + ' (' + INSTRUMENTS.length + ' positions)' +
     (roomChanged ? ' · room set to Concert hall' : ''), 'ok', 3200);
@@ -203,15 +188,9 @@ function applyMicTemplate(key, mode) {
   const before = mics.map(_copyMic);
   const r = _micTemplateResult(tpl, mics, mode, Date.now());
   mics = r.list;
-  pushUndo({ type: 'mics-set', before, after: mics.map(_copyMic) });
   selectedId = null;
-  if (typeof editingId !== 'undefined') editingId = null;
-  _hideMicForm();
-  if (typeof hideSelectionBar === 'function') hideSelectionBar();
-  _tplCall('renderMicList');
-  _tplCall('renderInputTable');
-  _tplCall('draw');
-  _tplCall('autosave');
+  editingId = null;
+  _commitEdit({ type: 'mics-set', before, after: mics.map(_copyMic) }, { mics: true, selection: true });
   closeTemplatesModal();
   const n = r.added.length;
   toast((r.adding ? 'Added' : 'Loaded') + ': ' + tpl.name + ' — ' + n + ' mic' + (n > 1 ? 's' : ''), 'ok', 2600);

@@ -233,23 +233,23 @@ function applyHall(hall) {
   }
   PANELS.length = 0;
   for (const p of h.panels) PANELS.push(_copyPanel(p));
-  pushUndo({
+  const layoutEntry = {
     type: 'layout-set',
     before: chairsBefore,
     after: INSTRUMENTS.map(_copyChair),
     panelsBefore,
     panelsAfter: PANELS.map(_copyPanel),
-  });
+  };
   saveResetSnapshot();
 
-  let addedCount = 0;
+  let addedCount = 0, micsEntry = null;
   if (h.mics.length) {
     const before = mics.map(_copyMic);
     const r = _mergeHallMics(mics, h.mics, Date.now());
     addedCount = r.added.length;
     if (addedCount) {
       mics = r.list;
-      pushUndo({ type: 'mics-set', label: 'hall mics', before, after: mics.map(_copyMic) });
+      micsEntry = { type: 'mics-set', label: 'hall mics', before, after: mics.map(_copyMic) };
     }
   }
 
@@ -262,11 +262,9 @@ function applyHall(hall) {
   } catch (_) { /* the import dialog may not be there */ }
 
   _clearChairSelection();
-  _tplCall('renderMicList');
-  _tplCall('renderInputTable');
-  buildStagePlotPanel();
-  _tplCall('draw');
-  _tplCall('autosave');
+  // Two undo entries, seating first: undoing the house microphones leaves the hall's seating.
+  _commitEdit(layoutEntry, {});
+  _commitEdit(micsEntry, { mics: true, seating: true });
   closeTemplatesModal();
 
   let msg = h.name + ' loaded';
@@ -320,24 +318,13 @@ function _hallHashFrom(fragment) {
 }
 
 function _hallLinkBase() {
-  if (typeof _shareBase === 'function') {
-    try { return _shareBase(); } catch (_) { /* fall through */ }
-  }
   return location.origin + location.pathname;
 }
 
 function _hallCopy(text) {
-  if (typeof _copyText === 'function') return Promise.resolve(_copyText(text)).catch(() => false);
   return (navigator.clipboard && navigator.clipboard.writeText
     ? navigator.clipboard.writeText(text).then(() => true)
     : Promise.reject(new Error('no clipboard'))).catch(() => false);
-}
-
-function _underAutomation() {
-  if (typeof _isAutomation === 'function') {
-    try { return !!_isAutomation(); } catch (_) { return false; }
-  }
-  try { return !!navigator.webdriver || /HeadlessChrome|jsdom/i.test(navigator.userAgent); } catch (_) { return false; }
 }
 
 async function shareHall(id) {
@@ -352,7 +339,7 @@ async function shareHall(id) {
   }
   let coarse = false;
   try { coarse = matchMedia('(pointer: coarse)').matches; } catch (_) { /* no media queries */ }
-  if (coarse && navigator.share && !_underAutomation()) {
+  if (coarse && navigator.share && !_isAutomation()) {
     try {
       await navigator.share({ title: hall.name + ' — Quorvel hall', url: link });
       return;
@@ -419,14 +406,12 @@ async function _openSharedHall(payload) {
   return true;
 }
 
-// Pages built without the address-fragment router still answer "#hall=" links: 400 ms after
-// start-up, and at once when the fragment changes later. With the router present it does this.
-if (typeof _handleAppHash !== 'function') {
-  const offerHallFromAddress = atStart => {
-    const payload = _hallHashFrom(location.hash);
-    if (payload) setTimeout(() => { _openSharedHall(payload); }, atStart ? 400 : 0);
-  };
-  window.addEventListener('hashchange', () => offerHallFromAddress(false));
-  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', () => offerHallFromAddress(true));
-  else offerHallFromAddress(true);
+// "#hall=" links in the address: offered 400 ms after start-up, and at once when the fragment
+// changes later.
+function _offerHallFromAddress(atStart) {
+  const payload = _hallHashFrom(location.hash);
+  if (payload) setTimeout(() => { _openSharedHall(payload); }, atStart ? 400 : 0);
 }
+window.addEventListener('hashchange', () => _offerHallFromAddress(false));
+if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', () => _offerHallFromAddress(true));
+else _offerHallFromAddress(true);
