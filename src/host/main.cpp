@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -41,9 +42,29 @@ void run() {
 
 void host_main() { run(); }
 
+// An exception that nothing catches (one thrown inside a toolkit callback cannot unwind through
+// the toolkit) ends the program like every other fatal error: a message and status 101, not an
+// abort.
+[[noreturn]] void on_terminate() {
+    std::string what = "unknown error";
+    if (std::exception_ptr e = std::current_exception()) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& ex) {
+            what = ex.what();
+        } catch (...) {
+        }
+    }
+    std::fprintf(stderr, "quorvel: fatal error: %s\n", what.c_str());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(101);
+}
+
 }  // namespace quorvel
 
 int main(int argc, char** argv) {
+    std::set_terminate(quorvel::on_terminate);
     // The only argument the program knows is the automation switch that WebDriver passes.
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--automation") == 0) quorvel::g_options.automation = true;
