@@ -68,13 +68,14 @@ function _pbAny(s, x0, y0, x1, y1, skipA, skipB, only) {
   return false;
 }
 
-// How many boxes overlap [x0, x1] × [y0, y1] with area. On the grid a box is counted in the one
-// cell that holds the near corner of its overlap, so a box over several cells counts once.
-function _pbCount(s, x0, y0, x1, y1) {
+// How many boxes overlap [x0, x1] × [y0, y1] with area, counting no further than `limit`. On the
+// grid a box is counted in the one cell that holds the near corner of its overlap, so a box over
+// several cells counts once.
+function _pbCount(s, x0, y0, x1, y1, limit) {
   const X0 = s.x0, Y0 = s.y0, X1 = s.x1, Y1 = s.y1;
   let n = 0;
   if (!s.grid) {
-    for (let i = 0; i < X0.length; i++) if (x0 < X1[i] && X0[i] < x1 && y0 < Y1[i] && Y0[i] < y1) n++;
+    for (let i = 0; i < X0.length && n < limit; i++) if (x0 < X1[i] && X0[i] < x1 && y0 < Y1[i] && Y0[i] < y1) n++;
     return n;
   }
   const c1 = _pbCol(x1), r0 = _pbRow(y0), r1 = _pbRow(y1);
@@ -84,7 +85,7 @@ function _pbCount(s, x0, y0, x1, y1) {
       for (let j = 0; j < a.length; j++) {
         const i = a[j];
         if (x0 < X1[i] && X0[i] < x1 && y0 < Y1[i] && Y0[i] < y1 &&
-            _pbCol(X0[i] > x0 ? X0[i] : x0) === c && _pbRow(Y0[i] > y0 ? Y0[i] : y0) === r) n++;
+            _pbCol(X0[i] > x0 ? X0[i] : x0) === c && _pbRow(Y0[i] > y0 ? Y0[i] : y0) === r && ++n >= limit) return n;
       }
     }
   }

@@ -178,15 +178,14 @@ function _leaderCrosses(ctx, i, ax, y0, y1) {
   return false;
 }
 
-// The box of group i's label (W × Ht): the candidate of least score that stays on the sheet and
-// clear of occupied boxes; right of the symbol when none does. Joins the occupied boxes.
-function _plotPlaceMicLabel(ctx, i, W, Ht) {
+// Scores the candidates from..to-1 of c (on the sheet and clear of occupied boxes) and keeps the
+// least score in st ({ best, score }); an equal score keeps the earlier candidate.
+function _micSearch(ctx, i, c, W, Ht, from, to, st) {
   const cx = ctx.cx[i], cy = ctx.cy[i];
-  const c = _micLabelCandidates(cx, cy, ctx.gx[i] < -0.05 ? -1 : 1, W, Ht, _MIC_CANDS);
-  // The candidates on the sheet; with the grid, visited by distance (the least a score can be),
-  // so that the search can stop at the first one that no later one can beat.
+  // With the grid the candidates are visited by distance (the least a score can be), so that the
+  // search stops at the first one that no later one can beat.
   let n = 0;
-  for (let t = 0; t < 56; t++) {
+  for (let t = from; t < to; t++) {
     const ax = c[3 * t], y0 = c[3 * t + 1];
     const x0 = c[3 * t + 2] === 1 ? ax : ax - W, y1 = y0 + Ht;
     if (x0 < 2 || x0 + W > 798 || y0 < 2 || y1 > 558) continue;
@@ -197,21 +196,39 @@ function _plotPlaceMicLabel(ctx, i, W, Ht) {
     if (ctx.prune) while (k > 0 && _MIC_DIST[_MIC_ORDER[k - 1]] > d) { _MIC_ORDER[k] = _MIC_ORDER[k - 1]; k--; }
     _MIC_ORDER[k] = t;
   }
-  let best = -1, bestScore = Infinity;
   for (let k = 0; k < n; k++) {
     const t = _MIC_ORDER[k], dist = _MIC_DIST[t];
     if (ctx.prune) {
-      if (dist > bestScore) break;
-      if (dist === bestScore && t > best) continue;
+      if (dist > st.score) break;
+      if (dist === st.score && t > st.best) continue;
     }
     const ax = c[3 * t], y0 = c[3 * t + 1];
     const x0 = c[3 * t + 2] === 1 ? ax : ax - W, x1 = x0 + W, y1 = y0 + Ht;
     if (_occupied(ctx, x0, y0, x1, y1)) continue;
-    let score = dist + 45 * _pbCount(ctx.obs, x0, y0, x1, y1);
-    if (ctx.prune && (score > bestScore || (score === bestScore && t > best))) continue;
+    // Counting stops once the obstacles alone make the candidate lose.
+    const limit = ctx.prune && st.score < Infinity ? Math.floor((st.score - dist) / 45) + 1 : Infinity;
+    let score = dist + 45 * _pbCount(ctx.obs, x0, y0, x1, y1, limit);
+    if (ctx.prune && (score > st.score || (score === st.score && t > st.best))) continue;
     if (_leaderCrosses(ctx, i, ax, y0, y1)) score += 120;
-    if (score < bestScore || (score === bestScore && t < best)) { bestScore = score; best = t; }
+    if (score < st.score || (score === st.score && t < st.best)) { st.score = score; st.best = t; }
   }
+}
+
+// The box of group i's label (W × Ht): the candidate of least score that stays on the sheet and
+// clear of occupied boxes; right of the symbol when none does. Joins the occupied boxes.
+function _plotPlaceMicLabel(ctx, i, W, Ht) {
+  const cx = ctx.cx[i], cy = ctx.cy[i];
+  const c = _micLabelCandidates(cx, cy, ctx.gx[i] < -0.05 ? -1 : 1, W, Ht, _MIC_CANDS);
+  const st = { best: -1, score: Infinity };
+  if (ctx.prune) {
+    // The six close spots first: no other spot lies nearer than hypot(W/2, 11), the stacked spot
+    // below, so a close spot scoring clearly less is the answer.
+    _micSearch(ctx, i, c, W, Ht, 0, 6, st);
+    if (!(st.score < Math.hypot(W / 2, 11) - 1e-6)) _micSearch(ctx, i, c, W, Ht, 6, 56, st);
+  } else {
+    _micSearch(ctx, i, c, W, Ht, 0, 56, st);
+  }
+  const best = st.best;
   let b;
   if (best < 0) {
     b = { ax: cx + 11, x0: cx + 11, y0: cy - Ht / 2, x1: cx + 11 + W, y1: cy + Ht / 2, start: true };
@@ -249,14 +266,29 @@ function _dimText(x, y, text) {
 // The first group in group order after `last` (and other than `self`) whose symbol centre lies
 // strictly between x0 and x1 and less than 12 px from the row y; -1 when none.
 function _firstCentreIn(ctx, last, self, x0, x1, y) {
-  const X = ctx.cx, Y = ctx.cy;
-  const ok = (j) => j > last && j !== self && X[j] > x0 && X[j] < x1 && Math.abs(Y[j] - y) < 12;
+  const X = ctx.cx, Y = ctx.cy, grid = ctx.ctr.grid;
+  if (!grid) {
+    for (let j = last + 1; j < X.length; j++) {
+      if (j !== self && X[j] > x0 && X[j] < x1 && Math.abs(Y[j] - y) < 12) return j;
+    }
+    return -1;
+  }
+  // A centre stands in one cell and a cell lists its centres in ascending order: in each cell
+  // the first passing centre after `last` is that cell's least; the answer is the least of those.
   let best = -1;
-  _pbPointsNear(ctx.ctr, x0, y - 12, x1, y + 12, (j) => {
-    if (best >= 0 && j >= best) return !ctx.ctr.grid;   // visited in ascending order within a cell
-    if (ok(j)) { best = j; return !ctx.ctr.grid; }
-    return false;
-  });
+  const c1 = _pbCol(x1), r1 = _pbRow(y + 12);
+  for (let r = _pbRow(y - 12); r <= r1; r++) {
+    for (let c = _pbCol(x0); c <= c1; c++) {
+      const a = grid[r * _PB_COLS + c];
+      let lo = 0, hi = a.length;
+      while (lo < hi) { const m = (lo + hi) >> 1; if (a[m] <= last) lo = m + 1; else hi = m; }
+      for (let t = lo; t < a.length; t++) {
+        const j = a[t];
+        if (best >= 0 && j >= best) break;
+        if (j !== self && X[j] > x0 && X[j] < x1 && Math.abs(Y[j] - y) < 12) { best = j; break; }
+      }
+    }
+  }
   return best;
 }
 

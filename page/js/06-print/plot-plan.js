@@ -27,6 +27,7 @@ function _nearPlayer(x, z, insts) {
     if (p.riser) { hw = num(p.riser.w, 0) / 2; hd = num(p.riser.d, 0) / 2; th = 1.5; }
     else { hw = _chairSize(p.ww) / 2; hd = _chairSize(p.wd) / 2; th = 2.3; }
     const dx = Math.max(0, Math.abs(x - num(p.x, 0)) - hw);
+    if (dx > th + 1e-9) continue;
     const dz = Math.max(0, Math.abs(z - num(p.z, 0)) - hd);
     if (Math.hypot(dx, dz) <= th + 1e-9) return true;
   }
