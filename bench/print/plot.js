@@ -3,8 +3,11 @@
 // headless Chromium for 50, 500 and 5000 microphones (same seating and gobos):
 //   - build: the whole document text (plan, spot plan, channel list);
 //   - placement: the label searches on their own, the build less the same build replaying the
-//     spots the searches chose (the page's clock ticks in 0.1 ms, too coarse to time each search);
+//     spots the searches chose;
 //   - floor: the same document with every label at its first candidate and no search.
+// Times are the page thread's CPU time (the engine's thread clock, through the DevTools protocol),
+// so that other work on a busy machine does not count; each figure is the least of several
+// interleaved samples.
 // Goals: placement at most a quarter of the build; the build within 1.5 × its floor; ten times
 // the microphones at most twelve times the build.
 //
@@ -12,11 +15,15 @@
 'use strict';
 const { openApp } = require('../app');
 
-const RUNS = Number(process.argv[2]) || 15;
+const RUNS = Number(process.argv[2]) || 7;
 
 (async () => {
   const { browser, page } = await openApp();
-  const result = await page.evaluate(runs => {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable', { timeDomain: 'threadTicks' });
+  const cpu = async () => (await cdp.send('Performance.getMetrics')).metrics.find(m => m.name === 'ThreadTime').value * 1000;
+
+  await page.evaluate(() => {
     let seed = 42;
     const rnd = () => { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return seed / 0x7fffffff; };
     const names = ['Spot', 'Out', 'Vln', 'Vc', 'Wide', 'Amb', 'Harp', 'Room'];
@@ -24,12 +31,12 @@ const RUNS = Number(process.argv[2]) || 15;
       id: 'm' + i, ch: i + 1, name: names[i % names.length] + ' ' + (i >> 3) + (i % 2 ? ' L' : ' R'),
       stand: i % 4 ? 'Short Boom' : 'Suspended / Flown', height: 4 + Math.floor(rnd() * 14),
       x: Math.round((rnd() - 0.5) * 66 * 10) / 10, z: Math.round((rnd() * 90 - 44) * 10) / 10, color: '#c8a96e' }));
-    const panels = Array.from({ length: 12 }, () => _sanitizePanel({ x: (rnd() - 0.5) * 60, z: rnd() * 44, w: 4, d: 0.8, a: rnd() * 180 }));
     const scenes = { 50: makeMics(50), 500: makeMics(500), 5000: makeMics(5000) };
     VENUE = 'hall';
-    PANELS = panels;
+    PANELS = Array.from({ length: 12 }, () => _sanitizePanel({ x: (rnd() - 0.5) * 60, z: rnd() * 44, w: 4, d: 0.8, a: rnd() * 180 }));
 
-    const real = { mic: window._plotPlaceMicLabel, dim: window._plotPlaceDimLabel };
+    const real = { mic: _plotPlaceMicLabel, dim: _plotPlaceDimLabel };
+    // The floor: every label at its first candidate, no search.
     const floor = {
       mic(ctx, i, W, Ht) {
         const cx = ctx.cx[i], cy = ctx.cy[i], o = ctx.gx[i] < -0.05 ? -1 : 1;
@@ -43,7 +50,8 @@ const RUNS = Number(process.argv[2]) || 15;
         return { x: pts[0], y: pts[1] };
       },
     };
-    // Replays the recorded choices: the same document, with the searches' cost taken out.
+    // The replay: the spots the searches chose, recorded once, handed out again.
+    const tapes = {};
     let tape = [], at = 0;
     const record = {
       mic(ctx, i, W, Ht) { const b = real.mic(ctx, i, W, Ht); tape.push(b); return b; },
@@ -54,33 +62,36 @@ const RUNS = Number(process.argv[2]) || 15;
       dim(ctx, pts, W) { const b = tape[at++]; _pbAdd(ctx.occ, b.x - W / 2, b.y - 7.65, b.x + W / 2, b.y + 2.25, -1); return b; },
     };
     const use = f => { window._plotPlaceMicLabel = f.mic; window._plotPlaceDimLabel = f.dim; };
-    const build = (n) => { mics = scenes[n]; const t0 = performance.now(); _plotDocument(_plotScene(), true); return performance.now() - t0; };
-    // The least of several interleaved samples: other work on the machine only ever adds time.
-    const least = a => Math.min.apply(null, a);
-    const out = {};
     for (const n of [50, 500, 5000]) {
-      const reps = n === 50 ? 20 : n === 500 ? 4 : 1;       // builds per sample, above the clock's grain
-      const many = (replaying) => {
-        let t = 0;
-        for (let k = 0; k < reps; k++) { at = 0; t += build(n); }
-        return t / reps;
-      };
-      use(record); tape = []; build(n);
-      const b = [], r = [], f = [];
-      for (let run = 0; run < runs; run++) {
-        use(real); b.push(many());
-        use(replay); r.push(many());
-        use(floor); f.push(many());
-      }
-      use(real);
-      out[n] = { build: least(b), place: Math.max(0, least(b) - least(r)), floor: least(f) };
+      use(record); tape = []; mics = scenes[n]; _plotDocument(_plotScene(), true);
+      tapes[n] = tape;
     }
-    return out;
-  }, RUNS);
+    use(real);
+    window.__bench = (kind, n, reps) => {
+      use(kind === 'build' ? real : kind === 'replay' ? replay : floor);
+      mics = scenes[n];
+      for (let k = 0; k < reps; k++) { tape = tapes[n]; at = 0; _plotDocument(_plotScene(), true); }
+      use(real);
+    };
+  });
+
+  const result = {};
+  for (const n of [50, 500, 5000]) {
+    const reps = n === 50 ? 100 : n === 500 ? 12 : 2;
+    const best = { build: Infinity, replay: Infinity, floor: Infinity };
+    for (let r = 0; r < RUNS; r++) {
+      for (const kind of ['build', 'replay', 'floor']) {
+        const t0 = await cpu();
+        await page.evaluate(([k, n, reps]) => window.__bench(k, n, reps), [kind, n, reps]);
+        best[kind] = Math.min(best[kind], (await cpu() - t0) / reps);
+      }
+    }
+    result[n] = { build: best.build, place: Math.max(0, best.build - best.replay), floor: best.floor };
+  }
   await browser.close();
 
-  const f = v => v.toFixed(1).padStart(8);
-  console.log('mics      build ms  place ms  floor ms  place/build  build/floor');
+  const f = v => v.toFixed(2).padStart(8);
+  console.log('mics      build ms  place ms  floor ms  place/build  build/floor   (page thread CPU time)');
   for (const n of [50, 500, 5000]) {
     const r = result[n];
     console.log(String(n).padEnd(8) + f(r.build) + '  ' + f(r.place) + '  ' + f(r.floor) + '      ' +

@@ -9,13 +9,11 @@
 const _PB_CELL = 32;
 const _PB_COLS = 30;            // x from -64 to 896
 const _PB_ROWS = 22;            // y from -64 to 640
+const _PB_NONE = Object.freeze([]);
 
 function _pbNew() {
-  let grid = null;
-  if (!_labelIndexOff) {
-    grid = new Array(_PB_COLS * _PB_ROWS);
-    for (let i = 0; i < grid.length; i++) grid[i] = [];
-  }
+  // Cells get their list when the first box arrives; an empty cell is a shared empty list.
+  const grid = _labelIndexOff ? null : new Array(_PB_COLS * _PB_ROWS).fill(_PB_NONE);
   return { x0: [], y0: [], x1: [], y1: [], tag: [], grid };
 }
 
@@ -36,7 +34,10 @@ function _pbAdd(s, x0, y0, x1, y1, tag) {
   if (s.grid) {
     const c1 = _pbCol(x1), r0 = _pbRow(y0), r1 = _pbRow(y1);
     for (let r = r0; r <= r1; r++) {
-      for (let c = _pbCol(x0); c <= c1; c++) s.grid[r * _PB_COLS + c].push(i);
+      for (let c = _pbCol(x0); c <= c1; c++) {
+        const k = r * _PB_COLS + c;
+        if (s.grid[k] === _PB_NONE) s.grid[k] = [i]; else s.grid[k].push(i);
+      }
     }
   }
   return i;

@@ -101,21 +101,26 @@ function _plotPairs(groups, prune) {
 }
 
 // The 56 candidate spots of a microphone label, written into c as [anchor x, top y, 1 for start
-// (box right of the anchor) / 0 for end (box left of it)] in their order of preference.
+// (box right of the anchor) / 0 for end (box left of it)] in their order of preference: the six
+// close ones, or with `rest` the other fifty.
 const _MIC_CANDS = new Float64Array(168);
 const _MIC_DIST = new Float64Array(56);
 const _MIC_ORDER = new Int32Array(56);
 
-function _micLabelCandidates(cx, cy, o, W, Ht, c) {
+function _micLabelCandidates(cx, cy, o, W, Ht, c, rest) {
+  const so = o > 0 ? 1 : 0, si = 1 - so;
   let n = 0;
   const put = (ax, top, start) => { c[n] = ax; c[n + 1] = top; c[n + 2] = start; n += 3; };
-  const so = o > 0 ? 1 : 0, si = 1 - so;
-  put(cx + 11 * o, cy - Ht / 2, so);
-  put(cx + 10 * o, cy - 8 - Ht, so);
-  put(cx + 10 * o, cy + 8, so);
-  put(cx - 11 * o, cy - Ht / 2, si);
-  put(cx - 10 * o, cy - 8 - Ht, si);
-  put(cx - 10 * o, cy + 8, si);
+  if (!rest) {
+    put(cx + 11 * o, cy - Ht / 2, so);
+    put(cx + 10 * o, cy - 8 - Ht, so);
+    put(cx + 10 * o, cy + 8, so);
+    put(cx - 11 * o, cy - Ht / 2, si);
+    put(cx - 10 * o, cy - 8 - Ht, si);
+    put(cx - 10 * o, cy + 8, si);
+    return c;
+  }
+  n = 18;
   for (let d = 26; d <= 62; d += 18) {
     for (let s = 0; s < 5; s++) {
       const k = s === 0 ? 0 : s === 1 ? -1 : s === 2 ? 1 : s === 3 ? -2 : 2;
@@ -218,14 +223,19 @@ function _micSearch(ctx, i, c, W, Ht, from, to, st) {
 // clear of occupied boxes; right of the symbol when none does. Joins the occupied boxes.
 function _plotPlaceMicLabel(ctx, i, W, Ht) {
   const cx = ctx.cx[i], cy = ctx.cy[i];
-  const c = _micLabelCandidates(cx, cy, ctx.gx[i] < -0.05 ? -1 : 1, W, Ht, _MIC_CANDS);
+  const o = ctx.gx[i] < -0.05 ? -1 : 1;
+  const c = _micLabelCandidates(cx, cy, o, W, Ht, _MIC_CANDS, false);
   const st = { best: -1, score: Infinity };
   if (ctx.prune) {
     // The six close spots first: no other spot lies nearer than hypot(W/2, 11), the stacked spot
     // below, so a close spot scoring clearly less is the answer.
     _micSearch(ctx, i, c, W, Ht, 0, 6, st);
-    if (!(st.score < Math.hypot(W / 2, 11) - 1e-6)) _micSearch(ctx, i, c, W, Ht, 6, 56, st);
+    if (!(st.score < Math.hypot(W / 2, 11) - 1e-6)) {
+      _micLabelCandidates(cx, cy, o, W, Ht, c, true);
+      _micSearch(ctx, i, c, W, Ht, 6, 56, st);
+    }
   } else {
+    _micLabelCandidates(cx, cy, o, W, Ht, c, true);
     _micSearch(ctx, i, c, W, Ht, 0, 56, st);
   }
   const best = st.best;
