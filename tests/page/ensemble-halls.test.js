@@ -49,7 +49,8 @@ test('the save form\'s choices decide what a hall keeps, and its card tells', as
   await page.evaluate(() => {
     mics.push({ id: 'spot', ch: 10, name: 'Spot', stand: 'Tall stand', x: 0, z: 0, height: 6 });
     PANELS.push(_sanitizePanel({ x: 1, z: 2 }));
-    document.getElementById('ctx_w') || document.body.insertAdjacentHTML('beforeend', '<input id="ctx_w" value="80"><input id="ctx_d" value="">');
+    document.getElementById('ctx_w').value = '80';
+    document.getElementById('ctx_d').value = '';
   });
   await page.evaluate(() => openTemplatesModal());
   await page.click('#hallFormToggle');

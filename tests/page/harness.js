@@ -34,6 +34,7 @@ function seedScript(seed) {
  *   path:     page path (default '/index.html')
  *   blockStorage: true → localStorage throws (memory fallback)
  *   embed:    a session text served inside the page, as a saved page file carries it
+ *   allow:    further origins the page may reach (loopback stand-ins of outside services)
  * Errors thrown on the page are collected in page.errors.
  */
 function setup() {
@@ -59,7 +60,8 @@ function setup() {
     const context = await browser.newContext({ viewport: opts.viewport || { width: 1400, height: 900 } });
     contexts.push(context);
     // Never reach outside services (web fonts and the like).
-    await context.route(url => url.origin !== baseURL, route => route.abort());
+    const allowed = new Set([baseURL, ...(opts.allow || [])]);
+    await context.route(url => !allowed.has(url.origin), route => route.abort());
     const page = await context.newPage();
     page.errors = [];
     page.on('pageerror', e => page.errors.push(e));

@@ -133,7 +133,10 @@ function _layoutStagePills() {
   } catch (e) { /* layout helpers never break sizing */ }
 }
 
-function resizeCanvas() {
+// Sizes the canvas to its pane and paints at once (so that a resize never shows a stretched
+// frame); `paint` false leaves the painting to the next animation frame, as at start-up, where the
+// first frame comes right after the load event.
+function resizeCanvas(paint = true) {
   if (!canvas) return;
   invalidateCanvasRect();
   _layoutStagePills();
@@ -163,6 +166,7 @@ function resizeCanvas() {
     _applyDefaultView();
   }
   _resizeSyncPaint = false;
+  if (!paint) { draw(); return; }
   try {
     ctx.save();
     try { _draw(_vw(), _vh()); } finally { ctx.restore(); }

@@ -173,12 +173,18 @@ function buildStagePlotPanel() {
   }).join('');
 
   const r = _spListHtml();
-  // Keep the reader's place: re-rendering must not jump any scrolling container.
-  const holders = [list, list.parentElement, list.closest('.tab-content'), list.closest('.panel-body'), list.closest('.panel')]
-    .filter((el, i, a) => el && a.indexOf(el) === i);
-  const offsets = holders.map(el => el.scrollTop);
-  list.innerHTML = r.html;
-  holders.forEach((el, i) => { if (el.scrollTop !== offsets[i]) el.scrollTop = offsets[i]; });
+  // Keep the reader's place: re-rendering must not jump any scrolling container. A hidden tab has
+  // no place to keep, and reading it would force a layout of the whole page (at start-up above all).
+  const pane = list.closest('.tab-content');
+  if (pane && !pane.classList.contains('active')) {
+    list.innerHTML = r.html;
+  } else {
+    const holders = [list, list.parentElement, pane, list.closest('.panel-body'), list.closest('.panel')]
+      .filter((el, i, a) => el && a.indexOf(el) === i);
+    const offsets = holders.map(el => el.scrollTop);
+    list.innerHTML = r.html;
+    holders.forEach((el, i) => { if (el.scrollTop !== offsets[i]) el.scrollTop = offsets[i]; });
+  }
 
   const footer = document.getElementById('spFooter');
   if (footer) footer.textContent = r.listed + ' positions · Drag squares on stage to reposition';

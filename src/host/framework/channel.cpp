@@ -40,7 +40,7 @@ void CommandChannel::handle(const std::string& message, const CallOrigin& caller
     }
     const Json& msg = *parsed;
     const std::string& cmd = msg["cmd"].as_string();
-    // 2. to 6. The grant.
+    // The grant: the operation for this window, from content of the host's own origin.
     Admission a = admit(context_.grant, cmd, caller, hosts::kOrigin);
     if (!a.admitted) {
         reply(CallResult::failure(a.error));
@@ -78,7 +78,7 @@ bool CommandChannel::core_module(const std::string& module, const std::string& o
                 return true;
             }
             int handler = int(args["handler"].as_number());
-            if (op == "listen") events_.listen(caller.webview_label, name, handler);
+            if (op == "listen") events_.listen(caller.webview_label, name, handler, caller.document);
             else events_.unlisten(caller.webview_label, name, handler);
             reply(CallResult::success(Json(handler)));
             return true;

@@ -35,11 +35,11 @@ private:
 // Splits a path at "/" and "\" and joins it again with "/", dropping empty and "." parts.
 std::string normalize_path(std::string_view path);
 
-// Step 1: the path in a request (a path, or a file address); nothing when refused.
+// The path a request names (a path, or a file address); nothing when refused.
 // `error` receives the reason.
 std::optional<std::string> requested_path(std::string_view text, std::string* error = nullptr);
 
-// Step 3: the path prepared for matching (one level of symbolic link, then the canonical form of
+// The path prepared for matching (one level of symbolic link, then the canonical form of
 // an existing path or of the existing folder that would hold a new file).
 std::optional<std::string> prepared_path(const std::string& path);
 

@@ -177,7 +177,7 @@ std::string GtkHost::start() {
     try {
         builder_.setup_hook()(*this);
     } catch (const std::exception& e) {
-        host_fatal(std::string("the setup hook failed: ") + e.what());
+        return std::string("the setup hook failed: ") + e.what();
     }
     trace_point("menu ready");
     gtk_main();
@@ -195,7 +195,7 @@ WebKitWebContext* GtkHost::make_web_context() {
     // A data folder that cannot be written would lose every edit at exit without a word: keep
     // the data in memory then, and let the page tell the user.
     memory_only_storage_ = !folder_writable(data);
-    WebKitWebsiteDataManager* manager =
+    g_autoptr(WebKitWebsiteDataManager) manager =
         memory_only_storage_
             ? webkit_website_data_manager_new_ephemeral()
             : WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
@@ -204,7 +204,6 @@ WebKitWebContext* GtkHost::make_web_context() {
         std::fprintf(stderr, "quorvel: cannot write the data folder %s; the page's data lasts until exit\n",
                      data.c_str());
     WebKitWebContext* ctx = webkit_web_context_new_with_website_data_manager(manager);
-    g_object_unref(manager);
     webkit_web_context_set_cache_model(ctx, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
     webkit_web_context_register_uri_scheme(
@@ -293,16 +292,16 @@ void GtkHost::make_window() {
 
     if (context_.default_window_icon) {
         const auto& png = context_.default_window_icon->png;
-        GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+        g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new();
         if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
             if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
         } else {
             gdk_pixbuf_loader_close(loader, nullptr);
         }
-        g_object_unref(loader);  // a failed icon leaves the window without one
+        // a failed icon leaves the window without one
     }
 
-    WebKitSettings* settings = webkit_settings_new();
+    g_autoptr(WebKitSettings) settings = webkit_settings_new();
     // Printing to PDF draws canvases black with hardware acceleration.
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_print_backgrounds(settings, TRUE);
@@ -313,12 +312,10 @@ void GtkHost::make_window() {
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     if (options_.automation) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 
-    WebKitUserContentManager* ucm = make_content_manager();
+    g_autoptr(WebKitUserContentManager) ucm = make_content_manager();
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", ucm,
                                          "settings", settings, "is-controlled-by-automation",
                                          options_.automation ? TRUE : FALSE, nullptr));
-    g_object_unref(ucm);
-    g_object_unref(settings);
     trace_point("web view created");
     GdkRGBA bg{w.background.r / 255.0, w.background.g / 255.0, w.background.b / 255.0, w.background.a / 255.0};
     webkit_web_view_set_background_color(view_, &bg);
@@ -519,8 +516,9 @@ void GtkHost::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoint
     if (event != WEBKIT_LOAD_FINISHED) trace_point(kLoadEvents[event]);
     if (event == WEBKIT_LOAD_COMMITTED) {
         // A new document: the listeners and the open files of the old one are gone.
-        host->channel_->events().forget(host->main_settings().label);
-        host->channel_->resources().forget_before(++host->document_);
+        const uint64_t document = ++host->document_;
+        host->channel_->events().forget(host->main_settings().label, document);
+        host->channel_->resources().forget_before(document);
         if (!host->on_origin(webkit_web_view_get_uri(view))) webkit_web_view_load_uri(view, host->start_uri().c_str());
     } else if (event == WEBKIT_LOAD_FINISHED) {
         trace_point("load finished");
