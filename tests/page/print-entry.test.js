@@ -224,3 +224,15 @@ test('the page on screen does not change while the layer waits', async () => {
   assert.equal((await layer(page)).content, 1);
   assert.ok(before.equals(await page.screenshot()));
 });
+
+test('the Input List and Stage Plot tabs print their documents', async () => {
+  const page = await openHeld(openPage);
+  await recordPrints(page);
+  await setMics(page, [m('a', 1, 'A')]);
+  await page.evaluate(() => switchTab('export'));
+  await page.click('button:has-text("Print Input List")');
+  await page.click('button:has-text("Print Mic Plot PDF")');
+  await page.evaluate(() => switchTab('stageplot'));
+  await page.click('#spPrintBtn');
+  assert.deepEqual(await printed(page), ['Input List', 'Mic Plot', 'Stage Plot']);
+});
