@@ -29,7 +29,8 @@ const PHOTOS = 20;
       const m = /^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${p.id}/smaps_rollup`, 'utf8'));
       if (m) kb += Number(m[1]);
     }
-    return kb * 1024;
+    const h = await cdp.send('Runtime.getHeapUsage');
+    return { pss: kb * 1024, heap: h.usedSize + (h.backingStorageSize || 0) };
   };
 
   // Four distinct 4000 × 3000 photos with detail (noise over gradients), each used five times.
@@ -104,6 +105,6 @@ const PHOTOS = 20;
   console.log(`intake, dialog open (thumbnails drawn):       median ${intakeMs.toFixed(0)} ms`);
   console.log(`intake, dialog closed:                         median ${closedMs.toFixed(0)} ms`);
   console.log(`ratio intake / floor: ${(intakeMs / floorMs).toFixed(2)} open, ${(closedMs / floorMs).toFixed(2)} closed (goal ≤ 1.30)`);
-  console.log(`page memory with the library: ${mb(withLibrary - empty)} more than with it cleared; prepared JPEG text ${mb(prepared)}; originals ${mb(originalBytes)}`);
+  console.log(`the library adds ${mb(withLibrary.heap - empty.heap)} to the script heap (strings included) and ${mb(withLibrary.pss - empty.pss)} to the page's memory; prepared JPEG text ${mb(prepared)}; originals ${mb(originalBytes)}`);
   await browser.close();
 })().catch(e => { console.error(e); process.exit(1); });

@@ -165,6 +165,7 @@ function _mediaCard(item) {
 }
 
 function renderMediaLibrary() {
+  if (_libraryRenderTimer !== null) { clearTimeout(_libraryRenderTimer); _libraryRenderTimer = null; }
   const sources = mediaItems.length;
   const frames = getAllFrames().length;
   _applyImportVisibility();
