@@ -44,6 +44,16 @@ test('the host window on the embedded page', async (t) => {
     assert.equal(ran, true);
   });
 
+  await t.test('WebAssembly may compile, script text may not be evaluated', async () => {
+    const out = await s.exec(`
+      const empty = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0]);
+      let evaluated;
+      try { evaluated = eval('1 + 1'); } catch (e) { evaluated = e.name; }
+      return WebAssembly.instantiate(empty).then(() => 'compiled', e => 'refused: ' + e)
+        .then(wasm => [wasm, evaluated]);`);
+    assert.deepEqual(out, ['compiled', 'EvalError']);
+  });
+
   await t.test('a fetch to another origin fails in the web engine', async () => {
     const outcome = await s.exec(`return fetch(arguments[0]).then(() => 'fetched', e => 'failed: ' + e.name)`, foreign);
     assert.match(outcome, /^failed/);
@@ -61,7 +71,9 @@ test('the host window on the embedded page', async (t) => {
       assert.match(await s.url(), /^quorvel:\/\/localhost\//, url);
     }
     await s.exec('window.location.href = arguments[0]', foreign);
-    await new Promise((r) => setTimeout(r, 500));
+    // A later navigation is decided after this one: once it has been refused, so has this.
+    try { await s.navigate('about:blank'); } catch (_) { /* reported as an error */ }
+    await s.waitFor(`return location.href.startsWith('quorvel://localhost/')`, 3000);
     assert.equal(await s.exec('return window.__stay'), marker, 'the page itself cannot leave either');
     assert.match(await s.url(), /^quorvel:\/\/localhost\//);
     assert.equal(hits, 0);

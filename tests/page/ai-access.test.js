@@ -150,3 +150,18 @@ test('an analysis with a rejected key offers the access settings and demo mode',
   assert.equal(call.error.message, 'API key rejected (401) — check the key at console.anthropic.com.');
   assert.ok(!logs.some(l => l.includes(KEY)));
 });
+
+test('a key store that never answers delays a request by at most 10 s instead of holding it for ever', async () => {
+  standin.server.plan({ json: okReply('through') });
+  const page = await openPage({
+    storage: { quorvel_ai_proxy: standin.url, quorvel_ai_mode: 'cloud' }, clock: true, allow: [standin.url],
+    init: () => { indexedDB.open = () => ({}); },
+  });
+  await page.evaluate(() => { window.__out = null; callClaude([{ type: 'text', text: 'x' }], '').then(v => { window.__out = v; }, e => { window.__out = e.message; }); });
+  await page.clock.runFor(9999);
+  assert.equal(await page.evaluate(() => window.__out), null);
+  await page.clock.runFor(1);
+  await page.waitForFunction(() => window.__out, null, { timeout: 5000 });
+  assert.equal(await page.evaluate(() => window.__out), 'through');
+  assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_device')), null, 'nothing stored in the clear');
+});

@@ -10,6 +10,7 @@ const _VAULT_STORE = 'keys';
 const _VAULT_KEY_ID = 'ai-credentials';
 
 let _vaultKeyPromise = null;
+let _vaultGaveUp = false;
 // Writes of one storage key run one after another, so the last value typed is the one kept.
 const _secretWrites = new Map();
 
@@ -54,10 +55,18 @@ async function _makeVaultKey() {
   }
 }
 
+// The vault key, or null when the browser cannot keep one. A database that has not answered
+// within 10 s counts as unavailable for the page's life, so that no request waits on it for ever.
 function _vaultKey() {
-  if (!_vaultAvailable()) return Promise.resolve(null);
+  if (_vaultGaveUp || !_vaultAvailable()) return Promise.resolve(null);
   if (!_vaultKeyPromise) {
-    _vaultKeyPromise = _makeVaultKey().catch(() => { _vaultKeyPromise = null; return null; });
+    const made = _makeVaultKey().catch(() => { _vaultKeyPromise = null; return null; });
+    const late = new Promise(resolve => setTimeout(() => resolve(undefined), 10000));
+    _vaultKeyPromise = Promise.race([made, late]).then(key => {
+      if (key !== undefined) return key;
+      _vaultGaveUp = true;
+      return null;
+    });
   }
   return _vaultKeyPromise;
 }

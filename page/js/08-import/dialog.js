@@ -43,6 +43,9 @@ function setVisionMode(tab) {
     if (pane) pane.classList.toggle('active', key === tab);
   }
   _applyImportVisibility();
+  if (tab === 'brief') {
+    try { _briefChanged(); } catch (e) { /* the button keeps its state */ }
+  }
 }
 
 function runAnalysis() {
@@ -50,7 +53,7 @@ function runAnalysis() {
     case 'mics': analyseForMics(); break;
     case 'layout': analyseForLayout(); break;
     case 'sketch': analyseForSketch(); break;
-    case 'brief': _notBuiltYet('Drafting from a brief'); break;
-    default: _notBuiltYet('Document import'); break;
+    case 'brief': analyseFromBrief(); break;
+    default: analyseFromDocuments(); break;
   }
 }

@@ -6,8 +6,8 @@ function importResults() {
     case 'mics': importDetectedMics(); break;
     case 'layout': importDetectedLayout(); break;
     case 'sketch': importSketchResults(); break;
-    case 'brief': _notBuiltYet('Drafting from a brief'); break;
-    default: _notBuiltYet('Document import'); break;
+    case 'brief': importBriefResults(); break;
+    default: importDocumentResults(); break;
   }
 }
 
