@@ -4,6 +4,7 @@
 // Dialogs and menus that Escape closes, each with its test for "open" and its closing step.
 const _ESCAPE_TARGETS = [
   { id: 'onboardingModal', open: _hasActive, close: () => dismissOnboarding() },
+  { id: 'preflightModal', open: _hasActive, close: () => closePreflight() },
   { id: 'historyModal', open: _hasActive, close: () => closeHistory() },
   { id: 'settingsModal', open: el => el.classList.contains('open'), close: () => closeSettings() },
   { id: 'photoModal', open: _hasActive, close: () => closePhotoModal() },
@@ -147,6 +148,7 @@ function _globalKeyDown(e) {
   if (mod && e.shiftKey && (key === 'z' || key === 'Z')) { e.preventDefault(); redo(); return; }
   if (mod && key === 'y') { e.preventDefault(); redo(); return; }
   if (mod && key === 'z') { e.preventDefault(); undo(); return; }
+  if (mod && !e.shiftKey && (key === 'p' || key === 'P')) { e.preventDefault(); printChecked('plot'); return; }
 
   if (typing) return;
   if (key === '?') { toggleShortcuts(); return; }

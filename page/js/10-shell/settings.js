@@ -31,6 +31,7 @@ function openSettings() {
   const apiKey = document.getElementById('settingsApiKey');
   if (apiKey) apiKey.value = getApiKey();
   try { _syncAiModeUI(); } catch (e) { /* access rows keep their state */ }
+  try { _syncBrandUI(); } catch (e) { /* branding row keeps its state */ }
   modal.classList.add('open');
 }
 
