@@ -17,6 +17,7 @@ const isOpen = (page, id) => page.evaluate(id => {
 const ESCAPE_CASES = [
   { id: 'onboardingModal', open: () => document.getElementById('onboardingModal').classList.add('active'),
     after: () => localStorage.getItem('quorvel_onboarded') },
+  { id: 'preflightModal', open: () => document.getElementById('preflightModal').classList.add('active') },
   { id: 'historyModal', open: () => openHistory() },
   { id: 'settingsModal', open: () => openSettings() },
   { id: 'templatesModal', open: () => openTemplatesModal() },
@@ -214,4 +215,14 @@ test('the stacking order: higher level first, then the one opened last, then doc
     { id: 'e', z: 10050, opened: 0, index: 4 }, { id: 'f', z: 10050, opened: 0, index: 5 },
   ]).map(i => i.id).join(''));
   assert.equal(order, 'cbaefd');
+});
+
+test('Ctrl+P prints the mic plot, also from a text field; Ctrl+Shift+P does not', async () => {
+  const page = await openPage();
+  await page.evaluate(() => { window.__printed = []; window.printChecked = kind => window.__printed.push(kind); });
+  await page.focus('#sessionName');
+  await page.keyboard.press('Control+p');
+  await page.evaluate(() => document.activeElement.blur());
+  await page.keyboard.press('Control+Shift+P');
+  assert.deepEqual(await page.evaluate(() => [window.__printed, activeTool]), [['plot'], 'pan']);
 });
