@@ -26,7 +26,7 @@ function _initApp() {
   try {
     const canvas = document.getElementById('stage3d');
     if (canvas && typeof ResizeObserver === 'function') {
-      const ro = new ResizeObserver(() => requestResize());
+      const ro = new ResizeObserver(() => { if (_canvasNeedsSizing()) requestResize(); });
       ro.observe(canvas);
       if (canvas.parentElement) ro.observe(canvas.parentElement);
       observed = true;
