@@ -135,3 +135,25 @@ test('a canvas sized at start-up is not sized again until its pane changes size'
   });
   assert.deepEqual(out, { settled: false, narrower: true, again: false, back: true });
 });
+
+test('the lists of closed tabs are made after the first frame; opening a tab first makes them at once', async () => {
+  const rows = page => page.evaluate(() => ({
+    mics: document.querySelectorAll('#micList > *').length,
+    table: document.querySelectorAll('#inputTableBody tr').length,
+    chairs: document.querySelectorAll('#spList .sp-row').length,
+  }));
+  const page = await openPage({ clock: true, keepStartupHeld: true });
+  const held = await rows(page);
+  assert.equal(held.table, 0);
+  assert.equal(held.chairs, 0);
+  assert.ok(held.mics >= 9, 'the open tab is filled at once');
+  await page.clock.runFor(100);
+  const later = await rows(page);
+  assert.equal(later.table, 9);
+  assert.ok(later.chairs > 0);
+
+  const early = await openPage({ clock: true, keepStartupHeld: true });
+  await early.evaluate(() => switchTab('stageplot'));
+  assert.ok((await rows(early)).chairs > 0);
+  assert.deepEqual([...page.errors, ...early.errors].map(String), []);
+});
