@@ -126,4 +126,13 @@ async function toasts(page) {
   })));
 }
 
-module.exports = { setup, toasts, openHeld, lastToast, allToasts };
+// Steps the page's paused clock until cond() holds in the page (at most `steps` steps of `ms`).
+async function runUntil(page, cond, arg, { ms = 250, steps = 400 } = {}) {
+  for (let i = 0; i < steps; i++) {
+    if (await page.evaluate(cond, arg)) return;
+    await page.clock.runFor(ms);
+  }
+  throw new Error('condition not reached: ' + cond);
+}
+
+module.exports = { setup, toasts, openHeld, lastToast, allToasts, runUntil };
