@@ -7,14 +7,19 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { openHost, pressKey, run, sleep, tempHome } = require('./lib/host');
 
-// Picks an item of the Tools menu by keyboard: F10 opens the menu bar, two steps right reach
-// Tools, and each Down moves one item (the separator is skipped).
+// Picks an item of the Tools menu by keyboard: F10 opens the menu bar; once its first menu is
+// on screen (a second window of the process) the menus hold the keyboard, so the rest can follow
+// at once: two steps right reach Tools, each Down moves one item (the separator is skipped).
 async function toolsMenu(pid, downs) {
+  const windows = async () => (await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)]).catch(() => ''))
+    .split('\n').filter(Boolean).length;
   await pressKey(pid, 'F10');
-  for (const k of ['Right', 'Right', ...Array(downs).fill('Down'), 'Return']) {
-    await sleep(150);
-    await run('xdotool', ['key', k]);
+  const deadline = Date.now() + 10000;
+  while (await windows() < 2) {
+    if (Date.now() > deadline) throw new Error('the menu did not open');
+    await sleep(50);
   }
+  await run('xdotool', ['key', 'Right', 'Right', ...Array(downs).fill('Down'), 'Return']);
 }
 
 test('the shell in the desktop host', async (t) => {
@@ -41,25 +46,29 @@ test('the shell in the desktop host', async (t) => {
     }
   });
 
-  await t.test('the Tools menu opens Settings, the import dialog and the shortcuts; Settings shows the privacy row and no install row', async () => {
-    await toolsMenu(pid, 3);
-    await s.waitFor('return document.getElementById("settingsModal").classList.contains("open")');
+  await t.test('the menu opens Settings, the import dialog and the shortcuts; Settings shows the privacy row and no install row', async () => {
+    const open = (sel, cls) => s.waitFor(`return document.querySelector('${sel}').classList.contains('${cls}')`);
+    const closed = (sel, cls) => s.waitFor(`return !document.querySelector('${sel}').classList.contains('${cls}')`);
+    await pressKey(pid, 'ctrl+comma');                    // Tools ▸ Settings…
+    await open('#settingsModal', 'open');
     const rows = await s.exec(`return [!document.getElementById('privacyRow').hidden,
       getComputedStyle(document.getElementById('installRow')).display, !!document.getElementById('siteLinks')]`);
     assert.deepEqual(rows, [true, 'none', false]);
     await pressKey(pid, 'Escape');
-    await s.waitFor('return !document.getElementById("settingsModal").classList.contains("open")');
-    await pressKey(pid, 'ctrl+comma');
-    await s.waitFor('return document.getElementById("settingsModal").classList.contains("open")');
+    await closed('#settingsModal', 'open');
+    await pressKey(pid, 'ctrl+i');                        // Tools ▸ AI Import…
+    await open('#photoModal', 'active');
+    assert.equal(await s.exec('return visionMode'), 'mics');
     await pressKey(pid, 'Escape');
-    await toolsMenu(pid, 2);
-    await s.waitFor('return document.getElementById("photoModal").classList.contains("active") && visionMode === "mics"');
+    await closed('#photoModal', 'active');
+    await toolsMenu(pid, 4);                              // Tools ▸ Keyboard Shortcuts
+    await open('#shortcutsModal', 'active');
     await pressKey(pid, 'Escape');
-    await s.waitFor('return !document.getElementById("photoModal").classList.contains("active")');
-    await toolsMenu(pid, 4);
-    await s.waitFor('return document.getElementById("shortcutsModal").classList.contains("active")');
+    await closed('#shortcutsModal', 'active');
+    await toolsMenu(pid, 3);                              // Tools ▸ Settings… by the menu itself
+    await open('#settingsModal', 'open');
     await pressKey(pid, 'Escape');
-    await s.waitFor('return !document.getElementById("shortcutsModal").classList.contains("active")');
+    await closed('#settingsModal', 'open');
   });
 
   await t.test('a link to an information page opens the web site in the system browser', async () => {
