@@ -1,16 +1,30 @@
 #!/usr/bin/env python3
-"""Start-up time and memory of the real host: process start to the page's load event, and the
-proportional set size (PSS) of the whole process tree (host, web and network processes) after
-load. Runs the host RUNS times (default 7) with a fresh data folder and prints the medians."""
+"""Start-up time and memory of the real host beside its floor, measured side by side in one run.
+
+Three programs start in turn, RUNS times each (default 7), interleaved so that a slow phase of the
+machine hits all of them alike:
+  host        the desktop program
+  bare page   a bare GTK 3 window with one WebKitGTK view (acceleration off) loading the built page
+  bare blank  the same bare window loading about:blank
+Each reports the moment of its load event; after it, the proportional set size (PSS) of the whole
+process tree (program, web and network processes) is summed. Medians are printed, with the page's
+own cost (bare page minus bare blank) and the host's ratio to the bare window on the same page.
+
+usage: startup.py HOST_BINARY BARE_WINDOW_BINARY PAGE_FILE"""
 import os, signal, statistics, subprocess, sys, tempfile, time
 
-binary = sys.argv[1]
+host_binary, bare_binary, page_file = sys.argv[1:4]
 runs = int(os.environ.get('RUNS', '7'))
+settle = float(os.environ.get('SETTLE', '1.0'))
 
 
 def children(pid):
     kids = []
-    for task in os.listdir(f'/proc/{pid}/task'):
+    try:
+        tasks = os.listdir(f'/proc/{pid}/task')
+    except OSError:
+        return kids
+    for task in tasks:
         try:
             with open(f'/proc/{pid}/task/{task}/children') as f:
                 kids += [int(k) for k in f.read().split()]
@@ -39,40 +53,48 @@ def pss_kib(pid):
     return 0
 
 
-def comm(pid):
-    try:
-        with open(f'/proc/{pid}/comm') as f:
-            return f.read().strip()
-    except OSError:
-        return '?'
-
-
-loads, mems = [], []
-for i in range(runs):
+def measure(argv):
     home = tempfile.mkdtemp(prefix='quorvel-bench-')
-    env = dict(os.environ, XDG_DATA_HOME=home + '/data', QUORVEL_REPORT_LOAD='1', GSETTINGS_BACKEND='memory',
-               NO_AT_BRIDGE='1')
+    env = dict(os.environ, HOME=home, XDG_DATA_HOME=home + '/data', XDG_CACHE_HOME=home + '/cache',
+               QUORVEL_REPORT_LOAD='1', GSETTINGS_BACKEND='memory', NO_AT_BRIDGE='1')
     t0 = time.monotonic() * 1000
-    proc = subprocess.Popen([binary], env=env, stderr=subprocess.PIPE, text=True)
+    proc = subprocess.Popen(argv, env=env, stderr=subprocess.PIPE, text=True)
     load_ms = None
     for line in proc.stderr:
         if 'load finished at' in line:
             load_ms = float(line.split('load finished at')[1].split()[0]) - t0
             break
-    time.sleep(1.0)  # let the page settle before measuring memory
-    pids = tree(proc.pid)
-    parts = {comm(p): pss_kib(p) / 1024 for p in pids}
-    total = sum(parts.values())
+    time.sleep(settle)  # let the page settle before its memory is read
+    total = sum(pss_kib(p) for p in tree(proc.pid)) / 1024
     proc.send_signal(signal.SIGTERM)
     try:
         proc.wait(timeout=10)
     except subprocess.TimeoutExpired:
         proc.kill()
     subprocess.run(['rm', '-rf', home])
-    loads.append(load_ms)
-    mems.append(total)
-    detail = ', '.join(f'{k} {v:.0f}' for k, v in sorted(parts.items()))
-    print(f'run {i + 1}: load event after {load_ms:.0f} ms; PSS {total:.0f} MB ({detail})')
+    return load_ms, total
 
-print(f'median start to load event: {statistics.median(loads):.0f} ms (goal 300 ms)')
-print(f'median PSS of the process tree after load: {statistics.median(mems):.0f} MB (goal 220 MB)')
+
+peers = {
+    'host': [host_binary],
+    'bare page': [bare_binary, 'file://' + os.path.abspath(page_file)],
+    'bare blank': [bare_binary, 'about:blank'],
+}
+loads = {k: [] for k in peers}
+mems = {k: [] for k in peers}
+for i in range(runs):
+    for name, argv in peers.items():
+        load_ms, mem = measure(argv)
+        if load_ms is None:
+            sys.exit(f'{name}: no load event reported')
+        loads[name].append(load_ms)
+        mems[name].append(mem)
+    print(f'run {i + 1}: ' + '; '.join(f'{k} {loads[k][-1]:.0f} ms {mems[k][-1]:.0f} MB' for k in peers))
+
+med = {k: (statistics.median(loads[k]), statistics.median(mems[k])) for k in peers}
+for k, (l, m) in med.items():
+    print(f'{k:10s}: load event after {l:.0f} ms, PSS {m:.0f} MB (medians)')
+print(f"page's own start (bare page - bare blank): {med['bare page'][0] - med['bare blank'][0]:.0f} ms (goal <= 100 ms)")
+print(f"page's own memory (bare page - bare blank): {med['bare page'][1] - med['bare blank'][1]:.0f} MB (goal <= 25 MB)")
+print(f"host / bare page, load event: {med['host'][0] / med['bare page'][0]:.2f} (goal <= 1.05)")
+print(f"host / bare page, memory: {med['host'][1] / med['bare page'][1]:.2f}")

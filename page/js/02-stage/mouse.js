@@ -182,7 +182,8 @@ function _stageMouseDown(e) {
       return;
     }
   }
-  if (e.shiftKey || activeTool === 'multi') {
+  // The middle button always pans, whatever the tool.
+  if ((e.shiftKey || activeTool === 'multi') && e.button !== 1) {
     marqueeActive = true;
     marqueeStartSX = marqueeEndSX = p.sx;
     marqueeStartSY = marqueeEndSY = p.sy;

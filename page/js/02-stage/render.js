@@ -106,16 +106,26 @@ function _seg3(x0, y0, z0, x1, y1, z1, stroke, width) {
   _seg(project(x0, y0, z0), project(x1, y1, z1), stroke, width);
 }
 
-function _vGrad(y0, y1, stops) {
-  const g = ctx.createLinearGradient(0, Number.isFinite(y0) ? y0 : 0, 0, Number.isFinite(y1) ? y1 : 1);
+// A linear gradient from screen point a to screen point b. Where the two meet on screen (a face seen
+// edge-on, or a floor seen square from the side) a zero-length gradient would paint nothing, so the
+// gradient runs down the face's bounding box instead and the face still shows.
+function _faceGrad(a, b, face, stops) {
+  let x0 = a.sx, y0 = a.sy, x1 = b.sx, y1 = b.sy;
+  if (!(Number.isFinite(x0) && Number.isFinite(y0) && Number.isFinite(x1) && Number.isFinite(y1)) ||
+      Math.hypot(x1 - x0, y1 - y0) < 1) {
+    let top = Infinity, bottom = -Infinity;
+    for (const p of face) if (Number.isFinite(p.sy)) { top = Math.min(top, p.sy); bottom = Math.max(bottom, p.sy); }
+    if (!(bottom - top >= 1)) { top = 0; bottom = 1; }
+    x0 = x1 = 0; y0 = top; y1 = bottom;
+  }
+  const g = ctx.createLinearGradient(x0, y0, x1, y1);
   for (let i = 0; i < stops.length; i += 2) g.addColorStop(stops[i], stops[i + 1]);
   return g;
 }
 
-function _hGrad(x0, x1, stops) {
-  const g = ctx.createLinearGradient(Number.isFinite(x0) ? x0 : 0, 0, Number.isFinite(x1) ? x1 : 0, 0);
-  for (let i = 0; i < stops.length; i += 2) g.addColorStop(stops[i], stops[i + 1]);
-  return g;
+// The middle of the edge from corner i to corner j of a projected face.
+function _mid(face, i, j) {
+  return { sx: (face[i].sx + face[j].sx) / 2, sy: (face[i].sy + face[j].sy) / 2 };
 }
 
 function _quad(x0, y0, z0, x1, y1, z1, x2, y2, z2, x3, y3, z3) {
@@ -124,22 +134,23 @@ function _quad(x0, y0, z0, x1, y1, z1, x2, y2, z2, x3, y3, z3) {
 
 function _drawWalls(L) {
   const back = _quad(-33, 26, 46, 33, 26, 46, 33, 0, 46, -33, 0, 46);
-  _fillPoly(back, _vGrad(back[0].sy, back[3].sy, [0, '#ddd0b0', 0.5, '#c0b090', 1, '#90785c']));
+  _fillPoly(back, _faceGrad(_mid(back, 0, 1), _mid(back, 3, 2), back, [0, '#ddd0b0', 0.5, '#c0b090', 1, '#90785c']));
   for (let x = 7 - 33; x < 33; x += 8.5) _seg3(x, 26, 46, x, 0, 46, 'rgba(90,72,50,0.25)', 0.9);
   for (const x of [-33, 33]) {
     const w = _quad(x, 26, 0, x, 26, 46, x, 0, 46, x, 0, 0);
-    _fillPoly(w, _hGrad(w[0].sx, w[3].sx, [0, '#b8a888', 1, '#80705a']));
+    _fillPoly(w, _faceGrad(_mid(w, 0, 3), _mid(w, 1, 2), w, [0, '#b8a888', 1, '#80705a']));
   }
   for (const x of [-33, 33]) {
     const w = _quad(x, 26, 0, x, 26, -43.5, x, L, -43.5, x, L, 0);
-    _fillPoly(w, _hGrad(w[0].sx, w[3].sx, [0, '#b0a080', 1, '#786858']));
+    _fillPoly(w, _faceGrad(_mid(w, 0, 3), _mid(w, 1, 2), w, [0, '#b0a080', 1, '#786858']));
   }
 }
 
 function _drawStageFloor(hall) {
   const f = _quad(-33, 0, 0, 33, 0, 0, 33, 0, 46, -33, 0, 46);
   const fl = f[0], fr = f[1], bl = f[3];
-  if (!_fillPoly(f, hall ? _vGrad(fl.sy, bl.sy, [0, '#ddb060', 0.4, '#cc9844', 1, '#a07830']) : '#8c5e3c')) return;
+  const front = _mid(f, 0, 1), rear = _mid(f, 3, 2);
+  if (!_fillPoly(f, hall ? _faceGrad(front, rear, f, [0, '#ddb060', 0.4, '#cc9844', 1, '#a07830']) : '#8c5e3c')) return;
   ctx.save();
   _pathPoly(f);
   ctx.clip();
@@ -164,7 +175,7 @@ function _drawStageFloor(hall) {
     _seg3(-33, 0, z, 33, 0, z, z % 20 === 0 ? 'rgba(140,100,25,0.20)' : 'rgba(140,100,25,0.08)', 0.5);
   }
   if (hall) {
-    ctx.fillStyle = _vGrad(fl.sy, bl.sy, [0, 'rgba(0,0,0,0)', 1, 'rgba(0,0,0,0.28)']);
+    ctx.fillStyle = _faceGrad(front, rear, f, [0, 'rgba(0,0,0,0)', 1, 'rgba(0,0,0,0.28)']);
     ctx.fillRect(0, 0, vw, vh);
   }
   ctx.restore();
@@ -173,13 +184,13 @@ function _drawStageFloor(hall) {
 function _drawFront(hall, L) {
   if (hall) {
     const face = _quad(-33, 0, 0, 33, 0, 0, 33, L, 0, -33, L, 0);
-    _fillPoly(face, _vGrad(face[0].sy, face[3].sy, [0, '#c49848', 1, '#5a4018']));
+    _fillPoly(face, _faceGrad(_mid(face, 0, 1), _mid(face, 3, 2), face, [0, '#c49848', 1, '#5a4018']));
     _seg(face[0], face[1], 'rgba(255,238,185,1.0)', 3);
     _seg(face[3], face[2], 'rgba(0,0,0,0.9)', 1.5);
   }
   const fl = _quad(-33, L, 0, 33, L, 0, 33, L, -43.5, -33, L, -43.5);
   if (hall) {
-    _fillPoly(fl, _vGrad(fl[0].sy, fl[3].sy, [0, '#1c1810', 1, '#080604']));
+    _fillPoly(fl, _faceGrad(_mid(fl, 0, 1), _mid(fl, 3, 2), fl, [0, '#1c1810', 1, '#080604']));
     return;
   }
   if (!_fillPoly(fl, '#8c5e3c')) return;

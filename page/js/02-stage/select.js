@@ -272,6 +272,13 @@ function deleteSelected() {
       if (idx >= 0) insts.push({ inst: Object.assign({}, INSTRUMENTS[idx]), index: idx });
     }
     insts.sort(function (a, b) { return b.index - a.index; });
+    if (!delMics.length && !insts.length) {
+      // A group of items that no longer exist: nothing to delete and nothing to undo.
+      clearMultiSelect();
+      hideSelectionBar();
+      draw();
+      return;
+    }
     const entry = { type: 'delete-group', mics: delMics, insts: insts };
     pushUndo(entry);
     const gone = new Set(delMics.map(function (m) { return m.id; }));

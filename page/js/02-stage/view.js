@@ -131,8 +131,10 @@ function _layoutStagePills() {
     if (pi) pi.style.top = top + 'px';
     const cd = document.getElementById('coordDisplay');
     if (cd) {
-      if (_narrowWindow()) cd.style.top = top + 'px';
-      else cd.style.removeProperty('top');
+      // Placed from the top in a narrow window: the bottom the style sheet gives must go, or the
+      // read-out stretches down over the canvas.
+      if (_narrowWindow()) { cd.style.top = top + 'px'; cd.style.bottom = 'auto'; }
+      else { cd.style.removeProperty('top'); cd.style.removeProperty('bottom'); }
     }
     _coordLenBucket = -1;
     _avoidHintOverlap();

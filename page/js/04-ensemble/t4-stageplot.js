@@ -383,6 +383,10 @@ function clearStagePlot() {
   _spClearPending = false;
   _spClearIdle(btn);
   INSTRUMENTS.length = 0;
+  // The removed chairs leave the selection with the seating.
+  multiInstIds.clear();
+  selectedInstId = null;
+  if (multiCount() === 0 && !selectedId && !selectedPanel) hideSelectionBar();
   buildStagePlotPanel();
   if (typeof draw === 'function') draw();
 }

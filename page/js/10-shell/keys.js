@@ -15,6 +15,8 @@ function _stageKeyDown(e) {
   const mod = e.ctrlKey || e.metaKey;
   const typing = _isTypingTarget(document.activeElement);
   if (e.key === 'Escape') {
+    const ctxMenu = document.getElementById('micCtxMenu');
+    if (ctxMenu && ctxMenu.style.display === 'block') { hideMicCtxMenu(); return; }
     const pane = document.querySelector('.stage-pane');
     if (pane && pane.classList.contains('fake-fullscreen')) { toggleFullscreen(); return; }
   }
