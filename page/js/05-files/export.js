@@ -36,20 +36,21 @@ function _padTo(s, n) {
   return s.length >= n ? s : s + ' '.repeat(n - s.length);
 }
 
+// The plain-text channel list: a head, then three lines and an empty line per microphone.
 function _channelText(list, ref, name) {
   const dash = '—';
-  const out = ['INPUT LIST — ' + (name || 'Untitled Session'), '─'.repeat(60), ''];
+  const lines = ['INPUT LIST — ' + (name || 'Untitled Session'), '─'.repeat(60), ''];
+  const has = v => v !== undefined && v !== null && v !== '';
   for (const m of _sortByChannel(list, 999)) {
-    const has = v => v !== undefined && v !== null && v !== '';
-    const gain = !has(m.gain) || m.gain === 0 || m.gain === '0' ? dash : m.gain + 'dB';
+    const gain = !has(m.gain) || num(m.gain, 0) === 0 ? dash : m.gain + 'dB';
     const d = ref ? micDelay(m, ref) : null;
-    out.push('CH ' + _padTo(has(m.ch) ? m.ch : '', 4) + ' ' + _padTo(m.name || '', 24) + ' ' + _padTo(m.model || dash, 20));
-    out.push('       Preamp: ' + (m.preamp || dash) + ' | Gain: ' + gain + ' | Stand: ' + (m.stand || dash) +
+    lines.push('CH ' + _padTo(has(m.ch) ? m.ch : '', 4) + ' ' + _padTo(m.name || '', 24) + ' ' + _padTo(m.model || dash, 20));
+    lines.push('       Preamp: ' + (m.preamp || dash) + ' | Gain: ' + gain + ' | Stand: ' + (m.stand || dash) +
       ' | Height: ' + ftIn(m.height) + ' | Delay: ' + (d ? fmtDelay(d, true) : 'reference'));
-    out.push('       Position: ' + posLabel(num(m.x, 0), num(m.z, 0)) + (m.notes ? ' | ' + m.notes : ''));
-    out.push('');
+    lines.push('       Position: ' + posLabel(num(m.x, 0), num(m.z, 0)) + (m.notes ? ' | ' + m.notes : ''));
+    lines.push('');
   }
-  return out.join('\n');
+  return lines.map(l => l + '\n').join('');
 }
 
 function exportCSV() {
