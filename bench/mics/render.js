@@ -1,7 +1,8 @@
 #!/usr/bin/env node
-// Render cost of the Mic List and the Input List table (with its delay row) for 500 and
-// for 5000 microphones, measured side by side in one browser. Goal: ten times the
-// microphones costs at most twelve times the render.
+// Re-render cost of the Mic List and the Input List table (with its delay row) after an edit of
+// one microphone, for 500 and for 5000 microphones, measured side by side in one browser.
+// Goals: a re-render of either list at 5000 microphones within 100 ms, and ten times the
+// microphones at most twelve times the cost.
 //
 //   tools/build-www && node bench/mics/render.js [rounds]
 'use strict';
@@ -25,10 +26,15 @@ const SIZES = [500, 5000];
     const sets = {};
     for (const n of sizes) sets[n] = make(n);
     // Script time (building the markup) and the layout the browser then does for it.
-    // Each timed render replaces a render of the same size, as a re-render after an edit does.
+    // Each timed render follows a render of the same list and an edit of one microphone in the
+    // middle of it, as a re-render after an edit in the form does.
+    let edits = 0;
     const time = (n, fn) => {
       mics = sets[n];
       fn(); document.body.offsetHeight;
+      const m = mics[mics.length >> 1];
+      m.name = 'Edited ' + (++edits);
+      m.gain = 20 + (edits % 30);
       const t0 = performance.now(); fn();
       const t1 = performance.now(); document.body.offsetHeight;
       return [t1 - t0, performance.now() - t1];

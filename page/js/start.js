@@ -6,61 +6,40 @@ function _initApp() {
   _initApp.done = true;
   try { const n = document.getElementById('noJsFallback'); if (n) n.remove(); } catch (e) { /* notice only */ }
   try { _wireSessionName(); } catch (e) { /* field keeps the defaults */ }
-  try { if (typeof _addSiteLinks === 'function') _addSiteLinks(); } catch (e) { /* optional */ }
-  try { if (typeof _nativeLinks === 'function') _nativeLinks(); } catch (e) { /* optional */ }
-  try { if (typeof _handleAppHash === 'function') _handleAppHash(location.hash, true); } catch (e) { /* optional */ }
+  try { _handleAppHash(location.hash, true); } catch (e) { /* the fragment is left alone */ }
   if (location.hash === '#install') {
     window._arrivedToInstall = true;
     try { history.replaceState(null, '', location.pathname + location.search); } catch (e) { /* address stays */ }
-    setTimeout(() => {
-      try {
-        const platform = typeof _installPlatform === 'function' ? _installPlatform() : '';
-        if (platform === 'ios' || platform === 'ipad') {
-          if (typeof showInstallCoach === 'function') showInstallCoach();
-        } else {
-          if (platform === 'chromium') window._installWanted = true;
-          if (typeof openInstallPanel === 'function') openInstallPanel();
-        }
-      } catch (e) { /* install help only */ }
-    }, 400);
   }
-  setTimeout(() => {
-    let opened = false;
-    try { opened = typeof showOnboarding === 'function' && showOnboarding(false) === true; } catch (e) { opened = false; }
-    if (!opened) {
-      setTimeout(() => {
-        try { if (typeof _maybeInstallHint === 'function') _maybeInstallHint(false); } catch (e) { /* hint only */ }
-      }, 850);
-    }
-  }, 350);
-  if (typeof _registerServiceWorker === 'function') _registerServiceWorker();
-  try { if (typeof _coordIdle === 'function') _coordIdle(); } catch (e) { /* read-out only */ }
-  try { if (typeof _syncAiModeUI === 'function') _syncAiModeUI(); } catch (e) { /* optional */ }
+  try { _coordIdle(); } catch (e) { /* read-out only */ }
   try {
     if (document.fonts) {
-      const redraw = () => { if (typeof draw === 'function') draw(); };
+      const redraw = () => draw();
       document.fonts.ready.then(redraw).catch(() => {});
       document.fonts.addEventListener('loadingdone', redraw);
     }
   } catch (e) { /* labels keep the fallback face */ }
+  // Sized now, then whenever the canvas or its pane changes size; an engine without resize
+  // observation gets two more sizings while the layout settles.
+  const size = () => { try { resizeCanvas(); } catch (e) { /* next sizing tries again */ } };
+  size();
+  let observed = false;
   try {
     const canvas = document.getElementById('stage3d');
-    if (canvas && typeof ResizeObserver === 'function' && typeof requestResize === 'function') {
+    if (canvas && typeof ResizeObserver === 'function') {
       const ro = new ResizeObserver(() => requestResize());
       ro.observe(canvas);
       if (canvas.parentElement) ro.observe(canvas.parentElement);
+      observed = true;
     }
   } catch (e) { /* sized by the timers below */ }
-  if (typeof resizeCanvas === 'function') {
-    const size = () => { try { resizeCanvas(); } catch (e) { /* next sizing tries again */ } };
-    size();
+  if (!observed) {
     setTimeout(size, 150);
     setTimeout(size, 500);
   }
 }
 
 (function _restoreOrSample() {
-  try { if (typeof _viewHashFrom === 'function' && _viewHashFrom(location.hash)) _viewOnly = true; } catch (e) { /* not a view link */ }
   let restored = false;
   if (!_viewOnly) {
     try { restored = restoreAutosave(); } catch (e) { restored = false; }

@@ -38,11 +38,15 @@ function seedScript(seed) {
 function setup() {
   let server, browser, baseURL;
   const contexts = [];
-  before(async () => {
+  // Started by whichever asks first: this runner may start a file's before() hooks side by side,
+  // so a test file's own before() can open a page before this one has finished.
+  let starting = null;
+  const ready = () => starting || (starting = (async () => {
     server = await startStaticServer(WWW);
     baseURL = `http://127.0.0.1:${server.address().port}`;
     browser = await chromium.launch({ executablePath: CHROMIUM, args: LAUNCH_ARGS });
-  });
+  })());
+  before(ready);
   after(async () => {
     for (const c of contexts) await c.close().catch(() => {});
     if (browser) await browser.close();
@@ -50,6 +54,7 @@ function setup() {
   });
 
   async function openPage(opts = {}) {
+    await ready();
     const context = await browser.newContext({ viewport: opts.viewport || { width: 1400, height: 900 },
       deviceScaleFactor: opts.deviceScaleFactor || 1 });
     contexts.push(context);

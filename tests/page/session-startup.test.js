@@ -2,7 +2,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup } = require('./harness');
+const { setup, toasts } = require('./harness');
 
 const { openPage } = setup();
 
@@ -81,4 +81,11 @@ test('settings: the room changes at once and undoes, Save stores the units and t
   assert.equal(await page.evaluate(() => VENUE), 'hall');
   await page.evaluate(() => { openSettings(); openHistory(); });
   assert.equal(await page.isVisible('#historyModal'), true, 'earlier versions open over settings');
+});
+
+test('controls of features this build lacks say so instead of doing nothing', async () => {
+  const page = await openPage();
+  await page.click('#btnAiImport');
+  assert.deepEqual(await toasts(page), [{ kind: 'info', text: 'AI Import is not in this version of Quorvel yet.', leaving: false }]);
+  assert.deepEqual(page.errors.map(String), []);
 });

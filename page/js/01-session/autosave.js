@@ -12,11 +12,6 @@ function _sessionName() {
   return el ? el.value : '';
 }
 
-function _cameraRecord() {
-  if (typeof _cameraState === 'function') return _cameraState();
-  return { azimuth, elevation, zoom };
-}
-
 function autosave() {
   if (_autosaveTimer) { clearTimeout(_autosaveTimer); _autosaveTimer = null; }
   if (_viewOnly) return;
@@ -32,19 +27,10 @@ function _autosaveNow() {
   if (_viewOnly) return;
   try { _historyMaybeSnapshot(); } catch (e) { /* versions are a safety net only */ }
   _askPersist();
-  const rec = {
-    session: _sessionName(),
-    mics,
-    camera: _cameraRecord(),
-    venue: VENUE,
-    panels: PANELS,
-    delay: DELAY,
-    _savedAt: Date.now(),
-    _v: 4,
-  };
-  const small = JSON.stringify(rec);
+  const rec = _sessionRecord();
+  const full = JSON.stringify(rec);
   try {
-    _store.set(_AUTOSAVE_KEY, small.slice(0, -1) + ',"instruments":' + JSON.stringify(INSTRUMENTS) + '}');
+    _store.set(_AUTOSAVE_KEY, full);
     _autosaveFailWarned = false;
     if (!_store.persistent && !_memoryStoreWarned) {
       _memoryStoreWarned = true;
@@ -55,7 +41,8 @@ function _autosaveNow() {
     return;
   } catch (e) { /* storage full: try without the seating */ }
   try {
-    _store.set(_AUTOSAVE_KEY, small);
+    delete rec.instruments;
+    _store.set(_AUTOSAVE_KEY, JSON.stringify(rec));
     if (!_autosaveFailWarned) {
       _autosaveFailWarned = true;
       try { toast('Storage is nearly full — autosaving mics only (seating not saved). Use ⬇ Save to keep everything.', 'err', 6000); } catch (e) { /* notice only */ }
@@ -90,12 +77,10 @@ function _sessionHasContent(rec) {
     (typeof rec.session === 'string' && rec.session.trim() !== '');
 }
 
-function _parseSessionRecord(text) {
-  if (typeof text !== 'string' || !text) return null;
-  try {
-    const rec = JSON.parse(text);
-    return _sessionHasContent(rec) ? rec : null;
-  } catch (e) { return null; }
+// The parsed value of a JSON text; undefined for no text or text that does not parse.
+function _parseJson(text) {
+  if (typeof text !== 'string' || !text) return undefined;
+  try { return JSON.parse(text); } catch (e) { return undefined; }
 }
 
 function _embeddedSessionText() {
@@ -110,49 +95,28 @@ function _withoutSavedAt(text) {
 }
 
 function restoreAutosave() {
-  let rec = null, fromEmbedded = false;
+  let rec = null;
   const storedText = _store.get(_AUTOSAVE_KEY);
   const embeddedText = _embeddedSessionText();
   if (embeddedText !== null) {
-    rec = _parseSessionRecord(embeddedText);
-    if (rec) {
-      fromEmbedded = true;
-      // The page file replaces this device's autosave: keep that one among the earlier versions.
-      if (storedText && _withoutSavedAt(storedText) !== _withoutSavedAt(embeddedText)) {
-        try { _historySnapshot('load', storedText); } catch (e) { /* safety net only */ }
-      }
+    // A page file is a file like any other: its lists are capped as an opened file's are.
+    rec = _readSessionRecord(_parseJson(embeddedText), { requireContent: true });
+    // The page file replaces this device's autosave: keep that one among the earlier versions.
+    if (rec && storedText && _withoutSavedAt(storedText) !== _withoutSavedAt(embeddedText)) {
+      try { _historySnapshot('load', storedText); } catch (e) { /* safety net only */ }
     }
   }
-  if (!rec) rec = _parseSessionRecord(storedText);
+  // The device's own autosave: only the gobos are capped, so nothing the user made is cut.
+  if (!rec) rec = _readSessionRecord(_parseJson(storedText), { requireContent: true, stored: true, caps: { panels: _SESSION_CAPS.panels } });
   if (!rec) return false;
-  const older = !fromEmbedded && num(rec._v, 0) < 4;
-
-  mics = _sanitizeMicList(rec.mics);
-  if (typeof rec.session === 'string' && rec.session !== '') {
-    const el = document.getElementById('sessionName');
-    if (el) el.value = rec.session;
-  }
-  if (_own(rec, 'camera') && rec.camera !== undefined && rec.camera !== null) _applyCameraRecord(rec.camera);
-  VENUE = rec.venue === 'studio' ? 'studio' : 'hall';
-  PANELS = _sanitizePanelList(rec.panels, 60);
-  if (typeof _sanitizeDelay === 'function') DELAY = _sanitizeDelay(rec.delay);
-  try { applyMetricUI(); } catch (e) { /* labels only */ }
-  if (!older && Array.isArray(rec.instruments) && rec.instruments.length) {
-    _setSeating(_sanitizeInstList(rec.instruments));
-  }
-  _micsLoadedSnapshot = _copies(mics);
-  _renderMics();
-  _renderSeating();
-  if (typeof saveResetSnapshot === 'function') saveResetSnapshot();
-  if (typeof draw === 'function') draw();
+  _applySessionRecord(rec, { keepEmptyName: true });
 
   const n = mics.length;
-  if (older) {
+  if (rec.older) {
     toast('Session restored from an older build · ' + n + ' mics (seating reset to default)', 'info', 4000);
     autosave();
   } else {
-    const savedAt = num(rec._savedAt, 0);
-    const m = savedAt ? Math.round((Date.now() - savedAt) / 60000) : null;
+    const m = rec.savedAt ? Math.round((Date.now() - rec.savedAt) / 60000) : null;
     if (m === null || m >= 60) {
       let age = '';
       if (m !== null) age = ' · saved ' + (m < 2880 ? Math.round(m / 60) + ' h ago' : Math.round(m / 1440) + ' days ago');
@@ -168,10 +132,9 @@ function _applyCameraRecord(cam) {
   const c = _sanitizeCamera(cam);
   azimuth = c.azimuth; elevation = c.elevation; zoom = c.zoom;
   _cameraUserSet = true;
-  if (typeof _restoredCamFrom === 'function') _restoredCamFrom(cam);
+  _restoredCamFrom(cam);
   try {
-    if (_viewInitialized && typeof _vh === 'function' && _vh() > 100 &&
-        typeof _cameraFitsHere === 'function' && !_cameraFitsHere() && typeof _refitKeepingAngles === 'function') {
+    if (_viewInitialized && _vh() > 100 && !_cameraFitsHere()) {
       _refitKeepingAngles();
     }
   } catch (e) { /* the view keeps its framing */ }

@@ -141,7 +141,9 @@ function _jsId(v) {
 
 function escHtml(v) {
   if (v === null || v === undefined) return '';
-  return _text(v).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
+  const s = _text(v);
+  if (!/[&<>"']/.test(s)) return s;   // most texts need nothing: skip the five passes
+  return s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
     .replace(/"/g, '&quot;').replace(/'/g, '&#39;');
 }
 

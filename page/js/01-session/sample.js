@@ -20,6 +20,6 @@ function _startSampleSession() {
   _micsLoadedSnapshot = _copies(mics);
   _renderMics();
   _renderSeating();
-  if (typeof saveResetSnapshot === 'function') saveResetSnapshot();
-  if (typeof draw === 'function' && typeof ctx !== 'undefined' && ctx) draw();
+  saveResetSnapshot();
+  draw();
 }

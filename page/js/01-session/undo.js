@@ -45,7 +45,7 @@ function _setSeatingKeeping(from, to) {
 
 function _clearPanelSelection() {
   selectedPanel = null;
-  try { if (typeof hideSelectionBar === 'function') hideSelectionBar(); } catch (e) { /* bar only */ }
+  try { hideSelectionBar(); } catch (e) { /* bar only */ }
 }
 
 function _hideEditFormBox() {
@@ -54,7 +54,7 @@ function _hideEditFormBox() {
 }
 
 function _refillFormIf(id) {
-  if (selectedId === id && typeof selectMic === 'function') selectMic(id);
+  if (selectedId === id) selectMic(id);
 }
 
 function _nameOf(r, fallback) { return (r && r.name) || fallback; }
@@ -227,7 +227,7 @@ function redo() {
 }
 
 function _afterHistoryStep() {
-  if (typeof draw === 'function') draw();
+  draw();
   _syncHistoryBtns();
   autosave();
 }

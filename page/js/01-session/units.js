@@ -42,8 +42,8 @@ function setVenue(value, silent) {
   if (sel) sel.value = kind;
   try { applyMetricUI(); } catch (e) { /* labels only */ }
   _cameraUserSet = false;
-  try { if (typeof _applyDefaultView === 'function') _applyDefaultView(); } catch (e) { /* view only */ }
-  if (typeof draw === 'function') draw();
+  try { _applyDefaultView(); } catch (e) { /* view only */ }
+  draw();
   if (!silent) autosave();
 }
 
@@ -101,7 +101,7 @@ function _syncHeightHint() {
 function applyMetricUI() {
   try {
     const cd = document.getElementById('coordDisplay');
-    if (cd && (!cd.textContent || cd.textContent.startsWith('Stage ')) && typeof _coordIdle === 'function') _coordIdle();
+    if (cd && (!cd.textContent || cd.textContent.startsWith('Stage '))) _coordIdle();
   } catch (e) { /* read-out only */ }
   const studio = VENUE === 'studio';
   const lx = document.getElementById('label_x');
@@ -125,14 +125,14 @@ function applyMetricUI() {
   const cb = document.getElementById('settingsMetric');
   if (cb) cb.checked = useMetric;
   _renderMics();
-  if (typeof draw === 'function') draw();
+  draw();
 }
 
 // Rebuilds of other parts of the page, called only where those parts exist.
 function _renderMics() {
-  if (typeof renderMicList === 'function') renderMicList();
-  if (typeof renderInputTable === 'function') renderInputTable();
+  renderMicList();
+  renderInputTable();
 }
 function _renderSeating() {
-  if (typeof buildStagePlotPanel === 'function') buildStagePlotPanel();
+  buildStagePlotPanel();
 }

@@ -29,20 +29,6 @@ function _historyWrite(list) {
   return false;
 }
 
-function _currentSessionJson() {
-  return JSON.stringify({
-    session: _sessionName() || '',
-    mics,
-    camera: _cameraRecord(),
-    venue: VENUE,
-    panels: PANELS,
-    delay: DELAY,
-    instruments: INSTRUMENTS,
-    _savedAt: Date.now(),
-    _v: 4,
-  });
-}
-
 function _historySnapshot(why, text) {
   try {
     if (text === undefined || text === null) text = _store.get(_AUTOSAVE_KEY);
@@ -77,7 +63,6 @@ function _historyMaybeSnapshot() {
 
 function _snapshotBeforeReplace(why) {
   if (_viewOnly) {
-    if (typeof _leaveView === 'function') _leaveView();
     _historySnapshot(why, undefined);
   } else if (mics.length > 0) {
     _historySnapshot(why, _currentSessionJson());
@@ -134,23 +119,21 @@ function closeHistory() {
 function restoreHistory(index) {
   const entry = _historyList()[index];
   if (!entry) return;
-  let rec;
-  try { rec = JSON.parse(entry.data); } catch (e) { rec = null; }
-  if (!_isObj(rec)) { toast('That version could not be read.', 'err', 4000); return; }
-  if (num(rec._v, 0) < 4) delete rec.instruments;
+  // A version written by an older build keeps the current seating.
+  const rec = _readSessionRecord(_parseJson(entry.data), { stored: true });
+  if (!rec) { toast('That version could not be read.', 'err', 4000); return; }
   let undoPoint;
   if (_viewOnly) {
     undoPoint = _currentSessionJson();
-    if (typeof _leaveView === 'function') _leaveView();
     _historySnapshot('restore', undefined);
   } else {
     undoPoint = _currentSessionJson();
     _historySnapshot('restore', undoPoint);
   }
-  applySessionData(rec);
+  _applySessionRecord(rec);
   _autosaveNow();
   closeHistory();
-  if (typeof closeSettings === 'function') closeSettings();
+  closeSettings();
   const name = rec.session || 'the session';
   toast('Restored ' + name + ' from ' + _fmtWhen(entry.t) + ' · ' + mics.length + ' mics', 'ok', 9000, {
     label: 'Undo',
@@ -165,7 +148,7 @@ function restoreHistory(index) {
 }
 
 function _isServed() {
-  return /^https?:$/.test(location.protocol) || (typeof _isHostPage === 'function' && _isHostPage());
+  return /^https?:$/.test(location.protocol) || _isHostPage();
 }
 
 function _askPersist() {
@@ -173,7 +156,7 @@ function _askPersist() {
   _persistAsked = true;
   try {
     if (!_isServed() || !navigator.storage || !navigator.storage.persist) return;
-    const standalone = typeof _isStandalone === 'function' && _isStandalone();
+    const standalone = _isStandalone();
     if (/Firefox\//.test(navigator.userAgent) && !standalone) return;
     navigator.storage.persisted().then(p => { if (!p) return navigator.storage.persist(); }).catch(() => {});
   } catch (e) { /* nothing shown */ }

@@ -132,7 +132,7 @@ function setTool(tool) {
 }
 
 function updateCamera() {
-  if (typeof autosave === 'function') autosave();
+  autosave();
   _cameraUserSet = true;
   const a = document.getElementById('azimuth');
   const e = document.getElementById('elevation');

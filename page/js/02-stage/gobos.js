@@ -38,7 +38,7 @@ function addPanel() {
   const p = _sanitizePanel({ x: 0, z: z, w: 4, d: 0.8, a: 0, h: 6.5, label: 'gobo' });
   PANELS.push(p);
   _panelsUndo('add gobo', before);
-  if (typeof buildStagePlotPanel === 'function') buildStagePlotPanel();
+  buildStagePlotPanel();
   selectPanel(p);
   autosave();
 }
@@ -50,7 +50,7 @@ function removePanel(panel) {
   PANELS.splice(i, 1);
   _panelsUndo('remove gobo', before);
   if (selectedPanel === panel) { selectedPanel = null; hideSelectionBar(); }
-  if (typeof buildStagePlotPanel === 'function') buildStagePlotPanel();
+  buildStagePlotPanel();
   draw();
   autosave();
 }
@@ -64,7 +64,7 @@ function _endPanelDrag() {
   const p = draggingPanel, s = panelDragStart;
   if (s && (p.x !== s.x || p.z !== s.z)) {
     _panelsUndo('move gobo', _panelsBeforeDrag);
-    if (typeof buildStagePlotPanel === 'function') buildStagePlotPanel();
+    buildStagePlotPanel();
     autosave();
   }
   draggingPanel = null; panelDragStart = null; _panelsBeforeDrag = null;

@@ -14,9 +14,9 @@ function _nudgeRerender() {
   clearTimeout(_nudgeRerenderTimer);
   _nudgeRerenderTimer = setTimeout(function () {
     _nudgeRerenderTimer = 0;
-    if (typeof renderMicList === 'function') renderMicList();
-    if (typeof renderInputTable === 'function') renderInputTable();
-    if ((selectedInstId != null || multiInstIds.size > 0) && typeof buildStagePlotPanel === 'function') buildStagePlotPanel();
+    renderMicList();
+    renderInputTable();
+    if (selectedInstId != null || multiInstIds.size > 0) buildStagePlotPanel();
     autosave();
   }, 300);
 }
@@ -75,7 +75,7 @@ function nudgeSelection(event) {
     const m = _micById(selectedId);
     if (!m) return false;
     _nudgeOne(m, 'mic', -44, dx, dz, t);
-    if (m.id === editingId && typeof _syncEditPosFields === 'function') _syncEditPosFields(m);
+    if (m.id === editingId) _syncEditPosFields(m);
     setCoordDisplay(_micReadout(m));
     return true;
   }

@@ -75,10 +75,10 @@ function _endGroupDrag() {
   if (moves.length) pushUndo({ type: 'move-group', moves: moves });
   multiDragStartPositions.clear();
   multiDragLastPos = null;
-  if (anyInst && typeof buildStagePlotPanel === 'function') buildStagePlotPanel();
+  if (anyInst) buildStagePlotPanel();
   if (anyMic) {
-    if (typeof renderMicList === 'function') renderMicList();
-    if (typeof renderInputTable === 'function') renderInputTable();
+    renderMicList();
+    renderInputTable();
   }
   if (moves.length) autosave();
   setCoordDisplay(idleCoordHTML());
@@ -101,7 +101,7 @@ function _deselectAll() {
   clearMultiSelect();
   hideSelectionBar();
   _hideEditForm();
-  if (typeof syncSpListHighlight === 'function') syncSpListHighlight();
+  syncSpListHighlight();
   draw();
 }
 
@@ -123,7 +123,6 @@ function _shiftToggle(item, kind) {
 }
 
 function _placeAtFloor(f) {
-  if (typeof placeMicAt !== 'function') return;
   placeMicAt(_snapTo(_clamp(f.x, -33, 33), 0.1), _snapTo(_clamp(f.z, -44, 46), 0.1));
 }
 
@@ -147,7 +146,7 @@ function _stageMouseDown(e) {
     } else {
       clearMultiSelect();
       draggingMic = m; dragStartPos = { x: m.x, z: m.z }; _dragGrab = floor;
-      if (typeof selectMic === 'function') selectMic(m.id);
+      selectMic(m.id);
       _setCursor('grabbing');
     }
     return;
@@ -168,7 +167,7 @@ function _stageMouseDown(e) {
       draggingInst = c; instDragStart = { x: c.x, z: c.z }; _dragGrab = floor;
       _setCursor('grabbing');
     }
-    if (typeof syncSpListHighlight === 'function') syncSpListHighlight();
+    syncSpListHighlight();
     draw();
     return;
   }
@@ -242,7 +241,7 @@ function _stageMouseMove(e) {
   if (draggingMic) {
     _dragTo(draggingMic, dragStartPos, floor, -44, 0.1);
     setCoordDisplay(_micReadout(draggingMic));
-    if (draggingMic.id === editingId && typeof _syncEditPosFields === 'function') _syncEditPosFields(draggingMic);
+    if (draggingMic.id === editingId) _syncEditPosFields(draggingMic);
     draw();
     return;
   }
@@ -295,7 +294,7 @@ function _stageMouseUp(e) {
     _recordInstDrag();
     draggingInst = null;
     _setCursor('default');
-    if (typeof buildStagePlotPanel === 'function') buildStagePlotPanel();
+    buildStagePlotPanel();
     _releaseCoordHold();
     return;
   }
@@ -303,8 +302,8 @@ function _stageMouseUp(e) {
     const m = draggingMic;
     _recordMicDrag();
     if (m.id === editingId) {
-      if (typeof renderMicList === 'function') renderMicList();
-      if (typeof renderInputTable === 'function') renderInputTable();
+      renderMicList();
+      renderInputTable();
     }
     draggingMic = null;
     _setCursor('default');
@@ -321,16 +320,16 @@ function _stageMouseLeave() {
   if (draggingMic) {
     const m = draggingMic;
     _recordMicDrag();
-    if (m.id === editingId && typeof _syncEditPosFields === 'function') _syncEditPosFields(m);
-    if (typeof renderMicList === 'function') renderMicList();
-    if (typeof renderInputTable === 'function') renderInputTable();
+    if (m.id === editingId) _syncEditPosFields(m);
+    renderMicList();
+    renderInputTable();
     draw();
   }
   _endPanelDrag();
   if (draggingInst) {
     _recordInstDrag();
     draggingInst = null;
-    if (typeof buildStagePlotPanel === 'function') buildStagePlotPanel();
+    buildStagePlotPanel();
   }
   isDragging = false; isPanning = false; draggingMic = null;
   setCoordDisplay(idleCoordHTML());
@@ -356,7 +355,7 @@ function _pageMouseUp() {
   if (draggingMic) _recordMicDrag();
   if (draggingInst) {
     _recordInstDrag();
-    if (typeof buildStagePlotPanel === 'function') buildStagePlotPanel();
+    buildStagePlotPanel();
   }
   draggingMic = null; draggingInst = null;
   _endPanelDrag();

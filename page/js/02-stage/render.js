@@ -379,7 +379,6 @@ function _micColor(m) {
 function _micHeight(m) { return m.height ? m.height : 8; }
 
 function _drawDelayLine(m, head) {
-  if (typeof micDelay !== 'function' || typeof _delayRefPoint !== 'function') return;
   const res = micDelay(m);
   const R = res ? _delayRefPoint() : null;
   if (!res || !R) return;

@@ -154,7 +154,7 @@ function finishMarquee() {
     _hideEditForm();
     snapshotGroupDragStart();
     updateMultiSelectionBar();
-    if (typeof syncSpListHighlight === 'function') syncSpListHighlight();
+    syncSpListHighlight();
     toast(i + ' item' + (i > 1 ? 's' : '') + ' selected', 'info', 1500);
   }
   draw();
@@ -236,7 +236,7 @@ function rotateSelectedInst(deg) {
     PANELS[i] = turned;
     selectedPanel = turned;
     _panelsUndo('turn gobo', before);
-    if (typeof buildStagePlotPanel === 'function') buildStagePlotPanel();
+    buildStagePlotPanel();
     _syncSelRot();
     draw();
     autosave();
@@ -249,9 +249,9 @@ function rotateSelectedInst(deg) {
   if (c.riser) turned.riser = Object.assign({}, c.riser, { a: _normDeg((c.riser.a || 0) + deg) });
   INSTRUMENTS[INSTRUMENTS.indexOf(c)] = turned;
   pushUndo({ type: 'layout-set', label: 'turn ' + (c.label || 'player'), before: before, after: _copies(INSTRUMENTS) });
-  if (typeof buildStagePlotPanel === 'function') buildStagePlotPanel();
+  buildStagePlotPanel();
   selectedInstId = turned.id;
-  if (typeof syncSpListHighlight === 'function') syncSpListHighlight();
+  syncSpListHighlight();
   _syncSelRot();
   draw();
   autosave();
@@ -290,9 +290,9 @@ function deleteSelected() {
     clearMultiSelect();
     selectedId = null; selectedInstId = null; editingId = null;
     _hideEditForm();
-    if (typeof renderMicList === 'function') renderMicList();
-    if (typeof renderInputTable === 'function') renderInputTable();
-    if (typeof buildStagePlotPanel === 'function') buildStagePlotPanel();
+    renderMicList();
+    renderInputTable();
+    buildStagePlotPanel();
     draw();
     hideSelectionBar();
     const n = delMics.length + insts.length;
@@ -302,7 +302,7 @@ function deleteSelected() {
   const gob = _selPanel();
   if (gob) { removePanel(gob); return; }
   if (selectedInstId != null) {
-    if (typeof removeInstrumentFromPlot === 'function') removeInstrumentFromPlot(selectedInstId);
+    removeInstrumentFromPlot(selectedInstId);
     selectedInstId = null;
     hideSelectionBar();
     return;
@@ -315,8 +315,8 @@ function deleteSelected() {
     mics = mics.filter(function (x) { return x.id !== id; });
     selectedId = null; editingId = null;
     _hideEditForm();
-    if (typeof renderMicList === 'function') renderMicList();
-    if (typeof renderInputTable === 'function') renderInputTable();
+    renderMicList();
+    renderInputTable();
     draw();
     hideSelectionBar();
     if (m) _undoToast((m.name || 'Mic') + ' deleted', entry);

@@ -20,9 +20,9 @@ function _finishTouchDrag() {
     pushUndo({ type: 'move', kind: 'mic', id: m.id, x: tm.start.x, z: tm.start.z });
     autosave();
   }
-  if (m.id === editingId && typeof _syncEditPosFields === 'function') _syncEditPosFields(m);
-  if (typeof renderMicList === 'function') renderMicList();
-  if (typeof renderInputTable === 'function') renderInputTable();
+  if (m.id === editingId) _syncEditPosFields(m);
+  renderMicList();
+  renderInputTable();
   draw();
 }
 
@@ -56,7 +56,7 @@ function _touchStart(e) {
     _lpTimer = setTimeout(function () {
       _lpTimer = null;
       _tStart = null; _tPinchDist = null; _tPinchMid = null; _tMic = null;
-      if (typeof showMicCtxMenu === 'function') showMicCtxMenu(m.id, _lpPoint.x, _lpPoint.y);
+      showMicCtxMenu(m.id, _lpPoint.x, _lpPoint.y);
     }, 550);
   }
   let c = null, g = null;
@@ -79,7 +79,7 @@ function _touchStart(e) {
   }
   if (m) {
     clearMultiSelect();
-    if (typeof selectMic === 'function') selectMic(m.id);
+    selectMic(m.id);
     draw();
     _tMic = { mic: m, start: { x: m.x, z: m.z }, grab: floor, started: false };
   } else if (g) {
@@ -88,7 +88,7 @@ function _touchStart(e) {
     clearMultiSelect();
     selectedInstId = c.id; selectedId = null;
     showSelectionBar('Instrument', _instBarName(c));
-    if (typeof syncSpListHighlight === 'function') syncSpListHighlight();
+    syncSpListHighlight();
     draw();
   }
   _tStart = { x: t.clientX, y: t.clientY, az: azimuth, el: elevation, px: panX, py: panY };
@@ -126,7 +126,7 @@ function _touchMove(e) {
     m.z = _stepToward(_tMic.start.z, floor.z - _tMic.grab.z, -44, 46, 0.1);
     draw();
     setCoordDisplay(_micReadout(m));
-    if (m.id === editingId && typeof _syncEditPosFields === 'function') _syncEditPosFields(m);
+    if (m.id === editingId) _syncEditPosFields(m);
     return;
   }
   if (Math.abs(dx) > 4 || Math.abs(dy) > 4) { _cameraUserSet = true; _tTapCand = null; }

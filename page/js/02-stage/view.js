@@ -115,10 +115,9 @@ function resetCamera() {
   clearMultiSelect();
   hideSelectionBar();
   _hideEditForm();
-  if (typeof renderMicList === 'function') renderMicList();
-  if (typeof renderInputTable === 'function') renderInputTable();
-  if (typeof buildStagePlotPanel === 'function') buildStagePlotPanel();
-  else if (typeof autosave === 'function') autosave();
+  renderMicList();
+  renderInputTable();
+  buildStagePlotPanel();
   draw();
   toast('View, layout and mic positions reset', 'info', 2000);
 }

@@ -8,13 +8,8 @@
 const _DELAY_MAIN_WORDS = /\b(main|mains|tree|decca)\b/i;
 const _DELAY_PAIR_WORDS = /\b(ortf|ab|a-b|xy|blumlein|ms|m-s|omni pair|pair)\b/i;
 const _DELAY_EXCLUDE_WORDS = /\b(out|outrigger|outriggers|surround|surr|room|hall|amb|ambience|ambient|rear|flank|flanks|wide|spot|choir|height)\b/i;
-const _DELAY_ID_RE = /^[A-Za-z0-9_.:-]{1,80}$/;
-
 function _delaySafeId(id) {
-  if (typeof id !== 'string') return false;
-  const re = (typeof _SAFE_ID !== 'undefined' && _SAFE_ID instanceof RegExp) ? _SAFE_ID : _DELAY_ID_RE;
-  re.lastIndex = 0;
-  return re.test(id);
+  return typeof id === 'string' && _SAFE_ID.test(id);
 }
 
 function _sanitizeDelay(value) {
@@ -141,7 +136,11 @@ function renderDelayControls() {
     if (autoIds.has(mics[i].id)) autoNames.push(mics[i].name ? mics[i].name : 'CH ' + mics[i].ch);
   }
   const html = ['<option value="">' + escHtml('Auto — ' + (autoNames.length ? autoNames.join(' + ') : 'none yet')) + '</option>'];
-  if (stored.length > 1) html.push('<option value="__multi__">' + escHtml('Centre of ' + stored.length + ' mics') + '</option>');
+  const keys = [''];
+  if (stored.length > 1) {
+    html.push('<option value="__multi__">' + escHtml('Centre of ' + stored.length + ' mics') + '</option>');
+    keys.push('__multi__');
+  }
   let found = want === '' || want === '__multi__';
   const ordered = _delayOptionOrder(mics);
   for (let i = 0; i < ordered.length; i++) {
@@ -150,8 +149,11 @@ function renderDelayControls() {
     const hasCh = m.ch !== '' && m.ch != null;
     html.push('<option value="' + escHtml(String(m.id)) + '">' +
       escHtml((hasCh ? m.ch + ' ' : '') + (m.name ? m.name : 'Unnamed')) + '</option>');
+    keys.push(m.id);
   }
-  sel.innerHTML = html.join('');
+  // Only the options that changed are written: at thousands of microphones a whole new list
+  // costs more than the rest of a render.
+  _patchRows(sel, keys, html);
   sel.value = found ? want : '';
 
   const temp = document.getElementById('delayTemp');
@@ -176,9 +178,9 @@ function _delayChanged(listsToo) {
   renderInputTable();
   if (listsToo) {
     renderMicList();
-    _micsTry('draw');
+    draw();
   }
-  _micsTry('autosave');
+  autosave();
 }
 
 function setDelayRef(value) {

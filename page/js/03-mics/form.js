@@ -22,22 +22,6 @@ function _formText(v) {
   return (v == null || v === '' || v === 0) ? '' : String(v);
 }
 
-// The stand choice's free field (the shell's helper when the page has it).
-function _micStandChange(value) {
-  if (typeof onStandChange === 'function') { onStandChange(value); return; }
-  const other = document.getElementById('f_stand_other');
-  if (!other) return;
-  other.style.display = value === '__other__' ? 'block' : 'none';
-  if (value === '__other__') other.focus();
-}
-
-function _micStandValue() {
-  if (typeof getStandValue === 'function') return getStandValue();
-  const sel = document.getElementById('f_stand');
-  if (!sel) return '';
-  if (sel.value === '__other__') return _fv('f_stand_other').trim() || 'Other';
-  return sel.value;
-}
 
 function _fillStand(stand) {
   const sel = document.getElementById('f_stand');
@@ -95,11 +79,11 @@ function selectMic(id) {
   if (id !== editingId) _disarmDelete();
   selectedId = id;
   editingId = id;
-  if (typeof selectedInstId !== 'undefined') selectedInstId = null;
+  selectedInstId = null;
   const m = _micById(id);
   if (!m) return;
   const chText = (m.ch === '' || m.ch == null) ? '?' : m.ch;
-  _micsTry('showSelectionBar', 'Microphone', 'CH' + chText + ' — ' + (m.name || 'Mic'));
+  showSelectionBar('Microphone', 'CH' + chText + ' — ' + (m.name || 'Mic'));
 
   const form = document.getElementById('editForm');
   if (form) form.style.display = 'block';
@@ -111,7 +95,7 @@ function selectMic(id) {
   _setFv('f_gain', _formText(m.gain));
   _setFv('f_notes', _formText(m.notes));
   _setFv('f_height', (m.height == null || m.height === 0 || m.height === '') ? '' : formatHeightDisp(m.height));
-  try { _micsTry('_syncHeightHint'); } catch (e) { /* hint only */ }
+  try { _syncHeightHint(); } catch (e) { /* hint only */ }
   _syncEditPosFields(m);
   _fillStand(m.stand);
   _editColorFilled = _pickerColor(m.color || MIC_DEFAULT_COLOR);
@@ -119,7 +103,7 @@ function selectMic(id) {
   _fillModel(m.model);
 
   if (!_syncMicListSelection()) renderMicList();
-  _micsTry('draw');
+  draw();
   switchTab('mics');
 }
 
@@ -153,7 +137,7 @@ function saveMic() {
   m.preamp = _fv('f_preamp');
   const g = parseFloat(_fv('f_gain'));
   m.gain = Number.isFinite(g) ? g : '';
-  m.stand = _micStandValue();
+  m.stand = getStandValue();
 
   const hText = _fv('f_height').trim();
   if (!hText) {
@@ -196,7 +180,7 @@ function saveMic() {
   _setFv('f_ch', _formText(m.ch));
   _setFv('f_name', m.name == null ? '' : m.name);
   _setFv('f_height', m.height === 0 ? '' : formatHeightDisp(m.height));
-  try { _micsTry('_syncHeightHint'); } catch (e) { /* hint only */ }
+  try { _syncHeightHint(); } catch (e) { /* hint only */ }
   _syncEditPosFields(m);
 
   let changed = false;
@@ -205,7 +189,7 @@ function saveMic() {
   }
   if (changed) {
     pushUndo({ type: 'edit-mic', before: before, after: _micCopy(m) });
-    _micsTry('autosave');
+    autosave();
   }
 
   const title = document.getElementById('editFormTitle');
@@ -213,7 +197,7 @@ function saveMic() {
   try { updatePosNote(m.x, m.z); } catch (e) { /* note only */ }
   renderMicList();
   renderInputTable();
-  _micsTry('draw');
+  draw();
 
   const head = 'CH' + m.ch + ' · ' + m.name + ' saved';
   if (warn.length) toast(head + ' — ' + warn.join('; '), 'info', 5000);
@@ -224,11 +208,11 @@ function cancelEdit() {
   _disarmDelete();
   selectedId = null;
   editingId = null;
-  _micsTry('hideSelectionBar');
+  hideSelectionBar();
   const form = document.getElementById('editForm');
   if (form) form.style.display = 'none';
   if (!_syncMicListSelection()) renderMicList();
-  _micsTry('draw');
+  draw();
 }
 
 // HSL (h in degrees, s and l in 0..1) to "#rrggbb".

@@ -52,9 +52,9 @@ function renderInputTable() {
   if (body) {
     const ref = _delayRefPoint();
     const sorted = _sortByChannel(mics, 999);
-    const html = new Array(sorted.length);
-    for (let i = 0; i < sorted.length; i++) html[i] = _inputRowHtml(sorted[i], ref);
-    body.innerHTML = html.join('');
+    const html = new Array(sorted.length), keys = new Array(sorted.length);
+    for (let i = 0; i < sorted.length; i++) { html[i] = _inputRowHtml(sorted[i], ref); keys[i] = sorted[i].id; }
+    _patchRows(body, keys, html);
   }
   renderDelayControls();
 }

@@ -3,7 +3,7 @@
 
 
 function _micCardColor(m) {
-  if (typeof isFlownStand === 'function' && isFlownStand(m.stand)) return MIC_FLOWN_COLOR;
+  if (isFlownStand(m.stand)) return MIC_FLOWN_COLOR;
   return m.color || MIC_DEFAULT_COLOR;
 }
 
@@ -47,7 +47,7 @@ function _micLegend(kept) {
       escHtml((m.ch !== '' && m.ch != null ? 'CH' + m.ch + ' ' : '') + (m.name || '')) + '</div>');
   }
   html.push('<div class="legend-divider" style="height:1px;background:var(--border);margin:5px 0;opacity:0.6"></div>');
-  const shades = (typeof STRING_SHADES !== 'undefined' && STRING_SHADES) ? STRING_SHADES : {};
+  const shades = STRING_SHADES;
   for (const label in shades) {
     if (!Object.prototype.hasOwnProperty.call(shades, label)) continue;
     html.push('<div class="legend-item legend-shade" style="font-size:0.9em"><span class="legend-dot" style="width:6px;height:6px;background:' +
@@ -91,7 +91,7 @@ function renderMicList() {
     _micTabCount(0);
     const lg = document.getElementById('legend');
     if (lg) lg.innerHTML = '';
-    _micsTry('autosave');
+    autosave();
     return;
   }
   const sorted = _sortByChannel(mics, 0);
@@ -104,11 +104,13 @@ function renderMicList() {
   } else if (list) {
     // The reference is found once for the whole list.
     const ref = mics.length >= 2 ? _delayRefPoint() : null;
-    const html = new Array(kept.length);
-    for (let i = 0; i < kept.length; i++) html[i] = _micCardHtml(kept[i], ref);
-    list.innerHTML = html.join('');
+    const html = new Array(kept.length), keys = new Array(kept.length);
+    for (let i = 0; i < kept.length; i++) { html[i] = _micCardHtml(kept[i], ref); keys[i] = kept[i].id; }
+    _patchRows(list, keys, html);
+    // Cards the selection marked since the last render may hold a stale mark.
+    _syncMicListSelection();
   }
-  _micsTry('autosave');
+  autosave();
   _micTabCount(mics.length);
   _micLegend(kept);
 }
@@ -171,13 +173,13 @@ function ctxMenuAct(action) {
   else if (action === 'dup') duplicateMic(id);
   else if (action === 'delete') {
     selectMic(id);
-    _micsTry('deleteSelected');
+    deleteSelected();
   }
 }
 
 document.addEventListener('contextmenu', function (ev) {
   const cv = ev.target;
-  if (!cv || cv.id !== 'stage3d' || typeof hitTestMic !== 'function') return;
+  if (!cv || cv.id !== 'stage3d') return;
   const p = _stagePointOf(ev, cv);
   const m = hitTestMic(p.sx, p.sy);
   if (!m) return;

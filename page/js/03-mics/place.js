@@ -15,8 +15,8 @@ function _newMicId(suffix) {
 }
 
 function addMic() {
-  try { _micsTry('_layoutStagePills'); } catch (e) { /* layout only */ }
-  _micsTry('hideSelectionBar');
+  try { _layoutStagePills(); } catch (e) { /* layout only */ }
+  hideSelectionBar();
   _setPlacing(true);
 }
 
@@ -60,8 +60,8 @@ function placeMicAt(x, z) {
   selectMic(mic.id);
   renderMicList();
   renderInputTable();
-  _micsTry('draw');
-  _micsTry('autosave');
+  draw();
+  autosave();
 }
 
 // Mirror rule: a trimmed name ending in a capital L or R names one side of a pair;
@@ -117,8 +117,8 @@ function duplicateMic(id) {
   selectMic(copy.id);
   renderMicList();
   renderInputTable();
-  _micsTry('draw');
-  _micsTry('autosave');
+  draw();
+  autosave();
   if (p.mirror) toast('Mirrored ' + p.sourceName + ' → ' + copy.name + ' (CH ' + copy.ch + ')', 'ok', 2200);
   else toast('Duplicated → ' + copy.name + ' (CH ' + copy.ch + ')', 'ok', 2200);
 }
@@ -170,16 +170,16 @@ function clearAllMics(control) {
   try { _store.del('quorvel_autosave'); } catch (e) { /* storage refused */ }
   renderMicList();
   renderInputTable();
-  _micsTry('draw');
-  _micsTry('hideSelectionBar');
+  draw();
+  hideSelectionBar();
   toast('All mics cleared', 'info', 6000, _undoAction(entry));
 }
 
 // Canvas units of a pointer event on the stage canvas.
 function _stagePointOf(ev, cv) {
   const r = cv.getBoundingClientRect();
-  const vw = typeof _vw === 'function' ? _vw() : r.width;
-  const vh = typeof _vh === 'function' ? _vh() : r.height;
+  const vw = _vw();
+  const vh = _vh();
   return {
     sx: (ev.clientX - r.left) * vw / (r.width || 1),
     sy: (ev.clientY - r.top) * vh / (r.height || 1),
@@ -189,11 +189,9 @@ function _stagePointOf(ev, cv) {
 document.addEventListener('dblclick', function (ev) {
   const cv = ev.target;
   if (!cv || cv.id !== 'stage3d' || placingMode) return;
-  if (typeof stageCoordFromMouse !== 'function') return;
   const p = _stagePointOf(ev, cv);
-  if (typeof hitTestMic === 'function' && hitTestMic(p.sx, p.sy)) return;
-  if (typeof showInstruments !== 'undefined' && showInstruments &&
-      typeof hitTestInstrument === 'function' && hitTestInstrument(p.sx, p.sy)) return;
+  if (hitTestMic(p.sx, p.sy)) return;
+  if (showInstruments && hitTestInstrument(p.sx, p.sy)) return;
   const s = stageCoordFromMouse(p.sx, p.sy);
   if (!s || !Number.isFinite(s.x) || !Number.isFinite(s.z)) return;
   const c = _clampMicPoint(s.x, s.z);

@@ -39,13 +39,6 @@ function _micRound01(v) {
   return Math.round(v * 10) / 10;
 }
 
-// Calls a page function that another part of the page provides, when it exists.
-function _micsTry(name) {
-  const f = window[name];
-  if (typeof f !== 'function') return undefined;
-  return f.apply(null, Array.prototype.slice.call(arguments, 1));
-}
-
 function _micById(id) {
   if (id == null) return null;
   for (let i = 0; i < mics.length; i++) if (mics[i].id === id) return mics[i];

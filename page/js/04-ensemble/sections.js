@@ -136,5 +136,5 @@ function toggleInstrumentLayer() {
     const b = document.getElementById(id);
     if (b) b.style.cssText = showInstruments ? _LAYER_ON_STYLE : _LAYER_OFF_STYLE;
   }
-  if (typeof draw === 'function') draw();
+  draw();
 }

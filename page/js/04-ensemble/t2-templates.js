@@ -151,19 +151,11 @@ function _micTemplateResult(tpl, current, mode, now) {
 function _copyMic(m) { return Object.assign({}, m); }
 function _copyPanel(p) { return Object.assign({}, p); }
 
-function _tplCall(name, ...args) {
-  if (typeof window[name] === 'function') {
-    try { return window[name](...args); } catch (e) { console.error(name, e); }
-  }
-  return undefined;
-}
-
 // Ends the chair selections and the group, and hides the floating selection bar.
 function _clearChairSelection() {
   selectedInstId = null;
-  if (typeof clearMultiSelect === 'function') clearMultiSelect();
-  else { if (multiInstIds && multiInstIds.clear) multiInstIds.clear(); if (multiMicIds && multiMicIds.clear) multiMicIds.clear(); }
-  if (typeof hideSelectionBar === 'function') hideSelectionBar();
+  clearMultiSelect();
+  hideSelectionBar();
 }
 
 function _hideMicForm() {
@@ -190,8 +182,8 @@ function applyEnsembleTemplate(key) {
   if (roomChanged) setVenue('hall', true);
   _clearChairSelection();
   buildStagePlotPanel();
-  _tplCall('draw');
-  _tplCall('autosave');
+  draw();
+  autosave();
   closeTemplatesModal();
   toast('Seating applied: ' + tpl.name + ' (' + INSTRUMENTS.length + ' positions)' +
     (roomChanged ? ' · room set to Concert hall' : ''), 'ok', 3200);
@@ -205,13 +197,13 @@ function applyMicTemplate(key, mode) {
   mics = r.list;
   pushUndo({ type: 'mics-set', before, after: mics.map(_copyMic) });
   selectedId = null;
-  if (typeof editingId !== 'undefined') editingId = null;
+  editingId = null;
   _hideMicForm();
-  if (typeof hideSelectionBar === 'function') hideSelectionBar();
-  _tplCall('renderMicList');
-  _tplCall('renderInputTable');
-  _tplCall('draw');
-  _tplCall('autosave');
+  hideSelectionBar();
+  renderMicList();
+  renderInputTable();
+  draw();
+  autosave();
   closeTemplatesModal();
   const n = r.added.length;
   toast((r.adding ? 'Added' : 'Loaded') + ': ' + tpl.name + ' — ' + n + ' mic' + (n > 1 ? 's' : ''), 'ok', 2600);

@@ -262,11 +262,11 @@ function applyHall(hall) {
   } catch (_) { /* the import dialog may not be there */ }
 
   _clearChairSelection();
-  _tplCall('renderMicList');
-  _tplCall('renderInputTable');
+  renderMicList();
+  renderInputTable();
   buildStagePlotPanel();
-  _tplCall('draw');
-  _tplCall('autosave');
+  draw();
+  autosave();
   closeTemplatesModal();
 
   let msg = h.name + ' loaded';
@@ -320,24 +320,11 @@ function _hallHashFrom(fragment) {
 }
 
 function _hallLinkBase() {
-  if (typeof _shareBase === 'function') {
-    try { return _shareBase(); } catch (_) { /* fall through */ }
-  }
-  return location.origin + location.pathname;
+  return _shareBase();
 }
 
 function _hallCopy(text) {
-  if (typeof _copyText === 'function') return Promise.resolve(_copyText(text)).catch(() => false);
-  return (navigator.clipboard && navigator.clipboard.writeText
-    ? navigator.clipboard.writeText(text).then(() => true)
-    : Promise.reject(new Error('no clipboard'))).catch(() => false);
-}
-
-function _underAutomation() {
-  if (typeof _isAutomation === 'function') {
-    try { return !!_isAutomation(); } catch (_) { return false; }
-  }
-  try { return !!navigator.webdriver || /HeadlessChrome|jsdom/i.test(navigator.userAgent); } catch (_) { return false; }
+  return _copyText(text);
 }
 
 async function shareHall(id) {
@@ -352,7 +339,7 @@ async function shareHall(id) {
   }
   let coarse = false;
   try { coarse = matchMedia('(pointer: coarse)').matches; } catch (_) { /* no media queries */ }
-  if (coarse && navigator.share && !_underAutomation()) {
+  if (coarse && navigator.share && !_isAutomation()) {
     try {
       await navigator.share({ title: hall.name + ' — Quorvel hall', url: link });
       return;
@@ -417,16 +404,4 @@ async function _openSharedHall(payload) {
     },
   });
   return true;
-}
-
-// Pages built without the address-fragment router still answer "#hall=" links: 400 ms after
-// start-up, and at once when the fragment changes later. With the router present it does this.
-if (typeof _handleAppHash !== 'function') {
-  const offerHallFromAddress = atStart => {
-    const payload = _hallHashFrom(location.hash);
-    if (payload) setTimeout(() => { _openSharedHall(payload); }, atStart ? 400 : 0);
-  };
-  window.addEventListener('hashchange', () => offerHallFromAddress(false));
-  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', () => offerHallFromAddress(true));
-  else offerHallFromAddress(true);
 }

@@ -64,11 +64,8 @@ function _customSpot(section, k) {
 }
 
 function _stageHalfW() {
-  if (typeof getStageW === 'function') {
-    const w = Number(getStageW());
-    if (isFinite(w) && w > 0) return w / 2;
-  }
-  return 33;
+  const w = Number(getStageW());
+  return isFinite(w) && w > 0 ? w / 2 : 33;
 }
 
 // Pure: the position text of a row of several chairs (their x span).
@@ -152,7 +149,7 @@ function _spListHtml() {
       '<span style="display:inline-block;width:8px;height:8px;border-radius:2px;margin-right:6px;background:#5a4636"></span>' +
       'Gobos / diffusers <span style="color:var(--muted)">(' + PANELS.length + ')</span></div>';
     PANELS.forEach((p, i) => {
-      let pos = typeof posLabelShort === 'function' ? posLabelShort(p.x, p.z) : '';
+      let pos = posLabelShort(p.x, p.z);
       const a = Math.round(num(p.a));
       if (a !== 0) pos += ' · ' + a + '°';
       html += '<div class="sp-row sp-gobo-row" onclick="_spPanelRowClick(event,' + i + ')">' +
@@ -166,7 +163,7 @@ function _spListHtml() {
 }
 
 function buildStagePlotPanel() {
-  if (typeof autosave === 'function') autosave();
+  autosave();
   const legend = document.getElementById('spLegend');
   const list = document.getElementById('spList');
   if (!legend || !list) return;
@@ -207,45 +204,45 @@ function spRowClick(event, ids) {
     if (selectedInstId && multiInstIds.size === 0) multiInstIds.add(selectedInstId);
     selectedInstId = null;
     selectedId = null;
-    if (typeof editingId !== 'undefined') editingId = null;
+    editingId = null;
     _hideMicForm();
     for (const id of list) {
       if (multiInstIds.has(id)) multiInstIds.delete(id);
       else multiInstIds.add(id);
     }
-    if (typeof updateMultiSelectionBar === 'function') updateMultiSelectionBar();
+    updateMultiSelectionBar();
   } else {
     multiMicIds.clear();
     multiInstIds.clear();
     selectedId = null;
-    if (typeof editingId !== 'undefined') editingId = null;
+    editingId = null;
     _hideMicForm();
     if (list.length === 1) {
       const c = INSTRUMENTS.find(i => i.id === list[0]);
       selectedInstId = list[0];
-      if (c && typeof showSelectionBar === 'function') {
+      if (c) {
         showSelectionBar('Instrument', c.label + ' — ' + _sectionOf(c.section).label);
       }
     } else {
       for (const id of list) multiInstIds.add(id);
       selectedInstId = null;
-      if (typeof updateMultiSelectionBar === 'function') updateMultiSelectionBar();
+      updateMultiSelectionBar();
     }
   }
   syncSpListHighlight();
-  if (typeof draw === 'function') draw();
+  draw();
 }
 
 function _spPanelRowClick(event, i) {
   if (event && event.stopPropagation) event.stopPropagation();
   const p = PANELS[i];
-  if (p && typeof selectPanel === 'function') selectPanel(p);
+  if (p) selectPanel(p);
   syncSpListHighlight();
 }
 
 function _spPanelRemove(i) {
   const p = PANELS[i];
-  if (p && typeof removePanel === 'function') removePanel(p);
+  if (p) removePanel(p);
 }
 
 function addInstrumentToPlot() {
@@ -261,7 +258,7 @@ function addInstrumentToPlot() {
     x: at.x, z: at.z, ww: 2.2, wd: 2.2,
   });
   buildStagePlotPanel();
-  if (typeof draw === 'function') draw();
+  draw();
 }
 
 function openAddInstrument() {
@@ -327,7 +324,7 @@ function confirmAddInstrument() {
   if (countEl) countEl.value = 1;
   closeAddInstForm();
   buildStagePlotPanel();
-  if (typeof draw === 'function') draw();
+  draw();
 }
 
 function removeInstrumentFromPlot(id) {
@@ -338,16 +335,14 @@ function removeInstrumentFromPlot(id) {
   INSTRUMENTS.splice(idx, 1);
   if (selectedInstId === id) {
     selectedInstId = null;
-    if (typeof hideSelectionBar === 'function') hideSelectionBar();
+    hideSelectionBar();
   }
   multiInstIds.delete(id);
   buildStagePlotPanel();
-  if (typeof draw === 'function') draw();
+  draw();
   // The toast's Undo brings back this chair only: after a later edit it does nothing rather
   // than revert that edit.
-  const action = typeof _undoAction === 'function' ? _undoAction(entry)
-    : { label: 'Undo', onClick: () => { try { undo(); } catch (_) { /* nothing to bring back */ } } };
-  toast('Instrument removed', 'info', 5000, action);
+  toast('Instrument removed', 'info', 5000, _undoAction(entry));
 }
 
 function removeInstrument(id) {
@@ -388,13 +383,13 @@ function clearStagePlot() {
   selectedInstId = null;
   if (multiCount() === 0 && !selectedId && !selectedPanel) hideSelectionBar();
   buildStagePlotPanel();
-  if (typeof draw === 'function') draw();
+  draw();
 }
 
 function resetOrchestraLayout() {
   INSTRUMENTS.length = 0;
   for (const c of _instrumentsOriginal) INSTRUMENTS.push(_copyChair(c));
   buildStagePlotPanel();
-  if (typeof draw === 'function') draw();
+  draw();
   toast('Layout reset to default', 'info', 2000);
 }

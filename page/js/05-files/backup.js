@@ -9,17 +9,10 @@ function _fileStem(name, fallback) {
   return String(name || fallback).replace(/\s+/g, '_');
 }
 
-// The backup's record: the session in the order the file keeps its members.
+// The backup's record: the session record in the order the file keeps its members.
 function _backupRecord() {
-  return {
-    session: _sessionName(),
-    mics,
-    instruments: INSTRUMENTS,
-    panels: PANELS,
-    camera: _cameraRecord(),
-    venue: VENUE,
-    delay: DELAY,
-  };
+  const r = _sessionRecord({ savedAt: false, version: false });
+  return { session: r.session, mics: r.mics, instruments: r.instruments, panels: r.panels, camera: r.camera, venue: r.venue, delay: r.delay };
 }
 
 function saveSession() {

@@ -53,9 +53,11 @@ function _parseSessionText(text) {
 // session, reading and sanitising all of it) happens before the plot or the stored versions
 // change. Returns the number of microphones now on the plot; throws when there is no session.
 function _openSessionText(text) {
-  const candidate = _parseSessionText(text);
-  const record = _readSessionRecord(candidate);
+  const record = _readSessionRecord(_parseSessionText(text));
+  if (!record) throw new Error('no session found');
+  // While a shared plot is viewed, the device's own stored session is the one kept.
   _snapshotBeforeReplace('load');
+  if (_viewOnly) _leaveView();
   _applySessionRecord(record);
   return mics.length;
 }

@@ -47,8 +47,10 @@ function _viewHashFrom(fragment) {
   return m ? m[1] : '';
 }
 
+// A view link's payload: the session record without camera or save time, in the link's order.
 function _viewPayload() {
-  return { session: _sessionName() || '', mics, venue: VENUE, panels: PANELS, delay: DELAY, instruments: INSTRUMENTS, _v: 4 };
+  const r = _sessionRecord({ camera: false, savedAt: false });
+  return { session: r.session, mics: r.mics, venue: r.venue, panels: r.panels, delay: r.delay, instruments: r.instruments, _v: r._v };
 }
 
 // Whether a receiver can open the link: its inflated body within the unpacking cap and the
@@ -123,6 +125,7 @@ async function _openSharedView(packed) {
     if (!_isObj(data) || !Array.isArray(data.mics)) throw new Error('not a plot');
     delete data.camera;
     record = _readSessionRecord(data);
+    if (!record) throw new Error('not a plot');
   } catch (e) {
     _leaveView();
     try { restoreAutosave(); } catch (e2) { /* the sample set-up stays */ }
@@ -207,7 +210,7 @@ function _handleAppHash(fragment, atStart) {
     try { history.replaceState(null, '', location.pathname + location.search); } catch (e) { /* address stays */ }
     setTimeout(() => {
       try {
-        if (hash === '#ai') openPhotoModal();
+        if (hash === '#ai') _notBuiltYet('AI Import');
         else openTemplatesModal();
       } catch (e) { /* the dialog stays closed */ }
     }, atStart ? 300 : 0);
@@ -215,6 +218,10 @@ function _handleAppHash(fragment, atStart) {
   }
   return false;
 }
+
+// A view link in the address: the start-up shows the sample set-up, never the device's session,
+// until the shared plot replaces it.
+try { _viewOnly = !!_viewHashFrom(location.hash); } catch (e) { /* not a view link */ }
 
 try {
   window.addEventListener('hashchange', () => { _handleAppHash(location.hash, false); });

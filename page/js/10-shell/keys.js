@@ -39,7 +39,7 @@ function _stageKeyDown(e) {
     if (nudgeSelection(e)) e.preventDefault();
     return;
   }
-  if (mod && (e.key === 'd' || e.key === 'D') && selectedId != null && typeof duplicateMic === 'function') {
+  if (mod && (e.key === 'd' || e.key === 'D') && selectedId != null) {
     e.preventDefault();
     duplicateMic(selectedId);
     return;
@@ -51,7 +51,7 @@ function _stageKeyDown(e) {
     return;
   }
   if (e.key === 'Escape') {
-    if (typeof placingMode !== 'undefined' && placingMode && typeof cancelPlacing === 'function') { cancelPlacing(); return; }
+    if (placingMode) { cancelPlacing(); return; }
     clearMultiSelect();
     hideSelectionBar();
     draw();

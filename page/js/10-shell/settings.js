@@ -1,17 +1,8 @@
 // The settings dialog: session name, room, units and the way to earlier versions.
 
-let _photoModalBehindSettings = null;
-
 function openSettings() {
   const modal = document.getElementById('settingsModal');
   if (!modal) return;
-  const photo = document.getElementById('photoModal');
-  if (photo && photo.classList.contains('active')) {
-    _photoModalBehindSettings = typeof visionMode !== 'undefined' ? visionMode : 'mics';
-    photo.classList.remove('active');
-  }
-  const key = document.getElementById('settingsApiKey');
-  if (key && typeof getApiKey === 'function') key.value = getApiKey() || '';
   const name = document.getElementById('settingsSessionName');
   if (name) name.value = _sessionName() || '';
   const build = document.getElementById('appBuild');
@@ -23,21 +14,13 @@ function openSettings() {
   if (metric) metric.checked = useMetric;
   const venue = document.getElementById('settingsVenue');
   if (venue) venue.value = VENUE;
-  try { if (typeof _syncAiModeUI === 'function') _syncAiModeUI(); } catch (e) { /* optional */ }
-  try { if (typeof _syncInstallLinks === 'function') _syncInstallLinks(); } catch (e) { /* optional */ }
   try { _syncStorageStatus(); } catch (e) { /* line keeps its text */ }
-  try { if (typeof _syncBrandUI === 'function') _syncBrandUI(); } catch (e) { /* optional */ }
   modal.classList.add('open');
 }
 
 function closeSettings() {
   const modal = document.getElementById('settingsModal');
   if (modal) modal.classList.remove('open');
-  if (_photoModalBehindSettings) {
-    const tab = _photoModalBehindSettings;
-    _photoModalBehindSettings = null;
-    try { if (typeof openPhotoModal === 'function') openPhotoModal(tab); } catch (e) { /* import dialog stays hidden */ }
-  }
 }
 
 function saveSettings() {

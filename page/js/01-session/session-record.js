@@ -1,0 +1,133 @@
+// The session record: the one writer (`_sessionRecord`) that turns the live state into the stored
+// record, the one reader (`_readSessionRecord`) that sanitises a parsed value into a record without
+// touching the state, and `_applySessionRecord`, which puts such a record on the page. Autosave,
+// restore, earlier versions, opened files, page files and links all go through these three.
+
+const _SESSION_VERSION = 4;
+// The list caps of a session read from outside: microphones, players, gobos.
+const _SESSION_CAPS = Object.freeze({ mics: 5000, instruments: 2000, panels: 60 });
+
+/**
+ * @typedef {Object} SessionRecord  a sanitised session, ready for `_applySessionRecord`
+ * @property {string} session            the name; '' when unnamed
+ * @property {Object[]} mics             sanitised microphones
+ * @property {Object[]|null} instruments sanitised players; null keeps the current seating
+ * @property {Object[]} panels           sanitised gobos
+ * @property {Object|null} camera        the stored camera as read (sanitised when applied); null keeps the view
+ * @property {string} venue              "hall" or "studio"
+ * @property {Object} delay              sanitised delay settings
+ * @property {number} savedAt            ms since the epoch; 0 when unknown
+ * @property {boolean} older             written by a build before the current version (seating ignored)
+ * @property {{mics:number, instruments:number, panels:number}} omitted  entries the caps left out
+ */
+
+/**
+ * The stored form of the live session. Members in this order: session, mics, camera, venue,
+ * panels, delay, _savedAt, _v, instruments (seating last, so that a full storage can drop it).
+ * The lists are the live ones: serialise the record at once, or use _currentSessionJson.
+ * Options (all default true): camera, savedAt, version, instruments - false leaves that member out.
+ */
+function _sessionRecord(opts = {}) {
+  const rec = { session: _sessionName() || '', mics };
+  if (opts.camera !== false) rec.camera = _cameraState();
+  rec.venue = VENUE;
+  rec.panels = PANELS;
+  rec.delay = DELAY;
+  if (opts.savedAt !== false) rec._savedAt = Date.now();
+  if (opts.version !== false) rec._v = _SESSION_VERSION;
+  if (opts.instruments !== false) rec.instruments = INSTRUMENTS;
+  return rec;
+}
+
+// The live session as compact JSON text (the form kept among the earlier versions).
+function _currentSessionJson() {
+  return JSON.stringify(_sessionRecord());
+}
+
+// How many entries a cap leaves out of a list of n.
+function _overCap(n, cap) { return n > cap ? n - cap : 0; }
+
+/**
+ * Sanitises a parsed session value. Returns null when the value is not a session (not a plain
+ * object; with `requireContent`, one holding nothing of the user's). The state is not touched.
+ * Options:
+ *   caps:           list caps, default _SESSION_CAPS; a missing member means no cap on that list
+ *   stored:         the value was written by this page's autosave or earlier versions: below the
+ *                   current version it comes from an older build and its seating is ignored
+ *   requireContent: null unless it holds microphones, players, gobos or a name
+ */
+function _readSessionRecord(value, opts = {}) {
+  if (!_isObj(value)) return null;
+  if (opts.requireContent && !_sessionHasContent(value)) return null;
+  const caps = opts.caps || _SESSION_CAPS;
+  const cap = k => (caps[k] === undefined ? Infinity : caps[k]);
+  const older = !!opts.stored && num(value._v, 0) < _SESSION_VERSION;
+  const omitted = { mics: 0, instruments: 0, panels: 0 };
+
+  const micsIn = Array.isArray(value.mics) ? value.mics : [];
+  omitted.mics = _overCap(micsIn.length, cap('mics'));
+
+  // A missing seating (older files, a record written without it) keeps the current one; an empty
+  // list is a stage cleared on purpose.
+  let instruments = null;
+  if (!older && Array.isArray(value.instruments)) {
+    instruments = _sanitizeInstList(value.instruments, cap('instruments'));
+    omitted.instruments = _overCap(value.instruments.length, cap('instruments'));
+  }
+
+  const panels = _sanitizePanelList(value.panels, Infinity);
+  omitted.panels = _overCap(panels.length, cap('panels'));
+
+  let name = typeof value.session === 'string' ? value.session : '';
+  if (name === 'Untitled Session') name = '';
+
+  return {
+    session: name,
+    mics: _sanitizeMicList(micsIn, cap('mics')),
+    instruments,
+    panels: panels.slice(0, cap('panels')),
+    camera: _own(value, 'camera') && value.camera !== undefined && value.camera !== null ? value.camera : null,
+    venue: value.venue === 'studio' ? 'studio' : 'hall',
+    delay: _sanitizeDelay(value.delay),
+    savedAt: num(value._savedAt, 0),
+    older,
+    omitted,
+  };
+}
+
+/**
+ * Replaces the live session by a record from _readSessionRecord: microphones and their reset
+ * point, the seating (unless the record keeps it) and its reset point, name, room, gobos, delay
+ * settings and camera; the selection is cleared, every list re-rendered, the stage redrawn and
+ * the autosave scheduled. Records no undo entry.
+ * Options:
+ *   keepEmptyName: an empty name leaves the name field as it is (the device's own autosave)
+ */
+function _applySessionRecord(record, opts = {}) {
+  mics = _copies(record.mics);
+  _micsLoadedSnapshot = _copies(mics);
+  if (record.instruments) _setSeating(record.instruments);
+  if (record.session !== '' || !opts.keepEmptyName) {
+    const nameEl = document.getElementById('sessionName');
+    if (nameEl) nameEl.value = record.session;
+  }
+  VENUE = record.venue;
+  PANELS = _copies(record.panels);
+  DELAY = _sanitizeDelay(record.delay);
+  try { applyMetricUI(); } catch (e) { /* labels only */ }
+  if (record.camera !== null) _applyCameraRecord(record.camera);
+  selectedId = null;
+  selectedInstId = null;
+  selectedPanel = null;
+  try {
+    multiMicIds.clear();
+    multiInstIds.clear();
+    hideSelectionBar();
+  } catch (e) { /* selection bar only */ }
+  _hideEditFormBox();
+  _renderMics();
+  _renderSeating();
+  saveResetSnapshot();
+  draw();
+  autosave();
+}

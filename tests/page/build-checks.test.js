@@ -1,0 +1,91 @@
+// The page build refuses what would only fail when it runs: a markup include that names no file,
+// a call of a name that nothing defines, a name declared twice, and a call from the session folder
+// into the folders above it. It prints who calls whom on request.
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+
+const BUILD = path.resolve(__dirname, '../../tools/build-www');
+let tmp;
+before(() => { tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-build-')); });
+after(() => { fs.rmSync(tmp, { recursive: true, force: true }); });
+
+const FRAME = `<html><head><style>/*@STYLE@*/</style><meta name="b" content="@BUILD_ID@"></head><body>
+<!--@include bar.html-->
+<script>const _EMBEDDED_SESSION = null;</script>
+<script>/*@SCRIPT@*/</script></body></html>`;
+
+// A small page: a session folder, a stage folder and start.js, each file overridable.
+function writePage(name, files) {
+  const dir = path.join(tmp, name);
+  const all = Object.assign({
+    'mic-plot.html': FRAME,
+    'parts/bar.html': '<button onclick="save(event)">Save</button>',
+    'native-bridge.js': '(function () { window.QuorvelNative = { platform: "linux" }; })();',
+    'js/01-session/store.js': 'function save() { commit(); }\nfunction commit() { _notify(); }\nfunction _notify() {}',
+    'js/02-stage/view.js': 'function draw() { commit(); setTimeout(draw, 0); new ResizeObserver(() => {}); }',
+    'js/start.js': 'draw();\nconst later = (f) => f();\nlater(function inner() { inner; });',
+  }, files);
+  for (const [rel, text] of Object.entries(all)) {
+    if (text === null) continue;
+    fs.mkdirSync(path.dirname(path.join(dir, rel)), { recursive: true });
+    fs.writeFileSync(path.join(dir, rel), text);
+  }
+  return dir;
+}
+
+function build(dir, ...extra) {
+  const r = spawnSync(process.execPath, [BUILD, '--page', dir, ...extra, path.join(dir, 'out')], { encoding: 'utf8' });
+  return { status: r.status, out: r.stdout, err: r.stderr };
+}
+
+test('a sound page builds, and --calls lists who calls whom across files', () => {
+  const dir = writePage('sound');
+  const r = build(dir, '--calls');
+  assert.equal(r.err, '');
+  assert.equal(r.status, 0);
+  assert.match(r.out, /^js\/02-stage\/view\.js\n {2}draw → commit \(js\/01-session\/store\.js\), draw$/m);
+  assert.match(r.out, /^ {2}save → commit$/m);
+  assert.match(r.out, /^ {2}\(top level\) → draw \(js\/02-stage\/view\.js\)$/m);
+  assert.ok(fs.existsSync(path.join(dir, 'out', 'index.html')));
+});
+
+test('what the build refuses, and where it says the fault is', () => {
+  const rows = [
+    // [case, files changed, message]
+    ['an include that names no file', { 'parts/bar.html': null }, /includes parts that do not exist in page\/parts\/: bar\.html/],
+    ['a call of a misspelt function', { 'js/02-stage/view.js': 'function draw() { comit(); }' }, /comit\(\) in js\/02-stage\/view\.js/],
+    ['a markup handler naming nothing', { 'parts/bar.html': '<b onclick="if (x) openPhoto()">x</b>' }, /openPhoto\(\) in a handler in parts\/bar\.html:1/],
+    ['a handler the script writes', { 'js/02-stage/view.js': 'function draw() { return \'<b onclick="nope(1)">\'; }' }, /nope\(\) in a handler written by js\/02-stage\/view\.js/],
+    ['a constructor nothing defines', { 'js/02-stage/view.js': 'function draw() { return new Widget(); }' }, /Widget\(\) in js\/02-stage\/view\.js/],
+    ['a name declared twice', { 'js/02-stage/view.js': 'function draw() {}\nfunction save() {}' }, /declared twice: save/],
+  ];
+  for (const [label, files, message] of rows) {
+    const r = build(writePage(label.replace(/\W+/g, '-'), files));
+    assert.equal(r.status, 1, label);
+    assert.match(r.err, message, label);
+  }
+});
+
+test('names bound locally, by the browser, the bridge or another inline script are known', () => {
+  const r = build(writePage('scopes', {
+    'js/02-stage/view.js': [
+      'function draw(cb, { pick } = {}) {',
+      '  const local = () => 1; local(); cb(); pick();',
+      '  try { x(); } catch (fail) { fail(); }',
+      '  for (const [k, run] of []) run(k);',
+      '  requestAnimationFrame(draw); QuorvelNative(); _EMBEDDED_SESSION();',
+      '}',
+      'function hoisted() { return later(); function later() { return 1; } }',
+      'window._dock = function () {};',
+      'function useDock() { _dock(); }',
+    ].join('\n'),
+    'js/01-session/store.js': 'function save() {}\nfunction x() {}',
+  }));
+  assert.equal(r.err, '');
+  assert.equal(r.status, 0);
+});

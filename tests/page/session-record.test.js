@@ -1,0 +1,146 @@
+// The session record: one writer and one reader carry a session through every way it is kept
+// or handed on, with the list caps and the older-build rule in one place.
+'use strict';
+const { test, before } = require('node:test');
+const assert = require('node:assert/strict');
+const { setup } = require('./harness');
+
+const { openPage } = setup();
+
+const FIXTURE = {
+  session: 'Bruckner 7',
+  mics: [
+    { id: 'm1', ch: 1, name: 'Main L', model: 'MK2H', stand: 'Suspended / Flown', height: 12, x: -3, z: 8, color: '#336699', notes: 'tree' },
+    { id: 'm2', ch: '', name: 'Spot Vc', stand: 'Floor', height: 4, x: 6, z: 14, gain: 40, color: '#c8a96e' },
+  ],
+  instruments: [
+    { id: 'p1', label: 'Vc 1', section: 'strings', x: 6, z: 15, ww: 2, wd: 2, facing: -30 },
+    { id: 'p2', label: 'Timp', section: 'percussion', x: 0, z: 30, ww: 4, wd: 3, riser: { h: 2, w: 8, d: 6, a: 0 } },
+  ],
+  panels: [{ x: 5, z: 18, w: 4, d: 0.5, a: 30, h: 6.5, label: 'Gobo A' }],
+  venue: 'studio',
+  delay: { ref: ['m1'], tempC: 24, rate: 96000 },
+  camera: { azimuth: 30, elevation: 40, zoom: 9, vw: 900, vh: 700 },
+};
+
+// Everything a session carries, as the page holds it.
+const state = page => page.evaluate(() => ({
+  name: document.getElementById('sessionName').value,
+  mics: JSON.stringify(mics),
+  instruments: JSON.stringify(INSTRUMENTS),
+  panels: JSON.stringify(PANELS),
+  venue: VENUE,
+  delay: JSON.stringify(DELAY),
+  camera: [azimuth, elevation, zoom],
+}));
+
+let source;   // the fixture as applied, and the texts each way of keeping it writes
+before(async () => {
+  const page = await openPage();
+  source = await page.evaluate(async f => {
+    applySessionData(f);
+    _autosaveNow();
+    return {
+      autosave: localStorage.getItem('quorvel_autosave'),
+      current: _currentSessionJson(),
+      backup: JSON.stringify(_sessionRecord({ version: false, savedAt: false }), null, 2),
+      link: await _packSession(_sessionRecord({ camera: false })),
+      hall: _hallFromStage('Studio 2', { mics: 'all' }),
+    };
+  }, FIXTURE);
+  source.state = await state(page);
+  await page.context().close();
+});
+
+test('a session comes back whole through every way it is kept or handed on', async () => {
+  const rows = [
+    // [way, how a fresh page receives it, members that way does not carry]
+    ['autosave and restore', () => openPage({ storage: { quorvel_autosave: source.autosave } }), []],
+    ['page file', () => openPage({ embed: source.current }), []],
+    ['earlier version', async () => {
+      const p = await openPage();
+      await p.evaluate(t => { _historySnapshot('', t); restoreHistory(0); }, source.current);
+      return p;
+    }, []],
+    ['data backup', async () => {
+      const p = await openPage();
+      await p.evaluate(t => applySessionData(JSON.parse(t)), source.backup);
+      return p;
+    }, []],
+    ['view link', async () => {
+      const p = await openPage();
+      await p.evaluate(async l => applySessionData(await _unpackSession(l)), source.link);
+      return p;
+    }, ['camera']],
+    ['saved hall', async () => {
+      const p = await openPage();
+      await p.evaluate(h => applyHall(h), source.hall);
+      return p;
+    }, ['name', 'mics', 'delay', 'camera']],
+  ];
+  for (const [way, open, skipped] of rows) {
+    const page = await open();
+    const got = await state(page);
+    const want = Object.assign({}, source.state);
+    for (const k of skipped) { delete got[k]; delete want[k]; }
+    assert.deepEqual(got, want, way);
+    assert.deepEqual(page.errors.map(String), [], way);
+    await page.context().close();
+  }
+});
+
+test('the stored record: members in order, one version number, seating last', async () => {
+  const rec = JSON.parse(source.autosave);
+  assert.deepEqual(Object.keys(rec), ['session', 'mics', 'camera', 'venue', 'panels', 'delay', '_savedAt', '_v', 'instruments']);
+  assert.equal(rec._v, 4);
+  assert.deepEqual(Object.keys(JSON.parse(source.current)), Object.keys(rec));
+  assert.equal('_v' in JSON.parse(source.backup), false);
+});
+
+const many = (n, make) => Array.from({ length: n }, (_, i) => make(i));
+const big = Object.assign({}, FIXTURE, {
+  mics: many(5001, i => ({ id: 'm' + i, x: i % 60, z: 5 })),
+  instruments: many(2001, i => ({ id: 'p' + i, x: i % 60, z: 10 })),
+  panels: many(61, i => ({ x: i % 60, z: 20 })),
+  _v: 4,
+});
+
+test('caps and the older-build rule, by way of arrival', async () => {
+  const seatingOf = n => JSON.stringify({ mics: [{ id: 'a' }], instruments: many(n, i => ({ id: 'q' + i })) });
+  const rows = [
+    // [case, how the page receives it, microphones, chairs, gobos]
+    ['a file is capped', p => p.evaluate(b => applySessionData(b), big), 5000, 2000, 60],
+    ['a page file is capped', { embed: JSON.stringify(big) }, 5000, 2000, 60],
+    ['the device autosave keeps all it made but the gobos', { storage: { quorvel_autosave: JSON.stringify(big) } }, 5001, 2001, 60],
+    ['an older autosave keeps the default seating', { storage: { quorvel_autosave: JSON.stringify(Object.assign({}, FIXTURE, { _v: 3 })) } }, 2, 89, 1],
+    ['an older earlier version keeps the current seating', p => p.evaluate(f => {
+      _historySnapshot('', JSON.stringify(f)); restoreHistory(0);
+    }, FIXTURE), 2, 89, 1],
+    ['a file of any version brings its seating', p => p.evaluate(f => applySessionData(f), FIXTURE), 2, 2, 1],
+    ['an empty seating empties the stage', p => p.evaluate(t => applySessionData(JSON.parse(t)), seatingOf(0)), 1, 0, 0],
+    ['a missing seating keeps the stage', p => p.evaluate(() => applySessionData({ mics: [{ id: 'a' }] })), 1, 89, 0],
+  ];
+  for (const [label, how, nMics, nChairs, nPanels] of rows) {
+    const page = await openPage(typeof how === 'function' ? {} : how);
+    if (typeof how === 'function') await how(page);
+    const got = await page.evaluate(() => [mics.length, INSTRUMENTS.length, PANELS.length]);
+    assert.deepEqual(got, [nMics, nChairs, nPanels], label);
+    await page.context().close();
+  }
+});
+
+test('the reader leaves the page alone and refuses what is not a session', async () => {
+  const page = await openPage();
+  const got = await page.evaluate(([f, b]) => {
+    const before = JSON.stringify([mics, INSTRUMENTS, PANELS, VENUE]);
+    const rec = _readSessionRecord(f);
+    const untouched = JSON.stringify([mics, INSTRUMENTS, PANELS, VENUE]) === before;
+    const refused = [null, [], 'text', 3, undefined].map(v => _readSessionRecord(v));
+    let thrown = null;
+    try { applySessionData([1]); } catch (e) { thrown = e.message; }
+    return { untouched, n: rec.mics.length, refused, thrown, empty: _readSessionRecord({}, { requireContent: true }),
+      omitted: _readSessionRecord(b).omitted, uncapped: _readSessionRecord(b, { caps: {} }).omitted };
+  }, [FIXTURE, big]);
+  assert.deepEqual(got, { untouched: true, n: 2, refused: [null, null, null, null, null], thrown: 'no session found', empty: null,
+    omitted: { mics: 1, instruments: 1, panels: 1 }, uncapped: { mics: 0, instruments: 0, panels: 0 } });
+});

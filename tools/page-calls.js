@@ -1,0 +1,222 @@
+// Who calls whom in the page's joined script, and which calls name nothing at all.
+//
+// The page is one classic script of global functions with no imports, so a renamed or missing
+// function only shows when its call runs. This module parses the joined script (acorn), finds
+// every call and `new` of a plain name, resolves it against the enclosing scopes, the script's
+// top-level names, the other inline scripts, the host bridge and the browser, and reports what is
+// left. It also lists, per top-level function, the top-level functions it calls (`--calls`), and
+// checks the folder layering: the session folder never calls into the folders above it.
+'use strict';
+const acorn = require('acorn');
+
+// Browser globals the page may call or construct by their bare names.
+const BROWSER_CALLABLES = new Set(`
+  AbortController AggregateError Array ArrayBuffer Blob Boolean BroadcastChannel CompressionStream
+  CustomEvent DataView Date DecompressionStream DOMException DOMParser Error EvalError Event
+  EventTarget File FileReader Float32Array Float64Array FormData Function Headers Image ImageData
+  Int16Array Int32Array Int8Array IntersectionObserver KeyboardEvent Map MessageChannel MouseEvent
+  MutationObserver Number Object OffscreenCanvas Path2D PointerEvent Promise Proxy RangeError
+  ReferenceError RegExp Request ResizeObserver Response Set String Symbol SyntaxError TextDecoder
+  TextEncoder TypeError URIError URL URLSearchParams Uint16Array Uint32Array Uint8Array
+  Uint8ClampedArray WeakMap WeakRef WeakSet Worker XMLHttpRequest XMLSerializer BigInt
+  alert atob btoa cancelAnimationFrame cancelIdleCallback clearInterval clearTimeout close confirm
+  createImageBitmap decodeURI decodeURIComponent encodeURI encodeURIComponent fetch getComputedStyle
+  isFinite isNaN matchMedia open parseFloat parseInt postMessage print prompt queueMicrotask
+  reportError requestAnimationFrame requestIdleCallback scrollTo setInterval setTimeout
+  structuredClone
+`.split(/\s+/).filter(Boolean));
+
+function parse(source, file) {
+  try {
+    return acorn.parse(source, { ecmaVersion: 'latest', sourceType: 'script', locations: true, allowReturnOutsideFunction: true });
+  } catch (e) {
+    throw new Error(`${file || 'script'}: ${e.message}`);
+  }
+}
+
+// Names bound by a declaration pattern (plain, destructured, defaulted, rest).
+function patternNames(p, out) {
+  if (!p) return out;
+  switch (p.type) {
+    case 'Identifier': out.push(p.name); break;
+    case 'ObjectPattern': for (const prop of p.properties) patternNames(prop.type === 'RestElement' ? prop.argument : prop.value, out); break;
+    case 'ArrayPattern': for (const el of p.elements) patternNames(el, out); break;
+    case 'AssignmentPattern': patternNames(p.left, out); break;
+    case 'RestElement': patternNames(p.argument, out); break;
+    default: break;
+  }
+  return out;
+}
+
+function isNode(v) { return v && typeof v.type === 'string'; }
+
+function children(node) {
+  const out = [];
+  for (const key of Object.keys(node)) {
+    if (key === 'loc' || key === 'start' || key === 'end') continue;
+    const v = node[key];
+    if (Array.isArray(v)) { for (const c of v) if (isNode(c)) out.push(c); } else if (isNode(v)) out.push(v);
+  }
+  return out;
+}
+
+const isFunction = n => n.type === 'FunctionDeclaration' || n.type === 'FunctionExpression' || n.type === 'ArrowFunctionExpression';
+
+// Every name a function (or the program) binds anywhere in its own body, blocks included: a
+// little wider than the language's block scopes, which only ever hides a fault, never invents one.
+function declaredIn(body, out) {
+  const visit = n => {
+    switch (n.type) {
+      case 'VariableDeclaration': for (const d of n.declarations) patternNames(d.id, out); break;
+      case 'FunctionDeclaration': if (n.id) out.push(n.id.name); return;
+      case 'ClassDeclaration': if (n.id) out.push(n.id.name); break;
+      case 'CatchClause': patternNames(n.param, out); break;
+      default: break;
+    }
+    if (isFunction(n)) return;
+    for (const c of children(n)) visit(c);
+  };
+  for (const c of Array.isArray(body) ? body : [body]) visit(c);
+  return out;
+}
+
+// Names the program binds at its top level, and names it gives to `window.NAME = …`.
+function topLevelNames(ast) {
+  const names = new Set(declaredIn(ast.body.filter(n => n.type !== 'ExpressionStatement'), []).concat(
+    ast.body.filter(n => n.type === 'FunctionDeclaration' && n.id).map(n => n.id.name)));
+  const visit = n => {
+    if (n.type === 'AssignmentExpression' && n.left.type === 'MemberExpression' && !n.left.computed &&
+        n.left.object.type === 'Identifier' && n.left.object.name === 'window') names.add(n.left.property.name);
+    for (const c of children(n)) visit(c);
+  };
+  visit(ast);
+  return names;
+}
+
+/**
+ * Walks a program and reports each call (or `new`) of a plain name, and each other use of a plain
+ * name as a value (a callback handed on), with whether an enclosing function binds it.
+ * onName(name, node, enclosingTopLevelFunctionName, isLocal, isCall)
+ */
+function walkCalls(ast, onName) {
+  const scopes = [new Set(declaredIn(ast.body, []))];
+  const local = name => scopes.length > 1 && scopes.slice(1).some(s => s.has(name));
+  const visit = (n, owner) => {
+    if (isFunction(n)) {
+      const own = new Set();
+      if (n.type === 'FunctionExpression' && n.id) own.add(n.id.name);
+      for (const p of n.params) for (const name of patternNames(p, [])) own.add(name);
+      own.add('arguments');
+      if (n.body.type === 'BlockStatement') for (const name of declaredIn(n.body.body, [])) own.add(name);
+      scopes.push(own);
+      const next = owner || (n.type === 'FunctionDeclaration' && scopes.length === 2 ? n.id.name : owner);
+      visit(n.body, next);
+      scopes.pop();
+      return;
+    }
+    switch (n.type) {
+      case 'CallExpression':
+      case 'NewExpression':
+        if (n.callee.type === 'Identifier') onName(n.callee.name, n, owner, local(n.callee.name), true);
+        else visit(n.callee, owner);
+        for (const a of n.arguments) visit(a, owner);
+        return;
+      case 'Identifier':
+        onName(n.name, n, owner, local(n.name), false);
+        return;
+      case 'MemberExpression':
+        visit(n.object, owner);
+        if (n.computed) visit(n.property, owner);
+        return;
+      case 'Property':
+      case 'MethodDefinition':
+      case 'PropertyDefinition':
+        if (n.computed) visit(n.key, owner);
+        if (n.value) visit(n.value, owner);
+        return;
+      case 'VariableDeclarator':
+        if (n.init) visit(n.init, owner);
+        return;
+      case 'LabeledStatement':
+        visit(n.body, owner);
+        return;
+      case 'BreakStatement':
+      case 'ContinueStatement':
+      case 'CatchClause':
+        if (n.body) visit(n.body, owner);
+        return;
+      case 'ClassDeclaration':
+      case 'ClassExpression':
+        if (n.superClass) visit(n.superClass, owner);
+        visit(n.body, owner);
+        return;
+      default:
+        for (const c of children(n)) visit(c, owner);
+    }
+  };
+  for (const n of ast.body) visit(n, null);
+}
+
+// The handler names written into markup that the script builds as text (onclick="name(…").
+function handlersInStrings(ast) {
+  const out = [];
+  const visit = n => {
+    let text = null;
+    if (n.type === 'Literal' && typeof n.value === 'string') text = n.value;
+    else if (n.type === 'TemplateElement') text = n.value.cooked || '';
+    if (text) {
+      const re = /\bon[a-z]+="\s*([A-Za-z_$][\w$]*)\s*\(/g;
+      let m;
+      while ((m = re.exec(text))) out.push({ name: m[1], line: n.loc.start.line });
+    }
+    for (const c of children(n)) visit(c);
+  };
+  visit(ast);
+  return out;
+}
+
+/**
+ * Checks the page.
+ *   main:     { source, fileOfLine(line) → file } the joined main script
+ *   scripts:  other inline scripts of the page, as texts (their top-level names count as defined)
+ *   bridge:   the host bridge's source (its `window.NAME =` globals count as defined)
+ *   handlers: [{ code, where }] inline event handlers of the markup
+ * Returns { undefinedCalls: [text], edges: [{ caller, callerFile, callee, calleeFile, line }], defined }.
+ * An edge is a call of a top-level function of the main script, or a use of one as a value (handed
+ * on as a callback); caller is null for code that runs at the top level of a file.
+ */
+function checkPage({ main, scripts = [], bridge = '', handlers = [] }) {
+  const ast = parse(main.source, 'main script');
+  const defined = topLevelNames(ast);
+  const defFile = new Map();
+  for (const n of ast.body) {
+    if (n.type === 'FunctionDeclaration' && n.id) defFile.set(n.id.name, main.fileOfLine(n.loc.start.line));
+  }
+  for (const s of scripts) for (const n of topLevelNames(parse(s, 'inline script'))) defined.add(n);
+  if (bridge) for (const n of topLevelNames(parse(bridge, 'native-bridge.js'))) defined.add(n);
+  const known = name => defined.has(name) || BROWSER_CALLABLES.has(name);
+
+  const undefinedCalls = [];
+  const edges = [];
+  walkCalls(ast, (name, node, owner, local, isCall) => {
+    if (local) return;
+    const line = node.loc.start.line;
+    if (isCall && !known(name)) undefinedCalls.push(`${name}() in ${main.fileOfLine(line)}`);
+    else if (defFile.has(name)) {
+      edges.push({ caller: owner, callerFile: main.fileOfLine(line), callee: name, calleeFile: defFile.get(name), line });
+    }
+  });
+  for (const h of handlersInStrings(ast)) {
+    if (!known(h.name)) undefinedCalls.push(`${h.name}() in a handler written by ${main.fileOfLine(h.line)}`);
+  }
+  for (const h of handlers) {
+    let hast;
+    try { hast = parse(`(function (event) {\n${h.code}\n})`, h.where); } catch (e) { undefinedCalls.push(`unreadable handler in ${h.where}: ${e.message}`); continue; }
+    walkCalls(hast, (name, node, owner, local, isCall) => {
+      if (isCall && !local && !known(name)) undefinedCalls.push(`${name}() in a handler in ${h.where}`);
+    });
+  }
+  return { undefinedCalls, edges, defined };
+}
+
+module.exports = { checkPage, parse, topLevelNames, BROWSER_CALLABLES };
