@@ -22,7 +22,7 @@ function _initApp() {
   // Sized now, then whenever the canvas or its pane changes size; an engine without resize
   // observation gets two more sizings while the layout settles.
   const size = () => { try { resizeCanvas(); } catch (e) { /* next sizing tries again */ } };
-  size();
+  try { resizeCanvas(false); } catch (e) { /* the observer sizes it again */ }
   let observed = false;
   try {
     const canvas = document.getElementById('stage3d');

@@ -63,6 +63,8 @@ test('what the build refuses, and where it says the fault is', () => {
     ['a handler the script writes', { 'js/02-stage/view.js': 'function draw() { return \'<b onclick="nope(1)">\'; }' }, /nope\(\) in a handler written by js\/02-stage\/view\.js/],
     ['a constructor nothing defines', { 'js/02-stage/view.js': 'function draw() { return new Widget(); }' }, /Widget\(\) in js\/02-stage\/view\.js/],
     ['a name declared twice', { 'js/02-stage/view.js': 'function draw() {}\nfunction save() {}' }, /declared twice: save/],
+    ['the session folder calling the screen', { 'js/01-session/store.js': 'function save() { setTimeout(draw); }\nfunction commit() {}' },
+      /session folder calls up into the screen:\n {2}js\/01-session\/store\.js save → draw \(js\/02-stage\/view\.js\)/],
   ];
   for (const [label, files, message] of rows) {
     const r = build(writePage(label.replace(/\W+/g, '-'), files));
@@ -71,7 +73,7 @@ test('what the build refuses, and where it says the fault is', () => {
   }
 });
 
-test('names bound locally, by the browser, the bridge or another inline script are known', () => {
+test('names bound locally, by the browser, the bridge or another inline script are known; the edit path may call the screen', () => {
   const r = build(writePage('scopes', {
     'js/02-stage/view.js': [
       'function draw(cb, { pick } = {}) {',
@@ -85,6 +87,7 @@ test('names bound locally, by the browser, the bridge or another inline script a
       'function useDock() { _dock(); }',
     ].join('\n'),
     'js/01-session/store.js': 'function save() {}\nfunction x() {}',
+    'js/01-session/edit.js': 'function _notify() { draw(); }',
   }));
   assert.equal(r.err, '');
   assert.equal(r.status, 0);

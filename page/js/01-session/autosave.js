@@ -35,7 +35,7 @@ function _autosaveNow() {
     if (!_store.persistent && !_memoryStoreWarned) {
       _memoryStoreWarned = true;
       try {
-        toast('This browser is not letting Quorvel store anything — your work lasts only until this page closes. Use ⬇ Save to keep it.', 'err', 8000);
+        _tell('This browser is not letting Quorvel store anything — your work lasts only until this page closes. Use ⬇ Save to keep it.', 'err', 8000);
       } catch (e) { /* notice only */ }
     }
     return;
@@ -45,13 +45,13 @@ function _autosaveNow() {
     _store.set(_AUTOSAVE_KEY, JSON.stringify(rec));
     if (!_autosaveFailWarned) {
       _autosaveFailWarned = true;
-      try { toast('Storage is nearly full — autosaving mics only (seating not saved). Use ⬇ Save to keep everything.', 'err', 6000); } catch (e) { /* notice only */ }
+      try { _tell('Storage is nearly full — autosaving mics only (seating not saved). Use ⬇ Save to keep everything.', 'err', 6000); } catch (e) { /* notice only */ }
     }
     return;
   } catch (e) { /* nothing fits */ }
   if (!_autosaveFailWarned) {
     _autosaveFailWarned = true;
-    try { toast('Autosave unavailable (storage full or blocked). Use ⬇ Save to protect your session.', 'err', 7000); } catch (e) { /* notice only */ }
+    try { _tell('Autosave unavailable (storage full or blocked). Use ⬇ Save to protect your session.', 'err', 7000); } catch (e) { /* notice only */ }
   }
 }
 
@@ -113,33 +113,15 @@ function restoreAutosave() {
 
   const n = mics.length;
   if (rec.older) {
-    toast('Session restored from an older build · ' + n + ' mics (seating reset to default)', 'info', 4000);
+    _tell('Session restored from an older build · ' + n + ' mics (seating reset to default)', 'info', 4000);
     autosave();
   } else {
     const m = rec.savedAt ? Math.round((Date.now() - rec.savedAt) / 60000) : null;
     if (m === null || m >= 60) {
       let age = '';
       if (m !== null) age = ' · saved ' + (m < 2880 ? Math.round(m / 60) + ' h ago' : Math.round(m / 1440) + ' days ago');
-      toast('Session restored' + age + ' · ' + n + ' mics', 'info', 4000);
+      _tell('Session restored' + age + ' · ' + n + ' mics', 'info', 4000);
     }
   }
   return true;
-}
-
-// Puts a saved camera on the view: the user's camera from now on, refitted when it does not
-// suit this canvas.
-function _applyCameraRecord(cam) {
-  const c = _sanitizeCamera(cam);
-  azimuth = c.azimuth; elevation = c.elevation; zoom = c.zoom;
-  _cameraUserSet = true;
-  _restoredCamFrom(cam);
-  try {
-    if (_viewInitialized && _vh() > 100 && !_cameraFitsHere()) {
-      _refitKeepingAngles();
-    }
-  } catch (e) { /* the view keeps its framing */ }
-  for (const [id, v] of [['azimuth', azimuth], ['elevation', elevation], ['zoomSlider', zoom]]) {
-    const el = document.getElementById(id);
-    if (el) el.value = v;
-  }
 }

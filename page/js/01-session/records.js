@@ -103,6 +103,21 @@ function _sanitizeInst(value) {
   return p;
 }
 
+// Time-alignment settings: up to 8 reference ids, the air temperature and one of the sample rates.
+const DELAY_RATES = [44100, 48000, 88200, 96000, 176400, 192000];
+
+function _delaySafeId(id) {
+  return typeof id === 'string' && _SAFE_ID.test(id);
+}
+
+function _sanitizeDelay(value) {
+  if (!value || typeof value !== 'object') return { ref: [], tempC: 20, rate: 48000 };
+  const ref = Array.isArray(value.ref) ? value.ref.filter(_delaySafeId).slice(0, 8) : [];
+  const tempC = Math.max(-30, Math.min(50, num(value.tempC, 20)));
+  const r = num(value.rate, 48000);
+  return { ref: ref, tempC: tempC, rate: DELAY_RATES.indexOf(r) >= 0 ? r : 48000 };
+}
+
 function _sanitizeCamera(value) {
   if (!_isObj(value)) return { azimuth, elevation, zoom };
   const az = ((num(value.azimuth, azimuth) % 360) + 360) % 360;

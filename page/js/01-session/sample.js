@@ -18,8 +18,5 @@ const sampleMics = Object.freeze([
 function _startSampleSession() {
   mics = sampleMics.map(m => Object.assign({}, m));
   _micsLoadedSnapshot = _copies(mics);
-  _renderMics();
-  _renderSeating();
-  saveResetSnapshot();
-  draw();
+  _commitEdit(null, { mics: true, seating: true, resetPoint: true });
 }

@@ -29,7 +29,7 @@ const _SESSION_CAPS = Object.freeze({ mics: 5000, instruments: 2000, panels: 60 
  */
 function _sessionRecord(opts = {}) {
   const rec = { session: _sessionName() || '', mics };
-  if (opts.camera !== false) rec.camera = _cameraState();
+  if (opts.camera !== false) rec.camera = _viewCamera();
   rec.venue = VENUE;
   rec.panels = PANELS;
   rec.delay = DELAY;
@@ -114,20 +114,10 @@ function _applySessionRecord(record, opts = {}) {
   VENUE = record.venue;
   PANELS = _copies(record.panels);
   DELAY = _sanitizeDelay(record.delay);
-  try { applyMetricUI(); } catch (e) { /* labels only */ }
-  if (record.camera !== null) _applyCameraRecord(record.camera);
   selectedId = null;
   selectedInstId = null;
   selectedPanel = null;
-  try {
-    multiMicIds.clear();
-    multiInstIds.clear();
-    hideSelectionBar();
-  } catch (e) { /* selection bar only */ }
-  _hideEditFormBox();
-  _renderMics();
-  _renderSeating();
-  saveResetSnapshot();
-  draw();
-  autosave();
+  multiMicIds.clear();
+  multiInstIds.clear();
+  _commitEdit(null, { units: true, camera: record.camera, selection: true, mics: true, seating: true, resetPoint: true });
 }

@@ -43,25 +43,12 @@ function _setSeatingKeeping(from, to) {
   for (const [i, c] of extras) INSTRUMENTS.splice(Math.min(i, INSTRUMENTS.length), 0, c);
 }
 
-function _clearPanelSelection() {
-  selectedPanel = null;
-  try { hideSelectionBar(); } catch (e) { /* bar only */ }
-}
-
-function _hideEditFormBox() {
-  const f = document.getElementById('editForm');
-  if (f) f.style.display = 'none';
-}
-
-function _refillFormIf(id) {
-  if (selectedId === id) selectMic(id);
-}
-
 function _nameOf(r, fallback) { return (r && r.name) || fallback; }
 function _roomWord(v) { return v === 'studio' ? 'studio' : 'concert hall'; }
 
-// Applies a "move" or "move-group" entry and gives the entry that takes it back.
-function _applyMoves(entry) {
+// Applies a "move" or "move-group" entry and gives the entry that takes it back; `parts`
+// collects what the screen shows again.
+function _applyMoves(entry, parts) {
   let movedMic = false, movedInst = false;
   if (entry.type === 'move') {
     const kind = entry.kind || 'mic';
@@ -69,7 +56,7 @@ function _applyMoves(entry) {
     if (!it) return null;
     const back = { type: 'move', kind, id: entry.id, x: it.x, z: it.z };
     it.x = entry.x; it.z = entry.z;
-    if (kind === 'inst') _renderSeating(); else _renderMics();
+    if (kind === 'inst') parts.seating = true; else parts.mics = true;
     return back;
   }
   const noted = [];
@@ -81,8 +68,8 @@ function _applyMoves(entry) {
     it.x = mv.x; it.z = mv.z;
     if (kind === 'inst') movedInst = true; else movedMic = true;
   }
-  if (movedInst) _renderSeating();
-  if (movedMic) _renderMics();
+  if (movedInst) parts.seating = true;
+  if (movedMic) parts.mics = true;
   return { type: 'move-group', moves: noted };
 }
 
@@ -99,88 +86,88 @@ function _removeInst(id) {
 function _itemsWord(n) { return n + (n === 1 ? ' item' : ' items'); }
 
 // Applies one entry in the given direction; gives the entry for the opposite stack, or null.
-function _applyEntry(e, isUndo) {
+// `parts` collects what the screen shows again.
+function _applyEntry(e, isUndo, parts) {
   const dir = isUndo ? 'Undo' : 'Redo';
   switch (e.type) {
     case 'move':
     case 'move-group':
-      return _applyMoves(e);
+      return _applyMoves(e, parts);
     case 'sketch-import':
       if (e.touchedMics) {
         mics = _copies(isUndo ? e.micsBefore : e.micsAfter);
         selectedId = null;
-        _renderMics();
+        parts.mics = true;
       }
       if (e.touchedInst) {
         _setSeating(isUndo ? e.instBefore : e.instAfter);
         selectedInstId = null;
-        _renderSeating();
+        parts.seating = true;
       }
-      if (isUndo) toast('Undo: ' + (e.label || 'sketch import') + ' reverted', 'info', 1800);
+      if (isUndo) _tell('Undo: ' + (e.label || 'sketch import') + ' reverted', 'info', 1800);
       return e;
     case 'layout-set': {
       _setSeatingKeeping(isUndo ? e.after : e.before, isUndo ? e.before : e.after);
       const panels = isUndo ? e.panelsBefore : e.panelsAfter;
-      if (panels) { PANELS = _copies(panels); _clearPanelSelection(); }
+      if (panels) { PANELS = _copies(panels); selectedPanel = null; parts.bar = true; }
       selectedInstId = null;
-      _renderSeating();
-      if (isUndo) toast('Undo: seating restored', 'info', 1800);
+      parts.seating = true;
+      if (isUndo) _tell('Undo: seating restored', 'info', 1800);
       return e;
     }
     case 'mics-set':
       mics = _copies(isUndo ? e.before : e.after);
       selectedId = null;
-      _renderMics();
-      if (isUndo) toast('Undo: mic setup restored', 'info', 1800);
+      parts.mics = true;
+      if (isUndo) _tell('Undo: mic setup restored', 'info', 1800);
       return e;
     case 'venue':
       setVenue(isUndo ? e.before : e.after, true);
-      autosave();
-      toast(isUndo ? 'Undo: room back to ' + _roomWord(e.before) : 'Redo: room set to ' + _roomWord(e.after), 'info', 1800);
+      _tell(isUndo ? 'Undo: room back to ' + _roomWord(e.before) : 'Redo: room set to ' + _roomWord(e.after), 'info', 1800);
       return e;
     case 'edit-mic': {
       const rec = isUndo ? e.before : e.after;
       const i = rec ? mics.findIndex(m => m.id === rec.id) : -1;
       if (i >= 0) mics[i] = _copy(rec);
-      if (rec) _refillFormIf(rec.id);
-      _renderMics();
-      toast(isUndo ? 'Undo: edit ' + _nameOf(rec, 'mic') + ' reverted' : 'Redo: edit ' + _nameOf(rec, 'mic') + ' re-applied', 'info', 2000);
+      if (rec && selectedId === rec.id) parts.refill = rec.id;
+      parts.mics = true;
+      _tell(isUndo ? 'Undo: edit ' + _nameOf(rec, 'mic') + ' reverted' : 'Redo: edit ' + _nameOf(rec, 'mic') + ' re-applied', 'info', 2000);
       return e;
     }
     case 'add-mic':
       if (isUndo) {
         _removeMic(e.mic.id);
-        if (selectedId === e.mic.id) { selectedId = null; _hideEditFormBox(); }
-        _renderMics();
-        toast('Undo: removed ' + _nameOf(e.mic, 'mic'), 'info', 2000);
+        if (selectedId === e.mic.id) { selectedId = null; parts.form = true; }
+        parts.mics = true;
+        _tell('Undo: removed ' + _nameOf(e.mic, 'mic'), 'info', 2000);
       } else {
         mics.push(_copy(e.mic));
         _sortMicsByChannel();
-        _renderMics();
+        parts.mics = true;
       }
       return { type: 'add-mic', mic: e.mic };
     case 'delete-mic':
       if (isUndo) {
         mics.push(_copy(e.mic));
         _sortMicsByChannel();
-        _renderMics();
-        toast('Undo: restored ' + _nameOf(e.mic, 'mic'), 'info', 2000);
+        parts.mics = true;
+        _tell('Undo: restored ' + _nameOf(e.mic, 'mic'), 'info', 2000);
       } else {
         _removeMic(e.mic.id);
-        _renderMics();
-        toast('Redo: deleted ' + _nameOf(e.mic, 'mic'), 'info', 2000);
+        parts.mics = true;
+        _tell('Redo: deleted ' + _nameOf(e.mic, 'mic'), 'info', 2000);
       }
       return { type: 'delete-mic', mic: e.mic };
     case 'delete-inst':
       if (isUndo) {
         const copy = _copy(e.inst);
         if (e.index < INSTRUMENTS.length) INSTRUMENTS.splice(e.index, 0, copy); else INSTRUMENTS.push(copy);
-        _renderSeating();
-        toast('Undo: restored ' + (e.inst.label || ''), 'info', 2000);
+        parts.seating = true;
+        _tell('Undo: restored ' + (e.inst.label || ''), 'info', 2000);
       } else {
         _removeInst(e.inst.id);
-        _renderSeating();
-        toast('Redo: removed ' + (e.inst.label || ''), 'info', 2000);
+        parts.seating = true;
+        _tell('Redo: removed ' + (e.inst.label || ''), 'info', 2000);
       }
       return { type: 'delete-inst', inst: e.inst, index: e.index };
     case 'delete-group': {
@@ -193,16 +180,16 @@ function _applyEntry(e, isUndo) {
           const copy = _copy(inst);
           if (index <= INSTRUMENTS.length) INSTRUMENTS.splice(index, 0, copy); else INSTRUMENTS.push(copy);
         }
-        toast('Undo: restored ' + _itemsWord(n), 'info', 2000);
+        _tell('Undo: restored ' + _itemsWord(n), 'info', 2000);
       } else {
         const ids = new Set((e.mics || []).map(m => m.id));
         mics = mics.filter(m => !ids.has(m.id));
         const desc = (e.insts || []).slice().sort((a, b) => b.index - a.index);
         for (const { inst } of desc) _removeInst(inst.id);
-        toast('Redo: deleted ' + _itemsWord(n), 'info', 2000);
+        _tell('Redo: deleted ' + _itemsWord(n), 'info', 2000);
       }
-      _renderMics();
-      _renderSeating();
+      parts.mics = true;
+      parts.seating = true;
       return { type: 'delete-group', mics: e.mics, insts: e.insts };
     }
     default:
@@ -213,23 +200,24 @@ function _applyEntry(e, isUndo) {
 function undo() {
   if (!undoStack.length) return;
   const e = undoStack.pop();
-  const back = _applyEntry(e, true);
+  const parts = {};
+  const back = _applyEntry(e, true, parts);
   if (back) redoStack.push(back);
-  _afterHistoryStep();
+  _afterHistoryStep(parts);
 }
 
 function redo() {
   if (!redoStack.length) return;
   const e = redoStack.pop();
-  const again = _applyEntry(e, false);
+  const parts = {};
+  const again = _applyEntry(e, false, parts);
   if (again) undoStack.push(again);
-  _afterHistoryStep();
+  _afterHistoryStep(parts);
 }
 
-function _afterHistoryStep() {
-  draw();
+function _afterHistoryStep(parts) {
   _syncHistoryBtns();
-  autosave();
+  _commitEdit(null, parts);
 }
 
 function _undoDesc(e) {
@@ -259,4 +247,15 @@ function _syncHistoryBtns() {
     b.style.opacity = empty ? '0.4' : '1';
     b.title = empty ? none : word + ': ' + _undoDesc(stack[stack.length - 1]) + ' (' + stack.length + ')';
   }
+}
+
+// An "Undo" toast action that reverts exactly the entry it was made for: once any other
+// entry has been recorded on top of it (or it was already undone), the button does nothing.
+function _undoAction(entry, label = 'Undo') {
+  return {
+    label,
+    onClick() {
+      if (undoStack.length && undoStack[undoStack.length - 1] === entry) undo();
+    },
+  };
 }

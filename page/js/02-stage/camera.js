@@ -132,7 +132,6 @@ function setTool(tool) {
 }
 
 function updateCamera() {
-  autosave();
   _cameraUserSet = true;
   const a = document.getElementById('azimuth');
   const e = document.getElementById('elevation');
@@ -140,7 +139,7 @@ function updateCamera() {
   if (a) azimuth = parseFloat(a.value);
   if (e) elevation = parseFloat(e.value);
   if (z) zoom = parseFloat(z.value);
-  draw();
+  _commitEdit(null, {});
 }
 
 function _stopAutoRotate() {
@@ -163,4 +162,22 @@ function toggleRotate() {
     _setSlider('azimuth', azimuth);
     draw();
   }, 30);
+}
+
+// Puts a saved camera on the view: the user's camera from now on, refitted when it does not
+// suit this canvas.
+function _applyCameraRecord(cam) {
+  const c = _sanitizeCamera(cam);
+  azimuth = c.azimuth; elevation = c.elevation; zoom = c.zoom;
+  _cameraUserSet = true;
+  _restoredCamFrom(cam);
+  try {
+    if (_viewInitialized && _vh() > 100 && !_cameraFitsHere()) {
+      _refitKeepingAngles();
+    }
+  } catch (e) { /* the view keeps its framing */ }
+  for (const [id, v] of [['azimuth', azimuth], ['elevation', elevation], ['zoomSlider', zoom]]) {
+    const el = document.getElementById(id);
+    if (el) el.value = v;
+  }
 }

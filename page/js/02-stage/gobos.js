@@ -2,13 +2,14 @@
 // Every gobo edit is one undo entry of type "layout-set" that carries the gobos before and after;
 // the seating it carries is the same on both sides, so undoing it leaves the players alone.
 
-function _panelsUndo(label, panelsBefore) {
+// The undo entry of a gobo edit, made once the gobos are as the edit leaves them.
+function _panelsEntry(label, panelsBefore) {
   const seats = _copies(INSTRUMENTS);
-  pushUndo({
+  return {
     type: 'layout-set', label: label,
     before: seats, after: _copies(seats),
     panelsBefore: panelsBefore, panelsAfter: _copies(PANELS)
-  });
+  };
 }
 
 function selectPanel(panel) {
@@ -37,10 +38,8 @@ function addPanel() {
   }
   const p = _sanitizePanel({ x: 0, z: z, w: 4, d: 0.8, a: 0, h: 6.5, label: 'gobo' });
   PANELS.push(p);
-  _panelsUndo('add gobo', before);
-  buildStagePlotPanel();
+  _commitEdit(_panelsEntry('add gobo', before), { seating: true });
   selectPanel(p);
-  autosave();
 }
 
 function removePanel(panel) {
@@ -48,11 +47,8 @@ function removePanel(panel) {
   if (i < 0) return;
   const before = _copies(PANELS);
   PANELS.splice(i, 1);
-  _panelsUndo('remove gobo', before);
   if (selectedPanel === panel) { selectedPanel = null; hideSelectionBar(); }
-  buildStagePlotPanel();
-  draw();
-  autosave();
+  _commitEdit(_panelsEntry('remove gobo', before), { seating: true });
 }
 
 function _panelDragReadout(p) {
@@ -63,9 +59,7 @@ function _endPanelDrag() {
   if (!draggingPanel) return;
   const p = draggingPanel, s = panelDragStart;
   if (s && (p.x !== s.x || p.z !== s.z)) {
-    _panelsUndo('move gobo', _panelsBeforeDrag);
-    buildStagePlotPanel();
-    autosave();
+    _commitEdit(_panelsEntry('move gobo', _panelsBeforeDrag), { seating: true });
   }
   draggingPanel = null; panelDragStart = null; _panelsBeforeDrag = null;
 }

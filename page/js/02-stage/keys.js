@@ -14,10 +14,7 @@ function _nudgeRerender() {
   clearTimeout(_nudgeRerenderTimer);
   _nudgeRerenderTimer = setTimeout(function () {
     _nudgeRerenderTimer = 0;
-    renderMicList();
-    renderInputTable();
-    if (selectedInstId != null || multiInstIds.size > 0) buildStagePlotPanel();
-    autosave();
+    _commitEdit(null, { mics: true, seating: selectedInstId != null || multiInstIds.size > 0 });
   }, 300);
 }
 
@@ -28,7 +25,7 @@ function _nudgeRecord(key, t, makeEntry) {
   if (!continues) {
     const e = makeEntry();
     _nudgeEntry = e;
-    if (e) pushUndo(e);
+    if (e) _commitEdit(e, {});
   }
   _nudgeKey = key;
   _nudgeAt = t;

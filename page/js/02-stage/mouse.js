@@ -72,15 +72,11 @@ function _endGroupDrag() {
     anyInst = true;
     if (c && s && (c.x !== s.x || c.z !== s.z)) moves.push({ kind: 'inst', id: id, x: s.x, z: s.z });
   }
-  if (moves.length) pushUndo({ type: 'move-group', moves: moves });
   multiDragStartPositions.clear();
   multiDragLastPos = null;
-  if (anyInst) buildStagePlotPanel();
-  if (anyMic) {
-    renderMicList();
-    renderInputTable();
-  }
-  if (moves.length) autosave();
+  const parts = { mics: anyMic, seating: anyInst };
+  if (moves.length) _commitEdit({ type: 'move-group', moves: moves }, parts);
+  else _requestRender(parts);
   setCoordDisplay(idleCoordHTML());
   if (canvas) canvas.style.cursor = 'grab';
 }
@@ -271,11 +267,11 @@ function _micDragMoved() { return draggingMic && (draggingMic.x !== dragStartPos
 function _instDragMoved() { return draggingInst && (draggingInst.x !== instDragStart.x || draggingInst.z !== instDragStart.z); }
 
 function _recordMicDrag() {
-  if (_micDragMoved()) { pushUndo({ type: 'move', kind: 'mic', id: draggingMic.id, x: dragStartPos.x, z: dragStartPos.z }); autosave(); }
+  if (_micDragMoved()) _commitEdit({ type: 'move', kind: 'mic', id: draggingMic.id, x: dragStartPos.x, z: dragStartPos.z }, {});
 }
 
 function _recordInstDrag() {
-  if (_instDragMoved()) { pushUndo({ type: 'move', kind: 'inst', id: draggingInst.id, x: instDragStart.x, z: instDragStart.z }); autosave(); }
+  if (_instDragMoved()) _commitEdit({ type: 'move', kind: 'inst', id: draggingInst.id, x: instDragStart.x, z: instDragStart.z }, {});
 }
 
 function _stageMouseUp(e) {

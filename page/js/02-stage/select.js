@@ -21,11 +21,6 @@ function _selPanel() {
   return selectedPanel && typeof selectedPanel === 'object' ? selectedPanel : null;
 }
 
-function _hideEditForm() {
-  const f = document.getElementById('editForm');
-  if (f) f.style.display = 'none';
-}
-
 // Client position of a pointer → view coordinates (canvas CSS pixels).
 function _viewPoint(clientX, clientY) {
   const r = getCanvasRect();
@@ -235,11 +230,8 @@ function rotateSelectedInst(deg) {
     const turned = Object.assign({}, gob, { a: _normDeg((gob.a || 0) + deg) });
     PANELS[i] = turned;
     selectedPanel = turned;
-    _panelsUndo('turn gobo', before);
-    buildStagePlotPanel();
+    _commitEdit(_panelsEntry('turn gobo', before), { seating: true });
     _syncSelRot();
-    draw();
-    autosave();
     return;
   }
   const c = _instById(selectedInstId);
@@ -248,13 +240,10 @@ function rotateSelectedInst(deg) {
   const turned = Object.assign({}, c, { facing: _normDeg(_instFacingDeg(c) + deg) });
   if (c.riser) turned.riser = Object.assign({}, c.riser, { a: _normDeg((c.riser.a || 0) + deg) });
   INSTRUMENTS[INSTRUMENTS.indexOf(c)] = turned;
-  pushUndo({ type: 'layout-set', label: 'turn ' + (c.label || 'player'), before: before, after: _copies(INSTRUMENTS) });
-  buildStagePlotPanel();
   selectedInstId = turned.id;
+  _commitEdit({ type: 'layout-set', label: 'turn ' + (c.label || 'player'), before: before, after: _copies(INSTRUMENTS) }, { seating: true });
   syncSpListHighlight();
   _syncSelRot();
-  draw();
-  autosave();
 }
 
 // A deletion notice whose "Undo" takes back that deletion only: once another entry has been
@@ -280,7 +269,6 @@ function deleteSelected() {
       return;
     }
     const entry = { type: 'delete-group', mics: delMics, insts: insts };
-    pushUndo(entry);
     const gone = new Set(delMics.map(function (m) { return m.id; }));
     mics = mics.filter(function (m) { return !gone.has(m.id); });
     for (const e of insts) {
@@ -289,12 +277,7 @@ function deleteSelected() {
     }
     clearMultiSelect();
     selectedId = null; selectedInstId = null; editingId = null;
-    _hideEditForm();
-    renderMicList();
-    renderInputTable();
-    buildStagePlotPanel();
-    draw();
-    hideSelectionBar();
+    _commitEdit(entry, { mics: true, seating: true, selection: true });
     const n = delMics.length + insts.length;
     if (n) _undoToast(n + ' item' + (n !== 1 ? 's' : '') + ' deleted', entry);
     return;
@@ -309,16 +292,11 @@ function deleteSelected() {
   }
   if (selectedId != null) {
     const m = _micById(selectedId);
-    const entry = m ? { type: 'delete-mic', mic: Object.assign({}, m) } : null;
-    if (entry) pushUndo(entry);
+    const entry = m ? { type: 'delete-mic', mic: _copy(m) } : null;
     const id = selectedId;
     mics = mics.filter(function (x) { return x.id !== id; });
     selectedId = null; editingId = null;
-    _hideEditForm();
-    renderMicList();
-    renderInputTable();
-    draw();
-    hideSelectionBar();
+    _commitEdit(entry, { mics: true, selection: true });
     if (m) _undoToast((m.name || 'Mic') + ' deleted', entry);
   }
 }

@@ -103,22 +103,15 @@ function resetCamera() {
   if (touchedMics) mics = _copies(_micsLoadedSnapshot);
   const micsChanged = touchedMics && JSON.stringify(micsBefore) !== JSON.stringify(mics);
   const instChanged = JSON.stringify(instBefore) !== JSON.stringify(INSTRUMENTS);
-  if (micsChanged || instChanged) {
-    pushUndo({
-      type: 'sketch-import', label: 'view reset',
-      micsBefore: micsBefore, micsAfter: _copies(mics),
-      instBefore: instBefore, instAfter: _copies(INSTRUMENTS),
-      touchedMics: micsChanged, touchedInst: instChanged
-    });
-  }
+  const entry = micsChanged || instChanged ? {
+    type: 'sketch-import', label: 'view reset',
+    micsBefore: micsBefore, micsAfter: _copies(mics),
+    instBefore: instBefore, instAfter: _copies(INSTRUMENTS),
+    touchedMics: micsChanged, touchedInst: instChanged
+  } : null;
   selectedId = null; selectedInstId = null; editingId = null;
   clearMultiSelect();
-  hideSelectionBar();
-  _hideEditForm();
-  renderMicList();
-  renderInputTable();
-  buildStagePlotPanel();
-  draw();
+  _commitEdit(entry, { mics: true, seating: true, selection: true });
   toast('View, layout and mic positions reset', 'info', 2000);
 }
 
@@ -140,7 +133,10 @@ function _layoutStagePills() {
   } catch (e) { /* layout helpers never break sizing */ }
 }
 
-function resizeCanvas() {
+// Sizes the canvas to its pane and paints at once (so that a resize never shows a stretched
+// frame); `paint` false leaves the painting to the next animation frame, as at start-up, where the
+// first frame comes right after the load event.
+function resizeCanvas(paint = true) {
   if (!canvas) return;
   invalidateCanvasRect();
   _layoutStagePills();
@@ -170,6 +166,7 @@ function resizeCanvas() {
     _applyDefaultView();
   }
   _resizeSyncPaint = false;
+  if (!paint) { draw(); return; }
   try {
     ctx.save();
     try { _draw(_vw(), _vh()); } finally { ctx.restore(); }

@@ -8,18 +8,6 @@
 const _DELAY_MAIN_WORDS = /\b(main|mains|tree|decca)\b/i;
 const _DELAY_PAIR_WORDS = /\b(ortf|ab|a-b|xy|blumlein|ms|m-s|omni pair|pair)\b/i;
 const _DELAY_EXCLUDE_WORDS = /\b(out|outrigger|outriggers|surround|surr|room|hall|amb|ambience|ambient|rear|flank|flanks|wide|spot|choir|height)\b/i;
-function _delaySafeId(id) {
-  return typeof id === 'string' && _SAFE_ID.test(id);
-}
-
-function _sanitizeDelay(value) {
-  if (!value || typeof value !== 'object') return { ref: [], tempC: 20, rate: 48000 };
-  const ref = Array.isArray(value.ref) ? value.ref.filter(_delaySafeId).slice(0, 8) : [];
-  const tempC = Math.max(-30, Math.min(50, num(value.tempC, 20)));
-  const r = num(value.rate, 48000);
-  return { ref: ref, tempC: tempC, rate: DELAY_RATES.indexOf(r) >= 0 ? r : 48000 };
-}
-
 // Speed of sound in feet per millisecond at t °C.
 function _soundFtPerMs(t) {
   return 3.280839895 * (331.3 + 0.606 * num(t, 20)) / 1000;
@@ -175,12 +163,7 @@ function renderDelayControls() {
 }
 
 function _delayChanged(listsToo) {
-  renderInputTable();
-  if (listsToo) {
-    renderMicList();
-    draw();
-  }
-  autosave();
+  _commitEdit(null, listsToo ? { mics: true } : { table: true });
 }
 
 function setDelayRef(value) {

@@ -22,7 +22,6 @@ function _formText(v) {
   return (v == null || v === '' || v === 0) ? '' : String(v);
 }
 
-
 function _fillStand(stand) {
   const sel = document.getElementById('f_stand');
   const other = document.getElementById('f_stand_other');
@@ -187,21 +186,20 @@ function saveMic() {
   for (const k in before) {
     if (Object.prototype.hasOwnProperty.call(before, k) && before[k] !== m[k]) { changed = true; break; }
   }
-  if (changed) {
-    pushUndo({ type: 'edit-mic', before: before, after: _micCopy(m) });
-    autosave();
-  }
-
   const title = document.getElementById('editFormTitle');
   if (title) title.textContent = 'Edit — ' + (m.name || 'Microphone');
   try { updatePosNote(m.x, m.z); } catch (e) { /* note only */ }
-  renderMicList();
-  renderInputTable();
-  draw();
+  _commitEdit(changed ? { type: 'edit-mic', before: before, after: _micCopy(m) } : null, { mics: true });
 
   const head = 'CH' + m.ch + ' · ' + m.name + ' saved';
   if (warn.length) toast(head + ' — ' + warn.join('; '), 'info', 5000);
   else toast(head, 'ok', 2000);
+}
+
+// Hides the edit form (the selection and the form's contents stay as they are).
+function _hideEditForm() {
+  const f = document.getElementById('editForm');
+  if (f) f.style.display = 'none';
 }
 
 function cancelEdit() {
@@ -238,3 +236,44 @@ document.addEventListener('keydown', function (ev) {
   ev.preventDefault();
   saveMic();
 });
+
+// The unit-dependent labels of the form, the read-out and Settings, then the lists and the stage.
+function _syncHeightHint() {
+  const hint = document.getElementById('f_height_hint');
+  if (!hint) return;
+  const field = document.getElementById('f_height');
+  const raw = field ? field.value : '';
+  const v = parseHeightInput(raw);
+  hint.textContent = (!useMetric && raw.trim() !== '' && Number.isFinite(v) && raw.indexOf("'") < 0) ? '= ' + ftIn(v) : '';
+}
+
+function applyMetricUI() {
+  try {
+    const cd = document.getElementById('coordDisplay');
+    if (cd && (!cd.textContent || cd.textContent.startsWith('Stage '))) _coordIdle();
+  } catch (e) { /* read-out only */ }
+  const studio = VENUE === 'studio';
+  const lx = document.getElementById('label_x');
+  if (lx) {
+    lx.innerHTML = 'X — from centre <span class="lbl-hint">(' +
+      (studio ? '+ = right · − = left of the centre line' : '+ = right · − = left, as seen from the audience') +
+      (useMetric ? ', metres' : '') + ')</span>';
+  }
+  const lz = document.getElementById('label_z');
+  if (lz) {
+    const unit = useMetric ? '(m)' : '(ft)';
+    lz.innerHTML = studio
+      ? 'Z — from the front line ' + unit + ' <span class="lbl-hint">0 = the line · negative = in front of it</span>'
+      : 'Z — from the stage edge ' + unit + ' <span class="lbl-hint">0 = stage edge · negative = into the audience</span>';
+  }
+  const lh = document.getElementById('label_height');
+  if (lh) {
+    lh.innerHTML = (useMetric ? 'Height (m)' : 'Height (ft / ft\'in")') + ' <span class="lbl-hint" id="f_height_hint"></span>';
+  }
+  try { _syncHeightHint(); } catch (e) { /* hint only */ }
+  const cb = document.getElementById('settingsMetric');
+  if (cb) cb.checked = useMetric;
+  renderMicList();
+  renderInputTable();
+  draw();
+}

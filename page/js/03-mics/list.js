@@ -91,7 +91,6 @@ function renderMicList() {
     _micTabCount(0);
     const lg = document.getElementById('legend');
     if (lg) lg.innerHTML = '';
-    autosave();
     return;
   }
   const sorted = _sortByChannel(mics, 0);
@@ -110,7 +109,6 @@ function renderMicList() {
     // Cards the selection marked since the last render may hold a stale mark.
     _syncMicListSelection();
   }
-  autosave();
   _micTabCount(mics.length);
   _micLegend(kept);
 }
@@ -146,60 +144,6 @@ document.addEventListener('click', function (ev) {
   selectMic(id);
 });
 
-// ── Context menu ──
-
-function showMicCtxMenu(id, x, y) {
-  const menu = document.getElementById('micCtxMenu');
-  if (!menu) return;
-  _ctxMicId = id;
-  menu.style.display = 'block';
-  const w = menu.offsetWidth || 170;
-  const h = menu.offsetHeight || 120;
-  menu.style.left = Math.round(Math.max(8, Math.min(x, window.innerWidth - w - 8))) + 'px';
-  menu.style.top = Math.round(Math.max(8, Math.min(y, window.innerHeight - h - 8))) + 'px';
-}
-
-function hideMicCtxMenu() {
-  const menu = document.getElementById('micCtxMenu');
-  if (menu) menu.style.display = 'none';
-  _ctxMicId = null;
-}
-
-function ctxMenuAct(action) {
-  const id = _ctxMicId;
-  hideMicCtxMenu();
-  if (id == null) return;
-  if (action === 'edit') selectMic(id);
-  else if (action === 'dup') duplicateMic(id);
-  else if (action === 'delete') {
-    selectMic(id);
-    deleteSelected();
-  }
-}
-
-document.addEventListener('contextmenu', function (ev) {
-  const cv = ev.target;
-  if (!cv || cv.id !== 'stage3d') return;
-  const p = _stagePointOf(ev, cv);
-  const m = hitTestMic(p.sx, p.sy);
-  if (!m) return;
-  ev.preventDefault();
-  showMicCtxMenu(m.id, ev.clientX, ev.clientY);
-});
-
-function _cancelLongPress() {
-  if (_lpTimer) clearTimeout(_lpTimer);
-  _lpTimer = null;
-}
-
-document.addEventListener('touchmove', function (ev) {
-  if (!_lpTimer || !_lpPoint || !ev.touches || !ev.touches.length) return;
-  const t = ev.touches[0];
-  if (Math.hypot(t.clientX - _lpPoint.x, t.clientY - _lpPoint.y) > 8) _cancelLongPress();
-}, { passive: true });
-
-document.addEventListener('touchend', _cancelLongPress, { passive: true });
-
 // ── The form's two-press Delete ──
 
 function _disarmDelete() {
@@ -226,10 +170,8 @@ function deleteMic() {
   const m = _micById(editingId);
   if (!m) return;
   const entry = { type: 'delete-mic', mic: _micCopy(m) };
-  pushUndo(entry);
   mics = mics.filter(function (x) { return x !== m; });
   cancelEdit();
-  renderMicList();
-  renderInputTable();
+  _commitEdit(entry, { mics: true });
   toast((m.name || 'mic') + ' deleted', 'info', 5000, _undoAction(entry));
 }

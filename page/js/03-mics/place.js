@@ -55,13 +55,9 @@ function placeMicAt(x, z) {
     color: nextColor(),
   };
   mics.push(mic);
-  pushUndo({ type: 'add-mic', mic: _micCopy(mic) });
   cancelPlacing();
   selectMic(mic.id);
-  renderMicList();
-  renderInputTable();
-  draw();
-  autosave();
+  _commitEdit({ type: 'add-mic', mic: _micCopy(mic) }, { mics: true });
 }
 
 // Mirror rule: a trimmed name ending in a capital L or R names one side of a pair;
@@ -113,12 +109,8 @@ function duplicateMic(id) {
   copy.z = src.z;
   copy.ch = _highestChannel(mics) + 1;
   mics.push(copy);
-  pushUndo({ type: 'add-mic', mic: _micCopy(copy) });
   selectMic(copy.id);
-  renderMicList();
-  renderInputTable();
-  draw();
-  autosave();
+  _commitEdit({ type: 'add-mic', mic: _micCopy(copy) }, { mics: true });
   if (p.mirror) toast('Mirrored ' + p.sourceName + ' → ' + copy.name + ' (CH ' + copy.ch + ')', 'ok', 2200);
   else toast('Duplicated → ' + copy.name + ' (CH ' + copy.ch + ')', 'ok', 2200);
 }
@@ -166,12 +158,8 @@ function clearAllMics(control) {
   const form = document.getElementById('editForm');
   if (form) form.style.display = 'none';
   const entry = { type: 'mics-set', label: 'clear all mics', before: before, after: [] };
-  pushUndo(entry);
   try { _store.del('quorvel_autosave'); } catch (e) { /* storage refused */ }
-  renderMicList();
-  renderInputTable();
-  draw();
-  hideSelectionBar();
+  _commitEdit(entry, { mics: true, bar: true });
   toast('All mics cleared', 'info', 6000, _undoAction(entry));
 }
 

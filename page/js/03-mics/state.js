@@ -22,9 +22,6 @@ const MIC_Z_MAX = 46;
 
 let micFilter = '';              // active list filter, trimmed, lower case
 
-let _ctxMicId = null;            // microphone the open context menu acts on
-let _lpTimer = null;             // pending long-press timer (set by the touch handlers)
-let _lpPoint = null;             // client point where that touch began
 
 let _delConfirmPending = false;  // the form's Delete has been armed
 let _delConfirmTimer = null;
@@ -32,7 +29,6 @@ let _delArmedFor = null;         // {editingId, selectedId} at the moment of arm
 
 let _editModelInitial = '';      // the model choice's value when the form was last filled
 
-const DELAY_RATES = [44100, 48000, 88200, 96000, 176400, 192000];
 
 // Round to the nearest tenth, a half going towards positive (10.25 -> 10.3, -10.25 -> -10.2).
 function _micRound01(v) {

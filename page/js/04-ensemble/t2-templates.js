@@ -158,11 +158,6 @@ function _clearChairSelection() {
   hideSelectionBar();
 }
 
-function _hideMicForm() {
-  const f = document.getElementById('editForm');
-  if (f) f.style.display = 'none';
-}
-
 function applyEnsembleTemplate(key) {
   if (!_ownKey(ENSEMBLE_TEMPLATES, key)) return;
   const tpl = ENSEMBLE_TEMPLATES[key];
@@ -170,20 +165,18 @@ function applyEnsembleTemplate(key) {
   const fresh = tpl.gen();
   INSTRUMENTS.length = 0;
   for (const c of fresh) INSTRUMENTS.push(c);
-  pushUndo({
+  const entry = {
     type: 'layout-set',
     before,
     after: INSTRUMENTS.map(_copyChair),
     panelsBefore: PANELS.map(_copyPanel),
     panelsAfter: [],
-  });
+  };
   PANELS.length = 0;
   const roomChanged = VENUE === 'studio';
   if (roomChanged) setVenue('hall', true);
   _clearChairSelection();
-  buildStagePlotPanel();
-  draw();
-  autosave();
+  _commitEdit(entry, { seating: true });
   closeTemplatesModal();
   toast('Seating applied: ' + tpl.name + ' (' + INSTRUMENTS.length + ' positions)' +
     (roomChanged ? ' · room set to Concert hall' : ''), 'ok', 3200);
@@ -195,15 +188,9 @@ function applyMicTemplate(key, mode) {
   const before = mics.map(_copyMic);
   const r = _micTemplateResult(tpl, mics, mode, Date.now());
   mics = r.list;
-  pushUndo({ type: 'mics-set', before, after: mics.map(_copyMic) });
   selectedId = null;
   editingId = null;
-  _hideMicForm();
-  hideSelectionBar();
-  renderMicList();
-  renderInputTable();
-  draw();
-  autosave();
+  _commitEdit({ type: 'mics-set', before, after: mics.map(_copyMic) }, { mics: true, selection: true });
   closeTemplatesModal();
   const n = r.added.length;
   toast((r.adding ? 'Added' : 'Loaded') + ': ' + tpl.name + ' — ' + n + ' mic' + (n > 1 ? 's' : ''), 'ok', 2600);

@@ -233,23 +233,23 @@ function applyHall(hall) {
   }
   PANELS.length = 0;
   for (const p of h.panels) PANELS.push(_copyPanel(p));
-  pushUndo({
+  const layoutEntry = {
     type: 'layout-set',
     before: chairsBefore,
     after: INSTRUMENTS.map(_copyChair),
     panelsBefore,
     panelsAfter: PANELS.map(_copyPanel),
-  });
+  };
   saveResetSnapshot();
 
-  let addedCount = 0;
+  let addedCount = 0, micsEntry = null;
   if (h.mics.length) {
     const before = mics.map(_copyMic);
     const r = _mergeHallMics(mics, h.mics, Date.now());
     addedCount = r.added.length;
     if (addedCount) {
       mics = r.list;
-      pushUndo({ type: 'mics-set', label: 'hall mics', before, after: mics.map(_copyMic) });
+      micsEntry = { type: 'mics-set', label: 'hall mics', before, after: mics.map(_copyMic) };
     }
   }
 
@@ -262,11 +262,9 @@ function applyHall(hall) {
   } catch (_) { /* the import dialog may not be there */ }
 
   _clearChairSelection();
-  renderMicList();
-  renderInputTable();
-  buildStagePlotPanel();
-  draw();
-  autosave();
+  // Two undo entries, seating first: undoing the house microphones leaves the hall's seating.
+  _commitEdit(layoutEntry, {});
+  _commitEdit(micsEntry, { mics: true, seating: true });
   closeTemplatesModal();
 
   let msg = h.name + ' loaded';

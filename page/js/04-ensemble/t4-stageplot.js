@@ -163,7 +163,6 @@ function _spListHtml() {
 }
 
 function buildStagePlotPanel() {
-  autosave();
   const legend = document.getElementById('spLegend');
   const list = document.getElementById('spList');
   if (!legend || !list) return;
@@ -174,12 +173,18 @@ function buildStagePlotPanel() {
   }).join('');
 
   const r = _spListHtml();
-  // Keep the reader's place: re-rendering must not jump any scrolling container.
-  const holders = [list, list.parentElement, list.closest('.tab-content'), list.closest('.panel-body'), list.closest('.panel')]
-    .filter((el, i, a) => el && a.indexOf(el) === i);
-  const offsets = holders.map(el => el.scrollTop);
-  list.innerHTML = r.html;
-  holders.forEach((el, i) => { if (el.scrollTop !== offsets[i]) el.scrollTop = offsets[i]; });
+  // Keep the reader's place: re-rendering must not jump any scrolling container. A hidden tab has
+  // no place to keep, and reading it would force a layout of the whole page (at start-up above all).
+  const pane = list.closest('.tab-content');
+  if (pane && !pane.classList.contains('active')) {
+    list.innerHTML = r.html;
+  } else {
+    const holders = [list, list.parentElement, pane, list.closest('.panel-body'), list.closest('.panel')]
+      .filter((el, i, a) => el && a.indexOf(el) === i);
+    const offsets = holders.map(el => el.scrollTop);
+    list.innerHTML = r.html;
+    holders.forEach((el, i) => { if (el.scrollTop !== offsets[i]) el.scrollTop = offsets[i]; });
+  }
 
   const footer = document.getElementById('spFooter');
   if (footer) footer.textContent = r.listed + ' positions · Drag squares on stage to reposition';
@@ -205,7 +210,7 @@ function spRowClick(event, ids) {
     selectedInstId = null;
     selectedId = null;
     editingId = null;
-    _hideMicForm();
+    _hideEditForm();
     for (const id of list) {
       if (multiInstIds.has(id)) multiInstIds.delete(id);
       else multiInstIds.add(id);
@@ -216,7 +221,7 @@ function spRowClick(event, ids) {
     multiInstIds.clear();
     selectedId = null;
     editingId = null;
-    _hideMicForm();
+    _hideEditForm();
     if (list.length === 1) {
       const c = INSTRUMENTS.find(i => i.id === list[0]);
       selectedInstId = list[0];
@@ -257,8 +262,7 @@ function addInstrumentToPlot() {
     label, section: _hasSection(section) ? section : 'strings',
     x: at.x, z: at.z, ww: 2.2, wd: 2.2,
   });
-  buildStagePlotPanel();
-  draw();
+  _commitEdit(null, { seating: true });
 }
 
 function openAddInstrument() {
@@ -323,23 +327,20 @@ function confirmAddInstrument() {
   if (nameEl) nameEl.value = '';
   if (countEl) countEl.value = 1;
   closeAddInstForm();
-  buildStagePlotPanel();
-  draw();
+  _commitEdit(null, { seating: true });
 }
 
 function removeInstrumentFromPlot(id) {
   const idx = INSTRUMENTS.findIndex(c => c.id === id);
   if (idx < 0) return;
   const entry = { type: 'delete-inst', inst: _copyChair(INSTRUMENTS[idx]), index: idx };
-  pushUndo(entry);
   INSTRUMENTS.splice(idx, 1);
   if (selectedInstId === id) {
     selectedInstId = null;
     hideSelectionBar();
   }
   multiInstIds.delete(id);
-  buildStagePlotPanel();
-  draw();
+  _commitEdit(entry, { seating: true });
   // The toast's Undo brings back this chair only: after a later edit it does nothing rather
   // than revert that edit.
   toast('Instrument removed', 'info', 5000, _undoAction(entry));
@@ -382,14 +383,12 @@ function clearStagePlot() {
   multiInstIds.clear();
   selectedInstId = null;
   if (multiCount() === 0 && !selectedId && !selectedPanel) hideSelectionBar();
-  buildStagePlotPanel();
-  draw();
+  _commitEdit(null, { seating: true });
 }
 
 function resetOrchestraLayout() {
   INSTRUMENTS.length = 0;
   for (const c of _instrumentsOriginal) INSTRUMENTS.push(_copyChair(c));
-  buildStagePlotPanel();
-  draw();
+  _commitEdit(null, { seating: true });
   toast('Layout reset to default', 'info', 2000);
 }

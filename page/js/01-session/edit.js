@@ -1,0 +1,69 @@
+// The edit path, and the session folder's one door to the screen.
+//
+// An edit changes the live records, then calls _commitEdit once: the undo entry (if it has one)
+// is recorded, the autosave scheduled and the re-render of what changed requested. Renders only
+// show the records; they never save. The rest of the session folder never calls the screen
+// folders: it goes through the functions of this file (the page build refuses anything else).
+
+/**
+ * @typedef {Object} RenderParts  what changed, so what the screen shows again (all optional)
+ * @property {boolean} mics       the microphone list and the input-list table
+ * @property {boolean} table      the input-list table alone
+ * @property {boolean} seating    the stage-plot tab (chairs and gobos)
+ * @property {boolean} venue      the room kind: unit labels, the settings field and the default framing
+ * @property {boolean} selection  the selection ended: selection bar and edit form hidden
+ * @property {boolean} bar        the selection bar hidden
+ * @property {boolean} form       the edit form hidden
+ * @property {string}  refill     the id of the microphone whose edit form is filled again
+ * @property {boolean} units      the unit-dependent labels
+ * @property {boolean} resetPoint the seating reset point is taken from the seating now shown
+ * @property {Object}  camera     a stored camera to put on the view
+ * The stage is redrawn in every case.
+ */
+const _RENDER_ALL = Object.freeze({ mics: true, seating: true });
+
+/**
+ * The one path of an edit: records `entry` on the undo stack (null: an edit that is not undoable,
+ * or an undo step itself), schedules the autosave and re-renders `parts` (default: the lists).
+ */
+function _commitEdit(entry, parts = _RENDER_ALL) {
+  if (entry) pushUndo(entry);
+  autosave();
+  _requestRender(parts);
+}
+
+/** Shows again what changed (see RenderParts); the records are not touched and nothing is saved. */
+function _requestRender(parts = _RENDER_ALL) {
+  if (parts.selection || parts.bar) {
+    try { hideSelectionBar(); } catch (e) { /* selection bar only */ }
+  }
+  if (parts.selection || parts.form) _hideEditForm();
+  if (parts.venue) {
+    const sel = document.getElementById('settingsVenue');
+    if (sel) sel.value = VENUE;
+    try { _applyDefaultView(); } catch (e) { /* view only */ }
+  }
+  if (parts.venue || parts.units) {
+    try { applyMetricUI(); } catch (e) { /* labels only */ }
+  }
+  if (parts.camera) _applyCameraRecord(parts.camera);
+  if (parts.mics) renderMicList();
+  if (parts.mics || parts.table) renderInputTable();
+  if (parts.seating) buildStagePlotPanel();
+  if (parts.resetPoint) saveResetSnapshot();
+  if (parts.refill) selectMic(parts.refill);
+  draw();
+}
+
+function _renderMics() { _requestRender({ mics: true }); }
+function _renderSeating() { _requestRender({ seating: true }); }
+
+// A notice to the user: the shell's toasts.
+function _tell(message, kind, ms, action) {
+  toast(message, kind, ms, action);
+}
+
+// The camera as the view holds it, with the view's size (for the stored record).
+function _viewCamera() {
+  return _cameraState();
+}
