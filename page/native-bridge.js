@@ -60,6 +60,8 @@
 
   window.QuorvelNative = {
     platform: platform,
+    // True when the host cannot write its data folder: what the page stores lasts until exit.
+    storageMemoryOnly: !!(host.app && host.app.storage === 'memory'),
     saveFile: saveFile,
     openFile: openFile,
     openExternal: openExternal

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -20,7 +21,9 @@ namespace {
 RunOptions g_options;
 }
 
-void run() {
+// Gives the fatal error that ended the run, or nothing when the host's loop ended it (the loop
+// ends the process itself).
+std::string run() {
     trace_point("start-up");
     Builder builder = Builder::with_defaults();
     builder.plugin(make_dialog_plugin());
@@ -36,22 +39,47 @@ void run() {
         _exit(101);
     }
     std::string error = run_host(std::move(builder), std::move(*context), g_options);
-    if (!error.empty()) throw std::runtime_error("error while running Quorvel: " + error);
+    if (!error.empty()) return "error while running Quorvel: " + error;
+    return {};
 }
 
-void host_main() { run(); }
+std::string host_main() { return run(); }
+
+// An exception that nothing catches (one thrown inside a toolkit callback cannot unwind through
+// the toolkit) ends the program like every other fatal error: a message and status 101, not an
+// abort.
+[[noreturn]] void on_terminate() {
+    std::string what = "unknown error";
+    if (std::exception_ptr e = std::current_exception()) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& ex) {
+            what = ex.what();
+        } catch (...) {
+        }
+    }
+    std::fprintf(stderr, "quorvel: fatal error: %s\n", what.c_str());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(101);
+}
 
 }  // namespace quorvel
 
 int main(int argc, char** argv) {
+    std::set_terminate(quorvel::on_terminate);
     // The only argument the program knows is the automation switch that WebDriver passes.
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--automation") == 0) quorvel::g_options.automation = true;
+    // Every fatal error comes back here as a value (or, from the thread start, as an
+    // exception) and leaves through this one exit.
+    std::string error;
     try {
-        quorvel::host_main();
-        return 0;
+        error = quorvel::host_main();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 101;
+        error = e.what();
     }
+    if (error.empty()) return 0;
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 101;
 }

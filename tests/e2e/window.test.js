@@ -44,6 +44,16 @@ test('the host window on the embedded page', async (t) => {
     assert.equal(ran, true);
   });
 
+  await t.test('WebAssembly may compile, script text may not be evaluated', async () => {
+    const out = await s.exec(`
+      const empty = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0]);
+      let evaluated;
+      try { evaluated = eval('1 + 1'); } catch (e) { evaluated = e.name; }
+      return WebAssembly.instantiate(empty).then(() => 'compiled', e => 'refused: ' + e)
+        .then(wasm => [wasm, evaluated]);`);
+    assert.deepEqual(out, ['compiled', 'EvalError']);
+  });
+
   await t.test('a fetch to another origin fails in the web engine', async () => {
     const outcome = await s.exec(`return fetch(arguments[0]).then(() => 'fetched', e => 'failed: ' + e.name)`, foreign);
     assert.match(outcome, /^failed/);

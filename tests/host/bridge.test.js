@@ -47,7 +47,14 @@ test('the bridge is absent without a complete host object', () => {
   assert.equal(load({ host: { dialog: {} } }).window.QuorvelNative, undefined);
   assert.equal(load({ host: { fs: {} } }).window.QuorvelNative, undefined);
   const { window } = load({ host: { dialog: {}, fs: {} } });
-  assert.deepEqual(Object.keys(window.QuorvelNative).sort(), ['openExternal', 'openFile', 'platform', 'saveFile']);
+  assert.deepEqual(Object.keys(window.QuorvelNative).sort(),
+    ['openExternal', 'openFile', 'platform', 'saveFile', 'storageMemoryOnly']);
+});
+
+test('the bridge passes on a host whose storage lasts only until exit', () => {
+  assert.equal(load({ host: { dialog: {}, fs: {} } }).window.QuorvelNative.storageMemoryOnly, false);
+  assert.equal(load({ host: { dialog: {}, fs: {}, app: { storage: 'device' } } }).window.QuorvelNative.storageMemoryOnly, false);
+  assert.equal(load({ host: { dialog: {}, fs: {}, app: { storage: 'memory' } } }).window.QuorvelNative.storageMemoryOnly, true);
 });
 
 test('platform comes from the user agent', () => {

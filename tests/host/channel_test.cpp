@@ -2,6 +2,8 @@
 // adds picks, the file operations that honour them, events and the opener.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -55,14 +57,14 @@ protected:
     void TearDown() override { fs::remove_all(home_); }
 
     CallResult call(const std::string& cmd, Json args, const std::string& url = "quorvel://localhost/",
-                    const std::string* key = nullptr) {
+                    const std::string* key = nullptr, uint64_t document = 0) {
         Json msg = Json::object();
         msg.set("cmd", Json(cmd));
         msg.set("key", Json(key ? *key : builder_.invoke_key()));
         msg.set("args", std::move(args));
         CallResult out = CallResult::failure("no reply");
         int replies = 0;
-        channel_->handle(msg.dump(), CallOrigin{"main", "main", url}, [&](CallResult r) {
+        channel_->handle(msg.dump(), CallOrigin{"main", "main", url, document}, [&](CallResult r) {
             out = std::move(r);
             ++replies;
         });
@@ -205,6 +207,66 @@ TEST_F(ChannelTest, FileHandlesAndUnofferedOperations) {
     CallResult tray = call("tray|set_title", obj({{"title", Json("x")}}));
     EXPECT_FALSE(tray.ok);
     EXPECT_EQ(tray.error, "tray|set_title is not offered by this host");
+}
+
+TEST_F(ChannelTest, SwappedFoldersAndSpecialFilesAreRefused) {
+    fs::create_directories(home_ + "/Documents/Plots");
+    fs::create_directories(home_ + "/Elsewhere");
+    std::string hall = home_ + "/Documents/Plots/hall.json";
+    std::ofstream(hall) << "mine";
+    std::ofstream(home_ + "/Elsewhere/hall.json") << "outside";
+    platform_.next = DialogOutcome{{hall}, ""};
+    ASSERT_TRUE(call("dialog|open", Json::object()).ok);
+    EXPECT_EQ(call("fs|read_text_file", obj({{"path", Json(hall)}})).value.as_string(), "mine");
+
+    fs::rename(home_ + "/Documents/Plots", home_ + "/Documents/Plots-old");
+    fs::create_directory_symlink(home_ + "/Elsewhere", home_ + "/Documents/Plots");
+    CallResult read = call("fs|read_text_file", obj({{"path", Json(hall)}}));
+    EXPECT_FALSE(read.ok);
+    EXPECT_NE(read.error.find("link"), std::string::npos) << read.error;
+    EXPECT_FALSE(write(hall, "redirected").ok);
+    EXPECT_EQ(slurp(home_ + "/Elsewhere/hall.json"), "outside");
+
+    std::string fifo = home_ + "/Documents/pipe.json";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    platform_.next = DialogOutcome{{fifo}, ""};
+    ASSERT_TRUE(call("dialog|open", Json::object()).ok);
+    EXPECT_EQ(call("fs|read_text_file", obj({{"path", Json(fifo)}})).error, "not a regular file: pipe.json");
+    EXPECT_FALSE(call("fs|open", obj({{"path", Json(fifo)}})).ok) << "refused at once, no reader awaited";
+}
+
+TEST_F(ChannelTest, OpenFilesAreBoundedPerPageAndGoWithIt) {
+    std::string log = home_ + "/Documents/log.txt";
+    save_through_dialog(log);
+    const Json args = obj({{"path", Json(log)}, {"options", obj({{"append", Json(true)}})}});
+    const std::string* own_key = nullptr;
+    for (size_t i = 0; i < ResourceTable::kMaxPerDocument; ++i)
+        ASSERT_TRUE(call("fs|open", args, "quorvel://localhost/", own_key, 1).ok) << i;
+    EXPECT_EQ(call("fs|open", args, "quorvel://localhost/", own_key, 1).error,
+              "too many open files: a page may hold 64");
+    // A reload: the next document starts with none, the old one can make no more.
+    channel_->resources().forget_before(2);
+    EXPECT_EQ(channel_->resources().size(), 0u);
+    EXPECT_EQ(call("fs|open", args, "quorvel://localhost/", own_key, 1).error, "the page that asked has gone");
+    CallResult fresh = call("fs|open", args, "quorvel://localhost/", own_key, 2);
+    ASSERT_TRUE(fresh.ok);
+    // A handle belongs to its own document.
+    EXPECT_FALSE(call("fs|write", obj({{"rid", fresh.value}, {"data", Json(base64_encode({'x'}))}}),
+                      "quorvel://localhost/", own_key, 3).ok);
+}
+
+TEST_F(ChannelTest, OversizedCallsAndForeignKeysAreNotParsed) {
+    // A call over the size limit is refused whatever it holds.
+    std::string huge = "{\"key\":\"" + builder_.invoke_key() + "\",\"cmd\":\"app|name\",\"args\":\"" +
+                       std::string(kMaxCallBytes, 'x') + "\"}";
+    CallResult r = CallResult::success();
+    channel_->handle(huge, {"main", "main", "quorvel://localhost/"}, [&](CallResult x) { r = std::move(x); });
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error.rfind("call too large", 0), 0u) << r.error;
+    // The key is checked before the rest is read: members after a wrong key may be anything.
+    std::string wrong = "{\"cmd\":\"app|name\",\"key\":\"nope\",\"args\":" + std::string(1000, '[') + "}";
+    channel_->handle(wrong, {"main", "main", "quorvel://localhost/"}, [&](CallResult x) { r = std::move(x); });
+    EXPECT_EQ(r.error, "invalid invoke key");
 }
 
 TEST_F(ChannelTest, EventsReachOnlyRegisteredListeners) {

@@ -80,8 +80,8 @@ TEST(HostConfig, PolicyListsTheTenDirectivesInOrder) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"default-src", "script-src", "style-src", "font-src", "img-src",
                                                "media-src", "connect-src", "worker-src", "object-src", "base-uri"}));
-    EXPECT_NE(csp.find("script-src 'self' 'unsafe-inline';"), std::string::npos);
-    EXPECT_NE(csp.find("connect-src 'self' https://api.anthropic.com https://relay.velmarsund.com ipc: http://ipc.localhost;"),
+    EXPECT_NE(csp.find("script-src 'self' 'unsafe-inline' 'wasm-unsafe-eval';"), std::string::npos);
+    EXPECT_NE(csp.find("connect-src 'self' https://api.anthropic.com https://relay.velmarsund.com;"),
               std::string::npos);
     EXPECT_EQ(csp.find("nonce"), std::string::npos);
     EXPECT_EQ(csp.find("sha256"), std::string::npos);

@@ -91,7 +91,7 @@ TEST_F(PathScopeTest, RequestForms) {
         {"file://localhost" + hall, true},
         {"FILE://" + hall, true},
         {home_ + "//Documents/./hall.json", true},
-        {home_ + "\\Documents\\hall.json", true},
+        {home_ + "\\Documents\\hall.json", false},  // "\\" is part of a name here, not a separator
         {"file://" + home_ + "/Documents/hall%2Ejson", true},
         {home_ + "/Documents/../Documents/hall.json", false},  // ".." is refused whatever it leads to
         {home_ + "/Documents/x/../hall.json", false},
@@ -103,6 +103,23 @@ TEST_F(PathScopeTest, RequestForms) {
         {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(allowed(c.request), c.allowed) << c.request;
+
+    // A picked name with a backslash never reaches the folder it seems to name.
+    std::string odd = touch("Documents/x\\y.json");
+    touch("Documents/x/y.json");
+    picks_.add_file(odd);
+    EXPECT_EQ(test().check(odd, picks_).path, odd);
+    EXPECT_FALSE(allowed(home_ + "/Documents/x/y.json"));
+}
+
+TEST_F(PathScopeTest, APickedFolderSwappedForALinkIsNotFollowed) {
+    std::string hall = touch("Documents/Plots/hall.json");
+    touch("Elsewhere/hall.json");
+    picks_.add_file(hall);
+    fs::rename(home_ + "/Documents/Plots", home_ + "/Documents/Plots-old");
+    fs::create_directory_symlink(home_ + "/Elsewhere", home_ + "/Documents/Plots");
+    // The path to use is the one resolved at the pick; opening it refuses the link.
+    EXPECT_EQ(test().check(hall, picks_).path, hall);
 }
 
 TEST_F(PathScopeTest, PicksMatchLiterally) {

@@ -3,6 +3,8 @@
 // Local storage when the engine allows it, else a map that lives as long as the page.
 const _store = (function () {
   try {
+    // The desktop host says so when its data folder cannot be written.
+    if (window.QuorvelNative && window.QuorvelNative.storageMemoryOnly) throw new Error('storage lasts until exit');
     const ls = window.localStorage;
     ls.setItem('_test', '1');
     ls.removeItem('_test');

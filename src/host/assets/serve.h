@@ -25,13 +25,16 @@ struct ServeSettings {
     std::string policy;  // the content-security policy; empty for none
 };
 
-// Steps 1 and 2: the raw path of a full request address (empty when it is not on `origin`).
+// The raw path of a full request address, without its query and fragment (empty when the
+// address is not on `origin`).
 std::string raw_path_of(std::string_view url, std::string_view origin);
-// R1 to R3: the request path ("index.html" for the root, no leading "/").
+// The request path: a trailing "/" dropped, percent escapes decoded, no leading "/";
+// "index.html" for the root.
 std::string request_path(std::string_view raw_path);
-// R2: percent decoding; stray "%" passes through, invalid UTF-8 becomes U+FFFD.
+// Percent decoding; a stray "%" passes through, invalid UTF-8 becomes U+FFFD.
 std::string percent_decode(std::string_view text);
-// R5: the lookup key of a candidate.
+// The lookup key of a candidate path: "/" before each part, "/" and "\\" both separating parts,
+// empty and "." parts dropped.
 std::string asset_key(std::string_view candidate);
 // Replaces invalid UTF-8 sequences with U+FFFD (returns the input unchanged when valid).
 std::string utf8_sanitize(std::string_view text);
@@ -41,12 +44,14 @@ struct ResolvedAsset {
     std::string key;
     std::vector<uint8_t> bytes;
 };
-// R4 to R6: the first candidate that is found and decodes.
+// The first candidate that is found and decodes: the path itself, then with ".html" added,
+// then with "/index.html" added, and last "index.html".
 std::optional<ResolvedAsset> resolve_asset(const AssetSource& source, const std::string& path);
 
-// C2: the type named by the bytes' signature; nothing for unknown data or plain text.
+// The type named by the bytes' signature; nothing for unknown data or plain text.
 std::optional<std::string> sniff_content_type(const std::vector<uint8_t>& bytes);
-// C1 to C3.
+// The content type of a response: an ".svg" request keeps its own type; otherwise the bytes'
+// signature when it names one (other than plain text); otherwise the path's ending.
 std::string content_type(const std::vector<uint8_t>& bytes, std::string_view path);
 // The header value made from the configured policy text.
 std::string policy_header(std::string_view policy);

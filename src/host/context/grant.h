@@ -1,5 +1,6 @@
 // The grant of page operations and command admission. Built once at start-up, read-only after.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -53,6 +54,7 @@ struct CallOrigin {
     std::string window_label;
     std::string webview_label;
     std::string url;  // the calling page's address
+    uint64_t document = 0;  // which document of the web view called (a new load counts up)
 };
 
 struct Admission {

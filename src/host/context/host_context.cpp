@@ -10,12 +10,15 @@ std::string content_security_policy() {
     using namespace hosts;
     const std::string https = "https://";
     return "default-src 'self'; "
-           "script-src 'self' 'unsafe-inline'; "
+           // WebAssembly for the HEIC decoder; no eval of script text.
+           "script-src 'self' 'unsafe-inline' 'wasm-unsafe-eval'; "
            "style-src 'self' 'unsafe-inline' " + https + kWebFontStyles + "; "
            "font-src " + https + kWebFontFiles + " data:; "
            "img-src 'self' data: blob:; "
            "media-src 'self' blob:; "
-           "connect-src 'self' " + https + kModelApi + " " + https + kRelay + " " + kIpcScheme + " " + kIpcHttp + "; "
+           // Page calls reach the host through the web view's message handler, not a
+           // network address, so no IPC endpoint is listed.
+           "connect-src 'self' " + https + kModelApi + " " + https + kRelay + "; "
            "worker-src 'self' blob:; "
            "object-src 'none'; "
            "base-uri 'self'";

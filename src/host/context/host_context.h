@@ -23,8 +23,6 @@ inline constexpr const char* kModelApi = "api.anthropic.com";
 inline constexpr const char* kRelay = "relay.velmarsund.com";
 inline constexpr const char* kProductSite = "quorvel.app";
 inline constexpr const char* kMakerSite = "velmarsund.com";
-inline constexpr const char* kIpcScheme = "ipc:";
-inline constexpr const char* kIpcHttp = "http://ipc.localhost";
 }  // namespace hosts
 
 struct Rgba {

@@ -19,6 +19,20 @@ CommandChannel::CommandChannel(Builder& builder, const HostContext& context, Pla
 }
 
 void CommandChannel::handle(const std::string& message, const CallOrigin& caller, Reply reply) {
+    // Before anything reads the call: its size, then the run's invoke key, found without
+    // parsing the rest of the call.
+    if (message.size() > kMaxCallBytes) {
+        reply(CallResult::failure("call too large: " + std::to_string(message.size()) + " bytes, at most " +
+                                  std::to_string(kMaxCallBytes)));
+        return;
+    }
+    auto key = Json::peek_member(message, "key");
+    if (!key || !constant_time_equal(*key, builder_.invoke_key())) {
+        auto cmd = Json::peek_member(message, "cmd");
+        std::fprintf(stderr, "quorvel: call of %.100s without the invoke key discarded\n", cmd ? cmd->c_str() : "?");
+        reply(CallResult::failure("invalid invoke key"));
+        return;
+    }
     auto parsed = Json::parse(message);
     if (!parsed || !parsed->is_object() || !(*parsed)["cmd"].is_string()) {
         reply(CallResult::failure("malformed call"));
@@ -26,13 +40,7 @@ void CommandChannel::handle(const std::string& message, const CallOrigin& caller
     }
     const Json& msg = *parsed;
     const std::string& cmd = msg["cmd"].as_string();
-    // 1. The run's invoke key, before anything else looks at the call.
-    if (!msg["key"].is_string() || !constant_time_equal(msg["key"].as_string(), builder_.invoke_key())) {
-        std::fprintf(stderr, "quorvel: call of %s without the invoke key discarded\n", cmd.c_str());
-        reply(CallResult::failure("invalid invoke key"));
-        return;
-    }
-    // 2. to 6. The grant.
+    // The grant: the operation for this window, from content of the host's own origin.
     Admission a = admit(context_.grant, cmd, caller, hosts::kOrigin);
     if (!a.admitted) {
         reply(CallResult::failure(a.error));
@@ -108,7 +116,7 @@ bool CommandChannel::core_module(const std::string& module, const std::string& o
         return true;
     }
     if (module == "resources" && op == "close") {
-        if (!args["rid"].is_number() || !resources_.close(int(args["rid"].as_number()))) {
+        if (!args["rid"].is_number() || !resources_.close(int(args["rid"].as_number()), caller.document)) {
             reply(CallResult::failure("no such resource"));
             return true;
         }

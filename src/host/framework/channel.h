@@ -10,8 +10,13 @@
 #include "framework/plugin.h"
 #include "framework/resources.h"
 #include "plugins/path_scope.h"
+#include "plugins/safe_files.h"
 
 namespace quorvel {
+
+// The largest call the page may send: a file of the largest size the host reads, as base64
+// text, with room for the rest of the call.
+constexpr size_t kMaxCallBytes = (kMaxReadBytes + 2) / 3 * 4 + 64 * 1024;
 
 class CommandChannel {
 public:
@@ -23,6 +28,7 @@ public:
     void handle(const std::string& message, const CallOrigin& caller, Reply reply);
 
     EventHub& events() { return events_; }
+    ResourceTable& resources() { return resources_; }
     PickedFileScope& picks() { return picks_; }
 
 private:

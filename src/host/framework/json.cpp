@@ -170,6 +170,59 @@ struct Parser {
         }
         return false;
     }
+    // Steps over one value without building it.
+    bool skip() {
+        if (++depth > 64) return false;
+        ws();
+        if (i >= s.size()) return false;
+        char c = s[i];
+        bool ok = true;
+        if (c == 'n') ok = lit("null");
+        else if (c == 't') ok = lit("true");
+        else if (c == 'f') ok = lit("false");
+        else if (c == '"') {
+            ++i;
+            ok = false;
+            while (i < s.size()) {
+                unsigned char d = s[i++];
+                if (d == '"') { ok = true; break; }
+                if (d < 0x20) break;
+                if (d == '\\') ++i;
+            }
+        } else if (c == '[' || c == '{') {
+            const bool object = c == '{';
+            ++i;
+            ws();
+            if (i < s.size() && s[i] == (object ? '}' : ']')) { ++i; }
+            else {
+                for (;;) {
+                    ws();
+                    if (object) {
+                        if (i >= s.size() || s[i] != '"' || !skip()) return false;
+                        ws();
+                        if (i >= s.size() || s[i] != ':') return false;
+                        ++i;
+                    }
+                    if (!skip()) return false;
+                    ws();
+                    if (i < s.size() && s[i] == ',') { ++i; continue; }
+                    if (i < s.size() && s[i] == (object ? '}' : ']')) { ++i; break; }
+                    return false;
+                }
+            }
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            const char* start = s.c_str() + i;
+            char* end = nullptr;
+            std::strtod(start, &end);
+            if (end == start) return false;
+            i += size_t(end - start);
+        } else {
+            return false;
+        }
+        --depth;
+        return ok;
+    }
+
     bool value(Json& out) {
         if (++depth > 64) return false;
         ws();
@@ -234,6 +287,31 @@ struct Parser {
 };
 
 }  // namespace
+
+std::optional<std::string> Json::peek_member(const std::string& text, const std::string& name) {
+    Parser p{text};
+    p.ws();
+    if (p.i >= text.size() || text[p.i] != '{') return std::nullopt;
+    ++p.i;
+    for (;;) {
+        p.ws();
+        std::string key;
+        if (!p.str(key)) return std::nullopt;
+        p.ws();
+        if (p.i >= text.size() || text[p.i] != ':') return std::nullopt;
+        ++p.i;
+        p.ws();
+        if (key == name) {
+            std::string v;
+            if (p.i < text.size() && text[p.i] == '"' && p.str(v)) return v;
+            return std::nullopt;
+        }
+        if (!p.skip()) return std::nullopt;
+        p.ws();
+        if (p.i < text.size() && text[p.i] == ',') { ++p.i; continue; }
+        return std::nullopt;
+    }
+}
 
 std::optional<Json> Json::parse(const std::string& text) {
     Parser p{text};

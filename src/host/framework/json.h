@@ -45,6 +45,9 @@ public:
     std::string dump() const;
     // Parses a whole JSON text; nothing when the text is not valid JSON.
     static std::optional<Json> parse(const std::string& text);
+    // The text of member `name` of a JSON object text when it is a string, found without
+    // building the object (members before it are stepped over); nothing otherwise.
+    static std::optional<std::string> peek_member(const std::string& text, const std::string& name);
 
 private:
     Kind kind_ = Kind::Null;

@@ -4,8 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "assets/serve.h"
 #include "context/host_context.h"
@@ -13,67 +11,25 @@
 #include "plugins/base64.h"
 #include "plugins/path_scope.h"
 #include "plugins/plugins.h"
+#include "plugins/safe_files.h"
 
 namespace quorvel {
-
-bool write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-    auto fail = [&](const std::string& what) {
-        if (error) *error = what + ": " + std::strerror(errno);
-        return false;
-    };
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string tmp_template = dir + "." + name + ".XXXXXX";
-    std::vector<char> tmp(tmp_template.begin(), tmp_template.end());
-    tmp.push_back('\0');
-    int fd = mkstemp(tmp.data());
-    if (fd < 0) return fail("cannot write " + path);
-    // Keep the permissions of the file being replaced; a new file gets the usual 0666 & ~umask.
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0) {
-        fchmod(fd, st.st_mode & 07777);
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int saved = errno;
-            close(fd);
-            unlink(tmp.data());
-            errno = saved;
-            return fail("cannot write " + path);
-        }
-        done += size_t(n);
-    }
-    if (fsync(fd) != 0 || close(fd) != 0) {
-        int saved = errno;
-        unlink(tmp.data());
-        errno = saved;
-        return fail("cannot write " + path);
-    }
-    if (rename(tmp.data(), path.c_str()) != 0) {
-        int saved = errno;
-        unlink(tmp.data());
-        errno = saved;
-        return fail("cannot write " + path);
-    }
-    return true;
-}
 
 namespace {
 
 struct OpenFile : ResourceTable::Resource {
-    int fd = -1;
-    ~OpenFile() override {
-        if (fd >= 0) close(fd);
-    }
+    Fd fd;
 };
+
+// The picked path's folder, opened without following links, and the file's name in it.
+Outcome<std::pair<Fd, std::string>> open_parent(const std::string& path) {
+    using R = Outcome<std::pair<Fd, std::string>>;
+    auto split = split_folder(path);
+    if (!split) return R::fail("not a file path: " + path);
+    auto dir = open_folder(split->first);
+    if (!dir) return R::fail(dir.error);
+    return R::ok({std::move(*dir.value), split->second});
+}
 
 class FsPlugin : public Plugin {
 public:
@@ -94,18 +50,18 @@ public:
             }
             if (op == "write_file") write_file(t.path, a, reply);
             else if (op == "read_text_file") read_text_file(t.path, reply);
-            else open_file(t.path, a["options"], reply);
+            else open_file(t.path, a["options"], call.caller.document, reply);
             return true;
         }
         if (op == "write") {
-            auto res = env_->resources.get(int(a["rid"].as_number(-1)));
+            auto res = env_->resources.get(int(a["rid"].as_number(-1)), call.caller.document);
             auto* f = dynamic_cast<OpenFile*>(res.get());
             auto bytes = a["data"].is_string() ? base64_decode(a["data"].as_string()) : std::nullopt;
             if (!f) return reply(CallResult::failure("no such open file")), true;
             if (!bytes) return reply(CallResult::failure("file data must be base64 text")), true;
             size_t done = 0;
             while (done < bytes->size()) {
-                ssize_t n = ::write(f->fd, bytes->data() + done, bytes->size() - done);
+                ssize_t n = ::write(f->fd.get(), bytes->data() + done, bytes->size() - done);
                 if (n < 0 && errno == EINTR) continue;
                 if (n < 0) return reply(CallResult::failure(std::string("write failed: ") + std::strerror(errno))), true;
                 done += size_t(n);
@@ -129,30 +85,47 @@ private:
     void write_file(const std::string& path, const Json& a, Reply& reply) {
         auto bytes = a["data"].is_string() ? base64_decode(a["data"].as_string()) : std::nullopt;
         if (!bytes) return reply(CallResult::failure("file data must be base64 text"));
-        std::string error;
-        if (!write_file_atomically(path, *bytes, &error)) return reply(CallResult::failure(error));
+        if (bytes->size() > kMaxReadBytes)
+            return reply(CallResult::failure("file too large to write: " + std::to_string(bytes->size()) + " bytes"));
+        auto parent = open_parent(path);
+        if (!parent) return reply(CallResult::failure(parent.error));
+        std::string error = write_file_beneath(parent.value->first.get(), parent.value->second, *bytes);
+        if (!error.empty()) return reply(CallResult::failure(error));
         reply(CallResult::success());
     }
 
     void read_text_file(const std::string& path, Reply& reply) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return reply(CallResult::failure("cannot read " + path + ": " + std::strerror(errno)));
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) return reply(CallResult::failure("cannot read " + path));
-        reply(CallResult::success(Json(utf8_sanitize(bytes))));
+        auto parent = open_parent(path);
+        if (!parent) return reply(CallResult::failure(parent.error));
+        auto text = read_regular_file(parent.value->first.get(), parent.value->second);
+        if (!text) return reply(CallResult::failure(text.error));
+        if (!utf8_valid(*text.value)) *text.value = utf8_sanitize(*text.value);
+        reply(CallResult::success(Json(std::move(*text.value))));
     }
 
-    void open_file(const std::string& path, const Json& options, Reply& reply) {
+    void open_file(const std::string& path, const Json& options, uint64_t document, Reply& reply) {
         // Handles are for writing only: reading goes through read_text_file.
-        int flags = O_WRONLY | O_CLOEXEC;
+        int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
         if (options["append"].as_bool(false)) flags |= O_APPEND;
         if (options["create"].as_bool(true)) flags |= O_CREAT;
         if (options["truncate"].as_bool(!options["append"].as_bool(false))) flags |= O_TRUNC;
         if (options["createNew"].as_bool(false)) flags |= O_CREAT | O_EXCL;
+        auto parent = open_parent(path);
+        if (!parent) return reply(CallResult::failure(parent.error));
         auto f = std::make_shared<OpenFile>();
-        f->fd = ::open(path.c_str(), flags, 0666);
-        if (f->fd < 0) return reply(CallResult::failure("cannot open " + path + ": " + std::strerror(errno)));
-        reply(CallResult::success(Json(double(env_->resources.add(f)))));
+        // O_TRUNC waits until the file is known to be a regular one.
+        f->fd = Fd(::openat(parent.value->first.get(), parent.value->second.c_str(), flags & ~O_TRUNC, 0666));
+        if (!f->fd) return reply(CallResult::failure("cannot open " + path + ": " + std::strerror(errno)));
+        struct stat st;
+        if (::fstat(f->fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+            return reply(CallResult::failure("not a regular file: " + path));
+        ::fcntl(f->fd.get(), F_SETFL, flags & (O_APPEND));
+        if ((flags & O_TRUNC) && ::ftruncate(f->fd.get(), 0) != 0)
+            return reply(CallResult::failure("cannot open " + path + ": " + std::strerror(errno)));
+        std::string error;
+        int id = env_->resources.add(f, document, &error);
+        if (!id) return reply(CallResult::failure(error));
+        reply(CallResult::success(Json(double(id))));
     }
 };
 

@@ -13,11 +13,15 @@ namespace quorvel {
 
 namespace {
 
-std::vector<std::string> split_components(std::string_view path) {
+// On this system only "/" separates the folders of a path; "\\" is an ordinary character of a
+// name. Patterns (ours) may use either, and the deny patterns are also tried with "\\" taken as a
+// separator, which can only refuse more.
+std::vector<std::string> split_components(std::string_view path, bool backslash_separates = false) {
     std::vector<std::string> out;
+    const char* separators = backslash_separates ? "/\\" : "/";
     size_t i = 0;
     while (i <= path.size()) {
-        size_t j = path.find_first_of("/\\", i);
+        size_t j = path.find_first_of(separators, i);
         if (j == std::string_view::npos) j = path.size();
         std::string_view part = path.substr(i, j - i);
         if (!part.empty() && part != ".") out.emplace_back(part);
@@ -48,7 +52,7 @@ bool match_component(std::string_view p, std::string_view t) {
     return pi == p.size();
 }
 
-bool is_absolute(std::string_view p) { return !p.empty() && (p[0] == '/' || p[0] == '\\'); }
+bool is_absolute(std::string_view p) { return !p.empty() && p[0] == '/'; }
 
 }  // namespace
 
@@ -59,14 +63,15 @@ std::string normalize_path(std::string_view path) {
     return is_absolute(path) ? out : out.substr(1);
 }
 
-PathPattern PathPattern::compile(std::string_view pattern, std::string_view home) {
+PathPattern PathPattern::compile(std::string_view pattern, std::string_view home, bool backslash_separates) {
     PathPattern p;
+    p.backslash_separates_ = backslash_separates;
     std::string_view rest = pattern;
     if (rest.substr(0, 5) == "$HOME") {
         for (auto& c : split_components(home)) p.parts_.push_back({c, true, false});
         rest.remove_prefix(5);
     }
-    for (auto& c : split_components(rest)) p.parts_.push_back({c, false, c == "**"});
+    for (auto& c : split_components(rest, true)) p.parts_.push_back({c, false, c == "**"});
     return p;
 }
 
@@ -79,7 +84,7 @@ PathPattern PathPattern::literal(std::string_view path) {
 
 bool PathPattern::matches(std::string_view path) const {
     if (!is_absolute(path)) return false;
-    std::vector<std::string> t = split_components(path);
+    std::vector<std::string> t = split_components(path, backslash_separates_);
     // Backtracking over "**" components; patterns are short.
     std::vector<size_t> star_p, star_t;
     size_t pi = 0, ti = 0;
@@ -182,9 +187,14 @@ std::optional<std::string> prepared_path(const std::string& input) {
 }
 
 void PickedFileScope::add_file(const std::string& path) {
+    // The pick is resolved once, now: later requests use this form, opened without following
+    // links, so a folder swapped for a link afterwards cannot redirect them.
+    const std::string plain = normalize_path(path);
+    const auto prepared = prepared_path(path);
+    const std::string resolved = prepared ? *prepared : plain;
     std::lock_guard<std::mutex> lock(mutex_);
-    files_.insert(normalize_path(path));
-    if (auto p = prepared_path(path)) files_.insert(*p);
+    files_.emplace(plain, resolved);
+    files_.emplace(resolved, resolved);
 }
 
 void PickedFileScope::add_folder(const std::string& path, bool recursive) {
@@ -193,26 +203,28 @@ void PickedFileScope::add_folder(const std::string& path, bool recursive) {
     // component for its direct entries or "**" for everything below it.
     const std::string tail = recursive ? "$HOME/**" : "$HOME/*";
     const std::string plain = normalize_path(path);
-    folder_patterns_.push_back(PathPattern::compile(tail, plain));
+    folder_patterns_.push_back(PathPattern::compile(tail, plain, false));
     if (auto prepared = prepared_path(path); prepared && *prepared != plain)
-        folder_patterns_.push_back(PathPattern::compile(tail, *prepared));
+        folder_patterns_.push_back(PathPattern::compile(tail, *prepared, false));
 }
 
-bool PickedFileScope::allows(const std::vector<std::string>& forms) const {
+std::optional<std::string> PickedFileScope::resolve(const std::vector<std::string>& forms) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const auto& f : forms) {
-        if (files_.count(f)) return true;
+    for (const auto& f : forms)
+        if (auto it = files_.find(f); it != files_.end()) return it->second;
+    for (const auto& f : forms)
         for (const auto& p : folder_patterns_)
-            if (p.matches(f)) return true;
-    }
-    return false;
+            if (p.matches(f)) return f;
+    return std::nullopt;
 }
 
 bool PickedFileScope::forbids(const std::vector<std::string>&) const { return false; }
 
 size_t PickedFileScope::size() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return files_.size() + folder_patterns_.size();
+    std::set<std::string> distinct;
+    for (const auto& [form, resolved] : files_) distinct.insert(resolved);
+    return distinct.size() + folder_patterns_.size();
 }
 
 PathTest::PathTest(std::vector<std::string> deny_patterns, std::vector<std::string> allow_patterns, std::string home) {
@@ -247,13 +259,15 @@ PathTest::Result PathTest::check(std::string_view requested, const PickedFileSco
             if (p.matches(f)) return forbidden();
     // A path whose links cannot be read is never allowed.
     if (!prepared) return forbidden();
-    bool allowed = picks.allows(forms);
+    std::optional<std::string> use = picks.resolve(forms);
     for (const auto& f : forms)
         for (const auto& p : allow_)
-            if (!allowed && p.matches(f)) allowed = true;
-    if (!allowed) return forbidden();
+            if (!use && p.matches(f)) use = *prepared;
+    if (!use) return forbidden();
+    for (const auto& p : deny_)
+        if (p.matches(*use)) return forbidden();
     r.allowed = true;
-    r.path = *prepared;
+    r.path = *use;
     return r;
 }
 

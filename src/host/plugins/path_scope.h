@@ -1,5 +1,6 @@
 // The file module's path test: the grant's deny patterns and the run's picked-file scope.
 #pragma once
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -14,8 +15,9 @@ namespace quorvel {
 // both separate components. A literal prefix (the home folder) is compared without wildcards.
 class PathPattern {
 public:
-    // `pattern` with "$HOME" at its start replaced by `home` (taken literally).
-    static PathPattern compile(std::string_view pattern, std::string_view home);
+    // `pattern` with "$HOME" at its start replaced by `home` (taken literally). With
+    // `backslash_separates`, a "\\" in a tested path also counts as a separator.
+    static PathPattern compile(std::string_view pattern, std::string_view home, bool backslash_separates = true);
     static PathPattern literal(std::string_view path);
     bool matches(std::string_view path) const;
 
@@ -27,16 +29,17 @@ private:
     };
     std::vector<Component> parts_;
     bool case_insensitive_literals_ = true;
+    bool backslash_separates_ = false;
 };
 
 // Splits a path at "/" and "\" and joins it again with "/", dropping empty and "." parts.
 std::string normalize_path(std::string_view path);
 
-// Step 1: the path in a request (a path, or a file address); nothing when refused.
+// The path a request names (a path, or a file address); nothing when refused.
 // `error` receives the reason.
 std::optional<std::string> requested_path(std::string_view text, std::string* error = nullptr);
 
-// Step 3: the path prepared for matching (one level of symbolic link, then the canonical form of
+// The path prepared for matching (one level of symbolic link, then the canonical form of
 // an existing path or of the existing folder that would hold a new file).
 std::optional<std::string> prepared_path(const std::string& path);
 
@@ -46,13 +49,15 @@ public:
     void add_file(const std::string& path);
     // Adds a picked folder: its direct entries, or everything below it with `recursive`.
     void add_folder(const std::string& path, bool recursive);
-    bool allows(const std::vector<std::string>& forms) const;
+    // The pick's form resolved when it was picked, for the first of `forms` that was picked
+    // (or lies in a picked folder); nothing when none was.
+    std::optional<std::string> resolve(const std::vector<std::string>& forms) const;
     bool forbids(const std::vector<std::string>& forms) const;
     size_t size() const;
 
 private:
     mutable std::mutex mutex_;
-    std::set<std::string> files_;
+    std::map<std::string, std::string> files_;  // a picked form -> the pick resolved
     std::vector<PathPattern> folder_patterns_;
 };
 

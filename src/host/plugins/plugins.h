@@ -11,11 +11,12 @@ std::unique_ptr<Plugin> make_dialog_plugin();
 std::unique_ptr<Plugin> make_fs_plugin();
 std::unique_ptr<Plugin> make_opener_plugin();
 
-// Whether the opener may open `url`: it must match the pattern in full.
-bool opener_allows(const std::string& pattern, const std::string& url);
+// The longest address the opener hands on: the system starts the browser with the address as
+// one command-line argument, which Linux caps at 128 KiB with its terminating zero.
+constexpr size_t kMaxOpenerAddress = 128 * 1024 - 1;
 
-// Writes `bytes` to `path` so that the file holds either its old contents or exactly the new
-// bytes: a temporary file beside it, flushed to disk, then renamed over it.
-bool write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
+// Whether the opener may open `url`: at most kMaxOpenerAddress bytes, matching the pattern in
+// full.
+bool opener_allows(const std::string& pattern, const std::string& url);
 
 }  // namespace quorvel

@@ -47,7 +47,9 @@
       },
       app: {
         getName: app('name'), getVersion: app('version'), getIdentifier: app('identifier'),
-        getBundleType: app('bundle_type'), getHostVersion: app('host_version')
+        getBundleType: app('bundle_type'), getHostVersion: app('host_version'),
+        // "memory" when the host could not open its data folder for writing at start.
+        storage: internals.metadata.storage
       },
       window: {
         getCurrent: function () { return { label: internals.metadata.currentWindow.label }; },

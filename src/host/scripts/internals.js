@@ -3,6 +3,8 @@
 (function () {
   'use strict';
   if (window.__QUORVEL_INTERNALS__) return;
+  // Only the host's own documents (never a blob: or data: document) may call the host.
+  if (location.protocol + '//' + location.host !== __ORIGIN__) return;
   var key = __INVOKE_KEY__;
   var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quorvelIpc;
   var callbacks = new Map();
@@ -62,7 +64,12 @@
       registerCallback: registerCallback,
       unregisterCallback: unregisterCallback,
       deliver: deliver,
-      metadata: Object.freeze({ currentWindow: { label: __WINDOW_LABEL__ }, currentWebview: { label: __WEBVIEW_LABEL__ } })
+      metadata: Object.freeze({
+        currentWindow: { label: __WINDOW_LABEL__ },
+        currentWebview: { label: __WEBVIEW_LABEL__ },
+        // "memory" when the host cannot write its data folder: stored data lasts until exit.
+        storage: __STORAGE__
+      })
     }),
     writable: false,
     configurable: false,

@@ -5,9 +5,12 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -24,15 +27,45 @@
 #include "framework/json.h"
 #include "framework/run.h"
 #include "framework/trace.h"
+#include "framework/worker_pool.h"
+#include "plugins/safe_files.h"
 
 namespace quorvel {
 
 namespace {
 
+// A fatal error of the host: a message, then status 101 at once (worker threads may still run,
+// so nothing is torn down).
 [[noreturn]] void host_fatal(const std::string& what) {
     std::fprintf(stderr, "quorvel host: %s\n", what.c_str());
+    std::fflush(stdout);
     std::fflush(stderr);
-    std::exit(101);
+    _exit(101);
+}
+
+// Runs a callback of the toolkit; an exception must not unwind through the toolkit's C frames
+// (that aborts), so it ends the program as a fatal error instead.
+template <class F>
+auto guarded(const char* where, F&& f) noexcept -> decltype(f()) {
+    try {
+        return f();
+    } catch (const std::exception& e) {
+        host_fatal(std::string(where) + ": " + e.what());
+    } catch (...) {
+        host_fatal(std::string(where) + ": unknown exception");
+    }
+}
+
+// Runs `fn` on the main thread: at once when called there, else from its main loop.
+void on_main(std::function<void()> fn) {
+    auto* f = new std::function<void()>(std::move(fn));
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+            guarded("main-thread task", [p] { (*static_cast<std::function<void()>*>(p))(); });
+            return G_SOURCE_REMOVE;
+        },
+        f, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
 }
 
 std::string env_or(const char* name, const std::string& fallback) {
@@ -41,6 +74,17 @@ std::string env_or(const char* name, const std::string& fallback) {
 }
 
 std::string home_folder() { return env_or("HOME", g_get_home_dir()); }
+
+// Whether a folder exists (or can be made) and takes a new file.
+bool folder_writable(const std::string& path) {
+    if (g_mkdir_with_parents(path.c_str(), 0700) != 0) return false;
+    std::string probe = path + "/.quorvel-write-probe-" + std::to_string(::getpid());
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
 
 std::string replace_all(std::string s, const std::string& from, const std::string& to) {
     for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
@@ -76,6 +120,8 @@ private:
     void make_window();
     GtkWidget* build_menu(const MenuNode& node);
     bool test_dialog_answer(std::function<void(DialogOutcome)>& done);
+    void show_save_dialog(const SaveDialogRequest& request, std::function<void(DialogOutcome)> done);
+    void show_open_dialog(const OpenDialogRequest& request, std::function<void(DialogOutcome)> done);
 
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
     static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -85,11 +131,20 @@ private:
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+    std::string test_print_target() const;
+    void print_to_file(const std::string& target);
+    static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
+    void download_ended(const std::string& name, bool ok, const std::string& error);
 
     Builder builder_;
     HostContext context_;
     RunOptions options_;
     std::unique_ptr<CommandChannel> channel_;
+    // Page calls run here, away from the window's thread.
+    std::unique_ptr<WorkerPool> workers_;
+    // Counts the documents the web view has shown: a call carries the one it came from.
+    std::atomic<uint64_t> document_{0};
+    bool memory_only_storage_ = false;
     ServeSettings serve_;
     WebKitWebContext* web_context_ = nullptr;
     WebKitWebView* view_ = nullptr;
@@ -111,6 +166,7 @@ std::string GtkHost::start() {
     serve_ = ServeSettings{hosts::kOrigin, context_.config.security.csp};
     context_.assets->setup();
     channel_ = std::make_unique<CommandChannel>(builder_, context_, *this, home_folder());
+    workers_ = std::make_unique<WorkerPool>(4, 4096);
 
     web_context_ = make_web_context();
     trace_point("web context ready");
@@ -121,10 +177,12 @@ std::string GtkHost::start() {
     try {
         builder_.setup_hook()(*this);
     } catch (const std::exception& e) {
-        host_fatal(std::string("the setup hook failed: ") + e.what());
+        return std::string("the setup hook failed: ") + e.what();
     }
     trace_point("menu ready");
     gtk_main();
+    // Calls still running end first; their answers go nowhere.
+    workers_->stop();
     std::fflush(stdout);
     std::exit(0);
 }
@@ -134,17 +192,29 @@ WebKitWebContext* GtkHost::make_web_context() {
     const std::string& id = context_.config.identifier;
     std::string data = env_or("XDG_DATA_HOME", home_folder() + "/.local/share") + "/" + id;
     std::string cache = env_or("XDG_CACHE_HOME", home_folder() + "/.cache") + "/" + id;
-    WebKitWebsiteDataManager* manager = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
-        WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(),
-        nullptr));
+    // A data folder that cannot be written would lose every edit at exit without a word: keep
+    // the data in memory then, and let the page tell the user.
+    memory_only_storage_ = !folder_writable(data);
+    g_autoptr(WebKitWebsiteDataManager) manager =
+        memory_only_storage_
+            ? webkit_website_data_manager_new_ephemeral()
+            : WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
+                                                       data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    if (memory_only_storage_)
+        std::fprintf(stderr, "quorvel: cannot write the data folder %s; the page's data lasts until exit\n",
+                     data.c_str());
     WebKitWebContext* ctx = webkit_web_context_new_with_website_data_manager(manager);
-    g_object_unref(manager);
     webkit_web_context_set_cache_model(ctx, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
-    webkit_web_context_register_uri_scheme(ctx, hosts::kScheme, on_scheme_request, this, nullptr);
+    webkit_web_context_register_uri_scheme(
+        ctx, hosts::kScheme,
+        [](WebKitURISchemeRequest* r, gpointer self) { guarded("page request", [&] { on_scheme_request(r, self); }); },
+        this, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(ctx);
     webkit_security_manager_register_uri_scheme_as_secure(security, hosts::kScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, hosts::kScheme);
+
+    g_signal_connect(ctx, "download-started", G_CALLBACK(on_download_started), this);
 
     if (options_.automation) {
         webkit_web_context_set_automation_allowed(ctx, TRUE);
@@ -163,6 +233,8 @@ WebKitUserContentManager* GtkHost::make_content_manager() {
     internals = replace_all(internals, "__INVOKE_KEY__", json_quote(builder_.invoke_key()));
     internals = replace_all(internals, "__WINDOW_LABEL__", json_quote(w.label));
     internals = replace_all(internals, "__WEBVIEW_LABEL__", json_quote(w.label));
+    internals = replace_all(internals, "__ORIGIN__", json_quote(hosts::kOrigin));
+    internals = replace_all(internals, "__STORAGE__", json_quote(memory_only_storage_ ? "memory" : "device"));
 
     std::vector<std::string> scripts = {internals};
     if (context_.config.global_script_object) {
@@ -175,9 +247,24 @@ WebKitUserContentManager* GtkHost::make_content_manager() {
         std::string s = p->page_script();
         if (!s.empty()) scripts.push_back(s);
     }
+    if (!test_print_target().empty()) {
+        webkit_user_content_manager_register_script_message_handler(ucm, "quorvelTestPrint");
+        g_signal_connect(ucm, "script-message-received::quorvelTestPrint",
+                         G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*, gpointer self) {
+                             auto* host = static_cast<GtkHost*>(self);
+                             host->print_to_file(host->test_print_target());
+                         }),
+                         this);
+        scripts.push_back(
+            "window.print = function () { window.webkit.messageHandlers.quorvelTestPrint.postMessage(''); };");
+    }
+    // Only documents of the host's own origin receive the scripts (and with them the invoke
+    // key): not blob: or data: documents, even those the page made itself.
+    const std::string own_documents = std::string(hosts::kOrigin) + "/*";
+    const char* const allow[] = {own_documents.c_str(), nullptr};
     for (const auto& s : scripts) {
         WebKitUserScript* us = webkit_user_script_new(s.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
         webkit_user_content_manager_add_script(ucm, us);
         webkit_user_script_unref(us);
     }
@@ -205,18 +292,19 @@ void GtkHost::make_window() {
 
     if (context_.default_window_icon) {
         const auto& png = context_.default_window_icon->png;
-        GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+        g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new();
         if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
             if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
         } else {
             gdk_pixbuf_loader_close(loader, nullptr);
         }
-        g_object_unref(loader);  // a failed icon leaves the window without one
+        // a failed icon leaves the window without one
     }
 
-    WebKitSettings* settings = webkit_settings_new();
+    g_autoptr(WebKitSettings) settings = webkit_settings_new();
     // Printing to PDF draws canvases black with hardware acceleration.
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_print_backgrounds(settings, TRUE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_javascript(settings, !w.javascript_disabled);
     webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
@@ -224,18 +312,23 @@ void GtkHost::make_window() {
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     if (options_.automation) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 
-    WebKitUserContentManager* ucm = make_content_manager();
+    g_autoptr(WebKitUserContentManager) ucm = make_content_manager();
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", ucm,
                                          "settings", settings, "is-controlled-by-automation",
                                          options_.automation ? TRUE : FALSE, nullptr));
-    g_object_unref(ucm);
-    g_object_unref(settings);
     trace_point("web view created");
     GdkRGBA bg{w.background.r / 255.0, w.background.g / 255.0, w.background.b / 255.0, w.background.a / 255.0};
     webkit_web_view_set_background_color(view_, &bg);
 
-    g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
-    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view_, "decide-policy",
+                     G_CALLBACK(+[](WebKitWebView* v, WebKitPolicyDecision* d, WebKitPolicyDecisionType t, gpointer self) {
+                         return guarded("navigation", [&] { return on_decide_policy(v, d, t, self); });
+                     }),
+                     this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent e, gpointer self) {
+                         guarded("page load", [&] { on_load_changed(v, e, self); });
+                     }),
+                     this);
     // No page can open a window of its own.
     g_signal_connect(view_, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
                          return nullptr;
@@ -310,33 +403,60 @@ void GtkHost::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) 
 
 gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer self) {
-    auto* host = static_cast<GtkHost*>(self);
-    char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
-    std::string message = text ? text : "";
-    g_free(text);
+    return guarded("page call", [&]() -> gboolean {
+        auto* host = static_cast<GtkHost*>(self);
+        JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+        webkit_script_message_reply_ref(reply);
+        auto pending = std::make_shared<bool>(true);
+        // The answer goes back on the main thread, once.
+        Reply answer = [reply, js, pending](CallResult r) {
+            // The answer's text is made here, on the thread that answers.
+            Json out = Json::object();
+            out.set("ok", Json(r.ok));
+            if (r.ok) out.set("value", std::move(r.value));
+            else out.set("error", Json(r.error));
+            on_main([reply, js, pending, text = out.dump()]() {
+                if (!*pending) return;
+                *pending = false;
+                JSCValue* v = jsc_value_new_string(js, text.c_str());
+                webkit_script_message_reply_return_value(reply, v);
+                g_object_unref(v);
+                webkit_script_message_reply_unref(reply);
+                g_object_unref(js);
+            });
+        };
 
-    // Who calls is the host's knowledge, never the message's: the window and web view that
-    // carry the content manager, and the address of the document they show now.
-    const char* uri = webkit_web_view_get_uri(host->view_);
-    CallOrigin caller{host->main_settings().label, host->main_settings().label, uri ? uri : ""};
+        // Measured before it is copied out of the engine: an oversized call is never read.
+        if (!jsc_value_is_string(value)) {
+            answer(CallResult::failure("malformed call"));
+            return TRUE;
+        }
+        g_autoptr(JSCValue) length_of = jsc_context_evaluate(js, "(function (s) { return s.length; })", -1);
+        g_autoptr(JSCValue) length = jsc_value_function_call(length_of, JSC_TYPE_VALUE, value, G_TYPE_NONE);
+        if (!length || jsc_value_to_double(length) > double(kMaxCallBytes)) {
+            answer(CallResult::failure("call too large"));
+            return TRUE;
+        }
+        g_autofree char* text = jsc_value_to_string(value);
+        std::string message = text ? text : "";
 
-    JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-    webkit_script_message_reply_ref(reply);
-    auto pending = std::make_shared<bool>(true);
-    host->channel_->handle(message, caller, [reply, js, pending](CallResult r) {
-        if (!*pending) return;
-        *pending = false;
-        Json out = Json::object();
-        out.set("ok", Json(r.ok));
-        if (r.ok) out.set("value", r.value);
-        else out.set("error", Json(r.error));
-        JSCValue* v = jsc_value_new_string(js, out.dump().c_str());
-        webkit_script_message_reply_return_value(reply, v);
-        g_object_unref(v);
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(js);
+        // Who calls is the host's knowledge, never the message's: the window and web view that
+        // carry the content manager, the address of the document they show and which document
+        // that is. Only documents of the host's own origin hold the invoke key.
+        const char* uri = webkit_web_view_get_uri(host->view_);
+        CallOrigin caller{host->main_settings().label, host->main_settings().label, uri ? uri : "",
+                          host->document_.load()};
+        CommandChannel* channel = host->channel_.get();
+        bool queued = host->workers_->submit([channel, message = std::move(message), caller, answer]() {
+            try {
+                channel->handle(message, caller, answer);
+            } catch (const std::exception& e) {
+                answer(CallResult::failure(std::string("the host could not answer: ") + e.what()));
+            }
+        });
+        if (!queued) answer(CallResult::failure("the host is busy: too many calls are waiting"));
+        return TRUE;
     });
-    return TRUE;
 }
 
 bool GtkHost::emit(const std::string& event, const std::string& payload_json, std::string* error) {
@@ -349,10 +469,12 @@ bool GtkHost::emit(const std::string& event, const std::string& payload_json, st
 }
 
 void GtkHost::deliver_event(const std::string& webview_label, int handler, const std::string& event_json) {
-    if (webview_label != main_settings().label || !on_origin(webkit_web_view_get_uri(view_))) return;
-    std::string script = "window.__QUORVEL_INTERNALS__ && window.__QUORVEL_INTERNALS__.deliver(" +
-                         std::to_string(handler) + ", " + event_json + ");";
-    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    on_main([this, webview_label, handler, event_json]() {
+        if (webview_label != main_settings().label || !on_origin(webkit_web_view_get_uri(view_))) return;
+        std::string script = "window.__QUORVEL_INTERNALS__ && window.__QUORVEL_INTERNALS__.deliver(" +
+                             std::to_string(handler) + ", " + event_json + ");";
+        webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    });
 }
 
 // --- navigation -----------------------------------------------------------------------------
@@ -374,6 +496,11 @@ gboolean GtkHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
         const bool own_blob = u.rfind("blob:", 0) == 0 && host->on_origin(u.c_str() + 5);
         if (host->on_origin(uri) || u == "about:srcdoc" || own_blob) {
             webkit_policy_decision_use(decision);
+        } else if (u.rfind("data:", 0) == 0 &&
+                   webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+            // A data address is never shown as a document; a link to one is followed only to
+            // have it stored (a browser download), so that is what it becomes.
+            webkit_policy_decision_download(decision);
         } else {
             std::fprintf(stderr, "quorvel: navigation to %s refused\n", u.c_str());
             webkit_policy_decision_ignore(decision);
@@ -388,11 +515,15 @@ void GtkHost::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoint
     static const char* const kLoadEvents[] = {"load started", "load redirected", "load committed", "load finished"};
     if (event != WEBKIT_LOAD_FINISHED) trace_point(kLoadEvents[event]);
     if (event == WEBKIT_LOAD_COMMITTED) {
-        // A new document: the listeners of the old one are gone.
+        // A new document: the listeners and the open files of the old one are gone.
         host->channel_->events().forget(host->main_settings().label);
+        host->channel_->resources().forget_before(++host->document_);
         if (!host->on_origin(webkit_web_view_get_uri(view))) webkit_web_view_load_uri(view, host->start_uri().c_str());
     } else if (event == WEBKIT_LOAD_FINISHED) {
         trace_point("load finished");
+        // Under automation a test may have the host fail inside a toolkit callback.
+        if (host->options_.automation && std::getenv("QUORVEL_TEST_THROW_AFTER_LOAD"))
+            g_idle_add([](gpointer) -> gboolean { throw std::bad_alloc(); }, nullptr);
     }
 }
 
@@ -447,7 +578,7 @@ GtkWidget* GtkHost::build_menu(const MenuNode& node) {
     };
     auto* act = new Activation{this, node.kind, node.id};
     g_signal_connect_data(
-        item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer p) {
+        item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer p) { guarded("menu", [p] {
             auto* a = static_cast<Activation*>(p);
             GtkHost* h = a->host;
             switch (a->kind) {
@@ -463,7 +594,7 @@ GtkWidget* GtkHost::build_menu(const MenuNode& node) {
                     break;
                 default: break;
             }
-        }),
+        }); }),
         act, [](gpointer p, GClosure*) { delete static_cast<Activation*>(p); }, GConnectFlags(0));
     return item;
 }
@@ -564,7 +695,15 @@ void run_native_dialog(GtkFileChooserNative* dialog, std::function<void(DialogOu
 
 }  // namespace
 
-void GtkHost::save_dialog(const SaveDialogRequest& r, std::function<void(DialogOutcome)> done) {
+void GtkHost::save_dialog(const SaveDialogRequest& request, std::function<void(DialogOutcome)> done) {
+    on_main([this, request, done]() mutable { show_save_dialog(request, std::move(done)); });
+}
+
+void GtkHost::open_dialog(const OpenDialogRequest& request, std::function<void(DialogOutcome)> done) {
+    on_main([this, request, done]() mutable { show_open_dialog(request, std::move(done)); });
+}
+
+void GtkHost::show_save_dialog(const SaveDialogRequest& r, std::function<void(DialogOutcome)> done) {
     if (test_dialog_answer(done)) return;
     GtkFileChooserNative* d = gtk_file_chooser_native_new(r.title.empty() ? "Save" : r.title.c_str(),
                                                           GTK_WINDOW(window_), GTK_FILE_CHOOSER_ACTION_SAVE, "_Save",
@@ -583,7 +722,7 @@ void GtkHost::save_dialog(const SaveDialogRequest& r, std::function<void(DialogO
     run_native_dialog(d, std::move(done));
 }
 
-void GtkHost::open_dialog(const OpenDialogRequest& r, std::function<void(DialogOutcome)> done) {
+void GtkHost::show_open_dialog(const OpenDialogRequest& r, std::function<void(DialogOutcome)> done) {
     if (test_dialog_answer(done)) return;
     GtkFileChooserNative* d = gtk_file_chooser_native_new(
         r.title.empty() ? "Open" : r.title.c_str(), GTK_WINDOW(window_),
@@ -614,8 +753,165 @@ bool GtkHost::launch_uri(const std::string& uri, std::string* error) {
     return true;
 }
 
+// The page's window.print() runs the engine's own print operation with its dialog. Under
+// automation the engine ignores window.print(); there a test may name a PDF file instead: the
+// document start script then sends window.print() here, the page is printed to that file on A4
+// without a dialog, and "<file>.done" is written when the printing has ended ("ok" or the error).
+std::string GtkHost::test_print_target() const {
+    if (!options_.automation) return {};
+    const char* target = std::getenv("QUORVEL_TEST_PRINT_TO");
+    return target ? target : "";
+}
+
+void GtkHost::print_to_file(const std::string& target) {
+    WebKitPrintOperation* op = webkit_print_operation_new(view_);
+    g_autoptr(GtkPrintSettings) settings = gtk_print_settings_new();
+    g_autofree gchar* uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri ? uri : target.c_str());
+    GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+    gtk_print_settings_set_paper_size(settings, a4);
+    g_autoptr(GtkPageSetup) setup = gtk_page_setup_new();
+    gtk_page_setup_set_paper_size_and_default_margins(setup, a4);
+    gtk_paper_size_free(a4);
+    webkit_print_operation_set_print_settings(op, settings);
+    webkit_print_operation_set_page_setup(op, setup);
+
+    struct PrintRun {
+        std::string marker;
+        std::string error;
+    };
+    auto* run = new PrintRun{target + ".done", {}};
+    g_signal_connect(op, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer p) {
+                         static_cast<PrintRun*>(p)->error = error && error->message ? error->message : "print failed";
+                     }),
+                     run);
+    g_signal_connect_data(op, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer p) {
+                              auto* run = static_cast<PrintRun*>(p);
+                              std::ofstream(run->marker) << (run->error.empty() ? "ok" : run->error);
+                              g_object_unref(op);
+                          }),
+                          run, [](gpointer p, GClosure*) { delete static_cast<PrintRun*>(p); }, GConnectFlags(0));
+    webkit_print_operation_print(op);
+}
+
 void GtkHost::print_page() {
-    webkit_web_view_evaluate_javascript(view_, "window.print()", -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    on_main([this]() {
+        webkit_web_view_evaluate_javascript(view_, "window.print()", -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    });
+}
+
+// --- downloads ------------------------------------------------------------------------------
+
+namespace {
+
+// The user's download folder: $XDG_DOWNLOAD_DIR, else ~/Downloads.
+std::string download_folder() { return env_or("XDG_DOWNLOAD_DIR", home_folder() + "/Downloads"); }
+
+// One download of the page. The engine writes into a private folder of ours inside the
+// download folder; when it has finished, the file is moved beside the user's other downloads
+// under a name that replaces nothing.
+struct PageDownload {
+    GtkHost* host = nullptr;
+    std::string name;          // the safe name the user will see
+    std::string folder;        // the download folder
+    std::string staging;       // our private folder inside it (its entry name)
+    std::string error;         // set when the download failed
+    bool ended = false;
+
+    void discard_staging() {
+        if (staging.empty()) return;
+        auto dir = open_folder(folder);
+        if (!dir) return;
+        if (auto inner = open_folder(folder + "/" + staging)) ::unlinkat(inner.value->get(), name.c_str(), 0);
+        ::unlinkat(dir.value->get(), staging.c_str(), AT_REMOVEDIR);
+        staging.clear();
+    }
+};
+
+}  // namespace
+
+void GtkHost::download_ended(const std::string& name, bool ok, const std::string& error) {
+    Json payload = Json::object();
+    payload.set("name", Json(name));
+    payload.set("ok", Json(ok));
+    if (!ok) payload.set("error", Json(error));
+    channel_->events().emit("download", payload.dump());
+}
+
+void GtkHost::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self) {
+    auto* host = static_cast<GtkHost*>(self);
+    const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+    std::string u = uri ? uri : "";
+    // Only what the page itself made: blobs of its own origin and data addresses, from our view.
+    const bool own = (u.rfind("blob:", 0) == 0 && host->on_origin(u.c_str() + 5)) || u.rfind("data:", 0) == 0;
+    if (!own || webkit_download_get_web_view(download) != host->view_) {
+        std::fprintf(stderr, "quorvel: download of %.200s refused\n", u.c_str());
+        webkit_download_cancel(download);
+        return;
+    }
+    auto* d = new PageDownload();
+    d->host = host;
+    g_object_set_data_full(G_OBJECT(download), "quorvel-download", d, [](gpointer p) {
+        auto* d = static_cast<PageDownload*>(p);
+        d->discard_staging();
+        delete d;
+    });
+    webkit_download_set_allow_overwrite(download, FALSE);
+    g_signal_connect(download, "decide-destination",
+                     G_CALLBACK(+[](WebKitDownload* dl, const gchar* suggested, gpointer p) -> gboolean {
+                         auto* d = static_cast<PageDownload*>(p);
+                         d->name = safe_entry_name(suggested ? suggested : "");
+                         d->folder = download_folder();
+                         auto dir = open_folder(d->folder, true);
+                         if (!dir) {
+                             d->error = dir.error;
+                             webkit_download_cancel(dl);
+                             return TRUE;
+                         }
+                         for (int attempt = 0; attempt < 8 && d->staging.empty(); ++attempt) {
+                             gchar* tmpl = g_strdup_printf(".quorvel-download-%08x", g_random_int());
+                             if (::mkdirat(dir.value->get(), tmpl, 0700) == 0) d->staging = tmpl;
+                             g_free(tmpl);
+                         }
+                         if (d->staging.empty()) {
+                             d->error = "cannot write in " + d->folder;
+                             webkit_download_cancel(dl);
+                             return TRUE;
+                         }
+                         std::string dest = d->folder + "/" + d->staging + "/" + d->name;
+                         gchar* dest_uri = g_filename_to_uri(dest.c_str(), nullptr, nullptr);
+                         webkit_download_set_destination(dl, dest_uri ? dest_uri : dest.c_str());
+                         g_free(dest_uri);
+                         return TRUE;
+                     }),
+                     d);
+    g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer p) {
+                         auto* d = static_cast<PageDownload*>(p);
+                         if (d->error.empty()) d->error = error && error->message ? error->message : "download failed";
+                     }),
+                     d);
+    g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload*, gpointer p) {
+                         auto* d = static_cast<PageDownload*>(p);
+                         if (d->ended) return;
+                         d->ended = true;
+                         std::string final_name = d->name.empty() ? "download" : d->name;
+                         if (d->error.empty()) {
+                             auto dir = open_folder(d->folder);
+                             auto inner = dir ? open_folder(d->folder + "/" + d->staging) : Outcome<Fd>::fail(dir.error);
+                             if (!inner) {
+                                 d->error = inner.error;
+                             } else {
+                                 auto placed = move_without_replacing(inner.value->get(), d->name, dir.value->get(), d->name);
+                                 if (placed) final_name = *placed.value;
+                                 else d->error = placed.error;
+                             }
+                         }
+                         d->discard_staging();
+                         d->host->download_ended(final_name, d->error.empty(), d->error);
+                     }),
+                     d);
 }
 
 // --- automation -----------------------------------------------------------------------------

@@ -1,0 +1,85 @@
+// Browser downloads inside the host: files the page hands to an anchor with `download` land in
+// the user's download folder, safely named, never over another file, and the page hears of it.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { openHost, tempHome } = require('./lib/host');
+
+// Starts a download the way the page's browser fallback does and waits for the host's
+// "download" event about it.
+const DOWNLOAD = `
+  const [name, text, kind] = arguments;
+  if (!window.__downloads) {
+    window.__downloads = [];
+    await window.__QUORVEL__.event.listen('download', e => window.__downloads.push(e.payload));
+  }
+  const before = window.__downloads.length;
+  const a = document.createElement('a');
+  a.href = kind === 'data' ? 'data:application/json;charset=utf-8,' + encodeURIComponent(text)
+                           : URL.createObjectURL(new Blob([text], { type: 'application/json' }));
+  a.download = name;
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  for (let i = 0; i < 200 && window.__downloads.length === before; i++) await new Promise(r => setTimeout(r, 50));
+  return window.__downloads[before] || 'no download event';`;
+
+test('page downloads land in the download folder', async (t) => {
+  const home = tempHome();
+  const folder = path.join(home, 'dl', 'Downloads');  // does not exist yet
+  const host = await openHost({ home, env: { XDG_DOWNLOAD_DIR: folder } });
+  t.after(() => host.close());
+  const s = host.session;
+  const run = (name, text, kind = 'blob') => s.exec(`return (async () => { ${DOWNLOAD} })()`, name, text, kind);
+
+  await t.test('a blob download is stored under its name, then numbered', async () => {
+    assert.deepEqual(await run('My Plot_quorvel.json', '{"a":1}'), { name: 'My Plot_quorvel.json', ok: true });
+    assert.equal(fs.readFileSync(path.join(folder, 'My Plot_quorvel.json'), 'utf8'), '{"a":1}');
+    assert.deepEqual(await run('My Plot_quorvel.json', '{"a":2}'), { name: 'My Plot_quorvel (1).json', ok: true });
+    assert.equal(fs.readFileSync(path.join(folder, 'My Plot_quorvel.json'), 'utf8'), '{"a":1}', 'the first stays');
+    assert.equal(fs.readFileSync(path.join(folder, 'My Plot_quorvel (1).json'), 'utf8'), '{"a":2}');
+  });
+
+  await t.test('names cannot leave the folder or hide', async () => {
+    for (const suggested of ['../../escape.json', '..\\x\\y.json', '.hidden.json', '...', 'a\u0001b.json']) {
+      const r = await run(suggested, 'x');
+      assert.equal(r.ok, true, suggested);
+      assert.doesNotMatch(r.name, /^\.|[/\\\u0000-\u001f]/, suggested);
+      assert.equal(fs.readFileSync(path.join(folder, r.name), 'utf8'), 'x', suggested);
+    }
+    assert.equal(fs.existsSync(path.join(home, 'escape.json')), false);
+    assert.equal(fs.existsSync(path.join(home, 'dl', 'escape.json')), false);
+  });
+
+  await t.test('a link in the folder is never written through', async () => {
+    const outside = path.join(home, 'outside.txt');
+    fs.writeFileSync(outside, 'untouched');
+    fs.symlinkSync(outside, path.join(folder, 'plot.json'));
+    assert.deepEqual(await run('plot.json', 'new'), { name: 'plot (1).json', ok: true });
+    assert.equal(fs.readFileSync(outside, 'utf8'), 'untouched');
+    assert.equal(fs.readFileSync(path.join(folder, 'plot (1).json'), 'utf8'), 'new');
+  });
+
+  await t.test('a data address downloads too, and nothing is left staged', async () => {
+    assert.deepEqual(await run('list.csv', 'a,b\n1,2\n', 'data'), { name: 'list.csv', ok: true });
+    assert.equal(fs.readFileSync(path.join(folder, 'list.csv'), 'utf8'), 'a,b\n1,2\n');
+    assert.deepEqual(fs.readdirSync(folder).filter((n) => n.startsWith('.')), []);
+  });
+
+  await t.test('a folder that cannot be made reports a failed download', async () => {
+    // Reopen with the download folder below a file: it can never be created.
+    const blocker = path.join(home, 'blocker');
+    fs.writeFileSync(blocker, '');
+    const other = await openHost({ home: tempHome(), env: { XDG_DOWNLOAD_DIR: path.join(blocker, 'Downloads') } });
+    try {
+      const r = await other.session.exec(`return (async () => { ${DOWNLOAD} })()`, 'x.json', '{}', 'blob');
+      assert.equal(r.ok, false);
+      assert.equal(r.name, 'x.json');
+      assert.match(r.error, /blocker/);
+    } finally {
+      await other.close();
+    }
+  });
+});

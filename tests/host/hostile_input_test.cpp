@@ -1,0 +1,227 @@
+// What outside text and outside files can do to the host: huge addresses against the opener's
+// pattern, special files, links and swapped folders against the file work.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "context/host_context.h"
+#include "context/linear_pattern.h"
+#include "plugins/plugins.h"
+#include "plugins/safe_files.h"
+
+namespace fs = std::filesystem;
+
+namespace quorvel {
+namespace {
+
+bool matches(const std::string& pattern, const std::string& text) {
+    auto p = LinearPattern::compile(pattern);
+    EXPECT_TRUE(p) << pattern;
+    return p && p->full_match(text);
+}
+
+TEST(LinearPattern, Semantics) {
+    struct Case {
+        const char* pattern;
+        const char* text;
+        bool match;
+    };
+    const Case cases[] = {
+        {"abc", "abc", true},       {"abc", "abcd", false},     {"^abc$", "abc", true},
+        {"a|b", "b", true},         {"a|b", "ab", false},       {"(ab)*", "", true},
+        {"(ab)*", "abab", true},    {"(ab)*", "aba", false},    {"a+b?", "aaa", true},
+        {"a+b?", "b", false},       {"[a-z0-9-]+", "x-9", true}, {"[a-z0-9-]+", "X", false},
+        {"[^/]*", "a/b", false},    {"a.c", "abc", true},       {"a.c", "a\nc", false},
+        {"a\\.c", "abc", false},    {"a\\.c", "a.c", true},     {"(?:x|y)z", "yz", true},
+        {"(a|)b", "b", true},       {"\\d\\d", "42", true},     {"(/.*)?", "", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(matches(c.pattern, c.text), c.match) << c.pattern << " ~ " << c.text;
+    for (const char* bad : {"(a", "a)", "*a", "a**", "[a-", "a{2}", "\\q", "a^", "(?=a)"}) {
+        std::string error;
+        EXPECT_FALSE(LinearPattern::compile(bad, &error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+}
+
+// Patterns that make a backtracking matcher take exponential time or recurse once per byte run
+// over a megabyte of text here; this one answers each in one pass.
+TEST(LinearPattern, MegabyteTexts) {
+    const std::string mb_a(1 << 20, 'a');
+    EXPECT_FALSE(matches("(a|a)*b", mb_a));
+    EXPECT_TRUE(matches("(a*)*", mb_a));
+    EXPECT_TRUE(matches("(a|aa)+", mb_a));
+
+    const std::string pattern = opener_pattern();
+    std::string long_path = "https://quorvel.app/" + std::string(1 << 20, 'x');
+    EXPECT_TRUE(matches(pattern, long_path));
+    std::string labels;
+    while (labels.size() < (1u << 20)) labels += "a.";
+    EXPECT_TRUE(matches(pattern, "https://" + labels + "velmarsund.com/"));
+    EXPECT_FALSE(matches(pattern, "https://" + labels + "evil.com/"));
+}
+
+TEST(Opener, RefusesAddressesOverTheLimit) {
+    const std::string pattern = opener_pattern();
+    std::string at_limit = "https://quorvel.app/";
+    at_limit += std::string(kMaxOpenerAddress - at_limit.size(), 'x');
+    EXPECT_TRUE(opener_allows(pattern, at_limit));
+    EXPECT_FALSE(opener_allows(pattern, at_limit + "x"));
+    EXPECT_FALSE(opener_allows(pattern, "https://quorvel.app/" + std::string(1 << 20, 'x')));
+    EXPECT_FALSE(opener_allows(pattern, std::string("https://quorvel.app/\0.evil.com", 31)));
+    EXPECT_FALSE(opener_allows(pattern, "https://quorvel.app/a\tb"));
+}
+
+class SafeFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/quorvel-safe-XXXXXX";
+        root_ = mkdtemp(tmpl);
+        fs::create_directories(root_ + "/picked");
+        fs::create_directories(root_ + "/elsewhere");
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::string write(const std::string& rel, const std::string& text) {
+        std::ofstream(root_ + "/" + rel, std::ios::binary) << text;
+        return root_ + "/" + rel;
+    }
+    std::string slurp(const std::string& rel) {
+        std::ifstream in(root_ + "/" + rel, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    Fd folder(const std::string& rel = "picked") {
+        auto f = open_folder(root_ + "/" + rel);
+        EXPECT_TRUE(f) << f.error;
+        return f ? std::move(*f.value) : Fd();
+    }
+
+    std::string root_;
+};
+
+TEST_F(SafeFilesTest, ReadsOnlyRegularFilesWithinTheLimit) {
+    write("picked/plot.json", "{\"mics\":[]}");
+    Fd dir = folder();
+    auto ok = read_regular_file(dir.get(), "plot.json");
+    ASSERT_TRUE(ok) << ok.error;
+    EXPECT_EQ(*ok.value, "{\"mics\":[]}");
+
+    // A FIFO is refused at once, with no writer ever appearing.
+    ASSERT_EQ(mkfifo((root_ + "/picked/pipe.json").c_str(), 0600), 0);
+    auto fifo = read_regular_file(dir.get(), "pipe.json");
+    EXPECT_FALSE(fifo);
+    EXPECT_NE(fifo.error.find("not a regular file"), std::string::npos) << fifo.error;
+
+    // A link, even to a regular file, is not followed.
+    write("elsewhere/secret.json", "secret");
+    fs::create_symlink(root_ + "/elsewhere/secret.json", root_ + "/picked/link.json");
+    auto link = read_regular_file(dir.get(), "link.json");
+    EXPECT_FALSE(link);
+    EXPECT_NE(link.error.find("link"), std::string::npos) << link.error;
+
+    // Devices and folders.
+    auto dev = open_folder("/dev");
+    ASSERT_TRUE(dev);
+    EXPECT_FALSE(read_regular_file(dev.value->get(), "zero"));
+    EXPECT_FALSE(read_regular_file(dir.get(), "."));
+
+    // Over the limit: refused from the size alone (a sparse file costs no disk).
+    {
+        Fd big(::open((root_ + "/picked/big.json").c_str(), O_WRONLY | O_CREAT, 0600));
+        ASSERT_EQ(ftruncate(big.get(), off_t(kMaxReadBytes) + 1), 0);
+    }
+    auto big = read_regular_file(dir.get(), "big.json");
+    EXPECT_FALSE(big);
+    EXPECT_NE(big.error.find("too large"), std::string::npos) << big.error;
+    EXPECT_TRUE(read_regular_file(dir.get(), "plot.json", 11));
+    EXPECT_FALSE(read_regular_file(dir.get(), "plot.json", 10));
+}
+
+TEST_F(SafeFilesTest, AFolderSwappedForALinkIsNotEntered) {
+    write("elsewhere/plot.json", "outside");
+    auto before = open_folder(root_ + "/picked");
+    ASSERT_TRUE(before);
+    fs::rename(root_ + "/picked", root_ + "/picked-old");
+    fs::create_directory_symlink(root_ + "/elsewhere", root_ + "/picked");
+    auto after = open_folder(root_ + "/picked");
+    EXPECT_FALSE(after);
+    EXPECT_NE(after.error.find("link"), std::string::npos) << after.error;
+    EXPECT_FALSE(open_folder(root_ + "/picked/../elsewhere"));
+    EXPECT_FALSE(open_folder("relative/path"));
+}
+
+TEST_F(SafeFilesTest, WritesReplaceLinksAndLeaveNoTemporaries) {
+    Fd dir = folder();
+    const std::vector<uint8_t> bytes = {'n', 'e', 'w'};
+    EXPECT_EQ(write_file_beneath(dir.get(), "plot.json", bytes), "");
+    EXPECT_EQ(slurp("picked/plot.json"), "new");
+
+    // A link of the saved name is replaced by the file; its target is untouched.
+    write("elsewhere/target.json", "untouched");
+    fs::create_symlink(root_ + "/elsewhere/target.json", root_ + "/picked/linked.json");
+    EXPECT_EQ(write_file_beneath(dir.get(), "linked.json", bytes), "");
+    EXPECT_EQ(slurp("elsewhere/target.json"), "untouched");
+    EXPECT_FALSE(fs::is_symlink(root_ + "/picked/linked.json"));
+    EXPECT_EQ(slurp("picked/linked.json"), "new");
+
+    // A backslash is part of a name, never a separator.
+    EXPECT_EQ(write_file_beneath(dir.get(), "x\\y.json", bytes), "");
+    EXPECT_TRUE(fs::exists(root_ + "/picked/x\\y.json"));
+    EXPECT_FALSE(fs::exists(root_ + "/picked/x"));
+
+    // Temporaries that an interrupted save left behind go with the next save; a fresh one (a
+    // save still running elsewhere) and other hidden files stay.
+    const std::string stale = "picked/.quorvel-save-abcdefghijkl.tmp";
+    const std::string fresh = "picked/.quorvel-save-mnopqrstuvwx.tmp";
+    write(stale, "half");
+    write(fresh, "running");
+    write("picked/.hidden.json.abcdef", "not ours");
+    struct timeval old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimes((root_ + "/" + stale).c_str(), old), 0);
+    EXPECT_EQ(write_file_beneath(dir.get(), "plot.json", bytes), "");
+    EXPECT_FALSE(fs::exists(root_ + "/" + stale));
+    EXPECT_TRUE(fs::exists(root_ + "/" + fresh));
+    EXPECT_TRUE(fs::exists(root_ + "/picked/.hidden.json.abcdef"));
+}
+
+TEST_F(SafeFilesTest, MovesNeverReplace) {
+    Fd dir = folder();
+    Fd other = folder("elsewhere");
+    write("picked/plot.json", "first");
+    write("elsewhere/a", "second");
+    write("elsewhere/b", "third");
+    fs::create_symlink("/nonexistent", root_ + "/picked/plot (1).json");
+    auto a = move_without_replacing(other.get(), "a", dir.get(), "plot.json");
+    ASSERT_TRUE(a) << a.error;
+    EXPECT_EQ(*a.value, "plot (2).json");
+    auto b = move_without_replacing(other.get(), "b", dir.get(), "README");
+    ASSERT_TRUE(b) << b.error;
+    EXPECT_EQ(*b.value, "README");
+    EXPECT_EQ(slurp("picked/plot.json"), "first");
+    EXPECT_EQ(slurp("picked/plot (2).json"), "second");
+}
+
+TEST(SafeEntryName, MakesOneHarmlessEntry) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Hall_quorvel.json", "Hall_quorvel.json"},
+        {"../../etc/passwd", "_.._etc_passwd"},
+        {"..\\x\\y.json", "_x_y.json"},
+        {".bashrc", "bashrc"},
+        {" . .json", "json"},
+        {"a\nb\x01.json", "a_b_.json"},
+        {"...", "download"},
+        {"", "download"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(safe_entry_name(in), out) << in;
+    std::string longest = safe_entry_name(std::string(300, 'x') + ".json");
+    EXPECT_EQ(longest.size(), 200u);
+    EXPECT_EQ(longest.substr(195), ".json");
+    EXPECT_EQ(numbered_name("plot.json", 3), "plot (3).json");
+}
+
+}  // namespace
+}  // namespace quorvel
