@@ -18,7 +18,9 @@ function bridge() {
     saveFile: f => {
       window.__saved.push({ name: f.name, mime: f.mime, isBlob: f.blob instanceof Blob });
       const a = window.__saveAnswer;
-      return a.startsWith('reject:') ? Promise.reject(new Error(a.slice(7))) : Promise.resolve(a);
+      if (a.startsWith('reject:')) return Promise.reject(new Error(a.slice(7)));
+      if (a.startsWith('refuse:')) return Promise.reject(a.slice(7));          // the host's plain-text rejection
+      return Promise.resolve(a);
     },
     openFile: () => Promise.resolve(null),
     openExternal: () => Promise.resolve(),
@@ -45,9 +47,11 @@ test('inside the host: saved, cancelled, and a failed write that is never called
     toasts: [['err', 'Couldn’t save Gala_quorvel.json there (Permission denied). Trying a download instead.'], ['ok', CONFIRM]],
     downloaded: ['Gala_quorvel.json'],
   });
+  assert.deepEqual((await handOff(page, 'refuse:forbidden path')).toasts[0],
+    ['err', 'Couldn’t save Gala_quorvel.json there (forbidden path). Trying a download instead.']);
   await handOff(page, 'saved', '');
   assert.deepEqual(await page.evaluate(() => window.__saved.map(s => [s.mime, s.isBlob])), [
-    ['application/json', true], ['text/csv', true], ['application/json', true], ['application/octet-stream', true]]);
+    ['application/json', true], ['text/csv', true], ['application/json', true], ['application/json', true], ['application/octet-stream', true]]);
 });
 
 test('inside the host a download after a failed write is confirmed only when the host stored it', async () => {

@@ -55,8 +55,10 @@ function _hostDownloadDone(report) {
   }
 }
 
+// The host rejects with an error or with its message as plain text.
 function _saveFailureText(name, err) {
-  const why = err && err.message ? ' (' + String(err.message).slice(0, 120) + ')' : '';
+  const msg = err && typeof err === 'object' ? err.message : err;
+  const why = msg ? ' (' + String(msg).slice(0, 120) + ')' : '';
   return 'Couldn’t save ' + name + ' there' + why + '. Trying a download instead.';
 }
 
