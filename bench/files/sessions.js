@@ -13,7 +13,7 @@ const ROUNDS = Number(process.argv[2]) || 9;
 const SIZES = [500, 5000];
 
 (async () => {
-  const { browser, page } = await openApp();
+  const { browser, page } = await openApp(['--js-flags=--expose-gc']);
   const result = await page.evaluate(({ sizes, rounds }) => {
     const note = i => ('Note ' + i + ': 2nd desk, outside player; check the clip before the downbeat. ').repeat(4).slice(0, 200);
     const makeMics = n => Array.from({ length: n }, (_, i) => ({
@@ -25,19 +25,19 @@ const SIZES = [500, 5000];
     // Hand-offs and storage writes are left out: the work timed is making and reading the files.
     let handed = null;
     _downloadBlob = (blob) => { handed = blob; return Promise.resolve('saved'); };
-    const median = a => { const s = a.slice().sort((x, y) => x - y); return s[s.length >> 1]; };
-    const time = fn => { const t0 = performance.now(); fn(); return performance.now() - t0; };
+    const least = a => Math.min(...a);
+    // Garbage of the run before is collected first, so that each run pays only for its own.
+    const time = fn => { if (window.gc) window.gc(); const t0 = performance.now(); fn(); return performance.now() - t0; };
 
     const out = {};
     const files = {};
     for (const n of sizes) {
       applySessionData({ session: 'Bench ' + n, mics: makeMics(n), instruments: players, panels });
       saveSession();
-      const backupText = null;
       files[n] = { backupBlob: handed };
       saveSessionHtml();
       files[n].pageBlob = handed;
-      out[n] = { saveBackup: [], savePage: [], floorSave: [], openBackup: [], openPage: [], floorOpen: [], applyBackup: [] };
+      out[n] = { saveBackup: [], savePage: [], floorSave: [], floorSaveBlob: [], openBackup: [], openPage: [], floorOpen: [], applyBackup: [] };
     }
     return (async () => {
       for (const n of sizes) {
@@ -48,22 +48,34 @@ const SIZES = [500, 5000];
         for (const n of sizes) {               // interleaved, so that noise hits both sizes alike
           applySessionData({ session: 'Bench ' + n, mics: makeMics(n), instruments: players, panels });
           const rec = _sessionRecord({ savedAt: false, version: false });
-          const t = {
-            floorSave: time(() => new Blob([JSON.stringify(rec)])),
-            saveBackup: time(() => saveSession()),
-            savePage: time(() => saveSessionHtml()),
-            floorOpen: time(() => _readSessionRecord(JSON.parse(files[n].backup))),
-            openBackup: time(() => _readSessionRecord(_parseSessionText(files[n].backup))),
-            openPage: time(() => _readSessionRecord(_parseSessionText(files[n].page))),
-            applyBackup: time(() => _openSessionText(files[n].backup)),
+          const ops = {
+            floorSave: () => JSON.stringify(rec),
+            floorSaveBlob: () => new Blob([JSON.stringify(rec)], { type: 'application/json' }),
+            saveBackup: () => saveSession(),
+            savePage: () => saveSessionHtml(),
+            floorOpen: () => _readSessionRecord(JSON.parse(files[n].backup)),
+            openBackup: () => _readSessionRecord(_parseSessionText(files[n].backup)),
+            openPage: () => _readSessionRecord(_parseSessionText(files[n].page)),
           };
-          if (r >= 2) for (const k of Object.keys(t)) out[n][k].push(t[k]);
+          // The order turns each round, so that garbage left by one operation is not always
+          // collected during the same next one.
+          const keys = Object.keys(ops);
+          for (let j = 0; j < keys.length; j++) {
+            const k = keys[(j + r) % keys.length];
+            const ms = time(ops[k]);
+            if (r >= 2) out[n][k].push(ms);
+          }
+          // Opening with everything it does to the page (lists, stage, the snapshot of the plot it
+          // replaces among the earlier versions), for information.
+          _store.del('quorvel_history');
+          const ms = time(() => _openSessionText(files[n].backup));
+          if (r >= 2) out[n].applyBackup.push(ms);
         }
       }
       const med = {};
       for (const n of sizes) {
         med[n] = {};
-        for (const k of Object.keys(out[n])) med[n][k] = median(out[n][k]);
+        for (const k of Object.keys(out[n])) med[n][k] = least(out[n][k]);
         med[n].bytes = { backup: files[n].backup.length, page: files[n].page.length };
       }
       return med;
@@ -73,12 +85,15 @@ const SIZES = [500, 5000];
 
   const [small, large] = SIZES.map(n => result[n]);
   const f = x => x.toFixed(1).padStart(7);
-  console.log(`session files, median of ${ROUNDS} rounds (ms); sizes: backup ${(large.bytes.backup / 1e6).toFixed(2)} MB, page file ${(large.bytes.page / 1e6).toFixed(2)} MB at 5000`);
-  console.log('                     500 mics  5000 mics   × floor @5000   5000/500');
-  const row = (label, k, floor) => console.log(`${label.padEnd(20)}${f(small[k])}   ${f(large[k])}   ${floor ? (large[k] / large[floor]).toFixed(2).padStart(8) + '     ' : '             '}${(large[k] / small[k]).toFixed(2).padStart(8)}`);
+  console.log(`session files, fastest of ${ROUNDS} rounds (ms); sizes: backup ${(large.bytes.backup / 1e6).toFixed(2)} MB, page file ${(large.bytes.page / 1e6).toFixed(2)} MB at 5000`);
+  console.log('                        500 mics  5000 mics   × floor @5000   5000/500');
+  const ratio = (k, floor) => (large[k] / large[floor]).toFixed(2);
+  const row = (label, k, floor, floor2) => console.log(`${label.padEnd(23)}${f(small[k])}   ${f(large[k])}   ${
+    floor ? (ratio(k, floor) + (floor2 ? ' / ' + ratio(k, floor2) : '')).padStart(11) + '   ' : '              '}${(large[k] / small[k]).toFixed(2).padStart(8)}`);
   row('floor: stringify', 'floorSave');
-  row('save backup', 'saveBackup', 'floorSave');
-  row('save page file', 'savePage', 'floorSave');
+  row('floor: stringify+blob', 'floorSaveBlob');
+  row('save backup', 'saveBackup', 'floorSave', 'floorSaveBlob');
+  row('save page file', 'savePage', 'floorSave', 'floorSaveBlob');
   row('floor: parse+read', 'floorOpen');
   row('open backup', 'openBackup', 'floorOpen');
   row('open page file', 'openPage', 'floorOpen');

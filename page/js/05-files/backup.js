@@ -35,14 +35,17 @@ function _embedDeclAt(text, at) {
     bodyEnd = i;
   } else if (text.charCodeAt(i) === 34) {            // "…"
     kind = 'string';
-    i++;
+    // Jump from quote to quote; a quote ends the literal unless an odd run of backslashes
+    // stands before it. Each character is looked at a bounded number of times.
+    let q = i;
     for (;;) {
-      if (i >= n) return null;
-      const c = text.charCodeAt(i);
-      if (c === 34) break;
-      i += c === 92 ? 2 : 1;                          // a backslash takes the next character
+      q = text.indexOf('"', q + 1);
+      if (q < 0) return null;
+      let b = q - 1;
+      while (b > i && text.charCodeAt(b) === 92) b--;
+      if ((q - 1 - b) % 2 === 0) break;
     }
-    i++;
+    i = q + 1;
     bodyEnd = i;
   } else if (text.charCodeAt(i) === 39) {            // '…' without a single quote inside
     kind = 'single';
@@ -82,11 +85,29 @@ function _spliceAt(text, start, end, insert) {
   return text.slice(0, start) + insert + text.slice(end);
 }
 
+// The lists the page renders from the session as it starts. A copy leaves them empty (the
+// opened file renders them again), so that saving a large session does not copy and encode
+// megabytes of list markup.
+const _RERENDERED_LISTS = ['micList', 'inputTableBody', 'spList'];
+
+// A deep copy of `node` in which the elements of `hollow` keep their attributes but no content.
+// Only the branches that lead to such an element are copied node by node.
+function _copyHollowing(node, hollow) {
+  if (hollow.has(node)) return node.cloneNode(false);
+  let inside = false;
+  for (const h of hollow) if (node.contains(h)) { inside = true; break; }
+  if (!inside) return node.cloneNode(true);
+  const copy = node.cloneNode(false);
+  for (let c = node.firstChild; c; c = c.nextSibling) copy.appendChild(_copyHollowing(c, hollow));
+  return copy;
+}
+
 // A deep copy of the live document as a saved page should open: dialogs closed, transient
 // overlays hidden, imported media dropped, and nothing of the device's own (keys, earlier
 // versions, saved halls) in it.
 function _savedCopyRoot() {
-  const root = document.documentElement.cloneNode(true);
+  const hollow = new Set(_RERENDERED_LISTS.map(id => document.getElementById(id)).filter(Boolean));
+  const root = _copyHollowing(document.documentElement, hollow);
   const one = sel => root.querySelector(sel);
   const all = sel => Array.from(root.querySelectorAll(sel));
   const empty = el => { if (el) el.innerHTML = ''; };
