@@ -80,6 +80,10 @@ test('both file forms round-trip through a fresh browser with awkward notes', as
   const reopened = await openPage({ html: html.text, path: '/Brannock_Hall_Live.html' });
   assert.deepEqual(await live(reopened), before);
   assert.equal(await reopened.evaluate(() => window.__pwned), undefined);
+  // The lists travel empty and are rendered again from the session.
+  assert.match(html.text, /<div[^>]* id="micList"[^>]*><\/div>/);
+  assert.equal(await reopened.evaluate(() => document.querySelectorAll('#micList [data-mic-id], #micList .mic-item').length > 0 &&
+    document.querySelectorAll('#inputTableBody tr').length), 4);
   assert.deepEqual(reopened.errors, []);
 
   // Saving again from the reopened file replaces its session in place.
