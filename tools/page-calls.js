@@ -101,6 +101,18 @@ function topLevelNames(ast) {
 function walkCalls(ast, onName) {
   const scopes = [new Set(declaredIn(ast.body, []))];
   const local = name => scopes.length > 1 && scopes.slice(1).some(s => s.has(name));
+  // The expressions inside a declaration pattern: default values and computed keys.
+  const defaults = (p, owner) => {
+    if (!p) return;
+    if (p.type === 'AssignmentPattern') { defaults(p.left, owner); visit(p.right, owner); }
+    else if (p.type === 'ObjectPattern') {
+      for (const prop of p.properties) {
+        if (prop.type === 'RestElement') defaults(prop.argument, owner);
+        else { if (prop.computed) visit(prop.key, owner); defaults(prop.value, owner); }
+      }
+    } else if (p.type === 'ArrayPattern') for (const el of p.elements) defaults(el, owner);
+    else if (p.type === 'RestElement') defaults(p.argument, owner);
+  };
   const visit = (n, owner) => {
     if (isFunction(n)) {
       const own = new Set();
@@ -110,6 +122,7 @@ function walkCalls(ast, onName) {
       if (n.body.type === 'BlockStatement') for (const name of declaredIn(n.body.body, [])) own.add(name);
       scopes.push(own);
       const next = owner || (n.type === 'FunctionDeclaration' && scopes.length === 2 ? n.id.name : owner);
+      for (const p of n.params) defaults(p, next);
       visit(n.body, next);
       scopes.pop();
       return;
@@ -135,6 +148,7 @@ function walkCalls(ast, onName) {
         if (n.value) visit(n.value, owner);
         return;
       case 'VariableDeclarator':
+        defaults(n.id, owner);
         if (n.init) visit(n.init, owner);
         return;
       case 'LabeledStatement':

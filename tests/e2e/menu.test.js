@@ -3,7 +3,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { openHost, pressKey, sleep } = require('./lib/host');
+const { openHost, pressKey } = require('./lib/host');
 
 test('menu accelerators and the focused web view', async (t) => {
   const host = await openHost();
@@ -19,6 +19,14 @@ test('menu accelerators and the focused web view', async (t) => {
     window.openSettings = () => window.__calls.push('settings');
     window.openPhotoModal = (tab) => window.__calls.push('ai:' + tab);
     return window.__QUORVEL__.event.listen('menu', e => window.__events.push(e.payload)).then(() => true);`);
+
+  // Keys reach the window in the order they are pressed: once the menu event of a later
+  // shortcut has arrived, an earlier key that was going to reach the menu has done so.
+  const menuSentinel = async () => {
+    const n = await s.exec(`if (document.activeElement) document.activeElement.blur(); return window.__events.length`);
+    await pressKey(pid, 'ctrl+t');
+    await s.waitFor(`return window.__events.length > arguments[0]`, 5000, n);
+  };
 
   await t.test('a shortcut the page leaves alone activates its menu item', async () => {
     for (const [keys, id, call] of [['ctrl+t', 'templates', 'templates'], ['ctrl+comma', 'settings', 'settings']]) {
@@ -36,7 +44,7 @@ test('menu accelerators and the focused web view', async (t) => {
       }, true);`);
     await pressKey(pid, 'ctrl+i');
     await s.waitFor(`return window.__pageKeys === 1`, 5000);
-    await sleep(300);
+    await menuSentinel();
     assert.equal(await s.exec(`return window.__events.includes('ai')`), false);
     assert.equal(await s.exec(`return window.__calls.includes('ai:mics')`), false);
   });
@@ -56,8 +64,10 @@ test('menu accelerators and the focused web view', async (t) => {
     await pressKey(pid, 'ctrl+z');
     await s.waitFor(`return document.getElementById('__field').value === ''`, 5000);
     await pressKey(pid, 'shift+F7');  // a key nobody handles
-    await sleep(500);
-    assert.deepEqual(await s.exec(`return window.__keys`), ['q', 'w', 'Control', 'z', 'Shift', 'F7']);
+    await menuSentinel();
+    const keys = await s.exec(`return window.__keys`);
+    assert.deepEqual(keys.slice(0, 6), ['q', 'w', 'Control', 'z', 'Shift', 'F7']);
+    assert.equal(keys.filter(k => k === 'F7').length, 1);
     assert.equal(await s.exec(`return window.__events.includes('undo')`), false);
   });
 });

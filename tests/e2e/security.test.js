@@ -69,7 +69,7 @@ test('page calls pass the invoke key and the grant', async (t) => {
     assert.equal(await s.exec(`return window.QuorvelNative.openExternal('https://www.quorvel.app/terms').then(() => 'opened')`), 'opened');
     await s.exec(`
       for (const [href, target] of [['https://velmarsund.com/contact', '_blank'], ['https://velmarsund.com/same', ''],
-                                    ['/index.html', '_blank']]) {
+                                    ['/index.html', '_blank'], ['https://velmarsund.com/last', '_blank']]) {
         const a = document.createElement('a');
         a.href = href; a.target = target;
         a.innerHTML = '<span>link</span>';
@@ -78,8 +78,10 @@ test('page calls pass the invoke key and the grant', async (t) => {
         a.firstChild.click();
         a.remove();
       }`);
-    await new Promise((r) => setTimeout(r, 500));
-    assert.deepEqual(opened(), ['https://www.quorvel.app/terms', 'https://velmarsund.com/contact']);
+    // The last link opens after the others have been dealt with.
+    const end = Date.now() + 10000;
+    while (!opened().includes('https://velmarsund.com/last') && Date.now() < end) await new Promise((r) => setTimeout(r, 50));
+    assert.deepEqual(opened(), ['https://www.quorvel.app/terms', 'https://velmarsund.com/contact', 'https://velmarsund.com/last']);
     assert.match(await s.url(), /^quorvel:\/\/localhost\//);
   });
 

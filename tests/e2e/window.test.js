@@ -71,7 +71,9 @@ test('the host window on the embedded page', async (t) => {
       assert.match(await s.url(), /^quorvel:\/\/localhost\//, url);
     }
     await s.exec('window.location.href = arguments[0]', foreign);
-    await new Promise((r) => setTimeout(r, 500));
+    // A later navigation is decided after this one: once it has been refused, so has this.
+    try { await s.navigate('about:blank'); } catch (_) { /* reported as an error */ }
+    await s.waitFor(`return location.href.startsWith('quorvel://localhost/')`, 3000);
     assert.equal(await s.exec('return window.__stay'), marker, 'the page itself cannot leave either');
     assert.match(await s.url(), /^quorvel:\/\/localhost\//);
     assert.equal(hits, 0);

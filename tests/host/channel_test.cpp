@@ -281,6 +281,18 @@ TEST_F(ChannelTest, EventsReachOnlyRegisteredListeners) {
               std::vector<std::string>{"main#7 {\"event\":\"menu\",\"id\":7,\"payload\":\"new\"}"});
 }
 
+TEST_F(ChannelTest, ListenersOfAGoneDocumentAreNotKept) {
+    const std::string* own_key = nullptr;
+    const Json listen = obj({{"event", Json("menu")}, {"handler", Json(1)}});
+    ASSERT_TRUE(call("event|listen", listen, "quorvel://localhost/", own_key, 1).ok);
+    channel_->events().forget("main", 2);  // the page reloaded
+    // A registration of the old document that arrives late is answered but never delivered to.
+    EXPECT_TRUE(call("event|listen", listen, "quorvel://localhost/", own_key, 1).ok);
+    EXPECT_EQ(channel_->events().emit("menu", "\"undo\""), 0u);
+    ASSERT_TRUE(call("event|listen", listen, "quorvel://localhost/", own_key, 2).ok);
+    EXPECT_EQ(channel_->events().emit("menu", "\"undo\""), 1u);
+}
+
 TEST_F(ChannelTest, OpenerChecksItsPattern) {
     EXPECT_TRUE(call("opener|open_url", obj({{"url", Json("https://quorvel.app/terms")}})).ok);
     CallResult refused = call("opener|open_url", obj({{"url", Json("https://quorvel.app.evil.com/")}}));

@@ -11,6 +11,7 @@
 
 #include "context/host_context.h"
 #include "context/linear_pattern.h"
+#include "framework/json.h"
 #include "plugins/plugins.h"
 #include "plugins/safe_files.h"
 
@@ -74,6 +75,24 @@ TEST(Opener, RefusesAddressesOverTheLimit) {
     EXPECT_FALSE(opener_allows(pattern, "https://quorvel.app/" + std::string(1 << 20, 'x')));
     EXPECT_FALSE(opener_allows(pattern, std::string("https://quorvel.app/\0.evil.com", 31)));
     EXPECT_FALSE(opener_allows(pattern, "https://quorvel.app/a\tb"));
+}
+
+TEST(Json, PeeksWithoutParsingAndQuotesForScripts) {
+    const std::string call = "{\"cmd\":\"fs|open\",\"args\":{\"a\":[1,{\"key\":\"inner\"}],\"s\":\"}\\\"\"},"
+                             "\"key\":\"k\\u0041y\"}";
+    EXPECT_EQ(Json::peek_member(call, "key"), std::optional<std::string>("kAy")) << "the top-level member only";
+    EXPECT_EQ(Json::peek_member(call, "cmd"), std::optional<std::string>("fs|open"));
+    EXPECT_FALSE(Json::peek_member(call, "args")) << "not a string";
+    EXPECT_FALSE(Json::peek_member(call, "missing"));
+    for (const char* broken : {"", "[]", "{\"cmd\":", "{\"cmd\":1 \"key\":\"k\"}", "{\"a\":tru,\"key\":\"k\"}"})
+        EXPECT_FALSE(Json::peek_member(broken, "key")) << broken;
+    // Nested too deep to step over: refused rather than recursing without end.
+    EXPECT_FALSE(Json::peek_member("{\"a\":" + std::string(100000, '[') + ",\"key\":\"k\"}", "key"));
+
+    EXPECT_EQ(json_quote("a\"\\\n</script>\xe2\x80\xa8\x01"), "\"a\\\"\\\\\\n\\u003c/script\\u003e\\u2028\\u0001\"");
+    Json o = Json::object();
+    o.set("v", Json(std::string(1 << 20, 'x')));
+    EXPECT_EQ(o.dump().size(), (1u << 20) + 8);
 }
 
 class SafeFilesTest : public ::testing::Test {

@@ -62,6 +62,7 @@ test('what the build refuses, and where it says the fault is', () => {
     ['a markup handler naming nothing', { 'parts/bar.html': '<b onclick="if (x) openPhoto()">x</b>' }, /openPhoto\(\) in a handler in parts\/bar\.html:1/],
     ['a handler the script writes', { 'js/02-stage/view.js': 'function draw() { return \'<b onclick="nope(1)">\'; }' }, /nope\(\) in a handler written by js\/02-stage\/view\.js/],
     ['a constructor nothing defines', { 'js/02-stage/view.js': 'function draw() { return new Widget(); }' }, /Widget\(\) in js\/02-stage\/view\.js/],
+    ['a call in a default value', { 'js/02-stage/view.js': 'function draw({ at = where() } = {}) { const [k = key()] = []; }' }, /where\(\) in js\/02-stage\/view\.js\n {2}key\(\)/],
     ['a name declared twice', { 'js/02-stage/view.js': 'function draw() {}\nfunction save() {}' }, /declared twice: save/],
     ['the session folder calling the screen', { 'js/01-session/store.js': 'function save() { setTimeout(draw); }\nfunction commit() {}' },
       /session folder calls up into the screen:\n {2}js\/01-session\/store\.js save → draw \(js\/02-stage\/view\.js\)/],

@@ -49,7 +49,8 @@ test('the save form\'s choices decide what a hall keeps, and its card tells', as
   await page.evaluate(() => {
     mics.push({ id: 'spot', ch: 10, name: 'Spot', stand: 'Tall stand', x: 0, z: 0, height: 6 });
     PANELS.push(_sanitizePanel({ x: 1, z: 2 }));
-    document.getElementById('ctx_w') || document.body.insertAdjacentHTML('beforeend', '<input id="ctx_w" value="80"><input id="ctx_d" value="">');
+    document.getElementById('ctx_w').value = '80';
+    document.getElementById('ctx_d').value = '';
   });
   await page.evaluate(() => openTemplatesModal());
   await page.click('#hallFormToggle');
@@ -165,7 +166,7 @@ test('a hall shared from one device is added and loaded on another', async () =>
   await sender.evaluate(() => { navigator.clipboard.writeText = t => (window.__copied(t), Promise.resolve()); });
   await sender.evaluate(() => openTemplatesModal());
   await sender.getByRole('button', { name: 'Share link' }).click();
-  while (!(await allToasts(sender)).length) await new Promise(r => setTimeout(r, 50));
+  await sender.waitForFunction(() => window.__toasts.length > 0, null, { timeout: 10000 });
   assert.equal((await lastToast(sender)).text,
     'Link to "Orchard Hall" copied — whoever opens it can add the hall to their Quorvel.');
   assert.match(copied, /#hall=z[A-Za-z0-9_-]{8,}$/);

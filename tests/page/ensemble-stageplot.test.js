@@ -10,7 +10,7 @@ const { openPage } = setup();
 const open = opts => openHeld(openPage, opts);
 
 async function openTab(page) {
-  await page.evaluate(() => { if (typeof switchTab === 'function') switchTab('stageplot'); });
+  await page.evaluate(() => switchTab('stageplot'));
   assert.equal(await page.isVisible('#spList'), true);
 }
 

@@ -33,6 +33,7 @@ function seedScript(seed) {
  *   embed:    a session text served inside the page, as a saved page file carries it
  *   html:     a whole page text served at the page path instead of the built page
  *   deviceScaleFactor: the device-pixel ratio (default 1)
+ *   allow:    further origins the page may reach (loopback stand-ins of outside services)
  * Errors thrown on the page are collected in page.errors.
  */
 function setup() {
@@ -59,7 +60,8 @@ function setup() {
       deviceScaleFactor: opts.deviceScaleFactor || 1 });
     contexts.push(context);
     // Never reach outside services (web fonts and the like).
-    await context.route(url => url.origin !== baseURL, route => route.abort());
+    const allowed = new Set([baseURL, ...(opts.allow || [])]);
+    await context.route(url => !allowed.has(url.origin), route => route.abort());
     const page = await context.newPage();
     page.errors = [];
     page.on('pageerror', e => page.errors.push(e));

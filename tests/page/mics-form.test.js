@@ -1,6 +1,6 @@
 // The microphone edit form: filling, saving with its warnings, model choice and gain.
 'use strict';
-const { test } = require('node:test');
+const { test, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
 const { setup, toasts } = require('./harness');
 
@@ -29,7 +29,11 @@ async function save() {
   return t[t.length - 1];
 }
 
-test('open the page', async () => { page = await openPage({ seed: 5 }); });
+// Every test starts on a page of its own: what one test changes never reaches the next.
+beforeEach(async () => {
+  if (page) await page.context().close();
+  page = await openPage({ seed: 5 });
+});
 
 test('clicking a card fills the form; the model shows its catalogue match', async () => {
   await openSpot({ stand: 'gaffer clamp' });

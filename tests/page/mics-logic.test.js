@@ -1,6 +1,6 @@
 // Model matching, position wording, the mirror rule of duplicates and the delay arithmetic.
 'use strict';
-const { test } = require('node:test');
+const { test, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
 const { setup } = require('./harness');
 
@@ -8,7 +8,11 @@ const { openPage } = setup();
 let page;
 const ev = (fn, arg) => page.evaluate(fn, arg);
 
-test('open the page', async () => { page = await openPage({ seed: 3 }); });
+// Every test starts on a page of its own: what one test changes never reaches the next.
+beforeEach(async () => {
+  if (page) await page.context().close();
+  page = await openPage({ seed: 3 });
+});
 
 test('model texts match the catalogue entry an engineer means', async () => {
   const cases = [

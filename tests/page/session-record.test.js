@@ -107,22 +107,23 @@ const big = Object.assign({}, FIXTURE, {
 
 test('caps and the older-build rule, by way of arrival', async () => {
   const seatingOf = n => JSON.stringify({ mics: [{ id: 'a' }], instruments: many(n, i => ({ id: 'q' + i })) });
+  // A fresh page that then receives a session through one of its functions.
+  const applied = async (fn, arg) => { const p = await openPage(); await p.evaluate(fn, arg); return p; };
   const rows = [
-    // [case, how the page receives it, microphones, chairs, gobos]
-    ['a file is capped', p => p.evaluate(b => applySessionData(b), big), 5000, 2000, 60],
-    ['a page file is capped', { embed: JSON.stringify(big) }, 5000, 2000, 60],
-    ['the device autosave keeps all it made but the gobos', { storage: { quorvel_autosave: JSON.stringify(big) } }, 5001, 2001, 60],
-    ['an older autosave keeps the default seating', { storage: { quorvel_autosave: JSON.stringify(Object.assign({}, FIXTURE, { _v: 3 })) } }, 2, 89, 1],
-    ['an older earlier version keeps the current seating', p => p.evaluate(f => {
+    // [case, a page that received it, microphones, chairs, gobos]
+    ['a file is capped', () => applied(b => applySessionData(b), big), 5000, 2000, 60],
+    ['a page file is capped', () => openPage({ embed: JSON.stringify(big) }), 5000, 2000, 60],
+    ['the device autosave keeps all it made but the gobos', () => openPage({ storage: { quorvel_autosave: JSON.stringify(big) } }), 5001, 2001, 60],
+    ['an older autosave keeps the default seating', () => openPage({ storage: { quorvel_autosave: JSON.stringify(Object.assign({}, FIXTURE, { _v: 3 })) } }), 2, 89, 1],
+    ['an older earlier version keeps the current seating', () => applied(f => {
       _historySnapshot('', JSON.stringify(f)); restoreHistory(0);
     }, FIXTURE), 2, 89, 1],
-    ['a file of any version brings its seating', p => p.evaluate(f => applySessionData(f), FIXTURE), 2, 2, 1],
-    ['an empty seating empties the stage', p => p.evaluate(t => applySessionData(JSON.parse(t)), seatingOf(0)), 1, 0, 0],
-    ['a missing seating keeps the stage', p => p.evaluate(() => applySessionData({ mics: [{ id: 'a' }] })), 1, 89, 0],
+    ['a file of any version brings its seating', () => applied(f => applySessionData(f), FIXTURE), 2, 2, 1],
+    ['an empty seating empties the stage', () => applied(t => applySessionData(JSON.parse(t)), seatingOf(0)), 1, 0, 0],
+    ['a missing seating keeps the stage', () => applied(() => applySessionData({ mics: [{ id: 'a' }] })), 1, 89, 0],
   ];
-  for (const [label, how, nMics, nChairs, nPanels] of rows) {
-    const page = await openPage(typeof how === 'function' ? {} : how);
-    if (typeof how === 'function') await how(page);
+  for (const [label, open, nMics, nChairs, nPanels] of rows) {
+    const page = await open();
     const got = await page.evaluate(() => [mics.length, INSTRUMENTS.length, PANELS.length]);
     assert.deepEqual(got, [nMics, nChairs, nPanels], label);
     await page.context().close();

@@ -1,6 +1,6 @@
 // Sanitisers, number reading, text guards, units and gobo geometry.
 'use strict';
-const { test } = require('node:test');
+const { test, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
 const { setup } = require('./harness');
 
@@ -8,7 +8,11 @@ const { openPage } = setup();
 let page;
 const ev = (fn, arg) => page.evaluate(fn, arg);
 
-test('open the page', async () => { page = await openPage({ seed: 7 }); });
+// Every test starts on a page of its own: what one test changes never reaches the next.
+beforeEach(async () => {
+  if (page) await page.context().close();
+  page = await openPage({ seed: 7 });
+});
 
 test('num follows unary plus with a fallback for non-finite results', async () => {
   const cases = [
@@ -106,9 +110,7 @@ test('every sanitiser takes hostile JSON values without throwing', async () => {
       { toString: 1, valueOf: 1 }, { label: { toString: 1 }, x: { valueOf: 1, toString: 1 }, riser: { h: { valueOf: 2 } } },
       { riser: [], facing: {}, ww: 'wide', azimuth: [], elevation: {}, zoom: 'z', ref: 5, tempC: 'hot', rate: {} },
     ];
-    const fns = { _sanitizeMic, _sanitizeInst, _sanitizeCamera, _sanitizePanel };
-    if (typeof _sanitizeDelay === 'function') fns._sanitizeDelay = _sanitizeDelay;
-    if (typeof _sanitizeHall === 'function') fns._sanitizeHall = _sanitizeHall;
+    const fns = { _sanitizeMic, _sanitizeInst, _sanitizeCamera, _sanitizePanel, _sanitizeDelay, _sanitizeHall };
     const failures = [];
     const textMembers = { _sanitizeMic: ['id', 'name', 'notes', 'model'], _sanitizeInst: ['id', 'label'], _sanitizePanel: ['label'] };
     let finite = true, capped = true;

@@ -85,7 +85,8 @@ test('settings: the room changes at once and undoes, Save stores the units and t
 
 test('controls of features this build lacks say so instead of doing nothing', async () => {
   const page = await openPage();
-  await page.click('#btnAiImport');
-  assert.deepEqual(await toasts(page), [{ kind: 'info', text: 'AI Import is not in this version of Quorvel yet.', leaving: false }]);
+  await page.evaluate(() => switchTab('export'));
+  await page.click('text=⬇ Export CSV');
+  assert.deepEqual(await toasts(page), [{ kind: 'info', text: 'CSV export is not in this version of Quorvel yet.', leaving: false }]);
   assert.deepEqual(page.errors.map(String), []);
 });

@@ -1,12 +1,16 @@
 // Undo and redo of every entry kind, the stack limits, the buttons and the toasts.
 'use strict';
-const { test } = require('node:test');
+const { test, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
 const { setup, toasts } = require('./harness');
 
 const { openPage } = setup();
 let page;
-test('open the page', async () => { page = await openPage({ clock: true }); });
+// Every test starts on a page of its own: what one test changes never reaches the next.
+beforeEach(async () => {
+  if (page) await page.context().close();
+  page = await openPage({ clock: true });
+});
 
 const reset = () => page.evaluate(() => {
   undoStack.length = 0; redoStack.length = 0;

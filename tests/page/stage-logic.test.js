@@ -1,7 +1,7 @@
 // Stage view figures: projection, fitting, the fit test of a restored camera, snapping, hit radii
 // and ties, marquee thresholds, group bounds, turning and the tool choice.
 'use strict';
-const { test } = require('node:test');
+const { test, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
 const { setup, toasts } = require('./harness');
 
@@ -10,7 +10,11 @@ let page;
 const ev = (fn, arg) => page.evaluate(fn, arg);
 const near = (a, b, eps = 0.05) => Math.abs(a - b) <= eps;
 
-test('open the page', async () => { page = await openPage({ seed: 7 }); });
+// Every test starts on a page of its own: what one test changes never reaches the next.
+beforeEach(async () => {
+  if (page) await page.context().close();
+  page = await openPage({ seed: 7 });
+});
 
 // Every case sets the canvas size directly (CSS pixels, ratio 1) inside one task, so that no
 // resize observer runs in between.

@@ -17,8 +17,11 @@ async function at(x, y, z) {
   }, [x, y, z]);
 }
 
+// A fresh page framed at a known camera, set once the canvas has its size and its first framing
+// (a later sizing then keeps the camera).
 async function fresh(opts) {
   page = await openPage(Object.assign({ seed: 11 }, opts || {}));
+  await page.waitForFunction(() => _viewInitialized, null, { timeout: 10000 });
   await ev(() => { azimuth = 0; elevation = 50; zoom = 5; panX = 0; panY = _defaultPanY(); draw(); });
 }
 

@@ -10,17 +10,20 @@ let page;
 const ev = (fn, arg) => page.evaluate(fn, arg);
 
 test('ten draw requests in one task paint once; a request during a paint asks for the next frame', async () => {
-  page = await openPage({ seed: 2 });
-  const n = await ev(async () => {
-    let count = 0;
+  page = await openPage({ seed: 2, clock: true });
+  await page.clock.runFor(1000);   // the start-up's own sizing and paints
+  await ev(() => {
+    window.__paints = 0;
     const real = _draw;
-    window._draw = function (w, h) { count++; if (count === 1) draw(); return real(w, h); };
+    window._draw = function (w, h) { window.__paints++; if (window.__paints === 1) draw(); return real(w, h); };
     for (let i = 0; i < 10; i++) draw();
-    await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(r))));
-    window._draw = real;
-    return count;
   });
-  assert.equal(n, 2);
+  const paints = [];
+  for (let frame = 0; frame < 4; frame++) {
+    await page.clock.runFor(17);
+    paints.push(await ev(() => window.__paints));
+  }
+  assert.deepEqual(paints, [1, 2, 2, 2]);
 });
 
 test('one notice for the first uncaught error; "Script error" and later errors show none', async () => {

@@ -44,13 +44,16 @@ const frame = (opts) => {
   return opts;
 };
 
-test('open the page', async () => {
+// Each test draws on a page of its own, framed the same way, so that what one test changes
+// never reaches the next.
+async function fresh() {
   page = await openPage({ seed: 13, viewport: { width: 1400, height: 900 } });
   await ev(recorder);
   await ev(() => { azimuth = 0; elevation = 50; zoom = 5; panX = 0; panY = _defaultPanY(); _cameraUserSet = true; });
-});
+}
 
 test('chairs and microphones are painted by depth, largest z first, at any azimuth', async () => {
+  await fresh();
   const r = await ev(frameSrc => {
     const frame = eval('(' + frameSrc + ')');
     mics = [{ id: 'a', ch: 1, x: 0, z: 10, height: 6, color: '#5599dd', stand: '' }, { id: 'b', ch: 2, x: 5, z: 30, height: 6, color: '#5599dd', stand: '' },
@@ -61,13 +64,13 @@ test('chairs and microphones are painted by depth, largest z first, at any azimu
       const log = frame();
       out.push(log.filter(e => e.op === 'fillText' && /^[123]$/.test(e.args[0])).map(e => e.args[0]).join(''));
     }
-    azimuth = 0;
     return out;
   }, frame.toString());
   assert.deepEqual(r, ['213', '213', '213', '213']);
 });
 
 test('flown microphones are blue and dashed; boom stands get their arm', async () => {
+  await fresh();
   const r = await ev(frameSrc => {
     const frame = eval('(' + frameSrc + ')');
     mics = [{ id: 'f', ch: 4, x: 0, z: 10, height: 14, color: '#c8a96e', stand: 'Suspended / Flown' },
@@ -87,6 +90,7 @@ test('flown microphones are blue and dashed; boom stands get their arm', async (
 });
 
 test('hall and studio rooms: captions, seats and the flat studio floor', async () => {
+  await fresh();
   const r = await ev(frameSrc => {
     const frame = eval('(' + frameSrc + ')');
     mics = [];
@@ -100,7 +104,6 @@ test('hall and studio rooms: captions, seats and the flat studio floor', async (
     const px = ctx.getImageData(Math.round(p.sx * _dpr), Math.round(p.sy * _dpr), 1, 1).data;
     const q = project(-28, 0, -2.2);
     const px2 = ctx.getImageData(Math.round(q.sx * _dpr), Math.round(q.sy * _dpr), 1, 1).data;
-    VENUE = 'hall';
     return {
       hall: texts(hall).filter(t => /^[A-Z ]{6,}$/.test(t)), studio: texts(studio).filter(t => /^[A-Z ]{6,}$/.test(t)),
       hallSeats: seat(hall), studioSeats: seat(studio), floor: Array.from(px), front: Array.from(px2),
@@ -117,16 +120,15 @@ test('hall and studio rooms: captions, seats and the flat studio floor', async (
 });
 
 test('risers lift their chair and carry their height in inches', async () => {
+  await fresh();
   const r = await ev(frameSrc => {
     const frame = eval('(' + frameSrc + ')');
-    const seats = INSTRUMENTS.slice();
     INSTRUMENTS.length = 0;
     INSTRUMENTS.push({ id: 'r1', label: 'Timp', section: 'percussion', x: 0, z: 20, ww: 4, wd: 4, riser: { h: 1.5, w: 8, d: 6, a: 0 } });
     const log = frame();
     const caption = log.filter(e => e.op === 'fillText' && /riser$/.test(e.args[0])).map(e => e.args[0]);
     const label = log.find(e => e.op === 'fillText' && e.args[0] === 'Timp');
     const lifted = project(0, 1.5, 20);
-    INSTRUMENTS.length = 0; seats.forEach(c => INSTRUMENTS.push(c));
     return { caption, labelY: label.args[2], liftedY: lifted.sy };
   }, frame.toString());
   assert.deepEqual(r.caption, ['18" riser']);
@@ -134,6 +136,7 @@ test('risers lift their chair and carry their height in inches', async () => {
 });
 
 test('any colour the sanitiser accepts draws without breaking the frame', async () => {
+  await fresh();
   const r = await ev(frameSrc => {
     const frame = eval('(' + frameSrc + ')');
     const colors = ['#abc', '#ABCD', '#abcde', '#a1b2c3', '#a1b2c3d', '#11223344'];
@@ -141,7 +144,6 @@ test('any colour the sanitiser accepts draws without breaking the frame', async 
     selectedId = 'k4'; multiMicIds.add('k2');
     let err = null, log = [];
     try { log = frame(); } catch (e) { err = String(e); }
-    selectedId = null; clearMultiSelect();
     const drawn = log.filter(e => e.op === 'fillText' && /^[1-6]$/.test(e.args[0])).length;
     const bad = log.filter(e => e.op === 'stop' && !/^(#[0-9a-fA-F]{6}([0-9a-fA-F]{2})?|rgba?\(.*\)|#fff)$/.test(e.args[1])).map(e => e.args[1]);
     return { err, drawn, bad, hex: colors.map(_hex6) };
@@ -153,6 +155,7 @@ test('any colour the sanitiser accepts draws without breaking the frame', async 
 });
 
 test('name pills: the right side first, the left near the edge, and no change without a change', async () => {
+  await fresh();
   const r = await ev(frameSrc => {
     const frame = eval('(' + frameSrc + ')');
     _pillDy.clear(); _secDy.clear();
@@ -187,11 +190,11 @@ test('name pills: the right side first, the left near the edge, and no change wi
 });
 
 test('indexed label placement chooses exactly what the straightforward search chooses', async () => {
+  await fresh();
   const r = await ev(frameSrc => {
     const frame = eval('(' + frameSrc + ')');
     let seed = 12345;
     const rnd = () => { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return seed / 0x7fffffff; };
-    const seats = INSTRUMENTS.slice();
     const diffs = [];
     for (let round = 0; round < 8; round++) {
       const n = [30, 80, 81, 150, 300, 60, 24, 500][round];
@@ -217,10 +220,6 @@ test('indexed label placement chooses exactly what the straightforward search ch
       }
       if (results[0] !== results[1]) diffs.push(round);
     }
-    _labelIndexOff = false; selectedId = null;
-    azimuth = 0; elevation = 50; zoom = 5;
-    INSTRUMENTS.length = 0; seats.forEach(c => INSTRUMENTS.push(c));
-    mics = sampleMics.map(m => Object.assign({}, m));
     return diffs;
   }, frame.toString());
   assert.deepEqual(r, []);

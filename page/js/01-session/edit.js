@@ -55,9 +55,6 @@ function _requestRender(parts = _RENDER_ALL) {
   draw();
 }
 
-function _renderMics() { _requestRender({ mics: true }); }
-function _renderSeating() { _requestRender({ seating: true }); }
-
 // A notice to the user: the shell's toasts.
 function _tell(message, kind, ms, action) {
   toast(message, kind, ms, action);

@@ -41,6 +41,34 @@ function _copyRecord(v) {
   return out;
 }
 
+// A microphone's channel as a number: a number as it is, a non-empty text converted; NaN when
+// there is none (missing, null, empty text) or the text is not a number.
+function _channelOf(m) {
+  const c = m ? m.ch : undefined;
+  if (typeof c === 'number') return c;
+  if (typeof c === 'string' && c.trim() !== '') return Number(c);
+  return NaN;
+}
+
+// The highest channel number of a list; 0 when none has one.
+function _highestChannel(list) {
+  let hi = 0;
+  for (const m of list) {
+    const c = _channelOf(m);
+    if (Number.isFinite(c) && c > hi) hi = c;
+  }
+  return hi;
+}
+
+// A copy of a record that shares nothing with it: its members, and one level of nested records
+// (a chair's riser). Microphones, chairs and gobos are all copied with this.
+function _copy(r) {
+  const out = Object.assign({}, r);
+  for (const k of Object.keys(out)) if (_isObj(out[k])) out[k] = Object.assign({}, out[k]);
+  return out;
+}
+function _copies(list) { return (list || []).map(_copy); }
+
 function _safeIdOr(v) { return typeof v === 'string' && _SAFE_ID.test(v) ? v : ''; }
 
 function _toNumOrEmpty(v) {

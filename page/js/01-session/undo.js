@@ -4,9 +4,6 @@ const MAX_UNDO = 50;
 let undoStack = [];
 let redoStack = [];
 
-function _copy(r) { return Object.assign({}, r); }
-function _copies(list) { return (list || []).map(_copy); }
-
 function pushUndo(entry, x, z, kind) {
   if (entry === null || typeof entry !== 'object' || Array.isArray(entry)) {
     entry = { type: 'move', kind: kind || 'mic', id: entry, x, z };
@@ -17,7 +14,7 @@ function pushUndo(entry, x, z, kind) {
   _syncHistoryBtns();
 }
 
-function _chOrder(m) { const c = num(m.ch, 0); return m.ch === '' || m.ch === undefined || m.ch === null ? 0 : c; }
+function _chOrder(m) { const c = _channelOf(m); return Number.isFinite(c) ? c : 0; }
 function _sortMicsByChannel() {
   // Array.prototype.sort is stable, so equal channels keep their order.
   mics.sort((a, b) => _chOrder(a) - _chOrder(b));

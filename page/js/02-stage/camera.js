@@ -63,14 +63,12 @@ function _snapTo(v, step) {
   return Number((n * step).toFixed(6));
 }
 
-function _clamp(v, lo, hi) { return v < lo ? lo : v > hi ? hi : v; }
-
 // Moves value v by a step d inside [lo, hi], snapped, without ever going against d: a value
 // already beyond a bound is not pulled back by a step toward it, and a snap that would land
 // behind the start stays at the start. A zero step leaves the value alone.
 function _stepToward(v, d, lo, hi, step) {
   if (!d) return v;
-  const n = _snapTo(_clamp(v + d, lo, hi), step);
+  const n = _snapTo(_clampTo(v + d, lo, hi), step);
   return d > 0 ? Math.max(v, n) : Math.min(v, n);
 }
 

@@ -119,7 +119,7 @@ function _shiftToggle(item, kind) {
 }
 
 function _placeAtFloor(f) {
-  placeMicAt(_snapTo(_clamp(f.x, -33, 33), 0.1), _snapTo(_clamp(f.z, -44, 46), 0.1));
+  placeMicAt(_snapTo(_clampTo(f.x, -33, 33), 0.1), _snapTo(_clampTo(f.z, -44, 46), 0.1));
 }
 
 function _stageMouseDown(e) {
@@ -251,7 +251,7 @@ function _stageMouseMove(e) {
   if (isDragging) {
     _cameraUserSet = true;
     azimuth = ((azimuth + 0.4 * (e.clientX - lastMX)) % 360 + 360) % 360;
-    elevation = _clamp(elevation - 0.3 * (e.clientY - lastMY), 10, 85);
+    elevation = _clampTo(elevation - 0.3 * (e.clientY - lastMY), 10, 85);
     _setSlider('azimuth', azimuth);
     _setSlider('elevation', elevation);
     lastMX = e.clientX; lastMY = e.clientY;
@@ -361,7 +361,7 @@ function _pageMouseUp() {
 
 function _stageWheel(e) {
   _cameraUserSet = true;
-  zoom = _clamp(zoom - 0.008 * e.deltaY, 2, 30);
+  zoom = _clampTo(zoom - 0.008 * e.deltaY, 2, 30);
   _setSlider('zoomSlider', zoom);
   draw();
   e.preventDefault();

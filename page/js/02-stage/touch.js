@@ -100,7 +100,7 @@ function _touchMove(e) {
   if (ts.length >= 2 && _tPinchDist) {
     const d = Math.hypot(ts[0].clientX - ts[1].clientX, ts[0].clientY - ts[1].clientY);
     _cameraUserSet = true;
-    zoom = _clamp(zoom * d / _tPinchDist, 2, 30);
+    zoom = _clampTo(zoom * d / _tPinchDist, 2, 30);
     _tPinchDist = d;
     _setSlider('zoomSlider', zoom);
     const mid = { x: (ts[0].clientX + ts[1].clientX) / 2, y: (ts[0].clientY + ts[1].clientY) / 2 };
@@ -133,7 +133,7 @@ function _touchMove(e) {
     panX = _tStart.px + dx; panY = _tStart.py + dy;
   } else {
     azimuth = ((_tStart.az - 0.4 * dx) % 360 + 360) % 360;
-    elevation = _clamp(_tStart.el + 0.3 * dy, 10, 85);
+    elevation = _clampTo(_tStart.el + 0.3 * dy, 10, 85);
     _setSlider('azimuth', azimuth);
     _setSlider('elevation', elevation);
   }
@@ -232,7 +232,7 @@ function toggleFullscreen() {
   function dragTo(y, toggleDocked) {
     const d = startY - y;
     travelled = Math.max(travelled, Math.abs(d));
-    const h = _clamp(startH + d, 26, window.innerHeight * 0.8);
+    const h = _clampTo(startH + d, 26, window.innerHeight * 0.8);
     setH(h);
     if (toggleDocked) panel.classList.toggle('docked', h <= 90);
     resizeCanvas();

@@ -13,13 +13,6 @@ function _soundFtPerMs(t) {
   return 3.280839895 * (331.3 + 0.606 * num(t, 20)) / 1000;
 }
 
-function _delayChNum(m) {
-  const c = m.ch;
-  if (typeof c === 'number') return c;
-  if (typeof c === 'string' && c.trim() !== '') return Number(c);
-  return NaN;
-}
-
 // The automatic reference: named main microphones, else named pairs, else the two
 // lowest channels.
 function _delayAutoRefIds() {
@@ -38,7 +31,7 @@ function _delayAutoRefIds() {
   // Two lowest channels above 0; equal channels keep the list's order.
   let a = null, b = null;
   for (let i = 0; i < mics.length; i++) {
-    const c = _delayChNum(mics[i]);
+    const c = _channelOf(mics[i]);
     if (!(c > 0)) continue;
     if (a === null || c < a.c) { b = a; a = { c: c, id: mics[i].id }; }
     else if (b === null || c < b.c) b = { c: c, id: mics[i].id };
@@ -106,7 +99,7 @@ function _delayTempLabel() {
 
 function _delayOptionOrder(list) {
   const keyed = list.map(function (m, i) {
-    const c = _delayChNum(m);
+    const c = _channelOf(m);
     return { m: m, i: i, c: Number.isFinite(c) ? c : 999 };
   });
   keyed.sort(function (a, b) { return a.c - b.c || a.i - b.i; });

@@ -109,7 +109,7 @@ function selectMic(id) {
 function saveMic() {
   const m = _micById(editingId);
   if (!m) return;
-  const before = _micCopy(m);
+  const before = _copy(m);
   const warn = [];
 
   const chText = _fv('f_ch').trim();
@@ -189,7 +189,7 @@ function saveMic() {
   const title = document.getElementById('editFormTitle');
   if (title) title.textContent = 'Edit — ' + (m.name || 'Microphone');
   try { updatePosNote(m.x, m.z); } catch (e) { /* note only */ }
-  _commitEdit(changed ? { type: 'edit-mic', before: before, after: _micCopy(m) } : null, { mics: true });
+  _commitEdit(changed ? { type: 'edit-mic', before: before, after: _copy(m) } : null, { mics: true });
 
   const head = 'CH' + m.ch + ' · ' + m.name + ' saved';
   if (warn.length) toast(head + ' — ' + warn.join('; '), 'info', 5000);

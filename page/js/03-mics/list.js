@@ -8,7 +8,7 @@ function _micCardColor(m) {
 }
 
 function _chKey0(m) {
-  const c = _delayChNum(m);
+  const c = _channelOf(m);
   return Number.isFinite(c) ? c : 0;
 }
 
@@ -16,7 +16,7 @@ function _chKey0(m) {
 function _sortByChannel(list, missing) {
   const keyed = new Array(list.length);
   for (let i = 0; i < list.length; i++) {
-    const c = _delayChNum(list[i]);
+    const c = _channelOf(list[i]);
     keyed[i] = { m: list[i], i: i, c: (Number.isFinite(c) && c !== 0) ? c : missing };
   }
   keyed.sort(function (a, b) { return a.c - b.c || a.i - b.i; });
@@ -147,29 +147,15 @@ document.addEventListener('click', function (ev) {
 // ── The form's two-press Delete ──
 
 function _disarmDelete() {
-  if (_delConfirmTimer) clearTimeout(_delConfirmTimer);
-  _delConfirmTimer = null;
-  _delConfirmPending = false;
-  _delArmedFor = null;
-  _confirmLook(document.getElementById('btnDeleteMic'), false, 'Delete');
+  _disarmPress(_deleteConfirm);
 }
 
 function deleteMic() {
   // Armed for another microphone (the form or the selection changed since): start over.
-  if (_delConfirmPending && (!_delArmedFor || _delArmedFor.editingId !== editingId || _delArmedFor.selectedId !== selectedId)) {
-    _disarmDelete();
-  }
-  if (!_delConfirmPending) {
-    _delConfirmPending = true;
-    _delArmedFor = { editingId: editingId, selectedId: selectedId };
-    _confirmLook(document.getElementById('btnDeleteMic'), true, '⚠ Confirm?');
-    _delConfirmTimer = setTimeout(_disarmDelete, 2500);
-    return;
-  }
-  _disarmDelete();
+  if (!_confirmPress(_deleteConfirm, document.getElementById('btnDeleteMic'), editingId + '\n' + selectedId)) return;
   const m = _micById(editingId);
   if (!m) return;
-  const entry = { type: 'delete-mic', mic: _micCopy(m) };
+  const entry = { type: 'delete-mic', mic: _copy(m) };
   mics = mics.filter(function (x) { return x !== m; });
   cancelEdit();
   _commitEdit(entry, { mics: true });

@@ -57,7 +57,7 @@ function placeMicAt(x, z) {
   mics.push(mic);
   cancelPlacing();
   selectMic(mic.id);
-  _commitEdit({ type: 'add-mic', mic: _micCopy(mic) }, { mics: true });
+  _commitEdit({ type: 'add-mic', mic: _copy(mic) }, { mics: true });
 }
 
 // Mirror rule: a trimmed name ending in a capital L or R names one side of a pair;
@@ -88,21 +88,11 @@ function _duplicatePlacement(src) {
   return { name: newName, x: x, mirror: mirrored !== null, sourceName: name };
 }
 
-function _highestChannel(list) {
-  let hi = 0;
-  for (let i = 0; i < list.length; i++) {
-    const c = list[i].ch;
-    const v = (typeof c === 'number') ? c : (typeof c === 'string' && c.trim() !== '' ? Number(c) : 0);
-    if (Number.isFinite(v) && v > hi) hi = v;
-  }
-  return hi;
-}
-
 function duplicateMic(id) {
   const src = _micById(id);
   if (!src) return;
   const p = _duplicatePlacement(src);
-  const copy = _micCopy(src);
+  const copy = _copy(src);
   copy.id = _newMicId('_d');
   copy.name = p.name;
   copy.x = p.x;
@@ -110,48 +100,17 @@ function duplicateMic(id) {
   copy.ch = _highestChannel(mics) + 1;
   mics.push(copy);
   selectMic(copy.id);
-  _commitEdit({ type: 'add-mic', mic: _micCopy(copy) }, { mics: true });
+  _commitEdit({ type: 'add-mic', mic: _copy(copy) }, { mics: true });
   if (p.mirror) toast('Mirrored ' + p.sourceName + ' → ' + copy.name + ' (CH ' + copy.ch + ')', 'ok', 2200);
   else toast('Duplicated → ' + copy.name + ' (CH ' + copy.ch + ')', 'ok', 2200);
-}
-
-function _confirmLook(el, armed, text) {
-  if (!el) return;
-  el.textContent = text;
-  el.style.background = armed ? 'var(--accent3)' : '';
-  el.style.borderColor = armed ? 'var(--accent3)' : '';
-  el.style.color = armed ? '#0a0c0f' : '';
-}
-
-function _clearBtnRestore(el) {
-  if (!el) return;
-  _confirmLook(el, false, el.dataset.label != null ? el.dataset.label : '✕ Clear');
 }
 
 function clearAllMics(control) {
   if (!mics.length) return;
   const btn = (control && control.nodeType === 1) ? control : document.getElementById('clearBtn');
-  if (btn && btn.dataset.label == null) btn.dataset.label = btn.textContent;
-  if (!clearConfirmPending) {
-    clearConfirmPending = true;
-    _clearArmedBtn = btn;
-    _confirmLook(btn, true, '⚠ Confirm Clear?');
-    clearConfirmTimer = setTimeout(function () {
-      clearConfirmPending = false;
-      clearConfirmTimer = null;
-      _clearBtnRestore(_clearArmedBtn);
-      _clearArmedBtn = null;
-    }, 3000);
-    return;
-  }
-  clearTimeout(clearConfirmTimer);
-  clearConfirmTimer = null;
-  clearConfirmPending = false;
-  _clearBtnRestore(btn);
-  if (_clearArmedBtn && _clearArmedBtn !== btn) _clearBtnRestore(_clearArmedBtn);
-  _clearArmedBtn = null;
+  if (!_confirmPress(_clearAllConfirm, btn)) return;
 
-  const before = mics.map(_micCopy);
+  const before = mics.map(_copy);
   mics = [];
   selectedId = null;
   editingId = null;

@@ -4,9 +4,7 @@
 
 let editingId = null;            // id of the microphone shown in the edit form
 let placingMode = false;         // the next press on the stage places a new microphone
-let clearConfirmPending = false; // a clear-all has been armed and waits for its second press
-let clearConfirmTimer = null;    // disarms the clear after 3 s
-let _clearArmedBtn = null;       // the control that armed the clear
+const _clearAllConfirm = _twoPress(3000, '⚠ Confirm Clear?');   // clearing every microphone
 
 let autoRotate = false;          // stage auto-orbit (driven by the stage view)
 let rotateInterval = null;
@@ -23,12 +21,9 @@ const MIC_Z_MAX = 46;
 let micFilter = '';              // active list filter, trimmed, lower case
 
 
-let _delConfirmPending = false;  // the form's Delete has been armed
-let _delConfirmTimer = null;
-let _delArmedFor = null;         // {editingId, selectedId} at the moment of arming
+const _deleteConfirm = _twoPress(2500, '⚠ Confirm?');   // the form's Delete
 
 let _editModelInitial = '';      // the model choice's value when the form was last filled
-
 
 // Round to the nearest tenth, a half going towards positive (10.25 -> 10.3, -10.25 -> -10.2).
 function _micRound01(v) {
@@ -41,6 +36,3 @@ function _micById(id) {
   return null;
 }
 
-function _micCopy(m) {
-  return JSON.parse(JSON.stringify(m));
-}

@@ -57,12 +57,6 @@ const _SEAT_STRING_ORCH = {
   ],
 };
 
-function _copyChair(c) {
-  const o = Object.assign({}, c);
-  if (c && c.riser && typeof c.riser === 'object') o.riser = Object.assign({}, c.riser);
-  return o;
-}
-
 // The default seating with its 54 string chairs re-seated antiphonally; every id, label,
 // section and footprint stays, winds and the rest keep their places.
 function _genPhillyStrings() {
@@ -73,7 +67,7 @@ function _genPhillyStrings() {
   }
   const used = Object.create(null);
   return _instrumentsOriginal.map(c => {
-    const copy = _copyChair(c);
+    const copy = _copy(c);
     const pts = byLabel[c.label];
     if (pts && pts.length) {
       const k = used[c.label] || 0;

@@ -5,7 +5,7 @@ const ENSEMBLE_TEMPLATES = {
   american: {
     name: 'Symphony — American seating (default)',
     desc: 'VlnI · VlnII · Vla · Vc fanned clockwise around the podium, basses behind cellos right. The standard modern layout.',
-    gen: () => _instrumentsOriginal.map(_copyChair),
+    gen: () => _instrumentsOriginal.map(_copy),
   },
   philly: {
     name: 'Symphony — Antiphonal',
@@ -131,13 +131,7 @@ function _ownKey(table, key) {
 // and the records added; `now` makes the ids (now + "_t" + index).
 function _micTemplateResult(tpl, current, mode, now) {
   const adding = !!tpl.append || mode === 'append';
-  let base = 0;
-  if (adding) {
-    for (const m of current) {
-      const c = typeof m.ch === 'number' && isFinite(m.ch) ? m.ch : 0;
-      if (c > base) base = c;
-    }
-  }
+  const base = adding ? _highestChannel(current) : 0;
   const added = tpl.mics.map((e, k) => {
     const m = Object.assign({ preamp: '', gain: '', notes: '' }, e);
     m.id = now + '_t' + k;
@@ -148,8 +142,6 @@ function _micTemplateResult(tpl, current, mode, now) {
   return { adding, added, list: adding ? current.concat(added) : added };
 }
 
-function _copyMic(m) { return Object.assign({}, m); }
-function _copyPanel(p) { return Object.assign({}, p); }
 
 // Ends the chair selections and the group, and hides the floating selection bar.
 function _clearChairSelection() {
@@ -161,15 +153,15 @@ function _clearChairSelection() {
 function applyEnsembleTemplate(key) {
   if (!_ownKey(ENSEMBLE_TEMPLATES, key)) return;
   const tpl = ENSEMBLE_TEMPLATES[key];
-  const before = INSTRUMENTS.map(_copyChair);
+  const before = INSTRUMENTS.map(_copy);
   const fresh = tpl.gen();
   INSTRUMENTS.length = 0;
   for (const c of fresh) INSTRUMENTS.push(c);
   const entry = {
     type: 'layout-set',
     before,
-    after: INSTRUMENTS.map(_copyChair),
-    panelsBefore: PANELS.map(_copyPanel),
+    after: INSTRUMENTS.map(_copy),
+    panelsBefore: PANELS.map(_copy),
     panelsAfter: [],
   };
   PANELS.length = 0;
@@ -185,12 +177,12 @@ function applyEnsembleTemplate(key) {
 function applyMicTemplate(key, mode) {
   if (!_ownKey(MIC_TEMPLATES, key)) return;
   const tpl = MIC_TEMPLATES[key];
-  const before = mics.map(_copyMic);
+  const before = mics.map(_copy);
   const r = _micTemplateResult(tpl, mics, mode, Date.now());
   mics = r.list;
   selectedId = null;
   editingId = null;
-  _commitEdit({ type: 'mics-set', before, after: mics.map(_copyMic) }, { mics: true, selection: true });
+  _commitEdit({ type: 'mics-set', before, after: mics.map(_copy) }, { mics: true, selection: true });
   closeTemplatesModal();
   const n = r.added.length;
   toast((r.adding ? 'Added' : 'Loaded') + ': ' + tpl.name + ' — ' + n + ' mic' + (n > 1 ? 's' : ''), 'ok', 2600);

@@ -6,25 +6,13 @@ const _HALLS_KEY = 'quorvel_halls';
 const _HALLS_MAX = 24;
 const _HALL_FULL_MSG = 'You can keep 24 halls — delete one first.';
 
-function _rand36(n) {
-  let s = '';
-  while (s.length < n) s += Math.random().toString(36).slice(2);
-  return s.slice(0, n);
-}
-
 function _newHallId() {
-  return 'h' + Date.now().toString(36) + _rand36(4);
+  return 'h' + Date.now().toString(36) + _randChars(4);
 }
-
-function _isRecord(v) {
-  return v !== null && typeof v === 'object' && !Array.isArray(v);
-}
-
-function _clampNum(v, lo, hi) { return Math.min(hi, Math.max(lo, v)); }
 
 // Any value → a SavedHall, or null when it is not a record or has no usable name.
 function _sanitizeHall(v) {
-  if (!_isRecord(v)) return null;
+  if (!_isObj(v)) return null;
   const rawName = v.name == null ? '' : String(v.name);
   // eslint-disable-next-line no-control-regex
   const name = rawName.replace(/[\u0000-\u001f]/g, '').trim().slice(0, 80);
@@ -38,12 +26,12 @@ function _sanitizeHall(v) {
     name,
     savedAt,
     venue: v.venue === 'studio' ? 'studio' : 'hall',
-    stageW: _clampNum(num(v.stageW, 66), 10, 200),
-    stageD: _clampNum(num(v.stageD, 46), 10, 200),
+    stageW: _clampTo(num(v.stageW, 66), 10, 200),
+    stageD: _clampTo(num(v.stageD, 46), 10, 200),
     notes: (v.notes == null ? '' : String(v.notes)).slice(0, 500),
-    instruments: list(v.instruments, 2000).filter(_isRecord).map(c => _sanitizeInst(c)),
-    panels: list(v.panels, 60).map(p => _sanitizePanel(p)).filter(Boolean),
-    mics: list(v.mics, 500).filter(_isRecord).map(m => _sanitizeMic(m)),
+    instruments: _sanitizeInstList(v.instruments, 2000),
+    panels: _sanitizePanelList(list(v.panels, 60)),
+    mics: _sanitizeMicList(v.mics, 500),
   };
 }
 
@@ -88,9 +76,9 @@ function _hallFromStage(name, options) {
     venue: VENUE,
     stageW: _fieldNumber('ctx_w', 66),
     stageD: _fieldNumber('ctx_d', 46),
-    instruments: o.seating === false ? [] : INSTRUMENTS.map(_copyChair),
-    panels: o.panels === false ? [] : PANELS.map(_copyPanel),
-    mics: chosen.map(_copyMic),
+    instruments: o.seating === false ? [] : INSTRUMENTS.map(_copy),
+    panels: o.panels === false ? [] : PANELS.map(_copy),
+    mics: chosen.map(_copy),
   });
 }
 
@@ -187,8 +175,8 @@ function _mergeHallMics(current, hallMics, now) {
   const chans = new Set();
   let running = 0;
   for (const m of current) {
-    const c = Number(m.ch);
-    if (m.ch !== '' && m.ch != null && isFinite(c)) {
+    const c = _channelOf(m);
+    if (Number.isFinite(c)) {
       chans.add(c);
       if (c > running) running = c;
     }
@@ -206,8 +194,8 @@ function _mergeHallMics(current, hallMics, now) {
       copy.id = nid;
     }
     ids.add(copy.id);
-    const c = Number(copy.ch);
-    if (copy.ch === '' || copy.ch == null || !isFinite(c) || chans.has(c)) {
+    const c = _channelOf(copy);
+    if (!Number.isFinite(c) || chans.has(c)) {
       do { running++; } while (chans.has(running));
       copy.ch = running;
     } else {
@@ -225,31 +213,31 @@ function applyHall(hall) {
   const h = _sanitizeHall(hall);
   if (!h) return false;
 
-  const chairsBefore = INSTRUMENTS.map(_copyChair);
-  const panelsBefore = PANELS.map(_copyPanel);
+  const chairsBefore = INSTRUMENTS.map(_copy);
+  const panelsBefore = PANELS.map(_copy);
   if (h.instruments.length) {
     INSTRUMENTS.length = 0;
-    for (const c of h.instruments) INSTRUMENTS.push(_copyChair(c));
+    for (const c of h.instruments) INSTRUMENTS.push(_copy(c));
   }
   PANELS.length = 0;
-  for (const p of h.panels) PANELS.push(_copyPanel(p));
+  for (const p of h.panels) PANELS.push(_copy(p));
   const layoutEntry = {
     type: 'layout-set',
     before: chairsBefore,
-    after: INSTRUMENTS.map(_copyChair),
+    after: INSTRUMENTS.map(_copy),
     panelsBefore,
-    panelsAfter: PANELS.map(_copyPanel),
+    panelsAfter: PANELS.map(_copy),
   };
   saveResetSnapshot();
 
   let addedCount = 0, micsEntry = null;
   if (h.mics.length) {
-    const before = mics.map(_copyMic);
+    const before = mics.map(_copy);
     const r = _mergeHallMics(mics, h.mics, Date.now());
     addedCount = r.added.length;
     if (addedCount) {
       mics = r.list;
-      micsEntry = { type: 'mics-set', label: 'hall mics', before, after: mics.map(_copyMic) };
+      micsEntry = { type: 'mics-set', label: 'hall mics', before, after: mics.map(_copy) };
     }
   }
 

@@ -2,8 +2,7 @@
 // from the catalogue menu or the custom form, removing, clearing and resetting the seating,
 // and the seating reset snapshot that the view reset falls back on.
 
-let _spClearPending = false;
-let _spClearTimer = null;
+const _spClearConfirm = _twoPress(3000, '⚠ Confirm?');   // clearing the stage plot
 
 // Where a catalogue add starts for a section with no chair of that label yet.
 const _SP_CATALOGUE_START = {
@@ -91,7 +90,7 @@ function _spPosText(x, z, venue, halfW) {
 }
 
 function saveResetSnapshot() {
-  _instrumentsSnapshot = INSTRUMENTS.map(_copyChair);
+  _instrumentsSnapshot = INSTRUMENTS.map(_copy);
 }
 
 function _spSectionOrder() {
@@ -258,7 +257,7 @@ function addInstrumentToPlot() {
   const section = cut < 0 ? 'strings' : sel.value.slice(cut + 1);
   const at = _catalogueSpot(INSTRUMENTS, label, section);
   INSTRUMENTS.push({
-    id: 'inst_' + Date.now() + '_' + _rand36(4),
+    id: 'inst_' + Date.now() + '_' + _randChars(4),
     label, section: _hasSection(section) ? section : 'strings',
     x: at.x, z: at.z, ww: 2.2, wd: 2.2,
   });
@@ -333,7 +332,7 @@ function confirmAddInstrument() {
 function removeInstrumentFromPlot(id) {
   const idx = INSTRUMENTS.findIndex(c => c.id === id);
   if (idx < 0) return;
-  const entry = { type: 'delete-inst', inst: _copyChair(INSTRUMENTS[idx]), index: idx };
+  const entry = { type: 'delete-inst', inst: _copy(INSTRUMENTS[idx]), index: idx };
   INSTRUMENTS.splice(idx, 1);
   if (selectedInstId === id) {
     selectedInstId = null;
@@ -350,34 +349,9 @@ function removeInstrument(id) {
   return removeInstrumentFromPlot(id);
 }
 
-function _spClearIdle(btn) {
-  if (!btn) return;
-  btn.textContent = '✕ Clear';
-  btn.style.background = '';
-  btn.style.color = 'var(--accent3)';
-}
-
 function clearStagePlot() {
   if (!INSTRUMENTS.length) return;
-  const btn = document.getElementById('spClearBtn');
-  if (!_spClearPending) {
-    _spClearPending = true;
-    if (btn) {
-      btn.textContent = '⚠ Confirm?';
-      btn.style.background = 'var(--accent3)';
-      btn.style.color = '#0a0c0f';
-    }
-    _spClearTimer = setTimeout(() => {
-      _spClearPending = false;
-      _spClearTimer = null;
-      _spClearIdle(document.getElementById('spClearBtn'));
-    }, 3000);
-    return;
-  }
-  clearTimeout(_spClearTimer);
-  _spClearTimer = null;
-  _spClearPending = false;
-  _spClearIdle(btn);
+  if (!_confirmPress(_spClearConfirm, document.getElementById('spClearBtn'))) return;
   INSTRUMENTS.length = 0;
   // The removed chairs leave the selection with the seating.
   multiInstIds.clear();
@@ -388,7 +362,7 @@ function clearStagePlot() {
 
 function resetOrchestraLayout() {
   INSTRUMENTS.length = 0;
-  for (const c of _instrumentsOriginal) INSTRUMENTS.push(_copyChair(c));
+  for (const c of _instrumentsOriginal) INSTRUMENTS.push(_copy(c));
   _commitEdit(null, { seating: true });
   toast('Layout reset to default', 'info', 2000);
 }

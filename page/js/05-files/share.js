@@ -210,7 +210,7 @@ function _handleAppHash(fragment, atStart) {
     try { history.replaceState(null, '', location.pathname + location.search); } catch (e) { /* address stays */ }
     setTimeout(() => {
       try {
-        if (hash === '#ai') _notBuiltYet('AI Import');
+        if (hash === '#ai') openPhotoModal();
         else openTemplatesModal();
       } catch (e) { /* the dialog stays closed */ }
     }, atStart ? 300 : 0);

@@ -15,6 +15,9 @@ function openSettings() {
   const venue = document.getElementById('settingsVenue');
   if (venue) venue.value = VENUE;
   try { _syncStorageStatus(); } catch (e) { /* line keeps its text */ }
+  const apiKey = document.getElementById('settingsApiKey');
+  if (apiKey) apiKey.value = getApiKey();
+  try { _syncAiModeUI(); } catch (e) { /* access rows keep their state */ }
   modal.classList.add('open');
 }
 
@@ -26,7 +29,7 @@ function closeSettings() {
 function saveSettings() {
   const key = document.getElementById('settingsApiKey');
   if (key && key.value.trim()) {
-    _store.set('quorvel_apikey', key.value.trim());
+    _storeApiKey(key.value.trim());
     const field = document.getElementById('apiKeyInput');
     if (field) {
       field.value = key.value.trim();

@@ -78,7 +78,7 @@ bool CommandChannel::core_module(const std::string& module, const std::string& o
                 return true;
             }
             int handler = int(args["handler"].as_number());
-            if (op == "listen") events_.listen(caller.webview_label, name, handler);
+            if (op == "listen") events_.listen(caller.webview_label, name, handler, caller.document);
             else events_.unlisten(caller.webview_label, name, handler);
             reply(CallResult::success(Json(handler)));
             return true;

@@ -6,8 +6,9 @@
 
 namespace quorvel {
 
-void EventHub::listen(const std::string& webview, const std::string& event, int handler) {
+void EventHub::listen(const std::string& webview, const std::string& event, int handler, uint64_t document) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (document < first_live_document_[webview]) return;
     listeners_[event].push_back({webview, handler});
 }
 
@@ -19,8 +20,10 @@ void EventHub::unlisten(const std::string& webview, const std::string& event, in
             v.end());
 }
 
-void EventHub::forget(const std::string& webview) {
+void EventHub::forget(const std::string& webview, uint64_t next_document) {
     std::lock_guard<std::mutex> lock(mutex_);
+    uint64_t& first = first_live_document_[webview];
+    if (next_document > first) first = next_document;
     for (auto& [name, v] : listeners_)
         v.erase(std::remove_if(v.begin(), v.end(), [&](const Listener& l) { return l.webview == webview; }), v.end());
 }

@@ -1,6 +1,7 @@
 // Page listeners of host events, per web view. Registration goes through the command channel
 // (and so through the grant); emission reaches only registered listeners.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -14,10 +15,13 @@ class EventHub {
 public:
     explicit EventHub(Platform& platform) : platform_(platform) {}
 
-    void listen(const std::string& webview, const std::string& event, int handler);
+    // `document` is the caller's (see CallOrigin): a listener of a document that has already
+    // gone is not kept.
+    void listen(const std::string& webview, const std::string& event, int handler, uint64_t document = 0);
     void unlisten(const std::string& webview, const std::string& event, int handler);
-    // Forgets every listener of a web view (its document went away).
-    void forget(const std::string& webview);
+    // Forgets every listener of a web view (its document went away); with `next_document`, also
+    // every later registration from a document before that one.
+    void forget(const std::string& webview, uint64_t next_document = 0);
     // Sends the event to every listener (or only those of `target` when given); the payload is
     // JSON text. Returns the number of deliveries.
     size_t emit(const std::string& event, const std::string& payload_json, const std::string* target = nullptr);
@@ -32,6 +36,7 @@ private:
     Platform& platform_;
     std::mutex mutex_;
     std::map<std::string, std::vector<Listener>> listeners_;
+    std::map<std::string, uint64_t> first_live_document_;  // per web view
 };
 
 }  // namespace quorvel

@@ -25,9 +25,12 @@ Json& Json::push(Json value) {
     return *this;
 }
 
-std::string json_quote(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
+namespace {
+void quote_into(std::string& out, const std::string& s) {
+    out.reserve(out.size() + s.size() + 2);
+    out += '"';
+    for (size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -42,60 +45,75 @@ std::string json_quote(const std::string& s) {
                     char buf[8];
                     std::snprintf(buf, sizeof buf, "\\u%04x", c);
                     out += buf;
+                } else if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+                           (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
+                    // U+2028 and U+2029 end lines in older script parsers.
+                    out += static_cast<unsigned char>(s[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+                    i += 2;
                 } else {
                     out += static_cast<char>(c);
                 }
         }
     }
-    // U+2028 and U+2029 end lines in older script parsers.
-    std::string safe;
-    safe.reserve(out.size() + 2);
-    for (size_t i = 0; i < out.size(); ++i) {
-        if (i + 2 < out.size() && (unsigned char)out[i] == 0xE2 && (unsigned char)out[i + 1] == 0x80 &&
-            ((unsigned char)out[i + 2] == 0xA8 || (unsigned char)out[i + 2] == 0xA9)) {
-            safe += (unsigned char)out[i + 2] == 0xA8 ? "\\u2028" : "\\u2029";
-            i += 2;
-        } else {
-            safe += out[i];
-        }
-    }
-    return safe + "\"";
+    out += '"';
+}
+}  // namespace
+
+std::string json_quote(const std::string& s) {
+    std::string out;
+    quote_into(out, s);
+    return out;
 }
 
 std::string Json::dump() const {
+    std::string out;
+    dump_into(out);
+    return out;
+}
+
+// Appends to one buffer, so that a large string is copied once.
+void Json::dump_into(std::string& out) const {
     switch (kind_) {
-        case Kind::Null: return "null";
-        case Kind::Bool: return bool_ ? "true" : "false";
+        case Kind::Null: out += "null"; return;
+        case Kind::Bool: out += bool_ ? "true" : "false"; return;
         case Kind::Number: {
-            if (!std::isfinite(number_)) return "null";
+            if (!std::isfinite(number_)) {
+                out += "null";
+                return;
+            }
             char buf[32];
             if (number_ == std::floor(number_) && std::fabs(number_) < 9.007199254740992e15)
                 std::snprintf(buf, sizeof buf, "%.0f", number_);
             else
                 std::snprintf(buf, sizeof buf, "%.17g", number_);
-            return buf;
+            out += buf;
+            return;
         }
-        case Kind::String: return json_quote(string_);
+        case Kind::String: quote_into(out, string_); return;
         case Kind::Array: {
-            std::string out = "[";
+            out += '[';
             for (size_t i = 0; i < items_.size(); ++i) {
-                if (i) out += ",";
-                out += items_[i].dump();
+                if (i) out += ',';
+                items_[i].dump_into(out);
             }
-            return out + "]";
+            out += ']';
+            return;
         }
         case Kind::Object: {
-            std::string out = "{";
+            out += '{';
             bool first = true;
             for (const auto& [k, v] : members_) {
-                if (!first) out += ",";
+                if (!first) out += ',';
                 first = false;
-                out += json_quote(k) + ":" + v.dump();
+                quote_into(out, k);
+                out += ':';
+                v.dump_into(out);
             }
-            return out + "}";
+            out += '}';
+            return;
         }
     }
-    return "null";
+    out += "null";
 }
 
 namespace {

@@ -43,6 +43,7 @@ public:
     Json& push(Json value);
 
     std::string dump() const;
+    void dump_into(std::string& out) const;
     // Parses a whole JSON text; nothing when the text is not valid JSON.
     static std::optional<Json> parse(const std::string& text);
     // The text of member `name` of a JSON object text when it is a string, found without

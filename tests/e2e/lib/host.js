@@ -190,7 +190,7 @@ async function pressKey(pid, keys) {
   if (!win) throw new Error('no window of process ' + pid);
   await run('xdotool', ['mousemove', '--window', win, '400', '400']);
   await run('xdotool', ['windowfocus', '--sync', win]).catch(() => run('xdotool', ['windowfocus', win]));
-  await sleep(100);
+  for (let i = 0; i < 100 && (await run('xdotool', ['getwindowfocus']).catch(() => '')) !== win; i++) await sleep(20);
   await run('xdotool', ['key', '--clearmodifiers', keys]);
 }
 

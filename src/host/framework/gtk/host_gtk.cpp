@@ -516,8 +516,9 @@ void GtkHost::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoint
     if (event != WEBKIT_LOAD_FINISHED) trace_point(kLoadEvents[event]);
     if (event == WEBKIT_LOAD_COMMITTED) {
         // A new document: the listeners and the open files of the old one are gone.
-        host->channel_->events().forget(host->main_settings().label);
-        host->channel_->resources().forget_before(++host->document_);
+        const uint64_t document = ++host->document_;
+        host->channel_->events().forget(host->main_settings().label, document);
+        host->channel_->resources().forget_before(document);
         if (!host->on_origin(webkit_web_view_get_uri(view))) webkit_web_view_load_uri(view, host->start_uri().c_str());
     } else if (event == WEBKIT_LOAD_FINISHED) {
         trace_point("load finished");

@@ -1,0 +1,158 @@
+// Access to the model service: the user's own key, the relay "Quorvel Cloud" with its device
+// token, or demo replies; the address and headers of every request.
+
+const _AI_API_ORIGIN = 'https://api.anthropic.com';
+const _AI_PROXY_URL = 'https://relay.velmarsund.com';
+const _AI_KEY_PREFIX = 'sk-ant-';
+const _AI_CONSOLE_HOST = 'console.anthropic.com';
+const _AI_VERSION = '2023-06-01';
+
+// The device token once read or made, for the page's life.
+let _deviceTokenValue = null;
+// Settles once the stored key has been put back into the key field at start-up.
+let _aiCredsReady = Promise.resolve();
+
+function _isVendorKey(text) { return typeof text === 'string' && text.startsWith(_AI_KEY_PREFIX); }
+
+function getApiKey() {
+  const field = document.getElementById('apiKeyInput');
+  return field ? String(field.value || '').trim() : '';
+}
+
+function onApiKeyChange(value) {
+  const field = document.getElementById('apiKeyInput');
+  if (!field) return;
+  const v = String(value == null ? '' : value).trim();
+  field.classList.remove('valid', 'error');
+  if (_isVendorKey(v) && v.length > 20) field.classList.add('valid');
+  else if (v.length > 3) field.classList.add('error');
+}
+
+function _aiProxyUrl() {
+  const stored = _store.get('quorvel_ai_proxy');
+  const base = stored !== null && stored !== undefined ? String(stored) : _AI_PROXY_URL;
+  return base.replace(/\/+$/, '');
+}
+
+function _aiMode() {
+  const stored = _store.get('quorvel_ai_mode');
+  if (stored === 'demo') return 'demo';
+  if (stored === 'key') return 'key';
+  const relay = !!_aiProxyUrl();
+  if (stored === 'cloud' && relay) return 'cloud';
+  if (_isVendorKey(getApiKey())) return 'key';
+  if (relay) return 'cloud';
+  return 'key';
+}
+
+function _newDeviceToken() {
+  try { if (crypto && typeof crypto.randomUUID === 'function') return crypto.randomUUID(); } catch (e) { /* below */ }
+  const bytes = new Uint8Array(16);
+  try { crypto.getRandomValues(bytes); } catch (e) { for (let i = 0; i < 16; i++) bytes[i] = Math.floor(Math.random() * 256); }
+  return Array.from(bytes, b => b.toString(16).padStart(2, '0')).join('');
+}
+
+/** The device token, read from its encrypted store or made and stored on first use. */
+async function _deviceToken() {
+  if (_deviceTokenValue && _deviceTokenValue.length >= 16) return _deviceTokenValue;
+  let token = await _readSecret('quorvel_device');
+  if (!token || token.length < 16) {
+    token = _newDeviceToken();
+    await _writeSecret('quorvel_device', token);
+  }
+  _deviceTokenValue = token;
+  return token;
+}
+
+/** The address and headers of a request to the model service, by the current access mode. */
+async function _aiRequest(path) {
+  await _aiCredsReady;
+  if (_aiMode() === 'cloud') {
+    return {
+      url: _aiProxyUrl() + path,
+      headers: {
+        'Authorization': 'Bearer ' + (await _deviceToken()),
+        'anthropic-version': _AI_VERSION,
+        'X-Quorvel-Client': 'web',
+      },
+    };
+  }
+  const key = getApiKey();
+  if (!key) throw new Error('No API key — enter your Anthropic API key (Settings → AI import access), or switch to Quorvel Cloud / Demo.');
+  if (!_isVendorKey(key)) throw new Error('API key should start with ' + _AI_KEY_PREFIX + ' — check your key at ' + _AI_CONSOLE_HOST);
+  return {
+    url: _AI_API_ORIGIN + path,
+    headers: {
+      'x-api-key': key,
+      'anthropic-version': _AI_VERSION,
+      'anthropic-dangerous-direct-browser-access': 'true',
+    },
+  };
+}
+
+function onAiModeChange(mode) {
+  if (mode !== 'cloud' && mode !== 'key' && mode !== 'demo') return;
+  if (mode === 'cloud' && !_aiProxyUrl()) {
+    try { toast('Quorvel Cloud is not configured in this build — use your own key or Demo.', 'err', 4000); } catch (e) { /* notice only */ }
+    mode = 'key';
+  }
+  _store.set('quorvel_ai_mode', mode);
+  _syncAiModeUI();
+}
+
+function _syncAiModeUI() {
+  const mode = _aiMode();
+  const byId = id => document.getElementById(id);
+  try {
+    const modal = byId('photoModal');
+    if (modal) modal.classList.toggle('demo-mode', mode === 'demo');
+  } catch (e) { /* look only */ }
+  const choice = byId('settingsAiMode');
+  if (choice) choice.value = mode;
+  const cloudOpt = byId('aiModeCloudOpt');
+  if (cloudOpt) cloudOpt.disabled = !_aiProxyUrl();
+  const hint = byId('aiModeHint');
+  if (hint) {
+    hint.textContent = mode === 'cloud'
+      ? 'Photos go to Quorvel Cloud only when you press Analyse; nothing else leaves the device.'
+      : mode === 'demo'
+        ? 'Demo mode returns a realistic sample setup for any photo — nothing is uploaded. Switch to Cloud or your own key for real results.'
+        : 'Your key is stored only on this device and sent straight to Anthropic.';
+  }
+  const keyRow = byId('settingsKeyRow');
+  if (keyRow) keyRow.hidden = mode !== 'key';
+  const cloudRow = byId('settingsCloudRow');
+  if (cloudRow) cloudRow.hidden = mode !== 'cloud';
+  const field = byId('apiKeyInput');
+  if (field) field.hidden = mode !== 'key';
+  const label = byId('apiKeyLabel');
+  if (label) label.textContent = mode === 'cloud' ? 'Quorvel Cloud' : mode === 'demo' ? 'Demo mode' : 'Anthropic API Key';
+  const keyHint = byId('apiKeyHint');
+  if (keyHint) {
+    keyHint.textContent = mode === 'demo' ? 'Sample results · nothing is uploaded'
+      : mode === 'key' ? 'Kept on this device only · sent only to Anthropic'
+        : 'No key needed · included with Quorvel';
+  }
+}
+
+/** Stores the key as typed (encrypted); an empty text forgets it. */
+function _storeApiKey(text) {
+  return _writeSecret('quorvel_apikey', String(text == null ? '' : text).trim());
+}
+
+function forgetApiKey() {
+  for (const id of ['apiKeyInput', 'settingsApiKey']) {
+    const f = document.getElementById(id);
+    if (f) { f.value = ''; f.classList.remove('valid', 'error'); }
+  }
+  _cancelModelRefresh();
+  _storeApiKey('');
+  _syncAiModeUI();
+  try { toast('API key removed from this device', 'ok', 2500); } catch (e) { /* notice only */ }
+}
+
+function forgetDeviceToken() {
+  _deviceTokenValue = null;
+  _writeSecret('quorvel_device', '');
+  try { toast('Quorvel Cloud device token removed — a new one is made on the next request', 'ok', 3500); } catch (e) { /* notice only */ }
+}

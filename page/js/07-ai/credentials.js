@@ -1,0 +1,144 @@
+// Secrets at rest: the model-service key and the relay's device token are stored encrypted
+// (AES-GCM) under a key that cannot be exported and never leaves this origin's IndexedDB. A value
+// from an older version still stored in the clear is encrypted on first read. Where the browser
+// offers no Web Crypto or IndexedDB, a secret lives in memory for the page's life only and is
+// never written out in the clear.
+
+const _SECRET_PREFIX = 'enc1:';
+const _VAULT_DB = 'quorvel_vault';
+const _VAULT_STORE = 'keys';
+const _VAULT_KEY_ID = 'ai-credentials';
+
+let _vaultKeyPromise = null;
+let _vaultGaveUp = false;
+// Writes of one storage key run one after another, so the last value typed is the one kept.
+const _secretWrites = new Map();
+
+function _vaultAvailable() {
+  try {
+    return !!(window.crypto && crypto.subtle && window.indexedDB && window.isSecureContext !== false);
+  } catch (e) { return false; }
+}
+
+function _idbRequest(req) {
+  return new Promise((resolve, reject) => {
+    req.onsuccess = () => resolve(req.result);
+    req.onerror = () => reject(req.error || new Error('IndexedDB request failed'));
+  });
+}
+
+function _openVault() {
+  return new Promise((resolve, reject) => {
+    const req = indexedDB.open(_VAULT_DB, 1);
+    req.onupgradeneeded = () => { req.result.createObjectStore(_VAULT_STORE); };
+    req.onsuccess = () => resolve(req.result);
+    req.onerror = () => reject(req.error || new Error('IndexedDB open failed'));
+    req.onblocked = () => reject(new Error('IndexedDB blocked'));
+  });
+}
+
+// The vault key, made on first use. Two pages making one at the same moment agree on the one
+// stored first: the check and the write share one transaction.
+async function _makeVaultKey() {
+  const db = await _openVault();
+  try {
+    const existing = await _idbRequest(db.transaction(_VAULT_STORE, 'readonly').objectStore(_VAULT_STORE).get(_VAULT_KEY_ID));
+    if (existing) return existing;
+    const fresh = await crypto.subtle.generateKey({ name: 'AES-GCM', length: 256 }, false, ['encrypt', 'decrypt']);
+    const store = db.transaction(_VAULT_STORE, 'readwrite').objectStore(_VAULT_STORE);
+    const again = await _idbRequest(store.get(_VAULT_KEY_ID));
+    if (again) return again;
+    await _idbRequest(store.put(fresh, _VAULT_KEY_ID));
+    return fresh;
+  } finally {
+    db.close();
+  }
+}
+
+// The vault key, or null when the browser cannot keep one. A database that has not answered
+// within 10 s counts as unavailable for the page's life, so that no request waits on it for ever.
+function _vaultKey() {
+  if (_vaultGaveUp || !_vaultAvailable()) return Promise.resolve(null);
+  if (!_vaultKeyPromise) {
+    const made = _makeVaultKey().catch(() => { _vaultKeyPromise = null; return null; });
+    const late = new Promise(resolve => setTimeout(() => resolve(undefined), 10000));
+    _vaultKeyPromise = Promise.race([made, late]).then(key => {
+      if (key !== undefined) return key;
+      _vaultGaveUp = true;
+      return null;
+    });
+  }
+  return _vaultKeyPromise;
+}
+
+function _bytesToB64(bytes) {
+  let s = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+  return btoa(s);
+}
+
+function _b64ToBytes(text) {
+  const s = atob(text);
+  const out = new Uint8Array(s.length);
+  for (let i = 0; i < s.length; i++) out[i] = s.charCodeAt(i);
+  return out;
+}
+
+async function _encryptSecret(text) {
+  const key = await _vaultKey();
+  if (!key) return null;
+  const iv = crypto.getRandomValues(new Uint8Array(12));
+  const sealed = new Uint8Array(await crypto.subtle.encrypt({ name: 'AES-GCM', iv }, key, new TextEncoder().encode(text)));
+  const all = new Uint8Array(iv.length + sealed.length);
+  all.set(iv, 0);
+  all.set(sealed, iv.length);
+  return _SECRET_PREFIX + _bytesToB64(all);
+}
+
+async function _decryptSecret(stored) {
+  const key = await _vaultKey();
+  if (!key) return null;
+  try {
+    const all = _b64ToBytes(stored.slice(_SECRET_PREFIX.length));
+    const plain = await crypto.subtle.decrypt({ name: 'AES-GCM', iv: all.subarray(0, 12) }, key, all.subarray(12));
+    return new TextDecoder().decode(plain);
+  } catch (e) {
+    return null;
+  }
+}
+
+function _queueSecretWrite(storeKey, job) {
+  const prev = _secretWrites.get(storeKey) || Promise.resolve();
+  const next = prev.then(job, job).catch(() => {});
+  _secretWrites.set(storeKey, next);
+  return next;
+}
+
+/** Stores a secret encrypted; an empty text removes it. Resolves when written. */
+function _writeSecret(storeKey, text) {
+  return _queueSecretWrite(storeKey, async () => {
+    if (!text) { _store.del(storeKey); return; }
+    const sealed = await _encryptSecret(text);
+    if (sealed) _store.set(storeKey, sealed);
+    else _store.del(storeKey);
+  });
+}
+
+/**
+ * Reads a secret: null when none is stored or it cannot be opened any more (the vault key was
+ * lost; the unreadable value is removed). A value still in the clear is returned and moved to
+ * the encrypted form.
+ */
+async function _readSecret(storeKey) {
+  await (_secretWrites.get(storeKey) || Promise.resolve());
+  const stored = _store.get(storeKey);
+  if (stored === null || stored === undefined || stored === '') return null;
+  if (stored.startsWith(_SECRET_PREFIX)) {
+    if (!(await _vaultKey())) return null;
+    const plain = await _decryptSecret(stored);
+    if (plain === null && _store.get(storeKey) === stored) _store.del(storeKey);
+    return plain;
+  }
+  await _writeSecret(storeKey, stored);
+  return stored;
+}

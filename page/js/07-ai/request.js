@@ -1,0 +1,275 @@
+// One model request with its budgets, retries, waits, time limits and error messages.
+
+/**
+ * @typedef {{type: 'text', text: string}
+ *   | {type: 'image', source: {type: 'base64', media_type: string, data: string}}
+ *   | {type: 'document', source: {type: 'base64', media_type: 'application/pdf', data: string}, title: string}} ContentBlock
+ */
+
+const _AI_TIMEOUT_MS = 90000;
+const _AI_REPLY_LIMIT = 32 * 1024 * 1024;
+const _AI_MAX_IMAGES = 6;
+const _AI_ATTEMPTS = 5;
+
+// Set for the page's life the first time the service refuses a structured-output request.
+let _structuredOff = false;
+
+function _isRetryableStatus(status) {
+  return status === 408 || status === 429 || status === 529 || (status >= 500 && status <= 599);
+}
+
+function _backoffMs(attempt) {
+  return Math.min(20000, 2000 * Math.pow(2, attempt)) + Math.floor(Math.random() * 400);
+}
+
+// The wait a "retry-after" header asks for, in ms (at most 30 s), or null when it names none.
+function _retryAfterMs(header) {
+  if (header === null || header === undefined || String(header).trim() === '') return null;
+  const s = Number(String(header).trim());
+  return Number.isFinite(s) && s > 0 ? Math.min(30000, s * 1000) : null;
+}
+
+function _isCompactModel(model) {
+  return model.startsWith('claude-sonnet-4-6') || model.startsWith('claude-haiku-4-5');
+}
+
+function _maxTokensFor(model, blocks) {
+  if (blocks.some(b => b && b.type === 'document')) return 24000;
+  return _isCompactModel(model) ? 8192 : 16000;
+}
+
+/** The request body, keys in the order the service documents them. */
+function _buildRequestBody(blocks, system, model, schema) {
+  const body = {
+    model,
+    max_tokens: _maxTokensFor(model, blocks),
+    system: [{ type: 'text', text: system || 'Always respond with ONLY valid JSON.', cache_control: { type: 'ephemeral' } }],
+    messages: [{ role: 'user', content: blocks }],
+  };
+  if (_isCompactModel(model)) body.temperature = 0;
+  if (schema) body.output_config = { format: { type: 'json_schema', schema } };
+  return body;
+}
+
+// The error text of a failure reply's body.
+function _errorTextOf(status, bodyText) {
+  let parsed;
+  try { parsed = JSON.parse(bodyText); } catch (e) {
+    return 'HTTP ' + status + ' ' + String(bodyText).slice(0, 120);
+  }
+  const err = parsed && typeof parsed === 'object' ? parsed.error : undefined;
+  if (err && typeof err === 'object' && err.message) return String(err.message);
+  if (typeof err === 'string') return err;
+  return 'HTTP ' + status;
+}
+
+function _retryNotice(status, attempt, wait) {
+  const what = status === 429 ? 'rate-limited' : status === 529 ? 'overloaded' : 'error ' + status;
+  return 'API ' + what + ' — retrying in ' + Math.round(wait / 1000) + 's (' + (attempt + 1) + '/4)';
+}
+
+// The message for a rate or five-hour limit in a successful reply; now in ms.
+function _limitMessage(err, now) {
+  const window = err.representativeClaim === 'five_hour' ? '5-hour' : 'rate';
+  let reset = '';
+  if (err.resetsAt !== undefined && err.resetsAt !== null && err.resetsAt !== '') {
+    const at = Number(err.resetsAt) * 1000;
+    const m = Math.ceil((at - now) / 60000);
+    if (m > 0) {
+      reset = ' — resets in ~' + m + ' minute' + (m === 1 ? '' : 's') + ' (' + new Date(at).toLocaleTimeString() + ')';
+    } else {
+      reset = ' — should reset shortly, try again in a moment';
+    }
+  }
+  return 'API ' + window + ' limit reached' + reset + '. Tip: try with fewer images, or wait for the limit to reset.';
+}
+
+function _aiFail(message, kind) {
+  const e = new Error(message);
+  if (kind) e.aiKind = kind;
+  return e;
+}
+
+/**
+ * Reads a reply body as text, at most _AI_REPLY_LIMIT bytes. A body that stops arriving for the
+ * request time limit is abandoned. Fails with aiKind 'too-large', 'stalled' or 'transport'.
+ */
+async function _readReplyText(res, controller) {
+  const tooLarge = () => _aiFail('Reply too large from API (over 32 MiB) — try again with fewer images.', 'too-large');
+  const declared = Number(res.headers.get('content-length'));
+  if (Number.isFinite(declared) && declared > _AI_REPLY_LIMIT) {
+    try { if (res.body) res.body.cancel(); } catch (e) { /* dropped */ }
+    throw tooLarge();
+  }
+  if (!res.body || typeof res.body.getReader !== 'function') {
+    const text = await res.text();
+    if (text.length > _AI_REPLY_LIMIT) throw tooLarge();
+    return text;
+  }
+  const reader = res.body.getReader();
+  const decoder = new TextDecoder();
+  let size = 0, text = '', stalled = false, timer = null;
+  const arm = () => {
+    if (timer !== null) clearTimeout(timer);
+    timer = setTimeout(() => {
+      stalled = true;
+      try { reader.cancel(); } catch (e) { /* ended */ }
+      try { if (controller) controller.abort(); } catch (e) { /* ended */ }
+    }, _AI_TIMEOUT_MS);
+  };
+  try {
+    arm();
+    for (;;) {
+      let chunk;
+      try {
+        chunk = await reader.read();
+      } catch (e) {
+        if (stalled) throw _aiFail('Request timed out after 90 seconds — API may be busy. Try again, or reduce images.', 'stalled');
+        throw _aiFail(e && e.message ? e.message : 'connection closed', e && e.name === 'AbortError' ? 'abort' : 'transport');
+      }
+      if (stalled) throw _aiFail('Request timed out after 90 seconds — API may be busy. Try again, or reduce images.', 'stalled');
+      if (chunk.done) break;
+      size += chunk.value.byteLength;
+      if (size > _AI_REPLY_LIMIT) {
+        try { reader.cancel(); } catch (e) { /* dropped */ }
+        throw tooLarge();
+      }
+      text += decoder.decode(chunk.value, { stream: true });
+      arm();
+    }
+    return text + decoder.decode();
+  } finally {
+    if (timer !== null) clearTimeout(timer);
+  }
+}
+
+/**
+ * Sends one model request (or answers from the demo replies) and resolves to the reply's text.
+ * options: { schema, onRetry(status, retry, waitMs), run } — run is the analysis this call
+ * belongs to (the one started last when not given).
+ */
+async function callClaude(blocks, system, options) {
+  const opts = options || {};
+  const run = _aiRunOf(opts.run);
+  const list = Array.isArray(blocks) ? blocks : [];
+  await _aiCredsReady;
+  if (_aiMode() === 'demo') {
+    await _sleep(700, run);
+    _aiCheckCancelled(run);
+    return _demoResponse(list, opts);
+  }
+  await _aiRequest('/v1/messages');
+  const images = list.filter(b => b && b.type === 'image').length;
+  if (images > _AI_MAX_IMAGES) {
+    throw new Error('Too many images in one request (' + images + '). Max 6 per call — reduce frames or sources.');
+  }
+  let lastRefusal = null;
+  for (let attempt = 0; attempt < _AI_ATTEMPTS; attempt++) {
+    _aiCheckCancelled(run);
+    const structured = !!opts.schema && !_structuredOff;
+    const body = JSON.stringify(_buildRequestBody(list, system, getModel(), structured ? opts.schema : null));
+    const controller = typeof AbortController === 'function' ? new AbortController() : null;
+    let timedOut = false, timer = null;
+    if (controller) {
+      run.controllers.add(controller);
+      timer = setTimeout(() => { timedOut = true; controller.abort(); }, _AI_TIMEOUT_MS);
+    }
+    const done = () => {
+      if (timer !== null) clearTimeout(timer);
+      timer = null;
+      if (controller) run.controllers.delete(controller);
+    };
+    try {
+      const req = await _aiRequest('/v1/messages');
+      let res;
+      try {
+        res = await fetch(req.url, {
+          method: 'POST',
+          headers: Object.assign({ 'Content-Type': 'application/json' }, req.headers),
+          body,
+          signal: controller ? controller.signal : undefined,
+        });
+      } catch (e) {
+        done();
+        _aiCheckCancelled(run);
+        if (timedOut || (e && (e.name === 'AbortError' || e.message === 'TIMEOUT'))) {
+          throw new Error('Request timed out after 90 seconds — API may be busy. Try again, or reduce images.');
+        }
+        if (attempt === 0) { await _sleep(1500, run); continue; }
+        throw new Error('Network error — check your connection and try again. (' + (e && e.message ? e.message : String(e)) + ')');
+      }
+      if (timer !== null) clearTimeout(timer);
+      timer = null;
+
+      let text;
+      try {
+        text = await _readReplyText(res, controller);
+      } catch (e) {
+        done();
+        _aiCheckCancelled(run);
+        if (e.aiKind === 'too-large' || e.aiKind === 'stalled') throw new Error(e.message);
+        if (!res.ok) text = '';
+        else if (attempt === 0) { await _sleep(1500, run); continue; }
+        else throw new Error('Network error — check your connection and try again. (' + e.message + ')');
+      }
+      done();
+      _aiCheckCancelled(run);
+
+      if (!res.ok) {
+        const status = res.status;
+        const errText = _errorTextOf(status, text);
+        if (structured && status === 400 && /output_config|json_schema|output_format|schema/i.test(errText)) {
+          _structuredOff = true;
+          lastRefusal = errText;
+          if (attempt < _AI_ATTEMPTS - 1) continue;
+        }
+        if (status === 503 && /temporarily unavailable/i.test(errText) && _aiMode() === 'cloud') throw new Error(errText);
+        if (_isRetryableStatus(status) && attempt < _AI_ATTEMPTS - 1) {
+          const named = _retryAfterMs(res.headers.get('retry-after'));
+          const wait = named !== null ? named : _backoffMs(attempt);
+          try {
+            if (typeof opts.onRetry === 'function') opts.onRetry(status, attempt + 1, wait);
+            else toast(_retryNotice(status, attempt, wait), 'info', Math.min(wait, 6000));
+          } catch (e) { /* notice only */ }
+          await _sleep(wait, run);
+          continue;
+        }
+        if (status === 401) {
+          throw new Error(_aiMode() === 'cloud'
+            ? 'Quorvel Cloud did not accept this device (401) — try again or use your own key.'
+            : 'API key rejected (401) — check the key at ' + _AI_CONSOLE_HOST + '.');
+        }
+        if (status === 429) throw new Error('Rate limit reached (429) after retries — wait a minute, or use fewer images per batch. ' + errText);
+        if (status === 529) throw new Error('Anthropic API is overloaded (529) — retried 4× without success. Try again shortly.');
+        throw new Error(errText + ' [status=' + status + ']');
+      }
+
+      let data;
+      try { data = JSON.parse(text); } catch (e) { throw new Error('Bad response from API (not JSON). Try again.'); }
+      if (!data || typeof data !== 'object') throw new Error('Bad response from API (not JSON). Try again.');
+
+      if (data.error) {
+        const err = typeof data.error === 'object' ? data.error : { message: String(data.error) };
+        if (err.type === 'exceeded_limit' && err.representativeClaim === 'concurrents') {
+          if (attempt < _AI_ATTEMPTS - 1) { await new Promise(r => setTimeout(r, 3000 * (attempt + 1))); continue; }
+          throw new Error('API concurrent request limit reached after retries. Try reducing images or wait a moment.');
+        }
+        if (err.type === 'exceeded_limit' || err.type === 'rate_limit_error') throw new Error(_limitMessage(err, Date.now()));
+        if (err.type === 'overloaded_error') {
+          if (attempt < _AI_ATTEMPTS - 1) { await new Promise(r => setTimeout(r, 5000 * (attempt + 1))); continue; }
+          throw new Error('Anthropic API is temporarily overloaded. Wait 30 seconds and try again.');
+        }
+        try { console.log('API error full:', JSON.stringify(err)); } catch (e) { /* log only */ }
+        throw new Error(err.message ? String(err.message) : err.type ? String(err.type) : JSON.stringify(err));
+      }
+      if (data.stop_reason === 'refusal') throw new Error('The model declined to analyse these images (safety refusal). Try different photos or crop to the stage.');
+      if (data.stop_reason === 'max_tokens') throw new Error('Response ran out of room (max_tokens) — try fewer images per batch.');
+      if (!Array.isArray(data.content) || !data.content.length) throw new Error('Empty response from API — try again.');
+      return data.content.filter(b => b && b.type === 'text').map(b => String(b.text == null ? '' : b.text)).join('');
+    } finally {
+      done();
+    }
+  }
+  // Only reached when the service refused structured output on the last attempt.
+  throw new Error(String(lastRefusal) + ' [status=400]');
+}

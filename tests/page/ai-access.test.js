@@ -1,0 +1,167 @@
+// Access modes and credentials: the mode rules, the access rows, the key field's marks, the
+// device token, and the key and token kept encrypted at rest and forgettable.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { setup } = require('./harness');
+const { okReply } = require('../standin/model-service');
+const { KEY, standinFor, openAi, typeKey, startCall, finishCall } = require('./ai-support');
+
+const { openPage } = setup();
+const standin = standinFor();
+
+const accessView = page => page.evaluate(() => ({
+  mode: _aiMode(),
+  keyField: !document.getElementById('apiKeyInput').hidden,
+  label: document.getElementById('apiKeyLabel').textContent,
+  hint: document.getElementById('apiKeyHint').textContent,
+  settingsKey: !document.getElementById('settingsKeyRow').hidden,
+  settingsCloud: !document.getElementById('settingsCloudRow').hidden,
+  choice: document.getElementById('settingsAiMode').value,
+  cloudOff: document.getElementById('aiModeCloudOpt').disabled,
+  demoClass: document.getElementById('photoModal').classList.contains('demo-mode'),
+  modeHint: document.getElementById('aiModeHint').textContent,
+}));
+
+test('the access mode follows the stored choice, the relay and the key, and every row shows it', async () => {
+  const cases = [
+    ['new device with the built-in relay', {}, { mode: 'cloud', keyField: false, settingsKey: false, settingsCloud: true, label: 'Quorvel Cloud', cloudOff: false }],
+    ['a restored key of the vendor form', { quorvel_apikey: KEY }, { mode: 'key', keyField: true, settingsKey: true, label: 'Anthropic API Key', hint: 'Kept on this device only · sent only to Anthropic' }],
+    ['stored cloud whatever the key', { quorvel_apikey: KEY, quorvel_ai_mode: 'cloud' }, { mode: 'cloud' }],
+    ['stored cloud without a relay', { quorvel_ai_mode: 'cloud', quorvel_ai_proxy: '' }, { mode: 'key', cloudOff: true }],
+    ['no mode and an empty relay', { quorvel_ai_proxy: '' }, { mode: 'key', keyField: true }],
+    ['stored demo', { quorvel_ai_mode: 'demo', quorvel_apikey: KEY }, { mode: 'demo', demoClass: true, keyField: false, label: 'Demo mode', hint: 'Sample results · nothing is uploaded',
+      modeHint: 'Demo mode returns a realistic sample setup for any photo — nothing is uploaded. Switch to Cloud or your own key for real results.' }],
+  ];
+  for (const [name, storage, want] of cases) {
+    const page = await openPage({ storage });
+    await page.evaluate(() => _aiCredsReady);
+    const view = await accessView(page);
+    for (const [k, v] of Object.entries(want)) assert.equal(view[k], v, `${name}: ${k}`);
+    assert.equal(view.choice, view.mode, name);
+    await page.context().close();
+  }
+});
+
+test('choosing the relay where none is configured falls back to the key with a notice', async () => {
+  const page = await openPage({ storage: { quorvel_ai_proxy: '' } });
+  await page.evaluate(() => { window.__t = []; const t = toast; window.toast = (m, k, ms) => { window.__t.push([m, k, ms]); return t(m, k, ms); }; });
+  await page.evaluate(() => { onAiModeChange('cloud'); onAiModeChange('bogus'); });
+  assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_ai_mode')), 'key');
+  assert.deepEqual(await page.evaluate(() => window.__t), [['Quorvel Cloud is not configured in this build — use your own key or Demo.', 'err', 4000]]);
+  await page.evaluate(() => onAiModeChange('demo'));
+  assert.equal((await accessView(page)).mode, 'demo');
+});
+
+test('the key field is marked by form and length', async () => {
+  const page = await openPage();
+  const marks = await page.evaluate(() => ['', 'abc', 'abcd', 'sk-ant-' + 'a'.repeat(13), 'sk-ant-' + 'a'.repeat(14), '  sk-ant-' + 'a'.repeat(14) + '  ', 'xk-ant-' + 'a'.repeat(30)]
+    .map(v => { onApiKeyChange(v); return document.getElementById('apiKeyInput').className; }));
+  assert.deepEqual(marks, ['', '', 'error', 'error', 'valid', 'valid', 'error']);
+});
+
+test('the key is stored encrypted as it is typed, read back after a reload, and removed when cleared', async () => {
+  const page = await openPage({ storage: { quorvel_ai_mode: 'key' } });
+  await typeKey(page, KEY);
+  await page.evaluate(() => _secretWrites.get('quorvel_apikey'));
+  const stored = await page.evaluate(() => localStorage.getItem('quorvel_apikey'));
+  assert.match(stored, /^enc1:[A-Za-z0-9+/=]+$/);
+  assert.ok(!stored.includes(KEY.slice(7, 20)));
+  const vault = await page.evaluate(() => _vaultKey().then(k => ({ extractable: k.extractable, type: k.type, usages: k.usages })));
+  assert.deepEqual(vault, { extractable: false, type: 'secret', usages: ['encrypt', 'decrypt'] });
+  // Neither the markup nor anything a saved page would copy carries the key.
+  assert.ok(!(await page.evaluate(() => document.documentElement.outerHTML)).includes(KEY));
+
+  await page.reload();
+  await page.waitForFunction(() => window._initApp && window._initApp.done === true);
+  await page.evaluate(() => _aiCredsReady);
+  assert.equal(await page.evaluate(() => getApiKey()), KEY);
+  assert.equal(await page.evaluate(() => document.getElementById('apiKeyInput').className), 'valid');
+
+  await typeKey(page, '');
+  await page.evaluate(() => _secretWrites.get('quorvel_apikey'));
+  assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_apikey')), null);
+});
+
+test('a key stored in the clear by an older version is encrypted on first read', async () => {
+  const page = await openPage({ storage: { quorvel_apikey: KEY } });
+  await page.evaluate(() => _aiCredsReady);
+  assert.equal(await page.evaluate(() => getApiKey()), KEY);
+  assert.match(await page.evaluate(() => localStorage.getItem('quorvel_apikey')), /^enc1:/);
+});
+
+test('a stored key that can no longer be opened is dropped, not shown', async () => {
+  const page = await openPage({ storage: { quorvel_apikey: 'enc1:' + Buffer.from('x'.repeat(40)).toString('base64') } });
+  await page.evaluate(() => _aiCredsReady);
+  assert.equal(await page.evaluate(() => getApiKey()), '');
+  assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_apikey')), null);
+});
+
+test('Settings saves the key encrypted and forgets the key and the device token', async () => {
+  const page = await openAi(openPage, standin, { storage: { quorvel_ai_mode: 'key' } });
+  await page.evaluate(() => openSettings());
+  await page.fill('#settingsApiKey', KEY);
+  await page.evaluate(() => saveSettings());
+  await page.evaluate(() => _secretWrites.get('quorvel_apikey'));
+  assert.match(await page.evaluate(() => localStorage.getItem('quorvel_apikey')), /^enc1:/);
+  assert.equal(await page.evaluate(() => getApiKey()), KEY);
+
+  await page.click('#forgetApiKeyBtn');
+  await page.evaluate(() => _secretWrites.get('quorvel_apikey'));
+  assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_apikey')), null);
+  assert.deepEqual(await page.evaluate(() => [getApiKey(), document.getElementById('settingsApiKey').value]), ['', '']);
+
+  await page.evaluate(() => onAiModeChange('cloud'));
+  const first = await page.evaluate(() => _deviceToken());
+  assert.match(await page.evaluate(() => localStorage.getItem('quorvel_device')), /^enc1:/);
+  await page.click('#forgetDeviceBtn');
+  await page.evaluate(() => _secretWrites.get('quorvel_device'));
+  assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_device')), null);
+  const second = await page.evaluate(() => _deviceToken());
+  assert.notEqual(second, first);
+});
+
+test('the device token: made once, kept across reloads, a short one replaced; relay base without a doubled slash', async () => {
+  standin.server.plan({ json: okReply('a') }, { json: okReply('b') });
+  const page = await openAi(openPage, standin, { storage: { quorvel_device: 'short12345', quorvel_ai_proxy: standin.url + '//' } });
+  await startCall(page);
+  await finishCall(page);
+  const token = standin.server.requests[0].headers.authorization.slice(7);
+  assert.match(token, /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/);
+  assert.equal(standin.server.requests[0].path, '/v1/messages');
+  await page.reload();
+  await page.waitForFunction(() => window._initApp && window._initApp.done === true);
+  await page.evaluate(() => { window.__call = { done: false }; callClaude([{ type: 'text', text: 'x' }], '').then(v => { window.__call = { done: true, value: v }; }); });
+  await page.waitForFunction(() => window.__call.done, null, { timeout: 5000 });
+  assert.equal(standin.server.requests[1].headers.authorization, 'Bearer ' + token);
+});
+
+test('an analysis with a rejected key offers the access settings and demo mode', async () => {
+  standin.server.plan({ status: 401, json: { error: { message: 'invalid x-api-key' } } });
+  const page = await openAi(openPage, standin, { storage: { quorvel_ai_mode: 'key' } });
+  const logs = [];
+  page.on('console', m => logs.push(m.text()));
+  await page.route('https://api.anthropic.com/**', route => route.fulfill({
+    status: 401, headers: { 'access-control-allow-origin': '*' }, body: '{"error":{"message":"invalid x-api-key"}}',
+  }));
+  await typeKey(page, KEY);
+  await startCall(page);
+  const call = await finishCall(page);
+  assert.equal(call.error.message, 'API key rejected (401) — check the key at console.anthropic.com.');
+  assert.ok(!logs.some(l => l.includes(KEY)));
+});
+
+test('a key store that never answers delays a request by at most 10 s instead of holding it for ever', async () => {
+  standin.server.plan({ json: okReply('through') });
+  const page = await openPage({
+    storage: { quorvel_ai_proxy: standin.url, quorvel_ai_mode: 'cloud' }, clock: true, allow: [standin.url],
+    init: () => { indexedDB.open = () => ({}); },
+  });
+  await page.evaluate(() => { window.__out = null; callClaude([{ type: 'text', text: 'x' }], '').then(v => { window.__out = v; }, e => { window.__out = e.message; }); });
+  await page.clock.runFor(9999);
+  assert.equal(await page.evaluate(() => window.__out), null);
+  await page.clock.runFor(1);
+  await page.waitForFunction(() => window.__out, null, { timeout: 5000 });
+  assert.equal(await page.evaluate(() => window.__out), 'through');
+  assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_device')), null, 'nothing stored in the clear');
+});
