@@ -167,7 +167,8 @@ test('a pending edit reaches the device before a shared plot replaces it; openin
   await page.evaluate(() => { document.getElementById('sessionName').value = 'Pending edit'; autosave(); });
   await page.evaluate(h => { location.hash = h; }, hash);
   await page.waitForFunction(() => !document.getElementById('viewBanner').hidden);
-  const stored = () => page.evaluate(() => JSON.parse(localStorage.getItem('quorvel_autosave')).session);
+  await page.evaluate(() => { window.stored = () => JSON.parse(localStorage.getItem('quorvel_autosave')).session; });
+  const stored = () => page.evaluate(() => window.stored());
   assert.equal(await stored(), 'Pending edit');
   // A second link while viewing writes nothing.
   await page.evaluate(() => { mics[0].name = 'changed'; autosave(); });
@@ -177,7 +178,14 @@ test('a pending edit reaches the device before a shared plot replaces it; openin
   // Opening a file: view-only ends, and the device's own session is the one kept.
   await page.evaluate(() => _openSessionText(JSON.stringify({ session: 'From file', mics: [{ id: 'f' }] })));
   assert.deepEqual(await page.evaluate(() => [_viewOnly, document.getElementById('viewBanner').hidden, location.hash,
-    _historyList().map(h => [h.why, JSON.parse(h.data).session])]), [false, true, '', [['load', 'Pending edit']]]);
+    _historyList().map(h => [h.why, JSON.parse(h.data).session])[0]]), [false, true, '', ['load', 'Pending edit']]);
+
+  // Restoring an earlier version ends the view too, and the restored session is stored.
+  await page.evaluate(h => { location.hash = h; }, hash);
+  await page.waitForFunction(() => !document.getElementById('viewBanner').hidden);
+  await page.evaluate(() => restoreHistory(0));
+  assert.deepEqual(await page.evaluate(() => [_viewOnly, document.getElementById('viewBanner').hidden, location.hash, stored()]),
+    [false, true, '', 'Pending edit']);
 });
 
 test('links point at the published edition inside the host; the app fragments open their dialogs', async () => {

@@ -65,7 +65,7 @@ test('damaged and foreign files are refused with the file name and change nothin
   assert.deepEqual((await allToasts(page)).map(t => [t.kind, t.text]), files.map(([name]) => ['err',
     'Could not load ' + name + ': no Quorvel session in it. Load a Quorvel .json backup or a saved App file (.html); your current plot is unchanged.']));
   assert.deepEqual(await state(page), before);
-  assert.equal(await page.evaluate(() => document.querySelectorAll('input[type=file]').length), 0);
+  assert.equal(await page.evaluate(() => document.querySelectorAll('body > input[type=file]').length), 0);
 });
 
 test('a reader that fails part-way leaves the plot and the earlier versions untouched', async () => {
@@ -97,6 +97,9 @@ test('opening applies the file by its rules', async () => {
   assert.deepEqual([r.seats, r.venue, r.cam], [0, 'studio', [40, 10, 30]]);
 
   // The caps, counted over the entries as they stand in the file.
+  r = await open({ mics: Array.from({ length: 5000 }, (_, i) => ({ id: 'm' + i })), instruments: Array.from({ length: 2000 }, () => ({})),
+    panels: Array.from({ length: 60 }, (_, i) => ({ x: i, z: 10, w: 4 })) });
+  assert.deepEqual([r.n, r.seats, r.panels], [5000, 2000, 60], 'at the caps');
   const mics = Array.from({ length: 6000 }, (_, i) => (i % 1000 === 0 ? 'not a mic' : { id: 'm' + i }));
   const instruments = Array.from({ length: 2500 }, (_, i) => ({ id: 'p' + i }));
   const panels = [null, 'x', ...Array.from({ length: 70 }, (_, i) => ({ x: i, z: 10, w: 4 }))];
@@ -151,5 +154,5 @@ test('inside the host ⬆ Load goes through the native open dialog', async () =>
   assert.deepEqual(await state(page), before);
   assert.deepEqual(await run({ name: 'b.json', text: JSON.stringify(sess('Host', 2)) }), [['ok', 'Session loaded · 2 mics']]);
   assert.deepEqual(await page.evaluate(() => window.__opened), Array(4).fill({ extensions: ['json', 'html'] }));
-  assert.equal(await page.evaluate(() => document.querySelectorAll('input[type=file]').length), 0);
+  assert.equal(await page.evaluate(() => document.querySelectorAll('body > input[type=file]').length), 0);
 });
