@@ -68,6 +68,19 @@ test('damaged and foreign files are refused with the file name and change nothin
   assert.equal(await page.evaluate(() => document.querySelectorAll('body > input[type=file]').length), 0);
 });
 
+test('in a browser a spreadsheet table picked in ⬆ Load goes to the table import', async () => {
+  const page = await openHeld(openPage);
+  const before = await state(page);
+  const csv = require('node:fs').readFileSync(require('node:path').join(__dirname, 'fixtures/files-input-list.csv'));
+  const chooser = page.waitForEvent('filechooser');
+  await page.evaluate(() => loadSession());
+  await (await chooser).setFiles({ name: 'Gala_input_list.csv', mimeType: 'text/csv', buffer: csv });
+  await page.waitForFunction(() => document.getElementById('photoModal').classList.contains('active'));
+  assert.deepEqual(await state(page), before, 'nothing changes until the import');
+  assert.deepEqual((await allToasts(page)).filter(t => t.kind === 'err'), []);
+  assert.equal(await page.evaluate(() => document.querySelectorAll('body > input[type=file]').length), 0);
+});
+
 test('a reader that fails part-way leaves the plot and the earlier versions untouched', async () => {
   const page = await openHeld(openPage);
   const before = await state(page);

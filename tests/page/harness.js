@@ -147,4 +147,13 @@ const downloads = page => page.evaluate(async () => {
   return window.__downloads.map(({ name, type, text, size }) => ({ name, type, text, size }));
 });
 
-module.exports = { setup, toasts, openHeld, lastToast, allToasts, captureDownloads, downloads };
+// Steps the page's paused clock until cond() holds in the page (at most `steps` steps of `ms`).
+async function runUntil(page, cond, arg, { ms = 250, steps = 400 } = {}) {
+  for (let i = 0; i < steps; i++) {
+    if (await page.evaluate(cond, arg)) return;
+    await page.clock.runFor(ms);
+  }
+  throw new Error('condition not reached: ' + cond);
+}
+
+module.exports = { setup, toasts, openHeld, lastToast, allToasts, runUntil, captureDownloads, downloads };

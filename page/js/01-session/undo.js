@@ -103,6 +103,13 @@ function _applyEntry(e, isUndo, parts) {
       }
       if (isUndo) _tell('Undo: ' + (e.label || 'sketch import') + ' reverted', 'info', 1800);
       return e;
+    case 'group': {
+      // One step made of several (an import that replaces microphones and seating): undone
+      // last first, redone in order.
+      const list = isUndo ? e.entries.slice().reverse() : e.entries;
+      for (const sub of list) _applyEntry(sub, isUndo, parts);
+      return e;
+    }
     case 'layout-set': {
       _setSeatingKeeping(isUndo ? e.after : e.before, isUndo ? e.before : e.after);
       const panels = isUndo ? e.panelsBefore : e.panelsAfter;

@@ -103,6 +103,12 @@ function _loadSessionFromInput() {
   input.addEventListener('change', async () => {
     const file = input.files && input.files[0];
     if (!file) { input.remove(); return; }
+    // A spreadsheet table goes to the table import, which prepares it for review there.
+    if (_isTableFile(file)) {
+      input.remove();
+      importTableFile({ target: { files: [file] } });
+      return;
+    }
     let text;
     try {
       text = await _readFileText(file);

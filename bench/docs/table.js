@@ -1,0 +1,62 @@
+#!/usr/bin/env node
+// Cost of reading a spreadsheet table into a session draft, beside the floor of the same text
+// split by a plain line split and a plain delimiter split, in one browser, interleaved.
+// Goals: the import of 5000 rows within 3 × the floor, and 10 × the rows within 12 × the cost.
+// The import builds the first 400 rows and only counts the rest; "scanner" is the scanner building
+// every row, for comparison.
+//
+//   tools/build-www && node bench/docs/table.js [rounds]
+'use strict';
+const { openApp } = require('../app');
+
+const ROUNDS = Number(process.argv[2]) || 15;
+const SIZES = [5000, 50000];
+
+(async () => {
+  const { browser, page } = await openApp();
+  const result = await page.evaluate(({ sizes, rounds }) => {
+    // Rows as the channel-list export writes them: every cell quoted, a header row first.
+    const header = 'Channel,Source,Mic Model,Preamp,Gain (dB),Stand Type,Height (ft),From Left Edge (ft; audience view),'
+      + 'From Right Edge (ft; audience view),Depth Onstage (ft),Notes,Delay (ms),Delay (samples @ 48k)';
+    const row = i => [i + 1, (i % 2 ? 'Vln spot ' : 'Spot ') + i, 'Schoeps MK 4', 'Neve 1073', 30 + (i % 20),
+      i % 3 ? 'Short Boom' : 'Suspended / Flown', 6 + (i % 9), (i % 60).toFixed(1), (66 - (i % 60)).toFixed(1),
+      i % 4 ? ((i * 7) % 40).toFixed(1) : "'-3.0 (audience)", i % 5 ? '' : 'note, with a comma ' + i, '1.25', '60']
+      .map(c => '"' + String(c).replace(/"/g, '""') + '"').join(',');
+    const texts = {};
+    for (const n of sizes) texts[n] = header + '\n' + Array.from({ length: n }, (_, i) => row(i)).join('\n') + '\n';
+
+    const floor = t => t.split('\n').map(l => l.split(','));
+    const parse = t => _parseTable(t);
+    const imp = t => _tableDraft(t, 'bench.csv');
+    const kinds = { floor, parse, imp };
+    const times = {};
+    for (const n of sizes) for (const k in kinds) times[n + k] = [];
+    let sink = 0;
+    for (let r = 0; r < rounds + 2; r++) {
+      for (const n of sizes) {
+        for (const k in kinds) {                 // interleaved, so that noise hits all alike
+          const t0 = performance.now();
+          const out = kinds[k](texts[n]);
+          const dt = performance.now() - t0;
+          sink += out.length || (out.mics ? out.mics.length : 0);
+          if (r >= 2) times[n + k].push(dt);
+        }
+      }
+    }
+    const median = a => { const s = a.slice().sort((x, y) => x - y); return s[s.length >> 1]; };
+    const med = {};
+    for (const key in times) med[key] = median(times[key]);
+    return { med, sink, bytes: sizes.map(n => texts[n].length) };
+  }, { sizes: SIZES, rounds: ROUNDS });
+  await browser.close();
+
+  const m = result.med;
+  const f = v => v.toFixed(2) + ' ms';
+  for (const n of SIZES) {
+    console.log(`${n} rows: floor ${f(m[n + 'floor'])}, scanner ${f(m[n + 'parse'])}, import ${f(m[n + 'imp'])}` +
+      `  → import / floor ${(m[n + 'imp'] / m[n + 'floor']).toFixed(2)}× (goal ≤ 3×), scanner / floor ${(m[n + 'parse'] / m[n + 'floor']).toFixed(2)}×`);
+  }
+  const [a, b] = SIZES;
+  console.log(`${b / a} × the rows: import ${(m[b + 'imp'] / m[a + 'imp']).toFixed(2)}× the cost (goal ≤ 12×), ` +
+    `floor ${(m[b + 'floor'] / m[a + 'floor']).toFixed(2)}×`);
+})().catch(e => { console.error(e); process.exit(1); });

@@ -1,0 +1,107 @@
+#!/usr/bin/env node
+// Intake of twenty 12-megapixel JPEG photos through the import dialog, against the floor of the
+// same work done bare in the same browser: decode each photo and encode it as a JPEG of at most
+// 1568 pixels, all twenty side by side. Goal: intake within 1.3 × the floor. Also reports what
+// the library adds to the page's memory after intake (garbage collected), against the size of
+// the prepared JPEG text and of the original photos: it should follow the former.
+//
+//   tools/build-www && node bench/import/intake.js [rounds]
+'use strict';
+const { openApp } = require('../app');
+
+const ROUNDS = Number(process.argv[2]) || 5;
+const PHOTOS = 20;
+
+(async () => {
+  const { browser, page } = await openApp();
+  const cdp = await page.context().newCDPSession(page);
+  const fs = require('fs');
+  const bcdp = await browser.newBrowserCDPSession();
+  // Proportional memory of the browser's renderer processes (the page's, in this benchmark) after
+  // a garbage collection; Chromium keeps large strings outside the script heap, so the heap
+  // figures alone would miss the library's pictures.
+  const pagePss = async () => {
+    await cdp.send('HeapProfiler.collectGarbage');
+    await new Promise(r => setTimeout(r, 300));
+    const { processInfo } = await bcdp.send('SystemInfo.getProcessInfo');
+    let kb = 0;
+    for (const p of processInfo.filter(p => p.type === 'renderer')) {
+      const m = /^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${p.id}/smaps_rollup`, 'utf8'));
+      if (m) kb += Number(m[1]);
+    }
+    return kb * 1024;
+  };
+
+  // Four distinct 4000 × 3000 photos with detail (noise over gradients), each used five times.
+  const originalBytes = await page.evaluate(async n => {
+    const blobs = [];
+    for (let k = 0; k < 4; k++) {
+      const c = document.createElement('canvas');
+      c.width = 4000; c.height = 3000;
+      const x = c.getContext('2d');
+      const g = x.createLinearGradient(0, 0, 4000, 3000);
+      g.addColorStop(0, ['#345', '#a63', '#263', '#622'][k]); g.addColorStop(1, '#eed');
+      x.fillStyle = g; x.fillRect(0, 0, 4000, 3000);
+      const img = x.getImageData(0, 0, 4000, 3000);
+      for (let i = 0; i < img.data.length; i += 4) { const v = (Math.random() * 60) | 0; img.data[i] += v; img.data[i + 1] += v; img.data[i + 2] += v; }
+      x.putImageData(img, 0, 0);
+      blobs.push(await new Promise(r => c.toBlob(r, 'image/jpeg', 0.92)));
+    }
+    window.__benchBlobs = blobs;
+    window.__benchFiles = () => Array.from({ length: n }, (_, i) => new File([blobs[i % 4]], 'photo' + i + '.jpg', { type: 'image/jpeg' }));
+    openPhotoModal('mics');
+    return blobs.reduce((a, b) => a + b.size, 0) * n / 4;
+  }, PHOTOS);
+
+  const floor = () => page.evaluate(async () => {
+    const files = window.__benchFiles();
+    const t0 = performance.now();
+    const out = await Promise.all(files.map(f => new Promise((resolve, reject) => {
+      const url = URL.createObjectURL(f);
+      const img = new Image();
+      img.onload = () => {
+        URL.revokeObjectURL(url);
+        const s = Math.min(1, 1568 / Math.max(img.naturalWidth, img.naturalHeight));
+        const c = document.createElement('canvas');
+        c.width = Math.round(img.naturalWidth * s); c.height = Math.round(img.naturalHeight * s);
+        c.getContext('2d').drawImage(img, 0, 0, c.width, c.height);
+        resolve(c.toDataURL('image/jpeg', 0.9));
+      };
+      img.onerror = reject;
+      img.src = url;
+    })));
+    const ms = performance.now() - t0;
+    return out.length === files.length ? ms : NaN;
+  });
+
+  const intake = () => page.evaluate(async n => {
+    clearMedia();
+    const t0 = performance.now();
+    handleFileList(window.__benchFiles());
+    await new Promise(resolve => {
+      const check = () => (mediaItems.length === n ? resolve() : setTimeout(check, 2));
+      check();
+    });
+    return performance.now() - t0;
+  }, PHOTOS);
+
+  const f = [], k = [];
+  await floor(); await intake();          // warm-up
+  for (let r = 0; r < ROUNDS; r++) { f.push(await floor()); k.push(await intake()); }
+  const med = a => { const s = a.slice().sort((x, y) => x - y); return s[s.length >> 1]; };
+
+  // Memory: the library as left by the last intake, against an empty library.
+  const withLibrary = await pagePss();
+  const prepared = await page.evaluate(() => mediaItems.reduce((a, m) => a + m.frames[0].base64.length, 0));
+  await page.evaluate(() => clearMedia());
+  const empty = await pagePss();
+
+  const floorMs = med(f), intakeMs = med(k);
+  const mb = v => (v / 1048576).toFixed(1) + ' MB';
+  console.log(`photos: ${PHOTOS} × 4000×3000 JPEG (${mb(originalBytes)} in all), rounds: ${ROUNDS}`);
+  console.log(`floor (decode + 1568 px JPEG, side by side): median ${floorMs.toFixed(0)} ms`);
+  console.log(`intake (sniff, prepare, library redraws):      median ${intakeMs.toFixed(0)} ms`);
+  console.log(`ratio intake / floor: ${(intakeMs / floorMs).toFixed(2)} (goal ≤ 1.30)`);
+  console.log(`page memory with the library: ${mb(withLibrary - empty)} more than with it cleared; prepared JPEG text ${mb(prepared)}; originals ${mb(originalBytes)}`);
+  await browser.close();
+})().catch(e => { console.error(e); process.exit(1); });

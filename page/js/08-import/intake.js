@@ -1,0 +1,225 @@
+// Media intake: files dropped or picked on the import dialog are sorted into images and videos,
+// judged by their first bytes as well as by their name, and every image is prepared once into the
+// JPEG that later goes to the model service (at most 1568 pixels on its longer side, over white).
+// HEIC photos the engine cannot decode are converted by the HEIC decoder, loaded on first use.
+
+const _VISION_MAX = 1568;
+const _IMG_EXT = /\.(jpg|jpeg|png|gif|webp|heic|heif|bmp|tif|tiff|avif|svg)$/i;
+const _VID_EXT = /\.(mp4|mov|m4v|webm|mkv|avi|3gp|hevc)$/i;
+const _HEIC_BRANDS = ['heic', 'heix', 'hevc', 'hevx', 'heim', 'heis', 'mif1', 'msf1'];
+const _PREPARED_QUALITY = 0.9;
+const _HEIC_QUALITY = 0.92;
+let _heicLib = null;
+
+const _HEIC_ADVICE = 'Open Quorvel in Safari, or export it as JPEG (iPhone: Settings → Camera → Formats → Most Compatible).';
+
+function _mediaKind(file) {
+  const type = String((file && file.type) || '').toLowerCase();
+  const name = String((file && file.name) || '');
+  if (type.startsWith('image/') || ((type === '' || type === 'application/octet-stream') && _IMG_EXT.test(name))) return 'image';
+  if (type.startsWith('video/') || (type === '' && _VID_EXT.test(name))) return 'video';
+  return null;
+}
+
+function _ascii(bytes, from, len) {
+  let s = '';
+  for (let i = from; i < from + len && i < bytes.length; i++) s += String.fromCharCode(bytes[i]);
+  return s;
+}
+
+function _startsWith(bytes, sig, at = 0) {
+  if (bytes.length < at + sig.length) return false;
+  for (let i = 0; i < sig.length; i++) if (bytes[at + i] !== sig[i]) return false;
+  return true;
+}
+
+// What the first bytes of a file hold: "image", "video", or null when they are neither a picture
+// nor a video format that the engine may read (a PDF, a text, an archive, an empty file...).
+function _contentKind(bytes) {
+  if (!bytes || !bytes.length) return null;
+  if (_startsWith(bytes, [0xFF, 0xD8, 0xFF]) || _startsWith(bytes, [0x89, 0x50, 0x4E, 0x47]) ||
+      _ascii(bytes, 0, 4) === 'GIF8' || _ascii(bytes, 0, 2) === 'BM' ||
+      _startsWith(bytes, [0x49, 0x49, 0x2A, 0x00]) || _startsWith(bytes, [0x4D, 0x4D, 0x00, 0x2A]) ||
+      _startsWith(bytes, [0x00, 0x00, 0x01, 0x00]) || _startsWith(bytes, [0xFF, 0x0A]) ||
+      (_ascii(bytes, 0, 4) === 'RIFF' && _ascii(bytes, 8, 4) === 'WEBP')) return 'image';
+  const box = _ascii(bytes, 4, 4);
+  if (box === 'ftyp') {
+    const brand = _ascii(bytes, 8, 4).toLowerCase();
+    return _HEIC_BRANDS.indexOf(brand) >= 0 || brand === 'avif' || brand === 'avis' ? 'image' : 'video';
+  }
+  if (['moov', 'mdat', 'wide', 'free', 'skip'].indexOf(box) >= 0) return 'video';
+  if (_startsWith(bytes, [0x1A, 0x45, 0xDF, 0xA3]) || _ascii(bytes, 0, 4) === 'OggS' || _ascii(bytes, 0, 3) === 'FLV' ||
+      (_ascii(bytes, 0, 4) === 'RIFF' && _ascii(bytes, 8, 3) === 'AVI') ||
+      _startsWith(bytes, [0x00, 0x00, 0x01, 0xBA]) || _startsWith(bytes, [0x00, 0x00, 0x01, 0xB3]) ||
+      _startsWith(bytes, [0x00, 0x00, 0x00, 0x01]) || _startsWith(bytes, [0x00, 0x00, 0x01])) return 'video';
+  // An SVG picture is text: markup after an optional byte-order mark and white space.
+  const head = _ascii(bytes, 0, bytes.length).replace(/^\xEF\xBB\xBF/, '').trimStart();
+  if (/^<(svg|\?xml|!--)/i.test(head)) return 'image';
+  return null;
+}
+
+async function _fileHead(file, n) {
+  return new Uint8Array(await file.slice(0, n).arrayBuffer());
+}
+
+// Kind of a picked or dropped file from its name and type, confirmed by its content. An image
+// whose first bytes cannot be read goes on as an image, so that its preparation reports the read
+// failure.
+async function _judgeFile(file) {
+  const byName = _mediaKind(file);
+  if (!byName) return null;
+  let head;
+  try { head = await _fileHead(file, 32); } catch (e) { return byName; }
+  const byContent = _contentKind(head);
+  return byContent || null;
+}
+
+function handleFileList(files) {
+  const list = Array.from(files || []);
+  Promise.all(list.map(f => _judgeFile(f).catch(() => null))).then(kinds => {
+    const skipped = [];
+    list.forEach((file, i) => {
+      if (kinds[i] === 'image') addImageItem(file);
+      else if (kinds[i] === 'video') addVideoItem(file);
+      else skipped.push((file && file.name) || 'file');
+    });
+    if (skipped.length) {
+      toast('Skipped ' + skipped.length + ' unsupported file' + _ending(skipped.length) + ': ' + skipped.slice(0, 3).join(', ') +
+        ' — use photos (JPG/PNG/HEIC) or video (MP4/MOV)', 'err', 5000);
+    }
+  });
+}
+
+function handleMediaFiles(event) {
+  const input = event && event.target;
+  if (!input) return;
+  const files = Array.from(input.files || []);
+  input.value = '';
+  handleFileList(files);
+}
+
+function addMoreMedia() {
+  const input = document.getElementById('addMoreInput');
+  if (input) input.click();
+}
+
+function clearPhoto() { clearMedia(); }
+
+function _fitDims(width, height, limit = _VISION_MAX) {
+  let w = Math.max(1, Math.trunc(num(width, 0)));
+  let h = Math.max(1, Math.trunc(num(height, 0)));
+  if (w > limit || h > limit) {
+    if (w >= h) { h = Math.floor(h * limit / w + 0.5); w = limit; }
+    else { w = Math.floor(w * limit / h + 0.5); h = limit; }
+  }
+  return { w: Math.max(1, w), h: Math.max(1, h) };
+}
+
+// Draws a picture or a video frame onto a white surface of the fitted size and encodes it as JPEG.
+function _encodeFitted(source, width, height, limit, quality) {
+  const { w, h } = _fitDims(width, height, limit);
+  const canvas = document.createElement('canvas');
+  canvas.width = w;
+  canvas.height = h;
+  const ctx = canvas.getContext('2d');
+  ctx.fillStyle = '#fff';
+  ctx.fillRect(0, 0, w, h);
+  ctx.drawImage(source, 0, 0, w, h);
+  const dataUrl = canvas.toDataURL('image/jpeg', quality);
+  canvas.width = canvas.height = 0;
+  return { base64: dataUrl.slice(dataUrl.indexOf(',') + 1), mimeType: 'image/jpeg', dataUrl };
+}
+
+// Decodes a file as a picture; resolves with the image element, or null when the engine cannot.
+function _decodePicture(file) {
+  return new Promise(resolve => {
+    let url;
+    try { url = URL.createObjectURL(file); } catch (e) { resolve(null); return; }
+    const img = new Image();
+    const done = ok => { URL.revokeObjectURL(url); resolve(ok ? img : null); };
+    img.onload = () => done(img.naturalWidth > 0 && img.naturalHeight > 0);
+    img.onerror = () => done(false);
+    img.src = url;
+  });
+}
+
+function _isHeicHead(bytes, name) {
+  if (/\.(heic|heif)$/i.test(String(name || ''))) return true;
+  if (!bytes) return false;
+  const text = _ascii(bytes, 0, bytes.length);
+  const at = text.indexOf('ftyp');
+  return at >= 0 && _HEIC_BRANDS.indexOf(text.slice(at + 4, at + 8)) >= 0;
+}
+
+async function _imageFileForApi(file, limit = _VISION_MAX, noConvert = false) {
+  const name = (file && file.name) || '';
+  let head;
+  try { head = await _fileHead(file, 24); } catch (e) { throw new Error('Couldn\'t read "' + name + '".'); }
+  const img = await _decodePicture(file);
+  if (img) return _encodeFitted(img, img.naturalWidth, img.naturalHeight, limit, _PREPARED_QUALITY);
+
+  if (!_isHeicHead(head, name)) throw new Error('Couldn\'t read "' + name + '" as an image — use a JPG, PNG or PDF.');
+  if (noConvert) throw new Error('Couldn\'t read "' + name + '" in this browser — it\'s an iPhone HEIC photo. ' + _HEIC_ADVICE);
+  try { toast('Converting iPhone photo "' + name + '"…', 'info', 2500); } catch (e) { /* notice only */ }
+  try {
+    const jpeg = await _heicToJpeg(file);
+    const prepared = await _imageFileForApi(jpeg, limit, true);
+    prepared.name = name;
+    return prepared;
+  } catch (e) {
+    throw new Error('Couldn\'t convert "' + name + '" (an iPhone HEIC photo) in this browser. ' + _HEIC_ADVICE);
+  }
+}
+
+async function _heicToJpeg(file) {
+  if (!_isServed()) throw new Error('HEIC decoder needs the hosted app');
+  if (!_heicLib) {
+    _heicLib = import('./heic-to.js').catch(e => { _heicLib = null; throw e; });
+  }
+  const lib = await _heicLib;
+  const blob = await lib.heicTo({ blob: file, type: 'image/jpeg', quality: _HEIC_QUALITY });
+  const base = (file && file.name) ? file.name.replace(/\.(heic|heif|jpg|jpeg)$/i, '') : 'photo';
+  return new File([blob], base + '.jpg', { type: 'image/jpeg' });
+}
+
+async function addImageItem(file) {
+  const id = ++_itemIdCounter;
+  const name = (file && file.name) || '';
+  try {
+    const img = await _imageFileForApi(file, _VISION_MAX);
+    mediaItems.push({
+      id, name, type: 'image',
+      frames: [{ base64: img.base64, mimeType: 'image/jpeg', thumb: img.dataUrl, label: name }],
+      videoURL: null, videoEl: null,
+    });
+    renderMediaLibrary();
+    return true;
+  } catch (e) {
+    toast(e && e.message ? e.message : String(e), 'err', 8000);
+    return false;
+  }
+}
+
+function _unlessAllFailed(results) {
+  if (results.length && results.every(r => r.status === 'rejected')) {
+    const reason = results[0].reason;
+    if (reason instanceof Error && reason.message) throw reason;
+    throw new Error(String(reason));
+  }
+  return results;
+}
+
+function _wireDropZone() {
+  const zone = document.getElementById('dropZone');
+  if (!zone || zone._wired) return;
+  zone._wired = true;
+  zone.addEventListener('dragover', e => { e.preventDefault(); zone.classList.add('dragover'); });
+  zone.addEventListener('dragleave', () => zone.classList.remove('dragover'));
+  zone.addEventListener('drop', e => {
+    e.preventDefault();
+    zone.classList.remove('dragover');
+    handleFileList(e.dataTransfer ? e.dataTransfer.files : []);
+  });
+}
+
+_wireDropZone();

@@ -1,0 +1,122 @@
+// Photo analysis for microphones: an optional reading of the reference plot, one observation
+// request per batch of up to three frames, then a synthesis that merges the batches (skipped for
+// a single batch without a reference list, whose observations are mapped directly).
+
+const _MIC_SYSTEM = 'You are an expert orchestral recording engineer with 20 years of experience placing and identifying microphones on concert stages. Respond with ONLY valid JSON.';
+const _MIC_MAX_FRAMES = 24;
+const _MIC_BATCH = 3;
+
+function _imageBlock(frame) {
+  return { type: 'image', source: { type: 'base64', media_type: frame.mimeType || 'image/jpeg', data: frame.base64 } };
+}
+
+// The row of progress dots of a photo tab, made once inside its pass indicator and refilled by
+// every run: dots is a list of [id, label, extra style].
+function _fillPassDots(tab, dots) {
+  const ind = document.getElementById('passIndicator-' + tab);
+  if (!ind) return;
+  let box = document.getElementById('batchDotsContainer-' + tab);
+  if (!box) {
+    ind.innerHTML = '';
+    box = document.createElement('span');
+    box.id = 'batchDotsContainer-' + tab;
+    box.style.cssText = 'display:flex;align-items:center;gap:4px;flex-wrap:wrap';
+    ind.appendChild(box);
+  }
+  box.innerHTML = dots.map(([id, label, style]) =>
+    '<span id="' + id + '" class="pass-dot"' + (style ? ' style="' + style + '"' : '') + '></span><span class="pass-label">' + escHtml(label) + '</span>').join('');
+}
+
+function _markDot(id, state, title) {
+  const d = document.getElementById(id);
+  if (!d) return;
+  d.className = 'pass-dot' + (state ? ' ' + state : '');
+  if (title !== undefined) d.title = title;
+}
+
+function _chunk(list, size) {
+  const out = [];
+  for (let i = 0; i < list.length; i += size) out.push(list.slice(i, i + size));
+  return out;
+}
+
+function _errorText(e) { return e && e.message ? e.message : String(e); }
+
+async function analyseForMics() {
+  const tab = 'mics';
+  const allFrames = getAllFrames();
+  if (!allFrames.length) return;
+  const { W, D } = _ctxStage();
+  const run = _startImportRun(tab);
+  const live = () => _isNewestRun(tab, run);
+  try {
+    const refContent = getRefPlotContent();
+    const refBlock = refContent ? refContent[1] : null;
+    const sources = mediaItems.length;
+    const aiRun = showAnalysing('Analysing ' + allFrames.length + ' image' + _ending(allFrames.length) + ' from ' + sources + ' source' + _ending(sources) + '…',
+      refContent ? 'Reading reference plot, then locating mics in photos…' : 'Identifying mic stands, heights, and positions…', true, tab);
+    const finalDot = ['batchDot-mics-synth', 'Final', 'margin-left:6px'];
+    _fillPassDots(tab, [finalDot]);
+    const body = text => { if (live()) setBodyText(text, tab); };
+    let partial = false;
+    const read = text => { const r = _readReply(text); if (r.partial) partial = true; return r.value; };
+    const frames = sampleFrames(_MIC_MAX_FRAMES);
+    const stageContext = _micStageContext(W, D);
+
+    let refList = null;
+    if (refBlock) {
+      body('Reading reference mic plot diagram…');
+      const reply = read(await callClaude([refBlock, { type: 'text', text: _fillText(_MIC_REF_PROMPT, { 'stage context': stageContext }) }], _MIC_SYSTEM, { run: aiRun }));
+      if (_isObj(reply) && Array.isArray(reply.mics)) refList = reply.mics;
+      if (refList && refList.length) body('Reference plot: found ' + refList.length + ' mics. Now locating in photos…');
+    }
+
+    const batches = _chunk(frames, _MIC_BATCH);
+    if (live()) {
+      _fillPassDots(tab, batches.map((b, i) => ['batchDot-mics-' + i, i === batches.length - 1 ? 'Synth' : 'Batch ' + (i + 1), '']).concat([finalDot]));
+    }
+    body('Scanning ' + frames.length + ' images in ' + batches.length + ' batch' + _ending(batches.length, 'es') + '…');
+    const tasks = batches.map((batch, i) => async () => {
+      if (live()) _markDot('batchDot-mics-' + i, 'active');
+      const header = _micBatchHeader(i + 1, batches.length, batch);
+      const blocks = (refContent || []).concat(batch.map(_imageBlock),
+        [{ type: 'text', text: _micBatchPrompt(stageContext, header, refList, !!refContent) }]);
+      const reply = read(await callClaude(blocks, _MIC_SYSTEM, { schema: SCHEMA_MIC_OBS, run: aiRun }));
+      if (live()) _markDot('batchDot-mics-' + i, 'done');
+      return reply;
+    });
+    const settled = _unlessAllFailed(await runWithConcurrency(tasks, 1, aiRun));
+    let failed = 0;
+    const reports = settled.map((s, i) => {
+      if (s.status !== 'fulfilled') {
+        failed += 1;
+        if (live()) _markDot('batchDot-mics-' + i, 'failed', 'Batch ' + (i + 1) + ' failed: ' + _errorText(s.reason));
+        return { batch: i + 1, confidence: 'low', mics: [] };
+      }
+      const v = _isObj(s.value) ? s.value : {};
+      const conf = v.confidence === undefined || v.confidence === null || v.confidence === '' ? 'medium' : v.confidence;
+      return { batch: i + 1, confidence: conf, mics: Array.isArray(v.mics) ? v.mics : [] };
+    });
+
+    const observations = [];
+    for (const rep of reports) for (const m of rep.mics) observations.push(m);
+    if (live()) _markDot(finalDot[0], 'active');
+    body('Synthesising ' + observations.length + ' observations…');
+    let records;
+    const now = Date.now();
+    if (batches.length > 1 || refList) {
+      const reply = read(await callClaude([{ type: 'text', text: _micSynthPrompt(stageContext, refList, frames.length, reports) }],
+        _MIC_SYSTEM, { schema: SCHEMA_MIC_FINAL, run: aiRun }));
+      records = _reviewMicRecords(_isObj(reply) && Array.isArray(reply.mics) ? reply.mics : [], W, D, now);
+    } else {
+      records = _reviewMicRecords(_directMicRecords(observations, D), W, D, now);
+    }
+    if (!live()) return;
+    _markDot(finalDot[0], 'done');
+    _showDetectedMics(records, batches.length, frames.length, failed, partial);
+  } catch (e) {
+    if (live()) showError(_errorText(e), tab);
+  } finally {
+    _endImportRun(tab, run);
+  }
+}

@@ -1,0 +1,60 @@
+// The one reader of model reply texts. A reply may come as clean JSON, fenced in Markdown, wrapped
+// in prose, or cut off at the token limit; the ladder below goes from the strictest reading to the
+// most forgiving and fails with one message when nothing can be salvaged.
+
+const _REPLY_UNREADABLE = 'Response truncated and unrecoverable. Try fewer images per batch.';
+const _SALVAGE_KEYS = ['mics', 'positions', 'sections'];
+
+function _tryJson(text) {
+  try { return { ok: true, value: JSON.parse(text) }; } catch (e) { return { ok: false }; }
+}
+
+// { value, partial }: partial is true when the reply was cut short and only what arrived complete
+// was kept (a closed-off object or a salvaged list).
+function _readReply(text) {
+  if (typeof text !== 'string') throw new SyntaxError(_REPLY_UNREADABLE);
+  let r = _tryJson(text.trim());
+  if (r.ok) return { value: r.value, partial: false };
+
+  const cleaned = text.replace(/```json|```/g, '').trim();
+  r = _tryJson(cleaned);
+  if (r.ok) return { value: r.value, partial: false };
+
+  const first = cleaned.indexOf('{');
+  const last = cleaned.lastIndexOf('}');
+  if (first >= 0 && last > first) {
+    r = _tryJson(cleaned.slice(first, last + 1));
+    if (r.ok) return { value: r.value, partial: false };
+  }
+
+  if (last > 0) {
+    const head = cleaned.slice(0, last + 1);
+    for (const tail of ['}', ']}']) {
+      r = _tryJson(head + tail);
+      if (r.ok) return { value: r.value, partial: true };
+    }
+  }
+
+  for (const key of _SALVAGE_KEYS) {
+    const m = new RegExp('"' + key + '"\\s*:\\s*\\[').exec(cleaned);
+    if (!m) continue;
+    const list = cleaned.slice(m.index + m[0].length - 1);
+    const candidates = [];
+    const close = list.lastIndexOf('}');
+    if (close >= 0) candidates.push(list.slice(0, close + 1) + ']');
+    candidates.push(list + ']', list);
+    for (const c of candidates) {
+      r = _tryJson(c);
+      if (r.ok) {
+        const value = { confidence: 'medium', description: 'Partial — response was truncated' };
+        value[key] = r.value;
+        return { value, partial: true };
+      }
+    }
+  }
+  throw new SyntaxError(_REPLY_UNREADABLE);
+}
+
+function parseJsonRobust(text) {
+  return _readReply(text).value;
+}

@@ -1,0 +1,111 @@
+// Detected microphones: the final list of the photo analysis becomes review records, clamped to
+// the stage, and is listed in the Mic Positions tab until the user imports it.
+
+const _STAND_BY_TYPE = {
+  flown: 'Suspended / Flown', hanging: 'Suspended / Flown',
+  tall_boom: 'Regular Boom', stand: 'Regular Boom',
+  medium_boom: 'Medium Boom',
+  spot: 'Short Boom', short_boom: 'Short Boom',
+};
+
+// The fields a microphone record may take from a model's reply; anything else it sends is left out.
+const _MODEL_MIC_FIELDS = ['ch', 'name', 'model', 'brand', 'pattern', 'stand', 'preamp', 'input', 'gain', 'height', 'x', 'z', 'notes'];
+
+// A value as a number: a finite number as it is, a text by its leading number, anything else NaN.
+function _leadNum(v) {
+  if (typeof v === 'number') return Number.isFinite(v) ? v : NaN;
+  if (typeof v === 'string') return _leadingNumber(v.trim());
+  return NaN;
+}
+
+// A value as a number only when it is one, or a text that reads wholly as one.
+function _wholeNum(v) {
+  if (typeof v === 'number') return Number.isFinite(v) ? v : NaN;
+  if (typeof v === 'string' && v.trim() !== '') { const n = Number(v); return Number.isFinite(n) ? n : NaN; }
+  return NaN;
+}
+
+function _orNum(n, fallback) { return Number.isFinite(n) ? n : fallback; }
+
+// Positions may come from a stage larger than the one drawn; imports always land on the drawn stage.
+function _clampOnStage(x, z, W, D, zMin) {
+  const half = Math.min(W, STAGE_W) / 2;
+  return { x: _clampTo(x, -half, half), z: _clampTo(z, Math.max(zMin, MIC_Z_MIN), Math.min(D, STAGE_D)) };
+}
+
+function _firstPresent(a, b) { return a === undefined || a === null ? b : a; }
+
+// Observations of a single batch, mapped without a synthesis request.
+function _directMicRecords(observations, D) {
+  return observations.map((o, i) => {
+    const ob = _isObj(o) ? o : {};
+    const name = _valueText(ob.name);
+    const section = _sectionLabel(ob.section);
+    const visual = _valueText(ob.visual_notes);
+    return {
+      ch: i + 1,
+      name: name === '' ? 'Mic ' + (i + 1) : name,
+      stand: _STAND_BY_TYPE[_valueText(ob.type).toLowerCase()] || 'Regular Boom',
+      height: _orNum(_wholeNum(_firstPresent(ob.height_ft, ob.height)), 8),
+      x: _orNum(_wholeNum(_firstPresent(ob.x_estimate_ft, ob.x)), 0),
+      z: _orNum(_wholeNum(_firstPresent(ob.z_estimate_ft, ob.z)), D / 2),
+      notes: [section, visual].filter(t => t !== '').join(' — '),
+    };
+  });
+}
+
+function _reviewMicRecords(list, W, D, now) {
+  return list.map((entry, i) => {
+    const src = _isObj(entry) ? entry : {};
+    const rec = {};
+    for (const f of _MODEL_MIC_FIELDS) if (_own(src, f)) rec[f] = src[f];
+    rec.id = 'photo_' + now + '_' + i;
+    rec.color = MIC_COLORS[i % MIC_COLORS.length];
+    if (rec.ch === undefined || rec.ch === null || rec.ch === '' || rec.ch === 0) rec.ch = i + 1;
+    const h = _leadNum(rec.height);
+    rec.height = Number.isFinite(h) ? _clampTo(h, 0.5, 30) : 8;
+    const x = _leadNum(rec.x), z = _leadNum(rec.z);
+    const at = _clampOnStage(Number.isFinite(x) ? _clampTo(x, -W / 2, W / 2) : 0, Number.isFinite(z) ? _clampTo(z, -40, D) : D / 2, W, D, -40);
+    rec.x = at.x;
+    rec.z = at.z;
+    return rec;
+  });
+}
+
+function _dispLen(ft, signed) {
+  const v = toDisp(ft);
+  return (signed && v >= 0 ? '+' : '') + v.toFixed(useMetric ? 2 : 1) + unitSuffix();
+}
+
+function _micReviewHtml(records) {
+  if (!records.length) return '<div style="color:var(--muted);font-size:11px;margin-top:6px">No mics detected.</div>';
+  return records.map(m => {
+    const c = m.color;
+    const name = _valueText(m.name);
+    return '<div class="ai-mic-row">' +
+      '<span class="ai-ch-badge" style="color:' + c + ';background:' + c + '22;border:1px solid ' + c + '44">' + escHtml(m.ch) + '</span>' +
+      '<div class="ai-mic-info">' + (name === '' ? 'Unnamed' : escHtml(name)) + '<small>' + escHtml(m.stand) + '</small></div>' +
+      '<div class="ai-coord">X ' + _dispLen(m.x, true) + '</div>' +
+      '<div class="ai-coord">Z ' + _dispLen(m.z, false) + ' \u00a0↕ ' + escHtml(ftIn(m.height)) + '</div>' +
+      '</div>';
+  }).join('');
+}
+
+// Ends a run of the Mic Positions tab: keeps the records, reports done and lists them.
+function _showDetectedMics(records, batches, images, failed, partial) {
+  detectedMics = records;
+  const n = records.length;
+  let title = 'Found ' + n + ' microphone' + _ending(n) + ' · ' + batches + ' batch' + _ending(batches, 'es') + ' · ' +
+    images + ' image' + _ending(images) + ' analysed';
+  if (failed) title += ' · ' + failed + ' batch' + _ending(failed, 'es') + ' failed';
+  const body = [];
+  if (!n) body.push('No microphones detected — try a clearer image or different angle.');
+  if (partial) body.push(_PARTIAL_NOTE);
+  showDone(title, body.join(' '), 'mics');
+  const out = document.getElementById('aiResults-mics');
+  if (out) out.innerHTML = _micReviewHtml(records);
+  const imp = document.getElementById('btnImport-mics');
+  if (imp) imp.disabled = n === 0;
+}
+
+const _PARTIAL_NOTE = 'Partial — a reply was cut short, so some results may be missing.';

@@ -1,0 +1,63 @@
+// Reading the attached documents through the model service: the input list first, then the plot
+// with the list's rows for context, then one draft for review.
+
+const _DOC_SYSTEM = 'You are a meticulous assistant to a professional recording engineer. You transcribe input lists and read mic plots exactly as drawn and written; you never invent data. Respond ONLY with the JSON requested.';
+
+// True while a reading runs: a second press of Parse waits for it instead of starting another.
+let _docsRunning = false;
+
+function _docsErrorText(err) {
+  if (err && err.name === 'CancelledError') return 'Cancelled';
+  return 'Document import: ' + (err && err.message ? err.message : String(err));
+}
+
+async function analyseFromDocuments() {
+  if (_docsRunning) return;
+  const listDoc = docFiles.inputList, plotDoc = docFiles.micPlot;
+  if (!listDoc && !plotDoc) {
+    showError('Please attach at least one document (Input List or Mic Plot).', 'docs');
+    _syncDocParseBtn();
+    return;
+  }
+  const both = !!(listDoc && plotDoc);
+  const run = showAnalysing('Reading documents…', both ? 'Step 1 of 2 — reading the input list…' : 'Reading…', false, 'docs');
+  docImportResult = null;
+  const gen = ++_docsGen;
+  const importBtn = document.getElementById('btnImport-docs');
+  if (importBtn) importBtn.disabled = true;
+  _docsRunning = true;
+  _syncDocParseBtn();
+  try {
+    let list = null, plot = null;
+    if (listDoc) {
+      const text = await callClaude([docToContentBlock(listDoc, 'Microphone input list'), { type: 'text', text: _DOC_LIST_PROMPT }],
+        _DOC_SYSTEM, { schema: SCHEMA_DOC_LIST, run });
+      list = parseJsonRobust(text);
+      if (!_isObj(list) || !Array.isArray(list.channels)) throw new Error('No channel table found in the input list — is it the right document?');
+    }
+    if (plotDoc) {
+      if (both) setBodyText('Step 2 of 2 — reading the plot (' + list.channels.length + ' rows found)…', 'docs');
+      const text = await callClaude([docToContentBlock(plotDoc, 'Mic / stage plot'), { type: 'text', text: _docPlotPrompt(_docListContext(list)) }],
+        _DOC_SYSTEM, { schema: SCHEMA_DOC_PLOT, run });
+      plot = parseJsonRobust(text);
+      if (!_isObj(plot)) plot = null;
+    }
+    if (gen !== _docsGen) return; // a newer draft (a table read) came in meanwhile and stays
+    const draft = _docBuildSession(list, plot);
+    if (!draft.mics.length && !draft.instruments.length) {
+      throw new Error('Nothing importable found — check that the documents are an input list and/or a mic plot.');
+    }
+    docImportResult = draft;
+    _docsGen++;
+    _renderDocPreview(draft, 'docs');
+    if (importBtn) importBtn.disabled = false;
+    const m = draft.mics.length, p = draft.mics.filter(x => x._src === 'plot').length, k = draft.instruments.length;
+    showDone(m + ' channels · ' + p + ' placed from the plot' + (k ? ' · ' + k + ' player' + (k === 1 ? '' : 's') : ''),
+      (draft.venue === 'studio' ? 'Studio layout. ' : '') + 'Review below, then Import — everything stays editable.', 'docs');
+  } catch (err) {
+    if (gen === _docsGen) showError(_docsErrorText(err), 'docs');
+  } finally {
+    _docsRunning = false;
+    _syncDocParseBtn();
+  }
+}

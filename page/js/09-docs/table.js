@@ -1,0 +1,320 @@
+// Spreadsheet tables (CSV, TSV, ".tab", rows pasted from a spreadsheet program) read into an
+// input list without any model: the scanner, the column recognition and the reading of rows,
+// with the edge and depth columns that the channel-list CSV export writes.
+
+const _TABLE_MAX_ROWS = 400;
+
+// Recognised header cells, tried in this order; a key is taken by its leftmost column.
+const _TABLE_COLS = [
+  ['fromLeft', /from left/i],
+  ['fromRight', /from right/i],
+  ['depth', /depth|on ?stage|upstage|\bz\b/i],
+  ['preamp', /pre ?amp|^pre\b|mic ?pre|\bpre\b/i],
+  ['ch', /^(ch|chan|channel|input|in|inp|#|no\.?|num|number|line)\b|^#$/i],
+  ['height', /height|^ht\b|elev/i],
+  ['gain', /gain|trim/i],
+  ['stand', /stand|mount|rig/i],
+  ['comments', /note|comment|remark/i],
+  ['mic', /mic|microphone|model|capsule/i],
+  ['source', /source|instrument|name|desc|label|position|player/i],
+];
+
+/**
+ * @typedef {Object} SheetPosition
+ * @property {?number} fromLeft   distance from the left stage edge (audience view), ft
+ * @property {?number} fromRight  distance from the right stage edge, ft
+ * @property {number} z           depth, ft; negative toward the audience
+ *
+ * @typedef {Object} TableReading
+ * @property {Object} list                 an input list (header format "spreadsheet")
+ * @property {(SheetPosition|null)[]} positions  one per channel entry
+ * @property {number} dropped              non-blank rows past the row limit, not read
+ */
+
+// Chooses the delimiter from the first 20 lines: tab, else ";" when it outnumbers ",", else ",".
+function _tableDelimiter(text) {
+  let end = -1;
+  for (let k = 0; k < 20; k++) {
+    end = text.indexOf('\n', end + 1);
+    if (end < 0) { end = text.length; break; }
+  }
+  let tabs = 0, semis = 0, commas = 0;
+  for (let i = 0; i < end; i++) {
+    const c = text.charCodeAt(i);
+    if (c === 9) tabs++; else if (c === 59) semis++; else if (c === 44) commas++;
+  }
+  return tabs ? '\t' : semis > commas ? ';' : ',';
+}
+
+// A cell as the table import keeps it: trimmed, without the apostrophe that guards a formula.
+function _tableCell(s) {
+  const t = s.trim();
+  if (t.charCodeAt(0) === 39 && /^'[=@+\-\t]/.test(t)) return t.slice(1);
+  return t;
+}
+
+// Counts the rows with any content from index i on, by the scanner's quoting rules, without
+// building them: what a table holds past the rows that are read.
+function _countRowsFrom(t, i, D) {
+  let n = 0, inQ = false, cellEmpty = true, content = false;
+  for (const len = t.length; i < len; i++) {
+    const c = t.charCodeAt(i);
+    if (inQ) {
+      if (c === 34) {
+        if (t.charCodeAt(i + 1) === 34) { cellEmpty = false; content = true; i++; } else inQ = false;
+      } else { cellEmpty = false; if (c > 32) content = true; }
+    } else if (c === 34 && cellEmpty) inQ = true;
+    else if (c === D) cellEmpty = true;
+    else if (c === 10) { if (content) n++; content = false; cellEmpty = true; }
+    else { cellEmpty = false; if (c > 32) content = true; }
+  }
+  return content ? n + 1 : n;
+}
+
+/**
+ * The rows of a table text, each a list of cell texts; blank rows are left out. With maxRows,
+ * scanning stops after that many rows and the list's `dropped` member counts the rows with
+ * content that follow.
+ */
+function _parseTable(text, maxRows = Infinity) {
+  let t = text === null || text === undefined ? '' : _text(text);
+  if (t.charCodeAt(0) === 0xFEFF) t = t.slice(1);
+  if (t.indexOf('\r') >= 0) t = t.replace(/\r\n?/g, '\n');
+  const delim = _tableDelimiter(t);
+  const rows = [];
+  const keep = row => { if (row.some(c => c !== '')) rows.push(row); };
+  if (delim === '\t') {
+    const lines = t.split('\n');
+    let k = 0;
+    for (; k < lines.length && rows.length < maxRows; k++) keep(lines[k].split('\t').map(_tableCell));
+    let more = 0;
+    for (; k < lines.length; k++) if (/\S/.test(lines[k])) more++;
+    if (more) rows.dropped = more;
+    return rows;
+  }
+  const D = delim.charCodeAt(0), n = t.length;
+  let row = [];
+  let i = 0;
+  for (;;) {
+    // One cell: quoted stretches (only while the cell is still empty) and plain runs.
+    let cell = '';
+    for (;;) {
+      if (cell === '' && t.charCodeAt(i) === 34) {
+        i++;
+        for (;;) {
+          const q = t.indexOf('"', i);
+          if (q < 0) { cell += t.slice(i); i = n; break; }
+          cell += t.slice(i, q);
+          if (t.charCodeAt(q + 1) === 34) { cell += '"'; i = q + 2; continue; }
+          i = q + 1;
+          break;
+        }
+        if (cell === '') continue;
+      }
+      let j = i;
+      while (j < n) { const c = t.charCodeAt(j); if (c === D || c === 10) break; j++; }
+      cell += t.slice(i, j);
+      i = j;
+      break;
+    }
+    row.push(_tableCell(cell));
+    if (i >= n) { keep(row); break; }
+    if (t.charCodeAt(i) === 10) {
+      keep(row);
+      row = [];
+      if (rows.length >= maxRows) {
+        const more = _countRowsFrom(t, i + 1, D);
+        if (more) rows.dropped = more;
+        return rows;
+      }
+    }
+    i++;
+  }
+  return rows;
+}
+
+function _tableColumns(cells) {
+  const map = {};
+  (cells || []).forEach((cell, idx) => {
+    const c = _docText(cell).trim();
+    if (!c) return;
+    for (const [key, re] of _TABLE_COLS) {
+      if (!_own(map, key) && re.test(c)) { map[key] = idx; break; }
+    }
+  });
+  return map;
+}
+
+const _PLAIN_NUM = /^\d+(?:\.\d+)?$/;
+
+// The number at the start of a cell (sign and decimal part, a decimal comma too), else null.
+function _tableLeadNum(cell) {
+  const m = /^[-+]?(?:\d+(?:[.,]\d+)?|[.,]\d+)/.exec(_docText(cell).trim());
+  return m ? Number(m[0].replace(',', '.')) : null;
+}
+
+function _tableToList(rows) {
+  const all = (rows || []).filter(r => Array.isArray(r));
+  const kept = all.slice(0, _TABLE_MAX_ROWS);
+  const reading = {
+    list: { header: { title: '', date: '', venue: '', people: '', format: 'spreadsheet' }, channels: [], extras: '' },
+    positions: [],
+    dropped: all.length - kept.length + (rows && rows.dropped > 0 ? rows.dropped : 0),
+  };
+  let map = null, header = null, data = kept;
+  for (let r = 0; r < Math.min(8, kept.length); r++) {
+    const m = _tableColumns(kept[r]);
+    if (Object.keys(m).length >= 2 && (_own(m, 'source') || _own(m, 'mic'))) { map = m; header = kept[r]; data = kept.slice(r + 1); break; }
+  }
+  if (!map) {
+    if (kept.length < 2 && !(kept.length === 1 && kept[0].filter(c => c !== '').length >= 2)) return reading;
+    const digits = r => /^\d+$/.test(_docText(r[0]).trim());
+    const numbered = kept.filter(digits).length * 2 >= kept.length;
+    const keys = numbered ? ['ch', 'source', 'mic', 'stand', 'preamp', 'gain', 'height', 'comments']
+      : ['source', 'mic', 'stand', 'preamp', 'gain', 'height', 'comments'];
+    map = {};
+    keys.forEach((k, idx) => { map[k] = idx; });
+    if (numbered && kept.length > 1 && !digits(kept[0]) && !kept[0].some(c => _PLAIN_NUM.test(_docText(c).trim()))) data = kept.slice(1);
+  }
+  const cell = (row, key) => (_own(map, key) ? _docText(row[map[key]]).trim() : '');
+  // A height column whose header names feet ("Height (ft)", as the channel-list export writes it)
+  // holds feet even where a bare number would otherwise read as inches.
+  const headerHeight = header && _own(map, 'height') ? _docText(header[map.height]) : '';
+  const heightInFeet = /\bft\b|feet|foot/i.test(headerHeight);
+  for (const row of data) {
+    const source = cell(row, 'source'), mic = cell(row, 'mic');
+    if (!source && !mic) continue;
+    const chText = cell(row, 'ch').replace(/^(ch|in)\s*/i, '');
+    reading.list.channels.push({
+      ch: _PLAIN_NUM.test(chText) ? Number(chText) : null,
+      source: source || mic,
+      mic,
+      stand: cell(row, 'stand'),
+      preamp: cell(row, 'preamp'),
+      fader: '',
+      gain: cell(row, 'gain'),
+      height: heightInFeet && /^\d+(?:[.,]\d+)?$/.test(cell(row, 'height')) ? cell(row, 'height') + "'" : cell(row, 'height'),
+      comments: cell(row, 'comments'),
+    });
+    const left = _tableLeadNum(cell(row, 'fromLeft')), right = _tableLeadNum(cell(row, 'fromRight'));
+    const depthCell = cell(row, 'depth');
+    const depth = _tableLeadNum(depthCell);
+    if (depth !== null && (left !== null || right !== null)) {
+      const z = /audience/i.test(depthCell) || depthCell.startsWith('-') ? -Math.abs(depth) : depth;
+      reading.positions.push({ fromLeft: left, fromRight: right, z });
+    } else {
+      reading.positions.push(null);
+    }
+  }
+  return reading;
+}
+
+function _isTableFile(file) {
+  if (!file) return false;
+  const name = _docText(file.name).toLowerCase();
+  const type = _docText(file.type).toLowerCase();
+  return /\.(csv|tsv|tab)$/.test(name) || type.includes('text/csv') || type.includes('text/tab-separated-values');
+}
+
+/**
+ * The draft of a table text (pure apart from the clock and the live seating the name guess
+ * reads): a SessionDraft, or { error } with the message for the user.
+ */
+function _tableDraft(text, label) {
+  const isPaste = !label || label === 'the pasted rows';
+  const reading = _tableToList(_parseTable(text, _TABLE_MAX_ROWS));
+  if (!reading.list.channels.length) {
+    return {
+      error: isPaste ? 'No channel rows found. Copy the rows including the header (Ch, Source, Mic…) and paste again.'
+        : 'No channel rows found in ' + label + '. Export the sheet as CSV with a header row (Ch, Source, Mic…) and load it again.',
+    };
+  }
+  const draft = _docBuildSession(reading.list, null, { keepStand: true });
+  if (!draft.mics.length) return { error: 'No channel rows found in that table.' };
+
+  // Draft microphones follow the kept entries one for one, so each row keeps its own position.
+  const keptIdx = [];
+  reading.list.channels.forEach((e, k) => { if (_docKeptRow(e)) keptIdx.push(k); });
+  const W = getStageW();
+  let fromSheet = 0;
+  draft.mics.forEach((m, i) => {
+    const pos = reading.positions[keptIdx[i]];
+    if (!pos) return;
+    const x = pos.fromLeft !== null ? pos.fromLeft - W / 2 : W / 2 - pos.fromRight;
+    if (!Number.isFinite(x) || !Number.isFinite(pos.z)) return;
+    Object.assign(m, _docClampMicXZ(x, pos.z));
+    m._src = 'plot';
+    fromSheet++;
+  });
+
+  const front = draft.mics.filter(m => m._src === 'unplaced');
+  draft.unplaced = front.map(m => m.name);
+  const notes = draft.notes.filter(n => !/ not on the plot — placed in a row at the front: /.test(n));
+  const at = draft.notes.findIndex(n => / not on the plot — placed in a row at the front: /.test(n));
+  if (front.length) {
+    const note = front.length + ' couldn’t be placed from their names — put in a row at the front to drag into place: ' + draft.unplaced.join(', ');
+    notes.splice(at < 0 ? notes.length : at, 0, note);
+  }
+  if (fromSheet) notes.unshift(fromSheet + ' position' + (fromSheet === 1 ? '' : 's') + " taken from the sheet's edge and depth columns.");
+  if (reading.dropped > 0) {
+    notes.push(reading.dropped + ' row' + (reading.dropped === 1 ? '' : 's') + ' after the first ' + _TABLE_MAX_ROWS + ' not read.');
+  }
+  draft.notes = notes;
+  return draft;
+}
+
+function _clearDocPreview(message) {
+  docImportResult = null;
+  const res = document.getElementById('aiResults-docs');
+  if (res) res.innerHTML = '';
+  const btn = document.getElementById('btnImport-docs');
+  if (btn) btn.disabled = true;
+  if (message) {
+    toast(message, 'err', 6000);
+    try { showError(message, 'docs'); } catch (e) { /* the panel is optional */ }
+    _syncDocParseBtn();
+  }
+}
+
+function _importTableText(text, label) {
+  const draft = _tableDraft(text, label);
+  if (draft.error) { _clearDocPreview(draft.error); return false; }
+  docImportResult = draft;
+  _docsGen++;
+  try {
+    const modal = document.getElementById('photoModal');
+    if (!modal || !modal.classList.contains('active')) openPhotoModal('docs');
+    setVisionMode('docs');
+  } catch (e) { /* the review below still shows */ }
+  _renderDocPreview(draft, 'docs');
+  const btn = document.getElementById('btnImport-docs');
+  if (btn) btn.disabled = false;
+  try {
+    showDone(draft.mics.length + ' channels from ' + (label || 'your spreadsheet'),
+      'No AI used: free and works offline. Review below, then Import; everything stays editable.', 'docs');
+  } catch (e) { /* the panel is optional */ }
+  _syncDocParseBtn();
+  try { if (btn) btn.scrollIntoView({ block: 'nearest' }); } catch (e) { /* scrolling only */ }
+  return true;
+}
+
+function importTableFromPaste() {
+  const box = document.getElementById('tablePaste');
+  const text = box ? box.value : '';
+  if (!text.trim()) {
+    toast('Paste the rows from your spreadsheet into the box first.', 'info', 4000);
+    if (box) box.focus();
+    return;
+  }
+  _importTableText(text, 'the pasted rows');
+}
+
+function importTableFile(event) {
+  const target = event && event.target;
+  const file = target && target.files && target.files[0];
+  if (!file) return;
+  const done = () => { try { target.value = ''; } catch (e) { /* some inputs refuse */ } };
+  let read;
+  try { read = file.text(); } catch (e) { done(); return; }
+  Promise.resolve(read).then(text => { _importTableText(text, file.name); }, () => {}).then(done, done);
+}

@@ -1,0 +1,205 @@
+// Spreadsheet tables: the scanner's quoting, delimiter and line-end rules, the column recognition,
+// and drafts from files as spreadsheet programs write them.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { setup } = require('./harness');
+
+const { openPage } = setup();
+let page;
+const ev = (fn, arg) => page.evaluate(fn, arg);
+const fixture = name => fs.readFileSync(path.join(__dirname, '../fixtures/docs', name), 'utf8');
+
+test('open the page', async () => { page = await openPage({ seed: 7 }); });
+
+test('the scanner splits cells and rows as spreadsheets quote them', async () => {
+  const cases = [
+    // text, rows
+    ['a,b\nc,d', [['a', 'b'], ['c', 'd']]],
+    ['\ufeffa,b\r\nc,d\re,f\r\n', [['a', 'b'], ['c', 'd'], ['e', 'f']]],          // BOM; CRLF and lone CR
+    ['"x, y",z', [['x, y', 'z']]],                                                  // quoted delimiter
+    ['"two\nlines",z\nnext,row', [['two\nlines', 'z'], ['next', 'row']]],          // quoted line break
+    ['"say ""hi""",z', [['say "hi"', 'z']]],                                        // doubled quotes
+    ['a, "b",c', [['a', '"b"', 'c']]],                                              // quote after a space is text
+    ['ab"c",d', [['ab"c"', 'd']]],                                                  // quote inside a cell is text
+    ['"ab"cd,e', [['abcd', 'e']]],                                                  // text after a closing quote
+    ['"open, to the end\nstill', [['open, to the end\nstill']]],                    // unterminated quote
+    ['a;b;c\n1,5;2,5;3', [['a', 'b', 'c'], ['1,5', '2,5', '3']]],                  // more ";" than ","
+    ['a;b,c', [['a;b', 'c']]],                                                      // a tie goes to ","
+    ['a\t"b\tc"\td', [['a', '"b', 'c"', 'd']]],                                     // quotes are plain in TSV
+    ['a,b\n,,\n  ,\nc,d', [['a', 'b'], ['c', 'd']]],                               // blank rows dropped
+    ["'=SUM(A1),'@x,'+1,'-2,'plain", [['=SUM(A1)', '@x', '+1', '-2', "'plain"]]],         // formula guard
+    ['  padded  ,"  kept inside  "', [['padded', 'kept inside']]],
+    ['', []],
+  ];
+  const got = await ev(cs => cs.map(([t]) => _parseTable(t)), cases);
+  got.forEach((g, i) => assert.deepEqual(g, cases[i][1], JSON.stringify(cases[i][0])));
+  // With a row limit, the rows past it are counted by the same quoting rules, not built.
+  assert.deepEqual(await ev(() => [
+    (r => [r, r.dropped])(_parseTable('a\nb\n"c\nd",e\n,,\n"",""\n  \nf', 2)),
+    (r => [r, r.dropped])(_parseTable('a\tb\nc\t\n\t\t\nd\t"e', 1)),
+    (r => [r.length, r.dropped])(_parseTable('a\nb', 2)),
+  ]), [[[['a'], ['b']], 2], [[['a', 'b']], 2], [2, undefined]]);
+  // The delimiter is chosen from the first 20 lines only.
+  const late = Array(20).fill('a,b').join('\n') + '\n' + 'x;y;z;w;v';
+  assert.deepEqual(await ev(t => _parseTable(t).pop(), late), ['x;y;z;w;v']);
+});
+
+test('header cells name the columns, each key taken by its leftmost cell', async () => {
+  const cases = [
+    [['Ch', 'Source', 'Mic', 'Stand', 'Preamp', 'Gain', 'Height', 'Notes'],
+      { ch: 0, source: 1, mic: 2, stand: 3, preamp: 4, gain: 5, height: 6, comments: 7 }],
+    [['Channel Name', 'Position', 'Source'], { ch: 0, source: 1 }],
+    [['Mic Pre', 'Mic Pre', 'Input'], { preamp: 0, mic: 1, ch: 2 }],
+    [['#', 'Instrument', 'Microphone', 'Trim', 'Depth Onstage (ft)', 'From Left Edge (ft; audience view)'],
+      { ch: 0, source: 1, mic: 2, gain: 3, depth: 4, fromLeft: 5 }],
+    [['', 'z', 'Ht', 'Elevation'], { depth: 1, height: 2 }],
+  ];
+  assert.deepEqual(await ev(cs => cs.map(([c]) => _tableColumns(c)), cases), cases.map(c => c[1]));
+});
+
+test('rows are read under their header, or by fixed columns without one', async () => {
+  const read = rows => ev(r => _tableToList(r), rows);
+  // Title rows above a header within the first 8 rows are skipped.
+  let r = await read([['Title'], ['by me'], ['Ch', 'Source', 'Mic'], ['Ch 5', 'Vc', 'KM 184'], ['5a', 'Db', ''], ['In 7', '', 'MK 4'], ['9', '', '']]);
+  assert.deepEqual(r.list.channels.map(c => [c.ch, c.source, c.mic]), [[5, 'Vc', 'KM 184'], [null, 'Db', ''], [7, 'MK 4', 'MK 4']]);
+  assert.equal(r.list.header.format, 'spreadsheet');
+  // A header in row 9 is not found: the table is read by fixed columns.
+  const late = Array.from({ length: 8 }, (_, i) => ['note ' + i]).concat([['Ch', 'Source', 'Mic'], ['1', 'Vla', 'MK 4']]);
+  r = await read(late);
+  assert.ok(!r.list.channels.some(c => c.source === 'Vla' && c.mic === 'MK 4'));
+  // "Ch", "Stand", "Preamp" alone make no header; numbered rows use the channel-first columns.
+  r = await read([['Ch', 'Stand', 'Preamp'], ['1', 'Harp', 'KM 184'], ['2', 'Timp', 'MK 4']]);
+  assert.deepEqual(r.list.channels.map(c => [c.ch, c.source, c.mic]), [[1, 'Harp', 'KM 184'], [2, 'Timp', 'MK 4']]);
+  // A first row holding a plain number is data.
+  r = await read([['Chairs', '2.5', 'x'], ['1', 'Harp', 'KM 184'], ['2', 'Timp', 'MK 4']]);
+  assert.equal(r.list.channels.length, 3);
+  // Unnumbered rows: source first; a lone row needs two cells.
+  r = await read([['Harp', 'KM 184', 'short boom']]);
+  assert.deepEqual(r.list.channels.map(c => [c.ch, c.source, c.mic, c.stand]), [[null, 'Harp', 'KM 184', 'short boom']]);
+  assert.equal((await read([['Harp']])).list.channels.length, 0);
+  // A row with only a channel and a preamp is skipped.
+  r = await read([['Ch', 'Source', 'Mic', 'Preamp'], ['1', '', '', 'A1'], ['2', 'Vla', '', 'A2']]);
+  assert.deepEqual(r.list.channels.map(c => c.ch), [2]);
+});
+
+test('sheet positions need a depth and an edge distance', async () => {
+  const r = await ev(() => _tableToList([
+    ['Source', 'From Left Edge', 'From Right Edge', 'Depth'],
+    ['A', '30', '', '8'], ['B', '', '30.5', '-2.5 (audience)'], ['C', '30', '36', ''], ['D', '', '', '5'],
+    ['E', '10', '', '3 (audience)'], ['F', '12.5 ft', '', '4,5'],
+  ]).positions);
+  assert.deepEqual(r, [
+    { fromLeft: 30, fromRight: null, z: 8 }, { fromLeft: null, fromRight: 30.5, z: -2.5 }, null, null,
+    { fromLeft: 10, fromRight: null, z: -3 }, { fromLeft: 12.5, fromRight: null, z: 4.5 },
+  ]);
+});
+
+test('a height column headed in feet reads bare numbers as feet', async () => {
+  const heights = await ev(() => [
+    _tableDraft('Source,Height (ft)\nA,35\nB,7.5\nC,7\'4', 'x.csv').mics.map(m => m.height),
+    _tableDraft('Source,Height\nA,35\nB,7.5', 'x.csv').mics.map(m => m.height),
+  ]);
+  assert.deepEqual(heights, [[35, 7.5, 7.33], [2.92, 7.5]]);
+});
+
+test('only the first 400 rows are read, and the draft says how many were left', async () => {
+  const text = 'Ch,Source,Mic\n' + Array.from({ length: 450 }, (_, i) => `${i + 1},Spot ${i + 1},MK 4`).join('\n');
+  const d = await ev(t => { const d = _tableDraft(t, 'big.csv'); return { n: d.mics.length, last: d.notes[d.notes.length - 1] }; }, text);
+  assert.equal(d.n, 399);
+  assert.equal(d.last, '51 rows after the first 400 not read.');
+});
+
+test('a spreadsheet file with a byte-order mark, CRLF and quoted cells', async () => {
+  const d = await ev(t => _tableDraft(t, 'concert.csv'), fixture('excel-bom-crlf.csv'));
+  assert.deepEqual(d.mics.map(m => [m.ch, m.name, m.model, m.stand, m.preamp, m.gain, m.height]), [
+    [1, 'Main L', 'Sennheiser MKH 8020', 'Tall Stand', 'Pre-1', 36, 7.33],
+    [2, 'Main C', 'Sennheiser MKH 8020', 'Tall Stand', 'Pre-2', 36, 7.33],
+    [3, 'Main R', 'Sennheiser MKH 8020', 'Tall Stand', 'Pre-3', 40, 7.33],
+    [5, 'Harp', 'Neumann KM 184', 'Short Boom', 'Pre-5', 45, 5],
+    [6, 'Vln I', 'Schoeps MK 4', 'Regular Boom', 'Pre-6', 42, 8.5],
+  ]);
+  assert.deepEqual(d.mics.map(m => m.notes), ['tree L', "1' forward, on the bar", 'two lines:\nsee "rig" sheet · Gain 40/45', '=SUM(A1)', '-12 dB pad']);
+  assert.deepEqual(d.mics.map(m => m._src), ['seating', 'seating', 'seating', 'seating', 'seating']);
+  assert.equal(d.venue, 'hall');
+  assert.deepEqual(d.notes, ['1 spare channel skipped']);
+});
+
+test('a semicolon sheet with decimal commas keeps every row on its own position', async () => {
+  const d = await ev(t => _tableDraft(t, 'hall.csv'), fixture('semicolon-decimal-comma.csv'));
+  assert.deepEqual(d.mics.map(m => [m.ch, m.name, m.gain, m.height, m.x, m.z, m._src]), [
+    [1, 'Main L', 34.5, 11.5, -3.5, 8.5, 'plot'],
+    [2, 'Main R', 34.5, 11.5, 3.5, 8.5, 'plot'],
+    [3, 'Hall L', 40, 12, -20, -20, 'plot'],
+    [4, 'Hall L', 40, 12, -19, -21, 'plot'],
+  ]);
+  assert.equal(d.notes[0], "4 positions taken from the sheet's edge and depth columns.");
+  assert.deepEqual(d.unplaced, []);
+});
+
+test('pasted rows from a spreadsheet program', async () => {
+  const d = await ev(t => _tableDraft(t, 'the pasted rows'), fixture('sheets-paste.tsv'));
+  assert.deepEqual(d.mics.map(m => [m.ch, m.name, m.model, m.stand, m.height, m.notes]), [
+    [1, 'Decca L', 'Neumann M 50', 'Suspended', 12, '"tree"'],
+    [2, 'Decca C', 'M 50', 'Suspended', 12, ''],
+    [3, 'Out L', 'DPA 4006', "Manfrotto 12'", 10.5, ''],
+    [4, 'Celesta', 'Neumann KM 184', 'Short Boom', 4, 'score desk, "soft"'],
+  ]);
+});
+
+test('positions from the sheet are kept on the stage; unplaced names are listed', async () => {
+  const text = 'Source,From Left Edge,Depth\nFar away,-40,80\nMystery,,\nOther,,\nHarp,,';
+  const d = await ev(t => _tableDraft(t, 'x.csv'), text);
+  assert.deepEqual(d.mics.map(m => [m.name, m.x, m.z, m._src]), [
+    ['Far away', -33, 46, 'plot'], ['Mystery', 0, -3, 'unplaced'], ['Other', 3, -3, 'unplaced'], ['Harp', -25, 20.3, 'seating'],
+  ]);
+  assert.deepEqual(d.notes, ["1 position taken from the sheet's edge and depth columns.",
+    '2 couldn’t be placed from their names — put in a row at the front to drag into place: Mystery, Other']);
+});
+
+test('tables without channel rows give the messages for a file, for pasted rows and for spares', async () => {
+  const got = await ev(() => [
+    _tableDraft('just words', 'list.csv').error,
+    _tableDraft('just words', 'the pasted rows').error,
+    _tableDraft('Ch,Source,Mic\n1,Spare,\n2,spare,KM 184', 'list.csv').error,
+  ]);
+  assert.deepEqual(got, [
+    'No channel rows found in list.csv. Export the sheet as CSV with a header row (Ch, Source, Mic…) and load it again.',
+    'No channel rows found. Copy the rows including the header (Ch, Source, Mic…) and paste again.',
+    'No channel rows found in that table.',
+  ]);
+});
+
+test('table files are known by their ending or type', async () => {
+  const cases = [
+    [{ name: 'list.CSV', type: '' }, true], [{ name: 'list.tab', type: '' }, true], [{ name: 'x.tsv', type: '' }, true],
+    [{ name: 'x', type: 'text/tab-separated-values' }, true], [{ name: 'x', type: 'text/csv; charset=utf-8' }, true],
+    [{ name: 'list.txt', type: 'text/plain' }, false], [null, false],
+  ];
+  assert.deepEqual(await ev(cs => cs.map(([f]) => _isTableFile(f)), cases), cases.map(c => c[1]));
+});
+
+test('the channel-list export reads back into an equal session', async () => {
+  const session = [
+    { ch: 1, name: 'Main L', model: 'Schoeps MK 2H', preamp: 'Neve 1', gain: 36, stand: 'Suspended / Flown', height: 11.5, x: -3.5, z: 9, notes: 'tree, left' },
+    { ch: 2, name: '=SUM(A1)', model: 'Neumann KM 184', preamp: '+pad', gain: -6, stand: 'Short Boom', height: 5, x: 0.3, z: -12.3, notes: '@home "quoted"' },
+    { ch: 3, name: 'Hall L', model: 'DPA 4006', preamp: '', gain: '', stand: "Manfrotto 12'", height: 35, x: -20, z: -20, notes: '-3 dB\nsecond line' },
+    { ch: '', name: 'Spare spot', model: '', preamp: '', gain: '', stand: '', height: 7, x: 33, z: 46, notes: '' },
+  ];
+  const text = fixture('export-readback.csv');
+  const got = await ev(([session, text]) => {
+    mics = session.map((m, i) => _sanitizeMic(Object.assign({ id: 'e' + i }, m)));
+    // The exporter writes exactly the file this test reads, where this build has it.
+    const exported = typeof _channelCsv === 'function' ? _channelCsv(mics, null, 48000) : null;
+    docImportResult = _tableDraft(text, 'Hall_input_list.csv');
+    importDocumentResults();
+    const fields = ['ch', 'name', 'model', 'preamp', 'gain', 'stand', 'height', 'x', 'z', 'notes'];
+    return { exported, back: mics.map(m => Object.fromEntries(fields.map(f => [f, m[f]]))), notes: docImportResult.notes };
+  }, [session, text]);
+  if (got.exported !== null) assert.equal(got.exported, text);
+  // A microphone without a channel comes back numbered by its row.
+  assert.deepEqual(got.back, session.map(m => Object.assign({}, m, { ch: m.ch === '' ? 4 : m.ch })));
+  assert.deepEqual(got.notes, ["4 positions taken from the sheet's edge and depth columns."]);
+});

@@ -1,0 +1,219 @@
+// The photo analyses and the sketch reading against a loopback stand-in of the model service:
+// the request bodies as sent (kept as golden files), failed and cut-off replies, stage sizes, and
+// runs that overlap.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { setup } = require('./harness.js');
+const { standinFor, openAi } = require('./ai-support.js');
+const { okReply } = require('../standin/model-service');
+
+const { openPage } = setup();
+const standin = standinFor();
+const GOLDEN = path.resolve(__dirname, '../fixtures/import/golden');
+
+// Compares a request body with its golden file, byte for byte (QUORVEL_UPDATE_GOLDEN=1 rewrites it).
+function golden(name, body) {
+  const file = path.join(GOLDEN, name + '.json');
+  if (process.env.QUORVEL_UPDATE_GOLDEN) { fs.mkdirSync(GOLDEN, { recursive: true }); fs.writeFileSync(file, body); return; }
+  assert.equal(body, fs.readFileSync(file, 'utf8'), 'request body ' + name);
+}
+
+// The stand-in's view of the model requests: plan replies, read the bodies as sent (compact JSON).
+const model = {
+  push: (...replies) => standin.server.plan(...replies),
+  get bodies() { return standin.server.requests.filter(r => r.path === '/v1/messages').map(r => JSON.stringify(r.body)); },
+};
+const reply = obj => ({ json: okReply(JSON.stringify(obj)) });
+const replyText = text => ({ json: okReply(text) });
+const failure = (status, message) => ({ status, json: { error: { message } } });
+
+// The dialog with the relay at the stand-in, the given media (name → number of frames) and stage fields.
+async function openWith(media, stage = {}) {
+  const page = await openAi(openPage, standin);
+  await page.evaluate(([media, stage]) => {
+    openPhotoModal('mics');
+    let n = 0;
+    for (const [name, count] of media) {
+      const frames = Array.from({ length: count }, (_, i) => ({ base64: 'F' + (++n), mimeType: 'image/jpeg', thumb: 'data:,', label: name + ' #' + i }));
+      mediaItems.push({ id: ++_itemIdCounter, name, type: count > 1 ? 'video' : 'image', frames, videoURL: null, videoEl: null });
+    }
+    renderMediaLibrary();
+    if (stage.w !== undefined) document.getElementById('ctx_w').value = stage.w;
+    if (stage.d !== undefined) document.getElementById('ctx_d').value = stage.d;
+  }, [media, stage]);
+  return page;
+}
+
+// Waits for a condition in the page, running out each pause of the analysis as soon as it is
+// pending (the page's clock is paused; requests go to the stand-in in real time).
+async function settle(page, cond, arg) {
+  const expr = `(${cond})(${JSON.stringify(arg)})`;
+  for (let i = 0; i < 100; i++) {
+    await page.waitForFunction(`${expr} || window.__sleeping > 0`, null, { timeout: 10000 });
+    if (await page.evaluate(expr)) return;
+    await page.clock.runFor(await page.evaluate(() => window.__sleeps[window.__sleeps.length - 1].ms));
+  }
+  throw new Error('not settled: ' + expr);
+}
+
+const statusOf = (page, tab) => page.evaluate(t => ({
+  title: document.getElementById('aiStatusText-' + t).textContent,
+  body: document.getElementById('aiStatusBody-' + t).textContent,
+  importOn: !document.getElementById('btnImport-' + t).disabled,
+}), tab);
+async function runTab(page, tab) {
+  await page.evaluate(t => { setVisionMode(t); runAnalysis(); }, tab);
+  await settle(page, t => /^(Found|Read|Analysis)/.test(document.getElementById('aiStatusText-' + t).textContent) &&
+    !document.getElementById('aiStatus-' + t).classList.contains('thinking'), tab);
+  return statusOf(page, tab);
+}
+
+test('microphones with a reference plot: four requests as sent, a failed batch shown as failed, only microphone fields kept', async () => {
+  const page = await openWith([['stage.jpg', 1], ['walk.mov', 3]], { w: 52.5, d: 40 });
+  await page.evaluate(() => { refPlotBase64 = 'JVBERi0xLjc='; refPlotMimeType = 'application/pdf'; });
+  model.push(
+    reply({ total_mics: 2, mics: [{ name: 'L', type: 'flown', side: 'left', notes: 'tree' }, { name: 'fl', type: 'stand', side: 'left' }] }),
+    failure(400, 'Could not process image'),
+    reply({ description: 'b2', confidence: 'high', mics: [{ name: 'fl', type: 'spot', x_estimate_ft: -4, z_estimate_ft: 22, height_ft: 6, confidence: 'medium' }] }),
+    reply({ description: 'final', confidence: 'medium', mics: [
+      { ch: 1, name: 'Decca L', stand: 'Suspended / Flown', height: 15, x: -5, z: 6, reasoning: 'rule', notes: 'L', onclick: 'x', color: 'red', extra: { deep: 1 } },
+      { ch: 0, name: 'Fl', stand: 'Short Boom', height: '6 ft', x: 90, z: -80, notes: '' },
+    ] }),
+  );
+  const s = await runTab(page, 'mics');
+  assert.equal(s.title, 'Found 2 microphones · 2 batches · 4 images analysed · 1 batch failed');
+  assert.equal(model.bodies.length, 4);
+  ['mics-ref', 'mics-batch1-ref', 'mics-batch2-ref', 'mics-synth-ref'].forEach((name, i) => golden(name, model.bodies[i]));
+  assert.match(JSON.parse(model.bodies[3]).messages[0].content[0].text, /\nBATCH 1 \(low\):\n\[\]\n\nBATCH 2 \(high\):\n\[\n \{\n  "name": "fl",/);
+
+  const dots = await page.evaluate(() => ['batchDot-mics-0', 'batchDot-mics-1', 'batchDot-mics-synth'].map(id => document.getElementById(id).className));
+  assert.deepEqual(dots, ['pass-dot failed', 'pass-dot done', 'pass-dot done']);
+  const recs = await page.evaluate(() => detectedMics.map(m => Object.keys(m).sort().join(',') + ' | ' + [m.ch, m.x, m.z, m.height].join(',')));
+  assert.deepEqual(recs, [
+    'ch,color,height,id,name,notes,stand,x,z | 1,-5,6,15',
+    'ch,color,height,id,name,notes,stand,x,z | 2,26.25,-40,6',
+  ]);
+  assert.deepEqual(page.errors, []);
+});
+
+test('one batch without a reference plot is mapped directly; a cut-off reply is shown as partial', async () => {
+  const page = await openWith([['a.jpg', 1], ['b.jpg', 1]], { w: '', d: '0' });
+  const full = JSON.stringify({ description: 'x', confidence: 'high', mics: [
+    { type: 'Flown', section: 'main_array', visual_notes: 'T-bar', x_estimate_ft: 50, z_estimate_ft: 0, height_ft: 0 },
+    { name: 'Out L', type: 'boom', section: 'outrigger', x_estimate_ft: -28, z_estimate_ft: -60, height_ft: 45 },
+    { name: 'Lost', type: 'spot', x_estimate_ft: 1 },
+  ] });
+  model.push(replyText(full.slice(0, full.indexOf('{"name":"Lost"') + 12)));
+  const s = await runTab(page, 'mics');
+  assert.deepEqual(s, { title: 'Found 2 microphones · 1 batch · 2 images analysed',
+    body: 'Partial — a reply was cut short, so some results may be missing.', importOn: true });
+  assert.equal(model.bodies.length, 1);
+  golden('mics-batch-direct', model.bodies[0]);
+  const recs = await page.evaluate(() => detectedMics.map(m => [m.ch, m.name, m.stand, m.x, m.z, m.height, m.notes]));
+  assert.deepEqual(recs, [
+    [1, 'Mic 1', 'Suspended / Flown', 33, 0, 0.5, 'Main array — T-bar'],
+    [2, 'Out L', 'Regular Boom', -28, -40, 30, 'outrigger'],
+  ]);
+  const dots = await page.evaluate(() => Array.from(document.querySelectorAll('#batchDotsContainer-mics .pass-label')).map(e => e.textContent));
+  assert.deepEqual(dots, ['Synth', 'Final']);
+});
+
+test('stage sizes outside a stage\'s range fall back to the defaults in every prompt', async () => {
+  // [width field, depth field, the stage line's start]
+  const cases = [['250', '46', 'Stage 66ft wide × 46ft deep. X=0 centre, X=-33 stage-left wall, X=+33 stage-right wall.'],
+    ['-20', '131', 'Stage 66ft wide × 46ft deep.'], ['abc', '9', 'Stage 66ft wide × 46ft deep.'],
+    ['200', '130', 'Stage 200ft wide × 130ft deep. X=0 centre, X=-100 stage-left wall, X=+100'],
+    ['52.5', '10', 'Stage 52.5ft wide × 10ft deep. X=0 centre, X=-26.25 stage-left wall, X=+26.25']];
+  const page = await openWith([['a.jpg', 1]]);
+  for (const [w, d, start] of cases) {
+    await page.evaluate(([w, d]) => { document.getElementById('ctx_w').value = w; document.getElementById('ctx_d').value = d; }, [w, d]);
+    model.push(reply({ mics: [] }));
+    await runTab(page, 'mics');
+    const text = JSON.parse(model.bodies[model.bodies.length - 1]).messages[0].content[1].text;
+    assert.ok(text.startsWith(start), w + ' × ' + d + ': ' + text.slice(0, 90));
+  }
+});
+
+test('seating: five of seven frames observed, sections merged, positions kept on the stage', async () => {
+  const page = await openWith([['pan.mp4', 7]]);
+  model.push(
+    reply({ stage_calibration: { camera_offset: 'left', notes: 'no fraction' }, sections: [
+      { instrument: 'Vln I', section: 'strings', side: 'left', rows: 2, players_per_row: [4, 4], rows_from_conductor: 1 },
+      { instrument: 'Vc', section: 'strings', side: 'right', rows: 1, players_per_row: [4], rows_from_conductor: 5 },
+      { instrument: 'Vln I', section: 'strings', side: 'right', rows: 3, players_per_row: [5, 5, 4], rows_from_conductor: 2 },
+    ] }),
+    reply({ description: 'd', positions: [
+      { label: 'Vln I', section: 'strings', x: -2, z: 8 }, { label: '', section: 'winds', x: 40, z: 0 },
+      { label: 'Harp', section: 'harp', x: '-22ft' }, { label: 'Timp', section: 'percussion', x: 0, z: 99 },
+    ] }),
+  );
+  const s = await runTab(page, 'layout');
+  assert.deepEqual(s, { title: 'Found 4 positions', body: '', importOn: true });
+  golden('layout-observe', model.bodies[0]);
+  golden('layout-coordinates', model.bodies[1]);
+  const sent = JSON.parse(model.bodies[0]).messages[0].content.filter(b => b.type === 'image').map(b => b.source.data);
+  assert.deepEqual(sent, ['F1', 'F3', 'F4', 'F6', 'F7']);
+  const coord = JSON.parse(model.bodies[1]).messages[0].content[0].text;
+  assert.match(coord, /"stage_calibration": \{\},\n  "sections": \[\n    \{\n      "instrument": "Vln I",\n      "section": "strings",\n      "side": "left",\n      "rows": 3,/);
+  const chairs = await page.evaluate(() => detectedLayout.map(c => [c.label, c.section, c.x, c.z, c.ww]));
+  assert.deepEqual(chairs, [['Vln I', 'strings', -2, 8, 2.2], ['Player', 'winds', 33, 0, 2.2], ['Harp', 'harp', -22, 46 / 3, 2.2],
+    ['Timp', 'percussion', 0, 46, 2.2]]);
+  const rows = await page.evaluate(() => Array.from(document.querySelectorAll('#aiResults-layout .ai-inst-row')).map(r => r.textContent));
+  assert.deepEqual(rows, ["Vln I StringsX -2.0'Z 8.0'", "Player StringsX +33.0'Z 0.0'", "Harp HarpX -22.0'Z 15.3'", "Timp PercussionX +0.0'Z 46.0'"]);
+});
+
+test('sketch: six pages sent, the stage size written only by a reading that maps', async () => {
+  const page = await openWith([['walk.mov', 5], ['p1.jpg', 1], ['p2.jpg', 1]]);
+  model.push(reply({ orientation: 'audience at bottom', stage: { width: 52, depth: 8 }, confidence: 'low', notes: '<b>n</b>',
+    mics: [{ ch: null, name: '', model: 'MK4', stand: 'Tall', height: null, x: 40, z: -50, notes: '' }],
+    sections: [{ label: 'Vln I', x: -10, z: 12, count: 14.5, spanW: -5, spanD: 6 }] }));
+  let s = await runTab(page, 'sketch');
+  assert.deepEqual(s, { title: 'Read: 1 mic + 1 section', body: 'Confidence: low', importOn: true });
+  golden('sketch', model.bodies[0]);
+  const labels = JSON.parse(model.bodies[0]).messages[0].content.filter(b => b.type === 'text').map(b => b.text);
+  assert.deepEqual(labels, ['Sketch page 1 (walk.mov):', 'Sketch page 2 (walk.mov):', 'Sketch page 3 (walk.mov):', 'Sketch page 4 (walk.mov):',
+    'Sketch page 5 (walk.mov):', 'Sketch page 6 (p1.jpg):', 'Read the sketch(es) and return the JSON now.']);
+  let st = await page.evaluate(() => ({ w: ctx_w.value, d: ctx_d.value, mics: detectedSketch.mics.map(m => [m.ch, m.name, m.height, m.x, m.z]),
+    sections: detectedSketch.sections, html: document.getElementById('aiResults-sketch').innerHTML }));
+  assert.deepEqual([st.w, st.d], ['52', '46']);
+  assert.deepEqual(st.mics, [[1, 'Mic 1', 10, 26, -44]]);
+  assert.deepEqual(st.sections, [{ label: 'Vln I', x: -10, z: 12, count: 15, spanD: 6 }]);
+  assert.ok(st.html.includes('&lt;b&gt;n&lt;/b&gt;') && st.html.includes('🎻 1 section → 15 positions'), st.html);
+
+  // A reading with nothing in it fails and changes neither the results nor the stage size.
+  model.push(reply({ orientation: '', stage: { width: 80, depth: 60 }, mics: [], sections: [], notes: '', confidence: 'low' }));
+  s = await runTab(page, 'sketch');
+  assert.deepEqual(s, { title: 'Analysis failed', body: 'Nothing recognisable found — try a clearer photo, or add measurement labels to the sketch.', importOn: false });
+  st = await page.evaluate(() => [ctx_w.value, ctx_d.value, detectedSketch.mics.length, detectedSketch.sections.length]);
+  assert.deepEqual(st, ['52', '46', 1, 1]);
+});
+
+test('Analyse stays disabled while its tab runs, and an older run never overwrites a newer one', async () => {
+  const page = await openWith([['a.jpg', 1]]);
+  // The first request waits for the test to answer it; later ones go to the stand-in.
+  await page.evaluate(() => {
+    const send = callClaude;
+    window.__first = null;
+    callClaude = (...args) => {
+      if (window.__first) return send(...args);
+      return new Promise(resolve => { window.__first = resolve; });
+    };
+  });
+  model.push(reply({ mics: [{ name: 'New', type: 'spot', x_estimate_ft: 1, z_estimate_ft: 2, height_ft: 3 }] }));
+  await page.evaluate(() => runAnalysis());
+  await settle(page, () => window.__first !== null);
+  // A photo joining the library redraws it; the running tab's button stays off, the others come on.
+  await page.evaluate(() => { mediaItems.push({ id: ++_itemIdCounter, name: 'b.jpg', type: 'image', frames: [{ base64: 'Fb', mimeType: 'image/jpeg', thumb: 'data:,', label: 'b' }] }); renderMediaLibrary(); });
+  assert.deepEqual(await page.evaluate(() => ['mics', 'layout'].map(t => document.getElementById('btnAnalyse-' + t).disabled)), [true, false]);
+
+  await page.evaluate(() => analyseForMics());
+  await settle(page, () => detectedMics.length === 1);
+  await page.evaluate(() => window.__first(JSON.stringify({ mics: [{ name: 'Old' }] })));
+  await page.clock.runFor(2000);
+  const s = await page.evaluate(() => [detectedMics.map(m => m.name), document.getElementById('aiStatusText-mics').textContent,
+    document.getElementById('btnAnalyse-mics').disabled]);
+  assert.deepEqual(s, [['New'], 'Found 1 microphone · 1 batch · 2 images analysed', false]);
+});

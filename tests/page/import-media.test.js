@@ -1,0 +1,179 @@
+// Media intake and the media library: photos, HEIC pictures (also under a JPEG name), videos,
+// unsupported files, frames taken by hand, removal and Clear.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { setup, openHeld, allToasts } = require('./harness.js');
+
+const { openPage } = setup();
+const FIX = path.resolve(__dirname, '../fixtures/import');
+const fixture = name => path.join(FIX, name);
+const WAIT = { timeout: 20000 };
+
+async function openDialog(opts) {
+  const page = await openHeld(openPage, opts);
+  await page.evaluate(() => openPhotoModal('mics'));
+  return page;
+}
+
+// Drops files on the drop zone as a browser would: [name, type, bytes as base64].
+async function drop(page, files) {
+  await page.evaluate(list => {
+    const dt = new DataTransfer();
+    for (const [name, type, b64] of list) dt.items.add(new File([Uint8Array.from(atob(b64), c => c.charCodeAt(0))], name, { type }));
+    const zone = document.getElementById('dropZone');
+    zone.dispatchEvent(new DragEvent('dragover', { dataTransfer: dt, bubbles: true, cancelable: true }));
+    zone.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+  }, files);
+}
+const b64 = name => fs.readFileSync(fixture(name)).toString('base64');
+
+// A picture drawn in the page, as PNG bytes in base64.
+function drawnPng(page, w, h, transparent) {
+  return page.evaluate(([w, h, transparent]) => {
+    const c = document.createElement('canvas');
+    c.width = w; c.height = h;
+    const x = c.getContext('2d');
+    if (!transparent) { x.fillStyle = '#336699'; x.fillRect(0, 0, w, h); }
+    return c.toDataURL('image/png').split(',')[1];
+  }, [w, h, transparent]);
+}
+
+// Size and the colour of the middle pixel of a library frame's JPEG.
+function frameLook(page, item, frame = 0) {
+  return page.evaluate(([i, f]) => new Promise(resolve => {
+    const img = new Image();
+    img.onload = () => {
+      const c = document.createElement('canvas');
+      c.width = img.width; c.height = img.height;
+      const x = c.getContext('2d');
+      x.drawImage(img, 0, 0);
+      const p = x.getImageData(img.width >> 1, img.height >> 1, 1, 1).data;
+      resolve({ w: img.width, h: img.height, rgb: [p[0], p[1], p[2]], jpeg: mediaItems[i].frames[f].base64.startsWith('/9j/') });
+    };
+    img.src = mediaItems[i].frames[f].thumb;
+  }), [item, frame]);
+}
+
+test('photos are shrunk to 1568 px over white, a drop takes media and names what it skips', async () => {
+  const page = await openDialog();
+  const big = await drawnPng(page, 4032, 3024, false);
+  const clear = await drawnPng(page, 1000, 800, true);
+  await page.setInputFiles('#mediaFileInput', [
+    { name: 'stage.png', mimeType: 'image/png', buffer: Buffer.from(big, 'base64') },
+    { name: 'glass.png', mimeType: 'image/png', buffer: Buffer.from(clear, 'base64') },
+  ]);
+  await page.waitForFunction(() => mediaItems.length === 2, null, WAIT);
+  const byName = await page.evaluate(() => mediaItems.map(m => m.name));
+  const big1 = await frameLook(page, byName.indexOf('stage.png'));
+  const clear1 = await frameLook(page, byName.indexOf('glass.png'));
+  assert.deepEqual([big1.w, big1.h, big1.jpeg], [1568, 1176, true]);
+  assert.deepEqual([clear1.w, clear1.h], [1000, 800]);
+  assert.ok(clear1.rgb.every(v => v > 245), 'transparent parts come out white: ' + clear1.rgb);
+  assert.equal(await page.evaluate(() => document.getElementById('mediaFileInput').value), '', 'the input is emptied for the next pick');
+
+  // A JPEG, a video and a PDF; then five files of which none is a picture or a video.
+  await drop(page, [['a.jpg', 'image/jpeg', b64('photo.jpg')], ['clip.webm', 'video/webm', b64('clip.webm')],
+    ['plot.pdf', 'application/pdf', b64('plot.pdf')]]);
+  await page.waitForFunction(() => mediaItems.length === 4, null, WAIT);
+  const text = Buffer.from('just some notes').toString('base64');
+  await drop(page, [['one.pdf', 'application/pdf', b64('plot.pdf')], ['two.txt', 'text/plain', text],
+    ['three.jpg', 'image/jpeg', b64('plot.pdf')], ['four.mp4', 'video/mp4', text], ['five.png', '', text]]);
+  await page.waitForFunction(() => window.__toasts.filter(t => t.kind === 'err').length === 2, null, WAIT);
+  const errs = (await allToasts(page)).filter(t => t.kind === 'err').map(t => t.text);
+  assert.deepEqual(errs, [
+    'Skipped 1 unsupported file: plot.pdf — use photos (JPG/PNG/HEIC) or video (MP4/MOV)',
+    'Skipped 5 unsupported files: one.pdf, two.txt, three.jpg — use photos (JPG/PNG/HEIC) or video (MP4/MOV)',
+  ]);
+  assert.equal(await page.evaluate(() => mediaItems.length), 4);
+  assert.deepEqual(page.errors, []);
+});
+
+test('a HEIC photo, also one named as a JPEG, is converted and joins under its own name', async () => {
+  const page = await openDialog();
+  await page.setInputFiles('#mediaFileInput', [fixture('photo.heic')]);
+  await page.waitForFunction(() => mediaItems.length === 1, null, { timeout: 60000 });
+  await page.setInputFiles('#mediaFileInput', [fixture('photo-heic.jpg')]);
+  await page.waitForFunction(() => mediaItems.length === 2, null, { timeout: 60000 });
+  const items = await page.evaluate(() => mediaItems.map(m => [m.name, m.frames[0].label, m.frames[0].mimeType]));
+  assert.deepEqual(items, [['photo.heic', 'photo.heic', 'image/jpeg'], ['photo-heic.jpg', 'photo-heic.jpg', 'image/jpeg']]);
+  const look = await frameLook(page, 0);
+  assert.deepEqual([look.w, look.h, look.jpeg], [320, 240, true]);
+  const infos = (await allToasts(page)).map(t => t.kind + ': ' + t.text);
+  assert.deepEqual(infos, ['info: Converting iPhone photo "photo.heic"…', 'info: Converting iPhone photo "photo-heic.jpg"…']);
+
+  // A page that is not served cannot load the decoder.
+  await page.evaluate(() => { _isServed = () => false; });
+  await page.setInputFiles('#mediaFileInput', [fixture('photo.heic')]);
+  await page.waitForFunction(() => window.__toasts.some(t => t.kind === 'err'), null, WAIT);
+  const err = (await allToasts(page)).find(t => t.kind === 'err');
+  assert.equal(err.text, 'Couldn\'t convert "photo.heic" (an iPhone HEIC photo) in this browser. Open Quorvel in Safari, or export it as JPEG (iPhone: Settings → Camera → Formats → Most Compatible).');
+  assert.equal(await page.evaluate(() => mediaItems.length), 2);
+  assert.deepEqual(page.errors, []);
+});
+
+test('a video gives five frames, Capture adds one, Re-extract brings it back to five', async () => {
+  const page = await openDialog();
+  await page.setInputFiles('#mediaFileInput', [fixture('clip.webm')]);
+  await page.waitForFunction(() => mediaItems.length === 1 && mediaItems[0].frames.length === 5, null, WAIT);
+  let s = await page.evaluate(() => ({
+    labels: mediaItems[0].frames.map(f => f.label),
+    meta: document.querySelector('#mediaGrid .media-item-meta').textContent,
+    label: document.getElementById('mediaLibraryLabel').textContent,
+    badge: document.getElementById('totalFramesBadge').textContent,
+    time: document.getElementById('scrubTime_1').textContent,
+    analyse: ['mics', 'layout', 'sketch'].map(t => document.getElementById('btnAnalyse-' + t).disabled),
+    drop: document.getElementById('dropZone').hidden,
+  }));
+  assert.deepEqual(s.labels, ['clip.webm @0:00', 'clip.webm @0:00', 'clip.webm @0:01', 'clip.webm @0:01', 'clip.webm @0:01']);
+  assert.deepEqual([s.meta, s.label, s.badge, s.time, s.analyse, s.drop],
+    ['🎬 Video · 5 frames', '1 source · 5 frames', '5 frames ready', '0:00 / 0:02', [false, false, false], true]);
+
+  await page.evaluate(() => scrubItem(1, 50));
+  assert.equal(await page.evaluate(() => document.getElementById('scrubTime_1').textContent), '0:01 / 0:02');
+  await page.waitForFunction(() => !mediaItems[0].videoEl.seeking, null, WAIT);
+  await page.getByRole('button', { name: '📷 Capture' }).click();
+  s = await page.evaluate(() => [mediaItems[0].frames.length, mediaItems[0].frames[5].label, document.getElementById('scrub_1').value]);
+  assert.deepEqual(s, [6, 'clip.webm @0:01', '0']);
+
+  // Two re-extractions in a row: only the second one's frames stay.
+  await page.evaluate(() => { reExtractFrames(1); reExtractFrames(1); });
+  await page.waitForFunction(() => mediaItems[0].frames.length === 5 && !mediaItems[0].videoEl.seeking, null, WAIT);
+  assert.equal(await page.evaluate(() => mediaItems[0].frames.length), 5);
+
+  await page.getByRole('button', { name: 'Remove clip.webm' }).click();
+  s = await page.evaluate(() => [mediaItems.length, document.getElementById('btnAnalyse-mics').disabled, document.getElementById('dropZone').hidden]);
+  assert.deepEqual(s, [0, true, false]);
+  assert.deepEqual(page.errors, []);
+});
+
+test('an MP4 video is taken in like the WebM one', async () => {
+  const page = await openDialog();
+  await page.setInputFiles('#mediaFileInput', [fixture('clip.mp4')]);
+  await page.waitForFunction(() => mediaItems.length === 1 && (mediaItems[0].frames.length === 5 || mediaItems[0]._failed), null, WAIT);
+  assert.equal(await page.evaluate(() => mediaItems[0].frames.length), 5);
+});
+
+test('Clear empties the library and the photo tabs but keeps the reference plot and the other tabs', async () => {
+  const page = await openDialog();
+  await page.setInputFiles('#mediaFileInput', [fixture('photo.jpg')]);
+  await page.waitForFunction(() => mediaItems.length === 1, null, WAIT);
+  await page.setInputFiles('#refPlotInput', [fixture('plot.pdf')]);
+  await page.waitForFunction(() => refPlotBase64 !== null, null, WAIT);
+  await page.evaluate(() => {
+    detectedMics = [{ id: 'a' }]; detectedLayout = [{ id: 'b' }]; detectedSketch.mics = [{ id: 'c' }];
+    for (const t of ['mics', 'layout', 'sketch', 'docs']) { showAnalysing('t', 'b', false, t); showDone('Done', '', t); document.getElementById('btnImport-' + t).disabled = false; }
+  });
+  await page.getByRole('button', { name: '✕ Clear' }).click();
+  const s = await page.evaluate(() => ({
+    media: mediaItems.length, mics: detectedMics.length, layout: detectedLayout.length, sketch: detectedSketch.mics.length,
+    panels: ['mics', 'layout', 'sketch', 'docs'].map(t => document.getElementById('aiStatus-' + t).classList.contains('active')),
+    imports: ['mics', 'layout', 'sketch', 'docs'].map(t => document.getElementById('btnImport-' + t).disabled),
+    drop: document.getElementById('dropZone').hidden, ref: refPlotBase64 !== null,
+    grid: document.getElementById('mediaGrid').textContent,
+  }));
+  assert.deepEqual(s, { media: 0, mics: 0, layout: 0, sketch: 0, panels: [false, false, false, true], imports: [true, true, true, false],
+    drop: false, ref: true, grid: 'No media added yet' });
+});
