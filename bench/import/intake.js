@@ -29,7 +29,8 @@ const PHOTOS = 20;
       const m = /^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${p.id}/smaps_rollup`, 'utf8'));
       if (m) kb += Number(m[1]);
     }
-    return kb * 1024;
+    const h = await cdp.send('Runtime.getHeapUsage');
+    return { pss: kb * 1024, heap: h.usedSize + (h.backingStorageSize || 0) };
   };
 
   // Four distinct 4000 × 3000 photos with detail (noise over gradients), each used five times.
@@ -49,7 +50,6 @@ const PHOTOS = 20;
     }
     window.__benchBlobs = blobs;
     window.__benchFiles = () => Array.from({ length: n }, (_, i) => new File([blobs[i % 4]], 'photo' + i + '.jpg', { type: 'image/jpeg' }));
-    openPhotoModal('mics');
     return blobs.reduce((a, b) => a + b.size, 0) * n / 4;
   }, PHOTOS);
 
@@ -74,7 +74,9 @@ const PHOTOS = 20;
     return out.length === files.length ? ms : NaN;
   });
 
-  const intake = () => page.evaluate(async n => {
+  // With the dialog open the library draws every photo's thumbnail as it joins; closed, it does not.
+  const intake = open => page.evaluate(async ([n, open]) => {
+    if (open) openPhotoModal('mics'); else closePhotoModal();
     clearMedia();
     const t0 = performance.now();
     handleFileList(window.__benchFiles());
@@ -83,11 +85,11 @@ const PHOTOS = 20;
       check();
     });
     return performance.now() - t0;
-  }, PHOTOS);
+  }, [PHOTOS, open]);
 
-  const f = [], k = [];
-  await floor(); await intake();          // warm-up
-  for (let r = 0; r < ROUNDS; r++) { f.push(await floor()); k.push(await intake()); }
+  const f = [], k = [], c = [];
+  await floor(); await intake(true);      // warm-up
+  for (let r = 0; r < ROUNDS; r++) { f.push(await floor()); k.push(await intake(true)); c.push(await intake(false)); }
   const med = a => { const s = a.slice().sort((x, y) => x - y); return s[s.length >> 1]; };
 
   // Memory: the library as left by the last intake, against an empty library.
@@ -96,12 +98,13 @@ const PHOTOS = 20;
   await page.evaluate(() => clearMedia());
   const empty = await pagePss();
 
-  const floorMs = med(f), intakeMs = med(k);
+  const floorMs = med(f), intakeMs = med(k), closedMs = med(c);
   const mb = v => (v / 1048576).toFixed(1) + ' MB';
   console.log(`photos: ${PHOTOS} × 4000×3000 JPEG (${mb(originalBytes)} in all), rounds: ${ROUNDS}`);
   console.log(`floor (decode + 1568 px JPEG, side by side): median ${floorMs.toFixed(0)} ms`);
-  console.log(`intake (sniff, prepare, library redraws):      median ${intakeMs.toFixed(0)} ms`);
-  console.log(`ratio intake / floor: ${(intakeMs / floorMs).toFixed(2)} (goal ≤ 1.30)`);
-  console.log(`page memory with the library: ${mb(withLibrary - empty)} more than with it cleared; prepared JPEG text ${mb(prepared)}; originals ${mb(originalBytes)}`);
+  console.log(`intake, dialog open (thumbnails drawn):       median ${intakeMs.toFixed(0)} ms`);
+  console.log(`intake, dialog closed:                         median ${closedMs.toFixed(0)} ms`);
+  console.log(`ratio intake / floor: ${(intakeMs / floorMs).toFixed(2)} open, ${(closedMs / floorMs).toFixed(2)} closed (goal ≤ 1.30)`);
+  console.log(`the library adds ${mb(withLibrary.heap - empty.heap)} to the script heap (strings included) and ${mb(withLibrary.pss - empty.pss)} to the page's memory; prepared JPEG text ${mb(prepared)}; originals ${mb(originalBytes)}`);
   await browser.close();
 })().catch(e => { console.error(e); process.exit(1); });

@@ -3,6 +3,9 @@
 'use strict';
 const { before, after } = require('node:test');
 const path = require('node:path');
+const fs = require('node:fs');
+const os = require('node:os');
+const { execFileSync } = require('node:child_process');
 const { chromium } = require('playwright-core');
 const { startStaticServer } = require('../../tools/static-server');
 
@@ -156,4 +159,40 @@ async function runUntil(page, cond, arg, { ms = 250, steps = 400 } = {}) {
   throw new Error('condition not reached: ' + cond);
 }
 
-module.exports = { setup, toasts, openHeld, lastToast, allToasts, runUntil, captureDownloads, downloads };
+
+// A PPM (P6) image from pdftoppm: { width, height, rgb(x, y) → [r, g, b], count(pred, box) }.
+function readPpm(file) {
+  const buf = fs.readFileSync(file);
+  const head = /^P6\s+(\d+)\s+(\d+)\s+(\d+)\s/.exec(buf.subarray(0, 64).toString('latin1'));
+  const width = +head[1], height = +head[2], off = head[0].length;
+  const rgb = (x, y) => { const i = off + 3 * (y * width + x); return [buf[i], buf[i + 1], buf[i + 2]]; };
+  // Pixels of the box (fractions of the page, default the whole page) for which pred(r, g, b) holds.
+  const count = (pred, box = [0, 0, 1, 1]) => {
+    let n = 0;
+    for (let y = Math.floor(box[1] * height); y < Math.floor(box[3] * height); y++) {
+      for (let x = Math.floor(box[0] * width); x < Math.floor(box[2] * width); x++) if (pred(...rgb(x, y))) n++;
+    }
+    return n;
+  };
+  return { width, height, rgb, count };
+}
+
+// The page as it prints (print media, so only the print layer shows), through Chromium's PDF
+// output and poppler: { pages, size: [w, h] in points, text: one string per page, images }.
+async function printedPages(page, dpi = 40) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-print-'));
+  try {
+    const pdf = path.join(dir, 'out.pdf');
+    await page.pdf({ path: pdf, preferCSSPageSize: true, printBackground: true });
+    const info = execFileSync('pdfinfo', [pdf]).toString();
+    const size = /Page size:\s+([\d.]+) x ([\d.]+)/.exec(info).slice(1).map(Number);
+    const text = execFileSync('pdftotext', ['-layout', pdf, '-']).toString().split('\f').slice(0, -1);
+    execFileSync('pdftoppm', ['-r', String(dpi), pdf, path.join(dir, 'p')]);
+    const images = fs.readdirSync(dir).filter(f => f.endsWith('.ppm')).sort().map(f => readPpm(path.join(dir, f)));
+    return { pages: images.length, size, text, images };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+module.exports = { setup, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, readPpm, captureDownloads, downloads };

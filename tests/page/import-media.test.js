@@ -73,6 +73,9 @@ test('photos are shrunk to 1568 px over white, a drop takes media and names what
   assert.deepEqual([clear1.w, clear1.h], [1000, 800]);
   assert.ok(clear1.rgb.every(v => v > 245), 'transparent parts come out white: ' + clear1.rgb);
   assert.equal(await page.evaluate(() => document.getElementById('mediaFileInput').value), '', 'the input is emptied for the next pick');
+  // The card in view shows its photo's own JPEG as the thumbnail, named by its label.
+  await page.waitForFunction(() => (document.querySelector('#mediaGrid .media-item-thumb') || {}).src === mediaItems[0].frames[0].thumb, null, WAIT);
+  assert.equal(await page.getAttribute('#mediaGrid .media-item-thumb', 'alt'), byName[0]);
 
   // A JPEG, a video and a PDF; then five files of which none is a picture or a video.
   await drop(page, [['a.jpg', 'image/jpeg', b64('photo.jpg')], ['clip.webm', 'video/webm', b64('clip.webm')],

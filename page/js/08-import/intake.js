@@ -58,8 +58,16 @@ function _contentKind(bytes) {
   return null;
 }
 
+// The first bytes of a file, read once: the sorting and the preparation both look at them.
+const _fileHeads = new WeakMap();
+
 async function _fileHead(file, n) {
-  return new Uint8Array(await file.slice(0, n).arrayBuffer());
+  let head = _fileHeads.get(file);
+  if (!head || head.length < n) {
+    head = new Uint8Array(await file.slice(0, Math.max(n, 32)).arrayBuffer());
+    _fileHeads.set(file, head);
+  }
+  return head.subarray(0, n);
 }
 
 // Kind of a picked or dropped file from its name and type, confirmed by its content. An image
@@ -70,21 +78,22 @@ async function _judgeFile(file) {
   if (!byName) return null;
   let head;
   try { head = await _fileHead(file, 32); } catch (e) { return byName; }
-  const byContent = _contentKind(head);
-  return byContent || null;
+  return _contentKind(head) || null;
 }
 
+// Each file goes on as soon as it is judged, so that photos are prepared side by side; the files
+// that are neither pictures nor videos are named in one notice once all are judged.
 function handleFileList(files) {
   const list = Array.from(files || []);
-  Promise.all(list.map(f => _judgeFile(f).catch(() => null))).then(kinds => {
-    const skipped = [];
-    list.forEach((file, i) => {
-      if (kinds[i] === 'image') addImageItem(file);
-      else if (kinds[i] === 'video') addVideoItem(file);
-      else skipped.push((file && file.name) || 'file');
-    });
-    if (skipped.length) {
-      toast('Skipped ' + skipped.length + ' unsupported file' + _ending(skipped.length) + ': ' + skipped.slice(0, 3).join(', ') +
+  const skipped = new Array(list.length).fill(null);
+  Promise.all(list.map((file, i) => _judgeFile(file).catch(() => null).then(kind => {
+    if (kind === 'image') addImageItem(file);
+    else if (kind === 'video') addVideoItem(file);
+    else skipped[i] = (file && file.name) || 'file';
+  }))).then(() => {
+    const names = skipped.filter(n => n !== null);
+    if (names.length) {
+      toast('Skipped ' + names.length + ' unsupported file' + _ending(names.length) + ': ' + names.slice(0, 3).join(', ') +
         ' — use photos (JPG/PNG/HEIC) or video (MP4/MOV)', 'err', 5000);
     }
   });
@@ -182,22 +191,39 @@ async function _heicToJpeg(file) {
   return new File([blob], base + '.jpg', { type: 'image/jpeg' });
 }
 
+// While several photos are being prepared the library is redrawn at most every 300 ms, and at
+// once when the last one is ready: every redraw repaints the whole dialog over its blurred
+// backdrop, which costs as much as preparing a photo where the engine paints without a GPU.
+let _imagesPreparing = 0;
+let _libraryRenderTimer = null;
+const _LIBRARY_BURST_MS = 300;
+
+function _renderAfterJoin() {
+  if (_imagesPreparing === 0) { renderMediaLibrary(); return; }
+  if (_libraryRenderTimer === null) _libraryRenderTimer = setTimeout(renderMediaLibrary, _LIBRARY_BURST_MS);
+}
+
 async function addImageItem(file) {
   const id = ++_itemIdCounter;
   const name = (file && file.name) || '';
+  _imagesPreparing += 1;
+  let img;
   try {
-    const img = await _imageFileForApi(file, _VISION_MAX);
-    mediaItems.push({
-      id, name, type: 'image',
-      frames: [{ base64: img.base64, mimeType: 'image/jpeg', thumb: img.dataUrl, label: name }],
-      videoURL: null, videoEl: null,
-    });
-    renderMediaLibrary();
-    return true;
+    img = await _imageFileForApi(file, _VISION_MAX);
   } catch (e) {
+    _imagesPreparing -= 1;
+    if (_imagesPreparing === 0 && _libraryRenderTimer !== null) renderMediaLibrary();
     toast(e && e.message ? e.message : String(e), 'err', 8000);
     return false;
   }
+  _imagesPreparing -= 1;
+  mediaItems.push({
+    id, name, type: 'image',
+    frames: [{ base64: img.base64, mimeType: 'image/jpeg', thumb: img.dataUrl, label: name }],
+    videoURL: null, videoEl: null,
+  });
+  _renderAfterJoin();
+  return true;
 }
 
 function _unlessAllFailed(results) {

@@ -145,7 +145,7 @@ function _mediaCard(item) {
     ? '<span style="color:var(--accent2)">🎬 Video</span> · ' + n + ' frame' + _ending(n)
     : '<span style="color:var(--accent)">🖼 Image</span>';
   const thumbs = n
-    ? item.frames.map((f, i) => '<img class="media-item-thumb" loading="lazy" data-frame="' + item.id + ':' + i + '" title="' + escHtml(f.label) +
+    ? item.frames.map((f, i) => '<img class="media-item-thumb" decoding="async" data-frame="' + item.id + ':' + i + '" title="' + escHtml(f.label) +
         '" alt="' + escHtml(f.label) + '">').join('')
     : '<span class="media-item-meta">' + (item._failed ? 'Video failed to load' : 'Extracting frames…') + '</span>';
   let html = '<div class="media-item"><div class="media-item-col"><div class="media-item-row">' +
@@ -165,6 +165,7 @@ function _mediaCard(item) {
 }
 
 function renderMediaLibrary() {
+  if (_libraryRenderTimer !== null) { clearTimeout(_libraryRenderTimer); _libraryRenderTimer = null; }
   const sources = mediaItems.length;
   const frames = getAllFrames().length;
   _applyImportVisibility();
@@ -190,11 +191,34 @@ function _mediaCardElement(item) {
   const t = document.createElement('template');
   t.innerHTML = _mediaCard(item);
   const card = t.content.firstElementChild;
-  // Thumbnails take their JPEG through the property, so the markup never carries the picture's text.
-  for (const img of card.querySelectorAll('img[data-frame]')) {
-    const f = item.frames[Number(img.dataset.frame.split(':')[1])];
-    if (f) img.src = f.thumb;
-  }
+  for (const img of card.querySelectorAll('img[data-frame]')) _thumbWhenSeen(img);
   if (item.type === 'image') item._card = card;
   return card;
+}
+
+// A thumbnail gets its picture only once it scrolls into the library's view (the browser's own
+// lazy loading reaches far beyond the small grid and would decode every photo while others are
+// still being prepared). The picture goes in through the property, never through the markup.
+let _thumbObserver = null;
+
+function _showThumb(img) {
+  const [id, i] = img.dataset.frame.split(':').map(Number);
+  const item = _findMedia(id);
+  const f = item && item.frames[i];
+  if (f) img.src = f.thumb;
+}
+
+function _thumbWhenSeen(img) {
+  const grid = document.getElementById('mediaGrid');
+  if (typeof IntersectionObserver !== 'function' || !grid) { _showThumb(img); return; }
+  if (!_thumbObserver) {
+    _thumbObserver = new IntersectionObserver(entries => {
+      for (const e of entries) {
+        if (!e.isIntersecting) continue;
+        _thumbObserver.unobserve(e.target);
+        _showThumb(e.target);
+      }
+    }, { root: grid, rootMargin: '60px' });
+  }
+  _thumbObserver.observe(img);
 }

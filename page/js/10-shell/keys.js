@@ -24,6 +24,7 @@ function _stageKeyDown(e) {
   }
   if (mod && !e.altKey) {
     const k = e.key.toLowerCase();
+    if (k === 'p' && !e.shiftKey) { e.preventDefault(); printChecked('plot'); return; }
     if (typing && (k === 'z' || k === 'y')) return;
     if ((k === 'z' && e.shiftKey) || k === 'y') { e.preventDefault(); redo(); return; }
     if (k === 'z') { e.preventDefault(); undo(); return; }

@@ -1,0 +1,50 @@
+// Shared pieces of the printed documents: the session name and date they carry, the channel
+// order they list microphones in, and the way the mic plot writes lengths.
+
+const _PRINT_UNTITLED = 'Untitled Session';
+const _PRINT_NO_MICS = 'No microphones to print. Add mics first.';
+// The web edition's published address, written without its scheme, for messages that send the
+// user there.
+const _PRINT_WEB_APP = 'quorvel.app/app';
+
+function _printSession() {
+  return _sessionName() || _PRINT_UNTITLED;
+}
+
+// Today's local date in US English long form: "December 12, 2026".
+function _printDate() {
+  return new Date().toLocaleDateString('en-US', { year: 'numeric', month: 'long', day: 'numeric' });
+}
+
+// A copy of the list in printing order: by channel, a missing or zero channel counting as 999,
+// equal channels in list order.
+function _printOrder(list) {
+  return _sortByChannel(list, 999);
+}
+
+function _hasChannel(m) {
+  return m.ch !== '' && m.ch !== null && m.ch !== undefined;
+}
+
+// A gain counts as given unless it is absent or empty; 0 dB is a gain.
+function _hasGain(m) {
+  return m.gain !== '' && m.gain !== null && m.gain !== undefined;
+}
+
+// The mic plot's length format, always unsigned: metres with two decimals, or whole feet and
+// inches (5'6", 6', 6", 0').
+function _plotLen(ft, metric) {
+  const a = Math.abs(num(ft, 0));
+  if (metric) return (a * _FT_M).toFixed(2) + 'm';
+  let f = Math.floor(a);
+  let i = Math.round((a - f) * 12);
+  if (i === 12) { f += 1; i = 0; }
+  if (f === 0 && i !== 0) return i + '"';
+  if (i === 0) return f + "'";
+  return f + "'" + i + '"';
+}
+
+// One decimal, as every scale-dependent coordinate of the plans is written.
+function _f1(v) {
+  return (Math.round(v * 10) / 10).toFixed(1);
+}

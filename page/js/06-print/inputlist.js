@@ -1,0 +1,78 @@
+// The input list: the channel table on US letter in portrait, with each channel's delay.
+
+const _IL_STYLE = [
+  '@page{size:letter portrait;margin:0.4in 0.75in 0.4in 0.45in}',
+  '*{box-sizing:border-box;margin:0;padding:0}',
+  "body{font-family:'Helvetica Neue',Arial,sans-serif;font-size:11px;color:#111}",
+  '.hdr{display:flex;justify-content:space-between;align-items:flex-end;border-bottom:2.5px solid #111;padding-bottom:7px;margin-bottom:14px}',
+  '.title{font-size:22px;font-weight:800;letter-spacing:0.02em}',
+  '.session{font-size:11px;color:#555;margin-top:2px}',
+  '.meta{font-size:10px;color:#666;text-align:right;line-height:1.7}',
+  'table{width:100%;border-collapse:separate;border-spacing:0}',
+  'th{background:#111;color:#fff;font-size:9px;text-transform:uppercase;letter-spacing:0.09em;padding:5px 10px;text-align:left;font-weight:600;white-space:nowrap}',
+  'th.c{text-align:center}',
+  'td{padding:5px 10px;border-bottom:1px solid #e0e0e0;vertical-align:middle;white-space:nowrap}',
+  'td:last-child{white-space:normal;width:100%}',
+  'tbody tr:nth-child(even) td{background:#f8f8f8}',
+  'tbody tr.flown td{background:#eef4ff}',
+  '.footer{margin-top:14px;display:flex;justify-content:space-between;font-size:9px;color:#888;border-top:1px solid #ccc;padding-top:6px}',
+  '@media print{body{-webkit-print-color-adjust:exact;print-color-adjust:exact}}',
+].join('\n');
+
+// Feet and inches with the prime marks, inches carried at 12: 5′6″, 6′.
+function _ilHeight(ft) {
+  let f = Math.floor(ft);
+  let i = Math.round((ft - f) * 12);
+  if (i === 12) { f += 1; i = 0; }
+  return f + '′' + (i ? i + '″' : '');
+}
+
+function _ilRows(list, ref) {
+  const dash = '—';
+  const or = (v) => (v === null || v === undefined || v === '') ? dash : escHtml(v);
+  return list.map(m => {
+    const h = num(m.height, 0);
+    const d = micDelay(m, ref);
+    const delay = d ? d.ms.toFixed(d.ms < 10 ? 2 : 1) + '<span style="color:#888;font-size:8.5px"> · ' + d.samples + '</span>'
+      : '<span style="color:#999">ref</span>';
+    const ch = _hasChannel(m) && num(m.ch, 0) !== 0 ? escHtml(m.ch) : dash;
+    return '<tr' + (isFlownStand(m.stand) ? ' class="flown"' : '') + '>' +
+      '<td style="text-align:center;font-weight:700">' + ch + '</td>' +
+      '<td style="font-weight:600">' + or(m.name) + '</td>' +
+      '<td>' + or(m.model) + '</td>' +
+      '<td style="color:#444">' + or(m.stand) + '</td>' +
+      '<td>' + or(m.preamp) + '</td>' +
+      '<td style="text-align:center">' + (_hasGain(m) ? escHtml(m.gain) + 'dB' : dash) + '</td>' +
+      '<td style="text-align:center">' + (h > 0 ? _ilHeight(h) : dash) + '</td>' +
+      '<td style="text-align:center;font-family:monospace">' + delay + '</td>' +
+      '<td style="color:#666;font-size:10px">' + (m.notes ? escHtml(m.notes) : '') + '</td></tr>';
+  }).join('');
+}
+
+function printInputList() {
+  const list = _printOrder(mics);
+  if (!list.length) {
+    toast(_PRINT_NO_MICS, 'info', 4000);
+    return;
+  }
+  const session = escHtml(_printSession());
+  const ref = _delayRefPoint();
+  let legend = '<span style="display:inline-block;width:12px;height:12px;background:#eef4ff;border:1px solid #aac4ee;border-radius:2px;' +
+    'margin-right:4px;vertical-align:middle"></span>Blue rows = suspended / flown mics';
+  if (ref) {
+    legend += ' &nbsp;·&nbsp; Delay = ms to add (· samples at ' + (DELAY.rate / 1000) + ' kHz) to line the channel up with ' +
+      ref.names.map(escHtml).join(' + ') + ', from capsule distance at ' + escHtml(_delayTempLabel());
+  }
+  const n = list.length;
+  const heads = [['CH', 'c'], ['SOURCE'], ['MIC MODEL'], ['STAND TYPE'], ['PREAMP'], ['GAIN', 'c'], ['HEIGHT', 'c'],
+    ['DELAY', 'c', 'ms · samples'], ['NOTES']];
+  const html = '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Input List — ' + session + '</title><style>' + _IL_STYLE +
+    '</style></head><body>' +
+    '<div class="hdr"><div>' + _printBrandHeader() + '<div class="title">INPUT LIST</div><div class="session">' + session + '</div></div>' +
+    '<div class="meta">' + escHtml(_printDate()) + '<br>' + _plural(n, 'channel') + '</div></div>' +
+    '<table><thead><tr>' + heads.map(h => '<th' + (h[1] ? ' class="c"' : '') + (h[2] ? ' title="' + h[2] + '"' : '') + '>' + h[0] + '</th>').join('') +
+    '</tr></thead><tbody>' + _ilRows(list, ref) + '</tbody></table>' +
+    '<div class="footer"><span>' + legend + '</span><span>' + _printFooterBrand() + '</span></div>' +
+    '</body></html>';
+  openPrintWindow(html);
+}

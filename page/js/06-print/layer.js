@@ -1,0 +1,126 @@
+// The in-page print layer: a printed document (one complete HTML text) is moved into a hidden
+// layer of this page and the engine's print command prints only that layer. Nothing changes on
+// screen. Where the page cannot print, the plot opens as a view link in the system browser.
+
+const _PRINT_LAYER_MS = 30000;
+
+// The parts of a document text that the layer needs: its "@page" rules, the rest of its
+// styles, and its body's content (the whole text when it has no body element).
+function _printLayerParts(html) {
+  const text = String(html);
+  const styles = [];
+  const styleRe = /<style\b[^>]*>([\s\S]*?)<\/style\s*>/gi;
+  let m;
+  while ((m = styleRe.exec(text)) !== null) styles.push(m[1]);
+  const allStyles = styles.join('\n');
+  const body = /<body\b[^>]*>([\s\S]*?)<\/body\s*>/i.exec(text);
+  const pageRules = [];
+  const rest = allStyles.replace(/@page\b[^{]*\{[^{}]*\}/gi, (rule) => { pageRules.push(rule); return ''; });
+  return { pageRules, rest, body: body ? body[1] : text };
+}
+
+function _printLayerCss(parts) {
+  return parts.pageRules.join('\n') + '\n' +
+    '#_printContent{display:none}\n' +
+    '@media print{\n' +
+    'body>*:not(#_printContent){display:none!important}\n' +
+    '#_printContent{display:block!important}\n' +
+    'html,body{height:auto;min-height:0;overflow:visible;background:#fff!important;color:#111;padding:0}\n' +
+    'body{display:block!important}\n' +
+    ':root{color-scheme:light}\n' +
+    parts.rest + '\n}\n';
+}
+
+function _removePrintLayer() {
+  for (const id of ['_printContent', '_printStyles']) {
+    const el = document.getElementById(id);
+    if (el) el.remove();
+  }
+}
+
+function openPrintWindow(html) {
+  const parts = _printLayerParts(html);
+  _removePrintLayer();
+  const layer = document.createElement('div');
+  layer.id = '_printContent';
+  layer.innerHTML = parts.body;
+  document.body.appendChild(layer);
+  const style = document.createElement('style');
+  style.id = '_printStyles';
+  style.textContent = _printLayerCss(parts);
+  document.head.appendChild(style);
+
+  const bridge = window.QuorvelNative;
+  const fallBack = () => { _removePrintLayer(); _printInBrowser(); };
+  if (bridge && typeof bridge.print === 'function') {
+    Promise.resolve().then(() => bridge.print()).catch(fallBack);
+    return;
+  }
+  if (bridge && (bridge.platform === 'ios' || bridge.platform === 'android')) {
+    fallBack();
+    return;
+  }
+  let result;
+  try {
+    result = window.print();
+  } catch (e) {
+    fallBack();
+    return;
+  }
+  window.addEventListener('afterprint', _removePrintLayer, { once: true });
+  setTimeout(_removePrintLayer, _PRINT_LAYER_MS);
+  if (result && typeof result.catch === 'function') {
+    result.catch(() => {
+      _removePrintLayer();
+      toast('Printing isn\'t available in this app build. Open ' + _PRINT_WEB_APP + ' in a browser to print.', 'err', 8000);
+    });
+  }
+}
+
+// Opens the whole plot as a view link in the browser, whose shared-plot view prints it.
+async function _printInBrowser() {
+  if (!mics.length) {
+    toast(_PRINT_NO_MICS, 'info', 4000);
+    return;
+  }
+  let link;
+  try {
+    const record = {
+      session: _sessionName(), mics, venue: VENUE, panels: PANELS, delay: DELAY, instruments: INSTRUMENTS, _v: 4,
+    };
+    link = _printShareBase() + '#view=' + await _packSession(record);
+  } catch (e) {
+    toast('Couldn\'t prepare the plot for printing on this device. Use ⬇ Save → App file and print it from a computer.', 'err', 7000);
+    return;
+  }
+  toast('Printing opens in your browser: use its Share ▸ Print (or Save as PDF).', 'info', 7000);
+  _printOpenExternal(link);
+}
+
+// Base address of the view link: this page where it is served over https or from this
+// machine, the published web edition otherwise.
+function _printShareBase() {
+  const published = 'https://' + _PRINT_WEB_APP;
+  try {
+    if (window.QuorvelNative) return published;
+    const here = location;
+    if (here.protocol === 'https:' || here.hostname === 'localhost' || here.hostname === '127.0.0.1') {
+      return here.origin + here.pathname;
+    }
+  } catch (e) { /* the published address */ }
+  return published;
+}
+
+// Hands an http(s) address to the system browser (through the host) or to a new window.
+function _printOpenExternal(link) {
+  const bridge = window.QuorvelNative;
+  if (bridge && typeof bridge.openExternal === 'function') {
+    Promise.resolve().then(() => bridge.openExternal(link)).catch(() => {
+      toast('Couldn\'t open the browser from here. Copy the address and open it in your browser.', 'info', 9000);
+    });
+    return;
+  }
+  const w = window.open(link, '_blank');
+  if (w) w.opener = null;
+  else location.href = link;
+}

@@ -1,0 +1,176 @@
+// The mic plot document: page 1 the plan, page 2 the channel list, page 3 (optional) the
+// spot-mic page, as one HTML text printed through the print layer.
+
+const _PLOT_STYLE = [
+  '@page{size:landscape;margin:0.3in 0.35in}',
+  '*{box-sizing:border-box;margin:0;padding:0}',
+  "body{font-family:'Helvetica Neue',Arial,sans-serif;font-size:10px;color:#111;background:#fff}",
+  '.plot-page{width:100%;page-break-after:always;break-after:page;display:flex;flex-direction:column;height:100vh}',
+  '.p1-hdr{display:flex;justify-content:space-between;align-items:center;border:2px solid #111;margin-bottom:3px;flex-shrink:0}',
+  '.p1-hdr-left{padding:4px 12px;flex:1;border-right:2px solid #111}',
+  '.p1-title{font-size:14px;font-weight:900;letter-spacing:0.06em;line-height:1}',
+  '.p1-session{font-size:10px;font-weight:600;color:#333;margin-top:1px}',
+  '.p1-sub{font-size:7.5px;color:#666;margin-top:2px;line-height:1.5}',
+  '.p1-hdr-right{padding:4px 10px;text-align:right;font-size:7.5px;color:#666;line-height:1.8}',
+  '.p1-hdr-right strong{display:block;font-size:7.5px;color:#111;text-transform:uppercase;letter-spacing:0.1em;margin-bottom:1px}',
+  '.plan-label{font-size:7px;color:#aaa;text-transform:uppercase;letter-spacing:0.1em;margin-bottom:1px;flex-shrink:0}',
+  'svg{display:block;width:100%;flex:1;min-height:0;border:1px solid #bbb}',
+  '.hide-spot-dims .spot-dim{display:none}',
+  '.hide-flown-dims .flown-dim{display:none}',
+  '.spot-page{width:100%;page-break-before:always;break-before:page;display:flex;flex-direction:column;height:100vh}',
+  '.p1-footer{display:flex;justify-content:space-between;font-size:6.5px;color:#aaa;padding-top:2px;flex-shrink:0}',
+  '.list-page{width:100%}',
+  '.p2-hdr{display:flex;justify-content:space-between;align-items:baseline;border-bottom:2.5px solid #111;padding-bottom:4px;margin-bottom:5px}',
+  '.p2-title{font-size:15px;font-weight:900;letter-spacing:0.06em}',
+  '.p2-meta{font-size:8px;color:#555;text-align:right;line-height:1.8}',
+  '.tbl-legend{font-size:7.5px;color:#888;margin-bottom:6px}',
+  'table{width:100%;border-collapse:collapse;table-layout:fixed}',
+  'thead{display:table-header-group}',
+  'thead tr{background:#111}',
+  'tr{page-break-inside:avoid;break-inside:avoid}',
+  'th{padding:4px 8px;font-size:7.5px;text-transform:uppercase;letter-spacing:0.07em;color:#fff;font-weight:700;white-space:nowrap;text-align:left}',
+  'th.c{text-align:center}',
+  'td{padding:3px 8px;vertical-align:middle;white-space:nowrap;font-size:8.5px;line-height:1.3;overflow:hidden;text-overflow:ellipsis}',
+  'td.notes{white-space:normal}',
+  '.p2-footer{margin-top:5px;padding-top:4px;border-top:1px solid #ddd;display:flex;justify-content:space-between;font-size:7px;color:#aaa}',
+  '@media print{',
+  'html,body{height:100%;margin:0;padding:0}',
+  'body{-webkit-print-color-adjust:exact;print-color-adjust:exact}',
+  '.plot-page{height:100vh;display:flex;flex-direction:column}',
+  'svg{width:100%;flex:1;height:auto;border:1px solid #bbb}',
+  '}',
+].join('\n');
+
+const _SEP = ' &nbsp;·&nbsp; ';
+
+function _plotScene() {
+  return { mics: _printOrder(mics), insts: INSTRUMENTS, panels: PANELS, studio: VENUE === 'studio', metric: useMetric };
+}
+
+// Page 3 is printed when the option is on and, in the studio, some microphone stands close to
+// a player, in the hall some microphone is not flown.
+function _spotPageDue(sc, optionOn) {
+  if (!optionOn) return false;
+  if (sc.studio) return sc.mics.some(m => _nearPlayer(num(m.x, 0), num(m.z, 0), sc.insts));
+  return sc.mics.some(m => !isFlownStand(m.stand));
+}
+
+function _shortStandPrint(stand) {
+  return _text(stand).replace('Suspended / Flown', 'Susp/Flown').replace("Manfrotto 12'", "Manf 12'")
+    .replace("Manfrotto 11'", "Manf 11'").replace('Regular Boom', 'Reg Boom');
+}
+
+// The channel-list rows of page 2.
+function _plotListRows(sc) {
+  const dash = '—';
+  const len = (v) => _plotLen(v, sc.metric);
+  return sc.mics.map((m, idx) => {
+    const flown = isFlownStand(m.stand);
+    const col = escHtml(flown ? _FLOWN_COL : (m.color || _MIC_DEFAULT_COLOR));
+    const bg = flown ? '#eef4ff' : idx % 2 ? '#f9f9f9' : '#fff';
+    const x = num(m.x, 0), z = num(m.z, 0), h = num(m.height, 0);
+    const ch = _hasChannel(m) && num(m.ch, 0) !== 0 ? escHtml(m.ch) : dash;
+    const posX = Math.abs(x) < 0.1 ? 'CTR' : escHtml(len(x)) + ' ' + (x < 0 ? 'L' : 'R');
+    const posZ = Math.abs(z) < 0.1 ? '0' : escHtml(len(z)) + ' ' +
+      (z > 0 ? (sc.studio ? 'BEHIND' : 'UP') : (sc.studio ? 'FRONT' : 'AUD'));
+    const cell = (style, content, cls) => '<td' + (cls ? ' class="' + cls + '"' : '') +
+      ' style="border-bottom:1px solid #e8e8e8;' + style + '">' + content + '</td>';
+    const or = (v) => (v === null || v === undefined || v === '') ? dash : escHtml(v);
+    return '<tr style="background:' + bg + '">' +
+      cell('text-align:center;padding:2px 6px', '<span style="display:inline-flex;align-items:center;justify-content:center;' +
+        'width:16px;height:16px;border-radius:50%;background:' + col + '22;border:1.5px ' + (flown ? 'dashed' : 'solid') + ' ' + col +
+        ';font-size:9px;font-weight:800;color:' + col + ";font-family:'Courier New',monospace\">" + ch + '</span>') +
+      cell('font-weight:700;font-size:10px;padding:2px 8px', or(m.name)) +
+      cell('font-size:9px;color:#333;padding:2px 8px', or(m.model)) +
+      cell('font-size:8.5px;color:#555;padding:2px 8px', m.stand ? escHtml(_shortStandPrint(m.stand)) : dash) +
+      cell('text-align:center;font-weight:700;font-size:10px;padding:2px 4px', '↕ ' + (h !== 0 ? escHtml(len(h)) : dash)) +
+      cell('text-align:center;font-family:monospace;font-size:9px;padding:2px 4px;white-space:nowrap', posX) +
+      cell('text-align:center;font-family:monospace;font-size:9px;padding:2px 4px;white-space:nowrap', posZ) +
+      cell('font-size:9px;color:#444;padding:2px 8px', or(m.preamp)) +
+      cell('text-align:center;font-family:monospace;font-size:9px;padding:2px 4px', _hasGain(m) ? escHtml(m.gain) + 'dB' : dash) +
+      cell('font-size:8.5px;color:#888;padding:2px 8px;font-style:italic', m.notes ? escHtml(m.notes) : '', 'notes') +
+      '</tr>';
+  }).join('');
+}
+
+function _plotDocument(sc, spotOption) {
+  const session = _printSession();
+  const esc = escHtml(session);
+  const date = escHtml(_printDate());
+  const studio = sc.studio;
+  const n = sc.mics.length;
+  const spot = _spotPageDue(sc, spotOption);
+  const pages = spot ? 3 : 2;
+  const rows = _plotListRows(sc);
+  const main = _plotPlan('main', sc);
+  const spots = spot ? _plotPlan('spots', sc) : null;
+  const footBrand = _printFooterBrand();
+  const refWord = studio ? 'front line' : 'stage edge';
+
+  const risers = [];
+  for (const p of sc.insts) {
+    if (!p.riser) continue;
+    const inches = Math.round(num(p.riser.h, 0) * 12) + '&Prime;';
+    if (risers.indexOf(inches) < 0) risers.push(inches);
+  }
+  const sub1 = [_plural(n, 'microphone'),
+    studio ? 'Studio / live room' : 'Stage ' + STAGE_W + '&prime; wide × ' + STAGE_D + '&prime; deep', date];
+  const sub2 = [studio ? 'Front line (0&prime;) dashed red &nbsp;·&nbsp; players at top' : 'Stage edge at bottom',
+    'Grid ' + main.GRID + '&prime;', 'Page 1 of ' + pages];
+  if (risers.length) sub2.push('Risers ' + risers.join(', '));
+  const legend1 = ['○ on stand', '◌ suspended / flown'];
+  if (sc.panels.length) legend1.push('▬ gobo / diffuser');
+
+  const page1 = '<div class="plot-page">' +
+    '<div class="p1-hdr"><div class="p1-hdr-left">' + _printBrandHeader() +
+    '<div class="p1-title">MIC PLOT</div><div class="p1-session">' + escHtml(session.toUpperCase()) + '</div>' +
+    '<div class="p1-sub">' + sub1.join(_SEP) + '</div><div class="p1-sub">' + sub2.join(_SEP) + '</div></div>' +
+    '<div class="p1-hdr-right"><strong>Legend</strong>' + legend1.join(' &nbsp; ') + '<br>Number = channel' + _SEP +
+    'badge = mics on one stand<br><span style="color:#a31515">→ to centre &nbsp; ↔ pair spacing &nbsp; ↕ from ' + refWord +
+    '</span></div></div>' +
+    '<div class="plan-label">Plan view — ' + (studio ? 'players at top, front line dashed red' : 'stage edge at bottom') + '</div>' +
+    '<div id="svgWrap" class="hide-spot-dims" style="flex:1;min-height:0;display:flex;flex-direction:column">' + main.svg + '</div>' +
+    '<div class="p1-footer"><span>' + footBrand + '</span><span>' + esc + ' · ' + date + ' · mic list on next page →</span></div></div>';
+
+  const legend2 = ['L/R = distance from the centre line (' + (studio ? 'facing the players' : 'audience perspective') + ')',
+    studio ? 'BEHIND/FRONT = from the front line' : 'UP/AUD = from the stage edge', '↕ = height above floor', 'Page 2 of ' + pages];
+  const heads = [['Ch', 'c'], ['Source / Name'], ['Microphone'], ['Stand'], ['Height', 'c'], ['Pos X', 'c'], ['Pos Z', 'c'],
+    ['Mic Pre'], ['Gain', 'c'], ['Notes']];
+  const widths = [4, 11, 14, 10, 6, 9, 9, 9, 6, 22];
+  const page2 = '<div class="list-page">' +
+    '<div class="p2-hdr"><div><div class="p2-title">MIC PLOT — CHANNEL LIST</div>' +
+    '<div class="tbl-legend" style="margin-top:3px;margin-bottom:0">' + legend2.join(_SEP) + '</div></div>' +
+    '<div class="p2-meta">' + esc + '<br>' + _plural(n, 'microphone') + '  &nbsp;·&nbsp;  ' + date + '</div></div>' +
+    '<table><colgroup>' + widths.map(w => '<col style="width:' + w + '%">').join('') + '</colgroup>' +
+    '<thead><tr>' + heads.map(h => '<th' + (h[1] ? ' class="c"' : '') + '>' + h[0] + '</th>').join('') + '</tr></thead>' +
+    '<tbody>' + rows + '</tbody></table>' +
+    '<div class="p2-footer"><span>' + footBrand + '</span><span>' + n + ' channels · ' + (sc.metric ? 'metres' : 'feet′inches″') +
+    ' · L/R from centre · ' + (studio ? 'depth from the front line' : 'STAGE EDGE = downstage lip') + '</span></div></div>';
+
+  let page3 = '';
+  if (spot) {
+    page3 = '<div class="spot-page">' +
+      '<div class="p1-hdr"><div class="p1-hdr-left"><div class="p1-title">SPOT MIC MEASUREMENTS</div>' +
+      '<div class="p1-session">' + esc + '</div><div class="p1-sub">' +
+      (studio ? 'Close mics on the players — enlarged; mains, sides and room mics are dimensioned on page 1'
+        : 'Stand-mounted spot mics only — flown mains dimensioned on page 1') + ' · Page 3 of 3</div></div>' +
+      '<div class="p1-hdr-right"><strong>Legend</strong>○ on stand &nbsp; Number = channel<br>→ = dist to centre &nbsp; ↕ = dist from ' +
+      refWord + '</div></div>' +
+      '<div class="plan-label">PLAN VIEW — ' + (studio ? 'CLOSE MICS (ENLARGED)' : 'SPOT / STAND MIC DIMENSIONS') + '</div>' +
+      '<div class="hide-flown-dims" style="flex:1;min-height:0;display:flex;flex-direction:column">' + spots.svg + '</div>' +
+      '<div class="p1-footer"><span>' + footBrand + '</span><span>' + esc + ' · ' + date + ' · spot measurements</span></div></div>';
+  }
+
+  return '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Mic Plot — ' + esc + '</title><style>' + _PLOT_STYLE +
+    '</style></head><body>' + page1 + page2 + page3 + '</body></html>';
+}
+
+function printMicPlot() {
+  let spotOption = true;
+  try { spotOption = _store.get('quorvel_print_spotpage') !== '0'; } catch (e) { /* on */ }
+  if (!mics.length) {
+    toast(_PRINT_NO_MICS, 'info', 4000);
+    return;
+  }
+  openPrintWindow(_plotDocument(_plotScene(), spotOption));
+}

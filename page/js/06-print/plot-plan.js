@@ -1,0 +1,289 @@
+// The mic plot's plan drawing: the stage (hall) or the room (studio) from above with gobos,
+// risers, chairs and one symbol per microphone position, as an SVG text. The dimension lines and
+// the labels come from plot-dims.js. Pure: a scene in, markup out.
+
+/**
+ * @typedef {{ mics: object[], insts: object[], panels: object[], studio: boolean, metric: boolean }} PlotScene
+ *   mics in printing order; insts, panels and the room kind as the session holds them.
+ * @typedef {{ ms: object[], x: number, z: number, isSusp: boolean, col: string, mainDims: boolean }} PlotGroup
+ */
+
+const _PLAN_X0 = 40, _PLAN_X1 = 778, _PLAN_Y0 = 30, _PLAN_Y1 = 534;
+const _PLAN_W = 738, _PLAN_H = 504;
+const _PLAN_MONO = "'Courier New',monospace";
+const _PLAN_SANS = "'Helvetica Neue',Arial,sans-serif";
+const _PLAN_HN = 'Helvetica Neue,sans-serif';
+const _FLOWN_COL = '#5599dd';
+
+function _chairSize(v) {
+  const n = num(v, 0);
+  return n ? n : 2.4;
+}
+
+// True when (x, z) lies within 2.3 ft of a chair's footprint or 1.5 ft of a riser's.
+function _nearPlayer(x, z, insts) {
+  for (const p of insts) {
+    let hw, hd, th;
+    if (p.riser) { hw = num(p.riser.w, 0) / 2; hd = num(p.riser.d, 0) / 2; th = 1.5; }
+    else { hw = _chairSize(p.ww) / 2; hd = _chairSize(p.wd) / 2; th = 2.3; }
+    const dx = Math.max(0, Math.abs(x - num(p.x, 0)) - hw);
+    if (dx > th + 1e-9) continue;
+    const dz = Math.max(0, Math.abs(z - num(p.z, 0)) - hd);
+    if (Math.hypot(dx, dz) <= th + 1e-9) return true;
+  }
+  return false;
+}
+
+// Microphones whose positions agree on a 1/20 ft grid share one symbol; groups follow their
+// first member, so they stand in printing order.
+function _plotGroups(sorted, sc) {
+  const byKey = new Map();
+  const groups = [];
+  for (const m of sorted) {
+    const x = num(m.x, 0), z = num(m.z, 0);
+    const key = Math.floor(20 * x + 0.5) + ',' + Math.floor(20 * z + 0.5);
+    let g = byKey.get(key);
+    if (!g) {
+      const flown = isFlownStand(m.stand);
+      g = { ms: [], x, z, isSusp: true, col: flown ? _FLOWN_COL : (m.color || _MIC_DEFAULT_COLOR), mainDims: false };
+      byKey.set(key, g);
+      groups.push(g);
+    }
+    g.ms.push(m);
+    if (!isFlownStand(m.stand)) g.isSusp = false;
+  }
+  for (const g of groups) g.mainDims = sc.studio ? !_nearPlayer(g.x, g.z, sc.insts) : g.isSusp;
+  return groups;
+}
+
+// The part of the floor a plan shows, in feet, fitted to the 738 × 504 px frame.
+function _planFrame(closeUp, sc) {
+  let xlo = Infinity, xhi = -Infinity, zlo = Infinity, zhi = -Infinity;
+  const add = (x, z) => {
+    if (x < xlo) xlo = x; if (x > xhi) xhi = x;
+    if (z < zlo) zlo = z; if (z > zhi) zhi = z;
+  };
+  const micPts = [];
+  for (const m of sc.mics) {
+    const x = num(m.x, 0), z = num(m.z, 0);
+    if (closeUp && !_nearPlayer(x, z, sc.insts)) continue;
+    micPts.push([x, z]);
+    add(x, z);
+  }
+  for (const p of sc.insts) {
+    const px = num(p.x, 0), pz = num(p.z, 0);
+    if (closeUp && !micPts.some(([x, z]) => Math.hypot(x - px, z - pz) <= 6)) continue;
+    const h = p.riser ? Math.max(num(p.riser.w, 0), num(p.riser.d, 0)) / 2 + 0.5 : _chairSize(p.ww) / 2;
+    add(px - h, pz - h);
+    add(px + h, pz + h);
+  }
+  if (!closeUp) for (const g of sc.panels) for (const c of _panelCorners(g)) add(c[0], c[1]);
+  if (xlo > xhi) { xlo = xhi = 0; zlo = zhi = 0; }
+
+  let x0, x1, z0, z1;
+  if (closeUp) {
+    x0 = xlo - 2.5; x1 = xhi + 2.5;
+    z0 = Math.min(zlo - 2.5, -1.5); z1 = Math.max(zhi + 2.5, 1.5);
+  } else if (sc.studio) {
+    x0 = xlo - 4; x1 = xhi + 4; z0 = zlo - 4; z1 = zhi + 4;
+    if (x1 - x0 < 24) { const c = (x0 + x1) / 2; x0 = c - 12; x1 = c + 12; }
+    if (z1 - z0 < 16) { const c = (z0 + z1) / 2; z0 = c - 8; z1 = c + 8; }
+    if (z0 > -2) z0 = -2;
+  } else {
+    x0 = -STAGE_W / 2; x1 = STAGE_W / 2; z1 = STAGE_D; z0 = Math.min(0, zlo - 4);
+  }
+  const k = Math.min(_PLAN_W / (x1 - x0), _PLAN_H / (z1 - z0));
+  const xc = (x0 + x1) / 2;
+  x0 = xc - _PLAN_W / k / 2; x1 = xc + _PLAN_W / k / 2;
+  if (closeUp || sc.studio) {
+    const zc = (z0 + z1) / 2;
+    z0 = zc - _PLAN_H / k / 2; z1 = zc + _PLAN_H / k / 2;
+  } else {
+    z0 = z1 - _PLAN_H / k;
+  }
+  return { x0, x1, z0, z1, k };
+}
+
+function _planText(x, y, size, fill, font, text, extra) {
+  return '<text x="' + _f1(x) + '" y="' + _f1(y) + '" font-size="' + size + '" fill="' + fill + '" font-family="' + font + '"' +
+    (extra || '') + '>' + text + '</text>';
+}
+
+// One plan of the mic plot. kind: "main" (page 1) or "spots" (the spot-mic page).
+// Result: { svg, GRID } with GRID the grid step in feet.
+function _plotPlan(kind, sc) {
+  const studio = sc.studio;
+  const closeUp = kind === 'spots' && studio && sc.mics.some(m => _nearPlayer(num(m.x, 0), num(m.z, 0), sc.insts));
+  const fr = _planFrame(closeUp, sc);
+  const k = fr.k;
+  const X = (x) => _PLAN_X0 + (x - fr.x0) * k;
+  const Y = (z) => _PLAN_Y0 + (fr.z1 - z) * k;
+  const map = { X, Y, k };
+
+  let groups = _plotGroups(sc.mics, sc);
+  if (closeUp) {
+    groups = groups.filter(g => {
+      const cx = X(g.x), cy = Y(g.z);
+      return cx >= _PLAN_X0 && cx <= _PLAN_X1 && cy >= _PLAN_Y0 && cy <= _PLAN_Y1;
+    });
+  }
+  const span = Math.max(fr.x1 - fr.x0, fr.z1 - fr.z0);
+  const g = span > 40 ? 10 : span > 20 ? 5 : 2;
+
+  const out = [];
+  out.push('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 800 560" preserveAspectRatio="xMidYMid meet">');
+  out.push('<defs><clipPath id="planclip-' + kind + '"><rect x="40" y="30" width="738" height="504"/></clipPath></defs>');
+
+  // Frame, and the stage in the hall.
+  const stage = { x0: Math.max(_PLAN_X0, X(-STAGE_W / 2)), x1: Math.min(_PLAN_X1, X(STAGE_W / 2)),
+    y0: Math.max(_PLAN_Y0, Y(STAGE_D)), y1: Math.min(_PLAN_Y1, Y(0)) };
+  if (studio) {
+    out.push('<rect x="40" y="30" width="738" height="504" fill="#fbfaf6" stroke="#777" stroke-width="1.2"/>');
+  } else {
+    out.push('<rect x="40" y="30" width="738" height="504" fill="#ffffff" stroke="#999" stroke-width="0.8"/>');
+    out.push('<rect x="' + _f1(stage.x0) + '" y="' + _f1(stage.y0) + '" width="' + _f1(Math.max(0, stage.x1 - stage.x0)) +
+      '" height="' + _f1(Math.max(0, stage.y1 - stage.y0)) + '" fill="#fafaf7" stroke="#777" stroke-width="1.5"/>');
+  }
+
+  // Grid lines with their ticks, then their labels (always in feet).
+  const lines = [], labels = [];
+  for (let i = Math.ceil((fr.x0 - 1e-6) / g); i * g <= fr.x1 + 1e-6; i++) {
+    const v = i * g, px = _f1(X(v));
+    lines.push('<line x1="' + px + '" y1="30" x2="' + px + '" y2="534" stroke="#f1f1f1" stroke-width="' + (i % 2 === 0 ? 0.6 : 0.4) + '"/>' +
+      '<line x1="' + px + '" y1="30" x2="' + px + '" y2="34" stroke="#aaa" stroke-width="0.6"/>');
+    labels.push(_planText(X(v), 25, 7, '#999', _PLAN_MONO, v === 0 ? 'CTR' : (v > 0 ? '+' : '') + v + "'", ' text-anchor="middle"'));
+  }
+  for (let i = Math.ceil((fr.z0 - 1e-6) / g); i * g <= fr.z1 + 1e-6; i++) {
+    const v = i * g, py = _f1(Y(v));
+    lines.push('<line x1="40" y1="' + py + '" x2="778" y2="' + py + '" stroke="#f1f1f1" stroke-width="' + (i % 2 === 0 ? 0.6 : 0.4) + '"/>' +
+      '<line x1="40" y1="' + py + '" x2="44" y2="' + py + '" stroke="#aaa" stroke-width="0.6"/>');
+    labels.push(_planText(34, Y(v) + 2.5, 7, '#999', _PLAN_MONO, (v === 0 ? 0 : v) + "'", ' text-anchor="end"'));
+  }
+  out.push(lines.join(''), labels.join(''));
+
+  // Axis titles, centre line, top caption.
+  const midX = (_PLAN_X0 + _PLAN_X1) / 2, midY = (_PLAN_Y0 + _PLAN_Y1) / 2;
+  out.push(_planText(midX, 10, 7, '#aaa', _PLAN_MONO, '← LEFT · X (ft from centre) · RIGHT →', ' text-anchor="middle"'));
+  out.push(_planText(9, midY, 7, '#aaa', _PLAN_MONO, 'DEPTH (ft) from the ' + (studio ? 'front line' : 'stage edge'),
+    ' text-anchor="middle" transform="rotate(-90 9 ' + _f1(midY) + ')"'));
+  const cX = _f1(X(0));
+  out.push('<line x1="' + cX + '" y1="30" x2="' + cX + '" y2="534" stroke="#bbb" stroke-width="1" stroke-dasharray="6,4"/>');
+  out.push(_planText(midX, 41, 9, '#bbb', _PLAN_HN, studio ? 'TOWARD BACK WALL ↑' : 'UPSTAGE',
+    ' text-anchor="middle" font-weight="bold" letter-spacing="0.14em"'));
+
+  const y0 = Y(0);
+  if (!studio) {
+    const sideY = (_PLAN_Y0 + Math.min(_PLAN_Y1, y0)) / 2;
+    const lx = stage.x0 + 14, rx = stage.x1 - 14;
+    out.push(_planText(lx, sideY, 8, '#ccc', _PLAN_HN, 'LEFT (AUDIENCE VIEW)',
+      ' text-anchor="middle" transform="rotate(-90 ' + _f1(lx) + ' ' + _f1(sideY) + ')"'));
+    out.push(_planText(rx, sideY, 8, '#ccc', _PLAN_HN, 'RIGHT (AUDIENCE VIEW)',
+      ' text-anchor="middle" transform="rotate(90 ' + _f1(rx) + ' ' + _f1(sideY) + ')"'));
+    const c = X(0);
+    out.push('<polygon points="' + _f1(c) + ',' + _f1(y0 - 16) + ' ' + _f1(c - 13) + ',' + _f1(y0 - 4) + ' ' + _f1(c + 13) + ',' +
+      _f1(y0 - 4) + '" fill="#ccc"/>');
+    out.push(_planText(c, y0 - 20, 7, '#aaa', _PLAN_HN, 'COND', ' text-anchor="middle"'));
+  }
+
+  // Gobos, risers and chairs, clipped to the frame.
+  out.push('<g clip-path="url(#planclip-' + kind + ')">');
+  for (const p of sc.panels) {
+    const w = num(p.w, 0) * k, d = num(p.d, 0) * k, cx = X(num(p.x, 0)), cy = Y(num(p.z, 0));
+    out.push('<rect x="' + _f1(cx - w / 2) + '" y="' + _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) +
+      '" transform="rotate(' + _f1(num(p.a, 0)) + ' ' + _f1(cx) + ' ' + _f1(cy) + ')" fill="#3a3330" stroke="#111" stroke-width="0.6"/>');
+  }
+  for (const p of sc.insts) {
+    const cx = X(num(p.x, 0)), cy = Y(num(p.z, 0));
+    const r = p.riser;
+    if (r && num(r.h, 0) > 0) {
+      const w = num(r.w, 0) * k, d = num(r.d, 0) * k;
+      out.push('<g transform="rotate(' + _f1(num(r.a, 0)) + ' ' + _f1(cx) + ' ' + _f1(cy) + ')">' +
+        '<rect x="' + _f1(cx - w / 2) + '" y="' + _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) +
+        '" fill="#3b8f3b10" stroke="#2f8f2f" stroke-width="1.6"/>' +
+        _planText(cx - w / 2 + 3, cy - d / 2 + 8, 6.5, '#2f8f2f', _PLAN_SANS, Math.round(num(r.h, 0) * 12) + '″ riser',
+          ' font-weight="bold"') + '</g>');
+    }
+    const col = escHtml(_section(p.section).color);
+    const w = _chairSize(p.ww) * k, d = _chairSize(p.wd) * k;
+    const deg = _chairFacing(p) * 180 / Math.PI;
+    let chair = '<g transform="rotate(' + _f1(deg) + ' ' + _f1(cx) + ' ' + _f1(cy) + ')">' +
+      '<rect x="' + _f1(cx - w / 2) + '" y="' + _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) +
+      '" rx="1.5" stroke-width="0.8" fill="' + col + (studio ? '30' : '18') + '" stroke="' + col + (studio ? '99' : '44') + '"/>';
+    if (studio) {
+      chair += '<line x1="' + _f1(cx - w / 2 + 2) + '" y1="' + _f1(cy + d / 2) + '" x2="' + _f1(cx + w / 2 - 2) + '" y2="' +
+        _f1(cy + d / 2) + '" stroke="#7a4a1a" stroke-width="2.2" stroke-linecap="round"/>';
+    }
+    out.push(chair + '</g>');
+  }
+  out.push('</g>');
+
+  // Player labels, one per distinct label at the mean of its chairs.
+  const byLabel = new Map();
+  for (const p of sc.insts) {
+    const key = _text(p.label);
+    let rec = byLabel.get(key);
+    if (!rec) { rec = { xs: [], zs: [], col: _section(p.section).color }; byLabel.set(key, rec); }
+    rec.xs.push(num(p.x, 0));
+    rec.zs.push(num(p.z, 0));
+  }
+  const size = studio ? 11 : 8;
+  for (const [label, rec] of byLabel) {
+    const mean = (a) => a.reduce((s, v) => s + v, 0) / a.length;
+    const lx = X(mean(rec.xs)), ly = Y(mean(rec.zs));
+    if (lx < _PLAN_X0 || lx > _PLAN_X1 || ly < _PLAN_Y0 || ly > _PLAN_Y1) continue;
+    out.push(_planText(lx, ly + 0.35 * size, size, studio ? '#7a4a1a' : escHtml(rec.col), _PLAN_SANS, escHtml(label),
+      ' text-anchor="middle" font-weight="bold" opacity="' + (studio ? 0.9 : 0.5) + '"'));
+  }
+
+  // The reference line: the studio's front line or the hall's stage edge.
+  if (studio) {
+    out.push('<line x1="40" y1="' + _f1(y0) + '" x2="778" y2="' + _f1(y0) + '" stroke="#d33" stroke-width="1.4" stroke-dasharray="9,6"/>');
+    out.push(_planText(46, y0 - 4, 8, '#d33', _PLAN_HN, 'FRONT LINE · 0′', ' font-weight="bold"'));
+  } else {
+    out.push('<line x1="' + _f1(stage.x0) + '" y1="' + _f1(y0) + '" x2="' + _f1(stage.x1) + '" y2="' + _f1(y0) +
+      '" stroke="#222" stroke-width="3"/>');
+    out.push(_planText(midX, y0 + 10, 8, '#444', _PLAN_HN, '▼  STAGE EDGE  ▼',
+      ' text-anchor="middle" font-weight="800" letter-spacing="0.18em" xml:space="preserve"'));
+    if (fr.z0 < -6) {
+      out.push(_planText(48, _PLAN_Y1 - 8, 9, '#ccc', _PLAN_HN, 'HALL / AUDIENCE', ' font-weight="bold" letter-spacing="0.14em"'));
+    }
+  }
+
+  const dims = _plotDims(groups, map, sc);
+  out.push(dims.dims, dims.labels);
+
+  // Symbols, outermost first so that central ones lie on top.
+  for (const gr of _byAbsXDesc(groups)) {
+    const cx = _f1(X(gr.x)), cy = _f1(Y(gr.z));
+    const col = escHtml(gr.col);
+    let s = '';
+    if (gr.isSusp) {
+      s += '<circle cx="' + cx + '" cy="' + cy + '" r="10.5" fill="none" stroke="' + col +
+        '" stroke-width="0.8" opacity="0.28" stroke-dasharray="4,3"/>';
+    }
+    s += '<circle cx="' + cx + '" cy="' + cy + '" r="8" fill="white" stroke="' + col + '" stroke-width="2"' +
+      (gr.isSusp ? ' stroke-dasharray="3,2.5"' : '') + '/>';
+    const first = gr.ms[0];
+    if (_hasChannel(first)) {
+      const t = _text(first.ch);
+      const fs = t.length <= 1 ? 8.5 : t.length === 2 ? 7 : 5.5;
+      s += '<text x="' + cx + '" y="' + _f1(Y(gr.z) + 0.38 * fs) + '" text-anchor="middle" font-family="' + _PLAN_MONO +
+        '" font-weight="900" font-size="' + fs + '" fill="' + col + '">' + escHtml(t) + '</text>';
+    }
+    if (gr.ms.length > 1) {
+      const bx = X(gr.x) + 6.4, by = Y(gr.z) - 6.4;
+      s += '<circle cx="' + _f1(bx) + '" cy="' + _f1(by) + '" r="4.2" fill="' + col + '"/>' +
+        '<text x="' + _f1(bx) + '" y="' + _f1(by + 2.2) + '" text-anchor="middle" fill="white" font-size="5.5" font-weight="800" font-family="' +
+        _PLAN_HN + '">' + gr.ms.length + '</text>';
+    }
+    out.push(s);
+  }
+  out.push('</svg>');
+  return { svg: out.join(''), GRID: g };
+}
+
+// The groups ordered by |x| from the largest to the smallest, equal |x| in group order.
+function _byAbsXDesc(groups) {
+  return groups.map((g, i) => ({ g, i, a: Math.abs(g.x) }))
+    .sort((p, q) => q.a - p.a || p.i - q.i).map(p => p.g);
+}

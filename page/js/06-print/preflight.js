@@ -1,0 +1,97 @@
+// The print entry: the mic plot and the input list print through `printChecked`, whose preflight
+// stops on channel numbers that repeat and lets the user print anyway or jump to the clash.
+
+let _preflightAction = null;   // the document builder that "Print anyway" runs
+let _preflightFirst = null;    // id of the microphone that "Fix channels" opens
+
+function _chText(m) {
+  return (m.ch === null || m.ch === undefined ? '' : _text(m.ch)).trim();
+}
+
+/** @typedef {{ dups: {ch: string, mics: object[]}[], noCh: number, noName: number }} PreflightReport */
+
+// Repeated channels (compared as trimmed text), and counts of microphones without a channel
+// or a name, over the live list.
+function _preflightIssues() {
+  const groups = new Map();
+  let noCh = 0, noName = 0;
+  for (const m of mics) {
+    const ch = _chText(m);
+    if (ch) {
+      if (!groups.has(ch)) groups.set(ch, []);
+      groups.get(ch).push(m);
+    } else {
+      noCh++;
+    }
+    if (!(m.name === null || m.name === undefined ? '' : _text(m.name)).trim()) noName++;
+  }
+  const dups = [];
+  for (const [ch, list] of groups) if (list.length > 1) dups.push({ ch, mics: list });
+  const key = (d) => { const n = Number(d.ch); return Number.isFinite(n) ? n : 0; };
+  dups.sort((a, b) => key(a) - key(b));
+  return { dups, noCh, noName };
+}
+
+function _preflightLines(report) {
+  const lines = [];
+  for (const d of report.dups.slice(0, 6)) {
+    const names = d.mics.map(m => (m.name === null || m.name === undefined || m.name === '') ? 'unnamed' : escHtml(m.name));
+    lines.push('Channel <b>' + escHtml(d.ch) + '</b> is on ' + d.mics.length + ' mics: ' + names.join(', '));
+  }
+  if (report.dups.length > 6) lines.push('…and ' + (report.dups.length - 6) + ' more repeated channels');
+  const count = (n, tail) => n + ' mic' + (n === 1 ? ' has' : 's have') + tail;
+  if (report.noCh > 0) lines.push(count(report.noCh, ' no channel number (listed last)'));
+  if (report.noName > 0) lines.push(count(report.noName, ' no name'));
+  return lines;
+}
+
+function printChecked(kind) {
+  const build = kind === 'list' ? printInputList : printMicPlot;
+  const report = _preflightIssues();
+  if (!report.dups.length) {
+    build();
+    return;
+  }
+  const list = document.getElementById('preflightList');
+  if (list) list.innerHTML = _preflightLines(report).map(l => '<li>' + l + '</li>').join('');
+  _preflightAction = build;
+  _preflightFirst = report.dups[0].mics[1].id;
+  const modal = document.getElementById('preflightModal');
+  if (modal) modal.classList.add('active');
+  setTimeout(() => {
+    try { document.getElementById('preflightFix').focus(); } catch (e) { /* focus is a courtesy */ }
+  }, 0);
+}
+
+function closePreflight() {
+  const modal = document.getElementById('preflightModal');
+  if (modal) modal.classList.remove('active');
+}
+
+function preflightPrint() {
+  closePreflight();
+  const action = _preflightAction;
+  _preflightAction = null;
+  if (action) action();
+}
+
+function preflightShow() {
+  closePreflight();
+  _preflightAction = null;
+  if (_preflightFirst === null || !_micById(_preflightFirst)) return;
+  selectMic(_preflightFirst);
+  draw();
+  setTimeout(() => {
+    try {
+      const f = document.getElementById('f_ch');
+      f.focus();
+      f.select();
+    } catch (e) { /* focus is a courtesy */ }
+  }, 50);
+}
+
+document.addEventListener('keydown', (e) => {
+  if (e.key !== 'Escape') return;
+  const modal = document.getElementById('preflightModal');
+  if (modal && modal.classList.contains('active')) closePreflight();
+});

@@ -1,0 +1,173 @@
+// The stage plot: one landscape page with the seating coloured by section, the risers, the
+// gobos and a numbered dot per microphone. It prints straight away, without the preflight.
+
+const _SP_STYLE = [
+  '@page{size:landscape;margin:0.35in 0.4in}',
+  '*{box-sizing:border-box;margin:0;padding:0}',
+  'html,body{height:100%;overflow:hidden}',
+  "body{font-family:'Helvetica Neue',Arial,sans-serif;font-size:10px;color:#222}",
+  '.hdr{display:flex;justify-content:space-between;align-items:flex-end;border-bottom:2px solid #222;padding-bottom:7px;margin-bottom:10px}',
+  '.hdr-title{font-size:17px;font-weight:800;letter-spacing:0.04em}',
+  '.hdr-sub{font-size:9px;color:#666;margin-top:3px}',
+  '.hdr-meta{text-align:right;font-size:8.5px;color:#777;line-height:1.8}',
+  'svg{display:block;width:100%;height:auto;border:1px solid #ccc;border-radius:2px}',
+  '.footer{margin-top:8px;border-top:1px solid #ddd;padding-top:5px;display:flex;justify-content:space-between;font-size:8px;color:#aaa}',
+  '@media print{',
+  'body{-webkit-print-color-adjust:exact;print-color-adjust:exact;margin:0;padding:0}',
+  '.hdr{margin-bottom:8px}',
+  'svg{height:6.2in;page-break-inside:avoid;break-inside:avoid}',
+  '.footer{margin-top:6px}',
+  '}',
+].join('\n');
+
+/** The stage plot's SVG for a scene { insts, mics, panels, studio }; also its grid step. */
+function _stagePlotSvg(sc) {
+  const studio = sc.studio;
+  let minX = Infinity, maxX = -Infinity, minZ = Infinity, maxZ = -Infinity;
+  const add = (x, z) => {
+    if (x < minX) minX = x; if (x > maxX) maxX = x;
+    if (z < minZ) minZ = z; if (z > maxZ) maxZ = z;
+  };
+  for (const p of sc.insts) {
+    const x = num(p.x, 0), z = num(p.z, 0);
+    const r = p.riser ? Math.max(num(p.riser.w, 0), num(p.riser.d, 0)) / 2 + 0.5 : Math.max(_chairSize(p.ww), _chairSize(p.wd)) / 2;
+    add(x - r, z - r);
+    add(x + r, z + r);
+  }
+  for (const m of sc.mics) add(num(m.x, 0), num(m.z, 0));
+  for (const g of sc.panels) for (const c of _panelCorners(g)) add(c[0], c[1]);
+
+  let left, right, front, back;
+  if (studio) {
+    left = minX - 4; right = maxX + 4; front = Math.min(minZ - 4, -2); back = maxZ + 4;
+    if (right - left < 24) { const c = (left + right) / 2; left = c - 12; right = c + 12; }
+    if (back - front < 14) { const c = (front + back) / 2; front = Math.min(c - 7, -2); back = front + 14; }
+  } else {
+    left = -STAGE_W / 2; right = STAGE_W / 2; front = Math.min(0, minZ - 3); back = STAGE_D;
+  }
+  const fw = right - left, fd = back - front;
+  const s = Math.min(844 / fw, 560 / fd);
+  const W = Math.round(44 + fw * s + 12), H = Math.round(22 + fd * s + 28);
+  const X = (x) => 44 + (x - left) * s, Y = (z) => 22 + (back - z) * s;
+  const areaR = X(right), areaB = Y(front), zeroY = Y(0), cX = X(0);
+  const step = Math.max(fw, fd) > 40 ? 10 : 5;
+  const mono = 'Courier New,monospace', sans = 'Helvetica Neue,Arial,sans-serif';
+  const t = (x, y, size, fill, font, text, extra) => '<text x="' + _f1(x) + '" y="' + _f1(y) + '" font-size="' + size + '" fill="' + fill +
+    '" font-family="' + font + '"' + (extra || '') + '>' + text + '</text>';
+  const o = [];
+  o.push('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 ' + W + ' ' + H + '">');
+  o.push('<defs><clipPath id="spclip"><rect x="44" y="22" width="' + _f1(areaR - 44) + '" height="' + _f1(areaB - 22) + '"/></clipPath></defs>');
+  const area = 'x="44" y="22" width="' + _f1(areaR - 44) + '" height="' + _f1(areaB - 22) + '"';
+  if (studio) {
+    o.push('<rect ' + area + ' fill="#fafaf8" stroke="#888" stroke-width="1.2"/>');
+  } else {
+    o.push('<rect ' + area + ' fill="#ffffff" stroke="#bbb" stroke-width="0.8"/>');
+    o.push('<rect x="44" y="22" width="' + _f1(areaR - 44) + '" height="' + _f1(Math.max(0, zeroY - 22)) +
+      '" fill="#fafaf8" stroke="#888" stroke-width="1.2"/>');
+  }
+  const vx = [], hz = [];
+  for (let i = Math.ceil((left - 1e-6) / step); i * step <= right + 1e-6; i++) vx.push(i);
+  for (let i = Math.ceil((front - 1e-6) / step); i * step <= back + 1e-6; i++) hz.push(i);
+  const gridAttr = (i) => i % 2 === 0 ? ' stroke="#d0d0d0" stroke-width="0.8"' : ' stroke="#eaeaea" stroke-width="0.4"';
+  for (const i of vx) o.push('<line x1="' + _f1(X(i * step)) + '" y1="22" x2="' + _f1(X(i * step)) + '" y2="' + _f1(areaB) + '"' + gridAttr(i) + '/>');
+  for (const i of hz) o.push('<line x1="44" y1="' + _f1(Y(i * step)) + '" x2="' + _f1(areaR) + '" y2="' + _f1(Y(i * step)) + '"' + gridAttr(i) + '/>');
+  o.push('<line x1="' + _f1(cX) + '" y1="22" x2="' + _f1(cX) + '" y2="' + _f1(areaB) + '" stroke="#ccc" stroke-width="0.8" stroke-dasharray="6,4"/>');
+  const midX = (44 + areaR) / 2;
+  o.push(t(midX, 33, 8, '#ccc', 'Helvetica Neue,sans-serif', studio ? 'TOWARD BACK WALL ↑' : 'UPSTAGE', ' text-anchor="middle" letter-spacing="0.12em"'));
+  if (!studio) {
+    const sideY = (22 + zeroY) / 2;
+    o.push(t(53, sideY, 7.5, '#ccc', 'Helvetica Neue,sans-serif', 'LEFT (AUDIENCE VIEW)',
+      ' text-anchor="middle" transform="rotate(-90 53 ' + _f1(sideY) + ')"'));
+    o.push(t(areaR - 9, sideY, 7.5, '#ccc', 'Helvetica Neue,sans-serif', 'RIGHT (AUDIENCE VIEW)',
+      ' text-anchor="middle" transform="rotate(90 ' + _f1(areaR - 9) + ' ' + _f1(sideY) + ')"'));
+    o.push('<polygon points="' + _f1(cX) + ',' + _f1(zeroY - 16) + ' ' + _f1(cX - 13) + ',' + _f1(zeroY - 4) + ' ' + _f1(cX + 13) + ',' +
+      _f1(zeroY - 4) + '" fill="#bbb"/>');
+    o.push(t(cX, zeroY - 20, 7, '#999', 'Helvetica Neue,sans-serif', 'COND', ' text-anchor="middle"'));
+  }
+  for (const i of vx) {
+    const v = i * step;
+    o.push('<line x1="' + _f1(X(v)) + '" y1="22" x2="' + _f1(X(v)) + '" y2="27" stroke="#999" stroke-width="0.8"/>');
+    o.push(t(X(v), 18, 7, '#777', mono, (v === 0 ? '0' : (v > 0 ? '+' : '') + v) + "'", ' text-anchor="middle"'));
+  }
+  o.push(t(midX, 10, 7, '#bbb', mono, studio ? '← LEFT · X (ft from centre) · RIGHT →' : '← LEFT · X (ft from centre, audience view) · RIGHT →',
+    ' text-anchor="middle"'));
+  for (const i of hz) {
+    const v = i * step;
+    o.push('<line x1="40" y1="' + _f1(Y(v)) + '" x2="44" y2="' + _f1(Y(v)) + '" stroke="#999" stroke-width="0.8"/>');
+    o.push(t(38, Y(v) + 2.5, 7, '#777', mono, (v === 0 ? 0 : v) + "'", ' text-anchor="end"'));
+  }
+  const midY = (22 + areaB) / 2;
+  o.push(t(9, midY, 7, '#bbb', mono, 'DEPTH (ft) from the ' + (studio ? 'front line' : 'stage edge'),
+    ' text-anchor="middle" transform="rotate(-90 9 ' + _f1(midY) + ')"'));
+
+  o.push('<g clip-path="url(#spclip)">');
+  for (const g of sc.panels) {
+    const cx = X(num(g.x, 0)), cy = Y(num(g.z, 0)), w = num(g.w, 0) * s, d = num(g.d, 0) * s;
+    o.push('<rect x="' + _f1(cx - w / 2) + '" y="' + _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) +
+      '" transform="rotate(' + _f1(num(g.a, 0)) + ' ' + _f1(cx) + ' ' + _f1(cy) + ')" fill="#3a3330" stroke="#111" stroke-width="0.6"/>');
+  }
+  for (const p of sc.insts) {
+    const r = p.riser;
+    if (!r || !(num(r.h, 0) > 0)) continue;
+    const cx = X(num(p.x, 0)), cy = Y(num(p.z, 0)), w = num(r.w, 0) * s, d = num(r.d, 0) * s;
+    o.push('<g transform="rotate(' + _f1(num(r.a, 0)) + ' ' + _f1(cx) + ' ' + _f1(cy) + ')"><rect x="' + _f1(cx - w / 2) + '" y="' +
+      _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) + '" fill="#3b8f3b12" stroke="#2f8f2f" stroke-width="1.4"/>' +
+      t(cx - w / 2 + 3, cy - d / 2 + 9, 7, '#2f8f2f', sans, Math.round(12 * num(r.h, 0)) + '″ riser', ' font-weight="bold"') + '</g>');
+  }
+  const chairs = sc.insts.map((p, i) => ({ p, i })).sort((a, b) => num(b.p.z, 0) - num(a.p.z, 0) || a.i - b.i);
+  for (const { p } of chairs) {
+    const ww = _chairSize(p.ww), wd = _chairSize(p.wd);
+    const pts = _chairCorners({ x: num(p.x, 0), z: num(p.z, 0), facing: p.facing, section: p.section }, ww / 2, wd / 2)
+      .map(c => _f1(X(c[0])) + ',' + _f1(Y(c[1]))).join(' ');
+    const col = escHtml(_section(p.section).color);
+    const f = Math.max(5.5, Math.min(studio ? 13 : 9, 0.46 * ww * s));
+    o.push('<polygon points="' + pts + '" fill="' + col + '" fill-opacity="0.55" stroke="' + col + '" stroke-width="1" stroke-linejoin="round"/>');
+    o.push(t(X(num(p.x, 0)), Y(num(p.z, 0)) + 0.38 * f, _f1(f), 'white', sans, escHtml(p.label), ' text-anchor="middle" font-weight="bold"'));
+  }
+  o.push('</g>');
+
+  const R = studio ? 6.5 : 5;
+  for (const m of _printOrder(sc.mics)) {
+    const flown = isFlownStand(m.stand);
+    const cx = X(num(m.x, 0)), cy = Y(num(m.z, 0));
+    const ch = _hasChannel(m) && num(m.ch, 0) !== 0 ? escHtml(m.ch) : '?';
+    o.push('<circle cx="' + _f1(cx) + '" cy="' + _f1(cy) + '" r="' + R + '" fill="' + escHtml(flown ? _FLOWN_COL : (m.color || _MIC_DEFAULT_COLOR)) +
+      '" opacity="0.9" stroke="white" stroke-width="0.8"' + (flown ? ' stroke-dasharray="2,1.5"' : '') + '/>');
+    o.push(t(cx, cy + 0.4 * R, _f1(1.1 * R), 'rgba(0,0,0,0.85)', 'monospace', ch, ' text-anchor="middle" font-weight="bold"'));
+  }
+  if (studio) {
+    o.push('<line x1="44" y1="' + _f1(zeroY) + '" x2="' + _f1(areaR) + '" y2="' + _f1(zeroY) + '" stroke="#d33" stroke-width="1.4" stroke-dasharray="9,6"/>');
+    o.push(t(50, zeroY - 4, 8, '#d33', 'Helvetica Neue,sans-serif', 'FRONT LINE · 0′', ' font-weight="bold"'));
+  } else {
+    o.push('<line x1="44" y1="' + _f1(zeroY) + '" x2="' + _f1(areaR) + '" y2="' + _f1(zeroY) + '" stroke="#333" stroke-width="2.5"/>');
+    o.push(t(midX, zeroY + 14, 8, '#333', 'Helvetica Neue,sans-serif', '▼  STAGE EDGE  ▼',
+      ' text-anchor="middle" font-weight="800" letter-spacing="0.18em" xml:space="preserve"'));
+  }
+  o.push('</svg>');
+  return { svg: o.join(''), step, scale: s, frame: { left, right, front, back } };
+}
+
+function printStagePlot() {
+  if (!INSTRUMENTS.length) {
+    toast('No instruments on stage. Add instruments first.', 'info', 4000);
+    return;
+  }
+  const sc = { insts: INSTRUMENTS, mics, panels: PANELS, studio: VENUE === 'studio' };
+  const plot = _stagePlotSvg(sc);
+  const session = _printSession();
+  const date = escHtml(_printDate());
+  const k = PANELS.length;
+  const sub = INSTRUMENTS.length + ' players · ' + (sc.studio ? 'Studio / live room · front line dashed red'
+    : 'Stage ' + STAGE_W + '&prime; wide × ' + STAGE_D + '&prime; deep · Stage edge at bottom') +
+    (k ? ' · ' + k + ' gobo' + (k === 1 ? '' : 's') + ' / diffuser' + (k === 1 ? '' : 's') + ' (dark bars)' : '');
+  const brand = _printFooterBrand();
+  const html = '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Stage Plot — ' + escHtml(session) + '</title><style>' + _SP_STYLE +
+    '</style></head><body><div class="wrapper">' +
+    '<div class="hdr"><div>' + _printBrandHeader() + '<div class="hdr-title">STAGE PLOT — ' + escHtml(session.toUpperCase()) + '</div>' +
+    '<div class="hdr-sub">' + sub + '</div></div>' +
+    '<div class="hdr-meta">' + date + '<br>● coloured dot = microphone · grid ' + plot.step + '′</div></div>' +
+    plot.svg +
+    '<div class="footer"><span>' + (brand ? brand + ' · ' : '') + 'Stage plot · ' + escHtml(session) + '</span><span>' + date + '</span></div>' +
+    '</div></body></html>';
+  openPrintWindow(html);
+}

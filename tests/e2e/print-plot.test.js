@@ -1,0 +1,60 @@
+// The desktop program prints the mic plot from its menu shortcut through the engine's own print
+// operation (to a PDF file under automation): the pages hold the drawn plan in colour on a light
+// sheet, the channel list and the spot-mic page, each starting a new page.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { openHost, tempHome, pressKey, run, sleep } = require('./lib/host');
+const { readPpm } = require('../page/harness');
+
+test('Ctrl+P prints the mic plot from the real host', async (t) => {
+  const home = tempHome();
+  const out = path.join(home, 'out');
+  fs.mkdirSync(out);
+  const pdf = path.join(out, 'plot.pdf');
+  const host = await openHost({ home, env: { QUORVEL_TEST_PRINT_TO: pdf } });
+  t.after(() => host.close());
+  const s = host.session;
+
+  // The sample set-up's flown mains, one spot on a stand (so the spot-mic page prints), a brand.
+  await s.exec(`
+    mics.push(_sanitizeMic({ id: 'spot1', ch: 10, name: 'Harp spot', stand: 'Short Boom', x: -22, z: 20, height: 5 }));
+    document.getElementById('sessionName').value = 'Host print';
+    _store.set('quorvel_brand', JSON.stringify({ name: 'Acme Recording', line: 'acme@example.com' }));
+    window.__printEvents = [];
+    for (const e of ['beforeprint', 'afterprint']) window.addEventListener(e, () => window.__printEvents.push(e));`);
+
+  await pressKey(host.driver.hostPid(), 'ctrl+p');
+  const done = pdf + '.done';
+  for (const end = Date.now() + 60000; !fs.existsSync(done) && Date.now() < end;) await sleep(100);
+  assert.equal(fs.readFileSync(done, 'utf8'), 'ok');
+  // The print layer leaves the page once printing has ended.
+  await s.waitFor(`return window.__printEvents.includes('afterprint') && !document.getElementById('_printContent')`, 10000);
+
+  const info = await run('pdfinfo', [pdf]);
+  const pages = Number(/Pages:\s+(\d+)/.exec(info)[1]);
+  assert.equal(pages, 3, info);
+  const text = (await run('pdftotext', ['-layout', pdf, '-'])).split('\f');
+  assert.match(text[0], /MIC PLOT[\s\S]*HOST PRINT/);
+  assert.match(text[1], /MIC PLOT — CHANNEL LIST[\s\S]*Harp spot/);
+  assert.match(text[2], /SPOT MIC MEASUREMENTS/);
+  for (let p = 0; p < 3; p++) assert.match(text[p], /Acme Recording · acme@example\.com/, `page ${p + 1} footer`);
+
+  await run('pdftoppm', ['-r', '50', pdf, path.join(out, 'p')]);
+  const images = fs.readdirSync(out).filter((n) => n.endsWith('.ppm')).sort().map((n) => readPpm(path.join(out, n)));
+  const p1 = images[0];
+  const all = p1.width * p1.height;
+  const dark = p1.count((r, g, b) => r + g + b < 90);
+  const light = p1.count((r, g, b) => r > 235 && g > 235 && b > 235);
+  const chairs = p1.count((r, g, b) => r > 200 && g > 150 && g < 235 && b < 215 && r - b > 20);
+  const red = p1.count((r, g, b) => r > 150 && g < 110 && b < 110);
+  // A light sheet, no dark theme or black canvas; the plan's chairs and red dimensions drawn.
+  assert.ok(light > all * 0.6, `light ${light} of ${all}`);
+  assert.ok(dark < all * 0.05, `dark ${dark} of ${all}`);
+  assert.ok(chairs > 200, `chair pixels ${chairs}`);
+  assert.ok(red > 20, `red pixels ${red}`);
+  // The channel list starts its own page: no plan on page 2.
+  assert.ok(images[1].count((r, g, b) => r > 200 && g > 150 && g < 235 && b < 215 && r - b > 20) < chairs / 10);
+});

@@ -1,0 +1,161 @@
+// The stage plot and the input list: framing, drawing and texts of the stage plot; order, cells,
+// delays and footer of the input list; and the paper each prints on.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { setup, openHeld, allToasts, printedPages } = require('./harness');
+
+const { openPage } = setup();
+
+async function use(page, s) {
+  await page.evaluate(s => {
+    mics = (s.mics || []).map(_sanitizeMic);
+    if (s.seats) { INSTRUMENTS.length = 0; for (const p of s.seats) INSTRUMENTS.push(_sanitizeInst(p)); }
+    PANELS = (s.panels || []).map(_sanitizePanel);
+    VENUE = s.venue || 'hall';
+    DELAY = _sanitizeDelay(s.delay || {});
+    document.getElementById('sessionName').value = s.name || '';
+  }, s);
+}
+
+// Builds a document and returns its parsed form's readings.
+function build(page, fn) {
+  return page.evaluate(fn => {
+    let html = null;
+    const real = openPrintWindow;
+    window.openPrintWindow = t => { html = t; };
+    try { window[fn](); } finally { window.openPrintWindow = real; }
+    if (html === null) return null;
+    const doc = new DOMParser().parseFromString(html, 'text/html');
+    const svg = doc.querySelector('svg');
+    return {
+      html,
+      title: doc.title,
+      head: [...doc.querySelectorAll('.hdr-title, .hdr-sub, .hdr-meta, .title, .session, .meta')].map(e => e.textContent),
+      footer: [...doc.querySelectorAll('.footer > span')].map(e => e.textContent),
+      viewBox: svg && svg.getAttribute('viewBox'),
+      texts: svg ? [...svg.querySelectorAll('text')].map(e => e.textContent) : [],
+      dots: svg ? [...svg.querySelectorAll(':scope > circle')].map(c => c.nextElementSibling.textContent) : [],
+      heads: [...doc.querySelectorAll('th')].map(e => e.textContent),
+      rows: [...doc.querySelectorAll('tbody tr')].map(tr => [...tr.cells].map(td => td.textContent)),
+      flown: [...doc.querySelectorAll('tbody tr')].map(tr => tr.className === 'flown'),
+    };
+  }, fn);
+}
+
+const seat = (x, z, o) => Object.assign({ label: 'Vln', section: 'strings', x, z, ww: 2, wd: 2 }, o);
+
+test('the stage plot frames the hall or the studio and picks its grid', async () => {
+  const page = await openPage();
+  const scale = (p) => page.evaluate(s => {
+    const r = _stagePlotSvg({ insts: INSTRUMENTS, mics, panels: PANELS, studio: VENUE === 'studio' });
+    return [r.frame.left, r.frame.right, r.frame.front, r.frame.back, +r.scale.toFixed(2), r.step];
+  });
+  await use(page, { seats: [seat(0, 10), seat(5, 20)] });
+  assert.deepEqual(await scale(), [-33, 33, 0, 46, 12.17, 10]);
+  await use(page, { seats: [seat(0, 10)], mics: [{ ch: 1, x: 3, z: -20 }] });
+  assert.deepEqual((await scale()).slice(2, 4), [-23, 46]);
+  // Studio, points 10 ft across between z 0 and 6: 24 × 14 ft from z −4, 5 ft grid.
+  await use(page, { venue: 'studio', seats: [], mics: [{ ch: 1, x: -5, z: 0 }, { ch: 2, x: 5, z: 6 }] });
+  const st = await page.evaluate(() => _stagePlotSvg({ insts: [], mics, panels: [], studio: true }));
+  assert.deepEqual([st.frame.left, st.frame.right, st.frame.front, st.frame.back, st.step], [-12, 12, -4, 10, 5]);
+});
+
+test('the stage plot document: header, risers, dots and footer', async () => {
+  const page = await openHeld(openPage);
+  await use(page, { name: 'Mahler & <i>5</i>', seats: [seat(0, 10, { label: 'Vc<b>', riser: { h: 1.5, w: 4, d: 4 } }), seat(4, 12)],
+    panels: [{ x: 0, z: 30, w: 4, d: 0.5 }],
+    mics: [{ ch: '', name: 'X', x: 1, z: 5 }, { ch: 2, name: 'B', x: 2, z: 5, stand: 'Suspended / Flown' }, { ch: 1, name: 'A', x: 3, z: 5 }] });
+  const d = await build(page, 'printStagePlot');
+  assert.equal(d.title, 'Stage Plot — Mahler & <i>5</i>');
+  assert.equal(d.head[0], 'STAGE PLOT — MAHLER & <I>5</I>');
+  assert.equal(d.head[1], "2 players · Stage 66′ wide × 46′ deep · Stage edge at bottom · 1 gobo / diffuser (dark bars)");
+  assert.match(d.head[2], /^[A-Z][a-z]+ \d{1,2}, \d{4}● coloured dot = microphone · grid 10′$/);
+  assert.ok(d.texts.includes('18″ riser') && d.texts.includes('Vc<b>'));
+  assert.deepEqual(d.dots, ['1', '2', '?']);           // channel order, the missing one last
+  assert.equal(d.footer[0], 'Stage plot · Mahler & <i>5</i>');
+  assert.match(d.footer[1], /^[A-Z][a-z]+ \d{1,2}, \d{4}$/);
+  assert.equal(d.html.indexOf('<i>'), -1);
+
+  await use(page, { seats: [seat(0, 10)], panels: [{ x: 0, z: 30 }, { x: 5, z: 30 }] });
+  assert.ok((await build(page, 'printStagePlot')).head[1].endsWith(' · 2 gobos / diffusers (dark bars)'));
+  await use(page, { venue: 'studio', seats: [seat(0, 10)] });
+  const st = await build(page, 'printStagePlot');
+  assert.equal(st.head[1], '1 players · Studio / live room · front line dashed red');
+  assert.deepEqual(st.dots, []);
+
+  await use(page, { seats: [] });
+  assert.equal(await build(page, 'printStagePlot'), null);
+  assert.deepEqual((await allToasts(page)).pop(), { kind: 'info', text: 'No instruments on stage. Add instruments first.' });
+});
+
+test('the input list: channel order, cells, delays and footer', async () => {
+  const page = await openHeld(openPage);
+  const mic = (o) => Object.assign({ x: 0, z: 5, height: 5 }, o);
+  await use(page, { name: 'Session <1>', delay: { rate: 44100 }, mics: [
+    mic({ id: 'm3', ch: 3, name: 'Tree <L>', model: 'MK2H', stand: 'Suspended / Flown', preamp: 'Neve', gain: 0, height: 5.96, notes: 'n & n' }),
+    mic({ id: 'me', ch: '', name: 'Spare', gain: '', height: 0 }),
+    mic({ id: 'm1', ch: 1, name: 'Main', gain: 48, height: 6, x: 0, z: 3 }),
+    mic({ id: 'm0', ch: 0, name: 'Zero', gain: null, height: 0.5, stand: 'fly', x: 10, z: 20 }),
+    mic({ id: 'm2', ch: 2, name: '', height: 5.5, x: 20, z: 20 }),
+  ] });
+  await page.evaluate(() => { DELAY.ref = ['m1']; });
+  const d = await build(page, 'printInputList');
+  assert.equal(d.title, 'Input List — Session <1>');
+  assert.deepEqual(d.heads, ['CH', 'SOURCE', 'MIC MODEL', 'STAND TYPE', 'PREAMP', 'GAIN', 'HEIGHT', 'DELAY', 'NOTES']);
+  const delays = await page.evaluate(() => ['m3', 'me', 'm0', 'm2'].map(id => {
+    const r = micDelay(_micById(id), _delayRefPoint());
+    return r.ms.toFixed(r.ms < 10 ? 2 : 1) + ' · ' + r.samples;
+  }));
+  assert.deepEqual(d.rows, [
+    ['1', 'Main', '—', '—', '—', '48dB', '6′', 'ref', ''],
+    ['2', '—', '—', '—', '—', '—', '5′6″', delays[3], ''],
+    ['3', 'Tree <L>', 'MK2H', 'Suspended / Flown', 'Neve', '0dB', '6′', delays[0], 'n & n'],
+    ['—', 'Spare', '—', '—', '—', '—', '—', delays[1], ''],
+    ['—', 'Zero', '—', 'fly', '—', '—', '0′6″', delays[2], ''],
+  ]);
+  assert.deepEqual(d.flown, [false, false, true, false, true]);
+  assert.deepEqual(d.head.slice(0, 2), ['INPUT LIST', 'Session <1>']);
+  assert.match(d.head[2], /5 channels$/);
+  assert.match(d.footer[0], /^Blue rows = suspended \/ flown mics\s+·\s+Delay = ms to add \(· samples at 44\.1 kHz\) to line the channel up with Main, from capsule distance at 68 °F$/);
+  assert.equal(d.footer[1], '');
+
+  // One channel, no reference: singular count, "ref" cells and only the flown legend.
+  await use(page, { mics: [mic({ ch: '', name: 'Solo' })] });
+  const one = await build(page, 'printInputList');
+  assert.match(one.head[2], /1 channel$/);
+  assert.equal(one.rows[0][7], 'ref');
+  assert.equal(one.footer[0], 'Blue rows = suspended / flown mics');
+});
+
+test('delays print two decimals below 10 ms and one from 10 ms on', async () => {
+  const page = await openPage();
+  const cells = await page.evaluate(() => {
+    window.micDelay = (m) => m.id === 'r' ? null : { ms: m.id === 'a' ? 4.567 : 12.34, samples: m.id === 'a' ? 219 : 592, ft: 1 };
+    mics = [{ id: 'a', ch: 1 }, { id: 'b', ch: 2 }, { id: 'r', ch: 3 }];
+    const doc = new DOMParser().parseFromString('<table>' + _ilRows(mics, {}) + '</table>', 'text/html');
+    return [...doc.querySelectorAll('tr')].map(tr => tr.cells[7].textContent);
+  });
+  assert.deepEqual(cells, ['4.57 · 219', '12.3 · 592', 'ref']);
+});
+
+test('the paper: the stage plot on one landscape sheet, the input list on US letter portrait', async () => {
+  const page = await openPage();
+  await page.evaluate(() => { window.print = () => {}; });
+  await page.evaluate(() => printStagePlot());
+  const sp = await printedPages(page);
+  assert.deepEqual([sp.pages, sp.size], [1, [792, 612]]);
+  assert.match(sp.text[0], /STAGE PLOT — UNTITLED SESSION/);
+  const [img] = sp.images;
+  assert.ok(img.count((r, g, b) => r > 200 && g > 120 && g < 200 && b < 140, [0.1, 0.2, 0.9, 0.9]) > 200);  // chairs
+  assert.ok(img.count((r, g, b) => r + g + b < 90) < img.width * img.height * 0.05);                   // light sheet
+
+  const many = Array.from({ length: 60 }, (_, i) => ({ ch: i + 1, name: 'Ch ' + (i + 1), x: 0, z: 5 }));
+  await use(page, { mics: many });
+  await page.evaluate(() => printChecked('list'));
+  const il = await printedPages(page);
+  assert.deepEqual(il.size, [612, 792]);
+  assert.ok(il.pages >= 2);
+  assert.match(il.text[0], /INPUT LIST[\s\S]*Ch 1\b/);
+  assert.match(il.text[il.pages - 1], /Ch 60/);
+});

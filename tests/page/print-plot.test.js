@@ -1,0 +1,316 @@
+// The mic plot: printing order and position groups, framing of the plan, header and page
+// count, the channel list, dimension lines, label placement (golden fixtures and the grid
+// index against the plain search), and the printed PDF's pages.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { setup, openHeld, allToasts, printedPages } = require('./harness');
+
+const { openPage } = setup();
+const FIXTURES = path.resolve(__dirname, '../fixtures/print');
+
+// Loads a session; seats: null keeps the default seating, [] empties it.
+async function use(page, s) {
+  await page.evaluate(s => {
+    mics = (s.mics || []).map(_sanitizeMic);
+    if (s.seats) { INSTRUMENTS.length = 0; for (const p of s.seats) INSTRUMENTS.push(_sanitizeInst(p)); }
+    PANELS = (s.panels || []).map(_sanitizePanel);
+    VENUE = s.venue || 'hall';
+    useMetric = !!s.metric;
+    document.getElementById('sessionName').value = s.name || '';
+    if (s.spot !== undefined) _store.set('quorvel_print_spotpage', s.spot);
+  }, s);
+}
+
+// Builds the mic plot and returns what the reader sees in it.
+function readPlot(page) {
+  return page.evaluate(() => {
+    let html = null;
+    const real = openPrintWindow;
+    window.openPrintWindow = t => { html = t; };
+    try { printMicPlot(); } finally { window.openPrintWindow = real; }
+    if (html === null) return null;
+    const doc = new DOMParser().parseFromString(html, 'text/html');
+    const t = el => el ? el.textContent : null;
+    const plan = svg => svg && {
+      texts: [...svg.querySelectorAll(':scope > text')].map(e => e.textContent),
+      xLabels: [...svg.querySelectorAll(':scope > text[y="25.0"]')].map(e => e.textContent),
+      yLabels: [...svg.querySelectorAll(':scope > text[x="34.0"]')].map(e => e.textContent),
+      symbols: svg.querySelectorAll('circle[r="8"]').length,
+      symbolTexts: [...svg.querySelectorAll('circle[r="8"] + text')].map(e => e.textContent),
+      badges: [...svg.querySelectorAll('circle[r="4.2"] + text')].map(e => e.textContent),
+      dims: [...svg.querySelectorAll('g.flown-dim, g.spot-dim')].map(g => ({
+        cls: g.getAttribute('class'), text: t(g.querySelector('text')),
+        lines: [...g.querySelectorAll('line')].map(l => ['x1', 'y1', 'x2', 'y2'].map(a => +l.getAttribute(a))),
+      })),
+      labels: [...svg.querySelectorAll('text[font-size="7.8"]')].map(e => e.textContent),
+    };
+    return {
+      html,
+      title: doc.title,
+      session: t(doc.querySelector('.p1-session')),
+      subs: [...doc.querySelectorAll('.plot-page .p1-sub')].map(t),
+      legend: t(doc.querySelector('.p1-hdr-right')),
+      footers: [...doc.querySelectorAll('.p1-footer, .p2-footer')].map(t),
+      p2footer: [...doc.querySelectorAll('.p2-footer span')].map(t),
+      pages: doc.querySelectorAll('.plot-page, .list-page, .spot-page').length,
+      p2legend: t(doc.querySelector('.tbl-legend')),
+      rows: [...doc.querySelectorAll('.list-page tbody tr')].map(tr => [...tr.cells].map(t)),
+      rowStyles: [...doc.querySelectorAll('.list-page tbody tr')].map(tr => tr.getAttribute('style')),
+      spotSub: t(doc.querySelector('.spot-page .p1-sub')),
+      main: plan(doc.querySelector('#svgWrap svg')),
+      spots: plan(doc.querySelector('.hide-flown-dims svg')),
+      injected: doc.querySelectorAll('body b, body i, body script').length,
+    };
+  });
+}
+
+const mic = (o) => Object.assign({ stand: 'Short Boom', height: 5, color: '#c8a96e' }, o);
+
+test('microphones print in channel order and positions on one grid point share a symbol', async () => {
+  const page = await openPage();
+  await use(page, { seats: [], mics: [
+    mic({ id: 'a', ch: 3, name: 'A', x: 1.00, z: 5 }),
+    mic({ id: 'b', ch: '', name: 'B', x: 1.02, z: 5 }),
+    mic({ id: 'c', ch: 1, name: 'C', x: 10, z: 5 }),
+    mic({ id: 'd', ch: 0, name: 'D', x: 1.03, z: 5 }),
+    mic({ id: 'e', ch: 1, name: 'E', x: -10, z: 8 }),
+    mic({ id: 'f', ch: '', name: 'F', x: -4, z: 12 }),
+  ] });
+  const p = await readPlot(page);
+  assert.deepEqual(p.rows.map(r => r[1]), ['C', 'E', 'A', 'B', 'D', 'F']);
+  // 1.00 and 1.02 ft meet on the 1/20 ft grid, 1.03 does not.
+  assert.equal(p.main.symbols, 5);
+  assert.deepEqual(p.main.badges, ['2']);
+  // A symbol carries its first member's channel; one without a channel stays empty.
+  assert.deepEqual(p.main.symbolTexts.sort(), ['0', '1', '1', '3'].sort());
+  // The group's label lists both members in channel order.
+  assert.ok(p.main.labels.includes('3 A') && p.main.labels.includes('B'), p.main.labels.join('|'));
+});
+
+test('an empty list only says so', async () => {
+  const page = await openHeld(openPage);
+  await use(page, { mics: [] });
+  assert.equal(await readPlot(page), null);
+  assert.deepEqual(await allToasts(page), [{ kind: 'info', text: 'No microphones to print. Add mics first.' }]);
+  assert.equal(await page.$('#_printContent'), null);
+});
+
+test('the plan frames the hall stage or the studio room', async () => {
+  const page = await openPage();
+  const cases = [
+    { name: 'hall', s: { seats: [], mics: [mic({ ch: 1, x: 0, z: 10 })] },
+      grid: 10, y: ["0'", "10'", "20'", "30'", "40'"], has: ['UPSTAGE', 'COND', 'LEFT (AUDIENCE VIEW)'], not: ['HALL / AUDIENCE'] },
+    { name: 'hall, microphone deep in the audience', s: { seats: [], mics: [mic({ ch: 1, x: 0, z: -44 })] },
+      grid: 10, y: ["-40'", "-30'", "-20'", "-10'", "0'", "10'", "20'", "30'", "40'"], has: ['HALL / AUDIENCE'], not: [] },
+    { name: 'studio, one microphone', s: { venue: 'studio', seats: [], mics: [mic({ ch: 1, x: 0, z: 5 })] },
+      grid: 5, x: ["-10'", "-5'", 'CTR', "+5'", "+10'"], y: ["0'", "5'", "10'"], has: ['TOWARD BACK WALL ↑', 'FRONT LINE · 0′'], not: ['COND'] },
+  ];
+  for (const c of cases) {
+    await use(page, c.s);
+    const p = await readPlot(page);
+    assert.ok(p.subs[1].includes(`Grid ${c.grid}′`), c.name + ': ' + p.subs[1]);
+    if (c.x) assert.deepEqual(p.main.xLabels, c.x, c.name);
+    assert.deepEqual(p.main.yLabels, c.y, c.name);
+    for (const t of c.has) assert.ok(p.main.texts.includes(t), `${c.name}: ${t} missing from ${p.main.texts.join('|')}`);
+    for (const t of c.not) assert.ok(!p.main.texts.includes(t), `${c.name}: ${t} present`);
+  }
+});
+
+test('the header counts, names risers once each and escapes the session name everywhere', async () => {
+  const page = await openPage();
+  const seat = (x, h) => ({ label: 'Vc', section: 'strings', x, z: 10, riser: { h, w: 4, d: 4 } });
+  await use(page, { name: 'Bach & <b>Sons</b>', seats: [seat(-4, 8 / 12), seat(0, 16 / 12), seat(4, 8 / 12), seat(8, 16 / 12)],
+    mics: [mic({ ch: 1, name: 'Spot', x: 0, z: 6 })] });
+  const p = await readPlot(page);
+  assert.equal(p.title, 'Mic Plot — Bach & <b>Sons</b>');
+  assert.equal(p.session, 'BACH & <B>SONS</B>');
+  assert.equal(p.injected, 0);
+  assert.ok(p.footers[0].includes('Bach & <b>Sons</b> · '), p.footers[0]);
+  assert.match(p.subs[0], /^1 microphone\s+·\s+Stage 66′ wide × 46′ deep\s+·\s+[A-Z][a-z]+ \d{1,2}, \d{4}$/);
+  assert.match(p.subs[1], /Risers 8″, 16″$/);
+});
+
+test('the spot-mic page prints when the option is on and a microphone qualifies', async () => {
+  const page = await openPage();
+  const chair = { label: 'Vln', section: 'strings', x: 0, z: 10, ww: 2, wd: 2 };
+  const cases = [
+    ['option off', { spot: '0', mics: [mic({ ch: 1, x: 3, z: 10 })] }, 2],
+    ['hall, every microphone flown', { mics: [mic({ ch: 1, stand: 'Suspended / Flown', x: 0, z: 3 }), mic({ ch: 2, stand: 'fly bar', x: 2, z: 3 })] }, 2],
+    ['hall, one on a stand', { spot: '1', mics: [mic({ ch: 1, stand: 'Suspended / Flown', x: 0, z: 3 }), mic({ ch: 2, x: 2, z: 3 })] }, 3],
+    ['studio, 2.3 ft from a chair', { venue: 'studio', mics: [mic({ ch: 1, x: 3.3, z: 10 })] }, 3],
+    ['studio, 2.31 ft from a chair', { venue: 'studio', mics: [mic({ ch: 1, x: 3.31, z: 10 })] }, 2],
+  ];
+  for (const [name, s, n] of cases) {
+    await page.evaluate(() => _store.del('quorvel_print_spotpage'));
+    await use(page, Object.assign({ seats: [chair] }, s));
+    const p = await readPlot(page);
+    assert.equal(p.pages, n, name);
+    assert.ok(p.subs[1].includes(`Page 1 of ${n}`), name);
+    assert.ok(p.p2legend.endsWith(`Page 2 of ${n}`), name);
+    if (n === 3) assert.ok(p.spotSub.endsWith(' · Page 3 of 3'), name);
+  }
+});
+
+test('the channel list: badges, dashes, gains, positions and short stands', async () => {
+  const page = await openPage();
+  await use(page, { seats: [], mics: [
+    mic({ ch: 1, name: 'Main L', model: 'MK2H', stand: 'Suspended / Flown', height: 13.5, x: -3.5, z: 2, gain: 0, preamp: 'Neve', notes: 'tree' }),
+    mic({ ch: 2, name: 'Harp', stand: "Manfrotto 12'", height: 0, x: 0.05, z: -0.05, gain: 42 }),
+    mic({ ch: 3, name: '', stand: 'suspended / flown', height: 'x', x: 12, z: -6, gain: '' }),
+    mic({ ch: '', name: 'Room', stand: 'Regular Boom', height: 8, x: 20.25, z: 30, gain: null }),
+  ] });
+  const p = await readPlot(page);
+  assert.deepEqual(p.rows, [
+    ['1', 'Main L', 'MK2H', 'Susp/Flown', `↕ 13'6"`, `3'6" L`, `2' UP`, 'Neve', '0dB', 'tree'],
+    ['2', 'Harp', '—', "Manf 12'", '↕ —', 'CTR', '0', '—', '42dB', ''],
+    ['3', '—', '—', 'suspended / flown', '↕ 6\'', `12' R`, `6' AUD`, '—', '—', ''],
+    ['—', 'Room', '—', 'Reg Boom', `↕ 8'`, `20'3" R`, `30' UP`, '—', '—', ''],
+  ]);
+  // Flown rows are tinted, the others striped.
+  assert.deepEqual(p.rowStyles.map(s => /background:([^;"]+)/.exec(s)[1]), ['#eef4ff', '#f9f9f9', '#eef4ff', '#f9f9f9']);
+  assert.deepEqual(p.p2footer, ['', `4 channels · feet′inches″ · L/R from centre · STAGE EDGE = downstage lip`]);
+
+  // Metres for the lengths of the list and the plan; the grid stays in feet.
+  await use(page, { seats: [], metric: true, mics: [mic({ ch: 1, name: 'M', height: 10, x: -3.048 / 0.3048, z: 2 })] });
+  const q = await readPlot(page);
+  assert.deepEqual(q.rows[0].slice(4, 7), ['↕ 3.05m', '3.05m L', '0.61m UP']);
+  assert.ok(q.main.texts.includes("-30'") && q.subs[1].includes('Grid 10′'));
+  assert.ok(q.main.dims.some(d => d.text === '3.05m'));
+});
+
+test('dimension lines: pairs, centre-line rows and depths', async () => {
+  const page = await openPage();
+  // A mirrored pair gets one spacing dimension and no centre-line dimensions.
+  await use(page, { seats: [], mics: [
+    mic({ ch: 1, name: 'Outrigger L', x: -10, z: 3 }), mic({ ch: 2, name: 'Outrigger R', x: 10.5, z: 3.2 })] });
+  let p = await readPlot(page);
+  const texts = p.main.dims.map(d => d.text);
+  assert.deepEqual(texts.filter(t => t === `20'6"`).length, 1, texts.join('|'));
+  assert.ok(!texts.includes(`10'`) && !texts.includes(`10'6"`), texts.join('|'));
+
+  // Names that differ beyond the side words, or flown beside stand mics, never pair.
+  for (const [a, b] of [[{ name: 'spot 1' }, { name: 'spot 2' }],
+    [{ name: 'Wide L', stand: 'Suspended / Flown' }, { name: 'Wide R' }]]) {
+    await use(page, { seats: [], mics: [mic(Object.assign({ ch: 1, x: -8, z: 20 }, a)), mic(Object.assign({ ch: 2, x: 8, z: 20 }, b))] });
+    p = await readPlot(page);
+    assert.deepEqual(p.main.dims.map(d => d.text).filter(t => t === `8'`).length, 2, JSON.stringify(p.main.dims.map(d => d.text)));
+  }
+
+  // Unpaired at one depth: the left one takes the depth and the first centre-line row level with
+  // its symbol, the right one the next row 12 px lower and no drop line.
+  await use(page, { seats: [], mics: [mic({ ch: 1, name: 'A', x: -12, z: 20 }), mic({ ch: 2, name: 'B', x: 12, z: 20 })] });
+  p = await readPlot(page);
+  const [depth, left, right] = p.main.dims;
+  assert.equal(depth.text, `20'`);
+  assert.ok(Math.abs(depth.lines[0][0] + 9.5 - left.lines[0][0]) < 0.11);
+  const cy = depth.lines[0][1] + 9.5;                 // depth line starts 9.5 px above the symbol
+  assert.equal(left.lines.length, 1);
+  assert.equal(left.lines[0][1], cy);
+  assert.equal(right.lines.length, 1);                // no drop line
+  assert.equal(right.lines[0][1], +(cy + 12).toFixed(1));
+  assert.deepEqual([left.text, right.text], [`12'`, `12'`]);
+
+  // On the centre line: no centre-line dimension; on the reference line: no depth dimension.
+  await use(page, { seats: [], mics: [mic({ ch: 1, name: 'C', x: 0.05, z: 10 }), mic({ ch: 2, name: 'D', x: 6, z: 0.05 })] });
+  p = await readPlot(page);
+  assert.deepEqual(p.main.dims.map(d => d.text), [`10'`, `6'`]);
+
+  // Hall page 1 hides stand dimensions, the spot page flown ones; both are laid out on both.
+  await use(page, { seats: [], mics: [mic({ ch: 1, name: 'Tree', stand: 'Suspended / Flown', x: -2, z: 4 }), mic({ ch: 2, name: 'Spot', x: 9, z: 14 })] });
+  p = await readPlot(page);
+  assert.deepEqual(p.main.dims.map(d => d.cls), p.spots.dims.map(d => d.cls));
+  assert.ok(p.main.dims.some(d => d.cls === 'flown-dim') && p.main.dims.some(d => d.cls === 'spot-dim'));
+  assert.ok(p.html.includes('id="svgWrap" class="hide-spot-dims"') && p.html.includes('class="hide-flown-dims"'));
+});
+
+// Label placement of a few crowded scenes, kept as golden fixtures: the label and dimension-label
+// spots chosen for each. A change of the placement shows here as a diff to review.
+function placementOf(page, scene) {
+  return page.evaluate(scene => {
+    mics = scene.mics.map(_sanitizeMic);
+    INSTRUMENTS.length = 0; for (const p of scene.seats) INSTRUMENTS.push(_sanitizeInst(p));
+    PANELS = scene.panels.map(_sanitizePanel);
+    VENUE = scene.venue;
+    useMetric = false;
+    const svg = new DOMParser().parseFromString(_plotPlan('main', _plotScene()).svg, 'image/svg+xml');
+    return {
+      labels: [...svg.querySelectorAll('text[font-size="7.8"]')].map(e =>
+        [e.textContent, +e.getAttribute('x'), +e.getAttribute('y'), e.getAttribute('text-anchor')]),
+      leaders: svg.querySelectorAll('line[stroke="#777"]').length,
+      dimLabels: [...svg.querySelectorAll('text[font-size="9"]')].map(e => [e.textContent, +e.getAttribute('x'), +e.getAttribute('y')]),
+    };
+  }, scene);
+}
+
+const GOLDEN = JSON.parse(fs.readFileSync(path.join(FIXTURES, 'scenes.json'), 'utf8'));
+
+test('label placement matches the golden fixtures', async () => {
+  const page = await openPage();
+  for (const [name, scene] of Object.entries(GOLDEN.scenes)) {
+    const got = await placementOf(page, scene);
+    const file = path.join(FIXTURES, 'placement-' + name + '.json');
+    if (process.env.QUORVEL_WRITE_FIXTURES) fs.writeFileSync(file, JSON.stringify(got, null, 1) + '\n');
+    assert.deepEqual(got, JSON.parse(fs.readFileSync(file, 'utf8')), name);
+  }
+});
+
+test('the grid index chooses exactly what the plain search chooses', async () => {
+  const page = await openPage();
+  const diffs = await page.evaluate(() => {
+    let seed = 7;
+    const rnd = () => { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return seed / 0x7fffffff; };
+    const names = ['Main', 'Out', 'Spot', 'Room', 'Vln', 'Harp', 'Wide'];
+    const out = [];
+    for (let s = 0; s < 24; s++) {
+      const n = [3, 12, 40, 120][s % 4];
+      const spread = s % 3 === 0 ? 8 : 30;
+      mics = Array.from({ length: n }, (_, i) => _sanitizeMic({
+        id: 'm' + i, ch: rnd() < 0.15 ? '' : 1 + Math.floor(rnd() * n), name: names[i % names.length] + (rnd() < 0.5 ? ' L' : ' R'),
+        stand: rnd() < 0.4 ? 'Suspended / Flown' : 'Short Boom', height: Math.floor(rnd() * 20),
+        x: Math.round((rnd() - 0.5) * 2 * spread * 10) / 10, z: Math.round((rnd() * 1.4 - 0.4) * spread * 10) / 10 }));
+      if (s % 5 === 0) for (let i = 0; i < 6; i++) mics.push(Object.assign({}, mics[i], { id: 'd' + i, x: -mics[i].x }));
+      PANELS = Array.from({ length: s % 3 }, () => _sanitizePanel({ x: (rnd() - 0.5) * 40, z: rnd() * 30, w: 4, d: 0.5, a: rnd() * 90 }));
+      VENUE = s % 2 ? 'studio' : 'hall';
+      const sc = _plotScene();
+      _labelIndexOff = true;
+      const plain = [_plotPlan('main', sc).svg, _plotPlan('spots', sc).svg];
+      _labelIndexOff = false;
+      const indexed = [_plotPlan('main', sc).svg, _plotPlan('spots', sc).svg];
+      if (plain[0] !== indexed[0] || plain[1] !== indexed[1]) out.push(s);
+    }
+    return out;
+  });
+  assert.deepEqual(diffs, []);
+});
+
+test('the printed mic plot: landscape pages with the plan drawn on a light sheet', async () => {
+  const page = await openPage();
+  await page.evaluate(() => { window.print = () => {}; });
+  await use(page, { name: 'Pixel check', mics: [
+    mic({ ch: 1, name: 'Main L', stand: 'Suspended / Flown', x: -3, z: 4, height: 12 }),
+    mic({ ch: 2, name: 'Main R', stand: 'Suspended / Flown', x: 3, z: 4, height: 12 }),
+    mic({ ch: 3, name: 'Harp', x: -20, z: 20, color: '#7eb8c9' }),
+  ] });
+  await page.evaluate(() => printChecked('plot'));
+  const out = await printedPages(page, 100);
+  assert.equal(out.pages, 3);
+  assert.deepEqual(out.size, [792, 612]);
+  assert.match(out.text[0], /MIC PLOT[\s\S]*PIXEL CHECK/);
+  assert.match(out.text[1], /MIC PLOT — CHANNEL LIST[\s\S]*Main L[\s\S]*Harp/);
+  assert.match(out.text[2], /SPOT MIC MEASUREMENTS/);
+  const [p1] = out.images;
+  const white = (r, g, b) => r > 245 && g > 245 && b > 245;
+  const red = (r, g, b) => r > 150 && g < 110 && b < 110;
+  const chair = (r, g, b) => r > 200 && g > 150 && g < 235 && b < 215 && r - b > 20;
+  // The sheet is light: its corners are white and no dark theme bleeds in.
+  assert.ok(white(...out.images[0].rgb(2, 2)) && white(...out.images[1].rgb(p1.width - 3, p1.height - 3)));
+  assert.ok(p1.count((r, g, b) => r + g + b < 60) < p1.width * p1.height * 0.05);
+  // The plan below the header holds the chairs' section colours and red dimension lines.
+  assert.ok(p1.count(chair, [0.05, 0.15, 0.95, 0.95]) > 100);
+  assert.ok(p1.count(red, [0.05, 0.15, 0.95, 0.95]) > 20);
+  // Only the print layer prints: the app's own screen is hidden from the sheet.
+  assert.ok(!out.text.join('').includes('Add Mic'));
+});
