@@ -112,6 +112,7 @@ test('a page file opens with every overlay closed and carries nothing private of
   const page = await withSession(SESSION, {
     storage: { quorvel_apikey: KEY, quorvel_device: 'dev-PRIVATE-TOKEN-998877', quorvel_halls: JSON.stringify([hall]), quorvel_history: JSON.stringify([version]) },
   });
+  await page.waitForFunction(() => document.querySelector('link[as="style"]'));   // added after the load event
   await page.evaluate(key => {
     openTemplatesModal();                  // renders the saved halls
     openHistory();                         // renders the earlier versions
