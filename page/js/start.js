@@ -8,6 +8,7 @@ function _initApp() {
   try { _wireSessionName(); } catch (e) { /* field keeps the defaults */ }
   try { _addSiteLinks(); } catch (e) { /* no site links */ }
   try { _nativeLinks(); } catch (e) { /* links keep their targets */ }
+  try { _handleAppHash(location.hash, true); } catch (e) { /* the fragment is left alone */ }
   if (location.hash === '#install') {
     _arrivedToInstall = true;
     try { history.replaceState(null, '', location.pathname + location.search); } catch (e) { /* address stays */ }

@@ -21,11 +21,10 @@ function _isStandalone() {
   } catch (e) { return false; }
 }
 
-// The host bridge, or null in a browser.
-function _bridgeOrNull() {
-  return window.QuorvelNative || null;
-}
-
-function _copyOrFalse(text) {
-  try { return navigator.clipboard.writeText(text).then(() => true, () => false); } catch (e) { return Promise.resolve(false); }
+// iPhone, iPad or iPod, also an iPad whose browser names a Mac but has a touch screen.
+function _isIOS() {
+  try {
+    const ua = navigator.userAgent || '';
+    return /iPhone|iPad|iPod/.test(ua) || (/Mac/.test(ua) && navigator.maxTouchPoints > 1);
+  } catch (e) { return false; }
 }

@@ -42,13 +42,6 @@ function _ua() { return navigator.userAgent || ''; }
 
 function _touchPoints() { return navigator.maxTouchPoints || 0; }
 
-function _isIOS() {
-  try {
-    const ua = _ua();
-    return /iPhone|iPad|iPod/.test(ua) || (ua.includes('Mac') && _touchPoints() > 1);
-  } catch (e) { return false; }
-}
-
 function _iosMajor() {
   try {
     const m = /OS (\d+)_/.exec(_ua());
@@ -65,7 +58,7 @@ function _iosKind() {
 }
 
 function _installPlatform() {
-  if (_isStandalone() || _bridgeOrNull()) return 'installed';
+  if (_isStandalone() || _native()) return 'installed';
   if (_installPrompt) return 'prompt';
   if (_isIOS()) return _iosKind();
   const ua = _ua();
@@ -83,7 +76,7 @@ function _installStepHtml(kind) {
 
 function _maybeInstallHint(force) {
   if (!force) {
-    if (_isAutomation() || _isStandalone() || _bridgeOrNull() || location.protocol !== 'https:') return false;
+    if (_isAutomation() || _isStandalone() || _native() || location.protocol !== 'https:') return false;
     const last = parseInt(_store.get('quorvel_install_shown') || '0', 10) || 0;
     if (Date.now() - last < _INSTALL_EVERY_MS) return false;
   }
@@ -241,7 +234,7 @@ async function installNow() {
 
 function _syncInstallLinks() {
   let show = false;
-  try { show = location.protocol === 'https:' && !_isStandalone() && !_bridgeOrNull(); } catch (e) { show = false; }
+  try { show = location.protocol === 'https:' && !_isStandalone() && !_native(); } catch (e) { show = false; }
   document.querySelectorAll('.install-link').forEach(el => { el.style.display = show ? '' : 'none'; });
 }
 

@@ -12,6 +12,7 @@ const _ESCAPE_TARGETS = [
   { id: 'shortcutsModal', open: _hasActive, close: () => closeShortcuts() },
   { id: 'installModal', open: _hasActive, close: () => closeInstallPanel() },
   { id: 'installCoach', open: _hasActive, close: () => closeInstallCoach() },
+  { id: 'saveMenu', open: el => !!el.style.display && el.style.display !== 'none', close: () => hideSaveMenu() },
   { id: 'micCtxMenu', open: el => el.style.display === 'block', close: () => hideMicCtxMenu() },
 ];
 
@@ -148,6 +149,7 @@ function _globalKeyDown(e) {
   if (mod && e.shiftKey && (key === 'z' || key === 'Z')) { e.preventDefault(); redo(); return; }
   if (mod && key === 'y') { e.preventDefault(); redo(); return; }
   if (mod && key === 'z') { e.preventDefault(); undo(); return; }
+  if (mod && (key === 's' || key === 'S')) { e.preventDefault(); saveSessionHtml(); return; }
   if (mod && !e.shiftKey && (key === 'p' || key === 'P')) { e.preventDefault(); printChecked('plot'); return; }
 
   if (typing) return;

@@ -12,7 +12,7 @@ function _openExternalFailed(url) {
   toast('Couldn\'t open the browser from here. Copy the address and open it in your browser.', 'info', 9000, {
     label: 'Copy address',
     onClick: () => {
-      _copyOrFalse(url).then(ok => {
+      _copyText(url).then(ok => {
         if (ok) toast('Address copied', 'ok', 3000);
         else toast('Couldn\'t copy on this device', 'err', 3000);
       });
@@ -23,7 +23,7 @@ function _openExternalFailed(url) {
 function openExternal(url) {
   const u = url == null ? '' : String(url);
   if (!u.startsWith('http://') && !u.startsWith('https://')) return false;
-  const nat = _bridgeOrNull();
+  const nat = _native();
   if (nat && typeof nat.openExternal === 'function') {
     try {
       Promise.resolve(nat.openExternal(u)).catch(() => _openExternalFailed(u));
@@ -46,7 +46,7 @@ function openExternal(url) {
 // Inside the host: information pages point at the web site, and every http(s) link that would
 // open a new window goes to the system browser instead.
 function _nativeLinks() {
-  if (!_bridgeOrNull()) return;
+  if (!_native()) return;
   document.querySelectorAll('a[target="_blank"]').forEach(a => {
     const m = /^([A-Za-z0-9-]+)\.html$/.exec(a.getAttribute('href') || '');
     if (m) a.setAttribute('href', _siteBase() + '/' + m[1]);
@@ -63,7 +63,7 @@ function _nativeLinks() {
 // Web pages only: a row of site links at the foot of the side panel.
 function _addSiteLinks() {
   try {
-    if (!/^https?:$/.test(location.protocol) || _bridgeOrNull() || document.getElementById('siteLinks')) return;
+    if (!/^https?:$/.test(location.protocol) || _native() || document.getElementById('siteLinks')) return;
     const panel = document.getElementById('sidePanel');
     if (!panel) return;
     const nav = document.createElement('nav');

@@ -49,7 +49,7 @@ function _swAllowedHere(loc) {
 
 function _registerServiceWorker() {
   try {
-    if (!('serviceWorker' in navigator) || _bridgeOrNull()) return;
+    if (!('serviceWorker' in navigator) || _native()) return;
     if (!_swAllowedHere(location)) return;
     const sw = navigator.serviceWorker;
     const controlledBefore = !!sw.controller;

@@ -3,8 +3,7 @@
 function showOnboarding() {
   const modal = document.getElementById('onboardingModal');
   if (!modal) return false;
-  if (_isAutomation() || _store.get('quorvel_onboarded') || _sessionWasRestored || _arrivedToInstall || _viewOnly ||
-      (typeof _arrivedViaLink !== 'undefined' && _arrivedViaLink)) return false;
+  if (_isAutomation() || _store.get('quorvel_onboarded') || _sessionWasRestored || _arrivedToInstall || _viewOnly || _arrivedViaLink) return false;
   modal.classList.add('active');
   try { modal.querySelector('.ob-actions .btn.primary').focus(); } catch (e) { /* focus stays */ }
   return true;
