@@ -10,7 +10,7 @@ const { openPage } = setup();
 const isOpen = (page, id) => page.evaluate(id => {
   const el = document.getElementById(id);
   return id === 'settingsModal' ? el.classList.contains('open')
-    : id === 'micCtxMenu' ? el.style.display === 'block' : el.classList.contains('active');
+    : id === 'micCtxMenu' || id === 'saveMenu' ? el.style.display === 'block' : el.classList.contains('active');
 }, id);
 
 // How each dialog or menu is opened, and what its own closing step leaves behind.
@@ -24,6 +24,7 @@ const ESCAPE_CASES = [
   { id: 'photoModal', open: () => openPhotoModal('layout') },
   { id: 'shortcutsModal', open: () => toggleShortcuts() },
   { id: 'installModal', open: () => openInstallPanel() },
+  { id: 'saveMenu', open: () => document.getElementById('saveMenuBtn').click() },
   { id: 'micCtxMenu', open: () => showMicCtxMenu(mics[0].id, 100, 100) },
 ];
 
@@ -217,10 +218,16 @@ test('the stacking order: higher level first, then the one opened last, then doc
   assert.equal(order, 'cbaefd');
 });
 
-test('Ctrl+P prints the mic plot, also from a text field; Ctrl+Shift+P does not', async () => {
+test('Ctrl+S saves the page file and Ctrl+P prints the mic plot, also from a text field; Ctrl+Shift+P does not print', async () => {
   const page = await openPage();
-  await page.evaluate(() => { window.__printed = []; window.printChecked = kind => window.__printed.push(kind); });
+  await page.evaluate(() => {
+    window.__printed = []; window.printChecked = kind => window.__printed.push(kind);
+    window.__saved = 0; window.saveSessionHtml = () => { window.__saved++; };
+  });
   await page.focus('#sessionName');
+  await page.keyboard.press('Control+s');
+  await page.keyboard.press('Control+Shift+S');
+  assert.equal(await page.evaluate(() => window.__saved), 2);
   await page.keyboard.press('Control+p');
   await page.evaluate(() => document.activeElement.blur());
   await page.keyboard.press('Control+Shift+P');

@@ -68,6 +68,8 @@ test('the welcome stays away when the page was opened for a purpose or by a robo
     ['seen before', { storage: { quorvel_onboarded: '1' } }],
     ['a restored session', { storage: { quorvel_autosave: restored } }],
     ['the install address', { hash: '#install' }],
+    ['a templates link', { hash: '#templates' }],
+    ['an import link', { hash: '#ai' }],
     ['automation', { human: false }],
   ];
   for (const [why, opts] of cases) {
