@@ -83,10 +83,10 @@ test('settings: the room changes at once and undoes, Save stores the units and t
   assert.equal(await page.isVisible('#historyModal'), true, 'earlier versions open over settings');
 });
 
-test('controls of features this build lacks say so instead of doing nothing', async () => {
+test('the toolbar\'s shortcuts button opens the shortcuts list', async () => {
   const page = await openPage();
   await page.click('button[title^="Shortcuts"]');
-  assert.deepEqual(await toasts(page), [{ kind: 'info', text: 'The shortcuts list is not in this version of Quorvel yet.', leaving: false }]);
+  assert.equal(await page.evaluate(() => document.getElementById('shortcutsModal').classList.contains('active')), true);
   assert.deepEqual(page.errors.map(String), []);
 });
 

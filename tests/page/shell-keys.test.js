@@ -233,3 +233,15 @@ test('Ctrl+S saves the page file and Ctrl+P prints the mic plot, also from a tex
   await page.keyboard.press('Control+Shift+P');
   assert.deepEqual(await page.evaluate(() => [window.__printed, activeTool]), [['plot'], 'pan']);
 });
+
+test('inside the desktop program Ctrl+Shift+S is left to the menu\'s data backup', async () => {
+  const page = await openPage({ init: 'window.__QUORVEL__ = { dialog: {}, fs: {} };' });
+  await page.evaluate(() => {
+    window.__saved = 0; window.saveSessionHtml = () => { window.__saved++; };
+    window.__prevented = [];
+    document.addEventListener('keydown', e => { if (/^s$/i.test(e.key)) window.__prevented.push(e.defaultPrevented); });
+  });
+  await page.keyboard.press('Control+Shift+S');
+  await page.keyboard.press('Control+s');
+  assert.deepEqual(await page.evaluate(() => [window.__saved, window.__prevented]), [1, [false, true]]);
+});

@@ -149,7 +149,8 @@ function _globalKeyDown(e) {
   if (mod && e.shiftKey && (key === 'z' || key === 'Z')) { e.preventDefault(); redo(); return; }
   if (mod && key === 'y') { e.preventDefault(); redo(); return; }
   if (mod && key === 'z') { e.preventDefault(); undo(); return; }
-  if (mod && (key === 's' || key === 'S')) { e.preventDefault(); saveSessionHtml(); return; }
+  // Inside the desktop program Ctrl+Shift+S is the menu's data backup: the page leaves it alone.
+  if (mod && (key === 's' || key === 'S') && !(e.shiftKey && _native())) { e.preventDefault(); saveSessionHtml(); return; }
   if (mod && !e.shiftKey && (key === 'p' || key === 'P')) { e.preventDefault(); printChecked('plot'); return; }
 
   if (typing) return;
