@@ -81,14 +81,17 @@ function _pbCount(s, x0, y0, x1, y1, limit) {
     for (let i = 0; i < X0.length && n < limit; i++) if (x0 < X1[i] && X0[i] < x1 && y0 < Y1[i] && Y0[i] < y1) n++;
     return n;
   }
-  const c1 = _pbCol(x1), r0 = _pbRow(y0), r1 = _pbRow(y1);
+  const c0 = _pbCol(x0), c1 = _pbCol(x1), r0 = _pbRow(y0), r1 = _pbRow(y1);
+  // A box within one column (row) of cells needs no check of its near corner's column (row).
+  const oneCol = c0 === c1, oneRow = r0 === r1;
   for (let r = r0; r <= r1; r++) {
-    for (let c = _pbCol(x0); c <= c1; c++) {
+    for (let c = c0; c <= c1; c++) {
       const a = s.grid[r * _PB_COLS + c];
       for (let j = 0; j < a.length; j++) {
         const i = a[j];
         if (x0 < X1[i] && X0[i] < x1 && y0 < Y1[i] && Y0[i] < y1 &&
-            _pbCol(X0[i] > x0 ? X0[i] : x0) === c && _pbRow(Y0[i] > y0 ? Y0[i] : y0) === r && ++n >= limit) return n;
+            (oneCol || _pbCol(X0[i] > x0 ? X0[i] : x0) === c) && (oneRow || _pbRow(Y0[i] > y0 ? Y0[i] : y0) === r) &&
+            ++n >= limit) return n;
       }
     }
   }
