@@ -1,10 +1,16 @@
 // The floor for the host's start-up: a bare GTK 3 window with one WebKitGTK view, hardware
 // acceleration off, loading the address given on the command line (the built page as a file, or
 // about:blank). It reports the load milestone on standard error in the same form as the host.
+//
+// With QUORVEL_BENCH_PROBE set, a script runs before the page's own and, three frames after the
+// load event, reports the page's timings measured inside the engine as one line of JSON
+// ("quorvel: page report {...}"): the navigation timing, the user timing marks and measures the
+// page made, and when the stage canvas was first painted.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 static void report(const char* what) {
@@ -15,6 +21,41 @@ static void report(const char* what) {
 
 static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
     if (event == WEBKIT_LOAD_FINISHED) report("load finished");
+}
+
+static const char kProbe[] = R"JS(
+(function () {
+  var s = { firstPaintAt: null, firstPaintFrame: null, frames: 0, loadAt: null };
+  var fill = CanvasRenderingContext2D.prototype.fillRect;
+  CanvasRenderingContext2D.prototype.fillRect = function () {
+    if (s.firstPaintAt === null && this.canvas && this.canvas.id === 'stage3d') {
+      s.firstPaintAt = performance.now();
+      s.firstPaintFrame = s.loadAt === null ? 0 : s.frames;
+    }
+    return fill.apply(this, arguments);
+  };
+  addEventListener('load', function () {
+    s.loadAt = performance.now();
+    var tick = function () {
+      s.frames++;
+      if (s.frames < 3) { requestAnimationFrame(tick); return; }
+      var n = performance.getEntriesByType('navigation')[0] || {};
+      var out = { responseEnd: n.responseEnd, domInteractive: n.domInteractive,
+        dclStart: n.domContentLoadedEventStart, dclEnd: n.domContentLoadedEventEnd,
+        loadStart: n.loadEventStart, loadAt: s.loadAt, firstPaintAt: s.firstPaintAt,
+        firstPaintFrame: s.firstPaintFrame, marks: {} };
+      performance.getEntriesByType('mark').forEach(function (m) { out.marks[m.name] = m.startTime; });
+      performance.getEntriesByType('measure').forEach(function (m) { out.marks[m.name] = m.duration; });
+      window.webkit.messageHandlers.benchReport.postMessage(JSON.stringify(out));
+    };
+    requestAnimationFrame(tick);
+  });
+})();
+)JS";
+
+static void on_report(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+    g_autofree char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+    std::fprintf(stderr, "quorvel: page report %s\n", text ? text : "{}");
 }
 
 int main(int argc, char** argv) {
@@ -29,8 +70,17 @@ int main(int argc, char** argv) {
     g_autoptr(WebKitWebContext) context = webkit_web_context_new_with_website_data_manager(manager);
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                              "settings", settings, nullptr));
+    g_autoptr(WebKitUserContentManager) ucm = webkit_user_content_manager_new();
+    if (std::getenv("QUORVEL_BENCH_PROBE")) {
+        webkit_user_content_manager_register_script_message_handler(ucm, "benchReport");
+        g_signal_connect(ucm, "script-message-received::benchReport", G_CALLBACK(on_report), nullptr);
+        WebKitUserScript* probe = webkit_user_script_new(kProbe, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(ucm, probe);
+        webkit_user_script_unref(probe);
+    }
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
+                                              "user-content-manager", ucm, nullptr));
     g_object_unref(settings);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);

@@ -26,7 +26,7 @@ function _initApp() {
   try {
     const canvas = document.getElementById('stage3d');
     if (canvas && typeof ResizeObserver === 'function') {
-      const ro = new ResizeObserver(() => requestResize());
+      const ro = new ResizeObserver(() => { if (_canvasNeedsSizing()) requestResize(); });
       ro.observe(canvas);
       if (canvas.parentElement) ro.observe(canvas.parentElement);
       observed = true;
@@ -36,6 +36,8 @@ function _initApp() {
     setTimeout(size, 150);
     setTimeout(size, 500);
   }
+  // The lists of the closed tabs once the first frame is on screen.
+  try { requestAnimationFrame(() => setTimeout(_finishStartup, 0)); } catch (e) { _finishStartup(); }
 }
 
 (function _restoreOrSample() {

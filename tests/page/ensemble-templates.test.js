@@ -97,3 +97,14 @@ test('the spot package only ever adds, whatever the mode', async () => {
   });
   assert.deepEqual(r, [9, 16, 89, 1]);
 });
+
+test('the template cards are made when the dialog first opens, not at start-up', async () => {
+  const page = await openPage();
+  const count = () => page.evaluate(() => ['tplEnsembleGrid', 'tplMicGrid'].map(id => document.querySelectorAll('#' + id + ' .tpl-card').length));
+  assert.deepEqual(await count(), [0, 0]);
+  await openDialog(page);
+  const made = await count();
+  assert.ok(made[0] > 0 && made[1] > 0, String(made));
+  await page.evaluate(() => { closeTemplatesModal(); openTemplatesModal(); });
+  assert.deepEqual(await count(), made);
+});

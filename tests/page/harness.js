@@ -25,6 +25,7 @@ function seedScript(seed) {
  * Call once at the top of a test file.
  * openPage(options) → a Playwright page on the app, after start-up has run:
  *   storage:  { key: text } preloaded into localStorage before the page's script runs
+ *   keepStartupHeld: true → the renders start-up holds for after the first frame stay held
  *   clock:    true → Playwright's fake clock, installed and paused before load
  *             (advance with page.clock.runFor(ms)); a number gives the start time in ms
  *   hash:     address fragment, e.g. '#view=…'
@@ -94,6 +95,8 @@ function setup() {
     }
     await page.goto(baseURL + (opts.path || '/index.html') + (opts.hash || ''));
     await page.waitForFunction(() => window._initApp && window._initApp.done === true);
+    // Start-up work held for after the first frame, done now so that tests see the whole page.
+    if (!opts.keepStartupHeld) await page.evaluate(() => _finishStartup());
     return page;
   }
 

@@ -90,3 +90,70 @@ test('controls of features this build lacks say so instead of doing nothing', as
   assert.deepEqual(await toasts(page), [{ kind: 'info', text: 'CSV export is not in this version of Quorvel yet.', leaving: false }]);
   assert.deepEqual(page.errors.map(String), []);
 });
+
+test('the web fonts are asked for after the load event, once, as a preload that turns into a style sheet', async () => {
+  const FONTS = 'link[href^="https://fonts.googleapis.com/css2"]';
+  const init = sel => {
+    document.addEventListener('DOMContentLoaded', () => { window.__fontLinkAtReady = document.querySelectorAll(sel).length; });
+  };
+  const page = await openPage({ init: `(${init})(${JSON.stringify(FONTS)})` });
+  const seen = () => page.evaluate(sel => {
+    const links = [...document.querySelectorAll(sel)];
+    return { atReady: window.__fontLinkAtReady, n: links.length, markup: links.map(l => l.outerHTML.slice(0, 72)),
+      handler: links.map(l => l.getAttribute('onload')), beforeNoscript: links.map(l => l.nextElementSibling && l.nextElementSibling.tagName),
+      inHead: links.every(l => l.parentNode === document.head) };
+  }, FONTS);
+  assert.deepEqual(await seen(), { atReady: 0, n: 1, markup: ['<link rel="preload" as="style" href="https://fonts.googleapis.com/css2?f'],
+    handler: ["this.onload=null;this.rel='stylesheet'"], beforeNoscript: ['NOSCRIPT'], inHead: true });
+
+  // A saved page file carries the link (written back as a preload) in its markup: no second one.
+  await page.route(/\/index\.html$/, async route => {
+    const res = await route.fetch();
+    const body = (await res.text()).replace('<noscript>', '<link rel="preload" as="style" href="https://fonts.googleapis.com/css2?family=DM+Mono&amp;display=swap" onload="this.onload=null;this.rel=\'stylesheet\'">\n<noscript>');
+    await route.fulfill({ response: res, body });
+  });
+  await page.reload();
+  await page.waitForFunction(() => window._initApp && window._initApp.done === true && document.readyState === 'complete');
+  const saved = await seen();
+  assert.equal(saved.atReady, 1);
+  assert.equal(saved.n, 1);
+  assert.deepEqual(page.errors.map(String), []);
+});
+
+test('a canvas sized at start-up is not sized again until its pane changes size', async () => {
+  const page = await openPage();
+  const out = await page.evaluate(() => {
+    resizeCanvas(false);
+    const settled = _canvasNeedsSizing();
+    const pane = canvas.parentElement;
+    pane.style.width = (pane.clientWidth - 40) + 'px';
+    const narrower = _canvasNeedsSizing();
+    resizeCanvas(false);
+    const again = _canvasNeedsSizing();
+    pane.style.width = '';
+    return { settled, narrower, again, back: _canvasNeedsSizing() };
+  });
+  assert.deepEqual(out, { settled: false, narrower: true, again: false, back: true });
+});
+
+test('the lists of closed tabs are made after the first frame; opening a tab first makes them at once', async () => {
+  const rows = page => page.evaluate(() => ({
+    mics: document.querySelectorAll('#micList > *').length,
+    table: document.querySelectorAll('#inputTableBody tr').length,
+    chairs: document.querySelectorAll('#spList .sp-row').length,
+  }));
+  const page = await openPage({ clock: true, keepStartupHeld: true });
+  const held = await rows(page);
+  assert.equal(held.table, 0);
+  assert.equal(held.chairs, 0);
+  assert.ok(held.mics >= 9, 'the open tab is filled at once');
+  await page.clock.runFor(100);
+  const later = await rows(page);
+  assert.equal(later.table, 9);
+  assert.ok(later.chairs > 0);
+
+  const early = await openPage({ clock: true, keepStartupHeld: true });
+  await early.evaluate(() => switchTab('stageplot'));
+  assert.ok((await rows(early)).chairs > 0);
+  assert.deepEqual([...page.errors, ...early.errors].map(String), []);
+});

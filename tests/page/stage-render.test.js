@@ -154,6 +154,31 @@ test('any colour the sanitiser accepts draws without breaking the frame', async 
   assert.deepEqual(r.hex, ['#aabbcc', '#AABBCC', '#abcde0', '#a1b2c3', '#a1b2c3', '#112233']);
 });
 
+test('chair labels come in half-pixel sizes, so that turning and zooming makes few fonts', async () => {
+  const r = await ev(frameSrc => {
+    const frame = eval('(' + frameSrc + ')');
+    const seats = INSTRUMENTS.slice();
+    // Labels carried by fewer than three chairs are written on the chair.
+    INSTRUMENTS.length = 0;
+    INSTRUMENTS.push({ id: 'h1', label: 'Hp', section: 'harp', x: -6, z: 12, ww: 2, wd: 2 },
+      { id: 'k1', label: 'Cel', section: 'keyboard', x: 6, z: 14, ww: 2.4, wd: 2 });
+    const sizes = new Set();
+    for (let i = 0; i < 60; i++) {
+      azimuth = (i * 37) % 360; zoom = 3 + i * 0.13;
+      for (const e of frame()) {
+        const m = e.op === 'set' && e.args[0] === 'font' && /^700 ([\d.]+)px -apple-system/.exec(e.args[1]);
+        if (m && e.args[1] !== _SEC_FONT) sizes.add(Number(m[1]));
+      }
+    }
+    INSTRUMENTS.length = 0;
+    for (const c of seats) INSTRUMENTS.push(c);
+    azimuth = 0; zoom = 5;
+    return [...sizes].sort((a, b) => a - b);
+  }, frame.toString());
+  assert.ok(r.length > 2, 'the size follows the zoom');
+  assert.ok(r.every(v => v >= 6.5 && v <= 11 && Number.isInteger(v * 2)), r.join(' '));
+});
+
 test('name pills: the right side first, the left near the edge, and no change without a change', async () => {
   await fresh();
   const r = await ev(frameSrc => {

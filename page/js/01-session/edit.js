@@ -48,11 +48,37 @@ function _requestRender(parts = _RENDER_ALL) {
   }
   if (parts.camera) _applyCameraRecord(parts.camera);
   if (parts.mics) renderMicList();
-  if (parts.mics || parts.table) renderInputTable();
-  if (parts.seating) buildStagePlotPanel();
+  if (parts.mics || parts.table) _renderUnlessHeld(renderInputTable, 'tab-export');
+  if (parts.seating) _renderUnlessHeld(buildStagePlotPanel, 'tab-stageplot');
   if (parts.resetPoint) saveResetSnapshot();
   if (parts.refill) selectMic(parts.refill);
   draw();
+}
+
+// Start-up shows the first screen first: until the first frame has been painted
+// (`_finishStartup`), the lists of side-panel tabs that are not open are not made.
+let _startupHold = true;
+const _startupHeld = new Set();
+
+function _renderUnlessHeld(render, paneId) {
+  if (_startupHold) {
+    const pane = document.getElementById(paneId);
+    if (pane && !pane.classList.contains('active')) {
+      _startupHeld.add(render);
+      return;
+    }
+  }
+  render();
+}
+
+/** Runs the renders that start-up held back; later calls find nothing to do. */
+function _finishStartup() {
+  _startupHold = false;
+  const held = Array.from(_startupHeld);
+  _startupHeld.clear();
+  for (const render of held) {
+    try { render(); } catch (e) { console.warn('start-up render failed:', e); }
+  }
 }
 
 // A notice to the user: the shell's toasts.

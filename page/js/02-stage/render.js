@@ -358,7 +358,8 @@ function _drawChairs(sorted, counts) {
       const P = project(c.x, H, c.z);
       const f = Math.abs(q[0].sy - q[3].sy), g = Math.abs(q[1].sx - q[0].sx);
       ctx.save();
-      ctx.font = '700 ' + Math.max(6.5, Math.min(11, 0.48 * g)) + 'px ' + _FONT_SANS;
+      // Half-pixel steps: each new size is a new font for the engine to look up and keep.
+      ctx.font = '700 ' + Math.round(2 * Math.max(6.5, Math.min(11, 0.48 * g))) / 2 + 'px ' + _FONT_SANS;
       ctx.textAlign = 'center';
       ctx.textBaseline = 'middle';
       ctx.shadowColor = 'rgba(0,0,0,0.85)';

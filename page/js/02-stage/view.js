@@ -7,6 +7,7 @@ const _FIT_HEADROOM = 10;
 let _resizeSyncPaint = false;
 let _rafPending = false;
 let _resizeRaf = 0;
+let _sizedFor = '';
 let _errorToastShown = false;
 const _SIN50 = Math.sin(50 * Math.PI / 180);
 
@@ -140,12 +141,10 @@ function resizeCanvas(paint = true) {
   if (!canvas) return;
   invalidateCanvasRect();
   _layoutStagePills();
-  const parent = canvas.parentElement;
-  let w = parent ? parent.clientWidth : 0;
-  if (!w) w = 300;
-  let h = canvas.clientHeight;
-  if (!h) h = ((parent && parent.clientHeight) || 400) - 40;
-  _dpr = Math.min(window.devicePixelRatio || 1, 2);
+  const size = _canvasPaneSize();
+  const w = size.w, h = size.h;
+  _dpr = size.dpr;
+  _sizedFor = size.key;
   const bw = Math.floor(Math.max(w, 1) * _dpr), bh = Math.floor(Math.max(h, 1) * _dpr);
   canvas.width = bw;
   canvas.height = bh;
@@ -173,6 +172,26 @@ function resizeCanvas(paint = true) {
   } catch (e) {
     draw();
   }
+}
+
+// The size the canvas takes from its pane: the pane's width, the canvas's own height and the
+// pixel ratio (at most 2).
+function _canvasPaneSize() {
+  const parent = canvas.parentElement;
+  let w = parent ? parent.clientWidth : 0;
+  if (!w) w = 300;
+  let h = canvas.clientHeight;
+  if (!h) h = ((parent && parent.clientHeight) || 400) - 40;
+  const dpr = Math.min(window.devicePixelRatio || 1, 2);
+  return { w: w, h: h, dpr: dpr, key: w + 'x' + h + '@' + dpr };
+}
+
+// Whether the pane now calls for another size than the last sizing used. A resize observer's
+// first report, which only restates the size the start-up already gave the canvas, then costs
+// no second sizing and paint.
+function _canvasNeedsSizing() {
+  if (!canvas) return false;
+  return _canvasPaneSize().key !== _sizedFor;
 }
 
 function requestResize() {

@@ -274,6 +274,6 @@ function applyMetricUI() {
   const cb = document.getElementById('settingsMetric');
   if (cb) cb.checked = useMetric;
   renderMicList();
-  renderInputTable();
+  _renderUnlessHeld(renderInputTable, 'tab-export');
   draw();
 }

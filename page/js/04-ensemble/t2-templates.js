@@ -193,7 +193,11 @@ function _tplCardHtml(name, desc, buttons) {
     '</p><div class="tpl-actions">' + buttons + '</div></div>';
 }
 
+// The cards never change, so they are made once, when the dialog first opens.
+let _templateCardsMade = false;
+
 function renderTemplateCards() {
+  _templateCardsMade = true;
   const eg = document.getElementById('tplEnsembleGrid');
   if (eg) {
     eg.innerHTML = Object.keys(ENSEMBLE_TEMPLATES).map(k => {
@@ -216,6 +220,9 @@ function renderTemplateCards() {
 }
 
 function openTemplatesModal() {
+  if (!_templateCardsMade) {
+    try { renderTemplateCards(); } catch (_) { /* the hall cards still show */ }
+  }
   try { renderHallCards(); } catch (_) { /* the other cards still show */ }
   const m = document.getElementById('templatesModal');
   if (m) m.classList.add('active');
@@ -226,9 +233,3 @@ function closeTemplatesModal() {
   if (m) m.classList.remove('active');
 }
 
-try {
-  renderTemplateCards();
-  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', renderTemplateCards);
-} catch (_) {
-  document.addEventListener('DOMContentLoaded', renderTemplateCards);
-}

@@ -4,6 +4,7 @@
 const SIDE_TABS = ['mics', 'export', 'stageplot'];
 
 function switchTab(name) {
+  _finishStartup();
   const tabs = document.querySelectorAll('.tab');
   for (let i = 0; i < tabs.length; i++) {
     const on = SIDE_TABS[i] === name;
