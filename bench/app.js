@@ -4,9 +4,10 @@
 const path = require('path');
 const { chromium } = require(path.resolve(__dirname, '../node_modules/playwright-core'));
 
-async function openApp() {
+// extraArgs: more Chromium switches (e.g. '--js-flags=--expose-gc' to collect garbage between runs).
+async function openApp(extraArgs = []) {
   const browser = await chromium.launch({ executablePath: process.env.QUORVEL_CHROMIUM || '/usr/bin/chromium',
-    args: ['--headless', '--no-sandbox', '--disable-gpu'] });
+    args: ['--headless', '--no-sandbox', '--disable-gpu', ...extraArgs] });
   const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   await page.route(url => !url.href.startsWith('file:'), r => r.abort());
   await page.goto('file://' + path.resolve(__dirname, '../www/index.html'));

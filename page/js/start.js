@@ -6,6 +6,7 @@ function _initApp() {
   _initApp.done = true;
   try { const n = document.getElementById('noJsFallback'); if (n) n.remove(); } catch (e) { /* notice only */ }
   try { _wireSessionName(); } catch (e) { /* field keeps the defaults */ }
+  try { _handleAppHash(location.hash, true); } catch (e) { /* the fragment is left alone */ }
   if (location.hash === '#install') {
     window._arrivedToInstall = true;
     try { history.replaceState(null, '', location.pathname + location.search); } catch (e) { /* address stays */ }

@@ -4,19 +4,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { openHost, run, sleep } = require('./lib/host');
-
-async function dialogWindow(pid) {
-  for (let i = 0; i < 100; i++) {
-    const wins = (await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)]).catch(() => '')).split('\n').filter(Boolean);
-    for (const w of wins) {
-      const name = await run('xdotool', ['getwindowname', w]).catch(() => '');
-      if (name !== 'Quorvel') return w;
-    }
-    await sleep(100);
-  }
-  throw new Error('no dialog appeared');
-}
+const { openHost, run, dialogWindow } = require('./lib/host');
 
 test('the save and open dialogs of the toolkit', async (t) => {
   const host = await openHost();

@@ -35,6 +35,8 @@ function seedScript(seed) {
  *   path:     page path (default '/index.html')
  *   blockStorage: true → localStorage throws (memory fallback)
  *   embed:    a session text served inside the page, as a saved page file carries it
+ *   html:     a whole page text served at the page path instead of the built page
+ *   deviceScaleFactor: the device-pixel ratio (default 1)
  *   allow:    further origins the page may reach (loopback stand-ins of outside services)
  * Errors thrown on the page are collected in page.errors.
  */
@@ -58,7 +60,8 @@ function setup() {
 
   async function openPage(opts = {}) {
     await ready();
-    const context = await browser.newContext({ viewport: opts.viewport || { width: 1400, height: 900 } });
+    const context = await browser.newContext({ viewport: opts.viewport || { width: 1400, height: 900 },
+      deviceScaleFactor: opts.deviceScaleFactor || 1 });
     contexts.push(context);
     // Never reach outside services (web fonts and the like).
     const allowed = new Set([baseURL, ...(opts.allow || [])]);
@@ -87,6 +90,10 @@ function setup() {
         const body = (await res.text()).replace('const _EMBEDDED_SESSION = null;', () => 'const _EMBEDDED_SESSION = ' + literal + ';');
         await route.fulfill({ response: res, body });
       });
+    }
+    if (opts.html !== undefined) {
+      const pagePath = opts.path || '/index.html';
+      await page.route(u => u.pathname === pagePath, route => route.fulfill({ contentType: 'text/html; charset=utf-8', body: opts.html }));
     }
     if (opts.clock) {
       const t = typeof opts.clock === 'number' ? opts.clock : Date.parse('2026-06-01T12:00:00Z');
@@ -128,6 +135,23 @@ async function toasts(page) {
     leaving: !!e._leaving,
   })));
 }
+
+// Files the page hands to the browser download from now on, as { name, type, text } records in
+// page order (read them with downloads(page)); nothing reaches the disk.
+async function captureDownloads(page) {
+  await page.evaluate(() => {
+    window.__downloads = [];
+    window._downloadBlobClassic = (blob, name) => {
+      const rec = { name, type: blob.type, text: null, size: blob.size };
+      window.__downloads.push(rec);
+      rec.done = blob.text().then(t => { rec.text = t; });
+    };
+  });
+}
+const downloads = page => page.evaluate(async () => {
+  await Promise.all(window.__downloads.map(d => d.done));
+  return window.__downloads.map(({ name, type, text, size }) => ({ name, type, text, size }));
+});
 
 // Steps the page's paused clock until cond() holds in the page (at most `steps` steps of `ms`).
 async function runUntil(page, cond, arg, { ms = 250, steps = 400 } = {}) {
@@ -174,4 +198,4 @@ async function printedPages(page, dpi = 40) {
   }
 }
 
-module.exports = { setup, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, readPpm };
+module.exports = { setup, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, readPpm, captureDownloads, downloads };

@@ -85,9 +85,8 @@ test('settings: the room changes at once and undoes, Save stores the units and t
 
 test('controls of features this build lacks say so instead of doing nothing', async () => {
   const page = await openPage();
-  await page.evaluate(() => switchTab('export'));
-  await page.click('text=⬇ Export CSV');
-  assert.deepEqual(await toasts(page), [{ kind: 'info', text: 'CSV export is not in this version of Quorvel yet.', leaving: false }]);
+  await page.click('button[title^="Shortcuts"]');
+  assert.deepEqual(await toasts(page), [{ kind: 'info', text: 'The shortcuts list is not in this version of Quorvel yet.', leaving: false }]);
   assert.deepEqual(page.errors.map(String), []);
 });
 

@@ -16,3 +16,11 @@ function _isStandalone() {
     return (window.matchMedia && window.matchMedia('(display-mode: standalone)').matches) || navigator.standalone === true;
   } catch (e) { return false; }
 }
+
+// iPhone, iPad or iPod, also an iPad whose browser names a Mac but has a touch screen.
+function _isIOS() {
+  try {
+    const ua = navigator.userAgent || '';
+    return /iPhone|iPad|iPod/.test(ua) || (/Mac/.test(ua) && navigator.maxTouchPoints > 1);
+  } catch (e) { return false; }
+}

@@ -306,13 +306,11 @@ function _hallHashFrom(fragment) {
 }
 
 function _hallLinkBase() {
-  return location.origin + location.pathname;
+  return _shareBase();
 }
 
 function _hallCopy(text) {
-  return (navigator.clipboard && navigator.clipboard.writeText
-    ? navigator.clipboard.writeText(text).then(() => true)
-    : Promise.reject(new Error('no clipboard'))).catch(() => false);
+  return _copyText(text);
 }
 
 async function shareHall(id) {
@@ -393,13 +391,3 @@ async function _openSharedHall(payload) {
   });
   return true;
 }
-
-// "#hall=" links in the address: offered 400 ms after start-up, and at once when the fragment
-// changes later.
-function _offerHallFromAddress(atStart) {
-  const payload = _hallHashFrom(location.hash);
-  if (payload) setTimeout(() => { _openSharedHall(payload); }, atStart ? 400 : 0);
-}
-window.addEventListener('hashchange', () => _offerHallFromAddress(false));
-if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', () => _offerHallFromAddress(true));
-else _offerHallFromAddress(true);

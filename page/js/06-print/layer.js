@@ -50,7 +50,7 @@ function openPrintWindow(html) {
   style.textContent = _printLayerCss(parts);
   document.head.appendChild(style);
 
-  const bridge = window.QuorvelNative;
+  const bridge = _native();
   const fallBack = () => { _removePrintLayer(); _printInBrowser(); };
   if (bridge && typeof bridge.print === 'function') {
     Promise.resolve().then(() => bridge.print()).catch(fallBack);
@@ -88,7 +88,7 @@ async function _printInBrowser() {
     const record = {
       session: _sessionName(), mics, venue: VENUE, panels: PANELS, delay: DELAY, instruments: INSTRUMENTS, _v: 4,
     };
-    link = _printShareBase() + '#view=' + await _packSession(record);
+    link = _shareBase() + '#view=' + await _packSession(record);
   } catch (e) {
     toast('Couldn\'t prepare the plot for printing on this device. Use ⬇ Save → App file and print it from a computer.', 'err', 7000);
     return;
@@ -97,23 +97,9 @@ async function _printInBrowser() {
   _printOpenExternal(link);
 }
 
-// Base address of the view link: this page where it is served over https or from this
-// machine, the published web edition otherwise.
-function _printShareBase() {
-  const published = 'https://' + _PRINT_WEB_APP;
-  try {
-    if (window.QuorvelNative) return published;
-    const here = location;
-    if (here.protocol === 'https:' || here.hostname === 'localhost' || here.hostname === '127.0.0.1') {
-      return here.origin + here.pathname;
-    }
-  } catch (e) { /* the published address */ }
-  return published;
-}
-
 // Hands an http(s) address to the system browser (through the host) or to a new window.
 function _printOpenExternal(link) {
-  const bridge = window.QuorvelNative;
+  const bridge = _native();
   if (bridge && typeof bridge.openExternal === 'function') {
     Promise.resolve().then(() => bridge.openExternal(link)).catch(() => {
       toast('Couldn\'t open the browser from here. Copy the address and open it in your browser.', 'info', 9000);

@@ -58,6 +58,7 @@ function restoreHistory(index) {
   if (_viewOnly) {
     undoPoint = _currentSessionJson();
     _historySnapshot('restore', undefined);
+    _leaveView();       // restoring ends the view of a shared plot; the restored session is stored
   } else {
     undoPoint = _currentSessionJson();
     _historySnapshot('restore', undoPoint);

@@ -15,6 +15,8 @@ function _stageKeyDown(e) {
   const mod = e.ctrlKey || e.metaKey;
   const typing = _isTypingTarget(document.activeElement);
   if (e.key === 'Escape') {
+    const saveMenu = document.getElementById('saveMenu');
+    if (saveMenu && saveMenu.style.display === 'block') { hideSaveMenu(); return; }
     const ctxMenu = document.getElementById('micCtxMenu');
     if (ctxMenu && ctxMenu.style.display === 'block') { hideMicCtxMenu(); return; }
     const pane = document.querySelector('.stage-pane');

@@ -194,4 +194,18 @@ async function pressKey(pid, keys) {
   await run('xdotool', ['key', '--clearmodifiers', keys]);
 }
 
-module.exports = { HOST_BINARY, openHost, tempHome, hostEnv, pressKey, sleep, freePort, run };
+// The first visible window of the host other than its main window (a native dialog), waiting up
+// to ten seconds for it to appear.
+async function dialogWindow(pid) {
+  for (let i = 0; i < 100; i++) {
+    const wins = (await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)]).catch(() => '')).split('\n').filter(Boolean);
+    for (const w of wins) {
+      const name = await run('xdotool', ['getwindowname', w]).catch(() => '');
+      if (name !== 'Quorvel') return w;
+    }
+    await sleep(100);
+  }
+  throw new Error('no dialog appeared');
+}
+
+module.exports = { HOST_BINARY, openHost, tempHome, hostEnv, pressKey, sleep, freePort, run, dialogWindow };

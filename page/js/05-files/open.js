@@ -1,0 +1,140 @@
+// ⬆ Load: opens a data backup or a saved page file (also of older builds) and replaces the plot.
+
+// Decodes the double-quoted literal of a page file's declaration; null when it is not JSON.
+function _decodeEmbedLiteral(literal) {
+  try {
+    const s = JSON.parse(literal);
+    return typeof s === 'string' ? s : null;
+  } catch (e) { return null; }
+}
+
+function _isSessionCandidate(v) {
+  return _isObj(v) && ['mics', 'instruments', 'panels'].some(k => Array.isArray(v[k]));
+}
+
+// The session held by a file's text: the whole text as JSON, else the newest string declaration of
+// a page file that decodes, else the older object form ("{…}" then ";" and a line feed).
+// Throws "no session found".
+function _parseSessionText(text) {
+  text = String(text == null ? '' : text);
+  let candidate, found = false;
+  try { candidate = JSON.parse(text); found = true; } catch (e) { /* not plain JSON */ }
+  if (!found) {
+    const literals = [];
+    for (let at = text.indexOf(_EMBED_HEAD); at >= 0; at = text.indexOf(_EMBED_HEAD, at + 1)) {
+      const d = _embedDeclAt(text, at);
+      if (d && d.kind === 'string') literals.push(d.body);
+    }
+    for (let i = literals.length - 1; i >= 0 && !found; i--) {
+      const inner = _decodeEmbedLiteral(literals[i]);
+      if (inner === null) continue;
+      try {
+        const v = JSON.parse(inner);
+        if (v !== null && typeof v === 'object') { candidate = v; found = true; }
+      } catch (e) { /* try the one before */ }
+    }
+  }
+  if (!found) {
+    for (let at = text.indexOf(_EMBED_HEAD); at >= 0; at = text.indexOf(_EMBED_HEAD, at + 1)) {
+      const open = at + _EMBED_HEAD.length;
+      if (text.charCodeAt(open) !== 123) continue;
+      const close = text.indexOf('};\n', open);
+      if (close < 0) break;
+      try { candidate = JSON.parse(text.slice(open, close + 1)); } catch (e) { throw new Error('no session found'); }
+      found = true;
+      break;
+    }
+  }
+  if (!found || !_isSessionCandidate(candidate)) throw new Error('no session found');
+  return candidate;
+}
+
+// Replaces the plot by the session in a file's text. Everything that can fail (finding the
+// session, reading and sanitising all of it) happens before the plot or the stored versions
+// change. Returns the number of microphones now on the plot; throws when there is no session.
+function _openSessionText(text) {
+  const record = _readSessionRecord(_parseSessionText(text));
+  if (!record) throw new Error('no session found');
+  // While a shared plot is viewed, the device's own stored session is the one kept.
+  _snapshotBeforeReplace('load');
+  if (_viewOnly) _leaveView();
+  _applySessionRecord(record);
+  return mics.length;
+}
+
+function _loadedToast(n) {
+  toast('Session loaded · ' + n + ' mics', 'ok', 3000);
+}
+
+async function _loadSessionNative(nat) {
+  let answer;
+  try {
+    answer = await nat.openFile({ extensions: ['json', 'html'] });
+  } catch (e) {
+    toast('Could not open file', 'err', 3000);
+    return;
+  }
+  if (!answer || typeof answer.text !== 'string') return;
+  let n;
+  try {
+    n = _openSessionText(answer.text);
+  } catch (e) {
+    toast('Could not load that file: no Quorvel session in it — your current plot is unchanged.', 'err', 6000);
+    return;
+  }
+  _loadedToast(n);
+}
+
+function _readFileText(file) {
+  if (typeof file.text === 'function') return file.text();
+  return new Promise((resolve, reject) => {
+    const r = new FileReader();
+    r.onload = () => resolve(String(r.result));
+    r.onerror = () => reject(r.error || new Error('read failed'));
+    r.readAsText(file);
+  });
+}
+
+function _loadSessionFromInput() {
+  const input = document.createElement('input');
+  input.type = 'file';
+  input.accept = '.json,.html,.csv,.tsv,application/json,text/html,text/csv';
+  input.style.display = 'none';
+  input.addEventListener('change', async () => {
+    const file = input.files && input.files[0];
+    if (!file) { input.remove(); return; }
+    // A spreadsheet table goes to the table import, which prepares it for review there.
+    if (_isTableFile(file)) {
+      input.remove();
+      importTableFile({ target: { files: [file] } });
+      return;
+    }
+    let text;
+    try {
+      text = await _readFileText(file);
+    } catch (e) {
+      input.remove();
+      return;
+    }
+    input.remove();
+    let n;
+    try {
+      n = _openSessionText(text);
+    } catch (e) {
+      toast('Could not load ' + (file.name || 'that file') + ': no Quorvel session in it. Load a Quorvel .json backup or a saved App file (.html); your current plot is unchanged.', 'err', 7000);
+      return;
+    }
+    _loadedToast(n);
+  });
+  document.body.appendChild(input);
+  input.click();
+}
+
+function loadSession() {
+  const nat = _native();
+  if (nat && typeof nat.openFile === 'function') {
+    _loadSessionNative(nat);
+    return;
+  }
+  _loadSessionFromInput();
+}

@@ -1,0 +1,171 @@
+// ⬆ Load: which texts hold a session, what opening one changes, and that every refusal leaves
+// the plot, the seating and the earlier versions exactly as they were.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { setup, openHeld, allToasts } = require('./harness');
+
+const { openPage } = setup();
+const H = 'const _EMBEDDED_SESSION = ';
+const sess = (name, n) => ({ session: name, mics: Array.from({ length: n }, (_, i) => ({ id: name.replace(/\W/g, '') + i, ch: i + 1 })) });
+const lit = v => JSON.stringify(JSON.stringify(v)).replace(/</g, '\\u003c');
+
+// The whole state a refused file must leave alone.
+const state = page => page.evaluate(() => ({
+  session: _currentSessionJson().replace(/"_savedAt":\d+,?/, ''),
+  history: _store.get('quorvel_history'),
+}));
+
+async function pickFile(page, name, text) {
+  const chooser = page.waitForEvent('filechooser');
+  await page.evaluate(() => loadSession());
+  await (await chooser).setFiles({ name, mimeType: 'application/octet-stream', buffer: Buffer.from(text) });
+}
+
+test('which texts hold a session', async () => {
+  const page = await openPage();
+  const shipped = await page.evaluate(() => fetch('/index.html').then(r => r.text()));
+  const A = sess('A', 1), B = sess('B', 2);
+  const cases = [
+    ['backup', JSON.stringify(A, null, 2), 'A'],
+    ['page file', '<html><script>' + H + lit(A) + ';</script></html>', 'A'],
+    ['newest declaration wins', '<script>' + H + lit(A) + ';</script><script>' + H + lit(B) + ';</script>', 'B'],
+    ['a declaration that does not decode is skipped', '<script>' + H + lit(A) + ';</script><script>' + H + '"\\x41";</script>', 'A'],
+    ['older object form', '<script>\n' + H + JSON.stringify(A) + ';\n</script>', 'A'],
+    ['older object form run on', '<script>' + H + JSON.stringify(A) + ';var x;</script>', null],
+    ['only a seating', JSON.stringify({ instruments: [] }), ''],
+    ['shipped page', shipped, null],
+    ['JSON array', '[{"mics":[]}]', null],
+    ['JSON value', '"mics"', null],
+    ['object without lists', '{"session":"x","mics":{}}', null],
+    ['backup with text after it', JSON.stringify(A) + '\nthanks!', null],
+    ['truncated', JSON.stringify(A).slice(0, 20), null],
+    ['empty', '', null],
+  ];
+  const got = await page.evaluate(list => list.map(([label, text]) => {
+    try { const s = _parseSessionText(text); return [label, s.session === undefined ? '' : s.session]; } catch (e) { return [label, e.message]; }
+  }), cases);
+  assert.deepEqual(got, cases.map(([label, , want]) => [label, want === null ? 'no session found' : want]));
+});
+
+test('damaged and foreign files are refused with the file name and change nothing', async () => {
+  const page = await openHeld(openPage, { storage: { quorvel_history: JSON.stringify([{ t: 1, at: 1, name: 'old', n: 1, why: '', data: '{"mics":[{}]}' }]) } });
+  const before = await state(page);
+  const files = [
+    ['truncated.json', JSON.stringify(sess('T', 3)).slice(0, -7)],
+    ['empty.json', ''],
+    ['array.json', '[1,2,3]'],
+    ['notes.html', '<!DOCTYPE html><p>Rehearsal notes</p>'],
+    ['photo.json', '\u0089PNG\r\n\u001a\n\u0000\u0000'],
+  ];
+  for (const [name, text] of files) {
+    await pickFile(page, name, text);
+    await page.waitForFunction(n => window.__toasts.some(t => t.text.includes(n)), name);
+  }
+  assert.deepEqual((await allToasts(page)).map(t => [t.kind, t.text]), files.map(([name]) => ['err',
+    'Could not load ' + name + ': no Quorvel session in it. Load a Quorvel .json backup or a saved App file (.html); your current plot is unchanged.']));
+  assert.deepEqual(await state(page), before);
+  assert.equal(await page.evaluate(() => document.querySelectorAll('body > input[type=file]').length), 0);
+});
+
+test('in a browser a spreadsheet table picked in ⬆ Load goes to the table import', async () => {
+  const page = await openHeld(openPage);
+  const before = await state(page);
+  const csv = require('node:fs').readFileSync(require('node:path').join(__dirname, 'fixtures/files-input-list.csv'));
+  const chooser = page.waitForEvent('filechooser');
+  await page.evaluate(() => loadSession());
+  await (await chooser).setFiles({ name: 'Gala_input_list.csv', mimeType: 'text/csv', buffer: csv });
+  await page.waitForFunction(() => document.getElementById('photoModal').classList.contains('active'));
+  assert.deepEqual(await state(page), before, 'nothing changes until the import');
+  assert.deepEqual((await allToasts(page)).filter(t => t.kind === 'err'), []);
+  assert.equal(await page.evaluate(() => document.querySelectorAll('body > input[type=file]').length), 0);
+});
+
+test('a reader that fails part-way leaves the plot and the earlier versions untouched', async () => {
+  const page = await openHeld(openPage);
+  const before = await state(page);
+  await page.evaluate(() => { _sanitizeDelay = () => { throw new Error('bad delay'); }; });
+  await pickFile(page, 'late-fault.json', JSON.stringify({ ...sess('Late', 4), instruments: [], panels: [] }));
+  await page.waitForFunction(() => window.__toasts.length === 1);
+  assert.equal((await allToasts(page))[0].kind, 'err');
+  assert.deepEqual(await state(page), before);
+});
+
+test('opening applies the file by its rules', async () => {
+  const page = await openHeld(openPage);
+  const open = rec => page.evaluate(r => {
+    window.__toasts.length = 0;
+    const n = _openSessionText(JSON.stringify(r));
+    return { n, seats: INSTRUMENTS.length, panels: PANELS.length, name: document.getElementById('sessionName').value, venue: VENUE, cam: [azimuth, elevation, zoom] };
+  }, rec);
+  await page.evaluate(() => { PANELS = [{ x: 0, z: 10, w: 4, t: 0.5, a: 0, h: 6, label: 'old' }]; });
+  const seats = await page.evaluate(() => INSTRUMENTS.length);
+  assert.ok(seats > 10);
+
+  // A missing seating keeps the current one; a file without gobos removes them.
+  let r = await open({ session: 'Untitled Session', mics: [{ id: 'a' }], venue: 'nowhere' });
+  assert.deepEqual([r.n, r.seats, r.panels, r.name, r.venue], [1, seats, 0, '', 'hall']);
+  // An empty seating empties it.
+  r = await open({ mics: [{ id: 'a' }], instruments: [], venue: 'studio', camera: { azimuth: 400, elevation: 5, zoom: 50 } });
+  assert.deepEqual([r.seats, r.venue, r.cam], [0, 'studio', [40, 10, 30]]);
+
+  // The caps, counted over the entries as they stand in the file.
+  r = await open({ mics: Array.from({ length: 5000 }, (_, i) => ({ id: 'm' + i })), instruments: Array.from({ length: 2000 }, () => ({})),
+    panels: Array.from({ length: 60 }, (_, i) => ({ x: i, z: 10, w: 4 })) });
+  assert.deepEqual([r.n, r.seats, r.panels], [5000, 2000, 60], 'at the caps');
+  const mics = Array.from({ length: 6000 }, (_, i) => (i % 1000 === 0 ? 'not a mic' : { id: 'm' + i }));
+  const instruments = Array.from({ length: 2500 }, (_, i) => ({ id: 'p' + i }));
+  const panels = [null, 'x', ...Array.from({ length: 70 }, (_, i) => ({ x: i, z: 10, w: 4 }))];
+  r = await open({ mics, instruments, panels });
+  assert.deepEqual([r.n, r.seats, r.panels], [4995, 2000, 60]);
+
+  // Through ⬆ Load: a seating without microphones is a session too.
+  await pickFile(page, 'seating.json', JSON.stringify({ instruments: [{ id: 'solo', label: 'Solo' }] }));
+  await page.waitForFunction(() => window.__toasts.length === 1);
+  assert.deepEqual(await allToasts(page), [{ kind: 'ok', text: 'Session loaded · 0 mics' }]);
+  assert.deepEqual(await page.evaluate(() => [mics.length, INSTRUMENTS.map(p => p.label)]), [0, ['Solo']]);
+});
+
+test('the plot being replaced is kept among the earlier versions', async () => {
+  const page = await openHeld(openPage);
+  const versions = () => page.evaluate(() => _historyList().map(h => [h.why, h.n, JSON.parse(h.data).session]));
+  await page.evaluate(() => { document.getElementById('sessionName').value = 'Mine'; });
+  const n = await page.evaluate(() => mics.length);
+  await page.evaluate(() => _openSessionText(JSON.stringify({ session: 'Empty', mics: [] })));
+  assert.deepEqual(await versions(), [['load', n, 'Mine']]);
+  // With no microphones on the plot nothing is stored.
+  await page.evaluate(() => _openSessionText(JSON.stringify({ session: 'Next', mics: [{ id: 'n' }] })));
+  assert.deepEqual(await versions(), [['load', n, 'Mine']]);
+});
+
+test('inside the host ⬆ Load goes through the native open dialog', async () => {
+  const page = await openHeld(openPage, {
+    init: () => {
+      window.__answers = [];
+      window.__opened = [];
+      window.QuorvelNative = {
+        platform: 'linux',
+        saveFile: () => Promise.resolve('saved'),
+        openFile: opts => { window.__opened.push(opts); return window.__answers.shift()(); },
+        openExternal: () => Promise.resolve(),
+      };
+    },
+  });
+  const before = await state(page);
+  // The stand-in answers at once, so a few turns of the microtask queue settle the whole open.
+  const run = answer => page.evaluate(async a => {
+    window.__toasts.length = 0;
+    window.__answers.push(a === 'reject' ? () => Promise.reject(new Error('portal gone')) : () => Promise.resolve(a));
+    loadSession();
+    for (let i = 0; i < 20; i++) await Promise.resolve();
+    return window.__toasts.map(t => [t.kind, t.text]);
+  }, answer);
+  assert.deepEqual(await run(null), []);
+  assert.deepEqual(await run('reject'), [['err', 'Could not open file']]);
+  assert.deepEqual(await run({ name: 'x.html', text: '<html></html>' }),
+    [['err', 'Could not load that file: no Quorvel session in it — your current plot is unchanged.']]);
+  assert.deepEqual(await state(page), before);
+  assert.deepEqual(await run({ name: 'b.json', text: JSON.stringify(sess('Host', 2)) }), [['ok', 'Session loaded · 2 mics']]);
+  assert.deepEqual(await page.evaluate(() => window.__opened), Array(4).fill({ extensions: ['json', 'html'] }));
+  assert.equal(await page.evaluate(() => document.querySelectorAll('body > input[type=file]').length), 0);
+});

@@ -1,0 +1,218 @@
+// The data backup and the page file: what they hold, how they are named, and that each opens
+// again in a fresh browser with the session unchanged.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { setup, openHeld, allToasts, captureDownloads, downloads } = require('./harness');
+
+const { openPage } = setup();
+
+// Notes that break naive embedding: a closing script tag, replacement patterns, line and
+// paragraph separators, and text outside Latin.
+const NOTES = [
+  'ends </script><script>window.__pwned = 1</script> here',
+  'dollar $& and $1 and $$ and $`',
+  'line\u2028sep\u2029para',
+  'Größe — 弦楽器 — Скрипка 🎻 “quoted”',
+];
+const SESSION = {
+  session: 'Brannock  Hall\tLive',
+  mics: NOTES.map((notes, i) => ({ id: 'm' + i, ch: i + 1, name: 'Mic ' + i, notes, x: i * 2 - 3, z: 4 - i, height: 7 + i })),
+  instruments: [{ id: 'p1', label: 'Vln 1', section: 'strings', x: -4, z: 6 }, { id: 'p2', label: 'Harp', section: 'harp', x: 9, z: 12 }],
+  panels: [{ x: 1, z: 20, w: 4, t: 0.5, a: 30, h: 6, label: 'G1' }],
+  venue: 'studio',
+  delay: { ref: ['m0'], tempC: 25, rate: 96000 },
+};
+
+// What a reopened page holds of its session.
+const live = page => page.evaluate(() => ({
+  session: document.getElementById('sessionName').value,
+  mics: mics.map(m => [m.id, m.ch, m.name, m.notes, m.x, m.z, m.height]),
+  seats: INSTRUMENTS.map(p => [p.id, p.label, p.section]),
+  panels: PANELS.map(p => p.label),
+  venue: VENUE,
+  delay: DELAY,
+}));
+
+async function withSession(session, opts) {
+  const page = await openHeld(openPage, opts);
+  await page.evaluate(s => applySessionData(s), session);
+  await captureDownloads(page);
+  return page;
+}
+
+async function saveBoth(page) {
+  await page.evaluate(() => { saveSessionHtml(); saveSession(); });
+  await page.waitForFunction(() => window.__downloads.length === 2);
+  const [html, json] = await downloads(page);
+  return { html, json };
+}
+
+test('both file forms round-trip through a fresh browser with awkward notes', async () => {
+  const page = await withSession(SESSION);
+  const before = await live(page);
+  const { html, json } = await saveBoth(page);
+  assert.equal(html.name, 'Brannock_Hall_Live.html');
+  assert.equal(html.type, 'text/html');
+  assert.equal(json.name, 'Brannock_Hall_Live_quorvel.json');
+  assert.equal(json.type, 'application/json');
+  assert.deepEqual((await allToasts(page)).map(t => [t.kind, t.text]), [
+    ['ok', 'Saved as HTML — open that file to restore this session'],
+    ['ok', 'Data backup saved (.json) — restore it anytime with ⬆ Load'],
+  ]);
+
+  // The backup: two-space JSON, members in order, no version or save time.
+  const backup = JSON.parse(json.text);
+  assert.deepEqual(Object.keys(backup), ['session', 'mics', 'instruments', 'panels', 'camera', 'venue', 'delay']);
+  assert.ok(json.text.startsWith('{\n  "session": "Brannock  Hall\\tLive",\n  "mics": ['));
+  assert.deepEqual(Object.keys(backup.camera).sort(), ['azimuth', 'elevation', 'vh', 'vw', 'zoom']);
+
+  // The page file holds exactly one declaration, a string literal without "<".
+  const decl = html.text.split('const _EMBEDDED_SESSION = ');
+  assert.equal(decl.length, 2);
+  const literal = decl[1].slice(0, decl[1].indexOf(';</script>'));
+  assert.ok(literal.startsWith('"') && !literal.includes('<'));
+  const embedded = JSON.parse(JSON.parse(literal));
+  assert.deepEqual(Object.keys(embedded), ['session', 'mics', 'instruments', 'panels', 'camera', 'venue', 'delay', '_v', '_savedAt']);
+  assert.equal(embedded._v, 4);
+
+  // Opened in a fresh browser the page file runs and restores the session as it was.
+  const reopened = await openPage({ html: html.text, path: '/Brannock_Hall_Live.html' });
+  assert.deepEqual(await live(reopened), before);
+  assert.equal(await reopened.evaluate(() => window.__pwned), undefined);
+  // The lists travel empty and are rendered again from the session.
+  assert.match(html.text, /<div[^>]* id="micList"[^>]*><\/div>/);
+  assert.equal(await reopened.evaluate(() => document.querySelectorAll('#micList [data-mic-id], #micList .mic-item').length > 0 &&
+    document.querySelectorAll('#inputTableBody tr').length), 4);
+  assert.deepEqual(reopened.errors, []);
+
+  // Saving again from the reopened file replaces its session in place.
+  await captureDownloads(reopened);
+  await reopened.evaluate(() => { mics[0].notes = 'second save'; saveSessionHtml(); });
+  await reopened.waitForFunction(() => window.__downloads.length === 1);
+  const [again] = await downloads(reopened);
+  assert.equal(again.text.split('const _EMBEDDED_SESSION = ').length, 2);
+  const third = await openPage({ html: again.text, path: '/again.html' });
+  assert.equal(await third.evaluate(() => mics[0].notes), 'second save');
+
+  // The backup opens through ⬆ Load in a fresh browser.
+  const fresh = await openPage();
+  const chooser = fresh.waitForEvent('filechooser');
+  await fresh.evaluate(() => loadSession());
+  await (await chooser).setFiles({ name: json.name, mimeType: 'application/json', buffer: Buffer.from(json.text) });
+  await fresh.waitForFunction(() => mics.length === 4);
+  assert.deepEqual(await live(fresh), before);
+});
+
+test('a page file opens with every overlay closed and carries nothing private of the device', async () => {
+  const KEY = 'sk-ant-api03-PRIVATE-KEY-0123456789abcdef';
+  const hall = { id: 'h1', name: 'PRIVATE HALL Kestrel Rooms', savedAt: 1, venue: 'hall', stageW: 66, stageD: 46, notes: '', instruments: [], panels: [], mics: [] };
+  const version = { t: 1, at: 1, name: 'PRIVATE VERSION Mahler 5', n: 1, why: 'load',
+    data: JSON.stringify({ session: 'PRIVATE VERSION Mahler 5', mics: [{ id: 'x' }], _v: 4 }) };
+  const page = await withSession(SESSION, {
+    storage: { quorvel_apikey: KEY, quorvel_device: 'dev-PRIVATE-TOKEN-998877', quorvel_halls: JSON.stringify([hall]), quorvel_history: JSON.stringify([version]) },
+  });
+  await page.waitForFunction(() => document.querySelector('link[as="style"]'));   // added after the load event
+  await page.evaluate(key => {
+    openTemplatesModal();                  // renders the saved halls
+    openHistory();                         // renders the earlier versions
+    openSettings();
+    toast('a toast on screen', 'info', 60000);
+    document.getElementById('viewBanner').removeAttribute('hidden');
+    document.body.classList.add('has-fullscreen');
+    document.getElementById('saveMenuBtn').click();
+    // A key field that wrote the key into its markup.
+    const field = document.createElement('input');
+    field.id = 'apiKeyInput';
+    field.setAttribute('value', key);
+    document.body.appendChild(field);
+    const img = document.createElement('img');
+    img.src = 'data:image/png;base64,iVBORw0KGgo=';
+    img.id = 'photoThumb';
+    document.body.appendChild(img);
+    document.querySelector('link[as="style"]').rel = 'stylesheet';   // the font preload has switched
+  }, KEY);
+  assert.equal(await page.evaluate(() => document.getElementById('tplHallGrid').textContent.includes('PRIVATE HALL')), true);
+  await page.evaluate(() => saveSessionHtml());
+  await page.waitForFunction(() => window.__downloads.length === 1);
+  const [file] = await downloads(page);
+
+  for (const secret of [KEY, 'PRIVATE-TOKEN', 'PRIVATE HALL', 'PRIVATE VERSION']) {
+    assert.equal(file.text.includes(secret), false, secret);
+  }
+  const state = await page.evaluate(text => {
+    const doc = new DOMParser().parseFromString(text, 'text/html');
+    return {
+      activeDialogs: doc.querySelectorAll('.modal-overlay.active').length,
+      settingsOpen: doc.getElementById('settingsModal').classList.contains('open'),
+      menu: doc.getElementById('saveMenu').style.display,
+      banner: doc.getElementById('viewBanner').hasAttribute('hidden'),
+      toasts: doc.getElementById('toast-container').children.length,
+      fullscreen: doc.body.classList.contains('has-fullscreen'),
+      img: [doc.getElementById('photoThumb').hasAttribute('src'), doc.getElementById('photoThumb').style.display],
+      font: doc.querySelector('link[as="style"]').getAttribute('rel'),
+    };
+  }, file.text);
+  assert.deepEqual(state, { activeDialogs: 0, settingsOpen: false, menu: 'none', banner: true, toasts: 0, fullscreen: false, img: [false, 'none'], font: 'preload' });
+  // The live page is untouched by the copy.
+  assert.equal(await page.evaluate(() => document.getElementById('settingsModal').classList.contains('open')), true);
+});
+
+test('file names and the backup of an empty plot', async () => {
+  const page = await withSession({ session: '', mics: [] });
+  const { html, json } = await saveBoth(page);
+  assert.equal(html.name, 'Quorvel.html');
+  assert.equal(json.name, 'Untitled_Session_quorvel.json');
+  const backup = JSON.parse(json.text);
+  assert.equal(backup.session, '');
+  assert.deepEqual(backup.mics, []);
+  assert.deepEqual(Object.keys(backup), ['session', 'mics', 'instruments', 'panels', 'camera', 'venue', 'delay']);
+});
+
+test('a page whose session slot is gone refuses to save instead of writing into its code', async () => {
+  const page = await withSession(SESSION);
+  await page.evaluate(() => {
+    for (const s of document.querySelectorAll('script')) {
+      if (s.textContent.includes('_EMBEDDED_SESSION')) s.textContent = '/* slot removed */';
+    }
+    saveSessionHtml();
+  });
+  assert.deepEqual(await page.evaluate(() => window.__downloads.length), 0);
+  const [t] = await allToasts(page);
+  assert.equal(t.kind, 'err');
+  assert.match(t.text, /^Couldn’t build the app file: .*Data backup instead\.$/);
+});
+
+test('the declaration scanner reads each form in one pass', async () => {
+  const page = await openPage();
+  const cases = await page.evaluate(() => {
+    const H = 'const _EMBEDDED' + '_SESSION = ';
+    const find = t => { const d = _findEmbedDecl(t); return d && [d.kind, t.slice(d.start, d.end)]; };
+    const big = 'x'.repeat(2e6);
+    return {
+      nul: find('a;' + H + 'null;b'),
+      str: find(H + '"a\\"b\\\\";rest'),
+      single: find(H + "'{\"mics\":[]}';"),
+      object: find(H + '{"mics":[\n1]};\n'),
+      noSemicolon: find(H + 'null\n'),
+      // The first text that fails is skipped; a later one is found.
+      skip: find(H + 'undefined;' + H + 'null;'),
+      // Unterminated literals in a large text: no match, no exception, no backtracking.
+      open: find(H + '"' + '\\a'.repeat(1e6)),
+      openBig: find(H + '{' + big),
+      trailingBackslash: find(H + '"abc\\'),
+    };
+  });
+  const H = 'const _EMBEDDED_SESSION = ';
+  assert.deepEqual(cases, {
+    nul: ['null', H + 'null;'],
+    str: ['string', H + '"a\\"b\\\\";'],
+    single: ['single', H + "'{\"mics\":[]}';"],
+    object: ['object', H + '{"mics":[\n1]};'],
+    noSemicolon: null,
+    skip: ['null', H + 'null;'],
+    open: null,
+    openBig: null,
+    trailingBackslash: null,
+  });
+});
