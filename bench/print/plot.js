@@ -42,11 +42,11 @@ const RUNS = Number(process.argv[2]) || 7;
         const cx = ctx.cx[i], cy = ctx.cy[i], o = ctx.gx[i] < -0.05 ? -1 : 1;
         const ax = cx + 11 * o, x0 = o > 0 ? ax : ax - W;
         const b = { ax, x0, y0: cy - Ht / 2, x1: x0 + W, y1: cy + Ht / 2, start: o > 0 };
-        _pbAdd(ctx.occ, b.x0, b.y0, b.x1, b.y1, -1);
+        _plotOccupy(ctx, b.x0, b.y0, b.x1, b.y1);
         return b;
       },
       dim(ctx, pts, W) {
-        _pbAdd(ctx.occ, pts[0] - W / 2, pts[1] - 7.65, pts[0] + W / 2, pts[1] + 2.25, -1);
+        _plotOccupy(ctx, pts[0] - W / 2, pts[1] - 7.65, pts[0] + W / 2, pts[1] + 2.25);
         return { x: pts[0], y: pts[1] };
       },
     };
@@ -58,8 +58,8 @@ const RUNS = Number(process.argv[2]) || 7;
       dim(ctx, pts, W, own) { const b = real.dim(ctx, pts, W, own); tape.push(b); return b; },
     };
     const replay = {
-      mic(ctx) { const b = tape[at++]; _pbAdd(ctx.occ, b.x0, b.y0, b.x1, b.y1, -1); return b; },
-      dim(ctx, pts, W) { const b = tape[at++]; _pbAdd(ctx.occ, b.x - W / 2, b.y - 7.65, b.x + W / 2, b.y + 2.25, -1); return b; },
+      mic(ctx) { const b = tape[at++]; _plotOccupy(ctx, b.x0, b.y0, b.x1, b.y1); return b; },
+      dim(ctx, pts, W) { const b = tape[at++]; _plotOccupy(ctx, b.x - W / 2, b.y - 7.65, b.x + W / 2, b.y + 2.25); return b; },
     };
     const use = f => { window._plotPlaceMicLabel = f.mic; window._plotPlaceDimLabel = f.dim; };
     for (const n of [50, 500, 5000]) {

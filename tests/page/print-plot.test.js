@@ -154,6 +154,29 @@ test('the spot-mic page prints when the option is on and a microphone qualifies'
   }
 });
 
+test('the spot page carries the plan built for it, with a clip of its own', async () => {
+  const page = await openPage();
+  const chair = { label: 'Vln', section: 'strings', x: 0, z: 10, ww: 2, wd: 2 };
+  const cases = [
+    // The hall's spot plan has the main plan's layout; a name that spells a clip's name stays text.
+    ['hall', { spot: '1', mics: [mic({ ch: 1, stand: 'Suspended / Flown', name: 'planclip-main', x: -4, z: 3 }),
+      mic({ ch: 2, name: 'Vln spot', x: 2, z: 10 }), mic({ ch: 3, name: 'Harp', x: 12, z: 14 })] }],
+    ['studio close-up', { venue: 'studio', mics: [mic({ ch: 1, x: 3.3, z: 10 }), mic({ ch: 2, name: 'Room', x: 20, z: 30 })] }],
+  ];
+  for (const [name, s] of cases) {
+    await page.evaluate(() => _store.del('quorvel_print_spotpage'));
+    await use(page, Object.assign({ seats: [chair] }, s));
+    const p = await readPlot(page);
+    const built = await page.evaluate(() => ({ main: _plotPlan('main', _plotScene()).svg, spots: _plotPlan('spots', _plotScene()).svg }));
+    assert.equal(p.pages, 3, name);
+    const doc = p.html;
+    assert.ok(doc.includes(built.main), name + ': page 1');
+    assert.ok(doc.includes(built.spots), name + ': spot page');
+    assert.equal(doc.split('id="planclip-spots"').length, 2, name);
+    assert.equal(doc.split('url(#planclip-spots)').length, 2, name);
+  }
+});
+
 test('the channel list: badges, dashes, gains, positions and short stands', async () => {
   const page = await openPage();
   await use(page, { seats: [], mics: [

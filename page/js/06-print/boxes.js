@@ -17,14 +17,16 @@ function _pbNew() {
   return { x0: [], y0: [], x1: [], y1: [], tag: [], grid };
 }
 
+// The cell of a coordinate. Between the clamps the cell number is a small positive number, so
+// truncation floors it (the cell size is a power of two: the product is exact).
 function _pbCol(v) {
-  const c = Math.floor((v + 64) / _PB_CELL);
-  return c < 0 ? 0 : c >= _PB_COLS ? _PB_COLS - 1 : c;
+  const f = (v + 64) * (1 / _PB_CELL);
+  return f < 1 ? 0 : f >= _PB_COLS - 1 ? _PB_COLS - 1 : f | 0;
 }
 
 function _pbRow(v) {
-  const r = Math.floor((v + 64) / _PB_CELL);
-  return r < 0 ? 0 : r >= _PB_ROWS ? _PB_ROWS - 1 : r;
+  const f = (v + 64) * (1 / _PB_CELL);
+  return f < 1 ? 0 : f >= _PB_ROWS - 1 ? _PB_ROWS - 1 : f | 0;
 }
 
 // Adds the box [x0, x1] × [y0, y1] (a point when x0 = x1 and y0 = y1); result its index.
@@ -44,13 +46,13 @@ function _pbAdd(s, x0, y0, x1, y1, tag) {
 }
 
 // True when a box overlaps [x0, x1] × [y0, y1] with area (touching does not count). Boxes tagged
-// skipA or skipB do not count; with `only` given, only boxes of that tag count.
-function _pbAny(s, x0, y0, x1, y1, skipA, skipB, only) {
+// skipA or skipB do not count.
+function _pbAny(s, x0, y0, x1, y1, skipA, skipB) {
   const X0 = s.x0, Y0 = s.y0, X1 = s.x1, Y1 = s.y1, T = s.tag;
   if (!s.grid) {
     for (let i = 0; i < X0.length; i++) {
       const t = T[i];
-      if ((only === undefined ? t !== skipA && t !== skipB : t === only) &&
+      if (t !== skipA && t !== skipB &&
           x0 < X1[i] && X0[i] < x1 && y0 < Y1[i] && Y0[i] < y1) return true;
     }
     return false;
@@ -61,7 +63,7 @@ function _pbAny(s, x0, y0, x1, y1, skipA, skipB, only) {
       const a = s.grid[r * _PB_COLS + c];
       for (let j = 0; j < a.length; j++) {
         const i = a[j], t = T[i];
-        if ((only === undefined ? t !== skipA && t !== skipB : t === only) &&
+        if (t !== skipA && t !== skipB &&
             x0 < X1[i] && X0[i] < x1 && y0 < Y1[i] && Y0[i] < y1) return true;
       }
     }
@@ -79,14 +81,17 @@ function _pbCount(s, x0, y0, x1, y1, limit) {
     for (let i = 0; i < X0.length && n < limit; i++) if (x0 < X1[i] && X0[i] < x1 && y0 < Y1[i] && Y0[i] < y1) n++;
     return n;
   }
-  const c1 = _pbCol(x1), r0 = _pbRow(y0), r1 = _pbRow(y1);
+  const c0 = _pbCol(x0), c1 = _pbCol(x1), r0 = _pbRow(y0), r1 = _pbRow(y1);
+  // A box within one column (row) of cells needs no check of its near corner's column (row).
+  const oneCol = c0 === c1, oneRow = r0 === r1;
   for (let r = r0; r <= r1; r++) {
-    for (let c = _pbCol(x0); c <= c1; c++) {
+    for (let c = c0; c <= c1; c++) {
       const a = s.grid[r * _PB_COLS + c];
       for (let j = 0; j < a.length; j++) {
         const i = a[j];
         if (x0 < X1[i] && X0[i] < x1 && y0 < Y1[i] && Y0[i] < y1 &&
-            _pbCol(X0[i] > x0 ? X0[i] : x0) === c && _pbRow(Y0[i] > y0 ? Y0[i] : y0) === r && ++n >= limit) return n;
+            (oneCol || _pbCol(X0[i] > x0 ? X0[i] : x0) === c) && (oneRow || _pbRow(Y0[i] > y0 ? Y0[i] : y0) === r) &&
+            ++n >= limit) return n;
       }
     }
   }

@@ -49,6 +49,13 @@ function _occupied(ctx, x0, y0, x1, y1) {
   return false;
 }
 
+// A placed label's box joins the occupied boxes, and the labels' own store that the spacing
+// rows look at.
+function _plotOccupy(ctx, x0, y0, x1, y1) {
+  _pbAdd(ctx.occ, x0, y0, x1, y1, -1);
+  _pbAdd(ctx.lab, x0, y0, x1, y1, -1);
+}
+
 // The pair key of a name: lower case, without the side words, other characters as blanks.
 function _pairKey(name) {
   return _text(name === null || name === undefined ? '' : name).toLowerCase()
@@ -246,7 +253,7 @@ function _plotPlaceMicLabel(ctx, i, W, Ht) {
     const ax = c[3 * best], start = c[3 * best + 2] === 1, x0 = start ? ax : ax - W;
     b = { ax, x0, y0: c[3 * best + 1], x1: x0 + W, y1: c[3 * best + 1] + Ht, start };
   }
-  _pbAdd(ctx.occ, b.x0, b.y0, b.x1, b.y1, -1);
+  _plotOccupy(ctx, b.x0, b.y0, b.x1, b.y1);
   return b;
 }
 
@@ -264,7 +271,7 @@ function _plotPlaceDimLabel(ctx, pts, W, own) {
   }
   if (pick < 0) pick = loose >= 0 ? loose : 0;
   const x = pts[pick], y = pts[pick + 1];
-  _pbAdd(ctx.occ, x - W / 2, y - 7.65, x + W / 2, y + 2.25, -1);
+  _plotOccupy(ctx, x - W / 2, y - 7.65, x + W / 2, y + 2.25);
   return { x, y };
 }
 
@@ -308,7 +315,7 @@ function _plotDims(groups, map, sc) {
   const n = groups.length;
   const prune = !_labelIndexOff;
   const ctx = { cx: new Float64Array(n), cy: new Float64Array(n), gx: new Float64Array(n), prune,
-    occ: _pbNew(), obs: _pbNew(), ctr: _pbNew() };
+    occ: _pbNew(), lab: _pbNew(), obs: _pbNew(), ctr: _pbNew() };
   for (let i = 0; i < n; i++) {
     const cx = map.X(groups[i].x), cy = map.Y(groups[i].z);
     ctx.cx[i] = cx; ctx.cy[i] = cy; ctx.gx[i] = groups[i].x;
@@ -445,7 +452,7 @@ function _plotDims(groups, map, sc) {
       }
       const fits = (row, strict) => row > 34 && row < 530 &&
         !_pbAny(ctx.ctr, xL - 8, row - 11, xR + 8, row + 11, L, R) &&
-        !_pbAny(ctx.occ, xL, row - 2, xR, row + 2, -2, -2, -1) &&
+        !_pbAny(ctx.lab, xL, row - 2, xR, row + 2, -2, -2) &&
         !(strict && _pbAny(ctx.obs, xL, row, xR, row, -2, -2));
       let row = trials.find(r => fits(r, true));
       if (row === undefined) row = trials.find(r => fits(r, false));

@@ -103,7 +103,7 @@ function _plotDocument(sc, spotOption) {
   const pages = spot ? 3 : 2;
   const rows = _plotListRows(sc);
   const main = _plotPlan('main', sc);
-  const spots = spot ? _plotPlan('spots', sc) : null;
+  const spots = !spot ? null : _planCloseUp('spots', sc) ? _plotPlan('spots', sc) : _plotPlanAs(main, 'spots');
   const footBrand = _printFooterBrand();
   const refWord = studio ? 'front line' : 'stage edge';
 

@@ -109,11 +109,23 @@ function _planText(x, y, size, fill, font, text, extra) {
     (extra || '') + '>' + text + '</text>';
 }
 
+// Whether the plan of this kind is the studio's close-up around the players.
+function _planCloseUp(kind, sc) {
+  return kind === 'spots' && sc.studio && sc.mics.some(m => _nearPlayer(num(m.x, 0), num(m.z, 0), sc.insts));
+}
+
+function _planClipDef(kind) {
+  return '<defs><clipPath id="planclip-' + kind + '"><rect x="40" y="30" width="738" height="504"/></clipPath></defs>';
+}
+
+function _planClipUse(kind) { return '<g clip-path="url(#planclip-' + kind + ')">'; }
+
 // One plan of the mic plot. kind: "main" (page 1) or "spots" (the spot-mic page).
-// Result: { svg, GRID } with GRID the grid step in feet.
+// Result: { svg, GRID, parts } with GRID the grid step in feet and parts the markup around the
+// clip's two mentions of the kind (see _plotPlanAs).
 function _plotPlan(kind, sc) {
   const studio = sc.studio;
-  const closeUp = kind === 'spots' && studio && sc.mics.some(m => _nearPlayer(num(m.x, 0), num(m.z, 0), sc.insts));
+  const closeUp = _planCloseUp(kind, sc);
   const fr = _planFrame(closeUp, sc);
   const k = fr.k;
   const X = (x) => _PLAN_X0 + (x - fr.x0) * k;
@@ -132,7 +144,8 @@ function _plotPlan(kind, sc) {
 
   const out = [];
   out.push('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 800 560" preserveAspectRatio="xMidYMid meet">');
-  out.push('<defs><clipPath id="planclip-' + kind + '"><rect x="40" y="30" width="738" height="504"/></clipPath></defs>');
+  const clipDefAt = out.length;
+  out.push(_planClipDef(kind));
 
   // Frame, and the stage in the hall.
   const stage = { x0: Math.max(_PLAN_X0, X(-STAGE_W / 2)), x1: Math.min(_PLAN_X1, X(STAGE_W / 2)),
@@ -186,7 +199,8 @@ function _plotPlan(kind, sc) {
   }
 
   // Gobos, risers and chairs, clipped to the frame.
-  out.push('<g clip-path="url(#planclip-' + kind + ')">');
+  const clipUseAt = out.length;
+  out.push(_planClipUse(kind));
   for (const p of sc.panels) {
     const w = num(p.w, 0) * k, d = num(p.d, 0) * k, cx = X(num(p.x, 0)), cy = Y(num(p.z, 0));
     out.push('<rect x="' + _f1(cx - w / 2) + '" y="' + _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) +
@@ -279,7 +293,15 @@ function _plotPlan(kind, sc) {
     out.push(s);
   }
   out.push('</svg>');
-  return { svg: out.join(''), GRID: g };
+  const parts = [out.slice(0, clipDefAt).join(''), out.slice(clipDefAt + 1, clipUseAt).join(''), out.slice(clipUseAt + 1).join('')];
+  return { svg: parts[0] + out[clipDefAt] + parts[1] + out[clipUseAt] + parts[2], GRID: g, parts };
+}
+
+// A plan that is not a close-up drawn again for another kind: the same drawing, layout and
+// labels, only the clip's name differs, so nothing is laid out twice.
+function _plotPlanAs(plan, kind) {
+  const p = plan.parts;
+  return { svg: p[0] + _planClipDef(kind) + p[1] + _planClipUse(kind) + p[2], GRID: plan.GRID, parts: p };
 }
 
 // The groups ordered by |x| from the largest to the smallest, equal |x| in group order.
