@@ -67,15 +67,13 @@
     openExternal: openExternal
   };
 
-  function isFn(f) { return typeof f === 'function'; }
-
   // Page functions are looked up when the event arrives: the page defines them after this runs.
   var actions = {
-    'new': function () { if (isFn(window.clearAllMics)) { window.clearAllMics(); window.clearAllMics(); } },
+    'new': function () { window.clearAllMics(); window.clearAllMics(); },
     'open': function () { window.loadSession(); },
     'save': function () { window.saveSessionHtml(); },
     'backup': function () { window.saveSession(); },
-    'print': function () { if (isFn(window.printChecked)) window.printChecked('plot'); else window.print(); },
+    'print': function () { window.printChecked('plot'); },
     'undo': function () { window.undo(); },
     'redo': function () { window.redo(); },
     'templates': function () { window.openTemplatesModal(); },
@@ -84,7 +82,7 @@
     'shortcuts': function () { document.getElementById('shortcutsModal').classList.add('active'); }
   };
 
-  if (host.event && isFn(host.event.listen)) {
+  if (host.event && typeof host.event.listen === 'function') {
     host.event.listen('menu', function (event) {
       var id = event ? event.payload : undefined;
       if (typeof id !== 'string' || !Object.prototype.hasOwnProperty.call(actions, id)) return;

@@ -10,8 +10,3 @@ function _wireSessionName() {
   });
   el.addEventListener('blur', () => { clickedIn = false; });
 }
-
-// The one handler of controls whose feature this build does not have yet.
-function _notBuiltYet(feature) {
-  toast(feature + ' is not in this version of Quorvel yet.', 'info', 3000);
-}
