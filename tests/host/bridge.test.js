@@ -147,17 +147,13 @@ test('menu ids call the page functions looked up on arrival', () => {
   assert.deepEqual(elements.shortcutsModal.classes, ['active']);
 });
 
-test('menu actions swallow failures and fall back where the page lacks a function', () => {
+test('menu actions swallow the page\'s failures and print through the print check', () => {
   const f = fakeHost();
   const { window } = load({ host: f.host });
-  let printed = 0;
-  window.print = () => { printed++; };
   window.undo = () => { throw new Error('boom'); };
   assert.doesNotThrow(() => { f.menu('undo'); f.menu('redo'); f.menu('new'); f.menu('shortcuts'); });
-  f.menu('print');
-  assert.equal(printed, 1, 'without printChecked the window prints');
   let returned = 0;
-  window.printChecked = () => { returned++; return new Promise(() => {}); };  // never awaited
+  window.printChecked = (kind) => { assert.equal(kind, 'plot'); returned++; return new Promise(() => {}); };  // never awaited
   assert.doesNotThrow(() => f.menu('print'));
   assert.equal(returned, 1);
 });
