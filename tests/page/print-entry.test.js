@@ -219,10 +219,16 @@ test('a phone bridge or a failing bridge print goes to the browser; without mics
 test('the page on screen does not change while the layer waits', async () => {
   const page = await openHeld(openPage);
   await page.evaluate(() => { window.print = () => {}; });
-  const before = await page.screenshot();
+  // What the screen shows: every element's box and whether it is displayed.
+  const screen = () => page.evaluate(() => Array.from(document.body.querySelectorAll('*'))
+    .filter(el => el.id !== '_printContent' && !el.closest('#_printContent'))
+    .map(el => { const r = el.getBoundingClientRect(); return [getComputedStyle(el).display, r.x, r.y, r.width, r.height].join(' '); })
+    .join('\n'));
+  const before = await screen();
   await page.evaluate(() => printStagePlot());
   assert.equal((await layer(page)).content, 1);
-  assert.ok(before.equals(await page.screenshot()));
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('_printContent')).display), 'none');
+  assert.ok(before === await screen(), 'no element moved, appeared or went');
 });
 
 test('the Input List and Stage Plot tabs print their documents', async () => {
