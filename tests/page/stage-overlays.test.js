@@ -11,16 +11,36 @@ const ev = (fn, arg) => page.evaluate(fn, arg);
 
 test('ten draw requests in one task paint once; a request during a paint asks for the next frame', async () => {
   page = await openPage({ seed: 2, clock: true });
-  await page.clock.runFor(1000);   // the start-up's own sizing and paints
+  // Count the frames that draw() paints. The resize observer reports on the engine's schedule,
+  // not the page's clock, and a resize paints (and moves the labels, which asks for one more
+  // frame): the window is not resized in this test, so its reports are set aside.
   await ev(() => {
+    window.requestResize = () => {};
     window.__paints = 0;
+    window.__counting = false;
     const real = _draw;
-    window._draw = function (w, h) { window.__paints++; if (window.__paints === 1) draw(); return real(w, h); };
+    window._draw = function (w, h) {
+      window.__paints++;
+      if (window.__counting && window.__paints === 1) draw();
+      return real(w, h);
+    };
+  });
+  // Let the start-up's own paints (first frame, fonts) run out: five quiet frames in a row.
+  let quiet = false;
+  for (let round = 0; round < 40 && !quiet; round++) {
+    await ev(() => { window.__paints = 0; });
+    await page.clock.runFor(5 * 16);
+    quiet = await ev(() => window.__paints === 0);
+  }
+  assert.ok(quiet, 'the start-up paints come to an end');
+  await ev(() => {
+    window.__counting = true;
     for (let i = 0; i < 10; i++) draw();
   });
+  // The fake clock's animation frames fall on a 16 ms grid: each step of 16 ms holds one frame.
   const paints = [];
   for (let frame = 0; frame < 4; frame++) {
-    await page.clock.runFor(17);
+    await page.clock.runFor(16);
     paints.push(await ev(() => window.__paints));
   }
   assert.deepEqual(paints, [1, 2, 2, 2]);
