@@ -224,4 +224,19 @@ async function printedPages(page, dpi = 40) {
   }
 }
 
-module.exports = { SITE, setup, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, readPpm, captureDownloads, downloads };
+// Puts a session on the page for a printing test: microphones, seats (absent keeps the seating,
+// [] empties it), gobos, room, delay settings, units, session name and the spot-page choice.
+async function useSession(page, s) {
+  await page.evaluate(s => {
+    mics = (s.mics || []).map(_sanitizeMic);
+    if (s.seats) { INSTRUMENTS.length = 0; for (const p of s.seats) INSTRUMENTS.push(_sanitizeInst(p)); }
+    PANELS = (s.panels || []).map(_sanitizePanel);
+    VENUE = s.venue || 'hall';
+    DELAY = _sanitizeDelay(s.delay || {});
+    useMetric = !!s.metric;
+    document.getElementById('sessionName').value = s.name || '';
+    if (s.spot !== undefined) _store.set('quorvel_print_spotpage', s.spot);
+  }, s);
+}
+
+module.exports = { SITE, setup, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, readPpm, captureDownloads, downloads, useSession };

@@ -3,20 +3,11 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, openHeld, allToasts, printedPages } = require('./harness');
+const { setup, openHeld, allToasts, printedPages, useSession } = require('./harness');
 
 const { openPage } = setup();
 
-async function use(page, s) {
-  await page.evaluate(s => {
-    mics = (s.mics || []).map(_sanitizeMic);
-    if (s.seats) { INSTRUMENTS.length = 0; for (const p of s.seats) INSTRUMENTS.push(_sanitizeInst(p)); }
-    PANELS = (s.panels || []).map(_sanitizePanel);
-    VENUE = s.venue || 'hall';
-    DELAY = _sanitizeDelay(s.delay || {});
-    document.getElementById('sessionName').value = s.name || '';
-  }, s);
-}
+const use = useSession;
 
 // Builds a document and returns its parsed form's readings.
 function build(page, fn) {

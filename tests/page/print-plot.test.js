@@ -6,23 +6,12 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { setup, openHeld, allToasts, printedPages } = require('./harness');
+const { setup, openHeld, allToasts, printedPages, useSession } = require('./harness');
 
 const { openPage } = setup();
 const FIXTURES = path.resolve(__dirname, '../fixtures/print');
 
-// Loads a session; seats: null keeps the default seating, [] empties it.
-async function use(page, s) {
-  await page.evaluate(s => {
-    mics = (s.mics || []).map(_sanitizeMic);
-    if (s.seats) { INSTRUMENTS.length = 0; for (const p of s.seats) INSTRUMENTS.push(_sanitizeInst(p)); }
-    PANELS = (s.panels || []).map(_sanitizePanel);
-    VENUE = s.venue || 'hall';
-    useMetric = !!s.metric;
-    document.getElementById('sessionName').value = s.name || '';
-    if (s.spot !== undefined) _store.set('quorvel_print_spotpage', s.spot);
-  }, s);
-}
+const use = useSession;
 
 // Builds the mic plot and returns what the reader sees in it.
 function readPlot(page) {

@@ -1,6 +1,6 @@
 // View-only plot links, and the router of every address fragment the page answers to.
 
-const _PUBLISHED_APP = 'https://quorvel.app/app';
+const _PUBLISHED_APP = _SITE + '/app';
 // The longest address every current browser opens (Firefox's limit; Chromium takes 2 MiB).
 const _LINK_MAX_ADDRESS = 1048576;
 const _LONG_LINK = 12000;

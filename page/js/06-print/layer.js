@@ -94,19 +94,5 @@ async function _printInBrowser() {
     return;
   }
   toast('Printing opens in your browser: use its Share ▸ Print (or Save as PDF).', 'info', 7000);
-  _printOpenExternal(link);
-}
-
-// Hands an http(s) address to the system browser (through the host) or to a new window.
-function _printOpenExternal(link) {
-  const bridge = _native();
-  if (bridge && typeof bridge.openExternal === 'function') {
-    Promise.resolve().then(() => bridge.openExternal(link)).catch(() => {
-      toast('Couldn\'t open the browser from here. Copy the address and open it in your browser.', 'info', 9000);
-    });
-    return;
-  }
-  const w = window.open(link, '_blank');
-  if (w) w.opener = null;
-  else location.href = link;
+  openExternal(link);
 }
