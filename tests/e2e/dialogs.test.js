@@ -13,7 +13,7 @@ test('the save and open dialogs of the toolkit', async (t) => {
   const pid = host.driver.hostPid();
   const start = (call) => s.exec(`window.__r = 'pending';
     ${call}.then(r => { window.__r = r; }, e => { window.__r = 'rejected: ' + e; }); return true;`);
-  const result = () => s.waitFor(`return window.__r !== 'pending' && window.__r`, 10000);
+  const result = () => s.waitFor(`return window.__r !== 'pending' && window.__r`);
 
   await t.test('Escape cancels the save dialog', async () => {
     await start(`window.QuorvelNative.saveFile({ name: 'x.json', blob: new Blob(['{}']) })`);

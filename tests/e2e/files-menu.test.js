@@ -36,7 +36,7 @@ test('the File menu saves, backs up and opens sessions through the native dialog
   const pid = host.driver.hostPid();
   await s.exec(RECORD_TOASTS);
   const seen = () => s.exec('return window.__t');
-  const waitToast = text => s.waitFor('return window.__t.some(t => t[1].includes(arguments[0]))', 15000, text);
+  const waitToast = text => s.waitFor('return window.__t.some(t => t[1].includes(arguments[0]))', text);
   // Answers the dialog that opens: the save dialog takes a typed path in its name field, the
   // open dialog in its location field.
   async function answer(file, kind) {

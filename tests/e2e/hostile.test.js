@@ -143,42 +143,47 @@ test('hostile input', async (t) => {
   });
 
   await t.test('floods: 10,000 calls and 30,000 file handles leave the host as it was', async () => {
+    // Each round is one script of 1000 calls in flight at once, well inside the driver's script limit.
+    const rounds = async (n, script, ...args) => {
+      const out = [];
+      for (let round = 0; round < n; round++) out.push(await s.exec(script, ...args));
+      return out;
+    };
     const before = processFigures(pid);
-    const calls = await s.exec(`return (async () => {
+    const calls = await rounds(10, `return (async () => {
       let ok = 0, refused = 0;
-      for (let round = 0; round < 10; round++) {
-        const batch = [];
-        for (let i = 0; i < 1000; i++) {
-          batch.push((i % 2 ? window.__QUORVEL__.app.getName() : window.__QUORVEL__.core.invoke('fs|remove', { path: '/x' }))
-            .then(() => ok++, () => refused++));
-        }
-        await Promise.all(batch);
+      const batch = [];
+      for (let i = 0; i < 1000; i++) {
+        batch.push((i % 2 ? window.__QUORVEL__.app.getName() : window.__QUORVEL__.core.invoke('fs|remove', { path: '/x' }))
+          .then(() => ok++, () => refused++));
       }
+      await Promise.all(batch);
       return { ok, refused }; })()`);
-    assert.deepEqual(calls, { ok: 5000, refused: 5000 });
+    assert.deepEqual(calls.reduce((a, r) => ({ ok: a.ok + r.ok, refused: a.refused + r.refused })), { ok: 5000, refused: 5000 });
     const afterCalls = processFigures(pid);
 
     const log = path.join(docs, 'log.txt');
     fs.writeFileSync(answer, log);
     await s.exec(settle(host('dialog.save', {})));
-    const opens = await s.exec(`return (async () => {
-      const out = { opened: 0, refused: 0, reason: '' };
-      for (let round = 0; round < 30; round++) {
-        const batch = [];
-        for (let i = 0; i < 1000; i++) {
-          batch.push(window.__QUORVEL__.fs.open(arguments[0], { append: true })
-            .then(() => out.opened++, e => { out.refused++; out.reason = String(e); }));
-        }
-        await Promise.all(batch);
+    const opens = await rounds(30, `return (async () => {
+      const out = { opened: 0, refused: 0, reasons: [] };
+      const batch = [];
+      for (let i = 0; i < 1000; i++) {
+        batch.push(window.__QUORVEL__.fs.open(arguments[0], { append: true })
+          .then(() => out.opened++, e => { out.refused++; out.reasons.push(String(e)); }));
       }
+      await Promise.all(batch);
+      out.reasons = [...new Set(out.reasons)];
       return out; })()`, log);
-    assert.deepEqual(opens, { opened: 64, refused: 29936, reason: 'too many open files: a page may hold 64' });
+    assert.deepEqual(opens.reduce((a, r) => ({ opened: a.opened + r.opened, refused: a.refused + r.refused,
+      reasons: [...new Set([...a.reasons, ...r.reasons])] })),
+    { opened: 64, refused: 29936, reasons: ['too many open files: a page may hold 64'] });
     const afterOpens = processFigures(pid);
 
     // A reload closes the page's handles and the page loads again.
     await s.exec('location.reload()');
-    await s.waitFor('return document.readyState === "complete" && typeof window.QuorvelNative === "object" && !window.__big', 30000);
-    await s.waitFor(`return window.__QUORVEL__.fs.open(arguments[0], { append: true }).then(() => true, () => false)`, 10000, log);
+    await s.waitFor('return document.readyState === "complete" && typeof window.QuorvelNative === "object" && !window.__big');
+    await s.waitFor(`return window.__QUORVEL__.fs.open(arguments[0], { append: true }).then(() => true, () => false)`, log);
     const afterReload = processFigures(pid);
     t.diagnostic(`host memory: ${before.rssKb} kB before, ${afterCalls.rssKb} kB after 10,000 calls`);
     t.diagnostic(`host descriptors: ${before.fds} before, ${afterOpens.fds} after 30,000 opens, ${afterReload.fds} after a reload`);
@@ -205,7 +210,7 @@ test('hostile input', async (t) => {
       location.href = URL.createObjectURL(new Blob([doc], { type: 'text/html' }));`);
     // The window returns to the application page by itself.
     const probe = await s.waitFor(`return location.href === 'quorvel://localhost/' && document.readyState === 'complete' &&
-      localStorage.getItem('quorvel_probe')`, 30000);
+      localStorage.getItem('quorvel_probe')`);
     assert.deepEqual(JSON.parse(probe), { internals: 'undefined', host: 'undefined' });
     await alive('a foreign document');
   });
@@ -233,7 +238,7 @@ test('an unwritable data folder keeps the page\'s storage in memory, and the pag
     // The page's own notice about storage that does not last.
     await h.session.exec('autosave(); _flushAutosave()');
     const notice = await h.session.waitFor(`return Array.from(document.querySelectorAll('.toast'))
-      .map(t => t.textContent).find(t => /store anything/.test(t))`, 5000);
+      .map(t => t.textContent).find(t => /store anything/.test(t))`);
     assert.match(notice, /lasts only until this page closes/);
   } finally {
     await h.close();

@@ -3,7 +3,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
-const { HOST_BINARY, tempHome, hostEnv, pressKey } = require('./lib/host');
+const { HOST_BINARY, tempHome, hostEnv, pressKey, until } = require('./lib/host');
 
 function launch(env) {
   const proc = spawn(HOST_BINARY, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
@@ -16,8 +16,7 @@ function launch(env) {
 test('closing the window ends the process with status 0', async () => {
   const host = launch(hostEnv(tempHome(), { QUORVEL_REPORT_LOAD: '1' }));
   try {
-    for (let i = 0; i < 300 && !/load finished/.test(host.stderr()); i++) await new Promise((r) => setTimeout(r, 100));
-    assert.match(host.stderr(), /load finished/);
+    await until(() => /load finished/.test(host.stderr()), 'the page load');
     await pressKey(host.proc.pid, 'alt+F4');  // File ▸ Close
     const { code, signal } = await host.exited;
     assert.deepEqual({ code, signal }, { code: 0, signal: null });

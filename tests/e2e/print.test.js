@@ -5,23 +5,8 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { openHost, tempHome, run } = require('./lib/host');
-
-// Reads a binary PPM (P6) as written by pdftoppm.
-function readPpm(file) {
-  const buf = fs.readFileSync(file);
-  const header = [];
-  let at = 0;
-  while (header.length < 4) {
-    while (/\s/.test(String.fromCharCode(buf[at]))) at++;
-    let tok = '';
-    while (!/\s/.test(String.fromCharCode(buf[at]))) tok += String.fromCharCode(buf[at++]);
-    header.push(tok);
-  }
-  at++;
-  assert.equal(header[0], 'P6');
-  return { width: Number(header[1]), height: Number(header[2]), pixels: buf.subarray(at) };
-}
+const { openHost, tempHome, run, until } = require('./lib/host');
+const { readPpm } = require('../page/harness');
 
 test('printing to a PDF file under automation', async (t) => {
   const home = tempHome();
@@ -44,27 +29,23 @@ test('printing to a PDF file under automation', async (t) => {
     setTimeout(() => window.print(), 0);`);
 
   const done = `${pdf}.done`;
-  const end = Date.now() + 30000;
-  while (!fs.existsSync(done) && Date.now() < end) await new Promise((r) => setTimeout(r, 100));
+  await until(() => fs.existsSync(done), 'the printed PDF');
   assert.equal(fs.readFileSync(done, 'utf8'), 'ok');
   assert.equal(fs.readFileSync(pdf).subarray(0, 5).toString(), '%PDF-');
   // The page sees the print start and end, as with the dialog.
-  assert.deepEqual(await s.waitFor('return window.__printEvents.length === 2 && window.__printEvents', 5000),
+  assert.deepEqual(await s.waitFor('return window.__printEvents.length === 2 && window.__printEvents'),
     ['beforeprint', 'afterprint']);
 
   const prefix = path.join(home, 'out', 'page');
   await run('pdftoppm', ['-r', '40', '-f', '1', '-l', '1', pdf, prefix]);
   const ppm = fs.readdirSync(path.join(home, 'out')).find((n) => n.endsWith('.ppm'));
-  const { width, height, pixels } = readPpm(path.join(home, 'out', ppm));
+  const img = readPpm(path.join(home, 'out', ppm));
+  const { width, height } = img;
   // A4 at 40 dpi is about 331 x 468 pixels.
   assert.ok(Math.abs(width - 331) <= 2 && Math.abs(height - 468) <= 2, `${width} x ${height}`);
-  let red = 0, blue = 0, black = 0;
-  for (let i = 0; i + 2 < pixels.length; i += 3) {
-    const [r, g, b] = [pixels[i], pixels[i + 1], pixels[i + 2]];
-    if (r > 180 && g < 80 && b < 80) red++;
-    else if (b > 180 && r < 80 && g < 120) blue++;
-    else if (r < 40 && g < 40 && b < 40) black++;
-  }
+  const red = img.count((r, g, b) => r > 180 && g < 80 && b < 80);
+  const blue = img.count((r, g, b) => b > 180 && r < 80 && g < 120);
+  const black = img.count((r, g, b) => r < 40 && g < 40 && b < 40);
   // The canvas covers about 150 x 100 mm, some 23,000 pixels at this resolution; half red, half blue.
   assert.ok(red > 8000 && blue > 8000, `red ${red}, blue ${blue}`);
   assert.ok(black < 2000, `black ${black}: the canvas printed dark`);

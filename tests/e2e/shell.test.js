@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { openHost, pressKey, run, sleep, tempHome } = require('./lib/host');
+const { openHost, pressKey, run, until, tempHome } = require('./lib/host');
 
 // Picks an item of the Tools menu by keyboard: F10 opens the menu bar; once its first menu is
 // on screen (a second window of the process) the menus hold the keyboard, so the rest can follow
@@ -14,11 +14,7 @@ async function toolsMenu(pid, downs) {
   const windows = async () => (await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)]).catch(() => ''))
     .split('\n').filter(Boolean).length;
   await pressKey(pid, 'F10');
-  const deadline = Date.now() + 10000;
-  while (await windows() < 2) {
-    if (Date.now() > deadline) throw new Error('the menu did not open');
-    await sleep(50);
-  }
+  await until(async () => await windows() >= 2, 'the menu to open');
   await run('xdotool', ['key', 'Right', 'Right', ...Array(downs).fill('Down'), 'Return']);
 }
 
@@ -29,7 +25,7 @@ test('the shell in the desktop host', async (t) => {
   t.after(() => host.close());
   const s = host.session;
   const pid = host.driver.hostPid();
-  await s.waitFor('return window._initApp && window._initApp.done === true', 30000);
+  await s.waitFor('return window._initApp && window._initApp.done === true');
 
   await t.test('the asset table carries the information files but no service worker', async () => {
     const files = ['privacy.html', 'terms.html', 'contact.html', '404.html', 'manifest.webmanifest', 'icon.svg', 'icon-192.png',
@@ -74,10 +70,7 @@ test('the shell in the desktop host', async (t) => {
   await t.test('a link to an information page opens the web site in the system browser', async () => {
     const before = await s.url();
     await s.exec(`openSettings(); document.getElementById('privacyLink').click(); return true;`);
-    const deadline = Date.now() + 10000;
-    while (!(fs.existsSync(openerLog) && fs.readFileSync(openerLog, 'utf8').trim()) && Date.now() < deadline) {
-      await new Promise((r) => setTimeout(r, 100));
-    }
+    await until(() => fs.existsSync(openerLog) && fs.readFileSync(openerLog, 'utf8').trim(), 'the opener');
     assert.equal(fs.readFileSync(openerLog, 'utf8'), 'https://quorvel.app/privacy\n');
     assert.equal(await s.url(), before, 'the page itself stays');
   });

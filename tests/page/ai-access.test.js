@@ -132,7 +132,7 @@ test('the device token: made once, kept across reloads, a short one replaced; re
   await page.reload();
   await page.waitForFunction(() => window._initApp && window._initApp.done === true);
   await page.evaluate(() => { window.__call = { done: false }; callClaude([{ type: 'text', text: 'x' }], '').then(v => { window.__call = { done: true, value: v }; }); });
-  await page.waitForFunction(() => window.__call.done, null, { timeout: 5000 });
+  await page.waitForFunction(() => window.__call.done);
   assert.equal(standin.server.requests[1].headers.authorization, 'Bearer ' + token);
 });
 
@@ -161,7 +161,7 @@ test('a key store that never answers delays a request by at most 10 s instead of
   await page.clock.runFor(9999);
   assert.equal(await page.evaluate(() => window.__out), null);
   await page.clock.runFor(1);
-  await page.waitForFunction(() => window.__out, null, { timeout: 5000 });
+  await page.waitForFunction(() => window.__out);
   assert.equal(await page.evaluate(() => window.__out), 'through');
   assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_device')), null, 'nothing stored in the clear');
 });

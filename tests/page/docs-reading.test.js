@@ -44,7 +44,7 @@ const panel = (page, tab) => page.evaluate(t => ({
   importOn: !document.getElementById('btnImport-' + t).disabled,
 }), tab);
 const waitPanel = (page, tab) => page.waitForFunction(t => /done|error/.test(document.getElementById('aiStatus-' + t).className)
-  || document.getElementById('aiStatusText-' + t).textContent === 'Analysis cancelled', tab, { timeout: 15000 });
+  || document.getElementById('aiStatusText-' + t).textContent === 'Analysis cancelled', tab);
 
 test('both documents: the list is read first, the plot prompt carries its rows, byte for byte', async () => {
   const page = await openPage({ seed: 2 });
@@ -104,7 +104,7 @@ test('a plot alone is one request; an input list without a channel table stops b
   await page.evaluate(() => { clearDocFile('inputList'); });
   model.push(plot);
   await page.evaluate(() => analyseFromDocuments());
-  await page.waitForFunction(() => /done|error/.test(document.getElementById('aiStatus-docs').className) && docImportResult, null, { timeout: 15000 });
+  await page.waitForFunction(() => /done|error/.test(document.getElementById('aiStatus-docs').className) && docImportResult);
   assert.equal(model.sent().length, 2);
   assert.equal(await page.evaluate(() => docImportResult.mics.map(m => m.name).join(',')), 'L,C,R,Vln L,Vln R,Vc L,Vc R,Surr L,Surr R');
   // No documents at all.
@@ -159,7 +159,7 @@ test('a second Parse while reading is ignored, and a table read meanwhile is not
   await page.fill('#tablePaste', 'Ch,Source,Mic\n1,Harp,KM 184');
   await page.evaluate(() => importTableFromPaste());
   release();
-  await page.waitForFunction(() => !_docsRunning, null, { timeout: 15000 });
+  await page.waitForFunction(() => !_docsRunning);
   assert.equal(bodies.length, 2, 'one reading: its list and its plot');
   assert.deepEqual(await page.evaluate(() => docImportResult.mics.map(m => m.name)), ['Harp']);
   assert.equal((await panel(page, 'docs')).title, '1 channels from the pasted rows');

@@ -52,7 +52,7 @@ async function openWith(media, stage = {}) {
 async function settle(page, cond, arg) {
   const expr = `(${cond})(${JSON.stringify(arg)})`;
   for (let i = 0; i < 100; i++) {
-    await page.waitForFunction(`${expr} || window.__sleeping > 0`, null, { timeout: 10000 });
+    await page.waitForFunction(`${expr} || window.__sleeping > 0`);
     if (await page.evaluate(expr)) return;
     await page.clock.runFor(await page.evaluate(() => window.__sleeps[window.__sleeps.length - 1].ms));
   }

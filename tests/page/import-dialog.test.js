@@ -33,7 +33,7 @@ test('each tab shows its pane and the shared blocks by the library; the dialog r
   }
   // A photo that finishes while the documents tab is open joins, but shows only on a photo tab.
   await page.setInputFiles('#mediaFileInput', [fixture('photo.jpg')]);
-  await page.waitForFunction(() => mediaItems.length === 1, null, { timeout: 20000 });
+  await page.waitForFunction(() => mediaItems.length === 1);
   assert.deepEqual((await shown(page)).library, false);
   for (const [tab, drop, library] of [['layout', false, true], ['brief', false, false], ['mics', false, true]]) {
     await page.click('#vtab-' + tab);

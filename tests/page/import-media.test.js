@@ -10,7 +10,6 @@ const { setup, openHeld, allToasts } = require('./harness.js');
 const { openPage } = setup();
 const FIX = path.resolve(__dirname, '../fixtures/import');
 const fixture = name => path.join(FIX, name);
-const WAIT = { timeout: 20000 };
 
 async function openDialog(opts) {
   const page = await openHeld(openPage, opts);
@@ -65,7 +64,7 @@ test('photos are shrunk to 1568 px over white, a drop takes media and names what
     { name: 'stage.png', mimeType: 'image/png', buffer: Buffer.from(big, 'base64') },
     { name: 'glass.png', mimeType: 'image/png', buffer: Buffer.from(clear, 'base64') },
   ]);
-  await page.waitForFunction(() => mediaItems.length === 2, null, WAIT);
+  await page.waitForFunction(() => mediaItems.length === 2);
   const byName = await page.evaluate(() => mediaItems.map(m => m.name));
   const big1 = await frameLook(page, byName.indexOf('stage.png'));
   const clear1 = await frameLook(page, byName.indexOf('glass.png'));
@@ -74,17 +73,17 @@ test('photos are shrunk to 1568 px over white, a drop takes media and names what
   assert.ok(clear1.rgb.every(v => v > 245), 'transparent parts come out white: ' + clear1.rgb);
   assert.equal(await page.evaluate(() => document.getElementById('mediaFileInput').value), '', 'the input is emptied for the next pick');
   // The card in view shows its photo's own JPEG as the thumbnail, named by its label.
-  await page.waitForFunction(() => (document.querySelector('#mediaGrid .media-item-thumb') || {}).src === mediaItems[0].frames[0].thumb, null, WAIT);
+  await page.waitForFunction(() => (document.querySelector('#mediaGrid .media-item-thumb') || {}).src === mediaItems[0].frames[0].thumb);
   assert.equal(await page.getAttribute('#mediaGrid .media-item-thumb', 'alt'), byName[0]);
 
   // A JPEG, a video and a PDF; then five files of which none is a picture or a video.
   await drop(page, [['a.jpg', 'image/jpeg', b64('photo.jpg')], ['clip.webm', 'video/webm', b64('clip.webm')],
     ['plot.pdf', 'application/pdf', b64('plot.pdf')]]);
-  await page.waitForFunction(() => mediaItems.length === 4, null, WAIT);
+  await page.waitForFunction(() => mediaItems.length === 4);
   const text = Buffer.from('just some notes').toString('base64');
   await drop(page, [['one.pdf', 'application/pdf', b64('plot.pdf')], ['two.txt', 'text/plain', text],
     ['three.jpg', 'image/jpeg', b64('plot.pdf')], ['four.mp4', 'video/mp4', text], ['five.png', '', text]]);
-  await page.waitForFunction(() => window.__toasts.filter(t => t.kind === 'err').length === 2, null, WAIT);
+  await page.waitForFunction(() => window.__toasts.filter(t => t.kind === 'err').length === 2);
   const errs = (await allToasts(page)).filter(t => t.kind === 'err').map(t => t.text);
   assert.deepEqual(errs, [
     'Skipped 1 unsupported file: plot.pdf — use photos (JPG/PNG/HEIC) or video (MP4/MOV)',
@@ -97,9 +96,9 @@ test('photos are shrunk to 1568 px over white, a drop takes media and names what
 test('a HEIC photo, also one named as a JPEG, is converted and joins under its own name', async () => {
   const page = await openDialog();
   await page.setInputFiles('#mediaFileInput', [fixture('photo.heic')]);
-  await page.waitForFunction(() => mediaItems.length === 1, null, { timeout: 60000 });
+  await page.waitForFunction(() => mediaItems.length === 1);
   await page.setInputFiles('#mediaFileInput', [fixture('photo-heic.jpg')]);
-  await page.waitForFunction(() => mediaItems.length === 2, null, { timeout: 60000 });
+  await page.waitForFunction(() => mediaItems.length === 2);
   const items = await page.evaluate(() => mediaItems.map(m => [m.name, m.frames[0].label, m.frames[0].mimeType]));
   assert.deepEqual(items, [['photo.heic', 'photo.heic', 'image/jpeg'], ['photo-heic.jpg', 'photo-heic.jpg', 'image/jpeg']]);
   const look = await frameLook(page, 0);
@@ -110,7 +109,7 @@ test('a HEIC photo, also one named as a JPEG, is converted and joins under its o
   // A page that is not served cannot load the decoder.
   await page.evaluate(() => { _isServed = () => false; });
   await page.setInputFiles('#mediaFileInput', [fixture('photo.heic')]);
-  await page.waitForFunction(() => window.__toasts.some(t => t.kind === 'err'), null, WAIT);
+  await page.waitForFunction(() => window.__toasts.some(t => t.kind === 'err'));
   const err = (await allToasts(page)).find(t => t.kind === 'err');
   assert.equal(err.text, 'Couldn\'t convert "photo.heic" (an iPhone HEIC photo) in this browser. Open Quorvel in Safari, or export it as JPEG (iPhone: Settings → Camera → Formats → Most Compatible).');
   assert.equal(await page.evaluate(() => mediaItems.length), 2);
@@ -120,7 +119,7 @@ test('a HEIC photo, also one named as a JPEG, is converted and joins under its o
 test('a video gives five frames, Capture adds one, Re-extract brings it back to five', async () => {
   const page = await openDialog();
   await page.setInputFiles('#mediaFileInput', [fixture('clip.webm')]);
-  await page.waitForFunction(() => mediaItems.length === 1 && mediaItems[0].frames.length === 5, null, WAIT);
+  await page.waitForFunction(() => mediaItems.length === 1 && mediaItems[0].frames.length === 5);
   let s = await page.evaluate(() => ({
     labels: mediaItems[0].frames.map(f => f.label),
     meta: document.querySelector('#mediaGrid .media-item-meta').textContent,
@@ -136,14 +135,14 @@ test('a video gives five frames, Capture adds one, Re-extract brings it back to 
 
   await page.evaluate(() => scrubItem(1, 50));
   assert.equal(await page.evaluate(() => document.getElementById('scrubTime_1').textContent), '0:01 / 0:02');
-  await page.waitForFunction(() => !mediaItems[0].videoEl.seeking, null, WAIT);
+  await page.waitForFunction(() => !mediaItems[0].videoEl.seeking);
   await page.getByRole('button', { name: '📷 Capture' }).click();
   s = await page.evaluate(() => [mediaItems[0].frames.length, mediaItems[0].frames[5].label, document.getElementById('scrub_1').value]);
   assert.deepEqual(s, [6, 'clip.webm @0:01', '0']);
 
   // Two re-extractions in a row: only the second one's frames stay.
   await page.evaluate(() => { reExtractFrames(1); reExtractFrames(1); });
-  await page.waitForFunction(() => mediaItems[0].frames.length === 5 && !mediaItems[0].videoEl.seeking, null, WAIT);
+  await page.waitForFunction(() => mediaItems[0].frames.length === 5 && !mediaItems[0].videoEl.seeking);
   assert.equal(await page.evaluate(() => mediaItems[0].frames.length), 5);
 
   await page.getByRole('button', { name: 'Remove clip.webm' }).click();
@@ -155,16 +154,16 @@ test('a video gives five frames, Capture adds one, Re-extract brings it back to 
 test('an MP4 video is taken in like the WebM one', async () => {
   const page = await openDialog();
   await page.setInputFiles('#mediaFileInput', [fixture('clip.mp4')]);
-  await page.waitForFunction(() => mediaItems.length === 1 && (mediaItems[0].frames.length === 5 || mediaItems[0]._failed), null, WAIT);
+  await page.waitForFunction(() => mediaItems.length === 1 && (mediaItems[0].frames.length === 5 || mediaItems[0]._failed));
   assert.equal(await page.evaluate(() => mediaItems[0].frames.length), 5);
 });
 
 test('Clear empties the library and the photo tabs but keeps the reference plot and the other tabs', async () => {
   const page = await openDialog();
   await page.setInputFiles('#mediaFileInput', [fixture('photo.jpg')]);
-  await page.waitForFunction(() => mediaItems.length === 1, null, WAIT);
+  await page.waitForFunction(() => mediaItems.length === 1);
   await page.setInputFiles('#refPlotInput', [fixture('plot.pdf')]);
-  await page.waitForFunction(() => refPlotBase64 !== null, null, WAIT);
+  await page.waitForFunction(() => refPlotBase64 !== null);
   await page.evaluate(() => {
     detectedMics = [{ id: 'a' }]; detectedLayout = [{ id: 'b' }]; detectedSketch.mics = [{ id: 'c' }];
     for (const t of ['mics', 'layout', 'sketch', 'docs']) { showAnalysing('t', 'b', false, t); showDone('Done', '', t); document.getElementById('btnImport-' + t).disabled = false; }

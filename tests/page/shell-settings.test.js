@@ -131,6 +131,6 @@ test('a key that could not be stored is told too', async () => {
   });
   await page.fill('#settingsApiKey', 'sk-ant-abc');
   await page.click('#settingsModal button:has-text("Save")');
-  await page.waitForFunction(() => window.__errs.length > 0, null, { timeout: 10000 });
+  await page.waitForFunction(() => window.__errs.length > 0);
   assert.deepEqual(await page.evaluate(() => window.__errs), ['Couldn’t save the API key on this device: its storage is full or blocked.']);
 });

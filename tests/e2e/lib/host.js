@@ -5,6 +5,7 @@ const fs = require('node:fs');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
+const { TIME_LIMIT } = require('../../time-limit');
 
 const HOST_BINARY = process.env.QUORVEL_HOST_BINARY ||
   path.resolve(__dirname, '../../../build/src/host/quorvel');
@@ -21,6 +22,18 @@ function freePort() {
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Polls check() (which may return a promise) every `every` ms until it gives a true value, which
+// it returns; fails once the time limit has passed. `what` names the awaited thing in the error.
+async function until(check, what, every = 50) {
+  const end = Date.now() + TIME_LIMIT;
+  for (;;) {
+    const v = await check();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out after ${TIME_LIMIT} ms waiting for ${what}`);
+    await sleep(every);
+  }
+}
 
 // A fresh folder standing in for the user's home and data folders; removed when the test ends.
 const homes = [];
@@ -58,14 +71,9 @@ class Driver {
     this.log = '';
     this.proc.stdout.on('data', (d) => { this.log += d; });
     this.proc.stderr.on('data', (d) => { this.log += d; });
-    for (let i = 0; i < 100; i++) {
-      try {
-        const r = await fetch(`http://127.0.0.1:${this.port}/status`);
-        if (r.ok) return this;
-      } catch (_) { /* not up yet */ }
-      await sleep(50);
-    }
-    throw new Error('WebKitWebDriver did not start:\n' + this.log);
+    const up = () => fetch(`http://127.0.0.1:${this.port}/status`).then((r) => r.ok, () => false);
+    await until(up, 'WebKitWebDriver to start').catch((e) => { e.message += '\n' + this.log; throw e; });
+    return this;
   }
 
   async request(method, url, body) {
@@ -89,7 +97,7 @@ class Driver {
         alwaysMatch: {
           browserName: 'quorvel',
           'webkitgtk:browserOptions': { binary: HOST_BINARY, args: ['--automation'] },
-          timeouts: { script: 30000, pageLoad: 30000 },
+          timeouts: { script: TIME_LIMIT, pageLoad: TIME_LIMIT },
           // Refused navigations never finish loading; the tests wait for the page themselves.
           pageLoadStrategy: 'none',
         },
@@ -130,10 +138,11 @@ class Session {
   navigate(url) { return this.req('POST', '/url', { url }); }
   // Runs a function body in the page; a returned promise is awaited.
   exec(script, ...args) { return this.req('POST', '/execute/sync', { script, args }); }
-  // Polls until the script gives a true value. A document that goes away under the script
-  // (the start page replacing the first empty one) counts as "not yet".
-  async waitFor(script, timeoutMs = 10000, ...args) {
-    const end = Date.now() + timeoutMs;
+  // Polls until the script (given args as arguments) gives a true value, within the time limit.
+  // A document that goes away under the script (the start page replacing the first empty one)
+  // counts as "not yet".
+  async waitFor(script, ...args) {
+    const end = Date.now() + TIME_LIMIT;
     let lastError = null;
     for (;;) {
       try {
@@ -157,7 +166,7 @@ async function openHost({ home = tempHome(), env = {} } = {}) {
   try {
     session = await driver.newSession();
     await session.waitFor('return document.readyState !== "loading" && location.href.startsWith("quorvel://")' +
-      ' && typeof window.QuorvelNative === "object"', 60000);
+      ' && typeof window.QuorvelNative === "object"');
   } catch (e) {
     await driver.stop();
     e.message += '\n' + driver.log;
@@ -182,30 +191,25 @@ function run(cmd, args, opts = {}) {
 
 // Sends a key press to the host's window the way a user would (through the X server).
 async function pressKey(pid, keys) {
-  let win = '';
-  for (let i = 0; i < 50 && !win; i++) {
-    win = (await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)]).catch(() => '')).split('\n')[0];
-    if (!win) await sleep(100);
-  }
-  if (!win) throw new Error('no window of process ' + pid);
+  const win = await until(async () => (await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)])
+    .catch(() => '')).split('\n')[0], 'a window of process ' + pid, 100);
   await run('xdotool', ['mousemove', '--window', win, '400', '400']);
   await run('xdotool', ['windowfocus', '--sync', win]).catch(() => run('xdotool', ['windowfocus', win]));
-  for (let i = 0; i < 100 && (await run('xdotool', ['getwindowfocus']).catch(() => '')) !== win; i++) await sleep(20);
+  await until(async () => (await run('xdotool', ['getwindowfocus']).catch(() => '')) === win, 'the focus on window ' + win, 20);
   await run('xdotool', ['key', '--clearmodifiers', keys]);
 }
 
-// The first visible window of the host other than its main window (a native dialog), waiting up
-// to ten seconds for it to appear.
+// The first visible window of the host other than its main window (a native dialog), once it
+// has appeared.
 async function dialogWindow(pid) {
-  for (let i = 0; i < 100; i++) {
+  return until(async () => {
     const wins = (await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)]).catch(() => '')).split('\n').filter(Boolean);
     for (const w of wins) {
       const name = await run('xdotool', ['getwindowname', w]).catch(() => '');
       if (name !== 'Quorvel') return w;
     }
-    await sleep(100);
-  }
-  throw new Error('no dialog appeared');
+    return null;
+  }, 'a dialog of process ' + pid, 100);
 }
 
-module.exports = { HOST_BINARY, openHost, tempHome, hostEnv, pressKey, sleep, freePort, run, dialogWindow };
+module.exports = { HOST_BINARY, TIME_LIMIT, openHost, tempHome, hostEnv, pressKey, sleep, until, freePort, run, dialogWindow };
