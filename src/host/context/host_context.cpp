@@ -81,7 +81,7 @@ HostConfig build_host_config() {
     HostConfig c;
     // 1. identity
     c.product_name = "Quorvel";
-    c.version = "1.0.0";
+    c.version = QUORVEL_VERSION;  // the project version, from CMake
     c.identifier = "com.velmarsund.quorvel";
     // 2. the window "main"
     WindowSettings w;

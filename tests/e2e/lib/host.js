@@ -35,16 +35,21 @@ async function until(check, what, every = 50) {
   }
 }
 
-// A fresh folder standing in for the user's home and data folders; removed when the test ends.
-const homes = [];
-function tempHome() {
+// A fresh folder of the test's own; removed when the test ends.
+const temps = [];
+function tempDir() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-e2e-'));
+  temps.push(dir);
+  return dir;
+}
+// A fresh folder standing in for the user's home and data folders.
+function tempHome() {
+  const dir = tempDir();
   fs.mkdirSync(path.join(dir, 'data'));
-  homes.push(dir);
   return dir;
 }
 process.on('exit', () => {
-  for (const dir of homes) {
+  for (const dir of temps) {
     try { fs.rmSync(dir, { recursive: true, force: true }); } catch (_) { /* best effort */ }
   }
 });
@@ -91,12 +96,14 @@ class Driver {
     return json.value;
   }
 
-  async newSession() {
+  // binary: the program to start (the built one unless given); args: its arguments after the
+  // automation switch.
+  async newSession({ binary = HOST_BINARY, args = [] } = {}) {
     const value = await this.request('POST', '/session', {
       capabilities: {
         alwaysMatch: {
           browserName: 'quorvel',
-          'webkitgtk:browserOptions': { binary: HOST_BINARY, args: ['--automation'] },
+          'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] },
           timeouts: { script: TIME_LIMIT, pageLoad: TIME_LIMIT },
           // Refused navigations never finish loading; the tests wait for the page themselves.
           pageLoadStrategy: 'none',
@@ -159,12 +166,13 @@ class Session {
   close() { return this.driver.request('DELETE', `/session/${this.id}`); }
 }
 
-// Starts a driver and one session on the host with a fresh (or given) home folder.
-async function openHost({ home = tempHome(), env = {} } = {}) {
+// Starts a driver and one session on the host with a fresh (or given) home folder; binary and
+// args as for newSession.
+async function openHost({ home = tempHome(), env = {}, binary, args } = {}) {
   const driver = await new Driver(hostEnv(home, env)).start();
   let session;
   try {
-    session = await driver.newSession();
+    session = await driver.newSession({ binary, args });
     await session.waitFor('return document.readyState !== "loading" && location.href.startsWith("quorvel://")' +
       ' && typeof window.QuorvelNative === "object"');
   } catch (e) {
@@ -184,7 +192,7 @@ async function openHost({ home = tempHome(), env = {} } = {}) {
 function run(cmd, args, opts = {}) {
   return new Promise((resolve, reject) => {
     execFile(cmd, args, opts, (err, stdout, stderr) => {
-      if (err) { err.message += `\n${stderr}`; reject(err); } else resolve(stdout.trim());
+      if (err) { err.message += `\n${stderr}`; err.stdout = stdout; reject(err); } else resolve(stdout.trim());
     });
   });
 }
@@ -212,4 +220,4 @@ async function dialogWindow(pid) {
   }, 'a dialog of process ' + pid, 100);
 }
 
-module.exports = { HOST_BINARY, TIME_LIMIT, openHost, tempHome, hostEnv, pressKey, sleep, until, freePort, run, dialogWindow };
+module.exports = { HOST_BINARY, TIME_LIMIT, openHost, tempDir, tempHome, hostEnv, pressKey, sleep, until, freePort, run, dialogWindow };
