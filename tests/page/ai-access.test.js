@@ -34,7 +34,8 @@ test('the access mode follows the stored choice, the relay and the key, and ever
       modeHint: 'Demo mode returns a realistic sample setup for any photo — nothing is uploaded. Switch to Cloud or your own key for real results.' }],
   ];
   for (const [name, storage, want] of cases) {
-    const page = await openPage({ storage });
+    // The paused clock keeps the key store's 10 s give-up away, however slow the machine.
+    const page = await openPage({ storage, clock: true });
     await page.evaluate(() => _aiCredsReady);
     const view = await accessView(page);
     for (const [k, v] of Object.entries(want)) assert.equal(view[k], v, `${name}: ${k}`);
@@ -61,7 +62,7 @@ test('the key field is marked by form and length', async () => {
 });
 
 test('the key is stored encrypted as it is typed, read back after a reload, and removed when cleared', async () => {
-  const page = await openPage({ storage: { quorvel_ai_mode: 'key' } });
+  const page = await openPage({ storage: { quorvel_ai_mode: 'key' }, clock: true });
   await typeKey(page, KEY);
   await page.evaluate(() => _secretWrites.get('quorvel_apikey'));
   const stored = await page.evaluate(() => localStorage.getItem('quorvel_apikey'));
@@ -83,15 +84,24 @@ test('the key is stored encrypted as it is typed, read back after a reload, and 
   assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_apikey')), null);
 });
 
-test('a key stored in the clear by an older version is encrypted on first read', async () => {
-  const page = await openPage({ storage: { quorvel_apikey: KEY } });
-  await page.evaluate(() => _aiCredsReady);
-  assert.equal(await page.evaluate(() => getApiKey()), KEY);
-  assert.match(await page.evaluate(() => localStorage.getItem('quorvel_apikey')), /^enc1:/);
+test('a key stored in the clear by an older version is encrypted on first read, and kept while the key store does not answer', async () => {
+  const cases = [
+    ['a key store', null, /^enc1:/],
+    ['a key store that never answers', () => { indexedDB.open = () => ({}); }, new RegExp('^' + KEY + '$')],
+  ];
+  for (const [what, init, stored] of cases) {
+    const page = await openPage({ storage: { quorvel_apikey: KEY }, clock: true, ...(init ? { init } : {}) });
+    // The store that never answers is given up after 10 s; the working one answers with the clock held.
+    if (init) await page.clock.runFor(10000);
+    await page.evaluate(() => _aiCredsReady);
+    assert.equal(await page.evaluate(() => getApiKey()), KEY, what);
+    assert.match(await page.evaluate(() => localStorage.getItem('quorvel_apikey')), stored, what);
+    await page.context().close();
+  }
 });
 
 test('a stored key that can no longer be opened is dropped, not shown', async () => {
-  const page = await openPage({ storage: { quorvel_apikey: 'enc1:' + Buffer.from('x'.repeat(40)).toString('base64') } });
+  const page = await openPage({ storage: { quorvel_apikey: 'enc1:' + Buffer.from('x'.repeat(40)).toString('base64') }, clock: true });
   await page.evaluate(() => _aiCredsReady);
   assert.equal(await page.evaluate(() => getApiKey()), '');
   assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_apikey')), null);

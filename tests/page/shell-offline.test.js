@@ -60,7 +60,12 @@ test('a new build installs beside the old one and is announced once', async () =
     await page.evaluate(() => navigator.serviceWorker.getRegistration().then(r => r.update()));
     await page.waitForFunction(() => window.__toasts.length > 0);
     // The new worker takes over and removes the older cache.
-    await page.waitForFunction(async n => (await caches.keys()).join() === 'quorvel-' + n, NEXT);
+    // Each poll reads the cache names anew and looks at the last answer (the wait does not
+    // await a promise).
+    await page.waitForFunction(n => {
+      caches.keys().then(k => { window.__cacheNames = k.join(); });
+      return window.__cacheNames === 'quorvel-' + n;
+    }, NEXT);
     assert.deepEqual(await page.evaluate(() => window.__toasts),
       ['A newer Quorvel is ready — reload to update (your session is autosaved).']);
     assert.equal(await page.evaluate(() => _swCheckBuild()), true, 'this page is the older build');

@@ -197,13 +197,18 @@ function run(cmd, args, opts = {}) {
   });
 }
 
+// Gives the keyboard focus to an X window and waits until the server reports it there.
+async function focusWindow(win) {
+  await run('xdotool', ['windowfocus', '--sync', win]).catch(() => run('xdotool', ['windowfocus', win]));
+  await until(async () => (await run('xdotool', ['getwindowfocus']).catch(() => '')) === win, 'the focus on window ' + win, 20);
+}
+
 // Sends a key press to the host's window the way a user would (through the X server).
 async function pressKey(pid, keys) {
   const win = await until(async () => (await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)])
     .catch(() => '')).split('\n')[0], 'a window of process ' + pid, 100);
   await run('xdotool', ['mousemove', '--window', win, '400', '400']);
-  await run('xdotool', ['windowfocus', '--sync', win]).catch(() => run('xdotool', ['windowfocus', win]));
-  await until(async () => (await run('xdotool', ['getwindowfocus']).catch(() => '')) === win, 'the focus on window ' + win, 20);
+  await focusWindow(win);
   await run('xdotool', ['key', '--clearmodifiers', keys]);
 }
 
@@ -220,4 +225,5 @@ async function dialogWindow(pid) {
   }, 'a dialog of process ' + pid, 100);
 }
 
-module.exports = { HOST_BINARY, TIME_LIMIT, openHost, tempDir, tempHome, hostEnv, pressKey, sleep, until, freePort, run, dialogWindow };
+module.exports = { HOST_BINARY, TIME_LIMIT, openHost, tempDir, tempHome, hostEnv, pressKey, focusWindow, sleep, until, freePort,
+  run, dialogWindow };
