@@ -113,6 +113,7 @@ function _savedCopyRoot() {
   const empty = el => { if (el) el.innerHTML = ''; };
   empty(one('#toast-container'));
   for (const el of all('.modal-overlay.active')) el.classList.remove('active');
+  for (const el of all('.stack-top')) el.classList.remove('stack-top');
   const settings = one('#settingsModal');
   if (settings) settings.classList.remove('open');
   const form = one('#editForm');
