@@ -287,7 +287,7 @@ test('brief replies: a studio puts every mic in the front row; long replies are 
   const page = await openPage({});
   const channels = Array.from({ length: 70 }, (_, i) => ({ ch: i + 1, source: 'Spot ' + (i + 1), mic: 'MK 4', stand: 'Regular boom', comments: 'x'.repeat(300) }));
   const notes = ['n'.repeat(300), 'b', 'c', 'd', 'e', 'f', 'seventh'];
-  await standIn(page, { summary: 's'.repeat(400), ensemble: 'chamber', venue: 'studio', channels, notes });
+  const model = await standIn(page, { summary: 's'.repeat(400), ensemble: 'chamber', venue: 'studio', channels, notes });
   await page.evaluate(() => {
     openPhotoModal('brief');
     document.getElementById('briefSeating').checked = false;
@@ -305,4 +305,11 @@ test('brief replies: a studio puts every mic in the front row; long replies are 
   const p = await panel(page, 'brief');
   assert.equal(p.title, '64 channels drafted');
   assert.equal(p.body, '64 mics go in a row at the front for you to place. Review below, then Use this draft — drag anything afterwards.');
+
+  // Channels that are no records are no channels: a reply holding only such is an empty draft.
+  model.push({ summary: 's', ensemble: 'none', venue: 'hall', channels: [null, 3, 'Main L'], notes: [] });
+  await page.evaluate(() => analyseFromBrief());
+  await waitPanel(page, 'brief');
+  assert.deepEqual(await panel(page, 'brief'), { cls: 'ai-status active error', title: 'Analysis failed',
+    body: 'Draft: The draft came back empty — try a fuller description (ensemble, hall, mains).', importOn: false });
 });

@@ -36,7 +36,7 @@ async function analyseFromDocuments() {
       if (!_isObj(list) || !Array.isArray(list.channels)) throw new Error('No channel table found in the input list — is it the right document?');
     }
     if (plotDoc) {
-      if (both) setBodyText('Step 2 of 2 — reading the plot (' + list.channels.length + ' rows found)…', 'docs');
+      if (both) setBodyText('Step 2 of 2 — reading the plot (' + _entries(list.channels).length + ' rows found)…', 'docs');
       const text = await callClaude([docToContentBlock(plotDoc, 'Mic / stage plot'), { type: 'text', text: _docPlotPrompt(_docListContext(list)) }],
         _DOC_SYSTEM, { schema: SCHEMA_DOC_PLOT, run });
       plot = parseJsonRobust(text);
