@@ -6,7 +6,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { setup, openHeld, lastToast } = require('./harness');
+const { setup, openHeld, lastToast, allToasts } = require('./harness');
 const { KEY, standinFor, routeVendor } = require('./ai-support.js');
 const { okReply } = require('../standin/model-service');
 
@@ -163,6 +163,39 @@ test('a second Parse while reading is ignored, and a table read meanwhile is not
   assert.equal(bodies.length, 2, 'one reading: its list and its plot');
   assert.deepEqual(await page.evaluate(() => docImportResult.mics.map(m => m.name)), ['Harp']);
   assert.equal((await panel(page, 'docs')).title, '1 channels from the pasted rows');
+});
+
+test('a reading that ends after a table was read is offered in a notice; the table stays the draft until the user takes the reading', async () => {
+  const page = await openHeld(openPage, {});
+  const [list, plot] = await page.evaluate(() => [_demoRecord(SCHEMA_DOC_LIST), _demoRecord(SCHEMA_DOC_PLOT)]);
+  let release;
+  const held = new Promise(r => { release = r; });
+  let n = 0;
+  await page.route('https://api.anthropic.com/**', async route => {
+    const rec = ++n === 1 ? await held.then(() => list) : plot;
+    await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(okReply(JSON.stringify(rec))) });
+  });
+  await page.evaluate(key => { _store.set('quorvel_ai_mode', 'key'); document.getElementById('apiKeyInput').value = key; openPhotoModal('docs'); }, KEY);
+  await attachBoth(page);
+  await page.evaluate(() => { analyseFromDocuments(); });
+  await page.waitForFunction(() => document.getElementById('aiStatus-docs').classList.contains('thinking'));
+  await page.fill('#tablePaste', 'Ch,Source,Mic\n1,Harp,KM 184');
+  await page.evaluate(() => importTableFromPaste());
+  release();
+  await page.waitForFunction(() => !_docsRunning, null, { timeout: 15000 });
+  assert.deepEqual(await page.evaluate(() => docImportResult.mics.map(m => m.name)), ['Harp']);
+  assert.equal((await panel(page, 'docs')).title, '1 channels from the pasted rows');
+  const notes = (await allToasts(page)).filter(t => t.kind === 'info').map(t => t.text);
+  assert.deepEqual(notes, ['The documents have been read, but the table read meanwhile stays as the draft.']);
+
+  await page.evaluate(() => closePhotoModal());
+  await page.getByRole('button', { name: 'Use the documents' }).click();
+  const s = await page.evaluate(() => ({ names: docImportResult.mics.map(m => m.name).join(','), tab: visionMode,
+    open: document.getElementById('photoModal').classList.contains('active') }));
+  assert.deepEqual(s, { names: 'Main L,Main C,Main R,Vln L,Vln R,Cello L,Cello R,Surr L,Surr R', tab: 'docs', open: true });
+  assert.deepEqual(await panel(page, 'docs'), { cls: 'ai-status active done', title: '9 channels · 9 placed from the plot · 2 players',
+    body: 'Studio layout. Review below, then Import — everything stays editable.', importOn: true });
+  assert.match(await page.evaluate(() => document.getElementById('aiResults-docs').innerText), /Studio \/ live room · players: Violin, Cello/);
 });
 
 test('imports keep to the session limits and say what was left out', async () => {
