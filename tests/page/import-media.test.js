@@ -76,20 +76,60 @@ test('photos are shrunk to 1568 px over white, a drop takes media and names what
   await page.waitForFunction(() => (document.querySelector('#mediaGrid .media-item-thumb') || {}).src === mediaItems[0].frames[0].thumb);
   assert.equal(await page.getAttribute('#mediaGrid .media-item-thumb', 'alt'), byName[0]);
 
-  // A JPEG, a video and a PDF; then five files of which none is a picture or a video.
+  // A JPEG, a video and a PDF; then five files of which none is named or typed as a picture or a video.
   await drop(page, [['a.jpg', 'image/jpeg', b64('photo.jpg')], ['clip.webm', 'video/webm', b64('clip.webm')],
     ['plot.pdf', 'application/pdf', b64('plot.pdf')]]);
   await page.waitForFunction(() => mediaItems.length === 4);
   const text = Buffer.from('just some notes').toString('base64');
   await drop(page, [['one.pdf', 'application/pdf', b64('plot.pdf')], ['two.txt', 'text/plain', text],
-    ['three.jpg', 'image/jpeg', b64('plot.pdf')], ['four.mp4', 'video/mp4', text], ['five.png', '', text]]);
+    ['three.zip', 'application/zip', text], ['four.mov', 'application/octet-stream', text], ['five.doc', '', text]]);
   await page.waitForFunction(() => window.__toasts.filter(t => t.kind === 'err').length === 2);
   const errs = (await allToasts(page)).filter(t => t.kind === 'err').map(t => t.text);
   assert.deepEqual(errs, [
     'Skipped 1 unsupported file: plot.pdf — use photos (JPG/PNG/HEIC) or video (MP4/MOV)',
-    'Skipped 5 unsupported files: one.pdf, two.txt, three.jpg — use photos (JPG/PNG/HEIC) or video (MP4/MOV)',
+    'Skipped 5 unsupported files: one.pdf, two.txt, three.zip — use photos (JPG/PNG/HEIC) or video (MP4/MOV)',
   ]);
   assert.equal(await page.evaluate(() => mediaItems.length), 4);
+  assert.deepEqual(page.errors, []);
+});
+
+test('files named as pictures or videos are judged by their bytes: SVG pictures join, the others get their message without being decoded', async () => {
+  const page = await openDialog();
+  // What reaches a decoder: every object address made for a file, and the HEIC decoder's loading.
+  await page.evaluate(() => {
+    window.__decoded = [];
+    const make = URL.createObjectURL;
+    URL.createObjectURL = b => { if (b && b.name) window.__decoded.push(b.name); return make(b); };
+    window.__ms = [];
+    const show = toast;
+    window.toast = (m, k, ms, a) => { window.__ms.push(ms); return show(m, k, ms, a); };
+  });
+  // SVG pictures that begin with their document type, one of them after a declaration and a comment
+  // longer than the first bytes read.
+  const drawing = '<svg xmlns="http://www.w3.org/2000/svg" width="40" height="30"><rect width="40" height="30" fill="#336699"/></svg>';
+  const plan = '<!DOCTYPE svg>\n' + drawing;
+  const svg = '\uFEFF<?xml version="1.0" encoding="UTF-8" standalone="no"?>\n<!-- ' + 'Drawn by hand. '.repeat(40) + '-->\n' +
+    '<!DOCTYPE svg PUBLIC "-//W3C//DTD SVG 1.1//EN" "http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd">\n' + drawing;
+  const text = Buffer.from('just some notes').toString('base64');
+  await drop(page, [['drawing.svg', 'image/svg+xml', Buffer.from(svg).toString('base64')], ['plan.svg', 'image/svg+xml', Buffer.from(plan).toString('base64')],
+    ['fake.jpg', 'image/jpeg', b64('plot.pdf')], ['notes.png', '', text], ['holiday.heic', '', text],
+    ['broken.mp4', 'video/mp4', text]]);
+  await page.waitForFunction(() => (mediaItems.length === 3 && window.__toasts.filter(t => t.kind === 'err').length === 3) ||
+    window.__toasts.some(t => t.text.startsWith('Skipped')));
+  const errs = (await allToasts(page)).filter(t => t.kind === 'err').map(t => t.text).sort();
+  assert.deepEqual(errs, ['fake.jpg', 'holiday.heic', 'notes.png'].map(n => 'Couldn\'t read "' + n + '" as an image — use a JPG, PNG or PDF.'));
+  const s = await page.evaluate(() => ({
+    items: mediaItems.map(m => [m.name, m.type, m.frames.length, !!m._failed]).sort(),
+    svg: mediaItems.filter(m => m.type === 'image').map(m => m.frames[0].base64.startsWith('/9j/')),
+    card: Array.from(document.querySelectorAll('#mediaGrid .media-item')).map(c => c.textContent).find(t => t.includes('broken.mp4')),
+    ms: window.__ms.filter(ms => ms === 8000).length,
+    decoded: window.__decoded.sort(), heic: _heicLib,
+  }));
+  assert.deepEqual(s.items, [['broken.mp4', 'video', 0, true], ['drawing.svg', 'image', 1, false], ['plan.svg', 'image', 1, false]]);
+  assert.deepEqual(s.svg, [true, true]);
+  assert.match(s.card, /🎬 Video · 0 frames.*Video failed to load/);
+  assert.equal(s.ms, 3, 'the three messages stay 8 s');
+  assert.deepEqual([s.decoded, s.heic], [['drawing.svg', 'plan.svg'], null], 'only the pictures reached a decoder');
   assert.deepEqual(page.errors, []);
 });
 
