@@ -6,6 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { openHost, pressKey, run, until, tempHome } = require('./lib/host');
+const { hintLooks } = require('../page/harness');
 
 // Picks an item of the Tools menu by keyboard: F10 opens the menu bar; once its first menu is
 // on screen (a second window of the process) the menus hold the keyboard, so the rest can follow
@@ -65,6 +66,47 @@ test('the shell in the desktop host', async (t) => {
     await open('#settingsModal', 'open');
     await pressKey(pid, 'Escape');
     await closed('#settingsModal', 'open');
+  });
+
+  await t.test('Tools ▸ Keyboard Shortcuts over the import dialog lies on top, with the focus and Escape', async () => {
+    const open = (sel, cls) => s.waitFor(`return document.querySelector('${sel}').classList.contains('${cls}')`);
+    await pressKey(pid, 'ctrl+i');                        // Tools ▸ AI Import…
+    await open('#photoModal', 'active');
+    await toolsMenu(pid, 4);                              // Tools ▸ Keyboard Shortcuts
+    await open('#shortcutsModal', 'active');
+    const seen = () => s.exec(`const top = _topDialog(), b = top.querySelector('.modal').getBoundingClientRect();
+      return [top.id, top.contains(document.elementFromPoint(b.left + b.width / 2, b.top + b.height / 2)),
+        top.contains(document.activeElement)];`);
+    assert.deepEqual(await s.waitFor(`return _topDialog() === shortcutsModal && shortcutsModal.contains(document.activeElement)`, 10000)
+      .then(seen), ['shortcutsModal', true, true]);
+    await pressKey(pid, 'Escape');
+    await s.waitFor(`return !shortcutsModal.classList.contains('active')`);
+    assert.deepEqual(await seen(), ['photoModal', true, true], 'the import dialog comes back with the focus');
+    await pressKey(pid, 'Escape');
+    await s.waitFor(`return !photoModal.classList.contains('active')`);
+  });
+
+  await t.test('Settings\' placeholders read as hints, not as typed values', async () => {
+    // This engine gives no computed style of a placeholder: the page's own rule for it, as this
+    // engine read the style sheet, is resolved beside each field instead.
+    const got = await s.exec(`openSettings();
+      const rule = Array.from(document.styleSheets).flatMap(sh => Array.from(sh.cssRules))
+        .find(r => r.selectorText === '::placeholder');
+      const fields = Array.from(document.querySelectorAll('#settingsModal input[placeholder]'), el => {
+        const cs = getComputedStyle(el);
+        const probe = el.parentNode.appendChild(document.createElement('span'));
+        probe.style.color = rule ? rule.style.getPropertyValue('color') : '';
+        const hint = getComputedStyle(probe).color;
+        probe.remove();
+        return { id: el.id, value: cs.color, hint, field: cs.backgroundColor };
+      });
+      closeSettings();
+      return { rule: !!rule, supported: CSS.supports('selector(::placeholder)'), fields };`);
+    assert.deepEqual([got.rule, got.supported], [true, true], 'the engine keeps the page\'s placeholder rule');
+    assert.ok(got.fields.some(f => f.id === 'settingsSessionName'));
+    for (const f of got.fields) {
+      assert.deepEqual(hintLooks(f.hint, f.value, f.field), { dim: true, legible: true }, `${f.id}: ${f.hint} beside ${f.value} on ${f.field}`);
+    }
   });
 
   await t.test('a link to an information page opens the web site in the system browser', async () => {

@@ -251,5 +251,21 @@ async function useSession(page, s) {
   }, s);
 }
 
-module.exports = { SITE, TIME_LIMIT, setup, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, readPpm,
+// Contrast of two CSS rgb() colours (WCAG relative luminance; alpha ignored).
+function contrast(a, b) {
+  const lum = c => {
+    const [r, g, bl] = c.match(/[\d.]+/g).slice(0, 3).map(v => { v /= 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+  };
+  const [hi, lo] = [lum(a), lum(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+// Whether a placeholder colour reads as a hint on its field: at most half the contrast of a typed
+// value's colour, yet legible (4.5 : 1).
+function hintLooks(hint, value, field) {
+  return { dim: contrast(hint, field) <= contrast(value, field) / 2, legible: contrast(hint, field) >= 4.5 };
+}
+
+module.exports = { SITE, TIME_LIMIT, setup, hintLooks, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, readPpm,
   captureDownloads, downloads, useSession };

@@ -25,8 +25,8 @@ const _DIALOG_SELECTOR = '.modal-overlay.active, #settingsModal.open';
 // (and the desktop menu) set, so the order is read from the class changes themselves.
 const _dialogOpenedAt = new WeakMap();
 let _dialogOpenCount = 0;
-// The element last focused inside each dialog: it gets the focus back when a dialog opened over
-// that one closes.
+// The element last focused inside each open dialog: it gets the focus back when a dialog opened
+// over that one closes.
 const _lastFocusIn = new WeakMap();
 
 function _isDialog(el) {
@@ -45,6 +45,7 @@ function _noteDialogChanges(records) {
       }
     } else if (_dialogOpenedAt.has(el)) {
       _dialogOpenedAt.delete(el);
+      _lastFocusIn.delete(el);
       closed.push(el);
     }
   }
@@ -53,9 +54,9 @@ function _noteDialogChanges(records) {
 
 /**
  * With two or more dialogs open, the one opened last gets the class "stack-top", which lifts it
- * above every dialog's own level, and the focus when it lies elsewhere. When the top one closes
- * the next in opening order comes up with the focus it had before. A single dialog keeps its
- * own level and the focus where its opener put it.
+ * above every dialog's own level, and the focus when it lies elsewhere. When a dialog closes
+ * with the focus, the one then on top gets it back where it had it (else on its first control).
+ * A single dialog opened alone keeps its own level and the focus where its opener put it.
  * @param {Element[]} opened dialogs just seen opening
  * @param {Element[]} closed dialogs just seen closing
  */
@@ -74,10 +75,12 @@ function _restackDialogs(opened, closed) {
     if (first) first.focus();
     else if (active && active.blur) active.blur();
   } else if (lost && closed.length) {
-    // The focus goes back to where it was in the dialog now on top.
+    // The focus goes back to where it was in the dialog now on top, else to its first control.
     const now = _topDialog();
+    const list = now ? _focusables(now) : [];
     const back = now && _lastFocusIn.get(now);
-    if (back && now.contains(back) && _focusables(now).includes(back)) back.focus();
+    if (back && list.includes(back)) back.focus();
+    else if (list.length) list[0].focus();
   }
 }
 
