@@ -77,7 +77,7 @@ test('the shell in the desktop host', async (t) => {
     const seen = () => s.exec(`const top = _topDialog(), b = top.querySelector('.modal').getBoundingClientRect();
       return [top.id, top.contains(document.elementFromPoint(b.left + b.width / 2, b.top + b.height / 2)),
         top.contains(document.activeElement)];`);
-    assert.deepEqual(await s.waitFor(`return _topDialog() === shortcutsModal && shortcutsModal.contains(document.activeElement)`, 10000)
+    assert.deepEqual(await s.waitFor(`return _topDialog() === shortcutsModal && shortcutsModal.contains(document.activeElement)`)
       .then(seen), ['shortcutsModal', true, true]);
     await pressKey(pid, 'Escape');
     await s.waitFor(`return !shortcutsModal.classList.contains('active')`);

@@ -143,7 +143,7 @@ test('phones: the coordinate read-out keeps its 48 px from the top unless the un
         const pane = document.querySelector('.stage-pane').getBoundingClientRect().top;
         const toolbar = Math.round(toolbarWrap.getBoundingClientRect().bottom - pane);
         return Math.round(coordDisplay.getBoundingClientRect().top - pane) === (toolbar <= 48 ? 48 : toolbar + 8);
-      }, null, { timeout: 15000 }).catch(() => {});
+      }).catch(() => {});
       const p = await place(page);
       assert.equal(p.top, p.want, `${pointer}, toolbar ${fold}: ${JSON.stringify(p)}`);
       if (fold === 'folded') assert.ok(p.toolbar <= 48, 'a folded toolbar leaves the 48 px free');
