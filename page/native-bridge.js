@@ -36,6 +36,13 @@
     });
   }
 
+  // A picked file's name and whole text.
+  function readPicked(path) {
+    return host.fs.readTextFile(path).then(function (text) {
+      return { name: String(path).split(/[\\/]/).pop(), text: text };
+    });
+  }
+
   function openFile(options) {
     var extensions = options && options.extensions ? options.extensions : ['json', 'html'];
     return host.dialog.open({
@@ -45,9 +52,18 @@
     }).then(function (result) {
       var path = Array.isArray(result) ? result[0] : result;
       if (!path) return null;
-      return host.fs.readTextFile(path).then(function (text) {
-        return { name: String(path).split(/[\\/]/).pop(), text: text };
-      });
+      return readPicked(path);
+    });
+  }
+
+  // Files given to the program (its command line, the file manager, a second start) arrive as
+  // "open-file" events, which the host keeps until the page listens. `handler` receives what
+  // openFile resolves to, as a promise, for each.
+  function onOpenFile(handler) {
+    if (!host.event || typeof host.event.listen !== 'function') return;
+    host.event.listen('open-file', function (event) {
+      var path = event && event.payload ? event.payload.path : undefined;
+      if (typeof path === 'string' && path) handler(readPicked(path));
     });
   }
 
@@ -64,6 +80,7 @@
     storageMemoryOnly: !!(host.app && host.app.storage === 'memory'),
     saveFile: saveFile,
     openFile: openFile,
+    onOpenFile: onOpenFile,
     openExternal: openExternal
   };
 

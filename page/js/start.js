@@ -8,6 +8,7 @@ function _initApp() {
   try { _wireSessionName(); } catch (e) { /* field keeps the defaults */ }
   try { _addSiteLinks(); } catch (e) { /* no site links */ }
   try { _nativeLinks(); } catch (e) { /* links keep their targets */ }
+  try { _watchOpenedFiles(); } catch (e) { /* files given to the program stay closed */ }
   try { _handleAppHash(location.hash, true); } catch (e) { /* the fragment is left alone */ }
   if (location.hash === '#install') {
     _arrivedToInstall = true;

@@ -293,6 +293,25 @@ TEST_F(ChannelTest, ListenersOfAGoneDocumentAreNotKept) {
     EXPECT_EQ(channel_->events().emit("menu", "\"undo\""), 1u);
 }
 
+// A file given to the program before the page listens waits for it: the newest one, delivered
+// once, never to a registration of a document that has gone.
+TEST_F(ChannelTest, HeldEventsWaitForTheFirstLiveListener) {
+    EventHub& events = channel_->events();
+    EXPECT_EQ(events.hold("open-file", "{\"path\":\"/a.json\"}"), 0u);
+    EXPECT_EQ(events.hold("open-file", "{\"path\":\"/b.json\"}"), 0u);
+    channel_->events().forget("main", 2);
+    const Json listen = obj({{"event", Json("open-file")}, {"handler", Json(3)}});
+    ASSERT_TRUE(call("event|listen", listen, "quorvel://localhost/", nullptr, 1).ok);
+    EXPECT_TRUE(platform_.delivered.empty()) << "a late registration of the old document receives nothing";
+    ASSERT_TRUE(call("event|listen", listen, "quorvel://localhost/", nullptr, 2).ok);
+    ASSERT_TRUE(call("event|listen", obj({{"event", Json("open-file")}, {"handler", Json(4)}}), "quorvel://localhost/",
+                     nullptr, 2).ok);
+    EXPECT_EQ(platform_.delivered,
+              std::vector<std::string>{"main#3 {\"event\":\"open-file\",\"id\":3,\"payload\":{\"path\":\"/b.json\"}}"});
+    // With listeners there, a held event goes out at once, like any other.
+    EXPECT_EQ(events.hold("open-file", "{}"), 2u);
+}
+
 TEST_F(ChannelTest, OpenerChecksItsPattern) {
     EXPECT_TRUE(call("opener|open_url", obj({{"url", Json("https://quorvel.app/terms")}})).ok);
     CallResult refused = call("opener|open_url", obj({{"url", Json("https://quorvel.app.evil.com/")}}));

@@ -36,8 +36,10 @@ process.on('exit', () => {
   }
 });
 
+// The environment of a host with `home` as its home and data folders; a variable given as
+// undefined in `extra` is left out.
 function hostEnv(home, extra = {}) {
-  return {
+  const env = {
     ...process.env,
     HOME: home,
     XDG_DATA_HOME: path.join(home, 'data'),
@@ -47,6 +49,8 @@ function hostEnv(home, extra = {}) {
     NO_AT_BRIDGE: '1',
     ...extra,
   };
+  for (const [k, v] of Object.entries(env)) if (v === undefined) delete env[k];
+  return env;
 }
 
 class Driver {
@@ -83,12 +87,12 @@ class Driver {
     return json.value;
   }
 
-  async newSession() {
+  async newSession(args = []) {
     const value = await this.request('POST', '/session', {
       capabilities: {
         alwaysMatch: {
           browserName: 'quorvel',
-          'webkitgtk:browserOptions': { binary: HOST_BINARY, args: ['--automation'] },
+          'webkitgtk:browserOptions': { binary: HOST_BINARY, args: ['--automation', ...args] },
           timeouts: { script: 30000, pageLoad: 30000 },
           // Refused navigations never finish loading; the tests wait for the page themselves.
           pageLoadStrategy: 'none',
@@ -150,12 +154,13 @@ class Session {
   close() { return this.driver.request('DELETE', `/session/${this.id}`); }
 }
 
-// Starts a driver and one session on the host with a fresh (or given) home folder.
-async function openHost({ home = tempHome(), env = {} } = {}) {
+// Starts a driver and one session on the host with a fresh (or given) home folder; `args` follow
+// the automation switch on the host's command line (files to open, for example).
+async function openHost({ home = tempHome(), env = {}, args = [] } = {}) {
   const driver = await new Driver(hostEnv(home, env)).start();
   let session;
   try {
-    session = await driver.newSession();
+    session = await driver.newSession(args);
     await session.waitFor('return document.readyState !== "loading" && location.href.startsWith("quorvel://")' +
       ' && typeof window.QuorvelNative === "object"', 60000);
   } catch (e) {
@@ -169,6 +174,55 @@ async function openHost({ home = tempHome(), env = {} } = {}) {
       try { await session.close(); } catch (_) { /* already gone */ }
       await driver.stop();
     },
+  };
+}
+
+// Starts the program directly, as a user or the desktop entry does (`quorvel FILE`), with a fresh
+// (or given) home folder. Its standard error is collected; `exited` resolves to {code, signal}.
+function launchHost({ home = tempHome(), env = {}, args = [] } = {}) {
+  const proc = spawn(HOST_BINARY, args, { env: hostEnv(home, env), stdio: ['ignore', 'ignore', 'pipe'] });
+  let stderr = '';
+  proc.stderr.on('data', (d) => { stderr += d; });
+  const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
+  return {
+    home, proc, exited,
+    stderr: () => stderr,
+    // Waits until the standard error matches `pattern`.
+    async waitForLog(pattern, timeoutMs = 60000) {
+      for (const end = Date.now() + timeoutMs; !pattern.test(stderr); await sleep(100)) {
+        if (Date.now() > end || proc.exitCode !== null) throw new Error(`no ${pattern} in:\n${stderr}`);
+      }
+    },
+    async stop() {
+      if (proc.exitCode === null && proc.signalCode === null) {
+        proc.kill('SIGKILL');
+        await exited;
+      }
+    },
+  };
+}
+
+// A session bus of the test's own (in its temporary folder), on which a started program finds the
+// one already running for the same data folder. Hosts started without one each run alone.
+async function sessionBus() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-bus-'));
+  homes.push(dir);
+  const socket = path.join(dir, 'bus');
+  const config = path.join(dir, 'bus.conf');
+  fs.writeFileSync(config, `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:path=${socket}</listen><auth>EXTERNAL</auth>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>`);
+  const proc = spawn('dbus-daemon', [`--config-file=${config}`, '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
+  let out = '';
+  proc.stdout.on('data', (d) => { out += d; });
+  for (const end = Date.now() + 10000; !out.includes('\n'); await sleep(50)) {
+    if (Date.now() > end || proc.exitCode !== null) throw new Error('the session bus did not start');
+  }
+  return {
+    address: out.trim(),
+    stop() { if (proc.exitCode === null) proc.kill('SIGTERM'); },
   };
 }
 
@@ -208,4 +262,6 @@ async function dialogWindow(pid) {
   throw new Error('no dialog appeared');
 }
 
-module.exports = { HOST_BINARY, openHost, tempHome, hostEnv, pressKey, sleep, freePort, run, dialogWindow };
+module.exports = {
+  HOST_BINARY, openHost, launchHost, sessionBus, tempHome, hostEnv, pressKey, sleep, freePort, run, dialogWindow,
+};

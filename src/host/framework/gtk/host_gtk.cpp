@@ -115,6 +115,10 @@ private:
     std::string start_uri() const { return std::string(hosts::kOrigin) + "/"; }
     bool on_origin(const char* uri) const { return uri && is_local_url(uri, hosts::kOrigin); }
 
+    void present(const std::optional<std::string>& file);
+    void open_files(GFile** files, int n);
+    void hand_to_page(const std::string& path);
+    std::string open_window();
     WebKitWebContext* make_web_context();
     WebKitUserContentManager* make_content_manager();
     void make_window();
@@ -145,6 +149,9 @@ private:
     // Counts the documents the web view has shown: a call carries the one it came from.
     std::atomic<uint64_t> document_{0};
     bool memory_only_storage_ = false;
+    std::string data_folder_;
+    std::string error_;  // what ended the run before the window could open
+    GtkApplication* app_ = nullptr;
     ServeSettings serve_;
     WebKitWebContext* web_context_ = nullptr;
     WebKitWebView* view_ = nullptr;
@@ -160,9 +167,100 @@ private:
 
 std::string GtkHost::start() {
     trace_point("host run");
+    const std::string& identifier = context_.config.identifier;
+    // The program's name is the window's class on X11 and its app id on Wayland, which the
+    // desktop entry's StartupWMClass matches.
+    g_set_prgname(identifier.c_str());
     if (!gtk_init_check(nullptr, nullptr)) return "cannot open the display (is DISPLAY set?)";
+    gdk_set_program_class(identifier.c_str());
     trace_point("toolkit ready");
     if (context_.config.windows.empty()) return "no window is configured";
+    data_folder_ = data_folder(identifier, env_or("XDG_DATA_HOME", ""), home_folder());
+
+    // One program per data folder: a second start finds the first on the session bus, hands it
+    // its files (or only asks it to come forward) and ends. Without a session bus every start
+    // runs on its own.
+    const std::string id = instance_id(identifier, data_folder_, home_folder());
+    app_ = gtk_application_new(id.c_str(), G_APPLICATION_HANDLES_OPEN);
+    g_signal_connect(app_, "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
+                         guarded("activation", [self] { static_cast<GtkHost*>(self)->present({}); });
+                     }),
+                     this);
+    g_signal_connect(app_, "open",
+                     G_CALLBACK(+[](GApplication*, GFile** files, gint n, const gchar*, gpointer self) {
+                         guarded("opening files", [&] { static_cast<GtkHost*>(self)->open_files(files, n); });
+                     }),
+                     this);
+    GError* err = nullptr;
+    if (!g_application_register(G_APPLICATION(app_), nullptr, &err)) {
+        std::string why = err ? err->message : "unknown reason";
+        g_clear_error(&err);
+        return "cannot register the application " + id + ": " + why;
+    }
+    trace_point(g_application_get_is_remote(G_APPLICATION(app_)) ? "handing over" : "first instance");
+
+    // Files travel as addresses, resolved against this process's folder; an address never
+    // looks like an option.
+    std::vector<std::string> args = {identifier};
+    for (const auto& f : options_.files) {
+        g_autoptr(GFile) file = g_file_new_for_commandline_arg(f.c_str());
+        g_autofree char* uri = g_file_get_uri(file);
+        args.emplace_back(uri);
+    }
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int status = g_application_run(G_APPLICATION(app_), int(args.size()), argv.data());
+    if (!error_.empty()) return error_;
+    if (!window_) {
+        // The running program took the files.
+        std::fflush(stdout);
+        std::exit(status);
+    }
+    // Calls still running end first; their answers go nowhere.
+    workers_->stop();
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+// The first activation builds the window; later ones (a second start) bring it forward.
+void GtkHost::present(const std::optional<std::string>& file) {
+    if (!window_) {
+        std::string error = open_window();
+        if (!error.empty()) {
+            error_ = error;
+            g_application_quit(G_APPLICATION(app_));
+            return;
+        }
+    }
+    if (file) hand_to_page(*file);
+    gtk_window_present(GTK_WINDOW(window_));
+}
+
+// Files from the command line or the file manager: the last one opens, as if picked in the open
+// dialog (its pick is granted, and only it), once the page asks for it.
+void GtkHost::open_files(GFile** files, int n) {
+    std::optional<std::string> last;
+    for (int i = 0; i < n; ++i) {
+        g_autofree char* path = g_file_get_path(files[i]);
+        if (path) {
+            last = path;
+        } else {
+            g_autofree char* uri = g_file_get_uri(files[i]);
+            std::fprintf(stderr, "quorvel: %s is not a local file; not opened\n", uri ? uri : "?");
+        }
+    }
+    present(last);
+}
+
+void GtkHost::hand_to_page(const std::string& path) {
+    channel_->picks().add_file(path);
+    Json payload = Json::object();
+    payload.set("path", Json(path));
+    channel_->events().hold("open-file", payload.dump());
+}
+
+std::string GtkHost::open_window() {
     serve_ = ServeSettings{hosts::kOrigin, context_.config.security.csp};
     context_.assets->setup();
     channel_ = std::make_unique<CommandChannel>(builder_, context_, *this, home_folder());
@@ -180,17 +278,13 @@ std::string GtkHost::start() {
         return std::string("the setup hook failed: ") + e.what();
     }
     trace_point("menu ready");
-    gtk_main();
-    // Calls still running end first; their answers go nowhere.
-    workers_->stop();
-    std::fflush(stdout);
-    std::exit(0);
+    return {};
 }
 
 WebKitWebContext* GtkHost::make_web_context() {
     // The page's data (local storage above all) lives in a folder named after the identifier.
     const std::string& id = context_.config.identifier;
-    std::string data = env_or("XDG_DATA_HOME", home_folder() + "/.local/share") + "/" + id;
+    const std::string& data = data_folder_;
     std::string cache = env_or("XDG_CACHE_HOME", home_folder() + "/.cache") + "/" + id;
     // A data folder that cannot be written would lose every edit at exit without a word: keep
     // the data in memory then, and let the page tell the user.
@@ -343,7 +437,8 @@ void GtkHost::make_window() {
     accel_ = gtk_accel_group_new();
     gtk_window_add_accel_group(GTK_WINDOW(window_), accel_);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
-    g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    // The application runs as long as its window.
+    gtk_application_add_window(app_, GTK_WINDOW(window_));
 
     webkit_web_view_load_uri(view_, start_uri().c_str());
     trace_point("page requested");
