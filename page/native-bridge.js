@@ -67,6 +67,12 @@
     });
   }
 
+  // Prints the page as one of the application's documents ("mic-plot", "input-list",
+  // "stage-plot"), which the program prints in its own orientation.
+  function print(name) {
+    return host.webview.print(name ? { document: String(name) } : {});
+  }
+
   function openExternal(url) {
     if (!host.opener || typeof host.opener.openUrl !== 'function') {
       return Promise.reject(new Error('shell plugin missing'));
@@ -83,6 +89,7 @@
     onOpenFile: onOpenFile,
     openExternal: openExternal
   };
+  if (host.webview && typeof host.webview.print === 'function') window.QuorvelNative.print = print;
 
   // Page functions are looked up when the event arrives: the page defines them after this runs.
   var actions = {

@@ -136,6 +136,16 @@ test('files given to the program are read like picked ones, each time one arrive
   assert.deepEqual(await Promise.all(opened), [{ name: 'hall.json', text: 'content' }, 'failed: forbidden path: /x']);
 });
 
+test('print names the document to a host that prints', async () => {
+  const f = fakeHost();
+  assert.equal(load({ host: f.host }).window.QuorvelNative.print, undefined, 'no print without the host\'s');
+  const asked = [];
+  f.host.webview = { print: (args) => { asked.push(plain(args)); return Promise.resolve(null); } };
+  const native = load({ host: f.host }).window.QuorvelNative;
+  for (const name of ['mic-plot', 'input-list', undefined]) await native.print(name);
+  assert.deepEqual(asked, [{ document: 'mic-plot' }, { document: 'input-list' }, {}]);
+});
+
 test('openExternal needs the opener', async () => {
   const f = fakeHost();
   await load({ host: f.host }).window.QuorvelNative.openExternal(new URL('https://quorvel.app/x'));

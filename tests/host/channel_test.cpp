@@ -22,6 +22,7 @@ public:
     DialogOutcome next;  // what the next dialog answers
     std::vector<std::string> launched;
     std::vector<std::string> delivered;
+    std::vector<PrintDocument> printed;
 
     void save_dialog(const SaveDialogRequest& r, std::function<void(DialogOutcome)> done) override {
         last_save = r;
@@ -35,7 +36,7 @@ public:
         launched.push_back(uri);
         return true;
     }
-    void print_page() override {}
+    void print_page(PrintDocument document) override { printed.push_back(document); }
     void deliver_event(const std::string& webview, int handler, const std::string& json) override {
         delivered.push_back(webview + "#" + std::to_string(handler) + " " + json);
     }
@@ -310,6 +311,33 @@ TEST_F(ChannelTest, HeldEventsWaitForTheFirstLiveListener) {
               std::vector<std::string>{"main#3 {\"event\":\"open-file\",\"id\":3,\"payload\":{\"path\":\"/b.json\"}}"});
     // With listeners there, a held event goes out at once, like any other.
     EXPECT_EQ(events.hold("open-file", "{}"), 2u);
+}
+
+TEST_F(ChannelTest, PrintsOnlyTheApplicationsOwnDocuments) {
+    using D = PrintDocument;
+    const std::pair<Json, std::optional<D>> cases[] = {
+        {Json(), D::Page},
+        {Json("mic-plot"), D::MicPlot},
+        {Json("stage-plot"), D::StagePlot},
+        {Json("input-list"), D::InputList},
+        {Json("Mic-Plot"), std::nullopt},
+        {Json("../mic-plot"), std::nullopt},
+        {Json(3), std::nullopt},
+        {Json::array(), std::nullopt},
+    };
+    std::vector<D> expected;
+    for (const auto& [name, document] : cases) {
+        Json args = Json::object();
+        if (!name.is_null()) args.set("document", name);
+        CallResult r = call("webview|print", args);
+        EXPECT_EQ(r.ok, bool(document)) << name.dump();
+        if (document) expected.push_back(*document);
+        else EXPECT_EQ(r.error.rfind("not a document of this application: ", 0), 0u) << r.error;
+    }
+    EXPECT_EQ(platform_.printed, expected);
+    EXPECT_EQ(std::vector<bool>({prints_landscape(D::Page), prints_landscape(D::MicPlot), prints_landscape(D::InputList),
+                                 prints_landscape(D::StagePlot)}),
+              std::vector<bool>({false, true, false, true}));
 }
 
 TEST_F(ChannelTest, OpenerChecksItsPattern) {

@@ -322,6 +322,12 @@ TEST(NativeMenu, BarItemsAndForwarding) {
                    "settings|Settings\u2026|CmdOrCtrl+,", "shortcuts|Keyboard Shortcuts|CmdOrCtrl+/"}},
     };
     EXPECT_EQ(got, expected);
+    // Only Keyboard Shortcuts takes its key before the page.
+    std::vector<std::string> before_page;
+    for (const auto& sub : app.bar_->entries)
+        for (const auto& e : sub->entries)
+            if (e->before_page) before_page.push_back(e->id);
+    EXPECT_EQ(before_page, std::vector<std::string>{"shortcuts"});
 
     // Every own accelerator is readable.
     for (const auto& sub : app.bar_->entries)

@@ -111,7 +111,16 @@ bool CommandChannel::core_module(const std::string& module, const std::string& o
         return false;
     }
     if (module == "webview" && op == "print") {
-        platform_.print_page();
+        // Only the application's own documents have a name here.
+        const Json& name = args["document"];
+        std::optional<PrintDocument> document =
+            name.is_null() ? std::optional<PrintDocument>(PrintDocument::Page)
+                           : name.is_string() ? print_document_named(name.as_string()) : std::nullopt;
+        if (!document) {
+            reply(CallResult::failure("not a document of this application: " + name.dump().substr(0, 100)));
+            return true;
+        }
+        platform_.print_page(*document);
         reply(CallResult::success());
         return true;
     }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -107,7 +108,7 @@ public:
     void save_dialog(const SaveDialogRequest& request, std::function<void(DialogOutcome)> done) override;
     void open_dialog(const OpenDialogRequest& request, std::function<void(DialogOutcome)> done) override;
     bool launch_uri(const std::string& uri, std::string* error) override;
-    void print_page() override;
+    void print_page(PrintDocument document) override;
     void deliver_event(const std::string& webview_label, int handler, const std::string& event_json) override;
 
 private:
@@ -136,7 +137,11 @@ private:
     static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
     std::string test_print_target() const;
-    void print_to_file(const std::string& target);
+    std::string page_setup_file() const;
+    GtkPageSetup* page_setup_for(PrintDocument document, bool to_file) const;
+    void print(WebKitPrintOperation* op, PrintDocument document, const std::string& to_file);
+    void print_finished(WebKitPrintOperation* op, const std::string& marker, const std::string& error);
+    void maybe_throw_for_test(const char* where) const;
     static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
     void download_ended(const std::string& name, bool ok, const std::string& error);
 
@@ -149,6 +154,7 @@ private:
     // Counts the documents the web view has shown: a call carries the one it came from.
     std::atomic<uint64_t> document_{0};
     bool memory_only_storage_ = false;
+    bool printing_ = false;
     std::string data_folder_;
     std::string error_;  // what ended the run before the window could open
     GtkApplication* app_ = nullptr;
@@ -160,6 +166,11 @@ private:
     GtkWidget* menubar_ = nullptr;
     GtkAccelGroup* accel_ = nullptr;
     MenuHandle app_menu_;
+    struct MenuKey {
+        guint key;
+        GdkModifierType mods;
+    };
+    std::vector<MenuKey> keys_before_page_;
     std::function<void(App&, MenuEvent)> menu_handler_;
 };
 
@@ -345,8 +356,11 @@ WebKitUserContentManager* GtkHost::make_content_manager() {
         webkit_user_content_manager_register_script_message_handler(ucm, "quorvelTestPrint");
         g_signal_connect(ucm, "script-message-received::quorvelTestPrint",
                          G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*, gpointer self) {
-                             auto* host = static_cast<GtkHost*>(self);
-                             host->print_to_file(host->test_print_target());
+                             guarded("printing", [self] {
+                                 auto* host = static_cast<GtkHost*>(self);
+                                 g_autoptr(WebKitPrintOperation) op = webkit_print_operation_new(host->view_);
+                                 host->print(op, PrintDocument::Page, host->test_print_target());
+                             });
                          }),
                          this);
         scripts.push_back(
@@ -421,6 +435,12 @@ void GtkHost::make_window() {
                      this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent e, gpointer self) {
                          guarded("page load", [&] { on_load_changed(v, e, self); });
+                     }),
+                     this);
+    // The page's own window.print(): the same printing, upright.
+    g_signal_connect(view_, "print", G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation* op, gpointer self) -> gboolean {
+                         guarded("printing", [&] { static_cast<GtkHost*>(self)->print(op, PrintDocument::Page, {}); });
+                         return TRUE;
                      }),
                      this);
     // No page can open a window of its own.
@@ -625,8 +645,12 @@ void GtkHost::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoint
 
 // --- keys -----------------------------------------------------------------------------------
 
-gboolean GtkHost::on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
+gboolean GtkHost::on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self) {
     GtkWindow* window = GTK_WINDOW(widget);
+    // A few menu keys come first (the engine's editing bindings would take them).
+    const guint key = gdk_keyval_to_lower(event->keyval);
+    for (const auto& k : static_cast<GtkHost*>(self)->keys_before_page_)
+        if (k.key == key && (event->state & k.mods) == k.mods && gtk_window_activate_key(window, event)) return TRUE;
     // The focused web view first, so that text fields and the page's own shortcuts keep their
     // keys; what it leaves alone goes to the menu's accelerators and mnemonics.
     // The web view answers asynchronously: a key its page leaves alone comes back here once
@@ -664,8 +688,10 @@ GtkWidget* GtkHost::build_menu(const MenuNode& node) {
                                          : gdk_keyval_from_name(acc->key.c_str());
         GdkModifierType mods = GdkModifierType((acc->ctrl ? GDK_CONTROL_MASK : 0) | (acc->shift ? GDK_SHIFT_MASK : 0) |
                                                (acc->alt ? GDK_MOD1_MASK : 0) | (acc->super ? GDK_SUPER_MASK : 0));
-        if (key != GDK_KEY_VoidSymbol && key != 0 && gtk_accelerator_valid(key, mods))
+        if (key != GDK_KEY_VoidSymbol && key != 0 && gtk_accelerator_valid(key, mods)) {
             gtk_widget_add_accelerator(item, "activate", accel_, key, mods, GTK_ACCEL_VISIBLE);
+            if (node.before_page) keys_before_page_.push_back({key, mods});
+        }
     }
     struct Activation {
         GtkHost* host;
@@ -849,52 +875,122 @@ bool GtkHost::launch_uri(const std::string& uri, std::string* error) {
     return true;
 }
 
-// The page's window.print() runs the engine's own print operation with its dialog. Under
-// automation the engine ignores window.print(); there a test may name a PDF file instead: the
-// document start script then sends window.print() here, the page is printed to that file on A4
-// without a dialog, and "<file>.done" is written when the printing has ended ("ok" or the error).
+// A printout's orientation comes from the document the page names (landscape for the mic plot
+// and the stage plot, upright for the input list and the page itself), its paper from the
+// user's last choice kept in the data folder, else from the locale. Under automation the engine
+// ignores window.print(); there a test may name a PDF file instead: the document start script
+// then sends window.print() here, the page's prints go to that file without a dialog (on A4
+// unless a choice is kept), and "<file>.done" is written when the printing has ended ("ok" or
+// the error).
 std::string GtkHost::test_print_target() const {
     if (!options_.automation) return {};
     const char* target = std::getenv("QUORVEL_TEST_PRINT_TO");
     return target ? target : "";
 }
 
-void GtkHost::print_to_file(const std::string& target) {
-    WebKitPrintOperation* op = webkit_print_operation_new(view_);
+std::string GtkHost::page_setup_file() const { return data_folder_ + "/page-setup.ini"; }
+
+GtkPageSetup* GtkHost::page_setup_for(PrintDocument document, bool to_file) const {
+    GtkPageSetup* setup = memory_only_storage_ ? nullptr : gtk_page_setup_new_from_file(page_setup_file().c_str(), nullptr);
+    if (!setup) {
+        setup = gtk_page_setup_new();
+        GtkPaperSize* paper = gtk_paper_size_new(to_file ? GTK_PAPER_NAME_A4 : nullptr);  // nullptr: the locale's
+        gtk_page_setup_set_paper_size_and_default_margins(setup, paper);
+        gtk_paper_size_free(paper);
+    }
+    gtk_page_setup_set_orientation(setup, prints_landscape(document) ? GTK_PAGE_ORIENTATION_LANDSCAPE
+                                                                     : GTK_PAGE_ORIENTATION_PORTRAIT);
+    // The same margin on every side: the engine does not turn the margins with the page, so
+    // unequal ones would leave a landscape page shorter than the page setup says.
+    constexpr double kMarginMm = 6.35;
+    gtk_page_setup_set_top_margin(setup, kMarginMm, GTK_UNIT_MM);
+    gtk_page_setup_set_bottom_margin(setup, kMarginMm, GTK_UNIT_MM);
+    gtk_page_setup_set_left_margin(setup, kMarginMm, GTK_UNIT_MM);
+    gtk_page_setup_set_right_margin(setup, kMarginMm, GTK_UNIT_MM);
+    return setup;
+}
+
+void GtkHost::print(WebKitPrintOperation* op, PrintDocument document, const std::string& to_file) {
+    // One printout at a time: a second print operation that starts while one runs takes the
+    // web process down.
+    if (printing_) {
+        std::fprintf(stderr, "quorvel: a printout is under way; this print request is left out\n");
+        return;
+    }
+    printing_ = true;
+    g_autoptr(GtkPageSetup) setup = page_setup_for(document, !to_file.empty());
     g_autoptr(GtkPrintSettings) settings = gtk_print_settings_new();
-    g_autofree gchar* uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);
-    gtk_print_settings_set_printer(settings, "Print to File");
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri ? uri : target.c_str());
-    GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
-    gtk_print_settings_set_paper_size(settings, a4);
-    g_autoptr(GtkPageSetup) setup = gtk_page_setup_new();
-    gtk_page_setup_set_paper_size_and_default_margins(setup, a4);
-    gtk_paper_size_free(a4);
+    gtk_print_settings_set_orientation(settings, gtk_page_setup_get_orientation(setup));
+    gtk_print_settings_set_paper_size(settings, gtk_page_setup_get_paper_size(setup));
+    if (!to_file.empty()) {
+        g_autofree gchar* uri = g_filename_to_uri(to_file.c_str(), nullptr, nullptr);
+        gtk_print_settings_set_printer(settings, "Print to File");
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri ? uri : to_file.c_str());
+    }
     webkit_print_operation_set_print_settings(op, settings);
     webkit_print_operation_set_page_setup(op, setup);
+    // The engine resolves 100vh against the window even when printing: the page learns the
+    // printed page's height as a share of its width first (kept a hair short).
+    const double w = gtk_page_setup_get_page_width(setup, GTK_UNIT_POINTS);
+    const double h = gtk_page_setup_get_page_height(setup, GTK_UNIT_POINTS) * 0.995;
+    char shape[200];
+    std::snprintf(shape, sizeof shape,
+                  "document.documentElement.style.setProperty('--quorvel-print-height', 'calc(100cqw * %.4f)');",
+                  w > 0 ? h / w : 1.0);
+    webkit_web_view_evaluate_javascript(view_, shape, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 
     struct PrintRun {
-        std::string marker;
+        GtkHost* host;
+        std::string marker;  // under the test switch
         std::string error;
     };
-    auto* run = new PrintRun{target + ".done", {}};
+    auto* run = new PrintRun{this, to_file.empty() ? "" : to_file + ".done", {}};
     g_signal_connect(op, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer p) {
-                         static_cast<PrintRun*>(p)->error = error && error->message ? error->message : "print failed";
+                         guarded("printing", [&] {
+                             static_cast<PrintRun*>(p)->error = error && error->message ? error->message : "print failed";
+                         });
                      }),
                      run);
     g_signal_connect_data(op, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer p) {
-                              auto* run = static_cast<PrintRun*>(p);
-                              std::ofstream(run->marker) << (run->error.empty() ? "ok" : run->error);
-                              g_object_unref(op);
+                              guarded("printing", [&] {
+                                  auto* run = static_cast<PrintRun*>(p);
+                                  run->host->print_finished(op, run->marker, run->error);
+                                  g_object_unref(op);
+                              });
                           }),
                           run, [](gpointer p, GClosure*) { delete static_cast<PrintRun*>(p); }, GConnectFlags(0));
-    webkit_print_operation_print(op);
+    // Held until the printing has finished.
+    g_object_ref(op);
+    if (!to_file.empty()) {
+        webkit_print_operation_print(op);
+        return;
+    }
+    if (webkit_print_operation_run_dialog(op, GTK_WINDOW(window_)) == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
+        printing_ = false;
+        g_signal_handlers_disconnect_matched(op, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, run);
+        g_object_unref(op);
+    }
 }
 
-void GtkHost::print_page() {
-    on_main([this]() {
-        webkit_web_view_evaluate_javascript(view_, "window.print()", -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+void GtkHost::print_finished(WebKitPrintOperation* op, const std::string& marker, const std::string& error) {
+    printing_ = false;
+    maybe_throw_for_test("print");
+    if (!marker.empty()) {
+        std::ofstream(marker) << (error.empty() ? "ok" : error);
+        return;
+    }
+    // The paper the user chose is kept for the next printout (the orientation goes with the
+    // document).
+    if (error.empty() && !memory_only_storage_)
+        if (GtkPageSetup* used = webkit_print_operation_get_page_setup(op))
+            gtk_page_setup_to_file(used, page_setup_file().c_str(), nullptr);
+}
+
+void GtkHost::print_page(PrintDocument document) {
+    on_main([this, document]() {
+        g_autoptr(WebKitPrintOperation) op = webkit_print_operation_new(view_);
+        print(op, document, test_print_target());
     });
 }
 
@@ -1008,6 +1104,14 @@ void GtkHost::on_download_started(WebKitWebContext*, WebKitDownload* download, g
                          d->host->download_ended(final_name, d->error.empty(), d->error);
                      }),
                      d);
+}
+
+// Under automation a test may have the host fail inside one kind of toolkit callback
+// (QUORVEL_TEST_THROW_IN names it), to show that such a failure ends the program like any other.
+void GtkHost::maybe_throw_for_test(const char* where) const {
+    if (!options_.automation) return;
+    const char* in = std::getenv("QUORVEL_TEST_THROW_IN");
+    if (in && std::strcmp(in, where) == 0) throw std::runtime_error(std::string("test failure in ") + where);
 }
 
 // --- automation -----------------------------------------------------------------------------
