@@ -19,6 +19,14 @@ function processFigures(pid) {
   return { rssKb: Number(/VmRSS:\s+(\d+)/.exec(status)[1]), fds: fs.readdirSync(`/proc/${pid}/fd`).length };
 }
 
+// How far the host's resident memory rises above where it stood while `work` runs (kB).
+async function peakGrowthKb(pid, work) {
+  const before = processFigures(pid).rssKb;
+  fs.writeFileSync(`/proc/${pid}/clear_refs`, '5');  // the peak counts from here
+  await work();
+  return Number(/VmHWM:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) - before;
+}
+
 // The page is alive and paints: a few animation frames come and a call is answered.
 const RESPONSIVE = `return new Promise(r => { let n = 0; const f = () => (++n < 3 ? requestAnimationFrame(f) : r(n));
   requestAnimationFrame(f); }).then(() => window.__QUORVEL__.app.getName())`;
@@ -131,6 +139,20 @@ test('hostile input', async (t) => {
       ${RESPONSIVE}`, big);
     assert.equal(read, 'Quorvel');
     assert.equal(await s.exec('return window.__big'), fs.statSync(big).size);
+
+    // The largest file the host reads, all NUL bytes: its text costs what its size does.
+    const nul = path.join(docs, 'nul.json');
+    fs.writeFileSync(nul, Buffer.alloc(64 * 1024 * 1024));
+    await pick(nul);
+    let shape;
+    const grew = await peakGrowthKb(pid, async () => {
+      await s.exec(`window.__nul = undefined; window.__QUORVEL__.fs.readTextFile(arguments[0])
+        .then(t => { window.__nul = [t.length, /[^\\0]/.test(t)]; }, e => { window.__nul = String(e); });`, nul);
+      shape = await s.waitFor('return window.__nul', 240000);
+    });
+    assert.deepEqual(shape, [64 * 1024 * 1024, false]);
+    t.diagnostic(`host memory rose ${grew} kB for 64 MiB of NUL bytes`);
+    assert.ok(grew < 800 * 1024, `the host's memory rose ${grew} kB`);
   });
 
   await t.test('a save killed half-way leaves nothing on the next save', async () => {
@@ -195,7 +217,24 @@ test('hostile input', async (t) => {
   await t.test('oversized and keyless calls are refused before they are read', async () => {
     const r = await s.exec(`const text = '{"cmd":"app|name","key":"wrong","args":"' + 'x'.repeat(100 * 1000 * 1000) + '"}';
       return window.webkit.messageHandlers.quorvelIpc.postMessage(text).then(t => JSON.parse(t))`);
-    assert.deepEqual(r, { ok: false, error: 'call too large' });
+    assert.deepEqual(r, { ok: false, error: 'invalid invoke key' });
+    // Three bytes a character: the key, then the size in bytes, before anything is copied out.
+    const cases = [
+      [`window.webkit.messageHandlers.quorvelIpc.postMessage('{"cmd":"app|name","key":"wrong","args":"' +
+        '\u20ac'.repeat(89e6) + '"}').then(t => JSON.parse(t).error)`, /^invalid invoke key$/],
+      [`window.__QUORVEL__.core.invoke('app|name', { pad: '\u20ac'.repeat(30e6) }).then(() => 'answered', e => String(e))`,
+        /^call too large: \d+ bytes, at most 89544024$/],
+    ];
+    for (const [call, refusal] of cases) {
+      let answer;
+      const grew = await peakGrowthKb(pid, async () => {
+        await s.exec(`window.__answer = undefined; ${call}.then(a => { window.__answer = a; });`);
+        answer = await s.waitFor('return window.__answer', 240000);
+      });
+      assert.match(answer, refusal);
+      t.diagnostic(`host memory rose ${grew} kB for ${answer}`);
+      assert.ok(grew < 600 * 1024, `the host's memory rose ${grew} kB`);
+    }
     const keyless = await s.exec(`return window.webkit.messageHandlers.quorvelIpc.postMessage(
       JSON.stringify({ cmd: 'app|name', key: 'x'.repeat(20), args: {} })).then(t => JSON.parse(t))`);
     assert.deepEqual(keyless, { ok: false, error: 'invalid invoke key' });

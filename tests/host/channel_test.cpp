@@ -86,6 +86,13 @@ protected:
         return call("fs|write_file", obj({{"path", Json(path)},
                                           {"data", Json(base64_encode(std::vector<uint8_t>(data.begin(), data.end())))}}));
     }
+    // A file's bytes as read for the page (sent as base64); "refused: " and the error otherwise.
+    std::string read_text(const std::string& path) {
+        CallResult r = call("fs|read_text_file", obj({{"path", Json(path)}}));
+        if (!r.ok) return "refused: " + r.error;
+        auto bytes = r.value.is_string() ? base64_decode(r.value.as_string()) : std::nullopt;
+        return bytes ? std::string(bytes->begin(), bytes->end()) : "not base64";
+    }
     static std::string slurp(const std::string& p) {
         std::ifstream in(p, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -149,9 +156,24 @@ TEST_F(ChannelTest, SaveDialogThenWriteThenRead) {
     EXPECT_EQ(slurp(hall), "short");
     EXPECT_EQ(std::distance(fs::directory_iterator(home_ + "/Documents"), fs::directory_iterator()), 1);
 
-    CallResult read = call("fs|read_text_file", obj({{"path", Json(hall)}}));
-    ASSERT_TRUE(read.ok);
-    EXPECT_EQ(read.value.as_string(), "short");
+    EXPECT_EQ(read_text(hall), "short");
+}
+
+// Whatever a file holds, its bytes come back unchanged and their text's size depends only on their
+// number (as JSON text a NUL took six bytes).
+TEST_F(ChannelTest, FileBytesTravelAsBase64) {
+    const std::string cases[] = {std::string(3 << 20, '\0'), "\xEF\xBB\xBF{\"a\":1}", "\xFF\xFE broken \xC3",
+                                 "\xE2\x82\xAC\\\"\n", ""};
+    for (const auto& bytes : cases) {
+        const std::string path = home_ + "/Documents/case.json";
+        std::ofstream(path, std::ios::binary) << bytes;
+        platform_.next = DialogOutcome{{path}, ""};
+        ASSERT_TRUE(call("dialog|open", Json::object()).ok);
+        CallResult r = call("fs|read_text_file", obj({{"path", Json(path)}}));
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.value.as_string().size(), (bytes.size() + 2) / 3 * 4);
+        EXPECT_EQ(read_text(path), bytes) << bytes.substr(0, 20);
+    }
 }
 
 TEST_F(ChannelTest, CancelledAndFailedDialogs) {
@@ -180,7 +202,7 @@ TEST_F(ChannelTest, OpenDialogPicksEveryChosenFile) {
     ASSERT_EQ(r.value.items().size(), 2u);
     ASSERT_EQ(platform_.last_open.filters.size(), 1u);
     EXPECT_EQ(platform_.last_open.filters[0].name, "Quorvel session");
-    EXPECT_EQ(call("fs|read_text_file", obj({{"path", Json(b)}})).value.as_string(), "B");
+    EXPECT_EQ(read_text(b), "B");
 }
 
 TEST_F(ChannelTest, PickedFilesInRefusedLocationsStayRefused) {
@@ -218,7 +240,7 @@ TEST_F(ChannelTest, SwappedFoldersAndSpecialFilesAreRefused) {
     std::ofstream(home_ + "/Elsewhere/hall.json") << "outside";
     platform_.next = DialogOutcome{{hall}, ""};
     ASSERT_TRUE(call("dialog|open", Json::object()).ok);
-    EXPECT_EQ(call("fs|read_text_file", obj({{"path", Json(hall)}})).value.as_string(), "mine");
+    EXPECT_EQ(read_text(hall), "mine");
 
     fs::rename(home_ + "/Documents/Plots", home_ + "/Documents/Plots-old");
     fs::create_directory_symlink(home_ + "/Elsewhere", home_ + "/Documents/Plots");

@@ -11,6 +11,7 @@
 
 #include "context/host_context.h"
 #include "context/linear_pattern.h"
+#include "framework/channel.h"
 #include "framework/json.h"
 #include "plugins/path_scope.h"
 #include "plugins/plugins.h"
@@ -121,6 +122,36 @@ TEST(Json, PeeksWithoutParsingAndQuotesForScripts) {
     Json o = Json::object();
     o.set("v", Json(std::string(1 << 20, 'x')));
     EXPECT_EQ(o.dump().size(), (1u << 20) + 8);
+}
+
+// A call is judged by its head and its size in bytes, the key first: a wrong key is told as such
+// however large the call, and nothing past the head is needed for either answer.
+TEST(CallAdmission, KeyThenSizeFromTheHeadAlone) {
+    const std::string key = "k0k1k2k3k4k5k6k7k8k9";
+    const std::string good = "{\"cmd\":\"app|name\",\"key\":\"" + key + "\",\"args\":\"";
+    const std::string wrong = "{\"cmd\":\"app|name\",\"key\":\"" + std::string(20, 'x') + "\",\"args\":\"";
+    struct Case {
+        std::string head;
+        uint64_t bytes;
+        std::string refusal;  // its start; empty: admitted
+    };
+    const Case cases[] = {
+        {good, kMaxCallBytes, ""},
+        {good, kMaxCallBytes + 1, "call too large: " + std::to_string(kMaxCallBytes + 1) + " bytes"},
+        {good, 3ull * 89000000, "call too large"},  // 89 million "€", three bytes each
+        {wrong, 3ull * 89000000, "invalid invoke key"},
+        {wrong, 10, "invalid invoke key"},
+        {"{\"cmd\":\"" + std::string(kCallHeadBytes, 'c'), 100, "invalid invoke key"},  // no key in the head
+        {good.substr(0, good.find(key) + 5), 100, "invalid invoke key"},                  // the key cut short
+        {"", 0, "invalid invoke key"},
+    };
+    testing::internal::CaptureStderr();
+    for (const auto& c : cases) {
+        std::string r = refuse_call(c.head, c.bytes, key);
+        if (c.refusal.empty()) EXPECT_EQ(r, "") << c.bytes;
+        else EXPECT_EQ(r.rfind(c.refusal, 0), 0u) << r;
+    }
+    testing::internal::GetCapturedStderr();
 }
 
 class SafeFilesTest : public ::testing::Test {

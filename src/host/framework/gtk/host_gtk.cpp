@@ -541,15 +541,41 @@ gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* value, 
             });
         };
 
-        // Measured before it is copied out of the engine: an oversized call is never read.
+        // The key and the size in bytes are read inside the engine: a call with a wrong key or too
+        // large is refused before any of it is copied out.
         if (!jsc_value_is_string(value)) {
             answer(CallResult::failure("malformed call"));
             return TRUE;
         }
-        g_autoptr(JSCValue) length_of = jsc_context_evaluate(js, "(function (s) { return s.length; })", -1);
-        g_autoptr(JSCValue) length = jsc_value_function_call(length_of, JSC_TYPE_VALUE, value, G_TYPE_NONE);
-        if (!length || jsc_value_to_double(length) > double(kMaxCallBytes)) {
-            answer(CallResult::failure("call too large"));
+        static const char kMeasure[] =
+            "(function (s, head, limit) {"
+            // UTF-8 bytes: one to three per UTF-16 unit (a surrogate pair makes four); counted
+            // only where the units alone cannot tell, and no further than the limit.
+            "  var bytes = s.length;"
+            "  if (s.length * 3 > limit) {"
+            "    bytes = 0;"
+            "    for (var i = 0; i < s.length && bytes <= limit; i++) {"
+            "      var c = s.charCodeAt(i);"
+            "      bytes += c < 0x80 ? 1 : c < 0x800 || (c >= 0xD800 && c < 0xE000) ? 2 : 3;"
+            "    }"
+            "  }"
+            "  return [s.substring(0, head), bytes];"
+            "})";
+        g_autoptr(JSCValue) measure = jsc_context_evaluate(js, kMeasure, -1);
+        g_autoptr(JSCValue) measured =
+            jsc_value_function_call(measure, JSC_TYPE_VALUE, value, G_TYPE_DOUBLE, double(kCallHeadBytes), G_TYPE_DOUBLE,
+                                    double(kMaxCallBytes), G_TYPE_NONE);
+        if (!measured || !jsc_value_is_array(measured)) {
+            answer(CallResult::failure("malformed call"));
+            return TRUE;
+        }
+        g_autoptr(JSCValue) head_value = jsc_value_object_get_property_at_index(measured, 0);
+        g_autoptr(JSCValue) bytes_value = jsc_value_object_get_property_at_index(measured, 1);
+        g_autofree char* head = jsc_value_to_string(head_value);
+        std::string refusal = refuse_call(head ? head : "", uint64_t(jsc_value_to_double(bytes_value)),
+                                          host->channel_->invoke_key());
+        if (!refusal.empty()) {
+            answer(CallResult::failure(refusal));
             return TRUE;
         }
         g_autofree char* text = jsc_value_to_string(value);
