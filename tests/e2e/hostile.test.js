@@ -8,7 +8,14 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
-const { HOST_BINARY, openHost, tempHome, hostEnv } = require('./lib/host');
+const { HOST_BINARY, openHost, launchHost, tempHome, hostEnv, pressKey } = require('./lib/host');
+
+// A file answering the next dialog (QUORVEL_TEST_DIALOG_ANSWER) with `line`.
+function answerFile(home, line) {
+  const file = path.join(home, 'dialog-answer');
+  fs.writeFileSync(file, line);
+  return file;
+}
 
 const settle = (call) => `return (${call}).then(v => ({ ok: true, v }), e => ({ ok: false, e: String(e) }))`;
 const host = (op, ...args) => `window.__QUORVEL__.${op}(${args.map((a) => JSON.stringify(a)).join(', ')})`;
@@ -254,7 +261,7 @@ test('hostile input', async (t) => {
   });
 });
 
-test('an exception inside a toolkit callback ends the host with status 101 and a message', async () => {
+test('an exception inside a toolkit callback ends the host with status 101 and a message', async (t) => {
   const proc = spawn(HOST_BINARY, ['--automation'], {
     env: hostEnv(tempHome(), { QUORVEL_TEST_THROW_AFTER_LOAD: '1' }), stdio: ['ignore', 'ignore', 'pipe'],
   });
@@ -263,6 +270,31 @@ test('an exception inside a toolkit callback ends the host with status 101 and a
   const code = await new Promise((resolve) => proc.on('close', (c, signal) => resolve(signal || c)));
   assert.equal(code, 101);
   assert.match(stderr, /bad_alloc/);
+
+  // The callbacks of a download, a printout and a dialog's answer, each reached from the menu's
+  // keys: File ▸ Save Data Backup asks the save dialog (answered by the test), which refuses for
+  // the download case so that the page falls back to a download.
+  const cases = [
+    ['dialog', 'ctrl+shift+s', (home) => ({ QUORVEL_TEST_DIALOG_ANSWER: answerFile(home, path.join(home, 'b.json')) })],
+    ['download', 'ctrl+shift+s', (home) => ({ QUORVEL_TEST_DIALOG_ANSWER: answerFile(home, 'error:refused'),
+      XDG_DOWNLOAD_DIR: path.join(home, 'dl') })],
+    ['print', 'ctrl+p', (home) => ({ QUORVEL_TEST_PRINT_TO: path.join(home, 'out.pdf') })],
+  ];
+  for (const [where, keys, env] of cases) {
+    await t.test(where, async () => {
+      const home = tempHome();
+      const host = launchHost({ home, args: ['--automation'],
+        env: { QUORVEL_REPORT_LOAD: '1', QUORVEL_TEST_THROW_IN: where, ...env(home) } });
+      try {
+        await host.waitForLog(/load finished/);
+        await pressKey(host.proc.pid, keys);
+        assert.deepEqual(await host.exited, { code: 101, signal: null });
+        assert.match(host.stderr(), new RegExp(`^quorvel host: [a-z ]+: test failure in ${where}$`, 'm'));
+      } finally {
+        await host.stop();
+      }
+    });
+  }
 });
 
 test('an unwritable data folder keeps the page\'s storage in memory, and the page knows', async () => {

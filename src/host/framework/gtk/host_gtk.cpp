@@ -125,6 +125,7 @@ private:
     void make_window();
     GtkWidget* build_menu(const MenuNode& node);
     bool test_dialog_answer(std::function<void(DialogOutcome)>& done);
+    std::function<void(DialogOutcome)> answered(std::function<void(DialogOutcome)> done);
     void show_save_dialog(const SaveDialogRequest& request, std::function<void(DialogOutcome)> done);
     void show_open_dialog(const OpenDialogRequest& request, std::function<void(DialogOutcome)> done);
 
@@ -319,7 +320,11 @@ WebKitWebContext* GtkHost::make_web_context() {
     webkit_security_manager_register_uri_scheme_as_secure(security, hosts::kScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, hosts::kScheme);
 
-    g_signal_connect(ctx, "download-started", G_CALLBACK(on_download_started), this);
+    g_signal_connect(ctx, "download-started",
+                     G_CALLBACK(+[](WebKitWebContext* c, WebKitDownload* download, gpointer self) {
+                         guarded("download", [&] { on_download_started(c, download, self); });
+                     }),
+                     this);
 
     if (options_.automation) {
         webkit_web_context_set_automation_allowed(ctx, TRUE);
@@ -635,13 +640,14 @@ gboolean GtkHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
         // The window stays on the host's origin; the page's own srcdoc frames and blobs of its
         // own origin may load (a top-level document can never be about:srcdoc).
         const bool own_blob = u.rfind("blob:", 0) == 0 && host->on_origin(u.c_str() + 5);
-        if (host->on_origin(uri) || u == "about:srcdoc" || own_blob) {
-            webkit_policy_decision_use(decision);
-        } else if (u.rfind("data:", 0) == 0 &&
-                   webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
-            // A data address is never shown as a document; a link to one is followed only to
-            // have it stored (a browser download), so that is what it becomes.
+        const bool link = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+        if ((own_blob || u.rfind("data:", 0) == 0) && link) {
+            // A link to a blob or a data address is followed only to have it stored (a browser
+            // download), so that is what it becomes. Left to the engine, a link whose download
+            // name holds a line break would show the blob in place of the page instead.
             webkit_policy_decision_download(decision);
+        } else if (host->on_origin(uri) || u == "about:srcdoc" || own_blob) {
+            webkit_policy_decision_use(decision);
         } else {
             std::fprintf(stderr, "quorvel: navigation to %s refused\n", u.c_str());
             webkit_policy_decision_ignore(decision);
@@ -778,7 +784,7 @@ bool GtkHost::test_dialog_answer(std::function<void(DialogOutcome)>& done) {
     g_idle_add(
         [](gpointer p) -> gboolean {
             auto* f = static_cast<std::function<void()>*>(p);
-            (*f)();
+            guarded("dialog answer", [f] { (*f)(); });
             delete f;
             return G_SOURCE_REMOVE;
         },
@@ -823,19 +829,21 @@ struct DialogRun {
 void run_native_dialog(GtkFileChooserNative* dialog, std::function<void(DialogOutcome)> done) {
     auto* run = new DialogRun{std::move(done)};
     g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer p) {
-                         auto* run = static_cast<DialogRun*>(p);
-                         DialogOutcome o;
-                         if (response == GTK_RESPONSE_ACCEPT) {
-                             GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
-                             for (GSList* f = files; f; f = f->next) {
-                                 o.paths.emplace_back(static_cast<char*>(f->data));
-                                 g_free(f->data);
+                         guarded("dialog answer", [&] {
+                             auto* run = static_cast<DialogRun*>(p);
+                             DialogOutcome o;
+                             if (response == GTK_RESPONSE_ACCEPT) {
+                                 GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
+                                 for (GSList* f = files; f; f = f->next) {
+                                     o.paths.emplace_back(static_cast<char*>(f->data));
+                                     g_free(f->data);
+                                 }
+                                 g_slist_free(files);
                              }
-                             g_slist_free(files);
-                         }
-                         run->done(std::move(o));
-                         delete run;
-                         g_object_unref(d);
+                             run->done(std::move(o));
+                             delete run;
+                             g_object_unref(d);
+                         });
                      }),
                      run);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
@@ -844,11 +852,19 @@ void run_native_dialog(GtkFileChooserNative* dialog, std::function<void(DialogOu
 }  // namespace
 
 void GtkHost::save_dialog(const SaveDialogRequest& request, std::function<void(DialogOutcome)> done) {
-    on_main([this, request, done]() mutable { show_save_dialog(request, std::move(done)); });
+    on_main([this, request, done = answered(std::move(done))]() mutable { show_save_dialog(request, std::move(done)); });
 }
 
 void GtkHost::open_dialog(const OpenDialogRequest& request, std::function<void(DialogOutcome)> done) {
-    on_main([this, request, done]() mutable { show_open_dialog(request, std::move(done)); });
+    on_main([this, request, done = answered(std::move(done))]() mutable { show_open_dialog(request, std::move(done)); });
+}
+
+// What runs when a dialog has its answer (inside the toolkit's callback).
+std::function<void(DialogOutcome)> GtkHost::answered(std::function<void(DialogOutcome)> done) {
+    return [this, done = std::move(done)](DialogOutcome o) {
+        maybe_throw_for_test("dialog");
+        done(std::move(o));
+    };
 }
 
 void GtkHost::show_save_dialog(const SaveDialogRequest& r, std::function<void(DialogOutcome)> done) {
@@ -974,7 +990,7 @@ void GtkHost::print(WebKitPrintOperation* op, PrintDocument document, const std:
     auto* run = new PrintRun{this, to_file.empty() ? "" : to_file + ".done", {}};
     g_signal_connect(op, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer p) {
                          guarded("printing", [&] {
-                             static_cast<PrintRun*>(p)->error = error && error->message ? error->message : "print failed";
+                                 static_cast<PrintRun*>(p)->error = error && error->message ? error->message : "print failed";
                          });
                      }),
                      run);
@@ -1079,55 +1095,62 @@ void GtkHost::on_download_started(WebKitWebContext*, WebKitDownload* download, g
     webkit_download_set_allow_overwrite(download, FALSE);
     g_signal_connect(download, "decide-destination",
                      G_CALLBACK(+[](WebKitDownload* dl, const gchar* suggested, gpointer p) -> gboolean {
-                         auto* d = static_cast<PageDownload*>(p);
-                         d->name = safe_entry_name(suggested ? suggested : "");
-                         d->folder = download_folder();
-                         auto dir = open_folder(d->folder, true);
-                         if (!dir) {
-                             d->error = dir.error;
-                             webkit_download_cancel(dl);
+                         return guarded("download", [&]() -> gboolean {
+                             auto* d = static_cast<PageDownload*>(p);
+                             d->name = safe_entry_name(suggested ? suggested : "");
+                             d->folder = download_folder();
+                             auto dir = open_folder(d->folder, true);
+                             if (!dir) {
+                                 d->error = dir.error;
+                                 webkit_download_cancel(dl);
+                                 return TRUE;
+                             }
+                             for (int attempt = 0; attempt < 8 && d->staging.empty(); ++attempt) {
+                                 gchar* tmpl = g_strdup_printf(".quorvel-download-%08x", g_random_int());
+                                 if (::mkdirat(dir.value->get(), tmpl, 0700) == 0) d->staging = tmpl;
+                                 g_free(tmpl);
+                             }
+                             if (d->staging.empty()) {
+                                 d->error = "cannot write in " + d->folder;
+                                 webkit_download_cancel(dl);
+                                 return TRUE;
+                             }
+                             std::string dest = d->folder + "/" + d->staging + "/" + d->name;
+                             gchar* dest_uri = g_filename_to_uri(dest.c_str(), nullptr, nullptr);
+                             webkit_download_set_destination(dl, dest_uri ? dest_uri : dest.c_str());
+                             g_free(dest_uri);
                              return TRUE;
-                         }
-                         for (int attempt = 0; attempt < 8 && d->staging.empty(); ++attempt) {
-                             gchar* tmpl = g_strdup_printf(".quorvel-download-%08x", g_random_int());
-                             if (::mkdirat(dir.value->get(), tmpl, 0700) == 0) d->staging = tmpl;
-                             g_free(tmpl);
-                         }
-                         if (d->staging.empty()) {
-                             d->error = "cannot write in " + d->folder;
-                             webkit_download_cancel(dl);
-                             return TRUE;
-                         }
-                         std::string dest = d->folder + "/" + d->staging + "/" + d->name;
-                         gchar* dest_uri = g_filename_to_uri(dest.c_str(), nullptr, nullptr);
-                         webkit_download_set_destination(dl, dest_uri ? dest_uri : dest.c_str());
-                         g_free(dest_uri);
-                         return TRUE;
+                         });
                      }),
                      d);
     g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer p) {
-                         auto* d = static_cast<PageDownload*>(p);
-                         if (d->error.empty()) d->error = error && error->message ? error->message : "download failed";
+                         guarded("download", [&] {
+                             auto* d = static_cast<PageDownload*>(p);
+                             if (d->error.empty()) d->error = error && error->message ? error->message : "download failed";
+                         });
                      }),
                      d);
     g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload*, gpointer p) {
-                         auto* d = static_cast<PageDownload*>(p);
-                         if (d->ended) return;
-                         d->ended = true;
-                         std::string final_name = d->name.empty() ? "download" : d->name;
-                         if (d->error.empty()) {
-                             auto dir = open_folder(d->folder);
-                             auto inner = dir ? open_folder(d->folder + "/" + d->staging) : Outcome<Fd>::fail(dir.error);
-                             if (!inner) {
-                                 d->error = inner.error;
-                             } else {
-                                 auto placed = move_without_replacing(inner.value->get(), d->name, dir.value->get(), d->name);
-                                 if (placed) final_name = *placed.value;
-                                 else d->error = placed.error;
+                         guarded("download", [&] {
+                             auto* d = static_cast<PageDownload*>(p);
+                             if (d->ended) return;
+                             d->ended = true;
+                             d->host->maybe_throw_for_test("download");
+                             std::string final_name = d->name.empty() ? "download" : d->name;
+                             if (d->error.empty()) {
+                                 auto dir = open_folder(d->folder);
+                                 auto inner = dir ? open_folder(d->folder + "/" + d->staging) : Outcome<Fd>::fail(dir.error);
+                                 if (!inner) {
+                                     d->error = inner.error;
+                                 } else {
+                                     auto placed = move_without_replacing(inner.value->get(), d->name, dir.value->get(), d->name);
+                                     if (placed) final_name = *placed.value;
+                                     else d->error = placed.error;
+                                 }
                              }
-                         }
-                         d->discard_staging();
-                         d->host->download_ended(final_name, d->error.empty(), d->error);
+                             d->discard_staging();
+                             d->host->download_ended(final_name, d->error.empty(), d->error);
+                         });
                      }),
                      d);
 }
