@@ -8,7 +8,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
-const { HOST_BINARY, openHost, launchHost, tempHome, hostEnv, pressKey } = require('./lib/host');
+const { HOST_BINARY, openHost, launchHost, tempHome, hostEnv, pressKey, sleep } = require('./lib/host');
 
 // A file answering the next dialog (QUORVEL_TEST_DIALOG_ANSWER) with `line`.
 function answerFile(home, line) {
@@ -310,6 +310,53 @@ test('an unwritable data folder keeps the page\'s storage in memory, and the pag
     const notice = await h.session.waitFor(`return Array.from(document.querySelectorAll('.toast'))
       .map(t => t.textContent).find(t => /store anything/.test(t))`, 5000);
     assert.match(notice, /lasts only until this page closes/);
+  } finally {
+    await h.close();
+  }
+});
+
+// The host's web processes (children named by the engine).
+function webProcesses(pid) {
+  const kids = fs.readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/).filter(Boolean);
+  return kids.filter((k) => {
+    try { return fs.readFileSync(`/proc/${k}/comm`, 'utf8').startsWith('WebKitWebProces'); } catch (_) { return false; }
+  }).map(Number);
+}
+
+test('a page process that ends is replaced once; ending again at once, it is left alone', async () => {
+  const host = launchHost({ env: { QUORVEL_REPORT_LOAD: '1' } });
+  const loads = () => (host.stderr().match(/load finished/g) || []).length;
+  try {
+    await host.waitForLog(/load finished/);
+    const [first] = webProcesses(host.proc.pid);
+    process.kill(first, 'SIGKILL');
+    await host.waitForLog(/the page's process stopped; reloading/);
+    for (const end = Date.now() + 60000; loads() < 2; await sleep(100)) assert.ok(Date.now() < end, host.stderr());
+    const [second] = webProcesses(host.proc.pid);
+    assert.ok(second && second !== first, `a new page process: ${first} -> ${second}`);
+
+    process.kill(second, 'SIGKILL');
+    await host.waitForLog(/stopped again at once; not reloading/);
+    assert.equal(host.proc.exitCode, null, 'the program stays');
+    assert.deepEqual(webProcesses(host.proc.pid), []);
+    assert.equal(loads(), 2);
+  } finally {
+    await host.stop();
+  }
+});
+
+test('two prints in quick succession make one printout and leave the page alive', async () => {
+  const home = tempHome();
+  const pdf = path.join(home, 'twice.pdf');
+  const h = await openHost({ home, env: { QUORVEL_TEST_PRINT_TO: pdf } });
+  try {
+    const pid = h.driver.hostPid();
+    const before = webProcesses(pid);
+    await h.session.exec('window.print(); window.print();');
+    for (const end = Date.now() + 60000; !fs.existsSync(`${pdf}.done`); await sleep(100)) assert.ok(Date.now() < end);
+    assert.equal(fs.readFileSync(`${pdf}.done`, 'utf8'), 'ok');
+    assert.equal(await h.session.exec(RESPONSIVE), 'Quorvel');
+    assert.deepEqual(webProcesses(pid), before);
   } finally {
     await h.close();
   }

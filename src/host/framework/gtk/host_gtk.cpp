@@ -143,6 +143,8 @@ private:
     void print(WebKitPrintOperation* op, PrintDocument document, const std::string& to_file);
     void print_finished(WebKitPrintOperation* op, const std::string& marker, const std::string& error);
     void maybe_throw_for_test(const char* where) const;
+    void page_process_ended(WebKitWebProcessTerminationReason reason);
+    void show_notice(GtkMessageType type, const char* text);
     static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
     void download_ended(const std::string& name, bool ok, const std::string& error);
 
@@ -156,6 +158,9 @@ private:
     std::atomic<uint64_t> document_{0};
     bool memory_only_storage_ = false;
     bool printing_ = false;
+    gint64 reloaded_at_ = 0;  // when the page last came back from an ended process
+    GtkWidget* notice_ = nullptr;
+    GtkWidget* notice_label_ = nullptr;
     std::string data_folder_;
     std::string error_;  // what ended the run before the window could open
     GtkApplication* app_ = nullptr;
@@ -442,6 +447,13 @@ void GtkHost::make_window() {
                          guarded("page load", [&] { on_load_changed(v, e, self); });
                      }),
                      this);
+    // A web process that ends under the page (a crash, the memory limit, a kill) would leave
+    // the window showing its last frame for ever.
+    g_signal_connect(view_, "web-process-terminated",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+                         guarded("page process", [&] { static_cast<GtkHost*>(self)->page_process_ended(reason); });
+                     }),
+                     this);
     // The page's own window.print(): the same printing, upright.
     g_signal_connect(view_, "print", G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation* op, gpointer self) -> gboolean {
                          guarded("printing", [&] { static_cast<GtkHost*>(self)->print(op, PrintDocument::Page, {}); });
@@ -469,6 +481,44 @@ void GtkHost::make_window() {
     trace_point("page requested");
     gtk_widget_show_all(window_);
     gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+// The page comes back by a reload (its autosave restores the session) and the user is told; a
+// page whose process ends again within a minute of that is left alone, and the user is told so.
+void GtkHost::page_process_ended(WebKitWebProcessTerminationReason reason) {
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    printing_ = false;
+    const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory" : "stopped";
+    const gint64 now = g_get_monotonic_time();
+    if (reloaded_at_ && now - reloaded_at_ < 60 * G_USEC_PER_SEC) {
+        std::fprintf(stderr, "quorvel: the page's process %s again at once; not reloading\n", why);
+        show_notice(GTK_MESSAGE_ERROR,
+                    "The page stopped again right after it was reloaded, so Quorvel leaves it stopped. Your work up to "
+                    "its last autosave is kept: close Quorvel and open it again.");
+        return;
+    }
+    std::fprintf(stderr, "quorvel: the page's process %s; reloading\n", why);
+    reloaded_at_ = now;
+    show_notice(GTK_MESSAGE_WARNING,
+                "The page stopped unexpectedly and was reloaded; your work was restored from its last autosave.");
+    webkit_web_view_load_uri(view_, start_uri().c_str());
+}
+
+// A line above the page, with a button that closes it.
+void GtkHost::show_notice(GtkMessageType type, const char* text) {
+    if (!notice_) {
+        notice_ = gtk_info_bar_new();
+        gtk_info_bar_set_show_close_button(GTK_INFO_BAR(notice_), TRUE);
+        notice_label_ = gtk_label_new("");
+        gtk_label_set_line_wrap(GTK_LABEL(notice_label_), TRUE);
+        gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(notice_))), notice_label_);
+        g_signal_connect(notice_, "response", G_CALLBACK(gtk_widget_hide), nullptr);
+        gtk_box_pack_start(GTK_BOX(box_), notice_, FALSE, FALSE, 0);
+        gtk_box_reorder_child(GTK_BOX(box_), notice_, menubar_ ? 1 : 0);
+    }
+    gtk_info_bar_set_message_type(GTK_INFO_BAR(notice_), type);
+    gtk_label_set_text(GTK_LABEL(notice_label_), text);
+    gtk_widget_show_all(notice_);
 }
 
 // --- the custom scheme ----------------------------------------------------------------------
