@@ -69,6 +69,16 @@
 
   // Prints the page as one of the application's documents ("mic-plot", "input-list",
   // "stage-plot"), which the program prints in its own orientation.
+  // The host watches its data folder: `handler(false)` when what the page stores no longer
+  // reaches the disk (the folder filled up or turned read-only), `handler(true)` when it does again.
+  function onStorageChange(handler) {
+    if (!host.event || typeof host.event.listen !== 'function') return;
+    host.event.listen('storage', function (event) {
+      var p = event && event.payload;
+      if (p && typeof p.persistent === 'boolean') handler(p.persistent);
+    });
+  }
+
   function print(name) {
     return host.webview.print(name ? { document: String(name) } : {});
   }
@@ -87,6 +97,7 @@
     saveFile: saveFile,
     openFile: openFile,
     onOpenFile: onOpenFile,
+    onStorageChange: onStorageChange,
     openExternal: openExternal
   };
   if (host.webview && typeof host.webview.print === 'function') window.QuorvelNative.print = print;

@@ -315,6 +315,28 @@ test('an unwritable data folder keeps the page\'s storage in memory, and the pag
   }
 });
 
+test('a data folder that fills up after the start is noticed, and the page says so', async () => {
+  const home = tempHome();
+  const free = path.join(home, 'free-space');
+  fs.writeFileSync(free, String(50 * 1024 * 1024 * 1024));
+  const h = await openHost({ home, env: { QUORVEL_TEST_FREE_SPACE: free } });
+  try {
+    const s = h.session;
+    await s.exec(`window.__notices = []; const t = window._tell;
+      window._tell = (msg, ...rest) => { window.__notices.push(msg); return t(msg, ...rest); };`);
+    assert.equal(await s.exec('return _store.persistent'), true);
+    fs.writeFileSync(free, '4096');
+    const notice = await s.waitFor(`return window.__notices.find(m => /store anything/.test(m))`, 60000);
+    assert.match(notice, /lasts only until this page closes/);
+    assert.equal(await s.exec('return [_store.persistent, _autosaveWorking()]').then(String), 'false,false');
+    // Room again: storage lasts once more.
+    fs.writeFileSync(free, String(50 * 1024 * 1024 * 1024));
+    await s.waitFor('return _store.persistent', 60000);
+  } finally {
+    await h.close();
+  }
+});
+
 // The host's web processes (children named by the engine).
 function webProcesses(pid) {
   const kids = fs.readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/).filter(Boolean);

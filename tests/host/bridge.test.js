@@ -52,7 +52,7 @@ test('the bridge is absent without a complete host object', () => {
   assert.equal(load({ host: { fs: {} } }).window.QuorvelNative, undefined);
   const { window } = load({ host: { dialog: {}, fs: {} } });
   assert.deepEqual(Object.keys(window.QuorvelNative).sort(),
-    ['onOpenFile', 'openExternal', 'openFile', 'platform', 'saveFile', 'storageMemoryOnly']);
+    ['onOpenFile', 'onStorageChange', 'openExternal', 'openFile', 'platform', 'saveFile', 'storageMemoryOnly']);
 });
 
 test('the bridge passes on a host whose storage lasts only until exit', () => {
@@ -144,6 +144,14 @@ test('print names the document to a host that prints', async () => {
   const native = load({ host: f.host }).window.QuorvelNative;
   for (const name of ['mic-plot', 'input-list', undefined]) await native.print(name);
   assert.deepEqual(asked, [{ document: 'mic-plot' }, { document: 'input-list' }, {}]);
+});
+
+test('storage reports from the host reach the page as true or false only', () => {
+  const f = fakeHost();
+  const seen = [];
+  load({ host: f.host }).window.QuorvelNative.onStorageChange((persistent) => seen.push(persistent));
+  for (const payload of [{ persistent: false }, { persistent: 'no' }, null, {}, { persistent: true }]) f.fire('storage', payload);
+  assert.deepEqual(seen, [false, true]);
 });
 
 test('openExternal needs the opener', async () => {

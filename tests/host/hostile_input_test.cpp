@@ -13,6 +13,7 @@
 #include "context/linear_pattern.h"
 #include "framework/channel.h"
 #include "framework/json.h"
+#include "framework/storage_watch.h"
 #include "plugins/path_scope.h"
 #include "plugins/plugins.h"
 #include "plugins/safe_files.h"
@@ -152,6 +153,31 @@ TEST(CallAdmission, KeyThenSizeFromTheHeadAlone) {
         else EXPECT_EQ(r.rfind(c.refusal, 0), 0u) << r;
     }
     testing::internal::GetCapturedStderr();
+}
+
+// A data folder that fills up or refuses writes after the start: each change is reported once,
+// and an unreadable free space alone changes nothing.
+TEST(StorageWatch, ReportsEachChangeOnce) {
+    std::optional<uint64_t> free = 1ull << 30;
+    bool writes = true;
+    StorageWatch watch([&] { return free; }, [&] { return writes; });
+    struct Step {
+        std::optional<uint64_t> free;
+        bool writes;
+        std::optional<bool> reported;
+    };
+    const uint64_t min = StorageWatch::kMinFreeBytes;
+    const Step steps[] = {
+        {1ull << 30, true, std::nullopt}, {min, true, std::nullopt},   {min - 1, true, false},
+        {0, true, std::nullopt},          {1ull << 30, true, true},    {1ull << 30, false, false},
+        {std::nullopt, false, std::nullopt}, {std::nullopt, true, true}, {std::nullopt, true, std::nullopt},
+    };
+    for (const auto& step : steps) {
+        free = step.free;
+        writes = step.writes;
+        EXPECT_EQ(watch.check(), step.reported) << (step.free ? *step.free : 0) << " " << step.writes;
+        if (step.reported) EXPECT_EQ(watch.persistent(), *step.reported);
+    }
 }
 
 class SafeFilesTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include "framework/channel.h"
 #include "framework/json.h"
 #include "framework/run.h"
+#include "framework/storage_watch.h"
 #include "framework/trace.h"
 #include "framework/worker_pool.h"
 #include "plugins/safe_files.h"
@@ -87,6 +89,25 @@ bool folder_writable(const std::string& path) {
     return true;
 }
 
+// A small write in the folder (a block of data, then the file removed): false when the system
+// refuses it (a full disk, a folder turned read-only, a quota).
+bool folder_takes_a_write(const std::string& path) {
+    std::string probe = path + "/.quorvel-write-probe-" + std::to_string(::getpid());
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    static const char block[4096] = {};
+    const bool written = ::write(fd, block, sizeof block) == ssize_t(sizeof block);
+    const bool closed = ::close(fd) == 0;
+    ::unlink(probe.c_str());
+    return written && closed;
+}
+
+std::optional<uint64_t> free_bytes_of(const std::string& path) {
+    struct statvfs st;
+    if (::statvfs(path.c_str(), &st) != 0) return std::nullopt;
+    return uint64_t(st.f_bavail) * uint64_t(st.f_frsize);
+}
+
 std::string replace_all(std::string s, const std::string& from, const std::string& to) {
     for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
     return s;
@@ -144,6 +165,8 @@ private:
     void print_finished(WebKitPrintOperation* op, const std::string& marker, const std::string& error);
     void maybe_throw_for_test(const char* where) const;
     void page_process_ended(WebKitWebProcessTerminationReason reason);
+    void watch_storage();
+    void tell_storage();
     void show_notice(GtkMessageType type, const char* text);
     static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
     void download_ended(const std::string& name, bool ok, const std::string& error);
@@ -158,6 +181,7 @@ private:
     std::atomic<uint64_t> document_{0};
     bool memory_only_storage_ = false;
     bool printing_ = false;
+    std::unique_ptr<StorageWatch> storage_;
     gint64 reloaded_at_ = 0;  // when the page last came back from an ended process
     GtkWidget* notice_ = nullptr;
     GtkWidget* notice_label_ = nullptr;
@@ -285,6 +309,7 @@ std::string GtkHost::open_window() {
 
     web_context_ = make_web_context();
     trace_point("web context ready");
+    if (!memory_only_storage_) watch_storage();
     make_window();
     trace_point("window shown");
 
@@ -481,6 +506,46 @@ void GtkHost::make_window() {
     trace_point("page requested");
     gtk_widget_show_all(window_);
     gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+// Every few seconds: does the data folder still take the page's writes? The page hears of each
+// change as a "storage" event ({persistent}); a loss waits for the page that loads next too.
+// Under automation a test may name a file holding the free space to read instead
+// (QUORVEL_TEST_FREE_SPACE).
+void GtkHost::watch_storage() {
+    const char* fake = options_.automation ? std::getenv("QUORVEL_TEST_FREE_SPACE") : nullptr;
+    std::string fake_file = fake ? fake : "";
+    std::string folder = data_folder_;
+    storage_ = std::make_unique<StorageWatch>(
+        [fake_file, folder]() -> std::optional<uint64_t> {
+            if (fake_file.empty()) return free_bytes_of(folder);
+            std::ifstream in(fake_file);
+            unsigned long long n = 0;
+            if (!(in >> n)) return std::nullopt;
+            return uint64_t(n);
+        },
+        [folder] { return folder_takes_a_write(folder); });
+    g_timeout_add_seconds(
+        2,
+        [](gpointer self) -> gboolean {
+            guarded("storage watch", [self] {
+                auto* host = static_cast<GtkHost*>(self);
+                if (auto changed = host->storage_->check()) {
+                    std::fprintf(stderr, "quorvel: the data folder %s\n",
+                                 *changed ? "takes writes again" : "no longer takes writes; storage lasts until exit");
+                    host->tell_storage();
+                }
+            });
+            return G_SOURCE_CONTINUE;
+        },
+        this);
+}
+
+void GtkHost::tell_storage() {
+    Json payload = Json::object();
+    payload.set("persistent", Json(storage_->persistent()));
+    if (storage_->persistent()) channel_->events().emit("storage", payload.dump());
+    else channel_->events().hold("storage", payload.dump());
 }
 
 // The page comes back by a reload (its autosave restores the session) and the user is told; a
@@ -716,6 +781,8 @@ void GtkHost::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoint
         const uint64_t document = ++host->document_;
         host->channel_->events().forget(host->main_settings().label, document);
         host->channel_->resources().forget_before(document);
+        // The new page hears of storage that no longer lasts, too.
+        if (host->storage_ && !host->storage_->persistent()) host->tell_storage();
         if (!host->on_origin(webkit_web_view_get_uri(view))) webkit_web_view_load_uri(view, host->start_uri().c_str());
     } else if (event == WEBKIT_LOAD_FINISHED) {
         trace_point("load finished");
