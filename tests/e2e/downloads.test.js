@@ -58,6 +58,20 @@ test('page downloads land in the download folder', async (t) => {
     assert.equal(fs.existsSync(path.join(home, 'dl', 'escape.json')), false);
   });
 
+  await t.test('a line break in a name never takes the page away', async () => {
+    await s.exec(`window.__kept = 'still here'`);
+    for (const suggested of ['a\nb.json', 'c\r.json', 'd\r\ne.json']) {
+      const r = await run(suggested, '{"x":1}');
+      assert.equal(r.ok, true, JSON.stringify(suggested));
+      assert.doesNotMatch(r.name, /[\u0000-\u001f]/);
+      assert.equal(fs.readFileSync(path.join(folder, r.name), 'utf8'), '{"x":1}');
+    }
+    // The page's own downloads keep their names, the line break made harmless.
+    await s.exec(`window.__downloads.length = 0; _downloadBlobClassic(new Blob(['{}'], { type: 'application/json' }), 'f\\ng.json')`);
+    assert.deepEqual(await s.waitFor('return window.__downloads[0]'), { name: 'f_g.json', ok: true });
+    assert.equal(await s.exec('return window.__kept'), 'still here');
+  });
+
   await t.test('a link in the folder is never written through', async () => {
     const outside = path.join(home, 'outside.txt');
     fs.writeFileSync(outside, 'untouched');

@@ -3,7 +3,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { openHost, pressKey } = require('./lib/host');
+const { openHost, pressKey, run, dialogWindow } = require('./lib/host');
 
 test('menu accelerators and the focused web view', async (t) => {
   const host = await openHost();
@@ -69,5 +69,24 @@ test('menu accelerators and the focused web view', async (t) => {
     assert.deepEqual(keys.slice(0, 6), ['q', 'w', 'Control', 'z', 'Shift', 'F7']);
     assert.equal(keys.filter(k => k === 'F7').length, 1);
     assert.equal(await s.exec(`return window.__events.includes('undo')`), false);
+  });
+
+  await t.test('Ctrl+/ opens the keyboard shortcuts and selects no text', async () => {
+    await s.exec(`document.getElementById('shortcutsModal').classList.remove('active'); window.getSelection().removeAllRanges();
+      if (document.activeElement) document.activeElement.blur();`);
+    await pressKey(pid, 'ctrl+slash');
+    await s.waitFor(`return document.getElementById('shortcutsModal').classList.contains('active')`);
+    assert.equal(await s.exec(`return window.getSelection().toString()`), '');
+    await s.exec(`document.getElementById('shortcutsModal').classList.remove('active')`);
+  });
+
+  await t.test('Ctrl+O opens the open dialog and leaves the stage\'s tool alone', async () => {
+    await s.exec(`setTool('pan'); if (document.activeElement) document.activeElement.blur();`);
+    await pressKey(pid, 'ctrl+o');
+    const dialog = await dialogWindow(pid);
+    assert.equal(await s.exec(`return activeTool`), 'pan');
+    await run('xdotool', ['windowfocus', dialog]);
+    await run('xdotool', ['key', 'Escape']);
+    assert.equal(await s.exec(`return activeTool`), 'pan');
   });
 });

@@ -193,7 +193,7 @@ test('the unpacked program opens its window on the page', async (t) => {
   const host = await openUnpacked();
   t.after(() => host.close());
   const s = host.session;
-  await s.waitFor('return _initApp.done === true', 30000);
+  await s.waitFor('return _initApp.done === true');
   assert.equal(await s.url(), 'quorvel://localhost/');
   assert.match(await s.title(), /^Quorvel/);
   const windows = (await run('xdotool', ['search', '--onlyvisible', '--pid', String(host.driver.host)])).split('\n');
@@ -216,7 +216,7 @@ test('the unpacked program opens a session file given on its command line',
     const file = path.join(tempDir(), 'Package_Night_quorvel.json');
     const first = await openUnpacked();
     try {
-      await first.session.waitFor('return _initApp.done === true && mics.length > 0', 30000);
+      await first.session.waitFor('return _initApp.done === true && mics.length > 0');
       const rec = await first.session.exec(`
         document.getElementById('sessionName').value = 'Package Night';
         mics.length = 1;
@@ -227,5 +227,5 @@ test('the unpacked program opens a session file given on its command line',
     }
     const host = await openUnpacked([file]);
     t.after(() => host.close());
-    await host.session.waitFor('return _sessionName() === "Package Night" && mics.length === 1', 30000);
+    await host.session.waitFor('return _sessionName() === "Package Night" && mics.length === 1');
   });

@@ -8,13 +8,18 @@ const path = require('node:path');
 const { openHost, tempHome, run, until } = require('./lib/host');
 const { readPpm } = require('../page/harness');
 
-test('printing to a PDF file under automation', async (t) => {
+// A host whose prints go to <home>/out/<name>.
+async function printingHost(t, name) {
   const home = tempHome();
-  const pdf = path.join(home, 'out', 'plot.pdf');
+  const pdf = path.join(home, 'out', name);
   fs.mkdirSync(path.dirname(pdf));
   const host = await openHost({ home, env: { QUORVEL_TEST_PRINT_TO: pdf } });
   t.after(() => host.close());
-  const s = host.session;
+  return { home, pdf, s: host.session };
+}
+
+test('printing to a PDF file under automation', async (t) => {
+  const { home, pdf, s } = await printingHost(t, 'plot.pdf');
 
   await s.exec(`
     document.documentElement.innerHTML = '<head><style>@page{margin:10mm} body{margin:0;background:#fff}</style></head>' +
@@ -49,4 +54,32 @@ test('printing to a PDF file under automation', async (t) => {
   // The canvas covers about 150 x 100 mm, some 23,000 pixels at this resolution; half red, half blue.
   assert.ok(red > 8000 && blue > 8000, `red ${red}, blue ${blue}`);
   assert.ok(black < 2000, `black ${black}: the canvas printed dark`);
+});
+
+// Waits for the printout of `start()` under QUORVEL_TEST_PRINT_TO and gives its page size in
+// points, [width, height].
+async function printedSize(pdf, start) {
+  fs.rmSync(pdf, { force: true });
+  fs.rmSync(`${pdf}.done`, { force: true });
+  await start();
+  for (const end = Date.now() + 60000; !fs.existsSync(`${pdf}.done`) && Date.now() < end;) {
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.equal(fs.readFileSync(`${pdf}.done`, 'utf8'), 'ok');
+  const size = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(await run('pdfinfo', [pdf]));
+  return [Math.round(Number(size[1])), Math.round(Number(size[2]))];
+}
+
+test('each document prints in its own orientation, on the paper the user chose last', async (t) => {
+  const { home, pdf, s } = await printingHost(t, 'doc.pdf');
+  const A4 = [595, 842];
+  for (const [fn, size] of [['printMicPlot', [A4[1], A4[0]]], ['printInputList', A4], ['printStagePlot', [A4[1], A4[0]]]]) {
+    assert.deepEqual(await printedSize(pdf, () => s.exec(`${fn}()`)), size, fn);
+  }
+  // The paper kept from the print dialog's last use; the orientation still goes with the document.
+  fs.writeFileSync(path.join(home, 'data', 'com.velmarsund.quorvel', 'page-setup.ini'),
+    '[Page Setup]\nPPDName=Letter\nDisplayName=US Letter\nWidth=215.9\nHeight=279.4\n' +
+    'MarginTop=6.35\nMarginBottom=14.224\nMarginLeft=6.35\nMarginRight=6.35\nOrientation=portrait\n');
+  assert.deepEqual(await printedSize(pdf, () => s.exec('printMicPlot()')), [792, 612]);
+  assert.deepEqual(await printedSize(pdf, () => s.exec('printInputList()')), [612, 792]);
 });

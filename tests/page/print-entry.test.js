@@ -216,6 +216,23 @@ test('a phone bridge or a failing bridge print goes to the browser; without mics
   assert.deepEqual(await page.evaluate(() => [window.__layerAfterCall, !!document.getElementById('_printContent'), window.__prints]), [true, false, 0]);
 });
 
+test('the desktop program is told which document it prints; the layer goes when printing ends', async () => {
+  const page = await openHeld(openPage);
+  await setMics(page, [m('a', 1, 'A')]);
+  await page.evaluate(() => {
+    window.__asked = [];
+    window.QuorvelNative = { platform: 'linux', print: (kind) => { window.__asked.push(kind); return Promise.resolve(); } };
+  });
+  for (const fn of ['printMicPlot', 'printInputList', 'printStagePlot']) await page.evaluate(fn => window[fn](), fn);
+  await page.waitForFunction(() => window.__asked.length === 3, null, { timeout: 5000 });
+  assert.deepEqual(await page.evaluate(() => window.__asked), ['mic-plot', 'input-list', 'stage-plot']);
+  // The dialog may stay open for long: no timer takes the layer away, the end of printing does.
+  await page.clock.runFor(60000);
+  assert.equal((await layer(page)).content, 1);
+  await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
+  assert.deepEqual(await layer(page).then(l => [l.content, l.styles]), [0, 0]);
+});
+
 test('the page on screen does not change while the layer waits', async () => {
   const page = await openHeld(openPage);
   await page.evaluate(() => { window.print = () => {}; });

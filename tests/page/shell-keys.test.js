@@ -153,7 +153,7 @@ test('editing keys act on the stage, never behind an open dialog', async () => {
   assert.equal((await state()).x, null, 'the selected microphone is deleted');
 });
 
-test('keys without a selection keep their defaults; tool keys take any modifier', async () => {
+test('keys without a selection keep their defaults; tool keys take any modifier but Open\'s', async () => {
   const page = await openPage();
   await page.evaluate(() => {
     window.__defaults = [];
@@ -169,6 +169,13 @@ test('keys without a selection keep their defaults; tool keys take any modifier'
   await page.keyboard.press('Control+m');
   assert.equal(await tool(), 'multi');
   await page.keyboard.press('m');
+  assert.equal(await tool(), 'orbit');
+  await page.keyboard.press('p');
+  for (const keys of ['Control+o', 'Meta+O']) {
+    await page.keyboard.press(keys);
+    assert.equal(await tool(), 'pan', keys + ' is Open, not the Orbit tool');
+  }
+  await page.keyboard.press('Shift+O');
   assert.equal(await tool(), 'orbit');
   await page.focus('#sessionName');
   await page.keyboard.press('p');

@@ -207,7 +207,8 @@ function _globalKeyDown(e) {
 
   if (typing) return;
   if (key === '?') { toggleShortcuts(); return; }
-  if (key === 'o' || key === 'O') setTool('orbit');
+  // Ctrl+O (Cmd+O) is Open, in the desktop menu and the browser alike, never the Orbit tool.
+  if ((key === 'o' || key === 'O') && !mod) setTool('orbit');
   if (key === 'p' || key === 'P') setTool('pan');
   if (key === 'm' || key === 'M') setTool(activeTool === 'multi' ? 'orbit' : 'multi');
 

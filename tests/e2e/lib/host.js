@@ -54,8 +54,10 @@ process.on('exit', () => {
   }
 });
 
+// The environment of a host with `home` as its home and data folders; a variable given as
+// undefined in `extra` is left out.
 function hostEnv(home, extra = {}) {
-  return {
+  const env = {
     ...process.env,
     HOME: home,
     XDG_DATA_HOME: path.join(home, 'data'),
@@ -65,6 +67,8 @@ function hostEnv(home, extra = {}) {
     NO_AT_BRIDGE: '1',
     ...extra,
   };
+  for (const [k, v] of Object.entries(env)) if (v === undefined) delete env[k];
+  return env;
 }
 
 class Driver {
@@ -189,6 +193,58 @@ async function openHost({ home = tempHome(), env = {}, binary, args } = {}) {
   };
 }
 
+// Starts the program directly, as a user or the desktop entry does (`quorvel FILE`), with a fresh
+// (or given) home folder. Its standard error is collected; `exited` resolves to {code, signal}.
+function launchHost({ home = tempHome(), env = {}, args = [], binary = HOST_BINARY } = {}) {
+  const proc = spawn(binary, args, { env: hostEnv(home, env), stdio: ['ignore', 'ignore', 'pipe'] });
+  let stderr = '';
+  proc.stderr.on('data', (d) => { stderr += d; });
+  const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
+  return {
+    home, proc, exited,
+    stderr: () => stderr,
+    // Waits until the standard error matches `pattern`.
+    waitForLog(pattern) {
+      return until(() => {
+        if (pattern.test(stderr)) return true;
+        if (proc.exitCode !== null) throw new Error(`no ${pattern} in:\n${stderr}`);
+        return false;
+      }, `${pattern} on standard error`, 100);
+    },
+    async stop() {
+      if (proc.exitCode === null && proc.signalCode === null) {
+        proc.kill('SIGKILL');
+        await exited;
+      }
+    },
+  };
+}
+
+// A session bus of the test's own (in its temporary folder), on which a started program finds the
+// one already running for the same data folder. Hosts started without one each run alone.
+async function sessionBus() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-bus-'));
+  temps.push(dir);
+  const socket = path.join(dir, 'bus');
+  const config = path.join(dir, 'bus.conf');
+  fs.writeFileSync(config, `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:path=${socket}</listen><auth>EXTERNAL</auth>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>`);
+  const proc = spawn('dbus-daemon', [`--config-file=${config}`, '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
+  let out = '';
+  proc.stdout.on('data', (d) => { out += d; });
+  await until(() => {
+    if (proc.exitCode !== null) throw new Error('the session bus did not start');
+    return out.includes('\n');
+  }, 'the session bus');
+  return {
+    address: out.trim(),
+    stop() { if (proc.exitCode === null) proc.kill('SIGTERM'); },
+  };
+}
+
 function run(cmd, args, opts = {}) {
   return new Promise((resolve, reject) => {
     execFile(cmd, args, opts, (err, stdout, stderr) => {
@@ -225,5 +281,5 @@ async function dialogWindow(pid) {
   }, 'a dialog of process ' + pid, 100);
 }
 
-module.exports = { HOST_BINARY, TIME_LIMIT, openHost, tempDir, tempHome, hostEnv, pressKey, focusWindow, sleep, until, freePort,
-  run, dialogWindow };
+module.exports = { HOST_BINARY, TIME_LIMIT, openHost, launchHost, sessionBus, tempDir, tempHome, hostEnv, pressKey, focusWindow,
+  sleep, until, freePort, run, dialogWindow };
