@@ -62,9 +62,7 @@ async function printedSize(pdf, start) {
   fs.rmSync(pdf, { force: true });
   fs.rmSync(`${pdf}.done`, { force: true });
   await start();
-  for (const end = Date.now() + 60000; !fs.existsSync(`${pdf}.done`) && Date.now() < end;) {
-    await new Promise((r) => setTimeout(r, 100));
-  }
+  await until(() => fs.existsSync(`${pdf}.done`), 'the printout', 100);
   assert.equal(fs.readFileSync(`${pdf}.done`, 'utf8'), 'ok');
   const size = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(await run('pdfinfo', [pdf]));
   return [Math.round(Number(size[1])), Math.round(Number(size[2]))];
