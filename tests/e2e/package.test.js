@@ -203,7 +203,7 @@ test('the unpacked program opens its window on the page', async (t) => {
     'the program reports the packaged version');
 
   // The desktop ties the window to its entry (and so to its name and icon) by this class.
-  await t.test('its window has the class the desktop entry names', { skip: 'the program does not name its window class yet' }, async () => {
+  await t.test('its window has the class the desktop entry names', async () => {
     const { StartupWMClass } = desktopEntry(path.join(root, `usr/share/applications/${APP_ID}.desktop`));
     const pattern = `^${StartupWMClass.replace(/\./g, '\\.')}$`;
     const classed = (await run('xdotool', ['search', '--classname', pattern]).catch(() => '')).split('\n');
@@ -211,8 +211,7 @@ test('the unpacked program opens its window on the page', async (t) => {
   });
 });
 
-test('the unpacked program opens a session file given on its command line',
-  { skip: 'the program does not read a file from its command line yet' }, async (t) => {
+test('the unpacked program opens a session file given on its command line', async (t) => {
     const file = path.join(tempDir(), 'Package_Night_quorvel.json');
     const first = await openUnpacked();
     try {
