@@ -4,7 +4,7 @@
 // nothing on a quick machine. QUORVEL_TEST_TIME_SCALE multiplies it for slow or busy machines.
 'use strict';
 
-const BASE_MS = 120000;
+const BASE_MS = 300000;
 
 // A positive decimal number such as 3 or 2.5, as CMakeLists.txt reads it too; unset or empty is 1.
 function timeScale(text = process.env.QUORVEL_TEST_TIME_SCALE) {

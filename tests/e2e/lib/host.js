@@ -71,6 +71,34 @@ function hostEnv(home, extra = {}) {
   return env;
 }
 
+// The start time of a process (clock ticks since boot), or null once it has ended or is a zombie.
+function startTime(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return fields[0] === 'Z' ? null : fields[19];
+  } catch (_) { return null; }
+}
+
+// A process and every process it started, as [pid, start time] pairs.
+function processTree(pid) {
+  const out = [];
+  const visit = (p) => {
+    const started = startTime(p);
+    if (started === null) return;
+    out.push([p, started]);
+    let tasks = [];
+    try { tasks = fs.readdirSync(`/proc/${p}/task`); } catch (_) { return; }
+    for (const t of tasks) {
+      let kids = '';
+      try { kids = fs.readFileSync(`/proc/${p}/task/${t}/children`, 'utf8'); } catch (_) { continue; }
+      for (const k of kids.trim().split(/\s+/).filter(Boolean)) visit(Number(k));
+    }
+  };
+  visit(pid);
+  return out;
+}
+
 class Driver {
   constructor(env) { this.env = env; }
 
@@ -126,7 +154,10 @@ class Driver {
     } catch (_) { return undefined; }
   }
 
+  // Ends the driver and the host, and waits until the host's web and network processes have
+  // ended too: a host started next on the same data folder must not meet them still at work.
   async stop() {
+    const tree = this.host ? processTree(this.host) : [];
     const running = (p) => p && p.exitCode === null && p.signalCode === null;
     if (running(this.proc)) {
       const exited = new Promise((r) => this.proc.once('exit', r));
@@ -134,9 +165,10 @@ class Driver {
       await exited;
     }
     // A driver that went away leaves its host behind: end it too.
-    if (this.host) {
+    if (this.host && startTime(this.host) === (tree[0] || [])[1]) {
       try { process.kill(this.host, 'SIGTERM'); } catch (_) { /* already gone */ }
     }
+    await until(() => tree.every(([pid, started]) => startTime(pid) !== started), 'the host\'s processes to end');
   }
 }
 
