@@ -790,7 +790,10 @@ void GtkHost::print_to_file(const std::string& target) {
                      run);
     g_signal_connect_data(op, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer p) {
                               auto* run = static_cast<PrintRun*>(p);
-                              std::ofstream(run->marker) << (run->error.empty() ? "ok" : run->error);
+                              // Written beside it and renamed into place: the marker appears whole.
+                              const std::string part = run->marker + ".part";
+                              std::ofstream(part) << (run->error.empty() ? "ok" : run->error);
+                              std::rename(part.c_str(), run->marker.c_str());
                               g_object_unref(op);
                           }),
                           run, [](gpointer p, GClosure*) { delete static_cast<PrintRun*>(p); }, GConnectFlags(0));
