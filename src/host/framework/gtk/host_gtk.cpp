@@ -1136,7 +1136,10 @@ void GtkHost::print_finished(WebKitPrintOperation* op, const std::string& marker
     printing_ = false;
     maybe_throw_for_test("print");
     if (!marker.empty()) {
-        std::ofstream(marker) << (error.empty() ? "ok" : error);
+        // Written beside it and renamed into place: the marker appears whole.
+        const std::string part = marker + ".part";
+        std::ofstream(part) << (error.empty() ? "ok" : error);
+        std::rename(part.c_str(), marker.c_str());
         return;
     }
     // The paper the user chose is kept for the next printout (the orientation goes with the
