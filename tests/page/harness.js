@@ -86,8 +86,14 @@ function setup(options = {}) {
     if (opts.site) {
       await context.route(url => url.origin === SITE, async route => {
         const u = new URL(route.request().url());
-        const res = await route.fetch({ url: baseURL + u.pathname + u.search });
-        await route.fulfill({ response: res });
+        // A request still under way when its test closes the page loses its connection: that
+        // is the end of the test, not a failure of it.
+        try {
+          const res = await route.fetch({ url: baseURL + u.pathname + u.search });
+          await route.fulfill({ response: res });
+        } catch (_) {
+          await route.abort().catch(() => {});
+        }
       });
     }
     const page = await context.newPage();
