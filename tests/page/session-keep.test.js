@@ -215,7 +215,7 @@ test('every way in says how many entries a cap left out', async () => {
     ' · 1 mic, 2 players and 3 gobos left out (limits 5000 mics, 2000 players, 60 gobos)');
 });
 
-test('opening a large file and printing a large plot show a notice that is painted before the work', async () => {
+test('opening a large file or link and printing a large plot show a notice that is painted before the work', async () => {
   const page = await openHeld(openPage);
   const notices = () => page.$$eval('#toast-container .toast', els => els.filter(e => !e._leaving).map(e => e.textContent));
   // A file of over a million characters: the notice first, the plot unchanged until the page has painted it.
@@ -232,10 +232,28 @@ test('opening a large file and printing a large plot show a notice that is paint
   await page.clock.runFor(300);
   assert.ok(!(await notices(page)).some(t => /Opening a large session/.test(t)), 'the notice has gone');
 
-  // Printing 4000 microphones: the notice, then the document once the page has painted it.
+  // A view link of over 300,000 characters (notes that do not compress): the notice, then the plot.
+  await page.evaluate(async () => {
+    window.__toasts.length = 0;
+    const abc = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_';
+    let seed = 7;
+    const rnd = () => { seed = (seed * 1103515245 + 12345) % 2147483648; return abc[seed % 64]; };
+    const list = Array.from({ length: 2000 }, (_, i) => ({ id: 'v' + i, name: 'V' + i, notes: Array.from({ length: 200 }, rnd).join('') }));
+    window.__link = await _packSession({ session: 'Linked', mics: list });
+    window.__opening = _openSharedView(window.__link);
+  });
+  assert.ok(await page.evaluate(() => window.__link.length > 300000));
+  assert.deepEqual(await allToasts(page), [{ kind: 'info', text: 'Opening a large shared plot…' }]);
+  assert.equal((await onScreen(page)).name, 'Large');
+  await page.clock.runFor(100);
+  assert.equal(await page.evaluate(() => window.__opening), true);
+  assert.deepEqual(await onScreen(page), { name: 'Linked', n: 2000 });
+  await page.evaluate(() => _leaveView());
+
+  // Printing 2000 microphones: the notice, then the document once the page has painted it.
   await page.evaluate(() => { window.__printed = []; window.openPrintWindow = (html, kind) => window.__printed.push(kind); window.__toasts.length = 0; });
   await page.evaluate(() => printChecked('list'));
-  assert.deepEqual(await allToasts(page), [{ kind: 'info', text: 'Preparing the printout of 4000 mics…' }]);
+  assert.deepEqual(await allToasts(page), [{ kind: 'info', text: 'Preparing the printout of 2000 mics…' }]);
   assert.deepEqual(await page.evaluate(() => window.__printed), []);
   await page.clock.runFor(100);
   await page.waitForFunction(() => window.__printed.length === 1);

@@ -64,7 +64,7 @@ function _historyMaybeSnapshot() {
 // Keeps `text`, a session about to be replaced, as the newest earlier version. True when it is
 // kept (now, or it already was the newest), false when the storage refused it.
 function _keptAsVersion(why, text) {
-  _historySnapshot(why, text);
+  if (_historySnapshot(why, text)) return true;
   const newest = _historyList()[0];
   return !!newest && _withoutSavedAt(newest.data) === _withoutSavedAt(text);
 }

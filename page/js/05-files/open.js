@@ -99,7 +99,8 @@ const _LARGE_FILE_CHARS = 1000000;
 // tells the user what happened; `refused` is the message (shown `refusedMs`) for a text without a
 // session.
 async function _openFileText(text, refused, refusedMs) {
-  const open = () => {
+  const large = text.length >= _LARGE_FILE_CHARS;
+  const open = async () => {
     let record;
     try {
       record = _readFileSession(text);
@@ -107,10 +108,11 @@ async function _openFileText(text, refused, refusedMs) {
       toast(refused, 'err', refusedMs);
       return;
     }
+    if (large) await _nextPaint();     // the page answers between reading and showing
     if (_openRecord(record)) _loadedToast(record);
   };
-  if (text.length < _LARGE_FILE_CHARS) { open(); return; }
-  await _withProgressNotice('Opening a large session (' + Math.round(text.length / 1e6 * 10) / 10 + ' MB)…', open);
+  if (!large) return open();
+  return _withProgressNotice('Opening a large session (' + Math.round(text.length / 1e5) / 10 + ' MB)…', open);
 }
 
 async function _loadSessionNative(nat) {

@@ -114,7 +114,15 @@ function _setBanner(show, text) {
   if (t && text) t.textContent = text;
 }
 
+// A link this long takes the page a second or more to unpack, read and show: a notice says so first.
+const _LARGE_LINK_CHARS = 300000;
+
 async function _openSharedView(packed) {
+  if (String(packed).length < _LARGE_LINK_CHARS) return _openSharedViewNow(packed);
+  return _withProgressNotice('Opening a large shared plot…', () => _openSharedViewNow(packed));
+}
+
+async function _openSharedViewNow(packed) {
   if (!_viewOnly) {
     try { _flushAutosave(); } catch (e) { /* the device keeps what it had */ }
   }
