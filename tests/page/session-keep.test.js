@@ -236,13 +236,13 @@ test('opening a large file or link and printing a large plot show a notice that 
   await page.evaluate(async () => {
     window.__toasts.length = 0;
     const abc = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_';
-    let seed = 7;
-    const rnd = () => { seed = (seed * 1103515245 + 12345) % 2147483648; return abc[seed % 64]; };
+    const rnd = () => abc[Math.floor(Math.random() * 64)];
     const list = Array.from({ length: 2000 }, (_, i) => ({ id: 'v' + i, name: 'V' + i, notes: Array.from({ length: 200 }, rnd).join('') }));
     window.__link = await _packSession({ session: 'Linked', mics: list });
     window.__opening = _openSharedView(window.__link);
   });
-  assert.ok(await page.evaluate(() => window.__link.length > 300000));
+  const linkLength = await page.evaluate(() => window.__link.length);
+  assert.ok(linkLength > 300000, String(linkLength));
   assert.deepEqual(await allToasts(page), [{ kind: 'info', text: 'Opening a large shared plot…' }]);
   assert.equal((await onScreen(page)).name, 'Large');
   await page.clock.runFor(100);
