@@ -1,9 +1,11 @@
 #!/usr/bin/env node
-// Saving and opening the two session files at the largest size the files allow (5000 microphones
-// with 200-character notes, 2000 players, 60 gobos) and at a tenth of the microphones, side by side
-// in one browser against the floor of the same work: JSON.stringify of the session record, and
-// JSON.parse of its text plus the sanitisers.
-// Goals: each save and each open within 2 × its floor; 10 × the microphones within 12 × the cost.
+// Saving and opening the two session files and a view link at the largest size the files allow
+// (5000 microphones with 200-character notes, 2000 players, 60 gobos) and at a tenth of the
+// microphones, side by side in one browser against the floor of the same work: JSON.stringify of
+// the session record, and JSON.parse of its text plus the sanitisers (_readSessionRecord).
+// Goals: each save and each open within 2 × its floor (a link also inflates, so more); 10 × the
+// microphones within 12 × the cost. Opening with everything it does to the page (lists, stage,
+// the earlier version of the plot it replaces) is shown for information.
 //
 //   tools/build-www && node bench/files/sessions.js [rounds]
 'use strict';
@@ -14,7 +16,7 @@ const SIZES = [500, 5000];
 
 (async () => {
   const { browser, page } = await openApp(['--js-flags=--expose-gc']);
-  const result = await page.evaluate(({ sizes, rounds }) => {
+  const result = await page.evaluate(async ({ sizes, rounds }) => {
     const note = i => ('Note ' + i + ': 2nd desk, outside player; check the clip before the downbeat. ').repeat(4).slice(0, 200);
     const makeMics = n => Array.from({ length: n }, (_, i) => ({
       id: 'm' + i, ch: i + 1, name: 'Spot ' + i, model: 'Schoeps MK4', stand: 'Short Boom', preamp: 'Neve 1073',
@@ -37,7 +39,9 @@ const SIZES = [500, 5000];
       files[n] = { backupBlob: handed };
       saveSessionHtml();
       files[n].pageBlob = handed;
-      out[n] = { saveBackup: [], savePage: [], floorSave: [], floorSaveBlob: [], openBackup: [], openPage: [], floorOpen: [], applyBackup: [] };
+      files[n].link = await _packSession(_viewPayload());
+      out[n] = { saveBackup: [], savePage: [], floorSave: [], floorSaveBlob: [], openBackup: [], openPage: [], floorOpen: [], applyBackup: [],
+        openLink: [], applyLink: [] };
     }
     return (async () => {
       for (const n of sizes) {
@@ -67,16 +71,30 @@ const SIZES = [500, 5000];
           }
           // Opening with everything it does to the page (lists, stage, the snapshot of the plot it
           // replaces among the earlier versions), for information.
+          // The layout of what it rendered is part of it, and is done before the next timing starts.
           _store.del('quorvel_history');
-          const ms = time(() => _openSessionText(files[n].backup));
+          const ms = time(() => { _openSessionText(files[n].backup); void document.body.offsetHeight; });
           if (r >= 2) out[n].applyBackup.push(ms);
+          await new Promise(res => requestAnimationFrame(() => setTimeout(res, 0)));
+          // A view link: unpacking (base64 and inflating) and reading, then the whole opening.
+          if (window.gc) window.gc();
+          let t0 = performance.now();
+          _readSessionRecord(await _unpackSession(files[n].link));
+          if (r >= 2) out[n].openLink.push(performance.now() - t0);
+          if (window.gc) window.gc();
+          t0 = performance.now();
+          await _openSharedView(files[n].link);
+          void document.body.offsetHeight;
+          if (r >= 2) out[n].applyLink.push(performance.now() - t0);
+          _leaveView();
+          await new Promise(res => requestAnimationFrame(() => setTimeout(res, 0)));
         }
       }
       const med = {};
       for (const n of sizes) {
         med[n] = {};
         for (const k of Object.keys(out[n])) med[n][k] = least(out[n][k]);
-        med[n].bytes = { backup: files[n].backup.length, page: files[n].page.length };
+        med[n].bytes = { backup: files[n].backup.length, page: files[n].page.length, link: files[n].link.length };
       }
       return med;
     })();
@@ -85,7 +103,7 @@ const SIZES = [500, 5000];
 
   const [small, large] = SIZES.map(n => result[n]);
   const f = x => x.toFixed(1).padStart(7);
-  console.log(`session files, fastest of ${ROUNDS} rounds (ms); sizes: backup ${(large.bytes.backup / 1e6).toFixed(2)} MB, page file ${(large.bytes.page / 1e6).toFixed(2)} MB at 5000`);
+  console.log(`session files, fastest of ${ROUNDS} rounds (ms); sizes: backup ${(large.bytes.backup / 1e6).toFixed(2)} MB, page file ${(large.bytes.page / 1e6).toFixed(2)} MB, link ${(large.bytes.link / 1e6).toFixed(2)} M characters at 5000`);
   console.log('                        500 mics  5000 mics   × floor @5000   5000/500');
   const ratio = (k, floor) => (large[k] / large[floor]).toFixed(2);
   const row = (label, k, floor, floor2) => console.log(`${label.padEnd(23)}${f(small[k])}   ${f(large[k])}   ${
@@ -97,5 +115,7 @@ const SIZES = [500, 5000];
   row('floor: parse+read', 'floorOpen');
   row('open backup', 'openBackup', 'floorOpen');
   row('open page file', 'openPage', 'floorOpen');
+  row('open view link', 'openLink', 'floorOpen');
   row('open + apply (info)', 'applyBackup', 'floorOpen');
+  row('link + apply (info)', 'applyLink', 'floorOpen');
 })().catch(e => { console.error(e); process.exit(1); });

@@ -73,6 +73,7 @@ function _initApp() {
   }
   _sessionWasRestored = restored;
   if (!restored) _startSampleSession();
+  try { _tellStartDamage(restored); } catch (e) { /* notice only */ }
 })();
 
 if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', _initApp);

@@ -257,6 +257,13 @@ async function useSession(page, s) {
   }, s);
 }
 
+// An init script (for openPage's `init`) that makes storage refuse every value longer than `limit`
+// characters, as a nearly full device does; the page can change the limit through window.__limit.
+const quota = limit => `(() => { const set = Storage.prototype.setItem; window.__limit = ${limit};
+  Storage.prototype.setItem = function (k, v) {
+    if (String(v).length > window.__limit) throw new DOMException('full', 'QuotaExceededError');
+    return set.call(this, k, v); }; })();`;
+
 // Contrast of two CSS rgb() colours (WCAG relative luminance; alpha ignored).
 function contrast(a, b) {
   const lum = c => {
@@ -274,4 +281,4 @@ function hintLooks(hint, value, field) {
 }
 
 module.exports = { SITE, TIME_LIMIT, setup, hintLooks, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, readPpm,
-  captureDownloads, downloads, useSession };
+  captureDownloads, downloads, useSession, quota };

@@ -2,7 +2,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, toasts } = require('./harness');
+const { setup, toasts, quota } = require('./harness');
 
 const { openPage } = setup();
 const T0 = Date.parse('2026-06-01T12:00:00Z');
@@ -72,7 +72,7 @@ test('stored sessions: which are restored and what the user is told', async () =
   const cases = [
     // [label, stored record, restored microphones or null for the sample set-up, chairs, toast]
     ['empty mics list', session({ mics: [], instruments: [], panels: [], session: '' }), null, 89, null],
-    ['not JSON', '{oops', null, 89, null],
+    ['not JSON', '{oops', null, 89, 'Your autosaved session couldn’t be read (the stored copy is damaged), so Quorvel started with the sample set-up. The damaged copy is kept as it was: Settings → Earlier versions → Save file, or save it now.'],
     ['only non-objects', session({ mics: [1, 'x'] }), 0, 1, null],
     ['seating only', session({ mics: [], session: '' }), 0, 1, null],
     ['gobos only (stage cleared)', session({ mics: [], instruments: [], session: '' }), 0, 0, null],
@@ -115,12 +115,6 @@ test('hiding the page writes a pending autosave at once; nothing pending, nothin
   await page.evaluate(() => { mics[0].name = 'Hidden'; autosave(); window.dispatchEvent(new Event('pagehide')); });
   assert.equal(JSON.parse(await stored(page)).mics[0].name, 'Hidden');
 });
-
-// Storage that refuses values longer than a limit, as a nearly full device does.
-const quota = limit => `(() => { const set = Storage.prototype.setItem; window.__limit = ${limit};
-  Storage.prototype.setItem = function (k, v) {
-    if (String(v).length > window.__limit) throw new DOMException('full', 'QuotaExceededError');
-    return set.call(this, k, v); }; })();`;
 
 test('a full storage drops the seating first, then tells the user once', async () => {
   const page = await openPage({ clock: T0, init: quota(3000) });

@@ -112,33 +112,102 @@ function _withoutSavedAt(text) {
   return String(text).replace(/"_savedAt":\d+,?/, '');
 }
 
+// Whether a session text (with `value`, its parsed value) is there but cannot be read as one: not
+// JSON, not an object, or a list member that is no list. Such a text is damage, not an empty
+// session, and is never dropped unseen.
+function _damagedSessionText(text, value) {
+  if (typeof text !== 'string' || text === '') return false;
+  if (!_isObj(value)) return true;
+  return ['mics', 'instruments', 'panels'].some(k => value[k] !== undefined && value[k] !== null && !Array.isArray(value[k]));
+}
+
+// Damaged session texts found at the start, kept aside so that the autosave never overwrites the
+// only copy: newest first, at most three, as {t, why, data}.
+const _RECOVERY_KEY = 'quorvel_recovery';
+const _RECOVERY_MAX = 3;
+
+function _recoveryList() {
+  const list = _parseJson(_store.get(_RECOVERY_KEY));
+  return Array.isArray(list) ? list.filter(r => _isObj(r) && typeof r.data === 'string' && typeof r.t === 'number') : [];
+}
+
+// Keeps a damaged text aside (once). True when it is stored on the device.
+function _keepDamaged(why, text) {
+  let list = _recoveryList();
+  if (list.some(r => r.data === text)) return true;
+  list = [{ t: Date.now(), why, data: text }].concat(list).slice(0, _RECOVERY_MAX);
+  while (list.length) {
+    try {
+      _store.set(_RECOVERY_KEY, JSON.stringify(list));
+      return true;
+    } catch (e) {
+      if (list.length === 1) return false;
+      list.pop();
+    }
+  }
+  return false;
+}
+
+// What the start found damaged, for its notice (null when nothing), set by restoreAutosave:
+//   stored, storedText, kept, storedUsed: the device's autosave was damaged; its text, whether it
+//     is kept aside on the device, whether what could be read of it is on screen
+//   embedded, embeddedUsed: the page file's own session was damaged; whether what could be read
+//     of it is on screen
+let _startDamage = null;
+
+// The stored session, read (unless `read` is false: a page file's session replaces it); null when
+// there is none worth restoring. A damaged one is kept aside first (see _startDamage).
+function _readStoredSession(storedText, read) {
+  const value = _parseJson(storedText);
+  let rec = null, damaged = _damagedSessionText(storedText, value);
+  try {
+    // The device's own autosave: only the gobos are capped, so nothing the user made is cut.
+    if (read) rec = _readSessionRecord(value, { requireContent: true, stored: true, caps: { panels: _SESSION_CAPS.panels } });
+  } catch (e) {
+    damaged = true;
+  }
+  if (damaged) {
+    _startDamage = Object.assign(_startDamage || {}, { stored: true, storedText, kept: _keepDamaged('autosave', storedText) });
+  }
+  return rec;
+}
+
 function restoreAutosave() {
   let rec = null;
   const storedText = _store.get(_AUTOSAVE_KEY);
   const embeddedText = _embeddedSessionText();
   if (embeddedText !== null) {
     // A page file is a file like any other: its lists are capped as an opened file's are.
-    rec = _readSessionRecord(_parseJson(embeddedText), { requireContent: true });
+    const value = _parseJson(embeddedText);
+    try {
+      rec = _readSessionRecord(value, { requireContent: true });
+    } catch (e) {
+      rec = null;
+    }
+    if (_damagedSessionText(embeddedText, value)) _startDamage = Object.assign(_startDamage || {}, { embedded: true, embeddedUsed: !!rec });
     // The page file replaces this device's autosave: keep that one among the earlier versions.
     if (rec && storedText && _withoutSavedAt(storedText) !== _withoutSavedAt(embeddedText)) {
       try { _historySnapshot('load', storedText); } catch (e) { /* safety net only */ }
     }
   }
-  // The device's own autosave: only the gobos are capped, so nothing the user made is cut.
-  if (!rec) rec = _readSessionRecord(_parseJson(storedText), { requireContent: true, stored: true, caps: { panels: _SESSION_CAPS.panels } });
+  const own = _readStoredSession(storedText, !rec);
+  if (_startDamage && _startDamage.stored) _startDamage.storedUsed = !rec && !!own;
+  if (!rec) rec = own;
   if (!rec) return false;
   _applySessionRecord(rec, { keepEmptyName: true });
 
   const n = mics.length;
+  // What a cap left out is always said (a page file's lists are capped, the gobos of any session).
+  const cut = _capNote(rec.omitted);
   if (rec.older) {
-    _tell('Session restored from an older build · ' + n + ' mics (seating reset to default)', 'info', 4000);
+    _tell('Session restored from an older build · ' + n + ' mics (seating reset to default)' + cut, 'info', cut ? 8000 : 4000);
     autosave();
   } else {
     const m = rec.savedAt ? Math.round((Date.now() - rec.savedAt) / 60000) : null;
-    if (m === null || m >= 60) {
+    if (m === null || m >= 60 || cut) {
       let age = '';
-      if (m !== null) age = ' · saved ' + (m < 2880 ? Math.round(m / 60) + ' h ago' : Math.round(m / 1440) + ' days ago');
-      _tell('Session restored' + age + ' · ' + n + ' mics', 'info', 4000);
+      if (m !== null && m >= 60) age = ' · saved ' + (m < 2880 ? Math.round(m / 60) + ' h ago' : Math.round(m / 1440) + ' days ago');
+      _tell('Session restored' + age + ' · ' + n + ' mics' + cut, 'info', cut ? 8000 : 4000);
     }
   }
   return true;

@@ -47,6 +47,21 @@ function _currentSessionJson() {
 // How many entries a cap leaves out of a list of n.
 function _overCap(n, cap) { return n > cap ? n - cap : 0; }
 
+// What the caps left out of a record, as the tail of a notice ("" when nothing): " · 3 mics and
+// 400 players left out (limits 5000 mics, 2000 players)"; the gobos' limit is named when it cut.
+function _capNote(omitted) {
+  const o = omitted || {};
+  const out = [];
+  const count = (n, one) => n + ' ' + one + (n === 1 ? '' : 's');
+  if (o.mics > 0) out.push(count(o.mics, 'mic'));
+  if (o.instruments > 0) out.push(count(o.instruments, 'player'));
+  if (o.panels > 0) out.push(count(o.panels, 'gobo'));
+  if (!out.length) return '';
+  const limits = [_SESSION_CAPS.mics + ' mics', _SESSION_CAPS.instruments + ' players'];
+  if (o.panels > 0) limits.push(_SESSION_CAPS.panels + ' gobos');
+  return ' · ' + out.join(' and ').replace(/ and (?=.* and )/, ', ') + ' left out (limits ' + limits.join(', ') + ')';
+}
+
 /**
  * Sanitises a parsed session value. Returns null when the value is not a session (not a plain
  * object; with `requireContent`, one holding nothing of the user's). The state is not touched.

@@ -61,12 +61,23 @@ function _historyMaybeSnapshot() {
   if (Date.now() - _histLastAt >= _HISTORY_GAP) _historySnapshot('', undefined);
 }
 
+// Keeps `text`, a session about to be replaced, as the newest earlier version. True when it is
+// kept (now, or it already was the newest), false when the storage refused it.
+function _keptAsVersion(why, text) {
+  if (_historySnapshot(why, text)) return true;
+  const newest = _historyList()[0];
+  return !!newest && _withoutSavedAt(newest.data) === _withoutSavedAt(text);
+}
+
+// Keeps the session that a file, a restore or a shared plot is about to replace: while a shared
+// plot is viewed the device's stored one, else the one on screen when it has microphones.
+// False when it had to be kept and the storage refused it: then nothing may replace it unasked.
 function _snapshotBeforeReplace(why) {
   if (_viewOnly) {
-    _historySnapshot(why, undefined);
-  } else if (mics.length > 0) {
-    _historySnapshot(why, _currentSessionJson());
+    const stored = _store.get(_AUTOSAVE_KEY);
+    return !_sessionHasContent(_parseJson(stored)) || _keptAsVersion(why, stored);
   }
+  return mics.length === 0 || _keptAsVersion(why, _currentSessionJson());
 }
 
 function _isServed() {

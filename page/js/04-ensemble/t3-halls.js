@@ -230,13 +230,16 @@ function applyHall(hall) {
   };
   saveResetSnapshot();
 
-  let addedCount = 0, micsEntry = null;
+  let addedCount = 0, leftOut = 0, micsEntry = null;
   if (h.mics.length) {
     const before = mics.map(_copy);
     const r = _mergeHallMics(mics, h.mics, Date.now());
-    addedCount = r.added.length;
+    // The session's microphone cap holds: the plot's own microphones stay, the hall's fill the room left.
+    const added = r.added.slice(0, Math.max(0, _SESSION_CAPS.mics - mics.length));
+    addedCount = added.length;
+    leftOut = r.added.length - addedCount;
     if (addedCount) {
-      mics = r.list;
+      mics = mics.concat(added);
       micsEntry = { type: 'mics-set', label: 'hall mics', before, after: mics.map(_copy) };
     }
   }
@@ -258,8 +261,9 @@ function applyHall(hall) {
   let msg = h.name + ' loaded';
   if (h.instruments.length) msg += ' · ' + h.instruments.length + ' seats';
   if (addedCount) msg += ' · ' + _plural(addedCount, 'house mic') + ' added';
-  else if (h.mics.length) msg += ' · house mics already on the plot';
-  toast(msg, 'ok', 4000);
+  else if (h.mics.length && !leftOut) msg += ' · house mics already on the plot';
+  const note = _capNote({ mics: leftOut });
+  toast(msg + note, note ? 'info' : 'ok', note ? 8000 : 4000);
   return true;
 }
 

@@ -49,21 +49,70 @@ function _parseSessionText(text) {
   return candidate;
 }
 
-// Replaces the plot by the session in a file's text. Everything that can fail (finding the
-// session, reading and sanitising all of it) happens before the plot or the stored versions
-// change. Returns the number of microphones now on the plot; throws when there is no session.
-function _openSessionText(text) {
+// The session record of a file's text, read and sanitised; throws "no session found".
+function _readFileSession(text) {
   const record = _readSessionRecord(_parseSessionText(text));
   if (!record) throw new Error('no session found');
-  // While a shared plot is viewed, the device's own stored session is the one kept.
-  _snapshotBeforeReplace('load');
-  if (_viewOnly) _leaveView();
-  _applySessionRecord(record);
-  return mics.length;
+  return record;
 }
 
-function _loadedToast(n) {
-  toast('Session loaded · ' + n + ' mics', 'ok', 3000);
+const _OPEN_UNKEPT = 'Your current plot couldn’t be kept among the earlier versions (storage is full), so opening this file would lose it. Save a file of it first, or open anyway.';
+
+// Puts a record read from a file on the plot, once the session it replaces is kept among the
+// earlier versions (while a shared plot is viewed, the device's own stored session is the one
+// kept). When the storage refuses that version nothing changes and the user is asked: "Open
+// anyway" replaces the plot then. Returns whether the plot was replaced now.
+function _openRecord(record) {
+  const put = () => {
+    if (_viewOnly) _leaveView();
+    _applySessionRecord(record);
+  };
+  if (_snapshotBeforeReplace('load')) {
+    put();
+    return true;
+  }
+  toast(_OPEN_UNKEPT, 'err', 20000, {
+    label: 'Open anyway',
+    onClick: () => { put(); _loadedToast(record); },
+  });
+  return false;
+}
+
+// Replaces the plot by the session in a file's text. Everything that can fail (finding the
+// session, reading and sanitising all of it) happens before the plot or the stored versions
+// change. Returns the number of microphones now on the plot, or null when the plot stays until
+// the user agrees (see _openRecord); throws when there is no session.
+function _openSessionText(text) {
+  const record = _readFileSession(text);
+  return _openRecord(record) ? mics.length : null;
+}
+
+function _loadedToast(record) {
+  const note = _capNote(record.omitted);
+  toast('Session loaded · ' + mics.length + ' mics' + note, note ? 'info' : 'ok', note ? 8000 : 3000);
+}
+
+// A file this long takes the page a second or more to read and show: a notice says so first.
+const _LARGE_FILE_CHARS = 1000000;
+
+// Opens a file's text as ⬆ Load does, with a notice while a large one is read and shown, and
+// tells the user what happened; `refused` is the message (shown `refusedMs`) for a text without a
+// session.
+async function _openFileText(text, refused, refusedMs) {
+  const large = text.length >= _LARGE_FILE_CHARS;
+  const open = async () => {
+    let record;
+    try {
+      record = _readFileSession(text);
+    } catch (e) {
+      toast(refused, 'err', refusedMs);
+      return;
+    }
+    if (large) await _nextPaint();     // the page answers between reading and showing
+    if (_openRecord(record)) _loadedToast(record);
+  };
+  if (!large) return open();
+  return _withProgressNotice('Opening a large session (' + Math.round(text.length / 1e5) / 10 + ' MB)…', open);
 }
 
 async function _loadSessionNative(nat) {
@@ -81,14 +130,7 @@ async function _openNativeAnswer(pending) {
     return;
   }
   if (!answer || typeof answer.text !== 'string') return;
-  let n;
-  try {
-    n = _openSessionText(answer.text);
-  } catch (e) {
-    toast('Could not load that file: no Quorvel session in it — your current plot is unchanged.', 'err', 6000);
-    return;
-  }
-  _loadedToast(n);
+  await _openFileText(answer.text, 'Could not load that file: no Quorvel session in it — your current plot is unchanged.', 6000);
 }
 
 // Files given to the desktop program open once the page has restored its own session.
@@ -129,14 +171,7 @@ function _loadSessionFromInput() {
       return;
     }
     input.remove();
-    let n;
-    try {
-      n = _openSessionText(text);
-    } catch (e) {
-      toast('Could not load ' + (file.name || 'that file') + ': no Quorvel session in it. Load a Quorvel .json backup or a saved App file (.html); your current plot is unchanged.', 'err', 7000);
-      return;
-    }
-    _loadedToast(n);
+    await _openFileText(text, 'Could not load ' + (file.name || 'that file') + ': no Quorvel session in it. Load a Quorvel .json backup or a saved App file (.html); your current plot is unchanged.', 7000);
   });
   document.body.appendChild(input);
   input.click();

@@ -114,7 +114,15 @@ function _setBanner(show, text) {
   if (t && text) t.textContent = text;
 }
 
+// A link this long takes the page a second or more to unpack, read and show: a notice says so first.
+const _LARGE_LINK_CHARS = 300000;
+
 async function _openSharedView(packed) {
+  if (String(packed).length < _LARGE_LINK_CHARS) return _openSharedViewNow(packed);
+  return _withProgressNotice('Opening a large shared plot…', () => _openSharedViewNow(packed));
+}
+
+async function _openSharedViewNow(packed) {
   if (!_viewOnly) {
     try { _flushAutosave(); } catch (e) { /* the device keeps what it had */ }
   }
@@ -146,6 +154,8 @@ async function _openSharedView(packed) {
   const who = name ? '“' + name.slice(0, 60) + '”' : 'a shared plot';
   const n = mics.length;
   _setBanner(true, 'Viewing ' + who + ' · ' + n + ' mic' + (n === 1 ? '' : 's') + '. Changes aren’t saved.');
+  const cut = _capNote(record.omitted);
+  if (cut) toast('This shared plot is larger than Quorvel opens' + cut + '.', 'info', 8000);
   return true;
 }
 
@@ -163,9 +173,7 @@ function _keepStoredSession(why) {
   let rec = null;
   try { rec = stored ? JSON.parse(stored) : null; } catch (e) { rec = null; }
   if (!rec || !_sessionHasContent(rec) || !(Array.isArray(rec.mics) && rec.mics.length)) return true;
-  _historySnapshot(why, stored);
-  const newest = _historyList()[0];
-  return !!newest && _withoutSavedAt(newest.data) === _withoutSavedAt(stored);
+  return _keptAsVersion(why, stored);
 }
 
 function _keepSharedNow() {

@@ -45,11 +45,23 @@ function _preflightLines(report) {
   return lines;
 }
 
+// A printout of this many microphones takes the page a second or more to make: a notice says
+// so, and is painted, before the work starts.
+const _PRINT_LARGE = 1000;
+
+function _printWithNotice(build) {
+  if (mics.length < _PRINT_LARGE) { build(); return; }
+  _withProgressNotice('Preparing the printout of ' + mics.length + ' mics…', build);
+}
+
 function printChecked(kind) {
+  // A name or an edit made just before is stored first: a print dialog can hold the tab a long
+  // time, and a tab that freezes there must not take the edit with it.
+  _flushAutosave();
   const build = kind === 'list' ? printInputList : printMicPlot;
   const report = _preflightIssues();
   if (!report.dups.length) {
-    build();
+    _printWithNotice(build);
     return;
   }
   const list = document.getElementById('preflightList');
@@ -72,7 +84,7 @@ function preflightPrint() {
   closePreflight();
   const action = _preflightAction;
   _preflightAction = null;
-  if (action) action();
+  if (action) _printWithNotice(action);
 }
 
 function preflightShow() {

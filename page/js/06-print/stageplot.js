@@ -148,6 +148,7 @@ function _stagePlotSvg(sc) {
 }
 
 function printStagePlot() {
+  _flushAutosave();    // as printChecked does
   if (!INSTRUMENTS.length) {
     toast('No instruments on stage. Add instruments first.', 'info', 4000);
     return;

@@ -30,22 +30,33 @@ function _replaceSeating(chairs) {
   multiInstIds.clear();
 }
 
+// What an import brought in, for its toast: `done`, then what the session's caps left out of
+// `rec` (the record the import read), as an "info" notice when they cut.
+function _importToast(done, rec) {
+  const note = _capNote(rec.omitted);
+  toast(done + note, note ? 'info' : 'ok', note ? 8000 : 3000);
+}
+
+// A reply can name any number of microphones and players: every import is read as a session is,
+// so the session's caps hold and the records are sanitised.
 function importDetectedMics() {
   if (!detectedMics.length) return;
   const before = _copies(mics);
+  const rec = _readSessionRecord({ mics: detectedMics.map((r, i) => Object.assign({}, r, { ch: i + 1 })) });
   _dropMicSelection();
-  mics = detectedMics.map((r, i) => _sanitizeMic(Object.assign({}, r, { ch: i + 1 })));
+  mics = rec.mics;
   _commitImport({ type: 'mics-set', label: 'AI mic import', before, after: _copies(mics) }, { mics: true, selection: true });
-  toast(mics.length + ' mics imported', 'ok', 3000);
+  _importToast(mics.length + ' mics imported', rec);
   selectMic(mics[0].id);
 }
 
 function importDetectedLayout() {
   if (!detectedLayout.length) return;
   const before = _copies(INSTRUMENTS);
-  _replaceSeating(detectedLayout);
+  const rec = _readSessionRecord({ instruments: detectedLayout });
+  _replaceSeating(rec.instruments);
   _commitImport({ type: 'layout-set', label: 'AI seating import', before, after: _copies(INSTRUMENTS) }, { seating: true, resetPoint: true });
-  toast(detectedLayout.length + ' instruments imported', 'ok', 3000);
+  _importToast(INSTRUMENTS.length + ' instruments imported', rec);
 }
 
 function _sketchChannelOrder(m) { return typeof m.ch === 'number' && Number.isFinite(m.ch) ? m.ch : 999; }
@@ -56,18 +67,20 @@ function importSketchResults() {
   if (!hasMics && !hasSections) return;
   const micsBefore = _copies(mics);
   const instBefore = _copies(INSTRUMENTS);
-  if (hasMics) {
-    const sorted = detectedSketch.mics.slice().sort((a, b) => _sketchChannelOrder(a) - _sketchChannelOrder(b));
-    mics = sorted.map((m, i) => _sanitizeMic(Object.assign({}, m, {
+  const chairs = [];
+  if (hasSections) detectedSketch.sections.forEach((s, i) => { for (const c of _sketchExpandSection(s, i)) chairs.push(c); });
+  const sorted = detectedSketch.mics.slice().sort((a, b) => _sketchChannelOrder(a) - _sketchChannelOrder(b));
+  const rec = _readSessionRecord({
+    mics: sorted.map((m, i) => Object.assign({}, m, {
       ch: typeof m.ch === 'number' && Number.isFinite(m.ch) && m.ch !== 0 ? m.ch : i + 1,
-    })));
+    })),
+    instruments: hasSections ? chairs : undefined,
+  });
+  if (hasMics) {
+    mics = rec.mics;
     _dropMicSelection();
   }
-  if (hasSections) {
-    const chairs = [];
-    detectedSketch.sections.forEach((s, i) => { for (const c of _sketchExpandSection(s, i)) chairs.push(c); });
-    _replaceSeating(chairs);
-  }
+  if (hasSections) _replaceSeating(rec.instruments);
   _commitImport({
     type: 'sketch-import',
     micsBefore, micsAfter: _copies(mics), instBefore, instAfter: _copies(INSTRUMENTS),
@@ -76,5 +89,5 @@ function importSketchResults() {
   const parts = [];
   if (hasMics) parts.push(mics.length + ' mics');
   if (hasSections) parts.push(INSTRUMENTS.length + ' positions');
-  toast('Sketch imported: ' + parts.join(' + '), 'ok', 3000);
+  _importToast('Sketch imported: ' + parts.join(' + '), rec);
 }

@@ -48,15 +48,6 @@ function _renderDocPreview(draft, tab) {
   area.innerHTML = parts.join('');
 }
 
-// What the session's limits left out of a commit, as a toast part ("" when nothing).
-function _capNote(omitted) {
-  const out = [];
-  if (omitted.mics > 0) out.push(omitted.mics + ' mic' + (omitted.mics === 1 ? '' : 's'));
-  if (omitted.instruments > 0) out.push(omitted.instruments + ' player' + (omitted.instruments === 1 ? '' : 's'));
-  if (!out.length) return '';
-  return ' · ' + out.join(' and ') + ' left out (limits ' + _SESSION_CAPS.mics + ' mics, ' + _SESSION_CAPS.instruments + ' players)';
-}
-
 function _draftMicCopy(m) {
   const c = Object.assign({}, m);
   delete c._src;

@@ -16,11 +16,12 @@ function _renderHistory() {
   const box = document.getElementById('historyList');
   if (!box) return;
   const list = _historyList();
+  const damaged = _recoveryHtml();
   if (!list.length) {
-    box.innerHTML = '<div style="font-size:12px;color:var(--text2)">No earlier versions yet. They appear here as you work.</div>';
+    box.innerHTML = damaged + '<div style="font-size:12px;color:var(--text2)">No earlier versions yet. They appear here as you work.</div>';
     return;
   }
-  box.innerHTML = list.map((h, i) => {
+  box.innerHTML = damaged + list.map((h, i) => {
     const name = escHtml(h.name || 'Untitled Session');
     const when = escHtml(_fmtWhen(h.t));
     const n = num(h.n, 0);
@@ -54,21 +55,25 @@ function restoreHistory(index) {
   // A version written by an older build keeps the current seating.
   const rec = _readSessionRecord(_parseJson(entry.data), { stored: true });
   if (!rec) { toast('That version could not be read.', 'err', 4000); return; }
-  let undoPoint;
-  if (_viewOnly) {
-    undoPoint = _currentSessionJson();
-    _historySnapshot('restore', undefined);
-    _leaveView();       // restoring ends the view of a shared plot; the restored session is stored
-  } else {
-    undoPoint = _currentSessionJson();
-    _historySnapshot('restore', undoPoint);
-  }
+  const undoPoint = _currentSessionJson();
+  // The session being replaced is kept first (while a shared plot is viewed, the device's own).
+  const kept = _viewOnly ? _snapshotBeforeReplace('restore')
+    : !_sessionHasContent(_parseJson(undoPoint)) || _keptAsVersion('restore', undoPoint);
+  if (kept) { _restoreVersion(entry, rec, undoPoint); return; }
+  toast('Your current plot couldn’t be kept among the earlier versions (storage is full), so restoring would lose it. Save a file of it first, or restore anyway.', 'err', 20000, {
+    label: 'Restore anyway',
+    onClick: () => _restoreVersion(entry, rec, undoPoint),
+  });
+}
+
+function _restoreVersion(entry, rec, undoPoint) {
+  if (_viewOnly) _leaveView();       // restoring ends the view of a shared plot; the restored session is stored
   _applySessionRecord(rec);
   _autosaveNow();
   closeHistory();
   closeSettings();
   const name = rec.session || 'the session';
-  toast('Restored ' + name + ' from ' + _fmtWhen(entry.t) + ' · ' + mics.length + ' mics', 'ok', 9000, {
+  toast('Restored ' + name + ' from ' + _fmtWhen(entry.t) + ' · ' + mics.length + ' mics' + _capNote(rec.omitted), 'ok', 9000, {
     label: 'Undo',
     onClick() {
       try {
@@ -94,4 +99,51 @@ function _syncStorageStatus() {
         : ' The browser can clear site data when the device is low on space or the site goes unused for weeks, so ⬇ Save a file for anything you need to keep.');
     }).catch(() => {});
   } catch (e) { /* line stays */ }
+}
+
+// ── damaged sessions kept aside ─────────────────────────────────────────────
+
+function _recoveryFileName(t) {
+  const d = new Date(t);
+  const pad = v => String(v).padStart(2, '0');
+  return 'damaged_autosave_' + d.getFullYear() + '-' + pad(d.getMonth() + 1) + '-' + pad(d.getDate()) + '_' + pad(d.getHours()) + pad(d.getMinutes()) + '_quorvel.json';
+}
+
+function _saveDamagedText(text, t) {
+  _downloadBlob(new Blob([text], { type: 'application/json' }), _recoveryFileName(t),
+    'Damaged copy saved as it was stored — it may be mended in a text editor, then opened with ⬆ Load');
+}
+
+// Saves a damaged session kept aside (see _recoveryList) as a file, exactly as it was stored.
+function saveRecoveredCopy(index) {
+  const r = _recoveryList()[index];
+  if (r) _saveDamagedText(r.data, r.t);
+}
+
+function _recoveryHtml() {
+  return _recoveryList().map((r, i) => {
+    const when = escHtml(_fmtWhen(r.t));
+    return '<div class="history-item"><div class="hi-main"><b>Damaged autosave</b>' + when + ' · could not be read, kept as it was stored</div>' +
+      '<button class="btn" onclick="saveRecoveredCopy(' + i + ')" aria-label="Save the damaged autosave from ' + when + ' as a file">Save file</button></div>';
+  }).join('');
+}
+
+// Tells what the start found damaged (see _startDamage); `restored`: a session was restored.
+function _tellStartDamage(restored) {
+  const d = _startDamage;
+  if (!d) return;
+  if (d.embedded) {
+    toast(d.embeddedUsed
+      ? 'Part of this file’s session couldn’t be read (the file is damaged); what could be read is open. Ask for the file again.'
+      : 'This file’s session couldn’t be read (the file is damaged), so ' + (restored ? 'your own session on this device is open instead.' : 'the sample set-up is open instead.') + ' Ask for the file again.',
+    'err', 15000);
+  }
+  if (d.stored) {
+    const what = d.storedUsed ? 'Part of your autosaved session couldn’t be read (the stored copy is damaged); what could be read is open.'
+      : 'Your autosaved session couldn’t be read (the stored copy is damaged)' + (restored ? '.' : ', so Quorvel started with the sample set-up.');
+    const where = d.kept ? ' The damaged copy is kept as it was: Settings → Earlier versions → Save file, or save it now.'
+      : ' The damaged copy couldn’t be kept on this device (storage is full): save it now, or it is lost with the next autosave.';
+    const text = d.storedText, t = Date.now();
+    toast(what + where, 'err', 30000, { label: 'Save a copy', onClick: () => _saveDamagedText(text, t) });
+  }
 }

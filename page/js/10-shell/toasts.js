@@ -34,4 +34,25 @@ function toast(message, kind = 'info', ms = 3000, action) {
   staying.slice(0, Math.max(0, staying.length - 2)).forEach(_toastLeave);
   box.appendChild(el);
   setTimeout(() => _toastLeave(el), ms);
+  return el;
+}
+
+// Resolves once the page has painted what is on screen now (a frame, then a turn of the event
+// loop), so that a notice shown before long work is seen while the work runs.
+function _nextPaint() {
+  return new Promise(resolve => {
+    try { requestAnimationFrame(() => setTimeout(resolve, 0)); } catch (e) { setTimeout(resolve, 0); }
+  });
+}
+
+// Long work with a notice: `message` is shown and painted, then `work` runs (it may await
+// _nextPaint between its steps); the notice goes when the work ends, however it ends.
+async function _withProgressNotice(message, work) {
+  const note = toast(message, 'info', 600000);
+  try {
+    await _nextPaint();
+    return await work();
+  } finally {
+    if (note) _toastLeave(note);
+  }
 }
