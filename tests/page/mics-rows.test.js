@@ -36,12 +36,26 @@ test('edits patch the lists into what a full render writes', async () => {
   const cases = [
     ['rename one', () => { mics[7].name = 'Harp <L> & "R"'; }, r => assert.ok(r.kept[1] === r.rows[1], 'table rows kept')],
     ['gain and height', () => { mics[3].gain = 0; mics[3].height = 12.5; }, null],
+    ['every other shown field, each alone on a microphone of its own', () => {
+      const set = { model: 'KM 184', stand: 'Suspended / flown', preamp: 'API', gain: 12, height: 9.5, color: '#7eb8c9',
+        notes: 'under the harp', x: 3.5, z: -2 };
+      let i = 20;
+      for (const k in set) mics[i++][k] = set[k];
+      mics[39].ch = 45;   // still the last channel
+    }, null],
     ['select one', () => { selectedId = 'm4'; }, null],
     ['new delay reference', () => { DELAY.ref = ['m10', 'm11']; }, null],
     ['channel change reorders', () => { mics[0].ch = 99; }, null],
     ['remove one', () => { mics.splice(5, 1); }, null],
     ['add one', () => { mics.push({ id: 'n1', ch: '', name: '', model: '', stand: '', preamp: '', gain: '', height: 4, x: 0, z: 0, notes: '', color: '#fff' }); }, null],
     ['a list rewritten elsewhere', () => { document.getElementById('inputTableBody').innerHTML = '<tr><td>x</td></tr>'; }, null],
+    // What every row reads beyond its own microphone: each change must reach the kept rows.
+    ['a reference microphone moves', () => { const id = _delayRefPoint().ids[0]; mics.find(m => m.id === id).x += 3; }, null],
+    ['air temperature', () => { DELAY.tempC = 35; }, null],
+    ['sample rate', () => { DELAY.rate = 96000; }, null],
+    ['metric units', () => { useMetric = true; }, null],
+    ['studio room', () => { VENUE = 'studio'; }, null],
+    ['the same records copied, as an undo puts them back', () => { mics = mics.map(m => Object.assign({}, m)); }, null],
   ];
   for (const [name, edit, more] of cases) {
     const r = await check(edit);
@@ -59,4 +73,41 @@ test('the selection mark follows the selected microphone after marks set in betw
     return Array.from(document.querySelectorAll('#micList .mic-card.selected')).map(c => c.getAttribute('data-mic-id'));
   });
   assert.deepEqual(r, ['m2']);
+});
+
+test('a re-render after one microphone changed makes markup for that one alone, however long the list', async () => {
+  page = await openPage({ seed: 5 });
+  // Texts escaped for the lists' markup during a re-render after one rename, per list length.
+  const escapes = await page.evaluate(() => {
+    const out = [];
+    for (const n of [50, 1000]) {
+      mics = Array.from({ length: n }, (_, i) => ({ id: 'm' + i, ch: i + 1, name: 'Spot ' + i, model: 'MK4',
+        stand: 'Short Boom', preamp: 'Neve', gain: 30, height: 6, x: i % 40 - 20, z: 10, notes: 'n', color: '#c8a96e' }));
+      renderMicList(); renderInputTable();
+      mics[n >> 1].name = 'Harp';
+      const real = escHtml;
+      let calls = 0;
+      escHtml = function (v) { calls++; return real(v); };
+      try { renderMicList(); renderInputTable(); } finally { escHtml = real; }
+      out.push(calls);
+    }
+    return out;
+  });
+  assert.equal(escapes[1], escapes[0], 'escapes at 50 and at 1000 microphones: ' + escapes);
+});
+
+test('the selection mark finds a card by any id a microphone may have', async () => {
+  page = await openPage();
+  const marks = await page.evaluate(() => {
+    mics = ['1st', 'a.b', 'x:y', 'q-_'].map((id, i) => ({ id, ch: i + 1, name: 'Spot ' + i, x: i, z: 0, height: 5 }));
+    renderMicList();
+    const out = [];
+    for (const id of ['x:y', '1st', 'a.b', 'gone', null]) {
+      selectedId = id;
+      const found = _syncMicListSelection();
+      out.push([found, Array.from(document.querySelectorAll('#micList .mic-card.selected')).map(c => c.getAttribute('data-mic-id')).join()]);
+    }
+    return out;
+  });
+  assert.deepEqual(marks, [[true, 'x:y'], [true, '1st'], [true, 'a.b'], [false, ''], [true, '']]);
 });

@@ -106,6 +106,14 @@ function _delayOptionOrder(list) {
   return keyed.map(function (k) { return k.m; });
 }
 
+const _DELAY_OPTION_FIELDS = ['id', 'ch', 'name'];
+
+function _delayOptionHtml(m) {
+  const hasCh = m.ch !== '' && m.ch != null;
+  return '<option value="' + escHtml(String(m.id)) + '">' +
+    escHtml((hasCh ? m.ch + ' ' : '') + (m.name ? m.name : 'Unnamed')) + '</option>';
+}
+
 function renderDelayControls() {
   const sel = document.getElementById('delayRef');
   if (!sel) return;
@@ -124,12 +132,11 @@ function renderDelayControls() {
   }
   let found = want === '' || want === '__multi__';
   const ordered = _delayOptionOrder(mics);
+  const rows = _rowMarkup(sel, '');
   for (let i = 0; i < ordered.length; i++) {
     const m = ordered[i];
     if (m.id === want) found = true;
-    const hasCh = m.ch !== '' && m.ch != null;
-    html.push('<option value="' + escHtml(String(m.id)) + '">' +
-      escHtml((hasCh ? m.ch + ' ' : '') + (m.name ? m.name : 'Unnamed')) + '</option>');
+    html.push(_keptRowHtml(rows, m, _DELAY_OPTION_FIELDS, '', _delayOptionHtml));
     keys.push(m.id);
   }
   // Only the options that changed are written: at thousands of microphones a whole new list

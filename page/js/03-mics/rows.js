@@ -1,6 +1,8 @@
 // Long lists re-rendered after every edit: only the rows whose markup changed are replaced. The
 // container remembers the markup and the element of each row it wrote; when anything else has
 // rewritten the container since (an empty state, another render), the whole list is written again.
+// A row's markup itself is made again only when what it shows changed (_keptRowHtml), so that a
+// re-render after one edit neither builds nor compares thousands of texts.
 
 // Writes `html` (one markup text per row, `keys` naming each row) into `container`.
 function _patchRows(container, keys, html) {
@@ -63,5 +65,43 @@ function _morphInto(el, fresh) {
   }
 }
 
-// Forgets what a container holds, so that its next render writes every row.
-function _forgetRows(container) { if (container) container._rowMemo = null; }
+// Forgets what a container holds, so that its next render makes and writes every row.
+function _forgetRows(container) {
+  if (!container) return;
+  container._rowMemo = null;
+  container._rowMarkup = null;
+}
+
+// The markup of each row is made again only when what it shows changed: a container keeps, per
+// record object, the record's values its row read and the markup made from them. `ctx` is one
+// text for everything the rows read beyond their record (the delay reference, units, room);
+// when it differs from the last render's, every row is made again. Returns the container's store.
+function _rowMarkup(container, ctx) {
+  const kept = container._rowMarkup;
+  if (kept && kept.ctx === ctx) return kept.rows;
+  const rows = new WeakMap();
+  container._rowMarkup = { ctx: ctx, rows: rows };
+  return rows;
+}
+
+// The markup of record `m` from `rows` (a store of _rowMarkup) while its `fields` and `extra` (a
+// value read from elsewhere, such as whether it is selected) are what they were; else `make(m)`.
+function _keptRowHtml(rows, m, fields, extra, make) {
+  const kept = rows.get(m);
+  if (kept && kept.extra === extra) {
+    let i = 0;
+    while (i < fields.length && kept.vals[i] === m[fields[i]]) i++;
+    if (i === fields.length) return kept.html;
+  }
+  const vals = new Array(fields.length);
+  for (let i = 0; i < fields.length; i++) vals[i] = m[fields[i]];
+  const html = make(m);
+  rows.set(m, { vals: vals, extra: extra, html: html });
+  return html;
+}
+
+// What every row of the lists reads beyond its record, as one text (see _rowMarkup).
+function _rowContext(ref) {
+  const r = ref ? ref.x + ',' + ref.y + ',' + ref.z + ',' + ref.ids.join(' ') : '-';
+  return r + '|' + DELAY.tempC + '|' + DELAY.rate + '|' + useMetric + '|' + VENUE + '|' + getStageW();
+}
