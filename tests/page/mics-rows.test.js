@@ -45,9 +45,11 @@ test('edits patch the lists into what a full render writes', async () => {
     }, null],
     ['select one', () => { selectedId = 'm4'; }, null],
     ['new delay reference', () => { DELAY.ref = ['m10', 'm11']; }, null],
-    ['channel change reorders', () => { mics[0].ch = 99; }, null],
-    ['remove one', () => { mics.splice(5, 1); }, null],
-    ['add one', () => { mics.push({ id: 'n1', ch: '', name: '', model: '', stand: '', preamp: '', gain: '', height: 4, x: 0, z: 0, notes: '', color: '#fff' }); }, null],
+    // A row that moves, goes or comes leaves every other row's element in place.
+    ['channel change reorders', () => { mics[0].ch = 99; }, r => assert.deepEqual(r.kept, r.rows)],
+    ['remove one', () => { mics.splice(5, 1); }, r => assert.deepEqual(r.kept, r.rows)],
+    ['add one', () => { mics.push({ id: 'n1', ch: '', name: '', model: '', stand: '', preamp: '', gain: '', height: 4, x: 0, z: 0, notes: '', color: '#fff' }); },
+      r => assert.deepEqual(r.kept, r.rows.map(n => n - 1))],
     ['a list rewritten elsewhere', () => { document.getElementById('inputTableBody').innerHTML = '<tr><td>x</td></tr>'; }, null],
     // What every row reads beyond its own microphone: each change must reach the kept rows.
     ['a reference microphone moves', () => { const id = _delayRefPoint().ids[0]; mics.find(m => m.id === id).x += 3; }, null],
