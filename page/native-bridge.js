@@ -36,6 +36,13 @@
     });
   }
 
+  // A picked file's name and whole text.
+  function readPicked(path) {
+    return host.fs.readTextFile(path).then(function (text) {
+      return { name: String(path).split(/[\\/]/).pop(), text: text };
+    });
+  }
+
   function openFile(options) {
     var extensions = options && options.extensions ? options.extensions : ['json', 'html'];
     return host.dialog.open({
@@ -45,10 +52,35 @@
     }).then(function (result) {
       var path = Array.isArray(result) ? result[0] : result;
       if (!path) return null;
-      return host.fs.readTextFile(path).then(function (text) {
-        return { name: String(path).split(/[\\/]/).pop(), text: text };
-      });
+      return readPicked(path);
     });
+  }
+
+  // Files given to the program (its command line, the file manager, a second start) arrive as
+  // "open-file" events, which the host keeps until the page listens. `handler` receives what
+  // openFile resolves to, as a promise, for each.
+  function onOpenFile(handler) {
+    if (!host.event || typeof host.event.listen !== 'function') return;
+    host.event.listen('open-file', function (event) {
+      var path = event && event.payload ? event.payload.path : undefined;
+      if (typeof path === 'string' && path) handler(readPicked(path));
+    });
+  }
+
+  // Prints the page as one of the application's documents ("mic-plot", "input-list",
+  // "stage-plot"), which the program prints in its own orientation.
+  // The host watches its data folder: `handler(false)` when what the page stores no longer
+  // reaches the disk (the folder filled up or turned read-only), `handler(true)` when it does again.
+  function onStorageChange(handler) {
+    if (!host.event || typeof host.event.listen !== 'function') return;
+    host.event.listen('storage', function (event) {
+      var p = event && event.payload;
+      if (p && typeof p.persistent === 'boolean') handler(p.persistent);
+    });
+  }
+
+  function print(name) {
+    return host.webview.print(name ? { document: String(name) } : {});
   }
 
   function openExternal(url) {
@@ -64,8 +96,11 @@
     storageMemoryOnly: !!(host.app && host.app.storage === 'memory'),
     saveFile: saveFile,
     openFile: openFile,
+    onOpenFile: onOpenFile,
+    onStorageChange: onStorageChange,
     openExternal: openExternal
   };
+  if (host.webview && typeof host.webview.print === 'function') window.QuorvelNative.print = print;
 
   // Page functions are looked up when the event arrives: the page defines them after this runs.
   var actions = {

@@ -8,6 +8,8 @@ function _initApp() {
   try { _wireSessionName(); } catch (e) { /* field keeps the defaults */ }
   try { _addSiteLinks(); } catch (e) { /* no site links */ }
   try { _nativeLinks(); } catch (e) { /* links keep their targets */ }
+  try { _watchOpenedFiles(); } catch (e) { /* files given to the program stay closed */ }
+  try { _watchHostStorage(); } catch (e) { /* the start's storage notice stands */ }
   try { _handleAppHash(location.hash, true); } catch (e) { /* the fragment is left alone */ }
   if (location.hash === '#install') {
     _arrivedToInstall = true;

@@ -2,10 +2,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "assets/asset_table.h"
 #include "framework/builder.h"
@@ -68,9 +68,11 @@ std::string host_main() { return run(); }
 
 int main(int argc, char** argv) {
     std::set_terminate(quorvel::on_terminate);
-    // The only argument the program knows is the automation switch that WebDriver passes.
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--automation") == 0) quorvel::g_options.automation = true;
+    // Files to open, and the automation switch that WebDriver passes.
+    quorvel::CommandLine line = quorvel::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    for (const auto& w : line.warnings) std::fprintf(stderr, "quorvel: %s\n", w.c_str());
+    quorvel::g_options.automation = line.automation;
+    quorvel::g_options.files = std::move(line.files);
     // Every fatal error comes back here as a value (or, from the thread start, as an
     // exception) and leaves through this one exit.
     std::string error;

@@ -20,6 +20,10 @@ MenuHandle menu_item(App& app, const std::string& id, const std::string& label, 
 
 void setup_native_menu(App& app) {
     using K = MenuNode::Kind;
+    // The engine's editing keys read Ctrl+/ as Select All, which would select the whole page's
+    // text instead of opening the list: this shortcut goes to the menu first.
+    MenuHandle shortcuts = menu_item(app, "shortcuts", "Keyboard Shortcuts", "CmdOrCtrl+/");
+    shortcuts->before_page = true;
     auto file = app.create_submenu("File", true, {
         menu_item(app, "new", "New Session", "CmdOrCtrl+N"),
         menu_item(app, "open", "Open\u2026", "CmdOrCtrl+O"),
@@ -45,7 +49,7 @@ void setup_native_menu(App& app) {
         menu_item(app, "ai", "AI Import\u2026", "CmdOrCtrl+I"),
         app.create_separator(),
         menu_item(app, "settings", "Settings\u2026", "CmdOrCtrl+,"),
-        menu_item(app, "shortcuts", "Keyboard Shortcuts", "CmdOrCtrl+/"),
+        shortcuts,
     });
     auto bar = app.create_menu({file, edit, tools});
     app.set_app_menu(bar);  // no earlier application menu exists

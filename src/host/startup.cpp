@@ -34,6 +34,18 @@ void* context_thread_main(void* arg) {
 
 }  // namespace
 
+CommandLine parse_command_line(const std::vector<std::string>& args) {
+    CommandLine line;
+    bool options = true;
+    for (const auto& a : args) {
+        if (options && a == "--") options = false;
+        else if (options && a == "--automation") line.automation = true;
+        else if (options && a.size() > 1 && a[0] == '-') line.warnings.push_back("unknown option " + a + " ignored");
+        else if (!a.empty()) line.files.push_back(a);
+    }
+    return line;
+}
+
 std::optional<HostContext> build_context_on_thread(AssetTable table, size_t stack_bytes,
                                                    std::function<HostContext(AssetTable)> body) {
     ContextThread thread{std::move(table), std::move(body), std::nullopt};

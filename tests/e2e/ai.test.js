@@ -24,7 +24,7 @@ test('the model client in the desktop program', async (t) => {
 
   await t.test('demo mode, chosen in Settings, runs a whole analysis with no network', async () => {
     const s = host.session;
-    await s.waitFor('return window._initApp && window._initApp.done === true', 30000);
+    await s.waitFor('return window._initApp && window._initApp.done === true');
     await s.exec(WATCH_FETCH);
     await s.exec(`openSettings();
       const c = document.getElementById('settingsAiMode'); c.value = 'demo'; c.dispatchEvent(new Event('change'));
@@ -46,7 +46,7 @@ test('the model client in the desktop program', async (t) => {
         .catch(e => showError(e.message, 'mics'));
       return true;`);
     assert.equal(await s.exec(`return document.getElementById('micTabBadge').className`), 'running-badge');
-    await s.waitFor(`return document.getElementById('aiStatus-mics').classList.contains('done')`, 20000);
+    await s.waitFor(`return document.getElementById('aiStatus-mics').classList.contains('done')`);
     const panel = await s.exec(`return [document.getElementById('aiStatusText-mics').textContent,
       document.getElementById('aiStatusBody-mics').textContent, document.getElementById('micTabBadge').className]`);
     assert.deepEqual(panel, ['Found 7 microphones', 'Main L, Main C, Main R, Out L, Out R, WW, Horns', 'done-badge']);
@@ -61,12 +61,12 @@ test('the model client in the desktop program', async (t) => {
     await s.exec(`onAiModeChange('key'); document.getElementById('photoModal').classList.add('active');
       const f = document.getElementById('apiKeyInput'); f.value = arguments[0];
       f.dispatchEvent(new Event('input', { bubbles: true })); return true;`, KEY);
-    await s.waitFor(`return (localStorage.getItem('quorvel_apikey') || '').startsWith('enc1:')`, 10000);
+    await s.waitFor(`return (localStorage.getItem('quorvel_apikey') || '').startsWith('enc1:')`);
     assert.equal(await s.exec(`return localStorage.getItem('quorvel_apikey').includes(arguments[0].slice(13))`, KEY), false);
     await host.close();
     host = await openHost({ home });
-    await host.session.waitFor('return window._initApp && window._initApp.done === true', 30000);
-    assert.equal(await host.session.waitFor(`return _aiCredsReady.then(() => getApiKey())`, 10000), KEY);
+    await host.session.waitFor('return window._initApp && window._initApp.done === true');
+    assert.equal(await host.session.waitFor(`return _aiCredsReady.then(() => getApiKey())`), KEY);
   });
 
   await t.test('a relay address on another host cannot be reached from inside the program', async () => {
@@ -75,7 +75,7 @@ test('the model client in the desktop program', async (t) => {
       window.__out = null;
       callClaude([{ type: 'text', text: 'x' }], '').then(v => { window.__out = 'ok ' + v; }, e => { window.__out = e.message; });
       return true;`, standin.url);
-    const out = await s.waitFor('return window.__out', 20000);
+    const out = await s.waitFor('return window.__out');
     assert.match(out, /^Network error — check your connection and try again\./);
     assert.equal(standin.requests.length, 0);
   });

@@ -4,7 +4,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { openHost, run, dialogWindow } = require('./lib/host');
+const { openHost, run, focusWindow, dialogWindow } = require('./lib/host');
 
 test('the save and open dialogs of the toolkit', async (t) => {
   const host = await openHost();
@@ -13,12 +13,12 @@ test('the save and open dialogs of the toolkit', async (t) => {
   const pid = host.driver.hostPid();
   const start = (call) => s.exec(`window.__r = 'pending';
     ${call}.then(r => { window.__r = r; }, e => { window.__r = 'rejected: ' + e; }); return true;`);
-  const result = () => s.waitFor(`return window.__r !== 'pending' && window.__r`, 10000);
+  const result = () => s.waitFor(`return window.__r !== 'pending' && window.__r`);
 
   await t.test('Escape cancels the save dialog', async () => {
     await start(`window.QuorvelNative.saveFile({ name: 'x.json', blob: new Blob(['{}']) })`);
     const dlg = await dialogWindow(pid);
-    await run('xdotool', ['windowfocus', dlg]);
+    await focusWindow(dlg);
     await run('xdotool', ['key', 'Escape']);
     assert.equal(await result(), 'cancelled');
   });
@@ -27,7 +27,7 @@ test('the save and open dialogs of the toolkit', async (t) => {
     const target = path.join(host.home, 'typed.json');
     await start(`window.QuorvelNative.saveFile({ name: 'typed.json', blob: new Blob(['{"k":1}']) })`);
     let dlg = await dialogWindow(pid);
-    await run('xdotool', ['windowfocus', dlg]);
+    await focusWindow(dlg);
     await run('xdotool', ['key', 'ctrl+a']);
     await run('xdotool', ['type', target]);
     await run('xdotool', ['key', 'Return']);
@@ -36,7 +36,7 @@ test('the save and open dialogs of the toolkit', async (t) => {
 
     await start(`window.QuorvelNative.openFile()`);
     dlg = await dialogWindow(pid);
-    await run('xdotool', ['windowfocus', dlg]);
+    await focusWindow(dlg);
     await run('xdotool', ['key', 'ctrl+l']);
     await run('xdotool', ['type', target]);
     await run('xdotool', ['key', 'Return']);

@@ -24,10 +24,10 @@ test('documents, a brief and a table in the desktop program', async (t) => {
       loadDocFile('inputList', pick('list.pdf', 'application/pdf', '%PDF-1.4 demo'));
       loadDocFile('micPlot', pick('plot.png', 'image/png', Uint8Array.from(atob(png), c => c.charCodeAt(0))));
       return true;`, PNG);
-    await s.waitFor('return !!(docFiles.inputList && docFiles.micPlot) || !!document.querySelector("#toast-container .toast-err")', 30000);
+    await s.waitFor('return !!(docFiles.inputList && docFiles.micPlot) || !!document.querySelector("#toast-container .toast-err")');
     assert.equal(await s.exec('return docFiles.micPlot && docFiles.micPlot.base64.startsWith("/9j/");'), true);
     await s.exec('document.getElementById("btnAnalyse-docs").click(); return true;');
-    await s.waitFor('return !document.getElementById("btnImport-docs").disabled', 30000);
+    await s.waitFor('return !document.getElementById("btnImport-docs").disabled');
     assert.equal(await s.exec('return document.getElementById("aiStatusText-docs").textContent;'), '9 channels · 9 placed from the plot · 2 players');
     await s.exec('document.getElementById("btnImport-docs").click(); return true;');
     assert.deepEqual(await s.exec('return [mics.length, INSTRUMENTS.length, VENUE];'), [9, 2, 'studio']);
@@ -39,7 +39,7 @@ test('documents, a brief and a table in the desktop program', async (t) => {
     await s.exec(`setVisionMode('brief'); const b = document.getElementById('briefText');
       b.value = 'Full symphony orchestra with a Decca tree.'; _briefChanged();
       document.getElementById('btnAnalyse-brief').click(); return true;`);
-    await s.waitFor('return !document.getElementById("btnImport-brief").disabled', 30000);
+    await s.waitFor('return !document.getElementById("btnImport-brief").disabled');
     await s.exec('document.getElementById("btnImport-brief").click(); return true;');
     assert.equal(await s.exec('return mics.length;'), 22);
     await s.exec('undo(); return true;');

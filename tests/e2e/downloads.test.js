@@ -7,9 +7,9 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { openHost, tempHome } = require('./lib/host');
 
-// Starts a download the way the page's browser fallback does and waits for the host's
-// "download" event about it.
-const DOWNLOAD = `
+// Starts a download the way the page's browser fallback does; gives the index its "download"
+// event will have (see download() below).
+const START = `
   const [name, text, kind] = arguments;
   if (!window.__downloads) {
     window.__downloads = [];
@@ -23,8 +23,13 @@ const DOWNLOAD = `
   document.body.appendChild(a);
   a.click();
   a.remove();
-  for (let i = 0; i < 200 && window.__downloads.length === before; i++) await new Promise(r => setTimeout(r, 50));
-  return window.__downloads[before] || 'no download event';`;
+  return before;`;
+
+// Downloads a file in the session's page and gives the host's "download" event about it.
+async function download(s, name, text, kind = 'blob') {
+  const at = await s.exec(`return (async () => { ${START} })()`, name, text, kind);
+  return s.waitFor('return window.__downloads[arguments[0]]', at);
+}
 
 test('page downloads land in the download folder', async (t) => {
   const home = tempHome();
@@ -32,7 +37,7 @@ test('page downloads land in the download folder', async (t) => {
   const host = await openHost({ home, env: { XDG_DOWNLOAD_DIR: folder } });
   t.after(() => host.close());
   const s = host.session;
-  const run = (name, text, kind = 'blob') => s.exec(`return (async () => { ${DOWNLOAD} })()`, name, text, kind);
+  const run = (name, text, kind) => download(s, name, text, kind);
 
   await t.test('a blob download is stored under its name, then numbered', async () => {
     assert.deepEqual(await run('My Plot_quorvel.json', '{"a":1}'), { name: 'My Plot_quorvel.json', ok: true });
@@ -51,6 +56,20 @@ test('page downloads land in the download folder', async (t) => {
     }
     assert.equal(fs.existsSync(path.join(home, 'escape.json')), false);
     assert.equal(fs.existsSync(path.join(home, 'dl', 'escape.json')), false);
+  });
+
+  await t.test('a line break in a name never takes the page away', async () => {
+    await s.exec(`window.__kept = 'still here'`);
+    for (const suggested of ['a\nb.json', 'c\r.json', 'd\r\ne.json']) {
+      const r = await run(suggested, '{"x":1}');
+      assert.equal(r.ok, true, JSON.stringify(suggested));
+      assert.doesNotMatch(r.name, /[\u0000-\u001f]/);
+      assert.equal(fs.readFileSync(path.join(folder, r.name), 'utf8'), '{"x":1}');
+    }
+    // The page's own downloads keep their names, the line break made harmless.
+    await s.exec(`window.__downloads.length = 0; _downloadBlobClassic(new Blob(['{}'], { type: 'application/json' }), 'f\\ng.json')`);
+    assert.deepEqual(await s.waitFor('return window.__downloads[0]'), { name: 'f_g.json', ok: true });
+    assert.equal(await s.exec('return window.__kept'), 'still here');
   });
 
   await t.test('a link in the folder is never written through', async () => {
@@ -74,7 +93,7 @@ test('page downloads land in the download folder', async (t) => {
     fs.writeFileSync(blocker, '');
     const other = await openHost({ home: tempHome(), env: { XDG_DOWNLOAD_DIR: path.join(blocker, 'Downloads') } });
     try {
-      const r = await other.session.exec(`return (async () => { ${DOWNLOAD} })()`, 'x.json', '{}', 'blob');
+      const r = await download(other.session, 'x.json', '{}');
       assert.equal(r.ok, false);
       assert.equal(r.name, 'x.json');
       assert.match(r.error, /blocker/);

@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { openHost, tempHome, pressKey, run, dialogWindow } = require('./lib/host');
+const { openHost, tempHome, pressKey, focusWindow, run, dialogWindow } = require('./lib/host');
 
 // Records every toast the page shows as [kind, text].
 const RECORD_TOASTS = `
@@ -36,12 +36,13 @@ test('the File menu saves, backs up and opens sessions through the native dialog
   const pid = host.driver.hostPid();
   await s.exec(RECORD_TOASTS);
   const seen = () => s.exec('return window.__t');
-  const waitToast = text => s.waitFor('return window.__t.some(t => t[1].includes(arguments[0]))', 15000, text);
+  const waitToast = text => s.waitFor('return window.__t.some(t => t[1].includes(arguments[0]))', text)
+    .catch(async (e) => { e.message += `; the toasts shown: ${JSON.stringify(await seen())}`; throw e; });
   // Answers the dialog that opens: the save dialog takes a typed path in its name field, the
   // open dialog in its location field.
   async function answer(file, kind) {
     const dlg = await dialogWindow(pid);
-    await run('xdotool', ['windowfocus', '--sync', dlg]).catch(() => run('xdotool', ['windowfocus', dlg]));
+    await focusWindow(dlg);
     await run('xdotool', ['key', kind === 'open' ? 'ctrl+l' : 'ctrl+a']);
     await run('xdotool', ['type', '--delay', '5', file]);
     await run('xdotool', ['key', 'Return']);
@@ -91,7 +92,7 @@ test('the File menu saves, backs up and opens sessions through the native dialog
     await s.exec('window.__t.length = 0; return true;');
     await pressKey(pid, 'ctrl+shift+s');
     const dlg = await dialogWindow(pid);
-    await run('xdotool', ['windowfocus', dlg]);
+    await focusWindow(dlg);
     await run('xdotool', ['key', 'Escape']);
     await waitToast('Save cancelled');
     assert.deepEqual(await seen(), [['info', 'Save cancelled — nothing saved']]);

@@ -25,7 +25,7 @@ test('media intake and a demo import in the desktop program', async (t) => {
 
   await t.test('an MP4 video gives five frames through the host\'s media decoder', async () => {
     await s.exec(TAKE, 'clip.mp4', 'video/mp4', b64('clip.mp4'));
-    await s.waitFor('const v = mediaItems.find(m => m.name === "clip.mp4"); return !!v && (v.frames.length === 5 || v._failed);', 60000);
+    await s.waitFor('const v = mediaItems.find(m => m.name === "clip.mp4"); return !!v && (v.frames.length === 5 || v._failed);');
     const frames = await s.exec(`const v = mediaItems.find(m => m.name === "clip.mp4");
       return { failed: !!v._failed, labels: v.frames.map(f => f.label), jpeg: v.frames.every(f => f.base64.startsWith('/9j/')),
         meta: document.querySelector('#mediaGrid .media-item-meta').textContent };`);
@@ -35,7 +35,7 @@ test('media intake and a demo import in the desktop program', async (t) => {
 
   await t.test('a HEIC photo the engine cannot show is converted by the served decoder', async () => {
     await s.exec(TAKE, 'photo.heic', '', b64('photo.heic'));
-    await s.waitFor('return mediaItems.some(m => m.name === "photo.heic") || document.querySelector("#toast-container .toast-err") !== null', 60000);
+    await s.waitFor('return mediaItems.some(m => m.name === "photo.heic") || document.querySelector("#toast-container .toast-err") !== null');
     const got = await s.exec(`const m = mediaItems.find(m => m.name === "photo.heic");
       const err = document.querySelector("#toast-container .toast-err");
       return { added: !!m, jpeg: !!m && m.frames[0].base64.startsWith('/9j/'), error: err ? err.textContent : null };`);
@@ -47,7 +47,7 @@ test('media intake and a demo import in the desktop program', async (t) => {
   await t.test('a PDF reference plot is attached', async () => {
     await s.exec(`const bytes = Uint8Array.from(atob(arguments[0]), c => c.charCodeAt(0));
       loadRefPlot({ target: { files: [new File([bytes], 'plot.pdf', { type: 'application/pdf' })] } }); return true;`, b64('plot.pdf'));
-    await s.waitFor('return refPlotBase64 !== null', 20000);
+    await s.waitFor('return refPlotBase64 !== null');
     assert.deepEqual(await s.exec('return [refPlotMimeType, document.getElementById("refPlotName").textContent];'), ['application/pdf', '📄 plot.pdf']);
   });
 
@@ -55,7 +55,7 @@ test('media intake and a demo import in the desktop program', async (t) => {
     const before = await s.exec(`_store.set('quorvel_ai_mode', 'demo'); _syncAiModeUI(); setVisionMode('mics');
       return mics.map(m => m.name);`);
     await s.exec('document.getElementById("btnAnalyse-mics").click(); return true;');
-    await s.waitFor('return detectedMics.length === 7 && !document.getElementById("btnImport-mics").disabled', 30000);
+    await s.waitFor('return detectedMics.length === 7 && !document.getElementById("btnImport-mics").disabled');
     await s.exec('document.getElementById("btnImport-mics").click(); return true;');
     const imported = await s.exec(`return { names: mics.map(m => m.name), open: document.getElementById('photoModal').classList.contains('active') };`);
     assert.deepEqual(imported, { names: ['Main L', 'Main C', 'Main R', 'Out L', 'Out R', 'WW', 'Horns'], open: false });
@@ -64,7 +64,7 @@ test('media intake and a demo import in the desktop program', async (t) => {
 
     // The sketch reading of the same media replaces microphones and seating in one step too.
     const seats = await s.exec('openPhotoModal("sketch"); document.getElementById("btnAnalyse-sketch").click(); return INSTRUMENTS.length;');
-    await s.waitFor('return !document.getElementById("btnImport-sketch").disabled', 30000);
+    await s.waitFor('return !document.getElementById("btnImport-sketch").disabled');
     await s.exec('document.getElementById("btnImport-sketch").click(); return true;');
     assert.deepEqual(await s.exec('return [mics.length, INSTRUMENTS.length];'), [2, 23]);
     await s.exec('undo(); return true;');

@@ -3,7 +3,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { openHost, pressKey } = require('./lib/host');
+const { openHost, pressKey, run, dialogWindow } = require('./lib/host');
 
 test('menu accelerators and the focused web view', async (t) => {
   const host = await openHost();
@@ -25,13 +25,13 @@ test('menu accelerators and the focused web view', async (t) => {
   const menuSentinel = async () => {
     const n = await s.exec(`if (document.activeElement) document.activeElement.blur(); return window.__events.length`);
     await pressKey(pid, 'ctrl+t');
-    await s.waitFor(`return window.__events.length > arguments[0]`, 5000, n);
+    await s.waitFor(`return window.__events.length > arguments[0]`, n);
   };
 
   await t.test('a shortcut the page leaves alone activates its menu item', async () => {
     for (const [keys, id, call] of [['ctrl+t', 'templates', 'templates'], ['ctrl+comma', 'settings', 'settings']]) {
       await pressKey(pid, keys);
-      await s.waitFor(`return window.__events.includes(arguments[0])`, 5000, id);
+      await s.waitFor(`return window.__events.includes(arguments[0])`, id);
       assert.ok(await s.exec(`return window.__calls.includes(arguments[0])`, call), id);
     }
   });
@@ -43,7 +43,7 @@ test('menu accelerators and the focused web view', async (t) => {
         if (e.ctrlKey && e.key.toLowerCase() === 'i') { e.preventDefault(); window.__pageKeys++; }
       }, true);`);
     await pressKey(pid, 'ctrl+i');
-    await s.waitFor(`return window.__pageKeys === 1`, 5000);
+    await s.waitFor(`return window.__pageKeys === 1`);
     await menuSentinel();
     assert.equal(await s.exec(`return window.__events.includes('ai')`), false);
     assert.equal(await s.exec(`return window.__calls.includes('ai:mics')`), false);
@@ -60,14 +60,33 @@ test('menu accelerators and the focused web view', async (t) => {
       field.focus();`);
     await pressKey(pid, 'q');
     await pressKey(pid, 'w');
-    await s.waitFor(`return document.getElementById('__field').value === 'qw'`, 5000);
+    await s.waitFor(`return document.getElementById('__field').value === 'qw'`);
     await pressKey(pid, 'ctrl+z');
-    await s.waitFor(`return document.getElementById('__field').value === ''`, 5000);
+    await s.waitFor(`return document.getElementById('__field').value === ''`);
     await pressKey(pid, 'shift+F7');  // a key nobody handles
     await menuSentinel();
     const keys = await s.exec(`return window.__keys`);
     assert.deepEqual(keys.slice(0, 6), ['q', 'w', 'Control', 'z', 'Shift', 'F7']);
     assert.equal(keys.filter(k => k === 'F7').length, 1);
     assert.equal(await s.exec(`return window.__events.includes('undo')`), false);
+  });
+
+  await t.test('Ctrl+/ opens the keyboard shortcuts and selects no text', async () => {
+    await s.exec(`document.getElementById('shortcutsModal').classList.remove('active'); window.getSelection().removeAllRanges();
+      if (document.activeElement) document.activeElement.blur();`);
+    await pressKey(pid, 'ctrl+slash');
+    await s.waitFor(`return document.getElementById('shortcutsModal').classList.contains('active')`);
+    assert.equal(await s.exec(`return window.getSelection().toString()`), '');
+    await s.exec(`document.getElementById('shortcutsModal').classList.remove('active')`);
+  });
+
+  await t.test('Ctrl+O opens the open dialog and leaves the stage\'s tool alone', async () => {
+    await s.exec(`setTool('pan'); if (document.activeElement) document.activeElement.blur();`);
+    await pressKey(pid, 'ctrl+o');
+    const dialog = await dialogWindow(pid);
+    assert.equal(await s.exec(`return activeTool`), 'pan');
+    await run('xdotool', ['windowfocus', dialog]);
+    await run('xdotool', ['key', 'Escape']);
+    assert.equal(await s.exec(`return activeTool`), 'pan');
   });
 });

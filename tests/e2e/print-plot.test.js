@@ -6,8 +6,8 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { openHost, tempHome, pressKey, run, sleep } = require('./lib/host');
-const { readPpm } = require('../page/harness');
+const { openHost, tempHome, pressKey, run, until } = require('./lib/host');
+const { readPpm, pdfText } = require('../page/harness');
 
 test('Ctrl+P prints the mic plot from the real host', async (t) => {
   const home = tempHome();
@@ -28,19 +28,20 @@ test('Ctrl+P prints the mic plot from the real host', async (t) => {
 
   await pressKey(host.driver.hostPid(), 'ctrl+p');
   const done = pdf + '.done';
-  for (const end = Date.now() + 60000; !fs.existsSync(done) && Date.now() < end;) await sleep(100);
+  await until(() => fs.existsSync(done), 'the printed PDF');
   assert.equal(fs.readFileSync(done, 'utf8'), 'ok');
   // The print layer leaves the page once printing has ended.
-  await s.waitFor(`return window.__printEvents.includes('afterprint') && !document.getElementById('_printContent')`, 10000);
+  await s.waitFor(`return window.__printEvents.includes('afterprint') && !document.getElementById('_printContent')`);
 
   const info = await run('pdfinfo', [pdf]);
   const pages = Number(/Pages:\s+(\d+)/.exec(info)[1]);
   assert.equal(pages, 3, info);
-  const text = (await run('pdftotext', ['-layout', pdf, '-'])).split('\f');
-  assert.match(text[0], /MIC PLOT[\s\S]*HOST PRINT/);
-  assert.match(text[1], /MIC PLOT — CHANNEL LIST[\s\S]*Harp spot/);
-  assert.match(text[2], /SPOT MIC MEASUREMENTS/);
-  for (let p = 0; p < 3; p++) assert.match(text[p], /Acme Recording · acme@example\.com/, `page ${p + 1} footer`);
+  const text = pdfText(pdf);
+  assert.match(text[0], /MICPLOT.*HOSTPRINT/);
+  assert.match(text[0], /PLANVIEW—STAGEEDGEATBOTTOM/);
+  assert.match(text[1], /MICPLOT—CHANNELLIST.*Harpspot/);
+  assert.match(text[2], /SPOTMICMEASUREMENTS/);
+  for (let p = 0; p < 3; p++) assert.match(text[p], /AcmeRecording·acme@example\.com/, `page ${p + 1} footer`);
 
   await run('pdftoppm', ['-r', '50', pdf, path.join(out, 'p')]);
   const images = fs.readdirSync(out).filter((n) => n.endsWith('.ppm')).sort().map((n) => readPpm(path.join(out, n)));

@@ -5,31 +5,21 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { openHost, tempHome, run } = require('./lib/host');
+const { openHost, tempHome, run, until } = require('./lib/host');
+const { readPpm } = require('../page/harness');
 
-// Reads a binary PPM (P6) as written by pdftoppm.
-function readPpm(file) {
-  const buf = fs.readFileSync(file);
-  const header = [];
-  let at = 0;
-  while (header.length < 4) {
-    while (/\s/.test(String.fromCharCode(buf[at]))) at++;
-    let tok = '';
-    while (!/\s/.test(String.fromCharCode(buf[at]))) tok += String.fromCharCode(buf[at++]);
-    header.push(tok);
-  }
-  at++;
-  assert.equal(header[0], 'P6');
-  return { width: Number(header[1]), height: Number(header[2]), pixels: buf.subarray(at) };
-}
-
-test('printing to a PDF file under automation', async (t) => {
+// A host whose prints go to <home>/out/<name>.
+async function printingHost(t, name) {
   const home = tempHome();
-  const pdf = path.join(home, 'out', 'plot.pdf');
+  const pdf = path.join(home, 'out', name);
   fs.mkdirSync(path.dirname(pdf));
   const host = await openHost({ home, env: { QUORVEL_TEST_PRINT_TO: pdf } });
   t.after(() => host.close());
-  const s = host.session;
+  return { home, pdf, s: host.session };
+}
+
+test('printing to a PDF file under automation', async (t) => {
+  const { home, pdf, s } = await printingHost(t, 'plot.pdf');
 
   await s.exec(`
     document.documentElement.innerHTML = '<head><style>@page{margin:10mm} body{margin:0;background:#fff}</style></head>' +
@@ -44,28 +34,50 @@ test('printing to a PDF file under automation', async (t) => {
     setTimeout(() => window.print(), 0);`);
 
   const done = `${pdf}.done`;
-  const end = Date.now() + 30000;
-  while (!fs.existsSync(done) && Date.now() < end) await new Promise((r) => setTimeout(r, 100));
+  await until(() => fs.existsSync(done), 'the printed PDF');
   assert.equal(fs.readFileSync(done, 'utf8'), 'ok');
   assert.equal(fs.readFileSync(pdf).subarray(0, 5).toString(), '%PDF-');
   // The page sees the print start and end, as with the dialog.
-  assert.deepEqual(await s.waitFor('return window.__printEvents.length === 2 && window.__printEvents', 5000),
+  assert.deepEqual(await s.waitFor('return window.__printEvents.length === 2 && window.__printEvents'),
     ['beforeprint', 'afterprint']);
 
   const prefix = path.join(home, 'out', 'page');
   await run('pdftoppm', ['-r', '40', '-f', '1', '-l', '1', pdf, prefix]);
   const ppm = fs.readdirSync(path.join(home, 'out')).find((n) => n.endsWith('.ppm'));
-  const { width, height, pixels } = readPpm(path.join(home, 'out', ppm));
+  const img = readPpm(path.join(home, 'out', ppm));
+  const { width, height } = img;
   // A4 at 40 dpi is about 331 x 468 pixels.
   assert.ok(Math.abs(width - 331) <= 2 && Math.abs(height - 468) <= 2, `${width} x ${height}`);
-  let red = 0, blue = 0, black = 0;
-  for (let i = 0; i + 2 < pixels.length; i += 3) {
-    const [r, g, b] = [pixels[i], pixels[i + 1], pixels[i + 2]];
-    if (r > 180 && g < 80 && b < 80) red++;
-    else if (b > 180 && r < 80 && g < 120) blue++;
-    else if (r < 40 && g < 40 && b < 40) black++;
-  }
+  const red = img.count((r, g, b) => r > 180 && g < 80 && b < 80);
+  const blue = img.count((r, g, b) => b > 180 && r < 80 && g < 120);
+  const black = img.count((r, g, b) => r < 40 && g < 40 && b < 40);
   // The canvas covers about 150 x 100 mm, some 23,000 pixels at this resolution; half red, half blue.
   assert.ok(red > 8000 && blue > 8000, `red ${red}, blue ${blue}`);
   assert.ok(black < 2000, `black ${black}: the canvas printed dark`);
+});
+
+// Waits for the printout of `start()` under QUORVEL_TEST_PRINT_TO and gives its page size in
+// points, [width, height].
+async function printedSize(pdf, start) {
+  fs.rmSync(pdf, { force: true });
+  fs.rmSync(`${pdf}.done`, { force: true });
+  await start();
+  await until(() => fs.existsSync(`${pdf}.done`), 'the printout', 100);
+  assert.equal(fs.readFileSync(`${pdf}.done`, 'utf8'), 'ok');
+  const size = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(await run('pdfinfo', [pdf]));
+  return [Math.round(Number(size[1])), Math.round(Number(size[2]))];
+}
+
+test('each document prints in its own orientation, on the paper the user chose last', async (t) => {
+  const { home, pdf, s } = await printingHost(t, 'doc.pdf');
+  const A4 = [595, 842];
+  for (const [fn, size] of [['printMicPlot', [A4[1], A4[0]]], ['printInputList', A4], ['printStagePlot', [A4[1], A4[0]]]]) {
+    assert.deepEqual(await printedSize(pdf, () => s.exec(`${fn}()`)), size, fn);
+  }
+  // The paper kept from the print dialog's last use; the orientation still goes with the document.
+  fs.writeFileSync(path.join(home, 'data', 'com.velmarsund.quorvel', 'page-setup.ini'),
+    '[Page Setup]\nPPDName=Letter\nDisplayName=US Letter\nWidth=215.9\nHeight=279.4\n' +
+    'MarginTop=6.35\nMarginBottom=14.224\nMarginLeft=6.35\nMarginRight=6.35\nOrientation=portrait\n');
+  assert.deepEqual(await printedSize(pdf, () => s.exec('printMicPlot()')), [792, 612]);
+  assert.deepEqual(await printedSize(pdf, () => s.exec('printInputList()')), [612, 792]);
 });

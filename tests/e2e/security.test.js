@@ -4,7 +4,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { openHost, tempHome } = require('./lib/host');
+const { openHost, tempHome, until } = require('./lib/host');
 
 // Posts a raw call on the channel and reports "ok: <value>" or "refused: <reason>".
 const RAW_CALL = `
@@ -79,8 +79,7 @@ test('page calls pass the invoke key and the grant', async (t) => {
         a.remove();
       }`);
     // The last link opens after the others have been dealt with.
-    const end = Date.now() + 10000;
-    while (!opened().includes('https://velmarsund.com/last') && Date.now() < end) await new Promise((r) => setTimeout(r, 50));
+    await until(() => opened().includes('https://velmarsund.com/last'), 'the last link to open').catch(() => {});
     assert.deepEqual(opened(), ['https://www.quorvel.app/terms', 'https://velmarsund.com/contact', 'https://velmarsund.com/last']);
     assert.match(await s.url(), /^quorvel:\/\/localhost\//);
   });

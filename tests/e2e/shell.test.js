@@ -5,7 +5,8 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { openHost, pressKey, run, sleep, tempHome } = require('./lib/host');
+const { openHost, pressKey, run, until, tempHome } = require('./lib/host');
+const { hintLooks } = require('../page/harness');
 
 // Picks an item of the Tools menu by keyboard: F10 opens the menu bar; once its first menu is
 // on screen (a second window of the process) the menus hold the keyboard, so the rest can follow
@@ -14,11 +15,7 @@ async function toolsMenu(pid, downs) {
   const windows = async () => (await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)]).catch(() => ''))
     .split('\n').filter(Boolean).length;
   await pressKey(pid, 'F10');
-  const deadline = Date.now() + 10000;
-  while (await windows() < 2) {
-    if (Date.now() > deadline) throw new Error('the menu did not open');
-    await sleep(50);
-  }
+  await until(async () => await windows() >= 2, 'the menu to open');
   await run('xdotool', ['key', 'Right', 'Right', ...Array(downs).fill('Down'), 'Return']);
 }
 
@@ -29,7 +26,7 @@ test('the shell in the desktop host', async (t) => {
   t.after(() => host.close());
   const s = host.session;
   const pid = host.driver.hostPid();
-  await s.waitFor('return window._initApp && window._initApp.done === true', 30000);
+  await s.waitFor('return window._initApp && window._initApp.done === true');
 
   await t.test('the asset table carries the information files but no service worker', async () => {
     const files = ['privacy.html', 'terms.html', 'contact.html', '404.html', 'manifest.webmanifest', 'icon.svg', 'icon-192.png',
@@ -71,13 +68,51 @@ test('the shell in the desktop host', async (t) => {
     await closed('#settingsModal', 'open');
   });
 
+  await t.test('Tools ▸ Keyboard Shortcuts over the import dialog lies on top, with the focus and Escape', async () => {
+    const open = (sel, cls) => s.waitFor(`return document.querySelector('${sel}').classList.contains('${cls}')`);
+    await pressKey(pid, 'ctrl+i');                        // Tools ▸ AI Import…
+    await open('#photoModal', 'active');
+    await toolsMenu(pid, 4);                              // Tools ▸ Keyboard Shortcuts
+    await open('#shortcutsModal', 'active');
+    const seen = () => s.exec(`const top = _topDialog(), b = top.querySelector('.modal').getBoundingClientRect();
+      return [top.id, top.contains(document.elementFromPoint(b.left + b.width / 2, b.top + b.height / 2)),
+        top.contains(document.activeElement)];`);
+    assert.deepEqual(await s.waitFor(`return _topDialog() === shortcutsModal && shortcutsModal.contains(document.activeElement)`)
+      .then(seen), ['shortcutsModal', true, true]);
+    await pressKey(pid, 'Escape');
+    await s.waitFor(`return !shortcutsModal.classList.contains('active')`);
+    assert.deepEqual(await seen(), ['photoModal', true, true], 'the import dialog comes back with the focus');
+    await pressKey(pid, 'Escape');
+    await s.waitFor(`return !photoModal.classList.contains('active')`);
+  });
+
+  await t.test('Settings\' placeholders read as hints, not as typed values', async () => {
+    // This engine gives no computed style of a placeholder: the page's own rule for it, as this
+    // engine read the style sheet, is resolved beside each field instead.
+    const got = await s.exec(`openSettings();
+      const rule = Array.from(document.styleSheets).flatMap(sh => Array.from(sh.cssRules))
+        .find(r => r.selectorText === '::placeholder');
+      const fields = Array.from(document.querySelectorAll('#settingsModal input[placeholder]'), el => {
+        const cs = getComputedStyle(el);
+        const probe = el.parentNode.appendChild(document.createElement('span'));
+        probe.style.color = rule ? rule.style.getPropertyValue('color') : '';
+        const hint = getComputedStyle(probe).color;
+        probe.remove();
+        return { id: el.id, value: cs.color, hint, field: cs.backgroundColor };
+      });
+      closeSettings();
+      return { rule: !!rule, supported: CSS.supports('selector(::placeholder)'), fields };`);
+    assert.deepEqual([got.rule, got.supported], [true, true], 'the engine keeps the page\'s placeholder rule');
+    assert.ok(got.fields.some(f => f.id === 'settingsSessionName'));
+    for (const f of got.fields) {
+      assert.deepEqual(hintLooks(f.hint, f.value, f.field), { dim: true, legible: true }, `${f.id}: ${f.hint} beside ${f.value} on ${f.field}`);
+    }
+  });
+
   await t.test('a link to an information page opens the web site in the system browser', async () => {
     const before = await s.url();
     await s.exec(`openSettings(); document.getElementById('privacyLink').click(); return true;`);
-    const deadline = Date.now() + 10000;
-    while (!(fs.existsSync(openerLog) && fs.readFileSync(openerLog, 'utf8').trim()) && Date.now() < deadline) {
-      await new Promise((r) => setTimeout(r, 100));
-    }
+    await until(() => fs.existsSync(openerLog) && fs.readFileSync(openerLog, 'utf8').trim(), 'the opener');
     assert.equal(fs.readFileSync(openerLog, 'utf8'), 'https://quorvel.app/privacy\n');
     assert.equal(await s.url(), before, 'the page itself stays');
   });

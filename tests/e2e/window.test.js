@@ -65,15 +65,15 @@ test('the host window on the embedded page', async (t) => {
     for (const url of [foreign, 'about:blank', 'data:text/html,<title>x</title>']) {
       try { await s.navigate(url); } catch (_) { /* the refused load may be reported as an error */ }
       // The view names the requested address until the refusal comes back; the document stays.
-      await s.waitFor(`return location.href.startsWith('quorvel://localhost/')`, 3000);
-      await s.waitFor(`return window.__stay === arguments[0]`, 3000, marker);
+      await s.waitFor(`return location.href.startsWith('quorvel://localhost/')`);
+      await s.waitFor(`return window.__stay === arguments[0]`, marker);
       assert.equal(await s.title(), 'Quorvel — Orchestral Recording', url);
       assert.match(await s.url(), /^quorvel:\/\/localhost\//, url);
     }
     await s.exec('window.location.href = arguments[0]', foreign);
     // A later navigation is decided after this one: once it has been refused, so has this.
     try { await s.navigate('about:blank'); } catch (_) { /* reported as an error */ }
-    await s.waitFor(`return location.href.startsWith('quorvel://localhost/')`, 3000);
+    await s.waitFor(`return location.href.startsWith('quorvel://localhost/')`);
     assert.equal(await s.exec('return window.__stay'), marker, 'the page itself cannot leave either');
     assert.match(await s.url(), /^quorvel:\/\/localhost\//);
     assert.equal(hits, 0);

@@ -24,7 +24,7 @@ const plain = (v) => JSON.parse(JSON.stringify(v));
 // A host object that records calls; dialogs answer from `answers`.
 function fakeHost(answers = {}) {
   const calls = [];
-  let menuHandler = null;
+  const listeners = {};
   const host = {
     dialog: {
       save: (o) => { calls.push(['save', plain(o)]); return answers.save instanceof Error ? Promise.reject(answers.save) : Promise.resolve(answers.save); },
@@ -32,12 +32,16 @@ function fakeHost(answers = {}) {
     },
     fs: {
       writeFile: (p, bytes) => { calls.push(['write', p, Array.from(bytes)]); return answers.write instanceof Error ? Promise.reject(answers.write) : Promise.resolve(); },
-      readTextFile: (p) => { calls.push(['read', p]); return Promise.resolve(answers.text); },
+      readTextFile: (p) => {
+        calls.push(['read', p]);
+        return answers.text instanceof Error ? Promise.reject(answers.text) : Promise.resolve(answers.text);
+      },
     },
     opener: { openUrl: (u) => { calls.push(['openUrl', u]); return Promise.resolve(); } },
-    event: { listen: (name, h) => { calls.push(['listen', name]); menuHandler = h; return Promise.resolve(() => {}); } },
+    event: { listen: (name, h) => { calls.push(['listen', name]); listeners[name] = h; return Promise.resolve(() => {}); } },
   };
-  return { host, calls, menu: (payload) => menuHandler && menuHandler({ event: 'menu', id: 1, payload }) };
+  const fire = (name, payload) => listeners[name] && listeners[name]({ event: name, id: 1, payload });
+  return { host, calls, fire, menu: (payload) => fire('menu', payload) };
 }
 
 const blob = (text) => ({ arrayBuffer: () => Promise.resolve(new TextEncoder().encode(text).buffer) });
@@ -48,7 +52,7 @@ test('the bridge is absent without a complete host object', () => {
   assert.equal(load({ host: { fs: {} } }).window.QuorvelNative, undefined);
   const { window } = load({ host: { dialog: {}, fs: {} } });
   assert.deepEqual(Object.keys(window.QuorvelNative).sort(),
-    ['openExternal', 'openFile', 'platform', 'saveFile', 'storageMemoryOnly']);
+    ['onOpenFile', 'onStorageChange', 'openExternal', 'openFile', 'platform', 'saveFile', 'storageMemoryOnly']);
 });
 
 test('the bridge passes on a host whose storage lasts only until exit', () => {
@@ -118,6 +122,36 @@ test('openFile: filter, first path, name and text', async () => {
     assert.equal(await load({ host: f.host }).window.QuorvelNative.openFile(), null);
     assert.equal(f.calls.length, 2, 'nothing is read');
   }
+});
+
+test('files given to the program are read like picked ones, each time one arrives', async () => {
+  const f = fakeHost({ text: 'content' });
+  const { window } = load({ host: f.host });
+  const opened = [];
+  window.QuorvelNative.onOpenFile((pending) => opened.push(pending.then(plain, (e) => 'failed: ' + e.message)));
+  assert.deepEqual(f.calls.at(-1), ['listen', 'open-file']);
+  for (const payload of [{ path: '/home/u/Plots/hall.json' }, { path: '' }, {}, null, 'x', { path: 5 }]) f.fire('open-file', payload);
+  f.host.fs.readTextFile = () => Promise.reject(new Error('forbidden path: /x'));
+  f.fire('open-file', { path: '/x' });
+  assert.deepEqual(await Promise.all(opened), [{ name: 'hall.json', text: 'content' }, 'failed: forbidden path: /x']);
+});
+
+test('print names the document to a host that prints', async () => {
+  const f = fakeHost();
+  assert.equal(load({ host: f.host }).window.QuorvelNative.print, undefined, 'no print without the host\'s');
+  const asked = [];
+  f.host.webview = { print: (args) => { asked.push(plain(args)); return Promise.resolve(null); } };
+  const native = load({ host: f.host }).window.QuorvelNative;
+  for (const name of ['mic-plot', 'input-list', undefined]) await native.print(name);
+  assert.deepEqual(asked, [{ document: 'mic-plot' }, { document: 'input-list' }, {}]);
+});
+
+test('storage reports from the host reach the page as true or false only', () => {
+  const f = fakeHost();
+  const seen = [];
+  load({ host: f.host }).window.QuorvelNative.onStorageChange((persistent) => seen.push(persistent));
+  for (const payload of [{ persistent: false }, { persistent: 'no' }, null, {}, { persistent: true }]) f.fire('storage', payload);
+  assert.deepEqual(seen, [false, true]);
 });
 
 test('openExternal needs the opener', async () => {

@@ -22,6 +22,7 @@ public:
     DialogOutcome next;  // what the next dialog answers
     std::vector<std::string> launched;
     std::vector<std::string> delivered;
+    std::vector<PrintDocument> printed;
 
     void save_dialog(const SaveDialogRequest& r, std::function<void(DialogOutcome)> done) override {
         last_save = r;
@@ -35,7 +36,7 @@ public:
         launched.push_back(uri);
         return true;
     }
-    void print_page() override {}
+    void print_page(PrintDocument document) override { printed.push_back(document); }
     void deliver_event(const std::string& webview, int handler, const std::string& json) override {
         delivered.push_back(webview + "#" + std::to_string(handler) + " " + json);
     }
@@ -84,6 +85,13 @@ protected:
     CallResult write(const std::string& path, const std::string& data) {
         return call("fs|write_file", obj({{"path", Json(path)},
                                           {"data", Json(base64_encode(std::vector<uint8_t>(data.begin(), data.end())))}}));
+    }
+    // A file's bytes as read for the page (sent as base64); "refused: " and the error otherwise.
+    std::string read_text(const std::string& path) {
+        CallResult r = call("fs|read_text_file", obj({{"path", Json(path)}}));
+        if (!r.ok) return "refused: " + r.error;
+        auto bytes = r.value.is_string() ? base64_decode(r.value.as_string()) : std::nullopt;
+        return bytes ? std::string(bytes->begin(), bytes->end()) : "not base64";
     }
     static std::string slurp(const std::string& p) {
         std::ifstream in(p, std::ios::binary);
@@ -148,9 +156,24 @@ TEST_F(ChannelTest, SaveDialogThenWriteThenRead) {
     EXPECT_EQ(slurp(hall), "short");
     EXPECT_EQ(std::distance(fs::directory_iterator(home_ + "/Documents"), fs::directory_iterator()), 1);
 
-    CallResult read = call("fs|read_text_file", obj({{"path", Json(hall)}}));
-    ASSERT_TRUE(read.ok);
-    EXPECT_EQ(read.value.as_string(), "short");
+    EXPECT_EQ(read_text(hall), "short");
+}
+
+// Whatever a file holds, its bytes come back unchanged and their text's size depends only on their
+// number (as JSON text a NUL took six bytes).
+TEST_F(ChannelTest, FileBytesTravelAsBase64) {
+    const std::string cases[] = {std::string(3 << 20, '\0'), "\xEF\xBB\xBF{\"a\":1}", "\xFF\xFE broken \xC3",
+                                 "\xE2\x82\xAC\\\"\n", ""};
+    for (const auto& bytes : cases) {
+        const std::string path = home_ + "/Documents/case.json";
+        std::ofstream(path, std::ios::binary) << bytes;
+        platform_.next = DialogOutcome{{path}, ""};
+        ASSERT_TRUE(call("dialog|open", Json::object()).ok);
+        CallResult r = call("fs|read_text_file", obj({{"path", Json(path)}}));
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.value.as_string().size(), (bytes.size() + 2) / 3 * 4);
+        EXPECT_EQ(read_text(path), bytes) << bytes.substr(0, 20);
+    }
 }
 
 TEST_F(ChannelTest, CancelledAndFailedDialogs) {
@@ -179,7 +202,7 @@ TEST_F(ChannelTest, OpenDialogPicksEveryChosenFile) {
     ASSERT_EQ(r.value.items().size(), 2u);
     ASSERT_EQ(platform_.last_open.filters.size(), 1u);
     EXPECT_EQ(platform_.last_open.filters[0].name, "Quorvel session");
-    EXPECT_EQ(call("fs|read_text_file", obj({{"path", Json(b)}})).value.as_string(), "B");
+    EXPECT_EQ(read_text(b), "B");
 }
 
 TEST_F(ChannelTest, PickedFilesInRefusedLocationsStayRefused) {
@@ -217,7 +240,7 @@ TEST_F(ChannelTest, SwappedFoldersAndSpecialFilesAreRefused) {
     std::ofstream(home_ + "/Elsewhere/hall.json") << "outside";
     platform_.next = DialogOutcome{{hall}, ""};
     ASSERT_TRUE(call("dialog|open", Json::object()).ok);
-    EXPECT_EQ(call("fs|read_text_file", obj({{"path", Json(hall)}})).value.as_string(), "mine");
+    EXPECT_EQ(read_text(hall), "mine");
 
     fs::rename(home_ + "/Documents/Plots", home_ + "/Documents/Plots-old");
     fs::create_directory_symlink(home_ + "/Elsewhere", home_ + "/Documents/Plots");
@@ -291,6 +314,52 @@ TEST_F(ChannelTest, ListenersOfAGoneDocumentAreNotKept) {
     EXPECT_EQ(channel_->events().emit("menu", "\"undo\""), 0u);
     ASSERT_TRUE(call("event|listen", listen, "quorvel://localhost/", own_key, 2).ok);
     EXPECT_EQ(channel_->events().emit("menu", "\"undo\""), 1u);
+}
+
+// A file given to the program before the page listens waits for it: the newest one, delivered
+// once, never to a registration of a document that has gone.
+TEST_F(ChannelTest, HeldEventsWaitForTheFirstLiveListener) {
+    EventHub& events = channel_->events();
+    EXPECT_EQ(events.hold("open-file", "{\"path\":\"/a.json\"}"), 0u);
+    EXPECT_EQ(events.hold("open-file", "{\"path\":\"/b.json\"}"), 0u);
+    channel_->events().forget("main", 2);
+    const Json listen = obj({{"event", Json("open-file")}, {"handler", Json(3)}});
+    ASSERT_TRUE(call("event|listen", listen, "quorvel://localhost/", nullptr, 1).ok);
+    EXPECT_TRUE(platform_.delivered.empty()) << "a late registration of the old document receives nothing";
+    ASSERT_TRUE(call("event|listen", listen, "quorvel://localhost/", nullptr, 2).ok);
+    ASSERT_TRUE(call("event|listen", obj({{"event", Json("open-file")}, {"handler", Json(4)}}), "quorvel://localhost/",
+                     nullptr, 2).ok);
+    EXPECT_EQ(platform_.delivered,
+              std::vector<std::string>{"main#3 {\"event\":\"open-file\",\"id\":3,\"payload\":{\"path\":\"/b.json\"}}"});
+    // With listeners there, a held event goes out at once, like any other.
+    EXPECT_EQ(events.hold("open-file", "{}"), 2u);
+}
+
+TEST_F(ChannelTest, PrintsOnlyTheApplicationsOwnDocuments) {
+    using D = PrintDocument;
+    const std::pair<Json, std::optional<D>> cases[] = {
+        {Json(), D::Page},
+        {Json("mic-plot"), D::MicPlot},
+        {Json("stage-plot"), D::StagePlot},
+        {Json("input-list"), D::InputList},
+        {Json("Mic-Plot"), std::nullopt},
+        {Json("../mic-plot"), std::nullopt},
+        {Json(3), std::nullopt},
+        {Json::array(), std::nullopt},
+    };
+    std::vector<D> expected;
+    for (const auto& [name, document] : cases) {
+        Json args = Json::object();
+        if (!name.is_null()) args.set("document", name);
+        CallResult r = call("webview|print", args);
+        EXPECT_EQ(r.ok, bool(document)) << name.dump();
+        if (document) expected.push_back(*document);
+        else EXPECT_EQ(r.error.rfind("not a document of this application: ", 0), 0u) << r.error;
+    }
+    EXPECT_EQ(platform_.printed, expected);
+    EXPECT_EQ(std::vector<bool>({prints_landscape(D::Page), prints_landscape(D::MicPlot), prints_landscape(D::InputList),
+                                 prints_landscape(D::StagePlot)}),
+              std::vector<bool>({false, true, false, true}));
 }
 
 TEST_F(ChannelTest, OpenerChecksItsPattern) {

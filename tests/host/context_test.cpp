@@ -2,6 +2,7 @@
 // grant with command admission, and the menu.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 #include "assets/packer.h"
@@ -59,6 +60,57 @@ TEST(HostConfig, Identity) {
     EXPECT_EQ(w.background.r + w.background.g * 256 + w.background.b * 65536, 10 + 12 * 256 + 15 * 65536);
     SemVer v = parse_semver(c.version);
     EXPECT_EQ(std::make_tuple(v.major, v.minor, v.patch), std::make_tuple(1u, 0u, 0u));
+}
+
+TEST(HostConfig, CommandLine) {
+    struct Case {
+        std::vector<std::string> args;
+        bool automation;
+        std::vector<std::string> files;
+        size_t warnings;
+    };
+    const Case cases[] = {
+        {{}, false, {}, 0},
+        {{"--automation"}, true, {}, 0},
+        {{"/a/plot.json", "--automation", "b.html"}, true, {"/a/plot.json", "b.html"}, 0},
+        {{"--", "--automation", "-x.json"}, false, {"--automation", "-x.json"}, 0},
+        {{"--new-window", "-", "plot.json"}, false, {"-", "plot.json"}, 1},
+        {{""}, false, {}, 0},
+    };
+    for (const auto& c : cases) {
+        CommandLine line = parse_command_line(c.args);
+        EXPECT_EQ(line.automation, c.automation) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(line.files, c.files) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(line.warnings.size(), c.warnings) << ::testing::PrintToString(c.args);
+    }
+}
+
+// Two programs on one data folder are one program; on different folders, never.
+TEST(HostConfig, InstanceIdGoesWithTheDataFolder) {
+    char tmpl[] = "/tmp/quorvel-instance-XXXXXX";
+    const std::string home = mkdtemp(tmpl);
+    const std::string id = "com.velmarsund.quorvel";
+    EXPECT_EQ(data_folder(id, "", home), home + "/.local/share/" + id);
+    EXPECT_EQ(data_folder(id, "/x/data", home), "/x/data/" + id);
+
+    EXPECT_EQ(instance_id(id, data_folder(id, "", home), home), id);
+    EXPECT_EQ(instance_id(id, data_folder(id, home + "/.local//share/", home), home), id);
+    const std::string a = instance_id(id, data_folder(id, home + "/a", home), home);
+    const std::string b = instance_id(id, data_folder(id, home + "/b", home), home);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a, instance_id(id, data_folder(id, home + "/a/", home), home));
+    // A folder reached through a link is the folder itself.
+    std::filesystem::create_directories(home + "/a/" + id);
+    std::filesystem::create_directory_symlink(home + "/a", home + "/link");
+    EXPECT_EQ(instance_id(id, data_folder(id, home + "/link", home), home), a);
+    // A valid application id: dot-separated elements of letters, digits, "_" and "-", none
+    // starting with a digit.
+    for (const std::string& made : {a, b}) {
+        EXPECT_EQ(made.rfind(id + ".d", 0), 0u) << made;
+        EXPECT_EQ(made.size(), id.size() + 18) << made;
+        EXPECT_EQ(made.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.", 0), std::string::npos) << made;
+    }
+    std::filesystem::remove_all(home);
 }
 
 TEST(HostConfig, SemanticVersions) {
@@ -270,6 +322,12 @@ TEST(NativeMenu, BarItemsAndForwarding) {
                    "settings|Settings\u2026|CmdOrCtrl+,", "shortcuts|Keyboard Shortcuts|CmdOrCtrl+/"}},
     };
     EXPECT_EQ(got, expected);
+    // Only Keyboard Shortcuts takes its key before the page.
+    std::vector<std::string> before_page;
+    for (const auto& sub : app.bar_->entries)
+        for (const auto& e : sub->entries)
+            if (e->before_page) before_page.push_back(e->id);
+    EXPECT_EQ(before_page, std::vector<std::string>{"shortcuts"});
 
     // Every own accelerator is readable.
     for (const auto& sub : app.bar_->entries)

@@ -11,7 +11,10 @@
 
 #include "context/host_context.h"
 #include "context/linear_pattern.h"
+#include "framework/channel.h"
 #include "framework/json.h"
+#include "framework/storage_watch.h"
+#include "plugins/path_scope.h"
 #include "plugins/plugins.h"
 #include "plugins/safe_files.h"
 
@@ -77,6 +80,33 @@ TEST(Opener, RefusesAddressesOverTheLimit) {
     EXPECT_FALSE(opener_allows(pattern, "https://quorvel.app/a\tb"));
 }
 
+// Whitespace, control and format characters anywhere in an address, and text that is not UTF-8,
+// are refused before the pattern is tried; other letters of any script pass.
+TEST(Opener, RefusesInvisibleAndSplittingCharacters) {
+    const std::string pattern = opener_pattern();
+    const std::string base = "https://quorvel.app/";
+    const std::pair<std::string, bool> cases[] = {
+        {base + "guides/%C3%BC", true},
+        {base + "guides/\xC3\xBC-\xE6\x97\xA5\xF0\x9F\x8E\xBB", true},  // ü, 日, a violin
+        {base + " --new-window file:///etc/passwd", false},
+        {base + "\xC2\x85", false},          // U+0085, a C1 control
+        {base + "\xE2\x80\xA8x", false},     // U+2028, a line separator
+        {base + "\xE2\x80\xAEnosj.exe", false},  // U+202E, right-to-left override
+        {base + "\xE2\x80\x8B", false},      // U+200B, zero width space
+        {base + "\xC2\xA0", false},          // U+00A0, no-break space
+        {base + "\xE3\x80\x80", false},      // U+3000, ideographic space
+        {base + "\xEF\xBB\xBF", false},      // U+FEFF
+        {base + "\xF3\xA0\x80\x81", false},  // U+E0001, a language tag
+        {base + "a\rb", false},
+        {base + "\x7F", false},
+        {base + "\xC0\xAF", false},          // an overlong "/"
+        {base + "\xED\xA0\x80", false},      // a surrogate
+        {base + "\xE2\x80", false},          // cut short
+        {base + "\xFF", false},
+    };
+    for (const auto& [url, allowed] : cases) EXPECT_EQ(opener_allows(pattern, url), allowed) << url;
+}
+
 TEST(Json, PeeksWithoutParsingAndQuotesForScripts) {
     const std::string call = "{\"cmd\":\"fs|open\",\"args\":{\"a\":[1,{\"key\":\"inner\"}],\"s\":\"}\\\"\"},"
                              "\"key\":\"k\\u0041y\"}";
@@ -93,6 +123,61 @@ TEST(Json, PeeksWithoutParsingAndQuotesForScripts) {
     Json o = Json::object();
     o.set("v", Json(std::string(1 << 20, 'x')));
     EXPECT_EQ(o.dump().size(), (1u << 20) + 8);
+}
+
+// A call is judged by its head and its size in bytes, the key first: a wrong key is told as such
+// however large the call, and nothing past the head is needed for either answer.
+TEST(CallAdmission, KeyThenSizeFromTheHeadAlone) {
+    const std::string key = "k0k1k2k3k4k5k6k7k8k9";
+    const std::string good = "{\"cmd\":\"app|name\",\"key\":\"" + key + "\",\"args\":\"";
+    const std::string wrong = "{\"cmd\":\"app|name\",\"key\":\"" + std::string(20, 'x') + "\",\"args\":\"";
+    struct Case {
+        std::string head;
+        uint64_t bytes;
+        std::string refusal;  // its start; empty: admitted
+    };
+    const Case cases[] = {
+        {good, kMaxCallBytes, ""},
+        {good, kMaxCallBytes + 1, "call too large: " + std::to_string(kMaxCallBytes + 1) + " bytes"},
+        {good, 3ull * 89000000, "call too large"},  // 89 million "€", three bytes each
+        {wrong, 3ull * 89000000, "invalid invoke key"},
+        {wrong, 10, "invalid invoke key"},
+        {"{\"cmd\":\"" + std::string(kCallHeadBytes, 'c'), 100, "invalid invoke key"},  // no key in the head
+        {good.substr(0, good.find(key) + 5), 100, "invalid invoke key"},                  // the key cut short
+        {"", 0, "invalid invoke key"},
+    };
+    testing::internal::CaptureStderr();
+    for (const auto& c : cases) {
+        std::string r = refuse_call(c.head, c.bytes, key);
+        if (c.refusal.empty()) EXPECT_EQ(r, "") << c.bytes;
+        else EXPECT_EQ(r.rfind(c.refusal, 0), 0u) << r;
+    }
+    testing::internal::GetCapturedStderr();
+}
+
+// A data folder that fills up or refuses writes after the start: each change is reported once,
+// and an unreadable free space alone changes nothing.
+TEST(StorageWatch, ReportsEachChangeOnce) {
+    std::optional<uint64_t> free = 1ull << 30;
+    bool writes = true;
+    StorageWatch watch([&] { return free; }, [&] { return writes; });
+    struct Step {
+        std::optional<uint64_t> free;
+        bool writes;
+        std::optional<bool> reported;
+    };
+    const uint64_t min = StorageWatch::kMinFreeBytes;
+    const Step steps[] = {
+        {1ull << 30, true, std::nullopt}, {min, true, std::nullopt},   {min - 1, true, false},
+        {0, true, std::nullopt},          {1ull << 30, true, true},    {1ull << 30, false, false},
+        {std::nullopt, false, std::nullopt}, {std::nullopt, true, true}, {std::nullopt, true, std::nullopt},
+    };
+    for (const auto& step : steps) {
+        free = step.free;
+        writes = step.writes;
+        EXPECT_EQ(watch.check(), step.reported) << (step.free ? *step.free : 0) << " " << step.writes;
+        if (step.reported) EXPECT_EQ(watch.persistent(), *step.reported);
+    }
 }
 
 class SafeFilesTest : public ::testing::Test {
@@ -222,6 +307,45 @@ TEST_F(SafeFilesTest, MovesNeverReplace) {
     EXPECT_EQ(*b.value, "README");
     EXPECT_EQ(slurp("picked/plot.json"), "first");
     EXPECT_EQ(slurp("picked/plot (2).json"), "second");
+}
+
+// A folder picked through a link (~/DocsLink -> ~/RealDocs) is resolved once, at the pick: later
+// files in it are written through the real folder, which opens without following links.
+TEST_F(SafeFilesTest, AFolderPickedThroughALinkTakesItsFiles) {
+    fs::create_directories(root_ + "/RealDocs/sub");
+    fs::create_directory_symlink(root_ + "/RealDocs", root_ + "/DocsLink");
+    PathTest test({}, {}, root_);
+    PickedFileScope picks;
+    picks.add_folder(root_ + "/DocsLink", false);
+    struct Case {
+        std::string request;
+        std::string path;  // empty: refused
+    };
+    const Case cases[] = {
+        {root_ + "/DocsLink/new.json", root_ + "/RealDocs/new.json"},
+        {root_ + "/RealDocs/new.json", root_ + "/RealDocs/new.json"},
+        {"file://" + root_ + "/DocsLink/b%20c.json", root_ + "/RealDocs/b c.json"},
+        {root_ + "/DocsLink/sub/deep.json", ""},  // direct entries only
+        {root_ + "/docslink/new.json", ""},       // another folder on this system
+        {root_ + "/DocsLinkX/new.json", ""},
+        {root_ + "/DocsLink", ""},
+    };
+    for (const auto& c : cases) {
+        PathTest::Result r = test.check(c.request, picks);
+        EXPECT_EQ(r.allowed ? r.path : "", c.path) << c.request << ": " << r.error;
+    }
+    // Every later save in it is written.
+    for (const char* name : {"plot.json", "plot (1).json"}) {
+        PathTest::Result r = test.check(root_ + "/DocsLink/" + name, picks);
+        ASSERT_TRUE(r.allowed) << r.error;
+        auto parent = split_folder(r.path);
+        auto dir = open_folder(parent->first);
+        ASSERT_TRUE(dir) << dir.error;
+        EXPECT_EQ(write_file_beneath(dir.value->get(), parent->second, {'{', '}'}), "");
+        EXPECT_EQ(slurp(std::string("RealDocs/") + name), "{}");
+    }
+    picks.add_folder(root_ + "/DocsLink", true);
+    EXPECT_EQ(test.check(root_ + "/DocsLink/sub/deep.json", picks).path, root_ + "/RealDocs/sub/deep.json");
 }
 
 TEST(SafeEntryName, MakesOneHarmlessEntry) {

@@ -34,7 +34,8 @@ test('the access mode follows the stored choice, the relay and the key, and ever
       modeHint: 'Demo mode returns a realistic sample setup for any photo — nothing is uploaded. Switch to Cloud or your own key for real results.' }],
   ];
   for (const [name, storage, want] of cases) {
-    const page = await openPage({ storage });
+    // The paused clock keeps the key store's 10 s give-up away, however slow the machine.
+    const page = await openPage({ storage, clock: true });
     await page.evaluate(() => _aiCredsReady);
     const view = await accessView(page);
     for (const [k, v] of Object.entries(want)) assert.equal(view[k], v, `${name}: ${k}`);
@@ -61,7 +62,7 @@ test('the key field is marked by form and length', async () => {
 });
 
 test('the key is stored encrypted as it is typed, read back after a reload, and removed when cleared', async () => {
-  const page = await openPage({ storage: { quorvel_ai_mode: 'key' } });
+  const page = await openPage({ storage: { quorvel_ai_mode: 'key' }, clock: true });
   await typeKey(page, KEY);
   await page.evaluate(() => _secretWrites.get('quorvel_apikey'));
   const stored = await page.evaluate(() => localStorage.getItem('quorvel_apikey'));
@@ -83,15 +84,24 @@ test('the key is stored encrypted as it is typed, read back after a reload, and 
   assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_apikey')), null);
 });
 
-test('a key stored in the clear by an older version is encrypted on first read', async () => {
-  const page = await openPage({ storage: { quorvel_apikey: KEY } });
-  await page.evaluate(() => _aiCredsReady);
-  assert.equal(await page.evaluate(() => getApiKey()), KEY);
-  assert.match(await page.evaluate(() => localStorage.getItem('quorvel_apikey')), /^enc1:/);
+test('a key stored in the clear by an older version is encrypted on first read, and kept while the key store does not answer', async () => {
+  const cases = [
+    ['a key store', null, /^enc1:/],
+    ['a key store that never answers', () => { indexedDB.open = () => ({}); }, new RegExp('^' + KEY + '$')],
+  ];
+  for (const [what, init, stored] of cases) {
+    const page = await openPage({ storage: { quorvel_apikey: KEY }, clock: true, ...(init ? { init } : {}) });
+    // The store that never answers is given up after 10 s; the working one answers with the clock held.
+    if (init) await page.clock.runFor(10000);
+    await page.evaluate(() => _aiCredsReady);
+    assert.equal(await page.evaluate(() => getApiKey()), KEY, what);
+    assert.match(await page.evaluate(() => localStorage.getItem('quorvel_apikey')), stored, what);
+    await page.context().close();
+  }
 });
 
 test('a stored key that can no longer be opened is dropped, not shown', async () => {
-  const page = await openPage({ storage: { quorvel_apikey: 'enc1:' + Buffer.from('x'.repeat(40)).toString('base64') } });
+  const page = await openPage({ storage: { quorvel_apikey: 'enc1:' + Buffer.from('x'.repeat(40)).toString('base64') }, clock: true });
   await page.evaluate(() => _aiCredsReady);
   assert.equal(await page.evaluate(() => getApiKey()), '');
   assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_apikey')), null);
@@ -132,7 +142,7 @@ test('the device token: made once, kept across reloads, a short one replaced; re
   await page.reload();
   await page.waitForFunction(() => window._initApp && window._initApp.done === true);
   await page.evaluate(() => { window.__call = { done: false }; callClaude([{ type: 'text', text: 'x' }], '').then(v => { window.__call = { done: true, value: v }; }); });
-  await page.waitForFunction(() => window.__call.done, null, { timeout: 5000 });
+  await page.waitForFunction(() => window.__call.done);
   assert.equal(standin.server.requests[1].headers.authorization, 'Bearer ' + token);
 });
 
@@ -161,7 +171,7 @@ test('a key store that never answers delays a request by at most 10 s instead of
   await page.clock.runFor(9999);
   assert.equal(await page.evaluate(() => window.__out), null);
   await page.clock.runFor(1);
-  await page.waitForFunction(() => window.__out, null, { timeout: 5000 });
+  await page.waitForFunction(() => window.__out);
   assert.equal(await page.evaluate(() => window.__out), 'through');
   assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_device')), null, 'nothing stored in the clear');
 });

@@ -10,7 +10,7 @@ const { standinFor, openAi, startCall } = require('./ai-support');
 const { openPage } = setup();
 const standin = standinFor();
 
-const callDone = page => page.waitForFunction(() => window.__call.done, null, { timeout: 5000 }).then(() => page.evaluate(() => window.__call));
+const callDone = page => page.waitForFunction(() => window.__call.done).then(() => page.evaluate(() => window.__call));
 
 test('the pool runs tasks in order with a pause between them and records failures', async () => {
   const page = await openAi(openPage, standin);
@@ -59,7 +59,7 @@ test('a cancel ends each cancellable wait at once and the call fails as cancelle
     standin.server.plan(...plan, { json: okReply('should not be asked') });
     const page = await openAi(openPage, standin, { storage });
     await startCall(page);
-    await page.waitForFunction(() => window.__sleeping === 1, null, { timeout: 5000 });
+    await page.waitForFunction(() => window.__sleeping === 1);
     await page.evaluate(() => cancelAnalysis());
     const call = await callDone(page);
     assert.deepEqual(call.error, { name: 'CancelledError', message: 'Cancelled' }, name);

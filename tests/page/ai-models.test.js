@@ -90,7 +90,7 @@ test('typing a key refreshes the models once typing has paused for 800 ms', asyn
   await page.clock.runFor(799);
   assert.equal(await page.evaluate(() => window.__fetches.length), 0);
   await page.clock.runFor(1);
-  await page.waitForFunction(() => !!document.getElementById('modelDiscoveredGroup'), null, { timeout: 5000 });
+  await page.waitForFunction(() => !!document.getElementById('modelDiscoveredGroup'));
   const fetches = await page.evaluate(() => window.__fetches.map(f => f.url));
   assert.deepEqual(fetches, ['https://api.anthropic.com/v1/models?limit=100']);
   assert.equal(standin.server.requests[0].headers['x-api-key'], KEY.slice(0, -1) + 'z');

@@ -192,7 +192,7 @@ test('no response for 90 s times out and is not retried; a stalled body does too
     await page.clock.runFor(89999);
     assert.equal(JSON.stringify(await page.evaluate(() => window.__call)), '{"done":false}', Object.keys(plan)[0]);
     await page.clock.runFor(1);
-    await page.waitForFunction(() => window.__call.done, null, { timeout: 5000 });
+    await page.waitForFunction(() => window.__call.done);
     const call = await page.evaluate(() => window.__call);
     assert.equal(call.error.message, 'Request timed out after 90 seconds — API may be busy. Try again, or reduce images.', JSON.stringify(plan).slice(0, 40));
     assert.equal(standin.server.requests.length, 1);
@@ -252,7 +252,7 @@ test('concurrency and overload records wait on plain timers that grow with the a
   await page.clock.runFor(9999);
   assert.equal(await page.evaluate(() => window.__fetches.length), 2);
   await page.clock.runFor(1);
-  await page.waitForFunction(() => window.__call.done, null, { timeout: 5000 });
+  await page.waitForFunction(() => window.__call.done);
   assert.equal(await page.evaluate(() => window.__call.value), 'fine');
   assert.equal(await page.evaluate(() => window.__sleeps.length), 0);
 });

@@ -100,7 +100,7 @@ async function startCall(page, { blocks = [{ type: 'text', text: 'hi' }], system
  */
 async function finishCall(page, { limit = 20 } = {}) {
   for (let i = 0; i < limit; i++) {
-    await page.waitForFunction(() => window.__call.done || window.__sleeping > 0, null, { timeout: 10000 });
+    await page.waitForFunction(() => window.__call.done || window.__sleeping > 0);
     if (await page.evaluate(() => window.__call.done)) break;
     const ms = await page.evaluate(() => window.__sleeps[window.__sleeps.length - 1].ms);
     await page.clock.runFor(ms);

@@ -79,13 +79,13 @@ test('an empty paste box and a table without channel rows', async () => {
 test('a CSV picked in the input-list slot goes to the table import and leaves the slot alone', async () => {
   const page = await openHeld(openPage, {});
   await page.setInputFiles('#docInputListFile', { name: 'list.csv', mimeType: 'text/csv', buffer: fs.readFileSync(path.join(FIX, 'excel-bom-crlf.csv')) });
-  await page.waitForFunction(() => docImportResult !== null, null, { timeout: 10000 });
+  await page.waitForFunction(() => docImportResult !== null);
   const s = await state(page);
   assert.equal(s.title, '5 channels from list.csv');
   assert.equal(await page.evaluate(() => [docFiles.inputList, document.getElementById('docInputListFile').value]).then(JSON.stringify), '[null,""]');
   // A file with no table in it names the file.
   await page.setInputFiles('#tableFile', { name: 'notes.csv', mimeType: 'text/csv', buffer: Buffer.from('nothing here') });
-  await page.waitForFunction(() => docImportResult === null, null, { timeout: 10000 });
+  await page.waitForFunction(() => docImportResult === null);
   assert.equal((await lastToast(page)).text,
     'No channel rows found in notes.csv. Export the sheet as CSV with a header row (Ch, Source, Mic…) and load it again.');
 });
@@ -95,7 +95,7 @@ test('document slots: PDF by name or type, pictures, removal, stale reads and un
   await page.evaluate(() => openPhotoModal('docs'));
   const pdf = { name: 'LIST.PDF', mimeType: 'application/octet-stream', buffer: Buffer.from('%PDF-1.4 fake') };
   await page.setInputFiles('#docInputListFile', pdf);
-  await page.waitForFunction(() => docFiles.inputList !== null, null, { timeout: 10000 });
+  await page.waitForFunction(() => docFiles.inputList !== null);
   assert.deepEqual(await page.evaluate(() => [docFiles.inputList.isPdf, atob(docFiles.inputList.base64),
     document.getElementById('docInputListName').textContent, !document.getElementById('btnAnalyse-docs').disabled,
     docToContentBlock(docFiles.inputList, 'Microphone input list')]),
@@ -103,7 +103,7 @@ test('document slots: PDF by name or type, pictures, removal, stale reads and un
     { type: 'document', source: { type: 'base64', media_type: 'application/pdf', data: Buffer.from('%PDF-1.4 fake').toString('base64') }, title: 'Microphone input list' }]);
 
   await page.setInputFiles('#docMicPlotFile', { name: 'plot.png', mimeType: 'image/png', buffer: PNG_1PX });
-  await page.waitForFunction(() => docFiles.micPlot !== null, null, { timeout: 10000 });
+  await page.waitForFunction(() => docFiles.micPlot !== null);
   assert.deepEqual(await page.evaluate(() => {
     const b = docToContentBlock(docFiles.micPlot, 'Mic / stage plot');
     return [docFiles.micPlot.isPdf, b.type, b.source.media_type, 'title' in b, document.getElementById('docMicPlotName').textContent,
@@ -138,10 +138,10 @@ test('document slots: PDF by name or type, pictures, removal, stale reads and un
 
   // An unreadable PDF is reported; the slot keeps what it held.
   await page.evaluate(() => loadDocFile('micPlot', { target: { files: [{ name: 'broken.pdf', type: 'application/pdf' }] } }));
-  await page.waitForFunction(() => window.__toasts.some(t => t.kind === 'err' && /broken\.pdf/.test(t.text)), null, { timeout: 10000 });
+  await page.waitForFunction(() => window.__toasts.some(t => t.kind === 'err' && /broken\.pdf/.test(t.text)));
   assert.equal(await page.evaluate(() => docFiles.micPlot.name), 'new.pdf');
   // A text file that is no table fails as a picture.
   await page.setInputFiles('#docInputListFile', { name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('just text') });
-  await page.waitForFunction(() => window.__toasts.filter(t => t.kind === 'err').length >= 2, null, { timeout: 10000 });
+  await page.waitForFunction(() => window.__toasts.filter(t => t.kind === 'err').length >= 2);
   assert.equal(await page.evaluate(() => docFiles.inputList), null);
 });

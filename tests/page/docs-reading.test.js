@@ -6,7 +6,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { setup, openHeld, lastToast } = require('./harness');
+const { setup, openHeld, lastToast, allToasts } = require('./harness');
 const { KEY, standinFor, routeVendor } = require('./ai-support.js');
 const { okReply } = require('../standin/model-service');
 
@@ -44,7 +44,7 @@ const panel = (page, tab) => page.evaluate(t => ({
   importOn: !document.getElementById('btnImport-' + t).disabled,
 }), tab);
 const waitPanel = (page, tab) => page.waitForFunction(t => /done|error/.test(document.getElementById('aiStatus-' + t).className)
-  || document.getElementById('aiStatusText-' + t).textContent === 'Analysis cancelled', tab, { timeout: 15000 });
+  || document.getElementById('aiStatusText-' + t).textContent === 'Analysis cancelled', tab);
 
 test('both documents: the list is read first, the plot prompt carries its rows, byte for byte', async () => {
   const page = await openPage({ seed: 2 });
@@ -104,7 +104,7 @@ test('a plot alone is one request; an input list without a channel table stops b
   await page.evaluate(() => { clearDocFile('inputList'); });
   model.push(plot);
   await page.evaluate(() => analyseFromDocuments());
-  await page.waitForFunction(() => /done|error/.test(document.getElementById('aiStatus-docs').className) && docImportResult, null, { timeout: 15000 });
+  await page.waitForFunction(() => /done|error/.test(document.getElementById('aiStatus-docs').className) && docImportResult);
   assert.equal(model.sent().length, 2);
   assert.equal(await page.evaluate(() => docImportResult.mics.map(m => m.name).join(',')), 'L,C,R,Vln L,Vln R,Vc L,Vc R,Surr L,Surr R');
   // No documents at all.
@@ -159,10 +159,43 @@ test('a second Parse while reading is ignored, and a table read meanwhile is not
   await page.fill('#tablePaste', 'Ch,Source,Mic\n1,Harp,KM 184');
   await page.evaluate(() => importTableFromPaste());
   release();
-  await page.waitForFunction(() => !_docsRunning, null, { timeout: 15000 });
+  await page.waitForFunction(() => !_docsRunning);
   assert.equal(bodies.length, 2, 'one reading: its list and its plot');
   assert.deepEqual(await page.evaluate(() => docImportResult.mics.map(m => m.name)), ['Harp']);
   assert.equal((await panel(page, 'docs')).title, '1 channels from the pasted rows');
+});
+
+test('a reading that ends after a table was read is offered in a notice; the table stays the draft until the user takes the reading', async () => {
+  const page = await openHeld(openPage, {});
+  const [list, plot] = await page.evaluate(() => [_demoRecord(SCHEMA_DOC_LIST), _demoRecord(SCHEMA_DOC_PLOT)]);
+  let release;
+  const held = new Promise(r => { release = r; });
+  let n = 0;
+  await page.route('https://api.anthropic.com/**', async route => {
+    const rec = ++n === 1 ? await held.then(() => list) : plot;
+    await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(okReply(JSON.stringify(rec))) });
+  });
+  await page.evaluate(key => { _store.set('quorvel_ai_mode', 'key'); document.getElementById('apiKeyInput').value = key; openPhotoModal('docs'); }, KEY);
+  await attachBoth(page);
+  await page.evaluate(() => { analyseFromDocuments(); });
+  await page.waitForFunction(() => document.getElementById('aiStatus-docs').classList.contains('thinking'));
+  await page.fill('#tablePaste', 'Ch,Source,Mic\n1,Harp,KM 184');
+  await page.evaluate(() => importTableFromPaste());
+  release();
+  await page.waitForFunction(() => !_docsRunning);
+  assert.deepEqual(await page.evaluate(() => docImportResult.mics.map(m => m.name)), ['Harp']);
+  assert.equal((await panel(page, 'docs')).title, '1 channels from the pasted rows');
+  const notes = (await allToasts(page)).filter(t => t.kind === 'info').map(t => t.text);
+  assert.deepEqual(notes, ['The documents have been read, but the table read meanwhile stays as the draft.']);
+
+  await page.evaluate(() => closePhotoModal());
+  await page.getByRole('button', { name: 'Use the documents' }).click();
+  const s = await page.evaluate(() => ({ names: docImportResult.mics.map(m => m.name).join(','), tab: visionMode,
+    open: document.getElementById('photoModal').classList.contains('active') }));
+  assert.deepEqual(s, { names: 'Main L,Main C,Main R,Vln L,Vln R,Cello L,Cello R,Surr L,Surr R', tab: 'docs', open: true });
+  assert.deepEqual(await panel(page, 'docs'), { cls: 'ai-status active done', title: '9 channels · 9 placed from the plot · 2 players',
+    body: 'Studio layout. Review below, then Import — everything stays editable.', importOn: true });
+  assert.match(await page.evaluate(() => document.getElementById('aiResults-docs').innerText), /Studio \/ live room · players: Violin, Cello/);
 });
 
 test('imports keep to the session limits and say what was left out', async () => {
@@ -287,7 +320,7 @@ test('brief replies: a studio puts every mic in the front row; long replies are 
   const page = await openPage({});
   const channels = Array.from({ length: 70 }, (_, i) => ({ ch: i + 1, source: 'Spot ' + (i + 1), mic: 'MK 4', stand: 'Regular boom', comments: 'x'.repeat(300) }));
   const notes = ['n'.repeat(300), 'b', 'c', 'd', 'e', 'f', 'seventh'];
-  await standIn(page, { summary: 's'.repeat(400), ensemble: 'chamber', venue: 'studio', channels, notes });
+  const model = await standIn(page, { summary: 's'.repeat(400), ensemble: 'chamber', venue: 'studio', channels, notes });
   await page.evaluate(() => {
     openPhotoModal('brief');
     document.getElementById('briefSeating').checked = false;
@@ -305,4 +338,11 @@ test('brief replies: a studio puts every mic in the front row; long replies are 
   const p = await panel(page, 'brief');
   assert.equal(p.title, '64 channels drafted');
   assert.equal(p.body, '64 mics go in a row at the front for you to place. Review below, then Use this draft — drag anything afterwards.');
+
+  // Channels that are no records are no channels: a reply holding only such is an empty draft.
+  model.push({ summary: 's', ensemble: 'none', venue: 'hall', channels: [null, 3, 'Main L'], notes: [] });
+  await page.evaluate(() => analyseFromBrief());
+  await waitPanel(page, 'brief');
+  assert.deepEqual(await panel(page, 'brief'), { cls: 'ai-status active error', title: 'Analysis failed',
+    body: 'Draft: The draft came back empty — try a fuller description (ensemble, hall, mains).', importOn: false });
 });

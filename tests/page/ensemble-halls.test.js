@@ -166,7 +166,7 @@ test('a hall shared from one device is added and loaded on another', async () =>
   await sender.evaluate(() => { navigator.clipboard.writeText = t => (window.__copied(t), Promise.resolve()); });
   await sender.evaluate(() => openTemplatesModal());
   await sender.getByRole('button', { name: 'Share link' }).click();
-  await sender.waitForFunction(() => window.__toasts.length > 0, null, { timeout: 10000 });
+  await sender.waitForFunction(() => window.__toasts.length > 0);
   assert.equal((await lastToast(sender)).text,
     'Link to "Orchard Hall" copied — whoever opens it can add the hall to their Quorvel.');
   assert.match(copied, /#hall=z[A-Za-z0-9_-]{8,}$/);

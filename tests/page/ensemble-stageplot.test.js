@@ -187,3 +187,32 @@ test('removing a chair is undoable from its toast; clearing needs a second click
   assert.equal((await lastToast(page)).text, 'Layout reset to default');
   assert.deepEqual(page.errors, []);
 });
+
+test('the header\'s title and buttons lie whole inside the tab at every window width beside the stage', async () => {
+  const page = await openPage();
+  await page.evaluate(() => switchTab('stageplot'));
+  // 769 px is the narrowest two-column window, 1180/1181 the panel's step from 340 to 420 px,
+  // 1320 the desktop window's default width.
+  for (const width of [769, 900, 1024, 1180, 1181, 1280, 1320, 1440, 1920]) {
+    await page.setViewportSize({ width, height: 900 });
+    const got = await page.evaluate(() => {
+      const box = el => el.getBoundingClientRect();
+      // What can be seen: the header, cut by the tab and the panel (both hide their overflow).
+      const frame = [document.querySelector('.sp-header'), document.querySelector('.stageplot-tab'), sidePanel].map(box)
+        .reduce((a, b) => ({ left: Math.max(a.left, b.left), right: Math.min(a.right, b.right), top: Math.max(a.top, b.top), bottom: Math.min(a.bottom, b.bottom) }));
+      const items = [document.querySelector('.sp-header h3'), ...document.querySelectorAll('.sp-header-actions .btn')];
+      const name = el => el.id || el.tagName;
+      const cut = items.filter(el => {
+        const b = box(el);
+        return b.width === 0 || b.left < frame.left || b.right > frame.right + 0.5 || b.top < frame.top || b.bottom > frame.bottom + 0.5;
+      }).map(name);
+      const overlapping = [];
+      items.forEach((a, i) => items.slice(i + 1).forEach(b => {
+        const p = box(a), q = box(b);
+        if (p.left < q.right - 0.5 && q.left < p.right - 0.5 && p.top < q.bottom - 0.5 && q.top < p.bottom - 0.5) overlapping.push(name(a) + '/' + name(b));
+      }));
+      return { buttons: items.length - 1, cut, overlapping };
+    });
+    assert.deepEqual(got, { buttons: 6, cut: [], overlapping: [] }, width + ' px');
+  }
+});

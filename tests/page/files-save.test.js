@@ -216,3 +216,56 @@ test('the declaration scanner reads each form in one pass', async () => {
     trailingBackslash: null,
   });
 });
+
+// Long texts compared by their first difference, shown with a little context.
+function sameText(got, want, what) {
+  if (got === want) return;
+  let i = 0;
+  while (i < got.length && got[i] === want[i]) i++;
+  assert.fail(`${what}: differs at ${i}: ${JSON.stringify(got.slice(Math.max(0, i - 60), i + 60))} ` +
+    `instead of ${JSON.stringify(want.slice(Math.max(0, i - 60), i + 60))}`);
+}
+
+// The scripts of a page file, with its session declaration blanked, and its head's web-font
+// links as [name, value] lists. Read in the page, where _findEmbedDecl is at hand.
+const fileParts = (page, text) => page.evaluate(text => {
+  const doc = text === null ? document : new DOMParser().parseFromString(text, 'text/html');
+  const blank = t => { const d = _findEmbedDecl(t); return d ? t.slice(0, d.start) + '«session»' + t.slice(d.end) : t; };
+  return {
+    scripts: Array.from(doc.scripts, s => blank(s.textContent)),
+    fontLinks: Array.from(doc.head.querySelectorAll(':scope > link[href*="fonts.googleapis.com"]'),
+      l => Array.from(l.attributes, a => [a.name, a.value])),
+  };
+}, text);
+
+test('saving leaves the page\'s own script alone and writes the head\'s font link as a preload, save after save', async () => {
+  // The font service is unreachable here, so the head's link stays a preload, as in the desktop
+  // program without a network.
+  const page = await withSession(SESSION);
+  await page.waitForFunction(() => document.querySelector('head link[as="style"]'));
+  const live = await fileParts(page, null);
+  assert.equal(live.fontLinks.length, 1);
+  assert.deepEqual(live.fontLinks[0].map(a => a[0]), ['rel', 'as', 'href', 'onload']);
+  assert.equal(live.fontLinks[0][0][1], 'preload');
+  const preload = live.fontLinks[0];
+
+  await page.evaluate(() => { saveSessionHtml(); saveSessionHtml(); });
+  await page.waitForFunction(() => window.__downloads.length === 2);
+  const files = await downloads(page);
+  for (const [i, file] of files.entries()) {
+    const got = await fileParts(page, file.text);
+    assert.equal(got.scripts.length, live.scripts.length);
+    got.scripts.forEach((text, k) => sameText(text, live.scripts[k], 'save ' + (i + 1) + ', script ' + k));
+    assert.deepEqual(got.fontLinks, [preload], 'save ' + (i + 1) + ': one well-formed preload link');
+  }
+
+  // A file saved from the reopened file is the same file, its save time aside.
+  const reopened = await openPage({ html: files[0].text, path: '/Brannock_Hall_Live.html' });
+  await captureDownloads(reopened);
+  await reopened.evaluate(() => saveSessionHtml());
+  await reopened.waitForFunction(() => window.__downloads.length === 1);
+  const [again] = await downloads(reopened);
+  const noTime = t => t.replace(/\\"_savedAt\\":\d+/, '');
+  sameText(noTime(again.text), noTime(files[0].text), 'saved from the reopened file');
+  assert.deepEqual(reopened.errors, []);
+});

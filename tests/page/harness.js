@@ -8,6 +8,7 @@ const os = require('node:os');
 const { execFileSync } = require('node:child_process');
 const { chromium } = require('playwright-core');
 const { startStaticServer } = require('../../tools/static-server');
+const { TIME_LIMIT } = require('../time-limit');
 
 const WWW = process.env.QUORVEL_WWW || path.resolve(__dirname, '../../www');
 const CHROMIUM = process.env.QUORVEL_CHROMIUM || '/usr/bin/chromium';
@@ -57,7 +58,7 @@ function setup(options = {}) {
   const ready = () => starting || (starting = (async () => {
     server = await startStaticServer(options.root || WWW);
     baseURL = `http://127.0.0.1:${server.address().port}`;
-    browser = await chromium.launch({ executablePath: CHROMIUM, args: LAUNCH_ARGS });
+    browser = await chromium.launch({ executablePath: CHROMIUM, args: LAUNCH_ARGS, timeout: TIME_LIMIT });
   })());
   before(ready);
   after(async () => {
@@ -75,6 +76,9 @@ function setup(options = {}) {
       deviceScaleFactor: opts.deviceScaleFactor || 1,
       serviceWorkers: opts.serviceWorkers ? 'allow' : 'block', ...(opts.contextOptions || {}) });
     contexts.push(context);
+    // Every wait of the page (functions, selectors, events, navigations) has the one time limit.
+    context.setDefaultTimeout(TIME_LIMIT);
+    context.setDefaultNavigationTimeout(TIME_LIMIT);
     // Never reach outside services (web fonts and the like).
     const allowed = new Set([baseURL, ...(opts.allow || []), ...(opts.site ? [SITE] : [])]);
     await context.route(url => !allowed.has(url.origin), route => route.abort());
@@ -82,8 +86,14 @@ function setup(options = {}) {
     if (opts.site) {
       await context.route(url => url.origin === SITE, async route => {
         const u = new URL(route.request().url());
-        const res = await route.fetch({ url: baseURL + u.pathname + u.search });
-        await route.fulfill({ response: res });
+        // A request still under way when its test closes the page loses its connection: that
+        // is the end of the test, not a failure of it.
+        try {
+          const res = await route.fetch({ url: baseURL + u.pathname + u.search });
+          await route.fulfill({ response: res });
+        } catch (_) {
+          await route.abort().catch(() => {});
+        }
       });
     }
     const page = await context.newPage();
@@ -206,8 +216,16 @@ function readPpm(file) {
   return { width, height, rgb, count };
 }
 
+// The text of a PDF file, one string per page, with every white space taken out. How a text
+// extractor splits letter-spaced headings ("M I C PL OT") and where it breaks lines depends on
+// the fonts, so a printout's text is compared without spaces: match 'MICPLOT', not 'MIC PLOT'.
+function pdfText(pdf) {
+  return execFileSync('pdftotext', ['-layout', pdf, '-']).toString().split('\f').slice(0, -1).map(t => t.replace(/\s+/g, ''));
+}
+
 // The page as it prints (print media, so only the print layer shows), through Chromium's PDF
-// output and poppler: { pages, size: [w, h] in points, text: one string per page, images }.
+// output and poppler: { pages, size: [w, h] in points, text: one string per page without white
+// space (see pdfText), images }.
 async function printedPages(page, dpi = 40) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-print-'));
   try {
@@ -215,7 +233,7 @@ async function printedPages(page, dpi = 40) {
     await page.pdf({ path: pdf, preferCSSPageSize: true, printBackground: true });
     const info = execFileSync('pdfinfo', [pdf]).toString();
     const size = /Page size:\s+([\d.]+) x ([\d.]+)/.exec(info).slice(1).map(Number);
-    const text = execFileSync('pdftotext', ['-layout', pdf, '-']).toString().split('\f').slice(0, -1);
+    const text = pdfText(pdf);
     execFileSync('pdftoppm', ['-r', String(dpi), pdf, path.join(dir, 'p')]);
     const images = fs.readdirSync(dir).filter(f => f.endsWith('.ppm')).sort().map(f => readPpm(path.join(dir, f)));
     return { pages: images.length, size, text, images };
@@ -239,4 +257,21 @@ async function useSession(page, s) {
   }, s);
 }
 
-module.exports = { SITE, setup, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, readPpm, captureDownloads, downloads, useSession };
+// Contrast of two CSS rgb() colours (WCAG relative luminance; alpha ignored).
+function contrast(a, b) {
+  const lum = c => {
+    const [r, g, bl] = c.match(/[\d.]+/g).slice(0, 3).map(v => { v /= 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+  };
+  const [hi, lo] = [lum(a), lum(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+// Whether a placeholder colour reads as a hint on its field: at most half the contrast of a typed
+// value's colour, yet legible (4.5 : 1).
+function hintLooks(hint, value, field) {
+  return { dim: contrast(hint, field) <= contrast(value, field) / 2, legible: contrast(hint, field) >= 4.5 };
+}
+
+module.exports = { SITE, TIME_LIMIT, setup, hintLooks, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, readPpm,
+  captureDownloads, downloads, useSession };

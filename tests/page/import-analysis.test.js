@@ -52,7 +52,7 @@ async function openWith(media, stage = {}) {
 async function settle(page, cond, arg) {
   const expr = `(${cond})(${JSON.stringify(arg)})`;
   for (let i = 0; i < 100; i++) {
-    await page.waitForFunction(`${expr} || window.__sleeping > 0`, null, { timeout: 10000 });
+    await page.waitForFunction(`${expr} || window.__sleeping > 0`);
     if (await page.evaluate(expr)) return;
     await page.clock.runFor(await page.evaluate(() => window.__sleeps[window.__sleeps.length - 1].ms));
   }
@@ -216,4 +216,110 @@ test('Analyse stays disabled while its tab runs, and an older run never overwrit
   const s = await page.evaluate(() => [detectedMics.map(m => m.name), document.getElementById('aiStatusText-mics').textContent,
     document.getElementById('btnAnalyse-mics').disabled]);
   assert.deepEqual(s, [['New'], 'Found 1 microphone · 1 batch · 2 images analysed', false]);
+});
+
+test('entries of a reply that are not records are left out: reference plot, batches, synthesis, seating, sketch', async () => {
+  const page = await openWith([['a.jpg', 1], ['walk.mov', 3]]);
+  await page.evaluate(() => { refPlotBase64 = 'JVBERi0xLjc='; refPlotMimeType = 'application/pdf'; });
+  model.push(
+    reply({ total_mics: 3, mics: [null, { name: 'A', type: 'flown', side: 'left' }, 3] }),
+    reply({ mics: [null, { name: 'A', x_estimate_ft: -4, z_estimate_ft: 6, height_ft: 14, confidence: 'high' }] }),
+    reply({ mics: ['B', { name: 'B', x_estimate_ft: 3 }, [1]] }),
+    reply({ mics: [null, { ch: 1, name: 'A', stand: 'Suspended / Flown', height: 14, x: -4, z: 6 }, 'C'] }),
+  );
+  let s = await runTab(page, 'mics');
+  assert.equal(s.title, 'Found 1 microphone · 2 batches · 4 images analysed');
+  const texts = model.bodies.map(b => JSON.parse(b).messages[0].content.filter(c => c.type === 'text').pop().text);
+  assert.match(texts[1], /CONFIRMED MIC LIST from the reference plot diagram \(1 total mics\):\n {2}1\. "A" — flown, left side, \n/);
+  assert.match(texts[3], /COMPLETE MIC LIST from reference diagram \(1 mics[^\n]*\n {2}1\. "A" \(flown, left\)\n/);
+  assert.match(texts[3], /BATCH 1 \(medium\):\n\[\n \{\n {2}"name": "A",[^\]]*\]\n\nBATCH 2 \(medium\):\n\[\n \{\n {2}"name": "B",\n {2}"x": 3\n \}\n\]/);
+  assert.deepEqual(await page.evaluate(() => detectedMics.map(m => [m.ch, m.name, m.x])), [[1, 'A', -4]]);
+
+  // Without a reference plot: two batches and the synthesis.
+  await page.evaluate(() => clearRefPlot());
+  model.push(reply({ mics: [null, { name: 'A' }] }), reply({ mics: [] }), reply({ mics: [{ name: 'A', x: 1 }, null] }));
+  s = await runTab(page, 'mics');
+  assert.equal(s.title, 'Found 1 microphone · 2 batches · 4 images analysed');
+
+  // A single batch mapped directly: only the records become microphones.
+  await page.evaluate(() => { mediaItems.splice(1); renderMediaLibrary(); });
+  model.push(reply({ mics: [null, { name: 'Solo', x_estimate_ft: 2, z_estimate_ft: 3 }, false] }));
+  s = await runTab(page, 'mics');
+  assert.equal(s.title, 'Found 1 microphone · 1 batch · 1 image analysed');
+  assert.deepEqual(await page.evaluate(() => detectedMics.map(m => [m.ch, m.name])), [[1, 'Solo']]);
+
+  model.push(
+    reply({ sections: [null, { instrument: 'Vc', section: 'strings', rows: 1, players_per_row: [2] }] }),
+    reply({ positions: [null, { label: 'Vc', section: 'strings', x: 3, z: 9 }, 'x'] }),
+  );
+  s = await runTab(page, 'layout');
+  assert.equal(s.title, 'Found 1 position');
+  assert.match(JSON.parse(model.bodies[model.bodies.length - 1]).messages[0].content[0].text, /"sections": \[\n {4}\{\n {6}"instrument": "Vc"/);
+
+  model.push(reply({ orientation: '', stage: { width: null, depth: null }, notes: '', confidence: 'low',
+    mics: [null, { ch: 2, name: 'Main L', x: 1, z: 2 }], sections: [7, { label: 'Vc', x: 3, z: 9, count: 2 }] }));
+  s = await runTab(page, 'sketch');
+  assert.equal(s.title, 'Read: 1 mic + 1 section');
+  assert.deepEqual(await page.evaluate(() => [detectedSketch.mics.map(m => m.name), detectedSketch.sections.map(x => x.label)]), [['Main L'], ['Vc']]);
+  model.push(reply({ orientation: '', stage: { width: null, depth: null }, notes: '', confidence: 'low', mics: [null], sections: ['Vln I'] }));
+  s = await runTab(page, 'sketch');
+  assert.equal(s.body, 'Nothing recognisable found — try a clearer photo, or add measurement labels to the sketch.');
+  assert.deepEqual(page.errors, []);
+});
+
+test('the dialog\'s stage bounds the prompts and the positions alike, and the import keeps them', async () => {
+  const page = await openWith([['a.jpg', 1]], { w: 100, d: 60 });
+  model.push(reply({ mics: [{ name: 'Out R', x_estimate_ft: 45, z_estimate_ft: 55 }, { name: 'Far', x_estimate_ft: 70, z_estimate_ft: 80 },
+    { name: 'Hall', x_estimate_ft: -70, z_estimate_ft: -50 }] }));
+  await runTab(page, 'mics');
+  assert.ok(JSON.parse(model.bodies[0]).messages[0].content[1].text.startsWith(
+    'Stage 100ft wide × 60ft deep. X=0 centre, X=-50 stage-left wall, X=+50 stage-right wall.'));
+  assert.deepEqual(await page.evaluate(() => detectedMics.map(m => [m.name, m.x, m.z])), [['Out R', 45, 55], ['Far', 50, 60], ['Hall', -50, -40]]);
+  await page.evaluate(() => importResults());
+  assert.deepEqual(await page.evaluate(() => mics.map(m => [m.name, m.x, m.z])), [['Out R', 45, 55], ['Far', 50, 60], ['Hall', -50, -40]]);
+
+  model.push(reply({ sections: [] }), reply({ positions: [{ label: 'Hp', section: 'harp', x: -45, z: 55 }, { label: 'Timp', section: 'percussion', x: 70 }] }));
+  await runTab(page, 'layout');
+  assert.match(JSON.parse(model.bodies[2]).messages[0].content[0].text, /^Stage 100ft wide × 60ft deep\. X=0 conductor podium centre, X=-50ft=stage-left wall, X=\+50ft=stage-right wall\. Z=0 downstage edge, Z=60ft back wall\./);
+  assert.deepEqual(await page.evaluate(() => detectedLayout.map(c => [c.label, c.x, c.z])), [['Hp', -45, 55], ['Timp', 50, 20]]);
+
+  model.push(reply({ orientation: '', stage: { width: null, depth: null }, notes: '', confidence: 'low', sections: [],
+    mics: [{ ch: 1, name: 'Tree', x: 45, z: 55 }, { ch: 2, name: 'Wide', x: -80, z: 90 }] }));
+  await runTab(page, 'sketch');
+  assert.match(JSON.parse(model.bodies[3]).system[0].text, /Stage is 100 ft wide, 60 ft deep\./);
+  assert.deepEqual(await page.evaluate(() => detectedSketch.mics.map(m => [m.name, m.x, m.z])), [['Tree', 45, 55], ['Wide', -50, 60]]);
+});
+
+test('a pass whose request fails shows failed, a cancelled one stops: no dot is left pulsing', async () => {
+  // [tab, media, replies, dot ids, their classes after the run, the panel's title]
+  const cases = [
+    ['mics', [['walk.mov', 4]], [reply({ mics: [] }), reply({ mics: [] }), failure(400, 'bad synthesis')],
+      ['batchDot-mics-0', 'batchDot-mics-1', 'batchDot-mics-synth'], ['done', 'done', 'failed'], 'Analysis failed'],
+    ['mics', [['a.jpg', 1]], [failure(400, 'bad batch')], ['batchDot-mics-0', 'batchDot-mics-synth'], ['failed', ''], 'Analysis failed'],
+    ['layout', [['a.jpg', 1]], [reply({ sections: [] }), failure(400, 'bad coordinates')], ['bDot-layout-0', 'bDot-layout-synth'], ['done', 'failed'], 'Analysis failed'],
+    ['layout', [['a.jpg', 1]], [failure(400, 'bad observation')], ['bDot-layout-0', 'bDot-layout-synth'], ['failed', ''], 'Analysis failed'],
+    ['mics', [['a.jpg', 1]], [{ stall: true }], ['batchDot-mics-0', 'batchDot-mics-synth'], ['', ''], 'Analysis cancelled'],
+  ];
+  for (const [tab, media, replies, ids, classes, title] of cases) {
+    const page = await openWith(media);
+    model.push(...replies);
+    let s;
+    if (replies[0].stall) {
+      await page.evaluate(t => { setVisionMode(t); runAnalysis(); }, tab);
+      await page.waitForFunction(() => /active/.test((document.getElementById('batchDot-mics-0') || {}).className));
+      await page.evaluate(() => cancelAnalysis());
+      await settle(page, t => document.getElementById('aiStatusText-' + t).textContent === 'Analysis cancelled', tab);
+      s = await statusOf(page, tab);
+    } else {
+      s = await runTab(page, tab);
+    }
+    assert.equal(s.title, title, tab + ' ' + classes);
+    const got = await page.evaluate(list => list.map(id => document.getElementById(id).className.replace(/^pass-dot ?/, '')), ids);
+    assert.deepEqual(got, classes, tab + ' ' + title);
+    if (classes.includes('failed')) {
+      const tip = await page.evaluate(list => document.getElementById(list).title, ids[classes.indexOf('failed')]);
+      assert.match(tip, /failed: bad /);
+    }
+    standin.server.reset();
+  }
 });

@@ -33,7 +33,7 @@ test('each tab shows its pane and the shared blocks by the library; the dialog r
   }
   // A photo that finishes while the documents tab is open joins, but shows only on a photo tab.
   await page.setInputFiles('#mediaFileInput', [fixture('photo.jpg')]);
-  await page.waitForFunction(() => mediaItems.length === 1, null, { timeout: 20000 });
+  await page.waitForFunction(() => mediaItems.length === 1);
   assert.deepEqual((await shown(page)).library, false);
   for (const [tab, drop, library] of [['layout', false, true], ['brief', false, false], ['mics', false, true]]) {
     await page.click('#vtab-' + tab);
@@ -124,4 +124,28 @@ test('the reference plot takes a PDF or a picture, refuses what it cannot read a
   const cleared = await page.evaluate(() => [getRefPlotContent(), document.getElementById('refPlotInput').value]);
   assert.deepEqual(cleared, [null, '']);
   assert.deepEqual((await state()).preview, false);
+});
+
+test('on a phone the frame count and the scrub time stay on one line, and the library keeps within its width', async () => {
+  for (const width of [320, 390]) {
+    const page = await openPage({ viewport: { width, height: 844 } });
+    const got = await page.evaluate(() => {
+      openPhotoModal('mics');
+      const frames = Array.from({ length: 6 }, (_, i) => ({ base64: 'AAAA', mimeType: 'image/jpeg', thumb: 'data:,', label: 'take.mp4 @0:0' + i }));
+      mediaItems.push({ id: ++_itemIdCounter, name: 'rehearsal-take-2.mp4', type: 'video', frames, videoURL: null, videoEl: null, duration: 2 });
+      renderMediaLibrary();
+      // The lines a text runs over: the distinct tops of its boxes.
+      const lines = el => {
+        const r = document.createRange();
+        r.selectNodeContents(el);
+        return [el.textContent, new Set(Array.from(r.getClientRects(), b => Math.round(b.top))).size];
+      };
+      const fits = sel => { const el = document.querySelector(sel); return el.scrollWidth <= el.clientWidth; };
+      return {
+        badge: lines(document.getElementById('totalFramesBadge')), time: lines(document.getElementById('scrubTime_' + _itemIdCounter)),
+        head: fits('.media-library-head'), controls: fits('.media-item-video-controls'),
+      };
+    });
+    assert.deepEqual(got, { badge: ['6 frames ready', 1], time: ['0:00 / 0:02', 1], head: true, controls: true }, width + ' px');
+  }
 });

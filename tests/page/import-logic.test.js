@@ -61,6 +61,22 @@ test('fitting, time text, file sorting and content sniffing', async () => {
   });
   assert.deepEqual(sniffed, ['image', 'image', 'image', 'image', 'video', 'video', 'video', null, null, null, 'image']);
 
+  // Markup is an SVG picture by its root element or document type, after the prologue; while the
+  // bytes end inside the prologue it cannot tell yet (undefined).
+  const markup = [
+    ['<!DOCTYPE svg PUBLIC "-//W3C//DTD SVG 1.1//EN" "http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd">', 'image'],
+    ['\xEF\xBB\xBF \r\n<?xml version="1.0"?>\n<!-- drawn by hand -->\n<!DOCTYPE svg>\n<svg>', 'image'],
+    ['<!--a--><!--b--><!doctype SVG [ <!ENTITY x "y"> ]>', 'image'],
+    ['<?xml version="1.0"?><?xml-stylesheet href="a.css"?><svg:svg xmlns:svg="http://www.w3.org/2000/svg"/>', 'image'],
+    ['\t<svg xmlns="http://www.w3.org/2000/svg" width="4">', 'image'],
+    ['<!DOCTYPE html><html>', null], ['<!-- a page --><html>', null], ['<?xml version="1.0"?><plist>', null],
+    ['<svgfont>', null], ['<!DOCTYPE svgx>', null], ['<b>svg</b>', null],
+    ['<?xml version="1.0" encoding="UTF-8" standalone="no"', undefined], ['<!-- Created with a drawing program', undefined],
+    ['<?xml version="1.0"?>\n<!DOC', undefined],
+  ];
+  const kinds2 = await page.evaluate(list => list.map(([s]) => _contentKind(Uint8Array.from(s, c => c.charCodeAt(0)))), markup);
+  assert.deepEqual(kinds2, markup.map(m => m[1]));
+
   const heic = await page.evaluate(() => {
     const b = s => Uint8Array.from(s, c => c.charCodeAt(0));
     return [_isHeicHead(b('\0\0\0\x18ftypmif1'), 'a.jpg'), _isHeicHead(b('\0\0\0\x18ftypisom'), 'a.jpg'),

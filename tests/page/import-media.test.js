@@ -10,7 +10,6 @@ const { setup, openHeld, allToasts } = require('./harness.js');
 const { openPage } = setup();
 const FIX = path.resolve(__dirname, '../fixtures/import');
 const fixture = name => path.join(FIX, name);
-const WAIT = { timeout: 20000 };
 
 async function openDialog(opts) {
   const page = await openHeld(openPage, opts);
@@ -65,7 +64,7 @@ test('photos are shrunk to 1568 px over white, a drop takes media and names what
     { name: 'stage.png', mimeType: 'image/png', buffer: Buffer.from(big, 'base64') },
     { name: 'glass.png', mimeType: 'image/png', buffer: Buffer.from(clear, 'base64') },
   ]);
-  await page.waitForFunction(() => mediaItems.length === 2, null, WAIT);
+  await page.waitForFunction(() => mediaItems.length === 2);
   const byName = await page.evaluate(() => mediaItems.map(m => m.name));
   const big1 = await frameLook(page, byName.indexOf('stage.png'));
   const clear1 = await frameLook(page, byName.indexOf('glass.png'));
@@ -74,32 +73,72 @@ test('photos are shrunk to 1568 px over white, a drop takes media and names what
   assert.ok(clear1.rgb.every(v => v > 245), 'transparent parts come out white: ' + clear1.rgb);
   assert.equal(await page.evaluate(() => document.getElementById('mediaFileInput').value), '', 'the input is emptied for the next pick');
   // The card in view shows its photo's own JPEG as the thumbnail, named by its label.
-  await page.waitForFunction(() => (document.querySelector('#mediaGrid .media-item-thumb') || {}).src === mediaItems[0].frames[0].thumb, null, WAIT);
+  await page.waitForFunction(() => (document.querySelector('#mediaGrid .media-item-thumb') || {}).src === mediaItems[0].frames[0].thumb);
   assert.equal(await page.getAttribute('#mediaGrid .media-item-thumb', 'alt'), byName[0]);
 
-  // A JPEG, a video and a PDF; then five files of which none is a picture or a video.
+  // A JPEG, a video and a PDF; then five files of which none is named or typed as a picture or a video.
   await drop(page, [['a.jpg', 'image/jpeg', b64('photo.jpg')], ['clip.webm', 'video/webm', b64('clip.webm')],
     ['plot.pdf', 'application/pdf', b64('plot.pdf')]]);
-  await page.waitForFunction(() => mediaItems.length === 4, null, WAIT);
+  await page.waitForFunction(() => mediaItems.length === 4);
   const text = Buffer.from('just some notes').toString('base64');
   await drop(page, [['one.pdf', 'application/pdf', b64('plot.pdf')], ['two.txt', 'text/plain', text],
-    ['three.jpg', 'image/jpeg', b64('plot.pdf')], ['four.mp4', 'video/mp4', text], ['five.png', '', text]]);
-  await page.waitForFunction(() => window.__toasts.filter(t => t.kind === 'err').length === 2, null, WAIT);
+    ['three.zip', 'application/zip', text], ['four.mov', 'application/octet-stream', text], ['five.doc', '', text]]);
+  await page.waitForFunction(() => window.__toasts.filter(t => t.kind === 'err').length === 2);
   const errs = (await allToasts(page)).filter(t => t.kind === 'err').map(t => t.text);
   assert.deepEqual(errs, [
     'Skipped 1 unsupported file: plot.pdf — use photos (JPG/PNG/HEIC) or video (MP4/MOV)',
-    'Skipped 5 unsupported files: one.pdf, two.txt, three.jpg — use photos (JPG/PNG/HEIC) or video (MP4/MOV)',
+    'Skipped 5 unsupported files: one.pdf, two.txt, three.zip — use photos (JPG/PNG/HEIC) or video (MP4/MOV)',
   ]);
   assert.equal(await page.evaluate(() => mediaItems.length), 4);
+  assert.deepEqual(page.errors, []);
+});
+
+test('files named as pictures or videos are judged by their bytes: SVG pictures join, the others get their message without being decoded', async () => {
+  const page = await openDialog();
+  // What reaches a decoder: every object address made for a file, and the HEIC decoder's loading.
+  await page.evaluate(() => {
+    window.__decoded = [];
+    const make = URL.createObjectURL;
+    URL.createObjectURL = b => { if (b && b.name) window.__decoded.push(b.name); return make(b); };
+    window.__ms = [];
+    const show = toast;
+    window.toast = (m, k, ms, a) => { window.__ms.push(ms); return show(m, k, ms, a); };
+  });
+  // SVG pictures that begin with their document type, one of them after a declaration and a comment
+  // longer than the first bytes read.
+  const drawing = '<svg xmlns="http://www.w3.org/2000/svg" width="40" height="30"><rect width="40" height="30" fill="#336699"/></svg>';
+  const plan = '<!DOCTYPE svg>\n' + drawing;
+  const svg = '\uFEFF<?xml version="1.0" encoding="UTF-8" standalone="no"?>\n<!-- ' + 'Drawn by hand. '.repeat(40) + '-->\n' +
+    '<!DOCTYPE svg PUBLIC "-//W3C//DTD SVG 1.1//EN" "http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd">\n' + drawing;
+  const text = Buffer.from('just some notes').toString('base64');
+  await drop(page, [['drawing.svg', 'image/svg+xml', Buffer.from(svg).toString('base64')], ['plan.svg', 'image/svg+xml', Buffer.from(plan).toString('base64')],
+    ['fake.jpg', 'image/jpeg', b64('plot.pdf')], ['notes.png', '', text], ['holiday.heic', '', text],
+    ['broken.mp4', 'video/mp4', text]]);
+  await page.waitForFunction(() => (mediaItems.length === 3 && window.__toasts.filter(t => t.kind === 'err').length === 3) ||
+    window.__toasts.some(t => t.text.startsWith('Skipped')));
+  const errs = (await allToasts(page)).filter(t => t.kind === 'err').map(t => t.text).sort();
+  assert.deepEqual(errs, ['fake.jpg', 'holiday.heic', 'notes.png'].map(n => 'Couldn\'t read "' + n + '" as an image — use a JPG, PNG or PDF.'));
+  const s = await page.evaluate(() => ({
+    items: mediaItems.map(m => [m.name, m.type, m.frames.length, !!m._failed]).sort(),
+    svg: mediaItems.filter(m => m.type === 'image').map(m => m.frames[0].base64.startsWith('/9j/')),
+    card: Array.from(document.querySelectorAll('#mediaGrid .media-item')).map(c => c.textContent).find(t => t.includes('broken.mp4')),
+    ms: window.__ms.filter(ms => ms === 8000).length,
+    decoded: window.__decoded.sort(), heic: _heicLib,
+  }));
+  assert.deepEqual(s.items, [['broken.mp4', 'video', 0, true], ['drawing.svg', 'image', 1, false], ['plan.svg', 'image', 1, false]]);
+  assert.deepEqual(s.svg, [true, true]);
+  assert.match(s.card, /🎬 Video · 0 frames.*Video failed to load/);
+  assert.equal(s.ms, 3, 'the three messages stay 8 s');
+  assert.deepEqual([s.decoded, s.heic], [['drawing.svg', 'plan.svg'], null], 'only the pictures reached a decoder');
   assert.deepEqual(page.errors, []);
 });
 
 test('a HEIC photo, also one named as a JPEG, is converted and joins under its own name', async () => {
   const page = await openDialog();
   await page.setInputFiles('#mediaFileInput', [fixture('photo.heic')]);
-  await page.waitForFunction(() => mediaItems.length === 1, null, { timeout: 60000 });
+  await page.waitForFunction(() => mediaItems.length === 1);
   await page.setInputFiles('#mediaFileInput', [fixture('photo-heic.jpg')]);
-  await page.waitForFunction(() => mediaItems.length === 2, null, { timeout: 60000 });
+  await page.waitForFunction(() => mediaItems.length === 2);
   const items = await page.evaluate(() => mediaItems.map(m => [m.name, m.frames[0].label, m.frames[0].mimeType]));
   assert.deepEqual(items, [['photo.heic', 'photo.heic', 'image/jpeg'], ['photo-heic.jpg', 'photo-heic.jpg', 'image/jpeg']]);
   const look = await frameLook(page, 0);
@@ -110,7 +149,7 @@ test('a HEIC photo, also one named as a JPEG, is converted and joins under its o
   // A page that is not served cannot load the decoder.
   await page.evaluate(() => { _isServed = () => false; });
   await page.setInputFiles('#mediaFileInput', [fixture('photo.heic')]);
-  await page.waitForFunction(() => window.__toasts.some(t => t.kind === 'err'), null, WAIT);
+  await page.waitForFunction(() => window.__toasts.some(t => t.kind === 'err'));
   const err = (await allToasts(page)).find(t => t.kind === 'err');
   assert.equal(err.text, 'Couldn\'t convert "photo.heic" (an iPhone HEIC photo) in this browser. Open Quorvel in Safari, or export it as JPEG (iPhone: Settings → Camera → Formats → Most Compatible).');
   assert.equal(await page.evaluate(() => mediaItems.length), 2);
@@ -120,7 +159,7 @@ test('a HEIC photo, also one named as a JPEG, is converted and joins under its o
 test('a video gives five frames, Capture adds one, Re-extract brings it back to five', async () => {
   const page = await openDialog();
   await page.setInputFiles('#mediaFileInput', [fixture('clip.webm')]);
-  await page.waitForFunction(() => mediaItems.length === 1 && mediaItems[0].frames.length === 5, null, WAIT);
+  await page.waitForFunction(() => mediaItems.length === 1 && mediaItems[0].frames.length === 5);
   let s = await page.evaluate(() => ({
     labels: mediaItems[0].frames.map(f => f.label),
     meta: document.querySelector('#mediaGrid .media-item-meta').textContent,
@@ -136,14 +175,14 @@ test('a video gives five frames, Capture adds one, Re-extract brings it back to 
 
   await page.evaluate(() => scrubItem(1, 50));
   assert.equal(await page.evaluate(() => document.getElementById('scrubTime_1').textContent), '0:01 / 0:02');
-  await page.waitForFunction(() => !mediaItems[0].videoEl.seeking, null, WAIT);
+  await page.waitForFunction(() => !mediaItems[0].videoEl.seeking);
   await page.getByRole('button', { name: '📷 Capture' }).click();
   s = await page.evaluate(() => [mediaItems[0].frames.length, mediaItems[0].frames[5].label, document.getElementById('scrub_1').value]);
   assert.deepEqual(s, [6, 'clip.webm @0:01', '0']);
 
   // Two re-extractions in a row: only the second one's frames stay.
   await page.evaluate(() => { reExtractFrames(1); reExtractFrames(1); });
-  await page.waitForFunction(() => mediaItems[0].frames.length === 5 && !mediaItems[0].videoEl.seeking, null, WAIT);
+  await page.waitForFunction(() => mediaItems[0].frames.length === 5 && !mediaItems[0].videoEl.seeking);
   assert.equal(await page.evaluate(() => mediaItems[0].frames.length), 5);
 
   await page.getByRole('button', { name: 'Remove clip.webm' }).click();
@@ -155,16 +194,16 @@ test('a video gives five frames, Capture adds one, Re-extract brings it back to 
 test('an MP4 video is taken in like the WebM one', async () => {
   const page = await openDialog();
   await page.setInputFiles('#mediaFileInput', [fixture('clip.mp4')]);
-  await page.waitForFunction(() => mediaItems.length === 1 && (mediaItems[0].frames.length === 5 || mediaItems[0]._failed), null, WAIT);
+  await page.waitForFunction(() => mediaItems.length === 1 && (mediaItems[0].frames.length === 5 || mediaItems[0]._failed));
   assert.equal(await page.evaluate(() => mediaItems[0].frames.length), 5);
 });
 
 test('Clear empties the library and the photo tabs but keeps the reference plot and the other tabs', async () => {
   const page = await openDialog();
   await page.setInputFiles('#mediaFileInput', [fixture('photo.jpg')]);
-  await page.waitForFunction(() => mediaItems.length === 1, null, WAIT);
+  await page.waitForFunction(() => mediaItems.length === 1);
   await page.setInputFiles('#refPlotInput', [fixture('plot.pdf')]);
-  await page.waitForFunction(() => refPlotBase64 !== null, null, WAIT);
+  await page.waitForFunction(() => refPlotBase64 !== null);
   await page.evaluate(() => {
     detectedMics = [{ id: 'a' }]; detectedLayout = [{ id: 'b' }]; detectedSketch.mics = [{ id: 'c' }];
     for (const t of ['mics', 'layout', 'sketch', 'docs']) { showAnalysing('t', 'b', false, t); showDone('Done', '', t); document.getElementById('btnImport-' + t).disabled = false; }

@@ -114,16 +114,17 @@ test('a sketch import replaces what the reading holds, and Undo only that', asyn
   }
 });
 
-test('positions from a larger stage land on the drawn stage, and metric display shows metres', async () => {
+test('positions from a larger stage stay where that stage puts them, and metric display shows metres', async () => {
   const page = await openDemo('mics', { storage: { quorvel_ai_mode: 'demo', quorvel_metric: '1' } });
   await page.evaluate(() => { document.getElementById('ctx_w').value = '150'; document.getElementById('ctx_d').value = '100'; });
   await analyse(page, 'mics');
-  // The demo reply scales with the typed stage: Out R at 45 ft would stand off the 66 ft stage.
+  // The demo reply scales with the typed stage: Out R at 45 ft stands beyond the drawn 66 ft
+  // stage's wing, on the 150 ft stage the prompt described.
   const rec = await page.evaluate(() => detectedMics.map(m => [m.name, m.x, m.z]));
-  assert.deepEqual(rec.find(r => r[0] === 'Out R'), ['Out R', 33, 15]);
-  assert.deepEqual(rec.find(r => r[0] === 'Horns'), ['Horns', -22.5, 46]);
+  assert.deepEqual(rec.find(r => r[0] === 'Out R'), ['Out R', 45, 15]);
+  assert.deepEqual(rec.find(r => r[0] === 'Horns'), ['Horns', -22.5, 63]);
   const x = await page.evaluate(() => document.querySelectorAll('#aiResults-mics .ai-mic-row .ai-coord')[8].textContent);
-  assert.equal(x, 'X +10.06m');
+  assert.equal(x, 'X +13.72m');
 });
 
 test('a cancelled analysis changes nothing: the earlier results stay and nothing can be imported', async () => {

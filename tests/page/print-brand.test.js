@@ -73,7 +73,7 @@ test('every printout carries the brand: logo and name in the header, name and li
     const out = await printedPages(page, 60);
     assert.equal(out.pages, pages, what);
     assert.ok(out.images[0].count(red, [0, 0, 0.5, 0.2]) > 50, what + ': logo in the header');
-    assert.match(out.text[0], /Acme Recording/, what);
+    assert.match(out.text[0], /AcmeRecording/, what);
     // The line shows in the header block and again in every footer.
     for (let p = 0; p < pages; p++) {
       assert.equal(out.text[p].split('acme@example.com').length - 1, p === 0 ? 2 : 1, `${what} page ${p + 1}`);

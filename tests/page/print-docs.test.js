@@ -136,7 +136,7 @@ test('the paper: the stage plot on one landscape sheet, the input list on US let
   await page.evaluate(() => printStagePlot());
   const sp = await printedPages(page);
   assert.deepEqual([sp.pages, sp.size], [1, [792, 612]]);
-  assert.match(sp.text[0], /STAGE PLOT — UNTITLED SESSION/);
+  assert.match(sp.text[0], /STAGEPLOT—UNTITLEDSESSION/);
   const [img] = sp.images;
   assert.ok(img.count((r, g, b) => r > 200 && g > 120 && g < 200 && b < 140, [0.1, 0.2, 0.9, 0.9]) > 200);  // chairs
   assert.ok(img.count((r, g, b) => r + g + b < 90) < img.width * img.height * 0.05);                   // light sheet
@@ -147,6 +147,7 @@ test('the paper: the stage plot on one landscape sheet, the input list on US let
   const il = await printedPages(page);
   assert.deepEqual(il.size, [612, 792]);
   assert.ok(il.pages >= 2);
-  assert.match(il.text[0], /INPUT LIST[\s\S]*Ch 1\b/);
-  assert.match(il.text[il.pages - 1], /Ch 60/);
+  // Each row reads channel, name, then a dash for the empty model.
+  assert.match(il.text[0], /INPUTLIST.*1Ch1—/);
+  assert.match(il.text[il.pages - 1], /60Ch60—/);
 });

@@ -172,13 +172,13 @@ test('a print command that refuses sends the user elsewhere', async () => {
 
   // A promise that rejects: the layer goes and the web edition is named.
   await page.evaluate(doc => { window.print = () => Promise.reject(new Error('no')); openPrintWindow(doc); }, DOC);
-  await page.waitForFunction(() => !document.getElementById('_printContent'), null, { timeout: 5000 });
+  await page.waitForFunction(() => !document.getElementById('_printContent'));
   assert.deepEqual((await allToasts(page)).pop(),
     { kind: 'err', text: "Printing isn't available in this app build. Open quorvel.app/app in a browser to print." });
 
   // A command that throws: the plot opens as a view link.
   await page.evaluate(doc => { window.print = () => { throw new Error('no'); }; openPrintWindow(doc); }, DOC);
-  await page.waitForFunction(() => window.__opened.length === 1, null, { timeout: 5000 });
+  await page.waitForFunction(() => window.__opened.length === 1);
   assert.equal((await layer(page)).content, 0);
   const link = await page.evaluate(() => window.__opened[0]);
   assert.ok(link.startsWith(await page.evaluate(() => location.origin + location.pathname) + '#view='), link);
@@ -198,11 +198,11 @@ test('a phone bridge or a failing bridge print goes to the browser; without mics
   });
   await setMics(page, []);
   await page.evaluate(() => printStagePlot());
-  await page.waitForFunction(() => window.__toasts.length > 0, null, { timeout: 5000 });
+  await page.waitForFunction(() => window.__toasts.length > 0);
   assert.deepEqual(await allToasts(page), [{ kind: 'info', text: 'No microphones to print. Add mics first.' }]);
   await setMics(page, [m('a', 1, 'A')]);
   await page.evaluate(() => printMicPlot());
-  await page.waitForFunction(() => window.__opened.length === 1, null, { timeout: 5000 });
+  await page.waitForFunction(() => window.__opened.length === 1);
   assert.match(await page.evaluate(() => window.__opened[0]), /^https:\/\/quorvel\.app\/app#view=[zj]/);
 
   // A bridge with a print operation is called one microtask later; its failure falls back.
@@ -212,8 +212,25 @@ test('a phone bridge or a failing bridge print goes to the browser; without mics
     printMicPlot();
     window.__layerAfterCall = !!document.getElementById('_printContent');
   });
-  await page.waitForFunction(() => window.__opened.length === 2, null, { timeout: 5000 });
+  await page.waitForFunction(() => window.__opened.length === 2);
   assert.deepEqual(await page.evaluate(() => [window.__layerAfterCall, !!document.getElementById('_printContent'), window.__prints]), [true, false, 0]);
+});
+
+test('the desktop program is told which document it prints; the layer goes when printing ends', async () => {
+  const page = await openHeld(openPage);
+  await setMics(page, [m('a', 1, 'A')]);
+  await page.evaluate(() => {
+    window.__asked = [];
+    window.QuorvelNative = { platform: 'linux', print: (kind) => { window.__asked.push(kind); return Promise.resolve(); } };
+  });
+  for (const fn of ['printMicPlot', 'printInputList', 'printStagePlot']) await page.evaluate(fn => window[fn](), fn);
+  await page.waitForFunction(() => window.__asked.length === 3, null, { timeout: 5000 });
+  assert.deepEqual(await page.evaluate(() => window.__asked), ['mic-plot', 'input-list', 'stage-plot']);
+  // The dialog may stay open for long: no timer takes the layer away, the end of printing does.
+  await page.clock.runFor(60000);
+  assert.equal((await layer(page)).content, 1);
+  await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
+  assert.deepEqual(await layer(page).then(l => [l.content, l.styles]), [0, 0]);
 });
 
 test('the page on screen does not change while the layer waits', async () => {

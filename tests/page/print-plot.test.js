@@ -310,9 +310,9 @@ test('the printed mic plot: landscape pages with the plan drawn on a light sheet
   const out = await printedPages(page, 100);
   assert.equal(out.pages, 3);
   assert.deepEqual(out.size, [792, 612]);
-  assert.match(out.text[0], /MIC PLOT[\s\S]*PIXEL CHECK/);
-  assert.match(out.text[1], /MIC PLOT — CHANNEL LIST[\s\S]*Main L[\s\S]*Harp/);
-  assert.match(out.text[2], /SPOT MIC MEASUREMENTS/);
+  assert.match(out.text[0], /MICPLOT.*PIXELCHECK/);
+  assert.match(out.text[1], /MICPLOT—CHANNELLIST.*MainL.*Harp/);
+  assert.match(out.text[2], /SPOTMICMEASUREMENTS/);
   const [p1] = out.images;
   const white = (r, g, b) => r > 245 && g > 245 && b > 245;
   const red = (r, g, b) => r > 150 && g < 110 && b < 110;
@@ -324,5 +324,5 @@ test('the printed mic plot: landscape pages with the plan drawn on a light sheet
   assert.ok(p1.count(chair, [0.05, 0.15, 0.95, 0.95]) > 100);
   assert.ok(p1.count(red, [0.05, 0.15, 0.95, 0.95]) > 20);
   // Only the print layer prints: the app's own screen is hidden from the sheet.
-  assert.ok(!out.text.join('').includes('Add Mic'));
+  assert.ok(!out.text.join('').includes('AddMic'));
 });

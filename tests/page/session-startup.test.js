@@ -36,14 +36,9 @@ test('the frame: head, header, side panel and no visible notice', async () => {
 });
 
 test('without scripts the notice covers the stage pane', async () => {
-  const page = await openPage();
-  const ctx = await page.context().browser().newContext({ javaScriptEnabled: false });
-  const p2 = await ctx.newPage();
-  await p2.route(url => !url.href.startsWith(new URL(page.url()).origin), r => r.abort());
-  await p2.goto(page.url());
-  assert.equal(await p2.isVisible('#noJsFallback'), true);
-  assert.match(await p2.textContent('#noJsFallback'), /Quorvel needs JavaScript/);
-  await ctx.close();
+  const page = await openPage({ app: false, contextOptions: { javaScriptEnabled: false } });
+  assert.equal(await page.isVisible('#noJsFallback'), true);
+  assert.match(await page.textContent('#noJsFallback'), /Quorvel needs JavaScript/);
 });
 
 test('the name field selects its text on the first click and places the caret on the second', async () => {

@@ -40,7 +40,7 @@ test('Escape closes each dialog and menu through its own closing step, one per p
   assert.deepEqual(page.errors, []);
 });
 
-test('the dialog opened last lies on top among equals; Escape closes only it', async () => {
+test('the dialog opened last lies on top; Escape closes only it', async () => {
   const page = await openPage();
   // Templates and shortcuts share one stacking level: the order of opening decides.
   await page.evaluate(() => { openTemplatesModal(); toggleShortcuts(); });
@@ -53,11 +53,12 @@ test('the dialog opened last lies on top among equals; Escape closes only it', a
   await page.keyboard.press('Escape');
   assert.equal(await page.evaluate(() => _topDialog()), null);
 
-  // A higher stacking level wins whatever the order: earlier versions over settings, the coach over all.
+  // Whatever level the style sheet gives each: Settings, the lowest, opened over the earlier
+  // versions lies on top of them.
   await page.evaluate(() => { openHistory(); openSettings(); });
-  assert.equal(await page.evaluate(() => _topDialog().id), 'historyModal');
+  assert.equal(await page.evaluate(() => _topDialog().id), 'settingsModal');
   await page.keyboard.press('Escape');
-  assert.deepEqual([await isOpen(page, 'historyModal'), await isOpen(page, 'settingsModal')], [false, true]);
+  assert.deepEqual([await isOpen(page, 'settingsModal'), await isOpen(page, 'historyModal')], [false, true]);
 
   // The welcome dialog is closed first only when it is the one on top.
   await page.keyboard.press('Escape');
@@ -152,7 +153,7 @@ test('editing keys act on the stage, never behind an open dialog', async () => {
   assert.equal((await state()).x, null, 'the selected microphone is deleted');
 });
 
-test('keys without a selection keep their defaults; tool keys take any modifier', async () => {
+test('keys without a selection keep their defaults; tool keys take any modifier but Open\'s', async () => {
   const page = await openPage();
   await page.evaluate(() => {
     window.__defaults = [];
@@ -168,6 +169,13 @@ test('keys without a selection keep their defaults; tool keys take any modifier'
   await page.keyboard.press('Control+m');
   assert.equal(await tool(), 'multi');
   await page.keyboard.press('m');
+  assert.equal(await tool(), 'orbit');
+  await page.keyboard.press('p');
+  for (const keys of ['Control+o', 'Meta+O']) {
+    await page.keyboard.press(keys);
+    assert.equal(await tool(), 'pan', keys + ' is Open, not the Orbit tool');
+  }
+  await page.keyboard.press('Shift+O');
   assert.equal(await tool(), 'orbit');
   await page.focus('#sessionName');
   await page.keyboard.press('p');
@@ -244,4 +252,97 @@ test('inside the desktop program Ctrl+Shift+S is left to the menu\'s data backup
   await page.keyboard.press('Control+Shift+S');
   await page.keyboard.press('Control+s');
   assert.deepEqual(await page.evaluate(() => [window.__saved, window.__prevented]), [1, [false, true]]);
+});
+
+// Every dialog, opened by its own step (the coach wants an iPhone).
+const OPENERS = {
+  settingsModal: () => openSettings(),
+  historyModal: () => openHistory(),
+  templatesModal: () => openTemplatesModal(),
+  shortcutsModal: () => toggleShortcuts(),
+  photoModal: () => openPhotoModal('mics'),
+  installModal: () => openInstallPanel(),
+  onboardingModal: () => document.getElementById('onboardingModal').classList.add('active'),
+  preflightModal: () => document.getElementById('preflightModal').classList.add('active'),
+  installCoach: () => showInstallCoach(),
+};
+
+test('for every pair of dialogs the one opened last lies on top, takes the focus and Escape, then gives the focus back', async () => {
+  const page = await openPage({
+    init: () => Object.defineProperty(navigator, 'userAgent', { value: 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_5 like Mac OS X) Safari/604.1' }),
+  });
+  const ids = Object.keys(OPENERS);
+  const faults = await page.evaluate(async ([ids, openers]) => {
+    const open = Object.fromEntries(ids.map((id, i) => [id, new Function('return (' + openers[i] + ')()')]));
+    const el = id => document.getElementById(id);
+    const settle = () => new Promise(r => queueMicrotask(r));   // the dialog watch runs as a microtask
+    // Is the dialog what a pointer meets at the middle of its box?
+    const shown = id => {
+      const b = el(id).firstElementChild.getBoundingClientRect();
+      const hit = document.elementFromPoint(b.left + b.width / 2, b.top + b.height / 2);
+      return el(id).contains(hit);
+    };
+    const escape = () => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+    const faults = [];
+    for (const a of ids) {
+      for (const b of ids) {
+        // Settings hides the import dialog while it is open (and brings it back): not a stack.
+        if (a === b || (a === 'photoModal' && b === 'settingsModal')) continue;
+        document.querySelectorAll('.modal-overlay.active').forEach(d => d.classList.remove('active'));
+        el('settingsModal').classList.remove('open');
+        await settle();
+        open[a]();
+        await settle();
+        const mine = _focusables(el(a))[0];
+        mine.focus();
+        open[b]();
+        await settle();
+        const pair = a + ' then ' + b + ': ';
+        if (_topDialog() !== el(b)) faults.push(pair + 'top is ' + (_topDialog() || {}).id);
+        if (!shown(b)) faults.push(pair + 'the later one is hidden');
+        if (!el(b).contains(document.activeElement)) faults.push(pair + 'focus stays on ' + (document.activeElement.id || document.activeElement.textContent));
+        escape();
+        await settle();
+        if (!el(a).matches('.active, .open') || el(b).matches('.active, .open')) faults.push(pair + 'Escape closed the wrong one');
+        else if (!shown(a)) faults.push(pair + 'the earlier one does not come back');
+        else if (document.activeElement !== mine) faults.push(pair + 'focus not given back');
+      }
+    }
+    return faults;
+  }, [ids, ids.map(id => OPENERS[id].toString())]);
+  assert.deepEqual(faults, []);
+  assert.deepEqual(page.errors, []);
+});
+
+test('with the import dialog open, "?" and the desktop menu\'s Keyboard Shortcuts put the list on top of it', async () => {
+  const page = await openPage({
+    init: () => {
+      window.__QUORVEL__ = { dialog: {}, fs: {}, event: { listen: (name, cb) => { if (name === 'menu') window.__menu = id => cb({ payload: id }); } } };
+    },
+  });
+  // What a pointer meets at the middle of the element's box lies inside it.
+  const onTop = sel => page.evaluate(sel => {
+    const e = document.querySelector(sel), b = e.getBoundingClientRect();
+    return e.contains(document.elementFromPoint(b.left + b.width / 2, b.top + b.height / 2));
+  }, sel);
+  const focusIn = id => page.evaluate(id => document.getElementById(id).contains(document.activeElement), id);
+  for (const [how, open] of [['the "?" key', () => page.keyboard.press('?')], ['the menu', () => page.evaluate(() => window.__menu('shortcuts'))]]) {
+    await page.evaluate(() => openPhotoModal('mics'));
+    await page.focus('#photoModal .modal-close');
+    await open();
+    assert.equal(await isOpen(page, 'shortcutsModal'), true, how);
+    assert.equal(await onTop('#shortcutsModal .modal'), true, how + ': the list is on top');
+    assert.equal(await focusIn('shortcutsModal'), true, how + ': the focus moves to it');
+    await page.keyboard.press('Tab');
+    assert.equal(await focusIn('shortcutsModal'), true, how + ': Tab stays in the list');
+    assert.equal(await onTop(':focus'), true, how + ': the focused button can be seen');
+    await page.keyboard.press('Escape');
+    assert.deepEqual([await isOpen(page, 'shortcutsModal'), await isOpen(page, 'photoModal')], [false, true], how + ': Escape closes the list');
+    assert.equal(await page.evaluate(() => document.activeElement === document.querySelector('#photoModal .modal-close')), true,
+      how + ': the focus goes back');
+    assert.equal(await onTop('#photoModal .modal'), true, how);
+    await page.keyboard.press('Escape');
+    assert.equal(await isOpen(page, 'photoModal'), false, how);
+  }
+  assert.deepEqual(page.errors, []);
 });

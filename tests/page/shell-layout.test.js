@@ -124,3 +124,30 @@ test('with reduced motion the install coach\'s arrow stands still', async () => 
     assert.equal(anim, want, reducedMotion);
   }
 });
+
+test('phones: the coordinate read-out keeps its 48 px from the top unless the unfolded toolbar reaches there', async () => {
+  // Where the read-out and the toolbar's bottom stand in the stage pane, and where the read-out
+  // belongs: the style sheet's 48 px, or 8 px under a toolbar that would cover that.
+  const place = page => page.evaluate(() => {
+    const pane = document.querySelector('.stage-pane').getBoundingClientRect().top;
+    const top = Math.round(coordDisplay.getBoundingClientRect().top - pane);
+    const toolbar = Math.round(toolbarWrap.getBoundingClientRect().bottom - pane);
+    return { top, toolbar, want: toolbar <= 48 ? 48 : toolbar + 8 };
+  });
+  for (const [pointer, opts] of [['mouse', { viewport: { width: 600, height: 800 } }], ['touch', PHONE]]) {
+    const page = await openPage(opts);
+    for (const fold of ['folded', 'unfolded']) {
+      if (fold === 'unfolded') await page.evaluate(() => toggleToolbar());
+      // The pane lays its pills out again after each resize of the canvas.
+      await page.waitForFunction(() => {
+        const pane = document.querySelector('.stage-pane').getBoundingClientRect().top;
+        const toolbar = Math.round(toolbarWrap.getBoundingClientRect().bottom - pane);
+        return Math.round(coordDisplay.getBoundingClientRect().top - pane) === (toolbar <= 48 ? 48 : toolbar + 8);
+      }).catch(() => {});
+      const p = await place(page);
+      assert.equal(p.top, p.want, `${pointer}, toolbar ${fold}: ${JSON.stringify(p)}`);
+      if (fold === 'folded') assert.ok(p.toolbar <= 48, 'a folded toolbar leaves the 48 px free');
+      else assert.ok(p.toolbar > 48, 'an unfolded toolbar reaches below 48 px');
+    }
+  }
+});

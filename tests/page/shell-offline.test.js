@@ -32,7 +32,7 @@ async function recordToasts(page) {
     window.toast = (m, k = 'info', ms = 3000, a) => { window.__toasts.push(String(m)); return show(m, k, ms, a); };
   });
 }
-const controlled = page => page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 15000 });
+const controlled = page => page.waitForFunction(() => navigator.serviceWorker.controller !== null);
 
 test('the worker installs quietly, names its cache after the build and serves the page offline', async () => {
   const page = await openPage({ serviceWorkers: true });
@@ -58,14 +58,14 @@ test('a new build installs beside the old one and is announced once', async () =
   rebuild(BUILD, NEXT);
   try {
     await page.evaluate(() => navigator.serviceWorker.getRegistration().then(r => r.update()));
-    await page.waitForFunction(() => window.__toasts.length > 0, null, { timeout: 15000 });
+    await page.waitForFunction(() => window.__toasts.length > 0);
     // The new worker takes over and removes the older cache.
-    await page.evaluate(n => new Promise((resolve, reject) => {
-      const end = Date.now() + 15000;
-      (function poll() {
-        caches.keys().then(k => k.join() === 'quorvel-' + n ? resolve() : Date.now() > end ? reject(new Error(k.join())) : setTimeout(poll, 50));
-      })();
-    }), NEXT);
+    // Each poll reads the cache names anew and looks at the last answer (the wait does not
+    // await a promise).
+    await page.waitForFunction(n => {
+      caches.keys().then(k => { window.__cacheNames = k.join(); });
+      return window.__cacheNames === 'quorvel-' + n;
+    }, NEXT);
     assert.deepEqual(await page.evaluate(() => window.__toasts),
       ['A newer Quorvel is ready — reload to update (your session is autosaved).']);
     assert.equal(await page.evaluate(() => _swCheckBuild()), true, 'this page is the older build');

@@ -128,6 +128,10 @@ test('an unusable address or a too-short message is refused before anything is s
   // The limits are the fields' own and are shown; text put past them is refused too.
   assert.deepEqual(await page.$$eval('[name=name],[name=email],[name=message]', els => els.map(e => e.maxLength)), [100, 200, 5000]);
   assert.match(await page.textContent('#contactForm'), /up to 5000 characters/);
+  // The note on how long messages are kept stands right below the form, beside the limits.
+  assert.deepEqual(await page.evaluate(() => [contactForm.nextElementSibling.className, contactForm.nextElementSibling.textContent]),
+    ['small', 'Messages are kept for up to 180 days to answer them and are never shared.']);
+  assert.equal(await page.isVisible('main > form + p.small'), true);
   await page.evaluate(() => { contactForm.elements.message.value = 'x'.repeat(5001); });
   await page.click('#sendBtn');
   assert.deepEqual(await status(page), { text: 'The message is too long: at most 5000 characters (now 5001).', kind: 'err' });

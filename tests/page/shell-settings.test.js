@@ -3,7 +3,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, openHeld, allToasts } = require('./harness');
+const { setup, openHeld, allToasts, hintLooks } = require('./harness');
 
 const { openPage } = setup();
 
@@ -131,6 +131,19 @@ test('a key that could not be stored is told too', async () => {
   });
   await page.fill('#settingsApiKey', 'sk-ant-abc');
   await page.click('#settingsModal button:has-text("Save")');
-  await page.waitForFunction(() => window.__errs.length > 0, null, { timeout: 10000 });
+  await page.waitForFunction(() => window.__errs.length > 0);
   assert.deepEqual(await page.evaluate(() => window.__errs), ['Couldn’t save the API key on this device: its storage is full or blocked.']);
+});
+
+test('placeholders in Settings read as hints, not as typed values', async () => {
+  const page = await openPage();
+  await page.evaluate(() => openSettings());
+  const fields = await page.evaluate(() => Array.from(document.querySelectorAll('#settingsModal input[placeholder]'), el => {
+    const cs = getComputedStyle(el);
+    return { id: el.id, value: cs.color, hint: getComputedStyle(el, '::placeholder').color, field: cs.backgroundColor };
+  }));
+  assert.ok(fields.some(f => f.id === 'settingsSessionName'), 'the session name has its "Untitled Session"');
+  for (const f of fields) {
+    assert.deepEqual(hintLooks(f.hint, f.value, f.field), { dim: true, legible: true }, `${f.id}: ${f.hint} beside ${f.value} on ${f.field}`);
+  }
 });

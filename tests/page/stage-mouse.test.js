@@ -21,7 +21,7 @@ async function at(x, y, z) {
 // (a later sizing then keeps the camera).
 async function fresh(opts) {
   page = await openPage(Object.assign({ seed: 11 }, opts || {}));
-  await page.waitForFunction(() => _viewInitialized, null, { timeout: 10000 });
+  await page.waitForFunction(() => _viewInitialized);
   await ev(() => { azimuth = 0; elevation = 50; zoom = 5; panX = 0; panY = _defaultPanY(); draw(); });
 }
 

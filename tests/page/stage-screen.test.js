@@ -38,10 +38,11 @@ test('in a narrow window the read-out sits at the top and keeps its one line', a
   const box = await page.evaluate(() => {
     resizeCanvas();
     const el = document.getElementById('coordDisplay'), r = el.getBoundingClientRect();
-    return { height: r.height, bottom: el.style.bottom, top: el.style.top };
+    const pane = document.querySelector('.stage-pane').getBoundingClientRect();
+    return { height: r.height, top: r.top - pane.top, paneHeight: pane.height };
   });
   assert.ok(box.height < 40, 'one line high: ' + JSON.stringify(box));
-  assert.equal(box.bottom, 'auto');
+  assert.ok(box.top < 100 && box.paneHeight > 300, 'at the top of the pane: ' + JSON.stringify(box));
 });
 
 test('Escape closes the microphone context menu', async () => {

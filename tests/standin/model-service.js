@@ -4,12 +4,13 @@
 // the body, a body cut short, or a body of any size.
 'use strict';
 const http = require('node:http');
+const { TIME_LIMIT } = require('../time-limit');
 
 const okReply = (text) => ({ content: [{ type: 'text', text }], stop_reason: 'end_turn' });
 
 /**
  * startStandin() → { url, requests, preflights, plan(...replies), planModels(...replies),
- *   waitFor(n, ms), close() }
+ *   waitFor(n), close() }
  * A planned reply: { status = 200, headers = {}, json | body, stall, stallBody, cut, bytes }
  *   json       an object sent as JSON
  *   body       text sent as is
@@ -97,8 +98,8 @@ async function startStandin() {
     // Forgets the planned replies and the recorded requests.
     reset() { queue.length = 0; modelsQueue.length = 0; requests.length = 0; },
     planModels(...replies) { modelsQueue.push(...replies); },
-    // Resolves once n requests have arrived; fails after ms (a time limit, not a pause).
-    waitFor(n, ms = 5000) {
+    // Resolves once n requests have arrived; fails after the tests' time limit (not a pause).
+    waitFor(n) {
       return new Promise((resolve, reject) => {
         const check = () => {
           if (requests.length < n) return false;
@@ -111,8 +112,8 @@ async function startStandin() {
         const timer = setTimeout(() => {
           const i = waiters.indexOf(check);
           if (i >= 0) waiters.splice(i, 1);
-          reject(new Error(`stand-in: ${requests.length} of ${n} requests after ${ms} ms`));
-        }, ms);
+          reject(new Error(`stand-in: ${requests.length} of ${n} requests after ${TIME_LIMIT} ms`));
+        }, TIME_LIMIT);
         if (!check()) waiters.push(check);
       });
     },

@@ -32,12 +32,7 @@ function _autosaveNow() {
   try {
     _store.set(_AUTOSAVE_KEY, full);
     _autosaveFailWarned = false;
-    if (!_store.persistent && !_memoryStoreWarned) {
-      _memoryStoreWarned = true;
-      try {
-        _tell('This browser is not letting Quorvel store anything — your work lasts only until this page closes. Use ⬇ Save to keep it.', 'err', 8000);
-      } catch (e) { /* notice only */ }
-    }
+    if (!_store.persistent) _warnMemoryStore();
     return;
   } catch (e) { /* storage full: try without the seating */ }
   try {
@@ -53,6 +48,29 @@ function _autosaveNow() {
     _autosaveFailWarned = true;
     try { _tell('Autosave unavailable (storage full or blocked). Use ⬇ Save to protect your session.', 'err', 7000); } catch (e) { /* notice only */ }
   }
+}
+
+// Said once while storage does not last: at the first autosave into memory, or when the desktop
+// program finds its data folder full or read-only after the start.
+function _warnMemoryStore() {
+  if (_memoryStoreWarned) return;
+  _memoryStoreWarned = true;
+  try {
+    _tell('This browser is not letting Quorvel store anything — your work lasts only until this page closes. Use ⬇ Save to keep it.', 'err', 8000);
+  } catch (e) { /* notice only */ }
+}
+
+// The desktop program reports when its data folder stops (or starts again) taking what the page
+// stores; writes go on, but nothing promises that they last.
+function _watchHostStorage() {
+  let nat = null;
+  try { nat = window.QuorvelNative || null; } catch (e) { nat = null; }
+  if (!nat || typeof nat.onStorageChange !== 'function') return;
+  nat.onStorageChange(persistent => {
+    _store.persistent = persistent;
+    if (persistent) _memoryStoreWarned = false;
+    else _warnMemoryStore();
+  });
 }
 
 function _flushAutosave() {

@@ -124,10 +124,15 @@ function _layoutStagePills() {
     if (pi) pi.style.top = top + 'px';
     const cd = document.getElementById('coordDisplay');
     if (cd) {
-      // Placed from the top in a narrow window: the bottom the style sheet gives must go, or the
-      // read-out stretches down over the canvas.
-      if (_narrowWindow()) { cd.style.top = top + 'px'; cd.style.bottom = 'auto'; }
-      else { cd.style.removeProperty('top'); cd.style.removeProperty('bottom'); }
+      // A narrow window's style sheet places the read-out near the top of the pane; it keeps that
+      // place unless the toolbar reaches below it (unfolded on a phone), and then sits 8 px under
+      // the toolbar. Its bottom must then go, or the read-out stretches down over the canvas.
+      cd.style.removeProperty('top');
+      cd.style.removeProperty('bottom');
+      if (_narrowWindow() && !(parseFloat(getComputedStyle(cd).top) >= (canvas.offsetTop || 0))) {
+        cd.style.top = top + 'px';
+        cd.style.bottom = 'auto';
+      }
     }
     _coordLenBucket = -1;
     _avoidHintOverlap();

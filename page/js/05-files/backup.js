@@ -113,6 +113,7 @@ function _savedCopyRoot() {
   const empty = el => { if (el) el.innerHTML = ''; };
   empty(one('#toast-container'));
   for (const el of all('.modal-overlay.active')) el.classList.remove('active');
+  for (const el of all('.stack-top')) el.classList.remove('stack-top');
   const settings = one('#settingsModal');
   if (settings) settings.classList.remove('open');
   const form = one('#editForm');
@@ -154,11 +155,26 @@ function _withoutDeviceSecrets(html) {
   return html;
 }
 
-// The page-file text for a session record (JSON text). Throws when this page has no
-// declaration to carry it: a session is never spliced into code.
+// The web fonts load as a preload that turns itself into a style sheet once it arrives; the
+// copy's switched link goes back to a preload, so that the file loads its fonts the same way.
+// Only the head's own element changes: the page's scripts mention the same markup in their text.
+function _fontLinkAsPreload(root) {
+  const head = root.querySelector(':scope > head');
+  if (!head) return;
+  for (const link of head.querySelectorAll('link[rel="stylesheet"][as="style"]')) {
+    if (!/^https:\/\/fonts\.googleapis\.com\//.test(link.getAttribute('href') || '')) continue;
+    link.setAttribute('rel', 'preload');
+    return;
+  }
+}
+
+// The page-file text for a session record (JSON text), made from `root`, a copy of the document
+// that it changes on the way. Throws when this page has no declaration to carry it: a session is
+// never spliced into code.
 function _pageFileText(root, sessionJson, doctypeName) {
   const decl = _embedDeclaration(sessionJson);
   const marker = '__QUORVEL_EMBED_' + Math.random().toString(36).slice(2) + Date.now().toString(36) + '__';
+  _fontLinkAsPreload(root);
   let marked = false;
   for (const s of root.querySelectorAll('script')) {
     const t = s.textContent;
@@ -178,10 +194,6 @@ function _pageFileText(root, sessionJson, doctypeName) {
     if (!d) throw new Error('this page has no session slot');
     html = _spliceAt(html, d.start, d.end, decl);
   }
-  // The web fonts load as a preload that turns itself into a style sheet; write it back that way.
-  const font = '<link rel="stylesheet" as="style" href="https://fonts.googleapis.com/';
-  const f = html.indexOf(font);
-  if (f >= 0) html = _spliceAt(html, f, f + '<link rel="stylesheet"'.length, '<link rel="preload"');
   return html;
 }
 

@@ -13,12 +13,14 @@ function _isMobileShareTarget() {
   } catch (e) { return false; }
 }
 
-// The plain browser download: an invisible link clicked once, cleaned up a second later.
+// The plain browser download: an invisible link clicked once, cleaned up a second later. Control
+// characters in the name (a line break above all, which some engines take for the end of a
+// header) become "_".
 function _downloadBlobClassic(blob, name) {
   const url = URL.createObjectURL(blob);
   const a = document.createElement('a');
   a.href = url;
-  a.download = name;
+  a.download = String(name).replace(/[\u0000-\u001f\u007f]/g, '_');
   a.style.display = 'none';
   document.body.appendChild(a);
   a.click();

@@ -67,9 +67,15 @@ function _loadedToast(n) {
 }
 
 async function _loadSessionNative(nat) {
+  await _openNativeAnswer(nat.openFile({ extensions: ['json', 'html'] }));
+}
+
+// Opens what the host read for the page (File ▸ Open, or a file given to the program): a promise
+// of {name, text}, or of nothing when the user cancelled.
+async function _openNativeAnswer(pending) {
   let answer;
   try {
-    answer = await nat.openFile({ extensions: ['json', 'html'] });
+    answer = await pending;
   } catch (e) {
     toast('Could not open file', 'err', 3000);
     return;
@@ -83,6 +89,12 @@ async function _loadSessionNative(nat) {
     return;
   }
   _loadedToast(n);
+}
+
+// Files given to the desktop program open once the page has restored its own session.
+function _watchOpenedFiles() {
+  const nat = _native();
+  if (nat && typeof nat.onOpenFile === 'function') nat.onOpenFile(_openNativeAnswer);
 }
 
 function _readFileText(file) {

@@ -74,5 +74,5 @@ function printInputList() {
     '</tr></thead><tbody>' + _ilRows(list, ref) + '</tbody></table>' +
     '<div class="footer"><span>' + legend + '</span><span>' + _printFooterBrand() + '</span></div>' +
     '</body></html>';
-  openPrintWindow(html);
+  openPrintWindow(html, 'input-list');
 }

@@ -19,16 +19,23 @@ function _printLayerParts(html) {
   return { pageRules, rest, body: body ? body[1] : text };
 }
 
+// A browser's print takes 100vh as the height of the printed page; the desktop program's engine
+// takes the window's. There the program states the printed page's height before it prints (the
+// root's --quorvel-print-height, in widths of the print layer), and page-high blocks use it.
+function _printPageHeights(css) {
+  return css.replace(/height:\s*100vh/g, 'height:var(--quorvel-print-height,100vh)');
+}
+
 function _printLayerCss(parts) {
   return parts.pageRules.join('\n') + '\n' +
     '#_printContent{display:none}\n' +
     '@media print{\n' +
     'body>*:not(#_printContent){display:none!important}\n' +
-    '#_printContent{display:block!important}\n' +
+    '#_printContent{display:block!important;container-type:inline-size}\n' +
     'html,body{height:auto;min-height:0;overflow:visible;background:#fff!important;color:#111;padding:0}\n' +
     'body{display:block!important}\n' +
     ':root{color-scheme:light}\n' +
-    parts.rest + '\n}\n';
+    _printPageHeights(parts.rest) + '\n}\n';
 }
 
 function _removePrintLayer() {
@@ -38,7 +45,9 @@ function _removePrintLayer() {
   }
 }
 
-function openPrintWindow(html) {
+// Prints one document. `kind` names it to the desktop program ("mic-plot", "input-list",
+// "stage-plot"), which prints it in that document's orientation.
+function openPrintWindow(html, kind) {
   const parts = _printLayerParts(html);
   _removePrintLayer();
   const layer = document.createElement('div');
@@ -53,7 +62,10 @@ function openPrintWindow(html) {
   const bridge = _native();
   const fallBack = () => { _removePrintLayer(); _printInBrowser(); };
   if (bridge && typeof bridge.print === 'function') {
-    Promise.resolve().then(() => bridge.print()).catch(fallBack);
+    // The program's print dialog stays open as long as the user likes: the layer goes when the
+    // printing ends, or with the next printout.
+    window.addEventListener('afterprint', _removePrintLayer, { once: true });
+    Promise.resolve().then(() => bridge.print(kind)).catch(fallBack);
     return;
   }
   if (bridge && (bridge.platform === 'ios' || bridge.platform === 'android')) {

@@ -172,5 +172,5 @@ function printMicPlot() {
     toast(_PRINT_NO_MICS, 'info', 4000);
     return;
   }
-  openPrintWindow(_plotDocument(_plotScene(), spotOption));
+  openPrintWindow(_plotDocument(_plotScene(), spotOption), 'mic-plot');
 }

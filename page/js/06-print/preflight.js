@@ -89,9 +89,3 @@ function preflightShow() {
     } catch (e) { /* focus is a courtesy */ }
   }, 50);
 }
-
-document.addEventListener('keydown', (e) => {
-  if (e.key !== 'Escape') return;
-  const modal = document.getElementById('preflightModal');
-  if (modal && modal.classList.contains('active')) closePreflight();
-});

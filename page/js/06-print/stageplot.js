@@ -169,5 +169,5 @@ function printStagePlot() {
     plot.svg +
     '<div class="footer"><span>' + (brand ? brand + ' · ' : '') + 'Stage plot · ' + escHtml(session) + '</span><span>' + date + '</span></div>' +
     '</div></body></html>';
-  openPrintWindow(html);
+  openPrintWindow(html, 'stage-plot');
 }

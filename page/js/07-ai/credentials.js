@@ -127,7 +127,8 @@ function _writeSecret(storeKey, text) {
 /**
  * Reads a secret: null when none is stored or it cannot be opened any more (the vault key was
  * lost; the unreadable value is removed). A value still in the clear is returned and moved to
- * the encrypted form.
+ * the encrypted form; while the vault cannot seal it (none, or a key store that has not
+ * answered) it stays where the older version put it rather than being lost.
  */
 async function _readSecret(storeKey) {
   await (_secretWrites.get(storeKey) || Promise.resolve());
@@ -139,6 +140,9 @@ async function _readSecret(storeKey) {
     if (plain === null && _store.get(storeKey) === stored) _store.del(storeKey);
     return plain;
   }
-  await _writeSecret(storeKey, stored);
+  await _queueSecretWrite(storeKey, async () => {
+    const sealed = await _encryptSecret(stored);
+    if (sealed && _store.get(storeKey) === stored) _store.set(storeKey, sealed);
+  });
   return stored;
 }

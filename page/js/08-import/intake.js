@@ -2,6 +2,13 @@
 // judged by their first bytes as well as by their name, and every image is prepared once into the
 // JPEG that later goes to the model service (at most 1568 pixels on its longer side, over white).
 // HEIC photos the engine cannot decode are converted by the HEIC decoder, loaded on first use.
+//
+// The first bytes decide what reaches a decoder: a file named or typed as a picture or a video
+// goes to the engine's picture or media decoders (in the desktop program a media framework that
+// tells formats by their content, whatever the name says) and to the HEIC decoder only when its
+// bytes begin like a picture or a video. A file whose name promises one but whose bytes are
+// something else (a document or program renamed, a damaged file) is answered with the message
+// its kind is owed, without being decoded.
 
 const _VISION_MAX = 1568;
 const _IMG_EXT = /\.(jpg|jpeg|png|gif|webp|heic|heif|bmp|tif|tiff|avif|svg)$/i;
@@ -33,8 +40,29 @@ function _startsWith(bytes, sig, at = 0) {
   return true;
 }
 
+// An SVG picture is text: after an optional byte-order mark, white space, an XML declaration,
+// comments and processing instructions, its root element "<svg" or its document type
+// "<!DOCTYPE svg". "image" when the text begins so, null when it does not, and undefined when
+// the text ends inside that prologue, before it can tell.
+function _svgKind(text) {
+  let t = text.replace(/^\xEF\xBB\xBF/, '');
+  for (;;) {
+    t = t.replace(/^[ \t\r\n\f]+/, '');
+    let end = -1;
+    if (t.startsWith('<?')) end = t.indexOf('?>', 2) + 2;
+    else if (t.startsWith('<!--')) end = t.indexOf('-->', 4) + 3;
+    else break;
+    if (end < 4) return undefined;
+    t = t.slice(end);
+  }
+  if (/^<svg(?=[ \t\r\n\f>\/:]|$)/i.test(t) || /^<!DOCTYPE[ \t\r\n\f]+svg(?=[ \t\r\n\f>\[]|$)/i.test(t)) return 'image';
+  const start = t.slice(0, 16).replace(/^(<!doctype)[ \t\r\n\f]+/i, '$1 ').toLowerCase();
+  return ['<!doctype svg', '<svg', '<!--', '<?'].some(o => o.startsWith(start)) ? undefined : null;
+}
+
 // What the first bytes of a file hold: "image", "video", or null when they are neither a picture
-// nor a video format that the engine may read (a PDF, a text, an archive, an empty file...).
+// nor a video format that the engine may read (a PDF, a text, an archive, an empty file...);
+// undefined when they end inside the prologue of what may be an SVG picture.
 function _contentKind(bytes) {
   if (!bytes || !bytes.length) return null;
   if (_startsWith(bytes, [0xFF, 0xD8, 0xFF]) || _startsWith(bytes, [0x89, 0x50, 0x4E, 0x47]) ||
@@ -52,43 +80,55 @@ function _contentKind(bytes) {
       (_ascii(bytes, 0, 4) === 'RIFF' && _ascii(bytes, 8, 3) === 'AVI') ||
       _startsWith(bytes, [0x00, 0x00, 0x01, 0xBA]) || _startsWith(bytes, [0x00, 0x00, 0x01, 0xB3]) ||
       _startsWith(bytes, [0x00, 0x00, 0x00, 0x01]) || _startsWith(bytes, [0x00, 0x00, 0x01])) return 'video';
-  // An SVG picture is text: markup after an optional byte-order mark and white space.
-  const head = _ascii(bytes, 0, bytes.length).replace(/^\xEF\xBB\xBF/, '').trimStart();
-  if (/^<(svg|\?xml|!--)/i.test(head)) return 'image';
-  return null;
+  return _svgKind(_ascii(bytes, 0, bytes.length));
 }
 
 // The first bytes of a file, read once: the sorting and the preparation both look at them.
 const _fileHeads = new WeakMap();
+const _HEAD_BYTES = 32;
+// How far an SVG picture's prologue (declaration, comments, document type) is read.
+const _MARKUP_HEAD_BYTES = 65536;
 
 async function _fileHead(file, n) {
   let head = _fileHeads.get(file);
   if (!head || head.length < n) {
-    head = new Uint8Array(await file.slice(0, Math.max(n, 32)).arrayBuffer());
+    head = new Uint8Array(await file.slice(0, Math.max(n, _HEAD_BYTES)).arrayBuffer());
     _fileHeads.set(file, head);
   }
   return head.subarray(0, n);
 }
 
-// Kind of a picked or dropped file from its name and type, confirmed by its content. An image
-// whose first bytes cannot be read goes on as an image, so that its preparation reports the read
-// failure.
+// The kind of a file's content: its first 32 bytes, and when they open a markup prologue, as
+// much of it as it takes to reach the root element (at most 64 KiB).
+async function _fileContentKind(file) {
+  let head = await _fileHead(file, _HEAD_BYTES);
+  let kind = _contentKind(head);
+  if (kind === undefined && head.length === _HEAD_BYTES) kind = _contentKind(await _fileHead(file, _MARKUP_HEAD_BYTES));
+  return kind || null;
+}
+
+// Kind of a picked or dropped file from its name and type, confirmed by its content: "image" or
+// "video" (the content decides between the two); "not-image" or "not-video" for a file named as
+// one whose bytes are neither; null for a file whose name and type are neither. A file whose first
+// bytes cannot be read goes on by its name, so that its preparation reports the read failure.
 async function _judgeFile(file) {
   const byName = _mediaKind(file);
   if (!byName) return null;
-  let head;
-  try { head = await _fileHead(file, 32); } catch (e) { return byName; }
-  return _contentKind(head) || null;
+  let byContent;
+  try { byContent = await _fileContentKind(file); } catch (e) { return byName; }
+  return byContent || 'not-' + byName;
 }
 
 // Each file goes on as soon as it is judged, so that photos are prepared side by side; the files
-// that are neither pictures nor videos are named in one notice once all are judged.
+// that are neither pictures nor videos by name are named in one notice once all are judged.
 function handleFileList(files) {
   const list = Array.from(files || []);
   const skipped = new Array(list.length).fill(null);
   Promise.all(list.map((file, i) => _judgeFile(file).catch(() => null).then(kind => {
     if (kind === 'image') addImageItem(file);
     else if (kind === 'video') addVideoItem(file);
+    else if (kind === 'not-image') toast(_notAnImageText((file && file.name) || ''), 'err', 8000);
+    else if (kind === 'not-video') _addUnreadableVideo(file);
     else skipped[i] = (file && file.name) || 'file';
   }))).then(() => {
     const names = skipped.filter(n => n !== null);
@@ -160,6 +200,8 @@ function _isHeicHead(bytes, name) {
   return at >= 0 && _HEIC_BRANDS.indexOf(text.slice(at + 4, at + 8)) >= 0;
 }
 
+function _notAnImageText(name) { return 'Couldn\'t read "' + name + '" as an image — use a JPG, PNG or PDF.'; }
+
 async function _imageFileForApi(file, limit = _VISION_MAX, noConvert = false) {
   const name = (file && file.name) || '';
   let head;
@@ -167,7 +209,7 @@ async function _imageFileForApi(file, limit = _VISION_MAX, noConvert = false) {
   const img = await _decodePicture(file);
   if (img) return _encodeFitted(img, img.naturalWidth, img.naturalHeight, limit, _PREPARED_QUALITY);
 
-  if (!_isHeicHead(head, name)) throw new Error('Couldn\'t read "' + name + '" as an image — use a JPG, PNG or PDF.');
+  if (!_isHeicHead(head, name)) throw new Error(_notAnImageText(name));
   if (noConvert) throw new Error('Couldn\'t read "' + name + '" in this browser — it\'s an iPhone HEIC photo. ' + _HEIC_ADVICE);
   try { toast('Converting iPhone photo "' + name + '"…', 'info', 2500); } catch (e) { /* notice only */ }
   try {

@@ -21,8 +21,7 @@ function _playerTotal(s) {
 // Sections named alike are merged into the first seen; the one with more players gives the rows.
 function _mergeSections(sections) {
   const kept = [];
-  for (const s of Array.isArray(sections) ? sections : []) {
-    if (!_isObj(s)) continue;
+  for (const s of _entries(sections)) {
     const same = kept.find(k => k.instrument === s.instrument);
     if (!same) { kept.push(Object.assign({}, s)); continue; }
     if (_playerTotal(s) > _playerTotal(same)) {
@@ -41,14 +40,13 @@ function _layoutSummary(reply) {
 }
 
 function _layoutChairs(positions, W, D, now) {
-  return (Array.isArray(positions) ? positions : []).map((p, i) => {
-    const pos = _isObj(p) ? p : {};
+  return _entries(positions).map((pos, i) => {
     const label = _valueText(pos.label);
     const section = _valueText(pos.section);
     const x = _leadNum(pos.x), z = _leadNum(pos.z);
-    const at = _clampOnStage(Number.isFinite(x) ? _clampTo(x, -W / 2, W / 2) : 0, Number.isFinite(z) ? _clampTo(z, 0, D) : D / 3, W, D, 0);
     return { id: 'vis_' + now + '_' + i, label: label === '' ? 'Player' : label, section: section === '' ? 'strings' : section,
-      x: at.x, z: at.z, ww: _LAYOUT_CHAIR, wd: _LAYOUT_CHAIR };
+      x: Number.isFinite(x) ? _clampTo(x, -W / 2, W / 2) : 0, z: Number.isFinite(z) ? _clampTo(z, 0, D) : D / 3,
+      ww: _LAYOUT_CHAIR, wd: _LAYOUT_CHAIR };
   });
 }
 
@@ -102,7 +100,10 @@ async function analyseForLayout() {
     const imp = document.getElementById('btnImport-layout');
     if (imp) imp.disabled = chairs.length === 0;
   } catch (e) {
-    if (live()) showError(_errorText(e), tab);
+    if (live()) {
+      _failActiveDots(tab, e);
+      showError(_errorText(e), tab);
+    }
   } finally {
     _endImportRun(tab, run);
   }

@@ -22,8 +22,19 @@ function _videoFrame(item, time, quality) {
   return { base64: img.base64, mimeType: 'image/jpeg', thumb: img.dataUrl, label: item.name + ' @' + fmtTime(time) };
 }
 
+function _newVideoItem(file, url, v) {
+  return { id: ++_itemIdCounter, name: (file && file.name) || '', type: 'video', frames: [], videoURL: url, videoEl: v, duration: 0, _extractRun: 0 };
+}
+
+// A video the engine could not load keeps its card, without frames, saying so.
+function _videoFailed(item) {
+  console.warn('Video failed to load:', item.name);
+  item.frames = [];
+  item._failed = true;
+  renderMediaLibrary();
+}
+
 function addVideoItem(file) {
-  const id = ++_itemIdCounter;
   const url = URL.createObjectURL(file);
   const v = document.createElement('video');
   v.muted = true;
@@ -31,19 +42,22 @@ function addVideoItem(file) {
   v.setAttribute('playsinline', '');
   v.preload = 'metadata';
   v.src = url;
-  const item = { id, name: (file && file.name) || '', type: 'video', frames: [], videoURL: url, videoEl: v, duration: 0, _extractRun: 0 };
+  const item = _newVideoItem(file, url, v);
   mediaItems.push(item);
   renderMediaLibrary();
   v.addEventListener('loadedmetadata', () => {
     item.duration = v.duration;
     autoExtractFrames(item, _AUTO_FRAMES, renderMediaLibrary);
   }, { once: true });
-  v.addEventListener('error', () => {
-    console.warn('Video failed to load:', item.name);
-    item.frames = [];
-    item._failed = true;
-    renderMediaLibrary();
-  }, { once: true });
+  v.addEventListener('error', () => _videoFailed(item), { once: true });
+}
+
+// A file named as a video whose bytes are no video: its card says it failed to load, and the
+// bytes never reach the media decoder.
+function _addUnreadableVideo(file) {
+  const item = _newVideoItem(file, null, null);
+  mediaItems.push(item);
+  _videoFailed(item);
 }
 
 function autoExtractFrames(item, count, done) {
@@ -157,7 +171,7 @@ function _mediaCard(item) {
   if (item.type === 'video') {
     html += '<div class="media-item-video-controls"><label for="scrub_' + item.id + '">Scrub:</label>' +
       '<input type="range" id="scrub_' + item.id + '" min="0" max="100" step="1" value="0" oninput="scrubItem(' + item.id + ', this.value)">' +
-      '<span class="media-item-meta" id="scrubTime_' + item.id + '">0:00 / ' + fmtTime(item.duration) + '</span>' +
+      '<span class="media-item-meta media-item-time" id="scrubTime_' + item.id + '">0:00 / ' + fmtTime(item.duration) + '</span>' +
       '<button type="button" class="btn" style="color:var(--accent2);font-size:10px;padding:2px 7px" onclick="captureFrameFromItem(' + item.id + ')">📷 Capture</button>' +
       '<button type="button" class="btn" style="font-size:10px;padding:2px 7px" onclick="reExtractFrames(' + item.id + ')">⚡ Re-extract</button></div>';
   }

@@ -34,6 +34,20 @@ function _markDot(id, state, title) {
   if (title !== undefined) d.title = title;
 }
 
+// The state a pass's dot ends in when its request fails: "failed" with the reason as its tooltip,
+// or, for a cancellation, back to the plain dot; never left pulsing as active.
+function _failDot(id, e, what) {
+  if (_isCancelledError(e)) _markDot(id, '');
+  else _markDot(id, 'failed', what + ' failed: ' + _errorText(e));
+}
+
+// When a run ends in an error, every dot of its tab still active failed with it.
+function _failActiveDots(tab, e) {
+  const box = document.getElementById('passIndicator-' + tab);
+  if (!box) return;
+  for (const d of box.querySelectorAll('.pass-dot.active')) _failDot(d.id, e, 'This pass');
+}
+
 function _chunk(list, size) {
   const out = [];
   for (let i = 0; i < list.length; i += size) out.push(list.slice(i, i + size));
@@ -67,7 +81,7 @@ async function analyseForMics() {
     if (refBlock) {
       body('Reading reference mic plot diagram…');
       const reply = read(await callClaude([refBlock, { type: 'text', text: _fillText(_MIC_REF_PROMPT, { 'stage context': stageContext }) }], _MIC_SYSTEM, { run: aiRun }));
-      if (_isObj(reply) && Array.isArray(reply.mics)) refList = reply.mics;
+      if (_isObj(reply) && Array.isArray(reply.mics)) refList = _entries(reply.mics);
       if (refList && refList.length) body('Reference plot: found ' + refList.length + ' mics. Now locating in photos…');
     }
 
@@ -77,25 +91,30 @@ async function analyseForMics() {
     }
     body('Scanning ' + frames.length + ' images in ' + batches.length + ' batch' + _ending(batches.length, 'es') + '…');
     const tasks = batches.map((batch, i) => async () => {
-      if (live()) _markDot('batchDot-mics-' + i, 'active');
-      const header = _micBatchHeader(i + 1, batches.length, batch);
-      const blocks = (refContent || []).concat(batch.map(_imageBlock),
-        [{ type: 'text', text: _micBatchPrompt(stageContext, header, refList, !!refContent) }]);
-      const reply = read(await callClaude(blocks, _MIC_SYSTEM, { schema: SCHEMA_MIC_OBS, run: aiRun }));
-      if (live()) _markDot('batchDot-mics-' + i, 'done');
-      return reply;
+      const dot = 'batchDot-mics-' + i;
+      if (live()) _markDot(dot, 'active');
+      try {
+        const header = _micBatchHeader(i + 1, batches.length, batch);
+        const blocks = (refContent || []).concat(batch.map(_imageBlock),
+          [{ type: 'text', text: _micBatchPrompt(stageContext, header, refList, !!refContent) }]);
+        const reply = read(await callClaude(blocks, _MIC_SYSTEM, { schema: SCHEMA_MIC_OBS, run: aiRun }));
+        if (live()) _markDot(dot, 'done');
+        return reply;
+      } catch (e) {
+        if (live()) _failDot(dot, e, 'Batch ' + (i + 1));
+        throw e;
+      }
     });
     const settled = _unlessAllFailed(await runWithConcurrency(tasks, 1, aiRun));
     let failed = 0;
     const reports = settled.map((s, i) => {
       if (s.status !== 'fulfilled') {
         failed += 1;
-        if (live()) _markDot('batchDot-mics-' + i, 'failed', 'Batch ' + (i + 1) + ' failed: ' + _errorText(s.reason));
         return { batch: i + 1, confidence: 'low', mics: [] };
       }
       const v = _isObj(s.value) ? s.value : {};
       const conf = v.confidence === undefined || v.confidence === null || v.confidence === '' ? 'medium' : v.confidence;
-      return { batch: i + 1, confidence: conf, mics: Array.isArray(v.mics) ? v.mics : [] };
+      return { batch: i + 1, confidence: conf, mics: _entries(v.mics) };
     });
 
     const observations = [];
@@ -107,7 +126,7 @@ async function analyseForMics() {
     if (batches.length > 1 || refList) {
       const reply = read(await callClaude([{ type: 'text', text: _micSynthPrompt(stageContext, refList, frames.length, reports) }],
         _MIC_SYSTEM, { schema: SCHEMA_MIC_FINAL, run: aiRun }));
-      records = _reviewMicRecords(_isObj(reply) && Array.isArray(reply.mics) ? reply.mics : [], W, D, now);
+      records = _reviewMicRecords(_entries(_isObj(reply) ? reply.mics : null), W, D, now);
     } else {
       records = _reviewMicRecords(_directMicRecords(observations, D), W, D, now);
     }
@@ -115,7 +134,10 @@ async function analyseForMics() {
     _markDot(finalDot[0], 'done');
     _showDetectedMics(records, batches.length, frames.length, failed, partial);
   } catch (e) {
-    if (live()) showError(_errorText(e), tab);
+    if (live()) {
+      _failActiveDots(tab, e);
+      showError(_errorText(e), tab);
+    }
   } finally {
     _endImportRun(tab, run);
   }

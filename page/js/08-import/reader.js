@@ -58,3 +58,9 @@ function _readReply(text) {
 function parseJsonRobust(text) {
   return _readReply(text).value;
 }
+
+// The records of a list in a reply: the entries that are objects, in order; anything else in the
+// list (null, a number, a text, a nested list) is no record and is left out. Not a list gives [].
+function _entries(list) {
+  return Array.isArray(list) ? list.filter(_isObj) : [];
+}

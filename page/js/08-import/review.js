@@ -1,5 +1,10 @@
 // Detected microphones: the final list of the photo analysis becomes review records, clamped to
 // the stage, and is listed in the Mic Positions tab until the user imports it.
+//
+// The stage of a photo or sketch analysis is the one its prompt describes to the model: the size
+// in the dialog's fields (or written on the sketch). Its positions are feet on that stage, and
+// they are kept on it, not on the drawn stage, which has a size of its own: a microphone the
+// model puts 45 ft right of centre on a 100 ft stage stays there, beyond the drawn stage's wing.
 
 const _STAND_BY_TYPE = {
   flown: 'Suspended / Flown', hanging: 'Suspended / Flown',
@@ -27,18 +32,11 @@ function _wholeNum(v) {
 
 function _orNum(n, fallback) { return Number.isFinite(n) ? n : fallback; }
 
-// Positions may come from a stage larger than the one drawn; imports always land on the drawn stage.
-function _clampOnStage(x, z, W, D, zMin) {
-  const half = Math.min(W, STAGE_W) / 2;
-  return { x: _clampTo(x, -half, half), z: _clampTo(z, Math.max(zMin, MIC_Z_MIN), Math.min(D, STAGE_D)) };
-}
-
 function _firstPresent(a, b) { return a === undefined || a === null ? b : a; }
 
-// Observations of a single batch, mapped without a synthesis request.
+// Observations of a single batch (records only, `_entries`), mapped without a synthesis request.
 function _directMicRecords(observations, D) {
-  return observations.map((o, i) => {
-    const ob = _isObj(o) ? o : {};
+  return observations.map((ob, i) => {
     const name = _valueText(ob.name);
     const section = _sectionLabel(ob.section);
     const visual = _valueText(ob.visual_notes);
@@ -54,9 +52,9 @@ function _directMicRecords(observations, D) {
   });
 }
 
+// list: the final list's records (`_entries` of the reply's list, or the directly mapped ones).
 function _reviewMicRecords(list, W, D, now) {
-  return list.map((entry, i) => {
-    const src = _isObj(entry) ? entry : {};
+  return list.map((src, i) => {
     const rec = {};
     for (const f of _MODEL_MIC_FIELDS) if (_own(src, f)) rec[f] = src[f];
     rec.id = 'photo_' + now + '_' + i;
@@ -65,9 +63,8 @@ function _reviewMicRecords(list, W, D, now) {
     const h = _leadNum(rec.height);
     rec.height = Number.isFinite(h) ? _clampTo(h, 0.5, 30) : 8;
     const x = _leadNum(rec.x), z = _leadNum(rec.z);
-    const at = _clampOnStage(Number.isFinite(x) ? _clampTo(x, -W / 2, W / 2) : 0, Number.isFinite(z) ? _clampTo(z, -40, D) : D / 2, W, D, -40);
-    rec.x = at.x;
-    rec.z = at.z;
+    rec.x = Number.isFinite(x) ? _clampTo(x, -W / 2, W / 2) : 0;
+    rec.z = Number.isFinite(z) ? _clampTo(z, -40, D) : D / 2;
     return rec;
   });
 }

@@ -59,12 +59,11 @@ function _sketchExpandSection(section, index) {
 
 function _cutText(v, max) { return _valueText(v).slice(0, max); }
 
+// The reading's microphones and sections: lists of records (`_entries`) on a W × D stage.
 function _sketchMics(list, W, D, now) {
-  return list.map((entry, i) => {
-    const e = _isObj(entry) ? entry : {};
+  return list.map((e, i) => {
     const ch = _wholeNum(e.ch);
     const name = _cutText(e.name, 60);
-    const at = _clampOnStage(_clampTo(_orNum(_wholeNum(e.x), 0), -W / 2, W / 2), _clampTo(_orNum(_wholeNum(e.z), 0), -44, D), W, D, -44);
     return {
       id: 'sk' + now + '_' + i,
       ch: Number.isFinite(ch) ? ch : i + 1,
@@ -74,8 +73,8 @@ function _sketchMics(list, W, D, now) {
       gain: '',
       stand: _cutText(e.stand, 40),
       height: _clampTo(_orNum(_wholeNum(e.height), 10), 0, 30),
-      x: at.x,
-      z: at.z,
+      x: _clampTo(_orNum(_wholeNum(e.x), 0), -W / 2, W / 2),
+      z: _clampTo(_orNum(_wholeNum(e.z), 0), -44, D),
       color: _SKETCH_MIC_COLOR,
       notes: _cutText(e.notes, 120),
     };
@@ -83,8 +82,7 @@ function _sketchMics(list, W, D, now) {
 }
 
 function _sketchSections(list, W, D) {
-  return list.map(entry => {
-    const e = _isObj(entry) ? entry : {};
+  return list.map(e => {
     const label = _cutText(e.label, 24);
     const count = _wholeNum(e.count);
     const s = {
@@ -162,8 +160,8 @@ async function analyseForSketch() {
     blocks.push({ type: 'text', text: 'Read the sketch(es) and return the JSON now.' });
     const reply = _readReply(await callClaude(blocks, _sketchSystemText(W, D), { schema: SCHEMA_SKETCH, run: aiRun }));
     const reading = _isObj(reply.value) ? reply.value : {};
-    const micList = Array.isArray(reading.mics) ? reading.mics : [];
-    const sectionList = Array.isArray(reading.sections) ? reading.sections : [];
+    const micList = _entries(reading.mics);
+    const sectionList = _entries(reading.sections);
     if (!micList.length && !sectionList.length) throw new Error(_NOTHING_IN_SKETCH);
 
     // A size written on the sketch is used for this reading and, once the reading has mapped,

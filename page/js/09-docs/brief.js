@@ -114,7 +114,7 @@ function _briefCut(v, n) { return _docText(v).slice(0, n); }
 
 // The reply's channels as an input list.
 function _briefList(reply) {
-  const entries = reply.channels.filter(_isObj).slice(0, 64);
+  const entries = _entries(reply.channels).slice(0, 64);
   return {
     header: { title: '', date: '', venue: '', people: '', format: '' },
     extras: '',
@@ -176,7 +176,7 @@ async function analyseFromBrief() {
   try {
     const text = await callClaude([{ type: 'text', text: _briefPrompt(brief) }], _BRIEF_SYSTEM, { schema: SCHEMA_BRIEF, run: aiRun });
     const reply = parseJsonRobust(text);
-    if (!_isObj(reply) || !Array.isArray(reply.channels) || !reply.channels.length) {
+    if (!_isObj(reply) || !_entries(reply.channels).length) {
       throw new Error('The draft came back empty — try a fuller description (ensemble, hall, mains).');
     }
     const box = document.getElementById('briefSeating');

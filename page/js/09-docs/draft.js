@@ -52,8 +52,8 @@ function _docVenue(list, plot, options) {
 
 function _docBuildSession(list, plot, options) {
   const opts = options || {};
-  const rows = _docResolveDitto(list && Array.isArray(list.channels) ? list.channels.filter(_isObj) : []);
-  const placements = plot && Array.isArray(plot.placements) ? plot.placements.filter(_isObj) : [];
+  const rows = _docResolveDitto(_entries(list && list.channels));
+  const placements = _entries(plot && plot.placements);
 
   const channels = [];
   let skipped = 0;

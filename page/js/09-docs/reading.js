@@ -11,6 +11,28 @@ function _docsErrorText(err) {
   return 'Document import: ' + (err && err.message ? err.message : String(err));
 }
 
+// Makes a reading's draft the pending one of the documents tab and lists it for review.
+function _showReadingDraft(draft) {
+  docImportResult = draft;
+  _docsGen++;
+  _renderDocPreview(draft, 'docs');
+  const importBtn = document.getElementById('btnImport-docs');
+  if (importBtn) importBtn.disabled = false;
+  const m = draft.mics.length, p = draft.mics.filter(x => x._src === 'plot').length, k = draft.instruments.length;
+  showDone(m + ' channels · ' + p + ' placed from the plot' + (k ? ' · ' + k + ' player' + (k === 1 ? '' : 's') : ''),
+    (draft.venue === 'studio' ? 'Studio layout. ' : '') + 'Review below, then Import — everything stays editable.', 'docs');
+}
+
+// A reading that ends after a table was read meanwhile: the table, read later, stays the pending
+// draft (the user may be reviewing or importing it), and the reading's draft is offered in a
+// notice instead of being dropped unseen, so that a paid reading is not lost either.
+function _offerReadingDraft(draft) {
+  toast('The documents have been read, but the table read meanwhile stays as the draft.', 'info', 12000, {
+    label: 'Use the documents',
+    onClick: () => { _openDocsTab(); _showReadingDraft(draft); },
+  });
+}
+
 async function analyseFromDocuments() {
   if (_docsRunning) return;
   const listDoc = docFiles.inputList, plotDoc = docFiles.micPlot;
@@ -36,24 +58,18 @@ async function analyseFromDocuments() {
       if (!_isObj(list) || !Array.isArray(list.channels)) throw new Error('No channel table found in the input list — is it the right document?');
     }
     if (plotDoc) {
-      if (both) setBodyText('Step 2 of 2 — reading the plot (' + list.channels.length + ' rows found)…', 'docs');
+      if (both) setBodyText('Step 2 of 2 — reading the plot (' + _entries(list.channels).length + ' rows found)…', 'docs');
       const text = await callClaude([docToContentBlock(plotDoc, 'Mic / stage plot'), { type: 'text', text: _docPlotPrompt(_docListContext(list)) }],
         _DOC_SYSTEM, { schema: SCHEMA_DOC_PLOT, run });
       plot = parseJsonRobust(text);
       if (!_isObj(plot)) plot = null;
     }
-    if (gen !== _docsGen) return; // a newer draft (a table read) came in meanwhile and stays
     const draft = _docBuildSession(list, plot);
     if (!draft.mics.length && !draft.instruments.length) {
       throw new Error('Nothing importable found — check that the documents are an input list and/or a mic plot.');
     }
-    docImportResult = draft;
-    _docsGen++;
-    _renderDocPreview(draft, 'docs');
-    if (importBtn) importBtn.disabled = false;
-    const m = draft.mics.length, p = draft.mics.filter(x => x._src === 'plot').length, k = draft.instruments.length;
-    showDone(m + ' channels · ' + p + ' placed from the plot' + (k ? ' · ' + k + ' player' + (k === 1 ? '' : 's') : ''),
-      (draft.venue === 'studio' ? 'Studio layout. ' : '') + 'Review below, then Import — everything stays editable.', 'docs');
+    if (gen === _docsGen) _showReadingDraft(draft);
+    else _offerReadingDraft(draft);
   } catch (err) {
     if (gen === _docsGen) showError(_docsErrorText(err), 'docs');
   } finally {

@@ -276,16 +276,21 @@ function _clearDocPreview(message) {
   }
 }
 
-function _importTableText(text, label) {
-  const draft = _tableDraft(text, label);
-  if (draft.error) { _clearDocPreview(draft.error); return false; }
-  docImportResult = draft;
-  _docsGen++;
+// Brings the import dialog up on its documents tab, where a draft is reviewed.
+function _openDocsTab() {
   try {
     const modal = document.getElementById('photoModal');
     if (!modal || !modal.classList.contains('active')) openPhotoModal('docs');
     setVisionMode('docs');
   } catch (e) { /* the review below still shows */ }
+}
+
+function _importTableText(text, label) {
+  const draft = _tableDraft(text, label);
+  if (draft.error) { _clearDocPreview(draft.error); return false; }
+  docImportResult = draft;
+  _docsGen++;
+  _openDocsTab();
   _renderDocPreview(draft, 'docs');
   const btn = document.getElementById('btnImport-docs');
   if (btn) btn.disabled = false;

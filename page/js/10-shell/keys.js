@@ -20,23 +20,75 @@ function _hasActive(el) { return el.classList.contains('active'); }
 
 const _DIALOG_SELECTOR = '.modal-overlay.active, #settingsModal.open';
 
-// The order in which dialogs opened: several share one stacking level, and the one opened last
-// lies on top. Dialogs open by a class that many parts of the page set, so the order is read
-// from the class changes themselves.
+// The order in which dialogs opened: with two or more open, the one opened last lies on top,
+// whatever level the style sheet gives each. Dialogs open by a class that many parts of the page
+// (and the desktop menu) set, so the order is read from the class changes themselves.
 const _dialogOpenedAt = new WeakMap();
 let _dialogOpenCount = 0;
+// The element last focused inside each open dialog: it gets the focus back when a dialog opened
+// over that one closes.
+const _lastFocusIn = new WeakMap();
+
+function _isDialog(el) {
+  return !!el.classList && (el.classList.contains('modal-overlay') || el.id === 'settingsModal');
+}
 
 function _noteDialogChanges(records) {
+  const opened = [], closed = [];
   for (const r of records) {
     const el = r.target;
-    if (!el.classList || !(el.classList.contains('modal-overlay') || el.id === 'settingsModal')) continue;
+    if (!_isDialog(el)) continue;
     if (el.matches(_DIALOG_SELECTOR)) {
-      if (!_dialogOpenedAt.has(el)) _dialogOpenedAt.set(el, ++_dialogOpenCount);
-    } else {
+      if (!_dialogOpenedAt.has(el)) {
+        _dialogOpenedAt.set(el, ++_dialogOpenCount);
+        opened.push(el);
+      }
+    } else if (_dialogOpenedAt.has(el)) {
       _dialogOpenedAt.delete(el);
+      _lastFocusIn.delete(el);
+      closed.push(el);
     }
   }
+  if (opened.length || closed.length) _restackDialogs(opened, closed);
 }
+
+/**
+ * With two or more dialogs open, the one opened last gets the class "stack-top", which lifts it
+ * above every dialog's own level, and the focus when it lies elsewhere. When a dialog closes
+ * with the focus, the one then on top gets it back where it had it (else on its first control).
+ * A single dialog opened alone keeps its own level and the focus where its opener put it.
+ * @param {Element[]} opened dialogs just seen opening
+ * @param {Element[]} closed dialogs just seen closing
+ */
+function _restackDialogs(opened, closed) {
+  const open = Array.from(document.querySelectorAll(_DIALOG_SELECTOR));
+  let top = null;
+  if (open.length > 1) {
+    for (const el of open) if (!top || (_dialogOpenedAt.get(el) || 0) > (_dialogOpenedAt.get(top) || 0)) top = el;
+  }
+  document.querySelectorAll('.stack-top').forEach(el => { if (el !== top) el.classList.remove('stack-top'); });
+  if (top && !top.classList.contains('stack-top')) top.classList.add('stack-top');
+  const active = document.activeElement;
+  const lost = !active || active === document.body || closed.some(el => el.contains(active));
+  if (top && opened.includes(top) && !top.contains(active)) {
+    const first = _focusables(top)[0];
+    if (first) first.focus();
+    else if (active && active.blur) active.blur();
+  } else if (lost && closed.length) {
+    // The focus goes back to where it was in the dialog now on top, else to its first control.
+    const now = _topDialog();
+    const list = now ? _focusables(now) : [];
+    const back = now && _lastFocusIn.get(now);
+    if (back && list.includes(back)) back.focus();
+    else if (list.length) list[0].focus();
+  }
+}
+
+document.addEventListener('focusin', e => {
+  const t = e.target;
+  const dialog = t && t.closest ? t.closest('.modal-overlay, #settingsModal') : null;
+  if (dialog) _lastFocusIn.set(dialog, t);
+});
 
 const _dialogWatch = (function () {
   try {
@@ -155,7 +207,8 @@ function _globalKeyDown(e) {
 
   if (typing) return;
   if (key === '?') { toggleShortcuts(); return; }
-  if (key === 'o' || key === 'O') setTool('orbit');
+  // Ctrl+O (Cmd+O) is Open, in the desktop menu and the browser alike, never the Orbit tool.
+  if ((key === 'o' || key === 'O') && !mod) setTool('orbit');
   if (key === 'p' || key === 'P') setTool('pan');
   if (key === 'm' || key === 'M') setTool(activeTool === 'multi' ? 'orbit' : 'multi');
 

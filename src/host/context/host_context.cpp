@@ -1,8 +1,13 @@
 #include "context/host_context.h"
 
+#include <limits.h>
+#include <stdlib.h>
+
+#include <cstdio>
 #include <stdexcept>
 
 #include "embedded/embedded.h"
+#include "plugins/path_scope.h"
 
 namespace quorvel {
 
@@ -81,7 +86,7 @@ HostConfig build_host_config() {
     HostConfig c;
     // 1. identity
     c.product_name = "Quorvel";
-    c.version = "1.0.0";
+    c.version = QUORVEL_VERSION;  // the project version, from CMake
     c.identifier = "com.velmarsund.quorvel";
     // 2. the window "main"
     WindowSettings w;
@@ -99,6 +104,34 @@ HostConfig build_host_config() {
     c.opener_pattern = opener_pattern();
     c.global_script_object = true;
     return c;
+}
+
+std::string data_folder(const std::string& identifier, const std::string& xdg_data_home, const std::string& home) {
+    const std::string base = xdg_data_home.empty() ? home + "/.local/share" : xdg_data_home;
+    return base + "/" + identifier;
+}
+
+namespace {
+// The folder's canonical form when it exists, else its normalised text.
+std::string comparable_folder(const std::string& path) {
+    char buf[PATH_MAX];
+    if (realpath(path.c_str(), buf)) return buf;
+    return normalize_path(path);
+}
+}  // namespace
+
+std::string instance_id(const std::string& identifier, const std::string& folder, const std::string& home) {
+    const std::string mine = comparable_folder(folder);
+    if (mine == comparable_folder(data_folder(identifier, "", home))) return identifier;
+    // FNV-1a over the folder's path; an element of an application id may not start with a digit.
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : mine) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".d%016llx", static_cast<unsigned long long>(h));
+    return identifier + suffix;
 }
 
 HostContext build_host_context(AssetTable table) {

@@ -106,6 +106,17 @@ std::string content_security_policy();
 std::string opener_pattern();
 HostConfig build_host_config();
 
+// The folder that holds the page's data (its local storage above all): $XDG_DATA_HOME, else
+// ~/.local/share, joined with the identifier. An empty `xdg_data_home` counts as unset.
+std::string data_folder(const std::string& identifier, const std::string& xdg_data_home, const std::string& home);
+
+// The id under which the running program is found by a second start (which hands its files over
+// and ends). One data folder, one program: the default folder gives the identifier itself; any
+// other folder (another $XDG_DATA_HOME, as the tests use) gives the identifier with a suffix drawn
+// from that folder, so that programs keeping their data apart are never merged. Folders compare
+// with their links resolved where they exist.
+std::string instance_id(const std::string& identifier, const std::string& data_folder, const std::string& home);
+
 // Called once, on the context thread.
 HostContext build_host_context(AssetTable table);
 

@@ -22,6 +22,9 @@ struct MenuNode {
     std::string label;        // own items and submenus (predefined items: the standard label)
     std::string accelerator;  // own items, in "CmdOrCtrl+Shift+S" notation
     bool enabled = true;
+    // The window takes the item's accelerator before the page sees the key (for a key that the
+    // engine's own editing bindings would otherwise take).
+    bool before_page = false;
     std::vector<std::shared_ptr<MenuNode>> entries;
 };
 using MenuHandle = std::shared_ptr<MenuNode>;

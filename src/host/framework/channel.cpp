@@ -6,6 +6,19 @@
 
 namespace quorvel {
 
+std::string refuse_call(std::string_view head, uint64_t size_bytes, const std::string& invoke_key) {
+    const std::string text(head);
+    auto key = Json::peek_member(text, "key");
+    if (!key || !constant_time_equal(*key, invoke_key)) {
+        auto cmd = Json::peek_member(text, "cmd");
+        std::fprintf(stderr, "quorvel: call of %.100s without the invoke key discarded\n", cmd ? cmd->c_str() : "?");
+        return "invalid invoke key";
+    }
+    if (size_bytes > kMaxCallBytes)
+        return "call too large: " + std::to_string(size_bytes) + " bytes, at most " + std::to_string(kMaxCallBytes);
+    return {};
+}
+
 CommandChannel::CommandChannel(Builder& builder, const HostContext& context, Platform& platform, std::string home)
     : builder_(builder),
       context_(context),
@@ -19,18 +32,12 @@ CommandChannel::CommandChannel(Builder& builder, const HostContext& context, Pla
 }
 
 void CommandChannel::handle(const std::string& message, const CallOrigin& caller, Reply reply) {
-    // Before anything reads the call: its size, then the run's invoke key, found without
-    // parsing the rest of the call.
-    if (message.size() > kMaxCallBytes) {
-        reply(CallResult::failure("call too large: " + std::to_string(message.size()) + " bytes, at most " +
-                                  std::to_string(kMaxCallBytes)));
-        return;
-    }
-    auto key = Json::peek_member(message, "key");
-    if (!key || !constant_time_equal(*key, builder_.invoke_key())) {
-        auto cmd = Json::peek_member(message, "cmd");
-        std::fprintf(stderr, "quorvel: call of %.100s without the invoke key discarded\n", cmd ? cmd->c_str() : "?");
-        reply(CallResult::failure("invalid invoke key"));
+    // Before anything reads the call: the run's invoke key, found without parsing the rest of
+    // the call, then its size.
+    std::string refusal = refuse_call(std::string_view(message).substr(0, kCallHeadBytes), message.size(),
+                                      builder_.invoke_key());
+    if (!refusal.empty()) {
+        reply(CallResult::failure(refusal));
         return;
     }
     auto parsed = Json::parse(message);
@@ -111,7 +118,16 @@ bool CommandChannel::core_module(const std::string& module, const std::string& o
         return false;
     }
     if (module == "webview" && op == "print") {
-        platform_.print_page();
+        // Only the application's own documents have a name here.
+        const Json& name = args["document"];
+        std::optional<PrintDocument> document =
+            name.is_null() ? std::optional<PrintDocument>(PrintDocument::Page)
+                           : name.is_string() ? print_document_named(name.as_string()) : std::nullopt;
+        if (!document) {
+            reply(CallResult::failure("not a document of this application: " + name.dump().substr(0, 100)));
+            return true;
+        }
+        platform_.print_page(*document);
         reply(CallResult::success());
         return true;
     }

@@ -2,6 +2,7 @@
 // plugin or one of the host's core modules.
 #pragma once
 #include <map>
+#include <string_view>
 #include <string>
 
 #include "context/host_context.h"
@@ -18,6 +19,13 @@ namespace quorvel {
 // text, with room for the rest of the call.
 constexpr size_t kMaxCallBytes = (kMaxReadBytes + 2) / 3 * 4 + 64 * 1024;
 
+// The first part of a call that the key must lie in: the page writes {"cmd":…,"key":…,"args":…}.
+constexpr size_t kCallHeadBytes = 4096;
+
+// What a call must pass before any of it beyond `head` (its first kCallHeadBytes bytes, or all of
+// it) is read: the run's invoke key, then its size in bytes. Gives the refusal, or nothing.
+std::string refuse_call(std::string_view head, uint64_t size_bytes, const std::string& invoke_key);
+
 class CommandChannel {
 public:
     // `builder` and `context` must outlive the channel.
@@ -27,6 +35,7 @@ public:
     // "args": {...}}. Replies exactly once, now or later.
     void handle(const std::string& message, const CallOrigin& caller, Reply reply);
 
+    const std::string& invoke_key() const { return builder_.invoke_key(); }
     EventHub& events() { return events_; }
     ResourceTable& resources() { return resources_; }
     PickedFileScope& picks() { return picks_; }

@@ -7,9 +7,17 @@
 namespace quorvel {
 
 void EventHub::listen(const std::string& webview, const std::string& event, int handler, uint64_t document) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (document < first_live_document_[webview]) return;
-    listeners_[event].push_back({webview, handler});
+    std::string waiting;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (document < first_live_document_[webview]) return;
+        listeners_[event].push_back({webview, handler});
+        auto held = held_.find(event);
+        if (held == held_.end()) return;
+        waiting = std::move(held->second);
+        held_.erase(held);
+    }
+    platform_.deliver_event(webview, handler, event_object(event, handler, waiting));
 }
 
 void EventHub::unlisten(const std::string& webview, const std::string& event, int handler) {
@@ -40,6 +48,21 @@ size_t EventHub::emit(const std::string& event, const std::string& payload_json,
         if (it == listeners_.end()) return 0;
         for (const auto& l : it->second)
             if (!target || l.webview == *target) to.push_back(l);
+    }
+    for (const auto& l : to) platform_.deliver_event(l.webview, l.handler, event_object(event, l.handler, payload_json));
+    return to.size();
+}
+
+size_t EventHub::hold(const std::string& event, const std::string& payload_json) {
+    std::vector<Listener> to;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = listeners_.find(event);
+        if (it == listeners_.end() || it->second.empty()) {
+            held_[event] = payload_json;
+            return 0;
+        }
+        to = it->second;
     }
     for (const auto& l : to) platform_.deliver_event(l.webview, l.handler, event_object(event, l.handler, payload_json));
     return to.size();

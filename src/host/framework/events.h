@@ -25,6 +25,9 @@ public:
     // Sends the event to every listener (or only those of `target` when given); the payload is
     // JSON text. Returns the number of deliveries.
     size_t emit(const std::string& event, const std::string& payload_json, const std::string* target = nullptr);
+    // Like emit; when nobody listens yet, the event waits (the latest of its name replacing an
+    // earlier one) and goes to the first listener that registers, once.
+    size_t hold(const std::string& event, const std::string& payload_json);
 
     static std::string event_object(const std::string& event, int handler, const std::string& payload_json);
 
@@ -37,6 +40,7 @@ private:
     std::mutex mutex_;
     std::map<std::string, std::vector<Listener>> listeners_;
     std::map<std::string, uint64_t> first_live_document_;  // per web view
+    std::map<std::string, std::string> held_;              // event -> payload waiting for a listener
 };
 
 }  // namespace quorvel

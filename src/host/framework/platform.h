@@ -33,6 +33,20 @@ struct DialogOutcome {
     std::string error;
 };
 
+// What the page prints. It names one of the application's own documents, which has its own
+// orientation (as the document's page rule gives it in the web edition); a print without a name
+// is the page as it is, upright.
+enum class PrintDocument { Page, MicPlot, InputList, StagePlot };
+
+inline std::optional<PrintDocument> print_document_named(const std::string& name) {
+    if (name == "mic-plot") return PrintDocument::MicPlot;
+    if (name == "input-list") return PrintDocument::InputList;
+    if (name == "stage-plot") return PrintDocument::StagePlot;
+    return std::nullopt;
+}
+
+inline bool prints_landscape(PrintDocument d) { return d == PrintDocument::MicPlot || d == PrintDocument::StagePlot; }
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -40,8 +54,8 @@ public:
     virtual void open_dialog(const OpenDialogRequest& request, std::function<void(DialogOutcome)> done) = 0;
     // Opens an address with the system's handler; false with `error` set when it cannot.
     virtual bool launch_uri(const std::string& uri, std::string* error) = 0;
-    // Runs the page's own print in the web view.
-    virtual void print_page() = 0;
+    // Prints the web view's page as `document`: the print dialog opens on its orientation.
+    virtual void print_page(PrintDocument document) = 0;
     // Delivers an event object (JSON) to one listener of the page in the given web view.
     virtual void deliver_event(const std::string& webview_label, int handler, const std::string& event_json) = 0;
 };

@@ -6,18 +6,20 @@ namespace {
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 }
 
-std::string base64_encode(const std::vector<uint8_t>& b) {
+std::string base64_encode(std::string_view text) {
+    const auto* b = reinterpret_cast<const uint8_t*>(text.data());
     std::string out;
-    out.reserve((b.size() + 2) / 3 * 4);
+    const size_t n = text.size();
+    out.reserve((n + 2) / 3 * 4);
     size_t i = 0;
-    for (; i + 2 < b.size(); i += 3) {
+    for (; i + 2 < n; i += 3) {
         uint32_t v = (uint32_t(b[i]) << 16) | (uint32_t(b[i + 1]) << 8) | b[i + 2];
         out += kAlphabet[v >> 18]; out += kAlphabet[(v >> 12) & 63]; out += kAlphabet[(v >> 6) & 63]; out += kAlphabet[v & 63];
     }
-    if (i + 1 == b.size()) {
+    if (i + 1 == n) {
         uint32_t v = uint32_t(b[i]) << 16;
         out += kAlphabet[v >> 18]; out += kAlphabet[(v >> 12) & 63]; out += "==";
-    } else if (i + 2 == b.size()) {
+    } else if (i + 2 == n) {
         uint32_t v = (uint32_t(b[i]) << 16) | (uint32_t(b[i + 1]) << 8);
         out += kAlphabet[v >> 18]; out += kAlphabet[(v >> 12) & 63]; out += kAlphabet[(v >> 6) & 63]; out += '=';
     }

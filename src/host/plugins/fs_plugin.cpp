@@ -94,13 +94,16 @@ private:
         reply(CallResult::success());
     }
 
+    // The file's bytes go back as base64, whose size does not depend on what they hold (as JSON
+    // text a NUL byte would take six); the page decodes them as UTF-8.
     void read_text_file(const std::string& path, Reply& reply) {
         auto parent = open_parent(path);
         if (!parent) return reply(CallResult::failure(parent.error));
-        auto text = read_regular_file(parent.value->first.get(), parent.value->second);
-        if (!text) return reply(CallResult::failure(text.error));
-        if (!utf8_valid(*text.value)) *text.value = utf8_sanitize(*text.value);
-        reply(CallResult::success(Json(std::move(*text.value))));
+        auto bytes = read_regular_file(parent.value->first.get(), parent.value->second);
+        if (!bytes) return reply(CallResult::failure(bytes.error));
+        std::string encoded = base64_encode(*bytes.value);
+        bytes.value.reset();
+        reply(CallResult::success(Json(std::move(encoded))));
     }
 
     void open_file(const std::string& path, const Json& options, uint64_t document, Reply& reply) {

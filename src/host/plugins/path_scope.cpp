@@ -198,23 +198,38 @@ void PickedFileScope::add_file(const std::string& path) {
 }
 
 void PickedFileScope::add_folder(const std::string& path, bool recursive) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    // The folder is taken literally (as the "$HOME" part of a pattern), then one wildcard
-    // component for its direct entries or "**" for everything below it.
-    const std::string tail = recursive ? "$HOME/**" : "$HOME/*";
     const std::string plain = normalize_path(path);
-    folder_patterns_.push_back(PathPattern::compile(tail, plain, false));
-    if (auto prepared = prepared_path(path); prepared && *prepared != plain)
-        folder_patterns_.push_back(PathPattern::compile(tail, *prepared, false));
+    const std::string resolved = canonical(plain).value_or(plain);
+    std::lock_guard<std::mutex> lock(mutex_);
+    folders_.push_back({plain, resolved, recursive});
 }
+
+namespace {
+
+// The part of `path` below `folder` (compared exactly, component by component): one entry, or
+// any depth with `recursive`; nothing when `path` does not lie there.
+std::optional<std::string> below(const std::string& path, const std::string& folder, bool recursive) {
+    const std::string prefix = folder == "/" ? "/" : folder + "/";
+    if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    std::string rest = path.substr(prefix.size());
+    if (!recursive && rest.find('/') != std::string::npos) return std::nullopt;
+    return rest;
+}
+
+}  // namespace
 
 std::optional<std::string> PickedFileScope::resolve(const std::vector<std::string>& forms) const {
     std::lock_guard<std::mutex> lock(mutex_);
     for (const auto& f : forms)
         if (auto it = files_.find(f); it != files_.end()) return it->second;
-    for (const auto& f : forms)
-        for (const auto& p : folder_patterns_)
-            if (p.matches(f)) return f;
+    // A path in a picked folder is used through the folder as resolved at the pick.
+    for (const auto& f : forms) {
+        for (const auto& d : folders_) {
+            const std::string base = d.resolved == "/" ? "" : d.resolved;
+            if (auto rest = below(f, d.picked, d.recursive)) return base + "/" + *rest;
+            if (auto rest = below(f, d.resolved, d.recursive)) return base + "/" + *rest;
+        }
+    }
     return std::nullopt;
 }
 
@@ -224,7 +239,7 @@ size_t PickedFileScope::size() const {
     std::lock_guard<std::mutex> lock(mutex_);
     std::set<std::string> distinct;
     for (const auto& [form, resolved] : files_) distinct.insert(resolved);
-    return distinct.size() + folder_patterns_.size();
+    return distinct.size() + folders_.size();
 }
 
 PathTest::PathTest(std::vector<std::string> deny_patterns, std::vector<std::string> allow_patterns, std::string home) {

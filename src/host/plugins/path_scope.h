@@ -47,7 +47,9 @@ class PickedFileScope {
 public:
     // Adds one picked file, matched literally (wildcards in its name are ordinary characters).
     void add_file(const std::string& path);
-    // Adds a picked folder: its direct entries, or everything below it with `recursive`.
+    // Adds a picked folder: its direct entries, or everything below it with `recursive`. Like a
+    // file, the folder is resolved once, when picked: a path through the picked form (a link to
+    // the folder, say) is used through the resolved one.
     void add_folder(const std::string& path, bool recursive);
     // The pick's form resolved when it was picked, for the first of `forms` that was picked
     // (or lies in a picked folder); nothing when none was.
@@ -58,7 +60,12 @@ public:
 private:
     mutable std::mutex mutex_;
     std::map<std::string, std::string> files_;  // a picked form -> the pick resolved
-    std::vector<PathPattern> folder_patterns_;
+    struct Folder {
+        std::string picked;    // as picked, normalised
+        std::string resolved;  // its links resolved at the pick
+        bool recursive = false;
+    };
+    std::vector<Folder> folders_;
 };
 
 class PathTest {

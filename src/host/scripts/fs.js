@@ -16,6 +16,14 @@
     return btoa(parts.join(''));
   }
 
+  function fromBase64(text) {
+    if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
+    var binary = atob(text);
+    var bytes = new Uint8Array(binary.length);
+    for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+
   function pathText(p) { return p instanceof URL ? p.toString() : String(p); }
 
   function FileHandle(rid) { this.rid = rid; }
@@ -30,8 +38,11 @@
     writeFile: function (path, data, options) {
       return host.core.invoke('fs|write_file', { path: pathText(path), data: toBase64(data), options: options || {} });
     },
+    // The host sends the file's bytes as base64; they are read as UTF-8 (a byte order mark stays,
+    // a malformed sequence becomes U+FFFD).
     readTextFile: function (path, options) {
-      return host.core.invoke('fs|read_text_file', { path: pathText(path), options: options || {} });
+      return host.core.invoke('fs|read_text_file', { path: pathText(path), options: options || {} })
+        .then(function (encoded) { return new TextDecoder('utf-8', { ignoreBOM: true }).decode(fromBase64(encoded)); });
     },
     open: function (path, options) {
       return host.core.invoke('fs|open', { path: pathText(path), options: options || {} })

@@ -5,6 +5,7 @@ const fs = require('node:fs');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
+const { TIME_LIMIT } = require('../../time-limit');
 
 const HOST_BINARY = process.env.QUORVEL_HOST_BINARY ||
   path.resolve(__dirname, '../../../build/src/host/quorvel');
@@ -22,22 +23,41 @@ function freePort() {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// A fresh folder standing in for the user's home and data folders; removed when the test ends.
-const homes = [];
-function tempHome() {
+// Polls check() (which may return a promise) every `every` ms until it gives a true value, which
+// it returns; fails once the time limit has passed. `what` names the awaited thing in the error.
+async function until(check, what, every = 50) {
+  const end = Date.now() + TIME_LIMIT;
+  for (;;) {
+    const v = await check();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out after ${TIME_LIMIT} ms waiting for ${what}`);
+    await sleep(every);
+  }
+}
+
+// A fresh folder of the test's own; removed when the test ends.
+const temps = [];
+function tempDir() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-e2e-'));
+  temps.push(dir);
+  return dir;
+}
+// A fresh folder standing in for the user's home and data folders.
+function tempHome() {
+  const dir = tempDir();
   fs.mkdirSync(path.join(dir, 'data'));
-  homes.push(dir);
   return dir;
 }
 process.on('exit', () => {
-  for (const dir of homes) {
+  for (const dir of temps) {
     try { fs.rmSync(dir, { recursive: true, force: true }); } catch (_) { /* best effort */ }
   }
 });
 
+// The environment of a host with `home` as its home and data folders; a variable given as
+// undefined in `extra` is left out.
 function hostEnv(home, extra = {}) {
-  return {
+  const env = {
     ...process.env,
     HOME: home,
     XDG_DATA_HOME: path.join(home, 'data'),
@@ -47,6 +67,36 @@ function hostEnv(home, extra = {}) {
     NO_AT_BRIDGE: '1',
     ...extra,
   };
+  for (const [k, v] of Object.entries(env)) if (v === undefined) delete env[k];
+  return env;
+}
+
+// The start time of a process (clock ticks since boot), or null once it has ended or is a zombie.
+function startTime(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return fields[0] === 'Z' ? null : fields[19];
+  } catch (_) { return null; }
+}
+
+// A process and every process it started, as [pid, start time] pairs.
+function processTree(pid) {
+  const out = [];
+  const visit = (p) => {
+    const started = startTime(p);
+    if (started === null) return;
+    out.push([p, started]);
+    let tasks = [];
+    try { tasks = fs.readdirSync(`/proc/${p}/task`); } catch (_) { return; }
+    for (const t of tasks) {
+      let kids = '';
+      try { kids = fs.readFileSync(`/proc/${p}/task/${t}/children`, 'utf8'); } catch (_) { continue; }
+      for (const k of kids.trim().split(/\s+/).filter(Boolean)) visit(Number(k));
+    }
+  };
+  visit(pid);
+  return out;
 }
 
 class Driver {
@@ -58,14 +108,9 @@ class Driver {
     this.log = '';
     this.proc.stdout.on('data', (d) => { this.log += d; });
     this.proc.stderr.on('data', (d) => { this.log += d; });
-    for (let i = 0; i < 100; i++) {
-      try {
-        const r = await fetch(`http://127.0.0.1:${this.port}/status`);
-        if (r.ok) return this;
-      } catch (_) { /* not up yet */ }
-      await sleep(50);
-    }
-    throw new Error('WebKitWebDriver did not start:\n' + this.log);
+    const up = () => fetch(`http://127.0.0.1:${this.port}/status`).then((r) => r.ok, () => false);
+    await until(up, 'WebKitWebDriver to start').catch((e) => { e.message += '\n' + this.log; throw e; });
+    return this;
   }
 
   async request(method, url, body) {
@@ -83,13 +128,15 @@ class Driver {
     return json.value;
   }
 
-  async newSession() {
+  // binary: the program to start (the built one unless given); args: its arguments after the
+  // automation switch.
+  async newSession({ binary = HOST_BINARY, args = [] } = {}) {
     const value = await this.request('POST', '/session', {
       capabilities: {
         alwaysMatch: {
           browserName: 'quorvel',
-          'webkitgtk:browserOptions': { binary: HOST_BINARY, args: ['--automation'] },
-          timeouts: { script: 30000, pageLoad: 30000 },
+          'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] },
+          timeouts: { script: TIME_LIMIT, pageLoad: TIME_LIMIT },
           // Refused navigations never finish loading; the tests wait for the page themselves.
           pageLoadStrategy: 'none',
         },
@@ -107,7 +154,10 @@ class Driver {
     } catch (_) { return undefined; }
   }
 
+  // Ends the driver and the host, and waits until the host's web and network processes have
+  // ended too: a host started next on the same data folder must not meet them still at work.
   async stop() {
+    const tree = this.host ? processTree(this.host) : [];
     const running = (p) => p && p.exitCode === null && p.signalCode === null;
     if (running(this.proc)) {
       const exited = new Promise((r) => this.proc.once('exit', r));
@@ -115,9 +165,10 @@ class Driver {
       await exited;
     }
     // A driver that went away leaves its host behind: end it too.
-    if (this.host) {
+    if (this.host && startTime(this.host) === (tree[0] || [])[1]) {
       try { process.kill(this.host, 'SIGTERM'); } catch (_) { /* already gone */ }
     }
+    await until(() => tree.every(([pid, started]) => startTime(pid) !== started), 'the host\'s processes to end');
   }
 }
 
@@ -130,10 +181,11 @@ class Session {
   navigate(url) { return this.req('POST', '/url', { url }); }
   // Runs a function body in the page; a returned promise is awaited.
   exec(script, ...args) { return this.req('POST', '/execute/sync', { script, args }); }
-  // Polls until the script gives a true value. A document that goes away under the script
-  // (the start page replacing the first empty one) counts as "not yet".
-  async waitFor(script, timeoutMs = 10000, ...args) {
-    const end = Date.now() + timeoutMs;
+  // Polls until the script (given args as arguments) gives a true value, within the time limit.
+  // A document that goes away under the script (the start page replacing the first empty one)
+  // counts as "not yet".
+  async waitFor(script, ...args) {
+    const end = Date.now() + TIME_LIMIT;
     let lastError = null;
     for (;;) {
       try {
@@ -150,14 +202,15 @@ class Session {
   close() { return this.driver.request('DELETE', `/session/${this.id}`); }
 }
 
-// Starts a driver and one session on the host with a fresh (or given) home folder.
-async function openHost({ home = tempHome(), env = {} } = {}) {
+// Starts a driver and one session on the host with a fresh (or given) home folder; binary and
+// args as for newSession.
+async function openHost({ home = tempHome(), env = {}, binary, args } = {}) {
   const driver = await new Driver(hostEnv(home, env)).start();
   let session;
   try {
-    session = await driver.newSession();
+    session = await driver.newSession({ binary, args });
     await session.waitFor('return document.readyState !== "loading" && location.href.startsWith("quorvel://")' +
-      ' && typeof window.QuorvelNative === "object"', 60000);
+      ' && typeof window.QuorvelNative === "object"');
   } catch (e) {
     await driver.stop();
     e.message += '\n' + driver.log;
@@ -172,40 +225,93 @@ async function openHost({ home = tempHome(), env = {} } = {}) {
   };
 }
 
+// Starts the program directly, as a user or the desktop entry does (`quorvel FILE`), with a fresh
+// (or given) home folder. Its standard error is collected; `exited` resolves to {code, signal}.
+function launchHost({ home = tempHome(), env = {}, args = [], binary = HOST_BINARY } = {}) {
+  const proc = spawn(binary, args, { env: hostEnv(home, env), stdio: ['ignore', 'ignore', 'pipe'] });
+  let stderr = '';
+  proc.stderr.on('data', (d) => { stderr += d; });
+  const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
+  return {
+    home, proc, exited,
+    stderr: () => stderr,
+    // Waits until the standard error matches `pattern`.
+    waitForLog(pattern) {
+      return until(() => {
+        if (pattern.test(stderr)) return true;
+        if (proc.exitCode !== null) throw new Error(`no ${pattern} in:\n${stderr}`);
+        return false;
+      }, `${pattern} on standard error`, 100);
+    },
+    async stop() {
+      if (proc.exitCode === null && proc.signalCode === null) {
+        proc.kill('SIGKILL');
+        await exited;
+      }
+    },
+  };
+}
+
+// A session bus of the test's own (in its temporary folder), on which a started program finds the
+// one already running for the same data folder. Hosts started without one each run alone.
+async function sessionBus() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-bus-'));
+  temps.push(dir);
+  const socket = path.join(dir, 'bus');
+  const config = path.join(dir, 'bus.conf');
+  fs.writeFileSync(config, `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:path=${socket}</listen><auth>EXTERNAL</auth>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>`);
+  const proc = spawn('dbus-daemon', [`--config-file=${config}`, '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
+  let out = '';
+  proc.stdout.on('data', (d) => { out += d; });
+  await until(() => {
+    if (proc.exitCode !== null) throw new Error('the session bus did not start');
+    return out.includes('\n');
+  }, 'the session bus');
+  return {
+    address: out.trim(),
+    stop() { if (proc.exitCode === null) proc.kill('SIGTERM'); },
+  };
+}
+
 function run(cmd, args, opts = {}) {
   return new Promise((resolve, reject) => {
     execFile(cmd, args, opts, (err, stdout, stderr) => {
-      if (err) { err.message += `\n${stderr}`; reject(err); } else resolve(stdout.trim());
+      if (err) { err.message += `\n${stderr}`; err.stdout = stdout; reject(err); } else resolve(stdout.trim());
     });
   });
 }
 
+// Gives the keyboard focus to an X window and waits until the server reports it there.
+async function focusWindow(win) {
+  await run('xdotool', ['windowfocus', '--sync', win]).catch(() => run('xdotool', ['windowfocus', win]));
+  await until(async () => (await run('xdotool', ['getwindowfocus']).catch(() => '')) === win, 'the focus on window ' + win, 20);
+}
+
 // Sends a key press to the host's window the way a user would (through the X server).
 async function pressKey(pid, keys) {
-  let win = '';
-  for (let i = 0; i < 50 && !win; i++) {
-    win = (await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)]).catch(() => '')).split('\n')[0];
-    if (!win) await sleep(100);
-  }
-  if (!win) throw new Error('no window of process ' + pid);
+  const win = await until(async () => (await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)])
+    .catch(() => '')).split('\n')[0], 'a window of process ' + pid, 100);
   await run('xdotool', ['mousemove', '--window', win, '400', '400']);
-  await run('xdotool', ['windowfocus', '--sync', win]).catch(() => run('xdotool', ['windowfocus', win]));
-  for (let i = 0; i < 100 && (await run('xdotool', ['getwindowfocus']).catch(() => '')) !== win; i++) await sleep(20);
+  await focusWindow(win);
   await run('xdotool', ['key', '--clearmodifiers', keys]);
 }
 
-// The first visible window of the host other than its main window (a native dialog), waiting up
-// to ten seconds for it to appear.
+// The first visible window of the host other than its main window (a native dialog), once it
+// has appeared.
 async function dialogWindow(pid) {
-  for (let i = 0; i < 100; i++) {
+  return until(async () => {
     const wins = (await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)]).catch(() => '')).split('\n').filter(Boolean);
     for (const w of wins) {
       const name = await run('xdotool', ['getwindowname', w]).catch(() => '');
       if (name !== 'Quorvel') return w;
     }
-    await sleep(100);
-  }
-  throw new Error('no dialog appeared');
+    return null;
+  }, 'a dialog of process ' + pid, 100);
 }
 
-module.exports = { HOST_BINARY, openHost, tempHome, hostEnv, pressKey, sleep, freePort, run, dialogWindow };
+module.exports = { HOST_BINARY, TIME_LIMIT, openHost, launchHost, sessionBus, tempDir, tempHome, hostEnv, pressKey, focusWindow,
+  sleep, until, freePort, run, dialogWindow };

@@ -7,12 +7,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -26,6 +28,7 @@
 #include "framework/channel.h"
 #include "framework/json.h"
 #include "framework/run.h"
+#include "framework/storage_watch.h"
 #include "framework/trace.h"
 #include "framework/worker_pool.h"
 #include "plugins/safe_files.h"
@@ -86,6 +89,25 @@ bool folder_writable(const std::string& path) {
     return true;
 }
 
+// A small write in the folder (a block of data, then the file removed): false when the system
+// refuses it (a full disk, a folder turned read-only, a quota).
+bool folder_takes_a_write(const std::string& path) {
+    std::string probe = path + "/.quorvel-write-probe-" + std::to_string(::getpid());
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    static const char block[4096] = {};
+    const bool written = ::write(fd, block, sizeof block) == ssize_t(sizeof block);
+    const bool closed = ::close(fd) == 0;
+    ::unlink(probe.c_str());
+    return written && closed;
+}
+
+std::optional<uint64_t> free_bytes_of(const std::string& path) {
+    struct statvfs st;
+    if (::statvfs(path.c_str(), &st) != 0) return std::nullopt;
+    return uint64_t(st.f_bavail) * uint64_t(st.f_frsize);
+}
+
 std::string replace_all(std::string s, const std::string& from, const std::string& to) {
     for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
     return s;
@@ -107,7 +129,7 @@ public:
     void save_dialog(const SaveDialogRequest& request, std::function<void(DialogOutcome)> done) override;
     void open_dialog(const OpenDialogRequest& request, std::function<void(DialogOutcome)> done) override;
     bool launch_uri(const std::string& uri, std::string* error) override;
-    void print_page() override;
+    void print_page(PrintDocument document) override;
     void deliver_event(const std::string& webview_label, int handler, const std::string& event_json) override;
 
 private:
@@ -115,11 +137,16 @@ private:
     std::string start_uri() const { return std::string(hosts::kOrigin) + "/"; }
     bool on_origin(const char* uri) const { return uri && is_local_url(uri, hosts::kOrigin); }
 
+    void present(const std::optional<std::string>& file);
+    void open_files(GFile** files, int n);
+    void hand_to_page(const std::string& path);
+    std::string open_window();
     WebKitWebContext* make_web_context();
     WebKitUserContentManager* make_content_manager();
     void make_window();
     GtkWidget* build_menu(const MenuNode& node);
     bool test_dialog_answer(std::function<void(DialogOutcome)>& done);
+    std::function<void(DialogOutcome)> answered(std::function<void(DialogOutcome)> done);
     void show_save_dialog(const SaveDialogRequest& request, std::function<void(DialogOutcome)> done);
     void show_open_dialog(const OpenDialogRequest& request, std::function<void(DialogOutcome)> done);
 
@@ -132,7 +159,15 @@ private:
     static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
     std::string test_print_target() const;
-    void print_to_file(const std::string& target);
+    std::string page_setup_file() const;
+    GtkPageSetup* page_setup_for(PrintDocument document, bool to_file) const;
+    void print(WebKitPrintOperation* op, PrintDocument document, const std::string& to_file);
+    void print_finished(WebKitPrintOperation* op, const std::string& marker, const std::string& error);
+    void maybe_throw_for_test(const char* where) const;
+    void page_process_ended(WebKitWebProcessTerminationReason reason);
+    void watch_storage();
+    void tell_storage();
+    void show_notice(GtkMessageType type, const char* text);
     static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
     void download_ended(const std::string& name, bool ok, const std::string& error);
 
@@ -145,6 +180,14 @@ private:
     // Counts the documents the web view has shown: a call carries the one it came from.
     std::atomic<uint64_t> document_{0};
     bool memory_only_storage_ = false;
+    bool printing_ = false;
+    std::unique_ptr<StorageWatch> storage_;
+    gint64 reloaded_at_ = 0;  // when the page last came back from an ended process
+    GtkWidget* notice_ = nullptr;
+    GtkWidget* notice_label_ = nullptr;
+    std::string data_folder_;
+    std::string error_;  // what ended the run before the window could open
+    GtkApplication* app_ = nullptr;
     ServeSettings serve_;
     WebKitWebContext* web_context_ = nullptr;
     WebKitWebView* view_ = nullptr;
@@ -153,6 +196,11 @@ private:
     GtkWidget* menubar_ = nullptr;
     GtkAccelGroup* accel_ = nullptr;
     MenuHandle app_menu_;
+    struct MenuKey {
+        guint key;
+        GdkModifierType mods;
+    };
+    std::vector<MenuKey> keys_before_page_;
     std::function<void(App&, MenuEvent)> menu_handler_;
 };
 
@@ -160,9 +208,100 @@ private:
 
 std::string GtkHost::start() {
     trace_point("host run");
+    const std::string& identifier = context_.config.identifier;
+    // The program's name is the window's class on X11 and its app id on Wayland, which the
+    // desktop entry's StartupWMClass matches.
+    g_set_prgname(identifier.c_str());
     if (!gtk_init_check(nullptr, nullptr)) return "cannot open the display (is DISPLAY set?)";
+    gdk_set_program_class(identifier.c_str());
     trace_point("toolkit ready");
     if (context_.config.windows.empty()) return "no window is configured";
+    data_folder_ = data_folder(identifier, env_or("XDG_DATA_HOME", ""), home_folder());
+
+    // One program per data folder: a second start finds the first on the session bus, hands it
+    // its files (or only asks it to come forward) and ends. Without a session bus every start
+    // runs on its own.
+    const std::string id = instance_id(identifier, data_folder_, home_folder());
+    app_ = gtk_application_new(id.c_str(), G_APPLICATION_HANDLES_OPEN);
+    g_signal_connect(app_, "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
+                         guarded("activation", [self] { static_cast<GtkHost*>(self)->present({}); });
+                     }),
+                     this);
+    g_signal_connect(app_, "open",
+                     G_CALLBACK(+[](GApplication*, GFile** files, gint n, const gchar*, gpointer self) {
+                         guarded("opening files", [&] { static_cast<GtkHost*>(self)->open_files(files, n); });
+                     }),
+                     this);
+    GError* err = nullptr;
+    if (!g_application_register(G_APPLICATION(app_), nullptr, &err)) {
+        std::string why = err ? err->message : "unknown reason";
+        g_clear_error(&err);
+        return "cannot register the application " + id + ": " + why;
+    }
+    trace_point(g_application_get_is_remote(G_APPLICATION(app_)) ? "handing over" : "first instance");
+
+    // Files travel as addresses, resolved against this process's folder; an address never
+    // looks like an option.
+    std::vector<std::string> args = {identifier};
+    for (const auto& f : options_.files) {
+        g_autoptr(GFile) file = g_file_new_for_commandline_arg(f.c_str());
+        g_autofree char* uri = g_file_get_uri(file);
+        args.emplace_back(uri);
+    }
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int status = g_application_run(G_APPLICATION(app_), int(args.size()), argv.data());
+    if (!error_.empty()) return error_;
+    if (!window_) {
+        // The running program took the files.
+        std::fflush(stdout);
+        std::exit(status);
+    }
+    // Calls still running end first; their answers go nowhere.
+    workers_->stop();
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+// The first activation builds the window; later ones (a second start) bring it forward.
+void GtkHost::present(const std::optional<std::string>& file) {
+    if (!window_) {
+        std::string error = open_window();
+        if (!error.empty()) {
+            error_ = error;
+            g_application_quit(G_APPLICATION(app_));
+            return;
+        }
+    }
+    if (file) hand_to_page(*file);
+    gtk_window_present(GTK_WINDOW(window_));
+}
+
+// Files from the command line or the file manager: the last one opens, as if picked in the open
+// dialog (its pick is granted, and only it), once the page asks for it.
+void GtkHost::open_files(GFile** files, int n) {
+    std::optional<std::string> last;
+    for (int i = 0; i < n; ++i) {
+        g_autofree char* path = g_file_get_path(files[i]);
+        if (path) {
+            last = path;
+        } else {
+            g_autofree char* uri = g_file_get_uri(files[i]);
+            std::fprintf(stderr, "quorvel: %s is not a local file; not opened\n", uri ? uri : "?");
+        }
+    }
+    present(last);
+}
+
+void GtkHost::hand_to_page(const std::string& path) {
+    channel_->picks().add_file(path);
+    Json payload = Json::object();
+    payload.set("path", Json(path));
+    channel_->events().hold("open-file", payload.dump());
+}
+
+std::string GtkHost::open_window() {
     serve_ = ServeSettings{hosts::kOrigin, context_.config.security.csp};
     context_.assets->setup();
     channel_ = std::make_unique<CommandChannel>(builder_, context_, *this, home_folder());
@@ -170,6 +309,7 @@ std::string GtkHost::start() {
 
     web_context_ = make_web_context();
     trace_point("web context ready");
+    if (!memory_only_storage_) watch_storage();
     make_window();
     trace_point("window shown");
 
@@ -180,17 +320,13 @@ std::string GtkHost::start() {
         return std::string("the setup hook failed: ") + e.what();
     }
     trace_point("menu ready");
-    gtk_main();
-    // Calls still running end first; their answers go nowhere.
-    workers_->stop();
-    std::fflush(stdout);
-    std::exit(0);
+    return {};
 }
 
 WebKitWebContext* GtkHost::make_web_context() {
     // The page's data (local storage above all) lives in a folder named after the identifier.
     const std::string& id = context_.config.identifier;
-    std::string data = env_or("XDG_DATA_HOME", home_folder() + "/.local/share") + "/" + id;
+    const std::string& data = data_folder_;
     std::string cache = env_or("XDG_CACHE_HOME", home_folder() + "/.cache") + "/" + id;
     // A data folder that cannot be written would lose every edit at exit without a word: keep
     // the data in memory then, and let the page tell the user.
@@ -214,7 +350,11 @@ WebKitWebContext* GtkHost::make_web_context() {
     webkit_security_manager_register_uri_scheme_as_secure(security, hosts::kScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, hosts::kScheme);
 
-    g_signal_connect(ctx, "download-started", G_CALLBACK(on_download_started), this);
+    g_signal_connect(ctx, "download-started",
+                     G_CALLBACK(+[](WebKitWebContext* c, WebKitDownload* download, gpointer self) {
+                         guarded("download", [&] { on_download_started(c, download, self); });
+                     }),
+                     this);
 
     if (options_.automation) {
         webkit_web_context_set_automation_allowed(ctx, TRUE);
@@ -251,8 +391,11 @@ WebKitUserContentManager* GtkHost::make_content_manager() {
         webkit_user_content_manager_register_script_message_handler(ucm, "quorvelTestPrint");
         g_signal_connect(ucm, "script-message-received::quorvelTestPrint",
                          G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*, gpointer self) {
-                             auto* host = static_cast<GtkHost*>(self);
-                             host->print_to_file(host->test_print_target());
+                             guarded("printing", [self] {
+                                 auto* host = static_cast<GtkHost*>(self);
+                                 g_autoptr(WebKitPrintOperation) op = webkit_print_operation_new(host->view_);
+                                 host->print(op, PrintDocument::Page, host->test_print_target());
+                             });
                          }),
                          this);
         scripts.push_back(
@@ -329,6 +472,19 @@ void GtkHost::make_window() {
                          guarded("page load", [&] { on_load_changed(v, e, self); });
                      }),
                      this);
+    // A web process that ends under the page (a crash, the memory limit, a kill) would leave
+    // the window showing its last frame for ever.
+    g_signal_connect(view_, "web-process-terminated",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+                         guarded("page process", [&] { static_cast<GtkHost*>(self)->page_process_ended(reason); });
+                     }),
+                     this);
+    // The page's own window.print(): the same printing, upright.
+    g_signal_connect(view_, "print", G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation* op, gpointer self) -> gboolean {
+                         guarded("printing", [&] { static_cast<GtkHost*>(self)->print(op, PrintDocument::Page, {}); });
+                         return TRUE;
+                     }),
+                     this);
     // No page can open a window of its own.
     g_signal_connect(view_, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
                          return nullptr;
@@ -343,12 +499,91 @@ void GtkHost::make_window() {
     accel_ = gtk_accel_group_new();
     gtk_window_add_accel_group(GTK_WINDOW(window_), accel_);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
-    g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    // The application runs as long as its window.
+    gtk_application_add_window(app_, GTK_WINDOW(window_));
 
     webkit_web_view_load_uri(view_, start_uri().c_str());
     trace_point("page requested");
     gtk_widget_show_all(window_);
     gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+// Every few seconds: does the data folder still take the page's writes? The page hears of each
+// change as a "storage" event ({persistent}); a loss waits for the page that loads next too.
+// Under automation a test may name a file holding the free space to read instead
+// (QUORVEL_TEST_FREE_SPACE).
+void GtkHost::watch_storage() {
+    const char* fake = options_.automation ? std::getenv("QUORVEL_TEST_FREE_SPACE") : nullptr;
+    std::string fake_file = fake ? fake : "";
+    std::string folder = data_folder_;
+    storage_ = std::make_unique<StorageWatch>(
+        [fake_file, folder]() -> std::optional<uint64_t> {
+            if (fake_file.empty()) return free_bytes_of(folder);
+            std::ifstream in(fake_file);
+            unsigned long long n = 0;
+            if (!(in >> n)) return std::nullopt;
+            return uint64_t(n);
+        },
+        [folder] { return folder_takes_a_write(folder); });
+    g_timeout_add_seconds(
+        2,
+        [](gpointer self) -> gboolean {
+            guarded("storage watch", [self] {
+                auto* host = static_cast<GtkHost*>(self);
+                if (auto changed = host->storage_->check()) {
+                    std::fprintf(stderr, "quorvel: the data folder %s\n",
+                                 *changed ? "takes writes again" : "no longer takes writes; storage lasts until exit");
+                    host->tell_storage();
+                }
+            });
+            return G_SOURCE_CONTINUE;
+        },
+        this);
+}
+
+void GtkHost::tell_storage() {
+    Json payload = Json::object();
+    payload.set("persistent", Json(storage_->persistent()));
+    if (storage_->persistent()) channel_->events().emit("storage", payload.dump());
+    else channel_->events().hold("storage", payload.dump());
+}
+
+// The page comes back by a reload (its autosave restores the session) and the user is told; a
+// page whose process ends again within a minute of that is left alone, and the user is told so.
+void GtkHost::page_process_ended(WebKitWebProcessTerminationReason reason) {
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    printing_ = false;
+    const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory" : "stopped";
+    const gint64 now = g_get_monotonic_time();
+    if (reloaded_at_ && now - reloaded_at_ < 60 * G_USEC_PER_SEC) {
+        std::fprintf(stderr, "quorvel: the page's process %s again at once; not reloading\n", why);
+        show_notice(GTK_MESSAGE_ERROR,
+                    "The page stopped again right after it was reloaded, so Quorvel leaves it stopped. Your work up to "
+                    "its last autosave is kept: close Quorvel and open it again.");
+        return;
+    }
+    std::fprintf(stderr, "quorvel: the page's process %s; reloading\n", why);
+    reloaded_at_ = now;
+    show_notice(GTK_MESSAGE_WARNING,
+                "The page stopped unexpectedly and was reloaded; your work was restored from its last autosave.");
+    webkit_web_view_load_uri(view_, start_uri().c_str());
+}
+
+// A line above the page, with a button that closes it.
+void GtkHost::show_notice(GtkMessageType type, const char* text) {
+    if (!notice_) {
+        notice_ = gtk_info_bar_new();
+        gtk_info_bar_set_show_close_button(GTK_INFO_BAR(notice_), TRUE);
+        notice_label_ = gtk_label_new("");
+        gtk_label_set_line_wrap(GTK_LABEL(notice_label_), TRUE);
+        gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(notice_))), notice_label_);
+        g_signal_connect(notice_, "response", G_CALLBACK(gtk_widget_hide), nullptr);
+        gtk_box_pack_start(GTK_BOX(box_), notice_, FALSE, FALSE, 0);
+        gtk_box_reorder_child(GTK_BOX(box_), notice_, menubar_ ? 1 : 0);
+    }
+    gtk_info_bar_set_message_type(GTK_INFO_BAR(notice_), type);
+    gtk_label_set_text(GTK_LABEL(notice_label_), text);
+    gtk_widget_show_all(notice_);
 }
 
 // --- the custom scheme ----------------------------------------------------------------------
@@ -426,15 +661,41 @@ gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* value, 
             });
         };
 
-        // Measured before it is copied out of the engine: an oversized call is never read.
+        // The key and the size in bytes are read inside the engine: a call with a wrong key or too
+        // large is refused before any of it is copied out.
         if (!jsc_value_is_string(value)) {
             answer(CallResult::failure("malformed call"));
             return TRUE;
         }
-        g_autoptr(JSCValue) length_of = jsc_context_evaluate(js, "(function (s) { return s.length; })", -1);
-        g_autoptr(JSCValue) length = jsc_value_function_call(length_of, JSC_TYPE_VALUE, value, G_TYPE_NONE);
-        if (!length || jsc_value_to_double(length) > double(kMaxCallBytes)) {
-            answer(CallResult::failure("call too large"));
+        static const char kMeasure[] =
+            "(function (s, head, limit) {"
+            // UTF-8 bytes: one to three per UTF-16 unit (a surrogate pair makes four); counted
+            // only where the units alone cannot tell, and no further than the limit.
+            "  var bytes = s.length;"
+            "  if (s.length * 3 > limit) {"
+            "    bytes = 0;"
+            "    for (var i = 0; i < s.length && bytes <= limit; i++) {"
+            "      var c = s.charCodeAt(i);"
+            "      bytes += c < 0x80 ? 1 : c < 0x800 || (c >= 0xD800 && c < 0xE000) ? 2 : 3;"
+            "    }"
+            "  }"
+            "  return [s.substring(0, head), bytes];"
+            "})";
+        g_autoptr(JSCValue) measure = jsc_context_evaluate(js, kMeasure, -1);
+        g_autoptr(JSCValue) measured =
+            jsc_value_function_call(measure, JSC_TYPE_VALUE, value, G_TYPE_DOUBLE, double(kCallHeadBytes), G_TYPE_DOUBLE,
+                                    double(kMaxCallBytes), G_TYPE_NONE);
+        if (!measured || !jsc_value_is_array(measured)) {
+            answer(CallResult::failure("malformed call"));
+            return TRUE;
+        }
+        g_autoptr(JSCValue) head_value = jsc_value_object_get_property_at_index(measured, 0);
+        g_autoptr(JSCValue) bytes_value = jsc_value_object_get_property_at_index(measured, 1);
+        g_autofree char* head = jsc_value_to_string(head_value);
+        std::string refusal = refuse_call(head ? head : "", uint64_t(jsc_value_to_double(bytes_value)),
+                                          host->channel_->invoke_key());
+        if (!refusal.empty()) {
+            answer(CallResult::failure(refusal));
             return TRUE;
         }
         g_autofree char* text = jsc_value_to_string(value);
@@ -494,13 +755,14 @@ gboolean GtkHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
         // The window stays on the host's origin; the page's own srcdoc frames and blobs of its
         // own origin may load (a top-level document can never be about:srcdoc).
         const bool own_blob = u.rfind("blob:", 0) == 0 && host->on_origin(u.c_str() + 5);
-        if (host->on_origin(uri) || u == "about:srcdoc" || own_blob) {
-            webkit_policy_decision_use(decision);
-        } else if (u.rfind("data:", 0) == 0 &&
-                   webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
-            // A data address is never shown as a document; a link to one is followed only to
-            // have it stored (a browser download), so that is what it becomes.
+        const bool link = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+        if ((own_blob || u.rfind("data:", 0) == 0) && link) {
+            // A link to a blob or a data address is followed only to have it stored (a browser
+            // download), so that is what it becomes. Left to the engine, a link whose download
+            // name holds a line break would show the blob in place of the page instead.
             webkit_policy_decision_download(decision);
+        } else if (host->on_origin(uri) || u == "about:srcdoc" || own_blob) {
+            webkit_policy_decision_use(decision);
         } else {
             std::fprintf(stderr, "quorvel: navigation to %s refused\n", u.c_str());
             webkit_policy_decision_ignore(decision);
@@ -519,6 +781,8 @@ void GtkHost::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoint
         const uint64_t document = ++host->document_;
         host->channel_->events().forget(host->main_settings().label, document);
         host->channel_->resources().forget_before(document);
+        // The new page hears of storage that no longer lasts, too.
+        if (host->storage_ && !host->storage_->persistent()) host->tell_storage();
         if (!host->on_origin(webkit_web_view_get_uri(view))) webkit_web_view_load_uri(view, host->start_uri().c_str());
     } else if (event == WEBKIT_LOAD_FINISHED) {
         trace_point("load finished");
@@ -530,8 +794,12 @@ void GtkHost::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoint
 
 // --- keys -----------------------------------------------------------------------------------
 
-gboolean GtkHost::on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
+gboolean GtkHost::on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self) {
     GtkWindow* window = GTK_WINDOW(widget);
+    // A few menu keys come first (the engine's editing bindings would take them).
+    const guint key = gdk_keyval_to_lower(event->keyval);
+    for (const auto& k : static_cast<GtkHost*>(self)->keys_before_page_)
+        if (k.key == key && (event->state & k.mods) == k.mods && gtk_window_activate_key(window, event)) return TRUE;
     // The focused web view first, so that text fields and the page's own shortcuts keep their
     // keys; what it leaves alone goes to the menu's accelerators and mnemonics.
     // The web view answers asynchronously: a key its page leaves alone comes back here once
@@ -569,8 +837,10 @@ GtkWidget* GtkHost::build_menu(const MenuNode& node) {
                                          : gdk_keyval_from_name(acc->key.c_str());
         GdkModifierType mods = GdkModifierType((acc->ctrl ? GDK_CONTROL_MASK : 0) | (acc->shift ? GDK_SHIFT_MASK : 0) |
                                                (acc->alt ? GDK_MOD1_MASK : 0) | (acc->super ? GDK_SUPER_MASK : 0));
-        if (key != GDK_KEY_VoidSymbol && key != 0 && gtk_accelerator_valid(key, mods))
+        if (key != GDK_KEY_VoidSymbol && key != 0 && gtk_accelerator_valid(key, mods)) {
             gtk_widget_add_accelerator(item, "activate", accel_, key, mods, GTK_ACCEL_VISIBLE);
+            if (node.before_page) keys_before_page_.push_back({key, mods});
+        }
     }
     struct Activation {
         GtkHost* host;
@@ -631,7 +901,7 @@ bool GtkHost::test_dialog_answer(std::function<void(DialogOutcome)>& done) {
     g_idle_add(
         [](gpointer p) -> gboolean {
             auto* f = static_cast<std::function<void()>*>(p);
-            (*f)();
+            guarded("dialog answer", [f] { (*f)(); });
             delete f;
             return G_SOURCE_REMOVE;
         },
@@ -676,19 +946,21 @@ struct DialogRun {
 void run_native_dialog(GtkFileChooserNative* dialog, std::function<void(DialogOutcome)> done) {
     auto* run = new DialogRun{std::move(done)};
     g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer p) {
-                         auto* run = static_cast<DialogRun*>(p);
-                         DialogOutcome o;
-                         if (response == GTK_RESPONSE_ACCEPT) {
-                             GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
-                             for (GSList* f = files; f; f = f->next) {
-                                 o.paths.emplace_back(static_cast<char*>(f->data));
-                                 g_free(f->data);
+                         guarded("dialog answer", [&] {
+                             auto* run = static_cast<DialogRun*>(p);
+                             DialogOutcome o;
+                             if (response == GTK_RESPONSE_ACCEPT) {
+                                 GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
+                                 for (GSList* f = files; f; f = f->next) {
+                                     o.paths.emplace_back(static_cast<char*>(f->data));
+                                     g_free(f->data);
+                                 }
+                                 g_slist_free(files);
                              }
-                             g_slist_free(files);
-                         }
-                         run->done(std::move(o));
-                         delete run;
-                         g_object_unref(d);
+                             run->done(std::move(o));
+                             delete run;
+                             g_object_unref(d);
+                         });
                      }),
                      run);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
@@ -697,11 +969,19 @@ void run_native_dialog(GtkFileChooserNative* dialog, std::function<void(DialogOu
 }  // namespace
 
 void GtkHost::save_dialog(const SaveDialogRequest& request, std::function<void(DialogOutcome)> done) {
-    on_main([this, request, done]() mutable { show_save_dialog(request, std::move(done)); });
+    on_main([this, request, done = answered(std::move(done))]() mutable { show_save_dialog(request, std::move(done)); });
 }
 
 void GtkHost::open_dialog(const OpenDialogRequest& request, std::function<void(DialogOutcome)> done) {
-    on_main([this, request, done]() mutable { show_open_dialog(request, std::move(done)); });
+    on_main([this, request, done = answered(std::move(done))]() mutable { show_open_dialog(request, std::move(done)); });
+}
+
+// What runs when a dialog has its answer (inside the toolkit's callback).
+std::function<void(DialogOutcome)> GtkHost::answered(std::function<void(DialogOutcome)> done) {
+    return [this, done = std::move(done)](DialogOutcome o) {
+        maybe_throw_for_test("dialog");
+        done(std::move(o));
+    };
 }
 
 void GtkHost::show_save_dialog(const SaveDialogRequest& r, std::function<void(DialogOutcome)> done) {
@@ -754,52 +1034,125 @@ bool GtkHost::launch_uri(const std::string& uri, std::string* error) {
     return true;
 }
 
-// The page's window.print() runs the engine's own print operation with its dialog. Under
-// automation the engine ignores window.print(); there a test may name a PDF file instead: the
-// document start script then sends window.print() here, the page is printed to that file on A4
-// without a dialog, and "<file>.done" is written when the printing has ended ("ok" or the error).
+// A printout's orientation comes from the document the page names (landscape for the mic plot
+// and the stage plot, upright for the input list and the page itself), its paper from the
+// user's last choice kept in the data folder, else from the locale. Under automation the engine
+// ignores window.print(); there a test may name a PDF file instead: the document start script
+// then sends window.print() here, the page's prints go to that file without a dialog (on A4
+// unless a choice is kept), and "<file>.done" is written when the printing has ended ("ok" or
+// the error).
 std::string GtkHost::test_print_target() const {
     if (!options_.automation) return {};
     const char* target = std::getenv("QUORVEL_TEST_PRINT_TO");
     return target ? target : "";
 }
 
-void GtkHost::print_to_file(const std::string& target) {
-    WebKitPrintOperation* op = webkit_print_operation_new(view_);
+std::string GtkHost::page_setup_file() const { return data_folder_ + "/page-setup.ini"; }
+
+GtkPageSetup* GtkHost::page_setup_for(PrintDocument document, bool to_file) const {
+    GtkPageSetup* setup = memory_only_storage_ ? nullptr : gtk_page_setup_new_from_file(page_setup_file().c_str(), nullptr);
+    if (!setup) {
+        setup = gtk_page_setup_new();
+        GtkPaperSize* paper = gtk_paper_size_new(to_file ? GTK_PAPER_NAME_A4 : nullptr);  // nullptr: the locale's
+        gtk_page_setup_set_paper_size_and_default_margins(setup, paper);
+        gtk_paper_size_free(paper);
+    }
+    gtk_page_setup_set_orientation(setup, prints_landscape(document) ? GTK_PAGE_ORIENTATION_LANDSCAPE
+                                                                     : GTK_PAGE_ORIENTATION_PORTRAIT);
+    // The same margin on every side: the engine does not turn the margins with the page, so
+    // unequal ones would leave a landscape page shorter than the page setup says.
+    constexpr double kMarginMm = 6.35;
+    gtk_page_setup_set_top_margin(setup, kMarginMm, GTK_UNIT_MM);
+    gtk_page_setup_set_bottom_margin(setup, kMarginMm, GTK_UNIT_MM);
+    gtk_page_setup_set_left_margin(setup, kMarginMm, GTK_UNIT_MM);
+    gtk_page_setup_set_right_margin(setup, kMarginMm, GTK_UNIT_MM);
+    return setup;
+}
+
+void GtkHost::print(WebKitPrintOperation* op, PrintDocument document, const std::string& to_file) {
+    // One printout at a time: a second print operation that starts while one runs takes the
+    // web process down.
+    if (printing_) {
+        std::fprintf(stderr, "quorvel: a printout is under way; this print request is left out\n");
+        return;
+    }
+    printing_ = true;
+    g_autoptr(GtkPageSetup) setup = page_setup_for(document, !to_file.empty());
     g_autoptr(GtkPrintSettings) settings = gtk_print_settings_new();
-    g_autofree gchar* uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);
-    gtk_print_settings_set_printer(settings, "Print to File");
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri ? uri : target.c_str());
-    GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
-    gtk_print_settings_set_paper_size(settings, a4);
-    g_autoptr(GtkPageSetup) setup = gtk_page_setup_new();
-    gtk_page_setup_set_paper_size_and_default_margins(setup, a4);
-    gtk_paper_size_free(a4);
+    gtk_print_settings_set_orientation(settings, gtk_page_setup_get_orientation(setup));
+    gtk_print_settings_set_paper_size(settings, gtk_page_setup_get_paper_size(setup));
+    if (!to_file.empty()) {
+        g_autofree gchar* uri = g_filename_to_uri(to_file.c_str(), nullptr, nullptr);
+        gtk_print_settings_set_printer(settings, "Print to File");
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri ? uri : to_file.c_str());
+    }
     webkit_print_operation_set_print_settings(op, settings);
     webkit_print_operation_set_page_setup(op, setup);
+    // The engine resolves 100vh against the window even when printing: the page learns the
+    // printed page's height as a share of its width first (kept a hair short).
+    const double w = gtk_page_setup_get_page_width(setup, GTK_UNIT_POINTS);
+    const double h = gtk_page_setup_get_page_height(setup, GTK_UNIT_POINTS) * 0.995;
+    char shape[200];
+    std::snprintf(shape, sizeof shape,
+                  "document.documentElement.style.setProperty('--quorvel-print-height', 'calc(100cqw * %.4f)');",
+                  w > 0 ? h / w : 1.0);
+    webkit_web_view_evaluate_javascript(view_, shape, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 
     struct PrintRun {
-        std::string marker;
+        GtkHost* host;
+        std::string marker;  // under the test switch
         std::string error;
     };
-    auto* run = new PrintRun{target + ".done", {}};
+    auto* run = new PrintRun{this, to_file.empty() ? "" : to_file + ".done", {}};
     g_signal_connect(op, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer p) {
-                         static_cast<PrintRun*>(p)->error = error && error->message ? error->message : "print failed";
+                         guarded("printing", [&] {
+                                 static_cast<PrintRun*>(p)->error = error && error->message ? error->message : "print failed";
+                         });
                      }),
                      run);
     g_signal_connect_data(op, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer p) {
-                              auto* run = static_cast<PrintRun*>(p);
-                              std::ofstream(run->marker) << (run->error.empty() ? "ok" : run->error);
-                              g_object_unref(op);
+                              guarded("printing", [&] {
+                                  auto* run = static_cast<PrintRun*>(p);
+                                  run->host->print_finished(op, run->marker, run->error);
+                                  g_object_unref(op);
+                              });
                           }),
                           run, [](gpointer p, GClosure*) { delete static_cast<PrintRun*>(p); }, GConnectFlags(0));
-    webkit_print_operation_print(op);
+    // Held until the printing has finished.
+    g_object_ref(op);
+    if (!to_file.empty()) {
+        webkit_print_operation_print(op);
+        return;
+    }
+    if (webkit_print_operation_run_dialog(op, GTK_WINDOW(window_)) == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
+        printing_ = false;
+        g_signal_handlers_disconnect_matched(op, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, run);
+        g_object_unref(op);
+    }
 }
 
-void GtkHost::print_page() {
-    on_main([this]() {
-        webkit_web_view_evaluate_javascript(view_, "window.print()", -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+void GtkHost::print_finished(WebKitPrintOperation* op, const std::string& marker, const std::string& error) {
+    printing_ = false;
+    maybe_throw_for_test("print");
+    if (!marker.empty()) {
+        // Written beside it and renamed into place: the marker appears whole.
+        const std::string part = marker + ".part";
+        std::ofstream(part) << (error.empty() ? "ok" : error);
+        std::rename(part.c_str(), marker.c_str());
+        return;
+    }
+    // The paper the user chose is kept for the next printout (the orientation goes with the
+    // document).
+    if (error.empty() && !memory_only_storage_)
+        if (GtkPageSetup* used = webkit_print_operation_get_page_setup(op))
+            gtk_page_setup_to_file(used, page_setup_file().c_str(), nullptr);
+}
+
+void GtkHost::print_page(PrintDocument document) {
+    on_main([this, document]() {
+        g_autoptr(WebKitPrintOperation) op = webkit_print_operation_new(view_);
+        print(op, document, test_print_target());
     });
 }
 
@@ -862,57 +1215,72 @@ void GtkHost::on_download_started(WebKitWebContext*, WebKitDownload* download, g
     webkit_download_set_allow_overwrite(download, FALSE);
     g_signal_connect(download, "decide-destination",
                      G_CALLBACK(+[](WebKitDownload* dl, const gchar* suggested, gpointer p) -> gboolean {
-                         auto* d = static_cast<PageDownload*>(p);
-                         d->name = safe_entry_name(suggested ? suggested : "");
-                         d->folder = download_folder();
-                         auto dir = open_folder(d->folder, true);
-                         if (!dir) {
-                             d->error = dir.error;
-                             webkit_download_cancel(dl);
+                         return guarded("download", [&]() -> gboolean {
+                             auto* d = static_cast<PageDownload*>(p);
+                             d->name = safe_entry_name(suggested ? suggested : "");
+                             d->folder = download_folder();
+                             auto dir = open_folder(d->folder, true);
+                             if (!dir) {
+                                 d->error = dir.error;
+                                 webkit_download_cancel(dl);
+                                 return TRUE;
+                             }
+                             for (int attempt = 0; attempt < 8 && d->staging.empty(); ++attempt) {
+                                 gchar* tmpl = g_strdup_printf(".quorvel-download-%08x", g_random_int());
+                                 if (::mkdirat(dir.value->get(), tmpl, 0700) == 0) d->staging = tmpl;
+                                 g_free(tmpl);
+                             }
+                             if (d->staging.empty()) {
+                                 d->error = "cannot write in " + d->folder;
+                                 webkit_download_cancel(dl);
+                                 return TRUE;
+                             }
+                             std::string dest = d->folder + "/" + d->staging + "/" + d->name;
+                             gchar* dest_uri = g_filename_to_uri(dest.c_str(), nullptr, nullptr);
+                             webkit_download_set_destination(dl, dest_uri ? dest_uri : dest.c_str());
+                             g_free(dest_uri);
                              return TRUE;
-                         }
-                         for (int attempt = 0; attempt < 8 && d->staging.empty(); ++attempt) {
-                             gchar* tmpl = g_strdup_printf(".quorvel-download-%08x", g_random_int());
-                             if (::mkdirat(dir.value->get(), tmpl, 0700) == 0) d->staging = tmpl;
-                             g_free(tmpl);
-                         }
-                         if (d->staging.empty()) {
-                             d->error = "cannot write in " + d->folder;
-                             webkit_download_cancel(dl);
-                             return TRUE;
-                         }
-                         std::string dest = d->folder + "/" + d->staging + "/" + d->name;
-                         gchar* dest_uri = g_filename_to_uri(dest.c_str(), nullptr, nullptr);
-                         webkit_download_set_destination(dl, dest_uri ? dest_uri : dest.c_str());
-                         g_free(dest_uri);
-                         return TRUE;
+                         });
                      }),
                      d);
     g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer p) {
-                         auto* d = static_cast<PageDownload*>(p);
-                         if (d->error.empty()) d->error = error && error->message ? error->message : "download failed";
+                         guarded("download", [&] {
+                             auto* d = static_cast<PageDownload*>(p);
+                             if (d->error.empty()) d->error = error && error->message ? error->message : "download failed";
+                         });
                      }),
                      d);
     g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload*, gpointer p) {
-                         auto* d = static_cast<PageDownload*>(p);
-                         if (d->ended) return;
-                         d->ended = true;
-                         std::string final_name = d->name.empty() ? "download" : d->name;
-                         if (d->error.empty()) {
-                             auto dir = open_folder(d->folder);
-                             auto inner = dir ? open_folder(d->folder + "/" + d->staging) : Outcome<Fd>::fail(dir.error);
-                             if (!inner) {
-                                 d->error = inner.error;
-                             } else {
-                                 auto placed = move_without_replacing(inner.value->get(), d->name, dir.value->get(), d->name);
-                                 if (placed) final_name = *placed.value;
-                                 else d->error = placed.error;
+                         guarded("download", [&] {
+                             auto* d = static_cast<PageDownload*>(p);
+                             if (d->ended) return;
+                             d->ended = true;
+                             d->host->maybe_throw_for_test("download");
+                             std::string final_name = d->name.empty() ? "download" : d->name;
+                             if (d->error.empty()) {
+                                 auto dir = open_folder(d->folder);
+                                 auto inner = dir ? open_folder(d->folder + "/" + d->staging) : Outcome<Fd>::fail(dir.error);
+                                 if (!inner) {
+                                     d->error = inner.error;
+                                 } else {
+                                     auto placed = move_without_replacing(inner.value->get(), d->name, dir.value->get(), d->name);
+                                     if (placed) final_name = *placed.value;
+                                     else d->error = placed.error;
+                                 }
                              }
-                         }
-                         d->discard_staging();
-                         d->host->download_ended(final_name, d->error.empty(), d->error);
+                             d->discard_staging();
+                             d->host->download_ended(final_name, d->error.empty(), d->error);
+                         });
                      }),
                      d);
+}
+
+// Under automation a test may have the host fail inside one kind of toolkit callback
+// (QUORVEL_TEST_THROW_IN names it), to show that such a failure ends the program like any other.
+void GtkHost::maybe_throw_for_test(const char* where) const {
+    if (!options_.automation) return;
+    const char* in = std::getenv("QUORVEL_TEST_THROW_IN");
+    if (in && std::strcmp(in, where) == 0) throw std::runtime_error(std::string("test failure in ") + where);
 }
 
 // --- automation -----------------------------------------------------------------------------

@@ -1,0 +1,87 @@
+// Files given to the desktop program: on its command line, from the file manager, or by a second
+// start while it runs. They open through the page's File ▸ Open path; the second start hands its
+// file to the running window and ends.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { openHost, launchHost, sessionBus, tempHome, run } = require('./lib/host');
+
+// A data backup holding one named microphone.
+function backup(file, session, micName) {
+  fs.writeFileSync(file, JSON.stringify({
+    session,
+    mics: [{ id: 'm1', ch: 1, name: micName, stand: 'Tall', x: 0, z: 10, height: 10 }],
+  }));
+  return file;
+}
+
+const ON_SCREEN = `return document.getElementById('sessionName').value === arguments[0] &&
+  mics.length === 1 && mics[0].name === arguments[1]`;
+
+test('files given to the program open in its one window', async (t) => {
+  const bus = await sessionBus();
+  t.after(() => bus.stop());
+  const home = tempHome();
+  const docs = path.join(home, 'Documents');
+  fs.mkdirSync(docs);
+  const env = { DBUS_SESSION_BUS_ADDRESS: bus.address };
+  const first = backup(path.join(docs, 'first hall.json'), 'First Hall', 'Tree L');
+  const second = backup(path.join(docs, 'second.json'), 'Second Hall', 'Harp spot');
+  fs.writeFileSync(path.join(docs, 'sibling.json'), '{}');
+
+  // Given before the page has loaded, the file waits for it.
+  const host = await openHost({ home, env, args: [first] });
+  t.after(() => host.close());
+  const s = host.session;
+  const pid = host.driver.hostPid();
+
+  await t.test('a session file on the command line is on screen, and only it is granted', async () => {
+    await s.waitFor(ON_SCREEN, 'First Hall', 'Tree L');
+    const read = (p) => s.exec(`return window.__QUORVEL__.fs.readTextFile(arguments[0]).then(() => 'read', e => String(e))`, p);
+    assert.equal(await read(first), 'read');
+    assert.match(await read(path.join(docs, 'sibling.json')), /^forbidden path/);
+  });
+
+  await t.test('the window carries the application\'s class', async () => {
+    const mine = (await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)])).split('\n');
+    for (const flag of ['--class', '--classname']) {
+      const found = (await run('xdotool', ['search', flag, '^com\\.velmarsund\\.quorvel$']).catch(() => '')).split('\n');
+      assert.ok(found.some((w) => mine.includes(w)), `${flag}: ${found} against ${mine}`);
+    }
+  });
+
+  await t.test('a second start hands its file to the running window and ends', async () => {
+    const other = launchHost({ home, env, args: [second] });
+    t.after(() => other.stop());
+    assert.deepEqual(await other.exited, { code: 0, signal: null });
+    await s.waitFor(ON_SCREEN, 'Second Hall', 'Harp spot');
+    // It never opened a window of its own.
+    assert.equal((await run('xdotool', ['search', '--pid', String(other.proc.pid)]).catch(() => '')), '');
+  });
+
+  await t.test('a file that holds no session changes nothing and says so', async () => {
+    const notes = path.join(docs, 'notes.json');
+    fs.writeFileSync(notes, '{"shopping": ["strings", "rosin"]}');
+    await s.exec(`window.__toasts = []; const t = window.toast;
+      window.toast = (msg, ...rest) => { window.__toasts.push(msg); return t(msg, ...rest); };`);
+    const other = launchHost({ home, env, args: ['--', notes] });
+    t.after(() => other.stop());
+    assert.deepEqual(await other.exited, { code: 0, signal: null });
+    const said = await s.waitFor(`return window.__toasts.find(m => /no Quorvel session/.test(m))`);
+    assert.match(said, /your current plot is unchanged/);
+    assert.equal(await s.exec(ON_SCREEN, 'Second Hall', 'Harp spot'), true);
+  });
+});
+
+test('without a session bus every start runs on its own', async () => {
+  const home = tempHome();
+  const file = backup(path.join(home, 'alone.json'), 'Alone', 'Solo');
+  const h = await openHost({ home, env: { DBUS_SESSION_BUS_ADDRESS: 'unix:path=' + path.join(home, 'no-bus') }, args: [file] });
+  try {
+    await h.session.waitFor(ON_SCREEN, 'Alone', 'Solo');
+  } finally {
+    await h.close();
+  }
+});
