@@ -8,27 +8,33 @@ const { setup } = require('./harness');
 const { openPage } = setup();
 let page;
 
-async function fresh() {
+async function fresh(n = 40) {
   page = await openPage({ seed: 5 });
-  await page.evaluate(() => {
-    mics = Array.from({ length: 40 }, (_, i) => ({ id: 'm' + i, ch: i + 1, name: 'Spot ' + i, model: 'MK4',
-      stand: 'Short Boom', preamp: '', gain: 30, height: 6, x: i - 20, z: 10, notes: '', color: '#c8a96e' }));
+  await page.evaluate((n) => {
+    mics = Array.from({ length: n }, (_, i) => ({ id: 'm' + i, ch: i + 1, name: 'Spot ' + i, model: 'MK4',
+      stand: 'Short Boom', preamp: '', gain: 30, height: 6, x: i % 40 - 20, z: 10, notes: '', color: '#c8a96e' }));
     renderMicList(); renderInputTable();
-  });
+  }, n);
 }
 
 // Applies an edit, renders, and compares every list with a render from scratch; also counts
-// the row elements that were kept.
+// the row elements that were kept, the rows whose microphone (or option) was there before, and
+// the delay menu's choice after the patch and after the render from scratch.
 const check = (edit) => page.evaluate((src) => {
   const lists = ['micList', 'inputTableBody', 'delayRef'].map(id => document.getElementById(id));
+  const key = c => c.getAttribute('data-mic-id') ?? c.value;
   const before = lists.map(el => Array.from(el.children));
+  const keysBefore = before.map(rows => new Set(rows.map(key)));
   (0, eval)('(' + src + ')')();
   renderMicList(); renderInputTable();
   const patched = lists.map(el => el.innerHTML);
   const kept = lists.map((el, i) => Array.from(el.children).filter(c => before[i].includes(c)).length);
+  const known = lists.map((el, i) => Array.from(el.children).filter(c => keysBefore[i].has(key(c))).length);
+  const value = [lists[2].value];
   for (const el of lists) _forgetRows(el);
   renderMicList(); renderInputTable();
-  return { same: lists.map((el, i) => el.innerHTML === patched[i]), kept, rows: lists.map(el => el.children.length) };
+  value.push(lists[2].value);
+  return { same: lists.map((el, i) => el.innerHTML === patched[i]), kept, known, value, rows: lists.map(el => el.children.length) };
 }, edit.toString());
 
 test('edits patch the lists into what a full render writes', async () => {
@@ -63,6 +69,46 @@ test('edits patch the lists into what a full render writes', async () => {
     const r = await check(edit);
     assert.deepEqual(r.same, [true, true, true], name + ': ' + JSON.stringify(r));
     if (more) more(r);
+  }
+});
+
+test('at thousands of microphones, rows moved, removed and added in one edit keep every other row and match a full render', async () => {
+  await fresh(2000);
+  // A reference of its own, so that moving the lowest channels leaves every delay as it was.
+  await check(() => { DELAY.ref = ['m1000']; });
+  const cases = [
+    ['channels swapped across the list', () => {
+      for (let k = 0; k < 15; k++) {
+        const a = mics[k * 131], b = mics[1999 - k * 97];
+        [a.ch, b.ch] = [b.ch, a.ch];
+      }
+    }],
+    ['a stretch of channels reversed', () => { for (let i = 0; i < 40; i++) mics[500 + i].ch = 540 - i; }],
+    ['a card selected while its row moves to the end', () => { selectedId = 'm700'; mics[700].ch = 5000; mics[701].name = 'Harp'; }],
+    ['removed here and there', () => { for (let k = 29; k >= 0; k--) mics.splice(k * 61 + 3, 1); }],
+    ['added on channels already taken', () => {
+      for (let k = 0; k < 25; k++) {
+        mics.push({ id: 'n' + k, ch: k * 70 + 2, name: 'Added ' + k, model: '', stand: '', preamp: '', gain: '', height: 5, x: k, z: 3, notes: '', color: '#fff' });
+      }
+    }],
+    ['moved, renamed, removed and added at once, the menu choosing a microphone that moves', () => {
+      DELAY.ref = ['m1500'];
+      mics.find(m => m.id === 'm1500').ch = 0.5;
+      mics.find(m => m.id === 'm10').name = 'Renamed';
+      mics.splice(mics.findIndex(m => m.id === 'm20'), 1);
+      mics.unshift({ id: 'late', ch: 1000.5, name: 'Late', model: '', stand: '', preamp: '', gain: '', height: 5, x: 0, z: 0, notes: '', color: '#fff' });
+      selectedId = 'late';
+    }],
+  ];
+  for (const [name, edit] of cases) {
+    const r = await check(edit);
+    const what = name + ': ' + JSON.stringify(r);
+    assert.deepEqual(r.same, [true, true, true], what);
+    assert.equal(r.value[0], r.value[1], what);
+    // Every row whose microphone was listed before keeps its element (a new delay reference
+    // changes every card and table row, so only the menu is counted in that case).
+    const lists = name.startsWith('moved, renamed') ? [2] : [0, 1, 2];
+    for (const i of lists) assert.equal(r.kept[i], r.known[i], what);
   }
 });
 

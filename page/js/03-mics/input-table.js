@@ -52,8 +52,9 @@ function renderInputTable() {
   if (row) row.style.display = '';
   if (table) table.style.display = '';
   if (empty) empty.style.display = 'none';
+  const autoIds = _delayAutoRefIds();
   if (body) {
-    const ref = _delayRefPoint();
+    const ref = _delayRefPoint(autoIds);
     const sorted = _sortByChannel(mics, 999);
     const rows = _rowMarkup(body, _rowContext(ref));
     const make = function (m) { return _inputRowHtml(m, ref); };
@@ -64,7 +65,7 @@ function renderInputTable() {
     }
     _patchRows(body, keys, html);
   }
-  renderDelayControls();
+  renderDelayControls(autoIds);
 }
 
 document.addEventListener('click', function (ev) {

@@ -14,14 +14,17 @@ function _chKey0(m) {
 
 // Stable sort of a copy by channel; a missing or zero channel counts as `missing`.
 function _sortByChannel(list, missing) {
-  const keyed = new Array(list.length);
+  // Built by push, not into a preallocated array: the engine sorts an array with holes several
+  // times slower, which showed at thousands of microphones.
+  const keyed = [];
   for (let i = 0; i < list.length; i++) {
     const c = _channelOf(list[i]);
-    keyed[i] = { m: list[i], i: i, c: (Number.isFinite(c) && c !== 0) ? c : missing };
+    keyed.push({ m: list[i], i: i, c: (Number.isFinite(c) && c !== 0) ? c : missing });
   }
   keyed.sort(function (a, b) { return a.c - b.c || a.i - b.i; });
-  for (let i = 0; i < keyed.length; i++) keyed[i] = keyed[i].m;
-  return keyed;
+  const out = new Array(keyed.length);
+  for (let i = 0; i < keyed.length; i++) out[i] = keyed[i].m;
+  return out;
 }
 
 function _micMatchesFilter(m, f) {
