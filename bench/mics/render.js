@@ -1,18 +1,41 @@
 #!/usr/bin/env node
 // Re-render cost of the Mic List and the Input List table (with its delay row) after an edit of
-// one microphone, for 500 and for 5000 microphones, measured side by side in one browser.
+// one microphone, for 500 and for 5000 microphones, measured side by side in one browser. Each
+// list is timed with its own tab showing, as it is when the user watches it change: the script
+// (making and patching the markup) and the layout the browser then does for it. Beside each, in
+// the same rounds, its floor: the layout alone after one text of the middle row is changed by
+// hand, which no script can undercut while the list stays one table (or one column of cards), so
+// each figure is printed also as a multiple of its floor, which a busy machine moves far less.
 // Goals: a re-render of either list at 5000 microphones within 100 ms, and ten times the
 // microphones at most twelve times the cost.
 //
-//   tools/build-www && node bench/mics/render.js [rounds]
+//   tools/build-www && node bench/mics/render.js [rounds] [--busy]
+//
+// --busy runs four busy loops per core beside the browser while it measures (and stops them),
+// to show the figures on a loaded machine. QUORVEL_WWW names another built page to measure.
 'use strict';
+const os = require('os');
+const { spawn } = require('child_process');
 const { openApp } = require('../app');
 
-const ROUNDS = Number(process.argv[2]) || 15;
+const args = process.argv.slice(2);
+const BUSY = args.includes('--busy');
+const ROUNDS = Number(args.find(a => /^\d+$/.test(a))) || 15;
 const SIZES = [500, 5000];
 
+// Busy loops of our own, each stopped by its process id when the measurement ends.
+const loops = [];
+function stopLoops() { for (const p of loops.splice(0)) if (p.exitCode === null) p.kill('SIGKILL'); }
+process.on('exit', stopLoops);
+for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); process.exit(130); });
+
 (async () => {
+  const load = os.loadavg()[0];
   const { browser, page } = await openApp();
+  if (BUSY) {
+    for (let i = 0; i < 4 * os.cpus().length; i++) loops.push(spawn('sh', ['-c', 'while :; do :; done'], { stdio: 'ignore' }));
+  }
+  const busyLoops = loops.length;
 
   const result = await page.evaluate(({ sizes, rounds }) => {
     // A plausible session: a tree, outriggers, then spots with every field filled.
@@ -25,11 +48,11 @@ const SIZES = [500, 5000];
     }));
     const sets = {};
     for (const n of sizes) sets[n] = make(n);
-    // Script time (building the markup) and the layout the browser then does for it.
     // Each timed render follows a render of the same list and an edit of one microphone in the
     // middle of it, as a re-render after an edit in the form does.
     let edits = 0;
-    const time = (n, fn) => {
+    const time = (n, tab, fn) => {
+      switchTab(tab);
       mics = sets[n];
       fn(); document.body.offsetHeight;
       const m = mics[mics.length >> 1];
@@ -37,36 +60,66 @@ const SIZES = [500, 5000];
       m.gain = 20 + (edits % 30);
       const t0 = performance.now(); fn();
       const t1 = performance.now(); document.body.offsetHeight;
-      return [t1 - t0, performance.now() - t1];
+      return { script: t1 - t0, layout: performance.now() - t1 };
     };
-    switchTab('export');   // both panes laid out the way the user sees them in turn
+    // The floor: the same list rendered and laid out, then one text of its middle row written
+    // directly. The list's own record of its rows is dropped after, as it no longer holds.
+    const floor = (n, tab, fn, container, text) => {
+      switchTab(tab);
+      mics = sets[n];
+      fn(); document.body.offsetHeight;
+      const box = document.getElementById(container);
+      text(box.children[box.children.length >> 1]).textContent = 'Edited ' + (++edits);
+      const t0 = performance.now(); document.body.offsetHeight;
+      const took = performance.now() - t0;
+      _forgetRows(box);
+      return took;
+    };
     const t = {};
-    for (const n of sizes) t[n] = { list: [], table: [], tableScript: [], tableLayout: [] };
+    for (const n of sizes) {
+      t[n] = {};
+      for (const w of ['list', 'table']) t[n][w] = { script: [], layout: [], wall: [], floor: [] };
+    }
     for (let r = 0; r < rounds + 2; r++) {
       for (const n of sizes) {            // interleaved, so that noise hits both sizes alike
-        const l = time(n, renderMicList);
-        const tb = time(n, renderInputTable);
-        if (r >= 2) {                     // two warm-up rounds
-          t[n].list.push(l[0] + l[1]); t[n].table.push(tb[0] + tb[1]);
-          t[n].tableScript.push(tb[0]); t[n].tableLayout.push(tb[1]);
+        const got = { list: time(n, 'mics', renderMicList), table: time(n, 'export', renderInputTable) };
+        got.list.floor = floor(n, 'mics', renderMicList, 'micList', row => row.querySelector('.mic-name'));
+        got.table.floor = floor(n, 'export', renderInputTable, 'inputTableBody', row => row.children[1]);
+        if (r < 2) continue;              // two warm-up rounds
+        for (const w in got) {
+          t[n][w].script.push(got[w].script); t[n][w].layout.push(got[w].layout);
+          t[n][w].wall.push(got[w].script + got[w].layout);
+          t[n][w].floor.push(got[w].floor);
         }
       }
     }
+    switchTab('mics');
     const med = a => { const s = a.slice().sort((x, y) => x - y); return s[s.length >> 1]; };
     const out = {};
     for (const n of sizes) {
-      out[n] = { list: med(t[n].list), table: med(t[n].table), tableScript: med(t[n].tableScript), tableLayout: med(t[n].tableLayout) };
+      out[n] = {};
+      for (const w in t[n]) {
+        // The multiple of the floor is taken round by round, so that both halves of it met the
+        // same load.
+        const times = t[n][w].wall.map((x, i) => x / t[n][w].floor[i]);
+        out[n][w] = { wall: med(t[n][w].wall), script: med(t[n][w].script), layout: med(t[n][w].layout),
+          floor: med(t[n][w].floor), times: med(times) };
+      }
     }
     return out;
   }, { sizes: SIZES, rounds: ROUNDS });
+  stopLoops();
 
   const [a, b] = SIZES;
-  const row = (what, x, y) => console.log(`${what.padEnd(16)} ${x.toFixed(2).padStart(9)} ms ${y.toFixed(2).padStart(10)} ms   ×${(y / x).toFixed(2)}`);
+  const row = (what, x, y, unit = 'ms') => console.log(`${what.padEnd(16)} ${x.toFixed(2).padStart(9)} ${unit.padEnd(2)} ${y.toFixed(2).padStart(10)} ${unit.padEnd(2)}   ×${(y / x).toFixed(2)}`);
+  console.log(`${busyLoops ? busyLoops + ' busy loops beside it' : 'no busy loops of its own'}; load average ${load.toFixed(1)} on ${os.cpus().length} cores before it`);
   console.log(`${'median of ' + ROUNDS}`.padEnd(16) + `${(a + ' mics').padStart(12)} ${(b + ' mics').padStart(13)}   ratio (goal ≤ 12)`);
-  row('Mic List', result[a].list, result[b].list);
-  row('Input List', result[a].table, result[b].table);
-  row('  its script', result[a].tableScript, result[b].tableScript);
-  row('  its layout', result[a].tableLayout, result[b].tableLayout);
-  row('both', result[a].list + result[a].table, result[b].list + result[b].table);
+  for (const [w, name] of [['list', 'Mic List'], ['table', 'Input List']]) {
+    row(name, result[a][w].wall, result[b][w].wall);
+    row('  its script', result[a][w].script, result[b][w].script);
+    row('  its layout', result[a][w].layout, result[b][w].layout);
+    row('  its floor', result[a][w].floor, result[b][w].floor);
+    row('  × its floor', result[a][w].times, result[b][w].times, '×');
+  }
   await browser.close();
 })();

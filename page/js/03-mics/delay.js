@@ -42,7 +42,8 @@ function _delayAutoRefIds() {
   return ids;
 }
 
-function _delayRefIds() {
+// `autoIds`: the automatic reference when the caller has found it already.
+function _delayRefIds(autoIds) {
   const ref = (DELAY && Array.isArray(DELAY.ref)) ? DELAY.ref : [];
   if (ref.length) {
     const present = new Set();
@@ -50,11 +51,11 @@ function _delayRefIds() {
     const kept = ref.filter(function (id) { return present.has(id); });
     if (kept.length) return kept;
   }
-  return _delayAutoRefIds();
+  return autoIds || _delayAutoRefIds();
 }
 
-function _delayRefPoint() {
-  const ids = _delayRefIds();
+function _delayRefPoint(autoIds) {
+  const ids = _delayRefIds(autoIds);
   if (!ids.length) return null;
   const want = new Set(ids);
   let sx = 0, sy = 0, sz = 0, n = 0;
@@ -106,12 +107,22 @@ function _delayOptionOrder(list) {
   return keyed.map(function (k) { return k.m; });
 }
 
-function renderDelayControls() {
+const _DELAY_OPTION_FIELDS = ['id', 'ch', 'name'];
+
+function _delayOptionHtml(m) {
+  const hasCh = m.ch !== '' && m.ch != null;
+  return '<option value="' + escHtml(String(m.id)) + '">' +
+    escHtml((hasCh ? m.ch + ' ' : '') + (m.name ? m.name : 'Unnamed')) + '</option>';
+}
+
+// `autoIds`: the automatic reference when the caller has found it already (each search reads
+// every microphone's name).
+function renderDelayControls(autoIds) {
   const sel = document.getElementById('delayRef');
   if (!sel) return;
   const stored = Array.isArray(DELAY.ref) ? DELAY.ref : [];
   const want = stored.length > 1 ? '__multi__' : (stored.length === 1 ? stored[0] : '');
-  const autoIds = new Set(_delayAutoRefIds());
+  autoIds = new Set(autoIds || _delayAutoRefIds());
   const autoNames = [];
   for (let i = 0; i < mics.length; i++) {
     if (autoIds.has(mics[i].id)) autoNames.push(mics[i].name ? mics[i].name : 'CH ' + mics[i].ch);
@@ -124,12 +135,11 @@ function renderDelayControls() {
   }
   let found = want === '' || want === '__multi__';
   const ordered = _delayOptionOrder(mics);
+  const rows = _rowMarkup(sel, '');
   for (let i = 0; i < ordered.length; i++) {
     const m = ordered[i];
     if (m.id === want) found = true;
-    const hasCh = m.ch !== '' && m.ch != null;
-    html.push('<option value="' + escHtml(String(m.id)) + '">' +
-      escHtml((hasCh ? m.ch + ' ' : '') + (m.name ? m.name : 'Unnamed')) + '</option>');
+    html.push(_keptRowHtml(rows, m, _DELAY_OPTION_FIELDS, '', _delayOptionHtml));
     keys.push(m.id);
   }
   // Only the options that changed are written: at thousands of microphones a whole new list

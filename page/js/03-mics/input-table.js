@@ -18,6 +18,9 @@ function _delayCellHtml(m, ref) {
   return '<td class="delay-cell" title="' + escHtml(tip) + '">' + escHtml(fmtDelay(d)) + '</td>';
 }
 
+// What a row shows of its microphone (besides the delay reference and the units).
+const _INPUT_ROW_FIELDS = ['id', 'ch', 'color', 'name', 'model', 'stand', 'preamp', 'gain', 'height', 'x', 'z'];
+
 function _inputRowHtml(m, ref) {
   const dash = '—';
   const hasCh = m.ch !== '' && m.ch != null;
@@ -49,14 +52,20 @@ function renderInputTable() {
   if (row) row.style.display = '';
   if (table) table.style.display = '';
   if (empty) empty.style.display = 'none';
+  const autoIds = _delayAutoRefIds();
   if (body) {
-    const ref = _delayRefPoint();
+    const ref = _delayRefPoint(autoIds);
     const sorted = _sortByChannel(mics, 999);
+    const rows = _rowMarkup(body, _rowContext(ref));
+    const make = function (m) { return _inputRowHtml(m, ref); };
     const html = new Array(sorted.length), keys = new Array(sorted.length);
-    for (let i = 0; i < sorted.length; i++) { html[i] = _inputRowHtml(sorted[i], ref); keys[i] = sorted[i].id; }
+    for (let i = 0; i < sorted.length; i++) {
+      html[i] = _keptRowHtml(rows, sorted[i], _INPUT_ROW_FIELDS, '', make);
+      keys[i] = sorted[i].id;
+    }
     _patchRows(body, keys, html);
   }
-  renderDelayControls();
+  renderDelayControls(autoIds);
 }
 
 document.addEventListener('click', function (ev) {

@@ -14,14 +14,17 @@ function _chKey0(m) {
 
 // Stable sort of a copy by channel; a missing or zero channel counts as `missing`.
 function _sortByChannel(list, missing) {
-  const keyed = new Array(list.length);
+  // Built by push, not into a preallocated array: the engine sorts an array with holes several
+  // times slower, which showed at thousands of microphones.
+  const keyed = [];
   for (let i = 0; i < list.length; i++) {
     const c = _channelOf(list[i]);
-    keyed[i] = { m: list[i], i: i, c: (Number.isFinite(c) && c !== 0) ? c : missing };
+    keyed.push({ m: list[i], i: i, c: (Number.isFinite(c) && c !== 0) ? c : missing });
   }
   keyed.sort(function (a, b) { return a.c - b.c || a.i - b.i; });
-  for (let i = 0; i < keyed.length; i++) keyed[i] = keyed[i].m;
-  return keyed;
+  const out = new Array(keyed.length);
+  for (let i = 0; i < keyed.length; i++) out[i] = keyed[i].m;
+  return out;
 }
 
 function _micMatchesFilter(m, f) {
@@ -55,6 +58,9 @@ function _micLegend(kept) {
   }
   el.innerHTML = html.join('');
 }
+
+// What a card shows of its microphone (besides the selection, the delay reference, units and room).
+const _MIC_CARD_FIELDS = ['id', 'ch', 'stand', 'color', 'name', 'model', 'preamp', 'gain', 'height', 'x', 'z', 'notes'];
 
 function _micCardHtml(m, ref) {
   const id = escHtml(String(m.id));
@@ -103,8 +109,14 @@ function renderMicList() {
   } else if (list) {
     // The reference is found once for the whole list.
     const ref = mics.length >= 2 ? _delayRefPoint() : null;
+    const rows = _rowMarkup(list, _rowContext(ref));
+    const make = function (m) { return _micCardHtml(m, ref); };
     const html = new Array(kept.length), keys = new Array(kept.length);
-    for (let i = 0; i < kept.length; i++) { html[i] = _micCardHtml(kept[i], ref); keys[i] = kept[i].id; }
+    for (let i = 0; i < kept.length; i++) {
+      const m = kept[i];
+      html[i] = _keptRowHtml(rows, m, _MIC_CARD_FIELDS, m.id === selectedId, make);
+      keys[i] = m.id;
+    }
     _patchRows(list, keys, html);
     // Cards the selection marked since the last render may hold a stale mark.
     _syncMicListSelection();
@@ -118,18 +130,21 @@ function setMicFilter(text) {
   renderMicList();
 }
 
+// Moves the selection mark to the card of `selectedId`; false when that card (or any card while
+// there are microphones) is missing. Only the marked cards and the one to mark are visited, so
+// a selection does not walk a long list.
 function _syncMicListSelection() {
   const list = document.getElementById('micList');
   if (!list) return false;
-  const cards = list.querySelectorAll('.mic-card[data-mic-id]');
-  if (!cards.length && mics.length) return false;
-  let matched = false;
-  for (let i = 0; i < cards.length; i++) {
-    const on = cards[i].getAttribute('data-mic-id') === selectedId;
-    cards[i].classList.toggle('selected', on);
-    if (on) matched = true;
+  if (mics.length && !list.querySelector('.mic-card[data-mic-id]')) return false;
+  const marked = Array.from(list.getElementsByClassName('selected'));
+  for (const card of marked) {
+    if (card.classList.contains('mic-card') && card.getAttribute('data-mic-id') !== selectedId) card.classList.remove('selected');
   }
-  return selectedId == null || matched;
+  if (typeof selectedId !== 'string') return selectedId == null;
+  const card = list.querySelector('.mic-card[data-mic-id="' + CSS.escape(selectedId) + '"]');
+  if (card) card.classList.add('selected');
+  return !!card;
 }
 
 document.addEventListener('click', function (ev) {

@@ -1,24 +1,26 @@
 // Long lists re-rendered after every edit: only the rows whose markup changed are replaced. The
 // container remembers the markup and the element of each row it wrote; when anything else has
 // rewritten the container since (an empty state, another render), the whole list is written again.
+// A row's markup itself is made again only when what it shows changed (_keptRowHtml), so that a
+// re-render after one edit neither builds nor compares thousands of texts.
 
 // Writes `html` (one markup text per row, `keys` naming each row) into `container`.
 function _patchRows(container, keys, html) {
   const memo = container._rowMemo;
   const kids = container.children;
-  let same = !!memo && memo.keys.length === keys.length && kids.length === keys.length;
-  for (let i = 0; same && i < keys.length; i++) same = memo.keys[i] === keys[i] && memo.nodes[i] === kids[i];
-  if (!same) {
-    container.innerHTML = html.join('');
-    container._rowMemo = { keys: keys.slice(), html: html.slice(), nodes: Array.from(container.children) };
+  let valid = !!memo && kids.length === memo.nodes.length;
+  for (let i = 0; valid && i < memo.nodes.length; i++) valid = memo.nodes[i] === kids[i];
+  let sameKeys = valid && memo.keys.length === keys.length;
+  for (let i = 0; sameKeys && i < keys.length; i++) sameKeys = memo.keys[i] === keys[i];
+  if (!sameKeys && !(valid && _moveRows(container, memo, keys, html))) {
+    _writeRows(container, keys, html);
     return;
   }
   let changed = 0;
   for (let i = 0; i < keys.length; i++) if (memo.html[i] !== html[i]) changed++;
   if (changed * 4 > keys.length) {
     // Most rows differ (a new delay reference, a units switch): one write is cheaper.
-    container.innerHTML = html.join('');
-    container._rowMemo = { keys: keys.slice(), html: html.slice(), nodes: Array.from(container.children) };
+    _writeRows(container, keys, html);
     return;
   }
   for (let i = 0; changed && i < keys.length; i++) {
@@ -27,6 +29,79 @@ function _patchRows(container, keys, html) {
     memo.html[i] = html[i];
     changed--;
   }
+}
+
+function _writeRows(container, keys, html) {
+  container.innerHTML = html.join('');
+  container._rowMemo = { keys: keys.slice(), html: html.slice(), nodes: Array.from(container.children) };
+}
+
+// Rows added, removed or moved (a microphone added or deleted, a channel changed): the rows that
+// stay keep their elements and only the others are inserted, taken out or moved, the fewest
+// moves that give the new order. `memo` then holds the new keys, each kept row with the markup it
+// had (for the caller to compare). False, with nothing changed, when one write is cheaper or the
+// keys do not name one row each.
+function _moveRows(container, memo, keys, html) {
+  const n = keys.length;
+  const was = new Map();
+  for (let i = 0; i < memo.keys.length; i++) was.set(memo.keys[i], i);
+  if (was.size !== memo.keys.length) return false;
+  const from = new Array(n), seen = new Set();
+  let added = 0;
+  for (let i = 0; i < n; i++) {
+    if (seen.has(keys[i])) return false;
+    seen.add(keys[i]);
+    const j = was.get(keys[i]);
+    from[i] = j === undefined ? -1 : j;
+    if (j === undefined) added++;
+  }
+  const removed = memo.keys.length - (n - added);
+  const stay = _rowsInOrder(from);
+  let moved = 0;
+  for (let i = 0; i < n; i++) if (from[i] >= 0 && !stay[i]) moved++;
+  if ((added + removed + moved) * 4 > Math.max(n, memo.keys.length)) return false;
+
+  let fresh = [];
+  if (added) {
+    const parts = [];
+    for (let i = 0; i < n; i++) if (from[i] < 0) parts.push(html[i]);
+    _rowParser.innerHTML = parts.join('');
+    fresh = Array.from(_rowParser.content.children);
+    _rowParser.innerHTML = '';
+    if (fresh.length !== added) return false;
+  }
+  const nodes = new Array(n), marks = new Array(n);
+  for (let i = 0, k = 0; i < n; i++) {
+    if (from[i] < 0) { nodes[i] = fresh[k++]; marks[i] = html[i]; } else { nodes[i] = memo.nodes[from[i]]; marks[i] = memo.html[from[i]]; }
+  }
+  for (let j = 0; j < memo.keys.length; j++) if (!seen.has(memo.keys[j])) memo.nodes[j].remove();
+  let next = null;
+  for (let i = n - 1; i >= 0; i--) {
+    if (!stay[i]) container.insertBefore(nodes[i], next);
+    next = nodes[i];
+  }
+  memo.keys = keys.slice();
+  memo.html = marks;
+  memo.nodes = nodes;
+  return true;
+}
+
+// Which rows may stay where they are: the longest run of kept rows whose earlier positions
+// (`from`, -1 for a new row) still rise, so that every other row is moved once at most.
+function _rowsInOrder(from) {
+  const tails = [], at = [], prev = new Array(from.length);
+  for (let i = 0; i < from.length; i++) {
+    const v = from[i];
+    if (v < 0) continue;
+    let lo = 0, hi = tails.length;
+    while (lo < hi) { const mid = (lo + hi) >> 1; if (tails[mid] < v) lo = mid + 1; else hi = mid; }
+    prev[i] = lo ? at[lo - 1] : -1;
+    tails[lo] = v;
+    at[lo] = i;
+  }
+  const stay = new Uint8Array(from.length);
+  for (let i = tails.length ? at[tails.length - 1] : -1; i >= 0; i = prev[i]) stay[i] = 1;
+  return stay;
 }
 
 const _rowParser = document.createElement('template');
@@ -63,5 +138,43 @@ function _morphInto(el, fresh) {
   }
 }
 
-// Forgets what a container holds, so that its next render writes every row.
-function _forgetRows(container) { if (container) container._rowMemo = null; }
+// Forgets what a container holds, so that its next render makes and writes every row.
+function _forgetRows(container) {
+  if (!container) return;
+  container._rowMemo = null;
+  container._rowMarkup = null;
+}
+
+// The markup of each row is made again only when what it shows changed: a container keeps, per
+// record object, the record's values its row read and the markup made from them. `ctx` is one
+// text for everything the rows read beyond their record (the delay reference, units, room);
+// when it differs from the last render's, every row is made again. Returns the container's store.
+function _rowMarkup(container, ctx) {
+  const kept = container._rowMarkup;
+  if (kept && kept.ctx === ctx) return kept.rows;
+  const rows = new WeakMap();
+  container._rowMarkup = { ctx: ctx, rows: rows };
+  return rows;
+}
+
+// The markup of record `m` from `rows` (a store of _rowMarkup) while its `fields` and `extra` (a
+// value read from elsewhere, such as whether it is selected) are what they were; else `make(m)`.
+function _keptRowHtml(rows, m, fields, extra, make) {
+  const kept = rows.get(m);
+  if (kept && kept.extra === extra) {
+    let i = 0;
+    while (i < fields.length && kept.vals[i] === m[fields[i]]) i++;
+    if (i === fields.length) return kept.html;
+  }
+  const vals = new Array(fields.length);
+  for (let i = 0; i < fields.length; i++) vals[i] = m[fields[i]];
+  const html = make(m);
+  rows.set(m, { vals: vals, extra: extra, html: html });
+  return html;
+}
+
+// What every row of the lists reads beyond its record, as one text (see _rowMarkup).
+function _rowContext(ref) {
+  const r = ref ? ref.x + ',' + ref.y + ',' + ref.z + ',' + ref.ids.join(' ') : '-';
+  return r + '|' + DELAY.tempC + '|' + DELAY.rate + '|' + useMetric + '|' + VENUE + '|' + getStageW();
+}
