@@ -296,7 +296,8 @@ const sessionFacts = page => page.evaluate(() => {
   let saved = null;
   try {
     JSON.stringify(_sessionRecord());
-    JSON.stringify(_sessionRecord({ savedAt: false, version: false }));
+    JSON.stringify(_backupRecord());
+    JSON.stringify(_viewPayload());
     saved = true;
   } catch (e) { saved = String(e); }
   return { problems: out, saved, micIds: mics.map(m => m.id), playerIds: INSTRUMENTS.map(p => p.id),

@@ -210,7 +210,7 @@ for (const c of CASES) {
   });
 }
 
-test('a custom section survives the autosave, the data backup and an earlier version', async () => {
+test('a section the user made survives every way a session is kept or handed on', async () => {
   const page = await openPage({ clock: true });
   await page.evaluate(() => {
     document.getElementById('addInstLabel').value = 'Choir';
@@ -220,24 +220,27 @@ test('a custom section survives the autosave, the data backup and an earlier ver
     confirmAddInstrument();
     _autosaveNow();
   });
-  const stored = await page.evaluate(() => ({
+  const kept = await page.evaluate(async () => ({
     autosave: localStorage.getItem('quorvel_autosave'),
-    backup: JSON.stringify(_sessionRecord({ savedAt: false, version: false })),
+    backup: JSON.stringify(_backupRecord(), null, 2),
+    pageFile: JSON.stringify(_pageFileRecord()),
     current: _currentSessionJson(),
+    link: await _packSession(_viewPayload()),
+    hall: JSON.stringify(_hallFromStage('Choir hall', { mics: 'all' })),
   }));
   await page.context().close();
+  const onFresh = (fn, arg) => async () => {
+    const p = await openPage({ clock: true });
+    await p.evaluate(fn, arg);
+    return p;
+  };
   const ways = [
-    ['reload', () => openPage({ clock: true, storage: { quorvel_autosave: stored.autosave } })],
-    ['backup', async () => {
-      const p = await openPage({ clock: true });
-      await p.evaluate(t => applySessionData(JSON.parse(t)), stored.backup);
-      return p;
-    }],
-    ['earlier version', async () => {
-      const p = await openPage({ clock: true });
-      await p.evaluate(t => { _historySnapshot('', t); restoreHistory(0); }, stored.current);
-      return p;
-    }],
+    ['reload', () => openPage({ clock: true, storage: { quorvel_autosave: kept.autosave } })],
+    ['data backup', onFresh(t => _openSessionText(t), kept.backup)],
+    ['page file', () => openPage({ clock: true, embed: kept.pageFile })],
+    ['earlier version', onFresh(t => { _historySnapshot('', t); restoreHistory(0); }, kept.current)],
+    ['view link', onFresh(l => _openSharedView(l), kept.link)],
+    ['saved hall', onFresh(h => applyHall(JSON.parse(h)), kept.hall)],
   ];
   for (const [way, open] of ways) {
     const p = await open();
@@ -245,7 +248,8 @@ test('a custom section survives the autosave, the data backup and an earlier ver
       const choir = INSTRUMENTS.find(c => c.label === 'Choir');
       return { section: choir && choir.section, entry: INST_SECTIONS.choir };
     });
-    assert.deepEqual({ section: got.section, entry: got.entry }, { section: 'choir', entry: { color: '#ff00aa', label: 'Choir' } }, way);
+    assert.deepEqual(got, { section: 'choir', entry: { color: '#ff00aa', label: 'Choir' } }, way);
+    assert.deepEqual(p.errors.map(String), [], way);
     await p.context().close();
   }
 });
