@@ -177,9 +177,7 @@ for (const c of CASES) {
   test('hostile session: ' + c.name, async () => {
     const e = c.expect;
     for (const way of e.ways || Object.keys(WAYS)) {
-      const t0 = Date.now();
       const { page, before } = await WAYS[way](c);
-      if (process.env.HOSTILE_TIMES) console.log(c.name, way, Date.now() - t0);
       const label = c.name + ' — ' + way;
       const got = await sessionFacts(page);
       assert.deepEqual(page.errors.map(String), [], label);
