@@ -108,4 +108,16 @@ async function finishCall(page, { limit = 20 } = {}) {
   return page.evaluate(() => window.__call);
 }
 
-module.exports = { KEY, standinFor, openAi, routeVendor, typeKey, startCall, finishCall };
+// Waits for a condition in the page, running out each pause of the analysis as soon as it is
+// pending (the page's clock is paused; requests go to the stand-in in real time).
+async function settle(page, cond, arg) {
+  const expr = `(${cond})(${JSON.stringify(arg)})`;
+  for (let i = 0; i < 100; i++) {
+    await page.waitForFunction(`${expr} || window.__sleeping > 0`);
+    if (await page.evaluate(expr)) return;
+    await page.clock.runFor(await page.evaluate(() => window.__sleeps[window.__sleeps.length - 1].ms));
+  }
+  throw new Error('not settled: ' + expr);
+}
+
+module.exports = { KEY, standinFor, openAi, routeVendor, typeKey, startCall, finishCall, settle };

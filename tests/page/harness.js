@@ -264,6 +264,53 @@ const quota = limit => `(() => { const set = Storage.prototype.setItem; window._
     if (String(v).length > window.__limit) throw new DOMException('full', 'QuotaExceededError');
     return set.call(this, k, v); }; })();`;
 
+// What a session on the page looks like to a check of hostile input: `problems` lists every
+// number out of its range (RECORD_RANGES), every record member the sanitisers do not keep or that
+// is inherited, every text over its cap; `saved` is true when the session record (autosave and
+// data backup forms) can be written, else the error; the ids of microphones and players, the
+// section table as [key, colour] pairs and each player's section as [id, key] pairs.
+const sessionFacts = page => page.evaluate(() => {
+  const R = RECORD_RANGES;
+  const out = [];
+  const inR = (what, v, range) => { if (!(typeof v === 'number' && v >= range[0] && v <= range[1])) out.push(what + ' = ' + v); };
+  const plain = (what, r, members) => {
+    if (Object.getPrototypeOf(r) !== Object.prototype) out.push(what + ' has a prototype of its own');
+    for (const k of Object.getOwnPropertyNames(r)) if (members.indexOf(k) < 0) out.push(what + ' has ' + k);
+  };
+  for (const m of mics) {
+    plain('mic ' + m.id, m, _MIC_MEMBERS);
+    inR('mic x', m.x, R.position); inR('mic z', m.z, R.position); inR('mic height', m.height, R.micHeight);
+    if (m.ch !== undefined && m.ch !== null && m.ch !== '') inR('mic ch', m.ch, R.channel);
+    if (m.gain !== undefined && m.gain !== null && m.gain !== '') inR('mic gain', m.gain, R.gain);
+    for (const f of _MIC_STR_FIELDS) if (m[f] !== undefined && m[f] !== null && !(typeof m[f] === 'string' && m[f].length <= _MIC_STR_MAX[f])) out.push('mic ' + f);
+  }
+  for (const p of INSTRUMENTS) {
+    plain('player ' + p.id, p, _INST_MEMBERS);
+    inR('player x', p.x, R.position); inR('player z', p.z, R.position);
+    inR('player ww', p.ww, R.chairSize); inR('player wd', p.wd, R.chairSize);
+    if ('facing' in p) inR('player facing', p.facing, R.angle);
+    if (typeof p.label !== 'string' || p.label.length > 60) out.push('player label');
+    if (p.riser) {
+      plain('riser', p.riser, ['h', 'w', 'd', 'a']);
+      inR('riser h', p.riser.h, R.riserHeight); inR('riser w', p.riser.w, R.riserSize); inR('riser d', p.riser.d, R.riserSize); inR('riser a', p.riser.a, R.angle);
+    }
+  }
+  for (const g of PANELS) {
+    inR('gobo x', g.x, R.panelPosition); inR('gobo z', g.z, R.panelPosition); inR('gobo w', g.w, R.panelWidth);
+    inR('gobo d', g.d, R.panelDepth); inR('gobo h', g.h, R.panelHeight); inR('gobo a', g.a, R.angle);
+  }
+  if (({}).polluted !== undefined || ({}).notes !== undefined || ({}).riser !== undefined) out.push('Object.prototype polluted');
+  let saved = null;
+  try {
+    JSON.stringify(_sessionRecord());
+    JSON.stringify(_backupRecord());
+    JSON.stringify(_viewPayload());
+    saved = true;
+  } catch (e) { saved = String(e); }
+  return { problems: out, saved, micIds: mics.map(m => m.id), playerIds: INSTRUMENTS.map(p => p.id),
+    sections: Object.keys(INST_SECTIONS).map(k => [k, INST_SECTIONS[k].color]), sectionOf: INSTRUMENTS.map(p => [p.id, p.section]) };
+});
+
 // Contrast of two CSS rgb() colours (WCAG relative luminance; alpha ignored).
 function contrast(a, b) {
   const lum = c => {
@@ -281,4 +328,4 @@ function hintLooks(hint, value, field) {
 }
 
 module.exports = { SITE, TIME_LIMIT, setup, hintLooks, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, readPpm,
-  captureDownloads, downloads, useSession, quota };
+  captureDownloads, downloads, useSession, quota, sessionFacts };

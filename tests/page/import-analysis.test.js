@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { setup } = require('./harness.js');
-const { standinFor, openAi } = require('./ai-support.js');
+const { standinFor, openAi, settle } = require('./ai-support.js');
 const { okReply } = require('../standin/model-service');
 
 const { openPage } = setup();
@@ -45,18 +45,6 @@ async function openWith(media, stage = {}) {
     if (stage.d !== undefined) document.getElementById('ctx_d').value = stage.d;
   }, [media, stage]);
   return page;
-}
-
-// Waits for a condition in the page, running out each pause of the analysis as soon as it is
-// pending (the page's clock is paused; requests go to the stand-in in real time).
-async function settle(page, cond, arg) {
-  const expr = `(${cond})(${JSON.stringify(arg)})`;
-  for (let i = 0; i < 100; i++) {
-    await page.waitForFunction(`${expr} || window.__sleeping > 0`);
-    if (await page.evaluate(expr)) return;
-    await page.clock.runFor(await page.evaluate(() => window.__sleeps[window.__sleeps.length - 1].ms));
-  }
-  throw new Error('not settled: ' + expr);
 }
 
 const statusOf = (page, tab) => page.evaluate(t => ({

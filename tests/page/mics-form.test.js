@@ -71,9 +71,12 @@ test('saving reports every kept or clamped entry in one notice', async () => {
     [{ f_ch: '', f_name: '', f_height: 'x', f_x: '-40', f_z: '50' },
       ['info', 'CH3 · Vc spot saved — channel kept as 3; name kept as "Vc spot"; height "x" not understood — kept 6; ' +
         'kept on the stage (left/right); depth limited to 46'], { ch: 3, x: -33, z: 46 }],
+    // a microphone without a channel (the fourth member: the spot's own members)
+    [{ f_ch: '', f_name: 'Spot 2' }, ['info', 'CH? · Spot 2 saved — still no channel'], { name: 'Spot 2' }, { ch: null }],
+    [{ f_ch: '0' }, ['info', 'CH? · Vc spot saved — "0" isn’t a channel number — still no channel'], { ch: '' }, { ch: '' }],
   ];
-  for (const [edits, notice, rec] of cases) {
-    await openSpot();
+  for (const [edits, notice, rec, spot] of cases) {
+    await openSpot(spot);
     for (const [id, v] of Object.entries(edits)) await ev(([id, v]) => { document.getElementById(id).value = v; }, [id, v]);
     const t = await save();
     assert.deepEqual([t.kind, t.text], notice, JSON.stringify(edits));

@@ -72,7 +72,7 @@ test('player sanitiser: positions, footprints, risers, facing and sections', asy
     badId: _sanitizeInst({ id: 'no way' }).id,
   }));
   assert.equal(out.zNull, 0); assert.equal(out.zMissing, 10);
-  assert.deepEqual(out.ww, [2, -3]);
+  assert.deepEqual(out.ww, [2, 0.5]);
   assert.deepEqual(out.risers, [undefined, undefined, { h: 6, w: 1, d: 40, a: 180 }, undefined]);
   assert.deepEqual(out.facing, [180, undefined, undefined, -180, 45]);
   assert.equal(out.hasFacing, false);

@@ -8,12 +8,12 @@ function _sanitizePanel(v) {
   let label = v.label === undefined || v.label === null ? '' : _text(v.label);
   if (label.length > 40) label = label.slice(0, 40);
   return {
-    x: _clampTo(x, -60, 60),
-    z: _clampTo(z, -60, 60),
-    w: _clampTo(num(v.w, 4), 0.3, 30),
-    d: _clampTo(num(v.d, 0.5), 0.1, 4),
-    a: _clampTo(num(v.a, 0), -180, 180),
-    h: _clampTo(num(v.h, 6.5), 0, 20),
+    x: _inRange(x, RECORD_RANGES.panelPosition),
+    z: _inRange(z, RECORD_RANGES.panelPosition),
+    w: _inRange(num(v.w, 4), RECORD_RANGES.panelWidth),
+    d: _inRange(num(v.d, 0.5), RECORD_RANGES.panelDepth),
+    a: _inRange(num(v.a, 0), RECORD_RANGES.angle),
+    h: _inRange(num(v.h, 6.5), RECORD_RANGES.panelHeight),
     label,
   };
 }

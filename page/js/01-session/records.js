@@ -7,6 +7,30 @@ const _MIC_STR_MAX = { name: 120, stand: 80, notes: 2000, preamp: 80, model: 120
 const _MIC_DEFAULT_COLOR = '#c8a96e';
 const _COLOR_RE = /^#[0-9a-fA-F]{3,8}$/;
 
+// The ranges every number read from outside (storage, files, links, halls, imports) is clamped
+// to, as [lowest, highest]. Lengths in feet, angles in degrees. They are generous around the
+// largest stage and house the page plans (a 200 ft import stage and the hall in front of it)
+// and small enough that nothing drawn or printed from them grows without bound.
+const RECORD_RANGES = Object.freeze({
+  position: [-250, 250],     // x and z of microphones and players
+  micHeight: [-50, 250],     // a microphone's height above the stage floor
+  channel: [0, 9999],        // a microphone's channel number
+  gain: [-100, 100],         // a microphone's gain, dB
+  chairSize: [0.5, 40],      // a chair's footprint, ww and wd
+  riserHeight: [0, 6],       // a riser's height (0 or less: no riser)
+  riserSize: [1, 40],        // a riser's width and depth
+  angle: [-180, 180],        // facings and turns of chairs, risers and gobos
+  panelPosition: [-60, 60],  // x and z of gobos
+  panelWidth: [0.3, 30],
+  panelDepth: [0.1, 4],
+  panelHeight: [0, 20],
+});
+
+// The members a record keeps; any other member of a record read from outside is dropped.
+const _MIC_MEMBERS = ['id', 'ch', 'name', 'model', 'brand', 'pattern', 'stand', 'preamp', 'input', 'notes',
+  'x', 'z', 'height', 'gain', 'color'];
+const _INST_MEMBERS = ['id', 'label', 'section', 'x', 'z', 'ww', 'wd', 'facing', 'riser'];
+
 // Numeric conversion: unary plus when the result is finite, else the fallback.
 function num(v, fallback = 0) {
   let n;
@@ -15,6 +39,7 @@ function num(v, fallback = 0) {
 }
 
 function _clampTo(v, lo, hi) { return v < lo ? lo : v > hi ? hi : v; }
+function _inRange(v, range) { return _clampTo(v, range[0], range[1]); }
 
 function _randChars(n) {
   let s = '';
@@ -31,13 +56,22 @@ function _isObj(v) { return v !== null && typeof v === 'object' && !Array.isArra
 function _own(obj, key) { return obj != null && Object.prototype.hasOwnProperty.call(obj, key); }
 
 // A plain copy that keeps own members; "__proto__" stays an ordinary member and never
-// reaches the prototype.
+// reaches the prototype. A list is not a record: it gives an empty copy.
 function _copyRecord(v) {
   const out = {};
-  if (v === null || typeof v !== 'object') return out;
+  if (!_isObj(v)) return out;
   for (const k of Object.keys(v)) {
     Object.defineProperty(out, k, { value: v[k], enumerable: true, writable: true, configurable: true });
   }
+  return out;
+}
+
+// A copy of a record read from outside holding only the given members, in the record's own
+// order; anything else (unknown members, "__proto__", inherited members) stays behind.
+function _knownMembers(v, members) {
+  const out = {};
+  if (!_isObj(v)) return out;
+  for (const k of Object.keys(v)) if (members.indexOf(k) >= 0) out[k] = v[k];
   return out;
 }
 
@@ -60,28 +94,30 @@ function _highestChannel(list) {
   return hi;
 }
 
-// A copy of a record that shares nothing with it: its members, and one level of nested records
-// (a chair's riser). Microphones, chairs and gobos are all copied with this.
+// A copy of a record that shares nothing with it: its own members, and one level of nested
+// records (a chair's riser). Microphones, chairs and gobos are all copied with this; a member
+// named "__proto__" stays an ordinary member.
 function _copy(r) {
-  const out = Object.assign({}, r);
-  for (const k of Object.keys(out)) if (_isObj(out[k])) out[k] = Object.assign({}, out[k]);
+  const out = _copyRecord(r);
+  for (const k of Object.keys(out)) if (_isObj(out[k])) out[k] = _copyRecord(out[k]);
   return out;
 }
 function _copies(list) { return (list || []).map(_copy); }
 
 function _safeIdOr(v) { return typeof v === 'string' && _SAFE_ID.test(v) ? v : ''; }
 
-function _toNumOrEmpty(v) {
+function _toNumOrEmpty(v, range) {
   const n = num(v, NaN);
-  return Number.isFinite(n) ? n : '';
+  return Number.isFinite(n) ? _inRange(n, range) : '';
 }
 
 function _sanitizeMic(value) {
-  const m = _copyRecord(value);
+  const m = _knownMembers(value, _MIC_MEMBERS);
   m.id = _safeIdOr(m.id);
-  m.x = num(m.x, 0);
-  m.z = num(m.z, 0);
-  m.height = (m.height === undefined || m.height === null || m.height === '') ? 6 : num(m.height, 6);
+  m.x = _inRange(num(m.x, 0), RECORD_RANGES.position);
+  m.z = _inRange(num(m.z, 0), RECORD_RANGES.position);
+  m.height = _inRange((m.height === undefined || m.height === null || m.height === '') ? 6 : num(m.height, 6),
+    RECORD_RANGES.micHeight);
   for (const f of _MIC_STR_FIELDS) {
     if (!_own(m, f) || m[f] === null) continue;
     const v = m[f];
@@ -89,8 +125,8 @@ function _sanitizeMic(value) {
     if (m[f].length > _MIC_STR_MAX[f]) m[f] = m[f].slice(0, _MIC_STR_MAX[f]);
   }
   if (!m.id) m.id = 'mic_' + _randChars(7);
-  for (const f of ['ch', 'gain']) {
-    if (_own(m, f) && m[f] !== null && m[f] !== '') m[f] = _toNumOrEmpty(m[f]);
+  for (const [f, range] of [['ch', RECORD_RANGES.channel], ['gain', RECORD_RANGES.gain]]) {
+    if (_own(m, f) && m[f] !== null && m[f] !== '') m[f] = _toNumOrEmpty(m[f], range);
   }
   m.color = typeof m.color === 'string' && _COLOR_RE.test(m.color) ? m.color : _MIC_DEFAULT_COLOR;
   if (m.stand === undefined || m.stand === null) m.stand = '';
@@ -103,19 +139,29 @@ function _sanitizeRiser(r) {
   const h = num(r.h, 0);
   if (!(h > 0)) return null;
   return {
-    h: Math.min(h, 6),
-    w: _clampTo(num(r.w, 4), 1, 40),
-    d: _clampTo(num(r.d, 4), 1, 40),
-    a: _clampTo(num(r.a, 0), -180, 180),
+    h: Math.min(h, RECORD_RANGES.riserHeight[1]),
+    w: _inRange(num(r.w, 4), RECORD_RANGES.riserSize),
+    d: _inRange(num(r.d, 4), RECORD_RANGES.riserSize),
+    a: _inRange(num(r.a, 0), RECORD_RANGES.angle),
   };
 }
 
-function _sanitizeInst(value) {
-  const p = _copyRecord(value);
-  p.x = num(p.x, 0);
-  p.z = num(p.z, 10);
-  p.ww = num(p.ww, 2) || 2;
-  p.wd = num(p.wd, 2) || 2;
+// A player's section key, when it names a section of the page's table or of `sections` (the
+// custom sections that arrive with it); else "strings".
+function _sectionKeyOr(key, sections) {
+  if (typeof key !== 'string') return 'strings';
+  if (_own(INST_SECTIONS, key)) return key;
+  if (Array.isArray(sections) && sections.some(s => s.key === key)) return key;
+  return 'strings';
+}
+
+// `sections`: the custom sections read with the player (see _sanitizeSectionList), if any.
+function _sanitizeInst(value, sections) {
+  const p = _knownMembers(value, _INST_MEMBERS);
+  p.x = _inRange(num(p.x, 0), RECORD_RANGES.position);
+  p.z = _inRange(num(p.z, 10), RECORD_RANGES.position);
+  p.ww = _inRange(num(p.ww, 2) || 2, RECORD_RANGES.chairSize);
+  p.wd = _inRange(num(p.wd, 2) || 2, RECORD_RANGES.chairSize);
   p.id = _safeIdOr(p.id) || ('inst_' + _randChars(6));
   p.label = (p.label === undefined || p.label === null) ? 'Inst' : _text(p.label);
   if (p.label.length > 60) p.label = p.label.slice(0, 60);
@@ -125,10 +171,40 @@ function _sanitizeInst(value) {
   }
   if (_own(p, 'facing')) {
     const f = p.facing === null ? NaN : num(p.facing, NaN);
-    if (Number.isFinite(f)) p.facing = _clampTo(f, -180, 180); else delete p.facing;
+    if (Number.isFinite(f)) p.facing = _inRange(f, RECORD_RANGES.angle); else delete p.facing;
   }
-  if (!(typeof p.section === 'string' && _own(INST_SECTIONS, p.section))) p.section = 'strings';
+  p.section = _sectionKeyOr(p.section, sections);
   return p;
+}
+
+// Sections the user made (Stage Plot ▸ custom section) travel with the session as
+// [{key, label, color}]: a key of at most 60 characters that is not a built-in one, a label of
+// at most 60 characters, a colour "#" and six hex digits. At most 64; repeated keys keep the first.
+const _SECTIONS_MAX = 64;
+const _SECTION_COLOR_RE = /^#[0-9a-fA-F]{6}$/;
+
+function _sanitizeSectionList(list) {
+  if (!Array.isArray(list)) return [];
+  const out = [];
+  for (const v of list.slice(0, _SECTIONS_MAX)) {
+    if (!_isObj(v) || typeof v.key !== 'string' || !v.key || v.key.length > 60) continue;
+    if (BUILTIN_SECTION_KEYS.indexOf(v.key) >= 0 || out.some(s => s.key === v.key)) continue;
+    const label = (typeof v.label === 'string' && v.label.trim() ? v.label : v.key).slice(0, 60);
+    const color = typeof v.color === 'string' && _SECTION_COLOR_RE.test(v.color) ? v.color : '#a0c878';
+    out.push({ key: v.key, label, color });
+  }
+  return out;
+}
+
+// Adds or recolours a section as an own property, so that a typed name such as "__proto__"
+// or "constructor" becomes an ordinary section instead of reaching the table's prototype.
+function _putSection(key, record) {
+  Object.defineProperty(INST_SECTIONS, key, { value: record, enumerable: true, writable: true, configurable: true });
+}
+
+// The custom sections of a section table, in the stored form above.
+function _customSections(table) {
+  return _sanitizeSectionList(Object.keys(table).map(k => ({ key: k, label: table[k].label, color: table[k].color })));
 }
 
 // Time-alignment settings: up to 8 reference ids, the air temperature and one of the sample rates.
@@ -166,15 +242,16 @@ function _freshIds(list, prefix, len) {
   return list;
 }
 
-// The sanitised microphones of an outside list (non-objects dropped, ids unique).
+// The sanitised microphones of an outside list (non-records and lists dropped, ids unique).
 function _sanitizeMicList(list, cap = Infinity) {
   if (!Array.isArray(list)) return [];
-  return _freshIds(list.slice(0, cap).filter(v => v !== null && typeof v === 'object').map(_sanitizeMic), 'mic_', 7);
+  return _freshIds(list.slice(0, cap).filter(_isObj).map(v => _sanitizeMic(v)), 'mic_', 7);
 }
 
-function _sanitizeInstList(list, cap = Infinity) {
+// `sections`: the custom sections that arrive with the list (see _sanitizeInst).
+function _sanitizeInstList(list, cap = Infinity, sections) {
   if (!Array.isArray(list)) return [];
-  return _freshIds(list.slice(0, cap).filter(v => v !== null && typeof v === 'object').map(_sanitizeInst), 'inst_', 6);
+  return _freshIds(list.slice(0, cap).filter(_isObj).map(v => _sanitizeInst(v, sections)), 'inst_', 6);
 }
 
 function _jsId(v) {

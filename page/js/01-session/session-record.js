@@ -12,6 +12,7 @@ const _SESSION_CAPS = Object.freeze({ mics: 5000, instruments: 2000, panels: 60 
  * @property {string} session            the name; '' when unnamed
  * @property {Object[]} mics             sanitised microphones
  * @property {Object[]|null} instruments sanitised players; null keeps the current seating
+ * @property {Object[]} sections         the custom sections that came with it ({key, label, color})
  * @property {Object[]} panels           sanitised gobos
  * @property {Object|null} camera        the stored camera as read (sanitised when applied); null keeps the view
  * @property {string} venue              "hall" or "studio"
@@ -23,7 +24,8 @@ const _SESSION_CAPS = Object.freeze({ mics: 5000, instruments: 2000, panels: 60 
 
 /**
  * The stored form of the live session. Members in this order: session, mics, camera, venue,
- * panels, delay, _savedAt, _v, instruments (seating last, so that a full storage can drop it).
+ * panels, delay, _savedAt, _v, sections (only when the user has made some), instruments (seating
+ * last, so that a full storage can drop it).
  * The lists are the live ones: serialise the record at once, or use _currentSessionJson.
  * Options (all default true): camera, savedAt, version, instruments - false leaves that member out.
  */
@@ -35,6 +37,8 @@ function _sessionRecord(opts = {}) {
   rec.delay = DELAY;
   if (opts.savedAt !== false) rec._savedAt = Date.now();
   if (opts.version !== false) rec._v = _SESSION_VERSION;
+  const sections = _customSections(INST_SECTIONS);
+  if (sections.length) rec.sections = sections;
   if (opts.instruments !== false) rec.instruments = INSTRUMENTS;
   return rec;
 }
@@ -78,6 +82,7 @@ function _readSessionRecord(value, opts = {}) {
   const cap = k => (caps[k] === undefined ? Infinity : caps[k]);
   const older = !!opts.stored && num(value._v, 0) < _SESSION_VERSION;
   const omitted = { mics: 0, instruments: 0, panels: 0 };
+  const sections = _sanitizeSectionList(value.sections);
 
   const micsIn = Array.isArray(value.mics) ? value.mics : [];
   omitted.mics = _overCap(micsIn.length, cap('mics'));
@@ -86,7 +91,7 @@ function _readSessionRecord(value, opts = {}) {
   // list is a stage cleared on purpose.
   let instruments = null;
   if (!older && Array.isArray(value.instruments)) {
-    instruments = _sanitizeInstList(value.instruments, cap('instruments'));
+    instruments = _sanitizeInstList(value.instruments, cap('instruments'), sections);
     omitted.instruments = _overCap(value.instruments.length, cap('instruments'));
   }
 
@@ -100,25 +105,37 @@ function _readSessionRecord(value, opts = {}) {
     session: name,
     mics: _sanitizeMicList(micsIn, cap('mics')),
     instruments,
+    sections,
     panels: panels.slice(0, cap('panels')),
-    camera: _own(value, 'camera') && value.camera !== undefined && value.camera !== null ? value.camera : null,
+    camera: _own(value, 'camera') && value.camera !== undefined && value.camera !== null ? _cameraMembers(value.camera) : null,
     venue: value.venue === 'studio' ? 'studio' : 'hall',
     delay: _sanitizeDelay(value.delay),
-    savedAt: num(value._savedAt, 0),
+    savedAt: _clampTo(num(value._savedAt, 0), 0, 8.64e15),   // the last date a Date can hold
     older,
     omitted,
   };
+}
+
+// A stored camera's own members that the view reads, as plain values; nothing nested.
+function _cameraMembers(c) {
+  if (!_isObj(c)) return typeof c === 'object' ? {} : c;
+  const out = {};
+  for (const k of ['azimuth', 'elevation', 'zoom', 'vw', 'vh']) {
+    if (_own(c, k) && (c[k] === null || typeof c[k] !== 'object')) out[k] = c[k];
+  }
+  return out;
 }
 
 /**
  * Replaces the live session by a record from _readSessionRecord: microphones and their reset
  * point, the seating (unless the record keeps it) and its reset point, name, room, gobos, delay
  * settings and camera; the selection is cleared, every list re-rendered, the stage redrawn and
- * the autosave scheduled. Records no undo entry.
+ * the autosave scheduled; the custom sections it brings join the section table. Records no undo entry.
  * Options:
  *   keepEmptyName: an empty name leaves the name field as it is (the device's own autosave)
  */
 function _applySessionRecord(record, opts = {}) {
+  for (const s of record.sections || []) _putSection(s.key, { color: s.color, label: s.label });
   mics = _copies(record.mics);
   _micsLoadedSnapshot = _copies(mics);
   if (record.instruments) _setSeating(record.instruments);

@@ -81,8 +81,7 @@ function selectMic(id) {
   selectedInstId = null;
   const m = _micById(id);
   if (!m) return;
-  const chText = (m.ch === '' || m.ch == null) ? '?' : m.ch;
-  showSelectionBar('Microphone', 'CH' + chText + ' — ' + (m.name || 'Mic'));
+  showSelectionBar('Microphone', 'CH' + _chShown(m) + ' — ' + (m.name || 'Mic'));
 
   const form = document.getElementById('editForm');
   if (form) form.style.display = 'block';
@@ -106,6 +105,11 @@ function selectMic(id) {
   switchTab('mics');
 }
 
+// A microphone's channel as the form's notices show it: "?" when it has none.
+function _chShown(m) {
+  return (m.ch === '' || m.ch == null) ? '?' : String(m.ch);
+}
+
 function saveMic() {
   const m = _micById(editingId);
   if (!m) return;
@@ -113,12 +117,13 @@ function saveMic() {
   const warn = [];
 
   const chText = _fv('f_ch').trim();
+  const noCh = m.ch === '' || m.ch == null;
   if (!chText) {
-    warn.push('channel kept as ' + m.ch);
+    warn.push(noCh ? 'still no channel' : 'channel kept as ' + m.ch);
   } else {
     const c = parseInt(chText, 10);
     if (c > 0) m.ch = c;
-    else warn.push('"' + chText + '" isn’t a channel number — kept ' + m.ch);
+    else warn.push('"' + chText + '" isn’t a channel number — ' + (noCh ? 'still no channel' : 'kept ' + m.ch));
   }
 
   const name = _fv('f_name').trim();
@@ -191,7 +196,7 @@ function saveMic() {
   try { updatePosNote(m.x, m.z); } catch (e) { /* note only */ }
   _commitEdit(changed ? { type: 'edit-mic', before: before, after: _copy(m) } : null, { mics: true });
 
-  const head = 'CH' + m.ch + ' · ' + m.name + ' saved';
+  const head = 'CH' + _chShown(m) + ' · ' + (m.name || 'Mic') + ' saved';
   if (warn.length) toast(head + ' — ' + warn.join('; '), 'info', 5000);
   else toast(head, 'ok', 2000);
 }

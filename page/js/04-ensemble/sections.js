@@ -8,6 +8,8 @@ const INST_SECTIONS = {
   harp: { color: '#b090d8', label: 'Harp' },
   keyboard: { color: '#a8c8b8', label: 'Keyboard' },
 };
+// The built-in keys, in their order; sections the user makes follow them in the table.
+const BUILTIN_SECTION_KEYS = Object.freeze(Object.keys(INST_SECTIONS));
 
 const STRING_SHADES = { 'Vln I': '#e8a45a', 'Vln II': '#9ecf6e', 'Vla': '#d8dde6', 'Vc': '#c964b4', 'Db': '#3fae52' };
 

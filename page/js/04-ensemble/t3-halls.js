@@ -13,7 +13,7 @@ function _newHallId() {
 // Any value → a SavedHall, or null when it is not a record or has no usable name.
 function _sanitizeHall(v) {
   if (!_isObj(v)) return null;
-  const rawName = v.name == null ? '' : String(v.name);
+  const rawName = v.name == null ? '' : _text(v.name);
   // eslint-disable-next-line no-control-regex
   const name = rawName.replace(/[\u0000-\u001f]/g, '').trim().slice(0, 80);
   if (!name) return null;
@@ -21,6 +21,7 @@ function _sanitizeHall(v) {
   const savedAt = typeof v.savedAt === 'number' && isFinite(v.savedAt) ? v.savedAt
     : (typeof v.savedAt === 'string' && v.savedAt.trim() !== '' && isFinite(Number(v.savedAt)) ? Number(v.savedAt) : Date.now());
   const list = (a, cap) => (Array.isArray(a) ? a.slice(0, cap) : []);
+  const sections = _sanitizeSectionList(v.sections);
   return {
     id,
     name,
@@ -28,8 +29,9 @@ function _sanitizeHall(v) {
     venue: v.venue === 'studio' ? 'studio' : 'hall',
     stageW: _clampTo(num(v.stageW, 66), 10, 200),
     stageD: _clampTo(num(v.stageD, 46), 10, 200),
-    notes: (v.notes == null ? '' : String(v.notes)).slice(0, 500),
-    instruments: _sanitizeInstList(v.instruments, 2000),
+    notes: (v.notes == null ? '' : _text(v.notes)).slice(0, 500),
+    sections,
+    instruments: _sanitizeInstList(v.instruments, 2000, sections),
     panels: _sanitizePanelList(list(v.panels, 60)),
     mics: _sanitizeMicList(v.mics, 500),
   };
@@ -76,6 +78,7 @@ function _hallFromStage(name, options) {
     venue: VENUE,
     stageW: _fieldNumber('ctx_w', 66),
     stageD: _fieldNumber('ctx_d', 46),
+    sections: o.seating === false ? [] : _customSections(INST_SECTIONS),
     instruments: o.seating === false ? [] : INSTRUMENTS.map(_copy),
     panels: o.panels === false ? [] : PANELS.map(_copy),
     mics: chosen.map(_copy),
@@ -215,6 +218,7 @@ function applyHall(hall) {
 
   const chairsBefore = INSTRUMENTS.map(_copy);
   const panelsBefore = PANELS.map(_copy);
+  for (const s of h.sections) _putSection(s.key, { color: s.color, label: s.label });
   if (h.instruments.length) {
     INSTRUMENTS.length = 0;
     for (const c of h.instruments) INSTRUMENTS.push(_copy(c));

@@ -13,7 +13,6 @@ const _SP_CUSTOM_START = {
   strings: [0, 15], woodwind: [0, 27], brass: [0, 31], percussion: [5, 37], harp: [-24, 22], keyboard: [-26, 32],
 };
 const _SP_OTHER_START = [0, 20];
-const _SP_BUILTIN_ORDER = ['strings', 'woodwind', 'brass', 'percussion', 'harp', 'keyboard'];
 
 function _hasSection(key) {
   return typeof key === 'string' && Object.prototype.hasOwnProperty.call(INST_SECTIONS, key);
@@ -26,12 +25,6 @@ function _sectionOf(key) {
 
 function _startFor(table, section) {
   return Object.prototype.hasOwnProperty.call(table, section) ? table[section] : _SP_OTHER_START;
-}
-
-// Adds or recolours a section as an own property, so that a typed name such as "__proto__"
-// or "constructor" becomes an ordinary section instead of reaching the table's prototype.
-function _putSection(key, record) {
-  Object.defineProperty(INST_SECTIONS, key, { value: record, enumerable: true, writable: true, configurable: true });
 }
 
 function _roundHalf(v) { return Math.round(v * 2) / 2; }
@@ -94,7 +87,7 @@ function saveResetSnapshot() {
 }
 
 function _spSectionOrder() {
-  const order = _SP_BUILTIN_ORDER.slice();
+  const order = BUILTIN_SECTION_KEYS.slice();
   for (const k of Object.keys(INST_SECTIONS)) if (order.indexOf(k) < 0) order.push(k);
   return order;
 }

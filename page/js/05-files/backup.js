@@ -12,11 +12,20 @@ function _fileStem(name, fallback) {
 // The backup's record: the session record in the order the file keeps its members.
 function _backupRecord() {
   const r = _sessionRecord({ savedAt: false, version: false });
-  return { session: r.session, mics: r.mics, instruments: r.instruments, panels: r.panels, camera: r.camera, venue: r.venue, delay: r.delay };
+  const rec = { session: r.session, mics: r.mics };
+  if (r.sections) rec.sections = r.sections;   // the sections the user made, when there are any
+  return Object.assign(rec, { instruments: r.instruments, panels: r.panels, camera: r.camera, venue: r.venue, delay: r.delay });
 }
 
 function saveSession() {
-  const text = JSON.stringify(_backupRecord(), null, 2);
+  let text;
+  try {
+    text = JSON.stringify(_backupRecord(), null, 2);
+  } catch (e) {
+    toast('Couldn’t build the data backup: ' + String(e && e.message || e).slice(0, 80) +
+      '. Use ⬇ Save → App file instead.', 'err', 7000);
+    return;
+  }
   _downloadBlob(new Blob([text], { type: 'application/json' }),
     _fileStem(_sessionName(), 'Untitled Session') + '_quorvel.json',
     'Data backup saved (.json) — restore it anytime with ⬆ Load');

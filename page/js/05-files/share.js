@@ -50,7 +50,9 @@ function _viewHashFrom(fragment) {
 // A view link's payload: the session record without camera or save time, in the link's order.
 function _viewPayload() {
   const r = _sessionRecord({ camera: false, savedAt: false });
-  return { session: r.session, mics: r.mics, venue: r.venue, panels: r.panels, delay: r.delay, instruments: r.instruments, _v: r._v };
+  const rec = { session: r.session, mics: r.mics, venue: r.venue, panels: r.panels, delay: r.delay };
+  if (r.sections) rec.sections = r.sections;   // the sections the user made, when there are any
+  return Object.assign(rec, { instruments: r.instruments, _v: r._v });
 }
 
 // Whether a receiver can open the link: its inflated body within the unpacking cap and the
