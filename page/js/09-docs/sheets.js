@@ -54,26 +54,51 @@ function _sheetFailureText(name, code, detail) {
   }
 }
 
+// A worker that answered stays for the next request (the library stays loaded in it) until it
+// has been idle for a minute; one that failed or ran late is ended.
+const _SHEET_IDLE_MS = 60000;
+const _sheetIdle = { worker: null, timer: null };
+
+function _takeSheetWorker() {
+  const w = _sheetIdle.worker;
+  _sheetIdle.worker = null;
+  clearTimeout(_sheetIdle.timer);
+  return w || new Worker('sheet-worker.js');
+}
+
+function _keepSheetWorker(worker) {
+  if (_sheetIdle.worker) { try { worker.terminate(); } catch (e) { /* already ended */ } return; }
+  _sheetIdle.worker = worker;
+  _sheetIdle.timer = setTimeout(() => {
+    if (_sheetIdle.worker !== worker) return;
+    _sheetIdle.worker = null;
+    try { worker.terminate(); } catch (e) { /* already ended */ }
+  }, _SHEET_IDLE_MS);
+}
+
 /**
- * Runs one request in a fresh spreadsheet worker. Resolves with its answer; rejects with
+ * Runs one request in a spreadsheet worker. Resolves with its answer; rejects with
  * { code, detail } when it fails, cannot start, or runs past the time limit (then it is ended).
  */
 function _sheetWorkerRun(msg, transfer) {
   return new Promise((resolve, reject) => {
     let worker;
-    try { worker = new Worker('sheet-worker.js'); } catch (e) { reject({ code: 'unavailable' }); return; }
+    try { worker = _takeSheetWorker(); } catch (e) { reject({ code: 'unavailable' }); return; }
     let settled = false;
-    const finish = (fn, v) => {
+    const finish = (fn, v, keep) => {
       if (settled) return;
       settled = true;
       clearTimeout(timer);
-      try { worker.terminate(); } catch (e) { /* already ended */ }
+      worker.onmessage = null;
+      worker.onerror = null;
+      if (keep) _keepSheetWorker(worker);
+      else { try { worker.terminate(); } catch (e) { /* already ended */ } }
       fn(v);
     };
     const timer = setTimeout(() => finish(reject, { code: 'timeout' }), _SHEET_LIMITS.timeMs);
     worker.onmessage = e => {
       const a = e && e.data;
-      if (a && a.ok) finish(resolve, a);
+      if (a && a.ok) finish(resolve, a, true);
       else finish(reject, { code: (a && a.code) || 'damaged', detail: a && a.detail });
     };
     // A script that cannot load (a saved page file, a policy) and a worker that runs out of
