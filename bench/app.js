@@ -1,20 +1,29 @@
 // Opens the built page (www/index.html, or index.html of the folder QUORVEL_WWW names) in
 // headless Chromium for a benchmark, with every outside address refused. Resolves to
-// { browser, page } once start-up has run.
+// { browser, page, close } once start-up has run.
 'use strict';
 const path = require('path');
 const { chromium } = require(path.resolve(__dirname, '../node_modules/playwright-core'));
+const { startStaticServer } = require('../tools/static-server');
 
 // extraArgs: more Chromium switches (e.g. '--js-flags=--expose-gc' to collect garbage between runs).
-async function openApp(extraArgs = []) {
-  const www = path.resolve(process.env.QUORVEL_WWW || path.join(__dirname, '../www'));
+// served: serve www/ on a loopback port instead of opening the file (workers need an origin);
+// then `close()` also stops the server.
+async function openApp(extraArgs = [], { served = false } = {}) {
   const browser = await chromium.launch({ executablePath: process.env.QUORVEL_CHROMIUM || '/usr/bin/chromium',
     args: ['--headless', '--no-sandbox', '--disable-gpu', ...extraArgs] });
   const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-  await page.route(url => !url.href.startsWith('file:'), r => r.abort());
-  await page.goto('file://' + path.join(www, 'index.html'));
+  const www = path.resolve(process.env.QUORVEL_WWW || path.join(__dirname, '../www'));
+  let server = null, base = 'file://' + www + '/';
+  if (served) {
+    server = await startStaticServer(www);
+    base = 'http://127.0.0.1:' + server.address().port + '/';
+  }
+  await page.route(url => !url.href.startsWith(base), r => r.abort());
+  await page.goto(base + 'index.html');
   await page.waitForFunction(() => window._initApp && window._initApp.done === true, null, { timeout: 20000 }).catch(() => {});
-  return { browser, page };
+  const close = async () => { await browser.close(); if (server) await new Promise(r => server.close(r)); };
+  return { browser, page, close };
 }
 
 module.exports = { openApp };

@@ -36,10 +36,17 @@
     });
   }
 
-  // A picked file's name and whole text.
+  // A picked file's name and whole text (read as UTF-8), with its bytes where the host gives
+  // them (a spreadsheet is no text).
   function readPicked(path) {
+    var name = String(path).split(/[\\/]/).pop();
+    if (typeof host.fs.readFile === 'function') {
+      return host.fs.readFile(path).then(function (bytes) {
+        return { name: name, text: new TextDecoder('utf-8', { ignoreBOM: true }).decode(bytes), bytes: bytes };
+      });
+    }
     return host.fs.readTextFile(path).then(function (text) {
-      return { name: String(path).split(/[\\/]/).pop(), text: text };
+      return { name: name, text: text };
     });
   }
 
@@ -108,6 +115,7 @@
     'open': function () { window.loadSession(); },
     'save': function () { window.saveSessionHtml(); },
     'backup': function () { window.saveSession(); },
+    'input-list-xlsx': function () { window.exportInputListXlsx(); },
     'print': function () { window.printChecked('plot'); },
     'undo': function () { window.undo(); },
     'redo': function () { window.redo(); },

@@ -30,6 +30,7 @@ void setup_native_menu(App& app) {
         app.create_separator(),
         menu_item(app, "save", "Save App File\u2026", "CmdOrCtrl+S"),
         menu_item(app, "backup", "Save Data Backup (.json)\u2026", "CmdOrCtrl+Shift+S"),
+        menu_item(app, "input-list-xlsx", "Save Input List (.xlsx)\u2026", "CmdOrCtrl+Shift+E"),
         app.create_separator(),
         menu_item(app, "print", "Print\u2026", "CmdOrCtrl+P"),
         app.create_separator(),

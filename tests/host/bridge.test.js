@@ -10,7 +10,7 @@ const SOURCE = fs.readFileSync(path.join(__dirname, '../../page/native-bridge.js
 
 // Loads the bridge into a fresh window. `host` is the global script object (or undefined).
 function load({ host, userAgent = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15' } = {}) {
-  const window = { __QUORVEL__: host, navigator: { userAgent }, Promise, Uint8Array, Error, TypeError };
+  const window = { __QUORVEL__: host, navigator: { userAgent }, Promise, Uint8Array, TextDecoder, Error, TypeError };
   window.window = window;
   const elements = { shortcutsModal: { classes: [], classList: { add(c) { elements.shortcutsModal.classes.push(c); } } } };
   window.document = { getElementById: (id) => elements[id] || null };
@@ -124,6 +124,22 @@ test('openFile: filter, first path, name and text', async () => {
   }
 });
 
+test('a host that reads bytes gives them beside the text, so a workbook is not lost to UTF-8', async () => {
+  const zip = [0x50, 0x4b, 0x03, 0x04, 0xff, 0xfe, 0x41];
+  const f = fakeHost({ open: '/home/u/list.xlsx' });
+  f.host.fs.readFile = (p) => { f.calls.push(['readBytes', p]); return Promise.resolve(new Uint8Array(zip)); };
+  const { window } = load({ host: f.host });
+  const result = await window.QuorvelNative.openFile({ extensions: ['json', 'xlsx'] });
+  assert.deepEqual(f.calls.at(-1), ['readBytes', '/home/u/list.xlsx']);
+  assert.equal(result.name, 'list.xlsx');
+  assert.deepEqual(Array.from(result.bytes), zip);
+  assert.equal(result.text, 'PK\u0003\u0004\ufffd\ufffdA');
+  const opened = [];
+  window.QuorvelNative.onOpenFile((pending) => opened.push(pending));
+  f.fire('open-file', { path: '/tmp/book.ods' });
+  assert.deepEqual((await opened[0]).name, 'book.ods');
+});
+
 test('files given to the program are read like picked ones, each time one arrives', async () => {
   const f = fakeHost({ text: 'content' });
   const { window } = load({ host: f.host });
@@ -173,11 +189,12 @@ test('menu ids call the page functions looked up on arrival', () => {
     clearAllMics: record('clearAllMics'), loadSession: record('loadSession'), saveSessionHtml: record('saveSessionHtml'),
     saveSession: record('saveSession'), printChecked: record('printChecked'), undo: record('undo'), redo: record('redo'),
     openTemplatesModal: record('openTemplatesModal'), openPhotoModal: record('openPhotoModal'), openSettings: record('openSettings'),
+    exportInputListXlsx: record('exportInputListXlsx'),
   });
-  for (const id of ['new', 'open', 'save', 'backup', 'print', 'undo', 'redo', 'templates', 'ai', 'settings', 'shortcuts',
+  for (const id of ['new', 'open', 'save', 'backup', 'input-list-xlsx', 'print', 'undo', 'redo', 'templates', 'ai', 'settings', 'shortcuts',
     'New', 'toString', '__proto__', 'constructor', '', undefined]) f.menu(id);
   assert.deepEqual(seen, [['clearAllMics'], ['clearAllMics'], ['loadSession'], ['saveSessionHtml'], ['saveSession'],
-    ['printChecked', 'plot'], ['undo'], ['redo'], ['openTemplatesModal'], ['openPhotoModal', 'mics'], ['openSettings']]);
+    ['exportInputListXlsx'], ['printChecked', 'plot'], ['undo'], ['redo'], ['openTemplatesModal'], ['openPhotoModal', 'mics'], ['openSettings']]);
   assert.deepEqual(elements.shortcutsModal.classes, ['active']);
 });
 

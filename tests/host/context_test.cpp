@@ -315,6 +315,7 @@ TEST(NativeMenu, BarItemsAndForwarding) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
         {"File", {"new|New Session|CmdOrCtrl+N", "open|Open\u2026|CmdOrCtrl+O", "---",
                   "save|Save App File\u2026|CmdOrCtrl+S", "backup|Save Data Backup (.json)\u2026|CmdOrCtrl+Shift+S",
+                  "input-list-xlsx|Save Input List (.xlsx)\u2026|CmdOrCtrl+Shift+E",
                   "---", "print|Print\u2026|CmdOrCtrl+P", "---", "<close>"}},
         {"Edit", {"undo|Undo|CmdOrCtrl+Z", "redo|Redo|CmdOrCtrl+Shift+Z", "---", "<cut>", "<copy>", "<paste>",
                   "<select-all>"}},

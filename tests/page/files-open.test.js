@@ -166,6 +166,6 @@ test('inside the host ⬆ Load goes through the native open dialog', async () =>
     [['err', 'Could not load that file: no Quorvel session in it — your current plot is unchanged.']]);
   assert.deepEqual(await state(page), before);
   assert.deepEqual(await run({ name: 'b.json', text: JSON.stringify(sess('Host', 2)) }), [['ok', 'Session loaded · 2 mics']]);
-  assert.deepEqual(await page.evaluate(() => window.__opened), Array(4).fill({ extensions: ['json', 'html'] }));
+  assert.deepEqual(await page.evaluate(() => window.__opened), Array(4).fill({ extensions: ['json', 'html', 'xlsx', 'xlsm', 'xls', 'ods'] }));
   assert.equal(await page.evaluate(() => document.querySelectorAll('body > input[type=file]').length), 0);
 });

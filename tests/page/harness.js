@@ -172,22 +172,29 @@ async function toasts(page) {
   })));
 }
 
-// Files the page hands to the browser download from now on, as { name, type, text } records in
-// page order (read them with downloads(page)); nothing reaches the disk.
+// Files the page hands to the browser download from now on, as { name, type, text, size }
+// records in page order (read them with downloads(page); `bytes` adds each file's bytes as a
+// Buffer); nothing reaches the disk.
 async function captureDownloads(page) {
   await page.evaluate(() => {
     window.__downloads = [];
     window._downloadBlobClassic = (blob, name) => {
-      const rec = { name, type: blob.type, text: null, size: blob.size };
+      const rec = { name, type: blob.type, text: null, size: blob.size, base64: null };
       window.__downloads.push(rec);
-      rec.done = blob.text().then(t => { rec.text = t; });
+      rec.done = Promise.all([blob.text(), blob.arrayBuffer()]).then(([t, buf]) => {
+        rec.text = t;
+        let bin = '';
+        const b = new Uint8Array(buf);
+        for (let i = 0; i < b.length; i += 0x8000) bin += String.fromCharCode.apply(null, b.subarray(i, i + 0x8000));
+        rec.base64 = btoa(bin);
+      });
     };
   });
 }
-const downloads = page => page.evaluate(async () => {
+const downloads = (page, { bytes = false } = {}) => page.evaluate(async () => {
   await Promise.all(window.__downloads.map(d => d.done));
-  return window.__downloads.map(({ name, type, text, size }) => ({ name, type, text, size }));
-});
+  return window.__downloads.map(({ name, type, text, size, base64 }) => ({ name, type, text, size, base64 }));
+}).then(list => list.map(({ base64, ...d }) => (bytes ? { ...d, bytes: Buffer.from(base64, 'base64') } : d)));
 
 // Steps the page's paused clock until cond() holds in the page (at most `steps` steps of `ms`).
 async function runUntil(page, cond, arg, { ms = 250, steps = 400 } = {}) {

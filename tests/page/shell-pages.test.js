@@ -87,7 +87,7 @@ test('the four information pages share one frame and link each other', async () 
   assert.equal(await page.locator('main a[href="/contact"]').count(), 2);
   await page.goto(new URL('/terms.html', page.url()).href);
   assert.deepEqual(await page.$$eval('main a', as => as.map(a => a.getAttribute('href')).filter(h => !h.startsWith('mailto'))),
-    ['/privacy', 'heic-to.LICENSE.txt', '/contact']);
+    ['/privacy', 'heic-to.LICENSE.txt', 'xlsx.LICENSE.txt', '/contact']);
 });
 
 // The contact page with the relay answered by a stand-in; each request's body is kept.

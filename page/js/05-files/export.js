@@ -2,11 +2,16 @@
 
 const _CSV_PLAIN_NUMBER = /^-?\d+(\.\d+)?$/;
 
-// One CSV cell: text form, a leading "'" where a spreadsheet would read a formula, then quoted.
-function _csvCell(v) {
-  let s = v === undefined || v === null ? '' : String(v);
+// A text with a leading "'" where a spreadsheet would read a formula.
+function _csvGuard(s) {
   const c = s.charAt(0);
-  if (c === '=' || c === '@' || c === '+' || c === '\t' || c === '\r' || (c === '-' && !_CSV_PLAIN_NUMBER.test(s))) s = "'" + s;
+  if (c === '=' || c === '@' || c === '+' || c === '\t' || c === '\r' || (c === '-' && !_CSV_PLAIN_NUMBER.test(s))) return "'" + s;
+  return s;
+}
+
+// One CSV cell: text form, guarded, then quoted.
+function _csvCell(v) {
+  const s = _csvGuard(v === undefined || v === null ? '' : String(v));
   return '"' + s.replace(/"/g, '""') + '"';
 }
 
@@ -14,19 +19,30 @@ function _csvDepth(z) {
   return z >= 0 ? z.toFixed(1) : '-' + Math.abs(z).toFixed(1) + ' (audience)';
 }
 
-// The CSV text of a microphone list. `ref` is the time alignment's reference (or null) and
-// `rate` the sample rate; positions are always in feet.
-function _channelCsv(list, ref, rate) {
+// The channel list as a table: the header and one row of values per microphone, in channel
+// order (the CSV and the .xlsx export write the same). `ref` is the time alignment's reference
+// (or null) and `rate` the sample rate; positions are always in feet.
+function _channelTable(list, ref, rate) {
   const half = STAGE_W / 2;
-  const lines = ['Channel,Source,Mic Model,Preamp,Gain (dB),Stand Type,Height (ft),From Left Edge (ft; audience view),' +
-    'From Right Edge (ft; audience view),Depth Onstage (ft),Notes,Delay (ms),Delay (samples @ ' + (rate / 1000) + 'k)'];
+  const head = ['Channel', 'Source', 'Mic Model', 'Preamp', 'Gain (dB)', 'Stand Type', 'Height (ft)',
+    'From Left Edge (ft; audience view)', 'From Right Edge (ft; audience view)', 'Depth Onstage (ft)', 'Notes',
+    'Delay (ms)', 'Delay (samples @ ' + (rate / 1000) + 'k)'];
+  const rows = [];
   for (const m of _sortByChannel(list, 999)) {
     const x = num(m.x, 0), z = num(m.z, 0);
     const d = ref ? micDelay(m, ref) : null;
-    lines.push([m.ch, m.name, m.model, m.preamp, m.gain, m.stand, m.height,
+    rows.push([m.ch, m.name, m.model, m.preamp, m.gain, m.stand, m.height,
       (half + x).toFixed(1), (half - x).toFixed(1), _csvDepth(z), m.notes,
-      d ? d.ms.toFixed(2) : 'ref', d ? d.samples : 'ref'].map(_csvCell).join(','));
+      d ? d.ms.toFixed(2) : 'ref', d ? d.samples : 'ref']);
   }
+  return { head, rows };
+}
+
+// The CSV text of a microphone list (see _channelTable).
+function _channelCsv(list, ref, rate) {
+  const table = _channelTable(list, ref, rate);
+  const lines = [table.head.join(',')];
+  for (const r of table.rows) lines.push(r.map(_csvCell).join(','));
   return lines.join('\n') + '\n';
 }
 

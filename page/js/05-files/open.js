@@ -116,7 +116,7 @@ async function _openFileText(text, refused, refusedMs) {
 }
 
 async function _loadSessionNative(nat) {
-  await _openNativeAnswer(nat.openFile({ extensions: ['json', 'html'] }));
+  await _openNativeAnswer(nat.openFile({ extensions: ['json', 'html', 'xlsx', 'xlsm', 'xls', 'ods'] }));
 }
 
 // Opens what the host read for the page (File ▸ Open, or a file given to the program): a promise
@@ -129,7 +129,14 @@ async function _openNativeAnswer(pending) {
     toast('Could not open file', 'err', 3000);
     return;
   }
-  if (!answer || typeof answer.text !== 'string') return;
+  if (!answer) return;
+  // A workbook (by its name or its first bytes) goes to the table import's review.
+  if (answer.bytes instanceof Uint8Array && (_isSheetName({ name: answer.name }) || _isSheetHead(answer.bytes))) {
+    const b = answer.bytes;
+    await _importSheetBytes(b.byteOffset === 0 && b.byteLength === b.buffer.byteLength ? b.buffer : b.slice().buffer, answer.name);
+    return;
+  }
+  if (typeof answer.text !== 'string') return;
   await _openFileText(answer.text, 'Could not load that file: no Quorvel session in it — your current plot is unchanged.', 6000);
 }
 
@@ -152,13 +159,13 @@ function _readFileText(file) {
 function _loadSessionFromInput() {
   const input = document.createElement('input');
   input.type = 'file';
-  input.accept = '.json,.html,.csv,.tsv,application/json,text/html,text/csv';
+  input.accept = '.json,.html,.csv,.tsv,.xlsx,.xlsm,.xls,.ods,application/json,text/html,text/csv';
   input.style.display = 'none';
   input.addEventListener('change', async () => {
     const file = input.files && input.files[0];
     if (!file) { input.remove(); return; }
     // A spreadsheet table goes to the table import, which prepares it for review there.
-    if (_isTableFile(file)) {
+    if (_isTableFile(file) || await _isSheetFile(file)) {
       input.remove();
       importTableFile({ target: { files: [file] } });
       return;

@@ -122,7 +122,14 @@ async function _judgeFile(file) {
 // Each file goes on as soon as it is judged, so that photos are prepared side by side; the files
 // that are neither pictures nor videos by name are named in one notice once all are judged.
 function handleFileList(files) {
-  const list = Array.from(files || []);
+  let list = Array.from(files || []);
+  // A dropped workbook goes to the table import (the documents tab) instead of the photos.
+  const sheet = list.find(f => _isSheetName(f));
+  if (sheet) {
+    importTableFile({ target: { files: [sheet] } });
+    list = list.filter(f => f !== sheet);
+    if (!list.length) return;
+  }
   const skipped = new Array(list.length).fill(null);
   Promise.all(list.map((file, i) => _judgeFile(file).catch(() => null).then(kind => {
     if (kind === 'image') addImageItem(file);

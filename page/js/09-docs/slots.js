@@ -60,8 +60,10 @@ function loadDocFile(slot, event) {
   _imageFileForApi(file, 2000).then(img => {
     if (!current()) return;
     _fillDocSlot(slot, { base64: img.base64, mimeType: img.mimeType, isPdf: false, name: file.name }, img.dataUrl);
-  }).catch(err => {
+  }).catch(async err => {
     if (!current()) return;
+    // A workbook under another name is known by its first bytes: it goes to the table import.
+    if (await _isSheetFile(file)) { importTableFile(event); return; }
     try { toast(err && err.message ? err.message : String(err), 'err', 8000); } catch (e) { /* notice only */ }
   });
 }

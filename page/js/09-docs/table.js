@@ -1,5 +1,5 @@
-// Spreadsheet tables (CSV, TSV, ".tab", rows pasted from a spreadsheet program) read into an
-// input list without any model: the scanner, the column recognition and the reading of rows,
+// Spreadsheet tables (CSV, TSV, ".tab", rows pasted from a spreadsheet program, and the sheets
+// of workbooks, see sheets.js) read into an input list without any model: the scanner, the column recognition and the reading of rows,
 // with the edge and depth columns that the channel-list CSV export writes.
 
 const _TABLE_MAX_ROWS = 400;
@@ -29,6 +29,7 @@ const _TABLE_COLS = [
  * @property {Object} list                 an input list (header format "spreadsheet")
  * @property {(SheetPosition|null)[]} positions  one per channel entry
  * @property {number} dropped              non-blank rows past the row limit, not read
+ * @property {boolean} headed              a header row was recognised
  */
 
 // Chooses the delimiter from the first 20 lines: tab, else ";" when it outnumbers ",", else ",".
@@ -160,11 +161,12 @@ function _tableToList(rows) {
     list: { header: { title: '', date: '', venue: '', people: '', format: 'spreadsheet' }, channels: [], extras: '' },
     positions: [],
     dropped: all.length - kept.length + (rows && rows.dropped > 0 ? rows.dropped : 0),
+    headed: false,
   };
   let map = null, header = null, data = kept;
   for (let r = 0; r < Math.min(8, kept.length); r++) {
     const m = _tableColumns(kept[r]);
-    if (Object.keys(m).length >= 2 && (_own(m, 'source') || _own(m, 'mic'))) { map = m; header = kept[r]; data = kept.slice(r + 1); break; }
+    if (Object.keys(m).length >= 2 && (_own(m, 'source') || _own(m, 'mic'))) { map = m; header = kept[r]; data = kept.slice(r + 1); reading.headed = true; break; }
   }
   if (!map) {
     if (kept.length < 2 && !(kept.length === 1 && kept[0].filter(c => c !== '').length >= 2)) return reading;
@@ -209,11 +211,12 @@ function _tableToList(rows) {
   return reading;
 }
 
+// A table by its name or type: a text table, or a workbook (read by sheets.js).
 function _isTableFile(file) {
   if (!file) return false;
   const name = _docText(file.name).toLowerCase();
   const type = _docText(file.type).toLowerCase();
-  return /\.(csv|tsv|tab)$/.test(name) || type.includes('text/csv') || type.includes('text/tab-separated-values');
+  return /\.(csv|tsv|tab)$/.test(name) || type.includes('text/csv') || type.includes('text/tab-separated-values') || _isSheetName(file);
 }
 
 /**
@@ -222,13 +225,18 @@ function _isTableFile(file) {
  */
 function _tableDraft(text, label) {
   const isPaste = !label || label === 'the pasted rows';
-  const reading = _tableToList(_parseTable(text, _TABLE_MAX_ROWS));
-  if (!reading.list.channels.length) {
-    return {
-      error: isPaste ? 'No channel rows found. Copy the rows including the header (Ch, Source, Mic…) and paste again.'
-        : 'No channel rows found in ' + label + '. Export the sheet as CSV with a header row (Ch, Source, Mic…) and load it again.',
-    };
-  }
+  return _tableRowsDraft(_parseTable(text, _TABLE_MAX_ROWS),
+    isPaste ? 'No channel rows found. Copy the rows including the header (Ch, Source, Mic…) and paste again.'
+      : 'No channel rows found in ' + label + '. Export the sheet as CSV with a header row (Ch, Source, Mic…) and load it again.');
+}
+
+/**
+ * The draft of a table's rows (each a list of cell texts, with `dropped` counting the rows past
+ * the ones given): a SessionDraft, or { error: emptyMessage } when no channel row is found.
+ */
+function _tableRowsDraft(rows, emptyMessage) {
+  const reading = _tableToList(rows);
+  if (!reading.list.channels.length) return { error: emptyMessage };
   const draft = _docBuildSession(reading.list, null, { keepStand: true });
   if (!draft.mics.length) return { error: 'No channel rows found in that table.' };
 
@@ -286,7 +294,14 @@ function _openDocsTab() {
 }
 
 function _importTableText(text, label) {
-  const draft = _tableDraft(text, label);
+  return _importTableDraft(_tableDraft(text, label), label);
+}
+
+function _importTableRows(rows, label, emptyMessage) {
+  return _importTableDraft(_tableRowsDraft(rows, emptyMessage), label);
+}
+
+function _importTableDraft(draft, label) {
   if (draft.error) { _clearDocPreview(draft.error); return false; }
   docImportResult = draft;
   _docsGen++;
@@ -319,7 +334,9 @@ function importTableFile(event) {
   const file = target && target.files && target.files[0];
   if (!file) return;
   const done = () => { try { target.value = ''; } catch (e) { /* some inputs refuse */ } };
-  let read;
-  try { read = file.text(); } catch (e) { done(); return; }
-  Promise.resolve(read).then(text => { _importTableText(text, file.name); }, () => {}).then(done, done);
+  // A workbook (by its name or its first bytes) is read by the spreadsheet worker, never as text.
+  return _isSheetFile(file).then(isSheet => {
+    if (isSheet) return _importSheetFile(file);
+    return Promise.resolve(file.text()).then(text => { _importTableText(text, file.name); });
+  }).catch(() => {}).then(done, done);
 }

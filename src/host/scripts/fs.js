@@ -44,6 +44,11 @@
       return host.core.invoke('fs|read_text_file', { path: pathText(path), options: options || {} })
         .then(function (encoded) { return new TextDecoder('utf-8', { ignoreBOM: true }).decode(fromBase64(encoded)); });
     },
+    // The file's bytes, as they are.
+    readFile: function (path, options) {
+      return host.core.invoke('fs|read_text_file', { path: pathText(path), options: options || {} })
+        .then(fromBase64);
+    },
     open: function (path, options) {
       return host.core.invoke('fs|open', { path: pathText(path), options: options || {} })
         .then(function (rid) { return new FileHandle(rid); });

@@ -1,0 +1,255 @@
+// Workbooks (.xlsx, .xlsm, .xls, .ods) for the table import, and the channel list written as an
+// .xlsx. A worker (sheet-worker.js, which loads the spreadsheet library on first use) does the
+// reading and writing, under a time limit, so that a large or broken file never stalls the page;
+// the rows it returns go through the same scanner as a CSV's.
+
+const _SHEET_LIMITS = {
+  fileBytes: 16 * 1024 * 1024,       // the file as chosen
+  inflatedBytes: 200 * 1024 * 1024,  // what a zipped workbook's parts declare, together
+  rows: 100000,                      // rows of one sheet
+  cells: 2000000,                    // cells with content, in all sheets
+  timeMs: 60000,                     // the worker's whole run
+};
+const _SHEET_EXT = /\.(xlsx|xlsm|xlsb|xls|ods)$/i;
+const _SHEET_TYPE = /spreadsheetml|ms-excel|opendocument\.spreadsheet/i;
+const _XLSX_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
+
+// The workbook whose sheets the documents tab offers: { name, sheets, at } (or null).
+let _sheetBook = null;
+// Every workbook read takes a new number; one that finishes after a later one is dropped.
+let _sheetTurn = 0;
+
+/** A workbook by its name or type. */
+function _isSheetName(file) {
+  if (!file) return false;
+  return _SHEET_EXT.test(_docText(file.name)) || _SHEET_TYPE.test(_docText(file.type));
+}
+
+/** A workbook by its first bytes: a zip (.xlsx, .xlsm, .ods) or a compound file (.xls). */
+function _isSheetHead(bytes) {
+  if (!bytes || bytes.length < 4) return false;
+  if (bytes[0] === 0x50 && bytes[1] === 0x4b && bytes[2] === 3 && bytes[3] === 4) return true;
+  return bytes.length >= 8 && [0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1].every((b, i) => bytes[i] === b);
+}
+
+/** Resolves true when a file is a workbook, by its name, its type or its first bytes. */
+async function _isSheetFile(file) {
+  if (_isSheetName(file)) return true;
+  try { return _isSheetHead(await _fileHead(file, 8)); } catch (e) { return false; }
+}
+
+function _sheetFailureText(name, code, detail) {
+  const n = '"' + (name || 'the file') + '"';
+  const csv = ' Or export the sheet as CSV and load that.';
+  switch (code) {
+    case 'encrypted': return 'Couldn’t open ' + n + ': the workbook is password-protected. Save a copy without a password and load it again.';
+    case 'too-large': return 'Couldn’t open ' + n + ': it unpacks to more than ' + Math.round(_SHEET_LIMITS.inflatedBytes / 1048576) + ' MB, more than an input list needs.' + csv;
+    case 'file-too-large': return 'Couldn’t open ' + n + ': it is larger than ' + Math.round(_SHEET_LIMITS.fileBytes / 1048576) + ' MB.' + csv;
+    case 'too-many-rows': return 'Couldn’t open ' + n + ': a sheet in it has ' + Number(detail || 0).toLocaleString('en-US') + ' rows; up to ' + _SHEET_LIMITS.rows.toLocaleString('en-US') + ' can be read.' + csv;
+    case 'too-many-cells': return 'Couldn’t open ' + n + ': it holds more than ' + _SHEET_LIMITS.cells.toLocaleString('en-US') + ' filled cells.' + csv;
+    case 'timeout': return 'Couldn’t open ' + n + ': reading it took longer than ' + Math.round(_SHEET_LIMITS.timeMs / 1000) + ' s.' + csv;
+    case 'not-a-sheet': return 'Couldn’t open ' + n + ': it isn’t a spreadsheet (.xlsx, .xlsm, .xls, .ods or .csv).';
+    case 'unavailable': return 'Couldn’t open ' + n + ' here: spreadsheets open in the installed app or the web edition, not in a saved page file.' + csv;
+    default: return 'Couldn’t open ' + n + ': the workbook is damaged or incomplete. Save it again from your spreadsheet program and load it once more.' + csv;
+  }
+}
+
+// A worker that answered stays for the next request (the library stays loaded in it) until it
+// has been idle for a minute; one that failed or ran late is ended.
+const _SHEET_IDLE_MS = 60000;
+const _sheetIdle = { worker: null, timer: null };
+
+function _takeSheetWorker() {
+  const w = _sheetIdle.worker;
+  _sheetIdle.worker = null;
+  clearTimeout(_sheetIdle.timer);
+  return w || new Worker('sheet-worker.js');
+}
+
+function _keepSheetWorker(worker) {
+  if (_sheetIdle.worker) { try { worker.terminate(); } catch (e) { /* already ended */ } return; }
+  _sheetIdle.worker = worker;
+  _sheetIdle.timer = setTimeout(() => {
+    if (_sheetIdle.worker !== worker) return;
+    _sheetIdle.worker = null;
+    try { worker.terminate(); } catch (e) { /* already ended */ }
+  }, _SHEET_IDLE_MS);
+}
+
+/**
+ * Runs one request in a spreadsheet worker. Resolves with its answer; rejects with
+ * { code, detail } when it fails, cannot start, or runs past the time limit (then it is ended).
+ */
+function _sheetWorkerRun(msg, transfer) {
+  return new Promise((resolve, reject) => {
+    let worker;
+    try { worker = _takeSheetWorker(); } catch (e) { reject({ code: 'unavailable' }); return; }
+    let settled = false;
+    const finish = (fn, v, keep) => {
+      if (settled) return;
+      settled = true;
+      clearTimeout(timer);
+      worker.onmessage = null;
+      worker.onerror = null;
+      if (keep) _keepSheetWorker(worker);
+      else { try { worker.terminate(); } catch (e) { /* already ended */ } }
+      fn(v);
+    };
+    const timer = setTimeout(() => finish(reject, { code: 'timeout' }), _SHEET_LIMITS.timeMs);
+    worker.onmessage = e => {
+      const a = e && e.data;
+      if (a && a.ok) finish(resolve, a, true);
+      else finish(reject, { code: (a && a.code) || 'damaged', detail: a && a.detail });
+    };
+    // A script that cannot load (a saved page file, a policy) and a worker that runs out of
+    // memory both end here.
+    worker.onerror = e => {
+      if (e && typeof e.preventDefault === 'function') e.preventDefault();
+      const msgText = String(e && e.message || '');
+      finish(reject, { code: /importScripts|NetworkError|load|fetch/i.test(msgText) || !msgText ? 'unavailable' : 'damaged' });
+    };
+    try { worker.postMessage(msg, transfer || []); } catch (e) { finish(reject, { code: 'damaged' }); }
+  });
+}
+
+/** The visible sheets of a workbook's bytes: [{ name, rows, dropped }]; rejects with { code, detail }. */
+async function _readWorkbook(buf) {
+  if (buf.byteLength > _SHEET_LIMITS.fileBytes) throw { code: 'file-too-large' };
+  const head = new Uint8Array(buf, 0, Math.min(8, buf.byteLength));
+  if (!_isSheetHead(head)) throw { code: 'not-a-sheet' };
+  const limits = {
+    inflatedBytes: _SHEET_LIMITS.inflatedBytes, rows: _SHEET_LIMITS.rows, cells: _SHEET_LIMITS.cells, keepRows: _TABLE_MAX_ROWS,
+  };
+  const answer = await _sheetWorkerRun({ op: 'read', bytes: buf, limits }, [buf]);
+  return answer.sheets;
+}
+
+// A sheet's rows as the table scanner takes them: cells trimmed and unguarded, blank rows out,
+// with the rows past the kept ones counted.
+function _sheetTableRows(sheet) {
+  const rows = [];
+  for (const r of (sheet && sheet.rows) || []) {
+    const row = r.map(c => _tableCell(String(c)));
+    if (row.some(c => c !== '')) rows.push(row);
+  }
+  if (sheet && sheet.dropped > 0) rows.dropped = sheet.dropped;
+  return rows;
+}
+
+/**
+ * The first sheet holding a table the scanner recognises: one with a header row and channels,
+ * else one with channels read without a header, else the first sheet.
+ */
+function _firstTableSheet(sheets) {
+  const readings = sheets.map(s => _tableToList(_sheetTableRows(s)));
+  let at = readings.findIndex(r => r.headed && r.list.channels.length > 0);
+  if (at < 0) at = readings.findIndex(r => r.list.channels.length > 0);
+  return at < 0 ? 0 : at;
+}
+
+/** Reads a workbook's bytes into the documents tab's review. Resolves true when a draft is shown. */
+async function _importSheetBytes(buf, name) {
+  const turn = ++_sheetTurn;
+  let sheets;
+  try {
+    sheets = await _readWorkbook(buf);
+  } catch (e) {
+    if (turn !== _sheetTurn) return false;
+    _clearDocPreview(_sheetFailureText(name, e && e.code, e && e.detail));
+    return false;
+  }
+  if (turn !== _sheetTurn) return false;
+  _sheetBook = { name, sheets, at: _firstTableSheet(sheets) };
+  return _showSheet(_sheetBook.at);
+}
+
+async function _importSheetFile(file) {
+  const name = (file && file.name) || 'the file';
+  if (file.size > _SHEET_LIMITS.fileBytes) {
+    ++_sheetTurn;
+    _clearDocPreview(_sheetFailureText(name, 'file-too-large'));
+    return false;
+  }
+  let buf;
+  try { buf = await file.arrayBuffer(); } catch (e) { _clearDocPreview('Couldn’t read "' + name + '".'); return false; }
+  return _importSheetBytes(buf, name);
+}
+
+// The sheet chooser above the review: the sheet read, and the others to read instead.
+function _sheetChoiceHtml(book) {
+  if (!book || book.sheets.length < 2) return '';
+  const opts = book.sheets.map((s, i) => '<option value="' + i + '"' + (i === book.at ? ' selected' : '') + '>' + escHtml(s.name) + '</option>').join('');
+  return '<div id="sheetChoice" class="sheet-choice" style="font-size:10.5px;color:var(--muted);margin-bottom:6px">'
+    + '<label>Sheet <select id="sheetChoiceSelect" aria-label="Sheet to read" onchange="chooseSheet(this.value)">' + opts + '</select></label>'
+    + ' · ' + (book.sheets.length - 1) + ' other sheet' + (book.sheets.length === 2 ? '' : 's') + ' in this workbook</div>';
+}
+
+function _showSheet(at) {
+  const book = _sheetBook;
+  if (!book || !book.sheets[at]) return false;
+  book.at = at;
+  const sheet = book.sheets[at];
+  const label = '"' + book.name + '", sheet "' + sheet.name + '"';
+  const ok = _importTableRows(_sheetTableRows(sheet), label, 'No channel rows found in ' + label + '. Pick another sheet, or put a header row (Ch, Source, Mic…) above the channels and load it again.');
+  const res = document.getElementById('aiResults-docs');
+  if (res) res.insertAdjacentHTML('afterbegin', _sheetChoiceHtml(book));
+  return ok;
+}
+
+/** Reads another sheet of the workbook in review (the sheet chooser). */
+function chooseSheet(value) {
+  const at = Number(value);
+  if (!_sheetBook || !Number.isInteger(at)) return;
+  _showSheet(at);
+}
+
+// ── writing ────────────────────────────────────────────────────────────────────
+
+/** An Excel sheet name: at most 31 characters, none of []:*?/\, not blank, no edge apostrophes. */
+function _xlsxSheetName(name) {
+  let s = _docText(name).replace(/[[\]:*?/\\\u0000-\u001f]+/g, ' ').replace(/\s+/g, ' ').trim();
+  s = s.replace(/^'+|'+$/g, '').trim();
+  s = Array.from(s).slice(0, 31).join('').trim();
+  if (/^history$/i.test(s)) s = 'History list';
+  return s || 'Input list';
+}
+
+// One cell of the written sheet: plain numbers as numbers (with as many decimals shown as the CSV
+// writes), other text guarded as the CSV guards it. Returns [value, number format or null].
+function _xlsxCell(v) {
+  if (typeof v === 'number' && Number.isFinite(v)) return [v, null];
+  const s = v === undefined || v === null ? '' : String(v);
+  if (_CSV_PLAIN_NUMBER.test(s)) {
+    const dot = s.indexOf('.');
+    return [Number(s), dot < 0 ? null : '0.' + '0'.repeat(s.length - dot - 1)];
+  }
+  return [_csvGuard(s), null];
+}
+
+/** The request that writes a channel list as a workbook (pure: values in, values out). */
+function _channelSheetRequest(list, ref, rate, sessionName) {
+  const table = _channelTable(list, ref, rate);
+  const rows = [table.head.slice()], formats = [table.head.map(() => null)];
+  const widths = table.head.map(h => Math.min(40, String(h).length));
+  for (const r of table.rows) {
+    const cells = r.map(_xlsxCell);
+    rows.push(cells.map(c => c[0]));
+    formats.push(cells.map(c => c[1]));
+    cells.forEach((c, i) => { widths[i] = Math.max(widths[i], Math.min(40, String(c[0]).length)); });
+  }
+  return { op: 'write', sheetName: _xlsxSheetName(sessionName), rows, formats, widths: widths.map(w => Math.max(6, w + 2)) };
+}
+
+/** Save ▸ Input list (.xlsx): the channel list with the CSV export's columns. */
+async function exportInputListXlsx() {
+  const req = _channelSheetRequest(mics, _delayRefPoint(), DELAY.rate, _sessionName());
+  let answer;
+  try {
+    answer = await _sheetWorkerRun(req);
+  } catch (e) {
+    toast(e && e.code === 'unavailable' ? 'The .xlsx export needs the installed app or the web edition — use Export CSV here.' : 'Couldn’t write the .xlsx file.', 'err', 6000);
+    return;
+  }
+  const blob = new Blob([answer.bytes], { type: _XLSX_TYPE });
+  await _downloadBlob(blob, _fileStem(_sessionName(), 'Untitled Session') + '_input_list.xlsx', 'Input list saved (.xlsx)');
+}

@@ -1,0 +1,54 @@
+// Spreadsheets in the real host: a workbook opened through File ▸ Open reaches the table
+// import's review (its reader and worker served from the asset table under the host's policy),
+// and the input list saved as .xlsx through the native save dialog.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const XLSX = require('@e965/xlsx');
+const { openHost, tempHome, pressKey } = require('./lib/host');
+
+const FIX = path.join(__dirname, '../page/fixtures/sheets');
+
+test('File ▸ Open takes a workbook to the review; the input list saves as .xlsx', async (t) => {
+  const home = tempHome();
+  const answer = path.join(home, 'dialog-answer');
+  fs.writeFileSync(answer, '');
+  const host = await openHost({ home, env: { QUORVEL_TEST_DIALOG_ANSWER: answer } });
+  t.after(() => host.close());
+  const s = host.session;
+  const pid = host.driver.hostPid();
+
+  await t.test('File ▸ Open with an .xlsx', async () => {
+    const book = path.join(home, 'Orchestra list.xlsx');
+    fs.copyFileSync(path.join(FIX, 'sheets.xlsx'), book);
+    const before = await s.exec('return JSON.stringify(mics)');
+    fs.writeFileSync(answer, book);
+    await pressKey(pid, 'ctrl+o');
+    await s.waitFor('return docImportResult !== null && !!document.getElementById("sheetChoiceSelect")');
+    const got = await s.exec(`return {
+      names: docImportResult.mics.map(m => m.name),
+      title: document.getElementById('aiStatusText-docs').textContent,
+      sheets: Array.from(document.getElementById('sheetChoiceSelect').options, o => o.textContent),
+    }`);
+    assert.deepEqual(got, {
+      names: ['Violin 1', 'Cello'],
+      title: '2 channels from "Orchestra list.xlsx", sheet "Strings"',
+      sheets: ['Cover', 'Strings', 'Winds'],
+    });
+    assert.equal(await s.exec('return JSON.stringify(mics)'), before, 'the plot waits for Import');
+  });
+
+  await t.test('Save ▸ Input list (.xlsx) writes a workbook', async () => {
+    const target = path.join(home, 'list.xlsx');
+    fs.writeFileSync(answer, target);
+    await s.exec(`window.__saved = null; exportInputListXlsx().then(() => { window.__saved = true; }); return true;`);
+    await s.waitFor('return window.__saved === true');
+    const wb = XLSX.read(fs.readFileSync(target), { type: 'buffer' });
+    const rows = XLSX.utils.sheet_to_json(wb.Sheets[wb.SheetNames[0]], { header: 1 });
+    const n = await s.exec('return mics.length');
+    assert.equal(rows.length, n + 1);
+    assert.equal(rows[0][0], 'Channel');
+  });
+});

@@ -1,0 +1,266 @@
+// Workbooks (.xlsx, .xls, .ods) in the table import: what reaches the scanner from a sheet, the
+// entry points, the sheet choice, files that fail, and the input list written as .xlsx and read
+// back. The fixtures are written by tools/make-sheet-fixtures.js.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const XLSX = require('@e965/xlsx');
+const { setup, openHeld, lastToast, captureDownloads, downloads } = require('./harness');
+
+const { openPage } = setup();
+const FIX = path.join(__dirname, 'fixtures/sheets');
+const b64 = name => fs.readFileSync(path.join(FIX, name)).toString('base64');
+
+// Reads a file through the table chooser's path and reports what the documents tab shows.
+function importFile(page, name, base64, type = '') {
+  return page.evaluate(async ([name, base64, type]) => {
+    const bytes = Uint8Array.from(atob(base64), c => c.charCodeAt(0));
+    await importTableFile({ target: { files: [new File([bytes], name, { type })] } });
+    const choice = document.getElementById('sheetChoiceSelect');
+    return {
+      mics: docImportResult ? docImportResult.mics.map(m => [m.ch, m.name, m.model, m.stand]) : null,
+      notes: docImportResult ? docImportResult.notes : null,
+      title: document.getElementById('aiStatusText-docs').textContent,
+      sheets: choice ? Array.from(choice.options, o => [o.textContent, o.selected]) : null,
+    };
+  }, [name, base64, type]);
+}
+
+// The rows of the sheet a workbook opens on, as the scanner receives them.
+function sheetRows(page, base64) {
+  return page.evaluate(async base64 => {
+    const bytes = Uint8Array.from(atob(base64), c => c.charCodeAt(0));
+    const sheets = await _readWorkbook(bytes.buffer);
+    const s = sheets[_firstTableSheet(sheets)];
+    return { name: s.name, rows: _sheetTableRows(s) };
+  }, base64);
+}
+
+test('a sheet reaches the scanner as its user sees it', async () => {
+  const page = await openHeld(openPage, {});
+  const cases = [
+    // fixture, sheet, rows
+    ['merged.xlsx', 'Strings', [['Ch', 'Source', 'Mic', 'Stand'], ['1', 'Violin 1', 'KM 184', 'Tall boom'],
+      ['2', 'Violin 2', 'KM 184', 'Tall boom'], ['3', 'Viola', 'KM 184', 'Tall boom'], ['4', 'Cello', 'Cello'], ['5', 'Bass', 'M 149', 'Short']]],
+    ['formulas.xlsx', 'Sheet1', [['Ch', 'Source', 'Mic', 'Stand'], ['11', 'Tree L', 'U 87'], ['12', 'Harp', 'KM 184']]],
+    ['dates.xlsx', 'Sheet1', [['Ch', 'Source', 'Mic', 'Height', 'Notes'], ['1', 'Tree C', 'M 50', '3.5', '1 Mar 2026'],
+      ['2', 'Tree L', 'M 50', '12.0', 'rehearsal']]],
+    ['hidden.xlsx', 'Winds', [['Ch', 'Source', 'Mic'], ['1', 'Flute', 'KM 184'], ['3', 'Oboe', 'KM 184']]],
+    ['header-row3.xlsx', 'List', [['Spring concert — input list'], ['Ch', 'Source', 'Mic', 'Stand'],
+      ['1', 'Timpani', 'MD 441', 'Short'], ['2', 'Harp', 'KM 184', 'Short']]],
+    // Saved by other programs' writers (odfpy, xlwt).
+    ['other-program.ods', 'Orchestra', [['Ch', 'Source', 'Mic', 'Stand'], ['1', 'Violin 1', 'KM 184', 'Tall'], ['2', 'Cello', 'U 87', 'Short']]],
+    ['other-program.xls', 'Orchestra', [['Ch', 'Source', 'Mic', 'Stand'], ['1', 'Violin 1', 'KM 184', 'Tall'], ['2', 'Cello', 'U 87', 'Short']]],
+  ];
+  for (const [file, sheet, rows] of cases) assert.deepEqual(await sheetRows(page, b64(file)), { name: sheet, rows }, file);
+  assert.equal(page.errors.length, 0);
+});
+
+test('a workbook takes the table path: header search, the 400-row rule and the review', async () => {
+  const page = await openHeld(openPage, {});
+  const r = await importFile(page, 'header-row3.xlsx', b64('header-row3.xlsx'));
+  assert.deepEqual(r.mics, [[1, 'Timpani', 'Sennheiser MD 441', 'Short'], [2, 'Harp', 'Neumann KM 184', 'Short']]);
+  assert.equal(r.title, '2 channels from "header-row3.xlsx", sheet "List"');
+  assert.equal(r.sheets, null, 'one sheet: nothing to choose');
+
+  // 500 rows: the same draft and notes as the same rows in a CSV.
+  const big = await importFile(page, 'rows-500.xlsx', b64('rows-500.xlsx'));
+  const csv = await page.evaluate(() => {
+    const lines = ['Ch,Source,Mic,Stand'];
+    for (let i = 1; i <= 500; i++) lines.push(i + ',Source ' + i + ',KM 184,Tall');
+    const d = _tableDraft(lines.join('\n'), 'rows.csv');
+    return { mics: d.mics.map(m => [m.ch, m.name, m.model, m.stand]), notes: d.notes };
+  });
+  assert.equal(big.mics.length, 399);
+  assert.deepEqual(big.mics, csv.mics);
+  assert.deepEqual(big.notes, csv.notes);
+  assert.ok(big.notes.includes('101 rows after the first 400 not read.'));
+  assert.equal(page.errors.length, 0);
+});
+
+test('several sheets: the first with a table opens, the review names it and offers the others', async () => {
+  const page = await openHeld(openPage, {});
+  const r = await importFile(page, 'sheets.xlsx', b64('sheets.xlsx'));
+  assert.equal(r.title, '2 channels from "sheets.xlsx", sheet "Strings"');
+  assert.deepEqual(r.mics.map(m => m[1]), ['Violin 1', 'Cello']);
+  assert.deepEqual(r.sheets, [['Cover', false], ['Strings', true], ['Winds', false]], 'the hidden sheet is not offered');
+
+  await page.selectOption('#sheetChoiceSelect', { label: 'Winds' });
+  const s = await page.evaluate(() => ({
+    mics: docImportResult.mics.map(m => m.name),
+    title: document.getElementById('aiStatusText-docs').textContent,
+    selected: document.getElementById('sheetChoiceSelect').selectedOptions[0].textContent,
+  }));
+  assert.deepEqual(s, { mics: ['Flute', 'Oboe', 'Horn'], title: '3 channels from "sheets.xlsx", sheet "Winds"', selected: 'Winds' });
+
+  // Import takes the sheet chosen.
+  await page.click('#btnImport-docs');
+  assert.deepEqual(await page.evaluate(() => mics.map(m => [m.ch, m.name])), [[5, 'Flute'], [6, 'Oboe'], [7, 'Horn']]);
+  assert.equal(page.errors.length, 0);
+});
+
+test('every way in takes a workbook, by its name or by its first bytes', async () => {
+  const page = await openHeld(openPage, {});
+  const requests = [];
+  page.on('request', req => requests.push(new URL(req.url()).pathname));
+  const file = { name: 'list.xlsx', mimeType: '', buffer: fs.readFileSync(path.join(FIX, 'header-row3.xlsx')) };
+  const nameless = { ...file, name: 'list-from-mail' };
+  const ready = async () => {
+    await page.waitForFunction(() => docImportResult !== null && docImportResult.mics.length === 2);
+    const r = await page.evaluate(() => document.getElementById('aiStatusText-docs').textContent);
+    await page.evaluate(() => { _clearDocPreview(); });
+    return r;
+  };
+  assert.deepEqual(requests.filter(p => /xlsx|sheet-worker/.test(p)), [], 'the page starts without the reader');
+
+  // The table chooser, and a nameless zip there: read as a workbook, never as text.
+  await page.setInputFiles('#tableFile', file);
+  assert.equal(await ready(), '2 channels from "list.xlsx", sheet "List"');
+  await page.setInputFiles('#tableFile', nameless);
+  assert.equal(await ready(), '2 channels from "list-from-mail", sheet "List"');
+  // The input-list slot, by name and (after the picture decoder gives up) by first bytes.
+  await page.setInputFiles('#docInputListFile', file);
+  await ready();
+  await page.setInputFiles('#docInputListFile', nameless);
+  await ready();
+  assert.equal(await page.evaluate(() => docFiles.inputList), null);
+  // A file dropped on the photo zone.
+  await page.evaluate(b => {
+    const bytes = Uint8Array.from(atob(b), c => c.charCodeAt(0));
+    handleFileList([new File([bytes], 'drop.ods')]);
+  }, b64('other-program.ods'));
+  await page.waitForFunction(() => docImportResult !== null && docImportResult.mics.length === 2);
+  await page.evaluate(() => { _clearDocPreview(); });
+  // ⬆ Load, by first bytes.
+  await page.evaluate(() => {
+    const make = document.createElement.bind(document);
+    document.createElement = tag => { const el = make(tag); if (tag === 'input') window.__loadInput = el; return el; };
+    HTMLInputElement.prototype.click = function () {};
+  });
+  await page.evaluate(() => loadSession());
+  await page.setInputFiles('input[type=file]:not([id])', nameless);
+  assert.equal(await ready(), '2 channels from "list-from-mail", sheet "List"');
+  // The desktop program's File ▸ Open answer: bytes beside the text.
+  await page.evaluate(b => {
+    const bytes = Uint8Array.from(atob(b), c => c.charCodeAt(0));
+    return _openNativeAnswer(Promise.resolve({ name: 'hall list', text: new TextDecoder().decode(bytes), bytes }));
+  }, b64('header-row3.xlsx'));
+  assert.equal(await ready(), '2 channels from "hall list", sheet "List"');
+  assert.equal(page.errors.length, 0);
+});
+
+test('files that fail end in a message naming them; the plot and the page stay as they were', async () => {
+  const page = await openHeld(openPage, { seed: 3 });
+  const before = await page.evaluate(() => JSON.stringify(mics));
+  const limit = 'Or export the sheet as CSV and load that.';
+  const cases = [
+    ['damaged.xlsx', 'Couldn’t open "damaged.xlsx": the workbook is damaged or incomplete. Save it again from your spreadsheet program and load it once more. ' + limit],
+    ['encrypted.xlsx', 'Couldn’t open "encrypted.xlsx": the workbook is password-protected. Save a copy without a password and load it again.'],
+    ['bomb.xlsx', 'Couldn’t open "bomb.xlsx": it unpacks to more than 200 MB, more than an input list needs. ' + limit],
+    ['million-rows.xlsx', 'Couldn’t open "million-rows.xlsx": a sheet in it has 1,000,000 rows; up to 100,000 can be read. ' + limit],
+    ['text.xlsx', 'Couldn’t open "text.xlsx": it isn’t a spreadsheet (.xlsx, .xlsm, .xls, .ods or .csv).'],
+    ['other.xlsx', 'Couldn’t open "other.xlsx": it isn’t a spreadsheet (.xlsx, .xlsm, .xls, .ods or .csv).'],
+  ];
+  for (const [file, text] of cases) {
+    // A good draft first: a failed read leaves no half-read review behind.
+    await importFile(page, 'header-row3.xlsx', b64('header-row3.xlsx'));
+    const r = await importFile(page, file, b64(file));
+    assert.equal(r.mics, null, file);
+    assert.deepEqual(await lastToast(page), { kind: 'err', text }, file);
+  }
+  // Larger than the file limit: refused before it is read.
+  await page.evaluate(() => importTableFile({ target: { files: [new File([new Uint8Array(_SHEET_LIMITS.fileBytes + 1)], 'huge.xlsx')] } }));
+  assert.equal((await lastToast(page)).text, 'Couldn’t open "huge.xlsx": it is larger than 16 MB. ' + limit);
+  assert.equal(await page.evaluate(() => JSON.stringify(mics)), before);
+  assert.equal(page.errors.length, 0);
+});
+
+test('a read that runs past the time limit is ended, and the page goes on', async () => {
+  const page = await openHeld(openPage, {});
+  // A worker that never answers, as one stuck in a hostile file would.
+  await page.route('**/sheet-worker.js', route => route.fulfill({ contentType: 'text/javascript', body: 'self.onmessage = () => {};' }));
+  await page.evaluate(b => {
+    const bytes = Uint8Array.from(atob(b), c => c.charCodeAt(0));
+    window.__read = importTableFile({ target: { files: [new File([bytes], 'slow.xlsx')] } }).then(() => 'done');
+  }, b64('header-row3.xlsx'));
+  await page.waitForFunction(() => window.__read !== undefined);
+  await page.clock.runFor(59000);
+  assert.equal(await page.evaluate(() => window.__toasts.some(t => /slow\.xlsx/.test(t.text))), false);
+  await page.clock.runFor(1000);
+  assert.equal(await page.evaluate(() => window.__read), 'done');
+  assert.equal((await lastToast(page)).text, 'Couldn’t open "slow.xlsx": reading it took longer than 60 s. Or export the sheet as CSV and load that.');
+  assert.equal(page.errors.length, 0);
+});
+
+test('Save ▸ Input list (.xlsx): the CSV export\'s columns as a workbook, read back as the CSV is', async () => {
+  const page = await openHeld(openPage, {});
+  const MICS = [
+    { id: 'a', ch: 3, name: '=SUM(A1:A2)', model: 'MK 4', preamp: 'A1', gain: -3, stand: 'Tall', height: 10, x: -4, z: -2, notes: 'says "hi", ok' },
+    { id: 'b', ch: '', name: '+Room L', model: 'KM 184', preamp: '', gain: '', stand: '', height: 6, x: 0, z: 0, notes: '-dash note' },
+    { id: 'r', ch: 1, name: 'Tree C', model: 'M50', preamp: 'B', gain: 0, stand: 'Suspended / Flown', height: 12.5, x: 0, z: -2, notes: '' },
+    { id: 'd', ch: 7, name: '@mention', model: 'U 87', height: 6, x: 5.25, z: 3.25 },
+  ];
+  await page.evaluate(s => applySessionData(s),
+    { session: 'Gala: Night [1/2] * in the Great Hall?', mics: MICS, delay: { ref: ['r'], tempC: 20, rate: 48000 } });
+  await captureDownloads(page);
+  await page.click('#saveMenuBtn');
+  await page.click('#saveMenu >> text=Input list');
+  await page.waitForFunction(() => window.__downloads.length === 1);
+  const [file] = await downloads(page, { bytes: true });
+  assert.equal(file.name, await page.evaluate(() => _fileStem(_sessionName(), '') + '_input_list.xlsx'));
+  assert.equal(file.type, 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet');
+
+  // As a spreadsheet program sees it.
+  const wb = XLSX.read(file.bytes, { type: 'buffer', cellStyles: true });
+  assert.deepEqual(wb.SheetNames, ['Gala Night 1 2 in the Great Hal']);
+  const ws = wb.Sheets[wb.SheetNames[0]];
+  const csvHead = await page.evaluate(() => _channelCsv([], null, 48000).trim());
+  assert.equal(XLSX.utils.sheet_to_json(ws, { header: 1 })[0].join(','), csvHead);
+  const cell = ref => ws[ref] && [ws[ref].t, ws[ref].v, ws[ref].w];
+  assert.deepEqual([cell('A2'), cell('G2'), cell('H2'), cell('L2'), cell('M2')],
+    [['n', 1, '1'], ['n', 12.5, '12.5'], ['n', 33, '33.0'], ['s', 'ref', 'ref'], ['s', 'ref', 'ref']]);
+  assert.deepEqual([cell('B3'), cell('E3'), cell('J3'), cell('L3'), cell('B4'), cell('B5'), cell('K5')],
+    [['s', "'=SUM(A1:A2)", "'=SUM(A1:A2)"], ['n', -3, '-3'], ['s', "'-2.0 (audience)", "'-2.0 (audience)"],
+      ['n', Number(ws.L3.w), ws.L3.w], ['s', "'@mention", "'@mention"], ['s', "'+Room L", "'+Room L"], ['s', "'-dash note", "'-dash note"]]);
+  assert.match(ws.L3.w, /^\d+\.\d\d$/, 'delays show two decimals, as in the CSV');
+  assert.ok(!Object.keys(ws).some(k => k[0] !== '!' && ws[k].f), 'no formulas');
+  assert.ok(ws['!cols'].every(c => c.wch >= 6 && c.wch <= 42) && ws['!cols'][7].wch > ws['!cols'][0].wch, 'widths fit');
+  const sheetXml = XLSX.CFB.find(XLSX.CFB.read(file.bytes, { type: 'buffer' }), '/xl/worksheets/sheet1.xml').content.toString();
+  assert.match(sheetXml, /<pane ySplit="1" topLeftCell="A2" activePane="bottomLeft" state="frozen"\/>/);
+
+  // Read back: the same draft as our own CSV gives.
+  const back = await importFile(page, file.name, file.bytes.toString('base64'));
+  const viaCsv = await page.evaluate(() => {
+    const d = _tableDraft(_channelCsv(mics, _delayRefPoint(), DELAY.rate), 'list.csv');
+    return d.mics.map(m => [m.ch, m.name, m.model, m.stand]);
+  });
+  assert.deepEqual(back.mics, viaCsv);
+  const drafts = await page.evaluate(async b => {
+    const strip = d => JSON.stringify(d.mics.map(({ id, ...m }) => m));
+    const csv = _tableDraft(_channelCsv(mics, _delayRefPoint(), DELAY.rate), 'x');
+    const bytes = Uint8Array.from(atob(b), c => c.charCodeAt(0));
+    const sheets = await _readWorkbook(bytes.buffer);
+    const sheet = _tableRowsDraft(_sheetTableRows(sheets[0]), 'none');
+    return [strip(csv), strip(sheet), csv.notes, sheet.notes];
+  }, file.bytes.toString('base64'));
+  assert.equal(drafts[1], drafts[0]);
+  assert.deepEqual(drafts[3], drafts[2]);
+  assert.equal(page.errors.length, 0);
+});
+
+test('sheet names follow Excel\'s rules', async () => {
+  const page = await openHeld(openPage, {});
+  const cases = [
+    ['Gala Night', 'Gala Night'],
+    ['a/b\\c:d*e?f[g]h', 'a b c d e f g h'],
+    ["'quoted'", 'quoted'],
+    ['x'.repeat(40), 'x'.repeat(31)],
+    ['  ', 'Input list'],
+    ['[]:*?', 'Input list'],
+    ['History', 'History list'],
+    ['Ünïcödé 🎻 Sinfonie', 'Ünïcödé 🎻 Sinfonie'],
+  ];
+  assert.deepEqual(await page.evaluate(cs => cs.map(([n]) => _xlsxSheetName(n)), cases), cases.map(c => c[1]));
+});
