@@ -40,6 +40,9 @@ test('the save and open dialogs of the toolkit', async (t) => {
     await run('xdotool', ['key', 'ctrl+l']);
     await run('xdotool', ['type', target]);
     await run('xdotool', ['key', 'Return']);
-    assert.deepEqual(await result(), { name: 'typed.json', text: '{"k":1}' });
+    const opened = await result();
+    // The file comes as text and, for workbooks, as the same bytes.
+    assert.deepEqual({ name: opened.name, text: opened.text }, { name: 'typed.json', text: '{"k":1}' });
+    assert.deepEqual(Object.values(opened.bytes), [...Buffer.from('{"k":1}')]);
   });
 });

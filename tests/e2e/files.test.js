@@ -20,7 +20,8 @@ test('files through the native dialogs and the picked-file scope', async (t) => 
 
   const SAVE = `return window.QuorvelNative.saveFile({ name: arguments[0], blob: new Blob([Uint8Array.from(arguments[1])]) })
     .then(r => 'resolved: ' + r, e => 'rejected: ' + e)`;
-  const OPEN = `return window.QuorvelNative.openFile(arguments[0]).then(r => r, e => 'rejected: ' + e)`;
+  const OPEN = `return window.QuorvelNative.openFile(arguments[0])
+    .then(r => r && Object.assign({}, r, r.bytes ? { bytes: Array.from(r.bytes) } : {}), e => 'rejected: ' + e)`;
   const READ = `return window.__QUORVEL__.fs.readTextFile(arguments[0]).then(t => 'read: ' + t, e => 'rejected: ' + e)`;
 
   await t.test('saveFile then openFile round-trips the bytes', async () => {
@@ -39,7 +40,7 @@ test('files through the native dialogs and the picked-file scope', async (t) => 
     assert.deepEqual([...fs.readFileSync(binary)], all);
 
     pick(target);
-    assert.deepEqual(await s.exec(OPEN), { name: 'My Hall [A]_quorvel.json', text });
+    assert.deepEqual(await s.exec(OPEN), { name: 'My Hall [A]_quorvel.json', text, bytes });
     assert.equal(await s.exec(READ, target), 'read: ' + text, 'the saved path stays readable in this run');
   });
 
