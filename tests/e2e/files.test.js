@@ -5,18 +5,16 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { openHost, tempHome } = require('./lib/host');
+const { openHost, tempHome, dialogSeam } = require('./lib/host');
 
 test('files through the native dialogs and the picked-file scope', async (t) => {
   const home = tempHome();
-  const answer = path.join(home, 'dialog-answer');
-  fs.writeFileSync(answer, '');
-  const host = await openHost({ home, env: { QUORVEL_TEST_DIALOG_ANSWER: answer } });
+  const { env, pick } = dialogSeam(home);
+  const host = await openHost({ home, env });
   t.after(() => host.close());
   const s = host.session;
   const docs = path.join(home, 'Documents');
   fs.mkdirSync(docs);
-  const pick = (p) => fs.writeFileSync(answer, p);
 
   const SAVE = `return window.QuorvelNative.saveFile({ name: arguments[0], blob: new Blob([Uint8Array.from(arguments[1])]) })
     .then(r => 'resolved: ' + r, e => 'rejected: ' + e)`;

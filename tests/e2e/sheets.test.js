@@ -7,15 +7,14 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const XLSX = require('@e965/xlsx');
-const { openHost, tempHome, pressKey } = require('./lib/host');
+const { openHost, tempHome, pressKey, dialogSeam } = require('./lib/host');
 
 const FIX = path.join(__dirname, '../page/fixtures/sheets');
 
 test('File ▸ Open takes a workbook to the review; the input list saves as .xlsx', async (t) => {
   const home = tempHome();
-  const answer = path.join(home, 'dialog-answer');
-  fs.writeFileSync(answer, '');
-  const host = await openHost({ home, env: { QUORVEL_TEST_DIALOG_ANSWER: answer } });
+  const { env, pick } = dialogSeam(home);
+  const host = await openHost({ home, env });
   t.after(() => host.close());
   const s = host.session;
   const pid = host.driver.hostPid();
@@ -24,7 +23,7 @@ test('File ▸ Open takes a workbook to the review; the input list saves as .xls
     const book = path.join(home, 'Orchestra list.xlsx');
     fs.copyFileSync(path.join(FIX, 'sheets.xlsx'), book);
     const before = await s.exec('return JSON.stringify(mics)');
-    fs.writeFileSync(answer, book);
+    pick(book);
     await pressKey(pid, 'ctrl+o');
     await s.waitFor('return docImportResult !== null && !!document.getElementById("sheetChoiceSelect")');
     const got = await s.exec(`return {
@@ -42,7 +41,7 @@ test('File ▸ Open takes a workbook to the review; the input list saves as .xls
 
   await t.test('Save ▸ Input list (.xlsx) writes a workbook', async () => {
     const target = path.join(home, 'list.xlsx');
-    fs.writeFileSync(answer, target);
+    pick(target);
     await s.exec(`window.__saved = null; exportInputListXlsx().then(() => { window.__saved = true; }); return true;`);
     await s.waitFor('return window.__saved === true');
     const wb = XLSX.read(fs.readFileSync(target), { type: 'buffer' });

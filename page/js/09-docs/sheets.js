@@ -141,10 +141,14 @@ function _sheetTableRows(sheet) {
  * else one with channels read without a header, else the first sheet.
  */
 function _firstTableSheet(sheets) {
-  const readings = sheets.map(s => _tableToList(_sheetTableRows(s)));
-  let at = readings.findIndex(r => r.headed && r.list.channels.length > 0);
-  if (at < 0) at = readings.findIndex(r => r.list.channels.length > 0);
-  return at < 0 ? 0 : at;
+  let unheaded = -1;
+  for (let i = 0; i < sheets.length; i++) {
+    const r = _tableToList(_sheetTableRows(sheets[i]));
+    if (r.list.channels.length === 0) continue;
+    if (r.headed) return i;
+    if (unheaded < 0) unheaded = i;
+  }
+  return unheaded < 0 ? 0 : unheaded;
 }
 
 /** Reads a workbook's bytes into the documents tab's review. Resolves true when a draft is shown. */

@@ -54,6 +54,14 @@ process.on('exit', () => {
   }
 });
 
+// The dialog seam of a host under automation: `env` goes to openHost, and `pick(p)` answers the
+// next save or open dialog with the path `p` ('' for cancelled).
+function dialogSeam(home) {
+  const file = path.join(home, 'dialog-answer');
+  fs.writeFileSync(file, '');
+  return { env: { QUORVEL_TEST_DIALOG_ANSWER: file }, pick: (p) => fs.writeFileSync(file, p) };
+}
+
 // The environment of a host with `home` as its home and data folders; a variable given as
 // undefined in `extra` is left out.
 function hostEnv(home, extra = {}) {
@@ -313,5 +321,6 @@ async function dialogWindow(pid) {
   }, 'a dialog of process ' + pid, 100);
 }
 
-module.exports = { HOST_BINARY, TIME_LIMIT, openHost, launchHost, sessionBus, tempDir, tempHome, hostEnv, pressKey, focusWindow,
+module.exports = {
+  dialogSeam, HOST_BINARY, TIME_LIMIT, openHost, launchHost, sessionBus, tempDir, tempHome, hostEnv, pressKey, focusWindow,
   sleep, until, freePort, run, dialogWindow };
