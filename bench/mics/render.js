@@ -2,10 +2,13 @@
 // Re-render cost of the Mic List and the Input List table (with its delay row) after an edit of
 // one microphone, for 500 and for 5000 microphones, measured side by side in one browser. Each
 // list is timed with its own tab showing, as it is when the user watches it change: the script
-// (making and patching the markup) and the layout the browser then does for it. Beside each, in
-// the same rounds, its floor: the layout alone after one text of the middle row is changed by
-// hand, which no script can undercut while the list stays one table (or one column of cards), so
-// each figure is printed also as a multiple of its floor, which a busy machine moves far less.
+// (making and patching the markup) and the layout the browser then does for it.
+// Beside the Mic List, in the same rounds, its floor: the layout alone after one text of the
+// middle card is changed by hand, which no script can undercut while the list is one column of
+// cards. Beside the Input List, its peer: the same rows as one plain table (the header and every
+// row in one table, as the list was before it was laid out in blocks), laid out again after one
+// text of its middle row is changed by hand. Each figure is printed also as a multiple of its
+// floor or peer, taken round by round, which a busy machine moves far less.
 // Goals: a re-render of either list at 5000 microphones within 100 ms, and ten times the
 // microphones at most twelve times the cost.
 //
@@ -49,30 +52,58 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
     const sets = {};
     for (const n of sizes) sets[n] = make(n);
     // Each timed render follows a render of the same list and an edit of one microphone in the
-    // middle of it, as a re-render after an edit in the form does.
+    // middle of it, as a re-render after an edit in the form does, with that microphone's row or
+    // card scrolled into view (a list lays out what is in view, and the user watches that row).
     let edits = 0;
+    const show = (sel) => { document.querySelector(sel).scrollIntoView({ block: 'center' }); document.body.offsetHeight; };
     const time = (n, tab, fn) => {
       switchTab(tab);
       mics = sets[n];
       fn(); document.body.offsetHeight;
       const m = mics[mics.length >> 1];
+      show((tab === 'mics' ? '#micList' : '#inputTableBody') + ' [data-mic-id="' + m.id + '"]');
       m.name = 'Edited ' + (++edits);
       m.gain = 20 + (edits % 30);
       const t0 = performance.now(); fn();
       const t1 = performance.now(); document.body.offsetHeight;
       return { script: t1 - t0, layout: performance.now() - t1 };
     };
-    // The floor: the same list rendered and laid out, then one text of its middle row written
-    // directly. The list's own record of its rows is dropped after, as it no longer holds.
-    const floor = (n, tab, fn, container, text) => {
-      switchTab(tab);
+    // The Mic List's floor: the list rendered and laid out, then one text of its middle card
+    // written directly. The list's own record of its rows is dropped after, as it no longer holds.
+    const floor = (n) => {
+      switchTab('mics');
       mics = sets[n];
-      fn(); document.body.offsetHeight;
-      const box = document.getElementById(container);
-      text(box.children[box.children.length >> 1]).textContent = 'Edited ' + (++edits);
+      renderMicList(); document.body.offsetHeight;
+      const box = document.getElementById('micList');
+      const card = box.children[box.children.length >> 1];
+      show('#micList [data-mic-id="' + card.getAttribute('data-mic-id') + '"]');
+      card.querySelector('.mic-name').textContent = 'Edited ' + (++edits);
       const t0 = performance.now(); document.body.offsetHeight;
       const took = performance.now() - t0;
       _forgetRows(box);
+      return took;
+    };
+    // The Input List's peer: its header and rows as one table in place of the list, laid out,
+    // then one text of its middle row written directly.
+    const oneTable = (n) => {
+      switchTab('export');
+      mics = sets[n];
+      renderInputTable();
+      const list = document.getElementById('inputTable');
+      const head = list.querySelector('.input-list-head');
+      const plain = document.createElement('table');
+      plain.className = 'input-list-table';
+      plain.innerHTML = head.querySelector('colgroup').outerHTML + head.querySelector('thead').outerHTML + '<tbody></tbody>';
+      const rows = list.querySelectorAll('#inputTableBody tr[data-mic-id]');
+      plain.tBodies[0].innerHTML = Array.from(rows, r => r.outerHTML).join('');
+      list.style.display = 'none';
+      list.after(plain);
+      document.body.offsetHeight;
+      plain.tBodies[0].children[n >> 1].children[1].textContent = 'Edited ' + (++edits);
+      const t0 = performance.now(); document.body.offsetHeight;
+      const took = performance.now() - t0;
+      plain.remove();
+      list.style.display = '';
       return took;
     };
     const t = {};
@@ -83,8 +114,8 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
     for (let r = 0; r < rounds + 2; r++) {
       for (const n of sizes) {            // interleaved, so that noise hits both sizes alike
         const got = { list: time(n, 'mics', renderMicList), table: time(n, 'export', renderInputTable) };
-        got.list.floor = floor(n, 'mics', renderMicList, 'micList', row => row.querySelector('.mic-name'));
-        got.table.floor = floor(n, 'export', renderInputTable, 'inputTableBody', row => row.children[1]);
+        got.list.floor = floor(n);
+        got.table.floor = oneTable(n);
         if (r < 2) continue;              // two warm-up rounds
         for (const w in got) {
           t[n][w].script.push(got[w].script); t[n][w].layout.push(got[w].layout);
@@ -114,12 +145,12 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
   const row = (what, x, y, unit = 'ms') => console.log(`${what.padEnd(16)} ${x.toFixed(2).padStart(9)} ${unit.padEnd(2)} ${y.toFixed(2).padStart(10)} ${unit.padEnd(2)}   ×${(y / x).toFixed(2)}`);
   console.log(`${busyLoops ? busyLoops + ' busy loops beside it' : 'no busy loops of its own'}; load average ${load.toFixed(1)} on ${os.cpus().length} cores before it`);
   console.log(`${'median of ' + ROUNDS}`.padEnd(16) + `${(a + ' mics').padStart(12)} ${(b + ' mics').padStart(13)}   ratio (goal ≤ 12)`);
-  for (const [w, name] of [['list', 'Mic List'], ['table', 'Input List']]) {
+  for (const [w, name, floor] of [['list', 'Mic List', 'its floor'], ['table', 'Input List', 'one table']]) {
     row(name, result[a][w].wall, result[b][w].wall);
     row('  its script', result[a][w].script, result[b][w].script);
     row('  its layout', result[a][w].layout, result[b][w].layout);
-    row('  its floor', result[a][w].floor, result[b][w].floor);
-    row('  × its floor', result[a][w].times, result[b][w].times, '×');
+    row('  ' + floor, result[a][w].floor, result[b][w].floor);
+    row('  × ' + floor, result[a][w].times, result[b][w].times, '×');
   }
   await browser.close();
 })();

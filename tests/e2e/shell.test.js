@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { openHost, pressKey, run, until, tempHome } = require('./lib/host');
-const { hintLooks } = require('../page/harness');
+const { hintLooks, inputListBoxes } = require('../page/harness');
 
 // Picks an item of the Tools menu by keyboard: F10 opens the menu bar; once its first menu is
 // on screen (a second window of the process) the menus hold the keyboard, so the rest can follow
@@ -107,6 +107,23 @@ test('the shell in the desktop host', async (t) => {
     for (const f of got.fields) {
       assert.deepEqual(hintLooks(f.hint, f.value, f.field), { dim: true, legible: true }, `${f.id}: ${f.hint} beside ${f.value} on ${f.field}`);
     }
+  });
+
+  await t.test('a long Input List in blocks lines up as one table in this engine', async () => {
+    const got = await s.exec(`
+      mics = Array.from({ length: 700 }, (_, i) => ({ id: 'm' + i, ch: i + 1, name: i === 650 ? 'Contrabassoon-and-tuba-section' : 'Spot ' + (i % 90),
+        model: 'KM 184', stand: 'Short Boom', preamp: i === 420 ? 'Large diaphragm preamp with a long name' : 'API', gain: 30, height: 6,
+        x: (i % 40) - 20, z: 10, color: '#c8a96e' }));
+      switchTab('export'); renderInputTable();
+      const out = (${inputListBoxes})();
+      mics = []; renderInputTable(); switchTab('mics');
+      return out;`);
+    assert.equal(got.head, got.whole);
+    assert.equal(got.blocks.length, 4);
+    for (const b of got.blocks) assert.equal(b, got.whole);
+    assert.equal(got.gap, 0, 'the first row starts where the header ends');
+    // The header's own bottom border is all this engine adds to its height.
+    assert.ok(got.extra <= 1 && got.hidden <= 1, JSON.stringify(got));
   });
 
   await t.test('a link to an information page opens the web site in the system browser', async () => {

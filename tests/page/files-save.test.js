@@ -83,7 +83,7 @@ test('both file forms round-trip through a fresh browser with awkward notes', as
   // The lists travel empty and are rendered again from the session.
   assert.match(html.text, /<div[^>]* id="micList"[^>]*><\/div>/);
   assert.equal(await reopened.evaluate(() => document.querySelectorAll('#micList [data-mic-id], #micList .mic-item').length > 0 &&
-    document.querySelectorAll('#inputTableBody tr').length), 4);
+    document.querySelectorAll('#inputTableBody tr[data-mic-id]').length), 4);
   assert.deepEqual(reopened.errors, []);
 
   // Saving again from the reopened file replaces its session in place.

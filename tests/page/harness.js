@@ -318,6 +318,36 @@ const sessionFacts = page => page.evaluate(() => {
     sections: Object.keys(INST_SECTIONS).map(k => [k, INST_SECTIONS[k].color]), sectionOf: INSTRUMENTS.map(p => [p.id, p.section]) };
 });
 
+// Run in the page (either engine): the Input List as laid out in its blocks, beside the same
+// rows as one table put in its place for the comparison. Cell widths of the header row, of the
+// first row of every block and of the one table's header; how far below the header the rows
+// start; the height the hidden rows take; the header table's height beyond its row.
+function inputListBoxes() {
+  const list = document.getElementById('inputTable');
+  const head = list.querySelector('.input-list-head');
+  const blocks = Array.from(list.querySelectorAll('.input-chunk'));
+  const widths = tr => Array.from(tr.cells, c => Math.round(c.getBoundingClientRect().width * 10) / 10).join(' ');
+  for (const b of blocks) b.style.contentVisibility = 'visible';   // every block laid out now
+  const out = {
+    head: widths(head.querySelector('thead tr')),
+    blocks: blocks.map(b => widths(b.querySelector('tr[data-mic-id]'))),
+    gap: list.querySelector('tr[data-mic-id]').getBoundingClientRect().top - head.getBoundingClientRect().bottom,
+    hidden: Array.from(list.querySelectorAll('.input-ghosts tr')).reduce((h, tr) => h + tr.getBoundingClientRect().height, 0),
+    extra: head.getBoundingClientRect().height - head.querySelector('thead tr').getBoundingClientRect().height,
+  };
+  for (const b of blocks) b.style.contentVisibility = '';
+  const one = document.createElement('table');
+  one.className = 'input-list-table';
+  one.innerHTML = head.querySelector('colgroup').outerHTML + head.querySelector('thead').outerHTML + '<tbody>' +
+    Array.from(list.querySelectorAll('tr[data-mic-id]'), tr => tr.outerHTML).join('') + '</tbody>';
+  list.style.display = 'none';
+  list.after(one);
+  out.whole = widths(one.querySelector('thead tr'));
+  one.remove();
+  list.style.display = '';
+  return out;
+}
+
 // Contrast of two CSS rgb() colours (WCAG relative luminance; alpha ignored).
 function contrast(a, b) {
   const lum = c => {
@@ -335,4 +365,4 @@ function hintLooks(hint, value, field) {
 }
 
 module.exports = { SITE, TIME_LIMIT, setup, hintLooks, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, readPpm,
-  captureDownloads, downloads, useSession, quota, sessionFacts };
+  captureDownloads, downloads, useSession, quota, sessionFacts, inputListBoxes };

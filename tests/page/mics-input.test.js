@@ -3,7 +3,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup } = require('./harness');
+const { setup, inputListBoxes } = require('./harness');
 
 const { openPage } = setup();
 
@@ -22,8 +22,8 @@ async function load(page, list) {
   }, list || PLOT);
 }
 
-const rows = page => page.$$eval('#inputTableBody tr', trs => trs.map(tr => [...tr.cells].map(td => td.textContent)));
-const delayCells = page => page.$$eval('#inputTableBody td.delay-cell', tds => tds.map(td => [td.textContent, td.title]));
+const rows = page => page.$$eval('#inputTableBody tr[data-mic-id]', trs => trs.map(tr => [...tr.cells].map(td => td.textContent)));
+const delayCells = page => page.$$eval('#inputTableBody tr[data-mic-id] td.delay-cell', tds => tds.map(td => [td.textContent, td.title]));
 
 test('the table lists channels in order with short stands and the delay of each channel', async () => {
   const page = await openPage();
@@ -143,5 +143,47 @@ test('tabs switch by click and by keys', async () => {
   await page.focus('.tab:nth-child(2)');
   await page.keyboard.press('Enter');
   assert.equal((await state()).pane, 'tab-export');
+  assert.deepEqual(page.errors, []);
+});
+
+// A long list is laid out in blocks, each a table of its own; what the user sees must be one
+// table: the columns of every block are those one table of all the rows would have, the header
+// stays one row tall and in view, and the widest texts count wherever they stand.
+test('a long list in blocks has the columns of one table, wherever its widest texts stand', async () => {
+  const page = await openPage();
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.click('.tab:has-text("Input List")');
+  await page.evaluate(() => {
+    mics = Array.from({ length: 1100 }, (_, i) => ({ id: 'm' + i, ch: i + 1, name: 'Spot ' + (i % 90), model: 'KM 184',
+      stand: 'Short Boom', preamp: 'API', gain: 30, height: 6, x: (i % 40) - 20, z: 10, color: '#c8a96e' }));
+    renderInputTable();
+  });
+  const cases = [
+    ['plain rows', () => {}],
+    ['a long unbroken name in the last block', () => { mics[1050].name = 'Contrabassoon&tuba-section-left'; }],
+    ['that name shortened again, the next widest elsewhere', () => { mics[1050].name = 'Cbsn'; mics[420].model = 'Large diaphragm omni on a long cable run'; }],
+    ['wide letters against many narrow ones', () => { mics[610].preamp = 'WWWWWWWW'; mics[611].preamp = 'iiiiiiiiiiiiiiii'; mics[612].stand = 'Suspended / flown'; }],
+    ['a long channel number and a dropped gain', () => { mics[3].ch = 123456; mics[700].gain = 0; }],
+    ['rows removed before the widest, which changes block', () => { mics.splice(100, 150); }],
+  ];
+  for (const [name, edit] of cases) {
+    await page.evaluate(`(${edit})(); renderInputTable();`);
+    const c = await page.evaluate(`(${inputListBoxes})()`);
+    assert.equal(c.head, c.whole, name + ': header');
+    for (const b of c.blocks) assert.equal(b, c.whole, name + ': a block');
+    assert.deepEqual([c.gap, c.hidden, c.extra], [0, 0, 0], name + ': the header is its row alone, the rows right below it');
+  }
+  // The header stays at the top of the tab when the list is scrolled to its end.
+  const stuck = await page.evaluate(async () => {
+    const tab = document.getElementById('tab-export');
+    tab.scrollTop = tab.scrollHeight;
+    await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));
+    return [document.querySelector('.input-list-head').getBoundingClientRect().top, tab.getBoundingClientRect().top, tab.scrollTop > 10000];
+  });
+  assert.equal(stuck[0], stuck[1]);
+  assert.equal(stuck[2], true);
+  // The last row is reached and opens its microphone.
+  await page.click('#inputTableBody tr[data-mic-id="m1099"]');
+  assert.equal(await page.evaluate(() => editingId), 'm1099');
   assert.deepEqual(page.errors, []);
 });

@@ -19,22 +19,26 @@ async function fresh(n = 40) {
 
 // Applies an edit, renders, and compares every list with a render from scratch; also counts
 // the row elements that were kept, the rows whose microphone (or option) was there before, and
-// the delay menu's choice after the patch and after the render from scratch.
+// the delay menu's choice after the patch and after the render from scratch. The Input List is
+// compared with its header's hidden rows, and its rows are those of all its blocks.
 const check = (edit) => page.evaluate((src) => {
   const lists = ['micList', 'inputTableBody', 'delayRef'].map(id => document.getElementById(id));
+  const ghosts = document.getElementById('inputTableGhosts');
+  const rowsOf = el => Array.from(el === lists[1] ? el.querySelectorAll('tr[data-mic-id]') : el.children);
+  const markup = el => el.innerHTML + (el === lists[1] ? ghosts.innerHTML : '');
   const key = c => c.getAttribute('data-mic-id') ?? c.value;
-  const before = lists.map(el => Array.from(el.children));
+  const before = lists.map(rowsOf);
   const keysBefore = before.map(rows => new Set(rows.map(key)));
   (0, eval)('(' + src + ')')();
   renderMicList(); renderInputTable();
-  const patched = lists.map(el => el.innerHTML);
-  const kept = lists.map((el, i) => Array.from(el.children).filter(c => before[i].includes(c)).length);
-  const known = lists.map((el, i) => Array.from(el.children).filter(c => keysBefore[i].has(key(c))).length);
+  const patched = lists.map(markup);
+  const kept = lists.map((el, i) => rowsOf(el).filter(c => before[i].includes(c)).length);
+  const known = lists.map((el, i) => rowsOf(el).filter(c => keysBefore[i].has(key(c))).length);
   const value = [lists[2].value];
-  for (const el of lists) _forgetRows(el);
+  for (const el of lists.concat(ghosts)) _forgetRows(el);
   renderMicList(); renderInputTable();
   value.push(lists[2].value);
-  return { same: lists.map((el, i) => el.innerHTML === patched[i]), kept, known, value, rows: lists.map(el => el.children.length) };
+  return { same: lists.map((el, i) => markup(el) === patched[i]), kept, known, value, rows: lists.map(el => rowsOf(el).length) };
 }, edit.toString());
 
 test('edits patch the lists into what a full render writes', async () => {
@@ -56,7 +60,7 @@ test('edits patch the lists into what a full render writes', async () => {
     ['remove one', () => { mics.splice(5, 1); }, r => assert.deepEqual(r.kept, r.rows)],
     ['add one', () => { mics.push({ id: 'n1', ch: '', name: '', model: '', stand: '', preamp: '', gain: '', height: 4, x: 0, z: 0, notes: '', color: '#fff' }); },
       r => assert.deepEqual(r.kept, r.rows.map(n => n - 1))],
-    ['a list rewritten elsewhere', () => { document.getElementById('inputTableBody').innerHTML = '<tr><td>x</td></tr>'; }, null],
+    ['a list rewritten elsewhere', () => { document.getElementById('inputTableBody').innerHTML = '<div><table><tbody><tr><td>x</td></tr></tbody></table></div>'; }, null],
     // What every row reads beyond its own microphone: each change must reach the kept rows.
     ['a reference microphone moves', () => { const id = _delayRefPoint().ids[0]; mics.find(m => m.id === id).x += 3; }, null],
     ['air temperature', () => { DELAY.tempC = 35; }, null],

@@ -133,7 +133,7 @@ test('a canvas sized at start-up is not sized again until its pane changes size'
 test('the lists of closed tabs are made after the first frame; opening a tab first makes them at once', async () => {
   const rows = page => page.evaluate(() => ({
     mics: document.querySelectorAll('#micList > *').length,
-    table: document.querySelectorAll('#inputTableBody tr').length,
+    table: document.querySelectorAll('#inputTableBody tr[data-mic-id]').length,
     chairs: document.querySelectorAll('#spList .sp-row').length,
   }));
   const page = await openPage({ clock: true, keepStartupHeld: true });

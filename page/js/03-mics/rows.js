@@ -4,30 +4,78 @@
 // A row's markup itself is made again only when what it shows changed (_keptRowHtml), so that a
 // re-render after one edit neither builds nor compares thousands of texts.
 
-// Writes `html` (one markup text per row, `keys` naming each row) into `container`.
-function _patchRows(container, keys, html) {
+// Writes `html` (one markup text per row, `keys` naming each row) into `container`. With `blocks`
+// ({size, make}), the rows go in blocks of `size` rows, each made by `make()` as {el, rows}: `el`
+// is put in the container and the rows go in `rows`; rows pass from block to block as rows come
+// and go before them. Returns what the container remembers: {keys, html, nodes[, blocks]}.
+function _patchRows(container, keys, html, blocks) {
   const memo = container._rowMemo;
-  const kids = container.children;
-  let valid = !!memo && kids.length === memo.nodes.length;
-  for (let i = 0; valid && i < memo.nodes.length; i++) valid = memo.nodes[i] === kids[i];
+  const valid = !!memo && (blocks ? _blocksIntact(container, memo) : _rowsIntact(container, memo));
   let sameKeys = valid && memo.keys.length === keys.length;
   for (let i = 0; sameKeys && i < keys.length; i++) sameKeys = memo.keys[i] === keys[i];
-  if (!sameKeys && !(valid && _moveRows(container, memo, keys, html))) {
-    _writeRows(container, keys, html);
-    return;
+  const move = blocks ? _moveBlockRows : _moveRows;
+  const write = blocks ? _writeBlocks : _writeRows;
+  if (!sameKeys && !(valid && move(container, memo, keys, html, blocks))) {
+    write(container, keys, html, blocks, valid ? memo : null);
+    return container._rowMemo;
   }
   let changed = 0;
   for (let i = 0; i < keys.length; i++) if (memo.html[i] !== html[i]) changed++;
   if (changed * 4 > keys.length) {
     // Most rows differ (a new delay reference, a units switch): one write is cheaper.
-    _writeRows(container, keys, html);
-    return;
+    write(container, keys, html, blocks, memo);
+    return container._rowMemo;
   }
   for (let i = 0; changed && i < keys.length; i++) {
     if (memo.html[i] === html[i]) continue;
     _morphRow(memo.nodes[i], html[i]);
     memo.html[i] = html[i];
     changed--;
+  }
+  return memo;
+}
+
+// Whether the container still holds just the rows it remembers (nothing else rewrote it).
+function _rowsIntact(container, memo) {
+  const kids = container.children;
+  if (!memo.nodes || memo.blocks || kids.length !== memo.nodes.length) return false;
+  for (let i = 0; i < kids.length; i++) if (memo.nodes[i] !== kids[i]) return false;
+  return true;
+}
+
+function _blocksIntact(container, memo) {
+  const list = memo.blocks;
+  if (!list || container.children.length !== list.length) return false;
+  let k = 0;
+  for (let j = 0; j < list.length; j++) {
+    if (container.children[j] !== list[j].el) return false;
+    const kids = list[j].rows.children;
+    for (let i = 0; i < kids.length; i++) if (memo.nodes[k++] !== kids[i]) return false;
+  }
+  return k === memo.nodes.length;
+}
+
+// Writes every row again, into the blocks the container has when `memo` is given.
+function _writeBlocks(container, keys, html, blocks, memo) {
+  let list = memo ? memo.blocks : null;
+  if (!list) { container.innerHTML = ''; list = []; }
+  const count = Math.ceil(keys.length / blocks.size);
+  while (list.length > count) list.pop().el.remove();
+  _addBlocks(container, list, count, blocks);
+  const nodes = [];
+  for (let j = 0; j < count; j++) {
+    const rows = list[j].rows;
+    rows.innerHTML = html.slice(j * blocks.size, (j + 1) * blocks.size).join('');
+    for (let i = 0; i < rows.children.length; i++) nodes.push(rows.children[i]);
+  }
+  container._rowMemo = { keys: keys.slice(), html: html.slice(), nodes: nodes, blocks: list };
+}
+
+function _addBlocks(container, list, count, blocks) {
+  while (list.length < count) {
+    const b = blocks.make();
+    container.appendChild(b.el);
+    list.push(b);
   }
 }
 
@@ -43,13 +91,98 @@ function _writeRows(container, keys, html) {
 // keys do not name one row each.
 function _moveRows(container, memo, keys, html) {
   const n = keys.length;
+  const change = _rowChange(memo, keys);
+  if (!change) return false;
+  const from = change.from, seen = change.seen, stay = change.stay;
+  const plan = _rowPlan(memo, keys, html, from, change.added);
+  if (!plan) return false;
+  for (let j = 0; j < memo.keys.length; j++) if (!seen.has(memo.keys[j])) memo.nodes[j].remove();
+  let next = null;
+  for (let i = n - 1; i >= 0; i--) {
+    if (!stay[i]) container.insertBefore(plan.nodes[i], next);
+    next = plan.nodes[i];
+  }
+  memo.keys = keys.slice();
+  memo.html = plan.marks;
+  memo.nodes = plan.nodes;
+  return true;
+}
+
+// _moveRows for a list in blocks: rows are placed in one order across the blocks, then each block
+// passes rows to or takes rows from the next until it holds its share.
+function _moveBlockRows(container, memo, keys, html, blocks) {
+  const change = _rowChange(memo, keys);
+  if (!change) return false;
+  const plan = _rowPlan(memo, keys, html, change.from, change.added);
+  if (!plan) return false;
+  const n = keys.length, size = blocks.size, count = Math.ceil(n / size), list = memo.blocks;
+  for (let j = 0; j < memo.keys.length; j++) if (!change.seen.has(memo.keys[j])) memo.nodes[j].remove();
+  _addBlocks(container, list, count, blocks);
+  let next = null;
+  for (let i = n - 1; i >= 0; i--) {
+    const node = plan.nodes[i];
+    if (!change.stay[i]) {
+      if (next) next.parentNode.insertBefore(node, next);
+      else list[count - 1].rows.appendChild(node);
+    }
+    next = node;
+  }
+  const held = list.map(function (b) { return b.rows.children.length; });
+  for (let j = 0; j < count; j++) {
+    const want = Math.min(size, n - j * size);
+    const rows = list[j].rows;
+    let k = j + 1;
+    while (held[j] < want) {
+      while (!held[k]) k++;
+      rows.appendChild(list[k].rows.firstElementChild);
+      held[j]++; held[k]--;
+    }
+    while (held[j] > want) {
+      const to = list[j + 1].rows;
+      to.insertBefore(rows.lastElementChild, to.firstElementChild);
+      held[j]--; held[j + 1]++;
+    }
+  }
+  while (list.length > count) list.pop().el.remove();
+  memo.keys = keys.slice();
+  memo.html = plan.marks;
+  memo.nodes = plan.nodes;
+  return true;
+}
+
+// Where each row of a new order comes from (`from`, see _rowsInOrder; `added` rows are new): for
+// every row the element to show and the markup it holds, the new ones made in one parse. Null
+// when the markup does not give one row each.
+function _rowPlan(memo, keys, html, from, added) {
+  const n = keys.length;
+  let fresh = [];
+  if (added) {
+    const parts = [];
+    for (let i = 0; i < n; i++) if (from[i] < 0) parts.push(html[i]);
+    _rowParser.innerHTML = parts.join('');
+    fresh = Array.from(_rowParser.content.children);
+    _rowParser.innerHTML = '';
+    if (fresh.length !== added) return null;
+  }
+  const nodes = new Array(n), marks = new Array(n);
+  for (let i = 0, k = 0; i < n; i++) {
+    if (from[i] < 0) { nodes[i] = fresh[k++]; marks[i] = html[i]; } else { nodes[i] = memo.nodes[from[i]]; marks[i] = memo.html[from[i]]; }
+  }
+  return { nodes: nodes, marks: marks };
+}
+
+// How the rows of `memo` become those of `keys`: where each comes from (`from`), the keys kept
+// (`seen`), the rows that keep their place (`stay`) and how many are new (`added`). Null when
+// the keys do not name one row each, or when so much changes that one write is cheaper.
+function _rowChange(memo, keys) {
+  const n = keys.length;
   const was = new Map();
   for (let i = 0; i < memo.keys.length; i++) was.set(memo.keys[i], i);
-  if (was.size !== memo.keys.length) return false;
+  if (was.size !== memo.keys.length) return null;
   const from = new Array(n), seen = new Set();
   let added = 0;
   for (let i = 0; i < n; i++) {
-    if (seen.has(keys[i])) return false;
+    if (seen.has(keys[i])) return null;
     seen.add(keys[i]);
     const j = was.get(keys[i]);
     from[i] = j === undefined ? -1 : j;
@@ -59,31 +192,8 @@ function _moveRows(container, memo, keys, html) {
   const stay = _rowsInOrder(from);
   let moved = 0;
   for (let i = 0; i < n; i++) if (from[i] >= 0 && !stay[i]) moved++;
-  if ((added + removed + moved) * 4 > Math.max(n, memo.keys.length)) return false;
-
-  let fresh = [];
-  if (added) {
-    const parts = [];
-    for (let i = 0; i < n; i++) if (from[i] < 0) parts.push(html[i]);
-    _rowParser.innerHTML = parts.join('');
-    fresh = Array.from(_rowParser.content.children);
-    _rowParser.innerHTML = '';
-    if (fresh.length !== added) return false;
-  }
-  const nodes = new Array(n), marks = new Array(n);
-  for (let i = 0, k = 0; i < n; i++) {
-    if (from[i] < 0) { nodes[i] = fresh[k++]; marks[i] = html[i]; } else { nodes[i] = memo.nodes[from[i]]; marks[i] = memo.html[from[i]]; }
-  }
-  for (let j = 0; j < memo.keys.length; j++) if (!seen.has(memo.keys[j])) memo.nodes[j].remove();
-  let next = null;
-  for (let i = n - 1; i >= 0; i--) {
-    if (!stay[i]) container.insertBefore(nodes[i], next);
-    next = nodes[i];
-  }
-  memo.keys = keys.slice();
-  memo.html = marks;
-  memo.nodes = nodes;
-  return true;
+  if ((added + removed + moved) * 4 > Math.max(n, memo.keys.length)) return null;
+  return { from: from, seen: seen, stay: stay, added: added };
 }
 
 // Which rows may stay where they are: the longest run of kept rows whose earlier positions
