@@ -182,6 +182,11 @@ test('a long list in blocks has the columns of one table, wherever its widest te
   });
   assert.equal(stuck[0], stuck[1]);
   assert.equal(stuck[2], true);
+  // To assistive technology the header and the blocks are one table.
+  const table = page.getByRole('table', { name: 'Input list' });
+  assert.equal(await table.getByRole('columnheader').count(), 8);
+  assert.equal(await table.getByRole('row').count(), 1 + 950);
+  assert.equal(await table.getByRole('row').nth(950).getByRole('cell').count(), 8);
   // The last row is reached and opens its microphone.
   await page.click('#inputTableBody tr[data-mic-id="m1099"]');
   assert.equal(await page.evaluate(() => editingId), 'm1099');

@@ -11,12 +11,12 @@ function _shortStand(stand) {
 
 // The delay cell of one row and its text; `ref` is the reference found once for the table.
 function _delayCell(m, ref) {
-  if (!ref) return { text: '—', html: '<td class="delay-cell" title="no reference">—</td>' };
+  if (!ref) return { text: '—', html: '<td role="cell" class="delay-cell" title="no reference">—</td>' };
   const d = micDelay(m, ref);
-  if (!d) return { text: 'REF', html: '<td class="delay-cell" title="reference mic"><span class="delay-ref">ref</span></td>' };
+  if (!d) return { text: 'REF', html: '<td role="cell" class="delay-cell" title="reference mic"><span class="delay-ref">ref</span></td>' };
   const tip = _delayDistLabel(d) + ' from the reference · ' + d.samples + ' samples at ' + (DELAY.rate / 1000) + ' kHz';
   const text = fmtDelay(d);
-  return { text: text, html: '<td class="delay-cell" title="' + escHtml(tip) + '">' + escHtml(text) + '</td>' };
+  return { text: text, html: '<td role="cell" class="delay-cell" title="' + escHtml(tip) + '">' + escHtml(text) + '</td>' };
 }
 
 // What a row shows of its microphone (besides the delay reference and the units).
@@ -40,9 +40,9 @@ function _inputRow(m, ref) {
   const delay = _delayCell(m, ref);
   t.push(delay.text);
   const cells =
-    '<td style="color:' + escHtml(m.color || MIC_DEFAULT_COLOR) + ';font-weight:600">' + escHtml(t[0]) + '</td>' +
-    '<td>' + escHtml(t[1]) + '</td><td>' + escHtml(t[2]) + '</td><td>' + escHtml(t[3]) + '</td>' +
-    '<td>' + escHtml(t[4]) + '</td><td>' + escHtml(t[5]) + '</td><td>' + escHtml(t[6]) + '</td>' + delay.html;
+    '<td role="cell" style="color:' + escHtml(m.color || MIC_DEFAULT_COLOR) + ';font-weight:600">' + escHtml(t[0]) + '</td>' +
+    '<td role="cell">' + escHtml(t[1]) + '</td><td role="cell">' + escHtml(t[2]) + '</td><td role="cell">' + escHtml(t[3]) + '</td>' +
+    '<td role="cell">' + escHtml(t[4]) + '</td><td role="cell">' + escHtml(t[5]) + '</td><td role="cell">' + escHtml(t[6]) + '</td>' + delay.html;
   const fit = new Float64Array(16);
   for (let c = 0; c < 7; c++) {
     fit[c] = _textWidthGuess(t[c]);
@@ -50,7 +50,7 @@ function _inputRow(m, ref) {
   }
   fit[7] = fit[15] = t[7].length;   // the delay: one line, every letter as wide as the next
   return {
-    html: '<tr data-mic-id="' + escHtml(String(m.id)) + '" style="cursor:pointer">' + cells + '</tr>',
+    html: '<tr role="row" data-mic-id="' + escHtml(String(m.id)) + '" style="cursor:pointer">' + cells + '</tr>',
     ghost: '<tr>' + cells + '</tr>',
     fit: fit,
   };
@@ -161,15 +161,17 @@ function _inputHeadGhost() {
   return _inputHeadGhostHtml;
 }
 
-// A block of the table: a table of its own, its hidden rows before its rows.
+// A block of the table: a table of its own, its hidden rows before its rows. To assistive
+// technology the header and the blocks are one table (`#inputTable`): the tables themselves are
+// marked as layout and their rows and cells carry their roles.
 const _INPUT_BLOCKS = {
   size: INPUT_BLOCK_ROWS,
   make: function () {
     const cols = document.querySelector('.input-list-head colgroup');
     const el = document.createElement('div');
     el.className = 'input-chunk';
-    el.innerHTML = '<table class="input-list-table">' + (cols ? cols.outerHTML : '') +
-      '<tbody class="input-ghosts" aria-hidden="true"></tbody><tbody></tbody></table>';
+    el.innerHTML = '<table class="input-list-table" role="none">' + (cols ? cols.outerHTML : '') +
+      '<tbody class="input-ghosts" aria-hidden="true"></tbody><tbody role="rowgroup"></tbody></table>';
     const bodies = el.getElementsByTagName('tbody');
     return { el: el, ghosts: bodies[0], rows: bodies[1], height: '' };
   },
