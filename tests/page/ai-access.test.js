@@ -100,6 +100,43 @@ test('a key stored in the clear by an older version is encrypted on first read, 
   }
 });
 
+test('a key store that answers late gives the stored key back then, and its device token is kept meanwhile', async () => {
+  const page = await openPage({ storage: { quorvel_ai_mode: 'key' }, clock: true });
+  await page.evaluate(() => _aiCredsReady);
+  const before = await page.evaluate(async (key) => {
+    await _writeSecret('quorvel_apikey', key);
+    const token = await _deviceToken();
+    // The page starts again over a key store that answers only after 15 s.
+    const real = indexedDB.open.bind(indexedDB);
+    indexedDB.open = (...args) => {
+      const slow = {};
+      setTimeout(() => {
+        const req = real(...args);
+        for (const ev of ['upgradeneeded', 'success', 'error', 'blocked']) {
+          req['on' + ev] = () => { slow.result = req.result; slow.error = req.error; if (slow['on' + ev]) slow['on' + ev](); };
+        }
+      }, 15000);
+      return slow;
+    };
+    _vaultKeyPromise = null; _vaultKeyValue = null; _vaultLate = false; _deviceTokenValue = null;
+    document.getElementById('apiKeyInput').value = '';
+    _startKeyRestore();
+    window.__token = null;
+    _deviceToken().then(t => { window.__token = t; });
+    return { token, sealed: localStorage.getItem('quorvel_device') };
+  }, KEY);
+  await page.clock.runFor(10000);
+  await page.waitForFunction(() => window.__token);
+  const meanwhile = await page.evaluate(() => [getApiKey(), window.__token, localStorage.getItem('quorvel_device'), localStorage.getItem('quorvel_apikey').startsWith('enc1:')]);
+  assert.equal(meanwhile[0], '', 'no key while the store has not answered');
+  assert.notEqual(meanwhile[1], before.token, 'a token of its own for a request meanwhile');
+  assert.equal(meanwhile[2], before.sealed, 'the stored token kept');
+  assert.equal(meanwhile[3], true, 'the stored key kept');
+  await page.clock.runFor(5000);
+  await page.waitForFunction(k => getApiKey() === k, KEY);
+  assert.equal(await page.evaluate(() => _deviceToken()), before.token);
+});
+
 test('a stored key that can no longer be opened is dropped, not shown', async () => {
   const page = await openPage({ storage: { quorvel_apikey: 'enc1:' + Buffer.from('x'.repeat(40)).toString('base64') }, clock: true });
   await page.evaluate(() => _aiCredsReady);

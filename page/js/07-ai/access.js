@@ -56,6 +56,9 @@ function _newDeviceToken() {
 async function _deviceToken() {
   if (_deviceTokenValue && _deviceTokenValue.length >= 16) return _deviceTokenValue;
   let token = await _readSecret('quorvel_device');
+  // A stored token the key store cannot open yet is kept for when it answers: this request
+  // goes with a token of its own rather than replace it.
+  if (!token && _secretSealed('quorvel_device')) return _newDeviceToken();
   if (!token || token.length < 16) {
     token = _newDeviceToken();
     await _writeSecret('quorvel_device', token);

@@ -10,7 +10,10 @@ const _VAULT_STORE = 'keys';
 const _VAULT_KEY_ID = 'ai-credentials';
 
 let _vaultKeyPromise = null;
-let _vaultGaveUp = false;
+// The vault key once the database has given it.
+let _vaultKeyValue = null;
+// The database has not answered within 10 s: calls stop waiting for it until it does.
+let _vaultLate = false;
 // Writes of one storage key run one after another, so the last value typed is the one kept.
 const _secretWrites = new Map();
 
@@ -56,19 +59,37 @@ async function _makeVaultKey() {
 }
 
 // The vault key, or null when the browser cannot keep one. A database that has not answered
-// within 10 s counts as unavailable for the page's life, so that no request waits on it for ever.
+// within 10 s counts as unavailable until it answers, so that no request waits on it for ever
+// and no later one waits again; once it answers (a busy machine starts its database slowly),
+// the key is used from then on.
 function _vaultKey() {
-  if (_vaultGaveUp || !_vaultAvailable()) return Promise.resolve(null);
+  if (_vaultKeyValue) return Promise.resolve(_vaultKeyValue);
+  if (!_vaultAvailable()) return Promise.resolve(null);
   if (!_vaultKeyPromise) {
-    const made = _makeVaultKey().catch(() => { _vaultKeyPromise = null; return null; });
-    const late = new Promise(resolve => setTimeout(() => resolve(undefined), 10000));
-    _vaultKeyPromise = Promise.race([made, late]).then(key => {
-      if (key !== undefined) return key;
-      _vaultGaveUp = true;
-      return null;
-    });
+    _vaultKeyPromise = _makeVaultKey().then(key => {
+      _vaultKeyValue = key || null;
+      _vaultLate = false;
+      return _vaultKeyValue;
+    }, () => { _vaultKeyPromise = null; return null; });
   }
-  return _vaultKeyPromise;
+  if (_vaultLate) return Promise.resolve(null);
+  const late = new Promise(resolve => setTimeout(() => resolve(undefined), 10000));
+  return Promise.race([_vaultKeyPromise, late]).then(key => {
+    if (key !== undefined) return key;
+    if (!_vaultKeyValue) _vaultLate = true;
+    return _vaultKeyValue;
+  });
+}
+
+// Runs `fn` once a database that had not answered in time has given the vault key.
+function _whenVaultOpens(fn) {
+  if (_vaultKeyPromise) _vaultKeyPromise.then(key => { if (key) fn(); });
+}
+
+// Whether a secret is stored sealed (whether or not it can be opened now).
+function _secretSealed(storeKey) {
+  const stored = _store.get(storeKey);
+  return typeof stored === 'string' && stored.startsWith(_SECRET_PREFIX);
 }
 
 function _bytesToB64(bytes) {
