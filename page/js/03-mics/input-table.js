@@ -141,12 +141,10 @@ function renderInputTable() {
     }
     // The header's hidden rows: every row while the table is one block; else the widest.
     const wide = n > INPUT_BLOCK_ROWS ? _widestRows(fits) : null;
-    const pick = list => wide ? wide.map(function (i) { return list[i]; }) : list;
-    if (ghosts) _patchRows(ghosts, pick(keys), pick(ghost));
-    const head = _inputHeadGhost();
-    const blockKeys = [_INPUT_HEAD_KEY].concat(wide ? pick(keys) : []);
-    const blockGhosts = [head].concat(wide ? pick(ghost) : []);
-    _patchBlocks(body, keys, html, blockKeys, blockGhosts);
+    const wideKeys = wide ? wide.map(function (i) { return keys[i]; }) : [];
+    const wideRows = wide ? wide.map(function (i) { return ghost[i]; }) : [];
+    if (ghosts) _patchRows(ghosts, wide ? wideKeys : keys, wide ? wideRows : ghost);
+    _patchBlocks(body, keys, html, [_INPUT_HEAD_KEY].concat(wideKeys), [_inputHeadGhost()].concat(wideRows));
   }
   renderDelayControls(autoIds);
 }
