@@ -165,10 +165,10 @@ function xmlRun(s) {
   return s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/\r/g, '&#13;');
 }
 
-// A text cell as an inline string that spreadsheet programs read back exactly: the programs
-// decode _xHHHH_ codes within one <t> at a time, so a text holding what reads as a code is cut
-// into runs after its "_", and a character XML cannot hold is a run of its own, as its code.
-// (A lone surrogate becomes U+FFFD when the sheet is encoded.)
+// A text cell as an inline string that spreadsheet programs read back as the text: the format
+// decodes _xHHHH_ codes within each <t>, so a text holding what reads as a code is cut into runs
+// after its "_", and a character XML cannot hold is a run of its own, as its code. (A lone
+// surrogate becomes U+FFFD when the sheet is encoded.)
 function inlineText(ref, text) {
   const pieces = [];
   let from = 0;
@@ -188,8 +188,9 @@ function inlineText(ref, text) {
 }
 
 // Writes the sheet: numbers as numbers with their formats, texts as inline strings (see
-// inlineText), and `msg.notes` ({ r, c, text }) as the comments of their cells. The library writes every text cell with a stand-in, which is
-// replaced by the text afterwards; an empty text is no cell.
+// inlineText), and `msg.notes` ({ r, c, text }) as the comments of their cells. The library
+// writes each text cell with a stand-in that is replaced by the text afterwards (its own
+// encoding would join a lone surrogate with the next character); an empty text is no cell.
 function writeBook(msg) {
   const X = lib();
   const texts = new Map();
