@@ -6,6 +6,7 @@ function _initApp() {
   _initApp.done = true;
   try { const n = document.getElementById('noJsFallback'); if (n) n.remove(); } catch (e) { /* notice only */ }
   try { _wireSessionName(); } catch (e) { /* field keeps the defaults */ }
+  try { _limitMicForm(); } catch (e) { /* the sanitiser still caps the record */ }
   try { _addSiteLinks(); } catch (e) { /* no site links */ }
   try { _nativeLinks(); } catch (e) { /* links keep their targets */ }
   try { _watchOpenedFiles(); } catch (e) { /* files given to the program stay closed */ }

@@ -154,27 +154,77 @@ function readBook(msg) {
   return { ok: true, sheets };
 }
 
+// XML 1.0 cannot hold these characters at all; a workbook writes them as _xHHHH_ codes.
+const XML_UNHELD = /[\u0000-\u0008\u000b\u000c\u000e-\u001f\ufffe\uffff]/;
+// Where a text itself reads as such a code: the "_" before "xHHHH_".
+const CODE_LOOKALIKE = /_(?=x[0-9a-f]{4}_)/gi;
+
+// One piece of a text as the character data of a <t> element.
+function xmlRun(s) {
+  if (XML_UNHELD.test(s)) return '_x' + s.charCodeAt(0).toString(16).toUpperCase().padStart(4, '0') + '_';
+  return s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/\r/g, '&#13;');
+}
+
+// A text cell as an inline string that spreadsheet programs read back as the text: the format
+// decodes _xHHHH_ codes within each <t>, so a text holding what reads as a code is cut into runs
+// after its "_", and a character XML cannot hold is a run of its own, as its code. (A lone
+// surrogate becomes U+FFFD when the sheet is encoded.)
+function inlineText(ref, text) {
+  const pieces = [];
+  let from = 0;
+  const cut = at => { if (at > from) pieces.push(text.slice(from, at)); from = at; };
+  for (let i = 0; i < text.length; i++) {
+    if (XML_UNHELD.test(text[i])) { cut(i); cut(i + 1); }
+  }
+  cut(text.length);
+  const runs = [];
+  for (const p of pieces) {
+    if (XML_UNHELD.test(p)) runs.push(p);
+    else runs.push(...p.replace(CODE_LOOKALIKE, '_\u0000').split('\u0000'));
+  }
+  const t = s => '<t xml:space="preserve">' + xmlRun(s) + '</t>';
+  const body = runs.length === 1 ? t(runs[0]) : runs.map(r => '<r>' + t(r) + '</r>').join('');
+  return '<c r="' + ref + '" t="inlineStr"><is>' + body + '</is></c>';
+}
+
+// Writes the sheet: numbers as numbers with their formats, texts as inline strings (see
+// inlineText), and `msg.notes` ({ r, c, text }) as the comments of their cells. The library
+// writes each text cell with a stand-in that is replaced by the text afterwards (its own
+// encoding would join a lone surrogate with the next character); an empty text is no cell.
 function writeBook(msg) {
   const X = lib();
-  const ws = X.utils.aoa_to_sheet(msg.rows, { dense: true });
+  const texts = new Map();
+  const rows = msg.rows.map((row, r) => row.map((v, c) => {
+    if (typeof v !== 'string') return v;
+    if (v === '') return null;
+    texts.set(X.utils.encode_cell({ r, c }), v);
+    return '-';
+  }));
+  const ws = X.utils.aoa_to_sheet(rows, { dense: true });
   const data = ws['!data'];
   (msg.formats || []).forEach((row, r) => (row || []).forEach((z, c) => {
     if (z && data[r] && data[r][c] && data[r][c].t === 'n') data[r][c].z = z;
   }));
+  for (const n of msg.notes || []) {
+    const cell = data[n.r] && data[n.r][n.c];
+    if (!cell) continue;
+    cell.c = [{ a: 'Quorvel', t: n.text }];
+    cell.c.hidden = true;
+  }
   ws['!cols'] = (msg.widths || []).map(w => ({ wch: w }));
   const wb = X.utils.book_new();
   X.utils.book_append_sheet(wb, ws, msg.sheetName);
   const zip = X.write(wb, { type: 'array', bookType: 'xlsx', compression: true });
-  // The library writes no frozen panes: the header row is frozen in the sheet's view here.
   const cfb = X.CFB.read(new Uint8Array(zip), { type: 'array' });
   const entry = X.CFB.find(cfb, '/xl/worksheets/sheet1.xml');
-  if (entry) {
-    const xml = new TextDecoder().decode(entry.content);
-    const frozen = xml.replace(/<sheetView ([^>]*?)\/>/,
-      '<sheetView $1><pane ySplit="1" topLeftCell="A2" activePane="bottomLeft" state="frozen"/><selection pane="bottomLeft" activeCell="A2" sqref="A2"/></sheetView>');
-    entry.content = new TextEncoder().encode(frozen);
-    entry.size = entry.content.length;
-  }
+  if (!entry) throw fail('damaged', 'no sheet written');
+  let xml = new TextDecoder().decode(entry.content);
+  xml = xml.replace(/<c r="([A-Z]+\d+)"[^>]*><v>-<\/v><\/c>/g, (cell, ref) => (texts.has(ref) ? inlineText(ref, texts.get(ref)) : cell));
+  // The library writes no frozen panes: the header row is frozen in the sheet's view here.
+  xml = xml.replace(/<sheetView ([^>]*?)\/>/,
+    '<sheetView $1><pane ySplit="1" topLeftCell="A2" activePane="bottomLeft" state="frozen"/><selection pane="bottomLeft" activeCell="A2" sqref="A2"/></sheetView>');
+  entry.content = new TextEncoder().encode(xml);
+  entry.size = entry.content.length;
   const out = X.CFB.write(cfb, { type: 'array', fileType: 'zip', compression: true });
   const u8 = out instanceof Uint8Array ? out : new Uint8Array(out);
   return u8.buffer.byteLength === u8.length ? u8.buffer : u8.slice().buffer;

@@ -8,6 +8,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const XLSX = require('@e965/xlsx');
 const { openHost, tempHome, pressKey, dialogSeam } = require('./lib/host');
+const { gnumericReads } = require('../page/harness');
 
 const FIX = path.join(__dirname, '../page/fixtures/sheets');
 
@@ -49,5 +50,18 @@ test('File ▸ Open takes a workbook to the review; the input list saves as .xls
     const n = await s.exec('return mics.length');
     assert.equal(rows.length, n + 1);
     assert.equal(rows[0][0], 'Channel');
+  });
+
+  await t.test('the saved workbook\'s texts read back in Gnumeric as typed', async () => {
+    const target = path.join(home, 'texts.xlsx');
+    pick(target);
+    const names = ['007', '-10 dB pad', '=A1', '_x0041_', 'a\uD800b'];
+    await s.exec(`applySessionData({ session: 'Texts', mics: ${JSON.stringify(names)}.map((name, i) =>
+      ({ id: 'm' + i, ch: i + 1, name, notes: '+4 dBu line', height: 6, x: 0, z: -20 })) });
+      window.__saved = null; exportInputListXlsx().then(() => { window.__saved = true; }); return true;`);
+    await s.waitFor('return window.__saved === true');
+    const read = gnumericReads(fs.readFileSync(target));
+    assert.deepEqual(read.rows.slice(1).map(r => [r[0], r[1], r[9], r[10]]),
+      names.map((n, i) => [String(i + 1), n.replace('\uD800', '\uFFFD'), '-20', '+4 dBu line']));
   });
 });

@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const XLSX = require('@e965/xlsx');
-const { setup, openHeld, lastToast, captureDownloads, downloads } = require('./harness');
+const { setup, openHeld, lastToast, captureDownloads, downloads, gnumericReads } = require('./harness');
 
 const { openPage } = setup();
 const FIX = path.join(__dirname, 'fixtures/sheets');
@@ -222,8 +222,8 @@ test('Save ▸ Input list (.xlsx): the CSV export\'s columns as a workbook, read
   assert.deepEqual([cell('A2'), cell('G2'), cell('H2'), cell('L2'), cell('M2')],
     [['n', 1, '1'], ['n', 12.5, '12.5'], ['n', 33, '33.0'], ['s', 'ref', 'ref'], ['s', 'ref', 'ref']]);
   assert.deepEqual([cell('B3'), cell('E3'), cell('J3'), cell('L3'), cell('B4'), cell('B5'), cell('K5')],
-    [['s', "'=SUM(A1:A2)", "'=SUM(A1:A2)"], ['n', -3, '-3'], ['s', "'-2.0 (audience)", "'-2.0 (audience)"],
-      ['n', Number(ws.L3.w), ws.L3.w], ['s', "'@mention", "'@mention"], ['s', "'+Room L", "'+Room L"], ['s', "'-dash note", "'-dash note"]]);
+    [['s', '=SUM(A1:A2)', '=SUM(A1:A2)'], ['n', -3, '-3'], ['n', -2, '-2.0'],
+      ['n', Number(ws.L3.w), ws.L3.w], ['s', '@mention', '@mention'], ['s', '+Room L', '+Room L'], ['s', '-dash note', '-dash note']]);
   assert.match(ws.L3.w, /^\d+\.\d\d$/, 'delays show two decimals, as in the CSV');
   assert.ok(!Object.keys(ws).some(k => k[0] !== '!' && ws[k].f), 'no formulas');
   assert.ok(ws['!cols'].every(c => c.wch >= 6 && c.wch <= 42) && ws['!cols'][7].wch > ws['!cols'][0].wch, 'widths fit');
@@ -263,4 +263,57 @@ test('sheet names follow Excel\'s rules', async () => {
     ['Ünïcödé 🎻 Sinfonie', 'Ünïcödé 🎻 Sinfonie'],
   ];
   assert.deepEqual(await page.evaluate(cs => cs.map(([n]) => _xlsxSheetName(n)), cases), cases.map(c => c[1]));
+});
+
+// Saves the input list of the session on the page as .xlsx through the save menu: the file's bytes.
+async function savedXlsx(page) {
+  await captureDownloads(page);
+  await page.click('#saveMenuBtn');
+  await page.click('#saveMenu >> text=Input list');
+  await page.waitForFunction(() => window.__downloads.length === 1);
+  return (await downloads(page, { bytes: true }))[0].bytes;
+}
+
+test('Gnumeric reads the saved .xlsx back as the plot holds it: texts exactly, numbers as numbers', async () => {
+  const page = await openHeld(openPage, {});
+  // [source, mic model, preamp, notes]: texts a spreadsheet would take for a number, a formula,
+  // a boolean or one of its own _xHHHH_ codes, and a lone surrogate before a character.
+  const texts = [
+    ['007', '0042', '+4 dBu line', '-10 dB pad'],
+    ['12345678901234567890', '1e5', '=SUM(A1:A2)', '_x0041_ and _x005F_x0042_'],
+    ['TRUE', '-3', '@mention', 'line one\r\nline two'],
+    ['a\uD800b', 'x\uDC00\uD83C\uDFBBy', '  padded  ', '<b>&amp;</b> "quoted"'],
+  ];
+  const MICS = texts.map(([name, model, preamp, notes], i) =>
+    ({ id: 'm' + i, ch: i + 1, name, model, preamp, notes, gain: -2.5 * i, stand: '', height: 6 + i / 2, x: i - 1, z: -20 + 12 * i }));
+  await page.evaluate(s => applySessionData(s), { session: 'Texts', mics: MICS });
+  const read = gnumericReads(await savedXlsx(page));
+
+  const well = s => s.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, '\uFFFD');
+  assert.deepEqual(read.rows.slice(1).map(r => [r[1], r[2], r[3], r[10]]), texts.map(t => t.map(well)), 'texts exactly');
+  // Channel, gain, height, the positions and the depth as numbers (the depth without its words,
+  // which are the note of a depth in the hall); the texts as texts.
+  assert.deepEqual(read.rows.slice(1).map(r => [r[0], r[4], r[6], r[7], r[8], r[9]]), [
+    ['1', '0', '6', '32', '34', '-20'],
+    ['2', '-2.5', '6.5', '33', '33', '-8'],
+    ['3', '-5', '7', '34', '32', '4'],
+    ['4', '-7.5', '7.5', '35', '31', '16'],
+  ]);
+  const kinds = read.kinds.slice(1).map(r => r.slice(0, 11).join(' '));
+  assert.deepEqual(kinds, Array(4).fill('number text text text number  number number number number text'));
+  assert.deepEqual(read.comments, { J2: 'In the hall: on the audience side of the stage edge', J3: 'In the hall: on the audience side of the stage edge' });
+  assert.equal(page.errors.length, 0);
+});
+
+test('a text longer than a cell holds stops the .xlsx export with a message naming the cell and the limit', async () => {
+  const page = await openHeld(openPage, {});
+  await page.evaluate(() => {
+    mics = [{ id: 'a', ch: 1, name: 'Tree L', height: 10, x: -3, z: 2, notes: 'ok' },
+      { id: 'b', ch: 2, name: 'Tree R', height: 10, x: 3, z: 2, notes: 'n'.repeat(40000) }];
+  });
+  await captureDownloads(page);
+  await page.evaluate(() => exportInputListXlsx());
+  assert.equal((await lastToast(page)).text,
+    'Couldn’t write the .xlsx file: cell K3 (Notes) holds 40,000 characters, and a cell holds at most 32,767. Shorten it, or use Export CSV.');
+  assert.equal(await page.evaluate(() => window.__downloads.length), 0);
 });

@@ -6,6 +6,7 @@ const path = require('node:path');
 const fs = require('node:fs');
 const os = require('node:os');
 const { execFileSync } = require('node:child_process');
+const zlib = require('node:zlib');
 const { chromium } = require('playwright-core');
 const { startStaticServer } = require('../../tools/static-server');
 const { TIME_LIMIT } = require('../time-limit');
@@ -249,6 +250,52 @@ async function printedPages(page, dpi = 40) {
   }
 }
 
+// What Gnumeric reads from a workbook (its bytes), through ssconvert in a folder of its own:
+// { rows: the first sheet as CSV rows of texts, kinds: the same rows with each cell's kind of
+// value ('number', 'text', 'boolean' or '' for none), comments: { 'J2': text } }. Gnumeric
+// writes its own settings under HOME, so HOME is that folder too.
+function gnumericReads(bytes) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-gnumeric-'));
+  try {
+    const book = path.join(dir, 'book.xlsx');
+    fs.writeFileSync(book, bytes);
+    const env = { ...process.env, HOME: dir, XDG_CONFIG_HOME: dir, XDG_CACHE_HOME: dir };
+    const convert = out => execFileSync('ssconvert', [book, path.join(dir, out)], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    convert('book.csv');
+    convert('book.gnumeric');
+    const rows = parseCsv(fs.readFileSync(path.join(dir, 'book.csv'), 'utf8'));
+    const xml = zlib.gunzipSync(fs.readFileSync(path.join(dir, 'book.gnumeric'))).toString();
+    const KINDS = { 20: 'boolean', 30: 'number', 40: 'number', 60: 'text' };
+    const kinds = rows.map(r => r.map(() => ''));
+    for (const m of xml.matchAll(/<gnm:Cell Row="(\d+)" Col="(\d+)" ValueType="(\d+)"/g)) {
+      if (kinds[+m[1]]) kinds[+m[1]][+m[2]] = KINDS[m[3]] || m[3];
+    }
+    const comments = {};
+    for (const m of xml.matchAll(/<gnm:CellComment\b[^>]*>/g)) {
+      const at = /ObjectBound="([^"]*)"/.exec(m[0]), text = /Text="([^"]*)"/.exec(m[0]);
+      if (at && text) comments[at[1]] = text[1].replace(/&quot;/g, '"').replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&amp;/g, '&');
+    }
+    return { rows, kinds, comments };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// Rows of a CSV text (RFC 4180: quoted fields may hold commas, quotes doubled and line breaks).
+function parseCsv(text) {
+  const rows = [];
+  let row = [], cell = '', quoted = false;
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    if (quoted) {
+      if (c === '"' && text[i + 1] === '"') { cell += '"'; i++; } else if (c === '"') quoted = false; else cell += c;
+    } else if (c === '"') quoted = true;
+    else if (c === ',') { row.push(cell); cell = ''; } else if (c === '\n') { row.push(cell); rows.push(row); row = []; cell = ''; } else cell += c;
+  }
+  if (cell !== '' || row.length) { row.push(cell); rows.push(row); }
+  return rows;
+}
+
 // Puts a session on the page for a printing test: microphones, seats (absent keeps the seating,
 // [] empties it), gobos, room, delay settings, units, session name and the spot-page choice.
 async function useSession(page, s) {
@@ -365,4 +412,4 @@ function hintLooks(hint, value, field) {
 }
 
 module.exports = { SITE, TIME_LIMIT, setup, hintLooks, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, readPpm,
-  captureDownloads, downloads, useSession, quota, sessionFacts, inputListBoxes };
+  captureDownloads, downloads, useSession, quota, sessionFacts, inputListBoxes, gnumericReads };

@@ -137,3 +137,25 @@ test('cancel closes the form and clears the selection', async () => {
     [null, null, 'none', 0]);
   assert.deepEqual(page.errors, []);
 });
+
+test('a text field takes no more than the record keeps, so a reload shows what was saved', async () => {
+  await openSpot();
+  await page.selectOption('#f_model', '__other__');
+  await page.selectOption('#f_stand', '__other__');
+  const fields = [['#f_name', 'name'], ['#f_model_other', 'model'], ['#f_preamp', 'preamp'], ['#f_stand_other', 'stand'], ['#f_notes', 'notes']];
+  const limits = await ev(() => _MIC_STR_MAX);
+  for (const [sel, member] of fields) {
+    await page.fill(sel, '');
+    await page.focus(sel);
+    await page.keyboard.insertText(member[0].repeat(limits[member] + 40));
+    assert.equal((await page.inputValue(sel)).length, limits[member], sel);
+  }
+  await save();
+  const [saved, reread] = await ev(() => {
+    const texts = m => ['name', 'model', 'preamp', 'stand', 'notes'].map(f => m[f]);
+    const rec = _readSessionRecord(JSON.parse(JSON.stringify(_sessionRecord())));
+    return [texts(mics[1]), texts(rec.mics[1])];
+  });
+  assert.deepEqual(saved, fields.map(([, member]) => member[0].repeat(limits[member])));
+  assert.deepEqual(reread, saved);
+});

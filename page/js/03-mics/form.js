@@ -5,6 +5,18 @@
 const _MIC_FORM_ENTER_FIELDS = ['f_ch', 'f_name', 'f_model_other', 'f_preamp', 'f_gain',
   'f_stand_other', 'f_height', 'f_notes', 'f_x', 'f_z'];
 
+// The form's text fields and the members they fill: each takes at most the characters the record
+// keeps (_MIC_STR_MAX), so that nothing typed is cut when the session is read again.
+const _MIC_FORM_TEXT_FIELDS = [['f_name', 'name'], ['f_model_other', 'model'], ['f_preamp', 'preamp'],
+  ['f_stand_other', 'stand'], ['f_notes', 'notes']];
+
+function _limitMicForm() {
+  for (const [id, member] of _MIC_FORM_TEXT_FIELDS) {
+    const el = document.getElementById(id);
+    if (el) el.maxLength = _MIC_STR_MAX[member];
+  }
+}
+
 let _editColorFilled = '';       // what the colour picker was filled with
 
 function _fv(id) {

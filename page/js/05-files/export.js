@@ -15,34 +15,52 @@ function _csvCell(v) {
   return '"' + s.replace(/"/g, '""') + '"';
 }
 
-function _csvDepth(z) {
-  return z >= 0 ? z.toFixed(1) : '-' + Math.abs(z).toFixed(1) + ' (audience)';
+// A member as the channel list writes it: a text member as text, a number member as a number
+// where it holds one (else its text, as it is).
+function _memberText(v) {
+  return v === undefined || v === null ? '' : String(v);
+}
+function _memberNumber(v) {
+  return typeof v === 'number' && Number.isFinite(v) ? v : _memberText(v);
 }
 
-// The channel list as a table: the header and one row of values per microphone, in channel
-// order (the CSV and the .xlsx export write the same). `ref` is the time alignment's reference
-// (or null) and `rate` the sample rate; positions are always in feet.
+// The channel list as a table: the header, one row per microphone in channel order, and for each
+// column how a number in it is written: `decimals` (absent: as the number is) and, for the depth,
+// the word the CSV puts after a number below 0 (`below`) and what that means (`belowNote`). A cell
+// is a number or a text; the CSV and the .xlsx export write the same table. `ref` is the time
+// alignment's reference (or null) and `rate` the sample rate; positions are always in feet.
 function _channelTable(list, ref, rate) {
   const half = STAGE_W / 2;
-  const head = ['Channel', 'Source', 'Mic Model', 'Preamp', 'Gain (dB)', 'Stand Type', 'Height (ft)',
-    'From Left Edge (ft; audience view)', 'From Right Edge (ft; audience view)', 'Depth Onstage (ft)', 'Notes',
-    'Delay (ms)', 'Delay (samples @ ' + (rate / 1000) + 'k)'];
+  const columns = [
+    { head: 'Channel' }, { head: 'Source' }, { head: 'Mic Model' }, { head: 'Preamp' }, { head: 'Gain (dB)' },
+    { head: 'Stand Type' }, { head: 'Height (ft)' },
+    { head: 'From Left Edge (ft; audience view)', decimals: 1 }, { head: 'From Right Edge (ft; audience view)', decimals: 1 },
+    { head: 'Depth Onstage (ft)', decimals: 1, below: 'audience', belowNote: 'In the hall: on the audience side of the stage edge' },
+    { head: 'Notes' }, { head: 'Delay (ms)', decimals: 2 }, { head: 'Delay (samples @ ' + (rate / 1000) + 'k)' },
+  ];
   const rows = [];
   for (const m of _sortByChannel(list, 999)) {
     const x = num(m.x, 0), z = num(m.z, 0);
     const d = ref ? micDelay(m, ref) : null;
-    rows.push([m.ch, m.name, m.model, m.preamp, m.gain, m.stand, m.height,
-      (half + x).toFixed(1), (half - x).toFixed(1), _csvDepth(z), m.notes,
-      d ? d.ms.toFixed(2) : 'ref', d ? d.samples : 'ref']);
+    rows.push([_memberNumber(m.ch), _memberText(m.name), _memberText(m.model), _memberText(m.preamp),
+      _memberNumber(m.gain), _memberText(m.stand), _memberNumber(m.height), half + x, half - x, z,
+      _memberText(m.notes), d ? d.ms : 'ref', d ? d.samples : 'ref']);
   }
-  return { head, rows };
+  return { head: columns.map(c => c.head), columns, rows };
+}
+
+// A number of the channel table as the CSV writes it (see _channelTable).
+function _channelCellText(v, column) {
+  if (typeof v !== 'number') return v;
+  const s = column.decimals === undefined ? String(v) : v.toFixed(column.decimals);
+  return column.below && v < 0 ? s + ' (' + column.below + ')' : s;
 }
 
 // The CSV text of a microphone list (see _channelTable).
 function _channelCsv(list, ref, rate) {
   const table = _channelTable(list, ref, rate);
   const lines = [table.head.join(',')];
-  for (const r of table.rows) lines.push(r.map(_csvCell).join(','));
+  for (const r of table.rows) lines.push(r.map((v, i) => _csvCell(_channelCellText(v, table.columns[i]))).join(','));
   return lines.join('\n') + '\n';
 }
 

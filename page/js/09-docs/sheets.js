@@ -218,35 +218,59 @@ function _xlsxSheetName(name) {
   return s || 'Input list';
 }
 
-// One cell of the written sheet: plain numbers as numbers (with as many decimals shown as the CSV
-// writes), other text guarded as the CSV guards it. Returns [value, number format or null].
-function _xlsxCell(v) {
-  if (typeof v === 'number' && Number.isFinite(v)) return [v, null];
-  const s = v === undefined || v === null ? '' : String(v);
-  if (_CSV_PLAIN_NUMBER.test(s)) {
-    const dot = s.indexOf('.');
-    return [Number(s), dot < 0 ? null : '0.' + '0'.repeat(s.length - dot - 1)];
-  }
-  return [_csvGuard(s), null];
+// The most characters a workbook's cell holds.
+const _XLSX_CELL_MAX = 32767;
+
+// A column's letters in a sheet's cell names (0 → A, 26 → AA).
+function _xlsxColumn(c) {
+  let s = '';
+  for (let n = c + 1; n > 0; n = Math.floor((n - 1) / 26)) s = String.fromCharCode(65 + (n - 1) % 26) + s;
+  return s;
 }
 
-/** The request that writes a channel list as a workbook (pure: values in, values out). */
+/**
+ * The request that writes a channel list as a workbook (pure: values in, values out). Numbers
+ * are written as numbers, rounded and shown with the decimals the CSV writes them with; a depth
+ * below 0 gets its words as the cell's note; every text is written as it is (a text cell never
+ * runs as a formula, so nothing is guarded). `tooLong` names the first text a cell cannot hold
+ * ({ cell, head, length }), else null.
+ */
 function _channelSheetRequest(list, ref, rate, sessionName) {
   const table = _channelTable(list, ref, rate);
-  const rows = [table.head.slice()], formats = [table.head.map(() => null)];
+  const rows = [table.head.slice()], formats = [table.head.map(() => null)], notes = [];
   const widths = table.head.map(h => Math.min(40, String(h).length));
-  for (const r of table.rows) {
-    const cells = r.map(_xlsxCell);
-    rows.push(cells.map(c => c[0]));
-    formats.push(cells.map(c => c[1]));
-    cells.forEach((c, i) => { widths[i] = Math.max(widths[i], Math.min(40, String(c[0]).length)); });
-  }
-  return { op: 'write', sheetName: _xlsxSheetName(sessionName), rows, formats, widths: widths.map(w => Math.max(6, w + 2)) };
+  let tooLong = null;
+  table.rows.forEach((r, at) => {
+    const row = [], format = [];
+    r.forEach((v, i) => {
+      const col = table.columns[i];
+      if (typeof v === 'number' && col.decimals !== undefined) {
+        row.push(Number(v.toFixed(col.decimals)));
+        format.push(col.decimals ? '0.' + '0'.repeat(col.decimals) : '0');
+      } else {
+        row.push(v);
+        format.push(null);
+      }
+      if (typeof v === 'number' && col.belowNote && v < 0) notes.push({ r: at + 1, c: i, text: col.belowNote });
+      if (typeof v === 'string' && v.length > _XLSX_CELL_MAX && !tooLong) tooLong = { cell: _xlsxColumn(i) + (at + 2), head: col.head, length: v.length };
+      const shown = typeof v === 'number' && col.decimals !== undefined ? v.toFixed(col.decimals) : String(v);
+      widths[i] = Math.max(widths[i], Math.min(40, shown.length));
+    });
+    rows.push(row);
+    formats.push(format);
+  });
+  return { op: 'write', sheetName: _xlsxSheetName(sessionName), rows, formats, notes, widths: widths.map(w => Math.max(6, w + 2)), tooLong };
 }
 
 /** Save ▸ Input list (.xlsx): the channel list with the CSV export's columns. */
 async function exportInputListXlsx() {
   const req = _channelSheetRequest(mics, _delayRefPoint(), DELAY.rate, _sessionName());
+  if (req.tooLong) {
+    const t = req.tooLong;
+    toast('Couldn’t write the .xlsx file: cell ' + t.cell + ' (' + t.head + ') holds ' + t.length.toLocaleString('en-US') +
+      ' characters, and a cell holds at most ' + _XLSX_CELL_MAX.toLocaleString('en-US') + '. Shorten it, or use Export CSV.', 'err', 8000);
+    return;
+  }
   let answer;
   try {
     answer = await _sheetWorkerRun(req);
