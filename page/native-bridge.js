@@ -113,6 +113,7 @@
   var actions = {
     'new': function () { window.clearAllMics(); window.clearAllMics(); },
     'open': function () { window.loadSession(); },
+    'open-table': function () { window.openTableImport(); },
     'save': function () { window.saveSessionHtml(); },
     'backup': function () { window.saveSession(); },
     'input-list-xlsx': function () { window.exportInputListXlsx(); },

@@ -27,6 +27,7 @@ void setup_native_menu(App& app) {
     auto file = app.create_submenu("File", true, {
         menu_item(app, "new", "New Session", "CmdOrCtrl+N"),
         menu_item(app, "open", "Open\u2026", "CmdOrCtrl+O"),
+        menu_item(app, "open-table", "Open a Spreadsheet or CSV Input List\u2026", "CmdOrCtrl+Shift+O"),
         app.create_separator(),
         menu_item(app, "save", "Save App File\u2026", "CmdOrCtrl+S"),
         menu_item(app, "backup", "Save Data Backup (.json)\u2026", "CmdOrCtrl+Shift+S"),

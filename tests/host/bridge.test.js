@@ -189,11 +189,11 @@ test('menu ids call the page functions looked up on arrival', () => {
     clearAllMics: record('clearAllMics'), loadSession: record('loadSession'), saveSessionHtml: record('saveSessionHtml'),
     saveSession: record('saveSession'), printChecked: record('printChecked'), undo: record('undo'), redo: record('redo'),
     openTemplatesModal: record('openTemplatesModal'), openPhotoModal: record('openPhotoModal'), openSettings: record('openSettings'),
-    exportInputListXlsx: record('exportInputListXlsx'),
+    exportInputListXlsx: record('exportInputListXlsx'), openTableImport: record('openTableImport'),
   });
-  for (const id of ['new', 'open', 'save', 'backup', 'input-list-xlsx', 'print', 'undo', 'redo', 'templates', 'ai', 'settings', 'shortcuts',
+  for (const id of ['new', 'open', 'open-table', 'save', 'backup', 'input-list-xlsx', 'print', 'undo', 'redo', 'templates', 'ai', 'settings', 'shortcuts',
     'New', 'toString', '__proto__', 'constructor', '', undefined]) f.menu(id);
-  assert.deepEqual(seen, [['clearAllMics'], ['clearAllMics'], ['loadSession'], ['saveSessionHtml'], ['saveSession'],
+  assert.deepEqual(seen, [['clearAllMics'], ['clearAllMics'], ['loadSession'], ['openTableImport'], ['saveSessionHtml'], ['saveSession'],
     ['exportInputListXlsx'], ['printChecked', 'plot'], ['undo'], ['redo'], ['openTemplatesModal'], ['openPhotoModal', 'mics'], ['openSettings']]);
   assert.deepEqual(elements.shortcutsModal.classes, ['active']);
 });

@@ -313,7 +313,8 @@ TEST(NativeMenu, BarItemsAndForwarding) {
         got.emplace_back(sub->label, items);
     }
     const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
-        {"File", {"new|New Session|CmdOrCtrl+N", "open|Open\u2026|CmdOrCtrl+O", "---",
+        {"File", {"new|New Session|CmdOrCtrl+N", "open|Open\u2026|CmdOrCtrl+O",
+                  "open-table|Open a Spreadsheet or CSV Input List\u2026|CmdOrCtrl+Shift+O", "---",
                   "save|Save App File\u2026|CmdOrCtrl+S", "backup|Save Data Backup (.json)\u2026|CmdOrCtrl+Shift+S",
                   "input-list-xlsx|Save Input List (.xlsx)\u2026|CmdOrCtrl+Shift+E",
                   "---", "print|Print\u2026|CmdOrCtrl+P", "---", "<close>"}},

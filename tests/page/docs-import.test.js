@@ -29,6 +29,7 @@ const state = page => page.evaluate(() => ({
 test('pasted rows open the documents tab with a draft; Import replaces the mics and one Undo takes it back', async () => {
   const page = await openHeld(openPage, { seed: 1 });
   const before = await page.evaluate(() => mics.map(m => m.id));
+  const chairs = await page.evaluate(() => INSTRUMENTS.length);
   await page.evaluate(() => openPhotoModal('docs'));
   await page.fill('#tablePaste', fs.readFileSync(path.join(FIX, 'sheets-paste.tsv'), 'utf8'));
   await page.evaluate(() => { setVisionMode('mics'); importTableFromPaste(); });
@@ -41,10 +42,13 @@ test('pasted rows open the documents tab with a draft; Import replaces the mics 
   assert.equal(s.parseOn, false, 'Parse stays off while no document is attached');
   assert.match(s.review, /Decca L/);
   assert.equal(await page.inputValue('#tablePaste') !== '', true, 'the box keeps its text');
+  // A table brings channels only: the button says so, and the seating stays.
+  assert.equal(await page.textContent('#btnImport-docs'), '⬇ Import Channels (Replace the Mics, Keep the Seating)');
 
   await page.click('#btnImport-docs');
   s = await state(page);
   assert.deepEqual(s.mics, [[1, 'Decca L'], [2, 'Decca C'], [3, 'Out L'], [4, 'Celesta']]);
+  assert.equal(s.chairs, chairs);
   assert.equal(s.open, false);
   assert.deepEqual(await lastToast(page), { kind: 'ok', text: '4 channels imported' });
   assert.equal(await page.evaluate(() => selectedId === mics[0].id), true);
@@ -88,6 +92,55 @@ test('a CSV picked in the input-list slot goes to the table import and leaves th
   await page.waitForFunction(() => docImportResult === null);
   assert.equal((await lastToast(page)).text,
     'No channel rows found in notes.csv. Export the sheet as CSV with a header row (Ch, Source, Mic…) and load it again.');
+});
+
+test('the desktop program\'s File menu entry: its dialog offers the chooser\'s tables, the file goes to the same review', async () => {
+  const page = await openHeld(openPage, {
+    init: () => {
+      window.__opened = [];
+      window.__QUORVEL__ = {
+        dialog: { open: options => { window.__opened.push(options.filters[0].extensions); return window.__answer(); } },
+        fs: { readFile: p => Promise.resolve(window.__files[p]) },
+        event: { listen: (name, cb) => { if (name === 'menu') window.__menu = id => cb({ payload: id }); return Promise.resolve(1); } },
+      };
+    },
+  });
+  await page.evaluate(([csv, xlsx]) => {
+    const bytes = b => Uint8Array.from(atob(b), c => c.charCodeAt(0));
+    window.__files = { '/home/u/list.csv': bytes(csv), '/home/u/Orchestra list.xlsx': bytes(xlsx) };
+  }, [fs.readFileSync(path.join(FIX, 'excel-bom-crlf.csv')).toString('base64'),
+    fs.readFileSync(path.join(__dirname, 'fixtures/sheets/sheets.xlsx')).toString('base64')]);
+  const kinds = await page.$eval('#tableFile', e => e.accept.split(',').filter(a => a.startsWith('.')).map(a => a.slice(1)));
+  const before = await page.evaluate(() => mics.map(m => m.id));
+
+  // The menu item.
+  await page.evaluate(() => { window.__answer = () => Promise.resolve('/home/u/list.csv'); window.__menu('open-table'); });
+  await page.waitForFunction(() => docImportResult !== null);
+  let s = await state(page);
+  assert.deepEqual([s.open, s.tab, s.title], [true, 'docs', '5 channels from list.csv']);
+  // A workbook, a cancel and a failure of the dialog.
+  const cases = [
+    ['/home/u/Orchestra list.xlsx', '2 channels from "Orchestra list.xlsx", sheet "Strings"', true],
+    [null, '', false],
+    ['error:portal gone', '', false],
+  ];
+  for (const [answer, title, open] of cases) {
+    await page.evaluate(answer => {
+      _clearDocPreview();
+      closePhotoModal();
+      document.getElementById('aiStatusText-docs').textContent = '';
+      window.__toasts.length = 0;
+      window.__answer = () => (answer && answer.startsWith('error:') ? Promise.reject(new Error(answer.slice(6))) : Promise.resolve(answer));
+      return openTableImport();
+    }, answer);
+    s = await state(page);
+    assert.deepEqual([s.open, s.title], [open, title], String(answer));
+    assert.deepEqual(await page.evaluate(() => window.__toasts), answer && answer.startsWith('error:') ? [{ kind: 'err', text: 'Could not open file' }] : [],
+      String(answer));
+  }
+  assert.deepEqual(await page.evaluate(() => window.__opened), [kinds, kinds, kinds, kinds]);
+  assert.deepEqual(await page.evaluate(() => mics.map(m => m.id)), before, 'the plot waits for Import');
+  assert.deepEqual(page.errors, []);
 });
 
 test('document slots: PDF by name or type, pictures, removal, stale reads and unreadable files', async () => {

@@ -197,6 +197,25 @@ const downloads = (page, { bytes = false } = {}) => page.evaluate(async () => {
   return window.__downloads.map(({ name, type, text, size, base64 }) => ({ name, type, text, size, base64 }));
 }).then(list => list.map(({ base64, ...d }) => (bytes ? { ...d, bytes: Buffer.from(base64, 'base64') } : d)));
 
+// Picks `file` (a Playwright file payload) in the file chooser that `open()` brings up, waits for
+// the import dialog's review of it and returns what the user sees: which chooser opened, the
+// dialog's tab, the review's title, its channels, the Import button's words, and the plot's
+// microphones (unchanged until Import).
+async function pickTableForReview(page, open, file) {
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), open()]);
+  const from = await chooser.element().evaluate(e => e.id);
+  await chooser.setFiles(file);
+  await page.waitForFunction(() => docImportResult !== null);
+  return { from, ...await page.evaluate(() => ({
+    open: document.getElementById('photoModal').classList.contains('active'),
+    tab: visionMode,
+    title: document.getElementById('aiStatusText-docs').textContent,
+    channels: docImportResult.mics.map(m => m.name),
+    importLabel: document.getElementById('btnImport-docs').textContent,
+    mics: mics.map(m => m.id),
+  })) };
+}
+
 // Steps the page's paused clock until cond() holds in the page (at most `steps` steps of `ms`).
 async function runUntil(page, cond, arg, { ms = 250, steps = 400 } = {}) {
   for (let i = 0; i < steps; i++) {
@@ -412,4 +431,4 @@ function hintLooks(hint, value, field) {
 }
 
 module.exports = { SITE, TIME_LIMIT, setup, hintLooks, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, readPpm,
-  captureDownloads, downloads, useSession, quota, sessionFacts, inputListBoxes, gnumericReads };
+  captureDownloads, downloads, useSession, quota, sessionFacts, inputListBoxes, gnumericReads, pickTableForReview };

@@ -3,7 +3,9 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, inputListBoxes } = require('./harness');
+const fs = require('node:fs');
+const path = require('node:path');
+const { setup, inputListBoxes, pickTableForReview } = require('./harness');
 
 const { openPage } = setup();
 
@@ -121,6 +123,18 @@ test('the spot-mic page option survives a reload', async () => {
   await page.reload();
   await page.waitForFunction(() => window._initApp && window._initApp.done === true);
   assert.equal(await page.isChecked('#optSpotPage'), false);
+});
+
+test('an empty Input List opens a spreadsheet input list for review', async () => {
+  const page = await openPage();
+  await load(page, []);
+  await page.click('.tab:has-text("Input List")');
+  const got = await pickTableForReview(page, () => page.click('#tab-export button:has-text("Open a spreadsheet or CSV input list")'),
+    { name: 'Orchestra list.xlsx', mimeType: '', buffer: fs.readFileSync(path.join(__dirname, 'fixtures/sheets/sheets.xlsx')) });
+  delete got.importLabel;
+  assert.deepEqual(got, { from: 'tableFile', open: true, tab: 'docs', title: '2 channels from "Orchestra list.xlsx", sheet "Strings"',
+    channels: ['Violin 1', 'Cello'], mics: [] });
+  assert.deepEqual(page.errors, []);
 });
 
 test('tabs switch by click and by keys', async () => {

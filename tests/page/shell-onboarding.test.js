@@ -2,7 +2,9 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, allToasts } = require('./harness');
+const fs = require('node:fs');
+const path = require('node:path');
+const { setup, allToasts, pickTableForReview } = require('./harness');
 
 const { openPage } = setup();
 
@@ -60,6 +62,17 @@ test('"Start blank" keeps the seating, empties the microphones for good and says
   assert.equal(await page.evaluate(() => mics.length), 0, 'neither undo nor a stage reset brings the sample back');
   await page.clock.runFor(800);
   assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('quorvel_autosave'))).mics.length, 0);
+});
+
+test('"Open a spreadsheet or CSV input list" takes the picked table to the review; the plot waits for Import', async () => {
+  const page = await firstVisit();
+  const before = await page.evaluate(() => mics.map(m => m.id));
+  const got = await pickTableForReview(page, () => page.click('#onboardingModal button:has-text("Open a spreadsheet or CSV input list")'),
+    { name: 'list.csv', mimeType: 'text/csv', buffer: fs.readFileSync(path.join(__dirname, '../fixtures/docs/excel-bom-crlf.csv')) });
+  assert.deepEqual({ from: got.from, open: got.open, tab: got.tab, title: got.title, mics: got.mics },
+    { from: 'tableFile', open: true, tab: 'docs', title: '5 channels from list.csv', mics: before });
+  assert.equal(await shown(page), false);
+  assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_onboarded')), '1');
 });
 
 test('the welcome stays away when the page was opened for a purpose or by a robot', async () => {

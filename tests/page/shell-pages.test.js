@@ -128,6 +128,12 @@ test('an unusable address or a too-short message is refused before anything is s
   // The limits are the fields' own and are shown; text put past them is refused too.
   assert.deepEqual(await page.$$eval('[name=name],[name=email],[name=message]', els => els.map(e => e.maxLength)), [100, 200, 5000]);
   assert.match(await page.textContent('#contactForm'), /up to 5000 characters/);
+  // The field is named "Message"; the limit stands beside it as its description, not as the
+  // page's small print (the footnote below).
+  const field = page.getByRole('textbox', { name: 'Message', exact: true });
+  assert.equal(await field.count(), 1);
+  assert.equal(await field.evaluate(e => document.getElementById(e.getAttribute('aria-describedby')).textContent), '(up to 5000 characters)');
+  assert.equal(await page.locator('main .small').count(), 1);
   // The note on how long messages are kept stands right below the form, beside the limits.
   assert.deepEqual(await page.evaluate(() => [contactForm.nextElementSibling.className, contactForm.nextElementSibling.textContent]),
     ['small', 'Messages are kept for up to 180 days to answer them and are never shared.']);

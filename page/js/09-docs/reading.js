@@ -16,8 +16,7 @@ function _showReadingDraft(draft) {
   docImportResult = draft;
   _docsGen++;
   _renderDocPreview(draft, 'docs');
-  const importBtn = document.getElementById('btnImport-docs');
-  if (importBtn) importBtn.disabled = false;
+  _enableDocImport(draft);
   const m = draft.mics.length, p = draft.mics.filter(x => x._src === 'plot').length, k = draft.instruments.length;
   showDone(m + ' channels · ' + p + ' placed from the plot' + (k ? ' · ' + k + ' player' + (k === 1 ? '' : 's') : ''),
     (draft.venue === 'studio' ? 'Studio layout. ' : '') + 'Review below, then Import — everything stays editable.', 'docs');

@@ -48,6 +48,18 @@ function _renderDocPreview(draft, tab) {
   area.innerHTML = parts.join('');
 }
 
+// Enables the documents tab's Import button with the words for what committing `draft` does: a
+// draft with players or gobos replaces the whole layout; one without (every table) replaces the
+// microphones and leaves the seating. Returns the button, or null without one.
+function _enableDocImport(draft) {
+  const btn = document.getElementById('btnImport-docs');
+  if (!btn) return null;
+  const layout = (draft.instruments || []).length > 0 || (draft.panels || []).length > 0;
+  btn.textContent = layout ? '⬇ Import Full Session (Mics + Layout)' : '⬇ Import Channels (Replace the Mics, Keep the Seating)';
+  btn.disabled = false;
+  return btn;
+}
+
 function _draftMicCopy(m) {
   const c = Object.assign({}, m);
   delete c._src;

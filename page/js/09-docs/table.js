@@ -307,8 +307,7 @@ function _importTableDraft(draft, label) {
   _docsGen++;
   _openDocsTab();
   _renderDocPreview(draft, 'docs');
-  const btn = document.getElementById('btnImport-docs');
-  if (btn) btn.disabled = false;
+  const btn = _enableDocImport(draft);
   try {
     showDone(draft.mics.length + ' channels from ' + (label || 'your spreadsheet'),
       'No AI used: free and works offline. Review below, then Import; everything stays editable.', 'docs');
@@ -339,4 +338,26 @@ function importTableFile(event) {
     if (isSheet) return _importSheetFile(file);
     return Promise.resolve(file.text()).then(text => { _importTableText(text, file.name); });
   }).catch(() => {}).then(done, done);
+}
+
+// "Open a spreadsheet or CSV input list" (the welcome, the Input List tab, the desktop program's
+// File menu): the documents tab's table chooser, or in the desktop program its open dialog for the
+// same kinds of file; either way the picked file goes through importTableFile to the review.
+async function openTableImport() {
+  const chooser = document.getElementById('tableFile');
+  if (!chooser) return;
+  const nat = _native();
+  if (!nat || typeof nat.openFile !== 'function') { chooser.click(); return; }
+  const extensions = chooser.accept.split(',').filter(a => a.startsWith('.')).map(a => a.slice(1));
+  let answer;
+  try {
+    answer = await nat.openFile({ extensions });
+  } catch (e) {
+    toast('Could not open file', 'err', 3000);
+    return;
+  }
+  if (!answer || typeof answer.name !== 'string') return;
+  const body = answer.bytes instanceof Uint8Array ? answer.bytes : answer.text;
+  if (body === undefined || body === null) return;
+  await importTableFile({ target: { files: [new File([body], answer.name)] } });
 }

@@ -33,5 +33,7 @@ function dismissOnboarding(choice) {
     _syncAiModeUI();
     openPhotoModal('mics');
     toast('Demo mode: add any photo and press Analyse — nothing is uploaded', 'info', 5000);
+  } else if (choice === 'table') {
+    openTableImport();
   }
 }
