@@ -36,19 +36,57 @@
     });
   }
 
+  // The file name of a path the host gave: a path, or a file address (the host's form of a name
+  // that is not UTF-8; bytes that are not UTF-8 show as U+FFFD).
+  function nameOf(path) {
+    var last = String(path).split(/[\\/]/).pop();
+    if (!/^file:/i.test(String(path))) return last;
+    var bytes = [];
+    for (var i = 0; i < last.length; i++) {
+      var hex = last.charAt(i) === '%' ? last.slice(i + 1, i + 3) : '';
+      if (/^[0-9a-f]{2}$/i.test(hex)) { bytes.push(parseInt(hex, 16)); i += 2; }
+      else bytes.push.apply(bytes, Array.from(new TextEncoder().encode(last.charAt(i))));
+    }
+    return new TextDecoder('utf-8').decode(new Uint8Array(bytes));
+  }
+
   // A picked file's name and whole text (read as UTF-8), with its bytes where the host gives
-  // them (a spreadsheet is no text).
+  // them (a spreadsheet is no text). A failure is an Error with the host's reason and the
+  // file's name (`fileName`).
   function readPicked(path) {
-    var name = String(path).split(/[\\/]/).pop();
+    var name = nameOf(path);
+    var failed = function (reason) {
+      var e = new Error(String(reason && reason.message || reason));
+      e.fileName = name;
+      throw e;
+    };
     if (typeof host.fs.readFile === 'function') {
       return host.fs.readFile(path).then(function (bytes) {
         return { name: name, text: new TextDecoder('utf-8', { ignoreBOM: true }).decode(bytes), bytes: bytes };
-      });
+      }, failed);
     }
     return host.fs.readTextFile(path).then(function (text) {
       return { name: name, text: text };
-    });
+    }, failed);
   }
+
+  // The file the program was started with, shown over the page until it has been read and
+  // opened (or refused): the host names it to the first document only.
+  var opening = host.app && typeof host.app.opening === 'string' ? host.app.opening : null;
+  function showOpening(name) {
+    var root = document.documentElement;
+    if (name === null) {
+      root.classList.remove('opening-file');
+      root.style.removeProperty('--opening-file');
+      if (!root.getAttribute('style')) root.removeAttribute('style');
+      return;
+    }
+    // A CSS string: every character but letters, digits and spaces as an escape.
+    var css = '"' + name.replace(/[^\p{L}\p{N} ]/gu, function (c) { return '\\' + c.codePointAt(0).toString(16) + ' '; }) + '"';
+    root.style.setProperty('--opening-file', css);
+    root.classList.add('opening-file');
+  }
+  if (opening) showOpening(opening);
 
   function openFile(options) {
     var extensions = options && options.extensions ? options.extensions : ['json', 'html'];
@@ -70,7 +108,9 @@
     if (!host.event || typeof host.event.listen !== 'function') return;
     host.event.listen('open-file', function (event) {
       var path = event && event.payload ? event.payload.path : undefined;
-      if (typeof path === 'string' && path) handler(readPicked(path));
+      if (typeof path !== 'string' || !path) return;
+      var done = function () { if (opening) { opening = null; showOpening(null); } };
+      Promise.resolve(handler(readPicked(path))).then(done, done);
     });
   }
 

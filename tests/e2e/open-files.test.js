@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { openHost, launchHost, sessionBus, tempHome, run } = require('./lib/host');
+const { openHost, launchHost, sessionBus, tempHome, run, HOST_BINARY } = require('./lib/host');
 
 // A data backup holding one named microphone.
 function backup(file, session, micName) {
@@ -44,6 +44,14 @@ test('files given to the program open in its one window', async (t) => {
     assert.match(await read(path.join(docs, 'sibling.json')), /^forbidden path/);
   });
 
+  await t.test('the first document alone is told the file\'s name, to show it while it reads the file', async () => {
+    assert.equal(await s.exec('return window.__QUORVEL__.app.opening'), 'first hall.json');
+    assert.equal(await s.exec('return document.documentElement.classList.contains("opening-file")'), false, 'shown until read');
+    await s.exec('location.reload()');
+    await s.waitFor('return window._initApp && _initApp.done === true');
+    assert.equal(await s.exec('return window.__QUORVEL__.app.opening === undefined'), true);
+  });
+
   await t.test('the window carries the application\'s class', async () => {
     const mine = (await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)])).split('\n');
     for (const flag of ['--class', '--classname']) {
@@ -72,6 +80,30 @@ test('files given to the program open in its one window', async (t) => {
     const said = await s.waitFor(`return window.__toasts.find(m => /no Quorvel session/.test(m))`);
     assert.match(said, /your current plot is unchanged/);
     assert.equal(await s.exec(ON_SCREEN, 'Second Hall', 'Harp spot'), true);
+  });
+
+  await t.test('a file that cannot be read is named with the reason, on the page and on standard error', async () => {
+    const gone = path.join(docs, 'gone hall.json');
+    const other = launchHost({ home, env, args: [gone] });
+    t.after(() => other.stop());
+    assert.deepEqual(await other.exited, { code: 0, signal: null });
+    assert.match(other.stderr(), /^quorvel: cannot open .*\/gone hall\.json: No such file or directory$/m);
+    const said = await s.waitFor(`return window.__toasts.find(m => /gone hall/.test(m))`);
+    assert.match(said, /^Could not open gone hall\.json: .*No such file or directory/);
+    assert.equal(await s.exec(ON_SCREEN, 'Second Hall', 'Harp spot'), true);
+  });
+
+  await t.test('a file whose name is not UTF-8 opens', async () => {
+    // "café" in Latin-1: the byte E9 alone. Node's strings cannot carry it as an argument, so a
+    // shell's printf writes it.
+    fs.writeFileSync(Buffer.concat([Buffer.from(docs + '/caf'), Buffer.from([0xe9]), Buffer.from(' hall.json')]),
+      JSON.stringify({ session: 'Latin Hall', mics: [{ id: 'm1', ch: 1, name: 'Oboe spot', stand: 'Tall', x: 0, z: 10, height: 10 }] }));
+    const other = launchHost({ home, env, binary: '/bin/sh',
+      args: ['-c', 'exec "$0" "$(printf "%s/caf\\351 hall.json" "$1")"', HOST_BINARY, docs] });
+    t.after(() => other.stop());
+    assert.deepEqual(await other.exited, { code: 0, signal: null });
+    assert.equal(other.stderr(), '');
+    await s.waitFor(ON_SCREEN, 'Latin Hall', 'Oboe spot');
   });
 });
 

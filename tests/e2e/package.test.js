@@ -6,7 +6,8 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { openHost, tempDir, run } = require('./lib/host');
+const { openHost, tempDir, tempHome, dialogSeam, until, run } = require('./lib/host');
+const { decodePng } = require('../../tools/png');
 
 const BUILD_DIR = process.env.QUORVEL_BUILD_DIR || path.resolve(__dirname, '../../build');
 const SOURCE_DIR = path.resolve(__dirname, '../..');
@@ -72,6 +73,10 @@ test('the package holds the program, its desktop entry, metadata and icons, and 
     ...ICON_SIZES.map((n) => `${icons}/${n}x${n}/apps/${APP_ID}.png`),
     `${icons}/scalable/apps/${APP_ID}.svg`,
     `/usr/share/metainfo/${APP_ID}.metainfo.xml`,
+    `/usr/share/mime/packages/${APP_ID}.xml`,
+    '/usr/share/doc/quorvel/copyright',
+    '/usr/share/doc/quorvel/changelog.gz',
+    '/usr/share/man/man1/quorvel.1.gz',
   ].sort());
   for (const f of listing) {
     assert.equal(f.owner, 'root/root', f.name);
@@ -83,6 +88,20 @@ test('the package holds the program, its desktop entry, metadata and icons, and 
     assert.deepEqual(pngSize(path.join(root, `${icons}/${n}x${n}/apps/${APP_ID}.png`)), [n, n], `the ${n}x${n} icon`);
   }
   assert.match(fs.readFileSync(path.join(root, `${icons}/scalable/apps/${APP_ID}.svg`), 'utf8'), /^<svg [^>]*viewBox=/);
+  // Small icons stay legible: at least an eighth of the pixels clearly lighter than the darkest
+  // (the background), where the full drawing shrunk to these sizes runs together into a blur.
+  for (const n of ICON_SIZES.filter((size) => size <= 32)) {
+    const { width, height, channels, data } = decodePng(fs.readFileSync(path.join(root, `${icons}/${n}x${n}/apps/${APP_ID}.png`)));
+    const pixels = [];
+    for (let i = 0; i < width * height; i++) {
+      if (channels === 4 && data[i * 4 + 3] < 200) continue;
+      const [r, g, b] = data.subarray(i * channels, i * channels + 3);
+      pixels.push((0.2126 * r + 0.7152 * g + 0.0722 * b) / 255);
+    }
+    const background = Math.min(...pixels);
+    const marked = pixels.filter((l) => l - background > 0.4).length;
+    assert.ok(marked >= (n * n) / 8, `the ${n}x${n} icon: ${marked} of ${n * n} pixels stand out`);
+  }
   // The program is shipped without its debugging symbols.
   assert.match(await run('file', ['-b', path.join(root, 'usr/bin/quorvel')]), /^ELF .*, stripped$/);
 });
@@ -149,7 +168,13 @@ test('the desktop entry and the AppStream metadata validate and fit the package'
     assert.ok(fs.readdirSync(path.join(root, 'usr/share/icons/hicolor', dir, 'apps')).some((f) => f.startsWith(entry.Icon + '.')),
       `the icon ${entry.Icon} at ${dir}`);
   }
-  // It offers to open what File ▸ Open accepts, under the type this system gives those names.
+  // It offers to open what File ▸ Open accepts, under the type this system gives those names or
+  // a type of its own below it; never every JSON or HTML file.
+  const subTypes = {};
+  const mimeXml = fs.readFileSync(path.join(root, `usr/share/mime/packages/${APP_ID}.xml`), 'utf8');
+  for (const [, type, body] of mimeXml.matchAll(/<mime-type type="([^"]+)">([\s\S]*?)<\/mime-type>/g)) {
+    for (const [, parent] of body.matchAll(/<sub-class-of type="([^"]+)"\/>/g)) (subTypes[parent] ||= []).push(type);
+  }
   const open = fs.readFileSync(path.join(SOURCE_DIR, 'page/js/05-files/open.js'), 'utf8');
   const accepted = open.match(/openFile\(\{ extensions: (\[[^\]]*\])/);
   assert.ok(accepted, 'the extensions File ▸ Open accepts, in open.js');
@@ -162,8 +187,10 @@ test('the desktop entry and the AppStream metadata validate and fit the package'
     const matching = globs.filter(([, , glob]) => glob === `*.${ext}`);
     const weight = Math.max(...matching.map(([w]) => Number(w)));
     const types = matching.filter(([w]) => Number(w) === weight).map(([, type]) => type);
-    assert.ok(types.some((type) => mimeTypes.includes(type)), `.${ext} files (${types}) in ${entry.MimeType}`);
+    assert.ok(types.some((type) => [type, ...(subTypes[type] || [])].some((t) => mimeTypes.includes(t))),
+      `.${ext} files (${types}) in ${entry.MimeType}`);
   }
+  for (const general of ['application/json', 'text/html', 'text/plain']) assert.ok(!mimeTypes.includes(general), general);
 
   const xml = fs.readFileSync(metainfoFile, 'utf8');
   const tag = (name) => (xml.match(new RegExp(`<${name}[^>]*>([^<]*)</${name}>`)) || [])[1];
@@ -176,9 +203,14 @@ test('the desktop entry and the AppStream metadata validate and fit the package'
   assert.equal(release[1], control.Version, 'the release is the packaged version');
 });
 
+test('lintian finds nothing to warn of', async () => {
+  // Exits non-zero on any error or warning, and prints them.
+  await run('lintian', ['--fail-on', 'error,warning', deb], { maxBuffer: 1 << 24 });
+});
+
 // Starts the unpacked program under WebKitWebDriver with a home of its own.
-async function openUnpacked(args = []) {
-  const host = await openHost({ binary: path.join(root, 'usr/bin/quorvel'), args });
+async function openUnpacked(args = [], { home, env } = {}) {
+  const host = await openHost({ binary: path.join(root, 'usr/bin/quorvel'), args, home, env });
   try {
     assert.equal(fs.realpathSync(`/proc/${host.driver.host}/exe`), fs.realpathSync(path.join(root, 'usr/bin/quorvel')),
       'the unpacked program runs, not the built one');
@@ -228,3 +260,52 @@ test('the unpacked program opens a session file given on its command line', asyn
     t.after(() => host.close());
     await host.session.waitFor('return _sessionName() === "Package Night" && mics.length === 1');
   });
+
+// The file types the package registers, built into a data folder of the test's own and asked of
+// GIO (as the file manager and xdg-mime ask) for files the unpacked program saves.
+test('backups and page files the program saves have the types the desktop entry claims; other JSON and HTML not', async () => {
+  const home = tempHome();
+  const { env, pick } = dialogSeam(home);
+  const saved = path.join(home, 'saved');
+  fs.mkdirSync(saved);
+  const host = await openUnpacked([], { home, env });
+  try {
+    await host.session.waitFor('return _initApp.done === true && mics.length > 0');
+    for (const [name, save] of [['Hall_quorvel.json', 'saveSession()'], ['Hall.html', 'saveSessionHtml()']]) {
+      pick(path.join(saved, name));
+      await host.session.exec(save);
+      await until(() => fs.existsSync(path.join(saved, name)), `${name} saved`);
+    }
+  } finally {
+    await host.close();
+  }
+  fs.writeFileSync(path.join(saved, 'other.json'), JSON.stringify({ list: [], session: 'a word, not a plot' }, null, 2));
+  fs.writeFileSync(path.join(saved, 'other.html'), '<!DOCTYPE html>\n<html><head><title>Quorvel</title></head><body></body></html>\n');
+  // A backup saved under another name is still told by its content.
+  fs.copyFileSync(path.join(saved, 'Hall_quorvel.json'), path.join(saved, 'renamed.json'));
+
+  const data = tempDir();
+  fs.mkdirSync(path.join(data, 'mime/packages'), { recursive: true });
+  fs.copyFileSync(path.join(root, `usr/share/mime/packages/${APP_ID}.xml`), path.join(data, `mime/packages/${APP_ID}.xml`));
+  await run('update-mime-database', [path.join(data, 'mime')]);
+  const { MimeType } = desktopEntry(path.join(root, `usr/share/applications/${APP_ID}.desktop`));
+  const claimed = MimeType.split(';').filter(Boolean);
+  const typeOf = async (file) => (await run('gio', ['info', '--attributes=standard::content-type', file],
+    { env: { ...process.env, XDG_DATA_HOME: data } })).match(/standard::content-type: (\S+)/)[1];
+  for (const [file, general, own] of [
+    ['Hall_quorvel.json', 'application/json', true],
+    ['renamed.json', 'application/json', true],
+    ['Hall.html', 'text/html', true],
+    ['other.json', 'application/json', false],
+    ['other.html', 'text/html', false],
+  ]) {
+    const type = await typeOf(path.join(saved, file));
+    if (own) {
+      assert.ok(claimed.includes(type), `${file}: ${type} is among the types the desktop entry claims`);
+      assert.ok(fs.readFileSync(path.join(data, 'mime/subclasses'), 'utf8').split('\n').includes(`${type} ${general}`),
+        `${file}: ${type} is a kind of ${general}`);
+    } else {
+      assert.equal(type, general, file);
+    }
+  }
+});

@@ -112,6 +112,21 @@ TEST_F(PathScopeTest, RequestForms) {
     EXPECT_FALSE(allowed(home_ + "/Documents/x/y.json"));
 }
 
+// A name that is not UTF-8 (Latin-1 here) reaches the page as an address of the same bytes, and
+// that address opens the picked file; a UTF-8 name goes as it is.
+TEST_F(PathScopeTest, NamesThatAreNotUtf8TravelAsAddresses) {
+    const std::string latin1 = touch("Documents/caf\xe9 hall.json");
+    const std::string utf8 = touch("Documents/caf\xc3\xa9 hall.json");
+    picks_.add_file(latin1);
+    picks_.add_file(utf8);
+    EXPECT_EQ(path_for_page(utf8), utf8);
+    const std::string sent = path_for_page(latin1);
+    EXPECT_EQ(sent, "file://" + home_ + "/Documents/caf%E9%20hall.json");
+    EXPECT_EQ(test().check(sent, picks_).path, latin1);
+    for (const std::string bad : {"\xc3", "\xe2\x82", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xff"})
+        EXPECT_NE(path_for_page("/a/" + bad + ".json").rfind("file:///a/%", 0), std::string::npos) << bad;
+}
+
 TEST_F(PathScopeTest, APickedFolderSwappedForALinkIsNotFollowed) {
     std::string hall = touch("Documents/Plots/hall.json");
     touch("Elsewhere/hall.json");

@@ -161,11 +161,54 @@ test('inside the host ⬆ Load goes through the native open dialog', async () =>
     return window.__toasts.map(t => [t.kind, t.text]);
   }, answer);
   assert.deepEqual(await run(null), []);
-  assert.deepEqual(await run('reject'), [['err', 'Could not open file']]);
+  assert.deepEqual(await run('reject'), [['err', 'Could not open file: portal gone']]);
   assert.deepEqual(await run({ name: 'x.html', text: '<html></html>' }),
     [['err', 'Could not load that file: no Quorvel session in it — your current plot is unchanged.']]);
   assert.deepEqual(await state(page), before);
   assert.deepEqual(await run({ name: 'b.json', text: JSON.stringify(sess('Host', 2)) }), [['ok', 'Session loaded · 2 mics']]);
   assert.deepEqual(await page.evaluate(() => window.__opened), Array(4).fill({ extensions: ['json', 'html', 'xlsx', 'xlsm', 'xls', 'ods'] }));
   assert.equal(await page.evaluate(() => document.querySelectorAll('body > input[type=file]').length), 0);
+});
+
+// The desktop program names the file it was started with to the page, which then reads it through
+// the host: until the read settles the window shows that name, never the session it starts with.
+test('started with a file, the page shows the file\'s name until it is read', async () => {
+  const NAME = 'Spring Hall "2".json';
+  const host = () => {
+    window.__QUORVEL__ = {
+      app: { opening: 'Spring Hall "2".json' },
+      dialog: {},
+      fs: { readFile: () => new Promise((resolve, reject) => { window.__read = { resolve, reject }; }) },
+      event: {
+        listen: (name, handler) => {
+          if (name === 'open-file') Promise.resolve().then(() => handler({ payload: { path: '/home/u/Spring Hall "2".json' } }));
+          return Promise.resolve(() => Promise.resolve());
+        },
+      },
+    };
+  };
+  const cases = [
+    ['read', p => p.evaluate(t => window.__read.resolve(new TextEncoder().encode(t)), JSON.stringify(sess('Spring', 2))),
+      { session: 'Spring', toast: 'Session loaded · 2 mics' }],
+    ['refused by the host', p => p.evaluate(() => window.__read.reject('cannot read the file: No such file or directory')),
+      { session: 'Host', toast: 'Could not open ' + NAME + ': cannot read the file: No such file or directory' }],
+  ];
+  for (const [what, settle, want] of cases) {
+    const page = await openHeld(openPage, { init: host, embed: sess('Host', 1) });
+    await page.waitForFunction(() => window.__read);
+    const shown = await page.evaluate(() => ({
+      opening: document.documentElement.classList.contains('opening-file'),
+      over: getComputedStyle(document.body, '::after').content,
+      name: getComputedStyle(document.getElementById('sessionName')).visibility,
+      stage: getComputedStyle(document.getElementById('coordDisplay')).visibility,
+    }));
+    assert.equal(shown.opening, true, what);
+    assert.match(shown.over, /Opening.*Spring Hall \\?"2\\?"\.json/, what);
+    assert.deepEqual([shown.name, shown.stage], ['hidden', 'hidden'], `${what}: the session it starts with is hidden`);
+    await settle(page);
+    await page.waitForFunction(() => !document.documentElement.classList.contains('opening-file'));
+    assert.equal(await page.evaluate(() => _sessionName()), want.session, what);
+    assert.deepEqual((await allToasts(page)).map(t => t.text), [want.toast], what);
+    assert.equal(await page.evaluate(() => document.documentElement.getAttribute('style')), null, `${what}: nothing of it stays`);
+  }
 });

@@ -126,7 +126,9 @@ async function _openNativeAnswer(pending) {
   try {
     answer = await pending;
   } catch (e) {
-    toast('Could not open file', 'err', 3000);
+    // The host's reason, and the file's name when the file was known.
+    const reason = String(e && e.message || e || 'unknown reason');
+    toast('Could not open ' + (e && e.fileName ? e.fileName : 'file') + ': ' + reason, 'err', 8000);
     return;
   }
   if (!answer) return;

@@ -107,6 +107,12 @@ std::string utf8_sanitize(std::string_view text) {
 }
 
 std::string percent_decode(std::string_view text) {
+    std::string bytes = percent_decode_bytes(text);
+    if (utf8_valid(bytes)) return bytes;
+    return utf8_sanitize(bytes);
+}
+
+std::string percent_decode_bytes(std::string_view text) {
     std::string bytes;
     bytes.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -118,8 +124,7 @@ std::string percent_decode(std::string_view text) {
             bytes += text[i];
         }
     }
-    if (utf8_valid(bytes)) return bytes;
-    return utf8_sanitize(bytes);
+    return bytes;
 }
 
 std::string request_path(std::string_view raw_path) {

@@ -33,6 +33,8 @@ std::string raw_path_of(std::string_view url, std::string_view origin);
 std::string request_path(std::string_view raw_path);
 // Percent decoding; a stray "%" passes through, invalid UTF-8 becomes U+FFFD.
 std::string percent_decode(std::string_view text);
+// Percent decoding into the bytes as they are (a file name need not be UTF-8).
+std::string percent_decode_bytes(std::string_view text);
 // The lookup key of a candidate path: "/" before each part, "/" and "\\" both separating parts,
 // empty and "." parts dropped.
 std::string asset_key(std::string_view candidate);

@@ -37,7 +37,7 @@ public:
                 if (o.paths.empty()) return reply(CallResult::success(Json()));
                 // The pick joins the scope before the path reaches the page.
                 env_->picks.add_file(o.paths.front());
-                reply(CallResult::success(Json(o.paths.front())));
+                reply(CallResult::success(Json(path_for_page(o.paths.front()))));
             });
             return true;
         }
@@ -58,9 +58,9 @@ public:
                     if (directory) env_->picks.add_folder(p, recursive);
                     else env_->picks.add_file(p);
                 }
-                if (!multiple) return reply(CallResult::success(Json(o.paths.front())));
+                if (!multiple) return reply(CallResult::success(Json(path_for_page(o.paths.front()))));
                 Json list = Json::array();
-                for (const auto& p : o.paths) list.push(Json(p));
+                for (const auto& p : o.paths) list.push(Json(path_for_page(p)));
                 reply(CallResult::success(list));
             });
             return true;

@@ -132,7 +132,7 @@ std::optional<std::string> requested_path(std::string_view text, std::string* er
         std::string_view p = rest.substr(slash);
         size_t cut = p.find_first_of("?#");
         if (cut != std::string_view::npos) p = p.substr(0, cut);
-        path = percent_decode(p);
+        path = percent_decode_bytes(p);
     } else {
         path = std::string(text);
     }
@@ -146,6 +146,22 @@ std::optional<std::string> requested_path(std::string_view text, std::string* er
     }
     if (!is_absolute(path)) return refuse("path is not absolute: " + path);
     return path;
+}
+
+std::string path_for_page(const std::string& path) {
+    if (utf8_valid(path)) return path;
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (unsigned char c : path) {
+        if (c == '/' || std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += char(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0xF];
+        }
+    }
+    return uri;
 }
 
 namespace {

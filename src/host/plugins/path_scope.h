@@ -39,6 +39,11 @@ std::string normalize_path(std::string_view path);
 // `error` receives the reason.
 std::optional<std::string> requested_path(std::string_view text, std::string* error = nullptr);
 
+// A path as the page receives it: the path itself when it is UTF-8 text, else its file address
+// (every byte outside plain ASCII percent-encoded), which requested_path turns back into the
+// same bytes. A name in another encoding would not survive the page's strings.
+std::string path_for_page(const std::string& path);
+
 // The path prepared for matching (one level of symbolic link, then the canonical form of
 // an existing path or of the existing folder that would hold a new file).
 std::optional<std::string> prepared_path(const std::string& path);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,7 @@
 #include "framework/storage_watch.h"
 #include "framework/trace.h"
 #include "framework/worker_pool.h"
+#include "plugins/path_scope.h"
 #include "plugins/safe_files.h"
 
 namespace quorvel {
@@ -187,6 +189,8 @@ private:
     GtkWidget* notice_label_ = nullptr;
     std::string data_folder_;
     std::string error_;  // what ended the run before the window could open
+    std::string opening_name_;                    // the file given at the start, as shown
+    WebKitUserScript* opening_script_ = nullptr;  // tells the first document of it
     GtkApplication* app_ = nullptr;
     ServeSettings serve_;
     WebKitWebContext* web_context_ = nullptr;
@@ -245,6 +249,12 @@ std::string GtkHost::start() {
     std::vector<std::string> args = {identifier};
     for (const auto& f : options_.files) {
         g_autoptr(GFile) file = g_file_new_for_commandline_arg(f.c_str());
+        // A file that cannot be read is named on standard error too (the window that reports it
+        // may be another program's), and still handed on, so that the page says so.
+        g_autofree char* local = g_file_get_path(file);
+        const int fd = local ? ::open(local, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY) : -1;
+        if (fd >= 0) ::close(fd);
+        else if (local) std::fprintf(stderr, "quorvel: cannot open %s: %s\n", f.c_str(), std::strerror(errno));
         g_autofree char* uri = g_file_get_uri(file);
         args.emplace_back(uri);
     }
@@ -267,6 +277,12 @@ std::string GtkHost::start() {
 // The first activation builds the window; later ones (a second start) bring it forward.
 void GtkHost::present(const std::optional<std::string>& file) {
     if (!window_) {
+        // The page shows the file's name while it reads it, in place of the session it starts
+        // with.
+        if (file) {
+            g_autofree char* name = g_filename_display_basename(file->c_str());
+            opening_name_ = name;
+        }
         std::string error = open_window();
         if (!error.empty()) {
             error_ = error;
@@ -297,7 +313,7 @@ void GtkHost::open_files(GFile** files, int n) {
 void GtkHost::hand_to_page(const std::string& path) {
     channel_->picks().add_file(path);
     Json payload = Json::object();
-    payload.set("path", Json(path));
+    payload.set("path", Json(path_for_page(path)));
     channel_->events().hold("open-file", payload.dump());
 }
 
@@ -387,6 +403,14 @@ WebKitUserContentManager* GtkHost::make_content_manager() {
         std::string s = p->page_script();
         if (!s.empty()) scripts.push_back(s);
     }
+    // The file the first page opens, for its first document only (removed once it has loaded).
+    if (!opening_name_.empty() && context_.config.global_script_object) {
+        const std::string own = std::string(hosts::kOrigin) + "/*";
+        const char* const only[] = {own.c_str(), nullptr};
+        const std::string text = "window.__QUORVEL__.app.opening = " + json_quote(opening_name_) + ";";
+        opening_script_ = webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, only, nullptr);
+    }
     if (!test_print_target().empty()) {
         webkit_user_content_manager_register_script_message_handler(ucm, "quorvelTestPrint");
         g_signal_connect(ucm, "script-message-received::quorvelTestPrint",
@@ -411,6 +435,7 @@ WebKitUserContentManager* GtkHost::make_content_manager() {
         webkit_user_content_manager_add_script(ucm, us);
         webkit_user_script_unref(us);
     }
+    if (opening_script_) webkit_user_content_manager_add_script(ucm, opening_script_);
     return ucm;
 }
 
@@ -786,6 +811,12 @@ void GtkHost::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoint
         if (!host->on_origin(webkit_web_view_get_uri(view))) webkit_web_view_load_uri(view, host->start_uri().c_str());
     } else if (event == WEBKIT_LOAD_FINISHED) {
         trace_point("load finished");
+        if (host->opening_script_) {
+            webkit_user_content_manager_remove_script(webkit_web_view_get_user_content_manager(view),
+                                                      host->opening_script_);
+            webkit_user_script_unref(host->opening_script_);
+            host->opening_script_ = nullptr;
+        }
         // Under automation a test may have the host fail inside a toolkit callback.
         if (host->options_.automation && std::getenv("QUORVEL_TEST_THROW_AFTER_LOAD"))
             g_idle_add([](gpointer) -> gboolean { throw std::bad_alloc(); }, nullptr);
