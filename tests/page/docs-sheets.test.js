@@ -91,7 +91,8 @@ test('a workbook takes the table path: header search, the 400-row rule and the r
 test('formulas saved without their values: read as empty, and the review names them', async () => {
   const page = await openHeld(openPage, {});
   const r = await importFile(page, 'unvalued.xlsx', b64('unvalued.xlsx'));
-  assert.deepEqual(r.mics.map(m => [m[0], m[1]]), [['', 'Tree L'], ['', 'Harp'], [13, 'KM 184']]);
+  // No channel 0: the channels without a number are numbered as in any table.
+  assert.deepEqual(r.mics.map(m => [m[0], m[1]]), [[1, 'Tree L'], [2, 'Harp'], [13, 'KM 184']]);
   assert.ok(r.notes.includes('Formulas without a saved value, read as empty: A2, A3, B4. Open the file in a spreadsheet program and save it again to fill them in.'), r.notes.join(' | '));
   // Past the few named, the rest are counted.
   const many = await page.evaluate(() => _tableRowsDraft(Object.assign([['Ch', 'Source'], ['', 'Harp']],
