@@ -61,7 +61,7 @@ async function inflateWithin(packed, room) {
   } catch (e) {
     reader.cancel().catch(() => {});
     writer.abort().catch(() => {});
-    throw e.sheetCode ? e : fail('damaged', e && e.message);
+    throw e && e.sheetCode ? e : fail('damaged', e && e.message);
   }
   return chunks;
 }
