@@ -2,8 +2,10 @@
 // Writes the workbooks the spreadsheet import's tests read, into tests/page/fixtures/sheets/
 // (or the folder given). Each shows one rule of the reading; the bad ones one way a file fails.
 // Written with the same spreadsheet library the page loads (@e965/xlsx); the .ods and the .xls
-// "from another program" are written by Python's odfpy and xlwt when they are installed
-// (Debian: python3-odf, python3-xlwt), else those two are left as they are.
+// "from another program" are written by Python's odfpy and xlwt, the workbook with formulas
+// without saved values by openpyxl, and the hidden rows and columns as .ods and .xls by
+// Gnumeric's ssconvert, when they are installed (Debian: python3-odf, python3-xlwt,
+// python3-openpyxl, gnumeric; tools/setup installs them), else those are left as they are.
 //
 //   tools/make-sheet-fixtures.js [out-dir]
 'use strict';
@@ -98,6 +100,23 @@ function save(name, wb, bookType = 'xlsx') {
   save('million-rows.xlsx', book([['Sheet1', ws]]));
 }
 
+// A sheet whose size header says A1:C2 over 100,001 rows (past the row limit).
+{
+  const rows = '<row><c><v>1</v></c></row>'.repeat(100001);
+  fs.writeFileSync(path.join(out, 'lying-size.xlsx'), zipOf(partsOf(book([['Sheet1', XLSX.utils.aoa_to_sheet([['x']])]]), {
+    'xl/worksheets/sheet1.xml': xml => xml.replace(/<dimension ref="[^"]*"\/>/, '<dimension ref="A1:C2"/>')
+      .replace(/<sheetData>[\s\S]*<\/sheetData>/, '<sheetData>' + rows + '</sheetData>'),
+  })));
+}
+
+// One merged area over the whole sheet, its text in A1 and the sheet's cells A1:C3.
+{
+  const ws = XLSX.utils.aoa_to_sheet([['Orchestra']]);
+  ws['!ref'] = 'A1:C3';
+  ws['!merges'] = [XLSX.utils.decode_range('A1:XFD1048576')];
+  save('whole-merge.xlsx', book([['Sheet1', ws]]));
+}
+
 // A workbook cut short, as a broken download leaves it.
 {
   const whole = XLSX.write(book([['Sheet1', XLSX.utils.aoa_to_sheet([HEAD, [1, 'Violin', 'KM 184', 'Tall']])]]), { type: 'buffer', bookType: 'xlsx', compression: true });
@@ -116,10 +135,15 @@ function save(name, wb, bookType = 'xlsx') {
 
 // A zip bomb: a small file whose one sheet declares (and inflates to) 300 MiB.
 {
-  const good = XLSX.CFB.read(XLSX.write(book([['Sheet1', XLSX.utils.aoa_to_sheet([HEAD])]]), { type: 'buffer', bookType: 'xlsx' }), { type: 'buffer' });
-  const files = good.FullPaths.map((p, i) => [p.replace(/^[^/]*\//, ''), good.FileIndex[i]]).filter(([, e]) => e.type === 2);
-  const entries = files.map(([name, e]) => name === 'xl/worksheets/sheet1.xml' ? [name, Buffer.alloc(300 * 1024 * 1024, 0x20)] : [name, Buffer.from(e.content)]);
-  fs.writeFileSync(path.join(out, 'bomb.xlsx'), zipOf(entries));
+  const entries = partsOf(book([['Sheet1', XLSX.utils.aoa_to_sheet([HEAD])]]), {});
+  fs.writeFileSync(path.join(out, 'bomb.xlsx'), zipOf(entries.map(([name, data]) => [name, name === 'xl/worksheets/sheet1.xml' ? Buffer.alloc(300 * 1024 * 1024, 0x20) : data])));
+}
+
+// A workbook's parts as [name, bytes], the text of those named in `edit` changed by its function.
+function partsOf(wb, edit) {
+  const cfb = XLSX.CFB.read(XLSX.write(wb, { type: 'buffer', bookType: 'xlsx' }), { type: 'buffer' });
+  return cfb.FullPaths.map((p, i) => [p.replace(/^[^/]*\//, ''), cfb.FileIndex[i]]).filter(([, e]) => e.type === 2)
+    .map(([name, e]) => [name, edit[name] ? Buffer.from(edit[name](Buffer.from(e.content).toString())) : Buffer.from(e.content)]);
 }
 
 // Files that are no spreadsheet: text under a workbook's name, and a zip of something else.
@@ -154,12 +178,20 @@ function zipOf(entries) {
 }
 
 // The same small list saved by another program's writer: an OpenDocument sheet and an Excel 97
-// workbook.
+// workbook; and formulas saved without their values, as openpyxl writes them.
 const PY = String.raw`
 import sys, datetime
 rows = [["Ch", "Source", "Mic", "Stand"], [1, "Violin 1", "KM 184", "Tall"], [2, "Cello", "U 87", "Short"]]
 kind, dst = sys.argv[1], sys.argv[2]
-if kind == "ods":
+if kind == "openpyxl":
+    import openpyxl
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "Sheet1"
+    for r in [["Ch", "Source", "Mic"], ["=10+1", "Tree L", "U 87"], ["=A2+1", "Harp", "KM 184"], [13, '="Ce"&"llo"', "KM 184"]]:
+        ws.append(r)
+    wb.save(dst)
+elif kind == "ods":
     from odf.opendocument import OpenDocumentSpreadsheet
     from odf.table import Table, TableRow, TableCell
     from odf.text import P
@@ -186,13 +218,24 @@ else:
             ws.write(i, j, v)
     wb.save(dst)
 `;
-for (const [kind, name] of [['ods', 'other-program.ods'], ['xls', 'other-program.xls']]) {
+for (const [kind, name] of [['ods', 'other-program.ods'], ['xls', 'other-program.xls'], ['openpyxl', 'unvalued.xlsx']]) {
   // Debian's Python first: the modules are installed for it, not for another python3 on the path.
   const python = fs.existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
   try {
     execFileSync(python, ['-c', PY, kind, path.join(out, name)], { stdio: ['ignore', 'ignore', 'pipe'] });
   } catch (e) {
-    console.error('make-sheet-fixtures: ' + name + ' not written (' + kind + ' writer missing: install python3-odf and python3-xlwt)');
+    console.error('make-sheet-fixtures: ' + name + ' not written (' + kind + ' writer missing: install python3-odf, python3-xlwt and python3-openpyxl)');
+  }
+}
+
+// The workbook with hidden rows and columns as Gnumeric saves it: an OpenDocument sheet (its hidden
+// row and column marked collapsed, and the run of empty rows to the sheet's end it writes) and an
+// Excel 97 workbook.
+for (const [type, name] of [['Gnumeric_OpenCalc:odf', 'hidden.ods'], ['Gnumeric_Excel:excel_biff8', 'hidden.xls']]) {
+  try {
+    execFileSync('ssconvert', ['--export-type=' + type, path.join(out, 'hidden.xlsx'), path.join(out, name)], { stdio: ['ignore', 'ignore', 'pipe'] });
+  } catch (e) {
+    console.error('make-sheet-fixtures: ' + name + ' not written (ssconvert missing: install gnumeric)');
   }
 }
 console.log('wrote ' + fs.readdirSync(out).length + ' files to ' + out);

@@ -53,6 +53,14 @@ test('a sheet reaches the scanner as its user sees it', async () => {
     // Saved by other programs' writers (odfpy, xlwt).
     ['other-program.ods', 'Orchestra', [['Ch', 'Source', 'Mic', 'Stand'], ['1', 'Violin 1', 'KM 184', 'Tall'], ['2', 'Cello', 'U 87', 'Short']]],
     ['other-program.xls', 'Orchestra', [['Ch', 'Source', 'Mic', 'Stand'], ['1', 'Violin 1', 'KM 184', 'Tall'], ['2', 'Cello', 'U 87', 'Short']]],
+    // The hidden row and column as Gnumeric saves them: in OpenDocument (with its run of empty rows
+    // to the sheet's end) as in Excel.
+    ['hidden.ods', 'Winds', [['Ch', 'Source', 'Mic'], ['1', 'Flute', 'KM 184'], ['3', 'Oboe', 'KM 184']]],
+    ['hidden.xls', 'Winds', [['Ch', 'Source', 'Mic'], ['1', 'Flute', 'KM 184'], ['3', 'Oboe', 'KM 184']]],
+    // One merged area over the whole sheet: its text in each of the sheet's cells.
+    ['whole-merge.xlsx', 'Sheet1', [['Orchestra', 'Orchestra', 'Orchestra'], ['Orchestra', 'Orchestra', 'Orchestra'], ['Orchestra', 'Orchestra', 'Orchestra']]],
+    // Formulas saved without their values (openpyxl): empty cells, not 0.
+    ['unvalued.xlsx', 'Sheet1', [['Ch', 'Source', 'Mic'], ['', 'Tree L', 'U 87'], ['', 'Harp', 'KM 184'], ['13', '', 'KM 184']]],
   ];
   for (const [file, sheet, rows] of cases) assert.deepEqual(await sheetRows(page, b64(file)), { name: sheet, rows }, file);
   assert.equal(page.errors.length, 0);
@@ -77,6 +85,19 @@ test('a workbook takes the table path: header search, the 400-row rule and the r
   assert.deepEqual(big.mics, csv.mics);
   assert.deepEqual(big.notes, csv.notes);
   assert.ok(big.notes.includes('101 rows after the first 400 not read.'));
+  assert.equal(page.errors.length, 0);
+});
+
+test('formulas saved without their values: read as empty, and the review names them', async () => {
+  const page = await openHeld(openPage, {});
+  const r = await importFile(page, 'unvalued.xlsx', b64('unvalued.xlsx'));
+  // No channel 0: the channels without a number are numbered as in any table.
+  assert.deepEqual(r.mics.map(m => [m[0], m[1]]), [[1, 'Tree L'], [2, 'Harp'], [13, 'KM 184']]);
+  assert.ok(r.notes.includes('Formulas without a saved value, read as empty: A2, A3, B4. Open the file in a spreadsheet program and save it again to fill them in.'), r.notes.join(' | '));
+  // Past the few named, the rest are counted.
+  const many = await page.evaluate(() => _tableRowsDraft(Object.assign([['Ch', 'Source'], ['', 'Harp']],
+    { unvalued: { count: 9, cells: ['A2', 'A3', 'A4', 'A5', 'A6', 'A7', 'A8', 'A9', 'A10'] } }), 'none').notes);
+  assert.ok(many.includes('Formulas without a saved value, read as empty: A2, A3, A4, A5, A6, A7 and 3 more. Open the file in a spreadsheet program and save it again to fill them in.'), many.join(' | '));
   assert.equal(page.errors.length, 0);
 });
 
@@ -151,22 +172,53 @@ test('every way in takes a workbook, by its name or by its first bytes', async (
   assert.equal(page.errors.length, 0);
 });
 
+// Zips that lie to the unpacking, made from the bomb (one sheet of 300 MiB of spaces, no comment):
+// its sheet declared as 0 bytes, and the bomb appended to a good workbook behind an end record cut
+// to the 20 bytes the library reads, so that only a search from the file's last bytes finds it.
+function hostileZips() {
+  const bomb = fs.readFileSync(path.join(FIX, 'bomb.xlsx'));
+  const eachEntry = (zip, end, fn) => {
+    for (let k = 0, at = zip.readUInt32LE(end + 16); k < zip.readUInt16LE(end + 8); k++) {
+      const nameLen = zip.readUInt16LE(at + 28);
+      fn(at, zip.toString('latin1', at + 46, at + 46 + nameLen));
+      at += 46 + nameLen + zip.readUInt16LE(at + 30) + zip.readUInt16LE(at + 32);
+    }
+  };
+  const zero = Buffer.from(bomb);
+  eachEntry(zero, zero.length - 22, (at, name) => {
+    if (name !== 'xl/worksheets/sheet1.xml') return;
+    zero.writeUInt32LE(0, at + 24);
+    zero.writeUInt32LE(0, zero.readUInt32LE(at + 42) + 22);
+  });
+  const good = fs.readFileSync(path.join(FIX, 'header-row3.xlsx'));
+  const tail = Buffer.from(bomb.subarray(0, bomb.length - 2));
+  eachEntry(tail, tail.length - 20, at => tail.writeUInt32LE(tail.readUInt32LE(at + 42) + good.length, at + 42));
+  tail.writeUInt32LE(tail.readUInt32LE(tail.length - 4) + good.length, tail.length - 4);
+  return { 'zero-size.xlsx': zero, 'second-end.xlsx': Buffer.concat([good, tail]) };
+}
+
 test('files that fail end in a message naming them; the plot and the page stay as they were', async () => {
   const page = await openHeld(openPage, { seed: 3 });
   const before = await page.evaluate(() => JSON.stringify(mics));
   const limit = 'Or export the sheet as CSV and load that.';
+  const hostile = hostileZips();
   const cases = [
     ['damaged.xlsx', 'Couldn’t open "damaged.xlsx": the workbook is damaged or incomplete. Save it again from your spreadsheet program and load it once more. ' + limit],
     ['encrypted.xlsx', 'Couldn’t open "encrypted.xlsx": the workbook is password-protected. Save a copy without a password and load it again.'],
     ['bomb.xlsx', 'Couldn’t open "bomb.xlsx": it unpacks to more than 200 MB, more than an input list needs. ' + limit],
+    // Inflating stops at the limit whatever the part declares; the directory read is the library's.
+    ['zero-size.xlsx', 'Couldn’t open "zero-size.xlsx": it unpacks to more than 200 MB, more than an input list needs. ' + limit],
+    ['second-end.xlsx', 'Couldn’t open "second-end.xlsx": it unpacks to more than 200 MB, more than an input list needs. ' + limit],
     ['million-rows.xlsx', 'Couldn’t open "million-rows.xlsx": a sheet in it has 1,000,000 rows; up to 100,000 can be read. ' + limit],
+    // A size header of A1:C2 over 100,001 rows: the rows are counted as read.
+    ['lying-size.xlsx', 'Couldn’t open "lying-size.xlsx": a sheet in it has more than 100,000 rows; up to 100,000 can be read. ' + limit],
     ['text.xlsx', 'Couldn’t open "text.xlsx": it isn’t a spreadsheet (.xlsx, .xlsm, .xls, .ods or .csv).'],
     ['other.xlsx', 'Couldn’t open "other.xlsx": it isn’t a spreadsheet (.xlsx, .xlsm, .xls, .ods or .csv).'],
   ];
   for (const [file, text] of cases) {
     // A good draft first: a failed read leaves no half-read review behind.
     await importFile(page, 'header-row3.xlsx', b64('header-row3.xlsx'));
-    const r = await importFile(page, file, b64(file));
+    const r = await importFile(page, file, hostile[file] ? hostile[file].toString('base64') : b64(file));
     assert.equal(r.mics, null, file);
     assert.deepEqual(await lastToast(page), { kind: 'err', text }, file);
   }

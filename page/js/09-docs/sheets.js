@@ -45,7 +45,7 @@ function _sheetFailureText(name, code, detail) {
     case 'encrypted': return 'Couldn’t open ' + n + ': the workbook is password-protected. Save a copy without a password and load it again.';
     case 'too-large': return 'Couldn’t open ' + n + ': it unpacks to more than ' + Math.round(_SHEET_LIMITS.inflatedBytes / 1048576) + ' MB, more than an input list needs.' + csv;
     case 'file-too-large': return 'Couldn’t open ' + n + ': it is larger than ' + Math.round(_SHEET_LIMITS.fileBytes / 1048576) + ' MB.' + csv;
-    case 'too-many-rows': return 'Couldn’t open ' + n + ': a sheet in it has ' + Number(detail || 0).toLocaleString('en-US') + ' rows; up to ' + _SHEET_LIMITS.rows.toLocaleString('en-US') + ' can be read.' + csv;
+    case 'too-many-rows': return 'Couldn’t open ' + n + ': a sheet in it has ' + (Number(detail) > 0 ? Number(detail).toLocaleString('en-US') : 'more than ' + _SHEET_LIMITS.rows.toLocaleString('en-US')) + ' rows; up to ' + _SHEET_LIMITS.rows.toLocaleString('en-US') + ' can be read.' + csv;
     case 'too-many-cells': return 'Couldn’t open ' + n + ': it holds more than ' + _SHEET_LIMITS.cells.toLocaleString('en-US') + ' filled cells.' + csv;
     case 'timeout': return 'Couldn’t open ' + n + ': reading it took longer than ' + Math.round(_SHEET_LIMITS.timeMs / 1000) + ' s.' + csv;
     case 'not-a-sheet': return 'Couldn’t open ' + n + ': it isn’t a spreadsheet (.xlsx, .xlsm, .xls, .ods or .csv).';
@@ -112,7 +112,7 @@ function _sheetWorkerRun(msg, transfer) {
   });
 }
 
-/** The visible sheets of a workbook's bytes: [{ name, rows, dropped }]; rejects with { code, detail }. */
+/** The visible sheets of a workbook's bytes: [{ name, rows, dropped, unvalued }]; rejects with { code, detail }. */
 async function _readWorkbook(buf) {
   if (buf.byteLength > _SHEET_LIMITS.fileBytes) throw { code: 'file-too-large' };
   const head = new Uint8Array(buf, 0, Math.min(8, buf.byteLength));
@@ -125,7 +125,7 @@ async function _readWorkbook(buf) {
 }
 
 // A sheet's rows as the table scanner takes them: cells trimmed and unguarded, blank rows out,
-// with the rows past the kept ones counted.
+// with the rows past the kept ones counted and the formulas without a saved value named.
 function _sheetTableRows(sheet) {
   const rows = [];
   for (const r of (sheet && sheet.rows) || []) {
@@ -133,6 +133,7 @@ function _sheetTableRows(sheet) {
     if (row.some(c => c !== '')) rows.push(row);
   }
   if (sheet && sheet.dropped > 0) rows.dropped = sheet.dropped;
+  if (sheet && sheet.unvalued && sheet.unvalued.count > 0) rows.unvalued = sheet.unvalued;
   return rows;
 }
 

@@ -232,7 +232,8 @@ function _tableDraft(text, label) {
 
 /**
  * The draft of a table's rows (each a list of cell texts, with `dropped` counting the rows past
- * the ones given): a SessionDraft, or { error: emptyMessage } when no channel row is found.
+ * the ones given and `unvalued` a workbook's formula cells without a saved value, { count, cells }): a
+ * SessionDraft, or { error: emptyMessage } when no channel row is found.
  */
 function _tableRowsDraft(rows, emptyMessage) {
   const reading = _tableToList(rows);
@@ -266,6 +267,13 @@ function _tableRowsDraft(rows, emptyMessage) {
   if (fromSheet) notes.unshift(fromSheet + ' position' + (fromSheet === 1 ? '' : 's') + " taken from the sheet's edge and depth columns.");
   if (reading.dropped > 0) {
     notes.push(reading.dropped + ' row' + (reading.dropped === 1 ? '' : 's') + ' after the first ' + _TABLE_MAX_ROWS + ' not read.');
+  }
+  const unvalued = rows && rows.unvalued && rows.unvalued.count > 0 ? rows.unvalued : null;
+  if (unvalued) {
+    const shown = unvalued.cells.slice(0, 6), more = unvalued.count - shown.length;
+    notes.push('Formula' + (unvalued.count === 1 ? '' : 's') + ' without a saved value, read as empty: ' + shown.join(', ')
+      + (more > 0 ? ' and ' + more + ' more' : '') + '. Open the file in a spreadsheet program and save it again to fill '
+      + (unvalued.count === 1 ? 'it' : 'them') + ' in.');
   }
   draft.notes = notes;
   return draft;
