@@ -11,6 +11,7 @@ function _initApp() {
   try { _nativeLinks(); } catch (e) { /* links keep their targets */ }
   try { _watchOpenedFiles(); } catch (e) { /* files given to the program stay closed */ }
   try { _watchHostStorage(); } catch (e) { /* the start's storage notice stands */ }
+  try { _watchOtherTabs(); } catch (e) { /* other tabs' saves go unnoticed */ }
   try { _handleAppHash(location.hash, true); } catch (e) { /* the fragment is left alone */ }
   if (location.hash === '#install') {
     _arrivedToInstall = true;

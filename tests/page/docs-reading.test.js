@@ -162,7 +162,7 @@ test('a second Parse while reading is ignored, and a table read meanwhile is not
   await page.waitForFunction(() => !_docsRunning);
   assert.equal(bodies.length, 2, 'one reading: its list and its plot');
   assert.deepEqual(await page.evaluate(() => docImportResult.mics.map(m => m.name)), ['Harp']);
-  assert.equal((await panel(page, 'docs')).title, '1 channels from the pasted rows');
+  assert.equal((await panel(page, 'docs')).title, '1 channel from the pasted rows');
 });
 
 test('a reading that ends after a table was read is offered in a notice; the table stays the draft until the user takes the reading', async () => {
@@ -184,7 +184,7 @@ test('a reading that ends after a table was read is offered in a notice; the tab
   release();
   await page.waitForFunction(() => !_docsRunning);
   assert.deepEqual(await page.evaluate(() => docImportResult.mics.map(m => m.name)), ['Harp']);
-  assert.equal((await panel(page, 'docs')).title, '1 channels from the pasted rows');
+  assert.equal((await panel(page, 'docs')).title, '1 channel from the pasted rows');
   const notes = (await allToasts(page)).filter(t => t.kind === 'info').map(t => t.text);
   assert.deepEqual(notes, ['The documents have been read, but the table read meanwhile stays as the draft.']);
 
@@ -265,7 +265,7 @@ test('brief: the Draft button, quick phrases and the prompt as sent', async () =
   assert.equal(bodies.length, 1);
   assert.equal(bodies[0].system[0].text, 'You are a senior classical recording engineer drafting a session setup for a colleague. Be practical and conventional; follow the brief over your own taste. Respond ONLY with the JSON requested.');
   assert.deepEqual(bodies[0].messages[0].content, [{ type: 'text', text: fixture('brief-prompt.txt') }]);
-  assert.equal((await panel(page, 'brief')).title, '1 channels drafted');
+  assert.equal((await panel(page, 'brief')).title, '1 channel drafted');
 });
 
 test('brief: a demo draft on the symphony seating, replace and add modes, undo', async () => {

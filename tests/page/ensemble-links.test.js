@@ -84,7 +84,7 @@ test('a received hall link is offered, and a damaged or oversized one is refused
 
   const hall = { id: 'h1', name: 'Brannock Hall', venue: 'studio', stageW: 80, stageD: 50,
     instruments: [{ id: 'a', label: 'Vln I', x: 0, z: 5 }], panels: [{ x: 1, z: 2 }, { x: 3, z: 4 }], mics: [{ id: 'm', name: 'Main' }] };
-  const summary = 'Hall shared with you: Brannock Hall (studio · 80 × 50 ft · 1 seats · 2 panels · 1 house mic).';
+  const summary = 'Hall shared with you: Brannock Hall (studio · 80 × 50 ft · 1 seat · 2 panels · 1 house mic).';
   for (const payload of [packJ({ hall, _v: 4 }), packZ(JSON.stringify({ hall, _v: 4 }))]) {
     assert.equal(await offer(payload), true, payload[0]);
     assert.equal((await lastToast(page)).text, summary);
@@ -108,6 +108,21 @@ test('a received hall link is offered, and a damaged or oversized one is refused
     assert.deepEqual([t.kind, t.text], ['err', damaged], name);
   }
   assert.deepEqual(page.errors, []);
+});
+
+test('a received hall larger than a hall holds says what its caps leave out, as every other way in does', async () => {
+  const page = await open();
+  const many = (n, make) => Array.from({ length: n }, (_, i) => make(i));
+  const hall = { name: 'Vast', venue: 'hall',
+    mics: many(600, i => ({ id: 'm' + i, name: 'House ' + i, x: i % 60 - 30, z: 40 })),
+    instruments: many(2100, i => ({ id: 'p' + i, label: 'Vln', x: i % 60 - 30, z: 10 })),
+    panels: many(70, i => ({ x: i % 60 - 30, z: 20 })) };
+  await page.evaluate(p => _openSharedHall(p), packJ({ hall, _v: 4 }));
+  const t = await lastToast(page);
+  assert.equal(t.kind, 'info');
+  assert.match(t.text, /^Hall shared with you: Vast \(concert hall · 66 × 46 ft · 2000 seats · 60 panels · 500 house mics\) · 100 mics, 100 players and 10 gobos left out \(limits 500 mics, 2000 players, 60 gobos\)\.$/);
+  await page.click('#toast-container .toast button:has-text("Add to my halls")');
+  assert.deepEqual(await page.evaluate(() => { const h = loadHalls()[0]; return [h.mics.length, h.instruments.length, h.panels.length]; }), [500, 2000, 60]);
 });
 
 test('adding a received hall replaces a same-named one, never a differently named one with its id', async () => {

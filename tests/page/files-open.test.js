@@ -91,6 +91,17 @@ test('a reader that fails part-way leaves the plot and the earlier versions unto
   assert.deepEqual(await state(page), before);
 });
 
+test('a file that cannot be read is named in a notice and changes nothing', async () => {
+  const page = await openHeld(openPage);
+  const before = await state(page);
+  await page.evaluate(() => { _readFileText = () => Promise.reject(new DOMException('gone', 'NotReadableError')); });
+  await pickFile(page, 'moved away.json', JSON.stringify(sess('Gone', 2)));
+  await page.waitForFunction(() => window.__toasts.length === 1);
+  assert.deepEqual(await allToasts(page), [{ kind: 'err', text: 'Could not read moved away.json — your current plot is unchanged.' }]);
+  assert.deepEqual(await state(page), before);
+  assert.equal(await page.evaluate(() => document.querySelectorAll('body > input[type=file]').length), 0);
+});
+
 test('opening applies the file by its rules', async () => {
   const page = await openHeld(openPage);
   const open = rec => page.evaluate(r => {

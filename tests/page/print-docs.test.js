@@ -72,7 +72,7 @@ test('the stage plot document: header, risers, dots and footer', async () => {
   assert.ok((await build(page, 'printStagePlot')).head[1].endsWith(' · 2 gobos / diffusers (dark bars)'));
   await use(page, { venue: 'studio', seats: [seat(0, 10)] });
   const st = await build(page, 'printStagePlot');
-  assert.equal(st.head[1], '1 players · Studio / live room · front line dashed red');
+  assert.equal(st.head[1], '1 player · Studio / live room · front line dashed red');
   assert.deepEqual(st.dots, []);
 
   await use(page, { seats: [] });

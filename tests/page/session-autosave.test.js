@@ -78,13 +78,13 @@ test('stored sessions: which are restored and what the user is told', async () =
     ['gobos only (stage cleared)', session({ mics: [], instruments: [], session: '' }), 0, 0, null],
     ['name only (stage cleared)', session({ mics: [], instruments: [], panels: [] }), 0, 0, null],
     ['no seating member', session({ instruments: undefined }), 1, 89, null],
-    ['older build', session({ _v: undefined }), 1, 89, 'Session restored from an older build · 1 mics (seating reset to default)'],
+    ['older build', session({ _v: undefined }), 1, 89, 'Session restored from an older build · 1 mic (seating reset to default)'],
     ['59 minutes', session({ _savedAt: T0 - 59 * 60000 }), 1, 1, null],
-    ['60 minutes', session({ _savedAt: T0 - 60 * 60000 }), 1, 1, 'Session restored · saved 1 h ago · 1 mics'],
-    ['90 minutes', session({ _savedAt: T0 - 90 * 60000 }), 1, 1, 'Session restored · saved 2 h ago · 1 mics'],
-    ['2879 minutes', session({ _savedAt: T0 - 2879 * 60000 }), 1, 1, 'Session restored · saved 48 h ago · 1 mics'],
-    ['2880 minutes', session({ _savedAt: T0 - 2880 * 60000 }), 1, 1, 'Session restored · saved 2 days ago · 1 mics'],
-    ['no save time', session({ _savedAt: undefined }), 1, 1, 'Session restored · 1 mics'],
+    ['60 minutes', session({ _savedAt: T0 - 60 * 60000 }), 1, 1, 'Session restored · saved 1 h ago · 1 mic'],
+    ['90 minutes', session({ _savedAt: T0 - 90 * 60000 }), 1, 1, 'Session restored · saved 2 h ago · 1 mic'],
+    ['2879 minutes', session({ _savedAt: T0 - 2879 * 60000 }), 1, 1, 'Session restored · saved 48 h ago · 1 mic'],
+    ['2880 minutes', session({ _savedAt: T0 - 2880 * 60000 }), 1, 1, 'Session restored · saved 2 days ago · 1 mic'],
+    ['no save time', session({ _savedAt: undefined }), 1, 1, 'Session restored · 1 mic'],
   ];
   for (const [label, text, nMics, nChairs, message] of cases) {
     const page = await openPage({ clock: T0, storage: { quorvel_autosave: text } });
@@ -189,4 +189,39 @@ test('the notice of an uncaught error promises the autosave only while it works'
     assert.match(t[0].text, want);
     await page.context().close();
   }
+});
+
+test('two tabs never save over each other unseen: the other tab\'s session is offered, and kept before it is replaced', async () => {
+  const a = await openPage({ clock: T0, storage: { quorvel_autosave: session() } });
+  const b = await a.context().newPage();
+  await b.goto(a.url());
+  await b.waitForFunction(() => window._initApp && window._initApp.done === true);
+  const rename = (page, name) => page.evaluate(n => { sessionName.value = n; autosave(); }, name);
+  const notices = async page => (await toasts(page)).map(t => t.text);
+  const changed = /^This session was changed in another tab or window\./;
+  // Both write the session they restored: the same one, so neither is told anything.
+  await a.clock.runFor(800);
+  assert.deepEqual([await notices(a), await notices(b)], [[], []]);
+
+  // B saves: A is told once however often B saves, and nothing of A's is written yet.
+  await rename(b, 'Edited in B');
+  await a.clock.runFor(800);
+  await rename(b, 'Edited in B again');
+  await a.clock.runFor(800);
+  assert.equal((await notices(a)).filter(t => changed.test(t)).length, 1);
+  assert.equal(JSON.parse(await stored(a)).session, 'Edited in B again');
+
+  // A saves on: B's session is kept among the earlier versions first, and A says so.
+  await rename(a, 'Edited in A');
+  await a.clock.runFor(800);
+  const versions = JSON.parse(await stored(a, 'quorvel_history'));
+  assert.deepEqual([JSON.parse(versions[0].data).session, versions[0].why], ['Edited in B again', 'tab']);
+  assert.equal(JSON.parse(await stored(a)).session, 'Edited in A');
+  assert.ok((await notices(a)).includes('Another tab’s changes to this session are kept in Settings → Earlier versions.'));
+
+  // B, told of A's save, takes it instead.
+  assert.ok((await notices(b)).some(t => changed.test(t)));
+  await b.click('#toast-container .toast button:has-text("Load changes")');
+  assert.equal(await b.evaluate(() => sessionName.value), 'Edited in A');
+  assert.equal(await b.evaluate(() => _autosaveTimer), null, 'nothing to write back');
 });

@@ -210,6 +210,13 @@ test('every way in says how many entries a cap left out', async () => {
   assert.equal(await file.evaluate(() => mics.length), 5000);
   assert.match((await toasts(file))[0].text, /^Session restored( · saved .*)? · 5000 mics · 50 mics left out \(limits 5000 mics, 2000 players\)$/);
 
+  // The device's own autosave is capped on its gobos only: more microphones and players than a file
+  // may hold all come back, and the notice names no limit it did not apply.
+  const own = JSON.stringify({ ...big, panels: Array.from({ length: 70 }, (_, i) => ({ x: i % 30, z: 5 })) });
+  const restored = await openPage({ clock: T0, storage: { quorvel_autosave: own } });
+  assert.equal(await restored.evaluate(() => mics.length), 5050);
+  assert.deepEqual((await toasts(restored)).map(t => t.text), ['Session restored · 5050 mics · 10 gobos left out (limit 60 gobos)']);
+
   // The gobos' limit is named when it cut.
   assert.equal(await page.evaluate(() => _capNote({ mics: 1, instruments: 2, panels: 3 })),
     ' · 1 mic, 2 players and 3 gobos left out (limits 5000 mics, 2000 players, 60 gobos)');

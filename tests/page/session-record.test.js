@@ -145,3 +145,19 @@ test('the reader leaves the page alone and refuses what is not a session', async
   assert.deepEqual(got, { untouched: true, n: 2, refused: [null, null, null, null, null], thrown: 'no session found', empty: null,
     omitted: { mics: 1, instruments: 1, panels: 1 }, uncapped: { mics: 0, instruments: 0, panels: 0 } });
 });
+
+test('up to 64 sections of the user\'s own travel with the session; the built-in ones never take their places', async () => {
+  const page = await openPage();
+  const text = await page.evaluate(() => {
+    for (let i = 1; i <= 65; i++) _putSection('own' + i, { color: '#112233', label: 'Own ' + i });
+    _setSeating([58, 59, 64, 65].map(i => _sanitizeInst({ id: 'p' + i, label: 'P' + i, section: 'own' + i })));
+    return _currentSessionJson();
+  });
+  const rec = JSON.parse(text);
+  assert.equal(rec.sections.length, 64);
+  assert.deepEqual([rec.sections[0].key, rec.sections[63].key], ['own1', 'own64']);
+  await page.context().close();
+  // A fresh page (its section table has the built-in ones only) reads it back.
+  const fresh = await openPage({ storage: { quorvel_autosave: text } });
+  assert.deepEqual(await fresh.evaluate(() => INSTRUMENTS.map(p => p.section)), ['own58', 'own59', 'own64', 'strings']);
+});

@@ -209,3 +209,29 @@ test('the Undo of a toast reverts only its own entry', async () => {
   });
   assert.deepEqual(out, { restored: false, later: 42, now: true, redo: 2 });
 });
+
+test('a session opened in place of another starts its own history: Undo never applies the old steps to it', async () => {
+  const opened = { session: 'Opened', mics: [{ id: 'o1', name: 'O', x: 0, z: 5 }], _v: 4 };
+  const ways = [
+    ['a file', r => _openSessionText(JSON.stringify(r))],
+    ['an earlier version', r => { _historySnapshot('', JSON.stringify(r)); restoreHistory(0); }],
+    ['a view link', async r => { await _openSharedView(await _packSession(r)); _leaveView(); }],
+  ];
+  for (const [way, open] of ways) {
+    await reset();
+    await page.evaluate(() => {
+      // An import that replaced the microphones: one step on the stack.
+      const before = _copies(mics);
+      mics = [_sanitizeMic({ id: 'imp', name: 'Imported', x: 1, z: 1 })];
+      _commitEdit({ type: 'mics-set', label: 'document import', before, after: _copies(mics) });
+    });
+    await page.evaluate(`(${open})(${JSON.stringify(opened)})`);
+    const got = await page.evaluate(() => {
+      const disabled = btnUndo.disabled && btnRedo.disabled;
+      undo();
+      redo();
+      return { disabled, name: sessionName.value, mics: mics.map(m => m.id) };
+    });
+    assert.deepEqual(got, { disabled: true, name: 'Opened', mics: ['o1'] }, way);
+  }
+});

@@ -49,19 +49,47 @@ test('each way out marks the welcome as seen and does its own part', async () =>
   }
 });
 
-test('"Start blank" keeps the seating, empties the microphones for good and says how to add one', async () => {
+test('"Start blank" keeps the seating and empties the microphones in one step that Undo takes back', async () => {
   const page = await firstVisit();
   const chairs = await page.evaluate(() => INSTRUMENTS.length);
-  const undoDepth = await page.evaluate(() => undoStack.length);
+  const sample = await page.evaluate(() => mics.map(m => m.id));
   await page.click('#onboardingModal button:has-text("Start blank")');
-  assert.deepEqual(await page.evaluate(() => [mics.length, INSTRUMENTS.length, undoStack.length, _micsLoadedSnapshot.length]),
-    [0, chairs, undoDepth, 0]);
+  assert.deepEqual(await page.evaluate(() => [mics.length, INSTRUMENTS.length, _micsLoadedSnapshot.length]), [0, chairs, 0]);
   assert.equal(await page.evaluate(() => document.querySelectorAll('#micList .mic-card').length), 0);
   assert.deepEqual(await allToasts(page), [{ kind: 'info', text: 'Blank session — double-click the stage or press Add Mic' }]);
-  await page.evaluate(() => { undo(); resetCamera(); });
-  assert.equal(await page.evaluate(() => mics.length), 0, 'neither undo nor a stage reset brings the sample back');
   await page.clock.runFor(800);
   assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('quorvel_autosave'))).mics.length, 0);
+  assert.equal(await page.evaluate(() => btnUndo.disabled), false);
+  await page.keyboard.press('Control+z');
+  assert.deepEqual(await page.evaluate(() => mics.map(m => m.id)), sample);
+  await page.clock.runFor(800);
+  assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('quorvel_autosave'))).mics.length, sample.length);
+});
+
+test('a session the user opened is never covered by the welcome, before or after it shows', async () => {
+  const file = JSON.stringify({ session: 'B', mics: ['a', 'b', 'c'].map((id, i) => ({ id, name: id, x: i, z: 5 })) });
+  // The desktop program hands the page a file (command line or file manager) or a workbook.
+  const native = `window.QuorvelNative = { saveFile() {}, openFile() {}, onOpenFile(cb) { window.__giveFile = cb; } };`;
+  const give = (page, answer) => page.evaluate(a => window.__giveFile(Promise.resolve(a.bytes ? { name: a.name, bytes: new Uint8Array(a.bytes) } : a)), answer);
+  const workbook = { name: 'inputs.xlsx', bytes: [0x50, 0x4b, 0x03, 0x04, 0, 0, 0, 0] };
+  const cases = [
+    ['a file', p => give(p, { name: 'B.json', text: file })],
+    ['a workbook', p => give(p, workbook)],
+    ['a view link', p => p.evaluate(async f => { await _openSharedView(await _packSession(JSON.parse(f))); }, file)],
+  ];
+  for (const [what, open] of cases) {
+    for (const when of ['before', 'after']) {
+      const page = await openPage({ human: true, clock: true, init: native });
+      if (when === 'after') {
+        await page.clock.runFor(350);
+        assert.equal(await shown(page), true, what + ': the welcome of a first visit');
+      }
+      await open(page);
+      await page.clock.runFor(2000);
+      assert.equal(await shown(page), false, what + ' opened ' + when + ' the welcome');
+      if (what !== 'a workbook') assert.equal(await page.evaluate(() => mics.length), 3, what);
+    }
+  }
 });
 
 test('"Open a spreadsheet or CSV input list" takes the picked table to the review; the plot waits for Import', async () => {

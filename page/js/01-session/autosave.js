@@ -25,6 +25,7 @@ function _autosaveWorking() {
 
 function _autosaveNow() {
   if (_viewOnly) return;
+  if (!_keepOtherTabSave()) return;
   try { _historyMaybeSnapshot(); } catch (e) { /* versions are a safety net only */ }
   _askPersist();
   const rec = _sessionRecord();
@@ -71,6 +72,64 @@ function _watchHostStorage() {
     if (persistent) _memoryStoreWarned = false;
     else _warnMemoryStore();
   });
+}
+
+// Another tab or window of this browser that autosaves the same stored session: its text, from
+// its last save that this page has not answered yet (null when none). The page is told once per
+// such run of saves and offered that session; before its own next write over it, the other one
+// is kept among the earlier versions, and while that cannot be done this page does not write.
+let _otherTabText = null;
+let _otherTabStuckWarned = false;
+
+function _watchOtherTabs() {
+  if (!_store.persistent) return;
+  window.addEventListener('storage', ev => {
+    if (ev.key !== _AUTOSAVE_KEY || typeof ev.newValue !== 'string' || _viewOnly) return;
+    // The same session as this page's (both wrote what they restored): nothing to answer.
+    if (_withoutSavedAt(ev.newValue) === _withoutSavedAt(_currentSessionJson())) return;
+    const first = _otherTabText === null;
+    _otherTabText = ev.newValue;
+    if (first) {
+      _tell('This session was changed in another tab or window. Load its changes here, or go on: they are kept among the earlier versions before this tab saves.',
+        'info', 15000, { label: 'Load changes', onClick: _loadOtherTabSave });
+    }
+  });
+}
+
+// Before this page writes over another tab's save: keeps it as an earlier version. False when the
+// storage refused that (nothing may be written then; the user is told once).
+function _keepOtherTabSave() {
+  if (_otherTabText === null) return true;
+  const stored = _store.get(_AUTOSAVE_KEY);
+  if (stored !== null && _sessionHasContent(_parseJson(stored)) && !_keptAsVersion('tab', stored)) {
+    if (!_otherTabStuckWarned) {
+      _otherTabStuckWarned = true;
+      _tell('Another tab saved changes to this session and there is no room to keep them, so this tab stops autosaving. Load them here, or use ⬇ Save to keep this tab’s session.',
+        'err', 20000, { label: 'Load changes', onClick: _loadOtherTabSave });
+    }
+    return false;
+  }
+  _otherTabText = null;
+  _otherTabStuckWarned = false;
+  if (stored !== null) _tell('Another tab’s changes to this session are kept in Settings → Earlier versions.', 'info', 6000);
+  return true;
+}
+
+// Replaces this page's session by the other tab's newest save; this page's own session is kept
+// among the earlier versions first (when the storage refuses that, nothing changes).
+function _loadOtherTabSave() {
+  const rec = _readSessionRecord(_parseJson(_store.get(_AUTOSAVE_KEY)), { requireContent: true, stored: true, caps: _STORED_CAPS });
+  if (!rec) return;
+  if (!_snapshotBeforeReplace('fromtab')) {
+    _tell('This tab’s session couldn’t be kept among the earlier versions (storage is full). Use ⬇ Save first.', 'err', 8000);
+    return;
+  }
+  _applySessionRecord(rec);
+  // What is on screen now is what is stored: nothing to write.
+  if (_autosaveTimer) { clearTimeout(_autosaveTimer); _autosaveTimer = null; }
+  _otherTabText = null;
+  _otherTabStuckWarned = false;
+  _tell('Loaded the changes made in the other tab · ' + _plural(mics.length, 'mic') + _capNote(rec.omitted, _STORED_CAPS), 'ok', 4000);
 }
 
 function _flushAutosave() {
@@ -161,8 +220,7 @@ function _readStoredSession(storedText, read) {
   const value = _parseJson(storedText);
   let rec = null, damaged = _damagedSessionText(storedText, value);
   try {
-    // The device's own autosave: only the gobos are capped, so nothing the user made is cut.
-    if (read) rec = _readSessionRecord(value, { requireContent: true, stored: true, caps: { panels: _SESSION_CAPS.panels } });
+    if (read) rec = _readSessionRecord(value, { requireContent: true, stored: true, caps: _STORED_CAPS });
   } catch (e) {
     damaged = true;
   }
@@ -173,7 +231,7 @@ function _readStoredSession(storedText, read) {
 }
 
 function restoreAutosave() {
-  let rec = null;
+  let rec = null, caps = _SESSION_CAPS;
   const storedText = _store.get(_AUTOSAVE_KEY);
   const embeddedText = _embeddedSessionText();
   if (embeddedText !== null) {
@@ -192,22 +250,22 @@ function restoreAutosave() {
   }
   const own = _readStoredSession(storedText, !rec);
   if (_startDamage && _startDamage.stored) _startDamage.storedUsed = !rec && !!own;
-  if (!rec) rec = own;
+  if (!rec) { rec = own; caps = _STORED_CAPS; }
   if (!rec) return false;
   _applySessionRecord(rec, { keepEmptyName: true });
 
   const n = mics.length;
   // What a cap left out is always said (a page file's lists are capped, the gobos of any session).
-  const cut = _capNote(rec.omitted);
+  const cut = _capNote(rec.omitted, caps);
   if (rec.older) {
-    _tell('Session restored from an older build · ' + n + ' mics (seating reset to default)' + cut, 'info', cut ? 8000 : 4000);
+    _tell('Session restored from an older build · ' + _plural(n, 'mic') + ' (seating reset to default)' + cut, 'info', cut ? 8000 : 4000);
     autosave();
   } else {
     const m = rec.savedAt ? Math.round((Date.now() - rec.savedAt) / 60000) : null;
     if (m === null || m >= 60 || cut) {
       let age = '';
       if (m !== null && m >= 60) age = ' · saved ' + (m < 2880 ? Math.round(m / 60) + ' h ago' : Math.round(m / 1440) + ' days ago');
-      _tell('Session restored' + age + ' · ' + n + ' mics' + cut, 'info', cut ? 8000 : 4000);
+      _tell('Session restored' + age + ' · ' + _plural(n, 'mic') + cut, 'info', cut ? 8000 : 4000);
     }
   }
   return true;

@@ -47,6 +47,10 @@ function _randChars(n) {
   return s.slice(0, n);
 }
 
+// A count and its noun, the noun in the plural unless the count is 1: "1 mic", "3 mics",
+// "2 batches" (`many`: the plural when it is not the noun and "s").
+function _plural(n, word, many = word + 's') { return n + ' ' + (n === 1 ? word : many); }
+
 // Text form of any value; an object whose conversion throws reads as the empty text.
 function _text(v) {
   try { return String(v); } catch (e) { return ''; }
@@ -179,14 +183,16 @@ function _sanitizeInst(value, sections) {
 
 // Sections the user made (Stage Plot ▸ custom section) travel with the session as
 // [{key, label, color}]: a key of at most 60 characters that is not a built-in one, a label of
-// at most 60 characters, a colour "#" and six hex digits. At most 64; repeated keys keep the first.
+// at most 60 characters, a colour "#" and six hex digits. At most 64 of them (entries that are
+// not kept, such as built-in keys, do not count); repeated keys keep the first.
 const _SECTIONS_MAX = 64;
 const _SECTION_COLOR_RE = /^#[0-9a-fA-F]{6}$/;
 
 function _sanitizeSectionList(list) {
   if (!Array.isArray(list)) return [];
   const out = [];
-  for (const v of list.slice(0, _SECTIONS_MAX)) {
+  for (const v of list) {
+    if (out.length === _SECTIONS_MAX) break;
     if (!_isObj(v) || typeof v.key !== 'string' || !v.key || v.key.length > 60) continue;
     if (BUILTIN_SECTION_KEYS.indexOf(v.key) >= 0 || out.some(s => s.key === v.key)) continue;
     const label = (typeof v.label === 'string' && v.label.trim() ? v.label : v.key).slice(0, 60);

@@ -6,6 +6,8 @@
 const _SESSION_VERSION = 4;
 // The list caps of a session read from outside: microphones, players, gobos.
 const _SESSION_CAPS = Object.freeze({ mics: 5000, instruments: 2000, panels: 60 });
+// The caps of the device's own autosave read back: the gobos only, so nothing the user made is cut.
+const _STORED_CAPS = Object.freeze({ panels: _SESSION_CAPS.panels });
 
 /**
  * @typedef {Object} SessionRecord  a sanitised session, ready for `_applySessionRecord`
@@ -52,18 +54,21 @@ function _currentSessionJson() {
 function _overCap(n, cap) { return n > cap ? n - cap : 0; }
 
 // What the caps left out of a record, as the tail of a notice ("" when nothing): " · 3 mics and
-// 400 players left out (limits 5000 mics, 2000 players)"; the gobos' limit is named when it cut.
-function _capNote(omitted) {
+// 400 players left out (limits 5000 mics, 2000 players)". `caps` are the caps the record was read
+// with (default _SESSION_CAPS): the limits named are the microphone and player caps it had, and the
+// gobos' cap when it cut.
+function _capNote(omitted, caps = _SESSION_CAPS) {
   const o = omitted || {};
   const out = [];
-  const count = (n, one) => n + ' ' + one + (n === 1 ? '' : 's');
-  if (o.mics > 0) out.push(count(o.mics, 'mic'));
-  if (o.instruments > 0) out.push(count(o.instruments, 'player'));
-  if (o.panels > 0) out.push(count(o.panels, 'gobo'));
+  if (o.mics > 0) out.push(_plural(o.mics, 'mic'));
+  if (o.instruments > 0) out.push(_plural(o.instruments, 'player'));
+  if (o.panels > 0) out.push(_plural(o.panels, 'gobo'));
   if (!out.length) return '';
-  const limits = [_SESSION_CAPS.mics + ' mics', _SESSION_CAPS.instruments + ' players'];
-  if (o.panels > 0) limits.push(_SESSION_CAPS.panels + ' gobos');
-  return ' · ' + out.join(' and ').replace(/ and (?=.* and )/, ', ') + ' left out (limits ' + limits.join(', ') + ')';
+  const limits = [];
+  if (caps.mics !== undefined) limits.push(_plural(caps.mics, 'mic'));
+  if (caps.instruments !== undefined) limits.push(_plural(caps.instruments, 'player'));
+  if (o.panels > 0) limits.push(_plural(caps.panels, 'gobo'));
+  return ' · ' + out.join(' and ').replace(/ and (?=.* and )/, ', ') + ' left out (limit' + (limits.length === 1 ? ' ' : 's ') + limits.join(', ') + ')';
 }
 
 /**
@@ -130,7 +135,8 @@ function _cameraMembers(c) {
  * Replaces the live session by a record from _readSessionRecord: microphones and their reset
  * point, the seating (unless the record keeps it) and its reset point, name, room, gobos, delay
  * settings and camera; the selection is cleared, every list re-rendered, the stage redrawn and
- * the autosave scheduled; the custom sections it brings join the section table. Records no undo entry.
+ * the autosave scheduled; the custom sections it brings join the section table. The undo history
+ * starts afresh with it (the session it replaces is kept among the earlier versions by the caller).
  * Options:
  *   keepEmptyName: an empty name leaves the name field as it is (the device's own autosave)
  */
@@ -151,5 +157,6 @@ function _applySessionRecord(record, opts = {}) {
   selectedPanel = null;
   multiMicIds.clear();
   multiInstIds.clear();
+  _clearUndoHistory();
   _commitEdit(null, { units: true, camera: record.camera, selection: true, mics: true, seating: true, resetPoint: true });
 }

@@ -14,6 +14,14 @@ function pushUndo(entry, x, z, kind) {
   _syncHistoryBtns();
 }
 
+// A session opened in place of the one on screen starts a history of its own: the steps recorded
+// on the one it replaces never apply to it.
+function _clearUndoHistory() {
+  undoStack = [];
+  redoStack = [];
+  _syncHistoryBtns();
+}
+
 function _chOrder(m) { const c = _channelOf(m); return Number.isFinite(c) ? c : 0; }
 function _sortMicsByChannel() {
   // Array.prototype.sort is stable, so equal channels keep their order.
@@ -79,8 +87,6 @@ function _removeInst(id) {
   const i = INSTRUMENTS.findIndex(p => p.id === id);
   if (i >= 0) INSTRUMENTS.splice(i, 1);
 }
-
-function _itemsWord(n) { return n + (n === 1 ? ' item' : ' items'); }
 
 // Applies one entry in the given direction; gives the entry for the opposite stack, or null.
 // `parts` collects what the screen shows again.
@@ -184,13 +190,13 @@ function _applyEntry(e, isUndo, parts) {
           const copy = _copy(inst);
           if (index <= INSTRUMENTS.length) INSTRUMENTS.splice(index, 0, copy); else INSTRUMENTS.push(copy);
         }
-        _tell('Undo: restored ' + _itemsWord(n), 'info', 2000);
+        _tell('Undo: restored ' + _plural(n, 'item'), 'info', 2000);
       } else {
         const ids = new Set((e.mics || []).map(m => m.id));
         mics = mics.filter(m => !ids.has(m.id));
         const desc = (e.insts || []).slice().sort((a, b) => b.index - a.index);
         for (const { inst } of desc) _removeInst(inst.id);
-        _tell('Redo: deleted ' + _itemsWord(n), 'info', 2000);
+        _tell('Redo: deleted ' + _plural(n, 'item'), 'info', 2000);
       }
       parts.mics = true;
       parts.seating = true;
@@ -230,7 +236,7 @@ function _undoDesc(e) {
   switch (e.type) {
     case 'delete-mic': return 'delete ' + _nameOf(e.mic, 'mic');
     case 'delete-inst': return 'delete ' + ((e.inst && e.inst.label) || 'inst');
-    case 'move-group': return 'move ' + (e.moves || []).length + ' items';
+    case 'move-group': return 'move ' + _plural((e.moves || []).length, 'item');
     case 'add-mic': return 'add ' + _nameOf(e.mic, 'mic');
     case 'edit-mic': return 'edit ' + _nameOf(e.after, 'mic');
     case 'layout-set': return 'seating template';

@@ -3,7 +3,7 @@
 const _HISTORY_KEY = 'quorvel_history';
 const _HISTORY_MAX = 12;
 const _HISTORY_GAP = 600000;
-const _HISTORY_WHY = { load: 'before opening a file', restore: 'before a restore', shared: 'before keeping a shared plot' };
+const _HISTORY_WHY = { load: 'before opening a file', restore: 'before a restore', shared: 'before keeping a shared plot', tab: 'saved in another tab', fromtab: 'before loading another tab’s changes' };
 let _histLastAt = null;
 let _persistAsked = false;
 

@@ -58,7 +58,7 @@ function nudgeSelection(event) {
     _moveGroup(st.sx, st.sz, true);
     draw();
     _nudgeRerender();
-    setCoordDisplay('<b>Nudged ' + multiCount() + ' items</b>');
+    setCoordDisplay('<b>Nudged ' + _plural(multiCount(), 'item') + '</b>');
     return true;
   }
   if (selectedInstId != null) {

@@ -279,7 +279,7 @@ function deleteSelected() {
     selectedId = null; selectedInstId = null; editingId = null;
     _commitEdit(entry, { mics: true, seating: true, selection: true });
     const n = delMics.length + insts.length;
-    if (n) _undoToast(n + ' item' + (n !== 1 ? 's' : '') + ' deleted', entry);
+    if (n) _undoToast(_plural(n, 'item') + ' deleted', entry);
     return;
   }
   const gob = _selPanel();

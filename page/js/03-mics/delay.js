@@ -130,7 +130,7 @@ function renderDelayControls(autoIds) {
   const html = ['<option value="">' + escHtml('Auto — ' + (autoNames.length ? autoNames.join(' + ') : 'none yet')) + '</option>'];
   const keys = [''];
   if (stored.length > 1) {
-    html.push('<option value="__multi__">' + escHtml('Centre of ' + stored.length + ' mics') + '</option>');
+    html.push('<option value="__multi__">' + escHtml('Centre of ' + _plural(stored.length, 'mic')) + '</option>');
     keys.push('__multi__');
   }
   let found = want === '' || want === '__multi__';

@@ -170,7 +170,7 @@ function applyEnsembleTemplate(key) {
   _clearChairSelection();
   _commitEdit(entry, { seating: true });
   closeTemplatesModal();
-  toast('Seating applied: ' + tpl.name + ' (' + INSTRUMENTS.length + ' positions)' +
+  toast('Seating applied: ' + tpl.name + ' (' + _plural(INSTRUMENTS.length, 'position') + ')' +
     (roomChanged ? ' · room set to Concert hall' : ''), 'ok', 3200);
 }
 

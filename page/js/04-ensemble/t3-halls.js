@@ -5,6 +5,8 @@
 const _HALLS_KEY = 'quorvel_halls';
 const _HALLS_MAX = 24;
 const _HALL_FULL_MSG = 'You can keep 24 halls — delete one first.';
+// The list caps of a hall: house microphones, players, gobos.
+const _HALL_CAPS = Object.freeze({ mics: 500, instruments: 2000, panels: 60 });
 
 function _newHallId() {
   return 'h' + Date.now().toString(36) + _randChars(4);
@@ -20,7 +22,6 @@ function _sanitizeHall(v) {
   const id = typeof v.id === 'string' && _SAFE_ID.test(v.id) ? v.id : _newHallId();
   const savedAt = typeof v.savedAt === 'number' && isFinite(v.savedAt) ? v.savedAt
     : (typeof v.savedAt === 'string' && v.savedAt.trim() !== '' && isFinite(Number(v.savedAt)) ? Number(v.savedAt) : Date.now());
-  const list = (a, cap) => (Array.isArray(a) ? a.slice(0, cap) : []);
   const sections = _sanitizeSectionList(v.sections);
   return {
     id,
@@ -31,9 +32,19 @@ function _sanitizeHall(v) {
     stageD: _clampTo(num(v.stageD, 46), 10, 200),
     notes: (v.notes == null ? '' : _text(v.notes)).slice(0, 500),
     sections,
-    instruments: _sanitizeInstList(v.instruments, 2000, sections),
-    panels: _sanitizePanelList(list(v.panels, 60)),
-    mics: _sanitizeMicList(v.mics, 500),
+    instruments: _sanitizeInstList(v.instruments, _HALL_CAPS.instruments, sections),
+    panels: _sanitizePanelList(v.panels, _HALL_CAPS.panels),
+    mics: _sanitizeMicList(v.mics, _HALL_CAPS.mics),
+  };
+}
+
+// What the caps of _sanitizeHall leave out of a hall value, counted as the session reader counts.
+function _hallOmitted(v) {
+  const len = k => (_isObj(v) && Array.isArray(v[k]) ? v[k].length : 0);
+  return {
+    mics: _overCap(len('mics'), _HALL_CAPS.mics),
+    instruments: _overCap(len('instruments'), _HALL_CAPS.instruments),
+    panels: _overCap(_isObj(v) ? _sanitizePanelList(v.panels, Infinity).length : 0, _HALL_CAPS.panels),
   };
 }
 
@@ -85,11 +96,9 @@ function _hallFromStage(name, options) {
   });
 }
 
-function _plural(n, word) { return n + ' ' + word + (n === 1 ? '' : 's'); }
-
 function _hallSummaryParts(h) {
   const parts = [];
-  if (h.instruments.length) parts.push(h.instruments.length + ' seats');
+  if (h.instruments.length) parts.push(_plural(h.instruments.length, 'seat'));
   if (h.panels.length) parts.push(_plural(h.panels.length, 'panel'));
   if (h.mics.length) parts.push(_plural(h.mics.length, 'house mic'));
   return parts;
@@ -140,7 +149,7 @@ function saveHallFromForm() {
   if (notesEl) notesEl.value = '';
   toggleHallForm(false);
   renderHallCards();
-  let msg = 'Hall saved: ' + hall.name + ' — ' + hall.instruments.length + ' seats';
+  let msg = 'Hall saved: ' + hall.name + ' — ' + _plural(hall.instruments.length, 'seat');
   if (hall.panels.length) msg += ', ' + _plural(hall.panels.length, 'panel');
   if (hall.mics.length) msg += ', ' + _plural(hall.mics.length, 'house mic');
   toast(msg, 'ok', 4000);
@@ -263,7 +272,7 @@ function applyHall(hall) {
   closeTemplatesModal();
 
   let msg = h.name + ' loaded';
-  if (h.instruments.length) msg += ' · ' + h.instruments.length + ' seats';
+  if (h.instruments.length) msg += ' · ' + _plural(h.instruments.length, 'seat');
   if (addedCount) msg += ' · ' + _plural(addedCount, 'house mic') + ' added';
   else if (h.mics.length && !leftOut) msg += ' · house mics already on the plot';
   const note = _capNote({ mics: leftOut });
@@ -370,10 +379,11 @@ function _withSharedHall(stored, hall) {
 }
 
 async function _openSharedHall(payload) {
-  let hall = null;
+  let hall = null, omitted = null;
   try {
     const data = await _unpackSession(payload);
     hall = _sanitizeHall(data && data.hall);
+    omitted = _hallOmitted(data && data.hall);
   } catch (_) {
     hall = null;
   }
@@ -384,7 +394,7 @@ async function _openSharedHall(payload) {
   try { history.replaceState(null, '', location.pathname + location.search); } catch (_) { /* keep the address */ }
   const summary = [hall.venue === 'studio' ? 'studio' : 'concert hall', hall.stageW + ' × ' + hall.stageD + ' ft']
     .concat(_hallSummaryParts(hall)).join(' · ');
-  toast('Hall shared with you: ' + hall.name + ' (' + summary + ').', 'info', 20000, {
+  toast('Hall shared with you: ' + hall.name + ' (' + summary + ')' + _capNote(omitted, _HALL_CAPS) + '.', 'info', 20000, {
     label: 'Add to my halls',
     onClick: () => {
       const r = _withSharedHall(loadHalls(), hall);

@@ -116,7 +116,7 @@ function _stageImageCanvas() {
   g.fillStyle = '#8a92a2';
   g.font = (11 * r) + 'px monospace';
   g.textAlign = 'right';
-  g.fillText(new Date().toLocaleDateString() + '  ·  ' + mics.length + ' mics', c.width - 12 * r, 27 * r);
+  g.fillText(new Date().toLocaleDateString() + '  ·  ' + _plural(mics.length, 'mic'), c.width - 12 * r, 27 * r);
   g.drawImage(src, 0, band);
   return c;
 }

@@ -65,6 +65,7 @@ const _OPEN_UNKEPT = 'Your current plot couldn’t be kept among the earlier ver
 function _openRecord(record) {
   const put = () => {
     if (_viewOnly) _leaveView();
+    _waiveWelcome();
     _applySessionRecord(record);
   };
   if (_snapshotBeforeReplace('load')) {
@@ -89,7 +90,7 @@ function _openSessionText(text) {
 
 function _loadedToast(record) {
   const note = _capNote(record.omitted);
-  toast('Session loaded · ' + mics.length + ' mics' + note, note ? 'info' : 'ok', note ? 8000 : 3000);
+  toast('Session loaded · ' + _plural(mics.length, 'mic') + note, note ? 'info' : 'ok', note ? 8000 : 3000);
 }
 
 // A file this long takes the page a second or more to read and show: a notice says so first.
@@ -134,6 +135,7 @@ async function _openNativeAnswer(pending) {
   if (!answer) return;
   // A workbook (by its name or its first bytes) goes to the table import's review.
   if (answer.bytes instanceof Uint8Array && (_isSheetName({ name: answer.name }) || _isSheetHead(answer.bytes))) {
+    _waiveWelcome();
     const b = answer.bytes;
     await _importSheetBytes(b.byteOffset === 0 && b.byteLength === b.buffer.byteLength ? b.buffer : b.slice().buffer, answer.name);
     return;
@@ -177,6 +179,7 @@ function _loadSessionFromInput() {
       text = await _readFileText(file);
     } catch (e) {
       input.remove();
+      toast('Could not read ' + (file.name || 'that file') + ' — your current plot is unchanged.', 'err', 6000);
       return;
     }
     input.remove();

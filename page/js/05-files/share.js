@@ -147,6 +147,7 @@ async function _openSharedViewNow(packed) {
     return false;
   }
   _cameraUserSet = false;
+  _waiveWelcome();
   _applySessionRecord(record);
   try {
     _applyDefaultView();
@@ -155,7 +156,7 @@ async function _openSharedViewNow(packed) {
   const name = record.session;
   const who = name ? '“' + name.slice(0, 60) + '”' : 'a shared plot';
   const n = mics.length;
-  _setBanner(true, 'Viewing ' + who + ' · ' + n + ' mic' + (n === 1 ? '' : 's') + '. Changes aren’t saved.');
+  _setBanner(true, 'Viewing ' + who + ' · ' + _plural(n, 'mic') + '. Changes aren’t saved.');
   const cut = _capNote(record.omitted);
   if (cut) toast('This shared plot is larger than Quorvel opens' + cut + '.', 'info', 8000);
   return true;

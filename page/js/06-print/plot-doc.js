@@ -144,7 +144,7 @@ function _plotDocument(sc, spotOption) {
     '<table><colgroup>' + widths.map(w => '<col style="width:' + w + '%">').join('') + '</colgroup>' +
     '<thead><tr>' + heads.map(h => '<th' + (h[1] ? ' class="c"' : '') + '>' + h[0] + '</th>').join('') + '</tr></thead>' +
     '<tbody>' + rows + '</tbody></table>' +
-    '<div class="p2-footer"><span>' + footBrand + '</span><span>' + n + ' channels · ' + (sc.metric ? 'metres' : 'feet′inches″') +
+    '<div class="p2-footer"><span>' + footBrand + '</span><span>' + _plural(n, 'channel') + ' · ' + (sc.metric ? 'metres' : 'feet′inches″') +
     ' · L/R from centre · ' + (studio ? 'depth from the front line' : 'STAGE EDGE = downstage lip') + '</span></div></div>';
 
   let page3 = '';

@@ -36,9 +36,9 @@ function _preflightLines(report) {
   const lines = [];
   for (const d of report.dups.slice(0, 6)) {
     const names = d.mics.map(m => (m.name === null || m.name === undefined || m.name === '') ? 'unnamed' : escHtml(m.name));
-    lines.push('Channel <b>' + escHtml(d.ch) + '</b> is on ' + d.mics.length + ' mics: ' + names.join(', '));
+    lines.push('Channel <b>' + escHtml(d.ch) + '</b> is on ' + _plural(d.mics.length, 'mic') + ': ' + names.join(', '));
   }
-  if (report.dups.length > 6) lines.push('…and ' + (report.dups.length - 6) + ' more repeated channels');
+  if (report.dups.length > 6) lines.push('…and ' + _plural(report.dups.length - 6, 'more repeated channel'));
   const count = (n, tail) => n + ' mic' + (n === 1 ? ' has' : 's have') + tail;
   if (report.noCh > 0) lines.push(count(report.noCh, ' no channel number (listed last)'));
   if (report.noName > 0) lines.push(count(report.noName, ' no name'));
@@ -51,7 +51,7 @@ const _PRINT_LARGE = 1000;
 
 function _printWithNotice(build) {
   if (mics.length < _PRINT_LARGE) { build(); return; }
-  _withProgressNotice('Preparing the printout of ' + mics.length + ' mics…', build);
+  _withProgressNotice('Preparing the printout of ' + _plural(mics.length, 'mic') + '…', build);
 }
 
 function printChecked(kind) {

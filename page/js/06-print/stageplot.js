@@ -158,9 +158,9 @@ function printStagePlot() {
   const session = _printSession();
   const date = escHtml(_printDate());
   const k = PANELS.length;
-  const sub = INSTRUMENTS.length + ' players · ' + (sc.studio ? 'Studio / live room · front line dashed red'
+  const sub = _plural(INSTRUMENTS.length, 'player') + ' · ' + (sc.studio ? 'Studio / live room · front line dashed red'
     : 'Stage ' + STAGE_W + '&prime; wide × ' + STAGE_D + '&prime; deep · Stage edge at bottom') +
-    (k ? ' · ' + k + ' gobo' + (k === 1 ? '' : 's') + ' / diffuser' + (k === 1 ? '' : 's') + ' (dark bars)' : '');
+    (k ? ' · ' + _plural(k, 'gobo') + ' / diffuser' + (k === 1 ? '' : 's') + ' (dark bars)' : '');
   const brand = _printFooterBrand();
   const html = '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Stage Plot — ' + escHtml(session) + '</title><style>' + _SP_STYLE +
     '</style></head><body><div class="wrapper">' +

@@ -76,7 +76,7 @@ function _limitMessage(err, now) {
     const at = Number(err.resetsAt) * 1000;
     const m = Math.ceil((at - now) / 60000);
     if (m > 0) {
-      reset = ' — resets in ~' + m + ' minute' + (m === 1 ? '' : 's') + ' (' + new Date(at).toLocaleTimeString() + ')';
+      reset = ' — resets in ~' + _plural(m, 'minute') + ' (' + new Date(at).toLocaleTimeString() + ')';
     } else {
       reset = ' — should reset shortly, try again in a moment';
     }

@@ -46,7 +46,7 @@ function importDetectedMics() {
   _dropMicSelection();
   mics = rec.mics;
   _commitImport({ type: 'mics-set', label: 'AI mic import', before, after: _copies(mics) }, { mics: true, selection: true });
-  _importToast(mics.length + ' mics imported', rec);
+  _importToast(_plural(mics.length, 'mic') + ' imported', rec);
   selectMic(mics[0].id);
 }
 
@@ -56,7 +56,7 @@ function importDetectedLayout() {
   const rec = _readSessionRecord({ instruments: detectedLayout });
   _replaceSeating(rec.instruments);
   _commitImport({ type: 'layout-set', label: 'AI seating import', before, after: _copies(INSTRUMENTS) }, { seating: true, resetPoint: true });
-  _importToast(INSTRUMENTS.length + ' instruments imported', rec);
+  _importToast(_plural(INSTRUMENTS.length, 'instrument') + ' imported', rec);
 }
 
 function _sketchChannelOrder(m) { return typeof m.ch === 'number' && Number.isFinite(m.ch) ? m.ch : 999; }
@@ -87,7 +87,7 @@ function importSketchResults() {
     touchedMics: hasMics, touchedInst: hasSections,
   }, { mics: true, seating: true, selection: hasMics, resetPoint: hasSections });
   const parts = [];
-  if (hasMics) parts.push(mics.length + ' mics');
-  if (hasSections) parts.push(INSTRUMENTS.length + ' positions');
+  if (hasMics) parts.push(_plural(mics.length, 'mic'));
+  if (hasSections) parts.push(_plural(INSTRUMENTS.length, 'position'));
   _importToast('Sketch imported: ' + parts.join(' + '), rec);
 }

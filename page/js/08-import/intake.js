@@ -140,7 +140,7 @@ function handleFileList(files) {
   }))).then(() => {
     const names = skipped.filter(n => n !== null);
     if (names.length) {
-      toast('Skipped ' + names.length + ' unsupported file' + _ending(names.length) + ': ' + names.slice(0, 3).join(', ') +
+      toast('Skipped ' + _plural(names.length, 'unsupported file') + ': ' + names.slice(0, 3).join(', ') +
         ' — use photos (JPG/PNG/HEIC) or video (MP4/MOV)', 'err', 5000);
     }
   });

@@ -71,7 +71,7 @@ async function analyseForLayout() {
   try {
     const sent = _thinFrames(sampled);
     const sources = mediaItems.length;
-    const aiRun = showAnalysing('Analysing ' + sent.length + ' of ' + sampled.length + ' image' + _ending(sampled.length) + ' from ' + sources + ' source' + _ending(sources) + '…',
+    const aiRun = showAnalysing('Analysing ' + sent.length + ' of ' + _plural(sampled.length, 'image') + ' from ' + _plural(sources, 'source') + '…',
       'Batch 1/1: mapping musician positions…', true, tab);
     _fillPassDots(tab, [['bDot-layout-0', 'Observe', ''], ['bDot-layout-synth', 'Coordinates', 'margin-left:6px']]);
     const body = text => { if (live()) setBodyText(text, tab); };
@@ -94,7 +94,7 @@ async function analyseForLayout() {
     if (!live()) return;
     _markDot('bDot-layout-synth', 'done');
     detectedLayout = chairs;
-    showDone('Found ' + chairs.length + ' position' + _ending(chairs.length), partial ? _PARTIAL_NOTE : '', tab);
+    showDone('Found ' + _plural(chairs.length, 'position'), partial ? _PARTIAL_NOTE : '', tab);
     const out = document.getElementById('aiResults-layout');
     if (out) out.innerHTML = _layoutReviewHtml(chairs);
     const imp = document.getElementById('btnImport-layout');

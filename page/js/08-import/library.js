@@ -156,7 +156,7 @@ function _mediaCard(item) {
   const name = escHtml(item.name);
   const n = item.frames.length;
   const meta = item.type === 'video'
-    ? '<span style="color:var(--accent2)">🎬 Video</span> · ' + n + ' frame' + _ending(n)
+    ? '<span style="color:var(--accent2)">🎬 Video</span> · ' + _plural(n, 'frame')
     : '<span style="color:var(--accent)">🖼 Image</span>';
   const thumbs = n
     ? item.frames.map((f, i) => '<img class="media-item-thumb" decoding="async" data-frame="' + item.id + ':' + i + '" title="' + escHtml(f.label) +
@@ -184,9 +184,9 @@ function renderMediaLibrary() {
   const frames = getAllFrames().length;
   _applyImportVisibility();
   const label = document.getElementById('mediaLibraryLabel');
-  if (label) label.textContent = sources + ' source' + _ending(sources) + ' · ' + frames + ' frame' + _ending(frames);
+  if (label) label.textContent = _plural(sources, 'source') + ' · ' + _plural(frames, 'frame');
   const badge = document.getElementById('totalFramesBadge');
-  if (badge) badge.textContent = frames + ' frame' + _ending(frames) + ' ready';
+  if (badge) badge.textContent = _plural(frames, 'frame') + ' ready';
   for (const tab of _PHOTO_TABS) {
     const b = document.getElementById('btnAnalyse-' + tab);
     if (b) b.disabled = frames === 0 || _importRunning[tab];

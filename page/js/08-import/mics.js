@@ -67,7 +67,7 @@ async function analyseForMics() {
     const refContent = getRefPlotContent();
     const refBlock = refContent ? refContent[1] : null;
     const sources = mediaItems.length;
-    const aiRun = showAnalysing('Analysing ' + allFrames.length + ' image' + _ending(allFrames.length) + ' from ' + sources + ' source' + _ending(sources) + '…',
+    const aiRun = showAnalysing('Analysing ' + _plural(allFrames.length, 'image') + ' from ' + _plural(sources, 'source') + '…',
       refContent ? 'Reading reference plot, then locating mics in photos…' : 'Identifying mic stands, heights, and positions…', true, tab);
     const finalDot = ['batchDot-mics-synth', 'Final', 'margin-left:6px'];
     _fillPassDots(tab, [finalDot]);
@@ -82,14 +82,14 @@ async function analyseForMics() {
       body('Reading reference mic plot diagram…');
       const reply = read(await callClaude([refBlock, { type: 'text', text: _fillText(_MIC_REF_PROMPT, { 'stage context': stageContext }) }], _MIC_SYSTEM, { run: aiRun }));
       if (_isObj(reply) && Array.isArray(reply.mics)) refList = _entries(reply.mics);
-      if (refList && refList.length) body('Reference plot: found ' + refList.length + ' mics. Now locating in photos…');
+      if (refList && refList.length) body('Reference plot: found ' + _plural(refList.length, 'mic') + '. Now locating in photos…');
     }
 
     const batches = _chunk(frames, _MIC_BATCH);
     if (live()) {
       _fillPassDots(tab, batches.map((b, i) => ['batchDot-mics-' + i, i === batches.length - 1 ? 'Synth' : 'Batch ' + (i + 1), '']).concat([finalDot]));
     }
-    body('Scanning ' + frames.length + ' images in ' + batches.length + ' batch' + _ending(batches.length, 'es') + '…');
+    body('Scanning ' + _plural(frames.length, 'image') + ' in ' + _plural(batches.length, 'batch', 'batches') + '…');
     const tasks = batches.map((batch, i) => async () => {
       const dot = 'batchDot-mics-' + i;
       if (live()) _markDot(dot, 'active');
@@ -120,7 +120,7 @@ async function analyseForMics() {
     const observations = [];
     for (const rep of reports) for (const m of rep.mics) observations.push(m);
     if (live()) _markDot(finalDot[0], 'active');
-    body('Synthesising ' + observations.length + ' observations…');
+    body('Synthesising ' + _plural(observations.length, 'observation') + '…');
     let records;
     const now = Date.now();
     if (batches.length > 1 || refList) {

@@ -92,9 +92,9 @@ function _micReviewHtml(records) {
 function _showDetectedMics(records, batches, images, failed, partial) {
   detectedMics = records;
   const n = records.length;
-  let title = 'Found ' + n + ' microphone' + _ending(n) + ' · ' + batches + ' batch' + _ending(batches, 'es') + ' · ' +
-    images + ' image' + _ending(images) + ' analysed';
-  if (failed) title += ' · ' + failed + ' batch' + _ending(failed, 'es') + ' failed';
+  let title = 'Found ' + _plural(n, 'microphone') + ' · ' + _plural(batches, 'batch', 'batches') + ' · ' +
+    _plural(images, 'image') + ' analysed';
+  if (failed) title += ' · ' + _plural(failed, 'batch', 'batches') + ' failed';
   const body = [];
   if (!n) body.push('No microphones detected — try a clearer image or different angle.');
   if (partial) body.push(_PARTIAL_NOTE);

@@ -151,7 +151,7 @@ async function analyseForSketch() {
   const run = _startImportRun(tab);
   const live = () => _isNewestRun(tab, run);
   try {
-    const aiRun = showAnalysing('Reading ' + pages.length + ' sketch page' + _ending(pages.length) + '…', 'Interpreting handwriting, symbols and measurements…', false, tab);
+    const aiRun = showAnalysing('Reading ' + _plural(pages.length, 'sketch page') + '…', 'Interpreting handwriting, symbols and measurements…', false, tab);
     const blocks = [];
     pages.forEach((p, i) => {
       blocks.push({ type: 'text', text: 'Sketch page ' + (i + 1) + ' (' + (p.name || 'image') + '):' });
@@ -185,7 +185,7 @@ async function analyseForSketch() {
     const body = [];
     if (_valueText(reading.confidence)) body.push('Confidence: ' + _valueText(reading.confidence));
     if (reply.partial) body.push(_PARTIAL_NOTE);
-    showDone('Read: ' + n + ' mic' + _ending(n) + ' + ' + k + ' section' + _ending(k), body.join(' · '), tab);
+    showDone('Read: ' + _plural(n, 'mic') + ' + ' + _plural(k, 'section'), body.join(' · '), tab);
     const imp = document.getElementById('btnImport-sketch');
     if (imp) imp.disabled = false;
   } catch (e) {

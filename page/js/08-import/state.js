@@ -48,5 +48,3 @@ function _ctxStage() {
   return { W: _stageSizeFrom(w ? w.value : '', 'w'), D: _stageSizeFrom(d ? d.value : '', 'd') };
 }
 
-// "s" unless the count is exactly 1.
-function _ending(n, many = 's') { return n === 1 ? '' : many; }

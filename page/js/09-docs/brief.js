@@ -193,8 +193,8 @@ async function analyseFromBrief() {
     const btn = document.getElementById('btnImport-brief');
     if (btn) btn.disabled = false;
     const u = built.unplaced.length;
-    showDone(built.mics.length + ' channels drafted' + (ensemble ? ' · ' + _briefTemplateName(ensemble) : ''),
-      (u ? u + ' mic' + (u === 1 ? '' : 's') + ' go in a row at the front for you to place. ' : '')
+    showDone(_plural(built.mics.length, 'channel') + ' drafted' + (ensemble ? ' · ' + _briefTemplateName(ensemble) : ''),
+      (u ? _plural(u, 'mic') + (u === 1 ? ' goes' : ' go') + ' in a row at the front for you to place. ' : '')
       + 'Review below, then Use this draft — drag anything afterwards.', 'brief');
   } catch (err) {
     if (run === _briefRun) showError(err && err.name === 'CancelledError' ? 'Cancelled' : 'Draft: ' + (err && err.message ? err.message : String(err)), 'brief');
@@ -234,5 +234,5 @@ function importBriefResults() {
   if (rec.instruments) entries.push(_draftLayout(rec.instruments, null));
   setVenue(draft.venue, true);
   _finishDraftCommit('session draft', entries, !!rec.instruments, false);
-  toast(n + ' channels added from the draft' + (rec.instruments ? ' · seating set' : '') + _capNote(rec.omitted), 'ok', 4000);
+  toast(_plural(n, 'channel') + ' added from the draft' + (rec.instruments ? ' · seating set' : '') + _capNote(rec.omitted), 'ok', 4000);
 }

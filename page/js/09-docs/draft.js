@@ -167,7 +167,7 @@ function _docBuildSession(list, plot, options) {
   const notes = [];
   const risen = chairs.filter(c => c.riser);
   if (risen.length) notes.push('Risers: ' + risen.map(c => c.label + ' ' + Math.round(c.riser.h * 12) + '"').join(', '));
-  if (skipped) notes.push(skipped + ' spare channel' + (skipped === 1 ? '' : 's') + ' skipped');
+  if (skipped) notes.push(_plural(skipped, 'spare channel') + ' skipped');
   if (front.length) notes.push(front.length + ' not on the plot — placed in a row at the front: ' + front.map(m => m.name).join(', '));
   if (plot && _docText(plot.notes).trim()) notes.push(_docText(plot.notes));
   if (list && _docText(list.extras).trim()) notes.push(_docText(list.extras));

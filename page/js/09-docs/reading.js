@@ -18,7 +18,7 @@ function _showReadingDraft(draft) {
   _renderDocPreview(draft, 'docs');
   _enableDocImport(draft);
   const m = draft.mics.length, p = draft.mics.filter(x => x._src === 'plot').length, k = draft.instruments.length;
-  showDone(m + ' channels · ' + p + ' placed from the plot' + (k ? ' · ' + k + ' player' + (k === 1 ? '' : 's') : ''),
+  showDone(_plural(m, 'channel') + ' · ' + p + ' placed from the plot' + (k ? ' · ' + _plural(k, 'player') : ''),
     (draft.venue === 'studio' ? 'Studio layout. ' : '') + 'Review below, then Import — everything stays editable.', 'docs');
 }
 
@@ -57,7 +57,7 @@ async function analyseFromDocuments() {
       if (!_isObj(list) || !Array.isArray(list.channels)) throw new Error('No channel table found in the input list — is it the right document?');
     }
     if (plotDoc) {
-      if (both) setBodyText('Step 2 of 2 — reading the plot (' + _entries(list.channels).length + ' rows found)…', 'docs');
+      if (both) setBodyText('Step 2 of 2 — reading the plot (' + _plural(_entries(list.channels).length, 'row') + ' found)…', 'docs');
       const text = await callClaude([docToContentBlock(plotDoc, 'Mic / stage plot'), { type: 'text', text: _docPlotPrompt(_docListContext(list)) }],
         _DOC_SYSTEM, { schema: SCHEMA_DOC_PLOT, run });
       plot = parseJsonRobust(text);

@@ -22,7 +22,7 @@ function _renderDocPreview(draft, tab) {
   const chairs = draft.instruments || [];
   if (chairs.length) room += ' · players: ' + [...new Set(chairs.map(c => _docText(c.label)))].map(escHtml).join(', ');
   const np = (draft.panels || []).length;
-  if (np) room += ' · ' + np + ' gobo' + (np === 1 ? '' : 's') + ' / panel' + (np === 1 ? '' : 's');
+  if (np) room += ' · ' + _plural(np, 'gobo') + ' / panel' + (np === 1 ? '' : 's');
   if (draft.reference) room += '<br>Reference: ' + escHtml(draft.reference);
   parts.push('<div class="doc-room" style="font-size:10px;color:var(--muted);margin-bottom:6px">' + room + '</div>');
 
@@ -115,8 +115,8 @@ function _commitDraft(draft) {
   _finishDraftCommit('document import', entries, !!(nChairs || draft.panels.length), true);
   const k = rec.instruments ? rec.instruments.length : 0;
   const byHand = draft.mics.slice(0, rec.mics.length).filter(m => m._src !== 'plot' && m._src !== 'seating').length;
-  toast(rec.mics.length + ' channels imported'
-    + (nChairs ? ' · ' + k + ' player' + (k === 1 ? '' : 's') : '')
+  toast(_plural(rec.mics.length, 'channel') + ' imported'
+    + (nChairs ? ' · ' + _plural(k, 'player') : '')
     + (byHand ? ' · ' + byHand + ' to place by hand' : '')
     + _capNote(rec.omitted), 'ok', 4000);
   if (mics.length) selectMic(mics[0].id);

@@ -186,7 +186,7 @@ function _sheetChoiceHtml(book) {
   const opts = book.sheets.map((s, i) => '<option value="' + i + '"' + (i === book.at ? ' selected' : '') + '>' + escHtml(s.name) + '</option>').join('');
   return '<div id="sheetChoice" class="sheet-choice" style="font-size:10.5px;color:var(--muted);margin-bottom:6px">'
     + '<label>Sheet <select id="sheetChoiceSelect" aria-label="Sheet to read" onchange="chooseSheet(this.value)">' + opts + '</select></label>'
-    + ' · ' + (book.sheets.length - 1) + ' other sheet' + (book.sheets.length === 2 ? '' : 's') + ' in this workbook</div>';
+    + ' · ' + _plural(book.sheets.length - 1, 'other sheet') + ' in this workbook</div>';
 }
 
 function _showSheet(at) {

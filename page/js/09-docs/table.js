@@ -264,9 +264,9 @@ function _tableRowsDraft(rows, emptyMessage) {
     const note = front.length + ' couldn’t be placed from their names — put in a row at the front to drag into place: ' + draft.unplaced.join(', ');
     notes.splice(at < 0 ? notes.length : at, 0, note);
   }
-  if (fromSheet) notes.unshift(fromSheet + ' position' + (fromSheet === 1 ? '' : 's') + " taken from the sheet's edge and depth columns.");
+  if (fromSheet) notes.unshift(_plural(fromSheet, 'position') + " taken from the sheet's edge and depth columns.");
   if (reading.dropped > 0) {
-    notes.push(reading.dropped + ' row' + (reading.dropped === 1 ? '' : 's') + ' after the first ' + _TABLE_MAX_ROWS + ' not read.');
+    notes.push(_plural(reading.dropped, 'row') + ' after the first ' + _TABLE_MAX_ROWS + ' not read.');
   }
   const unvalued = rows && rows.unvalued && rows.unvalued.count > 0 ? rows.unvalued : null;
   if (unvalued) {
@@ -317,7 +317,7 @@ function _importTableDraft(draft, label) {
   _renderDocPreview(draft, 'docs');
   const btn = _enableDocImport(draft);
   try {
-    showDone(draft.mics.length + ' channels from ' + (label || 'your spreadsheet'),
+    showDone(_plural(draft.mics.length, 'channel') + ' from ' + (label || 'your spreadsheet'),
       'No AI used: free and works offline. Review below, then Import; everything stays editable.', 'docs');
   } catch (e) { /* the panel is optional */ }
   _syncDocParseBtn();

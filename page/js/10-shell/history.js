@@ -26,7 +26,7 @@ function _renderHistory() {
     const when = escHtml(_fmtWhen(h.t));
     const n = num(h.n, 0);
     const why = _HISTORY_WHY[h.why] ? ' · ' + _HISTORY_WHY[h.why] : '';
-    return '<div class="history-item"><div class="hi-main"><b>' + name + '</b>' + when + ' · ' + n + ' mic' + (n === 1 ? '' : 's') + why +
+    return '<div class="history-item"><div class="hi-main"><b>' + name + '</b>' + when + ' · ' + _plural(n, 'mic') + why +
       '</div><button class="btn" onclick="restoreHistory(' + i + ')" aria-label="Restore ' + name + ' from ' + when + '">Restore</button></div>';
   }).join('');
 }
@@ -73,7 +73,7 @@ function _restoreVersion(entry, rec, undoPoint) {
   closeHistory();
   closeSettings();
   const name = rec.session || 'the session';
-  toast('Restored ' + name + ' from ' + _fmtWhen(entry.t) + ' · ' + mics.length + ' mics' + _capNote(rec.omitted), 'ok', 9000, {
+  toast('Restored ' + name + ' from ' + _fmtWhen(entry.t) + ' · ' + _plural(mics.length, 'mic') + _capNote(rec.omitted), 'ok', 9000, {
     label: 'Undo',
     onClick() {
       try {
@@ -89,7 +89,7 @@ function _syncStorageStatus() {
   const el = document.getElementById('storageStatus');
   if (!el) return;
   const n = _historyList().length;
-  const base = 'Sessions autosave on this device' + (n ? ' · ' + n + ' earlier version' + (n === 1 ? '' : 's') + ' kept' : '') + '.';
+  const base = 'Sessions autosave on this device' + (n ? ' · ' + _plural(n, 'earlier version') + ' kept' : '') + '.';
   el.textContent = base;
   try {
     if (!_isServed() || !navigator.storage || !navigator.storage.persisted) return;

@@ -1,9 +1,19 @@
 // The welcome dialog of a first visit, and the test for automated browsers.
 
+// Set once the user has put a session of their choice on the page (a file given to the program or
+// picked, a workbook to import, a view link): the welcome never covers it.
+let _welcomeWaived = false;
+
+function _waiveWelcome() {
+  _welcomeWaived = true;
+  const modal = document.getElementById('onboardingModal');
+  if (modal) modal.classList.remove('active');
+}
+
 function showOnboarding() {
   const modal = document.getElementById('onboardingModal');
   if (!modal) return false;
-  if (_isAutomation() || _store.get('quorvel_onboarded') || _sessionWasRestored || _arrivedToInstall || _viewOnly || _arrivedViaLink) return false;
+  if (_isAutomation() || _store.get('quorvel_onboarded') || _sessionWasRestored || _arrivedToInstall || _viewOnly || _arrivedViaLink || _welcomeWaived) return false;
   modal.classList.add('active');
   try { modal.querySelector('.ob-actions .btn.primary').focus(); } catch (e) { /* focus stays */ }
   return true;
@@ -14,11 +24,13 @@ function dismissOnboarding(choice) {
   if (modal) modal.classList.remove('active');
   try { _store.set('quorvel_onboarded', '1'); } catch (e) { /* shows again next time */ }
   if (choice === 'blank') {
+    // One step, as a template's "Load fresh" is: Undo brings the microphones back.
+    const entry = mics.length ? { type: 'mics-set', label: 'start blank', before: _copies(mics), after: [] } : null;
     mics = [];
     selectedId = null;
     editingId = null;
     _micsLoadedSnapshot = [];
-    _commitEdit(null, { mics: true, selection: true });
+    _commitEdit(entry, { mics: true, selection: true });
     let coarse = false;
     try { coarse = window.matchMedia('(pointer: coarse)').matches; } catch (e) { /* mouse */ }
     toast((coarse ? 'Blank session — double-tap the stage' : 'Blank session — double-click the stage') + ' or press Add Mic', 'info', 3500);
