@@ -1,7 +1,8 @@
-// Page test harness: a loopback static server on www/ and one Chromium per test file, with a
-// fresh browser context (empty storage) per test.
+// Page test harness: a loopback static server on www/ and one Chromium per test file. The tests
+// of a file take turns on one browser context and page, reset between tests (see resetShared),
+// since opening a page in a fresh context costs more than most tests take.
 'use strict';
-const { before, after } = require('node:test');
+const { before, after, beforeEach, afterEach } = require('node:test');
 const path = require('node:path');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -17,6 +18,16 @@ const SITE = 'https://quorvel.app';
 const HUMAN_UA = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/131.0.0.0 Safari/537.36';
 const LAUNCH_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+const VIEWPORT = { width: 1400, height: 900 };
+const RESET_PATH = '/__harness-reset';
+
+// The event listeners an emitter has now, to tell them from those a test adds later.
+const listenersOf = emitter => new Map(emitter.eventNames().map(e => [e, new Set(emitter.listeners(e))]));
+function dropListeners(emitter, keep) {
+  for (const e of emitter.eventNames()) {
+    for (const l of emitter.listeners(e)) if (!(keep.get(e) && keep.get(e).has(l))) emitter.removeListener(e, l);
+  }
+}
 
 // Seeds Math.random with a small deterministic generator (mulberry32).
 function seedScript(seed) {
@@ -48,6 +59,11 @@ function seedScript(seed) {
  *   deviceScaleFactor: the device-pixel ratio (default 1)
  *   allow:    further origins the page may reach (loopback stand-ins of outside services)
  * Errors thrown on the page are collected in page.errors.
+ * The first page a test opens is the file's shared page, reset to a fresh context's state (see
+ * resetShared); a further page in the same test, a page opened outside a test (a before() hook)
+ * and a page whose options need a context of its own (human, serviceWorkers, contextOptions, a
+ * device scale) get a fresh context, as does the next test after one that changed what cannot be
+ * undone (the clock, exposed functions, a CDP session, context init scripts).
  */
 // setup({ root }) serves another folder than www/.
 function setup(options = {}) {
@@ -68,18 +84,117 @@ function setup(options = {}) {
     if (server) await new Promise(r => server.close(r));
   });
 
-  async function openPage(opts = {}) {
-    await ready();
-    // Service workers only where a test asks for them: a worker would serve later loads
-    // around the routes below.
-    const human = opts.human ? { userAgent: HUMAN_UA } : {};
-    const context = await browser.newContext({ viewport: opts.viewport || { width: 1400, height: 900 }, ...human,
+  // Which test is running: depth counts the test and its subtests, testNo numbers the tests.
+  let depth = 0, testNo = 0;
+  beforeEach(() => { if (depth++ === 0) testNo++; });
+  afterEach(() => { depth--; });
+
+  const newContext = async (opts = {}) => {
+    const context = await browser.newContext({ viewport: opts.viewport || VIEWPORT, ...(opts.human ? { userAgent: HUMAN_UA } : {}),
       deviceScaleFactor: opts.deviceScaleFactor || 1,
       serviceWorkers: opts.serviceWorkers ? 'allow' : 'block', ...(opts.contextOptions || {}) });
     contexts.push(context);
     // Every wait of the page (functions, selectors, events, navigations) has the one time limit.
     context.setDefaultTimeout(TIME_LIMIT);
     context.setDefaultNavigationTimeout(TIME_LIMIT);
+    return context;
+  };
+
+  // The shared page: { context, page, cdp, scripts, origins, tainted, testNo, own }.
+  let shared = null;
+  async function sharedPage() {
+    if (shared && !shared.tainted && !shared.page.isClosed()) {
+      await resetShared(shared);
+      return shared.page;
+    }
+    if (shared) await shared.context.close().catch(() => {});
+    const context = await newContext();
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Page.enable');
+    shared = { context, page, cdp, scripts: [], origins: new Set(), tainted: false, testNo: 0 };
+    const s = shared;
+    // What a test can change but no call undoes marks the context spent: the next test gets a new one.
+    const spend = (obj, names) => {
+      for (const name of names) {
+        const fn = obj[name];
+        obj[name] = function (...args) { s.tainted = true; return fn.apply(this, args); };
+      }
+    };
+    spend(context, ['addInitScript', 'exposeBinding', 'exposeFunction', 'newCDPSession', 'setHTTPCredentials',
+      'setGeolocation', 'setExtraHTTPHeaders', 'routeFromHAR', 'routeWebSocket']);
+    spend(context.clock, ['install', 'fastForward', 'pauseAt', 'resume', 'runFor', 'setFixedTime', 'setSystemTime']);
+    spend(page, ['exposeBinding', 'exposeFunction', 'routeFromHAR', 'routeWebSocket', 'setExtraHTTPHeaders',
+      'emulateMedia', 'addLocatorHandler']);
+    context.on('close', () => { s.tainted = true; });
+    // Init scripts of the shared page go through the page's own CDP session, which can take them back.
+    page.addInitScript = async (script, arg) => {
+      const source = typeof script === 'function' ? `(${script})(${arg === undefined ? 'undefined' : JSON.stringify(arg)})`
+        : typeof script === 'object' ? (script.content !== undefined ? script.content : fs.readFileSync(script.path, 'utf8')) : String(script);
+      const { identifier } = await cdp.send('Page.addScriptToEvaluateOnNewDocument', { source });
+      s.scripts.push(identifier);
+    };
+    page.on('pageerror', e => page.errors.push(e));
+    page.on('framenavigated', f => { if (/^https?:/.test(f.url())) s.origins.add(new URL(f.url()).origin); });
+    s.listeners = { page: listenersOf(page), context: listenersOf(context) };
+    return page;
+  }
+
+  // Brings the shared context and page back to a fresh context's state: other pages closed, no
+  // routes, init scripts, listeners, cookies, permissions, storage of any origin the page visited
+  // (local and session storage, IndexedDB, Cache Storage, service workers), keys or buttons held,
+  // and back online.
+  async function resetShared(s) {
+    const { context, page, cdp } = s;
+    for (const p of context.pages()) if (p !== page) await p.close();
+    dropListeners(page, s.listeners.page);
+    dropListeners(context, s.listeners.context);
+    await page.unrouteAll({ behavior: 'ignoreErrors' });
+    await context.unrouteAll({ behavior: 'ignoreErrors' });
+    await page.goto('about:blank');
+    await cdp.send('Page.resetNavigationHistory');
+    for (const identifier of s.scripts.splice(0)) await cdp.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
+    for (const key of ['Shift', 'Control', 'Alt', 'Meta']) await page.keyboard.up(key);
+    for (const button of ['left', 'right', 'middle']) await page.mouse.up({ button });
+    await page.mouse.move(-1, -1);
+    await context.setOffline(false);
+    await context.clearCookies();
+    await context.clearPermissions();
+    const origins = [...s.origins];
+    s.origins.clear();
+    // Session storage belongs to the page, so it is cleared from a blank document of each origin.
+    const blank = u => u.pathname === RESET_PATH;
+    await page.route(blank, route => route.fulfill({ contentType: 'text/html', body: '<!doctype html>' }));
+    for (const origin of origins) {
+      await page.goto(origin + RESET_PATH);
+      await page.evaluate(() => sessionStorage.clear());
+      await cdp.send('Storage.clearDataForOrigin', { origin, storageTypes: 'all' });
+    }
+    await page.unroute(blank);
+    if (origins.length) {
+      await page.goto('about:blank');
+      await cdp.send('Page.resetNavigationHistory');
+    }
+  }
+
+  async function openPage(opts = {}) {
+    await ready();
+    // Service workers only where a test asks for them: a worker would serve later loads
+    // around the routes below.
+    const ownContext = depth === 0 || opts.human || opts.serviceWorkers || opts.contextOptions ||
+      (opts.deviceScaleFactor || 1) !== 1 || (shared && shared.testNo === testNo);
+    let context, page;
+    if (ownContext) {
+      context = await newContext(opts);
+      page = await context.newPage();
+      page.on('pageerror', e => page.errors.push(e));
+    } else {
+      page = await sharedPage();
+      context = page.context();
+      shared.testNo = testNo;
+      await page.setViewportSize(opts.viewport || VIEWPORT);
+    }
+    page.errors = [];
     // Never reach outside services (web fonts and the like).
     const allowed = new Set([baseURL, ...(opts.allow || []), ...(opts.site ? [SITE] : [])]);
     await context.route(url => !allowed.has(url.origin), route => route.abort());
@@ -90,16 +205,13 @@ function setup(options = {}) {
         // A request still under way when its test closes the page loses its connection: that
         // is the end of the test, not a failure of it.
         try {
-          const res = await route.fetch({ url: baseURL + u.pathname + u.search });
+          const res = await route.fetch({ url: baseURL + u.pathname + u.search, timeout: TIME_LIMIT });
           await route.fulfill({ response: res });
         } catch (_) {
           await route.abort().catch(() => {});
         }
       });
     }
-    const page = await context.newPage();
-    page.errors = [];
-    page.on('pageerror', e => page.errors.push(e));
     if (opts.blockStorage) {
       await page.addInitScript(() => {
         Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('blocked', 'SecurityError'); } });
@@ -120,7 +232,7 @@ function setup(options = {}) {
     if (opts.init) await page.addInitScript(opts.init);
     if (opts.embed !== undefined) {
       await page.route(/\/(index|mic-plot)\.html$/, async route => {
-        const res = await route.fetch();
+        const res = await route.fetch({ timeout: TIME_LIMIT });
         const literal = JSON.stringify(opts.embed).replace(/</g, '\\u003c');
         const body = (await res.text()).replace('const _EMBEDDED_SESSION = null;', () => 'const _EMBEDDED_SESSION = ' + literal + ';');
         await route.fulfill({ response: res, body });

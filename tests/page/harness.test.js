@@ -1,0 +1,113 @@
+// The harness itself: the tests of a file share one page, and each test must find it as a fresh
+// context would give it, whatever the test before it left behind.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { setup, TIME_LIMIT } = require('./harness');
+
+const { openPage } = setup();
+
+// What a test could see of earlier tests on the page.
+const traces = page => page.evaluate(async () => {
+  const dbs = (await indexedDB.databases()).map(d => d.name).sort();
+  let routed = null;
+  try { routed = await (await fetch('/leftover.txt')).text(); } catch (e) { routed = String(e); }
+  return {
+    local: Object.keys(localStorage).sort(), session: Object.keys(sessionStorage).sort(), dbs,
+    caches: (await caches.keys()).sort(), cookie: document.cookie, online: navigator.onLine,
+    history: history.length, initScript: window.__leftover === true, routed: routed === 'routed',
+    confirmed: confirm('leftover listener?'), width: innerWidth, media: matchMedia('print').matches,
+    shift: window.__shift,
+  };
+});
+// Presses a key no part of the page answers, noting whether Shift was held.
+async function pressKey(page) {
+  await page.evaluate(() => document.addEventListener('keydown', e => { window.__shift = e.shiftKey; }, { once: true }));
+  await page.keyboard.press('ScrollLock');
+}
+
+let first;
+test('a test leaves storage, a database, routes, an init script, listeners and more behind', async () => {
+  const page = first = await openPage();
+  await page.context().route('**/leftover.txt', r => r.fulfill({ body: 'routed' }));
+  await page.route('**/leftover.txt', r => r.fulfill({ body: 'routed' }));
+  await page.addInitScript(() => { window.__leftover = true; });
+  page.on('dialog', d => d.accept());
+  await page.setViewportSize({ width: 700, height: 500 });
+  await page.keyboard.down('Shift');
+  await page.evaluate(async () => {
+    localStorage.setItem('leftover', '1');
+    sessionStorage.setItem('leftover', '1');
+    document.cookie = 'leftover=1; max-age=3600';
+    await (await caches.open('leftover')).put('/leftover', new Response('x'));
+    await new Promise((resolve, reject) => {
+      const req = indexedDB.open('leftover', 1);
+      req.onupgradeneeded = () => req.result.createObjectStore('s').put('v', 'k');
+      req.onsuccess = () => { req.result.close(); resolve(); };
+      req.onerror = () => reject(req.error);
+    });
+    history.pushState(null, '', '#a');
+    history.pushState(null, '', '#b');
+    window.open('/index.html#popup');
+  });
+  await page.reload();
+  await page.waitForFunction(() => window._initApp && window._initApp.done === true);
+  const thrown = page.waitForEvent('pageerror');
+  await page.evaluate(() => { setTimeout(() => { throw new Error('leftover error'); }); });
+  await thrown;
+  await pressKey(page);
+  const t = await traces(page);
+  const left = ['local', 'session', 'dbs', 'caches'].filter(k => t[k].includes('leftover'));
+  assert.deepEqual({ left, cookie: t.cookie.includes('leftover'), initScript: t.initScript, routed: t.routed, confirmed: t.confirmed,
+    shift: t.shift, width: t.width, errors: page.errors.length, pages: page.context().pages().length },
+  { left: ['local', 'session', 'dbs', 'caches'], cookie: true, initScript: true, routed: true, confirmed: true,
+    shift: true, width: 700, errors: 1, pages: 2 });
+  await page.context().setOffline(true);
+});
+
+test('the next test finds none of it: the shared page looks as a fresh context does', async () => {
+  const page = await openPage();
+  assert.equal(page, first, 'the page is shared');
+  const fresh = await openPage();
+  assert.notEqual(fresh.context(), page.context(), 'a second page of a test has a context of its own');
+  await pressKey(page);
+  await pressKey(fresh);
+  const seen = await traces(page);
+  assert.deepEqual(seen, await traces(fresh));
+  assert.equal(seen.local.includes('leftover') || seen.session.includes('leftover') || seen.dbs.includes('leftover'), false);
+  assert.deepEqual(page.errors, []);
+  assert.equal(page.context().pages().length, 1, 'the popup is closed');
+  assert.equal(seen.width, 1400);
+});
+
+let clocked;
+test('a test that sets the clock spends the context', async () => {
+  clocked = await openPage({ clock: true });
+  assert.equal(await clocked.evaluate(() => new Date().toISOString()), '2026-06-01T12:00:00.000Z');
+});
+
+test('the next test has a running clock', async () => {
+  const page = await openPage();
+  assert.notEqual(page.context(), clocked.context());
+  const now = await page.evaluate(() => Date.now());
+  await page.waitForFunction(t => Date.now() > t, now);
+});
+
+test('the web site and an embedded session are fetched with the one time limit', async () => {
+  // The class of the routes Playwright hands to handlers, from one of them.
+  const probe = await openPage({ app: false, path: '/404.html' });
+  let proto;
+  await probe.route('**/probe', r => { proto = Object.getPrototypeOf(r); return r.fulfill({ body: '' }); });
+  await probe.evaluate(() => fetch('/probe'));
+  const fetchOf = proto.fetch;
+  const limits = [];
+  proto.fetch = function (o) { limits.push(o && o.timeout); return fetchOf.call(this, o); };
+  try {
+    await openPage({ site: true });
+    await openPage({ embed: null });
+  } finally {
+    proto.fetch = fetchOf;
+  }
+  assert.ok(limits.length >= 2, 'the page came through both routes');
+  assert.deepEqual([...new Set(limits)], [TIME_LIMIT]);
+});
