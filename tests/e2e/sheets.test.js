@@ -1,6 +1,7 @@
-// Spreadsheets in the real host: a workbook opened through File ▸ Open reaches the table
-// import's review (its reader and worker served from the asset table under the host's policy),
-// and the input list saved as .xlsx through the native save dialog.
+// Spreadsheets in the real host: a workbook opened through File ▸ Open and a CSV through File ▸
+// Open a Spreadsheet or CSV Input List reach the table import's review (its reader and worker
+// served from the asset table under the host's policy), and the input list saved as .xlsx
+// through the native save dialog.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -12,7 +13,7 @@ const { gnumericReads } = require('../page/harness');
 
 const FIX = path.join(__dirname, '../page/fixtures/sheets');
 
-test('File ▸ Open takes a workbook to the review; the input list saves as .xlsx', async (t) => {
+test('File ▸ Open takes a workbook and File ▸ Open a Spreadsheet a CSV to the review; the input list saves as .xlsx', async (t) => {
   const home = tempHome();
   const { env, pick } = dialogSeam(home);
   const host = await openHost({ home, env });
@@ -37,6 +38,24 @@ test('File ▸ Open takes a workbook to the review; the input list saves as .xls
       title: '2 channels from "Orchestra list.xlsx", sheet "Strings"',
       sheets: ['Cover', 'Strings', 'Winds'],
     });
+    assert.equal(await s.exec('return JSON.stringify(mics)'), before, 'the plot waits for Import');
+  });
+
+  await t.test('File ▸ Open a Spreadsheet or CSV Input List with a .csv', async () => {
+    const list = path.join(home, 'Hall list.csv');
+    fs.copyFileSync(path.join(__dirname, '../fixtures/docs/excel-bom-crlf.csv'), list);
+    await s.exec('_clearDocPreview(); closePhotoModal(); return true;');
+    const before = await s.exec('return JSON.stringify(mics)');
+    pick(list);
+    await pressKey(pid, 'ctrl+shift+o');
+    await s.waitFor('return docImportResult !== null');
+    const got = await s.exec(`return {
+      open: document.getElementById('photoModal').classList.contains('active'),
+      title: document.getElementById('aiStatusText-docs').textContent,
+      button: document.getElementById('btnImport-docs').textContent,
+    }`);
+    assert.deepEqual(got, { open: true, title: '5 channels from Hall list.csv',
+      button: '⬇ Import Channels (Replace the Mics, Keep the Seating)' });
     assert.equal(await s.exec('return JSON.stringify(mics)'), before, 'the plot waits for Import');
   });
 
