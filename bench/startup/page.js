@@ -1,15 +1,38 @@
 #!/usr/bin/env node
-// The page's own start in Chromium, beside a blank page in the same browser: time to the load
-// event, how long the main script runs, and when the first stage frame is painted, counted in
-// animation frames after the load event (goal: by the load event plus one frame).
+// The page's own start and memory, beside two floors measured in the same run: a blank page, and
+// the same markup (the page's markup and style sheet with its scripts taken out), so that what the
+// scripts cost shows apart from what the markup costs. In Chromium, and in WebKitGTK (the desktop
+// program's engine) through the bare window of bench/host when it is built and a display is there.
 //
-//   tools/build-www && node bench/startup/page.js [runs]
+//   tools/build-www && node bench/startup/page.js [--runs N] [--busy N] [WWW ...]
+//
+// WWW: built page folders to compare side by side (default www/), e.g. main's build beside this
+// one; every sample of every folder and floor is taken in turn, so a slow phase of the machine
+// hits all of them alike. --busy N runs N busy loops beside the samples (a loaded machine).
+// Figures are medians: the load event (ms from navigation start), the renderer's proportional set
+// size (PSS, after the page has settled), and for the page the first stage frame counted in
+// animation frames after the load event (Chromium; goal: by the load event plus one frame).
 'use strict';
+const fs = require('fs');
+const os = require('os');
 const path = require('path');
+const { spawn } = require('child_process');
 const { chromium } = require(path.resolve(__dirname, '../../node_modules/playwright-core'));
 
-const RUNS = Number(process.argv[2]) || 9;
-const PAGE = 'file://' + path.resolve(__dirname, '../../www/index.html');
+const root = path.resolve(__dirname, '../..');
+const args = process.argv.slice(2);
+function option(name, fallback) {
+  const i = args.indexOf(name);
+  if (i < 0) return fallback;
+  const v = Number(args[i + 1]);
+  args.splice(i, 2);
+  return v;
+}
+const RUNS = option('--runs', 7);
+const BUSY = option('--busy', 0);
+const SETTLE_MS = 1000;
+const BARE_WINDOW = path.join(root, 'build/bench/host/bare_window');
+const builds = (args.length ? args : [path.join(root, 'www')]).map(d => path.resolve(d));
 
 // Runs before the page's scripts: notes when the stage is first painted and counts the animation
 // frames from the load event on.
@@ -31,31 +54,155 @@ const probe = () => {
   });
 };
 
-(async () => {
-  const browser = await chromium.launch({ executablePath: process.env.QUORVEL_CHROMIUM || '/usr/bin/chromium',
-    args: ['--headless', '--no-sandbox', '--disable-gpu'] });
-  const rows = { page: [], blank: [] };
-  for (let i = 0; i < RUNS; i++) {
-    for (const which of ['page', 'blank']) {
-      const p = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-      await p.route(url => !url.href.startsWith('file:') && !url.href.startsWith('about:'), r => r.abort());
-      await p.addInitScript(probe);
-      await p.goto(which === 'page' ? PAGE : 'about:blank');
-      await p.waitForFunction(() => window.__start && window.__start.loadAt !== null && window.__start.frames >= 3);
-      rows[which].push(await p.evaluate(() => {
-        const n = performance.getEntriesByType('navigation')[0];
-        return { load: n ? n.loadEventStart : window.__start.loadAt, firstPaintFrame: window.__start.firstPaintFrame,
-          heap: performance.memory ? performance.memory.usedJSHeapSize / 1048576 : 0 };
-      }));
-      await p.close();
+function pssMiB(pid) {
+  try {
+    const m = /^Pss:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
+    return m ? Number(m[1]) / 1024 : 0;
+  } catch (_) { return 0; }
+}
+
+function treePids(pid) {
+  const out = [], todo = [pid];
+  while (todo.length) {
+    const p = todo.pop();
+    out.push(p);
+    let tasks = [];
+    try { tasks = fs.readdirSync(`/proc/${p}/task`); } catch (_) { continue; }
+    for (const t of tasks) {
+      try { todo.push(...fs.readFileSync(`/proc/${p}/task/${t}/children`, 'utf8').split(/\s+/).filter(Boolean).map(Number)); } catch (_) { /* gone */ }
     }
   }
-  await browser.close();
-  const med = (a, f) => { const s = a.map(f).sort((x, y) => x - y); return s[s.length >> 1]; };
-  const page = rows.page, blank = rows.blank;
-  console.log(`median of ${RUNS}      page      blank`);
-  console.log(`load event     ${med(page, r => r.load).toFixed(0).padStart(5)} ms ${med(blank, r => r.load).toFixed(0).padStart(7)} ms`);
-  console.log(`page's own start: ${(med(page, r => r.load) - med(blank, r => r.load)).toFixed(0)} ms`);
-  console.log(`JS heap after start: ${med(page, r => r.heap).toFixed(1)} MB`);
-  console.log(`first stage frame: ${Math.max(...page.map(r => r.firstPaintFrame))} animation frame(s) after the load event at worst (goal ≤ 1)`);
-})();
+  return out;
+}
+
+const comm = pid => { try { return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim(); } catch (_) { return ''; } };
+const sleep = ms => new Promise(r => setTimeout(r, ms));
+
+// The page's markup and style sheet without its scripts, written into `dir`.
+function floorOf(www, dir) {
+  const html = fs.readFileSync(path.join(www, 'index.html'), 'utf8').replace(/<script\b[^>]*>[\s\S]*?<\/script>/gi, '');
+  const f = path.join(dir, 'floor.html');
+  fs.writeFileSync(f, html);
+  return f;
+}
+
+// One Chromium sample: a browser of its own (one renderer), the load event, the first stage
+// frame, and the renderer's PSS once the page has settled.
+async function chromiumSample(url, isPage) {
+  const browser = await chromium.launch({ executablePath: process.env.QUORVEL_CHROMIUM || '/usr/bin/chromium',
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--renderer-process-limit=1'] });
+  try {
+    const p = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+    await p.route(u => !u.href.startsWith('file:') && !u.href.startsWith('about:'), r => r.abort());
+    await p.addInitScript(probe);
+    await p.goto(url);
+    await p.waitForFunction(() => window.__start && window.__start.loadAt !== null && window.__start.frames >= 3);
+    const r = await p.evaluate(() => {
+      const n = performance.getEntriesByType('navigation')[0];
+      return { load: n ? n.loadEventStart : window.__start.loadAt, firstPaintFrame: window.__start.firstPaintFrame };
+    });
+    await sleep(SETTLE_MS);
+    const cdp = await browser.newBrowserCDPSession();
+    const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
+    r.pss = processInfo.filter(i => i.type === 'renderer').reduce((s, i) => s + pssMiB(i.id), 0);
+    if (!isPage) r.firstPaintFrame = null;
+    return r;
+  } finally {
+    await browser.close();
+  }
+}
+
+// One WebKitGTK sample: the bare window of bench/host on the address with its probe, the load
+// event it reports from inside the engine (ms from the time origin) and the PSS of its web
+// processes once the page has settled.
+function webkitSample(url) {
+  return new Promise((resolve, reject) => {
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-bench-'));
+    const env = Object.assign({}, process.env, { HOME: home, XDG_DATA_HOME: home + '/data', XDG_CACHE_HOME: home + '/cache',
+      GSETTINGS_BACKEND: 'memory', NO_AT_BRIDGE: '1', QUORVEL_BENCH_PROBE: '1' });
+    const child = spawn(BARE_WINDOW, [url], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    let buf = '', done = false;
+    const finish = (err, r) => {
+      if (done) return;
+      done = true;
+      child.kill('SIGTERM');
+      child.once('exit', () => { fs.rmSync(home, { recursive: true, force: true }); err ? reject(err) : resolve(r); });
+    };
+    child.on('error', e => finish(e));
+    child.stderr.on('data', async d => {
+      buf += d;
+      const m = /page report (\{.*\})\n/.exec(buf);
+      if (done || !m) return;
+      const load = JSON.parse(m[1]).loadAt;
+      buf = '';
+      await sleep(SETTLE_MS);
+      const pss = treePids(child.pid).filter(p => comm(p).startsWith('WebKitWebProces')).reduce((s, p) => s + pssMiB(p), 0);
+      finish(null, { load, pss });
+    });
+    setTimeout(() => finish(new Error('no load event from the bare window')), 120000);
+  });
+}
+
+const median = a => { const s = a.slice().sort((x, y) => x - y); return s.length ? s[s.length >> 1] : NaN; };
+const fmt = (v, unit, w = 7) => (Number.isFinite(v) ? v.toFixed(unit === 'MB' ? 1 : 0) : '—').padStart(w) + ' ' + unit;
+
+function report(engine, rows, names) {
+  console.log(`\n== ${engine} (median of ${RUNS}${BUSY ? `, beside ${BUSY} busy loops` : ', idle'})`);
+  const blank = rows.blank;
+  const bl = median(blank.map(r => r.load)), bm = median(blank.map(r => r.pss));
+  console.log(`blank page: load event ${fmt(bl, 'ms')}, renderer PSS ${fmt(bm, 'MB')}`);
+  const own = {};
+  for (const name of names) {
+    const page = rows[name + ' page'], floor = rows[name + ' floor'];
+    const pl = median(page.map(r => r.load)), pm = median(page.map(r => r.pss));
+    const fl = median(floor.map(r => r.load)), fm = median(floor.map(r => r.pss));
+    own[name] = { load: pl - bl, pss: pm - bm };
+    console.log(`${name}:`);
+    console.log(`  page's own start   over blank ${fmt(pl - bl, 'ms')}   over the same markup ${fmt(pl - fl, 'ms')}   (markup alone over blank ${fmt(fl - bl, 'ms')})`);
+    console.log(`  page's own memory  over blank ${fmt(pm - bm, 'MB')}   over the same markup ${fmt(pm - fm, 'MB')}   (markup alone over blank ${fmt(fm - bm, 'MB')})`);
+    const frames = page.map(r => r.firstPaintFrame).filter(v => v !== null && v !== undefined);
+    if (frames.length) console.log(`  first stage frame: ${Math.max(...frames)} animation frame(s) after the load event at worst (goal ≤ 1)`);
+  }
+  if (names.length > 1) {
+    const [a, ...rest] = names;
+    for (const b of rest) {
+      console.log(`${b} / ${a}: page's own start ${(own[b].load / own[a].load).toFixed(2)}, page's own memory ${(own[b].pss / own[a].pss).toFixed(2)}`);
+    }
+  }
+}
+
+// Busy loops of our own, each stopped by its process id when the measurement ends.
+const busy = [];
+function stopLoops() { for (const p of busy.splice(0)) if (p.exitCode === null) p.kill('SIGKILL'); }
+process.on('exit', stopLoops);
+for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); process.exit(130); });
+
+(async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-startup-'));
+  try {
+    // A name for each build: its folder, or the checkout above it.
+    const names = builds.map(w => path.basename(w) === 'www' ? path.basename(path.dirname(w)) : path.basename(w));
+    const targets = [['blank', 'about:blank', false]];
+    builds.forEach((w, i) => {
+      const d = fs.mkdtempSync(path.join(dir, 'floor-'));
+      targets.push([names[i] + ' page', 'file://' + path.join(w, 'index.html'), true]);
+      targets.push([names[i] + ' floor', 'file://' + floorOf(w, d), false]);
+    });
+    for (let i = 0; i < BUSY; i++) busy.push(spawn('sh', ['-c', 'while :; do :; done'], { stdio: 'ignore' }));
+
+    const engines = [['Chromium', chromiumSample]];
+    if (fs.existsSync(BARE_WINDOW) && process.env.DISPLAY) engines.push(['WebKitGTK (bare window of bench/host)', url => webkitSample(url)]);
+    else console.log('WebKitGTK: skipped (build the bench/host targets and give a display, e.g. under xvfb-run)');
+    const rows = engines.map(() => Object.fromEntries(targets.map(t => [t[0], []])));
+    for (let run = 0; run < RUNS; run++) {
+      for (const [e, [, sample]] of engines.entries()) {
+        for (const [name, url, isPage] of targets) rows[e][name].push(await sample(url, isPage));
+      }
+      process.stderr.write(`run ${run + 1}/${RUNS} done\n`);
+    }
+    engines.forEach(([engine], e) => report(engine, rows[e], names));
+  } finally {
+    stopLoops();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+})().catch(e => { console.error(e); process.exitCode = 1; });

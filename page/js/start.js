@@ -64,8 +64,6 @@ function _initApp() {
     setTimeout(size, 150);
     setTimeout(size, 500);
   }
-  // The lists of the closed tabs once the first frame is on screen.
-  try { requestAnimationFrame(() => setTimeout(_finishStartup, 0)); } catch (e) { _finishStartup(); }
 }
 
 (function _restoreOrSample() {

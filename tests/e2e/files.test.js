@@ -42,6 +42,17 @@ test('files through the native dialogs and the picked-file scope', async (t) => 
     assert.equal(await s.exec(READ, target), 'read: ' + text, 'the saved path stays readable in this run');
   });
 
+  await t.test('the page file saved through the dialog carries the page\'s script inline', async () => {
+    const target = path.join(docs, 'Plot.html');
+    pick(target);
+    assert.equal(await s.exec('return saveSessionHtml()'), 'saved');
+    const file = fs.readFileSync(target, 'utf8');
+    const main = await s.exec("return fetch('app.js').then(r => r.text())");
+    assert.ok(main.length > 100000, 'the host serves the main script');
+    assert.equal(file.includes('src="app.js"'), false);
+    assert.ok(file.includes('<script>\n' + main + '\n</script>'), 'the main script stands inline, unchanged');
+  });
+
   await t.test('a cancelled dialog gives "cancelled" and null', async () => {
     pick('');
     assert.equal(await s.exec(SAVE, 'never.json', [1, 2]), 'resolved: cancelled');

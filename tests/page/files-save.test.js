@@ -42,7 +42,7 @@ async function withSession(session, opts) {
 }
 
 async function saveBoth(page) {
-  await page.evaluate(() => { saveSessionHtml(); saveSession(); });
+  await page.evaluate(async () => { await saveSessionHtml(); saveSession(); });
   await page.waitForFunction(() => window.__downloads.length === 2);
   const [html, json] = await downloads(page);
   return { html, json };
@@ -76,8 +76,9 @@ test('both file forms round-trip through a fresh browser with awkward notes', as
   assert.deepEqual(Object.keys(embedded), ['session', 'mics', 'instruments', 'panels', 'camera', 'venue', 'delay', '_v', '_savedAt']);
   assert.equal(embedded._v, 4);
 
-  // Opened in a fresh browser the page file runs and restores the session as it was.
-  const reopened = await openPage({ html: html.text, path: '/Brannock_Hall_Live.html' });
+  // Opened in a fresh browser the page file runs and restores the session as it was, from a
+  // folder that holds nothing else (as a file opened from disk).
+  const reopened = await openPage({ html: html.text, path: '/saved/Brannock_Hall_Live.html' });
   assert.deepEqual(await live(reopened), before);
   assert.equal(await reopened.evaluate(() => window.__pwned), undefined);
   // The lists travel empty and are rendered again from the session.
@@ -175,7 +176,7 @@ test('a page whose session slot is gone refuses to save instead of writing into 
     for (const s of document.querySelectorAll('script')) {
       if (s.textContent.includes('_EMBEDDED_SESSION')) s.textContent = '/* slot removed */';
     }
-    saveSessionHtml();
+    return saveSessionHtml();
   });
   assert.deepEqual(await page.evaluate(() => window.__downloads.length), 0);
   const [t] = await allToasts(page);
@@ -226,24 +227,28 @@ function sameText(got, want, what) {
     `instead of ${JSON.stringify(want.slice(Math.max(0, i - 60), i + 60))}`);
 }
 
-// The scripts of a page file, with its session declaration blanked, and its head's web-font
-// links as [name, value] lists. Read in the page, where _findEmbedDecl is at hand.
+// The scripts of a page file as [src, text], with its session declaration blanked, and its
+// head's web-font links as [name, value] lists. Read in the page, where _findEmbedDecl is at hand.
 const fileParts = (page, text) => page.evaluate(text => {
   const doc = text === null ? document : new DOMParser().parseFromString(text, 'text/html');
   const blank = t => { const d = _findEmbedDecl(t); return d ? t.slice(0, d.start) + '«session»' + t.slice(d.end) : t; };
   return {
-    scripts: Array.from(doc.scripts, s => blank(s.textContent)),
+    scripts: Array.from(doc.scripts, s => [s.getAttribute('src'), blank(s.textContent)]),
     fontLinks: Array.from(doc.head.querySelectorAll(':scope > link[href*="fonts.googleapis.com"]'),
       l => Array.from(l.attributes, a => [a.name, a.value])),
   };
 }, text);
 
-test('saving leaves the page\'s own script alone and writes the head\'s font link as a preload, save after save', async () => {
+test('saving carries the page\'s own script inline and unchanged and writes the head\'s font link as a preload, save after save', async () => {
   // The font service is unreachable here, so the head's link stays a preload, as in the desktop
   // program without a network.
   const page = await withSession(SESSION);
   await page.waitForFunction(() => document.querySelector('head link[as="style"]'));
   const live = await fileParts(page, null);
+  // The page loads its main script from its file; the page file holds that text in its place.
+  const main = await page.evaluate(() => fetch('app.js').then(r => r.text()));
+  assert.equal(live.scripts.filter(([src]) => src === 'app.js').length, 1);
+  live.scripts = live.scripts.map(([src, text]) => (src === 'app.js' ? [null, '\n' + main + '\n'] : [src, text]));
   assert.equal(live.fontLinks.length, 1);
   assert.deepEqual(live.fontLinks[0].map(a => a[0]), ['rel', 'as', 'href', 'onload']);
   assert.equal(live.fontLinks[0][0][1], 'preload');
@@ -255,12 +260,15 @@ test('saving leaves the page\'s own script alone and writes the head\'s font lin
   for (const [i, file] of files.entries()) {
     const got = await fileParts(page, file.text);
     assert.equal(got.scripts.length, live.scripts.length);
-    got.scripts.forEach((text, k) => sameText(text, live.scripts[k], 'save ' + (i + 1) + ', script ' + k));
+    got.scripts.forEach(([src, text], k) => {
+      assert.equal(src, live.scripts[k][0], 'save ' + (i + 1) + ', script ' + k);
+      sameText(text, live.scripts[k][1], 'save ' + (i + 1) + ', script ' + k);
+    });
     assert.deepEqual(got.fontLinks, [preload], 'save ' + (i + 1) + ': one well-formed preload link');
   }
 
   // A file saved from the reopened file is the same file, its save time aside.
-  const reopened = await openPage({ html: files[0].text, path: '/Brannock_Hall_Live.html' });
+  const reopened = await openPage({ html: files[0].text, path: '/saved/Brannock_Hall_Live.html' });
   await captureDownloads(reopened);
   await reopened.evaluate(() => saveSessionHtml());
   await reopened.waitForFunction(() => window.__downloads.length === 1);

@@ -40,7 +40,7 @@ function seedScript(seed) {
  * Call once at the top of a test file.
  * openPage(options) → a Playwright page on the app, after start-up has run:
  *   storage:  { key: text } preloaded into localStorage before the page's script runs
- *   keepStartupHeld: true → the renders start-up holds for after the first frame stay held
+ *   keepStartupHeld: true → the lists of tabs not shown yet stay unmade until their tab shows
  *   clock:    true → Playwright's fake clock, installed and paused before load
  *             (advance with page.clock.runFor(ms)); a number gives the start time in ms
  *   hash:     address fragment, e.g. '#view=…'
@@ -250,7 +250,7 @@ function setup(options = {}) {
     await page.goto((opts.site ? SITE : baseURL) + (opts.path || '/index.html') + (opts.hash || ''));
     if (opts.app !== false) {
       await page.waitForFunction(() => window._initApp && window._initApp.done === true);
-      // Start-up work held for after the first frame, done now so that tests see the whole page.
+      // The lists of the tabs not shown yet, made now so that tests see the whole page.
       if (!opts.keepStartupHeld) await page.evaluate(() => _finishStartup());
     }
     return page;

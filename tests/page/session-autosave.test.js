@@ -154,6 +154,20 @@ test('storage that works only in memory is told once and the session lives for t
   assert.doesNotMatch(t[0].text, /autosaved/);
 });
 
+test('a full storage still gives back the stored session at start, and the failed autosave is told', async () => {
+  const page = await openPage({ clock: T0, storage: { quorvel_autosave: session() }, init: quota(0) });
+  const got = await page.evaluate(() => ({ name: document.getElementById('sessionName').value, ids: mics.map(m => m.id),
+    persistent: _store.persistent, restored: _sessionWasRestored }));
+  assert.deepEqual(got, { name: 'Brahms 2', ids: ['a1'], persistent: true, restored: true });
+  await page.evaluate(() => { mics[0].name = 'Edited'; _commitEdit(null, { mics: true }); });
+  await page.clock.runFor(800);
+  assert.equal(JSON.parse(await stored(page)).mics[0].name, 'Main L', 'the stored copy is kept as it was');
+  const t = await toasts(page);
+  assert.equal(t.length, 1);
+  assert.equal(t[0].kind, 'err');
+  assert.match(t[0].text, /^Autosave unavailable/);
+});
+
 test('a page file starts from its embedded session and keeps the device autosave as an earlier version', async () => {
   const device = session({ session: 'Device plot', mics: [{ id: 'd1', name: 'Dev' }] });
   const page = await openPage({ embed: session({ session: 'From file', _v: undefined }), clock: T0, storage: { quorvel_autosave: device } });

@@ -130,7 +130,7 @@ test('a canvas sized at start-up is not sized again until its pane changes size'
   assert.deepEqual(out, { settled: false, narrower: true, again: false, back: true });
 });
 
-test('the lists of closed tabs are made after the first frame; opening a tab first makes them at once', async () => {
+test('the lists of closed tabs are made when their tab first shows, with the edits made before', async () => {
   const rows = page => page.evaluate(() => ({
     mics: document.querySelectorAll('#micList > *').length,
     table: document.querySelectorAll('#inputTableBody tr[data-mic-id]').length,
@@ -138,16 +138,45 @@ test('the lists of closed tabs are made after the first frame; opening a tab fir
   }));
   const page = await openPage({ clock: true, keepStartupHeld: true });
   const held = await rows(page);
-  assert.equal(held.table, 0);
-  assert.equal(held.chairs, 0);
   assert.ok(held.mics >= 9, 'the open tab is filled at once');
-  await page.clock.runFor(100);
-  const later = await rows(page);
-  assert.equal(later.table, 9);
-  assert.ok(later.chairs > 0);
+  // Frames and timers go by: the closed tabs stay unmade.
+  await page.clock.runFor(5000);
+  assert.deepEqual(await rows(page), { ...held, table: 0, chairs: 0 });
 
-  const early = await openPage({ clock: true, keepStartupHeld: true });
-  await early.evaluate(() => switchTab('stageplot'));
-  assert.ok((await rows(early)).chairs > 0);
-  assert.deepEqual([...page.errors, ...early.errors].map(String), []);
+  // Edits while the tabs are closed: a microphone added, one renamed, three chairs removed.
+  const removed = await page.evaluate(() => {
+    duplicateMic(mics[0].id);
+    mics[0].name = 'Renamed before shown';
+    _commitEdit(null, { mics: true });
+    const gone = INSTRUMENTS.splice(0, 3).map(p => p.id);
+    _commitEdit(null, { seating: true });
+    return gone;
+  });
+  const n = await page.evaluate(() => mics.length);
+  assert.equal(n, 10);
+  assert.equal((await rows(page)).table, 0);
+
+  await page.evaluate(() => switchTab('export'));
+  const table = await page.evaluate(() => ({
+    ids: Array.from(document.querySelectorAll('#inputTableBody tr[data-mic-id]'), tr => tr.getAttribute('data-mic-id')).sort(),
+    renamed: document.getElementById('inputTableBody').textContent.includes('Renamed before shown'),
+    want: mics.map(m => m.id).sort(),
+  }));
+  assert.deepEqual(table.ids, table.want);
+  assert.equal(table.renamed, true);
+  assert.equal((await rows(page)).chairs, 0, 'the stage plot tab is still closed');
+
+  await page.evaluate(() => switchTab('stageplot'));
+  const listed = await page.evaluate(() => ({
+    ids: Array.from(document.querySelectorAll('#spList .sp-row[data-ids]'), r => r.getAttribute('data-ids').split(',')).flat(),
+    seated: INSTRUMENTS.map(p => p.id),
+  }));
+  assert.ok(listed.ids.length > 0);
+  assert.deepEqual(removed.filter(id => listed.ids.includes(id)), [], 'the removed chairs are not listed');
+  assert.deepEqual(listed.ids.filter(id => !listed.seated.includes(id)), []);
+
+  // Once shown, a tab follows every edit while it is hidden again.
+  await page.evaluate(() => { switchTab('mics'); duplicateMic(mics[0].id); });
+  assert.equal((await rows(page)).table, n + 1);
+  assert.deepEqual(page.errors.map(String), []);
 });

@@ -55,30 +55,40 @@ function _requestRender(parts = _RENDER_ALL) {
   draw();
 }
 
-// Start-up shows the first screen first: until the first frame has been painted
-// (`_finishStartup`), the lists of side-panel tabs that are not open are not made.
-let _startupHold = true;
-const _startupHeld = new Set();
+// Start-up shows the first screen first: the lists of side-panel tabs that are not open are
+// made when their tab first shows (`_releaseHeld`), from the records as they are then, so edits
+// made before are in them. `_finishStartup` ends every hold at once.
+const _heldRenders = new Map();     // pane id → the renders held for it
+const _releasedPanes = new Set();   // panes whose renders run at once
+let _holdEnded = false;
 
 function _renderUnlessHeld(render, paneId) {
-  if (_startupHold) {
+  if (!_holdEnded && !_releasedPanes.has(paneId)) {
     const pane = document.getElementById(paneId);
     if (pane && !pane.classList.contains('active')) {
-      _startupHeld.add(render);
+      if (!_heldRenders.has(paneId)) _heldRenders.set(paneId, new Set());
+      _heldRenders.get(paneId).add(render);
       return;
     }
   }
   render();
 }
 
-/** Runs the renders that start-up held back; later calls find nothing to do. */
-function _finishStartup() {
-  _startupHold = false;
-  const held = Array.from(_startupHeld);
-  _startupHeld.clear();
+/** Runs the renders held for the pane `paneId`, which renders at once from now on; returns them. */
+function _releaseHeld(paneId) {
+  _releasedPanes.add(paneId);
+  const held = Array.from(_heldRenders.get(paneId) || []);
+  _heldRenders.delete(paneId);
   for (const render of held) {
-    try { render(); } catch (e) { console.warn('start-up render failed:', e); }
+    try { render(); } catch (e) { console.warn('held render failed:', e); }
   }
+  return held;
+}
+
+/** Runs every render held so far and holds none from now on. */
+function _finishStartup() {
+  _holdEnded = true;
+  for (const paneId of Array.from(_heldRenders.keys())) _releaseHeld(paneId);
 }
 
 // A notice to the user: the shell's toasts.

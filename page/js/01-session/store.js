@@ -5,9 +5,11 @@ const _store = (function () {
   try {
     // The desktop host says so when its data folder cannot be written.
     if (window.QuorvelNative && window.QuorvelNative.storageMemoryOnly) throw new Error('storage lasts until exit');
+    // Reaching the storage throws where the engine refuses it. Nothing is written to find out:
+    // a write at every start costs a round trip to the engine's storage and fails on a full
+    // storage, which would hide the stored session; each real write handles its own failure.
     const ls = window.localStorage;
-    ls.setItem('_test', '1');
-    ls.removeItem('_test');
+    void ls.length;
     return {
       persistent: true,
       get(k) { return ls.getItem(k); },

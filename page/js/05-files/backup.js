@@ -213,17 +213,37 @@ function _pageFileRecord() {
   return rec;
 }
 
-function saveSessionHtml() {
+// The page loads its main script from this file (tools/build-www writes it); a page file carries
+// the script's text inline instead, so that it opens from disk on its own.
+const _MAIN_SCRIPT_FILE = 'app.js';
+
+// Puts the main script's text into the copy's element that loads it. The text is read again from
+// the copy this page ran (the browser's cache or the service worker answers); a page file holds
+// it inline already and has no such element.
+async function _inlineMainScript(root) {
+  const el = root.querySelector('script[src="' + _MAIN_SCRIPT_FILE + '"]');
+  if (!el) return;
+  const res = await fetch(new URL(_MAIN_SCRIPT_FILE, document.baseURI), { cache: 'force-cache' });
+  if (!res.ok) throw new Error('the page’s script could not be read (' + res.status + ')');
+  el.removeAttribute('src');
+  el.textContent = '\n' + await res.text() + '\n';
+}
+
+// Resolves as the hand-over does (see _downloadBlob), or once a failure is told.
+async function saveSessionHtml() {
   let html;
   try {
     const doctype = document.doctype ? document.doctype.name : 'html';
-    html = _pageFileText(_savedCopyRoot(), JSON.stringify(_pageFileRecord()), doctype);
+    const root = _savedCopyRoot();
+    const record = JSON.stringify(_pageFileRecord());
+    await _inlineMainScript(root);
+    html = _pageFileText(root, record, doctype);
   } catch (e) {
     toast('Couldn’t build the app file: ' + String(e && e.message || e).slice(0, 80) +
       '. Use ⬇ Save → Data backup instead.', 'err', 7000);
     return;
   }
-  _downloadBlob(new Blob([html], { type: 'text/html' }),
+  return _downloadBlob(new Blob([html], { type: 'text/html' }),
     _fileStem(_sessionName(), 'Quorvel') + '.html',
     'Saved as HTML — open that file to restore this session');
 }

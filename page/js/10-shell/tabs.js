@@ -4,7 +4,6 @@
 const SIDE_TABS = ['mics', 'export', 'stageplot'];
 
 function switchTab(name) {
-  _finishStartup();
   const tabs = document.querySelectorAll('.tab');
   for (let i = 0; i < tabs.length; i++) {
     const on = SIDE_TABS[i] === name;
@@ -15,7 +14,10 @@ function switchTab(name) {
   for (let i = 0; i < panes.length; i++) panes[i].classList.remove('active');
   const pane = document.getElementById('tab-' + name);
   if (pane) pane.classList.add('active');
-  if (name === 'export') renderInputTable();
+  // A tab's lists are made when it first shows (see _renderUnlessHeld); the input list is
+  // brought up to date whenever it shows.
+  const ran = _releaseHeld('tab-' + name);
+  if (name === 'export' && !ran.includes(renderInputTable)) renderInputTable();
 }
 
 // Enter/Space click a focused tab; arrows (wrapping), Home and End move along its strip.
