@@ -19,7 +19,8 @@ test('files through the native dialogs and the picked-file scope', async (t) => 
   const SAVE = `return window.QuorvelNative.saveFile({ name: arguments[0], blob: new Blob([Uint8Array.from(arguments[1])]) })
     .then(r => 'resolved: ' + r, e => 'rejected: ' + e)`;
   const OPEN = `return window.QuorvelNative.openFile(arguments[0])
-    .then(r => r && Object.assign({}, r, r.bytes ? { bytes: Array.from(r.bytes) } : {}), e => 'rejected: ' + e)`;
+    .then(r => r && Object.assign({}, r, r.bytes ? { bytes: Array.from(r.bytes) } : {}),
+      e => 'rejected: ' + (e instanceof Error ? e.message + ' [' + e.fileName + ']' : e))`;
   const READ = `return window.__QUORVEL__.fs.readTextFile(arguments[0]).then(t => 'read: ' + t, e => 'rejected: ' + e)`;
 
   await t.test('saveFile then openFile round-trips the bytes', async () => {
@@ -91,6 +92,7 @@ test('files through the native dialogs and the picked-file scope', async (t) => 
     fs.writeFileSync(path.join(home, '.config', 'real.json'), 'hidden');
     fs.symlinkSync(path.join(home, '.config', 'real.json'), link);
     pick(link);
-    assert.match(await s.exec(OPEN), /^rejected: forbidden path/);
+    // Refused, and the failure names the file the user picked.
+    assert.match(await s.exec(OPEN), /^rejected: forbidden path.*\[innocent\.json\]$/);
   });
 });
