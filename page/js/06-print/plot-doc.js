@@ -182,7 +182,7 @@ function _plotDocument(sc, spotOption) {
       '<div class="p1-footer"><span>' + footBrand + '</span><span>' + esc + ' · ' + date + ' · spot measurements</span></div></div>';
   }
 
-  return '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Mic Plot — ' + esc + '</title><style>' + _PLOT_STYLE + '\n' + _plotListStyle() +
+  return '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Mic Plot — ' + esc + '</title><style>' + _PLOT_STYLE + '\n' + _PLAN_LABEL_STYLE + '\n' + _plotListStyle() +
     '</style></head><body>' + page1 + page2 + page3 + '</body></html>';
 }
 
