@@ -83,8 +83,11 @@ test('both file forms round-trip through a fresh browser with awkward notes', as
   assert.equal(await reopened.evaluate(() => window.__pwned), undefined);
   // The lists travel empty and are rendered again from the session.
   assert.match(html.text, /<div[^>]* id="micList"[^>]*><\/div>/);
+  assert.match(html.text, /<select[^>]* id="delayRef"[^>]*><\/select>/);
   assert.equal(await reopened.evaluate(() => document.querySelectorAll('#micList [data-mic-id], #micList .mic-item').length > 0 &&
     document.querySelectorAll('#inputTableBody tr[data-mic-id]').length), 4);
+  // The delay reference offers the automatic choice and each microphone again.
+  assert.equal(await reopened.evaluate(() => document.getElementById('delayRef').options.length), 5);
   assert.deepEqual(reopened.errors, []);
 
   // Saving again from the reopened file replaces its session in place.

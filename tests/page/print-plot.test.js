@@ -47,7 +47,6 @@ function readPlot(page) {
       pages: doc.querySelectorAll('.plot-page, .list-page, .spot-page').length,
       p2legend: t(doc.querySelector('.tbl-legend')),
       rows: [...doc.querySelectorAll('.list-page tbody tr')].map(tr => [...tr.cells].map(t)),
-      rowStyles: [...doc.querySelectorAll('.list-page tbody tr')].map(tr => tr.getAttribute('style')),
       spotSub: t(doc.querySelector('.spot-page .p1-sub')),
       main: plan(doc.querySelector('#svgWrap svg')),
       spots: plan(doc.querySelector('.hide-flown-dims svg')),
@@ -181,8 +180,40 @@ test('the channel list: badges, dashes, gains, positions and short stands', asyn
     ['3', '—', '—', 'suspended / flown', '↕ 6\'', `12' R`, `6' AUD`, '—', '—', ''],
     ['—', 'Room', '—', 'Reg Boom', `↕ 8'`, `20'3" R`, `30' UP`, '—', '—', ''],
   ]);
-  // Flown rows are tinted, the others striped.
-  assert.deepEqual(p.rowStyles.map(s => /background:([^;"]+)/.exec(s)[1]), ['#eef4ff', '#f9f9f9', '#eef4ff', '#f9f9f9']);
+  // As printed (the print layer's styles): flown rows are tinted, the others striped; each column
+  // keeps its own look; the badge takes the microphone's colour, dashed and blue when flown.
+  await page.evaluate(() => { window.print = () => {}; printMicPlot(); });
+  await page.emulateMedia({ media: 'print' });
+  const looks = await page.evaluate(() => {
+    const css = (el, props) => props.map(k => getComputedStyle(el)[k]).join(' | ');
+    const rows = [...document.querySelectorAll('#_printContent .list-page tbody tr')];
+    return {
+      rows: rows.map(tr => getComputedStyle(tr).backgroundColor),
+      cells: [...rows[1].cells].map(td => css(td, ['textAlign', 'fontWeight', 'fontSize', 'color', 'fontStyle', 'padding', 'whiteSpace', 'borderBottom'])),
+      monospace: [...rows[1].cells].map(td => getComputedStyle(td).fontFamily === 'monospace'),
+      badges: rows.map(tr => css(tr.cells[0].firstElementChild, ['display', 'width', 'height', 'borderRadius', 'fontSize', 'fontWeight', 'color', 'backgroundColor', 'borderStyle', 'borderColor'])),
+    };
+  });
+  await page.emulateMedia({ media: null });
+  const [grey, blue] = ['rgb(249, 249, 249)', 'rgb(238, 244, 255)'];
+  assert.deepEqual(looks.rows, [blue, grey, blue, grey]);
+  const line = '1px solid rgb(232, 232, 232)';
+  assert.deepEqual(looks.cells, [
+    `center | 400 | 8.5px | rgb(17, 17, 17) | normal | 2px 6px | nowrap | ${line}`,
+    `start | 700 | 10px | rgb(17, 17, 17) | normal | 2px 8px | nowrap | ${line}`,
+    `start | 400 | 9px | rgb(51, 51, 51) | normal | 2px 8px | nowrap | ${line}`,
+    `start | 400 | 8.5px | rgb(85, 85, 85) | normal | 2px 8px | nowrap | ${line}`,
+    `center | 700 | 10px | rgb(17, 17, 17) | normal | 2px 4px | nowrap | ${line}`,
+    `center | 400 | 9px | rgb(17, 17, 17) | normal | 2px 4px | nowrap | ${line}`,
+    `center | 400 | 9px | rgb(17, 17, 17) | normal | 2px 4px | nowrap | ${line}`,
+    `start | 400 | 9px | rgb(68, 68, 68) | normal | 2px 8px | nowrap | ${line}`,
+    `center | 400 | 9px | rgb(17, 17, 17) | normal | 2px 4px | nowrap | ${line}`,
+    `start | 400 | 8.5px | rgb(136, 136, 136) | italic | 2px 8px | normal | ${line}`,
+  ]);
+  assert.deepEqual(looks.monospace, [false, false, false, false, false, true, true, false, true, false]);
+  const badge = (rgb, style) => `inline-flex | 16px | 16px | 50% | 9px | 800 | rgb(${rgb}) | rgba(${rgb}, 0.133) | ${style} | rgb(${rgb})`;
+  assert.deepEqual(looks.badges, [badge('85, 153, 221', 'dashed'), badge('200, 169, 110', 'solid'),
+    badge('85, 153, 221', 'dashed'), badge('200, 169, 110', 'solid')]);
   assert.deepEqual(p.p2footer, ['', `4 channels · feet′inches″ · L/R from centre · STAGE EDGE = downstage lip`]);
 
   // Metres for the lengths of the list and the plan; the grid stays in feet.

@@ -97,7 +97,7 @@ function _spliceAt(text, start, end, insert) {
 // The lists the page renders from the session as it starts. A copy leaves them empty (the
 // opened file renders them again), so that saving a large session does not copy and encode
 // megabytes of list markup.
-const _RERENDERED_LISTS = ['micList', 'inputTableBody', 'inputTableGhosts', 'spList'];
+const _RERENDERED_LISTS = ['micList', 'inputTableBody', 'inputTableGhosts', 'spList', 'delayRef'];
 
 // A deep copy of `node` in which the elements of `hollow` keep their attributes but no content.
 // Only the branches that lead to such an element are copied node by node.
@@ -177,10 +177,13 @@ function _fontLinkAsPreload(root) {
   }
 }
 
-// The page-file text for a session record (JSON text), made from `root`, a copy of the document
-// that it changes on the way. Throws when this page has no declaration to carry it: a session is
-// never spliced into code.
-function _pageFileText(root, sessionJson, doctypeName) {
+// The page file for a session record (JSON text) in three pieces, the declaration that carries
+// the session in the middle, made from `root`, a copy of the document that it changes on the way.
+// Kept apart, the pieces go into the file as they are: the session is not copied once more into
+// one text, and a page whose script has characters beyond Latin-1 does not turn the session's
+// megabytes into two-byte text before they are encoded. Throws when this page has no declaration
+// to carry it: a session is never spliced into code.
+function _pageFileParts(root, sessionJson, doctypeName) {
   const decl = _embedDeclaration(sessionJson);
   const marker = '__QUORVEL_EMBED_' + Math.random().toString(36).slice(2) + Date.now().toString(36) + '__';
   _fontLinkAsPreload(root);
@@ -193,17 +196,15 @@ function _pageFileText(root, sessionJson, doctypeName) {
     marked = true;
     break;
   }
-  let html = _withoutDeviceSecrets('<!DOCTYPE ' + (doctypeName || 'html') + '>\n' + root.outerHTML);
+  const html = _withoutDeviceSecrets('<!DOCTYPE ' + (doctypeName || 'html') + '>\n' + root.outerHTML);
   if (marked) {
     const at = html.indexOf(marker);
     if (at < 0) throw new Error('the session slot was lost while copying the page');
-    html = _spliceAt(html, at, at + marker.length, decl);
-  } else {
-    const d = _findEmbedDecl(html);
-    if (!d) throw new Error('this page has no session slot');
-    html = _spliceAt(html, d.start, d.end, decl);
+    return [html.slice(0, at), decl, html.slice(at + marker.length)];
   }
-  return html;
+  const d = _findEmbedDecl(html);
+  if (!d) throw new Error('this page has no session slot');
+  return [html.slice(0, d.start), decl, html.slice(d.end)];
 }
 
 function _pageFileRecord() {
@@ -231,19 +232,19 @@ async function _inlineMainScript(root) {
 
 // Resolves as the hand-over does (see _downloadBlob), or once a failure is told.
 async function saveSessionHtml() {
-  let html;
+  let parts;
   try {
     const doctype = document.doctype ? document.doctype.name : 'html';
     const root = _savedCopyRoot();
     const record = JSON.stringify(_pageFileRecord());
     await _inlineMainScript(root);
-    html = _pageFileText(root, record, doctype);
+    parts = _pageFileParts(root, record, doctype);
   } catch (e) {
     toast('Couldn’t build the app file: ' + String(e && e.message || e).slice(0, 80) +
       '. Use ⬇ Save → Data backup instead.', 'err', 7000);
     return;
   }
-  return _downloadBlob(new Blob([html], { type: 'text/html' }),
+  return _downloadBlob(new Blob(parts, { type: 'text/html' }),
     _fileStem(_sessionName(), 'Quorvel') + '.html',
     'Saved as HTML — open that file to restore this session');
 }

@@ -275,9 +275,17 @@ function _plotPlaceDimLabel(ctx, pts, W, own) {
   return { x, y };
 }
 
+// The look of the plan's labels, given once in the plot document's style rather than on each of
+// thousands of labels: microphone labels (mlab) and dimension labels (dlab), haloed in white.
+const _PLAN_LABEL_STYLE = [
+  ".mlab{fill:#1a1a1a;font-weight:600;font-family:'Helvetica Neue',Arial,sans-serif;stroke:#fff;stroke-width:2.6;" +
+    'stroke-linejoin:round;paint-order:stroke}',
+  ".dlab{fill:#a31515;font-weight:800;font-family:'Helvetica Neue',Arial,sans-serif;stroke:#fff;stroke-width:3;" +
+    'stroke-linejoin:round;paint-order:stroke}',
+].join('\n');
+
 function _dimText(x, y, text) {
-  return '<text x="' + _f1(x) + '" y="' + _f1(y) + '" text-anchor="middle" font-size="9" fill="#a31515" font-weight="800" font-family="' +
-    _PLAN_SANS + '" stroke="#fff" stroke-width="3" stroke-linejoin="round" paint-order="stroke">' + escHtml(text) + '</text>';
+  return '<text x="' + _f1(x) + '" y="' + _f1(y) + '" class="dlab" text-anchor="middle" font-size="9">' + escHtml(text) + '</text>';
 }
 
 // The first group in group order after `last` (and other than `self`) whose symbol centre lies
@@ -413,9 +421,8 @@ function _plotDims(groups, map, sc) {
     const col = escHtml(g.col);
     lines.forEach((l, li) => {
       const chPart = l.ch === null ? '' : '<tspan font-weight="800" fill="' + col + '">' + escHtml(l.ch) + '</tspan> ';
-      texts.push('<text x="' + _f1(tx) + '" y="' + _f1(b.y0 + 2 + 9.36 * (li + 0.8)) + '" text-anchor="' + (b.start ? 'start' : 'end') +
-        '" font-size="7.8" fill="#1a1a1a" font-weight="600" font-family="' + _PLAN_SANS +
-        '" stroke="#fff" stroke-width="2.6" stroke-linejoin="round" paint-order="stroke" xml:space="preserve">' + chPart + escHtml(l.rest) + '</text>');
+      texts.push('<text x="' + _f1(tx) + '" y="' + _f1(b.y0 + 2 + 9.36 * (li + 0.8)) + '" class="mlab" text-anchor="' + (b.start ? 'start' : 'end') +
+        '" font-size="7.8" xml:space="preserve">' + chPart + escHtml(l.rest) + '</text>');
     });
   }
 

@@ -31,7 +31,6 @@ const _PLOT_STYLE = [
   'th{padding:4px 8px;font-size:7.5px;text-transform:uppercase;letter-spacing:0.07em;color:#fff;font-weight:700;white-space:nowrap;text-align:left}',
   'th.c{text-align:center}',
   'td{padding:3px 8px;vertical-align:middle;white-space:nowrap;font-size:8.5px;line-height:1.3;overflow:hidden;text-overflow:ellipsis}',
-  'td.notes{white-space:normal}',
   '.p2-footer{margin-top:5px;padding-top:4px;border-top:1px solid #ddd;display:flex;justify-content:space-between;font-size:7px;color:#aaa}',
   '@media print{',
   'html,body{height:100%;margin:0;padding:0}',
@@ -60,37 +59,62 @@ function _shortStandPrint(stand) {
     .replace("Manfrotto 11'", "Manf 11'").replace('Regular Boom', 'Reg Boom');
 }
 
+// The channel list's columns: heading, centred heading, width in per cent, and the look of the
+// column's cells. The cells' looks become rules of the document's style, so that a row carries
+// only its text (and its badge's colour), however many rows there are.
+const _PLOT_LIST_COLS = [
+  ['Ch', true, 4, 'text-align:center;padding:2px 6px'],
+  ['Source / Name', false, 11, 'font-weight:700;font-size:10px'],
+  ['Microphone', false, 14, 'font-size:9px;color:#333'],
+  ['Stand', false, 10, 'font-size:8.5px;color:#555'],
+  ['Height', true, 6, 'text-align:center;font-weight:700;font-size:10px;padding:2px 4px'],
+  ['Pos X', true, 9, 'text-align:center;font-family:monospace;font-size:9px;padding:2px 4px'],
+  ['Pos Z', true, 9, 'text-align:center;font-family:monospace;font-size:9px;padding:2px 4px'],
+  ['Mic Pre', false, 9, 'font-size:9px;color:#444'],
+  ['Gain', true, 6, 'text-align:center;font-family:monospace;font-size:9px;padding:2px 4px'],
+  ['Notes', false, 22, 'font-size:8.5px;color:#888;font-style:italic;white-space:normal'],
+];
+
+// Rows: white, every second one grey, flown microphones blue; the channel badge takes the
+// microphone's colour (given on the badge) as its text and border, with a faint fill of it.
+// (A function: the flown colour is declared in a later file.)
+const _plotListStyle = () => [
+  '.chl tbody tr{background:#fff}',
+  '.chl tbody tr.alt{background:#f9f9f9}',
+  '.chl tbody tr.flown{background:#eef4ff}',
+  '.chl td{border-bottom:1px solid #e8e8e8;padding:2px 8px}',
+  ..._PLOT_LIST_COLS.map((c, i) => '.chl td:nth-child(' + (i + 1) + '){' + c[3] + '}'),
+  '.chl .badge{display:inline-flex;align-items:center;justify-content:center;width:16px;height:16px;border-radius:50%;' +
+    "border:1.5px solid;font-size:9px;font-weight:800;font-family:'Courier New',monospace}",
+  '.chl .flown .badge{border-style:dashed;color:' + _FLOWN_COL + ';background:' + _FLOWN_COL + '22}',
+].join('\n');
+
 // The channel-list rows of page 2.
 function _plotListRows(sc) {
   const dash = '—';
   const len = (v) => _plotLen(v, sc.metric);
-  return sc.mics.map((m, idx) => {
+  const or = (v) => (v === null || v === undefined || v === '') ? dash : escHtml(v);
+  let out = '';
+  for (let idx = 0; idx < sc.mics.length; idx++) {
+    const m = sc.mics[idx];
     const flown = isFlownStand(m.stand);
-    const col = escHtml(flown ? _FLOWN_COL : (m.color || _MIC_DEFAULT_COLOR));
-    const bg = flown ? '#eef4ff' : idx % 2 ? '#f9f9f9' : '#fff';
     const x = num(m.x, 0), z = num(m.z, 0), h = num(m.height, 0);
     const ch = _hasChannel(m) && num(m.ch, 0) !== 0 ? escHtml(m.ch) : dash;
     const posX = Math.abs(x) < 0.1 ? 'CTR' : escHtml(len(x)) + ' ' + (x < 0 ? 'L' : 'R');
     const posZ = Math.abs(z) < 0.1 ? '0' : escHtml(len(z)) + ' ' +
       (z > 0 ? (sc.studio ? 'BEHIND' : 'UP') : (sc.studio ? 'FRONT' : 'AUD'));
-    const cell = (style, content, cls) => '<td' + (cls ? ' class="' + cls + '"' : '') +
-      ' style="border-bottom:1px solid #e8e8e8;' + style + '">' + content + '</td>';
-    const or = (v) => (v === null || v === undefined || v === '') ? dash : escHtml(v);
-    return '<tr style="background:' + bg + '">' +
-      cell('text-align:center;padding:2px 6px', '<span style="display:inline-flex;align-items:center;justify-content:center;' +
-        'width:16px;height:16px;border-radius:50%;background:' + col + '22;border:1.5px ' + (flown ? 'dashed' : 'solid') + ' ' + col +
-        ';font-size:9px;font-weight:800;color:' + col + ";font-family:'Courier New',monospace\">" + ch + '</span>') +
-      cell('font-weight:700;font-size:10px;padding:2px 8px', or(m.name)) +
-      cell('font-size:9px;color:#333;padding:2px 8px', or(m.model)) +
-      cell('font-size:8.5px;color:#555;padding:2px 8px', m.stand ? escHtml(_shortStandPrint(m.stand)) : dash) +
-      cell('text-align:center;font-weight:700;font-size:10px;padding:2px 4px', '↕ ' + (h !== 0 ? escHtml(len(h)) : dash)) +
-      cell('text-align:center;font-family:monospace;font-size:9px;padding:2px 4px;white-space:nowrap', posX) +
-      cell('text-align:center;font-family:monospace;font-size:9px;padding:2px 4px;white-space:nowrap', posZ) +
-      cell('font-size:9px;color:#444;padding:2px 8px', or(m.preamp)) +
-      cell('text-align:center;font-family:monospace;font-size:9px;padding:2px 4px', _hasGain(m) ? escHtml(m.gain) + 'dB' : dash) +
-      cell('font-size:8.5px;color:#888;padding:2px 8px;font-style:italic', m.notes ? escHtml(m.notes) : '', 'notes') +
-      '</tr>';
-  }).join('');
+    let badge = '<span class="badge">';
+    if (!flown) {
+      const col = escHtml(m.color || _MIC_DEFAULT_COLOR);
+      badge = '<span class="badge" style="color:' + col + ';background:' + col + '22">';
+    }
+    out += (flown ? '<tr class="flown"><td>' : idx % 2 ? '<tr class="alt"><td>' : '<tr><td>') + badge + ch + '</span></td><td>' +
+      or(m.name) + '</td><td>' + or(m.model) + '</td><td>' + (m.stand ? escHtml(_shortStandPrint(m.stand)) : dash) +
+      '</td><td>↕ ' + (h !== 0 ? escHtml(len(h)) : dash) + '</td><td>' + posX + '</td><td>' + posZ + '</td><td>' +
+      or(m.preamp) + '</td><td>' + (_hasGain(m) ? escHtml(m.gain) + 'dB' : dash) + '</td><td>' +
+      (m.notes ? escHtml(m.notes) : '') + '</td></tr>';
+  }
+  return out;
 }
 
 function _plotDocument(sc, spotOption) {
@@ -134,15 +158,12 @@ function _plotDocument(sc, spotOption) {
 
   const legend2 = ['L/R = distance from the centre line (' + (studio ? 'facing the players' : 'audience perspective') + ')',
     studio ? 'BEHIND/FRONT = from the front line' : 'UP/AUD = from the stage edge', '↕ = height above floor', 'Page 2 of ' + pages];
-  const heads = [['Ch', 'c'], ['Source / Name'], ['Microphone'], ['Stand'], ['Height', 'c'], ['Pos X', 'c'], ['Pos Z', 'c'],
-    ['Mic Pre'], ['Gain', 'c'], ['Notes']];
-  const widths = [4, 11, 14, 10, 6, 9, 9, 9, 6, 22];
   const page2 = '<div class="list-page">' +
     '<div class="p2-hdr"><div><div class="p2-title">MIC PLOT — CHANNEL LIST</div>' +
     '<div class="tbl-legend" style="margin-top:3px;margin-bottom:0">' + legend2.join(_SEP) + '</div></div>' +
     '<div class="p2-meta">' + esc + '<br>' + _plural(n, 'microphone') + '  &nbsp;·&nbsp;  ' + date + '</div></div>' +
-    '<table><colgroup>' + widths.map(w => '<col style="width:' + w + '%">').join('') + '</colgroup>' +
-    '<thead><tr>' + heads.map(h => '<th' + (h[1] ? ' class="c"' : '') + '>' + h[0] + '</th>').join('') + '</tr></thead>' +
+    '<table class="chl"><colgroup>' + _PLOT_LIST_COLS.map(c => '<col style="width:' + c[2] + '%">').join('') + '</colgroup>' +
+    '<thead><tr>' + _PLOT_LIST_COLS.map(c => '<th' + (c[1] ? ' class="c"' : '') + '>' + c[0] + '</th>').join('') + '</tr></thead>' +
     '<tbody>' + rows + '</tbody></table>' +
     '<div class="p2-footer"><span>' + footBrand + '</span><span>' + _plural(n, 'channel') + ' · ' + (sc.metric ? 'metres' : 'feet′inches″') +
     ' · L/R from centre · ' + (studio ? 'depth from the front line' : 'STAGE EDGE = downstage lip') + '</span></div></div>';
@@ -161,7 +182,7 @@ function _plotDocument(sc, spotOption) {
       '<div class="p1-footer"><span>' + footBrand + '</span><span>' + esc + ' · ' + date + ' · spot measurements</span></div></div>';
   }
 
-  return '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Mic Plot — ' + esc + '</title><style>' + _PLOT_STYLE +
+  return '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Mic Plot — ' + esc + '</title><style>' + _PLOT_STYLE + '\n' + _PLAN_LABEL_STYLE + '\n' + _plotListStyle() +
     '</style></head><body>' + page1 + page2 + page3 + '</body></html>';
 }
 
