@@ -1,0 +1,133 @@
+// Failures of the host's own: an exception in a toolkit callback, a data folder that cannot be
+// made or fills up, a page process that ends, two prints at once. Each test starts its own host
+// with the environment that brings the failure about.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { spawn } = require('node:child_process');
+const { HOST_BINARY, openHost, launchHost, tempHome, hostEnv, pressKey, until } = require('./lib/host');
+const { RESPONSIVE, webProcesses } = require('./lib/probes');
+
+// A file answering the next dialog (QUORVEL_TEST_DIALOG_ANSWER) with `line`.
+function answerFile(home, line) {
+  const file = path.join(home, 'dialog-answer');
+  fs.writeFileSync(file, line);
+  return file;
+}
+
+test('an exception inside a toolkit callback ends the host with status 101 and a message', async (t) => {
+  const proc = spawn(HOST_BINARY, ['--automation'], {
+    env: hostEnv(tempHome(), { QUORVEL_TEST_THROW_AFTER_LOAD: '1' }), stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let stderr = '';
+  proc.stderr.on('data', (d) => { stderr += d; });
+  const code = await new Promise((resolve) => proc.on('close', (c, signal) => resolve(signal || c)));
+  assert.equal(code, 101);
+  assert.match(stderr, /bad_alloc/);
+
+  // The callbacks of a download, a printout and a dialog's answer, each reached from the menu's
+  // keys: File ▸ Save Data Backup asks the save dialog (answered by the test), which refuses for
+  // the download case so that the page falls back to a download.
+  const cases = [
+    ['dialog', 'ctrl+shift+s', (home) => ({ QUORVEL_TEST_DIALOG_ANSWER: answerFile(home, path.join(home, 'b.json')) })],
+    ['download', 'ctrl+shift+s', (home) => ({ QUORVEL_TEST_DIALOG_ANSWER: answerFile(home, 'error:refused'),
+      XDG_DOWNLOAD_DIR: path.join(home, 'dl') })],
+    ['print', 'ctrl+p', (home) => ({ QUORVEL_TEST_PRINT_TO: path.join(home, 'out.pdf') })],
+  ];
+  for (const [where, keys, env] of cases) {
+    await t.test(where, async () => {
+      const home = tempHome();
+      const host = launchHost({ home, args: ['--automation'],
+        env: { QUORVEL_REPORT_LOAD: '1', QUORVEL_TEST_THROW_IN: where, ...env(home) } });
+      try {
+        await host.waitForLog(/load finished/);
+        await pressKey(host.proc.pid, keys);
+        assert.deepEqual(await host.exited, { code: 101, signal: null });
+        assert.match(host.stderr(), new RegExp(`^quorvel host: [a-z ]+: test failure in ${where}$`, 'm'));
+      } finally {
+        await host.stop();
+      }
+    });
+  }
+});
+
+test('an unwritable data folder keeps the page\'s storage in memory, and the page knows', async () => {
+  const home = tempHome();
+  // The data folder cannot be made: its parent is a file.
+  const blocked = path.join(home, 'blocked');
+  fs.writeFileSync(blocked, '');
+  const h = await openHost({ home, env: { XDG_DATA_HOME: blocked } });
+  try {
+    assert.deepEqual(await h.session.exec('return [window.QuorvelNative.storageMemoryOnly, _store.persistent]'), [true, false]);
+    // The page's own notice about storage that does not last.
+    await h.session.exec('autosave(); _flushAutosave()');
+    const notice = await h.session.waitFor(`return Array.from(document.querySelectorAll('.toast'))
+      .map(t => t.textContent).find(t => /store anything/.test(t))`);
+    assert.match(notice, /lasts only until this page closes/);
+  } finally {
+    await h.close();
+  }
+});
+
+test('a data folder that fills up after the start is noticed, and the page says so', async () => {
+  const home = tempHome();
+  const free = path.join(home, 'free-space');
+  fs.writeFileSync(free, String(50 * 1024 * 1024 * 1024));
+  const h = await openHost({ home, env: { QUORVEL_TEST_FREE_SPACE: free } });
+  try {
+    const s = h.session;
+    await s.exec(`window.__notices = []; const t = window._tell;
+      window._tell = (msg, ...rest) => { window.__notices.push(msg); return t(msg, ...rest); };`);
+    assert.equal(await s.exec('return _store.persistent'), true);
+    fs.writeFileSync(free, '4096');
+    const notice = await s.waitFor(`return window.__notices.find(m => /store anything/.test(m))`);
+    assert.match(notice, /lasts only until this page closes/);
+    assert.equal(await s.exec('return [_store.persistent, _autosaveWorking()]').then(String), 'false,false');
+    // Room again: storage lasts once more.
+    fs.writeFileSync(free, String(50 * 1024 * 1024 * 1024));
+    await s.waitFor('return _store.persistent');
+  } finally {
+    await h.close();
+  }
+});
+
+test('a page process that ends is replaced once; ending again at once, it is left alone', async () => {
+  const host = launchHost({ env: { QUORVEL_REPORT_LOAD: '1' } });
+  const loads = () => (host.stderr().match(/load finished/g) || []).length;
+  try {
+    await host.waitForLog(/load finished/);
+    const [first] = webProcesses(host.proc.pid);
+    process.kill(first, 'SIGKILL');
+    await host.waitForLog(/the page's process stopped; reloading/);
+    await until(() => loads() >= 2, 'the second page load');
+    const [second] = webProcesses(host.proc.pid);
+    assert.ok(second && second !== first, `a new page process: ${first} -> ${second}`);
+
+    process.kill(second, 'SIGKILL');
+    await host.waitForLog(/stopped again at once; not reloading/);
+    assert.equal(host.proc.exitCode, null, 'the program stays');
+    assert.deepEqual(webProcesses(host.proc.pid), []);
+    assert.equal(loads(), 2);
+  } finally {
+    await host.stop();
+  }
+});
+
+test('two prints in quick succession make one printout and leave the page alive', async () => {
+  const home = tempHome();
+  const pdf = path.join(home, 'twice.pdf');
+  const h = await openHost({ home, env: { QUORVEL_TEST_PRINT_TO: pdf } });
+  try {
+    const pid = h.driver.hostPid();
+    const before = webProcesses(pid);
+    await h.session.exec('window.print(); window.print();');
+    await until(() => fs.existsSync(`${pdf}.done`), 'the printout');
+    assert.equal(fs.readFileSync(`${pdf}.done`, 'utf8'), 'ok');
+    assert.equal(await h.session.exec(RESPONSIVE), 'Quorvel');
+    assert.deepEqual(webProcesses(pid), before);
+  } finally {
+    await h.close();
+  }
+});
