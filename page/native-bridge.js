@@ -163,7 +163,7 @@
     'templates': function () { window.openTemplatesModal(); },
     'ai': function () { window.openPhotoModal('mics'); },
     'settings': function () { window.openSettings(); },
-    'shortcuts': function () { document.getElementById('shortcutsModal').classList.add('active'); }
+    'shortcuts': function () { window.openShortcuts(); }
   };
 
   if (host.event && typeof host.event.listen === 'function') {

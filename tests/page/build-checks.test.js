@@ -63,6 +63,10 @@ test('what the build refuses, and where it says the fault is', () => {
     ['a handler the script writes', { 'js/02-stage/view.js': 'function draw() { return \'<b onclick="nope(1)">\'; }' }, /nope\(\) in a handler written by js\/02-stage\/view\.js/],
     ['a constructor nothing defines', { 'js/02-stage/view.js': 'function draw() { return new Widget(); }' }, /Widget\(\) in js\/02-stage\/view\.js/],
     ['a call in a default value', { 'js/02-stage/view.js': 'function draw({ at = where() } = {}) { const [k = key()] = []; }' }, /where\(\) in js\/02-stage\/view\.js\n {2}key\(\)/],
+    ['a deferred part nothing makes', { 'mic-plot.html': FRAME.replace('@include', '@part') }, /deferred parts that no _ensurePart call makes: bar/],
+    ['a part made that is not deferred', { 'js/02-stage/view.js': 'function draw() { _ensurePart(\'bar\'); }\nfunction _ensurePart() {}' },
+      /_ensurePart names parts that page\/mic-plot\.html does not defer: bar/],
+    ['a part deferred twice', { 'mic-plot.html': FRAME.replace('<!--@include bar.html-->', '<!--@part bar.html--><!--@part bar.html-->') }, /defers a part twice: bar/],
     ['a name declared twice', { 'js/02-stage/view.js': 'function draw() {}\nfunction save() {}' }, /declared twice: save/],
     ['the session folder calling the screen', { 'js/01-session/store.js': 'function save() { setTimeout(draw); }\nfunction commit() {}' },
       /session folder calls up into the screen:\n {2}js\/01-session\/store\.js save → draw \(js\/02-stage\/view\.js\)/],
@@ -72,6 +76,20 @@ test('what the build refuses, and where it says the fault is', () => {
     assert.equal(r.status, 1, label);
     assert.match(r.err, message, label);
   }
+});
+
+test('a deferred part travels as a template named after it, its handlers checked like the rest', () => {
+  const dir = writePage('deferred', {
+    'mic-plot.html': FRAME.replace('@include', '@part'),
+    'js/02-stage/view.js': 'function draw() { _ensurePart("bar"); }\nfunction _ensurePart() {}',
+  });
+  const r = build(dir);
+  assert.equal(r.err, '');
+  assert.equal(r.status, 0);
+  assert.match(fs.readFileSync(path.join(dir, 'out', 'index.html'), 'utf8'),
+    /<template data-part="bar"><button onclick="save\(event\)">Save<\/button><\/template>/);
+  fs.writeFileSync(path.join(dir, 'parts', 'bar.html'), '<b onclick="openPhoto()">x</b>');
+  assert.match(build(dir).err, /openPhoto\(\) in a handler in parts\/bar\.html:1/);
 });
 
 test('names bound locally, by the browser, the bridge or another inline script are known; the edit path may call the screen', () => {

@@ -27,14 +27,14 @@ test('toasts stack at the bottom right, or at the top left while a dialog is ope
   // ok green, err red, info blue; a kind without a rule keeps the plain look.
   assert.deepEqual(calm.colours, ['rgb(142, 201, 126)', 'rgb(201, 126, 126)', 'rgb(126, 184, 201)', 'rgb(184, 180, 172)']);
   assert.deepEqual(calm.borders, ['rgb(142, 201, 126)', 'rgb(201, 126, 126)', 'rgb(126, 184, 201)', 'rgb(37, 45, 58)']);
-  await page.evaluate(() => document.getElementById('templatesModal').classList.add('active'));
+  await page.evaluate(() => openTemplatesModal());
   const busy = await stack();
   assert.deepEqual(busy.box.slice(0, 2), [12, 10]);
   assert.equal(busy.newestLowest, false, 'the newest is nearest the top edge');
 
   // The container lets clicks through around its toasts.
   const hit = await page.evaluate(() => {
-    document.getElementById('templatesModal').classList.remove('active');
+    closeTemplatesModal();
     const c = document.getElementById('toast-container');
     const t = c.querySelector('.toast').getBoundingClientRect();
     const gap = document.elementFromPoint(t.left - 4, t.top + 2);
@@ -62,8 +62,8 @@ test('the view-only banner takes no space while hidden and pushes the header dow
 test('a dialog body breaks a long address instead of scrolling sideways', async () => {
   const page = await openPage();
   const r = await page.evaluate(() => {
+    openTemplatesModal();
     const modal = document.getElementById('templatesModal');
-    modal.classList.add('active');
     const body = modal.querySelector('.modal-body');
     const p = document.createElement('p');
     p.textContent = 'https://quorvel.app/app#view=z' + 'A'.repeat(3000);

@@ -220,6 +220,7 @@ function renderTemplateCards() {
 }
 
 function openTemplatesModal() {
+  _ensurePart('templates-modal');
   if (!_templateCardsMade) {
     try { renderTemplateCards(); } catch (_) { /* the hall cards still show */ }
   }

@@ -136,6 +136,7 @@ async function _fillDesktopDownloads() {
 }
 
 function openInstallPanel() {
+  _ensurePart('install-modal');
   const modal = document.getElementById('installModal');
   if (!modal) return false;
   const kind = _installPlatform();

@@ -149,9 +149,9 @@ function _overlayActive(id, on) {
   if (m) m.classList.toggle('active', on);
 }
 
-function openShortcuts() { _overlayActive('shortcutsModal', true); }
+function openShortcuts() { _ensurePart('shortcuts-modal'); _overlayActive('shortcutsModal', true); }
 function closeShortcuts() { _overlayActive('shortcutsModal', false); }
-function toggleShortcuts() { _overlayActive('shortcutsModal'); }
+function toggleShortcuts() { _ensurePart('shortcuts-modal'); _overlayActive('shortcutsModal'); }
 
 // Closes the dialog on top, else the first open menu; false when nothing was open.
 function _escapeCloses() {
