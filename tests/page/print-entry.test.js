@@ -11,7 +11,8 @@ const { openPage } = setup();
 async function recordPrints(page) {
   await page.evaluate(() => {
     window.__printed = [];
-    window.openPrintWindow = html => window.__printed.push(/<title>([^<]*)/.exec(html)[1].split(' — ')[0]);
+    // The title as the reader sees it (the document may write its characters as references).
+    window.openPrintWindow = html => window.__printed.push(new DOMParser().parseFromString(html, 'text/html').title.split(' — ')[0]);
   });
 }
 const printed = page => page.evaluate(() => window.__printed);

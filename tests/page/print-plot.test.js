@@ -121,6 +121,24 @@ test('the header counts, names risers once each and escapes the session name eve
   assert.match(p.subs[1], /Risers 8″, 16″$/);
 });
 
+test('text beyond ASCII reads the same, written into the document as character references', async () => {
+  const page = await openPage();
+  const name = 'Flûte ↕ 🎻', notes = 'naïve — “close”';
+  await use(page, { name: 'Élan Quartet', seats: [{ label: 'Violoncelle à 2', section: 'strings', x: 6, z: 10 }],
+    mics: [mic({ ch: 1, name, model: 'Schöps', notes, x: 0, z: 6 }), mic({ ch: 2, name: 'Harp', stand: 'Suspended / Flown', x: -9, z: 20 })] });
+  const p = await readPlot(page);
+  assert.equal(p.html.match(/[^\x00-\x7f]/), null);
+  assert.equal(p.title, 'Mic Plot — Élan Quartet');
+  assert.equal(p.session, 'ÉLAN QUARTET');
+  assert.deepEqual([p.rows[0][1], p.rows[0][2], p.rows[0][4], p.rows[0][9]], [name, 'Schöps', `↕ 5'`, notes]);
+  assert.equal(p.rows[1][2], '—');
+  for (const plan of [p.main, p.spots]) {
+    assert.ok(plan.labels.includes(`1 ${name}  ↕5'`), plan.labels.join('|'));
+    assert.ok(plan.texts.includes('Violoncelle à 2'), plan.texts.join('|'));
+  }
+  assert.ok(p.main.texts.includes('← LEFT · X (ft from centre) · RIGHT →') && p.main.texts.includes('▼  STAGE EDGE  ▼'));
+});
+
 test('the spot-mic page prints when the option is on and a microphone qualifies', async () => {
   const page = await openPage();
   const chair = { label: 'Vln', section: 'strings', x: 0, z: 10, ww: 2, wd: 2 };

@@ -48,3 +48,10 @@ function _plotLen(ft, metric) {
 function _f1(v) {
   return (Math.round(v * 10) / 10).toFixed(1);
 }
+
+// Markup with every character beyond ASCII written as a character reference. The browser reads
+// the same text; the mic plot's document, kept ASCII throughout, stays a one-byte string, half
+// the memory of a two-byte one.
+function _asciiMarkup(s) {
+  return /[^\x00-\x7f]/.test(s) ? s.replace(/[^\x00-\x7f]/gu, c => '&#' + c.codePointAt(0) + ';') : s;
+}

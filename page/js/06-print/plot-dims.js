@@ -7,9 +7,11 @@
 // the searches skip nothing, which chooses the same spots: the grid answers the same yes/no,
 // counts and least indices, and a skipped candidate is one that could not have won.
 
+// The dimension lines' looks are classes of the plot document's style (_PLAN_LABEL_STYLE):
+// a dimension line, a thin extension line, the reference line's tick and an arrowhead.
 const _DIM_RED = '#c62828';
-const _DIM_LINE = ' stroke="' + _DIM_RED + '" stroke-width="0.8" opacity="0.9"';
-const _DIM_THIN = ' stroke="' + _DIM_RED + '" stroke-width="0.6" opacity="0.6"';
+const _DIM_LINE = ' class="dln"';
+const _DIM_THIN = ' class="dth"';
 
 function _num2(v) { return String(v); }
 
@@ -22,7 +24,7 @@ function _dimArrow(x, y, dir) {
   else if (dir === 'down') p = [x, y, x - H, y - L, x + H, y - L];
   else p = [x, y, x - H, y + L, x + H, y + L];
   return '<polygon points="' + _num2(p[0]) + ',' + _num2(p[1]) + ' ' + _num2(p[2]) + ',' + _num2(p[3]) + ' ' +
-    _num2(p[4]) + ',' + _num2(p[5]) + '" fill="' + _DIM_RED + '" opacity="0.85"/>';
+    _num2(p[4]) + ',' + _num2(p[5]) + '" class="dar"/>';
 }
 
 function _dimLine(x1, y1, x2, y2, attrs) {
@@ -275,9 +277,14 @@ function _plotPlaceDimLabel(ctx, pts, W, own) {
   return { x, y };
 }
 
-// The look of the plan's labels, given once in the plot document's style rather than on each of
-// thousands of labels: microphone labels (mlab) and dimension labels (dlab), haloed in white.
+// The look of the plan's labels and dimension lines, given once in the plot document's style
+// rather than on each of thousands of them: microphone labels (mlab) and dimension labels (dlab),
+// haloed in white; dimension lines (see _DIM_LINE).
 const _PLAN_LABEL_STYLE = [
+  '.dln{stroke:' + _DIM_RED + ';stroke-width:0.8;opacity:0.9}',
+  '.dth{stroke:' + _DIM_RED + ';stroke-width:0.6;opacity:0.6}',
+  '.dtk{stroke:' + _DIM_RED + ';stroke-width:1.2;opacity:0.9}',
+  '.dar{fill:' + _DIM_RED + ';opacity:0.85}',
   ".mlab{fill:#1a1a1a;font-weight:600;font-family:'Helvetica Neue',Arial,sans-serif;stroke:#fff;stroke-width:2.6;" +
     'stroke-linejoin:round;paint-order:stroke}',
   ".dlab{fill:#a31515;font-weight:800;font-family:'Helvetica Neue',Arial,sans-serif;stroke:#fff;stroke-width:3;" +
@@ -318,7 +325,8 @@ function _firstCentreIn(ctx, last, self, x0, x1, y) {
 }
 
 // Dimension groups and labels of one plan. groups: the plan's position groups in group order;
-// map: { X, Y, k } from feet to px. Result: { dims, labels } markup.
+// map: { X, Y, k } from feet to px. Result: { dims, labels }, each a list of markup pieces (ASCII)
+// that the plan lists on, so that thousands of them are copied once, into the document.
 function _plotDims(groups, map, sc) {
   const n = groups.length;
   const prune = !_labelIndexOff;
@@ -407,10 +415,11 @@ function _plotDims(groups, map, sc) {
   const order = groups.map((g, i) => i).sort((a, b) => Math.abs(groups[b].x) - Math.abs(groups[a].x) || a - b);
   for (const i of order) {
     const g = groups[i], cx = ctx.cx[i], cy = ctx.cy[i];
-    const lines = g.ms.map(m => ({ ch: _hasChannel(m) ? _text(m.ch) : null, rest: _text(m.name === null || m.name === undefined ? '' : m.name) }));
-    if (g.ms.length === 1 && num(g.ms[0].height, 0) !== 0) lines[0].rest += '  ↕' + len(g.ms[0].height);
+    // A lone microphone's label ends in its height, "  ↕" and the length (written as markup).
+    const lines = g.ms.map(m => ({ ch: _hasChannel(m) ? _text(m.ch) : null, rest: _text(m.name === null || m.name === undefined ? '' : m.name), h: '' }));
+    if (g.ms.length === 1 && num(g.ms[0].height, 0) !== 0) lines[0].h = len(g.ms[0].height);
     let longest = 0;
-    for (const l of lines) longest = Math.max(longest, (l.ch === null ? 0 : l.ch.length + 1) + l.rest.length);
+    for (const l of lines) longest = Math.max(longest, (l.ch === null ? 0 : l.ch.length + 1) + l.rest.length + (l.h ? 3 + l.h.length : 0));
     const W = 7.8 * longest * 0.56 + 6, Ht = 9.36 * lines.length + 3;
     const b = _plotPlaceMicLabel(ctx, i, W, Ht);
     const ly = Math.min(Math.max(cy, b.y0 + 2), b.y1 - 2);
@@ -420,9 +429,9 @@ function _plotDims(groups, map, sc) {
     const tx = b.start ? b.ax + 3 : b.ax - 3;
     const col = escHtml(g.col);
     lines.forEach((l, li) => {
-      const chPart = l.ch === null ? '' : '<tspan font-weight="800" fill="' + col + '">' + escHtml(l.ch) + '</tspan> ';
+      const chPart = l.ch === null ? '' : '<tspan font-weight="800" fill="' + col + '">' + _asciiMarkup(escHtml(l.ch)) + '</tspan> ';
       texts.push('<text x="' + _f1(tx) + '" y="' + _f1(b.y0 + 2 + 9.36 * (li + 0.8)) + '" class="mlab" text-anchor="' + (b.start ? 'start' : 'end') +
-        '" font-size="7.8" xml:space="preserve">' + chPart + escHtml(l.rest) + '</text>');
+        '" font-size="7.8" xml:space="preserve">' + chPart + _asciiMarkup(escHtml(l.rest)) + (l.h ? '  &#8597;' + l.h : '') + '</text>');
     });
   }
 
@@ -444,7 +453,7 @@ function _plotDims(groups, map, sc) {
       const up = g.z > 0;
       dims.push('<g class="' + cls(i) + '">' + _dimLine(cx, q.ys, cx, refY, _DIM_LINE) +
         _dimArrow(cx, q.ys, up ? 'down' : 'up') + _dimArrow(cx, refY, up ? 'up' : 'down') +
-        _dimLine(cx - 5, refY, cx + 5, refY, ' stroke="' + _DIM_RED + '" stroke-width="1.2" opacity="0.9"') +
+        _dimLine(cx - 5, refY, cx + 5, refY, ' class="dtk"') +
         _dimText(at.x, at.y, text) + '</g>');
     } else if (q.t === 'pair') {
       const L = q.l, R = q.r;
@@ -485,5 +494,5 @@ function _plotDims(groups, map, sc) {
         _dimText(at.x, at.y, text) + '</g>');
     }
   }
-  return { dims: dims.join(''), labels: leaders.join('') + texts.join('') };
+  return { dims, labels: leaders.concat(texts) };
 }

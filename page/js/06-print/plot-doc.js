@@ -89,30 +89,31 @@ const _plotListStyle = () => [
   '.chl .flown .badge{border-style:dashed;color:' + _FLOWN_COL + ';background:' + _FLOWN_COL + '22}',
 ].join('\n');
 
-// The channel-list rows of page 2.
+// The channel-list rows of page 2, as ASCII markup.
 function _plotListRows(sc) {
-  const dash = '—';
+  const dash = '&mdash;';
   const len = (v) => _plotLen(v, sc.metric);
-  const or = (v) => (v === null || v === undefined || v === '') ? dash : escHtml(v);
+  const esc = (v) => _asciiMarkup(escHtml(v));
+  const or = (v) => (v === null || v === undefined || v === '') ? dash : esc(v);
   let out = '';
   for (let idx = 0; idx < sc.mics.length; idx++) {
     const m = sc.mics[idx];
     const flown = isFlownStand(m.stand);
     const x = num(m.x, 0), z = num(m.z, 0), h = num(m.height, 0);
-    const ch = _hasChannel(m) && num(m.ch, 0) !== 0 ? escHtml(m.ch) : dash;
+    const ch = _hasChannel(m) && num(m.ch, 0) !== 0 ? esc(m.ch) : dash;
     const posX = Math.abs(x) < 0.1 ? 'CTR' : escHtml(len(x)) + ' ' + (x < 0 ? 'L' : 'R');
     const posZ = Math.abs(z) < 0.1 ? '0' : escHtml(len(z)) + ' ' +
       (z > 0 ? (sc.studio ? 'BEHIND' : 'UP') : (sc.studio ? 'FRONT' : 'AUD'));
     let badge = '<span class="badge">';
     if (!flown) {
-      const col = escHtml(m.color || _MIC_DEFAULT_COLOR);
+      const col = esc(m.color || _MIC_DEFAULT_COLOR);
       badge = '<span class="badge" style="color:' + col + ';background:' + col + '22">';
     }
     out += (flown ? '<tr class="flown"><td>' : idx % 2 ? '<tr class="alt"><td>' : '<tr><td>') + badge + ch + '</span></td><td>' +
-      or(m.name) + '</td><td>' + or(m.model) + '</td><td>' + (m.stand ? escHtml(_shortStandPrint(m.stand)) : dash) +
-      '</td><td>↕ ' + (h !== 0 ? escHtml(len(h)) : dash) + '</td><td>' + posX + '</td><td>' + posZ + '</td><td>' +
-      or(m.preamp) + '</td><td>' + (_hasGain(m) ? escHtml(m.gain) + 'dB' : dash) + '</td><td>' +
-      (m.notes ? escHtml(m.notes) : '') + '</td></tr>';
+      or(m.name) + '</td><td>' + or(m.model) + '</td><td>' + (m.stand ? esc(_shortStandPrint(m.stand)) : dash) +
+      '</td><td>&#8597; ' + (h !== 0 ? escHtml(len(h)) : dash) + '</td><td>' + posX + '</td><td>' + posZ + '</td><td>' +
+      or(m.preamp) + '</td><td>' + (_hasGain(m) ? esc(m.gain) + 'dB' : dash) + '</td><td>' +
+      (m.notes ? esc(m.notes) : '') + '</td></tr>';
   }
   return out;
 }
@@ -153,7 +154,8 @@ function _plotDocument(sc, spotOption) {
     'badge = mics on one stand<br><span style="color:#a31515">→ to centre &nbsp; ↔ pair spacing &nbsp; ↕ from ' + refWord +
     '</span></div></div>' +
     '<div class="plan-label">Plan view — ' + (studio ? 'players at top, front line dashed red' : 'stage edge at bottom') + '</div>' +
-    '<div id="svgWrap" class="hide-spot-dims" style="flex:1;min-height:0;display:flex;flex-direction:column">' + main.svg + '</div>' +
+    '<div id="svgWrap" class="hide-spot-dims" style="flex:1;min-height:0;display:flex;flex-direction:column">';
+  const page1End = '</div>' +
     '<div class="p1-footer"><span>' + footBrand + '</span><span>' + esc + ' · ' + date + ' · mic list on next page →</span></div></div>';
 
   const legend2 = ['L/R = distance from the centre line (' + (studio ? 'facing the players' : 'audience perspective') + ')',
@@ -164,11 +166,12 @@ function _plotDocument(sc, spotOption) {
     '<div class="p2-meta">' + esc + '<br>' + _plural(n, 'microphone') + '  &nbsp;·&nbsp;  ' + date + '</div></div>' +
     '<table class="chl"><colgroup>' + _PLOT_LIST_COLS.map(c => '<col style="width:' + c[2] + '%">').join('') + '</colgroup>' +
     '<thead><tr>' + _PLOT_LIST_COLS.map(c => '<th' + (c[1] ? ' class="c"' : '') + '>' + c[0] + '</th>').join('') + '</tr></thead>' +
-    '<tbody>' + rows + '</tbody></table>' +
+    '<tbody>';
+  const page2End = '</tbody></table>' +
     '<div class="p2-footer"><span>' + footBrand + '</span><span>' + _plural(n, 'channel') + ' · ' + (sc.metric ? 'metres' : 'feet′inches″') +
     ' · L/R from centre · ' + (studio ? 'depth from the front line' : 'STAGE EDGE = downstage lip') + '</span></div></div>';
 
-  let page3 = '';
+  let page3 = '', page3End = '';
   if (spot) {
     page3 = '<div class="spot-page">' +
       '<div class="p1-hdr"><div class="p1-hdr-left"><div class="p1-title">SPOT MIC MEASUREMENTS</div>' +
@@ -178,12 +181,23 @@ function _plotDocument(sc, spotOption) {
       '<div class="p1-hdr-right"><strong>Legend</strong>○ on stand &nbsp; Number = channel<br>→ = dist to centre &nbsp; ↕ = dist from ' +
       refWord + '</div></div>' +
       '<div class="plan-label">PLAN VIEW — ' + (studio ? 'CLOSE MICS (ENLARGED)' : 'SPOT / STAND MIC DIMENSIONS') + '</div>' +
-      '<div class="hide-flown-dims" style="flex:1;min-height:0;display:flex;flex-direction:column">' + spots.svg + '</div>' +
+      '<div class="hide-flown-dims" style="flex:1;min-height:0;display:flex;flex-direction:column">';
+    page3End = '</div>' +
       '<div class="p1-footer"><span>' + footBrand + '</span><span>' + esc + ' · ' + date + ' · spot measurements</span></div></div>';
   }
 
-  return '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Mic Plot — ' + esc + '</title><style>' + _PLOT_STYLE + '\n' + _PLAN_LABEL_STYLE + '\n' + _plotListStyle() +
-    '</style></head><body>' + page1 + page2 + page3 + '</body></html>';
+  // One join of the whole document, every piece ASCII: the plans' and the rows' pieces are made
+  // so, the pages' frames here (the style holds none to write).
+  const doc = ['<!DOCTYPE html><html><head><meta charset="utf-8"><title>' + _asciiMarkup('Mic Plot — ' + esc) + '</title><style>' +
+    _PLOT_STYLE + '\n' + _PLAN_LABEL_STYLE + '\n' + _plotListStyle() + '</style></head><body>' + _asciiMarkup(page1)];
+  for (const piece of main.pieces) doc.push(piece);
+  doc.push(_asciiMarkup(page1End + page2), rows, _asciiMarkup(page2End + page3));
+  if (spot) {
+    for (const piece of spots.pieces) doc.push(piece);
+    doc.push(_asciiMarkup(page3End));
+  }
+  doc.push('</body></html>');
+  return doc.join('');
 }
 
 function printMicPlot() {

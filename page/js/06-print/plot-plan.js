@@ -106,7 +106,7 @@ function _planFrame(closeUp, sc) {
 
 function _planText(x, y, size, fill, font, text, extra) {
   return '<text x="' + _f1(x) + '" y="' + _f1(y) + '" font-size="' + size + '" fill="' + fill + '" font-family="' + font + '"' +
-    (extra || '') + '>' + text + '</text>';
+    (extra || '') + '>' + _asciiMarkup(text) + '</text>';
 }
 
 // Whether the plan of this kind is the studio's close-up around the players.
@@ -121,8 +121,7 @@ function _planClipDef(kind) {
 function _planClipUse(kind) { return '<g clip-path="url(#planclip-' + kind + ')">'; }
 
 // One plan of the mic plot. kind: "main" (page 1) or "spots" (the spot-mic page).
-// Result: { svg, GRID, parts } with GRID the grid step in feet and parts the markup around the
-// clip's two mentions of the kind (see _plotPlanAs).
+// Result: see _planMarkup, with GRID the grid step in feet.
 function _plotPlan(kind, sc) {
   const studio = sc.studio;
   const closeUp = _planCloseUp(kind, sc);
@@ -264,7 +263,8 @@ function _plotPlan(kind, sc) {
   }
 
   const dims = _plotDims(groups, map, sc);
-  out.push(dims.dims, dims.labels);
+  for (const piece of dims.dims) out.push(piece);
+  for (const piece of dims.labels) out.push(piece);
 
   // Symbols, outermost first so that central ones lie on top.
   for (const gr of _byAbsXDesc(groups)) {
@@ -282,7 +282,7 @@ function _plotPlan(kind, sc) {
       const t = _text(first.ch);
       const fs = t.length <= 1 ? 8.5 : t.length === 2 ? 7 : 5.5;
       s += '<text x="' + cx + '" y="' + _f1(Y(gr.z) + 0.38 * fs) + '" text-anchor="middle" font-family="' + _PLAN_MONO +
-        '" font-weight="900" font-size="' + fs + '" fill="' + col + '">' + escHtml(t) + '</text>';
+        '" font-weight="900" font-size="' + fs + '" fill="' + col + '">' + _asciiMarkup(escHtml(t)) + '</text>';
     }
     if (gr.ms.length > 1) {
       const bx = X(gr.x) + 6.4, by = Y(gr.z) - 6.4;
@@ -293,15 +293,24 @@ function _plotPlan(kind, sc) {
     out.push(s);
   }
   out.push('</svg>');
-  const parts = [out.slice(0, clipDefAt).join(''), out.slice(clipDefAt + 1, clipUseAt).join(''), out.slice(clipUseAt + 1).join('')];
-  return { svg: parts[0] + out[clipDefAt] + parts[1] + out[clipUseAt] + parts[2], GRID: g, parts };
+  return _planMarkup(out, clipDefAt, clipUseAt, g);
+}
+
+// A plan's markup as its list of pieces, which the document joins once with all its others
+// (a plan of thousands of microphones is megabytes, and each copy of it costs); `svg` is the
+// plan on its own, joined when asked for. clipDefAt and clipUseAt: the two pieces naming the
+// kind's clip.
+function _planMarkup(pieces, clipDefAt, clipUseAt, GRID) {
+  return { pieces, clipDefAt, clipUseAt, GRID, get svg() { return pieces.join(''); } };
 }
 
 // A plan that is not a close-up drawn again for another kind: the same drawing, layout and
 // labels, only the clip's name differs, so nothing is laid out twice.
 function _plotPlanAs(plan, kind) {
-  const p = plan.parts;
-  return { svg: p[0] + _planClipDef(kind) + p[1] + _planClipUse(kind) + p[2], GRID: plan.GRID, parts: p };
+  const p = plan.pieces.slice();
+  p[plan.clipDefAt] = _planClipDef(kind);
+  p[plan.clipUseAt] = _planClipUse(kind);
+  return _planMarkup(p, plan.clipDefAt, plan.clipUseAt, plan.GRID);
 }
 
 // The groups ordered by |x| from the largest to the smallest, equal |x| in group order.
