@@ -109,7 +109,8 @@ test('restoring a version keeps the current session, and Undo in the toast goes 
   await page.evaluate(() => { undoStack.length = 0; pushUndo({ type: 'venue', before: 'hall', after: 'hall' }); restoreHistory(0); });
   let state = await page.evaluate(() => ({ name: document.getElementById('sessionName').value, n: mics.length, venue: VENUE,
     chairs: INSTRUMENTS.length, undo: undoStack.length, saved: JSON.parse(localStorage.getItem('quorvel_autosave')).session }));
-  assert.deepEqual(state, { name: 'Older take', n: 2, venue: 'studio', chairs: 1, undo: 1, saved: 'Older take' });
+  // The restored version starts a history of its own: the step made on the session it replaced is gone.
+  assert.deepEqual(state, { name: 'Older take', n: 2, venue: 'studio', chairs: 1, undo: 0, saved: 'Older take' });
   const t = await toasts(page);
   assert.match(t[0].text, /^Restored Older take from .* · 2 mics$/);
   const list = await history(page);
