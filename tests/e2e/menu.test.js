@@ -72,7 +72,7 @@ test('menu accelerators and the focused web view', async (t) => {
   });
 
   await t.test('Ctrl+/ opens the keyboard shortcuts and selects no text', async () => {
-    await s.exec(`document.getElementById('shortcutsModal').classList.remove('active'); window.getSelection().removeAllRanges();
+    await s.exec(`document.getElementById('shortcutsModal')?.classList.remove('active'); window.getSelection().removeAllRanges();
       if (document.activeElement) document.activeElement.blur();`);
     await pressKey(pid, 'ctrl+slash');
     await s.waitFor(`return document.getElementById('shortcutsModal').classList.contains('active')`);

@@ -200,7 +200,8 @@ test('links point at the published edition inside the host; the app fragments op
 
   const tpl = await openPage({ hash: '#templates', clock: true });
   assert.deepEqual(await tpl.evaluate(() => [location.hash, _arrivedViaLink]), ['', true]);
-  const shown = () => tpl.evaluate(() => document.getElementById('templatesModal').classList.contains('active'));
+  // The dialog's markup is made when it first opens: before that there is nothing to show.
+  const shown = () => tpl.evaluate(() => { const m = document.getElementById('templatesModal'); return !!m && m.classList.contains('active'); });
   await tpl.clock.runFor(299);
   assert.equal(await shown(), false);
   await tpl.clock.runFor(1);
