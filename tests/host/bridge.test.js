@@ -190,12 +190,12 @@ test('menu ids call the page functions looked up on arrival', () => {
     saveSession: record('saveSession'), printChecked: record('printChecked'), undo: record('undo'), redo: record('redo'),
     openTemplatesModal: record('openTemplatesModal'), openPhotoModal: record('openPhotoModal'), openSettings: record('openSettings'),
     exportInputListXlsx: record('exportInputListXlsx'), openTableImport: record('openTableImport'),
+    openShortcuts: record('openShortcuts'),
   });
   for (const id of ['new', 'open', 'open-table', 'save', 'backup', 'input-list-xlsx', 'print', 'undo', 'redo', 'templates', 'ai', 'settings', 'shortcuts',
     'New', 'toString', '__proto__', 'constructor', '', undefined]) f.menu(id);
   assert.deepEqual(seen, [['clearAllMics'], ['clearAllMics'], ['loadSession'], ['openTableImport'], ['saveSessionHtml'], ['saveSession'],
-    ['exportInputListXlsx'], ['printChecked', 'plot'], ['undo'], ['redo'], ['openTemplatesModal'], ['openPhotoModal', 'mics'], ['openSettings']]);
-  assert.deepEqual(elements.shortcutsModal.classes, ['active']);
+    ['exportInputListXlsx'], ['printChecked', 'plot'], ['undo'], ['redo'], ['openTemplatesModal'], ['openPhotoModal', 'mics'], ['openSettings'], ['openShortcuts']]);
 });
 
 test('menu actions swallow the page\'s failures and print through the print check', () => {
