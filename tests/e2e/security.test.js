@@ -80,7 +80,8 @@ test('page calls pass the invoke key and the grant', async (t) => {
       }`);
     // The last link opens after the others have been dealt with.
     await until(() => opened().includes('https://velmarsund.com/last'), 'the last link to open').catch(() => {});
-    assert.deepEqual(opened(), ['https://www.quorvel.app/terms', 'https://velmarsund.com/contact', 'https://velmarsund.com/last']);
+    // Each link is handed to the opener on its own, so their order in the log is not fixed.
+    assert.deepEqual([...opened()].sort(), ['https://velmarsund.com/contact', 'https://velmarsund.com/last', 'https://www.quorvel.app/terms']);
     assert.match(await s.url(), /^quorvel:\/\/localhost\//);
   });
 
