@@ -1,6 +1,6 @@
 // Page test harness: a loopback static server on www/ and one Chromium per test file. The tests
-// of a file take turns on one browser context and page, reset between tests (see resetShared),
-// since opening a page in a fresh context costs more than most tests take.
+// of a file take turns on a few browser contexts and pages, reset between tests (see
+// resetShared), since opening a page in a fresh context costs several times a reused one.
 'use strict';
 const { before, after, beforeEach, afterEach } = require('node:test');
 const path = require('node:path');
@@ -20,6 +20,12 @@ const LAUNCH_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-q
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 const VIEWPORT = { width: 1400, height: 900 };
 const RESET_PATH = '/__harness-reset';
+// How many pages of one test take turns on shared contexts.
+const POOL = 3;
+// Playwright's fake clock, as its own clock.install() injects it into a page.
+const CLOCK_SOURCE = `(() => { const module = {};
+${require(path.join(path.dirname(require.resolve('playwright-core/package.json')), 'lib/generated/clockSource.js')).source}
+if (!globalThis.__pwClock) globalThis.__pwClock = (module.exports.inject())(globalThis); })();`;
 
 // The event listeners an emitter has now, to tell them from those a test adds later.
 const listenersOf = emitter => new Map(emitter.eventNames().map(e => [e, new Set(emitter.listeners(e))]));
@@ -59,11 +65,12 @@ function seedScript(seed) {
  *   deviceScaleFactor: the device-pixel ratio (default 1)
  *   allow:    further origins the page may reach (loopback stand-ins of outside services)
  * Errors thrown on the page are collected in page.errors.
- * The first page a test opens is the file's shared page, reset to a fresh context's state (see
- * resetShared); a further page in the same test, a page opened outside a test (a before() hook)
- * and a page whose options need a context of its own (human, serviceWorkers, contextOptions, a
- * device scale) get a fresh context, as does the next test after one that changed what cannot be
- * undone (the clock, exposed functions, a CDP session, context init scripts).
+ * The pages a test opens take turns on the file's shared pages, each reset to a fresh context's
+ * state (see resetShared), the fake clock included; past the first few pages of a test, a page
+ * opened outside a test (a before() hook) and a page whose options need a context of its own
+ * (human, serviceWorkers, contextOptions, a device scale) get a fresh context, as does the next
+ * test after one that changed what cannot be undone (exposed functions, a CDP session, context
+ * init scripts). A fresh context opened in a test is closed when the test ends.
  */
 // setup({ root }) serves another folder than www/.
 function setup(options = {}) {
@@ -79,7 +86,7 @@ function setup(options = {}) {
   })());
   before(ready);
   after(async () => {
-    for (const c of contexts) await c.close().catch(() => {});
+    for (const c of contexts) await (c.closeForGood || c.close).call(c).catch(() => {});
     if (browser) await browser.close();
     if (server) await new Promise(r => server.close(r));
   });
@@ -87,7 +94,12 @@ function setup(options = {}) {
   // Which test is running: depth counts the test and its subtests, testNo numbers the tests.
   let depth = 0, testNo = 0;
   beforeEach(() => { if (depth++ === 0) testNo++; });
-  afterEach(() => { depth--; });
+  // Contexts a test opened for itself end with it: pages left over from earlier tests would take
+  // memory and time from the rest of the file.
+  const ownOfTest = [];
+  afterEach(async () => {
+    if (--depth === 0) for (const c of ownOfTest.splice(0)) await c.close().catch(() => {});
+  });
 
   const newContext = async (opts = {}) => {
     const context = await browser.newContext({ viewport: opts.viewport || VIEWPORT, ...(opts.human ? { userAgent: HUMAN_UA } : {}),
@@ -100,20 +112,33 @@ function setup(options = {}) {
     return context;
   };
 
-  // The shared page: { context, page, cdp, scripts, origins, tainted, testNo, own }.
-  let shared = null;
+  // The shared pages: each { context, page, cdp, scripts, origins, tainted, clock, busyIn }. A
+  // test's pages take the first ones it is not using yet, up to POOL; past that it gets fresh
+  // contexts, closed when the test ends.
+  const pool = [];
   async function sharedPage() {
-    if (shared && !shared.tainted && !shared.page.isClosed()) {
-      await resetShared(shared);
-      return shared.page;
+    const k = pool.findIndex(x => !x || x.busyIn !== testNo);
+    if (k < 0 && pool.length >= POOL) return null;
+    const at = k < 0 ? pool.length : k;
+    const s0 = pool[at];
+    if (s0 && !s0.tainted && !s0.page.isClosed()) {
+      s0.busyIn = testNo;
+      await resetShared(s0);
+      return s0.page;
     }
-    if (shared) await shared.context.close().catch(() => {});
+    if (s0) await s0.context.closeForGood().catch(() => {});
     const context = await newContext();
     const page = await context.newPage();
     const cdp = await context.newCDPSession(page);
     await cdp.send('Page.enable');
-    shared = { context, page, cdp, scripts: [], origins: new Set(), tainted: false, testNo: 0 };
-    const s = shared;
+    const s = pool[at] = { context, page, cdp, scripts: [], origins: new Set(), tainted: false, clock: { installed: false }, busyIn: testNo };
+    // Closing a shared context hands it back for the test's next page (reset then), unless
+    // what was done to it cannot be undone.
+    context.closeForGood = context.close.bind(context);
+    context.close = async () => {
+      if (s.tainted) return context.closeForGood();
+      s.busyIn = 0;
+    };
     // What a test can change but no call undoes marks the context spent: the next test gets a new one.
     const spend = (obj, names) => {
       for (const name of names) {
@@ -123,17 +148,68 @@ function setup(options = {}) {
     };
     spend(context, ['addInitScript', 'exposeBinding', 'exposeFunction', 'newCDPSession', 'setHTTPCredentials',
       'setGeolocation', 'setExtraHTTPHeaders', 'routeFromHAR', 'routeWebSocket']);
-    spend(context.clock, ['install', 'fastForward', 'pauseAt', 'resume', 'runFor', 'setFixedTime', 'setSystemTime']);
     spend(page, ['exposeBinding', 'exposeFunction', 'routeFromHAR', 'routeWebSocket', 'setExtraHTTPHeaders',
       'emulateMedia', 'addLocatorHandler']);
     context.on('close', () => { s.tainted = true; });
-    // Init scripts of the shared page go through the page's own CDP session, which can take them back.
-    page.addInitScript = async (script, arg) => {
-      const source = typeof script === 'function' ? `(${script})(${arg === undefined ? 'undefined' : JSON.stringify(arg)})`
-        : typeof script === 'object' ? (script.content !== undefined ? script.content : fs.readFileSync(script.path, 'utf8')) : String(script);
+    // Init scripts of a shared page go through the page's own CDP session, which can take them back.
+    const addScript = async source => {
       const { identifier } = await cdp.send('Page.addScriptToEvaluateOnNewDocument', { source });
       s.scripts.push(identifier);
     };
+    page.addInitScript = (script, arg) => addScript(typeof script === 'function' ? `(${script})(${arg === undefined ? 'undefined' : JSON.stringify(arg)})`
+      : typeof script === 'object' ? (script.content !== undefined ? script.content : fs.readFileSync(script.path, 'utf8')) : String(script));
+    // The fake clock, as Playwright's own (the same injected clock, stepped the same way), but
+    // installed through those init scripts, so that the reset takes it away again.
+    // The clock is the context's, as Playwright's is: a further page of the context gets it too.
+    const clocked = [{ page, cdp }];
+    const clockScripts = [];
+    const inFrames = async source => {
+      for (const f of clocked.flatMap(t => t.page.frames())) {
+        try { await f.evaluate(source); } catch (e) { if (!f.isDetached() && !f.page().isClosed()) throw e; }
+      }
+    };
+    const addClockScript = async source => {
+      clockScripts.push(source);
+      await addScript(source);
+      for (const t of clocked.slice(1)) if (!t.page.isClosed()) await t.cdp.send('Page.addScriptToEvaluateOnNewDocument', { source });
+    };
+    const step = async (log, call) => {
+      if (!s.clock.installed) {
+        s.clock.installed = true;
+        clockScripts.length = 0;
+        await addClockScript(CLOCK_SOURCE);
+        await inFrames(CLOCK_SOURCE);
+      }
+      await addClockScript(`globalThis.__pwClock.controller.log(${log})`);
+      await inFrames(`globalThis.__pwClock.controller.${call}`);
+    };
+    const newPage = context.newPage.bind(context), newCDPSession = context.newCDPSession.bind(context);
+    context.newPage = async () => {
+      s.tainted = true;
+      const p = await newPage();
+      p.errors = [];
+      p.on('pageerror', e => p.errors.push(e));
+      if (s.clock.installed) {
+        const c = await newCDPSession(p);
+        await c.send('Page.enable');
+        for (const source of clockScripts) await c.send('Page.addScriptToEvaluateOnNewDocument', { source });
+        clocked.push({ page: p, cdp: c });
+      }
+      p.clock = clock;
+      return p;
+    };
+    const timeOf = t => (t === undefined ? Date.now() : t instanceof Date ? t.getTime() : typeof t === 'string' ? Date.parse(t) : t);
+    const clock = {
+      install: (o = {}) => { const t = timeOf(o.time); return step(`'install', ${Date.now()}, ${t}`, `install(${t})`); },
+      pauseAt: time => { const t = timeOf(time); return step(`'pauseAt', ${Date.now()}, ${t}`, `pauseAt(${t})`); },
+      setFixedTime: time => { const t = timeOf(time); return step(`'setFixedTime', ${Date.now()}, ${t}`, `setFixedTime(${t})`); },
+      setSystemTime: time => { const t = timeOf(time); return step(`'setSystemTime', ${Date.now()}, ${t}`, `setSystemTime(${t})`); },
+      runFor: ms => step(`'runFor', ${Date.now()}, ${+ms}`, `runFor(${+ms})`),
+      fastForward: ms => step(`'fastForward', ${Date.now()}, ${+ms}`, `fastForward(${+ms})`),
+      resume: () => step(`'resume', ${Date.now()}`, 'resume()'),
+    };
+    page.clock = clock;
+    context.clock = clock;
     page.on('pageerror', e => page.errors.push(e));
     page.on('framenavigated', f => { if (/^https?:/.test(f.url())) s.origins.add(new URL(f.url()).origin); });
     s.listeners = { page: listenersOf(page), context: listenersOf(context) };
@@ -151,30 +227,32 @@ function setup(options = {}) {
     dropListeners(context, s.listeners.context);
     await page.unrouteAll({ behavior: 'ignoreErrors' });
     await context.unrouteAll({ behavior: 'ignoreErrors' });
-    await page.goto('about:blank');
-    await cdp.send('Page.resetNavigationHistory');
+    // Init scripts go first, so that none of them runs in the documents below.
     for (const identifier of s.scripts.splice(0)) await cdp.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
+    s.clock.installed = false;
     for (const key of ['Shift', 'Control', 'Alt', 'Meta']) await page.keyboard.up(key);
     for (const button of ['left', 'right', 'middle']) await page.mouse.up({ button });
     await page.mouse.move(-1, -1);
     await context.setOffline(false);
     await context.clearCookies();
     await context.clearPermissions();
-    const origins = [...s.origins];
+    // The page leaves its document for a blank one of the same origin (what its unload handlers
+    // store is stored before the clearing), then the storage of every origin it visited is
+    // cleared; session storage belongs to the page, so it is cleared from a document of each.
+    let here = null;
+    try { const u = new URL(page.url()); if (/^https?:$/.test(u.protocol)) here = u.origin; } catch (e) { here = null; }
+    const origins = [...new Set([...(here ? [here] : []), ...s.origins])];
     s.origins.clear();
-    // Session storage belongs to the page, so it is cleared from a blank document of each origin.
     const blank = u => u.pathname === RESET_PATH;
-    await page.route(blank, route => route.fulfill({ contentType: 'text/html', body: '<!doctype html>' }));
+    if (origins.length) await page.route(blank, route => route.fulfill({ contentType: 'text/html', body: '<!doctype html>' }));
     for (const origin of origins) {
       await page.goto(origin + RESET_PATH);
       await page.evaluate(() => sessionStorage.clear());
       await cdp.send('Storage.clearDataForOrigin', { origin, storageTypes: 'all' });
     }
-    await page.unroute(blank);
-    if (origins.length) {
-      await page.goto('about:blank');
-      await cdp.send('Page.resetNavigationHistory');
-    }
+    if (origins.length) await page.unroute(blank);
+    else if (page.url() !== 'about:blank') await page.goto('about:blank');
+    await cdp.send('Page.resetNavigationHistory');
   }
 
   async function openPage(opts = {}) {
@@ -182,17 +260,16 @@ function setup(options = {}) {
     // Service workers only where a test asks for them: a worker would serve later loads
     // around the routes below.
     const ownContext = depth === 0 || opts.human || opts.serviceWorkers || opts.contextOptions ||
-      (opts.deviceScaleFactor || 1) !== 1 || (shared && shared.testNo === testNo);
-    let context, page;
-    if (ownContext) {
+      (opts.deviceScaleFactor || 1) !== 1;
+    let context, page = ownContext ? null : await sharedPage();
+    if (page) {
+      context = page.context();
+      await page.setViewportSize(opts.viewport || VIEWPORT);
+    } else {
       context = await newContext(opts);
+      if (depth > 0) ownOfTest.push(context);
       page = await context.newPage();
       page.on('pageerror', e => page.errors.push(e));
-    } else {
-      page = await sharedPage();
-      context = page.context();
-      shared.testNo = testNo;
-      await page.setViewportSize(opts.viewport || VIEWPORT);
     }
     page.errors = [];
     // Never reach outside services (web fonts and the like).

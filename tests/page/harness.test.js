@@ -66,9 +66,10 @@ test('a test leaves storage, a database, routes, an init script, listeners and m
 });
 
 test('the next test finds none of it: the shared page looks as a fresh context does', async () => {
-  const page = await openPage();
+  // Both clocks held, so that neither page's own autosave comes between the two looks.
+  const page = await openPage({ clock: true });
   assert.equal(page, first, 'the page is shared');
-  const fresh = await openPage();
+  const fresh = await openPage({ clock: true });
   assert.notEqual(fresh.context(), page.context(), 'a second page of a test has a context of its own');
   await pressKey(page);
   await pressKey(fresh);
@@ -81,16 +82,24 @@ test('the next test finds none of it: the shared page looks as a fresh context d
 });
 
 let clocked;
-test('a test that sets the clock spends the context', async () => {
+test('a test that sets the clock keeps it stepped through a reload', async () => {
   clocked = await openPage({ clock: true });
   assert.equal(await clocked.evaluate(() => new Date().toISOString()), '2026-06-01T12:00:00.000Z');
+  await clocked.clock.runFor(5000);
+  await clocked.reload();
+  assert.equal(await clocked.evaluate(() => new Date().toISOString()), '2026-06-01T12:00:05.000Z');
+  const other = await openPage();
+  assert.notEqual(other.context(), clocked.context());
+  assert.ok(await other.evaluate(() => Date.now()) > Date.parse('2026-12-01'), 'the other page of the test runs on real time');
 });
 
-test('the next test has a running clock', async () => {
+test('the next test, on the same page, has a running clock', async () => {
   const page = await openPage();
-  assert.notEqual(page.context(), clocked.context());
+  assert.equal(page, clocked);
   const now = await page.evaluate(() => Date.now());
+  assert.ok(now > Date.parse('2026-12-01'));
   await page.waitForFunction(t => Date.now() > t, now);
+  await page.waitForFunction(() => new Promise(r => setTimeout(() => r(true), 1)));
 });
 
 test('the web site and an embedded session are fetched with the one time limit', async () => {

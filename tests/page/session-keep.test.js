@@ -24,11 +24,12 @@ const clickToast = (page, label) => page.click('#toast-container .toast button >
 
 test('a file never replaces a plot that the storage could not keep, unless the user says so', async () => {
   // [what the storage takes, the limit for a value as a function of the session's stored length]
+  // and what the storage then says once the opened session's autosave is due.
   const cases = [
-    ['room for the autosave but not for an earlier version', len => len + 500],
-    ['room for nothing', () => 10],
+    ['room for the autosave but not for an earlier version', len => len + 500, []],
+    ['room for nothing', () => 10, ['Autosave unavailable (storage full or blocked). Use ⬇ Save to protect your session.']],
   ];
-  for (const [label, limit] of cases) {
+  for (const [label, limit, said] of cases) {
     const page = await openHeld(openPage, { init: quota(1e9) });
     await page.evaluate(lim => {
       document.getElementById('sessionName').value = 'Mine';
@@ -45,7 +46,10 @@ test('a file never replaces a plot that the storage could not keep, unless the u
     assert.deepEqual(await onScreen(page), before, label + ': the plot stays');
     await clickToast(page, 'Open anyway');
     assert.deepEqual(await onScreen(page), { name: 'Other', n: 2 }, label);
-    assert.deepEqual((await allToasts(page)).slice(1), [{ kind: 'ok', text: 'Session loaded · 2 mics' }], label);
+    await page.clock.runFor(1000);
+    const after = (await allToasts(page)).slice(1);
+    assert.deepEqual(after.filter(t => t.kind === 'ok'), [{ kind: 'ok', text: 'Session loaded · 2 mics' }], label);
+    assert.deepEqual(after.filter(t => t.kind !== 'ok').map(t => t.text), said, label);
     await page.context().close();
   }
 
