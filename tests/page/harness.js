@@ -234,6 +234,10 @@ function setup(options = {}) {
     for (const button of ['left', 'right', 'middle']) await page.mouse.up({ button });
     await page.mouse.move(-1, -1);
     await context.setOffline(false);
+    if (s.userAgent) {
+      await cdp.send('Emulation.setUserAgentOverride', { userAgent: '' });
+      s.userAgent = false;
+    }
     await context.clearCookies();
     await context.clearPermissions();
     // The page leaves its document for a blank one of the same origin (what its unload handlers
@@ -255,16 +259,28 @@ function setup(options = {}) {
     await cdp.send('Page.resetNavigationHistory');
   }
 
+  // The user agent of a shared page, as a context's userAgent option sets it.
+  async function setUserAgent(page, ua) {
+    const s = pool.find(x => x && x.page === page);
+    await s.cdp.send('Emulation.setUserAgentOverride', { userAgent: ua });
+    s.userAgent = true;
+  }
+
   async function openPage(opts = {}) {
     await ready();
     // Service workers only where a test asks for them: a worker would serve later loads
     // around the routes below.
-    const ownContext = depth === 0 || opts.human || opts.serviceWorkers || opts.contextOptions ||
+    // A user agent alone is set on a shared page (the reset sets it back); other context options
+    // need a context of their own.
+    const { userAgent, ...otherOptions } = opts.contextOptions || {};
+    const ua = userAgent || (opts.human ? HUMAN_UA : null);
+    const ownContext = depth === 0 || opts.serviceWorkers || Object.keys(otherOptions).length > 0 ||
       (opts.deviceScaleFactor || 1) !== 1;
     let context, page = ownContext ? null : await sharedPage();
     if (page) {
       context = page.context();
       await page.setViewportSize(opts.viewport || VIEWPORT);
+      if (ua) await setUserAgent(page, ua);
     } else {
       context = await newContext(opts);
       if (depth > 0) ownOfTest.push(context);

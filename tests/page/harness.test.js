@@ -102,6 +102,21 @@ test('the next test, on the same page, has a running clock', async () => {
   await page.waitForFunction(() => new Promise(r => setTimeout(() => r(true), 1)));
 });
 
+let agent;
+test('a page that speaks as another browser is a shared page', async () => {
+  agent = await openPage({ contextOptions: { userAgent: 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X) Mobile/15E148' } });
+  assert.equal(agent, clocked, 'the page is shared');
+  assert.match(await agent.evaluate(() => navigator.userAgent), /iPhone/);
+  assert.equal(await agent.evaluate(() => _installPlatform()), 'ios');
+});
+
+test('the next test has the browser\'s own user agent again', async () => {
+  const page = await openPage();
+  const fresh = await openPage({ contextOptions: { colorScheme: 'light' } });
+  assert.equal(page, agent);
+  assert.equal(await page.evaluate(() => navigator.userAgent), await fresh.evaluate(() => navigator.userAgent));
+});
+
 test('the web site and an embedded session are fetched with the one time limit', async () => {
   // The class of the routes Playwright hands to handlers, from one of them.
   const probe = await openPage({ app: false, path: '/404.html' });
