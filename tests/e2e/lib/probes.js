@@ -40,7 +40,12 @@ function aliveCheck(session, pid) {
 function webProcesses(pid) {
   const kids = fs.readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/).filter(Boolean);
   return kids.filter((k) => {
-    try { return fs.readFileSync(`/proc/${k}/comm`, 'utf8').startsWith('WebKitWebProces'); } catch (_) { return false; }
+    try {
+      // A process killed but not yet reaped by the host stays listed as a zombie: it runs no more.
+      const stat = fs.readFileSync(`/proc/${k}/stat`, 'utf8');
+      const state = stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3);
+      return fs.readFileSync(`/proc/${k}/comm`, 'utf8').startsWith('WebKitWebProces') && state !== 'Z' && state !== 'X';
+    } catch (_) { return false; }
   }).map(Number);
 }
 
