@@ -101,6 +101,12 @@ function setup(options = {}) {
     if (--depth === 0) for (const c of ownOfTest.splice(0)) await c.close().catch(() => {});
   });
 
+  // Errors thrown on a page, collected in page.errors.
+  const watchErrors = page => {
+    page.errors = [];
+    page.on('pageerror', e => page.errors.push(e));
+  };
+
   const newContext = async (opts = {}) => {
     const context = await browser.newContext({ viewport: opts.viewport || VIEWPORT, ...(opts.human ? { userAgent: HUMAN_UA } : {}),
       deviceScaleFactor: opts.deviceScaleFactor || 1,
@@ -112,9 +118,9 @@ function setup(options = {}) {
     return context;
   };
 
-  // The shared pages: each { context, page, cdp, scripts, origins, tainted, clock, busyIn }. A
-  // test's pages take the first ones it is not using yet, up to POOL; past that it gets fresh
-  // contexts, closed when the test ends.
+  // The shared pages: each { context, page, cdp, scripts, origins, tainted, clockOn, userAgent,
+  // busyIn }. A test's pages take the first ones it is not using yet, up to POOL; past that it
+  // gets fresh contexts, closed when the test ends. Gives the slot, or null when none is free.
   const pool = [];
   async function sharedPage() {
     const k = pool.findIndex(x => !x || x.busyIn !== testNo);
@@ -124,14 +130,14 @@ function setup(options = {}) {
     if (s0 && !s0.tainted && !s0.page.isClosed()) {
       s0.busyIn = testNo;
       await resetShared(s0);
-      return s0.page;
+      return s0;
     }
     if (s0) await s0.context.closeForGood().catch(() => {});
     const context = await newContext();
     const page = await context.newPage();
     const cdp = await context.newCDPSession(page);
     await cdp.send('Page.enable');
-    const s = pool[at] = { context, page, cdp, scripts: [], origins: new Set(), tainted: false, clock: { installed: false }, busyIn: testNo };
+    const s = pool[at] = { context, page, cdp, scripts: [], origins: new Set(), tainted: false, clockOn: false, userAgent: false, busyIn: testNo };
     // Closing a shared context hands it back for the test's next page (reset then), unless
     // what was done to it cannot be undone.
     context.closeForGood = context.close.bind(context);
@@ -173,23 +179,25 @@ function setup(options = {}) {
       await addScript(source);
       for (const t of clocked.slice(1)) if (!t.page.isClosed()) await t.cdp.send('Page.addScriptToEvaluateOnNewDocument', { source });
     };
-    const step = async (log, call) => {
-      if (!s.clock.installed) {
-        s.clock.installed = true;
+    // One step of the clock: noted for documents to come (the clock replays its log when a
+    // document starts), then taken in the documents there are.
+    const step = async (name, value) => {
+      if (!s.clockOn) {
+        s.clockOn = true;
         clockScripts.length = 0;
         await addClockScript(CLOCK_SOURCE);
         await inFrames(CLOCK_SOURCE);
       }
-      await addClockScript(`globalThis.__pwClock.controller.log(${log})`);
-      await inFrames(`globalThis.__pwClock.controller.${call}`);
+      const arg = value === undefined ? '' : String(value);
+      await addClockScript(`globalThis.__pwClock.controller.log('${name}', ${Date.now()}${arg && ', ' + arg})`);
+      await inFrames(`globalThis.__pwClock.controller.${name}(${arg})`);
     };
     const newPage = context.newPage.bind(context), newCDPSession = context.newCDPSession.bind(context);
     context.newPage = async () => {
       s.tainted = true;
       const p = await newPage();
-      p.errors = [];
-      p.on('pageerror', e => p.errors.push(e));
-      if (s.clock.installed) {
+      watchErrors(p);
+      if (s.clockOn) {
         const c = await newCDPSession(p);
         await c.send('Page.enable');
         for (const source of clockScripts) await c.send('Page.addScriptToEvaluateOnNewDocument', { source });
@@ -200,20 +208,20 @@ function setup(options = {}) {
     };
     const timeOf = t => (t === undefined ? Date.now() : t instanceof Date ? t.getTime() : typeof t === 'string' ? Date.parse(t) : t);
     const clock = {
-      install: (o = {}) => { const t = timeOf(o.time); return step(`'install', ${Date.now()}, ${t}`, `install(${t})`); },
-      pauseAt: time => { const t = timeOf(time); return step(`'pauseAt', ${Date.now()}, ${t}`, `pauseAt(${t})`); },
-      setFixedTime: time => { const t = timeOf(time); return step(`'setFixedTime', ${Date.now()}, ${t}`, `setFixedTime(${t})`); },
-      setSystemTime: time => { const t = timeOf(time); return step(`'setSystemTime', ${Date.now()}, ${t}`, `setSystemTime(${t})`); },
-      runFor: ms => step(`'runFor', ${Date.now()}, ${+ms}`, `runFor(${+ms})`),
-      fastForward: ms => step(`'fastForward', ${Date.now()}, ${+ms}`, `fastForward(${+ms})`),
-      resume: () => step(`'resume', ${Date.now()}`, 'resume()'),
+      install: (o = {}) => step('install', timeOf(o.time)),
+      pauseAt: time => step('pauseAt', timeOf(time)),
+      setFixedTime: time => step('setFixedTime', timeOf(time)),
+      setSystemTime: time => step('setSystemTime', timeOf(time)),
+      runFor: ms => step('runFor', +ms),
+      fastForward: ms => step('fastForward', +ms),
+      resume: () => step('resume'),
     };
     page.clock = clock;
     context.clock = clock;
-    page.on('pageerror', e => page.errors.push(e));
+    watchErrors(page);
     page.on('framenavigated', f => { if (/^https?:/.test(f.url())) s.origins.add(new URL(f.url()).origin); });
     s.listeners = { page: listenersOf(page), context: listenersOf(context) };
-    return page;
+    return s;
   }
 
   // Brings the shared context and page back to a fresh context's state: other pages closed, no
@@ -229,7 +237,7 @@ function setup(options = {}) {
     await context.unrouteAll({ behavior: 'ignoreErrors' });
     // Init scripts go first, so that none of them runs in the documents below.
     for (const identifier of s.scripts.splice(0)) await cdp.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
-    s.clock.installed = false;
+    s.clockOn = false;
     for (const key of ['Shift', 'Control', 'Alt', 'Meta']) await page.keyboard.up(key);
     for (const button of ['left', 'right', 'middle']) await page.mouse.up({ button });
     await page.mouse.move(-1, -1);
@@ -259,13 +267,6 @@ function setup(options = {}) {
     await cdp.send('Page.resetNavigationHistory');
   }
 
-  // The user agent of a shared page, as a context's userAgent option sets it.
-  async function setUserAgent(page, ua) {
-    const s = pool.find(x => x && x.page === page);
-    await s.cdp.send('Emulation.setUserAgentOverride', { userAgent: ua });
-    s.userAgent = true;
-  }
-
   async function openPage(opts = {}) {
     await ready();
     // Service workers only where a test asks for them: a worker would serve later loads
@@ -276,16 +277,21 @@ function setup(options = {}) {
     const ua = userAgent || (opts.human ? HUMAN_UA : null);
     const ownContext = depth === 0 || opts.serviceWorkers || Object.keys(otherOptions).length > 0 ||
       (opts.deviceScaleFactor || 1) !== 1;
-    let context, page = ownContext ? null : await sharedPage();
-    if (page) {
-      context = page.context();
+    const slot = ownContext ? null : await sharedPage();
+    let context, page;
+    if (slot) {
+      ({ context, page } = slot);
       await page.setViewportSize(opts.viewport || VIEWPORT);
-      if (ua) await setUserAgent(page, ua);
+      // As a context's userAgent option sets it.
+      if (ua) {
+        await slot.cdp.send('Emulation.setUserAgentOverride', { userAgent: ua });
+        slot.userAgent = true;
+      }
     } else {
       context = await newContext(opts);
       if (depth > 0) ownOfTest.push(context);
       page = await context.newPage();
-      page.on('pageerror', e => page.errors.push(e));
+      watchErrors(page);
     }
     page.errors = [];
     // Never reach outside services (web fonts and the like).

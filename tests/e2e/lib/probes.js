@@ -41,10 +41,11 @@ function webProcesses(pid) {
   const kids = fs.readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/).filter(Boolean);
   return kids.filter((k) => {
     try {
-      // A process killed but not yet reaped by the host stays listed as a zombie: it runs no more.
+      // "PID (NAME) STATE …"; a process killed but not yet reaped by the host stays listed as a
+      // zombie (Z): it runs no more.
       const stat = fs.readFileSync(`/proc/${k}/stat`, 'utf8');
-      const state = stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3);
-      return fs.readFileSync(`/proc/${k}/comm`, 'utf8').startsWith('WebKitWebProces') && state !== 'Z' && state !== 'X';
+      const end = stat.lastIndexOf(')');
+      return stat.slice(stat.indexOf('(') + 1, end).startsWith('WebKitWebProces') && !'ZX'.includes(stat[end + 2]);
     } catch (_) { return false; }
   }).map(Number);
 }
