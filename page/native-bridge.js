@@ -151,7 +151,7 @@
 
   // Page functions are looked up when the event arrives: the page defines them after this runs.
   var actions = {
-    'new': function () { window.clearAllMics(); window.clearAllMics(); },
+    'new': function () { window.clearAllMicsNow(); },
     'open': function () { window.loadSession(); },
     'open-table': function () { window.openTableImport(); },
     'save': function () { window.saveSessionHtml(); },

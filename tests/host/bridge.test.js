@@ -186,7 +186,7 @@ test('menu ids call the page functions looked up on arrival', () => {
   const record = (name) => (...args) => seen.push([name, ...args]);
   // Defined after the bridge ran, as the page does.
   Object.assign(window, {
-    clearAllMics: record('clearAllMics'), loadSession: record('loadSession'), saveSessionHtml: record('saveSessionHtml'),
+    clearAllMicsNow: record('clearAllMicsNow'), loadSession: record('loadSession'), saveSessionHtml: record('saveSessionHtml'),
     saveSession: record('saveSession'), printChecked: record('printChecked'), undo: record('undo'), redo: record('redo'),
     openTemplatesModal: record('openTemplatesModal'), openPhotoModal: record('openPhotoModal'), openSettings: record('openSettings'),
     exportInputListXlsx: record('exportInputListXlsx'), openTableImport: record('openTableImport'),
@@ -194,7 +194,7 @@ test('menu ids call the page functions looked up on arrival', () => {
   });
   for (const id of ['new', 'open', 'open-table', 'save', 'backup', 'input-list-xlsx', 'print', 'undo', 'redo', 'templates', 'ai', 'settings', 'shortcuts',
     'New', 'toString', '__proto__', 'constructor', '', undefined]) f.menu(id);
-  assert.deepEqual(seen, [['clearAllMics'], ['clearAllMics'], ['loadSession'], ['openTableImport'], ['saveSessionHtml'], ['saveSession'],
+  assert.deepEqual(seen, [['clearAllMicsNow'], ['loadSession'], ['openTableImport'], ['saveSessionHtml'], ['saveSession'],
     ['exportInputListXlsx'], ['printChecked', 'plot'], ['undo'], ['redo'], ['openTemplatesModal'], ['openPhotoModal', 'mics'], ['openSettings'], ['openShortcuts']]);
 });
 

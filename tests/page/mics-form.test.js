@@ -94,6 +94,19 @@ test('a save records one edit entry only when something changed', async () => {
   await page.press('#f_notes', 'Enter');                      // Enter in a field saves
   const entries = await ev(() => undoStack.map(e => [e.type, e.before.notes, e.after.notes]));
   assert.deepEqual(entries, [['edit-mic', '', 'under the bridge']]);
+
+  // A record from an older build has no notes at all: saved untouched it records nothing; given
+  // notes it records one step, and Undo brings back the record without them.
+  await openSpot();
+  await ev(() => { delete mics[1].notes; });
+  await save();
+  assert.equal(await ev(() => undoStack.length), 0);
+  await ev(() => { delete mics[1].notes; });
+  await page.fill('#f_notes', 'on the floor');
+  await save();
+  assert.deepEqual(await ev(() => undoStack.map(e => [e.type, 'notes' in e.before, e.after.notes])), [['edit-mic', false, 'on the floor']]);
+  await ev(() => undo());
+  assert.equal(await ev(() => 'notes' in mics[1]), false);
 });
 
 test('choosing a catalogue model fills the suggested gain; the save writes the display name', async () => {

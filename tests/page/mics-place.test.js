@@ -79,13 +79,20 @@ test('duplicating: a left microphone becomes its right twin on the next channel'
   assert.equal(await page.evaluate(() => mics.length), 4);
 });
 
-test('the menu\'s New clears at once with microphones, and does nothing without', async () => {
+test('the menu\'s New clears at once, also beside a half-armed clear button, and does nothing without microphones', async () => {
   const page = await openPage();
-  await page.evaluate(() => { clearAllMics(); clearAllMics(); });
+  const n = await page.evaluate(() => mics.length);
+  // The user pressed the header's clear once: New still clears, and the button reads as before.
+  await page.click('#clearBtn');
+  assert.notEqual(await page.textContent('#clearBtn'), '✕');
+  await page.evaluate(() => clearAllMicsNow());
   assert.equal(await page.evaluate(() => mics.length), 0);
-  assert.equal((await toasts(page)).at(-1).text, 'All mics cleared');
-  await page.evaluate(() => { clearAllMics(); clearAllMics(); });
-  assert.equal((await toasts(page)).length, 1);
   assert.equal(await page.textContent('#clearBtn'), '✕');
+  assert.equal((await toasts(page)).at(-1).text, 'All mics cleared');
+  await page.evaluate(() => clearAllMicsNow());
+  assert.equal((await toasts(page)).length, 1);
+  // One step, which Undo takes back.
+  await page.evaluate(() => undo());
+  assert.equal(await page.evaluate(() => mics.length), n);
   assert.deepEqual(page.errors, []);
 });

@@ -23,7 +23,7 @@ const reset = () => page.evaluate(() => {
 test('the undo stack keeps fifty entries and a new edit clears redo', async () => {
   await reset();
   const out = await page.evaluate(() => {
-    for (let i = 0; i < 51; i++) pushUndo('s1', i, i, 'mic');
+    for (let i = 0; i < 51; i++) pushUndo({ type: 'move', kind: 'mic', id: 's1', x: i, z: i });
     const first = undoStack[0].x;
     undo();
     const redoBefore = redoStack.length;
@@ -38,13 +38,13 @@ test('moves and group moves go back and forth; missing items are skipped', async
   const out = await page.evaluate(() => {
     const m = mics[0], p = INSTRUMENTS[0];
     const r = {};
-    pushUndo(m.id, m.x, m.z);                 // a drag from its start...
+    pushUndo({ type: 'move', kind: 'mic', id: m.id, x: m.x, z: m.z });  // a drag from its start...
     m.x = 5; m.z = 6;                         // ...to here
     undo(); r.afterUndo = [m.x, m.z];
     redo(); r.afterRedo = [m.x, m.z];
     pushUndo({ type: 'move-group', moves: [{ kind: 'mic', id: m.id, x: 0, z: 0 }, { kind: 'inst', id: p.id, x: 1, z: 1 }, { kind: 'mic', id: 'gone', x: 9, z: 9 }] });
     undo(); r.group = [m.x, m.z, p.x, p.z]; r.redoMoves = redoStack[redoStack.length - 1].moves.length;
-    pushUndo('gone', 1, 1);
+    pushUndo({ type: 'move', kind: 'mic', id: 'gone', x: 1, z: 1 });
     undo(); r.goneRedo = redoStack.length;
     return r;
   });
@@ -197,7 +197,7 @@ test('the Undo of a toast reverts only its own entry', async () => {
     pushUndo(entry);
     const action = _undoAction(entry);
     mics[0].x = 42;
-    pushUndo('s2', 0, 9);                    // a later edit
+    pushUndo({ type: 'move', kind: 'mic', id: 's2', x: 0, z: 9 });  // a later edit
     action.onClick();
     const r = { restored: mics.some(x => x.id === 's1'), later: mics.find(x => x.id === 's2').x };
     undo();                                  // the later edit, by the toolbar

@@ -165,6 +165,7 @@ test('the view reset puts mics and seating back in one undoable step', async () 
   await page.click('button[title="Reset to default view"]');
   const r = await ev(() => [mics[0].x, INSTRUMENTS[0].x, INSTRUMENTS.some(c => c.id === 'extra'), azimuth, undoStack[undoStack.length - 1].label]);
   assert.deepEqual(r, [-3.5, -8.92, false, 0, 'view reset']);
+  assert.match(await page.getAttribute('#btnUndo', 'title'), /^Undo: view reset /);
   assert.ok((await toasts(page)).some(t => t.text === 'View, layout and mic positions reset'));
   await ev(() => undo());
   assert.deepEqual(await ev(() => [mics[0].x, INSTRUMENTS[0].x, INSTRUMENTS.some(c => c.id === 'extra')]), [10, 20, true]);

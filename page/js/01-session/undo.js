@@ -4,10 +4,7 @@ const MAX_UNDO = 50;
 let undoStack = [];
 let redoStack = [];
 
-function pushUndo(entry, x, z, kind) {
-  if (entry === null || typeof entry !== 'object' || Array.isArray(entry)) {
-    entry = { type: 'move', kind: kind || 'mic', id: entry, x, z };
-  }
+function pushUndo(entry) {
   undoStack.push(entry);
   if (undoStack.length > MAX_UNDO) undoStack.shift();
   redoStack = [];
@@ -97,6 +94,7 @@ function _applyEntry(e, isUndo, parts) {
     case 'move-group':
       return _applyMoves(e, parts);
     case 'sketch-import':
+    case 'view-reset':
       if (e.touchedMics) {
         mics = _copies(isUndo ? e.micsBefore : e.micsAfter);
         selectedId = null;
@@ -243,6 +241,7 @@ function _undoDesc(e) {
     case 'mics-set': return 'mic template';
     case 'venue': return 'room change';
     case 'sketch-import': return 'sketch import';
+    case 'view-reset': return 'view reset';
     case 'move': return 'move ' + (e.kind || 'item');
     default: return e.kind ? 'move ' + e.kind : (e.type ? String(e.type) : 'change');
   }

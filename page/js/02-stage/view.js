@@ -105,7 +105,7 @@ function resetCamera() {
   const micsChanged = touchedMics && JSON.stringify(micsBefore) !== JSON.stringify(mics);
   const instChanged = JSON.stringify(instBefore) !== JSON.stringify(INSTRUMENTS);
   const entry = micsChanged || instChanged ? {
-    type: 'sketch-import', label: 'view reset',
+    type: 'view-reset', label: 'view reset',
     micsBefore: micsBefore, micsAfter: _copies(mics),
     instBefore: instBefore, instAfter: _copies(INSTRUMENTS),
     touchedMics: micsChanged, touchedInst: instChanged

@@ -199,10 +199,10 @@ function saveMic() {
   try { _syncHeightHint(); } catch (e) { /* hint only */ }
   _syncEditPosFields(m);
 
-  let changed = false;
-  for (const k in before) {
-    if (Object.prototype.hasOwnProperty.call(before, k) && before[k] !== m[k]) { changed = true; break; }
-  }
+  // Every member either record has: a member an older record lacks counts once the form gives it
+  // a value, not when the form only fills it with its blank.
+  const changed = [...new Set([...Object.keys(before), ...Object.keys(m)])]
+    .some(k => before[k] !== m[k] && !(before[k] === undefined && m[k] === ''));
   const title = document.getElementById('editFormTitle');
   if (title) title.textContent = 'Edit — ' + (m.name || 'Microphone');
   try { updatePosNote(m.x, m.z); } catch (e) { /* note only */ }

@@ -109,7 +109,18 @@ function clearAllMics(control) {
   if (!mics.length) return;
   const btn = (control && control.nodeType === 1) ? control : document.getElementById('clearBtn');
   if (!_confirmPress(_clearAllConfirm, btn)) return;
+  _clearMics();
+}
 
+// The menu's New Session: the user chose it from a menu, so the microphones go at once, without
+// the second press the page's own clear buttons ask for (a half-armed button is set back).
+function clearAllMicsNow() {
+  if (!mics.length) return;
+  _disarmPress(_clearAllConfirm);
+  _clearMics();
+}
+
+function _clearMics() {
   const before = mics.map(_copy);
   mics = [];
   selectedId = null;
