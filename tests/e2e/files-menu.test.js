@@ -116,4 +116,13 @@ test('the File menu saves, backs up and opens sessions through the native dialog
     const stored = JSON.parse(fs.readFileSync(path.join(downloads, 'Host_Gala_quorvel.json'), 'utf8'));
     assert.equal(stored.mics.length, n);
   });
+
+  await t.test('New Session clears the microphones at once, in one step Undo takes back', async () => {
+    await s.exec('window.__t.length = 0; return true;');
+    await pressKey(pid, 'ctrl+n');
+    await waitToast('All mics cleared');
+    assert.deepEqual(await s.exec(`return [mics.length, document.getElementById('sessionName').value];`), [0, 'Host  Gala']);
+    await s.exec('undo(); return true;');
+    assert.equal(await s.exec('return mics.length;'), n);
+  });
 });
