@@ -44,7 +44,7 @@ test('the plain-text list', async () => {
     '─'.repeat(60),
     '',
     'CH 1    Tree C                   M50                 ',
-    '       Preamp: B | Gain: — | Stand: Suspended / Flown | Height: 12\'0" | Delay: reference',
+    '       Preamp: B | Gain: 0dB | Stand: Suspended / Flown | Height: 12\'0" | Delay: reference',
     '       Position: Centreline  ·  2\' into audience | \tTab',
     '',
     'CH 3    =SUM(A1:A2)              MK 4                ',

@@ -34,7 +34,7 @@ test('the table lists channels in order with short stands and the delay of each 
   const r = await rows(page);
   assert.deepEqual(r.map(x => x.slice(0, 7)), [
     ['1', 'Tree R', '—', 'Reg Boom', 'Neve', '42dB', `12'0"`],
-    ['2', 'Tree L', 'Schoeps MK2H', 'Flown', 'Neve', '—', `12'0"`],
+    ['2', 'Tree L', 'Schoeps MK2H', 'Flown', 'Neve', '0dB', `12'0"`],   // 0 dB is a gain
     ['12', '<b>Vln</b>', '—', 'Med Boom', '—', '45dB', `7'6"`],
     ['—', 'Harp spot', '—', "Manf 12' clamp", '—', '30dB', '—'],   // no channel last; height 0
   ]);

@@ -33,7 +33,7 @@ test('cards in channel order, details, and a filter over name, model, preamp, no
   const card = await page.$eval('#micList .mic-card[data-mic-id="a"]', e => ({
     color: e.style.getPropertyValue('--mic-color'), text: e.querySelector('.mic-card-details').textContent }));
   assert.equal(card.color, '#5599ff');                          // flown
-  assert.match(card.text, /Gain: —/);
+  assert.match(card.text, /Gain: 0dB/);                        // 0 dB is a gain
   assert.match(card.text, /28' FROM LEFT EDGE {2}· {2}2' UPSTAGE$/);
   // The two Decca microphones are the reference; the others show their delay.
   const delays = await page.$$eval('#micList .mic-delay', els => els.map(e => [e.closest('.mic-card').dataset.micId, e.textContent]));

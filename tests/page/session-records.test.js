@@ -223,4 +223,18 @@ test('length display: fields, feet-and-inches and conversions', async () => {
   assert.ok(Math.abs(out.m[2] - 3.048) < 1e-12); assert.ok(Math.abs(out.m[3] - 10) < 1e-12);
   assert.equal(out.m[4], 'm'); assert.equal(out.suffix, "'");
   assert.deepEqual(out.same, [10, 10]);
+
+  // Each surface's way of writing a length, through the one formatter: [feet, style, text].
+  const styles = {
+    plot: { metric: false, unsigned: true, bareFeet: true, bareInches: true },
+    plotMetric: { metric: true, unsigned: true, bareFeet: true, bareInches: true },
+    printList: { metric: false, primes: true, bareFeet: true },
+  };
+  const rows = [
+    [5.5, 'plot', '5\'6"'], [6, 'plot', "6'"], [0.5, 'plot', '6"'], [0, 'plot', "0'"], [-2.25, 'plot', '2\'3"'],
+    [11.99, 'plot', "12'"], [-1.5, 'plotMetric', '0.46m'],
+    [5.5, 'printList', '5′6″'], [6, 'printList', '6′'], [0.999, 'printList', '1′'],
+  ];
+  const got = await ev(([rows, styles]) => rows.map(([ft, s]) => ftIn(ft, styles[s])), [rows, styles]);
+  assert.deepEqual(got, rows.map(r => r[2]));
 });

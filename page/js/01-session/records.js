@@ -89,6 +89,15 @@ function _channelOf(m) {
 }
 
 // The highest channel number of a list; 0 when none has one.
+function _hasChannel(m) {
+  return m.ch !== '' && m.ch !== null && m.ch !== undefined;
+}
+
+// A gain counts as given unless it is absent or empty; 0 dB is a gain, and reads as one everywhere.
+function _hasGain(m) {
+  return m.gain !== '' && m.gain !== null && m.gain !== undefined;
+}
+
 function _highestChannel(list) {
   let hi = 0;
   for (const m of list) {

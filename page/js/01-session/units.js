@@ -45,14 +45,25 @@ function formatHeightDisp(ft) {
   return (+ft).toFixed(2).replace(/0+$/, '').replace(/\.$/, '');
 }
 
-function ftIn(ft) {
+// Every length the page writes, from a length in feet: inches rounded to whole ones, twelve of
+// them carried to a foot. `style` is how the surface at hand writes lengths:
+//   metric      metres with two decimals and "m" (by default, as the user chose the units)
+//   primes      ′ and ″ in place of ' and "
+//   bareFeet    a whole number of feet without its inches: 6' rather than 6'0"
+//   bareInches  under a foot, the inches alone: 6" rather than 0'6"
+//   unsigned    the size without its sign
+// What is not a number reads "—".
+function ftIn(ft, style = {}) {
   if (ft === null || ft === undefined || Number.isNaN(+ft)) return '—';
-  ft = +ft;
-  if (useMetric) return (ft * _FT_M).toFixed(2) + 'm';
-  const neg = ft < 0;
-  const a = Math.abs(ft);
+  const v = +ft;
+  const sign = !style.unsigned && v < 0 ? '-' : '';
+  const a = Math.abs(v);
+  if (style.metric === undefined ? useMetric : style.metric) return sign + (a * _FT_M).toFixed(2) + 'm';
   let feet = Math.floor(a);
   let inches = Math.round((a - feet) * 12);
   if (inches === 12) { feet += 1; inches = 0; }
-  return (neg ? '-' : '') + feet + "'" + inches + '"';
+  const [f, i] = style.primes ? ['′', '″'] : ["'", '"'];
+  if (style.bareInches && feet === 0 && inches !== 0) return sign + inches + i;
+  if (style.bareFeet && inches === 0) return sign + feet + f;
+  return sign + feet + f + inches + i;
 }

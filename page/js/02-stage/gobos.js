@@ -17,15 +17,8 @@ function selectPanel(panel) {
   selectedId = null; selectedInstId = null; editingId = null;
   _hideEditForm();
   selectedPanel = panel;
-  showSelectionBar('Gobo / diffuser', (panel.label || 'panel') + ' — ' + fmtFtIn(panel.w) + ' wide');
+  showSelectionBar('Gobo / diffuser', (panel.label || 'panel') + ' — ' + ftIn(panel.w, { metric: false, bareFeet: true }) + ' wide');
   draw();
-}
-
-function fmtFtIn(v) {
-  const f = Math.floor(v + 1e-6);
-  const i = Math.round(12 * (v - f));
-  if (i === 12) return (f + 1) + "'";
-  return i !== 0 ? f + "'" + i + '"' : f + "'";
 }
 
 function addPanel() {

@@ -34,7 +34,7 @@ function _inputRow(m, ref) {
     m.model ? String(m.model) : dash,
     m.stand ? _shortStand(m.stand) : dash,
     m.preamp ? String(m.preamp) : dash,
-    (m.gain === '' || m.gain == null || m.gain === 0) ? dash : String(m.gain) + 'dB',
+    _hasGain(m) ? String(m.gain) + 'dB' : dash,
     (!m.height || typeof m.height !== 'number') ? dash : ftIn(m.height),
   ];
   const delay = _delayCell(m, ref);

@@ -66,7 +66,7 @@ function _micCardHtml(m, ref) {
   const id = escHtml(String(m.id));
   const sel = m.id === selectedId ? ' selected' : '';
   const hasCh = m.ch !== '' && m.ch != null;
-  const gain = (m.gain === '' || m.gain == null || m.gain === 0) ? '—' : escHtml(String(m.gain)) + 'dB';
+  const gain = _hasGain(m) ? escHtml(String(m.gain)) + 'dB' : '—';
   let h = '<div class="mic-card' + sel + '" data-mic-id="' + id + '" style="--mic-color:' + escHtml(_micCardColor(m)) + '">' +
     '<div class="mic-card-header"><span class="mic-ch">' + (hasCh ? 'CH ' + escHtml(String(m.ch)) : '—') + '</span>' +
     '<span class="mic-name">' + escHtml(m.name || 'Unnamed') + '</span>' +

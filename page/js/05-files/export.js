@@ -76,7 +76,7 @@ function _channelText(list, ref, name) {
   const lines = ['INPUT LIST — ' + (name || 'Untitled Session'), '─'.repeat(60), ''];
   const has = v => v !== undefined && v !== null && v !== '';
   for (const m of _sortByChannel(list, 999)) {
-    const gain = !has(m.gain) || num(m.gain, 0) === 0 ? dash : m.gain + 'dB';
+    const gain = _hasGain(m) ? m.gain + 'dB' : dash;
     const d = ref ? micDelay(m, ref) : null;
     lines.push('CH ' + _padTo(has(m.ch) ? m.ch : '', 4) + ' ' + _padTo(m.name || '', 24) + ' ' + _padTo(m.model || dash, 20));
     lines.push('       Preamp: ' + (m.preamp || dash) + ' | Gain: ' + gain + ' | Stand: ' + (m.stand || dash) +

@@ -22,26 +22,11 @@ function _printOrder(list) {
   return _sortByChannel(list, 999);
 }
 
-function _hasChannel(m) {
-  return m.ch !== '' && m.ch !== null && m.ch !== undefined;
-}
-
-// A gain counts as given unless it is absent or empty; 0 dB is a gain.
-function _hasGain(m) {
-  return m.gain !== '' && m.gain !== null && m.gain !== undefined;
-}
 
 // The mic plot's length format, always unsigned: metres with two decimals, or whole feet and
 // inches (5'6", 6', 6", 0').
 function _plotLen(ft, metric) {
-  const a = Math.abs(num(ft, 0));
-  if (metric) return (a * _FT_M).toFixed(2) + 'm';
-  let f = Math.floor(a);
-  let i = Math.round((a - f) * 12);
-  if (i === 12) { f += 1; i = 0; }
-  if (f === 0 && i !== 0) return i + '"';
-  if (i === 0) return f + "'";
-  return f + "'" + i + '"';
+  return ftIn(num(ft, 0), { metric, unsigned: true, bareFeet: true, bareInches: true });
 }
 
 // One decimal, as every scale-dependent coordinate of the plans is written.

@@ -19,14 +19,6 @@ const _IL_STYLE = [
   '@media print{body{-webkit-print-color-adjust:exact;print-color-adjust:exact}}',
 ].join('\n');
 
-// Feet and inches with the prime marks, inches carried at 12: 5′6″, 6′.
-function _ilHeight(ft) {
-  let f = Math.floor(ft);
-  let i = Math.round((ft - f) * 12);
-  if (i === 12) { f += 1; i = 0; }
-  return f + '′' + (i ? i + '″' : '');
-}
-
 function _ilRows(list, ref) {
   const dash = '—';
   const or = (v) => (v === null || v === undefined || v === '') ? dash : escHtml(v);
@@ -43,7 +35,7 @@ function _ilRows(list, ref) {
       '<td style="color:#444">' + or(m.stand) + '</td>' +
       '<td>' + or(m.preamp) + '</td>' +
       '<td style="text-align:center">' + (_hasGain(m) ? escHtml(m.gain) + 'dB' : dash) + '</td>' +
-      '<td style="text-align:center">' + (h > 0 ? _ilHeight(h) : dash) + '</td>' +
+      '<td style="text-align:center">' + (h > 0 ? ftIn(h, { metric: false, primes: true, bareFeet: true }) : dash) + '</td>' +
       '<td style="text-align:center;font-family:monospace">' + delay + '</td>' +
       '<td style="color:#666;font-size:10px">' + (m.notes ? escHtml(m.notes) : '') + '</td></tr>';
   }).join('');

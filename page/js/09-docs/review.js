@@ -32,7 +32,7 @@ function _renderDocPreview(draft, tab) {
     if (m._src === 'seating') mark = ' <span style="color:var(--accent2)" title="Placed on its section in the current seating">◇</span>';
     else if (m._src !== 'plot') mark = ' <span style="color:var(--accent3)" title="Not on the plot — placed in a row at the front">?</span>';
     const sub = escHtml(m.model || '—') + (m.stand ? ' · ' + escHtml(m.stand) : '');
-    const pre = escHtml(m.preamp || '') + (m.gain !== '' && m.gain !== undefined && m.gain !== null ? ' · ' + escHtml(m.gain) + '\u00a0dB' : '');
+    const pre = escHtml(m.preamp || '') + (_hasGain(m) ? ' · ' + escHtml(m.gain) + '\u00a0dB' : '');
     return '<div class="ai-mic-row">'
       + '<span class="ai-ch-badge" style="color:' + color + ';background:' + color + '22;border:1px solid ' + color + '44">' + escHtml(m.ch) + '</span>'
       + '<div class="ai-mic-info">' + escHtml(m.name) + mark + '<small>' + sub + '</small></div>'
