@@ -78,6 +78,28 @@ test('what the build refuses, and where it says the fault is', () => {
   }
 });
 
+test('the README beside the page folder maps every script folder, and its routes name files that exist', () => {
+  const readme = (folders, route) => ['## Where things are', '', '    page/',
+    ...folders.map(f => `      js/${f}/      what it holds`), '', 'Where to change, for example:', `- saving: \`${route}\`;`, '', '## Next'].join('\n');
+  const rows = [
+    // [case, folders listed, route, fault or null]
+    ['a true map', ['01-session', '02-stage'], 'page/js/01-session/store.js', null],
+    ['a folder left out', ['01-session'], 'page/js/01-session/store.js', /page\/js\/02-stage\/ is not in the map/],
+    ['a folder that is not there', ['01-session', '02-stage', '08-photo'], 'page/js/01-session/store.js', /the map lists js\/08-photo\/, which is not there/],
+    ['a route to a missing file', ['01-session', '02-stage'], 'page/js/01-session/saving.js', /a route names page\/js\/01-session\/saving\.js, which is not there/],
+  ];
+  for (const [label, folders, route, fault] of rows) {
+    const r = build(writePage(label.replace(/\W+/g, '-') + '/page', { '../README.md': readme(folders, route) }));
+    if (fault) {
+      assert.equal(r.status, 1, label);
+      assert.match(r.err, fault, label);
+    } else {
+      assert.equal(r.err, '', label);
+      assert.equal(r.status, 0, label);
+    }
+  }
+});
+
 test('a deferred part travels as a template named after it, its handlers checked like the rest', () => {
   const dir = writePage('deferred', {
     'mic-plot.html': FRAME.replace('@include', '@part'),
