@@ -66,6 +66,8 @@ function _initApp() {
   }
 }
 
+listenForCommands();
+
 (function _restoreOrSample() {
   let restored = false;
   if (!_viewOnly) {

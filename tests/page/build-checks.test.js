@@ -67,6 +67,7 @@ test('what the build refuses, and where it says the fault is', () => {
     ['a part made that is not deferred', { 'js/02-stage/view.js': 'function draw() { _ensurePart(\'bar\'); }\nfunction _ensurePart() {}' },
       /_ensurePart names parts that page\/mic-plot\.html does not defer: bar/],
     ['a part deferred twice', { 'mic-plot.html': FRAME.replace('<!--@include bar.html-->', '<!--@part bar.html--><!--@part bar.html-->') }, /defers a part twice: bar/],
+    ['a command the table does not have', { 'parts/bar.html': '<b data-command="nope">x</b>' }, /markup names commands that the command table does not have: nope/],
     ['a name declared twice', { 'js/02-stage/view.js': 'function draw() {}\nfunction save() {}' }, /declared twice: save/],
     ['the session folder calling the screen', { 'js/01-session/store.js': 'function save() { setTimeout(draw); }\nfunction commit() {}' },
       /session folder calls up into the screen:\n {2}js\/01-session\/store\.js save → draw \(js\/02-stage\/view\.js\)/],

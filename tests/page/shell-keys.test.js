@@ -346,3 +346,30 @@ test('with the import dialog open, "?" and the desktop menu\'s Keyboard Shortcut
   }
   assert.deepEqual(page.errors, []);
 });
+
+test('controls name their commands: a key only when it is that key, a backdrop only on itself, a menu item closes its menu first', async () => {
+  const page = await openPage();
+  // Enter in the add-a-player field adds; another key does not.
+  await page.evaluate(() => { switchTab('stageplot'); openAddInstrument(); });
+  const chairs = await page.evaluate(() => INSTRUMENTS.length);
+  await page.fill('#addInstLabel', 'Harmonium');
+  await page.press('#addInstLabel', 'ArrowLeft');
+  assert.equal(await page.evaluate(() => INSTRUMENTS.length), chairs);
+  await page.press('#addInstLabel', 'Enter');
+  assert.equal(await page.evaluate(() => INSTRUMENTS.filter(c => c.label === 'Harmonium').length), 1);
+  // A click inside the dialog leaves it open; one on its backdrop closes it.
+  await page.evaluate(() => openHistory());
+  await page.click('#historyTitle');
+  assert.equal(await isOpen(page, 'historyModal'), true);
+  await page.mouse.click(5, 5);
+  assert.equal(await isOpen(page, 'historyModal'), false);
+  // The save menu's button stops the click before the document's outside-click closes the menu;
+  // an item closes the menu, then runs its own command.
+  await page.click('#saveMenuBtn');
+  assert.equal(await isOpen(page, 'saveMenu'), true);
+  await page.evaluate(() => { window.__ran = []; window._downloadBlobClassic = (b, name) => window.__ran.push(name); });
+  await page.click('#saveMenu [data-command="hideSaveMenu saveSession"]');
+  assert.equal(await isOpen(page, 'saveMenu'), false);
+  assert.equal((await page.evaluate(() => window.__ran)).length, 1);
+  assert.deepEqual(page.errors, []);
+});
