@@ -83,10 +83,12 @@ test('files through the native dialogs and the picked-file scope', async (t) => 
     pick(hidden);
     assert.match(await s.exec(SAVE, 'quorvel.json', [1, 2, 3]), /^rejected: forbidden path/);
     assert.equal(fs.existsSync(hidden), false);
-    const appdata = path.join(home, 'appdata', 'Roaming', 'x.json');
-    fs.mkdirSync(path.dirname(appdata), { recursive: true });
-    pick(appdata);
-    assert.match(await s.exec(SAVE, 'x.json', [1]), /^rejected: forbidden path/);
+    // A hidden file of the home folder itself.
+    const profile = path.join(home, '.bashrc');
+    fs.writeFileSync(profile, 'mine');
+    pick(profile);
+    assert.match(await s.exec(SAVE, '.bashrc', [1]), /^rejected: forbidden path/);
+    assert.equal(fs.readFileSync(profile, 'utf8'), 'mine');
     // A link picked in Documents whose target lies in the refused folder.
     const link = path.join(docs, 'innocent.json');
     fs.writeFileSync(path.join(home, '.config', 'real.json'), 'hidden');

@@ -38,6 +38,9 @@ test('page calls pass the invoke key and the grant', async (t) => {
       ['fs|remove', { path: '/tmp/x' }],
       ['window|set_title', { title: 'x' }],
       ['window|close', {}],
+      ['window|title', {}],
+      ['tray|new', {}],
+      ['menu|popup', {}],
       ['shell|execute', { program: 'sh' }],
     ];
     for (const [cmd, args] of cases) {
@@ -85,8 +88,16 @@ test('page calls pass the invoke key and the grant', async (t) => {
     assert.match(await s.url(), /^quorvel:\/\/localhost\//);
   });
 
-  await t.test('alert and confirm become refused requests', async () => {
-    const out = await s.exec(`return window.confirm('sure?').then(() => 'answered', e => 'refused: ' + e)`);
-    assert.equal(out, 'refused: dialog|confirm not allowed');
+  await t.test('alert and confirm are the engine\'s own dialogs', async () => {
+    assert.deepEqual(await s.exec(`return [window.alert, window.confirm].map(f => /\\[native code\\]/.test(String(f)))`),
+      [true, true]);
+    // A confirmation waits for its answer and gives it back as a yes or no.
+    for (const [answer, expected] of [['accept', true], ['dismiss', false]]) {
+      await s.exec(`delete window.__answer; setTimeout(() => { window.__answer = window.confirm('sure?'); }, 0); return 1`);
+      await until(() => s.req('GET', '/alert/text').catch(() => null), 'the confirmation to show');
+      assert.equal(await s.req('GET', '/alert/text'), 'sure?');
+      await s.req('POST', `/alert/${answer}`, {});
+      assert.equal(await s.waitFor(`return window.__answer === undefined ? null : String(window.__answer)`), String(expected));
+    }
   });
 });

@@ -126,6 +126,17 @@ TEST_F(ChannelTest, TheInvokeKeyComesFirst) {
     EXPECT_EQ(replies, 4);
 }
 
+// Whatever the grant admits, the host carries out: a core module or a plugin answers it (here
+// with its arguments left out), and none is turned away as an operation the host lacks.
+TEST_F(ChannelTest, EveryGrantedOperationIsCarriedOut) {
+    ASSERT_FALSE(context_.grant.allowed.empty());
+    for (const auto& [key, entries] : context_.grant.allowed) {
+        CallResult r = call(key, Json::object());
+        EXPECT_NE(r.error, key + " is not offered by this host") << key;
+        EXPECT_NE(r.error, key + " not allowed") << key;
+    }
+}
+
 TEST_F(ChannelTest, RefusedCallsNeverReachAPlugin) {
     std::string hall = home_ + "/Documents/hall.json";
     platform_.next = DialogOutcome{{hall}, ""};
@@ -213,7 +224,7 @@ TEST_F(ChannelTest, PickedFilesInRefusedLocationsStayRefused) {
     EXPECT_FALSE(fs::exists(hidden));
 }
 
-TEST_F(ChannelTest, FileHandlesAndUnofferedOperations) {
+TEST_F(ChannelTest, FileHandlesAndOperationsTheHostLacks) {
     std::string log = home_ + "/Documents/log.txt";
     save_through_dialog(log);
     CallResult h = call("fs|open", obj({{"path", Json(log)}, {"options", obj({{"write", Json(true)}})}}));
@@ -227,9 +238,12 @@ TEST_F(ChannelTest, FileHandlesAndUnofferedOperations) {
               "file data must be base64 text");
     EXPECT_EQ(slurp(log), "hi");
 
-    CallResult tray = call("tray|set_title", obj({{"title", Json("x")}}));
-    EXPECT_FALSE(tray.ok);
-    EXPECT_EQ(tray.error, "tray|set_title is not offered by this host");
+    // An operation the host lacks stops at the grant.
+    for (const char* cmd : {"tray|set_title", "window|title", "menu|popup"}) {
+        CallResult r = call(cmd, obj({{"title", Json("x")}}));
+        EXPECT_FALSE(r.ok) << cmd;
+        EXPECT_EQ(r.error, std::string(cmd) + " not allowed");
+    }
 }
 
 TEST_F(ChannelTest, SwappedFoldersAndSpecialFilesAreRefused) {

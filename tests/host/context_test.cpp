@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <set>
 
 #include "assets/packer.h"
 #include "context/host_context.h"
+#include "embedded/embedded.h"
 #include "framework/z85.h"
 #include "menu.h"
 #include "plugins/plugins.h"
@@ -179,31 +181,36 @@ TEST(OpenerPattern, AcceptsOnlyHttpsOnTheTwoSites) {
     for (const auto& c : cases) EXPECT_EQ(opener_allows(pattern, c.url), c.allowed) << c.url;
 }
 
-TEST(Grant, HoldsTheHundredOperations) {
+// The grant names exactly the operations that the host's page scripts call (each as a
+// "module|operation" literal), once each, for local content in the window "main". That the host
+// carries out each of them is the command channel's test.
+TEST(Grant, AdmitsWhatThePageScriptsCall) {
     PageGrant g = build_page_grant();
-    EXPECT_EQ(g.operation_count(), 100u);
-    size_t entries = 0;
-    std::map<std::string, int> per_module;
+    std::set<std::string> granted;
     for (const auto& [key, list] : g.allowed) {
-        entries += list.size();
-        per_module[split_operation_key(key)->first]++;
-        for (const auto& e : list) {
-            EXPECT_EQ(e.origin, OriginKind::Local) << key;
-            EXPECT_EQ(e.window_patterns, std::vector<std::string>{"main"}) << key;
-            EXPECT_TRUE(e.webview_patterns.empty());
-            EXPECT_FALSE(e.scope);
-        }
+        granted.insert(key);
+        ASSERT_EQ(list.size(), 1u) << key;
+        EXPECT_EQ(list[0].origin, OriginKind::Local) << key;
+        EXPECT_EQ(list[0].window_patterns, std::vector<std::string>{"main"}) << key;
+        EXPECT_TRUE(list[0].webview_patterns.empty()) << key;
+        EXPECT_FALSE(list[0].scope) << key;
     }
-    EXPECT_EQ(entries, 101u);
-    EXPECT_EQ(g.allowed.at("event|listen").size(), 2u);
-    EXPECT_EQ(per_module, (std::map<std::string, int>{{"app", 8}, {"event", 4}, {"image", 5}, {"menu", 22},
-                                                      {"path", 8}, {"resources", 1}, {"tray", 12}, {"webview", 5},
-                                                      {"window", 28}, {"dialog", 2}, {"fs", 4}, {"opener", 1}}));
+    std::set<std::string> called;
+    const std::regex literal("'([a-z_]+\\|[a-z_]+)'");
+    for (const char* name : {"internals.js", "core.js", "dialog.js", "fs.js", "opener.js", "opener-page.js"}) {
+        const std::string text(embedded::script(name));
+        ASSERT_FALSE(text.empty()) << name;
+        for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it) called.insert((*it)[1]);
+    }
+    EXPECT_EQ(called, granted);
+    EXPECT_EQ(g.operation_count(), 18u);
     EXPECT_TRUE(g.denied.empty());
     EXPECT_TRUE(g.operation_scopes.empty());
     ASSERT_EQ(g.module_scopes.count("fs"), 1u);
     EXPECT_TRUE(g.module_scopes.at("fs").allow.empty());
-    EXPECT_EQ(g.module_scopes.at("fs").deny.size(), 14u);
+    std::vector<std::string> deny;
+    for (const auto& e : g.module_scopes.at("fs").deny) deny.push_back(e.path);
+    EXPECT_EQ(deny, file_deny_patterns());
 }
 
 TEST(Grant, CommandAdmission) {
@@ -223,13 +230,24 @@ TEST(Grant, CommandAdmission) {
         {"opener|open_url", "main", "quorvel://localhost/", true},
         {"event|listen", "main", "quorvel://localhost/", true},
         {"webview|print", "main", "quorvel://localhost/", true},
-        // outside the grant
+        {"resources|close", "main", "quorvel://localhost/", true},
+        {"app|name", "main", "quorvel://localhost/", true},
+        // outside the grant: nothing carries these out
         {"dialog|message", "main", "quorvel://localhost/", false},
         {"dialog|confirm", "main", "quorvel://localhost/", false},
         {"fs|read_dir", "main", "quorvel://localhost/", false},
         {"fs|write_text_file", "main", "quorvel://localhost/", false},
         {"fs|remove", "main", "quorvel://localhost/", false},
         {"window|set_title", "main", "quorvel://localhost/", false},
+        {"window|title", "main", "quorvel://localhost/", false},
+        {"window|inner_size", "main", "quorvel://localhost/", false},
+        {"tray|new", "main", "quorvel://localhost/", false},
+        {"menu|popup", "main", "quorvel://localhost/", false},
+        {"image|size", "main", "quorvel://localhost/", false},
+        {"path|join", "main", "quorvel://localhost/", false},
+        {"webview|toggle_devtools", "main", "quorvel://localhost/", false},
+        {"app|register_listener", "main", "quorvel://localhost/", false},
+        {"app|supports_multiple_windows", "main", "quorvel://localhost/", false},
         {"shell|execute", "main", "quorvel://localhost/", false},
         {"DIALOG|save", "main", "quorvel://localhost/", false},
         {"dialog|save ", "main", "quorvel://localhost/", false},
@@ -255,7 +273,7 @@ TEST(Grant, CommandAdmission) {
         EXPECT_EQ(a.admitted, c.admitted) << c.key << " from " << c.window << " at " << c.url;
         if (!a.admitted) EXPECT_FALSE(a.error.empty());
     }
-    EXPECT_EQ(admit(g, "event|listen", {"main", "main", "quorvel://localhost/"}, origin).entries.size(), 2u);
+    EXPECT_EQ(admit(g, "event|listen", {"main", "main", "quorvel://localhost/"}, origin).entries.size(), 1u);
     EXPECT_EQ(admit(g, "fs|remove", {"main", "main", "quorvel://localhost/"}, origin).error, "fs|remove not allowed");
     EXPECT_EQ(admit(g, "save", {"main", "main", "quorvel://localhost/"}, origin).error, "command save not found");
 }
@@ -374,7 +392,7 @@ TEST(ContextThread, BuildsTheContextFromTheTableMovedIn) {
     ASSERT_TRUE(ctx);
     EXPECT_EQ(ctx->config.product_name, "Quorvel");
     EXPECT_EQ(ctx->product.description, "Quorvel \u2014 3D orchestral mic plotting");
-    EXPECT_EQ(ctx->grant.operation_count(), 100u);
+    EXPECT_EQ(ctx->grant.operation_count(), build_page_grant().operation_count());
     EXPECT_TRUE(ctx->assets->get("/index.html"));
     EXPECT_TRUE(ctx->default_window_icon);
     EXPECT_FALSE(ctx->scripts.core.empty());

@@ -38,7 +38,7 @@ protected:
     PickedFileScope picks_;
 };
 
-TEST_F(PathScopeTest, PickedFilesOutsideTheFourteenLocations) {
+TEST_F(PathScopeTest, PickedFilesOutsideTheHiddenLocations) {
     struct Case {
         const char* rel;
         bool allowed_when_picked;
@@ -47,28 +47,15 @@ TEST_F(PathScopeTest, PickedFilesOutsideTheFourteenLocations) {
         {"Documents/hall.json", true},
         {"hall.json", true},
         {"Documents/.hidden/deeper.json", true},  // a dot name deeper down is not refused
-        {"Library/Other/x.json", true},
-        {"Documents/NTUSER.DAT", true},
-        {".bashrc", false},                       // 1
-        {".config/quorvel/settings.json", false}, // 2
+        {"Library/Keychains/login.keychain", true},  // other systems' folders are plain ones here
+        {"AppData/Roaming/x.json", true},
+        {"NTUSER.DAT", true},
+        {".bashrc", false},  // a hidden file of the home folder
+        {".profile", false},
+        {".config/quorvel/settings.json", false},  // anything in a hidden folder, however deep
+        {".config/autostart/x.desktop", false},
+        {".local/share/applications/x.desktop", false},
         {".ssh/id_ed25519", false},
-        {"Library/LaunchAgents/a.plist", false},  // 3 .. 12
-        {"Library/Keychains/login.keychain", false},
-        {"Library/Application Support/x/y.json", false},
-        {"Library/Preferences/p.plist", false},
-        {"Library/Cookies/c", false},
-        {"Library/Mail/V9/box", false},
-        {"Library/Messages/chat.db", false},
-        {"Library/Safari/History.db", false},
-        {"Library/Containers/a/b", false},
-        {"Library/Group Containers/g/x", false},
-        {"AppData/Roaming/x.json", false},        // 13, any letter case
-        {"appdata/local/y.json", false},
-        {"APPDATA/LocalLow/z", false},
-        {"library/keychains/k", false},
-        {"NTUSER.DAT", false},                    // 14
-        {"ntuser.dat.LOG1", false},
-        {"NTUSER.DAT{016888bd}.TM.blf", false},
     };
     for (const auto& c : cases) {
         std::string p = touch(c.rel);

@@ -20,32 +20,14 @@ struct ModuleOps {
     std::vector<const char*> operations;
 };
 
-// Everything the page may call. The core modules' standard operations come with the default
-// permission set; of the plugins only the two dialogs, the four file operations behind
-// write-file and read-text-file, and the opener's open are granted.
+// Everything the page may call: exactly what the host carries out (the core modules in the
+// command channel, the rest in the plugins) and the host's page scripts offer.
 const std::vector<ModuleOps>& granted_operations() {
     static const std::vector<ModuleOps> ops = {
-        {"app", {"name", "version", "identifier", "bundle_type", "host_version", "supports_multiple_windows",
-                 "register_listener", "remove_listener"}},
+        {"app", {"name", "version", "identifier", "bundle_type", "host_version"}},
         {"event", {"listen", "unlisten", "emit", "emit_to"}},
-        {"image", {"new", "from_bytes", "from_path", "rgba", "size"}},
-        {"menu", {"new", "create_default", "append", "prepend", "insert", "remove", "remove_at", "items", "get",
-                  "popup", "set_as_app_menu", "set_as_window_menu", "set_as_help_menu", "set_as_windows_menu",
-                  "text", "set_text", "is_enabled", "set_enabled", "is_checked", "set_checked",
-                  "set_accelerator", "set_icon"}},
-        {"path", {"resolve_directory", "resolve", "normalize", "join", "dirname", "extname", "basename",
-                  "is_absolute"}},
         {"resources", {"close"}},
-        {"tray", {"new", "get_by_id", "remove_by_id", "set_icon", "set_icon_as_template",
-                  "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click", "set_temp_dir_path",
-                  "set_title", "set_tooltip", "set_visible"}},
-        {"webview", {"get_all_webviews", "webview_position", "webview_size", "toggle_devtools", "print"}},
-        {"window", {"get_all_windows", "toggle_maximize", "scale_factor", "inner_position", "outer_position",
-                    "inner_size", "outer_size", "is_fullscreen", "is_minimized", "is_maximized", "is_focused",
-                    "is_decorated", "is_resizable", "is_maximizable", "is_minimizable", "is_closable",
-                    "is_visible", "is_enabled", "is_always_on_top", "title", "theme", "current_monitor",
-                    "primary_monitor", "available_monitors", "monitor_from_point", "cursor_position",
-                    "activity_name", "scene_identifier"}},
+        {"webview", {"print"}},
         {"dialog", {"open", "save"}},
         {"fs", {"write_file", "open", "write", "read_text_file"}},
         {"opener", {"open_url"}},
@@ -55,22 +37,12 @@ const std::vector<ModuleOps>& granted_operations() {
 
 }  // namespace
 
+// The hidden files and folders of the home folder: settings, keys and what runs at log-in or
+// with every shell (~/.config, ~/.ssh, ~/.bashrc, ~/.local/share/applications …).
 const std::vector<std::string>& file_deny_patterns() {
     static const std::vector<std::string> patterns = {
         "$HOME/.*",
         "$HOME/.*/**",
-        "$HOME/Library/LaunchAgents/**",
-        "$HOME/Library/Keychains/**",
-        "$HOME/Library/Application Support/**",
-        "$HOME/Library/Preferences/**",
-        "$HOME/Library/Cookies/**",
-        "$HOME/Library/Mail/**",
-        "$HOME/Library/Messages/**",
-        "$HOME/Library/Safari/**",
-        "$HOME/Library/Containers/**",
-        "$HOME/Library/Group Containers/**",
-        "$HOME/AppData/**",
-        "$HOME/NTUSER.DAT*",
     };
     return patterns;
 }
@@ -82,8 +54,6 @@ PageGrant build_page_grant() {
     main_local.window_patterns = {"main"};
     for (const auto& m : granted_operations())
         for (const char* op : m.operations) grant.allowed[operation_key(m.module, op)].push_back(main_local);
-    // Event listening is granted twice: with the default set and on its own.
-    grant.allowed[operation_key("event", "listen")].push_back(main_local);
 
     FileScope fs_scope;
     for (const auto& p : file_deny_patterns()) fs_scope.deny.push_back({p});

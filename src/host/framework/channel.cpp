@@ -114,7 +114,6 @@ bool CommandChannel::core_module(const std::string& module, const std::string& o
         if (op == "identifier") { reply(CallResult::success(Json(c.identifier))); return true; }
         if (op == "host_version") { reply(CallResult::success(Json("1.0.0"))); return true; }
         if (op == "bundle_type") { reply(CallResult::success(Json())); return true; }
-        if (op == "supports_multiple_windows") { reply(CallResult::success(Json(false))); return true; }
         return false;
     }
     if (module == "webview" && op == "print") {

@@ -1,5 +1,4 @@
 #include "context/host_context.h"
-#include "embedded/embedded.h"
 #include "framework/platform.h"
 #include "plugins/path_scope.h"
 #include "plugins/plugins.h"
@@ -23,7 +22,6 @@ std::vector<FileFilter> read_filters(const Json& filters) {
 class DialogPlugin : public Plugin {
 public:
     std::string module() const override { return "dialog"; }
-    std::string page_script() const override { return std::string(embedded::script("dialog-page.js")); }
 
     bool invoke(const Call& call, Reply reply) override {
         const Json& a = call.args;

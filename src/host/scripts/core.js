@@ -1,5 +1,5 @@
-// The host's global script object: core part (app, events, windows, web views, paths, menus,
-// tray, images). Plugins attach their interfaces to it afterwards.
+// The host's global script object: core part (app, events, the current window and web view,
+// printing). Plugins attach their interfaces to it afterwards.
 (function () {
   'use strict';
   var internals = window.__QUORVEL_INTERNALS__;
@@ -28,11 +28,8 @@
     }).then(function (u) { unlisten = u; return u; });
   }
 
-  function call(module) {
-    return function (op) { return function (args) { return invoke(module + '|' + op, args); }; };
-  }
-  var app = call('app'), win = call('window'), view = call('webview'), path = call('path');
-  var menu = call('menu'), tray = call('tray'), image = call('image');
+  // A function that calls one operation of the host ("module|operation") with its arguments.
+  function operation(cmd) { return function (args) { return invoke(cmd, args); }; }
 
   Object.defineProperty(window, '__QUORVEL__', {
     value: {
@@ -46,24 +43,19 @@
         }
       },
       app: {
-        getName: app('name'), getVersion: app('version'), getIdentifier: app('identifier'),
-        getBundleType: app('bundle_type'), getHostVersion: app('host_version'),
+        getName: operation('app|name'), getVersion: operation('app|version'),
+        getIdentifier: operation('app|identifier'), getBundleType: operation('app|bundle_type'),
+        getHostVersion: operation('app|host_version'),
         // "memory" when the host could not open its data folder for writing at start.
         storage: internals.metadata.storage
       },
       window: {
-        getCurrent: function () { return { label: internals.metadata.currentWindow.label }; },
-        title: win('title'), innerSize: win('inner_size'), outerSize: win('outer_size'),
-        isMaximized: win('is_maximized'), toggleMaximize: win('toggle_maximize')
+        getCurrent: function () { return { label: internals.metadata.currentWindow.label }; }
       },
       webview: {
         getCurrent: function () { return { label: internals.metadata.currentWebview.label }; },
-        print: view('print')
-      },
-      path: { join: path('join'), basename: path('basename'), dirname: path('dirname'), extname: path('extname') },
-      menu: { items: menu('items'), get: menu('get') },
-      tray: { getById: tray('get_by_id') },
-      image: { size: image('size') }
+        print: operation('webview|print')
+      }
     },
     writable: false,
     configurable: false,

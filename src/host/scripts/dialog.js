@@ -1,4 +1,4 @@
-// The dialog interface of the global script object.
+// The dialog interface of the global script object: the native file dialogs.
 (function () {
   'use strict';
   var host = window.__QUORVEL__;
@@ -23,15 +23,6 @@
         title: options.title, defaultPath: options.defaultPath, filters: filters(options.filters),
         multiple: !!options.multiple, directory: !!options.directory, recursive: !!options.recursive
       });
-    },
-    message: function (message, options) {
-      return host.core.invoke('dialog|message', { message: String(message), options: options || {} });
-    },
-    ask: function (message, options) {
-      return host.core.invoke('dialog|ask', { message: String(message), options: options || {} });
-    },
-    confirm: function (message, options) {
-      return host.core.invoke('dialog|confirm', { message: String(message), options: options || {} });
     }
   };
 })();

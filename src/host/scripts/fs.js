@@ -52,13 +52,6 @@
     open: function (path, options) {
       return host.core.invoke('fs|open', { path: pathText(path), options: options || {} })
         .then(function (rid) { return new FileHandle(rid); });
-    },
-    // Operations outside the grant are still offered; the host refuses them.
-    readDir: function (path) { return host.core.invoke('fs|read_dir', { path: pathText(path) }); },
-    writeTextFile: function (path, text) {
-      return host.core.invoke('fs|write_text_file', { path: pathText(path), data: String(text) });
-    },
-    remove: function (path) { return host.core.invoke('fs|remove', { path: pathText(path) }); },
-    exists: function (path) { return host.core.invoke('fs|exists', { path: pathText(path) }); }
+    }
   };
 })();

@@ -1,5 +1,6 @@
 // GTK 3 / WebKitGTK 4.1 back end of the host framework: the window, the web view, the custom
 // scheme, the command channel's transport, the menu bar, key handling and the native dialogs.
+// What only the end-to-end tests use is in test_hooks.cpp.
 // pkg-config: gtk+-3.0 webkit2gtk-4.1 (libsoup-3.0 comes with it)
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +27,8 @@
 #include "embedded/embedded.h"
 #include "framework/app.h"
 #include "framework/channel.h"
+#include "framework/gtk/guarded.h"
+#include "framework/gtk/test_hooks.h"
 #include "framework/json.h"
 #include "framework/run.h"
 #include "framework/storage_watch.h"
@@ -38,28 +40,6 @@
 namespace quorvel {
 
 namespace {
-
-// A fatal error of the host: a message, then status 101 at once (worker threads may still run,
-// so nothing is torn down).
-[[noreturn]] void host_fatal(const std::string& what) {
-    std::fprintf(stderr, "quorvel host: %s\n", what.c_str());
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(101);
-}
-
-// Runs a callback of the toolkit; an exception must not unwind through the toolkit's C frames
-// (that aborts), so it ends the program as a fatal error instead.
-template <class F>
-auto guarded(const char* where, F&& f) noexcept -> decltype(f()) {
-    try {
-        return f();
-    } catch (const std::exception& e) {
-        host_fatal(std::string(where) + ": " + e.what());
-    } catch (...) {
-        host_fatal(std::string(where) + ": unknown exception");
-    }
-}
 
 // Runs `fn` on the main thread: at once when called there, else from its main loop.
 void on_main(std::function<void()> fn) {
@@ -118,7 +98,7 @@ std::string replace_all(std::string s, const std::string& from, const std::strin
 class GtkHost final : public App, public Platform {
 public:
     GtkHost(Builder builder, HostContext context, RunOptions options)
-        : builder_(std::move(builder)), context_(std::move(context)), options_(options) {}
+        : builder_(std::move(builder)), context_(std::move(context)), options_(options), hooks_(options.automation) {}
 
     std::string start();
 
@@ -147,7 +127,6 @@ private:
     WebKitUserContentManager* make_content_manager();
     void make_window();
     GtkWidget* build_menu(const MenuNode& node);
-    bool test_dialog_answer(std::function<void(DialogOutcome)>& done);
     std::function<void(DialogOutcome)> answered(std::function<void(DialogOutcome)> done);
     void show_save_dialog(const SaveDialogRequest& request, std::function<void(DialogOutcome)> done);
     void show_open_dialog(const OpenDialogRequest& request, std::function<void(DialogOutcome)> done);
@@ -159,13 +138,10 @@ private:
                                      gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
-    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
-    std::string test_print_target() const;
     std::string page_setup_file() const;
     GtkPageSetup* page_setup_for(PrintDocument document, bool to_file) const;
     void print(WebKitPrintOperation* op, PrintDocument document, const std::string& to_file);
-    void print_finished(WebKitPrintOperation* op, const std::string& marker, const std::string& error);
-    void maybe_throw_for_test(const char* where) const;
+    void print_finished(WebKitPrintOperation* op, const std::string& to_file, const std::string& error);
     void page_process_ended(WebKitWebProcessTerminationReason reason);
     void watch_storage();
     void tell_storage();
@@ -176,6 +152,7 @@ private:
     Builder builder_;
     HostContext context_;
     RunOptions options_;
+    TestHooks hooks_;
     std::unique_ptr<CommandChannel> channel_;
     // Page calls run here, away from the window's thread.
     std::unique_ptr<WorkerPool> workers_;
@@ -372,10 +349,7 @@ WebKitWebContext* GtkHost::make_web_context() {
                      }),
                      this);
 
-    if (options_.automation) {
-        webkit_web_context_set_automation_allowed(ctx, TRUE);
-        g_signal_connect(ctx, "automation-started", G_CALLBACK(on_automation_started), this);
-    }
+    hooks_.allow_automation(ctx, [this] { return view_; });
     return ctx;
 }
 
@@ -411,20 +385,12 @@ WebKitUserContentManager* GtkHost::make_content_manager() {
         opening_script_ = webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, only, nullptr);
     }
-    if (!test_print_target().empty()) {
-        webkit_user_content_manager_register_script_message_handler(ucm, "quorvelTestPrint");
-        g_signal_connect(ucm, "script-message-received::quorvelTestPrint",
-                         G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*, gpointer self) {
-                             guarded("printing", [self] {
-                                 auto* host = static_cast<GtkHost*>(self);
-                                 g_autoptr(WebKitPrintOperation) op = webkit_print_operation_new(host->view_);
-                                 host->print(op, PrintDocument::Page, host->test_print_target());
-                             });
-                         }),
-                         this);
-        scripts.push_back(
-            "window.print = function () { window.webkit.messageHandlers.quorvelTestPrint.postMessage(''); };");
-    }
+    hooks_.route_window_print(ucm, scripts, [this] {
+        guarded("printing", [this] {
+            g_autoptr(WebKitPrintOperation) op = webkit_print_operation_new(view_);
+            print(op, PrintDocument::Page, hooks_.print_target());
+        });
+    });
     // Only documents of the host's own origin receive the scripts (and with them the invoke
     // key): not blob: or data: documents, even those the page made itself.
     const std::string own_documents = std::string(hosts::kOrigin) + "/*";
@@ -478,12 +444,12 @@ void GtkHost::make_window() {
     webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
     webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
-    if (options_.automation) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+    hooks_.adjust(settings);
 
     g_autoptr(WebKitUserContentManager) ucm = make_content_manager();
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", ucm,
                                          "settings", settings, "is-controlled-by-automation",
-                                         options_.automation ? TRUE : FALSE, nullptr));
+                                         hooks_.automation() ? TRUE : FALSE, nullptr));
     trace_point("web view created");
     GdkRGBA bg{w.background.r / 255.0, w.background.g / 255.0, w.background.b / 255.0, w.background.a / 255.0};
     webkit_web_view_set_background_color(view_, &bg);
@@ -535,21 +501,11 @@ void GtkHost::make_window() {
 
 // Every few seconds: does the data folder still take the page's writes? The page hears of each
 // change as a "storage" event ({persistent}); a loss waits for the page that loads next too.
-// Under automation a test may name a file holding the free space to read instead
-// (QUORVEL_TEST_FREE_SPACE).
 void GtkHost::watch_storage() {
-    const char* fake = options_.automation ? std::getenv("QUORVEL_TEST_FREE_SPACE") : nullptr;
-    std::string fake_file = fake ? fake : "";
     std::string folder = data_folder_;
-    storage_ = std::make_unique<StorageWatch>(
-        [fake_file, folder]() -> std::optional<uint64_t> {
-            if (fake_file.empty()) return free_bytes_of(folder);
-            std::ifstream in(fake_file);
-            unsigned long long n = 0;
-            if (!(in >> n)) return std::nullopt;
-            return uint64_t(n);
-        },
-        [folder] { return folder_takes_a_write(folder); });
+    std::function<std::optional<uint64_t>()> free_space = hooks_.free_space();
+    if (!free_space) free_space = [folder] { return free_bytes_of(folder); };
+    storage_ = std::make_unique<StorageWatch>(std::move(free_space), [folder] { return folder_takes_a_write(folder); });
     g_timeout_add_seconds(
         2,
         [](gpointer self) -> gboolean {
@@ -817,9 +773,7 @@ void GtkHost::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoint
             webkit_user_script_unref(host->opening_script_);
             host->opening_script_ = nullptr;
         }
-        // Under automation a test may have the host fail inside a toolkit callback.
-        if (host->options_.automation && std::getenv("QUORVEL_TEST_THROW_AFTER_LOAD"))
-            g_idle_add([](gpointer) -> gboolean { throw std::bad_alloc(); }, nullptr);
+        host->hooks_.after_load();
     }
 }
 
@@ -916,30 +870,6 @@ std::optional<MenuHandle> GtkHost::set_app_menu(MenuHandle bar) {
 
 // --- dialogs, opener, print ---------------------------------------------------------------
 
-// Under automation a test may name a file that holds the answer of the next dialog: a path,
-// an empty text for "cancelled", or "error:" and a text for a failure.
-bool GtkHost::test_dialog_answer(std::function<void(DialogOutcome)>& done) {
-    if (!options_.automation) return false;
-    const char* file = std::getenv("QUORVEL_TEST_DIALOG_ANSWER");
-    if (!file || !*file) return false;
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    DialogOutcome o;
-    if (line.rfind("error:", 0) == 0) o.error = line.substr(6);
-    else if (!line.empty()) o.paths.push_back(line);
-    auto* cb = new std::function<void()>([done, o]() { done(o); });
-    g_idle_add(
-        [](gpointer p) -> gboolean {
-            auto* f = static_cast<std::function<void()>*>(p);
-            guarded("dialog answer", [f] { (*f)(); });
-            delete f;
-            return G_SOURCE_REMOVE;
-        },
-        cb);
-    return true;
-}
-
 namespace {
 
 std::string case_free_glob(const std::string& ext) {
@@ -1010,13 +940,13 @@ void GtkHost::open_dialog(const OpenDialogRequest& request, std::function<void(D
 // What runs when a dialog has its answer (inside the toolkit's callback).
 std::function<void(DialogOutcome)> GtkHost::answered(std::function<void(DialogOutcome)> done) {
     return [this, done = std::move(done)](DialogOutcome o) {
-        maybe_throw_for_test("dialog");
+        hooks_.maybe_throw("dialog");
         done(std::move(o));
     };
 }
 
 void GtkHost::show_save_dialog(const SaveDialogRequest& r, std::function<void(DialogOutcome)> done) {
-    if (test_dialog_answer(done)) return;
+    if (hooks_.answer_dialog(done)) return;
     GtkFileChooserNative* d = gtk_file_chooser_native_new(r.title.empty() ? "Save" : r.title.c_str(),
                                                           GTK_WINDOW(window_), GTK_FILE_CHOOSER_ACTION_SAVE, "_Save",
                                                           "_Cancel");
@@ -1035,7 +965,7 @@ void GtkHost::show_save_dialog(const SaveDialogRequest& r, std::function<void(Di
 }
 
 void GtkHost::show_open_dialog(const OpenDialogRequest& r, std::function<void(DialogOutcome)> done) {
-    if (test_dialog_answer(done)) return;
+    if (hooks_.answer_dialog(done)) return;
     GtkFileChooserNative* d = gtk_file_chooser_native_new(
         r.title.empty() ? "Open" : r.title.c_str(), GTK_WINDOW(window_),
         r.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
@@ -1048,14 +978,7 @@ void GtkHost::show_open_dialog(const OpenDialogRequest& r, std::function<void(Di
 }
 
 bool GtkHost::launch_uri(const std::string& uri, std::string* error) {
-    if (options_.automation) {
-        // Under automation a test may ask for the addresses instead of a browser.
-        if (const char* log = std::getenv("QUORVEL_TEST_OPENER_LOG"); log && *log) {
-            std::ofstream out(log, std::ios::app);
-            out << uri << "\n";
-            return bool(out);
-        }
-    }
+    if (auto logged = hooks_.log_opened(uri)) return *logged;
     GError* err = nullptr;
     if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &err)) {
         if (error) *error = err ? err->message : "cannot open the address";
@@ -1067,16 +990,8 @@ bool GtkHost::launch_uri(const std::string& uri, std::string* error) {
 
 // A printout's orientation comes from the document the page names (landscape for the mic plot
 // and the stage plot, upright for the input list and the page itself), its paper from the
-// user's last choice kept in the data folder, else from the locale. Under automation the engine
-// ignores window.print(); there a test may name a PDF file instead: the document start script
-// then sends window.print() here, the page's prints go to that file without a dialog (on A4
-// unless a choice is kept), and "<file>.done" is written when the printing has ended ("ok" or
-// the error).
-std::string GtkHost::test_print_target() const {
-    if (!options_.automation) return {};
-    const char* target = std::getenv("QUORVEL_TEST_PRINT_TO");
-    return target ? target : "";
-}
+// user's last choice kept in the data folder, else from the locale. A print to a file (the
+// tests' print target) goes there without a dialog, on A4 unless a choice is kept.
 
 std::string GtkHost::page_setup_file() const { return data_folder_ + "/page-setup.ini"; }
 
@@ -1132,10 +1047,10 @@ void GtkHost::print(WebKitPrintOperation* op, PrintDocument document, const std:
 
     struct PrintRun {
         GtkHost* host;
-        std::string marker;  // under the test switch
+        std::string to_file;
         std::string error;
     };
-    auto* run = new PrintRun{this, to_file.empty() ? "" : to_file + ".done", {}};
+    auto* run = new PrintRun{this, to_file, {}};
     g_signal_connect(op, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer p) {
                          guarded("printing", [&] {
                                  static_cast<PrintRun*>(p)->error = error && error->message ? error->message : "print failed";
@@ -1145,7 +1060,7 @@ void GtkHost::print(WebKitPrintOperation* op, PrintDocument document, const std:
     g_signal_connect_data(op, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer p) {
                               guarded("printing", [&] {
                                   auto* run = static_cast<PrintRun*>(p);
-                                  run->host->print_finished(op, run->marker, run->error);
+                                  run->host->print_finished(op, run->to_file, run->error);
                                   g_object_unref(op);
                               });
                           }),
@@ -1163,16 +1078,10 @@ void GtkHost::print(WebKitPrintOperation* op, PrintDocument document, const std:
     }
 }
 
-void GtkHost::print_finished(WebKitPrintOperation* op, const std::string& marker, const std::string& error) {
+void GtkHost::print_finished(WebKitPrintOperation* op, const std::string& to_file, const std::string& error) {
     printing_ = false;
-    maybe_throw_for_test("print");
-    if (!marker.empty()) {
-        // Written beside it and renamed into place: the marker appears whole.
-        const std::string part = marker + ".part";
-        std::ofstream(part) << (error.empty() ? "ok" : error);
-        std::rename(part.c_str(), marker.c_str());
-        return;
-    }
+    hooks_.maybe_throw("print");
+    if (!to_file.empty()) return TestHooks::printed(to_file, error);
     // The paper the user chose is kept for the next printout (the orientation goes with the
     // document).
     if (error.empty() && !memory_only_storage_)
@@ -1183,7 +1092,7 @@ void GtkHost::print_finished(WebKitPrintOperation* op, const std::string& marker
 void GtkHost::print_page(PrintDocument document) {
     on_main([this, document]() {
         g_autoptr(WebKitPrintOperation) op = webkit_print_operation_new(view_);
-        print(op, document, test_print_target());
+        print(op, document, hooks_.print_target());
     });
 }
 
@@ -1286,7 +1195,7 @@ void GtkHost::on_download_started(WebKitWebContext*, WebKitDownload* download, g
                              auto* d = static_cast<PageDownload*>(p);
                              if (d->ended) return;
                              d->ended = true;
-                             d->host->maybe_throw_for_test("download");
+                             d->host->hooks_.maybe_throw("download");
                              std::string final_name = d->name.empty() ? "download" : d->name;
                              if (d->error.empty()) {
                                  auto dir = open_folder(d->folder);
@@ -1304,29 +1213,6 @@ void GtkHost::on_download_started(WebKitWebContext*, WebKitDownload* download, g
                          });
                      }),
                      d);
-}
-
-// Under automation a test may have the host fail inside one kind of toolkit callback
-// (QUORVEL_TEST_THROW_IN names it), to show that such a failure ends the program like any other.
-void GtkHost::maybe_throw_for_test(const char* where) const {
-    if (!options_.automation) return;
-    const char* in = std::getenv("QUORVEL_TEST_THROW_IN");
-    if (in && std::strcmp(in, where) == 0) throw std::runtime_error(std::string("test failure in ") + where);
-}
-
-// --- automation -----------------------------------------------------------------------------
-
-void GtkHost::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
-    auto* host = static_cast<GtkHost*>(self);
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, "quorvel");
-    webkit_application_info_set_version(info, 1, 0, 0);
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
-    g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer p) -> WebKitWebView* {
-                         return static_cast<GtkHost*>(p)->view_;
-                     }),
-                     host);
 }
 
 }  // namespace
