@@ -27,7 +27,7 @@ test('the model client in the desktop program', async (t) => {
     await s.waitFor('return window._initApp && window._initApp.done === true');
     await s.exec(WATCH_FETCH);
     await s.exec(`openSettings();
-      const c = document.getElementById('settingsAiMode'); c.value = 'demo'; c.dispatchEvent(new Event('change'));
+      const c = document.getElementById('settingsAiMode'); c.value = 'demo'; c.dispatchEvent(new Event('change', { bubbles: true }));
       closeSettings(); document.getElementById('btnAiImport').click(); return true;`);
     const view = await s.exec(`return {
       open: document.getElementById('photoModal').classList.contains('active'),

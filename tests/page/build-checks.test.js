@@ -24,11 +24,12 @@ function writePage(name, files) {
   const dir = path.join(tmp, name);
   const all = Object.assign({
     'mic-plot.html': FRAME,
-    'parts/bar.html': '<button onclick="save(event)">Save</button>',
+    'parts/bar.html': '<button data-command="save">Save</button>',
     'native-bridge.js': '(function () { window.QuorvelNative = { platform: "linux" }; })();',
     'js/01-session/store.js': 'function save() { commit(); }\nfunction commit() { _notify(); }\nfunction _notify() {}',
     'js/02-stage/view.js': 'function draw() { commit(); setTimeout(draw, 0); new ResizeObserver(() => {}); }',
     'js/start.js': 'draw();\nconst later = (f) => f();\nlater(function inner() { inner; });',
+    'js/10-shell/commands.js': 'const COMMANDS = Object.freeze({\n  save: () => save(),\n});',
   }, files);
   for (const [rel, text] of Object.entries(all)) {
     if (text === null) continue;
@@ -59,8 +60,8 @@ test('what the build refuses, and where it says the fault is', () => {
     // [case, files changed, message]
     ['an include that names no file', { 'parts/bar.html': null }, /includes parts that do not exist in page\/parts\/: bar\.html/],
     ['a call of a misspelt function', { 'js/02-stage/view.js': 'function draw() { comit(); }' }, /comit\(\) in js\/02-stage\/view\.js/],
-    ['a markup handler naming nothing', { 'parts/bar.html': '<b onclick="if (x) openPhoto()">x</b>' }, /openPhoto\(\) in a handler in parts\/bar\.html:1/],
-    ['a handler the script writes', { 'js/02-stage/view.js': 'function draw() { return \'<b onclick="nope(1)">\'; }' }, /nope\(\) in a handler written by js\/02-stage\/view\.js/],
+    ['an inline handler in markup', { 'parts/bar.html': '<b onclick="save()">x</b>' }, /inline event handlers \(name a command instead\):\n {2}onclick= in the page markup, line \d+/],
+    ['an inline handler the script writes', { 'js/02-stage/view.js': 'function draw() { return \'<b onchange="save()">\'; }' }, /onchange= in markup the script writes/],
     ['a constructor nothing defines', { 'js/02-stage/view.js': 'function draw() { return new Widget(); }' }, /Widget\(\) in js\/02-stage\/view\.js/],
     ['a call in a default value', { 'js/02-stage/view.js': 'function draw({ at = where() } = {}) { const [k = key()] = []; }' }, /where\(\) in js\/02-stage\/view\.js\n {2}key\(\)/],
     ['a deferred part nothing makes', { 'mic-plot.html': FRAME.replace('@include', '@part') }, /deferred parts that no _ensurePart call makes: bar/],
@@ -84,10 +85,10 @@ test('the README beside the page folder maps every script folder, and its routes
     ...folders.map(f => `      js/${f}/      what it holds`), '', 'Where to change, for example:', `- saving: \`${route}\`;`, '', '## Next'].join('\n');
   const rows = [
     // [case, folders listed, route, fault or null]
-    ['a true map', ['01-session', '02-stage'], 'page/js/01-session/store.js', null],
-    ['a folder left out', ['01-session'], 'page/js/01-session/store.js', /page\/js\/02-stage\/ is not in the map/],
-    ['a folder that is not there', ['01-session', '02-stage', '08-photo'], 'page/js/01-session/store.js', /the map lists js\/08-photo\/, which is not there/],
-    ['a route to a missing file', ['01-session', '02-stage'], 'page/js/01-session/saving.js', /a route names page\/js\/01-session\/saving\.js, which is not there/],
+    ['a true map', ['01-session', '02-stage', '10-shell'], 'page/js/01-session/store.js', null],
+    ['a folder left out', ['01-session', '10-shell'], 'page/js/01-session/store.js', /page\/js\/02-stage\/ is not in the map/],
+    ['a folder that is not there', ['01-session', '02-stage', '10-shell', '08-photo'], 'page/js/01-session/store.js', /the map lists js\/08-photo\/, which is not there/],
+    ['a route to a missing file', ['01-session', '02-stage', '10-shell'], 'page/js/01-session/saving.js', /a route names page\/js\/01-session\/saving\.js, which is not there/],
   ];
   for (const [label, folders, route, fault] of rows) {
     const r = build(writePage(label.replace(/\W+/g, '-') + '/page', { '../README.md': readme(folders, route) }));
@@ -101,7 +102,7 @@ test('the README beside the page folder maps every script folder, and its routes
   }
 });
 
-test('a deferred part travels as a template named after it, its handlers checked like the rest', () => {
+test('a deferred part travels as a template named after it, its commands checked like the rest', () => {
   const dir = writePage('deferred', {
     'mic-plot.html': FRAME.replace('@include', '@part'),
     'js/02-stage/view.js': 'function draw() { _ensurePart("bar"); }\nfunction _ensurePart() {}',
@@ -110,9 +111,9 @@ test('a deferred part travels as a template named after it, its handlers checked
   assert.equal(r.err, '');
   assert.equal(r.status, 0);
   assert.match(fs.readFileSync(path.join(dir, 'out', 'index.html'), 'utf8'),
-    /<template data-part="bar"><button onclick="save\(event\)">Save<\/button><\/template>/);
-  fs.writeFileSync(path.join(dir, 'parts', 'bar.html'), '<b onclick="openPhoto()">x</b>');
-  assert.match(build(dir).err, /openPhoto\(\) in a handler in parts\/bar\.html:1/);
+    /<template data-part="bar"><button data-command="save">Save<\/button><\/template>/);
+  fs.writeFileSync(path.join(dir, 'parts', 'bar.html'), '<b data-command="openPhoto">x</b>');
+  assert.match(build(dir).err, /markup names commands that the command table does not have: openPhoto/);
 });
 
 test('names bound locally, by the browser, the bridge or another inline script are known; the edit path may call the screen', () => {

@@ -253,7 +253,7 @@ test('saving carries the page\'s own script inline and unchanged and writes the 
   assert.equal(live.scripts.filter(([src]) => src === 'app.js').length, 1);
   live.scripts = live.scripts.map(([src, text]) => (src === 'app.js' ? [null, '\n' + main + '\n'] : [src, text]));
   assert.equal(live.fontLinks.length, 1);
-  assert.deepEqual(live.fontLinks[0].map(a => a[0]), ['rel', 'as', 'href', 'onload']);
+  assert.deepEqual(live.fontLinks[0].map(a => a[0]), ['rel', 'as', 'href']);
   assert.equal(live.fontLinks[0][0][1], 'preload');
   const preload = live.fontLinks[0];
 

@@ -203,7 +203,7 @@ function renderTemplateCards() {
     eg.innerHTML = Object.keys(ENSEMBLE_TEMPLATES).map(k => {
       const t = ENSEMBLE_TEMPLATES[k];
       return _tplCardHtml(t.name, t.desc,
-        '<button type="button" class="btn primary" onclick="applyEnsembleTemplate(\'' + k + '\')">Apply seating</button>');
+        '<button type="button" class="btn primary" data-command="applyEnsembleTemplate" data-arg="' + escHtml(k) + '">Apply seating</button>');
     }).join('');
   }
   const mg = document.getElementById('tplMicGrid');
@@ -211,9 +211,9 @@ function renderTemplateCards() {
     mg.innerHTML = _MIC_TEMPLATE_ORDER.map(k => {
       const t = MIC_TEMPLATES[k];
       const btns = t.append
-        ? '<button type="button" class="btn primary" onclick="applyMicTemplate(\'' + k + '\',\'append\')">Add to plot</button>'
-        : '<button type="button" class="btn primary" onclick="applyMicTemplate(\'' + k + '\',\'replace\')">Load fresh</button>' +
-          '<button type="button" class="btn" onclick="applyMicTemplate(\'' + k + '\',\'append\')">Add to existing</button>';
+        ? '<button type="button" class="btn primary" data-command="appendMicTemplate" data-arg="' + escHtml(k) + '">Add to plot</button>'
+        : '<button type="button" class="btn primary" data-command="replaceMicTemplate" data-arg="' + escHtml(k) + '">Load fresh</button>' +
+          '<button type="button" class="btn" data-command="appendMicTemplate" data-arg="' + escHtml(k) + '">Add to existing</button>';
       return _tplCardHtml(t.name, t.desc, btns);
     }).join('');
   }

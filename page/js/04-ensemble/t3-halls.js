@@ -308,9 +308,9 @@ function renderHallCards() {
       (h.notes ? '<br><span class="hall-notes">' + escHtml(h.notes) + '</span>' : '') +
       '<br><span class="hall-when">' + escHtml(_hallDate(h.savedAt) ? 'saved ' + _hallDate(h.savedAt) : '') + '</span></p>' +
       '<div class="tpl-actions">' +
-      '<button type="button" class="btn primary" onclick="loadHallById(\'' + id + '\')">Load</button>' +
-      '<button type="button" class="btn" title="Copy a link that adds this hall on another device" onclick="shareHall(\'' + id + '\')">Share link</button>' +
-      '<button type="button" class="btn hall-del" title="Remove this hall" aria-label="' + escHtml('Remove ' + h.name) + '" onclick="deleteHall(\'' + id + '\')">✕</button>' +
+      '<button type="button" class="btn primary" data-command="loadHallById" data-arg="' + escHtml(id) + '">Load</button>' +
+      '<button type="button" class="btn" title="Copy a link that adds this hall on another device" data-command="shareHall" data-arg="' + escHtml(id) + '">Share link</button>' +
+      '<button type="button" class="btn hall-del" title="Remove this hall" aria-label="' + escHtml('Remove ' + h.name) + '" data-command="deleteHall" data-arg="' + escHtml(id) + '">✕</button>' +
       '</div></div>';
   }).join('');
 }

@@ -121,17 +121,17 @@ function _spListHtml() {
       const ids = list.map(c => _jsId(c.id)).filter(Boolean);
       const idText = ids.join(',');
       const dot = '<span class="sp-row-dot" style="background:' + col + '"></span>';
-      let row = '<div class="sp-row" data-ids="' + escHtml(idText) + '" onclick="spRowClick(event,\'' + idText + '\')">' + dot +
+      let row = '<div class="sp-row" data-ids="' + escHtml(idText) + '" data-command="spRowClick" data-arg="' + escHtml(idText) + '">' + dot +
         '<span class="sp-row-name">' + escHtml(lbl) + '</span>';
       if (list.length > 1) {
         const lastId = _jsId(list[list.length - 1].id);
         row += '<span class="sp-count" style="color:' + col + '">×' + list.length + '</span>' +
           '<span class="sp-row-pos">' + escHtml(_spSpanText(list.map(c => num(c.x)), VENUE, halfW)) + '</span>' +
-          '<button type="button" class="sp-row-del" title="Remove one" onclick="event.stopPropagation();removeInstrumentFromPlot(\'' + lastId + '\')">✕</button>';
+          '<button type="button" class="sp-row-del" title="Remove one" data-command="removeInstrumentFromPlot" data-arg="' + escHtml(lastId) + '">✕</button>';
       } else {
         const c = list[0];
         row += '<span class="sp-row-pos">' + escHtml(_spPosText(num(c.x), num(c.z), VENUE, halfW)) + '</span>' +
-          '<button type="button" class="sp-row-del" title="Remove" onclick="event.stopPropagation();removeInstrumentFromPlot(\'' + ids[0] + '\')">✕</button>';
+          '<button type="button" class="sp-row-del" title="Remove" data-command="removeInstrumentFromPlot" data-arg="' + escHtml(ids[0]) + '">✕</button>';
       }
       html += row + '</div>';
     }
@@ -144,11 +144,11 @@ function _spListHtml() {
       let pos = posLabelShort(p.x, p.z);
       const a = Math.round(num(p.a));
       if (a !== 0) pos += ' · ' + a + '°';
-      html += '<div class="sp-row sp-gobo-row" onclick="_spPanelRowClick(event,' + i + ')">' +
+      html += '<div class="sp-row sp-gobo-row" data-command="spPanelRowClick" data-arg="' + i + '">' +
         '<span class="sp-row-dot" style="background:#5a4636"></span>' +
         '<span class="sp-row-name">' + escHtml(p.label || 'gobo') + '</span>' +
         '<span class="sp-row-pos">' + escHtml(pos) + '</span>' +
-        '<button type="button" class="sp-row-del" title="Remove" aria-label="Remove gobo" onclick="event.stopPropagation();_spPanelRemove(' + i + ')">✕</button></div>';
+        '<button type="button" class="sp-row-del" title="Remove" aria-label="Remove gobo" data-command="spPanelRemove" data-arg="' + i + '">✕</button></div>';
     });
   }
   return { html, listed };

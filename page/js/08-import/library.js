@@ -167,13 +167,13 @@ function _mediaCard(item) {
     '<div class="media-item-meta">' + meta + '</div></div>' +
     '<div class="media-item-thumb-area">' + thumbs + '</div>' +
     '<div class="media-item-actions"><button type="button" class="btn" style="color:var(--accent3);padding:2px 7px" title="Remove" aria-label="Remove ' +
-    name + '" onclick="removeMediaItem(' + item.id + ')">✕</button></div></div>';
+    name + '" data-command="removeMediaItem" data-arg="' + item.id + '">✕</button></div></div>';
   if (item.type === 'video') {
     html += '<div class="media-item-video-controls"><label for="scrub_' + item.id + '">Scrub:</label>' +
-      '<input type="range" id="scrub_' + item.id + '" min="0" max="100" step="1" value="0" oninput="scrubItem(' + item.id + ', this.value)">' +
+      '<input type="range" id="scrub_' + item.id + '" min="0" max="100" step="1" value="0" data-input="scrubItem" data-arg="' + item.id + '">' +
       '<span class="media-item-meta media-item-time" id="scrubTime_' + item.id + '">0:00 / ' + fmtTime(item.duration) + '</span>' +
-      '<button type="button" class="btn" style="color:var(--accent2);font-size:10px;padding:2px 7px" onclick="captureFrameFromItem(' + item.id + ')">📷 Capture</button>' +
-      '<button type="button" class="btn" style="font-size:10px;padding:2px 7px" onclick="reExtractFrames(' + item.id + ')">⚡ Re-extract</button></div>';
+      '<button type="button" class="btn" style="color:var(--accent2);font-size:10px;padding:2px 7px" data-command="captureFrameFromItem" data-arg="' + item.id + '">📷 Capture</button>' +
+      '<button type="button" class="btn" style="font-size:10px;padding:2px 7px" data-command="reExtractFrames" data-arg="' + item.id + '">⚡ Re-extract</button></div>';
   }
   return html + '</div></div>';
 }

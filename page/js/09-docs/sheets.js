@@ -185,7 +185,7 @@ function _sheetChoiceHtml(book) {
   if (!book || book.sheets.length < 2) return '';
   const opts = book.sheets.map((s, i) => '<option value="' + i + '"' + (i === book.at ? ' selected' : '') + '>' + escHtml(s.name) + '</option>').join('');
   return '<div id="sheetChoice" class="sheet-choice" style="font-size:10.5px;color:var(--muted);margin-bottom:6px">'
-    + '<label>Sheet <select id="sheetChoiceSelect" aria-label="Sheet to read" onchange="chooseSheet(this.value)">' + opts + '</select></label>'
+    + '<label>Sheet <select id="sheetChoiceSelect" aria-label="Sheet to read" data-change="chooseSheet">' + opts + '</select></label>'
     + ' · ' + _plural(book.sheets.length - 1, 'other sheet') + ' in this workbook</div>';
 }
 

@@ -27,7 +27,7 @@ function _renderHistory() {
     const n = num(h.n, 0);
     const why = _HISTORY_WHY[h.why] ? ' · ' + _HISTORY_WHY[h.why] : '';
     return '<div class="history-item"><div class="hi-main"><b>' + name + '</b>' + when + ' · ' + _plural(n, 'mic') + why +
-      '</div><button class="btn" onclick="restoreHistory(' + i + ')" aria-label="Restore ' + name + ' from ' + when + '">Restore</button></div>';
+      '</div><button class="btn" data-command="restoreHistory" data-arg="' + i + '" aria-label="Restore ' + name + ' from ' + when + '">Restore</button></div>';
   }).join('');
 }
 
@@ -124,7 +124,7 @@ function _recoveryHtml() {
   return _recoveryList().map((r, i) => {
     const when = escHtml(_fmtWhen(r.t));
     return '<div class="history-item"><div class="hi-main"><b>Damaged autosave</b>' + when + ' · could not be read, kept as it was stored</div>' +
-      '<button class="btn" onclick="saveRecoveredCopy(' + i + ')" aria-label="Save the damaged autosave from ' + when + ' as a file">Save file</button></div>';
+      '<button class="btn" data-command="saveRecoveredCopy" data-arg="' + i + '" aria-label="Save the damaged autosave from ' + when + ' as a file">Save file</button></div>';
   }).join('');
 }
 

@@ -146,12 +146,12 @@ function openInstallPanel() {
     if (kind === 'installed') {
       here.innerHTML = '<div style="font-size:12px">✓ You\'re using the installed Quorvel app.</div>';
     } else if (kind === 'prompt') {
-      here.innerHTML = '<button type="button" id="installNowBtn" class="btn primary" style="width:100%;padding:10px;font-size:13px;justify-content:center" onclick="installNow()">Install Quorvel</button>' +
+      here.innerHTML = '<button type="button" id="installNowBtn" class="btn primary" style="width:100%;padding:10px;font-size:13px;justify-content:center" data-command="installNow">Install Quorvel</button>' +
         '<div class="settings-hint">Your browser asks once to confirm. Then Quorvel opens like any other app.</div>';
     } else {
       let html = '<div style="font-size:13px;line-height:1.7;color:var(--text2)">' + _installStepHtml(kind) + '</div>';
       if (kind === 'ios' || kind === 'ipad') {
-        html += '<button type="button" class="btn primary" style="width:100%;justify-content:center" onclick="closeInstallPanel();showInstallCoach()">Show me where to tap</button>';
+        html += '<button type="button" class="btn primary" style="width:100%;justify-content:center" data-command="closeInstallPanel showInstallCoach">Show me where to tap</button>';
       }
       if (!ios && kind !== 'android') {
         html += '<div class="settings-hint">Prefer a file you can keep? <b>Save ▾ → App file (.html)</b> downloads Quorvel itself — double-click it any time to open it offline.</div>' +
@@ -210,8 +210,8 @@ function showInstallCoach() {
     '<div id="installCoachTitle" style="font-size:16px;font-weight:600">📲 Add Quorvel to your Home Screen</div>' +
     '<ol style="font-size:13px;line-height:1.7;margin:8px 0;padding-left:20px">' + steps.map(s => '<li>' + s + '</li>').join('') + '</ol>' +
     '<div style="display:flex;align-items:center;justify-content:space-between;gap:10px">' +
-    '<a href="#" style="font-size:12px;color:var(--accent)" onclick="closeInstallCoach();openInstallPanel();return false">Other devices</a>' +
-    '<button type="button" class="btn primary" onclick="closeInstallCoach()">Got it</button></div></div>' +
+    '<a href="#" style="font-size:12px;color:var(--accent)" data-command="closeInstallCoach openInstallPanel" data-prevent>Other devices</a>' +
+    '<button type="button" class="btn primary" data-command="closeInstallCoach">Got it</button></div></div>' +
     '<div class="coach-arrow ' + arrow[0] + '" aria-hidden="true">' + arrow[1] + '</div>';
   el.classList.add('active');
   try { el.querySelector('button').focus(); } catch (e) { /* focus stays */ }

@@ -70,7 +70,7 @@ function _addSiteLinks() {
     nav.id = 'siteLinks';
     nav.className = 'site-links';
     nav.setAttribute('aria-label', 'About Quorvel');
-    nav.innerHTML = '<span class="install-link"><a href="#" onclick="openInstallPanel();return false">📲 Install app</a> · </span>' +
+    nav.innerHTML = '<span class="install-link"><a href="#" data-command="openInstallPanel" data-prevent>📲 Install app</a> · </span>' +
       '<a href="./?home">Quorvel</a> · ' +
       '<a href="terms.html" target="_blank" rel="noopener">Terms</a> · ' +
       '<a href="privacy.html" target="_blank" rel="noopener">Privacy</a> · ' +
