@@ -29,9 +29,12 @@ function _findItem(kind, id) {
   return (kind === 'inst' ? INSTRUMENTS : mics).find(it => it.id === id);
 }
 
-function _setSeating(list) {
+// Replaces the seating in place (the list stays the one every reader holds) with copies of
+// `list`, or with its own chairs when `asIs` (a seating put back exactly as it was taken out).
+function _setSeating(list, { asIs = false } = {}) {
+  const chairs = asIs ? (list || []).slice() : _copies(list);
   INSTRUMENTS.length = 0;
-  for (const p of _copies(list)) INSTRUMENTS.push(p);
+  for (const p of chairs) INSTRUMENTS.push(p);
 }
 
 // The seating of `to`, coming from `from`, keeping where they stand the chairs that neither side

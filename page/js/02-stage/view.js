@@ -97,9 +97,7 @@ function resetCamera() {
   _applyDefaultView();
   const instBefore = _copies(INSTRUMENTS), micsBefore = _copies(mics);
   const snap = VENUE === 'studio' && _instrumentsSnapshot.length ? _instrumentsSnapshot : _instrumentsOriginal;
-  const seating = _copies(snap);
-  INSTRUMENTS.length = 0;
-  for (const c of seating) INSTRUMENTS.push(c);
+  _setSeating(snap);
   const touchedMics = _micsLoadedSnapshot.length > 0;
   if (touchedMics) mics = _copies(_micsLoadedSnapshot);
   const micsChanged = touchedMics && JSON.stringify(micsBefore) !== JSON.stringify(mics);

@@ -154,9 +154,7 @@ function applyEnsembleTemplate(key) {
   if (!_ownKey(ENSEMBLE_TEMPLATES, key)) return;
   const tpl = ENSEMBLE_TEMPLATES[key];
   const before = INSTRUMENTS.map(_copy);
-  const fresh = tpl.gen();
-  INSTRUMENTS.length = 0;
-  for (const c of fresh) INSTRUMENTS.push(c);
+  _setSeating(tpl.gen(), { asIs: true });
   const entry = {
     type: 'layout-set',
     before,

@@ -229,8 +229,7 @@ function applyHall(hall) {
   const panelsBefore = PANELS.map(_copy);
   for (const s of h.sections) _putSection(s.key, { color: s.color, label: s.label });
   if (h.instruments.length) {
-    INSTRUMENTS.length = 0;
-    for (const c of h.instruments) INSTRUMENTS.push(_copy(c));
+    _setSeating(h.instruments);
   }
   PANELS.length = 0;
   for (const p of h.panels) PANELS.push(_copy(p));

@@ -345,7 +345,7 @@ function removeInstrument(id) {
 function clearStagePlot() {
   if (!INSTRUMENTS.length) return;
   if (!_confirmPress(_spClearConfirm, document.getElementById('spClearBtn'))) return;
-  INSTRUMENTS.length = 0;
+  _setSeating([]);
   // The removed chairs leave the selection with the seating.
   multiInstIds.clear();
   selectedInstId = null;
@@ -354,8 +354,7 @@ function clearStagePlot() {
 }
 
 function resetOrchestraLayout() {
-  INSTRUMENTS.length = 0;
-  for (const c of _instrumentsOriginal) INSTRUMENTS.push(_copy(c));
+  _setSeating(_instrumentsOriginal);
   _commitEdit(null, { seating: true });
   toast('Layout reset to default', 'info', 2000);
 }

@@ -24,8 +24,7 @@ function _dropMicSelection() {
 }
 
 function _replaceSeating(chairs) {
-  INSTRUMENTS.length = 0;
-  for (const c of chairs) INSTRUMENTS.push(_sanitizeInst(c));
+  _setSeating(chairs.map(c => _sanitizeInst(c)), { asIs: true });
   selectedInstId = null;
   multiInstIds.clear();
 }

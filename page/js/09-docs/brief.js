@@ -141,12 +141,10 @@ function _briefBuild(reply, ensemble) {
     const seating = ENSEMBLE_TEMPLATES[ensemble].gen();
     const live = INSTRUMENTS.slice();
     try {
-      INSTRUMENTS.length = 0;
-      for (const c of seating) INSTRUMENTS.push(c);
+      _setSeating(seating, { asIs: true });
       draft = _docBuildSession(list, null, { venue, keepStand: true });
     } finally {
-      INSTRUMENTS.length = 0;
-      for (const c of live) INSTRUMENTS.push(c);
+      _setSeating(live, { asIs: true });
     }
     draft.instruments = seating.map(c => Object.assign({}, c));
   } else {
