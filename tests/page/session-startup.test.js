@@ -98,7 +98,11 @@ test('the web fonts are asked for after the load event, once, as a preload that 
       inHead: links.every(l => l.parentNode === document.head) };
   }, FONTS);
   assert.deepEqual(await seen(), { atReady: 0, n: 1, markup: ['<link rel="preload" as="style" href="https://fonts.googleapis.com/css2?f'],
-    handler: ["this.onload=null;this.rel='stylesheet'"], beforeNoscript: ['NOSCRIPT'], inHead: true });
+    handler: [null], beforeNoscript: ['NOSCRIPT'], inHead: true });
+  // When the style sheet arrives, the preload turns into it (the markup holds no handler for that).
+  await page.route(u => u.hostname === 'fonts.googleapis.com', route => route.fulfill({ contentType: 'text/css', body: 'body{}' }));
+  await page.reload();
+  await page.waitForFunction(sel => { const l = document.querySelector(sel); return !!l && l.rel === 'stylesheet'; }, FONTS);
 
   // A saved page file carries the link (written back as a preload) in its markup: no second one.
   await page.route(/\/index\.html$/, async route => {
