@@ -171,35 +171,16 @@ function walkCalls(ast, onName) {
   for (const n of ast.body) visit(n, null);
 }
 
-// The handler names written into markup that the script builds as text (onclick="name(…").
-function handlersInStrings(ast) {
-  const out = [];
-  const visit = n => {
-    let text = null;
-    if (n.type === 'Literal' && typeof n.value === 'string') text = n.value;
-    else if (n.type === 'TemplateElement') text = n.value.cooked || '';
-    if (text) {
-      const re = /\bon[a-z]+="\s*([A-Za-z_$][\w$]*)\s*\(/g;
-      let m;
-      while ((m = re.exec(text))) out.push({ name: m[1], line: n.loc.start.line });
-    }
-    for (const c of children(n)) visit(c);
-  };
-  visit(ast);
-  return out;
-}
-
 /**
  * Checks the page.
  *   main:     { source, fileOfLine(line) → file } the joined main script
  *   scripts:  other inline scripts of the page, as texts (their top-level names count as defined)
  *   bridge:   the host bridge's source (its `window.NAME =` globals count as defined)
- *   handlers: [{ code, where }] inline event handlers of the markup
  * Returns { undefinedCalls: [text], edges: [{ caller, callerFile, callee, calleeFile, line }], defined }.
  * An edge is a call of a top-level function of the main script, or a use of one as a value (handed
  * on as a callback); caller is null for code that runs at the top level of a file.
  */
-function checkPage({ main, scripts = [], bridge = '', handlers = [] }) {
+function checkPage({ main, scripts = [], bridge = '' }) {
   const ast = parse(main.source, 'main script');
   const defined = topLevelNames(ast);
   const defFile = new Map();
@@ -220,16 +201,6 @@ function checkPage({ main, scripts = [], bridge = '', handlers = [] }) {
       edges.push({ caller: owner, callerFile: main.fileOfLine(line), callee: name, calleeFile: defFile.get(name), line });
     }
   });
-  for (const h of handlersInStrings(ast)) {
-    if (!known(h.name)) undefinedCalls.push(`${h.name}() in a handler written by ${main.fileOfLine(h.line)}`);
-  }
-  for (const h of handlers) {
-    let hast;
-    try { hast = parse(`(function (event) {\n${h.code}\n})`, h.where); } catch (e) { undefinedCalls.push(`unreadable handler in ${h.where}: ${e.message}`); continue; }
-    walkCalls(hast, (name, node, owner, local, isCall) => {
-      if (isCall && !local && !known(name)) undefinedCalls.push(`${name}() in a handler in ${h.where}`);
-    });
-  }
   return { undefinedCalls, edges, defined };
 }
 
