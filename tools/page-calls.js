@@ -96,7 +96,8 @@ function topLevelNames(ast) {
 /**
  * Walks a program and reports each call (or `new`) of a plain name, and each other use of a plain
  * name as a value (a callback handed on), with whether an enclosing function binds it.
- * onName(name, node, enclosingTopLevelFunctionName, isLocal, isCall)
+ * onName(name, node, enclosingTopLevelFunctionName, isLocal, isCall, isWrite)
+ * (isWrite: the name is assigned, `name = …`, `name += …`, `name++`)
  */
 function walkCalls(ast, onName) {
   const scopes = [new Set(declaredIn(ast.body, []))];
@@ -135,7 +136,19 @@ function walkCalls(ast, onName) {
         for (const a of n.arguments) visit(a, owner);
         return;
       case 'Identifier':
-        onName(n.name, n, owner, local(n.name), false);
+        onName(n.name, n, owner, local(n.name), false, false);
+        return;
+      case 'AssignmentExpression':
+        if (n.left.type === 'Identifier') onName(n.left.name, n.left, owner, local(n.left.name), false, true);
+        else if (n.left.type === 'ObjectPattern' || n.left.type === 'ArrayPattern') {
+          for (const name of patternNames(n.left, [])) onName(name, n.left, owner, local(name), false, true);
+          defaults(n.left, owner);
+        } else visit(n.left, owner);
+        visit(n.right, owner);
+        return;
+      case 'UpdateExpression':
+        if (n.argument.type === 'Identifier') onName(n.argument.name, n.argument, owner, local(n.argument.name), false, true);
+        else visit(n.argument, owner);
         return;
       case 'MemberExpression':
         visit(n.object, owner);
@@ -176,16 +189,24 @@ function walkCalls(ast, onName) {
  *   main:     { source, fileOfLine(line) → file } the joined main script
  *   scripts:  other inline scripts of the page, as texts (their top-level names count as defined)
  *   bridge:   the host bridge's source (its `window.NAME =` globals count as defined)
- * Returns { undefinedCalls: [text], edges: [{ caller, callerFile, callee, calleeFile, line }], defined }.
+ * Returns { undefinedCalls: [text], edges: [{ caller, callerFile, callee, calleeFile, line }],
+ *           stateUses: [{ user, userFile, name, ownerFile, kind, write, line }], defined }.
  * An edge is a call of a top-level function of the main script, or a use of one as a value (handed
- * on as a callback); caller is null for code that runs at the top level of a file.
+ * on as a callback); caller is null for code that runs at the top level of a file. A state use is a
+ * read or a write of a top-level variable (kind: let, const or var) of the main script.
  */
 function checkPage({ main, scripts = [], bridge = '' }) {
   const ast = parse(main.source, 'main script');
   const defined = topLevelNames(ast);
-  const defFile = new Map();
+  const defFile = new Map();   // top-level function → its file
+  const varFile = new Map();   // top-level variable → its file, and whether it may be reassigned
   for (const n of ast.body) {
     if (n.type === 'FunctionDeclaration' && n.id) defFile.set(n.id.name, main.fileOfLine(n.loc.start.line));
+    if (n.type === 'VariableDeclaration') {
+      for (const d of n.declarations) {
+        for (const name of patternNames(d.id, [])) varFile.set(name, { file: main.fileOfLine(n.loc.start.line), kind: n.kind });
+      }
+    }
   }
   for (const s of scripts) for (const n of topLevelNames(parse(s, 'inline script'))) defined.add(n);
   if (bridge) for (const n of topLevelNames(parse(bridge, 'native-bridge.js'))) defined.add(n);
@@ -193,15 +214,19 @@ function checkPage({ main, scripts = [], bridge = '' }) {
 
   const undefinedCalls = [];
   const edges = [];
-  walkCalls(ast, (name, node, owner, local, isCall) => {
+  const stateUses = [];
+  walkCalls(ast, (name, node, owner, local, isCall, isWrite) => {
     if (local) return;
     const line = node.loc.start.line;
     if (isCall && !known(name)) undefinedCalls.push(`${name}() in ${main.fileOfLine(line)}`);
     else if (defFile.has(name)) {
       edges.push({ caller: owner, callerFile: main.fileOfLine(line), callee: name, calleeFile: defFile.get(name), line });
+    } else if (varFile.has(name)) {
+      const v = varFile.get(name);
+      stateUses.push({ user: owner, userFile: main.fileOfLine(line), name, ownerFile: v.file, kind: v.kind, write: !!isWrite, line });
     }
   });
-  return { undefinedCalls, edges, defined };
+  return { undefinedCalls, edges, stateUses, defined };
 }
 
 module.exports = { checkPage, parse, topLevelNames, BROWSER_CALLABLES };

@@ -13,21 +13,8 @@ function _initApp() {
   try { _watchHostStorage(); } catch (e) { /* the start's storage notice stands */ }
   try { _watchOtherTabs(); } catch (e) { /* other tabs' saves go unnoticed */ }
   try { _handleAppHash(location.hash, true); } catch (e) { /* the fragment is left alone */ }
-  if (location.hash === '#install') {
-    _arrivedToInstall = true;
-    try { history.replaceState(null, '', location.pathname + location.search); } catch (e) { /* address stays */ }
-    setTimeout(() => {
-      try {
-        const platform = _installPlatform();
-        if (platform === 'ios' || platform === 'ipad') {
-          showInstallCoach();
-        } else {
-          if (platform === 'chromium') _installWanted = true;
-          openInstallPanel();
-        }
-      } catch (e) { /* install help only */ }
-    }, 400);
-  }
+  _answerInstallAddress();
+
   setTimeout(() => {
     let opened = false;
     try { opened = showOnboarding() === true; } catch (e) { opened = false; }
@@ -66,6 +53,50 @@ function _initApp() {
   }
 }
 
+// What each folder sets going while the page loads (listeners, stored layouts), bottom folder
+// first, in the order the files are joined: no file runs code of its own at load.
+function _wireFolders() {
+  _watchHostDownloads();   // 00-base/handoff.js
+  _wireAutosave();         // 01-session/autosave.js
+  _wireForm();             // 02-mics/form.js
+  _wireInputTable();       // 02-mics/input-table.js
+  _wireList();             // 02-mics/list.js
+  _wireContextMenu();      // 03-stage/context-menu.js
+  _wireMouse();            // 03-stage/mouse.js
+  _wirePlacing();          // 03-stage/placing.js
+  _wireRender();           // 03-stage/render.js
+  _wireTouch();            // 03-stage/touch.js
+  _wireView();             // 03-stage/view.js
+  _aiStartup();            // 06-ai/wiring.js
+  _wireDropZone();         // 07-import/intake.js
+  _wireExport();           // 08-files/export.js
+  _wireShare();            // 08-files/share.js
+  _wireInstall();          // 09-shell/install.js
+  _wireKeys();             // 09-shell/keys.js
+  _wireOffline();          // 09-shell/offline.js
+  _wireSettings();         // 09-shell/settings.js
+  _wireTabs();             // 09-shell/tabs.js
+  _wireToolbar();          // 09-shell/toolbar.js
+}
+
+// How each part of the screen is shown when a folder below it asks (js/00-base/screen.js).
+function _wireScreen() {
+  drawsScreenPart('session', _showSession);
+  drawsScreenPart('stage', draw);
+  drawsScreenPart('camera', _cameraState);
+  drawsScreenPart('selectionBar', (show, kind, label) => (show ? showSelectionBar(kind, label) : hideSelectionBar()));
+  drawsScreenPart('coordIdle', _coordIdle);
+  drawsScreenPart('micMenu', hideMicCtxMenu);
+  drawsScreenPart('stagePlotRows', syncSpListHighlight);
+  drawsScreenPart('stagePlot', buildStagePlotPanel);
+  drawsScreenPart('offlineNote', _syncOfflineNote);
+  drawsScreenPart('settings', openSettings);
+  drawsScreenPart('tab', switchTab);
+  drawsScreenPart('welcomeWaived', _waiveWelcome);
+}
+
+_wireFolders();
+_wireScreen();
 listenForCommands();
 
 (function _restoreOrSample() {
@@ -73,7 +104,7 @@ listenForCommands();
   if (!_viewOnly) {
     try { restored = restoreAutosave(); } catch (e) { restored = false; }
   }
-  _sessionWasRestored = restored;
+  _setSessionWasRestored(restored);
   if (!restored) _startSampleSession();
   try { _tellStartDamage(restored); } catch (e) { /* notice only */ }
 })();

@@ -175,7 +175,7 @@ test('the desktop entry and the AppStream metadata validate and fit the package'
   for (const [, type, body] of mimeXml.matchAll(/<mime-type type="([^"]+)">([\s\S]*?)<\/mime-type>/g)) {
     for (const [, parent] of body.matchAll(/<sub-class-of type="([^"]+)"\/>/g)) (subTypes[parent] ||= []).push(type);
   }
-  const open = fs.readFileSync(path.join(SOURCE_DIR, 'page/js/05-files/open.js'), 'utf8');
+  const open = fs.readFileSync(path.join(SOURCE_DIR, 'page/js/08-files/open.js'), 'utf8');
   const accepted = open.match(/openFile\(\{ extensions: (\[[^\]]*\])/);
   assert.ok(accepted, 'the extensions File ▸ Open accepts, in open.js');
   const extensions = JSON.parse(accepted[1].replace(/'/g, '"'));

@@ -1,6 +1,7 @@
-// The page build refuses what would only fail when it runs: a markup include that names no file,
-// a call of a name that nothing defines, a name declared twice, and a call from the session folder
-// into the folders above it. It prints who calls whom on request.
+// The page build refuses what would only fail when it runs (a markup include that names no file,
+// a call of a name that nothing defines, a name declared twice) and what would blur the page's
+// layers: a call or a read from a folder into one above it, and an assignment to another folder's
+// state. It prints who calls whom, and the folder graph, on request.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -52,6 +53,7 @@ test('a sound page builds, and --calls lists who calls whom across files', () =>
   assert.match(r.out, /^js\/02-stage\/view\.js\n {2}draw → commit \(js\/01-session\/store\.js\), draw$/m);
   assert.match(r.out, /^ {2}save → commit$/m);
   assert.match(r.out, /^ {2}\(top level\) → draw \(js\/02-stage\/view\.js\)$/m);
+  assert.match(r.out, /^folders \(references\):\n {2}02-stage → 01-session 1\n {2}10-shell → 01-session 1\n {2}js\/start\.js → 02-stage 1$/m);
   assert.ok(fs.existsSync(path.join(dir, 'out', 'index.html')));
 });
 
@@ -69,9 +71,19 @@ test('what the build refuses, and where it says the fault is', () => {
       /_ensurePart names parts that page\/mic-plot\.html does not defer: bar/],
     ['a part deferred twice', { 'mic-plot.html': FRAME.replace('<!--@include bar.html-->', '<!--@part bar.html--><!--@part bar.html-->') }, /defers a part twice: bar/],
     ['a command the table does not have', { 'parts/bar.html': '<b data-command="nope">x</b>' }, /markup names commands that the command table does not have: nope/],
+    ['code that runs at load outside start.js', { 'js/02-stage/view.js': 'function draw() { commit(); }\nwindow.addEventListener(\'resize\', draw);' },
+      /code that runs at load outside js\/start\.js \(put it in a function start\.js calls\):\n {2}js\/02-stage\/view\.js: window\.addEventListener/],
     ['a name declared twice', { 'js/02-stage/view.js': 'function draw() {}\nfunction save() {}' }, /declared twice: save/],
-    ['the session folder calling the screen', { 'js/01-session/store.js': 'function save() { setTimeout(draw); }\nfunction commit() {}' },
-      /session folder calls up into the screen:\n {2}js\/01-session\/store\.js save → draw \(js\/02-stage\/view\.js\)/],
+    ['a folder calling one above it', { 'js/01-session/store.js': 'function save() { setTimeout(draw); }\nfunction commit() {}' },
+      /cross the layers the wrong way:\n {2}js\/01-session\/store\.js save calls up: draw \(js\/02-stage\/view\.js\)/],
+    ['a folder reading the state of one above it', {
+      'js/02-stage/view.js': 'let zoom = 1;\nfunction draw() { commit(); }',
+      'js/01-session/store.js': 'function save() { commit(); }\nfunction commit() { return zoom; }',
+    }, /js\/01-session\/store\.js commit reads up: zoom \(js\/02-stage\/view\.js\)/],
+    ['a folder assigning the state of another', {
+      'js/01-session/store.js': 'let mics = [];\nfunction save() { commit(); }\nfunction commit() { mics = []; }',
+      'js/02-stage/view.js': 'function draw() { mics = [1]; commit(); }',
+    }, /js\/02-stage\/view\.js draw assigns mics, which js\/01-session\/store\.js owns/],
   ];
   for (const [label, files, message] of rows) {
     const r = build(writePage(label.replace(/\W+/g, '-'), files));
@@ -116,7 +128,7 @@ test('a deferred part travels as a template named after it, its commands checked
   assert.match(build(dir).err, /markup names commands that the command table does not have: openPhoto/);
 });
 
-test('names bound locally, by the browser, the bridge or another inline script are known; the edit path may call the screen', () => {
+test('names bound locally, by the browser, the bridge or another inline script are known; a folder assigns its own state', () => {
   const r = build(writePage('scopes', {
     'js/02-stage/view.js': [
       'function draw(cb, { pick } = {}) {',
@@ -126,11 +138,11 @@ test('names bound locally, by the browser, the bridge or another inline script a
       '  requestAnimationFrame(draw); QuorvelNative(); _EMBEDDED_SESSION();',
       '}',
       'function hoisted() { return later(); function later() { return 1; } }',
-      'window._dock = function () {};',
+      'function setUpDock() { window._dock = function () {}; }',
       'function useDock() { _dock(); }',
     ].join('\n'),
-    'js/01-session/store.js': 'function save() {}\nfunction x() {}',
-    'js/01-session/edit.js': 'function _notify() { draw(); }',
+    'js/01-session/store.js': 'let saved = 0;\nfunction save() { saved++; }\nfunction x() { return saved; }',
+    'js/01-session/edit.js': 'function _notify() { saved = 0; x(); }',
   }));
   assert.equal(r.err, '');
   assert.equal(r.status, 0);

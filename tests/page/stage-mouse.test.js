@@ -185,7 +185,7 @@ test('undoing a gobo edit or a turn keeps players added since', async () => {
 });
 
 test('deleting a group, a chair or a microphone; the toast Undo takes back only its own deletion', async () => {
-  await fresh();
+  await fresh({ clock: true });   // toasts stay until their Undo is pressed
   await ev(() => { clearMultiSelect(); multiMicIds.add('s1'); multiInstIds.add('v1a'); deleteSelected(); });
   assert.deepEqual(await ev(() => [mics.some(m => m.id === 's1'), INSTRUMENTS.some(c => c.id === 'v1a')]), [false, false]);
   assert.ok((await toasts(page)).some(t => t.text === '2 items deleted'));

@@ -139,12 +139,6 @@ function _flushAutosave() {
   _autosaveNow();
 }
 
-try {
-  document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') _flushAutosave(); });
-  window.addEventListener('pagehide', _flushAutosave);
-  window.addEventListener('beforeunload', _flushAutosave);
-} catch (e) { /* no flush on leaving */ }
-
 // A stored or embedded session is worth restoring when it holds anything of the user's:
 // microphones, players, gobos or a name.
 function _sessionHasContent(rec) {
@@ -269,4 +263,23 @@ function restoreAutosave() {
     }
   }
   return true;
+}
+
+// A pending autosave is dropped (a shared plot being closed saves nothing).
+function _cancelAutosave() {
+  if (_autosaveTimer) { clearTimeout(_autosaveTimer); _autosaveTimer = null; }
+}
+
+// Whether the session on screen came back from the autosave at start-up.
+function _setSessionWasRestored(restored) {
+  _sessionWasRestored = restored;
+}
+
+// What this file sets going while the page loads (called from start.js).
+function _wireAutosave() {
+  try {
+    document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') _flushAutosave(); });
+    window.addEventListener('pagehide', _flushAutosave);
+    window.addEventListener('beforeunload', _flushAutosave);
+  } catch (e) { /* no flush on leaving */ }
 }

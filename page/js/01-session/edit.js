@@ -1,9 +1,9 @@
-// The edit path, and the session folder's one door to the screen.
+// The edit path.
 //
 // An edit changes the live records, then calls _commitEdit once: the undo entry (if it has one)
-// is recorded, the autosave scheduled and the re-render of what changed requested. Renders only
-// show the records; they never save. The rest of the session folder never calls the screen
-// folders: it goes through the functions of this file (the page build refuses anything else).
+// is recorded, the autosave scheduled and the re-render of what changed requested from the
+// screen (`toScreen('session', parts)`, drawn by js/09-shell/show.js). Renders only show the
+// records; they never save.
 
 /**
  * @typedef {Object} RenderParts  what changed, so what the screen shows again (all optional)
@@ -11,6 +11,7 @@
  * @property {boolean} table      the input-list table alone
  * @property {boolean} seating    the stage-plot tab (chairs and gobos)
  * @property {boolean} venue      the room kind: unit labels, the settings field and the default framing
+ * @property {boolean} reframe    the user's own framing is dropped: the default framing applies again
  * @property {boolean} selection  the selection ended: selection bar and edit form hidden
  * @property {boolean} bar        the selection bar hidden
  * @property {boolean} form       the edit form hidden
@@ -34,25 +35,7 @@ function _commitEdit(entry, parts = _RENDER_ALL) {
 
 /** Shows again what changed (see RenderParts); the records are not touched and nothing is saved. */
 function _requestRender(parts = _RENDER_ALL) {
-  if (parts.selection || parts.bar) {
-    try { hideSelectionBar(); } catch (e) { /* selection bar only */ }
-  }
-  if (parts.selection || parts.form) _hideEditForm();
-  if (parts.venue) {
-    const sel = document.getElementById('settingsVenue');
-    if (sel) sel.value = VENUE;
-    try { _applyDefaultView(); } catch (e) { /* view only */ }
-  }
-  if (parts.venue || parts.units) {
-    try { applyMetricUI(); } catch (e) { /* labels only */ }
-  }
-  if (parts.camera) _applyCameraRecord(parts.camera);
-  if (parts.mics) renderMicList();
-  if (parts.mics || parts.table) _renderUnlessHeld(renderInputTable, 'tab-export');
-  if (parts.seating) _renderUnlessHeld(buildStagePlotPanel, 'tab-stageplot');
-  if (parts.resetPoint) saveResetSnapshot();
-  if (parts.refill) selectMic(parts.refill);
-  draw();
+  toScreen('session', parts);
 }
 
 // Start-up shows the first screen first: the lists of side-panel tabs that are not open are
@@ -98,5 +81,5 @@ function _tell(message, kind, ms, action) {
 
 // The camera as the view holds it, with the view's size (for the stored record).
 function _viewCamera() {
-  return _cameraState();
+  return toScreen('camera');
 }

@@ -1,5 +1,5 @@
 // Gobo and diffuser records (`PANELS`): the sanitiser and the footprint. Editing them on the
-// stage lives in 02-stage/gobos.js.
+// stage lives in 03-stage/gobos.js.
 
 function _sanitizePanel(v) {
   if (!_isObj(v)) return null;

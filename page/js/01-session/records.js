@@ -51,11 +51,6 @@ function _randChars(n) {
 // "2 batches" (`many`: the plural when it is not the noun and "s").
 function _plural(n, word, many = word + 's') { return n + ' ' + (n === 1 ? word : many); }
 
-// Text form of any value; an object whose conversion throws reads as the empty text.
-function _text(v) {
-  try { return String(v); } catch (e) { return ''; }
-}
-
 function _isObj(v) { return v !== null && typeof v === 'object' && !Array.isArray(v); }
 function _own(obj, key) { return obj != null && Object.prototype.hasOwnProperty.call(obj, key); }
 
@@ -237,15 +232,6 @@ function _sanitizeDelay(value) {
   return { ref: ref, tempC: tempC, rate: DELAY_RATES.indexOf(r) >= 0 ? r : 48000 };
 }
 
-function _sanitizeCamera(value) {
-  if (!_isObj(value)) return { azimuth, elevation, zoom };
-  const az = ((num(value.azimuth, azimuth) % 360) + 360) % 360;
-  const el = _clampTo(num(value.elevation, elevation), 10, 85);
-  let z = num(value.zoom, zoom);
-  if (z === 0) z = zoom;
-  return { azimuth: az, elevation: el, zoom: _clampTo(z, 2, 30) };
-}
-
 // Lists read from outside may repeat an id; every item after the first with a given id gets
 // a fresh one, so that selecting, deleting and undoing act on exactly one item.
 function _freshIds(list, prefix, len) {
@@ -272,14 +258,6 @@ function _sanitizeInstList(list, cap = Infinity, sections) {
 function _jsId(v) {
   const s = v === null || v === undefined ? '' : _text(v);
   return _SAFE_ID.test(s) ? s : '';
-}
-
-function escHtml(v) {
-  if (v === null || v === undefined) return '';
-  const s = _text(v);
-  if (!/[&<>"']/.test(s)) return s;   // most texts need nothing: skip the five passes
-  return s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
-    .replace(/"/g, '&quot;').replace(/'/g, '&#39;');
 }
 
 function isFlownStand(stand) {

@@ -1,5 +1,7 @@
-// The live session and the view state that several parts of the page share.
-// Each name is declared here once; the code that owns its behaviour lives elsewhere.
+// The live session and the selection that every part of the page shares. Each name is declared
+// here once, and only the session folder assigns it: the folders above read these names and
+// change them through the functions below (the page build refuses an assignment to another
+// folder's state).
 
 let mics = [];                  // the microphones, in list order
 let PANELS = [];                // gobos and diffusers
@@ -10,6 +12,7 @@ let DELAY = { ref: [], tempC: 20, rate: 48000 };   // time-alignment settings
 let selectedId = null;          // the microphone shown in the edit form
 let selectedInstId = null;      // the selected chair
 let selectedPanel = null;       // the selected gobo: the record of PANELS itself, or null
+let editingId = null;           // id of the microphone shown in the edit form
 let multiMicIds = new Set();    // group selection of microphones
 let multiInstIds = new Set();   // group selection of chairs
 
@@ -20,6 +23,53 @@ let _instrumentsSnapshot = [];
 // True while a shared plot is viewed: nothing is autosaved.
 let _viewOnly = false;
 
-// Display units: metres when true. A device setting, never part of a session.
-let useMetric = false;
-let showInstruments = true;    // the seating layer is drawn and can be picked
+
+// Sets the room kind: "studio", else "hall". A change by the user is an undoable edit; a silent
+// one (templates, halls, undo) only shows it.
+function setVenue(value, silent) {
+  const kind = value === 'studio' ? 'studio' : 'hall';
+  const entry = !silent && kind !== VENUE ? { type: 'venue', before: VENUE, after: kind } : null;
+  VENUE = kind;
+  if (silent) _requestRender({ venue: true, reframe: true });
+  else _commitEdit(entry, { venue: true, reframe: true });
+}
+
+/** The microphones from now on (the list itself is kept, not copied). */
+function setMics(list) {
+  mics = list;
+}
+
+/** The gobos and diffusers from now on. */
+function setPanels(list) {
+  PANELS = list;
+}
+
+/**
+ * Changes the selection: each member given is set, the others stay as they are.
+ *   mic      the selected microphone's id (selectedId)
+ *   chair    the selected chair's id (selectedInstId)
+ *   panel    the selected gobo's record (selectedPanel)
+ *   editing  the id of the microphone the edit form shows (editingId)
+ */
+function setSelection(sel) {
+  if ('mic' in sel) selectedId = sel.mic;
+  if ('chair' in sel) selectedInstId = sel.chair;
+  if ('panel' in sel) selectedPanel = sel.panel;
+  if ('editing' in sel) editingId = sel.editing;
+}
+
+/** Nothing selected and no microphone in the edit form. */
+function clearSelection() {
+  setSelection({ mic: null, chair: null, panel: null, editing: null });
+}
+
+/** The stage-plot tab's reset point: `mics` and `seating` as loaded (each when given). */
+function setResetPoint({ mics: micsNow, seating }) {
+  if (micsNow !== undefined) _micsLoadedSnapshot = micsNow;
+  if (seating !== undefined) _instrumentsSnapshot = seating;
+}
+
+/** A shared plot is viewed (true): nothing is autosaved until it is closed. */
+function setViewOnly(on) {
+  _viewOnly = !!on;
+}

@@ -145,7 +145,7 @@ function _micTemplateResult(tpl, current, mode, now) {
 
 // Ends the chair selections and the group, and hides the floating selection bar.
 function _clearChairSelection() {
-  selectedInstId = null;
+  setSelection({ chair: null });
   clearMultiSelect();
   hideSelectionBar();
 }
@@ -177,9 +177,8 @@ function applyMicTemplate(key, mode) {
   const tpl = MIC_TEMPLATES[key];
   const before = mics.map(_copy);
   const r = _micTemplateResult(tpl, mics, mode, Date.now());
-  mics = r.list;
-  selectedId = null;
-  editingId = null;
+  setMics(r.list);
+  setSelection({ mic: null, editing: null });
   _commitEdit({ type: 'mics-set', before, after: mics.map(_copy) }, { mics: true, selection: true });
   closeTemplatesModal();
   const n = r.added.length;

@@ -251,7 +251,7 @@ function applyHall(hall) {
     addedCount = added.length;
     leftOut = r.added.length - addedCount;
     if (addedCount) {
-      mics = mics.concat(added);
+      setMics(mics.concat(added));
       micsEntry = { type: 'mics-set', label: 'hall mics', before, after: mics.map(_copy) };
     }
   }

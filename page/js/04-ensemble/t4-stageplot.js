@@ -83,7 +83,7 @@ function _spPosText(x, z, venue, halfW) {
 }
 
 function saveResetSnapshot() {
-  _instrumentsSnapshot = INSTRUMENTS.map(_copy);
+  setResetPoint({ seating: INSTRUMENTS.map(_copy) });
 }
 
 function _spSectionOrder() {
@@ -199,9 +199,7 @@ function spRowClick(event, ids) {
   if (!list.length) return;
   if (event && event.shiftKey) {
     if (selectedInstId && multiInstIds.size === 0) multiInstIds.add(selectedInstId);
-    selectedInstId = null;
-    selectedId = null;
-    editingId = null;
+    setSelection({ chair: null, mic: null, editing: null });
     _hideEditForm();
     for (const id of list) {
       if (multiInstIds.has(id)) multiInstIds.delete(id);
@@ -211,18 +209,17 @@ function spRowClick(event, ids) {
   } else {
     multiMicIds.clear();
     multiInstIds.clear();
-    selectedId = null;
-    editingId = null;
+    setSelection({ mic: null, editing: null });
     _hideEditForm();
     if (list.length === 1) {
       const c = INSTRUMENTS.find(i => i.id === list[0]);
-      selectedInstId = list[0];
+      setSelection({ chair: list[0] });
       if (c) {
         showSelectionBar('Instrument', c.label + ' — ' + _sectionOf(c.section).label);
       }
     } else {
       for (const id of list) multiInstIds.add(id);
-      selectedInstId = null;
+      setSelection({ chair: null });
       updateMultiSelectionBar();
     }
   }
@@ -322,33 +319,13 @@ function confirmAddInstrument() {
   _commitEdit(null, { seating: true });
 }
 
-function removeInstrumentFromPlot(id) {
-  const idx = INSTRUMENTS.findIndex(c => c.id === id);
-  if (idx < 0) return;
-  const entry = { type: 'delete-inst', inst: _copy(INSTRUMENTS[idx]), index: idx };
-  INSTRUMENTS.splice(idx, 1);
-  if (selectedInstId === id) {
-    selectedInstId = null;
-    hideSelectionBar();
-  }
-  multiInstIds.delete(id);
-  _commitEdit(entry, { seating: true });
-  // The toast's Undo brings back this chair only: after a later edit it does nothing rather
-  // than revert that edit.
-  toast('Instrument removed', 'info', 5000, _undoAction(entry));
-}
-
-function removeInstrument(id) {
-  return removeInstrumentFromPlot(id);
-}
-
 function clearStagePlot() {
   if (!INSTRUMENTS.length) return;
   if (!_confirmPress(_spClearConfirm, document.getElementById('spClearBtn'))) return;
   _setSeating([]);
   // The removed chairs leave the selection with the seating.
   multiInstIds.clear();
-  selectedInstId = null;
+  setSelection({ chair: null });
   if (multiCount() === 0 && !selectedId && !selectedPanel) hideSelectionBar();
   _commitEdit(null, { seating: true });
 }

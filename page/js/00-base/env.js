@@ -1,0 +1,96 @@
+// Environment helpers of the page.
+
+// The product's web site: the web edition, the information pages and the downloads.
+const _SITE = 'https://quorvel.app';
+const _SITE_HOST = 'quorvel.app';
+
+// True inside the desktop host, whose own origin counts as served.
+function _isHostPage() {
+  try { return !!(window.QuorvelNative && typeof window.QuorvelNative.saveFile === 'function'); } catch (e) { return false; }
+}
+
+function _isAutomation() {
+  try {
+    return !!navigator.webdriver || /jsdom|HeadlessChrome/i.test(navigator.userAgent);
+  } catch (e) { return false; }
+}
+
+function _isStandalone() {
+  try {
+    return (window.matchMedia && window.matchMedia('(display-mode: standalone)').matches) || navigator.standalone === true;
+  } catch (e) { return false; }
+}
+
+// iPhone, iPad or iPod, also an iPad whose browser names a Mac but has a touch screen.
+function _isIOS() {
+  try {
+    const ua = navigator.userAgent || '';
+    return /iPhone|iPad|iPod/.test(ua) || (/Mac/.test(ua) && navigator.maxTouchPoints > 1);
+  } catch (e) { return false; }
+}
+
+const _PUBLISHED_APP = _SITE + '/app';
+
+function _shareBase() {
+  try {
+    if (_native()) return _PUBLISHED_APP;
+    const host = location.hostname;
+    if (location.protocol === 'https:' || host === 'localhost' || host === '127.0.0.1') {
+      return location.origin + location.pathname;
+    }
+  } catch (e) { /* the published address */ }
+  return _PUBLISHED_APP;
+}
+
+async function _copyText(text) {
+  try {
+    await navigator.clipboard.writeText(text);
+    return true;
+  } catch (e) { /* the copy command instead */ }
+  try {
+    const area = document.createElement('textarea');
+    area.value = text;
+    area.setAttribute('readonly', '');
+    area.style.cssText = 'position:fixed;left:-9999px;top:0;opacity:0';
+    document.body.appendChild(area);
+    area.select();
+    let ok = false;
+    try { ok = document.execCommand('copy'); } finally { area.remove(); }
+    return !!ok;
+  } catch (e) { return false; }
+}
+
+function _openExternalFailed(url) {
+  toast('Couldn\'t open the browser from here. Copy the address and open it in your browser.', 'info', 9000, {
+    label: 'Copy address',
+    onClick: () => {
+      _copyText(url).then(ok => {
+        if (ok) toast('Address copied', 'ok', 3000);
+        else toast('Couldn\'t copy on this device', 'err', 3000);
+      });
+    },
+  });
+}
+
+function openExternal(url) {
+  const u = url == null ? '' : String(url);
+  if (!u.startsWith('http://') && !u.startsWith('https://')) return false;
+  const nat = _native();
+  if (nat && typeof nat.openExternal === 'function') {
+    try {
+      Promise.resolve(nat.openExternal(u)).catch(() => _openExternalFailed(u));
+      return true;
+    } catch (e) {
+      _openExternalFailed(u);
+      return false;
+    }
+  }
+  let win = null;
+  try { win = window.open(u, '_blank'); } catch (e) { win = null; }
+  if (win) {
+    try { win.opener = null; } catch (e) { /* opener stays */ }
+    return true;
+  }
+  if (nat) { _openExternalFailed(u); return false; }
+  try { location.href = u; return true; } catch (e) { return false; }
+}

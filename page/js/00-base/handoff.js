@@ -1,0 +1,112 @@
+// The one way out of the page for every file it produces: the host's save dialog, the share
+// sheet on phones and tablets, or a browser download. Also the one accessor of the host bridge.
+
+// The host bridge inside the desktop program, else null.
+function _native() {
+  try { return window.QuorvelNative || null; } catch (e) { return null; }
+}
+
+function _isMobileShareTarget() {
+  try {
+    const phone = _isIOS() || /android/i.test(navigator.userAgent || '');
+    return phone && typeof navigator.share === 'function';
+  } catch (e) { return false; }
+}
+
+// The plain browser download: an invisible link clicked once, cleaned up a second later. Control
+// characters in the name (a line break above all, which some engines take for the end of a
+// header) become "_".
+function _downloadBlobClassic(blob, name) {
+  const url = URL.createObjectURL(blob);
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = String(name).replace(/[\u0000-\u001f\u007f]/g, '_');
+  a.style.display = 'none';
+  document.body.appendChild(a);
+  a.click();
+  setTimeout(() => {
+    try { a.remove(); } catch (e) { /* already gone */ }
+    try { URL.revokeObjectURL(url); } catch (e) { /* already revoked */ }
+  }, 1000);
+}
+
+// Inside the desktop program a browser download is stored by the host, which reports each one
+// back as a "download" event ({name, ok, error}). The downloads the page started wait here, oldest
+// first, for their report; without such reports the download route confirms at once.
+const _hostDownloads = { watching: false, pending: [] };
+
+function _watchHostDownloads() {
+  let ev = null;
+  try { ev = window.__QUORVEL__ && window.__QUORVEL__.event; } catch (e) { ev = null; }
+  if (!ev || typeof ev.listen !== 'function') return;
+  try {
+    Promise.resolve(ev.listen('download', e => _hostDownloadDone(e ? e.payload : null)))
+      .then(() => { _hostDownloads.watching = true; }, () => {});
+  } catch (e) { /* downloads confirm at once */ }
+}
+
+function _hostDownloadDone(report) {
+  const waiting = _hostDownloads.pending.shift();
+  const r = report && typeof report === 'object' ? report : {};
+  const name = typeof r.name === 'string' && r.name ? r.name : (waiting ? waiting.name : 'the file');
+  if (r.ok === true) {
+    toast((waiting && waiting.confirm) || ('Saved ' + name + ' in your Downloads folder'), 'ok', 4000);
+  } else {
+    const why = typeof r.error === 'string' && r.error ? ': ' + r.error.slice(0, 120) : '';
+    toast('The download of ' + name + ' failed' + why + '. Nothing was saved.', 'err', 8000);
+  }
+}
+
+// The host rejects with an error or with its message as plain text.
+function _saveFailureText(name, err) {
+  const msg = err && typeof err === 'object' ? err.message : err;
+  const why = msg ? ' (' + String(msg).slice(0, 120) + ')' : '';
+  return 'Couldn’t save ' + name + ' there' + why + '. Trying a download instead.';
+}
+
+// Hands one file over. Resolves to "saved", "shared", "downloaded" or "cancelled"; callers
+// start it and go on without waiting.
+async function _downloadBlob(blob, name, confirmText) {
+  const type = blob.type || 'application/octet-stream';
+  const nat = _native();
+  if (nat && typeof nat.saveFile === 'function') {
+    try {
+      const r = await nat.saveFile({ name, mime: type, blob });
+      if (r === 'cancelled') {
+        toast('Save cancelled — nothing saved', 'info', 2500);
+        return 'cancelled';
+      }
+      if (confirmText) toast(confirmText, 'ok', 4000);
+      return 'saved';
+    } catch (e) {
+      // Never let a failed write pass for a saved file: say so, then try the other routes.
+      toast(_saveFailureText(name, e), 'err', 6000);
+    }
+  }
+  if (_isMobileShareTarget() && typeof File === 'function' && typeof navigator.canShare === 'function') {
+    try {
+      const file = new File([blob], name, { type });
+      if (navigator.canShare({ files: [file] })) {
+        try {
+          await navigator.share({ files: [file], title: name });
+          if (confirmText) toast(confirmText, 'ok', 4000);
+          return 'shared';
+        } catch (e) {
+          if (e && e.name === 'AbortError') {
+            toast('Share cancelled — nothing saved', 'info', 2500);
+            return 'cancelled';
+          }
+        }
+      }
+    } catch (e) { /* on to the download */ }
+  }
+  _downloadBlobClassic(blob, name);
+  if (nat && _hostDownloads.watching) _hostDownloads.pending.push({ name, confirm: confirmText || '' });
+  else if (confirmText) toast(confirmText, 'ok', 4000);
+  return 'downloaded';
+}
+
+// "My  Hall" → "My_Hall"; an empty name takes the fallback.
+function _fileStem(name, fallback) {
+  return String(name || fallback).replace(/\s+/g, '_');
+}

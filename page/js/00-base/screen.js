@@ -1,0 +1,35 @@
+// The screen as the folders below it reach it. A folder shows a change by asking for a part of
+// the screen by name; the folder that draws that part says how, once, while the page starts
+// (start.js). So no folder calls up into the ones above it, and what each part does is written
+// where it is drawn. A part asked for before it is registered (early in the start) shows nothing.
+//
+//   session     fn(parts): shows again what an edit changed (see RenderParts in
+//               01-session/edit.js)
+//   stage       fn(): redraws the stage
+//   camera      fn(): the camera as the view holds it, for the stored record
+//   selectionBar fn(show, kind, label): shows (true) the stage's selection bar for the
+//               selected `kind` named `label`, or hides it
+//   coordIdle   fn(): the coordinate read-out at rest
+//   micMenu     fn(): hides the stage's microphone menu
+//   stagePlotRows fn(): marks the selected chairs in the stage-plot tab's list
+//   offlineNote fn(): the import dialog's offline note brought up to date
+//   settings    fn(): opens the settings
+//   tab         fn(name): shows the side panel's tab `name`
+//   stagePlot   fn(): builds the stage-plot tab's lists again
+//   welcomeWaived fn(): a session arrived from outside, so the welcome is not shown
+const SCREEN_PARTS = Object.freeze(['session', 'stage', 'camera', 'selectionBar', 'coordIdle', 'micMenu',
+  'stagePlotRows', 'stagePlot', 'offlineNote', 'settings', 'tab', 'welcomeWaived']);
+const _screenParts = new Map();
+
+/** Registers how the part `name` of the screen is shown. */
+function drawsScreenPart(name, fn) {
+  if (!SCREEN_PARTS.includes(name)) throw new Error('no such part of the screen: ' + name);
+  _screenParts.set(name, fn);
+}
+
+/** Shows the part `name` of the screen (arguments as the part takes them); returns its answer. */
+function toScreen(name, ...args) {
+  if (!SCREEN_PARTS.includes(name)) throw new Error('no such part of the screen: ' + name);
+  const fn = _screenParts.get(name);
+  return fn ? fn(...args) : undefined;
+}

@@ -1,0 +1,64 @@
+// Display units. Lengths live in feet; metres exist only on screen.
+
+const _FT_M = 0.3048;
+
+// Display units: metres when true. A device setting, never part of a session.
+let useMetric = _store.get('quorvel_metric') === '1';
+
+// Shows lengths in metres (true) or feet and inches from now on (the settings keep the choice).
+function setMetric(on) {
+  useMetric = !!on;
+}
+
+function toDisp(ft) { return useMetric ? ft * _FT_M : ft; }
+function fromDisp(v) { return useMetric ? v / _FT_M : v; }
+function unitSuffix() { return useMetric ? 'm' : "'"; }
+
+// The leading number of a text: sign, digits, decimals and exponent; NaN when there is none.
+function _leadingNumber(t) {
+  const m = /^[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?/i.exec(t);
+  return m ? parseFloat(m[0]) : NaN;
+}
+
+function parseHeightInput(text) {
+  let t = String(text === null || text === undefined ? '' : text).trim()
+    .replace(/[′’´]/g, "'").replace(/[″”]/g, '"');
+  if (!t) return NaN;
+  if (useMetric) return _leadingNumber(t);
+  let sign = 1, rest = t;
+  if (rest[0] === '-') { sign = -1; rest = rest.slice(1).trim(); }
+  let m = /^(\d+(?:\.\d+)?)'\s*(\d+(?:\.\d+)?)"?$/.exec(rest);
+  if (m) return sign * (parseFloat(m[1]) + parseFloat(m[2]) / 12);
+  m = /^(\d+(?:\.\d+)?)(?:"|in)$/i.exec(rest);
+  if (m) return sign * parseFloat(m[1]) / 12;
+  return _leadingNumber(t);
+}
+
+function formatHeightDisp(ft) {
+  if (ft === '' || ft === null || ft === undefined || Number.isNaN(+ft)) return '';
+  if (useMetric) return (ft * _FT_M).toFixed(2);
+  return (+ft).toFixed(2).replace(/0+$/, '').replace(/\.$/, '');
+}
+
+// Every length the page writes, from a length in feet: inches rounded to whole ones, twelve of
+// them carried to a foot. `style` is how the surface at hand writes lengths:
+//   metric      metres with two decimals and "m" (by default, as the user chose the units)
+//   primes      ′ and ″ in place of ' and "
+//   bareFeet    a whole number of feet without its inches: 6' rather than 6'0"
+//   bareInches  under a foot, the inches alone: 6" rather than 0'6"
+//   unsigned    the size without its sign
+// What is not a number reads "—".
+function ftIn(ft, style = {}) {
+  if (ft === null || ft === undefined || Number.isNaN(+ft)) return '—';
+  const v = +ft;
+  const sign = !style.unsigned && v < 0 ? '-' : '';
+  const a = Math.abs(v);
+  if (style.metric === undefined ? useMetric : style.metric) return sign + (a * _FT_M).toFixed(2) + 'm';
+  let feet = Math.floor(a);
+  let inches = Math.round((a - feet) * 12);
+  if (inches === 12) { feet += 1; inches = 0; }
+  const [f, i] = style.primes ? ['′', '″'] : ["'", '"'];
+  if (style.bareInches && feet === 0 && inches !== 0) return sign + inches + i;
+  if (style.bareFeet && inches === 0) return sign + feet + f;
+  return sign + feet + f + inches + i;
+}

@@ -1,0 +1,180 @@
+// The Mic List tab: cards in channel order with a filter, the tab count and the stage
+// legend; the stage's microphone context menu; the edit form's two-press Delete; and
+
+function _micCardColor(m) {
+  if (isFlownStand(m.stand)) return MIC_FLOWN_COLOR;
+  return m.color || MIC_DEFAULT_COLOR;
+}
+
+function _chKey0(m) {
+  const c = _channelOf(m);
+  return Number.isFinite(c) ? c : 0;
+}
+
+// Stable sort of a copy by channel; a missing or zero channel counts as `missing`.
+function _sortByChannel(list, missing) {
+  // Built by push, not into a preallocated array: the engine sorts an array with holes several
+  // times slower, which showed at thousands of microphones.
+  const keyed = [];
+  for (let i = 0; i < list.length; i++) {
+    const c = _channelOf(list[i]);
+    keyed.push({ m: list[i], i: i, c: (Number.isFinite(c) && c !== 0) ? c : missing });
+  }
+  keyed.sort(function (a, b) { return a.c - b.c || a.i - b.i; });
+  const out = new Array(keyed.length);
+  for (let i = 0; i < keyed.length; i++) out[i] = keyed[i].m;
+  return out;
+}
+
+function _micMatchesFilter(m, f) {
+  const has = function (v) { return v != null && String(v).toLowerCase().indexOf(f) >= 0; };
+  return has(m.name) || has(m.model) || has(m.preamp) || has(m.notes) ||
+    (m.ch !== '' && m.ch != null && String(m.ch).indexOf(f) >= 0);
+}
+
+function _micTabCount(total) {
+  const tab = document.getElementById('tab-btn-mics');
+  if (!tab) return;
+  tab.innerHTML = total ? 'Mic List<span class="tab-count">' + total + '</span>' : 'Mic List';
+}
+
+function _micLegend(kept) {
+  const el = document.getElementById('legend');
+  if (!el) return;
+  const html = [];
+  const n = Math.min(8, kept.length);
+  for (let i = 0; i < n; i++) {
+    const m = kept[i];
+    html.push('<div class="legend-item"><span class="legend-dot" style="background:' + escHtml(_micCardColor(m)) + '"></span>' +
+      escHtml((m.ch !== '' && m.ch != null ? 'CH' + m.ch + ' ' : '') + (m.name || '')) + '</div>');
+  }
+  html.push('<div class="legend-divider" style="height:1px;background:var(--border);margin:5px 0;opacity:0.6"></div>');
+  const shades = STRING_SHADES;
+  for (const label in shades) {
+    if (!Object.prototype.hasOwnProperty.call(shades, label)) continue;
+    html.push('<div class="legend-item legend-shade" style="font-size:0.9em"><span class="legend-dot" style="width:6px;height:6px;background:' +
+      escHtml(shades[label]) + '"></span>' + escHtml(label) + '</div>');
+  }
+  el.innerHTML = html.join('');
+}
+
+// What a card shows of its microphone (besides the selection, the delay reference, units and room).
+const _MIC_CARD_FIELDS = ['id', 'ch', 'stand', 'color', 'name', 'model', 'preamp', 'gain', 'height', 'x', 'z', 'notes'];
+
+function _micCardHtml(m, ref) {
+  const id = escHtml(String(m.id));
+  const sel = m.id === selectedId ? ' selected' : '';
+  const hasCh = m.ch !== '' && m.ch != null;
+  const gain = _hasGain(m) ? escHtml(String(m.gain)) + 'dB' : '—';
+  let h = '<div class="mic-card' + sel + '" data-mic-id="' + id + '" style="--mic-color:' + escHtml(_micCardColor(m)) + '">' +
+    '<div class="mic-card-header"><span class="mic-ch">' + (hasCh ? 'CH ' + escHtml(String(m.ch)) : '—') + '</span>' +
+    '<span class="mic-name">' + escHtml(m.name || 'Unnamed') + '</span>' +
+    (m.model ? '<span class="mic-model-badge">' + escHtml(m.model) + '</span>' : '') +
+    '<button type="button" class="mic-dup-btn" title="Duplicate (Ctrl+D) — L/R names auto-mirror" aria-label="Duplicate mic">⧉</button></div>' +
+    '<div class="mic-card-details">' +
+    '<span>Preamp: <b>' + (m.preamp ? escHtml(m.preamp) : '—') + '</b></span>' +
+    '<span>Gain: <b>' + gain + '</b></span>' +
+    '<span>Stand: <b>' + (m.stand ? escHtml(m.stand) : '—') + '</b></span>' +
+    '<span>Height: <b>' + escHtml(ftIn(m.height)) + '</b></span>';
+  if (typeof m.x === 'number') {
+    let pos = escHtml(posLabelShort(m.x, m.z));
+    const d = ref ? micDelay(m, ref) : null;
+    if (d) pos += ' · <span class="mic-delay" title="delay to the main array">⏱ ' + escHtml(fmtDelay(d)) + '</span>';
+    h += '<span style="grid-column:1/-1">' + pos + '</span>';
+  }
+  if (m.notes) h += '<span style="grid-column:1/-1">Note: <b>' + escHtml(m.notes) + '</b></span>';
+  return h + '</div></div>';
+}
+
+function renderMicList() {
+  const list = document.getElementById('micList');
+  if (!mics.length) {
+    if (list) {
+      list.innerHTML = '<div class="empty-state"><div class="icon">🎙</div>No microphones yet<br>' +
+        'Click <strong>＋ Add Mic</strong> to place on stage, or use <strong>AI Import</strong> to load from photos or documents.</div>';
+    }
+    _micTabCount(0);
+    const lg = document.getElementById('legend');
+    if (lg) lg.innerHTML = '';
+    return;
+  }
+  const sorted = _sortByChannel(mics, 0);
+  const kept = micFilter ? sorted.filter(function (m) { return _micMatchesFilter(m, micFilter); }) : sorted;
+  const count = document.getElementById('micFilterCount');
+  if (count) count.textContent = micFilter ? kept.length + '/' + mics.length : '';
+
+  if (!kept.length) {
+    if (list) list.innerHTML = '<div class="empty-state">' + escHtml('No mics match “' + micFilter + '”') + '</div>';
+  } else if (list) {
+    // The reference is found once for the whole list.
+    const ref = mics.length >= 2 ? _delayRefPoint() : null;
+    const rows = _rowMarkup(list, _rowContext(ref));
+    const make = function (m) { return _micCardHtml(m, ref); };
+    const html = new Array(kept.length), keys = new Array(kept.length);
+    for (let i = 0; i < kept.length; i++) {
+      const m = kept[i];
+      html[i] = _keptRowHtml(rows, m, _MIC_CARD_FIELDS, m.id === selectedId, make);
+      keys[i] = m.id;
+    }
+    _patchRows(list, keys, html);
+    // Cards the selection marked since the last render may hold a stale mark.
+    _syncMicListSelection();
+  }
+  _micTabCount(mics.length);
+  _micLegend(kept);
+}
+
+function setMicFilter(text) {
+  micFilter = String(text == null ? '' : text).trim().toLowerCase();
+  renderMicList();
+}
+
+// Moves the selection mark to the card of `selectedId`; false when that card (or any card while
+// there are microphones) is missing. Only the marked cards and the one to mark are visited, so
+// a selection does not walk a long list.
+function _syncMicListSelection() {
+  const list = document.getElementById('micList');
+  if (!list) return false;
+  if (mics.length && !list.querySelector('.mic-card[data-mic-id]')) return false;
+  const marked = Array.from(list.getElementsByClassName('selected'));
+  for (const card of marked) {
+    if (card.classList.contains('mic-card') && card.getAttribute('data-mic-id') !== selectedId) card.classList.remove('selected');
+  }
+  if (typeof selectedId !== 'string') return selectedId == null;
+  const card = list.querySelector('.mic-card[data-mic-id="' + CSS.escape(selectedId) + '"]');
+  if (card) card.classList.add('selected');
+  return !!card;
+}
+
+// ── The form's two-press Delete ──
+
+function _disarmDelete() {
+  _disarmPress(_deleteConfirm);
+}
+
+function deleteMic() {
+  // Armed for another microphone (the form or the selection changed since): start over.
+  if (!_confirmPress(_deleteConfirm, document.getElementById('btnDeleteMic'), editingId + '\n' + selectedId)) return;
+  const m = _micById(editingId);
+  if (!m) return;
+  const entry = { type: 'delete-mic', mic: _copy(m) };
+  setMics(mics.filter(function (x) { return x !== m; }));
+  cancelEdit();
+  _commitEdit(entry, { mics: true });
+  toast((m.name || 'mic') + ' deleted', 'info', 5000, _undoAction(entry));
+}
+
+// What this file sets going while the page loads (called from start.js).
+function _wireList() {
+  document.addEventListener('click', function (ev) {
+    const t = ev.target;
+    if (!t || !t.closest) return;
+    const menu = document.getElementById('micCtxMenu');
+    if (menu && menu.style.display === 'block' && !menu.contains(t)) toScreen('micMenu');
+    const card = t.closest('#micList .mic-card[data-mic-id]');
+    if (!card) return;
+    const id = card.getAttribute('data-mic-id');
+    if (t.closest('.mic-dup-btn')) { ev.stopPropagation(); duplicateMic(id); return; }
+    selectMic(id);
+  });
+}

@@ -1,0 +1,95 @@
+// New microphones and their ids, duplicating with left/right mirroring, and the two-press clear
+// of the whole list (placing one on the stage is the stage's: js/03-stage/placing.js).
+
+function nextColor() {
+  return MIC_COLORS[mics.length % MIC_COLORS.length];
+}
+
+// A fresh id from the clock; two microphones made within the same millisecond
+// must still get different ids.
+function _newMicId(suffix) {
+  let t = Date.now();
+  let id = String(t) + suffix;
+  while (_micById(id)) id = String(++t) + suffix;
+  return id;
+}
+
+// Clamp a stage point to where microphones may stand and round it to 0.1 ft.
+function _clampMicPoint(x, z) {
+  return {
+    x: _micRound01(Math.max(-MIC_X_MAX, Math.min(MIC_X_MAX, x))),
+    z: _micRound01(Math.max(MIC_Z_MIN, Math.min(MIC_Z_MAX, z))),
+  };
+}
+
+// Mirror rule: a trimmed name ending in a capital L or R names one side of a pair;
+// its twin swaps that last letter. Anything else is not a mirror (null).
+function _mirrorName(name) {
+  const n = String(name == null ? '' : name).trim();
+  const last = n.slice(-1);
+  if (last !== 'L' && last !== 'R') return null;
+  return n.slice(0, -1) + (last === 'L' ? 'R' : 'L');
+}
+
+// Name and x of the copy of a microphone (pure): a mirror lands on the other side,
+// a plain copy 2 ft to the right (kept on the stage); a copy that would sit exactly
+// on its source moves 2 ft to the left instead.
+function _duplicatePlacement(src) {
+  const name = String(src.name == null ? '' : src.name).trim();
+  const sx = Number(src.x) || 0;
+  const mirrored = _mirrorName(name);
+  let newName, x;
+  if (mirrored !== null) {
+    newName = mirrored;
+    x = _micRound01(-sx);
+  } else {
+    newName = name ? name + ' copy' : 'Mic copy';
+    x = Math.min(_micRound01(sx + 2), MIC_X_MAX);
+  }
+  if (x === sx) x = _micRound01(sx - 2);
+  return { name: newName, x: x, mirror: mirrored !== null, sourceName: name };
+}
+
+function duplicateMic(id) {
+  const src = _micById(id);
+  if (!src) return;
+  const p = _duplicatePlacement(src);
+  const copy = _copy(src);
+  copy.id = _newMicId('_d');
+  copy.name = p.name;
+  copy.x = p.x;
+  copy.z = src.z;
+  copy.ch = _highestChannel(mics) + 1;
+  mics.push(copy);
+  selectMic(copy.id);
+  _commitEdit({ type: 'add-mic', mic: _copy(copy) }, { mics: true });
+  if (p.mirror) toast('Mirrored ' + p.sourceName + ' → ' + copy.name + ' (CH ' + copy.ch + ')', 'ok', 2200);
+  else toast('Duplicated → ' + copy.name + ' (CH ' + copy.ch + ')', 'ok', 2200);
+}
+
+function clearAllMics(control) {
+  if (!mics.length) return;
+  const btn = (control && control.nodeType === 1) ? control : document.getElementById('clearBtn');
+  if (!_confirmPress(_clearAllConfirm, btn)) return;
+  _clearMics();
+}
+
+// The menu's New Session: the user chose it from a menu, so the microphones go at once, without
+// the second press the page's own clear buttons ask for (a half-armed button is set back).
+function clearAllMicsNow() {
+  if (!mics.length) return;
+  _disarmPress(_clearAllConfirm);
+  _clearMics();
+}
+
+function _clearMics() {
+  const before = mics.map(_copy);
+  setMics([]);
+  setSelection({ mic: null, editing: null });
+  const form = document.getElementById('editForm');
+  if (form) form.style.display = 'none';
+  const entry = { type: 'mics-set', label: 'clear all mics', before: before, after: [] };
+  try { _store.del('quorvel_autosave'); } catch (e) { /* storage refused */ }
+  _commitEdit(entry, { mics: true, bar: true });
+  toast('All mics cleared', 'info', 6000, _undoAction(entry));
+}

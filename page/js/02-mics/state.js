@@ -1,0 +1,33 @@
+// Microphone-side state: the two-press confirmations, colours, where a microphone may stand, the
+// list filter and the edit form's model choice. The live list `mics`, the selection (`selectedId`,
+// `editingId`) and `DELAY` are the session's (js/01-session/state.js).
+
+const _clearAllConfirm = _twoPress(3000, '⚠ Confirm Clear?');   // clearing every microphone
+
+const MIC_COLORS = ['#c8a96e', '#7eb8c9', '#c97e7e', '#8ec97e', '#b07ec9', '#c9b87e', '#7ec9b8', '#c97ea8'];
+const MIC_DEFAULT_COLOR = '#c8a96e';
+const MIC_FLOWN_COLOR = '#5599ff';
+
+// Where a hand-placed or duplicated microphone may stand (feet).
+const MIC_X_MAX = 33;
+const MIC_Z_MIN = -44;
+const MIC_Z_MAX = 46;
+
+let micFilter = '';              // active list filter, trimmed, lower case
+
+
+const _deleteConfirm = _twoPress(2500, '⚠ Confirm?');   // the form's Delete
+
+let _editModelInitial = '';      // the model choice's value when the form was last filled
+
+// Round to the nearest tenth, a half going towards positive (10.25 -> 10.3, -10.25 -> -10.2).
+function _micRound01(v) {
+  return Math.round(v * 10) / 10;
+}
+
+function _micById(id) {
+  if (id == null) return null;
+  for (let i = 0; i < mics.length; i++) if (mics[i].id === id) return mics[i];
+  return null;
+}
+

@@ -1,0 +1,195 @@
+// Stage view: the canvas, the orbiting camera and its parallel projection, the pointer tool,
+// the camera sliders and the auto-orbit.
+//
+// Stage coordinates are feet: x across (negative to the left as seen from the audience),
+// z upstage (negative into the hall), y up from the floor.
+
+const canvas = document.getElementById('stage3d');
+const ctx = (function () {
+  try { return canvas && canvas.getContext ? canvas.getContext('2d') : null; } catch (e) { return null; }
+})();
+
+// The live camera; the pan is never saved.
+let azimuth = 0;
+let elevation = 50;
+let zoom = 5;
+let panX = 0;
+let panY = 0;
+let _viewInitialized = false;
+let activeTool = 'orbit';
+let _cameraUserSet = false;
+let _restoredCamVp = null;
+let autoRotate = false;          // stage auto-orbit
+let rotateInterval = null;
+
+// Camera gestures of the mouse handlers.
+let isDragging = false;
+let lastMX = 0;
+let lastMY = 0;
+let isPanning = false;
+
+// Projection cache: sines and cosines are recomputed only when an angle changes.
+let _pAz = null, _pEl = null;
+let _pSinAz = 0, _pCosAz = 1, _pSinEl = 0, _pCosEl = 1;
+
+function toRad(deg) { return deg * Math.PI / 180; }
+
+function _syncProjection() {
+  if (azimuth !== _pAz) {
+    const t = toRad(azimuth);
+    _pSinAz = Math.sin(t); _pCosAz = Math.cos(t); _pAz = azimuth;
+  }
+  if (elevation !== _pEl) {
+    const p = toRad(elevation);
+    _pSinEl = Math.sin(p); _pCosEl = Math.cos(p); _pEl = elevation;
+  }
+}
+
+// Stage point (ft) → canvas CSS pixels {sx, sy} and the depth along the view (greater = farther).
+function project(x, y, z) {
+  _syncProjection();
+  const xr = x * _pCosAz - z * _pSinAz;
+  const depth = x * _pSinAz + z * _pCosAz;
+  const v = depth * _pSinEl + y * _pCosEl;
+  const k = 2 * zoom;
+  return { sx: _vw() / 2 + panX + xr * k, sy: 0.42 * _vh() + panY - v * k, depth: depth };
+}
+
+// Rounds to the nearest multiple of step, a half going toward +∞. Works on the step count so that
+// binary fractions do not decide the tie: 10.25 → 10.3 and −10.25 → −10.2 for a step of 0.1.
+function _snapTo(v, step) {
+  const q = Math.round(v / step * 1e6) / 1e6;   // 102.49999999 counts as 102.5
+  const n = Math.floor(q + 0.5);
+  return Number((n * step).toFixed(6));
+}
+
+// Moves value v by a step d inside [lo, hi], snapped, without ever going against d: a value
+// already beyond a bound is not pulled back by a step toward it, and a snap that would land
+// behind the start stays at the start. A zero step leaves the value alone.
+function _stepToward(v, d, lo, hi, step) {
+  if (!d) return v;
+  const n = _snapTo(_clampTo(v + d, lo, hi), step);
+  return d > 0 ? Math.max(v, n) : Math.min(v, n);
+}
+
+function _cameraState() {
+  return {
+    azimuth: azimuth, elevation: elevation, zoom: zoom,
+    vw: Math.round(_vw()), vh: Math.round(_vh())
+  };
+}
+
+function _restoredCamFrom(cam) {
+  _restoredCamVp = null;
+  if (!cam || typeof cam !== 'object') return;
+  const vw = num(cam.vw, 0), vh = num(cam.vh, 0);
+  if (vw > 0 && vh > 0) _restoredCamVp = { vw: vw, vh: vh };
+}
+
+function _cameraFitsHere() {
+  const vw = _vw(), vh = _vh();
+  if (_restoredCamVp) {
+    const s = _restoredCamVp;
+    return (s.vw > s.vh) === (vw > vh) && Math.abs(Math.log(s.vw / vw)) < 0.6;
+  }
+  const f = _fitZoom(5);
+  return !(f < 5 && zoom > f + 0.01);
+}
+
+function _setSlider(id, v) {
+  const el = document.getElementById(id);
+  if (el) el.value = v;
+}
+
+function _refitKeepingAngles() {
+  const az = azimuth, el = elevation;
+  _cameraUserSet = false;
+  _applyDefaultView();
+  azimuth = az; elevation = el;
+  _setSlider('azimuth', az);
+  _setSlider('elevation', el);
+}
+
+function _toolCursor() {
+  return activeTool === 'pan' ? 'move' : activeTool === 'multi' ? 'cell' : 'grab';
+}
+
+function setTool(tool) {
+  const prev = activeTool;
+  activeTool = tool;
+  const btns = { orbit: 'btnToolOrbit', pan: 'btnToolPan', multi: 'btnToolMulti' };
+  for (const t in btns) {
+    const b = document.getElementById(btns[t]);
+    if (b) b.classList.toggle('tool-active', t === tool);
+  }
+  if (prev === 'multi' && tool !== 'multi') {
+    clearMultiSelect();
+    hideSelectionBar();
+  }
+  if (canvas) canvas.style.cursor = _toolCursor();
+}
+
+function updateCamera() {
+  _cameraUserSet = true;
+  const a = document.getElementById('azimuth');
+  const e = document.getElementById('elevation');
+  const z = document.getElementById('zoomSlider');
+  if (a) azimuth = parseFloat(a.value);
+  if (e) elevation = parseFloat(e.value);
+  if (z) zoom = parseFloat(z.value);
+  _commitEdit(null, {});
+}
+
+function _stopAutoRotate() {
+  if (!autoRotate) return;
+  autoRotate = false;
+  clearInterval(rotateInterval);
+  rotateInterval = null;
+  const b = document.getElementById('btnRotate');
+  if (b) { b.style.borderColor = ''; b.style.color = ''; }
+}
+
+function toggleRotate() {
+  if (autoRotate) { _stopAutoRotate(); return; }
+  autoRotate = true;
+  const b = document.getElementById('btnRotate');
+  if (b) { b.style.borderColor = 'var(--accent)'; b.style.color = 'var(--accent)'; }
+  clearInterval(rotateInterval);
+  rotateInterval = setInterval(function () {
+    azimuth = (azimuth + 0.4) % 360;
+    _setSlider('azimuth', azimuth);
+    draw();
+  }, 30);
+}
+
+// Puts a saved camera on the view: the user's camera from now on, refitted when it does not
+// suit this canvas.
+function _applyCameraRecord(cam) {
+  const c = _sanitizeCamera(cam);
+  azimuth = c.azimuth; elevation = c.elevation; zoom = c.zoom;
+  _cameraUserSet = true;
+  _restoredCamFrom(cam);
+  try {
+    if (_viewInitialized && _vh() > 100 && !_cameraFitsHere()) {
+      _refitKeepingAngles();
+    }
+  } catch (e) { /* the view keeps its framing */ }
+  for (const [id, v] of [['azimuth', azimuth], ['elevation', elevation], ['zoomSlider', zoom]]) {
+    const el = document.getElementById(id);
+    if (el) el.value = v;
+  }
+}
+
+// The user's own framing is dropped: the default framing applies again at the next layout.
+function _dropUserFraming() {
+  _cameraUserSet = false;
+}
+
+function _sanitizeCamera(value) {
+  if (!_isObj(value)) return { azimuth, elevation, zoom };
+  const az = ((num(value.azimuth, azimuth) % 360) + 360) % 360;
+  const el = _clampTo(num(value.elevation, elevation), 10, 85);
+  let z = num(value.zoom, zoom);
+  if (z === 0) z = zoom;
+  return { azimuth: az, elevation: el, zoom: _clampTo(z, 2, 30) };
+}

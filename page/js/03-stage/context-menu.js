@@ -1,0 +1,60 @@
+// Stage view: the microphone menu of a right click (or a long press) on a microphone: edit,
+// duplicate or delete it.
+
+let _ctxMicId = null;            // microphone the open context menu acts on
+let _lpTimer = null;             // pending long-press timer (set by the touch handlers)
+let _lpPoint = null;             // client point where that touch began
+
+function showMicCtxMenu(id, x, y) {
+  const menu = document.getElementById('micCtxMenu');
+  if (!menu) return;
+  _ctxMicId = id;
+  menu.style.display = 'block';
+  const w = menu.offsetWidth || 170;
+  const h = menu.offsetHeight || 120;
+  menu.style.left = Math.round(Math.max(8, Math.min(x, window.innerWidth - w - 8))) + 'px';
+  menu.style.top = Math.round(Math.max(8, Math.min(y, window.innerHeight - h - 8))) + 'px';
+}
+
+function hideMicCtxMenu() {
+  const menu = document.getElementById('micCtxMenu');
+  if (menu) menu.style.display = 'none';
+  _ctxMicId = null;
+}
+
+function ctxMenuAct(action) {
+  const id = _ctxMicId;
+  hideMicCtxMenu();
+  if (id == null) return;
+  if (action === 'edit') selectMic(id);
+  else if (action === 'dup') duplicateMic(id);
+  else if (action === 'delete') {
+    selectMic(id);
+    deleteSelected();
+  }
+}
+
+// A long press that moves more than 8 px, or ends, opens no menu.
+function _cancelLongPress() {
+  if (_lpTimer) clearTimeout(_lpTimer);
+  _lpTimer = null;
+}
+
+// What this file sets going while the page loads (called from start.js).
+function _wireContextMenu() {
+  document.addEventListener('contextmenu', function (ev) {
+    const cv = ev.target;
+    if (!cv || cv.id !== 'stage3d') return;
+    const p = _stagePointOf(ev, cv);
+    const m = hitTestMic(p.sx, p.sy);
+    if (!m) return;
+    ev.preventDefault();
+    showMicCtxMenu(m.id, ev.clientX, ev.clientY);
+  });
+  document.addEventListener('touchmove', function (ev) {
+    if (!_lpTimer || !_lpPoint || !ev.touches || !ev.touches.length) return;
+    const t = ev.touches[0];
+    if (Math.hypot(t.clientX - _lpPoint.x, t.clientY - _lpPoint.y) > 8) _cancelLongPress();
+  }, { passive: true });
+  document.addEventListener('touchend', _cancelLongPress, { passive: true });
+}

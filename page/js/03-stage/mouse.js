@@ -1,0 +1,381 @@
+// Stage view: the mouse. A press picks and drags microphones, chairs and gobos, Shift-presses
+// build a group that drags as one, a drag on empty floor draws a rectangle, orbits or pans, and
+// the wheel zooms. A dragged item follows the pointer's movement on the floor from where it was
+// grabbed (it does not jump to the point under the pointer), and no drag ever moves anything
+// against the pointer's direction.
+
+let _dragGrab = null;   // floor point under the pointer when a single drag started
+
+function _instZMin() { return VENUE === 'studio' ? -40 : 0; }
+
+function _micReadout(m) { return _itemReadout(_hex6(m.color || '#c8a96e'), m.name || '', m.x, m.z); }
+function _instReadout(c) { return _itemReadout(_hex6(_section(c.section).color), c.label, c.x, c.z); }
+
+// The common step of a group, limited so that no member leaves its range and never reversed:
+// a member already beyond a bound stops the group on that side instead of pulling it back.
+function _limitGroupStep(dx, dz) {
+  let lowX = dx, highX = dx, lowZ = dz, highZ = dz;
+  function limit(x, z, zMin) {
+    if (dx < 0) lowX = Math.max(lowX, Math.min(0, -33 - x));
+    if (dx > 0) highX = Math.min(highX, Math.max(0, 33 - x));
+    if (dz < 0) lowZ = Math.max(lowZ, Math.min(0, zMin - z));
+    if (dz > 0) highZ = Math.min(highZ, Math.max(0, 46 - z));
+  }
+  for (const id of multiMicIds) { const m = _micById(id); if (m) limit(m.x, m.z, -44); }
+  for (const id of multiInstIds) { const c = _instById(id); if (c) limit(c.x, c.z, 0); }
+  return { sx: dx < 0 ? Math.max(dx, lowX) : Math.min(dx, highX), sz: dz < 0 ? Math.max(dz, lowZ) : Math.min(dz, highZ) };
+}
+
+// Moves every member by the common step; snapped members round on their own grid but never
+// behind where they stood.
+function _moveGroup(sx, sz, snap) {
+  for (const id of multiMicIds) {
+    const m = _micById(id);
+    if (!m) continue;
+    m.x = snap ? _stepToward(m.x, sx, -Infinity, Infinity, 0.1) : m.x + sx;
+    m.z = snap ? _stepToward(m.z, sz, -Infinity, Infinity, 0.1) : m.z + sz;
+  }
+  for (const id of multiInstIds) {
+    const c = _instById(id);
+    if (!c) continue;
+    c.x = snap ? _stepToward(c.x, sx, -Infinity, Infinity, 0.5) : c.x + sx;
+    c.z = snap ? _stepToward(c.z, sz, -Infinity, Infinity, 0.5) : c.z + sz;
+  }
+}
+
+function _groupStep(p, snap) {
+  const dx = p.x - multiDragLastPos.x, dz = p.z - multiDragLastPos.z;
+  if (snap && !(Math.abs(dx) > 0.02 || Math.abs(dz) > 0.02)) return;
+  if (snap) multiDragActive = true;
+  const st = _limitGroupStep(dx, dz);
+  _moveGroup(st.sx, st.sz, snap);
+  multiDragLastPos = p;
+  draw();
+  if (snap) {
+    const n = multiCount();
+    setCoordDisplay('<b>Moving ' + n + ' item' + (n > 1 ? 's' : '') + '</b> &nbsp; Δx <b>' +
+      (st.sx > 0 ? '+' : '') + st.sx.toFixed(1) + "'</b>");
+  }
+}
+
+function _endGroupDrag() {
+  multiDragActive = false;
+  const moves = [];
+  let anyMic = false, anyInst = false;
+  for (const id of multiMicIds) {
+    const m = _micById(id), s = multiDragStartPositions.get(id);
+    anyMic = true;
+    if (m && s && (m.x !== s.x || m.z !== s.z)) moves.push({ kind: 'mic', id: id, x: s.x, z: s.z });
+  }
+  for (const id of multiInstIds) {
+    const c = _instById(id), s = multiDragStartPositions.get('inst_' + id);
+    anyInst = true;
+    if (c && s && (c.x !== s.x || c.z !== s.z)) moves.push({ kind: 'inst', id: id, x: s.x, z: s.z });
+  }
+  multiDragStartPositions.clear();
+  multiDragLastPos = null;
+  const parts = { mics: anyMic, seating: anyInst };
+  if (moves.length) _commitEdit({ type: 'move-group', moves: moves }, parts);
+  else _requestRender(parts);
+  setCoordDisplay(idleCoordHTML());
+  if (canvas) canvas.style.cursor = 'grab';
+}
+
+function _armGroupDrag(floor) {
+  multiDragLastPos = floor;
+  snapshotGroupDragStart();
+}
+
+function _setCursor(c) { if (canvas) canvas.style.cursor = c; }
+
+function _anythingSelected() {
+  return multiCount() > 0 || selectedInstId != null || selectedId != null || !!_selPanel();
+}
+
+function _deselectAll() {
+  setSelection({ chair: null, mic: null });
+  clearMultiSelect();
+  hideSelectionBar();
+  _hideEditForm();
+  toScreen('stagePlotRows');
+  draw();
+}
+
+// Shift-press: a single selection first joins the group, then the item is toggled in it.
+function _shiftToggle(item, kind) {
+  if (multiCount() === 0) {
+    if (kind === 'mic') {
+      if (selectedId != null) multiMicIds.add(selectedId);
+      if (multiCount() === 0 && selectedInstId != null) multiInstIds.add(selectedInstId);
+    } else {
+      if (selectedInstId != null) multiInstIds.add(selectedInstId);
+      if (multiCount() === 0 && selectedId != null) multiMicIds.add(selectedId);
+    }
+  }
+  setSelection({ mic: null, chair: null });
+  _hideEditForm();
+  addToMultiSelect(item, kind);
+  updateMultiSelectionBar();
+}
+
+function _placeAtFloor(f) {
+  placeMicAt(_snapTo(_clampTo(f.x, -33, 33), 0.1), _snapTo(_clampTo(f.z, -44, 46), 0.1));
+}
+
+function _stageMouseDown(e) {
+  invalidateCanvasRect();
+  const p = _viewPoint(e.clientX, e.clientY);
+  const floor = stageCoordFromMouse(p.sx, p.sy);
+  if (placingMode) { _placeAtFloor(floor); return; }
+  const m = hitTestMic(p.sx, p.sy);
+  const c = !m && showInstruments ? hitTestInstrument(p.sx, p.sy) : null;
+  if (m) {
+    _stopAutoRotate();
+    if (e.shiftKey) {
+      _shiftToggle(m, 'mic');
+      _armGroupDrag(floor);
+      draw();
+    } else if (multiMicIds.has(m.id)) {
+      _armGroupDrag(floor);
+      _setCursor('grabbing');
+      draw();
+    } else {
+      clearMultiSelect();
+      draggingMic = m; dragStartPos = { x: m.x, z: m.z }; _dragGrab = floor;
+      selectMic(m.id);
+      _setCursor('grabbing');
+    }
+    return;
+  }
+  if (c) {
+    _stopAutoRotate();
+    if (e.shiftKey) {
+      _shiftToggle(c, 'inst');
+      _armGroupDrag(floor);
+    } else if (multiInstIds.has(c.id)) {
+      _armGroupDrag(floor);
+      _setCursor('grabbing');
+    } else {
+      clearMultiSelect();
+      setSelection({ chair: c.id, mic: null });
+      _hideEditForm();
+      showSelectionBar('Instrument', _instBarName(c));
+      draggingInst = c; instDragStart = { x: c.x, z: c.z }; _dragGrab = floor;
+      _setCursor('grabbing');
+    }
+    toScreen('stagePlotRows');
+    draw();
+    return;
+  }
+  if (!e.shiftKey && showInstruments && PANELS.length) {
+    const g = hitTestPanel(p.sx, p.sy);
+    if (g) {
+      _stopAutoRotate();
+      selectPanel(g);
+      draggingPanel = g; panelDragStart = { x: g.x, z: g.z }; _panelsBeforeDrag = _copies(PANELS); _dragGrab = floor;
+      _setCursor('grabbing');
+      return;
+    }
+  }
+  // The middle button always pans, whatever the tool.
+  if ((e.shiftKey || activeTool === 'multi') && e.button !== 1) {
+    marqueeActive = true;
+    marqueeStartSX = marqueeEndSX = p.sx;
+    marqueeStartSY = marqueeEndSY = p.sy;
+    _setCursor('crosshair');
+    draw();
+    return;
+  }
+  if (_anythingSelected()) _deselectAll();
+  lastMX = e.clientX; lastMY = e.clientY;
+  if (e.button === 1) {
+    isPanning = true;
+    _setCursor('move');
+    e.preventDefault();
+  } else if (activeTool === 'pan') {
+    isPanning = true;
+    _setCursor('grabbing');
+  } else {
+    isDragging = true;
+    _stopAutoRotate();
+  }
+}
+
+// A single drag: the item's start plus the pointer's floor movement since the press.
+function _dragTo(item, start, floor, zMin, step) {
+  item.x = _stepToward(start.x, floor.x - _dragGrab.x, -33, 33, step);
+  item.z = _stepToward(start.z, floor.z - _dragGrab.z, zMin, 46, step);
+}
+
+function _stageMouseMove(e) {
+  const p = _viewPoint(e.clientX, e.clientY);
+  if (marqueeActive && e.buttons === 1) {
+    marqueeEndSX = p.sx; marqueeEndSY = p.sy;
+    draw();
+    return;
+  }
+  if (marqueeActive && e.buttons === 0) { finishMarquee(); return; }
+  const floor = stageCoordFromMouse(p.sx, p.sy);
+  if (multiCount() > 0 && multiDragLastPos && e.buttons === 1) {
+    _groupStep(floor, true);
+    _setCursor('grabbing');
+    return;
+  }
+  if (multiCount() > 0 && e.buttons === 0) multiDragLastPos = null;
+  if (draggingPanel) {
+    _dragTo(draggingPanel, panelDragStart, floor, -40, 0.25);
+    setCoordDisplay(_panelDragReadout(draggingPanel));
+    draw();
+    return;
+  }
+  if (draggingInst) {
+    _dragTo(draggingInst, instDragStart, floor, _instZMin(), 0.5);
+    setCoordDisplay(_instReadout(draggingInst));
+    draw();
+    return;
+  }
+  if (draggingMic) {
+    _dragTo(draggingMic, dragStartPos, floor, -44, 0.1);
+    setCoordDisplay(_micReadout(draggingMic));
+    if (draggingMic.id === editingId) _syncEditPosFields(draggingMic);
+    draw();
+    return;
+  }
+  if (isPanning) {
+    _cameraUserSet = true;
+    panX += e.clientX - lastMX; panY += e.clientY - lastMY;
+    lastMX = e.clientX; lastMY = e.clientY;
+    draw();
+    return;
+  }
+  if (isDragging) {
+    _cameraUserSet = true;
+    azimuth = ((azimuth + 0.4 * (e.clientX - lastMX)) % 360 + 360) % 360;
+    elevation = _clampTo(elevation - 0.3 * (e.clientY - lastMY), 10, 85);
+    _setSlider('azimuth', azimuth);
+    _setSlider('elevation', elevation);
+    lastMX = e.clientX; lastMY = e.clientY;
+    draw();
+    return;
+  }
+  const over = hitTestMic(p.sx, p.sy) || (showInstruments && hitTestInstrument(p.sx, p.sy));
+  _setCursor(over ? 'grab' : _toolCursor());
+  if (!placingMode) setCoordDisplay('<b>' + posLabelShort(floor.x, floor.z) + '</b>');
+}
+
+function _micDragMoved() { return draggingMic && (draggingMic.x !== dragStartPos.x || draggingMic.z !== dragStartPos.z); }
+function _instDragMoved() { return draggingInst && (draggingInst.x !== instDragStart.x || draggingInst.z !== instDragStart.z); }
+
+function _recordMicDrag() {
+  if (_micDragMoved()) _commitEdit({ type: 'move', kind: 'mic', id: draggingMic.id, x: dragStartPos.x, z: dragStartPos.z }, {});
+}
+
+function _recordInstDrag() {
+  if (_instDragMoved()) _commitEdit({ type: 'move', kind: 'inst', id: draggingInst.id, x: instDragStart.x, z: instDragStart.z }, {});
+}
+
+function _stageMouseUp(e) {
+  const p = _viewPoint(e.clientX, e.clientY);
+  if (marqueeActive) {
+    marqueeEndSX = p.sx; marqueeEndSY = p.sy;
+    finishMarquee();
+    _setCursor(_toolCursor());
+    return;
+  }
+  if (multiDragActive) { _endGroupDrag(); return; }
+  const armed = multiCount() > 0;
+  if (armed) { multiDragLastPos = null; _setCursor('grab'); }
+  if (draggingPanel) { _endPanelDrag(); _setCursor('default'); return; }
+  if (draggingInst) {
+    _recordInstDrag();
+    draggingInst = null;
+    _setCursor('default');
+    toScreen('stagePlot');
+    _releaseCoordHold();
+    return;
+  }
+  if (draggingMic) {
+    const m = draggingMic;
+    _recordMicDrag();
+    if (m.id === editingId) {
+      renderMicList();
+      renderInputTable();
+    }
+    draggingMic = null;
+    _setCursor('default');
+    _releaseCoordHold();
+    return;
+  }
+  if (isPanning) { isPanning = false; _setCursor(activeTool === 'pan' ? 'move' : 'default'); return; }
+  isDragging = false;
+  if (!armed) _setCursor(activeTool === 'pan' ? 'move' : 'default');
+}
+
+function _stageMouseLeave() {
+  if (marqueeActive || (multiCount() > 0 && multiDragLastPos)) return;
+  if (draggingMic) {
+    const m = draggingMic;
+    _recordMicDrag();
+    if (m.id === editingId) _syncEditPosFields(m);
+    renderMicList();
+    renderInputTable();
+    draw();
+  }
+  _endPanelDrag();
+  if (draggingInst) {
+    _recordInstDrag();
+    draggingInst = null;
+    toScreen('stagePlot');
+  }
+  isDragging = false; isPanning = false; draggingMic = null;
+  setCoordDisplay(idleCoordHTML());
+}
+
+function _pageMouseMove(e) {
+  if (marqueeActive) {
+    const p = _viewPoint(e.clientX, e.clientY);
+    marqueeEndSX = p.sx; marqueeEndSY = p.sy;
+    draw();
+    return;
+  }
+  if (multiDragActive && multiDragLastPos && multiCount() > 0) {
+    const p = _viewPoint(e.clientX, e.clientY);
+    _groupStep(stageCoordFromMouse(p.sx, p.sy), false);
+  }
+}
+
+function _pageMouseUp() {
+  if (!(isDragging || isPanning || draggingMic || draggingInst || draggingPanel || multiDragActive || marqueeActive)) return;
+  isDragging = false; isPanning = false;
+  if (marqueeActive) finishMarquee();
+  if (draggingMic) _recordMicDrag();
+  if (draggingInst) {
+    _recordInstDrag();
+    toScreen('stagePlot');
+  }
+  draggingMic = null; draggingInst = null;
+  _endPanelDrag();
+  if (multiDragActive) _endGroupDrag();
+  _setCursor(_toolCursor());
+}
+
+function _stageWheel(e) {
+  _cameraUserSet = true;
+  zoom = _clampTo(zoom - 0.008 * e.deltaY, 2, 30);
+  _setSlider('zoomSlider', zoom);
+  draw();
+  e.preventDefault();
+}
+
+// What this file sets going while the page loads (called from start.js).
+function _wireMouse() {
+  if (canvas) {
+    canvas.addEventListener('mousedown', _stageMouseDown);
+    canvas.addEventListener('mousemove', _stageMouseMove);
+    canvas.addEventListener('mouseup', _stageMouseUp);
+    canvas.addEventListener('mouseleave', _stageMouseLeave);
+    canvas.addEventListener('wheel', _stageWheel, { passive: false });
+  }
+  document.addEventListener('mousemove', _pageMouseMove);
+  document.addEventListener('mouseup', _pageMouseUp);
+}

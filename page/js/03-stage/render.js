@@ -1,0 +1,532 @@
+// Stage view: the renderer. Every frame clears the canvas and paints the room, the rulers, the
+// gobos, risers and chairs, the microphones with their labels, then the marquee, back to front.
+
+const _sortBufInst = [];
+const _sortBufMics = [];
+const _FONT_SANS = '-apple-system, "Helvetica Neue", Arial, sans-serif';
+const _MONO = 'DM Mono, monospace';
+
+// Any colour the microphone sanitiser accepts ("#" and 3 to 8 hex digits) as "#rrggbb", so that
+// alpha digits can be appended and channels read. Six digits come back unchanged; three and four
+// are expanded CSS shorthands (a fourth digit, alpha, is dropped); five are padded with "0"; seven
+// and eight keep their first six. Anything else gives the default accent.
+const _hex6Cache = new Map();
+function _hex6(c) {
+  if (typeof c !== 'string') return '#c8a96e';
+  if (c.length === 7 && /^#[0-9a-fA-F]{6}$/.test(c)) return c;
+  let r = _hex6Cache.get(c);
+  if (r) return r;
+  const m = /^#([0-9a-fA-F]{3,8})$/.exec(c);
+  if (!m) r = '#c8a96e';
+  else {
+    const h = m[1];
+    if (h.length <= 4) r = '#' + h[0] + h[0] + h[1] + h[1] + h[2] + h[2];
+    else r = '#' + (h + '0').slice(0, 6);
+  }
+  if (_hex6Cache.size > 512) _hex6Cache.clear();
+  _hex6Cache.set(c, r);
+  return r;
+}
+
+function lighten(c, amt) {
+  const n = parseInt(_hex6(c).slice(1), 16);
+  const d = Math.round(255 * amt);
+  const r = Math.min(255, (n >> 16) + d), g = Math.min(255, ((n >> 8) & 255) + d), b = Math.min(255, (n & 255) + d);
+  return 'rgb(' + r + ',' + g + ',' + b + ')';
+}
+
+function radGrad(x0, y0, r0, x1, y1, r1) {
+  if (Number.isFinite(x0) && Number.isFinite(y0) && Number.isFinite(x1) && Number.isFinite(y1) &&
+      Number.isFinite(r1) && r1 > 0) {
+    return ctx.createRadialGradient(x0, y0, Math.max(0, r0 || 0), x1, y1, Math.abs(r1));
+  }
+  return ctx.createLinearGradient(0, 0, 0, 1);
+}
+
+// Rounded rectangles where the engine has none.
+
+function _rrect(x, y, w, h, r) {
+  if (ctx.roundRect) ctx.roundRect(x, y, w, h, r);
+  else ctx.rect(x, y, w, h);
+}
+
+function _finitePt(p) { return Number.isFinite(p.sx) && Number.isFinite(p.sy); }
+
+function _pathPoly(pts) {
+  if (pts.length < 3) return false;
+  for (let i = 0; i < pts.length; i++) if (!_finitePt(pts[i])) return false;
+  ctx.beginPath();
+  ctx.moveTo(pts[0].sx, pts[0].sy);
+  for (let i = 1; i < pts.length; i++) ctx.lineTo(pts[i].sx, pts[i].sy);
+  ctx.closePath();
+  return true;
+}
+
+function _fillPoly(pts, fill) {
+  if (!_pathPoly(pts)) return false;
+  ctx.fillStyle = fill;
+  ctx.fill();
+  return true;
+}
+
+function _strokePoly(pts, stroke, width) {
+  if (!_pathPoly(pts)) return;
+  ctx.strokeStyle = stroke; ctx.lineWidth = width;
+  ctx.stroke();
+}
+
+function _seg(a, b, stroke, width) {
+  if (!Number.isFinite(a.sx) || !Number.isFinite(b.sx)) return;
+  ctx.beginPath();
+  ctx.moveTo(a.sx, a.sy);
+  ctx.lineTo(b.sx, b.sy);
+  ctx.strokeStyle = stroke; ctx.lineWidth = width;
+  ctx.stroke();
+}
+
+function _seg3(x0, y0, z0, x1, y1, z1, stroke, width) {
+  _seg(project(x0, y0, z0), project(x1, y1, z1), stroke, width);
+}
+
+// A linear gradient from screen point a to screen point b. Where the two meet on screen (a face seen
+// edge-on, or a floor seen square from the side) a zero-length gradient would paint nothing, so the
+// gradient runs down the face's bounding box instead and the face still shows.
+function _faceGrad(a, b, face, stops) {
+  let x0 = a.sx, y0 = a.sy, x1 = b.sx, y1 = b.sy;
+  if (!(Number.isFinite(x0) && Number.isFinite(y0) && Number.isFinite(x1) && Number.isFinite(y1)) ||
+      Math.hypot(x1 - x0, y1 - y0) < 1) {
+    let top = Infinity, bottom = -Infinity;
+    for (const p of face) if (Number.isFinite(p.sy)) { top = Math.min(top, p.sy); bottom = Math.max(bottom, p.sy); }
+    if (!(bottom - top >= 1)) { top = 0; bottom = 1; }
+    x0 = x1 = 0; y0 = top; y1 = bottom;
+  }
+  const g = ctx.createLinearGradient(x0, y0, x1, y1);
+  for (let i = 0; i < stops.length; i += 2) g.addColorStop(stops[i], stops[i + 1]);
+  return g;
+}
+
+// The middle of the edge from corner i to corner j of a projected face.
+function _mid(face, i, j) {
+  return { sx: (face[i].sx + face[j].sx) / 2, sy: (face[i].sy + face[j].sy) / 2 };
+}
+
+function _quad(x0, y0, z0, x1, y1, z1, x2, y2, z2, x3, y3, z3) {
+  return [project(x0, y0, z0), project(x1, y1, z1), project(x2, y2, z2), project(x3, y3, z3)];
+}
+
+function _drawWalls(L) {
+  const back = _quad(-33, 26, 46, 33, 26, 46, 33, 0, 46, -33, 0, 46);
+  _fillPoly(back, _faceGrad(_mid(back, 0, 1), _mid(back, 3, 2), back, [0, '#ddd0b0', 0.5, '#c0b090', 1, '#90785c']));
+  for (let x = 7 - 33; x < 33; x += 8.5) _seg3(x, 26, 46, x, 0, 46, 'rgba(90,72,50,0.25)', 0.9);
+  for (const x of [-33, 33]) {
+    const w = _quad(x, 26, 0, x, 26, 46, x, 0, 46, x, 0, 0);
+    _fillPoly(w, _faceGrad(_mid(w, 0, 3), _mid(w, 1, 2), w, [0, '#b8a888', 1, '#80705a']));
+  }
+  for (const x of [-33, 33]) {
+    const w = _quad(x, 26, 0, x, 26, -43.5, x, L, -43.5, x, L, 0);
+    _fillPoly(w, _faceGrad(_mid(w, 0, 3), _mid(w, 1, 2), w, [0, '#b0a080', 1, '#786858']));
+  }
+}
+
+function _drawStageFloor(hall) {
+  const f = _quad(-33, 0, 0, 33, 0, 0, 33, 0, 46, -33, 0, 46);
+  const fl = f[0], fr = f[1], bl = f[3];
+  const front = _mid(f, 0, 1), rear = _mid(f, 3, 2);
+  if (!_fillPoly(f, hall ? _faceGrad(front, rear, f, [0, '#ddb060', 0.4, '#cc9844', 1, '#a07830']) : '#8c5e3c')) return;
+  ctx.save();
+  _pathPoly(f);
+  ctx.clip();
+  for (let i = 1; i * 1.5 < 46; i++) {
+    const z = i * 1.5;
+    if (i % 4 === 0) _seg3(-33, 0, z, 33, 0, z, 'rgba(80,52,12,0.32)', 1);
+    else _seg3(-33, 0, z, 33, 0, z, 'rgba(80,52,12,0.13)', 0.5);
+  }
+  const vw = _vw(), vh = _vh();
+  if (hall) {
+    const cx = (fl.sx + fr.sx) / 2, cy = (fl.sy + bl.sy) / 2 - 8;
+    const g = radGrad(cx, cy, 0, cx, cy, Math.max(0.72 * Math.abs(fr.sx - fl.sx), 30));
+    g.addColorStop(0, 'rgba(255,242,205,0.30)');
+    g.addColorStop(1, 'rgba(0,0,0,0)');
+    ctx.fillStyle = g;
+    ctx.fillRect(0, 0, vw, vh);
+  }
+  for (let d = 0; d <= 60; d += 10) {
+    _seg3(-33 + d, 0, 0, -33 + d, 0, 46, d % 20 === 0 ? 'rgba(140,100,25,0.20)' : 'rgba(140,100,25,0.08)', 0.5);
+  }
+  for (let z = 0; z <= 40; z += 10) {
+    _seg3(-33, 0, z, 33, 0, z, z % 20 === 0 ? 'rgba(140,100,25,0.20)' : 'rgba(140,100,25,0.08)', 0.5);
+  }
+  if (hall) {
+    ctx.fillStyle = _faceGrad(front, rear, f, [0, 'rgba(0,0,0,0)', 1, 'rgba(0,0,0,0.28)']);
+    ctx.fillRect(0, 0, vw, vh);
+  }
+  ctx.restore();
+}
+
+function _drawFront(hall, L) {
+  if (hall) {
+    const face = _quad(-33, 0, 0, 33, 0, 0, 33, L, 0, -33, L, 0);
+    _fillPoly(face, _faceGrad(_mid(face, 0, 1), _mid(face, 3, 2), face, [0, '#c49848', 1, '#5a4018']));
+    _seg(face[0], face[1], 'rgba(255,238,185,1.0)', 3);
+    _seg(face[3], face[2], 'rgba(0,0,0,0.9)', 1.5);
+  }
+  const fl = _quad(-33, L, 0, 33, L, 0, 33, L, -43.5, -33, L, -43.5);
+  if (hall) {
+    _fillPoly(fl, _faceGrad(_mid(fl, 0, 1), _mid(fl, 3, 2), fl, [0, '#1c1810', 1, '#080604']));
+    return;
+  }
+  if (!_fillPoly(fl, '#8c5e3c')) return;
+  ctx.save();
+  _pathPoly(fl);
+  ctx.clip();
+  for (let i = 1; -1.5 * i > -43.5; i++) {
+    const z = -1.5 * i;
+    if (i % 4 === 0) _seg3(-33, L, z, 33, L, z, 'rgba(80,52,12,0.30)', 1);
+    else _seg3(-33, L, z, 33, L, z, 'rgba(80,52,12,0.12)', 0.5);
+  }
+  for (let z = -10; z >= -40; z -= 10) _seg3(-33, L, z, 33, L, z, 'rgba(140,100,25,0.16)', 0.5);
+  for (let d = 0; d <= 60; d += 10) _seg3(-33 + d, L, 0, -33 + d, L, -43.5, 'rgba(140,100,25,0.10)', 0.5);
+  ctx.restore();
+  ctx.setLineDash([6, 5]);
+  _seg3(-33, L, 0, 33, L, 0, 'rgba(255,238,185,0.55)', 1.2);
+  ctx.setLineDash([]);
+}
+
+function _drawSeats(L) {
+  const ys = L + 1.2, yb = L + 2.5;
+  for (let r = 8; r >= 0; r--) {
+    const zc = -4.5 * (r + 0.5), zf = zc + 0.8, zb = zc - 0.8;
+    const s = 0.85 - 0.055 * r;
+    const R = Math.round(130 * s), G = Math.round(22 * s), B = Math.round(26 * s);
+    const R2 = Math.round(86 * s), G2 = Math.round(14 * s), B2 = Math.round(17 * s);
+    const seat = 'rgb(' + R + ',' + G + ',' + B + ')', back = 'rgb(' + R2 + ',' + G2 + ',' + B2 + ')';
+    const seatEdge = 'rgba(' + Math.min(255, R + 38) + ',' + (G + 9) + ',' + (B + 10) + ',0.75)';
+    const backEdge = 'rgba(' + Math.min(255, R2 + 40) + ',' + (G2 + 10) + ',' + (B2 + 11) + ',0.88)';
+    for (let k = 0; k < 14; k++) {
+      const xc = (k + 0.5) / 14 * 62.4 - 31.2, x0 = xc - 1.2, x1 = xc + 1.2;
+      const cu = _quad(x0, ys, zf, x1, ys, zf, x1, ys, zb, x0, ys, zb);
+      _fillPoly(cu, seat);
+      _seg(cu[0], cu[1], seatEdge, 0.8);
+      const bk = _quad(x0, ys, zb, x1, ys, zb, x1, yb, zb, x0, yb, zb);
+      _fillPoly(bk, back);
+      _seg(bk[3], bk[2], backEdge, 0.9);
+    }
+    for (const x of [-(31.2 + 1.5), 31.2 + 1.5]) {
+      const p = project(x, L + 0.1, zf);
+      if (!_finitePt(p)) continue;
+      const g = radGrad(p.sx, p.sy, 0, p.sx, p.sy, 5);
+      g.addColorStop(0, 'rgba(255,158,28,0.44)');
+      g.addColorStop(1, 'rgba(0,0,0,0)');
+      ctx.fillStyle = g;
+      ctx.beginPath();
+      ctx.arc(p.sx, p.sy, 5, 0, Math.PI * 2);
+      ctx.fill();
+    }
+  }
+}
+
+function _drawRulersAndCaptions(hall, L) {
+  ctx.fillStyle = 'rgba(155,115,48,0.78)';
+  ctx.font = '9px ' + _MONO;
+  ctx.textAlign = 'center';
+  for (let d = 0; d <= 60; d += 10) {
+    const p = project(-33 + d, 0, 46);
+    if (_finitePt(p)) ctx.fillText(d + "'", p.sx, p.sy + 13);
+  }
+  ctx.textAlign = 'left';
+  for (let z = 0; z <= 40; z += 10) {
+    const p = project(33, 0, z);
+    if (_finitePt(p)) ctx.fillText(z + "'", p.sx + 5, p.sy);
+  }
+  ctx.font = '10px ' + _MONO;
+  ctx.textAlign = 'center';
+  let p = project(0, L, -20.25);
+  ctx.fillStyle = 'rgba(175,130,75,0.45)';
+  if (_finitePt(p)) ctx.fillText(hall ? 'AUDIENCE' : 'FRONT OF ROOM', p.sx, p.sy);
+  p = project(0, 0, 46.5);
+  ctx.fillStyle = 'rgba(160,142,102,0.62)';
+  if (_finitePt(p)) ctx.fillText(hall ? 'UPSTAGE' : 'BACK WALL', p.sx, p.sy);
+  ctx.textAlign = 'start';
+}
+
+// Fills `buf` with `list` sorted by z, largest first; stable, and a z that is not a number keeps
+// its place relative to its neighbours instead of poisoning the comparison.
+function _sortByZ(buf, list) {
+  buf.length = list.length;
+  for (let i = 0; i < list.length; i++) buf[i] = list[i];
+  buf.sort(function (a, b) {
+    const za = Number.isFinite(a.z) ? a.z : 0, zb = Number.isFinite(b.z) ? b.z : 0;
+    return zb - za;
+  });
+  return buf;
+}
+
+// Side faces of a box between floor corners and the same corners at height h, farthest first.
+function _drawSideFaces(bot, top, evenFill, oddFill, edgeStroke) {
+  const order = [0, 1, 2, 3];
+  const dep = [];
+  for (let k = 0; k < 4; k++) dep[k] = (top[k].depth + top[(k + 1) % 4].depth) / 2;
+  order.sort(function (a, b) { return dep[b] - dep[a]; });
+  for (const k of order) {
+    const k1 = (k + 1) % 4;
+    _fillPoly([bot[k], bot[k1], top[k1], top[k]], k % 2 ? oddFill : evenFill);
+    if (edgeStroke) _seg(top[k], top[k1], edgeStroke, 0.8);
+  }
+}
+
+function _drawPanels() {
+  for (const p of PANELS) {
+    const cs = _panelCorners(p);
+    const bot = cs.map(function (c) { return project(c[0], 0, c[1]); });
+    if (!bot.every(_finitePt)) continue;
+    _fillPoly(bot, 'rgba(20,14,10,0.55)');
+    const h = p.h;
+    const sel = p === selectedPanel;
+    if (h > 0) {
+      const top = cs.map(function (c) { return project(c[0], h, c[1]); });
+      _drawSideFaces(bot, top, 'rgba(150,104,66,0.34)', 'rgba(120,82,52,0.30)', null);
+      if (sel) _strokePoly(top, '#ffd27a', 2.2);
+      else _strokePoly(top, 'rgba(230,200,160,0.55)', 1);
+    }
+    if (sel) _strokePoly(bot, '#ffd27a', 2);
+  }
+}
+
+function _riserCorners(c, r) {
+  const a = toRad(Number.isFinite(r.a) ? r.a : 0), co = Math.cos(a), si = Math.sin(a);
+  const hw = r.w / 2, hd = r.d / 2;
+  const loc = [[-hw, hd], [hw, hd], [hw, -hd], [-hw, -hd]];
+  return loc.map(function (q) { return [c.x + q[0] * co + q[1] * si, c.z - q[0] * si + q[1] * co]; });
+}
+
+function _drawRisers(sorted) {
+  for (const c of sorted) {
+    const r = c.riser;
+    if (!r || !(r.h > 0)) continue;
+    const cs = _riserCorners(c, r);
+    const bot = cs.map(function (q) { return project(q[0], 0, q[1]); });
+    const top = cs.map(function (q) { return project(q[0], r.h, q[1]); });
+    _drawSideFaces(bot, top, '#302d27', '#26241f', 'rgba(255,255,255,0.10)');
+    if (_fillPoly(top, '#3a3731')) _strokePoly(top, 'rgba(120,200,120,0.55)', 1.2);
+    const px = c.x + 0.85 * (cs[2][0] - c.x), pz = c.z + 0.85 * (cs[2][1] - c.z);
+    const p = project(px, r.h, pz);
+    if (!_finitePt(p)) continue;
+    ctx.font = '600 9px ' + _MONO;
+    ctx.textAlign = 'right';
+    ctx.fillStyle = 'rgba(160,220,160,0.85)';
+    ctx.fillText(Math.round(12 * r.h) + '" riser', p.sx, p.sy - 3);
+    ctx.textAlign = 'start';
+  }
+}
+
+function _drawChairs(sorted, counts) {
+  for (const c of sorted) {
+    const n = _hex6(instColor(c));
+    const hw = (c.ww || 2.4) / 2, hd = (c.wd || 2.4) / 2;
+    const H = c.riser && c.riser.h > 0 ? c.riser.h : 0;
+    const cs = _chairCorners(c, hw, hd);
+    const q = [project(cs[0][0], H, cs[0][1]), project(cs[1][0], H, cs[1][1]),
+      project(cs[2][0], H, cs[2][1]), project(cs[3][0], H, cs[3][1])];
+    const sel = c.id === selectedInstId;
+    if (!_fillPoly(q, n + (sel ? 'dd' : 'a0'))) continue;
+    if (sel || multiInstIds.has(c.id)) {
+      _strokePoly(q, 'rgba(255,255,255,0.35)', 3.5);
+      _strokePoly(q, 'rgba(255,255,255,0.95)', 1.5);
+    } else {
+      _strokePoly(q, n + 'ee', 1);
+    }
+    const cnt = counts.get(c.label);
+    if (cnt && cnt.n < 3) {
+      const P = project(c.x, H, c.z);
+      const f = Math.abs(q[0].sy - q[3].sy), g = Math.abs(q[1].sx - q[0].sx);
+      ctx.save();
+      // Half-pixel steps: each new size is a new font for the engine to look up and keep.
+      ctx.font = '700 ' + Math.round(2 * Math.max(6.5, Math.min(11, 0.48 * g))) / 2 + 'px ' + _FONT_SANS;
+      ctx.textAlign = 'center';
+      ctx.textBaseline = 'middle';
+      ctx.shadowColor = 'rgba(0,0,0,0.85)';
+      ctx.shadowBlur = 2;
+      ctx.shadowOffsetX = 0;
+      ctx.shadowOffsetY = 0.5;
+      ctx.fillStyle = 'rgba(255,255,255,0.95)';
+      ctx.fillText(c.label, Math.round(P.sx), Math.round(P.sy + 0.1 * f));
+      ctx.restore();
+    }
+  }
+}
+
+function _micColor(m) {
+  return isFlownStand(m.stand) ? '#5599ff' : _hex6(m.color || '#c8a96e');
+}
+
+function _micHeight(m) { return m.height ? m.height : 8; }
+
+function _drawDelayLine(m, head) {
+  const res = micDelay(m);
+  const R = res ? _delayRefPoint() : null;
+  if (!res || !R) return;
+  const rp = project(R.x, R.y, R.z);
+  if (!_finitePt(rp)) return;
+  ctx.save();
+  ctx.setLineDash([4, 4]);
+  _seg(rp, head, 'rgba(240,216,136,0.55)', 1);
+  ctx.setLineDash([]);
+  ctx.fillStyle = 'rgba(240,216,136,0.9)';
+  ctx.beginPath();
+  ctx.arc(rp.sx, rp.sy, 3, 0, Math.PI * 2);
+  ctx.fill();
+  const text = _delayDistLabel(res) + ' · ' + fmtDelay(res, false);
+  ctx.font = '9px ' + _MONO;
+  ctx.textAlign = 'left';
+  const w = ctx.measureText(text).width;
+  const mx = (rp.sx + head.sx) / 2, my = (rp.sy + head.sy) / 2;
+  const bx = mx - w / 2 - 4, by = my - 7;
+  ctx.fillStyle = 'rgba(6,5,3,0.8)';
+  ctx.beginPath();
+  _rrect(bx, by, w + 8, 13, 2);
+  ctx.fill();
+  ctx.fillStyle = '#f0d888';
+  ctx.fillText(text, bx + 4, by + 10);
+  ctx.restore();
+}
+
+function _drawMic(m) {
+  const H = _micHeight(m);
+  const foot = project(m.x, 0, m.z), head = project(m.x, H, m.z);
+  if (!Number.isFinite(foot.sx) || !Number.isFinite(head.sx) || !Number.isFinite(head.sy)) return;
+  const selected = m.id === selectedId;
+  const grouped = multiMicIds.has(m.id);
+  const hi = selected || grouped;
+  const flown = isFlownStand(m.stand);
+  const c = _micColor(m);
+  if (flown) ctx.setLineDash([4, 3]);
+  _seg(foot, head, hi ? '#fff' : flown ? 'rgba(85,153,255,0.45)' : 'rgba(235,225,205,0.30)', hi ? 2.2 : 1.2);
+  if (flown) ctx.setLineDash([]);
+  if (/boom/i.test(m.stand || '')) {
+    _seg(head, project(m.x + 2, H - 1, m.z), selected ? c + 'cc' : 'rgba(235,225,205,0.30)', selected ? 2 : 1.2);
+  }
+  const r = hi ? 11 : 9;
+  if (hi) {
+    const g = radGrad(head.sx, head.sy, 0, head.sx, head.sy, 3 * r);
+    g.addColorStop(0, c + '77');
+    g.addColorStop(1, 'rgba(0,0,0,0)');
+    ctx.fillStyle = g;
+    ctx.beginPath();
+    ctx.arc(head.sx, head.sy, 3 * r, 0, Math.PI * 2);
+    ctx.fill();
+  }
+  const g2 = radGrad(head.sx - 2, head.sy - 2, 0, head.sx, head.sy, r);
+  g2.addColorStop(0, hi ? '#fff' : lighten(c, 0.32));
+  g2.addColorStop(1, c);
+  ctx.fillStyle = g2;
+  ctx.beginPath();
+  ctx.arc(head.sx, head.sy, r, 0, Math.PI * 2);
+  ctx.fill();
+  ctx.strokeStyle = hi ? '#fff' : 'rgba(255,255,255,0.42)';
+  ctx.lineWidth = hi ? 2 : 1;
+  ctx.stroke();
+  ctx.fillStyle = 'rgba(0,0,0,0.85)';
+  ctx.font = 'bold ' + (selected ? 9 : 8) + 'px ' + _MONO;
+  ctx.textAlign = 'center';
+  ctx.fillText(m.ch === '' || m.ch === 0 || m.ch == null ? '?' : String(m.ch), head.sx, head.sy + 3);
+  ctx.textAlign = 'start';
+  _placeNamePill(m, head, r, c, hi);
+  if (selected) {
+    const p = project(m.x, 0.55 * H, m.z);
+    if (_finitePt(p)) {
+      const t = ftIn(H);
+      ctx.font = '9px ' + _MONO;
+      ctx.textAlign = 'left';
+      const w = ctx.measureText(t).width;
+      ctx.fillStyle = 'rgba(6,5,3,0.76)';
+      ctx.beginPath();
+      _rrect(p.sx + 5, p.sy - 7, w + 8, 13, 2);
+      ctx.fill();
+      ctx.fillStyle = c;
+      ctx.fillText(t, p.sx + 9, p.sy + 3);
+    }
+    if (mics.length > 1) _drawDelayLine(m, head);
+  }
+}
+
+// One frame for a canvas of vw × vh CSS pixels.
+function _draw(vw, vh) {
+  if (!ctx) throw new Error('no drawing context');
+  ctx.setTransform(_dpr, 0, 0, _dpr, 0, 0);
+  ctx.clearRect(0, 0, vw, vh);
+  ctx.setLineDash([]);
+  ctx.shadowBlur = 0; ctx.shadowOffsetX = 0; ctx.shadowOffsetY = 0;
+  ctx.textBaseline = 'alphabetic';
+  ctx.textAlign = 'start';
+  ctx.globalAlpha = 1;
+  _secRects.length = 0;
+
+  const bg = radGrad(vw / 2, 0.44 * vh, 0, vw / 2, 0.44 * vh, 0.85 * Math.max(vw, vh));
+  bg.addColorStop(0, '#181410');
+  bg.addColorStop(0.6, '#0c0a08');
+  bg.addColorStop(1, '#050403');
+  ctx.fillStyle = bg;
+  ctx.fillRect(0, 0, vw, vh);
+
+  const hall = VENUE !== 'studio';
+  const L = hall ? -3.5 : 0;
+  _drawWalls(L);
+  _drawStageFloor(hall);
+  _drawFront(hall, L);
+  if (hall) _drawSeats(L);
+  _drawRulersAndCaptions(hall, L);
+
+  if (showInstruments) {
+    const counts = new Map();
+    for (const c of INSTRUMENTS) {
+      let e = counts.get(c.label);
+      if (!e) { e = { n: 0, sx: 0, sz: 0, color: instColor(c) }; counts.set(c.label, e); }
+      e.n++; e.sx += c.x; e.sz += c.z;
+    }
+    const sorted = _sortByZ(_sortBufInst, INSTRUMENTS);
+    _drawPanels();
+    _drawRisers(sorted);
+    _drawChairs(sorted, counts);
+    _placeSectionLabels(counts);
+    ctx.textBaseline = 'alphabetic';
+  }
+
+  const ms = _sortByZ(_sortBufMics, mics);
+  _prepareNamePills(ms);
+  for (const m of ms) _drawMic(m);
+  _finishNamePills();
+
+  if (marqueeActive) {
+    const x = Math.min(marqueeStartSX, marqueeEndSX), y = Math.min(marqueeStartSY, marqueeEndSY);
+    const w = Math.abs(marqueeEndSX - marqueeStartSX), h = Math.abs(marqueeEndSY - marqueeStartSY);
+    ctx.setLineDash([4, 3]);
+    ctx.strokeStyle = 'rgba(120,190,255,0.9)';
+    ctx.lineWidth = 1.5;
+    ctx.strokeRect(x, y, w, h);
+    ctx.setLineDash([]);
+    ctx.fillStyle = 'rgba(80,160,255,0.08)';
+    ctx.fillRect(x, y, w, h);
+  }
+  _sortBufInst.length = 0;
+  _sortBufMics.length = 0;
+}
+
+// What this file sets going while the page loads (called from start.js).
+function _wireRender() {
+  try {
+    const P = window.CanvasRenderingContext2D && CanvasRenderingContext2D.prototype;
+    if (!P || P.roundRect) return;
+    P.roundRect = function (x, y, w, h, r) {
+      r = Math.min(r, w / 2, h / 2);
+      this.moveTo(x + r, y);
+      this.lineTo(x + w - r, y);
+      this.arcTo(x + w, y, x + w, y + r, r);
+      this.lineTo(x + w, y + h - r);
+      this.arcTo(x + w, y + h, x + w - r, y + h, r);
+      this.lineTo(x + r, y + h);
+      this.arcTo(x, y + h, x, y + h - r, r);
+      this.lineTo(x, y + r);
+      this.arcTo(x, y, x + r, y, r);
+    };
+  } catch (e) { /* plain rectangles then */ }
+}

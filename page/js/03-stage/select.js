@@ -1,0 +1,322 @@
+// Stage view: picking and selection. The floor point under a pointer, the microphone, chair and
+// gobo hit tests, the group selection with its marquee, the floating selection bar, turning a
+// chair or gobo by 15° and deleting the selection.
+//
+// `selectedId`, `selectedInstId`, `selectedPanel`, `multiMicIds` and `multiInstIds` are declared
+// with the session state. `selectedPanel` holds the selected record of `PANELS` itself.
+
+let marqueeActive = false;
+let marqueeStartSX = 0, marqueeStartSY = 0, marqueeEndSX = 0, marqueeEndSY = 0;
+let multiDragActive = false;
+let multiDragLastPos = null;
+const multiDragStartPositions = new Map();
+
+// Single drags (mouse) of a microphone, a chair or a gobo.
+let draggingMic = null, dragStartPos = null;
+let draggingInst = null, instDragStart = null;
+let draggingPanel = null, panelDragStart = null, _panelsBeforeDrag = null;
+
+// The selected gobo record, or null (an index or any other leftover value reads as none).
+function _selPanel() {
+  return selectedPanel && typeof selectedPanel === 'object' ? selectedPanel : null;
+}
+
+// Client position of a pointer → view coordinates (canvas CSS pixels).
+function _viewPoint(clientX, clientY) {
+  const r = getCanvasRect();
+  return {
+    sx: (clientX - r.left) * _vw() / (r.width || 1),
+    sy: (clientY - r.top) * _vh() / (r.height || 1)
+  };
+}
+
+function stageCoordFromMouse(sx, sy) {
+  const t = toRad(azimuth), f = toRad(elevation), k = 2 * zoom;
+  const a = (sx - (_vw() / 2 + panX)) / k;
+  const s = (0.42 * _vh() + panY - sy) / (k * Math.sin(f));
+  return { x: a * Math.cos(t) + s * Math.sin(t), z: -a * Math.sin(t) + s * Math.cos(t) };
+}
+
+function _dist(p, sx, sy) { return Math.hypot(p.sx - sx, p.sy - sy); }
+
+function hitTestMic(sx, sy, r) {
+  if (r === undefined) r = 14;
+  let best = null, bestD = r;
+  for (const m of mics) {
+    const d = Math.min(_dist(project(m.x, _micHeight(m), m.z), sx, sy), _dist(project(m.x, 0, m.z), sx, sy));
+    if (d < bestD || (best && d === bestD && m.z < best.z)) { best = m; bestD = d; }
+  }
+  return best;
+}
+
+function hitTestInstrument(sx, sy, r) {
+  if (r === undefined) r = 16;
+  let best = null, bestD = r;
+  for (const c of INSTRUMENTS) {
+    let d = _dist(project(c.x, 0, c.z), sx, sy);
+    if (c.riser && c.riser.h > 0) d = Math.min(d, _dist(project(c.x, c.riser.h, c.z), sx, sy));
+    if (d < bestD || (best && d === bestD && c.z < best.z)) { best = c; bestD = d; }
+  }
+  return best;
+}
+
+function _pointInPoly(x, y, poly) {
+  let inside = false;
+  for (let i = 0, j = poly.length - 1; i < poly.length; j = i++) {
+    const a = poly[i], b = poly[j];
+    if ((a.sy > y) !== (b.sy > y)) {
+      const den = (b.sy - a.sy) || 1e-9;
+      if (x < (b.sx - a.sx) * (y - a.sy) / den + a.sx) inside = !inside;
+    }
+  }
+  return inside;
+}
+
+function hitTestPanel(sx, sy) {
+  for (let i = PANELS.length - 1; i >= 0; i--) {
+    const p = PANELS[i];
+    const cs = _panelCorners(p);
+    const bot = cs.map(function (c) { return project(c[0], 0, c[1]); });
+    if (_pointInPoly(sx, sy, bot)) return p;
+    if (p.h > 0) {
+      const top = cs.map(function (c) { return project(c[0], p.h, c[1]); });
+      for (let n = 0; n < 4; n++) {
+        const n1 = (n + 1) % 4;
+        if (_pointInPoly(sx, sy, [bot[n], bot[n1], top[n1], top[n]])) return p;
+      }
+    }
+  }
+  return null;
+}
+
+function multiCount() { return multiMicIds.size + multiInstIds.size; }
+
+function clearMultiSelect() {
+  multiMicIds.clear();
+  multiInstIds.clear();
+}
+
+function addToMultiSelect(item, kind) {
+  const set = kind === 'mic' ? multiMicIds : multiInstIds;
+  if (set.has(item.id)) set.delete(item.id); else set.add(item.id);
+}
+
+function _instById(id) {
+  if (id == null) return null;
+  for (const c of INSTRUMENTS) if (c.id === id) return c;
+  return null;
+}
+
+function snapshotGroupDragStart() {
+  multiDragStartPositions.clear();
+  for (const id of multiMicIds) {
+    const m = _micById(id);
+    if (m) multiDragStartPositions.set(id, { x: m.x, z: m.z });
+  }
+  for (const id of multiInstIds) {
+    const c = _instById(id);
+    if (c) multiDragStartPositions.set('inst_' + id, { x: c.x, z: c.z });
+  }
+}
+
+function _instBarName(c) {
+  return c.label + ' — ' + _section(c.section).label;
+}
+
+function _micBarName(m) {
+  return 'CH' + (m.ch === '' || m.ch == null ? '?' : m.ch) + ' — ' + (m.name || 'Mic');
+}
+
+function finishMarquee() {
+  marqueeActive = false;
+  const x0 = Math.min(marqueeStartSX, marqueeEndSX), x1 = Math.max(marqueeStartSX, marqueeEndSX);
+  const y0 = Math.min(marqueeStartSY, marqueeEndSY), y1 = Math.max(marqueeStartSY, marqueeEndSY);
+  if (x1 - x0 < 4 && y1 - y0 < 4) { draw(); return; }
+  let i = 0;
+  function inside(p) { return Number.isFinite(p.sx) && Number.isFinite(p.sy) && p.sx >= x0 && p.sx <= x1 && p.sy >= y0 && p.sy <= y1; }
+  for (const m of mics) {
+    if (inside(project(m.x, 0, m.z))) { multiMicIds.add(m.id); i++; }
+  }
+  if (showInstruments) {
+    for (const c of INSTRUMENTS) {
+      if (inside(project(c.x, 0, c.z))) { multiInstIds.add(c.id); i++; }
+    }
+  }
+  if (i > 0) {
+    if (selectedId != null) multiMicIds.add(selectedId);
+    if (selectedInstId != null) multiInstIds.add(selectedInstId);
+    setSelection({ mic: null, chair: null });
+    _hideEditForm();
+    snapshotGroupDragStart();
+    updateMultiSelectionBar();
+    toScreen('stagePlotRows');
+    toast(i + ' item' + (i > 1 ? 's' : '') + ' selected', 'info', 1500);
+  }
+  draw();
+}
+
+function updateMultiSelectionBar() {
+  const n = multiCount();
+  if (n === 0) { hideSelectionBar(); return; }
+  if (n === 1) {
+    if (multiMicIds.size) {
+      const m = _micById(multiMicIds.values().next().value);
+      if (m) showSelectionBar('Microphone', _micBarName(m));
+    } else {
+      const c = _instById(multiInstIds.values().next().value);
+      if (c) showSelectionBar('Instrument', _instBarName(c));
+    }
+    return;
+  }
+  const k = multiMicIds.size, j = multiInstIds.size, parts = [];
+  if (k) parts.push(k + ' mic' + (k > 1 ? 's' : ''));
+  if (j) parts.push(j + ' instrument' + (j > 1 ? 's' : ''));
+  showSelectionBar('Group selection', parts.join(' + ') + ' — drag any to move all');
+}
+
+function showSelectionBar(label, name) {
+  const bar = document.getElementById('selectionBar');
+  if (!bar) return;
+  try {
+    const pane = document.querySelector('.stage-pane');
+    const coarse = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+    if (!coarse && !(pane && pane.classList.contains('fake-fullscreen'))) {
+      const tb = document.getElementById('toolbarWrap') || document.getElementById('stageToolbar');
+      bar.style.top = ((tb ? tb.offsetHeight : 0) + 10) + 'px';
+      bar.style.bottom = 'auto';
+    }
+  } catch (e) { /* the style sheet places it */ }
+  if (label !== 'Gobo / diffuser') setSelection({ panel: null });
+  const l = document.getElementById('selBarLabel'), nm = document.getElementById('selBarName');
+  if (l) l.textContent = label;
+  if (nm) nm.textContent = name;
+  _syncSelRot();
+  bar.classList.add('visible');
+}
+
+function hideSelectionBar() {
+  setSelection({ panel: null });
+  const bar = document.getElementById('selectionBar');
+  if (bar) bar.classList.remove('visible');
+}
+
+function _instFacingDeg(c) { return Math.round(_chairFacing(c) * 180 / Math.PI); }
+
+function _syncSelRot() {
+  const rot = document.getElementById('selBarRot');
+  if (!rot) return;
+  const gob = _selPanel();
+  const c = _instById(selectedInstId);
+  const show = (c && multiCount() === 0) || !!gob;
+  rot.hidden = !show;
+  const val = document.getElementById('selBarRotVal');
+  if (!val || !show) return;
+  val.textContent = (c && multiCount() === 0 ? _instFacingDeg(c) : Math.round(gob.a || 0)) + '°';
+}
+
+// Brings v into −180 … 180 and rounds it to 0.1.
+function _normDeg(v) {
+  let w = (v + 180) % 360;
+  if (w < 0) w += 360;
+  return Math.round((w - 180) * 10) / 10;
+}
+
+function rotateSelectedInst(deg) {
+  const gob = _selPanel();
+  if (gob) {
+    const i = PANELS.indexOf(gob);
+    if (i < 0) return;
+    const before = _copies(PANELS);
+    const turned = Object.assign({}, gob, { a: _normDeg((gob.a || 0) + deg) });
+    PANELS[i] = turned;
+    setSelection({ panel: turned });
+    _commitEdit(_panelsEntry('turn gobo', before), { seating: true });
+    _syncSelRot();
+    return;
+  }
+  const c = _instById(selectedInstId);
+  if (!c) return;
+  const before = _copies(INSTRUMENTS);
+  const turned = Object.assign({}, c, { facing: _normDeg(_instFacingDeg(c) + deg) });
+  if (c.riser) turned.riser = Object.assign({}, c.riser, { a: _normDeg((c.riser.a || 0) + deg) });
+  INSTRUMENTS[INSTRUMENTS.indexOf(c)] = turned;
+  setSelection({ chair: turned.id });
+  _commitEdit({ type: 'layout-set', label: 'turn ' + (c.label || 'player'), before: before, after: _copies(INSTRUMENTS) }, { seating: true });
+  toScreen('stagePlotRows');
+  _syncSelRot();
+}
+
+// A deletion notice whose "Undo" takes back that deletion only: once another entry has been
+// recorded (or this one undone) the button does nothing.
+function _undoToast(text, entry) {
+  toast(text, 'info', 5000, _undoAction(entry));
+}
+
+function deleteSelected() {
+  if (multiCount() > 0) {
+    const delMics = _copies(mics.filter(function (m) { return multiMicIds.has(m.id); }));
+    const insts = [];
+    for (const id of multiInstIds) {
+      const idx = INSTRUMENTS.findIndex(function (c) { return c.id === id; });
+      if (idx >= 0) insts.push({ inst: Object.assign({}, INSTRUMENTS[idx]), index: idx });
+    }
+    insts.sort(function (a, b) { return b.index - a.index; });
+    if (!delMics.length && !insts.length) {
+      // A group of items that no longer exist: nothing to delete and nothing to undo.
+      clearMultiSelect();
+      hideSelectionBar();
+      draw();
+      return;
+    }
+    const entry = { type: 'delete-group', mics: delMics, insts: insts };
+    const gone = new Set(delMics.map(function (m) { return m.id; }));
+    setMics(mics.filter(function (m) { return !gone.has(m.id); }));
+    for (const e of insts) {
+      const idx = INSTRUMENTS.findIndex(function (c) { return c.id === e.inst.id; });
+      if (idx >= 0) INSTRUMENTS.splice(idx, 1);
+    }
+    clearMultiSelect();
+    setSelection({ mic: null, chair: null, editing: null });
+    _commitEdit(entry, { mics: true, seating: true, selection: true });
+    const n = delMics.length + insts.length;
+    if (n) _undoToast(_plural(n, 'item') + ' deleted', entry);
+    return;
+  }
+  const gob = _selPanel();
+  if (gob) { removePanel(gob); return; }
+  if (selectedInstId != null) {
+    removeInstrumentFromPlot(selectedInstId);
+    setSelection({ chair: null });
+    hideSelectionBar();
+    return;
+  }
+  if (selectedId != null) {
+    const m = _micById(selectedId);
+    const entry = m ? { type: 'delete-mic', mic: _copy(m) } : null;
+    const id = selectedId;
+    setMics(mics.filter(function (x) { return x.id !== id; }));
+    setSelection({ mic: null, editing: null });
+    _commitEdit(entry, { mics: true, selection: true });
+    if (m) _undoToast((m.name || 'Mic') + ' deleted', entry);
+  }
+}
+
+function removeInstrumentFromPlot(id) {
+  const idx = INSTRUMENTS.findIndex(c => c.id === id);
+  if (idx < 0) return;
+  const entry = { type: 'delete-inst', inst: _copy(INSTRUMENTS[idx]), index: idx };
+  INSTRUMENTS.splice(idx, 1);
+  if (selectedInstId === id) {
+    setSelection({ chair: null });
+    hideSelectionBar();
+  }
+  multiInstIds.delete(id);
+  _commitEdit(entry, { seating: true });
+  // The toast's Undo brings back this chair only: after a later edit it does nothing rather
+  // than revert that edit.
+  toast('Instrument removed', 'info', 5000, _undoAction(entry));
+}
+
+function removeInstrument(id) {
+  return removeInstrumentFromPlot(id);
+}

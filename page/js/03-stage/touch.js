@@ -1,0 +1,285 @@
+// Stage view: fingers on the canvas (tap to select, drag a microphone, orbit or pan with one
+// finger, pinch to zoom and pan, double tap to place, long press for the microphone menu), the
+// in-page fullscreen of the stage pane, and the drag handle of the side panel.
+
+let _tPinchDist = null;   // distance of the first two touches at the last pinch step
+let _tPinchMid = null;    // their midpoint then
+let _tStart = null;       // one-finger start: {x, y, az, el, px, py}
+let _tMic = null;         // touched microphone: {mic, start {x, z}, grab {x, z}, started}
+let _tTapCand = null;     // {t, x, y} of a touch that began on empty floor and stayed put
+let _tLastTap = null;
+
+function _touchPoint(t) { return _viewPoint(t.clientX, t.clientY); }
+
+function _finishTouchDrag() {
+  const tm = _tMic;
+  _tMic = null;
+  if (!tm || !tm.started) return;
+  const m = tm.mic;
+  if (m.x !== tm.start.x || m.z !== tm.start.z) {
+    _commitEdit({ type: 'move', kind: 'mic', id: m.id, x: tm.start.x, z: tm.start.z }, {});
+  }
+  if (m.id === editingId) _syncEditPosFields(m);
+  renderMicList();
+  renderInputTable();
+  draw();
+}
+
+function _cancelLp() {
+  if (_lpTimer) { clearTimeout(_lpTimer); _lpTimer = null; }
+}
+
+function _touchStart(e) {
+  e.preventDefault();
+  invalidateCanvasRect();
+  const ts = e.touches;
+  if (ts.length >= 2) {
+    _tStart = null; _tTapCand = null; _tLastTap = null;
+    _finishTouchDrag();
+    _tPinchDist = Math.hypot(ts[0].clientX - ts[1].clientX, ts[0].clientY - ts[1].clientY);
+    _tPinchMid = { x: (ts[0].clientX + ts[1].clientX) / 2, y: (ts[0].clientY + ts[1].clientY) / 2 };
+    return;
+  }
+  const t = ts[0];
+  const p = _touchPoint(t);
+  const floor = stageCoordFromMouse(p.sx, p.sy);
+  if (placingMode) {
+    _placeAtFloor(floor);
+    _tStart = null; _tPinchDist = null; _tPinchMid = null;
+    return;
+  }
+  const m = hitTestMic(p.sx, p.sy);
+  if (m) {
+    _cancelLp();
+    _lpPoint = { x: t.clientX, y: t.clientY };
+    _lpTimer = setTimeout(function () {
+      _lpTimer = null;
+      _tStart = null; _tPinchDist = null; _tPinchMid = null; _tMic = null;
+      showMicCtxMenu(m.id, _lpPoint.x, _lpPoint.y);
+    }, 550);
+  }
+  let c = null, g = null;
+  if (!m && showInstruments) {
+    c = hitTestInstrument(p.sx, p.sy);
+    if (!c && PANELS.length) g = hitTestPanel(p.sx, p.sy);
+  }
+  const now = Date.now();
+  if (m || c || g) {
+    _tTapCand = null;
+  } else {
+    const last = _tLastTap;
+    if (last && now - last.t < 350 && Math.hypot(t.clientX - last.x, t.clientY - last.y) < 24) {
+      _tLastTap = null;
+      _placeAtFloor(floor);
+      _tStart = null; _tPinchDist = null; _tPinchMid = null;
+      return;
+    }
+    _tTapCand = { t: now, x: t.clientX, y: t.clientY };
+  }
+  if (m) {
+    clearMultiSelect();
+    selectMic(m.id);
+    draw();
+    _tMic = { mic: m, start: { x: m.x, z: m.z }, grab: floor, started: false };
+  } else if (g) {
+    selectPanel(g);
+  } else if (c) {
+    clearMultiSelect();
+    setSelection({ chair: c.id, mic: null });
+    showSelectionBar('Instrument', _instBarName(c));
+    toScreen('stagePlotRows');
+    draw();
+  }
+  _tStart = { x: t.clientX, y: t.clientY, az: azimuth, el: elevation, px: panX, py: panY };
+  _tPinchDist = null; _tPinchMid = null;
+}
+
+function _touchMove(e) {
+  e.preventDefault();
+  const ts = e.touches;
+  if (ts.length >= 2 && _tPinchDist) {
+    const d = Math.hypot(ts[0].clientX - ts[1].clientX, ts[0].clientY - ts[1].clientY);
+    _cameraUserSet = true;
+    zoom = _clampTo(zoom * d / _tPinchDist, 2, 30);
+    _tPinchDist = d;
+    _setSlider('zoomSlider', zoom);
+    const mid = { x: (ts[0].clientX + ts[1].clientX) / 2, y: (ts[0].clientY + ts[1].clientY) / 2 };
+    if (_tPinchMid) { panX += mid.x - _tPinchMid.x; panY += mid.y - _tPinchMid.y; }
+    _tPinchMid = mid;
+    draw();
+    return;
+  }
+  if (ts.length !== 1 || !_tStart) return;
+  const t = ts[0];
+  const dx = t.clientX - _tStart.x, dy = t.clientY - _tStart.y;
+  if (_tMic) {
+    if (!_tMic.started) {
+      if (Math.hypot(dx, dy) <= 6) return;
+      _tMic.started = true;
+      _cancelLp();
+    }
+    const m = _tMic.mic;
+    const p = _touchPoint(t);
+    const floor = stageCoordFromMouse(p.sx, p.sy);
+    m.x = _stepToward(_tMic.start.x, floor.x - _tMic.grab.x, -33, 33, 0.1);
+    m.z = _stepToward(_tMic.start.z, floor.z - _tMic.grab.z, -44, 46, 0.1);
+    draw();
+    setCoordDisplay(_micReadout(m));
+    if (m.id === editingId) _syncEditPosFields(m);
+    return;
+  }
+  if (Math.abs(dx) > 4 || Math.abs(dy) > 4) { _cameraUserSet = true; _tTapCand = null; }
+  if (activeTool === 'pan') {
+    panX = _tStart.px + dx; panY = _tStart.py + dy;
+  } else {
+    azimuth = ((_tStart.az - 0.4 * dx) % 360 + 360) % 360;
+    elevation = _clampTo(_tStart.el + 0.3 * dy, 10, 85);
+    _setSlider('azimuth', azimuth);
+    _setSlider('elevation', elevation);
+  }
+  draw();
+}
+
+function _touchEnd(e) {
+  e.preventDefault();
+  const n = e.touches.length;
+  if (n < 2) { _tPinchDist = null; _tPinchMid = null; }
+  if (n === 0) {
+    _tStart = null;
+    _finishTouchDrag();
+    _tLastTap = _tTapCand;
+    _tTapCand = null;
+  }
+}
+
+function _touchCancel() {
+  _tStart = null; _tPinchDist = null; _tPinchMid = null;
+  _finishTouchDrag();
+}
+
+// ---- In-page fullscreen -------------------------------------------------------------------
+
+function toggleFullscreen() {
+  const pane = document.querySelector('.stage-pane');
+  if (!pane) return;
+  const on = pane.classList.toggle('fake-fullscreen');
+  const bar = document.getElementById('selectionBar');
+  if (bar) { bar.style.top = ''; bar.style.bottom = ''; }
+  document.body.classList.toggle('has-fullscreen', on);
+  let ex = document.getElementById('_fsExitBtn');
+  if (on) {
+    if (!ex) {
+      ex = document.createElement('button');
+      ex.id = '_fsExitBtn';
+      ex.type = 'button';
+      ex.textContent = 'Exit Fullscreen';
+      ex.onclick = toggleFullscreen;
+      ex.style.cssText = 'order:-1;padding:6px 14px;background:rgba(10,12,16,0.92);color:#c8a96e;' +
+        'border:1px solid #c8a96e88;border-radius:5px;cursor:pointer;font:inherit;font-size:12px;' +
+        'letter-spacing:0.04em;flex-shrink:0;min-height:36px';
+      const tb = document.querySelector('.stage-toolbar') || document.body;
+      tb.insertBefore(ex, tb.firstChild);
+    }
+    ex.style.display = 'block';
+  } else if (ex) {
+    ex.style.display = 'none';
+  }
+  const bf = document.getElementById('btnFullscreen');
+  if (bf) {
+    bf.title = on ? 'Exit expanded view' : 'Expand stage view';
+    bf.classList.toggle('fs-active', on);
+  }
+  const ff = document.getElementById('fsFloatBtn');
+  if (ff) {
+    ff.textContent = on ? '✕' : '⛶';
+    ff.title = on ? 'Exit fullscreen' : 'Fullscreen stage';
+    ff.setAttribute('aria-label', ff.title);
+  }
+  setTimeout(resizeCanvas, 80);
+}
+
+// ---- Side-panel handle --------------------------------------------------------------------
+
+// The heights the panel may take while its handle is dragged (and when a stored one comes back).
+function _panelDragHeight(h) { return _clampTo(h, 26, window.innerHeight * 0.8); }
+
+// What this file sets going while the page loads (called from start.js).
+function _wireTouch() {
+  if (canvas) {
+    canvas.addEventListener('touchstart', _touchStart, { passive: false });
+    canvas.addEventListener('touchmove', _touchMove, { passive: false });
+    canvas.addEventListener('touchend', _touchEnd, { passive: false });
+    canvas.addEventListener('touchcancel', _touchCancel, { passive: true });
+  }
+  (function () {
+    const panel = document.getElementById('sidePanel');
+    const handle = document.getElementById('panelHandle');
+    if (!panel || !handle) return;
+    let remembered = null;   // the panel's last undocked height
+    let dragging = false, startY = 0, startH = 0, travelled = 0, mouseDrag = false;
+
+    function setH(h) {
+      panel.style.height = h + 'px';
+      panel.style.maxHeight = h + 'px';
+    }
+    function store(k, v) { try { _store.set(k, v); } catch (e) { /* ignored */ } }
+
+    window._panelIsDocked = function () { return panel.classList.contains('docked'); };
+    window._panelDock = function (dock) {
+      const h = dock ? 26 : (remembered || Math.round(window.innerHeight * 0.42));
+      if (dock && panel.offsetHeight > 90) remembered = panel.offsetHeight;
+      setH(h);
+      panel.classList.toggle('docked', !!dock);
+      store('quorvel_panel_dock', dock ? '1' : '0');
+      resizeCanvas();
+    };
+    function dragTo(y, toggleDocked) {
+      const d = startY - y;
+      travelled = Math.max(travelled, Math.abs(d));
+      const h = _panelDragHeight(startH + d);
+      setH(h);
+      if (toggleDocked) panel.classList.toggle('docked', h <= 90);
+      resizeCanvas();
+    }
+
+    handle.addEventListener('touchstart', function (e) {
+      e.preventDefault();
+      dragging = true; mouseDrag = false; travelled = 0;
+      startY = e.touches[0].clientY;
+      startH = panel.getBoundingClientRect().height;
+    }, { passive: false });
+    document.addEventListener('touchmove', function (e) {
+      if (!dragging || mouseDrag) return;
+      dragTo(e.touches[0].clientY, true);
+      e.preventDefault();
+    }, { passive: false });
+    document.addEventListener('touchend', function () {
+      _cancelLp();
+      if (!dragging || mouseDrag) return;
+      dragging = false;
+      const h = panel.getBoundingClientRect().height;
+      if (travelled < 6) window._panelDock(!window._panelIsDocked());
+      else if (h <= 90) window._panelDock(true);
+      else {
+        remembered = h;
+        panel.classList.remove('docked');
+        store('quorvel_panel_dock', '0');
+        store('quorvel_panel_h', String(Math.round(h)));
+      }
+    });
+    handle.addEventListener('mousedown', function (e) {
+      dragging = true; mouseDrag = true; travelled = 0;
+      startY = e.clientY;
+      startH = panel.getBoundingClientRect().height;
+      e.preventDefault();
+    });
+    document.addEventListener('mousemove', function (e) {
+      if (dragging && mouseDrag) dragTo(e.clientY, false);
+    });
+    document.addEventListener('mouseup', function () {
+      if (!(dragging && mouseDrag)) return;
+      dragging = false; mouseDrag = false;
+      setTimeout(resizeCanvas, 50);
+    });
+  })();
+}

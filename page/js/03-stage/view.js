@@ -1,0 +1,285 @@
+// Stage view: default framing, canvas sizing, redraw scheduling, the view reset and the page's
+// one notice for an uncaught error.
+
+let _dpr = 1;
+const _FIT_ZFRONT_HALL = -8;
+const _FIT_HEADROOM = 10;
+let _resizeSyncPaint = false;
+let _rafPending = false;
+let _resizeRaf = 0;
+let _sizedFor = '';
+let _errorToastShown = false;
+const _SIN50 = Math.sin(50 * Math.PI / 180);
+
+function _vw() { return canvas ? canvas.width / _dpr : 0; }
+function _vh() { return canvas ? canvas.height / _dpr : 0; }
+
+function _defaultPanY() { return -0.25 * _vh() + STAGE_D * _SIN50 * 10; }
+
+function _fitZFront() {
+  if (VENUE === 'studio' && mics.length) {
+    let m = Infinity;
+    for (const mic of mics) {
+      const z = typeof mic.z === 'number' && !isNaN(mic.z) ? mic.z : 0;
+      if (z < m) m = z;
+    }
+    return Math.max(-44, Math.min(_FIT_ZFRONT_HALL, m - 4));
+  }
+  return _FIT_ZFRONT_HALL;
+}
+
+function _fitZoom(limit) {
+  if (limit === undefined) limit = 5;
+  const vw = _vw(), vh = _vh();
+  const zv = 0.86 * vh / ((STAGE_D + _FIT_HEADROOM - _fitZFront()) * _SIN50 * 2);
+  const zh = (vw - 70) / (2 * STAGE_W);
+  return Math.max(2, Math.min(limit, zv, zh));
+}
+
+function _narrowWindow() { return window.innerWidth <= 768; }
+
+function _studioFrame() {
+  if (VENUE !== 'studio') return null;
+  let n = 0, x0 = Infinity, x1 = -Infinity, z0 = Infinity, z1 = -Infinity;
+  function add(it) {
+    if (!it || !Number.isFinite(it.x) || !Number.isFinite(it.z)) return;
+    n++;
+    if (it.x < x0) x0 = it.x;
+    if (it.x > x1) x1 = it.x;
+    if (it.z < z0) z0 = it.z;
+    if (it.z > z1) z1 = it.z;
+  }
+  mics.forEach(add);
+  INSTRUMENTS.forEach(add);
+  PANELS.forEach(add);
+  if (n < 2) return null;
+  x0 -= 4; x1 += 4; z0 -= 4; z1 += 8;
+  const reserve = _narrowWindow() ? 76 : 0;
+  const vw = _vw(), vh = _vh();
+  const c = Math.max(2, Math.min(14, 0.82 * (vh - reserve) / ((z1 - z0) * _SIN50 * 2), (vw - 70) / (2 * (x1 - x0))));
+  return { zoom: Math.round(c * 4) / 4, cx: (x0 + x1) / 2, cz: (z0 + z1) / 2, reserve: reserve };
+}
+
+function _bandPanY(z) { return 0.08 * _vh() + ((STAGE_D + _FIT_HEADROOM + _fitZFront()) / 2) * _SIN50 * z * 2; }
+
+function _applyDefaultView() {
+  const vw = _vw(), vh = _vh();
+  azimuth = 0; elevation = 50; panX = 0;
+  const fr = _studioFrame();
+  if (fr) {
+    zoom = fr.zoom;
+    panX = -fr.cx * zoom * 2;
+    panY = 0.08 * vh - fr.reserve / 2 + fr.cz * _SIN50 * zoom * 2;
+    _setSlider('azimuth', 0);
+    _setSlider('elevation', 50);
+    const zs = document.getElementById('zoomSlider');
+    if (zs) zs.value = Math.min(parseFloat(zs.max) || 30, zoom);
+    return;
+  }
+  const portrait = vh > 1.05 * vw;
+  const f = _fitZoom(portrait ? 7 : 5);
+  if (f < 5 || portrait) {
+    zoom = Math.round(f * 4) / 4;
+    panY = _bandPanY(zoom);
+  } else {
+    zoom = 5;
+    panY = _defaultPanY();
+  }
+  _setSlider('azimuth', azimuth);
+  _setSlider('elevation', elevation);
+  _setSlider('zoomSlider', zoom);
+}
+
+// The toolbar's "⌖ Reset": the default view, the seating and the microphones as last loaded.
+// The seating and microphones it replaces go into one undo entry.
+function resetCamera() {
+  _cameraUserSet = false;
+  _applyDefaultView();
+  const instBefore = _copies(INSTRUMENTS), micsBefore = _copies(mics);
+  const snap = VENUE === 'studio' && _instrumentsSnapshot.length ? _instrumentsSnapshot : _instrumentsOriginal;
+  _setSeating(snap);
+  const touchedMics = _micsLoadedSnapshot.length > 0;
+  if (touchedMics) setMics(_copies(_micsLoadedSnapshot));
+  const micsChanged = touchedMics && JSON.stringify(micsBefore) !== JSON.stringify(mics);
+  const instChanged = JSON.stringify(instBefore) !== JSON.stringify(INSTRUMENTS);
+  const entry = micsChanged || instChanged ? {
+    type: 'view-reset', label: 'view reset',
+    micsBefore: micsBefore, micsAfter: _copies(mics),
+    instBefore: instBefore, instAfter: _copies(INSTRUMENTS),
+    touchedMics: micsChanged, touchedInst: instChanged
+  } : null;
+  setSelection({ mic: null, chair: null, editing: null });
+  clearMultiSelect();
+  _commitEdit(entry, { mics: true, seating: true, selection: true });
+  toast('View, layout and mic positions reset', 'info', 2000);
+}
+
+function _layoutStagePills() {
+  try {
+    if (!canvas) return;
+    const top = (canvas.offsetTop || 0) + 8;
+    const pi = document.getElementById('placingIndicator');
+    if (pi) pi.style.top = top + 'px';
+    const cd = document.getElementById('coordDisplay');
+    if (cd) {
+      // A narrow window's style sheet places the read-out near the top of the pane; it keeps that
+      // place unless the toolbar reaches below it (unfolded on a phone), and then sits 8 px under
+      // the toolbar. Its bottom must then go, or the read-out stretches down over the canvas.
+      cd.style.removeProperty('top');
+      cd.style.removeProperty('bottom');
+      if (_narrowWindow() && !(parseFloat(getComputedStyle(cd).top) >= (canvas.offsetTop || 0))) {
+        cd.style.top = top + 'px';
+        cd.style.bottom = 'auto';
+      }
+    }
+    _coordLenBucket = -1;
+    _avoidHintOverlap();
+  } catch (e) { /* layout helpers never break sizing */ }
+}
+
+// Sizes the canvas to its pane and paints at once (so that a resize never shows a stretched
+// frame); `paint` false leaves the painting to the next animation frame, as at start-up, where the
+// first frame comes right after the load event.
+function resizeCanvas(paint = true) {
+  if (!canvas) return;
+  invalidateCanvasRect();
+  _layoutStagePills();
+  const size = _canvasPaneSize();
+  const w = size.w, h = size.h;
+  _dpr = size.dpr;
+  _sizedFor = size.key;
+  const bw = Math.floor(Math.max(w, 1) * _dpr), bh = Math.floor(Math.max(h, 1) * _dpr);
+  canvas.width = bw;
+  canvas.height = bh;
+  canvas.style.width = Math.max(w, 1) + 'px';
+  const fs = document.getElementById('fsFloatBtn');
+  if (fs) fs.style.top = (canvas.offsetTop + 8) + 'px';
+  _resizeSyncPaint = true;
+  if (!_viewInitialized && _vh() > 100) {
+    if (_cameraUserSet && _cameraFitsHere()) {
+      panY = Math.abs(zoom - 5) < 0.01 ? _defaultPanY() : _bandPanY(zoom);
+    } else if (_cameraUserSet) {
+      _refitKeepingAngles();
+    } else {
+      _applyDefaultView();
+    }
+    _viewInitialized = true;
+  } else if (_viewInitialized && !_cameraUserSet && _vh() > 100) {
+    _applyDefaultView();
+  }
+  _resizeSyncPaint = false;
+  if (!paint) { draw(); return; }
+  try {
+    ctx.save();
+    try { _draw(_vw(), _vh()); } finally { ctx.restore(); }
+  } catch (e) {
+    draw();
+  }
+}
+
+// The size the canvas takes from its pane: the pane's width, the canvas's own height and the
+// pixel ratio (at most 2).
+function _canvasPaneSize() {
+  const parent = canvas.parentElement;
+  let w = parent ? parent.clientWidth : 0;
+  if (!w) w = 300;
+  let h = canvas.clientHeight;
+  if (!h) h = ((parent && parent.clientHeight) || 400) - 40;
+  const dpr = Math.min(window.devicePixelRatio || 1, 2);
+  return { w: w, h: h, dpr: dpr, key: w + 'x' + h + '@' + dpr };
+}
+
+// Whether the pane now calls for another size than the last sizing used. A resize observer's
+// first report, which only restates the size the start-up already gave the canvas, then costs
+// no second sizing and paint.
+function _canvasNeedsSizing() {
+  if (!canvas) return false;
+  return _canvasPaneSize().key !== _sizedFor;
+}
+
+function requestResize() {
+  invalidateCanvasRect();
+  if (_resizeRaf) return;
+  _resizeRaf = requestAnimationFrame(function () {
+    _resizeRaf = 0;
+    resizeCanvas();
+  });
+}
+
+function draw() {
+  try {
+    if (!ctx || _rafPending) return;
+    _rafPending = true;
+    requestAnimationFrame(function () {
+      _rafPending = false;
+      if (!ctx) return;
+      const vw = _vw(), vh = _vh();
+      ctx.save();
+      try { _draw(vw, vh); } catch (e) { console.warn('draw error:', e); }
+      ctx.restore();
+    });
+  } catch (e) { /* never throws */ }
+}
+
+function _watchDpr() {
+  const r = window.devicePixelRatio || 1;
+  const mq = window.matchMedia('(resolution: ' + r + 'dppx)');
+  const onChange = function () {
+    if (mq.matches) return;
+    if (mq.removeEventListener) mq.removeEventListener('change', onChange);
+    else mq.removeListener(onChange);
+    requestResize();
+    _watchDpr();
+  };
+  if (mq.addEventListener) mq.addEventListener('change', onChange);
+  else mq.addListener(onChange);
+}
+
+function _showErrorToast(text) {
+  try { toast('Something went wrong: ' + text, 'err', 7000); } catch (e) { /* ignore */ }
+}
+
+// The seating layer is drawn and can be picked (the toolbar's toggle).
+let showInstruments = true;
+
+const _LAYER_ON_STYLE = 'border-color:#c8844c;color:#c8844c;background:rgba(200,132,76,0.12)';
+
+const _LAYER_OFF_STYLE = 'border-color:var(--border);color:var(--muted);background:none';
+
+function toggleInstrumentLayer() {
+  showInstruments = !showInstruments;
+  for (const id of ['btnInstLayer', 'spToggleBtn']) {
+    const b = document.getElementById(id);
+    if (b) b.style.cssText = showInstruments ? _LAYER_ON_STYLE : _LAYER_OFF_STYLE;
+  }
+  draw();
+}
+
+// What this file sets going while the page loads (called from start.js).
+function _wireView() {
+  try { window.addEventListener('resize', requestResize); } catch (e) { /* no listener */ }
+  try { window.addEventListener('scroll', function () { invalidateCanvasRect(); }, { capture: true, passive: true }); } catch (e) { /* no listener */ }
+  try { _watchDpr(); } catch (e) { /* no watch */ }
+  try {
+    window.addEventListener('error', function (ev) {
+      const msg = ev && ev.message ? String(ev.message) : '';
+      if (_errorToastShown || !msg || /script error/i.test(msg)) return;
+      _errorToastShown = true;
+      // Promise the autosave only while it really reaches the device.
+      _showErrorToast(msg.slice(0, 90) + (_autosaveWorking()
+        ? ' — your data is autosaved; reload if the view misbehaves.'
+        : ' — reload if the view misbehaves, but ⬇ Save your work first: it is not being autosaved.'));
+    });
+    window.addEventListener('unhandledrejection', function (ev) {
+      if (_errorToastShown) return;
+      _errorToastShown = true;
+      const r = ev ? ev.reason : undefined;
+      let text = '';
+      if (r !== undefined && r !== null) {
+        text = r && r.message ? _text(r.message) : _text(r);
+      }
+      if (!text) text = 'async error';
+      _showErrorToast(text.slice(0, 90));
+    });
+  } catch (e) { /* no notices */ }
+}

@@ -1,0 +1,149 @@
+// The analysis status panel of each import tab, and the badge after the tab's label.
+
+const _TAB_BADGES = { mics: 'micTabBadge', layout: 'layoutTabBadge', docs: 'docsTabBadge', sketch: 'sketchTabBadge', brief: 'briefTabBadge' };
+
+function _el(base, tab) { return document.getElementById(base + '-' + tab); }
+
+function _setCancelBtn(tab, on) {
+  const panel = _el('aiStatus', tab);
+  if (!panel) return;
+  const existing = panel.querySelector('.ai-cancel-btn');
+  if (!on) { if (existing) existing.remove(); return; }
+  if (existing) return;
+  const btn = document.createElement('button');
+  btn.type = 'button';
+  btn.className = 'btn ai-cancel-btn';
+  btn.textContent = '✕ Cancel';
+  btn.title = 'Stop the analysis (nothing is imported until you press Import)';
+  btn.onclick = () => cancelAnalysis();
+  panel.appendChild(btn);
+}
+
+function _setPanelText(tab, title, body) {
+  const t = _el('aiStatusText', tab);
+  if (t) t.textContent = title || '';
+  const b = _el('aiStatusBody', tab);
+  if (b) b.textContent = body || '';
+}
+
+function _setButton(base, tab, enabled) {
+  const btn = _el(base, tab);
+  if (btn) btn.disabled = !enabled;
+}
+
+function _showSpinner(tab, on) {
+  const s = _el('aiSpinner', tab);
+  if (s) s.hidden = !on;
+}
+
+/** Starts a run on the tab and shows it working; returns the run for the analysis's calls. */
+function showAnalysing(title, body, showPasses, tab) {
+  const run = _aiStartRun(tab);
+  const panel = _el('aiStatus', tab);
+  if (!panel) return run;
+  panel.className = 'ai-status active thinking';
+  _setCancelBtn(tab, true);
+  _showSpinner(tab, true);
+  _setPanelText(tab, title, body);
+  const results = _el('aiResults', tab);
+  if (results) results.innerHTML = '';
+  _setButton('btnAnalyse', tab, false);
+  _setButton('btnImport', tab, false);
+  const passes = _el('passIndicator', tab);
+  if (passes) {
+    passes.style.display = showPasses ? 'flex' : 'none';
+    if (showPasses) {
+      for (const id of ['passDot1', 'passDot2']) { const d = _el(id, tab); if (d) d.className = 'pass-dot'; }
+    }
+  }
+  setTabBadge(tab, 'running');
+  return run;
+}
+
+function setBodyText(text, tab) {
+  const b = _el('aiStatusBody', tab);
+  if (b) b.textContent = text == null ? '' : String(text);
+}
+
+function _finishRun(tab) {
+  const run = _aiTabRuns.get(tab);
+  if (run) run.finished = true;
+  return run;
+}
+
+function showDone(title, body, tab) {
+  const panel = _el('aiStatus', tab);
+  if (!panel) return;
+  _finishRun(tab);
+  _setCancelBtn(tab, false);
+  panel.className = 'ai-status active done';
+  _showSpinner(tab, false);
+  _setPanelText(tab, title, body);
+  _setButton('btnAnalyse', tab, true);
+  setTabBadge(tab, 'done');
+}
+
+function showError(message, tab) {
+  const panel = _el('aiStatus', tab);
+  if (!panel) return;
+  const run = _aiTabRuns.get(tab);
+  const wasRunning = !!run && !run.finished;
+  _finishRun(tab);
+  _setCancelBtn(tab, false);
+  const text = message === null || message === undefined ? '' : String(message);
+  const cancelled = text === 'Cancelled' || (wasRunning && run.cancelled);
+  panel.className = cancelled ? 'ai-status active' : 'ai-status active error';
+  _showSpinner(tab, false);
+  _setPanelText(tab, cancelled ? 'Analysis cancelled' : 'Analysis failed',
+    cancelled ? 'Nothing was changed — press Analyse to run again.' : (text || 'Unknown error — try again.'));
+  if (!cancelled && /own key|API key|Settings → AI|did not accept this device/i.test(text)) {
+    const body = _el('aiStatusBody', tab);
+    if (body) {
+      const row = document.createElement('div');
+      row.className = 'ai-status-actions';
+      const add = (label, onClick) => {
+        const b = document.createElement('button');
+        b.type = 'button';
+        b.className = 'btn';
+        b.textContent = label;
+        b.onclick = onClick;
+        row.appendChild(b);
+      };
+      add('AI import access…', () => { try { toScreen('settings'); } catch (e) { /* settings stay closed */ } });
+      if (_aiMode() !== 'demo') {
+        add('Try Demo mode', () => {
+          onAiModeChange('demo');
+          resetAiStatus(tab);
+          toast('Demo mode — press Analyse again for a sample result', 'info', 3500);
+        });
+      }
+      body.appendChild(row);
+    }
+  }
+  _setButton('btnAnalyse', tab, true);
+  setTabBadge(tab, '');
+}
+
+function resetAiStatus(tab) {
+  if (!tab) { resetAiStatus('mics'); resetAiStatus('layout'); return; }
+  const panel = _el('aiStatus', tab);
+  if (!panel) return;
+  _setCancelBtn(tab, false);
+  panel.classList.remove('active', 'thinking', 'done', 'error');
+  const results = _el('aiResults', tab);
+  if (results) results.innerHTML = '';
+  _setButton('btnImport', tab, false);
+  const passes = _el('passIndicator', tab);
+  if (passes) passes.style.display = 'none';
+  setTabBadge(tab, '');
+}
+
+function setTabBadge(tab, state) {
+  const id = Object.prototype.hasOwnProperty.call(_TAB_BADGES, tab) ? _TAB_BADGES[tab] : _TAB_BADGES.mics;
+  const badge = document.getElementById(id);
+  if (!badge) return;
+  badge.textContent = '';
+  if (state === 'done') { badge.className = 'done-badge'; badge.title = 'Analysis complete'; }
+  else if (state === 'running') { badge.className = 'running-badge'; badge.title = 'Analysing…'; }
+  else { badge.className = ''; badge.removeAttribute('title'); }
+}

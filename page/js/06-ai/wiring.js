@@ -1,0 +1,46 @@
+// Start-up of the model client, run while the page loads: the stored key back into its field,
+// the print option, the model choice, and the key field's listener.
+
+// Puts the stored key back into the key field; true when there was one to read.
+async function _restoreStoredKey() {
+  let stored = null;
+  try { stored = await _readSecret('quorvel_apikey'); } catch (e) { stored = null; }
+  const field = document.getElementById('apiKeyInput');
+  // A key typed while the stored one was being read wins.
+  if (stored && field && !field.value) {
+    field.value = stored;
+    field.className = _isVendorKey(stored) ? 'valid' : '';
+  }
+  if (stored) _scheduleModelRefresh();
+  try { _syncAiModeUI(); } catch (e) { /* display only */ }
+  return !!stored;
+}
+
+// Start-up's reading of the stored key, which requests wait for (`_aiCredsReady`).
+function _startKeyRestore() {
+  _aiCredsReady = _restoreStoredKey().then(found => {
+    // A key store that answers only later (a busy machine) still gives the key back then.
+    if (!found && _secretSealed('quorvel_apikey')) _whenVaultOpens(() => { _restoreStoredKey().catch(() => {}); });
+  }).catch(() => {});
+  return _aiCredsReady;
+}
+
+// What this file sets going while the page loads (called from start.js).
+function _aiStartup() {
+  _startKeyRestore();
+
+  try {
+    const spot = document.getElementById('optSpotPage');
+    if (spot) spot.checked = _store.get('quorvel_print_spotpage') !== '0';
+  } catch (e) { /* option keeps its markup state */ }
+
+  try { _restoreModelChoice(); } catch (e) { /* markup's choice stays */ }
+
+  document.addEventListener('input', ev => {
+    const field = ev.target;
+    if (!field || field.id !== 'apiKeyInput') return;
+    const key = String(field.value || '').trim();
+    _storeApiKey(key);
+    if (_isVendorKey(key) && key.length > 20) _scheduleModelRefresh();
+  });
+}

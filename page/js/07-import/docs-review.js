@@ -1,0 +1,127 @@
+// The review list of a session draft and the one commit that turns a draft into the session:
+// microphones replaced, seating and gobos replaced when the draft brings them, the room kind set,
+// an unnamed session named, with undo entries, so that Undo takes an import back.
+
+// The pending draft of the documents tab (document reading or table), or null.
+let docImportResult = null;
+// Counts every change of the pending document draft, so that a reading that finishes after a
+// newer draft was made (a table read, a later reading) leaves that newer draft alone.
+let _docsGen = 0;
+
+function _renderDocPreview(draft, tab) {
+  const area = document.getElementById('aiResults-' + (tab || 'docs'));
+  if (!area || !draft) return;
+  const parts = [];
+  const head = [];
+  if (draft.session) head.push('<b style="color:var(--text)">' + escHtml(draft.session) + '</b>');
+  if (draft.date) head.push(escHtml(draft.date));
+  if (draft.people) head.push(escHtml(draft.people));
+  if (head.length) parts.push('<div class="doc-head" style="font-size:10.5px;color:var(--muted);line-height:1.5;margin-bottom:6px">' + head.join(' · ') + '</div>');
+
+  let room = draft.venue === 'studio' ? '🎙 Studio / live room' : '🏛 Concert stage';
+  const chairs = draft.instruments || [];
+  if (chairs.length) room += ' · players: ' + [...new Set(chairs.map(c => _docText(c.label)))].map(escHtml).join(', ');
+  const np = (draft.panels || []).length;
+  if (np) room += ' · ' + _plural(np, 'gobo') + ' / panel' + (np === 1 ? '' : 's');
+  if (draft.reference) room += '<br>Reference: ' + escHtml(draft.reference);
+  parts.push('<div class="doc-room" style="font-size:10px;color:var(--muted);margin-bottom:6px">' + room + '</div>');
+
+  const rows = (draft.mics || []).map(m => {
+    const color = _COLOR_RE.test(_docText(m.color)) ? m.color : _MIC_DEFAULT_COLOR;
+    let mark = '';
+    if (m._src === 'seating') mark = ' <span style="color:var(--accent2)" title="Placed on its section in the current seating">◇</span>';
+    else if (m._src !== 'plot') mark = ' <span style="color:var(--accent3)" title="Not on the plot — placed in a row at the front">?</span>';
+    const sub = escHtml(m.model || '—') + (m.stand ? ' · ' + escHtml(m.stand) : '');
+    const pre = escHtml(m.preamp || '') + (_hasGain(m) ? ' · ' + escHtml(m.gain) + '\u00a0dB' : '');
+    return '<div class="ai-mic-row">'
+      + '<span class="ai-ch-badge" style="color:' + color + ';background:' + color + '22;border:1px solid ' + color + '44">' + escHtml(m.ch) + '</span>'
+      + '<div class="ai-mic-info">' + escHtml(m.name) + mark + '<small>' + sub + '</small></div>'
+      + '<span class="ai-coord" style="font-size:9px">' + pre + '</span>'
+      + '<span class="ai-coord">↕ ' + escHtml(ftIn(m.height)) + '</span>'
+      + '</div>';
+  });
+  parts.push('<div class="doc-mics" style="max-height:220px;overflow-y:auto">' + rows.join('') + '</div>');
+  if ((draft.notes || []).length) {
+    parts.push('<div class="doc-notes" style="font-size:10px;color:var(--muted);margin-top:8px;line-height:1.5">'
+      + draft.notes.map(n => '• ' + escHtml(n)).join('<br>') + '</div>');
+  }
+  area.innerHTML = parts.join('');
+}
+
+// Enables the documents tab's Import button with the words for what committing `draft` does: a
+// draft with players or gobos replaces the whole layout; one without (every table) replaces the
+// microphones and leaves the seating. Returns the button, or null without one.
+function _enableDocImport(draft) {
+  const btn = document.getElementById('btnImport-docs');
+  if (!btn) return null;
+  const layout = (draft.instruments || []).length > 0 || (draft.panels || []).length > 0;
+  btn.textContent = layout ? '⬇ Import Full Session (Mics + Layout)' : '⬇ Import Channels (Replace the Mics, Keep the Seating)';
+  btn.disabled = false;
+  return btn;
+}
+
+function _draftMicCopy(m) {
+  const c = Object.assign({}, m);
+  delete c._src;
+  return c;
+}
+
+// Replaces the seating (when the record brings one) and the gobos; gives the undo entry.
+function _draftLayout(instruments, panels) {
+  const before = _copies(INSTRUMENTS), panelsBefore = _copies(PANELS);
+  if (instruments) {
+    _setSeating(instruments);
+    setSelection({ chair: null });
+    multiInstIds.clear();
+  }
+  if (panels) {
+    setPanels(_copies(panels));
+    setSelection({ panel: null });
+  }
+  return { type: 'layout-set', before, after: _copies(INSTRUMENTS), panelsBefore, panelsAfter: _copies(PANELS) };
+}
+
+// Records the import's entries as one undo step, shows what changed and closes the dialog.
+// `replaced`: the microphones were replaced, so the selection and the edit form end.
+function _finishDraftCommit(label, entries, seating, replaced) {
+  if (entries.length) _commitEdit(entries.length === 1 ? entries[0] : { type: 'group', label, entries },
+    { mics: true, seating: true, selection: replaced, resetPoint: seating });
+  try { closePhotoModal(); } catch (e) { /* the dialog may be missing */ }
+}
+
+// Commits a draft in replace mode; the steps are the same whichever tab made the draft. The draft
+// goes through the session reader, so its records are sanitised and the session's caps hold.
+function _commitDraft(draft) {
+  const nChairs = draft.instruments.length;
+  const rec = _readSessionRecord({
+    mics: draft.mics.map(_draftMicCopy),
+    instruments: nChairs ? draft.instruments : undefined,
+    panels: draft.panels,
+  });
+  const entries = [];
+  if (rec.mics.length) {
+    const before = _copies(mics);
+    setMics(rec.mics);
+    setSelection({ mic: null, editing: null });
+    multiMicIds.clear();
+    entries.push({ type: 'mics-set', label: 'document import', before, after: _copies(mics) });
+    setResetPoint({ mics: _copies(mics) });
+  }
+  if (nChairs || draft.panels.length) entries.push(_draftLayout(rec.instruments, rec.panels));
+  const nameEl = document.getElementById('sessionName');
+  if (draft.session && nameEl && (!nameEl.value.trim() || nameEl.value === 'Untitled Session')) nameEl.value = draft.session;
+  setVenue(draft.venue, true);
+  _finishDraftCommit('document import', entries, !!(nChairs || draft.panels.length), true);
+  const k = rec.instruments ? rec.instruments.length : 0;
+  const byHand = draft.mics.slice(0, rec.mics.length).filter(m => m._src !== 'plot' && m._src !== 'seating').length;
+  toast(_plural(rec.mics.length, 'channel') + ' imported'
+    + (nChairs ? ' · ' + _plural(k, 'player') : '')
+    + (byHand ? ' · ' + byHand + ' to place by hand' : '')
+    + _capNote(rec.omitted), 'ok', 4000);
+  if (mics.length) selectMic(mics[0].id);
+}
+
+function importDocumentResults() {
+  if (!docImportResult) return;
+  _commitDraft(docImportResult);
+}

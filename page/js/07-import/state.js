@@ -1,0 +1,54 @@
+// State of the import dialog. It lives for the page's life and is never stored: closing the dialog
+// or switching tabs keeps all of it; only a new analysis of a tab or the media library's Clear
+// replaces a tab's results.
+
+let visionMode = 'mics';          // the current tab: "mics", "layout", "docs", "sketch" or "brief"
+let detectedMics = [];            // review records of the photo analysis for microphones
+let detectedLayout = [];          // chairs found by the photo analysis for the seating
+let detectedSketch = { mics: [], sections: [] };
+let mediaItems = [];              // the media library, in library order
+let _itemIdCounter = 0;           // the last media id given out; never reset
+let _demoReturnMode = null;       // access mode to put back when the dialog closes after the onboarding's demo
+
+const _VISION_TABS = ['mics', 'layout', 'docs', 'sketch', 'brief'];
+const _PHOTO_TABS = ['mics', 'layout', 'sketch'];
+
+// Per tab: the number of the newest run, and whether one is running. A run writes its results
+// only while it is still the newest of its tab, and the library keeps a running tab's Analyse
+// button disabled.
+const _importRuns = { mics: 0, layout: 0, sketch: 0 };
+const _importRunning = { mics: false, layout: false, sketch: false };
+
+function _startImportRun(tab) {
+  _importRuns[tab] += 1;
+  _importRunning[tab] = true;
+  return _importRuns[tab];
+}
+
+function _isNewestRun(tab, run) { return _importRuns[tab] === run; }
+
+function _endImportRun(tab, run) {
+  if (_isNewestRun(tab, run)) _importRunning[tab] = false;
+}
+
+// The stage size of the dialog's two fields, in feet. A field that is empty, not a number or
+// outside the sizes a stage can have gives the default.
+const _CTX_DEFAULT = { w: 66, d: 46 };
+const _CTX_RANGE = { w: [10, 200], d: [10, 130] };
+
+function _stageSizeFrom(value, which) {
+  const n = typeof value === 'number' ? value : (String(value == null ? '' : value).trim() === '' ? NaN : Number(value));
+  const [lo, hi] = _CTX_RANGE[which];
+  return Number.isFinite(n) && n >= lo && n <= hi ? n : _CTX_DEFAULT[which];
+}
+
+function _ctxStage() {
+  const w = document.getElementById('ctx_w');
+  const d = document.getElementById('ctx_d');
+  return { W: _stageSizeFrom(w ? w.value : '', 'w'), D: _stageSizeFrom(d ? d.value : '', 'd') };
+}
+
+// The access mode to put back when the dialog closes after the onboarding's demo ('' for none).
+function _setDemoReturnMode(mode) {
+  _demoReturnMode = mode;
+}

@@ -1,0 +1,245 @@
+// The two file forms of a whole session: the JSON data backup and the page file, a copy of this
+// page that carries the session in the declaration of _EMBEDDED_SESSION.
+
+// Split so that this script never holds the declaration text it looks for.
+const _EMBED_HEAD = 'const _EMBEDDED' + '_SESSION = ';
+
+// The backup's record: the session record in the order the file keeps its members.
+function _backupRecord() {
+  const r = _sessionRecord({ savedAt: false, version: false });
+  const rec = { session: r.session, mics: r.mics };
+  if (r.sections) rec.sections = r.sections;   // the sections the user made, when there are any
+  return Object.assign(rec, { instruments: r.instruments, panels: r.panels, camera: r.camera, venue: r.venue, delay: r.delay });
+}
+
+function saveSession() {
+  let text;
+  try {
+    text = JSON.stringify(_backupRecord(), null, 2);
+  } catch (e) {
+    toast('Couldn’t build the data backup: ' + String(e && e.message || e).slice(0, 80) +
+      '. Use ⬇ Save → App file instead.', 'err', 7000);
+    return;
+  }
+  _downloadBlob(new Blob([text], { type: 'application/json' }),
+    _fileStem(_sessionName(), 'Untitled Session') + '_quorvel.json',
+    'Data backup saved (.json) — restore it anytime with ⬆ Load');
+}
+
+// The declaration that starts at `at` (where _EMBED_HEAD stands), read by a single forward scan:
+// null, a double-quoted literal, a single-quoted text, or an object up to the first "};"; then ";".
+// Returns {start, end, kind, body} or null. Never backtracks, so a huge page costs one pass.
+function _embedDeclAt(text, at) {
+  const n = text.length;
+  let i = at + _EMBED_HEAD.length;
+  let kind, bodyStart = i, bodyEnd;
+  if (text.startsWith('null', i)) {
+    kind = 'null';
+    i += 4;
+    bodyEnd = i;
+  } else if (text.charCodeAt(i) === 34) {            // "…"
+    kind = 'string';
+    // Jump from quote to quote; a quote ends the literal unless an odd run of backslashes
+    // stands before it. Each character is looked at a bounded number of times.
+    let q = i;
+    for (;;) {
+      q = text.indexOf('"', q + 1);
+      if (q < 0) return null;
+      let b = q - 1;
+      while (b > i && text.charCodeAt(b) === 92) b--;
+      if ((q - 1 - b) % 2 === 0) break;
+    }
+    i = q + 1;
+    bodyEnd = i;
+  } else if (text.charCodeAt(i) === 39) {            // '…' without a single quote inside
+    kind = 'single';
+    const close = text.indexOf("'", i + 1);
+    if (close < 0) return null;
+    i = close + 1;
+    bodyEnd = i;
+  } else if (text.charCodeAt(i) === 123) {           // { … };
+    kind = 'object';
+    const close = text.indexOf('};', i + 1);
+    if (close < 0) return null;
+    i = close + 1;
+    bodyEnd = i;
+  } else {
+    return null;
+  }
+  if (text.charCodeAt(i) !== 59) return null;         // ;
+  return { start: at, end: i + 1, kind, body: text.slice(bodyStart, bodyEnd) };
+}
+
+// The first declaration in the text, or null.
+function _findEmbedDecl(text) {
+  for (let at = text.indexOf(_EMBED_HEAD); at >= 0; at = text.indexOf(_EMBED_HEAD, at + 1)) {
+    const d = _embedDeclAt(text, at);
+    if (d) return d;
+  }
+  return null;
+}
+
+// The declaration of a page file that carries `sessionJson`: a JSON string literal in which no
+// "<" can end its script element.
+function _embedDeclaration(sessionJson) {
+  return _EMBED_HEAD + JSON.stringify(sessionJson).replace(/</g, '\\u003c') + ';';
+}
+
+function _spliceAt(text, start, end, insert) {
+  return text.slice(0, start) + insert + text.slice(end);
+}
+
+// The lists the page renders from the session as it starts. A copy leaves them empty (the
+// opened file renders them again), so that saving a large session does not copy and encode
+// megabytes of list markup.
+const _RERENDERED_LISTS = ['micList', 'inputTableBody', 'inputTableGhosts', 'spList', 'delayRef'];
+
+// A deep copy of `node` in which the elements of `hollow` keep their attributes but no content.
+// Only the branches that lead to such an element are copied node by node.
+function _copyHollowing(node, hollow) {
+  if (hollow.has(node)) return node.cloneNode(false);
+  let inside = false;
+  for (const h of hollow) if (node.contains(h)) { inside = true; break; }
+  if (!inside) return node.cloneNode(true);
+  const copy = node.cloneNode(false);
+  for (let c = node.firstChild; c; c = c.nextSibling) copy.appendChild(_copyHollowing(c, hollow));
+  return copy;
+}
+
+// A deep copy of the live document as a saved page should open: dialogs closed, transient
+// overlays hidden, imported media dropped, and nothing of the device's own (keys, earlier
+// versions, saved halls) in it.
+function _savedCopyRoot() {
+  const hollow = new Set(_RERENDERED_LISTS.map(id => document.getElementById(id)).filter(Boolean));
+  const root = _copyHollowing(document.documentElement, hollow);
+  const one = sel => root.querySelector(sel);
+  const all = sel => Array.from(root.querySelectorAll(sel));
+  const empty = el => { if (el) el.innerHTML = ''; };
+  empty(one('#toast-container'));
+  for (const el of all('.modal-overlay.active')) el.classList.remove('active');
+  for (const el of all('.stack-top')) el.classList.remove('stack-top');
+  const settings = one('#settingsModal');
+  if (settings) settings.classList.remove('open');
+  const form = one('#editForm');
+  if (form) form.style.display = 'none';
+  const bar = one('#selectionBar');
+  if (bar) bar.classList.remove('visible');
+  const menu = one('#saveMenu');
+  if (menu) menu.style.display = 'none';
+  const banner = one('#viewBanner');
+  if (banner) banner.setAttribute('hidden', '');
+  const body = root.querySelector('body');
+  if (body) body.classList.remove('has-fullscreen');
+  empty(one('#mediaGrid'));
+  for (const el of all('[id^="aiResults-"]')) empty(el);
+  for (const img of all('img')) {
+    const src = img.getAttribute('src') || '';
+    if (/^(data|blob):/i.test(src)) {
+      img.removeAttribute('src');
+      img.style.display = 'none';
+    }
+  }
+  // The device's private data never travels in a file.
+  empty(one('#historyList'));
+  empty(one('#tplHallGrid'));
+  for (const el of all('input[type="password"], input[id*="ApiKey" i], input[id*="apikey" i], input[id*="token" i]')) {
+    el.removeAttribute('value');
+  }
+  return root;
+}
+
+// Last line of defence: a stored key or device token that some control rendered into the page
+// never reaches the file (the session, inserted afterwards, is left alone).
+function _withoutDeviceSecrets(html) {
+  for (const k of ['quorvel_apikey', 'quorvel_device']) {
+    let secret = null;
+    try { secret = _store.get(k); } catch (e) { secret = null; }
+    if (typeof secret === 'string' && secret.trim().length >= 8) html = html.split(secret.trim()).join('');
+  }
+  return html;
+}
+
+// The web fonts load as a preload that turns itself into a style sheet once it arrives; the
+// copy's switched link goes back to a preload, so that the file loads its fonts the same way.
+// Only the head's own element changes: the page's scripts mention the same markup in their text.
+function _fontLinkAsPreload(root) {
+  const head = root.querySelector(':scope > head');
+  if (!head) return;
+  for (const link of head.querySelectorAll('link[rel="stylesheet"][as="style"]')) {
+    if (!/^https:\/\/fonts\.googleapis\.com\//.test(link.getAttribute('href') || '')) continue;
+    link.setAttribute('rel', 'preload');
+    return;
+  }
+}
+
+// The page file for a session record (JSON text) in three pieces, the declaration that carries
+// the session in the middle, made from `root`, a copy of the document that it changes on the way.
+// Kept apart, the pieces go into the file as they are: the session is not copied once more into
+// one text, and a page whose script has characters beyond Latin-1 does not turn the session's
+// megabytes into two-byte text before they are encoded. Throws when this page has no declaration
+// to carry it: a session is never spliced into code.
+function _pageFileParts(root, sessionJson, doctypeName) {
+  const decl = _embedDeclaration(sessionJson);
+  const marker = '__QUORVEL_EMBED_' + Math.random().toString(36).slice(2) + Date.now().toString(36) + '__';
+  _fontLinkAsPreload(root);
+  let marked = false;
+  for (const s of root.querySelectorAll('script')) {
+    const t = s.textContent;
+    const d = _findEmbedDecl(t);
+    if (!d) continue;
+    s.textContent = _spliceAt(t, d.start, d.end, marker);
+    marked = true;
+    break;
+  }
+  const html = _withoutDeviceSecrets('<!DOCTYPE ' + (doctypeName || 'html') + '>\n' + root.outerHTML);
+  if (marked) {
+    const at = html.indexOf(marker);
+    if (at < 0) throw new Error('the session slot was lost while copying the page');
+    return [html.slice(0, at), decl, html.slice(at + marker.length)];
+  }
+  const d = _findEmbedDecl(html);
+  if (!d) throw new Error('this page has no session slot');
+  return [html.slice(0, d.start), decl, html.slice(d.end)];
+}
+
+function _pageFileRecord() {
+  const rec = _backupRecord();
+  rec._v = 4;
+  rec._savedAt = Date.now();
+  return rec;
+}
+
+// The page loads its main script from this file (tools/build-www writes it); a page file carries
+// the script's text inline instead, so that it opens from disk on its own.
+const _MAIN_SCRIPT_FILE = 'app.js';
+
+// Puts the main script's text into the copy's element that loads it. The text is read again from
+// the copy this page ran (the browser's cache or the service worker answers); a page file holds
+// it inline already and has no such element.
+async function _inlineMainScript(root) {
+  const el = root.querySelector('script[src="' + _MAIN_SCRIPT_FILE + '"]');
+  if (!el) return;
+  const res = await fetch(new URL(_MAIN_SCRIPT_FILE, document.baseURI), { cache: 'force-cache' });
+  if (!res.ok) throw new Error('the page’s script could not be read (' + res.status + ')');
+  el.removeAttribute('src');
+  el.textContent = '\n' + await res.text() + '\n';
+}
+
+// Resolves as the hand-over does (see _downloadBlob), or once a failure is told.
+async function saveSessionHtml() {
+  let parts;
+  try {
+    const doctype = document.doctype ? document.doctype.name : 'html';
+    const root = _savedCopyRoot();
+    const record = JSON.stringify(_pageFileRecord());
+    await _inlineMainScript(root);
+    parts = _pageFileParts(root, record, doctype);
+  } catch (e) {
+    toast('Couldn’t build the app file: ' + String(e && e.message || e).slice(0, 80) +
+      '. Use ⬇ Save → Data backup instead.', 'err', 7000);
+    return;
+  }
+  return _downloadBlob(new Blob(parts, { type: 'text/html' }),
+    _fileStem(_sessionName(), 'Quorvel') + '.html',
+    'Saved as HTML — open that file to restore this session');
+}

@@ -1,0 +1,156 @@
+// The channel list as CSV and plain text, the stage image, and the header's save menu.
+
+const _CSV_PLAIN_NUMBER = /^-?\d+(\.\d+)?$/;
+
+// A text with a leading "'" where a spreadsheet would read a formula.
+function _csvGuard(s) {
+  const c = s.charAt(0);
+  if (c === '=' || c === '@' || c === '+' || c === '\t' || c === '\r' || (c === '-' && !_CSV_PLAIN_NUMBER.test(s))) return "'" + s;
+  return s;
+}
+
+// One CSV cell: text form, guarded, then quoted.
+function _csvCell(v) {
+  const s = _csvGuard(v === undefined || v === null ? '' : String(v));
+  return '"' + s.replace(/"/g, '""') + '"';
+}
+
+// A number of the channel table as the CSV writes it (see _channelTable).
+function _channelCellText(v, column) {
+  if (typeof v !== 'number') return v;
+  const s = column.decimals === undefined ? String(v) : v.toFixed(column.decimals);
+  return column.below && v < 0 ? s + ' (' + column.below + ')' : s;
+}
+
+// The CSV text of a microphone list (see _channelTable).
+function _channelCsv(list, ref, rate) {
+  const table = _channelTable(list, ref, rate);
+  const lines = [table.head.join(',')];
+  for (const r of table.rows) lines.push(r.map((v, i) => _csvCell(_channelCellText(v, table.columns[i]))).join(','));
+  return lines.join('\n') + '\n';
+}
+
+// Pads to a width with blanks; never cuts.
+function _padTo(s, n) {
+  s = String(s);
+  return s.length >= n ? s : s + ' '.repeat(n - s.length);
+}
+
+// The plain-text channel list: a head, then three lines and an empty line per microphone.
+function _channelText(list, ref, name) {
+  const dash = '—';
+  const lines = ['INPUT LIST — ' + (name || 'Untitled Session'), '─'.repeat(60), ''];
+  const has = v => v !== undefined && v !== null && v !== '';
+  for (const m of _sortByChannel(list, 999)) {
+    const gain = _hasGain(m) ? m.gain + 'dB' : dash;
+    const d = ref ? micDelay(m, ref) : null;
+    lines.push('CH ' + _padTo(has(m.ch) ? m.ch : '', 4) + ' ' + _padTo(m.name || '', 24) + ' ' + _padTo(m.model || dash, 20));
+    lines.push('       Preamp: ' + (m.preamp || dash) + ' | Gain: ' + gain + ' | Stand: ' + (m.stand || dash) +
+      ' | Height: ' + ftIn(m.height) + ' | Delay: ' + (d ? fmtDelay(d, true) : 'reference'));
+    lines.push('       Position: ' + posLabel(num(m.x, 0), num(m.z, 0)) + (m.notes ? ' | ' + m.notes : ''));
+    lines.push('');
+  }
+  return lines.map(l => l + '\n').join('');
+}
+
+function exportCSV() {
+  const csv = _channelCsv(mics, _delayRefPoint(), DELAY.rate);
+  _downloadBlob(new Blob([csv], { type: 'text/csv' }), _fileStem(_sessionName(), 'Untitled Session') + '_input_list.csv');
+}
+
+function exportText() {
+  const text = _channelText(mics, _delayRefPoint(), _sessionName());
+  _downloadBlob(new Blob([text], { type: 'text/plain' }), _fileStem(_sessionName(), 'Untitled Session') + '_input_list.txt');
+}
+
+// The stage view under a title band, as a canvas of the stage canvas's device pixels.
+function _stageImageCanvas() {
+  const src = document.getElementById('stage3d');
+  const r = _dpr || 1;
+  const band = Math.round(44 * r);
+  const c = document.createElement('canvas');
+  c.width = src.width;
+  c.height = src.height + band;
+  const g = c.getContext('2d');
+  g.fillStyle = '#0a0d12';
+  g.fillRect(0, 0, c.width, c.height);
+  g.textBaseline = 'alphabetic';
+  g.fillStyle = '#c8a96e';
+  g.font = 'bold ' + (16 * r) + 'px monospace';
+  g.textAlign = 'left';
+  g.fillText(('MIC PLOT — ' + (_sessionName() || 'Untitled Session')).toUpperCase(), 12 * r, 27 * r);
+  g.fillStyle = '#8a92a2';
+  g.font = (11 * r) + 'px monospace';
+  g.textAlign = 'right';
+  g.fillText(new Date().toLocaleDateString() + '  ·  ' + _plural(mics.length, 'mic'), c.width - 12 * r, 27 * r);
+  g.drawImage(src, 0, band);
+  return c;
+}
+
+function exportStagePng() {
+  try {
+    const c = _stageImageCanvas();
+    c.toBlob(blob => {
+      if (!blob) { toast('Image export failed', 'err', 3000); return; }
+      _downloadBlob(blob, _fileStem(_sessionName(), 'Untitled Session') + '_stage.png', 'Stage image saved (.png)');
+    }, 'image/png');
+  } catch (e) {
+    toast('Image export failed: ' + String(e && e.message || e).slice(0, 60), 'err', 3000);
+  }
+}
+
+// ── the save menu ──────────────────────────────────────────────────────────────
+
+let _saveMenuMoved = false;
+
+function _saveMenuShown(menu) { return menu.style.display === 'block'; }
+
+function toggleSaveMenu(ev) {
+  if (ev) ev.stopPropagation();
+  const menu = document.getElementById('saveMenu');
+  const btn = document.getElementById('saveMenuBtn');
+  if (!menu || !btn) return;
+  if (!_saveMenuMoved) {
+    document.body.appendChild(menu);
+    _saveMenuMoved = true;
+  }
+  if (_saveMenuShown(menu)) { hideSaveMenu(); return; }
+  menu.style.display = 'block';
+  try { _warmShare(); } catch (e) { /* links pack when asked */ }
+  const b = btn.getBoundingClientRect();
+  const vw = window.innerWidth, vh = window.innerHeight;
+  const w = Math.min(290, vw - 20);
+  menu.style.width = w + 'px';
+  menu.style.top = Math.round(b.bottom + 6) + 'px';
+  menu.style.left = Math.round(Math.max(10, Math.min(b.left, vw - w - 10))) + 'px';
+  menu.style.maxHeight = Math.max(120, vh - b.bottom - 16) + 'px';
+  menu.style.overflowY = 'auto';
+  btn.setAttribute('aria-expanded', 'true');
+  if (ev && ev.detail === 0) {
+    const first = menu.querySelector('button, a');
+    if (first) first.focus();
+  }
+}
+
+function hideSaveMenu() {
+  const menu = document.getElementById('saveMenu');
+  if (!menu) return;
+  const hadFocus = menu.contains(document.activeElement);
+  menu.style.display = 'none';
+  const btn = document.getElementById('saveMenuBtn');
+  if (btn) btn.setAttribute('aria-expanded', 'false');
+  if (hadFocus && btn) btn.focus();
+}
+
+// What this file sets going while the page loads (called from start.js).
+function _wireExport() {
+  document.addEventListener('click', ev => {
+    const menu = document.getElementById('saveMenu');
+    if (!menu || !_saveMenuShown(menu)) return;
+    const t = ev.target;
+    if (menu.contains(t)) return;
+    const btn = document.getElementById('saveMenuBtn');
+    if (btn && btn.contains(t)) return;
+    hideSaveMenu();
+  });
+}

@@ -1,0 +1,199 @@
+// ⬆ Load: opens a data backup or a saved page file (also of older builds) and replaces the plot.
+
+// Decodes the double-quoted literal of a page file's declaration; null when it is not JSON.
+function _decodeEmbedLiteral(literal) {
+  try {
+    const s = JSON.parse(literal);
+    return typeof s === 'string' ? s : null;
+  } catch (e) { return null; }
+}
+
+function _isSessionCandidate(v) {
+  return _isObj(v) && ['mics', 'instruments', 'panels'].some(k => Array.isArray(v[k]));
+}
+
+// The session held by a file's text: the whole text as JSON, else the newest string declaration of
+// a page file that decodes, else the older object form ("{…}" then ";" and a line feed).
+// Throws "no session found".
+function _parseSessionText(text) {
+  text = String(text == null ? '' : text);
+  let candidate, found = false;
+  try { candidate = JSON.parse(text); found = true; } catch (e) { /* not plain JSON */ }
+  if (!found) {
+    const literals = [];
+    for (let at = text.indexOf(_EMBED_HEAD); at >= 0; at = text.indexOf(_EMBED_HEAD, at + 1)) {
+      const d = _embedDeclAt(text, at);
+      if (d && d.kind === 'string') literals.push(d.body);
+    }
+    for (let i = literals.length - 1; i >= 0 && !found; i--) {
+      const inner = _decodeEmbedLiteral(literals[i]);
+      if (inner === null) continue;
+      try {
+        const v = JSON.parse(inner);
+        if (v !== null && typeof v === 'object') { candidate = v; found = true; }
+      } catch (e) { /* try the one before */ }
+    }
+  }
+  if (!found) {
+    for (let at = text.indexOf(_EMBED_HEAD); at >= 0; at = text.indexOf(_EMBED_HEAD, at + 1)) {
+      const open = at + _EMBED_HEAD.length;
+      if (text.charCodeAt(open) !== 123) continue;
+      const close = text.indexOf('};\n', open);
+      if (close < 0) break;
+      try { candidate = JSON.parse(text.slice(open, close + 1)); } catch (e) { throw new Error('no session found'); }
+      found = true;
+      break;
+    }
+  }
+  if (!found || !_isSessionCandidate(candidate)) throw new Error('no session found');
+  return candidate;
+}
+
+// The session record of a file's text, read and sanitised; throws "no session found".
+function _readFileSession(text) {
+  const record = _readSessionRecord(_parseSessionText(text));
+  if (!record) throw new Error('no session found');
+  return record;
+}
+
+const _OPEN_UNKEPT = 'Your current plot couldn’t be kept among the earlier versions (storage is full), so opening this file would lose it. Save a file of it first, or open anyway.';
+
+// Puts a record read from a file on the plot, once the session it replaces is kept among the
+// earlier versions (while a shared plot is viewed, the device's own stored session is the one
+// kept). When the storage refuses that version nothing changes and the user is asked: "Open
+// anyway" replaces the plot then. Returns whether the plot was replaced now.
+function _openRecord(record) {
+  const put = () => {
+    if (_viewOnly) _leaveView();
+    toScreen('welcomeWaived');
+    _applySessionRecord(record);
+  };
+  if (_snapshotBeforeReplace('load')) {
+    put();
+    return true;
+  }
+  toast(_OPEN_UNKEPT, 'err', 20000, {
+    label: 'Open anyway',
+    onClick: () => { put(); _loadedToast(record); },
+  });
+  return false;
+}
+
+// Replaces the plot by the session in a file's text. Everything that can fail (finding the
+// session, reading and sanitising all of it) happens before the plot or the stored versions
+// change. Returns the number of microphones now on the plot, or null when the plot stays until
+// the user agrees (see _openRecord); throws when there is no session.
+function _openSessionText(text) {
+  const record = _readFileSession(text);
+  return _openRecord(record) ? mics.length : null;
+}
+
+function _loadedToast(record) {
+  const note = _capNote(record.omitted);
+  toast('Session loaded · ' + _plural(mics.length, 'mic') + note, note ? 'info' : 'ok', note ? 8000 : 3000);
+}
+
+// A file this long takes the page a second or more to read and show: a notice says so first.
+const _LARGE_FILE_CHARS = 1000000;
+
+// Opens a file's text as ⬆ Load does, with a notice while a large one is read and shown, and
+// tells the user what happened; `refused` is the message (shown `refusedMs`) for a text without a
+// session.
+async function _openFileText(text, refused, refusedMs) {
+  const large = text.length >= _LARGE_FILE_CHARS;
+  const open = async () => {
+    let record;
+    try {
+      record = _readFileSession(text);
+    } catch (e) {
+      toast(refused, 'err', refusedMs);
+      return;
+    }
+    if (large) await _nextPaint();     // the page answers between reading and showing
+    if (_openRecord(record)) _loadedToast(record);
+  };
+  if (!large) return open();
+  return _withProgressNotice('Opening a large session (' + Math.round(text.length / 1e5) / 10 + ' MB)…', open);
+}
+
+async function _loadSessionNative(nat) {
+  await _openNativeAnswer(nat.openFile({ extensions: ['json', 'html', 'xlsx', 'xlsm', 'xls', 'ods'] }));
+}
+
+// Opens what the host read for the page (File ▸ Open, or a file given to the program): a promise
+// of {name, text}, or of nothing when the user cancelled.
+async function _openNativeAnswer(pending) {
+  let answer;
+  try {
+    answer = await pending;
+  } catch (e) {
+    // The host's reason, and the file's name when the file was known.
+    const reason = String(e && e.message || e || 'unknown reason');
+    toast('Could not open ' + (e && e.fileName ? e.fileName : 'file') + ': ' + reason, 'err', 8000);
+    return;
+  }
+  if (!answer) return;
+  // A workbook (by its name or its first bytes) goes to the table import's review.
+  if (answer.bytes instanceof Uint8Array && (_isSheetName({ name: answer.name }) || _isSheetHead(answer.bytes))) {
+    toScreen('welcomeWaived');
+    const b = answer.bytes;
+    await _importSheetBytes(b.byteOffset === 0 && b.byteLength === b.buffer.byteLength ? b.buffer : b.slice().buffer, answer.name);
+    return;
+  }
+  if (typeof answer.text !== 'string') return;
+  await _openFileText(answer.text, 'Could not load that file: no Quorvel session in it — your current plot is unchanged.', 6000);
+}
+
+// Files given to the desktop program open once the page has restored its own session.
+function _watchOpenedFiles() {
+  const nat = _native();
+  if (nat && typeof nat.onOpenFile === 'function') nat.onOpenFile(_openNativeAnswer);
+}
+
+function _readFileText(file) {
+  if (typeof file.text === 'function') return file.text();
+  return new Promise((resolve, reject) => {
+    const r = new FileReader();
+    r.onload = () => resolve(String(r.result));
+    r.onerror = () => reject(r.error || new Error('read failed'));
+    r.readAsText(file);
+  });
+}
+
+function _loadSessionFromInput() {
+  const input = document.createElement('input');
+  input.type = 'file';
+  input.accept = '.json,.html,.csv,.tsv,.xlsx,.xlsm,.xls,.ods,application/json,text/html,text/csv';
+  input.style.display = 'none';
+  input.addEventListener('change', async () => {
+    const file = input.files && input.files[0];
+    if (!file) { input.remove(); return; }
+    // A spreadsheet table goes to the table import, which prepares it for review there.
+    if (_isTableFile(file) || await _isSheetFile(file)) {
+      input.remove();
+      importTableFile({ target: { files: [file] } });
+      return;
+    }
+    let text;
+    try {
+      text = await _readFileText(file);
+    } catch (e) {
+      input.remove();
+      toast('Could not read ' + (file.name || 'that file') + ' — your current plot is unchanged.', 'err', 6000);
+      return;
+    }
+    input.remove();
+    await _openFileText(text, 'Could not load ' + (file.name || 'that file') + ': no Quorvel session in it. Load a Quorvel .json backup or a saved App file (.html); your current plot is unchanged.', 7000);
+  });
+  document.body.appendChild(input);
+  input.click();
+}
+
+function loadSession() {
+  const nat = _native();
+  if (nat && typeof nat.openFile === 'function') {
+    _loadSessionNative(nat);
+    return;
+  }
+  _loadSessionFromInput();
+}

@@ -1,0 +1,221 @@
+// View-only plot links, and the router of every address fragment the page answers to.
+
+// The longest address every current browser opens (Firefox's limit; Chromium takes 2 MiB).
+const _LINK_MAX_ADDRESS = 1048576;
+const _LONG_LINK = 12000;
+let _arrivedViaLink = false;
+let _shareWarm = false;
+
+function _warmShare() {
+  if (_shareWarm || typeof CompressionStream !== 'function') return;
+  _shareWarm = true;
+  _packSession({ w: 1 }).catch(() => {});
+}
+
+function _viewHashFrom(fragment) {
+  const m = /^#view=([jz][A-Za-z0-9_-]{8,})$/.exec(String(fragment == null ? '' : fragment));
+  return m ? m[1] : '';
+}
+
+// A view link's payload: the session record without camera or save time, in the link's order.
+function _viewPayload() {
+  const r = _sessionRecord({ camera: false, savedAt: false });
+  const rec = { session: r.session, mics: r.mics, venue: r.venue, panels: r.panels, delay: r.delay };
+  if (r.sections) rec.sections = r.sections;   // the sections the user made, when there are any
+  return Object.assign(rec, { instruments: r.instruments, _v: r._v });
+}
+
+// Whether a receiver can open the link: its inflated body within the unpacking cap and the
+// whole address within what browsers take.
+function _viewLinkFits(link, payloadBytes) {
+  return payloadBytes <= _LINK_MAX_INFLATED && link.length <= _LINK_MAX_ADDRESS;
+}
+
+const _LINK_FAILED = 'Couldn’t make a link on this device. Use ⬇ Save → App file and send that instead.';
+
+async function shareViewLink() {
+  if (!mics.length) {
+    toast('Add some mics first, then share the plot.', 'info', 3500);
+    return;
+  }
+  let link, bytes;
+  try {
+    const payload = _viewPayload();
+    bytes = new TextEncoder().encode(JSON.stringify(payload)).length;
+    link = _shareBase() + '#view=' + await _packSession(payload);
+  } catch (e) {
+    toast(_LINK_FAILED, 'err', 6000);
+    return;
+  }
+  if (!_viewLinkFits(link, bytes)) {
+    toast('This plot is too large to travel in a link: it would not open on the other side. Use ⬇ Save → App file and send that instead.', 'err', 9000);
+    return;
+  }
+  const long = link.length > _LONG_LINK;
+  const longText = long ? ' It’s long (' + Math.round(link.length / 1000) + 'k characters), so if a chat app cuts it off, email it or send the app file.' : '';
+  let coarse = false;
+  try { coarse = window.matchMedia('(pointer: coarse)').matches; } catch (e) { coarse = false; }
+  if (coarse && typeof navigator.share === 'function' && !_isAutomation()) {
+    try {
+      await navigator.share({ title: (_sessionName() || 'Mic plot') + ' — Quorvel', url: link });
+      return;
+    } catch (e) {
+      if (e && e.name === 'AbortError') return;
+    }
+  }
+  if (await _copyText(link)) {
+    toast('View-only link copied. Paste it into a message or email; it opens this plot in any browser.' + longText, 'ok', long ? 10000 : 6000);
+  } else {
+    toast('Link ready.' + longText, 'info', 12000, {
+      label: 'Copy link',
+      onClick: () => _copyText(link).then(ok => {
+        if (ok) toast('Link copied', 'ok', 3000);
+        else toast('Couldn’t copy on this device', 'err', 3000);
+      }),
+    });
+  }
+}
+
+function _setBanner(show, text) {
+  const b = document.getElementById('viewBanner');
+  if (b) {
+    if (show) b.removeAttribute('hidden');
+    else b.setAttribute('hidden', '');
+  }
+  const t = document.getElementById('viewBannerText');
+  if (t && text) t.textContent = text;
+}
+
+// A link this long takes the page a second or more to unpack, read and show: a notice says so first.
+const _LARGE_LINK_CHARS = 300000;
+
+async function _openSharedView(packed) {
+  if (String(packed).length < _LARGE_LINK_CHARS) return _openSharedViewNow(packed);
+  return _withProgressNotice('Opening a large shared plot…', () => _openSharedViewNow(packed));
+}
+
+async function _openSharedViewNow(packed) {
+  if (!_viewOnly) {
+    try { _flushAutosave(); } catch (e) { /* the device keeps what it had */ }
+  }
+  setViewOnly(true);
+  let record;
+  try {
+    const data = await _unpackSession(packed);
+    if (!_isObj(data) || !Array.isArray(data.mics)) throw new Error('not a plot');
+    delete data.camera;
+    record = _readSessionRecord(data);
+    if (!record) throw new Error('not a plot');
+  } catch (e) {
+    _leaveView();
+    try { restoreAutosave(); } catch (e2) { /* the sample set-up stays */ }
+    if (e && e.unsupported) {
+      toast('This browser is too old to open shared links (iOS 16.4 or newer, or a current Chrome). Ask for the saved app file instead.', 'err', 9000);
+    } else {
+      toast('This shared link is incomplete or damaged. Ask for it again, or for the saved app file.', 'err', 8000);
+    }
+    return false;
+  }
+  _dropUserFraming();
+  toScreen('welcomeWaived');
+  _applySessionRecord(record);
+  try {
+    _applyDefaultView();
+    draw();
+  } catch (e) { /* the view keeps its framing */ }
+  const name = record.session;
+  const who = name ? '“' + name.slice(0, 60) + '”' : 'a shared plot';
+  const n = mics.length;
+  _setBanner(true, 'Viewing ' + who + ' · ' + _plural(n, 'mic') + '. Changes aren’t saved.');
+  const cut = _capNote(record.omitted);
+  if (cut) toast('This shared plot is larger than Quorvel opens' + cut + '.', 'info', 8000);
+  return true;
+}
+
+function _leaveView() {
+  setViewOnly(false);
+  _setBanner(false);
+  try {
+    if (location.hash.indexOf('#view=') === 0) history.replaceState(null, '', location.pathname + location.search);
+  } catch (e) { /* the address keeps its fragment */ }
+}
+
+// Whether the stored session is kept among the earlier versions (or there is nothing to keep).
+function _keepStoredSession(why) {
+  const stored = _store.get(_AUTOSAVE_KEY);
+  let rec = null;
+  try { rec = stored ? JSON.parse(stored) : null; } catch (e) { rec = null; }
+  if (!rec || !_sessionHasContent(rec) || !(Array.isArray(rec.mics) && rec.mics.length)) return true;
+  return _keptAsVersion(why, stored);
+}
+
+function _keepSharedNow() {
+  _leaveView();
+  _autosaveNow();
+  toast('Saved on this device. Your previous session is in Settings → Earlier versions.', 'ok', 7000);
+}
+
+function keepSharedCopy() {
+  if (_keepStoredSession('shared')) { _keepSharedNow(); return; }
+  // The previous session could not be put aside (storage full): replacing it would lose it.
+  toast('Your previous session couldn’t be kept among the earlier versions (storage is full). Keeping this plot will replace it. Save a file of it first, or replace it anyway.', 'err', 15000, {
+    label: 'Replace anyway',
+    onClick: () => {
+      _keepSharedNow();
+    },
+  });
+}
+
+function closeSharedView() {
+  try {
+    _cancelAutosave();
+  } catch (e) { /* nothing pending */ }
+  _leaveView();
+  try { location.reload(); } catch (e) { /* stays on the page */ }
+}
+
+function _handleAppHash(fragment, atStart) {
+  const hash = String(fragment == null ? '' : fragment);
+  const view = _viewHashFrom(hash);
+  if (view) {
+    _openSharedView(view);
+    return true;
+  }
+  const hall = _hallHashFrom(hash);
+  if (hall) {
+    setTimeout(() => { _openSharedHall(hall); }, atStart ? 400 : 0);
+    return true;
+  }
+  if (hash === '#ai' || hash === '#templates') {
+    _arrivedViaLink = true;
+    try { history.replaceState(null, '', location.pathname + location.search); } catch (e) { /* address stays */ }
+    setTimeout(() => {
+      try {
+        if (hash === '#ai') openPhotoModal();
+        else openTemplatesModal();
+      } catch (e) { /* the dialog stays closed */ }
+    }, atStart ? 300 : 0);
+    return true;
+  }
+  return false;
+}
+
+// A view link in the address: the start-up shows the sample set-up, never the device's session,
+// until the shared plot replaces it.
+
+// What this file sets going while the page loads (called from start.js).
+function _wireShare() {
+  try { setViewOnly(_viewHashFrom(location.hash)); } catch (e) { /* not a view link */ }
+  try {
+    window.addEventListener('hashchange', () => { _handleAppHash(location.hash, false); });
+  } catch (e) { /* fragments answered at start-up only */ }
+  try {
+    if (window.launchQueue && typeof window.launchQueue.setConsumer === 'function') {
+      window.launchQueue.setConsumer(params => {
+        try {
+          if (params && params.targetURL) _handleAppHash(new URL(params.targetURL).hash, false);
+        } catch (e) { /* launch ignored */ }
+      });
+    }
+  } catch (e) { /* no launch queue */ }
+}

@@ -1,0 +1,244 @@
+// The page's keyboard: one document handler for Escape, Tab inside the top dialog and the
+// editor's shortcuts. (The keys of role="tab" elements are handled with the side-panel tabs.)
+
+// Dialogs and menus that Escape closes, each with its test for "open" and its closing step.
+const _ESCAPE_TARGETS = [
+  { id: 'onboardingModal', open: _hasActive, close: () => dismissOnboarding() },
+  { id: 'preflightModal', open: _hasActive, close: () => closePreflight() },
+  { id: 'historyModal', open: _hasActive, close: () => closeHistory() },
+  { id: 'settingsModal', open: el => el.classList.contains('open'), close: () => closeSettings() },
+  { id: 'photoModal', open: _hasActive, close: () => closePhotoModal() },
+  { id: 'templatesModal', open: _hasActive, close: () => closeTemplatesModal() },
+  { id: 'shortcutsModal', open: _hasActive, close: () => closeShortcuts() },
+  { id: 'installModal', open: _hasActive, close: () => closeInstallPanel() },
+  { id: 'installCoach', open: _hasActive, close: () => closeInstallCoach() },
+  { id: 'saveMenu', open: el => !!el.style.display && el.style.display !== 'none', close: () => hideSaveMenu() },
+  { id: 'micCtxMenu', open: el => el.style.display === 'block', close: () => hideMicCtxMenu() },
+];
+
+function _hasActive(el) { return el.classList.contains('active'); }
+
+const _DIALOG_SELECTOR = '.modal-overlay.active, #settingsModal.open';
+
+// The order in which dialogs opened: with two or more open, the one opened last lies on top,
+// whatever level the style sheet gives each. Dialogs open by a class that many parts of the page
+// (and the desktop menu) set, so the order is read from the class changes themselves.
+const _dialogOpenedAt = new WeakMap();
+let _dialogOpenCount = 0;
+// The element last focused inside each open dialog: it gets the focus back when a dialog opened
+// over that one closes.
+const _lastFocusIn = new WeakMap();
+
+function _isDialog(el) {
+  return !!el.classList && (el.classList.contains('modal-overlay') || el.id === 'settingsModal');
+}
+
+function _noteDialogChanges(records) {
+  const opened = [], closed = [];
+  for (const r of records) {
+    const el = r.target;
+    if (!_isDialog(el)) continue;
+    if (el.matches(_DIALOG_SELECTOR)) {
+      if (!_dialogOpenedAt.has(el)) {
+        _dialogOpenedAt.set(el, ++_dialogOpenCount);
+        opened.push(el);
+      }
+    } else if (_dialogOpenedAt.has(el)) {
+      _dialogOpenedAt.delete(el);
+      _lastFocusIn.delete(el);
+      closed.push(el);
+    }
+  }
+  if (opened.length || closed.length) _restackDialogs(opened, closed);
+}
+
+/**
+ * With two or more dialogs open, the one opened last gets the class "stack-top", which lifts it
+ * above every dialog's own level, and the focus when it lies elsewhere. When a dialog closes
+ * with the focus, the one then on top gets it back where it had it (else on its first control).
+ * A single dialog opened alone keeps its own level and the focus where its opener put it.
+ * @param {Element[]} opened dialogs just seen opening
+ * @param {Element[]} closed dialogs just seen closing
+ */
+function _restackDialogs(opened, closed) {
+  const open = Array.from(document.querySelectorAll(_DIALOG_SELECTOR));
+  let top = null;
+  if (open.length > 1) {
+    for (const el of open) if (!top || (_dialogOpenedAt.get(el) || 0) > (_dialogOpenedAt.get(top) || 0)) top = el;
+  }
+  document.querySelectorAll('.stack-top').forEach(el => { if (el !== top) el.classList.remove('stack-top'); });
+  if (top && !top.classList.contains('stack-top')) top.classList.add('stack-top');
+  const active = document.activeElement;
+  const lost = !active || active === document.body || closed.some(el => el.contains(active));
+  if (top && opened.includes(top) && !top.contains(active)) {
+    const first = _focusables(top)[0];
+    if (first) first.focus();
+    else if (active && active.blur) active.blur();
+  } else if (lost && closed.length) {
+    // The focus goes back to where it was in the dialog now on top, else to its first control.
+    const now = _topDialog();
+    const list = now ? _focusables(now) : [];
+    const back = now && _lastFocusIn.get(now);
+    if (back && list.includes(back)) back.focus();
+    else if (list.length) list[0].focus();
+  }
+}
+
+const _dialogWatch = (function () {
+  try {
+    const mo = new MutationObserver(_noteDialogChanges);
+    mo.observe(document.documentElement, { subtree: true, attributes: true, attributeFilter: ['class'] });
+    return mo;
+  } catch (e) { return null; }
+})();
+
+/**
+ * Orders open dialogs top first: higher z-index first; among equal z-index the one opened last
+ * first; dialogs never seen opening (open in the markup) by document order after those.
+ * @param {{z: number, opened: number, index: number}[]} items
+ * @returns the same records, sorted
+ */
+function _stackOrder(items) {
+  return items.slice().sort((a, b) => (b.z - a.z) || (b.opened - a.opened) || (a.index - b.index));
+}
+
+function _topDialog() {
+  if (_dialogWatch) _noteDialogChanges(_dialogWatch.takeRecords());
+  const items = [];
+  document.querySelectorAll(_DIALOG_SELECTOR).forEach((el, index) => {
+    const cs = getComputedStyle(el);
+    if (cs.display === 'none') return;
+    const z = parseInt(cs.zIndex, 10);
+    items.push({ el, index, z: Number.isFinite(z) ? z : 0, opened: _dialogOpenedAt.get(el) || 0 });
+  });
+  const top = _stackOrder(items)[0];
+  return top ? top.el : null;
+}
+
+function _focusables(container) {
+  if (!container) return [];
+  const sel = 'a[href], button, input, select, textarea, [tabindex]';
+  return Array.from(container.querySelectorAll(sel)).filter(el => {
+    if (el.hasAttribute('tabindex') && el.getAttribute('tabindex').trim() === '-1') return false;
+    if (el.disabled) return false;
+    if (!el.offsetParent) return false;
+    return getComputedStyle(el).visibility !== 'hidden';
+  });
+}
+
+// True when the focus sits in a place where keys type text.
+function _isTypingTarget(el) {
+  if (!el || !el.tagName) return false;
+  if (el.isContentEditable) return true;
+  const tag = el.tagName.toUpperCase();
+  if (tag === 'TEXTAREA' || tag === 'SELECT') return true;
+  if (tag !== 'INPUT') return false;
+  const t = (el.getAttribute('type') || 'text').toLowerCase();
+  return ['checkbox', 'radio', 'range', 'button', 'file', 'color'].indexOf(t) < 0;
+}
+
+// Shows (true), hides (false) or flips (undefined) a dialog overlay by its class "active".
+function _overlayActive(id, on) {
+  const m = document.getElementById(id);
+  if (m) m.classList.toggle('active', on);
+}
+
+function openShortcuts() { _ensurePart('shortcuts-modal'); _overlayActive('shortcutsModal', true); }
+function closeShortcuts() { _overlayActive('shortcutsModal', false); }
+function toggleShortcuts() { _ensurePart('shortcuts-modal'); _overlayActive('shortcutsModal'); }
+
+// Closes the dialog on top, else the first open menu; false when nothing was open.
+function _escapeCloses() {
+  const top = _topDialog();
+  const targets = top ? _ESCAPE_TARGETS.filter(t => t.id === top.id) : [];
+  if (top && !targets.length) { top.classList.remove('active', 'open'); return true; }
+  for (const t of targets.length ? targets : _ESCAPE_TARGETS) {
+    const el = document.getElementById(t.id);
+    if (el && t.open(el)) { t.close(); return true; }
+  }
+  return false;
+}
+
+function _trapTab(e, dialog) {
+  const list = _focusables(dialog);
+  if (!list.length) { e.preventDefault(); return; }
+  const first = list[0], last = list[list.length - 1];
+  const active = document.activeElement;
+  if (!dialog.contains(active)) {
+    e.preventDefault();
+    (e.shiftKey ? last : first).focus();
+  } else if (!e.shiftKey && active === last) {
+    e.preventDefault();
+    first.focus();
+  } else if (e.shiftKey && active === first) {
+    e.preventDefault();
+    last.focus();
+  }
+}
+
+function _globalKeyDown(e) {
+  const key = e.key;
+  if (key === 'Escape' && _escapeCloses()) return;
+  if (key === 'Escape') {
+    const pane = document.querySelector('.stage-pane');
+    if (pane && pane.classList.contains('fake-fullscreen')) { toggleFullscreen(); return; }
+  }
+  if (key === 'Tab') {
+    const dialog = _topDialog();
+    if (dialog) _trapTab(e, dialog);
+    return;
+  }
+  const typing = _isTypingTarget(document.activeElement);
+  const mod = e.ctrlKey || e.metaKey;
+  if (typing && mod && (key === 'z' || key === 'Z' || key === 'y' || key === 'Y')) return;
+
+  if (mod && e.shiftKey && (key === 'z' || key === 'Z')) { e.preventDefault(); redo(); return; }
+  if (mod && key === 'y') { e.preventDefault(); redo(); return; }
+  if (mod && key === 'z') { e.preventDefault(); undo(); return; }
+  // Inside the desktop program Ctrl+Shift+S is the menu's data backup: the page leaves it alone.
+  if (mod && (key === 's' || key === 'S') && !(e.shiftKey && _native())) { e.preventDefault(); saveSessionHtml(); return; }
+  if (mod && !e.shiftKey && (key === 'p' || key === 'P')) { e.preventDefault(); printChecked('plot'); return; }
+
+  if (typing) return;
+  if (key === '?') { toggleShortcuts(); return; }
+  // Ctrl+O (Cmd+O) is Open, in the desktop menu and the browser alike, never the Orbit tool.
+  if ((key === 'o' || key === 'O') && !mod) setTool('orbit');
+  if (key === 'p' || key === 'P') setTool('pan');
+  if (key === 'm' || key === 'M') setTool(activeTool === 'multi' ? 'orbit' : 'multi');
+
+  // Edits of the session never happen behind an open dialog: there the keys keep their own
+  // meaning (scrolling the dialog, the browser's defaults).
+  const behindDialog = _topDialog() !== null;
+  if (key === 'ArrowLeft' || key === 'ArrowRight' || key === 'ArrowUp' || key === 'ArrowDown') {
+    if (!behindDialog && nudgeSelection(e)) { e.preventDefault(); return; }
+  }
+  if (mod && (key === 'd' || key === 'D') && selectedId != null && !behindDialog) {
+    e.preventDefault();
+    duplicateMic(selectedId);
+    return;
+  }
+  if ((key === 'Delete' || key === 'Backspace') && !behindDialog &&
+      (multiCount() > 0 || selectedInstId != null || selectedId != null || _selPanel())) {
+    e.preventDefault();
+    deleteSelected();
+    return;
+  }
+  if (key === 'Escape') {
+    if (placingMode) { cancelPlacing(); return; }
+    if (multiCount() > 0) {
+      clearMultiSelect();
+      hideSelectionBar();
+      draw();
+    }
+  }
+}
+
+// What this file sets going while the page loads (called from start.js).
+function _wireKeys() {
+  document.addEventListener('focusin', e => {
+    const t = e.target;
+    const dialog = t && t.closest ? t.closest('.modal-overlay, #settingsModal') : null;
+    if (dialog) _lastFocusIn.set(dialog, t);
+  });
+  document.addEventListener('keydown', _globalKeyDown);
+}

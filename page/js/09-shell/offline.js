@@ -1,0 +1,75 @@
+// The network state and, in the web edition, the service worker with its update notice.
+
+let _swUpdateTold = false;
+
+function _syncOfflineNote() {
+  const note = document.getElementById('aiOfflineNote');
+  if (!note) return;
+  let demo = false;
+  try { demo = _aiMode() === 'demo'; } catch (e) { demo = false; }
+  note.hidden = !(navigator.onLine === false) || demo;
+}
+
+function _swTellUpdate() {
+  if (_swUpdateTold) return;
+  try {
+    if (!navigator.serviceWorker || !navigator.serviceWorker.controller) return;
+  } catch (e) { return; }
+  _swUpdateTold = true;
+  try { toast('A newer Quorvel is ready — reload to update (your session is autosaved).', 'info', 8000); } catch (e) { /* notice only */ }
+}
+
+async function _swCheckBuild() {
+  try {
+    const meta = document.querySelector('meta[name="quorvel-build"]');
+    if (!meta || !window.caches) return false;
+    const build = meta.content;
+    const names = (await caches.keys()).filter(n => n.startsWith('quorvel-'));
+    const outdated = names.length > 0 && !names.some(n => n.startsWith('quorvel-' + build));
+    if (outdated) _swTellUpdate();
+    return outdated;
+  } catch (e) { return false; }
+}
+
+// The worker may be served from https or a loopback name only.
+function _swAllowedHere(loc) {
+  return loc.protocol === 'https:' || ['localhost', '127.0.0.1', '[::1]'].indexOf(loc.hostname) >= 0;
+}
+
+function _registerServiceWorker() {
+  try {
+    if (!('serviceWorker' in navigator) || _native()) return;
+    if (!_swAllowedHere(location)) return;
+    const sw = navigator.serviceWorker;
+    const controlledBefore = !!sw.controller;
+    const watch = worker => {
+      if (!worker) return;
+      if (worker.state === 'installed') { _swTellUpdate(); return; }
+      worker.addEventListener('statechange', () => { if (worker.state === 'installed') _swTellUpdate(); });
+    };
+    sw.register('sw.js').then(reg => {
+      if (reg.waiting) _swTellUpdate();
+      else watch(reg.installing);
+      reg.addEventListener('updatefound', () => watch(reg.installing));
+    }).catch(() => {});
+    sw.addEventListener('controllerchange', () => { if (controlledBefore) _swTellUpdate(); });
+    sw.ready.then(() => {
+      _swCheckBuild().catch(() => {});
+      setTimeout(() => { _swCheckBuild().catch(() => {}); }, 4000);
+    }).catch(() => {});
+  } catch (e) { /* no offline caching */ }
+}
+
+// What this file sets going while the page loads (called from start.js).
+function _wireOffline() {
+  try {
+    window.addEventListener('offline', () => {
+      _syncOfflineNote();
+      toast('You\u2019re offline. Quorvel keeps working and saving on this device; only AI Import needs a connection.', 'info', 6000);
+    });
+    window.addEventListener('online', () => {
+      _syncOfflineNote();
+      toast('Back online', 'ok', 2500);
+    });
+  } catch (e) { /* no network notices */ }
+}

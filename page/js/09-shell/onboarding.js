@@ -1,0 +1,50 @@
+// The welcome dialog of a first visit, and the test for automated browsers.
+
+// Set once the user has put a session of their choice on the page (a file given to the program or
+// picked, a workbook to import, a view link): the welcome never covers it.
+let _welcomeWaived = false;
+
+function _waiveWelcome() {
+  _welcomeWaived = true;
+  const modal = document.getElementById('onboardingModal');
+  if (modal) modal.classList.remove('active');
+}
+
+function showOnboarding() {
+  const modal = document.getElementById('onboardingModal');
+  if (!modal) return false;
+  if (_isAutomation() || _store.get('quorvel_onboarded') || _sessionWasRestored || _arrivedToInstall || _viewOnly || _arrivedViaLink || _welcomeWaived) return false;
+  modal.classList.add('active');
+  try { modal.querySelector('.ob-actions .btn.primary').focus(); } catch (e) { /* focus stays */ }
+  return true;
+}
+
+function dismissOnboarding(choice) {
+  const modal = document.getElementById('onboardingModal');
+  if (modal) modal.classList.remove('active');
+  try { _store.set('quorvel_onboarded', '1'); } catch (e) { /* shows again next time */ }
+  if (choice === 'blank') {
+    // One step, as a template's "Load fresh" is: Undo brings the microphones back.
+    const entry = mics.length ? { type: 'mics-set', label: 'start blank', before: _copies(mics), after: [] } : null;
+    setMics([]);
+    setSelection({ mic: null, editing: null });
+    setResetPoint({ mics: [] });
+    _commitEdit(entry, { mics: true, selection: true });
+    let coarse = false;
+    try { coarse = window.matchMedia('(pointer: coarse)').matches; } catch (e) { /* mouse */ }
+    toast((coarse ? 'Blank session — double-tap the stage' : 'Blank session — double-click the stage') + ' or press Add Mic', 'info', 3500);
+  } else if (choice === 'templates') {
+    try { openTemplatesModal(); } catch (e) { /* dialog failed to open */ }
+  } else if (choice === 'demo') {
+    const mode = _store.get('quorvel_ai_mode');
+    if (mode !== 'demo') {
+      _setDemoReturnMode(mode || '');
+      _store.set('quorvel_ai_mode', 'demo');
+    }
+    _syncAiModeUI();
+    openPhotoModal('mics');
+    toast('Demo mode: add any photo and press Analyse — nothing is uploaded', 'info', 5000);
+  } else if (choice === 'table') {
+    openTableImport();
+  }
+}

@@ -1,0 +1,50 @@
+// Side-panel tabs: "mics", "export" and "stageplot", paired by position with the
+// page's elements of class "tab", and their keyboard handling.
+
+const SIDE_TABS = ['mics', 'export', 'stageplot'];
+
+function switchTab(name) {
+  const tabs = document.querySelectorAll('.tab');
+  for (let i = 0; i < tabs.length; i++) {
+    const on = SIDE_TABS[i] === name;
+    tabs[i].classList.toggle('active', on);
+    tabs[i].setAttribute('aria-selected', on ? 'true' : 'false');
+  }
+  const panes = document.querySelectorAll('.tab-content');
+  for (let i = 0; i < panes.length; i++) panes[i].classList.remove('active');
+  const pane = document.getElementById('tab-' + name);
+  if (pane) pane.classList.add('active');
+  // A tab's lists are made when it first shows (see _renderUnlessHeld); the input list is
+  // brought up to date whenever it shows.
+  const ran = _releaseHeld('tab-' + name);
+  if (name === 'export' && !ran.includes(renderInputTable)) renderInputTable();
+}
+
+// Enter/Space click a focused tab; arrows (wrapping), Home and End move along its strip.
+
+// What this file sets going while the page loads (called from start.js).
+function _wireTabs() {
+  window.addEventListener('keydown', function (ev) {
+    const t = ev.target;
+    if (!t || !t.getAttribute || t.getAttribute('role') !== 'tab') return;
+    const k = ev.key;
+    if (k === 'Enter' || k === ' ') {
+      ev.preventDefault();
+      ev.stopImmediatePropagation();
+      t.click();
+      return;
+    }
+    if (k !== 'ArrowRight' && k !== 'ArrowLeft' && k !== 'Home' && k !== 'End') return;
+    const strip = t.parentElement ? Array.prototype.slice.call(t.parentElement.querySelectorAll('[role="tab"]')) : [t];
+    const i = strip.indexOf(t);
+    let j = i;
+    if (k === 'Home') j = 0;
+    else if (k === 'End') j = strip.length - 1;
+    else if (k === 'ArrowRight') j = (i + 1) % strip.length;
+    else j = (i - 1 + strip.length) % strip.length;
+    ev.preventDefault();
+    ev.stopImmediatePropagation();
+    strip[j].focus();
+    strip[j].click();
+  }, true);
+}

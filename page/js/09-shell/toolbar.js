@@ -1,0 +1,90 @@
+// Small controls shared by the stage and the side panel: the foldable stage toolbar, the
+// channel legend, the stand choice's free field and the custom section's colour.
+
+let _toolbarCollapsed = false;
+let _legendCollapsed = true;
+
+function toggleToolbar() {
+  _toolbarCollapsed = !_toolbarCollapsed;
+  const w = document.getElementById('toolbarWrap');
+  if (w) w.classList.toggle('collapsed', _toolbarCollapsed);
+  const i = document.getElementById('toolbarToggleIcon');
+  if (i) i.textContent = _toolbarCollapsed ? '▸' : '▾';
+  requestResize();
+}
+
+function toggleLegend() {
+  const box = document.getElementById('legendBox');
+  if (!box) return;
+  _legendCollapsed = !_legendCollapsed;
+  box.classList.toggle('collapsed', _legendCollapsed);
+  const t = document.getElementById('legendToggle');
+  if (t) t.textContent = _legendCollapsed ? '⊞' : '✕';
+}
+
+function onStandChange(value) {
+  const other = document.getElementById('f_stand_other');
+  if (!other) return;
+  if (value === '__other__') { other.style.display = 'block'; other.focus(); }
+  else other.style.display = 'none';
+}
+
+function randomInstColor() {
+  const f = document.getElementById('addInstCustomColor');
+  if (!f) return;
+  const h = Math.floor(Math.random() * 360);
+  const s = 45 + Math.floor(Math.random() * 30);
+  const l = 50 + Math.floor(Math.random() * 20);
+  f.value = _hslHex(h, s / 100, l / 100);
+}
+
+function onInstSectionChange(value) {
+  const row = document.getElementById('addInstCustomRow');
+  const name = document.getElementById('addInstCustomSection');
+  if (!row || !name) return;
+  if (value === '__custom__') { row.style.display = 'block'; name.focus(); }
+  else row.style.display = 'none';
+}
+
+// Small screens start with the side panel as it was left and the toolbar folded away.
+function _foldForSmallScreens() {
+  let coarse = false;
+  try { coarse = window.matchMedia('(pointer: coarse)').matches; } catch (e) { /* fine pointer */ }
+  const narrow = window.innerWidth <= 768;
+  if (!narrow && !(window.innerHeight <= 520 && coarse)) return;
+  if (narrow) {
+    try {
+      const panel = document.getElementById('sidePanel');
+      if (panel && _store.get('quorvel_panel_dock') === '1' && window._panelDock) {
+        window._panelDock(true);
+      } else if (panel) {
+        const h = parseInt(_store.get('quorvel_panel_h'), 10);
+        if (h > 90) {
+          const px = Math.round(_panelDragHeight(h));
+          panel.style.height = px + 'px';
+          panel.style.maxHeight = px + 'px';
+        }
+      }
+    } catch (e) { /* stored layout ignored */ }
+  }
+  const w = document.getElementById('toolbarWrap');
+  if (w) w.classList.add('collapsed');
+  _toolbarCollapsed = true;
+  const i = document.getElementById('toolbarToggleIcon');
+  if (i) i.textContent = '▸';
+}
+
+// The legend always starts folded.
+function _foldLegend() {
+  const box = document.getElementById('legendBox');
+  if (!box || !_legendCollapsed) return;
+  box.classList.add('collapsed');
+  const t = document.getElementById('legendToggle');
+  if (t) t.textContent = '⊞';
+}
+
+// What this file sets going while the page loads (called from start.js).
+function _wireToolbar() {
+  _foldForSmallScreens();
+  _foldLegend();
+}
