@@ -84,6 +84,10 @@ test('what the build refuses, and where it says the fault is', () => {
       'js/01-session/store.js': 'let mics = [];\nfunction save() { commit(); }\nfunction commit() { mics = []; }',
       'js/02-stage/view.js': 'function draw() { mics = [1]; commit(); }',
     }, /js\/02-stage\/view\.js draw assigns mics, which js\/01-session\/store\.js owns/],
+    ['the session folder assigning the session\'s state outside its owner', {
+      'js/01-session/state.js': 'let mics = [];\nfunction setMics(list) { mics = list; }',
+      'js/01-session/store.js': 'function save() { commit(); }\nfunction commit() { mics = []; setMics([]); }',
+    }, /js\/01-session\/store\.js commit assigns mics: the session's state changes only through js\/01-session\/state\.js/],
   ];
   for (const [label, files, message] of rows) {
     const r = build(writePage(label.replace(/\W+/g, '-'), files));

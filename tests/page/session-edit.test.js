@@ -1,5 +1,6 @@
 // The edit path: every kind of edit reaches the autosave and the screen through one function,
-// undo and redo included, while rebuilding a list alone saves nothing.
+// undo and redo included, while rebuilding a list alone saves nothing; the folders below the
+// screen reach it through parts that start-up has wired.
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
@@ -52,4 +53,13 @@ test('rebuilding a list or filtering it schedules no save', async () => {
     return _autosaveTimer !== null;
   });
   assert.equal(pending, false);
+});
+
+test('every part of the screen a lower folder may ask for is drawn once the page has started', async () => {
+  const page = await openPage({ clock: T0 });
+  assert.deepEqual(await page.evaluate(() => SCREEN_PARTS.filter(name => !_screenParts.has(name))), []);
+  // A misspelt part is a fault at once, not a redraw that silently never happens.
+  assert.match(await page.evaluate(() => { try { toScreen('stag'); return 'drawn'; } catch (e) { return e.message; } }),
+    /no such part of the screen: stag/);
+  await page.context().close();
 });

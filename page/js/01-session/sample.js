@@ -16,7 +16,7 @@ const sampleMics = Object.freeze([
 // Starts the session from the sample set-up: nine microphones, the default seating, no gobos,
 // a hall, default delay settings and no name.
 function _startSampleSession() {
-  mics = sampleMics.map(m => Object.assign({}, m));
-  _micsLoadedSnapshot = _copies(mics);
+  setMics(sampleMics.map(m => Object.assign({}, m)));
+  setResetPoint({ mics: _copies(mics) });
   _commitEdit(null, { mics: true, seating: true, resetPoint: true });
 }

@@ -142,19 +142,17 @@ function _cameraMembers(c) {
  */
 function _applySessionRecord(record, opts = {}) {
   for (const s of record.sections || []) _putSection(s.key, { color: s.color, label: s.label });
-  mics = _copies(record.mics);
-  _micsLoadedSnapshot = _copies(mics);
+  setMics(_copies(record.mics));
+  setResetPoint({ mics: _copies(mics) });
   if (record.instruments) _setSeating(record.instruments);
   if (record.session !== '' || !opts.keepEmptyName) {
     const nameEl = document.getElementById('sessionName');
     if (nameEl) nameEl.value = record.session;
   }
-  VENUE = record.venue;
-  PANELS = _copies(record.panels);
-  DELAY = _sanitizeDelay(record.delay);
-  selectedId = null;
-  selectedInstId = null;
-  selectedPanel = null;
+  _putVenue(record.venue);
+  setPanels(_copies(record.panels));
+  setDelay(_sanitizeDelay(record.delay));
+  setSelection({ mic: null, chair: null, panel: null });
   multiMicIds.clear();
   multiInstIds.clear();
   _clearUndoHistory();

@@ -29,9 +29,19 @@ let _viewOnly = false;
 function setVenue(value, silent) {
   const kind = value === 'studio' ? 'studio' : 'hall';
   const entry = !silent && kind !== VENUE ? { type: 'venue', before: VENUE, after: kind } : null;
-  VENUE = kind;
+  _putVenue(kind);
   if (silent) _requestRender({ venue: true, reframe: true });
   else _commitEdit(entry, { venue: true, reframe: true });
+}
+
+// The room kind from now on, with nothing shown or recorded ("studio", else "hall").
+function _putVenue(kind) {
+  VENUE = kind === 'studio' ? 'studio' : 'hall';
+}
+
+/** The time-alignment settings from now on (a sanitised record). */
+function setDelay(value) {
+  DELAY = value;
 }
 
 /** The microphones from now on (the list itself is kept, not copied). */

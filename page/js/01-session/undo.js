@@ -99,13 +99,13 @@ function _applyEntry(e, isUndo, parts) {
     case 'sketch-import':
     case 'view-reset':
       if (e.touchedMics) {
-        mics = _copies(isUndo ? e.micsBefore : e.micsAfter);
-        selectedId = null;
+        setMics(_copies(isUndo ? e.micsBefore : e.micsAfter));
+        setSelection({ mic: null });
         parts.mics = true;
       }
       if (e.touchedInst) {
         _setSeating(isUndo ? e.instBefore : e.instAfter);
-        selectedInstId = null;
+        setSelection({ chair: null });
         parts.seating = true;
       }
       if (isUndo) _tell('Undo: ' + (e.label || 'sketch import') + ' reverted', 'info', 1800);
@@ -120,15 +120,15 @@ function _applyEntry(e, isUndo, parts) {
     case 'layout-set': {
       _setSeatingKeeping(isUndo ? e.after : e.before, isUndo ? e.before : e.after);
       const panels = isUndo ? e.panelsBefore : e.panelsAfter;
-      if (panels) { PANELS = _copies(panels); selectedPanel = null; parts.bar = true; }
-      selectedInstId = null;
+      if (panels) { setPanels(_copies(panels)); setSelection({ panel: null }); parts.bar = true; }
+      setSelection({ chair: null });
       parts.seating = true;
       if (isUndo) _tell('Undo: seating restored', 'info', 1800);
       return e;
     }
     case 'mics-set':
-      mics = _copies(isUndo ? e.before : e.after);
-      selectedId = null;
+      setMics(_copies(isUndo ? e.before : e.after));
+      setSelection({ mic: null });
       parts.mics = true;
       if (isUndo) _tell('Undo: mic setup restored', 'info', 1800);
       return e;
@@ -148,7 +148,7 @@ function _applyEntry(e, isUndo, parts) {
     case 'add-mic':
       if (isUndo) {
         _removeMic(e.mic.id);
-        if (selectedId === e.mic.id) { selectedId = null; parts.form = true; }
+        if (selectedId === e.mic.id) { setSelection({ mic: null }); parts.form = true; }
         parts.mics = true;
         _tell('Undo: removed ' + _nameOf(e.mic, 'mic'), 'info', 2000);
       } else {
@@ -194,7 +194,7 @@ function _applyEntry(e, isUndo, parts) {
         _tell('Undo: restored ' + _plural(n, 'item'), 'info', 2000);
       } else {
         const ids = new Set((e.mics || []).map(m => m.id));
-        mics = mics.filter(m => !ids.has(m.id));
+        setMics(mics.filter(m => !ids.has(m.id)));
         const desc = (e.insts || []).slice().sort((a, b) => b.index - a.index);
         for (const { inst } of desc) _removeInst(inst.id);
         _tell('Redo: deleted ' + _plural(n, 'item'), 'info', 2000);
