@@ -1,6 +1,6 @@
 // Host bridge: inside the desktop host this defines window.QuorvelNative (save, open, open links)
-// and turns the host's "menu" events into calls of the page's own functions. In a browser, or
-// when the host's script object lacks its dialog or file-system interface, it does nothing.
+// and hands the host's "menu" events to the page's commands. In a browser, or when the host's
+// script object lacks its dialog or file-system interface, it does nothing.
 (function () {
   'use strict';
   var host = window.__QUORVEL__;
@@ -149,28 +149,13 @@
   };
   if (host.webview && typeof host.webview.print === 'function') window.QuorvelNative.print = print;
 
-  // Page functions are looked up when the event arrives: the page defines them after this runs.
-  var actions = {
-    'new': function () { window.clearAllMicsNow(); },
-    'open': function () { window.loadSession(); },
-    'open-table': function () { window.openTableImport(); },
-    'save': function () { window.saveSessionHtml(); },
-    'backup': function () { window.saveSession(); },
-    'input-list-xlsx': function () { window.exportInputListXlsx(); },
-    'print': function () { window.printChecked('plot'); },
-    'undo': function () { window.undo(); },
-    'redo': function () { window.redo(); },
-    'templates': function () { window.openTemplatesModal(); },
-    'ai': function () { window.openPhotoModal('mics'); },
-    'settings': function () { window.openSettings(); },
-    'shortcuts': function () { window.openShortcuts(); }
-  };
-
+  // A menu item's id goes to the page, whose command declarations (page/commands.json) say what
+  // it runs. menuCommand is looked up when the event arrives: the page defines it after this runs.
   if (host.event && typeof host.event.listen === 'function') {
     host.event.listen('menu', function (event) {
       var id = event ? event.payload : undefined;
-      if (typeof id !== 'string' || !Object.prototype.hasOwnProperty.call(actions, id)) return;
-      try { actions[id](); } catch (e) { /* the page reports its own failures */ }
+      if (typeof id !== 'string') return;
+      try { window.menuCommand(id); } catch (e) { /* the page reports its own failures */ }
     });
   }
 })();

@@ -2,10 +2,33 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <optional>
 
+#include "embedded/embedded.h"
 #include "framework/json.h"
 
 namespace quorvel {
+
+namespace {
+
+// The toolkit's own items, by the names the declarations give them.
+const std::map<std::string, MenuNode::Kind> kStandardItems = {
+    {"close-window", MenuNode::Kind::CloseWindow}, {"cut", MenuNode::Kind::Cut},
+    {"copy", MenuNode::Kind::Copy},                {"paste", MenuNode::Kind::Paste},
+    {"select-all", MenuNode::Kind::SelectAll},
+};
+
+HostError declaration_fault(const std::string& what) { return HostError("the command declarations: " + what); }
+
+// Member `key` of `object`, a text that is not empty.
+const std::string& text_of(const Json& object, const std::string& key, const std::string& where) {
+    const Json& v = object[key];
+    if (!v.is_string() || v.as_string().empty()) throw declaration_fault(where + " has no " + key);
+    return v.as_string();
+}
+
+}  // namespace
 
 MenuHandle menu_item(App& app, const std::string& id, const std::string& label, const std::string& accelerator) {
     try {
@@ -18,43 +41,45 @@ MenuHandle menu_item(App& app, const std::string& id, const std::string& label, 
     }
 }
 
+MenuHandle declared_menu_bar(App& app, std::string_view declarations) {
+    std::optional<Json> decl = Json::parse(std::string(declarations));
+    if (!decl || !decl->is_object()) throw declaration_fault("not a JSON object");
+    std::map<std::string, const Json*> commands;
+    for (const Json& c : (*decl)["commands"].items())
+        if (c["id"].is_string()) commands[c["id"].as_string()] = &c;
+
+    std::vector<MenuHandle> submenus;
+    for (const Json& menu : (*decl)["menuBar"].items()) {
+        const std::string& title = text_of(menu, "title", "a menu");
+        if (!menu["items"].is_array()) throw declaration_fault("menu " + title + " has no items");
+        std::vector<MenuHandle> entries;
+        for (const Json& item : menu["items"].items()) {
+            const std::string& name = item.as_string();
+            auto standard = kStandardItems.find(name);
+            if (name == "-") {
+                entries.push_back(app.create_separator());
+            } else if (standard != kStandardItems.end()) {
+                entries.push_back(app.create_predefined(standard->second));
+            } else {
+                auto c = commands.find(name);
+                if (c == commands.end() || !(*c->second)["menu"].is_object())
+                    throw declaration_fault("menu " + title + " holds \"" + name + "\", which no command puts in the menu");
+                const Json& command = *c->second;
+                const Json& own = command["menu"];
+                MenuHandle entry = menu_item(app, text_of(own, "id", "command " + name), text_of(command, "label", "command " + name),
+                                             text_of(own, "accelerator", "command " + name));
+                entry->before_page = own["beforePage"].as_bool();
+                entries.push_back(std::move(entry));
+            }
+        }
+        submenus.push_back(app.create_submenu(title, true, std::move(entries)));
+    }
+    if (submenus.empty()) throw declaration_fault("no menu bar");
+    return app.create_menu(std::move(submenus));
+}
+
 void setup_native_menu(App& app) {
-    using K = MenuNode::Kind;
-    // The engine's editing keys read Ctrl+/ as Select All, which would select the whole page's
-    // text instead of opening the list: this shortcut goes to the menu first.
-    MenuHandle shortcuts = menu_item(app, "shortcuts", "Keyboard Shortcuts", "CmdOrCtrl+/");
-    shortcuts->before_page = true;
-    auto file = app.create_submenu("File", true, {
-        menu_item(app, "new", "New Session", "CmdOrCtrl+N"),
-        menu_item(app, "open", "Open\u2026", "CmdOrCtrl+O"),
-        menu_item(app, "open-table", "Open a Spreadsheet or CSV Input List\u2026", "CmdOrCtrl+Shift+O"),
-        app.create_separator(),
-        menu_item(app, "save", "Save App File\u2026", "CmdOrCtrl+S"),
-        menu_item(app, "backup", "Save Data Backup (.json)\u2026", "CmdOrCtrl+Shift+S"),
-        menu_item(app, "input-list-xlsx", "Save Input List (.xlsx)\u2026", "CmdOrCtrl+Shift+E"),
-        app.create_separator(),
-        menu_item(app, "print", "Print\u2026", "CmdOrCtrl+P"),
-        app.create_separator(),
-        app.create_predefined(K::CloseWindow),
-    });
-    auto edit = app.create_submenu("Edit", true, {
-        menu_item(app, "undo", "Undo", "CmdOrCtrl+Z"),
-        menu_item(app, "redo", "Redo", "CmdOrCtrl+Shift+Z"),
-        app.create_separator(),
-        app.create_predefined(K::Cut),
-        app.create_predefined(K::Copy),
-        app.create_predefined(K::Paste),
-        app.create_predefined(K::SelectAll),
-    });
-    auto tools = app.create_submenu("Tools", true, {
-        menu_item(app, "templates", "Templates\u2026", "CmdOrCtrl+T"),
-        menu_item(app, "ai", "AI Import\u2026", "CmdOrCtrl+I"),
-        app.create_separator(),
-        menu_item(app, "settings", "Settings\u2026", "CmdOrCtrl+,"),
-        shortcuts,
-    });
-    auto bar = app.create_menu({file, edit, tools});
-    app.set_app_menu(bar);  // no earlier application menu exists
+    app.set_app_menu(declared_menu_bar(app, embedded::command_declarations()));  // no earlier application menu exists
     app.on_menu_event(forward_menu_event);
 }
 

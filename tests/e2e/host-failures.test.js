@@ -61,10 +61,14 @@ test('an unwritable data folder keeps the page\'s storage in memory, and the pag
   const h = await openHost({ home, env: { XDG_DATA_HOME: blocked } });
   try {
     assert.deepEqual(await h.session.exec('return [window.QuorvelNative.storageMemoryOnly, _store.persistent]'), [true, false]);
-    // The page's own notice about storage that does not last.
-    await h.session.exec('autosave(); _flushAutosave()');
-    const notice = await h.session.waitFor(`return Array.from(document.querySelectorAll('.toast'))
-      .map(t => t.textContent).find(t => /store anything/.test(t))`);
+    // The page's own notice about storage that does not last. Every notice shown is kept, so a
+    // loaded machine that reads late still finds one whose time on screen has run out.
+    await h.session.exec(`window.__notices = [];
+      new MutationObserver(() => {
+        for (const t of document.querySelectorAll('.toast')) if (!__notices.includes(t.textContent)) __notices.push(t.textContent);
+      }).observe(document.body, { childList: true, subtree: true, characterData: true });
+      autosave(); _flushAutosave();`);
+    const notice = await h.session.waitFor('return __notices.find(t => /store anything/.test(t))');
     assert.match(notice, /lasts only until this page closes/);
   } finally {
     await h.close();

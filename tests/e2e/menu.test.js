@@ -1,9 +1,86 @@
 // Menu shortcuts pressed through the X server reach the page as "menu" events; keys the page
-// handles itself stay with the page.
+// handles itself stay with the page. The menu bar is the one the page's command declarations
+// (page/commands.json) lay out, and each of its shortcuts runs its declared command.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { openHost, pressKey, run, dialogWindow } = require('./lib/host');
+const fs = require('node:fs');
+const path = require('node:path');
+const { openHost, pressKey, run, dialogWindow, tempHome, until, chooseMenuItem } = require('./lib/host');
+
+const DECLARED = require('../../page/commands.json');
+const STANDARD_ITEMS = ['close-window', 'cut', 'copy', 'paste', 'select-all'];
+const KEY_NAMES = { ',': 'comma', '/': 'slash', '.': 'period' };
+
+// "CmdOrCtrl+Shift+S" as the toolkit holds it ({key, ctrl, shift, alt}) and as xdotool presses it.
+function accelerator(text) {
+  const parts = text.split('+');
+  const key = parts.pop().toLowerCase();
+  const mods = { ctrl: parts.includes('CmdOrCtrl'), shift: parts.includes('Shift'), alt: parts.includes('Alt') };
+  const press = [mods.ctrl && 'ctrl', mods.shift && 'shift', mods.alt && 'alt', KEY_NAMES[key] || key].filter(Boolean).join('+');
+  return { shown: { key, ...mods }, press };
+}
+
+test('the menu bar is the declared one, and each of its shortcuts runs its declared command', async (t) => {
+  const home = tempHome();
+  const menuFile = path.join(home, 'menu.json');
+  const host = await openHost({ home, env: { QUORVEL_TEST_MENU_TO: menuFile } });
+  t.after(() => host.close());
+  const s = host.session;
+  const pid = host.driver.hostPid();
+  const commands = new Map(DECLARED.commands.map(c => [c.id, c]));
+
+  await t.test('its menus, labels, accelerators and standard items', async () => {
+    await until(() => fs.existsSync(menuFile), 'the menu to be recorded');
+    const shown = JSON.parse(fs.readFileSync(menuFile, 'utf8')).map(m => ({
+      title: m.title,
+      items: m.items.map(i => (i.separator ? '-' : i.id === undefined ? 'standard' : i)),
+    }));
+    const declared = DECLARED.menuBar.map(m => ({
+      title: m.title,
+      items: m.items.map(name => {
+        if (name === '-' || STANDARD_ITEMS.includes(name)) return name === '-' ? '-' : 'standard';
+        const c = commands.get(name);
+        return { id: c.menu.id, label: c.label, accelerator: accelerator(c.menu.accelerator).shown };
+      }),
+    }));
+    assert.deepEqual(shown, declared);
+  });
+
+  // The page records the commands it is asked to run instead of running them.
+  const record = () => s.exec(`
+    window.__ran = [];
+    window._runCommand = id => window.__ran.push(id);
+    window._commandEnabled = () => true;
+    if (document.activeElement) document.activeElement.blur();`);
+
+  await t.test('each shortcut runs its command, through the page\'s own keys or the menu, once', async () => {
+    await s.waitFor('return window._initApp && window._initApp.done === true');
+    await record();
+    const items = DECLARED.commands.filter(c => c.menu);
+    for (const c of items) {
+      await pressKey(pid, accelerator(c.menu.accelerator).press);
+      await s.waitFor('return window.__ran.includes(arguments[0])', c.id);
+    }
+    assert.deepEqual(await s.exec('return window.__ran'), items.map(c => c.id));
+  });
+
+  await t.test('each item chosen in its menu runs its command', async () => {
+    await record();
+    const chosen = [];
+    for (const [m, menu] of DECLARED.menuBar.entries()) {
+      const items = menu.items.filter(name => name !== '-');
+      for (const [k, name] of items.entries()) {
+        if (STANDARD_ITEMS.includes(name)) continue;
+        await chooseMenuItem(pid, m, k + 1);
+        await s.waitFor('return window.__ran.includes(arguments[0])', name);
+        chosen.push(name);
+      }
+    }
+    assert.deepEqual(await s.exec('return window.__ran'), chosen);
+    assert.equal(chosen.length, DECLARED.commands.filter(c => c.menu).length);
+  });
+});
 
 test('menu accelerators and the focused web view', async (t) => {
   const host = await openHost();

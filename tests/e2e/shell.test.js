@@ -5,19 +5,11 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { openHost, pressKey, run, until, tempHome } = require('./lib/host');
+const { openHost, pressKey, until, tempHome, chooseMenuItem } = require('./lib/host');
 const { hintLooks, inputListBoxes } = require('../page/harness');
 
-// Picks an item of the Tools menu by keyboard: F10 opens the menu bar; once its first menu is
-// on screen (a second window of the process) the menus hold the keyboard, so the rest can follow
-// at once: two steps right reach Tools, each Down moves one item (the separator is skipped).
-async function toolsMenu(pid, downs) {
-  const windows = async () => (await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)]).catch(() => ''))
-    .split('\n').filter(Boolean).length;
-  await pressKey(pid, 'F10');
-  await until(async () => await windows() >= 2, 'the menu to open');
-  await run('xdotool', ['key', 'Right', 'Right', ...Array(downs).fill('Down'), 'Return']);
-}
+// Picks an item of the Tools menu, the third, by keyboard.
+const toolsMenu = (pid, downs) => chooseMenuItem(pid, 2, downs);
 
 test('the shell in the desktop host', async (t) => {
   const home = tempHome();

@@ -178,33 +178,20 @@ test('openExternal needs the opener', async () => {
   await assert.rejects(load({ host: bare }).window.QuorvelNative.openExternal('https://quorvel.app/'), { message: 'shell plugin missing' });
 });
 
-test('menu ids call the page functions looked up on arrival', () => {
-  const f = fakeHost();
-  const { window, elements } = load({ host: f.host });
-  assert.deepEqual(f.calls[0], ['listen', 'menu']);
-  const seen = [];
-  const record = (name) => (...args) => seen.push([name, ...args]);
-  // Defined after the bridge ran, as the page does.
-  Object.assign(window, {
-    clearAllMicsNow: record('clearAllMicsNow'), loadSession: record('loadSession'), saveSessionHtml: record('saveSessionHtml'),
-    saveSession: record('saveSession'), printChecked: record('printChecked'), undo: record('undo'), redo: record('redo'),
-    openTemplatesModal: record('openTemplatesModal'), openPhotoModal: record('openPhotoModal'), openSettings: record('openSettings'),
-    exportInputListXlsx: record('exportInputListXlsx'), openTableImport: record('openTableImport'),
-    openShortcuts: record('openShortcuts'),
-  });
-  for (const id of ['new', 'open', 'open-table', 'save', 'backup', 'input-list-xlsx', 'print', 'undo', 'redo', 'templates', 'ai', 'settings', 'shortcuts',
-    'New', 'toString', '__proto__', 'constructor', '', undefined]) f.menu(id);
-  assert.deepEqual(seen, [['clearAllMicsNow'], ['loadSession'], ['openTableImport'], ['saveSessionHtml'], ['saveSession'],
-    ['exportInputListXlsx'], ['printChecked', 'plot'], ['undo'], ['redo'], ['openTemplatesModal'], ['openPhotoModal', 'mics'], ['openSettings'], ['openShortcuts']]);
-});
-
-test('menu actions swallow the page\'s failures and print through the print check', () => {
+test('a menu event hands its id, any text, to the page\'s menu command looked up on arrival', () => {
   const f = fakeHost();
   const { window } = load({ host: f.host });
-  window.undo = () => { throw new Error('boom'); };
-  assert.doesNotThrow(() => { f.menu('undo'); f.menu('redo'); f.menu('new'); f.menu('shortcuts'); });
-  let returned = 0;
-  window.printChecked = (kind) => { assert.equal(kind, 'plot'); returned++; return new Promise(() => {}); };  // never awaited
-  assert.doesNotThrow(() => f.menu('print'));
-  assert.equal(returned, 1);
+  assert.deepEqual(f.calls[0], ['listen', 'menu']);
+  const seen = [];
+  window.menuCommand = (...args) => seen.push(args);   // defined after the bridge ran, as the page does
+  for (const id of ['new', 'input-list-xlsx', 'toString', '__proto__', '', undefined, null, 7, { id: 'new' }]) f.menu(id);
+  assert.deepEqual(seen, [['new'], ['input-list-xlsx'], ['toString'], ['__proto__'], ['']]);
+});
+
+test('the bridge swallows what the page\'s menu command throws, and a page without one', () => {
+  const f = fakeHost();
+  const { window } = load({ host: f.host });
+  assert.doesNotThrow(() => f.menu('undo'));
+  window.menuCommand = () => { throw new Error('boom'); };
+  assert.doesNotThrow(() => f.menu('undo'));
 });

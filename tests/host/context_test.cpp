@@ -362,6 +362,43 @@ TEST(NativeMenu, BarItemsAndForwarding) {
                                 {"menu", "\"new\""}, {"menu", "\"new\""}, {"menu", "\"Not\\\"known\""}}));
 }
 
+// The menu bar is laid out by the page's command declarations; a layout it cannot make stops
+// the set-up (and so the program) with the fault named.
+TEST(NativeMenu, DeclarationsItCannotLayOut) {
+    const std::string command = R"({"id": "saveSession", "label": "Save", "menu": {"id": "save", "accelerator": "CmdOrCtrl+S"}})";
+    const std::pair<std::string, std::string> cases[] = {
+        {"not JSON", "not a JSON object"},
+        {"[]", "not a JSON object"},
+        {R"({"commands": [], "menuBar": []})", "no menu bar"},
+        {R"({"commands": [], "menuBar": [{"items": []}]})", "a menu has no title"},
+        {R"({"commands": [], "menuBar": [{"title": "File"}]})", "menu File has no items"},
+        {R"({"commands": [], "menuBar": [{"title": "File", "items": ["saveSession"]}]})",
+         "menu File holds \"saveSession\", which no command puts in the menu"},
+        {R"({"commands": [{"id": "saveSession", "label": "Save"}], "menuBar": [{"title": "File", "items": ["saveSession"]}]})",
+         "menu File holds \"saveSession\", which no command puts in the menu"},
+        {R"({"commands": [{"id": "saveSession", "menu": {"id": "save", "accelerator": "CmdOrCtrl+S"}}], "menuBar": [{"title": "File", "items": ["saveSession"]}]})",
+         "command saveSession has no label"},
+        {R"({"commands": [)" + command + R"(], "menuBar": [{"title": "File", "items": ["saveSession", "-", "close-window", "undo"]}]})",
+         "menu File holds \"undo\", which no command puts in the menu"},
+    };
+    for (const auto& [text, fault] : cases) {
+        RecordingApp app;
+        try {
+            declared_menu_bar(app, text);
+            ADD_FAILURE() << "made a menu bar of " << text;
+        } catch (const HostError& e) {
+            EXPECT_EQ(std::string(e.what()), "the command declarations: " + fault) << text;
+        }
+    }
+    RecordingApp app;
+    MenuHandle bar = declared_menu_bar(
+        app, R"({"commands": [)" + command + R"(], "menuBar": [{"title": "File", "items": ["saveSession", "-", "close-window"]}]})");
+    ASSERT_EQ(bar->entries.size(), 1u);
+    std::vector<std::string> items;
+    for (const auto& e : bar->entries[0]->entries) items.push_back(describe(*e));
+    EXPECT_EQ(items, (std::vector<std::string>{"save|Save|CmdOrCtrl+S", "---", "<close>"}));
+}
+
 TEST(NativeMenu, Accelerators) {
     struct Case {
         const char* text;

@@ -1,7 +1,8 @@
 // The page build refuses what would only fail when it runs (a markup include that names no file,
-// a call of a name that nothing defines, a name declared twice) and what would blur the page's
-// layers: a call or a read from a folder into one above it, and an assignment to another folder's
-// state. It prints who calls whom, and the folder graph, on request.
+// a call of a name that nothing defines, a name declared twice, command declarations that do not
+// fit the command table) and what would blur the page's layers: a call or a read from a folder
+// into one above it, and an assignment to another folder's state. It prints who calls whom, and
+// the folder graph, on request.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -20,6 +21,18 @@ const FRAME = `<html><head><style>/*@STYLE@*/</style><meta name="b" content="@BU
 <script>const _EMBEDDED_SESSION = null;</script>
 <script>/*@SCRIPT@*/</script></body></html>`;
 
+// The command declarations of the small page: save, with a key, a menu item and a line in the
+// shortcuts dialog; `change` edits a copy.
+function declarations(change = () => {}) {
+  const d = {
+    commands: [{ id: 'save', label: 'Save', keys: [{ key: 's', mod: true, prevent: 'always' }], menu: { id: 'save', accelerator: 'CmdOrCtrl+S' } }],
+    menuBar: [{ title: 'File', items: ['save', '-', 'close-window'] }],
+    shortcutsDialog: [[{ keys: 'Ctrl/Cmd + S', text: 'save', commands: ['save'] }]],
+  };
+  change(d);
+  return JSON.stringify(d);
+}
+
 // A small page: a session folder, a stage folder and start.js, each file overridable.
 function writePage(name, files) {
   const dir = path.join(tmp, name);
@@ -31,6 +44,7 @@ function writePage(name, files) {
     'js/02-stage/view.js': 'function draw() { commit(); setTimeout(draw, 0); new ResizeObserver(() => {}); }',
     'js/start.js': 'draw();\nconst later = (f) => f();\nlater(function inner() { inner; });',
     'js/10-shell/commands.js': 'const COMMANDS = Object.freeze({\n  save: () => save(),\n});',
+    'commands.json': declarations(),
   }, files);
   for (const [rel, text] of Object.entries(all)) {
     if (text === null) continue;
@@ -55,6 +69,7 @@ test('a sound page builds, and --calls lists who calls whom across files', () =>
   assert.match(r.out, /^ {2}\(top level\) → draw \(js\/02-stage\/view\.js\)$/m);
   assert.match(r.out, /^folders \(references\):\n {2}02-stage → 01-session 1\n {2}10-shell → 01-session 1\n {2}js\/start\.js → 02-stage 1$/m);
   assert.ok(fs.existsSync(path.join(dir, 'out', 'index.html')));
+  assert.ok(fs.readFileSync(path.join(dir, 'out', 'app.js'), 'utf8').startsWith(`/* commands.json */\nconst COMMAND_DECLARATIONS = ${declarations()};\n`));
 });
 
 test('what the build refuses, and where it says the fault is', () => {
@@ -91,6 +106,42 @@ test('what the build refuses, and where it says the fault is', () => {
   ];
   for (const [label, files, message] of rows) {
     const r = build(writePage(label.replace(/\W+/g, '-'), files));
+    assert.equal(r.status, 1, label);
+    assert.match(r.err, message, label);
+  }
+});
+
+test('what the build refuses in the command declarations', () => {
+  const table = entries => ({ 'js/10-shell/commands.js': `const COMMANDS = Object.freeze({\n${entries.map(e => '  ' + e + ',\n').join('')}});` });
+  const save = 'save: () => save()';
+  const rows = [
+    // [case, files changed, message]
+    ['no declarations', { 'commands.json': null }, /page\/commands\.json is missing/],
+    ['declarations that are not JSON', { 'commands.json': '{ commands: [] }' }, /page\/commands\.json: .*JSON/],
+    ['a command declared without a runner', { 'commands.json': declarations(d => d.commands.push({ id: 'print', keys: [{ key: 'p', mod: true }] })) },
+      /command print has no runner in the command table/],
+    ['a key\'s command that reads the element it does not get', table(['save: el => save(el.dataset.arg)']),
+      /command save reads the element, which a key or the menu does not give/],
+    ['a misspelt member', { 'commands.json': declarations(d => { d.commands[0].keys[0].shfit = true; }) }, /command save: key 1 has an unknown member "shfit"/],
+    ['a key named by nothing', { 'commands.json': declarations(d => { d.commands[0].keys[0].key = []; }) }, /command save: key 1 names no key/],
+    ['a prevention that means nothing', { 'commands.json': declarations(d => { d.commands[0].keys[0].prevent = 'yes'; }) }, /prevent is not "always" or "run"/],
+    ['a menu item without a label', { 'commands.json': declarations(d => { delete d.commands[0].label; }) }, /command save is in the menu without a label/],
+    ['an accelerator the program cannot read', { 'commands.json': declarations(d => { d.commands[0].menu.accelerator = 'Ctrl+Banana'; }) },
+      /command save: the accelerator "Ctrl\+Banana" cannot be read/],
+    ['one accelerator for two items', { ...table([save, 'load: () => save()']), 'commands.json': declarations(d => {
+      d.commands.push({ id: 'load', label: 'Open', menu: { id: 'open', accelerator: 'CmdOrCtrl+S' } });
+      d.menuBar[0].items.push('load');
+    }) }, /command load: the accelerator CmdOrCtrl\+S is taken/],
+    ['a menu item in no menu', { 'commands.json': declarations(d => { d.menuBar[0].items = ['close-window']; }) }, /command save has a menu item in no menu/],
+    ['a menu holding what no command puts there', { 'commands.json': declarations(d => { d.menuBar[0].items.push('print', 'save'); }) },
+      /menu File: print is not a command declared with a menu item\n {2}menu File: save is in the menu twice/],
+    ['keys the shortcuts dialog does not show', { 'commands.json': declarations(d => { d.shortcutsDialog[0][0].commands = []; }) },
+      /command save has keys that the shortcuts dialog does not show/],
+    ['a dialog line naming a command without keys', { 'commands.json': declarations(d => { delete d.commands[0].keys; }) },
+      /the shortcuts dialog's entry "Ctrl\/Cmd \+ S" names save, which has no keys/],
+  ];
+  for (const [label, files, message] of rows) {
+    const r = build(writePage('decl-' + label.replace(/\W+/g, '-'), files));
     assert.equal(r.status, 1, label);
     assert.match(r.err, message, label);
   }

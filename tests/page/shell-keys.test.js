@@ -373,3 +373,125 @@ test('controls name their commands: a key only when it is that key, a backdrop o
   assert.equal((await page.evaluate(() => window.__ran)).length, 1);
   assert.deepEqual(page.errors, []);
 });
+
+// The commands' key bindings, menu items and shortcuts dialog, driven from their declarations
+// (page/commands.json): the page's own reading of them, with each command's run recorded instead
+// of done. `__may` says whether the command under test may run (`__may = [id, true]`); of the
+// others, those without a condition may, those with one may not.
+const DECLARED = require('../../page/commands.json');
+const RECORD_RUNS = () => {
+  window.__ran = [];
+  window.__may = [];
+  window._runCommand = id => window.__ran.push(id);
+  window._commandEnabled = id => (id === window.__may[0] ? window.__may[1] : typeof COMMANDS[id] === 'function');
+};
+
+test('each declared key binding runs its command, Ctrl or Cmd as declared, in a text field and over a dialog only when it says so', async () => {
+  const page = await openPage();
+  await page.evaluate(RECORD_RUNS);
+  const faults = await page.evaluate(() => {
+    const field = document.createElement('textarea');
+    document.body.append(field);
+    const faults = [];
+    // Presses `key` with the binding's modifiers where the focus is; what ran and whether the
+    // default was prevented.
+    const press = (key, mods) => {
+      window.__ran = [];
+      const ev = new KeyboardEvent('keydown', Object.assign({ key, bubbles: true, cancelable: true }, mods));
+      (document.activeElement || document.body).dispatchEvent(ev);
+      return { ran: window.__ran.join(), prevented: ev.defaultPrevented };
+    };
+    const expect = (what, got, want) => { if (JSON.stringify(got) !== JSON.stringify(want)) faults.push(`${what}: ${JSON.stringify(got)}, not ${JSON.stringify(want)}`); };
+    for (const c of COMMAND_DECLARATIONS.commands) {
+      for (const b of c.keys || []) {
+        const claims = b.prevent === 'always', prevents = !!b.prevent;
+        for (const key of [].concat(b.key)) {
+          for (const mod of b.mod ? ['ctrlKey', 'metaKey'] : [null]) {
+            const mods = { shiftKey: b.shift === true };
+            if (mod) mods[mod] = true;
+            const what = `${c.id} ${mod ? mod.slice(0, -3) + '+' : ''}${mods.shiftKey ? 'shift+' : ''}${key}`;
+            window.__may = [c.id, true];
+            document.activeElement.blur();
+            expect(what, press(key, mods), { ran: c.id, prevented: prevents });
+            field.focus();
+            expect(what + ' in a text field', press(key, mods), b.typing ? { ran: c.id, prevented: prevents } : { ran: '', prevented: false });
+            document.activeElement.blur();
+            if (key !== 'Escape') {     // Escape closes the dialog itself
+              openTemplatesModal();
+              expect(what + ' over a dialog', press(key, mods), b.overDialog === false ? { ran: '', prevented: false } : { ran: c.id, prevented: prevents });
+              closeTemplatesModal();
+            }
+            window.__may = [c.id, false];
+            expect(what + ' while it may not run', press(key, mods), { ran: '', prevented: claims });
+          }
+        }
+      }
+    }
+    return faults;
+  });
+  assert.deepEqual(faults, []);
+  assert.deepEqual(page.errors, []);
+});
+
+// "CmdOrCtrl+Shift+S" as the key press that gives it.
+const PRESS_OF = accelerator => {
+  const parts = accelerator.split('+');
+  const key = parts.pop();
+  const shift = parts.includes('Shift');
+  return { key: shift ? key.toUpperCase() : key.toLowerCase(), ctrlKey: parts.includes('CmdOrCtrl'), shiftKey: shift };
+};
+
+test('inside the desktop program each menu accelerator runs its own command in the page or is left to the menu', async () => {
+  const page = await openPage({ init: 'window.__QUORVEL__ = { dialog: {}, fs: {} };' });
+  await page.evaluate(RECORD_RUNS);
+  const seen = await page.evaluate(pressOf => {
+    pressOf = new Function('return (' + pressOf + ')')();
+    window._commandEnabled = () => true;
+    return COMMAND_DECLARATIONS.commands.filter(c => c.menu).map(c => {
+      window.__ran = [];
+      const ev = new KeyboardEvent('keydown', Object.assign({ bubbles: true, cancelable: true }, pressOf(c.menu.accelerator)));
+      document.dispatchEvent(ev);
+      return [c.id, window.__ran.join(), ev.defaultPrevented];
+    });
+  }, PRESS_OF.toString());
+  assert.equal(seen.length, DECLARED.commands.filter(c => c.menu).length);
+  for (const [id, ran, prevented] of seen) {
+    assert.ok((ran === id && prevented) || (ran === '' && !prevented), `${id}: ran "${ran}", prevented ${prevented}`);
+  }
+  assert.deepEqual(seen.filter(s => s[1]).map(s => s[0]), ['redo', 'undo', 'saveSessionHtml', 'printMicPlot'], 'the keys the page keeps');
+  assert.deepEqual(page.errors, []);
+});
+
+test('each menu item runs its declared command while it may; other ids run nothing', async () => {
+  const page = await openPage();
+  await page.evaluate(RECORD_RUNS);
+  const got = await page.evaluate(() => {
+    const items = COMMAND_DECLARATIONS.commands.filter(c => c.menu);
+    const run = (id, may) => { window.__ran = []; window.__may = may; menuCommand(id); return window.__ran.join(); };
+    return {
+      runs: items.map(c => [c.menu.id, run(c.menu.id, [c.id, true])]),
+      held: items.map(c => run(c.menu.id, [c.id, false])).join(''),
+      unknown: ['New', 'toString', '__proto__', 'constructor', 'hasOwnProperty', '', 'saveSession'].map(id => run(id, [id, true])).join(''),
+    };
+  });
+  assert.deepEqual(got.runs, DECLARED.commands.filter(c => c.menu).map(c => [c.menu.id, c.id]));
+  assert.equal(got.held, '', 'a command that may not run stays still');
+  assert.equal(got.unknown, '');
+});
+
+test('the shortcuts dialog shows the declared lines, keys in bold, and nothing else', async () => {
+  const page = await openPage();
+  await page.keyboard.press('?');
+  const shown = await page.evaluate(() => Array.from(document.querySelectorAll('#shortcutsList > div'), row =>
+    [row.textContent, Array.from(row.querySelectorAll('b'), b => b.textContent)]));
+  const { shortcutsDialog } = DECLARED;
+  assert.deepEqual(shown, shortcutsDialog.map(line => [
+    line.map(e => [].concat(e.keys).join('') + ' — ' + e.text).join('\u00a0·\u00a0'),
+    line.flatMap(e => [].concat(e.keys).filter((_, i) => i % 2 === 0)),
+  ]));
+  assert.equal(shown[5][0], 'Delete / Backspace — remove selection');
+  // Made once: opened again, it holds the same lines.
+  await page.keyboard.press('?');
+  await page.keyboard.press('?');
+  assert.equal(await page.evaluate(() => document.querySelectorAll('#shortcutsList > div').length), shortcutsDialog.length);
+});

@@ -40,6 +40,14 @@ function _nudgeOne(it, kind, zMin, dx, dz, t) {
   _nudgeRerender();
 }
 
+// Whether an arrow key has something to move: the group, else the selected chair, else the
+// selected microphone (what nudgeSelection moves).
+function canNudge() {
+  if (multiCount() > 0) return true;
+  if (selectedInstId != null) return !!_instById(selectedInstId);
+  return selectedId != null && !!_micById(selectedId);
+}
+
 function nudgeSelection(event) {
   const dir = _NUDGE_DIR[event && event.key] || [0, 0];
   const step = event && event.shiftKey ? 0.1 : 0.5;

@@ -159,6 +159,12 @@ function _touchCancel() {
 
 // ---- In-page fullscreen -------------------------------------------------------------------
 
+// Whether the stage pane fills the window (the in-page fullscreen).
+function inPageFullscreen() {
+  const pane = document.querySelector('.stage-pane');
+  return !!pane && pane.classList.contains('fake-fullscreen');
+}
+
 function toggleFullscreen() {
   const pane = document.querySelector('.stage-pane');
   if (!pane) return;

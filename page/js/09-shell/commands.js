@@ -1,7 +1,8 @@
-// What the page's controls run. Markup names a command by its id instead of holding code: a click
-// runs the ids in `data-command`, a change those in `data-change`, typing those in `data-input`
-// and a key those in `data-keydown` (several ids run in turn). A command gets the element that
-// names it and the event. The element may say more:
+// What the page's controls, its keys and the desktop program's menu run. Markup names a command
+// by its id instead of holding code: a click runs the ids in `data-command`, a change those in
+// `data-change`, typing those in `data-input` and a key those in `data-keydown` (several ids run in
+// turn). A command gets the element that names it and the event (a key or the menu gives no
+// element). The element may say more:
 //   data-arg      the one value the command takes from the markup
 //   data-self     only an event on the element itself, not on what it holds (a dialog's backdrop)
 //   data-key      only that key, whose default is then prevented (Enter in a field)
@@ -9,6 +10,12 @@
 // One listener per kind of event, on the root element, finds the elements that name commands
 // from the event's target up, as the event would have bubbled through them; a command that stops
 // the event's propagation stops the search too, and keeps it from the document's listeners.
+//
+// A command is what it runs, or { run, when } for one that runs only while `when()` holds (the
+// keys, the menu and the controls all ask it first). The commands the user reaches by name (a
+// label, a shortcut, a place in the desktop program's menu) are declared in page/commands.json,
+// which the build puts into the script as COMMAND_DECLARATIONS; the keyboard, the shortcuts
+// dialog and the menu read them from there.
 
 const COMMANDS = Object.freeze({
   _briefAdd: el => _briefAdd(el.dataset.arg),
@@ -25,9 +32,11 @@ const COMMANDS = Object.freeze({
   autosave: () => autosave(),
   cancelEdit: () => cancelEdit(),
   cancelPlacing: () => cancelPlacing(),
+  cancelStageMode: { run: () => _cancelStageMode(), when: () => placingMode || multiCount() > 0 },
   captureFrameFromItem: el => captureFrameFromItem(Number(el.dataset.arg)),
   chooseSheet: el => chooseSheet(el.value),
   clearAllMics: el => clearAllMics(el),
+  clearAllMicsNow: () => clearAllMicsNow(),
   clearDocFile: el => clearDocFile(el.dataset.arg),
   clearPhoto: () => clearPhoto(),
   clearRefPlot: () => clearRefPlot(),
@@ -47,9 +56,10 @@ const COMMANDS = Object.freeze({
   ctxMenuAct: el => ctxMenuAct(el.dataset.arg),
   deleteHall: el => deleteHall(el.dataset.arg),
   deleteMic: () => deleteMic(),
-  deleteSelected: () => deleteSelected(),
+  deleteSelected: { run: () => deleteSelected(), when: () => multiCount() > 0 || selectedInstId != null || selectedId != null || !!_selPanel() },
   dismissOnboarding: el => dismissOnboarding(el.dataset.arg),
-  duplicateEditing: () => { if (editingId) duplicateMic(editingId); },
+  duplicateEditing: { run: () => duplicateMic(editingId), when: () => !!editingId },
+  duplicateSelected: { run: () => duplicateMic(selectedId), when: () => selectedId != null },
   exportCSV: () => exportCSV(),
   exportInputListXlsx: () => exportInputListXlsx(),
   exportStagePng: () => exportStagePng(),
@@ -65,10 +75,12 @@ const COMMANDS = Object.freeze({
   importTableFromPaste: () => importTableFromPaste(),
   installNow: () => installNow(),
   keepSharedCopy: () => keepSharedCopy(),
+  leaveFullscreen: { run: () => toggleFullscreen(), when: () => inPageFullscreen() },
   loadDocFile: (el, ev) => loadDocFile(el.dataset.arg, ev),
   loadHallById: el => loadHallById(el.dataset.arg),
   loadRefPlot: (el, ev) => loadRefPlot(ev),
   loadSession: () => loadSession(),
+  nudgeSelection: { run: (el, ev) => nudgeSelection(ev), when: () => canNudge() },
   onAiModeChange: el => onAiModeChange(el.value),
   onApiKeyChange: el => onApiKeyChange(el.value),
   onInstSectionChange: el => onInstSectionChange(el.value),
@@ -81,6 +93,7 @@ const COMMANDS = Object.freeze({
   openInstallPanel: () => openInstallPanel(),
   openPhotoModal: () => openPhotoModal(),
   openPhotoModalForLayout: () => openPhotoModalForLayout(),
+  openPhotoModalForMics: () => openPhotoModal('mics'),
   openSettings: () => openSettings(),
   openShortcuts: () => openShortcuts(),
   openTableImport: () => openTableImport(),
@@ -89,10 +102,11 @@ const COMMANDS = Object.freeze({
   preflightPrint: () => preflightPrint(),
   preflightShow: () => preflightShow(),
   printChecked: el => printChecked(el.dataset.arg),
+  printMicPlot: () => printChecked('plot'),
   printStagePlot: () => printStagePlot(),
   randomInstColor: () => randomInstColor(),
   randomMicColor: () => randomMicColor(),
-  redo: () => redo(),
+  redo: { run: () => redo(), when: () => redoStack.length > 0 },
   reExtractFrames: el => reExtractFrames(Number(el.dataset.arg)),
   removeBrandLogo: () => removeBrandLogo(),
   removeInstrumentFromPlot: (el, ev) => { ev.stopPropagation(); removeInstrumentFromPlot(el.dataset.arg); },
@@ -111,6 +125,8 @@ const COMMANDS = Object.freeze({
   saveSessionHtml: () => saveSessionHtml(),
   saveSettings: () => saveSettings(),
   scrubItem: el => scrubItem(Number(el.dataset.arg), el.value),
+  selectOrbitTool: () => setTool('orbit'),
+  selectPanTool: () => setTool('pan'),
   setDelayRate: el => setDelayRate(el.value),
   setDelayRef: el => setDelayRef(el.value),
   setDelayTemp: el => setDelayTemp(el.value),
@@ -129,14 +145,29 @@ const COMMANDS = Object.freeze({
   toggleHallForm: el => (el.dataset.arg === undefined ? toggleHallForm() : toggleHallForm(el.dataset.arg === 'true')),
   toggleInstrumentLayer: () => toggleInstrumentLayer(),
   toggleLegend: () => toggleLegend(),
+  toggleMultiTool: () => setTool(activeTool === 'multi' ? 'orbit' : 'multi'),
   toggleRotate: () => toggleRotate(),
   toggleSaveMenu: (el, ev) => toggleSaveMenu(ev),
+  toggleShortcuts: () => toggleShortcuts(),
   toggleToolbar: () => toggleToolbar(),
-  undo: () => undo(),
+  undo: { run: () => undo(), when: () => undoStack.length > 0 },
   updateCamera: () => updateCamera(),
 });
 
 const _COMMAND_ATTRS = { click: 'data-command', change: 'data-change', input: 'data-input', keydown: 'data-keydown' };
+
+// Whether command `id` may run now: a command without a condition always may.
+function _commandEnabled(id) {
+  const c = COMMANDS[id];
+  return typeof c === 'function' || !c.when || !!c.when();
+}
+
+// Runs command `id` for the element `el` (null for a key or the menu) and the event; its
+// condition is the caller's to ask first.
+function _runCommand(id, el, ev) {
+  const c = COMMANDS[id];
+  return (typeof c === 'function' ? c : c.run)(el, ev);
+}
 
 function _runCommands(ev) {
   const attr = _COMMAND_ATTRS[ev.type];
@@ -148,7 +179,7 @@ function _runCommands(ev) {
     const key = el.getAttribute('data-key');
     if (key !== null && ev.key !== key) continue;
     if (key !== null || el.hasAttribute('data-prevent')) ev.preventDefault();
-    for (const id of ids.split(' ')) if (id) COMMANDS[id](el, ev);
+    for (const id of ids.split(' ')) if (id && _commandEnabled(id)) _runCommand(id, el, ev);
     if (ev.cancelBubble) return;
   }
 }
@@ -156,4 +187,78 @@ function _runCommands(ev) {
 // Called once while the page loads.
 function listenForCommands() {
   for (const type of Object.keys(_COMMAND_ATTRS)) document.documentElement.addEventListener(type, _runCommands);
+}
+
+// ---- Keys -----------------------------------------------------------------------------------
+// A key binding of page/commands.json:
+//   key         the key (KeyboardEvent.key), or a list of keys, each matched exactly
+//   mod         true: with Ctrl or Cmd held; false: with neither; absent: either way
+//   shift       the same for Shift
+//   typing      true: it acts with the focus in a text entry too (else the field keeps the key)
+//   overDialog  false: it does nothing while a dialog is open (the key keeps its own meaning)
+//   prevent     "always": the key is the page's, its default prevented even while the command
+//               may not run; "run": prevented when the command runs; absent: never
+// The first binding, in the order of the declarations, that matches the press and either runs
+// its command or claims the key ("always") ends the search. (So Ctrl+P prints before P picks the
+// Pan tool; the Orbit tool's O says mod: false, leaving Ctrl+O to Open in the desktop menu and
+// the browser alike.)
+
+const _KEY_BINDINGS = COMMAND_DECLARATIONS.commands.flatMap(c => (c.keys || []).map(k => ({
+  id: c.id,
+  keys: [].concat(k.key),
+  mod: k.mod, shift: k.shift, typing: !!k.typing, overDialog: k.overDialog !== false, prevent: k.prevent,
+})));
+
+// "mod+shift+s": the chord of a press, or of an accelerator ("CmdOrCtrl+Shift+S"), the same way.
+function _chord(mod, shift, alt, key) {
+  return (mod ? 'mod+' : '') + (shift ? 'shift+' : '') + (alt ? 'alt+' : '') + key.toLowerCase();
+}
+
+function _acceleratorChord(text) {
+  const parts = text.split('+');
+  const key = parts.pop();
+  return _chord(parts.includes('CmdOrCtrl'), parts.includes('Shift'), parts.includes('Alt'), key);
+}
+
+// The desktop program's menu: its item ids and accelerators, each to its command.
+const _MENU_ITEMS = COMMAND_DECLARATIONS.commands.filter(c => c.menu);
+const _MENU_COMMANDS = new Map(_MENU_ITEMS.map(c => [c.menu.id, c.id]));
+const _ACCELERATOR_COMMANDS = new Map(_MENU_ITEMS.map(c => [_acceleratorChord(c.menu.accelerator), c.id]));
+
+// Inside the desktop program, a press that the menu's accelerators give another command is left
+// to the menu (Ctrl+Shift+S is the data backup there, not the page file).
+function _menuTakesKey(id, e) {
+  if (!_native()) return false;
+  const owner = _ACCELERATOR_COMMANDS.get(_chord(e.ctrlKey || e.metaKey, e.shiftKey, e.altKey, e.key));
+  return owner !== undefined && owner !== id;
+}
+
+function _bindingMatches(b, e) {
+  if (b.keys.indexOf(e.key) < 0) return false;
+  if (b.mod !== undefined && b.mod !== (e.ctrlKey || e.metaKey)) return false;
+  return b.shift === undefined || b.shift === e.shiftKey;
+}
+
+// Runs the command that the key press `e` names, if any may run now (see the bindings above).
+function _runKeyCommand(e) {
+  const typing = _isTypingTarget(document.activeElement);
+  let dialogOpen = null;   // asked once, when a binding needs it
+  for (const b of _KEY_BINDINGS) {
+    if (!_bindingMatches(b, e) || (typing && !b.typing)) continue;
+    if (!b.overDialog && (dialogOpen === null ? (dialogOpen = _topDialog() !== null) : dialogOpen)) continue;
+    if (_menuTakesKey(b.id, e)) continue;
+    const on = _commandEnabled(b.id);
+    if (b.prevent === 'always' || (on && b.prevent === 'run')) e.preventDefault();
+    if (on) _runCommand(b.id, null, e);
+    if (on || b.prevent === 'always') return;
+  }
+}
+
+// ---- The desktop program's menu -------------------------------------------------------------
+
+// Runs the command of the menu item `menuId` that the host bridge hands over; an id the
+// declarations do not give a command does nothing.
+function menuCommand(menuId) {
+  const id = _MENU_COMMANDS.get(menuId);
+  if (id !== undefined && _commandEnabled(id)) _runCommand(id, null, null);
 }

@@ -1,5 +1,6 @@
 // The page's keyboard: one document handler for Escape, Tab inside the top dialog and the
-// editor's shortcuts. (The keys of role="tab" elements are handled with the side-panel tabs.)
+// editor's shortcuts (the commands' key bindings, page/commands.json), and the shortcuts dialog.
+// (The keys of role="tab" elements are handled with the side-panel tabs.)
 
 // Dialogs and menus that Escape closes, each with its test for "open" and its closing step.
 const _ESCAPE_TARGETS = [
@@ -143,9 +144,32 @@ function _overlayActive(id, on) {
   if (m) m.classList.toggle('active', on);
 }
 
-function openShortcuts() { _ensurePart('shortcuts-modal'); _overlayActive('shortcutsModal', true); }
+function openShortcuts() { _makeShortcuts(); _overlayActive('shortcutsModal', true); }
 function closeShortcuts() { _overlayActive('shortcutsModal', false); }
-function toggleShortcuts() { _ensurePart('shortcuts-modal'); _overlayActive('shortcutsModal'); }
+function toggleShortcuts() { _makeShortcuts(); _overlayActive('shortcutsModal'); }
+
+// The shortcuts dialog, made on first opening, lists the lines of the declarations: each entry
+// its keys in bold (a list alternates bold and plain parts), " — " and its text, two entries on
+// a line parted by " · ".
+function _makeShortcuts() {
+  _ensurePart('shortcuts-modal');
+  const list = document.getElementById('shortcutsList');
+  if (!list || list.firstChild) return;
+  for (const line of COMMAND_DECLARATIONS.shortcutsDialog) {
+    const row = document.createElement('div');
+    line.forEach((entry, i) => {
+      if (i) row.append('\u00a0·\u00a0');
+      [].concat(entry.keys).forEach((part, k) => {
+        if (k % 2) { row.append(part); return; }
+        const b = document.createElement('b');
+        b.textContent = part;
+        row.append(b);
+      });
+      row.append(' — ' + entry.text);
+    });
+    list.append(row);
+  }
+}
 
 // Closes the dialog on top, else the first open menu; false when nothing was open.
 function _escapeCloses() {
@@ -176,61 +200,24 @@ function _trapTab(e, dialog) {
   }
 }
 
+// Escape first closes the dialog or menu on top and Tab stays inside the top dialog; every other
+// key goes to the commands' key bindings (page/commands.json).
 function _globalKeyDown(e) {
-  const key = e.key;
-  if (key === 'Escape' && _escapeCloses()) return;
-  if (key === 'Escape') {
-    const pane = document.querySelector('.stage-pane');
-    if (pane && pane.classList.contains('fake-fullscreen')) { toggleFullscreen(); return; }
-  }
-  if (key === 'Tab') {
+  if (e.key === 'Escape' && _escapeCloses()) return;
+  if (e.key === 'Tab') {
     const dialog = _topDialog();
     if (dialog) _trapTab(e, dialog);
     return;
   }
-  const typing = _isTypingTarget(document.activeElement);
-  const mod = e.ctrlKey || e.metaKey;
-  if (typing && mod && (key === 'z' || key === 'Z' || key === 'y' || key === 'Y')) return;
+  _runKeyCommand(e);
+}
 
-  if (mod && e.shiftKey && (key === 'z' || key === 'Z')) { e.preventDefault(); redo(); return; }
-  if (mod && key === 'y') { e.preventDefault(); redo(); return; }
-  if (mod && key === 'z') { e.preventDefault(); undo(); return; }
-  // Inside the desktop program Ctrl+Shift+S is the menu's data backup: the page leaves it alone.
-  if (mod && (key === 's' || key === 'S') && !(e.shiftKey && _native())) { e.preventDefault(); saveSessionHtml(); return; }
-  if (mod && !e.shiftKey && (key === 'p' || key === 'P')) { e.preventDefault(); printChecked('plot'); return; }
-
-  if (typing) return;
-  if (key === '?') { toggleShortcuts(); return; }
-  // Ctrl+O (Cmd+O) is Open, in the desktop menu and the browser alike, never the Orbit tool.
-  if ((key === 'o' || key === 'O') && !mod) setTool('orbit');
-  if (key === 'p' || key === 'P') setTool('pan');
-  if (key === 'm' || key === 'M') setTool(activeTool === 'multi' ? 'orbit' : 'multi');
-
-  // Edits of the session never happen behind an open dialog: there the keys keep their own
-  // meaning (scrolling the dialog, the browser's defaults).
-  const behindDialog = _topDialog() !== null;
-  if (key === 'ArrowLeft' || key === 'ArrowRight' || key === 'ArrowUp' || key === 'ArrowDown') {
-    if (!behindDialog && nudgeSelection(e)) { e.preventDefault(); return; }
-  }
-  if (mod && (key === 'd' || key === 'D') && selectedId != null && !behindDialog) {
-    e.preventDefault();
-    duplicateMic(selectedId);
-    return;
-  }
-  if ((key === 'Delete' || key === 'Backspace') && !behindDialog &&
-      (multiCount() > 0 || selectedInstId != null || selectedId != null || _selPanel())) {
-    e.preventDefault();
-    deleteSelected();
-    return;
-  }
-  if (key === 'Escape') {
-    if (placingMode) { cancelPlacing(); return; }
-    if (multiCount() > 0) {
-      clearMultiSelect();
-      hideSelectionBar();
-      draw();
-    }
-  }
+// Escape on the stage: ends placing a microphone, else empties the group selection.
+function _cancelStageMode() {
+  if (placingMode) { cancelPlacing(); return; }
+  clearMultiSelect();
+  hideSelectionBar();
+  draw();
 }
 
 // What this file sets going while the page loads (called from start.js).

@@ -1,4 +1,5 @@
-// Files compiled into the host: the scripts of the host framework and the window icon.
+// Files compiled into the host: the scripts of the host framework, the window icon and the
+// page's command declarations.
 #pragma once
 #include <string_view>
 
@@ -8,5 +9,7 @@ namespace quorvel::embedded {
 std::string_view script(std::string_view name);
 // The PNG bytes of the default window icon.
 std::string_view window_icon_png();
+// The JSON text of page/commands.json, whose commands and menu bar make the native menu.
+std::string_view command_declarations();
 
 }  // namespace quorvel::embedded

@@ -308,6 +308,19 @@ async function pressKey(pid, keys) {
   await run('xdotool', ['key', '--clearmodifiers', keys]);
 }
 
+// Chooses a menu item by keyboard once only the main window shows: F10 opens the menu bar; once
+// its first menu is on screen (a second window of the process) the menus hold the keyboard, so
+// the rest can follow at once: `rights` steps right reach the menu, and each of `downs` steps
+// down moves one item (separators are stepped over; the first step reaches the first item).
+async function chooseMenuItem(pid, rights, downs) {
+  const windows = async () => (await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)]).catch(() => ''))
+    .split('\n').filter(Boolean).length;
+  await until(async () => await windows() === 1, 'only the main window');
+  await pressKey(pid, 'F10');
+  await until(async () => await windows() >= 2, 'the menu to open');
+  await run('xdotool', ['key', ...Array(rights).fill('Right'), ...Array(downs).fill('Down'), 'Return']);
+}
+
 // The first visible window of the host other than its main window (a native dialog), once it
 // has appeared.
 async function dialogWindow(pid) {
@@ -323,4 +336,4 @@ async function dialogWindow(pid) {
 
 module.exports = {
   dialogSeam, HOST_BINARY, TIME_LIMIT, openHost, launchHost, sessionBus, tempDir, tempHome, hostEnv, pressKey, focusWindow,
-  sleep, until, freePort, run, dialogWindow };
+  sleep, until, freePort, run, dialogWindow, chooseMenuItem };

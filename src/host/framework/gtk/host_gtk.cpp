@@ -865,6 +865,7 @@ std::optional<MenuHandle> GtkHost::set_app_menu(MenuHandle bar) {
     gtk_box_pack_start(GTK_BOX(box_), menubar_, FALSE, FALSE, 0);
     gtk_widget_show_all(menubar_);
     app_menu_ = bar;
+    hooks_.record_menu(*bar, menubar_);
     return previous;
 }
 

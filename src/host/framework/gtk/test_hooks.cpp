@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "framework/gtk/guarded.h"
+#include "framework/json.h"
 
 namespace quorvel {
 
@@ -15,6 +16,40 @@ namespace {
 
 // The variable's text under automation; nothing otherwise or when it is unset.
 const char* test_variable(bool automation, const char* name) { return automation ? std::getenv(name) : nullptr; }
+
+// The shortcut that the toolkit shows beside a menu item and that activates it; null when none.
+Json shown_accelerator(GtkWidget* item) {
+    Json out;
+    GList* closures = gtk_widget_list_accel_closures(item);
+    for (GList* l = closures; l && out.is_null(); l = l->next) {
+        auto* closure = static_cast<GClosure*>(l->data);
+        GtkAccelGroup* group = gtk_accel_group_from_accel_closure(closure);
+        GtkAccelKey* key = group ? gtk_accel_group_find(
+                                       group, [](GtkAccelKey*, GClosure* c, gpointer data) -> gboolean { return c == data; },
+                                       closure)
+                                 : nullptr;
+        if (!key || !(key->accel_flags & GTK_ACCEL_VISIBLE)) continue;
+        const gunichar c = gdk_keyval_to_unicode(key->accel_key);
+        char text[8] = {0};
+        if (c > ' ') g_unichar_to_utf8(c, text);
+        out = Json::object();
+        out.set("key", Json(std::string(*text ? text : gdk_keyval_name(key->accel_key))));
+        out.set("ctrl", Json((key->accel_mods & GDK_CONTROL_MASK) != 0));
+        out.set("shift", Json((key->accel_mods & GDK_SHIFT_MASK) != 0));
+        out.set("alt", Json((key->accel_mods & GDK_MOD1_MASK) != 0));
+    }
+    g_list_free(closures);
+    return out;
+}
+
+// The children of a menu shell, in order.
+std::vector<GtkWidget*> menu_children(GtkWidget* shell) {
+    std::vector<GtkWidget*> out;
+    GList* list = gtk_container_get_children(GTK_CONTAINER(shell));
+    for (GList* l = list; l; l = l->next) out.push_back(static_cast<GtkWidget*>(l->data));
+    g_list_free(list);
+    return out;
+}
 
 }  // namespace
 
@@ -114,6 +149,39 @@ std::function<std::optional<uint64_t>()> TestHooks::free_space() const {
 void TestHooks::maybe_throw(const char* where) const {
     const char* in = test_variable(automation_, "QUORVEL_TEST_THROW_IN");
     if (in && std::strcmp(in, where) == 0) throw std::runtime_error(std::string("test failure in ") + where);
+}
+
+void TestHooks::record_menu(const MenuNode& bar, GtkWidget* menubar) const {
+    const char* target = test_variable(automation_, "QUORVEL_TEST_MENU_TO");
+    if (!target || !*target) return;
+    Json menus = Json::array();
+    const std::vector<GtkWidget*> titles = menu_children(menubar);
+    for (size_t i = 0; i < titles.size() && i < bar.entries.size(); ++i) {
+        Json menu = Json::object();
+        menu.set("title", Json(std::string(gtk_menu_item_get_label(GTK_MENU_ITEM(titles[i])))));
+        Json items = Json::array();
+        const auto& nodes = bar.entries[i]->entries;
+        const std::vector<GtkWidget*> widgets = menu_children(gtk_menu_item_get_submenu(GTK_MENU_ITEM(titles[i])));
+        for (size_t k = 0; k < widgets.size() && k < nodes.size(); ++k) {
+            Json item = Json::object();
+            if (GTK_IS_SEPARATOR_MENU_ITEM(widgets[k])) {
+                item.set("separator", Json(true));
+            } else {
+                if (nodes[k]->kind == MenuNode::Kind::Item) item.set("id", Json(nodes[k]->id));
+                item.set("label", Json(std::string(gtk_menu_item_get_label(GTK_MENU_ITEM(widgets[k])))));
+                Json accelerator = shown_accelerator(widgets[k]);
+                if (!accelerator.is_null()) item.set("accelerator", accelerator);
+            }
+            items.push(item);
+        }
+        menu.set("items", items);
+        menus.push(menu);
+    }
+    // Written beside it and renamed into place: the file appears whole.
+    const std::string file = target;
+    const std::string part = file + ".part";
+    std::ofstream(part) << menus.dump();
+    std::rename(part.c_str(), file.c_str());
 }
 
 void TestHooks::after_load() const {

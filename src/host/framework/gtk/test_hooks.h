@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app.h"
 #include "framework/platform.h"
 
 namespace quorvel {
@@ -56,6 +57,13 @@ public:
     void maybe_throw(const char* where) const;
     // QUORVEL_TEST_THROW_AFTER_LOAD: throws from the main loop once the page has loaded.
     void after_load() const;
+
+    // QUORVEL_TEST_MENU_TO: writes the menu bar `menubar`, made from `bar`, to the named file as
+    // the toolkit holds it: a JSON list of menus {title, items}, each item {id, label,
+    // accelerator: {key, ctrl, shift, alt}} ({separator: true} for a separator; a standard item has
+    // no id, an item without a shortcut no accelerator). `key` is the character, else the key's
+    // name ("F4"). The file appears whole.
+    void record_menu(const MenuNode& bar, GtkWidget* menubar) const;
 
 private:
     bool automation_;
