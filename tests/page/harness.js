@@ -562,11 +562,12 @@ const sessionFacts = page => page.evaluate(() => {
     for (const k of Object.getOwnPropertyNames(r)) if (members.indexOf(k) < 0) out.push(what + ' has ' + k);
   };
   for (const m of mics) {
-    plain('mic ' + m.id, m, _MIC_MEMBERS);
-    inR('mic x', m.x, R.position); inR('mic z', m.z, R.position); inR('mic height', m.height, R.micHeight);
-    if (m.ch !== undefined && m.ch !== null && m.ch !== '') inR('mic ch', m.ch, R.channel);
-    if (m.gain !== undefined && m.gain !== null && m.gain !== '') inR('mic gain', m.gain, R.gain);
-    for (const f of _MIC_STR_FIELDS) if (m[f] !== undefined && m[f] !== null && !(typeof m[f] === 'string' && m[f].length <= _MIC_STR_MAX[f])) out.push('mic ' + f);
+    plain('mic ' + m.id, m, MIC_MEMBERS.map(d => d.name));
+    for (const d of MIC_MEMBERS) {
+      const v = m[d.name];
+      if (d.holds === 'length' || (d.holds === 'number' && v !== undefined && v !== null && v !== '')) inR('mic ' + d.name, v, d.range);
+      if (d.max && v !== undefined && v !== null && !(typeof v === 'string' && v.length <= d.max)) out.push('mic ' + d.name);
+    }
   }
   for (const p of INSTRUMENTS) {
     plain('player ' + p.id, p, _INST_MEMBERS);
