@@ -408,6 +408,41 @@ const downloads = (page, { bytes = false } = {}) => page.evaluate(async () => {
   return window.__downloads.map(({ name, type, text, size, base64 }) => ({ name, type, text, size, base64 }));
 }).then(list => list.map(({ base64, ...d }) => (bytes ? { ...d, bytes: Buffer.from(base64, 'base64') } : d)));
 
+// The file the page function `fn` (a name) hands off, as downloads() gives it (`opts.bytes`
+// adds its bytes); every earlier capture is dropped first.
+async function exportedFile(page, fn, opts) {
+  await captureDownloads(page);
+  await page.evaluate(f => window[f](), fn);
+  await page.waitForFunction(() => window.__downloads.length === 1);
+  return (await downloads(page, opts))[0];
+}
+
+// Builds a printed document with the page function `fn` (a name) in place of printing it, and
+// returns its text and its parsed form's readings (null when nothing was printed).
+function printDocument(page, fn) {
+  return page.evaluate(fn => {
+    let html = null;
+    const real = openPrintWindow;
+    window.openPrintWindow = t => { html = t; };
+    try { window[fn](); } finally { window.openPrintWindow = real; }
+    if (html === null) return null;
+    const doc = new DOMParser().parseFromString(html, 'text/html');
+    const svg = doc.querySelector('svg');
+    return {
+      html,
+      title: doc.title,
+      head: [...doc.querySelectorAll('.hdr-title, .hdr-sub, .hdr-meta, .title, .session, .meta')].map(e => e.textContent),
+      footer: [...doc.querySelectorAll('.footer > span')].map(e => e.textContent),
+      viewBox: svg && svg.getAttribute('viewBox'),
+      texts: svg ? [...svg.querySelectorAll('text')].map(e => e.textContent) : [],
+      dots: svg ? [...svg.querySelectorAll(':scope > circle')].map(c => c.nextElementSibling.textContent) : [],
+      heads: [...doc.querySelectorAll('th')].map(e => e.textContent),
+      rows: [...doc.querySelectorAll('tbody tr')].map(tr => [...tr.cells].map(td => td.textContent)),
+      flown: [...doc.querySelectorAll('tbody tr')].map(tr => tr.className === 'flown'),
+    };
+  }, fn);
+}
+
 // Picks `file` (a Playwright file payload) in the file chooser that `open()` brings up, waits for
 // the import dialog's review of it and returns what the user sees: which chooser opened, the
 // dialog's tab, the review's title, its channels, the Import button's words, and the plot's
@@ -643,4 +678,5 @@ function hintLooks(hint, value, field) {
 }
 
 module.exports = { SITE, TIME_LIMIT, setup, hintLooks, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, readPpm,
-  captureDownloads, downloads, useSession, quota, sessionFacts, inputListBoxes, gnumericReads, pickTableForReview };
+  captureDownloads, downloads, exportedFile, printDocument, useSession, quota, sessionFacts, inputListBoxes, gnumericReads, parseCsv,
+  pickTableForReview };

@@ -15,37 +15,16 @@ function _csvCell(v) {
   return '"' + s.replace(/"/g, '""') + '"';
 }
 
-// A member as the channel list writes it: a text member as text, a number member as a number
-// where it holds one (else its text, as it is).
-function _memberText(v) {
-  return v === undefined || v === null ? '' : String(v);
-}
-function _memberNumber(v) {
-  return typeof v === 'number' && Number.isFinite(v) ? v : _memberText(v);
-}
-
-// The channel list as a table: the header, one row per microphone in channel order, and for each
-// column how a number in it is written: `decimals` (absent: as the number is) and, for the depth,
-// the word the CSV puts after a number below 0 (`below`) and what that means (`belowNote`). A cell
-// is a number or a text; the CSV and the .xlsx export write the same table. `ref` is the time
-// alignment's reference (or null) and `rate` the sample rate; positions are always in feet.
+// The channel list as a table, from the input list's columns (channels.js): the header, one row
+// per microphone in channel order, and for each column how a number in it is written: `decimals`
+// (absent: as the number is) and, for the depth, the word the CSV puts after a number below 0
+// (`below`) and what that means (`belowNote`). A cell is a number or a text; the CSV and the .xlsx
+// export write the same table. `ref` is the time alignment's reference (or null) and `rate` the
+// sample rate; positions are always in feet.
 function _channelTable(list, ref, rate) {
-  const half = STAGE_W / 2;
-  const columns = [
-    { head: 'Channel' }, { head: 'Source' }, { head: 'Mic Model' }, { head: 'Preamp' }, { head: 'Gain (dB)' },
-    { head: 'Stand Type' }, { head: 'Height (ft)' },
-    { head: 'From Left Edge (ft; audience view)', decimals: 1 }, { head: 'From Right Edge (ft; audience view)', decimals: 1 },
-    { head: 'Depth Onstage (ft)', decimals: 1, below: 'audience', belowNote: 'In the hall: on the audience side of the stage edge' },
-    { head: 'Notes' }, { head: 'Delay (ms)', decimals: 2 }, { head: 'Delay (samples @ ' + (rate / 1000) + 'k)' },
-  ];
-  const rows = [];
-  for (const m of _sortByChannel(list, 999)) {
-    const x = num(m.x, 0), z = num(m.z, 0);
-    const d = ref ? micDelay(m, ref) : null;
-    rows.push([_memberNumber(m.ch), _memberText(m.name), _memberText(m.model), _memberText(m.preamp),
-      _memberNumber(m.gain), _memberText(m.stand), _memberNumber(m.height), half + x, half - x, z,
-      _memberText(m.notes), d ? d.ms : 'ref', d ? d.samples : 'ref']);
-  }
+  const at = _channelAt(ref, { rate });
+  const columns = _channelColumns('sheet').map(col => Object.assign({ head: _channelHead(col, 'sheet', at) }, col.sheet));
+  const rows = _sortByChannel(list, 999).map(m => _channelCells(m, 'sheet', at).map(c => c.text));
   return { head: columns.map(c => c.head), columns, rows };
 }
 
@@ -70,18 +49,20 @@ function _padTo(s, n) {
   return s.length >= n ? s : s + ' '.repeat(n - s.length);
 }
 
-// The plain-text channel list: a head, then three lines and an empty line per microphone.
+// The plain-text channel list: a head, then three lines and an empty line per microphone: the
+// channel, name and model in padded columns; the labelled details; the position and the notes.
 function _channelText(list, ref, name) {
-  const dash = '—';
+  const at = _channelAt(ref);
+  const heads = {};
+  for (const col of _channelColumns('text')) heads[col.id] = _channelHead(col, 'text');
   const lines = ['INPUT LIST — ' + (name || 'Untitled Session'), '─'.repeat(60), ''];
-  const has = v => v !== undefined && v !== null && v !== '';
   for (const m of _sortByChannel(list, 999)) {
-    const gain = _hasGain(m) ? m.gain + 'dB' : dash;
-    const d = ref ? micDelay(m, ref) : null;
-    lines.push('CH ' + _padTo(has(m.ch) ? m.ch : '', 4) + ' ' + _padTo(m.name || '', 24) + ' ' + _padTo(m.model || dash, 20));
-    lines.push('       Preamp: ' + (m.preamp || dash) + ' | Gain: ' + gain + ' | Stand: ' + (m.stand || dash) +
-      ' | Height: ' + ftIn(m.height) + ' | Delay: ' + (d ? fmtDelay(d, true) : 'reference'));
-    lines.push('       Position: ' + posLabel(num(m.x, 0), num(m.z, 0)) + (m.notes ? ' | ' + m.notes : ''));
+    const c = {};
+    for (const cell of _channelCells(m, 'text', at)) c[cell.col.id] = cell;
+    const labelled = id => heads[id] + ': ' + c[id].text;
+    lines.push(heads.ch + ' ' + _padTo(c.ch.text, 4) + ' ' + _padTo(c.name.text, 24) + ' ' + _padTo(c.model.text, 20));
+    lines.push('       ' + ['preamp', 'gain', 'stand', 'height', 'delay'].map(labelled).join(' | '));
+    lines.push('       ' + labelled('position') + (c.notes.value === null ? '' : ' | ' + c.notes.text));
     lines.push('');
   }
   return lines.map(l => l + '\n').join('');
