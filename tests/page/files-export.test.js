@@ -4,7 +4,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { setup, openHeld, allToasts, captureDownloads, downloads } = require('./harness');
+const { setup, openHeld, allToasts, captureDownloads, downloads, exportedFile } = require('./harness');
 
 const { openPage } = setup();
 
@@ -16,17 +16,10 @@ const MICS = [
 ];
 const SESSION = { session: 'Gala  Night', mics: MICS, delay: { ref: ['r'], tempC: 20, rate: 44100 } };
 
-async function exported(page, fn) {
-  await captureDownloads(page);
-  await page.evaluate(f => window[f](), fn);
-  await page.waitForFunction(() => window.__downloads.length === 1);
-  return (await downloads(page))[0];
-}
-
 test('the CSV matches the fixture byte for byte, in metres too', async () => {
   const page = await openHeld(openPage);
   await page.evaluate(s => { applySessionData(s); useMetric = true; }, SESSION);
-  const csv = await exported(page, 'exportCSV');
+  const csv = await exportedFile(page, 'exportCSV');
   assert.equal(csv.name, 'Gala_Night_input_list.csv');
   assert.equal(csv.type, 'text/csv');
   assert.equal(csv.text, fs.readFileSync(path.join(__dirname, 'fixtures/files-input-list.csv'), 'utf8'));
@@ -36,7 +29,7 @@ test('the CSV matches the fixture byte for byte, in metres too', async () => {
 test('the plain-text list', async () => {
   const page = await openHeld(openPage);
   await page.evaluate(s => applySessionData(s), { ...SESSION, mics: MICS.slice(0, 3) });
-  const txt = await exported(page, 'exportText');
+  const txt = await exportedFile(page, 'exportText');
   assert.equal(txt.name, 'Gala_Night_input_list.txt');
   assert.equal(txt.type, 'text/plain');
   assert.equal(txt.text, [
@@ -60,8 +53,8 @@ test('the plain-text list', async () => {
 
   // An empty list: the head alone, in both forms.
   await page.evaluate(() => applySessionData({ session: '', mics: [] }));
-  assert.equal((await exported(page, 'exportText')).text, 'INPUT LIST — Untitled Session\n' + '─'.repeat(60) + '\n\n');
-  const csv = await exported(page, 'exportCSV');
+  assert.equal((await exportedFile(page, 'exportText')).text, 'INPUT LIST — Untitled Session\n' + '─'.repeat(60) + '\n\n');
+  const csv = await exportedFile(page, 'exportCSV');
   assert.equal(csv.name, 'Untitled_Session_input_list.csv');
   assert.equal(csv.text.split('\n').length, 2);
 });

@@ -408,6 +408,41 @@ const downloads = (page, { bytes = false } = {}) => page.evaluate(async () => {
   return window.__downloads.map(({ name, type, text, size, base64 }) => ({ name, type, text, size, base64 }));
 }).then(list => list.map(({ base64, ...d }) => (bytes ? { ...d, bytes: Buffer.from(base64, 'base64') } : d)));
 
+// The file the page function `fn` (a name) hands off, as downloads() gives it (`opts.bytes`
+// adds its bytes); every earlier capture is dropped first.
+async function exportedFile(page, fn, opts) {
+  await captureDownloads(page);
+  await page.evaluate(f => window[f](), fn);
+  await page.waitForFunction(() => window.__downloads.length === 1);
+  return (await downloads(page, opts))[0];
+}
+
+// Builds a printed document with the page function `fn` (a name) in place of printing it, and
+// returns its text and its parsed form's readings (null when nothing was printed).
+function printDocument(page, fn) {
+  return page.evaluate(fn => {
+    let html = null;
+    const real = openPrintWindow;
+    window.openPrintWindow = t => { html = t; };
+    try { window[fn](); } finally { window.openPrintWindow = real; }
+    if (html === null) return null;
+    const doc = new DOMParser().parseFromString(html, 'text/html');
+    const svg = doc.querySelector('svg');
+    return {
+      html,
+      title: doc.title,
+      head: [...doc.querySelectorAll('.hdr-title, .hdr-sub, .hdr-meta, .title, .session, .meta')].map(e => e.textContent),
+      footer: [...doc.querySelectorAll('.footer > span')].map(e => e.textContent),
+      viewBox: svg && svg.getAttribute('viewBox'),
+      texts: svg ? [...svg.querySelectorAll('text')].map(e => e.textContent) : [],
+      dots: svg ? [...svg.querySelectorAll(':scope > circle')].map(c => c.nextElementSibling.textContent) : [],
+      heads: [...doc.querySelectorAll('th')].map(e => e.textContent),
+      rows: [...doc.querySelectorAll('tbody tr')].map(tr => [...tr.cells].map(td => td.textContent)),
+      flown: [...doc.querySelectorAll('tbody tr')].map(tr => tr.className === 'flown'),
+    };
+  }, fn);
+}
+
 // Picks `file` (a Playwright file payload) in the file chooser that `open()` brings up, waits for
 // the import dialog's review of it and returns what the user sees: which chooser opened, the
 // dialog's tab, the review's title, its channels, the Import button's words, and the plot's
@@ -562,11 +597,12 @@ const sessionFacts = page => page.evaluate(() => {
     for (const k of Object.getOwnPropertyNames(r)) if (members.indexOf(k) < 0) out.push(what + ' has ' + k);
   };
   for (const m of mics) {
-    plain('mic ' + m.id, m, _MIC_MEMBERS);
-    inR('mic x', m.x, R.position); inR('mic z', m.z, R.position); inR('mic height', m.height, R.micHeight);
-    if (m.ch !== undefined && m.ch !== null && m.ch !== '') inR('mic ch', m.ch, R.channel);
-    if (m.gain !== undefined && m.gain !== null && m.gain !== '') inR('mic gain', m.gain, R.gain);
-    for (const f of _MIC_STR_FIELDS) if (m[f] !== undefined && m[f] !== null && !(typeof m[f] === 'string' && m[f].length <= _MIC_STR_MAX[f])) out.push('mic ' + f);
+    plain('mic ' + m.id, m, MIC_MEMBERS.map(d => d.name));
+    for (const d of MIC_MEMBERS) {
+      const v = m[d.name];
+      if (d.holds === 'length' || (d.holds === 'number' && v !== undefined && v !== null && v !== '')) inR('mic ' + d.name, v, d.range);
+      if (d.max && v !== undefined && v !== null && !(typeof v === 'string' && v.length <= d.max)) out.push('mic ' + d.name);
+    }
   }
   for (const p of INSTRUMENTS) {
     plain('player ' + p.id, p, _INST_MEMBERS);
@@ -642,4 +678,5 @@ function hintLooks(hint, value, field) {
 }
 
 module.exports = { SITE, TIME_LIMIT, setup, hintLooks, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, readPpm,
-  captureDownloads, downloads, useSession, quota, sessionFacts, inputListBoxes, gnumericReads, pickTableForReview };
+  captureDownloads, downloads, exportedFile, printDocument, useSession, quota, sessionFacts, inputListBoxes, gnumericReads, parseCsv,
+  pickTableForReview };

@@ -107,6 +107,13 @@ test('a save records one edit entry only when something changed', async () => {
   assert.deepEqual(await ev(() => undoStack.map(e => [e.type, 'notes' in e.before, e.after.notes])), [['edit-mic', false, 'on the floor']]);
   await ev(() => undo());
   assert.equal(await ev(() => 'notes' in mics[1]), false);
+
+  // The members such a record gains come after its own, in the form's order, as a save has always
+  // written them: the session is saved with its members in the same order.
+  await openSpot();
+  await ev(() => { for (const k of ['notes', 'gain', 'preamp']) delete mics[1][k]; });
+  await save();
+  assert.deepEqual(await ev(() => Object.keys(mics[1])), ['id', 'ch', 'name', 'model', 'stand', 'height', 'x', 'z', 'color', 'preamp', 'gain', 'notes']);
 });
 
 test('choosing a catalogue model fills the suggested gain; the save writes the display name', async () => {
@@ -156,7 +163,7 @@ test('a text field takes no more than the record keeps, so a reload shows what w
   await page.selectOption('#f_model', '__other__');
   await page.selectOption('#f_stand', '__other__');
   const fields = [['#f_name', 'name'], ['#f_model_other', 'model'], ['#f_preamp', 'preamp'], ['#f_stand_other', 'stand'], ['#f_notes', 'notes']];
-  const limits = await ev(() => _MIC_STR_MAX);
+  const limits = await ev(() => Object.fromEntries(MIC_MEMBERS.map(d => [d.name, d.max])));
   for (const [sel, member] of fields) {
     await page.fill(sel, '');
     await page.focus(sel);

@@ -5,7 +5,8 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { setup, inputListBoxes, pickTableForReview } = require('./harness');
+const XLSX = require('@e965/xlsx');
+const { setup, openHeld, exportedFile, printDocument, parseCsv, inputListBoxes, pickTableForReview } = require('./harness');
 
 const { openPage } = setup();
 
@@ -48,6 +49,65 @@ test('the table lists channels in order with short stands and the delay of each 
   await page.click('#inputTableBody tr:has-text("Harp spot")');
   assert.deepEqual(await page.evaluate(() => [document.querySelector('.tab.active').id, editingId, editForm.style.display]),
     ['tab-btn-mics', 'b', 'block']);
+});
+
+// Every output of the input list reads a microphone's channel, gain and height from the one
+// column table: the same records give the same cells on screen, in print, in the CSV, in the
+// .xlsx and in the plain text, and the same cells are blank. Per record: [channel, gain, height]
+// as each output writes them; the screen and the plain text give the height in feet and then in
+// metres, the others always in feet.
+const ALIKE = [
+  [{ id: 'a', ch: 1, name: 'Tree C', gain: 0, height: 12 }, {   // 0 dB is a gain like any other
+    screen: ['1', '0dB', `12'0"`, '3.66m'], print: ['1', '0dB', '12′'], csv: ['1', '0', '12'], xlsx: [1, 0, 12], text: ['1', '0dB', `12'0"`, '3.66m'] }],
+  [{ id: 'b', ch: '', name: 'Harp', gain: '', height: 5.5 }, {   // a missing channel, a blank gain
+    screen: ['—', '—', `5'6"`, '1.68m'], print: ['—', '—', '5′6″'], csv: ['', '', '5.5'], xlsx: ['', '', 5.5], text: ['', '—', `5'6"`, '1.68m'] }],
+  [{ id: 'c', ch: 0, name: 'Spare', gain: -6, height: 0 }, {   // print: channel 0 is none and a height of 0 none given;
+    // the exports write both as stored, the plain text the height as any length
+    screen: ['0', '-6dB', '—', '—'], print: ['—', '-6dB', '—'], csv: ['0', '-6', '0'], xlsx: [0, -6, 0], text: ['0', '-6dB', `0'0"`, '0.00m'] }],
+  [{ id: 'd', name: 'Pit', height: -2.5 }, {   // no channel or gain member at all; a height below the stage
+    screen: ['—', '—', `-2'6"`, '-0.76m'], print: ['—', '—', '-2′6″'], csv: ['', '', '-2.5'], xlsx: ['', '', -2.5], text: ['', '—', `-2'6"`, '-0.76m'] }],
+];
+
+// [channel, gain, height] of each microphone, by name, in every output of the input list.
+async function everyOutput(page) {
+  const pick = (table, heads) => {
+    const at = heads.map(h => table[0].indexOf(h));
+    assert.ok(at.every(i => i >= 0), 'headings ' + heads + ' in ' + table[0]);
+    return Object.fromEntries(table.slice(1).map(r => [r[at[0]], at.slice(1).map(i => (r[i] === undefined ? '' : r[i]))]));
+  };
+  await page.evaluate(() => renderInputTable());
+  const screen = [await page.$$eval('.input-list-head thead th', ths => ths.map(th => th.textContent))].concat(await rows(page));
+  const print = await printDocument(page, 'printInputList');
+  const csv = parseCsv((await exportedFile(page, 'exportCSV')).text);
+  const book = XLSX.read((await exportedFile(page, 'exportInputListXlsx', { bytes: true })).bytes, { type: 'buffer' });
+  const xlsx = XLSX.utils.sheet_to_json(book.Sheets[book.SheetNames[0]], { header: 1, defval: '' });
+  const blocks = (await exportedFile(page, 'exportText')).text.split('\n\n').slice(1, -1).map(b => b.split('\n'));
+  const text = [['CH', 'Source', 'Gain', 'Height']].concat(blocks.map(([first, details]) =>
+    [first.slice(3, 7).trim(), first.slice(8, 32).trim(), /Gain: (\S+)/.exec(details)[1], /Height: (\S+)/.exec(details)[1]]));
+  const sheet = ['Source', 'Channel', 'Gain (dB)', 'Height (ft)'];
+  return {
+    screen: pick(screen, ['Source', 'Ch', 'Gain', 'Ht']),
+    print: pick([print.heads].concat(print.rows), ['SOURCE', 'CH', 'GAIN', 'HEIGHT']),
+    csv: pick(csv, sheet),
+    xlsx: pick(xlsx, sheet),
+    text: pick(text, ['Source', 'CH', 'Gain', 'Height']),
+  };
+}
+
+test('every output writes a channel, a gain and a height alike, and leaves the same cells blank', async () => {
+  const page = await openHeld(openPage);
+  await page.evaluate(list => applySessionData({ session: 'Alike', mics: list }), ALIKE.map(c => c[0]));
+  for (const metric of [false, true]) {
+    await page.evaluate(m => { useMetric = m; }, metric);
+    const got = await everyOutput(page);
+    for (const [rec, want] of ALIKE) {
+      for (const out of Object.keys(want)) {
+        const w = (out === 'screen' || out === 'text') ? want[out].slice(0, 2).concat(want[out][metric ? 3 : 2]) : want[out];
+        assert.deepEqual(got[out][rec.name], w, rec.name + ' ' + out + (metric ? ', metric display' : ''));
+      }
+    }
+  }
+  assert.deepEqual(page.errors, []);
 });
 
 test('without any reference the delay cells say so', async () => {

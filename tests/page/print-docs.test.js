@@ -3,36 +3,11 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, openHeld, allToasts, printedPages, useSession } = require('./harness');
+const { setup, openHeld, allToasts, printedPages, printDocument, useSession } = require('./harness');
 
 const { openPage } = setup();
 
 const use = useSession;
-
-// Builds a document and returns its parsed form's readings.
-function build(page, fn) {
-  return page.evaluate(fn => {
-    let html = null;
-    const real = openPrintWindow;
-    window.openPrintWindow = t => { html = t; };
-    try { window[fn](); } finally { window.openPrintWindow = real; }
-    if (html === null) return null;
-    const doc = new DOMParser().parseFromString(html, 'text/html');
-    const svg = doc.querySelector('svg');
-    return {
-      html,
-      title: doc.title,
-      head: [...doc.querySelectorAll('.hdr-title, .hdr-sub, .hdr-meta, .title, .session, .meta')].map(e => e.textContent),
-      footer: [...doc.querySelectorAll('.footer > span')].map(e => e.textContent),
-      viewBox: svg && svg.getAttribute('viewBox'),
-      texts: svg ? [...svg.querySelectorAll('text')].map(e => e.textContent) : [],
-      dots: svg ? [...svg.querySelectorAll(':scope > circle')].map(c => c.nextElementSibling.textContent) : [],
-      heads: [...doc.querySelectorAll('th')].map(e => e.textContent),
-      rows: [...doc.querySelectorAll('tbody tr')].map(tr => [...tr.cells].map(td => td.textContent)),
-      flown: [...doc.querySelectorAll('tbody tr')].map(tr => tr.className === 'flown'),
-    };
-  }, fn);
-}
 
 const seat = (x, z, o) => Object.assign({ label: 'Vln', section: 'strings', x, z, ww: 2, wd: 2 }, o);
 
@@ -57,7 +32,7 @@ test('the stage plot document: header, risers, dots and footer', async () => {
   await use(page, { name: 'Mahler & <i>5</i>', seats: [seat(0, 10, { label: 'Vc<b>', riser: { h: 1.5, w: 4, d: 4 } }), seat(4, 12)],
     panels: [{ x: 0, z: 30, w: 4, d: 0.5 }],
     mics: [{ ch: '', name: 'X', x: 1, z: 5 }, { ch: 2, name: 'B', x: 2, z: 5, stand: 'Suspended / Flown' }, { ch: 1, name: 'A', x: 3, z: 5 }] });
-  const d = await build(page, 'printStagePlot');
+  const d = await printDocument(page, 'printStagePlot');
   assert.equal(d.title, 'Stage Plot — Mahler & <i>5</i>');
   assert.equal(d.head[0], 'STAGE PLOT — MAHLER & <I>5</I>');
   assert.equal(d.head[1], "2 players · Stage 66′ wide × 46′ deep · Stage edge at bottom · 1 gobo / diffuser (dark bars)");
@@ -69,14 +44,14 @@ test('the stage plot document: header, risers, dots and footer', async () => {
   assert.equal(d.html.indexOf('<i>'), -1);
 
   await use(page, { seats: [seat(0, 10)], panels: [{ x: 0, z: 30 }, { x: 5, z: 30 }] });
-  assert.ok((await build(page, 'printStagePlot')).head[1].endsWith(' · 2 gobos / diffusers (dark bars)'));
+  assert.ok((await printDocument(page, 'printStagePlot')).head[1].endsWith(' · 2 gobos / diffusers (dark bars)'));
   await use(page, { venue: 'studio', seats: [seat(0, 10)] });
-  const st = await build(page, 'printStagePlot');
+  const st = await printDocument(page, 'printStagePlot');
   assert.equal(st.head[1], '1 player · Studio / live room · front line dashed red');
   assert.deepEqual(st.dots, []);
 
   await use(page, { seats: [] });
-  assert.equal(await build(page, 'printStagePlot'), null);
+  assert.equal(await printDocument(page, 'printStagePlot'), null);
   assert.deepEqual((await allToasts(page)).pop(), { kind: 'info', text: 'No instruments on stage. Add instruments first.' });
 });
 
@@ -91,7 +66,7 @@ test('the input list: channel order, cells, delays and footer', async () => {
     mic({ id: 'm2', ch: 2, name: '', height: 5.5, x: 20, z: 20 }),
   ] });
   await page.evaluate(() => { DELAY.ref = ['m1']; });
-  const d = await build(page, 'printInputList');
+  const d = await printDocument(page, 'printInputList');
   assert.equal(d.title, 'Input List — Session <1>');
   assert.deepEqual(d.heads, ['CH', 'SOURCE', 'MIC MODEL', 'STAND TYPE', 'PREAMP', 'GAIN', 'HEIGHT', 'DELAY', 'NOTES']);
   const delays = await page.evaluate(() => ['m3', 'me', 'm0', 'm2'].map(id => {
@@ -113,7 +88,7 @@ test('the input list: channel order, cells, delays and footer', async () => {
 
   // One channel, no reference: singular count, "ref" cells and only the flown legend.
   await use(page, { mics: [mic({ ch: '', name: 'Solo' })] });
-  const one = await build(page, 'printInputList');
+  const one = await printDocument(page, 'printInputList');
   assert.match(one.head[2], /1 channel$/);
   assert.equal(one.rows[0][7], 'ref');
   assert.equal(one.footer[0], 'Blue rows = suspended / flown mics');

@@ -97,6 +97,29 @@ test('the stored record: members in order, one version number, seating last', as
   assert.equal('_v' in JSON.parse(source.backup), false);
 });
 
+// Records as an earlier build or another program wrote them, some without members the page
+// always keeps: read from a file they keep their own order and gain the missing members after
+// it, in the order they always have, so the session is saved and packed into a link as the same
+// text.
+test('records written without some members keep their order and gain the missing ones in the same order', async () => {
+  const page = await openPage();
+  const old = [
+    { name: 'Bare', ch: '7', gain: '', notes: 5 },
+    { stand: 'Suspended / flown', id: 'm9', z: '4', x: 2, height: null, model: 'MK4', color: 'red', input: 12, extra: 1, ch: 2 },
+    { id: 'm3', color: '#abc', height: '', preamp: 'Neve', brand: 'Schoeps', pattern: 'omni', name: 'Full', gain: 0 },
+  ];
+  const [saved, linked] = await page.evaluate(list => {
+    applySessionData({ session: 'Old', mics: list });
+    return [JSON.stringify(JSON.parse(_currentSessionJson()).mics), JSON.stringify(_viewPayload().mics)];
+  }, old);
+  assert.equal(saved.replace(/"mic_[0-9a-z]{7}"/, '"mic_?"'), '[' + [
+    '{"name":"Bare","ch":7,"gain":"","notes":"5","id":"mic_?","x":0,"z":0,"height":6,"color":"#c8a96e","stand":""}',
+    '{"stand":"Suspended / Flown","id":"m9","z":4,"x":2,"height":6,"model":"MK4","color":"#c8a96e","input":"12","ch":2}',
+    '{"id":"m3","color":"#abc","height":6,"preamp":"Neve","brand":"Schoeps","pattern":"omni","name":"Full","gain":0,"x":0,"z":0,"stand":""}',
+  ].join(',') + ']');
+  assert.equal(linked, saved);
+});
+
 const many = (n, make) => Array.from({ length: n }, (_, i) => make(i));
 const big = Object.assign({}, FIXTURE, {
   mics: many(5001, i => ({ id: 'm' + i, x: i % 60, z: 5 })),

@@ -2,8 +2,6 @@
 // (storage, files, links, halls, imports) passes through one of these before it joins the session.
 
 const _SAFE_ID = /^[A-Za-z0-9_.:-]{1,80}$/;
-const _MIC_STR_FIELDS = ['name', 'stand', 'notes', 'preamp', 'model', 'pattern', 'brand', 'input', 'id'];
-const _MIC_STR_MAX = { name: 120, stand: 80, notes: 2000, preamp: 80, model: 120, pattern: 40, brand: 80, input: 80, id: 80 };
 const _MIC_DEFAULT_COLOR = '#c8a96e';
 const _COLOR_RE = /^#[0-9a-fA-F]{3,8}$/;
 
@@ -26,9 +24,46 @@ const RECORD_RANGES = Object.freeze({
   panelHeight: [0, 20],
 });
 
-// The members a record keeps; any other member of a record read from outside is dropped.
-const _MIC_MEMBERS = ['id', 'ch', 'name', 'model', 'brand', 'pattern', 'stand', 'preamp', 'input', 'notes',
-  'x', 'z', 'height', 'gain', 'color'];
+// A microphone record's members: the one list that the sanitiser, the edit form, the imports and
+// the checks of a session read. Any other member of a record read from outside is dropped.
+//   name    the member
+//   holds   "id"      a safe id of at most `max` characters (made afresh when it has none)
+//           "text"    a text of at most `max` characters
+//           "number"  a number within `range`, or the empty text for none
+//           "length"  feet within `range`; `blank` when missing or empty, and when not a number
+//           "colour"  "#" and 3 to 8 hex digits; `blank` otherwise
+//   blank   what the member holds when it is not given
+//   always  every sanitised record has it (with its blank when it came without)
+// The sanitiser fills the members a record lacks by kind (id, lengths, colour, texts), each kind
+// in this list's order, so a record that comes without them gets them in the order it always
+// has: id, x, z, height, color, stand.
+const MIC_MEMBERS = Object.freeze([
+  { name: 'id', holds: 'id', max: 80, always: true },
+  { name: 'ch', holds: 'number', range: RECORD_RANGES.channel, blank: '' },
+  { name: 'name', holds: 'text', max: 120, blank: '' },
+  { name: 'model', holds: 'text', max: 120, blank: '' },
+  { name: 'brand', holds: 'text', max: 80, blank: '' },
+  { name: 'pattern', holds: 'text', max: 40, blank: '' },
+  { name: 'stand', holds: 'text', max: 80, blank: '', always: true },
+  { name: 'preamp', holds: 'text', max: 80, blank: '' },
+  { name: 'input', holds: 'text', max: 80, blank: '' },
+  { name: 'notes', holds: 'text', max: 2000, blank: '' },
+  { name: 'x', holds: 'length', range: RECORD_RANGES.position, blank: 0, always: true },
+  { name: 'z', holds: 'length', range: RECORD_RANGES.position, blank: 0, always: true },
+  { name: 'height', holds: 'length', range: RECORD_RANGES.micHeight, blank: 6, always: true },
+  { name: 'gain', holds: 'number', range: RECORD_RANGES.gain, blank: '' },
+  { name: 'color', holds: 'colour', blank: _MIC_DEFAULT_COLOR, always: true },
+].map(Object.freeze));
+const _MIC_MEMBER_NAMES = MIC_MEMBERS.map(d => d.name);
+const _MIC_BY_KIND = Object.fromEntries(['text', 'number', 'length', 'colour']
+  .map(kind => [kind, MIC_MEMBERS.filter(d => d.holds === kind)]));
+
+// One member of the list by its name (undefined for a name the record does not keep).
+function _micMember(name) {
+  return MIC_MEMBERS[_MIC_MEMBER_NAMES.indexOf(name)];
+}
+
+// A player record's members; any other member of a record read from outside is dropped.
 const _INST_MEMBERS = ['id', 'label', 'section', 'x', 'z', 'ww', 'wd', 'facing', 'riser'];
 
 // Numeric conversion: unary plus when the result is finite, else the fallback.
@@ -120,24 +155,25 @@ function _toNumOrEmpty(v, range) {
 }
 
 function _sanitizeMic(value) {
-  const m = _knownMembers(value, _MIC_MEMBERS);
+  const m = _knownMembers(value, _MIC_MEMBER_NAMES);
   m.id = _safeIdOr(m.id);
-  m.x = _inRange(num(m.x, 0), RECORD_RANGES.position);
-  m.z = _inRange(num(m.z, 0), RECORD_RANGES.position);
-  m.height = _inRange((m.height === undefined || m.height === null || m.height === '') ? 6 : num(m.height, 6),
-    RECORD_RANGES.micHeight);
-  for (const f of _MIC_STR_FIELDS) {
+  for (const d of _MIC_BY_KIND.length) {
+    const v = m[d.name];
+    m[d.name] = _inRange(v === undefined || v === null || v === '' ? d.blank : num(v, d.blank), d.range);
+  }
+  for (const d of _MIC_BY_KIND.text) {
+    const f = d.name;
     if (!_own(m, f) || m[f] === null) continue;
     const v = m[f];
     if (typeof v !== 'string') m[f] = (typeof v === 'number' || typeof v === 'boolean') ? String(v) : '';
-    if (m[f].length > _MIC_STR_MAX[f]) m[f] = m[f].slice(0, _MIC_STR_MAX[f]);
+    if (m[f].length > d.max) m[f] = m[f].slice(0, d.max);
   }
   if (!m.id) m.id = 'mic_' + _randChars(7);
-  for (const [f, range] of [['ch', RECORD_RANGES.channel], ['gain', RECORD_RANGES.gain]]) {
-    if (_own(m, f) && m[f] !== null && m[f] !== '') m[f] = _toNumOrEmpty(m[f], range);
+  for (const d of _MIC_BY_KIND.number) {
+    if (_own(m, d.name) && m[d.name] !== null && m[d.name] !== '') m[d.name] = _toNumOrEmpty(m[d.name], d.range);
   }
-  m.color = typeof m.color === 'string' && _COLOR_RE.test(m.color) ? m.color : _MIC_DEFAULT_COLOR;
-  if (m.stand === undefined || m.stand === null) m.stand = '';
+  for (const d of _MIC_BY_KIND.colour) m[d.name] = typeof m[d.name] === 'string' && _COLOR_RE.test(m[d.name]) ? m[d.name] : d.blank;
+  for (const d of _MIC_BY_KIND.text) if (d.always && (m[d.name] === undefined || m[d.name] === null)) m[d.name] = d.blank;
   m.stand = m.stand.replace('Suspended / flown', 'Suspended / Flown');
   return m;
 }

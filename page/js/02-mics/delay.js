@@ -83,7 +83,7 @@ function micDelay(mic, ref) {
 
 function fmtDelay(result, withSamples) {
   if (!result) return '—';
-  let s = result.ms.toFixed(result.ms < 10 ? 2 : 1) + ' ms';
+  let s = _delayMs(result) + ' ms';
   if (withSamples) s += ' · ' + result.samples;
   return s;
 }

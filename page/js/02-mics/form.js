@@ -2,18 +2,18 @@
 // validation (one undo entry, one toast listing what was kept or clamped), closing it,
 // the stand "Other…" field and the random colour.
 
-const _MIC_FORM_ENTER_FIELDS = ['f_ch', 'f_name', 'f_model_other', 'f_preamp', 'f_gain',
-  'f_stand_other', 'f_height', 'f_notes', 'f_x', 'f_z'];
-
-// The form's text fields and the members they fill: each takes at most the characters the record
-// keeps (_MIC_STR_MAX), so that nothing typed is cut when the session is read again.
-const _MIC_FORM_TEXT_FIELDS = [['f_name', 'name'], ['f_model_other', 'model'], ['f_preamp', 'preamp'],
-  ['f_stand_other', 'stand'], ['f_notes', 'notes']];
+// The form's fields that edit a member name it (data-member, in page/parts/tab-mics.html). A
+// field of a member the form has no rule of its own for (_MIC_FORM_RULES) shows the member's text
+// and writes back what is typed; a text field takes at most the characters the record keeps, so
+// that nothing typed is cut when the session is read again; Enter in any of them saves.
+function _micFormFields() {
+  return document.querySelectorAll('#editForm [data-member]');
+}
 
 function _limitMicForm() {
-  for (const [id, member] of _MIC_FORM_TEXT_FIELDS) {
-    const el = document.getElementById(id);
-    if (el) el.maxLength = _MIC_STR_MAX[member];
+  for (const el of _micFormFields()) {
+    const d = _micMember(el.getAttribute('data-member'));
+    if (d && d.holds === 'text') el.maxLength = d.max;
   }
 }
 
@@ -97,18 +97,16 @@ function selectMic(id) {
   if (form) form.style.display = 'block';
   const title = document.getElementById('editFormTitle');
   if (title) title.textContent = 'Edit — ' + (m.name || 'Microphone');
-  _setFv('f_ch', _formText(m.ch));
-  _setFv('f_name', _formText(m.name));
-  _setFv('f_preamp', _formText(m.preamp));
-  _setFv('f_gain', _formText(m.gain));
-  _setFv('f_notes', _formText(m.notes));
-  _setFv('f_height', (m.height == null || m.height === 0 || m.height === '') ? '' : formatHeightDisp(m.height));
+  for (const el of _micFormFields()) {
+    const member = el.getAttribute('data-member');
+    const rule = _MIC_FORM_RULES[member];
+    if (rule && rule.fill) rule.fill(m[member], el);
+    else el.value = _formText(m[member]);
+  }
   try { _syncHeightHint(); } catch (e) { /* hint only */ }
-  _syncEditPosFields(m);
-  _fillStand(m.stand);
+  try { updatePosNote(m.x, m.z); } catch (e) { /* note only */ }
   _editColorFilled = _pickerColor(m.color || MIC_DEFAULT_COLOR);
   _setFv('f_color', _editColorFilled);
-  _fillModel(m.model);
 
   if (!_syncMicListSelection()) renderMicList();
   toScreen('stage');
@@ -120,69 +118,105 @@ function _chShown(m) {
   return (m.ch === '' || m.ch == null) ? '?' : String(m.ch);
 }
 
+// The rule of a position field: its text read as a length in the display unit and kept where a
+// microphone may stand (`limits()`: the lowest and highest, ft); `what` names it in the warning of
+// a text not understood, `clamped(ft)` is the warning of a position moved within the limits.
+function _posRule(member, limits, what, clamped) {
+  return {
+    fill(v, el) { el.value = _posFieldText(v); },
+    save(m, text, warn) {
+      const t = text.trim();
+      const v = parseHeightInput(t);
+      if (!Number.isFinite(v)) {
+        if (t) warn.push(what + ' "' + t + '" not understood');
+        return;
+      }
+      const ft = fromDisp(v);
+      const [lo, hi] = limits();
+      const c = Math.max(lo, Math.min(hi, ft));
+      if (Math.abs(c - ft) > 0.01) warn.push(clamped(c));
+      m[member] = c;
+    },
+  };
+}
+
+// The members the form fills (`fill`: the member's value, its field) and writes back (`save`: the
+// record, the field's text, the list of warnings) by rules of its own. The fields run in the
+// form's order (channel, name, model, preamp, gain, stand, height, notes, x, z), so the warnings
+// of a save, and the members a record gains by it, come in that order.
+const _MIC_FORM_RULES = {
+  ch: {
+    save(m, text, warn) {
+      const chText = text.trim();
+      const noCh = m.ch === '' || m.ch == null;
+      if (!chText) {
+        warn.push(noCh ? 'still no channel' : 'channel kept as ' + m.ch);
+      } else {
+        const c = parseInt(chText, 10);
+        if (c > 0) m.ch = c;
+        else warn.push('"' + chText + '" isn’t a channel number — ' + (noCh ? 'still no channel' : 'kept ' + m.ch));
+      }
+    },
+  },
+  name: {
+    save(m, text, warn) {
+      const name = text.trim();
+      if (!name) warn.push('name kept as "' + (m.name == null ? '' : m.name) + '"');
+      else m.name = name;
+    },
+  },
+  // The field is the one for a model of the user's own; the choice list beside it picks the others.
+  model: {
+    fill: v => _fillModel(v),
+    save(m, text) {
+      const modelSel = _fv('f_model');
+      if (modelSel === '__other__') {
+        const typed = text.trim();
+        if (typed) m.model = typed;
+      } else if (modelSel && modelSel !== _editModelInitial) {
+        m.model = _modelLabel(modelSel);
+      }
+    },
+  },
+  gain: {
+    save(m, text) {
+      const g = parseFloat(text);
+      m.gain = Number.isFinite(g) ? g : '';
+    },
+  },
+  // Likewise the field of a stand of the user's own.
+  stand: {
+    fill: v => _fillStand(v),
+    save(m) { m.stand = getStandValue(); },
+  },
+  height: {
+    fill(v, el) { el.value = (v == null || v === 0 || v === '') ? '' : formatHeightDisp(v); },
+    save(m, text, warn) {
+      const hText = text.trim();
+      if (!hText) {
+        m.height = 6;
+      } else {
+        const h = parseHeightInput(hText);
+        if (Number.isFinite(h)) m.height = fromDisp(h);
+        else warn.push('height "' + hText + '" not understood — kept ' + formatHeightDisp(m.height));
+      }
+    },
+  },
+  x: _posRule('x', () => [-MIC_X_MAX, MIC_X_MAX], 'position', () => 'kept on the stage (left/right)'),
+  z: _posRule('z', () => [MIC_Z_MIN, MIC_Z_MAX], 'depth', c => 'depth limited to ' + formatHeightDisp(c)),
+};
+
 function saveMic() {
   const m = _micById(editingId);
   if (!m) return;
   const before = _copy(m);
   const warn = [];
 
-  const chText = _fv('f_ch').trim();
-  const noCh = m.ch === '' || m.ch == null;
-  if (!chText) {
-    warn.push(noCh ? 'still no channel' : 'channel kept as ' + m.ch);
-  } else {
-    const c = parseInt(chText, 10);
-    if (c > 0) m.ch = c;
-    else warn.push('"' + chText + '" isn’t a channel number — ' + (noCh ? 'still no channel' : 'kept ' + m.ch));
-  }
-
-  const name = _fv('f_name').trim();
-  if (!name) warn.push('name kept as "' + (m.name == null ? '' : m.name) + '"');
-  else m.name = name;
-
-  const modelSel = _fv('f_model');
-  if (modelSel === '__other__') {
-    const typed = _fv('f_model_other').trim();
-    if (typed) m.model = typed;
-  } else if (modelSel && modelSel !== _editModelInitial) {
-    m.model = _modelLabel(modelSel);
-  }
-
-  m.preamp = _fv('f_preamp');
-  const g = parseFloat(_fv('f_gain'));
-  m.gain = Number.isFinite(g) ? g : '';
-  m.stand = getStandValue();
-
-  const hText = _fv('f_height').trim();
-  if (!hText) {
-    m.height = 6;
-  } else {
-    const h = parseHeightInput(hText);
-    if (Number.isFinite(h)) m.height = fromDisp(h);
-    else warn.push('height "' + hText + '" not understood — kept ' + formatHeightDisp(m.height));
-  }
-
-  m.notes = _fv('f_notes');
-
-  const xText = _fv('f_x').trim();
-  const xv = parseHeightInput(xText);
-  if (!Number.isFinite(xv)) {
-    if (xText) warn.push('position "' + xText + '" not understood');
-  } else {
-    const ft = fromDisp(xv);
-    const c = Math.max(-MIC_X_MAX, Math.min(MIC_X_MAX, ft));
-    if (Math.abs(c - ft) > 0.01) warn.push('kept on the stage (left/right)');
-    m.x = c;
-  }
-  const zText = _fv('f_z').trim();
-  const zv = parseHeightInput(zText);
-  if (!Number.isFinite(zv)) {
-    if (zText) warn.push('depth "' + zText + '" not understood');
-  } else {
-    const ft = fromDisp(zv);
-    const c = Math.max(MIC_Z_MIN, Math.min(MIC_Z_MAX, ft));
-    if (Math.abs(c - ft) > 0.01) warn.push('depth limited to ' + formatHeightDisp(c));
-    m.z = c;
+  for (const el of _micFormFields()) {
+    const member = el.getAttribute('data-member');
+    const rule = _MIC_FORM_RULES[member];
+    if (rule && rule.save) rule.save(m, el.value, warn);
+    else m[member] = el.value;
   }
 
   // An untouched picker keeps the record's colour (a lower-case #rrggbb of it when it has one).
@@ -299,7 +333,7 @@ function getStandValue() {
 // What this file sets going while the page loads (called from start.js).
 function _wireForm() {
   document.addEventListener('keydown', function (ev) {
-    if (ev.key !== 'Enter' || !ev.target || _MIC_FORM_ENTER_FIELDS.indexOf(ev.target.id) < 0) return;
+    if (ev.key !== 'Enter' || !ev.target || !ev.target.matches || !ev.target.matches('#editForm [data-member]')) return;
     ev.preventDefault();
     saveMic();
   });

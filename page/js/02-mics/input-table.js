@@ -1,57 +1,58 @@
 // The Input List tab: the channel table with each channel's delay, and the print option.
 
-function _shortStand(stand) {
-  return String(stand)
-    .replace(/suspended \/ flown/gi, 'Flown')
-    .replace('Regular Boom', 'Reg Boom')
-    .replace('Medium Boom', 'Med Boom')
-    .replace("Manfrotto 12'", "Manf 12'")
-    .replace("Manfrotto 11'", "Manf 11'");
+// What the input list's cells read besides their microphone (see channels.js), for the session on
+// the page: `ref` is the time alignment's reference (or null); `opts` may give the sample rate, the
+// units and the room in place of the session's.
+function _channelAt(ref, opts = {}) {
+  return {
+    delay: ref ? m => micDelay(m, ref) : () => null,
+    hasRef: !!ref,
+    half: STAGE_W / 2,
+    rate: opts.rate === undefined ? DELAY.rate : opts.rate,
+    metric: opts.metric === undefined ? useMetric : opts.metric,
+    studio: opts.studio === undefined ? VENUE === 'studio' : opts.studio,
+    place: posLabel,
+  };
 }
 
-// The delay cell of one row and its text; `ref` is the reference found once for the table.
-function _delayCell(m, ref) {
-  if (!ref) return { text: '—', html: '<td role="cell" class="delay-cell" title="no reference">—</td>' };
-  const d = micDelay(m, ref);
-  if (!d) return { text: 'REF', html: '<td role="cell" class="delay-cell" title="reference mic"><span class="delay-ref">ref</span></td>' };
+// The delay cell of a row: its text, and the tooltip of a delay or the look of a blank.
+function _delayCellHtml(cell, at) {
+  const d = cell.value;
+  if (!d) {
+    return at.hasRef ? '<td role="cell" class="delay-cell" title="reference mic"><span class="delay-ref">' + escHtml(cell.text) + '</span></td>'
+      : '<td role="cell" class="delay-cell" title="no reference">' + escHtml(cell.text) + '</td>';
+  }
   const tip = _delayDistLabel(d) + ' from the reference · ' + d.samples + ' samples at ' + (DELAY.rate / 1000) + ' kHz';
-  const text = fmtDelay(d);
-  return { text: text, html: '<td role="cell" class="delay-cell" title="' + escHtml(tip) + '">' + escHtml(text) + '</td>' };
+  return '<td role="cell" class="delay-cell" title="' + escHtml(tip) + '">' + escHtml(cell.text) + '</td>';
 }
 
-// What a row shows of its microphone (besides the delay reference and the units).
-const _INPUT_ROW_FIELDS = ['id', 'ch', 'color', 'name', 'model', 'stand', 'preamp', 'gain', 'height', 'x', 'z'];
+// What a row shows of its microphone (besides the delay reference and the units): its id and
+// colour, and what its cells read.
+const _INPUT_ROW_FIELDS = ['id', 'color'].concat(_channelReads('screen').filter(k => k !== 'id'));
 
 // One row of the table: its markup, the same cells in a bare row (`ghost`, see below) and, per
-// column, a guess of how wide its text makes the column (`fit`: the whole text, then its longest
-// word, for each of the eight columns).
-function _inputRow(m, ref) {
-  const dash = '—';
-  const hasCh = m.ch !== '' && m.ch != null;
-  const t = [
-    hasCh ? String(m.ch) : dash,
-    m.name ? String(m.name) : dash,
-    m.model ? String(m.model) : dash,
-    m.stand ? _shortStand(m.stand) : dash,
-    m.preamp ? String(m.preamp) : dash,
-    _hasGain(m) ? String(m.gain) + 'dB' : dash,
-    (!m.height || typeof m.height !== 'number') ? dash : ftIn(m.height),
-  ];
-  const delay = _delayCell(m, ref);
-  t.push(delay.text);
-  const cells =
-    '<td role="cell" style="color:' + escHtml(m.color || MIC_DEFAULT_COLOR) + ';font-weight:600">' + escHtml(t[0]) + '</td>' +
-    '<td role="cell">' + escHtml(t[1]) + '</td><td role="cell">' + escHtml(t[2]) + '</td><td role="cell">' + escHtml(t[3]) + '</td>' +
-    '<td role="cell">' + escHtml(t[4]) + '</td><td role="cell">' + escHtml(t[5]) + '</td><td role="cell">' + escHtml(t[6]) + '</td>' + delay.html;
-  const fit = new Float64Array(16);
-  for (let c = 0; c < 7; c++) {
-    fit[c] = _textWidthGuess(t[c]);
-    fit[8 + c] = _longestWordGuess(t[c]);
+// column, a guess of how wide its text makes the column (`fit`: the whole text of each column,
+// then its longest word).
+function _inputRow(m, at) {
+  const cells = _channelCells(m, 'screen', at);
+  const n = cells.length;
+  const fit = new Float64Array(2 * n);
+  let html = '';
+  for (let c = 0; c < n; c++) {
+    const cell = cells[c], t = cell.text;
+    if (cell.col.id === 'delay') {
+      html += _delayCellHtml(cell, at);
+      fit[c] = fit[n + c] = t.length;   // one line, every letter as wide as the next
+      continue;
+    }
+    html += (cell.col.id === 'ch' ? '<td role="cell" style="color:' + escHtml(m.color || MIC_DEFAULT_COLOR) + ';font-weight:600">'
+      : '<td role="cell">') + escHtml(t) + '</td>';
+    fit[c] = _textWidthGuess(t);
+    fit[n + c] = _longestWordGuess(t);
   }
-  fit[7] = fit[15] = t[7].length;   // the delay: one line, every letter as wide as the next
   return {
-    html: '<tr role="row" data-mic-id="' + escHtml(String(m.id)) + '" style="cursor:pointer">' + cells + '</tr>',
-    ghost: '<tr>' + cells + '</tr>',
+    html: '<tr role="row" data-mic-id="' + escHtml(String(m.id)) + '" style="cursor:pointer">' + html + '</tr>',
+    ghost: '<tr>' + html + '</tr>',
     fit: fit,
   };
 }
@@ -87,10 +88,11 @@ const _INPUT_HEAD_KEY = {};
 // guesses of `fits`.
 function _widestRows(fits) {
   const top = [];
-  for (let k = 0; k < 16; k++) top.push([]);
+  const kinds = fits.length ? fits[0].length : 0;
+  for (let k = 0; k < kinds; k++) top.push([]);
   for (let i = 0; i < fits.length; i++) {
     const f = fits[i];
-    for (let k = 0; k < 16; k++) {
+    for (let k = 0; k < kinds; k++) {
       const list = top[k], v = f[k];
       if (list.length === _INPUT_WIDEST && v <= list[list.length - 1].v) continue;
       let at = list.length;
@@ -124,10 +126,11 @@ function renderInputTable() {
   const autoIds = _delayAutoRefIds();
   if (body) {
     const ref = _delayRefPoint(autoIds);
+    const at = _channelAt(ref);
     const sorted = _sortByChannel(mics, 999);
     const rows = _rowMarkup(body, _rowContext(ref));
     let made = null;
-    const make = function (m) { made = _inputRow(m, ref); return made.html; };
+    const make = function (m) { made = _inputRow(m, at); return made.html; };
     const n = sorted.length;
     const html = new Array(n), keys = new Array(n), ghost = new Array(n), fits = new Array(n);
     for (let i = 0; i < n; i++) {
@@ -149,10 +152,29 @@ function renderInputTable() {
   renderDelayControls(autoIds);
 }
 
+// The class of a column's <col>, whose width the style sheet sets: "col-" and the column's id
+// unless named here. A column without a width of its own shares what the others leave.
+const _INPUT_COL_CLASS = { name: 'col-src', model: 'col-mic', preamp: 'col-pre' };
+
+// The header's columns and headings, from the column table; made once, before the first rows.
+function _fillInputHead() {
+  const head = document.querySelector('.input-list-head');
+  const cols = head && head.querySelector('colgroup');
+  const tr = head && head.querySelector('thead tr');
+  if (!cols || !tr || tr.cells.length) return;
+  const list = _channelColumns('screen');
+  cols.innerHTML = list.map(col => '<col class="' + (_INPUT_COL_CLASS[col.id] || 'col-' + col.id) + '">').join('');
+  tr.innerHTML = list.map(col => {
+    const tip = col.tips && col.tips.screen;
+    return '<th role="columnheader"' + (tip ? ' title="' + escHtml(tip) + '"' : '') + '>' + escHtml(_channelHead(col, 'screen')) + '</th>';
+  }).join('');
+}
+
 // The header row as a hidden row of a block.
 let _inputHeadGhostHtml = null;
 function _inputHeadGhost() {
   if (_inputHeadGhostHtml === null) {
+    _fillInputHead();
     const tr = document.querySelector('.input-list-head thead tr');
     _inputHeadGhostHtml = tr ? tr.outerHTML : '<tr></tr>';
   }
@@ -208,4 +230,17 @@ function _wireInputTable() {
   });
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', _syncSpotPageBox);
   else _syncSpotPageBox();
+}
+
+// The channel list as a table, from the input list's columns (channels.js): the header, one row
+// per microphone in channel order, and for each column how a number in it is written: `decimals`
+// (absent: as the number is) and, for the depth, the word the CSV puts after a number below 0
+// (`below`) and what that means (`belowNote`). A cell is a number or a text; the CSV and the .xlsx
+// export write the same table. `ref` is the time alignment's reference (or null) and `rate` the
+// sample rate; positions are always in feet.
+function _channelTable(list, ref, rate) {
+  const at = _channelAt(ref, { rate });
+  const columns = _channelColumns('sheet').map(col => Object.assign({ head: _channelHead(col, 'sheet', at) }, col.sheet));
+  const rows = _sortByChannel(list, 999).map(m => _channelCells(m, 'sheet', at).map(c => c.text));
+  return { head: columns.map(c => c.head), columns, rows };
 }

@@ -1,5 +1,6 @@
-// Shared pieces of the printed documents: the session name and date they carry, the channel
-// order they list microphones in, and the way the mic plot writes lengths.
+// Shared pieces of the printed documents: the session name and date they carry and the channel
+// order they list microphones in (the mic plot writes its lengths with _plotLen, beside the input
+// list's columns in js/01-session/channels.js).
 
 const _PRINT_UNTITLED = 'Untitled Session';
 const _PRINT_NO_MICS = 'No microphones to print. Add mics first.';
@@ -20,13 +21,6 @@ function _printDate() {
 // equal channels in list order.
 function _printOrder(list) {
   return _sortByChannel(list, 999);
-}
-
-
-// The mic plot's length format, always unsigned: metres with two decimals, or whole feet and
-// inches (5'6", 6', 6", 0').
-function _plotLen(ft, metric) {
-  return ftIn(num(ft, 0), { metric, unsigned: true, bareFeet: true, bareInches: true });
 }
 
 // One decimal, as every scale-dependent coordinate of the plans is written.

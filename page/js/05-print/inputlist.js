@@ -19,26 +19,35 @@ const _IL_STYLE = [
   '@media print{body{-webkit-print-color-adjust:exact;print-color-adjust:exact}}',
 ].join('\n');
 
+// The look of a column: its cells' style, and whether it is centred (its heading too); a column
+// not named here is plain and flush left.
+const _IL_PLAIN = [''];
+const _IL_LAYOUT = {
+  ch: ['text-align:center;font-weight:700', true],
+  name: ['font-weight:600'],
+  stand: ['color:#444'],
+  gain: ['text-align:center', true],
+  height: ['text-align:center', true],
+  delay: ['text-align:center;font-family:monospace', true],
+  notes: ['color:#666;font-size:10px'],
+};
+
+// A cell's markup: a delay's samples in grey after its milliseconds, "ref" in grey.
+function _ilCell(cell) {
+  const style = (_IL_LAYOUT[cell.col.id] || _IL_PLAIN)[0];
+  let html = escHtml(cell.text);
+  if (cell.col.id === 'delay') {
+    const cut = html.lastIndexOf(' · ');
+    html = cell.value === null ? '<span style="color:#999">' + html + '</span>'
+      : html.slice(0, cut) + '<span style="color:#888;font-size:8.5px">' + html.slice(cut) + '</span>';
+  }
+  return '<td' + (style ? ' style="' + style + '"' : '') + '>' + html + '</td>';
+}
+
 function _ilRows(list, ref) {
-  const dash = '—';
-  const or = (v) => (v === null || v === undefined || v === '') ? dash : escHtml(v);
-  return list.map(m => {
-    const h = num(m.height, 0);
-    const d = micDelay(m, ref);
-    const delay = d ? d.ms.toFixed(d.ms < 10 ? 2 : 1) + '<span style="color:#888;font-size:8.5px"> · ' + d.samples + '</span>'
-      : '<span style="color:#999">ref</span>';
-    const ch = _hasChannel(m) && num(m.ch, 0) !== 0 ? escHtml(m.ch) : dash;
-    return '<tr' + (isFlownStand(m.stand) ? ' class="flown"' : '') + '>' +
-      '<td style="text-align:center;font-weight:700">' + ch + '</td>' +
-      '<td style="font-weight:600">' + or(m.name) + '</td>' +
-      '<td>' + or(m.model) + '</td>' +
-      '<td style="color:#444">' + or(m.stand) + '</td>' +
-      '<td>' + or(m.preamp) + '</td>' +
-      '<td style="text-align:center">' + (_hasGain(m) ? escHtml(m.gain) + 'dB' : dash) + '</td>' +
-      '<td style="text-align:center">' + (h > 0 ? ftIn(h, { metric: false, primes: true, bareFeet: true }) : dash) + '</td>' +
-      '<td style="text-align:center;font-family:monospace">' + delay + '</td>' +
-      '<td style="color:#666;font-size:10px">' + (m.notes ? escHtml(m.notes) : '') + '</td></tr>';
-  }).join('');
+  const at = _channelAt(ref);
+  return list.map(m => '<tr' + (isFlownStand(m.stand) ? ' class="flown"' : '') + '>' +
+    _channelCells(m, 'print', at).map(_ilCell).join('') + '</tr>').join('');
 }
 
 function printInputList() {
@@ -56,13 +65,16 @@ function printInputList() {
       ref.names.map(escHtml).join(' + ') + ', from capsule distance at ' + escHtml(_delayTempLabel());
   }
   const n = list.length;
-  const heads = [['CH', 'c'], ['SOURCE'], ['MIC MODEL'], ['STAND TYPE'], ['PREAMP'], ['GAIN', 'c'], ['HEIGHT', 'c'],
-    ['DELAY', 'c', 'ms · samples'], ['NOTES']];
+  const heads = _channelColumns('print').map(col => {
+    const tip = col.tips && col.tips.print;
+    return '<th' + ((_IL_LAYOUT[col.id] || _IL_PLAIN)[1] ? ' class="c"' : '') + (tip ? ' title="' + escHtml(tip) + '"' : '') + '>' +
+      escHtml(_channelHead(col, 'print')) + '</th>';
+  });
   const html = '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Input List — ' + session + '</title><style>' + _IL_STYLE +
     '</style></head><body>' +
     '<div class="hdr"><div>' + _printBrandHeader() + '<div class="title">INPUT LIST</div><div class="session">' + session + '</div></div>' +
     '<div class="meta">' + escHtml(_printDate()) + '<br>' + _plural(n, 'channel') + '</div></div>' +
-    '<table><thead><tr>' + heads.map(h => '<th' + (h[1] ? ' class="c"' : '') + (h[2] ? ' title="' + h[2] + '"' : '') + '>' + h[0] + '</th>').join('') +
+    '<table><thead><tr>' + heads.join('') +
     '</tr></thead><tbody>' + _ilRows(list, ref) + '</tbody></table>' +
     '<div class="footer"><span>' + legend + '</span><span>' + _printFooterBrand() + '</span></div>' +
     '</body></html>';

@@ -54,26 +54,28 @@ function _spotPageDue(sc, optionOn) {
   return sc.mics.some(m => !isFlownStand(m.stand));
 }
 
-function _shortStandPrint(stand) {
-  return _text(stand).replace('Suspended / Flown', 'Susp/Flown').replace("Manfrotto 12'", "Manf 12'")
-    .replace("Manfrotto 11'", "Manf 11'").replace('Regular Boom', 'Reg Boom');
-}
+// The channel list's look, by column: centred heading, width in per cent, and the look of the
+// column's cells (a column not named here: flush left, the width the others leave, plain cells).
+// The cells' looks become rules of the document's style, so that a row carries only its text
+// (and its badge's colour), however many rows there are.
+const _PLOT_LIST_PLAIN = [false, 0, ''];
+const _PLOT_LIST_COLS = {
+  ch: [true, 4, 'text-align:center;padding:2px 6px'],
+  name: [false, 11, 'font-weight:700;font-size:10px'],
+  model: [false, 14, 'font-size:9px;color:#333'],
+  stand: [false, 10, 'font-size:8.5px;color:#555'],
+  height: [true, 6, 'text-align:center;font-weight:700;font-size:10px;padding:2px 4px'],
+  across: [true, 9, 'text-align:center;font-family:monospace;font-size:9px;padding:2px 4px'],
+  depth: [true, 9, 'text-align:center;font-family:monospace;font-size:9px;padding:2px 4px'],
+  preamp: [false, 9, 'font-size:9px;color:#444'],
+  gain: [true, 6, 'text-align:center;font-family:monospace;font-size:9px;padding:2px 4px'],
+  notes: [false, 22, 'font-size:8.5px;color:#888;font-style:italic;white-space:normal'],
+};
 
-// The channel list's columns: heading, centred heading, width in per cent, and the look of the
-// column's cells. The cells' looks become rules of the document's style, so that a row carries
-// only its text (and its badge's colour), however many rows there are.
-const _PLOT_LIST_COLS = [
-  ['Ch', true, 4, 'text-align:center;padding:2px 6px'],
-  ['Source / Name', false, 11, 'font-weight:700;font-size:10px'],
-  ['Microphone', false, 14, 'font-size:9px;color:#333'],
-  ['Stand', false, 10, 'font-size:8.5px;color:#555'],
-  ['Height', true, 6, 'text-align:center;font-weight:700;font-size:10px;padding:2px 4px'],
-  ['Pos X', true, 9, 'text-align:center;font-family:monospace;font-size:9px;padding:2px 4px'],
-  ['Pos Z', true, 9, 'text-align:center;font-family:monospace;font-size:9px;padding:2px 4px'],
-  ['Mic Pre', false, 9, 'font-size:9px;color:#444'],
-  ['Gain', true, 6, 'text-align:center;font-family:monospace;font-size:9px;padding:2px 4px'],
-  ['Notes', false, 22, 'font-size:8.5px;color:#888;font-style:italic;white-space:normal'],
-];
+// A column's look (see above).
+function _plotListLook(col) {
+  return _PLOT_LIST_COLS[col.id] || _PLOT_LIST_PLAIN;
+}
 
 // Rows: white, every second one grey, flown microphones blue; the channel badge takes the
 // microphone's colour (given on the badge) as its text and border, with a faint fill of it.
@@ -83,7 +85,7 @@ const _plotListStyle = () => [
   '.chl tbody tr.alt{background:#f9f9f9}',
   '.chl tbody tr.flown{background:#eef4ff}',
   '.chl td{border-bottom:1px solid #e8e8e8;padding:2px 8px}',
-  ..._PLOT_LIST_COLS.map((c, i) => '.chl td:nth-child(' + (i + 1) + '){' + c[3] + '}'),
+  ..._channelColumns('plot').map((col, i) => '.chl td:nth-child(' + (i + 1) + '){' + _plotListLook(col)[2] + '}'),
   '.chl .badge{display:inline-flex;align-items:center;justify-content:center;width:16px;height:16px;border-radius:50%;' +
     "border:1.5px solid;font-size:9px;font-weight:800;font-family:'Courier New',monospace}",
   '.chl .flown .badge{border-style:dashed;color:' + _FLOWN_COL + ';background:' + _FLOWN_COL + '22}',
@@ -91,29 +93,24 @@ const _plotListStyle = () => [
 
 // The channel-list rows of page 2, as ASCII markup.
 function _plotListRows(sc) {
-  const dash = '&mdash;';
-  const len = (v) => _plotLen(v, sc.metric);
-  const esc = (v) => _asciiMarkup(escHtml(v));
-  const or = (v) => (v === null || v === undefined || v === '') ? dash : esc(v);
+  const at = _channelAt(null, { metric: sc.metric, studio: sc.studio });
+  // A blank cell's dash is written as its named reference.
+  const html = c => (c.value === null && c.text ? '&mdash;' : _asciiMarkup(escHtml(c.text)));
   let out = '';
   for (let idx = 0; idx < sc.mics.length; idx++) {
     const m = sc.mics[idx];
     const flown = isFlownStand(m.stand);
-    const x = num(m.x, 0), z = num(m.z, 0), h = num(m.height, 0);
-    const ch = _hasChannel(m) && num(m.ch, 0) !== 0 ? esc(m.ch) : dash;
-    const posX = Math.abs(x) < 0.1 ? 'CTR' : escHtml(len(x)) + ' ' + (x < 0 ? 'L' : 'R');
-    const posZ = Math.abs(z) < 0.1 ? '0' : escHtml(len(z)) + ' ' +
-      (z > 0 ? (sc.studio ? 'BEHIND' : 'UP') : (sc.studio ? 'FRONT' : 'AUD'));
     let badge = '<span class="badge">';
     if (!flown) {
-      const col = esc(m.color || _MIC_DEFAULT_COLOR);
+      const col = _asciiMarkup(escHtml(m.color || _MIC_DEFAULT_COLOR));
       badge = '<span class="badge" style="color:' + col + ';background:' + col + '22">';
     }
-    out += (flown ? '<tr class="flown"><td>' : idx % 2 ? '<tr class="alt"><td>' : '<tr><td>') + badge + ch + '</span></td><td>' +
-      or(m.name) + '</td><td>' + or(m.model) + '</td><td>' + (m.stand ? esc(_shortStandPrint(m.stand)) : dash) +
-      '</td><td>&#8597; ' + (h !== 0 ? escHtml(len(h)) : dash) + '</td><td>' + posX + '</td><td>' + posZ + '</td><td>' +
-      or(m.preamp) + '</td><td>' + (_hasGain(m) ? esc(m.gain) + 'dB' : dash) + '</td><td>' +
-      (m.notes ? esc(m.notes) : '') + '</td></tr>';
+    out += flown ? '<tr class="flown">' : idx % 2 ? '<tr class="alt">' : '<tr>';
+    for (const c of _channelCells(m, 'plot', at)) {
+      const id = c.col.id;
+      out += '<td>' + (id === 'ch' ? badge + html(c) + '</span>' : id === 'height' ? '&#8597; ' + html(c) : html(c)) + '</td>';
+    }
+    out += '</tr>';
   }
   return out;
 }
@@ -127,6 +124,7 @@ function _plotDocument(sc, spotOption) {
   const spot = _spotPageDue(sc, spotOption);
   const pages = spot ? 3 : 2;
   const rows = _plotListRows(sc);
+  const cols = _channelColumns('plot');
   const main = _plotPlan('main', sc);
   const spots = !spot ? null : _planCloseUp('spots', sc) ? _plotPlan('spots', sc) : _plotPlanAs(main, 'spots');
   const footBrand = _printFooterBrand();
@@ -164,8 +162,11 @@ function _plotDocument(sc, spotOption) {
     '<div class="p2-hdr"><div><div class="p2-title">MIC PLOT — CHANNEL LIST</div>' +
     '<div class="tbl-legend" style="margin-top:3px;margin-bottom:0">' + legend2.join(_SEP) + '</div></div>' +
     '<div class="p2-meta">' + esc + '<br>' + _plural(n, 'microphone') + '  &nbsp;·&nbsp;  ' + date + '</div></div>' +
-    '<table class="chl"><colgroup>' + _PLOT_LIST_COLS.map(c => '<col style="width:' + c[2] + '%">').join('') + '</colgroup>' +
-    '<thead><tr>' + _PLOT_LIST_COLS.map(c => '<th' + (c[1] ? ' class="c"' : '') + '>' + c[0] + '</th>').join('') + '</tr></thead>' +
+    '<table class="chl"><colgroup>' + cols.map(col => {
+      const width = _plotListLook(col)[1];
+      return width ? '<col style="width:' + width + '%">' : '<col>';
+    }).join('') + '</colgroup><thead><tr>' + cols.map(col => '<th' + (_plotListLook(col)[0] ? ' class="c"' : '') + '>' + escHtml(_channelHead(col, 'plot')) + '</th>').join('') +
+    '</tr></thead>' +
     '<tbody>';
   const page2End = '</tbody></table>' +
     '<div class="p2-footer"><span>' + footBrand + '</span><span>' + _plural(n, 'channel') + ' · ' + (sc.metric ? 'metres' : 'feet′inches″') +

@@ -13,8 +13,9 @@ const _STAND_BY_TYPE = {
   spot: 'Short Boom', short_boom: 'Short Boom',
 };
 
-// The fields a microphone record may take from a model's reply; anything else it sends is left out.
-const _MODEL_MIC_FIELDS = ['ch', 'name', 'model', 'brand', 'pattern', 'stand', 'preamp', 'input', 'gain', 'height', 'x', 'z', 'notes'];
+// The members a microphone record may take from a model's reply, in the reply's order: all but the
+// id and the colour, which the page gives; anything else it sends is left out.
+const _MODEL_MIC_MEMBERS = _MIC_MEMBER_NAMES.filter(n => n !== 'id' && n !== 'color');
 
 // A value as a number: a finite number as it is, a text by its leading number, anything else NaN.
 function _leadNum(v) {
@@ -55,8 +56,7 @@ function _directMicRecords(observations, D) {
 // list: the final list's records (`_entries` of the reply's list, or the directly mapped ones).
 function _reviewMicRecords(list, W, D, now) {
   return list.map((src, i) => {
-    const rec = {};
-    for (const f of _MODEL_MIC_FIELDS) if (_own(src, f)) rec[f] = src[f];
+    const rec = _knownMembers(src, _MODEL_MIC_MEMBERS);
     rec.id = 'photo_' + now + '_' + i;
     rec.color = MIC_COLORS[i % MIC_COLORS.length];
     if (rec.ch === undefined || rec.ch === null || rec.ch === '' || rec.ch === 0) rec.ch = i + 1;

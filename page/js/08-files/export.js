@@ -36,18 +36,20 @@ function _padTo(s, n) {
   return s.length >= n ? s : s + ' '.repeat(n - s.length);
 }
 
-// The plain-text channel list: a head, then three lines and an empty line per microphone.
+// The plain-text channel list: a head, then three lines and an empty line per microphone: the
+// channel, name and model in padded columns; the labelled details; the position and the notes.
 function _channelText(list, ref, name) {
-  const dash = '—';
+  const at = _channelAt(ref);
+  const heads = {};
+  for (const col of _channelColumns('text')) heads[col.id] = _channelHead(col, 'text');
   const lines = ['INPUT LIST — ' + (name || 'Untitled Session'), '─'.repeat(60), ''];
-  const has = v => v !== undefined && v !== null && v !== '';
   for (const m of _sortByChannel(list, 999)) {
-    const gain = _hasGain(m) ? m.gain + 'dB' : dash;
-    const d = ref ? micDelay(m, ref) : null;
-    lines.push('CH ' + _padTo(has(m.ch) ? m.ch : '', 4) + ' ' + _padTo(m.name || '', 24) + ' ' + _padTo(m.model || dash, 20));
-    lines.push('       Preamp: ' + (m.preamp || dash) + ' | Gain: ' + gain + ' | Stand: ' + (m.stand || dash) +
-      ' | Height: ' + ftIn(m.height) + ' | Delay: ' + (d ? fmtDelay(d, true) : 'reference'));
-    lines.push('       Position: ' + posLabel(num(m.x, 0), num(m.z, 0)) + (m.notes ? ' | ' + m.notes : ''));
+    const c = {};
+    for (const cell of _channelCells(m, 'text', at)) c[cell.col.id] = cell;
+    const labelled = id => heads[id] + ': ' + c[id].text;
+    lines.push(heads.ch + ' ' + _padTo(c.ch.text, 4) + ' ' + _padTo(c.name.text, 24) + ' ' + _padTo(c.model.text, 20));
+    lines.push('       ' + ['preamp', 'gain', 'stand', 'height', 'delay'].map(labelled).join(' | '));
+    lines.push('       ' + labelled('position') + (c.notes.value === null ? '' : ' | ' + c.notes.text));
     lines.push('');
   }
   return lines.map(l => l + '\n').join('');

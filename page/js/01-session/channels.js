@@ -1,0 +1,273 @@
+// The input list's columns: the one table that every list of the microphones by channel reads.
+// The outputs, by the names the table uses:
+//   screen  the Input List tab
+//   print   the printed input list
+//   plot    the channel list of the printed mic plot
+//   sheet   the CSV and .xlsx exports (a cell is a number or a text)
+//   text    the plain-text list
+// A column reads its value from a record, and counts it as blank, the same way wherever it shows;
+// each output keeps only what is its own: markup and styles, its layout, the CSV's quoting, the
+// workbook's cell types.
+//
+// A column:
+//   id      its name
+//   heads   its heading in each output that names it; a function of the context where it depends
+//           on the session
+//   tips    a heading's tooltip, by output
+//   reads   the record's members its value comes from
+//   value   (m, at) → its value for the microphone record `m`, or null: the cell is blank
+//   values  the same by output, where an output counts a value as given its own way
+//   text    (v, at) → how a value reads in the lists (default: its text form)
+//   forms   (v, at) → how a value is written, by output, where that differs; a sheet takes the
+//           value itself unless a form says otherwise
+//   blanks  what a blank cell reads, by output, where it is not "—" (in a sheet, the empty cell);
+//           a function of the context where it depends on the session
+//   sheet   a number's look in a sheet: `decimals` (absent: as it is) and, for a number below 0,
+//           the word the CSV puts after it (`below`) and what that means (`belowNote`, the cell's
+//           note in the .xlsx)
+//
+// `at` is what the cells read besides the record (_channelAt makes it for the session on the page):
+//   delay(m)    the microphone's delay (a DelayResult), or null when it is a reference or there is none
+//   hasRef      whether the time alignment has a reference
+//   half        half the stage's width, ft
+//   rate        the sample rate, Hz
+//   metric      lengths in metres
+//   studio      the room is a studio
+//   place(x, z) the wording of a position
+
+const _CHANNEL_BLANK = '—';
+
+// The channel as given (0 included), or null when the record has none.
+function _givenChannel(m) {
+  return _hasChannel(m) ? m.ch : null;
+}
+
+// The height as stored (0 included), or null when the record has none.
+function _givenHeight(m) {
+  return m.height === null || m.height === undefined || m.height === '' ? null : m.height;
+}
+
+// A text member's value: its text form, or null when it is missing or empty.
+function _textOrNull(v) {
+  return v === undefined || v === null || v === '' ? null : _text(v);
+}
+
+// The milliseconds of a delay as every list writes them: two decimals below 10 ms, else one.
+function _delayMs(d) {
+  return d.ms.toFixed(d.ms < 10 ? 2 : 1);
+}
+
+// The stand as the Input List tab shortens it.
+function _shortStand(stand) {
+  return String(stand)
+    .replace(/suspended \/ flown/gi, 'Flown')
+    .replace('Regular Boom', 'Reg Boom')
+    .replace('Medium Boom', 'Med Boom')
+    .replace("Manfrotto 12'", "Manf 12'")
+    .replace("Manfrotto 11'", "Manf 11'");
+}
+
+// The stand as the mic plot's channel list shortens it.
+function _shortStandPrint(stand) {
+  return _text(stand).replace('Suspended / Flown', 'Susp/Flown').replace("Manfrotto 12'", "Manf 12'")
+    .replace("Manfrotto 11'", "Manf 11'").replace('Regular Boom', 'Reg Boom');
+}
+
+// The mic plot's length format, always unsigned: metres with two decimals, or whole feet and
+// inches (5'6", 6', 6", 0'). Its plans write their lengths with it too.
+function _plotLen(ft, metric) {
+  return ftIn(num(ft, 0), { metric, unsigned: true, bareFeet: true, bareInches: true });
+}
+
+const _IN_DB = v => _text(v) + 'dB';
+
+const _CHANNEL_COLUMNS = [
+  {
+    id: 'ch',
+    heads: { screen: 'Ch', print: 'CH', plot: 'Ch', sheet: 'Channel', text: 'CH' },
+    reads: ['ch'],
+    // A channel of 0 is none, as the channel order counts it; the tab, the exports and the plain
+    // text still write a 0 that was given.
+    value: m => {
+      const c = _channelOf(m);
+      return Number.isFinite(c) && c !== 0 ? m.ch : null;
+    },
+    values: { screen: _givenChannel, sheet: _givenChannel, text: _givenChannel },
+    blanks: { text: '' },
+  },
+  {
+    id: 'name',
+    heads: { screen: 'Source', print: 'SOURCE', plot: 'Source / Name', sheet: 'Source' },
+    reads: ['name'],
+    value: m => _textOrNull(m.name),
+    blanks: { text: '' },
+  },
+  {
+    id: 'model',
+    heads: { screen: 'Mic', print: 'MIC MODEL', plot: 'Microphone', sheet: 'Mic Model' },
+    reads: ['model'],
+    value: m => _textOrNull(m.model),
+  },
+  {
+    id: 'stand',
+    heads: { screen: 'Stand', print: 'STAND TYPE', plot: 'Stand', sheet: 'Stand Type', text: 'Stand' },
+    reads: ['stand'],
+    value: m => _textOrNull(m.stand),
+    forms: { screen: _shortStand, plot: _shortStandPrint },
+  },
+  {
+    id: 'preamp',
+    heads: { screen: 'Preamp', print: 'PREAMP', plot: 'Mic Pre', sheet: 'Preamp', text: 'Preamp' },
+    reads: ['preamp'],
+    value: m => _textOrNull(m.preamp),
+  },
+  {
+    id: 'gain',
+    heads: { screen: 'Gain', print: 'GAIN', plot: 'Gain', sheet: 'Gain (dB)', text: 'Gain' },
+    reads: ['gain'],
+    // 0 dB is a gain like any other.
+    value: m => (_hasGain(m) ? m.gain : null),
+    text: _IN_DB,
+  },
+  {
+    id: 'height',
+    heads: { screen: 'Ht', print: 'HEIGHT', plot: 'Height', sheet: 'Height (ft)', text: 'Height' },
+    reads: ['height'],
+    // A height of 0 is none given: the tab and the printed lists leave it blank. The exports
+    // write the height as stored, 0 included, and the plain text as any length.
+    value: m => {
+      const h = num(m.height, 0);
+      return h !== 0 ? h : null;
+    },
+    values: { sheet: _givenHeight, text: _givenHeight },
+    text: (v, at) => ftIn(v, { metric: at.metric }),
+    // The printed input list is always in feet and inches.
+    forms: { print: v => ftIn(v, { metric: false, primes: true, bareFeet: true }), plot: (v, at) => _plotLen(v, at.metric) },
+  },
+  // Across the stage and in depth, as the plot and the sheets give a position.
+  {
+    id: 'across',
+    heads: { plot: 'Pos X' },
+    reads: ['x'],
+    value: m => num(m.x, 0),
+    forms: { plot: (x, at) => (Math.abs(x) < 0.1 ? 'CTR' : _plotLen(x, at.metric) + ' ' + (x < 0 ? 'L' : 'R')) },
+  },
+  {
+    id: 'left',
+    heads: { sheet: 'From Left Edge (ft; audience view)' },
+    reads: ['x'],
+    value: (m, at) => at.half + num(m.x, 0),
+    sheet: { decimals: 1 },
+  },
+  {
+    id: 'right',
+    heads: { sheet: 'From Right Edge (ft; audience view)' },
+    reads: ['x'],
+    value: (m, at) => at.half - num(m.x, 0),
+    sheet: { decimals: 1 },
+  },
+  {
+    id: 'depth',
+    heads: { plot: 'Pos Z', sheet: 'Depth Onstage (ft)' },
+    reads: ['z'],
+    value: m => num(m.z, 0),
+    forms: {
+      plot: (z, at) => (Math.abs(z) < 0.1 ? '0' : _plotLen(z, at.metric) + ' ' +
+        (z > 0 ? (at.studio ? 'BEHIND' : 'UP') : (at.studio ? 'FRONT' : 'AUD'))),
+    },
+    sheet: { decimals: 1, below: 'audience', belowNote: 'In the hall: on the audience side of the stage edge' },
+  },
+  {
+    id: 'position',
+    heads: { text: 'Position' },
+    reads: ['x', 'z'],
+    value: m => [num(m.x, 0), num(m.z, 0)],
+    forms: { text: (p, at) => at.place(p[0], p[1]) },
+  },
+  {
+    id: 'notes',
+    heads: { print: 'NOTES', plot: 'Notes', sheet: 'Notes' },
+    reads: ['notes'],
+    value: m => _textOrNull(m.notes),
+    blanks: { print: '', plot: '', text: '' },
+  },
+  // The delay to add to the channel; a reference microphone, and every microphone while there is
+  // no reference, has none.
+  {
+    id: 'delay',
+    heads: { screen: 'Delay', print: 'DELAY', sheet: 'Delay (ms)', text: 'Delay' },
+    tips: { screen: 'Delay to add so this channel lines up with the main array (ms · samples)', print: 'ms · samples' },
+    reads: ['id', 'x', 'z', 'height'],
+    value: (m, at) => at.delay(m),
+    text: d => _delayMs(d) + ' ms',
+    forms: { print: d => _delayMs(d) + ' · ' + d.samples, text: d => _delayMs(d) + ' ms · ' + d.samples, sheet: d => d.ms },
+    blanks: { screen: at => (at.hasRef ? 'ref' : _CHANNEL_BLANK), print: 'ref', sheet: 'ref', text: 'reference' },
+    sheet: { decimals: 2 },
+  },
+  {
+    id: 'samples',
+    heads: { sheet: at => 'Delay (samples @ ' + (at.rate / 1000) + 'k)' },
+    reads: ['id', 'x', 'z', 'height'],
+    value: (m, at) => at.delay(m),
+    forms: { sheet: d => d.samples },
+    blanks: { sheet: 'ref' },
+  },
+];
+
+// The columns of each output, in its order.
+const _CHANNEL_ORDER = {
+  screen: ['ch', 'name', 'model', 'stand', 'preamp', 'gain', 'height', 'delay'],
+  print: ['ch', 'name', 'model', 'stand', 'preamp', 'gain', 'height', 'delay', 'notes'],
+  plot: ['ch', 'name', 'model', 'stand', 'height', 'across', 'depth', 'preamp', 'gain', 'notes'],
+  sheet: ['ch', 'name', 'model', 'preamp', 'gain', 'stand', 'height', 'left', 'right', 'depth', 'notes', 'delay', 'samples'],
+  text: ['ch', 'name', 'model', 'preamp', 'gain', 'stand', 'height', 'delay', 'position', 'notes'],
+};
+const _CHANNEL_COLUMNS_OF = Object.fromEntries(Object.keys(_CHANNEL_ORDER)
+  .map(out => [out, _CHANNEL_ORDER[out].map(id => _CHANNEL_COLUMNS.find(col => col.id === id))]));
+
+// The columns an output shows, in its order.
+function _channelColumns(out) {
+  return _CHANNEL_COLUMNS_OF[out];
+}
+
+// A column's heading in an output.
+function _channelHead(col, out, at) {
+  const h = col.heads[out];
+  return typeof h === 'function' ? h(at) : h || '';
+}
+
+// A value as an output writes it.
+function _channelForm(col, out, v, at) {
+  const form = col.forms && col.forms[out];
+  if (form) return form(v, at);
+  if (out === 'sheet') return v;
+  return col.text ? col.text(v, at) : _text(v);
+}
+
+// What a blank cell reads in an output.
+function _channelBlank(col, out, at) {
+  const b = col.blanks && col.blanks[out];
+  if (b === undefined) return out === 'sheet' ? '' : _CHANNEL_BLANK;
+  return typeof b === 'function' ? b(at) : b;
+}
+
+// The cells of one microphone in an output, in the output's order: { col, value, text }, with
+// the value null in a blank cell and the text what the output writes in the cell (in a sheet, a
+// number or a text).
+function _channelCells(m, out, at) {
+  const cols = _CHANNEL_COLUMNS_OF[out];
+  const cells = new Array(cols.length);
+  for (let i = 0; i < cols.length; i++) {
+    const col = cols[i];
+    const v = (col.values && col.values[out] || col.value)(m, at);
+    cells[i] = { col: col, value: v, text: v === null ? _channelBlank(col, out, at) : _channelForm(col, out, v, at) };
+  }
+  return cells;
+}
+
+// The members an output's cells read, each once, in the order of its columns.
+function _channelReads(out) {
+  const seen = [];
+  for (const col of _CHANNEL_COLUMNS_OF[out]) for (const k of col.reads) if (seen.indexOf(k) < 0) seen.push(k);
+  return seen;
+}
