@@ -338,10 +338,6 @@ function removeInstrumentFromPlot(id) {
   toast('Instrument removed', 'info', 5000, _undoAction(entry));
 }
 
-function removeInstrument(id) {
-  return removeInstrumentFromPlot(id);
-}
-
 function clearStagePlot() {
   if (!INSTRUMENTS.length) return;
   if (!_confirmPress(_spClearConfirm, document.getElementById('spClearBtn'))) return;
