@@ -180,7 +180,7 @@ test('openExternal needs the opener', async () => {
 
 test('menu ids call the page functions looked up on arrival', () => {
   const f = fakeHost();
-  const { window, elements } = load({ host: f.host });
+  const { window } = load({ host: f.host });
   assert.deepEqual(f.calls[0], ['listen', 'menu']);
   const seen = [];
   const record = (name) => (...args) => seen.push([name, ...args]);
