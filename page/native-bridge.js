@@ -18,6 +18,7 @@
 
   // Runs of characters that file systems refuse become one "_"; at most 120 code units.
   function defaultFileName(name) {
+    // eslint-disable-next-line no-control-regex
     return (name || 'Quorvel').replace(/[\\/:*?"<>|\u0000-\u001F]+/g, '_').slice(0, 120);
   }
 

@@ -66,7 +66,7 @@ function treePids(pid) {
   while (todo.length) {
     const p = todo.pop();
     out.push(p);
-    let tasks = [];
+    let tasks;
     try { tasks = fs.readdirSync(`/proc/${p}/task`); } catch (_) { continue; }
     for (const t of tasks) {
       try { todo.push(...fs.readFileSync(`/proc/${p}/task/${t}/children`, 'utf8').split(/\s+/).filter(Boolean).map(Number)); } catch (_) { /* gone */ }

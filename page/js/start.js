@@ -16,7 +16,7 @@ function _initApp() {
   _answerInstallAddress();
 
   setTimeout(() => {
-    let opened = false;
+    let opened;
     try { opened = showOnboarding() === true; } catch (e) { opened = false; }
     if (!opened) {
       setTimeout(() => {
@@ -39,11 +39,11 @@ function _initApp() {
   try { resizeCanvas(false); } catch (e) { /* the observer sizes it again */ }
   let observed = false;
   try {
-    const canvas = document.getElementById('stage3d');
-    if (canvas && typeof ResizeObserver === 'function') {
-      const ro = new ResizeObserver(() => { if (_canvasNeedsSizing()) requestResize(); });
-      ro.observe(canvas);
-      if (canvas.parentElement) ro.observe(canvas.parentElement);
+    const stageEl = document.getElementById('stage3d');
+    if (stageEl && typeof ResizeObserver === 'function') {
+      const ro = new ResizeObserver(() => { if (_canvasNeedsSizing()) requestCanvasResize(); });
+      ro.observe(stageEl);
+      if (stageEl.parentElement) ro.observe(stageEl.parentElement);
       observed = true;
     }
   } catch (e) { /* sized by the timers below */ }

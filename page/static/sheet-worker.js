@@ -341,12 +341,14 @@ async function readBook(msg) {
   try {
     wb = X.read(bytes, { type: 'array', dense: true, cellStyles: true, sheetRows: limits.rows + 1, WTF: false });
   } catch (e) { throw classify(e); }
+  // eslint-disable-next-line no-useless-assignment -- lets the collector take the file's bytes while the sheets are read
   bytes = null;
   if (!wb || !Array.isArray(wb.SheetNames) || !wb.SheetNames.length) throw fail('not-a-sheet');
   if (wb.bookType === 'ods' && parts && parts.has('content.xml')) {
     const hidden = odsHidden(parts.get('content.xml'));
     wb.SheetNames.forEach((name, i) => { if (hidden[i] && wb.Sheets[name]) markOdsHidden(wb.Sheets[name], hidden[i]); });
   }
+  // eslint-disable-next-line no-useless-assignment -- lets the collector take the unpacked parts while the sheets are read
   parts = null;
   const shown = ((wb.Workbook || {}).Sheets || []);
   const sheets = [];
@@ -361,6 +363,7 @@ async function readBook(msg) {
 }
 
 // XML 1.0 cannot hold these characters at all; a workbook writes them as _xHHHH_ codes.
+// eslint-disable-next-line no-control-regex
 const XML_UNHELD = /[\u0000-\u0008\u000b\u000c\u000e-\u001f\ufffe\uffff]/;
 // Where a text itself reads as such a code: the "_" before "xHHHH_".
 const CODE_LOOKALIKE = /_(?=x[0-9a-f]{4}_)/gi;

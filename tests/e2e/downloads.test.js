@@ -51,6 +51,7 @@ test('page downloads land in the download folder', async (t) => {
     for (const suggested of ['../../escape.json', '..\\x\\y.json', '.hidden.json', '...', 'a\u0001b.json']) {
       const r = await run(suggested, 'x');
       assert.equal(r.ok, true, suggested);
+      // eslint-disable-next-line no-control-regex
       assert.doesNotMatch(r.name, /^\.|[/\\\u0000-\u001f]/, suggested);
       assert.equal(fs.readFileSync(path.join(folder, r.name), 'utf8'), 'x', suggested);
     }
@@ -63,6 +64,7 @@ test('page downloads land in the download folder', async (t) => {
     for (const suggested of ['a\nb.json', 'c\r.json', 'd\r\ne.json']) {
       const r = await run(suggested, '{"x":1}');
       assert.equal(r.ok, true, JSON.stringify(suggested));
+      // eslint-disable-next-line no-control-regex
       assert.doesNotMatch(r.name, /[\u0000-\u001f]/);
       assert.equal(fs.readFileSync(path.join(folder, r.name), 'utf8'), '{"x":1}');
     }

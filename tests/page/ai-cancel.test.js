@@ -24,7 +24,7 @@ test('the pool runs tasks in order with a pause between them and records failure
   await page.waitForFunction(() => window.__starts.length === 2 && window.__sleeping === 1);
   await page.clock.runFor(1500);
   assert.deepEqual(await page.evaluate(() => window.__pool), ['fulfilled:1', 'rejected:bad 2', 'fulfilled:3']);
-  const starts = await page.evaluate(() => window.__starts.map(([i, t]) => t - window.__starts[0][1]));
+  const starts = await page.evaluate(() => window.__starts.map(([, t]) => t - window.__starts[0][1]));
   assert.deepEqual(starts, [0, 1500, 3000]);
   assert.deepEqual(await page.evaluate(() => window.__sleeps.map(s => s.ms)), [1500, 1500]);
   assert.deepEqual(await page.evaluate(() => runWithConcurrency([], 1)), []);

@@ -44,7 +44,7 @@ function objectFaults(schema, path = '$') {
 }
 
 test('each schema is well formed, frozen, and sent as the constant itself', async () => {
-  for (const name of NAMES) standin.server.plan({ json: okReply('{}') });
+  for (let k = 0; k < NAMES.length; k++) standin.server.plan({ json: okReply('{}') });
   const page = await openAi(openPage, standin);
   for (const name of NAMES) {
     const schema = await page.evaluate(n => ({ SCHEMA_MIC_OBS, SCHEMA_MIC_FINAL, SCHEMA_SKETCH, SCHEMA_DOC_LIST, SCHEMA_DOC_PLOT, SCHEMA_BRIEF })[n], name);

@@ -202,7 +202,7 @@ test('imports keep to the session limits and say what was left out', async () =>
   const page = await openHeld(openPage, {});
   const got = await page.evaluate(() => {
     const channels = Array.from({ length: 5003 }, (_, i) => ({ ch: i + 1, source: 'Spot ' + (i + 1), mic: 'MK 4' }));
-    const performers = Array.from({ length: 60 }, (_, i) => ({ instrument: 'Choir', x: 0, z: 30, count: 40 }));
+    const performers = Array.from({ length: 60 }, () => ({ instrument: 'Choir', x: 0, z: 30, count: 40 }));
     docImportResult = _docBuildSession({ channels }, { placements: [], performers, panels: [] });
     importDocumentResults();
     return [mics.length, INSTRUMENTS.length, new Set(mics.map(m => m.id)).size];

@@ -43,7 +43,7 @@ test('the scanner splits cells and rows as spreadsheets quote them', async () =>
     (r => [r.length, r.dropped])(_parseTable('a\nb', 2)),
   ]), [[[['a'], ['b']], 2], [[['a', 'b']], 2], [2, undefined]]);
   // The delimiter is chosen from the first 20 lines only.
-  const late = Array(20).fill('a,b').join('\n') + '\n' + 'x;y;z;w;v';
+  const late = Array(20).fill('a,b').join('\n') + '\nx;y;z;w;v';
   assert.deepEqual(await ev(t => _parseTable(t).pop(), late), ['x;y;z;w;v']);
 });
 

@@ -3,7 +3,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, openHeld, allToasts, captureDownloads, downloads } = require('./harness');
+const { setup, openHeld, allToasts, captureDownloads } = require('./harness');
 
 const { openPage } = setup();
 const CONFIRM = 'Data backup saved (.json) — restore it anytime with ⬆ Load';

@@ -110,9 +110,9 @@ test('damaged, oversized and unsupported links give the device its own session b
   const bomb = 'z' + b64url(zlib.deflateRawSync(Buffer.from('{"mics":[],"x":"' + ' '.repeat(4194304) + '"}')));
   const cases = [
     ['#view=jnotbase64!!', null],                                                  // not a view link at all
-    ['#view=' + 'j' + b64url('{"mics":{}}'), DAMAGED],
-    ['#view=' + 'j' + b64url('[1,2,3,4,5,6]'), DAMAGED],
-    ['#view=' + 'z' + b64url(Buffer.from('garbage that does not inflate')), DAMAGED],
+    ['#view=j' + b64url('{"mics":{}}'), DAMAGED],
+    ['#view=j' + b64url('[1,2,3,4,5,6]'), DAMAGED],
+    ['#view=z' + b64url(Buffer.from('garbage that does not inflate')), DAMAGED],
     ['#view=' + bomb, DAMAGED],
   ];
   for (const [hash, message] of cases) {

@@ -190,7 +190,7 @@ test('a page whose session slot is gone refuses to save instead of writing into 
 test('the declaration scanner reads each form in one pass', async () => {
   const page = await openPage();
   const cases = await page.evaluate(() => {
-    const H = 'const _EMBEDDED' + '_SESSION = ';
+    const H = 'const _EMBEDDED_SESSION = ';
     const find = t => { const d = _findEmbedDecl(t); return d && [d.kind, t.slice(d.start, d.end)]; };
     const big = 'x'.repeat(2e6);
     return {

@@ -620,7 +620,7 @@ const sessionFacts = page => page.evaluate(() => {
     inR('gobo d', g.d, R.panelDepth); inR('gobo h', g.h, R.panelHeight); inR('gobo a', g.a, R.angle);
   }
   if (({}).polluted !== undefined || ({}).notes !== undefined || ({}).riser !== undefined) out.push('Object.prototype polluted');
-  let saved = null;
+  let saved;
   try {
     JSON.stringify(_sessionRecord());
     JSON.stringify(_backupRecord());

@@ -10,7 +10,7 @@ const { openPage } = setup();
 // What a test could see of earlier tests on the page.
 const traces = page => page.evaluate(async () => {
   const dbs = (await indexedDB.databases()).map(d => d.name).sort();
-  let routed = null;
+  let routed;
   try { routed = await (await fetch('/leftover.txt')).text(); } catch (e) { routed = String(e); }
   return {
     local: Object.keys(localStorage).sort(), session: Object.keys(sessionStorage).sort(), dbs,

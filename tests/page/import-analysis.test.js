@@ -75,6 +75,7 @@ test('microphones with a reference plot: four requests as sent, a failed batch s
   assert.equal(s.title, 'Found 2 microphones · 2 batches · 4 images analysed · 1 batch failed');
   assert.equal(model.bodies.length, 4);
   ['mics-ref', 'mics-batch1-ref', 'mics-batch2-ref', 'mics-synth-ref'].forEach((name, i) => golden(name, model.bodies[i]));
+  // eslint-disable-next-line no-regex-spaces -- the indentation of the JSON the model is sent
   assert.match(JSON.parse(model.bodies[3]).messages[0].content[0].text, /\nBATCH 1 \(low\):\n\[\]\n\nBATCH 2 \(high\):\n\[\n \{\n  "name": "fl",/);
 
   const dots = await page.evaluate(() => ['batchDot-mics-0', 'batchDot-mics-1', 'batchDot-mics-synth'].map(id => document.getElementById(id).className));
@@ -145,6 +146,7 @@ test('seating: five of seven frames observed, sections merged, positions kept on
   const sent = JSON.parse(model.bodies[0]).messages[0].content.filter(b => b.type === 'image').map(b => b.source.data);
   assert.deepEqual(sent, ['F1', 'F3', 'F4', 'F6', 'F7']);
   const coord = JSON.parse(model.bodies[1]).messages[0].content[0].text;
+  // eslint-disable-next-line no-regex-spaces -- the indentation of the JSON the model is sent
   assert.match(coord, /"stage_calibration": \{\},\n  "sections": \[\n    \{\n      "instrument": "Vln I",\n      "section": "strings",\n      "side": "left",\n      "rows": 3,/);
   const chairs = await page.evaluate(() => detectedLayout.map(c => [c.label, c.section, c.x, c.z, c.ww]));
   assert.deepEqual(chairs, [['Vln I', 'strings', -2, 8, 2.2], ['Player', 'winds', 33, 0, 2.2], ['Harp', 'harp', -22, 46 / 3, 2.2],

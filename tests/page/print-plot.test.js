@@ -127,6 +127,7 @@ test('text beyond ASCII reads the same, written into the document as character r
   await use(page, { name: 'Élan Quartet', seats: [{ label: 'Violoncelle à 2', section: 'strings', x: 6, z: 10 }],
     mics: [mic({ ch: 1, name, model: 'Schöps', notes, x: 0, z: 6 }), mic({ ch: 2, name: 'Harp', stand: 'Suspended / Flown', x: -9, z: 20 })] });
   const p = await readPlot(page);
+  // eslint-disable-next-line no-control-regex
   assert.equal(p.html.match(/[^\x00-\x7f]/), null);
   assert.equal(p.title, 'Mic Plot — Élan Quartet');
   assert.equal(p.session, 'ÉLAN QUARTET');

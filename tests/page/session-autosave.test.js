@@ -41,9 +41,9 @@ test('a burst of edits writes once, 800 ms after the last one', async () => {
     await page.evaluate(i => { mics[0].x = i; autosave(); }, i);
     await page.clock.runFor(100);
   }
-  assert.equal(await page.evaluate(() => __writes), 0);
+  assert.equal(await page.evaluate(() => window.__writes), 0);
   await page.clock.runFor(700);
-  assert.equal(await page.evaluate(() => __writes), 1);
+  assert.equal(await page.evaluate(() => window.__writes), 1);
   assert.equal(JSON.parse(await stored(page)).mics[0].x, 9);
 });
 

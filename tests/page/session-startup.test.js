@@ -2,7 +2,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, toasts } = require('./harness');
+const { setup } = require('./harness');
 
 const { openPage } = setup();
 

@@ -18,6 +18,7 @@ beforeEach(async () => {
 
 // Every case sets the canvas size directly (CSS pixels, ratio 1) inside one task, so that no
 // resize observer runs in between.
+/* global _sized -- each case's eval(src) defines it in the page */
 const sized = `function _sized(w, h) { _dpr = 1; canvas.width = w; canvas.height = h; }`;
 
 test('projection figures', async () => {

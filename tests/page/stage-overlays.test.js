@@ -15,7 +15,7 @@ test('ten draw requests in one task paint once; a request during a paint asks fo
   // not the page's clock, and a resize paints (and moves the labels, which asks for one more
   // frame): the window is not resized in this test, so its reports are set aside.
   await ev(() => {
-    window.requestResize = () => {};
+    window.requestCanvasResize = () => {};
     window.__paints = 0;
     window.__counting = false;
     const real = _draw;
@@ -69,8 +69,7 @@ test('the read-out: idle text in feet and metres, writes only on change, a held 
     useMetric = true;
     out.metric = idleCoordHTML();
     useMetric = false;
-    let writes = 0;
-    const obs = new MutationObserver(m => { writes += m.length; });
+    const obs = new MutationObserver(() => {});
     obs.observe(el, { childList: true, subtree: true, characterData: true });
     setCoordDisplay('<b>A</b>'); setCoordDisplay('<b>A</b>');
     out.writes = obs.takeRecords().length;

@@ -85,7 +85,7 @@ function openExternal(url) {
       return false;
     }
   }
-  let win = null;
+  let win;
   try { win = window.open(u, '_blank'); } catch (e) { win = null; }
   if (win) {
     try { win.opener = null; } catch (e) { /* opener stays */ }

@@ -20,6 +20,7 @@ function _downloadBlobClassic(blob, name) {
   const url = URL.createObjectURL(blob);
   const a = document.createElement('a');
   a.href = url;
+  // eslint-disable-next-line no-control-regex
   a.download = String(name).replace(/[\u0000-\u001f\u007f]/g, '_');
   a.style.display = 'none';
   document.body.appendChild(a);
@@ -36,7 +37,7 @@ function _downloadBlobClassic(blob, name) {
 const _hostDownloads = { watching: false, pending: [] };
 
 function _watchHostDownloads() {
-  let ev = null;
+  let ev;
   try { ev = window.__QUORVEL__ && window.__QUORVEL__.event; } catch (e) { ev = null; }
   if (!ev || typeof ev.listen !== 'function') return;
   try {

@@ -64,7 +64,7 @@ function _warnMemoryStore() {
 // The desktop program reports when its data folder stops (or starts again) taking what the page
 // stores; writes go on, but nothing promises that they last.
 function _watchHostStorage() {
-  let nat = null;
+  let nat;
   try { nat = window.QuorvelNative || null; } catch (e) { nat = null; }
   if (!nat || typeof nat.onStorageChange !== 'function') return;
   nat.onStorageChange(persistent => {

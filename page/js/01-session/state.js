@@ -68,9 +68,9 @@ function setSelection(sel) {
   if ('editing' in sel) editingId = sel.editing;
 }
 
-/** Nothing selected and no microphone in the edit form. */
+/** No microphone or chair selected and none in the edit form (a selected gobo is its own code's). */
 function clearSelection() {
-  setSelection({ mic: null, chair: null, panel: null, editing: null });
+  clearSelection();
 }
 
 /** The stage-plot tab's reset point: `mics` and `seating` as loaded (each when given). */

@@ -91,7 +91,6 @@ function _removeInst(id) {
 // Applies one entry in the given direction; gives the entry for the opposite stack, or null.
 // `parts` collects what the screen shows again.
 function _applyEntry(e, isUndo, parts) {
-  const dir = isUndo ? 'Undo' : 'Redo';
   switch (e.type) {
     case 'move':
     case 'move-group':

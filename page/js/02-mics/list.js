@@ -6,11 +6,6 @@ function _micCardColor(m) {
   return m.color || MIC_DEFAULT_COLOR;
 }
 
-function _chKey0(m) {
-  const c = _channelOf(m);
-  return Number.isFinite(c) ? c : 0;
-}
-
 // Stable sort of a copy by channel; a missing or zero channel counts as `missing`.
 function _sortByChannel(list, missing) {
   // Built by push, not into a preallocated array: the engine sorts an array with holes several

@@ -53,8 +53,7 @@ function posLabelShort(x, z) {
   return across + _POS_SEP + depth;
 }
 
-// The width argument is accepted for old callers; the wording asks the stage itself.
-function updatePosNote(x, z, width) {
+function updatePosNote(x, z) {
   const note = document.getElementById('posFromEdgeNote');
   if (!note) return;
   const hasX = _posHasZ(x), hasZ = _posHasZ(z);

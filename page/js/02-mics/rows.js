@@ -256,14 +256,14 @@ function _forgetRows(container) {
 }
 
 // The markup of each row is made again only when what it shows changed: a container keeps, per
-// record object, the record's values its row read and the markup made from them. `ctx` is one
+// record object, the record's values its row read and the markup made from them. `context` is one
 // text for everything the rows read beyond their record (the delay reference, units, room);
 // when it differs from the last render's, every row is made again. Returns the container's store.
-function _rowMarkup(container, ctx) {
+function _rowMarkup(container, context) {
   const kept = container._rowMarkup;
-  if (kept && kept.ctx === ctx) return kept.rows;
+  if (kept && kept.context === context) return kept.rows;
   const rows = new WeakMap();
-  container._rowMarkup = { ctx: ctx, rows: rows };
+  container._rowMarkup = { context: context, rows: rows };
   return rows;
 }
 

@@ -14,7 +14,7 @@ function _panelsEntry(label, panelsBefore) {
 
 function selectPanel(panel) {
   clearMultiSelect();
-  setSelection({ mic: null, chair: null, editing: null });
+  clearSelection();
   _hideEditForm();
   setSelection({ panel: panel });
   showSelectionBar('Gobo / diffuser', (panel.label || 'panel') + ' — ' + ftIn(panel.w, { metric: false, bareFeet: true }) + ' wide');

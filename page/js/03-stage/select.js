@@ -276,7 +276,7 @@ function deleteSelected() {
       if (idx >= 0) INSTRUMENTS.splice(idx, 1);
     }
     clearMultiSelect();
-    setSelection({ mic: null, chair: null, editing: null });
+    clearSelection();
     _commitEdit(entry, { mics: true, seating: true, selection: true });
     const n = delMics.length + insts.length;
     if (n) _undoToast(_plural(n, 'item') + ' deleted', entry);
@@ -315,8 +315,4 @@ function removeInstrumentFromPlot(id) {
   // The toast's Undo brings back this chair only: after a later edit it does nothing rather
   // than revert that edit.
   toast('Instrument removed', 'info', 5000, _undoAction(entry));
-}
-
-function removeInstrument(id) {
-  return removeInstrumentFromPlot(id);
 }

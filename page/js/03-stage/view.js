@@ -4,7 +4,6 @@
 let _dpr = 1;
 const _FIT_ZFRONT_HALL = -8;
 const _FIT_HEADROOM = 10;
-let _resizeSyncPaint = false;
 let _rafPending = false;
 let _resizeRaf = 0;
 let _sizedFor = '';
@@ -108,7 +107,7 @@ function resetCamera() {
     instBefore: instBefore, instAfter: _copies(INSTRUMENTS),
     touchedMics: micsChanged, touchedInst: instChanged
   } : null;
-  setSelection({ mic: null, chair: null, editing: null });
+  clearSelection();
   clearMultiSelect();
   _commitEdit(entry, { mics: true, seating: true, selection: true });
   toast('View, layout and mic positions reset', 'info', 2000);
@@ -154,7 +153,6 @@ function resizeCanvas(paint = true) {
   canvas.style.width = Math.max(w, 1) + 'px';
   const fs = document.getElementById('fsFloatBtn');
   if (fs) fs.style.top = (canvas.offsetTop + 8) + 'px';
-  _resizeSyncPaint = true;
   if (!_viewInitialized && _vh() > 100) {
     if (_cameraUserSet && _cameraFitsHere()) {
       panY = Math.abs(zoom - 5) < 0.01 ? _defaultPanY() : _bandPanY(zoom);
@@ -167,7 +165,6 @@ function resizeCanvas(paint = true) {
   } else if (_viewInitialized && !_cameraUserSet && _vh() > 100) {
     _applyDefaultView();
   }
-  _resizeSyncPaint = false;
   if (!paint) { draw(); return; }
   try {
     ctx.save();
@@ -197,7 +194,7 @@ function _canvasNeedsSizing() {
   return _canvasPaneSize().key !== _sizedFor;
 }
 
-function requestResize() {
+function requestCanvasResize() {
   invalidateCanvasRect();
   if (_resizeRaf) return;
   _resizeRaf = requestAnimationFrame(function () {
@@ -228,7 +225,7 @@ function _watchDpr() {
     if (mq.matches) return;
     if (mq.removeEventListener) mq.removeEventListener('change', onChange);
     else mq.removeListener(onChange);
-    requestResize();
+    requestCanvasResize();
     _watchDpr();
   };
   if (mq.addEventListener) mq.addEventListener('change', onChange);
@@ -257,7 +254,7 @@ function toggleInstrumentLayer() {
 
 // What this file sets going while the page loads (called from start.js).
 function _wireView() {
-  try { window.addEventListener('resize', requestResize); } catch (e) { /* no listener */ }
+  try { window.addEventListener('resize', requestCanvasResize); } catch (e) { /* no listener */ }
   try { window.addEventListener('scroll', function () { invalidateCanvasRect(); }, { capture: true, passive: true }); } catch (e) { /* no listener */ }
   try { _watchDpr(); } catch (e) { /* no watch */ }
   try {

@@ -199,7 +199,7 @@ function spRowClick(event, ids) {
   if (!list.length) return;
   if (event && event.shiftKey) {
     if (selectedInstId && multiInstIds.size === 0) multiInstIds.add(selectedInstId);
-    setSelection({ chair: null, mic: null, editing: null });
+    clearSelection();
     _hideEditForm();
     for (const id of list) {
       if (multiInstIds.has(id)) multiInstIds.delete(id);

@@ -112,20 +112,3 @@ function _pbHolds(s, px, py, skip) {
   }
   return false;
 }
-
-// Calls visit(i) for every point of a store of points that may lie in [x0, x1] × [y0, y1]
-// (each once); stops and answers true as soon as visit does.
-function _pbPointsNear(s, x0, y0, x1, y1, visit) {
-  if (!s.grid) {
-    for (let i = 0; i < s.x0.length; i++) if (visit(i)) return true;
-    return false;
-  }
-  const c1 = _pbCol(x1), r0 = _pbRow(y0), r1 = _pbRow(y1);
-  for (let r = r0; r <= r1; r++) {
-    for (let c = _pbCol(x0); c <= c1; c++) {
-      const a = s.grid[r * _PB_COLS + c];
-      for (let j = 0; j < a.length; j++) if (visit(a[j])) return true;
-    }
-  }
-  return false;
-}

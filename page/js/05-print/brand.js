@@ -18,7 +18,7 @@ function _brandLogoOk(v) {
 
 // The stored brand, cleaned; damaged or missing parts read as empty.
 function _brand() {
-  let v = null;
+  let v;
   try { v = JSON.parse(_store.get(_BRAND_KEY)); } catch (e) { v = null; }
   if (!_isObj(v)) v = {};
   const text = (x, max) => (x === undefined || x === null ? '' : _text(x)).slice(0, max);

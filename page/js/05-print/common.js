@@ -32,5 +32,6 @@ function _f1(v) {
 // the same text; the mic plot's document, kept ASCII throughout, stays a one-byte string, half
 // the memory of a two-byte one.
 function _asciiMarkup(s) {
+  // eslint-disable-next-line no-control-regex
   return /[^\x00-\x7f]/.test(s) ? s.replace(/[^\x00-\x7f]/gu, c => '&#' + c.codePointAt(0) + ';') : s;
 }

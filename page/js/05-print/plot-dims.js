@@ -34,8 +34,8 @@ function _dimLine(x1, y1, x2, y2, attrs) {
 function _dimLabelWidth(text) { return 9 * text.length * 0.6 + 4; }
 
 // The occupied boxes: the symbols (tagged with their group) and the placed labels (tagged -1).
-function _occupied(ctx, x0, y0, x1, y1) {
-  const s = ctx.occ;
+function _occupied(layout, x0, y0, x1, y1) {
+  const s = layout.occ;
   if (!s.grid) return _pbAny(s, x0, y0, x1, y1, -2, -2);
   const X0 = s.x0, Y0 = s.y0, X1 = s.x1, Y1 = s.y1;
   const c0 = _pbCol(x0), c1 = _pbCol(x1), r1 = _pbRow(y1);
@@ -53,9 +53,9 @@ function _occupied(ctx, x0, y0, x1, y1) {
 
 // A placed label's box joins the occupied boxes, and the labels' own store that the spacing
 // rows look at.
-function _plotOccupy(ctx, x0, y0, x1, y1) {
-  _pbAdd(ctx.occ, x0, y0, x1, y1, -1);
-  _pbAdd(ctx.lab, x0, y0, x1, y1, -1);
+function _plotOccupy(layout, x0, y0, x1, y1) {
+  _pbAdd(layout.occ, x0, y0, x1, y1, -1);
+  _pbAdd(layout.lab, x0, y0, x1, y1, -1);
 }
 
 // The pair key of a name: lower case, without the side words, other characters as blanks.
@@ -161,14 +161,14 @@ function _segDist(px, py, ax, ay, bx, by) {
 }
 
 // Whether the leader of group i to the anchor x of a box spanning y0..y1 crosses something.
-function _leaderCrosses(ctx, i, ax, y0, y1) {
-  const cx = ctx.cx[i], cy = ctx.cy[i];
+function _leaderCrosses(layout, i, ax, y0, y1) {
+  const cx = layout.cx[i], cy = layout.cy[i];
   const ly = Math.min(Math.max(cy, y0 + 2), y1 - 2);
   const dx = ax - cx, dy = ly - cy;
   const len = Math.hypot(dx, dy);
   if (len < 22) return false;
   // Another symbol centre within 10 px of the leader.
-  const ctr = ctx.ctr, X = ctx.cx, Y = ctx.cy;
+  const ctr = layout.ctr, X = layout.cx, Y = layout.cy;
   const qx0 = Math.min(cx, ax) - 10, qx1 = Math.max(cx, ax) + 10, qy0 = Math.min(cy, ly) - 10, qy1 = Math.max(cy, ly) + 10;
   if (ctr.grid) {
     const c1 = _pbCol(qx1), r1 = _pbRow(qy1);
@@ -187,15 +187,15 @@ function _leaderCrosses(ctx, i, ax, y0, y1) {
   // An occupied box, other than the group's own symbol, strictly around a step of the leader.
   const steps = Math.ceil(len / 3);
   for (let s = 1; s < steps; s++) {
-    if (_pbHolds(ctx.occ, cx + dx * s / steps, cy + dy * s / steps, i)) return true;
+    if (_pbHolds(layout.occ, cx + dx * s / steps, cy + dy * s / steps, i)) return true;
   }
   return false;
 }
 
 // Scores the candidates from..to-1 of c (on the sheet and clear of occupied boxes) and keeps the
 // least score in st ({ best, score }); an equal score keeps the earlier candidate.
-function _micSearch(ctx, i, c, W, Ht, from, to, st) {
-  const cx = ctx.cx[i], cy = ctx.cy[i];
+function _micSearch(layout, i, c, W, Ht, from, to, st) {
+  const cx = layout.cx[i], cy = layout.cy[i];
   // With the grid the candidates are visited by distance (the least a score can be), so that the
   // search stops at the first one that no later one can beat.
   let n = 0;
@@ -207,45 +207,45 @@ function _micSearch(ctx, i, c, W, Ht, from, to, st) {
     const d = Math.sqrt((ax - cx) * (ax - cx) + (ey - cy) * (ey - cy));
     _MIC_DIST[t] = d;
     let k = n++;
-    if (ctx.prune) while (k > 0 && _MIC_DIST[_MIC_ORDER[k - 1]] > d) { _MIC_ORDER[k] = _MIC_ORDER[k - 1]; k--; }
+    if (layout.prune) while (k > 0 && _MIC_DIST[_MIC_ORDER[k - 1]] > d) { _MIC_ORDER[k] = _MIC_ORDER[k - 1]; k--; }
     _MIC_ORDER[k] = t;
   }
   for (let k = 0; k < n; k++) {
     const t = _MIC_ORDER[k], dist = _MIC_DIST[t];
-    if (ctx.prune) {
+    if (layout.prune) {
       if (dist > st.score) break;
       if (dist === st.score && t > st.best) continue;
     }
     const ax = c[3 * t], y0 = c[3 * t + 1];
     const x0 = c[3 * t + 2] === 1 ? ax : ax - W, x1 = x0 + W, y1 = y0 + Ht;
-    if (_occupied(ctx, x0, y0, x1, y1)) continue;
+    if (_occupied(layout, x0, y0, x1, y1)) continue;
     // Counting stops once the obstacles alone make the candidate lose.
-    const limit = ctx.prune && st.score < Infinity ? Math.floor((st.score - dist) / 45) + 1 : Infinity;
-    let score = dist + 45 * _pbCount(ctx.obs, x0, y0, x1, y1, limit);
-    if (ctx.prune && (score > st.score || (score === st.score && t > st.best))) continue;
-    if (_leaderCrosses(ctx, i, ax, y0, y1)) score += 120;
+    const limit = layout.prune && st.score < Infinity ? Math.floor((st.score - dist) / 45) + 1 : Infinity;
+    let score = dist + 45 * _pbCount(layout.obs, x0, y0, x1, y1, limit);
+    if (layout.prune && (score > st.score || (score === st.score && t > st.best))) continue;
+    if (_leaderCrosses(layout, i, ax, y0, y1)) score += 120;
     if (score < st.score || (score === st.score && t < st.best)) { st.score = score; st.best = t; }
   }
 }
 
 // The box of group i's label (W × Ht): the candidate of least score that stays on the sheet and
 // clear of occupied boxes; right of the symbol when none does. Joins the occupied boxes.
-function _plotPlaceMicLabel(ctx, i, W, Ht) {
-  const cx = ctx.cx[i], cy = ctx.cy[i];
-  const o = ctx.gx[i] < -0.05 ? -1 : 1;
+function _plotPlaceMicLabel(layout, i, W, Ht) {
+  const cx = layout.cx[i], cy = layout.cy[i];
+  const o = layout.gx[i] < -0.05 ? -1 : 1;
   const c = _micLabelCandidates(cx, cy, o, W, Ht, _MIC_CANDS, false);
   const st = { best: -1, score: Infinity };
-  if (ctx.prune) {
+  if (layout.prune) {
     // The six close spots first: no other spot lies nearer than hypot(W/2, 11), the stacked spot
     // below, so a close spot scoring clearly less is the answer.
-    _micSearch(ctx, i, c, W, Ht, 0, 6, st);
+    _micSearch(layout, i, c, W, Ht, 0, 6, st);
     if (!(st.score < Math.hypot(W / 2, 11) - 1e-6)) {
       _micLabelCandidates(cx, cy, o, W, Ht, c, true);
-      _micSearch(ctx, i, c, W, Ht, 6, 56, st);
+      _micSearch(layout, i, c, W, Ht, 6, 56, st);
     }
   } else {
     _micLabelCandidates(cx, cy, o, W, Ht, c, true);
-    _micSearch(ctx, i, c, W, Ht, 0, 56, st);
+    _micSearch(layout, i, c, W, Ht, 0, 56, st);
   }
   const best = st.best;
   let b;
@@ -255,25 +255,25 @@ function _plotPlaceMicLabel(ctx, i, W, Ht) {
     const ax = c[3 * best], start = c[3 * best + 2] === 1, x0 = start ? ax : ax - W;
     b = { ax, x0, y0: c[3 * best + 1], x1: x0 + W, y1: c[3 * best + 1] + Ht, start };
   }
-  _plotOccupy(ctx, b.x0, b.y0, b.x1, b.y1);
+  _plotOccupy(layout, b.x0, b.y0, b.x1, b.y1);
   return b;
 }
 
 // The spot of a dimension label among its candidate points (text centre x, baseline y): the
 // first clear of everything (its own line `own` aside) inside the frame, else the first clear of
 // occupied boxes inside the frame, else the first. Joins the occupied boxes.
-function _plotPlaceDimLabel(ctx, pts, W, own) {
+function _plotPlaceDimLabel(layout, pts, W, own) {
   let pick = -1, loose = -1;
   for (let t = 0; t < pts.length; t += 2) {
     const x0 = pts[t] - W / 2, x1 = pts[t] + W / 2, y0 = pts[t + 1] - 7.65, y1 = pts[t + 1] + 2.25;
     if (x0 < 40 || x1 > 778 || y0 < 30 || y1 > 534) continue;
-    if (_occupied(ctx, x0, y0, x1, y1)) continue;
-    if (!_pbAny(ctx.obs, x0, y0, x1, y1, own, own)) { pick = t; break; }
+    if (_occupied(layout, x0, y0, x1, y1)) continue;
+    if (!_pbAny(layout.obs, x0, y0, x1, y1, own, own)) { pick = t; break; }
     if (loose < 0) loose = t;
   }
   if (pick < 0) pick = loose >= 0 ? loose : 0;
   const x = pts[pick], y = pts[pick + 1];
-  _plotOccupy(ctx, x - W / 2, y - 7.65, x + W / 2, y + 2.25);
+  _plotOccupy(layout, x - W / 2, y - 7.65, x + W / 2, y + 2.25);
   return { x, y };
 }
 
@@ -297,8 +297,8 @@ function _dimText(x, y, text) {
 
 // The first group in group order after `last` (and other than `self`) whose symbol centre lies
 // strictly between x0 and x1 and less than 12 px from the row y; -1 when none.
-function _firstCentreIn(ctx, last, self, x0, x1, y) {
-  const X = ctx.cx, Y = ctx.cy, grid = ctx.ctr.grid;
+function _firstCentreIn(layout, last, self, x0, x1, y) {
+  const X = layout.cx, Y = layout.cy, grid = layout.ctr.grid;
   if (!grid) {
     for (let j = last + 1; j < X.length; j++) {
       if (j !== self && X[j] > x0 && X[j] < x1 && Math.abs(Y[j] - y) < 12) return j;
@@ -330,20 +330,20 @@ function _firstCentreIn(ctx, last, self, x0, x1, y) {
 function _plotDims(groups, map, sc) {
   const n = groups.length;
   const prune = !_labelIndexOff;
-  const ctx = { cx: new Float64Array(n), cy: new Float64Array(n), gx: new Float64Array(n), prune,
+  const layout = { cx: new Float64Array(n), cy: new Float64Array(n), gx: new Float64Array(n), prune,
     occ: _pbNew(), lab: _pbNew(), obs: _pbNew(), ctr: _pbNew() };
   for (let i = 0; i < n; i++) {
     const cx = map.X(groups[i].x), cy = map.Y(groups[i].z);
-    ctx.cx[i] = cx; ctx.cy[i] = cy; ctx.gx[i] = groups[i].x;
-    _pbAdd(ctx.occ, cx - 10, cy - 10, cx + 10, cy + 10, i);
-    _pbAdd(ctx.ctr, cx, cy, cx, cy, i);
+    layout.cx[i] = cx; layout.cy[i] = cy; layout.gx[i] = groups[i].x;
+    _pbAdd(layout.occ, cx - 10, cy - 10, cx + 10, cy + 10, i);
+    _pbAdd(layout.ctr, cx, cy, cx, cy, i);
   }
   const k = map.k;
   for (const p of sc.insts) {
     let hw = _chairSize(p.ww) / 2, hd = _chairSize(p.wd) / 2;
     if (p.riser) { hw = Math.max(hw, num(p.riser.w, 0) / 2); hd = Math.max(hd, num(p.riser.d, 0) / 2); }
     const cx = map.X(num(p.x, 0)), cy = map.Y(num(p.z, 0));
-    _pbAdd(ctx.obs, cx - hw * k, cy - hd * k, cx + hw * k, cy + hd * k, ctx.obs.x0.length);
+    _pbAdd(layout.obs, cx - hw * k, cy - hd * k, cx + hw * k, cy + hd * k, layout.obs.x0.length);
   }
   for (const g of sc.panels) {
     let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
@@ -351,7 +351,7 @@ function _plotDims(groups, map, sc) {
       const x = map.X(c[0]), y = map.Y(c[1]);
       if (x < x0) x0 = x; if (x > x1) x1 = x; if (y < y0) y0 = y; if (y > y1) y1 = y;
     }
-    _pbAdd(ctx.obs, x0, y0, x1, y1, ctx.obs.x0.length);
+    _pbAdd(layout.obs, x0, y0, x1, y1, layout.obs.x0.length);
   }
   const refY = map.Y(0), cLine = map.X(0);
   const len = (ft) => _plotLen(ft, sc.metric);
@@ -361,7 +361,7 @@ function _plotDims(groups, map, sc) {
   const partner = _plotPairs(groups, prune);
   const rows = new Map();
   for (let i = 0; i < n; i++) {
-    const r = Math.floor(ctx.cy[i] / 4 + 0.5);
+    const r = Math.floor(layout.cy[i] / 4 + 0.5);
     if (!rows.has(r)) rows.set(r, []);
     rows.get(r).push(i);
   }
@@ -379,10 +379,10 @@ function _plotDims(groups, map, sc) {
   const recs = _pbNew();
   const pairQueued = new Uint8Array(n);
   for (let i = 0; i < n; i++) {
-    const g = groups[i], cx = ctx.cx[i], cy = ctx.cy[i];
+    const g = groups[i], cx = layout.cx[i], cy = layout.cy[i];
     if (hasDepth[i]) {
       const ys = g.z > 0 ? cy - 9.5 : cy + 9.5;
-      const own = _pbAdd(ctx.obs, cx - 1.5, Math.min(ys, refY) - 1.5, cx + 1.5, Math.max(ys, refY) + 1.5, ctx.obs.x0.length);
+      const own = _pbAdd(layout.obs, cx - 1.5, Math.min(ys, refY) - 1.5, cx + 1.5, Math.max(ys, refY) + 1.5, layout.obs.x0.length);
       queue.push({ t: 'depth', i, ys, own });
     }
     if (partner[i] >= 0 && !pairQueued[i]) {
@@ -397,15 +397,15 @@ function _plotDims(groups, map, sc) {
       // Below any symbol the line would cross, taking the groups in group order once each.
       let last = -1;
       for (;;) {
-        const hit = _firstCentreIn(ctx, last, i, xa + 2, xb - 2, y);
+        const hit = _firstCentreIn(layout, last, i, xa + 2, xb - 2, y);
         if (hit < 0) break;
-        y = ctx.cy[hit] + 14;
+        y = layout.cy[hit] + 14;
         last = hit;
       }
       // Earlier rows over the same stretch less than 11 px away push this one down.
       for (let tries = 0; tries < 6 && _pbAny(recs, xa, y - 11, xb, y + 11, -2, -2); tries++) y += 12;
       _pbAdd(recs, xa, y, xb, y, 0);
-      const own = _pbAdd(ctx.obs, xa - 1.5, y - 1.5, xb + 1.5, y + 1.5, ctx.obs.x0.length);
+      const own = _pbAdd(layout.obs, xa - 1.5, y - 1.5, xb + 1.5, y + 1.5, layout.obs.x0.length);
       queue.push({ t: 'ctr', i, s, y, own });
     }
   }
@@ -414,14 +414,14 @@ function _plotDims(groups, map, sc) {
   const leaders = [], texts = [];
   const order = groups.map((g, i) => i).sort((a, b) => Math.abs(groups[b].x) - Math.abs(groups[a].x) || a - b);
   for (const i of order) {
-    const g = groups[i], cx = ctx.cx[i], cy = ctx.cy[i];
+    const g = groups[i], cx = layout.cx[i], cy = layout.cy[i];
     // A lone microphone's label ends in its height, "  ↕" and the length (written as markup).
     const lines = g.ms.map(m => ({ ch: _hasChannel(m) ? _text(m.ch) : null, rest: _text(m.name === null || m.name === undefined ? '' : m.name), h: '' }));
     if (g.ms.length === 1 && num(g.ms[0].height, 0) !== 0) lines[0].h = len(g.ms[0].height);
     let longest = 0;
     for (const l of lines) longest = Math.max(longest, (l.ch === null ? 0 : l.ch.length + 1) + l.rest.length + (l.h ? 3 + l.h.length : 0));
     const W = 7.8 * longest * 0.56 + 6, Ht = 9.36 * lines.length + 3;
-    const b = _plotPlaceMicLabel(ctx, i, W, Ht);
+    const b = _plotPlaceMicLabel(layout, i, W, Ht);
     const ly = Math.min(Math.max(cy, b.y0 + 2), b.y1 - 2);
     if (Math.abs(b.ax - cx) > 20 || Math.abs((b.y0 + b.y1) / 2 - cy) > Ht) {
       leaders.push('<line x1="' + _f1(cx) + '" y1="' + _f1(cy) + '" x2="' + _f1(b.ax) + '" y2="' + _f1(ly) + '" stroke="#777" stroke-width="0.6"/>');
@@ -439,7 +439,7 @@ function _plotDims(groups, map, sc) {
   const dims = [];
   for (const q of queue) {
     if (q.t === 'depth') {
-      const i = q.i, g = groups[i], cx = ctx.cx[i];
+      const i = q.i, g = groups[i], cx = layout.cx[i];
       const text = len(g.z), W = _dimLabelWidth(text);
       const m = (q.ys + refY) / 2 + 3;
       const o = g.x < -0.05 ? -1 : 1;
@@ -449,7 +449,7 @@ function _plotDims(groups, map, sc) {
         for (const sh of [0, -11, 11, -22, 22]) pts.push(cx + o * d, m + sh, cx - o * d, m + sh);
       }
       pts.push(cx, m);
-      const at = _plotPlaceDimLabel(ctx, pts, W, q.own);
+      const at = _plotPlaceDimLabel(layout, pts, W, q.own);
       const up = g.z > 0;
       dims.push('<g class="' + cls(i) + '">' + _dimLine(cx, q.ys, cx, refY, _DIM_LINE) +
         _dimArrow(cx, q.ys, up ? 'down' : 'up') + _dimArrow(cx, refY, up ? 'up' : 'down') +
@@ -457,7 +457,7 @@ function _plotDims(groups, map, sc) {
         _dimText(at.x, at.y, text) + '</g>');
     } else if (q.t === 'pair') {
       const L = q.l, R = q.r;
-      const xL = ctx.cx[L], yL = ctx.cy[L], xR = ctx.cx[R], yR = ctx.cy[R];
+      const xL = layout.cx[L], yL = layout.cy[L], xR = layout.cx[R], yR = layout.cy[R];
       const yHi = Math.min(yL, yR), yLo = Math.max(yL, yR);
       const above = (groups[L].z + groups[R].z) / 2 > 0;
       const trials = [];
@@ -467,26 +467,26 @@ function _plotDims(groups, map, sc) {
         trials.push(above ? a : b, above ? b : a);
       }
       const fits = (row, strict) => row > 34 && row < 530 &&
-        !_pbAny(ctx.ctr, xL - 8, row - 11, xR + 8, row + 11, L, R) &&
-        !_pbAny(ctx.lab, xL, row - 2, xR, row + 2, -2, -2) &&
-        !(strict && _pbAny(ctx.obs, xL, row, xR, row, -2, -2));
+        !_pbAny(layout.ctr, xL - 8, row - 11, xR + 8, row + 11, L, R) &&
+        !_pbAny(layout.lab, xL, row - 2, xR, row + 2, -2, -2) &&
+        !(strict && _pbAny(layout.obs, xL, row, xR, row, -2, -2));
       let row = trials.find(r => fits(r, true));
       if (row === undefined) row = trials.find(r => fits(r, false));
       if (row === undefined) row = yLo + 20;
       const text = len(groups[R].x - groups[L].x), W = _dimLabelWidth(text);
       const xM = (xL + xR) / 2;
-      const at = _plotPlaceDimLabel(ctx, [xM, row - 3, xM, row + 10, xM - W, row - 3, xM + W, row - 3], W, -1);
+      const at = _plotPlaceDimLabel(layout, [xM, row - 3, xM, row + 10, xM - W, row - 3, xM + W, row - 3], W, -1);
       const ext = (x, y) => row < y ? _dimLine(x, y - 9.5, x, row - 4, _DIM_THIN) : _dimLine(x, y + 9.5, x, row + 4, _DIM_THIN);
       dims.push('<g class="' + cls(L) + '">' + ext(xL, yL) + ext(xR, yR) + _dimLine(xL, row, xR, row, _DIM_LINE) +
         _dimArrow(xL, row, 'left') + _dimArrow(xR, row, 'right') + _dimText(at.x, at.y, text) + '</g>');
-      _pbAdd(ctx.obs, xL - 1.5, row - 1.5, xR + 1.5, row + 1.5, ctx.obs.x0.length);
+      _pbAdd(layout.obs, xL - 1.5, row - 1.5, xR + 1.5, row + 1.5, layout.obs.x0.length);
     } else {
-      const i = q.i, g = groups[i], cx = ctx.cx[i], cy = ctx.cy[i], s = q.s, y = q.y;
+      const i = q.i, g = groups[i], cx = layout.cx[i], cy = layout.cy[i], s = q.s, y = q.y;
       const text = len(g.x), W = _dimLabelWidth(text);
       const xM = (s + cLine) / 2, F = Math.abs(cLine - s) / 2 - W / 2;
       const pts = [xM, y - 3, xM, y + 10];
       if (F > 4) pts.push(xM - 0.8 * F, y - 3, xM + 0.8 * F, y - 3, xM - 0.8 * F, y + 10, xM + 0.8 * F, y + 10);
-      const at = _plotPlaceDimLabel(ctx, pts, W, q.own);
+      const at = _plotPlaceDimLabel(layout, pts, W, q.own);
       const towardCentre = s < cLine ? 'right' : 'left';
       const away = s < cLine ? 'left' : 'right';
       dims.push('<g class="' + cls(i) + '">' + (y > cy + 12 ? _dimLine(cx, cy + 9.5, cx, y + 4, _DIM_THIN) : '') +

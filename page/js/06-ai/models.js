@@ -102,7 +102,7 @@ function _cancelModelRefresh() {
 function _restoreModelChoice() {
   const stored = _store.get('quorvel_model');
   const sel = document.getElementById('modelSelect');
-  let cached = [];
+  let cached;
   try { cached = JSON.parse(_store.get('quorvel_models_cache') || '[]'); } catch (e) { cached = []; }
   if (sel && Array.isArray(cached) && cached.length) {
     for (const id of cached) {

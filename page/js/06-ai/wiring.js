@@ -3,7 +3,7 @@
 
 // Puts the stored key back into the key field; true when there was one to read.
 async function _restoreStoredKey() {
-  let stored = null;
+  let stored;
   try { stored = await _readSecret('quorvel_apikey'); } catch (e) { stored = null; }
   const field = document.getElementById('apiKeyInput');
   // A key typed while the stored one was being read wins.

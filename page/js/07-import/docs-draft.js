@@ -25,7 +25,6 @@ function _finiteOrNaN(v) {
   return NaN;
 }
 function _isNum(v) { return typeof v === 'number' && Number.isFinite(v); }
-function _roundTo(v, step) { return Math.round(v / step) * step; }
 function _round2(v) { return Math.round(v * 100) / 100; }
 
 // A row that becomes a microphone: it has a source, and the source is not a spare.

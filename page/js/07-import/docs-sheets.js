@@ -212,6 +212,7 @@ function chooseSheet(value) {
 
 /** An Excel sheet name: at most 31 characters, none of []:*?/\, not blank, no edge apostrophes. */
 function _xlsxSheetName(name) {
+  // eslint-disable-next-line no-control-regex
   let s = _docText(name).replace(/[[\]:*?/\\\u0000-\u001f]+/g, ' ').replace(/\s+/g, ' ').trim();
   s = s.replace(/^'+|'+$/g, '').trim();
   s = Array.from(s).slice(0, 31).join('').trim();

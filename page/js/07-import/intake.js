@@ -48,14 +48,14 @@ function _svgKind(text) {
   let t = text.replace(/^\xEF\xBB\xBF/, '');
   for (;;) {
     t = t.replace(/^[ \t\r\n\f]+/, '');
-    let end = -1;
+    let end;
     if (t.startsWith('<?')) end = t.indexOf('?>', 2) + 2;
     else if (t.startsWith('<!--')) end = t.indexOf('-->', 4) + 3;
     else break;
     if (end < 4) return undefined;
     t = t.slice(end);
   }
-  if (/^<svg(?=[ \t\r\n\f>\/:]|$)/i.test(t) || /^<!DOCTYPE[ \t\r\n\f]+svg(?=[ \t\r\n\f>\[]|$)/i.test(t)) return 'image';
+  if (/^<svg(?=[ \t\r\n\f>/:]|$)/i.test(t) || /^<!DOCTYPE[ \t\r\n\f]+svg(?=[ \t\r\n\f>[]|$)/i.test(t)) return 'image';
   const start = t.slice(0, 16).replace(/^(<!doctype)[ \t\r\n\f]+/i, '$1 ').toLowerCase();
   return ['<!doctype svg', '<svg', '<!--', '<?'].some(o => o.startsWith(start)) ? undefined : null;
 }
@@ -174,15 +174,15 @@ function _fitDims(width, height, limit = _VISION_MAX) {
 // Draws a picture or a video frame onto a white surface of the fitted size and encodes it as JPEG.
 function _encodeFitted(source, width, height, limit, quality) {
   const { w, h } = _fitDims(width, height, limit);
-  const canvas = document.createElement('canvas');
-  canvas.width = w;
-  canvas.height = h;
-  const ctx = canvas.getContext('2d');
-  ctx.fillStyle = '#fff';
-  ctx.fillRect(0, 0, w, h);
-  ctx.drawImage(source, 0, 0, w, h);
-  const dataUrl = canvas.toDataURL('image/jpeg', quality);
-  canvas.width = canvas.height = 0;
+  const c = document.createElement('canvas');
+  c.width = w;
+  c.height = h;
+  const g = c.getContext('2d');
+  g.fillStyle = '#fff';
+  g.fillRect(0, 0, w, h);
+  g.drawImage(source, 0, 0, w, h);
+  const dataUrl = c.toDataURL('image/jpeg', quality);
+  c.width = c.height = 0;
   return { base64: dataUrl.slice(dataUrl.indexOf(',') + 1), mimeType: 'image/jpeg', dataUrl };
 }
 

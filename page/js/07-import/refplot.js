@@ -46,7 +46,7 @@ async function loadRefPlot(event) {
       return;
     }
     // A PDF begins with "%PDF-"; anything else would only fail at the model service.
-    let head = '';
+    let head;
     try { head = atob(data.slice(0, 8)); } catch (e) { head = ''; }
     if (!head.startsWith('%PDF-')) {
       toast('Couldn\'t read "' + name + '" as a PDF.', 'err', 8000);

@@ -2,6 +2,7 @@
 // page that carries the session in the declaration of _EMBEDDED_SESSION.
 
 // Split so that this script never holds the declaration text it looks for.
+// eslint-disable-next-line no-useless-concat
 const _EMBED_HEAD = 'const _EMBEDDED' + '_SESSION = ';
 
 // The backup's record: the session record in the order the file keeps its members.
@@ -30,7 +31,6 @@ function saveSession() {
 // null, a double-quoted literal, a single-quoted text, or an object up to the first "};"; then ";".
 // Returns {start, end, kind, body} or null. Never backtracks, so a huge page costs one pass.
 function _embedDeclAt(text, at) {
-  const n = text.length;
   let i = at + _EMBED_HEAD.length;
   let kind, bodyStart = i, bodyEnd;
   if (text.startsWith('null', i)) {
@@ -152,7 +152,7 @@ function _savedCopyRoot() {
 // never reaches the file (the session, inserted afterwards, is left alone).
 function _withoutDeviceSecrets(html) {
   for (const k of ['quorvel_apikey', 'quorvel_device']) {
-    let secret = null;
+    let secret;
     try { secret = _store.get(k); } catch (e) { secret = null; }
     if (typeof secret === 'string' && secret.trim().length >= 8) html = html.split(secret.trim()).join('');
   }

@@ -53,7 +53,7 @@ async function shareViewLink() {
   }
   const long = link.length > _LONG_LINK;
   const longText = long ? ' It’s long (' + Math.round(link.length / 1000) + 'k characters), so if a chat app cuts it off, email it or send the app file.' : '';
-  let coarse = false;
+  let coarse;
   try { coarse = window.matchMedia('(pointer: coarse)').matches; } catch (e) { coarse = false; }
   if (coarse && typeof navigator.share === 'function' && !_isAutomation()) {
     try {
@@ -143,7 +143,7 @@ function _leaveView() {
 // Whether the stored session is kept among the earlier versions (or there is nothing to keep).
 function _keepStoredSession(why) {
   const stored = _store.get(_AUTOSAVE_KEY);
-  let rec = null;
+  let rec;
   try { rec = stored ? JSON.parse(stored) : null; } catch (e) { rec = null; }
   if (!rec || !_sessionHasContent(rec) || !(Array.isArray(rec.mics) && rec.mics.length)) return true;
   return _keptAsVersion(why, stored);

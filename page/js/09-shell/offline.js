@@ -5,7 +5,7 @@ let _swUpdateTold = false;
 function _syncOfflineNote() {
   const note = document.getElementById('aiOfflineNote');
   if (!note) return;
-  let demo = false;
+  let demo;
   try { demo = _aiMode() === 'demo'; } catch (e) { demo = false; }
   note.hidden = !(navigator.onLine === false) || demo;
 }

@@ -37,7 +37,7 @@ function _wireTabs() {
     if (k !== 'ArrowRight' && k !== 'ArrowLeft' && k !== 'Home' && k !== 'End') return;
     const strip = t.parentElement ? Array.prototype.slice.call(t.parentElement.querySelectorAll('[role="tab"]')) : [t];
     const i = strip.indexOf(t);
-    let j = i;
+    let j;
     if (k === 'Home') j = 0;
     else if (k === 'End') j = strip.length - 1;
     else if (k === 'ArrowRight') j = (i + 1) % strip.length;

@@ -10,7 +10,7 @@ function toggleToolbar() {
   if (w) w.classList.toggle('collapsed', _toolbarCollapsed);
   const i = document.getElementById('toolbarToggleIcon');
   if (i) i.textContent = _toolbarCollapsed ? '▸' : '▾';
-  requestResize();
+  requestCanvasResize();
 }
 
 function toggleLegend() {

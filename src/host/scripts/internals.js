@@ -47,8 +47,8 @@
   // else handled the key for runs its own undo here, which keeps the key in the page.
   window.addEventListener('keydown', function (e) {
     if (e.defaultPrevented || !e.ctrlKey || e.altKey || e.metaKey) return;
-    var key = e.key.toLowerCase();
-    var command = key === 'z' ? (e.shiftKey ? 'redo' : 'undo') : key === 'y' && !e.shiftKey ? 'redo' : null;
+    var pressed = e.key.toLowerCase();
+    var command = pressed === 'z' ? (e.shiftKey ? 'redo' : 'undo') : pressed === 'y' && !e.shiftKey ? 'redo' : null;
     if (!command) return;
     var t = e.target;
     var editable = t && (t.isContentEditable || t.tagName === 'TEXTAREA' ||

@@ -95,10 +95,10 @@ function processTree(pid) {
     const started = startTime(p);
     if (started === null) return;
     out.push([p, started]);
-    let tasks = [];
+    let tasks;
     try { tasks = fs.readdirSync(`/proc/${p}/task`); } catch (_) { return; }
     for (const t of tasks) {
-      let kids = '';
+      let kids;
       try { kids = fs.readFileSync(`/proc/${p}/task/${t}/children`, 'utf8'); } catch (_) { continue; }
       for (const k of kids.trim().split(/\s+/).filter(Boolean)) visit(Number(k));
     }

@@ -1,0 +1,92 @@
+// The linter: ESLint's recommended rules and the project's own, over every script of the
+// repository. `npm run lint` runs it, and tools/test before the test suites; any finding fails.
+//
+// The page's scripts (page/js/) become one classic script (tools/build-www): each file is linted
+// with the other files' top-level names as globals, and whether a top-level name is used at all is
+// asked of the whole page and of everything that reaches it by name (tools/lint-page.js).
+'use strict';
+const js = require('@eslint/js');
+const globals = require('globals');
+const { pageFileConfigs, pageGlobals, elementIdGlobals, plugin } = require('./tools/lint-page');
+
+// A caught error may go unused: `catch (e) { /* why nothing follows */ }` is the idiom here; so
+// may the members left out of a copy by `{ dropped, ...kept }`.
+const UNUSED = { caughtErrors: 'none', ignoreRestSiblings: true };
+
+const OWN_RULES = {
+  'no-unused-vars': ['error', UNUSED],
+  'no-shadow': 'error',
+  'no-unreachable-loop': 'error',
+  'no-useless-assignment': 'error',
+  'no-useless-call': 'error',
+  'no-useless-computed-key': 'error',
+  'no-useless-concat': 'error',
+  'no-useless-constructor': 'error',
+  'no-useless-rename': 'error',
+  'no-useless-return': 'error',
+};
+
+const PAGE_NAMES = pageGlobals();
+
+// A page-wide name in a local scope hides the global the other files share; so does a name of
+// the language's own (Map, Number, JSON…). The browser's long list of window members (name,
+// status, top, open…) is left to the page's locals, unless the page declares that name itself.
+const BROWSER_ONLY = Object.keys(globals.browser).filter(n => !(n in PAGE_NAMES));
+
+// Scripts that run code in the page (the tests' page.evaluate callbacks, the benchmarks, the
+// fuzzer) see the page's globals, its elements' ids and the browser's beside Node's.
+const IN_AND_BESIDE_PAGE = { ...globals.node, ...globals.browser, ...elementIdGlobals(), ...PAGE_NAMES };
+
+module.exports = [
+  { ignores: ['www/', 'build/', '**/fixtures/'] },
+  { linterOptions: { reportUnusedDisableDirectives: 'error' } },
+  js.configs.recommended,
+  { rules: OWN_RULES },
+  {
+    files: ['page/js/**/*.js'],
+    languageOptions: { sourceType: 'script', globals: globals.browser },
+    plugins: { page: plugin },
+    rules: {
+      // Top-level names are globals of the joined script: page/no-unused-top-level asks the
+      // whole page about them.
+      'no-unused-vars': ['error', { ...UNUSED, vars: 'local' }],
+      'no-shadow': ['error', { builtinGlobals: true, allow: BROWSER_ONLY }],
+      'page/no-unused-top-level': 'error',
+      'page/no-unnamed-command': 'error',
+    },
+  },
+  ...pageFileConfigs(),
+  {
+    files: ['page/native-bridge.js', 'src/host/scripts/*.js'],
+    languageOptions: { sourceType: 'script', globals: globals.browser },
+  },
+  {
+    // The host writes the run's values over these before it hands the script to the engine.
+    files: ['src/host/scripts/internals.js'],
+    languageOptions: {
+      globals: { __INVOKE_KEY__: 'readonly', __WINDOW_LABEL__: 'readonly', __WEBVIEW_LABEL__: 'readonly', __ORIGIN__: 'readonly', __STORAGE__: 'readonly' },
+    },
+  },
+  {
+    // The spreadsheet worker loads the spreadsheet library (xlsx.js), which defines XLSX.
+    files: ['page/static/sheet-worker.js'],
+    languageOptions: { sourceType: 'script', globals: { ...globals.worker, XLSX: 'readonly' } },
+  },
+  {
+    files: ['page/static/sw.js'],
+    languageOptions: { sourceType: 'script', globals: globals.serviceworker },
+  },
+  {
+    files: ['eslint.config.js', 'tools/*.js', 'tools/build-www', 'tools/make-icons', 'tools/serve-www', 'tests/standin/*.js'],
+    languageOptions: { sourceType: 'commonjs', globals: globals.node },
+  },
+  {
+    files: ['tests/**/*.js', 'bench/**/*.js', 'tools/fuzz-sessions.js'],
+    ignores: ['tests/standin/*.js'],
+    languageOptions: { sourceType: 'commonjs', globals: IN_AND_BESIDE_PAGE },
+    // A callback handed to page.evaluate runs in the page, cut off from the test's scope, and
+    // takes what it needs as arguments, by the names the test gives them: a shadow there is
+    // the rule, not a slip.
+    rules: { 'no-shadow': 'off' },
+  },
+];

@@ -1,0 +1,81 @@
+// The linter's knowledge of the page as one script: a top-level name counts as used when another
+// file, the frame, the host bridge or a test reaches it, and not otherwise; a command that no
+// markup names, a local that hides another file's global and a name that no file declares are
+// found. The repository's own configuration runs over a small page.
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+
+const ROOT = path.resolve(__dirname, '../..');
+const ESLINT = path.join(ROOT, 'node_modules', 'eslint', 'bin', 'eslint.js');
+let tmp;
+before(() => { tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-lint-')); });
+after(() => { fs.rmSync(tmp, { recursive: true, force: true }); });
+
+const PAGE = {
+  'page/mic-plot.html': `<html><body><!--@include bar.html-->
+<script>const _EMBEDDED_SESSION = null; fromFrame();</script>
+<script>/*@SCRIPT@*/</script></body></html>`,
+  'page/parts/bar.html': '<button data-command="save">Save</button>',
+  'page/native-bridge.js': '(function () { window.QuorvelNative = {}; window.fromBridge(); })();\n',
+  'page/js/01-session/store.js': [
+    'function save() { commit(); }',
+    'function commit() {}',
+    'function _unused() {}',
+    'function _selfOnly() { _selfOnly(); }',
+    'let _writtenOnly = 0;',
+    'function fromFrame() {}',
+    'function fromBridge() {}',
+    'function fromTest() {}',
+    'function fromTestText() {}',
+    '',
+  ].join('\n'),
+  'page/js/02-stage/view.js': [
+    'function draw(commit) { return [commit, _EMBEDDED_SESSION, QuorvelNative, notDeclared]; }',
+    'function _touch() { _writtenOnly = 1; }',
+    '',
+  ].join('\n'),
+  'page/js/10-shell/commands.js': 'const COMMANDS = Object.freeze({\n  save: () => save(),\n  orphan: () => commit(),\n});\n',
+  'page/js/start.js': 'draw(0);\n_touch();\nObject.keys(COMMANDS);\n',
+  'tests/page/page.test.js': "'use strict';\nconst page = { evaluate() {} };\npage.evaluate(() => fromTest());\npage.evaluate('fromTestText()');\n",
+};
+
+function lint(files) {
+  const dir = fs.mkdtempSync(path.join(tmp, 'repo-'));
+  const all = Object.assign({
+    'eslint.config.js': fs.readFileSync(path.join(ROOT, 'eslint.config.js'), 'utf8'),
+    'tools/lint-page.js': fs.readFileSync(path.join(ROOT, 'tools/lint-page.js'), 'utf8'),
+  }, files);
+  for (const [rel, text] of Object.entries(all)) {
+    fs.mkdirSync(path.dirname(path.join(dir, rel)), { recursive: true });
+    fs.writeFileSync(path.join(dir, rel), text);
+  }
+  fs.symlinkSync(path.join(ROOT, 'node_modules'), path.join(dir, 'node_modules'), 'dir');
+  const r = spawnSync(process.execPath, [ESLINT, '-f', 'json', '.'], { cwd: dir, encoding: 'utf8' });
+  assert.equal(r.stderr, '');
+  const findings = [];
+  for (const f of JSON.parse(r.stdout)) {
+    for (const m of f.messages) {
+      const name = (/'([^']+)'/.exec(m.message) || [])[1];
+      findings.push(`${path.relative(dir, f.filePath)} ${m.ruleId} ${name}`);
+    }
+  }
+  return { status: r.status, findings: findings.sort() };
+}
+
+test('what the linter finds in the page, and what it knows is used from outside a file', () => {
+  const r = lint(PAGE);
+  assert.equal(r.status, 1);
+  assert.deepEqual(r.findings, [
+    'page/js/01-session/store.js page/no-unused-top-level _selfOnly',
+    'page/js/01-session/store.js page/no-unused-top-level _unused',
+    'page/js/01-session/store.js page/no-unused-top-level _writtenOnly',
+    'page/js/02-stage/view.js no-shadow commit',
+    'page/js/02-stage/view.js no-undef notDeclared',
+    'page/js/10-shell/commands.js page/no-unnamed-command orphan',
+  ]);
+});

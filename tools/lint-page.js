@@ -1,0 +1,273 @@
+// What the linter (eslint.config.js) knows of the page beyond one file.
+//
+// tools/build-www joins the page's scripts into one classic script, so every top-level name of
+// one file is a global of all the others. Each file is linted with the top-level names of the
+// other files (and of the frame's other inline scripts and the host bridge) as globals, which
+// keeps `no-undef`, `no-redeclare` and `no-shadow` honest across files. Whether a top-level name
+// is used is a question about the whole page and what lies outside it, which the rules of this
+// module's plugin answer:
+//   page/no-unused-top-level  a top-level name that no file of the page reads, and that nothing
+//                             outside the joined script names: the frame's other inline scripts,
+//                             the host bridge, the host and its scripts, the workers, the tools,
+//                             the tests and the benchmarks (whose page.evaluate callbacks and
+//                             script strings run in the page);
+//   page/no-unnamed-command   a command of the table COMMANDS that no markup names, no declaration
+//                             of page/commands.json names and no script of the page holds by its
+//                             id as a string.
+'use strict';
+const fs = require('node:fs');
+const path = require('node:path');
+const acorn = require('acorn');
+// ESLint's own parser and scope analysis, which come with it.
+const espree = require('espree');
+const eslintScope = require('eslint-scope');
+
+const root = path.resolve(__dirname, '..');
+const pageDir = path.join(root, 'page');
+const rel = f => path.relative(root, f).split(path.sep).join('/');
+
+// A folder's files whose names end in `ext` (none when there is no such folder).
+function filesIn(dir, ext) {
+  return fs.existsSync(dir) ? fs.readdirSync(dir).filter(f => f.endsWith(ext)).map(f => path.join(dir, f)) : [];
+}
+
+// The joined script's files: page/js/NN-name/*.js and page/js/start.js.
+function pageScriptFiles() {
+  const jsDir = path.join(pageDir, 'js');
+  const out = [];
+  for (const d of fs.readdirSync(jsDir, { withFileTypes: true })) if (d.isDirectory()) out.push(...filesIn(path.join(jsDir, d.name), '.js'));
+  out.push(path.join(jsDir, 'start.js'));
+  return out.sort();
+}
+
+// The frame's inline scripts other than the one the joined script goes into.
+function frameScripts() {
+  const frame = fs.readFileSync(path.join(pageDir, 'mic-plot.html'), 'utf8');
+  return [...frame.matchAll(/<script>([\s\S]*?)<\/script>/g)].map(m => m[1]).filter(s => !s.includes('/*@SCRIPT@*/'));
+}
+
+const GLOBAL_OBJECTS = new Set(['window', 'globalThis', 'self']);
+
+// One script's top-level names (`window.NAME = …` anywhere counts as one), with `readonly` for a
+// const and `writable` otherwise; the names it reads other than inside their own declaration;
+// and its string literals that are plain words (a command may be held by its id). A script that
+// does not parse tells nothing: the lint reports it.
+function analyse(text) {
+  const found = { declared: new Map(), reads: new Set(), words: new Set() };
+  let ast;
+  try {
+    ast = espree.parse(text, { ecmaVersion: 'latest', sourceType: 'script', range: true });
+  } catch (_) {
+    return found;
+  }
+  const visit = (node, parent) => {
+    if (node.type === 'Literal' && typeof node.value === 'string' && /^\w+$/.test(node.value) &&
+        !(parent.type === 'Property' && parent.key === node)) found.words.add(node.value);
+    if (node.type === 'MemberExpression' && !node.computed && node.object.type === 'Identifier' && GLOBAL_OBJECTS.has(node.object.name)) {
+      if (parent.type === 'AssignmentExpression' && parent.left === node) found.declared.set(node.property.name, 'writable');
+      else found.reads.add(node.property.name);
+    }
+    for (const key of espree.VisitorKeys[node.type] || []) {
+      for (const child of [].concat(node[key])) if (child && typeof child.type === 'string') visit(child, node);
+    }
+  };
+  visit(ast, ast);
+
+  // The global scope of a classic script resolves references to its `var` and function names only
+  // as the script runs, so eslint-scope leaves them unresolved; they are resolved here by name.
+  const scope = eslintScope.analyze(ast, { ecmaVersion: espree.latestEcmaVersion, sourceType: 'script', childVisitorKeys: espree.VisitorKeys }).globalScope;
+  const refs = new Map(scope.variables.map(v => [v.name, [...v.references]]));
+  for (const r of scope.through) {
+    if (refs.has(r.identifier.name)) refs.get(r.identifier.name).push(r);
+    else if (r.isRead()) found.reads.add(r.identifier.name);
+  }
+  for (const v of scope.variables) {
+    const def = v.defs[0];
+    found.declared.set(v.name, def.type === 'Variable' && def.parent.kind === 'const' ? 'readonly' : 'writable');
+    const own = v.defs.map(d => d.node.range);
+    const outside = r => !own.some(([a, b]) => r.identifier.range[0] >= a && r.identifier.range[1] <= b);
+    if (refs.get(v.name).some(r => r.isRead() && outside(r))) found.reads.add(v.name);
+  }
+  return found;
+}
+
+function wordsOf(text, out) {
+  for (const w of text.match(/[A-Za-z_$][\w$]*/g) || []) out.add(w);
+  return out;
+}
+
+// The names a script outside the joined one holds: its identifiers, property names included, and
+// the words of its strings and templates (script strings and page.evaluate texts); not its
+// comments. A file the tokenizer cannot read counts by every word it holds.
+function scriptWords(text, out) {
+  try {
+    for (const t of acorn.tokenizer(text, { ecmaVersion: 'latest', allowHashBang: true, allowReturnOutsideFunction: true })) {
+      if (t.type === acorn.tokTypes.name || t.type === acorn.tokTypes.privateId) out.add(t.value);
+      else if (t.type === acorn.tokTypes.string || t.type === acorn.tokTypes.template || t.type === acorn.tokTypes.invalidTemplate) wordsOf(String(t.value), out);
+    }
+  } catch (_) {
+    wordsOf(text, out);
+  }
+  return out;
+}
+
+// Everything outside the joined script that may name one of its globals: scripts (the host
+// bridge, the workers, the host's scripts, tools, tests, benchmarks), the scripts inside HTML
+// files, and the host's C++ and Python sources (every word: they hand scripts to the engine as
+// strings). Fixtures are data and name nothing.
+const OUTSIDE = ['page', 'src', 'tests', 'bench', 'tools'];
+function outsideWords() {
+  const out = new Set();
+  const walk = dir => {
+    for (const d of fs.readdirSync(dir, { withFileTypes: true })) {
+      const f = path.join(dir, d.name);
+      if (d.isDirectory()) {
+        if (d.name !== 'fixtures' && f !== path.join(pageDir, 'js')) walk(f);
+        continue;
+      }
+      if (f === __filename) continue;
+      const ext = path.extname(d.name);
+      if (['.js', '.mjs', '.cjs'].includes(ext)) scriptWords(fs.readFileSync(f, 'utf8'), out);
+      else if (ext === '.html') for (const m of fs.readFileSync(f, 'utf8').matchAll(/<script[^>]*>([\s\S]*?)<\/script>/g)) scriptWords(m[1], out);
+      else if (['.cpp', '.h', '.py'].includes(ext)) wordsOf(fs.readFileSync(f, 'utf8'), out);
+      else if (!ext && /^#!.*\bnode\b/.test(fs.readFileSync(f, 'utf8').slice(0, 100))) scriptWords(fs.readFileSync(f, 'utf8'), out);
+    }
+  };
+  for (const d of OUTSIDE) if (fs.existsSync(path.join(root, d))) walk(path.join(root, d));
+  return out;
+}
+
+// Command ids that markup names: data-command (a click), data-change, data-input, data-keydown.
+function markupCommandIds(texts) {
+  const ids = new Set();
+  for (const text of texts) {
+    for (const [, list] of text.matchAll(/\sdata-(?:command|change|input|keydown)="([^"]*)"/g)) {
+      for (const id of list.split(' ')) if (id) ids.add(id);
+    }
+  }
+  return ids;
+}
+
+// The page's markup: the frame, its parts and the scripts that write markup.
+function markupTexts() {
+  return [path.join(pageDir, 'mic-plot.html'), ...filesIn(path.join(pageDir, 'parts'), '.html'), ...pageScriptFiles()]
+    .map(f => fs.readFileSync(f, 'utf8'));
+}
+
+let known = null;
+function page() {
+  if (known) return known;
+  const files = pageScriptFiles().map(f => ({ file: rel(f), ...analyse(fs.readFileSync(f, 'utf8')) }));
+  // Names the page's files share: their own top-level names, those of the frame's other inline
+  // scripts and those the host bridge puts on window.
+  const names = new Map();
+  for (const f of files) for (const [n, kind] of f.declared) names.set(n, kind);
+  const beside = [
+    ...frameScripts().map(analyse),
+    analyse(fs.readFileSync(path.join(pageDir, 'native-bridge.js'), 'utf8')),
+  ];
+  const besideNames = new Map();
+  for (const f of beside) for (const [n, kind] of f.declared) besideNames.set(n, kind);
+
+  const used = outsideWords();
+  for (const f of [...files, ...beside]) for (const n of f.reads) used.add(n);
+
+  const commandIds = markupCommandIds(markupTexts());
+  for (const f of files) for (const w of f.words) commandIds.add(w);
+  // The declared commands (page/commands.json: keys, the desktop program's menu) name theirs,
+  // and the build puts the declarations at the head of the script as COMMAND_DECLARATIONS.
+  const declarations = path.join(pageDir, 'commands.json');
+  if (fs.existsSync(declarations)) {
+    let decl = null;
+    try { decl = JSON.parse(fs.readFileSync(declarations, 'utf8')); } catch (_) { /* the build reports it */ }
+    for (const c of (decl && Array.isArray(decl.commands) ? decl.commands : [])) if (c && typeof c.id === 'string') commandIds.add(c.id);
+    besideNames.set('COMMAND_DECLARATIONS', 'readonly');
+  }
+
+  known = { files, names, besideNames, used, commandIds };
+  return known;
+}
+
+// The page's files as ESLint config objects: each gets the others' top-level names as globals.
+function pageFileConfigs() {
+  const { files, names, besideNames } = page();
+  return files.map(f => ({
+    files: [f.file],
+    languageOptions: {
+      globals: Object.fromEntries([...besideNames, ...[...names].filter(([n]) => !f.declared.has(n))]),
+    },
+  }));
+}
+
+// Every name the page's script shares, for the scripts that run code in the page (the tests'
+// page.evaluate callbacks, the benchmarks).
+function pageGlobals() {
+  const { names, besideNames } = page();
+  return Object.fromEntries([...names, ...besideNames]);
+}
+
+// The ids of the elements of the page and of its other pages (page/static/*.html) that are
+// names, which the browser also makes globals (`f_name` for the element with id="f_name"): code
+// a test runs in a page may use them. An id is written in markup or given by a script (`.id = `).
+function elementIdGlobals() {
+  const ids = {};
+  const pages = filesIn(path.join(pageDir, 'static'), '.html').map(f => fs.readFileSync(f, 'utf8'));
+  for (const text of [...markupTexts(), ...pages]) {
+    for (const m of text.matchAll(/\sid="([A-Za-z_$][\w$]*)"|\.id = '([A-Za-z_$][\w$]*)'/g)) ids[m[1] || m[2]] = 'readonly';
+  }
+  return ids;
+}
+
+const plugin = {
+  meta: { name: 'quorvel-page' },
+  rules: {
+    'no-unused-top-level': {
+      meta: {
+        type: 'suggestion',
+        docs: { description: 'a top-level name of the page that nothing in the page or outside it uses' },
+        schema: [],
+        messages: {
+          unused: "'{{name}}' is a top-level name of the page that nothing reads: no file of the page, nor the frame, the host bridge, the host, the tools, the tests or the benchmarks.",
+        },
+      },
+      create(context) {
+        return {
+          Program(program) {
+            const { used } = page();
+            for (const v of context.sourceCode.getScope(program).variables) {
+              if (!v.defs.length || used.has(v.name)) continue;
+              context.report({ node: v.defs[0].name, messageId: 'unused', data: { name: v.name } });
+            }
+          },
+        };
+      },
+    },
+    'no-unnamed-command': {
+      meta: {
+        type: 'suggestion',
+        docs: { description: 'a command of the table COMMANDS that nothing names' },
+        schema: [],
+        messages: {
+          unnamed: "The command '{{id}}' is named by no markup (data-command, data-change, data-input, data-keydown) nor held as a string by any script of the page.",
+        },
+      },
+      create(context) {
+        return {
+          'Program > VariableDeclaration > VariableDeclarator[id.name="COMMANDS"]'(node) {
+            let table = node.init;
+            if (table && table.type === 'CallExpression' && table.arguments.length === 1) table = table.arguments[0];
+            if (!table || table.type !== 'ObjectExpression') return;
+            const { commandIds } = page();
+            for (const p of table.properties) {
+              if (p.type !== 'Property' || p.computed) continue;
+              const id = p.key.type === 'Identifier' ? p.key.name : String(p.key.value);
+              if (!commandIds.has(id)) context.report({ node: p.key, messageId: 'unnamed', data: { id } });
+            }
+          },
+        };
+      },
+    },
+  },
+};
+
+module.exports = { pageFileConfigs, pageGlobals, elementIdGlobals, plugin };
