@@ -61,9 +61,11 @@ test('an unwritable data folder keeps the page\'s storage in memory, and the pag
   const h = await openHost({ home, env: { XDG_DATA_HOME: blocked } });
   try {
     assert.deepEqual(await h.session.exec('return [window.QuorvelNative.storageMemoryOnly, _store.persistent]'), [true, false]);
-    // The page's own notice about storage that does not last. Every notice shown is kept, so a
+    // The page's own notice about storage that does not last, said once (the start's first
+    // autosave may have said it already): asked for again, and every notice shown is kept, so a
     // loaded machine that reads late still finds one whose time on screen has run out.
     await h.session.exec(`window.__notices = [];
+      _memoryStoreWarned = false;
       new MutationObserver(() => {
         for (const t of document.querySelectorAll('.toast')) if (!__notices.includes(t.textContent)) __notices.push(t.textContent);
       }).observe(document.body, { childList: true, subtree: true, characterData: true });

@@ -70,7 +70,7 @@ function setSelection(sel) {
 
 /** No microphone or chair selected and none in the edit form (a selected gobo is its own code's). */
 function clearSelection() {
-  clearSelection();
+  setSelection({ mic: null, chair: null, editing: null });
 }
 
 /** The stage-plot tab's reset point: `mics` and `seating` as loaded (each when given). */
