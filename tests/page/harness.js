@@ -306,7 +306,9 @@ function setup(options = {}) {
         try {
           const res = await route.fetch({ url: baseURL + u.pathname + u.search, timeout: TIME_LIMIT });
           await route.fulfill({ response: res });
-        } catch (_) {
+        } catch (e) {
+          // Anything but a closed page is worth a line: a load the stand-in could not answer.
+          if (!/closed|disposed/i.test(String(e && e.message))) console.error(`stand-in for ${SITE} could not answer ${u.pathname}: ${e && e.message}`);
           await route.abort().catch(() => {});
         }
       });
