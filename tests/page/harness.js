@@ -603,6 +603,7 @@ const sessionFacts = page => page.evaluate(() => {
     for (const d of MIC_MEMBERS) {
       const v = m[d.name];
       if (d.holds === 'length' || (d.holds === 'number' && v !== undefined && v !== null && v !== '')) inR('mic ' + d.name, v, d.range);
+      if (d.holds === 'angle' && v !== undefined) inR('mic ' + d.name, v, d.range);
       if (d.max && v !== undefined && v !== null && !(typeof v === 'string' && v.length <= d.max)) out.push('mic ' + d.name);
     }
   }

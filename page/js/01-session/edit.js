@@ -28,9 +28,21 @@ const _RENDER_ALL = Object.freeze({ mics: true, seating: true });
  * or an undo step itself), schedules the autosave and re-renders `parts` (default: the lists).
  */
 function _commitEdit(entry, parts = _RENDER_ALL) {
+  _dropLostPairs(entry);
   if (entry) pushUndo(entry);
   autosave();
   _requestRender(parts);
+}
+
+// A pair whose microphone has gone dissolves with the edit that took it; the edit's undo entry
+// keeps the pairs as they were, so that undoing it brings the pair back with the microphone.
+function _dropLostPairs(entry) {
+  if (!PAIRS.length) return;
+  const ids = new Set(mics.map(m => m.id));
+  const kept = PAIRS.filter(p => ids.has(p[0]) && ids.has(p[1]));
+  if (kept.length === PAIRS.length) return;
+  if (entry && !entry.pairs) entry.pairs = { before: _copyPairs(PAIRS), after: _copyPairs(kept) };
+  setPairs(kept);
 }
 
 /** Shows again what changed (see RenderParts); the records are not touched and nothing is saved. */

@@ -18,6 +18,7 @@ const RECORD_RANGES = Object.freeze({
   riserHeight: [0, 6],       // a riser's height (0 or less: no riser)
   riserSize: [1, 40],        // a riser's width and depth
   angle: [-180, 180],        // facings and turns of chairs, risers and gobos
+  aim: [-180, 180],          // the direction a microphone points (outside it wraps round)
   panelPosition: [-60, 60],  // x and z of gobos
   panelWidth: [0.3, 30],
   panelDepth: [0.1, 4],
@@ -32,6 +33,7 @@ const RECORD_RANGES = Object.freeze({
 //           "number"  a number within `range`, or the empty text for none
 //           "length"  feet within `range`; `blank` when missing or empty, and when not a number
 //           "colour"  "#" and 3 to 8 hex digits; `blank` otherwise
+//           "angle"   degrees wrapped into `range` (a full turn); dropped when empty or not a number
 //   blank   what the member holds when it is not given
 //   always  every sanitised record has it (with its blank when it came without)
 // The sanitiser fills the members a record lacks by kind (id, lengths, colour, texts), each kind
@@ -44,6 +46,7 @@ const MIC_MEMBERS = Object.freeze([
   { name: 'model', holds: 'text', max: 120, blank: '' },
   { name: 'brand', holds: 'text', max: 80, blank: '' },
   { name: 'pattern', holds: 'text', max: 40, blank: '' },
+  { name: 'aim', holds: 'angle', range: RECORD_RANGES.aim, blank: 0 },
   { name: 'stand', holds: 'text', max: 80, blank: '', always: true },
   { name: 'preamp', holds: 'text', max: 80, blank: '' },
   { name: 'input', holds: 'text', max: 80, blank: '' },
@@ -55,7 +58,7 @@ const MIC_MEMBERS = Object.freeze([
   { name: 'color', holds: 'colour', blank: _MIC_DEFAULT_COLOR, always: true },
 ].map(Object.freeze));
 const _MIC_MEMBER_NAMES = MIC_MEMBERS.map(d => d.name);
-const _MIC_BY_KIND = Object.fromEntries(['text', 'number', 'length', 'colour']
+const _MIC_BY_KIND = Object.fromEntries(['text', 'number', 'length', 'colour', 'angle']
   .map(kind => [kind, MIC_MEMBERS.filter(d => d.holds === kind)]));
 
 // One member of the list by its name (undefined for a name the record does not keep).
@@ -173,6 +176,12 @@ function _sanitizeMic(value) {
     if (_own(m, d.name) && m[d.name] !== null && m[d.name] !== '') m[d.name] = _toNumOrEmpty(m[d.name], d.range);
   }
   for (const d of _MIC_BY_KIND.colour) m[d.name] = typeof m[d.name] === 'string' && _COLOR_RE.test(m[d.name]) ? m[d.name] : d.blank;
+  for (const d of _MIC_BY_KIND.angle) {
+    if (!_own(m, d.name)) continue;
+    const v = m[d.name] === null || m[d.name] === '' ? NaN : num(m[d.name], NaN);
+    if (Number.isFinite(v)) m[d.name] = _wrapDegrees(v); else delete m[d.name];
+  }
+  if (typeof m.pattern === 'string') m.pattern = _patternText(m.pattern);
   for (const d of _MIC_BY_KIND.text) if (d.always && (m[d.name] === undefined || m[d.name] === null)) m[d.name] = d.blank;
   m.stand = m.stand.replace('Suspended / flown', 'Suspended / Flown');
   return m;
@@ -300,3 +309,24 @@ function isFlownStand(stand) {
   if (stand === null || stand === undefined) return false;
   return /susp|flown|fly|hang/i.test(_text(stand));
 }
+
+// Stereo pairs read from outside: [[idA, idB], …] naming two different microphones of `micList`;
+// a microphone is in one pair at most (the first that names it). Anything else is dropped.
+function _sanitizePairs(list, micList) {
+  if (!Array.isArray(list)) return [];
+  const ids = new Set((micList || []).map(m => m.id));
+  const used = new Set();
+  const out = [];
+  for (const p of list) {
+    if (!Array.isArray(p) || p.length !== 2) continue;
+    const [a, b] = p;
+    if (typeof a !== 'string' || typeof b !== 'string' || a === b) continue;
+    if (!ids.has(a) || !ids.has(b) || used.has(a) || used.has(b)) continue;
+    used.add(a); used.add(b);
+    out.push([a, b]);
+  }
+  return out;
+}
+
+// A copy of a pair list that shares nothing with it.
+function _copyPairs(list) { return (list || []).map(p => [p[0], p[1]]); }

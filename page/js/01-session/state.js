@@ -7,6 +7,7 @@ let mics = [];                  // the microphones, in list order
 let PANELS = [];                // gobos and diffusers
 let VENUE = 'hall';             // "hall" or "studio"
 let DELAY = { ref: [], tempC: 20, rate: 48000 };   // time-alignment settings
+let PAIRS = [];                 // stereo pairs: [[idA, idB], …], ids of microphones in `mics`
 
 // Selection.
 let selectedId = null;          // the microphone shown in the edit form
@@ -47,6 +48,11 @@ function setDelay(value) {
 /** The microphones from now on (the list itself is kept, not copied). */
 function setMics(list) {
   mics = list;
+}
+
+/** The stereo pairs from now on (a list of [idA, idB]; see _sanitizePairs). */
+function setPairs(list) {
+  PAIRS = list;
 }
 
 /** The gobos and diffusers from now on. */

@@ -131,6 +131,10 @@ function _applyEntry(e, isUndo, parts) {
       parts.mics = true;
       if (isUndo) _tell('Undo: mic setup restored', 'info', 1800);
       return e;
+    case 'pairs':
+      // Only the pairs change (made or split): the generic step below puts them back.
+      parts.mics = true;
+      return e;
     case 'venue':
       setVenue(isUndo ? e.before : e.after, true);
       _tell(isUndo ? 'Undo: room back to ' + _roomWord(e.before) : 'Redo: room set to ' + _roomWord(e.after), 'info', 1800);
@@ -212,6 +216,7 @@ function undo() {
   const e = undoStack.pop();
   const parts = {};
   const back = _applyEntry(e, true, parts);
+  _applyPairs(e, back, true, parts);
   if (back) redoStack.push(back);
   _afterHistoryStep(parts);
 }
@@ -221,8 +226,20 @@ function redo() {
   const e = redoStack.pop();
   const parts = {};
   const again = _applyEntry(e, false, parts);
+  _applyPairs(e, again, false, parts);
   if (again) undoStack.push(again);
   _afterHistoryStep(parts);
+}
+
+// An entry that changed the stereo pairs (making or splitting one, or deleting a paired
+// microphone) carries them as { before, after }; the step puts back the side it goes to, and the
+// entry for the opposite stack keeps them.
+function _applyPairs(e, next, isUndo, parts) {
+  if (!e || !e.pairs) return;
+  setPairs(_copyPairs(isUndo ? e.pairs.before : e.pairs.after));
+  if (next && next !== e) next.pairs = e.pairs;
+  parts.mics = true;
+  if (e.type === 'pairs') _tell((isUndo ? 'Undo: ' : 'Redo: ') + (e.label || 'stereo pair'), 'info', 1800);
 }
 
 function _afterHistoryStep(parts) {

@@ -1,0 +1,68 @@
+// Polar patterns. A microphone's `pattern` is one of the texts below, or a free text of the user's
+// own that names none of them (kept and shown as typed; the stereo analysis says it cannot use it).
+// Every pattern here is first-order: its sensitivity at φ degrees off the capsule's aim is
+// g(φ) = a + (1 − a)·cos φ, so a figure-8 gives its rear lobe with the sign reversed.
+
+const MIC_PATTERNS = Object.freeze([
+  { text: 'omni', a: 1 },
+  { text: 'wide cardioid', a: 0.7 },
+  { text: 'cardioid', a: 0.5 },
+  { text: 'supercardioid', a: 0.37 },
+  { text: 'hypercardioid', a: 0.25 },
+  { text: 'figure-8', a: 0 },
+].map(Object.freeze));
+
+// The spellings read as each pattern, compared as lower-case letters and digits only, so that
+// "Super-Cardioid", "super cardioid" and "SUPERCARDIOID" are one.
+const _PATTERN_SPELLINGS = Object.freeze({
+  'omni': ['omni', 'omnis', 'omnidirectional', 'omnidir', 'omnidirectionnel', 'pressure', 'kugel'],
+  'wide cardioid': ['widecardioid', 'widecard', 'subcardioid', 'subcard', 'opencardioid', 'broadcardioid',
+    'hypocardioid', 'breitenniere', 'widecardiod'],
+  'cardioid': ['cardioid', 'cardiod', 'cardioide', 'card', 'cardio', 'niere', 'kidney', 'unidirectional', 'uni'],
+  'supercardioid': ['supercardioid', 'supercard', 'supercardiod', 'super', 'superniere'],
+  'hypercardioid': ['hypercardioid', 'hypercard', 'hypercardiod', 'hyper', 'hyperniere'],
+  'figure-8': ['figure8', 'fig8', 'figureofeight', 'figureeight', 'figureof8', 'bidirectional', 'bidir', 'bi',
+    'eight', '8', 'dipole', 'acht'],
+});
+const _PATTERN_BY_SPELLING = (() => {
+  const out = new Map();
+  for (const p of MIC_PATTERNS) for (const s of _PATTERN_SPELLINGS[p.text]) out.set(s, p);
+  return out;
+})();
+
+function _patternSpellingKey(text) {
+  return String(text).toLowerCase().replace(/[^a-z0-9]/g, '');
+}
+
+/** The pattern a text names (its entry in MIC_PATTERNS), or null: empty, or a text of the user's own. */
+function micPatternOf(text) {
+  if (typeof text !== 'string' || !text.trim()) return null;
+  return _PATTERN_BY_SPELLING.get(_patternSpellingKey(text)) || null;
+}
+
+/** A pattern text as kept: one of the pattern texts when it names one, else the text as it is. */
+function _patternText(text) {
+  const p = micPatternOf(text);
+  return p ? p.text : text;
+}
+
+/** Sensitivity of a pattern entry at `offDeg` degrees from the capsule's aim (1 on axis; may be negative). */
+function patternGain(p, offDeg) {
+  return p.a + (1 - p.a) * Math.cos(offDeg * Math.PI / 180);
+}
+
+/** An angle in degrees brought into −180…180 (180 stays 180); anything not a finite number gives 0. */
+function _wrapDegrees(v) {
+  if (typeof v !== 'number' || !Number.isFinite(v)) return 0;
+  let d = v % 360;
+  if (d > 180) d -= 360;
+  else if (d < -180) d += 360;
+  return d === 0 ? 0 : d;    // no −0
+}
+
+/** A microphone's aim in degrees (0 upstage, positive toward +x); absent, empty or not a number: 0. */
+function micAim(m) {
+  const v = m ? m.aim : undefined;
+  if (v === undefined || v === null || v === '') return 0;
+  return _wrapDegrees(typeof v === 'number' ? v : Number(v));
+}

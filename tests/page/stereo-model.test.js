@@ -1,0 +1,135 @@
+// What a stereo pair records: the recording angle against published values, the image of a source,
+// the pair's bad inputs, and how aims, patterns and pairs travel with the session.
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { setup } = require('./harness');
+
+const { openPage } = setup();
+let page;
+before(async () => { page = await openPage({ seed: 3 }); });
+after(async () => { if (page) await page.context().close(); });
+
+// A symmetric pair on the stage: `cm` apart, aims opened by `angle` degrees, at z = 0, the left
+// microphone given second so that the analysis has to find it.
+const pair = (pattern, cm, angle) => ({ pattern, cm, angle });
+const inPage = (pairs) => page.evaluate(pairs => pairs.map(({ pattern, cm, angle }) => {
+  const half = cm / 30.48 / 2;
+  const L = { id: 'L', x: -half, z: 0, pattern, aim: -angle / 2 };
+  const R = { id: 'R', x: half, z: 0, pattern, aim: angle / 2 };
+  const r = stereoPairAnalysis(R, L);
+  return { angle: r.angle, left: r.left, right: r.right, sentence: r.sentence, leftId: r.micL && r.micL.id };
+}), pairs);
+
+test('the recording angles of the published pairs', async () => {
+  // [technique, pair, published angle, tolerance]
+  const cases = [
+    ['ORTF', pair('cardioid', 17, 110), 96, 2],
+    ['NOS', pair('cardioid', 30, 90), 81, 1],
+    ['spaced omnis, 50 cm', pair('omni', 50, 0), 100, 2],
+  ];
+  const got = await inPage(cases.map(c => c[1]));
+  cases.forEach(([name, , want, tol], i) => {
+    assert.ok(Math.abs(got[i].angle - want) <= tol, name + ': ' + got[i].angle + '° against ' + want + '°');
+    assert.ok(Math.abs(got[i].left - got[i].right) < 0.01, name + ' is symmetric');
+    assert.equal(got[i].leftId, 'L', name + ': the left microphone has the smaller x');
+  });
+});
+
+test('where a source is heard: middle, toward a side, in the loudspeaker, out of phase', async () => {
+  const r = await page.evaluate(() => {
+    const ft = 17 / 30.48 / 2;
+    const L = { x: -ft, z: 0, pattern: 'cardioid', aim: -55 }, R = { x: ft, z: 0, pattern: 'cardioid', aim: 55 };
+    const at = deg => { const a = deg * Math.PI / 180; return stereoImageOf(R, L, 20 * Math.sin(a), 20 * Math.cos(a)); };
+    const half = stereoPairAnalysis(L, R).right;
+    const blumL = { x: 0, z: 0, pattern: 'figure-8', aim: -45 }, blumR = { x: 0, z: 0, pattern: 'figure-8', aim: 45 };
+    return {
+      centre: at(0), quarter: at(half / 2), edge: at(half + 0.5), left: at(-30), beyond: at(80),
+      blumFront: stereoImageOf(blumL, blumR, 0, 10), blumSide: stereoImageOf(blumL, blumR, 10, 0.01),
+      span: ensembleSpan(L, R, [{ x: -20, z: 20, ww: 0, wd: 0 }, { x: 20, z: 20, ww: 0, wd: 0 }, { x: 0, z: 10 }]),
+      imager: stereoImager(L, R)(7, 12).position === stereoImageOf(L, R, 7, 12).position,
+      shifts: [stereoShift(0, 15), stereoShift(0.5, 6), stereoShift(1.12, 0), stereoShift(0, -7.5), stereoShift(0.56, 0), stereoShift(0.56, -7.5)],
+    };
+  });
+  assert.equal(r.centre.position, 0);
+  assert.deepEqual([r.span.left, r.span.right, r.span.width].map(Math.round), [-45, 45, 90], 'the outermost players, seen from the pair');
+  assert.ok(r.imager);
+  assert.ok(r.quarter.position > 0.2 && r.quarter.position < 0.8 && !r.quarter.inSpeaker, JSON.stringify(r.quarter));
+  assert.ok(r.edge.inSpeaker && r.edge.position === 1 && r.beyond.position === 1);
+  assert.ok(r.left.position < 0 && r.left.position > -1, 'a source on the left is heard on the left');
+  assert.equal(r.blumFront.outOfPhase, false);
+  assert.equal(r.blumSide.outOfPhase, true, 'a side source is in one figure-8’s rear lobe');
+  // The three points of the trade line are full deflection; half of a point is half-way; opposite
+  // pulls cancel.
+  r.shifts.forEach((s, i) => assert.ok(Math.abs(s - [1, 1, 1, -0.5, 0.5, 0][i]) < 1e-9, 'shift ' + i + ' = ' + s));
+});
+
+test('pairs that cannot give an image say so in a sentence and draw nothing untrue', async () => {
+  // [case, left mic, right mic, what the sentence says, angle]
+  const cases = [
+    ['coincident omnis', { x: 0, pattern: 'omni', aim: 0 }, { x: 0, pattern: 'omni', aim: 0 }, /no stereo image/, null],
+    ['same place, same aim', { x: 0, pattern: 'cardioid', aim: 20 }, { x: 0, pattern: 'cardioid', aim: 20 }, /no stereo image/, null],
+    ['one above the other', { x: 0, height: 6, pattern: 'cardioid', aim: -45 }, { x: 0, height: 12, pattern: 'cardioid', aim: 45 }, /records \d+°/, 'number'],
+    ['parallel spaced cardioids', { x: -2, pattern: 'cardioid', aim: 0 }, { x: 2, pattern: 'cardioid', aim: 0 }, /records \d+°/, 'number'],
+    ['close omnis', { x: -0.3, pattern: 'omni' }, { x: 0.3, pattern: 'omni' }, /wider than 180°/, null],
+    ['lost pattern', { x: -1, pattern: '' }, { x: 1, pattern: 'omni' }, /has no polar pattern/, null],
+    ['unknown pattern', { x: -1, pattern: 'shotgun' }, { x: 1, pattern: 'omni' }, /"shotgun" is not one/, null],
+    ['aims from files', { x: -0.28, pattern: 'cardioid', aim: 1e9 }, { x: 0.28, pattern: 'cardioid', aim: NaN }, /records|wider/, 'any'],
+    ['text numbers', { x: '-0.3', z: 'x', pattern: 'CARDIOID', aim: '-55' }, { x: '0.3', pattern: 'Cardioid', aim: '55' }, /records \d+°/, 'number'],
+  ];
+  const got = await page.evaluate(cases => cases.map(([, a, b]) => {
+    const r = stereoPairAnalysis(a, b);
+    const img = stereoImageOf(a, b, 3, 10);
+    return { angle: r.angle, sentence: r.sentence, position: img.position, problem: img.problem };
+  }), cases);
+  cases.forEach(([name, , , sentence, angle], i) => {
+    const g = got[i];
+    assert.match(g.sentence, sentence, name);
+    if (angle === null) assert.equal(g.angle, null, name);
+    if (angle === 'number') assert.ok(Number.isFinite(g.angle), name + ': ' + g.angle);
+    assert.ok(g.position === null ? !!g.problem : Number.isFinite(g.position) && Math.abs(g.position) <= 1, name + ': ' + JSON.stringify(g));
+  });
+});
+
+test('aim and pattern as the session reads them', async () => {
+  const r = await page.evaluate(() => ({
+    aims: [0, 55, -180, 180, 190, -190, 720.5, 1e9, -1e9, NaN, Infinity, '', null, '30', 'left', {}].map(a => {
+      const m = _sanitizeMic({ aim: a });
+      return 'aim' in m ? m.aim : 'absent';
+    }),
+    read: [undefined, '', 'x', 45].map(a => micAim({ aim: a })),
+    patterns: ['Omnidirectional', 'subcardioid', 'card.', 'super-cardioid', 'HYPER', 'bidirectional', 'figure of eight', 'Fig-8', 'wide cardioid',
+      'shotgun', ''].map(p => _sanitizeMic({ pattern: p }).pattern),
+  }));
+  assert.deepEqual(r.aims, [0, 55, -180, 180, -170, 170, 0.5, -80, 80, 'absent', 'absent', 'absent', 'absent', 30, 'absent', 'absent']);
+  assert.deepEqual(r.read, [0, 0, 0, 45]);
+  assert.deepEqual(r.patterns, ['omni', 'wide cardioid', 'cardioid', 'supercardioid', 'hypercardioid', 'figure-8', 'figure-8', 'figure-8',
+    'wide cardioid', 'shotgun', '']);
+});
+
+test('pairs travel with the session record and dissolve with a deleted microphone until undone', async () => {
+  const r = await page.evaluate(() => {
+    const rec = _readSessionRecord({
+      mics: [{ id: 'a', ch: 1, x: -1 }, { id: 'b', ch: 2, x: 1 }, { id: 'c', ch: 3 }, { id: 'd', ch: 4 }],
+      pairs: [['a', 'b'], ['c', 'gone'], ['c', 'c'], ['b', 'c'], 'ab', ['c', 'd', 'e'], [1, 2], ['d', 'c']],
+    });
+    _applySessionRecord(rec);
+    const out = { read: _copyPairs(PAIRS) };
+    out.written = JSON.parse(_currentSessionJson()).pairs;
+    const entry = { type: 'delete-mic', mic: _copy(mics[0]) };
+    setMics(mics.slice(1));
+    _commitEdit(entry, { mics: true });
+    out.afterDelete = _copyPairs(PAIRS);
+    undo();
+    out.afterUndo = _copyPairs(PAIRS);
+    redo();
+    out.afterRedo = _copyPairs(PAIRS);
+    undo();
+    return out;
+  });
+  assert.deepEqual(r.read, [['a', 'b'], ['d', 'c']]);
+  assert.deepEqual(r.written, [['a', 'b'], ['d', 'c']]);
+  assert.deepEqual(r.afterDelete, [['d', 'c']]);
+  assert.deepEqual(r.afterUndo, [['a', 'b'], ['d', 'c']]);
+  assert.deepEqual(r.afterRedo, [['d', 'c']]);
+});
