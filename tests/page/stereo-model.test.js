@@ -133,3 +133,35 @@ test('pairs travel with the session record and dissolve with a deleted microphon
   assert.deepEqual(r.afterUndo, [['a', 'b'], ['d', 'c']]);
   assert.deepEqual(r.afterRedo, [['d', 'c']]);
 });
+
+test('making and splitting a pair are undoable edits, and the selection shows its pair', async () => {
+  const r = await page.evaluate(() => {
+    _applySessionRecord(_readSessionRecord({ mics: [{ id: 'a', ch: 1, x: 1 }, { id: 'b', ch: 2, x: -1 }, { id: 'c', ch: 3, x: 0 }] }));
+    const out = { made: makeStereoPair('a', 'b'), again: makeStereoPair('b', 'a'), self: makeStereoPair('a', 'a') };
+    out.pairs = _copyPairs(PAIRS);
+    out.moved = makeStereoPair('c', 'a');                  // 'a' leaves its pair for the new one
+    out.movedPairs = _copyPairs(PAIRS);
+    undo();
+    out.undone = _copyPairs(PAIRS);
+    setSelection({ mic: 'b', editing: 'b' });
+    out.selected = selectedPair();
+    out.live = livePairs().map(two => two.map(m => m.id));
+    out.split = splitStereoPair('b');
+    out.notPaired = splitStereoPair('b');
+    out.afterSplit = _copyPairs(PAIRS);
+    undo();
+    out.back = _copyPairs(PAIRS);
+    return out;
+  });
+  assert.match(r.made, /Stereo pair made/);
+  assert.match(r.again, /already a stereo pair/);
+  assert.match(r.self, /exactly two/);
+  assert.deepEqual(r.pairs, [['b', 'a']], 'the left microphone comes first');
+  assert.deepEqual(r.movedPairs, [['c', 'a']]);
+  assert.deepEqual(r.undone, [['b', 'a']]);
+  assert.deepEqual(r.selected, ['b', 'a']);
+  assert.deepEqual(r.live, [['b', 'a']]);
+  assert.match(r.notPaired, /not part of a stereo pair/);
+  assert.deepEqual(r.afterSplit, []);
+  assert.deepEqual(r.back, [['b', 'a']]);
+});
