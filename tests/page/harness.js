@@ -589,7 +589,8 @@ const quota = limit => `(() => { const set = Storage.prototype.setItem; window._
 // number out of its range (RECORD_RANGES), every record member the sanitisers do not keep or that
 // is inherited, every text over its cap; `saved` is true when the session record (autosave and
 // data backup forms) can be written, else the error; the ids of microphones and players, the
-// section table as [key, colour] pairs and each player's section as [id, key] pairs.
+// section table as [key, colour] pairs, each player's section as [id, key] pairs and the stereo
+// pairs; a pair naming a microphone that is not there is a problem too.
 const sessionFacts = page => page.evaluate(() => {
   const R = RECORD_RANGES;
   const out = [];
@@ -622,6 +623,9 @@ const sessionFacts = page => page.evaluate(() => {
     inR('gobo x', g.x, R.panelPosition); inR('gobo z', g.z, R.panelPosition); inR('gobo w', g.w, R.panelWidth);
     inR('gobo d', g.d, R.panelDepth); inR('gobo h', g.h, R.panelHeight); inR('gobo a', g.a, R.angle);
   }
+  for (const p of PAIRS) {
+    if (!Array.isArray(p) || p.length !== 2 || p[0] === p[1] || !p.every(id => mics.some(m => m.id === id))) out.push('pair ' + JSON.stringify(p));
+  }
   if (({}).polluted !== undefined || ({}).notes !== undefined || ({}).riser !== undefined) out.push('Object.prototype polluted');
   let saved;
   try {
@@ -630,7 +634,7 @@ const sessionFacts = page => page.evaluate(() => {
     JSON.stringify(_viewPayload());
     saved = true;
   } catch (e) { saved = String(e); }
-  return { problems: out, saved, micIds: mics.map(m => m.id), playerIds: INSTRUMENTS.map(p => p.id),
+  return { problems: out, saved, micIds: mics.map(m => m.id), pairs: PAIRS, playerIds: INSTRUMENTS.map(p => p.id),
     sections: Object.keys(INST_SECTIONS).map(k => [k, INST_SECTIONS[k].color]), sectionOf: INSTRUMENTS.map(p => [p.id, p.section]) };
 });
 

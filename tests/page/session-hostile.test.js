@@ -32,6 +32,7 @@ const record = parts => '{' + Object.keys(parts).map(k => JSON.stringify(k) + ':
  *   players   ids that must be among the players afterwards
  *   sections  [section key, colour] pairs the section table holds afterwards
  *   sectionOf [player id, section key] pairs: the section each player keeps
+ *   pairs     the stereo pairs afterwards
  *   print     the mic plot and the stage plot are built from it
  *   ways      the ways in the case applies to (default: all)
  */
@@ -68,12 +69,14 @@ const CASES = [
   {
     name: 'positions and sizes far out of range',
     session: {
-      mics: [{ id: 'far', x: 1e9, z: -1e9, height: 1e9, ch: 1e12, gain: -1e9 }, { id: 'near', x: -1e5, z: 1e5, height: -1e5 }],
+      mics: [{ id: 'far', x: 1e9, z: -1e9, height: 1e9, ch: 1e12, gain: -1e9, aim: 1e9, pattern: 'x'.repeat(500) },
+        { id: 'near', x: -1e5, z: 1e5, height: -1e5, aim: 'NaN', pattern: { card: 1 } }],
+      pairs: [['far', 'near'], ['near', 'ghost'], 'far', [['far']], ['near', 'far']],
       instruments: [{ id: 'wide', x: 1e9, z: -1e9, ww: 1e7, wd: -1, riser: { h: 1e9, w: 1e9, d: -1e9, a: 1e9 } },
         { id: 'neg', x: -5, z: 10, ww: -1, wd: -1, facing: 1e9 }],
       panels: [{ x: 1e9, z: -1e9, w: 1e9, d: -1, a: 1e9, h: 1e9 }],
     },
-    expect: { mics: ['far', 'near'], players: ['wide', 'neg'], print: true },
+    expect: { mics: ['far', 'near'], players: ['wide', 'neg'], pairs: [['far', 'near']], print: true },
   },
   {
     name: 'a "__proto__" member on records',
@@ -190,6 +193,7 @@ for (const c of CASES) {
         }
       } else if (way !== 'model') {
         if (e.mics && way !== 'hall') assert.deepEqual(got.micIds, e.mics, label);
+        if (e.pairs && way !== 'hall') assert.deepEqual(got.pairs, e.pairs, label);
         for (const id of e.players || []) assert.ok(got.playerIds.includes(id), label + ': player ' + id);
         const sections = new Map(got.sections), sectionOf = new Map(got.sectionOf);
         for (const [k, colour] of e.sections || []) assert.equal(sections.get(k), colour, label + ': section ' + k);
