@@ -10,7 +10,7 @@ const { openHost, pressKey, run, dialogWindow, tempHome, until, chooseMenuItem }
 
 const DECLARED = require('../../page/commands.json');
 const STANDARD_ITEMS = ['close-window', 'cut', 'copy', 'paste', 'select-all'];
-const KEY_NAMES = { ',': 'comma', '/': 'slash', '.': 'period' };
+const KEY_NAMES = { ',': 'comma', '/': 'slash', '.': 'period', '[': 'bracketleft', ']': 'bracketright' };
 
 // "CmdOrCtrl+Shift+S" as the toolkit holds it ({key, ctrl, shift, alt}) and as xdotool presses it.
 function accelerator(text) {

@@ -336,8 +336,8 @@ TEST(NativeMenu, BarItemsAndForwarding) {
                   "save|Save App File\u2026|CmdOrCtrl+S", "backup|Save Data Backup (.json)\u2026|CmdOrCtrl+Shift+S",
                   "input-list-xlsx|Save Input List (.xlsx)\u2026|CmdOrCtrl+Shift+E",
                   "---", "print|Print\u2026|CmdOrCtrl+P", "---", "<close>"}},
-        {"Edit", {"undo|Undo|CmdOrCtrl+Z", "redo|Redo|CmdOrCtrl+Shift+Z", "---", "<cut>", "<copy>", "<paste>",
-                  "<select-all>"}},
+        {"Edit", {"undo|Undo|CmdOrCtrl+Z", "redo|Redo|CmdOrCtrl+Shift+Z", "---", "turn-left|Turn Mic Left 15\u00b0|[",
+                  "turn-right|Turn Mic Right 15\u00b0|]", "---", "<cut>", "<copy>", "<paste>", "<select-all>"}},
         {"Tools", {"templates|Templates\u2026|CmdOrCtrl+T", "ai|AI Import\u2026|CmdOrCtrl+I", "---",
                    "settings|Settings\u2026|CmdOrCtrl+,", "shortcuts|Keyboard Shortcuts|CmdOrCtrl+/"}},
     };

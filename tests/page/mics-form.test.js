@@ -179,3 +179,112 @@ test('a text field takes no more than the record keeps, so a reload shows what w
   assert.deepEqual(saved, fields.map(([, member]) => member[0].repeat(limits[member])));
   assert.deepEqual(reread, saved);
 });
+
+test('the pattern choice shows the record’s pattern, a text of its own as it is, and saves what is chosen', async () => {
+  await openSpot();
+  assert.deepEqual(await ev(() => Array.from(f_pattern.options, o => o.value)), ['', ...await ev(() => MIC_PATTERNS.map(p => p.text))]);
+  const cases = [
+    // the spot's pattern (undefined: none), what the choice shows, the choice made, the record's pattern after the save
+    [undefined, '', null, undefined],
+    ['cardioid', 'cardioid', 'figure-8', 'figure-8'],
+    ['cardioid', 'cardioid', '', ''],
+    ['Super-Cardioid', 'supercardioid', null, 'Super-Cardioid'],     // a spelling of a pattern shows as that pattern
+    ['lobar (shotgun)', 'lobar (shotgun)', null, 'lobar (shotgun)'],  // a text of its own is a choice of its own
+    ['lobar (shotgun)', 'lobar (shotgun)', 'omni', 'omni'],
+  ];
+  for (const [pattern, shown, pick, saved] of cases) {
+    const what = JSON.stringify([pattern, pick]);
+    await openSpot(pattern === undefined ? {} : { pattern });
+    assert.equal(await page.inputValue('#f_pattern'), shown, what);
+    if (pick !== null) await page.selectOption('#f_pattern', pick);
+    await save();
+    const [rec, steps] = await ev(() => [mics[1], undoStack.length]);
+    assert.equal(rec.pattern, saved, what);
+    assert.equal(steps, pick === null ? 0 : 1, what);
+  }
+  // The choice of its own goes when the form shows a microphone without it.
+  await page.click('#micList .mic-card[data-mic-id="tree"]');
+  assert.deepEqual(await ev(() => [f_pattern.value, f_pattern.querySelectorAll('option[data-own]').length]), ['', 0]);
+});
+
+test('the aim field: typed degrees wrap into −180…180; a text not understood is a warning and keeps the aim', async () => {
+  const cases = [
+    // the spot's aim (undefined: none), what is typed (null: the field as filled), notice, aim after, field after
+    [undefined, null, 'ok', undefined, '0'],
+    [undefined, '30', 'ok', 30, '30'],
+    [undefined, '370', 'ok', 10, '10'],
+    [undefined, '360', 'ok', undefined, '0'],       // a full turn is no aim: the record gains no member
+    [30, '-190', 'ok', 170, '170'],
+    [30, '180', 'ok', 180, '180'],
+    [30, ' 45° ', 'ok', 45, '45'],
+    [30, '−22.5', 'ok', -22.5, '-22.5'],
+    [30, '12,5', 'ok', 12.5, '12.5'],
+    [30, '', 'ok', 0, '0'],
+    [30, 'north', 'info', 30, '30'],
+    [30, '1e9', 'info', 30, '30'],
+    [12.34, null, 'ok', 12.34, '12.3'],          // shown in tenths, kept as it is when untouched
+  ];
+  for (const [aim, typed, kind, after, field] of cases) {
+    const what = JSON.stringify([aim, typed]);
+    await openSpot(aim === undefined ? {} : { aim });
+    if (typed !== null) await page.fill('#f_aim', typed);
+    const t = await save();
+    assert.equal(t.kind, kind, what + ' ' + t.text);
+    if (kind === 'info') assert.equal(t.text, 'CH3 · Vc spot saved — aim "' + typed + '" not understood — kept 30°');
+    const [rec, steps] = await ev(() => [mics[1], undoStack.length]);
+    assert.equal(rec.aim, after, what);
+    assert.equal(steps, after === aim ? 0 : 1, what);
+    assert.equal(await page.inputValue('#f_aim'), field, what);
+  }
+});
+
+test('⟲/⟳ turn the microphone 15° from the aim the field shows, each turn one undoable edit of the aim alone', async () => {
+  await openSpot({ aim: 170 });
+  const turn = dir => page.click(`#editForm button[data-command="turnEditingMic"][data-arg="${dir === 'right' ? 15 : -15}"]`);
+  await turn('right');
+  assert.deepEqual(await ev(() => [mics[1].aim, f_aim.value]), [-175, '-175']);
+  await turn('left');
+  await turn('left');
+  assert.deepEqual(await ev(() => [mics[1].aim, f_aim.value, undoStack.map(e => [e.type, e.after.aim])]),
+    [155, '155', [['edit-mic', -175], ['edit-mic', 170], ['edit-mic', 155]]]);
+
+  // A typed aim is where the turn starts; what is typed in the other fields stays unsaved.
+  await page.fill('#f_aim', '40');
+  await page.fill('#f_notes', 'not saved yet');
+  await turn('right');
+  assert.deepEqual(await ev(() => [mics[1].aim, mics[1].notes, f_aim.value, f_notes.value]), [55, '', '55', 'not saved yet']);
+
+  await ev(() => undo());
+  assert.deepEqual(await ev(() => [mics[1].aim, f_aim.value, undoStack.length]), [155, '155', 3]);
+  assert.deepEqual(page.errors, []);
+});
+
+test('choosing a catalogue model fills its published pattern, which the user may change before saving', async () => {
+  await openSpot({ pattern: 'lobar (shotgun)' });
+  await page.selectOption('#f_model', 'SCHOEPS|MK8|31.92');
+  assert.equal(await page.inputValue('#f_pattern'), 'figure-8');
+  await page.selectOption('#f_model', 'SHURE|KSM44A (omni)|30.09');
+  assert.equal(await page.inputValue('#f_pattern'), 'omni');
+  await page.selectOption('#f_model', 'NEUMANN|TLM170|35.44');      // switchable: its usual setting
+  assert.equal(await page.inputValue('#f_pattern'), 'cardioid');
+  await page.selectOption('#f_model', 'DPA|4027|36.6');             // no published pattern: the choice stays
+  assert.equal(await page.inputValue('#f_pattern'), 'cardioid');
+  await page.selectOption('#f_model', 'NEUMANN|KM150|33.5');
+  await page.selectOption('#f_pattern', 'supercardioid');
+  await save();
+  assert.deepEqual(await ev(() => [mics[1].model, mics[1].pattern]), ['Neumann KM150', 'supercardioid']);
+});
+
+test('every catalogue model names its pattern, one of the pattern texts', async () => {
+  const UNKNOWN = ['DPA|4027|36.6'];      // no data sheet found for it
+  const { faults, count } = await ev(unknown => {
+    const texts = MIC_PATTERNS.map(p => p.text);
+    const models = Array.from(f_model.options).filter(o => o.value && o.value !== '__other__');
+    const faults = models.filter(o => (unknown.includes(o.value)
+      ? o.hasAttribute('data-pattern')
+      : !texts.includes(o.getAttribute('data-pattern')))).map(o => o.value + ': ' + o.getAttribute('data-pattern'));
+    return { faults, count: models.length };
+  }, UNKNOWN);
+  assert.deepEqual(faults, []);
+  assert.ok(count > 70, String(count));
+});

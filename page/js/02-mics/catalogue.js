@@ -1,6 +1,7 @@
 // The model catalogue lives in the edit form's model choice (#f_model): each option's
-// value is "BRAND|model|gain". This file matches free model texts against it and
-// turns catalogue values back into display texts.
+// value is "BRAND|model|gain", and its data-pattern the polar pattern its maker publishes (one of
+// the pattern texts; a switchable model's usual setting). This file matches free model texts
+// against it and turns catalogue values back into display texts.
 
 // Comparison key of a model text: lower case, parenthesised qualifiers dropped,
 // then only letters and digits.
@@ -69,4 +70,10 @@ function onModelSelect(value) {
   const g = parseFloat(String(value).split('|')[2]);
   const gain = document.getElementById('f_gain');
   if (Number.isFinite(g) && gain) gain.value = (Math.round(g * 10) / 10).toFixed(1);
+  // The model's pattern fills the pattern choice (the user may change it before saving).
+  const sel = document.getElementById('f_model');
+  const opt = sel ? Array.from(sel.options).find(o => o.value === value) : null;
+  const pattern = opt ? opt.getAttribute('data-pattern') : null;
+  const choice = document.getElementById('f_pattern');
+  if (pattern && choice) choice.value = pattern;
 }

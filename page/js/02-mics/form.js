@@ -82,6 +82,28 @@ function _fillModel(model) {
   _editModelInitial = sel.value;
 }
 
+// The choice a pattern member shows: its pattern text when it names one, else the text as it is;
+// '' for none.
+function _patternChoice(v) {
+  const t = typeof v === 'string' ? v : (v == null ? '' : String(v));
+  return t.trim() ? _patternText(t) : '';
+}
+
+// The pattern choice lists the pattern texts; a record's text of its own that names none of them
+// is one more choice (marked data-own), shown as it is, until the form shows another record.
+function _fillPattern(v, el) {
+  for (const o of Array.from(el.querySelectorAll('option[data-own]'))) o.remove();
+  const shown = _patternChoice(v);
+  if (!Array.from(el.options).some(o => o.value === shown)) {
+    const own = document.createElement('option');
+    own.value = shown;
+    own.textContent = shown;
+    own.setAttribute('data-own', '');
+    el.appendChild(own);
+  }
+  el.value = shown;
+}
+
 function selectMic(id) {
   try {
     const sp = document.getElementById('sidePanel');
@@ -142,8 +164,8 @@ function _posRule(member, limits, what, clamped) {
 
 // The members the form fills (`fill`: the member's value, its field) and writes back (`save`: the
 // record, the field's text, the list of warnings) by rules of its own. The fields run in the
-// form's order (channel, name, model, preamp, gain, stand, height, notes, x, z), so the warnings
-// of a save, and the members a record gains by it, come in that order.
+// form's order (channel, name, model, pattern, aim, preamp, gain, stand, height, notes, x, z), so
+// the warnings of a save, and the members a record gains by it, come in that order.
 const _MIC_FORM_RULES = {
   ch: {
     save(m, text, warn) {
@@ -176,6 +198,28 @@ const _MIC_FORM_RULES = {
       } else if (modelSel && modelSel !== _editModelInitial) {
         m.model = _modelLabel(modelSel);
       }
+    },
+  },
+  // A choice left as it was filled keeps the record's text as it is (and adds no member).
+  pattern: {
+    fill: _fillPattern,
+    save(m, text) {
+      if (text !== _patternChoice(m.pattern)) m.pattern = text;
+    },
+  },
+  // Typed degrees wrap into −180…180; a field left as it was filled keeps the record's aim.
+  aim: {
+    fill(v, el) { el.value = _aimText(v); },
+    save(m, text, warn) {
+      const t = text.trim();
+      if (t === _aimText(m.aim)) return;
+      const v = t ? _parseAim(t) : 0;
+      if (!Number.isFinite(v)) {
+        warn.push('aim "' + t + '" not understood — kept ' + _aimText(m.aim) + '°');
+        return;
+      }
+      const aim = _wrapDegrees(v);
+      if (aim !== 0 || _own(m, 'aim')) m.aim = aim;
     },
   },
   gain: {
@@ -228,6 +272,7 @@ function saveMic() {
   _setFv('f_ch', _formText(m.ch));
   _setFv('f_name', m.name == null ? '' : m.name);
   _setFv('f_height', m.height === 0 ? '' : formatHeightDisp(m.height));
+  _setFv('f_aim', _aimText(m.aim));
   try { _syncHeightHint(); } catch (e) { /* hint only */ }
   _syncEditPosFields(m);
 

@@ -1,5 +1,6 @@
 // Stage view: the microphone menu of a right click (or a long press) on a microphone: edit,
-// duplicate or delete it.
+// duplicate or delete it, make a stereo pair of it and the other selected microphone, or split
+// the pair it is in.
 
 let _ctxMicId = null;            // microphone the open context menu acts on
 let _lpTimer = null;             // pending long-press timer (set by the touch handlers)
@@ -9,6 +10,9 @@ function showMicCtxMenu(id, x, y) {
   const menu = document.getElementById('micCtxMenu');
   if (!menu) return;
   _ctxMicId = id;
+  const make = menu.querySelector('[data-arg="pair"]'), split = menu.querySelector('[data-arg="split"]');
+  if (make) make.disabled = !_ctxPairToMake(id);
+  if (split) split.disabled = !pairOf(id);
   menu.style.display = 'block';
   const w = menu.offsetWidth || 170;
   const h = menu.offsetHeight || 120;
@@ -22,13 +26,25 @@ function hideMicCtxMenu() {
   _ctxMicId = null;
 }
 
+// The two microphones the menu's "Make stereo pair" pairs: the two selected, the one under the
+// menu among them; else null.
+function _ctxPairToMake(id) {
+  const ids = _pairToMake();
+  return ids && ids.indexOf(id) >= 0 ? ids : null;
+}
+
 function ctxMenuAct(action) {
   const id = _ctxMicId;
   hideMicCtxMenu();
   if (id == null) return;
   if (action === 'edit') selectMic(id);
   else if (action === 'dup') duplicateMic(id);
-  else if (action === 'delete') {
+  else if (action === 'pair') {
+    const ids = _ctxPairToMake(id);
+    if (ids) _tellPairEdit(() => makeStereoPair(ids[0], ids[1]));
+  } else if (action === 'split') {
+    if (pairOf(id)) _tellPairEdit(() => splitStereoPair(id));
+  } else if (action === 'delete') {
     selectMic(id);
     deleteSelected();
   }

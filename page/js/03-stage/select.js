@@ -1,6 +1,7 @@
 // Stage view: picking and selection. The floor point under a pointer, the microphone, chair and
 // gobo hit tests, the group selection with its marquee, the floating selection bar, turning a
-// chair or gobo by 15° and deleting the selection.
+// chair or gobo by 15°, making and splitting a stereo pair of the selection, and deleting the
+// selection.
 //
 // `selectedId`, `selectedInstId`, `selectedPanel`, `multiMicIds` and `multiInstIds` are declared
 // with the session state. `selectedPanel` holds the selected record of `PANELS` itself.
@@ -191,6 +192,7 @@ function showSelectionBar(label, name) {
   if (l) l.textContent = label;
   if (nm) nm.textContent = name;
   _syncSelRot();
+  _syncSelPair();
   bar.classList.add('visible');
 }
 
@@ -212,6 +214,49 @@ function _syncSelRot() {
   const val = document.getElementById('selBarRotVal');
   if (!val || !show) return;
   val.textContent = (c && multiCount() === 0 ? _instFacingDeg(c) : Math.round(gob.a || 0)) + '°';
+}
+
+// ---- Stereo pairs of the selection ----
+// The two microphones to pair, the left one first: the selection holds exactly two; else null.
+function _pairToMake() {
+  const ids = selectedMicIds();
+  if (ids.length !== 2) return null;
+  return num(_micById(ids[0]).x, 0) <= num(_micById(ids[1]).x, 0) ? ids : [ids[1], ids[0]];
+}
+
+// The one pair the selected microphones belong to; null when they are in none, or in several.
+function _pairToSplit() {
+  const pairs = new Set(selectedMicIds().map(pairOf).filter(Boolean));
+  return pairs.size === 1 ? pairs.values().next().value : null;
+}
+
+// The selection bar's pair buttons: shown while the selection holds microphones, each enabled
+// while it can act.
+function _syncSelPair() {
+  const box = document.getElementById('selBarPair');
+  if (!box) return;
+  box.hidden = selectedMicIds().length === 0;
+  const make = document.getElementById('selBarMakePair'), split = document.getElementById('selBarSplitPair');
+  if (make) make.disabled = !_pairToMake();
+  if (split) split.disabled = !_pairToSplit();
+}
+
+// Tells what a pair edit said: a notice of its sentence, "ok" when it recorded an edit (the
+// edit's re-render brings the pair buttons up to date).
+function _tellPairEdit(edit) {
+  const top = undoStack[undoStack.length - 1];
+  const sentence = edit();
+  toast(sentence, undoStack[undoStack.length - 1] !== top ? 'ok' : 'info', 3000);
+}
+
+function makeSelectedPair() {
+  const ids = _pairToMake();
+  if (ids) _tellPairEdit(() => makeStereoPair(ids[0], ids[1]));
+}
+
+function splitSelectedPair() {
+  const p = _pairToSplit();
+  if (p) _tellPairEdit(() => splitStereoPair(p[0]));
 }
 
 // Brings v into −180 … 180 and rounds it to 0.1.

@@ -17,7 +17,10 @@ function _showSession(parts) {
     try { applyMetricUI(); } catch (e) { /* labels only */ }
   }
   if (parts.camera) _applyCameraRecord(parts.camera);
-  if (parts.mics) renderMicList();
+  if (parts.mics) {
+    renderMicList();
+    _syncSelPair();            // a pair made, split or brought back by undo
+  }
   if (parts.mics || parts.table) _renderUnlessHeld(renderInputTable, 'tab-export');
   if (parts.seating) _renderUnlessHeld(buildStagePlotPanel, 'tab-stageplot');
   if (parts.resetPoint) saveResetSnapshot();
