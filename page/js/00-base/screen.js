@@ -17,8 +17,10 @@
 //   tab         fn(name): shows the side panel's tab `name`
 //   stagePlot   fn(): builds the stage-plot tab's lists again
 //   welcomeWaived fn(): a session arrived from outside, so the welcome is not shown
+//   selection   fn(): the selection changed (called by every change, often several times over
+//               one; what shows it besides the stage follows once the change is over)
 const SCREEN_PARTS = Object.freeze(['session', 'stage', 'camera', 'selectionBar', 'coordIdle', 'micMenu',
-  'stagePlotRows', 'stagePlot', 'offlineNote', 'settings', 'tab', 'welcomeWaived']);
+  'stagePlotRows', 'stagePlot', 'offlineNote', 'settings', 'tab', 'welcomeWaived', 'selection']);
 const _screenParts = new Map();
 
 /** Registers how the part `name` of the screen is shown. */

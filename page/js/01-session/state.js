@@ -72,6 +72,7 @@ function setSelection(sel) {
   if ('chair' in sel) selectedInstId = sel.chair;
   if ('panel' in sel) selectedPanel = sel.panel;
   if ('editing' in sel) editingId = sel.editing;
+  toScreen('selection');
 }
 
 /** No microphone or chair selected and none in the edit form (a selected gobo is its own code's). */

@@ -64,6 +64,7 @@ const COMMANDS = Object.freeze({
   exportInputListXlsx: () => exportInputListXlsx(),
   exportStagePng: () => exportStagePng(),
   exportText: () => exportText(),
+  fitSelectedPair: el => fitSelectedPair(el.dataset.arg),
   flipSign: el => flipSign(el.dataset.arg),
   forgetApiKey: () => forgetApiKey(),
   forgetDeviceToken: () => forgetDeviceToken(),

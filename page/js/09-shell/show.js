@@ -25,5 +25,6 @@ function _showSession(parts) {
   if (parts.seating) _renderUnlessHeld(buildStagePlotPanel, 'tab-stageplot');
   if (parts.resetPoint) saveResetSnapshot();
   if (parts.refill) selectMic(parts.refill);
+  renderPairCard();
   draw();
 }

@@ -1,0 +1,220 @@
+// Fitting a stereo pair to the players: the place along its axis, the angle between its aims or
+// its spacing at which the players' width as seen from the pair (ensembleSpan) equals the pair's
+// recording angle (stereoPairAnalysis). Pure functions of the records, which the pair card's Fit
+// actions and the tests share. Each gives { mics, angle, width, … }: the two microphone records
+// as they would be (copies, in the order given, only x, z or aim changed), with the recording
+// angle and the width they give; or { problem } with the sentence that says why no setting fits.
+// The recording angle is not always monotonic in a setting: the search samples outward from the
+// setting the pair has and refines each change of sign by halving, so it finds the fitting
+// setting nearest to the present one.
+
+const _FIT_OPENING = [0, 180];     // degrees between the two aims
+const _FIT_SPACING = [0, 3];       // metres between the capsules
+const _FIT_CLOSE = 0.25;           // degrees: a width this close to the recording angle fits
+const _FIT_M_TO_FT = 1 / 0.3048;
+
+/** A spacing in metres as the page writes it: whole centimetres, or inches when the units are imperial. */
+function pairSpacingText(m) {
+  if (!Number.isFinite(m)) return '—';
+  if (useMetric) return Math.round(m * 100) + ' cm';
+  const inches = m / 0.0254;
+  return (inches < 10 ? inches.toFixed(1) : String(Math.round(inches))) + ' in';
+}
+
+// A value rounded to `places` decimals (no −0).
+function _fitRound(v, places) {
+  const k = 10 ** places;
+  return Math.round(v * k) / k + 0;
+}
+
+// The recording angle a pair's analysis gives, with "wider than 180°" and "no image" as Infinity
+// (no source reaches a loudspeaker), so that a search can compare them with a width.
+function _angleOrWide(a) {
+  return a.angle === null ? Infinity : a.angle;
+}
+
+// Halves [a, b] (f(a) and f(b) of opposite signs) down to the zero of f; null when the change
+// of sign is a jump (the value there is not within _FIT_CLOSE of zero).
+function _fitRefine(f, a, fa, b) {
+  for (let i = 0; i < 40; i++) {
+    const m = (a + b) / 2, fm = f(m);
+    if (Number.isNaN(fm)) return null;
+    if (Math.abs(fm) < _FIT_CLOSE / 20) return m;
+    if ((fm < 0) === (fa < 0)) { a = m; fa = fm; } else b = m;
+  }
+  const at = (a + b) / 2;
+  return Math.abs(f(at)) < _FIT_CLOSE ? at : null;
+}
+
+/**
+ * The setting nearest to `start` within [lo, hi] at which f (a setting → the recording angle less
+ * the width) is zero, sampled every `step` outward on both sides (first on the side where f
+ * comes nearer zero, so that the other side's walk can stop at the distance found). Gives { at }
+ * (null when none fits) and the sampled extremes of f as { least, most }, each { at, v }.
+ */
+function _nearestFit(f, start, lo, hi, step) {
+  const s0 = Math.min(hi, Math.max(lo, start));
+  const v0 = f(s0);
+  const least = { at: s0, v: v0 }, most = { at: s0, v: v0 };
+  if (Math.abs(v0) < _FIT_CLOSE) return { at: s0, least, most };
+  const near = dir => Math.abs(f(Math.min(hi, Math.max(lo, s0 + dir * step))));
+  const dirs = near(1) < near(-1) ? [1, -1] : [-1, 1];
+  let best = null;
+  for (const dir of dirs) {
+    let a = s0, fa = v0;
+    for (let k = 1; ; k++) {
+      const b = Math.min(hi, Math.max(lo, s0 + dir * k * step));
+      if (b === a || (best !== null && Math.abs(b - s0) >= Math.abs(best - s0))) break;
+      const fb = f(b);
+      if (fb < least.v) { least.at = b; least.v = fb; }
+      if (fb > most.v) { most.at = b; most.v = fb; }
+      const root = Math.abs(fb) < _FIT_CLOSE ? b
+        : !Number.isNaN(fa) && !Number.isNaN(fb) && (fa < 0) !== (fb < 0) ? _fitRefine(f, a, fa, b) : null;
+      if (root !== null) { best = root; break; }
+      a = b; fa = fb;
+    }
+  }
+  return { at: best, least, most };
+}
+
+// What every fit needs: the pair's analysis, and the players as seen from the pair; or { problem }.
+function _fitStart(micA, micB, players) {
+  const a = stereoPairAnalysis(micA, micB);
+  if (a.problem) return { problem: a.problem };
+  const span = ensembleSpan(micA, micB, players);
+  if (!span) return { problem: 'There are no players on the stage to fit the pair to.' };
+  return { a, span };
+}
+
+// A fit that keeps the pair where it is cannot take in players wider than any pair records.
+function _fitTooWide(span) {
+  if (span.width < 180) return null;
+  return { problem: 'From where the pair stands the orchestra spans ' + _deg(span.width) +
+    ', more than any pair records (180° at the most): move the pair back first (Fit distance).' };
+}
+
+// The answer of a fit: the records as they would be (in the order given), with the recording
+// angle and the players' width they give.
+function _fitAnswer(out, players, extra) {
+  const a = stereoPairAnalysis(out[0], out[1]), span = ensembleSpan(out[0], out[1], players);
+  return Object.assign({ mics: out, angle: a.angle, width: span ? span.width : null }, extra);
+}
+
+function _deg(v) {
+  return Math.round(v) + '°';
+}
+
+// The sentence of a search that found nothing: which way the pair cannot go far enough.
+function _fitMiss(r, width, what, setting) {
+  const w = _deg(width);
+  if (r.least.v > 0) {
+    const rec = r.least.v === Infinity ? 'wider than 180°' : _deg(r.least.v + width);
+    return 'At its narrowest (' + setting(r.least.at) + ') the pair records ' + rec + ', wider than the orchestra’s ' + w +
+      ': ' + what + ' cannot narrow it enough.';
+  }
+  if (r.most.v < 0) {
+    return 'At its widest (' + setting(r.most.at) + ') the pair records ' + _deg(r.most.v + width) + ', narrower than the orchestra’s ' +
+      w + ': ' + what + ' cannot widen it enough.';
+  }
+  return 'No ' + what + ' makes the pair record exactly the orchestra’s ' + w + '.';
+}
+
+/**
+ * Moves both microphones together along the pair's axis (spacing and aims kept) to where the
+ * players' width equals the recording angle, within the positions a record may hold.
+ * Gives { mics, move (feet along the axis, positive toward where it points), angle, width } or
+ * { problem }.
+ */
+function fitPairDistance(micA, micB, players) {
+  const s = _fitStart(micA, micB, players);
+  if (s.problem) return s;
+  const { a } = s;
+  if (a.angle === null) return { problem: a.sentence + ' Moving the pair does not change that: fit its angle or its spacing first.' };
+  const r = a.axis * Math.PI / 180, ux = Math.sin(r), uz = Math.cos(r);
+  const [lo, hi] = _fitAlongRange([micA, micB], ux, uz);
+  const moved = (m, t, round = v => v) => Object.assign({}, m, { x: round(num(m.x, 0) + t * ux), z: round(num(m.z, 0) + t * uz) });
+  const f = t => {
+    const sp = ensembleSpan(moved(micA, t), moved(micB, t), players);
+    return sp ? a.angle - sp.width : NaN;
+  };
+  const found = _nearestFit(f, 0, lo, hi, 0.5);
+  if (found.at === null) {
+    return { problem: 'No place along the pair’s axis within the hall makes the orchestra span its ' + _deg(a.angle) +
+      ' (from there it spans ' + _deg(a.angle - found.most.v) + ' to ' + _deg(a.angle - found.least.v) + ').' };
+  }
+  const t = found.at;
+  return _fitAnswer([micA, micB].map(m => moved(m, t, v => _fitRound(v, 3))), players, { move: t });
+}
+
+// The distances t (feet) along (ux, uz) by which every record can move and stay within the
+// positions a record may hold.
+function _fitAlongRange(list, ux, uz) {
+  const [p0, p1] = RECORD_RANGES.position;
+  let lo = -Infinity, hi = Infinity;
+  for (const m of list) {
+    for (const [p, u] of [[num(m.x, 0), ux], [num(m.z, 0), uz]]) {
+      if (Math.abs(u) < 1e-12) continue;
+      const a = (p0 - p) / u, b = (p1 - p) / u;
+      lo = Math.max(lo, Math.min(a, b));
+      hi = Math.min(hi, Math.max(a, b));
+    }
+  }
+  return [Math.min(0, lo), Math.max(0, hi)];
+}
+
+/**
+ * Keeps both microphones where they are and sets their aims symmetric about the pair's axis,
+ * opened by the angle (0–180°) at which the recording angle equals the players' width.
+ * Gives { mics, opening, was (the opening before), angle, width } or { problem }.
+ */
+function fitPairAngle(micA, micB, players) {
+  const s = _fitStart(micA, micB, players);
+  if (s.problem) return s;
+  const { a, span } = s;
+  if (a.patterns[0] === 'omni' && a.patterns[1] === 'omni') {
+    return { problem: 'Omnis hear every direction alike: turning them cannot narrow or widen what the pair records. Fit its spacing or its distance instead.' };
+  }
+  const wide = _fitTooWide(span);
+  if (wide) return wide;
+  const L = a.micL, R = a.micR, axis = a.axis;
+  // The records in the order given, the left one turned to the axis less half the opening.
+  const aimed = (open, round = v => v) => [micA, micB].map(m =>
+    Object.assign({}, m, { aim: round(_wrapDegrees(axis + (m === L ? -open : open) / 2)) }));
+  const f = open => _angleOrWide(stereoPairAnalysis(...aimed(open))) - span.width;
+  const was = Math.abs(_wrapDegrees(micAim(R) - micAim(L)));
+  const found = _nearestFit(f, was, _FIT_OPENING[0], _FIT_OPENING[1], 1);
+  if (found.at === null) {
+    return { problem: _fitMiss(found, span.width, 'turning', o => 'aims ' + Math.round(o) + '° apart') };
+  }
+  const open = _fitRound(found.at, 1);
+  return _fitAnswer(aimed(open, v => _fitRound(v, 1)), players, { opening: open, was });
+}
+
+/**
+ * Keeps the pair's midpoint and aims and sets the spacing (0–3 m, along the line the capsules
+ * stand on, or across the axis when they stand in one place) at which the recording angle equals
+ * the players' width. Gives { mics, spacing (m), was (m), angle, width } or { problem }.
+ */
+function fitPairSpacing(micA, micB, players) {
+  const s = _fitStart(micA, micB, players);
+  if (s.problem) return s;
+  const { a, span } = s;
+  const wide = _fitTooWide(span);
+  if (wide) return wide;
+  const L = a.micL, R = a.micR, mid = a.mid;
+  let dx = num(R.x, 0) - num(L.x, 0), dz = num(R.z, 0) - num(L.z, 0);
+  const d = Math.hypot(dx, dz);
+  if (d > 1e-6) { dx /= d; dz /= d; } else {
+    const r = a.axis * Math.PI / 180;
+    dx = Math.cos(r); dz = -Math.sin(r);    // across the axis, toward its right
+  }
+  // The records in the order given, half the spacing either side of the midpoint.
+  const spaced = (sp, round = v => v) => [micA, micB].map(m => {
+    const h = (m === L ? -sp : sp) * _FIT_M_TO_FT / 2;
+    return Object.assign({}, m, { x: round(mid.x + h * dx), z: round(mid.z + h * dz) });
+  });
+  const f = sp => _angleOrWide(stereoPairAnalysis(...spaced(sp))) - span.width;
+  const found = _nearestFit(f, a.spacing, _FIT_SPACING[0], _FIT_SPACING[1], 0.01);
+  if (found.at === null) return { problem: _fitMiss(found, span.width, 'spacing', sp => pairSpacingText(sp) + ' apart') };
+  return _fitAnswer(spaced(found.at, v => _fitRound(v, 3)), players, { spacing: found.at, was: a.spacing });
+}

@@ -1,0 +1,228 @@
+// The pair card of the Mic List tab (#pairCard), shown while the selection shows a stereo pair
+// (selectedPair): its spacing, axis, aims and patterns, what it records against the width the
+// players take up as seen from it, a verdict in plain words, the stereo image strip (where each
+// section and the selected player will be heard between the loudspeakers) and the Fit actions.
+// Drawn again after every edit (09-shell/show.js) and when the selection changes.
+
+const _PAIR_FIT_MARGIN = 5;      // degrees: width and recording angle this close read as a fit
+const _PAIR_NAMES_SHOWN = 6;     // players named in a note before "and N more"
+
+let _pairCardKey = null;         // what the card shows: the pair and the selected player
+let _pairCardQueued = false;     // a render after a selection change is on its way
+
+// The selection the card follows, as a key: the pair's ids and the selected player's.
+function _pairSelectionKey() {
+  const p = selectedPair();
+  return p ? p[0] + '\n' + p[1] + '\n' + (selectedInstId == null ? '' : selectedInstId) : '';
+}
+
+/** The selection changed: the card follows it once the change is over (several calls, one render). */
+function _pairCardFollowSelection() {
+  if (_pairCardQueued) return;
+  _pairCardQueued = true;
+  queueMicrotask(() => {
+    _pairCardQueued = false;
+    if (_pairSelectionKey() !== _pairCardKey) renderPairCard();
+  });
+}
+
+function _signedDeg(v) {
+  const r = Math.round(v);
+  return (r > 0 ? '+' : r < 0 ? '−' : '') + Math.abs(r) + '°';
+}
+
+// A pair of side angles as the card writes them: "48° left, 50° right".
+function _sidesText(left, right) {
+  return Math.round(left) + '° left, ' + Math.round(right) + '° right';
+}
+
+/**
+ * The verdict on a pair against the players: the orchestra's width and the recording angle in one
+ * sentence, and whether the outer players will sit in the loudspeakers, the orchestra fill only
+ * the middle, or the two fit. '' when the pair records nothing that can be judged.
+ */
+function pairVerdict(a, span) {
+  if (a.problem || a.noImage) return '';
+  if (!span) return 'There are no players on the stage to judge the pair against.';
+  const spans = 'The orchestra spans ' + Math.round(span.width) + '°; ';
+  if (a.angle === null) return spans + 'the pair records wider than 180°: every player will sit toward the middle of the stereo image.';
+  const head = spans + 'the pair records ' + Math.round(a.angle) + '°: ';
+  const over = span.width - a.angle;
+  let text;
+  if (over > _PAIR_FIT_MARGIN) text = head + 'the outer desks will sit in the loudspeakers.';
+  else if (over < -_PAIR_FIT_MARGIN) text = head + 'the orchestra will fill only the middle of the stereo image.';
+  else text = head + 'the orchestra will fill the stereo image from loudspeaker to loudspeaker.';
+  // Off the axis: the middle of the players against the middle of the recording angle.
+  const off = (span.left + span.right) / 2 - (a.right - a.left) / 2;
+  if (Math.abs(off) > _PAIR_FIT_MARGIN) {
+    text += ' The orchestra sits ' + Math.round(Math.abs(off)) + '° ' + (off < 0 ? 'left' : 'right') + ' of the middle of the pair’s angle.';
+  }
+  return text;
+}
+
+/**
+ * Where the players will be heard: for each section (in the table's order) the mean, lowest and
+ * highest image positions of its players (−1 the left loudspeaker … 1 the right), the selected
+ * player's image, and the players heard in a loudspeaker or out of phase. The pair must be one
+ * the model can analyse (no `problem`).
+ */
+function pairImageSummary(micA, micB, players, selectedPlayerId) {
+  const image = stereoImager(micA, micB);
+  const bySection = new Map();
+  const inSpeaker = [], outOfPhase = [];
+  let selected = null;
+  for (const p of players) {
+    const im = image(p.x, p.z);
+    let s = bySection.get(p.section);
+    if (!s) bySection.set(p.section, s = { key: p.section, sum: 0, n: 0, lo: Infinity, hi: -Infinity });
+    s.sum += im.position; s.n++;
+    if (im.position < s.lo) s.lo = im.position;
+    if (im.position > s.hi) s.hi = im.position;
+    if (im.inSpeaker) inSpeaker.push(p);
+    if (im.outOfPhase) outOfPhase.push(p);
+    if (p.id === selectedPlayerId) selected = { player: p, image: im };
+  }
+  const sections = Object.keys(INST_SECTIONS).filter(k => bySection.has(k))
+    .concat(Array.from(bySection.keys()).filter(k => !Object.prototype.hasOwnProperty.call(INST_SECTIONS, k)))
+    .map(k => { const s = bySection.get(k); return { key: k, mean: s.sum / s.n, lo: s.lo, hi: s.hi, n: s.n }; });
+  return { sections, selected, inSpeaker, outOfPhase };
+}
+
+// Players by their labels, each with a count: "Db ×4, Harp 1", the first few and how many more.
+function _playerNames(list) {
+  const counts = new Map();
+  for (const p of list) counts.set(p.label || 'player', (counts.get(p.label || 'player') || 0) + 1);
+  const names = Array.from(counts, ([label, n]) => (n > 1 ? label + ' ×' + n : label));
+  const more = names.length - _PAIR_NAMES_SHOWN;
+  return names.slice(0, _PAIR_NAMES_SHOWN).join(', ') + (more > 0 ? ' and ' + more + ' more' : '');
+}
+
+// A place on the strip, as a share of its width: −1 → 0 %, 1 → 100 %.
+function _stripPercent(pos) {
+  return ((Math.max(-1, Math.min(1, pos)) + 1) * 50).toFixed(2) + '%';
+}
+
+function _stripLane(cls, label, color, track, title) {
+  return '<div class="strip-lane ' + cls + '" title="' + escHtml(title) + '"><span class="strip-label">' + escHtml(label) + '</span>' +
+    '<div class="strip-track" style="--lane-color:' + escHtml(color) + '">' + track + '</div></div>';
+}
+
+function _stripPositionWords(pos) {
+  if (pos <= -1) return 'in the left loudspeaker';
+  if (pos >= 1) return 'in the right loudspeaker';
+  const pct = Math.round(Math.abs(pos) * 100);
+  return pct === 0 ? 'in the middle' : pct + '% of the way to the ' + (pos < 0 ? 'left' : 'right') + ' loudspeaker';
+}
+
+// Where the selected player will be heard, in words: "Tuba: 62% of the way to the right loudspeaker".
+function _selectedPlayerWords({ player, image }) {
+  return (player.label || 'player') + ': ' + _stripPositionWords(image.position) + (image.outOfPhase ? ', out of phase' : '') + '.';
+}
+
+// The stereo image strip: the loudspeaker base from L to R, a lane per section (its players'
+// spread and the mean of their images) and one for the selected player.
+function _stereoStripHtml(sum) {
+  const lanes = [];
+  if (sum.selected) {
+    const { player, image } = sum.selected;
+    lanes.push(_stripLane('strip-selected', player.label || 'player', instColor(player),
+      '<span class="strip-dot strip-player' + (image.outOfPhase ? ' strip-phase' : '') + '" data-player="' + escHtml(player.id) +
+      '" data-position="' + image.position.toFixed(3) + '" style="left:' + _stripPercent(image.position) + '"></span>',
+      _selectedPlayerWords(sum.selected)));
+  }
+  for (const s of sum.sections) {
+    const sec = _section(s.key);
+    const label = Object.prototype.hasOwnProperty.call(INST_SECTIONS, s.key) ? sec.label : s.key;
+    lanes.push(_stripLane('', label, sec.color,
+      '<span class="strip-spread" style="left:' + _stripPercent(s.lo) + ';right:' + _stripPercent(-s.hi) + '"></span>' +
+      '<span class="strip-dot" data-section="' + escHtml(s.key) + '" data-position="' + s.mean.toFixed(3) + '" style="left:' +
+      _stripPercent(s.mean) + '"></span>',
+      label + ' (' + _plural(s.n, 'player') + '): ' + _stripPositionWords(s.mean)));
+  }
+  return '<div class="strip-lane strip-base"><span class="strip-label"></span><div class="strip-track">' +
+    '<span class="strip-speaker" style="left:0%">L</span><span class="strip-speaker" style="left:100%">R</span></div></div>' +
+    lanes.join('');
+}
+
+function _pairFigure(key, label, value) {
+  return '<div class="pair-fig" data-fig="' + key + '"><span>' + escHtml(label) + '</span><b>' + escHtml(value) + '</b></div>';
+}
+
+/** Shows the card of the selected pair, or hides it when the selection shows none. */
+function renderPairCard() {
+  const card = document.getElementById('pairCard');
+  _pairCardKey = _pairSelectionKey();
+  if (!card) return;
+  const two = pairMics(selectedPair());
+  card.hidden = !two;
+  if (!two) return;
+  const a = stereoPairAnalysis(two[0], two[1]);
+  const span = ensembleSpan(two[0], two[1], INSTRUMENTS);
+  const [L, R] = a.micL ? [a.micL, a.micR] : two;
+  const name = m => m.name || 'mic';
+  const set = (id, html) => { const el = document.getElementById(id); if (el) el.innerHTML = html; };
+  set('pairCardTitle', escHtml('Stereo pair — ' + name(L) + ' / ' + name(R)));
+  const figs = [];
+  if (!a.problem) {
+    const aims = micAim(L) === micAim(R) ? _signedDeg(micAim(L)) + ' both'
+      : _signedDeg(micAim(L)) + ' / ' + _signedDeg(micAim(R)) + ' (' + Math.round(Math.abs(_wrapDegrees(micAim(R) - micAim(L)))) + '° apart)';
+    figs.push(_pairFigure('spacing', 'Spacing', pairSpacingText(a.spacing)),
+      _pairFigure('axis', 'Axis', _signedDeg(a.axis)),
+      _pairFigure('aims', 'Aims', aims),
+      _pairFigure('patterns', 'Patterns', a.patterns[0] === a.patterns[1] ? a.patterns[0] : a.patterns.join(' / ')));
+  }
+  figs.push(_pairFigure('angle', 'Recording angle', a.angle === null ? a.sentence : Math.round(a.angle) + '° (' + _sidesText(a.left, a.right) + ')'));
+  if (!a.problem) {
+    figs.push(_pairFigure('width', 'Orchestra’s width', span ? Math.round(span.width) + '° (' + _sidesText(-span.left, span.right) + ')' : 'no players'));
+  }
+  set('pairFigures', figs.join(''));
+  set('pairVerdict', escHtml(pairVerdict(a, span)));
+  const sum = a.problem || a.noImage ? null : pairImageSummary(two[0], two[1], INSTRUMENTS, selectedInstId);
+  const strip = document.getElementById('stereoStrip');
+  if (strip) {
+    strip.hidden = !sum || (!sum.sections.length && !sum.selected);
+    strip.innerHTML = strip.hidden ? '' : _stereoStripHtml(sum);
+  }
+  // The selected player in words, then the players the image puts in a loudspeaker or out of phase.
+  const notes = [];
+  const warn = (what, list) => {
+    if (list.length) notes.push('<span class="pair-warn">' + escHtml(what + ': ' + _plural(list.length, 'player') + ' (' + _playerNames(list) + ').') + '</span>');
+  };
+  if (sum && sum.selected) notes.push('<span>' + escHtml(_selectedPlayerWords(sum.selected)) + '</span>');
+  if (sum) { warn('In the loudspeakers', sum.inSpeaker); warn('Out of phase', sum.outOfPhase); }
+  set('pairNotes', notes.join(''));
+}
+
+// What a fit changed, in words.
+function _fitChange(kind, fit) {
+  if (kind === 'angle') return 'Aims set ' + Math.round(fit.opening) + '° apart (were ' + Math.round(fit.was) + '°)';
+  if (kind === 'spacing') return 'Spacing set to ' + pairSpacingText(fit.spacing) + ' (was ' + pairSpacingText(fit.was) + ')';
+  return 'Pair moved ' + ftIn(Math.abs(fit.move)) + (fit.move >= 0 ? ' forward' : ' back') + ' along its axis';
+}
+
+const _PAIR_FITS = Object.freeze({ distance: fitPairDistance, angle: fitPairAngle, spacing: fitPairSpacing });
+
+/**
+ * Fits the selected pair to the players by `kind` ("distance", "angle" or "spacing"): one undoable
+ * edit of both microphones and a notice of what changed, or a notice of why nothing fits.
+ */
+function fitSelectedPair(kind) {
+  const two = pairMics(selectedPair());
+  const solve = Object.prototype.hasOwnProperty.call(_PAIR_FITS, kind) ? _PAIR_FITS[kind] : null;
+  if (!two || !solve) { toast('Select a stereo pair to fit it to the orchestra.', 'info', 3000); return; }
+  const fit = solve(two[0], two[1], INSTRUMENTS);
+  if (fit.problem) { toast(fit.problem, 'info', 6000); return; }
+  const members = ['x', 'z', 'aim'];
+  const changed = two.some((m, i) => members.some(k => fit.mics[i][k] !== m[k]));
+  const result = 'the pair records ' + Math.round(fit.angle) + '°, the orchestra spans ' + Math.round(fit.width) + '°.';
+  if (!changed) { toast('The pair already fits: ' + result, 'info', 4000); return; }
+  const entries = two.map((m, i) => {
+    const before = _copy(m);
+    for (const k of members) if (fit.mics[i][k] !== undefined) m[k] = fit.mics[i][k];
+    return { type: 'edit-mic', before, after: _copy(m) };
+  });
+  const entry = { type: 'group', label: 'fit the pair’s ' + kind, entries };
+  const shown = two.some(m => m.id === selectedId) ? selectedId : null;
+  _commitEdit(entry, shown ? { mics: true, refill: shown } : { mics: true });
+  toast(_fitChange(kind, fit) + ': ' + result, 'ok', 5000, _undoAction(entry));
+}
