@@ -100,7 +100,7 @@ test('each fit brings the orchestra’s width to the recording angle and keeps w
 test('where no setting fits, the fit says why and gives no records', async () => {
   const page = await openPage({ seed: 5 });
   const duo = [{ id: 'a', label: 'Vln', section: 'strings', x: -1, z: 20, ww: 2, wd: 2 }, { id: 'b', label: 'Pno', section: 'keyboard', x: 1, z: 20, ww: 2, wd: 2 }];
-  // [case, pair, players ('american' or a list), fit, what it says]
+  // [case, pair, players ('american' or a list), fit, what it says, where the microphones may stand]
   const cases = [
     ['omnis cannot narrow by turning', { pattern: 'omni', cm: 50, opening: 0, z: -25 }, 'american', 'angle', /^Omnis hear every direction alike: turning them cannot narrow/],
     ['omnis cannot narrow enough by spacing', { pattern: 'omni', cm: 50, opening: 0, z: -25 }, duo, 'spacing',
@@ -110,11 +110,13 @@ test('where no setting fits, the fit says why and gives no records', async () =>
     ['no players', { cm: 17, opening: 110 }, [], 'distance', /no players on the stage/],
     ['coincident omnis', { pattern: 'omni', cm: 0, opening: 0 }, 'american', 'distance', /no stereo image.*fit its angle or its spacing first/],
     ['an unknown pattern', { pattern: 'shotgun' }, 'american', 'angle', /"shotgun" is not one the recording angle can use/],
+    ['the place that fits is where no microphone may stand', { cm: 17, opening: 110, z: -40 }, duo, 'distance',
+      /No place along the pair’s axis where a microphone may stand/, { x: [-33, 33], z: [-44, -30] }],
   ];
-  const got = await page.evaluate(cases => cases.map(([, two, players, kind]) => {
+  const got = await page.evaluate(cases => cases.map(([, two, players, kind, limits]) => {
     const list = Array.isArray(players) ? players : ENSEMBLE_TEMPLATES[players].gen();
-    return { distance: fitPairDistance, angle: fitPairAngle, spacing: fitPairSpacing }[kind](two[0], two[1], list);
-  }), cases.map(([name, pair, players, kind]) => [name, pairRecords(pair), players, kind]));
+    return { distance: fitPairDistance, angle: fitPairAngle, spacing: fitPairSpacing }[kind](two[0], two[1], list, limits);
+  }), cases.map(([name, pair, players, kind, , limits]) => [name, pairRecords(pair), players, kind, limits]));
   cases.forEach(([name, , , , says], i) => {
     assert.deepEqual(Object.keys(got[i]), ['problem'], name);
     assert.match(got[i].problem, says, name);

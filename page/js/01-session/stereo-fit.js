@@ -121,17 +121,18 @@ function _fitMiss(r, width, what, setting) {
 
 /**
  * Moves both microphones together along the pair's axis (spacing and aims kept) to where the
- * players' width equals the recording angle, within the positions a record may hold.
+ * players' width equals the recording angle, within `limits` ({ x: [lo, hi], z: [lo, hi] }, feet;
+ * default: the positions a record may hold).
  * Gives { mics, move (feet along the axis, positive toward where it points), angle, width } or
  * { problem }.
  */
-function fitPairDistance(micA, micB, players) {
+function fitPairDistance(micA, micB, players, limits) {
   const s = _fitStart(micA, micB, players);
   if (s.problem) return s;
   const { a } = s;
   if (a.angle === null) return { problem: a.sentence + ' Moving the pair does not change that: fit its angle or its spacing first.' };
   const r = a.axis * Math.PI / 180, ux = Math.sin(r), uz = Math.cos(r);
-  const [lo, hi] = _fitAlongRange([micA, micB], ux, uz);
+  const [lo, hi] = _fitAlongRange([micA, micB], ux, uz, limits);
   const moved = (m, t, round = v => v) => Object.assign({}, m, { x: round(num(m.x, 0) + t * ux), z: round(num(m.z, 0) + t * uz) });
   const f = t => {
     const sp = ensembleSpan(moved(micA, t), moved(micB, t), players);
@@ -139,20 +140,21 @@ function fitPairDistance(micA, micB, players) {
   };
   const found = _nearestFit(f, 0, lo, hi, 0.5);
   if (found.at === null) {
-    return { problem: 'No place along the pair’s axis within the hall makes the orchestra span its ' + _deg(a.angle) +
+    return { problem: 'No place along the pair’s axis where a microphone may stand makes the orchestra span its ' + _deg(a.angle) +
       ' (from there it spans ' + _deg(a.angle - found.most.v) + ' to ' + _deg(a.angle - found.least.v) + ').' };
   }
   const t = found.at;
   return _fitAnswer([micA, micB].map(m => moved(m, t, v => _fitRound(v, 3))), players, { move: t });
 }
 
-// The distances t (feet) along (ux, uz) by which every record can move and stay within the
-// positions a record may hold.
-function _fitAlongRange(list, ux, uz) {
-  const [p0, p1] = RECORD_RANGES.position;
+// The distances t (feet) along (ux, uz) by which every record can move and stay within `limits`
+// (see fitPairDistance).
+function _fitAlongRange(list, ux, uz, limits) {
+  const all = RECORD_RANGES.position;
+  const lx = (limits && limits.x) || all, lz = (limits && limits.z) || all;
   let lo = -Infinity, hi = Infinity;
   for (const m of list) {
-    for (const [p, u] of [[num(m.x, 0), ux], [num(m.z, 0), uz]]) {
+    for (const [p, u, [p0, p1]] of [[num(m.x, 0), ux, lx], [num(m.z, 0), uz, lz]]) {
       if (Math.abs(u) < 1e-12) continue;
       const a = (p0 - p) / u, b = (p1 - p) / u;
       lo = Math.max(lo, Math.min(a, b));

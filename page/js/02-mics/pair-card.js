@@ -210,7 +210,8 @@ function fitSelectedPair(kind) {
   const two = pairMics(selectedPair());
   const solve = Object.prototype.hasOwnProperty.call(_PAIR_FITS, kind) ? _PAIR_FITS[kind] : null;
   if (!two || !solve) { toast('Select a stereo pair to fit it to the orchestra.', 'info', 3000); return; }
-  const fit = solve(two[0], two[1], INSTRUMENTS);
+  // A pair moves only where the form would let each microphone stand.
+  const fit = solve(two[0], two[1], INSTRUMENTS, { x: [-MIC_X_MAX, MIC_X_MAX], z: [MIC_Z_MIN, MIC_Z_MAX] });
   if (fit.problem) { toast(fit.problem, 'info', 6000); return; }
   const members = ['x', 'z', 'aim'];
   const changed = two.some((m, i) => members.some(k => fit.mics[i][k] !== m[k]));
