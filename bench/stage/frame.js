@@ -4,9 +4,12 @@
 //     (5000 microphones, 2000 players, 60 gobos);
 //   - label placement timed on its own inside those frames;
 //   - the floor: the same frame with every label at its first candidate and no search at all,
-//     the cost that the canvas itself sets for those shapes and texts.
+//     the cost that the canvas itself sets for those shapes and texts;
+//   - the stereo overlay: 2000 players and four stereo pairs with the recording-angle toggle on
+//     (every pair's wedge, every player tinted and marked) beside the same frame with it off.
 // Goals: placement at most a quarter of any frame; the largest frame within 1.5 × its floor;
-// ten times the microphones (500 → 5000, same seating) at most twelve times the frame.
+// ten times the microphones (500 → 5000, same seating) at most twelve times the frame; the
+// overlay at most 1.3 × the frame without it.
 //
 //   tools/build-www && node bench/stage/frame.js [frames]
 'use strict';
@@ -31,14 +34,24 @@ const FRAMES = Number(process.argv[2]) || 21;
     }));
     const makePanels = n => Array.from({ length: n }, () => _sanitizePanel({ x: (rnd() - 0.5) * 60, z: rnd() * 44, w: 4, d: 0.8, a: rnd() * 180, h: 6.5, label: 'gobo' }));
     const seating = INSTRUMENTS.map(c => Object.assign({}, c));
+    // Four pairs: ORTF, NOS, spaced omnis at 50 cm and a coincident pair of figure-8s.
+    const pairMic = (id, x, z, pattern, aim) => ({ id, ch: 90, name: id, stand: 'Tall Stand', x, z, height: 10, color: '#c8a96e', pattern, aim });
+    const stereoMics = [
+      pairMic('ortfL', -0.28, -4, 'cardioid', -55), pairMic('ortfR', 0.28, -4, 'cardioid', 55),
+      pairMic('nosL', -8.5, 2, 'cardioid', -45), pairMic('nosR', -7.5, 2, 'cardioid', 45),
+      pairMic('abL', 7.2, 2, 'omni', 0), pairMic('abR', 8.8, 2, 'omni', 0),
+      pairMic('blumL', 0, 6, 'figure-8', -45), pairMic('blumR', 0, 6, 'figure-8', 45),
+    ];
+    const stereoPairs = [['ortfL', 'ortfR'], ['nosL', 'nosR'], ['abL', 'abR'], ['blumL', 'blumR']];
     const scenes = {
       sample: { mics: sampleMics.map(m => Object.assign({}, m)), seats: seating, panels: [] },
       mics500: { mics: makeMics(500), seats: seating, panels: [] },
       mics5000: { mics: makeMics(5000), seats: seating, panels: [] },
       largest: { mics: makeMics(5000), seats: makeSeats(2000), panels: makePanels(60) },
     };
+    const stereo = { mics: sampleMics.map(m => Object.assign({}, m)).concat(stereoMics), seats: makeSeats(2000), panels: [], pairs: stereoPairs };
     function use(s) {
-      mics = s.mics; PANELS = s.panels;
+      mics = s.mics; PANELS = s.panels; setPairs(s.pairs || []);
       INSTRUMENTS.length = 0; for (const c of s.seats) INSTRUMENTS.push(c);
       _pillDy.clear(); _secDy.clear(); _namePillRects = [];
     }
@@ -76,6 +89,8 @@ const FRAMES = Number(process.argv[2]) || 21;
     const vw = _vw(), vh = _vh();
     const out = {};
     for (const k of Object.keys(scenes)) out[k] = { frame: [], place: [], floor: [] };
+    const overlay = { off: [], on: [] };
+    const timeFrame = () => { const t0 = performance.now(); ctx.save(); _draw(vw, vh); ctx.restore(); ctx.getImageData(0, 0, 1, 1); return performance.now() - t0; };
     for (let i = 0; i < frames + 2; i++) {
       for (const k of Object.keys(scenes)) {   // interleaved, so that noise hits every scene alike
         use(scenes[k]);
@@ -90,11 +105,21 @@ const FRAMES = Number(process.argv[2]) || 21;
         const fr = performance.now() - t0;
         if (i >= 2) { out[k].frame.push(fr); out[k].place.push(placeMs); out[k].floor.push(fl); }
       }
+      use(stereo);
+      setMode('plain');
+      for (const on of i % 2 ? [true, false] : [false, true]) {   // each goes first every other time
+        showRecordingAngle = on;
+        _draw(vw, vh);
+        const ms = timeFrame();
+        if (i >= 2) overlay[on ? 'on' : 'off'].push(ms);
+      }
+      showRecordingAngle = false;
     }
     setMode('plain');
+    setPairs([]);
     const res = {};
     for (const k of Object.keys(out)) res[k] = { frame: median(out[k].frame), place: median(out[k].place), floor: median(out[k].floor) };
-    return { vw, vh, res };
+    return { vw, vh, res, overlay: { off: median(overlay.off), on: median(overlay.on) } };
   }, FRAMES);
 
   const r = result.res;
@@ -107,8 +132,12 @@ const FRAMES = Number(process.argv[2]) || 21;
   }
   const scale = r.mics5000.frame / r.mics500.frame;
   console.log(`5000 / 500 microphones: ${scale.toFixed(2)} × the frame (goal ≤ 12)`);
+  const ov = result.overlay, overlayRatio = ov.on / ov.off;
+  console.log(`stereo overlay, 2000 players, 4 pairs: ${ov.on.toFixed(1)} ms beside ${ov.off.toFixed(1)} ms without, ` +
+    `${overlayRatio.toFixed(2)} × the frame (goal ≤ 1.3)`);
   const okPlace = Object.keys(r).every(k => r[k].place <= r[k].frame / 4);
   const okFloor = r.largest.frame <= 1.5 * r.largest.floor;
-  console.log(`placement ≤ ¼ frame: ${okPlace ? 'yes' : 'NO'}; largest ≤ 1.5 × floor: ${okFloor ? 'yes' : 'NO'}; scaling: ${scale <= 12 ? 'yes' : 'NO'}`);
+  console.log(`placement ≤ ¼ frame: ${okPlace ? 'yes' : 'NO'}; largest ≤ 1.5 × floor: ${okFloor ? 'yes' : 'NO'}; scaling: ${scale <= 12 ? 'yes' : 'NO'}; ` +
+    `overlay ≤ 1.3 × frame: ${overlayRatio <= 1.3 ? 'yes' : 'NO'}`);
   await browser.close();
 })();

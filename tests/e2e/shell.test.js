@@ -8,8 +8,8 @@ const path = require('node:path');
 const { openHost, pressKey, until, tempHome, chooseMenuItem } = require('./lib/host');
 const { hintLooks, inputListBoxes } = require('../page/harness');
 
-// Picks an item of the Tools menu, the third, by keyboard.
-const toolsMenu = (pid, downs) => chooseMenuItem(pid, 2, downs);
+// Picks an item of the Tools menu, the fourth, by keyboard.
+const toolsMenu = (pid, downs) => chooseMenuItem(pid, 3, downs);
 
 test('the shell in the desktop host', async (t) => {
   const home = tempHome();

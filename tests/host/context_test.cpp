@@ -338,6 +338,7 @@ TEST(NativeMenu, BarItemsAndForwarding) {
                   "---", "print|Print\u2026|CmdOrCtrl+P", "---", "<close>"}},
         {"Edit", {"undo|Undo|CmdOrCtrl+Z", "redo|Redo|CmdOrCtrl+Shift+Z", "---", "turn-left|Turn Mic Left 15\u00b0|[",
                   "turn-right|Turn Mic Right 15\u00b0|]", "---", "<cut>", "<copy>", "<paste>", "<select-all>"}},
+        {"View", {"recording-angle|Recording Angle|CmdOrCtrl+Shift+A"}},
         {"Tools", {"templates|Templates\u2026|CmdOrCtrl+T", "ai|AI Import\u2026|CmdOrCtrl+I", "---",
                    "settings|Settings\u2026|CmdOrCtrl+,", "shortcuts|Keyboard Shortcuts|CmdOrCtrl+/"}},
     };

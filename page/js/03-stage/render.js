@@ -1,5 +1,6 @@
 // Stage view: the renderer. Every frame clears the canvas and paints the room, the rulers, the
-// gobos, risers and chairs, the microphones with their labels, then the marquee, back to front.
+// stereo pairs' wedges, the gobos, risers and chairs (tinted by where a pair hears them), the
+// microphones with their polar outlines and labels, then the marquee, back to front.
 
 const _sortBufInst = [];
 const _sortBufMics = [];
@@ -328,10 +329,13 @@ function _drawChairs(sorted, counts) {
     const q = [project(cs[0][0], H, cs[0][1]), project(cs[1][0], H, cs[1][1]),
       project(cs[2][0], H, cs[2][1]), project(cs[3][0], H, cs[3][1])];
     const sel = c.id === selectedInstId;
-    if (!_fillPoly(q, n + (sel ? 'dd' : 'a0'))) continue;
+    const tint = _chairTint(c);
+    if (!_fillPoly(q, tint ? tint.style : n + (sel ? 'dd' : 'a0'))) continue;
     if (sel || multiInstIds.has(c.id)) {
       _strokePoly(q, 'rgba(255,255,255,0.35)', 3.5);
       _strokePoly(q, 'rgba(255,255,255,0.95)', 1.5);
+    } else if (tint && tint.inSpeaker) {
+      _strokePoly(q, _IN_SPEAKER_STROKE, _IN_SPEAKER_WIDTH);
     } else {
       _strokePoly(q, n + 'ee', 1);
     }
@@ -405,6 +409,7 @@ function _drawMic(m) {
   if (/boom/i.test(m.stand || '')) {
     _seg(head, project(m.x + 2, H - 1, m.z), selected ? c + 'cc' : 'rgba(235,225,205,0.30)', selected ? 2 : 1.2);
   }
+  _drawPolar(m, head, c, hi);
   const r = hi ? 11 : 9;
   if (hi) {
     const g = radGrad(head.sx, head.sy, 0, head.sx, head.sy, 3 * r);
@@ -475,6 +480,7 @@ function _draw(vw, vh) {
   _drawFront(hall, L);
   if (hall) _drawSeats(L);
   _drawRulersAndCaptions(hall, L);
+  _drawStereoWedges(_prepareStereoView());
 
   if (showInstruments) {
     const counts = new Map();
@@ -490,6 +496,7 @@ function _draw(vw, vh) {
     _placeSectionLabels(counts);
     ctx.textBaseline = 'alphabetic';
   }
+  _drawWedgeLabels();
 
   const ms = _sortByZ(_sortBufMics, mics);
   _prepareNamePills(ms);

@@ -252,6 +252,21 @@ function toggleInstrumentLayer() {
   draw();
 }
 
+// The recording angle of every stereo pair and the players tinted by where they are heard (the
+// toolbar's toggle and the View menu's); without it only the selected pair shows them. The mic
+// plot prints the same when it is on.
+let showRecordingAngle = false;
+
+function toggleRecordingAngle() {
+  showRecordingAngle = !showRecordingAngle;
+  const b = document.getElementById('btnRecAngle');
+  if (b) {
+    b.style.cssText = showRecordingAngle ? _LAYER_ON_STYLE : _LAYER_OFF_STYLE;
+    b.setAttribute('aria-pressed', String(showRecordingAngle));
+  }
+  draw();
+}
+
 // What this file sets going while the page loads (called from start.js).
 function _wireView() {
   try { window.addEventListener('resize', requestCanvasResize); } catch (e) { /* no listener */ }

@@ -149,6 +149,7 @@ const COMMANDS = Object.freeze({
   toggleInstrumentLayer: () => toggleInstrumentLayer(),
   toggleLegend: () => toggleLegend(),
   toggleMultiTool: () => setTool(activeTool === 'multi' ? 'orbit' : 'multi'),
+  toggleRecordingAngle: () => toggleRecordingAngle(),
   toggleRotate: () => toggleRotate(),
   toggleSaveMenu: (el, ev) => toggleSaveMenu(ev),
   toggleShortcuts: () => toggleShortcuts(),

@@ -1,0 +1,275 @@
+// Stage view: what the microphones hear, drawn over the stage. Every microphone shows its aim and
+// its polar outline in the plane of the floor, sized in screen pixels so that it reads at any
+// zoom. A stereo pair on show (the selected pair, and every pair while the recording-angle
+// toggle is on) gets the wedge of its recording angle on the floor, and every player is tinted
+// by where one pair (the selected one, else the first) will place it between the loudspeakers.
+// `_draw` calls `_prepareStereoView` once a frame; what it drew is kept in `_stereoView`.
+
+const _POLAR_PX = 28;             // the outline's largest radius on screen, CSS px (the head is 9)
+const _POLAR_PX_HI = 34;          // the same for a selected or grouped microphone (head 11)
+const _POLAR_STEPS = 48;          // outline points over a whole turn
+const _AIM_TICK = 1.2;            // the aim tick's length, in outline radii
+const _RAMP_STEPS = 32;           // colours of the left-to-right ramp, minus one
+// The ramp: blue for the left loudspeaker, a warm grey for the middle, orange for the right. Blue
+// against orange stays apart for red-green colour blindness, and the two ends also differ in
+// lightness; each is mid-dark enough to read on the dark stage and on white paper.
+const _RAMP_LEFT = [38, 110, 206], _RAMP_MID = [176, 168, 156], _RAMP_RIGHT = [232, 128, 28];
+
+// What the last frame drew of the stereo overlay: the wedges, the pair the players are tinted
+// by (its two microphone ids, or null) and each tinted player's image by player id.
+let _stereoView = { wedges: [], tintPair: null, players: new Map() };
+
+const _polarLobeCache = new Map();
+const _pairAnalysisCache = new Map();
+let _stereoBasis = { xx: 0, xy: 0, zx: 0, zy: 0 };
+let _tintImager = null;
+const _rampTable = [];
+const _rampFills = new Map();     // each ramp colour with the seating's translucency
+
+/**
+ * The lobes of a pattern's polar outline (an entry of MIC_PATTERNS) in the capsule's own frame:
+ * [{ rear, pts: [u0, v0, u1, v1, …] }], u toward the capsule's right and v along its aim, each lobe
+ * a closed outline of r = |a + (1 − a)·cos φ| (largest radius 1). The front lobe comes first; a
+ * pattern with a reversed-polarity rear lobe (figure-8, super- and hypercardioid) has a second,
+ * `rear` one.
+ */
+function _polarLobes(p) {
+  let lobes = _polarLobeCache.get(p);
+  if (lobes) return lobes;
+  const arc = (from, to, rear) => {
+    const n = Math.max(8, Math.ceil(_POLAR_STEPS * (to - from) / 360));
+    const pts = [];
+    for (let i = 0; i <= n; i++) {
+      const phi = from + (to - from) * i / n, r = Math.abs(patternGain(p, phi)), t = phi * Math.PI / 180;
+      pts.push(r * Math.sin(t), r * Math.cos(t));
+    }
+    return { rear, pts };
+  };
+  if (p.a >= 0.5) lobes = [arc(-180, 180, false)];
+  else {
+    const nul = Math.acos(-p.a / (1 - p.a)) * 180 / Math.PI;   // where the gain changes sign
+    lobes = [arc(-nul, nul, false), arc(nul, 360 - nul, true)];
+  }
+  _polarLobeCache.set(p, lobes);
+  return lobes;
+}
+
+/** The ramp's colour ("#rrggbb") of an image position from −1 (left loudspeaker) to 1 (right). */
+function stereoRampColor(position) {
+  if (!_rampTable.length) {
+    const hex = v => Math.round(v).toString(16).padStart(2, '0');
+    for (let i = 0; i <= _RAMP_STEPS; i++) {
+      const t = 2 * i / _RAMP_STEPS - 1, end = t < 0 ? _RAMP_LEFT : _RAMP_RIGHT, k = Math.abs(t);
+      const color = '#' + [0, 1, 2].map(j => hex(_RAMP_MID[j] + (end[j] - _RAMP_MID[j]) * k)).join('');
+      _rampTable.push(color);
+      _rampFills.set(color, color + 'a0');
+    }
+  }
+  const p = Number.isFinite(position) ? Math.max(-1, Math.min(1, position)) : 0;
+  return _rampTable[Math.round((p + 1) / 2 * _RAMP_STEPS)];
+}
+
+// A pair's analysis, worked out again only when one of its microphones moved, turned or changed
+// its pattern (orbiting the camera costs no search for the angles).
+function _pairAnalysis(a, b) {
+  const key = [a, b].map(m => m.id + ' ' + m.x + ' ' + m.z + ' ' + m.aim + ' ' + m.pattern).join('|');
+  let r = _pairAnalysisCache.get(key);
+  if (!r) {
+    if (_pairAnalysisCache.size > 64) _pairAnalysisCache.clear();
+    r = stereoPairAnalysis(a, b);
+    _pairAnalysisCache.set(key, r);
+  }
+  return r;
+}
+
+function _pairIs(two, entry) {
+  return !!two && !!entry && ((two[0].id === entry[0] && two[1].id === entry[1]) || (two[0].id === entry[1] && two[1].id === entry[0]));
+}
+
+// Works out once a frame what the overlay shows: the camera's floor vectors, the pairs whose
+// wedges are drawn and the pair the players are tinted by. Gives the pairs on show, each
+// { mics: [micA, micB], analysis, selected, tint }.
+function _prepareStereoView() {
+  const o = project(0, 0, 0), ex = project(1, 0, 0), ez = project(0, 0, 1);
+  _stereoBasis = { xx: ex.sx - o.sx, xy: ex.sy - o.sy, zx: ez.sx - o.sx, zy: ez.sy - o.sy };
+  _stereoView = { wedges: [], tintPair: null, players: new Map() };
+  _tintImager = null;
+  const sel = selectedPair();
+  const live = sel || showRecordingAngle ? livePairs() : [];
+  const shown = [];
+  for (const two of live) {
+    const selected = _pairIs(two, sel);
+    if (selected || showRecordingAngle) shown.push({ mics: two, analysis: _pairAnalysis(two[0], two[1]), selected, tint: false });
+  }
+  const tint = shown.find(s => s.selected) || shown[0];
+  if (tint && !tint.analysis.problem && !tint.analysis.noImage) {
+    tint.tint = true;
+    _tintImager = stereoImager(tint.mics[0], tint.mics[1]);
+    _stereoView.tintPair = [tint.analysis.micL.id, tint.analysis.micR.id];
+  }
+  return shown;
+}
+
+// How far a wedge reaches from its apex: a little past the farthest player, else across the stage.
+function _wedgeReach(mid) {
+  let r = 0;
+  if (showInstruments) {
+    for (const c of INSTRUMENTS) {
+      const d = Math.hypot(num(c.x, 0) - mid.x, num(c.z, 0) - mid.z);
+      if (d > r) r = d;
+    }
+  }
+  return r > 0 ? Math.max(10, Math.min(90, r + 4)) : 30;
+}
+
+// The room's floor, stage and hall (feet): a wedge stops at its walls.
+const _ROOM = { x0: -33, x1: 33, z0: -43.5, z1: 46 };
+
+// The point `reach` feet from (x, z) toward `bearing`, or where that ray meets the room's walls
+// first when (x, z) is inside the room.
+function _floorAt(x, z, bearing, reach) {
+  const t = toRad(bearing), dx = Math.sin(t), dz = Math.cos(t);
+  const R = _ROOM;
+  let d = reach;
+  if (x >= R.x0 && x <= R.x1 && z >= R.z0 && z <= R.z1) {
+    if (dx > 1e-9) d = Math.min(d, (R.x1 - x) / dx);
+    else if (dx < -1e-9) d = Math.min(d, (R.x0 - x) / dx);
+    if (dz > 1e-9) d = Math.min(d, (R.z1 - z) / dz);
+    else if (dz < -1e-9) d = Math.min(d, (R.z0 - z) / dz);
+  }
+  return project(x + d * dx, 0, z + d * dz);
+}
+
+// The wedges of the pairs on show, on the floor under the seating; the pair the players are
+// tinted by fills its wedge, the others draw its edges. A pair with no recording angle (wider
+// than 180°, no image, a pattern the model cannot use) draws none: its card says why.
+function _drawStereoWedges(shown) {
+  for (const s of shown) {
+    const a = s.analysis;
+    if (a.problem || a.noImage || a.wider || a.angle === null) continue;
+    const mid = a.mid, reach = _wedgeReach(mid);
+    const apex = project(mid.x, 0, mid.z);
+    if (!_finitePt(apex)) continue;
+    const from = a.axis - a.left, to = a.axis + a.right;
+    const n = Math.max(2, Math.ceil((to - from) / 3));
+    const pts = [apex];
+    for (let i = 0; i <= n; i++) pts.push(_floorAt(mid.x, mid.z, from + (to - from) * i / n, reach));
+    const ends = [pts[1], pts[pts.length - 1]];
+    if (!pts.every(_finitePt)) continue;
+    if (s.tint) _fillPoly(pts, 'rgba(255,246,225,0.12)');
+    const w = s.tint || s.selected ? 2 : 1.3;
+    ctx.setLineDash([5, 4]);
+    _seg(apex, _floorAt(mid.x, mid.z, a.axis, reach), 'rgba(255,246,225,0.45)', 1);
+    ctx.setLineDash([]);
+    for (const [i, end] of ends.entries()) {
+      if (s.tint) _seg(apex, end, 'rgba(0,0,0,0.55)', w + 2);
+      _seg(apex, end, stereoRampColor(i ? 1 : -1), w);
+    }
+    _stereoView.wedges.push({
+      ids: [a.micL.id, a.micR.id], selected: s.selected, apex: { sx: apex.sx, sy: apex.sy },
+      edges: [{ bearing: from, label: Math.round(a.left) + '°', sx: ends[0].sx, sy: ends[0].sy },
+        { bearing: to, label: Math.round(a.right) + '°', sx: ends[1].sx, sy: ends[1].sy }],
+    });
+  }
+}
+
+// The angle of each wedge edge at its far end, over the seating.
+function _drawWedgeLabels() {
+  if (!_stereoView.wedges.length) return;
+  ctx.save();
+  ctx.font = '600 10px ' + _MONO;
+  ctx.textAlign = 'center';
+  ctx.textBaseline = 'middle';
+  for (const wg of _stereoView.wedges) {
+    for (const [i, e] of wg.edges.entries()) {
+      const dx = e.sx - wg.apex.sx, dy = e.sy - wg.apex.sy, d = Math.hypot(dx, dy) || 1;
+      const x = e.sx + 14 * dx / d, y = e.sy + 14 * dy / d;
+      const tw = _measure(ctx.font, e.label) + 8;
+      ctx.fillStyle = 'rgba(6,5,3,0.8)';
+      ctx.beginPath();
+      _rrect(x - tw / 2, y - 7, tw, 14, 3);
+      ctx.fill();
+      ctx.fillStyle = stereoRampColor(i ? 1 : -1);
+      ctx.fillText(e.label, x, y + 0.5);
+    }
+  }
+  ctx.restore();
+}
+
+/**
+ * A player's image under the tint: { position, inSpeaker, outOfPhase, fill, style } with `fill`
+ * the ramp's colour of where it is heard and `style` what its chair is filled with (that colour,
+ * hatched when the player is picked up with reversed polarity); null when no pair tints the
+ * players.
+ */
+function _chairTint(c) {
+  if (!_tintImager) return null;
+  const im = _tintImager(c.x, c.z);
+  if (im.position === null) return null;
+  const fill = stereoRampColor(im.position);
+  const p = { position: im.position, inSpeaker: im.inSpeaker, outOfPhase: im.outOfPhase, fill,
+    style: im.outOfPhase ? _hatchOf(fill) : im.inSpeaker ? fill : _rampFills.get(fill) };
+  _stereoView.players.set(c.id, p);
+  return p;
+}
+
+// A chair heard in the loudspeaker is filled solid (the others let the floor show through) and
+// outlined in white in place of its section's colour; a hairline costs no more than that outline.
+const _IN_SPEAKER_STROKE = '#ffffff';
+const _IN_SPEAKER_WIDTH = 1;
+
+// A ramp colour with dark stripes at 45°: the fill of a chair picked up out of phase. A pattern
+// costs the chair no more than its plain fill, where strokes over it would cost a second pass.
+const _hatchPatterns = new Map();
+function _hatchOf(color) {
+  let p = _hatchPatterns.get(color);
+  if (p) return p;
+  const n = 8, tile = document.createElement('canvas');
+  tile.width = tile.height = n;
+  const t = tile.getContext('2d');
+  t.fillStyle = color + 'a0';
+  t.fillRect(0, 0, n, n);
+  t.strokeStyle = 'rgba(15,10,25,0.9)';
+  t.lineWidth = 2;
+  t.beginPath();
+  for (const o of [-n, 0, n]) { t.moveTo(o, n); t.lineTo(o + n, 0); }
+  t.stroke();
+  p = ctx.createPattern(tile, 'repeat');
+  _hatchPatterns.set(color, p);
+  return p;
+}
+
+// A microphone's polar outline and aim tick around its capsule (head: its screen point), in the
+// plane of the floor, turned to its aim; the rear lobe dashed and nearly hollow. A pattern the
+// page does not know (or none) gets the tick alone.
+function _drawPolar(m, head, c, hi) {
+  const t = toRad(micAim(m)), co = Math.cos(t), si = Math.sin(t);
+  const s = (hi ? _POLAR_PX_HI : _POLAR_PX) / (2 * zoom), B = _stereoBasis;
+  // The capsule's right (u) and aim (v), in feet, on screen: u = (cos, −sin), v = (sin, cos) in (x, z).
+  const ux = s * (co * B.xx - si * B.zx), uy = s * (co * B.xy - si * B.zy);
+  const vx = s * (si * B.xx + co * B.zx), vy = s * (si * B.xy + co * B.zy);
+  if (!Number.isFinite(ux + uy + vx + vy)) return;
+  const pat = micPatternOf(m.pattern);
+  if (pat) {
+    for (const lobe of _polarLobes(pat)) {
+      const p = lobe.pts;
+      ctx.beginPath();
+      ctx.moveTo(head.sx + ux * p[0] + vx * p[1], head.sy + uy * p[0] + vy * p[1]);
+      for (let i = 2; i < p.length; i += 2) ctx.lineTo(head.sx + ux * p[i] + vx * p[i + 1], head.sy + uy * p[i] + vy * p[i + 1]);
+      ctx.closePath();
+      ctx.fillStyle = c + (lobe.rear ? '18' : hi ? '48' : '34');
+      ctx.fill();
+      if (lobe.rear) ctx.setLineDash([3, 3]);
+      ctx.strokeStyle = 'rgba(0,0,0,0.5)';
+      ctx.lineWidth = hi ? 3.4 : 2.8;
+      ctx.stroke();
+      ctx.strokeStyle = hi ? '#fff' : c;
+      ctx.lineWidth = hi ? 1.5 : 1.2;
+      ctx.stroke();
+      if (lobe.rear) ctx.setLineDash([]);
+    }
+  }
+  const tip = { sx: head.sx + _AIM_TICK * vx, sy: head.sy + _AIM_TICK * vy };
+  _seg(head, tip, 'rgba(0,0,0,0.5)', hi ? 3.6 : 3);
+  _seg(head, tip, hi ? '#fff' : c, hi ? 1.8 : 1.4);
+}
