@@ -30,25 +30,34 @@ function check(schema, value, path = '$') {
   return faults;
 }
 
-// Every object of a schema: the four keys in order, all properties required, none other allowed.
-function objectFaults(schema, path = '$') {
+// What a reply may leave out of a microphone: its aim and its pattern.
+const OPTIONAL = ['aim', 'pattern'];
+
+// Every object of a schema: the four keys in order, all properties required but a microphone's
+// optional ones (listed, each as "path: names", in `optional`), none other allowed.
+function objectFaults(schema, path = '$', optional = []) {
   const faults = [];
   if (schema.type === 'object') {
     if (JSON.stringify(Object.keys(schema)) !== '["type","additionalProperties","required","properties"]') faults.push(path + ': key order');
     if (schema.additionalProperties !== false) faults.push(path + ': extra properties allowed');
-    if (JSON.stringify(schema.required) !== JSON.stringify(Object.keys(schema.properties))) faults.push(path + ': required list');
-    for (const [k, v] of Object.entries(schema.properties)) faults.push(...objectFaults(v, path + '.' + k));
+    const keys = Object.keys(schema.properties);
+    const left = keys.filter(k => !schema.required.includes(k));
+    if (JSON.stringify(schema.required) !== JSON.stringify(keys.filter(k => !OPTIONAL.includes(k))) ||
+      (left.length && JSON.stringify(left) !== JSON.stringify(OPTIONAL))) faults.push(path + ': required list');
+    if (left.length) optional.push(path + ': ' + left.join(', '));
+    for (const [k, v] of Object.entries(schema.properties)) faults.push(...objectFaults(v, path + '.' + k, optional));
   }
-  if (schema.type === 'array') faults.push(...objectFaults(schema.items, path + '[]'));
+  if (schema.type === 'array') faults.push(...objectFaults(schema.items, path + '[]', optional));
   return faults;
 }
 
 test('each schema is well formed, frozen, and sent as the constant itself', async () => {
   for (let k = 0; k < NAMES.length; k++) standin.server.plan({ json: okReply('{}') });
   const page = await openAi(openPage, standin);
+  const optional = [];
   for (const name of NAMES) {
     const schema = await page.evaluate(n => ({ SCHEMA_MIC_OBS, SCHEMA_MIC_FINAL, SCHEMA_SKETCH, SCHEMA_DOC_LIST, SCHEMA_DOC_PLOT, SCHEMA_BRIEF })[n], name);
-    assert.deepEqual(objectFaults(schema), [], name);
+    assert.deepEqual(objectFaults(schema, name, optional), [], name);
     await startCall(page, { schema: name });
     await finishCall(page);
     assert.deepEqual(standin.server.requests.at(-1).body.output_config, { format: { type: 'json_schema', schema } }, name);
@@ -56,6 +65,9 @@ test('each schema is well formed, frozen, and sent as the constant itself', asyn
   assert.deepEqual(Object.keys(standin.server.requests[0].body.output_config.format.schema).slice(0, 4),
     ['type', 'additionalProperties', 'required', 'properties']);
   assert.equal(await page.evaluate(() => { try { SCHEMA_SKETCH.properties.stage.required.push('x'); } catch (e) { return 'frozen'; } return 'changed'; }), 'frozen');
+  // Only a microphone with a place may come with an aim and a pattern.
+  assert.deepEqual(optional, ['SCHEMA_MIC_OBS.mics[]: aim, pattern', 'SCHEMA_MIC_FINAL.mics[]: aim, pattern', 'SCHEMA_SKETCH.mics[]: aim, pattern',
+    'SCHEMA_DOC_PLOT.placements[]: aim, pattern']);
 });
 
 test('demo mode answers after 700 ms without sending anything, with a reply that fits each schema', async () => {

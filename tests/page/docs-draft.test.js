@@ -133,3 +133,22 @@ test('players, risers, facing and gobos from the plot', async () => {
   assert.deepEqual([d.panels[0].label, d.panels[0].w, d.panels[0].d, d.panels[0].h, d.panels[1].label, d.panels[1].w], ['gobo', 4, 0.5, 6.5, 'Flat', 3]);
   assert.equal(d.notes[0], 'Risers: Cello 10", Violin 8", Viola 8", Player 10"');
 });
+
+test('a placement\'s aim and pattern go to the microphones drawn there, and the session reader wraps them', async () => {
+  const list = { channels: [{ ch: 1, source: 'ORTF L' }, { ch: 2, source: 'ORTF R' }, { ch: 3, source: 'Spot' }, { ch: 4, source: 'Room' }] };
+  const plot = {
+    setting: 'concert_stage', placements: [
+      { channels: [1], label: 'L', x: -0.3, z: 5, height: 10, aim: -55, pattern: 'Cardioid' },
+      { channels: [2], label: 'R', x: 0.3, z: 5, height: 10, aim: 415, pattern: 'card.' },
+      { channels: [3], label: 'Spot', x: 4, z: 20, height: 6 },
+    ],
+  };
+  const r = await page.evaluate(([l, p]) => {
+    const d = _docBuildSession(l, p);
+    const rec = _readSessionRecord({ mics: d.mics.map(_draftMicCopy) });
+    const facing = m => [m.name, m.aim, m.pattern];
+    return { draft: d.mics.map(facing), read: rec.mics.map(facing) };
+  }, [list, plot]);
+  assert.deepEqual(r.draft, [['ORTF L', -55, 'Cardioid'], ['ORTF R', 415, 'card.'], ['Spot', undefined, undefined], ['Room', undefined, undefined]]);
+  assert.deepEqual(r.read, [['ORTF L', -55, 'cardioid'], ['ORTF R', 55, 'cardioid'], ['Spot', undefined, undefined], ['Room', undefined, undefined]]);
+});

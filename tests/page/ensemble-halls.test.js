@@ -195,3 +195,59 @@ test('a full device storage refuses the save and leaves list and form as they we
   assert.equal(await page.inputValue('#hallName'), 'New');
   assert.equal(await page.isVisible('#hallForm'), true);
 });
+
+test('house microphones keep their aims and the pairs among them, through the stored hall, a hall link and the merge', async () => {
+  const page = await open();
+  const r = await page.evaluate(async () => {
+    const flown = 'Suspended / Flown';
+    _applySessionRecord(_readSessionRecord({ mics: [
+      { id: 'a', ch: 1, name: 'Main L', stand: flown, x: -1, z: 4, pattern: 'cardioid', aim: -45 },
+      { id: 'b', ch: 2, name: 'Main R', stand: flown, x: 1, z: 4, pattern: 'cardioid', aim: 45 },
+      { id: 'c', ch: 3, name: 'Spot L', stand: 'Short Boom', x: -8, z: 20 },
+      { id: 'd', ch: 4, name: 'Spot R', stand: 'Short Boom', x: 8, z: 20 },
+    ], pairs: [['a', 'b'], ['c', 'd']] }));
+    // Only the flown microphones go with the hall, so only their pair does.
+    const saved = _hallFromStage('House', { mics: 'flown' });
+    const linked = _sanitizeHall((await _unpackSession(await _packSession({ hall: saved, _v: 4 }))).hall);
+    const out = { saved: saved.pairs, linked: linked.pairs, aims: linked.mics.map(m => m.aim) };
+    const names = () => PAIRS.map(p => p.map(id => mics.find(m => m.id === id).name));
+
+    // A plot whose ids clash with the hall's: the merge re-makes them and the pair follows.
+    _applySessionRecord(_readSessionRecord({ mics: [{ id: 'a', ch: 1, name: 'Other', x: 5, z: 5 }] }));
+    undoStack.length = 0;
+    applyHall(linked);
+    out.merged = { pairs: names(), ids: _copyPairs(PAIRS)[0], aims: mics.map(m => micAim(m)), undo: undoStack.map(e => e.type + ':' + e.label) };
+    undo();
+    out.undone = names();
+    redo();
+    out.redone = names();
+
+    // The microphones already on the plot, not paired: the hall pairs them, as an edit of its own.
+    applyHall(Object.assign({}, linked, { pairs: [] }));
+    setPairs([]);
+    undoStack.length = 0;
+    applyHall(linked);
+    out.again = { pairs: names(), count: mics.length, undo: undoStack.map(e => e.type + ':' + e.label) };
+    undo();
+    out.againUndone = names();
+
+    // A microphone already in a pair keeps it.
+    setPairs([[mics[0].id, mics[1].id]]);
+    applyHall(linked);
+    out.kept = names();
+    return out;
+  });
+  assert.deepEqual(r.saved, [['a', 'b']]);
+  assert.deepEqual(r.linked, [['a', 'b']]);
+  assert.deepEqual(r.aims, [-45, 45]);
+  assert.deepEqual(r.merged.pairs, [['Main L', 'Main R']]);
+  assert.notEqual(r.merged.ids[0], 'a', 'the clashing id was re-made');
+  assert.deepEqual(r.merged.aims, [0, -45, 45]);
+  assert.deepEqual(r.merged.undo, ['layout-set:undefined', 'mics-set:hall mics']);
+  assert.deepEqual(r.undone, []);
+  assert.deepEqual(r.redone, [['Main L', 'Main R']]);
+  assert.deepEqual(r.again, { pairs: [['Main L', 'Main R']], count: 3, undo: ['layout-set:undefined', 'pairs:hall pairs'] });
+  assert.deepEqual(r.againUndone, []);
+  assert.deepEqual(r.kept, [['Other', 'Main L']]);
+  assert.deepEqual(page.errors, []);
+});

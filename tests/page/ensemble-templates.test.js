@@ -108,3 +108,61 @@ test('the template cards are made when the dialog first opens, not at start-up',
   await page.evaluate(() => { closeTemplatesModal(); openTemplatesModal(); });
   assert.deepEqual(await count(), made);
 });
+
+test('microphone templates bring the technique\'s patterns, aims and stereo pairs, in the same undoable step', async () => {
+  const page = await open();
+  // Every microphone of every template has a pattern the analysis knows and an aim in range.
+  const unknown = await page.evaluate(() => Object.entries(MIC_TEMPLATES).flatMap(([k, t]) =>
+    t.mics.filter(m => !micPatternOf(m.pattern) || Math.abs(micAim(m)) > 180).map(m => k + ': ' + m.name)));
+  assert.deepEqual(unknown, []);
+
+  // [card, button, the pairs by name, [name, pattern, aim] of some microphones, the first pair's recording angle]
+  const cases = [
+    ['ORTF', 'Load fresh', [['ORTF L', 'ORTF R']], [['ORTF L', 'cardioid', -55], ['ORTF R', 'cardioid', 55]], [95, 98]],
+    ['Decca Tree', 'Load fresh', [['Tree L', 'Tree R']], [['Tree C', 'omni', 0], ['Out R', 'omni', 0]], null],
+    ['Spaced AB', 'Load fresh', [['AB L', 'AB R']], [['AB C', 'omni', 0]], null],
+    ['Surround', 'Load fresh', [['Main L', 'Main R']], [['Out L', 'cardioid', 0], ['Surr L', 'cardioid', -135], ['Big AB R', 'omni', 0]], null],
+    ['TMS Standard', 'Load fresh', [['Main L', 'Main R']], [['Out L', 'wide cardioid', 0], ['E Horn', 'supercardioid', 0], ['Timp', 'cardioid', 0]], null],
+    // Adding keeps the plot's own pair; the spot package brings none.
+    ['ORTF', 'Add to existing', [['Own L', 'Own R'], ['ORTF L', 'ORTF R']], [], null],
+    ['Spot Package', 'Add to plot', [['Own L', 'Own R']], [['Hn', 'cardioid', 0]], null],
+  ];
+  for (const [name, button, pairs, some, angle] of cases) {
+    await page.evaluate(() => {
+      mics = [{ id: 'a', ch: 1, name: 'Own L', x: -1 }, { id: 'b', ch: 2, name: 'Own R', x: 1 }];
+      setPairs([['a', 'b']]);
+      undoStack.length = 0;
+    });
+    await openDialog(page);
+    await card(page, 'tplMicGrid', name).getByRole('button', { name: button }).click();
+    const got = await page.evaluate(names => {
+      const byName = n => mics.find(m => m.name === n);
+      const [l, r] = pairMics(PAIRS[PAIRS.length - 1]) || [];
+      return {
+        pairs: PAIRS.map(p => p.map(id => mics.find(m => m.id === id).name)),
+        some: names.map(n => [n, byName(n).pattern, micAim(byName(n))]),
+        analysis: l && stereoPairAnalysis(l, r),
+        undo: undoStack.length,
+      };
+    }, some.map(s => s[0]));
+    assert.deepEqual(got.pairs, pairs, name + ' / ' + button);
+    assert.deepEqual(got.some, some, name);
+    assert.equal(got.undo, 1, name + ': one undo entry');
+    if (angle) {
+      assert.ok(got.analysis.angle >= angle[0] && got.analysis.angle <= angle[1], name + ': ' + got.analysis.sentence);
+      assert.ok(Math.abs(got.analysis.spacing - 0.17) < 1e-9, name + ': 17 cm, ' + got.analysis.spacing);
+    }
+    // Undo puts back the plot's own pair with its microphones; redo the template's pairs.
+    const steps = await page.evaluate(() => {
+      const names = () => PAIRS.map(p => p.map(id => mics.find(m => m.id === id).name));
+      undo();
+      const back = names();
+      redo();
+      return [back, names()];
+    });
+    assert.deepEqual(steps, [[['Own L', 'Own R']], pairs], name + ': undo, redo');
+  }
+  assert.match(await page.evaluate(() => MIC_TEMPLATES.decca.desc + ' | ' + MIC_TEMPLATES.decca.mics[1].notes),
+    /centre mic is not part of its two-channel recording angle.*\|.*not part of the L\/R pair/);
+  assert.deepEqual(page.errors, []);
+});

@@ -280,3 +280,54 @@ test('saving carries the page\'s own script inline and unchanged and writes the 
   sameText(noTime(again.text), noTime(files[0].text), 'saved from the reopened file');
   assert.deepEqual(reopened.errors, []);
 });
+
+// A session with aims, patterns and stereo pairs, as each way in and out must carry it.
+const AIMED = {
+  session: 'Aimed',
+  mics: [
+    { id: 'l', ch: 1, name: 'ORTF L', x: -0.28, z: 5, pattern: 'cardioid', aim: -55 },
+    { id: 'r', ch: 2, name: 'ORTF R', x: 0.28, z: 5, pattern: 'cardioid', aim: 55 },
+    { id: 'o', ch: 3, name: 'Out L', x: -16, z: 8, pattern: 'omni' },
+    { id: 'p', ch: 4, name: 'Out R', x: 16, z: 8, pattern: 'figure-8', aim: -180 },
+  ],
+  pairs: [['l', 'r'], ['o', 'p']],
+};
+const aimed = page => page.evaluate(() => ({ mics: mics.map(m => [m.id, m.pattern, m.aim]), pairs: PAIRS }));
+
+test('aims, patterns and pairs travel through every way in and out: backup, page file, view link, autosave, earlier versions', async () => {
+  const page = await withSession(AIMED);
+  const want = await aimed(page);
+  assert.deepEqual(want, { mics: [['l', 'cardioid', -55], ['r', 'cardioid', 55], ['o', 'omni', undefined], ['p', 'figure-8', -180]],
+    pairs: [['l', 'r'], ['o', 'p']] });
+  const { html, json } = await saveBoth(page);
+  assert.deepEqual(JSON.parse(json.text).pairs, AIMED.pairs);
+
+  // The page file, opened in a fresh browser.
+  const fromHtml = await openPage({ html: html.text, path: '/saved/Aimed.html' });
+  assert.deepEqual(await aimed(fromHtml), want, 'page file');
+
+  // The backup, through ⬆ Load.
+  const fromJson = await openPage();
+  const chooser = fromJson.waitForEvent('filechooser');
+  await fromJson.evaluate(() => loadSession());
+  await (await chooser).setFiles({ name: json.name, mimeType: 'application/json', buffer: Buffer.from(json.text) });
+  await fromJson.waitForFunction(() => mics.length === 4);
+  assert.deepEqual(await aimed(fromJson), want, 'data backup');
+
+  // A view link, opened in another browser.
+  const hash = await page.evaluate(async () => '#view=' + await _packSession(_viewPayload()));
+  const viewer = await openPage({ hash });
+  await viewer.waitForFunction(() => !document.getElementById('viewBanner').hidden);
+  assert.deepEqual(await aimed(viewer), want, 'view link');
+
+  // The autosave, restored at the next start.
+  const stored = await page.evaluate(() => { _autosaveNow(); return localStorage.getItem('quorvel_autosave'); });
+  const restarted = await openPage({ storage: { quorvel_autosave: stored } });
+  assert.deepEqual(await aimed(restarted), want, 'autosave');
+
+  // An earlier version, restored over another session.
+  const versions = await openPage();
+  await versions.evaluate(text => { _historySnapshot('', text); applySessionData({ session: 'Other', mics: [{ id: 'x', name: 'X' }] }); restoreHistory(0); }, stored);
+  assert.deepEqual(await aimed(versions), want, 'earlier version');
+  for (const p of [page, fromHtml, fromJson, viewer, restarted, versions]) assert.deepEqual(p.errors, []);
+});

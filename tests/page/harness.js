@@ -563,11 +563,12 @@ function parseCsv(text) {
   return rows;
 }
 
-// Puts a session on the page for a printing test: microphones, seats (absent keeps the seating,
+// Puts a session on the page for a printing test: microphones, their stereo pairs, seats (absent keeps the seating,
 // [] empties it), gobos, room, delay settings, units, session name and the spot-page choice.
 async function useSession(page, s) {
   await page.evaluate(s => {
     mics = (s.mics || []).map(_sanitizeMic);
+    setPairs(_sanitizePairs(s.pairs, mics));
     if (s.seats) { INSTRUMENTS.length = 0; for (const p of s.seats) INSTRUMENTS.push(_sanitizeInst(p)); }
     PANELS = (s.panels || []).map(_sanitizePanel);
     VENUE = s.venue || 'hall';

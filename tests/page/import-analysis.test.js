@@ -313,3 +313,46 @@ test('a pass whose request fails shows failed, a cancelled one stops: no dot is 
     standin.server.reset();
   }
 });
+
+test('an aim and a pattern a reply gives reach the imported microphones, wrapped and read; absent ones stay absent', async () => {
+  // [aim sent, pattern sent, aim kept, pattern kept]; undefined: not sent / not on the microphone.
+  const cases = [
+    [-55, 'cardioid', -55, 'cardioid'],
+    [400, 'Super-Cardioid', 40, 'supercardioid'],
+    ['-190', 'shotgun', 170, 'shotgun'],
+    [undefined, undefined, undefined, undefined],
+    [null, 'fig 8', undefined, 'figure-8'],
+  ];
+  const facing = (c, i) => {
+    const m = { name: 'M' + i };
+    if (c[0] !== undefined) m.aim = c[0];
+    if (c[1] !== undefined) m.pattern = c[1];
+    return m;
+  };
+  const kept = () => page.evaluate(() => mics.map(m => [m.name, 'aim' in m ? m.aim : undefined, 'pattern' in m ? m.pattern : undefined]));
+  const want = cases.map((c, i) => ['M' + i, c[2], c[3]]);
+  const page = await openWith([['a.jpg', 1]]);
+
+  // One batch, mapped directly.
+  model.push(reply({ mics: cases.map((c, i) => Object.assign(facing(c, i), { type: 'spot', x_estimate_ft: i, z_estimate_ft: 5 })) }));
+  await runTab(page, 'mics');
+  await page.evaluate(() => importResults());
+  assert.deepEqual(await kept(), want, 'direct');
+
+  // Two batches and the synthesis.
+  await page.evaluate(() => { mediaItems.push({ id: ++_itemIdCounter, name: 'v.mov', type: 'video', videoURL: null, videoEl: null,
+    frames: [1, 2, 3].map(i => ({ base64: 'V' + i, mimeType: 'image/jpeg', thumb: 'data:,', label: 'v' + i })) }); renderMediaLibrary(); });
+  model.push(reply({ mics: [] }), reply({ mics: [] }),
+    reply({ mics: cases.map((c, i) => Object.assign(facing(c, i), { ch: i + 1, stand: 'Tall', height: 8, x: i, z: 5 })) }));
+  await runTab(page, 'mics');
+  await page.evaluate(() => importResults());
+  assert.deepEqual(await kept(), want, 'synthesis');
+
+  // The sketch.
+  model.push(reply({ orientation: '', stage: { width: null, depth: null }, notes: '', confidence: 'low', sections: [],
+    mics: cases.map((c, i) => Object.assign(facing(c, i), { ch: i + 1, x: i, z: 5 })) }));
+  await runTab(page, 'sketch');
+  await page.evaluate(() => importResults());
+  assert.deepEqual(await kept(), want, 'sketch');
+  assert.deepEqual(page.errors, []);
+});

@@ -6,7 +6,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { setup, openHeld, allToasts, printedPages, useSession } = require('./harness');
+const { setup, openHeld, allToasts, printedPages, useSession, printDocument } = require('./harness');
 
 const { openPage } = setup();
 const FIXTURES = path.resolve(__dirname, '../fixtures/print');
@@ -375,4 +375,97 @@ test('the printed mic plot: landscape pages with the plan drawn on a light sheet
   assert.ok(p1.count(red, [0.05, 0.15, 0.95, 0.95]) > 20);
   // Only the print layer prints: the app's own screen is hidden from the sheet.
   assert.ok(!out.text.join('').includes('AddMic'));
+});
+
+// The stage's "Recording angle" view toggle, set as the stage sets it (given as text: the toggle
+// belongs to the stage's files).
+const showAngles = (page, on) => page.evaluate(`showRecordingAngle = ${!!on}`);
+
+// The stereo pairs as the mic plot prints them: each wedge of the main plan with its apex, its
+// edges' directions measured on the drawing (degrees, 0 upstage, positive to the right) and its
+// labels; the wedges of the spot page; the figures' lines under the plan; and each pair's analysis.
+async function readPairs(page) {
+  const { html } = await printDocument(page, 'printMicPlot');
+  return page.evaluate(html => {
+    const doc = new DOMParser().parseFromString(html, 'text/html');
+    const wedge = g => {
+      const pts = g.querySelector('polygon').getAttribute('points').trim().split(' ').map(p => p.split(',').map(Number));
+      const [ax, ay] = pts[0];
+      const dir = ([x, y]) => Math.atan2(x - ax, ay - y) * 180 / Math.PI;
+      return { apex: pts[0], edges: [dir(pts[1]), dir(pts[pts.length - 1])], labels: [...g.querySelectorAll('text')].map(t => t.textContent) };
+    };
+    // The centres of the symbols of channels 1 and 2, whose midpoint is the pair's.
+    const symbol = ch => [...doc.querySelectorAll('#svgWrap svg circle[r="8"]')].filter(c => c.nextElementSibling.textContent === ch)
+      .map(c => [+c.getAttribute('cx'), +c.getAttribute('cy')])[0];
+    return {
+      main: [...doc.querySelectorAll('#svgWrap svg g.pair-wedge')].map(wedge),
+      spots: doc.querySelectorAll('.hide-flown-dims g.pair-wedge').length,
+      figures: [...doc.querySelectorAll('.pair-fig')].map(f => [...f.children].map(s => s.textContent)),
+      title: doc.querySelector('.pair-figs-title') && doc.querySelector('.pair-figs-title').textContent,
+      mid: symbol('1') && symbol('2') && [(symbol('1')[0] + symbol('2')[0]) / 2, (symbol('1')[1] + symbol('2')[1]) / 2],
+      analyses: livePairs().map(([a, b]) => stereoPairAnalysis(a, b)),
+    };
+  }, html);
+}
+
+const ft = cm => cm / 30.48;
+const pairMic = (ch, name, x, z, pattern, aim) => mic({ id: 'm' + ch, ch, name, stand: 'Suspended / Flown', x, z, pattern, aim });
+
+test('while the stage shows recording angles, the plan draws each pair\'s wedge and page 1 lists its figures', async () => {
+  const page = await openPage();
+  const seats = [{ label: 'Vln', section: 'strings', x: -12, z: 12 }, { label: 'Vc', section: 'strings', x: 10, z: 14 }];
+  // [case, microphones, units, wedge drawn, figures' line]
+  const cases = [
+    ['ORTF', [pairMic(1, 'ORTF L', -ft(8.5), 5, 'cardioid', -55), pairMic(2, 'ORTF R', ft(8.5), 5, 'cardioid', 55)], false, true,
+      ['CH1 ORTF L + CH2 ORTF R', 'spacing 6.7″', 'axis 0°', 'cardioid / cardioid', 'recording angle 97° (49° L, 49° R)']],
+    ['turned, asymmetric, in metres', [pairMic(1, 'A', -ft(15), 10, 'cardioid', -80), pairMic(2, 'B', ft(15), 10, 'supercardioid', 20)], true, true,
+      ['CH1 A + CH2 B', 'spacing 30 cm', 'axis -30°', 'cardioid / supercardioid', /^recording angle \d+° \(\d+° L, \d+° R\)$/]],
+    ['coincident omnis', [pairMic(1, 'O1', 0, 6, 'omni', 0), pairMic(2, 'O2', 0, 6, 'omni', 0)], true, false,
+      ['CH1 O1 + CH2 O2', 'spacing 0 cm', 'axis 0°', 'omni / omni', /gives no stereo image/]],
+    ['close omnis', [pairMic(1, 'L', -0.3, 6, 'omni', 0), pairMic(2, 'R', 0.3, 6, 'omni', 0)], false, false,
+      ['CH1 L + CH2 R', 'spacing 7.2″', 'axis 0°', 'omni / omni', /records wider than 180°/]],
+    ['unknown pattern', [pairMic(1, 'L', -1, 6, 'shotgun', 0), pairMic(2, 'R', 1, 6, 'omni', 0)], false, false,
+      ['CH1 L + CH2 R', /pattern "shotgun" is not one the recording angle can use/]],
+  ];
+  for (const [name, mics, metric, drawn, line] of cases) {
+    await use(page, { seats, spot: '1', metric, mics: mics.concat([mic({ ch: 3, name: 'Spot', x: 6, z: 20 })]), pairs: [['m2', 'm1']] });
+    await showAngles(page, false);
+    const off = await readPairs(page);
+    assert.deepEqual([off.main.length, off.figures.length, off.title], [0, 0, null], name + ': the view is off');
+    await showAngles(page, true);
+    const p = await readPairs(page);
+    const a = p.analyses[0];
+    assert.equal(p.main.length, drawn ? 1 : 0, name);
+    assert.equal(p.spots, 0, name + ': the spot page draws no wedge');
+    assert.equal(p.figures.length, 1, name);
+    assert.equal(p.figures[0].length, line.length, name + ': ' + p.figures[0].join(' | '));
+    line.forEach((want, i) => typeof want === 'string' ? assert.equal(p.figures[0][i], want, name) : assert.match(p.figures[0][i], want, name));
+    if (!drawn) continue;
+    // The wedge opens from the pair's midpoint, its edges at the axis less the left half-angle and
+    // plus the right one, each labelled with its half-angle.
+    const w = p.main[0];
+    assert.ok(Math.hypot(w.apex[0] - p.mid[0], w.apex[1] - p.mid[1]) < 0.2, name + ': apex ' + w.apex + ' against ' + p.mid);
+    assert.ok(Math.abs(w.edges[0] - (a.axis - a.left)) < 0.2 && Math.abs(w.edges[1] - (a.axis + a.right)) < 0.2,
+      name + ': edges ' + w.edges + ' against ' + [a.axis - a.left, a.axis + a.right]);
+    assert.deepEqual(w.labels, [Math.round(a.left) + '°', Math.round(a.right) + '°'], name);
+  }
+  assert.deepEqual(page.errors, []);
+});
+
+test('the printed mic plot shows the wedge and the figures of a pair', async () => {
+  const page = await openPage();
+  await page.evaluate(() => { window.print = () => {}; });
+  await use(page, { name: 'Wedge check', mics: [pairMic(1, 'ORTF L', -ft(8.5), 5, 'cardioid', -55), pairMic(2, 'ORTF R', ft(8.5), 5, 'cardioid', 55)],
+    pairs: [['m1', 'm2']] });
+  const magenta = (r, g, b) => r > 120 && r - g > 60 && b - g > 20;
+  const printed = async on => {
+    await showAngles(page, on);
+    await page.evaluate(() => printChecked('plot'));
+    const out = await printedPages(page, 100);
+    return { text: out.text[0], wedge: out.images[0].count(magenta, [0.02, 0.1, 0.98, 0.98]) };
+  };
+  const off = await printed(false), on = await printed(true);
+  assert.ok(on.wedge > 200 && off.wedge < on.wedge / 10, 'wedge pixels: ' + on.wedge + ' on, ' + off.wedge + ' off');
+  assert.match(on.text, /STEREOPAIRS.*CH1ORTFL\+CH2ORTFR·spacing6\.7″·axis0°·cardioid\/cardioid·recordingangle97°\(49°L,49°R\)/);
+  assert.ok(!off.text.includes('STEREOPAIRS'));
 });

@@ -24,19 +24,40 @@ const ENSEMBLE_TEMPLATES = {
   },
 };
 
-function _tmsMic(ch, name, model, stand, height, x, z, gain, color, notes) {
-  return { ch, name, model, stand, height, x, z, gain, color, notes, preamp: 'M701-' + ch };
-}
-function _tplMic(ch, name, model, stand, height, x, z, notes, color) {
-  const m = { name, model, stand, height, x, z, notes, color: color || '#5599dd' };
-  if (ch != null) m.ch = ch;
+// The polar pattern each model of the templates has (its usual setting when it has several).
+const _TPL_PATTERNS = Object.freeze({
+  'Schoeps MK2H': 'omni', 'Schoeps MK22': 'wide cardioid', 'Schoeps MK4': 'cardioid', 'Schoeps MK41': 'supercardioid',
+  'AKG 414': 'cardioid', 'DPA 4011': 'cardioid', 'Neumann KM184': 'cardioid', 'Neumann TLM170': 'cardioid',
+  'Shure KSM137': 'cardioid', 'AT4033': 'cardioid',
+});
+
+// A template microphone with its model's pattern; `aim` (degrees, 0 upstage) when it is not 0.
+function _withPattern(m, aim) {
+  if (_TPL_PATTERNS[m.model]) m.pattern = _TPL_PATTERNS[m.model];
+  if (aim) m.aim = aim;
   return m;
 }
+
+function _tmsMic(ch, name, model, stand, height, x, z, gain, color, notes) {
+  return _withPattern({ ch, name, model, stand, height, x, z, gain, color, notes, preamp: 'M701-' + ch });
+}
+function _tplMic(ch, name, model, stand, height, x, z, notes, color, aim) {
+  const m = { name, model, stand, height, x, z, notes, color: color || '#5599dd' };
+  if (ch != null) m.ch = ch;
+  return _withPattern(m, aim);
+}
+
+// Half the ORTF spacing of 17 cm, in feet.
+const _ORTF_HALF_FT = 0.085 / 0.3048;
+
+// The sample set-up's aims where they are not 0: the surround pair faces the rear corners of the hall.
+const _SAMPLE_AIMS = Object.freeze({ s6: -135, s7: 135 });
 
 const MIC_TEMPLATES = {
   tms: {
     name: 'TMS Standard — Mains + Outriggers (30)',
     desc: 'Tessmoor Symphony house setup: main pair flanking the podium + MK22 outriggers on the downstage line, horns house-right, full spot complement. Channels/models/gains from the working input list; positions from the house mic plot.',
+    pairs: [[0, 1]],
     mics: [
       _tmsMic(1, 'Main L', 'Schoeps MK2H', 'Hanger', 9.75, -3, 4, 38, '#5599dd', 'Flown main pair — L'),
       _tmsMic(2, 'Main R', 'Schoeps MK2H', 'Hanger', 9.75, 3, 4, 38, '#5599dd', 'Flown main pair — R'),
@@ -72,10 +93,11 @@ const MIC_TEMPLATES = {
   },
   decca: {
     name: 'Decca Tree + Outriggers',
-    desc: 'The orchestral standard: 3 omnis on a tree over the podium plus wide flanks.',
+    desc: 'The orchestral standard: 3 omnis on a tree over the podium plus wide flanks. Tree L and R are the stereo pair; the centre mic is not part of its two-channel recording angle.',
+    pairs: [[0, 2]],
     mics: [
       _tplMic(1, 'Tree L', 'Schoeps MK2H', 'Suspended / Flown', 11, -3.5, 6, 'Decca tree — L'),
-      _tplMic(2, 'Tree C', 'Schoeps MK2H', 'Suspended / Flown', 11, 0, 7.5, 'Decca tree — C (slightly fwd)'),
+      _tplMic(2, 'Tree C', 'Schoeps MK2H', 'Suspended / Flown', 11, 0, 7.5, 'Decca tree — C (slightly fwd); not part of the L/R pair\'s recording angle'),
       _tplMic(3, 'Tree R', 'Schoeps MK2H', 'Suspended / Flown', 11, 3.5, 6, 'Decca tree — R'),
       _tplMic(4, 'Out L', 'Schoeps MK2H', 'Suspended / Flown', 11, -16, 8, 'Outrigger — L'),
       _tplMic(5, 'Out R', 'Schoeps MK2H', 'Suspended / Flown', 11, 16, 8, 'Outrigger — R'),
@@ -84,14 +106,16 @@ const MIC_TEMPLATES = {
   ortf: {
     name: 'ORTF Pair',
     desc: 'Near-coincident cardioid pair — compact, natural image for chamber forces.',
+    pairs: [[0, 1]],
     mics: [
-      _tplMic(1, 'ORTF L', 'Schoeps MK4', "Manfrotto 12'", 10, -0.4, 5, 'ORTF 110° / 17cm — L'),
-      _tplMic(2, 'ORTF R', 'Schoeps MK4', "Manfrotto 12'", 10, 0.4, 5, 'ORTF 110° / 17cm — R'),
+      _tplMic(1, 'ORTF L', 'Schoeps MK4', "Manfrotto 12'", 10, -_ORTF_HALF_FT, 5, 'ORTF 110° / 17cm — L', null, -55),
+      _tplMic(2, 'ORTF R', 'Schoeps MK4', "Manfrotto 12'", 10, _ORTF_HALF_FT, 5, 'ORTF 110° / 17cm — R', null, 55),
     ],
   },
   ab: {
     name: 'Spaced AB Pair + C',
-    desc: 'Wide omni pair with centre fill — big, spacious mains.',
+    desc: 'Wide omni pair with centre fill — big, spacious mains. AB L and R are the stereo pair; the centre fill is not part of its two-channel recording angle.',
+    pairs: [[0, 1]],
     mics: [
       _tplMic(1, 'AB L', 'Schoeps MK2H', 'Suspended / Flown', 12, -6, 7, 'Spaced AB — L'),
       _tplMic(2, 'AB R', 'Schoeps MK2H', 'Suspended / Flown', 12, 6, 7, 'Spaced AB — R'),
@@ -100,9 +124,10 @@ const MIC_TEMPLATES = {
   },
   surround9: {
     name: 'Surround / Atmos Bed (9)',
-    desc: 'Tree, outriggers, surrounds and wide ambients — full immersive bed.',
+    desc: 'Tree, outriggers, surrounds and wide ambients — full immersive bed. The tree\'s L and R are the stereo pair; its centre mic is not part of the two-channel recording angle.',
+    pairs: [[0, 2]],
     // Read from the sample set-up each time the template is used.
-    get mics() { return sampleMics.map(m => Object.assign({}, m)); },
+    get mics() { return sampleMics.map(m => _withPattern(Object.assign({}, m), _SAMPLE_AIMS[m.id])); },
   },
   spots: {
     name: '+ Orchestral Spot Package',
@@ -127,9 +152,11 @@ function _ownKey(table, key) {
   return typeof key === 'string' && Object.prototype.hasOwnProperty.call(table, key);
 }
 
-// Pure: the microphones a template produces over the current list. Returns the new full list
-// and the records added; `now` makes the ids (now + "_t" + index).
-function _micTemplateResult(tpl, current, mode, now) {
+// Pure: the microphones a template produces over the current list. Returns the new full list,
+// the records added and the stereo pairs after it (`currentPairs` kept when adding, the
+// template's own pairs with the ids its microphones were given); `now` makes the ids
+// (now + "_t" + index).
+function _micTemplateResult(tpl, current, mode, now, currentPairs) {
   const adding = !!tpl.append || mode === 'append';
   const base = adding ? _highestChannel(current) : 0;
   const added = tpl.mics.map((e, k) => {
@@ -139,7 +166,9 @@ function _micTemplateResult(tpl, current, mode, now) {
     m.ch = base + own;
     return m;
   });
-  return { adding, added, list: adding ? current.concat(added) : added };
+  const own = (tpl.pairs || []).map(([a, b]) => [added[a].id, added[b].id]);
+  return { adding, added, list: adding ? current.concat(added) : added,
+    pairs: (adding ? _copyPairs(currentPairs) : []).concat(own) };
 }
 
 
@@ -176,10 +205,13 @@ function applyMicTemplate(key, mode) {
   if (!_ownKey(MIC_TEMPLATES, key)) return;
   const tpl = MIC_TEMPLATES[key];
   const before = mics.map(_copy);
-  const r = _micTemplateResult(tpl, mics, mode, Date.now());
+  const pairsBefore = _copyPairs(PAIRS);
+  const r = _micTemplateResult(tpl, mics, mode, Date.now(), PAIRS);
   setMics(r.list);
+  setPairs(r.pairs);
   setSelection({ mic: null, editing: null });
-  _commitEdit({ type: 'mics-set', before, after: mics.map(_copy) }, { mics: true, selection: true });
+  _commitEdit({ type: 'mics-set', before, after: mics.map(_copy), pairs: { before: pairsBefore, after: _copyPairs(r.pairs) } },
+    { mics: true, selection: true });
   closeTemplatesModal();
   const n = r.added.length;
   toast((r.adding ? 'Added' : 'Loaded') + ': ' + tpl.name + ' — ' + n + ' mic' + (n > 1 ? 's' : ''), 'ok', 2600);

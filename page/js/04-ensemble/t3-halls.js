@@ -1,6 +1,7 @@
 // Saved halls: named stage set-ups kept on the device (room, import stage size, notes, chairs
-// with risers, gobos, house microphones), listed in the Templates dialog and shared as
-// "#hall=" links. Nothing is kept in memory: every action reads the stored list afresh.
+// with risers, gobos, house microphones and the stereo pairs among them), listed in the
+// Templates dialog and shared as "#hall=" links. Nothing is kept in memory: every action reads
+// the stored list afresh.
 
 const _HALLS_KEY = 'quorvel_halls';
 const _HALLS_MAX = 24;
@@ -23,6 +24,7 @@ function _sanitizeHall(v) {
   const savedAt = typeof v.savedAt === 'number' && isFinite(v.savedAt) ? v.savedAt
     : (typeof v.savedAt === 'string' && v.savedAt.trim() !== '' && isFinite(Number(v.savedAt)) ? Number(v.savedAt) : Date.now());
   const sections = _sanitizeSectionList(v.sections);
+  const micList = _sanitizeMicList(v.mics, _HALL_CAPS.mics);
   return {
     id,
     name,
@@ -34,7 +36,8 @@ function _sanitizeHall(v) {
     sections,
     instruments: _sanitizeInstList(v.instruments, _HALL_CAPS.instruments, sections),
     panels: _sanitizePanelList(v.panels, _HALL_CAPS.panels),
-    mics: _sanitizeMicList(v.mics, _HALL_CAPS.mics),
+    mics: micList,
+    pairs: _sanitizePairs(v.pairs, micList),
   };
 }
 
@@ -93,6 +96,7 @@ function _hallFromStage(name, options) {
     instruments: o.seating === false ? [] : INSTRUMENTS.map(_copy),
     panels: o.panels === false ? [] : PANELS.map(_copy),
     mics: chosen.map(_copy),
+    pairs: PAIRS,
   });
 }
 
@@ -182,6 +186,7 @@ function loadHallById(id) {
 // that is already on the plot (same name, x and z within 0.05 ft); gives a fresh id to one
 // whose id is taken, also by an earlier microphone of the same hall; hands out free channel
 // numbers above the highest current one to microphones without a channel or with a taken one.
+// `ids` maps each hall microphone's id to the id it has on the plot (the one it matched when skipped).
 function _mergeHallMics(current, hallMics, now) {
   const ids = new Set(current.map(m => m.id));
   const chans = new Set();
@@ -195,10 +200,15 @@ function _mergeHallMics(current, hallMics, now) {
   }
   const out = current.slice();
   const added = [];
+  const idMap = new Map();
   const near = (a, b) => Math.abs(num(a) - num(b)) <= 0.05 + 1e-9;
   hallMics.forEach((hm, i) => {
     const nm = hm.name == null ? '' : hm.name;
-    if (out.some(m => (m.name == null ? '' : m.name) === nm && near(m.x, hm.x) && near(m.z, hm.z))) return;
+    const there = out.find(m => (m.name == null ? '' : m.name) === nm && near(m.x, hm.x) && near(m.z, hm.z));
+    if (there) {
+      if (!idMap.has(hm.id)) idMap.set(hm.id, there.id);
+      return;
+    }
     const copy = Object.assign({}, hm);
     if (ids.has(copy.id)) {
       let nid = 'hm' + now.toString(36) + '_' + i;
@@ -215,10 +225,18 @@ function _mergeHallMics(current, hallMics, now) {
     }
     chans.add(copy.ch);
     const m = _sanitizeMic(copy);
+    if (!idMap.has(hm.id)) idMap.set(hm.id, m.id);
     out.push(m);
     added.push(m);
   });
-  return { list: out, added };
+  return { list: out, added, ids: idMap };
+}
+
+// The stereo pairs after a hall's microphones joined the plot: the plot's own pairs first, then the
+// hall's, by the ids its microphones have on the plot; a microphone already in a pair keeps it.
+function _pairsWithHall(pairs, hallPairs, idMap, micList) {
+  const mapped = hallPairs.map(([a, b]) => [idMap.get(a), idMap.get(b)]);
+  return _sanitizePairs(_copyPairs(pairs).concat(mapped), micList);
 }
 
 function applyHall(hall) {
@@ -253,6 +271,14 @@ function applyHall(hall) {
     if (addedCount) {
       setMics(mics.concat(added));
       micsEntry = { type: 'mics-set', label: 'hall mics', before, after: mics.map(_copy) };
+    }
+    const pairsBefore = _copyPairs(PAIRS);
+    const pairsAfter = _pairsWithHall(PAIRS, h.pairs, r.ids, mics);
+    if (pairsAfter.length !== pairsBefore.length) {
+      setPairs(pairsAfter);
+      const pairs = { before: pairsBefore, after: _copyPairs(pairsAfter) };
+      if (micsEntry) micsEntry.pairs = pairs;
+      else micsEntry = { type: 'pairs', label: 'hall pairs', pairs };
     }
   }
 

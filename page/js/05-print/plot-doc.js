@@ -43,7 +43,8 @@ const _PLOT_STYLE = [
 const _SEP = ' &nbsp;·&nbsp; ';
 
 function _plotScene() {
-  return { mics: _printOrder(mics), insts: INSTRUMENTS, panels: PANELS, studio: VENUE === 'studio', metric: useMetric };
+  return { mics: _printOrder(mics), insts: INSTRUMENTS, panels: PANELS, studio: VENUE === 'studio', metric: useMetric,
+    pairs: _plotStereoPairs() };
 }
 
 // Page 3 is printed when the option is on and, in the studio, some microphone stands close to
@@ -153,7 +154,7 @@ function _plotDocument(sc, spotOption) {
     '</span></div></div>' +
     '<div class="plan-label">Plan view — ' + (studio ? 'players at top, front line dashed red' : 'stage edge at bottom') + '</div>' +
     '<div id="svgWrap" class="hide-spot-dims" style="flex:1;min-height:0;display:flex;flex-direction:column">';
-  const page1End = '</div>' +
+  const page1End = '</div>' + _pairFiguresHtml(sc.pairs || [], sc.metric) +
     '<div class="p1-footer"><span>' + footBrand + '</span><span>' + esc + ' · ' + date + ' · mic list on next page →</span></div></div>';
 
   const legend2 = ['L/R = distance from the centre line (' + (studio ? 'facing the players' : 'audience perspective') + ')',
@@ -190,7 +191,7 @@ function _plotDocument(sc, spotOption) {
   // One join of the whole document, every piece ASCII: the plans' and the rows' pieces are made
   // so, the pages' frames here (the style holds none to write).
   const doc = ['<!DOCTYPE html><html><head><meta charset="utf-8"><title>' + _asciiMarkup('Mic Plot — ' + esc) + '</title><style>' +
-    _PLOT_STYLE + '\n' + _PLAN_LABEL_STYLE + '\n' + _plotListStyle() + '</style></head><body>' + _asciiMarkup(page1)];
+    _PLOT_STYLE + '\n' + _PLAN_LABEL_STYLE + '\n' + _PAIR_FIGS_STYLE + '\n' + _plotListStyle() + '</style></head><body>' + _asciiMarkup(page1)];
   for (const piece of main.pieces) doc.push(piece);
   doc.push(_asciiMarkup(page1End + page2), rows, _asciiMarkup(page2End + page3));
   if (spot) {

@@ -3,8 +3,9 @@
 // the labels come from plot-dims.js. Pure: a scene in, markup out.
 
 /**
- * @typedef {{ mics: object[], insts: object[], panels: object[], studio: boolean, metric: boolean }} PlotScene
- *   mics in printing order; insts, panels and the room kind as the session holds them.
+ * @typedef {{ mics: object[], insts: object[], panels: object[], studio: boolean, metric: boolean, pairs: object[] }} PlotScene
+ *   mics in printing order; insts, panels and the room kind as the session holds them; pairs the
+ *   stereo pairs whose recording angles the plan shows (see _plotStereoPairs).
  * @typedef {{ ms: object[], x: number, z: number, isSusp: boolean, col: string, mainDims: boolean }} PlotGroup
  */
 
@@ -262,6 +263,10 @@ function _plotPlan(kind, sc) {
     }
   }
 
+  // The pairs' recording angles, on the main plan only: under the dimensions and the symbols.
+  const wedgeAt = out.length;
+  out.push(kind === 'main' && sc.pairs ? _pairWedges(sc.pairs, map, sc.insts, kind) : '');
+
   const dims = _plotDims(groups, map, sc);
   for (const piece of dims.dims) out.push(piece);
   for (const piece of dims.labels) out.push(piece);
@@ -293,15 +298,15 @@ function _plotPlan(kind, sc) {
     out.push(s);
   }
   out.push('</svg>');
-  return _planMarkup(out, clipDefAt, clipUseAt, g);
+  return _planMarkup(out, clipDefAt, clipUseAt, g, wedgeAt);
 }
 
 // A plan's markup as its list of pieces, which the document joins once with all its others
 // (a plan of thousands of microphones is megabytes, and each copy of it costs); `svg` is the
 // plan on its own, joined when asked for. clipDefAt and clipUseAt: the two pieces naming the
-// kind's clip.
-function _planMarkup(pieces, clipDefAt, clipUseAt, GRID) {
-  return { pieces, clipDefAt, clipUseAt, GRID, get svg() { return pieces.join(''); } };
+// kind's clip; wedgeAt: the piece of the pairs' wedges, which only the main plan draws.
+function _planMarkup(pieces, clipDefAt, clipUseAt, GRID, wedgeAt) {
+  return { pieces, clipDefAt, clipUseAt, GRID, wedgeAt, get svg() { return pieces.join(''); } };
 }
 
 // A plan that is not a close-up drawn again for another kind: the same drawing, layout and
@@ -310,7 +315,8 @@ function _plotPlanAs(plan, kind) {
   const p = plan.pieces.slice();
   p[plan.clipDefAt] = _planClipDef(kind);
   p[plan.clipUseAt] = _planClipUse(kind);
-  return _planMarkup(p, plan.clipDefAt, plan.clipUseAt, plan.GRID);
+  p[plan.wedgeAt] = '';
+  return _planMarkup(p, plan.clipDefAt, plan.clipUseAt, plan.GRID, plan.wedgeAt);
 }
 
 // The groups ordered by |x| from the largest to the smallest, equal |x| in group order.

@@ -6,9 +6,10 @@ const _S_NUM = { type: 'number' };
 const _S_NUMN = { type: ['number', 'null'] };
 const _S_CONF = { type: 'string', enum: ['high', 'medium', 'low'] };
 
-// An object whose every property is required and no other is allowed.
-function _sObj(properties) {
-  return { type: 'object', additionalProperties: false, required: Object.keys(properties), properties };
+// An object whose every property is required, but those of `optional`, and no other is allowed.
+function _sObj(properties, optional) {
+  return { type: 'object', additionalProperties: false, required: Object.keys(properties),
+    properties: optional ? Object.assign({}, properties, optional) : properties };
 }
 function _sArr(items) { return { type: 'array', items }; }
 
@@ -20,6 +21,13 @@ function _deepFreeze(v) {
   return v;
 }
 
+// What a reply may say of a microphone's direction and pattern, when it can tell.
+const _S_MIC_AIM_PATTERN = {
+  aim: { type: 'number', description: 'Horizontal direction the capsule points, in degrees: 0 points upstage (+Z, toward the players), ' +
+    'positive turns toward +X (the right as seen from the audience), -180 to 180.' },
+  pattern: { type: 'string', description: 'Polar pattern: omni, wide cardioid, cardioid, supercardioid, hypercardioid or figure-8.' },
+};
+
 /** @typedef {{description: string, confidence: string, mics: Array<Object>}} MicObservation */
 const SCHEMA_MIC_OBS = _deepFreeze(_sObj({
   description: _S_STR,
@@ -28,7 +36,7 @@ const SCHEMA_MIC_OBS = _deepFreeze(_sObj({
     name: _S_STR, type: _S_STR, side: _S_STR, section: _S_STR,
     x_estimate_ft: _S_NUM, z_estimate_ft: _S_NUM, height_ft: _S_NUM,
     confidence: _S_CONF, visual_notes: _S_STR,
-  })),
+  }, _S_MIC_AIM_PATTERN)),
 }));
 
 /** @typedef {{description: string, confidence: string, mics: Array<Object>}} FinalMic */
@@ -38,7 +46,7 @@ const SCHEMA_MIC_FINAL = _deepFreeze(_sObj({
   mics: _sArr(_sObj({
     ch: _S_NUM, name: _S_STR, stand: _S_STR, height: _S_NUM, x: _S_NUM, z: _S_NUM,
     reasoning: _S_STR, notes: _S_STR,
-  })),
+  }, _S_MIC_AIM_PATTERN)),
 }));
 
 /** @typedef {{orientation: string, stage: Object, mics: Array<Object>, sections: Array<Object>, notes: string, confidence: string}} SketchReading */
@@ -48,7 +56,7 @@ const SCHEMA_SKETCH = _deepFreeze(_sObj({
   mics: _sArr(_sObj({
     ch: _S_NUMN, name: _S_STR, model: _S_STR, stand: _S_STR, height: _S_NUMN,
     x: _S_NUM, z: _S_NUM, notes: _S_STR,
-  })),
+  }, _S_MIC_AIM_PATTERN)),
   sections: _sArr(_sObj({
     label: _S_STR, x: _S_NUM, z: _S_NUM, count: _S_NUM, spanW: _S_NUMN, spanD: _S_NUMN,
   })),
@@ -71,7 +79,7 @@ const SCHEMA_DOC_PLOT = _deepFreeze(_sObj({
   setting: { type: 'string', enum: ['concert_stage', 'studio', 'other'] },
   orientation: _S_STR,
   reference: _S_STR,
-  placements: _sArr(_sObj({ channels: _sArr(_S_NUM), label: _S_STR, x: _S_NUM, z: _S_NUM, height: _S_NUMN })),
+  placements: _sArr(_sObj({ channels: _sArr(_S_NUM), label: _S_STR, x: _S_NUM, z: _S_NUM, height: _S_NUMN }, _S_MIC_AIM_PATTERN)),
   performers: _sArr(_sObj({
     instrument: _S_STR, x: _S_NUM, z: _S_NUM, count: _S_NUM, facing_deg: _S_NUMN,
     riser_height_in: _S_NUMN, riser_w_ft: _S_NUMN, riser_d_ft: _S_NUMN, riser_angle_deg: _S_NUMN,

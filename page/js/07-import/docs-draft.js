@@ -118,6 +118,7 @@ function _docBuildSession(list, plot, options) {
       _src: src,
       color: MIC_COLORS[i % 8],
     };
+    if (p) _withModelAimPattern(m, p);
     if (src === 'unplaced') front.push(m);
     draftMics.push(m);
   });

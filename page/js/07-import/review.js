@@ -35,13 +35,20 @@ function _orNum(n, fallback) { return Number.isFinite(n) ? n : fallback; }
 
 function _firstPresent(a, b) { return a === undefined || a === null ? b : a; }
 
+// A microphone record with the aim and pattern a reply gave for it (`src`), when it gave them;
+// the session's reader wraps the aim and reads the pattern's spelling.
+function _withModelAimPattern(rec, src) {
+  for (const k of ['aim', 'pattern']) if (src[k] !== undefined && src[k] !== null) rec[k] = src[k];
+  return rec;
+}
+
 // Observations of a single batch (records only, `_entries`), mapped without a synthesis request.
 function _directMicRecords(observations, D) {
   return observations.map((ob, i) => {
     const name = _valueText(ob.name);
     const section = _sectionLabel(ob.section);
     const visual = _valueText(ob.visual_notes);
-    return {
+    return _withModelAimPattern({
       ch: i + 1,
       name: name === '' ? 'Mic ' + (i + 1) : name,
       stand: _STAND_BY_TYPE[_valueText(ob.type).toLowerCase()] || 'Regular Boom',
@@ -49,7 +56,7 @@ function _directMicRecords(observations, D) {
       x: _orNum(_wholeNum(_firstPresent(ob.x_estimate_ft, ob.x)), 0),
       z: _orNum(_wholeNum(_firstPresent(ob.z_estimate_ft, ob.z)), D / 2),
       notes: [section, visual].filter(t => t !== '').join(' — '),
-    };
+    }, ob);
   });
 }
 

@@ -64,7 +64,7 @@ function _sketchMics(list, W, D, now) {
   return list.map((e, i) => {
     const ch = _wholeNum(e.ch);
     const name = _cutText(e.name, 60);
-    return {
+    return _withModelAimPattern({
       id: 'sk' + now + '_' + i,
       ch: Number.isFinite(ch) ? ch : i + 1,
       name: name === '' ? 'Mic ' + (i + 1) : name,
@@ -77,7 +77,7 @@ function _sketchMics(list, W, D, now) {
       z: _clampTo(_orNum(_wholeNum(e.z), 0), -44, D),
       color: _SKETCH_MIC_COLOR,
       notes: _cutText(e.notes, 120),
-    };
+    }, e);
   });
 }
 

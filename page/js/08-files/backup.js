@@ -10,7 +10,9 @@ function _backupRecord() {
   const r = _sessionRecord({ savedAt: false, version: false });
   const rec = { session: r.session, mics: r.mics };
   if (r.sections) rec.sections = r.sections;   // the sections the user made, when there are any
-  return Object.assign(rec, { instruments: r.instruments, panels: r.panels, camera: r.camera, venue: r.venue, delay: r.delay });
+  Object.assign(rec, { instruments: r.instruments, panels: r.panels, camera: r.camera, venue: r.venue, delay: r.delay });
+  if (r.pairs) rec.pairs = r.pairs;            // the stereo pairs, when there are any
+  return rec;
 }
 
 function saveSession() {

@@ -1,0 +1,115 @@
+// Stereo pairs on the mic plot. While the stage shows the recording angles, the main plan draws
+// each pair's recording angle as a wedge from the pair's midpoint along its axis, and page 1 lists
+// each pair's figures under the plan. The figures are the stage's own (stereoPairAnalysis).
+
+const _WEDGE_COL = '#b0267a';
+const _WEDGE_STEP = 2;        // degrees between the points of a wedge's arc
+const _WEDGE_LABEL_PX = 64;   // how far from the apex an edge's angle is written
+
+/**
+ * The pairs the mic plot shows: none while the stage's recording-angle view is off, else every
+ * pair on the plot as { mics: [left, right], analysis }: left and right as the analysis tells
+ * them (by x), two microphones it cannot tell apart in channel order.
+ */
+function _plotStereoPairs() {
+  if (!_recordingAngleShown()) return [];
+  return livePairs().map(two => {
+    const [a, b] = _printOrder(two);
+    const analysis = stereoPairAnalysis(a, b);
+    return { mics: analysis.micL ? [analysis.micL, analysis.micR] : num(a.x, 0) <= num(b.x, 0) ? [a, b] : [b, a], analysis };
+  });
+}
+
+// How far a pair's wedge reaches, in feet: 3 ft past the player furthest from its midpoint, and
+// at least 10 ft. The plan's frame clips what lies beyond it.
+function _wedgeReach(mid, insts) {
+  let r = 10;
+  for (const p of insts) r = Math.max(r, Math.hypot(num(p.x, 0) - mid.x, num(p.z, 0) - mid.z) + 3);
+  return r;
+}
+
+/**
+ * The wedges of the pairs that have a recording angle (a pair wider than 180°, without an image
+ * or that cannot be analysed draws none), as one piece of the plan clipped to its frame; the
+ * empty text when there is none. map: the plan's { X, Y, k }.
+ */
+function _pairWedges(pairs, map, insts, kind) {
+  const shown = pairs.map(p => p.analysis).filter(a => a.angle !== null);
+  if (!shown.length) return '';
+  const col = _WEDGE_COL;
+  const pt = (p) => _f1(p[0]) + ',' + _f1(p[1]);
+  let s = _planClipUse(kind);
+  for (const a of shown) {
+    const reach = _wedgeReach(a.mid, insts);
+    const at = (deg, r) => {
+      const t = deg * Math.PI / 180;
+      return [map.X(a.mid.x + r * Math.sin(t)), map.Y(a.mid.z + r * Math.cos(t))];
+    };
+    const apex = [map.X(a.mid.x), map.Y(a.mid.z)];
+    const from = a.axis - a.left, to = a.axis + a.right;
+    const n = Math.max(1, Math.ceil((to - from) / _WEDGE_STEP));
+    const rim = [];
+    for (let i = 0; i <= n; i++) rim.push(at(from + (to - from) * i / n, reach));
+    const axisEnd = at(a.axis, reach);
+    s += '<g class="pair-wedge">' +
+      '<polygon points="' + [apex].concat(rim).map(pt).join(' ') + '" fill="' + col + '" fill-opacity="0.08" stroke="none"/>' +
+      '<line class="wedge-edge" x1="' + _f1(apex[0]) + '" y1="' + _f1(apex[1]) + '" x2="' + _f1(rim[0][0]) + '" y2="' + _f1(rim[0][1]) +
+      '" stroke="' + col + '" stroke-width="1.2"/>' +
+      '<line class="wedge-edge" x1="' + _f1(apex[0]) + '" y1="' + _f1(apex[1]) + '" x2="' + _f1(rim[n][0]) + '" y2="' + _f1(rim[n][1]) +
+      '" stroke="' + col + '" stroke-width="1.2"/>' +
+      '<line class="wedge-axis" x1="' + _f1(apex[0]) + '" y1="' + _f1(apex[1]) + '" x2="' + _f1(axisEnd[0]) + '" y2="' + _f1(axisEnd[1]) +
+      '" stroke="' + col + '" stroke-width="0.6" stroke-dasharray="2,3"/>';
+    // Each edge says its angle from the axis, written beside the edge on its outer side.
+    const d = Math.min(reach, _WEDGE_LABEL_PX / map.k);
+    const axisAt = at(a.axis, d);
+    for (const [deg, half] of [[from, a.left], [to, a.right]]) {
+      const p = at(deg, d);
+      const outLeft = p[0] < axisAt[0];
+      s += _planText(p[0] + (outLeft ? -3 : 3), p[1], 8, col, _PLAN_SANS, Math.round(half) + '°',
+        ' class="wedge-label" text-anchor="' + (outLeft ? 'end' : 'start') + '" font-weight="bold"');
+    }
+    s += '</g>';
+  }
+  return s + '</g>';
+}
+
+// A pair's spacing as the unit setting writes it: centimetres, or inches (feet and inches from
+// 100 inches on).
+function _pairSpacingText(metres, metric) {
+  if (metric) {
+    const cm = metres * 100;
+    return (cm < 10 ? Math.round(cm * 10) / 10 : Math.round(cm)) + ' cm';
+  }
+  const inches = metres / 0.0254;
+  return inches < 100 ? Math.round(inches * 10) / 10 + '″' : ftIn(metres / 0.3048, { metric: false, primes: true });
+}
+
+// One pair's line of figures: its microphones, then spacing, axis, patterns and the recording
+// angle, or the analysis' sentence when the pair has no recording angle of 180° or less.
+function _pairFigureCells(p, metric) {
+  const a = p.analysis;
+  const cells = [p.mics.map(_micLabel).join(' + ')];
+  if (a.spacing !== null) {
+    cells.push('spacing ' + _pairSpacingText(a.spacing, metric), 'axis ' + Math.round(a.axis) + '°', a.patterns.join(' / '));
+  }
+  cells.push(a.angle !== null
+    ? 'recording angle ' + Math.round(a.angle) + '° (' + Math.round(a.left) + '° L, ' + Math.round(a.right) + '° R)'
+    : a.sentence);
+  return cells;
+}
+
+/** The block of page 1 that lists the pairs' figures; the empty text when no pair is shown. */
+function _pairFiguresHtml(pairs, metric) {
+  if (!pairs.length) return '';
+  return '<div class="pair-figs"><div class="pair-figs-title">Stereo pairs &nbsp;·&nbsp; recording angle shaded on the plan</div>' +
+    pairs.map(p => '<div class="pair-fig">' + _pairFigureCells(p, metric).map((c, i) =>
+      '<span' + (i ? '' : ' class="pair-name"') + '>' + escHtml(c) + '</span>').join('') + '</div>').join('') + '</div>';
+}
+
+// The look of the figures' block.
+const _PAIR_FIGS_STYLE = [
+  '.pair-figs{flex-shrink:0;margin-top:3px;padding:2px 6px;border:1px solid #bbb;border-left:3px solid ' + _WEDGE_COL + ';font-size:7.5px;color:#333;line-height:1.6}',
+  '.pair-figs-title{font-size:6.5px;color:#888;text-transform:uppercase;letter-spacing:0.1em}',
+  '.pair-fig span+span:before{content:"\\00b7";padding:0 6px;color:#aaa}',
+  '.pair-name{font-weight:700;color:#111}',
+].join('\n');
