@@ -207,3 +207,13 @@ function ensembleSpan(micA, micB, players) {
   if (!Number.isFinite(lo)) return null;
   return { left: lo, right: hi, width: hi - lo };
 }
+
+/**
+ * How far (feet) a pair's recording-angle wedge reaches from its midpoint `mid`: a little past the
+ * furthest player, 10 to 90 feet; 30 when no player is given. The stage and the print draw it so.
+ */
+function pairWedgeReach(mid, players) {
+  let r = 0;
+  for (const p of players || []) r = Math.max(r, Math.hypot(num(p.x, 0) - mid.x, num(p.z, 0) - mid.z));
+  return r > 0 ? Math.max(10, Math.min(90, r + 4)) : 30;
+}

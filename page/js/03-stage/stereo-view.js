@@ -110,17 +110,6 @@ function _prepareStereoView() {
   return shown;
 }
 
-// How far a wedge reaches from its apex: a little past the farthest player, else across the stage.
-function _wedgeReach(mid) {
-  let r = 0;
-  if (showInstruments) {
-    for (const c of INSTRUMENTS) {
-      const d = Math.hypot(num(c.x, 0) - mid.x, num(c.z, 0) - mid.z);
-      if (d > r) r = d;
-    }
-  }
-  return r > 0 ? Math.max(10, Math.min(90, r + 4)) : 30;
-}
 
 // The room's floor, stage and hall (feet): a wedge stops at its walls.
 const _ROOM = { x0: -33, x1: 33, z0: -43.5, z1: 46 };
@@ -147,7 +136,7 @@ function _drawStereoWedges(shown) {
   for (const s of shown) {
     const a = s.analysis;
     if (a.problem || a.noImage || a.wider || a.angle === null) continue;
-    const mid = a.mid, reach = _wedgeReach(mid);
+    const mid = a.mid, reach = pairWedgeReach(mid, showInstruments ? INSTRUMENTS : []);
     const apex = project(mid.x, 0, mid.z);
     if (!_finitePt(apex)) continue;
     const from = a.axis - a.left, to = a.axis + a.right;

@@ -12,7 +12,7 @@ const _WEDGE_LABEL_PX = 64;   // how far from the apex an edge's angle is writte
  * them (by x), two microphones it cannot tell apart in channel order.
  */
 function _plotStereoPairs() {
-  if (!_recordingAngleShown()) return [];
+  if (!showRecordingAngle) return [];
   return livePairs().map(two => {
     const [a, b] = _printOrder(two);
     const analysis = stereoPairAnalysis(a, b);
@@ -20,13 +20,6 @@ function _plotStereoPairs() {
   });
 }
 
-// How far a pair's wedge reaches, in feet: 3 ft past the player furthest from its midpoint, and
-// at least 10 ft. The plan's frame clips what lies beyond it.
-function _wedgeReach(mid, insts) {
-  let r = 10;
-  for (const p of insts) r = Math.max(r, Math.hypot(num(p.x, 0) - mid.x, num(p.z, 0) - mid.z) + 3);
-  return r;
-}
 
 /**
  * The wedges of the pairs that have a recording angle (a pair wider than 180°, without an image
@@ -40,7 +33,7 @@ function _pairWedges(pairs, map, insts, kind) {
   const pt = (p) => _f1(p[0]) + ',' + _f1(p[1]);
   let s = _planClipUse(kind);
   for (const a of shown) {
-    const reach = _wedgeReach(a.mid, insts);
+    const reach = pairWedgeReach(a.mid, insts);
     const at = (deg, r) => {
       const t = deg * Math.PI / 180;
       return [map.X(a.mid.x + r * Math.sin(t)), map.Y(a.mid.z + r * Math.cos(t))];
