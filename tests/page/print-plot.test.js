@@ -398,10 +398,10 @@ async function readPairs(page) {
     const symbol = ch => [...doc.querySelectorAll('#svgWrap svg circle[r="8"]')].filter(c => c.nextElementSibling.textContent === ch)
       .map(c => [+c.getAttribute('cx'), +c.getAttribute('cy')])[0];
     return {
-      main: [...doc.querySelectorAll('#svgWrap svg g.pair-wedge')].map(wedge),
-      spots: doc.querySelectorAll('.hide-flown-dims g.pair-wedge').length,
-      figures: [...doc.querySelectorAll('.pair-fig')].map(f => [...f.children].map(s => s.textContent)),
-      title: doc.querySelector('.pair-figs-title') && doc.querySelector('.pair-figs-title').textContent,
+      main: [...doc.querySelectorAll('#svgWrap svg g.plot-pair-wedge')].map(wedge),
+      spots: doc.querySelectorAll('.hide-flown-dims g.plot-pair-wedge').length,
+      figures: [...doc.querySelectorAll('.plot-pair-fig')].map(f => [...f.children].map(s => s.textContent)),
+      title: doc.querySelector('.plot-pair-figs-title') && doc.querySelector('.plot-pair-figs-title').textContent,
       mid: symbol('1') && symbol('2') && [(symbol('1')[0] + symbol('2')[0]) / 2, (symbol('1')[1] + symbol('2')[1]) / 2],
       analyses: livePairs().map(([a, b]) => stereoPairAnalysis(a, b)),
     };

@@ -44,7 +44,7 @@ function _pairWedges(pairs, map, insts, kind) {
     const rim = [];
     for (let i = 0; i <= n; i++) rim.push(at(from + (to - from) * i / n, reach));
     const axisEnd = at(a.axis, reach);
-    s += '<g class="pair-wedge">' +
+    s += '<g class="plot-pair-wedge">' +
       '<polygon points="' + [apex].concat(rim).map(pt).join(' ') + '" fill="' + col + '" fill-opacity="0.08" stroke="none"/>' +
       '<line class="wedge-edge" x1="' + _f1(apex[0]) + '" y1="' + _f1(apex[1]) + '" x2="' + _f1(rim[0][0]) + '" y2="' + _f1(rim[0][1]) +
       '" stroke="' + col + '" stroke-width="1.2"/>' +
@@ -94,15 +94,15 @@ function _pairFigureCells(p, metric) {
 /** The block of page 1 that lists the pairs' figures; the empty text when no pair is shown. */
 function _pairFiguresHtml(pairs, metric) {
   if (!pairs.length) return '';
-  return '<div class="pair-figs"><div class="pair-figs-title">Stereo pairs &nbsp;·&nbsp; recording angle shaded on the plan</div>' +
-    pairs.map(p => '<div class="pair-fig">' + _pairFigureCells(p, metric).map((c, i) =>
-      '<span' + (i ? '' : ' class="pair-name"') + '>' + escHtml(c) + '</span>').join('') + '</div>').join('') + '</div>';
+  return '<div class="plot-pair-figs"><div class="plot-pair-figs-title">Stereo pairs &nbsp;·&nbsp; recording angle shaded on the plan</div>' +
+    pairs.map(p => '<div class="plot-pair-fig">' + _pairFigureCells(p, metric).map((c, i) =>
+      '<span' + (i ? '' : ' class="plot-pair-name"') + '>' + escHtml(c) + '</span>').join('') + '</div>').join('') + '</div>';
 }
 
 // The look of the figures' block.
 const _PAIR_FIGS_STYLE = [
-  '.pair-figs{flex-shrink:0;margin-top:3px;padding:2px 6px;border:1px solid #bbb;border-left:3px solid ' + _WEDGE_COL + ';font-size:7.5px;color:#333;line-height:1.6}',
-  '.pair-figs-title{font-size:6.5px;color:#888;text-transform:uppercase;letter-spacing:0.1em}',
-  '.pair-fig span+span:before{content:"\\00b7";padding:0 6px;color:#aaa}',
-  '.pair-name{font-weight:700;color:#111}',
+  '.plot-pair-figs{flex-shrink:0;margin-top:3px;padding:2px 6px;border:1px solid #bbb;border-left:3px solid ' + _WEDGE_COL + ';font-size:7.5px;color:#333;line-height:1.6}',
+  '.plot-pair-figs-title{font-size:6.5px;color:#888;text-transform:uppercase;letter-spacing:0.1em}',
+  '.plot-pair-fig span+span:before{content:"\\00b7";padding:0 6px;color:#aaa}',
+  '.plot-pair-name{font-weight:700;color:#111}',
 ].join('\n');
