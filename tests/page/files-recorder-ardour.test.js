@@ -14,7 +14,8 @@ const { setup, openHeld, exportedFile, parseCsv, TIME_LIMIT } = require('./harne
 
 const { openPage } = setup();
 
-const SESSION = JSON.parse(fs.readFileSync(path.join(__dirname, 'fixtures/recording-session.json'), 'utf8'));
+// A session and the groups its recording session lays it out in.
+const { session: SESSION, groups: GROUPS } = JSON.parse(fs.readFileSync(path.join(__dirname, 'fixtures/recording-session.json'), 'utf8'));
 const LUA = 'ardour7-lua';
 
 // Where the tool is missing: a run under CI fails (tools/setup installs it); elsewhere the tests
@@ -157,15 +158,7 @@ test('Ardour opens every written session and reads back the input list', { skip:
 
     // The fixture, against the input list's own CSV export.
     assert.equal(gala.rate, 96000);
-    assert.deepEqual(gala.groups.map(g => [g.name, g.routes]), [
-      ['Mains', ['Tree L', 'Tree C', 'Tree R']],
-      ['WW L / WW R', ['WW L', 'WW R']],
-      ['Outriggers', ['Outrigger L', 'Outrigger R']],
-      ['Ambience', ['Hall L']],
-      ['Strings', ['Vln I spot']],
-      ['Brass', ['Horns']],
-      ['Spots', ['Harp']],
-    ]);
+    assert.deepEqual(gala.groups.map(g => [g.name, g.routes]), GROUPS);
     assert.deepEqual(gala.groups.find(g => g.name === 'Strings').color, 'd4894aff', 'a section\'s group takes the section\'s colour');
     assert.deepEqual(gala.routes.map(r => r.order), gala.routes.map((r, i) => i + 1));
     assert.deepEqual(gala.routes.map(r => r.name), gala.groups.flatMap(g => g.routes), 'the routes stand in the groups\' order');

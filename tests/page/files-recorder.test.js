@@ -10,7 +10,8 @@ const { setup, openHeld, allToasts, captureDownloads, downloads, exportedFile, p
 
 const { openPage } = setup();
 
-const SESSION = JSON.parse(fs.readFileSync(path.join(__dirname, 'fixtures/recording-session.json'), 'utf8'));
+// A session and the groups its recording session lays it out in.
+const { session: SESSION, groups: GROUPS } = JSON.parse(fs.readFileSync(path.join(__dirname, 'fixtures/recording-session.json'), 'utf8'));
 const FORMAT_KEY = 'quorvel_recording_session';
 
 // REAPER's state chunks: "<NAME values" opens a chunk and ">" on its own line closes it; a line
@@ -120,15 +121,7 @@ test('the REAPER project: folders in session order, each track on its input with
   assert.deepEqual(project.chunks.find(c => c.name === 'NOTES').text.slice(0, 2), ['Gala  Night', 'Venue: concert hall']);
 
   const tracks = project.chunks.filter(c => c.name === 'TRACK');
-  assert.deepEqual(folders(tracks), [
-    ['Mains', ['Tree L', 'Tree C', 'Tree R']],
-    ['WW L / WW R', ['WW L', 'WW R']],
-    ['Outriggers', ['Outrigger L', 'Outrigger R']],
-    ['Ambience', ['Hall L']],
-    ['Strings', ['Vln I spot']],
-    ['Brass', ['Horns']],
-    ['Spots', ['Harp']],
-  ]);
+  assert.deepEqual(folders(tracks), GROUPS);
 
   // Each track against the input list's own CSV export: every microphone with a channel, once,
   // on that hardware input (REAPER counts them from 0), playing back later by its delay.
