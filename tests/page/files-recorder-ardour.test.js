@@ -172,9 +172,9 @@ test('Ardour opens every written session and reads back the input list', { skip:
     }
     assert.deepEqual(gala.refused.sort(), ['system:capture_10', 'system:capture_11', 'system:capture_9'],
       'the channels above the dummy backend\'s ports are read as those ports');
-    assert.equal(gala.routes[0].comment, ['Channel 1', 'Mic Model: MK2H', 'Preamp: Neve 1073', 'Gain (dB): 42', 'Stand Type: Suspended / Flown',
-      'Height (ft): 14', 'Notes: Decca tree — L', 'Delay (ms): ref'].join('\n'));
-    assert.match(gala.routes.find(r => r.name === 'Harp').comment, /\nNotes: far stage right\nDelay \(ms\): [\d.]+\nDelay: \d+ samples at 96 kHz$/);
+    assert.equal(gala.routes[0].comment, ['Channel 1', 'Mic Model: MK2H | Stand Type: Suspended / Flown | Height: 14 ft | Preamp: Neve 1073 | Gain: 42 dB',
+      'Notes: Decca tree — L', 'Delay: ref'].join('\n'));
+    assert.match(gala.routes.find(r => r.name === 'Harp').comment, /\nNotes: far stage right\nDelay: [\d.]+ ms \(\d+ samples at 96 kHz\)$/);
     assert.match(gala.metadata, /<title>Gala {2}Night<\/title>/);
     assert.match(gala.metadata, /<comment>Venue: concert hall\. Tracks from the Quorvel input list\.<\/comment>/);
 

@@ -136,7 +136,6 @@ test('the REAPER project: folders in session order, each track on its input with
     const mic = SESSION.mics.find(m => m.name === r[col('Source')]);
     assert.deepEqual(valuesOf(t, 'REC').slice(0, 2), ['0', String(Number(r[col('Channel')]) - 1)], mic.name);
     assert.equal(Number(valuesOf(t, 'PEAKCOL')[0]), peakcol(mic.color), mic.name);
-    assert.equal(valuesOf(t, 'TRACKID')[0], t.values[0]);
     const [offset, flag] = valuesOf(t, 'PLAYOFFS').map(Number);
     const ms = r[col('Delay (ms)')];
     if (ms === 'ref') assert.deepEqual([offset, flag], [0, 1], mic.name + ': the reference plays as recorded');
@@ -150,11 +149,12 @@ test('the REAPER project: folders in session order, each track on its input with
 
   // The track notes, where the SWS extension keeps them, belong to the tracks by their ids.
   const notes = project.chunks.find(c => c.name === 'EXTENSIONS').chunks;
-  const treeL = byName.get('Tree L');
-  const treeNotes = notes.find(n => n.values[0] === treeL.values[0]);
-  assert.deepEqual(treeNotes.text, ['Mic Model: MK2H', 'Preamp: Neve 1073', 'Gain (dB): 42', 'Stand Type: Suspended / Flown',
-    'Height (ft): 14', 'Notes: Decca tree — L', 'Delay (ms): ref']);
-  assert.ok(notes.every(n => [...byName.values()].some(t => t.values[0] === n.values[0])));
+  const ids = new Map([...byName].map(([name, t]) => [valuesOf(t, 'TRACKID')[0], name]));
+  assert.equal(ids.size, byName.size, 'every track has an id of its own');
+  assert.deepEqual(notes.map(n => ids.get(n.values[0])), [...byName.keys()], 'each track\'s notes, in track order');
+  assert.deepEqual(notes[0].text, ['Mic Model: MK2H | Stand Type: Suspended / Flown | Height: 14 ft | Preamp: Neve 1073 | Gain: 42 dB',
+    'Notes: Decca tree — L', 'Delay: ref']);
+  assert.match(notes.find(n => ids.get(n.values[0]) === 'Harp').text.join('\n'), /^Mic Model: KM 184 \| Height: 5 ft\nNotes: far stage right\nDelay: [\d.]+ ms \(\d+ samples at 48 kHz\)$/);
 
   // The template holds the project's tracks alone.
   const template = await exportedFile(page, 'exportReaperTemplate');

@@ -125,7 +125,7 @@ function ardourSessionFiles(options) {
     for (const side of [1, 2]) _ardourPort(out, '        ', r.port + '/audio_out ' + side, ['Master/audio_in ' + side]);
     out.push('      </IO>');
     out.push('      <MuteMaster mute-point="PostFader,Listen,Main" muted="0"/>');
-    const comment = ['Channel ' + t.ch].concat(t.notes, t.delayMs === null ? [] : ['Delay: ' + t.offset + ' samples at ' + opts.sampleRate / 1000 + ' kHz']);
+    const comment = ['Channel ' + t.ch].concat(t.notes);
     out.push('      <Comment>' + _xmlText(_xmlSafe(comment.join('\n'))) + '</Comment>');
     _ardourProcessors(out, ids, r.name, '      ');
     out.push('    </Route>');

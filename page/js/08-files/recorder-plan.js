@@ -35,10 +35,18 @@ function _recColor(hex) {
   return [0, 2, 4].map(i => parseInt(h.slice(i, i + 2), 16));
 }
 
+// What a name that needs nothing done to it never holds: control characters, a backtick, blanks
+// other than single spaces between words. Such a name of at most this many characters is also
+// within the byte limit.
+// eslint-disable-next-line no-control-regex
+const _REC_NAME_ODD = /[\u0000-\u001f\u007f`]|\s\s|^\s|\s$|[^\S ]/;
+const _REC_NAME_PLAIN = Math.floor(_REC_NAME_BYTES / 3);
+
 // A track name any of the programs holds: line breaks and other control characters become
 // spaces, runs of blanks one space, and a name is cut at REC_NAME_MAX characters (never inside a
 // character). `why` receives what was changed.
 function _recSafeName(name, why) {
+  if (name.length <= _REC_NAME_PLAIN && !_REC_NAME_ODD.test(name)) return name;
   let s = name;
   // eslint-disable-next-line no-control-regex
   if (/[\u0000-\u001f\u007f]/.test(s)) { s = s.replace(/[\u0000-\u001f\u007f]+/g, ' '); why.push('line breaks'); }
@@ -57,36 +65,76 @@ function _recSafeName(name, why) {
 }
 
 // The section a spot microphone plays to: that of the nearest chair within reach, or null.
+// `chairs` holds the chairs' places and sections (see _recChairs).
 function _recSectionOf(m, chairs) {
   let best = null, bestD = _REC_SECTION_REACH * _REC_SECTION_REACH;
-  const x = num(m.x, 0), z = num(m.z, 0);
-  for (const p of chairs) {
-    const dx = num(p.x, 0) - x, dz = num(p.z, 0) - z, d = dx * dx + dz * dz;
-    if (d <= bestD) { bestD = d; best = p.section; }
+  const x = num(m.x, 0), z = num(m.z, 0), xs = chairs.x, zs = chairs.z;
+  for (let i = 0; i < xs.length; i++) {
+    const dx = xs[i] - x, dz = zs[i] - z, d = dx * dx + dz * dz;
+    if (d <= bestD) { bestD = d; best = chairs.section[i]; }
   }
   return best;
 }
 
-// The cells of a row the track notes list, in the table's order.
-const _REC_NOTE_COLUMNS = ['model', 'stand', 'height', 'preamp', 'gain', 'notes', 'delay'];
+// The places and sections of the seating's chairs, as _recSectionOf reads them.
+function _recChairs() {
+  const list = INSTRUMENTS.filter(p => p && Number.isFinite(num(p.x, NaN)) && Number.isFinite(num(p.z, NaN)));
+  return { x: Float64Array.from(list, p => num(p.x, 0)), z: Float64Array.from(list, p => num(p.z, 0)), section: list.map(p => p.section) };
+}
+
+// The cells of a row a track's notes give, as lines of the cells' headings and values: the
+// microphone and how it is set up on one line, the notes, the delay. A heading's unit in
+// brackets follows the value ("Height (ft)" and 14: "Height: 14 ft").
+const _REC_NOTE_LINES = [['model', 'stand', 'height', 'preamp', 'gain'], ['notes'], ['delay']];
+
+// The way each column of a track's notes is written: its label and unit, from the table's heading.
+function _recNoteCols(table, at) {
+  return _REC_NOTE_LINES.map(ids => ids.filter(id => at[id] !== undefined).map(id => {
+    const col = table.columns[at[id]];
+    const unit = /^(.*?)\s*\(([^)]*)\)$/.exec(col.head);
+    return { i: at[id], col, label: (unit ? unit[1] : col.head) + ': ', unit: unit ? ' ' + unit[2] : '' };
+  }));
+}
+
+// A row's notes: a line for each group of cells with a value.
+function _recNotes(row, lines) {
+  const out = [];
+  for (const cols of lines) {
+    let line = '';
+    for (const c of cols) {
+      const v = row[c.i];
+      if (v === '' || v === null || v === undefined) continue;
+      line += (line ? ' | ' : '') + c.label + _channelCellText(v, c.col) + (typeof v === 'number' ? c.unit : '');
+    }
+    if (line) out.push(line);
+  }
+  return out;
+}
 
 /**
  * The recording session of the live session, for `options` ({ sampleRate, bitDepth, numbered }):
  *   options   the settings as used (see _recordingOptions)
  *   title     the session's name ("Untitled Session" when it has none); venue: its room
  *   groups    [{ name, color: [r, g, b], tracks }] in the session's order, none empty
- *   tracks    every track in that order: { mic, ch, name, color, notes: [line], delayMs, offset,
- *             group } — `offset` is the delay in samples at the session's rate, or 0
+ *   tracks    every track in that order: { mic, ch, name, color, notes: [line], delayMs, group },
+ *             `delayMs` the time alignment's delay (null for a reference or without one)
  *   left      how many microphones have no channel (or none a program can patch) and are left out
  *   repeats   [{ ch, names }] for each channel more than one track records
  *   said      the sentences that tell what the export changed or left out
  */
 function _recordingPlan(options) {
   const opts = _recordingOptions(options);
-  const table = _channelTable(mics, _delayRefPoint(), DELAY.rate);
+  const autoIds = _delayAutoRefIds();
+  const table = _channelTable(mics, _delayRefPoint(autoIds), DELAY.rate);
+  const colors = new Map();
+  const colorOf = hex => {
+    let c = colors.get(hex);
+    if (!c) { c = _recColor(hex); colors.set(hex, c); }
+    return c;
+  };
   const at = {};
   table.columns.forEach((c, i) => { at[c.id] = i; });
-  const noteCols = _REC_NOTE_COLUMNS.filter(id => at[id] !== undefined).sort((a, b) => at[a] - at[b]);
+  const noteCols = _recNoteCols(table, at);
   const tracks = [];
   let left = 0, fractional = 0;
   const width = String(Math.max(1, _highestChannel(mics))).length;
@@ -101,17 +149,14 @@ function _recordingPlan(options) {
     let name = _recSafeName(given, why);
     for (const w of why) changed[w]++;
     if (opts.numbered) name = String(ch).padStart(width, '0') + ' ' + name;
-    const notes = [];
-    for (const id of noteCols) {
-      const v = row[at[id]];
-      if (v === '' || v === null || v === undefined) continue;
-      notes.push(table.columns[at[id]].head + ': ' + _channelCellText(v, table.columns[at[id]]));
-    }
+    const notes = _recNotes(row, noteCols);
     const ms = typeof row[at.delay] === 'number' ? row[at.delay] : null;
-    tracks.push({ mic: m, ch, name, color: _recColor(m.color), notes, delayMs: ms,
-      offset: ms === null ? 0 : Math.round(ms * opts.sampleRate / 1000), group: null });
+    const offset = ms === null ? 0 : Math.round(ms * opts.sampleRate / 1000);
+    // The delay's line, last, says it in samples at the session's rate too.
+    if (ms !== null) notes[notes.length - 1] += ' (' + offset + ' samples at ' + opts.sampleRate / 1000 + ' kHz)';
+    tracks.push({ mic: m, ch, name, color: colorOf(m.color), notes, delayMs: ms, group: null });
   }
-  const groups = _recordingGroups(tracks);
+  const groups = _recordingGroups(tracks, new Set(_delayRefIds(autoIds)));
   const ordered = [];
   for (const g of groups) for (const t of g.tracks) { t.group = g; ordered.push(t); }
   const renamed = _recUniqueNames(ordered);
@@ -149,12 +194,13 @@ const _REC_RESERVED_NAMES = Object.freeze(['Master', 'Monitor', 'Click', 'Contro
 // Ardour names each track's ports after it, with ":" as "-", so names the same but for those
 // count as repeats too, as do the names Ardour keeps for itself. Gives how many were renamed.
 function _recUniqueNames(tracks) {
-  const key = name => name.replace(/:/g, '-');
+  const key = name => (name.indexOf(':') < 0 ? name : name.replace(/:/g, '-'));
   const taken = new Set(tracks.map(t => key(t.name)).concat(_REC_RESERVED_NAMES));
   const seen = new Set(_REC_RESERVED_NAMES);
   let renamed = 0;
   for (const t of tracks) {
-    if (!seen.has(key(t.name))) { seen.add(key(t.name)); continue; }
+    const k0 = key(t.name);
+    if (!seen.has(k0)) { seen.add(k0); continue; }
     let k = 2, name;
     do { name = t.name + ' (' + k++ + ')'; } while (taken.has(key(name)));
     taken.add(key(name));
@@ -167,13 +213,12 @@ function _recUniqueNames(tracks) {
 
 /**
  * The tracks grouped as a session is laid out: the main microphones first (the time alignment's
- * reference and the names with main or pair words), each declared stereo pair that is not among
+ * reference, `refIds`, and the names with main or pair words), each declared stereo pair that is not among
  * them, the outriggers, the ambience and room microphones, then the spots by the section they
  * play to (the seating's sections, in its order) and last the spots no section is near. Tracks
  * keep the channel order within a group; empty groups are left out.
  */
-function _recordingGroups(tracks) {
-  const refIds = new Set(_delayRefIds());
+function _recordingGroups(tracks, refIds) {
   const byId = new Map(tracks.map(t => [t.mic.id, t]));
   const role = new Map(tracks.map(t => [t, refIds.has(t.mic.id) ? 'main' : micRole(t.mic)]));
   const placed = new Set();
@@ -195,7 +240,7 @@ function _recordingGroups(tracks) {
   }
   add('Outriggers', tracks.filter(t => role.get(t) === 'outrigger'));
   add('Ambience', tracks.filter(t => role.get(t) === 'ambience'));
-  const chairs = INSTRUMENTS.filter(p => p && Number.isFinite(num(p.x, NaN)) && Number.isFinite(num(p.z, NaN)));
+  const chairs = _recChairs();
   const bySection = new Map();
   const spots = [];
   for (const t of tracks) {

@@ -88,7 +88,7 @@ async function _writeRecording(kind, opts) {
     result = await _saveArdourSession(plan, done);
   } else {
     const text = kind === 'reaper' ? reaperProjectText({ plan, time: Date.now() / 1000 }) : reaperTrackTemplateText({ plan });
-    result = await _downloadBlob(new Blob([text], { type: 'application/octet-stream' }), stem + k.ext, done);
+    result = await _downloadBlob(new Blob([_utf8(text)], { type: 'application/octet-stream' }), stem + k.ext, done);
   }
   if (result !== 'cancelled' && said.length) toast(said.join(' '), 'info', 9000);
   return result;
@@ -117,6 +117,19 @@ async function _saveArdourSession(plan, done) {
   }
   const zip = await _zipBytes(entries.map(e => ({ name: folder + '/' + e.name, bytes: e.bytes })), new Date());
   return _downloadBlob(new Blob([zip], { type: 'application/zip' }), folder + '.zip', done);
+}
+
+// A text's UTF-8 bytes. A text of plain ASCII, as a project of tracks mostly is, is copied code
+// unit by code unit, several times faster than the engine's encoder (and than handing the text
+// itself to a Blob, which encodes it the same way); any other text goes to the encoder.
+function _utf8(text) {
+  const n = text.length, out = new Uint8Array(n);
+  for (let i = 0; i < n; i++) {
+    const c = text.charCodeAt(i);
+    if (c > 0x7f) return new TextEncoder().encode(text);
+    out[i] = c;
+  }
+  return out;
 }
 
 // ── a zip archive ─────────────────────────────────────────────────────────────
