@@ -37,6 +37,19 @@
     });
   }
 
+  // Saves a folder of files: the user picks the folder's place and name in the save dialog
+  // (`name` its suggestion), and the host makes it there with `files` ([{ name, bytes }]) inside.
+  // Resolves to "saved" or "cancelled".
+  function saveFolder(folder) {
+    var name = folder.name;
+    if (typeof name !== 'string') throw new TypeError('saveFolder needs a folder name');
+    return host.dialog.save({ defaultPath: defaultFileName(name), filters: [] }).then(function (path) {
+      if (!path) return 'cancelled';
+      var files = folder.files.map(function (f) { return { name: f.name, data: f.bytes }; });
+      return host.fs.writeFolder(path, files).then(function () { return 'saved'; });
+    });
+  }
+
   // The file name of a path the host gave: a path, or a file address (the host's form of a name
   // that is not UTF-8; bytes that are not UTF-8 show as U+FFFD).
   function nameOf(path) {
@@ -149,6 +162,8 @@
     openExternal: openExternal
   };
   if (host.webview && typeof host.webview.print === 'function') window.QuorvelNative.print = print;
+  // Hosts from before folder writes have no writeFolder.
+  if (typeof host.fs.writeFolder === 'function') window.QuorvelNative.saveFolder = saveFolder;
 
   // A menu item's id goes to the page, whose command declarations (page/commands.json) say what
   // it runs. menuCommand is looked up when the event arrives: the page defines it after this runs.

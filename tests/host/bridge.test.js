@@ -104,6 +104,29 @@ test('saveFile: default name, filter and the outcome', async (t) => {
   });
 });
 
+test('saveFolder: only on a host that writes folders; the picked path and the files go to it', async () => {
+  assert.equal(load({ host: fakeHost().host }).window.QuorvelNative.saveFolder, undefined);
+  const made = (answers) => {
+    const f = fakeHost(answers);
+    f.host.fs.writeFolder = (p, files) => {
+      f.calls.push(['writeFolder', p, files.map((x) => [x.name, Array.from(x.data)])]);
+      return answers.write instanceof Error ? Promise.reject(answers.write) : Promise.resolve();
+    };
+    return f;
+  };
+  const files = [{ name: 'Hall: A.ardour', bytes: new Uint8Array([60, 62]) }];
+  const f = made({ save: '/home/u/Hall A' });
+  assert.equal(await load({ host: f.host }).window.QuorvelNative.saveFolder({ name: 'Hall: A', files }), 'saved');
+  assert.deepEqual(f.calls.slice(1), [['save', { defaultPath: 'Hall_ A', filters: [] }], ['writeFolder', '/home/u/Hall A', [['Hall: A.ardour', [60, 62]]]]]);
+
+  const cancelled = made({ save: null });
+  assert.equal(await load({ host: cancelled.host }).window.QuorvelNative.saveFolder({ name: 'x', files }), 'cancelled');
+  assert.equal(cancelled.calls.some((c) => c[0] === 'writeFolder'), false);
+  const failure = new Error('not a folder (or a link to one): /x');
+  await assert.rejects(load({ host: made({ save: '/x', write: failure }).host }).window.QuorvelNative.saveFolder({ name: 'x', files }),
+    (e) => e === failure);
+});
+
 test('openFile: filter, first path, name and text', async () => {
   const cases = [
     [undefined, ['json', 'html'], '/home/u/Plots/hall.json', 'hall.json'],

@@ -203,7 +203,7 @@ TEST(Grant, AdmitsWhatThePageScriptsCall) {
         for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it) called.insert((*it)[1]);
     }
     EXPECT_EQ(called, granted);
-    EXPECT_EQ(g.operation_count(), 18u);
+    EXPECT_EQ(g.operation_count(), 19u);
     EXPECT_TRUE(g.denied.empty());
     EXPECT_TRUE(g.operation_scopes.empty());
     ASSERT_EQ(g.module_scopes.count("fs"), 1u);
@@ -334,11 +334,14 @@ TEST(NativeMenu, BarItemsAndForwarding) {
         {"File", {"new|New Session|CmdOrCtrl+N", "open|Open\u2026|CmdOrCtrl+O",
                   "open-table|Open a Spreadsheet or CSV Input List\u2026|CmdOrCtrl+Shift+O", "---",
                   "save|Save App File\u2026|CmdOrCtrl+S", "backup|Save Data Backup (.json)\u2026|CmdOrCtrl+Shift+S",
-                  "input-list-xlsx|Save Input List (.xlsx)\u2026|CmdOrCtrl+Shift+E",
+                  "input-list-xlsx|Save Input List (.xlsx)\u2026|CmdOrCtrl+Shift+E", "---",
+                  "recording-reaper|Save Recording Session: REAPER Project (.RPP)\u2026|CmdOrCtrl+Shift+R",
+                  "recording-template|Save Recording Session: REAPER Track Template\u2026|CmdOrCtrl+Shift+T",
+                  "recording-ardour|Save Recording Session: Ardour Session\u2026|CmdOrCtrl+Shift+A",
                   "---", "print|Print\u2026|CmdOrCtrl+P", "---", "<close>"}},
         {"Edit", {"undo|Undo|CmdOrCtrl+Z", "redo|Redo|CmdOrCtrl+Shift+Z", "---", "turn-left|Turn Mic Left 15\u00b0|[",
                   "turn-right|Turn Mic Right 15\u00b0|]", "---", "<cut>", "<copy>", "<paste>", "<select-all>"}},
-        {"View", {"recording-angle|Recording Angle|CmdOrCtrl+Shift+A"}},
+        {"View", {"recording-angle|Recording Angle|CmdOrCtrl+Shift+G"}},
         {"Tools", {"templates|Templates\u2026|CmdOrCtrl+T", "ai|AI Import\u2026|CmdOrCtrl+I", "---",
                    "settings|Settings\u2026|CmdOrCtrl+,", "shortcuts|Keyboard Shortcuts|CmdOrCtrl+/"}},
     };

@@ -6,6 +6,7 @@
 const _ESCAPE_TARGETS = [
   { id: 'onboardingModal', open: _hasActive, close: () => dismissOnboarding() },
   { id: 'preflightModal', open: _hasActive, close: () => closePreflight() },
+  { id: 'recordingModal', open: _hasActive, close: () => closeRecordingDialog() },
   { id: 'historyModal', open: _hasActive, close: () => closeHistory() },
   { id: 'settingsModal', open: el => el.classList.contains('open'), close: () => closeSettings() },
   { id: 'photoModal', open: _hasActive, close: () => closePhotoModal() },

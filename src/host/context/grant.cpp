@@ -29,7 +29,7 @@ const std::vector<ModuleOps>& granted_operations() {
         {"resources", {"close"}},
         {"webview", {"print"}},
         {"dialog", {"open", "save"}},
-        {"fs", {"write_file", "open", "write", "read_text_file"}},
+        {"fs", {"write_file", "write_folder", "open", "write", "read_text_file"}},
         {"opener", {"open_url"}},
     };
     return ops;

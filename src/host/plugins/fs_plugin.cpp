@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 #include "assets/serve.h"
 #include "context/host_context.h"
@@ -16,6 +17,9 @@
 namespace quorvel {
 
 namespace {
+
+// The most files one folder write holds.
+constexpr size_t kMaxFolderFiles = 64;
 
 struct OpenFile : ResourceTable::Resource {
     Fd fd;
@@ -38,7 +42,7 @@ public:
     bool invoke(const Call& call, Reply reply) override {
         const Json& a = call.args;
         const std::string& op = call.operation;
-        if (op == "write_file" || op == "read_text_file" || op == "open") {
+        if (op == "write_file" || op == "read_text_file" || op == "open" || op == "write_folder") {
             if (!a["path"].is_string()) {
                 reply(CallResult::failure("missing path"));
                 return true;
@@ -49,6 +53,7 @@ public:
                 return true;
             }
             if (op == "write_file") write_file(t.path, a, reply);
+            else if (op == "write_folder") write_folder(a["path"].as_string(), t.path, a["files"], reply);
             else if (op == "read_text_file") read_text_file(t.path, reply);
             else open_file(t.path, a["options"], call.caller.document, reply);
             return true;
@@ -91,6 +96,53 @@ private:
         if (!parent) return reply(CallResult::failure(parent.error));
         std::string error = write_file_beneath(parent.value->first.get(), parent.value->second, *bytes);
         if (!error.empty()) return reply(CallResult::failure(error));
+        reply(CallResult::success());
+    }
+
+    // A folder of files at the picked path (`requested` as the page names it, `path` as the scope
+    // prepared it): made there unless a folder of that name is there already, holding each file of
+    // `files` ([{name, data}], data in base64) under its name. A link in the folder's place is
+    // refused, not followed, and so is a link of a file's name inside it (it is replaced). Every
+    // name must be one entry of the folder as the user would see it (safe_entry_name leaves it as
+    // it is), no two alike; all are checked, and all the data decoded, before anything is written.
+    void write_folder(const std::string& requested, const std::string& path, const Json& files, Reply& reply) {
+        if (!files.is_array() || files.items().empty()) return reply(CallResult::failure("no files to write"));
+        if (files.items().size() > kMaxFolderFiles)
+            return reply(CallResult::failure("too many files: at most " + std::to_string(kMaxFolderFiles)));
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> out;
+        std::set<std::string> names;
+        uint64_t total = 0;
+        for (const Json& f : files.items()) {
+            const std::string name = f["name"].is_string() ? f["name"].as_string() : "";
+            if (name.empty() || name == "." || name == ".." || safe_entry_name(name) != name || is_save_temporary(name))
+                return reply(CallResult::failure("not a file name: " + name));
+            if (!names.insert(name).second) return reply(CallResult::failure("a file name given twice: " + name));
+            auto bytes = f["data"].is_string() ? base64_decode(f["data"].as_string()) : std::nullopt;
+            if (!bytes) return reply(CallResult::failure("file data must be base64 text"));
+            total += bytes->size();
+            if (total > kMaxReadBytes)
+                return reply(CallResult::failure("files too large to write: more than " + std::to_string(kMaxReadBytes) + " bytes"));
+            out.emplace_back(name, std::move(*bytes));
+        }
+        struct stat st;
+        auto picked = requested_path(requested);
+        if (picked && ::lstat(picked->c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            return reply(CallResult::failure("not a folder (or a link to one): " + *picked));
+        auto parent = open_parent(path);
+        if (!parent) return reply(CallResult::failure(parent.error));
+        const int up = parent.value->first.get();
+        const std::string& folder = parent.value->second;
+        if (::mkdirat(up, folder.c_str(), 0755) != 0 && errno != EEXIST)
+            return reply(CallResult::failure("cannot make the folder " + path + ": " + std::strerror(errno)));
+        Fd dir(::openat(up, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!dir) {
+            if (errno == ELOOP || errno == ENOTDIR) return reply(CallResult::failure("not a folder (or a link to one): " + path));
+            return reply(CallResult::failure("cannot open the folder " + path + ": " + std::strerror(errno)));
+        }
+        for (const auto& [name, bytes] : out) {
+            std::string error = write_file_beneath(dir.get(), name, bytes);
+            if (!error.empty()) return reply(CallResult::failure(error));
+        }
         reply(CallResult::success());
     }
 

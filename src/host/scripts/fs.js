@@ -38,6 +38,14 @@
     writeFile: function (path, data, options) {
       return host.core.invoke('fs|write_file', { path: pathText(path), data: toBase64(data), options: options || {} });
     },
+    // Makes the folder `path` (a path the user picked; a folder already there is used as it is)
+    // and writes `files` ([{ name, data }]) into it, each name one entry of the folder.
+    writeFolder: function (path, files) {
+      return host.core.invoke('fs|write_folder', {
+        path: pathText(path),
+        files: Array.prototype.map.call(files || [], function (f) { return { name: String(f.name), data: toBase64(f.data) }; })
+      });
+    },
     // The host sends the file's bytes as base64; they are read as UTF-8 (a byte order mark stays,
     // a malformed sequence becomes U+FFFD).
     readTextFile: function (path, options) {

@@ -1,0 +1,264 @@
+// The recording session every recording-software export writes: the input list's rows as mono
+// tracks, grouped as an engineer lays out a session, with what each program shows of them. The
+// rows come from the one channel table (_channelTable), so the exports and the input list agree.
+
+// The sample rates and bit depths a recording session may be set to; 48 kHz and 24 bits unless
+// chosen otherwise.
+const RECORDING_RATES = Object.freeze([44100, 48000, 88200, 96000, 192000]);
+const RECORDING_BITS = Object.freeze([16, 24, 32]);
+const _REC_DEFAULTS = Object.freeze({ sampleRate: 48000, bitDepth: 24, numbered: false });
+
+// The longest track name written, in characters and in bytes of UTF-8: longer names are cut (a
+// port name of Ardour's holds the track's name and must stay within what the sound server takes).
+const REC_NAME_MAX = 100;
+const _REC_NAME_BYTES = 200;
+
+// A spot microphone belongs to the section of the nearest chair within this many feet.
+const _REC_SECTION_REACH = 12;
+
+/** The settings of a recording-session export with every member in range: the defaults for what is missing or unknown. */
+function _recordingOptions(options) {
+  const o = options || {};
+  return {
+    sampleRate: RECORDING_RATES.indexOf(Number(o.sampleRate)) >= 0 ? Number(o.sampleRate) : _REC_DEFAULTS.sampleRate,
+    bitDepth: RECORDING_BITS.indexOf(Number(o.bitDepth)) >= 0 ? Number(o.bitDepth) : _REC_DEFAULTS.bitDepth,
+    numbered: o.numbered === true,
+  };
+}
+
+// A colour of the page ("#rgb", "#rgba", "#rrggbb" or "#rrggbbaa") as [r, g, b]; the default
+// microphone colour for anything else.
+function _recColor(hex) {
+  let h = typeof hex === 'string' ? hex.replace(/^#/, '') : '';
+  if (!/^[0-9a-f]+$/i.test(h) || [3, 4, 6, 8].indexOf(h.length) < 0) h = MIC_DEFAULT_COLOR.slice(1);
+  if (h.length <= 4) h = h.split('').map(c => c + c).join('');
+  return [0, 2, 4].map(i => parseInt(h.slice(i, i + 2), 16));
+}
+
+// What a name that needs nothing done to it never holds: control characters, a backtick, blanks
+// other than single spaces between words. Such a name of at most this many characters is also
+// within the byte limit.
+// eslint-disable-next-line no-control-regex
+const _REC_NAME_ODD = /[\u0000-\u001f\u007f`]|\s\s|^\s|\s$|[^\S ]/;
+const _REC_NAME_PLAIN = Math.floor(_REC_NAME_BYTES / 3);
+
+// A track name any of the programs holds: line breaks and other control characters become
+// spaces, runs of blanks one space, and a name is cut at REC_NAME_MAX characters (never inside a
+// character). `why` receives what was changed.
+function _recSafeName(name, why) {
+  if (name.length <= _REC_NAME_PLAIN && !_REC_NAME_ODD.test(name)) return name;
+  let s = name;
+  // eslint-disable-next-line no-control-regex
+  if (/[\u0000-\u001f\u007f]/.test(s)) { s = s.replace(/[\u0000-\u001f\u007f]+/g, ' '); why.push('line breaks'); }
+  s = s.replace(/\s+/g, ' ').trim();
+  // A REAPER text holds at most two of the three quote marks.
+  if (s.indexOf('"') >= 0 && s.indexOf("'") >= 0 && s.indexOf('`') >= 0) { s = s.replace(/`/g, "'"); why.push('quote marks'); }
+  const chars = Array.from(s);
+  let n = Math.min(chars.length, REC_NAME_MAX), bytes = 0;
+  for (let i = 0; i < n; i++) {
+    const c = chars[i].codePointAt(0);
+    bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    if (bytes > _REC_NAME_BYTES) n = i;
+  }
+  if (n < chars.length) { s = chars.slice(0, n).join('').trim(); why.push('length'); }
+  return s;
+}
+
+// The section a spot microphone plays to: that of the nearest chair within reach, or null.
+// `chairs` holds the chairs' places and sections (see _recChairs).
+function _recSectionOf(m, chairs) {
+  let best = null, bestD = _REC_SECTION_REACH * _REC_SECTION_REACH;
+  const x = num(m.x, 0), z = num(m.z, 0), xs = chairs.x, zs = chairs.z;
+  for (let i = 0; i < xs.length; i++) {
+    const dx = xs[i] - x, dz = zs[i] - z, d = dx * dx + dz * dz;
+    if (d <= bestD) { bestD = d; best = chairs.section[i]; }
+  }
+  return best;
+}
+
+// The places and sections of the seating's chairs, as _recSectionOf reads them.
+function _recChairs() {
+  const list = INSTRUMENTS.filter(p => p && Number.isFinite(num(p.x, NaN)) && Number.isFinite(num(p.z, NaN)));
+  return { x: Float64Array.from(list, p => num(p.x, 0)), z: Float64Array.from(list, p => num(p.z, 0)), section: list.map(p => p.section) };
+}
+
+// The cells of a row a track's notes give, as lines of the cells' headings and values: the
+// microphone and how it is set up on one line, the notes, the delay. A heading's unit in
+// brackets follows the value ("Height (ft)" and 14: "Height: 14 ft").
+const _REC_NOTE_LINES = [['model', 'stand', 'height', 'preamp', 'gain'], ['notes'], ['delay']];
+
+// The way each column of a track's notes is written: its label and unit, from the table's heading.
+function _recNoteCols(table, at) {
+  return _REC_NOTE_LINES.map(ids => ids.filter(id => at[id] !== undefined).map(id => {
+    const col = table.columns[at[id]];
+    const unit = /^(.*?)\s*\(([^)]*)\)$/.exec(col.head);
+    return { i: at[id], col, label: (unit ? unit[1] : col.head) + ': ', unit: unit ? ' ' + unit[2] : '' };
+  }));
+}
+
+// A row's notes: a line for each group of cells with a value.
+function _recNotes(row, lines) {
+  const out = [];
+  for (const cols of lines) {
+    let line = '';
+    for (const c of cols) {
+      const v = row[c.i];
+      if (v === '' || v === null || v === undefined) continue;
+      line += (line ? ' | ' : '') + c.label + _channelCellText(v, c.col) + (typeof v === 'number' ? c.unit : '');
+    }
+    if (line) out.push(line);
+  }
+  return out;
+}
+
+/**
+ * The recording session of the live session, for `options` ({ sampleRate, bitDepth, numbered }):
+ *   options   the settings as used (see _recordingOptions)
+ *   title     the session's name ("Untitled Session" when it has none); venue: its room
+ *   groups    [{ name, color: [r, g, b], tracks }] in the session's order, none empty
+ *   tracks    every track in that order: { mic, ch, name, color, notes: [line], delayMs, group },
+ *             `delayMs` the time alignment's delay (null for a reference or without one)
+ *   left      how many microphones have no channel (or none a program can patch) and are left out
+ *   repeats   [{ ch, names }] for each channel more than one track records
+ *   said      the sentences that tell what the export changed or left out
+ */
+function _recordingPlan(options) {
+  const opts = _recordingOptions(options);
+  const autoIds = _delayAutoRefIds();
+  const table = _channelTable(mics, _delayRefPoint(autoIds), DELAY.rate);
+  const colors = new Map();
+  const colorOf = hex => {
+    let c = colors.get(hex);
+    if (!c) { c = _recColor(hex); colors.set(hex, c); }
+    return c;
+  };
+  const at = {};
+  table.columns.forEach((c, i) => { at[c.id] = i; });
+  const noteCols = _recNoteCols(table, at);
+  const tracks = [];
+  let left = 0, fractional = 0;
+  const width = String(Math.max(1, _highestChannel(mics))).length;
+  const changed = { 'line breaks': 0, 'quote marks': 0, length: 0 };
+  for (let i = 0; i < table.rows.length; i++) {
+    const m = table.mics[i], row = table.rows[i];
+    const ch = _channelOf(m);
+    if (!(ch > 0)) { left++; continue; }
+    if (!Number.isInteger(ch)) { left++; fractional++; continue; }
+    const given = row[at.name] === '' ? 'Ch ' + ch : String(row[at.name]);
+    const why = [];
+    let name = _recSafeName(given, why);
+    for (const w of why) changed[w]++;
+    if (opts.numbered) name = String(ch).padStart(width, '0') + ' ' + name;
+    const notes = _recNotes(row, noteCols);
+    const ms = typeof row[at.delay] === 'number' ? row[at.delay] : null;
+    const offset = ms === null ? 0 : Math.round(ms * opts.sampleRate / 1000);
+    // The delay's line, last, says it in samples at the session's rate too.
+    if (ms !== null) notes[notes.length - 1] += ' (' + offset + ' samples at ' + opts.sampleRate / 1000 + ' kHz)';
+    tracks.push({ mic: m, ch, name, color: colorOf(m.color), notes, delayMs: ms, group: null });
+  }
+  const groups = _recordingGroups(tracks, new Set(_delayRefIds(autoIds)));
+  const ordered = [];
+  for (const g of groups) for (const t of g.tracks) { t.group = g; ordered.push(t); }
+  const renamed = _recUniqueNames(ordered);
+
+  const byCh = new Map();
+  for (const t of ordered) {
+    if (!byCh.has(t.ch)) byCh.set(t.ch, []);
+    byCh.get(t.ch).push(t.name);
+  }
+  const repeats = [];
+  for (const [ch, names] of byCh) if (names.length > 1) repeats.push({ ch, names });
+  repeats.sort((a, b) => a.ch - b.ch);
+
+  const said = [];
+  if (left) {
+    said.push(_plural(left, 'mic') + ' without a channel left out' +
+      (fractional ? ' (' + fractional + ' with a channel that is no whole number)' : '') + '.');
+  }
+  for (const r of repeats.slice(0, 3)) said.push('Channel ' + r.ch + ' feeds ' + r.names.length + ' tracks: ' + r.names.join(', ') + '.');
+  if (repeats.length > 3) said.push('…and ' + _plural(repeats.length - 3, 'more repeated channel') + '.');
+  const made = [];
+  if (changed['line breaks']) made.push(_plural(changed['line breaks'], 'name') + ' with line breaks joined');
+  if (changed['quote marks']) made.push(_plural(changed['quote marks'], 'name') + ' holding all three quote marks given \' for `');
+  if (changed.length) made.push(_plural(changed.length, 'name') + ' cut to ' + REC_NAME_MAX + ' characters');
+  if (renamed) made.push(_plural(renamed, 'repeated name') + ' numbered');
+  if (made.length) said.push(made.join('; ') + '.');
+  const title = _sessionName().trim() || 'Untitled Session';
+  return { options: opts, title, venue: VENUE, groups, tracks: ordered, left, repeats, said };
+}
+
+// The names Ardour keeps for its own buses and ports.
+const _REC_RESERVED_NAMES = Object.freeze(['Master', 'Monitor', 'Click', 'Control', 'Auditioner', 'LTC']);
+
+// Names that repeat get " (2)", " (3)" … in track order, so that every track's name is its own:
+// Ardour names each track's ports after it, with ":" as "-", so names the same but for those
+// count as repeats too, as do the names Ardour keeps for itself. Gives how many were renamed.
+function _recUniqueNames(tracks) {
+  const key = name => (name.indexOf(':') < 0 ? name : name.replace(/:/g, '-'));
+  const taken = new Set(tracks.map(t => key(t.name)).concat(_REC_RESERVED_NAMES));
+  const seen = new Set(_REC_RESERVED_NAMES);
+  let renamed = 0;
+  for (const t of tracks) {
+    const k0 = key(t.name);
+    if (!seen.has(k0)) { seen.add(k0); continue; }
+    let k = 2, name;
+    do { name = t.name + ' (' + k++ + ')'; } while (taken.has(key(name)));
+    taken.add(key(name));
+    seen.add(key(name));
+    t.name = name;
+    renamed++;
+  }
+  return renamed;
+}
+
+/**
+ * The tracks grouped as a session is laid out: the main microphones first (the time alignment's
+ * reference, `refIds`, and the names with main or pair words), each declared stereo pair that is not among
+ * them, the outriggers, the ambience and room microphones, then the spots by the section they
+ * play to (the seating's sections, in its order) and last the spots no section is near. Tracks
+ * keep the channel order within a group; empty groups are left out.
+ */
+function _recordingGroups(tracks, refIds) {
+  const byId = new Map(tracks.map(t => [t.mic.id, t]));
+  const role = new Map(tracks.map(t => [t, refIds.has(t.mic.id) ? 'main' : micRole(t.mic)]));
+  const placed = new Set();
+  const groups = [];
+  const add = (name, list, color) => {
+    const free = list.filter(t => !placed.has(t));
+    if (!free.length) return;
+    for (const t of free) placed.add(t);
+    groups.push({ name, color: color || free[0].color, tracks: free });
+  };
+  const mains = tracks.filter(t => role.get(t) === 'main' || role.get(t) === 'pair');
+  // A declared pair with a main microphone in it joins the mains.
+  const pairs = livePairs().map(two => two.map(m => byId.get(m.id)).filter(Boolean)).filter(p => p.length === 2);
+  for (const p of pairs) if (mains.indexOf(p[0]) >= 0 || mains.indexOf(p[1]) >= 0) for (const t of p) if (mains.indexOf(t) < 0) mains.push(t);
+  add('Mains', _recChannelOrder(tracks, mains));
+  for (const p of pairs) {
+    const names = p.map(t => t.mic.name ? _recSafeName(String(t.mic.name), []) : 'Ch ' + t.ch);
+    add(names[0] + ' / ' + names[1], _recChannelOrder(tracks, p));
+  }
+  add('Outriggers', tracks.filter(t => role.get(t) === 'outrigger'));
+  add('Ambience', tracks.filter(t => role.get(t) === 'ambience'));
+  const chairs = _recChairs();
+  const bySection = new Map();
+  const spots = [];
+  for (const t of tracks) {
+    if (placed.has(t)) continue;
+    const key = _recSectionOf(t.mic, chairs);
+    if (key === null || !Object.prototype.hasOwnProperty.call(INST_SECTIONS, key)) { spots.push(t); continue; }
+    if (!bySection.has(key)) bySection.set(key, []);
+    bySection.get(key).push(t);
+  }
+  for (const key of Object.keys(INST_SECTIONS)) {
+    if (bySection.has(key)) add(_section(key).label, bySection.get(key), _recColor(_section(key).color));
+  }
+  add('Spots', spots);
+  return groups;
+}
+
+// The tracks of `some` in the order they have in `all` (the channel order).
+function _recChannelOrder(all, some) {
+  const set = new Set(some);
+  return all.filter(t => set.has(t));
+}

@@ -1,0 +1,205 @@
+// Saving the recording session: Save ▸ Recording session, the Input List tab and the desktop
+// program's File menu run these. The project's sample rate, bit depth and track numbering are
+// asked once, in a small dialog, and kept on the device.
+
+const _REC_STORE_KEY = 'quorvel_recording_session';
+
+// What each export writes and how it is handed over.
+const _REC_KINDS = Object.freeze({
+  reaper: { what: 'REAPER project', ext: '.RPP' },
+  template: { what: 'REAPER track template', ext: '.RTrackTemplate' },
+  ardour: { what: 'Ardour session', ext: '' },
+});
+
+// The export the dialog runs once it is confirmed (null: the dialog only sets the format).
+let _recordingPending = null;
+
+/** The recording session's settings kept on this device, or null before the dialog has been confirmed once. */
+function _recordingStored() {
+  let v;
+  try { v = JSON.parse(_store.get(_REC_STORE_KEY) || 'null'); } catch (e) { v = null; }
+  return _isObj(v) ? _recordingOptions(v) : null;
+}
+
+function exportReaperProject() { return _recordingExport('reaper'); }
+function exportReaperTemplate() { return _recordingExport('template'); }
+function exportArdourSession() { return _recordingExport('ardour'); }
+
+// Runs an export with the kept settings, or asks for them first.
+function _recordingExport(kind) {
+  const opts = _recordingStored();
+  if (!opts) { openRecordingDialog(kind); return Promise.resolve('asked'); }
+  return _writeRecording(kind, opts);
+}
+
+/** Opens the dialog of the recording session's format; `kind` is the export to run once it is confirmed. */
+function openRecordingDialog(kind) {
+  _ensurePart('recording-modal');
+  _recordingPending = _REC_KINDS[kind] ? kind : null;
+  const o = _recordingStored() || _recordingOptions({});
+  const set = (id, v) => { const el = document.getElementById(id); if (el) el[typeof v === 'boolean' ? 'checked' : 'value'] = typeof v === 'boolean' ? v : String(v); };
+  set('recordingRate', o.sampleRate);
+  set('recordingBits', o.bitDepth);
+  set('recordingNumbered', o.numbered);
+  const go = document.getElementById('recordingGo');
+  if (go) go.textContent = _recordingPending ? 'Save ' + _REC_KINDS[_recordingPending].what : 'Keep';
+  const modal = document.getElementById('recordingModal');
+  if (modal) modal.classList.add('active');
+  setTimeout(() => {
+    try { document.getElementById('recordingRate').focus(); } catch (e) { /* focus is a courtesy */ }
+  }, 0);
+}
+
+function closeRecordingDialog() {
+  _recordingPending = null;
+  const modal = document.getElementById('recordingModal');
+  if (modal) modal.classList.remove('active');
+}
+
+/** Keeps the dialog's settings and runs the export it was opened for. */
+function confirmRecordingDialog() {
+  const val = id => { const el = document.getElementById(id); return el ? el.value : undefined; };
+  const box = document.getElementById('recordingNumbered');
+  const opts = _recordingOptions({ sampleRate: val('recordingRate'), bitDepth: val('recordingBits'), numbered: !!(box && box.checked) });
+  try {
+    _store.set(_REC_STORE_KEY, JSON.stringify(opts));
+  } catch (e) {
+    toast('Couldn\u2019t keep the recording format on this device (its storage is full or blocked): it is asked again next time.', 'err', 6000);
+  }
+  const kind = _recordingPending;
+  closeRecordingDialog();
+  return kind ? _writeRecording(kind, opts) : Promise.resolve('kept');
+}
+
+// Writes one export of the live session and hands it over; resolves to what _downloadBlob gives,
+// or "empty" when no microphone has a channel.
+async function _writeRecording(kind, opts) {
+  const plan = _recordingPlan(opts);
+  if (!plan.tracks.length) {
+    toast('No microphone has a channel, so there is no track to write: give the microphones their input channels first.', 'err', 6000);
+    return 'empty';
+  }
+  const k = _REC_KINDS[kind];
+  const said = plan.said.concat(kind === 'ardour' ? [] : _reaperSaid(plan));
+  const stem = _fileStem(_sessionName(), 'Untitled Session');
+  const done = k.what + ' saved: ' + _plural(plan.tracks.length, 'track') + ' in ' + _plural(plan.groups.length, 'group') + '.';
+  let result;
+  if (kind === 'ardour') {
+    result = await _saveArdourSession(plan, done);
+  } else {
+    const text = kind === 'reaper' ? reaperProjectText({ plan, time: Date.now() / 1000 }) : reaperTrackTemplateText({ plan });
+    result = await _downloadBlob(new Blob([_utf8(text)], { type: 'application/octet-stream' }), stem + k.ext, done);
+  }
+  if (result !== 'cancelled' && said.length) toast(said.join(' '), 'info', 9000);
+  return result;
+}
+
+// The Ardour session: in the desktop program a folder written through its save dialog, elsewhere
+// (or when the folder cannot be written) the folder as a .zip.
+async function _saveArdourSession(plan, done) {
+  const files = ardourSessionFiles({ plan });
+  const folder = _ardourSessionName(plan.title);
+  const enc = new TextEncoder();
+  const entries = Object.keys(files).map(name => ({ name, bytes: enc.encode(files[name]) }));
+  const nat = _native();
+  if (nat && typeof nat.saveFolder === 'function') {
+    try {
+      const r = await nat.saveFolder({ name: folder, files: entries });
+      if (r === 'cancelled') {
+        toast('Save cancelled — nothing saved', 'info', 2500);
+        return 'cancelled';
+      }
+      toast(done, 'ok', 4000);
+      return 'saved';
+    } catch (e) {
+      toast(_saveFailureText(folder, e), 'err', 6000);
+    }
+  }
+  const zip = await _zipBytes(entries.map(e => ({ name: folder + '/' + e.name, bytes: e.bytes })), new Date());
+  return _downloadBlob(new Blob([zip], { type: 'application/zip' }), folder + '.zip', done);
+}
+
+// A text's UTF-8 bytes. A text of plain ASCII, as a project of tracks mostly is, is copied code
+// unit by code unit, several times faster than the engine's encoder (and than handing the text
+// itself to a Blob, which encodes it the same way); any other text goes to the encoder.
+function _utf8(text) {
+  const n = text.length, out = new Uint8Array(n);
+  for (let i = 0; i < n; i++) {
+    const c = text.charCodeAt(i);
+    if (c > 0x7f) return new TextEncoder().encode(text);
+    out[i] = c;
+  }
+  return out;
+}
+
+// ── a zip archive ─────────────────────────────────────────────────────────────
+
+let _crcTable = null;
+
+function _crc32(bytes) {
+  if (!_crcTable) {
+    _crcTable = new Uint32Array(256);
+    for (let n = 0; n < 256; n++) {
+      let c = n;
+      for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+      _crcTable[n] = c >>> 0;
+    }
+  }
+  let c = 0xffffffff;
+  for (let i = 0; i < bytes.length; i++) c = _crcTable[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+// Bytes deflated (raw), or null where the engine cannot compress.
+async function _deflateRaw(bytes) {
+  if (typeof CompressionStream !== 'function') return null;
+  try {
+    const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate-raw'));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  } catch (e) {
+    return null;
+  }
+}
+
+/**
+ * A zip archive of `entries` ([{ name, bytes }], names with "/" between folders, in UTF-8 and
+ * marked so), each deflated where that makes it smaller, dated `when`.
+ */
+async function _zipBytes(entries, when) {
+  const enc = new TextEncoder();
+  const d = when instanceof Date && !isNaN(when) ? when : new Date(1980, 0, 1);
+  const dosTime = (d.getHours() << 11) | (d.getMinutes() << 5) | (d.getSeconds() >> 1);
+  const dosDate = ((Math.max(1980, d.getFullYear()) - 1980) << 9) | ((d.getMonth() + 1) << 5) | d.getDate();
+  const parts = [], central = [];
+  let offset = 0;
+  for (const e of entries) {
+    const name = enc.encode(e.name);
+    const packed = await _deflateRaw(e.bytes);
+    const deflated = !!packed && packed.length < e.bytes.length;
+    const data = deflated ? packed : e.bytes;
+    const crc = _crc32(e.bytes);
+    const head = new Uint8Array(30 + name.length), h = new DataView(head.buffer);
+    h.setUint32(0, 0x04034b50, true); h.setUint16(4, 20, true); h.setUint16(6, 0x800, true);
+    h.setUint16(8, deflated ? 8 : 0, true); h.setUint16(10, dosTime, true); h.setUint16(12, dosDate, true);
+    h.setUint32(14, crc, true); h.setUint32(18, data.length, true); h.setUint32(22, e.bytes.length, true);
+    h.setUint16(26, name.length, true);
+    head.set(name, 30);
+    const dir = new Uint8Array(46 + name.length), c = new DataView(dir.buffer);
+    c.setUint32(0, 0x02014b50, true); c.setUint16(4, 20, true); c.setUint16(6, 20, true); c.setUint16(8, 0x800, true);
+    c.setUint16(10, deflated ? 8 : 0, true); c.setUint16(12, dosTime, true); c.setUint16(14, dosDate, true);
+    c.setUint32(16, crc, true); c.setUint32(20, data.length, true); c.setUint32(24, e.bytes.length, true);
+    c.setUint16(28, name.length, true); c.setUint32(42, offset, true);
+    dir.set(name, 46);
+    parts.push(head, data);
+    central.push(dir);
+    offset += head.length + data.length;
+  }
+  const size = central.reduce((s, b) => s + b.length, 0);
+  const end = new Uint8Array(22), v = new DataView(end.buffer);
+  v.setUint32(0, 0x06054b50, true); v.setUint16(8, entries.length, true); v.setUint16(10, entries.length, true);
+  v.setUint32(12, size, true); v.setUint32(16, offset, true);
+  const out = new Uint8Array(offset + size + 22);
+  let at = 0;
+  for (const b of parts.concat(central, [end])) { out.set(b, at); at += b.length; }
+  return out;
+}

@@ -1,0 +1,277 @@
+// The recording session as a REAPER project and track template: read back with a reader of
+// REAPER's chunk format as its users document it, and compared with the input list's CSV export.
+// The format dialog, and input the programs cannot take as it is.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { setup, openHeld, allToasts, captureDownloads, downloads, exportedFile, parseCsv } = require('./harness');
+
+const { openPage } = setup();
+
+// A session and the groups its recording session lays it out in.
+const { session: SESSION, groups: GROUPS } = JSON.parse(fs.readFileSync(path.join(__dirname, 'fixtures/recording-session.json'), 'utf8'));
+const FORMAT_KEY = 'quorvel_recording_session';
+
+// REAPER's state chunks: "<NAME values" opens a chunk and ">" on its own line closes it; a line
+// that starts with "|" is free text of the chunk it stands in; any other line is a keyword and
+// its values. Values are separated by blanks; one that starts with ", ' or ` runs to the next
+// mark of the same kind, which must end the value.
+function rppTokens(line) {
+  const out = [];
+  let i = 0;
+  while (i < line.length) {
+    while (i < line.length && /\s/.test(line[i])) i++;
+    if (i >= line.length) break;
+    const q = line[i];
+    if (q === '"' || q === "'" || q === '`') {
+      const end = line.indexOf(q, i + 1);
+      if (end < 0) throw new Error('an unclosed ' + q + ' in: ' + line);
+      out.push(line.slice(i + 1, end));
+      i = end + 1;
+      if (i < line.length && !/\s/.test(line[i])) throw new Error('text after a quoted value in: ' + line);
+    } else {
+      let j = i;
+      while (j < line.length && !/\s/.test(line[j])) j++;
+      out.push(line.slice(i, j));
+      i = j;
+    }
+  }
+  return out;
+}
+
+// The chunks of a file: [{ name, values, lines: [{ key, values }], chunks, text }].
+function readRpp(text) {
+  const root = { chunks: [] };
+  const stack = [root];
+  for (const raw of text.split('\n')) {
+    const line = raw.replace(/^\s+/, '');
+    if (!line.trim()) continue;
+    const top = stack[stack.length - 1];
+    if (line[0] === '|') {
+      if (top === root) throw new Error('free text outside a chunk');
+      top.text.push(line.slice(1));
+    } else if (line[0] === '<') {
+      const [name, ...values] = rppTokens(line.slice(1));
+      const chunk = { name, values, lines: [], chunks: [], text: [] };
+      top.chunks.push(chunk);
+      stack.push(chunk);
+    } else if (line.trim() === '>') {
+      if (top === root) throw new Error('a ">" that closes nothing');
+      stack.pop();
+    } else {
+      if (top === root) throw new Error('a line outside a chunk: ' + line);
+      const [key, ...values] = rppTokens(line);
+      top.lines.push({ key, values });
+    }
+  }
+  if (stack.length !== 1) throw new Error('a chunk left open');
+  return root.chunks;
+}
+
+const valuesOf = (chunk, key) => {
+  const found = chunk.lines.filter(l => l.key === key);
+  assert.equal(found.length, 1, chunk.name + ' has one ' + key);
+  return found[0].values;
+};
+
+// The tracks as REAPER lays them out from their folder values (ISBUS): [[folder, [track names]]],
+// checking that every folder closes where it should.
+function folders(tracks) {
+  const out = [];
+  let open = null, depth = 0;
+  for (const t of tracks) {
+    const [state, step] = valuesOf(t, 'ISBUS').map(Number);
+    const name = valuesOf(t, 'NAME')[0];
+    if (state === 1) {
+      assert.equal(open, null, 'no folder inside a folder');
+      assert.equal(step, 1);
+      open = [name, []];
+      out.push(open);
+      depth++;
+    } else {
+      assert.ok(open, name + ' stands in a folder');
+      open[1].push(name);
+      if (state === 2) { depth += step; open = null; } else assert.deepEqual([state, step], [0, 0]);
+    }
+  }
+  assert.equal(depth, 0, 'every folder is closed');
+  return out;
+}
+
+const peakcol = hex => 0x1000000 + (parseInt(hex.slice(5, 7), 16) << 16) + (parseInt(hex.slice(3, 5), 16) << 8) + parseInt(hex.slice(1, 3), 16);
+
+async function withFormat(page, format) {
+  await page.evaluate(([k, f]) => (f ? _store.set(k, JSON.stringify(f)) : _store.del(k)), [FORMAT_KEY, format]);
+}
+
+test('the REAPER project: folders in session order, each track on its input with its colour, delay and notes', async () => {
+  const page = await openHeld(openPage);
+  await page.evaluate(s => applySessionData(s), SESSION);
+  await withFormat(page, { sampleRate: 48000, bitDepth: 24, numbered: false });
+  const file = await exportedFile(page, 'exportReaperProject');
+  assert.equal(file.name, 'Gala_Night.RPP');
+  const [project, ...rest] = readRpp(file.text);
+  assert.deepEqual(rest, []);
+  assert.equal(project.name, 'REAPER_PROJECT');
+  assert.deepEqual(valuesOf(project, 'SAMPLERATE'), ['48000', '1', '0']);
+  const cfg = project.chunks.find(c => c.name === 'RECORD_CFG');
+  assert.deepEqual([...Buffer.from(cfg.lines[0].key, 'base64')], [...Buffer.from('evaw'), 24, 0, 0]);
+  assert.deepEqual(project.chunks.find(c => c.name === 'NOTES').text.slice(0, 2), ['Gala  Night', 'Venue: concert hall']);
+
+  const tracks = project.chunks.filter(c => c.name === 'TRACK');
+  assert.deepEqual(folders(tracks), GROUPS);
+
+  // Each track against the input list's own CSV export: every microphone with a channel, once,
+  // on that hardware input (REAPER counts them from 0), playing back later by its delay.
+  const csv = parseCsv((await exportedFile(page, 'exportCSV')).text);
+  const head = csv[0];
+  const col = h => head.indexOf(h);
+  const listed = csv.slice(1).filter(r => r[col('Channel')] !== '');
+  const byName = new Map(tracks.filter(t => valuesOf(t, 'ISBUS')[0] !== '1').map(t => [valuesOf(t, 'NAME')[0], t]));
+  assert.deepEqual([...byName.keys()].sort(), listed.map(r => r[col('Source')]).sort(), 'the tracks are the listed channels, Spare left out');
+  for (const r of listed) {
+    const t = byName.get(r[col('Source')]);
+    const mic = SESSION.mics.find(m => m.name === r[col('Source')]);
+    assert.deepEqual(valuesOf(t, 'REC').slice(0, 2), ['0', String(Number(r[col('Channel')]) - 1)], mic.name);
+    assert.equal(Number(valuesOf(t, 'PEAKCOL')[0]), peakcol(mic.color), mic.name);
+    const [offset, flag] = valuesOf(t, 'PLAYOFFS').map(Number);
+    const ms = r[col('Delay (ms)')];
+    if (ms === 'ref') assert.deepEqual([offset, flag], [0, 1], mic.name + ': the reference plays as recorded');
+    else {
+      assert.equal(flag, 0, mic.name + ': an offset in seconds, switched on');
+      assert.ok(Math.abs(offset * 1000 - Number(ms)) <= 0.005, mic.name + ': ' + offset + ' s against ' + ms + ' ms');
+    }
+  }
+  // The folder tracks record nothing.
+  for (const t of tracks.filter(t => valuesOf(t, 'ISBUS')[0] === '1')) assert.equal(valuesOf(t, 'REC')[1], '-1');
+
+  // The track notes, where the SWS extension keeps them, belong to the tracks by their ids.
+  const notes = project.chunks.find(c => c.name === 'EXTENSIONS').chunks;
+  const ids = new Map([...byName].map(([name, t]) => [valuesOf(t, 'TRACKID')[0], name]));
+  assert.equal(ids.size, byName.size, 'every track has an id of its own');
+  assert.deepEqual(notes.map(n => ids.get(n.values[0])), [...byName.keys()], 'each track\'s notes, in track order');
+  assert.deepEqual(notes[0].text, ['Mic Model: MK2H | Stand Type: Suspended / Flown | Height: 14 ft | Preamp: Neve 1073 | Gain: 42 dB',
+    'Notes: Decca tree — L', 'Delay: ref']);
+  assert.match(notes.find(n => ids.get(n.values[0]) === 'Harp').text.join('\n'), /^Mic Model: KM 184 \| Height: 5 ft\nNotes: far stage right\nDelay: [\d.]+ ms \(\d+ samples at 48 kHz\)$/);
+
+  // The template holds the project's tracks alone.
+  const template = await exportedFile(page, 'exportReaperTemplate');
+  assert.equal(template.name, 'Gala_Night.RTrackTemplate');
+  assert.deepEqual(readRpp(template.text), tracks);
+  assert.deepEqual((await allToasts(page)).filter(t => t.kind === 'info').map(t => t.text), ['1 mic without a channel left out.', '1 mic without a channel left out.']);
+});
+
+test('the format is asked once, kept, and changed from the Input List tab; Cancel writes nothing', async () => {
+  const page = await openHeld(openPage);
+  await page.evaluate(s => applySessionData(s), SESSION);
+  await captureDownloads(page);
+  const shown = () => page.evaluate(() => {
+    const m = document.getElementById('recordingModal');
+    return !!m && m.classList.contains('active');
+  });
+
+  // The save menu's entry asks first; nothing is written until the dialog says so.
+  await page.click('#saveMenuBtn');
+  await page.click('#saveMenu [data-command="hideSaveMenu exportReaperProject"]');
+  assert.equal(await shown(), true);
+  assert.equal(await page.inputValue('#recordingRate'), '48000', '48 kHz unless chosen');
+  assert.equal(await page.inputValue('#recordingBits'), '24');
+  await page.click('#recordingModal [data-command="closeRecordingDialog"]');
+  assert.equal(await shown(), false);
+  assert.deepEqual(await downloads(page), []);
+  assert.equal(await page.evaluate(k => _store.get(k), FORMAT_KEY), null);
+
+  await page.evaluate(() => switchTab('export'));
+  await page.click('#tab-export [data-command="exportReaperProject"]');
+  await page.selectOption('#recordingRate', '96000');
+  await page.selectOption('#recordingBits', '16');
+  await page.check('#recordingNumbered');
+  await page.click('#recordingGo');
+  await page.waitForFunction(() => window.__downloads.length === 1);
+  let [file] = await downloads(page);
+  let [project] = readRpp(file.text);
+  assert.deepEqual(valuesOf(project, 'SAMPLERATE'), ['96000', '1', '0']);
+  assert.deepEqual([...Buffer.from(project.chunks.find(c => c.name === 'RECORD_CFG').lines[0].key, 'base64')], [...Buffer.from('evaw'), 16, 0, 0]);
+  assert.deepEqual(folders(project.chunks.filter(c => c.name === 'TRACK'))[0], ['Mains', ['01 Tree L', '02 Tree C', '03 Tree R']]);
+
+  // Kept: the next export asks nothing.
+  await captureDownloads(page);
+  await page.evaluate(() => exportReaperTemplate());
+  await page.waitForFunction(() => window.__downloads.length === 1);
+  assert.equal(await shown(), false);
+
+  // The tab's format button changes it without writing anything (the toasts, which the paused
+  // clock keeps, are cleared from over the tab first).
+  await captureDownloads(page);
+  await page.evaluate(() => document.getElementById('toast-container').replaceChildren());
+  await page.click('#tab-export [data-command="openRecordingDialog"]');
+  assert.equal(await page.inputValue('#recordingRate'), '96000');
+  assert.equal(await page.isChecked('#recordingNumbered'), true);
+  await page.selectOption('#recordingRate', '44100');
+  await page.uncheck('#recordingNumbered');
+  await page.click('#recordingGo');
+  assert.equal(await shown(), false);
+  await page.evaluate(() => exportReaperProject());
+  await page.waitForFunction(() => window.__downloads.length === 1);
+  [file] = await downloads(page);
+  [project] = readRpp(file.text);
+  assert.deepEqual(valuesOf(project, 'SAMPLERATE'), ['44100', '1', '0']);
+  assert.equal(valuesOf(project.chunks.find(c => c.name === 'TRACK' && valuesOf(c, 'ISBUS')[0] === '0'), 'NAME')[0], 'Tree L');
+});
+
+test('input the programs cannot take as it is is made safe and said; with no channel at all nothing is written', async () => {
+  const page = await openHeld(openPage);
+  await withFormat(page, { sampleRate: 48000, bitDepth: 24, numbered: false });
+  const exportNames = async (mics) => {
+    await page.evaluate(ms => { applySessionData({ session: 'Odd', mics: ms }); window.__toasts.length = 0; }, mics);
+    const file = await exportedFile(page, 'exportReaperProject');
+    const tracks = readRpp(file.text)[0].chunks.filter(c => c.name === 'TRACK' && valuesOf(c, 'ISBUS')[0] !== '1');
+    return { tracks: tracks.map(t => [valuesOf(t, 'NAME')[0], valuesOf(t, 'REC')[1]]), said: (await allToasts(page)).filter(t => t.kind === 'info').map(t => t.text) };
+  };
+  const long = 'Первая скрипка '.repeat(14);
+  const got = await exportNames([
+    { id: 'q', ch: 1, name: 'He said "hi"' },
+    { id: 'a', ch: 2, name: "Don't" },
+    { id: 'b', ch: 3, name: 'say "it\'s" `ok`' },
+    { id: 'g', ch: 4, name: 'a > b <c>' },
+    { id: 'l', ch: 5, name: 'Line one\nLine two' },
+    { id: 'k', ch: 6, name: '漢字 ✓' },
+    { id: 'n', ch: 7, name: long },
+    { id: 'r1', ch: 8, name: 'Twin' },
+    { id: 'r2', ch: 8, name: 'Twin' },
+    { id: 'h', ch: 600, name: 'Far' },
+    { id: 'f', ch: 2.5, name: 'Half' },
+    { id: 'z', ch: 0, name: 'Zero' },
+  ]);
+  assert.deepEqual(got.tracks.slice().sort((x, y) => Number(x[1]) - Number(y[1])), [
+    ['Far', '-1'],
+    ['He said "hi"', '0'],
+    ["Don't", '1'],
+    ["say \"it's\" 'ok'", '2'],
+    ['a > b <c>', '3'],
+    ['Line one Line two', '4'],
+    ['漢字 ✓', '5'],
+    [Array.from(long).slice(0, 100).join('').trim(), '6'],
+    ['Twin', '7'],
+    ['Twin (2)', '7'],
+  ]);
+  assert.deepEqual(got.said, [[
+    '2 mics without a channel left out (1 with a channel that is no whole number).',
+    'Channel 8 feeds 2 tracks: Twin, Twin (2).',
+    "1 name with line breaks joined; 1 name holding all three quote marks given ' for `; 1 name cut to 100 characters; 1 repeated name numbered.",
+    '1 track on a channel above 512 (REAPER\'s highest hardware input) left without an input.',
+  ].join(' ')]);
+
+  // Nothing with a channel: a clear message, and no file.
+  await page.evaluate(() => { applySessionData({ session: 'Empty', mics: [{ id: 'x', ch: '', name: 'Loose' }] }); window.__toasts.length = 0; });
+  await captureDownloads(page);
+  for (const run of ['exportReaperProject', 'exportReaperTemplate', 'exportArdourSession']) {
+    assert.equal(await page.evaluate(f => window[f](), run), 'empty', run);
+  }
+  assert.deepEqual(await downloads(page), []);
+  const errors = (await allToasts(page)).filter(t => t.kind === 'err').map(t => t.text);
+  assert.equal(errors.length, 3);
+  assert.match(errors[0], /^No microphone has a channel/);
+});
