@@ -174,7 +174,7 @@ test('Ardour opens every written session and reads back the input list', { skip:
       'the channels above the dummy backend\'s ports are read as those ports');
     assert.equal(gala.routes[0].comment, ['Channel 1', 'Mic Model: MK2H | Stand Type: Suspended / Flown | Height: 14 ft | Preamp: Neve 1073 | Gain: 42 dB',
       'Notes: Decca tree — L', 'Delay: ref'].join('\n'));
-    assert.match(gala.routes.find(r => r.name === 'Harp').comment, /\nNotes: far stage right\nDelay: [\d.]+ ms \(\d+ samples at 96 kHz\)$/);
+    assert.match(gala.routes.find(r => r.name === 'Far right').comment, /\nNotes: far stage right\nDelay: [\d.]+ ms \(\d+ samples at 96 kHz\)$/);
     assert.match(gala.metadata, /<title>Gala {2}Night<\/title>/);
     assert.match(gala.metadata, /<comment>Venue: concert hall\. Tracks from the Quorvel input list\.<\/comment>/);
 

@@ -10,7 +10,8 @@ const { setup, openHeld, allToasts, captureDownloads, downloads, exportedFile, p
 
 const { openPage } = setup();
 
-// A session and the groups its recording session lays it out in.
+// A session and the groups its recording session lays it out in. The violin spot stands nearest
+// the flute: its name puts it with the strings. "Far right" stands near no chair: it is a spot.
 const { session: SESSION, groups: GROUPS } = JSON.parse(fs.readFileSync(path.join(__dirname, 'fixtures/recording-session.json'), 'utf8'));
 const FORMAT_KEY = 'quorvel_recording_session';
 
@@ -154,7 +155,7 @@ test('the REAPER project: folders in session order, each track on its input with
   assert.deepEqual(notes.map(n => ids.get(n.values[0])), [...byName.keys()], 'each track\'s notes, in track order');
   assert.deepEqual(notes[0].text, ['Mic Model: MK2H | Stand Type: Suspended / Flown | Height: 14 ft | Preamp: Neve 1073 | Gain: 42 dB',
     'Notes: Decca tree — L', 'Delay: ref']);
-  assert.match(notes.find(n => ids.get(n.values[0]) === 'Harp').text.join('\n'), /^Mic Model: KM 184 \| Height: 5 ft\nNotes: far stage right\nDelay: [\d.]+ ms \(\d+ samples at 48 kHz\)$/);
+  assert.match(notes.find(n => ids.get(n.values[0]) === 'Far right').text.join('\n'), /^Mic Model: KM 184 \| Height: 5 ft\nNotes: far stage right\nDelay: [\d.]+ ms \(\d+ samples at 48 kHz\)$/);
 
   // The template holds the project's tracks alone.
   const template = await exportedFile(page, 'exportReaperTemplate');

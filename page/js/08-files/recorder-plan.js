@@ -64,7 +64,8 @@ function _recSafeName(name, why) {
   return s;
 }
 
-// The section a spot microphone plays to: that of the nearest chair within reach, or null.
+// The section a spot microphone plays to when its name names none: that of the nearest chair
+// within reach, or null.
 // `chairs` holds the chairs' places and sections (see _recChairs).
 function _recSectionOf(m, chairs) {
   let best = null, bestD = _REC_SECTION_REACH * _REC_SECTION_REACH;
@@ -74,6 +75,32 @@ function _recSectionOf(m, chairs) {
     if (d <= bestD) { bestD = d; best = chairs.section[i]; }
   }
   return best;
+}
+
+// The section a spot microphone's name names, or null: a word of the name that is a section's
+// name ("Harp", "Brass", "Woodwinds") or the first word of a player's label ("Vln" of "Vln I",
+// "Timp"), whole words in any case. The first section in the seating's order wins. A name says
+// what the microphone is for better than the chair it happens to stand nearest.
+function _recSectionNamed(m, words) {
+  const name = String(m.name == null ? '' : m.name).toLowerCase();
+  for (const w of name.split(/[^\p{L}\p{N}]+/u)) if (w && words.has(w)) return words.get(w);
+  return null;
+}
+
+// The words _recSectionNamed knows, each with its section key.
+function _recSectionWords() {
+  const words = new Map();
+  const put = (w, key) => { if (w && !words.has(w)) words.set(w, key); };
+  for (const key of Object.keys(INST_SECTIONS)) {
+    const label = String(_section(key).label || '').toLowerCase();
+    put(label, key);
+    if (label.endsWith('s')) put(label.slice(0, -1), key);
+  }
+  for (const p of INSTRUMENTS) {
+    if (!p || typeof p.label !== 'string' || !Object.prototype.hasOwnProperty.call(INST_SECTIONS, p.section)) continue;
+    put(p.label.toLowerCase().split(/[^\p{L}\p{N}]+/u).filter(Boolean)[0], p.section);
+  }
+  return words;
 }
 
 // The places and sections of the seating's chairs, as _recSectionOf reads them.
@@ -240,12 +267,12 @@ function _recordingGroups(tracks, refIds) {
   }
   add('Outriggers', tracks.filter(t => role.get(t) === 'outrigger'));
   add('Ambience', tracks.filter(t => role.get(t) === 'ambience'));
-  const chairs = _recChairs();
+  const chairs = _recChairs(), words = _recSectionWords();
   const bySection = new Map();
   const spots = [];
   for (const t of tracks) {
     if (placed.has(t)) continue;
-    const key = _recSectionOf(t.mic, chairs);
+    const key = _recSectionNamed(t.mic, words) || _recSectionOf(t.mic, chairs);
     if (key === null || !Object.prototype.hasOwnProperty.call(INST_SECTIONS, key)) { spots.push(t); continue; }
     if (!bySection.has(key)) bySection.set(key, []);
     bySection.get(key).push(t);
