@@ -13,12 +13,20 @@ const _FIT_SPACING = [0, 3];       // metres between the capsules
 const _FIT_CLOSE = 0.25;           // degrees: a width this close to the recording angle fits
 const _FIT_M_TO_FT = 1 / 0.3048;
 
-/** A spacing in metres as the page writes it: whole centimetres, or inches when the units are imperial. */
-function pairSpacingText(m) {
+/**
+ * A spacing in metres as the unit setting writes it (`metric`, default the page's units): whole
+ * centimetres or inches ("17 cm", "6.7 in"). `print`: as the mic plot writes lengths, tenths of a
+ * centimetre under 10 cm, inches with ″ and feet and inches from 100 inches on.
+ */
+function pairSpacingText(m, { metric = useMetric, print = false } = {}) {
   if (!Number.isFinite(m)) return '—';
-  if (useMetric) return Math.round(m * 100) + ' cm';
+  if (metric) {
+    const cm = m * 100;
+    return (print && cm < 10 ? Math.round(cm * 10) / 10 : Math.round(cm)) + ' cm';
+  }
   const inches = m / 0.0254;
-  return (inches < 10 ? inches.toFixed(1) : String(Math.round(inches))) + ' in';
+  if (!print) return (inches < 10 ? inches.toFixed(1) : String(Math.round(inches))) + ' in';
+  return inches < 100 ? Math.round(inches * 10) / 10 + '″' : ftIn(m / 0.3048, { metric: false, primes: true });
 }
 
 // A value rounded to `places` decimals (no −0).

@@ -27,24 +27,42 @@ function selectedMicIds() {
 }
 
 /**
+ * Changes members of several microphones as one undo entry, without recording it: `changes` holds
+ * [micId, { member: value }] pairs; a member already holding its value is left as it is, and a
+ * microphone with nothing to change is left out. Gives { entry, changed }: the entry (one
+ * microphone's edit, or a group of them named `label`; null when nothing changed) and the records.
+ */
+function _editMicMembers(changes, label) {
+  const entries = [], changed = [];
+  for (const [id, values] of changes) {
+    const m = _micById(id);
+    if (!m) continue;
+    const keys = Object.keys(values).filter(k => values[k] !== undefined && values[k] !== m[k]);
+    if (!keys.length) continue;
+    const before = _copy(m);
+    for (const k of keys) m[k] = values[k];
+    entries.push({ type: 'edit-mic', before, after: _copy(m) });
+    changed.push(m);
+  }
+  const entry = !entries.length ? null : entries.length === 1 ? entries[0] : { type: 'group', label, entries };
+  return { entry, changed };
+}
+
+/**
  * Gives microphones new aims as one undoable edit: one microphone's edit, or a group of them.
  * `aims`: [micId, degrees] pairs; an aim is wrapped into −180…180, and a microphone whose aim does
  * not change is left out. The edit form's aim field follows its microphone. Gives the records changed.
  */
 function _setMicAims(aims, label) {
-  const entries = [], changed = [];
+  const changes = [];
   for (const [id, deg] of aims) {
     const m = _micById(id);
-    if (!m) continue;
     const aim = _wrapDegrees(deg);
-    if (aim === micAim(m)) continue;
-    const before = _copy(m);
-    m.aim = aim;
-    entries.push({ type: 'edit-mic', before, after: _copy(m) });
-    changed.push(m);
+    if (m && aim !== micAim(m)) changes.push([id, { aim }]);
   }
-  if (!entries.length) return changed;
-  _commitEdit(entries.length === 1 ? entries[0] : { type: 'group', label, entries }, { mics: true });
+  const { entry, changed } = _editMicMembers(changes, label);
+  if (!entry) return changed;
+  _commitEdit(entry, { mics: true });
   const shown = changed.find(m => m.id === editingId);
   if (shown) _setFv('f_aim', _aimText(shown.aim));
   return changed;

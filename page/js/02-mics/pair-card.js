@@ -213,16 +213,10 @@ function fitSelectedPair(kind) {
   // A pair moves only where the form would let each microphone stand.
   const fit = solve(two[0], two[1], INSTRUMENTS, { x: [-MIC_X_MAX, MIC_X_MAX], z: [MIC_Z_MIN, MIC_Z_MAX] });
   if (fit.problem) { toast(fit.problem, 'info', 6000); return; }
-  const members = ['x', 'z', 'aim'];
-  const changed = two.some((m, i) => members.some(k => fit.mics[i][k] !== m[k]));
   const result = 'the pair records ' + Math.round(fit.angle) + '°, the orchestra spans ' + Math.round(fit.width) + '°.';
-  if (!changed) { toast('The pair already fits: ' + result, 'info', 4000); return; }
-  const entries = two.map((m, i) => {
-    const before = _copy(m);
-    for (const k of members) if (fit.mics[i][k] !== undefined) m[k] = fit.mics[i][k];
-    return { type: 'edit-mic', before, after: _copy(m) };
-  });
-  const entry = { type: 'group', label: 'fit the pair’s ' + kind, entries };
+  const { entry } = _editMicMembers(two.map((m, i) => [m.id, { x: fit.mics[i].x, z: fit.mics[i].z, aim: fit.mics[i].aim }]),
+    'fit the pair’s ' + kind);
+  if (!entry) { toast('The pair already fits: ' + result, 'info', 4000); return; }
   const shown = two.some(m => m.id === selectedId) ? selectedId : null;
   _commitEdit(entry, shown ? { mics: true, refill: shown } : { mics: true });
   toast(_fitChange(kind, fit) + ': ' + result, 'ok', 5000, _undoAction(entry));

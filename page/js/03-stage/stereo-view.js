@@ -112,7 +112,7 @@ function _prepareStereoView() {
 
 
 // The room's floor, stage and hall (feet): a wedge stops at its walls.
-const _ROOM = { x0: -33, x1: 33, z0: -43.5, z1: 46 };
+const _ROOM = { x0: -STAGE_W / 2, x1: STAGE_W / 2, z0: -43.5, z1: STAGE_D };
 
 // The point `reach` feet from (x, z) toward `bearing`, or where that ray meets the room's walls
 // first when (x, z) is inside the room.

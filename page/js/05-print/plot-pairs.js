@@ -66,24 +66,13 @@ function _pairWedges(pairs, map, insts, kind) {
   return s + '</g>';
 }
 
-// A pair's spacing as the unit setting writes it: centimetres, or inches (feet and inches from
-// 100 inches on).
-function _pairSpacingText(metres, metric) {
-  if (metric) {
-    const cm = metres * 100;
-    return (cm < 10 ? Math.round(cm * 10) / 10 : Math.round(cm)) + ' cm';
-  }
-  const inches = metres / 0.0254;
-  return inches < 100 ? Math.round(inches * 10) / 10 + '″' : ftIn(metres / 0.3048, { metric: false, primes: true });
-}
-
 // One pair's line of figures: its microphones, then spacing, axis, patterns and the recording
 // angle, or the analysis' sentence when the pair has no recording angle of 180° or less.
 function _pairFigureCells(p, metric) {
   const a = p.analysis;
   const cells = [p.mics.map(_micLabel).join(' + ')];
   if (a.spacing !== null) {
-    cells.push('spacing ' + _pairSpacingText(a.spacing, metric), 'axis ' + Math.round(a.axis) + '°', a.patterns.join(' / '));
+    cells.push('spacing ' + pairSpacingText(a.spacing, { metric, print: true }), 'axis ' + Math.round(a.axis) + '°', a.patterns.join(' / '));
   }
   cells.push(a.angle !== null
     ? 'recording angle ' + Math.round(a.angle) + '° (' + Math.round(a.left) + '° L, ' + Math.round(a.right) + '° R)'
