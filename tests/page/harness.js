@@ -13,7 +13,9 @@ const { startStaticServer } = require('../../tools/static-server');
 const { TIME_LIMIT } = require('../time-limit');
 
 const WWW = process.env.QUORVEL_WWW || path.resolve(__dirname, '../../www');
-const CHROMIUM = process.env.QUORVEL_CHROMIUM || '/usr/bin/chromium';
+// Chromium's headless shell: the same engine as the browser without its windows and services, and
+// a fraction of its processor time for each context and page (the page tests are bound by it).
+const CHROMIUM = process.env.QUORVEL_CHROMIUM || '/usr/bin/chromium-headless-shell';
 const SITE = 'https://quorvel.app';
 const HUMAN_UA = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/131.0.0.0 Safari/537.36';
 const LAUNCH_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -22,10 +24,20 @@ const VIEWPORT = { width: 1400, height: 900 };
 const RESET_PATH = '/__harness-reset';
 // How many pages of one test take turns on shared contexts.
 const POOL = 3;
-// Playwright's fake clock, as its own clock.install() injects it into a page.
+// Playwright's fake clock, as its own clock.install() injects it into a page. A clock installed
+// after the page has started finds the page's own timers already set; the fake clock's clear
+// functions would leave those running (a pending autosave then fires on real time, in the middle
+// of a test), so a clear of a timer made before the clock goes to the browser's own clear.
 const CLOCK_SOURCE = `(() => { const module = {};
 ${require(path.join(path.dirname(require.resolve('playwright-core/package.json')), 'lib/generated/clockSource.js')).source}
-if (!globalThis.__pwClock) globalThis.__pwClock = (module.exports.inject())(globalThis); })();`;
+if (globalThis.__pwClock) return;
+globalThis.__pwClock = (module.exports.inject())(globalThis);
+const own = globalThis.__pwClock.builtins;
+for (const name of ['clearTimeout', 'clearInterval', 'cancelAnimationFrame', 'cancelIdleCallback']) {
+  const fake = globalThis[name];
+  if (typeof fake !== 'function' || typeof own[name] !== 'function') continue;
+  globalThis[name] = id => (typeof id === 'number' && id > 0 && id < 1e12 ? own[name](id) : fake(id));
+} })();`;
 
 // The event listeners an emitter has now, to tell them from those a test adds later.
 const listenersOf = emitter => new Map(emitter.eventNames().map(e => [e, new Set(emitter.listeners(e))]));

@@ -102,6 +102,34 @@ test('the next test, on the same page, has a running clock', async () => {
   await page.waitForFunction(() => new Promise(r => setTimeout(() => r(true), 1)));
 });
 
+test('a clock installed after the start still clears the timers the page set before it', async () => {
+  const page = await openPage();
+  // The page's own timers, set on real time far ahead, and the browser's clear functions watched.
+  await page.evaluate(() => {
+    window.__cleared = [];
+    for (const name of ['clearTimeout', 'clearInterval']) {
+      const own = window[name];
+      window[name] = id => { window.__cleared.push(id); return own(id); };
+    }
+    window.__ran = [];
+    window.__early = setTimeout(() => window.__ran.push('early'), 3600e3);
+    window.__interval = setInterval(() => window.__ran.push('interval'), 3600e3);
+  });
+  await page.clock.install();
+  await page.clock.pauseAt(Date.now() + 3600e3);
+  assert.deepEqual(await page.evaluate(() => {
+    clearTimeout(window.__early);
+    clearInterval(window.__interval);
+    // A timer of the clock's own is still the clock's to clear.
+    const held = setTimeout(() => window.__ran.push('held'), 10);
+    clearTimeout(held);
+    return window.__cleared.filter(id => id === window.__early || id === window.__interval || id >= 1e12)
+      .map(id => id === window.__early ? 'early' : id === window.__interval ? 'interval' : 'a timer of the clock');
+  }), ['early', 'interval']);
+  await page.clock.runFor(20);
+  assert.deepEqual(await page.evaluate(() => window.__ran), []);
+});
+
 let agent;
 test('a page that speaks as another browser is a shared page', async () => {
   agent = await openPage({ contextOptions: { userAgent: 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X) Mobile/15E148' } });
