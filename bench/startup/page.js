@@ -1,8 +1,10 @@
 #!/usr/bin/env node
 // The page's own start and memory, beside two floors measured in the same run: a blank page, and
 // the same markup (the page's markup and style sheet with its scripts taken out), so that what the
-// scripts cost shows apart from what the markup costs. In Chromium, and in WebKitGTK (the desktop
-// program's engine) through the bare window of bench/host when it is built and a display is there.
+// scripts cost shows apart from what the markup costs. In Chromium, a new browser for each sample
+// (a cold start) and one tab that opens every target in turn (a renderer that has shown a page
+// before: the start of a user whose browser is open), and in WebKitGTK (the desktop program's
+// engine, cold) through the bare window of bench/host when it is built and a display is there.
 //
 //   tools/build-www && node bench/startup/page.js [--runs N] [--busy N] [WWW ...]
 //
@@ -112,6 +114,31 @@ async function chromiumSample(url, isPage) {
   }
 }
 
+// Chromium once its renderer has shown a page before (another start in a browser that is open,
+// or a reload): one browser and one tab, every target opened in turn; the load event of each.
+// Memory is not taken here, since one renderer keeps what every page before it left.
+function warmChromium() {
+  let browser, page;
+  const sample = async url => {
+    if (!browser) {
+      browser = await chromium.launch({ executablePath: process.env.QUORVEL_CHROMIUM || '/usr/bin/chromium',
+        args: ['--headless', '--no-sandbox', '--disable-gpu', '--renderer-process-limit=1'] });
+      page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+      await page.route(u => !u.href.startsWith('file:') && !u.href.startsWith('about:'), r => r.abort());
+      await page.addInitScript(probe);
+    }
+    await page.goto(url);
+    await page.waitForFunction(() => window.__start && window.__start.loadAt !== null && window.__start.frames >= 3);
+    const load = await page.evaluate(() => {
+      const n = performance.getEntriesByType('navigation')[0];
+      return n ? n.loadEventStart : window.__start.loadAt;
+    });
+    return { load, pss: NaN, firstPaintFrame: null };
+  };
+  sample.close = () => browser && browser.close();
+  return sample;
+}
+
 // One WebKitGTK sample: the bare window of bench/host on the address with its probe, the load
 // event it reports from inside the engine (ms from the time origin) and the PSS of its web
 // processes once the page has settled.
@@ -182,7 +209,11 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
   try {
     // A name for each build: its folder, or the checkout above it.
     const names = builds.map(w => path.basename(w) === 'www' ? path.basename(path.dirname(w)) : path.basename(w));
-    const targets = [['blank', 'about:blank', false]];
+    // The blank page is a file as the page is, so that opening a file (its own renderer, the read)
+    // costs the floor what it costs the page.
+    const blank = path.join(dir, 'blank.html');
+    fs.writeFileSync(blank, '<!doctype html><html><head><meta charset="utf-8"><title>blank</title></head><body></body></html>');
+    const targets = [['blank', 'file://' + blank, false]];
     builds.forEach((w, i) => {
       const d = fs.mkdtempSync(path.join(dir, 'floor-'));
       targets.push([names[i] + ' page', 'file://' + path.join(w, 'index.html'), true]);
@@ -190,7 +221,8 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
     });
     for (let i = 0; i < BUSY; i++) busy.push(spawn('sh', ['-c', 'while :; do :; done'], { stdio: 'ignore' }));
 
-    const engines = [['Chromium', chromiumSample]];
+    const warm = warmChromium();
+    const engines = [['Chromium, a new browser for each sample', chromiumSample], ['Chromium, a renderer that has shown a page before', warm]];
     if (fs.existsSync(BARE_WINDOW) && process.env.DISPLAY) engines.push(['WebKitGTK (bare window of bench/host)', url => webkitSample(url)]);
     else console.log('WebKitGTK: skipped (build the bench/host targets and give a display, e.g. under xvfb-run)');
     const rows = engines.map(() => Object.fromEntries(targets.map(t => [t[0], []])));
@@ -200,6 +232,7 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
       }
       process.stderr.write(`run ${run + 1}/${RUNS} done\n`);
     }
+    await warm.close();
     engines.forEach(([engine], e) => report(engine, rows[e], names));
   } finally {
     stopLoops();

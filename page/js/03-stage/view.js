@@ -203,9 +203,11 @@ function requestCanvasResize() {
   });
 }
 
+// Nothing is drawn before the start has sized the canvas (_sizedFor): a frame of the unsized canvas
+// would be drawn again at once, and would hold up the page's load.
 function draw() {
   try {
-    if (!ctx || _rafPending) return;
+    if (!ctx || _rafPending || !_sizedFor) return;
     _rafPending = true;
     requestAnimationFrame(function () {
       _rafPending = false;
