@@ -47,8 +47,9 @@ test('files given to the program open in its one window', async (t) => {
   await t.test('the first document alone is told the file\'s name, to show it while it reads the file', async () => {
     assert.equal(await s.exec('return window.__QUORVEL__.app.opening'), 'first hall.json');
     assert.equal(await s.exec('return document.documentElement.classList.contains("opening-file")'), false, 'shown until read');
-    await s.exec('location.reload()');
-    await s.waitFor('return window._initApp && _initApp.done === true');
+    // The mark tells the reloaded document from the one before it, which has started too.
+    await s.exec('window.__beforeReload = true; location.reload()');
+    await s.waitFor('return !window.__beforeReload && window._initApp && _initApp.done === true');
     assert.equal(await s.exec('return window.__QUORVEL__.app.opening === undefined'), true);
   });
 
