@@ -2,8 +2,8 @@
 // The page's own start and memory, beside two floors measured in the same run: a blank page, and
 // the same markup (the page's markup and style sheet with its scripts taken out), so that what the
 // scripts cost shows apart from what the markup costs. In Chromium, a new browser for each sample
-// (a cold start) and one tab that opens every target in turn (a renderer that has shown a page
-// before: the start of a user whose browser is open), and in WebKitGTK (the desktop program's
+// (a cold start) and one tab that opens every target in turn (a renderer that has shown the page
+// before: a user opening it again in a browser that is open), and in WebKitGTK (the desktop program's
 // engine, cold) through the bare window of bench/host when it is built and a display is there.
 //
 //   tools/build-www && node bench/startup/page.js [--runs N] [--busy N] [WWW ...]
@@ -88,21 +88,32 @@ function floorOf(www, dir) {
   return f;
 }
 
-// One Chromium sample: a browser of its own (one renderer), the load event, the first stage
-// frame, and the renderer's PSS once the page has settled.
-async function chromiumSample(url, isPage) {
+// A Chromium of its own (one renderer) with one tab that reaches only files and runs the probe.
+async function probedTab() {
   const browser = await chromium.launch({ executablePath: process.env.QUORVEL_CHROMIUM || '/usr/bin/chromium',
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--renderer-process-limit=1'] });
+  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+  await page.route(u => !u.href.startsWith('file:') && !u.href.startsWith('about:'), r => r.abort());
+  await page.addInitScript(probe);
+  return { browser, page };
+}
+
+// Opens the address in the tab: the load event and the first stage frame, once three frames ran.
+async function loadIn(page, url) {
+  await page.goto(url);
+  await page.waitForFunction(() => window.__start && window.__start.loadAt !== null && window.__start.frames >= 3);
+  return page.evaluate(() => {
+    const n = performance.getEntriesByType('navigation')[0];
+    return { load: n ? n.loadEventStart : window.__start.loadAt, firstPaintFrame: window.__start.firstPaintFrame };
+  });
+}
+
+// One Chromium sample: a browser of its own, the load event, the first stage frame, and the
+// renderer's PSS once the page has settled.
+async function chromiumSample(url, isPage) {
+  const { browser, page } = await probedTab();
   try {
-    const p = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-    await p.route(u => !u.href.startsWith('file:') && !u.href.startsWith('about:'), r => r.abort());
-    await p.addInitScript(probe);
-    await p.goto(url);
-    await p.waitForFunction(() => window.__start && window.__start.loadAt !== null && window.__start.frames >= 3);
-    const r = await p.evaluate(() => {
-      const n = performance.getEntriesByType('navigation')[0];
-      return { load: n ? n.loadEventStart : window.__start.loadAt, firstPaintFrame: window.__start.firstPaintFrame };
-    });
+    const r = await loadIn(page, url);
     await sleep(SETTLE_MS);
     const cdp = await browser.newBrowserCDPSession();
     const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
@@ -114,28 +125,23 @@ async function chromiumSample(url, isPage) {
   }
 }
 
-// Chromium once its renderer has shown a page before (another start in a browser that is open,
-// or a reload): one browser and one tab, every target opened in turn; the load event of each.
+// Chromium once its renderer has shown the page before (the page opened again in a browser that
+// is open, or a reload): one browser and one tab, every target opened once and then in turn; the
+// load event of each.
 // Memory is not taken here, since one renderer keeps what every page before it left.
 function warmChromium() {
-  let browser, page;
+  let tab = null;
+  const seen = new Set();
   const sample = async url => {
-    if (!browser) {
-      browser = await chromium.launch({ executablePath: process.env.QUORVEL_CHROMIUM || '/usr/bin/chromium',
-        args: ['--headless', '--no-sandbox', '--disable-gpu', '--renderer-process-limit=1'] });
-      page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-      await page.route(u => !u.href.startsWith('file:') && !u.href.startsWith('about:'), r => r.abort());
-      await page.addInitScript(probe);
+    if (!tab) tab = await probedTab();
+    if (!seen.has(url)) {
+      seen.add(url);
+      await loadIn(tab.page, url);   // each page is shown once before its samples
     }
-    await page.goto(url);
-    await page.waitForFunction(() => window.__start && window.__start.loadAt !== null && window.__start.frames >= 3);
-    const load = await page.evaluate(() => {
-      const n = performance.getEntriesByType('navigation')[0];
-      return n ? n.loadEventStart : window.__start.loadAt;
-    });
+    const { load } = await loadIn(tab.page, url);
     return { load, pss: NaN, firstPaintFrame: null };
   };
-  sample.close = () => browser && browser.close();
+  sample.close = () => tab && tab.browser.close();
   return sample;
 }
 
@@ -222,7 +228,7 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
     for (let i = 0; i < BUSY; i++) busy.push(spawn('sh', ['-c', 'while :; do :; done'], { stdio: 'ignore' }));
 
     const warm = warmChromium();
-    const engines = [['Chromium, a new browser for each sample', chromiumSample], ['Chromium, a renderer that has shown a page before', warm]];
+    const engines = [['Chromium, a new browser for each sample', chromiumSample], ['Chromium, a renderer that has shown the page before', warm]];
     if (fs.existsSync(BARE_WINDOW) && process.env.DISPLAY) engines.push(['WebKitGTK (bare window of bench/host)', url => webkitSample(url)]);
     else console.log('WebKitGTK: skipped (build the bench/host targets and give a display, e.g. under xvfb-run)');
     const rows = engines.map(() => Object.fromEntries(targets.map(t => [t[0], []])));
