@@ -1,7 +1,8 @@
 // The third-party libraries the page loads that the program does not carry inside itself: each
 // is installed as a file of its own (so that a user can replace it, as its licence allows) and
-// served from there under the same path. The package installs them (packaging/CMakeLists.txt,
-// QUORVEL_LIBRARY_FILES, which names the same files) and the asset packer leaves them out.
+// served from there under the same path. The asset packer leaves them out; the build copies them
+// beside the built program and the package installs them (the top CMakeLists.txt reads this list
+// as QUORVEL_LIBRARY_FILES: keep it on one line).
 #pragma once
 #include <memory>
 #include <string>
