@@ -1,11 +1,14 @@
 // The Debian package: made by CPack from the finished build tree into a temporary folder (it
-// builds nothing), read with dpkg-deb, its desktop entry and AppStream metadata validated, then
-// unpacked into a temporary root and started from there.
+// builds nothing), dated by the last commit as tools/package dates it, read with dpkg-deb, its
+// desktop entry, AppStream metadata and copyright file checked, its file types installed into a
+// scratch data folder beside other programs, then unpacked into a temporary root and started
+// from there.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
+const { execFileSync } = require('node:child_process');
 const { openHost, tempDir, tempHome, dialogSeam, until, run } = require('./lib/host');
 const { decodePng } = require('../../tools/png');
 
@@ -14,15 +17,23 @@ const SOURCE_DIR = path.resolve(__dirname, '../..');
 const APP_ID = 'com.velmarsund.quorvel';
 const ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256, 512];
 
-let deb, root, control;
+let deb, root, control, epoch;
+
+// Packs the build tree into `out` as tools/package does; gives the package's path.
+async function pack(out) {
+  await run('cpack', ['--config', path.join(BUILD_DIR, 'CPackConfig.cmake'), '-B', out],
+    { maxBuffer: 1 << 24, env: { ...process.env, SOURCE_DATE_EPOCH: epoch } });
+  const debs = fs.readdirSync(out).filter((f) => f.endsWith('.deb'));
+  assert.equal(debs.length, 1, `one package made: ${debs}`);
+  return path.join(out, debs[0]);
+}
 
 test.before(async () => {
   const work = tempDir();
-  await run('cpack', ['--config', path.join(BUILD_DIR, 'CPackConfig.cmake'), '-B', path.join(work, 'out')],
-    { maxBuffer: 1 << 24 });
-  const debs = fs.readdirSync(path.join(work, 'out')).filter((f) => f.endsWith('.deb'));
-  assert.equal(debs.length, 1, `one package made: ${debs}`);
-  deb = path.join(work, 'out', debs[0]);
+  const packer = fs.readFileSync(path.join(SOURCE_DIR, 'tools/package'), 'utf8');
+  assert.match(packer, /SOURCE_DATE_EPOCH=\$\(git log -1 --format=%ct\)/, 'tools/package dates the package by the last commit');
+  epoch = await run('git', ['-C', SOURCE_DIR, 'log', '-1', '--format=%ct']);
+  deb = await pack(path.join(work, 'out'));
   root = path.join(work, 'root');
   await run('dpkg-deb', ['-x', deb, root]);
   control = parseControl(await run('dpkg-deb', ['--field', deb]));
@@ -42,7 +53,7 @@ function parseControl(text) {
 }
 
 // "a (>= 1), b | c" → ['a', 'b', 'c']
-const dependsNames = () => control.Depends.split(/[,|]/).map((d) => d.trim().split(/[\s(]/)[0]);
+const packageNames = (field) => (field || '').split(/[,|]/).map((d) => d.trim().split(/[\s(]/)[0]).filter(Boolean);
 
 // A desktop entry's [Desktop Entry] group as key → value.
 function desktopEntry(file) {
@@ -55,13 +66,24 @@ function desktopEntry(file) {
   return entry;
 }
 
+// The file types a desktop entry claims.
+const claimedTypes = (file) => desktopEntry(file).MimeType.split(';').filter(Boolean);
+
+// The types the package's shared-mime-info file defines.
+function ownTypes() {
+  const xml = fs.readFileSync(path.join(root, `usr/share/mime/packages/${APP_ID}.xml`), 'utf8');
+  return [...xml.matchAll(/<mime-type type="([^"]+)">/g)].map((m) => m[1]);
+}
+
 function pngSize(file) {
   const b = fs.readFileSync(file);
   assert.equal(b.toString('latin1', 1, 4), 'PNG', `${file} is a PNG`);
   return [b.readUInt32BE(16), b.readUInt32BE(20)];
 }
 
-test('the package holds the program, its desktop entry, metadata and icons, and nothing else', async () => {
+const LIBRARIES = ['heic-to.js', 'xlsx.js'];
+
+test('the package holds the program, its libraries, desktop entry, metadata and icons, and nothing else', async () => {
   const listing = (await run('dpkg-deb', ['--contents', deb], { maxBuffer: 1 << 24 })).split('\n')
     .map((line) => line.split(/\s+/))
     .map(([mode, owner, , , , name]) => ({ mode, owner, name: name.replace(/^\.\//, '/') }));
@@ -69,6 +91,7 @@ test('the package holds the program, its desktop entry, metadata and icons, and 
   const icons = '/usr/share/icons/hicolor';
   assert.deepEqual(files.map((f) => f.name).sort(), [
     '/usr/bin/quorvel',
+    ...LIBRARIES.map((name) => `/usr/share/quorvel/${name}`),
     `/usr/share/applications/${APP_ID}.desktop`,
     ...ICON_SIZES.map((n) => `${icons}/${n}x${n}/apps/${APP_ID}.png`),
     `${icons}/scalable/apps/${APP_ID}.svg`,
@@ -114,7 +137,7 @@ test('the control data names the package and everything apt has to install with 
   assert.equal(control.Homepage, 'https://quorvel.app');
   assert.match(control.Maintainer, /^[^<]+ <[^@\s]+@[^>\s]+>$/);
   assert.match(control.Description, /^\S.*\n\S/, 'a summary line and a long description');
-  const names = dependsNames();
+  const names = packageNames(control.Depends);
 
   await t.test('every library the program links comes from a package it depends on', async () => {
     const multiarch = await run('dpkg-architecture', ['-qDEB_HOST_MULTIARCH']);
@@ -133,23 +156,33 @@ test('the control data names the package and everything apt has to install with 
     }
   });
 
-  await t.test('the page gets its fonts, video plugins and certificate store', () => {
+  await t.test('it depends only on what it cannot start without; fonts and video codecs are recommended', async () => {
+    const recommends = packageNames(control.Recommends);
+    assert.ok(names.includes('ca-certificates'), 'ca-certificates (https to the model service)');
     for (const [pkg, why] of [
       ['fonts-noto-core', 'text and symbols'],
       ['fonts-noto-color-emoji', 'emoji'],
       ['fonts-droid-fallback', 'symbols the Noto fonts lack'],
       ['fonts-dejavu-core', 'box drawing and the monospace in printouts'],
-      ['gstreamer1.0-plugins-good', 'video import'],
-      ['gstreamer1.0-libav', 'video codecs'],
-      ['ca-certificates', 'https to the model service'],
-    ]) assert.ok(names.includes(pkg), `${pkg} (${why})`);
+      ['gstreamer1.0-libav', 'the video codecs of phones and cameras'],
+    ]) {
+      assert.ok(recommends.includes(pkg), `${pkg} (${why}) recommended`);
+      assert.ok(!names.includes(pkg), `${pkg} is not a hard dependency`);
+    }
+    // GStreamer's good plugins (video import) come with WebKitGTK, whose library the program links.
+    assert.ok(![...names, ...recommends].includes('gstreamer1.0-plugins-good'), 'gstreamer1.0-plugins-good not named');
+    const webkit = names.find((p) => /^libwebkit2gtk-4\.1-\d+$/.test(p));
+    assert.ok(webkit, `the WebKitGTK library among the dependencies: ${names}`);
+    assert.ok(packageNames(await run('dpkg-query', ['-W', '-f=${Depends}', webkit])).includes('gstreamer1.0-plugins-good'),
+      `${webkit} depends on gstreamer1.0-plugins-good`);
   });
 
   await t.test('every dependency is a package this Debian knows', async () => {
     // The program runs on this machine, so each one is installed here: a misspelt name is not.
-    const listed = await run('dpkg-query', ['-W', '-f=${Package} ${Status}\n', ...names]).catch((e) => e.stdout || '');
+    const all = [...names, ...packageNames(control.Recommends)];
+    const listed = await run('dpkg-query', ['-W', '-f=${Package} ${Status}\n', ...all]).catch((e) => e.stdout || '');
     const installed = listed.split('\n').filter((l) => l.endsWith(' install ok installed')).map((l) => l.split(' ')[0]);
-    assert.deepEqual(names.filter((p) => !installed.includes(p)), []);
+    assert.deepEqual(all.filter((p) => !installed.includes(p)), []);
   });
 });
 
@@ -168,29 +201,9 @@ test('the desktop entry and the AppStream metadata validate and fit the package'
     assert.ok(fs.readdirSync(path.join(root, 'usr/share/icons/hicolor', dir, 'apps')).some((f) => f.startsWith(entry.Icon + '.')),
       `the icon ${entry.Icon} at ${dir}`);
   }
-  // It offers to open what File ▸ Open accepts, under the type this system gives those names or
-  // a type of its own below it; never every JSON or HTML file.
-  const subTypes = {};
-  const mimeXml = fs.readFileSync(path.join(root, `usr/share/mime/packages/${APP_ID}.xml`), 'utf8');
-  for (const [, type, body] of mimeXml.matchAll(/<mime-type type="([^"]+)">([\s\S]*?)<\/mime-type>/g)) {
-    for (const [, parent] of body.matchAll(/<sub-class-of type="([^"]+)"\/>/g)) (subTypes[parent] ||= []).push(type);
-  }
-  const open = fs.readFileSync(path.join(SOURCE_DIR, 'page/js/08-files/open.js'), 'utf8');
-  const accepted = open.match(/openFile\(\{ extensions: (\[[^\]]*\])/);
-  assert.ok(accepted, 'the extensions File ▸ Open accepts, in open.js');
-  const extensions = JSON.parse(accepted[1].replace(/'/g, '"'));
-  assert.ok(extensions.length > 0);
-  // weight:type:glob, the heaviest glob decides
-  const globs = fs.readFileSync('/usr/share/mime/globs2', 'utf8').split('\n').map((l) => l.split(':'));
-  const mimeTypes = entry.MimeType.split(';').filter(Boolean);
-  for (const ext of extensions) {
-    const matching = globs.filter(([, , glob]) => glob === `*.${ext}`);
-    const weight = Math.max(...matching.map(([w]) => Number(w)));
-    const types = matching.filter(([w]) => Number(w) === weight).map(([, type]) => type);
-    assert.ok(types.some((type) => [type, ...(subTypes[type] || [])].some((t) => mimeTypes.includes(t))),
-      `.${ext} files (${types}) in ${entry.MimeType}`);
-  }
-  for (const general of ['application/json', 'text/html', 'text/plain']) assert.ok(!mimeTypes.includes(general), general);
+  // It claims Quorvel's own two file types and nothing else: the types of every other file it
+  // opens belong to other programs.
+  assert.deepEqual(claimedTypes(desktopFile).sort(), ownTypes().sort());
 
   const xml = fs.readFileSync(metainfoFile, 'utf8');
   const tag = (name) => (xml.match(new RegExp(`<${name}[^>]*>([^<]*)</${name}>`)) || [])[1];
@@ -208,11 +221,96 @@ test('lintian finds nothing to warn of', async () => {
   await run('lintian', ['--fail-on', 'error,warning', deb], { maxBuffer: 1 << 24 });
 });
 
+test('two packings of the same tree are the same bytes, every file dated by the last commit', async () => {
+  const again = await pack(path.join(tempDir(), 'out'));
+  assert.ok(fs.readFileSync(again).equals(fs.readFileSync(deb)), 'the second packing differs from the first');
+  // Not merely packed within the same second: the archive's members and every file in them carry
+  // the commit's time. An ar member header: name (16), time (12), …
+  const bytes = fs.readFileSync(deb);
+  assert.equal(bytes.toString('latin1', 0, 8), '!<arch>\n');
+  for (let at = 8; at < bytes.length; at += 60 + Number(bytes.toString('latin1', at + 48, at + 58).trim()), at += at % 2) {
+    const name = bytes.toString('latin1', at, at + 16).trim();
+    assert.equal(bytes.toString('latin1', at + 16, at + 28).trim(), epoch, `the member ${name}`);
+  }
+  const when = new Date(Number(epoch) * 1000).toISOString().replace('T', ' ').slice(0, 19);
+  const work = tempDir();
+  for (const part of ['--fsys-tarfile', '--ctrl-tarfile']) {
+    const tarball = path.join(work, part.slice(2));
+    fs.writeFileSync(tarball, execFileSync('dpkg-deb', [part, deb], { maxBuffer: 1 << 26 }));
+    const listing = (await run('tar', ['--list', '--verbose', '--full-time', '--utc', '-f', tarball])).split('\n');
+    assert.ok(listing.length > 1, part);
+    for (const line of listing) assert.ok(line.includes(` ${when} `), `${part}: ${line} dated ${when}`);
+  }
+});
+
+// A DEP-5 copyright file as its paragraphs, each as field → value (continuation lines joined).
+function copyrightParagraphs(text) {
+  return text.split(/\n\s*\n/).map(parseControl);
+}
+
+// A DEP-5 file pattern ("*" any characters, "?" one) as a regular expression on a path.
+const patternRe = (pattern) => new RegExp('^' + pattern.replace(/[.+^${}()|[\]\\]/g, '\\$&').replace(/\*/g, '.*').replace(/\?/g, '.') + '$');
+
+test('the copyright file speaks of the files shipped and of everything the libraries carry', async (t) => {
+  const shipped = (await run('dpkg-deb', ['--contents', deb], { maxBuffer: 1 << 24 })).split('\n')
+    .filter((line) => !line.startsWith('d')).map((line) => line.split(/\s+/)[5].replace(/^\.\//, ''));
+  const paragraphs = copyrightParagraphs(fs.readFileSync(path.join(root, 'usr/share/doc/quorvel/copyright'), 'utf8'));
+  const files = paragraphs.filter((p) => p.Files);
+  // The last paragraph whose pattern matches a file gives its licence.
+  const paragraphOf = (file) => files.filter((p) => p.Files.split(/\s+/).some((pat) => patternRe(pat).test(file))).pop();
+
+  await t.test('every pattern matches a shipped file, and each library has a paragraph of its own', () => {
+    for (const p of files) {
+      for (const pattern of p.Files.split(/\s+/)) {
+        assert.ok(shipped.some((f) => patternRe(pattern).test(f)), `Files: ${pattern} matches a file in the package`);
+      }
+    }
+    for (const name of LIBRARIES) assert.notEqual(paragraphOf(`usr/share/quorvel/${name}`).Files, '*', name);
+  });
+
+  // Each library is the npm package's own build, unchanged, at the version its paragraph names.
+  for (const [name, npm, build] of [['heic-to.js', 'heic-to', 'dist/csp/heic-to.js'], ['xlsx.js', '@e965/xlsx', 'dist/xlsx.full.min.js']]) {
+    await t.test(`${name} is ${npm} as its paragraph names it`, () => {
+      const pkg = path.join(SOURCE_DIR, 'node_modules', npm);
+      assert.ok(fs.readFileSync(path.join(root, 'usr/share/quorvel', name)).equals(fs.readFileSync(path.join(pkg, build))), name);
+      const { version } = JSON.parse(fs.readFileSync(path.join(pkg, 'package.json'), 'utf8'));
+      assert.ok(paragraphOf(`usr/share/quorvel/${name}`).Comment.includes(`${npm} ${version}`), `${npm} ${version} named`);
+    });
+  }
+
+  await t.test('the HEIC decoder\'s paragraph names what its WebAssembly carries, its licences, and where its source is', () => {
+    const p = paragraphOf('usr/share/quorvel/heic-to.js');
+    const said = `${p.Copyright}\n${p.License}\n${p.Comment}`.replace(/\s+/g, ' ');
+    // The built-in WebAssembly is kept as base64 text in the module.
+    const module = fs.readFileSync(path.join(root, 'usr/share/quorvel/heic-to.js'), 'latin1');
+    const wasm = Buffer.concat([...module.matchAll(/[A-Za-z0-9+/]{200,}={0,2}/g)].map((m) => Buffer.from(m[0], 'base64')))
+      .toString('latin1');
+    // The versions it reports (libheif's and libde265's), each named.
+    const versions = [...wasm.matchAll(/\0(\d+\.\d+\.\d+)\0/g)].map((m) => m[1]);
+    assert.ok(versions.length >= 2, `versions in the WebAssembly: ${versions}`);
+    for (const v of versions) assert.ok(said.includes(` ${v} `), `version ${v} named`);
+    for (const [part, mark, licence] of [
+      ['heic-to', /./, /LGPL-3\.0\+/],
+      ['libheif', /heif_get_version/, /LGPL-3\.0\+/],
+      ['libde265', /libde265/, /LGPL-3\.0\+/],
+      ['Emscripten', /emscripten/, /MIT or NCSA/],
+      ['libc++abi', /libcxxabi/, /Apache-2\.0 with LLVM exception/],
+    ]) {
+      assert.match(wasm, mark, `${part} in the WebAssembly`);
+      assert.ok(said.includes(part), `${part} named`);
+      assert.match(p.License, licence, `${part}'s licence`);
+    }
+    assert.match(said, /source is the npm package heic-to .*https:\/\/github\.com\/strukturag\/libheif.*https:\/\/github\.com\/strukturag\/libde265/,
+      'where the source is');
+    assert.match(said, /replace this file/, 'that a user may replace it');
+  });
+});
+
 // Starts the unpacked program under WebKitWebDriver with a home of its own.
-async function openUnpacked(args = [], { home, env } = {}) {
-  const host = await openHost({ binary: path.join(root, 'usr/bin/quorvel'), args, home, env });
+async function openUnpacked(args = [], { home, env, from = root } = {}) {
+  const host = await openHost({ binary: path.join(from, 'usr/bin/quorvel'), args, home, env });
   try {
-    assert.equal(fs.realpathSync(`/proc/${host.driver.host}/exe`), fs.realpathSync(path.join(root, 'usr/bin/quorvel')),
+    assert.equal(fs.realpathSync(`/proc/${host.driver.host}/exe`), fs.realpathSync(path.join(from, 'usr/bin/quorvel')),
       'the unpacked program runs, not the built one');
   } catch (e) {
     await host.close();
@@ -261,9 +359,26 @@ test('the unpacked program opens a session file given on its command line', asyn
     await host.session.waitFor('return _sessionName() === "Package Night" && mics.length === 1');
   });
 
-// The file types the package registers, built into a data folder of the test's own and asked of
-// GIO (as the file manager and xdg-mime ask) for files the unpacked program saves.
-test('backups and page files the program saves have the types the desktop entry claims; other JSON and HTML not', async () => {
+// A workbook given to the program is read by the packaged workbook library, and the libraries are
+// the files installed beside the program: one a user has replaced is the one the page gets.
+test('the unpacked program reads a workbook given on its command line, with the library files it finds installed', async (t) => {
+  const copy = path.join(tempDir(), 'root');
+  await run('cp', ['-a', root, copy]);
+  const replaced = fs.readFileSync(path.join(copy, 'usr/share/quorvel/heic-to.js'), 'utf8') + '\n// rebuilt by the user\n';
+  fs.writeFileSync(path.join(copy, 'usr/share/quorvel/heic-to.js'), replaced);
+  const book = path.join(tempDir(), 'Orchestra list.xlsx');
+  fs.copyFileSync(path.join(SOURCE_DIR, 'tests/page/fixtures/sheets/sheets.xlsx'), book);
+  const host = await openUnpacked([book], { from: copy });
+  t.after(() => host.close());
+  await host.session.waitFor('return docImportResult !== null && !!document.getElementById("sheetChoiceSelect")');
+  assert.equal(await host.session.exec('return fetch("heic-to.js").then((r) => r.text())'), replaced);
+});
+
+// The file types the package registers, installed as apt installs them into a scratch data
+// folder beside stand-ins for a spreadsheet program, a JSON viewer and a browser (named so that
+// they sort after Quorvel's entry: with no mimeapps.list the first entry would win), and asked of
+// xdg-mime and GIO as the desktop asks them, with files the unpacked program saves.
+test('installing takes no file type from other programs; what the program saves opens in it, other JSON and HTML not', async () => {
   const home = tempHome();
   const { env, pick } = dialogSeam(home);
   const saved = path.join(home, 'saved');
@@ -284,14 +399,62 @@ test('backups and page files the program saves have the types the desktop entry 
   // A backup saved under another name is still told by its content.
   fs.copyFileSync(path.join(saved, 'Hall_quorvel.json'), path.join(saved, 'renamed.json'));
 
-  const data = tempDir();
-  fs.mkdirSync(path.join(data, 'mime/packages'), { recursive: true });
-  fs.copyFileSync(path.join(root, `usr/share/mime/packages/${APP_ID}.xml`), path.join(data, `mime/packages/${APP_ID}.xml`));
-  await run('update-mime-database', [path.join(data, 'mime')]);
-  const { MimeType } = desktopEntry(path.join(root, `usr/share/applications/${APP_ID}.desktop`));
-  const claimed = MimeType.split(';').filter(Boolean);
-  const typeOf = async (file) => (await run('gio', ['info', '--attributes=standard::content-type', file],
-    { env: { ...process.env, XDG_DATA_HOME: data } })).match(/standard::content-type: (\S+)/)[1];
+  // The system's data folder: the common file types and the stand-ins, nothing of the real system.
+  const scratch = tempDir();
+  const system = path.join(scratch, 'system');
+  fs.mkdirSync(path.join(system, 'mime/packages'), { recursive: true });
+  fs.mkdirSync(path.join(system, 'applications'));
+  fs.copyFileSync('/usr/share/mime/packages/freedesktop.org.xml', path.join(system, 'mime/packages/freedesktop.org.xml'));
+  // The package's program is on the path, as installed (GIO passes over an entry whose program it
+  // cannot find).
+  const xdg = { ...process.env, PATH: `${path.join(root, 'usr/bin')}:${process.env.PATH}`, HOME: path.join(scratch, 'home'), XDG_DATA_HOME: path.join(scratch, 'home/data'),
+    XDG_DATA_DIRS: system, XDG_CONFIG_HOME: path.join(scratch, 'home/config'), XDG_CONFIG_DIRS: path.join(scratch, 'etc') };
+  for (const name of ['XDG_CURRENT_DESKTOP', 'DESKTOP_SESSION', 'KDE_FULL_SESSION', 'GNOME_DESKTOP_SESSION_ID']) delete xdg[name];
+  // What dpkg's triggers do after a package puts its files there.
+  const refresh = async () => {
+    await run('update-mime-database', [path.join(system, 'mime')], { env: xdg });
+    await run('update-desktop-database', [path.join(system, 'applications')], { env: xdg });
+  };
+
+  // Every type File ▸ Open takes by name (weight:type:glob in globs2, the heaviest glob decides)
+  // goes to a stand-in.
+  const open = fs.readFileSync(path.join(SOURCE_DIR, 'page/js/08-files/open.js'), 'utf8');
+  const accepted = open.match(/openFile\(\{ extensions: (\[[^\]]*\])/);
+  assert.ok(accepted, 'the extensions File ▸ Open accepts, in open.js');
+  const standIns = { json: 'org.example.JsonViewer', html: 'org.example.Browser', xlsx: 'org.example.Sheets',
+    xlsm: 'org.example.Sheets', xls: 'org.example.Sheets', ods: 'org.example.Sheets' };
+  const globs = fs.readFileSync('/usr/share/mime/globs2', 'utf8').split('\n').map((l) => l.split(':'));
+  const typesOf = {};
+  for (const ext of JSON.parse(accepted[1].replace(/'/g, '"'))) {
+    assert.ok(standIns[ext], `a stand-in program for .${ext}`);
+    const matching = globs.filter(([, , glob]) => glob === `*.${ext}`);
+    const weight = Math.max(...matching.map(([w]) => Number(w)));
+    (typesOf[standIns[ext]] ||= new Set());
+    for (const [w, type] of matching) if (Number(w) === weight) typesOf[standIns[ext]].add(type);
+  }
+  const expected = {};
+  for (const [id, types] of Object.entries(typesOf)) {
+    fs.writeFileSync(path.join(system, 'applications', `${id}.desktop`),
+      `[Desktop Entry]\nType=Application\nName=${id}\nExec=true %F\nMimeType=${[...types].join(';')};\n`);
+    for (const type of types) expected[type] = `${id}.desktop`;
+  }
+  await refresh();
+
+  // The default application of a type as xdg-mime and as GIO see it.
+  const defaults = async (type) => [
+    await run('xdg-mime', ['query', 'default', type], { env: xdg }),
+    ((await run('gio', ['mime', type], { env: xdg })).match(/^Default application for “[^”]+”: (\S+)$/m) || [])[1],
+  ];
+  for (const [type, id] of Object.entries(expected)) assert.deepEqual(await defaults(type), [id, id], `${type} before`);
+
+  fs.copyFileSync(path.join(root, `usr/share/applications/${APP_ID}.desktop`), path.join(system, `applications/${APP_ID}.desktop`));
+  fs.copyFileSync(path.join(root, `usr/share/mime/packages/${APP_ID}.xml`), path.join(system, `mime/packages/${APP_ID}.xml`));
+  await refresh();
+  for (const [type, id] of Object.entries(expected)) assert.deepEqual(await defaults(type), [id, id], `${type} after installing`);
+
+  const claimed = claimedTypes(path.join(root, `usr/share/applications/${APP_ID}.desktop`));
+  const typeOf = async (file) => (await run('gio', ['info', '--attributes=standard::content-type', file], { env: xdg }))
+    .match(/standard::content-type: (\S+)/)[1];
   for (const [file, general, own] of [
     ['Hall_quorvel.json', 'application/json', true],
     ['renamed.json', 'application/json', true],
@@ -302,10 +465,12 @@ test('backups and page files the program saves have the types the desktop entry 
     const type = await typeOf(path.join(saved, file));
     if (own) {
       assert.ok(claimed.includes(type), `${file}: ${type} is among the types the desktop entry claims`);
-      assert.ok(fs.readFileSync(path.join(data, 'mime/subclasses'), 'utf8').split('\n').includes(`${type} ${general}`),
+      assert.ok(fs.readFileSync(path.join(system, 'mime/subclasses'), 'utf8').split('\n').includes(`${type} ${general}`),
         `${file}: ${type} is a kind of ${general}`);
+      assert.deepEqual(await defaults(type), [`${APP_ID}.desktop`, `${APP_ID}.desktop`], `${file} opens in Quorvel`);
     } else {
       assert.equal(type, general, file);
+      assert.deepEqual(await defaults(type), [expected[general], expected[general]], `${file} opens in the stand-in`);
     }
   }
 });

@@ -1,6 +1,6 @@
 // Spreadsheets in the real host: a workbook opened through File ▸ Open and a CSV through File ▸
 // Open a Spreadsheet or CSV Input List reach the table import's review (its reader and worker
-// served from the asset table under the host's policy), and the input list saved as .xlsx
+// served by the host under its policy), and the input list saved as .xlsx
 // through the native save dialog.
 'use strict';
 const test = require('node:test');

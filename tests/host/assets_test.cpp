@@ -1,9 +1,15 @@
 // The asset table and page delivery: packing, lookup, resolution, content types, headers.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "assets/library_files.h"
 #include "assets/packer.h"
 #include "assets/serve.h"
 
@@ -240,6 +246,36 @@ TEST(PolicyHeader, KeepsEveryDirectiveAndItsSources) {
         {"upgrade-insecure-requests", "upgrade-insecure-requests"},
     };
     for (const auto& c : cases) EXPECT_EQ(policy_header(c.policy), c.header) << c.policy;
+}
+
+// The library files come from their folder, as a user may have replaced them there, and from
+// nowhere else; every other path still comes from the table.
+TEST(LibraryFiles, ServedFromTheirFolderOnly) {
+    std::string folder = ::testing::TempDir() + "quorvel-libraries-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder.data()));
+    std::ofstream(folder + "/heic-to.js", std::ios::binary) << "export const replaced = 1;\n";
+    const std::string served_page = text(*sample_table().get("/index.html"));
+
+    struct Case {
+        std::string folder;
+        std::optional<std::string> heic, xlsx;
+    };
+    for (const auto& [from, heic, xlsx] : std::vector<Case>{
+             // the folder: its heic-to.js; xlsx.js is not there, and the table's copy is not used
+             {folder, "export const replaced = 1;\n", std::nullopt},
+             // no folder known: none of them
+             {"", std::nullopt, std::nullopt},
+         }) {
+        LibraryFiles source(std::make_unique<AssetTable>(sample_table()), from);
+        auto got = source.get("/heic-to.js");
+        EXPECT_EQ(got ? std::optional(text(*got)) : std::nullopt, heic) << from;
+        got = source.get("/xlsx.js");
+        EXPECT_EQ(got ? std::optional(text(*got)) : std::nullopt, xlsx) << from;
+        EXPECT_EQ(text(*source.get("/index.html")), served_page) << from;
+        EXPECT_FALSE(source.get("/heic-to.LICENSE.txt/../heic-to.js")) << from;
+        EXPECT_EQ(text(*source.get("/heic-to.LICENSE.txt")), "GNU LESSER GENERAL PUBLIC LICENSE\n") << from;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

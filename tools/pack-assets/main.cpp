@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "assets/library_files.h"
 #include "assets/packer.h"
 
 namespace {
@@ -62,10 +63,12 @@ int main(int argc, char** argv) {
     const std::string out_dir = argv[2];
     try {
         auto files = quorvel::read_folder(www);
-        // The web edition's service worker and download folder are served by the web site only.
+        // The web edition's service worker and download folder are served by the web site only;
+        // the library files are installed beside the program.
         files.erase(std::remove_if(files.begin(), files.end(),
                                    [](const quorvel::SourceFile& f) {
-                                       return f.path == "/sw.js" || f.path.rfind("/downloads/", 0) == 0;
+                                       return f.path == "/sw.js" || f.path.rfind("/downloads/", 0) == 0 ||
+                                              quorvel::is_library_file(f.path);
                                    }),
                     files.end());
         bool has_page = false;

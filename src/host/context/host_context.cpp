@@ -4,8 +4,10 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
+#include "assets/library_files.h"
 #include "embedded/embedded.h"
 #include "plugins/path_scope.h"
 
@@ -134,10 +136,20 @@ std::string instance_id(const std::string& identifier, const std::string& folder
     return identifier + suffix;
 }
 
+namespace {
+// The folder of the library files: QUORVEL_LIBRARY_DIR_FROM_BIN from the program's own folder.
+std::string library_folder() {
+    std::error_code error;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    return (program.parent_path() / QUORVEL_LIBRARY_DIR_FROM_BIN).lexically_normal().string();
+}
+}  // namespace
+
 HostContext build_host_context(AssetTable table) {
     HostContext ctx;
     ctx.config = build_host_config();
-    ctx.assets = std::make_unique<AssetTable>(std::move(table));
+    ctx.assets = std::make_unique<LibraryFiles>(std::make_unique<AssetTable>(std::move(table)), library_folder());
     auto icon = embedded::window_icon_png();
     if (!icon.empty()) ctx.default_window_icon = WindowIcon{std::vector<uint8_t>(icon.begin(), icon.end())};
     ctx.product.name = ctx.config.product_name;
