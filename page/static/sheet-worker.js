@@ -214,13 +214,15 @@ function odsScan(xml, limits) {
   let table = null, row = null, cell = null;
   // The library's own reading state: the current row's repeat and the last cell's column repeat.
   let rowRepeat = 1, colRepeat = 1;
-  let cells = 0;
+  // The filled cells claimed, and the greatest repeat among them (named when they pass the limit).
+  let cells = 0, most = { row: 1, cell: 1 };
   const refuse = (code, count, repeats) => {
     throw fail(code, repeats.row > 1 || repeats.cell > 1 ? JSON.stringify(repeats) : count);
   };
   const addCells = (n, repeats) => {
     cells += n;
-    if (cells > limits.cells) refuse('too-many-cells', cells, repeats);
+    if (repeats.row * repeats.cell > most.row * most.cell) most = repeats;
+    if (cells > limits.cells) refuse('too-many-cells', cells, most);
   };
   for (let at = xml.indexOf(0x3c); at >= 0; at = xml.indexOf(0x3c, at + 1)) {
     if (xml[at + 1] === 0x21 && xml[at + 2] === 0x2d && xml[at + 3] === 0x2d) {
@@ -298,7 +300,7 @@ function odsScan(xml, limits) {
     let copies = r.repeat;
     if (hadContent) {
       const repeats = { row: r.repeat, cell: r.widest };
-      if (r.r + r.repeat > limits.rows && r.repeat > 1) refuse('too-many-rows', r.r + r.repeat, repeats);
+      if (r.r + r.repeat > limits.rows && r.repeat > 1) refuse('too-many-rows', r.r + r.repeat, { row: r.repeat, cell: 1 });
       addCells(r.repeat * r.cells, repeats);
       table.lastRow = r.r + r.repeat;
       if (r.hidden) copies = 1;

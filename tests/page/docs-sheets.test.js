@@ -57,6 +57,11 @@ test('a sheet reaches the scanner as its user sees it', async () => {
     // to the sheet's end) as in Excel.
     ['hidden.ods', 'Winds', [['Ch', 'Source', 'Mic'], ['1', 'Flute', 'KM 184'], ['3', 'Oboe', 'KM 184']]],
     ['hidden.xls', 'Winds', [['Ch', 'Source', 'Mic'], ['1', 'Flute', 'KM 184'], ['3', 'Oboe', 'KM 184']]],
+    // Sections apart, as Gnumeric saves them: the empty rows between them and to the sheet's end
+    // as repeated rows, and a hidden row after them.
+    ['sections.ods', 'Orchestra', [['Spring concert — input list'], ['Strings'], ['Ch', 'Source', 'Mic', 'Stand'],
+      ['1', 'Violin 1', 'KM 184', 'Tall'], ['2', 'Violin 2', 'KM 184', 'Tall'], ['Winds'], ['3', 'Flute', 'KM 184', 'Short'],
+      ['5', 'Oboe', 'KM 184', 'Short'], ['Percussion'], ['6', 'Timpani', 'MD 441', 'Short']]],
     // One merged area over the whole sheet: its text in each of the sheet's cells.
     ['whole-merge.xlsx', 'Sheet1', [['Orchestra', 'Orchestra', 'Orchestra'], ['Orchestra', 'Orchestra', 'Orchestra'], ['Orchestra', 'Orchestra', 'Orchestra']]],
     // Formulas saved without their values (openpyxl): empty cells, not 0.
@@ -210,8 +215,8 @@ test('files that fail end in a message naming them; the plot and the page stay a
     ['zero-size.xlsx', 'Couldn’t open "zero-size.xlsx": it unpacks to more than 200 MB, more than an input list needs. ' + limit],
     ['second-end.xlsx', 'Couldn’t open "second-end.xlsx": it unpacks to more than 200 MB, more than an input list needs. ' + limit],
     ['million-rows.xlsx', 'Couldn’t open "million-rows.xlsx": a sheet in it has 1,000,000 rows; up to 100,000 can be read. ' + limit],
-    // A size header of A1:C2 over 100,001 rows: the rows are counted as read.
-    ['lying-size.xlsx', 'Couldn’t open "lying-size.xlsx": a sheet in it has more than 100,000 rows; up to 100,000 can be read. ' + limit],
+    // A size header of A1:C2 over 100,001 rows: the rows are counted as they stand.
+    ['lying-size.xlsx', 'Couldn’t open "lying-size.xlsx": a sheet in it has 100,001 rows; up to 100,000 can be read. ' + limit],
     ['text.xlsx', 'Couldn’t open "text.xlsx": it isn’t a spreadsheet (.xlsx, .xlsm, .xls, .ods or .csv).'],
     ['other.xlsx', 'Couldn’t open "other.xlsx": it isn’t a spreadsheet (.xlsx, .xlsm, .xls, .ods or .csv).'],
   ];
@@ -225,6 +230,101 @@ test('files that fail end in a message naming them; the plot and the page stay a
   // Larger than the file limit: refused before it is read.
   await page.evaluate(() => importTableFile({ target: { files: [new File([new Uint8Array(_SHEET_LIMITS.fileBytes + 1)], 'huge.xlsx')] } }));
   assert.equal((await lastToast(page)).text, 'Couldn’t open "huge.xlsx": it is larger than 16 MB. ' + limit);
+  assert.equal(await page.evaluate(() => JSON.stringify(mics)), before);
+  assert.equal(page.errors.length, 0);
+});
+
+// Workbooks made here, each a few kilobytes: an OpenDocument sheet holding `body` (its tables), or
+// a three-row .xlsx whose sheet XML `edit` changes. The OpenDocument ones are written with the
+// markup `ods` gives: a row of cells repeated over rows, a cell over columns.
+const ods = {
+  cell: (text, cols) => '<table:table-cell office:value-type="string"' + (cols ? ' table:number-columns-repeated="' + cols + '"' : '') + '><text:p>' + text + '</text:p></table:table-cell>',
+  row: (cells, rows) => '<table:table-row' + (rows ? ' table:number-rows-repeated="' + rows + '"' : '') + '>' + cells + '</table:table-row>',
+  table: (name, rows) => '<table:table table:name="' + name + '">' + rows + '</table:table>',
+};
+ods.head = ods.row(ods.cell('Ch') + ods.cell('Source'));
+ods.violin = ods.cell('1') + ods.cell('Violin');
+// Empty rows to the sheet's end, as LibreOffice ends every sheet.
+ods.end = ods.row('<table:table-cell table:number-columns-repeated="1024"/>', 1048000);
+
+function madeSheet(kind, content) {
+  const cfb = XLSX.CFB.utils.cfb_new();
+  const add = (name, text) => XLSX.CFB.utils.cfb_add(cfb, name, Buffer.from(text));
+  if (kind === 'ods') {
+    const ns = 'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"';
+    add('mimetype', 'application/vnd.oasis.opendocument.spreadsheet');
+    add('META-INF/manifest.xml', '<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0"/>');
+    add('styles.xml', '<office:document-styles ' + ns + '/>');
+    add('content.xml', '<office:document-content ' + ns + ' xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"' +
+      ' xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body><office:spreadsheet>' + content +
+      '</office:spreadsheet></office:body></office:document-content>');
+  } else {
+    const wb = XLSX.utils.book_new();
+    XLSX.utils.book_append_sheet(wb, XLSX.utils.aoa_to_sheet([['Ch', 'Source'], [1, 'Violin'], [2, 'Cello']]), 'Sheet1');
+    const book = XLSX.CFB.read(XLSX.write(wb, { type: 'buffer', bookType: 'xlsx' }), { type: 'buffer' });
+    for (const [i, p] of book.FullPaths.entries()) {
+      const e = book.FileIndex[i];
+      if (e.type === 2) add(p.replace(/^[^/]*\//, ''), /sheet1\.xml$/.test(p) ? content(Buffer.from(e.content).toString()) : e.content);
+    }
+  }
+  return Buffer.from(XLSX.CFB.write(cfb, { type: 'buffer', fileType: 'zip', compression: true }));
+}
+
+// A sheet's rows as the .xlsx's sheet data, and the sheet XML without its size header.
+const xlsxRows = (n, row) => xml => xml.replace(/<dimension ref="[^"]*"\/>/, '')
+  .replace(/<sheetData>[\s\S]*<\/sheetData>/, '<sheetData>' + Array.from({ length: n }, (_, i) => row(i + 1)).join('') + '</sheetData>');
+
+test('repeats and sizes a file claims: refused by the claim, or read as the rows stand', async () => {
+  const page = await openHeld(openPage, { seed: 3 });
+  const before = await page.evaluate(() => JSON.stringify(mics));
+  const csv = ' Or export the sheet as CSV and load that.';
+  const rows = claim => 'a sheet in it has more than 100,000 rows (' + claim + '); up to 100,000 can be read.' + csv;
+  const cells = claim => 'it holds more than 2,000,000 filled cells (' + claim + ').' + csv;
+  const refused = [
+    // The 1 KB row bomb: one row repeated a billion times.
+    ['row-bomb.ods', ods.table('S', ods.head + ods.row(ods.violin, 1e9)), rows('a row repeated 1,000,000,000 times')],
+    ['rows-by-columns.ods', ods.table('S', ods.head + ods.row(ods.cell('x', 16384), 1048575)), rows('a row repeated 1,048,575 times')],
+    ['columns.ods', ods.table('S', ods.head + ods.row(ods.cell('1') + ods.cell('x', 1e9))), cells('a cell repeated 1,000,000,000 times')],
+    // A number cell repeated: the library copies cells of every kind.
+    ['cell.ods', ods.table('S', ods.head + ods.row('<table:table-cell office:value-type="float" office:value="1" table:number-columns-repeated="3000"></table:table-cell>', 1000)),
+      cells('a cell repeated 3,000 times in a row repeated 1,000 times')],
+    // Repeats each within a sheet's limit, in sheets that together pass the workbook's.
+    ['sheets.ods', Array.from({ length: 40 }, (_, i) => ods.table('S' + i, ods.head + ods.row(ods.violin, 99999))).join(''), cells('a row repeated 99,999 times')],
+    // A table within a cell of a repeated row.
+    ['nested.ods', ods.table('S', ods.head + ods.row('<table:table-cell>' + ods.table('In', ods.row(ods.cell('x', 1000), 1e6)) + '</table:table-cell>', 1000)),
+      rows('a row repeated 1,000,000 times')],
+    // Rows past the limit, each written out: the number the sheet holds, not where reading stopped.
+    ['rows.xlsx', xlsxRows(150001, r => '<row r="' + r + '"><c r="A' + r + '"><v>' + r + '</v></c></row>'),
+      'a sheet in it has 150,001 rows; up to 100,000 can be read.' + csv],
+  ];
+  for (const [file, content, text] of refused) {
+    const bytes = madeSheet(file.endsWith('.ods') ? 'ods' : 'xlsx', content);
+    assert.ok(bytes.length < 20000 || file === 'rows.xlsx', file + ' is a small file');
+    const r = await importFile(page, file, bytes.toString('base64'));
+    assert.equal(r.mics, null, file);
+    assert.deepEqual(await lastToast(page), { kind: 'err', text: 'Couldn’t open "' + file + '": ' + text }, file);
+    assert.equal(await page.evaluate(() => JSON.stringify(mics)), before, file);
+  }
+
+  // Read as the rows stand: [file, content, the first rows, rows kept, rows after them].
+  const read = [
+    // A row repeated past the rows kept, empty rows and the sheet's end: the copies counted.
+    ['repeated.ods', ods.table('S', ods.head + ods.row(ods.violin, 1000) + ods.row('<table:table-cell/>', 5) + ods.row(ods.cell('2') + ods.cell('Harp')) + ods.end),
+      [['Ch', 'Source'], ['1', 'Violin'], ['1', 'Violin']], 400, 602],
+    // A size header far past the three rows: only a hint.
+    ['size.xlsx', xml => xml.replace(/<dimension ref="[^"]*"\/>/, '<dimension ref="A1:C1048576"/>'),
+      [['Ch', 'Source'], ['1', 'Violin'], ['2', 'Cello']], 3, 0],
+    // One value far to the right on each of 100,000 rows: 100,000 filled cells.
+    ['far.xlsx', xlsxRows(100000, r => '<row r="' + r + '"><c r="XFD' + r + '"><v>' + r + '</v></c></row>'), [['1'], ['2'], ['3']], 400, 99600],
+  ];
+  for (const [file, content, start, kept, dropped] of read) {
+    const base64 = madeSheet(file.endsWith('.ods') ? 'ods' : 'xlsx', content).toString('base64');
+    const got = await page.evaluate(async base64 => {
+      const sheets = await _readWorkbook(Uint8Array.from(atob(base64), c => c.charCodeAt(0)).buffer);
+      return { start: sheets[0].rows.slice(0, 3), kept: sheets[0].rows.length, dropped: sheets[0].dropped };
+    }, base64);
+    assert.deepEqual(got, { start, kept, dropped }, file);
+  }
   assert.equal(await page.evaluate(() => JSON.stringify(mics)), before);
   assert.equal(page.errors.length, 0);
 });
