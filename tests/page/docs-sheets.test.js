@@ -8,6 +8,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const XLSX = require('@e965/xlsx');
 const { setup, openHeld, lastToast, captureDownloads, downloads, gnumericReads } = require('./harness');
+const { ods, madeSheet, xlsxRows, claimedSheets } = require('./sheet-claims');
 
 const { openPage } = setup();
 const FIX = path.join(__dirname, 'fixtures/sheets');
@@ -234,75 +235,14 @@ test('files that fail end in a message naming them; the plot and the page stay a
   assert.equal(page.errors.length, 0);
 });
 
-// Workbooks made here, each a few kilobytes: an OpenDocument sheet holding `body` (its tables), or
-// a three-row .xlsx whose sheet XML `edit` changes. The OpenDocument ones are written with the
-// markup `ods` gives: a row of cells repeated over rows, a cell over columns.
-const ods = {
-  cell: (text, cols) => '<table:table-cell office:value-type="string"' + (cols ? ' table:number-columns-repeated="' + cols + '"' : '') + '><text:p>' + text + '</text:p></table:table-cell>',
-  row: (cells, rows) => '<table:table-row' + (rows ? ' table:number-rows-repeated="' + rows + '"' : '') + '>' + cells + '</table:table-row>',
-  table: (name, rows) => '<table:table table:name="' + name + '">' + rows + '</table:table>',
-};
-ods.head = ods.row(ods.cell('Ch') + ods.cell('Source'));
-ods.violin = ods.cell('1') + ods.cell('Violin');
-// Empty rows to the sheet's end, as LibreOffice ends every sheet.
-ods.end = ods.row('<table:table-cell table:number-columns-repeated="1024"/>', 1048000);
-
-function madeSheet(kind, content) {
-  const cfb = XLSX.CFB.utils.cfb_new();
-  const add = (name, text) => XLSX.CFB.utils.cfb_add(cfb, name, Buffer.from(text));
-  if (kind === 'ods') {
-    const ns = 'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"';
-    add('mimetype', 'application/vnd.oasis.opendocument.spreadsheet');
-    add('META-INF/manifest.xml', '<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0"/>');
-    add('styles.xml', '<office:document-styles ' + ns + '/>');
-    add('content.xml', '<office:document-content ' + ns + ' xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"' +
-      ' xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body><office:spreadsheet>' + content +
-      '</office:spreadsheet></office:body></office:document-content>');
-  } else {
-    const wb = XLSX.utils.book_new();
-    XLSX.utils.book_append_sheet(wb, XLSX.utils.aoa_to_sheet([['Ch', 'Source'], [1, 'Violin'], [2, 'Cello']]), 'Sheet1');
-    const book = XLSX.CFB.read(XLSX.write(wb, { type: 'buffer', bookType: 'xlsx' }), { type: 'buffer' });
-    for (const [i, p] of book.FullPaths.entries()) {
-      const e = book.FileIndex[i];
-      if (e.type === 2) add(p.replace(/^[^/]*\//, ''), /sheet1\.xml$/.test(p) ? content(Buffer.from(e.content).toString()) : e.content);
-    }
-  }
-  return Buffer.from(XLSX.CFB.write(cfb, { type: 'buffer', fileType: 'zip', compression: true }));
-}
-
-// A sheet's rows as the .xlsx's sheet data, and the sheet XML without its size header.
-const xlsxRows = (n, row) => xml => xml.replace(/<dimension ref="[^"]*"\/>/, '')
-  .replace(/<sheetData>[\s\S]*<\/sheetData>/, '<sheetData>' + Array.from({ length: n }, (_, i) => row(i + 1)).join('') + '</sheetData>');
-
 test('repeats and sizes a file claims: refused by the claim, or read as the rows stand', async () => {
   const page = await openHeld(openPage, { seed: 3 });
   const before = await page.evaluate(() => JSON.stringify(mics));
-  const csv = ' Or export the sheet as CSV and load that.';
-  const rows = claim => 'a sheet in it has more than 100,000 rows (' + claim + '); up to 100,000 can be read.' + csv;
-  const cells = claim => 'it holds more than 2,000,000 filled cells (' + claim + ').' + csv;
-  const refused = [
-    // The 1 KB row bomb: one row repeated a billion times.
-    ['row-bomb.ods', ods.table('S', ods.head + ods.row(ods.violin, 1e9)), rows('a row repeated 1,000,000,000 times')],
-    ['rows-by-columns.ods', ods.table('S', ods.head + ods.row(ods.cell('x', 16384), 1048575)), rows('a row repeated 1,048,575 times')],
-    ['columns.ods', ods.table('S', ods.head + ods.row(ods.cell('1') + ods.cell('x', 1e9))), cells('a cell repeated 1,000,000,000 times')],
-    // A number cell repeated: the library copies cells of every kind.
-    ['cell.ods', ods.table('S', ods.head + ods.row('<table:table-cell office:value-type="float" office:value="1" table:number-columns-repeated="3000"></table:table-cell>', 1000)),
-      cells('a cell repeated 3,000 times in a row repeated 1,000 times')],
-    // Repeats each within a sheet's limit, in sheets that together pass the workbook's.
-    ['sheets.ods', Array.from({ length: 40 }, (_, i) => ods.table('S' + i, ods.head + ods.row(ods.violin, 99999))).join(''), cells('a row repeated 99,999 times')],
-    // A table within a cell of a repeated row.
-    ['nested.ods', ods.table('S', ods.head + ods.row('<table:table-cell>' + ods.table('In', ods.row(ods.cell('x', 1000), 1e6)) + '</table:table-cell>', 1000)),
-      rows('a row repeated 1,000,000 times')],
-    // Rows past the limit, each written out: the number the sheet holds, not where reading stopped.
-    ['rows.xlsx', xlsxRows(150001, r => '<row r="' + r + '"><c r="A' + r + '"><v>' + r + '</v></c></row>'),
-      'a sheet in it has 150,001 rows; up to 100,000 can be read.' + csv],
-  ];
-  for (const [file, content, text] of refused) {
-    const bytes = madeSheet(file.endsWith('.ods') ? 'ods' : 'xlsx', content);
-    assert.ok(bytes.length < 20000 || file === 'rows.xlsx', file + ' is a small file');
+  for (const { file, bytes, message } of claimedSheets()) {
+    assert.ok(bytes.length < 4000 || file === 'rows.xlsx', file + ' is a small file');
     const r = await importFile(page, file, bytes.toString('base64'));
     assert.equal(r.mics, null, file);
-    assert.deepEqual(await lastToast(page), { kind: 'err', text: 'Couldn’t open "' + file + '": ' + text }, file);
+    assert.deepEqual(await lastToast(page), { kind: 'err', text: 'Couldn’t open "' + file + '": ' + message + ' Or export the sheet as CSV and load that.' }, file);
     assert.equal(await page.evaluate(() => JSON.stringify(mics)), before, file);
   }
 
