@@ -349,7 +349,8 @@ function partsNamed(parts, name) {
 }
 
 // The workbook part of each sheet of a zipped Excel workbook, in the workbook's order (the
-// library's), from xl/workbook.xml and its relationships; [] when they cannot be read.
+// library's), from xl/workbook.xml and its relationships, as { part, hidden }; [] when they
+// cannot be read.
 function xlsxSheetParts(parts) {
   const text = name => { const [b] = partsNamed(parts, name); return b ? new TextDecoder().decode(b) : ''; };
   const targets = new Map();
@@ -359,7 +360,7 @@ function xlsxSheetParts(parts) {
   }
   return Array.from(text('xl/workbook.xml').matchAll(/<(?:\w+:)?sheet\s[^>]*>/g), m => {
     const id = /\s(?:\w+:)?id\s*=\s*["']([^"']*)/.exec(m[0]);
-    return id ? targets.get(id[1]) || '' : '';
+    return { part: id ? targets.get(id[1]) || '' : '', hidden: /\sstate\s*=\s*["'](hidden|veryHidden)/.test(m[0]) };
   });
 }
 
@@ -507,9 +508,20 @@ async function readBook(msg) {
   let parts = null;
   if (isZip(bytes)) ({ zip: bytes, parts } = await unpackZip(bytes, limits.inflatedBytes));
   // What an OpenDocument sheet's repeats claim is read before the library expands them (in every
-  // part the library could take for its content).
+  // part the library could take for its content), and the rows of each shown Excel sheet counted
+  // before the library reads them.
   const contents = parts ? partsNamed(parts, 'content.xml').map(b => odsScan(b, limits)) : [];
   const ods = contents.length ? contents[0] : null;
+  const sheetParts = parts && !ods ? xlsxSheetParts(parts) : [];
+  const realRows = i => {
+    if (ods) return ods[i] ? ods[i].lastRow : null;
+    const [part] = sheetParts[i] && sheetParts[i].part ? partsNamed(parts, sheetParts[i].part) : [];
+    return part ? xlsxLastRow(part) : null;
+  };
+  sheetParts.forEach((s, i) => {
+    const rows = s.hidden ? 0 : realRows(i);
+    if (rows > limits.rows) throw fail('too-many-rows', rows);
+  });
   let wb;
   try {
     wb = X.read(bytes, { type: 'array', dense: true, cellStyles: true, sheetRows: limits.rows + 1, WTF: false });
@@ -519,13 +531,6 @@ async function readBook(msg) {
   if (!wb || !Array.isArray(wb.SheetNames) || !wb.SheetNames.length) throw fail('not-a-sheet');
   const isOds = wb.bookType === 'ods' && ods;
   if (isOds) wb.SheetNames.forEach((name, i) => { if (ods[i] && wb.Sheets[name]) markOdsHidden(wb.Sheets[name], ods[i], limits); });
-  // The rows a sheet holds, read from its part only when the library's reading leaves it open.
-  const sheetParts = parts && !isOds ? xlsxSheetParts(parts) : [];
-  const realRows = i => {
-    if (isOds) return ods[i] ? ods[i].lastRow : null;
-    const [part] = sheetParts[i] ? partsNamed(parts, sheetParts[i]) : [];
-    return part ? xlsxLastRow(part) : null;
-  };
   const shown = ((wb.Workbook || {}).Sheets || []);
   const sheets = [];
   const budget = { cells: 0 };
