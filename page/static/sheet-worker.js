@@ -377,7 +377,8 @@ function tagName(xml, at) {
 
 /**
  * The number of rows of an Excel worksheet part (its bytes) up to the last that holds a value:
- * the number of the row around the last value, or where it has none its place among the rows.
+ * the number of the row around the last value, or where it has none the number after the row's
+ * before it.
  * 0 when nothing holds a value. The sheet's own size header is not read.
  */
 function xlsxLastRow(xml) {
@@ -388,14 +389,22 @@ function xlsxLastRow(xml) {
     const name = tagName(xml, at);
     if (value < 0) { if (name === 'v' || name === 'is') value = at; continue; }
     if (name !== 'row') continue;
-    const end = xml.indexOf(0x3e, at);
-    const r = /\sr\s*=\s*["'](\d+)/.exec(new TextDecoder('latin1').decode(xml.subarray(at, end)));
-    if (r) return Number(r[1]);
+    const r = rowNumber(xml, at);
+    if (r !== null) return r;
+    // A row without its number follows the row before it, as the library counts it.
     let count = 0;
-    for (let p = xml.indexOf(0x3c); p >= 0 && p <= at; p = xml.indexOf(0x3c, p + 1)) if (xml[p + 1] !== 0x2f && tagName(xml, p) === 'row') count++;
+    for (let p = xml.indexOf(0x3c); p >= 0 && p <= at; p = xml.indexOf(0x3c, p + 1)) {
+      if (xml[p + 1] !== 0x2f && tagName(xml, p) === 'row') count = rowNumber(xml, p) ?? count + 1;
+    }
     return count;
   }
   return 0;
+}
+
+// The number a row tag (its "<" at `at`) gives itself, else null.
+function rowNumber(xml, at) {
+  const r = /\sr\s*=\s*["'](\d+)/.exec(new TextDecoder('latin1').decode(xml.subarray(at, xml.indexOf(0x3e, at))));
+  return r ? Number(r[1]) : null;
 }
 
 function classify(err) {
