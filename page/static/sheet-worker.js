@@ -3,12 +3,13 @@
 // in xlsx.LICENSE.txt) is loaded on the first message.
 //
 // Messages in:
-//   { op: 'read', bytes: ArrayBuffer, limits: { inflatedBytes, rows, cells, keepRows } }
+//   { op: 'read', bytes: ArrayBuffer, limits: { inflatedBytes, rows, cells, copies, keepRows } }
 //     → { ok: true, sheets: [{ name, rows: string[][], dropped }] }  (visible sheets, in order)
 //   { op: 'write', sheetName, rows: (string|number)[][], formats: (string|null)[][], widths: number[] }
 //     → { ok: true, bytes: ArrayBuffer }
 // Failures answer { ok: false, code, detail? } with code 'damaged', 'encrypted', 'too-large',
-// 'too-many-rows', 'too-many-cells' or 'not-a-sheet'.
+// 'too-many-rows', 'too-many-cells', 'too-many-copies' or 'not-a-sheet'; the detail of a limit
+// passed is the number found, or what the repeats that passed it claim as JSON { row, cell }.
 'use strict';
 
 // The library declares the global XLSX itself.
@@ -199,7 +200,8 @@ function odsSetRowRepeat(xml, at, end, n) {
  * what the repeats claim is counted here, and a workbook claiming more rows a sheet or filled
  * cells than `limits` allow is refused with that claim. A visible row with content repeated past
  * the first `limits.keepRows` rows with content is cut, in place, to the copies those rows take
- * (a hidden one to one copy); the rows cut are counted as rows the import drops. Empty rows and
+ * (a hidden one to one copy); the rows cut are counted as rows the import drops. The copies the
+ * library still makes are refused past `limits.copies`. Empty rows and
  * cells cost the library nothing and are left as they stand (every LibreOffice sheet ends with a
  * million of them).
  *
@@ -223,6 +225,13 @@ function odsScan(xml, limits) {
     cells += n;
     if (repeats.row * repeats.cell > most.row * most.cell) most = repeats;
     if (cells > limits.cells) refuse('too-many-cells', cells, most);
+  };
+  // The cells the library will make beyond those written, in the rows it reads: each takes
+  // memory, however few bytes its repeat took.
+  let copied = 0;
+  const addCopies = (n, repeats) => {
+    copied += n;
+    if (copied > limits.copies) refuse('too-many-copies', copied, repeats);
   };
   for (let at = xml.indexOf(0x3c); at >= 0; at = xml.indexOf(0x3c, at + 1)) {
     if (xml[at + 1] === 0x21 && xml[at + 2] === 0x2d && xml[at + 3] === 0x2d) {
@@ -265,7 +274,7 @@ function odsScan(xml, limits) {
       }
       const tag = latin.decode(xml.subarray(at, end));
       rowRepeat = odsRowRepeat(tag);
-      row = { at, end, repeat: rowRepeat, r: table.r, hidden: /^(collapse|filter)$/.test(odsAttr(tag, 'visibility')), cells: 0, widest: 1 };
+      row = { at, end, repeat: rowRepeat, r: table.r, hidden: /^(collapse|filter)$/.test(odsAttr(tag, 'visibility')), cells: 0, written: 0, widest: 1 };
       if (empty) { closeRow(row); row = null; table.r += rowRepeat; rowRepeat = 1; }
       continue;
     }
@@ -281,7 +290,11 @@ function odsScan(xml, limits) {
     if (closing) {
       // The library copies a cell with content over its row's repeat and its own.
       if (cell && cell.content) {
-        if (row) { row.cells += colRepeat; row.widest = Math.max(row.widest, colRepeat); } else addCells(rowRepeat * colRepeat, { row: rowRepeat, cell: colRepeat });
+        if (row) { row.cells += colRepeat; row.written++; row.widest = Math.max(row.widest, colRepeat); } else {
+          const repeats = { row: rowRepeat, cell: colRepeat };
+          addCells(rowRepeat * colRepeat, repeats);
+          addCopies(rowRepeat * colRepeat - 1, repeats);
+        }
       }
       cell = null;
       continue;
@@ -290,7 +303,7 @@ function odsScan(xml, limits) {
     colRepeat = odsColRepeat(tag);
     const type = odsAttr(tag, 'value-type');
     // A text cell that closes at once is kept once, whatever its repeats.
-    if (empty) { if (type === 'string' && row) row.cells += 1; cell = null; continue; }
+    if (empty) { if (type === 'string' && row) { row.cells++; row.written++; } cell = null; continue; }
     cell = { content: type !== '' && type !== 'string' };
   }
   return tables;
@@ -310,6 +323,7 @@ function odsScan(xml, limits) {
         table.dropped += r.repeat - copies;
         table.cells += (r.repeat - copies) * r.cells;
       }
+      addCopies(copies * r.cells - r.written, repeats);
       if (copies < r.repeat) odsSetRowRepeat(xml, r.at, r.end, copies);
     }
     if (r.hidden) table.rows.push([table.at, table.at + copies - 1]);

@@ -58,6 +58,9 @@ function claimedSheets() {
     // A number cell repeated: the library copies cells of every kind.
     ['cell.ods', ods.table('S', ods.head + ods.row('<table:table-cell office:value-type="float" office:value="1" table:number-columns-repeated="3000"></table:table-cell>', 1000)),
       cells('a cell repeated 3,000 times in a row repeated 1,000 times')],
+    // Within the limits, but a cell copied 200,000 times in the rows read.
+    ['copies.ods', ods.table('S', ods.head + ods.row(ods.cell('1') + ods.cell('x', 1000), 200)),
+      'its repeated cells make more than 100,000 copies (a cell repeated 1,000 times in a row repeated 200 times), more than an input list needs.'],
     // Repeats each within a sheet's limit, in sheets that together pass the workbook's.
     ['sheets.ods', Array.from({ length: 40 }, (_, i) => ods.table('S' + i, ods.head + ods.row(ods.violin, 99999))).join(''), cells('a row repeated 99,999 times')],
     // A table within a cell of a repeated row.

@@ -8,6 +8,7 @@ const _SHEET_LIMITS = {
   inflatedBytes: 200 * 1024 * 1024,  // what a zipped workbook's parts declare, together
   rows: 100000,                      // rows of one sheet
   cells: 2000000,                    // cells with content, in all sheets
+  copies: 100000,                    // cells an OpenDocument sheet's repeats copy, in the rows read
   timeMs: 60000,                     // the worker's whole run
 };
 const _SHEET_EXT = /\.(xlsx|xlsm|xlsb|xls|ods)$/i;
@@ -63,6 +64,7 @@ function _sheetFailureText(name, code, detail) {
     case 'file-too-large': return 'Couldn’t open ' + n + ': it is larger than ' + Math.round(_SHEET_LIMITS.fileBytes / 1048576) + ' MB.' + csv;
     case 'too-many-rows': return 'Couldn’t open ' + n + ': a sheet in it has ' + (Number(detail) > 0 ? _sheetNumber(detail) : 'more than ' + _sheetNumber(_SHEET_LIMITS.rows)) + ' rows' + claim + '; up to ' + _sheetNumber(_SHEET_LIMITS.rows) + ' can be read.' + csv;
     case 'too-many-cells': return 'Couldn’t open ' + n + ': it holds more than ' + _sheetNumber(_SHEET_LIMITS.cells) + ' filled cells' + claim + '.' + csv;
+    case 'too-many-copies': return 'Couldn’t open ' + n + ': its repeated cells make more than ' + _sheetNumber(_SHEET_LIMITS.copies) + ' copies' + claim + ', more than an input list needs.' + csv;
     case 'timeout': return 'Couldn’t open ' + n + ': reading it took longer than ' + Math.round(_SHEET_LIMITS.timeMs / 1000) + ' s.' + csv;
     case 'not-a-sheet': return 'Couldn’t open ' + n + ': it isn’t a spreadsheet (.xlsx, .xlsm, .xls, .ods or .csv).';
     case 'unavailable': return 'Couldn’t open ' + n + ' here: spreadsheets open in the installed app or the web edition, not in a saved page file.' + csv;
@@ -134,7 +136,7 @@ async function _readWorkbook(buf) {
   const head = new Uint8Array(buf, 0, Math.min(8, buf.byteLength));
   if (!_isSheetHead(head)) throw { code: 'not-a-sheet' };
   const limits = {
-    inflatedBytes: _SHEET_LIMITS.inflatedBytes, rows: _SHEET_LIMITS.rows, cells: _SHEET_LIMITS.cells, keepRows: _TABLE_MAX_ROWS,
+    inflatedBytes: _SHEET_LIMITS.inflatedBytes, rows: _SHEET_LIMITS.rows, cells: _SHEET_LIMITS.cells, copies: _SHEET_LIMITS.copies, keepRows: _TABLE_MAX_ROWS,
   };
   const answer = await _sheetWorkerRun({ op: 'read', bytes: buf, limits }, [buf]);
   return answer.sheets;
