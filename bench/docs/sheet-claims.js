@@ -74,7 +74,7 @@ function main() {
       (r.answer.ok ? `read (${r.answer.rows} rows)` : r.answer.code);
     console.log(line('library, sane 5000 rows (floor)', floor));
     console.log(line('worker, sane 5000 rows', run('worker', 'sane-5000.xlsx')));
-    let worst = 0, slowest = 0;
+    let worst = -Infinity, slowest = 0;
     for (const [name] of files.slice(1)) {
       const r = run('worker', name);
       worst = Math.max(worst, r.peakMB - floor.peakMB);

@@ -525,7 +525,6 @@ function sheetRows(ws, keep, limits, budget, realRows, cut) {
  * order (sheetRows tells the members).
  */
 async function readBook(msg) {
-  const X = lib();
   let bytes = new Uint8Array(msg.bytes);
   const limits = msg.limits;
   let parts = null;
@@ -545,6 +544,8 @@ async function readBook(msg) {
     const rows = s.hidden ? 0 : realRows(i);
     if (rows > limits.rows) throw fail('too-many-rows', rows);
   });
+  // The library is loaded once what the file claims has been read.
+  const X = lib();
   let wb;
   try {
     wb = X.read(bytes, { type: 'array', dense: true, cellStyles: true, sheetRows: limits.rows + 1, WTF: false });
