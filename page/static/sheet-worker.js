@@ -75,9 +75,9 @@ async function inflateWithin(packed, room) {
  * the last end record in the file (where the library looks), each part's name and compression
  * from its local header. What the headers declare is refused when it passes `limit`, and
  * otherwise not trusted: inflating stops once what the parts produce together passes it. Zip64
- * archives and encrypted parts are refused.
+ * archives and encrypted parts are refused. `parts` is a list of [name, bytes], as a zip may hold
+ * two parts of one name.
  */
-// (`parts` is a list of [name, bytes]: a zip may hold two parts of one name.)
 async function unpackZip(bytes, limit) {
   const dv = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const n = bytes.length;
@@ -201,9 +201,8 @@ function odsSetRowRepeat(xml, at, end, n) {
  * cells than `limits` allow is refused with that claim. A visible row with content repeated past
  * the first `limits.keepRows` rows with content is cut, in place, to the copies those rows take
  * (a hidden one to one copy); the rows cut are counted as rows the import drops. The copies the
- * library still makes are refused past `limits.copies`. Empty rows and
- * cells cost the library nothing and are left as they stand (every LibreOffice sheet ends with a
- * million of them).
+ * library still makes are refused past `limits.copies`. Empty rows and cells cost the library
+ * nothing and are left as they stand (every LibreOffice sheet ends with a million of them).
  *
  * Per table, in order: { rows, cols } the hidden rows and columns as spans [first, last] (a row
  * or column whose visibility is "collapse" or "filter" is hidden) in the rows the library will
@@ -391,9 +390,8 @@ function tagName(xml, at) {
 
 /**
  * The number of rows of an Excel worksheet part (its bytes) up to the last that holds a value:
- * the number of the row around the last value, or where it has none the number after the row's
- * before it.
- * 0 when nothing holds a value. The sheet's own size header is not read.
+ * the number of the row around the last value (where it has none, one more than the row's before
+ * it); 0 when nothing holds a value. The sheet's own size header is not read.
  */
 function xlsxLastRow(xml) {
   let at = xml.length;
