@@ -3,8 +3,8 @@
 // (or the folder given). Each shows one rule of the reading; the bad ones one way a file fails.
 // Written with the same spreadsheet library the page loads (@e965/xlsx); the .ods and the .xls
 // "from another program" are written by Python's odfpy and xlwt, the workbook with formulas
-// without saved values by openpyxl, and the hidden rows and columns as .ods and .xls by
-// Gnumeric's ssconvert, when they are installed (Debian: python3-odf, python3-xlwt,
+// without saved values by openpyxl, and the hidden rows and columns as .ods and .xls and the
+// sections apart as .ods by Gnumeric's ssconvert, when they are installed (Debian: python3-odf, python3-xlwt,
 // python3-openpyxl, gnumeric; tools/setup installs them), else those are left as they are.
 //
 //   tools/make-sheet-fixtures.js [out-dir]
