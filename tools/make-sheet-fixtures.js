@@ -3,8 +3,8 @@
 // (or the folder given). Each shows one rule of the reading; the bad ones one way a file fails.
 // Written with the same spreadsheet library the page loads (@e965/xlsx); the .ods and the .xls
 // "from another program" are written by Python's odfpy and xlwt, the workbook with formulas
-// without saved values by openpyxl, and the hidden rows and columns as .ods and .xls by
-// Gnumeric's ssconvert, when they are installed (Debian: python3-odf, python3-xlwt,
+// without saved values by openpyxl, and the hidden rows and columns as .ods and .xls and the
+// sections apart as .ods by Gnumeric's ssconvert, when they are installed (Debian: python3-odf, python3-xlwt,
 // python3-openpyxl, gnumeric; tools/setup installs them), else those are left as they are.
 //
 //   tools/make-sheet-fixtures.js [out-dir]
@@ -226,6 +226,24 @@ for (const [kind, name] of [['ods', 'other-program.ods'], ['xls', 'other-program
   } catch (e) {
     console.error('make-sheet-fixtures: ' + name + ' not written (' + kind + ' writer missing: install python3-odf, python3-xlwt and python3-openpyxl)');
   }
+}
+
+// Sections apart, with a hidden row, saved by Gnumeric as OpenDocument: the empty rows between
+// the sections and to the sheet's end written as repeated rows.
+{
+  const tmp = fs.mkdtempSync(path.join(require('os').tmpdir(), 'sheet-fixtures-'));
+  const ws = XLSX.utils.aoa_to_sheet([['Spring concert — input list'], [], [], ['Strings'], HEAD, [1, 'Violin 1', 'KM 184', 'Tall'],
+    [2, 'Violin 2', 'KM 184', 'Tall'], [], [], [], [], ['Winds'], [3, 'Flute', 'KM 184', 'Short'], [4, 'Spare', 'U 87', 'Short'],
+    [5, 'Oboe', 'KM 184', 'Short'], [], [], [], ['Percussion'], [6, 'Timpani', 'MD 441', 'Short']]);
+  ws['!rows'] = [];
+  ws['!rows'][13] = { hidden: true };
+  XLSX.writeFile(book([['Orchestra', ws]]), path.join(tmp, 'sections.xlsx'));
+  try {
+    execFileSync('ssconvert', ['--export-type=Gnumeric_OpenCalc:odf', path.join(tmp, 'sections.xlsx'), path.join(out, 'sections.ods')], { stdio: ['ignore', 'ignore', 'pipe'] });
+  } catch (e) {
+    console.error('make-sheet-fixtures: sections.ods not written (ssconvert missing: install gnumeric)');
+  }
+  fs.rmSync(tmp, { recursive: true });
 }
 
 // The workbook with hidden rows and columns as Gnumeric saves it: an OpenDocument sheet (its hidden

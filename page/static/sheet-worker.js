@@ -3,12 +3,13 @@
 // in xlsx.LICENSE.txt) is loaded on the first message.
 //
 // Messages in:
-//   { op: 'read', bytes: ArrayBuffer, limits: { inflatedBytes, rows, cells, keepRows } }
+//   { op: 'read', bytes: ArrayBuffer, limits: { inflatedBytes, rows, cells, copies, keepRows } }
 //     → { ok: true, sheets: [{ name, rows: string[][], dropped }] }  (visible sheets, in order)
 //   { op: 'write', sheetName, rows: (string|number)[][], formats: (string|null)[][], widths: number[] }
 //     → { ok: true, bytes: ArrayBuffer }
 // Failures answer { ok: false, code, detail? } with code 'damaged', 'encrypted', 'too-large',
-// 'too-many-rows', 'too-many-cells' or 'not-a-sheet'.
+// 'too-many-rows', 'too-many-cells', 'too-many-copies' or 'not-a-sheet'; the detail of a limit
+// passed is the number found, or what the repeats that passed it claim as JSON { row, cell }.
 'use strict';
 
 // The library declares the global XLSX itself.
@@ -74,7 +75,8 @@ async function inflateWithin(packed, room) {
  * the last end record in the file (where the library looks), each part's name and compression
  * from its local header. What the headers declare is refused when it passes `limit`, and
  * otherwise not trusted: inflating stops once what the parts produce together passes it. Zip64
- * archives and encrypted parts are refused.
+ * archives and encrypted parts are refused. `parts` is a list of [name, bytes], as a zip may hold
+ * two parts of one name.
  */
 async function unpackZip(bytes, limit) {
   const dv = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
@@ -123,7 +125,7 @@ async function unpackZip(bytes, limit) {
   let length = 22;
   for (const f of found) length += 30 + 46 + 2 * f.name.length + f.size;
   const zip = new Uint8Array(length), out = new DataView(zip.buffer);
-  const parts = new Map();
+  const parts = [];
   const central = [];
   let pos = 0;
   for (const f of found) {
@@ -135,7 +137,7 @@ async function unpackZip(bytes, limit) {
     pos += 30 + f.name.length;
     const from = pos;
     for (const c of f.chunks) { zip.set(c, pos); pos += c.length; }
-    parts.set(new TextDecoder().decode(f.name), zip.subarray(from, pos));
+    parts.push([new TextDecoder().decode(f.name), zip.subarray(from, pos)]);
     f.chunks = null;
   }
   const cdStart = pos;
@@ -152,8 +154,9 @@ async function unpackZip(bytes, limit) {
   return { zip, parts };
 }
 
-// The tags of an OpenDocument content.xml that give rows and columns, by local name (any prefix).
-const ODS_TAGS = ['table', 'table-row', 'table-column'].map(s => Array.from(s, ch => ch.charCodeAt(0)));
+// The tags of an OpenDocument content.xml the scan below follows, by local name (any prefix).
+const ODS_TAGS = ['table', 'table-row', 'table-column', 'table-cell', 'p'].map(s => Array.from(s, ch => ch.charCodeAt(0)));
+const [ODS_TABLE, ODS_ROW, ODS_COLUMN, ODS_P] = [0, 1, 2, 4];
 
 function odsTagAt(xml, p, end) {
   let colon = p;
@@ -175,16 +178,60 @@ function odsAttr(tag, name) {
   return m ? m[1] : '';
 }
 
+// A repeat as the library reads it: rows as a number, columns as a whole number, 1 when unset.
+const odsRowRepeat = tag => Math.max(1, Math.ceil(Number(odsAttr(tag, 'number-rows-repeated')) || 1));
+const odsColRepeat = tag => Math.max(1, parseInt(odsAttr(tag, 'number-columns-repeated'), 10) || 1);
+
+// Writes `n` over a row tag's repeat, in place: the digits and then spaces within the tag, so
+// that the part keeps its length (a smaller number never needs more digits).
+function odsSetRowRepeat(xml, at, end, n) {
+  const tag = new TextDecoder('latin1').decode(xml.subarray(at, end));
+  const m = /(\s(?:[\w.-]+:)?number-rows-repeated\s*=\s*)(["'])([^"']*)\2/.exec(tag);
+  if (!m) return;
+  const value = at + m.index + m[1].length + 1;
+  const text = String(n) + m[2];
+  for (let i = 0; i < m[3].length + 1; i++) xml[value + i] = i < text.length ? text.charCodeAt(i) : 0x20;
+}
+
 /**
- * The hidden rows and columns of each table of an OpenDocument sheet's content.xml (its bytes),
- * in the order the tables stand, as spans [first, last]: { rows, cols } per table. A row or column
- * whose visibility is "collapse" (hidden) or "filter" (filtered out) is hidden. The bytes are
- * scanned as they are, so a content.xml of any size costs no second copy of itself.
+ * Reads what an OpenDocument sheet's content.xml (its bytes) declares before the library
+ * expands it, in one pass over the bytes as they are. The library copies a cell with content
+ * once for each row and column it is repeated over, so a small file can claim a billion cells:
+ * what the repeats claim is counted here, and a workbook claiming more rows a sheet or filled
+ * cells than `limits` allow is refused with that claim. A visible row with content repeated past
+ * the first `limits.keepRows` rows with content is cut, in place, to the copies those rows take
+ * (a hidden one to one copy); the rows cut are counted as rows the import drops. The copies the
+ * library still makes are refused past `limits.copies`. Empty rows and cells cost the library
+ * nothing and are left as they stand (every LibreOffice sheet ends with a million of them).
+ *
+ * Per table, in order: { rows, cols } the hidden rows and columns as spans [first, last] (a row
+ * or column whose visibility is "collapse" or "filter" is hidden) in the rows the library will
+ * read, `lastRow` the number of rows up to the last with content, and `dropped` and `cells` the
+ * rows cut and their filled cells.
  */
-function odsHidden(xml) {
+function odsScan(xml, limits) {
   const tables = [];
-  let table = null, row = 0, col = 0;
   const latin = new TextDecoder('latin1');
+  let table = null, row = null, cell = null;
+  // The library's own reading state: the current row's repeat and the last cell's column repeat.
+  let rowRepeat = 1, colRepeat = 1;
+  // The filled cells claimed, and the greatest repeat among them (named when they pass the limit).
+  let cells = 0, most = { row: 1, cell: 1 };
+  const refuse = (code, count, repeats) => {
+    throw fail(code, repeats.row > 1 || repeats.cell > 1 ? JSON.stringify(repeats) : count);
+  };
+  const addCells = (n, repeats) => {
+    cells += n;
+    if (repeats.row * repeats.cell > most.row * most.cell) most = repeats;
+    if (cells > limits.cells) refuse('too-many-cells', cells, most);
+  };
+  // The cells the library will make beyond those written, in the rows it reads: each takes
+  // memory, however few bytes its repeat took.
+  let copied = 0;
+  const addCopies = (n, repeats) => {
+    copied += n;
+    if (copied > limits.copies) refuse('too-many-copies', copied, repeats);
+  };
   for (let at = xml.indexOf(0x3c); at >= 0; at = xml.indexOf(0x3c, at + 1)) {
     if (xml[at + 1] === 0x21 && xml[at + 2] === 0x2d && xml[at + 3] === 0x2d) {
       // A comment: skipped whole, as the library skips it.
@@ -199,32 +246,95 @@ function odsHidden(xml) {
     if (end < 0) break;
     const kind = odsTagAt(xml, at + (closing ? 2 : 1), end);
     if (kind < 0) continue;
-    if (kind === 0) {
-      if (closing) { if (table) tables.push(table); table = null; }
-      else if (xml[end - 1] !== 0x2f) { table = { rows: [], cols: [] }; row = col = 0; }
+    const empty = xml[end - 1] === 0x2f;
+    if (kind === ODS_TABLE) {
+      if (closing) {
+        if (table) {
+          tables.push(table);
+          if (table.lastRow > limits.rows) throw fail('too-many-rows', table.lastRow);
+        }
+        table = null;
+      } else if (!empty) table = { rows: [], cols: [], r: 0, at: 0, lastRow: 0, content: 0, dropped: 0, cells: 0, col: 0 };
       continue;
     }
-    if (closing || !table) continue;
-    const tag = latin.decode(xml.subarray(at, end));
-    const hidden = /^(collapse|filter)$/.test(odsAttr(tag, 'visibility'));
-    if (kind === 1) {
-      const repeat = Math.max(1, parseInt(odsAttr(tag, 'number-rows-repeated'), 10) || 1);
-      if (hidden) table.rows.push([row, row + repeat - 1]);
-      row += repeat;
-    } else {
-      const repeat = Math.max(1, parseInt(odsAttr(tag, 'number-columns-repeated'), 10) || 1);
-      if (hidden) table.cols.push([col, col + repeat - 1]);
-      col += repeat;
+    if (kind === ODS_P) {
+      // A paragraph opened in a cell gives it text, as the library reads it.
+      if (cell && !closing && !empty) cell.content = true;
+      continue;
     }
+    if (!table) continue;
+    if (kind === ODS_ROW) {
+      if (closing) {
+        if (row) closeRow(row);
+        row = null;
+        table.r += rowRepeat;
+        rowRepeat = 1;
+        continue;
+      }
+      const tag = latin.decode(xml.subarray(at, end));
+      rowRepeat = odsRowRepeat(tag);
+      row = { at, end, repeat: rowRepeat, r: table.r, hidden: /^(collapse|filter)$/.test(odsAttr(tag, 'visibility')), cells: 0, written: 0, widest: 1 };
+      if (empty) { closeRow(row); row = null; table.r += rowRepeat; rowRepeat = 1; }
+      continue;
+    }
+    if (kind === ODS_COLUMN) {
+      if (closing) continue;
+      const tag = latin.decode(xml.subarray(at, end));
+      const repeat = odsColRepeat(tag);
+      if (/^(collapse|filter)$/.test(odsAttr(tag, 'visibility'))) table.cols.push([table.col, table.col + repeat - 1]);
+      table.col += repeat;
+      continue;
+    }
+    // A cell.
+    if (closing) {
+      // The library copies a cell with content over its row's repeat and its own.
+      if (cell && cell.content) {
+        if (row) { row.cells += colRepeat; row.written++; row.widest = Math.max(row.widest, colRepeat); } else {
+          const repeats = { row: rowRepeat, cell: colRepeat };
+          addCells(rowRepeat * colRepeat, repeats);
+          addCopies(rowRepeat * colRepeat - 1, repeats);
+        }
+      }
+      cell = null;
+      continue;
+    }
+    const tag = latin.decode(xml.subarray(at, end));
+    colRepeat = odsColRepeat(tag);
+    const type = odsAttr(tag, 'value-type');
+    // A text cell that closes at once is kept once, whatever its repeats.
+    if (empty) { if (type === 'string' && row) { row.cells++; row.written++; } cell = null; continue; }
+    cell = { content: type !== '' && type !== 'string' };
   }
   return tables;
+
+  function closeRow(r) {
+    const hadContent = r.cells > 0;
+    let copies = r.repeat;
+    if (hadContent) {
+      const repeats = { row: r.repeat, cell: r.widest };
+      if (r.r + r.repeat > limits.rows && r.repeat > 1) refuse('too-many-rows', r.r + r.repeat, { row: r.repeat, cell: 1 });
+      addCells(r.repeat * r.cells, repeats);
+      table.lastRow = r.r + r.repeat;
+      if (r.hidden) copies = 1;
+      else {
+        copies = Math.min(r.repeat, Math.max(1, limits.keepRows - table.content));
+        table.content += r.repeat;
+        table.dropped += r.repeat - copies;
+        table.cells += (r.repeat - copies) * r.cells;
+      }
+      addCopies(copies * r.cells - r.written, repeats);
+      if (copies < r.repeat) odsSetRowRepeat(xml, r.at, r.end, copies);
+    }
+    if (r.hidden) table.rows.push([table.at, table.at + copies - 1]);
+    table.at += copies;
+  }
 }
 
 // Marks an OpenDocument sheet's hidden rows and columns where the library marks an Excel sheet's
 // (it reads no visibility from OpenDocument), within the rows and columns that hold cells: a
 // hidden run to the sheet's end marks nothing past them.
-function markOdsHidden(ws, spans) {
-  const { rows, cols } = usedExtent(ws);
+function markOdsHidden(ws, spans, limits) {
+  const { rows, cols } = usedExtent(ws, limits);
   const mark = (list, from, to, count) => {
     for (let i = from; i < Math.min(to + 1, count); i++) list[i] = Object.assign({}, list[i], { hidden: true });
   };
@@ -232,14 +342,81 @@ function markOdsHidden(ws, spans) {
   if (spans.cols.length) { ws['!cols'] = ws['!cols'] || []; for (const [a, b] of spans.cols) mark(ws['!cols'], a, b, cols); }
 }
 
-// How many rows and columns of a sheet hold cells (its range, and any cells the library read past
-// a range that says less).
-function usedExtent(ws) {
+// How many rows and columns of a sheet hold cells: the rows and cells the library read, and its
+// range where that says more (a merged area fills it) within the rows a sheet may have. The
+// range is the file's own word and only a hint.
+function usedExtent(ws, limits) {
   const data = ws['!data'] || [];
   const ref = ws['!ref'] ? lib().utils.decode_range(ws['!ref']) : null;
-  let rows = Math.max(data.length, ref ? ref.e.r + 1 : 0), cols = ref ? ref.e.c + 1 : 0;
+  let rows = data.length, cols = ref ? ref.e.c + 1 : 0;
+  if (ref && ref.e.r < limits.rows) rows = Math.max(rows, ref.e.r + 1);
   for (const src of data) if (src && src.length > cols) cols = src.length;
   return { rows, cols };
+}
+
+// The bytes of the parts named `name` as the library finds a part: letter case and the kind of
+// slash aside.
+function partsNamed(parts, name) {
+  const want = name.toLowerCase();
+  return parts.filter(([n]) => n.toLowerCase().replace(/\\/g, '/') === want).map(([, b]) => b);
+}
+
+// The workbook part of each sheet of a zipped Excel workbook, in the workbook's order (the
+// library's), from xl/workbook.xml and its relationships, as { part, hidden }; [] when they
+// cannot be read.
+function xlsxSheetParts(parts) {
+  const text = name => { const [b] = partsNamed(parts, name); return b ? new TextDecoder().decode(b) : ''; };
+  const targets = new Map();
+  for (const m of text('xl/_rels/workbook.xml.rels').matchAll(/<(?:\w+:)?Relationship\b[^>]*>/g)) {
+    const id = /\sId\s*=\s*["']([^"']*)/.exec(m[0]), target = /\sTarget\s*=\s*["']([^"']*)/.exec(m[0]);
+    if (id && target) targets.set(id[1], target[1].startsWith('/') ? target[1].slice(1) : 'xl/' + target[1]);
+  }
+  return Array.from(text('xl/workbook.xml').matchAll(/<(?:\w+:)?sheet\s[^>]*>/g), m => {
+    const id = /\s(?:\w+:)?id\s*=\s*["']([^"']*)/.exec(m[0]);
+    return { part: id ? targets.get(id[1]) || '' : '', hidden: /\sstate\s*=\s*["'](hidden|veryHidden)/.test(m[0]) };
+  });
+}
+
+// The local name of the tag whose "<" stands at `at` (without a leading "/").
+function tagName(xml, at) {
+  let from = at + 1;
+  if (xml[from] === 0x2f) from++;
+  let end = from;
+  while (end < xml.length && end - from < 64 && xml[end] > 0x20 && xml[end] !== 0x3e && xml[end] !== 0x2f) end++;
+  let colon = end;
+  while (colon > from && xml[colon - 1] !== 0x3a) colon--;
+  return String.fromCharCode(...xml.subarray(colon, end));
+}
+
+/**
+ * The number of rows of an Excel worksheet part (its bytes) up to the last that holds a value:
+ * the number of the row around the last value (where it has none, one more than the row's before
+ * it); 0 when nothing holds a value. The sheet's own size header is not read.
+ */
+function xlsxLastRow(xml) {
+  let at = xml.length;
+  let value = -1;
+  while ((at = xml.lastIndexOf(0x3c, at - 1)) >= 0) {
+    if (xml[at + 1] === 0x2f) continue;
+    const name = tagName(xml, at);
+    if (value < 0) { if (name === 'v' || name === 'is') value = at; continue; }
+    if (name !== 'row') continue;
+    const r = rowNumber(xml, at);
+    if (r !== null) return r;
+    // A row without its number follows the row before it, as the library counts it.
+    let count = 0;
+    for (let p = xml.indexOf(0x3c); p >= 0 && p <= at; p = xml.indexOf(0x3c, p + 1)) {
+      if (xml[p + 1] !== 0x2f && tagName(xml, p) === 'row') count = rowNumber(xml, p) ?? count + 1;
+    }
+    return count;
+  }
+  return 0;
+}
+
+// The number a row tag (its "<" at `at`) gives itself, else null.
+function rowNumber(xml, at) {
+  const r = /\sr\s*=\s*["'](\d+)/.exec(new TextDecoder('latin1').decode(xml.subarray(at, xml.indexOf(0x3e, at))));
+  return r ? Number(r[1]) : null;
 }
 
 function classify(err) {
@@ -263,26 +440,35 @@ function cellText(cell) {
 /**
  * The rows of a sheet as its user sees them: hidden rows and columns left out, a merged area's
  * value in every cell it covers (within the rows and columns holding cells), trailing empty cells
- * cut and blank rows left out. The first
- * `keep` rows are returned; `dropped` counts the rows with content after them, `unvalued` the
- * shown cells holding a formula without a saved value ({ count, cells }: the first few named).
- * The rows are those read, whatever size the sheet declares.
+ * cut and blank rows left out. The first `keep` rows are returned; `dropped` counts the rows with
+ * content after them, `unvalued` the shown cells holding a formula without a saved value
+ * ({ count, cells }: the first few named). The rows are those read, whatever size the sheet
+ * declares; `realRows()` tells how many the sheet holds when the library stopped reading it or
+ * its size passes the limit (null when that cannot be told). `cut` ({ dropped, cells }) are rows
+ * with content taken out before the library read the sheet.
  */
 const UNVALUED_NAMED = 20;
 
-function sheetRows(ws, keep, limits, budget) {
+function sheetRows(ws, keep, limits, budget, realRows, cut) {
   const out = { rows: [], dropped: 0, unvalued: { count: 0, cells: [] } };
   if (!ws) return out;
   const X = lib();
   const data = ws['!data'] || [];
   const declared = ws['!fullref'] || ws['!ref'];
-  if (declared && X.utils.decode_range(declared).e.r + 1 > limits.rows) throw fail('too-many-rows', X.utils.decode_range(declared).e.r + 1);
-  // The library reads one row past the limit: more rows than the limit without a count.
-  if (data.length > limits.rows) throw fail('too-many-rows');
+  // The library reads one row past the limit; a size past it is checked against the rows themselves.
+  if (data.length > limits.rows || (declared && X.utils.decode_range(declared).e.r + 1 > limits.rows)) {
+    const real = realRows();
+    if (real !== null ? real > limits.rows : data.length > limits.rows) throw fail('too-many-rows', real === null ? '' : real);
+  }
+  if (cut) {
+    out.dropped += cut.dropped;
+    budget.cells += cut.cells;
+  }
   // A merged area fills its cells within the rows and columns that hold cells.
-  const { rows: end, cols: width } = usedExtent(ws);
+  const { rows: end, cols: width } = usedExtent(ws, limits);
   const first = ws['!ref'] ? X.utils.decode_range(ws['!ref']).s.c : 0;
   const rowInfo = ws['!rows'] || [], colInfo = ws['!cols'] || [];
+  const shownCol = c => !(colInfo[c] && colInfo[c].hidden);
   // Merged areas with text, by first row; each row fills from those it lies in.
   const merges = [];
   for (const m of ws['!merges'] || []) {
@@ -297,32 +483,37 @@ function sheetRows(ws, keep, limits, budget) {
     const src = data[r];
     if (!src && !active.length) continue;
     if (rowInfo[r] && rowInfo[r].hidden) continue;
-    let cols = src ? src.length : 0;
-    for (const { m } of active) if (m.e.c + 1 > cols) cols = Math.min(width, m.e.c + 1);
-    const texts = new Array(Math.max(0, cols - first)).fill('');
-    for (let c = first; c < cols; c++) {
-      const cell = src && src[c];
-      if (!cell) continue;
-      texts[c - first] = cellText(cell);
-      if (cell.t === 'z' && cell.f && !(colInfo[c] && colInfo[c].hidden) && out.unvalued.count++ < UNVALUED_NAMED) out.unvalued.cells.push(X.utils.encode_cell({ r, c }));
-    }
+    // The columns holding cells, walked as they stand: a row with one cell far out is one cell.
+    const held = !src ? [] : src.length > 256 ? Object.keys(src).map(Number).filter(c => c >= first) : null;
+    const cols = [];
+    const texts = new Map();
+    const take = c => {
+      const cell = src[c];
+      if (!cell) return;
+      const t = cellText(cell);
+      if (t !== '') texts.set(c, t);
+      if (cell.t === 'z' && cell.f && shownCol(c) && out.unvalued.count++ < UNVALUED_NAMED) out.unvalued.cells.push(X.utils.encode_cell({ r, c }));
+    };
+    if (held) held.forEach(take);
+    else for (let c = first; c < src.length; c++) take(c);
     for (const { m, text } of active) {
-      for (let c = Math.max(m.s.c, first); c <= Math.min(m.e.c, cols - 1); c++) {
-        if ((r !== m.s.r || c !== m.s.c) && texts[c - first] === '') texts[c - first] = text;
+      const last = Math.min(m.e.c, width - 1);
+      for (let c = Math.max(m.s.c, first); c <= last; c++) {
+        if ((r !== m.s.r || c !== m.s.c) && !texts.has(c)) texts.set(c, text);
       }
     }
-    const row = [];
-    let last = -1;
-    for (let c = first; c < cols; c++) {
-      if (colInfo[c] && colInfo[c].hidden) continue;
-      const t = texts[c - first];
-      row.push(t);
-      if (t.trim() !== '') last = row.length - 1;
+    let filled = 0, right = -1;
+    for (const [c, t] of texts) {
+      if (!shownCol(c) || t.trim() === '') continue;
+      filled++;
+      if (c > right) right = c;
     }
-    if (last < 0) continue;
-    budget.cells += last + 1;
+    if (!filled) continue;
+    budget.cells += filled;
     if (budget.cells > limits.cells) throw fail('too-many-cells', budget.cells);
-    if (out.rows.length < keep) { row.length = last + 1; out.rows.push(row); } else out.dropped++;
+    if (out.rows.length >= keep) { out.dropped++; continue; }
+    for (let c = first; c <= right; c++) if (shownCol(c)) cols.push(texts.get(c) || '');
+    out.rows.push(cols);
   }
   return out;
 }
@@ -332,11 +523,27 @@ function sheetRows(ws, keep, limits, budget) {
  * order (sheetRows tells the members).
  */
 async function readBook(msg) {
-  const X = lib();
   let bytes = new Uint8Array(msg.bytes);
   const limits = msg.limits;
   let parts = null;
   if (isZip(bytes)) ({ zip: bytes, parts } = await unpackZip(bytes, limits.inflatedBytes));
+  // What an OpenDocument sheet's repeats claim is read before the library expands them (in every
+  // part the library could take for its content), and the rows of each shown Excel sheet counted
+  // before the library reads them.
+  const contents = parts ? partsNamed(parts, 'content.xml').map(b => odsScan(b, limits)) : [];
+  const ods = contents.length ? contents[0] : null;
+  const sheetParts = parts && !ods ? xlsxSheetParts(parts) : [];
+  const realRows = i => {
+    if (ods) return ods[i] ? ods[i].lastRow : null;
+    const [part] = sheetParts[i] && sheetParts[i].part ? partsNamed(parts, sheetParts[i].part) : [];
+    return part ? xlsxLastRow(part) : null;
+  };
+  sheetParts.forEach((s, i) => {
+    const rows = s.hidden ? 0 : realRows(i);
+    if (rows > limits.rows) throw fail('too-many-rows', rows);
+  });
+  // The library is loaded once what the file claims has been read.
+  const X = lib();
   let wb;
   try {
     wb = X.read(bytes, { type: 'array', dense: true, cellStyles: true, sheetRows: limits.rows + 1, WTF: false });
@@ -344,18 +551,14 @@ async function readBook(msg) {
   // eslint-disable-next-line no-useless-assignment -- lets the collector take the file's bytes while the sheets are read
   bytes = null;
   if (!wb || !Array.isArray(wb.SheetNames) || !wb.SheetNames.length) throw fail('not-a-sheet');
-  if (wb.bookType === 'ods' && parts && parts.has('content.xml')) {
-    const hidden = odsHidden(parts.get('content.xml'));
-    wb.SheetNames.forEach((name, i) => { if (hidden[i] && wb.Sheets[name]) markOdsHidden(wb.Sheets[name], hidden[i]); });
-  }
-  // eslint-disable-next-line no-useless-assignment -- lets the collector take the unpacked parts while the sheets are read
-  parts = null;
+  const isOds = wb.bookType === 'ods' && ods;
+  if (isOds) wb.SheetNames.forEach((name, i) => { if (ods[i] && wb.Sheets[name]) markOdsHidden(wb.Sheets[name], ods[i], limits); });
   const shown = ((wb.Workbook || {}).Sheets || []);
   const sheets = [];
   const budget = { cells: 0 };
   wb.SheetNames.forEach((name, i) => {
     if (shown[i] && shown[i].Hidden) return;
-    const got = sheetRows(wb.Sheets[name], limits.keepRows, limits, budget);
+    const got = sheetRows(wb.Sheets[name], limits.keepRows, limits, budget, () => realRows(i), isOds ? ods[i] : null);
     sheets.push({ name: String(name), rows: got.rows, dropped: got.dropped, unvalued: got.unvalued });
   });
   if (!sheets.length) throw fail('not-a-sheet');

@@ -10,6 +10,7 @@ const path = require('node:path');
 const XLSX = require('@e965/xlsx');
 const { openHost, tempHome, pressKey, dialogSeam } = require('./lib/host');
 const { gnumericReads } = require('../page/harness');
+const { claimedSheets } = require('../page/sheet-claims');
 
 const FIX = path.join(__dirname, '../page/fixtures/sheets');
 
@@ -57,6 +58,20 @@ test('File ▸ Open takes a workbook and File ▸ Open a Spreadsheet a CSV to th
     assert.deepEqual(got, { open: true, title: '5 channels from Hall list.csv',
       button: '⬇ Import Channels (Replace the Mics, Keep the Seating)' });
     assert.equal(await s.exec('return JSON.stringify(mics)'), before, 'the plot waits for Import');
+  });
+
+  await t.test('File ▸ Open with a 1 KB .ods claiming a billion rows: refused with the claim, the plot kept', async () => {
+    const bomb = claimedSheets().find(c => c.file === 'row-bomb.ods');
+    const file = path.join(home, bomb.file);
+    fs.writeFileSync(file, bomb.bytes);
+    await s.exec(`_clearDocPreview(); closePhotoModal(); window.__toasts = []; const t = window.toast;
+      window.toast = (msg, ...rest) => { window.__toasts.push(msg); return t(msg, ...rest); }; return true;`);
+    const before = await s.exec('return JSON.stringify(mics)');
+    pick(file);
+    await pressKey(pid, 'ctrl+o');
+    const said = await s.waitFor('return window.__toasts.find(m => /row-bomb/.test(m))');
+    assert.equal(said, 'Couldn’t open "row-bomb.ods": ' + bomb.message + ' Or export the sheet as CSV and load that.');
+    assert.equal(await s.exec('return JSON.stringify(mics)'), before);
   });
 
   await t.test('Save ▸ Input list (.xlsx) writes a workbook', async () => {

@@ -8,6 +8,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const XLSX = require('@e965/xlsx');
 const { setup, openHeld, lastToast, captureDownloads, downloads, gnumericReads } = require('./harness');
+const { ods, madeSheet, xlsxRows, claimedSheets } = require('./sheet-claims');
 
 const { openPage } = setup();
 const FIX = path.join(__dirname, 'fixtures/sheets');
@@ -57,6 +58,11 @@ test('a sheet reaches the scanner as its user sees it', async () => {
     // to the sheet's end) as in Excel.
     ['hidden.ods', 'Winds', [['Ch', 'Source', 'Mic'], ['1', 'Flute', 'KM 184'], ['3', 'Oboe', 'KM 184']]],
     ['hidden.xls', 'Winds', [['Ch', 'Source', 'Mic'], ['1', 'Flute', 'KM 184'], ['3', 'Oboe', 'KM 184']]],
+    // Sections apart, as Gnumeric saves them: the empty rows between them and to the sheet's end
+    // as repeated rows, and a hidden row after them.
+    ['sections.ods', 'Orchestra', [['Spring concert — input list'], ['Strings'], ['Ch', 'Source', 'Mic', 'Stand'],
+      ['1', 'Violin 1', 'KM 184', 'Tall'], ['2', 'Violin 2', 'KM 184', 'Tall'], ['Winds'], ['3', 'Flute', 'KM 184', 'Short'],
+      ['5', 'Oboe', 'KM 184', 'Short'], ['Percussion'], ['6', 'Timpani', 'MD 441', 'Short']]],
     // One merged area over the whole sheet: its text in each of the sheet's cells.
     ['whole-merge.xlsx', 'Sheet1', [['Orchestra', 'Orchestra', 'Orchestra'], ['Orchestra', 'Orchestra', 'Orchestra'], ['Orchestra', 'Orchestra', 'Orchestra']]],
     // Formulas saved without their values (openpyxl): empty cells, not 0.
@@ -210,8 +216,8 @@ test('files that fail end in a message naming them; the plot and the page stay a
     ['zero-size.xlsx', 'Couldn’t open "zero-size.xlsx": it unpacks to more than 200 MB, more than an input list needs. ' + limit],
     ['second-end.xlsx', 'Couldn’t open "second-end.xlsx": it unpacks to more than 200 MB, more than an input list needs. ' + limit],
     ['million-rows.xlsx', 'Couldn’t open "million-rows.xlsx": a sheet in it has 1,000,000 rows; up to 100,000 can be read. ' + limit],
-    // A size header of A1:C2 over 100,001 rows: the rows are counted as read.
-    ['lying-size.xlsx', 'Couldn’t open "lying-size.xlsx": a sheet in it has more than 100,000 rows; up to 100,000 can be read. ' + limit],
+    // A size header of A1:C2 over 100,001 rows: the rows are counted as they stand.
+    ['lying-size.xlsx', 'Couldn’t open "lying-size.xlsx": a sheet in it has 100,001 rows; up to 100,000 can be read. ' + limit],
     ['text.xlsx', 'Couldn’t open "text.xlsx": it isn’t a spreadsheet (.xlsx, .xlsm, .xls, .ods or .csv).'],
     ['other.xlsx', 'Couldn’t open "other.xlsx": it isn’t a spreadsheet (.xlsx, .xlsm, .xls, .ods or .csv).'],
   ];
@@ -225,6 +231,40 @@ test('files that fail end in a message naming them; the plot and the page stay a
   // Larger than the file limit: refused before it is read.
   await page.evaluate(() => importTableFile({ target: { files: [new File([new Uint8Array(_SHEET_LIMITS.fileBytes + 1)], 'huge.xlsx')] } }));
   assert.equal((await lastToast(page)).text, 'Couldn’t open "huge.xlsx": it is larger than 16 MB. ' + limit);
+  assert.equal(await page.evaluate(() => JSON.stringify(mics)), before);
+  assert.equal(page.errors.length, 0);
+});
+
+test('repeats and sizes a file claims: refused by the claim, or read as the rows stand', async () => {
+  const page = await openHeld(openPage, { seed: 3 });
+  const before = await page.evaluate(() => JSON.stringify(mics));
+  for (const { file, bytes, message } of claimedSheets()) {
+    assert.ok(bytes.length < 4000 || file === 'rows.xlsx', file + ' is a small file');
+    const r = await importFile(page, file, bytes.toString('base64'));
+    assert.equal(r.mics, null, file);
+    assert.deepEqual(await lastToast(page), { kind: 'err', text: 'Couldn’t open "' + file + '": ' + message + ' Or export the sheet as CSV and load that.' }, file);
+    assert.equal(await page.evaluate(() => JSON.stringify(mics)), before, file);
+  }
+
+  // Read as the rows stand: [file, content, the first rows, rows kept, rows after them].
+  const read = [
+    // A row repeated past the rows kept, empty rows and the sheet's end: the copies counted.
+    ['repeated.ods', ods.table('S', ods.head + ods.row(ods.violin, 1000) + ods.row('<table:table-cell/>', 5) + ods.row(ods.cell('2') + ods.cell('Harp')) + ods.end),
+      [['Ch', 'Source'], ['1', 'Violin'], ['1', 'Violin']], 400, 602],
+    // A size header far past the three rows: only a hint.
+    ['size.xlsx', xml => xml.replace(/<dimension ref="[^"]*"\/>/, '<dimension ref="A1:C1048576"/>'),
+      [['Ch', 'Source'], ['1', 'Violin'], ['2', 'Cello']], 3, 0],
+    // One value far to the right on each of 100,000 rows: 100,000 filled cells.
+    ['far.xlsx', xlsxRows(100000, r => '<row r="' + r + '"><c r="XFD' + r + '"><v>' + r + '</v></c></row>'), [['1'], ['2'], ['3']], 400, 99600],
+  ];
+  for (const [file, content, start, kept, dropped] of read) {
+    const base64 = madeSheet(file.endsWith('.ods') ? 'ods' : 'xlsx', content).toString('base64');
+    const got = await page.evaluate(async base64 => {
+      const sheets = await _readWorkbook(Uint8Array.from(atob(base64), c => c.charCodeAt(0)).buffer);
+      return { start: sheets[0].rows.slice(0, 3), kept: sheets[0].rows.length, dropped: sheets[0].dropped };
+    }, base64);
+    assert.deepEqual(got, { start, kept, dropped }, file);
+  }
   assert.equal(await page.evaluate(() => JSON.stringify(mics)), before);
   assert.equal(page.errors.length, 0);
 });

@@ -8,6 +8,7 @@ const _SHEET_LIMITS = {
   inflatedBytes: 200 * 1024 * 1024,  // what a zipped workbook's parts declare, together
   rows: 100000,                      // rows of one sheet
   cells: 2000000,                    // cells with content, in all sheets
+  copies: 100000,                    // cells an OpenDocument sheet's repeats copy, in the rows read
   timeMs: 60000,                     // the worker's whole run
 };
 const _SHEET_EXT = /\.(xlsx|xlsm|xlsb|xls|ods)$/i;
@@ -38,15 +39,32 @@ async function _isSheetFile(file) {
   try { return _isSheetHead(await _fileHead(file, 8)); } catch (e) { return false; }
 }
 
+const _sheetNumber = n => Number(n).toLocaleString('en-US');
+
+// What a workbook's repeats claim, from the worker's { row, cell } (the times a row and a cell
+// in it are repeated): " (a row repeated 1,000,000,000 times)", or '' for a plain count.
+function _sheetClaim(detail) {
+  let r;
+  try { r = JSON.parse(String(detail)); } catch (e) { return ''; }
+  if (!r || typeof r !== 'object') return '';
+  const row = Number(r.row) > 1 ? 'a row repeated ' + _sheetNumber(r.row) + ' times' : '';
+  const cell = Number(r.cell) > 1 ? 'a cell repeated ' + _sheetNumber(r.cell) + ' times' : '';
+  if (!row && !cell) return '';
+  return ' (' + (row && cell ? cell + ' in ' + row : row || cell) + ')';
+}
+
 function _sheetFailureText(name, code, detail) {
   const n = '"' + (name || 'the file') + '"';
   const csv = ' Or export the sheet as CSV and load that.';
+  const claim = _sheetClaim(detail);
+  if (claim) detail = '';
   switch (code) {
     case 'encrypted': return 'Couldn’t open ' + n + ': the workbook is password-protected. Save a copy without a password and load it again.';
     case 'too-large': return 'Couldn’t open ' + n + ': it unpacks to more than ' + Math.round(_SHEET_LIMITS.inflatedBytes / 1048576) + ' MB, more than an input list needs.' + csv;
     case 'file-too-large': return 'Couldn’t open ' + n + ': it is larger than ' + Math.round(_SHEET_LIMITS.fileBytes / 1048576) + ' MB.' + csv;
-    case 'too-many-rows': return 'Couldn’t open ' + n + ': a sheet in it has ' + (Number(detail) > 0 ? Number(detail).toLocaleString('en-US') : 'more than ' + _SHEET_LIMITS.rows.toLocaleString('en-US')) + ' rows; up to ' + _SHEET_LIMITS.rows.toLocaleString('en-US') + ' can be read.' + csv;
-    case 'too-many-cells': return 'Couldn’t open ' + n + ': it holds more than ' + _SHEET_LIMITS.cells.toLocaleString('en-US') + ' filled cells.' + csv;
+    case 'too-many-rows': return 'Couldn’t open ' + n + ': a sheet in it has ' + (Number(detail) > 0 ? _sheetNumber(detail) : 'more than ' + _sheetNumber(_SHEET_LIMITS.rows)) + ' rows' + claim + '; up to ' + _sheetNumber(_SHEET_LIMITS.rows) + ' can be read.' + csv;
+    case 'too-many-cells': return 'Couldn’t open ' + n + ': it holds more than ' + _sheetNumber(_SHEET_LIMITS.cells) + ' filled cells' + claim + '.' + csv;
+    case 'too-many-copies': return 'Couldn’t open ' + n + ': its repeated cells make more than ' + _sheetNumber(_SHEET_LIMITS.copies) + ' copies' + claim + ', more than an input list needs.' + csv;
     case 'timeout': return 'Couldn’t open ' + n + ': reading it took longer than ' + Math.round(_SHEET_LIMITS.timeMs / 1000) + ' s.' + csv;
     case 'not-a-sheet': return 'Couldn’t open ' + n + ': it isn’t a spreadsheet (.xlsx, .xlsm, .xls, .ods or .csv).';
     case 'unavailable': return 'Couldn’t open ' + n + ' here: spreadsheets open in the installed app or the web edition, not in a saved page file.' + csv;
@@ -118,7 +136,7 @@ async function _readWorkbook(buf) {
   const head = new Uint8Array(buf, 0, Math.min(8, buf.byteLength));
   if (!_isSheetHead(head)) throw { code: 'not-a-sheet' };
   const limits = {
-    inflatedBytes: _SHEET_LIMITS.inflatedBytes, rows: _SHEET_LIMITS.rows, cells: _SHEET_LIMITS.cells, keepRows: _TABLE_MAX_ROWS,
+    inflatedBytes: _SHEET_LIMITS.inflatedBytes, rows: _SHEET_LIMITS.rows, cells: _SHEET_LIMITS.cells, copies: _SHEET_LIMITS.copies, keepRows: _TABLE_MAX_ROWS,
   };
   const answer = await _sheetWorkerRun({ op: 'read', bytes: buf, limits }, [buf]);
   return answer.sheets;
