@@ -91,9 +91,11 @@ test('a session comes back whole through every way it is kept or handed on', asy
 
 test('the stored record: members in order, one version number, seating last', async () => {
   const rec = JSON.parse(source.autosave);
-  assert.deepEqual(Object.keys(rec), ['session', 'mics', 'camera', 'venue', 'panels', 'delay', '_savedAt', '_v', 'instruments']);
+  // Beside the save time the autosave names its write (and the one it replaced) for the other tabs.
+  const keys = Object.keys(rec).filter(k => k !== '_over');
+  assert.deepEqual(keys, ['session', 'mics', 'camera', 'venue', 'panels', 'delay', '_savedAt', '_write', '_v', 'instruments']);
   assert.equal(rec._v, 4);
-  assert.deepEqual(Object.keys(JSON.parse(source.current)), Object.keys(rec));
+  assert.deepEqual(Object.keys(JSON.parse(source.current)), keys.filter(k => k !== '_write'));
   assert.equal('_v' in JSON.parse(source.backup), false);
 });
 

@@ -240,11 +240,11 @@ const _SECTION_COLOR_RE = /^#[0-9a-fA-F]{6}$/;
 
 function _sanitizeSectionList(list, leftOut) {
   if (!Array.isArray(list)) return [];
-  const out = [];
+  const out = [], seen = new Set(BUILTIN_SECTION_KEYS);
   for (const v of list) {
     if (out.length === _SECTIONS_MAX && !leftOut) break;
-    if (!_isObj(v) || typeof v.key !== 'string' || !v.key || v.key.length > 60) continue;
-    if (BUILTIN_SECTION_KEYS.indexOf(v.key) >= 0 || out.some(s => s.key === v.key)) continue;
+    if (!_isObj(v) || typeof v.key !== 'string' || !v.key || v.key.length > 60 || seen.has(v.key)) continue;
+    seen.add(v.key);
     if (out.length === _SECTIONS_MAX) { leftOut.add(v.key); continue; }
     const label = (typeof v.label === 'string' && v.label.trim() ? v.label : v.key).slice(0, 60);
     const color = typeof v.color === 'string' && _SECTION_COLOR_RE.test(v.color) ? v.color : '#a0c878';
