@@ -171,9 +171,10 @@ function _watchOtherTabs() {
   });
 }
 
-// Answers another tab's write (a storage event) for this page's own last save: keeps it among the
-// earlier versions when it is neither stored nor kept there. True when that save has just gone
-// from the stored session to the earlier versions (kept here or by the other tab; said once).
+// Answers another tab's write (a storage event, or one with no key when this page closes) for
+// this page's own last save: keeps it among the earlier versions when it is neither stored nor kept
+// there. True when that save has just gone from the stored session to the earlier versions (kept
+// here or by the other tab; said once).
 function _answerOwnSave(ev) {
   const own = _autosaveOwn;
   if (own === null) return false;
@@ -392,6 +393,8 @@ function _wireAutosave() {
   try {
     document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') _flushAutosave(); });
     window.addEventListener('pagehide', _flushAutosave);
+    // A page closing may not hear of a save over its own any more: what it reads now is answered.
+    window.addEventListener('pagehide', () => { if (_store.persistent) _answerOwnSave({ key: '' }); });
     window.addEventListener('beforeunload', _flushAutosave);
   } catch (e) { /* no flush on leaving */ }
 }
