@@ -102,10 +102,16 @@ test('the custom form adds 1 to 32 chairs and makes sections only as own keys of
   assert.equal(await page.isVisible('#addInstForm'), true);
   await page.getByRole('button', { name: '✕ Cancel' }).click();
 
-  // Custom section names: a new section, a recoloured built-in, and names of Object's members.
-  for (const [typed, key] of [['Brass Choir', 'brass_choir'], ['strings', 'strings'], ['__proto__', '__proto__'], ['constructor', 'constructor']]) {
+  // Custom section names: a new section and names of Object's members.
+  for (const [typed, key] of [['Brass Choir', 'brass_choir'], ['__proto__', '__proto__'], ['constructor', 'constructor']]) {
     const chairs = await addCustom('Singer ' + typed, 1, '__custom__', typed, '#123456');
     assert.equal(chairs[0][0], key, typed);
+  }
+  // A built-in section's key or label is refused (a session keeps no colour of a built-in section).
+  for (const [typed, builtin] of [['strings', 'Strings'], [' WOODWINDS ', 'Woodwinds'], ['Harp', 'Harp']]) {
+    assert.deepEqual(await addCustom('Singer ' + typed, 1, '__custom__', typed, '#123456'), [], typed);
+    assert.deepEqual(await lastToast(page), { kind: 'err', text: `“${typed.trim()}” is a built-in section — choose ${builtin} in the list, or give your section another name.` });
+    assert.equal(await page.isVisible('#addInstForm'), true);
   }
   const t = await page.evaluate(() => ({
     keys: Object.keys(INST_SECTIONS),
@@ -122,11 +128,38 @@ test('the custom form adds 1 to 32 chairs and makes sections only as own keys of
   assert.equal(t.polluted, false);
   assert.deepEqual(t.own, ['__proto__', 'constructor']);
   assert.deepEqual(t.choir, { color: '#123456', label: 'Brass Choir' });
-  assert.deepEqual(t.strings, { color: '#123456', label: 'Strings' });
+  assert.deepEqual(t.strings, { color: '#d4894a', label: 'Strings' });
   assert.deepEqual(t.kept, ['__proto__', 'constructor', 'strings']);
   const legend = await page.$$eval('#spLegend .sp-section-badge', e => e.map(x => x.textContent));
   assert.deepEqual(legend.slice(6), ['Brass Choir', '__proto__', 'constructor']);
   assert.deepEqual(page.errors, []);
+});
+
+test('a plot keeps 64 sections of its own: the form refuses a 65th, and a reload keeps all 64 with their players', async () => {
+  const page = await open();
+  await openTab(page);
+  const add = (label, section) => page.evaluate(([l, sec]) => {
+    document.getElementById('addInstLabel').value = l;
+    document.getElementById('addInstCount').value = 1;
+    document.getElementById('addInstSection').value = '__custom__';
+    document.getElementById('addInstCustomSection').value = sec;
+    confirmAddInstrument();
+    return INSTRUMENTS.filter(c => c.label === l).map(c => c.section);
+  }, [label, section]);
+  // A section no player stands in any more is not kept, so it does not count.
+  await add('Gone', 'Gone Section');
+  await page.evaluate(() => _setSeating(INSTRUMENTS.filter(c => c.label !== 'Gone')));
+  for (let i = 1; i <= 64; i++) assert.deepEqual(await add('P' + i, 'Sec ' + i), ['sec_' + i]);
+  assert.deepEqual(await add('P65', 'Sec 65'), []);
+  assert.deepEqual(await lastToast(page), { kind: 'err',
+    text: 'A plot keeps at most 64 sections of its own, and this one has them all — put these players in one of its sections.' });
+  // A section it has still takes players.
+  assert.deepEqual(await add('P1b', 'sec 1'), ['sec_1']);
+  const back = await page.evaluate(() => {
+    const rec = _readSessionRecord(JSON.parse(_currentSessionJson()), { stored: true, caps: _STORED_CAPS });
+    return { sections: rec.sections.length, omitted: rec.omitted, moved: rec.instruments.filter(c => /^P/.test(c.label) && c.section === 'strings').length };
+  });
+  assert.deepEqual(back, { sections: 64, omitted: { mics: 0, instruments: 0, panels: 0 }, moved: 0 });
 });
 
 test('rows select chairs; Shift toggles them in the group', async () => {

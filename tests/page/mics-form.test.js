@@ -288,3 +288,37 @@ test('every catalogue model names its pattern, one of the pattern texts', async 
   assert.deepEqual(faults, []);
   assert.ok(count > 70, String(count));
 });
+
+test('a save changes only the fields the user edited, in feet and in metres', async () => {
+  // Values the fields show rounded or blank: the ORTF pair's offsets of ±0.2789 ft, a floor
+  // microphone at height 0, a gain of 0, an aim in hundredths of a degree.
+  const odd = { id: 'odd', ch: 9, name: 'Odd', model: '', stand: '', preamp: '', gain: 0, height: 0, x: 1.23456, z: -0.04921,
+    aim: 12.34, notes: '', color: '#7eb8c9' };
+  const record = () => ev(() => _withoutSavedAt(_currentSessionJson()));
+  for (const metric of [false, true]) {
+    for (const [what, set] of [['ORTF', () => applyMicTemplate('ortf', 'fresh')], ['Surround', () => applyMicTemplate('surround9', 'fresh')],
+      ['odd values', () => { mics.push(JSON.parse(JSON.stringify(window.__odd))); renderMicList(); }]]) {
+      await ev(([on, o]) => { setMetric(on); window.__odd = o; }, [metric, odd]);
+      await ev(set);
+      await ev(() => { undoStack.length = 0; });
+      const before = await record();
+      for (const id of await ev(() => mics.map(m => m.id))) {
+        await page.click(`#micList .mic-card[data-mic-id="${id}"]`);
+        await save();
+      }
+      const label = what + (metric ? ' in metres' : ' in feet');
+      const after = await record();
+      assert.deepEqual(JSON.parse(after).mics, JSON.parse(before).mics, label);
+      assert.equal(after, before, label);
+      assert.equal(await ev(() => undoStack.length), 0, label);
+    }
+  }
+
+  // An edited field is written as typed; the untouched ones beside it keep their precision.
+  await ev(() => { setMetric(true); applyMicTemplate('ortf', 'fresh'); });
+  const left = await ev(() => mics[0].id);
+  await page.click(`#micList .mic-card[data-mic-id="${left}"]`);
+  await page.fill('#f_x', '-0.1');
+  await save();
+  assert.deepEqual(await ev(() => [mics[0].x, mics[0].z, mics[0].height, mics[0].aim]), [-0.1 / 0.3048, 5, 10, -55]);
+});

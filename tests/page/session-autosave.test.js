@@ -23,7 +23,7 @@ test('a first visit starts the sample set-up and stores it 800 ms later', async 
   assert.equal(await stored(page), null);
   await page.clock.runFor(1);
   const rec = JSON.parse(await stored(page));
-  assert.deepEqual(Object.keys(rec), ['session', 'mics', 'camera', 'venue', 'panels', 'delay', '_savedAt', '_v', 'instruments']);
+  assert.deepEqual(Object.keys(rec), ['session', 'mics', 'camera', 'venue', 'panels', 'delay', '_savedAt', '_write', '_v', 'instruments']);
   assert.equal(rec.mics.length, 9);
   assert.equal(rec._v, 4);
   assert.equal(rec.instruments.length, 89);
@@ -213,6 +213,7 @@ test('two tabs never save over each other unseen: the other tab\'s session is of
   const rename = (page, name) => page.evaluate(n => { sessionName.value = n; autosave(); }, name);
   const notices = async page => (await toasts(page)).map(t => t.text);
   const changed = /^This session was changed in another tab or window\./;
+  const keptAside = /^Another tab saved over this tab’s last changes: they are kept in Settings → Earlier versions, and this tab saves them again at its next change\. Or load the other tab’s changes here\.$/;
   // Both write the session they restored: the same one, so neither is told anything.
   await a.clock.runFor(800);
   assert.deepEqual([await notices(a), await notices(b)], [[], []]);
@@ -233,9 +234,42 @@ test('two tabs never save over each other unseen: the other tab\'s session is of
   assert.equal(JSON.parse(await stored(a)).session, 'Edited in A');
   assert.ok((await notices(a)).includes('Another tab’s changes to this session are kept in Settings → Earlier versions.'));
 
-  // B, told of A's save, takes it instead.
-  assert.ok((await notices(b)).some(t => changed.test(t)));
+  // B, told that its own session is now among the earlier versions, takes A's instead.
+  assert.ok((await notices(b)).some(t => keptAside.test(t)));
   await b.click('#toast-container .toast button:has-text("Load changes")');
   assert.equal(await b.evaluate(() => sessionName.value), 'Edited in A');
   assert.equal(await b.evaluate(() => _autosaveTimer), null, 'nothing to write back');
+});
+
+test('two tabs saving in the same moment, round after round, lose no edit, and the tab whose edit went aside says so', async () => {
+  const a = await openPage({ clock: T0, storage: { quorvel_autosave: session() } });
+  const b = await a.context().newPage();
+  await b.goto(a.url());
+  await b.waitForFunction(() => window._initApp && window._initApp.done === true);
+  const tabs = [a, b];
+  // Both tabs name the session their own way and write it in one task, at the same moment.
+  const save = (page, name) => page.evaluate(n => {
+    document.getElementById('toast-container').innerHTML = '';
+    sessionName.value = n;
+    _autosaveNow();
+  }, name);
+  const keptAside = 'Another tab saved over this tab’s last changes: they are kept in Settings → Earlier versions';
+  for (let round = 1; round <= 20; round++) {
+    const names = ['A ' + round, 'B ' + round];
+    await Promise.all(tabs.map((page, i) => save(page, names[i])));
+    // Each edit is the stored session or among the earlier versions, as each tab reads the storage.
+    for (const page of tabs) {
+      await page.waitForFunction(want => {
+        const history = JSON.parse(localStorage.getItem('quorvel_history') || '[]').map(h => h.data);
+        const sessions = [localStorage.getItem('quorvel_autosave')].concat(history).map(t => JSON.parse(t).session);
+        return want.every(n => sessions.includes(n));
+      }, names);
+    }
+    // The tab whose edit is not the stored one says it is kept aside.
+    const storedName = JSON.parse(await stored(a)).session;
+    assert.ok(names.includes(storedName), 'round ' + round + ': ' + storedName);
+    const aside = tabs[storedName === names[0] ? 1 : 0];
+    await aside.waitForFunction(text => [...document.querySelectorAll('#toast-container .toast')].some(t => t.textContent.includes(text)), keptAside);
+  }
+  assert.deepEqual([a.errors, b.errors], [[], []]);
 });

@@ -33,6 +33,7 @@ const record = parts => '{' + Object.keys(parts).map(k => JSON.stringify(k) + ':
  *   sections  [section key, colour] pairs the section table holds afterwards
  *   sectionOf [player id, section key] pairs: the section each player keeps
  *   pairs     the stereo pairs afterwards
+ *   notice    a pattern a notice shown matches (not for the model's replies)
  *   print     the mic plot and the stage plot are built from it
  *   ways      the ways in the case applies to (default: all)
  */
@@ -55,6 +56,21 @@ const CASES = [
       instruments: [{ id: 'e1', label: 'Synth', section: 'electronics', x: 0, z: 20 }, { id: 'e2', label: 'Pr', section: '__proto__', x: 1, z: 20 }],
     },
     expect: { players: ['e1', 'e2'], sections: [['strings', '#d4894a'], ['__proto__', '#a0c878']], sectionOf: [['e1', 'strings'], ['e2', '__proto__']], ways: ['file', 'pageFile', 'view', 'hall', 'autosave'] },
+  },
+  {
+    // 70 sections of the user's own: the first 64 are kept, the players of the other six stand in
+    // Strings and the notice names them.
+    name: 'more sections of the user\'s own than a session keeps',
+    session: {
+      mics: [{ id: 'm1', x: 0, z: 5 }],
+      sections: Array.from({ length: 70 }, (_, i) => ({ key: 's' + i, label: 'S' + i, color: '#102030' })),
+      instruments: Array.from({ length: 70 }, (_, i) => ({ id: 'p' + i, label: 'P' + i, section: 's' + i, x: i / 10, z: 20 }))
+        .concat([{ id: 'q1', label: 'P65', section: 's65', x: 9, z: 22 }]),
+    },
+    expect: { players: ['p0', 'p63', 'p64', 'p69'], sections: [['s0', '#102030'], ['s63', '#102030'], ['s64', undefined]],
+      sectionOf: [['p63', 's63'], ['p64', 'strings'], ['q1', 'strings']],
+      notice: /· 6 sections of your own left out \(limit 64\); their 7 players are now in Strings: P65 ×2, P64, P66 and 3 more/,
+      ways: ['file', 'pageFile', 'view', 'hall', 'autosave'] },
   },
   {
     name: 'a member nested 20,000 levels deep',
@@ -117,7 +133,9 @@ const WAYS = {
     const chooser = page.waitForEvent('filechooser');
     await page.evaluate(() => loadSession());
     await (await chooser).setFiles({ name: 'hostile.json', mimeType: 'application/json', buffer: Buffer.from(sessionText(c)) });
-    await page.waitForFunction(() => document.querySelector('#toast-container .toast-ok, #toast-container .toast-err'));
+    // Loaded (a notice of what the caps left out is an information), or refused.
+    await page.waitForFunction(() => [...document.querySelectorAll('#toast-container .toast')]
+      .some(t => /toast-(ok|err)/.test(t.className) || t.textContent.includes('Session loaded')));
     return { page, before };
   },
   async pageFile(c) {
@@ -135,9 +153,11 @@ const WAYS = {
     await page.clock.runFor(400);
     await page.waitForFunction(() => document.querySelector('#toast-container .toast'));
     if (await page.$('#toast-container .toast-err')) return { page, before };
+    // The link's notice, which the next ones replace.
+    const seen = await toastsShown(page);
     await page.click('#toast-container button:text("Add to my halls")');
     await page.click('#toast-container button:text("Load it now")');
-    return { page, before };
+    return { page, before, seen };
   },
   async autosave(c) {
     return { page: await openPage({ clock: true, storage: { quorvel_autosave: sessionText(c) } }), before: await freshPlot() };
@@ -180,7 +200,7 @@ for (const c of CASES) {
   test('hostile session: ' + c.name, async () => {
     const e = c.expect;
     for (const way of e.ways || Object.keys(WAYS)) {
-      const { page, before } = await WAYS[way](c);
+      const { page, before, seen = [] } = await WAYS[way](c);
       const label = c.name + ' — ' + way;
       const got = await sessionFacts(page);
       assert.deepEqual(page.errors.map(String), [], label);
@@ -198,6 +218,10 @@ for (const c of CASES) {
         const sections = new Map(got.sections), sectionOf = new Map(got.sectionOf);
         for (const [k, colour] of e.sections || []) assert.equal(sections.get(k), colour, label + ': section ' + k);
         for (const [id, key] of e.sectionOf || []) assert.equal(sectionOf.get(id), key, label + ': section of ' + id);
+        if (e.notice) {
+          const shown = seen.concat(await toastsShown(page));
+          assert.ok(shown.some(t => e.notice.test(t.text)), label + ': ' + JSON.stringify(shown));
+        }
       }
       if (e.print) {
         const printed = await page.evaluate(() => {

@@ -91,9 +91,11 @@ test('a session comes back whole through every way it is kept or handed on', asy
 
 test('the stored record: members in order, one version number, seating last', async () => {
   const rec = JSON.parse(source.autosave);
-  assert.deepEqual(Object.keys(rec), ['session', 'mics', 'camera', 'venue', 'panels', 'delay', '_savedAt', '_v', 'instruments']);
+  // Beside the save time the autosave names its write (and the one it replaced) for the other tabs.
+  const keys = Object.keys(rec).filter(k => k !== '_over');
+  assert.deepEqual(keys, ['session', 'mics', 'camera', 'venue', 'panels', 'delay', '_savedAt', '_write', '_v', 'instruments']);
   assert.equal(rec._v, 4);
-  assert.deepEqual(Object.keys(JSON.parse(source.current)), Object.keys(rec));
+  assert.deepEqual(Object.keys(JSON.parse(source.current)), keys.filter(k => k !== '_write'));
   assert.equal('_v' in JSON.parse(source.backup), false);
 });
 
@@ -172,8 +174,9 @@ test('the reader leaves the page alone and refuses what is not a session', async
 test('up to 64 sections of the user\'s own travel with the session; the built-in ones never take their places', async () => {
   const page = await openPage();
   const text = await page.evaluate(() => {
-    for (let i = 1; i <= 65; i++) _putSection('own' + i, { color: '#112233', label: 'Own ' + i });
-    _setSeating([58, 59, 64, 65].map(i => _sanitizeInst({ id: 'p' + i, label: 'P' + i, section: 'own' + i })));
+    // A section no player stands in is not kept, and does not count.
+    for (let i = 0; i <= 65; i++) _putSection('own' + i, { color: '#112233', label: 'Own ' + i });
+    _setSeating(Array.from({ length: 65 }, (_, i) => _sanitizeInst({ id: 'p' + (i + 1), label: 'P' + (i + 1), section: 'own' + (i + 1) })));
     return _currentSessionJson();
   });
   const rec = JSON.parse(text);
@@ -182,5 +185,5 @@ test('up to 64 sections of the user\'s own travel with the session; the built-in
   await page.context().close();
   // A fresh page (its section table has the built-in ones only) reads it back.
   const fresh = await openPage({ storage: { quorvel_autosave: text } });
-  assert.deepEqual(await fresh.evaluate(() => INSTRUMENTS.map(p => p.section)), ['own58', 'own59', 'own64', 'strings']);
+  assert.deepEqual(await fresh.evaluate(() => [58, 59, 64, 65].map(i => INSTRUMENTS[i - 1].section)), ['own58', 'own59', 'own64', 'strings']);
 });

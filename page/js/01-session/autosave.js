@@ -25,20 +25,24 @@ function _autosaveWorking() {
 
 function _autosaveNow() {
   if (_viewOnly) return;
-  if (!_keepOtherTabSave()) return;
+  const stored = _store.get(_AUTOSAVE_KEY);
+  if (!_keepOtherTabSave(stored)) return;
   try { _historyMaybeSnapshot(); } catch (e) { /* versions are a safety net only */ }
   _askPersist();
-  const rec = _sessionRecord();
+  const rec = _withWriteIds(_sessionRecord(), stored);
   const full = JSON.stringify(rec);
   try {
     _store.set(_AUTOSAVE_KEY, full);
+    _wroteAutosave(full);
     _autosaveFailWarned = false;
     if (!_store.persistent) _warnMemoryStore();
     return;
   } catch (e) { /* storage full: try without the seating */ }
   try {
     delete rec.instruments;
-    _store.set(_AUTOSAVE_KEY, JSON.stringify(rec));
+    const short = JSON.stringify(rec);
+    _store.set(_AUTOSAVE_KEY, short);
+    _wroteAutosave(short);
     if (!_autosaveFailWarned) {
       _autosaveFailWarned = true;
       try { _tell('Storage is nearly full — autosaving mics only (seating not saved). Use ⬇ Save to keep everything.', 'err', 6000); } catch (e) { /* notice only */ }
@@ -74,34 +78,137 @@ function _watchHostStorage() {
   });
 }
 
-// Another tab or window of this browser that autosaves the same stored session: its text, from
-// its last save that this page has not answered yet (null when none). The page is told once per
-// such run of saves and offered that session; before its own next write over it, the other one
-// is kept among the earlier versions, and while that cannot be done this page does not write.
+// Tabs and windows of this browser share one stored session, and no tab writes over another's
+// save unseen. Before each write a tab compares the stored text with the one it last wrote or
+// took in (`_autosaveKnown`): anything else there is another tab's save, kept among the earlier
+// versions first. That compare cannot see a save made in the same moment by a tab whose write has
+// not reached this one yet (each tab reads its own copy of the storage, and nothing locks it
+// across tabs), so a tab also answers every save of the others that it is told of (the storage
+// event, which every tab of the browser, the desktop program and a page file opened from disk get
+// alike): while its own last save (`_autosaveOwn`) is neither the stored session nor among the
+// earlier versions, it keeps it there itself, and says so. It stops answering for that save when
+// another tab's write is seen to hold it.
+let _autosaveKnown = null;
+let _autosaveOwn = null;
+let _tabIdText = '';        // this page's own id among the tabs, made at its first write
+let _writeCount = 0;
+let _ownKeptTold = false;
+let _ownStuckWarned = false;
+// Another tab's save that this page has been told of and not answered yet (null when none): the
+// page is told once per such run of saves and offered that session. While its keeping cannot be
+// done this page does not write.
 let _otherTabText = null;
 let _otherTabStuckWarned = false;
+
+// The autosave's record names its write (`_write`: this tab's id and a count) and the write it
+// replaced (`_over`, from the stored text it read before writing), so that the tab whose save was
+// replaced can tell whether the other tab had it. Both sit beside the save time, which comparisons
+// of sessions leave out with them (_withoutSavedAt); a reader of the session ignores them.
+function _withWriteIds(rec, stored) {
+  const out = {};
+  const over = _writeIdOf(stored, '_write');
+  for (const k of Object.keys(rec)) {
+    out[k] = rec[k];
+    if (k !== '_savedAt') continue;
+    if (!_tabIdText) _tabIdText = _tabId();
+    out._write = _tabIdText + '.' + (++_writeCount);
+    if (over) out._over = over;
+  }
+  return out;
+}
+
+// This page's own id among the tabs: random bytes from the browser's generator (tests seed
+// Math.random alike in every page).
+function _tabId() {
+  try {
+    return Array.from(crypto.getRandomValues(new Uint8Array(9)), b => b.toString(36)).join('');
+  } catch (e) {
+    return _randChars(12);
+  }
+}
+
+// A write id of a stored session text, `which` ('_write' or '_over'; '' when it has none).
+function _writeIdOf(text, which) {
+  const v = _parseJson(text);
+  return _isObj(v) && typeof v[which] === 'string' ? v[which] : '';
+}
+
+// This page wrote `text` to the stored session.
+function _wroteAutosave(text) {
+  _autosaveKnown = text;
+  _autosaveOwn = text;
+  _ownKeptTold = false;
+  _ownStuckWarned = false;
+}
+
+// This page took the stored `text` in as its session (or found it there at the start).
+function _tookAutosave(text) {
+  _autosaveKnown = text;
+  _autosaveOwn = null;
+}
+
+const _sameSession = (a, b) => typeof a === 'string' && typeof b === 'string' && _withoutSavedAt(a) === _withoutSavedAt(b);
 
 function _watchOtherTabs() {
   if (!_store.persistent) return;
   window.addEventListener('storage', ev => {
-    if (ev.key !== _AUTOSAVE_KEY || typeof ev.newValue !== 'string' || _viewOnly) return;
-    // The same session as this page's (both wrote what they restored): nothing to answer.
-    if (_withoutSavedAt(ev.newValue) === _withoutSavedAt(_currentSessionJson())) return;
-    const first = _otherTabText === null;
-    _otherTabText = ev.newValue;
-    if (first) {
+    if (ev.key !== _AUTOSAVE_KEY && ev.key !== _HISTORY_KEY) return;
+    const kept = _answerOwnSave(ev);
+    if (_viewOnly) return;
+    // What is stored now, not what the event says was written: a save of this page's own may
+    // have come after it.
+    const stored = _store.get(_AUTOSAVE_KEY);
+    const other = stored !== null && !_sameSession(stored, _autosaveOwn) && !_sameSession(stored, _currentSessionJson());
+    const first = other && _otherTabText === null;
+    if (other) _otherTabText = stored;
+    if (kept) {
+      _tell('Another tab saved over this tab’s last changes: they are kept in Settings → Earlier versions, and this tab saves them again at its next change' +
+        (other ? '. Or load the other tab’s changes here.' : '.'), 'info', 15000, other ? { label: 'Load changes', onClick: _loadOtherTabSave } : undefined);
+    } else if (first && ev.key === _AUTOSAVE_KEY) {
       _tell('This session was changed in another tab or window. Load its changes here, or go on: they are kept among the earlier versions before this tab saves.',
         'info', 15000, { label: 'Load changes', onClick: _loadOtherTabSave });
     }
   });
 }
 
-// Before this page writes over another tab's save: keeps it as an earlier version. False when the
-// storage refused that (nothing may be written then; the user is told once).
-function _keepOtherTabSave() {
-  if (_otherTabText === null) return true;
-  const stored = _store.get(_AUTOSAVE_KEY);
-  if (stored !== null && _sessionHasContent(_parseJson(stored)) && !_keptAsVersion('tab', stored)) {
+// Answers another tab's write (a storage event, or one with no key when this page closes) for
+// this page's own last save: keeps it among the earlier versions when it is neither stored nor kept
+// there. True when that save has just gone from the stored session to the earlier versions (kept
+// here or by the other tab; said once).
+function _answerOwnSave(ev) {
+  const own = _autosaveOwn;
+  if (own === null) return false;
+  if (!_sessionHasContent(_parseJson(own))) { _autosaveOwn = null; return false; }
+  // The other tab wrote the same session, or wrote over this one knowingly (after keeping it, or
+  // from a session that holds it): from here on that tab answers for it.
+  if (ev.key === _AUTOSAVE_KEY && (_sameSession(ev.newValue, own) || _writeIdOf(ev.newValue, '_over') === _writeIdOf(own, '_write'))) {
+    _autosaveOwn = null;
+    return !_sameSession(ev.newValue, own) && _historyHolds(_store.get(_HISTORY_KEY), own) && _firstOwnKeptNotice();
+  }
+  if (_sameSession(_store.get(_AUTOSAVE_KEY), own)) return false;
+  if (!_historyHolds(_store.get(_HISTORY_KEY), own) && !_historySnapshot('over', own)) {
+    if (!_ownStuckWarned) {
+      _ownStuckWarned = true;
+      _tell('Another tab saved over this tab’s changes and there is no room to keep them. Use ⬇ Save to keep this tab’s session.', 'err', 20000);
+    }
+    return false;
+  }
+  return _firstOwnKeptNotice();
+}
+
+function _firstOwnKeptNotice() {
+  if (_ownKeptTold) return false;
+  _ownKeptTold = true;
+  return true;
+}
+
+// Before this page writes over `stored`, the stored session, when it is another tab's save: keeps
+// it as an earlier version. False when the storage refused that (nothing may be written then; the
+// user is told once).
+function _keepOtherTabSave(stored) {
+  const other = stored !== null && !_sameSession(stored, _autosaveKnown) && !_sameSession(stored, _currentSessionJson()) &&
+    _sessionHasContent(_parseJson(stored));
+  if (other && !_keptAsVersion('tab', stored)) {
     if (!_otherTabStuckWarned) {
       _otherTabStuckWarned = true;
       _tell('Another tab saved changes to this session and there is no room to keep them, so this tab stops autosaving. Load them here, or use ⬇ Save to keep this tab’s session.',
@@ -111,20 +218,22 @@ function _keepOtherTabSave() {
   }
   _otherTabText = null;
   _otherTabStuckWarned = false;
-  if (stored !== null) _tell('Another tab’s changes to this session are kept in Settings → Earlier versions.', 'info', 6000);
+  if (other) _tell('Another tab’s changes to this session are kept in Settings → Earlier versions.', 'info', 6000);
   return true;
 }
 
 // Replaces this page's session by the other tab's newest save; this page's own session is kept
 // among the earlier versions first (when the storage refuses that, nothing changes).
 function _loadOtherTabSave() {
-  const rec = _readSessionRecord(_parseJson(_store.get(_AUTOSAVE_KEY)), { requireContent: true, stored: true, caps: _STORED_CAPS });
+  const text = _store.get(_AUTOSAVE_KEY);
+  const rec = _readSessionRecord(_parseJson(text), { requireContent: true, stored: true, caps: _STORED_CAPS });
   if (!rec) return;
   if (!_snapshotBeforeReplace('fromtab')) {
     _tell('This tab’s session couldn’t be kept among the earlier versions (storage is full). Use ⬇ Save first.', 'err', 8000);
     return;
   }
   _applySessionRecord(rec);
+  _tookAutosave(text);
   // What is on screen now is what is stored: nothing to write.
   if (_autosaveTimer) { clearTimeout(_autosaveTimer); _autosaveTimer = null; }
   _otherTabText = null;
@@ -160,9 +269,10 @@ function _embeddedSessionText() {
   try { return JSON.stringify(_EMBEDDED_SESSION); } catch (e) { return null; }
 }
 
-// Two session texts that differ only in their save time hold the same session.
+// Two session texts that differ only in their save time (and the autosave's write ids beside it)
+// hold the same session.
 function _withoutSavedAt(text) {
-  return String(text).replace(/"_savedAt":\d+,?/, '');
+  return String(text).replace(/"_savedAt":\d+,?("_write":"[^"]*",?)?("_over":"[^"]*",?)?/, '');
 }
 
 // Whether a session text (with `value`, its parsed value) is there but cannot be read as one: not
@@ -277,9 +387,14 @@ function _setSessionWasRestored(restored) {
 
 // What this file sets going while the page loads (called from start.js).
 function _wireAutosave() {
+  // The stored session the start finds is no other tab's save: the start restores it, or keeps it
+  // among the earlier versions before a page file's session replaces it.
+  try { _tookAutosave(_store.get(_AUTOSAVE_KEY)); } catch (e) { /* nothing stored */ }
   try {
     document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') _flushAutosave(); });
     window.addEventListener('pagehide', _flushAutosave);
+    // A page closing may not hear of a save over its own any more: what it reads now is answered.
+    window.addEventListener('pagehide', () => { if (_store.persistent) _answerOwnSave({ key: '' }); });
     window.addEventListener('beforeunload', _flushAutosave);
   } catch (e) { /* no flush on leaving */ }
 }

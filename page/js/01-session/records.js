@@ -233,22 +233,42 @@ function _sanitizeInst(value, sections) {
 // Sections the user made (Stage Plot ▸ custom section) travel with the session as
 // [{key, label, color}]: a key of at most 60 characters that is not a built-in one, a label of
 // at most 60 characters, a colour "#" and six hex digits. At most 64 of them (entries that are
-// not kept, such as built-in keys, do not count); repeated keys keep the first.
+// not kept, such as built-in keys, do not count); repeated keys keep the first. The keys of
+// entries past the cap that would otherwise be kept are added to `leftOut` (a Set), if given.
 const _SECTIONS_MAX = 64;
 const _SECTION_COLOR_RE = /^#[0-9a-fA-F]{6}$/;
 
-function _sanitizeSectionList(list) {
+function _sanitizeSectionList(list, leftOut) {
   if (!Array.isArray(list)) return [];
-  const out = [];
+  const out = [], seen = new Set(BUILTIN_SECTION_KEYS);
   for (const v of list) {
-    if (out.length === _SECTIONS_MAX) break;
-    if (!_isObj(v) || typeof v.key !== 'string' || !v.key || v.key.length > 60) continue;
-    if (BUILTIN_SECTION_KEYS.indexOf(v.key) >= 0 || out.some(s => s.key === v.key)) continue;
+    if (out.length === _SECTIONS_MAX && !leftOut) break;
+    if (!_isObj(v) || typeof v.key !== 'string' || !v.key || v.key.length > 60 || seen.has(v.key)) continue;
+    seen.add(v.key);
+    if (out.length === _SECTIONS_MAX) { leftOut.add(v.key); continue; }
     const label = (typeof v.label === 'string' && v.label.trim() ? v.label : v.key).slice(0, 60);
     const color = typeof v.color === 'string' && _SECTION_COLOR_RE.test(v.color) ? v.color : '#a0c878';
     out.push({ key: v.key, label, color });
   }
   return out;
+}
+
+// What the section cap leaves out of a record's sections: `sections`, how many, and `moved`,
+// the labels of the players (of the first `playerCap`) that named one of them and so stand in
+// Strings now. Both are counted the way _sanitizeSectionList and _sanitizeInstList read them.
+function _sectionsLeftOut(value, playerCap = Infinity) {
+  const leftOut = new Set();
+  if (!_isObj(value)) return { sections: 0, moved: [] };
+  const kept = _sanitizeSectionList(value.sections, leftOut);
+  const moved = [];
+  if (leftOut.size && Array.isArray(value.instruments)) {
+    for (const p of value.instruments.slice(0, playerCap)) {
+      if (!_isObj(p) || typeof p.section !== 'string' || !leftOut.has(p.section)) continue;
+      const inst = _sanitizeInst(p, kept);
+      if (inst.section === 'strings') moved.push(inst.label);
+    }
+  }
+  return { sections: leftOut.size, moved };
 }
 
 // Adds or recolours a section as an own property, so that a typed name such as "__proto__"
@@ -257,9 +277,12 @@ function _putSection(key, record) {
   Object.defineProperty(INST_SECTIONS, key, { value: record, enumerable: true, writable: true, configurable: true });
 }
 
-// The custom sections of a section table, in the stored form above.
-function _customSections(table) {
-  return _sanitizeSectionList(Object.keys(table).map(k => ({ key: k, label: table[k].label, color: table[k].color })));
+// The custom sections of a section table that some of `players` stand in, in the stored form
+// above: sections no player is in any more (made earlier, or brought by an earlier file) are
+// not kept with the session.
+function _customSections(table, players) {
+  const used = new Set(players.map(p => p.section));
+  return _sanitizeSectionList(Object.keys(table).filter(k => used.has(k)).map(k => ({ key: k, label: table[k].label, color: table[k].color })));
 }
 
 // Time-alignment settings: up to 8 reference ids, the air temperature and one of the sample rates.

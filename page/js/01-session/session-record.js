@@ -41,7 +41,7 @@ function _sessionRecord(opts = {}) {
   if (PAIRS.length) rec.pairs = PAIRS;
   if (opts.savedAt !== false) rec._savedAt = Date.now();
   if (opts.version !== false) rec._v = _SESSION_VERSION;
-  const sections = _customSections(INST_SECTIONS);
+  const sections = _customSections(INST_SECTIONS, INSTRUMENTS);
   if (sections.length) rec.sections = sections;
   if (opts.instruments !== false) rec.instruments = INSTRUMENTS;
   return rec;
@@ -58,19 +58,39 @@ function _overCap(n, cap) { return n > cap ? n - cap : 0; }
 // What the caps left out of a record, as the tail of a notice ("" when nothing): " · 3 mics and
 // 400 players left out (limits 5000 mics, 2000 players)". `caps` are the caps the record was read
 // with (default _SESSION_CAPS): the limits named are the microphone and player caps it had, and the
-// gobos' cap when it cut.
+// gobos' cap when it cut. Sections of the user's own past their cap (`sections`, with `moved`, the
+// labels of the players that stood in them) are said with where those players went.
 function _capNote(omitted, caps = _SESSION_CAPS) {
   const o = omitted || {};
   const out = [];
   if (o.mics > 0) out.push(_plural(o.mics, 'mic'));
   if (o.instruments > 0) out.push(_plural(o.instruments, 'player'));
   if (o.panels > 0) out.push(_plural(o.panels, 'gobo'));
-  if (!out.length) return '';
-  const limits = [];
-  if (caps.mics !== undefined) limits.push(_plural(caps.mics, 'mic'));
-  if (caps.instruments !== undefined) limits.push(_plural(caps.instruments, 'player'));
-  if (o.panels > 0) limits.push(_plural(caps.panels, 'gobo'));
-  return ' · ' + out.join(' and ').replace(/ and (?=.* and )/, ', ') + ' left out (limit' + (limits.length === 1 ? ' ' : 's ') + limits.join(', ') + ')';
+  let note = '';
+  if (out.length) {
+    const limits = [];
+    if (caps.mics !== undefined) limits.push(_plural(caps.mics, 'mic'));
+    if (caps.instruments !== undefined) limits.push(_plural(caps.instruments, 'player'));
+    if (o.panels > 0) limits.push(_plural(caps.panels, 'gobo'));
+    note = ' · ' + out.join(' and ').replace(/ and (?=.* and )/, ', ') + ' left out (limit' + (limits.length === 1 ? ' ' : 's ') + limits.join(', ') + ')';
+  }
+  if (o.sections > 0) note += _sectionsCutNote(o.sections, o.moved || []);
+  return note;
+}
+
+// " · 37 sections of your own left out (limit 64); their 40 players are now in Strings: Choir ×8,
+// Synth and 29 more": the players by label, the commonest first.
+function _sectionsCutNote(n, moved) {
+  let note = ' · ' + _plural(n, 'section') + ' of your own left out (limit ' + _SECTIONS_MAX + ')';
+  if (!moved.length) return note;
+  const counts = new Map();
+  for (const label of moved) counts.set(label, (counts.get(label) || 0) + 1);
+  const labels = [...counts].sort((a, b) => b[1] - a[1]).map(([label, k]) => label + (k > 1 ? ' ×' + k : ''));
+  const shown = labels.slice(0, 3);
+  const rest = labels.length - shown.length;
+  note += '; their ' + _plural(moved.length, 'player') + (moved.length === 1 ? ' is' : ' are') + ' now in ' + INST_SECTIONS.strings.label + ': ' +
+    (rest ? shown.join(', ') + ' and ' + rest + ' more' : shown.join(', ').replace(/, (?=[^,]*$)/, ' and '));
+  return note;
 }
 
 /**
@@ -90,6 +110,8 @@ function _readSessionRecord(value, opts = {}) {
   const older = !!opts.stored && num(value._v, 0) < _SESSION_VERSION;
   const omitted = { mics: 0, instruments: 0, panels: 0 };
   const sections = _sanitizeSectionList(value.sections);
+  const sectionsCut = _sectionsLeftOut(value, older ? 0 : cap('instruments'));
+  if (sectionsCut.sections) Object.assign(omitted, sectionsCut);
 
   const micsIn = Array.isArray(value.mics) ? value.mics : [];
   omitted.mics = _overCap(micsIn.length, cap('mics'));

@@ -3,7 +3,8 @@
 const _HISTORY_KEY = 'quorvel_history';
 const _HISTORY_MAX = 12;
 const _HISTORY_GAP = 600000;
-const _HISTORY_WHY = { load: 'before opening a file', restore: 'before a restore', shared: 'before keeping a shared plot', tab: 'saved in another tab', fromtab: 'before loading another tab’s changes' };
+const _HISTORY_WHY = { load: 'before opening a file', restore: 'before a restore', shared: 'before keeping a shared plot', tab: 'saved in another tab', fromtab: 'before loading another tab’s changes',
+  over: 'saved over by another tab' };
 let _histLastAt = null;
 let _persistAsked = false;
 
@@ -59,6 +60,12 @@ function _historyMaybeSnapshot() {
     _histLastAt = newest ? num(newest.at, newest.t) : 0;
   }
   if (Date.now() - _histLastAt >= _HISTORY_GAP) _historySnapshot('', undefined);
+}
+
+// Whether a stored list of earlier versions (its text) holds the session of `text`.
+function _historyHolds(listText, text) {
+  const list = _parseJson(listText);
+  return Array.isArray(list) && list.some(h => _isObj(h) && _sameSession(h.data, text));
 }
 
 // Keeps `text`, a session about to be replaced, as the newest earlier version. True when it is

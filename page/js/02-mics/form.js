@@ -18,6 +18,7 @@ function _limitMicForm() {
 }
 
 let _editColorFilled = '';       // what the colour picker was filled with
+let _editStandFilled = '';       // what the stand choice and its "Other…" field were filled with
 
 function _fv(id) {
   const el = document.getElementById(id);
@@ -53,6 +54,12 @@ function _fillStand(stand) {
     sel.value = '__other__';
     if (other) { other.style.display = 'block'; other.value = String(stand); }
   }
+  _editStandFilled = _standFormState();
+}
+
+// The stand choice and the text of its "Other…" field, as one text.
+function _standFormState() {
+  return _fv('f_stand') + '\n' + _fv('f_stand_other');
 }
 
 // The colour picker holds only #rrggbb; shorter and longer hex forms are widened or
@@ -123,7 +130,7 @@ function selectMic(id) {
     const member = el.getAttribute('data-member');
     const rule = _MIC_FORM_RULES[member];
     if (rule && rule.fill) rule.fill(m[member], el);
-    else el.value = _formText(m[member]);
+    else el.value = rule && rule.shown ? rule.shown(m[member]) : _formText(m[member]);
   }
   try { _syncHeightHint(); } catch (e) { /* hint only */ }
   try { updatePosNote(m.x, m.z); } catch (e) { /* note only */ }
@@ -145,7 +152,7 @@ function _chShown(m) {
 // a text not understood, `clamped(ft)` is the warning of a position moved within the limits.
 function _posRule(member, limits, what, clamped) {
   return {
-    fill(v, el) { el.value = _posFieldText(v); },
+    shown: _posFieldText,
     save(m, text, warn) {
       const t = text.trim();
       const v = parseHeightInput(t);
@@ -163,7 +170,9 @@ function _posRule(member, limits, what, clamped) {
 }
 
 // The members the form fills (`fill`: the member's value, its field) and writes back (`save`: the
-// record, the field's text, the list of warnings) by rules of its own. The fields run in the
+// record, the field's text, the list of warnings) by rules of its own. A member the field shows
+// rounded or blanked (`shown`: its text for a value, which the form fills it with) is written back
+// only when that text was edited, so that a save keeps what the user did not touch as it was. The fields run in the
 // form's order (channel, name, model, pattern, aim, preamp, gain, stand, height, notes, x, z), so
 // the warnings of a save, and the members a record gains by it, come in that order.
 const _MIC_FORM_RULES = {
@@ -209,7 +218,7 @@ const _MIC_FORM_RULES = {
   },
   // Typed degrees wrap into −180…180; a field left as it was filled keeps the record's aim.
   aim: {
-    fill(v, el) { el.value = _aimText(v); },
+    shown: _aimText,
     save(m, text, warn) {
       const t = text.trim();
       if (t === _aimText(m.aim)) return;
@@ -223,18 +232,23 @@ const _MIC_FORM_RULES = {
     },
   },
   gain: {
+    shown: _formText,
     save(m, text) {
       const g = parseFloat(text);
       m.gain = Number.isFinite(g) ? g : '';
     },
   },
-  // Likewise the field of a stand of the user's own.
+  // Likewise the field of a stand of the user's own; a choice left as it was filled keeps the
+  // record's text (a stand the choice shows in its own spelling stays as the record spells it).
   stand: {
     fill: v => _fillStand(v),
-    save(m) { m.stand = getStandValue(); },
+    save(m) {
+      if (_own(m, 'stand') && _standFormState() === _editStandFilled) return;
+      m.stand = getStandValue();
+    },
   },
   height: {
-    fill(v, el) { el.value = (v == null || v === 0 || v === '') ? '' : formatHeightDisp(v); },
+    shown: v => ((v == null || v === 0 || v === '') ? '' : formatHeightDisp(v)),
     save(m, text, warn) {
       const hText = text.trim();
       if (!hText) {
@@ -259,6 +273,7 @@ function saveMic() {
   for (const el of _micFormFields()) {
     const member = el.getAttribute('data-member');
     const rule = _MIC_FORM_RULES[member];
+    if (rule && rule.shown && _own(m, member) && el.value === rule.shown(m[member])) continue;
     if (rule && rule.save) rule.save(m, el.value, warn);
     else m[member] = el.value;
   }
@@ -271,7 +286,7 @@ function saveMic() {
 
   _setFv('f_ch', _formText(m.ch));
   _setFv('f_name', m.name == null ? '' : m.name);
-  _setFv('f_height', m.height === 0 ? '' : formatHeightDisp(m.height));
+  _setFv('f_height', _MIC_FORM_RULES.height.shown(m.height));
   _setFv('f_aim', _aimText(m.aim));
   try { _syncHeightHint(); } catch (e) { /* hint only */ }
   _syncEditPosFields(m);

@@ -44,11 +44,11 @@ function _sanitizeHall(v) {
 // What the caps of _sanitizeHall leave out of a hall value, counted as the session reader counts.
 function _hallOmitted(v) {
   const len = k => (_isObj(v) && Array.isArray(v[k]) ? v[k].length : 0);
-  return {
+  return Object.assign({
     mics: _overCap(len('mics'), _HALL_CAPS.mics),
     instruments: _overCap(len('instruments'), _HALL_CAPS.instruments),
     panels: _overCap(_isObj(v) ? _sanitizePanelList(v.panels, Infinity).length : 0, _HALL_CAPS.panels),
-  };
+  }, _sectionsLeftOut(v, _HALL_CAPS.instruments));
 }
 
 function loadHalls() {
@@ -92,7 +92,7 @@ function _hallFromStage(name, options) {
     venue: VENUE,
     stageW: _fieldNumber('ctx_w', 66),
     stageD: _fieldNumber('ctx_d', 46),
-    sections: o.seating === false ? [] : _customSections(INST_SECTIONS),
+    sections: o.seating === false ? [] : _customSections(INST_SECTIONS, INSTRUMENTS),
     instruments: o.seating === false ? [] : INSTRUMENTS.map(_copy),
     panels: o.panels === false ? [] : PANELS.map(_copy),
     mics: chosen.map(_copy),

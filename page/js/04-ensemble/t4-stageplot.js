@@ -279,7 +279,10 @@ function closeAddInstForm() {
   if (sec) sec.value = 'strings';
 }
 
-// The section key the custom form asks for, made (or recoloured) in the table when custom.
+// The section key the custom form asks for, made (or recoloured) in the table when custom; null,
+// with the reason said, when a new section cannot be made: its name is a built-in section's (whose
+// colour a session does not keep), or the seating already stands in as many sections of the
+// user's own as a session keeps.
 function _spFormSection() {
   const sel = document.getElementById('addInstSection');
   const value = sel ? sel.value : 'strings';
@@ -289,6 +292,17 @@ function _spFormSection() {
   const name = nameEl ? nameEl.value.trim() : '';
   if (!name) return 'strings';
   const key = name.toLowerCase().replace(/\s+/g, '_');
+  const builtin = BUILTIN_SECTION_KEYS.find(k => k === key || INST_SECTIONS[k].label.toLowerCase() === name.toLowerCase());
+  if (builtin) {
+    toast('“' + name + '” is a built-in section — choose ' + INST_SECTIONS[builtin].label + ' in the list, or give your section another name.', 'err', 6000);
+    if (nameEl) nameEl.focus();
+    return null;
+  }
+  const own = _customSections(INST_SECTIONS, INSTRUMENTS);
+  if (own.length >= _SECTIONS_MAX && !own.some(s => s.key === key)) {
+    toast('A plot keeps at most ' + _SECTIONS_MAX + ' sections of its own, and this one has them all — put these players in one of its sections.', 'err', 7000);
+    return null;
+  }
   const color = colorEl ? colorEl.value : '#a0c878';
   if (_hasSection(key)) _putSection(key, Object.assign({}, INST_SECTIONS[key], { color }));
   else _putSection(key, { color, label: name });
@@ -299,7 +313,6 @@ function confirmAddInstrument() {
   const nameEl = document.getElementById('addInstLabel');
   const countEl = document.getElementById('addInstCount');
   const name = nameEl ? nameEl.value.trim() : '';
-  const section = _spFormSection();
   let count = parseInt(countEl ? countEl.value : '', 10);
   if (!isFinite(count) || count === 0) count = 1;
   count = Math.min(32, Math.max(1, count));
@@ -307,6 +320,8 @@ function confirmAddInstrument() {
     if (nameEl) nameEl.focus();
     return;
   }
+  const section = _spFormSection();
+  if (section === null) return;
   const k0 = INSTRUMENTS.filter(c => c.label === name).length;
   const now = Date.now();
   for (let i = 0; i < count; i++) {
