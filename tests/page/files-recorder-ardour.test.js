@@ -28,12 +28,24 @@ if (missing && process.env.CI) throw new Error(missing);
 // connects the ports, and it names the port it was given in its refusal.
 const DUMMY_CAPTURES = 8;
 
-// Loads each session ({ dir, name }) in turn and prints, after "@session <n>", the sample rate, the
-// route groups (name, colour, routes) and the routes in order (order, name, colour, the capture
-// ports connected to its input, comment), then saves the session as Ardour would.
+// Loads each session ({ dir, name }) in turn on the dummy backend, whose capture ports play a sine,
+// and prints, after "@session <n>", the sample rate, the route groups (name, colour, routes) and
+// the routes in order (order, name, colour, the capture ports connected to its input, comment,
+// whether it is a track, armed, its monitoring choice, its panner's azimuth). Then it records as an
+// engineer does: every track armed, the transport rolled for about two seconds and stopped, and
+// the session saved.
 const READER = `
 AudioEngine:set_backend("None (Dummy)", "", "")
+AudioEngine:set_device_name("Sine Wave")
 local function esc(s) return (tostring(s):gsub("\\\\", "\\\\\\\\"):gsub("\\n", "\\\\n"):gsub("\\t", "\\\\t")) end
+-- Waits until the transport is rolling (or stopped) as asked, for at most a minute.
+local function until_rolling(s, want)
+  for _ = 1, 600 do
+    if s:transport_rolling() == want then return true end
+    ARDOUR.LuaAPI.usleep(100000)
+  end
+  return false
+end
 local n = 0
 for line in io.lines(arg[1]) do
   local dir, name = line:match("^(.-)\\t(.*)$")
@@ -57,10 +69,25 @@ for line in io.lines(arg[1]) do
         for i = 0, io:n_ports():n_audio() - 1 do
           for _, c in ipairs(caps) do if io:audio(i):connected_to(c) then conns[#conns + 1] = c end end
         end
+        local tr = r:to_track()
+        local armed, monitor = "-", "-"
+        if not tr:isnil() then
+          armed = tostring(tr:rec_enable_control():get_value())
+          monitor = tostring(tr:monitoring_control():get_value())
+          tr:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
+        end
+        local pan = r:pan_azimuth_control()
         print("@route\\t" .. r:presentation_info_ptr():order() .. "\\t" .. esc(r:name()) .. "\\t" ..
-          string.format("%08x", r:presentation_info_ptr():color()) .. "\\t" .. table.concat(conns, ",") .. "\\t" .. esc(r:comment()))
+          string.format("%08x", r:presentation_info_ptr():color()) .. "\\t" .. table.concat(conns, ",") .. "\\t" .. esc(r:comment()) ..
+          "\\t" .. (tr:isnil() and "bus" or "track") .. "\\t" .. armed .. "\\t" .. monitor .. "\\t" .. (pan and tostring(pan:get_value()) or "-"))
       end
     end
+    s:maybe_enable_record(false)
+    s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+    if not until_rolling(s, true) then print("@still") end
+    ARDOUR.LuaAPI.usleep(2000000)
+    s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+    if not until_rolling(s, false) then print("@rolling") end
     s:save_state("", false, false, false, false, false)
     close_session()
   end
@@ -82,11 +109,14 @@ function ardourReads(sessions) {
     let cur = null;
     for (const line of out.split('\n')) {
       const f = line.split('\t');
-      if (f[0] === '@session') { cur = { rate: null, groups: [], routes: [], refused: [], failed: false }; reads.push(cur); } else if (!cur) continue;
+      if (f[0] === '@session') { cur = { rate: null, groups: [], routes: [], refused: [], failed: false, transport: null }; reads.push(cur); } else if (!cur) continue;
       else if (f[0] === '@failed') cur.failed = true;
       else if (f[0] === '@rate') cur.rate = Number(f[1]);
       else if (f[0] === '@group') cur.groups.push({ name: unesc(f[1]), color: f[2], routes: f.slice(3).map(unesc) });
-      else if (f[0] === '@route') cur.routes.push({ order: Number(f[1]), name: unesc(f[2]), color: f[3], inputs: f[4] ? f[4].split(',') : [], comment: unesc(f[5]) });
+      else if (f[0] === '@route') {
+        cur.routes.push({ order: Number(f[1]), name: unesc(f[2]), color: f[3], inputs: f[4] ? f[4].split(',') : [], comment: unesc(f[5]),
+          kind: f[6], armed: Number(f[7]), monitor: Number(f[8]), pan: Number(f[9]) });
+      } else if (f[0] === '@still' || f[0] === '@rolling') cur.transport = f[0];
       else {
         const refused = /^\[ERROR\]: ::connect: Invalid Source port: \((.*)\)$/.exec(line);
         if (refused) cur.refused.push(refused[1]);
@@ -96,11 +126,72 @@ function ardourReads(sessions) {
     for (const [i, s] of sessions.entries()) {
       const saved = fs.readFileSync(path.join(s.dir, s.name + '.ardour'), 'utf8');
       reads[i].metadata = (/<Metadata>([\s\S]*?)<\/Metadata>/.exec(saved) || [])[1] || '';
+      reads[i].takes = recorded(s, saved);
     }
     return reads;
   } finally {
     fs.rmSync(home, { recursive: true, force: true });
   }
+}
+
+const xmlValue = v => v.replace(/&(#x?[0-9a-f]+|amp|lt|gt|quot|apos);/gi, (m, e) => (
+  e[0] === '#' ? String.fromCodePoint(parseInt(e.slice(1).replace(/^x/i, '0x'))) : { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'" }[e.toLowerCase()]));
+
+// The takes a saved session holds, by the track they were captured for: { file, rate, channels,
+// frames, peak } of each source's WAV file in the session's audio folder.
+function recorded(session, saved) {
+  const takes = new Map();
+  for (const [el] of saved.matchAll(/<Source [^>]*>/g)) {
+    const attr = k => { const m = new RegExp(' ' + k + '="([^"]*)"').exec(el); return m ? xmlValue(m[1]) : null; };
+    const track = attr('captured-for');
+    if (track === null) continue;
+    const file = path.join(session.dir, 'interchange', session.name, 'audiofiles', attr('name'));
+    assert.ok(!takes.has(track), track + ' has one take');
+    takes.set(track, { file: path.basename(file), ...readWav(fs.readFileSync(file)) });
+  }
+  return takes;
+}
+
+// A WAV file's format and its loudest sample (integer PCM of 16, 24 or 32 bits, or 32-bit float).
+function readWav(buf) {
+  assert.equal(buf.toString('latin1', 0, 4) + buf.toString('latin1', 8, 12), 'RIFFWAVE');
+  let fmt = null, peak = 0, frames = 0;
+  for (let at = 12; at + 8 <= buf.length;) {
+    const id = buf.toString('latin1', at, at + 4), size = buf.readUInt32LE(at + 4), body = at + 8;
+    if (id === 'fmt ') {
+      let tag = buf.readUInt16LE(body);
+      if (tag === 0xfffe) tag = buf.readUInt16LE(body + 24);
+      fmt = { tag, channels: buf.readUInt16LE(body + 2), rate: buf.readUInt32LE(body + 4), bits: buf.readUInt16LE(body + 14) };
+    } else if (id === 'data') {
+      assert.ok(fmt, 'the format comes before the samples');
+      const step = fmt.bits / 8, end = Math.min(buf.length, body + size);
+      frames = Math.floor((end - body) / step / fmt.channels);
+      for (let i = body; i + step <= end; i += step) {
+        const v = fmt.tag === 3 ? buf.readFloatLE(i) : buf.readIntLE(i, step) / 2 ** (fmt.bits - 1);
+        if (Math.abs(v) > peak) peak = Math.abs(v);
+      }
+    }
+    at = body + size + (size & 1);
+  }
+  return { rate: fmt.rate, channels: fmt.channels, bits: fmt.bits, float: fmt.tag === 3, frames, peak };
+}
+
+// What Ardour made of a session read back and recorded: every route a track, armed and its
+// monitoring on "auto" as written, and each with a take of its own, named after it, mono, at the
+// session's rate and depth, holding the sine where its input is patched to one of the dummy
+// backend's ports and silence where it is not.
+function assertRecorded(read, bits, label) {
+  assert.equal(read.failed, false, label);
+  assert.equal(read.transport, null, label + ': the transport rolled and stopped');
+  for (const r of read.routes) {
+    assert.deepEqual([r.kind, r.armed, r.monitor], ['track', 1, 0], label + ': ' + r.name + ' is a track, armed, monitoring on auto');
+    const take = read.takes.get(r.name);
+    assert.ok(take, label + ': ' + r.name + ' recorded a take');
+    assert.ok(take.file.replace(/[^\p{L}\p{N}]/gu, '').includes(r.name.replace(/[^\p{L}\p{N}]/gu, '')), take.file + ' is named after ' + r.name);
+    assert.deepEqual([take.rate, take.channels, take.bits, take.frames > 0], [read.rate, 1, bits, true], label + ': ' + r.name);
+    assert.equal(take.peak > 0.01, r.inputs.length > 0, label + ': ' + r.name + ' holds ' + (r.inputs.length ? 'its input' : 'silence, its input being none'));
+  }
+  assert.equal(read.takes.size, read.routes.length, label + ': a take for each track and none else');
 }
 
 // Writes a session's files into a folder of `root` named after it.
@@ -117,7 +208,7 @@ function writeSession(root, files) {
 // ports, none (its refusal names the port instead).
 const inputsOf = ch => (ch <= DUMMY_CAPTURES ? ['system:capture_' + ch] : []);
 
-test('Ardour opens every written session and reads back the input list', { skip: missing }, async () => {
+test('Ardour opens every written session, reads back the input list and records into every track', { skip: missing }, async () => {
   const page = await openHeld(openPage);
   await page.evaluate(s => applySessionData(s), SESSION);
   await page.evaluate(() => _store.set('quorvel_recording_session', JSON.stringify({ sampleRate: 96000, bitDepth: 24, numbered: false })));
@@ -177,6 +268,7 @@ test('Ardour opens every written session and reads back the input list', { skip:
     assert.match(gala.routes.find(r => r.name === 'Far right').comment, /\nNotes: far stage right\nDelay: [\d.]+ ms \(\d+ samples at 96 kHz\)$/);
     assert.match(gala.metadata, /<title>Gala {2}Night<\/title>/);
     assert.match(gala.metadata, /<comment>Venue: concert hall\. Tracks from the Quorvel input list\.<\/comment>/);
+    assertRecorded(gala, 24, 'gala');
 
     // The odd names, read back as the export made them; both tracks of channel 8 on its port.
     const names = ['Bass: left', 'Bass- left', 'Vln "1" & <co>', 'Line one Line two', 'Хор 漢字', '長'.repeat(66), 'Master', 'Twin', 'Twin (2)', 'Far'];
@@ -190,6 +282,7 @@ test('Ardour opens every written session and reads back the input list', { skip:
       const want = odd.map((m, k) => [(i === 0 ? numbered : plain)[k], inputsOf(m.ch)]).sort((a, b) => a[0].localeCompare(b[0]));
       assert.deepEqual(got, want, 'session ' + i);
       assert.deepEqual(read.refused, ['system:capture_40']);
+      assertRecorded(read, [32, 16, 24, 24][i], 'session ' + i);
     }
     assert.match(rates[0].routes.find(r => r.name.startsWith('05')).comment, /\nNotes: tab\there\n/);
   } finally {

@@ -6,7 +6,11 @@
 // chosen otherwise.
 const RECORDING_RATES = Object.freeze([44100, 48000, 88200, 96000, 192000]);
 const RECORDING_BITS = Object.freeze([16, 24, 32]);
-const _REC_DEFAULTS = Object.freeze({ sampleRate: 48000, bitDepth: 24, numbered: false });
+// The tracks are armed with their monitoring on "auto" (ready), the spots panned by where they
+// stand (panSpots) and laid out in groups ("grouped") or in the input list's channel order
+// ("channel") unless chosen otherwise.
+const _REC_DEFAULTS = Object.freeze({ sampleRate: 48000, bitDepth: 24, numbered: false, ready: true, panSpots: true, order: 'grouped' });
+const RECORDING_ORDERS = Object.freeze(['grouped', 'channel']);
 
 // The longest track name written, in characters and in bytes of UTF-8: longer names are cut (a
 // port name of Ardour's holds the track's name and must stay within what the sound server takes).
@@ -23,6 +27,9 @@ function _recordingOptions(options) {
     sampleRate: RECORDING_RATES.indexOf(Number(o.sampleRate)) >= 0 ? Number(o.sampleRate) : _REC_DEFAULTS.sampleRate,
     bitDepth: RECORDING_BITS.indexOf(Number(o.bitDepth)) >= 0 ? Number(o.bitDepth) : _REC_DEFAULTS.bitDepth,
     numbered: o.numbered === true,
+    ready: typeof o.ready === 'boolean' ? o.ready : _REC_DEFAULTS.ready,
+    panSpots: typeof o.panSpots === 'boolean' ? o.panSpots : _REC_DEFAULTS.panSpots,
+    order: RECORDING_ORDERS.indexOf(o.order) >= 0 ? o.order : _REC_DEFAULTS.order,
   };
 }
 
