@@ -11,6 +11,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { setup, openHeld, exportedFile, parseCsv, TIME_LIMIT } = require('./harness');
+const { readRpp, folders } = require('./rpp-read');
 
 const { openPage } = setup();
 
@@ -266,7 +267,7 @@ test('Ardour opens every written session, reads back the input list and records 
     assert.equal(gala.routes[0].comment, ['Channel 1', 'Mic Model: MK2H | Stand Type: Suspended / Flown | Height: 14 ft | Preamp: Neve 1073 | Gain: 42 dB',
       'Notes: Decca tree — L', 'Delay: ref'].join('\n'));
     assert.match(gala.routes.find(r => r.name === 'Far right').comment, /\nNotes: far stage right\nDelay: [\d.]+ ms \(\d+ samples at 96 kHz\)$/);
-    assert.match(gala.metadata, /<title>Gala {2}Night<\/title>/);
+    assert.match(gala.metadata, /<title>Gala Night<\/title>/);
     assert.match(gala.metadata, /<comment>Venue: concert hall\. Tracks from the Quorvel input list\.<\/comment>/);
     assertRecorded(gala, 24, 'gala');
 
@@ -285,6 +286,70 @@ test('Ardour opens every written session, reads back the input list and records 
       assertRecorded(read, [32, 16, 24, 24][i], 'session ' + i);
     }
     assert.match(rates[0].routes.find(r => r.name.startsWith('05')).comment, /\nNotes: tab\there\n/);
+  } finally {
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});
+
+// Hostile names, as any way in brings them (a backup, a page file, a link and the autosave all
+// apply a session through the one session reader): each session's name and a track's name with
+// what the recording files must make of them; the first session's custom section has a label
+// that would be a REAPER chunk of its own were its line breaks kept.
+const HOSTILE = [
+  { session: 'Night \ufffe\nof \uffffodd\ud800', folder: 'Night_of_odd', mic: 'A\nB\r\n<FXCHAIN\tx', track: 'A B <FXCHAIN x' },
+  { session: '漢'.repeat(90), folder: '漢'.repeat(64), mic: '漢'.repeat(90), track: '漢'.repeat(66) },
+  { session: '🎻'.repeat(70), folder: '🎻'.repeat(48), mic: 'Lone \udc00half 🎻\u0085', track: 'Lone half 🎻' },
+];
+const CHUNK_LABEL = 'Winds\n>\n<FXCHAIN <JS x>\n>\nMUTESOLO 1 0 0\nMAINSEND 0 0';
+const section = 'Winds > <FXCHAIN <JS x> > MUTESOLO 1 0 0 MAINSEND 0 0';
+
+test('hostile names reach every program clean: Ardour, an XML parser, the REAPER reader and unzip', { skip: missing }, async () => {
+  const page = await openHeld(openPage);
+  await page.evaluate(() => _store.set('quorvel_recording_session', JSON.stringify({ sampleRate: 48000, bitDepth: 24 })));
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-hostile-'));
+  try {
+    const sessions = [];
+    for (const [i, h] of HOSTILE.entries()) {
+      await page.evaluate(([h, label]) => applySessionData({
+        session: h.session,
+        sections: [{ key: 'w2', label, color: '#a0c878' }],
+        instruments: [{ id: 'p', label: 'Zz', section: 'w2', x: 10, z: 20 }],
+        mics: [{ id: 'a', ch: 1, name: h.mic, x: 10, z: 19 }, { id: 'b', ch: 2, name: 'Tree L', x: -3 }],
+      }), [h, CHUNK_LABEL]);
+
+      // REAPER: one project chunk, its folders and tracks with the cleaned names and nothing else.
+      for (const run of ['exportReaperProject', 'exportReaperTemplate']) {
+        const file = await exportedFile(page, run);
+        // Cut, with its ending, to 200 bytes on a character boundary: as the folder's, a little
+        // more or less of the name as the ending is shorter or longer.
+        const stem = file.name.replace(/\.\w+$/, '');
+        assert.ok(Buffer.byteLength(file.name) <= 200 && Buffer.byteLength(file.name) > 196 - 15 || stem === h.folder, file.name);
+        assert.ok(stem.startsWith(h.folder) || h.folder.startsWith(stem), file.name);
+        const chunks = readRpp(file.text);
+        const tracks = run === 'exportReaperProject' ? (assert.equal(chunks.length, 1), chunks[0].chunks.filter(c => c.name === 'TRACK')) : chunks;
+        assert.deepEqual(folders(tracks), [['Mains', ['Tree L']], [section, [h.track]]], run + ' ' + i);
+        for (const t of tracks) assert.deepEqual(t.chunks, [], 'no chunk inside a track');
+        assert.equal(tracks.flatMap(t => t.lines).filter(l => l.key === 'MUTESOLO').length, 0);
+      }
+
+      // Ardour: the .zip unpacked by unzip, its state file read by an XML parser.
+      const zip = await exportedFile(page, 'exportArdourSession', { bytes: true });
+      assert.equal(zip.name, h.folder + '.zip');
+      const dir = path.join(root, 'z' + i);
+      fs.mkdirSync(dir);
+      fs.writeFileSync(path.join(dir, 's.zip'), zip.bytes);
+      execFileSync('unzip', ['-q', 's.zip'], { cwd: dir });
+      const state = path.join(dir, h.folder, h.folder + '.ardour');
+      const parsed = execFileSync('python3', ['-c', 'import sys, xml.etree.ElementTree as E\nr = E.parse(sys.argv[1]).getroot()\n' +
+        'print("\\t".join([r.get("name")] + [x.get("name") for x in r.iter("Route")] + [x.get("name") for x in r.iter("RouteGroup")]))', state], { encoding: 'utf8' });
+      assert.deepEqual(parsed.trimEnd().split('\t'), [h.folder, 'Master', 'Tree L', h.track, 'Mains', section]);
+      sessions.push({ dir: path.join(dir, h.folder), name: h.folder });
+    }
+    for (const [i, read] of ardourReads(sessions).entries()) {
+      assert.deepEqual(read.routes.map(r => r.name), ['Tree L', HOSTILE[i].track]);
+      assert.deepEqual(read.groups.map(g => g.name), ['Mains', section]);
+      assertRecorded(read, 24, 'hostile ' + i);
+    }
   } finally {
     fs.rmSync(root, { recursive: true, force: true });
   }

@@ -35,12 +35,10 @@ function _ardourColor(rgb) {
   return ((rgb[0] << 24) >>> 0) + (rgb[1] << 16) + (rgb[2] << 8) + 0xff;
 }
 
-// The session's name as its folder and state file take it: the characters Ardour refuses in a
-// session name (/ \ : ;) and those file systems refuse become "_".
+// The session's name as its folder and state file take it: within the byte limit with ".ardour"
+// (and so with ".zip" too).
 function _ardourSessionName(title) {
-  // eslint-disable-next-line no-control-regex
-  const s = _fileStem(title, 'Untitled Session').replace(/[/\\:;*?"<>|\u0000-\u001f\u007f]/g, '_').replace(/^\.+/, '_');
-  return Array.from(s).slice(0, 100).join('') || 'Untitled_Session';
+  return _recFileName(title, '.ardour').slice(0, -'.ardour'.length);
 }
 
 // The name Ardour gives a route's ports: its own, with ":" (which parts a port's full name) as "-".
@@ -88,7 +86,7 @@ function ardourSessionFiles(options) {
   const session = _ardourSessionName(plan.title);
   let counter = 100;
   const ids = { next: () => counter++ };
-  const tracks = plan.tracks.map(t => ({ t, id: ids.next(), playlist: ids.next(), name: _xmlSafe(t.name), port: _ardourPortName(_xmlSafe(t.name)) }));
+  const tracks = plan.tracks.map(t => ({ t, id: ids.next(), playlist: ids.next(), name: t.name, port: _ardourPortName(t.name) }));
   const out = [];
   out.push('<?xml version="1.0" encoding="UTF-8"?>');
   // id-counter is filled in below, once every id is given.
@@ -100,7 +98,7 @@ function ardourSessionFiles(options) {
   out.push('    <Option name="auto-input" value="1"/>');
   out.push('  </Config>');
   out.push('  <Metadata>');
-  out.push('    <title>' + _xmlText(_xmlSafe(plan.title)) + '</title>');
+  out.push('    <title>' + _xmlText(plan.title) + '</title>');
   out.push('    <comment>' + _xmlText('Venue: ' + _recordingVenue(plan) + '. Tracks from the Quorvel input list.') + '</comment>');
   out.push('  </Metadata>');
   out.push('  <Sources/>');
@@ -124,7 +122,7 @@ function ardourSessionFiles(options) {
     const t = r.t;
     out.push('    <Route version="' + _ARDOUR_VERSION + '" id="' + r.id + '" name="' + _xmlAttr(r.name) +
       '" default-type="audio" strict-io="1" active="1" denormal-protection="0" meter-point="MeterPostFader" disk-io-point="DiskIOPreFader" meter-type="MeterPeak" audio-playlist="' +
-      r.playlist + '" route-group="' + _xmlAttr(_xmlSafe(t.group.name)) + '" saved-meter-point="MeterPostFader" alignment-choice="Automatic" mode="Normal">');
+      r.playlist + '" route-group="' + _xmlAttr(t.group.name) + '" saved-meter-point="MeterPostFader" alignment-choice="Automatic" mode="Normal">');
     out.push('      <PresentationInfo order="' + (order + 1) + '" flags="AudioTrack,OrderSet" color="' + _ardourColor(t.color) + '"/>');
     out.push('      <IO name="' + _xmlAttr(r.name) + '" id="' + ids.next() + '" direction="Input" default-type="audio">');
     _ardourPort(out, '        ', r.port + '/audio_in 1', ['system:capture_' + t.ch]);
@@ -160,7 +158,7 @@ function ardourSessionFiles(options) {
   out.push('  <RouteGroups>');
   const idOf = new Map(tracks.map(r => [r.t, r.id]));
   for (const g of plan.groups) {
-    out.push('    <RouteGroup id="' + ids.next() + '" rgba="' + _ardourColor(g.color) + '" name="' + _xmlAttr(_xmlSafe(g.name)) +
+    out.push('    <RouteGroup id="' + ids.next() + '" rgba="' + _ardourColor(g.color) + '" name="' + _xmlAttr(g.name) +
       '" hidden="0" active="1" relative="1" gain="1" mute="1" solo="1" recenable="1" select="1" route-active="1" color="0" monitoring="1" group-master-number="-1" routes="' +
       g.tracks.map(t => idOf.get(t)).join(' ') + '"/>');
   }

@@ -42,33 +42,56 @@ function _recColor(hex) {
   return [0, 2, 4].map(i => parseInt(h.slice(i, i + 2), 16));
 }
 
-// What a name that needs nothing done to it never holds: control characters, a backtick, blanks
-// other than single spaces between words. Such a name of at most this many characters is also
-// within the byte limit.
+// What a name that needs nothing done to it never holds: control characters, a backtick, a half
+// of a surrogate pair (an emoji's name takes the long way, a lone half is dropped), U+FFFE or
+// U+FFFF, blanks other than single spaces between words. Such a name of at most this many
+// characters is also within the byte limit.
 // eslint-disable-next-line no-control-regex
-const _REC_NAME_ODD = /[\u0000-\u001f\u007f`]|\s\s|^\s|\s$|[^\S ]/;
+const _REC_NAME_ODD = /[\u0000-\u001f\u007f-\u009f`\ud800-\udfff\ufffe\uffff]|\s\s|^\s|\s$|[^\S ]/;
 const _REC_NAME_PLAIN = Math.floor(_REC_NAME_BYTES / 3);
+// What XML 1.0 forbids beyond the control characters: U+FFFE, U+FFFF and a lone half of a surrogate pair.
+const _REC_NOT_XML = /[\ufffe\uffff]|[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g;
 
-// A track name any of the programs holds: line breaks and other control characters become
-// spaces, runs of blanks one space, and a name is cut at REC_NAME_MAX characters (never inside a
-// character). `why` receives what was changed.
+// `s` cut to at most `chars` characters and `bytes` bytes of UTF-8, never inside a character.
+function _recCut(s, chars, bytes) {
+  let n = 0, b = 0, at = 0;
+  for (const ch of s) {
+    const c = ch.codePointAt(0);
+    b += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    if (n === chars || b > bytes) return s.slice(0, at);
+    n++;
+    at += ch.length;
+  }
+  return s;
+}
+
+// The one cleaner of every name a recording file holds (a track's, a group's, the session's): line
+// breaks and other control characters become spaces, what XML 1.0 forbids is dropped, runs of
+// blanks become one space, and the name is cut at REC_NAME_MAX characters and _REC_NAME_BYTES
+// bytes of UTF-8 (never inside a character). `why` receives what was changed.
 function _recSafeName(name, why) {
+  name = String(name);
   if (name.length <= _REC_NAME_PLAIN && !_REC_NAME_ODD.test(name)) return name;
   let s = name;
   // eslint-disable-next-line no-control-regex
-  if (/[\u0000-\u001f\u007f]/.test(s)) { s = s.replace(/[\u0000-\u001f\u007f]+/g, ' '); why.push('line breaks'); }
+  if (/[\u0000-\u001f\u007f-\u009f]/.test(s)) { s = s.replace(/[\u0000-\u001f\u007f-\u009f]+/g, ' '); why.push('line breaks'); }
+  const kept = s.replace(_REC_NOT_XML, '');
+  if (kept !== s) { s = kept; why.push('characters'); }
   s = s.replace(/\s+/g, ' ').trim();
   // A REAPER text holds at most two of the three quote marks.
   if (s.indexOf('"') >= 0 && s.indexOf("'") >= 0 && s.indexOf('`') >= 0) { s = s.replace(/`/g, "'"); why.push('quote marks'); }
-  const chars = Array.from(s);
-  let n = Math.min(chars.length, REC_NAME_MAX), bytes = 0;
-  for (let i = 0; i < n; i++) {
-    const c = chars[i].codePointAt(0);
-    bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-    if (bytes > _REC_NAME_BYTES) n = i;
-  }
-  if (n < chars.length) { s = chars.slice(0, n).join('').trim(); why.push('length'); }
+  const cut = _recCut(s, REC_NAME_MAX, _REC_NAME_BYTES);
+  if (cut !== s) { s = cut.trim(); why.push('length'); }
   return s;
+}
+
+// A file or folder name of the recording session with its ending `ext`: the session's name as
+// _recSafeName leaves it, with blanks and the characters file systems or Ardour refuse in a name
+// (/ \\ : ; * ? " < > |) as "_", no leading dot, and at most _REC_NAME_BYTES bytes of UTF-8 with
+// the ending, cut on a character boundary.
+function _recFileName(title, ext) {
+  const s = _recSafeName(title, []).replace(/[\s/\\:;*?"<>|]/g, '_').replace(/^\.+/, '_');
+  return (_recCut(s, Infinity, _REC_NAME_BYTES - new TextEncoder().encode(ext).length) || 'Untitled_Session') + ext;
 }
 
 // The section a spot microphone plays to when its name names none: that of the nearest chair
@@ -172,7 +195,7 @@ function _recordingPlan(options) {
   const tracks = [];
   let left = 0, fractional = 0;
   const width = String(Math.max(1, _highestChannel(mics))).length;
-  const changed = { 'line breaks': 0, 'quote marks': 0, length: 0 };
+  const changed = { 'line breaks': 0, characters: 0, 'quote marks': 0, length: 0 };
   for (let i = 0; i < table.rows.length; i++) {
     const m = table.mics[i], row = table.rows[i];
     const ch = _channelOf(m);
@@ -213,11 +236,12 @@ function _recordingPlan(options) {
   if (repeats.length > 3) said.push('…and ' + _plural(repeats.length - 3, 'more repeated channel') + '.');
   const made = [];
   if (changed['line breaks']) made.push(_plural(changed['line breaks'], 'name') + ' with line breaks joined');
+  if (changed.characters) made.push(_plural(changed.characters, 'name') + ' without characters no file can hold');
   if (changed['quote marks']) made.push(_plural(changed['quote marks'], 'name') + ' holding all three quote marks given \' for `');
-  if (changed.length) made.push(_plural(changed.length, 'name') + ' cut to ' + REC_NAME_MAX + ' characters');
+  if (changed.length) made.push(_plural(changed.length, 'name') + ' cut to ' + REC_NAME_MAX + ' characters or ' + _REC_NAME_BYTES + ' bytes');
   if (renamed) made.push(_plural(renamed, 'repeated name') + ' numbered');
   if (made.length) said.push(made.join('; ') + '.');
-  const title = _sessionName().trim() || 'Untitled Session';
+  const title = _recSafeName(_sessionName(), []) || 'Untitled Session';
   return { options: opts, title, venue: VENUE, groups, tracks: ordered, left, repeats, said };
 }
 
@@ -285,7 +309,7 @@ function _recordingGroups(tracks, refIds) {
     bySection.get(key).push(t);
   }
   for (const key of Object.keys(INST_SECTIONS)) {
-    if (bySection.has(key)) add(_section(key).label, bySection.get(key), _recColor(_section(key).color));
+    if (bySection.has(key)) add(_recSafeName(String(_section(key).label || key), []) || key, bySection.get(key), _recColor(_section(key).color));
   }
   add('Spots', spots);
   return groups;

@@ -81,14 +81,13 @@ async function _writeRecording(kind, opts) {
   }
   const k = _REC_KINDS[kind];
   const said = plan.said.concat(kind === 'ardour' ? [] : _reaperSaid(plan));
-  const stem = _fileStem(_sessionName(), 'Untitled Session');
   const done = k.what + ' saved: ' + _plural(plan.tracks.length, 'track') + ' in ' + _plural(plan.groups.length, 'group') + '.';
   let result;
   if (kind === 'ardour') {
     result = await _saveArdourSession(plan, done);
   } else {
     const text = kind === 'reaper' ? reaperProjectText({ plan, time: Date.now() / 1000 }) : reaperTrackTemplateText({ plan });
-    result = await _downloadBlob(new Blob([_utf8(text)], { type: 'application/octet-stream' }), stem + k.ext, done);
+    result = await _downloadBlob(new Blob([_utf8(text)], { type: 'application/octet-stream' }), _recFileName(plan.title, k.ext), done);
   }
   if (result !== 'cancelled' && said.length) toast(said.join(' '), 'info', 9000);
   return result;
@@ -185,10 +184,12 @@ async function _zipBytes(entries, when) {
     h.setUint16(26, name.length, true);
     head.set(name, 30);
     const dir = new Uint8Array(46 + name.length), c = new DataView(dir.buffer);
-    c.setUint32(0, 0x02014b50, true); c.setUint16(4, 20, true); c.setUint16(6, 20, true); c.setUint16(8, 0x800, true);
+    // Made on Unix (3 << 8), so that an unzip that reads names of FAT-made entries as code page 437
+    // (Debian's) takes the UTF-8 flag, with the mode of a file anyone may read (0644).
+    c.setUint32(0, 0x02014b50, true); c.setUint16(4, 0x0314, true); c.setUint16(6, 20, true); c.setUint16(8, 0x800, true);
     c.setUint16(10, deflated ? 8 : 0, true); c.setUint16(12, dosTime, true); c.setUint16(14, dosDate, true);
     c.setUint32(16, crc, true); c.setUint32(20, data.length, true); c.setUint32(24, e.bytes.length, true);
-    c.setUint16(28, name.length, true); c.setUint32(42, offset, true);
+    c.setUint16(28, name.length, true); c.setUint32(38, 0o100644 * 0x10000, true); c.setUint32(42, offset, true);
     dir.set(name, 46);
     parts.push(head, data);
     central.push(dir);
