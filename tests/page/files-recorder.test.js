@@ -190,4 +190,18 @@ test('input the programs cannot take as it is is made safe and said; with no cha
   const errors = (await allToasts(page)).filter(t => t.kind === 'err').map(t => t.text);
   assert.equal(errors.length, 3);
   assert.match(errors[0], /^No microphone has a channel/);
+
+  // A folder the desktop program cannot write (its host has taken back what it made): the
+  // notice says what failed, and the .zip handed over instead is named.
+  await page.evaluate(() => {
+    applySessionData({ session: 'Full Disk', mics: [{ id: 'a', ch: 1, name: 'Tree L' }] });
+    window.__toasts.length = 0;
+    window.QuorvelNative = { saveFolder: () => Promise.reject(new Error('cannot write Full_Disk.ardour: No space left on device; the folder was removed')) };
+  });
+  const zip = await exportedFile(page, 'exportArdourSession', { bytes: true });
+  assert.equal(zip.name, 'Full_Disk.zip');
+  assert.deepEqual((await allToasts(page)).map(t => [t.kind, t.text]), [
+    ['err', 'Couldn\u2019t save Full_Disk there (cannot write Full_Disk.ardour: No space left on device; the folder was removed). Trying a download instead.'],
+    ['ok', 'Ardour session saved as Full_Disk.zip: 1 track in 1 group.'],
+  ]);
 });

@@ -81,10 +81,11 @@ async function _writeRecording(kind, opts) {
   }
   const k = _REC_KINDS[kind];
   const said = plan.said.concat(kind === 'ardour' ? [] : _reaperSaid(plan));
-  const done = k.what + ' saved: ' + _plural(plan.tracks.length, 'track') + ' in ' + _plural(plan.groups.length, 'group') + '.';
+  const counts = _plural(plan.tracks.length, 'track') + ' in ' + _plural(plan.groups.length, 'group') + '.';
+  const done = k.what + ' saved: ' + counts;
   let result;
   if (kind === 'ardour') {
-    result = await _saveArdourSession(plan, done);
+    result = await _saveArdourSession(plan, done, k.what + ' saved as ' + _ardourSessionName(plan.title) + '.zip: ' + counts);
   } else {
     const text = kind === 'reaper' ? reaperProjectText({ plan, time: Date.now() / 1000 }) : reaperTrackTemplateText({ plan });
     result = await _downloadBlob(new Blob([_utf8(text)], { type: 'application/octet-stream' }), _recFileName(plan.title, k.ext), done);
@@ -94,8 +95,9 @@ async function _writeRecording(kind, opts) {
 }
 
 // The Ardour session: in the desktop program a folder written through its save dialog, elsewhere
-// (or when the folder cannot be written) the folder as a .zip.
-async function _saveArdourSession(plan, done) {
+// (or when the folder cannot be written: the host takes back what it made and says what failed)
+// the folder as a .zip, which the notice `zipped` names.
+async function _saveArdourSession(plan, done, zipped) {
   const files = ardourSessionFiles({ plan });
   const folder = _ardourSessionName(plan.title);
   const enc = new TextEncoder();
@@ -115,7 +117,7 @@ async function _saveArdourSession(plan, done) {
     }
   }
   const zip = await _zipBytes(entries.map(e => ({ name: folder + '/' + e.name, bytes: e.bytes })), new Date());
-  return _downloadBlob(new Blob([zip], { type: 'application/zip' }), folder + '.zip', done);
+  return _downloadBlob(new Blob([zip], { type: 'application/zip' }), folder + '.zip', zipped);
 }
 
 // A text's UTF-8 bytes. A text of plain ASCII, as a project of tracks mostly is, is copied code
