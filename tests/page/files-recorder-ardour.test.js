@@ -16,7 +16,7 @@ const { readRpp, folders } = require('./rpp-read');
 const { openPage } = setup();
 
 // A session and the groups its recording session lays it out in.
-const { session: SESSION, groups: GROUPS } = JSON.parse(fs.readFileSync(path.join(__dirname, 'fixtures/recording-session.json'), 'utf8'));
+const { session: SESSION, groups: GROUPS, panDelay: PAN_DELAY } = JSON.parse(fs.readFileSync(path.join(__dirname, 'fixtures/recording-session.json'), 'utf8'));
 const LUA = 'ardour7-lua';
 
 // Where the tool is missing: a run under CI fails (tools/setup installs it); elsewhere the tests
@@ -260,6 +260,7 @@ test('Ardour opens every written session, reads back the input list and records 
       const ch = Number(rows.get(r.name)[head.indexOf('Channel')]);
       const mic = SESSION.mics.find(m => m.name === r.name);
       assert.deepEqual([r.color, r.inputs], [mic.color.slice(1) + 'ff', inputsOf(ch)], r.name);
+      assert.ok(Math.abs(r.pan - (1 + PAN_DELAY[r.name][0]) / 2) < 1e-6, r.name + ' panned at ' + r.pan);
       assert.equal(r.comment.split('\n')[0], 'Channel ' + ch);
     }
     assert.deepEqual(gala.refused.sort(), ['system:capture_10', 'system:capture_11', 'system:capture_9'],

@@ -13,7 +13,11 @@ const { openPage } = setup();
 
 // A session and the groups its recording session lays it out in. The violin spot stands nearest
 // the flute: its name puts it with the strings. "Far right" stands near no chair: it is a spot.
-const { session: SESSION, groups: GROUPS } = JSON.parse(fs.readFileSync(path.join(__dirname, 'fixtures/recording-session.json'), 'utf8'));
+// PAN_DELAY: each track's pan (-1 left, 1 right) and whether its delay is switched on: the mains,
+// outriggers and ambience by their side words, their delays off (they arrive with or after the
+// mains); the declared pair hard left and right; the spots by where they stand (x over half the
+// stage's 66 ft, within ±1), their delays on.
+const { session: SESSION, groups: GROUPS, panDelay: PAN_DELAY } = JSON.parse(fs.readFileSync(path.join(__dirname, 'fixtures/recording-session.json'), 'utf8'));
 const FORMAT_KEY = 'quorvel_recording_session';
 
 const peakcol = hex => 0x1000000 + (parseInt(hex.slice(5, 7), 16) << 16) + (parseInt(hex.slice(3, 5), 16) << 8) + parseInt(hex.slice(1, 3), 16);
@@ -40,23 +44,27 @@ test('the REAPER project: folders in session order, each track on its input with
   assert.deepEqual(folders(tracks), GROUPS);
 
   // Each track against the input list's own CSV export: every microphone with a channel, once,
-  // on that hardware input (REAPER counts them from 0), playing back later by its delay.
+  // on that hardware input (REAPER counts them from 0), armed with its monitoring on "auto",
+  // panned and playing back later by its delay as PAN_DELAY says.
   const csv = parseCsv((await exportedFile(page, 'exportCSV')).text);
   const head = csv[0];
   const col = h => head.indexOf(h);
   const listed = csv.slice(1).filter(r => r[col('Channel')] !== '');
   const byName = new Map(tracks.filter(t => valuesOf(t, 'ISBUS')[0] !== '1').map(t => [valuesOf(t, 'NAME')[0], t]));
   assert.deepEqual([...byName.keys()].sort(), listed.map(r => r[col('Source')]).sort(), 'the tracks are the listed channels, Spare left out');
+  assert.deepEqual(Object.keys(PAN_DELAY).sort(), [...byName.keys()].sort());
   for (const r of listed) {
     const t = byName.get(r[col('Source')]);
     const mic = SESSION.mics.find(m => m.name === r[col('Source')]);
-    assert.deepEqual(valuesOf(t, 'REC').slice(0, 2), ['0', String(Number(r[col('Channel')]) - 1)], mic.name);
+    const [pan, on] = PAN_DELAY[mic.name];
+    assert.deepEqual(valuesOf(t, 'REC').slice(0, 3), ['1', String(Number(r[col('Channel')]) - 1), '2'], mic.name);
     assert.equal(Number(valuesOf(t, 'PEAKCOL')[0]), peakcol(mic.color), mic.name);
+    assert.deepEqual(valuesOf(t, 'VOLPAN').map(Number), [1, pan, -1, -1, 1], mic.name);
     const [offset, flag] = valuesOf(t, 'PLAYOFFS').map(Number);
     const ms = r[col('Delay (ms)')];
-    if (ms === 'ref') assert.deepEqual([offset, flag], [0, 1], mic.name + ': the reference plays as recorded');
+    if (ms === 'ref') assert.deepEqual([offset, flag, on], [0, 1, false], mic.name + ': the reference plays as recorded');
     else {
-      assert.equal(flag, 0, mic.name + ': an offset in seconds, switched on');
+      assert.equal(flag, on ? 0 : 1, mic.name + ': an offset in seconds, switched ' + (on ? 'on' : 'off'));
       assert.ok(Math.abs(offset * 1000 - Number(ms)) <= 0.005, mic.name + ': ' + offset + ' s against ' + ms + ' ms');
     }
   }

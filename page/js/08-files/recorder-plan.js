@@ -107,17 +107,41 @@ function _recSectionOf(m, chairs) {
   return best;
 }
 
-// The section a spot microphone's name names, or null: a word of the name that is a section's
-// name ("Harp", "Brass", "Woodwinds") or the first word of a player's label ("Vln" of "Vln I",
-// "Timp"), whole words in any case. The first section in the seating's order wins. A name says
-// what the microphone is for better than the chair it happens to stand nearest.
+// The names of instruments, their plurals and the usual abbreviations in English, by the section
+// that plays them; a phrase of two words stands as it is written ("e horn").
+const _REC_INSTRUMENT_WORDS = Object.freeze({
+  strings: ['string', 'strings', 'violin', 'violins', 'vln', 'vn', 'vl', 'viola', 'violas', 'vla', 'va', 'cello', 'cellos', 'celli',
+    'violoncello', 'vc', 'vcl', 'bass', 'basses', 'contrabass', 'db', 'cb', 'kb'],
+  woodwind: ['woodwind', 'woodwinds', 'ww', 'wind', 'winds', 'flute', 'flutes', 'fl', 'piccolo', 'picc', 'oboe', 'oboes', 'ob',
+    'cor anglais', 'english horn', 'e horn', 'eh', 'clarinet', 'clarinets', 'clar', 'cl', 'bassoon', 'bassoons', 'bn', 'bsn',
+    'contrabassoon', 'cbn', 'saxophone', 'saxophones', 'sax'],
+  brass: ['brass', 'horn', 'horns', 'hn', 'hns', 'trumpet', 'trumpets', 'tpt', 'tp', 'trp', 'trombone', 'trombones', 'tbn', 'tb', 'trb',
+    'tuba', 'tubas', 'tba'],
+  percussion: ['percussion', 'perc', 'timpani', 'timp', 'tymp', 'bd', 'drum', 'drums', 'snare', 'cymbal', 'cymbals', 'gong', 'tam',
+    'xylophone', 'xylo', 'glockenspiel', 'glock', 'vibraphone', 'vibes', 'marimba', 'mallets'],
+  harp: ['harp', 'harps', 'hp'],
+  keyboard: ['keyboard', 'keyboards', 'keys', 'kbd', 'piano', 'pno', 'pf', 'celeste', 'celesta', 'cel', 'organ', 'org', 'harpsichord', 'hpsd'],
+});
+
+// The section a spot microphone's name names, or null: of the words of the name that name a
+// section (an instrument, its section, a player's label of the seating, see _recSectionWords),
+// the last, so that "Bass Clarinet" is a woodwind and "Double Bass" a string; a phrase of two
+// words before a single one ("E Horn"). Whole words in any case. A name says what the microphone
+// is for better than the chair it happens to stand nearest.
 function _recSectionNamed(m, words) {
-  const name = String(m.name == null ? '' : m.name).toLowerCase();
-  for (const w of name.split(/[^\p{L}\p{N}]+/u)) if (w && words.has(w)) return words.get(w);
-  return null;
+  const list = String(m.name == null ? '' : m.name).toLowerCase().split(/[^\p{L}\p{N}]+/u).filter(Boolean);
+  let found = null;
+  for (let i = 0; i < list.length; i++) {
+    const two = i + 1 < list.length ? words.get(list[i] + ' ' + list[i + 1]) : undefined;
+    if (two !== undefined) { found = two; i++; continue; }
+    if (words.has(list[i])) found = words.get(list[i]);
+  }
+  return found;
 }
 
-// The words _recSectionNamed knows, each with its section key.
+// The words _recSectionNamed knows, each with its section key: the sections' labels (and the
+// singular of each), the instruments' names, then the first word of each player's label in the
+// seating; the first to claim a word keeps it.
 function _recSectionWords() {
   const words = new Map();
   const put = (w, key) => { if (w && !words.has(w)) words.set(w, key); };
@@ -125,6 +149,9 @@ function _recSectionWords() {
     const label = String(_section(key).label || '').toLowerCase();
     put(label, key);
     if (label.endsWith('s')) put(label.slice(0, -1), key);
+  }
+  for (const key of Object.keys(_REC_INSTRUMENT_WORDS)) {
+    if (Object.prototype.hasOwnProperty.call(INST_SECTIONS, key)) for (const w of _REC_INSTRUMENT_WORDS[key]) put(w, key);
   }
   for (const p of INSTRUMENTS) {
     if (!p || typeof p.label !== 'string' || !Object.prototype.hasOwnProperty.call(INST_SECTIONS, p.section)) continue;
@@ -181,8 +208,8 @@ function _recNotes(row, lines) {
  */
 function _recordingPlan(options) {
   const opts = _recordingOptions(options);
-  const autoIds = _delayAutoRefIds();
-  const table = _channelTable(mics, _delayRefPoint(autoIds), DELAY.rate);
+  const ref = _delayRefPoint(_delayAutoRefIds());
+  const table = _channelTable(mics, ref, DELAY.rate);
   const colors = new Map();
   const colorOf = hex => {
     let c = colors.get(hex);
@@ -213,9 +240,23 @@ function _recordingPlan(options) {
     if (ms !== null) notes[notes.length - 1] += ' (' + offset + ' samples at ' + opts.sampleRate / 1000 + ' kHz)';
     tracks.push({ mic: m, ch, name, color: colorOf(m.color), notes, delayMs: ms, group: null });
   }
-  const groups = _recordingGroups(tracks, new Set(_delayRefIds(autoIds)));
-  const ordered = [];
-  for (const g of groups) for (const t of g.tracks) { t.group = g; ordered.push(t); }
+  const { groups, pairs } = _recordingGroups(tracks, ref);
+  const pans = _recPans(groups, pairs, opts.panSpots);
+  const grouped = [];
+  for (const g of groups) {
+    // Only a spot's delay brings it in line with the mains: the others arrive with or after them
+    // already, and keep the figure, switched off.
+    const spot = g.kind === 'pair' || g.kind === 'section' || g.kind === 'spots';
+    for (const t of g.tracks) {
+      t.group = g;
+      t.pan = pans.get(t);
+      t.delayOn = spot && t.delayMs !== null;
+      if (t.delayMs !== null && !spot) t.notes[t.notes.length - 1] += ', not applied';
+      grouped.push(t);
+    }
+  }
+  // The channel order is the order the tracks were read in.
+  const ordered = opts.order === 'channel' ? tracks : grouped;
   const renamed = _recUniqueNames(ordered);
 
   const byCh = new Map();
@@ -269,35 +310,55 @@ function _recUniqueNames(tracks) {
   return renamed;
 }
 
+// How far behind the main microphones (into the hall, in feet) a pair stands to be an ambient pair.
+const _REC_HALL_BEHIND = 6;
+
+// What a track's name says it does (micRole), with the time alignment's reference as "main", and
+// "ambience" for a pair that faces the hall (aimed more than 90° from upstage) or stands more than
+// _REC_HALL_BEHIND feet behind the mains (`mainsZ`, their depth; null without a reference).
+function _recRole(m, refIds, mainsZ) {
+  if (refIds.has(m.id)) return 'main';
+  const role = micRole(m);
+  if (role !== 'pair') return role;
+  const inHall = Math.abs(num(m.aim, 0)) > 90 || (mainsZ !== null && num(m.z, 0) < mainsZ - _REC_HALL_BEHIND);
+  return inHall ? 'ambience' : role;
+}
+
 /**
  * The tracks grouped as a session is laid out: the main microphones first (the time alignment's
- * reference, `refIds`, and the names with main or pair words), each declared stereo pair that is not among
- * them, the outriggers, the ambience and room microphones, then the spots by the section they
- * play to (the seating's sections, in its order) and last the spots no section is near. Tracks
- * keep the channel order within a group; empty groups are left out.
+ * reference, `ref`, and the names with main or pair words), each declared stereo pair that is not
+ * among them nor outriggers or ambience, the outriggers, the ambience, room and surround
+ * microphones, then the spots by the section they play to (the seating's sections, in its order)
+ * and last the spots no section is near. Each group has its `kind` ("mains", "outriggers",
+ * "ambience": the microphones that arrive with or after the mains; "pair", "section", "spots":
+ * those closer to their players). Tracks keep the channel order within a group; empty groups are
+ * left out.
  */
-function _recordingGroups(tracks, refIds) {
+function _recordingGroups(tracks, ref) {
+  const refIds = ref ? ref.idSet : new Set();
   const byId = new Map(tracks.map(t => [t.mic.id, t]));
-  const role = new Map(tracks.map(t => [t, refIds.has(t.mic.id) ? 'main' : micRole(t.mic)]));
+  const role = new Map(tracks.map(t => [t, _recRole(t.mic, refIds, ref ? ref.z : null)]));
   const placed = new Set();
   const groups = [];
-  const add = (name, list, color) => {
+  const add = (name, kind, list, color) => {
     const free = list.filter(t => !placed.has(t));
     if (!free.length) return;
     for (const t of free) placed.add(t);
-    groups.push({ name, color: color || free[0].color, tracks: free });
+    groups.push({ name, kind, color: color || free[0].color, tracks: free });
   };
   const mains = tracks.filter(t => role.get(t) === 'main' || role.get(t) === 'pair');
   // A declared pair with a main microphone in it joins the mains.
   const pairs = livePairs().map(two => two.map(m => byId.get(m.id)).filter(Boolean)).filter(p => p.length === 2);
   for (const p of pairs) if (mains.indexOf(p[0]) >= 0 || mains.indexOf(p[1]) >= 0) for (const t of p) if (mains.indexOf(t) < 0) mains.push(t);
-  add('Mains', _recChannelOrder(tracks, mains));
+  add('Mains', 'mains', _recChannelOrder(tracks, mains));
+  const far = t => role.get(t) === 'outrigger' || role.get(t) === 'ambience';
   for (const p of pairs) {
+    if (far(p[0]) && far(p[1])) continue;
     const names = p.map(t => t.mic.name ? _recSafeName(String(t.mic.name), []) : 'Ch ' + t.ch);
-    add(names[0] + ' / ' + names[1], _recChannelOrder(tracks, p));
+    add(names[0] + ' / ' + names[1], 'pair', _recChannelOrder(tracks, p));
   }
-  add('Outriggers', tracks.filter(t => role.get(t) === 'outrigger'));
-  add('Ambience', tracks.filter(t => role.get(t) === 'ambience'));
+  add('Outriggers', 'outriggers', tracks.filter(t => role.get(t) === 'outrigger'));
+  add('Ambience', 'ambience', tracks.filter(t => role.get(t) === 'ambience'));
   const chairs = _recChairs(), words = _recSectionWords();
   const bySection = new Map();
   const spots = [];
@@ -309,10 +370,46 @@ function _recordingGroups(tracks, refIds) {
     bySection.get(key).push(t);
   }
   for (const key of Object.keys(INST_SECTIONS)) {
-    if (bySection.has(key)) add(_recSafeName(String(_section(key).label || key), []) || key, bySection.get(key), _recColor(_section(key).color));
+    if (bySection.has(key)) add(_recSafeName(String(_section(key).label || key), []) || key, 'section', bySection.get(key), _recColor(_section(key).color));
   }
-  add('Spots', spots);
-  return groups;
+  add('Spots', 'spots', spots);
+  return { groups, pairs };
+}
+
+// The side a name's words put a microphone on: -1 left ("L", "Left"), 1 right, 0 centre ("C",
+// "Centre", "Center", "Mid"), null for none. The last side word counts ("L Surr R" is right).
+function _recSideOf(name) {
+  let side = null;
+  for (const w of String(name == null ? '' : name).toLowerCase().split(/[^\p{L}\p{N}]+/u)) {
+    if (w === 'l' || w === 'left') side = -1;
+    else if (w === 'r' || w === 'right') side = 1;
+    else if (w === 'c' || w === 'centre' || w === 'center' || w === 'mid') side = 0;
+  }
+  return side;
+}
+
+// Where each track is panned, from -1 (the left loudspeaker, the audience's left) to 1: the two of
+// a declared pair hard left and right (the one further to the audience's left on the left); the
+// mains, outriggers and ambience by their names' side words (centre without one); a spot by where
+// it stands across the stage (its x over half the stage's width, within ±1) when `bySpot`, else in
+// the centre.
+function _recPans(groups, pairs, bySpot) {
+  const half = (typeof STAGE_W === 'number' && STAGE_W > 0 ? STAGE_W : 66) / 2;
+  const pan = new Map();
+  for (const p of pairs) {
+    const [a, b] = num(p[0].mic.x, 0) <= num(p[1].mic.x, 0) ? p : [p[1], p[0]];
+    pan.set(a, -1);
+    pan.set(b, 1);
+  }
+  for (const g of groups) {
+    const far = g.kind === 'mains' || g.kind === 'outriggers' || g.kind === 'ambience';
+    for (const t of g.tracks) {
+      if (pan.has(t)) continue;
+      if (far) pan.set(t, _recSideOf(t.mic.name) || 0);
+      else pan.set(t, bySpot ? Math.round(Math.max(-1, Math.min(1, num(t.mic.x, 0) / half)) * 1000) / 1000 : 0);
+    }
+  }
+  return pan;
 }
 
 // The tracks of `some` in the order they have in `all` (the channel order).
