@@ -87,6 +87,46 @@ test('the REAPER project: folders in session order, each track on its input with
   assert.deepEqual((await allToasts(page)).filter(t => t.kind === 'info').map(t => t.text), ['1 mic without a channel left out.', '1 mic without a channel left out.']);
 });
 
+// The group every microphone of the templates lands in, by its name: the mains, outriggers and
+// ambience by their words (a wide pair in the hall is ambience, not a main pair), and each spot by
+// the instrument its name names (full names, plurals, abbreviations), whatever chair it stands
+// nearest on the default seating.
+const NAME_GROUP = {
+  Mains: ['Main L', 'Main C', 'Main R', 'Tree L', 'Tree C', 'Tree R', 'ORTF L', 'ORTF R', 'AB L', 'AB R', 'AB C'],
+  Outriggers: ['Out L', 'Out R'],
+  Ambience: ['Surr L', 'Surr R', 'Big AB L', 'Big AB R'],
+  Strings: ['Vln 1', 'Vln 2', 'Cello', 'Viola', 'Bass (Princ.)', 'Db'],
+  Woodwinds: ['Flute', 'Oboe', 'E Horn', 'Bass Clar', 'Clarinet', 'Bassoon', 'Contrabassoon', 'WW L', 'WW R'],
+  Brass: ['Horn 1-2', 'Horn 3-4', 'Trumpets', 'Trombones', 'Hn', 'Brass'],
+  Percussion: ['Timp', 'Perc 1', 'Perc 2', 'Perc 3', 'Perc 4', 'Perc 5', 'BD'],
+  Harp: ['Harp', 'Harp 1', 'Harp 2'],
+  Keyboard: ['Celeste'],
+};
+
+test('every template\'s microphones land in the group an engineer would file them in', async () => {
+  const page = await openHeld(openPage);
+  const got = [];
+  for (const keys of [['tms'], ['decca', 'spots'], ['ortf'], ['ab'], ['surround9']]) {
+    await page.evaluate(() => applySessionData({ mics: [] }));
+    for (const k of keys) {
+      // A template's microphones take their ids from the clock: a step between two templates.
+      await page.clock.fastForward(1000);
+      await page.evaluate(k => applyMicTemplate(k, MIC_TEMPLATES[k].append ? 'append' : 'replace'), k);
+    }
+    got.push(...await page.evaluate(() => _recordingPlan({}).groups.flatMap(g => g.tracks.map(t => [t.name, g.name]))));
+  }
+  // An audience pair, and a pair on the main line aimed at the hall.
+  await page.evaluate(() => applySessionData({ mics: [
+    { id: 'm', ch: 1, name: 'Tree C', z: 5 }, { id: 'a', ch: 2, name: 'Audience L', x: -10, z: -20 },
+    { id: 'b', ch: 3, name: 'ORTF back L', z: 5, aim: 180 }, { id: 'c', ch: 4, name: 'ORTF back R', z: 5, aim: 170 },
+  ] }));
+  assert.deepEqual(await page.evaluate(() => _recordingPlan({}).groups.map(g => [g.name, g.tracks.map(t => t.name)])),
+    [['Mains', ['Tree C']], ['Ambience', ['Audience L', 'ORTF back L', 'ORTF back R']]]);
+  const want = new Map(Object.entries(NAME_GROUP).flatMap(([g, names]) => names.map(n => [n, g])));
+  assert.deepEqual(got.filter(([n, g]) => want.get(n) !== g), [], 'the tracks filed elsewhere');
+  assert.deepEqual([...new Set(got.map(x => x[0]))].sort(), [...want.keys()].sort(), 'the table holds every template\'s names');
+});
+
 test('the format is asked once, kept, and changed from the Input List tab; Cancel writes nothing', async () => {
   const page = await openHeld(openPage);
   await page.evaluate(s => applySessionData(s), SESSION);
