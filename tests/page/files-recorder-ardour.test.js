@@ -177,15 +177,15 @@ function readWav(buf) {
   return { rate: fmt.rate, channels: fmt.channels, bits: fmt.bits, float: fmt.tag === 3, frames, peak };
 }
 
-// What Ardour made of a session read back and recorded: every route a track, armed and its
-// monitoring on "auto" as written, and each with a take of its own, named after it, mono, at the
+// What Ardour made of a session read back and recorded: every route a track, armed (`armed` 1)
+// or not as written, its monitoring on "auto", and each with a take of its own, named after it, mono, at the
 // session's rate and depth, holding the sine where its input is patched to one of the dummy
 // backend's ports and silence where it is not.
-function assertRecorded(read, bits, label) {
+function assertRecorded(read, bits, label, armed = 1) {
   assert.equal(read.failed, false, label);
   assert.equal(read.transport, null, label + ': the transport rolled and stopped');
   for (const r of read.routes) {
-    assert.deepEqual([r.kind, r.armed, r.monitor], ['track', 1, 0], label + ': ' + r.name + ' is a track, armed, monitoring on auto');
+    assert.deepEqual([r.kind, r.armed, r.monitor], ['track', armed, 0], label + ': ' + r.name + ' is a track, ' + (armed ? 'armed' : 'not armed') + ', monitoring on auto');
     const take = read.takes.get(r.name);
     assert.ok(take, label + ': ' + r.name + ' recorded a take');
     assert.ok(take.file.replace(/[^\p{L}\p{N}]/gu, '').includes(r.name.replace(/[^\p{L}\p{N}]/gu, '')), take.file + ' is named after ' + r.name);
@@ -242,7 +242,7 @@ test('Ardour opens every written session, reads back the input list and records 
     const written = await page.evaluate(([ms, formats]) => {
       applySessionData({ session: 'Odd: names; here', mics: ms });
       return formats.map(f => ardourSessionFiles(f));
-    }, [odd, [{ sampleRate: 192000, bitDepth: 32, numbered: true }, { sampleRate: 44100, bitDepth: 16 }, { sampleRate: 48000 }, { sampleRate: 88200 }]]);
+    }, [odd, [{ sampleRate: 192000, bitDepth: 32, numbered: true }, { sampleRate: 44100, bitDepth: 16, ready: false, order: 'channel' }, { sampleRate: 48000 }, { sampleRate: 88200 }]]);
     for (const [i, files] of written.entries()) sessions.push(writeSession(path.join(root, 'odd' + i), files));
     assert.equal(sessions[1].name, 'Odd__names__here');
 
@@ -284,9 +284,11 @@ test('Ardour opens every written session, reads back the input list and records 
       const want = odd.map((m, k) => [(i === 0 ? numbered : plain)[k], inputsOf(m.ch)]).sort((a, b) => a[0].localeCompare(b[0]));
       assert.deepEqual(got, want, 'session ' + i);
       assert.deepEqual(read.refused, ['system:capture_40']);
-      assertRecorded(read, [32, 16, 24, 24][i], 'session ' + i);
+      assertRecorded(read, [32, 16, 24, 24][i], 'session ' + i, i === 1 ? 0 : 1);
     }
     assert.match(rates[0].routes.find(r => r.name.startsWith('05')).comment, /\nNotes: tab\there\n/);
+    // In channel order the routes stand as the input list has them (the two of channel 8 as listed).
+    assert.deepEqual(rates[1].routes.map(r => r.name), plain);
   } finally {
     fs.rmSync(root, { recursive: true, force: true });
   }

@@ -142,6 +142,8 @@ test('the format is asked once, kept, and changed from the Input List tab; Cance
   assert.equal(await shown(), true);
   assert.equal(await page.inputValue('#recordingRate'), '48000', '48 kHz unless chosen');
   assert.equal(await page.inputValue('#recordingBits'), '24');
+  assert.equal(await page.inputValue('#recordingOrder'), 'grouped');
+  assert.deepEqual([await page.isChecked('#recordingReady'), await page.isChecked('#recordingPan')], [true, true], 'ready to record, spots panned');
   await page.click('#recordingModal [data-command="closeRecordingDialog"]');
   assert.equal(await shown(), false);
   assert.deepEqual(await downloads(page), []);
@@ -175,6 +177,9 @@ test('the format is asked once, kept, and changed from the Input List tab; Cance
   assert.equal(await page.isChecked('#recordingNumbered'), true);
   await page.selectOption('#recordingRate', '44100');
   await page.uncheck('#recordingNumbered');
+  await page.selectOption('#recordingOrder', 'channel');
+  await page.uncheck('#recordingReady');
+  await page.uncheck('#recordingPan');
   await page.click('#recordingGo');
   assert.equal(await shown(), false);
   await page.evaluate(() => exportReaperProject());
@@ -182,7 +187,14 @@ test('the format is asked once, kept, and changed from the Input List tab; Cance
   [file] = await downloads(page);
   [project] = readRpp(file.text);
   assert.deepEqual(valuesOf(project, 'SAMPLERATE'), ['44100', '1', '0']);
-  assert.equal(valuesOf(project.chunks.find(c => c.name === 'TRACK' && valuesOf(c, 'ISBUS')[0] === '0'), 'NAME')[0], 'Tree L');
+  // In channel order, with no folders; neither armed nor monitoring; the spots in the centre, the
+  // pairs and the side words still apart.
+  const flat = project.chunks.filter(c => c.name === 'TRACK');
+  const ch = t => Number(valuesOf(t, 'REC')[1]) + 1;
+  assert.deepEqual(flat.map(t => valuesOf(t, 'ISBUS').join(' ')), flat.map(() => '0 0'));
+  assert.deepEqual(flat.map(ch), [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]);
+  assert.deepEqual(flat.map(t => [valuesOf(t, 'REC')[0], valuesOf(t, 'REC')[2]]), flat.map(() => ['0', '0']));
+  assert.deepEqual(flat.map(t => Number(valuesOf(t, 'VOLPAN')[1])), [-1, 0, 1, -1, 1, -1, 0, 0, -1, 1, 0]);
 });
 
 test('input the programs cannot take as it is is made safe and said; with no channel at all nothing is written', async () => {

@@ -1,6 +1,7 @@
 // Saving the recording session: Save ▸ Recording session, the Input List tab and the desktop
-// program's File menu run these. The project's sample rate, bit depth and track numbering are
-// asked once, in a small dialog, and kept on the device.
+// program's File menu run these. The project's sample rate, bit depth, track order and numbering,
+// whether it is ready to record and whether the spots are panned by position are asked once, in a
+// small dialog, and kept on the device.
 
 const _REC_STORE_KEY = 'quorvel_recording_session';
 
@@ -41,6 +42,9 @@ function openRecordingDialog(kind) {
   set('recordingRate', o.sampleRate);
   set('recordingBits', o.bitDepth);
   set('recordingNumbered', o.numbered);
+  set('recordingOrder', o.order);
+  set('recordingReady', o.ready);
+  set('recordingPan', o.panSpots);
   const go = document.getElementById('recordingGo');
   if (go) go.textContent = _recordingPending ? 'Save ' + _REC_KINDS[_recordingPending].what : 'Keep';
   const modal = document.getElementById('recordingModal');
@@ -59,8 +63,9 @@ function closeRecordingDialog() {
 /** Keeps the dialog's settings and runs the export it was opened for. */
 function confirmRecordingDialog() {
   const val = id => { const el = document.getElementById(id); return el ? el.value : undefined; };
-  const box = document.getElementById('recordingNumbered');
-  const opts = _recordingOptions({ sampleRate: val('recordingRate'), bitDepth: val('recordingBits'), numbered: !!(box && box.checked) });
+  const ticked = id => { const el = document.getElementById(id); return !!(el && el.checked); };
+  const opts = _recordingOptions({ sampleRate: val('recordingRate'), bitDepth: val('recordingBits'), numbered: ticked('recordingNumbered'),
+    order: val('recordingOrder'), ready: ticked('recordingReady'), panSpots: ticked('recordingPan') });
   try {
     _store.set(_REC_STORE_KEY, JSON.stringify(opts));
   } catch (e) {
