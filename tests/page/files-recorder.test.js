@@ -264,4 +264,15 @@ test('input the programs cannot take as it is is made safe and said; with no cha
     ['err', 'Couldn\u2019t save Full_Disk there (cannot write Full_Disk.ardour: No space left on device; the folder was removed). Trying a download instead.'],
     ['ok', 'Ardour session saved as Full_Disk.zip: 1 track in 1 group.'],
   ]);
+
+  // More tracks than Ardour opens in about a minute: said before the session is written.
+  await page.evaluate(() => {
+    delete window.QuorvelNative;
+    applySessionData({ session: 'Big', mics: Array.from({ length: RECORDING_ARDOUR_WARN + 1 }, (_, i) => ({ id: 'm' + i, ch: i + 1, name: 'Spot ' + i })) });
+    window.__toasts.length = 0;
+  });
+  await exportedFile(page, 'exportArdourSession', { bytes: true });
+  const big = (await allToasts(page)).map(t => t.text);
+  assert.match(big[0], /^1001 tracks: Ardour takes more than a minute to open a session above 1000 tracks/);
+  assert.match(big[1], /^Ardour session saved as Big\.zip: 1001 tracks/);
 });

@@ -196,12 +196,14 @@ function _recNotes(row, lines) {
 }
 
 /**
- * The recording session of the live session, for `options` ({ sampleRate, bitDepth, numbered }):
- *   options   the settings as used (see _recordingOptions)
- *   title     the session's name ("Untitled Session" when it has none); venue: its room
- *   groups    [{ name, color: [r, g, b], tracks }] in the session's order, none empty
- *   tracks    every track in that order: { mic, ch, name, color, notes: [line], delayMs, group },
- *             `delayMs` the time alignment's delay (null for a reference or without one)
+ * The recording session of the live session, for `options` (see _recordingOptions):
+ *   options   the settings as used
+ *   title     the session's name, cleaned ("Untitled Session" when it has none); venue: its room
+ *   groups    [{ name, kind, color: [r, g, b], tracks }] in the session's order, none empty
+ *   tracks    every track in the order chosen (grouped, or by channel):
+ *             { mic, ch, name, color, notes: [line], delayMs, delayOn, pan, group }, `delayMs` the
+ *             time alignment's delay (null for a reference or without one), `delayOn` whether the
+ *             programs apply it, `pan` from -1 (left) to 1 (right)
  *   left      how many microphones have no channel (or none a program can patch) and are left out
  *   repeats   [{ ch, names }] for each channel more than one track records
  *   said      the sentences that tell what the export changed or left out
@@ -291,17 +293,22 @@ const _REC_RESERVED_NAMES = Object.freeze(['Master', 'Monitor', 'Click', 'Contro
 
 // Names that repeat get " (2)", " (3)" … in track order, so that every track's name is its own:
 // Ardour names each track's ports after it, with ":" as "-", so names the same but for those
-// count as repeats too, as do the names Ardour keeps for itself. Gives how many were renamed.
+// count as repeats too, as do the names Ardour keeps for itself. A repeated name takes the next
+// number free for it, which is remembered, so that the numbering is one pass however many tracks
+// share a name. Gives how many were renamed.
 function _recUniqueNames(tracks) {
   const key = name => (name.indexOf(':') < 0 ? name : name.replace(/:/g, '-'));
-  const taken = new Set(tracks.map(t => key(t.name)).concat(_REC_RESERVED_NAMES));
+  const taken = new Set(_REC_RESERVED_NAMES);
+  for (const t of tracks) taken.add(key(t.name));
   const seen = new Set(_REC_RESERVED_NAMES);
+  const next = new Map();
   let renamed = 0;
   for (const t of tracks) {
     const k0 = key(t.name);
     if (!seen.has(k0)) { seen.add(k0); continue; }
-    let k = 2, name;
+    let k = next.get(k0) || 2, name;
     do { name = t.name + ' (' + k++ + ')'; } while (taken.has(key(name)));
+    next.set(k0, k);
     taken.add(key(name));
     seen.add(key(name));
     t.name = name;

@@ -5,6 +5,10 @@
 
 const _REC_STORE_KEY = 'quorvel_recording_session';
 
+// Above this many tracks Ardour (7, on this project's test machine) takes more than about a
+// minute to open the session (see bench/files/recorder.js): the export says so before writing.
+const RECORDING_ARDOUR_WARN = 1000;
+
 // What each export writes and how it is handed over.
 const _REC_KINDS = Object.freeze({
   reaper: { what: 'REAPER project', ext: '.RPP' },
@@ -89,6 +93,10 @@ async function _writeRecording(kind, opts) {
   const counts = _plural(plan.tracks.length, 'track') + ' in ' + _plural(plan.groups.length, 'group') + '.';
   const done = k.what + ' saved: ' + counts;
   let result;
+  if (kind === 'ardour' && plan.tracks.length > RECORDING_ARDOUR_WARN) {
+    toast(_plural(plan.tracks.length, 'track') + ': Ardour takes more than a minute to open a session above ' + RECORDING_ARDOUR_WARN +
+      ' tracks, and much longer as it grows. Writing it all the same.', 'info', 9000);
+  }
   if (kind === 'ardour') {
     result = await _saveArdourSession(plan, done, k.what + ' saved as ' + _ardourSessionName(plan.title) + '.zip: ' + counts);
   } else {
