@@ -273,6 +273,7 @@ test('input the programs cannot take as it is is made safe and said; with no cha
   });
   await exportedFile(page, 'exportArdourSession', { bytes: true });
   const big = (await allToasts(page)).map(t => t.text);
-  assert.match(big[0], /^1001 tracks: Ardour takes more than a minute to open a session above 1000 tracks/);
-  assert.match(big[1], /^Ardour session saved as Big\.zip: 1001 tracks/);
+  const warnAt = await page.evaluate(() => RECORDING_ARDOUR_WARN);
+  assert.ok(big[0].startsWith((warnAt + 1) + ' tracks: Ardour takes more than a minute to open a session above ' + warnAt + ' tracks'), big[0]);
+  assert.ok(big[1].startsWith('Ardour session saved as Big.zip: ' + (warnAt + 1) + ' tracks'), big[1]);
 });

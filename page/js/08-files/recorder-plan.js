@@ -123,13 +123,21 @@ const _REC_INSTRUMENT_WORDS = Object.freeze({
   keyboard: ['keyboard', 'keyboards', 'keys', 'kbd', 'piano', 'pno', 'pf', 'celeste', 'celesta', 'cel', 'organ', 'org', 'harpsichord', 'hpsd'],
 });
 
+// The words of a name in lower case: its runs of letters and digits (of plain ASCII, the quicker way).
+// eslint-disable-next-line no-control-regex
+const _REC_ASCII = /^[\u0000-\u007f]*$/;
+function _recWords(name) {
+  const s = String(name == null ? '' : name).toLowerCase();
+  return (_REC_ASCII.test(s) ? s.split(/[^a-z0-9]+/) : s.split(/[^\p{L}\p{N}]+/u)).filter(Boolean);
+}
+
 // The section a spot microphone's name names, or null: of the words of the name that name a
 // section (an instrument, its section, a player's label of the seating, see _recSectionWords),
 // the last, so that "Bass Clarinet" is a woodwind and "Double Bass" a string; a phrase of two
 // words before a single one ("E Horn"). Whole words in any case. A name says what the microphone
 // is for better than the chair it happens to stand nearest.
 function _recSectionNamed(m, words) {
-  const list = String(m.name == null ? '' : m.name).toLowerCase().split(/[^\p{L}\p{N}]+/u).filter(Boolean);
+  const list = _recWords(m.name);
   let found = null;
   for (let i = 0; i < list.length; i++) {
     const two = i + 1 < list.length ? words.get(list[i] + ' ' + list[i + 1]) : undefined;
@@ -155,7 +163,7 @@ function _recSectionWords() {
   }
   for (const p of INSTRUMENTS) {
     if (!p || typeof p.label !== 'string' || !Object.prototype.hasOwnProperty.call(INST_SECTIONS, p.section)) continue;
-    put(p.label.toLowerCase().split(/[^\p{L}\p{N}]+/u).filter(Boolean)[0], p.section);
+    put(_recWords(p.label)[0], p.section);
   }
   return words;
 }
@@ -387,7 +395,7 @@ function _recordingGroups(tracks, ref) {
 // "Centre", "Center", "Mid"), null for none. The last side word counts ("L Surr R" is right).
 function _recSideOf(name) {
   let side = null;
-  for (const w of String(name == null ? '' : name).toLowerCase().split(/[^\p{L}\p{N}]+/u)) {
+  for (const w of _recWords(name)) {
     if (w === 'l' || w === 'left') side = -1;
     else if (w === 'r' || w === 'right') side = 1;
     else if (w === 'c' || w === 'centre' || w === 'center' || w === 'mid') side = 0;
