@@ -195,6 +195,43 @@ function assertRecorded(read, bits, label, armed = 1) {
   assert.equal(read.takes.size, read.routes.length, label + ': a take for each track and none else');
 }
 
+// The state file of a session Ardour makes itself: one mono track, made by ardour7-lua's
+// create_session and new_audio_track in a home of its own, as Ardour saves it.
+function ardourOwnSession() {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-ardour-own-'));
+  try {
+    const dir = path.join(home, 'own');
+    fs.writeFileSync(path.join(home, 'make.lua'), `AudioEngine:set_backend("None (Dummy)", "", "")
+local s = create_session(${JSON.stringify(dir)}, "own", 48000)
+s:new_audio_track(1, 2, nil, 1, "Own", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+s:save_state("", false, false, false, false, false)
+close_session()
+`);
+    const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: home, XDG_CACHE_HOME: home, XDG_DATA_HOME: home };
+    execFileSync(LUA, [path.join(home, 'make.lua')], { env, cwd: home, timeout: TIME_LIMIT, stdio: 'ignore' });
+    return fs.readFileSync(path.join(dir, 'own.ardour'), 'utf8');
+  } finally {
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+}
+
+// What makes the first audio track of a state file a track: its playlist (the route's
+// audio-playlist naming a Playlist of type audio whose orig-track-id is the route), its ports,
+// its processors' types in order, and the names of its controls.
+function trackShape(xml) {
+  const route = xml.split('<Route ').slice(1).map(r => '<Route ' + r.slice(0, r.indexOf('</Route>'))).find(r => /<PresentationInfo [^>]*flags="AudioTrack/.test(r));
+  const attr = (el, k) => (new RegExp(' ' + k + '="([^"]*)"').exec(el) || [])[1];
+  const head = /^<Route [^>]*>/.exec(route)[0];
+  const playlist = new RegExp('<Playlist id="' + attr(head, 'audio-playlist') + '"[^>]*>').exec(xml);
+  const ios = [...route.matchAll(/<IO [^>]*direction="(\w+)"[^>]*>([\s\S]*?)<\/IO>/g)].map(m => [m[1], (m[2].match(/<Port /g) || []).length]);
+  return {
+    playlist: playlist ? [attr(playlist[0], 'type'), attr(playlist[0], 'orig-track-id') === attr(head, 'id')] : null,
+    ports: ios,
+    processors: [...route.matchAll(/<Processor [^>]*\stype="([\w-]+)"/g)].map(m => m[1]),
+    controls: [...route.matchAll(/<Controllable name="([\w-]+)"/g)].map(m => m[1]),
+  };
+}
+
 // Writes a session's files into a folder of `root` named after it.
 function writeSession(root, files) {
   const [file] = Object.keys(files);
@@ -245,6 +282,18 @@ test('Ardour opens every written session, reads back the input list and records 
     }, [odd, [{ sampleRate: 192000, bitDepth: 32, numbered: true }, { sampleRate: 44100, bitDepth: 16, ready: false, order: 'channel' }, { sampleRate: 48000 }, { sampleRate: 88200 }]]);
     for (const [i, files] of written.entries()) sessions.push(writeSession(path.join(root, 'odd' + i), files));
     assert.equal(sessions[1].name, 'Odd__names__here');
+
+    // Each track has what a track Ardour makes itself has: its playlist, a mono input and two
+    // outputs, the processors a track records and plays through in Ardour's order (the trigger
+    // box, which Ardour adds itself, aside), and its record-enable, record-safe and monitoring
+    // controls and panner among the controls Ardour gives a track.
+    const own = trackShape(ardourOwnSession());
+    const ours = trackShape(fs.readFileSync(path.join(sessions[1].dir, sessions[1].name + '.ardour'), 'utf8'));
+    assert.deepEqual(own.playlist, ['audio', true], 'Ardour\'s own track has its playlist');
+    assert.deepEqual([ours.playlist, ours.ports], [own.playlist, own.ports]);
+    assert.deepEqual(ours.processors, own.processors.filter(p => p !== 'triggerbox'));
+    assert.deepEqual(ours.controls.filter(c => own.controls.indexOf(c) < 0), []);
+    for (const c of ['rec-enable', 'rec-safe', 'monitor', 'pan-azimuth']) assert.ok(ours.controls.includes(c), c);
 
     const [gala, ...rates] = ardourReads(sessions);
 
