@@ -19,10 +19,11 @@ const { openPage } = setup();
 const { session: SESSION, groups: GROUPS, panDelay: PAN_DELAY } = JSON.parse(fs.readFileSync(path.join(__dirname, 'fixtures/recording-session.json'), 'utf8'));
 const LUA = 'ardour7-lua';
 
-// Where the tool is missing: a run under CI fails (tools/setup installs it); elsewhere the tests
+// Where a tool is missing: a run under CI fails (tools/setup installs them); elsewhere the tests
 // are skipped and say why.
-const present = process.env.PATH.split(path.delimiter).some(d => d && fs.existsSync(path.join(d, LUA)));
-const missing = present ? false : LUA + ' is not installed (Debian package ardour; tools/setup installs it)';
+const TOOLS = { [LUA]: 'ardour', unzip: 'unzip' };
+const absent = Object.keys(TOOLS).filter(t => !process.env.PATH.split(path.delimiter).some(d => d && fs.existsSync(path.join(d, t))));
+const missing = absent.length ? absent.map(t => t + ' is not installed (Debian package ' + TOOLS[t] + ')').join('; ') + '; tools/setup installs it' : false;
 if (missing && process.env.CI) throw new Error(missing);
 
 // The dummy backend has eight capture ports: a connection to a higher one is refused when Ardour
