@@ -87,7 +87,7 @@ function _recSafeName(name, why) {
 
 // A file or folder name of the recording session with its ending `ext`: the session's name as
 // _recSafeName leaves it, with blanks and the characters file systems or Ardour refuse in a name
-// (/ \\ : ; * ? " < > |) as "_", no leading dot, and at most _REC_NAME_BYTES bytes of UTF-8 with
+// (/ \ : ; * ? " < > |) as "_", no leading dot, and at most _REC_NAME_BYTES bytes of UTF-8 with
 // the ending, cut on a character boundary.
 function _recFileName(title, ext) {
   const s = _recSafeName(title, []).replace(/[\s/\\:;*?"<>|]/g, '_').replace(/^\.+/, '_');
