@@ -7,7 +7,7 @@ const _REC_STORE_KEY = 'quorvel_recording_session';
 
 // Above this many tracks Ardour (7.3, on its dummy backend, on the test machine) takes more than
 // about a minute to open the session (bench/files/recorder.js): the export says so before writing.
-const RECORDING_ARDOUR_WARN = 700;
+const RECORDING_ARDOUR_WARN = 800;
 
 // What each export writes and how it is handed over.
 const _REC_KINDS = Object.freeze({
