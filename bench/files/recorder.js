@@ -6,39 +6,58 @@
 // Goal: the REAPER project within 1.5 × the CSV export. The track template and the Ardour session
 // are shown for information.
 //
+// Growth: the REAPER project at 500 and 5000 tracks, unnumbered, with 1, 8 and 5000 distinct
+// names (repeated names are numbered); goal: 10 × the tracks within 12 × the time.
+//
+// Ardour: how long ardour7-lua (when installed) takes to load the written session at 250, 500 and
+// 1000 tracks on its dummy backend, less its time for a session of one track; the page warns
+// before writing a session above RECORDING_ARDOUR_WARN tracks.
+//
 //   tools/build-www && node bench/files/recorder.js [rounds]
 'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { execFileSync } = require('child_process');
 const { openApp } = require('../app');
 
 const ROUNDS = Number(process.argv[2]) || 9;
 const TRACKS = 5000;
 const GOAL = 1.5;
+const GROWTH_GOAL = 12;
+const ARDOUR_SIZES = [250, 500, 1000];
 
-(async () => {
-  const { browser, page } = await openApp(['--js-flags=--expose-gc']);
-  const result = await page.evaluate(async ({ n, rounds }) => {
+// The bench's session of `n` microphones with `names` distinct names (all distinct when 0).
+function setSession(page, n, names) {
+  return page.evaluate(({ n, names }) => {
     const note = i => ('Note ' + i + ': 2nd desk, outside player; check the clip before the downbeat. ').repeat(4).slice(0, 200);
+    const nameOf = i => (names ? 'Spot ' + (i % names) : (i < 3 ? 'Tree ' : i % 7 === 0 ? 'Room ' : 'Spot ') + i);
     applySessionData({
       session: 'Bench ' + n,
       mics: Array.from({ length: n }, (_, i) => ({
-        id: 'm' + i, ch: i + 1, name: (i < 3 ? 'Tree ' : i % 7 === 0 ? 'Room ' : 'Spot ') + i, model: 'Schoeps MK4', stand: 'Short Boom',
+        id: 'm' + i, ch: i + 1, name: nameOf(i), model: 'Schoeps MK4', stand: 'Short Boom',
         preamp: 'Neve 1073', gain: 30 + (i % 20), height: 6 + (i % 9), x: (i % 60) - 30, z: (i * 7) % 80 - 30, notes: note(i), color: '#c8a96e',
       })),
       pairs: [['m10', 'm11']],
     });
-    _store.set('quorvel_recording_session', JSON.stringify({ sampleRate: 48000, bitDepth: 24, numbered: true }));
+  }, { n, names });
+}
+
+// The fastest of `rounds` runs of each export named (after two to warm up), the order turning
+// each round so that garbage one leaves is not always collected in the next.
+function timeExports(page, keys, rounds, format) {
+  return page.evaluate(async ({ keys, rounds, format }) => {
+    _store.set('quorvel_recording_session', JSON.stringify(format));
     // The hand-off is left out: the work timed is making the file.
     _downloadBlob = () => Promise.resolve('saved');
-    const times = { csv: [], reaper: [], template: [], ardour: [] };
     const ops = {
       csv: () => exportCSV(),
       reaper: () => exportReaperProject(),
       template: () => exportReaperTemplate(),
-      ardour: () => ardourSessionFiles({ sampleRate: 48000 }),
+      ardour: () => ardourSessionFiles(format),
     };
-    const keys = Object.keys(ops);
+    const times = Object.fromEntries(keys.map(k => [k, []]));
     for (let r = 0; r < rounds + 2; r++) {
-      // The order turns each round, so that garbage one leaves is not always collected in the next.
       for (let j = 0; j < keys.length; j++) {
         const k = keys[(j + r) % keys.length];
         if (window.gc) window.gc();
@@ -48,14 +67,63 @@ const GOAL = 1.5;
       }
       document.getElementById('toast-container').replaceChildren();
     }
-    const bytes = reaperProjectText({ sampleRate: 48000 }).length;
-    const least = {};
-    for (const k of keys) least[k] = Math.min(...times[k]);
-    return { least, bytes };
-  }, { n: TRACKS, rounds: ROUNDS });
+    return Object.fromEntries(keys.map(k => [k, Math.min(...times[k])]));
+  }, { keys, rounds, format });
+}
+
+// Seconds ardour7-lua takes to load each session (files of ardourSessionFiles) and close it.
+function ardourLoads(list) {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-bench-ardour-'));
+  try {
+    return list.map((files, i) => {
+      const [file] = Object.keys(files);
+      const dir = path.join(root, 's' + i);
+      fs.mkdirSync(dir);
+      fs.writeFileSync(path.join(dir, file), files[file]);
+      const lua = path.join(root, 'load' + i + '.lua');
+      fs.writeFileSync(lua, 'AudioEngine:set_backend("None (Dummy)", "", "")\nlocal s = load_session(' + JSON.stringify(dir) + ', ' +
+        JSON.stringify(file.replace(/\.ardour$/, '')) + ')\nprint("@routes " .. (s and s:get_routes():size() or -1))\nclose_session()\n');
+      const t0 = process.hrtime.bigint();
+      const out = execFileSync('ardour7-lua', [lua], { cwd: root, env: { ...process.env, HOME: root, XDG_CONFIG_HOME: root, XDG_CACHE_HOME: root },
+        encoding: 'utf8', maxBuffer: 1 << 28, stdio: ['ignore', 'pipe', 'ignore'] });
+      const s = Number(process.hrtime.bigint() - t0) / 1e9;
+      const routes = Number((/@routes (-?\d+)/.exec(out) || [])[1]);
+      return { s, routes };
+    });
+  } finally {
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+}
+
+(async () => {
+  const { browser, page } = await openApp(['--js-flags=--expose-gc']);
+  await setSession(page, TRACKS, 0);
+  const least = await timeExports(page, ['csv', 'reaper', 'template', 'ardour'], ROUNDS, { sampleRate: 48000, bitDepth: 24, numbered: true });
+  const bytes = await page.evaluate(() => reaperProjectText({ sampleRate: 48000 }).length);
+
+  const growth = [];
+  for (const names of [1, 8, 0]) {
+    const t = [];
+    for (const n of [TRACKS / 10, TRACKS]) {
+      await setSession(page, n, names);
+      t.push((await timeExports(page, ['reaper'], ROUNDS, { sampleRate: 48000, bitDepth: 24, numbered: false })).reaper);
+    }
+    growth.push({ names: names || TRACKS, t });
+  }
+
+  const lua = process.env.PATH.split(path.delimiter).some(d => d && fs.existsSync(path.join(d, 'ardour7-lua')));
+  let loads = null;
+  if (lua) {
+    const sessions = [];
+    for (const n of [1].concat(ARDOUR_SIZES)) {
+      await setSession(page, n, 0);
+      sessions.push(await page.evaluate(() => ardourSessionFiles({ sampleRate: 48000 })));
+    }
+    loads = ardourLoads(sessions);
+  }
+  const warnAt = await page.evaluate(() => RECORDING_ARDOUR_WARN);
   await browser.close();
 
-  const { least, bytes } = result;
   const f = x => x.toFixed(1).padStart(8);
   console.log(`recording session at ${TRACKS} tracks, fastest of ${ROUNDS} rounds (ms); the project is ${(bytes / 1e6).toFixed(2)} M characters`);
   console.log('                               ms    × CSV');
@@ -66,4 +134,20 @@ const GOAL = 1.5;
   row('Ardour session (info)', 'ardour');
   const ratio = least.reaper / least.csv;
   console.log(`goal: REAPER project within ${GOAL} × the CSV export: ${ratio.toFixed(2)} ×, ${ratio <= GOAL ? 'met' : 'missed'}`);
+
+  console.log(`\nREAPER project, unnumbered, ${TRACKS / 10} → ${TRACKS} tracks (ms)`);
+  let worst = 0;
+  for (const g of growth) {
+    const step = g.t[1] / g.t[0];
+    worst = Math.max(worst, step);
+    console.log(`${String(g.names).padStart(5)} distinct names ${f(g.t[0])} → ${f(g.t[1])}   ${step.toFixed(1)} ×`);
+  }
+  console.log(`goal: 10 × the tracks within ${GROWTH_GOAL} × the time: worst ${worst.toFixed(1)} ×, ${worst <= GROWTH_GOAL ? 'met' : 'missed'}`);
+
+  if (!loads) console.log('\nArdour load: ardour7-lua is not installed (Debian package ardour)');
+  else {
+    const [one, ...rest] = loads;
+    console.log(`\nArdour loads the session (ardour7-lua, dummy backend), less its ${one.s.toFixed(1)} s for one track; the page warns above ${warnAt} tracks`);
+    rest.forEach((l, i) => console.log(`${String(ARDOUR_SIZES[i]).padStart(5)} tracks ${(l.s - one.s).toFixed(1).padStart(7)} s   (${l.routes} routes)`));
+  }
 })().catch(e => { console.error(e); process.exit(1); });

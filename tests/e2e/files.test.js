@@ -154,6 +154,18 @@ test('files through the native dialogs and the picked-file scope', async (t) => 
     assert.equal(fs.readFileSync(path.join(elsewhere, 'a.ardour'), 'utf8'), 'theirs', 'the link\'s target is untouched');
   });
 
+  await t.test('a write that fails takes back the files it made and says what failed', async () => {
+    // A folder in the way of the second file: the first, new, is removed again; the folder the
+    // user had stays with what it held.
+    const dir = path.join(sessions, 'Blocked');
+    fs.mkdirSync(path.join(dir, 'b.ardour'), { recursive: true });
+    fs.writeFileSync(path.join(dir, 'old.txt'), 'mine');
+    pick(dir);
+    assert.match(await s.exec(WRITE, [['a.ardour', 'new'], ['b.ardour', 'x']]),
+      /^rejected: .*cannot write b\.ardour.*; the files it had written were removed$/);
+    assert.deepEqual(fs.readdirSync(dir).sort(), ['b.ardour', 'old.txt']);
+  });
+
   await t.test('names that are no single entry of the folder are refused before anything is written', async () => {
     const dir = path.join(sessions, 'Names');
     for (const name of ['../escape.ardour', 'sub/file.ardour', '.hidden', '', '..', 'line\nbreak', '.quorvel-save-x.tmp']) {

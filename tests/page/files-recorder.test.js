@@ -7,99 +7,18 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { setup, openHeld, allToasts, captureDownloads, downloads, exportedFile, parseCsv } = require('./harness');
+const { readRpp, valuesOf, folders } = require('./rpp-read');
 
 const { openPage } = setup();
 
 // A session and the groups its recording session lays it out in. The violin spot stands nearest
 // the flute: its name puts it with the strings. "Far right" stands near no chair: it is a spot.
-const { session: SESSION, groups: GROUPS } = JSON.parse(fs.readFileSync(path.join(__dirname, 'fixtures/recording-session.json'), 'utf8'));
+// PAN_DELAY: each track's pan (-1 left, 1 right) and whether its delay is switched on: the mains,
+// outriggers and ambience by their side words, their delays off (they arrive with or after the
+// mains); the declared pair hard left and right; the spots by where they stand (x over half the
+// stage's 66 ft, within ±1), their delays on.
+const { session: SESSION, groups: GROUPS, panDelay: PAN_DELAY } = JSON.parse(fs.readFileSync(path.join(__dirname, 'fixtures/recording-session.json'), 'utf8'));
 const FORMAT_KEY = 'quorvel_recording_session';
-
-// REAPER's state chunks: "<NAME values" opens a chunk and ">" on its own line closes it; a line
-// that starts with "|" is free text of the chunk it stands in; any other line is a keyword and
-// its values. Values are separated by blanks; one that starts with ", ' or ` runs to the next
-// mark of the same kind, which must end the value.
-function rppTokens(line) {
-  const out = [];
-  let i = 0;
-  while (i < line.length) {
-    while (i < line.length && /\s/.test(line[i])) i++;
-    if (i >= line.length) break;
-    const q = line[i];
-    if (q === '"' || q === "'" || q === '`') {
-      const end = line.indexOf(q, i + 1);
-      if (end < 0) throw new Error('an unclosed ' + q + ' in: ' + line);
-      out.push(line.slice(i + 1, end));
-      i = end + 1;
-      if (i < line.length && !/\s/.test(line[i])) throw new Error('text after a quoted value in: ' + line);
-    } else {
-      let j = i;
-      while (j < line.length && !/\s/.test(line[j])) j++;
-      out.push(line.slice(i, j));
-      i = j;
-    }
-  }
-  return out;
-}
-
-// The chunks of a file: [{ name, values, lines: [{ key, values }], chunks, text }].
-function readRpp(text) {
-  const root = { chunks: [] };
-  const stack = [root];
-  for (const raw of text.split('\n')) {
-    const line = raw.replace(/^\s+/, '');
-    if (!line.trim()) continue;
-    const top = stack[stack.length - 1];
-    if (line[0] === '|') {
-      if (top === root) throw new Error('free text outside a chunk');
-      top.text.push(line.slice(1));
-    } else if (line[0] === '<') {
-      const [name, ...values] = rppTokens(line.slice(1));
-      const chunk = { name, values, lines: [], chunks: [], text: [] };
-      top.chunks.push(chunk);
-      stack.push(chunk);
-    } else if (line.trim() === '>') {
-      if (top === root) throw new Error('a ">" that closes nothing');
-      stack.pop();
-    } else {
-      if (top === root) throw new Error('a line outside a chunk: ' + line);
-      const [key, ...values] = rppTokens(line);
-      top.lines.push({ key, values });
-    }
-  }
-  if (stack.length !== 1) throw new Error('a chunk left open');
-  return root.chunks;
-}
-
-const valuesOf = (chunk, key) => {
-  const found = chunk.lines.filter(l => l.key === key);
-  assert.equal(found.length, 1, chunk.name + ' has one ' + key);
-  return found[0].values;
-};
-
-// The tracks as REAPER lays them out from their folder values (ISBUS): [[folder, [track names]]],
-// checking that every folder closes where it should.
-function folders(tracks) {
-  const out = [];
-  let open = null, depth = 0;
-  for (const t of tracks) {
-    const [state, step] = valuesOf(t, 'ISBUS').map(Number);
-    const name = valuesOf(t, 'NAME')[0];
-    if (state === 1) {
-      assert.equal(open, null, 'no folder inside a folder');
-      assert.equal(step, 1);
-      open = [name, []];
-      out.push(open);
-      depth++;
-    } else {
-      assert.ok(open, name + ' stands in a folder');
-      open[1].push(name);
-      if (state === 2) { depth += step; open = null; } else assert.deepEqual([state, step], [0, 0]);
-    }
-  }
-  assert.equal(depth, 0, 'every folder is closed');
-  return out;
-}
 
 const peakcol = hex => 0x1000000 + (parseInt(hex.slice(5, 7), 16) << 16) + (parseInt(hex.slice(3, 5), 16) << 8) + parseInt(hex.slice(1, 3), 16);
 
@@ -119,29 +38,33 @@ test('the REAPER project: folders in session order, each track on its input with
   assert.deepEqual(valuesOf(project, 'SAMPLERATE'), ['48000', '1', '0']);
   const cfg = project.chunks.find(c => c.name === 'RECORD_CFG');
   assert.deepEqual([...Buffer.from(cfg.lines[0].key, 'base64')], [...Buffer.from('evaw'), 24, 0, 0]);
-  assert.deepEqual(project.chunks.find(c => c.name === 'NOTES').text.slice(0, 2), ['Gala  Night', 'Venue: concert hall']);
+  assert.deepEqual(project.chunks.find(c => c.name === 'NOTES').text.slice(0, 2), ['Gala Night', 'Venue: concert hall']);
 
   const tracks = project.chunks.filter(c => c.name === 'TRACK');
   assert.deepEqual(folders(tracks), GROUPS);
 
   // Each track against the input list's own CSV export: every microphone with a channel, once,
-  // on that hardware input (REAPER counts them from 0), playing back later by its delay.
+  // on that hardware input (REAPER counts them from 0), armed with its monitoring on "auto",
+  // panned and playing back later by its delay as PAN_DELAY says.
   const csv = parseCsv((await exportedFile(page, 'exportCSV')).text);
   const head = csv[0];
   const col = h => head.indexOf(h);
   const listed = csv.slice(1).filter(r => r[col('Channel')] !== '');
   const byName = new Map(tracks.filter(t => valuesOf(t, 'ISBUS')[0] !== '1').map(t => [valuesOf(t, 'NAME')[0], t]));
   assert.deepEqual([...byName.keys()].sort(), listed.map(r => r[col('Source')]).sort(), 'the tracks are the listed channels, Spare left out');
+  assert.deepEqual(Object.keys(PAN_DELAY).sort(), [...byName.keys()].sort());
   for (const r of listed) {
     const t = byName.get(r[col('Source')]);
     const mic = SESSION.mics.find(m => m.name === r[col('Source')]);
-    assert.deepEqual(valuesOf(t, 'REC').slice(0, 2), ['0', String(Number(r[col('Channel')]) - 1)], mic.name);
+    const [pan, on] = PAN_DELAY[mic.name];
+    assert.deepEqual(valuesOf(t, 'REC').slice(0, 3), ['1', String(Number(r[col('Channel')]) - 1), '2'], mic.name);
     assert.equal(Number(valuesOf(t, 'PEAKCOL')[0]), peakcol(mic.color), mic.name);
+    assert.deepEqual(valuesOf(t, 'VOLPAN').map(Number), [1, pan, -1, -1, 1], mic.name);
     const [offset, flag] = valuesOf(t, 'PLAYOFFS').map(Number);
     const ms = r[col('Delay (ms)')];
-    if (ms === 'ref') assert.deepEqual([offset, flag], [0, 1], mic.name + ': the reference plays as recorded');
+    if (ms === 'ref') assert.deepEqual([offset, flag, on], [0, 1, false], mic.name + ': the reference plays as recorded');
     else {
-      assert.equal(flag, 0, mic.name + ': an offset in seconds, switched on');
+      assert.equal(flag, on ? 0 : 1, mic.name + ': an offset in seconds, switched ' + (on ? 'on' : 'off'));
       assert.ok(Math.abs(offset * 1000 - Number(ms)) <= 0.005, mic.name + ': ' + offset + ' s against ' + ms + ' ms');
     }
   }
@@ -164,6 +87,46 @@ test('the REAPER project: folders in session order, each track on its input with
   assert.deepEqual((await allToasts(page)).filter(t => t.kind === 'info').map(t => t.text), ['1 mic without a channel left out.', '1 mic without a channel left out.']);
 });
 
+// The group every microphone of the templates lands in, by its name: the mains, outriggers and
+// ambience by their words (a wide pair in the hall is ambience, not a main pair), and each spot by
+// the instrument its name names (full names, plurals, abbreviations), whatever chair it stands
+// nearest on the default seating.
+const NAME_GROUP = {
+  Mains: ['Main L', 'Main C', 'Main R', 'Tree L', 'Tree C', 'Tree R', 'ORTF L', 'ORTF R', 'AB L', 'AB R', 'AB C'],
+  Outriggers: ['Out L', 'Out R'],
+  Ambience: ['Surr L', 'Surr R', 'Big AB L', 'Big AB R'],
+  Strings: ['Vln 1', 'Vln 2', 'Cello', 'Viola', 'Bass (Princ.)', 'Db'],
+  Woodwinds: ['Flute', 'Oboe', 'E Horn', 'Bass Clar', 'Clarinet', 'Bassoon', 'Contrabassoon', 'WW L', 'WW R'],
+  Brass: ['Horn 1-2', 'Horn 3-4', 'Trumpets', 'Trombones', 'Hn', 'Brass'],
+  Percussion: ['Timp', 'Perc 1', 'Perc 2', 'Perc 3', 'Perc 4', 'Perc 5', 'BD'],
+  Harp: ['Harp', 'Harp 1', 'Harp 2'],
+  Keyboard: ['Celeste'],
+};
+
+test('every template\'s microphones land in the group an engineer would file them in', async () => {
+  const page = await openHeld(openPage);
+  const got = [];
+  for (const keys of [['tms'], ['decca', 'spots'], ['ortf'], ['ab'], ['surround9']]) {
+    await page.evaluate(() => applySessionData({ mics: [] }));
+    for (const k of keys) {
+      // A template's microphones take their ids from the clock: a step between two templates.
+      await page.clock.fastForward(1000);
+      await page.evaluate(k => applyMicTemplate(k, MIC_TEMPLATES[k].append ? 'append' : 'replace'), k);
+    }
+    got.push(...await page.evaluate(() => _recordingPlan({}).groups.flatMap(g => g.tracks.map(t => [t.name, g.name]))));
+  }
+  // An audience pair, and a pair on the main line aimed at the hall.
+  await page.evaluate(() => applySessionData({ mics: [
+    { id: 'm', ch: 1, name: 'Tree C', z: 5 }, { id: 'a', ch: 2, name: 'Audience L', x: -10, z: -20 },
+    { id: 'b', ch: 3, name: 'ORTF back L', z: 5, aim: 180 }, { id: 'c', ch: 4, name: 'ORTF back R', z: 5, aim: 170 },
+  ] }));
+  assert.deepEqual(await page.evaluate(() => _recordingPlan({}).groups.map(g => [g.name, g.tracks.map(t => t.name)])),
+    [['Mains', ['Tree C']], ['Ambience', ['Audience L', 'ORTF back L', 'ORTF back R']]]);
+  const want = new Map(Object.entries(NAME_GROUP).flatMap(([g, names]) => names.map(n => [n, g])));
+  assert.deepEqual(got.filter(([n, g]) => want.get(n) !== g), [], 'the tracks filed elsewhere');
+  assert.deepEqual([...new Set(got.map(x => x[0]))].sort(), [...want.keys()].sort(), 'the table holds every template\'s names');
+});
+
 test('the format is asked once, kept, and changed from the Input List tab; Cancel writes nothing', async () => {
   const page = await openHeld(openPage);
   await page.evaluate(s => applySessionData(s), SESSION);
@@ -179,6 +142,8 @@ test('the format is asked once, kept, and changed from the Input List tab; Cance
   assert.equal(await shown(), true);
   assert.equal(await page.inputValue('#recordingRate'), '48000', '48 kHz unless chosen');
   assert.equal(await page.inputValue('#recordingBits'), '24');
+  assert.equal(await page.inputValue('#recordingOrder'), 'grouped');
+  assert.deepEqual([await page.isChecked('#recordingReady'), await page.isChecked('#recordingPan')], [true, true], 'ready to record, spots panned');
   await page.click('#recordingModal [data-command="closeRecordingDialog"]');
   assert.equal(await shown(), false);
   assert.deepEqual(await downloads(page), []);
@@ -212,6 +177,9 @@ test('the format is asked once, kept, and changed from the Input List tab; Cance
   assert.equal(await page.isChecked('#recordingNumbered'), true);
   await page.selectOption('#recordingRate', '44100');
   await page.uncheck('#recordingNumbered');
+  await page.selectOption('#recordingOrder', 'channel');
+  await page.uncheck('#recordingReady');
+  await page.uncheck('#recordingPan');
   await page.click('#recordingGo');
   assert.equal(await shown(), false);
   await page.evaluate(() => exportReaperProject());
@@ -219,7 +187,14 @@ test('the format is asked once, kept, and changed from the Input List tab; Cance
   [file] = await downloads(page);
   [project] = readRpp(file.text);
   assert.deepEqual(valuesOf(project, 'SAMPLERATE'), ['44100', '1', '0']);
-  assert.equal(valuesOf(project.chunks.find(c => c.name === 'TRACK' && valuesOf(c, 'ISBUS')[0] === '0'), 'NAME')[0], 'Tree L');
+  // In channel order, with no folders; neither armed nor monitoring; the spots in the centre, the
+  // pairs and the side words still apart.
+  const flat = project.chunks.filter(c => c.name === 'TRACK');
+  const ch = t => Number(valuesOf(t, 'REC')[1]) + 1;
+  assert.deepEqual(flat.map(t => valuesOf(t, 'ISBUS').join(' ')), flat.map(() => '0 0'));
+  assert.deepEqual(flat.map(ch), [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]);
+  assert.deepEqual(flat.map(t => [valuesOf(t, 'REC')[0], valuesOf(t, 'REC')[2]]), flat.map(() => ['0', '0']));
+  assert.deepEqual(flat.map(t => Number(valuesOf(t, 'VOLPAN')[1])), [-1, 0, 1, -1, 1, -1, 0, 0, -1, 1, 0]);
 });
 
 test('input the programs cannot take as it is is made safe and said; with no channel at all nothing is written', async () => {
@@ -261,7 +236,7 @@ test('input the programs cannot take as it is is made safe and said; with no cha
   assert.deepEqual(got.said, [[
     '2 mics without a channel left out (1 with a channel that is no whole number).',
     'Channel 8 feeds 2 tracks: Twin, Twin (2).',
-    "1 name with line breaks joined; 1 name holding all three quote marks given ' for `; 1 name cut to 100 characters; 1 repeated name numbered.",
+    "1 name with line breaks joined; 1 name holding all three quote marks given ' for `; 1 name cut to 100 characters or 200 bytes; 1 repeated name numbered.",
     '1 track on a channel above 512 (REAPER\'s highest hardware input) left without an input.',
   ].join(' ')]);
 
@@ -275,4 +250,30 @@ test('input the programs cannot take as it is is made safe and said; with no cha
   const errors = (await allToasts(page)).filter(t => t.kind === 'err').map(t => t.text);
   assert.equal(errors.length, 3);
   assert.match(errors[0], /^No microphone has a channel/);
+
+  // A folder the desktop program cannot write (its host has taken back what it made): the
+  // notice says what failed, and the .zip handed over instead is named.
+  await page.evaluate(() => {
+    applySessionData({ session: 'Full Disk', mics: [{ id: 'a', ch: 1, name: 'Tree L' }] });
+    window.__toasts.length = 0;
+    window.QuorvelNative = { saveFolder: () => Promise.reject(new Error('cannot write Full_Disk.ardour: No space left on device; the folder was removed')) };
+  });
+  const zip = await exportedFile(page, 'exportArdourSession', { bytes: true });
+  assert.equal(zip.name, 'Full_Disk.zip');
+  assert.deepEqual((await allToasts(page)).map(t => [t.kind, t.text]), [
+    ['err', 'Couldn\u2019t save Full_Disk there (cannot write Full_Disk.ardour: No space left on device; the folder was removed). Trying a download instead.'],
+    ['ok', 'Ardour session saved as Full_Disk.zip: 1 track in 1 group.'],
+  ]);
+
+  // More tracks than Ardour opens in about a minute: said before the session is written.
+  await page.evaluate(() => {
+    delete window.QuorvelNative;
+    applySessionData({ session: 'Big', mics: Array.from({ length: RECORDING_ARDOUR_WARN + 1 }, (_, i) => ({ id: 'm' + i, ch: i + 1, name: 'Spot ' + i })) });
+    window.__toasts.length = 0;
+  });
+  await exportedFile(page, 'exportArdourSession', { bytes: true });
+  const big = (await allToasts(page)).map(t => t.text);
+  const warnAt = await page.evaluate(() => RECORDING_ARDOUR_WARN);
+  assert.ok(big[0].startsWith((warnAt + 1) + ' tracks: Ardour takes more than a minute to open a session above ' + warnAt + ' tracks'), big[0]);
+  assert.ok(big[1].startsWith('Ardour session saved as Big.zip: ' + (warnAt + 1) + ' tracks'), big[1]);
 });

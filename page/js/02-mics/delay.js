@@ -12,7 +12,7 @@ const MIC_ROLE_WORDS = Object.freeze({
   main: ['main', 'mains', 'tree', 'decca'],
   pair: ['ortf', 'ab', 'a-b', 'xy', 'blumlein', 'ms', 'm-s', 'omni pair', 'pair'],
   spot: ['spot', 'choir'],
-  ambience: ['surround', 'surr', 'room', 'hall', 'amb', 'ambience', 'ambient', 'rear', 'height'],
+  ambience: ['surround', 'surr', 'room', 'hall', 'amb', 'ambience', 'ambient', 'audience', 'rear', 'height'],
   outrigger: ['out', 'outrigger', 'outriggers', 'flank', 'flanks', 'wide'],
 });
 // Whole words of the roles named, in any case.

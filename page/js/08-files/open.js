@@ -93,14 +93,17 @@ function _loadedToast(record) {
   toast('Session loaded · ' + _plural(mics.length, 'mic') + note, note ? 'info' : 'ok', note ? 8000 : 3000);
 }
 
-// A file this long takes the page a second or more to read and show: a notice says so first.
+// A file this long takes the page a second or more to read and show: a notice says so first. A
+// page file (HTML) carries the page itself, about a million characters of its code, beside its
+// session: only what it holds beyond that counts.
 const _LARGE_FILE_CHARS = 1000000;
+const _PAGE_FILE_OWN_CHARS = 1000000;
 
 // Opens a file's text as ⬆ Load does, with a notice while a large one is read and shown, and
 // tells the user what happened; `refused` is the message (shown `refusedMs`) for a text without a
 // session.
 async function _openFileText(text, refused, refusedMs) {
-  const large = text.length >= _LARGE_FILE_CHARS;
+  const large = text.length >= _LARGE_FILE_CHARS + (/^\s*</.test(text.slice(0, 64)) ? _PAGE_FILE_OWN_CHARS : 0);
   const open = async () => {
     let record;
     try {

@@ -4,8 +4,11 @@
 // A stereo master bus plays to the first two system outputs. Each track is a mono audio track
 // whose input is connected to the system capture port of its channel ("system:capture_N"), whose
 // two outputs feed the master bus, with the microphone's colour and its notes as the track's
-// comment; each group is a route group of its tracks. Ardour has no per-track playback offset:
-// the time alignment's delay is only in the comment.
+// comment, panned where the plan puts it, its monitoring on "auto" and, when the session is to be
+// ready to record, armed. A track is a route with a playlist of its own (audio-playlist and a
+// Playlist naming the track) and its disk writer and reader: without them Ardour opens the route
+// as a bus, which records nothing. Each group is a route group of its tracks. Ardour has no
+// per-track playback offset: the time alignment's delay is only in the comment.
 
 // The state file's format, as Ardour 7 writes it.
 const _ARDOUR_VERSION = '7002';
@@ -32,12 +35,10 @@ function _ardourColor(rgb) {
   return ((rgb[0] << 24) >>> 0) + (rgb[1] << 16) + (rgb[2] << 8) + 0xff;
 }
 
-// The session's name as its folder and state file take it: the characters Ardour refuses in a
-// session name (/ \ : ;) and those file systems refuse become "_".
+// The session's name as its folder and state file take it: within the byte limit with ".ardour"
+// (and so with ".zip" too).
 function _ardourSessionName(title) {
-  // eslint-disable-next-line no-control-regex
-  const s = _fileStem(title, 'Untitled Session').replace(/[/\\:;*?"<>|\u0000-\u001f\u007f]/g, '_').replace(/^\.+/, '_');
-  return Array.from(s).slice(0, 100).join('') || 'Untitled_Session';
+  return _recFileName(title, '.ardour').slice(0, -'.ardour'.length);
 }
 
 // The name Ardour gives a route's ports: its own, with ":" (which parts a port's full name) as "-".
@@ -61,6 +62,11 @@ function _ardourProcessors(out, ids, name, i) {
   out.push(i + '</Processor>');
 }
 
+// A number as the state file keeps a control's value: at most six decimals, no trailing zeros.
+function _ardourNumber(v) {
+  return String(Math.round(v * 1e6) / 1e6);
+}
+
 // A port and what it connects to.
 function _ardourPort(out, i, name, others) {
   if (!others.length) { out.push(i + '<Port type="audio" name="' + _xmlAttr(name) + '"/>'); return; }
@@ -80,7 +86,7 @@ function ardourSessionFiles(options) {
   const session = _ardourSessionName(plan.title);
   let counter = 100;
   const ids = { next: () => counter++ };
-  const tracks = plan.tracks.map(t => ({ t, id: ids.next(), name: _xmlSafe(t.name), port: _ardourPortName(_xmlSafe(t.name)) }));
+  const tracks = plan.tracks.map(t => ({ t, id: ids.next(), playlist: ids.next(), name: t.name, port: _ardourPortName(t.name) }));
   const out = [];
   out.push('<?xml version="1.0" encoding="UTF-8"?>');
   // id-counter is filled in below, once every id is given.
@@ -92,7 +98,7 @@ function ardourSessionFiles(options) {
   out.push('    <Option name="auto-input" value="1"/>');
   out.push('  </Config>');
   out.push('  <Metadata>');
-  out.push('    <title>' + _xmlText(_xmlSafe(plan.title)) + '</title>');
+  out.push('    <title>' + _xmlText(plan.title) + '</title>');
   out.push('    <comment>' + _xmlText('Venue: ' + _recordingVenue(plan) + '. Tracks from the Quorvel input list.') + '</comment>');
   out.push('  </Metadata>');
   out.push('  <Sources/>');
@@ -115,8 +121,8 @@ function ardourSessionFiles(options) {
   tracks.forEach((r, order) => {
     const t = r.t;
     out.push('    <Route version="' + _ARDOUR_VERSION + '" id="' + r.id + '" name="' + _xmlAttr(r.name) +
-      '" default-type="audio" strict-io="1" active="1" denormal-protection="0" meter-point="MeterPostFader" disk-io-point="DiskIOPreFader" meter-type="MeterPeak" route-group="' +
-      _xmlAttr(_xmlSafe(t.group.name)) + '" saved-meter-point="MeterPostFader" alignment-choice="Automatic" mode="Normal">');
+      '" default-type="audio" strict-io="1" active="1" denormal-protection="0" meter-point="MeterPostFader" disk-io-point="DiskIOPreFader" meter-type="MeterPeak" audio-playlist="' +
+      r.playlist + '" route-group="' + _xmlAttr(t.group.name) + '" saved-meter-point="MeterPostFader" alignment-choice="Automatic" mode="Normal">');
     out.push('      <PresentationInfo order="' + (order + 1) + '" flags="AudioTrack,OrderSet" color="' + _ardourColor(t.color) + '"/>');
     out.push('      <IO name="' + _xmlAttr(r.name) + '" id="' + ids.next() + '" direction="Input" default-type="audio">');
     _ardourPort(out, '        ', r.port + '/audio_in 1', ['system:capture_' + t.ch]);
@@ -127,16 +133,32 @@ function ardourSessionFiles(options) {
     out.push('      <MuteMaster mute-point="PostFader,Listen,Main" muted="0"/>');
     const comment = ['Channel ' + t.ch].concat(t.notes);
     out.push('      <Comment>' + _xmlText(_xmlSafe(comment.join('\n'))) + '</Comment>');
+    // The azimuth runs from 0 (the left loudspeaker) to 1 (the right).
+    out.push('      <Pannable>');
+    out.push('        <Controllable name="pan-azimuth" id="' + ids.next() + '" flags="" value="' + _ardourNumber((1 + (t.pan || 0)) / 2) + '"/>');
+    out.push('      </Pannable>');
+    // A track records through its disk writer and plays back through its disk reader, ahead of the fader.
+    out.push('      <Processor id="' + ids.next() + '" name="' + _xmlAttr('recorder:' + r.name) + '" active="1" user-latency="0" use-user-latency="0" type="diskwriter" record-safe="0"/>');
+    out.push('      <Processor id="' + ids.next() + '" name="' + _xmlAttr('player:' + r.name) + '" active="1" user-latency="0" use-user-latency="0" type="diskreader"/>');
     _ardourProcessors(out, ids, r.name, '      ');
+    // Monitoring "auto" (0): the input while armed and stopped or recording, the disk otherwise.
+    out.push('      <Controllable name="monitor" id="' + ids.next() + '" flags="RealTime" value="0" monitoring=""/>');
+    out.push('      <Controllable name="rec-safe" id="' + ids.next() + '" flags="Toggle,RealTime" value="0"/>');
+    out.push('      <Controllable name="rec-enable" id="' + ids.next() + '" flags="Toggle,RealTime" value="' + (opts.ready ? 1 : 0) + '"/>');
     out.push('    </Route>');
   });
   out.push('  </Routes>');
-  out.push('  <Playlists/>');
+  out.push('  <Playlists>');
+  for (const r of tracks) {
+    out.push('    <Playlist id="' + r.playlist + '" name="' + _xmlAttr(r.name) + '" type="audio" orig-track-id="' + r.id +
+      '" pgroup-id="" shared-with-ids="" frozen="0" combine-ops="0"/>');
+  }
+  out.push('  </Playlists>');
   out.push('  <UnusedPlaylists/>');
   out.push('  <RouteGroups>');
   const idOf = new Map(tracks.map(r => [r.t, r.id]));
   for (const g of plan.groups) {
-    out.push('    <RouteGroup id="' + ids.next() + '" rgba="' + _ardourColor(g.color) + '" name="' + _xmlAttr(_xmlSafe(g.name)) +
+    out.push('    <RouteGroup id="' + ids.next() + '" rgba="' + _ardourColor(g.color) + '" name="' + _xmlAttr(g.name) +
       '" hidden="0" active="1" relative="1" gain="1" mute="1" solo="1" recenable="1" select="1" route-active="1" color="0" monitoring="1" group-master-number="-1" routes="' +
       g.tracks.map(t => idOf.get(t)).join(' ') + '"/>');
   }

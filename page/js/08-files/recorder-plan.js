@@ -6,7 +6,11 @@
 // chosen otherwise.
 const RECORDING_RATES = Object.freeze([44100, 48000, 88200, 96000, 192000]);
 const RECORDING_BITS = Object.freeze([16, 24, 32]);
-const _REC_DEFAULTS = Object.freeze({ sampleRate: 48000, bitDepth: 24, numbered: false });
+// The tracks are armed with their monitoring on "auto" (ready), the spots panned by where they
+// stand (panSpots) and laid out in groups ("grouped") or in the input list's channel order
+// ("channel") unless chosen otherwise.
+const _REC_DEFAULTS = Object.freeze({ sampleRate: 48000, bitDepth: 24, numbered: false, ready: true, panSpots: true, order: 'grouped' });
+const RECORDING_ORDERS = Object.freeze(['grouped', 'channel']);
 
 // The longest track name written, in characters and in bytes of UTF-8: longer names are cut (a
 // port name of Ardour's holds the track's name and must stay within what the sound server takes).
@@ -23,6 +27,9 @@ function _recordingOptions(options) {
     sampleRate: RECORDING_RATES.indexOf(Number(o.sampleRate)) >= 0 ? Number(o.sampleRate) : _REC_DEFAULTS.sampleRate,
     bitDepth: RECORDING_BITS.indexOf(Number(o.bitDepth)) >= 0 ? Number(o.bitDepth) : _REC_DEFAULTS.bitDepth,
     numbered: o.numbered === true,
+    ready: typeof o.ready === 'boolean' ? o.ready : _REC_DEFAULTS.ready,
+    panSpots: typeof o.panSpots === 'boolean' ? o.panSpots : _REC_DEFAULTS.panSpots,
+    order: RECORDING_ORDERS.indexOf(o.order) >= 0 ? o.order : _REC_DEFAULTS.order,
   };
 }
 
@@ -35,33 +42,56 @@ function _recColor(hex) {
   return [0, 2, 4].map(i => parseInt(h.slice(i, i + 2), 16));
 }
 
-// What a name that needs nothing done to it never holds: control characters, a backtick, blanks
-// other than single spaces between words. Such a name of at most this many characters is also
-// within the byte limit.
+// What a name that needs nothing done to it never holds: control characters, a backtick, a half
+// of a surrogate pair (an emoji's name takes the long way, a lone half is dropped), U+FFFE or
+// U+FFFF, blanks other than single spaces between words. Such a name of at most this many
+// characters is also within the byte limit.
 // eslint-disable-next-line no-control-regex
-const _REC_NAME_ODD = /[\u0000-\u001f\u007f`]|\s\s|^\s|\s$|[^\S ]/;
+const _REC_NAME_ODD = /[\u0000-\u001f\u007f-\u009f`\ud800-\udfff\ufffe\uffff]|\s\s|^\s|\s$|[^\S ]/;
 const _REC_NAME_PLAIN = Math.floor(_REC_NAME_BYTES / 3);
+// What XML 1.0 forbids beyond the control characters: U+FFFE, U+FFFF and a lone half of a surrogate pair.
+const _REC_NOT_XML = /[\ufffe\uffff]|[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g;
 
-// A track name any of the programs holds: line breaks and other control characters become
-// spaces, runs of blanks one space, and a name is cut at REC_NAME_MAX characters (never inside a
-// character). `why` receives what was changed.
+// `s` cut to at most `chars` characters and `bytes` bytes of UTF-8, never inside a character.
+function _recCut(s, chars, bytes) {
+  let n = 0, b = 0, at = 0;
+  for (const ch of s) {
+    const c = ch.codePointAt(0);
+    b += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    if (n === chars || b > bytes) return s.slice(0, at);
+    n++;
+    at += ch.length;
+  }
+  return s;
+}
+
+// The one cleaner of every name a recording file holds (a track's, a group's, the session's): line
+// breaks and other control characters become spaces, what XML 1.0 forbids is dropped, runs of
+// blanks become one space, and the name is cut at REC_NAME_MAX characters and _REC_NAME_BYTES
+// bytes of UTF-8 (never inside a character). `why` receives what was changed.
 function _recSafeName(name, why) {
+  name = String(name);
   if (name.length <= _REC_NAME_PLAIN && !_REC_NAME_ODD.test(name)) return name;
   let s = name;
   // eslint-disable-next-line no-control-regex
-  if (/[\u0000-\u001f\u007f]/.test(s)) { s = s.replace(/[\u0000-\u001f\u007f]+/g, ' '); why.push('line breaks'); }
+  if (/[\u0000-\u001f\u007f-\u009f]/.test(s)) { s = s.replace(/[\u0000-\u001f\u007f-\u009f]+/g, ' '); why.push('line breaks'); }
+  const kept = s.replace(_REC_NOT_XML, '');
+  if (kept !== s) { s = kept; why.push('characters'); }
   s = s.replace(/\s+/g, ' ').trim();
   // A REAPER text holds at most two of the three quote marks.
   if (s.indexOf('"') >= 0 && s.indexOf("'") >= 0 && s.indexOf('`') >= 0) { s = s.replace(/`/g, "'"); why.push('quote marks'); }
-  const chars = Array.from(s);
-  let n = Math.min(chars.length, REC_NAME_MAX), bytes = 0;
-  for (let i = 0; i < n; i++) {
-    const c = chars[i].codePointAt(0);
-    bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-    if (bytes > _REC_NAME_BYTES) n = i;
-  }
-  if (n < chars.length) { s = chars.slice(0, n).join('').trim(); why.push('length'); }
+  const cut = _recCut(s, REC_NAME_MAX, _REC_NAME_BYTES);
+  if (cut !== s) { s = cut.trim(); why.push('length'); }
   return s;
+}
+
+// A file or folder name of the recording session with its ending `ext`: the session's name as
+// _recSafeName leaves it, with blanks and the characters file systems or Ardour refuse in a name
+// (/ \ : ; * ? " < > |) as "_", no leading dot, and at most _REC_NAME_BYTES bytes of UTF-8 with
+// the ending, cut on a character boundary.
+function _recFileName(title, ext) {
+  const s = _recSafeName(title, []).replace(/[\s/\\:;*?"<>|]/g, '_').replace(/^\.+/, '_');
+  return (_recCut(s, Infinity, _REC_NAME_BYTES - new TextEncoder().encode(ext).length) || 'Untitled_Session') + ext;
 }
 
 // The section a spot microphone plays to when its name names none: that of the nearest chair
@@ -77,17 +107,49 @@ function _recSectionOf(m, chairs) {
   return best;
 }
 
-// The section a spot microphone's name names, or null: a word of the name that is a section's
-// name ("Harp", "Brass", "Woodwinds") or the first word of a player's label ("Vln" of "Vln I",
-// "Timp"), whole words in any case. The first section in the seating's order wins. A name says
-// what the microphone is for better than the chair it happens to stand nearest.
-function _recSectionNamed(m, words) {
-  const name = String(m.name == null ? '' : m.name).toLowerCase();
-  for (const w of name.split(/[^\p{L}\p{N}]+/u)) if (w && words.has(w)) return words.get(w);
-  return null;
+// The names of instruments, their plurals and the usual abbreviations in English, by the section
+// that plays them; a phrase of two words stands as it is written ("e horn").
+const _REC_INSTRUMENT_WORDS = Object.freeze({
+  strings: ['string', 'strings', 'violin', 'violins', 'vln', 'vn', 'vl', 'viola', 'violas', 'vla', 'va', 'cello', 'cellos', 'celli',
+    'violoncello', 'vc', 'vcl', 'bass', 'basses', 'contrabass', 'db', 'cb', 'kb'],
+  woodwind: ['woodwind', 'woodwinds', 'ww', 'wind', 'winds', 'flute', 'flutes', 'fl', 'piccolo', 'picc', 'oboe', 'oboes', 'ob',
+    'cor anglais', 'english horn', 'e horn', 'eh', 'clarinet', 'clarinets', 'clar', 'cl', 'bassoon', 'bassoons', 'bn', 'bsn',
+    'contrabassoon', 'cbn', 'saxophone', 'saxophones', 'sax'],
+  brass: ['brass', 'horn', 'horns', 'hn', 'hns', 'trumpet', 'trumpets', 'tpt', 'tp', 'trp', 'trombone', 'trombones', 'tbn', 'tb', 'trb',
+    'tuba', 'tubas', 'tba'],
+  percussion: ['percussion', 'perc', 'timpani', 'timp', 'tymp', 'bd', 'drum', 'drums', 'snare', 'cymbal', 'cymbals', 'gong', 'tam',
+    'xylophone', 'xylo', 'glockenspiel', 'glock', 'vibraphone', 'vibes', 'marimba', 'mallets'],
+  harp: ['harp', 'harps', 'hp'],
+  keyboard: ['keyboard', 'keyboards', 'keys', 'kbd', 'piano', 'pno', 'pf', 'celeste', 'celesta', 'cel', 'organ', 'org', 'harpsichord', 'hpsd'],
+});
+
+// The words of a name in lower case: its runs of letters and digits (of plain ASCII, the quicker way).
+// eslint-disable-next-line no-control-regex
+const _REC_ASCII = /^[\u0000-\u007f]*$/;
+function _recWords(name) {
+  const s = String(name == null ? '' : name).toLowerCase();
+  return (_REC_ASCII.test(s) ? s.split(/[^a-z0-9]+/) : s.split(/[^\p{L}\p{N}]+/u)).filter(Boolean);
 }
 
-// The words _recSectionNamed knows, each with its section key.
+// The section a spot microphone's name names, or null: of the words of the name that name a
+// section (an instrument, its section, a player's label of the seating, see _recSectionWords),
+// the last, so that "Bass Clarinet" is a woodwind and "Double Bass" a string; a phrase of two
+// words before a single one ("E Horn"). Whole words in any case. A name says what the microphone
+// is for better than the chair it happens to stand nearest.
+function _recSectionNamed(m, words) {
+  const list = _recWords(m.name);
+  let found = null;
+  for (let i = 0; i < list.length; i++) {
+    const two = i + 1 < list.length ? words.get(list[i] + ' ' + list[i + 1]) : undefined;
+    if (two !== undefined) { found = two; i++; continue; }
+    if (words.has(list[i])) found = words.get(list[i]);
+  }
+  return found;
+}
+
+// The words _recSectionNamed knows, each with its section key: the sections' labels (and the
+// singular of each), the instruments' names, then the first word of each player's label in the
+// seating; the first to claim a word keeps it.
 function _recSectionWords() {
   const words = new Map();
   const put = (w, key) => { if (w && !words.has(w)) words.set(w, key); };
@@ -96,9 +158,12 @@ function _recSectionWords() {
     put(label, key);
     if (label.endsWith('s')) put(label.slice(0, -1), key);
   }
+  for (const key of Object.keys(_REC_INSTRUMENT_WORDS)) {
+    if (Object.prototype.hasOwnProperty.call(INST_SECTIONS, key)) for (const w of _REC_INSTRUMENT_WORDS[key]) put(w, key);
+  }
   for (const p of INSTRUMENTS) {
     if (!p || typeof p.label !== 'string' || !Object.prototype.hasOwnProperty.call(INST_SECTIONS, p.section)) continue;
-    put(p.label.toLowerCase().split(/[^\p{L}\p{N}]+/u).filter(Boolean)[0], p.section);
+    put(_recWords(p.label)[0], p.section);
   }
   return words;
 }
@@ -139,20 +204,22 @@ function _recNotes(row, lines) {
 }
 
 /**
- * The recording session of the live session, for `options` ({ sampleRate, bitDepth, numbered }):
- *   options   the settings as used (see _recordingOptions)
- *   title     the session's name ("Untitled Session" when it has none); venue: its room
- *   groups    [{ name, color: [r, g, b], tracks }] in the session's order, none empty
- *   tracks    every track in that order: { mic, ch, name, color, notes: [line], delayMs, group },
- *             `delayMs` the time alignment's delay (null for a reference or without one)
+ * The recording session of the live session, for `options` (see _recordingOptions):
+ *   options   the settings as used
+ *   title     the session's name, cleaned ("Untitled Session" when it has none); venue: its room
+ *   groups    [{ name, kind, color: [r, g, b], tracks }] in the session's order, none empty
+ *   tracks    every track in the order chosen (grouped, or by channel):
+ *             { mic, ch, name, color, notes: [line], delayMs, delayOn, pan, group }, `delayMs` the
+ *             time alignment's delay (null for a reference or without one), `delayOn` whether the
+ *             programs apply it, `pan` from -1 (left) to 1 (right)
  *   left      how many microphones have no channel (or none a program can patch) and are left out
  *   repeats   [{ ch, names }] for each channel more than one track records
  *   said      the sentences that tell what the export changed or left out
  */
 function _recordingPlan(options) {
   const opts = _recordingOptions(options);
-  const autoIds = _delayAutoRefIds();
-  const table = _channelTable(mics, _delayRefPoint(autoIds), DELAY.rate);
+  const ref = _delayRefPoint(_delayAutoRefIds());
+  const table = _channelTable(mics, ref, DELAY.rate);
   const colors = new Map();
   const colorOf = hex => {
     let c = colors.get(hex);
@@ -165,7 +232,7 @@ function _recordingPlan(options) {
   const tracks = [];
   let left = 0, fractional = 0;
   const width = String(Math.max(1, _highestChannel(mics))).length;
-  const changed = { 'line breaks': 0, 'quote marks': 0, length: 0 };
+  const changed = { 'line breaks': 0, characters: 0, 'quote marks': 0, length: 0 };
   for (let i = 0; i < table.rows.length; i++) {
     const m = table.mics[i], row = table.rows[i];
     const ch = _channelOf(m);
@@ -183,9 +250,23 @@ function _recordingPlan(options) {
     if (ms !== null) notes[notes.length - 1] += ' (' + offset + ' samples at ' + opts.sampleRate / 1000 + ' kHz)';
     tracks.push({ mic: m, ch, name, color: colorOf(m.color), notes, delayMs: ms, group: null });
   }
-  const groups = _recordingGroups(tracks, new Set(_delayRefIds(autoIds)));
-  const ordered = [];
-  for (const g of groups) for (const t of g.tracks) { t.group = g; ordered.push(t); }
+  const { groups, pairs } = _recordingGroups(tracks, ref);
+  const pans = _recPans(groups, pairs, opts.panSpots);
+  const grouped = [];
+  for (const g of groups) {
+    // Only a spot's delay brings it in line with the mains: the others arrive with or after them
+    // already, and keep the figure, switched off.
+    const spot = g.kind === 'pair' || g.kind === 'section' || g.kind === 'spots';
+    for (const t of g.tracks) {
+      t.group = g;
+      t.pan = pans.get(t);
+      t.delayOn = spot && t.delayMs !== null;
+      if (t.delayMs !== null && !spot) t.notes[t.notes.length - 1] += ', not applied';
+      grouped.push(t);
+    }
+  }
+  // The channel order is the order the tracks were read in.
+  const ordered = opts.order === 'channel' ? tracks : grouped;
   const renamed = _recUniqueNames(ordered);
 
   const byCh = new Map();
@@ -206,11 +287,12 @@ function _recordingPlan(options) {
   if (repeats.length > 3) said.push('…and ' + _plural(repeats.length - 3, 'more repeated channel') + '.');
   const made = [];
   if (changed['line breaks']) made.push(_plural(changed['line breaks'], 'name') + ' with line breaks joined');
+  if (changed.characters) made.push(_plural(changed.characters, 'name') + ' without characters no file can hold');
   if (changed['quote marks']) made.push(_plural(changed['quote marks'], 'name') + ' holding all three quote marks given \' for `');
-  if (changed.length) made.push(_plural(changed.length, 'name') + ' cut to ' + REC_NAME_MAX + ' characters');
+  if (changed.length) made.push(_plural(changed.length, 'name') + ' cut to ' + REC_NAME_MAX + ' characters or ' + _REC_NAME_BYTES + ' bytes');
   if (renamed) made.push(_plural(renamed, 'repeated name') + ' numbered');
   if (made.length) said.push(made.join('; ') + '.');
-  const title = _sessionName().trim() || 'Untitled Session';
+  const title = _recSafeName(_sessionName(), []) || 'Untitled Session';
   return { options: opts, title, venue: VENUE, groups, tracks: ordered, left, repeats, said };
 }
 
@@ -219,17 +301,22 @@ const _REC_RESERVED_NAMES = Object.freeze(['Master', 'Monitor', 'Click', 'Contro
 
 // Names that repeat get " (2)", " (3)" … in track order, so that every track's name is its own:
 // Ardour names each track's ports after it, with ":" as "-", so names the same but for those
-// count as repeats too, as do the names Ardour keeps for itself. Gives how many were renamed.
+// count as repeats too, as do the names Ardour keeps for itself. A repeated name takes the next
+// number free for it, which is remembered, so that the numbering is one pass however many tracks
+// share a name. Gives how many were renamed.
 function _recUniqueNames(tracks) {
   const key = name => (name.indexOf(':') < 0 ? name : name.replace(/:/g, '-'));
-  const taken = new Set(tracks.map(t => key(t.name)).concat(_REC_RESERVED_NAMES));
+  const taken = new Set(_REC_RESERVED_NAMES);
+  for (const t of tracks) taken.add(key(t.name));
   const seen = new Set(_REC_RESERVED_NAMES);
+  const next = new Map();
   let renamed = 0;
   for (const t of tracks) {
     const k0 = key(t.name);
     if (!seen.has(k0)) { seen.add(k0); continue; }
-    let k = 2, name;
+    let k = next.get(k0) || 2, name;
     do { name = t.name + ' (' + k++ + ')'; } while (taken.has(key(name)));
+    next.set(k0, k);
     taken.add(key(name));
     seen.add(key(name));
     t.name = name;
@@ -238,35 +325,55 @@ function _recUniqueNames(tracks) {
   return renamed;
 }
 
+// How far behind the main microphones (into the hall, in feet) a pair stands to be an ambient pair.
+const _REC_HALL_BEHIND = 6;
+
+// What a track's name says it does (micRole), with the time alignment's reference as "main", and
+// "ambience" for a pair that faces the hall (aimed more than 90° from upstage) or stands more than
+// _REC_HALL_BEHIND feet behind the mains (`mainsZ`, their depth; null without a reference).
+function _recRole(m, refIds, mainsZ) {
+  if (refIds.has(m.id)) return 'main';
+  const role = micRole(m);
+  if (role !== 'pair') return role;
+  const inHall = Math.abs(num(m.aim, 0)) > 90 || (mainsZ !== null && num(m.z, 0) < mainsZ - _REC_HALL_BEHIND);
+  return inHall ? 'ambience' : role;
+}
+
 /**
  * The tracks grouped as a session is laid out: the main microphones first (the time alignment's
- * reference, `refIds`, and the names with main or pair words), each declared stereo pair that is not among
- * them, the outriggers, the ambience and room microphones, then the spots by the section they
- * play to (the seating's sections, in its order) and last the spots no section is near. Tracks
- * keep the channel order within a group; empty groups are left out.
+ * reference, `ref`, and the names with main or pair words), each declared stereo pair that is not
+ * among them nor outriggers or ambience, the outriggers, the ambience, room and surround
+ * microphones, then the spots by the section they play to (the seating's sections, in its order)
+ * and last the spots no section is near. Each group has its `kind` ("mains", "outriggers",
+ * "ambience": the microphones that arrive with or after the mains; "pair", "section", "spots":
+ * those closer to their players). Tracks keep the channel order within a group; empty groups are
+ * left out.
  */
-function _recordingGroups(tracks, refIds) {
+function _recordingGroups(tracks, ref) {
+  const refIds = ref ? ref.idSet : new Set();
   const byId = new Map(tracks.map(t => [t.mic.id, t]));
-  const role = new Map(tracks.map(t => [t, refIds.has(t.mic.id) ? 'main' : micRole(t.mic)]));
+  const role = new Map(tracks.map(t => [t, _recRole(t.mic, refIds, ref ? ref.z : null)]));
   const placed = new Set();
   const groups = [];
-  const add = (name, list, color) => {
+  const add = (name, kind, list, color) => {
     const free = list.filter(t => !placed.has(t));
     if (!free.length) return;
     for (const t of free) placed.add(t);
-    groups.push({ name, color: color || free[0].color, tracks: free });
+    groups.push({ name, kind, color: color || free[0].color, tracks: free });
   };
   const mains = tracks.filter(t => role.get(t) === 'main' || role.get(t) === 'pair');
   // A declared pair with a main microphone in it joins the mains.
   const pairs = livePairs().map(two => two.map(m => byId.get(m.id)).filter(Boolean)).filter(p => p.length === 2);
   for (const p of pairs) if (mains.indexOf(p[0]) >= 0 || mains.indexOf(p[1]) >= 0) for (const t of p) if (mains.indexOf(t) < 0) mains.push(t);
-  add('Mains', _recChannelOrder(tracks, mains));
+  add('Mains', 'mains', _recChannelOrder(tracks, mains));
+  const far = t => role.get(t) === 'outrigger' || role.get(t) === 'ambience';
   for (const p of pairs) {
+    if (far(p[0]) && far(p[1])) continue;
     const names = p.map(t => t.mic.name ? _recSafeName(String(t.mic.name), []) : 'Ch ' + t.ch);
-    add(names[0] + ' / ' + names[1], _recChannelOrder(tracks, p));
+    add(names[0] + ' / ' + names[1], 'pair', _recChannelOrder(tracks, p));
   }
-  add('Outriggers', tracks.filter(t => role.get(t) === 'outrigger'));
-  add('Ambience', tracks.filter(t => role.get(t) === 'ambience'));
+  add('Outriggers', 'outriggers', tracks.filter(t => role.get(t) === 'outrigger'));
+  add('Ambience', 'ambience', tracks.filter(t => role.get(t) === 'ambience'));
   const chairs = _recChairs(), words = _recSectionWords();
   const bySection = new Map();
   const spots = [];
@@ -278,10 +385,46 @@ function _recordingGroups(tracks, refIds) {
     bySection.get(key).push(t);
   }
   for (const key of Object.keys(INST_SECTIONS)) {
-    if (bySection.has(key)) add(_section(key).label, bySection.get(key), _recColor(_section(key).color));
+    if (bySection.has(key)) add(_recSafeName(String(_section(key).label || key), []) || key, 'section', bySection.get(key), _recColor(_section(key).color));
   }
-  add('Spots', spots);
-  return groups;
+  add('Spots', 'spots', spots);
+  return { groups, pairs };
+}
+
+// The side a name's words put a microphone on: -1 left ("L", "Left"), 1 right, 0 centre ("C",
+// "Centre", "Center", "Mid"), null for none. The last side word counts ("L Surr R" is right).
+function _recSideOf(name) {
+  let side = null;
+  for (const w of _recWords(name)) {
+    if (w === 'l' || w === 'left') side = -1;
+    else if (w === 'r' || w === 'right') side = 1;
+    else if (w === 'c' || w === 'centre' || w === 'center' || w === 'mid') side = 0;
+  }
+  return side;
+}
+
+// Where each track is panned, from -1 (the left loudspeaker, the audience's left) to 1: the two of
+// a declared pair hard left and right (the one further to the audience's left on the left); the
+// mains, outriggers and ambience by their names' side words (centre without one); a spot by where
+// it stands across the stage (its x over half the stage's width, within ±1) when `bySpot`, else in
+// the centre.
+function _recPans(groups, pairs, bySpot) {
+  const half = (typeof STAGE_W === 'number' && STAGE_W > 0 ? STAGE_W : 66) / 2;
+  const pan = new Map();
+  for (const p of pairs) {
+    const [a, b] = num(p[0].mic.x, 0) <= num(p[1].mic.x, 0) ? p : [p[1], p[0]];
+    pan.set(a, -1);
+    pan.set(b, 1);
+  }
+  for (const g of groups) {
+    const far = g.kind === 'mains' || g.kind === 'outriggers' || g.kind === 'ambience';
+    for (const t of g.tracks) {
+      if (pan.has(t)) continue;
+      if (far) pan.set(t, _recSideOf(t.mic.name) || 0);
+      else pan.set(t, bySpot ? Math.round(Math.max(-1, Math.min(1, num(t.mic.x, 0) / half)) * 1000) / 1000 : 0);
+    }
+  }
+  return pan;
 }
 
 // The tracks of `some` in the order they have in `all` (the channel order).

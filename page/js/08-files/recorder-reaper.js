@@ -5,9 +5,11 @@
 // starts with "|".
 //
 // Each group is a folder track (ISBUS 1 1) holding its tracks, the last of them closing it
-// (ISBUS 2 -1). A track records the mono hardware input of its channel (REC, inputs 1 to 512),
-// shows the microphone's colour (PEAKCOL, 0x1000000 | blue << 16 | green << 8 | red, as REAPER on
-// Windows writes it) and plays back later by the time alignment's delay (PLAYOFFS, seconds).
+// (ISBUS 2 -1); in channel order there are no folders. A track records the mono hardware input of
+// its channel (REC, inputs 1 to 512), shows the microphone's colour (PEAKCOL, 0x1000000 | blue <<
+// 16 | green << 8 | red, as REAPER on Windows writes it), is panned as the plan says (VOLPAN) and
+// plays back later by the time alignment's delay (PLAYOFFS, seconds), switched on for the spots
+// only.
 // The track notes go where the SWS extension keeps them (<EXTENSIONS> ▸ <S&M_TRACKNOTES>); the
 // project notes name the session and its room and list the tracks by channel.
 
@@ -64,37 +66,47 @@ function _rppText(text, indent) {
 }
 
 // One track chunk: `bus` its ISBUS values, `input` its record input (-1: none), `seconds` how much
-// later it plays back.
+// later it plays back and `on` whether that offset is switched on (PLAYOFFS's flag 1 switches it
+// off), `pan` where it is panned (VOLPAN: the volume, the pan from -1 left to 1 right, the width
+// and pan law left as they are), `armed` whether it is armed with its monitoring on "auto" (REC:
+// armed, input, monitoring 2).
 function _rppTrack(indent, t) {
   const i2 = '\n' + indent + '  ';
   return indent + '<TRACK' +
     i2 + 'NAME ' + _rppString(t.name) +
     i2 + 'PEAKCOL ' + _rppColor(t.color) +
-    i2 + (t.seconds > 0 ? 'PLAYOFFS ' + t.seconds.toFixed(6) + ' 0' : 'PLAYOFFS 0 1') +
+    i2 + 'VOLPAN 1 ' + (t.pan || 0) + ' -1 -1 1' +
+    i2 + 'PLAYOFFS ' + (t.seconds > 0 ? t.seconds.toFixed(6) : '0') + (t.seconds > 0 && t.on ? ' 0' : ' 1') +
     i2 + 'ISBUS ' + t.bus +
-    i2 + 'REC 0 ' + t.input + ' 0 0 0 0 0' +
+    i2 + 'REC ' + (t.armed ? '1 ' + t.input + ' 2' : '0 ' + t.input + ' 0') + ' 0 0 0 0' +
     i2 + 'NCHAN 2' +
     i2 + 'TRACKID ' + t.guid +
     i2 + 'MAINSEND 1 0' +
     '\n' + indent + '>';
 }
 
-// The track chunks of a plan, folder by folder: { chunks: [text], notes: [{ guid, text }] }.
+// The track chunks of a plan, folder by folder (or, in channel order, the tracks alone):
+// { chunks: [text], notes: [{ guid, text }] }.
 function _rppTracks(plan, indent) {
   const chunks = [], notes = [];
   const session = _fnv32(plan.title);
+  const armed = plan.options.ready;
   let index = 0;
+  const track = (t, bus) => {
+    const guid = _rppGuid(session, t.mic.id, index++);
+    chunks.push(_rppTrack(indent, { guid, name: t.name, color: t.color, seconds: t.delayMs === null ? 0 : t.delayMs / 1000, on: t.delayOn,
+      pan: t.pan, armed, bus, input: t.ch <= REAPER_INPUTS ? t.ch - 1 : -1 }));
+    if (t.notes.length) notes.push({ guid, text: t.notes.join('\n') });
+  };
+  if (plan.options.order === 'channel') {
+    for (const t of plan.tracks) track(t, '0 0');
+    return { chunks, notes };
+  }
   for (const g of plan.groups) {
     chunks.push(_rppTrack(indent, { guid: _rppGuid(session, 'folder ' + g.name, index++), name: g.name, color: g.color,
       seconds: 0, bus: '1 1', input: -1 }));
     const last = g.tracks.length - 1;
-    for (let k = 0; k <= last; k++) {
-      const t = g.tracks[k];
-      const guid = _rppGuid(session, t.mic.id, index++);
-      chunks.push(_rppTrack(indent, { guid, name: t.name, color: t.color, seconds: t.delayMs === null ? 0 : t.delayMs / 1000,
-        bus: k === last ? '2 -1' : '0 0', input: t.ch <= REAPER_INPUTS ? t.ch - 1 : -1 }));
-      if (t.notes.length) notes.push({ guid, text: t.notes.join('\n') });
-    }
+    for (let k = 0; k <= last; k++) track(g.tracks[k], k === last ? '2 -1' : '0 0');
   }
   return { chunks, notes };
 }

@@ -1,8 +1,13 @@
 // Saving the recording session: Save ▸ Recording session, the Input List tab and the desktop
-// program's File menu run these. The project's sample rate, bit depth and track numbering are
-// asked once, in a small dialog, and kept on the device.
+// program's File menu run these. The project's sample rate, bit depth, track order and numbering,
+// whether it is ready to record and whether the spots are panned by position are asked once, in a
+// small dialog, and kept on the device.
 
 const _REC_STORE_KEY = 'quorvel_recording_session';
+
+// Above this many tracks Ardour (7.3, on its dummy backend, on the test machine) takes more than
+// about a minute to open the session (bench/files/recorder.js): the export says so before writing.
+const RECORDING_ARDOUR_WARN = 800;
 
 // What each export writes and how it is handed over.
 const _REC_KINDS = Object.freeze({
@@ -41,6 +46,9 @@ function openRecordingDialog(kind) {
   set('recordingRate', o.sampleRate);
   set('recordingBits', o.bitDepth);
   set('recordingNumbered', o.numbered);
+  set('recordingOrder', o.order);
+  set('recordingReady', o.ready);
+  set('recordingPan', o.panSpots);
   const go = document.getElementById('recordingGo');
   if (go) go.textContent = _recordingPending ? 'Save ' + _REC_KINDS[_recordingPending].what : 'Keep';
   const modal = document.getElementById('recordingModal');
@@ -59,8 +67,9 @@ function closeRecordingDialog() {
 /** Keeps the dialog's settings and runs the export it was opened for. */
 function confirmRecordingDialog() {
   const val = id => { const el = document.getElementById(id); return el ? el.value : undefined; };
-  const box = document.getElementById('recordingNumbered');
-  const opts = _recordingOptions({ sampleRate: val('recordingRate'), bitDepth: val('recordingBits'), numbered: !!(box && box.checked) });
+  const ticked = id => { const el = document.getElementById(id); return !!(el && el.checked); };
+  const opts = _recordingOptions({ sampleRate: val('recordingRate'), bitDepth: val('recordingBits'), numbered: ticked('recordingNumbered'),
+    order: val('recordingOrder'), ready: ticked('recordingReady'), panSpots: ticked('recordingPan') });
   try {
     _store.set(_REC_STORE_KEY, JSON.stringify(opts));
   } catch (e) {
@@ -81,22 +90,27 @@ async function _writeRecording(kind, opts) {
   }
   const k = _REC_KINDS[kind];
   const said = plan.said.concat(kind === 'ardour' ? [] : _reaperSaid(plan));
-  const stem = _fileStem(_sessionName(), 'Untitled Session');
-  const done = k.what + ' saved: ' + _plural(plan.tracks.length, 'track') + ' in ' + _plural(plan.groups.length, 'group') + '.';
+  const counts = _plural(plan.tracks.length, 'track') + ' in ' + _plural(plan.groups.length, 'group') + '.';
+  const done = k.what + ' saved: ' + counts;
   let result;
+  if (kind === 'ardour' && plan.tracks.length > RECORDING_ARDOUR_WARN) {
+    toast(_plural(plan.tracks.length, 'track') + ': Ardour takes more than a minute to open a session above ' + RECORDING_ARDOUR_WARN +
+      ' tracks, and much longer as it grows. Writing it all the same.', 'info', 9000);
+  }
   if (kind === 'ardour') {
-    result = await _saveArdourSession(plan, done);
+    result = await _saveArdourSession(plan, done, k.what + ' saved as ' + _ardourSessionName(plan.title) + '.zip: ' + counts);
   } else {
     const text = kind === 'reaper' ? reaperProjectText({ plan, time: Date.now() / 1000 }) : reaperTrackTemplateText({ plan });
-    result = await _downloadBlob(new Blob([_utf8(text)], { type: 'application/octet-stream' }), stem + k.ext, done);
+    result = await _downloadBlob(new Blob([_utf8(text)], { type: 'application/octet-stream' }), _recFileName(plan.title, k.ext), done);
   }
   if (result !== 'cancelled' && said.length) toast(said.join(' '), 'info', 9000);
   return result;
 }
 
 // The Ardour session: in the desktop program a folder written through its save dialog, elsewhere
-// (or when the folder cannot be written) the folder as a .zip.
-async function _saveArdourSession(plan, done) {
+// (or when the folder cannot be written: the host takes back what it made and says what failed)
+// the folder as a .zip, which the notice `zipped` names.
+async function _saveArdourSession(plan, done, zipped) {
   const files = ardourSessionFiles({ plan });
   const folder = _ardourSessionName(plan.title);
   const enc = new TextEncoder();
@@ -116,7 +130,7 @@ async function _saveArdourSession(plan, done) {
     }
   }
   const zip = await _zipBytes(entries.map(e => ({ name: folder + '/' + e.name, bytes: e.bytes })), new Date());
-  return _downloadBlob(new Blob([zip], { type: 'application/zip' }), folder + '.zip', done);
+  return _downloadBlob(new Blob([zip], { type: 'application/zip' }), folder + '.zip', zipped);
 }
 
 // A text's UTF-8 bytes. A text of plain ASCII, as a project of tracks mostly is, is copied code
@@ -185,10 +199,12 @@ async function _zipBytes(entries, when) {
     h.setUint16(26, name.length, true);
     head.set(name, 30);
     const dir = new Uint8Array(46 + name.length), c = new DataView(dir.buffer);
-    c.setUint32(0, 0x02014b50, true); c.setUint16(4, 20, true); c.setUint16(6, 20, true); c.setUint16(8, 0x800, true);
+    // Made on Unix (3 << 8), so that an unzip that reads names of FAT-made entries as code page 437
+    // (Debian's) takes the UTF-8 flag, with the mode of a file anyone may read (0644).
+    c.setUint32(0, 0x02014b50, true); c.setUint16(4, 0x0314, true); c.setUint16(6, 20, true); c.setUint16(8, 0x800, true);
     c.setUint16(10, deflated ? 8 : 0, true); c.setUint16(12, dosTime, true); c.setUint16(14, dosDate, true);
     c.setUint32(16, crc, true); c.setUint32(20, data.length, true); c.setUint32(24, e.bytes.length, true);
-    c.setUint16(28, name.length, true); c.setUint32(42, offset, true);
+    c.setUint16(28, name.length, true); c.setUint32(38, 0o100644 * 0x10000, true); c.setUint32(42, offset, true);
     dir.set(name, 46);
     parts.push(head, data);
     central.push(dir);

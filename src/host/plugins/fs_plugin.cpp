@@ -132,16 +132,30 @@ private:
         if (!parent) return reply(CallResult::failure(parent.error));
         const int up = parent.value->first.get();
         const std::string& folder = parent.value->second;
-        if (::mkdirat(up, folder.c_str(), 0755) != 0 && errno != EEXIST)
+        const bool made = ::mkdirat(up, folder.c_str(), 0755) == 0;
+        if (!made && errno != EEXIST)
             return reply(CallResult::failure("cannot make the folder " + path + ": " + std::strerror(errno)));
         Fd dir(::openat(up, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!dir) {
-            if (errno == ELOOP || errno == ENOTDIR) return reply(CallResult::failure("not a folder (or a link to one): " + path));
-            return reply(CallResult::failure("cannot open the folder " + path + ": " + std::strerror(errno)));
+            const int err = errno;
+            if (made) ::unlinkat(up, folder.c_str(), AT_REMOVEDIR);
+            if (err == ELOOP || err == ENOTDIR) return reply(CallResult::failure("not a folder (or a link to one): " + path));
+            return reply(CallResult::failure("cannot open the folder " + path + ": " + std::strerror(err)));
         }
+        // A write that fails (a full disk, a folder that cannot be written) takes back what this
+        // call made: the files that were not there before, and the folder when it made it.
+        std::vector<std::string> made_files;
         for (const auto& [name, bytes] : out) {
+            struct stat before;
+            const bool existed = ::fstatat(dir.get(), name.c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0;
             std::string error = write_file_beneath(dir.get(), name, bytes);
-            if (!error.empty()) return reply(CallResult::failure(error));
+            if (!error.empty()) {
+                for (const auto& m : made_files) ::unlinkat(dir.get(), m.c_str(), 0);
+                if (made && ::unlinkat(up, folder.c_str(), AT_REMOVEDIR) == 0) error += "; the folder was removed";
+                else if (!made_files.empty()) error += "; the files it had written were removed";
+                return reply(CallResult::failure(error));
+            }
+            if (!existed) made_files.push_back(name);
         }
         reply(CallResult::success());
     }
