@@ -3,6 +3,7 @@
 // What only the end-to-end tests use is in test_hooks.cpp.
 // pkg-config: gtk+-3.0 webkit2gtk-4.1 (libsoup-3.0 comes with it)
 #include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
@@ -139,9 +140,14 @@ private:
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
     std::string page_setup_file() const;
+    std::string print_settings_file() const;
     GtkPageSetup* page_setup_for(PrintDocument document, bool to_file) const;
     void print(WebKitPrintOperation* op, PrintDocument document, const std::string& to_file);
-    void print_finished(WebKitPrintOperation* op, const std::string& to_file, const std::string& error);
+    void print_dialog_answered(GtkPrintUnixDialog* dialog, int response, WebKitPrintOperation* op,
+                               PrintDocument document);
+    void print_with(WebKitPrintOperation* op, GtkPrintSettings* settings, GtkPageSetup* setup,
+                    const std::string& to_file);
+    void print_finished(const std::string& to_file, const std::string& error);
     void page_process_ended(WebKitWebProcessTerminationReason reason);
     void watch_storage();
     void tell_storage();
@@ -990,11 +996,32 @@ bool GtkHost::launch_uri(const std::string& uri, std::string* error) {
 }
 
 // A printout's orientation comes from the document the page names (landscape for the mic plot
-// and the stage plot, upright for the input list and the page itself), its paper from the
-// user's last choice kept in the data folder, else from the locale. A print to a file (the
-// tests' print target) goes there without a dialog, on A4 unless a choice is kept.
+// and the stage plot, upright for the input list and the page itself). The user chooses the
+// printer (or a file) and the paper in GTK's print dialog; the engine then prints with that
+// choice and no dialog of its own (a landscape page printed through the engine's dialog comes out
+// blank on WebKitGTK 2.50). The choice is kept in the data folder for the next print; without
+// one, the paper is the locale's. A print to a file (the tests' print target) goes there without
+// a dialog, on A4 unless a choice is kept.
+
+namespace {
+
+// The document's orientation, and the same margin on every side: the engine does not turn the
+// margins with the page, so unequal ones would leave a landscape page shorter than the page
+// setup says.
+void fit_page_setup(GtkPageSetup* setup, PrintDocument document) {
+    gtk_page_setup_set_orientation(setup, prints_landscape(document) ? GTK_PAGE_ORIENTATION_LANDSCAPE
+                                                                     : GTK_PAGE_ORIENTATION_PORTRAIT);
+    constexpr double kMarginMm = 6.35;
+    gtk_page_setup_set_top_margin(setup, kMarginMm, GTK_UNIT_MM);
+    gtk_page_setup_set_bottom_margin(setup, kMarginMm, GTK_UNIT_MM);
+    gtk_page_setup_set_left_margin(setup, kMarginMm, GTK_UNIT_MM);
+    gtk_page_setup_set_right_margin(setup, kMarginMm, GTK_UNIT_MM);
+}
+
+}  // namespace
 
 std::string GtkHost::page_setup_file() const { return data_folder_ + "/page-setup.ini"; }
+std::string GtkHost::print_settings_file() const { return data_folder_ + "/print-settings.ini"; }
 
 GtkPageSetup* GtkHost::page_setup_for(PrintDocument document, bool to_file) const {
     GtkPageSetup* setup = memory_only_storage_ ? nullptr : gtk_page_setup_new_from_file(page_setup_file().c_str(), nullptr);
@@ -1004,15 +1031,7 @@ GtkPageSetup* GtkHost::page_setup_for(PrintDocument document, bool to_file) cons
         gtk_page_setup_set_paper_size_and_default_margins(setup, paper);
         gtk_paper_size_free(paper);
     }
-    gtk_page_setup_set_orientation(setup, prints_landscape(document) ? GTK_PAGE_ORIENTATION_LANDSCAPE
-                                                                     : GTK_PAGE_ORIENTATION_PORTRAIT);
-    // The same margin on every side: the engine does not turn the margins with the page, so
-    // unequal ones would leave a landscape page shorter than the page setup says.
-    constexpr double kMarginMm = 6.35;
-    gtk_page_setup_set_top_margin(setup, kMarginMm, GTK_UNIT_MM);
-    gtk_page_setup_set_bottom_margin(setup, kMarginMm, GTK_UNIT_MM);
-    gtk_page_setup_set_left_margin(setup, kMarginMm, GTK_UNIT_MM);
-    gtk_page_setup_set_right_margin(setup, kMarginMm, GTK_UNIT_MM);
+    fit_page_setup(setup, document);
     return setup;
 }
 
@@ -1025,15 +1044,87 @@ void GtkHost::print(WebKitPrintOperation* op, PrintDocument document, const std:
     }
     printing_ = true;
     g_autoptr(GtkPageSetup) setup = page_setup_for(document, !to_file.empty());
-    g_autoptr(GtkPrintSettings) settings = gtk_print_settings_new();
-    gtk_print_settings_set_orientation(settings, gtk_page_setup_get_orientation(setup));
-    gtk_print_settings_set_paper_size(settings, gtk_page_setup_get_paper_size(setup));
     if (!to_file.empty()) {
+        g_autoptr(GtkPrintSettings) settings = gtk_print_settings_new();
         g_autofree gchar* uri = g_filename_to_uri(to_file.c_str(), nullptr, nullptr);
         gtk_print_settings_set_printer(settings, "Print to File");
         gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
         gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri ? uri : to_file.c_str());
+        print_with(op, settings, setup, to_file);
+        return;
     }
+    g_autoptr(GtkPrintSettings) settings =
+        memory_only_storage_ ? nullptr : gtk_print_settings_new_from_file(print_settings_file().c_str(), nullptr);
+    if (!settings) settings = gtk_print_settings_new();
+    hooks_.choose_print_to_file(settings);
+
+    GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, GTK_WINDOW(window_));
+    auto* chooser = GTK_PRINT_UNIX_DIALOG(dialog);
+    // What the engine's printing carries out.
+    gtk_print_unix_dialog_set_manual_capabilities(
+        chooser, GtkPrintCapabilities(GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_COPIES |
+                                      GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_REVERSE |
+                                      GTK_PRINT_CAPABILITY_SCALE | GTK_PRINT_CAPABILITY_GENERATE_PDF |
+                                      GTK_PRINT_CAPABILITY_GENERATE_PS | GTK_PRINT_CAPABILITY_NUMBER_UP |
+                                      GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT));
+    gtk_print_unix_dialog_set_embed_page_setup(chooser, TRUE);
+    gtk_print_unix_dialog_set_settings(chooser, settings);
+    gtk_print_unix_dialog_set_page_setup(chooser, setup);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+
+    struct DialogPrint {
+        GtkHost* host;
+        WebKitPrintOperation* op;
+        PrintDocument document;
+    };
+    auto* run = new DialogPrint{this, WEBKIT_PRINT_OPERATION(g_object_ref(op)), document};
+    g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer p) {
+                              guarded("printing", [&] {
+                                  auto* run = static_cast<DialogPrint*>(p);
+                                  run->host->print_dialog_answered(GTK_PRINT_UNIX_DIALOG(dialog), response, run->op,
+                                                                   run->document);
+                              });
+                          }),
+                          run, [](gpointer p, GClosure*) {
+                              auto* run = static_cast<DialogPrint*>(p);
+                              g_object_unref(run->op);
+                              delete run;
+                          }, GConnectFlags(0));
+    gtk_widget_show(dialog);
+    hooks_.press_print_when_ready();
+}
+
+void GtkHost::print_dialog_answered(GtkPrintUnixDialog* dialog, int response, WebKitPrintOperation* op,
+                                    PrintDocument document) {
+    g_object_ref(op);  // the dialog that holds it goes first
+    if (response == GTK_RESPONSE_OK) {
+        g_autoptr(GtkPrintSettings) settings = gtk_print_unix_dialog_get_settings(dialog);
+        g_autoptr(GtkPageSetup) setup = gtk_page_setup_copy(gtk_print_unix_dialog_get_page_setup(dialog));
+        if (GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(dialog))
+            gtk_print_settings_set_printer(settings, gtk_printer_get_name(printer));
+        gtk_widget_destroy(GTK_WIDGET(dialog));
+        // The printer, its file and the paper are kept for the next print; the pages chosen
+        // belong to this one.
+        if (!memory_only_storage_) {
+            g_autoptr(GtkPrintSettings) kept = gtk_print_settings_copy(settings);
+            gtk_print_settings_unset(kept, GTK_PRINT_SETTINGS_PRINT_PAGES);
+            gtk_print_settings_unset(kept, GTK_PRINT_SETTINGS_PAGE_RANGES);
+            gtk_print_settings_to_file(kept, print_settings_file().c_str(), nullptr);
+            gtk_page_setup_to_file(setup, page_setup_file().c_str(), nullptr);
+        }
+        fit_page_setup(setup, document);
+        print_with(op, settings, setup, {});
+    } else {
+        gtk_widget_destroy(GTK_WIDGET(dialog));
+        printing_ = false;
+    }
+    g_object_unref(op);
+}
+
+void GtkHost::print_with(WebKitPrintOperation* op, GtkPrintSettings* settings, GtkPageSetup* setup,
+                         const std::string& to_file) {
+    gtk_print_settings_set_orientation(settings, gtk_page_setup_get_orientation(setup));
+    gtk_print_settings_set_paper_size(settings, gtk_page_setup_get_paper_size(setup));
     webkit_print_operation_set_print_settings(op, settings);
     webkit_print_operation_set_page_setup(op, setup);
     // The engine resolves 100vh against the window even when printing: the page learns the
@@ -1061,33 +1152,22 @@ void GtkHost::print(WebKitPrintOperation* op, PrintDocument document, const std:
     g_signal_connect_data(op, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer p) {
                               guarded("printing", [&] {
                                   auto* run = static_cast<PrintRun*>(p);
-                                  run->host->print_finished(op, run->to_file, run->error);
+                                  run->host->print_finished(run->to_file, run->error);
                                   g_object_unref(op);
                               });
                           }),
                           run, [](gpointer p, GClosure*) { delete static_cast<PrintRun*>(p); }, GConnectFlags(0));
     // Held until the printing has finished.
     g_object_ref(op);
-    if (!to_file.empty()) {
-        webkit_print_operation_print(op);
-        return;
-    }
-    if (webkit_print_operation_run_dialog(op, GTK_WINDOW(window_)) == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
-        printing_ = false;
-        g_signal_handlers_disconnect_matched(op, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, run);
-        g_object_unref(op);
-    }
+    webkit_print_operation_print(op);
 }
 
-void GtkHost::print_finished(WebKitPrintOperation* op, const std::string& to_file, const std::string& error) {
+void GtkHost::print_finished(const std::string& to_file, const std::string& error) {
     printing_ = false;
     hooks_.maybe_throw("print");
     if (!to_file.empty()) return TestHooks::printed(to_file, error);
-    // The paper the user chose is kept for the next printout (the orientation goes with the
-    // document).
-    if (error.empty() && !memory_only_storage_)
-        if (GtkPageSetup* used = webkit_print_operation_get_page_setup(op))
-            gtk_page_setup_to_file(used, page_setup_file().c_str(), nullptr);
+    if (!error.empty()) std::fprintf(stderr, "quorvel: printing failed: %s\n", error.c_str());
+    hooks_.dialog_print_ended(error);
 }
 
 void GtkHost::print_page(PrintDocument document) {

@@ -48,6 +48,15 @@ public:
     // holding "ok" or the error.
     static void printed(const std::string& target, const std::string& error);
 
+    // QUORVEL_TEST_PRINT_DIALOG: names a file whose first line is a PDF path. The print dialog is
+    // answered as a user answers it: `settings`, the dialog's own before it shows, choose "Print
+    // to File" into that path; once a print dialog is on screen with that printer ready, its Print
+    // button is pressed. Nothing when no file is named.
+    void choose_print_to_file(GtkPrintSettings* settings) const;
+    void press_print_when_ready() const;
+    // A printout chosen in that dialog has ended: "<PDF path>.done" appears as for `printed`.
+    void dialog_print_ended(const std::string& error) const;
+
     // QUORVEL_TEST_FREE_SPACE: reads the data folder's free space in bytes from the named file
     // (at each call); an empty function when no file is named.
     std::function<std::optional<uint64_t>()> free_space() const;
