@@ -9,7 +9,7 @@ const path = require('node:path');
 const { openHost, pressKey, run, dialogWindow, tempHome, until, chooseMenuItem } = require('./lib/host');
 
 const DECLARED = require('../../page/commands.json');
-const STANDARD_ITEMS = ['close-window', 'cut', 'copy', 'paste', 'select-all'];
+const STANDARD_ITEMS = ['close-window', 'quit', 'cut', 'copy', 'paste', 'select-all', 'about'];
 const KEY_NAMES = { ',': 'comma', '/': 'slash', '.': 'period', '[': 'bracketleft', ']': 'bracketright' };
 
 // "CmdOrCtrl+Shift+S" as the toolkit holds it ({key, ctrl, shift, alt}) and as xdotool presses it.
@@ -79,6 +79,18 @@ test('the menu bar is the declared one, and each of its shortcuts runs its decla
     }
     assert.deepEqual(await s.exec('return window.__ran'), chosen);
     assert.equal(chosen.length, DECLARED.commands.filter(c => c.menu).length);
+  });
+
+  await t.test('Help ▸ About Quorvel opens the about box', async () => {
+    const help = DECLARED.menuBar.findIndex(m => m.title === 'Help');
+    const about = DECLARED.menuBar[help].items.filter(name => name !== '-').indexOf('about');
+    await chooseMenuItem(pid, help, about + 1);
+    const box = await dialogWindow(pid);
+    assert.equal(await run('xdotool', ['getwindowname', box]), 'About Quorvel');
+    await run('xdotool', ['windowfocus', box]);
+    await run('xdotool', ['key', 'Escape']);
+    await until(async () => !(await run('xdotool', ['search', '--onlyvisible', '--name', '^About Quorvel$']).catch(() => '')),
+      'the about box to close');
   });
 });
 

@@ -128,6 +128,7 @@ private:
     WebKitUserContentManager* make_content_manager();
     void make_window();
     GtkWidget* build_menu(const MenuNode& node);
+    void show_about();
     std::function<void(DialogOutcome)> answered(std::function<void(DialogOutcome)> done);
     void show_save_dialog(const SaveDialogRequest& request, std::function<void(DialogOutcome)> done);
     void show_open_dialog(const OpenDialogRequest& request, std::function<void(DialogOutcome)> done);
@@ -833,6 +834,8 @@ GtkWidget* GtkHost::build_menu(const MenuNode& node) {
             if (node.before_page) keys_before_page_.push_back({key, mods});
         }
     }
+    // Alt+F4 closes the window too, where no window manager takes it first.
+    if (node.kind == K::CloseWindow) gtk_widget_add_accelerator(item, "activate", accel_, GDK_KEY_F4, GDK_MOD1_MASK, GtkAccelFlags(0));
     struct Activation {
         GtkHost* host;
         MenuNode::Kind kind;
@@ -847,7 +850,10 @@ GtkWidget* GtkHost::build_menu(const MenuNode& node) {
                 case K::Item:
                     if (h->menu_handler_) h->menu_handler_(*h, MenuEvent{a->id});
                     break;
-                case K::CloseWindow: gtk_window_close(GTK_WINDOW(h->window_)); break;
+                // One window: quitting is closing it, with the same care.
+                case K::CloseWindow:
+                case K::Quit: gtk_window_close(GTK_WINDOW(h->window_)); break;
+                case K::About: h->show_about(); break;
                 case K::Cut: webkit_web_view_execute_editing_command(h->view_, WEBKIT_EDITING_COMMAND_CUT); break;
                 case K::Copy: webkit_web_view_execute_editing_command(h->view_, WEBKIT_EDITING_COMMAND_COPY); break;
                 case K::Paste: webkit_web_view_execute_editing_command(h->view_, WEBKIT_EDITING_COMMAND_PASTE); break;
@@ -859,6 +865,20 @@ GtkWidget* GtkHost::build_menu(const MenuNode& node) {
         }); }),
         act, [](gpointer p, GClosure*) { delete static_cast<Activation*>(p); }, GConnectFlags(0));
     return item;
+}
+
+// Help ▸ About: the name, the version and its release date, and the licences of the program and
+// of what it carries.
+void GtkHost::show_about() {
+    const HostConfig& c = context_.config;
+    const std::string comments = "Plan the microphones of an orchestral recording.\nVersion " + c.version +
+                                 ", released " + c.release_date + ".";
+    const std::string title = "About " + c.product_name;
+    const std::string licences(embedded::notices());
+    gtk_show_about_dialog(GTK_WINDOW(window_), "title", title.c_str(), "program-name", c.product_name.c_str(), "version",
+                          c.version.c_str(), "comments", comments.c_str(), "logo-icon-name", c.identifier.c_str(),
+                          "copyright", "\u00a9 Velmarsund", "license", licences.c_str(), "wrap-license", TRUE,
+                          "website", "https://quorvel.app", nullptr);
 }
 
 std::optional<MenuHandle> GtkHost::set_app_menu(MenuHandle bar) {
