@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,6 +129,8 @@ private:
     WebKitUserContentManager* make_content_manager();
     void make_window();
     GtkWidget* build_menu(const MenuNode& node);
+    void ask_menu_states();
+    void ask_page(const char* body, std::function<void(std::optional<std::string>)> answer);
     void show_about();
     std::function<void(DialogOutcome)> answered(std::function<void(DialogOutcome)> done);
     void show_save_dialog(const SaveDialogRequest& request, std::function<void(DialogOutcome)> done);
@@ -153,6 +156,9 @@ private:
     void watch_storage();
     void tell_storage();
     void show_notice(GtkMessageType type, const char* text);
+    bool hold_closing();
+    void ask_before_closing(const std::string& loses);
+    void follow_title();
     static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
     void download_ended(const std::string& name, bool ok, const std::string& error);
 
@@ -167,6 +173,8 @@ private:
     std::atomic<uint64_t> document_{0};
     bool memory_only_storage_ = false;
     bool printing_ = false;
+    enum class Closing { No, AskingPage, AskingUser } closing_ = Closing::No;
+
     std::unique_ptr<StorageWatch> storage_;
     gint64 reloaded_at_ = 0;  // when the page last came back from an ended process
     GtkWidget* notice_ = nullptr;
@@ -189,6 +197,7 @@ private:
         GdkModifierType mods;
     };
     std::vector<MenuKey> keys_before_page_;
+    std::map<std::string, GtkWidget*> menu_items_;  // the own items by id
     std::function<void(App&, MenuEvent)> menu_handler_;
 };
 
@@ -487,8 +496,21 @@ void GtkHost::make_window() {
     g_signal_connect(view_, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
                          return nullptr;
                      }), nullptr);
-    // Automation closes the window through the view.
+    // Automation closes the window through the view, and so does the page once it agrees to close.
     g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
+    // Closing the window (its button, Alt+F4, Ctrl+W, Ctrl+Q) asks the page first whether it holds
+    // work that closing would lose; then the user chooses. A page that does not answer holds nothing.
+    g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                         return guarded("closing", [self]() -> gboolean {
+                             return static_cast<GtkHost*>(self)->hold_closing();
+                         });
+                     }),
+                     this);
+    // The window's title names the session the page shows ("NAME — Quorvel").
+    g_signal_connect(view_, "notify::title", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
+                         guarded("title", [self] { static_cast<GtkHost*>(self)->follow_title(); });
+                     }),
+                     this);
 
     box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_end(GTK_BOX(box_), GTK_WIDGET(view_), TRUE, TRUE, 0);
@@ -555,6 +577,54 @@ void GtkHost::page_process_ended(WebKitWebProcessTerminationReason reason) {
     show_notice(GTK_MESSAGE_WARNING,
                 "The page stopped unexpectedly and was reloaded; your work was restored from its last autosave.");
     webkit_web_view_load_uri(view_, start_uri().c_str());
+}
+
+// Whether the window stays while the page is asked what closing would lose (its function
+// unsavedWork() gives a sentence, or nothing). Asked again before the page has answered, the
+// window closes; while the user is asked, it stays.
+bool GtkHost::hold_closing() {
+    if (closing_ == Closing::AskingUser) return true;
+    if (closing_ == Closing::AskingPage || !on_origin(webkit_web_view_get_uri(view_)) ||
+        !webkit_web_view_get_is_web_process_responsive(view_))
+        return false;
+    closing_ = Closing::AskingPage;
+    ask_page("return typeof unsavedWork === 'function' ? String(unsavedWork() || '') : '';",
+             [this](std::optional<std::string> text) {
+                 if (text && !text->empty()) ask_before_closing(*text);
+                 else gtk_widget_destroy(window_);
+             });
+    return true;
+}
+
+// The page holds work that closing would lose (`loses` says what): the user chooses.
+void GtkHost::ask_before_closing(const std::string& loses) {
+    closing_ = Closing::AskingUser;
+    GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(window_), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                               GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "Close without saving?");
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", loses.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), "Unsaved Changes");
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Keep Editing", GTK_RESPONSE_CANCEL, "_Close Without Saving",
+                           GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer self) {
+                         guarded("closing", [&] {
+                             auto* host = static_cast<GtkHost*>(self);
+                             gtk_widget_destroy(GTK_WIDGET(d));
+                             if (response == GTK_RESPONSE_ACCEPT) gtk_widget_destroy(host->window_);
+                             else host->closing_ = Closing::No;
+                         });
+                     }),
+                     this);
+    gtk_widget_show(dialog);
+}
+
+void GtkHost::follow_title() {
+    const std::string& product = main_settings().title;
+    const char* page = on_origin(webkit_web_view_get_uri(view_)) ? webkit_web_view_get_title(view_) : nullptr;
+    std::string title = page ? page : "";
+    const std::string tail = " \xe2\x80\x94 " + product;  // " — Quorvel"
+    if (title.size() <= tail.size() || title.compare(title.size() - tail.size(), tail.size(), tail) != 0) title = product;
+    gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
 }
 
 // A line above the page, with a button that closes it.
@@ -813,6 +883,19 @@ GtkWidget* GtkHost::build_menu(const MenuNode& node) {
             GtkWidget* item = gtk_menu_item_new_with_label(node.label.c_str());
             GtkWidget* menu = gtk_menu_new();
             gtk_menu_set_accel_group(GTK_MENU(menu), accel_);
+            // An open menu shows which of its items can act now; a closed one leaves every key
+            // to the page, which asks the same question when a key comes.
+            g_signal_connect(menu, "show", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                                 guarded("menu", [self] { static_cast<GtkHost*>(self)->ask_menu_states(); });
+                             }),
+                             this);
+            g_signal_connect(menu, "hide", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                                 guarded("menu", [self] {
+                                     for (auto& [id, widget] : static_cast<GtkHost*>(self)->menu_items_)
+                                         gtk_widget_set_sensitive(widget, TRUE);
+                                 });
+                             }),
+                             this);
             for (const auto& e : node.entries) gtk_menu_shell_append(GTK_MENU_SHELL(menu), build_menu(*e));
             gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
             gtk_widget_set_sensitive(item, node.enabled);
@@ -824,6 +907,7 @@ GtkWidget* GtkHost::build_menu(const MenuNode& node) {
     GtkWidget* item = own ? gtk_menu_item_new_with_label(node.label.c_str())
                           : gtk_menu_item_new_with_mnemonic(node.label.c_str());
     gtk_widget_set_sensitive(item, node.enabled);
+    if (own) menu_items_[node.id] = item;
     if (auto acc = parse_accelerator(node.accelerator)) {
         guint key = acc->key.size() == 1 ? gdk_unicode_to_keyval(gunichar(g_ascii_tolower(acc->key[0])))
                                          : gdk_keyval_from_name(acc->key.c_str());
@@ -881,11 +965,50 @@ void GtkHost::show_about() {
                           "website", "https://quorvel.app", nullptr);
 }
 
+// The page says which items can act ({id: true or false}); an item it does not name stays as it
+// is. A page of another origin, or one that cannot answer, leaves them all as they are.
+void GtkHost::ask_menu_states() {
+    if (!on_origin(webkit_web_view_get_uri(view_))) return;
+    ask_page("return typeof menuItemStates === 'function' ? JSON.stringify(menuItemStates()) : '{}';",
+             [this](std::optional<std::string> text) {
+                 std::optional<Json> states = Json::parse(text ? *text : "");
+                 if (!states || !states->is_object()) return;
+                 for (auto& [id, widget] : menu_items_) {
+                     const Json& on = (*states)[id];
+                     if (on.is_bool()) gtk_widget_set_sensitive(widget, on.as_bool());
+                 }
+                 hooks_.record_menu(*app_menu_, menubar_);
+             });
+}
+
+// Runs `body` (a function body) in the page and gives `answer` the text it returns, or nothing
+// when it returns no text or fails.
+void GtkHost::ask_page(const char* body, std::function<void(std::optional<std::string>)> answer) {
+    webkit_web_view_call_async_javascript_function(
+        view_, body, -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer p) {
+            std::unique_ptr<std::function<void(std::optional<std::string>)>> answer(
+                static_cast<std::function<void(std::optional<std::string>)>*>(p));
+            guarded("page answer", [&] {
+                g_autoptr(JSCValue) value =
+                    webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+                std::optional<std::string> text;
+                if (value && jsc_value_is_string(value)) {
+                    g_autofree char* t = jsc_value_to_string(value);
+                    if (t) text = t;
+                }
+                (*answer)(std::move(text));
+            });
+        },
+        new std::function<void(std::optional<std::string>)>(std::move(answer)));
+}
+
 std::optional<MenuHandle> GtkHost::set_app_menu(MenuHandle bar) {
     if (!bar || bar->kind != MenuNode::Kind::Bar) throw HostError("not a menu bar");
     std::optional<MenuHandle> previous;
     if (app_menu_) previous = app_menu_;
     if (menubar_) gtk_widget_destroy(menubar_);
+    menu_items_.clear();
     menubar_ = gtk_menu_bar_new();
     for (const auto& sub : bar->entries) gtk_menu_shell_append(GTK_MENU_SHELL(menubar_), build_menu(*sub));
     gtk_box_pack_start(GTK_BOX(box_), menubar_, FALSE, FALSE, 0);

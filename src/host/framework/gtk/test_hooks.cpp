@@ -224,6 +224,7 @@ void TestHooks::record_menu(const MenuNode& bar, GtkWidget* menubar) const {
             } else {
                 if (nodes[k]->kind == MenuNode::Kind::Item) item.set("id", Json(nodes[k]->id));
                 item.set("label", Json(std::string(gtk_menu_item_get_label(GTK_MENU_ITEM(widgets[k])))));
+                item.set("enabled", Json(gtk_widget_get_sensitive(widgets[k]) == TRUE));
                 Json accelerator = shown_accelerator(widgets[k]);
                 if (!accelerator.is_null()) item.set("accelerator", accelerator);
             }

@@ -68,10 +68,11 @@ public:
     void after_load() const;
 
     // QUORVEL_TEST_MENU_TO: writes the menu bar `menubar`, made from `bar`, to the named file as
-    // the toolkit holds it: a JSON list of menus {title, items}, each item {id, label,
+    // the toolkit holds it: a JSON list of menus {title, items}, each item {id, label, enabled,
     // accelerator: {key, ctrl, shift, alt}} ({separator: true} for a separator; a standard item has
     // no id, an item without a shortcut no accelerator). `key` is the character, else the key's
-    // name ("F4"). The file appears whole.
+    // name ("F4"). Written when the bar is made and again when an open menu has learnt which of
+    // its items can act. The file appears whole.
     void record_menu(const MenuNode& bar, GtkWidget* menubar) const;
 
 private:
