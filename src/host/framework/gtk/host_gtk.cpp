@@ -440,7 +440,13 @@ void GtkHost::make_window() {
     gtk_window_set_accept_focus(GTK_WINDOW(window_), w.focusable);
     if (w.center) gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
 
-    if (context_.default_window_icon) {
+    // The installed icon, by the application's id from the icon theme (the window's dialogs take
+    // it too); the picture built in only where the theme has none.
+    const std::string& icon = context_.config.identifier;
+    if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), icon.c_str())) {
+        gtk_window_set_default_icon_name(icon.c_str());
+        gtk_window_set_icon_name(GTK_WINDOW(window_), icon.c_str());
+    } else if (context_.default_window_icon) {
         const auto& png = context_.default_window_icon->png;
         g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new();
         if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
