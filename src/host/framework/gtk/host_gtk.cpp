@@ -13,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -135,6 +136,9 @@ private:
     std::function<void(DialogOutcome)> answered(std::function<void(DialogOutcome)> done);
     void show_save_dialog(const SaveDialogRequest& request, std::function<void(DialogOutcome)> done);
     void show_open_dialog(const OpenDialogRequest& request, std::function<void(DialogOutcome)> done);
+    struct DialogRun;
+    void run_native_dialog(GtkFileChooserNative* dialog, std::function<void(DialogOutcome)> done);
+    bool close_page_dialogs();
 
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
     static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -198,6 +202,8 @@ private:
     };
     std::vector<MenuKey> keys_before_page_;
     std::map<std::string, GtkWidget*> menu_items_;  // the own items by id
+    std::vector<DialogRun*> dialogs_;               // the page's open file dialogs
+    GtkWidget* print_dialog_ = nullptr;             // the open print dialog
     std::function<void(App&, MenuEvent)> menu_handler_;
 };
 
@@ -569,6 +575,8 @@ void GtkHost::tell_storage() {
 void GtkHost::page_process_ended(WebKitWebProcessTerminationReason reason) {
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
     printing_ = false;
+    const bool dialogs_closed = close_page_dialogs();
+    if (dialogs_closed) std::fprintf(stderr, "quorvel: the page's open dialog was closed with it; nothing came of it\n");
     const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory" : "stopped";
     const gint64 now = g_get_monotonic_time();
     if (reloaded_at_ && now - reloaded_at_ < 60 * G_USEC_PER_SEC) {
@@ -581,7 +589,9 @@ void GtkHost::page_process_ended(WebKitWebProcessTerminationReason reason) {
     std::fprintf(stderr, "quorvel: the page's process %s; reloading\n", why);
     reloaded_at_ = now;
     show_notice(GTK_MESSAGE_WARNING,
-                "The page stopped unexpectedly and was reloaded; your work was restored from its last autosave.");
+                dialogs_closed ? "The page stopped unexpectedly and was reloaded; your work was restored from its last "
+                                 "autosave. Its open dialog was closed with it, and nothing was saved or opened from it."
+                               : "The page stopped unexpectedly and was reloaded; your work was restored from its last autosave.");
     webkit_web_view_load_uri(view_, start_uri().c_str());
 }
 
@@ -843,6 +853,7 @@ void GtkHost::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoint
     if (event == WEBKIT_LOAD_COMMITTED) {
         // A new document: the listeners and the open files of the old one are gone.
         const uint64_t document = ++host->document_;
+        host->close_page_dialogs();
         host->channel_->events().forget(host->main_settings().label, document);
         host->channel_->resources().forget_before(document);
         // The new page hears of storage that no longer lasts, too.
@@ -1056,25 +1067,44 @@ void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters
     }
 }
 
-struct DialogRun {
+}  // namespace
+
+// A file dialog of the page's: its answer goes to `done` while the page that asked is still
+// shown. The page's dialogs close with it (close_page_dialogs).
+struct GtkHost::DialogRun {
+    GtkHost* host;
+    GtkFileChooserNative* dialog;
+    uint64_t document;  // the page that asked
     std::function<void(DialogOutcome)> done;
 };
 
-void run_native_dialog(GtkFileChooserNative* dialog, std::function<void(DialogOutcome)> done) {
-    auto* run = new DialogRun{std::move(done)};
+void GtkHost::run_native_dialog(GtkFileChooserNative* dialog, std::function<void(DialogOutcome)> done) {
+    auto* run = new DialogRun{this, dialog, document_.load(), std::move(done)};
+    dialogs_.push_back(run);
     g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer p) {
                          guarded("dialog answer", [&] {
                              auto* run = static_cast<DialogRun*>(p);
-                             DialogOutcome o;
-                             if (response == GTK_RESPONSE_ACCEPT) {
-                                 GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
-                                 for (GSList* f = files; f; f = f->next) {
-                                     o.paths.emplace_back(static_cast<char*>(f->data));
-                                     g_free(f->data);
+                             GtkHost* host = run->host;
+                             host->dialogs_.erase(std::remove(host->dialogs_.begin(), host->dialogs_.end(), run), host->dialogs_.end());
+                             if (run->document != host->document_.load()) {
+                                 // The page that asked has gone: nothing is done with the answer, and
+                                 // the user hears so.
+                                 std::fprintf(stderr, "quorvel: a dialog was answered after its page had gone; its answer is not used\n");
+                                 host->show_notice(GTK_MESSAGE_WARNING,
+                                                   "The page reloaded while a file dialog was open, so its answer was not "
+                                                   "used: nothing was saved or opened. Please do it again.");
+                             } else {
+                                 DialogOutcome o;
+                                 if (response == GTK_RESPONSE_ACCEPT) {
+                                     GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
+                                     for (GSList* f = files; f; f = f->next) {
+                                         o.paths.emplace_back(static_cast<char*>(f->data));
+                                         g_free(f->data);
+                                     }
+                                     g_slist_free(files);
                                  }
-                                 g_slist_free(files);
+                                 run->done(std::move(o));
                              }
-                             run->done(std::move(o));
                              delete run;
                              g_object_unref(d);
                          });
@@ -1083,7 +1113,21 @@ void run_native_dialog(GtkFileChooserNative* dialog, std::function<void(DialogOu
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
-}  // namespace
+// Closes the dialogs a page opened (its file dialogs, its print dialog) once that page has
+// gone; whether there were any.
+bool GtkHost::close_page_dialogs() {
+    const bool any = !dialogs_.empty() || print_dialog_;
+    for (DialogRun* run : dialogs_) {
+        g_signal_handlers_disconnect_by_data(run->dialog, run);
+        gtk_native_dialog_hide(GTK_NATIVE_DIALOG(run->dialog));
+        gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(run->dialog));
+        g_object_unref(run->dialog);
+        delete run;
+    }
+    dialogs_.clear();
+    if (print_dialog_) gtk_widget_destroy(std::exchange(print_dialog_, nullptr));
+    return any;
+}
 
 void GtkHost::save_dialog(const SaveDialogRequest& request, std::function<void(DialogOutcome)> done) {
     on_main([this, request, done = answered(std::move(done))]() mutable { show_save_dialog(request, std::move(done)); });
@@ -1239,6 +1283,7 @@ void GtkHost::print(WebKitPrintOperation* op, PrintDocument document, const std:
                               g_object_unref(run->op);
                               delete run;
                           }, GConnectFlags(0));
+    print_dialog_ = dialog;
     gtk_widget_show(dialog);
     hooks_.press_print_when_ready();
 }
@@ -1246,6 +1291,7 @@ void GtkHost::print(WebKitPrintOperation* op, PrintDocument document, const std:
 void GtkHost::print_dialog_answered(GtkPrintUnixDialog* dialog, int response, WebKitPrintOperation* op,
                                     PrintDocument document) {
     g_object_ref(op);  // the dialog that holds it goes first
+    print_dialog_ = nullptr;
     if (response == GTK_RESPONSE_OK) {
         g_autoptr(GtkPrintSettings) settings = gtk_print_unix_dialog_get_settings(dialog);
         g_autoptr(GtkPageSetup) setup = gtk_page_setup_copy(gtk_print_unix_dialog_get_page_setup(dialog));
