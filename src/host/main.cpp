@@ -70,6 +70,11 @@ int main(int argc, char** argv) {
     std::set_terminate(quorvel::on_terminate);
     // Files to open, and the automation switch that WebDriver passes.
     quorvel::CommandLine line = quorvel::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    // Answered without a display.
+    if (line.help || line.version) {
+        std::fputs((line.help ? quorvel::usage_text() : quorvel::version_text()).c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     for (const auto& w : line.warnings) std::fprintf(stderr, "quorvel: %s\n", w.c_str());
     quorvel::g_options.automation = line.automation;
     quorvel::g_options.files = std::move(line.files);

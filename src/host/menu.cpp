@@ -16,7 +16,8 @@ namespace {
 const std::map<std::string, MenuNode::Kind> kStandardItems = {
     {"close-window", MenuNode::Kind::CloseWindow}, {"cut", MenuNode::Kind::Cut},
     {"copy", MenuNode::Kind::Copy},                {"paste", MenuNode::Kind::Paste},
-    {"select-all", MenuNode::Kind::SelectAll},
+    {"select-all", MenuNode::Kind::SelectAll},     {"quit", MenuNode::Kind::Quit},
+    {"about", MenuNode::Kind::About},
 };
 
 HostError declaration_fault(const std::string& what) { return HostError("the command declarations: " + what); }

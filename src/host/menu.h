@@ -10,8 +10,8 @@ namespace quorvel {
 // build time) and forwards its clicks.
 void setup_native_menu(App& app);
 // The menu bar that `declarations` (the JSON text of page/commands.json) lays out: its menus in
-// order, each item a separator ("-"), one of the toolkit's standard items ("close-window", "cut",
-// "copy", "paste", "select-all") or a declared command, with the id, label and accelerator it
+// order, each item a separator ("-"), one of the toolkit's standard items ("close-window", "quit",
+// "cut", "copy", "paste", "select-all", "about") or a declared command, with the id, label and accelerator it
 // declares for the menu; an item marked "beforePage" takes its key before the page sees it (for
 // a key the engine's own editing bindings would take, such as Ctrl+/ for Select All). Throws
 // HostError when the declarations do not lay out a menu bar.

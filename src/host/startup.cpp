@@ -40,11 +40,29 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     for (const auto& a : args) {
         if (options && a == "--") options = false;
         else if (options && a == "--automation") line.automation = true;
+        else if (options && a == "--help") line.help = true;
+        else if (options && a == "--version") line.version = true;
         else if (options && a.size() > 1 && a[0] == '-') line.warnings.push_back("unknown option " + a + " ignored");
         else if (!a.empty()) line.files.push_back(a);
     }
     return line;
 }
+
+std::string usage_text() {
+    return "Usage: quorvel [OPTION...] [FILE...]\n"
+           "Plan the microphones of an orchestral recording.\n"
+           "\n"
+           "Opens the window, and FILE in it (a saved page file, a data backup or a workbook;\n"
+           "given several, the last one). A second start hands FILE to the window already open.\n"
+           "\n"
+           "Options:\n"
+           "  --help        print this help and end\n"
+           "  --version     print the version and end\n"
+           "  --automation  let a WebDriver server (WebKitWebDriver) drive the window\n"
+           "  --            every argument after this one is a file\n";
+}
+
+std::string version_text() { return "Quorvel " QUORVEL_VERSION " (released " QUORVEL_RELEASE_DATE ")\n"; }
 
 std::optional<HostContext> build_context_on_thread(AssetTable table, size_t stack_bytes,
                                                    std::function<HostContext(AssetTable)> body) {

@@ -26,10 +26,15 @@ HostContext context_thread_body(AssetTable table);
 // alone.
 struct CommandLine {
     bool automation = false;
+    bool help = false;     // "--help": print the usage and end
+    bool version = false;  // "--version": print the version and end
     std::vector<std::string> files;
     std::vector<std::string> warnings;
 };
 CommandLine parse_command_line(const std::vector<std::string>& args);  // without the program's name
+// What "--help" and "--version" print.
+std::string usage_text();
+std::string version_text();
 
 std::optional<HostContext> build_context_on_thread(
     AssetTable table, size_t stack_bytes = kContextThreadStack,

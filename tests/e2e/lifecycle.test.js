@@ -2,7 +2,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { launchHost, pressKey } = require('./lib/host');
+const fs = require('node:fs');
+const path = require('node:path');
+const { launchHost, pressKey, run, hostEnv, tempHome, HOST_BINARY } = require('./lib/host');
 
 test('closing the window ends the process with status 0', async () => {
   const host = launchHost({ env: { QUORVEL_REPORT_LOAD: '1' } });
@@ -21,4 +23,16 @@ test('a failing start-up ends the process with status 101', async () => {
   const { code } = await host.exited;
   assert.equal(code, 101);
   assert.match(host.stderr(), /^error while running Quorvel: /m);
+});
+
+test('--help and --version answer without a display and end with status 0', async () => {
+  const cmake = fs.readFileSync(path.join(__dirname, '../../CMakeLists.txt'), 'utf8');
+  const version = /project\(quorvel VERSION ([\d.]+)/.exec(cmake)[1];
+  const date = /set\(QUORVEL_RELEASE_DATE (\S+)\)/.exec(cmake)[1];
+  const env = hostEnv(tempHome(), { DISPLAY: undefined, WAYLAND_DISPLAY: undefined });
+  // run() fails on any status but 0.
+  assert.equal(await run(HOST_BINARY, ['--version'], { env }), `Quorvel ${version} (released ${date})`);
+  const help = await run(HOST_BINARY, ['--help', 'plot.json'], { env });
+  assert.match(help, /^Usage: quorvel /);
+  for (const option of ['--help', '--version', '--automation', '--']) assert.match(help, new RegExp(`^  ${option} `, 'm'));
 });

@@ -9,7 +9,7 @@ const path = require('node:path');
 const { openHost, pressKey, run, dialogWindow, tempHome, until, chooseMenuItem } = require('./lib/host');
 
 const DECLARED = require('../../page/commands.json');
-const STANDARD_ITEMS = ['close-window', 'cut', 'copy', 'paste', 'select-all'];
+const STANDARD_ITEMS = ['close-window', 'quit', 'cut', 'copy', 'paste', 'select-all', 'about'];
 const KEY_NAMES = { ',': 'comma', '/': 'slash', '.': 'period', '[': 'bracketleft', ']': 'bracketright' };
 
 // "CmdOrCtrl+Shift+S" as the toolkit holds it ({key, ctrl, shift, alt}) and as xdotool presses it.
@@ -21,20 +21,25 @@ function accelerator(text) {
   return { shown: { key, ...mods }, press };
 }
 
-test('the menu bar is the declared one, and each of its shortcuts runs its declared command', async (t) => {
+// A host that records its menu bar to `menuFile`.
+async function menuHost(t) {
   const home = tempHome();
   const menuFile = path.join(home, 'menu.json');
   const host = await openHost({ home, env: { QUORVEL_TEST_MENU_TO: menuFile } });
   t.after(() => host.close());
-  const s = host.session;
-  const pid = host.driver.hostPid();
+  return { menuFile, s: host.session, pid: host.driver.hostPid() };
+}
+
+test('the menu bar is the declared one, and each of its shortcuts runs its declared command', async (t) => {
+  const { menuFile, s, pid } = await menuHost(t);
   const commands = new Map(DECLARED.commands.map(c => [c.id, c]));
 
   await t.test('its menus, labels, accelerators and standard items', async () => {
     await until(() => fs.existsSync(menuFile), 'the menu to be recorded');
     const shown = JSON.parse(fs.readFileSync(menuFile, 'utf8')).map(m => ({
       title: m.title,
-      items: m.items.map(i => (i.separator ? '-' : i.id === undefined ? 'standard' : i)),
+      // Every item can act until a menu opens and asks the page.
+      items: m.items.map(({ enabled, ...i }) => (i.separator ? '-' : (assert.equal(enabled, true, i.label), i.id === undefined ? 'standard' : i))),
     }));
     const declared = DECLARED.menuBar.map(m => ({
       title: m.title,
@@ -79,6 +84,18 @@ test('the menu bar is the declared one, and each of its shortcuts runs its decla
     }
     assert.deepEqual(await s.exec('return window.__ran'), chosen);
     assert.equal(chosen.length, DECLARED.commands.filter(c => c.menu).length);
+  });
+
+  await t.test('Help ▸ About Quorvel opens the about box', async () => {
+    const help = DECLARED.menuBar.findIndex(m => m.title === 'Help');
+    const about = DECLARED.menuBar[help].items.filter(name => name !== '-').indexOf('about');
+    await chooseMenuItem(pid, help, about + 1);
+    const box = await dialogWindow(pid);
+    assert.equal(await run('xdotool', ['getwindowname', box]), 'About Quorvel');
+    await run('xdotool', ['windowfocus', box]);
+    await run('xdotool', ['key', 'Escape']);
+    await until(async () => !(await run('xdotool', ['search', '--onlyvisible', '--name', '^About Quorvel$']).catch(() => '')),
+      'the about box to close');
   });
 });
 
@@ -165,5 +182,80 @@ test('menu accelerators and the focused web view', async (t) => {
     await run('xdotool', ['windowfocus', dialog]);
     await run('xdotool', ['key', 'Escape']);
     assert.equal(await s.exec(`return activeTool`), 'pan');
+  });
+});
+
+// The id of the first visible window of process `pid` whose name matches `name`, once there is one.
+async function windowNamed(pid, name) {
+  return until(async () => {
+    for (const w of (await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)]).catch(() => '')).split('\n').filter(Boolean)) {
+      if (name.test(await run('xdotool', ['getwindowname', w]).catch(() => ''))) return w;
+    }
+    return null;
+  }, `a window named ${name}`, 100);
+}
+
+test('menus as a GTK user expects them', async (t) => {
+  const { menuFile, s, pid } = await menuHost(t);
+  await s.waitFor('return window._initApp && window._initApp.done === true');
+  const recorded = () => JSON.parse(fs.readFileSync(menuFile, 'utf8'));
+  const enabledItems = () => Object.fromEntries(recorded().flatMap(m => m.items).filter(i => i.id).map(i => [i.id, i.enabled]));
+
+  await t.test('an open menu greys the items that cannot act', async () => {
+    // No edit yet, no selection, no microphone with a channel.
+    await s.exec('for (const m of mics) m.ch = ""; if (document.activeElement) document.activeElement.blur();');
+    const cases = [
+      { expect: { undo: false, redo: false, 'turn-left': false, 'turn-right': false, 'input-list-xlsx': false,
+        'recording-reaper': false, 'recording-template': false, 'recording-ardour': false, new: true, print: true } },
+      { prepare: 'mics[0].ch = 1; selectMic(mics[0].id); turnSelectedMics(15); document.activeElement.blur();',
+        expect: { undo: true, redo: false, 'turn-left': true, 'turn-right': true, 'input-list-xlsx': true, 'recording-ardour': true } },
+    ];
+    for (const { prepare, expect } of cases) {
+      if (prepare) await s.exec(prepare);
+      fs.rmSync(menuFile);
+      await pressKey(pid, 'F10');  // the File menu opens
+      await run('xdotool', ['key', 'Right']);  // then Edit
+      await until(() => fs.existsSync(menuFile), 'the menu\'s states');
+      const got = enabledItems();
+      assert.deepEqual(Object.fromEntries(Object.keys(expect).map(id => [id, got[id]])), expect);
+      await run('xdotool', ['key', 'Escape', 'Escape']);
+    }
+  });
+
+  await t.test('the window\'s title names the session', async () => {
+    await s.exec(`const f = document.getElementById('sessionName'); f.value = 'Brahms 4'; f.dispatchEvent(new Event('input'));`);
+    await windowNamed(pid, /^Brahms 4 — Quorvel$/);
+  });
+
+  await t.test('the shortcuts dialog lists the menu\'s accelerators as the menu shows them', async () => {
+    const bold = await s.exec(`openShortcuts(); return [...document.querySelectorAll('#shortcutsList b')].map(b => b.textContent)`);
+    const text = await s.exec(`return document.getElementById('shortcutsList').textContent`);
+    assert.doesNotMatch(text, /Cmd|touch|mobile|long-press/);
+    for (const item of recorded().flatMap(m => m.items).filter(i => i.accelerator)) {
+      const a = item.accelerator;
+      const keys = (a.ctrl ? 'Ctrl+' : '') + (a.shift ? 'Shift+' : '') + (a.alt ? 'Alt+' : '') + a.key.toUpperCase();
+      assert.ok(bold.some(b => b === keys || (!a.ctrl && b.split(' / ').includes(keys))), `${item.label}: ${keys} in ${bold}`);
+    }
+    await s.exec('closeShortcuts()');
+  });
+
+  await t.test('Ctrl+W and Ctrl+Q ask first while the microphone form holds unsaved text', async () => {
+    await s.exec(`selectMic(mics[1].id); const f = document.getElementById('f_name'); f.focus(); f.select();`);
+    await pressKey(pid, 'x');
+    await s.waitFor(`return document.getElementById('f_name').value === 'x'`);
+    await pressKey(pid, 'ctrl+w');
+    const ask = await windowNamed(pid, /^Unsaved Changes$/);
+    await run('xdotool', ['windowfocus', ask]);
+    await run('xdotool', ['key', 'Escape']);  // Keep Editing
+    await until(async () => !(await run('xdotool', ['search', '--onlyvisible', '--name', '^Unsaved Changes$']).catch(() => '')), 'the question to close');
+    assert.equal(await s.exec(`return document.getElementById('f_name').value`), 'x', 'the window stays, with the text');
+
+    await pressKey(pid, 'ctrl+q');
+    const again = await windowNamed(pid, /^Unsaved Changes$/);
+    await run('xdotool', ['windowfocus', again]);
+    await run('xdotool', ['key', 'alt+c']);  // Close Without Saving
+    await until(() => {
+      try { return fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1][0] === 'Z'; } catch (_) { return true; }
+    }, 'the program to end');
   });
 });

@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { openHost, tempHome, run, until } = require('./lib/host');
-const { readPpm } = require('../page/harness');
+const { readPpm, pdfText } = require('../page/harness');
 
 // A host whose prints go to <home>/out/<name>.
 async function printingHost(t, name) {
@@ -80,4 +80,50 @@ test('each document prints in its own orientation, on the paper the user chose l
     'MarginTop=6.35\nMarginBottom=14.224\nMarginLeft=6.35\nMarginRight=6.35\nOrientation=portrait\n');
   assert.deepEqual(await printedSize(pdf, () => s.exec('printMicPlot()')), [792, 612]);
   assert.deepEqual(await printedSize(pdf, () => s.exec('printInputList()')), [612, 792]);
+});
+
+// The user's way: the print dialog opens, "Print to File" is chosen with a file name, Print is
+// pressed (QUORVEL_TEST_PRINT_DIALOG does only that, on the real dialog). Each document prints
+// its content in its own orientation, on the paper kept from the last print; the printer and the
+// file chosen are kept for the next one.
+test('the print dialog prints each document with its content, and keeps what was chosen', async (t) => {
+  const home = tempHome();
+  const out = path.join(home, 'out');
+  fs.mkdirSync(out);
+  const choice = path.join(home, 'print-choice');
+  const data = path.join(home, 'data', 'com.velmarsund.quorvel');
+  fs.mkdirSync(data, { recursive: true });
+  fs.writeFileSync(path.join(data, 'page-setup.ini'),
+    '[Page Setup]\nPPDName=Letter\nDisplayName=US Letter\nWidth=215.9\nHeight=279.4\n' +
+    'MarginTop=6.35\nMarginBottom=6.35\nMarginLeft=6.35\nMarginRight=6.35\nOrientation=portrait\n');
+  const host = await openHost({ home, env: { QUORVEL_TEST_PRINT_DIALOG: choice } });
+  t.after(() => host.close());
+  const s = host.session;
+  await s.exec(`
+    mics.push(_sanitizeMic({ id: 'spot1', ch: 10, name: 'Harp spot', stand: 'Short Boom', x: -22, z: 20, height: 5 }));
+    document.getElementById('sessionName').value = 'Dialog print';`);
+
+  const letter = [612, 792];
+  for (const [fn, size, first] of [
+    ['printMicPlot', [letter[1], letter[0]], /MICPLOT.*DIALOGPRINT/],
+    ['printStagePlot', [letter[1], letter[0]], /STAGEPLOT—DIALOGPRINT/],
+    ['printInputList', letter, /INPUTLIST.*Dialogprint.*Harpspot/],
+  ]) {
+    const pdf = path.join(out, `${fn}.pdf`);
+    fs.writeFileSync(choice, pdf);
+    await s.exec(`${fn}()`);
+    await until(() => fs.existsSync(`${pdf}.done`), `the printout of ${fn}`, 100);
+    assert.equal(fs.readFileSync(`${pdf}.done`, 'utf8'), 'ok', fn);
+    const info = await run('pdfinfo', [pdf]);
+    const [w, h] = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(info).slice(1).map((v) => Math.round(Number(v)));
+    assert.deepEqual([w, h], size, `${fn}: ${info}`);
+    const text = pdfText(pdf);
+    assert.match(text[0], first, fn);
+    assert.ok(text.every((p) => p.length > 20), `${fn}: a page without its content: ${JSON.stringify(text)}`);
+  }
+  // Kept for the next print: the printer and the file, and the paper.
+  const kept = fs.readFileSync(path.join(data, 'print-settings.ini'), 'utf8');
+  assert.match(kept, /^printer=Print to File$/m);
+  assert.match(kept, new RegExp(`^output-uri=file://${path.join(out, 'printInputList.pdf')}$`, 'm'));
+  assert.match(fs.readFileSync(path.join(data, 'page-setup.ini'), 'utf8'), /PPDName=Letter/);
 });

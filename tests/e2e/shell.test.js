@@ -8,8 +8,9 @@ const path = require('node:path');
 const { openHost, pressKey, until, tempHome, chooseMenuItem } = require('./lib/host');
 const { hintLooks, inputListBoxes } = require('../page/harness');
 
-// Picks an item of the Tools menu, the fourth, by keyboard.
+// Picks an item of the Tools menu, the fourth, or of the Help menu, the fifth, by keyboard.
 const toolsMenu = (pid, downs) => chooseMenuItem(pid, 3, downs);
+const helpMenu = (pid, downs) => chooseMenuItem(pid, 4, downs);
 
 test('the shell in the desktop host', async (t) => {
   const home = tempHome();
@@ -50,7 +51,7 @@ test('the shell in the desktop host', async (t) => {
     assert.equal(await s.exec('return visionMode'), 'mics');
     await pressKey(pid, 'Escape');
     await closed('#photoModal', 'active');
-    await toolsMenu(pid, 4);                              // Tools ▸ Keyboard Shortcuts
+    await helpMenu(pid, 1);                               // Help ▸ Keyboard Shortcuts
     await open('#shortcutsModal', 'active');
     await pressKey(pid, 'Escape');
     await closed('#shortcutsModal', 'active');
@@ -60,11 +61,11 @@ test('the shell in the desktop host', async (t) => {
     await closed('#settingsModal', 'open');
   });
 
-  await t.test('Tools ▸ Keyboard Shortcuts over the import dialog lies on top, with the focus and Escape', async () => {
+  await t.test('Help ▸ Keyboard Shortcuts over the import dialog lies on top, with the focus and Escape', async () => {
     const open = (sel, cls) => s.waitFor(`return document.querySelector('${sel}').classList.contains('${cls}')`);
     await pressKey(pid, 'ctrl+i');                        // Tools ▸ AI Import…
     await open('#photoModal', 'active');
-    await toolsMenu(pid, 4);                              // Tools ▸ Keyboard Shortcuts
+    await helpMenu(pid, 1);                               // Help ▸ Keyboard Shortcuts
     await open('#shortcutsModal', 'active');
     const seen = () => s.exec(`const top = _topDialog(), b = top.querySelector('.modal').getBoundingClientRect();
       return [top.id, top.contains(document.elementFromPoint(b.left + b.width / 2, b.top + b.height / 2)),

@@ -2,8 +2,11 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
 const http = require('node:http');
-const { openHost } = require('./lib/host');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const { openHost, tempHome, run, until } = require('./lib/host');
 
 test('the host window on the embedded page', async (t) => {
   const host = await openHost();
@@ -79,4 +82,65 @@ test('the host window on the embedded page', async (t) => {
     assert.equal(hits, 0);
     assert.equal(await s.exec('return typeof window.QuorvelNative'), 'object');
   });
+});
+
+// A PNG of `size` x `size` pixels all of one colour ([r, g, b]).
+function solidPng(size, [r, g, b]) {
+  const chunk = (type, data) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(data.length, 0);
+    head.write(type, 4, 'latin1');
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(zlib.crc32(Buffer.concat([head.subarray(4), data])), 0);
+    return Buffer.concat([head, data, crc]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(size, 0);
+  ihdr.writeUInt32BE(size, 4);
+  ihdr.set([8, 2, 0, 0, 0], 8);
+  const row = Buffer.concat([Buffer.from([0]), Buffer.from(Array(size).fill([r, g, b]).flat())]);
+  return Buffer.concat([Buffer.from('\x89PNG\r\n\x1a\n', 'latin1'), chunk('IHDR', ihdr),
+    chunk('IDAT', zlib.deflateSync(Buffer.concat(Array(size).fill(row)))), chunk('IEND', Buffer.alloc(0))]);
+}
+
+// The pixels (0xAARRGGBB) of every picture the window gives the window manager as its icon.
+async function windowIconPixels(pid) {
+  const win = await until(async () => (await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)])
+    .catch(() => '')).split('\n')[0], 'the window');
+  const text = await until(async () => {
+    const t = await run('xprop', ['-id', win, '-notype', '-f', '_NET_WM_ICON', '32c', '_NET_WM_ICON']).catch(() => '');
+    return /=\s*\d/.test(t) && t;
+  }, 'the window\'s icon');
+  const values = text.slice(text.indexOf('=') + 1).split(',').map(Number);
+  const pixels = [];
+  for (let at = 0; at + 2 <= values.length;) {
+    const [w, h] = values.slice(at, at + 2);
+    pixels.push(...values.slice(at + 2, at + 2 + w * h));
+    at += 2 + w * h;
+  }
+  return pixels;
+}
+
+test('the window\'s icon is the icon theme\'s, by the application\'s id; the built-in picture only without one', async (t) => {
+  const green = 0xff00c000;
+  for (const installed of [true, false]) {
+    await t.test(installed ? 'installed' : 'not installed', async () => {
+      const home = tempHome();
+      if (installed) {
+        const dir = path.join(home, 'data', 'icons', 'hicolor', '48x48', 'apps');
+        fs.mkdirSync(dir, { recursive: true });
+        fs.writeFileSync(path.join(dir, 'com.velmarsund.quorvel.png'), solidPng(48, [0, 0xc0, 0]));
+      }
+      const host = await openHost({ home });
+      try {
+        const pixels = await windowIconPixels(host.driver.hostPid());
+        assert.ok(pixels.length >= 48 * 48, `${pixels.length} pixels`);
+        const greens = pixels.filter((p) => p === green).length;
+        if (installed) assert.equal(greens, pixels.length, 'every picture is the installed icon');
+        else assert.ok(greens < pixels.length / 10, `the built-in picture: ${greens} of ${pixels.length} green`);
+      } finally {
+        await host.close();
+      }
+    });
+  }
 });

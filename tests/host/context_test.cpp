@@ -308,6 +308,8 @@ std::string describe(const MenuNode& n) {
         case K::Item: return n.id + "|" + n.label + "|" + n.accelerator;
         case K::Separator: return "---";
         case K::CloseWindow: return "<close>";
+        case K::Quit: return "<quit>";
+        case K::About: return "<about>";
         case K::Cut: return "<cut>";
         case K::Copy: return "<copy>";
         case K::Paste: return "<paste>";
@@ -338,12 +340,13 @@ TEST(NativeMenu, BarItemsAndForwarding) {
                   "recording-reaper|Save Recording Session: REAPER Project (.RPP)\u2026|CmdOrCtrl+Shift+R",
                   "recording-template|Save Recording Session: REAPER Track Template\u2026|CmdOrCtrl+Shift+T",
                   "recording-ardour|Save Recording Session: Ardour Session\u2026|CmdOrCtrl+Shift+A",
-                  "---", "print|Print\u2026|CmdOrCtrl+P", "---", "<close>"}},
+                  "---", "print|Print\u2026|CmdOrCtrl+P", "---", "<close>", "<quit>"}},
         {"Edit", {"undo|Undo|CmdOrCtrl+Z", "redo|Redo|CmdOrCtrl+Shift+Z", "---", "turn-left|Turn Mic Left 15\u00b0|[",
                   "turn-right|Turn Mic Right 15\u00b0|]", "---", "<cut>", "<copy>", "<paste>", "<select-all>"}},
         {"View", {"recording-angle|Recording Angle|CmdOrCtrl+Shift+G"}},
         {"Tools", {"templates|Templates\u2026|CmdOrCtrl+T", "ai|AI Import\u2026|CmdOrCtrl+I", "---",
-                   "settings|Settings\u2026|CmdOrCtrl+,", "shortcuts|Keyboard Shortcuts|CmdOrCtrl+/"}},
+                   "settings|Settings\u2026|CmdOrCtrl+,"}},
+        {"Help", {"shortcuts|Keyboard Shortcuts|CmdOrCtrl+/", "---", "<about>"}},
     };
     EXPECT_EQ(got, expected);
     // Only Keyboard Shortcuts takes its key before the page.

@@ -139,6 +139,8 @@ test('what the build refuses in the command declarations', () => {
       /command save has keys that the shortcuts dialog does not show/],
     ['a dialog line naming a command without keys', { 'commands.json': declarations(d => { delete d.commands[0].keys; }) },
       /the shortcuts dialog's entry "Ctrl\/Cmd \+ S" names save, which has no keys/],
+    ['a dialog line of no edition', { 'commands.json': declarations(d => { d.shortcutsDialog[0][0].edition = 'mobile'; }) },
+      /the shortcuts dialog's entry "Ctrl\/Cmd \+ S": edition is not "web" or "desktop"/],
   ];
   for (const [label, files, message] of rows) {
     const r = build(writePage('decl-' + label.replace(/\W+/g, '-'), files));

@@ -480,12 +480,12 @@ test('each menu item runs its declared command while it may; other ids run nothi
   assert.equal(got.unknown, '');
 });
 
-test('the shortcuts dialog shows the declared lines, keys in bold, and nothing else', async () => {
+test('the shortcuts dialog shows the declared lines of the web edition, keys in bold, and nothing else', async () => {
   const page = await openPage();
   await page.keyboard.press('?');
   const shown = await page.evaluate(() => Array.from(document.querySelectorAll('#shortcutsList > div'), row =>
     [row.textContent, Array.from(row.querySelectorAll('b'), b => b.textContent)]));
-  const { shortcutsDialog } = DECLARED;
+  const shortcutsDialog = DECLARED.shortcutsDialog.map(line => line.filter(e => e.edition !== 'desktop'));
   assert.deepEqual(shown, shortcutsDialog.map(line => [
     line.map(e => [].concat(e.keys).join('') + ' — ' + e.text).join('\u00a0·\u00a0'),
     line.flatMap(e => [].concat(e.keys).filter((_, i) => i % 2 === 0)),

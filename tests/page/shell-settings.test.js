@@ -25,7 +25,7 @@ test('opening fills the fields, the build line and the privacy row of a served p
     focusInside: settingsModal.contains(document.activeElement),
   }));
   assert.equal(shown.name, 'Brahms 4');
-  assert.match(shown.build, /^desktop-[0-9a-f]{7}$/);
+  assert.match(shown.build, /^1\.0\.0 \(desktop-[0-9a-f]{7}\)$/);
   assert.equal(shown.venue, 'hall');
   assert.equal(shown.privacy, true, 'served over http');
   assert.equal(shown.install, 'none', 'not https: no install link');

@@ -19,6 +19,19 @@ function _limitMicForm() {
 
 let _editColorFilled = '';       // what the colour picker was filled with
 let _editStandFilled = '';       // what the stand choice and its "Other…" field were filled with
+let _micFormFilled = null;       // the fields' texts as last filled or saved
+
+function _micFormTexts() {
+  return [..._micFormFields()].map(el => el.value).concat(_fv('f_color'));
+}
+
+// Whether the open form holds typed text that no save has taken.
+function _micFormUnsaved() {
+  const form = document.getElementById('editForm');
+  if (!form || form.style.display === 'none' || !editingId || !_micFormFilled) return false;
+  const now = _micFormTexts();
+  return now.some((v, i) => v !== _micFormFilled[i]);
+}
 
 function _fv(id) {
   const el = document.getElementById(id);
@@ -136,6 +149,7 @@ function selectMic(id) {
   try { updatePosNote(m.x, m.z); } catch (e) { /* note only */ }
   _editColorFilled = _pickerColor(m.color || MIC_DEFAULT_COLOR);
   _setFv('f_color', _editColorFilled);
+  _micFormFilled = _micFormTexts();
 
   if (!_syncMicListSelection()) renderMicList();
   toScreen('stage');
@@ -290,6 +304,7 @@ function saveMic() {
   _setFv('f_aim', _aimText(m.aim));
   try { _syncHeightHint(); } catch (e) { /* hint only */ }
   _syncEditPosFields(m);
+  _micFormFilled = _micFormTexts();
 
   // Every member either record has: a member an older record lacks counts once the form gives it
   // a value, not when the form only fills it with its blank.

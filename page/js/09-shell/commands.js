@@ -12,7 +12,8 @@
 // the event's propagation stops the search too, and keeps it from the document's listeners.
 //
 // A command is what it runs, or { run, when } for one that runs only while `when()` holds (the
-// keys, the menu and the controls all ask it first). The commands the user reaches by name (a
+// keys, the menu and the controls all ask it first); `menuWhen()` besides greys its menu item
+// while it would only say that it has nothing to do (a control or key still runs it, and it says so). The commands the user reaches by name (a
 // label, a shortcut, a place in the desktop program's menu) are declared in page/commands.json,
 // which the build puts into the script as COMMAND_DECLARATIONS; the keyboard, the shortcuts
 // dialog and the menu read them from there.
@@ -63,10 +64,10 @@ const COMMANDS = Object.freeze({
   duplicateEditing: { run: () => duplicateMic(editingId), when: () => !!editingId },
   duplicateSelected: { run: () => duplicateMic(selectedId), when: () => selectedId != null },
   exportCSV: () => exportCSV(),
-  exportArdourSession: () => exportArdourSession(),
-  exportInputListXlsx: () => exportInputListXlsx(),
-  exportReaperProject: () => exportReaperProject(),
-  exportReaperTemplate: () => exportReaperTemplate(),
+  exportArdourSession: { run: () => exportArdourSession(), menuWhen: () => mics.some(_hasChannel) },
+  exportInputListXlsx: { run: () => exportInputListXlsx(), menuWhen: () => mics.some(_hasChannel) },
+  exportReaperProject: { run: () => exportReaperProject(), menuWhen: () => mics.some(_hasChannel) },
+  exportReaperTemplate: { run: () => exportReaperTemplate(), menuWhen: () => mics.some(_hasChannel) },
   exportStagePng: () => exportStagePng(),
   exportText: () => exportText(),
   fitSelectedPair: el => fitSelectedPair(el.dataset.arg),
@@ -274,4 +275,14 @@ function _runKeyCommand(e) {
 function menuCommand(menuId) {
   const id = _MENU_COMMANDS.get(menuId);
   if (id !== undefined && _commandEnabled(id)) _runCommand(id, null, null);
+}
+
+// Which of the menu's items can act now, by menu id: the desktop program asks as a menu opens.
+function menuItemStates() {
+  const states = {};
+  for (const c of _MENU_ITEMS) {
+    const menuWhen = COMMANDS[c.id].menuWhen;
+    states[c.menu.id] = _commandEnabled(c.id) && (!menuWhen || !!menuWhen());
+  }
+  return states;
 }

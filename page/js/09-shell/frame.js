@@ -9,4 +9,22 @@ function _wireSessionName() {
     if (!clickedIn) { clickedIn = true; ev.preventDefault(); }
   });
   el.addEventListener('blur', () => { clickedIn = false; });
+  el.addEventListener('input', _syncWindowTitle);
+}
+
+// What closing the desktop program would lose, as a sentence for its question; empty when
+// nothing (the session itself is autosaved).
+function unsavedWork() {
+  return _micFormUnsaved()
+    ? 'The microphone form holds changes that are not saved yet. Closing loses them; the rest of the session is kept.' : '';
+}
+
+// In the desktop program the page's title, which the window shows, names the session:
+// "NAME — Quorvel"; a session without a name keeps the page's own title.
+const _PAGE_TITLE = document.title;
+function _syncWindowTitle() {
+  if (!_native()) return;
+  const name = _sessionName().trim();
+  const title = name ? name + ' \u2014 Quorvel' : _PAGE_TITLE;
+  if (document.title !== title) document.title = title;
 }

@@ -149,6 +149,34 @@ function openShortcuts() { _makeShortcuts(); _overlayActive('shortcutsModal', tr
 function closeShortcuts() { _overlayActive('shortcutsModal', false); }
 function toggleShortcuts() { _makeShortcuts(); _overlayActive('shortcutsModal'); }
 
+// The menu's own items of the toolkit, with the accelerators the desktop program gives them.
+const _STANDARD_MENU_KEYS = {
+  'close-window': ['Ctrl+W', 'Close'], quit: ['Ctrl+Q', 'Quit'], cut: ['Ctrl+X', 'Cut'], copy: ['Ctrl+C', 'Copy'],
+  paste: ['Ctrl+V', 'Paste'], 'select-all': ['Ctrl+A', 'Select All'],
+};
+
+// The lines of the shortcuts dialog for this edition. In the desktop program the keys read as its
+// menu writes them ("Ctrl+Shift+Z", not "Shift+Ctrl/Cmd + Z"), and every accelerator of its menu
+// that no line shows gets a line of its own, in the menu's order.
+function _shortcutLines() {
+  const edition = _native() ? 'desktop' : 'web';
+  const lines = COMMAND_DECLARATIONS.shortcutsDialog
+    .map(line => line.filter(e => !e.edition || e.edition === edition)).filter(line => line.length);
+  if (edition === 'web') return lines;
+  const desktopKeys = k => k.replace(/Shift\+Ctrl\/Cmd \+ /g, 'Ctrl+Shift+').replace(/Ctrl\/Cmd \+ /g, 'Ctrl+');
+  const out = lines.map(line => line.map(e => ({ keys: [].concat(e.keys).map(desktopKeys), text: e.text })));
+  const shown = new Set(lines.flat().flatMap(e => e.commands || []));
+  const byId = new Map(COMMAND_DECLARATIONS.commands.map(c => [c.id, c]));
+  for (const menu of COMMAND_DECLARATIONS.menuBar) {
+    for (const item of menu.items) {
+      const c = byId.get(item);
+      if (c && c.menu && !shown.has(item)) out.push([{ keys: c.menu.accelerator.replace('CmdOrCtrl', 'Ctrl'), text: c.label.replace(/…$/, '') }]);
+      else if (_STANDARD_MENU_KEYS[item]) out.push([{ keys: _STANDARD_MENU_KEYS[item][0], text: _STANDARD_MENU_KEYS[item][1] }]);
+    }
+  }
+  return out;
+}
+
 // The shortcuts dialog, made on first opening, lists the lines of the declarations: each entry
 // its keys in bold (a list alternates bold and plain parts), " — " and its text, two entries on
 // a line parted by " · ".
@@ -156,7 +184,7 @@ function _makeShortcuts() {
   _ensurePart('shortcuts-modal');
   const list = document.getElementById('shortcutsList');
   if (!list || list.firstChild) return;
-  for (const line of COMMAND_DECLARATIONS.shortcutsDialog) {
+  for (const line of _shortcutLines()) {
     const row = document.createElement('div');
     line.forEach((entry, i) => {
       if (i) row.append('\u00a0·\u00a0');

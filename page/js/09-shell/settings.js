@@ -17,7 +17,8 @@ function openSettings() {
   if (name) name.value = _sessionName() || '';
   const build = document.getElementById('appBuild');
   const meta = document.querySelector('meta[name="quorvel-build"]');
-  if (build && meta) build.textContent = meta.content;
+  const version = document.querySelector('meta[name="quorvel-version"]');
+  if (build && meta) build.textContent = version ? version.content + ' (' + meta.content + ')' : meta.content;
   const saved = document.getElementById('settingsSavedMsg');
   if (saved) saved.style.opacity = '0';
   const metric = document.getElementById('settingsMetric');

@@ -27,4 +27,5 @@ function _showSession(parts) {
   if (parts.refill) selectMic(parts.refill);
   renderPairCard();
   draw();
+  _syncWindowTitle();
 }

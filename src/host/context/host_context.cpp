@@ -89,6 +89,7 @@ HostConfig build_host_config() {
     // 1. identity
     c.product_name = "Quorvel";
     c.version = QUORVEL_VERSION;  // the project version, from CMake
+    c.release_date = QUORVEL_RELEASE_DATE;
     c.identifier = "com.velmarsund.quorvel";
     // 2. the window "main"
     WindowSettings w;

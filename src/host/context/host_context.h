@@ -60,6 +60,7 @@ struct SecuritySettings {
 struct HostConfig {
     std::string product_name;
     std::string version;
+    std::string release_date;  // YYYY-MM-DD
     std::string identifier;
     std::vector<WindowSettings> windows;
     SecuritySettings security;

@@ -1,5 +1,5 @@
-// Files compiled into the host: the scripts of the host framework, the window icon and the
-// page's command declarations.
+// Files compiled into the host: the scripts of the host framework, the window icon, the page's
+// command declarations and the licence notices.
 #pragma once
 #include <string_view>
 
@@ -11,5 +11,8 @@ std::string_view script(std::string_view name);
 std::string_view window_icon_png();
 // The JSON text of page/commands.json, whose commands and menu bar make the native menu.
 std::string_view command_declarations();
+// The licences of the program and of what it carries (the package's copyright file), shown by
+// Help ▸ About.
+std::string_view notices();
 
 }  // namespace quorvel::embedded

@@ -96,7 +96,9 @@ MenuHandle App::create_predefined(MenuNode::Kind kind) {
     auto n = std::make_shared<MenuNode>();
     n->kind = kind;
     switch (kind) {
-        case MenuNode::Kind::CloseWindow: n->label = "_Close"; n->accelerator = "Alt+F4"; break;
+        case MenuNode::Kind::CloseWindow: n->label = "_Close"; n->accelerator = "Ctrl+W"; break;
+        case MenuNode::Kind::Quit: n->label = "_Quit"; n->accelerator = "Ctrl+Q"; break;
+        case MenuNode::Kind::About: n->label = "_About Quorvel"; break;
         case MenuNode::Kind::Cut: n->label = "Cu_t"; n->accelerator = "Ctrl+X"; break;
         case MenuNode::Kind::Copy: n->label = "_Copy"; n->accelerator = "Ctrl+C"; break;
         case MenuNode::Kind::Paste: n->label = "_Paste"; n->accelerator = "Ctrl+V"; break;

@@ -16,7 +16,7 @@ public:
 };
 
 struct MenuNode {
-    enum class Kind { Item, Separator, CloseWindow, Cut, Copy, Paste, SelectAll, Submenu, Bar };
+    enum class Kind { Item, Separator, CloseWindow, Quit, Cut, Copy, Paste, SelectAll, About, Submenu, Bar };
     Kind kind = Kind::Item;
     std::string id;           // own items
     std::string label;        // own items and submenus (predefined items: the standard label)

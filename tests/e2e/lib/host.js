@@ -328,7 +328,8 @@ async function dialogWindow(pid) {
     const wins = (await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)]).catch(() => '')).split('\n').filter(Boolean);
     for (const w of wins) {
       const name = await run('xdotool', ['getwindowname', w]).catch(() => '');
-      if (name !== 'Quorvel') return w;
+      // The main window: "Quorvel", or "NAME — Quorvel" once the session has a name.
+      if (name !== 'Quorvel' && !name.endsWith(' — Quorvel')) return w;
     }
     return null;
   }, 'a dialog of process ' + pid, 100);

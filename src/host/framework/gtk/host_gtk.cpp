@@ -3,6 +3,7 @@
 // What only the end-to-end tests use is in test_hooks.cpp.
 // pkg-config: gtk+-3.0 webkit2gtk-4.1 (libsoup-3.0 comes with it)
 #include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
@@ -12,12 +13,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,9 +130,15 @@ private:
     WebKitUserContentManager* make_content_manager();
     void make_window();
     GtkWidget* build_menu(const MenuNode& node);
+    void ask_menu_states();
+    void ask_page(const char* body, std::function<void(std::optional<std::string>)> answer);
+    void show_about();
     std::function<void(DialogOutcome)> answered(std::function<void(DialogOutcome)> done);
     void show_save_dialog(const SaveDialogRequest& request, std::function<void(DialogOutcome)> done);
     void show_open_dialog(const OpenDialogRequest& request, std::function<void(DialogOutcome)> done);
+    struct DialogRun;
+    void run_native_dialog(GtkFileChooserNative* dialog, std::function<void(DialogOutcome)> done);
+    bool close_page_dialogs();
 
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
     static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -139,13 +148,21 @@ private:
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
     std::string page_setup_file() const;
+    std::string print_settings_file() const;
     GtkPageSetup* page_setup_for(PrintDocument document, bool to_file) const;
     void print(WebKitPrintOperation* op, PrintDocument document, const std::string& to_file);
-    void print_finished(WebKitPrintOperation* op, const std::string& to_file, const std::string& error);
+    void print_dialog_answered(GtkPrintUnixDialog* dialog, int response, WebKitPrintOperation* op,
+                               PrintDocument document);
+    void print_with(WebKitPrintOperation* op, GtkPrintSettings* settings, GtkPageSetup* setup,
+                    const std::string& to_file);
+    void print_finished(const std::string& to_file, const std::string& error);
     void page_process_ended(WebKitWebProcessTerminationReason reason);
     void watch_storage();
     void tell_storage();
     void show_notice(GtkMessageType type, const char* text);
+    bool hold_closing();
+    void ask_before_closing(const std::string& loses);
+    void follow_title();
     static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
     void download_ended(const std::string& name, bool ok, const std::string& error);
 
@@ -160,6 +177,8 @@ private:
     std::atomic<uint64_t> document_{0};
     bool memory_only_storage_ = false;
     bool printing_ = false;
+    enum class Closing { No, AskingPage, AskingUser } closing_ = Closing::No;
+
     std::unique_ptr<StorageWatch> storage_;
     gint64 reloaded_at_ = 0;  // when the page last came back from an ended process
     GtkWidget* notice_ = nullptr;
@@ -182,6 +201,9 @@ private:
         GdkModifierType mods;
     };
     std::vector<MenuKey> keys_before_page_;
+    std::map<std::string, GtkWidget*> menu_items_;  // the own items by id
+    std::vector<DialogRun*> dialogs_;               // the page's open file dialogs
+    GtkWidget* print_dialog_ = nullptr;             // the open print dialog
     std::function<void(App&, MenuEvent)> menu_handler_;
 };
 
@@ -424,7 +446,13 @@ void GtkHost::make_window() {
     gtk_window_set_accept_focus(GTK_WINDOW(window_), w.focusable);
     if (w.center) gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
 
-    if (context_.default_window_icon) {
+    // The installed icon, by the application's id from the icon theme (the window's dialogs take
+    // it too); the picture built in only where the theme has none.
+    const std::string& icon = context_.config.identifier;
+    if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), icon.c_str())) {
+        gtk_window_set_default_icon_name(icon.c_str());
+        gtk_window_set_icon_name(GTK_WINDOW(window_), icon.c_str());
+    } else if (context_.default_window_icon) {
         const auto& png = context_.default_window_icon->png;
         g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new();
         if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
@@ -480,8 +508,21 @@ void GtkHost::make_window() {
     g_signal_connect(view_, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
                          return nullptr;
                      }), nullptr);
-    // Automation closes the window through the view.
+    // Automation closes the window through the view, and so does the page once it agrees to close.
     g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
+    // Closing the window (its button, Alt+F4, Ctrl+W, Ctrl+Q) asks the page first whether it holds
+    // work that closing would lose; then the user chooses. A page that does not answer holds nothing.
+    g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                         return guarded("closing", [self]() -> gboolean {
+                             return static_cast<GtkHost*>(self)->hold_closing();
+                         });
+                     }),
+                     this);
+    // The window's title names the session the page shows ("NAME — Quorvel").
+    g_signal_connect(view_, "notify::title", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
+                         guarded("title", [self] { static_cast<GtkHost*>(self)->follow_title(); });
+                     }),
+                     this);
 
     box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_end(GTK_BOX(box_), GTK_WIDGET(view_), TRUE, TRUE, 0);
@@ -534,6 +575,8 @@ void GtkHost::tell_storage() {
 void GtkHost::page_process_ended(WebKitWebProcessTerminationReason reason) {
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
     printing_ = false;
+    const bool dialogs_closed = close_page_dialogs();
+    if (dialogs_closed) std::fprintf(stderr, "quorvel: the page's open dialog was closed with it; nothing came of it\n");
     const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory" : "stopped";
     const gint64 now = g_get_monotonic_time();
     if (reloaded_at_ && now - reloaded_at_ < 60 * G_USEC_PER_SEC) {
@@ -546,8 +589,58 @@ void GtkHost::page_process_ended(WebKitWebProcessTerminationReason reason) {
     std::fprintf(stderr, "quorvel: the page's process %s; reloading\n", why);
     reloaded_at_ = now;
     show_notice(GTK_MESSAGE_WARNING,
-                "The page stopped unexpectedly and was reloaded; your work was restored from its last autosave.");
+                dialogs_closed ? "The page stopped unexpectedly and was reloaded; your work was restored from its last "
+                                 "autosave. Its open dialog was closed with it, and nothing was saved or opened from it."
+                               : "The page stopped unexpectedly and was reloaded; your work was restored from its last autosave.");
     webkit_web_view_load_uri(view_, start_uri().c_str());
+}
+
+// Whether the window stays while the page is asked what closing would lose (its function
+// unsavedWork() gives a sentence, or nothing). Asked again before the page has answered, the
+// window closes; while the user is asked, it stays.
+bool GtkHost::hold_closing() {
+    if (closing_ == Closing::AskingUser) return true;
+    if (closing_ == Closing::AskingPage || !on_origin(webkit_web_view_get_uri(view_)) ||
+        !webkit_web_view_get_is_web_process_responsive(view_))
+        return false;
+    closing_ = Closing::AskingPage;
+    ask_page("return typeof unsavedWork === 'function' ? String(unsavedWork() || '') : '';",
+             [this](std::optional<std::string> text) {
+                 if (text && !text->empty()) ask_before_closing(*text);
+                 else gtk_widget_destroy(window_);
+             });
+    return true;
+}
+
+// The page holds work that closing would lose (`loses` says what): the user chooses.
+void GtkHost::ask_before_closing(const std::string& loses) {
+    closing_ = Closing::AskingUser;
+    GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(window_), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                               GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "Close without saving?");
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", loses.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), "Unsaved Changes");
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Keep Editing", GTK_RESPONSE_CANCEL, "_Close Without Saving",
+                           GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer self) {
+                         guarded("closing", [&] {
+                             auto* host = static_cast<GtkHost*>(self);
+                             gtk_widget_destroy(GTK_WIDGET(d));
+                             if (response == GTK_RESPONSE_ACCEPT) gtk_widget_destroy(host->window_);
+                             else host->closing_ = Closing::No;
+                         });
+                     }),
+                     this);
+    gtk_widget_show(dialog);
+}
+
+void GtkHost::follow_title() {
+    const std::string& product = main_settings().title;
+    const char* page = on_origin(webkit_web_view_get_uri(view_)) ? webkit_web_view_get_title(view_) : nullptr;
+    std::string title = page ? page : "";
+    const std::string tail = " \xe2\x80\x94 " + product;  // " — Quorvel"
+    if (title.size() <= tail.size() || title.compare(title.size() - tail.size(), tail.size(), tail) != 0) title = product;
+    gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
 }
 
 // A line above the page, with a button that closes it.
@@ -760,6 +853,7 @@ void GtkHost::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoint
     if (event == WEBKIT_LOAD_COMMITTED) {
         // A new document: the listeners and the open files of the old one are gone.
         const uint64_t document = ++host->document_;
+        host->close_page_dialogs();
         host->channel_->events().forget(host->main_settings().label, document);
         host->channel_->resources().forget_before(document);
         // The new page hears of storage that no longer lasts, too.
@@ -806,6 +900,19 @@ GtkWidget* GtkHost::build_menu(const MenuNode& node) {
             GtkWidget* item = gtk_menu_item_new_with_label(node.label.c_str());
             GtkWidget* menu = gtk_menu_new();
             gtk_menu_set_accel_group(GTK_MENU(menu), accel_);
+            // An open menu shows which of its items can act now; a closed one leaves every key
+            // to the page, which asks the same question when a key comes.
+            g_signal_connect(menu, "show", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                                 guarded("menu", [self] { static_cast<GtkHost*>(self)->ask_menu_states(); });
+                             }),
+                             this);
+            g_signal_connect(menu, "hide", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                                 guarded("menu", [self] {
+                                     for (auto& [id, widget] : static_cast<GtkHost*>(self)->menu_items_)
+                                         gtk_widget_set_sensitive(widget, TRUE);
+                                 });
+                             }),
+                             this);
             for (const auto& e : node.entries) gtk_menu_shell_append(GTK_MENU_SHELL(menu), build_menu(*e));
             gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
             gtk_widget_set_sensitive(item, node.enabled);
@@ -817,6 +924,7 @@ GtkWidget* GtkHost::build_menu(const MenuNode& node) {
     GtkWidget* item = own ? gtk_menu_item_new_with_label(node.label.c_str())
                           : gtk_menu_item_new_with_mnemonic(node.label.c_str());
     gtk_widget_set_sensitive(item, node.enabled);
+    if (own) menu_items_[node.id] = item;
     if (auto acc = parse_accelerator(node.accelerator)) {
         guint key = acc->key.size() == 1 ? gdk_unicode_to_keyval(gunichar(g_ascii_tolower(acc->key[0])))
                                          : gdk_keyval_from_name(acc->key.c_str());
@@ -827,6 +935,8 @@ GtkWidget* GtkHost::build_menu(const MenuNode& node) {
             if (node.before_page) keys_before_page_.push_back({key, mods});
         }
     }
+    // Alt+F4 closes the window too, where no window manager takes it first.
+    if (node.kind == K::CloseWindow) gtk_widget_add_accelerator(item, "activate", accel_, GDK_KEY_F4, GDK_MOD1_MASK, GtkAccelFlags(0));
     struct Activation {
         GtkHost* host;
         MenuNode::Kind kind;
@@ -841,7 +951,10 @@ GtkWidget* GtkHost::build_menu(const MenuNode& node) {
                 case K::Item:
                     if (h->menu_handler_) h->menu_handler_(*h, MenuEvent{a->id});
                     break;
-                case K::CloseWindow: gtk_window_close(GTK_WINDOW(h->window_)); break;
+                // One window: quitting is closing it, with the same care.
+                case K::CloseWindow:
+                case K::Quit: gtk_window_close(GTK_WINDOW(h->window_)); break;
+                case K::About: h->show_about(); break;
                 case K::Cut: webkit_web_view_execute_editing_command(h->view_, WEBKIT_EDITING_COMMAND_CUT); break;
                 case K::Copy: webkit_web_view_execute_editing_command(h->view_, WEBKIT_EDITING_COMMAND_COPY); break;
                 case K::Paste: webkit_web_view_execute_editing_command(h->view_, WEBKIT_EDITING_COMMAND_PASTE); break;
@@ -855,11 +968,64 @@ GtkWidget* GtkHost::build_menu(const MenuNode& node) {
     return item;
 }
 
+// Help ▸ About: the name, the version and its release date, and the licences of the program and
+// of what it carries.
+void GtkHost::show_about() {
+    const HostConfig& c = context_.config;
+    const std::string comments = "Plan the microphones of an orchestral recording.\nVersion " + c.version +
+                                 ", released " + c.release_date + ".";
+    const std::string title = "About " + c.product_name;
+    const std::string licences(embedded::notices());
+    gtk_show_about_dialog(GTK_WINDOW(window_), "title", title.c_str(), "program-name", c.product_name.c_str(), "version",
+                          c.version.c_str(), "comments", comments.c_str(), "logo-icon-name", c.identifier.c_str(),
+                          "copyright", "\u00a9 Velmarsund", "license", licences.c_str(), "wrap-license", TRUE,
+                          "website", "https://quorvel.app", nullptr);
+}
+
+// The page says which items can act ({id: true or false}); an item it does not name stays as it
+// is. A page of another origin, or one that cannot answer, leaves them all as they are.
+void GtkHost::ask_menu_states() {
+    if (!on_origin(webkit_web_view_get_uri(view_))) return;
+    ask_page("return typeof menuItemStates === 'function' ? JSON.stringify(menuItemStates()) : '{}';",
+             [this](std::optional<std::string> text) {
+                 std::optional<Json> states = Json::parse(text ? *text : "");
+                 if (!states || !states->is_object()) return;
+                 for (auto& [id, widget] : menu_items_) {
+                     const Json& on = (*states)[id];
+                     if (on.is_bool()) gtk_widget_set_sensitive(widget, on.as_bool());
+                 }
+                 hooks_.record_menu(*app_menu_, menubar_);
+             });
+}
+
+// Runs `body` (a function body) in the page and gives `answer` the text it returns, or nothing
+// when it returns no text or fails.
+void GtkHost::ask_page(const char* body, std::function<void(std::optional<std::string>)> answer) {
+    webkit_web_view_call_async_javascript_function(
+        view_, body, -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer p) {
+            std::unique_ptr<std::function<void(std::optional<std::string>)>> answer(
+                static_cast<std::function<void(std::optional<std::string>)>*>(p));
+            guarded("page answer", [&] {
+                g_autoptr(JSCValue) value =
+                    webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+                std::optional<std::string> text;
+                if (value && jsc_value_is_string(value)) {
+                    g_autofree char* t = jsc_value_to_string(value);
+                    if (t) text = t;
+                }
+                (*answer)(std::move(text));
+            });
+        },
+        new std::function<void(std::optional<std::string>)>(std::move(answer)));
+}
+
 std::optional<MenuHandle> GtkHost::set_app_menu(MenuHandle bar) {
     if (!bar || bar->kind != MenuNode::Kind::Bar) throw HostError("not a menu bar");
     std::optional<MenuHandle> previous;
     if (app_menu_) previous = app_menu_;
     if (menubar_) gtk_widget_destroy(menubar_);
+    menu_items_.clear();
     menubar_ = gtk_menu_bar_new();
     for (const auto& sub : bar->entries) gtk_menu_shell_append(GTK_MENU_SHELL(menubar_), build_menu(*sub));
     gtk_box_pack_start(GTK_BOX(box_), menubar_, FALSE, FALSE, 0);
@@ -901,25 +1067,44 @@ void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters
     }
 }
 
-struct DialogRun {
+}  // namespace
+
+// A file dialog of the page's: its answer goes to `done` while the page that asked is still
+// shown. The page's dialogs close with it (close_page_dialogs).
+struct GtkHost::DialogRun {
+    GtkHost* host;
+    GtkFileChooserNative* dialog;
+    uint64_t document;  // the page that asked
     std::function<void(DialogOutcome)> done;
 };
 
-void run_native_dialog(GtkFileChooserNative* dialog, std::function<void(DialogOutcome)> done) {
-    auto* run = new DialogRun{std::move(done)};
+void GtkHost::run_native_dialog(GtkFileChooserNative* dialog, std::function<void(DialogOutcome)> done) {
+    auto* run = new DialogRun{this, dialog, document_.load(), std::move(done)};
+    dialogs_.push_back(run);
     g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer p) {
                          guarded("dialog answer", [&] {
                              auto* run = static_cast<DialogRun*>(p);
-                             DialogOutcome o;
-                             if (response == GTK_RESPONSE_ACCEPT) {
-                                 GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
-                                 for (GSList* f = files; f; f = f->next) {
-                                     o.paths.emplace_back(static_cast<char*>(f->data));
-                                     g_free(f->data);
+                             GtkHost* host = run->host;
+                             host->dialogs_.erase(std::remove(host->dialogs_.begin(), host->dialogs_.end(), run), host->dialogs_.end());
+                             if (run->document != host->document_.load()) {
+                                 // The page that asked has gone: nothing is done with the answer, and
+                                 // the user hears so.
+                                 std::fprintf(stderr, "quorvel: a dialog was answered after its page had gone; its answer is not used\n");
+                                 host->show_notice(GTK_MESSAGE_WARNING,
+                                                   "The page reloaded while a file dialog was open, so its answer was not "
+                                                   "used: nothing was saved or opened. Please do it again.");
+                             } else {
+                                 DialogOutcome o;
+                                 if (response == GTK_RESPONSE_ACCEPT) {
+                                     GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
+                                     for (GSList* f = files; f; f = f->next) {
+                                         o.paths.emplace_back(static_cast<char*>(f->data));
+                                         g_free(f->data);
+                                     }
+                                     g_slist_free(files);
                                  }
-                                 g_slist_free(files);
+                                 run->done(std::move(o));
                              }
-                             run->done(std::move(o));
                              delete run;
                              g_object_unref(d);
                          });
@@ -928,7 +1113,21 @@ void run_native_dialog(GtkFileChooserNative* dialog, std::function<void(DialogOu
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
-}  // namespace
+// Closes the dialogs a page opened (its file dialogs, its print dialog) once that page has
+// gone; whether there were any.
+bool GtkHost::close_page_dialogs() {
+    const bool any = !dialogs_.empty() || print_dialog_;
+    for (DialogRun* run : dialogs_) {
+        g_signal_handlers_disconnect_by_data(run->dialog, run);
+        gtk_native_dialog_hide(GTK_NATIVE_DIALOG(run->dialog));
+        gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(run->dialog));
+        g_object_unref(run->dialog);
+        delete run;
+    }
+    dialogs_.clear();
+    if (print_dialog_) gtk_widget_destroy(std::exchange(print_dialog_, nullptr));
+    return any;
+}
 
 void GtkHost::save_dialog(const SaveDialogRequest& request, std::function<void(DialogOutcome)> done) {
     on_main([this, request, done = answered(std::move(done))]() mutable { show_save_dialog(request, std::move(done)); });
@@ -990,11 +1189,32 @@ bool GtkHost::launch_uri(const std::string& uri, std::string* error) {
 }
 
 // A printout's orientation comes from the document the page names (landscape for the mic plot
-// and the stage plot, upright for the input list and the page itself), its paper from the
-// user's last choice kept in the data folder, else from the locale. A print to a file (the
-// tests' print target) goes there without a dialog, on A4 unless a choice is kept.
+// and the stage plot, upright for the input list and the page itself). The user chooses the
+// printer (or a file) and the paper in GTK's print dialog; the engine then prints with that
+// choice and no dialog of its own (a landscape page printed through the engine's dialog comes out
+// blank on WebKitGTK 2.50). The choice is kept in the data folder for the next print; without
+// one, the paper is the locale's. A print to a file (the tests' print target) goes there without
+// a dialog, on A4 unless a choice is kept.
+
+namespace {
+
+// The document's orientation, and the same margin on every side: the engine does not turn the
+// margins with the page, so unequal ones would leave a landscape page shorter than the page
+// setup says.
+void fit_page_setup(GtkPageSetup* setup, PrintDocument document) {
+    gtk_page_setup_set_orientation(setup, prints_landscape(document) ? GTK_PAGE_ORIENTATION_LANDSCAPE
+                                                                     : GTK_PAGE_ORIENTATION_PORTRAIT);
+    constexpr double kMarginMm = 6.35;
+    gtk_page_setup_set_top_margin(setup, kMarginMm, GTK_UNIT_MM);
+    gtk_page_setup_set_bottom_margin(setup, kMarginMm, GTK_UNIT_MM);
+    gtk_page_setup_set_left_margin(setup, kMarginMm, GTK_UNIT_MM);
+    gtk_page_setup_set_right_margin(setup, kMarginMm, GTK_UNIT_MM);
+}
+
+}  // namespace
 
 std::string GtkHost::page_setup_file() const { return data_folder_ + "/page-setup.ini"; }
+std::string GtkHost::print_settings_file() const { return data_folder_ + "/print-settings.ini"; }
 
 GtkPageSetup* GtkHost::page_setup_for(PrintDocument document, bool to_file) const {
     GtkPageSetup* setup = memory_only_storage_ ? nullptr : gtk_page_setup_new_from_file(page_setup_file().c_str(), nullptr);
@@ -1004,15 +1224,7 @@ GtkPageSetup* GtkHost::page_setup_for(PrintDocument document, bool to_file) cons
         gtk_page_setup_set_paper_size_and_default_margins(setup, paper);
         gtk_paper_size_free(paper);
     }
-    gtk_page_setup_set_orientation(setup, prints_landscape(document) ? GTK_PAGE_ORIENTATION_LANDSCAPE
-                                                                     : GTK_PAGE_ORIENTATION_PORTRAIT);
-    // The same margin on every side: the engine does not turn the margins with the page, so
-    // unequal ones would leave a landscape page shorter than the page setup says.
-    constexpr double kMarginMm = 6.35;
-    gtk_page_setup_set_top_margin(setup, kMarginMm, GTK_UNIT_MM);
-    gtk_page_setup_set_bottom_margin(setup, kMarginMm, GTK_UNIT_MM);
-    gtk_page_setup_set_left_margin(setup, kMarginMm, GTK_UNIT_MM);
-    gtk_page_setup_set_right_margin(setup, kMarginMm, GTK_UNIT_MM);
+    fit_page_setup(setup, document);
     return setup;
 }
 
@@ -1025,15 +1237,89 @@ void GtkHost::print(WebKitPrintOperation* op, PrintDocument document, const std:
     }
     printing_ = true;
     g_autoptr(GtkPageSetup) setup = page_setup_for(document, !to_file.empty());
-    g_autoptr(GtkPrintSettings) settings = gtk_print_settings_new();
-    gtk_print_settings_set_orientation(settings, gtk_page_setup_get_orientation(setup));
-    gtk_print_settings_set_paper_size(settings, gtk_page_setup_get_paper_size(setup));
     if (!to_file.empty()) {
+        g_autoptr(GtkPrintSettings) settings = gtk_print_settings_new();
         g_autofree gchar* uri = g_filename_to_uri(to_file.c_str(), nullptr, nullptr);
         gtk_print_settings_set_printer(settings, "Print to File");
         gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
         gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri ? uri : to_file.c_str());
+        print_with(op, settings, setup, to_file);
+        return;
     }
+    g_autoptr(GtkPrintSettings) settings =
+        memory_only_storage_ ? nullptr : gtk_print_settings_new_from_file(print_settings_file().c_str(), nullptr);
+    if (!settings) settings = gtk_print_settings_new();
+    hooks_.choose_print_to_file(settings);
+
+    GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, GTK_WINDOW(window_));
+    auto* chooser = GTK_PRINT_UNIX_DIALOG(dialog);
+    // What the engine's printing carries out.
+    gtk_print_unix_dialog_set_manual_capabilities(
+        chooser, GtkPrintCapabilities(GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_COPIES |
+                                      GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_REVERSE |
+                                      GTK_PRINT_CAPABILITY_SCALE | GTK_PRINT_CAPABILITY_GENERATE_PDF |
+                                      GTK_PRINT_CAPABILITY_GENERATE_PS | GTK_PRINT_CAPABILITY_NUMBER_UP |
+                                      GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT));
+    gtk_print_unix_dialog_set_embed_page_setup(chooser, TRUE);
+    gtk_print_unix_dialog_set_settings(chooser, settings);
+    gtk_print_unix_dialog_set_page_setup(chooser, setup);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+
+    struct DialogPrint {
+        GtkHost* host;
+        WebKitPrintOperation* op;
+        PrintDocument document;
+    };
+    auto* run = new DialogPrint{this, WEBKIT_PRINT_OPERATION(g_object_ref(op)), document};
+    g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer p) {
+                              guarded("printing", [&] {
+                                  auto* run = static_cast<DialogPrint*>(p);
+                                  run->host->print_dialog_answered(GTK_PRINT_UNIX_DIALOG(dialog), response, run->op,
+                                                                   run->document);
+                              });
+                          }),
+                          run, [](gpointer p, GClosure*) {
+                              auto* run = static_cast<DialogPrint*>(p);
+                              g_object_unref(run->op);
+                              delete run;
+                          }, GConnectFlags(0));
+    print_dialog_ = dialog;
+    gtk_widget_show(dialog);
+    hooks_.press_print_when_ready();
+}
+
+void GtkHost::print_dialog_answered(GtkPrintUnixDialog* dialog, int response, WebKitPrintOperation* op,
+                                    PrintDocument document) {
+    g_object_ref(op);  // the dialog that holds it goes first
+    print_dialog_ = nullptr;
+    if (response == GTK_RESPONSE_OK) {
+        g_autoptr(GtkPrintSettings) settings = gtk_print_unix_dialog_get_settings(dialog);
+        g_autoptr(GtkPageSetup) setup = gtk_page_setup_copy(gtk_print_unix_dialog_get_page_setup(dialog));
+        if (GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(dialog))
+            gtk_print_settings_set_printer(settings, gtk_printer_get_name(printer));
+        gtk_widget_destroy(GTK_WIDGET(dialog));
+        // The printer, its file and the paper are kept for the next print; the pages chosen
+        // belong to this one.
+        if (!memory_only_storage_) {
+            g_autoptr(GtkPrintSettings) kept = gtk_print_settings_copy(settings);
+            gtk_print_settings_unset(kept, GTK_PRINT_SETTINGS_PRINT_PAGES);
+            gtk_print_settings_unset(kept, GTK_PRINT_SETTINGS_PAGE_RANGES);
+            gtk_print_settings_to_file(kept, print_settings_file().c_str(), nullptr);
+            gtk_page_setup_to_file(setup, page_setup_file().c_str(), nullptr);
+        }
+        fit_page_setup(setup, document);
+        print_with(op, settings, setup, {});
+    } else {
+        gtk_widget_destroy(GTK_WIDGET(dialog));
+        printing_ = false;
+    }
+    g_object_unref(op);
+}
+
+void GtkHost::print_with(WebKitPrintOperation* op, GtkPrintSettings* settings, GtkPageSetup* setup,
+                         const std::string& to_file) {
+    gtk_print_settings_set_orientation(settings, gtk_page_setup_get_orientation(setup));
+    gtk_print_settings_set_paper_size(settings, gtk_page_setup_get_paper_size(setup));
     webkit_print_operation_set_print_settings(op, settings);
     webkit_print_operation_set_page_setup(op, setup);
     // The engine resolves 100vh against the window even when printing: the page learns the
@@ -1061,33 +1347,22 @@ void GtkHost::print(WebKitPrintOperation* op, PrintDocument document, const std:
     g_signal_connect_data(op, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer p) {
                               guarded("printing", [&] {
                                   auto* run = static_cast<PrintRun*>(p);
-                                  run->host->print_finished(op, run->to_file, run->error);
+                                  run->host->print_finished(run->to_file, run->error);
                                   g_object_unref(op);
                               });
                           }),
                           run, [](gpointer p, GClosure*) { delete static_cast<PrintRun*>(p); }, GConnectFlags(0));
     // Held until the printing has finished.
     g_object_ref(op);
-    if (!to_file.empty()) {
-        webkit_print_operation_print(op);
-        return;
-    }
-    if (webkit_print_operation_run_dialog(op, GTK_WINDOW(window_)) == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
-        printing_ = false;
-        g_signal_handlers_disconnect_matched(op, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, run);
-        g_object_unref(op);
-    }
+    webkit_print_operation_print(op);
 }
 
-void GtkHost::print_finished(WebKitPrintOperation* op, const std::string& to_file, const std::string& error) {
+void GtkHost::print_finished(const std::string& to_file, const std::string& error) {
     printing_ = false;
     hooks_.maybe_throw("print");
     if (!to_file.empty()) return TestHooks::printed(to_file, error);
-    // The paper the user chose is kept for the next printout (the orientation goes with the
-    // document).
-    if (error.empty() && !memory_only_storage_)
-        if (GtkPageSetup* used = webkit_print_operation_get_page_setup(op))
-            gtk_page_setup_to_file(used, page_setup_file().c_str(), nullptr);
+    if (!error.empty()) std::fprintf(stderr, "quorvel: printing failed: %s\n", error.c_str());
+    hooks_.dialog_print_ended(error);
 }
 
 void GtkHost::print_page(PrintDocument document) {

@@ -1,5 +1,7 @@
 #include "framework/gtk/test_hooks.h"
 
+#include <gtk/gtkunixprint.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -134,6 +136,59 @@ void TestHooks::printed(const std::string& target, const std::string& error) {
     std::rename(part.c_str(), marker.c_str());
 }
 
+namespace {
+
+// The first line of the file the variable names; empty when it names none.
+std::string first_line_of(const char* file) {
+    std::string line;
+    if (!file || !*file) return line;
+    std::ifstream in(file);
+    std::getline(in, line);
+    return line;
+}
+
+constexpr char kFilePrinter[] = "Print to File";
+
+}  // namespace
+
+void TestHooks::choose_print_to_file(GtkPrintSettings* settings) const {
+    const std::string pdf = first_line_of(test_variable(automation_, "QUORVEL_TEST_PRINT_DIALOG"));
+    if (pdf.empty()) return;
+    g_autofree gchar* uri = g_filename_to_uri(pdf.c_str(), nullptr, nullptr);
+    gtk_print_settings_set_printer(settings, kFilePrinter);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+}
+
+void TestHooks::press_print_when_ready() const {
+    if (first_line_of(test_variable(automation_, "QUORVEL_TEST_PRINT_DIALOG")).empty()) return;
+    // Watched from the main loop (a dialog run in a loop of its own still turns it).
+    g_timeout_add(50, [](gpointer) -> gboolean {
+        return guarded("test print dialog", []() -> gboolean {
+            GList* windows = gtk_window_list_toplevels();
+            GtkWidget* print = nullptr;
+            for (GList* l = windows; l && !print; l = l->next) {
+                if (!GTK_IS_PRINT_UNIX_DIALOG(l->data) || !gtk_widget_get_mapped(GTK_WIDGET(l->data))) continue;
+                auto* dialog = GTK_PRINT_UNIX_DIALOG(l->data);
+                GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(dialog);
+                GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+                if (printer && std::strcmp(gtk_printer_get_name(printer), kFilePrinter) == 0 &&
+                    gtk_printer_has_details(printer) && button && gtk_widget_is_sensitive(button))
+                    print = button;
+            }
+            g_list_free(windows);
+            if (!print) return G_SOURCE_CONTINUE;
+            gtk_button_clicked(GTK_BUTTON(print));
+            return G_SOURCE_REMOVE;
+        });
+    }, nullptr);
+}
+
+void TestHooks::dialog_print_ended(const std::string& error) const {
+    const std::string pdf = first_line_of(test_variable(automation_, "QUORVEL_TEST_PRINT_DIALOG"));
+    if (!pdf.empty()) printed(pdf, error);
+}
+
 std::function<std::optional<uint64_t>()> TestHooks::free_space() const {
     const char* fake = test_variable(automation_, "QUORVEL_TEST_FREE_SPACE");
     if (!fake || !*fake) return {};
@@ -169,6 +224,7 @@ void TestHooks::record_menu(const MenuNode& bar, GtkWidget* menubar) const {
             } else {
                 if (nodes[k]->kind == MenuNode::Kind::Item) item.set("id", Json(nodes[k]->id));
                 item.set("label", Json(std::string(gtk_menu_item_get_label(GTK_MENU_ITEM(widgets[k])))));
+                item.set("enabled", Json(gtk_widget_get_sensitive(widgets[k]) == TRUE));
                 Json accelerator = shown_accelerator(widgets[k]);
                 if (!accelerator.is_null()) item.set("accelerator", accelerator);
             }

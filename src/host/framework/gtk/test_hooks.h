@@ -48,6 +48,15 @@ public:
     // holding "ok" or the error.
     static void printed(const std::string& target, const std::string& error);
 
+    // QUORVEL_TEST_PRINT_DIALOG: names a file whose first line is a PDF path. The print dialog is
+    // answered as a user answers it: `settings`, the dialog's own before it shows, choose "Print
+    // to File" into that path; once a print dialog is on screen with that printer ready, its Print
+    // button is pressed. Nothing when no file is named.
+    void choose_print_to_file(GtkPrintSettings* settings) const;
+    void press_print_when_ready() const;
+    // A printout chosen in that dialog has ended: "<PDF path>.done" appears as for `printed`.
+    void dialog_print_ended(const std::string& error) const;
+
     // QUORVEL_TEST_FREE_SPACE: reads the data folder's free space in bytes from the named file
     // (at each call); an empty function when no file is named.
     std::function<std::optional<uint64_t>()> free_space() const;
@@ -59,10 +68,11 @@ public:
     void after_load() const;
 
     // QUORVEL_TEST_MENU_TO: writes the menu bar `menubar`, made from `bar`, to the named file as
-    // the toolkit holds it: a JSON list of menus {title, items}, each item {id, label,
+    // the toolkit holds it: a JSON list of menus {title, items}, each item {id, label, enabled,
     // accelerator: {key, ctrl, shift, alt}} ({separator: true} for a separator; a standard item has
     // no id, an item without a shortcut no accelerator). `key` is the character, else the key's
-    // name ("F4"). The file appears whole.
+    // name ("F4"). Written when the bar is made and again when an open menu has learnt which of
+    // its items can act. The file appears whole.
     void record_menu(const MenuNode& bar, GtkWidget* menubar) const;
 
 private:
