@@ -54,8 +54,12 @@ const SIZES = [500, 5000];
       const inflate = async bytes => {
         const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
         const chunks = [];
-        for (let c = await reader.read(); !c.done; c = await reader.read()) chunks.push(c.value);
-        return new Blob(chunks).text();
+        let total = 0;
+        for (let c = await reader.read(); !c.done; c = await reader.read()) { chunks.push(c.value); total += c.value.length; }
+        const out = new Uint8Array(total);
+        let at = 0;
+        for (const c of chunks) { out.set(c, at); at += c.length; }
+        return new TextDecoder().decode(out);
       };
       const unb64 = s => {
         if (Uint8Array.fromBase64) return Uint8Array.fromBase64(s, { alphabet: 'base64url' });
