@@ -1,6 +1,7 @@
 // The floor for the host's start-up: a bare GTK 3 window with one WebKitGTK view, hardware
 // acceleration off, loading the address given on the command line (the built page as a file, or
-// about:blank). It reports the load milestone on standard error in the same form as the host.
+// about:blank). It reports its start-up milestones on standard error in the same form and under
+// the same names as the host (QUORVEL_REPORT_LOAD), so that the two compare phase by phase.
 //
 // With QUORVEL_BENCH_PROBE set, a script runs before the page's own and, three frames after the
 // load event, reports the page's timings measured inside the engine as one line of JSON
@@ -20,6 +21,8 @@ static void report(const char* what) {
 }
 
 static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+    if (event == WEBKIT_LOAD_STARTED) report("load started");
+    if (event == WEBKIT_LOAD_COMMITTED) report("load committed");
     if (event == WEBKIT_LOAD_FINISHED) report("load finished");
 }
 
@@ -63,11 +66,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bare_window URI\n");
         return 2;
     }
+    report("start-up");
     gtk_init(&argc, &argv);
+    report("toolkit ready");
     g_autofree char* data_dir = g_build_filename(g_get_user_data_dir(), "quorvel-bare-window", nullptr);
     g_autoptr(WebKitWebsiteDataManager) manager =
         webkit_website_data_manager_new("base-data-directory", data_dir, nullptr);
     g_autoptr(WebKitWebContext) context = webkit_web_context_new_with_website_data_manager(manager);
+    report("web context ready");
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_autoptr(WebKitUserContentManager) ucm = webkit_user_content_manager_new();
@@ -82,13 +88,16 @@ int main(int argc, char** argv) {
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
                                               "user-content-manager", ucm, nullptr));
     g_object_unref(settings);
+    report("web view created");
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     gtk_widget_show_all(window);
+    report("window shown");
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);
+    report("page requested");
     gtk_main();
     return 0;
 }

@@ -50,8 +50,8 @@ const OPENS = `return (async () => {
     const opened = await s.exec(OPENS, log);
     const afterOpens = figures(pid);
     await s.exec('location.reload()');
-    await s.waitFor('return document.readyState === "complete" && typeof window.QuorvelNative === "object"', 30000);
-    await s.waitFor('return window.__QUORVEL__.fs.open(arguments[0], { append: true }).then(() => true, () => false)', 10000, log);
+    await s.waitFor('return document.readyState === "complete" && typeof window.QuorvelNative === "object"');
+    await s.waitFor('return window.__QUORVEL__.fs.open(arguments[0], { append: true }).then(() => true, () => false)', log);
     const afterReload = figures(pid);
     console.log(`host memory (RSS): ${start.rssKb} kB at start; after each round of 10,000 calls: ${rounds.join(', ')} kB`);
     console.log(`host descriptors: ${start.fds} at start, ${afterOpens.fds} after 30,000 opens (${opened} granted), ` +

@@ -5,11 +5,17 @@
 //   - placement: the label searches on their own, the build less the same build replaying the
 //     spots the searches chose;
 //   - floor: the same document with every label at its first candidate and no search.
-// Times are the page thread's CPU time (the engine's thread clock, through the DevTools protocol),
-// so that other work on a busy machine does not count; each figure is the least of several
-// interleaved samples.
+//   - layout: the document laid out as the browser prints it: moved into the page's print layer
+//     (as printing does), under print media, in a window the size of the printed page, its
+//     markup parsed, styled and laid out; beside it the same without the spot-mic page (which
+//     repeats the plan), and what taking the page itself out of the layout costs first.
+// Build times are the page thread's CPU time (the engine's thread clock, through the DevTools
+// protocol), so that other work on a busy machine does not count; layout times are the page's
+// own clock around the forced layout (the frame the engine paints next is not part of it). Each
+// figure is the least of several interleaved samples.
 // Goals: placement at most a quarter of the build; the build within 1.5 × its floor; ten times
-// the microphones at most twelve times the build.
+// the microphones at most twelve times the build and the layout; build + layout at 500
+// microphones within 250 ms.
 //
 //   tools/build-www && node bench/print/plot.js [runs]
 'use strict';
@@ -67,6 +73,7 @@ const RUNS = Number(process.argv[2]) || 7;
       tapes[n] = tape;
     }
     use(real);
+    window.__scenes = scenes;
     window.__bench = (kind, n, reps) => {
       use(kind === 'build' ? real : kind === 'replay' ? replay : floor);
       mics = scenes[n];
@@ -88,6 +95,48 @@ const RUNS = Number(process.argv[2]) || 7;
     }
     result[n] = { build: best.build, place: Math.max(0, best.build - best.replay), floor: best.floor };
   }
+
+  // The layout as printing does it: landscape Letter less the document's page margins, in CSS pixels.
+  await page.setViewportSize({ width: Math.round((11 - 0.7) * 96), height: Math.round((8.5 - 0.6) * 96) });
+  await page.emulateMedia({ media: 'print' });
+  await page.evaluate(() => {
+    // The page's own print layer, as openPrintWindow puts it (without printing); the page itself
+    // leaves the layout first, timed apart.
+    window.__layout = (n, spot) => {
+      mics = window.__scenes[n];
+      const parts = _printLayerParts(_plotDocument(_plotScene(), spot));
+      _removePrintLayer();
+      void document.body.offsetHeight;
+      let t0 = performance.now();
+      const layer = document.createElement('div');
+      layer.id = '_printContent';
+      document.body.appendChild(layer);
+      const style = document.createElement('style');
+      style.id = '_printStyles';
+      style.textContent = _printLayerCss(parts);
+      document.head.appendChild(style);
+      void document.body.offsetHeight;
+      const out = performance.now() - t0;
+      t0 = performance.now();
+      layer.innerHTML = parts.body;
+      void layer.getBoundingClientRect().height;
+      const layout = performance.now() - t0;
+      _removePrintLayer();
+      void document.body.offsetHeight;
+      return { out, layout };
+    };
+  });
+  for (const n of [50, 500, 5000]) {
+    const best = { layout: Infinity, noSpot: Infinity, out: Infinity };
+    for (let r = 0; r < (n === 5000 ? Math.min(RUNS, 3) : RUNS); r++) {
+      const a = await page.evaluate(n => window.__layout(n, true), n);
+      const b = await page.evaluate(n => window.__layout(n, false), n);
+      best.layout = Math.min(best.layout, a.layout);
+      best.noSpot = Math.min(best.noSpot, b.layout);
+      best.out = Math.min(best.out, a.out, b.out);
+    }
+    Object.assign(result[n], best);
+  }
   await browser.close();
 
   const f = v => v.toFixed(2).padStart(8);
@@ -99,6 +148,17 @@ const RUNS = Number(process.argv[2]) || 7;
   }
   const g1 = result[500].build / result[50].build, g2 = result[5000].build / result[500].build;
   console.log(`10 × mics: 50 → 500 costs ${g1.toFixed(1)} ×, 500 → 5000 costs ${g2.toFixed(1)} × (goal ≤ 12 ×)`);
-  const ok = [50, 500, 5000].every(n => result[n].place <= result[n].build / 4 && result[n].build <= 1.5 * result[n].floor) && g2 <= 12 && g1 <= 12;
+  console.log('\nmics    build ms  layout ms  build+layout  without spot page  page out of layout   (print media, the page\'s clock)');
+  const g = v => v.toFixed(1).padStart(9);
+  for (const n of [50, 500, 5000]) {
+    const r = result[n];
+    console.log(String(n).padEnd(6) + g(r.build) + '  ' + g(r.layout) + '     ' + g(r.build + r.layout) + '          ' + g(r.noSpot) +
+      '           ' + g(r.out));
+  }
+  const l1 = result[500].layout / result[50].layout, l2 = result[5000].layout / result[500].layout;
+  console.log(`10 × mics, layout: 50 → 500 costs ${l1.toFixed(1)} ×, 500 → 5000 costs ${l2.toFixed(1)} × (goal ≤ 12 ×); ` +
+    `build + layout at 500: ${(result[500].build + result[500].layout).toFixed(0)} ms (goal ≤ 250 ms)`);
+  const ok = [50, 500, 5000].every(n => result[n].place <= result[n].build / 4 && result[n].build <= 1.5 * result[n].floor) &&
+    g2 <= 12 && g1 <= 12 && l1 <= 12 && l2 <= 12 && result[500].build + result[500].layout <= 250;
   console.log(ok ? 'goals met' : 'GOALS NOT MET');
 })().catch(e => { console.error(e); process.exit(1); });

@@ -174,34 +174,61 @@ function _fontLinkAsPreload(root) {
   }
 }
 
-// The page file for a session record (JSON text) in three pieces, the declaration that carries
-// the session in the middle, made from `root`, a copy of the document that it changes on the way.
+// A marker that no page holds, put where a piece of the file goes in after the copy is serialised.
+function _pieceMarker() {
+  return '__QUORVEL_PIECE_' + Math.random().toString(36).slice(2) + Date.now().toString(36) + '__';
+}
+
+// The page file for a session record (JSON text) as the pieces of a Blob, made from `root`, a copy
+// of the document that it changes on the way: the copy's markup, with the declaration that carries
+// the session and, when given, `script` (a Blob of the main script's element text) put in apart.
 // Kept apart, the pieces go into the file as they are: the session is not copied once more into
-// one text, and a page whose script has characters beyond Latin-1 does not turn the session's
-// megabytes into two-byte text before they are encoded. Throws when this page has no declaration
-// to carry it: a session is never spliced into code.
-function _pageFileParts(root, sessionJson, doctypeName) {
+// one text, the script's bytes are not decoded, serialised and encoded again, and a page whose
+// script has characters beyond Latin-1 does not turn the session's megabytes into two-byte text
+// before they are encoded. Throws when this page has no declaration to carry it: a session is
+// never spliced into code.
+function _pageFileParts(root, sessionJson, doctypeName, script) {
   const decl = _embedDeclaration(sessionJson);
-  const marker = '__QUORVEL_EMBED_' + Math.random().toString(36).slice(2) + Date.now().toString(36) + '__';
+  const pieces = [];
+  if (script) {
+    const el = root.querySelector('script[src="' + _MAIN_SCRIPT_FILE + '"]');
+    if (!el) throw new Error('the page’s script element was lost while copying the page');
+    const marker = _pieceMarker();
+    el.removeAttribute('src');
+    el.textContent = marker;
+    pieces.push({ marker, part: script });
+  }
   _fontLinkAsPreload(root);
-  let marked = false;
   for (const s of root.querySelectorAll('script')) {
     const t = s.textContent;
     const d = _findEmbedDecl(t);
     if (!d) continue;
+    const marker = _pieceMarker();
     s.textContent = _spliceAt(t, d.start, d.end, marker);
-    marked = true;
+    pieces.push({ marker, part: decl });
     break;
   }
-  const html = _withoutDeviceSecrets('<!DOCTYPE ' + (doctypeName || 'html') + '>\n' + root.outerHTML);
-  if (marked) {
-    const at = html.indexOf(marker);
-    if (at < 0) throw new Error('the session slot was lost while copying the page');
-    return [html.slice(0, at), decl, html.slice(at + marker.length)];
+  let html = _withoutDeviceSecrets('<!DOCTYPE ' + (doctypeName || 'html') + '>\n' + root.outerHTML);
+  if (pieces.length < (script ? 2 : 1)) {   // no declaration in a script of its own: one in the markup
+    const d = _findEmbedDecl(html);
+    if (!d) throw new Error('this page has no session slot');
+    const marker = _pieceMarker();
+    html = _spliceAt(html, d.start, d.end, marker);
+    pieces.push({ marker, part: decl });
   }
-  const d = _findEmbedDecl(html);
-  if (!d) throw new Error('this page has no session slot');
-  return [html.slice(0, d.start), decl, html.slice(d.end)];
+  for (const p of pieces) {
+    p.at = html.indexOf(p.marker);
+    if (p.at < 0) throw new Error('a piece of the page was lost while copying it');
+  }
+  pieces.sort((a, b) => a.at - b.at);
+  const parts = [];
+  let from = 0;
+  for (const p of pieces) {
+    parts.push(html.slice(from, p.at), p.part);
+    from = p.at + p.marker.length;
+  }
+  parts.push(html.slice(from));
+  return parts;
 }
 
 function _pageFileRecord() {
@@ -215,16 +242,19 @@ function _pageFileRecord() {
 // the script's text inline instead, so that it opens from disk on its own.
 const _MAIN_SCRIPT_FILE = 'app.js';
 
-// Puts the main script's text into the copy's element that loads it. The text is read again from
-// the copy this page ran (the browser's cache or the service worker answers); a page file holds
-// it inline already and has no such element.
-async function _inlineMainScript(root) {
-  const el = root.querySelector('script[src="' + _MAIN_SCRIPT_FILE + '"]');
-  if (!el) return;
-  const res = await fetch(new URL(_MAIN_SCRIPT_FILE, document.baseURI), { cache: 'force-cache' });
-  if (!res.ok) throw new Error('the page’s script could not be read (' + res.status + ')');
-  el.removeAttribute('src');
-  el.textContent = '\n' + await res.text() + '\n';
+// The main script's element text in a page file (a line feed either side of the script), as a
+// Blob, or null when the page holds its script inline already (a page file has no such element).
+// The script is read once, from the copy this page ran (the browser's cache or the service worker
+// answers), and kept as bytes: the page's own code, never a place for the device's secrets.
+let _mainScriptBlob = null;
+async function _mainScriptPart(root) {
+  if (!root.querySelector('script[src="' + _MAIN_SCRIPT_FILE + '"]')) return null;
+  if (!_mainScriptBlob) {
+    const res = await fetch(new URL(_MAIN_SCRIPT_FILE, document.baseURI), { cache: 'force-cache' });
+    if (!res.ok) throw new Error('the page’s script could not be read (' + res.status + ')');
+    _mainScriptBlob = new Blob(['\n', await res.blob(), '\n']);
+  }
+  return _mainScriptBlob;
 }
 
 // Resolves as the hand-over does (see _downloadBlob), or once a failure is told.
@@ -234,8 +264,7 @@ async function saveSessionHtml() {
     const doctype = document.doctype ? document.doctype.name : 'html';
     const root = _savedCopyRoot();
     const record = JSON.stringify(_pageFileRecord());
-    await _inlineMainScript(root);
-    parts = _pageFileParts(root, record, doctype);
+    parts = _pageFileParts(root, record, doctype, await _mainScriptPart(root));
   } catch (e) {
     toast('Couldn’t build the app file: ' + String(e && e.message || e).slice(0, 80) +
       '. Use ⬇ Save → Data backup instead.', 'err', 7000);

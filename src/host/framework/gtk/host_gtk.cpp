@@ -328,13 +328,25 @@ std::string GtkHost::open_window() {
     make_window();
     trace_point("window shown");
 
-    // The setup hook runs once, on the main thread, after the window exists.
-    try {
-        builder_.setup_hook()(*this);
-    } catch (const std::exception& e) {
-        return std::string("the setup hook failed: ") + e.what();
-    }
-    trace_point("menu ready");
+    // The setup hook (the menu bar) runs once, on the main thread, after the window exists: as
+    // soon as the loop is idle, which it is while the page's web process starts, so that building
+    // the menus does not hold up the messages that start the page.
+    g_idle_add(
+        [](gpointer self) -> gboolean {
+            guarded("setup", [self] {
+                auto* host = static_cast<GtkHost*>(self);
+                try {
+                    host->builder_.setup_hook()(*host);
+                } catch (const std::exception& e) {
+                    host->error_ = std::string("the setup hook failed: ") + e.what();
+                    g_application_quit(G_APPLICATION(host->app_));
+                    return;
+                }
+                trace_point("menu ready");
+            });
+            return G_SOURCE_REMOVE;
+        },
+        this);
     return {};
 }
 
