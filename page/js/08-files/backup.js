@@ -161,19 +161,6 @@ function _withoutDeviceSecrets(html) {
   return html;
 }
 
-// The web fonts load as a preload that turns itself into a style sheet once it arrives; the
-// copy's switched link goes back to a preload, so that the file loads its fonts the same way.
-// Only the head's own element changes: the page's scripts mention the same markup in their text.
-function _fontLinkAsPreload(root) {
-  const head = root.querySelector(':scope > head');
-  if (!head) return;
-  for (const link of head.querySelectorAll('link[rel="stylesheet"][as="style"]')) {
-    if (!/^https:\/\/fonts\.googleapis\.com\//.test(link.getAttribute('href') || '')) continue;
-    link.setAttribute('rel', 'preload');
-    return;
-  }
-}
-
 // The page file for a session record (JSON text) in three pieces, the declaration that carries
 // the session in the middle, made from `root`, a copy of the document that it changes on the way.
 // Kept apart, the pieces go into the file as they are: the session is not copied once more into
@@ -183,7 +170,6 @@ function _fontLinkAsPreload(root) {
 function _pageFileParts(root, sessionJson, doctypeName) {
   const decl = _embedDeclaration(sessionJson);
   const marker = '__QUORVEL_EMBED_' + Math.random().toString(36).slice(2) + Date.now().toString(36) + '__';
-  _fontLinkAsPreload(root);
   let marked = false;
   for (const s of root.querySelectorAll('script')) {
     const t = s.textContent;
@@ -227,6 +213,28 @@ async function _inlineMainScript(root) {
   el.textContent = '\n' + await res.text() + '\n';
 }
 
+// The page's font files (fonts/…, tools/build-www) cannot be reached from a file opened from disk:
+// the copy carries the Latin faces of #fontFaces inline as data: URLs (the symbols' faces are
+// inline already) and leaves out #fontFacesMore, whose extended-Latin letters fall back to the
+// system's faces. The files are read again as the page loaded them.
+async function _inlineFontFaces(root) {
+  const more = root.querySelector('#fontFacesMore');
+  if (more) more.remove();
+  const faces = root.querySelector('#fontFaces');
+  if (!faces) return;
+  const text = faces.textContent;
+  const urls = [...new Set(Array.from(text.matchAll(/url\((fonts\/[\w.-]+\.woff2)\)/g), m => m[1]))];
+  const data = await Promise.all(urls.map(async u => {
+    const res = await fetch(new URL(u, document.baseURI), { cache: 'force-cache' });
+    if (!res.ok) throw new Error('the page’s font ' + u + ' could not be read (' + res.status + ')');
+    const bytes = new Uint8Array(await res.arrayBuffer());
+    let bin = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) bin += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return 'data:font/woff2;base64,' + btoa(bin);
+  }));
+  faces.textContent = urls.reduce((t, u, i) => t.split('url(' + u + ')').join('url(' + data[i] + ')'), text);
+}
+
 // Resolves as the hand-over does (see _downloadBlob), or once a failure is told.
 async function saveSessionHtml() {
   let parts;
@@ -235,6 +243,7 @@ async function saveSessionHtml() {
     const root = _savedCopyRoot();
     const record = JSON.stringify(_pageFileRecord());
     await _inlineMainScript(root);
+    await _inlineFontFaces(root);
     parts = _pageFileParts(root, record, doctype);
   } catch (e) {
     toast('Couldn’t build the app file: ' + String(e && e.message || e).slice(0, 80) +
