@@ -18,9 +18,12 @@
 // paint ≤ 50 ms over the same markup.
 //
 // Cold starts are bimodal: a new browser now and then takes a slow path of its own (some 60–80 ms
-// more, on blank and page alike). The slow mode is dropped by one rule, for every target and
-// figure alike: a time above 1.5 × the fastest of its target's samples is left out of the median
-// (the report says how many samples were kept).
+// more, on blank and page alike), which moved the page's own start by 80 ms from run to run. The
+// slow mode is dropped by one rule, for every target and figure alike: in a target's times in
+// order, the first step from one to the next of more than half the lower one, with at least a
+// third of the samples below it, starts the slow mode, and the times from there on are left out
+// of the median (the report says how many were kept). Times spread evenly (a busy machine) have
+// no such step and are all kept.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -190,11 +193,15 @@ function webkitSample(url) {
 }
 
 const median = a => { const s = a.slice().sort((x, y) => x - y); return s.length ? s[s.length >> 1] : NaN; };
-const SLOW_MODE = 1.5;
+const SLOW_STEP = 1.5;
 // The median of a target's times without the slow mode, and how many samples it kept.
 function fastMedian(values) {
-  const v = values.filter(Number.isFinite);
-  const kept = v.filter(x => x <= SLOW_MODE * Math.min(...v));
+  const v = values.filter(Number.isFinite).sort((x, y) => x - y);
+  let end = v.length;
+  for (let i = Math.ceil(v.length / 3); i < v.length; i++) {
+    if (v[i] > SLOW_STEP * v[i - 1]) { end = i; break; }
+  }
+  const kept = v.slice(0, end);
   return { v: median(kept), kept: kept.length, of: v.length };
 }
 const fmt = (v, unit, w = 7) => (Number.isFinite(v) ? v.toFixed(unit === 'MB' ? 1 : 0) : '—').padStart(w) + ' ' + unit;
@@ -202,7 +209,7 @@ const keptOf = m => (m.kept < m.of ? ` (${m.kept}/${m.of} kept)` : '');
 
 function report(engine, rows, names) {
   console.log(`\n== ${engine} (median of ${RUNS}${BUSY ? `, beside ${BUSY} busy loops` : ', idle'}; ` +
-    `times above ${SLOW_MODE} × a target's fastest left out)`);
+    `the slow mode of a target's times left out)`);
   const times = name => ({ load: fastMedian(rows[name].map(r => r.load)), paint: fastMedian(rows[name].map(r => r.paint)) });
   const blank = times('blank');
   const bm = median(rows.blank.map(r => r.pss));
