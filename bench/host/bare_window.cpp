@@ -6,7 +6,7 @@
 // With QUORVEL_BENCH_PROBE set, a script runs before the page's own and, three frames after the
 // load event, reports the page's timings measured inside the engine as one line of JSON
 // ("quorvel: page report {...}"): the navigation timing, the user timing marks and measures the
-// page made, and when the stage canvas was first painted.
+// page made, its first contentful paint, and when the stage canvas was first painted.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -46,6 +46,7 @@ static const char kProbe[] = R"JS(
       var out = { responseEnd: n.responseEnd, domInteractive: n.domInteractive,
         dclStart: n.domContentLoadedEventStart, dclEnd: n.domContentLoadedEventEnd,
         loadStart: n.loadEventStart, loadAt: s.loadAt, firstPaintAt: s.firstPaintAt,
+        contentfulPaint: (performance.getEntriesByName('first-contentful-paint')[0] || {}).startTime,
         firstPaintFrame: s.firstPaintFrame, marks: {} };
       performance.getEntriesByType('mark').forEach(function (m) { out.marks[m.name] = m.startTime; });
       performance.getEntriesByType('measure').forEach(function (m) { out.marks[m.name] = m.duration; });

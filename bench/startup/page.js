@@ -11,9 +11,19 @@
 // WWW: built page folders to compare side by side (default www/), e.g. main's build beside this
 // one; every sample of every folder and floor is taken in turn, so a slow phase of the machine
 // hits all of them alike. --busy N runs N busy loops beside the samples (a loaded machine).
-// Figures are medians: the load event (ms from navigation start), the renderer's proportional set
-// size (PSS, after the page has settled), and for the page the first stage frame counted in
-// animation frames after the load event (Chromium; goal: by the load event plus one frame).
+// Figures are medians: the load event and the first paint (the first contentful paint, ms from
+// navigation start), the renderer's proportional set size (PSS, after the page has settled), and
+// for the page the first stage frame counted in animation frames after the load event (Chromium;
+// goal: by the load event plus one frame). Goal: the page's own cold start in Chromium at first
+// paint ≤ 50 ms over the same markup.
+//
+// Cold starts are bimodal: a new browser now and then takes a slow path of its own (some 60–80 ms
+// more, on blank and page alike), which moved the page's own start by 80 ms from run to run. The
+// slow mode is dropped by one rule, for every target and figure alike: in a target's times in
+// order, the first step from one to the next of more than half the lower one, with at least a
+// third of the samples below it, starts the slow mode, and the times from there on are left out
+// of the median (the report says how many were kept). Times spread evenly (a busy machine) have
+// no such step and are all kept.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -39,8 +49,11 @@ const builds = (args.length ? args : [path.join(root, 'www')]).map(d => path.res
 // Runs before the page's scripts: notes when the stage is first painted and counts the animation
 // frames from the load event on.
 const probe = () => {
-  window.__start = { frames: 0, firstPaintFrame: null, firstPaintAt: null, loadAt: null };
+  window.__start = { frames: 0, firstPaintFrame: null, firstPaintAt: null, loadAt: null, contentfulPaint: null };
   const s = window.__start;
+  new PerformanceObserver(list => {
+    for (const e of list.getEntries()) if (e.name === 'first-contentful-paint') s.contentfulPaint = e.startTime;
+  }).observe({ type: 'paint', buffered: true });
   const fill = CanvasRenderingContext2D.prototype.fillRect;
   CanvasRenderingContext2D.prototype.fillRect = function (...a) {
     if (s.firstPaintAt === null && this.canvas && this.canvas.id === 'stage3d') {
@@ -98,13 +111,16 @@ async function probedTab() {
   return { browser, page };
 }
 
-// Opens the address in the tab: the load event and the first stage frame, once three frames ran.
+// Opens the address in the tab: the load event, the first paint and the first stage frame, once
+// three frames ran and the paint is reported.
 async function loadIn(page, url) {
   await page.goto(url);
-  await page.waitForFunction(() => window.__start && window.__start.loadAt !== null && window.__start.frames >= 3);
+  await page.waitForFunction(() => window.__start && window.__start.loadAt !== null && window.__start.frames >= 3 &&
+    window.__start.contentfulPaint !== null);
   return page.evaluate(() => {
     const n = performance.getEntriesByType('navigation')[0];
-    return { load: n ? n.loadEventStart : window.__start.loadAt, firstPaintFrame: window.__start.firstPaintFrame };
+    return { load: n ? n.loadEventStart : window.__start.loadAt, paint: window.__start.contentfulPaint,
+      firstPaintFrame: window.__start.firstPaintFrame };
   });
 }
 
@@ -138,8 +154,8 @@ function warmChromium() {
       seen.add(url);
       await loadIn(tab.page, url);   // each page is shown once before its samples
     }
-    const { load } = await loadIn(tab.page, url);
-    return { load, pss: NaN, firstPaintFrame: null };
+    const { load, paint } = await loadIn(tab.page, url);
+    return { load, paint, pss: NaN, firstPaintFrame: null };
   };
   sample.close = () => tab && tab.browser.close();
   return sample;
@@ -166,40 +182,59 @@ function webkitSample(url) {
       buf += d;
       const m = /page report (\{.*\})\n/.exec(buf);
       if (done || !m) return;
-      const load = JSON.parse(m[1]).loadAt;
+      const { loadAt: load, contentfulPaint: paint } = JSON.parse(m[1]);
       buf = '';
       await sleep(SETTLE_MS);
       const pss = treePids(child.pid).filter(p => comm(p).startsWith('WebKitWebProces')).reduce((s, p) => s + pssMiB(p), 0);
-      finish(null, { load, pss });
+      finish(null, { load, paint: paint === undefined ? NaN : paint, pss });
     });
     setTimeout(() => finish(new Error('no load event from the bare window')), 120000);
   });
 }
 
 const median = a => { const s = a.slice().sort((x, y) => x - y); return s.length ? s[s.length >> 1] : NaN; };
+const SLOW_STEP = 1.5;
+// The median of a target's times without the slow mode, and how many samples it kept.
+function fastMedian(values) {
+  const v = values.filter(Number.isFinite).sort((x, y) => x - y);
+  let end = v.length;
+  for (let i = Math.ceil(v.length / 3); i < v.length; i++) {
+    if (v[i] > SLOW_STEP * v[i - 1]) { end = i; break; }
+  }
+  const kept = v.slice(0, end);
+  return { v: median(kept), kept: kept.length, of: v.length };
+}
 const fmt = (v, unit, w = 7) => (Number.isFinite(v) ? v.toFixed(unit === 'MB' ? 1 : 0) : '—').padStart(w) + ' ' + unit;
+const keptOf = m => (m.kept < m.of ? ` (${m.kept}/${m.of} kept)` : '');
 
 function report(engine, rows, names) {
-  console.log(`\n== ${engine} (median of ${RUNS}${BUSY ? `, beside ${BUSY} busy loops` : ', idle'})`);
-  const blank = rows.blank;
-  const bl = median(blank.map(r => r.load)), bm = median(blank.map(r => r.pss));
-  console.log(`blank page: load event ${fmt(bl, 'ms')}, renderer PSS ${fmt(bm, 'MB')}`);
+  console.log(`\n== ${engine} (median of ${RUNS}${BUSY ? `, beside ${BUSY} busy loops` : ', idle'}; ` +
+    `the slow mode of a target's times left out)`);
+  const times = name => ({ load: fastMedian(rows[name].map(r => r.load)), paint: fastMedian(rows[name].map(r => r.paint)) });
+  const blank = times('blank');
+  const bm = median(rows.blank.map(r => r.pss));
+  console.log(`blank page: load event ${fmt(blank.load.v, 'ms')}${keptOf(blank.load)}, first paint ${fmt(blank.paint.v, 'ms')}` +
+    `${keptOf(blank.paint)}, renderer PSS ${fmt(bm, 'MB')}`);
   const own = {};
   for (const name of names) {
-    const page = rows[name + ' page'], floor = rows[name + ' floor'];
-    const pl = median(page.map(r => r.load)), pm = median(page.map(r => r.pss));
-    const fl = median(floor.map(r => r.load)), fm = median(floor.map(r => r.pss));
-    own[name] = { load: pl - bl, pss: pm - bm };
-    console.log(`${name}:`);
-    console.log(`  page's own start   over blank ${fmt(pl - bl, 'ms')}   over the same markup ${fmt(pl - fl, 'ms')}   (markup alone over blank ${fmt(fl - bl, 'ms')})`);
+    const page = times(name + ' page'), floor = times(name + ' floor');
+    const pm = median(rows[name + ' page'].map(r => r.pss)), fm = median(rows[name + ' floor'].map(r => r.pss));
+    own[name] = { load: page.load.v - blank.load.v, paint: page.paint.v - floor.paint.v, pss: pm - bm };
+    console.log(`${name}: page load event ${fmt(page.load.v, 'ms')}${keptOf(page.load)}, first paint ${fmt(page.paint.v, 'ms')}${keptOf(page.paint)};` +
+      ` same markup: load event ${fmt(floor.load.v, 'ms')}${keptOf(floor.load)}, first paint ${fmt(floor.paint.v, 'ms')}${keptOf(floor.paint)}`);
+    for (const [what, key] of [['at the load event', 'load'], ['at first paint', 'paint']]) {
+      console.log(`  page's own start ${what.padEnd(17)} over blank ${fmt(page[key].v - blank[key].v, 'ms')}   over the same markup ` +
+        `${fmt(page[key].v - floor[key].v, 'ms')}   (markup alone over blank ${fmt(floor[key].v - blank[key].v, 'ms')})`);
+    }
     console.log(`  page's own memory  over blank ${fmt(pm - bm, 'MB')}   over the same markup ${fmt(pm - fm, 'MB')}   (markup alone over blank ${fmt(fm - bm, 'MB')})`);
-    const frames = page.map(r => r.firstPaintFrame).filter(v => v !== null && v !== undefined);
+    const frames = rows[name + ' page'].map(r => r.firstPaintFrame).filter(v => v !== null && v !== undefined);
     if (frames.length) console.log(`  first stage frame: ${Math.max(...frames)} animation frame(s) after the load event at worst (goal ≤ 1)`);
   }
   if (names.length > 1) {
     const [a, ...rest] = names;
     for (const b of rest) {
-      console.log(`${b} / ${a}: page's own start ${(own[b].load / own[a].load).toFixed(2)}, page's own memory ${(own[b].pss / own[a].pss).toFixed(2)}`);
+      console.log(`${b} / ${a}: page's own start ${(own[b].load / own[a].load).toFixed(2)}, at first paint over its markup ` +
+        `${(own[b].paint / own[a].paint).toFixed(2)}, page's own memory ${(own[b].pss / own[a].pss).toFixed(2)}`);
     }
   }
 }
@@ -216,9 +251,9 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
     // A name for each build: its folder, or the checkout above it.
     const names = builds.map(w => path.basename(w) === 'www' ? path.basename(path.dirname(w)) : path.basename(w));
     // The blank page is a file as the page is, so that opening a file (its own renderer, the read)
-    // costs the floor what it costs the page.
+    // costs the floor what it costs the page; one word, so that it has a first paint.
     const blank = path.join(dir, 'blank.html');
-    fs.writeFileSync(blank, '<!doctype html><html><head><meta charset="utf-8"><title>blank</title></head><body></body></html>');
+    fs.writeFileSync(blank, '<!doctype html><html><head><meta charset="utf-8"><title>blank</title></head><body>blank</body></html>');
     const targets = [['blank', 'file://' + blank, false]];
     builds.forEach((w, i) => {
       const d = fs.mkdtempSync(path.join(dir, 'floor-'));

@@ -135,6 +135,9 @@ TEST(HostConfig, PolicyListsTheTenDirectivesInOrder) {
     EXPECT_EQ(names, (std::vector<std::string>{"default-src", "script-src", "style-src", "font-src", "img-src",
                                                "media-src", "connect-src", "worker-src", "object-src", "base-uri"}));
     EXPECT_NE(csp.find("script-src 'self' 'unsafe-inline' 'wasm-unsafe-eval';"), std::string::npos);
+    // The fonts are the page's own: no font host.
+    EXPECT_NE(csp.find("style-src 'self' 'unsafe-inline';"), std::string::npos);
+    EXPECT_NE(csp.find("font-src 'self' data:;"), std::string::npos);
     EXPECT_NE(csp.find("connect-src 'self' https://api.anthropic.com https://relay.velmarsund.com;"),
               std::string::npos);
     EXPECT_EQ(csp.find("nonce"), std::string::npos);

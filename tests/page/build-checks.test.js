@@ -1,8 +1,8 @@
 // The page build refuses what would only fail when it runs (a markup include that names no file,
 // a call of a name that nothing defines, a name declared twice, command declarations that do not
-// fit the command table) and what would blur the page's layers: a call or a read from a folder
-// into one above it, and an assignment to another folder's state. It prints who calls whom, and
-// the folder graph, on request.
+// fit the command table, a symbol that the page's symbol font lacks) and what would blur the
+// page's layers: a call or a read from a folder into one above it, and an assignment to another
+// folder's state. It prints who calls whom, and the folder graph, on request.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -16,7 +16,7 @@ let tmp;
 before(() => { tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-build-')); });
 after(() => { fs.rmSync(tmp, { recursive: true, force: true }); });
 
-const FRAME = `<html><head><style>/*@STYLE@*/</style><meta name="b" content="@BUILD_ID@"></head><body>
+const FRAME = `<html><head><style id="fontFaces">/*@FONTS@*/</style><style id="fontFacesMore">/*@FONTS_MORE@*/</style><style>/*@STYLE@*/</style><meta name="b" content="@BUILD_ID@"></head><body>
 <!--@include bar.html-->
 <script>const _EMBEDDED_SESSION = null;</script>
 <script>/*@SCRIPT@*/</script></body></html>`;
@@ -46,6 +46,8 @@ function writePage(name, files) {
     'js/10-shell/commands.js': 'const COMMANDS = Object.freeze({\n  save: () => save(),\n});',
     'commands.json': declarations(),
   }, files);
+  // The page's symbol font as it stands.
+  fs.cpSync(path.join(__dirname, '../../page/fonts'), path.join(dir, 'fonts'), { recursive: true });
   for (const [rel, text] of Object.entries(all)) {
     if (text === null) continue;
     fs.mkdirSync(path.dirname(path.join(dir, rel)), { recursive: true });
@@ -69,6 +71,13 @@ test('a sound page builds, and --calls lists who calls whom across files', () =>
   assert.match(r.out, /^ {2}\(top level\) → draw \(js\/02-stage\/view\.js\)$/m);
   assert.match(r.out, /^folders \(references\):\n {2}02-stage → 01-session 1\n {2}10-shell → 01-session 1\n {2}js\/start\.js → 02-stage 1$/m);
   assert.ok(fs.existsSync(path.join(dir, 'out', 'index.html')));
+  // The fonts go with the page: the letters' files beside it, the symbols inline.
+  const html = fs.readFileSync(path.join(dir, 'out', 'index.html'), 'utf8');
+  assert.match(html, /font-family: 'Quorvel Symbols';[^}]*src: url\(data:font\/woff2;base64,[A-Za-z0-9+/]+=*\)/);
+  assert.match(html, /url\(fonts\/dm-mono-latin-400-normal\.woff2\)/);
+  for (const f of ['dm-mono-latin-400-normal.woff2', 'dm-mono.LICENSE.txt', 'symbols.LICENSE.txt', 'site.css']) {
+    assert.ok(fs.existsSync(path.join(dir, 'out', 'fonts', f)), f);
+  }
   assert.ok(fs.readFileSync(path.join(dir, 'out', 'app.js'), 'utf8').startsWith(`/* commands.json */\nconst COMMAND_DECLARATIONS = ${declarations()};\n`));
 });
 
@@ -77,6 +86,10 @@ test('what the build refuses, and where it says the fault is', () => {
     // [case, files changed, message]
     ['an include that names no file', { 'parts/bar.html': null }, /includes parts that do not exist in page\/parts\/: bar\.html/],
     ['a call of a misspelt function', { 'js/02-stage/view.js': 'function draw() { comit(); }' }, /comit\(\) in js\/02-stage\/view\.js/],
+    ['a symbol that the symbol font lacks', { 'parts/bar.html': '<button data-command="save">\u2603 Save</button>' },
+      /the page shows symbols that its symbol font lacks \(run tools\/make-symbol-font\):\n {2}U\+2603 \u2603 \(parts\/bar\.html\)/],
+    ['a symbol in a script\'s text', { 'js/02-stage/view.js': 'function draw() { commit(); return "\u{1F3B7}"; }' },
+      /U\+1F3B7 \u{1F3B7} \(js\/02-stage\/view\.js\)/u],
     ['an inline handler in markup', { 'parts/bar.html': '<b onclick="save()">x</b>' }, /inline event handlers \(name a command instead\):\n {2}onclick= in the page markup, line \d+/],
     ['an inline handler the script writes', { 'js/02-stage/view.js': 'function draw() { return \'<b onchange="save()">\'; }' }, /onchange= in markup the script writes/],
     ['a constructor nothing defines', { 'js/02-stage/view.js': 'function draw() { return new Widget(); }' }, /Widget\(\) in js\/02-stage\/view\.js/],

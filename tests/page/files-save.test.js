@@ -116,7 +116,6 @@ test('a page file opens with every overlay closed and carries nothing private of
   const page = await withSession(SESSION, {
     storage: { quorvel_apikey: KEY, quorvel_device: 'dev-PRIVATE-TOKEN-998877', quorvel_halls: JSON.stringify([hall]), quorvel_history: JSON.stringify([version]) },
   });
-  await page.waitForFunction(() => document.querySelector('link[as="style"]'));   // added after the load event
   await page.evaluate(key => {
     openTemplatesModal();                  // renders the saved halls
     openHistory();                         // renders the earlier versions
@@ -134,7 +133,6 @@ test('a page file opens with every overlay closed and carries nothing private of
     img.src = 'data:image/png;base64,iVBORw0KGgo=';
     img.id = 'photoThumb';
     document.body.appendChild(img);
-    document.querySelector('link[as="style"]').rel = 'stylesheet';   // the font preload has switched
   }, KEY);
   assert.equal(await page.evaluate(() => document.getElementById('tplHallGrid').textContent.includes('PRIVATE HALL')), true);
   await page.evaluate(() => saveSessionHtml());
@@ -154,10 +152,9 @@ test('a page file opens with every overlay closed and carries nothing private of
       toasts: doc.getElementById('toast-container').children.length,
       fullscreen: doc.body.classList.contains('has-fullscreen'),
       img: [doc.getElementById('photoThumb').hasAttribute('src'), doc.getElementById('photoThumb').style.display],
-      font: doc.querySelector('link[as="style"]').getAttribute('rel'),
     };
   }, file.text);
-  assert.deepEqual(state, { activeDialogs: 0, settingsOpen: false, menu: 'none', banner: true, toasts: 0, fullscreen: false, img: [false, 'none'], font: 'preload' });
+  assert.deepEqual(state, { activeDialogs: 0, settingsOpen: false, menu: 'none', banner: true, toasts: 0, fullscreen: false, img: [false, 'none'] });
   // The live page is untouched by the copy.
   assert.equal(await page.evaluate(() => document.getElementById('settingsModal').classList.contains('open')), true);
 });
@@ -230,32 +227,33 @@ function sameText(got, want, what) {
     `instead of ${JSON.stringify(want.slice(Math.max(0, i - 60), i + 60))}`);
 }
 
-// The scripts of a page file as [src, text], with its session declaration blanked, and its
-// head's web-font links as [name, value] lists. Read in the page, where _findEmbedDecl is at hand.
+// The scripts of a page file as [src, text], with its session declaration blanked, and the font
+// files its style names. Read in the page, where _findEmbedDecl is at hand.
 const fileParts = (page, text) => page.evaluate(text => {
   const doc = text === null ? document : new DOMParser().parseFromString(text, 'text/html');
   const blank = t => { const d = _findEmbedDecl(t); return d ? t.slice(0, d.start) + '«session»' + t.slice(d.end) : t; };
   return {
     scripts: Array.from(doc.scripts, s => [s.getAttribute('src'), blank(s.textContent)]),
-    fontLinks: Array.from(doc.head.querySelectorAll(':scope > link[href*="fonts.googleapis.com"]'),
-      l => Array.from(l.attributes, a => [a.name, a.value])),
+    fontUrls: Array.from(doc.querySelectorAll('style[id^="fontFaces"]'), s => Array.from(s.textContent.matchAll(/url\(([^)]*)\)/g),
+      m => m[1].replace(/^(data:[^,]*,).*/, '$1'))).flat(),
+    fontStyles: Array.from(doc.head.querySelectorAll('style[id]'), s => s.id),
   };
 }, text);
 
-test('saving carries the page\'s own script inline and unchanged and writes the head\'s font link as a preload, save after save', async () => {
-  // The font service is unreachable here, so the head's link stays a preload, as in the desktop
-  // program without a network.
+test('saving carries the page\'s own script and its Latin and symbol faces inline, save after save, and the file asks for no other file', async () => {
   const page = await withSession(SESSION);
-  await page.waitForFunction(() => document.querySelector('head link[as="style"]'));
   const live = await fileParts(page, null);
   // The page loads its main script from its file; the page file holds that text in its place.
   const main = await page.evaluate(() => fetch('app.js').then(r => r.text()));
   assert.equal(live.scripts.filter(([src]) => src === 'app.js').length, 1);
   live.scripts = live.scripts.map(([src, text]) => (src === 'app.js' ? [null, '\n' + main + '\n'] : [src, text]));
-  assert.equal(live.fontLinks.length, 1);
-  assert.deepEqual(live.fontLinks[0].map(a => a[0]), ['rel', 'as', 'href']);
-  assert.equal(live.fontLinks[0][0][1], 'preload');
-  const preload = live.fontLinks[0];
+  // The served page: the symbols inline, the letters from its font files (Latin and extended Latin).
+  assert.deepEqual(live.fontStyles, ['fontFaces', 'fontFacesMore']);
+  const served = live.fontUrls.filter(u => !u.startsWith('data:'));
+  assert.ok(served.some(u => /^fonts\/dm-mono-latin-400-normal\.woff2$/.test(u)), served.join(' '));
+  assert.ok(served.some(u => /latin-ext/.test(u)), served.join(' '));
+  const inline = live.fontUrls.filter(u => u.startsWith('data:')).length;
+  assert.ok(inline >= 1);
 
   await page.evaluate(() => { saveSessionHtml(); saveSessionHtml(); });
   await page.waitForFunction(() => window.__downloads.length === 2);
@@ -267,11 +265,23 @@ test('saving carries the page\'s own script inline and unchanged and writes the 
       assert.equal(src, live.scripts[k][0], 'save ' + (i + 1) + ', script ' + k);
       sameText(text, live.scripts[k][1], 'save ' + (i + 1) + ', script ' + k);
     });
-    assert.deepEqual(got.fontLinks, [preload], 'save ' + (i + 1) + ': one well-formed preload link');
+    // The Latin faces and the symbols inline; the extended Latin left to the system's faces.
+    assert.deepEqual(got.fontStyles, ['fontFaces'], 'save ' + (i + 1));
+    assert.deepEqual(got.fontUrls, got.fontUrls.map(() => 'data:font/woff2;base64,'), 'save ' + (i + 1));
+    assert.equal(got.fontUrls.length, inline + served.filter(u => !/latin-ext/.test(u)).length, 'save ' + (i + 1));
   }
 
-  // A file saved from the reopened file is the same file, its save time aside.
+  // The file, opened elsewhere, asks for nothing beside itself; a file saved from it is the same
+  // file, its save time aside.
   const reopened = await openPage({ html: files[0].text, path: '/saved/Brannock_Hall_Live.html' });
+  const asked = [];
+  reopened.on('request', r => asked.push(r.url()));
+  await reopened.reload();
+  await reopened.waitForFunction(() => window._initApp && window._initApp.done === true);
+  await reopened.evaluate(() => document.fonts.ready.then(() => null));
+  const origin = new URL(reopened.url()).origin;
+  assert.deepEqual(asked.filter(u => /\.woff2$/.test(u) || (!u.startsWith(origin + '/') && !/^(data|blob):/.test(u))), []);
+  assert.ok(await reopened.evaluate(() => [...document.fonts].some(f => f.family === 'DM Mono' && f.status === 'loaded')));
   await captureDownloads(reopened);
   await reopened.evaluate(() => saveSessionHtml());
   await reopened.waitForFunction(() => window.__downloads.length === 1);

@@ -85,37 +85,75 @@ test('the toolbar\'s shortcuts button opens the shortcuts list', async () => {
   assert.deepEqual(page.errors.map(String), []);
 });
 
-test('the web fonts are asked for after the load event, once, as a preload that turns into a style sheet', async () => {
-  const FONTS = 'link[href^="https://fonts.googleapis.com/css2"]';
-  const init = sel => {
-    document.addEventListener('DOMContentLoaded', () => { window.__fontLinkAtReady = document.querySelectorAll(sel).length; });
-  };
-  const page = await openPage({ init: `(${init})(${JSON.stringify(FONTS)})` });
-  const seen = () => page.evaluate(sel => {
-    const links = [...document.querySelectorAll(sel)];
-    return { atReady: window.__fontLinkAtReady, n: links.length, markup: links.map(l => l.outerHTML.slice(0, 72)),
-      handler: links.map(l => l.getAttribute('onload')), beforeNoscript: links.map(l => l.nextElementSibling && l.nextElementSibling.tagName),
-      inHead: links.every(l => l.parentNode === document.head) };
-  }, FONTS);
-  assert.deepEqual(await seen(), { atReady: 0, n: 1, markup: ['<link rel="preload" as="style" href="https://fonts.googleapis.com/css2?f'],
-    handler: [null], beforeNoscript: ['NOSCRIPT'], inHead: true });
-  // When the style sheet arrives, the preload turns into it (the markup holds no handler for that).
-  await page.route(u => u.hostname === 'fonts.googleapis.com', route => route.fulfill({ contentType: 'text/css', body: 'body{}' }));
+// Every request a page makes from its reload until its fonts are in, as addresses.
+async function requestsOfAStart(page, ready) {
+  const seen = [];
+  const log = r => seen.push(r.url());
+  page.on('request', log);
   await page.reload();
-  await page.waitForFunction(sel => { const l = document.querySelector(sel); return !!l && l.rel === 'stylesheet'; }, FONTS);
+  await page.waitForFunction(ready);
+  await page.evaluate(() => document.fonts.ready.then(() => null));
+  page.off('request', log);
+  return seen;
+}
+const outside = (urls, base) => urls.filter(u => !u.startsWith(base + '/') && !/^(data|blob):/.test(u));
 
-  // A saved page file carries the link (written back as a preload) in its markup: no second one.
-  await page.route(/\/index\.html$/, async route => {
-    const res = await route.fetch();
-    const body = (await res.text()).replace('<noscript>', '<link rel="preload" as="style" href="https://fonts.googleapis.com/css2?family=DM+Mono&amp;display=swap" onload="this.onload=null;this.rel=\'stylesheet\'">\n<noscript>');
-    await route.fulfill({ response: res, body });
-  });
-  await page.reload();
-  await page.waitForFunction(() => window._initApp && window._initApp.done === true && document.readyState === 'complete');
-  const saved = await seen();
-  assert.equal(saved.atReady, 1);
-  assert.equal(saved.n, 1);
+test('the page and the site\'s pages start without a request to any outside host, their fonts served beside them', async () => {
+  const page = await openPage();
+  const base = new URL(page.url()).origin;
+  const urls = await requestsOfAStart(page, () => window._initApp && window._initApp.done === true);
+  assert.deepEqual(outside(urls, base), []);
+  // The page's letters come from its own files, its symbols from the faces inline in the frame.
+  const fonts = await page.evaluate(() => ({
+    loaded: [...document.fonts].filter(f => f.status === 'loaded').map(f => `${f.family} ${f.weight} ${f.style}`),
+    mono: getComputedStyle(document.body).fontFamily,
+  }));
+  assert.ok(fonts.loaded.includes('DM Mono 400 normal'), fonts.loaded.join(', '));
+  assert.ok(fonts.loaded.includes('Quorvel Symbols 100 900 normal'), fonts.loaded.join(', '));
+  assert.match(fonts.mono, /^"Quorvel Symbols", "DM Mono", monospace$/);
+  assert.ok(urls.some(u => u === base + '/fonts/dm-mono-latin-400-normal.woff2'), urls.join('\n'));
+
+  for (const site of ['/contact.html', '/privacy.html']) {
+    const p = await openPage({ path: site, app: false });
+    const siteUrls = await requestsOfAStart(p, () => document.readyState === 'complete');
+    assert.deepEqual(outside(siteUrls, base), [], site);
+  }
   assert.deepEqual(page.errors.map(String), []);
+});
+
+test('every symbol shown at start is drawn from the page\'s own fonts, none from a system font', async () => {
+  const page = await openPage();
+  await page.evaluate(() => document.fonts.ready.then(() => null));
+  // The elements whose own text holds a symbol (U+2100 on) and that are laid out, left with only
+  // their symbols (their letters may be the system's, in a control that names no face).
+  const marked = await page.evaluate(() => {
+    const out = [];
+    for (const el of document.body.querySelectorAll('*')) {
+      const texts = [...el.childNodes].filter(n => n.nodeType === 3);
+      const own = texts.map(n => n.data).join('');
+      if (/[\u{2100}-\u{10FFFF}]/u.test(own) && el.getClientRects().length) {
+        el.setAttribute('data-symbol-probe', out.length);
+        out.push(own.trim());
+        for (const n of texts) n.data = (n.data.match(/[\u{2100}-\u{10FFFF}]/gu) || []).join('');
+      }
+    }
+    return out;
+  });
+  assert.ok(marked.length >= 10, `symbols laid out at start: ${marked.length}`);
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('DOM.enable');
+  await cdp.send('CSS.enable');
+  const { root } = await cdp.send('DOM.getDocument', { depth: 0 });
+  const { nodeIds } = await cdp.send('DOM.querySelectorAll', { nodeId: root.nodeId, selector: '[data-symbol-probe]' });
+  assert.equal(nodeIds.length, marked.length);
+  const system = [];
+  for (const [i, nodeId] of nodeIds.entries()) {
+    const { fonts } = await cdp.send('CSS.getPlatformFontsForNode', { nodeId });
+    const others = fonts.filter(f => !f.isCustomFont).map(f => f.familyName);
+    if (others.length) system.push(`${marked[i]}: ${others.join(', ')}`);
+  }
+  await cdp.detach();
+  assert.deepEqual(system, []);
 });
 
 test('a canvas sized at start-up is not sized again until its pane changes size', async () => {

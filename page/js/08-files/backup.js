@@ -161,19 +161,6 @@ function _withoutDeviceSecrets(html) {
   return html;
 }
 
-// The web fonts load as a preload that turns itself into a style sheet once it arrives; the
-// copy's switched link goes back to a preload, so that the file loads its fonts the same way.
-// Only the head's own element changes: the page's scripts mention the same markup in their text.
-function _fontLinkAsPreload(root) {
-  const head = root.querySelector(':scope > head');
-  if (!head) return;
-  for (const link of head.querySelectorAll('link[rel="stylesheet"][as="style"]')) {
-    if (!/^https:\/\/fonts\.googleapis\.com\//.test(link.getAttribute('href') || '')) continue;
-    link.setAttribute('rel', 'preload');
-    return;
-  }
-}
-
 // A marker that no page holds, put where a piece of the file goes in after the copy is serialised.
 function _pieceMarker() {
   return '__QUORVEL_PIECE_' + Math.random().toString(36).slice(2) + Date.now().toString(36) + '__';
@@ -198,7 +185,6 @@ function _pageFileParts(root, sessionJson, doctypeName, script) {
     el.textContent = marker;
     pieces.push({ marker, part: script });
   }
-  _fontLinkAsPreload(root);
   for (const s of root.querySelectorAll('script')) {
     const t = s.textContent;
     const d = _findEmbedDecl(t);
@@ -257,6 +243,28 @@ async function _mainScriptPart(root) {
   return _mainScriptBlob;
 }
 
+// The page's font files (fonts/…, tools/build-www) cannot be reached from a file opened from disk:
+// the copy carries the Latin faces of #fontFaces inline as data: URLs (the symbols' faces are
+// inline already) and leaves out #fontFacesMore, whose extended-Latin letters fall back to the
+// system's faces. The files are read again as the page loaded them.
+async function _inlineFontFaces(root) {
+  const more = root.querySelector('#fontFacesMore');
+  if (more) more.remove();
+  const faces = root.querySelector('#fontFaces');
+  if (!faces) return;
+  const text = faces.textContent;
+  const urls = [...new Set(Array.from(text.matchAll(/url\((fonts\/[\w.-]+\.woff2)\)/g), m => m[1]))];
+  const data = await Promise.all(urls.map(async u => {
+    const res = await fetch(new URL(u, document.baseURI), { cache: 'force-cache' });
+    if (!res.ok) throw new Error('the page’s font ' + u + ' could not be read (' + res.status + ')');
+    const bytes = new Uint8Array(await res.arrayBuffer());
+    let bin = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) bin += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return 'data:font/woff2;base64,' + btoa(bin);
+  }));
+  faces.textContent = urls.reduce((t, u, i) => t.split('url(' + u + ')').join('url(' + data[i] + ')'), text);
+}
+
 // Resolves as the hand-over does (see _downloadBlob), or once a failure is told.
 async function saveSessionHtml() {
   let parts;
@@ -264,6 +272,7 @@ async function saveSessionHtml() {
     const doctype = document.doctype ? document.doctype.name : 'html';
     const root = _savedCopyRoot();
     const record = JSON.stringify(_pageFileRecord());
+    await _inlineFontFaces(root);
     parts = _pageFileParts(root, record, doctype, await _mainScriptPart(root));
   } catch (e) {
     toast('Couldn’t build the app file: ' + String(e && e.message || e).slice(0, 80) +

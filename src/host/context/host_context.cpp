@@ -19,8 +19,9 @@ std::string content_security_policy() {
     return "default-src 'self'; "
            // WebAssembly for the HEIC decoder; no eval of script text.
            "script-src 'self' 'unsafe-inline' 'wasm-unsafe-eval'; "
-           "style-src 'self' 'unsafe-inline' " + https + kWebFontStyles + "; "
-           "font-src " + https + kWebFontFiles + " data:; "
+           // The fonts go with the page (its own files, the symbols inline): no font host.
+           "style-src 'self' 'unsafe-inline'; "
+           "font-src 'self' data:; "
            "img-src 'self' data: blob:; "
            "media-src 'self' blob:; "
            // Page calls reach the host through the web view's message handler, not a

@@ -17,8 +17,6 @@ namespace quorvel {
 namespace hosts {
 inline constexpr const char* kScheme = "quorvel";
 inline constexpr const char* kOrigin = "quorvel://localhost";      // the page's origin
-inline constexpr const char* kWebFontStyles = "fonts.googleapis.com";
-inline constexpr const char* kWebFontFiles = "fonts.gstatic.com";
 inline constexpr const char* kModelApi = "api.anthropic.com";
 inline constexpr const char* kRelay = "relay.velmarsund.com";
 inline constexpr const char* kProductSite = "quorvel.app";

@@ -491,6 +491,7 @@ void GtkHost::make_window() {
                                          "settings", settings, "is-controlled-by-automation",
                                          hooks_.automation() ? TRUE : FALSE, nullptr));
     trace_point("web view created");
+    hooks_.log_requests(view_);
     GdkRGBA bg{w.background.r / 255.0, w.background.g / 255.0, w.background.b / 255.0, w.background.a / 255.0};
     webkit_web_view_set_background_color(view_, &bg);
 

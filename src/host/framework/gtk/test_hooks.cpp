@@ -109,6 +109,18 @@ std::optional<bool> TestHooks::log_opened(const std::string& uri) const {
     return bool(out);
 }
 
+void TestHooks::log_requests(WebKitWebView* view) const {
+    const char* log = test_variable(automation_, "QUORVEL_TEST_REQUEST_LOG");
+    if (!log || !*log) return;
+    g_signal_connect_data(
+        view, "resource-load-started",
+        G_CALLBACK(+[](WebKitWebView*, WebKitWebResource*, WebKitURIRequest* request, gpointer file) {
+            std::ofstream out(static_cast<const char*>(file), std::ios::app);
+            out << webkit_uri_request_get_uri(request) << "\n";
+        }),
+        g_strdup(log), [](gpointer p, GClosure*) { g_free(p); }, GConnectFlags(0));
+}
+
 std::string TestHooks::print_target() const {
     const char* target = test_variable(automation_, "QUORVEL_TEST_PRINT_TO");
     return target ? target : "";

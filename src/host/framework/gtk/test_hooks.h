@@ -36,6 +36,10 @@ public:
     // whether that worked, or nothing when no file is named.
     std::optional<bool> log_opened(const std::string& uri) const;
 
+    // QUORVEL_TEST_REQUEST_LOG: the address of every load the web view starts (the page, its
+    // files, its fonts, its fetches) is appended to the named file, one a line.
+    void log_requests(WebKitWebView* view) const;
+
     // QUORVEL_TEST_PRINT_TO: the PDF file the page's prints go to without a dialog; empty when
     // none is named.
     std::string print_target() const;
