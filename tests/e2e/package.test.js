@@ -259,10 +259,16 @@ test('the copyright file speaks of the files shipped and of everything the libra
   // The last paragraph whose pattern matches a file gives its licence.
   const paragraphOf = (file) => files.filter((p) => p.Files.split(/\s+/).some((pat) => patternRe(pat).test(file))).pop();
 
-  await t.test('every pattern matches a shipped file, and each library has a paragraph of its own', () => {
+  // The page's assets are built into the program: their paragraphs name them as the page's
+  // sources (page/…) or its assembled folder (www/…) hold them.
+  const builtIn = ['page', 'www'].flatMap((dir) => fs.readdirSync(path.join(SOURCE_DIR, dir), { recursive: true })
+    .map((f) => path.posix.join(dir, String(f).split(path.sep).join('/'))));
+
+  await t.test('every pattern matches a shipped file or a page asset built into the program, and each library has a paragraph of its own', () => {
     for (const p of files) {
       for (const pattern of p.Files.split(/\s+/)) {
-        assert.ok(shipped.some((f) => patternRe(pattern).test(f)), `Files: ${pattern} matches a file in the package`);
+        const re = patternRe(pattern);
+        assert.ok(shipped.some((f) => re.test(f)) || builtIn.some((f) => re.test(f)), `Files: ${pattern} matches a file in the package or built into it`);
       }
     }
     for (const name of LIBRARIES) assert.notEqual(paragraphOf(`usr/share/quorvel/${name}`).Files, '*', name);
