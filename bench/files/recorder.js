@@ -29,7 +29,7 @@ const ROUNDS = Number(process.argv[2]) || 15;
 const WARM_UP = 3;
 // The growth is timed in this many passes, each the smaller session then the larger, and its step
 // is the median of the passes' steps: the load of a shared machine drifts less within a pass.
-const PASSES = 3;
+const PASSES = 5;
 const ARDOUR = process.argv.indexOf('--no-ardour') < 0;
 const TRACKS = 5000;
 const GOAL = 1.5;

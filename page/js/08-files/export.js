@@ -23,7 +23,7 @@ function _channelCellText(v, column) {
 }
 
 // The channel table of the live session as its exports write it: the CSV, and the recording
-// session's tracks (_recordingPlan), which read it once rather than building one of their own.
+// session's tracks (_recordingPlan), which read it rather than building one of their own.
 function _liveChannelTable() {
   return _channelTable(mics, _delayRefPoint(), DELAY.rate);
 }

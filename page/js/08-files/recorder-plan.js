@@ -215,11 +215,11 @@ function _recNotes(row, lines) {
  *   left      how many microphones have no channel (or none a program can patch) and are left out
  *   repeats   [{ ch, names }] for each channel more than one track records
  *   said      the sentences that tell what the export changed or left out
- * `table` is the live session's channel table when the caller has made it already (_liveChannelTable).
  */
-function _recordingPlan(options, table) {
+function _recordingPlan(options) {
   const opts = _recordingOptions(options);
-  table = table || _liveChannelTable();
+  // The table the CSV export writes, with the time alignment's reference it was made with.
+  const table = _liveChannelTable();
   const ref = table.ref;
   const colors = new Map();
   const colorOf = hex => {

@@ -133,12 +133,17 @@ async function _saveArdourSession(plan, done, zipped) {
   return _downloadBlob(new Blob([zip], { type: 'application/zip' }), folder + '.zip', zipped);
 }
 
-// A text's UTF-8 bytes. A text of plain ASCII, as a project of tracks mostly is, has a byte for
-// each character: the encoder writes it into an array of that length at once (handing the text
-// itself to a Blob encodes it several times slower); a text it does not fit is encoded whole.
+// A text's UTF-8 bytes. A text of plain ASCII, as a project of tracks mostly is, is copied code
+// unit by code unit, several times faster than the engine's encoder (and than handing the text
+// itself to a Blob, which encodes it the same way); any other text goes to the encoder.
 function _utf8(text) {
-  const enc = new TextEncoder(), out = new Uint8Array(text.length);
-  return enc.encodeInto(text, out).read === text.length ? out : enc.encode(text);
+  const n = text.length, out = new Uint8Array(n);
+  for (let i = 0; i < n; i++) {
+    const c = text.charCodeAt(i);
+    if (c > 0x7f) return new TextEncoder().encode(text);
+    out[i] = c;
+  }
+  return out;
 }
 
 // ── a zip archive ─────────────────────────────────────────────────────────────
