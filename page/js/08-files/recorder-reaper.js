@@ -135,7 +135,9 @@ function reaperProjectText(options) {
     '  RIPPLE 0',
     '  SAMPLERATE ' + opts.sampleRate + ' 1 0',
     '  <RECORD_CFG', '    ' + _RPP_WAV[opts.bitDepth], '  >'];
-  // One join of every line, the last ending the file: the text is made once, as one flat string.
+  // One join of every line, the last ending the file: the text is made once, as one flat string
+  // (without a track, the empty line it has always had there).
+  if (!tracks.chunks.length) out.push('');
   for (const c of tracks.chunks) out.push(c);
   if (tracks.notes.length) {
     out.push('  <EXTENSIONS');
@@ -150,7 +152,5 @@ function reaperProjectText(options) {
 function reaperTrackTemplateText(options) {
   const o = options || {};
   const plan = o.plan || _recordingPlan(o);
-  const chunks = _rppTracks(plan, '').chunks;
-  chunks.push('');
-  return chunks.join('\n');
+  return _rppTracks(plan, '').chunks.join('\n') + '\n';
 }
