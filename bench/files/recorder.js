@@ -13,7 +13,10 @@
 // 1000 tracks on its dummy backend, less its time for a session of one track; the page warns
 // before writing a session above RECORDING_ARDOUR_WARN tracks.
 //
-//   tools/build-www && node bench/files/recorder.js [rounds]
+// Every figure is a median: of the rounds (after rounds to warm up), and the ratios of one round's
+// or one pass's figures to each other, so that a machine's load moving between runs does not move them.
+//
+//   tools/build-www && node bench/files/recorder.js [rounds] [--no-ardour]
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -21,7 +24,13 @@ const path = require('path');
 const { execFileSync } = require('child_process');
 const { openApp } = require('../app');
 
-const ROUNDS = Number(process.argv[2]) || 9;
+const ROUNDS = Number(process.argv[2]) || 15;
+// Rounds run before the timed ones, so that the engine has compiled the paths the exports take.
+const WARM_UP = 3;
+// The growth is timed in this many passes, each the smaller session then the larger, and its step
+// is the median of the passes' steps: the load of a shared machine drifts less within a pass.
+const PASSES = 5;
+const ARDOUR = process.argv.indexOf('--no-ardour') < 0;
 const TRACKS = 5000;
 const GOAL = 1.5;
 const GROWTH_GOAL = 12;
@@ -43,10 +52,11 @@ function setSession(page, n, names) {
   }, { n, names });
 }
 
-// The fastest of `rounds` runs of each export named (after two to warm up), the order turning
-// each round so that garbage one leaves is not always collected in the next.
+// The exports as the user runs them, the hand-off left out: `rounds` rounds after WARM_UP rounds
+// that are not kept, each export of `keys` once a round, the order turning each round so that
+// garbage one leaves is not always collected in the next. Gives each export's times, round by round.
 function timeExports(page, keys, rounds, format) {
-  return page.evaluate(async ({ keys, rounds, format }) => {
+  return page.evaluate(async ({ keys, rounds, format, warm }) => {
     _store.set('quorvel_recording_session', JSON.stringify(format));
     // The hand-off is left out: the work timed is making the file.
     _downloadBlob = () => Promise.resolve('saved');
@@ -57,18 +67,23 @@ function timeExports(page, keys, rounds, format) {
       ardour: () => ardourSessionFiles(format),
     };
     const times = Object.fromEntries(keys.map(k => [k, []]));
-    for (let r = 0; r < rounds + 2; r++) {
+    for (let r = 0; r < rounds + warm; r++) {
       for (let j = 0; j < keys.length; j++) {
         const k = keys[(j + r) % keys.length];
         if (window.gc) window.gc();
         const t0 = performance.now();
         await ops[k]();
-        if (r >= 2) times[k].push(performance.now() - t0);
+        if (r >= warm) times[k].push(performance.now() - t0);
       }
       document.getElementById('toast-container').replaceChildren();
     }
-    return Object.fromEntries(keys.map(k => [k, Math.min(...times[k])]));
-  }, { keys, rounds, format });
+    return times;
+  }, { keys, rounds, format, warm: WARM_UP });
+}
+
+function median(list) {
+  const s = list.slice().sort((a, b) => a - b), h = s.length >> 1;
+  return s.length % 2 ? s[h] : (s[h - 1] + s[h]) / 2;
 }
 
 // Seconds ardour7-lua takes to load each session (files of ardourSessionFiles) and close it.
@@ -98,20 +113,29 @@ function ardourLoads(list) {
 (async () => {
   const { browser, page } = await openApp(['--js-flags=--expose-gc']);
   await setSession(page, TRACKS, 0);
-  const least = await timeExports(page, ['csv', 'reaper', 'template', 'ardour'], ROUNDS, { sampleRate: 48000, bitDepth: 24, numbered: true });
+  const times = await timeExports(page, ['csv', 'reaper', 'template', 'ardour'], ROUNDS, { sampleRate: 48000, bitDepth: 24, numbered: true });
+  const mid = Object.fromEntries(Object.keys(times).map(k => [k, median(times[k])]));
+  // Each export beside the CSV export of the same round.
+  const overCsv = Object.fromEntries(Object.keys(times).map(k => [k, median(times[k].map((t, r) => t / times.csv[r]))]));
   const bytes = await page.evaluate(() => reaperProjectText({ sampleRate: 48000 }).length);
 
   const growth = [];
   for (const names of [1, 8, 0]) {
-    const t = [];
-    for (const n of [TRACKS / 10, TRACKS]) {
-      await setSession(page, n, names);
-      t.push((await timeExports(page, ['reaper'], ROUNDS, { sampleRate: 48000, bitDepth: 24, numbered: false })).reaper);
+    const small = [], large = [], steps = [];
+    for (let p = 0; p < PASSES; p++) {
+      const t = [];
+      for (const n of [TRACKS / 10, TRACKS]) {
+        await setSession(page, n, names);
+        t.push(median((await timeExports(page, ['reaper'], ROUNDS, { sampleRate: 48000, bitDepth: 24, numbered: false })).reaper));
+      }
+      small.push(t[0]);
+      large.push(t[1]);
+      steps.push(t[1] / t[0]);
     }
-    growth.push({ names: names || TRACKS, t });
+    growth.push({ names: names || TRACKS, t: [median(small), median(large)], step: median(steps), steps });
   }
 
-  const lua = process.env.PATH.split(path.delimiter).some(d => d && fs.existsSync(path.join(d, 'ardour7-lua')));
+  const lua = ARDOUR && process.env.PATH.split(path.delimiter).some(d => d && fs.existsSync(path.join(d, 'ardour7-lua')));
   let loads = null;
   if (lua) {
     const sessions = [];
@@ -125,26 +149,27 @@ function ardourLoads(list) {
   await browser.close();
 
   const f = x => x.toFixed(1).padStart(8);
-  console.log(`recording session at ${TRACKS} tracks, fastest of ${ROUNDS} rounds (ms); the project is ${(bytes / 1e6).toFixed(2)} M characters`);
-  console.log('                               ms    × CSV');
-  const row = (label, k) => console.log(`${label.padEnd(26)}${f(least[k])}   ${(least[k] / least.csv).toFixed(2).padStart(6)}`);
+  console.log(`recording session at ${TRACKS} tracks, medians of ${ROUNDS} rounds after ${WARM_UP} to warm up (ms); ` +
+    `the project is ${(bytes / 1e6).toFixed(2)} M characters`);
+  console.log('                               ms    × CSV (median of the rounds\' ratios)');
+  const row = (label, k) => console.log(`${label.padEnd(26)}${f(mid[k])}   ${overCsv[k].toFixed(2).padStart(6)}`);
   row('CSV export', 'csv');
   row('REAPER project', 'reaper');
   row('REAPER track template', 'template');
   row('Ardour session (info)', 'ardour');
-  const ratio = least.reaper / least.csv;
+  const ratio = overCsv.reaper;
   console.log(`goal: REAPER project within ${GOAL} × the CSV export: ${ratio.toFixed(2)} ×, ${ratio <= GOAL ? 'met' : 'missed'}`);
 
-  console.log(`\nREAPER project, unnumbered, ${TRACKS / 10} → ${TRACKS} tracks (ms)`);
+  console.log(`\nREAPER project, unnumbered, ${TRACKS / 10} → ${TRACKS} tracks (ms, medians; the step is the median of ${PASSES} passes' steps)`);
   let worst = 0;
   for (const g of growth) {
-    const step = g.t[1] / g.t[0];
-    worst = Math.max(worst, step);
-    console.log(`${String(g.names).padStart(5)} distinct names ${f(g.t[0])} → ${f(g.t[1])}   ${step.toFixed(1)} ×`);
+    worst = Math.max(worst, g.step);
+    console.log(`${String(g.names).padStart(5)} distinct names ${f(g.t[0])} → ${f(g.t[1])}   ${g.step.toFixed(1)} ×   (passes ${g.steps.map(x => x.toFixed(1)).join(', ')})`);
   }
   console.log(`goal: 10 × the tracks within ${GROWTH_GOAL} × the time: worst ${worst.toFixed(1)} ×, ${worst <= GROWTH_GOAL ? 'met' : 'missed'}`);
 
-  if (!loads) console.log('\nArdour load: ardour7-lua is not installed (Debian package ardour)');
+  if (!ARDOUR) console.log('\nArdour load: not timed (--no-ardour)');
+  else if (!loads) console.log('\nArdour load: ardour7-lua is not installed (Debian package ardour)');
   else {
     const [one, ...rest] = loads;
     console.log(`\nArdour loads the session (ardour7-lua, dummy backend), less its ${one.s.toFixed(1)} s for one track; the page warns above ${warnAt} tracks`);

@@ -237,12 +237,12 @@ function _wireInputTable() {
 // (absent: as the number is) and, for the depth, the word the CSV puts after a number below 0
 // (`below`) and what that means (`belowNote`). A cell is a number or a text; the CSV and the .xlsx
 // export write the same table. `ref` is the time alignment's reference (or null) and `rate` the
-// sample rate; positions are always in feet. Each column carries its id, and `mics` holds the
-// microphone of each row.
+// sample rate; positions are always in feet. Each column carries its id, `mics` holds the
+// microphone of each row and `ref` is the reference the table was made with.
 function _channelTable(list, ref, rate) {
   const at = _channelAt(ref, { rate });
   const columns = _channelColumns('sheet').map(col => Object.assign({ id: col.id, head: _channelHead(col, 'sheet', at) }, col.sheet));
   const sorted = _sortByChannel(list, 999);
   const rows = sorted.map(m => _channelCells(m, 'sheet', at).map(c => c.text));
-  return { head: columns.map(c => c.head), columns, rows, mics: sorted };
+  return { head: columns.map(c => c.head), columns, rows, mics: sorted, ref };
 }

@@ -22,9 +22,19 @@ function _channelCellText(v, column) {
   return column.below && v < 0 ? s + ' (' + column.below + ')' : s;
 }
 
+// The channel table of the live session as its exports write it: the CSV, and the recording
+// session's tracks (_recordingPlan), which read it rather than building one of their own.
+function _liveChannelTable() {
+  return _channelTable(mics, _delayRefPoint(), DELAY.rate);
+}
+
 // The CSV text of a microphone list (see _channelTable).
 function _channelCsv(list, ref, rate) {
-  const table = _channelTable(list, ref, rate);
+  return _channelTableCsv(_channelTable(list, ref, rate));
+}
+
+// The CSV text of a channel table.
+function _channelTableCsv(table) {
   const lines = [table.head.join(',')];
   for (const r of table.rows) lines.push(r.map((v, i) => _csvCell(_channelCellText(v, table.columns[i]))).join(','));
   return lines.join('\n') + '\n';
@@ -56,7 +66,7 @@ function _channelText(list, ref, name) {
 }
 
 function exportCSV() {
-  const csv = _channelCsv(mics, _delayRefPoint(), DELAY.rate);
+  const csv = _channelTableCsv(_liveChannelTable());
   _downloadBlob(new Blob([csv], { type: 'text/csv' }), _fileStem(_sessionName(), 'Untitled Session') + '_input_list.csv');
 }
 

@@ -218,8 +218,9 @@ function _recNotes(row, lines) {
  */
 function _recordingPlan(options) {
   const opts = _recordingOptions(options);
-  const ref = _delayRefPoint(_delayAutoRefIds());
-  const table = _channelTable(mics, ref, DELAY.rate);
+  // The table the CSV export writes, with the time alignment's reference it was made with.
+  const table = _liveChannelTable();
+  const ref = table.ref;
   const colors = new Map();
   const colorOf = hex => {
     let c = colors.get(hex);

@@ -134,15 +134,18 @@ function reaperProjectText(options) {
     '  <NOTES 0 2', _rppText(about.concat(list).join('\n'), '    '), '  >',
     '  RIPPLE 0',
     '  SAMPLERATE ' + opts.sampleRate + ' 1 0',
-    '  <RECORD_CFG', '    ' + _RPP_WAV[opts.bitDepth], '  >',
-    tracks.chunks.join('\n')];
+    '  <RECORD_CFG', '    ' + _RPP_WAV[opts.bitDepth], '  >'];
+  // One join of every line, the last ending the file: the text is made once, as one flat string
+  // (without a track, the empty line it has always had there).
+  if (!tracks.chunks.length) out.push('');
+  for (const c of tracks.chunks) out.push(c);
   if (tracks.notes.length) {
     out.push('  <EXTENSIONS');
     for (const n of tracks.notes) out.push('    <S&M_TRACKNOTES ' + n.guid + '\n' + _rppText(n.text, '      ') + '\n    >');
     out.push('  >');
   }
-  out.push('>');
-  return out.join('\n') + '\n';
+  out.push('>', '');
+  return out.join('\n');
 }
 
 /** The REAPER track template (.RTrackTemplate) of the live session's input list: the project's folders and tracks alone. */
