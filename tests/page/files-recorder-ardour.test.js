@@ -37,6 +37,7 @@ const DUMMY_CAPTURES = 8;
 // engineer does: every track armed, the transport rolled for about two seconds and stopped, and
 // the session saved.
 const READER = `
+io.stdout:setvbuf("line")
 AudioEngine:set_backend("None (Dummy)", "", "")
 AudioEngine:set_device_name("Sine Wave")
 local function esc(s) return (tostring(s):gsub("\\\\", "\\\\\\\\"):gsub("\\n", "\\\\n"):gsub("\\t", "\\\\t")) end
@@ -44,6 +45,15 @@ local function esc(s) return (tostring(s):gsub("\\\\", "\\\\\\\\"):gsub("\\n", "
 local function until_rolling(s, want)
   for _ = 1, 600 do
     if s:transport_rolling() == want then return true end
+    ARDOUR.LuaAPI.usleep(100000)
+  end
+  return false
+end
+-- Waits until the session records and its transport has gone past the given sample, for at
+-- most two minutes.
+local function until_recorded(s, sample)
+  for _ = 1, 1200 do
+    if s:actively_recording() and s:transport_sample() >= sample then return true end
     ARDOUR.LuaAPI.usleep(100000)
   end
   return false
@@ -84,10 +94,14 @@ for line in io.lines(arg[1]) do
           "\\t" .. (tr:isnil() and "bus" or "track") .. "\\t" .. armed .. "\\t" .. monitor .. "\\t" .. (pan and tostring(pan:get_value()) or "-"))
       end
     end
+    local from = s:transport_sample()
     s:maybe_enable_record(false)
     s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
     if not until_rolling(s, true) then print("@still") end
-    ARDOUR.LuaAPI.usleep(2000000)
+    -- Two seconds of the session's own time, not of the wall clock: on a busy machine the
+    -- engine may run slower than real time, and a stop before the capture has begun is not
+    -- something Ardour takes (it aborts).
+    if not until_recorded(s, from + 2 * s:nominal_sample_rate()) then print("@short") end
     s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
     if not until_rolling(s, false) then print("@rolling") end
     s:save_state("", false, false, false, false, false)
@@ -105,7 +119,10 @@ function ardourReads(sessions) {
     fs.writeFileSync(path.join(home, 'read.lua'), READER);
     fs.writeFileSync(path.join(home, 'sessions'), sessions.map(s => s.dir + '\t' + s.name).join('\n') + '\n');
     const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: home, XDG_CACHE_HOME: home, XDG_DATA_HOME: home };
-    const out = execFileSync(LUA, [path.join(home, 'read.lua'), path.join(home, 'sessions')],
+    // Ardour's own threads first: on a busy machine its disk thread falls behind the engine, and
+    // Ardour 7 aborts when a take it has not finished writing is stopped. (nice only warns where
+    // it may not raise a priority, and runs the tool all the same.)
+    const out = execFileSync('nice', ['-n', '-10', LUA, path.join(home, 'read.lua'), path.join(home, 'sessions')],
       { env, cwd: home, timeout: TIME_LIMIT, maxBuffer: 64 << 20, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
     const reads = [];
     let cur = null;
@@ -118,7 +135,7 @@ function ardourReads(sessions) {
       else if (f[0] === '@route') {
         cur.routes.push({ order: Number(f[1]), name: unesc(f[2]), color: f[3], inputs: f[4] ? f[4].split(',') : [], comment: unesc(f[5]),
           kind: f[6], armed: Number(f[7]), monitor: Number(f[8]), pan: Number(f[9]) });
-      } else if (f[0] === '@still' || f[0] === '@rolling') cur.transport = f[0];
+      } else if (f[0] === '@still' || f[0] === '@rolling' || f[0] === '@short') cur.transport = f[0];
       else {
         const refused = /^\[ERROR\]: ::connect: Invalid Source port: \((.*)\)$/.exec(line);
         if (refused) cur.refused.push(refused[1]);
