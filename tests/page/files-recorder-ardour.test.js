@@ -58,6 +58,20 @@ local function until_recorded(s, sample)
   end
   return false
 end
+-- Waits until every track holds its take: the disk thread finishes a take after the transport
+-- has stopped, and a session saved before then does not name it. At most two minutes.
+local function until_taken(s)
+  for _ = 1, 1200 do
+    local all = true
+    for r in s:get_routes():iter() do
+      local tr = r:to_track()
+      if not tr:isnil() and tr:playlist():region_list():size() == 0 then all = false end
+    end
+    if all then return true end
+    ARDOUR.LuaAPI.usleep(100000)
+  end
+  return false
+end
 local n = 0
 for line in io.lines(arg[1]) do
   local dir, name = line:match("^(.-)\\t(.*)$")
@@ -104,6 +118,7 @@ for line in io.lines(arg[1]) do
     if not until_recorded(s, from + 2 * s:nominal_sample_rate()) then print("@short") end
     s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
     if not until_rolling(s, false) then print("@rolling") end
+    if not until_taken(s) then print("@untaken") end
     s:save_state("", false, false, false, false, false)
     close_session()
   end
@@ -135,7 +150,7 @@ function ardourReads(sessions) {
       else if (f[0] === '@route') {
         cur.routes.push({ order: Number(f[1]), name: unesc(f[2]), color: f[3], inputs: f[4] ? f[4].split(',') : [], comment: unesc(f[5]),
           kind: f[6], armed: Number(f[7]), monitor: Number(f[8]), pan: Number(f[9]) });
-      } else if (f[0] === '@still' || f[0] === '@rolling' || f[0] === '@short') cur.transport = f[0];
+      } else if (f[0] === '@still' || f[0] === '@rolling' || f[0] === '@short' || f[0] === '@untaken') cur.transport = f[0];
       else {
         const refused = /^\[ERROR\]: ::connect: Invalid Source port: \((.*)\)$/.exec(line);
         if (refused) cur.refused.push(refused[1]);
