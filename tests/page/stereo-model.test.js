@@ -165,3 +165,24 @@ test('making and splitting a pair are undoable edits, and the selection shows it
   assert.deepEqual(r.afterSplit, []);
   assert.deepEqual(r.back, [['b', 'a']]);
 });
+
+test('the path from a player to a capsule, in three dimensions', async () => {
+  const ft = 0.3048;
+  // [case, microphone, source (feet; y absent: a seated player on the floor), metres, degrees off axis]
+  const cases = [
+    ['level, on axis', { x: 0, z: 0, height: 6, aim: 0 }, { x: 0, z: 10, y: 6 }, 10 * ft, 0],
+    ['straight down from a tilted capsule', { x: 0, z: 0, height: 6, aim: 0, tilt: 90 }, { x: 0, z: 0, y: 0 }, 6 * ft, 0],
+    ['aimed across the stage, level', { x: 0, z: 0, height: 6, aim: 90 }, { x: 10, z: 0, y: 6 }, 10 * ft, 0],
+    ['aimed across the stage, tilted 45° down', { x: 0, z: 0, height: 6, aim: 90, tilt: '45' }, { x: 10, z: 0, y: 6 }, 10 * ft, 45],
+    ['a seated player 3 m under a level capsule', { x: 0, z: 0, height: 3 / ft, aim: 0 }, { x: 0, z: 1.8 / ft }, Math.hypot(1.8, 1.8), 45],
+    ['a tilt past straight down is held at 90°', { x: 0, z: 0, height: 6, aim: 0, tilt: 400 }, { x: 0, z: 0, y: 0 }, 6 * ft, 0],
+  ];
+  const got = await page.evaluate(cases => cases.map(([, m, s]) => capsulePath(m, s.x, s.z, s.y)), cases);
+  cases.forEach(([name, , , r, off], i) => {
+    assert.ok(Math.abs(got[i].r - r) < 1e-9, name + ': ' + got[i].r + ' m');
+    assert.ok(Math.abs(got[i].off - off) < 1e-6, name + ': ' + got[i].off + '°');
+  });
+  // A player on a riser is heard from the riser's top plus a seated player's height.
+  const y = await page.evaluate(() => [sourceOf({ x: 1, z: 2, riser: { h: 2 } }).y, sourceOf({ x: 1, z: 2 }).y]);
+  assert.ok(Math.abs(y[0] - (2 + 1.2 / ft)) < 1e-9 && Math.abs(y[1] - 1.2 / ft) < 1e-9, String(y));
+});
