@@ -1,7 +1,8 @@
 // Stereo pairs of the session (`PAIRS`, declared in state.js): finding a microphone's pair, the
-// pair the selection shows, and making and splitting pairs as undoable edits.
+// pair the selection shows, and making and splitting pairs as undoable edits. A pair is ordered:
+// [leftId, rightId], the first feeding the left channel.
 
-/** The pair (its [idA, idB] entry of PAIRS) a microphone belongs to, or null. */
+/** The pair (its [leftId, rightId] entry of PAIRS) a microphone belongs to, or null. */
 function pairOf(micId) {
   if (micId == null) return null;
   return PAIRS.find(p => p[0] === micId || p[1] === micId) || null;
@@ -14,7 +15,7 @@ function pairMics(pair) {
   return a && b ? [a, b] : null;
 }
 
-/** Every pair whose two microphones are on the plot, as [micA, micB]. */
+/** Every pair whose two microphones are on the plot, as [left, right]. */
 function livePairs() {
   const out = [];
   for (const p of PAIRS) {
@@ -50,7 +51,8 @@ function makeStereoPair(idA, idB) {
   if (old && (old[0] === idB || old[1] === idB)) return 'These two microphones are already a stereo pair.';
   const before = _copyPairs(PAIRS);
   const after = before.filter(p => p.indexOf(idA) < 0 && p.indexOf(idB) < 0);
-  after.push(num(a.x, 0) <= num(b.x, 0) ? [idA, idB] : [idB, idA]);
+  const [left, right] = stereoPairOrder(a, b, INSTRUMENTS);
+  after.push([left.id, right.id]);
   setPairs(_copyPairs(after));
   _commitEdit({ type: 'pairs', label: 'make stereo pair', pairs: { before, after } }, { mics: true });
   return 'Stereo pair made: ' + (a.name || 'mic') + ' and ' + (b.name || 'mic') + '.';
