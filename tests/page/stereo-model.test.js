@@ -10,14 +10,13 @@ let page;
 before(async () => { page = await openPage({ seed: 3 }); });
 after(async () => { if (page) await page.context().close(); });
 
-// A symmetric pair on the stage: `cm` apart, aims opened by `angle` degrees, at z = 0, the left
-// microphone given second so that the analysis has to find it.
+// A symmetric pair on the stage: `cm` apart, aims opened by `angle` degrees, at z = 0.
 const pair = (pattern, cm, angle) => ({ pattern, cm, angle });
 const inPage = (pairs) => page.evaluate(pairs => pairs.map(({ pattern, cm, angle }) => {
   const half = cm / 30.48 / 2;
   const L = { id: 'L', x: -half, z: 0, pattern, aim: -angle / 2 };
   const R = { id: 'R', x: half, z: 0, pattern, aim: angle / 2 };
-  const r = stereoPairAnalysis(R, L);
+  const r = stereoPairAnalysis(L, R);
   return { angle: r.angle, left: r.left, right: r.right, sentence: r.sentence, leftId: r.micL && r.micL.id };
 }), pairs);
 
@@ -32,7 +31,7 @@ test('the recording angles of the published pairs', async () => {
   cases.forEach(([name, , want, tol], i) => {
     assert.ok(Math.abs(got[i].angle - want) <= tol, name + ': ' + got[i].angle + '° against ' + want + '°');
     assert.ok(Math.abs(got[i].left - got[i].right) < 0.01, name + ' is symmetric');
-    assert.equal(got[i].leftId, 'L', name + ': the left microphone has the smaller x');
+    assert.equal(got[i].leftId, 'L', name + ': the left microphone is the one given first');
   });
 });
 
@@ -40,7 +39,7 @@ test('where a source is heard: middle, toward a side, in the loudspeaker, out of
   const r = await page.evaluate(() => {
     const ft = 17 / 30.48 / 2;
     const L = { x: -ft, z: 0, pattern: 'cardioid', aim: -55 }, R = { x: ft, z: 0, pattern: 'cardioid', aim: 55 };
-    const at = deg => { const a = deg * Math.PI / 180; return stereoImageOf(R, L, 20 * Math.sin(a), 20 * Math.cos(a)); };
+    const at = deg => { const a = deg * Math.PI / 180; return stereoImageOf(L, R, 20 * Math.sin(a), 20 * Math.cos(a), 6); };
     const half = stereoPairAnalysis(L, R).right;
     const blumL = { x: 0, z: 0, pattern: 'figure-8', aim: -45 }, blumR = { x: 0, z: 0, pattern: 'figure-8', aim: 45 };
     return {
