@@ -68,18 +68,19 @@ function _frontOfOrder(pL, pR) {
 
 /**
  * The two microphones of a pair whose order is not declared, as [left, right]: left is the one on
- * the left of the pair's axis. The axis is the bisector of the aims that count (an omni's aim
- * does not); for a pair with no such aim, the perpendicular of the line joining the capsules,
- * toward the players (upstage when there are none). One above the other, the one aimed further
- * left of the axis; else as given. Sessions written before pairs kept their order are read so,
+ * the left of the pair's axis. The axis is the bisector of the aims when both count (an omni's
+ * aim does not); else, for spaced capsules, the perpendicular of the line joining them, toward
+ * the players (upstage when there are none), and for capsules in one place the aim that counts.
+ * One above the other, the one aimed further left of the axis; else as given. Sessions written before pairs kept their order are read so,
  * and a pair made of two microphones is ordered so.
  */
 function stereoPairOrder(a, b, players) {
   const ca = _aimCounts(a), cb = _aimCounts(b);
   const ax = num(a.x, 0), az = num(a.z, 0), bx = num(b.x, 0), bz = num(b.z, 0);
+  const spaced = Math.hypot(bx - ax, bz - az) * _FT_TO_M > _SAME_PLACE_M;
   let front;
   if (ca && cb) front = _wrapDegrees(micAim(a) + _wrapDegrees(micAim(b) - micAim(a)) / 2);
-  else if (ca || cb) front = micAim(ca ? a : b);
+  else if (!spaced) front = ca || cb ? micAim(ca ? a : b) : 0;
   else {
     const mx = (ax + bx) / 2, mz = (az + bz) / 2;
     let nx = -(bz - az), nz = bx - ax;          // one perpendicular of the line a → b
@@ -87,7 +88,7 @@ function stereoPairOrder(a, b, players) {
     for (const p of players || []) { cx += num(p.x, 0); cz += num(p.z, 0); n++; }
     const toward = n ? [cx / n - mx, cz / n - mz] : [0, 1];
     if (nx * toward[0] + nz * toward[1] < 0) { nx = -nx; nz = -nz; }
-    front = nx === 0 && nz === 0 ? 0 : Math.atan2(nx, nz) * 180 / Math.PI;
+    front = Math.atan2(nx, nz) * 180 / Math.PI;
   }
   const t = front * Math.PI / 180, rx = Math.cos(t), rz = -Math.sin(t);   // the front's right
   const d = (ax - bx) * rx + (az - bz) * rz;
