@@ -428,7 +428,7 @@ test('while the stage shows recording angles, the plan draws each pair\'s wedge 
       ['CH1 L + CH2 R', /pattern "shotgun" is not one the recording angle can use/]],
   ];
   for (const [name, mics, metric, drawn, line] of cases) {
-    await use(page, { seats, spot: '1', metric, mics: mics.concat([mic({ ch: 3, name: 'Spot', x: 6, z: 20 })]), pairs: [['m2', 'm1']] });
+    await use(page, { seats, spot: '1', metric, mics: mics.concat([mic({ ch: 3, name: 'Spot', x: 6, z: 20 })]), pairs: [['m1', 'm2']] });
     await showAngles(page, false);
     const off = await readPairs(page);
     assert.deepEqual([off.main.length, off.figures.length, off.title], [0, 0, null], name + ': the view is off');

@@ -8,16 +8,11 @@ const _WEDGE_LABEL_PX = 64;   // how far from the apex an edge's angle is writte
 
 /**
  * The pairs the mic plot shows: none while the stage's recording-angle view is off, else every
- * pair on the plot as { mics: [left, right], analysis }: left and right as the analysis tells
- * them (by x), two microphones it cannot tell apart in channel order.
+ * pair on the plot as { mics: [left, right], analysis }, left and right as the pair declares them.
  */
 function _plotStereoPairs() {
   if (!showRecordingAngle) return [];
-  return livePairs().map(two => {
-    const [a, b] = _printOrder(two);
-    const analysis = stereoPairAnalysis(a, b);
-    return { mics: analysis.micL ? [analysis.micL, analysis.micR] : num(a.x, 0) <= num(b.x, 0) ? [a, b] : [b, a], analysis };
-  });
+  return livePairs().map(two => ({ mics: two, analysis: stereoPairAnalysis(two[0], two[1], mics) }));
 }
 
 
