@@ -107,8 +107,13 @@ function _fitTooWide(span) {
 
 // The answer of a fit: the records as they would be (in the order given), with the recording
 // angle and the players' width they give.
+// A setting found at the very edge of a jump to "wider than 180°" can land past it once rounded
+// to what a record keeps: that is no answer, and is never said as an angle of 0°.
 function _fitAnswer(out, players, extra) {
   const a = stereoPairAnalysis(out[0], out[1]), span = ensembleSpan(out[0], out[1], players);
+  if (a.angle === null) {
+    return { problem: 'The setting that would fit lies at the edge where the pair stops reaching a loudspeaker: no setting a microphone can hold fits exactly.' };
+  }
   return Object.assign({ mics: out, angle: a.angle, width: span ? span.width : null }, extra);
 }
 
