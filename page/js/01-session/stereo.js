@@ -63,7 +63,8 @@ function _aimCounts(m) {
 // (metres) declared left and right: the perpendicular of the line joining them, turned so that
 // the left one is on its left.
 function _frontOfOrder(pL, pR) {
-  return _wrapDegrees(Math.atan2(-(pR.z - pL.z), pR.x - pL.x) * 180 / Math.PI);
+  const d = _wrapDegrees(Math.atan2(-(pR.z - pL.z), pR.x - pL.x) * 180 / Math.PI);
+  return d === -180 ? 180 : d;
 }
 
 /**
@@ -71,8 +72,8 @@ function _frontOfOrder(pL, pR) {
  * the left of the pair's axis. The axis is the bisector of the aims when both count (an omni's
  * aim does not); else, for spaced capsules, the perpendicular of the line joining them, toward
  * the players (upstage when there are none), and for capsules in one place the aim that counts.
- * One above the other, the one aimed further left of the axis; else as given. Sessions written before pairs kept their order are read so,
- * and a pair made of two microphones is ordered so.
+ * One above the other, the one aimed further left of the axis; else as given. Sessions written
+ * before pairs kept their order are read so, and a pair made of two microphones is ordered so.
  */
 function stereoPairOrder(a, b, players) {
   const ca = _aimCounts(a), cb = _aimCounts(b);
