@@ -1,7 +1,8 @@
 // The pair card of the Mic List tab (#pairCard), shown while the selection shows a stereo pair
 // (selectedPair): which microphone feeds which channel, its spacing, axis, aims and patterns,
-// what it records against the width the players take up as seen from it, a verdict in plain words, the stereo image strip (where each
-// section and the selected player will be heard between the loudspeakers) and the Fit actions.
+// what it records against the width the players take up as seen from it, a verdict in plain
+// words, the stereo image strip (where each desk, section and the selected player will be heard
+// between the loudspeakers) and the Fit actions.
 // Drawn again after every edit (09-shell/show.js) and when the selection changes.
 
 const _PAIR_FIT_MARGIN = 5;      // degrees: width and recording angle this close read as a fit
