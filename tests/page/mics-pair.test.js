@@ -150,6 +150,16 @@ test('the card: the pair’s figures and a verdict on the orchestra, in the unit
   assert.match(c.figs.angle, /"shotgun" is not one/);
   assert.equal(c.verdict, '');
   assert.equal(await page.isVisible('#stereoStrip'), false);
+  // A Decca tree: its figures, and in the verdict's place what the model does not know and what
+  // to judge instead; no strip and no list of players in the loudspeakers.
+  await page.evaluate(() => { applyMicTemplate('decca', 'replace'); selectMic(pairMics(PAIRS[0])[0].id); });
+  await page.waitForFunction(() => /^Stereo pair — Tree L \/ Tree R$/.test(document.getElementById('pairCardTitle').textContent));
+  const tree = await card(page);
+  assert.match(tree.figs.angle, /^\d+° \(/);
+  assert.equal(tree.figs.channels, 'L Tree L · R Tree R');
+  assert.match(tree.verdict, /wide spaced pair.*Judge the width.*Tree C stands between the two as a centre microphone.*Judge the image/);
+  assert.equal(await page.isVisible('#stereoStrip'), false);
+  assert.deepEqual(tree.notes.filter(n => /loudspeakers/.test(n)), []);
   assert.deepEqual(page.errors, []);
 });
 
