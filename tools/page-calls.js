@@ -5,7 +5,10 @@
 // every call and `new` of a plain name, resolves it against the enclosing scopes, the script's
 // top-level names, the other inline scripts, the host bridge and the browser, and reports what is
 // left. It also lists, per top-level function, the top-level functions it calls (`--calls`), and
-// checks the folder layering: the session folder never calls into the folders above it.
+// each use of a top-level variable, from which tools/build-www checks the layering of all the
+// folders (no call, callback or read runs up the layers; a folder assigns only its own state).
+// Besides, it finds what names a command (`namedCommandIds`, for the build and the linter) and
+// the event handlers a script holds as code (`scriptHandlers`).
 'use strict';
 const acorn = require('acorn');
 
