@@ -5,7 +5,10 @@
 // every call and `new` of a plain name, resolves it against the enclosing scopes, the script's
 // top-level names, the other inline scripts, the host bridge and the browser, and reports what is
 // left. It also lists, per top-level function, the top-level functions it calls (`--calls`), and
-// checks the folder layering: the session folder never calls into the folders above it.
+// each use of a top-level variable, from which tools/build-www checks the layering of all the
+// folders (no call, callback or read runs up the layers; a folder assigns only its own state).
+// Besides, it finds what names a command (`namedCommandIds`, for the build and the linter) and
+// the event handlers a script holds as code (`scriptHandlers`).
 'use strict';
 const acorn = require('acorn');
 
@@ -229,4 +232,58 @@ function checkPage({ main, scripts = [], bridge = '' }) {
   return { undefinedCalls, edges, stateUses, defined };
 }
 
-module.exports = { checkPage, parse, topLevelNames, BROWSER_CALLABLES };
+// The command ids that a text of the page names: those in the attributes that run commands
+// (data-command a click, data-change, data-input, data-keydown, data-outside a click elsewhere)
+// and the id of a call of the runner, `_runCommand('id', …)`. No other string names a command.
+function namedCommandIds(text) {
+  const ids = [];
+  for (const [, list] of text.matchAll(/\sdata-(?:command|change|input|keydown|outside)="([^"]*)"/g)) {
+    for (const id of list.split(' ')) if (id) ids.push(id);
+  }
+  for (const [, , id] of text.matchAll(/\b_runCommand\(\s*(['"])(\w+)\1/g)) ids.push(id);
+  return ids;
+}
+
+// The events of the user's hand on an element, whose handlers name commands instead of being
+// set as the element's on… property. The events of files, workers, requests and media
+// (reader.onload, worker.onmessage, req.onsuccess, img.onerror) are not among them.
+const USER_EVENTS = new Set(`
+  click dblclick auxclick contextmenu mousedown mouseup mousemove mouseover mouseout mouseenter
+  mouseleave pointerdown pointerup pointermove pointerover pointerout pointerenter pointerleave
+  pointercancel touchstart touchmove touchend touchcancel keydown keyup keypress beforeinput input
+  change submit reset focus blur focusin focusout wheel drag dragstart dragend dragenter dragleave
+  dragover drop paste copy cut select
+`.split(/\s+/).filter(Boolean));
+
+// An inline event handler in markup, in any case, its value quoted or not: " onclick=", "'ONCHANGE =".
+const HANDLER_ATTRIBUTE = /(?:^|[\s"'/])on([a-z]+)\s*=/gi;
+
+// Where a script holds event handlers as code rather than commands: markup in its strings and
+// templates with an inline handler, an element's handler property for an event of the user's
+// hand (`el.onclick = …`) and `setAttribute('on…', …)`. Each as { what, line }, `what` saying it
+// of `who` (the script that holds it).
+function scriptHandlers(source, file, who) {
+  const found = [];
+  const markup = (text, node) => {
+    for (const m of String(text).matchAll(HANDLER_ATTRIBUTE)) found.push({ what: `on${m[1]}= in markup ${who} writes`, line: node.loc.start.line });
+  };
+  const propName = m => (m && m.type === 'MemberExpression' ? (m.computed ? (m.property.type === 'Literal' ? m.property.value : null) : m.property.name) : null);
+  const visit = n => {
+    if (n.type === 'Literal' && typeof n.value === 'string') markup(n.value, n);
+    else if (n.type === 'TemplateElement') markup(n.value.cooked === null ? n.value.raw : n.value.cooked, n);
+    else if (n.type === 'AssignmentExpression') {
+      const name = propName(n.left);
+      if (typeof name === 'string' && name.startsWith('on') && USER_EVENTS.has(name.slice(2))) {
+        found.push({ what: `.${name} = in ${who}`, line: n.loc.start.line });
+      }
+    } else if (n.type === 'CallExpression' && propName(n.callee) === 'setAttribute' && n.arguments[0] &&
+        n.arguments[0].type === 'Literal' && /^on/i.test(String(n.arguments[0].value))) {
+      found.push({ what: `setAttribute('${n.arguments[0].value}') in ${who}`, line: n.loc.start.line });
+    }
+    for (const c of children(n)) visit(c);
+  };
+  visit(parse(source, file));
+  return found;
+}
+
+module.exports = { checkPage, parse, topLevelNames, BROWSER_CALLABLES, namedCommandIds, scriptHandlers, HANDLER_ATTRIBUTE };

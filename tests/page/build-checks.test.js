@@ -1,6 +1,7 @@
 // The page build refuses what would only fail when it runs (a markup include that names no file,
 // a call of a name that nothing defines, a name declared twice, command declarations that do not
-// fit the command table, a symbol that the page's symbol font lacks) and what would blur the
+// fit the command table, a symbol that the page's symbol font lacks), code held as an event
+// handler instead of a command, a command that nothing names, and what would blur the
 // page's layers: a call or a read from a folder into one above it, and an assignment to another
 // folder's state. It prints who calls whom, and the folder graph, on request.
 'use strict';
@@ -92,6 +93,22 @@ test('what the build refuses, and where it says the fault is', () => {
       /U\+1F3B7 \u{1F3B7} \(js\/02-stage\/view\.js\)/u],
     ['an inline handler in markup', { 'parts/bar.html': '<b onclick="save()">x</b>' }, /inline event handlers \(name a command instead\):\n {2}onclick= in the page markup, line \d+/],
     ['an inline handler the script writes', { 'js/02-stage/view.js': 'function draw() { return \'<b onchange="save()">\'; }' }, /onchange= in markup the script writes/],
+    ['an unquoted inline handler', { 'parts/bar.html': '<b data-command="save" onclick=save()>x</b>' }, /onclick= in the page markup, line \d+/],
+    ['an inline handler in capitals', { 'parts/bar.html': '<b data-command="save" ONCLICK="save()">x</b>' }, /onCLICK= in the page markup/],
+    ['an unquoted handler in a template the script writes', { 'js/02-stage/view.js': 'function draw(f) { return `<b onInput=${f}>`; }' },
+      /onInput= in markup the script writes/],
+    ['a handler in a script of the frame', { 'mic-plot.html': FRAME.replace('const _EMBEDDED_SESSION = null;', 'const _EMBEDDED_SESSION = null; document.body.onclick = null;') },
+      /\.onclick = in a script of the frame, line 3/],
+    ['a handler property set by the script', { 'js/02-stage/view.js': 'function draw(el) { el.onclick = save; el[\'onkeydown\'] = save; }' },
+      /\.onclick = in the script, js\/02-stage\/view\.js\n {2}\.onkeydown = in the script/],
+    ['a handler attribute set by the script', { 'js/02-stage/view.js': 'function draw(el) { el.setAttribute(\'onclick\', \'save()\'); }' },
+      /setAttribute\('onclick'\) in the script/],
+    ['a command that only an unrelated string names', {
+      'js/10-shell/commands.js': 'const COMMANDS = Object.freeze({\n  save: () => save(),\n  hall: () => save(),\n});',
+      'js/02-stage/view.js': 'function draw() { commit(); return \'hall\'; }',
+    }, /commands that no data-command\/-change\/-input\/-keydown\/-outside attribute, declaration or _runCommand call names: hall$/m],
+    ['a runner call naming a command the table lacks', { 'js/02-stage/view.js': 'function draw() { _runCommand(\'nope\'); }\nfunction _runCommand() {}' },
+      /markup names commands that the command table does not have: nope/],
     ['a constructor nothing defines', { 'js/02-stage/view.js': 'function draw() { return new Widget(); }' }, /Widget\(\) in js\/02-stage\/view\.js/],
     ['a call in a default value', { 'js/02-stage/view.js': 'function draw({ at = where() } = {}) { const [k = key()] = []; }' }, /where\(\) in js\/02-stage\/view\.js\n {2}key\(\)/],
     ['a deferred part nothing makes', { 'mic-plot.html': FRAME.replace('@include', '@part') }, /deferred parts that no _ensurePart call makes: bar/],

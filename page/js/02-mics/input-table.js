@@ -51,7 +51,7 @@ function _inputRow(m, at) {
     fit[n + c] = _longestWordGuess(t);
   }
   return {
-    html: '<tr role="row" data-mic-id="' + escHtml(String(m.id)) + '" style="cursor:pointer">' + html + '</tr>',
+    html: '<tr role="row" data-mic-id="' + escHtml(String(m.id)) + '" data-command="selectMic" style="cursor:pointer">' + html + '</tr>',
     ghost: '<tr>' + html + '</tr>',
     fit: fit,
   };
@@ -222,12 +222,6 @@ function _syncSpotPageBox() {
 
 // What this file sets going while the page loads (called from start.js).
 function _wireInputTable() {
-  document.addEventListener('click', function (ev) {
-    const t = ev.target;
-    if (!t || !t.closest) return;
-    const tr = t.closest('#inputTableBody tr[data-mic-id]');
-    if (tr) selectMic(tr.getAttribute('data-mic-id'));
-  });
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', _syncSpotPageBox);
   else _syncSpotPageBox();
 }

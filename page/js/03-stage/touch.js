@@ -175,16 +175,12 @@ function toggleFullscreen() {
   let ex = document.getElementById('_fsExitBtn');
   if (on) {
     if (!ex) {
-      ex = document.createElement('button');
-      ex.id = '_fsExitBtn';
-      ex.type = 'button';
-      ex.textContent = 'Exit Fullscreen';
-      ex.onclick = toggleFullscreen;
+      const tb = document.querySelector('.stage-toolbar') || document.body;
+      tb.insertAdjacentHTML('afterbegin', '<button id="_fsExitBtn" type="button" data-command="toggleFullscreen">Exit Fullscreen</button>');
+      ex = tb.firstElementChild;
       ex.style.cssText = 'order:-1;padding:6px 14px;background:rgba(10,12,16,0.92);color:#c8a96e;' +
         'border:1px solid #c8a96e88;border-radius:5px;cursor:pointer;font:inherit;font-size:12px;' +
         'letter-spacing:0.04em;flex-shrink:0;min-height:36px';
-      const tb = document.querySelector('.stage-toolbar') || document.body;
-      tb.insertBefore(ex, tb.firstChild);
     }
     ex.style.display = 'block';
   } else if (ex) {

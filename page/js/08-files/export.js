@@ -154,15 +154,3 @@ function hideSaveMenu() {
   if (hadFocus && btn) btn.focus();
 }
 
-// What this file sets going while the page loads (called from start.js).
-function _wireExport() {
-  document.addEventListener('click', ev => {
-    const menu = document.getElementById('saveMenu');
-    if (!menu || !_saveMenuShown(menu)) return;
-    const t = ev.target;
-    if (menu.contains(t)) return;
-    const btn = document.getElementById('saveMenuBtn');
-    if (btn && btn.contains(t)) return;
-    hideSaveMenu();
-  });
-}
