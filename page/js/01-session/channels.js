@@ -59,9 +59,10 @@ function _delayMs(d) {
   return d.ms.toFixed(d.ms < 10 ? 2 : 1);
 }
 
-// The short forms of the usual stands' words, each replacing the first occurrence; the outputs
-// named last take it alone. The Input List tab writes a flown stand "Flown" in any case; the mic
-// plot's list writes it "Susp/Flown" only as written, and keeps "Medium Boom".
+// The short forms of the usual stands' words, each replacing the first occurrence as written; an
+// output named last takes it alone. The Input List tab writes every "Suspended / Flown" in any
+// case as "Flown"; the mic plot's list writes it "Susp/Flown" only as written, and keeps
+// "Medium Boom".
 const _STAND_SHORT = [
   [/suspended \/ flown/gi, 'Flown', 'screen'],
   ['Suspended / Flown', 'Susp/Flown', 'plot'],
