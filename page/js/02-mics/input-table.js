@@ -45,7 +45,7 @@ function _inputRow(m, at) {
       fit[c] = fit[n + c] = t.length;   // one line, every letter as wide as the next
       continue;
     }
-    html += (cell.col.id === 'ch' ? '<td role="cell" style="color:' + escHtml(m.color || MIC_DEFAULT_COLOR) + ';font-weight:600">'
+    html += (cell.col.id === 'ch' ? '<td role="cell" style="color:' + escHtml(m.color || _MIC_DEFAULT_COLOR) + ';font-weight:600">'
       : '<td role="cell">') + escHtml(t) + '</td>';
     fit[c] = _textWidthGuess(t);
     fit[n + c] = _longestWordGuess(t);

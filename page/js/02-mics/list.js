@@ -3,7 +3,7 @@
 
 function _micCardColor(m) {
   if (isFlownStand(m.stand)) return MIC_FLOWN_COLOR;
-  return m.color || MIC_DEFAULT_COLOR;
+  return m.color || _MIC_DEFAULT_COLOR;
 }
 
 // Stable sort of a copy by channel; a missing or zero channel counts as `missing`.

@@ -8,7 +8,7 @@ let _dragGrab = null;   // floor point under the pointer when a single drag star
 
 function _instZMin() { return VENUE === 'studio' ? -40 : 0; }
 
-function _micReadout(m) { return _itemReadout(_hex6(m.color || '#c8a96e'), m.name || '', m.x, m.z); }
+function _micReadout(m) { return _itemReadout(_hex6(m.color || _MIC_DEFAULT_COLOR), m.name || '', m.x, m.z); }
 function _instReadout(c) { return _itemReadout(_hex6(_section(c.section).color), c.label, c.x, c.z); }
 
 // The common step of a group, limited so that no member leaves its range and never reversed:
