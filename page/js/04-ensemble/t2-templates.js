@@ -192,8 +192,8 @@ function applyEnsembleTemplate(key) {
     panelsAfter: [],
   };
   PANELS.length = 0;
-  const roomChanged = VENUE === 'studio';
-  if (roomChanged) setVenue('hall', true);
+  entry.room = changeVenueWithin('hall');
+  const roomChanged = !!entry.room;
   _clearChairSelection();
   _commitEdit(entry, { seating: true });
   closeTemplatesModal();
