@@ -35,37 +35,14 @@ function setVenue(value, silent) {
   else _commitEdit(entry, { venue: true, reframe: true });
 }
 
-/**
- * The room kind set as a part of another edit (a seating template, a hall, an import): shown at
- * once, and given as the change that edit's undo entry carries (`entry.room`, put back with it),
- * or null when the room stays.
- */
-function changeVenueWithin(value) {
-  const before = VENUE;
-  setVenue(value, true);
-  return VENUE === before ? null : { before, after: VENUE };
-}
-
 // The room kind from now on, with nothing shown or recorded ("studio", else "hall").
 function _putVenue(kind) {
   VENUE = kind === 'studio' ? 'studio' : 'hall';
 }
 
-/** The time-alignment settings from now on (a sanitised record); nothing recorded. */
+/** The time-alignment settings from now on (a sanitised record). */
 function setDelay(value) {
   DELAY = value;
-}
-
-/**
- * The user's change of the time-alignment settings: the members of `changes` (ref, tempC, rate)
- * replace those of DELAY, sanitised. Gives the edit's undo entry, or null when nothing changed.
- */
-function changeDelay(changes) {
-  const before = DELAY;
-  const after = _sanitizeDelay(Object.assign({}, before, changes));
-  if (JSON.stringify(after) === JSON.stringify(before)) return null;
-  setDelay(after);
-  return { type: 'delay', before: _sanitizeDelay(before), after: _sanitizeDelay(after) };
 }
 
 /** The microphones from now on (the list itself is kept, not copied). */

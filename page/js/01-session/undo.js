@@ -38,14 +38,6 @@ function _setSeating(list, { asIs = false } = {}) {
   for (const p of chairs) INSTRUMENTS.push(p);
 }
 
-// The user's change of the seating to copies of `list`: gives the edit's undo entry ("seating
-// template" step, named `label`).
-function changeSeating(label, list) {
-  const before = _copies(INSTRUMENTS);
-  _setSeating(list);
-  return { type: 'layout-set', label, before, after: _copies(INSTRUMENTS) };
-}
-
 // The seating of `to`, coming from `from`, keeping where they stand the chairs that neither side
 // of the entry knows (added since by an edit that records no undo entry), so that undoing a gobo
 // edit or a turn never removes players it did not touch.
