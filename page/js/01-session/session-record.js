@@ -183,5 +183,6 @@ function _applySessionRecord(record, opts = {}) {
   multiMicIds.clear();
   multiInstIds.clear();
   _clearUndoHistory();
+  // No undo entry: the history starts afresh with the session put on the page.
   _commitEdit(null, { units: true, camera: record.camera, selection: true, mics: true, seating: true, resetPoint: true });
 }

@@ -1,4 +1,5 @@
-// One linear history of edits to microphones, players, gobos and the room kind.
+// One linear history of edits to microphones, players, gobos, stereo pairs, the room kind and the
+// time-alignment settings.
 
 const MAX_UNDO = 50;
 let undoStack = [];
@@ -139,6 +140,11 @@ function _applyEntry(e, isUndo, parts) {
       setVenue(isUndo ? e.before : e.after, true);
       _tell(isUndo ? 'Undo: room back to ' + _roomWord(e.before) : 'Redo: room set to ' + _roomWord(e.after), 'info', 1800);
       return e;
+    case 'delay':
+      setDelay(_sanitizeDelay(isUndo ? e.before : e.after));
+      parts.mics = true;
+      _tell((isUndo ? 'Undo: ' : 'Redo: ') + 'time alignment', 'info', 1800);
+      return e;
     case 'edit-mic': {
       const rec = isUndo ? e.before : e.after;
       const i = rec ? mics.findIndex(m => m.id === rec.id) : -1;
@@ -217,6 +223,7 @@ function undo() {
   const parts = {};
   const back = _applyEntry(e, true, parts);
   _applyPairs(e, back, true, parts);
+  _applyRoom(e, back, true);
   if (back) redoStack.push(back);
   _afterHistoryStep(parts);
 }
@@ -227,6 +234,7 @@ function redo() {
   const parts = {};
   const again = _applyEntry(e, false, parts);
   _applyPairs(e, again, false, parts);
+  _applyRoom(e, again, false);
   if (again) undoStack.push(again);
   _afterHistoryStep(parts);
 }
@@ -242,8 +250,17 @@ function _applyPairs(e, next, isUndo, parts) {
   if (e.type === 'pairs') _tell((isUndo ? 'Undo: ' : 'Redo: ') + (e.label || 'stereo pair'), 'info', 1800);
 }
 
+// An entry whose edit set the room kind as well (see changeVenueWithin) carries it as
+// { before, after }, put back the same way.
+function _applyRoom(e, next, isUndo) {
+  if (!e || !e.room) return;
+  setVenue(isUndo ? e.room.before : e.room.after, true);
+  if (next && next !== e) next.room = e.room;
+}
+
 function _afterHistoryStep(parts) {
   _syncHistoryBtns();
+  // The step itself records nothing: its entry has gone to the other stack.
   _commitEdit(null, parts);
 }
 
@@ -259,6 +276,7 @@ function _undoDesc(e) {
     case 'layout-set': return 'seating template';
     case 'mics-set': return 'mic template';
     case 'venue': return 'room change';
+    case 'delay': return 'time alignment';
     case 'sketch-import': return 'sketch import';
     case 'view-reset': return 'view reset';
     case 'move': return 'move ' + (e.kind || 'item');

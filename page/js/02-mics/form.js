@@ -313,6 +313,7 @@ function saveMic() {
   const title = document.getElementById('editFormTitle');
   if (title) title.textContent = 'Edit — ' + (m.name || 'Microphone');
   try { updatePosNote(m.x, m.z); } catch (e) { /* note only */ }
+  // null: the form changed nothing of the microphone (only the form is closed and shown again).
   _commitEdit(changed ? { type: 'edit-mic', before: before, after: _copy(m) } : null, { mics: true });
 
   const head = 'CH' + _chShown(m) + ' · ' + (m.name || 'Mic') + ' saved';

@@ -282,7 +282,8 @@ function applyHall(hall) {
     }
   }
 
-  setVenue(h.venue, true);
+  // The room goes with the seating's entry, the one undone last.
+  layoutEntry.room = changeVenueWithin(h.venue);
   try {
     const w = document.getElementById('ctx_w');
     const d = document.getElementById('ctx_d');

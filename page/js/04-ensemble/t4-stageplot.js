@@ -246,12 +246,12 @@ function addInstrumentToPlot() {
   const label = cut < 0 ? sel.value : sel.value.slice(0, cut);
   const section = cut < 0 ? 'strings' : sel.value.slice(cut + 1);
   const at = _catalogueSpot(INSTRUMENTS, label, section);
-  INSTRUMENTS.push({
+  const player = {
     id: 'inst_' + Date.now() + '_' + _randChars(4),
     label, section: _hasSection(section) ? section : 'strings',
     x: at.x, z: at.z, ww: 2.2, wd: 2.2,
-  });
-  _commitEdit(null, { seating: true });
+  };
+  _commitEdit(changeSeating('add ' + label, INSTRUMENTS.concat([player])), { seating: true });
 }
 
 function openAddInstrument() {
@@ -324,29 +324,29 @@ function confirmAddInstrument() {
   if (section === null) return;
   const k0 = INSTRUMENTS.filter(c => c.label === name).length;
   const now = Date.now();
+  const added = [];
   for (let i = 0; i < count; i++) {
     const at = _customSpot(section, k0 + i);
-    INSTRUMENTS.push({ id: 'custom_' + now + '_' + i, label: name, section, x: at.x, z: at.z, ww: 2.2, wd: 2.2 });
+    added.push({ id: 'custom_' + now + '_' + i, label: name, section, x: at.x, z: at.z, ww: 2.2, wd: 2.2 });
   }
   if (nameEl) nameEl.value = '';
   if (countEl) countEl.value = 1;
   closeAddInstForm();
-  _commitEdit(null, { seating: true });
+  _commitEdit(changeSeating('add ' + name, INSTRUMENTS.concat(added)), { seating: true });
 }
 
 function clearStagePlot() {
   if (!INSTRUMENTS.length) return;
   if (!_confirmPress(_spClearConfirm, document.getElementById('spClearBtn'))) return;
-  _setSeating([]);
+  const entry = changeSeating('clear stage plot', []);
   // The removed chairs leave the selection with the seating.
   multiInstIds.clear();
   setSelection({ chair: null });
   if (multiCount() === 0 && !selectedId && !selectedPanel) hideSelectionBar();
-  _commitEdit(null, { seating: true });
+  _commitEdit(entry, { seating: true });
 }
 
 function resetOrchestraLayout() {
-  _setSeating(_instrumentsOriginal);
-  _commitEdit(null, { seating: true });
+  _commitEdit(changeSeating('reset layout', _instrumentsOriginal), { seating: true });
   toast('Layout reset to default', 'info', 2000);
 }
