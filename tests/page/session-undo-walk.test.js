@@ -24,6 +24,7 @@ const LEAVES_SESSION = {
   cancelEdit: 'closes the edit form',
   cancelPlacing: 'placing mode',
   cancelStageMode: 'placing mode and selection',
+  cancelAnalysis: 'stops the model service\'s analysis',
   captureFrameFromItem: 'import dialog: media',
   chooseSheet: 'import dialog: the sheet shown',
   clickId: 'routes the click to another control',
@@ -54,6 +55,7 @@ const LEAVES_SESSION = {
   forgetApiKey: 'device setting',
   forgetDeviceToken: 'device setting',
   handleMediaFiles: 'import dialog: media',
+  hideMicCtxMenu: 'closes a menu',
   hideSaveMenu: 'closes a menu',
   importTableFile: 'import dialog: reads a table into a draft',
   importTableFromPaste: 'import dialog: reads a table into a draft',
@@ -71,6 +73,7 @@ const LEAVES_SESSION = {
   onStandChange: 'edit form field (Save applies it)',
   onXCentreChange: 'edit form field (Save applies it)',
   openAddInstrument: 'opens a form',
+  openExternalLink: 'opens a link in the system browser',
   openHistory: 'opens a dialog',
   openInstallPanel: 'opens a dialog',
   openPhotoModal: 'opens a dialog',
@@ -102,6 +105,7 @@ const LEAVES_SESSION = {
   saveSessionHtml: 'writes a file',
   saveSettings: 'device settings and the session name, typed text outside the edit history',
   scrubItem: 'import dialog: media',
+  selectMic: 'selection',
   selectOrbitTool: 'view only',
   selectPanTool: 'view only',
   setMicFilter: 'view only',
@@ -113,6 +117,7 @@ const LEAVES_SESSION = {
   spPanelRowClick: 'selection only',
   spRowClick: 'selection only',
   switchTab: 'view only',
+  toastAction: 'runs the action a notice carries, a command of its own (loading another tab\'s save or an earlier version puts another session in place)',
   toggleFullscreen: 'view only',
   toggleHallForm: 'opens a form',
   toggleInstrumentLayer: 'view only',
@@ -123,6 +128,7 @@ const LEAVES_SESSION = {
   toggleSaveMenu: 'opens a menu',
   toggleShortcuts: 'opens a dialog',
   toggleToolbar: 'view only',
+  tryDemoMode: 'switches the model service to its demo',
   undo: 'a step of the history itself',
   updateCamera: 'view only',
 };
@@ -145,6 +151,7 @@ async function walk() {
   const byId = id => document.getElementById(id);
   const chair = () => INSTRUMENTS[3].id;
   const field = (id, value) => { byId(id).value = value; };
+  const micCard = id => document.querySelector('.mic-card[data-mic-id="' + id + '"]');
   const group = (micIds, chairIds) => {
     clearMultiSelect();
     for (const id of micIds) multiMicIds.add(id);
@@ -172,6 +179,8 @@ async function walk() {
     { id: 'dismissOnboarding', arg: 'blank' },
     { id: 'duplicateEditing', prepare: () => selectMic('s4') },
     { id: 'duplicateSelected', prepare: () => selectMic('s2') },
+    // A card's duplicate button: the card runs the command, the button is where the click landed.
+    { id: 'micCard', name: 'its duplicate button', el: () => micCard('s3'), ev: () => ({ target: micCard('s3').querySelector('.mic-dup-btn') }) },
     { id: 'fitSelectedPair', arg: 'distance', prepare: () => selectMic('s1') },
     { id: 'fitSelectedPair', arg: 'angle', prepare: () => selectMic('s1') },
     { id: 'importDocumentResults', prepare: () => { setVisionMode('docs'); field('tablePaste', 'Ch\tName\tMic\n1\tKick\tD112\n2\tSnare\tSM57\n'); importTableFromPaste(); } },
@@ -216,7 +225,7 @@ async function walk() {
         if (c.arg !== undefined) el.dataset.arg = typeof c.arg === 'function' ? c.arg() : c.arg;
         if (c.value !== undefined) el.value = c.value;
       }
-      const ev = c.key ? new KeyboardEvent('keydown', { key: c.key }) : new MouseEvent('click');
+      const ev = c.ev ? c.ev() : c.key ? new KeyboardEvent('keydown', { key: c.key }) : new MouseEvent('click');
       const before = record();
       const depth = undoStack.length;
       out.enabled = _commandEnabled(c.id);
