@@ -93,6 +93,7 @@ function _wireScreen() {
   drawsScreenPart('settings', openSettings);
   drawsScreenPart('tab', switchTab);
   drawsScreenPart('welcomeWaived', _waiveWelcome);
+  drawsScreenPart('sidePanelDock', _panelDock);
   drawsScreenPart('selection', _pairCardFollowSelection);
 }
 

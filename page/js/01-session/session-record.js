@@ -180,8 +180,7 @@ function _applySessionRecord(record, opts = {}) {
   setDelay(_sanitizeDelay(record.delay));
   setPairs(_sanitizePairs(record.pairs, mics));
   setSelection({ mic: null, chair: null, panel: null });
-  multiMicIds.clear();
-  multiInstIds.clear();
+  setMultiSelection({ mics: [], chairs: [] });
   _clearUndoHistory();
   _commitEdit(null, { units: true, camera: record.camera, selection: true, mics: true, seating: true, resetPoint: true });
 }

@@ -196,7 +196,7 @@ function _delayChanged(listsToo) {
 
 function setDelayRef(value) {
   if (value === '__multi__') return;
-  DELAY.ref = value ? [String(value)] : [];
+  setDelay(Object.assign({}, DELAY, { ref: value ? [String(value)] : [] }));
   _delayChanged(true);
 }
 
@@ -204,13 +204,13 @@ function setDelayTemp(text) {
   const t = parseFloat(String(text == null ? '' : text).trim());
   if (!Number.isFinite(t)) return;
   const c = useMetric ? t : (t - 32) * 5 / 9;
-  DELAY.tempC = Math.max(-30, Math.min(50, c));
+  setDelay(Object.assign({}, DELAY, { tempC: Math.max(-30, Math.min(50, c)) }));
   _delayChanged(true);
 }
 
 function setDelayRate(value) {
   const r = Number(value);
   if (DELAY_RATES.indexOf(r) < 0) return;
-  DELAY.rate = r;
+  setDelay(Object.assign({}, DELAY, { rate: r }));
   _delayChanged(false);
 }

@@ -191,7 +191,7 @@ function applyEnsembleTemplate(key) {
     panelsBefore: PANELS.map(_copy),
     panelsAfter: [],
   };
-  PANELS.length = 0;
+  setPanels([]);
   const roomChanged = VENUE === 'studio';
   if (roomChanged) setVenue('hall', true);
   _clearChairSelection();
