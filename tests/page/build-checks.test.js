@@ -1,8 +1,9 @@
 // The page build refuses what would only fail when it runs (a markup include that names no file,
 // a call of a name that nothing defines, a name declared twice, command declarations that do not
 // fit the command table, a symbol that the page's symbol font lacks) and what would blur the
-// page's layers: a call or a read from a folder into one above it, and an assignment to another
-// folder's state. It prints who calls whom, and the folder graph, on request.
+// page's layers: a call or a read from a folder into one above it, an assignment to another
+// folder's state or a change of it in place, and the page's own names reached as members of the
+// global object. It prints who calls whom, and the folder graph, on request.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
