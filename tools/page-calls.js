@@ -104,7 +104,7 @@ const CHANGING_METHODS = new Set(['push', 'pop', 'shift', 'unshift', 'splice', '
 // A member's name as the source writes it: `.name`, or `[…]` when it is computed.
 function memberText(m) {
   if (!m.computed) return '.' + m.property.name;
-  return typeof (m.property.value) === 'string' ? `['${m.property.value}']` : '[…]';
+  return typeof m.property.value === 'string' ? `['${m.property.value}']` : '[…]';
 }
 // The member's name when the source fixes it (`x.name`, `x['name']`), else null.
 function memberName(m) {
