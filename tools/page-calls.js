@@ -51,6 +51,9 @@ function patternNames(p, out) {
   return out;
 }
 
+// The names under which the page's own globals are also reachable as members.
+const GLOBAL_OBJECTS = new Set(['window', 'globalThis', 'self']);
+
 function isNode(v) { return v && typeof v.type === 'string'; }
 
 function children(node) {
@@ -83,26 +86,46 @@ function declaredIn(body, out) {
   return out;
 }
 
-// Names the program binds at its top level, and names it gives to `window.NAME = …`.
+// Names the program binds at its top level, and names it gives to `window.NAME = …` (or to
+// `globalThis.NAME`, `self.NAME`).
 function topLevelNames(ast) {
   const names = new Set(declaredIn(ast.body.filter(n => n.type !== 'ExpressionStatement'), []).concat(
     ast.body.filter(n => n.type === 'FunctionDeclaration' && n.id).map(n => n.id.name)));
   const visit = n => {
     if (n.type === 'AssignmentExpression' && n.left.type === 'MemberExpression' && !n.left.computed &&
-        n.left.object.type === 'Identifier' && n.left.object.name === 'window') names.add(n.left.property.name);
+        n.left.object.type === 'Identifier' && GLOBAL_OBJECTS.has(n.left.object.name)) names.add(n.left.property.name);
     for (const c of children(n)) visit(c);
   };
   visit(ast);
   return names;
 }
 
+// The methods that change the array, set or map they are called on.
+const CHANGING_METHODS = new Set(['push', 'pop', 'shift', 'unshift', 'splice', 'sort', 'reverse', 'fill',
+  'copyWithin', 'add', 'delete', 'clear', 'set']);
+
+// A member's name as the source writes it: `.name`, or `[…]` when it is computed.
+function memberText(m) {
+  if (!m.computed) return '.' + m.property.name;
+  return typeof m.property.value === 'string' ? `['${m.property.value}']` : '[…]';
+}
+// The member's name when the source fixes it (`x.name`, `x['name']`), else null.
+function memberName(m) {
+  if (!m.computed) return m.property.name;
+  return m.property.type === 'Literal' && typeof m.property.value === 'string' ? m.property.value : null;
+}
+
 /**
  * Walks a program and reports each call (or `new`) of a plain name, and each other use of a plain
  * name as a value (a callback handed on), with whether an enclosing function binds it.
- * onName(name, node, enclosingTopLevelFunctionName, isLocal, isCall, isWrite)
- * (isWrite: the name is assigned, `name = …`, `name += …`, `name++`)
+ * onName(name, node, enclosingTopLevelFunctionName, isLocal, isCall, isWrite, change)
+ * (isWrite: the name is assigned, `name = …`, `name += …`, `name++`; change: how the value the
+ * name holds is changed in place, as the source writes it — `name.length =`, `name[…] +=`,
+ * `delete name.a`, `name.a++`, `name.push()` — else undefined)
+ * onGlobal(member, node, owner, isWrite), when given, gets each member of `window`,
+ * `globalThis` or `self` (member: its name, or null when it is computed; isWrite: it is assigned).
  */
-function walkCalls(ast, onName) {
+function walkCalls(ast, onName, onGlobal) {
   const scopes = [new Set(declaredIn(ast.body, []))];
   const local = name => scopes.length > 1 && scopes.slice(1).some(s => s.has(name));
   // The expressions inside a declaration pattern: default values and computed keys.
@@ -117,6 +140,14 @@ function walkCalls(ast, onName) {
     } else if (p.type === 'ArrayPattern') for (const el of p.elements) defaults(el, owner);
     else if (p.type === 'RestElement') defaults(p.argument, owner);
   };
+  // `name.a` / `name[i]` as the target of a change in place: reports it and visits the rest.
+  const changed = (m, owner, text) => {
+    const name = m.object.name;
+    if (onGlobal && GLOBAL_OBJECTS.has(name) && !local(name)) onGlobal(memberName(m), m, owner, true);
+    else onName(name, m.object, owner, local(name), false, false, text(name + memberText(m)));
+    if (m.computed) visit(m.property, owner);
+  };
+  const direct = m => m.type === 'MemberExpression' && m.object.type === 'Identifier';
   const visit = (n, owner) => {
     if (isFunction(n)) {
       const own = new Set();
@@ -135,6 +166,7 @@ function walkCalls(ast, onName) {
       case 'CallExpression':
       case 'NewExpression':
         if (n.callee.type === 'Identifier') onName(n.callee.name, n, owner, local(n.callee.name), true);
+        else if (n.type === 'CallExpression' && direct(n.callee) && CHANGING_METHODS.has(memberName(n.callee))) changed(n.callee, owner, t => t + '()');
         else visit(n.callee, owner);
         for (const a of n.arguments) visit(a, owner);
         return;
@@ -146,14 +178,23 @@ function walkCalls(ast, onName) {
         else if (n.left.type === 'ObjectPattern' || n.left.type === 'ArrayPattern') {
           for (const name of patternNames(n.left, [])) onName(name, n.left, owner, local(name), false, true);
           defaults(n.left, owner);
-        } else visit(n.left, owner);
+        } else if (direct(n.left)) changed(n.left, owner, t => `${t} ${n.operator}`);
+        else visit(n.left, owner);
         visit(n.right, owner);
         return;
       case 'UpdateExpression':
         if (n.argument.type === 'Identifier') onName(n.argument.name, n.argument, owner, local(n.argument.name), false, true);
+        else if (direct(n.argument)) changed(n.argument, owner, t => n.prefix ? n.operator + t : t + n.operator);
+        else visit(n.argument, owner);
+        return;
+      case 'UnaryExpression':
+        if (n.operator === 'delete' && direct(n.argument)) changed(n.argument, owner, t => 'delete ' + t);
         else visit(n.argument, owner);
         return;
       case 'MemberExpression':
+        if (onGlobal && n.object.type === 'Identifier' && GLOBAL_OBJECTS.has(n.object.name) && !local(n.object.name)) {
+          onGlobal(memberName(n), n, owner, false);
+        }
         visit(n.object, owner);
         if (n.computed) visit(n.property, owner);
         return;
@@ -193,14 +234,19 @@ function walkCalls(ast, onName) {
  *   scripts:  other inline scripts of the page, as texts (their top-level names count as defined)
  *   bridge:   the host bridge's source (its `window.NAME =` globals count as defined)
  * Returns { undefinedCalls: [text], edges: [{ caller, callerFile, callee, calleeFile, line }],
- *           stateUses: [{ user, userFile, name, ownerFile, kind, write, line }], defined }.
+ *           stateUses: [{ user, userFile, name, ownerFile, kind, write, change, line }],
+ *           globalUses: [{ user, userFile, via, member, write, line }], defined }.
  * An edge is a call of a top-level function of the main script, or a use of one as a value (handed
  * on as a callback); caller is null for code that runs at the top level of a file. A state use is a
- * read or a write of a top-level variable (kind: let, const or var) of the main script.
+ * read or a write of a top-level variable (kind: let, const or var) of the main script, or a change
+ * of the value it holds in place (change: as the source writes it, see walkCalls). A global use is
+ * a member of `window`, `globalThis` or `self` (via) that names a top-level name of the main script,
+ * or whose name is computed (member null): a way round the checks above.
  */
 function checkPage({ main, scripts = [], bridge = '' }) {
   const ast = parse(main.source, 'main script');
   const defined = topLevelNames(ast);
+  const own = new Set(defined);
   const defFile = new Map();   // top-level function → its file
   const varFile = new Map();   // top-level variable → its file, and whether it may be reassigned
   for (const n of ast.body) {
@@ -218,7 +264,8 @@ function checkPage({ main, scripts = [], bridge = '' }) {
   const undefinedCalls = [];
   const edges = [];
   const stateUses = [];
-  walkCalls(ast, (name, node, owner, local, isCall, isWrite) => {
+  const globalUses = [];
+  walkCalls(ast, (name, node, owner, local, isCall, isWrite, change) => {
     if (local) return;
     const line = node.loc.start.line;
     if (isCall && !known(name)) undefinedCalls.push(`${name}() in ${main.fileOfLine(line)}`);
@@ -226,10 +273,14 @@ function checkPage({ main, scripts = [], bridge = '' }) {
       edges.push({ caller: owner, callerFile: main.fileOfLine(line), callee: name, calleeFile: defFile.get(name), line });
     } else if (varFile.has(name)) {
       const v = varFile.get(name);
-      stateUses.push({ user: owner, userFile: main.fileOfLine(line), name, ownerFile: v.file, kind: v.kind, write: !!isWrite, line });
+      stateUses.push({ user: owner, userFile: main.fileOfLine(line), name, ownerFile: v.file, kind: v.kind, write: !!isWrite, change, line });
     }
+  }, (member, node, owner, isWrite) => {
+    if (member !== null && !own.has(member)) return;
+    const line = node.loc.start.line;
+    globalUses.push({ user: owner, userFile: main.fileOfLine(line), via: node.object.name, member, write: isWrite, line });
   });
-  return { undefinedCalls, edges, stateUses, defined };
+  return { undefinedCalls, edges, stateUses, globalUses, defined };
 }
 
 // The command ids that a text of the page names: those in the attributes that run commands

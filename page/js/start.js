@@ -89,6 +89,7 @@ function _wireScreen() {
   drawsScreenPart('offlineNote', _syncOfflineNote);
   drawsScreenPart('tab', switchTab);
   drawsScreenPart('welcomeWaived', _waiveWelcome);
+  drawsScreenPart('sidePanelDock', _panelDock);
   drawsScreenPart('selection', _pairCardFollowSelection);
 }
 

@@ -15,10 +15,12 @@
 //   tab         fn(name): shows the side panel's tab `name`
 //   stagePlot   fn(): builds the stage-plot tab's lists again
 //   welcomeWaived fn(): a session arrived from outside, so the welcome is not shown
+//   sidePanelDock fn(dock): docks the side panel down to its handle (true) or brings it up
+//               (false)
 //   selection   fn(): the selection changed (called by every change, often several times over
 //               one; what shows it besides the stage follows once the change is over)
 const SCREEN_PARTS = Object.freeze(['session', 'stage', 'camera', 'selectionBar', 'coordIdle',
-  'stagePlotRows', 'stagePlot', 'offlineNote', 'tab', 'welcomeWaived', 'selection']);
+  'stagePlotRows', 'stagePlot', 'offlineNote', 'tab', 'welcomeWaived', 'sidePanelDock', 'selection']);
 const _screenParts = new Map();
 
 /** Registers how the part `name` of the screen is shown. */

@@ -23,7 +23,7 @@ function _clearUndoHistory() {
 function _chOrder(m) { const c = _channelOf(m); return Number.isFinite(c) ? c : 0; }
 function _sortMicsByChannel() {
   // Array.prototype.sort is stable, so equal channels keep their order.
-  mics.sort((a, b) => _chOrder(a) - _chOrder(b));
+  sortMics((a, b) => _chOrder(a) - _chOrder(b));
 }
 
 function _findItem(kind, id) {
@@ -77,16 +77,6 @@ function _applyMoves(entry, parts) {
   if (movedInst) parts.seating = true;
   if (movedMic) parts.mics = true;
   return { type: 'move-group', moves: noted };
-}
-
-function _removeMic(id) {
-  const i = mics.findIndex(m => m.id === id);
-  if (i >= 0) mics.splice(i, 1);
-}
-
-function _removeInst(id) {
-  const i = INSTRUMENTS.findIndex(p => p.id === id);
-  if (i >= 0) INSTRUMENTS.splice(i, 1);
 }
 
 // Applies one entry in the given direction; gives the entry for the opposite stack, or null.
@@ -147,8 +137,7 @@ function _applyEntry(e, isUndo, parts) {
       return e;
     case 'edit-mic': {
       const rec = isUndo ? e.before : e.after;
-      const i = rec ? mics.findIndex(m => m.id === rec.id) : -1;
-      if (i >= 0) mics[i] = _copy(rec);
+      if (rec) replaceMic(_copy(rec));
       if (rec && selectedId === rec.id) parts.refill = rec.id;
       parts.mics = true;
       _tell(isUndo ? 'Undo: edit ' + _nameOf(rec, 'mic') + ' reverted' : 'Redo: edit ' + _nameOf(rec, 'mic') + ' re-applied', 'info', 2000);
@@ -156,36 +145,35 @@ function _applyEntry(e, isUndo, parts) {
     }
     case 'add-mic':
       if (isUndo) {
-        _removeMic(e.mic.id);
+        removeMics([e.mic.id]);
         if (selectedId === e.mic.id) { setSelection({ mic: null }); parts.form = true; }
         parts.mics = true;
         _tell('Undo: removed ' + _nameOf(e.mic, 'mic'), 'info', 2000);
       } else {
-        mics.push(_copy(e.mic));
+        appendMic(_copy(e.mic));
         _sortMicsByChannel();
         parts.mics = true;
       }
       return { type: 'add-mic', mic: e.mic };
     case 'delete-mic':
       if (isUndo) {
-        mics.push(_copy(e.mic));
+        appendMic(_copy(e.mic));
         _sortMicsByChannel();
         parts.mics = true;
         _tell('Undo: restored ' + _nameOf(e.mic, 'mic'), 'info', 2000);
       } else {
-        _removeMic(e.mic.id);
+        removeMics([e.mic.id]);
         parts.mics = true;
         _tell('Redo: deleted ' + _nameOf(e.mic, 'mic'), 'info', 2000);
       }
       return { type: 'delete-mic', mic: e.mic };
     case 'delete-inst':
       if (isUndo) {
-        const copy = _copy(e.inst);
-        if (e.index < INSTRUMENTS.length) INSTRUMENTS.splice(e.index, 0, copy); else INSTRUMENTS.push(copy);
+        addChair(_copy(e.inst), e.index);
         parts.seating = true;
         _tell('Undo: restored ' + (e.inst.label || ''), 'info', 2000);
       } else {
-        _removeInst(e.inst.id);
+        removeChair(e.inst.id);
         parts.seating = true;
         _tell('Redo: removed ' + (e.inst.label || ''), 'info', 2000);
       }
@@ -193,19 +181,16 @@ function _applyEntry(e, isUndo, parts) {
     case 'delete-group': {
       const n = (e.mics || []).length + (e.insts || []).length;
       if (isUndo) {
-        for (const m of e.mics || []) mics.push(_copy(m));
+        for (const m of e.mics || []) appendMic(_copy(m));
         _sortMicsByChannel();
         const asc = (e.insts || []).slice().sort((a, b) => a.index - b.index);
-        for (const { inst, index } of asc) {
-          const copy = _copy(inst);
-          if (index <= INSTRUMENTS.length) INSTRUMENTS.splice(index, 0, copy); else INSTRUMENTS.push(copy);
-        }
+        for (const { inst, index } of asc) addChair(_copy(inst), index);
         _tell('Undo: restored ' + _plural(n, 'item'), 'info', 2000);
       } else {
         const ids = new Set((e.mics || []).map(m => m.id));
         setMics(mics.filter(m => !ids.has(m.id)));
         const desc = (e.insts || []).slice().sort((a, b) => b.index - a.index);
-        for (const { inst } of desc) _removeInst(inst.id);
+        for (const { inst } of desc) removeChair(inst.id);
         _tell('Redo: deleted ' + _plural(n, 'item'), 'info', 2000);
       }
       parts.mics = true;

@@ -127,7 +127,7 @@ function _fillPattern(v, el) {
 function selectMic(id) {
   try {
     const sp = document.getElementById('sidePanel');
-    if (sp && sp.classList.contains('docked') && typeof window._panelDock === 'function') window._panelDock(false);
+    if (sp && sp.classList.contains('docked')) toScreen('sidePanelDock', false);
   } catch (e) { /* layout only */ }
   if (id !== editingId) _disarmDelete();
   setSelection({ mic: id, editing: id, chair: null });

@@ -60,7 +60,7 @@ function duplicateMic(id) {
   copy.x = p.x;
   copy.z = src.z;
   copy.ch = _highestChannel(mics) + 1;
-  mics.push(copy);
+  appendMic(copy);
   selectMic(copy.id);
   _commitEdit({ type: 'add-mic', mic: _copy(copy) }, { mics: true });
   if (p.mirror) toast('Mirrored ' + p.sourceName + ' → ' + copy.name + ' (CH ' + copy.ch + ')', 'ok', 2200);

@@ -104,13 +104,11 @@ function _deselectAll() {
 // Shift-press: a single selection first joins the group, then the item is toggled in it.
 function _shiftToggle(item, kind) {
   if (multiCount() === 0) {
-    if (kind === 'mic') {
-      if (selectedId != null) multiMicIds.add(selectedId);
-      if (multiCount() === 0 && selectedInstId != null) multiInstIds.add(selectedInstId);
-    } else {
-      if (selectedInstId != null) multiInstIds.add(selectedInstId);
-      if (multiCount() === 0 && selectedId != null) multiMicIds.add(selectedId);
-    }
+    // The selected item of the kind pressed, else the other one.
+    const mic = selectedId != null ? { mics: [selectedId] } : null;
+    const chair = selectedInstId != null ? { chairs: [selectedInstId] } : null;
+    const first = kind === 'mic' ? mic || chair : chair || mic;
+    if (first) setMultiSelection(first);
   }
   setSelection({ mic: null, chair: null });
   _hideEditForm();

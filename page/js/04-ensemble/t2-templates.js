@@ -191,7 +191,7 @@ function applyEnsembleTemplate(key) {
     panelsBefore: PANELS.map(_copy),
     panelsAfter: [],
   };
-  PANELS.length = 0;
+  setPanels([]);
   entry.room = changeVenueWithin('hall');
   const roomChanged = !!entry.room;
   _clearChairSelection();

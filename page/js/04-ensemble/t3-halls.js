@@ -249,8 +249,7 @@ function applyHall(hall) {
   if (h.instruments.length) {
     _setSeating(h.instruments);
   }
-  PANELS.length = 0;
-  for (const p of h.panels) PANELS.push(_copy(p));
+  setPanels(h.panels.map(_copy));
   const layoutEntry = {
     type: 'layout-set',
     before: chairsBefore,

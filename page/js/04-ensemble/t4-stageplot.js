@@ -198,17 +198,18 @@ function spRowClick(event, ids) {
   const list = String(ids == null ? '' : ids).split(',').filter(Boolean);
   if (!list.length) return;
   if (event && event.shiftKey) {
-    if (selectedInstId && multiInstIds.size === 0) multiInstIds.add(selectedInstId);
+    if (selectedInstId && multiInstIds.size === 0) setMultiSelection({ chairs: [selectedInstId] });
     clearSelection();
     _hideEditForm();
+    const group = new Set(multiInstIds);
     for (const id of list) {
-      if (multiInstIds.has(id)) multiInstIds.delete(id);
-      else multiInstIds.add(id);
+      if (group.has(id)) group.delete(id);
+      else group.add(id);
     }
+    setMultiSelection({ chairs: group });
     updateMultiSelectionBar();
   } else {
-    multiMicIds.clear();
-    multiInstIds.clear();
+    setMultiSelection({ mics: [], chairs: [] });
     setSelection({ mic: null, editing: null });
     _hideEditForm();
     if (list.length === 1) {
@@ -218,7 +219,7 @@ function spRowClick(event, ids) {
         showSelectionBar('Instrument', c.label + ' — ' + _sectionOf(c.section).label);
       }
     } else {
-      for (const id of list) multiInstIds.add(id);
+      setMultiSelection({ chairs: list });
       setSelection({ chair: null });
       updateMultiSelectionBar();
     }
@@ -340,7 +341,7 @@ function clearStagePlot() {
   if (!_confirmPress(_spClearConfirm, document.getElementById('spClearBtn'))) return;
   const entry = changeSeating('clear stage plot', []);
   // The removed chairs leave the selection with the seating.
-  multiInstIds.clear();
+  setMultiSelection({ chairs: [] });
   setSelection({ chair: null });
   if (multiCount() === 0 && !selectedId && !selectedPanel) hideSelectionBar();
   _commitEdit(entry, { seating: true });

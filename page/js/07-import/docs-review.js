@@ -72,7 +72,7 @@ function _draftLayout(instruments, panels) {
   if (instruments) {
     _setSeating(instruments);
     setSelection({ chair: null });
-    multiInstIds.clear();
+    setMultiSelection({ chairs: [] });
   }
   if (panels) {
     setPanels(_copies(panels));
@@ -107,7 +107,7 @@ function _commitDraft(draft) {
     const before = _copies(mics);
     setMics(rec.mics);
     setSelection({ mic: null, editing: null });
-    multiMicIds.clear();
+    setMultiSelection({ mics: [] });
     entries.push({ type: 'mics-set', label: 'document import', before, after: _copies(mics) });
     setResetPoint({ mics: _copies(mics) });
   }
