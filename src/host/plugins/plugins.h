@@ -1,15 +1,20 @@
-// The three plugins the program registers: dialog, file system and opener.
+// The operations of the dialog, file-system and opener modules, as the operation table
+// (framework/operations.cpp) names them.
 #pragma once
-#include <memory>
 #include <string>
 
-#include "framework/plugin.h"
+#include "framework/operations.h"
 
 namespace quorvel {
 
-std::unique_ptr<Plugin> make_dialog_plugin();
-std::unique_ptr<Plugin> make_fs_plugin();
-std::unique_ptr<Plugin> make_opener_plugin();
+void dialog_save(OperationEnv& env, const Call& call, Reply reply);
+void dialog_open(OperationEnv& env, const Call& call, Reply reply);
+
+void fs_write_file(OperationEnv& env, const Call& call, Reply reply);
+void fs_write_folder(OperationEnv& env, const Call& call, Reply reply);
+void fs_read_text_file(OperationEnv& env, const Call& call, Reply reply);
+
+void opener_open_url(OperationEnv& env, const Call& call, Reply reply);
 
 // The longest address the opener hands on: the system starts the browser with the address as
 // one command-line argument, which Linux caps at 128 KiB with its terminating zero.
