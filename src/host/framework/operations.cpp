@@ -5,9 +5,16 @@
 #include "framework/app.h"
 #include "framework/events.h"
 #include "framework/platform.h"
-#include "plugins/plugins.h"
 
 namespace quorvel {
+
+// The handlers of the modules in src/host/plugins/, each defined in its module's file.
+void dialog_save(OperationEnv& env, const Call& call, Reply reply);
+void dialog_open(OperationEnv& env, const Call& call, Reply reply);
+void fs_write_file(OperationEnv& env, const Call& call, Reply reply);
+void fs_write_folder(OperationEnv& env, const Call& call, Reply reply);
+void fs_read_text_file(OperationEnv& env, const Call& call, Reply reply);
+void opener_open_url(OperationEnv& env, const Call& call, Reply reply);
 
 namespace {
 
@@ -35,8 +42,9 @@ void webview_print(OperationEnv& env, const Call& call, Reply reply) {
 
 }  // namespace
 
-// Add an operation here, with its handler, and a function that calls it in the host's scripts
-// (src/host/scripts/): the grant and the host tests follow this table.
+// Add an operation here, with its handler (here, or in its module's file and declared above), and
+// the function that calls it in the host's scripts (src/host/scripts/): the grant, the command
+// channel and the host tests follow this table.
 const std::vector<HostOperation>& host_operations() {
     static const std::vector<HostOperation> table = {
         {"event", "listen", event_listen},

@@ -1,20 +1,12 @@
-// The operations of the dialog, file-system and opener modules, as the operation table
-// (framework/operations.cpp) names them.
+// The dialog, file-system and opener modules: their operations' handlers are named by the
+// operation table (framework/operations.cpp); what else of them the host uses is here.
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "framework/operations.h"
 
 namespace quorvel {
-
-void dialog_save(OperationEnv& env, const Call& call, Reply reply);
-void dialog_open(OperationEnv& env, const Call& call, Reply reply);
-
-void fs_write_file(OperationEnv& env, const Call& call, Reply reply);
-void fs_write_folder(OperationEnv& env, const Call& call, Reply reply);
-void fs_read_text_file(OperationEnv& env, const Call& call, Reply reply);
-
-void opener_open_url(OperationEnv& env, const Call& call, Reply reply);
 
 // The longest address the opener hands on: the system starts the browser with the address as
 // one command-line argument, which Linux caps at 128 KiB with its terminating zero.
