@@ -22,7 +22,6 @@ std::string refuse_call(std::string_view head, uint64_t size_bytes, const std::s
 CommandChannel::CommandChannel(Builder& builder, const HostContext& context, Platform& platform, std::string home)
     : builder_(builder),
       context_(context),
-      platform_(platform),
       events_(platform),
       env_{context, platform, picks_, events_, std::move(home)} {}
 

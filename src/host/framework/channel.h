@@ -40,7 +40,6 @@ public:
 private:
     Builder& builder_;
     const HostContext& context_;
-    Platform& platform_;
     EventHub events_;
     PickedFileScope picks_;
     OperationEnv env_;
