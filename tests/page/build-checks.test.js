@@ -3,8 +3,8 @@
 // fit the command table, a symbol that the page's symbol font lacks), code held as an event
 // handler instead of a command, a command that nothing names, and what would blur the page's
 // layers: a call or a read from a folder into one above it, an assignment to another folder's
-// state or a change of it in place, and the page's own names reached as members of the global
-// object. It prints who calls whom, and the folder graph, on request.
+// state or a change of it in place, the page's own names reached as members of the global
+// object, and an undo entry built outside the session folder's edits. It prints who calls whom, and the folder graph, on request.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
