@@ -181,8 +181,8 @@ function _applySessionRecord(record, opts = {}) {
   setDelay(_sanitizeDelay(record.delay));
   setPairs(_sanitizePairs(record.pairs, mics));
   setSelection({ mic: null, chair: null, panel: null });
-  multiMicIds.clear();
-  multiInstIds.clear();
+  setMultiSelection({ mics: [], chairs: [] });
   _clearUndoHistory();
+  // No undo entry: the history starts afresh with the session put on the page.
   _commitEdit(null, { units: true, camera: record.camera, selection: true, mics: true, seating: true, resetPoint: true });
 }
