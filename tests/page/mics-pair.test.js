@@ -192,6 +192,12 @@ test('the card follows the selection and every edit', async () => {
   assert.match((await card(page)).verdict, /outer desks will sit in the loudspeakers/);
   await page.evaluate(() => undo());
   assert.equal((await card(page)).verdict, far);
+  // The card's Swap button exchanges the channels as one edit; undo puts them back.
+  await page.click('#pairCard [data-command="swapSelectedPair"]');
+  assert.equal(await page.textContent('#pairCardTitle'), 'Stereo pair — Main R / Main L');
+  assert.equal((await card(page)).figs.channels, 'L Main R · R Main L');
+  await page.evaluate(() => undo());
+  assert.equal(await page.textContent('#pairCardTitle'), 'Stereo pair — Main L / Main R');
   assert.deepEqual(page.errors, []);
 });
 

@@ -133,9 +133,9 @@ test('pairs travel with the session record and dissolve with a deleted microphon
   assert.deepEqual(r.afterRedo, [['d', 'c']]);
 });
 
-test('making and splitting a pair are undoable edits, and the selection shows its pair', async () => {
+test('making, swapping and splitting a pair are undoable edits, and the selection shows its pair', async () => {
   const r = await page.evaluate(() => {
-    _applySessionRecord(_readSessionRecord({ mics: [{ id: 'a', ch: 1, x: 1 }, { id: 'b', ch: 2, x: -1 }, { id: 'c', ch: 3, x: 0 }] }));
+    _applySessionRecord(_readSessionRecord({ mics: [{ id: 'a', name: 'A', ch: 1, x: 1 }, { id: 'b', name: 'B', ch: 2, x: -1 }, { id: 'c', ch: 3, x: 0 }] }));
     const out = { made: makeStereoPair('a', 'b'), again: makeStereoPair('b', 'a'), self: makeStereoPair('a', 'a') };
     out.pairs = _copyPairs(PAIRS);
     out.moved = makeStereoPair('c', 'a');                  // 'a' leaves its pair for the new one
@@ -145,6 +145,11 @@ test('making and splitting a pair are undoable edits, and the selection shows it
     setSelection({ mic: 'b', editing: 'b' });
     out.selected = selectedPair();
     out.live = livePairs().map(two => two.map(m => m.id));
+    const depth = undoStack.length;
+    out.swap = swapStereoPair('a');
+    out.swapped = [_copyPairs(PAIRS), undoStack.length - depth];
+    undo();
+    out.unswapped = _copyPairs(PAIRS);
     out.split = splitStereoPair('b');
     out.notPaired = splitStereoPair('b');
     out.afterSplit = _copyPairs(PAIRS);
@@ -160,6 +165,9 @@ test('making and splitting a pair are undoable edits, and the selection shows it
   assert.deepEqual(r.undone, [['b', 'a']]);
   assert.deepEqual(r.selected, ['b', 'a']);
   assert.deepEqual(r.live, [['b', 'a']]);
+  assert.match(r.swap, /^Left and right swapped: A now feeds the left channel, B the right\.$/);
+  assert.deepEqual(r.swapped, [[['a', 'b']], 1], 'one edit');
+  assert.deepEqual(r.unswapped, [['b', 'a']]);
   assert.match(r.notPaired, /not part of a stereo pair/);
   assert.deepEqual(r.afterSplit, []);
   assert.deepEqual(r.back, [['b', 'a']]);

@@ -56,6 +56,18 @@ function makeStereoPair(idA, idB) {
   return 'Stereo pair made: ' + (a.name || 'mic') + ' and ' + (b.name || 'mic') + '.';
 }
 
+/**
+ * Swaps the channels of the pair a microphone belongs to (its left microphone feeds the right
+ * channel from now on, and the other the left), as one undoable edit; gives the sentence of it.
+ */
+function swapStereoPair(micId) {
+  const p = pairOf(micId);
+  if (!p) return 'This microphone is not part of a stereo pair.';
+  _commitEdit(changePairs('swap left and right', PAIRS.map(q => (q === p ? [q[1], q[0]] : q))), { mics: true });
+  const name = id => (mics.find(m => m.id === id) || {}).name || 'mic';
+  return 'Left and right swapped: ' + name(p[1]) + ' now feeds the left channel, ' + name(p[0]) + ' the right.';
+}
+
 /** Splits the pair a microphone belongs to, as one undoable edit; gives the sentence of it. */
 function splitStereoPair(micId) {
   const p = pairOf(micId);
