@@ -126,6 +126,7 @@ function _pairGeometry(mL, mR) {
     micL: mL, micR: mR, L, R, capL, capR, aimL, aimR, axis, patL, patR, spacing,
     mid: { x: (capL.x + capR.x) / 2, z: (capL.z + capR.z) / 2 },
     rise: R.y - L.y,
+    pathL: {}, pathR: {},      // the paths of the last source worked out (see _capsulePathFrom)
   };
 }
 
@@ -299,7 +300,7 @@ function stereoImageOf(mL, mR, x, z, y) {
 function _imageIn(g, x, z, y) {
   if (g.problem) return { position: null, outOfPhase: false, mirrored: false, inSpeaker: false, angle: null, problem: g.problem };
   const sx = num(x, 0), sz = num(z, 0), sy = y === undefined ? SOURCE_HEIGHT_FT : num(y, SOURCE_HEIGHT_FT);
-  const pL = _capsulePathFrom(g.capL, sx, sz, sy), pR = _capsulePathFrom(g.capR, sx, sz, sy);
+  const pL = _capsulePathFrom(g.capL, sx, sz, sy, g.pathL), pR = _capsulePathFrom(g.capR, sx, sz, sy, g.pathR);
   const gL = g.patL.a + (1 - g.patL.a) * pL.cos, gR = g.patR.a + (1 - g.patR.a) * pR.cos;
   const rL = Math.max(pL.r, _NEAR_M), rR = Math.max(pR.r, _NEAR_M);
   const dt = (rL - rR) / SPEED_OF_SOUND * 1000;
