@@ -29,7 +29,7 @@ test('model texts match the catalogue entry an engineer means', async () => {
     ['(omni)', null],
     ['', null],
   ];
-  const got = await ev(cs => cs.map(([t]) => { const o = _findModelOption(t); return o ? o.value : null; }), cases);
+  const got = await ev(cs => cs.map(([t]) => { const e = catalogueModel(t); return e ? e.value : null; }), cases);
   assert.deepEqual(got, cases.map(c => c[1]));
   assert.deepEqual(await ev(() => [_modelLabel('SCHOEPS|MK5 (omni)|31.92'), _modelLabel('EXTINCT|BM9|42.62'),
     _modelLabel('|MK4|29'), _modelLabel('MK4'), _brandCase('dpa'), _brandCase('SENNHEISER')]),

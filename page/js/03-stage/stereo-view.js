@@ -72,7 +72,7 @@ function stereoRampColor(position) {
 // A pair's analysis, worked out again only when one of its microphones moved, turned or changed
 // its pattern (orbiting the camera costs no search for the angles).
 function _pairAnalysis(a, b) {
-  const key = [a, b].map(m => m.id + ' ' + m.x + ' ' + m.z + ' ' + m.aim + ' ' + m.pattern).join('|');
+  const key = [a, b].map(m => m.id + ' ' + m.x + ' ' + m.z + ' ' + m.aim + ' ' + m.pattern + ' ' + m.model).join('|');
   let r = _pairAnalysisCache.get(key);
   if (!r) {
     if (_pairAnalysisCache.size > 64) _pairAnalysisCache.clear();
@@ -238,7 +238,7 @@ function _drawPolar(m, head, c, hi) {
   const ux = s * (co * B.xx - si * B.zx), uy = s * (co * B.xy - si * B.zy);
   const vx = s * (si * B.xx + co * B.zx), vy = s * (si * B.xy + co * B.zy);
   if (!Number.isFinite(ux + uy + vx + vy)) return;
-  const pat = micPatternOf(m.pattern);
+  const pat = micPatternOf(micPattern(m));
   if (pat) {
     for (const lobe of _polarLobes(pat)) {
       const p = lobe.pts;
