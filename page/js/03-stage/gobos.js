@@ -30,7 +30,7 @@ function addPanel() {
     z = Math.min(deepest + 4, STAGE_D - 2);
   }
   const p = _sanitizePanel({ x: 0, z: z, w: 4, d: 0.8, a: 0, h: 6.5, label: 'gobo' });
-  PANELS.push(p);
+  setPanels(PANELS.concat([p]));
   _commitEdit(_panelsEntry('add gobo', before), { seating: true });
   selectPanel(p);
 }
@@ -39,7 +39,7 @@ function removePanel(panel) {
   const i = PANELS.indexOf(panel);
   if (i < 0) return;
   const before = _copies(PANELS);
-  PANELS.splice(i, 1);
+  setPanels(PANELS.filter(p => p !== panel));
   if (selectedPanel === panel) { setSelection({ panel: null }); hideSelectionBar(); }
   _commitEdit(_panelsEntry('remove gobo', before), { seating: true });
 }

@@ -14,6 +14,7 @@ function _nudgeRerender() {
   clearTimeout(_nudgeRerenderTimer);
   _nudgeRerenderTimer = setTimeout(function () {
     _nudgeRerenderTimer = 0;
+    // The burst's undo entry was recorded at its first nudge (_nudgeRecord): this only saves and shows.
     _commitEdit(null, { mics: true, seating: selectedInstId != null || multiInstIds.size > 0 });
   }, 300);
 }

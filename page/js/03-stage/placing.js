@@ -35,7 +35,7 @@ function placeMicAt(x, z) {
     x: x, z: z,
     color: nextColor(),
   };
-  mics.push(mic);
+  appendMic(mic);
   cancelPlacing();
   selectMic(mic.id);
   _commitEdit({ type: 'add-mic', mic: _copy(mic) }, { mics: true });

@@ -249,8 +249,7 @@ function applyHall(hall) {
   if (h.instruments.length) {
     _setSeating(h.instruments);
   }
-  PANELS.length = 0;
-  for (const p of h.panels) PANELS.push(_copy(p));
+  setPanels(h.panels.map(_copy));
   const layoutEntry = {
     type: 'layout-set',
     before: chairsBefore,
@@ -282,7 +281,8 @@ function applyHall(hall) {
     }
   }
 
-  setVenue(h.venue, true);
+  // The room goes with the seating's entry, the one undone last.
+  layoutEntry.room = changeVenueWithin(h.venue);
   try {
     const w = document.getElementById('ctx_w');
     const d = document.getElementById('ctx_d');

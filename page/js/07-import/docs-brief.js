@@ -230,7 +230,6 @@ function importBriefResults() {
   setMics(mics.concat(rec.mics));
   const entries = [{ type: 'mics-set', label: 'session draft', before, after: _copies(mics) }];
   if (rec.instruments) entries.push(_draftLayout(rec.instruments, null));
-  setVenue(draft.venue, true);
-  _finishDraftCommit('session draft', entries, !!rec.instruments, false);
+  _finishDraftCommit('session draft', entries, !!rec.instruments, false, draft.venue);
   toast(_plural(n, 'channel') + ' added from the draft' + (rec.instruments ? ' · seating set' : '') + _capNote(rec.omitted), 'ok', 4000);
 }

@@ -72,7 +72,7 @@ function _draftLayout(instruments, panels) {
   if (instruments) {
     _setSeating(instruments);
     setSelection({ chair: null });
-    multiInstIds.clear();
+    setMultiSelection({ chairs: [] });
   }
   if (panels) {
     setPanels(_copies(panels));
@@ -81,11 +81,15 @@ function _draftLayout(instruments, panels) {
   return { type: 'layout-set', before, after: _copies(INSTRUMENTS), panelsBefore, panelsAfter: _copies(PANELS) };
 }
 
-// Records the import's entries as one undo step, shows what changed and closes the dialog.
-// `replaced`: the microphones were replaced, so the selection and the edit form end.
-function _finishDraftCommit(label, entries, seating, replaced) {
-  if (entries.length) _commitEdit(entries.length === 1 ? entries[0] : { type: 'group', label, entries },
-    { mics: true, seating: true, selection: replaced, resetPoint: seating });
+// Sets the draft's room kind and records the import's entries as one undo step, shows what changed
+// and closes the dialog. `replaced`: the microphones were replaced, so the selection and the edit
+// form end.
+function _finishDraftCommit(label, entries, seating, replaced, venue) {
+  const room = changeVenueWithin(venue);
+  let entry = entries.length === 1 ? entries[0] : entries.length ? { type: 'group', label, entries } : null;
+  if (entry) entry.room = room;
+  else if (room) entry = { type: 'venue', before: room.before, after: room.after };
+  if (entry) _commitEdit(entry, { mics: true, seating: true, selection: replaced, resetPoint: seating });
   try { closePhotoModal(); } catch (e) { /* the dialog may be missing */ }
 }
 
@@ -103,15 +107,14 @@ function _commitDraft(draft) {
     const before = _copies(mics);
     setMics(rec.mics);
     setSelection({ mic: null, editing: null });
-    multiMicIds.clear();
+    setMultiSelection({ mics: [] });
     entries.push({ type: 'mics-set', label: 'document import', before, after: _copies(mics) });
     setResetPoint({ mics: _copies(mics) });
   }
   if (nChairs || draft.panels.length) entries.push(_draftLayout(rec.instruments, rec.panels));
   const nameEl = document.getElementById('sessionName');
   if (draft.session && nameEl && (!nameEl.value.trim() || nameEl.value === 'Untitled Session')) nameEl.value = draft.session;
-  setVenue(draft.venue, true);
-  _finishDraftCommit('document import', entries, !!(nChairs || draft.panels.length), true);
+  _finishDraftCommit('document import', entries, !!(nChairs || draft.panels.length), true, draft.venue);
   const k = rec.instruments ? rec.instruments.length : 0;
   const byHand = draft.mics.slice(0, rec.mics.length).filter(m => m._src !== 'plot' && m._src !== 'seating').length;
   toast(_plural(rec.mics.length, 'channel') + ' imported'

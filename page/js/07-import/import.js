@@ -19,13 +19,13 @@ function _commitImport(entry, parts) {
 
 function _dropMicSelection() {
   setSelection({ mic: null, editing: null });
-  multiMicIds.clear();
+  setMultiSelection({ mics: [] });
 }
 
 function _replaceSeating(chairs) {
   _setSeating(chairs.map(c => _sanitizeInst(c)), { asIs: true });
   setSelection({ chair: null });
-  multiInstIds.clear();
+  setMultiSelection({ chairs: [] });
 }
 
 // What an import brought in, for its toast: `done`, then what the session's caps left out of

@@ -83,7 +83,9 @@ function saveSettings() {
     setMetric(metric.checked);
     if (!_settingsStore('quorvel_metric', useMetric ? '1' : '0', 'the units')) stored = false;
   }
-  // The name and the units reach the autosave now, not only with the next edit.
+  // The name and the units reach the autosave now, not only with the next edit. No undo entry:
+  // the units are the device's display setting, and the name is text the user types (as in the
+  // header's name field), outside the history of edits to the plan.
   _commitEdit(null, { units: true });
   if (!stored) return;
   const saved = document.getElementById('settingsSavedMsg');
