@@ -493,6 +493,37 @@ test('every microphone\'s aim is a tick on the plans, one per different aim of a
   assert.deepEqual(page.errors, []);
 });
 
+test('the wedge labels of several pairs hanging side by side stay in the frame and apart', async () => {
+  const page = await openPage();
+  // Three ORTF pairs a foot apart and a fourth turned toward the stage's side: their edges run
+  // side by side, so labels at one distance from each apex would stack.
+  const ortf = (k, x, axis) => [pairMic(2 * k - 1, 'P' + k + ' L', x - ft(8.5), 5, 'cardioid', axis - 55),
+    pairMic(2 * k, 'P' + k + ' R', x + ft(8.5), 5, 'cardioid', axis + 55)];
+  await use(page, { mics: [...ortf(1, -1, 0), ...ortf(2, 0, 0), ...ortf(3, 1, 0), ...ortf(4, 30, -60)],
+    pairs: [['m1', 'm2'], ['m3', 'm4'], ['m5', 'm6'], ['m7', 'm8']] });
+  await showAngles(page, true);
+  const { html } = await printDocument(page, 'printMicPlot');
+  const labels = await page.evaluate(html => {
+    const doc = new DOMParser().parseFromString(html, 'text/html');
+    return [...doc.querySelectorAll('#svgWrap svg text.wedge-label')].map(t => ({ x: +t.getAttribute('x'), y: +t.getAttribute('y'),
+      end: t.getAttribute('text-anchor') === 'end', text: t.textContent }));
+  }, html);
+  assert.equal(labels.length, 8);
+  // Each label's anchor is in the plan's frame, and no two labels on one line of text come closer
+  // than their lengths allow: at most 0.75 em a character (bold sans digits are 0.56 em wide).
+  for (const l of labels) assert.ok(l.x >= 40 && l.x <= 778 && l.y >= 30 && l.y <= 534, JSON.stringify(l));
+  for (let i = 0; i < labels.length; i++) {
+    for (let j = i + 1; j < labels.length; j++) {
+      const [a, b] = [labels[i], labels[j]];
+      const span = l => l.end ? [l.x - 6 * l.text.length, l.x] : [l.x, l.x + 6 * l.text.length];
+      const [sa, sb] = [span(a), span(b)];
+      const apart = Math.abs(a.y - b.y) >= 9 || sa[1] <= sb[0] || sb[1] <= sa[0];
+      assert.ok(apart, 'labels overlap: ' + JSON.stringify([a, b]));
+    }
+  }
+  assert.deepEqual(page.errors, []);
+});
+
 test('the printed mic plot shows the wedge and the figures of a pair', async () => {
   const page = await openPage();
   await page.evaluate(() => { window.print = () => {}; });
