@@ -241,9 +241,8 @@ test('wedge labels stay on their own pair\'s edges, inside the canvas and clear 
           assert.ok(a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y, name + ': overlap ' + JSON.stringify([a, b]));
         }
       }
-      // The selected pair's two edges are always labelled, and wide, every edge is.
-      assert.ok(r.wedges.find(w => w.selected).edges.every(e => e.box), name);
-      if (viewport.width === 1600) assert.equal(boxes.length, 8, name);
+      // Every edge is labelled, narrow too.
+      assert.equal(boxes.length, 8, name);
       assert.deepEqual(narrow.errors, []);
     } finally {
       await narrow.context().close();

@@ -103,7 +103,7 @@ function _matchModelIndex(text, entries) {
   return best;
 }
 
-// The last texts matched, since every stage frame and card asks again for the same few models.
+// The texts matched so far, since every stage frame and card asks again for the same few models.
 const _catalogueMatches = new Map();
 
 /** The catalogue entry a model text names (see _matchModelIndex), or null. */
@@ -113,7 +113,7 @@ function catalogueModel(text) {
   if (_catalogueMatches.has(key)) return _catalogueMatches.get(key);
   const i = _matchModelIndex(key, MIC_CATALOGUE);
   const entry = i < 0 ? null : MIC_CATALOGUE[i];
-  if (_catalogueMatches.size >= 256) _catalogueMatches.clear();
+  if (_catalogueMatches.size >= 4096) _catalogueMatches.clear();
   _catalogueMatches.set(key, entry);
   return entry;
 }
@@ -125,13 +125,14 @@ function catalogueModel(text) {
  * model's pattern holds until the pattern is edited.
  */
 function micPatternSource(m) {
-  const own = m && typeof m.pattern === 'string' ? m.pattern : '';
-  if (own.trim()) return { text: own, fromModel: false };
-  const entry = m ? catalogueModel(m.model) : null;
-  return entry && entry.pattern ? { text: entry.pattern, fromModel: true } : { text: '', fromModel: false };
+  const text = micPattern(m);
+  return { text, fromModel: text !== '' && text !== (m && m.pattern) };
 }
 
 /** A microphone's polar pattern text: its own, else its catalogue model's; '' when neither. */
 function micPattern(m) {
-  return micPatternSource(m).text;
+  const own = m && typeof m.pattern === 'string' ? m.pattern : '';
+  if (own.trim()) return own;
+  const entry = m ? catalogueModel(m.model) : null;
+  return entry ? entry.pattern : '';
 }
