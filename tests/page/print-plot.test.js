@@ -452,7 +452,7 @@ test('while the stage shows recording angles, the plan draws each pair\'s wedge 
   assert.deepEqual(page.errors, []);
 });
 
-test('every microphone\'s aim is a tick on the plans, one per different aim of a symbol, and the pairs\' block gives aims as stored', async () => {
+test('every microphone\'s aim is a tick on the plans, one per different aim of a symbol, and the pairs\' block gives aims and tilts as stored', async () => {
   const page = await openPage();
   // [channel, x, z, aim]: a symbol's microphones share one place; channels 5 and 6 one aim too.
   const placed = [[1, -ft(10), 5, -62.5], [2, ft(10), 5, 62.5], [3, 8, 14, 0], [4, -12, 18, 180], [5, 12, 16, -90], [6, 12, 16, -90],
@@ -460,6 +460,7 @@ test('every microphone\'s aim is a tick on the plans, one per different aim of a
   // The pair hangs; the others stand on booms, so that the spot page prints.
   await use(page, { spot: '1', mics: placed.map(([ch, x, z, aim]) => ch <= 2 ? pairMic(ch, 'M' + ch, x, z, 'cardioid', aim)
     : mic({ id: 'm' + ch, ch, name: 'M' + ch, x, z, aim })), pairs: [['m1', 'm2']] });
+  await page.evaluate(() => { mics.find(m => m.id === 'm2').tilt = 10; });   // the right one tilted down
   await showAngles(page, true);
   const { html } = await printDocument(page, 'printMicPlot');
   const got = await page.evaluate(html => {
@@ -489,7 +490,7 @@ test('every microphone\'s aim is a tick on the plans, one per different aim of a
   }
   assert.equal(main.ticks.length, 7);
   assert.ok(got.plans[1] && got.plans[1].ticks.length > 0, 'the spot page draws the ticks of its microphones too');
-  assert.deepEqual(got.figures[0].slice(4, 6), ['aims −62.5° / +62.5°', 'opening 125°']);
+  assert.deepEqual(got.figures[0].slice(4, 7), ['aims −62.5° / +62.5°', 'opening 125°', 'tilt level / 10° down']);
   assert.deepEqual(page.errors, []);
 });
 

@@ -80,3 +80,9 @@ function aimLabel(deg) {
 function pairOpeningText(a, b) {
   return Math.round(Math.abs(_wrapDegrees(micAim(b) - micAim(a))) * 10) / 10 + '°';
 }
+
+/** A microphone's tilt as the page shows it, to a tenth of a degree: "level", "10° down", "12.5° up". */
+function tiltLabel(m) {
+  const t = Math.round(micTilt(m) * 10) / 10;
+  return t === 0 ? 'level' : Math.abs(t) + '° ' + (t > 0 ? 'down' : 'up');
+}

@@ -57,12 +57,6 @@ function _micLegend(kept) {
 // and room).
 const _MIC_CARD_FIELDS = ['id', 'ch', 'stand', 'color', 'name', 'model', 'pattern', 'aim', 'tilt', 'preamp', 'gain', 'height', 'x', 'z', 'notes'];
 
-// A tilt as a card shows it: "level", "10° down", "12.5° up".
-function _tiltText(m) {
-  const t = Math.round(micTilt(m) * 10) / 10;
-  return t === 0 ? 'level' : Math.abs(t) + '° ' + (t > 0 ? 'down' : 'up');
-}
-
 // What each paired microphone's card says of its pair, by id: "left, with ORTF R". The first of a
 // pair's two is its left.
 function _micPairTexts() {
@@ -94,7 +88,7 @@ function _micCardHtml(m, ref, pairText) {
   const pattern = micPatternSource(m);
   h += '<span class="mic-pattern">Pattern: <b>' + (pattern.text ? escHtml(pattern.text) : '—') + '</b>' +
       (pattern.fromModel ? ' <i>from the model</i>' : '') + '</span>' +
-    '<span class="mic-aim">Aim: <b>' + escHtml(aimLabel(micAim(m))) + '</b> · tilt <b>' + escHtml(_tiltText(m)) + '</b></span>';
+    '<span class="mic-aim">Aim: <b>' + escHtml(aimLabel(micAim(m))) + '</b> · tilt <b>' + escHtml(tiltLabel(m)) + '</b></span>';
   if (pairText) h += '<span class="mic-pair" style="grid-column:1/-1">Stereo pair: <b>' + escHtml(pairText) + '</b></span>';
   if (typeof m.x === 'number') {
     let pos = escHtml(posLabelShort(m.x, m.z));

@@ -81,8 +81,8 @@ function _pairWedges(pairs, map, insts, kind) {
 }
 
 // One pair's line of figures: its microphones, then spacing, axis, patterns, aims, the angle
-// between the aims (the opening) and the recording angle, or the analysis' sentence when the pair
-// has no recording angle of 180° or less.
+// between the aims (the opening), the tilts when either is not level, and the recording angle,
+// or the analysis' sentence when the pair has no recording angle of 180° or less.
 function _pairFigureCells(p, metric) {
   const a = p.analysis;
   const cells = [p.mics.map(_micLabel).join(' + ')];
@@ -90,6 +90,7 @@ function _pairFigureCells(p, metric) {
     const [L, R] = p.mics;
     cells.push('spacing ' + pairSpacingText(a.spacing, { metric, print: true }), 'axis ' + Math.round(a.axis) + '°', a.patterns.join(' / '),
       'aims ' + aimLabel(micAim(L)) + ' / ' + aimLabel(micAim(R)), 'opening ' + pairOpeningText(L, R));
+    if (micTilt(L) || micTilt(R)) cells.push('tilt ' + tiltLabel(L) + ' / ' + tiltLabel(R));
   }
   cells.push(a.angle !== null
     ? 'recording angle ' + Math.round(a.angle) + '° (' + Math.round(a.left) + '° L, ' + Math.round(a.right) + '° R)'
