@@ -337,4 +337,4 @@ function scriptHandlers(source, file, who) {
   return found;
 }
 
-module.exports = { checkPage, parse, topLevelNames, BROWSER_CALLABLES, namedCommandIds, scriptHandlers, HANDLER_ATTRIBUTE };
+module.exports = { checkPage, parse, children, topLevelNames, BROWSER_CALLABLES, namedCommandIds, scriptHandlers, HANDLER_ATTRIBUTE };

@@ -3,8 +3,8 @@
 // fit the command table, a symbol that the page's symbol font lacks), code held as an event
 // handler instead of a command, a command that nothing names, and what would blur the page's
 // layers: a call or a read from a folder into one above it, an assignment to another folder's
-// state or a change of it in place, and the page's own names reached as members of the global
-// object. It prints who calls whom, and the folder graph, on request.
+// state or a change of it in place, the page's own names reached as members of the global
+// object, and an undo entry built outside the session folder's edits. It prints who calls whom, and the folder graph, on request.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -159,6 +159,12 @@ test('what the build refuses, and where it says the fault is', () => {
     ['a name computed on the global object', { 'js/01-session/store.js': 'function save() { commit(); }\nfunction commit(name) { globalThis[name](); }' },
       /js\/01-session\/store\.js commit reaches globalThis\[…\]: name what it uses/],
     ['a function put on the global object at run time', inStage('self.redraw = draw'), /js\/02-stage\/view\.js draw puts redraw on self: declare it at the top level of its file/],
+    // An undo entry (a kind `_applyEntry` applies) built outside the session folder's edits; other
+    // objects with a `type` pass.
+    ['an undo entry built by hand', {
+      'js/01-session/undo.js': "function _applyEntry(e) { switch (e.type) { case 'move': return e; default: return null; } }",
+      'js/02-stage/view.js': "function draw() { commit(); return [{ type: 'move', id: 1 }, { type: 'text' }]; }",
+    }, /undo entries built outside js\/01-session\/ \(take them from its edit functions\):\n {2}js\/02-stage\/view\.js: \{ type: 'move' \}$/m],
   ];
   for (const [label, files, message] of rows) {
     const r = build(writePage(label.replace(/\W+/g, '-'), files));

@@ -286,12 +286,8 @@ const _MIC_FORM_RULES = {
   z: _posRule('z', () => [MIC_Z_MIN, MIC_Z_MAX], 'depth', c => 'depth limited to ' + formatHeightDisp(c)),
 };
 
-function saveMic() {
-  const m = _micById(editingId);
-  if (!m) return;
-  const before = _copy(m);
-  const warn = [];
-
+// Saves the form's fields into the microphone's record `m`; `warn` collects what was not understood.
+function _saveMicFields(m, warn) {
   for (const el of _micFormFields()) {
     const member = el.getAttribute('data-member');
     const rule = _MIC_FORM_RULES[member];
@@ -305,6 +301,14 @@ function saveMic() {
   if (picked && picked !== _editColorFilled) m.color = picked;
   else if (/^#[0-9a-f]{6}$/i.test(String(m.color || ''))) m.color = String(m.color).toLowerCase();
   else if (!m.color) m.color = picked || _MIC_DEFAULT_COLOR;
+}
+
+function saveMic() {
+  const m = _micById(editingId);
+  if (!m) return;
+  const warn = [];
+  // null: the form changed nothing of the microphone (only the form is closed and shown again).
+  const entry = editMicEdit(m.id, function () { _saveMicFields(m, warn); });
 
   _setFv('f_ch', _formText(m.ch));
   _setFv('f_name', m.name == null ? '' : m.name);
@@ -316,15 +320,10 @@ function saveMic() {
   _syncEditPosFields(m);
   _micFormFilled = _micFormTexts();
 
-  // Every member either record has: a member an older record lacks counts once the form gives it
-  // a value, not when the form only fills it with its blank.
-  const changed = [...new Set([...Object.keys(before), ...Object.keys(m)])]
-    .some(k => before[k] !== m[k] && !(before[k] === undefined && m[k] === ''));
   const title = document.getElementById('editFormTitle');
   if (title) title.textContent = 'Edit — ' + (m.name || 'Microphone');
   try { updatePosNote(m.x, m.z); } catch (e) { /* note only */ }
-  // null: the form changed nothing of the microphone (only the form is closed and shown again).
-  _commitEdit(changed ? { type: 'edit-mic', before: before, after: _copy(m) } : null, { mics: true });
+  _commitEdit(entry, { mics: true });
 
   const head = 'CH' + _chShown(m) + ' · ' + (m.name || 'Mic') + ' saved';
   if (warn.length) toast(head + ' — ' + warn.join('; '), 'info', 5000);

@@ -173,8 +173,7 @@ function deleteMic() {
   if (!_confirmPress(_deleteConfirm, document.getElementById('btnDeleteMic'), editingId + '\n' + selectedId)) return;
   const m = _micById(editingId);
   if (!m) return;
-  const entry = { type: 'delete-mic', mic: _copy(m) };
-  setMics(mics.filter(function (x) { return x !== m; }));
+  const entry = deleteEdit({ mics: [m.id] });
   cancelEdit();
   _commitEdit(entry, { mics: true });
   toast((m.name || 'mic') + ' deleted', 'info', 5000, _undoAction(entry));

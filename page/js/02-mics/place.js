@@ -63,9 +63,9 @@ function duplicateMic(id) {
   if (p.aim !== undefined) copy.aim = p.aim;
   copy.z = src.z;
   copy.ch = _highestChannel(mics) + 1;
-  appendMic(copy);
+  const entry = addMicEdit(copy);
   selectMic(copy.id);
-  _commitEdit({ type: 'add-mic', mic: _copy(copy) }, { mics: true });
+  _commitEdit(entry, { mics: true });
   if (p.mirror) toast('Mirrored ' + p.sourceName + ' → ' + copy.name + ' (CH ' + copy.ch + ')', 'ok', 2200);
   else toast('Duplicated → ' + copy.name + ' (CH ' + copy.ch + ')', 'ok', 2200);
 }

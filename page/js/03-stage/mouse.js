@@ -75,7 +75,7 @@ function _endGroupDrag() {
   multiDragStartPositions.clear();
   multiDragLastPos = null;
   const parts = { mics: anyMic, seating: anyInst };
-  if (moves.length) _commitEdit({ type: 'move-group', moves: moves }, parts);
+  if (moves.length) _commitEdit(moveEdit(moves), parts);
   else _requestRender(parts);
   setCoordDisplay(idleCoordHTML());
   if (canvas) canvas.style.cursor = 'grab';
@@ -265,11 +265,11 @@ function _micDragMoved() { return draggingMic && (draggingMic.x !== dragStartPos
 function _instDragMoved() { return draggingInst && (draggingInst.x !== instDragStart.x || draggingInst.z !== instDragStart.z); }
 
 function _recordMicDrag() {
-  if (_micDragMoved()) _commitEdit({ type: 'move', kind: 'mic', id: draggingMic.id, x: dragStartPos.x, z: dragStartPos.z }, {});
+  if (_micDragMoved()) _commitEdit(moveEdit({ kind: 'mic', id: draggingMic.id, x: dragStartPos.x, z: dragStartPos.z }), {});
 }
 
 function _recordInstDrag() {
-  if (_instDragMoved()) _commitEdit({ type: 'move', kind: 'inst', id: draggingInst.id, x: instDragStart.x, z: instDragStart.z }, {});
+  if (_instDragMoved()) _commitEdit(moveEdit({ kind: 'inst', id: draggingInst.id, x: instDragStart.x, z: instDragStart.z }), {});
 }
 
 function _stageMouseUp(e) {

@@ -269,22 +269,20 @@ function rotateSelectedInst(deg) {
   if (gob) {
     const i = PANELS.indexOf(gob);
     if (i < 0) return;
-    const before = _copies(PANELS);
     const turned = Object.assign({}, gob, { a: _normDeg((gob.a || 0) + deg) });
-    setPanels(PANELS.map(p => (p === gob ? turned : p)));
+    const entry = changeLayout('turn gobo', { panels: PANELS.map(p => (p === gob ? turned : p)) });
     setSelection({ panel: turned });
-    _commitEdit(_panelsEntry('turn gobo', before), { seating: true });
+    _commitEdit(entry, { seating: true });
     _syncSelRot();
     return;
   }
   const c = _instById(selectedInstId);
   if (!c) return;
-  const before = _copies(INSTRUMENTS);
   const turned = Object.assign({}, c, { facing: _normDeg(_instFacingDeg(c) + deg) });
   if (c.riser) turned.riser = Object.assign({}, c.riser, { a: _normDeg((c.riser.a || 0) + deg) });
-  replaceChair(turned);
+  const entry = changeChair('turn ' + (c.label || 'player'), turned);
   setSelection({ chair: turned.id });
-  _commitEdit({ type: 'layout-set', label: 'turn ' + (c.label || 'player'), before: before, after: _copies(INSTRUMENTS) }, { seating: true });
+  _commitEdit(entry, { seating: true });
   toScreen('stagePlotRows');
   _syncSelRot();
 }
@@ -297,29 +295,18 @@ function _undoToast(text, entry) {
 
 function deleteSelected() {
   if (multiCount() > 0) {
-    const delMics = _copies(mics.filter(function (m) { return multiMicIds.has(m.id); }));
-    const insts = [];
-    for (const id of multiInstIds) {
-      const idx = INSTRUMENTS.findIndex(function (c) { return c.id === id; });
-      if (idx >= 0) insts.push({ inst: Object.assign({}, INSTRUMENTS[idx]), index: idx });
-    }
-    insts.sort(function (a, b) { return b.index - a.index; });
-    if (!delMics.length && !insts.length) {
+    const entry = deleteEdit({ mics: [...multiMicIds], chairs: [...multiInstIds], group: true });
+    if (!entry) {
       // A group of items that no longer exist: nothing to delete and nothing to undo.
       clearMultiSelect();
       hideSelectionBar();
       draw();
       return;
     }
-    const entry = { type: 'delete-group', mics: delMics, insts: insts };
-    const gone = new Set(delMics.map(function (m) { return m.id; }));
-    setMics(mics.filter(function (m) { return !gone.has(m.id); }));
-    for (const e of insts) removeChair(e.inst.id);
     clearMultiSelect();
     clearSelection();
     _commitEdit(entry, { mics: true, seating: true, selection: true });
-    const n = delMics.length + insts.length;
-    if (n) _undoToast(_plural(n, 'item') + ' deleted', entry);
+    _undoToast(_plural(entry.mics.length + entry.insts.length, 'item') + ' deleted', entry);
     return;
   }
   const gob = _selPanel();
@@ -331,21 +318,16 @@ function deleteSelected() {
     return;
   }
   if (selectedId != null) {
-    const m = _micById(selectedId);
-    const entry = m ? { type: 'delete-mic', mic: _copy(m) } : null;
-    const id = selectedId;
-    setMics(mics.filter(function (x) { return x.id !== id; }));
+    const entry = deleteEdit({ mics: [selectedId] });
     setSelection({ mic: null, editing: null });
     _commitEdit(entry, { mics: true, selection: true });
-    if (m) _undoToast((m.name || 'Mic') + ' deleted', entry);
+    if (entry) _undoToast((entry.mic.name || 'Mic') + ' deleted', entry);
   }
 }
 
 function removeInstrumentFromPlot(id) {
-  const idx = INSTRUMENTS.findIndex(c => c.id === id);
-  if (idx < 0) return;
-  const entry = { type: 'delete-inst', inst: _copy(INSTRUMENTS[idx]), index: idx };
-  removeChair(id);
+  const entry = deleteEdit({ chairs: [id] });
+  if (!entry) return;
   if (selectedInstId === id) {
     setSelection({ chair: null });
     hideSelectionBar();

@@ -17,7 +17,7 @@ function _finishTouchDrag() {
   if (!tm || !tm.started) return;
   const m = tm.mic;
   if (m.x !== tm.start.x || m.z !== tm.start.z) {
-    _commitEdit({ type: 'move', kind: 'mic', id: m.id, x: tm.start.x, z: tm.start.z }, {});
+    _commitEdit(moveEdit({ kind: 'mic', id: m.id, x: tm.start.x, z: tm.start.z }), {});
   }
   if (m.id === editingId) _syncEditPosFields(m);
   renderMicList();

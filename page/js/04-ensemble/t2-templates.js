@@ -177,16 +177,7 @@ function _clearChairSelection() {
 function applyEnsembleTemplate(key) {
   if (!_ownKey(ENSEMBLE_TEMPLATES, key)) return;
   const tpl = ENSEMBLE_TEMPLATES[key];
-  const before = INSTRUMENTS.map(_copy);
-  _setSeating(tpl.gen(), { asIs: true });
-  const entry = {
-    type: 'layout-set',
-    before,
-    after: INSTRUMENTS.map(_copy),
-    panelsBefore: PANELS.map(_copy),
-    panelsAfter: [],
-  };
-  setPanels([]);
+  const entry = changeLayout(null, { chairs: tpl.gen(), asIs: true, panels: [] });
   entry.room = changeVenueWithin('hall');
   const roomChanged = !!entry.room;
   _clearChairSelection();

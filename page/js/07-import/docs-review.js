@@ -68,27 +68,20 @@ function _draftMicCopy(m) {
 
 // Replaces the seating (when the record brings one) and the gobos; gives the undo entry.
 function _draftLayout(instruments, panels) {
-  const before = _copies(INSTRUMENTS), panelsBefore = _copies(PANELS);
+  const entry = changeLayout(null, { chairs: instruments, panels: panels && _copies(panels) });
   if (instruments) {
-    _setSeating(instruments);
     setSelection({ chair: null });
     setMultiSelection({ chairs: [] });
   }
-  if (panels) {
-    setPanels(_copies(panels));
-    setSelection({ panel: null });
-  }
-  return { type: 'layout-set', before, after: _copies(INSTRUMENTS), panelsBefore, panelsAfter: _copies(PANELS) };
+  if (panels) setSelection({ panel: null });
+  return entry;
 }
 
 // Sets the draft's room kind and records the import's entries as one undo step, shows what changed
 // and closes the dialog. `replaced`: the microphones were replaced, so the selection and the edit
 // form end.
 function _finishDraftCommit(label, entries, seating, replaced, venue) {
-  const room = changeVenueWithin(venue);
-  let entry = entries.length === 1 ? entries[0] : entries.length ? { type: 'group', label, entries } : null;
-  if (entry) entry.room = room;
-  else if (room) entry = { type: 'venue', before: room.before, after: room.after };
+  const entry = _oneStep(label, entries, changeVenueWithin(venue));
   if (entry) _commitEdit(entry, { mics: true, seating: true, selection: replaced, resetPoint: seating });
   try { closePhotoModal(); } catch (e) { /* the dialog may be missing */ }
 }
@@ -104,11 +97,8 @@ function _commitDraft(draft) {
   });
   const entries = [];
   if (rec.mics.length) {
-    const before = _copies(mics);
-    setMics(rec.mics);
-    setSelection({ mic: null, editing: null });
+    entries.push(changeMics('document import', rec.mics));
     setMultiSelection({ mics: [] });
-    entries.push({ type: 'mics-set', label: 'document import', before, after: _copies(mics) });
     setResetPoint({ mics: _copies(mics) });
   }
   if (nChairs || draft.panels.length) entries.push(_draftLayout(rec.instruments, rec.panels));
