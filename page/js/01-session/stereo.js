@@ -55,7 +55,7 @@ function _micLabel(m) {
 
 // Whether a pattern text names a pattern whose aim matters (not an omni, not unknown).
 function _aimCounts(m) {
-  const p = micPatternOf(m.pattern);
+  const p = micPatternOf(micPattern(m));
   return !!p && p.a < 1;
 }
 
@@ -102,7 +102,7 @@ function stereoPairOrder(a, b, players) {
 function _pairGeometry(mL, mR) {
   if (!mL || !mR) return { problem: 'A stereo pair needs two microphones.' };
   for (const m of [mL, mR]) {
-    const text = typeof m.pattern === 'string' ? m.pattern.trim() : '';
+    const text = micPattern(m).trim();
     if (!text) return { problem: _micLabel(m) + ' has no polar pattern: choose one in its form to see what the pair records.' };
     if (!micPatternOf(text)) {
       return { problem: _micLabel(m) + '’s pattern "' + text + '" is not one the recording angle can use (' +
@@ -112,7 +112,7 @@ function _pairGeometry(mL, mR) {
   const capL = capsuleOf(mL), capR = capsuleOf(mR);
   const L = { x: capL.x * _FT_TO_M, y: capL.y * _FT_TO_M, z: capL.z * _FT_TO_M };
   const R = { x: capR.x * _FT_TO_M, y: capR.y * _FT_TO_M, z: capR.z * _FT_TO_M };
-  const patL = micPatternOf(mL.pattern), patR = micPatternOf(mR.pattern);
+  const patL = micPatternOf(micPattern(mL)), patR = micPatternOf(micPattern(mR));
   const aimL = micAim(mL), aimR = micAim(mR);
   const spacing = Math.hypot(R.x - L.x, R.z - L.z);
   // The axis: where the aims point; a pair with an omni, whose aim means nothing, faces the
