@@ -90,6 +90,8 @@ function _pairFigureCells(p, metric) {
   cells.push(a.angle !== null
     ? 'recording angle ' + Math.round(a.angle) + '° (' + Math.round(a.left) + '° L, ' + Math.round(a.right) + '° R)'
     : a.sentence);
+  // Where the model does not describe the pair, what to judge instead; what heights or wiring do.
+  for (const n of a.notes || []) cells.push(n);
   return cells;
 }
 
