@@ -30,8 +30,8 @@ function check(schema, value, path = '$') {
   return faults;
 }
 
-// What a reply may leave out of a microphone: its aim and its pattern.
-const OPTIONAL = ['aim', 'pattern'];
+// What a reply may leave out of a microphone: its aim, its tilt and its pattern.
+const OPTIONAL = ['aim', 'tilt', 'pattern'];
 
 // Every object of a schema: the four keys in order, all properties required but a microphone's
 // optional ones (listed, each as "path: names", in `optional`), none other allowed.
@@ -65,9 +65,9 @@ test('each schema is well formed, frozen, and sent as the constant itself', asyn
   assert.deepEqual(Object.keys(standin.server.requests[0].body.output_config.format.schema).slice(0, 4),
     ['type', 'additionalProperties', 'required', 'properties']);
   assert.equal(await page.evaluate(() => { try { SCHEMA_SKETCH.properties.stage.required.push('x'); } catch (e) { return 'frozen'; } return 'changed'; }), 'frozen');
-  // Only a microphone with a place may come with an aim and a pattern.
-  assert.deepEqual(optional, ['SCHEMA_MIC_OBS.mics[]: aim, pattern', 'SCHEMA_MIC_FINAL.mics[]: aim, pattern', 'SCHEMA_SKETCH.mics[]: aim, pattern',
-    'SCHEMA_DOC_PLOT.placements[]: aim, pattern']);
+  // Only a microphone with a place may come with an aim, a tilt and a pattern.
+  assert.deepEqual(optional, ['SCHEMA_MIC_OBS.mics[]: aim, tilt, pattern', 'SCHEMA_MIC_FINAL.mics[]: aim, tilt, pattern',
+    'SCHEMA_SKETCH.mics[]: aim, tilt, pattern', 'SCHEMA_DOC_PLOT.placements[]: aim, tilt, pattern']);
 });
 
 test('demo mode answers after 700 ms without sending anything, with a reply that fits each schema', async () => {

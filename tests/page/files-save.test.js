@@ -291,7 +291,8 @@ test('saving carries the page\'s own script and its Latin and symbol faces inlin
   assert.deepEqual(reopened.errors, []);
 });
 
-// A session with aims, patterns and stereo pairs, as each way in and out must carry it.
+// A session with aims, patterns and stereo pairs, as each way in and out must carry it; the first
+// pair declares its right microphone (the one at the larger x) its left one.
 const AIMED = {
   session: 'Aimed',
   mics: [
@@ -300,7 +301,8 @@ const AIMED = {
     { id: 'o', ch: 3, name: 'Out L', x: -16, z: 8, pattern: 'omni' },
     { id: 'p', ch: 4, name: 'Out R', x: 16, z: 8, pattern: 'figure-8', aim: -180 },
   ],
-  pairs: [['l', 'r'], ['o', 'p']],
+  pairs: [['r', 'l'], ['o', 'p']],
+  pairsOrdered: true,
 };
 const aimed = page => page.evaluate(() => ({ mics: mics.map(m => [m.id, m.pattern, m.aim]), pairs: PAIRS }));
 
@@ -308,7 +310,7 @@ test('aims, patterns and pairs travel through every way in and out: backup, page
   const page = await withSession(AIMED);
   const want = await aimed(page);
   assert.deepEqual(want, { mics: [['l', 'cardioid', -55], ['r', 'cardioid', 55], ['o', 'omni', undefined], ['p', 'figure-8', -180]],
-    pairs: [['l', 'r'], ['o', 'p']] });
+    pairs: AIMED.pairs });
   const { html, json } = await saveBoth(page);
   assert.deepEqual(JSON.parse(json.text).pairs, AIMED.pairs);
 

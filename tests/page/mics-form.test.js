@@ -238,6 +238,30 @@ test('the aim field: typed degrees wrap into −180…180; a text not understood
   }
 });
 
+test('the tilt field: degrees below level, held within ±90°; a text not understood keeps the tilt', async () => {
+  const cases = [
+    // the spot's tilt (undefined: none), what is typed (null: the field as filled), notice, tilt after, field after
+    [undefined, null, 'ok', undefined, '0'],
+    [undefined, '35', 'ok', 35, '35'],
+    [undefined, '0', 'ok', undefined, '0'],          // level: the record gains no member
+    [20, '-12.5°', 'ok', -12.5, '-12.5'],
+    [20, '120', 'info', 90, '90'],                   // held at straight down, and said so
+    [20, 'down', 'info', 20, '20'],
+  ];
+  for (const [tilt, typed, kind, after, field] of cases) {
+    const what = JSON.stringify([tilt, typed]);
+    await openSpot(tilt === undefined ? {} : { tilt });
+    if (typed !== null) await page.fill('#f_tilt', typed);
+    const t = await save();
+    assert.equal(t.kind, kind, what + ' ' + t.text);
+    if (kind === 'info') assert.match(t.text, /— tilt /, what);
+    const [rec, steps] = await ev(() => [mics[1], undoStack.length]);
+    assert.equal(rec.tilt, after, what);
+    assert.equal(steps, after === tilt ? 0 : 1, what);
+    assert.equal(await page.inputValue('#f_tilt'), field, what);
+  }
+});
+
 test('⟲/⟳ turn the microphone 15° from the aim the field shows, each turn one undoable edit of the aim alone', async () => {
   await openSpot({ aim: 170 });
   const turn = dir => page.click(`#editForm button[data-command="turnEditingMic"][data-arg="${dir === 'right' ? 15 : -15}"]`);

@@ -104,7 +104,7 @@ test('where no setting fits, the fit says why and gives no records', async () =>
   const cases = [
     ['omnis cannot narrow by turning', { pattern: 'omni', cm: 50, opening: 0, z: -25 }, 'american', 'angle', /^Omnis hear every direction alike: turning them cannot narrow/],
     ['omnis cannot narrow enough by spacing', { pattern: 'omni', cm: 50, opening: 0, z: -25 }, duo, 'spacing',
-      /^At its narrowest \(118 in apart\) the pair records \d+°, wider than the orchestra’s \d+°: spacing cannot narrow it enough\.$/],
+      /^At its narrowest \(39 in apart\) the pair records \d+°, wider than the orchestra’s \d+°: spacing cannot narrow it enough\.$/],
     ['cardioids far back cannot narrow enough by turning', { cm: 17, opening: 110, z: -120 }, 'american', 'angle', /aims 180° apart.*turning cannot narrow it enough/],
     ['a pair among the players', { cm: 17, opening: 110, z: 12 }, 'american', 'spacing', /orchestra spans \d+°, more than any pair records/],
     ['no players', { cm: 17, opening: 110 }, [], 'distance', /no players on the stage/],
@@ -127,8 +127,9 @@ test('the card: the pair’s figures and a verdict on the orchestra, in the unit
   const page = await openPage({ seed: 5 });
   // [case, pair, metric, spacing shown, verdict]
   const cases = [
-    ['too close: too narrow', { cm: 17, opening: 110, z: -4 }, false, '6.7 in', /the outer desks will sit in the loudspeakers\.$/],
-    ['too far: too wide', { cm: 17, opening: 110, z: -60 }, true, '17 cm', /the orchestra will fill only the middle of the stereo image\.$/],
+    ['too close: too narrow', { cm: 17, opening: 110, z: -4 }, false, '6.7 in', /the outer desks will sit in the loudspeakers \(at 100% left and 100% right\)\.$/],
+    ['too far: too wide', { cm: 17, opening: 110, z: -60 }, true, '17 cm',
+      /the orchestra will fill only the middle of the stereo image \(outer desks at [1-9]\d% left and [1-9]\d% right\)\.$/],
   ];
   for (const [name, pair, metric, spacing, verdict] of cases) {
     await page.evaluate(on => setMetric(on), metric);
@@ -149,6 +150,16 @@ test('the card: the pair’s figures and a verdict on the orchestra, in the unit
   assert.match(c.figs.angle, /"shotgun" is not one/);
   assert.equal(c.verdict, '');
   assert.equal(await page.isVisible('#stereoStrip'), false);
+  // A Decca tree: its figures, and in the verdict's place what the model does not know and what
+  // to judge instead; no strip and no list of players in the loudspeakers.
+  await page.evaluate(() => { applyMicTemplate('decca', 'replace'); selectMic(pairMics(PAIRS[0])[0].id); });
+  await page.waitForFunction(() => /^Stereo pair — Tree L \/ Tree R$/.test(document.getElementById('pairCardTitle').textContent));
+  const tree = await card(page);
+  assert.match(tree.figs.angle, /^\d+° \(/);
+  assert.equal(tree.figs.channels, 'L Tree L · R Tree R');
+  assert.match(tree.verdict, /wide spaced pair.*Judge the width.*Tree C stands between the two as a centre microphone.*Judge the image/);
+  assert.equal(await page.isVisible('#stereoStrip'), false);
+  assert.deepEqual(tree.notes.filter(n => /loudspeakers/.test(n)), []);
   assert.deepEqual(page.errors, []);
 });
 
@@ -181,6 +192,12 @@ test('the card follows the selection and every edit', async () => {
   assert.match((await card(page)).verdict, /outer desks will sit in the loudspeakers/);
   await page.evaluate(() => undo());
   assert.equal((await card(page)).verdict, far);
+  // The card's Swap button exchanges the channels as one edit; undo puts them back.
+  await page.click('#pairCard [data-command="swapSelectedPair"]');
+  assert.equal(await page.textContent('#pairCardTitle'), 'Stereo pair — Main R / Main L');
+  assert.equal((await card(page)).figs.channels, 'L Main R · R Main L');
+  await page.evaluate(() => undo());
+  assert.equal(await page.textContent('#pairCardTitle'), 'Stereo pair — Main L / Main R');
   assert.deepEqual(page.errors, []);
 });
 
@@ -202,17 +219,18 @@ test('the stereo image strip: sections and the selected player where they will b
     return {
       speakers,
       harp: centre(dot('[data-section="harp"]')), brass: centre(dot('[data-section="brass"]')),
-      strings: centre(dot('[data-section="strings"]')), percussion: centre(dot('[data-section="percussion"]')),
+      vln1: centre(dot('[data-section="Vln I"]')), vc: centre(dot('[data-section="Vc"]')), percussion: centre(dot('[data-section="percussion"]')),
       player: centre(dot('.strip-player')), playerId: dot('.strip-player').dataset.player,
       lanes: Array.from(document.querySelectorAll('#stereoStrip .strip-label'), el => el.textContent),
     };
   });
   const [L, R] = strip.speakers;
-  assert.ok(L < strip.harp && strip.harp < strip.strings && strip.strings < strip.brass && strip.brass < R, JSON.stringify(strip));
+  // The strings by desk: Vln I on the left and Vc on the right, not one lane averaged to the middle.
+  assert.ok(L < strip.harp && strip.harp < strip.vln1 && strip.vln1 < strip.vc && strip.vc < strip.brass && strip.brass < R, JSON.stringify(strip));
   assert.ok(Math.abs(strip.percussion - L) < 1, 'a player far to the left sits in the left loudspeaker');
   assert.equal(strip.playerId, 'b1');
   assert.ok(Math.abs(strip.player - strip.brass) < 1, 'the selected player is where its section is heard');
-  assert.deepEqual(strip.lanes, ['', 'Tuba', 'Strings', 'Brass', 'Percussion', 'Harp']);
+  assert.deepEqual(strip.lanes, ['', 'Tuba', 'Vln I', 'Vc', 'Brass', 'Percussion', 'Harp']);
   const words = await page.evaluate(() => stereoImageOf(...pairMics(['pl', 'pr']), 11, 24).position);
   assert.deepEqual((await card(page)).notes, ['Tuba: ' + Math.round(words * 100) + '% of the way to the right loudspeaker.',
     'In the loudspeakers: 1 player (Far left).']);

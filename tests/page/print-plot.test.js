@@ -424,11 +424,13 @@ test('while the stage shows recording angles, the plan draws each pair\'s wedge 
       ['CH1 O1 + CH2 O2', 'spacing 0 cm', 'axis 0°', 'omni / omni', 'aims 0° / 0°', 'opening 0°', /gives no stereo image/]],
     ['close omnis', [pairMic(1, 'L', -0.3, 6, 'omni', 0), pairMic(2, 'R', 0.3, 6, 'omni', 0)], false, false,
       ['CH1 L + CH2 R', 'spacing 7.2″', 'axis 0°', 'omni / omni', 'aims 0° / 0°', 'opening 0°', /records wider than 180°/]],
+    ['wide omnis: the figures, and what to judge instead', [pairMic(1, 'L', -ft(100), 6, 'omni', 0), pairMic(2, 'R', ft(100), 6, 'omni', 0)], true, true,
+      ['CH1 L + CH2 R', 'spacing 200 cm', 'axis 0°', 'omni / omni', 'aims 0° / 0°', 'opening 0°', /^recording angle \d+° /, /wide spaced pair.*Judge the width/]],
     ['unknown pattern', [pairMic(1, 'L', -1, 6, 'shotgun', 0), pairMic(2, 'R', 1, 6, 'omni', 0)], false, false,
       ['CH1 L + CH2 R', /pattern "shotgun" is not one the recording angle can use/]],
   ];
   for (const [name, mics, metric, drawn, line] of cases) {
-    await use(page, { seats, spot: '1', metric, mics: mics.concat([mic({ ch: 3, name: 'Spot', x: 6, z: 20 })]), pairs: [['m2', 'm1']] });
+    await use(page, { seats, spot: '1', metric, mics: mics.concat([mic({ ch: 3, name: 'Spot', x: 6, z: 20 })]), pairs: [['m1', 'm2']] });
     await showAngles(page, false);
     const off = await readPairs(page);
     assert.deepEqual([off.main.length, off.figures.length, off.title], [0, 0, null], name + ': the view is off');

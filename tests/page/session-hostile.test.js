@@ -92,7 +92,8 @@ const CASES = [
         { id: 'neg', x: -5, z: 10, ww: -1, wd: -1, facing: 1e9 }],
       panels: [{ x: 1e9, z: -1e9, w: 1e9, d: -1, a: 1e9, h: 1e9 }],
     },
-    expect: { mics: ['far', 'near'], players: ['wide', 'neg'], pairs: [['far', 'near']], print: true },
+    // The file does not say its pairs are ordered: the pair is read left (the lower x) first.
+    expect: { mics: ['far', 'near'], players: ['wide', 'neg'], pairs: [['near', 'far']], print: true },
   },
   {
     name: 'a "__proto__" member on records',

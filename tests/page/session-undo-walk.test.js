@@ -190,6 +190,7 @@ async function walk() {
       mics: [{ id: 'hm1', ch: 1, name: 'House L', x: -3, z: 8 }, { id: 'hm2', ch: 2, name: 'House R', x: 3, z: 8 }], pairs: [['hm1', 'hm2']] }]) },
     { id: 'makeSelectedPair', prepare: () => group(['s6', 's7'], []) },
     { id: 'splitSelectedPair', prepare: () => selectMic('s5') },
+    { id: 'swapSelectedPair', prepare: () => selectMic('s5') },
     { id: 'nudgeSelection', key: 'ArrowLeft', name: 'a group', prepare: () => group(['s1', 's9'], [INSTRUMENTS[2].id]) },
     { id: 'nudgeSelection', key: 'ArrowUp', name: 'a microphone', prepare: () => selectMic('s8') },
     { id: 'removeInstrumentFromPlot', arg: chair },

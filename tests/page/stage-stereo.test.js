@@ -36,7 +36,7 @@ const scene = (s, on = page) => on.evaluate(s => {
 }, s);
 
 // A symmetric pair turned by `axis` degrees about (x, z): capsules `cm` apart across the axis,
-// aims opened by `angle`; the left microphone comes second so the page has to find it.
+// aims opened by `angle`; `ids` the pair as declared, left first (the records come right first).
 function pair(prefix, pattern, cm, angle, axis = 0, x = 0, z = 0) {
   const t = axis * Math.PI / 180, half = cm / 30.48 / 2;
   const L = { id: prefix + 'L', x: x - half * Math.cos(t), z: z + half * Math.sin(t), pattern, aim: axis - angle / 2 };
@@ -68,7 +68,7 @@ test('a selected pair draws its wedge with edges at its recording angle; the tog
     return w.edges.map(e => {
       const t = e.bearing * Math.PI / 180, d = project(2 + Math.sin(t), 0, 4 + Math.cos(t));
       const ux = d.sx - apex.sx, uy = d.sy - apex.sy, vx = e.sx - apex.sx, vy = e.sy - apex.sy;
-      const a = stereoPairAnalysis(mics[0], mics[1]);
+      const a = stereoPairAnalysis(...pairMics(PAIRS[0]));
       return { off: Math.abs(ux * vy - uy * vx) / Math.hypot(ux, uy) / Math.hypot(vx, vy), along: ux * vx + uy * vy > 0,
         apex: Math.hypot(w.apex.sx - apex.sx, w.apex.sy - apex.sy), label: e.label, want: Math.round(e === w.edges[0] ? a.left : a.right) + '°' };
     });
@@ -157,7 +157,8 @@ test('pairs without a recording angle draw no wedge and tint nothing untrue, wit
     ['aims from files', { x: -0.28, pattern: 'cardioid', aim: 1e9 }, { x: 0.28, pattern: 'cardioid', aim: NaN }, 'any', true],
     ['aims past a turn, sanitised', () => ({ x: -0.28, pattern: 'cardioid', aim: -1e9 }), () => ({ x: 0.28, pattern: 'cardioid', aim: 1e9 }), 'any', true],
     ['no position', { x: NaN, z: Infinity, pattern: 'cardioid', aim: -55 }, { x: 'x', pattern: 'cardioid', aim: 55 }, 'any', 'any'],
-    ['one above the other', { x: 0, height: 6, pattern: 'cardioid', aim: -45 }, { x: 0, height: 12, pattern: 'cardioid', aim: 45 }, true, true],
+    // Beyond the model: its figures (the wedge) but no image of the players.
+    ['one above the other', { x: 0, height: 6, pattern: 'cardioid', aim: -45 }, { x: 0, height: 12, pattern: 'cardioid', aim: 45 }, true, false],
   ];
   for (const [name, a, b, wedge, tint] of cases) {
     const sanitise = typeof a === 'function';

@@ -10,14 +10,13 @@ let page;
 before(async () => { page = await openPage({ seed: 3 }); });
 after(async () => { if (page) await page.context().close(); });
 
-// A symmetric pair on the stage: `cm` apart, aims opened by `angle` degrees, at z = 0, the left
-// microphone given second so that the analysis has to find it.
+// A symmetric pair on the stage: `cm` apart, aims opened by `angle` degrees, at z = 0.
 const pair = (pattern, cm, angle) => ({ pattern, cm, angle });
 const inPage = (pairs) => page.evaluate(pairs => pairs.map(({ pattern, cm, angle }) => {
   const half = cm / 30.48 / 2;
   const L = { id: 'L', x: -half, z: 0, pattern, aim: -angle / 2 };
   const R = { id: 'R', x: half, z: 0, pattern, aim: angle / 2 };
-  const r = stereoPairAnalysis(R, L);
+  const r = stereoPairAnalysis(L, R);
   return { angle: r.angle, left: r.left, right: r.right, sentence: r.sentence, leftId: r.micL && r.micL.id };
 }), pairs);
 
@@ -32,7 +31,7 @@ test('the recording angles of the published pairs', async () => {
   cases.forEach(([name, , want, tol], i) => {
     assert.ok(Math.abs(got[i].angle - want) <= tol, name + ': ' + got[i].angle + '° against ' + want + '°');
     assert.ok(Math.abs(got[i].left - got[i].right) < 0.01, name + ' is symmetric');
-    assert.equal(got[i].leftId, 'L', name + ': the left microphone has the smaller x');
+    assert.equal(got[i].leftId, 'L', name + ': the left microphone is the one given first');
   });
 });
 
@@ -40,7 +39,7 @@ test('where a source is heard: middle, toward a side, in the loudspeaker, out of
   const r = await page.evaluate(() => {
     const ft = 17 / 30.48 / 2;
     const L = { x: -ft, z: 0, pattern: 'cardioid', aim: -55 }, R = { x: ft, z: 0, pattern: 'cardioid', aim: 55 };
-    const at = deg => { const a = deg * Math.PI / 180; return stereoImageOf(R, L, 20 * Math.sin(a), 20 * Math.cos(a)); };
+    const at = deg => { const a = deg * Math.PI / 180; return stereoImageOf(L, R, 20 * Math.sin(a), 20 * Math.cos(a), 6); };
     const half = stereoPairAnalysis(L, R).right;
     const blumL = { x: 0, z: 0, pattern: 'figure-8', aim: -45 }, blumR = { x: 0, z: 0, pattern: 'figure-8', aim: 45 };
     return {
@@ -134,9 +133,9 @@ test('pairs travel with the session record and dissolve with a deleted microphon
   assert.deepEqual(r.afterRedo, [['d', 'c']]);
 });
 
-test('making and splitting a pair are undoable edits, and the selection shows its pair', async () => {
+test('making, swapping and splitting a pair are undoable edits, and the selection shows its pair', async () => {
   const r = await page.evaluate(() => {
-    _applySessionRecord(_readSessionRecord({ mics: [{ id: 'a', ch: 1, x: 1 }, { id: 'b', ch: 2, x: -1 }, { id: 'c', ch: 3, x: 0 }] }));
+    _applySessionRecord(_readSessionRecord({ mics: [{ id: 'a', name: 'A', ch: 1, x: 1 }, { id: 'b', name: 'B', ch: 2, x: -1 }, { id: 'c', ch: 3, x: 0 }] }));
     const out = { made: makeStereoPair('a', 'b'), again: makeStereoPair('b', 'a'), self: makeStereoPair('a', 'a') };
     out.pairs = _copyPairs(PAIRS);
     out.moved = makeStereoPair('c', 'a');                  // 'a' leaves its pair for the new one
@@ -146,6 +145,11 @@ test('making and splitting a pair are undoable edits, and the selection shows it
     setSelection({ mic: 'b', editing: 'b' });
     out.selected = selectedPair();
     out.live = livePairs().map(two => two.map(m => m.id));
+    const depth = undoStack.length;
+    out.swap = swapStereoPair('a');
+    out.swapped = [_copyPairs(PAIRS), undoStack.length - depth];
+    undo();
+    out.unswapped = _copyPairs(PAIRS);
     out.split = splitStereoPair('b');
     out.notPaired = splitStereoPair('b');
     out.afterSplit = _copyPairs(PAIRS);
@@ -161,6 +165,9 @@ test('making and splitting a pair are undoable edits, and the selection shows it
   assert.deepEqual(r.undone, [['b', 'a']]);
   assert.deepEqual(r.selected, ['b', 'a']);
   assert.deepEqual(r.live, [['b', 'a']]);
+  assert.match(r.swap, /^Left and right swapped: A now feeds the left channel, B the right\.$/);
+  assert.deepEqual(r.swapped, [[['a', 'b']], 1], 'one edit');
+  assert.deepEqual(r.unswapped, [['b', 'a']]);
   assert.match(r.notPaired, /not part of a stereo pair/);
   assert.deepEqual(r.afterSplit, []);
   assert.deepEqual(r.back, [['b', 'a']]);
@@ -185,4 +192,103 @@ test('the path from a player to a capsule, in three dimensions', async () => {
   // A player on a riser is heard from the riser's top plus a seated player's height.
   const y = await page.evaluate(() => [sourceOf({ x: 1, z: 2, riser: { h: 2 } }).y, sourceOf({ x: 1, z: 2 }).y]);
   assert.ok(Math.abs(y[0] - (2 + 1.2 / ft)) < 1e-9 && Math.abs(y[1] - 1.2 / ft) < 1e-9, String(y));
+});
+
+test('what an engineer relies on: the pair’s own left and axis, heights, the model’s reach and verdicts with numbers', async () => {
+  const r = await page.evaluate(() => {
+    const ft = 0.3048, rad = d => d * Math.PI / 180;
+    const mic = (id, xm, pattern, aim, hm = 1.8, zm = 0, more) => Object.assign({ id, name: id, x: xm / ft, z: zm / ft, height: hm / ft, pattern, aim }, more);
+    const fig = (a) => a && { angle: a.angle, left: a.left, right: a.right, axis: a.axis, applies: a.applies, notes: a.notes.join(' '), sentence: a.sentence };
+    // A source `m` metres out at `deg` from straight upstage of the origin, `hm` metres high.
+    const at = (L, R, m, deg, hm) => stereoImageOf(L, R, m / ft * Math.sin(rad(deg)), m / ft * Math.cos(rad(deg)), hm / ft);
+    const tpl = key => {
+      const t = MIC_TEMPLATES[key], list = t.mics.map((m, i) => Object.assign({ id: key + i }, m));
+      const [a, b] = t.pairs[0].map(i => list[i]);
+      const an = stereoPairAnalysis(a, b, list);
+      return Object.assign(fig(an), { verdict: pairVerdict(an, ensembleSpan(a, b, ENSEMBLE_TEMPLATES.american.gen())),
+        fit: fitPairSpacing(a, b, ENSEMBLE_TEMPLATES.american.gen()).problem });
+    };
+    const out = {};
+    // A rear-facing ORTF: its left capsule (on its own left, +x) aims 125°, its right one −125°.
+    const rearL = mic('rl', 0.085, 'cardioid', 125), rearR = mic('rr', -0.085, 'cardioid', -125);
+    out.rear = fig(stereoPairAnalysis(rearL, rearR));
+    out.rearImage = at(rearL, rearR, 8, 180 + 20, 1.8).position;        // a source on the pair's own right
+    // The order stays when the left microphone is dragged past the right one; a pair wired the wrong way is said so.
+    const oL = mic('L', -0.085, 'cardioid', -55), oR = mic('R', 0.085, 'cardioid', 55);
+    out.dragged = stereoPairAnalysis(Object.assign({}, oL, { x: 0.3 / ft }), oR).micL.id;
+    out.swapped = fig(stereoPairAnalysis(oR, oL));
+    // Files without the order are read by the side of each pair's axis and written ordered.
+    const read = _readSessionRecord({ mics: [rearR, rearL, oR, oL, mic('a', 0.3, 'omni', 90, 3, 5), mic('b', -0.3, 'omni', 0, 3, 5)],
+      pairs: [['rl', 'rr'], ['R', 'L'], ['a', 'b']], instruments: [{ id: 'p', x: 0, z: 30 }] });
+    const kept = _readSessionRecord({ mics: [oR, oL], pairs: [['R', 'L']], pairsOrdered: true });
+    _applySessionRecord(read);
+    out.legacy = read.pairs;
+    out.kept = kept.pairs;
+    out.written = JSON.parse(_currentSessionJson()).pairsOrdered;
+    // Omnis 60 cm apart aimed anyhow.
+    out.omni = fig(stereoPairAnalysis(mic('L', -0.3, 'omni', 0), mic('R', 0.3, 'omni', 90)));
+    out.omniRear = fig(stereoPairAnalysis(mic('L', 0.3, 'omni', 0), mic('R', -0.3, 'omni', 0)));
+    // Heights: 60 cm A-B 3 m up, a player 1.2 m high 2 m out at 40°; capsules at 3.0 and 3.6 m, a
+    // centre player 5 m out; 60 cm A-B level with a player 2 m out at 20°.
+    out.high = at(mic('L', -0.3, 'omni', 0, 3), mic('R', 0.3, 'omni', 0, 3), 2, 40, 1.2).position;
+    const uL = mic('L', -0.3, 'omni', 0, 3), uR = mic('R', 0.3, 'omni', 0, 3.6);
+    out.uneven = at(uL, uR, 5, 0, 1.2).position;
+    out.unevenNotes = fig(stereoPairAnalysis(uL, uR)).notes;
+    out.near = at(mic('L', -0.3, 'omni', 0, 1.2), mic('R', 0.3, 'omni', 0, 1.2), 2, 20, 1.2).position;
+    out.riser = [at(uL, uR, 5, 0, 1.2).position, stereoImager(uL, uR)(...Object.values(sourceOf({ x: 0, z: 5 / ft, riser: { h: 3 } })).slice(0, 2),
+      sourceOf({ x: 0, z: 5 / ft, riser: { h: 3 } }).y).position];
+    out.stacked = fig(stereoPairAnalysis(mic('L', 0, 'cardioid', -45, 2), mic('R', 0, 'cardioid', 45, 2.5)));
+    // The orchestral standards.
+    out.decca = tpl('decca');
+    out.ab = tpl('ab');
+    out.tms = tpl('tms');
+    // Rear lobes: a Blumlein pair, a source behind it and one at its side; a hypercardioid XY behind.
+    const bL = mic('L', 0, 'figure-8', -45), bR = mic('R', 0, 'figure-8', 45);
+    out.blumRear = at(bL, bR, 5, 180, 1.8);
+    out.blumSide = at(bL, bR, 5, 90, 1.8);
+    out.hyperRear = at(mic('L', 0, 'hypercardioid', -45), mic('R', 0, 'hypercardioid', 45), 5, 175, 1.8);
+    // One-sided: a cardioid left and an omni right, 20 cm, ±45°, in front of an orchestra.
+    const players = ENSEMBLE_TEMPLATES.american.gen();
+    const cL = mic('L', -0.1, 'cardioid', -45, 3, -3), cR = mic('R', 0.1, 'omni', 45, 3, -3);
+    const cA = stereoPairAnalysis(cL, cR);
+    out.oneSided = pairVerdict(cA, ensembleSpan(cL, cR, players), pairImageSummary(cL, cR, players).outer);
+    // How far: the same ORTF further and further back; the strings by desk.
+    out.far = [-12, -25].map(zm => {
+      const L = mic('L', -0.085, 'cardioid', -55, 3, zm), R = mic('R', 0.085, 'cardioid', 55, 3, zm);
+      return pairVerdict(stereoPairAnalysis(L, R), ensembleSpan(L, R, players), pairImageSummary(L, R, players).outer);
+    });
+    out.lanes = Object.fromEntries(pairImageSummary(mic('L', -0.085, 'cardioid', -55, 3, -6), mic('R', 0.085, 'cardioid', 55, 3, -6), players)
+      .sections.map(s => [s.key, s.mean]));
+    return out;
+  });
+  const near = (v, want, tol) => Math.abs(v - want) <= tol;
+  // [fault or promise, holds, what was got]
+  const cases = [
+    ['a rear-facing ORTF records 97° about its own axis', near(r.rear.angle, 97, 1) && near(r.rear.left, r.rear.right, 0.01) && near(Math.abs(r.rear.axis), 180, 1e-9), r.rear],
+    ['…and hears its own right on the right', r.rearImage > 0.2, r.rearImage],
+    ['the left microphone stays left when dragged past the right one', r.dragged === 'L', r.dragged],
+    ['a pair wired the wrong way is said so', /Swap left and right/.test(r.swapped.notes), r.swapped],
+    ['files without the order are read by the side of each pair’s axis', JSON.stringify(r.legacy) === JSON.stringify([['rl', 'rr'], ['L', 'R'], ['b', 'a']]), r.legacy],
+    ['ordered files keep their order, and the session is written ordered', JSON.stringify(r.kept) === JSON.stringify([['R', 'L']]) && r.written === true, [r.kept, r.written]],
+    ['omnis are symmetric whatever their aims', near(r.omni.angle, 79.6, 0.2) && near(r.omni.left, r.omni.right, 0.01) && r.omni.axis === 0, r.omni],
+    ['an omni pair declared the other way faces the other way', near(Math.abs(r.omniRear.axis), 180, 1e-9) && near(r.omniRear.angle, 79.6, 0.2), r.omniRear],
+    ['a pair 3 m up gives the 3D image', near(r.high, 0.83, 0.01), r.high],
+    ['unequal capsule heights pull a centre player toward the lower one, and the card says so', near(r.uneven, -0.64, 0.01) && /64% toward the left/.test(r.unevenNotes), [r.uneven, r.unevenNotes]],
+    ['a near player is placed by the exact paths', near(r.near, 0.61, 0.01), r.near],
+    ['a player on a riser is heard from its height', Math.abs(r.riser[1] - r.riser[0]) > 0.02, r.riser],
+    ['capsules farther apart in height than across are beyond the model', !r.stacked.applies && /farther apart in height/.test(r.stacked.notes), r.stacked],
+    ['the Decca tree: figures and a sentence on its centre, no verdict, no fit', r.decca.angle > 0 && !r.decca.applies &&
+      /Tree C stands between the two as a centre/.test(r.decca.notes) && r.decca.verdict === '' && /would not mean what it says/.test(r.decca.fit), r.decca],
+    ['the wide A-B with its centre fill: the same', !r.ab.applies && /wide spaced pair/.test(r.ab.notes) && /AB C stands between/.test(r.ab.notes) && r.ab.verdict === '', r.ab],
+    ['the TMS mains: wide omnis, no verdict and no fit that reports 0°', !r.tms.applies && /wide spaced pair/.test(r.tms.notes) && r.tms.verdict === '' &&
+      !/ 0°/.test(r.tms.fit), r.tms],
+    ['a source behind a Blumlein pair is mirrored, in phase', r.blumRear.mirrored && !r.blumRear.outOfPhase, r.blumRear],
+    ['a source at its side is out of phase, not mirrored', r.blumSide.outOfPhase && !r.blumSide.mirrored, r.blumSide],
+    ['behind a hypercardioid XY: mirrored, in phase', r.hyperRear.mirrored && !r.hyperRear.outOfPhase, r.hyperRear],
+    ['a one-sided result is read as one-sided', /reaches only the right loudspeaker/.test(r.oneSided) && !/toward the middle/.test(r.oneSided), r.oneSided],
+    ['the verdict says how far the outer desks reach', r.far.every(v => /outer desks at \d+% left and \d+% right/.test(v)) &&
+      r.far[0].match(/\d+% left/)[0] !== r.far[1].match(/\d+% left/)[0], r.far],
+    ['the strings are heard by desk: Vln I left, Vc right', r.lanes['Vln I'] < -0.1 && r.lanes.Vc > 0.1 && !('strings' in r.lanes), r.lanes],
+  ];
+  for (const [name, holds, got] of cases) assert.ok(holds, name + ': ' + JSON.stringify(got));
 });

@@ -1,7 +1,8 @@
 // Stereo pairs of the session (`PAIRS`, declared in state.js): finding a microphone's pair, the
-// pair the selection shows, and making and splitting pairs as undoable edits.
+// pair the selection shows, and making and splitting pairs as undoable edits. A pair is ordered:
+// [leftId, rightId], the first feeding the left channel.
 
-/** The pair (its [idA, idB] entry of PAIRS) a microphone belongs to, or null. */
+/** The pair (its [leftId, rightId] entry of PAIRS) a microphone belongs to, or null. */
 function pairOf(micId) {
   if (micId == null) return null;
   return PAIRS.find(p => p[0] === micId || p[1] === micId) || null;
@@ -14,7 +15,7 @@ function pairMics(pair) {
   return a && b ? [a, b] : null;
 }
 
-/** Every pair whose two microphones are on the plot, as [micA, micB]. */
+/** Every pair whose two microphones are on the plot, as [left, right]. */
 function livePairs() {
   const out = [];
   for (const p of PAIRS) {
@@ -49,9 +50,22 @@ function makeStereoPair(idA, idB) {
   const old = pairOf(idA);
   if (old && (old[0] === idB || old[1] === idB)) return 'These two microphones are already a stereo pair.';
   const after = PAIRS.filter(p => p.indexOf(idA) < 0 && p.indexOf(idB) < 0);
-  after.push(num(a.x, 0) <= num(b.x, 0) ? [idA, idB] : [idB, idA]);
+  const [left, right] = stereoPairOrder(a, b, INSTRUMENTS);
+  after.push([left.id, right.id]);
   _commitEdit(changePairs('make stereo pair', after), { mics: true });
   return 'Stereo pair made: ' + (a.name || 'mic') + ' and ' + (b.name || 'mic') + '.';
+}
+
+/**
+ * Swaps the channels of the pair a microphone belongs to (its left microphone feeds the right
+ * channel from now on, and the other the left), as one undoable edit; gives the sentence of it.
+ */
+function swapStereoPair(micId) {
+  const p = pairOf(micId);
+  if (!p) return 'This microphone is not part of a stereo pair.';
+  _commitEdit(changePairs('swap left and right', PAIRS.map(q => (q === p ? [q[1], q[0]] : q))), { mics: true });
+  const name = id => (mics.find(m => m.id === id) || {}).name || 'mic';
+  return 'Left and right swapped: ' + name(p[1]) + ' now feeds the left channel, ' + name(p[0]) + ' the right.';
 }
 
 /** Splits the pair a microphone belongs to, as one undoable edit; gives the sentence of it. */

@@ -29,20 +29,36 @@ function sourceOf(player) {
 }
 
 /**
+ * A capsule as the paths from sources to it need it: its place in feet ({ x, y, z }, y its height)
+ * and the unit vector its axis points along (`ax`). Worked out once for many sources.
+ */
+function capsuleOf(m) {
+  return { x: num(m.x, 0), y: num(m.height, 6), z: num(m.z, 0), ax: capsuleAxis(micAim(m), micTilt(m)) };
+}
+
+// The path from a source at (x, z), height y (feet) to a capsule of capsuleOf, written into `out`
+// (many sources against one capsule make no garbage): r the distance in metres, dx, dy, dz the
+// path in metres from the capsule toward the source, cos the cosine of the angle between the
+// capsule's axis and the source (1 for a source on the capsule itself).
+function _capsulePathFrom(cap, x, z, y, out) {
+  const ft = 0.3048;
+  const dx = (x - cap.x) * ft, dy = (y - cap.y) * ft, dz = (z - cap.z) * ft;
+  const r = Math.sqrt(dx * dx + dy * dy + dz * dz);
+  const ax = cap.ax;
+  out.r = r; out.dx = dx; out.dy = dy; out.dz = dz;
+  out.cos = r === 0 ? 1 : Math.max(-1, Math.min(1, (dx * ax[0] + dy * ax[1] + dz * ax[2]) / r));
+  return out;
+}
+
+/**
  * The path from a source at (x, z), height y (feet; y absent: a seated player on the floor) to the
  * capsule of microphone `m`: { r, dir, off } with r the distance in metres, dir the unit vector
  * from the capsule toward the source ([x, y, z]) and off its angle from the capsule's axis in
  * degrees (0…180). A source on the capsule itself gives r 0 and off 0.
  */
 function capsulePath(m, x, z, y) {
-  const ft = 0.3048;
-  const dx = (num(x, 0) - num(m.x, 0)) * ft;
-  const dy = ((y === undefined ? SOURCE_HEIGHT_FT : num(y, 0)) - num(m.height, 6)) * ft;
-  const dz = (num(z, 0) - num(m.z, 0)) * ft;
-  const r = Math.hypot(dx, dy, dz);
-  if (r === 0) return { r: 0, dir: capsuleAxis(micAim(m), micTilt(m)), off: 0 };
-  const dir = [dx / r, dy / r, dz / r];
-  const ax = capsuleAxis(micAim(m), micTilt(m));
-  const c = Math.max(-1, Math.min(1, dir[0] * ax[0] + dir[1] * ax[1] + dir[2] * ax[2]));
-  return { r, dir, off: Math.acos(c) * 180 / Math.PI };
+  const cap = capsuleOf(m);
+  const p = _capsulePathFrom(cap, num(x, 0), num(z, 0), y === undefined ? SOURCE_HEIGHT_FT : num(y, 0), {});
+  const dir = p.r === 0 ? cap.ax : [p.dx / p.r, p.dy / p.r, p.dz / p.r];
+  return { r: p.r, dir, off: Math.acos(p.cos) * 180 / Math.PI };
 }

@@ -19,6 +19,7 @@ const RECORD_RANGES = Object.freeze({
   riserSize: [1, 40],        // a riser's width and depth
   angle: [-180, 180],        // facings and turns of chairs, risers and gobos
   aim: [-180, 180],          // the direction a microphone points (outside it wraps round)
+  tilt: [-90, 90],           // how far below level a microphone points (negative: above)
   panelPosition: [-60, 60],  // x and z of gobos
   panelWidth: [0.3, 30],
   panelDepth: [0.1, 4],
@@ -33,7 +34,8 @@ const RECORD_RANGES = Object.freeze({
 //           "number"  a number within `range`, or the empty text for none
 //           "length"  feet within `range`; `blank` when missing or empty, and when not a number
 //           "colour"  "#" and 3 to 8 hex digits; `blank` otherwise
-//           "angle"   degrees wrapped into `range` (a full turn); dropped when empty or not a number
+//           "angle"   degrees wrapped into a full turn and held within `range`; dropped when empty
+//                     or not a number
 //   blank   what the member holds when it is not given
 //   always  every sanitised record has it (with its blank when it came without)
 // The sanitiser fills the members a record lacks by kind (id, lengths, colour, texts), each kind
@@ -47,6 +49,7 @@ const MIC_MEMBERS = Object.freeze([
   { name: 'brand', holds: 'text', max: 80, blank: '' },
   { name: 'pattern', holds: 'text', max: 40, blank: '' },
   { name: 'aim', holds: 'angle', range: RECORD_RANGES.aim, blank: 0 },
+  { name: 'tilt', holds: 'angle', range: RECORD_RANGES.tilt, blank: 0 },
   { name: 'stand', holds: 'text', max: 80, blank: '', always: true },
   { name: 'preamp', holds: 'text', max: 80, blank: '' },
   { name: 'input', holds: 'text', max: 80, blank: '' },
@@ -179,7 +182,7 @@ function _sanitizeMic(value) {
   for (const d of _MIC_BY_KIND.angle) {
     if (!_own(m, d.name)) continue;
     const v = m[d.name] === null || m[d.name] === '' ? NaN : num(m[d.name], NaN);
-    if (Number.isFinite(v)) m[d.name] = _wrapDegrees(v); else delete m[d.name];
+    if (Number.isFinite(v)) m[d.name] = _inRange(_wrapDegrees(v), d.range) || 0; else delete m[d.name];
   }
   if (typeof m.pattern === 'string') m.pattern = _patternText(m.pattern);
   for (const d of _MIC_BY_KIND.text) if (d.always && (m[d.name] === undefined || m[d.name] === null)) m[d.name] = d.blank;
@@ -333,11 +336,14 @@ function isFlownStand(stand) {
   return /susp|flown|fly|hang/i.test(_text(stand));
 }
 
-// Stereo pairs read from outside: [[idA, idB], …] naming two different microphones of `micList`;
-// a microphone is in one pair at most (the first that names it). Anything else is dropped.
-function _sanitizePairs(list, micList) {
+// Stereo pairs read from outside: [[leftId, rightId], …] naming two different microphones of
+// `micList`; a microphone is in one pair at most (the first that names it). Anything else is
+// dropped. `unordered` (a list written before pairs kept their order) is { players }: each pair
+// is put in order by the side of its axis (stereoPairOrder) with those players.
+function _sanitizePairs(list, micList, unordered) {
   if (!Array.isArray(list)) return [];
-  const ids = new Set((micList || []).map(m => m.id));
+  const byId = new Map((micList || []).map(m => [m.id, m]));
+  const ids = new Set(byId.keys());
   const used = new Set();
   const out = [];
   for (const p of list) {
@@ -346,7 +352,8 @@ function _sanitizePairs(list, micList) {
     if (typeof a !== 'string' || typeof b !== 'string' || a === b) continue;
     if (!ids.has(a) || !ids.has(b) || used.has(a) || used.has(b)) continue;
     used.add(a); used.add(b);
-    out.push([a, b]);
+    if (!unordered) out.push([a, b]);
+    else out.push(stereoPairOrder(byId.get(a), byId.get(b), unordered.players).map(m => m.id));
   }
   return out;
 }

@@ -19,7 +19,7 @@ const _STORED_CAPS = Object.freeze({ panels: _SESSION_CAPS.panels });
  * @property {Object|null} camera        the stored camera as read (sanitised when applied); null keeps the view
  * @property {string} venue              "hall" or "studio"
  * @property {Object} delay              sanitised delay settings
- * @property {string[][]} pairs          stereo pairs of its microphones ([idA, idB])
+ * @property {string[][]} pairs          stereo pairs of its microphones ([leftId, rightId])
  * @property {Object|null} view          the stage's view it was saved with ({recordingAngle}); null keeps the device's
  * @property {number} savedAt            ms since the epoch; 0 when unknown
  * @property {boolean} older             written by a build before the current version (seating ignored)
@@ -28,8 +28,9 @@ const _STORED_CAPS = Object.freeze({ panels: _SESSION_CAPS.panels });
 
 /**
  * The stored form of the live session. Members in this order: session, mics, camera, venue,
- * panels, delay, pairs (only when there are some), view (only when asked for), _savedAt, _v, sections (only when the user has
- * made some), instruments (seating last, so that a full storage can drop it).
+ * panels, delay, pairs and pairsOrdered (only when there are pairs; true: each pair is [left,
+ * right]), view (only when asked for), _savedAt, _v, sections (only when the user has made some),
+ * instruments (seating last, so that a full storage can drop it).
  * The lists are the live ones: serialise the record at once, or use _currentSessionJson.
  * Options (all default true): camera, savedAt, version, instruments - false leaves that member out;
  * view (default false): true adds the stage's view, for the records that leave the device.
@@ -40,7 +41,7 @@ function _sessionRecord(opts = {}) {
   rec.venue = VENUE;
   rec.panels = PANELS;
   rec.delay = DELAY;
-  if (PAIRS.length) rec.pairs = PAIRS;
+  if (PAIRS.length) { rec.pairs = PAIRS; rec.pairsOrdered = true; }
   if (opts.view) rec.view = _viewRecord();
   if (opts.savedAt !== false) rec._savedAt = Date.now();
   if (opts.version !== false) rec._v = _SESSION_VERSION;
@@ -143,7 +144,8 @@ function _readSessionRecord(value, opts = {}) {
     camera: _own(value, 'camera') && value.camera !== undefined && value.camera !== null ? _cameraMembers(value.camera) : null,
     venue: value.venue === 'studio' ? 'studio' : 'hall',
     delay: _sanitizeDelay(value.delay),
-    pairs: _sanitizePairs(value.pairs, micList),
+    // Files from before pairs kept their order are put in order once, and written so.
+    pairs: _sanitizePairs(value.pairs, micList, value.pairsOrdered === true ? null : { players: instruments || INSTRUMENTS }),
     view: _sanitizeView(value.view),
     savedAt: _clampTo(num(value._savedAt, 0), 0, 8.64e15),   // the last date a Date can hold
     older,

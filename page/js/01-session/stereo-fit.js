@@ -1,9 +1,10 @@
 // Fitting a stereo pair to the players: the place along its axis, the angle between its aims or
 // its spacing at which the players' width as seen from the pair (ensembleSpan) equals the pair's
 // recording angle (stereoPairAnalysis). Pure functions of the records, which the pair card's Fit
-// actions and the tests share. Each gives { mics, angle, width, … }: the two microphone records
-// as they would be (copies, in the order given, only x, z or aim changed), with the recording
-// angle and the width they give; or { problem } with the sentence that says why no setting fits.
+// actions and the tests share. Each takes the pair's left and right microphones in that order and
+// gives { mics, angle, width, … }: the two records as they would be (copies, in the order given,
+// only x, z or aim changed), with the recording angle and the width they give; or { problem } with
+// the sentence that says why no setting fits (a pair the model does not describe is not fitted).
 // The recording angle is not always monotonic in a setting: the search samples outward from the
 // setting the pair has and refines each change of sign by halving, so it finds the fitting
 // setting nearest to the present one.
@@ -89,6 +90,9 @@ function _nearestFit(f, start, lo, hi, step) {
 function _fitStart(micA, micB, players) {
   const a = stereoPairAnalysis(micA, micB);
   if (a.problem) return { problem: a.problem };
+  if (!a.noImage && a.applies === false) {
+    return { problem: a.notes[0] + ' Fitting its recording angle to the orchestra would not mean what it says.' };
+  }
   const span = ensembleSpan(micA, micB, players);
   if (!span) return { problem: 'There are no players on the stage to fit the pair to.' };
   return { a, span };
@@ -103,13 +107,23 @@ function _fitTooWide(span) {
 
 // The answer of a fit: the records as they would be (in the order given), with the recording
 // angle and the players' width they give.
+// A setting found at the very edge of a jump to "wider than 180°" can land past it once rounded
+// to what a record keeps: that is no answer, and is never said as an angle of 0°.
 function _fitAnswer(out, players, extra) {
   const a = stereoPairAnalysis(out[0], out[1]), span = ensembleSpan(out[0], out[1], players);
+  if (a.angle === null) {
+    return { problem: 'The setting that would fit lies at the edge where the pair stops reaching a loudspeaker: no setting a microphone can hold fits exactly.' };
+  }
   return Object.assign({ mics: out, angle: a.angle, width: span ? span.width : null }, extra);
 }
 
 function _deg(v) {
   return Math.round(v) + '°';
+}
+
+// A width of the players as a fit's sentence says it: past 180° (a pair among them) as such.
+function _spanDeg(v) {
+  return v > 180 ? 'more than 180°' : _deg(v);
 }
 
 // The sentence of a search that found nothing: which way the pair cannot go far enough.
@@ -149,7 +163,7 @@ function fitPairDistance(micA, micB, players, limits) {
   const found = _nearestFit(f, 0, lo, hi, 0.5);
   if (found.at === null) {
     return { problem: 'No place along the pair’s axis where a microphone may stand makes the orchestra span its ' + _deg(a.angle) +
-      ' (from there it spans ' + _deg(a.angle - found.most.v) + ' to ' + _deg(a.angle - found.least.v) + ').' };
+      ' (from there it spans ' + _spanDeg(a.angle - found.most.v) + ' to ' + _spanDeg(a.angle - found.least.v) + ').' };
   }
   const t = found.at;
   return _fitAnswer([micA, micB].map(m => moved(m, t, v => _fitRound(v, 3))), players, { move: t });
@@ -224,7 +238,9 @@ function fitPairSpacing(micA, micB, players) {
     return Object.assign({}, m, { x: round(mid.x + h * dx), z: round(mid.z + h * dz) });
   });
   const f = sp => _angleOrWide(stereoPairAnalysis(...spaced(sp))) - span.width;
-  const found = _nearestFit(f, a.spacing, _FIT_SPACING[0], _FIT_SPACING[1], 0.01);
+  // Omnis spaced wider than the model describes are no answer.
+  const most = a.patterns[0] === 'omni' && a.patterns[1] === 'omni' ? STEREO_WIDE_SPACING : _FIT_SPACING[1];
+  const found = _nearestFit(f, a.spacing, _FIT_SPACING[0], most, 0.01);
   if (found.at === null) return { problem: _fitMiss(found, span.width, 'spacing', sp => pairSpacingText(sp) + ' apart') };
   return _fitAnswer(spaced(found.at, v => _fitRound(v, 3)), players, { spacing: found.at, was: a.spacing });
 }

@@ -1,6 +1,9 @@
 // What a stereo pair records: its recording angle and where each source will be heard between the
 // loudspeakers. Two-channel model after Williams and Simonsen (see the README): a source's
 // interchannel time and level differences, weighed against the trade line of full deflection.
+// A pair is ordered: its first microphone feeds the left channel, whichever way it faces. The
+// recording angle is worked out for distant sources level with the capsules; where a player will
+// be heard, from the real paths to the two capsules (paths.js).
 // Pure functions of the records: the stage, the pair card, the print and the tests share them.
 
 const SPEED_OF_SOUND = 343;          // m/s
@@ -8,7 +11,6 @@ const _FT_TO_M = 0.3048;
 // The trade line of full deflection (the image at a loudspeaker), as (Δt ms, ΔL dB) points.
 const STEREO_TRADE_LINE = Object.freeze([[0, 15], [0.5, 6], [1.12, 0]]);
 const _LEVEL_FLOOR = 1e-6;           // |g| below this reads as this (a null gives 120 dB, not ∞)
-const _SAME_PLACE_FT = 0.001;        // capsules closer than this (in plan) share one place
 
 /**
  * How far toward a loudspeaker a pair of differences puts the image: 0 in the middle, ±1 on the
@@ -38,39 +40,67 @@ function stereoShift(dt, dL) {
   return 0;
 }
 
-function _pairPlan(m) {
-  return { x: num(m.x, 0) * _FT_TO_M, z: num(m.z, 0) * _FT_TO_M };
-}
-
-// The two microphones of a pair as left and right: the left one has the smaller x; at the same x
-// (one above the other, or a coincident pair) the one aimed further left.
-function _leftRight(micA, micB) {
-  const dx = num(micA.x, 0) - num(micB.x, 0);
-  if (Math.abs(dx) > _SAME_PLACE_FT) return dx < 0 ? [micA, micB] : [micB, micA];
-  return _wrapDegrees(micAim(micA) - micAim(micB)) <= 0 ? [micA, micB] : [micB, micA];
-}
+const _SAME_PLACE_M = 0.0003;     // capsules closer than this (in plan, metres) share one place
+const _NEAR_M = 0.01;             // a source nearer a capsule than this (metres) counts as this far
+const STEREO_WIDE_SPACING = 1;    // metres: spaced omnis further apart are beyond the model
+const STEREO_HEIGHT_NAMED = 0.02; // metres: capsule heights differing by more are named
+const _HEIGHT_PROBE_M = 5;        // metres: how far out the player of the height note stands
+const _CENTRE_SPAN = [0.2, 0.8];  // a centre microphone stands within this share of the way from left to right
+const _CENTRE_MIN_SPACING = 0.3;  // metres: a pair narrower than this has no room for a centre
 
 function _micLabel(m) {
   const ch = m.ch === '' || m.ch == null ? '' : 'CH' + m.ch + ' ';
   return ch + (m.name || 'mic');
 }
 
-// The differences a source in direction `bearing` (degrees, 0 upstage) gives the pair, with the
-// gains each capsule takes it with.
-function _differences(g, bearing) {
-  const r = bearing * Math.PI / 180;
-  const ux = Math.sin(r), uz = Math.cos(r);
-  const gL = patternGain(g.patL, bearing - g.aimL);
-  const gR = patternGain(g.patR, bearing - g.aimR);
-  const dt = ((g.R.x - g.L.x) * ux + (g.R.z - g.L.z) * uz) / SPEED_OF_SOUND * 1000;
-  const dL = 20 * Math.log10(Math.max(Math.abs(gR), _LEVEL_FLOOR) / Math.max(Math.abs(gL), _LEVEL_FLOOR));
-  return { dt, dL, gL, gR };
+// Whether a pattern text names a pattern whose aim matters (not an omni, not unknown).
+function _aimCounts(m) {
+  const p = micPatternOf(micPattern(m));
+  return !!p && p.a < 1;
 }
 
-// The geometry of a pair, or { problem } with the sentence that says why it cannot be analysed.
-function _pairGeometry(micA, micB) {
-  if (!micA || !micB) return { problem: 'A stereo pair needs two microphones.' };
-  const [mL, mR] = _leftRight(micA, micB);
+// The direction (degrees) a pair faces in plan, with its capsules at plan places pL and pR
+// (metres) declared left and right: the perpendicular of the line joining them, turned so that
+// the left one is on its left.
+function _frontOfOrder(pL, pR) {
+  const d = _wrapDegrees(Math.atan2(-(pR.z - pL.z), pR.x - pL.x) * 180 / Math.PI);
+  return d === -180 ? 180 : d;
+}
+
+/**
+ * The two microphones of a pair whose order is not declared, as [left, right]: left is the one on
+ * the left of the pair's axis. The axis is the bisector of the aims when both count (an omni's
+ * aim does not); else, for spaced capsules, the perpendicular of the line joining them, toward
+ * the players (upstage when there are none), and for capsules in one place the aim that counts.
+ * One above the other, the one aimed further left of the axis; else as given. Sessions written
+ * before pairs kept their order are read so, and a pair made of two microphones is ordered so.
+ */
+function stereoPairOrder(a, b, players) {
+  const ca = _aimCounts(a), cb = _aimCounts(b);
+  const ax = num(a.x, 0), az = num(a.z, 0), bx = num(b.x, 0), bz = num(b.z, 0);
+  const spaced = Math.hypot(bx - ax, bz - az) * _FT_TO_M > _SAME_PLACE_M;
+  let front;
+  if (ca && cb) front = _wrapDegrees(micAim(a) + _wrapDegrees(micAim(b) - micAim(a)) / 2);
+  else if (!spaced) front = ca || cb ? micAim(ca ? a : b) : 0;
+  else {
+    const mx = (ax + bx) / 2, mz = (az + bz) / 2;
+    let nx = -(bz - az), nz = bx - ax;          // one perpendicular of the line a → b
+    let cx = 0, cz = 0, n = 0;
+    for (const p of players || []) { cx += num(p.x, 0); cz += num(p.z, 0); n++; }
+    const toward = n ? [cx / n - mx, cz / n - mz] : [0, 1];
+    if (nx * toward[0] + nz * toward[1] < 0) { nx = -nx; nz = -nz; }
+    front = Math.atan2(nx, nz) * 180 / Math.PI;
+  }
+  const t = front * Math.PI / 180, rx = Math.cos(t), rz = -Math.sin(t);   // the front's right
+  const d = (ax - bx) * rx + (az - bz) * rz;
+  if (Math.abs(d) > 0.001) return d < 0 ? [a, b] : [b, a];
+  return _wrapDegrees(micAim(a) - front) <= _wrapDegrees(micAim(b) - front) ? [a, b] : [b, a];
+}
+
+// The geometry of a pair (its left and right microphones as declared), or { problem } with the
+// sentence that says why it cannot be analysed.
+function _pairGeometry(mL, mR) {
+  if (!mL || !mR) return { problem: 'A stereo pair needs two microphones.' };
   for (const m of [mL, mR]) {
     const text = micPattern(m).trim();
     if (!text) return { problem: _micLabel(m) + ' has no polar pattern: choose one in its form to see what the pair records.' };
@@ -79,23 +109,47 @@ function _pairGeometry(micA, micB) {
         MIC_PATTERNS.map(p => p.text).join(', ') + ').' };
     }
   }
+  const capL = capsuleOf(mL), capR = capsuleOf(mR);
+  const L = { x: capL.x * _FT_TO_M, y: capL.y * _FT_TO_M, z: capL.z * _FT_TO_M };
+  const R = { x: capR.x * _FT_TO_M, y: capR.y * _FT_TO_M, z: capR.z * _FT_TO_M };
+  const patL = micPatternOf(micPattern(mL)), patR = micPatternOf(micPattern(mR));
   const aimL = micAim(mL), aimR = micAim(mR);
-  const axis = _wrapDegrees(aimL + _wrapDegrees(aimR - aimL) / 2);
-  const L = _pairPlan(mL), R = _pairPlan(mR);
+  const spacing = Math.hypot(R.x - L.x, R.z - L.z);
+  // The axis: where the aims point; a pair with an omni, whose aim means nothing, faces the
+  // perpendicular of the line joining its capsules, its left capsule on the left.
+  let axis;
+  if ((patL.a === 1 || patR.a === 1) && spacing > _SAME_PLACE_M) axis = _frontOfOrder(L, R);
+  else if (patL.a === 1 && patR.a < 1) axis = aimR;
+  else if (patR.a === 1 && patL.a < 1) axis = aimL;
+  else axis = _wrapDegrees(aimL + _wrapDegrees(aimR - aimL) / 2);
   return {
-    micL: mL, micR: mR, L, R, aimL, aimR, axis,
-    patL: micPatternOf(micPattern(mL)), patR: micPatternOf(micPattern(mR)),
-    spacing: Math.hypot(R.x - L.x, R.z - L.z),
-    mid: { x: (num(mL.x, 0) + num(mR.x, 0)) / 2, z: (num(mL.z, 0) + num(mR.z, 0)) / 2 },
+    micL: mL, micR: mR, L, R, capL, capR, aimL, aimR, axis, patL, patR, spacing,
+    mid: { x: (capL.x + capR.x) / 2, z: (capL.z + capR.z) / 2 },
+    rise: R.y - L.y,
+    pathL: {}, pathR: {},      // the paths of the last source worked out (see _capsulePathFrom)
   };
+}
+
+// The differences a distant source in direction `bearing` (degrees, 0 upstage, level with the
+// capsules) gives the pair, with the gains each capsule takes it with.
+function _differences(g, bearing) {
+  const r = bearing * Math.PI / 180;
+  const ux = Math.sin(r), uz = Math.cos(r);
+  const aL = g.capL.ax, aR = g.capR.ax;
+  const gL = g.patL.a + (1 - g.patL.a) * (ux * aL[0] + uz * aL[2]);
+  const gR = g.patR.a + (1 - g.patR.a) * (ux * aR[0] + uz * aR[2]);
+  const dt = ((g.R.x - g.L.x) * ux + (g.R.z - g.L.z) * uz) / SPEED_OF_SOUND * 1000;
+  const dL = 20 * Math.log10(Math.max(Math.abs(gR), _LEVEL_FLOOR) / Math.max(Math.abs(gL), _LEVEL_FLOOR));
+  return { dt, dL, gL, gR };
 }
 
 const _ANGLE_STEP = 0.5;   // degrees between the samples of the search; refined by halving
 
-// The half-angle on one side (side +1: right, −1: left): the smallest angle from the axis at which
-// a source reaches that loudspeaker; null when none up to 180° does.
+// The half-angle on one side of the pair's own axis (side +1: right, −1: left): the smallest
+// angle from the axis at which a distant source reaches that side's loudspeaker; null when none
+// up to 180° does.
 function _halfAngle(g, side) {
-  const reached = th => side * stereoShift(..._dtL(g, g.axis + side * th)) >= 1;
+  const reached = th => side * _shiftAt(g, g.axis + side * th) >= 1;
   if (reached(0)) return 0;
   for (let th = _ANGLE_STEP; th <= 180 + 1e-9; th += _ANGLE_STEP) {
     if (!reached(th)) continue;
@@ -109,80 +163,162 @@ function _halfAngle(g, side) {
   return null;
 }
 
-function _dtL(g, bearing) {
+function _shiftAt(g, bearing) {
   const d = _differences(g, bearing);
-  return [d.dt, d.dL];
+  return stereoShift(d.dt, d.dL);
 }
 
 /**
- * The recording angle of a pair. Either microphone may come first; the left one has the smaller x.
- * Gives { angle, left, right, axis, spacing, micL, micR, patterns, wider, noImage, problem, sentence }:
+ * A microphone standing between the two of a pair as a centre (a Decca tree's, a spaced pair's
+ * centre fill): of `list`, the first not in the pair that stands in plan within the middle of the
+ * line from left to right, no further in front of or behind it than three quarters of the
+ * spacing, and at about the pair's height; null when none does.
+ */
+function pairCentreMic(mL, mR, list) {
+  if (!mL || !mR || !list || !list.length) return null;
+  const lx = num(mL.x, 0) * _FT_TO_M, lz = num(mL.z, 0) * _FT_TO_M;
+  const dx = num(mR.x, 0) * _FT_TO_M - lx, dz = num(mR.z, 0) * _FT_TO_M - lz;
+  const d2 = dx * dx + dz * dz, d = Math.sqrt(d2);
+  if (d < _CENTRE_MIN_SPACING) return null;
+  const h = (num(mL.height, 6) + num(mR.height, 6)) / 2 * _FT_TO_M;
+  for (const m of list) {
+    if (!m || m === mL || m === mR || (m.id != null && (m.id === mL.id || m.id === mR.id))) continue;
+    const px = num(m.x, 0) * _FT_TO_M - lx, pz = num(m.z, 0) * _FT_TO_M - lz;
+    const t = (px * dx + pz * dz) / d2;
+    if (t < _CENTRE_SPAN[0] || t > _CENTRE_SPAN[1]) continue;
+    if (Math.abs(px * dz - pz * dx) / d > 0.75 * d) continue;
+    if (Math.abs(num(m.height, 6) * _FT_TO_M - h) > Math.max(1, d / 2)) continue;
+    return m;
+  }
+  return null;
+}
+
+// Whether the two-channel model describes the pair, and the sentences that say what it does not
+// describe and what capsule heights do: { applies, notes }.
+function _pairScope(g, others) {
+  const notes = [];
+  let applies = true;
+  const len = m => pairSpacingText(m);
+  if (g.patL.a === 1 && g.patR.a === 1 && g.spacing > STEREO_WIDE_SPACING) {
+    applies = false;
+    notes.push('Omnis ' + len(g.spacing) + ' apart are a wide spaced pair: their time differences are far past what moves an image ' +
+      'between two loudspeakers, so the recording angle is a guide only. Judge the width, the hole in the middle and the ' +
+      'outer desks by ear.');
+  }
+  const centre = pairCentreMic(g.micL, g.micR, others);
+  if (centre) {
+    applies = false;
+    notes.push(_micLabel(centre) + ' stands between the two as a centre microphone: where the players are heard depends on how ' +
+      'much of it is mixed in, which a model of two channels does not know. Judge the image with the centre at its mixing level.');
+  }
+  const rise = Math.abs(g.rise);
+  if (rise > STEREO_HEIGHT_NAMED && rise > g.spacing) {
+    applies = false;
+    notes.push('The capsules are farther apart in height (' + len(rise) + ') than across (' + len(g.spacing) + '): the model of a ' +
+      'horizontal pair does not describe them. Judge the image by ear.');
+  } else if (rise > STEREO_HEIGHT_NAMED) {
+    const t = g.axis * Math.PI / 180, k = _HEIGHT_PROBE_M / _FT_TO_M;
+    const im = _imageIn(g, g.mid.x + k * Math.sin(t), g.mid.z + k * Math.cos(t));
+    const lower = g.rise > 0 ? 'left' : 'right';
+    const pct = Math.round(Math.abs(im.position) * 100);
+    notes.push('The ' + (g.rise > 0 ? 'right' : 'left') + ' capsule is ' + len(rise) + ' higher than the ' + lower +
+      ': a player on the axis ' + (useMetric ? _HEIGHT_PROBE_M + ' m' : Math.round(_HEIGHT_PROBE_M / _FT_TO_M) + ' ft') + ' away is nearer the ' + lower + ' one and is heard ' +
+      (pct === 0 ? 'in the middle.' : pct + '% toward the ' + (im.position < 0 ? 'left' : 'right') + ' loudspeaker.'));
+  }
+  // Wired the wrong way round: sources on one side of the axis are heard on the other.
+  if (_shiftAt(g, g.axis + 20) < -0.05 && _shiftAt(g, g.axis - 20) > 0.05) {
+    notes.push('The left microphone hears the right side of the pair: players on the right are heard on the left. ' +
+      'Swap left and right, or turn the microphones.');
+  }
+  return { applies, notes };
+}
+
+/**
+ * The recording angle of a pair: `left` and `right` its microphones in that order (the left
+ * channel first), whichever way the pair faces. `others` (optional): the session's microphones,
+ * to find one standing between the two as a centre.
+ * Gives { angle, left, right, axis, applies, notes, spacing, micL, micR, mid, patterns, wider,
+ * noImage, problem, sentence }:
  *   angle     the recording angle in degrees (left + right); null when wider than 180° or none
  *   left      the left side's half-angle (degrees from the axis); null when that side never
  *             reaches its loudspeaker within 180°; likewise `right`
- *   axis      the pair's axis (the bisector of the two aims), degrees
+ *   axis      the pair's axis, degrees: the bisector of the two aims; for a pair with an omni,
+ *             the perpendicular of the line joining the capsules, the left one on its left
+ *   applies   false where the two-channel model does not describe the pair (wide spaced omnis,
+ *             a centre microphone between the two, capsules farther apart in height than across,
+ *             or a pair it cannot analyse): its figures are then no verdict
+ *   notes     sentences: why the model does not apply and what to judge instead, what unequal
+ *             capsule heights do, a pair wired the wrong way round
  *   spacing   the capsules' horizontal spacing, metres
  *   wider     the angle is wider than 180°
  *   noImage   the two channels are the same for every source: no stereo image at all
  *   problem   why the pair cannot be analysed (no or unknown pattern), else null
  *   sentence  the finding in plain words
  */
-function stereoPairAnalysis(micA, micB) {
-  const g = _pairGeometry(micA, micB);
+function stereoPairAnalysis(mL, mR, others) {
+  const g = _pairGeometry(mL, mR);
   if (g.problem) {
-    return { angle: null, left: null, right: null, axis: null, spacing: null, wider: false, noImage: false,
-      problem: g.problem, sentence: g.problem };
+    return { angle: null, left: null, right: null, axis: null, applies: false, notes: [], spacing: null, wider: false,
+      noImage: false, problem: g.problem, sentence: g.problem };
   }
-  const left = _halfAngle(g, -1), right = _halfAngle(g, 1);
   const base = { axis: g.axis, spacing: g.spacing, micL: g.micL, micR: g.micR, mid: g.mid,
     patterns: [g.patL.text, g.patR.text], problem: null };
   const same = g.spacing * 1000 / SPEED_OF_SOUND < 1e-6 && g.patL === g.patR &&
     (g.patL.a === 1 || Math.abs(_wrapDegrees(g.aimL - g.aimR)) < 1e-9);
   if (same) {
-    return Object.assign(base, { angle: null, left: null, right: null, wider: false, noImage: true,
+    return Object.assign(base, { angle: null, left: null, right: null, wider: false, noImage: true, applies: false, notes: [],
       sentence: 'Both microphones take every source alike (' + (g.patL.a === 1 ? 'omnis in one place' : 'one place, one aim') +
         '): the pair gives no stereo image.' });
   }
+  const left = _halfAngle(g, -1), right = _halfAngle(g, 1);
   const total = left !== null && right !== null ? left + right : null;
   const wider = total === null || total > 180;
   const angle = wider ? null : total;
   const sentence = wider
     ? 'The pair records wider than 180°: no source reaches a loudspeaker' + (left === null && right === null ? '.' : ' on ' + (left === null ? 'the left' : 'the right') + '.')
     : 'The pair records ' + Math.round(angle) + '° (' + Math.round(left) + '° left, ' + Math.round(right) + '° right of its axis).';
-  return Object.assign(base, { angle, left, right, wider, noImage: false, sentence });
+  return Object.assign(base, { angle, left, right, wider, noImage: false, sentence }, _pairScope(g, others));
 }
 
 /**
- * Where a source at stage position (x, z) (feet) will be heard: { position, outOfPhase, inSpeaker,
- * angle, problem }. `position` runs from −1 (the left loudspeaker) to 1 (the right); `inSpeaker`
- * when the source reaches a loudspeaker or lies past it; `outOfPhase` when a capsule takes it with
- * reversed polarity (a figure-8's rear lobe, or the rear lobe of a super- or hypercardioid);
- * `angle` the source's direction from the pair's axis, degrees (positive to the right).
+ * Where a source at stage position (x, z), height y (feet; y absent: a seated player on the
+ * floor) will be heard through the pair `left`, `right`: { position, outOfPhase, mirrored,
+ * inSpeaker, angle, problem }. The time and level differences come from the real paths to the
+ * two capsules (heights included; level falls with distance) and each capsule's gain from the
+ * angle between its axis (aim and tilt) and the source. `position` runs from −1 (the left
+ * loudspeaker) to 1 (the right); `inSpeaker` when the source reaches a loudspeaker or lies past
+ * it; `outOfPhase` when one capsule takes it with reversed polarity and the other not;
+ * `mirrored` when both take it in their rear lobes (in phase, left and right exchanged); `angle`
+ * the source's direction from the pair's axis in plan, degrees (positive to the right).
  * A pair that cannot be analysed gives position null and its `problem`.
  */
-function stereoImageOf(micA, micB, x, z) {
-  return _imageIn(_pairGeometry(micA, micB), x, z);
+function stereoImageOf(mL, mR, x, z, y) {
+  return _imageIn(_pairGeometry(mL, mR), x, z, y);
 }
 
 // The same for a pair's geometry worked out once (many sources against one pair).
-function _imageIn(g, x, z) {
-  if (g.problem) return { position: null, outOfPhase: false, inSpeaker: false, angle: null, problem: g.problem };
-  const dx = num(x, 0) - g.mid.x, dz = num(z, 0) - g.mid.z;
+function _imageIn(g, x, z, y) {
+  if (g.problem) return { position: null, outOfPhase: false, mirrored: false, inSpeaker: false, angle: null, problem: g.problem };
+  const sx = num(x, 0), sz = num(z, 0), sy = y === undefined ? SOURCE_HEIGHT_FT : num(y, SOURCE_HEIGHT_FT);
+  const pL = _capsulePathFrom(g.capL, sx, sz, sy, g.pathL), pR = _capsulePathFrom(g.capR, sx, sz, sy, g.pathR);
+  const gL = g.patL.a + (1 - g.patL.a) * pL.cos, gR = g.patR.a + (1 - g.patR.a) * pR.cos;
+  const rL = Math.max(pL.r, _NEAR_M), rR = Math.max(pR.r, _NEAR_M);
+  const dt = (rL - rR) / SPEED_OF_SOUND * 1000;
+  const dL = 20 * Math.log10((Math.max(Math.abs(gR), _LEVEL_FLOOR) / rR) / (Math.max(Math.abs(gL), _LEVEL_FLOOR) / rL));
+  const shift = stereoShift(dt, dL);
+  const dx = sx - g.mid.x, dz = sz - g.mid.z;
   const bearing = dx === 0 && dz === 0 ? g.axis : Math.atan2(dx, dz) * 180 / Math.PI;
-  const d = _differences(g, bearing);
-  const shift = stereoShift(d.dt, d.dL);
-  const position = Math.max(-1, Math.min(1, shift));
-  return { position, outOfPhase: d.gL < 0 || d.gR < 0, inSpeaker: Math.abs(shift) >= 1,
-    angle: _wrapDegrees(bearing - g.axis), problem: null };
+  return { position: Math.max(-1, Math.min(1, shift)), outOfPhase: gL * gR < 0, mirrored: gL < 0 && gR < 0,
+    inSpeaker: Math.abs(shift) >= 1, angle: _wrapDegrees(bearing - g.axis), problem: null };
 }
 
 /**
- * The images of many sources against one pair: a function (x, z) → the record of stereoImageOf.
- * The pair's geometry is worked out once.
+ * The images of many sources against one pair: a function (x, z, y) → the record of
+ * stereoImageOf. The pair's geometry is worked out once.
  */
-function stereoImager(micA, micB) {
-  const g = _pairGeometry(micA, micB);
-  return (x, z) => _imageIn(g, x, z);
+function stereoImager(mL, mR) {
+  const g = _pairGeometry(mL, mR);
+  return (x, z, y) => _imageIn(g, x, z, y);
 }
 
 /**
@@ -190,8 +326,8 @@ function stereoImager(micA, micB) {
  * { left, right, width } in degrees (left the furthest to the left, negative), or null when no
  * player is given or the pair cannot be analysed. A player's footprint counts, not only its centre.
  */
-function ensembleSpan(micA, micB, players) {
-  const g = _pairGeometry(micA, micB);
+function ensembleSpan(mL, mR, players) {
+  const g = _pairGeometry(mL, mR);
   if (g.problem || !players || !players.length) return null;
   let lo = Infinity, hi = -Infinity;
   for (const p of players) {

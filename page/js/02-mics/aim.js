@@ -10,6 +10,12 @@ function _aimText(v) {
   return String(d === 0 ? 0 : d);
 }
 
+// The tilt field's text for a member's value: whole degrees or tenths, "0" for none.
+function _tiltText(v) {
+  const d = Math.round(micTilt({ tilt: v }) * 10) / 10;
+  return String(d === 0 ? 0 : d);
+}
+
 // Degrees typed in the aim field: a number with or without "°" or "deg" after it (a comma may
 // stand for the decimal point, "−" for the minus); NaN for any other text.
 function _parseAim(text) {

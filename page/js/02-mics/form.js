@@ -253,6 +253,22 @@ const _MIC_FORM_RULES = {
       if (aim !== 0 || _own(m, 'aim')) m.aim = aim;
     },
   },
+  // Typed degrees beyond ±90 are held at ±90; a field left as it was filled keeps the record's tilt.
+  tilt: {
+    shown: _tiltText,
+    save(m, text, warn) {
+      const t = text.trim();
+      if (t === _tiltText(m.tilt)) return;
+      const v = t ? _parseAim(t) : 0;
+      if (!Number.isFinite(v)) {
+        warn.push('tilt "' + t + '" not understood — kept ' + _tiltText(m.tilt) + '°');
+        return;
+      }
+      const tilt = micTilt({ tilt: v });
+      if (tilt !== v) warn.push('tilt ' + t + '° held at ' + tilt + '°');
+      if (tilt !== 0 || _own(m, 'tilt')) m.tilt = tilt;
+    },
+  },
   gain: {
     shown: _formText,
     save(m, text) {
@@ -314,6 +330,7 @@ function saveMic() {
   _setFv('f_name', m.name == null ? '' : m.name);
   _setFv('f_height', _MIC_FORM_RULES.height.shown(m.height));
   _setFv('f_aim', _aimText(m.aim));
+  _setFv('f_tilt', _tiltText(m.tilt));
   const patternField = document.getElementById('f_pattern');
   if (patternField) _fillPattern(m.pattern, patternField, m);
   try { _syncHeightHint(); } catch (e) { /* hint only */ }

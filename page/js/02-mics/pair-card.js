@@ -1,7 +1,8 @@
 // The pair card of the Mic List tab (#pairCard), shown while the selection shows a stereo pair
-// (selectedPair): its spacing, axis, aims and patterns, what it records against the width the
-// players take up as seen from it, a verdict in plain words, the stereo image strip (where each
-// section and the selected player will be heard between the loudspeakers) and the Fit actions.
+// (selectedPair): which microphone feeds which channel, its spacing, axis, aims and patterns,
+// what it records against the width the players take up as seen from it, a verdict in plain
+// words, the stereo image strip (where each desk, section and the selected player will be heard
+// between the loudspeakers) and the Fit actions.
 // Drawn again after every edit (09-shell/show.js) and when the selection changes.
 
 const _PAIR_FIT_MARGIN = 5;      // degrees: width and recording angle this close read as a fit
@@ -36,22 +37,45 @@ function _sidesText(left, right) {
   return Math.round(left) + '° left, ' + Math.round(right) + '° right';
 }
 
+// An image position as the verdict writes it: "84% left", "100% right", "middle".
+function _imagePercent(pos) {
+  const pct = Math.round(Math.min(1, Math.abs(pos)) * 100);
+  return pct === 0 ? 'middle' : pct + '% ' + (pos < 0 ? 'left' : 'right');
+}
+
 /**
- * The verdict on a pair against the players: the orchestra's width and the recording angle in one
- * sentence, and whether the outer players will sit in the loudspeakers, the orchestra fill only
- * the middle, or the two fit. '' when the pair records nothing that can be judged.
+ * The verdict on a pair against the players: the orchestra's width and what the pair records in
+ * one sentence, then whether the outer desks will sit in the loudspeakers, the orchestra fill only
+ * the middle, or the two fit, with how far toward each loudspeaker the outer desks are heard
+ * (`outer`, from pairImageSummary); a one-sided image is said as one-sided. '' when the pair
+ * records nothing that can be judged, or the model does not describe it (its notes say why).
  */
-function pairVerdict(a, span) {
-  if (a.problem || a.noImage) return '';
+function pairVerdict(a, span, outer) {
+  if (a.problem || a.noImage || a.applies === false) return '';
   if (!span) return 'There are no players on the stage to judge the pair against.';
   const spans = 'The orchestra spans ' + Math.round(span.width) + '°; ';
-  if (a.angle === null) return spans + 'the pair records wider than 180°: every player will sit toward the middle of the stereo image.';
+  const l = outer ? outer.left.image.position : null, r = outer ? outer.right.image.position : null;
+  const at = outer ? 'at ' + _imagePercent(l) + ' and ' + _imagePercent(r) : '';
+  const desks = outer ? ' (outer desks ' + at + ')' : '';
+  const oneSide = outer && ((l > 0.05 && r > 0.05) || (l < -0.05 && r < -0.05)) ? (l > 0 ? 'right' : 'left') : null;
+  if (a.angle === null) {
+    const reaches = a.left === null && a.right === null ? null : a.left === null ? 'right' : 'left';
+    const head = spans + (reaches ? 'the pair reaches only the ' + reaches + ' loudspeaker: ' : 'the pair records wider than 180°: ');
+    if (oneSide) return head + 'the image is one-sided, every player heard toward the ' + oneSide + ' loudspeaker' + desks + '.';
+    if (reaches) {
+      const far = reaches === 'left' ? r : l, near = reaches === 'left' ? l : r;
+      return head + 'players on the ' + reaches + (Math.abs(near) >= 1 ? ' sit in it' : ' come toward it') + ', those on the other side no further than ' +
+        _imagePercent(far) + desks + '.';
+    }
+    return head + 'every player will sit toward the middle of the stereo image' + desks + '.';
+  }
   const head = spans + 'the pair records ' + Math.round(a.angle) + '°: ';
+  if (oneSide) return head + 'the image is one-sided, every player heard toward the ' + oneSide + ' loudspeaker' + desks + '.';
   const over = span.width - a.angle;
   let text;
-  if (over > _PAIR_FIT_MARGIN) text = head + 'the outer desks will sit in the loudspeakers.';
-  else if (over < -_PAIR_FIT_MARGIN) text = head + 'the orchestra will fill only the middle of the stereo image.';
-  else text = head + 'the orchestra will fill the stereo image from loudspeaker to loudspeaker.';
+  if (over > _PAIR_FIT_MARGIN) text = head + 'the outer desks will sit in the loudspeakers' + (outer ? ' (' + at + ')' : '') + '.';
+  else if (over < -_PAIR_FIT_MARGIN) text = head + 'the orchestra will fill only the middle of the stereo image' + desks + '.';
+  else text = head + 'the orchestra will fill the stereo image from loudspeaker to loudspeaker' + desks + '.';
   // Off the axis: the middle of the players against the middle of the recording angle.
   const off = (span.left + span.right) / 2 - (a.right - a.left) / 2;
   if (Math.abs(off) > _PAIR_FIT_MARGIN) {
@@ -60,32 +84,45 @@ function pairVerdict(a, span) {
   return text;
 }
 
+// The lane of the strip a player is shown in: a string player by its desk (Vln I, Vln II, Vla,
+// Vc, Db), any other by its section.
+function _stripLaneKey(p) {
+  return p.section === 'strings' && Object.prototype.hasOwnProperty.call(STRING_SHADES, p.label) ? p.label : p.section;
+}
+
 /**
- * Where the players will be heard: for each section (in the table's order) the mean, lowest and
- * highest image positions of its players (−1 the left loudspeaker … 1 the right), the selected
- * player's image, and the players heard in a loudspeaker or out of phase. The pair must be one
- * the model can analyse (no `problem`).
+ * Where the players will be heard: for each lane (the string desks, then each section, in the
+ * table's order) the mean, lowest and highest image positions of its players (−1 the left
+ * loudspeaker … 1 the right), the selected player's image, the outer desks (the players furthest
+ * left and right as seen from the pair, each { player, image }), and the players heard in a
+ * loudspeaker, out of phase, or mirrored. The pair must be one the model can analyse (no `problem`).
  */
-function pairImageSummary(micA, micB, players, selectedPlayerId) {
-  const image = stereoImager(micA, micB);
-  const bySection = new Map();
-  const inSpeaker = [], outOfPhase = [];
-  let selected = null;
+function pairImageSummary(mL, mR, players, selectedPlayerId) {
+  const image = stereoImager(mL, mR);
+  const byLane = new Map();
+  const inSpeaker = [], outOfPhase = [], mirrored = [];
+  let selected = null, left = null, right = null;
   for (const p of players) {
-    const im = image(p.x, p.z);
-    let s = bySection.get(p.section);
-    if (!s) bySection.set(p.section, s = { key: p.section, sum: 0, n: 0, lo: Infinity, hi: -Infinity });
+    const src = sourceOf(p);
+    const im = image(src.x, src.z, src.y);
+    const key = _stripLaneKey(p);
+    let s = byLane.get(key);
+    if (!s) byLane.set(key, s = { key, section: p.section, sum: 0, n: 0, lo: Infinity, hi: -Infinity });
     s.sum += im.position; s.n++;
     if (im.position < s.lo) s.lo = im.position;
     if (im.position > s.hi) s.hi = im.position;
     if (im.inSpeaker) inSpeaker.push(p);
     if (im.outOfPhase) outOfPhase.push(p);
+    if (im.mirrored) mirrored.push(p);
     if (p.id === selectedPlayerId) selected = { player: p, image: im };
+    if (!left || im.angle < left.image.angle) left = { player: p, image: im };
+    if (!right || im.angle > right.image.angle) right = { player: p, image: im };
   }
-  const sections = Object.keys(INST_SECTIONS).filter(k => bySection.has(k))
-    .concat(Array.from(bySection.keys()).filter(k => !Object.prototype.hasOwnProperty.call(INST_SECTIONS, k)))
-    .map(k => { const s = bySection.get(k); return { key: k, mean: s.sum / s.n, lo: s.lo, hi: s.hi, n: s.n }; });
-  return { sections, selected, inSpeaker, outOfPhase };
+  const order = Object.keys(STRING_SHADES).concat(Object.keys(INST_SECTIONS));
+  const sections = order.filter(k => byLane.has(k))
+    .concat(Array.from(byLane.keys()).filter(k => order.indexOf(k) < 0))
+    .map(k => { const s = byLane.get(k); return { key: k, section: s.section, mean: s.sum / s.n, lo: s.lo, hi: s.hi, n: s.n }; });
+  return { sections, selected, outer: left ? { left, right } : null, inSpeaker, outOfPhase, mirrored };
 }
 
 // Players by their labels, each with a count: "Db ×4, Harp 1", the first few and how many more.
@@ -116,7 +153,8 @@ function _stripPositionWords(pos) {
 
 // Where the selected player will be heard, in words: "Tuba: 62% of the way to the right loudspeaker".
 function _selectedPlayerWords({ player, image }) {
-  return (player.label || 'player') + ': ' + _stripPositionWords(image.position) + (image.outOfPhase ? ', out of phase' : '') + '.';
+  return (player.label || 'player') + ': ' + _stripPositionWords(image.position) + (image.outOfPhase ? ', out of phase' : '') +
+    (image.mirrored ? ', mirrored (in both rear lobes)' : '') + '.';
 }
 
 // The stereo image strip: the loudspeaker base from L to R, a lane per section (its players'
@@ -131,9 +169,10 @@ function _stereoStripHtml(sum) {
       _selectedPlayerWords(sum.selected)));
   }
   for (const s of sum.sections) {
+    const desk = Object.prototype.hasOwnProperty.call(STRING_SHADES, s.key) && s.section === 'strings';
     const sec = _section(s.key);
-    const label = Object.prototype.hasOwnProperty.call(INST_SECTIONS, s.key) ? sec.label : s.key;
-    lanes.push(_stripLane('', label, sec.color,
+    const label = desk ? s.key : Object.prototype.hasOwnProperty.call(INST_SECTIONS, s.key) ? sec.label : s.key;
+    lanes.push(_stripLane('', label, desk ? STRING_SHADES[s.key] : sec.color,
       '<span class="strip-spread" style="left:' + _stripPercent(s.lo) + ';right:' + _stripPercent(-s.hi) + '"></span>' +
       '<span class="strip-dot" data-section="' + escHtml(s.key) + '" data-position="' + s.mean.toFixed(3) + '" style="left:' +
       _stripPercent(s.mean) + '"></span>',
@@ -156,13 +195,13 @@ function renderPairCard() {
   const two = pairMics(selectedPair());
   card.hidden = !two;
   if (!two) return;
-  const a = stereoPairAnalysis(two[0], two[1]);
-  const span = ensembleSpan(two[0], two[1], INSTRUMENTS);
-  const [L, R] = a.micL ? [a.micL, a.micR] : two;
+  const [L, R] = two;
+  const a = stereoPairAnalysis(L, R, mics);
+  const span = ensembleSpan(L, R, INSTRUMENTS);
   const name = m => m.name || 'mic';
   const set = (id, html) => { const el = document.getElementById(id); if (el) el.innerHTML = html; };
   set('pairCardTitle', escHtml('Stereo pair — ' + name(L) + ' / ' + name(R)));
-  const figs = [];
+  const figs = [_pairFigure('channels', 'Channels', 'L ' + name(L) + ' · R ' + name(R))];
   if (!a.problem) {
     const aims = micAim(L) === micAim(R) ? aimLabel(micAim(L)) + ' both'
       : aimLabel(micAim(L)) + ' / ' + aimLabel(micAim(R)) + ' (' + pairOpeningText(L, R) + ' apart)';
@@ -176,21 +215,35 @@ function renderPairCard() {
     figs.push(_pairFigure('width', 'Orchestra’s width', span ? Math.round(span.width) + '° (' + _sidesText(-span.left, span.right) + ')' : 'no players'));
   }
   set('pairFigures', figs.join(''));
-  set('pairVerdict', escHtml(pairVerdict(a, span)));
-  const sum = a.problem || a.noImage ? null : pairImageSummary(two[0], two[1], INSTRUMENTS, selectedInstId);
+  // Where the model does not describe the pair, its notes take the verdict's place: what it does
+  // not know and what to judge instead; no image of the players.
+  const judged = !a.problem && !a.noImage && a.applies !== false;
+  const sum = judged ? pairImageSummary(L, R, INSTRUMENTS, selectedInstId) : null;
+  set('pairVerdict', escHtml(judged ? pairVerdict(a, span, sum.outer) : a.notes.join(' ')));
   const strip = document.getElementById('stereoStrip');
   if (strip) {
     strip.hidden = !sum || (!sum.sections.length && !sum.selected);
     strip.innerHTML = strip.hidden ? '' : _stereoStripHtml(sum);
   }
-  // The selected player in words, then the players the image puts in a loudspeaker or out of phase.
+  // The selected player in words, then the players the image puts in a loudspeaker, out of phase
+  // or mirrored, then what the capsules' heights or the pair's wiring do.
   const notes = [];
   const warn = (what, list) => {
     if (list.length) notes.push('<span class="pair-warn">' + escHtml(what + ': ' + _plural(list.length, 'player') + ' (' + _playerNames(list) + ').') + '</span>');
   };
   if (sum && sum.selected) notes.push('<span>' + escHtml(_selectedPlayerWords(sum.selected)) + '</span>');
-  if (sum) { warn('In the loudspeakers', sum.inSpeaker); warn('Out of phase', sum.outOfPhase); }
+  if (sum) {
+    warn('In the loudspeakers', sum.inSpeaker);
+    warn('Out of phase', sum.outOfPhase);
+    warn('Mirrored (in both rear lobes: in phase, left and right exchanged)', sum.mirrored);
+    for (const n of a.notes) notes.push('<span class="pair-warn">' + escHtml(n) + '</span>');
+  }
   set('pairNotes', notes.join(''));
+}
+
+// What a pair records, as a fit's notice says it: degrees, or why there is no angle.
+function _fitAngleWords(angle) {
+  return Number.isFinite(angle) ? 'the pair records ' + Math.round(angle) + '°' : 'the pair records wider than 180°';
 }
 
 // What a fit changed, in words.
@@ -210,10 +263,15 @@ function fitSelectedPair(kind) {
   const two = pairMics(selectedPair());
   const solve = Object.prototype.hasOwnProperty.call(_PAIR_FITS, kind) ? _PAIR_FITS[kind] : null;
   if (!two || !solve) { toast('Select a stereo pair to fit it to the orchestra.', 'info', 3000); return; }
+  const a = stereoPairAnalysis(two[0], two[1], mics);
+  if (!a.problem && !a.noImage && a.applies === false) {
+    toast(a.notes[0] + ' Fitting its recording angle to the orchestra would not mean what it says.', 'info', 8000);
+    return;
+  }
   // A pair moves only where the form would let each microphone stand.
   const fit = solve(two[0], two[1], INSTRUMENTS, { x: [-MIC_X_MAX, MIC_X_MAX], z: [MIC_Z_MIN, MIC_Z_MAX] });
   if (fit.problem) { toast(fit.problem, 'info', 6000); return; }
-  const result = 'the pair records ' + Math.round(fit.angle) + '°, the orchestra spans ' + Math.round(fit.width) + '°.';
+  const result = _fitAngleWords(fit.angle) + ', the orchestra spans ' + Math.round(fit.width) + '°.';
   const { entry } = _editMicMembers(two.map((m, i) => [m.id, { x: fit.mics[i].x, z: fit.mics[i].z, aim: fit.mics[i].aim }]),
     'fit the pair’s ' + kind);
   if (!entry) { toast('The pair already fits: ' + result, 'info', 4000); return; }

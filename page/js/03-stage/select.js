@@ -235,8 +235,10 @@ function _syncSelPair() {
   if (!box) return;
   box.hidden = selectedMicIds().length === 0;
   const make = document.getElementById('selBarMakePair'), split = document.getElementById('selBarSplitPair');
+  const swap = document.getElementById('selBarSwapPair');
   if (make) make.disabled = !_pairToMake();
   if (split) split.disabled = !_pairToSplit();
+  if (swap) swap.disabled = !_pairToSplit();
 }
 
 // Tells what a pair edit said: a notice of its sentence, "ok" when it recorded an edit (the
@@ -255,6 +257,12 @@ function makeSelectedPair() {
 function splitSelectedPair() {
   const p = _pairToSplit();
   if (p) _tellPairEdit(() => splitStereoPair(p[0]));
+}
+
+// The pair of the selection with its left and right exchanged.
+function swapSelectedPair() {
+  const p = _pairToSplit();
+  if (p) _tellPairEdit(() => swapStereoPair(p[0]));
 }
 
 // Brings v into −180 … 180 and rounds it to 0.1.

@@ -69,14 +69,17 @@ function stereoRampColor(position) {
   return _rampTable[Math.round((p + 1) / 2 * _RAMP_STEPS)];
 }
 
-// A pair's analysis, worked out again only when one of its microphones moved, turned or changed
-// its pattern (orbiting the camera costs no search for the angles).
+// A pair's analysis, worked out again only when one of its microphones moved, turned, tilted or
+// changed its pattern, or another came to stand between them as a centre (orbiting the camera
+// costs no search for the angles).
 function _pairAnalysis(a, b) {
-  const key = [a, b].map(m => m.id + ' ' + m.x + ' ' + m.z + ' ' + m.aim + ' ' + m.pattern + ' ' + m.model).join('|');
+  const centre = pairCentreMic(a, b, mics);
+  const key = [a, b].map(m => m.id + ' ' + m.x + ' ' + m.z + ' ' + m.height + ' ' + m.aim + ' ' + m.tilt + ' ' + m.pattern + ' ' + m.model).join('|') +
+    '|' + (centre ? centre.id : '') + '|' + useMetric;
   let r = _pairAnalysisCache.get(key);
   if (!r) {
     if (_pairAnalysisCache.size > 64) _pairAnalysisCache.clear();
-    r = stereoPairAnalysis(a, b);
+    r = stereoPairAnalysis(a, b, mics);
     _pairAnalysisCache.set(key, r);
   }
   return r;
@@ -102,7 +105,8 @@ function _prepareStereoView() {
     if (selected || showRecordingAngle) shown.push({ mics: two, analysis: _pairAnalysis(two[0], two[1]), selected, tint: false });
   }
   const tint = shown.find(s => s.selected) || shown[0];
-  if (tint && !tint.analysis.problem && !tint.analysis.noImage) {
+  // A pair the model does not describe tints nothing: its card says what to judge instead.
+  if (tint && !tint.analysis.problem && !tint.analysis.noImage && tint.analysis.applies !== false) {
     tint.tint = true;
     _tintImager = stereoImager(tint.mics[0], tint.mics[1]);
     _stereoView.tintPair = [tint.analysis.micL.id, tint.analysis.micR.id];
@@ -251,7 +255,8 @@ function _drawWedgeLabels() {
  */
 function _chairTint(c) {
   if (!_tintImager) return null;
-  const im = _tintImager(c.x, c.z);
+  const src = sourceOf(c);
+  const im = _tintImager(src.x, src.z, src.y);
   if (im.position === null) return null;
   const fill = stereoRampColor(im.position);
   const p = { position: im.position, inSpeaker: im.inSpeaker, outOfPhase: im.outOfPhase, fill,

@@ -25,6 +25,7 @@ function _sanitizeHall(v) {
     : (typeof v.savedAt === 'string' && v.savedAt.trim() !== '' && isFinite(Number(v.savedAt)) ? Number(v.savedAt) : Date.now());
   const sections = _sanitizeSectionList(v.sections);
   const micList = _sanitizeMicList(v.mics, _HALL_CAPS.mics);
+  const instruments = _sanitizeInstList(v.instruments, _HALL_CAPS.instruments, sections);
   return {
     id,
     name,
@@ -34,10 +35,12 @@ function _sanitizeHall(v) {
     stageD: _clampTo(num(v.stageD, 46), 10, 200),
     notes: (v.notes == null ? '' : _text(v.notes)).slice(0, 500),
     sections,
-    instruments: _sanitizeInstList(v.instruments, _HALL_CAPS.instruments, sections),
+    instruments,
     panels: _sanitizePanelList(v.panels, _HALL_CAPS.panels),
     mics: micList,
-    pairs: _sanitizePairs(v.pairs, micList),
+    // Halls kept before pairs kept their order are put in order once (see _sanitizePairs).
+    pairs: _sanitizePairs(v.pairs, micList, v.pairsOrdered === true ? null : { players: instruments }),
+    pairsOrdered: true,
   };
 }
 
@@ -97,6 +100,7 @@ function _hallFromStage(name, options) {
     panels: o.panels === false ? [] : PANELS.map(_copy),
     mics: chosen.map(_copy),
     pairs: PAIRS,
+    pairsOrdered: true,
   });
 }
 

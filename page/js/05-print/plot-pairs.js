@@ -11,16 +11,11 @@ const _WEDGE_LABEL_CHAR = 6;
 
 /**
  * The pairs the mic plot shows: none while the stage's recording-angle view is off, else every
- * pair on the plot as { mics: [left, right], analysis }: left and right as the analysis tells
- * them (by x), two microphones it cannot tell apart in channel order.
+ * pair on the plot as { mics: [left, right], analysis }, left and right as the pair declares them.
  */
 function _plotStereoPairs() {
   if (!showRecordingAngle) return [];
-  return livePairs().map(two => {
-    const [a, b] = _printOrder(two);
-    const analysis = stereoPairAnalysis(a, b);
-    return { mics: analysis.micL ? [analysis.micL, analysis.micR] : num(a.x, 0) <= num(b.x, 0) ? [a, b] : [b, a], analysis };
-  });
+  return livePairs().map(two => ({ mics: two, analysis: stereoPairAnalysis(two[0], two[1], mics) }));
 }
 
 
@@ -95,6 +90,8 @@ function _pairFigureCells(p, metric) {
   cells.push(a.angle !== null
     ? 'recording angle ' + Math.round(a.angle) + '° (' + Math.round(a.left) + '° L, ' + Math.round(a.right) + '° R)'
     : a.sentence);
+  // Where the model does not describe the pair, what to judge instead; what heights or wiring do.
+  for (const n of a.notes || []) cells.push(n);
   return cells;
 }
 

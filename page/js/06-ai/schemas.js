@@ -25,6 +25,8 @@ function _deepFreeze(v) {
 const _S_MIC_AIM_PATTERN = {
   aim: { type: 'number', description: 'Horizontal direction the capsule points, in degrees: 0 points upstage (+Z, toward the players), ' +
     'positive turns toward +X (the right as seen from the audience), -180 to 180.' },
+  tilt: { type: 'number', description: 'How far below level the capsule points, in degrees: 0 level, 90 straight down, ' +
+    'negative above level, -90 to 90.' },
   pattern: { type: 'string', description: 'Polar pattern: omni, wide cardioid, cardioid, supercardioid, hypercardioid or figure-8.' },
 };
 

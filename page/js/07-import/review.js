@@ -35,10 +35,10 @@ function _orNum(n, fallback) { return Number.isFinite(n) ? n : fallback; }
 
 function _firstPresent(a, b) { return a === undefined || a === null ? b : a; }
 
-// A microphone record with the aim and pattern a reply gave for it (`src`), when it gave them;
+// A microphone record with the aim, tilt and pattern a reply gave for it (`src`), when it gave them;
 // the session's reader wraps the aim and reads the pattern's spelling.
 function _withModelAimPattern(rec, src) {
-  for (const k of ['aim', 'pattern']) if (src[k] !== undefined && src[k] !== null) rec[k] = src[k];
+  for (const k of ['aim', 'tilt', 'pattern']) if (src[k] !== undefined && src[k] !== null) rec[k] = src[k];
   return rec;
 }
 

@@ -11,7 +11,7 @@ function _backupRecord() {
   const rec = { session: r.session, mics: r.mics };
   if (r.sections) rec.sections = r.sections;   // the sections the user made, when there are any
   Object.assign(rec, { instruments: r.instruments, panels: r.panels, camera: r.camera, venue: r.venue, delay: r.delay });
-  if (r.pairs) rec.pairs = r.pairs;            // the stereo pairs, when there are any
+  if (r.pairs) Object.assign(rec, { pairs: r.pairs, pairsOrdered: r.pairsOrdered });   // the stereo pairs, when there are any
   rec.view = r.view;                           // the stage's view, so that the file opens as it was saved
   return rec;
 }

@@ -163,6 +163,7 @@ const COMMANDS = Object.freeze({
   spPanelRowClick: (el, ev) => _spPanelRowClick(ev, Number(el.dataset.arg)),
   spRowClick: (el, ev) => spRowClick(ev, el.dataset.arg),
   splitSelectedPair: { run: () => splitSelectedPair(), when: () => !!_pairToSplit() },
+  swapSelectedPair: { run: () => swapSelectedPair(), when: () => !!_pairToSplit() },
   switchTab: el => switchTab(el.dataset.arg),
   toastAction: (el, ev) => { ev.stopPropagation(); _runToastAction(el); },
   toggleFullscreen: () => toggleFullscreen(),
