@@ -122,6 +122,19 @@ test('every template\'s microphones land in the group an engineer would file the
   ] }));
   assert.deepEqual(await page.evaluate(() => _recordingPlan({}).groups.map(g => [g.name, g.tracks.map(t => t.name)])),
     [['Mains', ['Tree C']], ['Ambience', ['Audience L', 'ORTF back L', 'ORTF back R']]]);
+  // A declared pair is panned as it declares its channels, not by where its microphones stand:
+  // dragging the left one past the right swaps nothing, and a pair facing the hall keeps its order.
+  const pans = await page.evaluate(() => {
+    const out = [];
+    for (const [lx, rx, aim] of [[-1, 1, 0], [2, -2, 0], [4, -4, 180]]) {
+      _applySessionRecord(_readSessionRecord({ pairsOrdered: true, pairs: [['l', 'r']], mics: [
+        { id: 'l', ch: 1, name: 'Pair left', x: lx, z: 5, aim, pattern: 'cardioid' },
+        { id: 'r', ch: 2, name: 'Pair right', x: rx, z: 5, aim, pattern: 'cardioid' }] }));
+      out.push(_recordingPlan({}).tracks.map(t => [t.name, t.pan]));
+    }
+    return out;
+  });
+  for (const p of pans) assert.deepEqual(p, [['Pair left', -1], ['Pair right', 1]]);
   const want = new Map(Object.entries(NAME_GROUP).flatMap(([g, names]) => names.map(n => [n, g])));
   assert.deepEqual(got.filter(([n, g]) => want.get(n) !== g), [], 'the tracks filed elsewhere');
   assert.deepEqual([...new Set(got.map(x => x[0]))].sort(), [...want.keys()].sort(), 'the table holds every template\'s names');

@@ -413,7 +413,8 @@ function _recSideOf(name) {
 }
 
 // Where each track is panned, from -1 (the left loudspeaker, the audience's left) to 1: the two of
-// a declared pair hard left and right (the one further to the audience's left on the left); the
+// a declared pair hard left and right, as the pair declares them (a pair facing the hall has its
+// left microphone at the audience's right); the
 // mains, outriggers and ambience by their names' side words (centre without one); a spot by where
 // it stands across the stage (its x over half the stage's width, within ±1) when `bySpot`, else in
 // the centre.
@@ -421,9 +422,8 @@ function _recPans(groups, pairs, bySpot) {
   const half = (typeof STAGE_W === 'number' && STAGE_W > 0 ? STAGE_W : 66) / 2;
   const pan = new Map();
   for (const p of pairs) {
-    const [a, b] = num(p[0].mic.x, 0) <= num(p[1].mic.x, 0) ? p : [p[1], p[0]];
-    pan.set(a, -1);
-    pan.set(b, 1);
+    pan.set(p[0], -1);
+    pan.set(p[1], 1);
   }
   for (const g of groups) {
     const far = g.kind === 'mains' || g.kind === 'outriggers' || g.kind === 'ambience';
