@@ -20,6 +20,8 @@ const _STORED_CAPS = Object.freeze({ panels: _SESSION_CAPS.panels });
  * @property {string} venue              "hall" or "studio"
  * @property {Object} delay              sanitised delay settings
  * @property {string[][]} pairs          stereo pairs of its microphones ([idA, idB])
+ * @property {Object|null} room          the hall: { volume m³, rt60 s }; null when it has none (no acoustics)
+ * @property {Object} balance            the sections' levels moved by hand, dB ({ sectionKey: dB })
  * @property {number} savedAt            ms since the epoch; 0 when unknown
  * @property {boolean} older             written by a build before the current version (seating ignored)
  * @property {{mics:number, instruments:number, panels:number}} omitted  entries the caps left out
@@ -36,9 +38,11 @@ function _sessionRecord(opts = {}) {
   const rec = { session: _sessionName() || '', mics };
   if (opts.camera !== false) rec.camera = _viewCamera();
   rec.venue = VENUE;
+  if (ROOM) rec.room = ROOM;
   rec.panels = PANELS;
   rec.delay = DELAY;
   if (PAIRS.length) rec.pairs = PAIRS;
+  if (Object.keys(BALANCE).length) rec.balance = BALANCE;
   if (opts.savedAt !== false) rec._savedAt = Date.now();
   if (opts.version !== false) rec._v = _SESSION_VERSION;
   const sections = _customSections(INST_SECTIONS, INSTRUMENTS);
@@ -141,6 +145,8 @@ function _readSessionRecord(value, opts = {}) {
     venue: value.venue === 'studio' ? 'studio' : 'hall',
     delay: _sanitizeDelay(value.delay),
     pairs: _sanitizePairs(value.pairs, micList),
+    room: _sanitizeRoom(value.room),
+    balance: _sanitizeBalance(value.balance),
     savedAt: _clampTo(num(value._savedAt, 0), 0, 8.64e15),   // the last date a Date can hold
     older,
     omitted,
@@ -159,8 +165,8 @@ function _cameraMembers(c) {
 
 /**
  * Replaces the live session by a record from _readSessionRecord: microphones and their reset
- * point, the seating (unless the record keeps it) and its reset point, name, room, gobos, delay
- * settings and camera; the selection is cleared, every list re-rendered, the stage redrawn and
+ * point, the seating (unless the record keeps it) and its reset point, name, room kind, gobos, delay
+ * settings, the hall's acoustics and balance, and camera; the selection is cleared, every list re-rendered, the stage redrawn and
  * the autosave scheduled; the custom sections it brings join the section table. The undo history
  * starts afresh with it (the session it replaces is kept among the earlier versions by the caller).
  * Options:
@@ -179,6 +185,8 @@ function _applySessionRecord(record, opts = {}) {
   setPanels(_copies(record.panels));
   setDelay(_sanitizeDelay(record.delay));
   setPairs(_sanitizePairs(record.pairs, mics));
+  setRoom(_sanitizeRoom(record.room));
+  setBalance(_sanitizeBalance(record.balance));
   setSelection({ mic: null, chair: null, panel: null });
   multiMicIds.clear();
   multiInstIds.clear();
