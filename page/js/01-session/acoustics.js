@@ -16,6 +16,16 @@ const ORCHESTRA_Q = 2;
 // From a practice room to the largest cathedrals; reverberation from a dead booth to a stone nave.
 const ROOM_RANGES = Object.freeze({ volume: [10, 500000], rt60: [0.1, 15] });
 
+// Rooms to start from: volume (m³) and mid-frequency reverberation time, occupied (s), as
+// L. Beranek, "Concert Halls and Opera Houses: Music, Acoustics, and Architecture", 2nd ed.,
+// Springer, 2004, lists them for each hall.
+const ROOM_TYPES = Object.freeze([
+  { key: 'musikverein', label: 'Vienna, Grosser Musikvereinssaal', volume: 15000, rt60: 2.0 },
+  { key: 'boston', label: 'Boston, Symphony Hall', volume: 18750, rt60: 1.9 },
+  { key: 'concertgebouw', label: 'Amsterdam, Concertgebouw', volume: 18780, rt60: 2.0 },
+  { key: 'philharmonie', label: 'Berlin, Philharmonie', volume: 21000, rt60: 1.9 },
+].map(Object.freeze));
+
 // Sound power of the instruments, as the peak power in watts of F. A. Everest and K. C. Pohlmann,
 // "Master Handbook of Acoustics", Table 5-1 "Power of musical sources" (after Sivian, Dunn and
 // White, 1931): the only cited figures at one dynamic (each at its loudest) we could check.
@@ -343,4 +353,15 @@ function mainsAgainstHall(mic, room, seating) {
   if (dr.problem) return dr;
   const ratio = dr.r / dr.dc;
   return { ratio, db: dr.db, sentence: 'at ' + ratio.toFixed(1) + ' × the critical distance: ' + _drVerdict(dr.db) };
+}
+
+/** One microphone standing for a pair: at the pair's middle (height too), aimed along the bisector of its aims, with the first's pattern and the mean tilt. */
+function pairAsOne(a, b) {
+  const ta = micAim(a) * Math.PI / 180, tb = micAim(b) * Math.PI / 180;
+  const aim = Math.atan2(Math.sin(ta) + Math.sin(tb), Math.cos(ta) + Math.cos(tb)) * 180 / Math.PI;
+  return {
+    id: a.id, name: a.name, pattern: a.pattern,
+    x: (num(a.x, 0) + num(b.x, 0)) / 2, z: (num(a.z, 0) + num(b.z, 0)) / 2, height: (num(a.height, 6) + num(b.height, 6)) / 2,
+    aim: Number.isFinite(aim) ? aim : micAim(a), tilt: (micTilt(a) + micTilt(b)) / 2,
+  };
 }

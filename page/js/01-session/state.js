@@ -67,6 +67,28 @@ function setBalance(balance) {
   BALANCE = balance;
 }
 
+/**
+ * The hall's acoustics and the sections' balance changed by the user: one undoable edit. Each of
+ * `room` ({ volume, rt60 } or null) and `balance` is sanitised; undefined keeps it as it is.
+ */
+function setAcoustics({ room, balance }, label) {
+  const before = { room: ROOM, balance: BALANCE };
+  const after = {
+    room: room === undefined ? ROOM : _sanitizeRoom(room),
+    balance: balance === undefined ? BALANCE : _sanitizeBalance(balance),
+  };
+  if (JSON.stringify(before) === JSON.stringify(after)) { _requestRender({ acoustics: true }); return false; }
+  _putAcoustics(after);
+  _commitEdit({ type: 'acoustics', before, after, label: label || 'hall acoustics' }, { acoustics: true });
+  return true;
+}
+
+// The room and the balance from now on, with nothing shown or recorded (an undo step).
+function _putAcoustics(v) {
+  setRoom(v.room);
+  setBalance(v.balance);
+}
+
 /** The gobos and diffusers from now on. */
 function setPanels(list) {
   PANELS = list;

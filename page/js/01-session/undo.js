@@ -139,6 +139,11 @@ function _applyEntry(e, isUndo, parts) {
       setVenue(isUndo ? e.before : e.after, true);
       _tell(isUndo ? 'Undo: room back to ' + _roomWord(e.before) : 'Redo: room set to ' + _roomWord(e.after), 'info', 1800);
       return e;
+    case 'acoustics':
+      _putAcoustics(isUndo ? e.before : e.after);
+      parts.acoustics = true;
+      _tell((isUndo ? 'Undo: ' : 'Redo: ') + (e.label || 'hall acoustics'), 'info', 1800);
+      return e;
     case 'edit-mic': {
       const rec = isUndo ? e.before : e.after;
       const i = rec ? mics.findIndex(m => m.id === rec.id) : -1;

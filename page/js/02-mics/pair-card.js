@@ -175,6 +175,10 @@ function renderPairCard() {
   if (!a.problem) {
     figs.push(_pairFigure('width', 'Orchestra’s width', span ? Math.round(span.width) + '° (' + _sidesText(-span.left, span.right) + ')' : 'no players'));
   }
+  if (!a.problem && ROOM) {
+    const hall = mainsAgainstHall(pairAsOne(L, R), ROOM);
+    figs.push(_pairFigure('hall', 'Against the hall', hall.problem || hall.sentence));
+  }
   set('pairFigures', figs.join(''));
   set('pairVerdict', escHtml(pairVerdict(a, span)));
   const sum = a.problem || a.noImage ? null : pairImageSummary(two[0], two[1], INSTRUMENTS, selectedInstId);

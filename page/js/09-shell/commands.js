@@ -108,6 +108,7 @@ const COMMANDS = Object.freeze({
   openTableImport: () => openTableImport(),
   openTemplatesModal: () => openTemplatesModal(),
   pickBrandLogo: () => pickBrandLogo(),
+  pickRoomType: el => pickRoomType(el.value),
   preflightPrint: () => preflightPrint(),
   preflightShow: () => preflightShow(),
   printChecked: el => printChecked(el.dataset.arg),
@@ -164,6 +165,7 @@ const COMMANDS = Object.freeze({
   turnEditingMic: el => turnEditingMic(Number(el.dataset.arg)),
   turnMicsLeft: { run: () => turnSelectedMics(-AIM_STEP), when: () => canTurnSelectedMics() },
   turnMicsRight: { run: () => turnSelectedMics(AIM_STEP), when: () => canTurnSelectedMics() },
+  typeRoom: () => typeRoom(),
   undo: { run: () => undo(), when: () => undoStack.length > 0 },
   updateCamera: () => updateCamera(),
 });

@@ -1,0 +1,111 @@
+// The hall's acoustics on the page: the room set in Settings (a room type or typed, in m³ or ft³,
+// one undoable edit), the ring at the critical distance and a selected microphone's reach, a
+// selected spot's spill as a tint of the players, and the pair card's distance against the hall.
+// What the frame drew is read from the renderer's record (_hearingView) and the tint functions.
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { setup } = require('./harness');
+
+const { openPage } = setup();
+let page;
+before(async () => { page = await openPage({ seed: 5 }); });
+after(async () => { if (page) await page.context().close(); });
+
+// Oboes downstage, trumpets behind them; a cardioid oboe spot, an omni main pair in front.
+const SESSION = {
+  mics: [
+    { id: 'ob', name: 'Oboe spot', x: 0, z: 18, height: 5, pattern: 'cardioid', aim: 0, color: '#88aadd' },
+    { id: 'mL', name: 'Main L', x: -1, z: 2, height: 11, pattern: 'cardioid', aim: -30 },
+    { id: 'mR', name: 'Main R', x: 1, z: 2, height: 11, pattern: 'cardioid', aim: 30 },
+  ],
+  pairs: [['mL', 'mR']],
+  instruments: [
+    { id: 'o1', label: 'Ob 1', section: 'woodwind', x: -1, z: 20 }, { id: 'o2', label: 'Ob 2', section: 'woodwind', x: 1, z: 20 },
+    { id: 't1', label: 'Tp 1', section: 'brass', x: -1, z: 30 }, { id: 't2', label: 'Tp 2', section: 'brass', x: 1, z: 30 },
+  ],
+};
+
+// Draws one frame with `selected` and gives what the overlay drew.
+const frame = selected => page.evaluate(selected => {
+  setSelection({ mic: selected });
+  _draw(_vw(), _vh());
+  return {
+    rings: _hearingView.rings.map(r => ({ kind: r.kind, r: Math.round(r.r * 100) / 100, x: r.x, z: r.z })),
+    tint: INSTRUMENTS.map(c => { const t = _chairSpillTint(c); return t && [c.label, Math.round(t.db), t.target, t.fill]; }),
+  };
+}, selected);
+
+test('the ring at the critical distance, the selected microphone\'s reach and a spot\'s spill tint', async () => {
+  await page.evaluate(s => applySessionData(s), SESSION);
+  assert.deepEqual((await frame(null)).rings, [], 'a session without a room shows no acoustics');
+
+  await page.evaluate(s => applySessionData(Object.assign({ room: { volume: 15000, rt60: 2 } }, s)), SESSION);
+  const dcFt = await page.evaluate(() => criticalDistance(15000, 2, ORCHESTRA_Q) / 0.3048);
+  const none = await frame(null);
+  assert.equal(none.rings.length, 1);
+  assert.equal(none.rings[0].kind, 'dc');
+  assert.ok(Math.abs(none.rings[0].r - dcFt) < 0.01, 'the ring is Dc across');
+  assert.ok(none.rings[0].z > 20 && none.rings[0].z < 30, 'around the acoustic centre, between oboes and trumpets: ' + none.rings[0].z);
+  assert.ok(none.tint.every(t => t === null), 'nothing selected: no tint');
+
+  const spot = await frame('ob');
+  const reach = spot.rings.find(r => r.kind === 'reach');
+  assert.ok(Math.abs(reach.r - Math.sqrt(3) * dcFt) < 0.02 && reach.x === 0 && reach.z === 18, 'a cardioid reaches 1.73 Dc around itself');
+  const [ob1, , tp1] = spot.tint;
+  assert.deepEqual(ob1.slice(0, 3), ['Ob 1', 0, true], 'the target\'s players are at 0 dB');
+  assert.equal(tp1[2], false);
+  assert.ok(tp1[1] < 0 && tp1[1] > -30, 'the trumpets are tinted by their level: ' + tp1[1]);
+  assert.notEqual(ob1[3], tp1[3], 'target and neighbour differ in colour');
+
+  // A main hears the orchestra: its reach is drawn, no spot tint.
+  const main = await frame('mL');
+  assert.ok(main.rings.some(r => r.kind === 'reach'));
+  assert.ok(main.tint.every(t => t === null));
+
+  // A microphone with no pattern: no reach, no tint, no error.
+  await page.evaluate(() => { mics[0].pattern = ''; });
+  const bare = await frame('ob');
+  assert.deepEqual(bare.rings.map(r => r.kind), ['dc']);
+  assert.ok(bare.tint.every(t => t === null));
+  assert.deepEqual(page.errors.map(String), []);
+});
+
+test('the room in Settings: a room type, typed in ft³, refused text, undo and redo; the pair card against the hall', async () => {
+  await page.evaluate(s => { applySessionData(s); setMetric(false); }, SESSION);
+  const r = await page.evaluate(() => {
+    openSettings();
+    const type = document.getElementById('settingsRoomType');
+    const vol = document.getElementById('settingsRoomVolume'), rt = document.getElementById('settingsRoomRt');
+    const out = { types: Array.from(type.options).map(o => o.value) };
+    const change = (el, v) => { el.value = v; el.dispatchEvent(new Event('change', { bubbles: true })); };
+    change(type, 'boston');
+    out.picked = [ROOM, vol.value, rt.value, document.getElementById('settingsRoomVolumeUnit').textContent];
+    // Typed in cubic feet: 353,147 ft³ is 10,000 m³.
+    change(vol, '353,147');
+    change(rt, '1.5');
+    out.typed = [ROOM, type.value];
+    change(vol, 'huge');
+    out.refused = [ROOM, document.getElementById('settingsRoomHint').textContent];
+    setSelection({ mic: 'mL' });
+    renderPairCard();
+    const fig = document.querySelector('#pairFigures [data-fig="hall"] b');
+    out.card = fig && fig.textContent;
+    out.undone = [1, 2, 3].map(() => { undo(); return ROOM; });
+    redo();
+    out.redone = ROOM;
+    closeSettings();
+    return out;
+  });
+  assert.deepEqual(r.types.slice(0, 2), ['', 'typed']);
+  assert.ok(r.types.includes('musikverein') && r.types.includes('boston'));
+  assert.deepEqual(r.picked, [{ volume: 18750, rt60: 1.9 }, '662150', '1.9', 'ft³']);
+  assert.deepEqual(r.typed, [{ volume: 10000, rt60: 1.5 }, 'typed']);
+  assert.deepEqual(r.refused[0], { volume: 10000, rt60: 1.5 }, 'a text leaves the room as it was');
+  assert.match(r.refused[1], /both numbers above 0/);
+  assert.match(r.card, /^at \d+\.\d × the critical distance: the (orchestra|hall) /);
+  // Each field typed is its own step; the room type before them; then no room.
+  assert.deepEqual(r.undone, [{ volume: 10000, rt60: 1.9 }, { volume: 18750, rt60: 1.9 }, null]);
+  assert.deepEqual(r.redone, { volume: 18750, rt60: 1.9 });
+  assert.deepEqual(page.errors.map(String), []);
+});
