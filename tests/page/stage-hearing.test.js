@@ -109,3 +109,45 @@ test('the room in Settings: a room type, typed in ft³, refused text, undo and r
   assert.deepEqual(r.redone, { volume: 18750, rt60: 1.9 });
   assert.deepEqual(page.errors.map(String), []);
 });
+
+test('the spill table: each mic\'s target, D/R and loudest neighbour, sortable, hidden without a room', async () => {
+  const withRoom = Object.assign({}, SESSION, {
+    room: { volume: 15000, rt60: 2 },
+    mics: SESSION.mics.concat([
+      { id: 'tp', name: 'Trumpet spot', x: 0, z: 28, height: 5, pattern: 'hypercardioid', aim: 0 },
+      { id: 'bare', name: 'Spot 9', x: 0, z: 25, height: 5 },
+    ]),
+  });
+  await page.evaluate(s => { applySessionData(s); switchTab('mics'); }, withRoom);
+  const read = () => page.evaluate(() => {
+    const box = document.getElementById('spillTable');
+    return { hidden: box.hidden, rows: Array.from(box.querySelectorAll('tbody tr')).map(tr => Array.from(tr.cells).map(td => td.textContent)) };
+  });
+  const t = await read();
+  assert.equal(t.hidden, false);
+  assert.deepEqual(t.rows.map(r => r[0]), ['Main L', 'Main R', 'Oboe spot', 'Trumpet spot', 'Spot 9'], 'by name, the rows with a problem last');
+  const ob = t.rows[2];
+  assert.equal(ob[1], 'oboe');
+  assert.match(ob[2], /^[+−±]\d+ dB$/);
+  assert.match(ob[3], /^Tp [+−±]\d+ dB.*the oboe spot hears the trumpets/);
+  assert.equal(t.rows[0][1], 'orchestra');
+  assert.match(t.rows[4][1], /has no polar pattern/);
+
+  // Sorted by D/R, loudest first; again, the other way round; the problem stays last.
+  await page.click('#spillTable button[data-arg="dr"]');
+  const down = (await read()).rows;
+  await page.click('#spillTable button[data-arg="dr"]');
+  const up = (await read()).rows;
+  const db = r => Number(r[2].replace('−', '-').replace('±', '').replace(' dB', ''));
+  const figures = rows => rows.slice(0, 4).map(db);
+  assert.deepEqual(figures(down), figures(down).slice().sort((a, b) => b - a));
+  assert.deepEqual(figures(up), figures(up).slice().sort((a, b) => a - b));
+  assert.equal(down[4][0], 'Spot 9');
+  assert.equal(up[4][0], 'Spot 9');
+  // The spots stand nearer their players than the mains: their D/R is higher.
+  assert.ok(db(down[0]) > db(down[3]));
+
+  await page.evaluate(() => { setAcoustics({ room: null }); });
+  assert.equal((await read()).hidden, true, 'no room: no table');
+  assert.deepEqual(page.errors.map(String), []);
+});

@@ -272,7 +272,7 @@ function _spotTarget(m, s) {
 
 /**
  * What microphone `micId` hears of each part of the orchestra, relative to what it is there for:
- * { target: { keys, title, orchestra }, list: [{ part, section, abbr, one, many, db }] } (the
+ * { target: { keys, title, orchestra, centre }, list: [{ part, section, abbr, one, many, db, target }] } (the
  * parts loudest first, db 0 for the target; a main's target is the whole orchestra and every part
  * is below it), or { problem } with a sentence. Direct sound only: each player's power, its
  * distance and the pattern's gain on the 3D path. `seating` from _hearingSeating (made afresh
@@ -296,6 +296,12 @@ function spillOf(micId, seating) {
   }
   let ref = 0;
   for (const [k, v] of sums) if (whole || target.keys.has(k)) ref += v;
+  // Where the target's sound comes from: its players' sources weighed by their power.
+  let cw = 0, cx = 0, cz = 0, cy = 0;
+  for (let i = 0; i < s.n; i++) {
+    if (!whole && !target.keys.has(s.part[i])) continue;
+    cw += s.w[i]; cx += s.w[i] * s.x[i]; cz += s.w[i] * s.z[i]; cy += s.w[i] * s.y[i];
+  }
   if (!(ref > 0)) return { problem: _micTitle(m) + ' does not hear its own players at all (they are in its null).' };
   const list = [];
   for (const [k, v] of sums) {
@@ -305,7 +311,8 @@ function spillOf(micId, seating) {
     list.push(Object.assign({}, part, { part: k, db: isTarget && target.keys.size === 1 ? 0 : Math.max(-120, db), target: isTarget }));
   }
   list.sort((a, b) => b.db - a.db);
-  return { target: { keys: target.keys, title: target.title, orchestra: whole }, list };
+  const centre = { x: cx / cw, z: cz / cw, y: cy / cw };
+  return { target: { keys: target.keys, title: target.title, orchestra: whole, centre }, list };
 }
 
 /** The loudest part a spot hears besides its target, from a spillOf result: the entry, or null. */
@@ -364,4 +371,31 @@ function pairAsOne(a, b) {
     x: (num(a.x, 0) + num(b.x, 0)) / 2, z: (num(a.z, 0) + num(b.z, 0)) / 2, height: (num(a.height, 6) + num(b.height, 6)) / 2,
     aim: Number.isFinite(aim) ? aim : micAim(a), tilt: (micTilt(a) + micTilt(b)) / 2,
   };
+}
+
+/**
+ * The hearing of every microphone in `room`, as the spill table, the print and the recording
+ * notes show it: [{ id, name, target, dr, neighbour, sentence, problem }] in list order, with
+ * `target` the title of what it is there for ("orchestra" for the mains), `dr` the direct to
+ * reverberant of the target's centre (null without a room the model can use), `neighbour` the
+ * loudest other part ({ abbr, db }) of a spot, `sentence` what that means; `problem` a sentence in
+ * place of them all.
+ */
+function hearingTable(room, list) {
+  const seating = _hearingSeating();
+  const roomOk = !roomProblem(room);
+  return (list || mics).map(m => {
+    const row = { id: m.id, name: typeof m.name === 'string' ? m.name : '', target: '', dr: null, neighbour: null, sentence: '', problem: '' };
+    const s = spillOf(m.id, seating);
+    if (s.problem) { row.problem = s.problem; return row; }
+    row.target = s.target.title;
+    if (roomOk) {
+      const c = s.target.centre;
+      row.dr = directToReverberant(m, c.x, c.z, c.y, room).db;
+    }
+    const n = loudestNeighbour(s);
+    if (n) row.neighbour = { abbr: n.abbr, db: n.db };
+    row.sentence = spillSentence(s);
+    return row;
+  });
 }

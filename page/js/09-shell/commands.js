@@ -147,6 +147,7 @@ const COMMANDS = Object.freeze({
   shareHall: el => shareHall(el.dataset.arg),
   shareViewLink: () => shareViewLink(),
   showInstallCoach: () => showInstallCoach(),
+  sortSpillTable: el => sortSpillTable(el.dataset.arg),
   spPanelRemove: (el, ev) => { ev.stopPropagation(); _spPanelRemove(Number(el.dataset.arg)); },
   spPanelRowClick: (el, ev) => _spPanelRowClick(ev, Number(el.dataset.arg)),
   spRowClick: (el, ev) => spRowClick(ev, el.dataset.arg),

@@ -17,6 +17,7 @@ function _showSession(parts) {
     try { applyMetricUI(); } catch (e) { /* labels only */ }
   }
   if (parts.acoustics || parts.units || parts.mics) _syncAcousticsUI();
+  if (parts.acoustics || parts.mics || parts.seating) renderSpillTable();
   if (parts.camera) _applyCameraRecord(parts.camera);
   if (parts.mics) {
     renderMicList();
