@@ -151,3 +151,69 @@ test('the spill table: each mic\'s target, D/R and loudest neighbour, sortable, 
   assert.equal((await read()).hidden, true, 'no room: no table');
   assert.deepEqual(page.errors.map(String), []);
 });
+
+test('fit actions: the null aimed at the loudest neighbour and the pair fitted to the hall, each one undoable edit', async () => {
+  const withSpots = Object.assign({}, SESSION, {
+    room: { volume: 15000, rt60: 2 },
+    mics: SESSION.mics.concat([
+      // Beside the oboes, the trumpets off to one side: a supercardioid can turn its null to them.
+      { id: 'side', name: 'Oboe side', x: -8, z: 22, height: 5, pattern: 'supercardioid', aim: 90 },
+      // In front of both: the trumpets stand straight behind the oboes, where no null can reach them.
+      { id: 'line', name: 'Oboe line', x: 0, z: 8, height: 5, pattern: 'hypercardioid', aim: 0 },
+      { id: 'om', name: 'Oboe omni', x: 0, z: 18, height: 5, pattern: 'omni' },
+    ]),
+  });
+  await page.evaluate(s => { applySessionData(s); switchTab('mics'); }, withSpots);
+  const r = await page.evaluate(() => {
+    const out = {};
+    const tp = id => spillOf(id).list.find(e => e.abbr === 'Tp').db;
+    const gainToTarget = id => { const m = mics.find(x => x.id === id), s = spillOf(id), c = s.target.centre;
+      return 20 * Math.log10(patternGain(micPatternOf(m.pattern), capsulePath(m, c.x, c.z, c.y).off)); };
+    out.before = tp('side');
+    document.querySelector('#spillTable button[data-command="aimNullAtNeighbour"][data-arg="side"]').click();
+    out.after = tp('side');
+    out.aim = mics.find(m => m.id === 'side').aim;
+    out.target = gainToTarget('side');
+    undo();
+    out.undone = [mics.find(m => m.id === 'side').aim, tp('side')];
+    out.omniButton = !!document.querySelector('#spillTable button[data-arg="om"]');
+    out.omni = fitNullToNeighbour('om').problem;
+    out.mains = fitNullToNeighbour('mL').problem;
+    out.line = fitNullToNeighbour('line').problem;
+    // The pair: fitted to +6 dB, then to −3 dB (further out).
+    setSelection({ mic: 'mL' });
+    renderPairCard();
+    out.fitShown = !document.getElementById('pairHallFit').hidden;
+    const pick = document.getElementById('pairHallDr');
+    const at = () => { const m = pairAsOne(mics.find(x => x.id === 'mL'), mics.find(x => x.id === 'mR')); const c = acousticCentre();
+      return directToReverberant(m, c.x, c.z, c.y, ROOM).db; };
+    pick.value = '6';
+    document.querySelector('[data-command="fitSelectedPairToHall"]').click();
+    out.six = at();
+    pick.value = '-3';
+    document.querySelector('[data-command="fitSelectedPairToHall"]').click();
+    out.minus3 = at();
+    out.z = mics.find(x => x.id === 'mL').z;
+    undo();
+    out.back = at();
+    out.far = fitPairToHall(mics[1], mics[2], ROOM, 40, { x: [-30, 30], z: [-10, 40] }).problem;
+    out.noRoom = fitPairToHall(mics[1], mics[2], null, 3).problem;
+    return out;
+  });
+  assert.ok(r.after < r.before - 6, 'the trumpets drop: ' + r.before + ' → ' + r.after);
+  assert.ok(r.target >= -3 - 1e-6, 'the oboes stay within 3 dB of on-axis: ' + r.target);
+  assert.notEqual(r.aim, 90);
+  assert.equal(r.undone[0], 90, 'undo brings the aim back');
+  assert.ok(Math.abs(r.undone[1] - r.before) < 1e-9);
+  assert.equal(r.omniButton, false, 'an omni has no null to aim');
+  assert.match(r.omni, /An omni has no null/);
+  assert.match(r.mains, /hears the whole orchestra/);
+  assert.match(r.line, /^No aim keeps the oboe within 3 dB of on-axis with the null on the trumpets: “Oboe line” sees them \d+° apart and its null is 109° from its axis/);
+  assert.equal(r.fitShown, true);
+  assert.ok(Math.abs(r.six - 6) < 0.2, 'fitted to +6 dB: ' + r.six);
+  assert.ok(Math.abs(r.minus3 + 3) < 0.2, 'then to −3 dB: ' + r.minus3);
+  assert.ok(Math.abs(r.back - 6) < 0.2, 'undo takes the pair back to +6 dB: ' + r.back);
+  assert.match(r.far, /No place along the pair’s axis .* gives \+40 dB/);
+  assert.match(r.noRoom, /No room is set/);
+  assert.deepEqual(page.errors.map(String), []);
+});

@@ -279,7 +279,11 @@ function _spotTarget(m, s) {
  * when absent).
  */
 function spillOf(micId, seating) {
-  const m = mics.find(x => x.id === micId);
+  return _spillOfMic(mics.find(x => x.id === micId), seating);
+}
+
+// spillOf for a microphone record (one of the session's, or one as a fit would make it).
+function _spillOfMic(m, seating) {
   const problem = _micProblem(m);
   if (problem) return { problem };
   const s = seating || _hearingSeating();

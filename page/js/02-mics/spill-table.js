@@ -61,9 +61,26 @@ function renderSpillTable() {
     const name = escHtml(r.name || 'Mic');
     if (r.problem) return '<tr data-mic="' + escHtml(r.id) + '"><td>' + name + '</td><td colspan="3" class="spill-problem">' + escHtml(r.problem) + '</td></tr>';
     const n = r.neighbour ? escHtml(r.neighbour.abbr + ' ' + _spillDb(r.neighbour.db)) : '—';
+    const fit = r.neighbour && nullAngle(_micById(r.id).pattern) !== null
+      ? '<button type="button" class="btn spill-fit" data-command="aimNullAtNeighbour" data-arg="' + escHtml(r.id) + '">Aim the null at ' + escHtml(r.neighbour.abbr) + '</button>' : '';
     return '<tr data-mic="' + escHtml(r.id) + '"><td>' + name + '</td><td>' + escHtml(r.target) + '</td><td class="num">' + _spillDb(r.dr) +
-      '</td><td title="' + escHtml(r.sentence) + '">' + n + (r.sentence ? '<div class="spill-says">' + escHtml(r.sentence) + '</div>' : '') + '</td></tr>';
+      '</td><td title="' + escHtml(r.sentence) + '">' + n + (r.sentence ? '<div class="spill-says">' + escHtml(r.sentence) + '</div>' : '') + fit + '</td></tr>';
   }).join('');
   box.innerHTML = '<h3>What each mic hears</h3>' + (problem ? '<p class="spill-problem">' + escHtml(problem) + '</p>' : '') +
     '<table class="spill"><thead><tr>' + head + '</tr></thead><tbody>' + body + '</tbody></table>';
+}
+
+/**
+ * Turns spot `micId` so that its null points at its loudest neighbour with its target within 3 dB
+ * of on-axis: one undoable edit and a notice of what it did, or a notice of why it cannot.
+ */
+function aimNullAtNeighbour(micId) {
+  const fit = fitNullToNeighbour(micId);
+  if (fit.problem) { toast(fit.problem, 'info', 6000); return; }
+  const m = _micById(micId);
+  const { entry } = _editMicMembers([[micId, { aim: _wrapDegrees(fit.aim) }]], 'aim the null at the ' + fit.neighbour.many);
+  const said = fit.neighbour.abbr + ' now ' + _dbText(fit.after) + ' against the ' + fit.target + ' (was ' + _dbText(fit.before) + ')';
+  if (!entry) { toast('“' + (m.name || 'Mic') + '” already points its null at the ' + fit.neighbour.many + ': ' + said + '.', 'info', 4000); return; }
+  _commitEdit(entry, micId === editingId ? { mics: true, refill: micId } : { mics: true });
+  toast('“' + (m.name || 'Mic') + '” aimed ' + _signedDeg(fit.aim) + ' (was ' + _signedDeg(fit.was) + '): ' + said + '.', 'ok', 5000, _undoAction(entry));
 }
