@@ -91,6 +91,11 @@ function _recFileName(title, ext) {
   return (_recCut(s, Infinity, _REC_NAME_BYTES - new TextEncoder().encode(ext).length) || 'Untitled_Session') + ext;
 }
 
+// A track's line of what its microphone hears: "Hears: oboe, D/R +4 dB; Tp −3 dB under Ob: …".
+function _recHearingLine(r) {
+  return 'Hears: ' + r.target + (r.dr === null ? '' : ', D/R ' + _dbText(r.dr)) + (r.sentence ? '; ' + r.sentence : '');
+}
+
 // The cells of a row a track's notes give, as lines of the cells' headings and values: the
 // microphone and how it is set up on one line, the notes, the delay. A heading's unit in
 // brackets follows the value ("Height (ft)" and 14: "Height: 14 ft").
@@ -123,7 +128,8 @@ function _recNotes(row, lines) {
 /**
  * The recording session of the live session, for `options` (see _recordingOptions):
  *   options   the settings as used
- *   title     the session's name, cleaned ("Untitled Session" when it has none); venue: its room
+ *   title     the session's name, cleaned ("Untitled Session" when it has none); venue: its room;
+ *             hall: its acoustics in words ('' without them)
  *   groups    [{ name, kind, color: [r, g, b], tracks }] in the session's order, none empty
  *   tracks    every track in the order chosen (grouped, or by channel):
  *             { mic, ch, name, color, notes: [line], delayMs, delayOn, pan, group }, `delayMs` the
@@ -151,6 +157,9 @@ function _recordingPlan(options) {
   let left = 0, fractional = 0;
   const width = String(Math.max(1, _highestChannel(mics))).length;
   const changed = { 'line breaks': 0, characters: 0, 'quote marks': 0, length: 0 };
+  // What each microphone hears, while the hall's acoustics are set: a line of each track's notes.
+  const hall = ROOM && !roomProblem(ROOM) ? ROOM : null;
+  const hearing = hall ? new Map(hearingTable(hall).map(r => [r.id, r])) : null;
   for (let i = 0; i < table.rows.length; i++) {
     const m = table.mics[i], row = table.rows[i];
     const ch = _channelOf(m);
@@ -180,6 +189,8 @@ function _recordingPlan(options) {
       t.pan = pans.get(t);
       t.delayOn = spot && t.delayMs !== null;
       if (t.delayMs !== null && !spot) t.notes[t.notes.length - 1] += ', not applied';
+      const heard = hearing && hearing.get(t.mic.id);
+      if (heard && !heard.problem) t.notes.push(_recHearingLine(heard));
       grouped.push(t);
     }
   }
@@ -211,7 +222,9 @@ function _recordingPlan(options) {
   if (renamed) made.push(_plural(renamed, 'repeated name') + ' numbered');
   if (made.length) said.push(made.join('; ') + '.');
   const title = _recSafeName(_sessionName(), []) || 'Untitled Session';
-  return { options: opts, title, venue: VENUE, groups, tracks: ordered, left, repeats, said };
+  const hallText = hall ? Math.round(volumeToDisp(hall.volume)).toLocaleString('en-US') + ' ' + volumeSuffix() + ', ' + hall.rt60 +
+    ' s, critical distance ' + ftIn(criticalDistance(hall.volume, hall.rt60, ORCHESTRA_Q) / _FT_M, { bareFeet: true }) : '';
+  return { options: opts, title, venue: VENUE, hall: hallText, groups, tracks: ordered, left, repeats, said };
 }
 
 // The names Ardour keeps for its own buses and ports.
