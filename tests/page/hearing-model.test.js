@@ -119,6 +119,16 @@ test('spill: a spot hears its target at 0 dB and its neighbours below; the mains
     const ob = spillOf('ob');
     return {
       ob: cut(ob), sentence: spillSentence(ob), fig8: cut(spillOf('ob8')), near: cut(spillOf('near')),
+      // The seating at once against each player's own 3D path (capsulePath), for a capsule turned,
+      // tilted and standing right over a player.
+      paths: [{ x: 3, z: 18, height: 7, aim: 37, tilt: 20 }, { x: 1, z: 20, height: 1.2 / 0.3048 + 0.2, aim: -120, tilt: -10 }].map(at => {
+        const m = Object.assign({ id: 'q', pattern: 'supercardioid' }, at), p = micPatternOf(m.pattern), s = _hearingSeating();
+        const want = new Float64Array(s.parts.size);
+        INSTRUMENTS.forEach((pl, i) => { const src = sourceOf(pl), path = capsulePath(m, src.x, src.z, src.y);
+          const g = patternGain(p, path.off), r = Math.max(path.r, 0.1); want[s.partIndex[i]] += s.w[i] * g * g / (r * r); });
+        const got = _directLevels(m, p, s);
+        return Math.max(...Array.from(want, (v, j) => Math.abs(got[j] - v) / v));
+      }),
       hall: mainsAgainstHall(mics.find(m => m.id === 'main'), { volume: 15000, rt60: 2 }),
       far: (() => { const c = acousticCentre(), dc = criticalDistance(15000, 2, ORCHESTRA_Q) / 0.3048;
         return mainsAgainstHall({ id: 'f', x: c.x, z: c.z - 1.4 * dc, height: c.y, pattern: 'cardioid', aim: 0 }, { volume: 15000, rt60: 2 }); })(),
@@ -127,6 +137,7 @@ test('spill: a spot hears its target at 0 dB and its neighbours below; the mains
       louder: (() => { setBalance({ brass: -10 }); const s = spillOf('ob'); setBalance({}); return s.list.find(e => e.abbr === 'Tp').db; })(),
     };
   });
+  assert.ok(r.paths.every(e => e < 1e-9), 'the levels follow the players\' 3D paths: ' + r.paths);
   assert.equal(r.ob.target, 'oboe');
   assert.deepEqual(r.ob.list.filter(e => e[2]), [['Ob', 0, true]], 'the target, at 0 dB');
   const tp = r.ob.list.find(e => e[0] === 'Tp');

@@ -67,6 +67,26 @@ const _POWER_WORDS = (() => {
   return out;
 })();
 function _instrumentWatts(e) { return e.as ? _POWER_BY_KEY.get(e.as).watts : e.watts; }
+const _SECTION_POWER = (() => {
+  const out = new Map();
+  for (const e of INSTRUMENT_POWER) if (!out.has(e.section)) out.set(e.section, e);
+  return out;
+})();
+
+// Each player's part as last read, by the player record itself: read again when its label or
+// section changes, so that a frame reads the words of a label only once.
+const _partCache = new WeakMap();
+function _playerPart(pl) {
+  if (!pl || typeof pl !== 'object') return { section: 'strings', inst: null, key: 'section:strings' };
+  let c = _partCache.get(pl);
+  if (!c || c.label !== pl.label || c.sectionIn !== pl.section) {
+    const section = typeof pl.section === 'string' ? pl.section : 'strings';
+    const inst = _playerInstrument(pl.label);
+    c = { label: pl.label, sectionIn: pl.section, section, inst, key: inst ? inst.key : 'section:' + section };
+    _partCache.set(pl, c);
+  }
+  return c;
+}
 
 // How far each section's level may be moved by hand, dB.
 const BALANCE_RANGE = Object.freeze([-30, 30]);
@@ -206,25 +226,25 @@ function _namedInstrument(name) {
 function _hearingSeating(players) {
   const list = players || INSTRUMENTS;
   const n = list.length;
-  const out = { x: new Float64Array(n), z: new Float64Array(n), y: new Float64Array(n), w: new Float64Array(n), part: new Array(n), parts: new Map(), n };
-  const sectionDefault = new Map();
-  for (const e of INSTRUMENT_POWER) if (!sectionDefault.has(e.section)) sectionDefault.set(e.section, e);
+  const out = { x: new Float64Array(n), z: new Float64Array(n), y: new Float64Array(n), w: new Float64Array(n), part: new Array(n), parts: new Map(), n,
+    words: null };
   for (let i = 0; i < n; i++) {
     const pl = list[i];
     const src = sourceOf(pl);
-    const section = pl && typeof pl.section === 'string' ? pl.section : 'strings';
-    const inst = _playerInstrument(pl && pl.label);
-    const key = inst ? inst.key : 'section:' + section;
+    const { section, inst, key } = _playerPart(pl);
     if (!out.parts.has(key)) {
       const label = _section(section).label || section;
       out.parts.set(key, inst ? { key, section: inst.section, abbr: inst.abbr, one: inst.one, many: inst.many }
         : { key, section, abbr: label, one: label.toLowerCase(), many: label.toLowerCase() });
     }
-    const power = inst || sectionDefault.get(section) || _POWER_BY_KEY.get('clarinet');
+    const power = inst || _SECTION_POWER.get(section) || _POWER_BY_KEY.get('clarinet');
     out.x[i] = src.x; out.z[i] = src.z; out.y[i] = src.y;
     out.w[i] = _instrumentWatts(power) * Math.pow(10, _balanceOf(section) / 10);
     out.part[i] = key;
   }
+  // Each player's part as its place among the parts (in the order of `parts`).
+  const index = new Map([...out.parts.keys()].map((k, j) => [k, j]));
+  out.partIndex = Int32Array.from(out.part, k => index.get(k));
   return out;
 }
 
@@ -237,12 +257,50 @@ function acousticCentre(seating) {
 }
 
 /** Whether a microphone hears the whole orchestra (a main, outrigger or ambience, or one of a declared pair whose name names no section). */
-function hearsOrchestra(m) {
+function hearsOrchestra(m, seating) {
   const role = micRole(m);
   if (role === 'main' || role === 'outrigger' || role === 'ambience') return true;
   if (role === 'spot') return false;
   const paired = PAIRS.some(p => p[0] === m.id || p[1] === m.id);
-  return paired && !_namedInstrument(m.name) && !_recSectionNamed(m, _recSectionWords());
+  return paired && !_namedInstrument(m.name) && !_recSectionNamed(m, _seatingWords(seating));
+}
+
+// The words that name sections (see _recSectionWords), made once for a seating read by _hearingSeating.
+function _seatingWords(seating) {
+  if (!seating) return _recSectionWords();
+  if (!seating.words) seating.words = _recSectionWords();
+  return seating.words;
+}
+
+/**
+ * The direct level at microphone `m` of pattern `p` (an entry of MIC_PATTERNS) of each part of a
+ * seating read by _hearingSeating, in the order of its `parts`: the sum over its players of their
+ * power times g(φ)²/r², r the path in metres (at least 0.1) and φ the angle from the capsule's
+ * axis, as capsulePath gives them. Worked out for the whole seating at once: the axis is found
+ * once, and since g is first order in cos φ, g·r = a·r + (1 − a)·(path · axis) needs no angle.
+ */
+function _directLevels(m, p, s) {
+  const by = new Float64Array(s.parts.size);
+  const ax = capsuleAxis(micAim(m), micTilt(m)), ax0 = ax[0], ax1 = ax[1], ax2 = ax[2];
+  const mx = num(m.x, 0), my = num(m.height, 6), mz = num(m.z, 0), a = p.a, b = 1 - p.a;
+  const xs = s.x, ys = s.y, zs = s.z, ws = s.w, at = s.partIndex, n = s.n;
+  const near = 0.1 / 0.3048, ft2 = 0.3048 * 0.3048;   // in feet until the end
+  for (let i = 0; i < n; i++) {
+    const dx = xs[i] - mx, dy = ys[i] - my, dz = zs[i] - mz;
+    const r2 = dx * dx + dy * dy + dz * dz;
+    const r = Math.sqrt(r2);
+    let v;
+    if (r >= near) {
+      const gr = a * r + b * (dx * ax0 + dy * ax1 + dz * ax2);
+      v = gr * gr / (r2 * r2);
+    } else {
+      const g = r > 0 ? a + b * (dx * ax0 + dy * ax1 + dz * ax2) / r : 1;
+      v = g * g / (near * near);
+    }
+    by[at[i]] += ws[i] * v;
+  }
+  for (let j = 0; j < by.length; j++) by[j] /= ft2;
+  return by;
 }
 
 // The parts a spot plays to, as a set of part keys with its title, or a sentence: the
@@ -251,7 +309,7 @@ function hearsOrchestra(m) {
 function _spotTarget(m, s) {
   const inst = _namedInstrument(m.name);
   if (inst && s.parts.has(inst.key)) return { keys: new Set([inst.key]), title: inst.one };
-  const named = _recSectionNamed(m, _recSectionWords());
+  const named = _recSectionNamed(m, _seatingWords(s));
   if (named) {
     const keys = new Set([...s.parts.values()].filter(p => p.section === named).map(p => p.key));
     if (keys.size) return { keys, title: String(_section(named).label || named).toLowerCase() };
@@ -288,16 +346,12 @@ function _spillOfMic(m, seating) {
   if (problem) return { problem };
   const s = seating || _hearingSeating();
   if (!s.n) return { problem: 'No players are seated: there is nothing to hear.' };
-  const whole = hearsOrchestra(m);
+  const whole = hearsOrchestra(m, s);
   const target = whole ? { keys: null, title: 'orchestra' } : _spotTarget(m, s);
   if (target.problem) return { problem: target.problem };
   const p = _patternEntry(m.pattern);
-  const sums = new Map();
-  for (let i = 0; i < s.n; i++) {
-    const path = capsulePath(m, s.x[i], s.z[i], s.y[i]);
-    const r = Math.max(path.r, 0.1), g = patternGain(p, path.off);
-    sums.set(s.part[i], (sums.get(s.part[i]) || 0) + s.w[i] * g * g / (r * r));
-  }
+  const by = _directLevels(m, p, s);
+  const sums = new Map([...s.parts.keys()].map((k, j) => [k, by[j]]));
   let ref = 0;
   for (const [k, v] of sums) if (whole || target.keys.has(k)) ref += v;
   // Where the target's sound comes from: its players' sources weighed by their power.

@@ -23,7 +23,7 @@ function _prepareHearingView() {
   const m = selectedId ? mics.find(x => x.id === selectedId) : null;
   const df = m ? distanceFactor(m.pattern) : null;
   if (m && df) _hearingView.rings.push({ kind: 'reach', x: num(m.x, 0), z: num(m.z, 0), r: df * dcFt, label: 'reach ' + ftIn(df * dcFt), color: m.color });
-  if (m && df && !hearsOrchestra(m)) {
+  if (m && df && !hearsOrchestra(m, seating)) {
     const s = spillOf(m.id, seating);
     if (!s.problem) {
       _hearingView.spillMic = m.id;
