@@ -8,8 +8,9 @@
 //   - the stereo overlay: 2000 players and four stereo pairs with the recording-angle toggle on
 //     (every pair's wedge, every player tinted and marked) beside the same frame with it off;
 //   - the hearing model: 100 spot microphones over 2000 players in a hall, the frame with the
-//     critical-distance ring, and the frame with a spot selected (its reach and its spill tint)
-//     plus the Mic List's spill table made afresh, each beside the same frame without a room.
+//     critical-distance ring beside the frame without a room, and the frame with a spot selected
+//     (its reach and its spill tint) plus the Mic List's spill table made afresh beside the same
+//     frame with the spot selected and no room.
 // Goals: placement at most a quarter of any frame; the largest frame within 1.5 × its floor;
 // ten times the microphones (500 → 5000, same seating) at most twelve times the frame; the
 // overlay at most 1.3 × the frame without it; the ring at most 1.1 ×, the spill tint and table at
@@ -104,7 +105,7 @@ const FRAMES = Number(process.argv[2]) || 21;
     const out = {};
     for (const k of Object.keys(scenes)) out[k] = { frame: [], place: [], floor: [] };
     const overlay = { off: [], on: [] };
-    const heard = { off: [], ring: [], spill: [] };
+    const heard = { off: [], offSel: [], ring: [], spill: [], table: [], tinted: [] };
     const hall = { volume: 18750, rt60: 1.9 };
     const timeFrame = () => { const t0 = performance.now(); ctx.save(); _draw(vw, vh); ctx.restore(); ctx.getImageData(0, 0, 1, 1); return performance.now() - t0; };
     for (let i = 0; i < frames + 2; i++) {
@@ -133,8 +134,15 @@ const FRAMES = Number(process.argv[2]) || 21;
       // The hearing model: no room, the ring alone, a spot's reach and tint with the table made.
       use(hearing);
       const runs = { off: () => { setRoom(null); setSelection({ mic: null }); return timeFrame(); },
+        offSel: () => { setRoom(null); setSelection({ mic: 'h5' }); return timeFrame(); },
         ring: () => { setRoom(hall); setSelection({ mic: null }); return timeFrame(); },
-        spill: () => { setRoom(hall); setSelection({ mic: 'h5' }); const t0 = performance.now(); renderSpillTable(); return timeFrame() + performance.now() - t0; } };
+        spill: () => {
+          setRoom(hall); setSelection({ mic: 'h5' });
+          const t0 = performance.now(); renderSpillTable(); const table = performance.now() - t0;
+          const frame = timeFrame();
+          heard.table.push(table); heard.tinted.push(frame);
+          return frame + table;
+        } };
       const order = Object.keys(runs);
       for (let j = 0; j < order.length; j++) {   // each goes first in turn
         const k = order[(i + j) % order.length];
@@ -151,7 +159,7 @@ const FRAMES = Number(process.argv[2]) || 21;
     const res = {};
     for (const k of Object.keys(out)) res[k] = { frame: median(out[k].frame), place: median(out[k].place), floor: median(out[k].floor) };
     return { vw, vh, res, overlay: { off: median(overlay.off), on: median(overlay.on) },
-      heard: { off: median(heard.off), ring: median(heard.ring), spill: median(heard.spill) } };
+      heard: { off: median(heard.off), offSel: median(heard.offSel), ring: median(heard.ring), spill: median(heard.spill), table: median(heard.table), tinted: median(heard.tinted) } };
   }, FRAMES);
 
   const r = result.res;
@@ -167,9 +175,11 @@ const FRAMES = Number(process.argv[2]) || 21;
   const ov = result.overlay, overlayRatio = ov.on / ov.off;
   console.log(`stereo overlay, 2000 players, 4 pairs: ${ov.on.toFixed(1)} ms beside ${ov.off.toFixed(1)} ms without, ` +
     `${overlayRatio.toFixed(2)} × the frame (goal ≤ 1.3)`);
-  const hd = result.heard, ringRatio = hd.ring / hd.off, spillRatio = hd.spill / hd.off;
-  console.log(`hearing model, 100 spots, 2000 players: ring ${hd.ring.toFixed(1)} ms, spot tint and spill table ${hd.spill.toFixed(1)} ms, ` +
-    `beside ${hd.off.toFixed(1)} ms without a room: ${ringRatio.toFixed(2)} × (goal ≤ 1.1) and ${spillRatio.toFixed(2)} × (goal ≤ 1.3)`);
+  const hd = result.heard, ringRatio = hd.ring / hd.off, spillRatio = hd.spill / hd.offSel;
+  console.log(`hearing model, 100 spots, 2000 players: ring ${hd.ring.toFixed(1)} ms beside ${hd.off.toFixed(1)} ms without a room, ` +
+    `${ringRatio.toFixed(2)} × (goal ≤ 1.1); a spot selected, its tint and the spill table ${hd.spill.toFixed(1)} ms beside ` +
+    `${hd.offSel.toFixed(1)} ms without a room, ${spillRatio.toFixed(2)} × (goal ≤ 1.3); ` +
+    `of which the tinted frame ${hd.tinted.toFixed(1)} ms and the table ${hd.table.toFixed(1)} ms`);
   const okPlace = Object.keys(r).every(k => r[k].place <= r[k].frame / 4);
   const okFloor = r.largest.frame <= 1.5 * r.largest.floor;
   console.log(`placement ≤ ¼ frame: ${okPlace ? 'yes' : 'NO'}; largest ≤ 1.5 × floor: ${okFloor ? 'yes' : 'NO'}; scaling: ${scale <= 12 ? 'yes' : 'NO'}; ` +

@@ -58,6 +58,12 @@ test('the ring at the critical distance, the selected microphone\'s reach and a 
   assert.ok(tp1[1] < 0 && tp1[1] > -30, 'the trumpets are tinted by their level: ' + tp1[1]);
   assert.notEqual(ob1[3], tp1[3], 'target and neighbour differ in colour');
 
+  // A player moved in place (as a drag moves it) moves the centre with it on the next frame.
+  await page.evaluate(() => { INSTRUMENTS[2].z += 10; });
+  const moved = await frame('ob');
+  assert.ok(moved.rings[0].z > spot.rings[0].z + 1, 'the ring follows the players: ' + spot.rings[0].z + ' → ' + moved.rings[0].z);
+  await page.evaluate(() => { INSTRUMENTS[2].z -= 10; });
+
   // A main hears the orchestra: its reach is drawn, no spot tint.
   const main = await frame('mL');
   assert.ok(main.rings.some(r => r.kind === 'reach'));

@@ -12,24 +12,53 @@ const _SPILL_SPAN_DB = 30;        // the tint's ramp runs from the target's leve
 // id, and each part's dB).
 let _hearingView = { rings: [], spillMic: null, spill: null, partOf: null };
 
+// The seating as the model read it and the selected spot's spill, kept from frame to frame while
+// nothing they depend on changed (orbiting the camera costs no reading of the seating).
+let _hearingCache = { key: '', seating: null, centre: null, spillKey: '', spill: null };
+
+// A number that changes when a player moves, climbs a riser or changes label or section: what the
+// seating's reading depends on.
+function _seatingStamp() {
+  let h = INSTRUMENTS.length;
+  for (const c of INSTRUMENTS) {
+    const label = typeof c.label === 'string' ? c.label : '', r = c.riser && c.riser.h;
+    h = (h * 31 + num(c.x, 0) * 7 + num(c.z, 0) * 13 + (Number.isFinite(r) ? r * 5 : 0) + label.length * 3 +
+      (label.charCodeAt(0) || 0) + (label.charCodeAt(label.length - 1) || 0) * 11 + String(c.section).length) % 1e12;
+  }
+  return h;
+}
+
 // Works out once a frame what the overlay shows.
 function _prepareHearingView() {
   _hearingView = { rings: [], spillMic: null, spill: null, partOf: null };
   if (!ROOM || roomProblem(ROOM)) return;
-  const seating = _hearingSeating();
+  const C = _hearingCache;
+  const key = _seatingStamp() + '|' + JSON.stringify(BALANCE);
+  if (key !== C.key || !C.seating) {
+    const seating = _hearingSeating();
+    _hearingCache = { key, seating, centre: acousticCentre(seating), spillKey: '', spill: null };
+  }
+  const { seating, centre: c } = _hearingCache;
   const dcFt = criticalDistance(ROOM.volume, ROOM.rt60, ORCHESTRA_Q) / _FT_M;
-  const c = acousticCentre(seating);
   if (c) _hearingView.rings.push({ kind: 'dc', x: c.x, z: c.z, r: dcFt, label: 'Dc ' + ftIn(dcFt) });
   const m = selectedId ? mics.find(x => x.id === selectedId) : null;
   const df = m ? distanceFactor(m.pattern) : null;
   if (m && df) _hearingView.rings.push({ kind: 'reach', x: num(m.x, 0), z: num(m.z, 0), r: df * dcFt, label: 'reach ' + ftIn(df * dcFt), color: m.color });
   if (m && df && !hearsOrchestra(m, seating)) {
-    const s = spillOf(m.id, seating);
-    if (!s.problem) {
+    const spillKey = [m.id, m.name, m.x, m.z, m.height, m.aim, m.tilt, m.pattern, JSON.stringify(PAIRS)].join('|');
+    if (spillKey !== _hearingCache.spillKey) {
+      const s = spillOf(m.id, seating);
+      _hearingCache.spillKey = spillKey;
+      _hearingCache.spill = s.problem ? null : {
+        parts: new Map(s.list.map(e => [e.part, e])),
+        // Each chair's part, by the chair itself (the seating is read in INSTRUMENTS' order).
+        partOf: new Map(INSTRUMENTS.map((p, i) => [p, seating.part[i]])),
+      };
+    }
+    if (_hearingCache.spill) {
       _hearingView.spillMic = m.id;
-      _hearingView.spill = new Map(s.list.map(e => [e.part, e]));
-      // Each chair's part, by the chair itself (the seating is read in INSTRUMENTS' order).
-      _hearingView.partOf = new Map(INSTRUMENTS.map((p, i) => [p, seating.part[i]]));
+      _hearingView.spill = _hearingCache.spill.parts;
+      _hearingView.partOf = _hearingCache.spill.partOf;
     }
   }
 }
