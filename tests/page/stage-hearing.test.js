@@ -91,6 +91,17 @@ test('the room in Settings: a room type, typed in ft³, refused text, undo and r
     change(vol, '353,147');
     change(rt, '1.5');
     out.typed = [ROOM, type.value];
+    // Each section the seating uses gets its level; −6 dB on the brass is one step of its own.
+    const level = k => document.querySelector('#settingsSectionLevels input[data-arg="' + k + '"]');
+    out.levels = Array.from(document.querySelectorAll('#settingsSectionLevels input')).map(i => i.dataset.arg);
+    const tp = () => spillOf('ob').list.find(e => e.abbr === 'Tp').db;
+    const before = tp();
+    change(level('brass'), '-6');
+    out.balance = [JSON.stringify(BALANCE), Math.round((tp() - before) * 10) / 10];
+    undo();
+    out.balanceUndone = JSON.stringify(BALANCE);
+    change(level('woodwind'), 'loud');
+    out.balanceRefused = [JSON.stringify(BALANCE), level('woodwind').value];
     change(vol, 'huge');
     out.refused = [ROOM, document.getElementById('settingsRoomHint').textContent];
     setSelection({ mic: 'mL' });
@@ -107,6 +118,10 @@ test('the room in Settings: a room type, typed in ft³, refused text, undo and r
   assert.ok(r.types.includes('musikverein') && r.types.includes('boston'));
   assert.deepEqual(r.picked, [{ volume: 18750, rt60: 1.9 }, '662150', '1.9', 'ft³']);
   assert.deepEqual(r.typed, [{ volume: 10000, rt60: 1.5 }, 'typed']);
+  assert.deepEqual(r.levels, ['woodwind', 'brass']);
+  assert.deepEqual(r.balance, ['{"brass":-6}', -6], 'the trumpets are heard 6 dB lower');
+  assert.equal(r.balanceUndone, '{}');
+  assert.deepEqual(r.balanceRefused, ['{}', '0']);
   assert.deepEqual(r.refused[0], { volume: 10000, rt60: 1.5 }, 'a text leaves the room as it was');
   assert.match(r.refused[1], /both numbers above 0/);
   assert.match(r.card, /^at \d+\.\d × the critical distance: the (orchestra|hall) /);

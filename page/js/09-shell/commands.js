@@ -143,6 +143,7 @@ const COMMANDS = Object.freeze({
   setDelayRef: el => setDelayRef(el.value),
   setDelayTemp: el => setDelayTemp(el.value),
   setMicFilter: el => setMicFilter(el.value),
+  setSectionLevel: el => setSectionLevel(el.dataset.arg, el.value),
   setTool: el => setTool(el.dataset.arg),
   setVenue: el => setVenue(el.value),
   setVisionMode: el => setVisionMode(el.dataset.arg),

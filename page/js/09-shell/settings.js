@@ -122,6 +122,7 @@ function _syncAcousticsUI() {
   if (rt) rt.value = ROOM ? String(ROOM.rt60) : '';
   const unit = document.getElementById('settingsRoomVolumeUnit');
   if (unit) unit.textContent = volumeSuffix();
+  _syncSectionLevels();
   _roomHint(ROOM ? 'Critical distance ' + ftIn(criticalDistance(ROOM.volume, ROOM.rt60, ORCHESTRA_Q) / _FT_M) +
     ' for an orchestra on the stage. Saved with the session.' : '');
 }
@@ -155,4 +156,25 @@ function typeRoom() {
     return;
   }
   setAcoustics({ room: { volume, rt60 } }, 'hall acoustics');
+}
+
+// One field per section the seating uses: its level in dB against the instruments' published
+// sound power (the session's balance), shown while the hall's acoustics are set.
+function _syncSectionLevels() {
+  const box = document.getElementById('settingsSectionLevels');
+  if (!box) return;
+  const keys = ROOM ? Object.keys(INST_SECTIONS).filter(k => INSTRUMENTS.some(p => p.section === k)) : [];
+  box.hidden = !keys.length;
+  box.innerHTML = keys.map(k => '<label class="settings-inline">' + escHtml(_section(k).label || k) +
+    ' <input type="number" step="1" min="' + BALANCE_RANGE[0] + '" max="' + BALANCE_RANGE[1] + '" value="' + _balanceOf(k) +
+    '" data-change="setSectionLevel" data-arg="' + escHtml(k) + '" aria-label="' + escHtml((_section(k).label || k) + ' level, dB') + '"> dB</label>').join('');
+}
+
+/** A section's level in dB as typed in Settings (empty: 0): one undoable edit; a text that is no number is refused. */
+function setSectionLevel(key, text) {
+  const t = String(text == null ? '' : text).trim().replace('−', '-');
+  const v = t === '' ? 0 : Number(t);
+  if (!Number.isFinite(v)) { _syncSectionLevels(); return; }
+  const balance = Object.assign({}, BALANCE, { [key]: v });
+  setAcoustics({ balance }, 'level of ' + (_section(key).label || key));
 }
