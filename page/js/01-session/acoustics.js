@@ -256,12 +256,16 @@ function acousticCentre(seating) {
   return sw > 0 ? { x: x / sw, z: z / sw, y: y / sw } : null;
 }
 
-/** Whether a microphone hears the whole orchestra (a main, outrigger or ambience, or one of a declared pair whose name names no section). */
+/**
+ * Whether a microphone hears the whole orchestra: its name holds main, outrigger or ambience
+ * words, or it is one of a pair (declared, or named as one: ORTF, A-B, XY …) whose name names no
+ * instrument or section. The others are spots.
+ */
 function hearsOrchestra(m, seating) {
   const role = micRole(m);
   if (role === 'main' || role === 'outrigger' || role === 'ambience') return true;
   if (role === 'spot') return false;
-  const paired = PAIRS.some(p => p[0] === m.id || p[1] === m.id);
+  const paired = role === 'pair' || PAIRS.some(p => p[0] === m.id || p[1] === m.id);
   return paired && !_namedInstrument(m.name) && !_recSectionNamed(m, _seatingWords(seating));
 }
 
@@ -379,7 +383,7 @@ function loudestNeighbour(spill) {
   return spill.list.find(e => !e.target) || null;
 }
 
-/** A dB figure as the page writes it: one decimal at most, a true minus sign, "+" above 0. */
+/** A dB figure as the page writes it: whole dB, a true minus sign, "+" above 0, "±0". */
 function _dbText(db) {
   const r = Math.round(db);
   return (r > 0 ? '+' : r < 0 ? '−' : '±') + Math.abs(r) + ' dB';
