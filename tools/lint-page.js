@@ -11,9 +11,10 @@
 //                             the host bridge, the host and its scripts, the workers, the tools,
 //                             the tests and the benchmarks (whose page.evaluate callbacks and
 //                             script strings run in the page);
-//   page/no-unnamed-command   a command of the table COMMANDS that no markup names, no declaration
-//                             of page/commands.json names and no script of the page holds by its
-//                             id as a string.
+//   page/no-unnamed-command   a command of the table COMMANDS that no markup names (data-command,
+//                             -change, -input, -keydown, -outside), no declaration of
+//                             page/commands.json names and no call of the runner names by its id
+//                             (`_runCommand('id', …)`); any other string with its id names nothing.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -21,6 +22,7 @@ const acorn = require('acorn');
 // ESLint's own parser and scope analysis, which come with it.
 const espree = require('espree');
 const eslintScope = require('eslint-scope');
+const { namedCommandIds } = require('./page-calls');
 
 const root = path.resolve(__dirname, '..');
 const pageDir = path.join(root, 'page');
@@ -49,11 +51,10 @@ function frameScripts() {
 const GLOBAL_OBJECTS = new Set(['window', 'globalThis', 'self']);
 
 // One script's top-level names (`window.NAME = …` anywhere counts as one), with `readonly` for a
-// const and `writable` otherwise; the names it reads other than inside their own declaration;
-// and its string literals that are plain words (a command may be held by its id). A script that
-// does not parse tells nothing: the lint reports it.
+// const and `writable` otherwise, and the names it reads other than inside their own
+// declaration. A script that does not parse tells nothing: the lint reports it.
 function analyse(text) {
-  const found = { declared: new Map(), reads: new Set(), words: new Set() };
+  const found = { declared: new Map(), reads: new Set() };
   let ast;
   try {
     ast = espree.parse(text, { ecmaVersion: 'latest', sourceType: 'script', range: true });
@@ -61,8 +62,6 @@ function analyse(text) {
     return found;
   }
   const visit = (node, parent) => {
-    if (node.type === 'Literal' && typeof node.value === 'string' && /^\w+$/.test(node.value) &&
-        !(parent.type === 'Property' && parent.key === node)) found.words.add(node.value);
     if (node.type === 'MemberExpression' && !node.computed && node.object.type === 'Identifier' && GLOBAL_OBJECTS.has(node.object.name)) {
       if (parent.type === 'AssignmentExpression' && parent.left === node) found.declared.set(node.property.name, 'writable');
       else found.reads.add(node.property.name);
@@ -137,17 +136,6 @@ function outsideWords() {
   return out;
 }
 
-// Command ids that markup names: data-command (a click), data-change, data-input, data-keydown.
-function markupCommandIds(texts) {
-  const ids = new Set();
-  for (const text of texts) {
-    for (const [, list] of text.matchAll(/\sdata-(?:command|change|input|keydown)="([^"]*)"/g)) {
-      for (const id of list.split(' ')) if (id) ids.add(id);
-    }
-  }
-  return ids;
-}
-
 // The page's markup: the frame, its parts and the scripts that write markup.
 function markupTexts() {
   return [path.join(pageDir, 'mic-plot.html'), ...filesIn(path.join(pageDir, 'parts'), '.html'), ...pageScriptFiles()]
@@ -172,8 +160,7 @@ function page() {
   const used = outsideWords();
   for (const f of [...files, ...beside]) for (const n of f.reads) used.add(n);
 
-  const commandIds = markupCommandIds(markupTexts());
-  for (const f of files) for (const w of f.words) commandIds.add(w);
+  const commandIds = new Set(markupTexts().flatMap(namedCommandIds));
   // The declared commands (page/commands.json: keys, the desktop program's menu) name theirs,
   // and the build puts the declarations at the head of the script as COMMAND_DECLARATIONS.
   const declarations = path.join(pageDir, 'commands.json');
@@ -248,7 +235,7 @@ const plugin = {
         docs: { description: 'a command of the table COMMANDS that nothing names' },
         schema: [],
         messages: {
-          unnamed: "The command '{{id}}' is named by no markup (data-command, data-change, data-input, data-keydown) nor held as a string by any script of the page.",
+          unnamed: "The command '{{id}}' is named by no markup (data-command, data-change, data-input, data-keydown, data-outside), no declaration and no _runCommand call.",
         },
       },
       create(context) {

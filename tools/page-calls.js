@@ -5,7 +5,10 @@
 // every call and `new` of a plain name, resolves it against the enclosing scopes, the script's
 // top-level names, the other inline scripts, the host bridge and the browser, and reports what is
 // left. It also lists, per top-level function, the top-level functions it calls (`--calls`), and
-// checks the folder layering: the session folder never calls into the folders above it.
+// each use of a top-level variable, from which tools/build-www checks the layering of all the
+// folders (no call, callback or read runs up the layers; a folder assigns only its own state).
+// Besides, it finds what names a command (`namedCommandIds`, for the build and the linter) and
+// the event handlers a script holds as code (`scriptHandlers`).
 'use strict';
 const acorn = require('acorn');
 
@@ -48,6 +51,9 @@ function patternNames(p, out) {
   return out;
 }
 
+// The names under which the page's own globals are also reachable as members.
+const GLOBAL_OBJECTS = new Set(['window', 'globalThis', 'self']);
+
 function isNode(v) { return v && typeof v.type === 'string'; }
 
 function children(node) {
@@ -80,26 +86,46 @@ function declaredIn(body, out) {
   return out;
 }
 
-// Names the program binds at its top level, and names it gives to `window.NAME = …`.
+// Names the program binds at its top level, and names it gives to `window.NAME = …` (or to
+// `globalThis.NAME`, `self.NAME`).
 function topLevelNames(ast) {
   const names = new Set(declaredIn(ast.body.filter(n => n.type !== 'ExpressionStatement'), []).concat(
     ast.body.filter(n => n.type === 'FunctionDeclaration' && n.id).map(n => n.id.name)));
   const visit = n => {
     if (n.type === 'AssignmentExpression' && n.left.type === 'MemberExpression' && !n.left.computed &&
-        n.left.object.type === 'Identifier' && n.left.object.name === 'window') names.add(n.left.property.name);
+        n.left.object.type === 'Identifier' && GLOBAL_OBJECTS.has(n.left.object.name)) names.add(n.left.property.name);
     for (const c of children(n)) visit(c);
   };
   visit(ast);
   return names;
 }
 
+// The methods that change the array, set or map they are called on.
+const CHANGING_METHODS = new Set(['push', 'pop', 'shift', 'unshift', 'splice', 'sort', 'reverse', 'fill',
+  'copyWithin', 'add', 'delete', 'clear', 'set']);
+
+// A member's name as the source writes it: `.name`, or `[…]` when it is computed.
+function memberText(m) {
+  if (!m.computed) return '.' + m.property.name;
+  return typeof m.property.value === 'string' ? `['${m.property.value}']` : '[…]';
+}
+// The member's name when the source fixes it (`x.name`, `x['name']`), else null.
+function memberName(m) {
+  if (!m.computed) return m.property.name;
+  return m.property.type === 'Literal' && typeof m.property.value === 'string' ? m.property.value : null;
+}
+
 /**
  * Walks a program and reports each call (or `new`) of a plain name, and each other use of a plain
  * name as a value (a callback handed on), with whether an enclosing function binds it.
- * onName(name, node, enclosingTopLevelFunctionName, isLocal, isCall, isWrite)
- * (isWrite: the name is assigned, `name = …`, `name += …`, `name++`)
+ * onName(name, node, enclosingTopLevelFunctionName, isLocal, isCall, isWrite, change)
+ * (isWrite: the name is assigned, `name = …`, `name += …`, `name++`; change: how the value the
+ * name holds is changed in place, as the source writes it — `name.length =`, `name[…] +=`,
+ * `delete name.a`, `name.a++`, `name.push()` — else undefined)
+ * onGlobal(member, node, owner, isWrite), when given, gets each member of `window`,
+ * `globalThis` or `self` (member: its name, or null when it is computed; isWrite: it is assigned).
  */
-function walkCalls(ast, onName) {
+function walkCalls(ast, onName, onGlobal) {
   const scopes = [new Set(declaredIn(ast.body, []))];
   const local = name => scopes.length > 1 && scopes.slice(1).some(s => s.has(name));
   // The expressions inside a declaration pattern: default values and computed keys.
@@ -114,6 +140,14 @@ function walkCalls(ast, onName) {
     } else if (p.type === 'ArrayPattern') for (const el of p.elements) defaults(el, owner);
     else if (p.type === 'RestElement') defaults(p.argument, owner);
   };
+  // `name.a` / `name[i]` as the target of a change in place: reports it and visits the rest.
+  const changed = (m, owner, text) => {
+    const name = m.object.name;
+    if (onGlobal && GLOBAL_OBJECTS.has(name) && !local(name)) onGlobal(memberName(m), m, owner, true);
+    else onName(name, m.object, owner, local(name), false, false, text(name + memberText(m)));
+    if (m.computed) visit(m.property, owner);
+  };
+  const direct = m => m.type === 'MemberExpression' && m.object.type === 'Identifier';
   const visit = (n, owner) => {
     if (isFunction(n)) {
       const own = new Set();
@@ -132,6 +166,7 @@ function walkCalls(ast, onName) {
       case 'CallExpression':
       case 'NewExpression':
         if (n.callee.type === 'Identifier') onName(n.callee.name, n, owner, local(n.callee.name), true);
+        else if (n.type === 'CallExpression' && direct(n.callee) && CHANGING_METHODS.has(memberName(n.callee))) changed(n.callee, owner, t => t + '()');
         else visit(n.callee, owner);
         for (const a of n.arguments) visit(a, owner);
         return;
@@ -143,14 +178,23 @@ function walkCalls(ast, onName) {
         else if (n.left.type === 'ObjectPattern' || n.left.type === 'ArrayPattern') {
           for (const name of patternNames(n.left, [])) onName(name, n.left, owner, local(name), false, true);
           defaults(n.left, owner);
-        } else visit(n.left, owner);
+        } else if (direct(n.left)) changed(n.left, owner, t => `${t} ${n.operator}`);
+        else visit(n.left, owner);
         visit(n.right, owner);
         return;
       case 'UpdateExpression':
         if (n.argument.type === 'Identifier') onName(n.argument.name, n.argument, owner, local(n.argument.name), false, true);
+        else if (direct(n.argument)) changed(n.argument, owner, t => n.prefix ? n.operator + t : t + n.operator);
+        else visit(n.argument, owner);
+        return;
+      case 'UnaryExpression':
+        if (n.operator === 'delete' && direct(n.argument)) changed(n.argument, owner, t => 'delete ' + t);
         else visit(n.argument, owner);
         return;
       case 'MemberExpression':
+        if (onGlobal && n.object.type === 'Identifier' && GLOBAL_OBJECTS.has(n.object.name) && !local(n.object.name)) {
+          onGlobal(memberName(n), n, owner, false);
+        }
         visit(n.object, owner);
         if (n.computed) visit(n.property, owner);
         return;
@@ -190,14 +234,19 @@ function walkCalls(ast, onName) {
  *   scripts:  other inline scripts of the page, as texts (their top-level names count as defined)
  *   bridge:   the host bridge's source (its `window.NAME =` globals count as defined)
  * Returns { undefinedCalls: [text], edges: [{ caller, callerFile, callee, calleeFile, line }],
- *           stateUses: [{ user, userFile, name, ownerFile, kind, write, line }], defined }.
+ *           stateUses: [{ user, userFile, name, ownerFile, kind, write, change, line }],
+ *           globalUses: [{ user, userFile, via, member, write, line }], defined }.
  * An edge is a call of a top-level function of the main script, or a use of one as a value (handed
  * on as a callback); caller is null for code that runs at the top level of a file. A state use is a
- * read or a write of a top-level variable (kind: let, const or var) of the main script.
+ * read or a write of a top-level variable (kind: let, const or var) of the main script, or a change
+ * of the value it holds in place (change: as the source writes it, see walkCalls). A global use is
+ * a member of `window`, `globalThis` or `self` (via) that names a top-level name of the main script,
+ * or whose name is computed (member null): a way round the checks above.
  */
 function checkPage({ main, scripts = [], bridge = '' }) {
   const ast = parse(main.source, 'main script');
   const defined = topLevelNames(ast);
+  const own = new Set(defined);
   const defFile = new Map();   // top-level function → its file
   const varFile = new Map();   // top-level variable → its file, and whether it may be reassigned
   for (const n of ast.body) {
@@ -215,7 +264,8 @@ function checkPage({ main, scripts = [], bridge = '' }) {
   const undefinedCalls = [];
   const edges = [];
   const stateUses = [];
-  walkCalls(ast, (name, node, owner, local, isCall, isWrite) => {
+  const globalUses = [];
+  walkCalls(ast, (name, node, owner, local, isCall, isWrite, change) => {
     if (local) return;
     const line = node.loc.start.line;
     if (isCall && !known(name)) undefinedCalls.push(`${name}() in ${main.fileOfLine(line)}`);
@@ -223,10 +273,68 @@ function checkPage({ main, scripts = [], bridge = '' }) {
       edges.push({ caller: owner, callerFile: main.fileOfLine(line), callee: name, calleeFile: defFile.get(name), line });
     } else if (varFile.has(name)) {
       const v = varFile.get(name);
-      stateUses.push({ user: owner, userFile: main.fileOfLine(line), name, ownerFile: v.file, kind: v.kind, write: !!isWrite, line });
+      stateUses.push({ user: owner, userFile: main.fileOfLine(line), name, ownerFile: v.file, kind: v.kind, write: !!isWrite, change, line });
     }
+  }, (member, node, owner, isWrite) => {
+    if (member !== null && !own.has(member)) return;
+    const line = node.loc.start.line;
+    globalUses.push({ user: owner, userFile: main.fileOfLine(line), via: node.object.name, member, write: isWrite, line });
   });
-  return { undefinedCalls, edges, stateUses, defined };
+  return { undefinedCalls, edges, stateUses, globalUses, defined };
 }
 
-module.exports = { checkPage, parse, topLevelNames, BROWSER_CALLABLES };
+// The command ids that a text of the page names: those in the attributes that run commands
+// (data-command a click, data-change, data-input, data-keydown, data-outside a click elsewhere)
+// and the id of a call of the runner, `_runCommand('id', …)`. No other string names a command.
+function namedCommandIds(text) {
+  const ids = [];
+  for (const [, list] of text.matchAll(/\sdata-(?:command|change|input|keydown|outside)="([^"]*)"/g)) {
+    for (const id of list.split(' ')) if (id) ids.push(id);
+  }
+  for (const [, , id] of text.matchAll(/\b_runCommand\(\s*(['"])(\w+)\1/g)) ids.push(id);
+  return ids;
+}
+
+// The events of the user's hand on an element, whose handlers name commands instead of being
+// set as the element's on… property. The events of files, workers, requests and media
+// (reader.onload, worker.onmessage, req.onsuccess, img.onerror) are not among them.
+const USER_EVENTS = new Set(`
+  click dblclick auxclick contextmenu mousedown mouseup mousemove mouseover mouseout mouseenter
+  mouseleave pointerdown pointerup pointermove pointerover pointerout pointerenter pointerleave
+  pointercancel touchstart touchmove touchend touchcancel keydown keyup keypress beforeinput input
+  change submit reset focus blur focusin focusout wheel drag dragstart dragend dragenter dragleave
+  dragover drop paste copy cut select
+`.split(/\s+/).filter(Boolean));
+
+// An inline event handler in markup, in any case, its value quoted or not: " onclick=", "'ONCHANGE =".
+const HANDLER_ATTRIBUTE = /(?:^|[\s"'/])on([a-z]+)\s*=/gi;
+
+// Where a script holds event handlers as code rather than commands: markup in its strings and
+// templates with an inline handler, an element's handler property for an event of the user's
+// hand (`el.onclick = …`) and `setAttribute('on…', …)`. Each as { what, line }, `what` saying it
+// of `who` (the script that holds it).
+function scriptHandlers(source, file, who) {
+  const found = [];
+  const markup = (text, node) => {
+    for (const m of String(text).matchAll(HANDLER_ATTRIBUTE)) found.push({ what: `on${m[1]}= in markup ${who} writes`, line: node.loc.start.line });
+  };
+  const propName = m => (m && m.type === 'MemberExpression' ? (m.computed ? (m.property.type === 'Literal' ? m.property.value : null) : m.property.name) : null);
+  const visit = n => {
+    if (n.type === 'Literal' && typeof n.value === 'string') markup(n.value, n);
+    else if (n.type === 'TemplateElement') markup(n.value.cooked === null ? n.value.raw : n.value.cooked, n);
+    else if (n.type === 'AssignmentExpression') {
+      const name = propName(n.left);
+      if (typeof name === 'string' && name.startsWith('on') && USER_EVENTS.has(name.slice(2))) {
+        found.push({ what: `.${name} = in ${who}`, line: n.loc.start.line });
+      }
+    } else if (n.type === 'CallExpression' && propName(n.callee) === 'setAttribute' && n.arguments[0] &&
+        n.arguments[0].type === 'Literal' && /^on/i.test(String(n.arguments[0].value))) {
+      found.push({ what: `setAttribute('${n.arguments[0].value}') in ${who}`, line: n.loc.start.line });
+    }
+    for (const c of children(n)) visit(c);
+  };
+  visit(parse(source, file));
+  return found;
+}
+
+module.exports = { checkPage, parse, children, topLevelNames, BROWSER_CALLABLES, namedCommandIds, scriptHandlers, HANDLER_ATTRIBUTE };

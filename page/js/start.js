@@ -60,7 +60,6 @@ function _wireFolders() {
   _wireAutosave();         // 01-session/autosave.js
   _wireForm();             // 02-mics/form.js
   _wireInputTable();       // 02-mics/input-table.js
-  _wireList();             // 02-mics/list.js
   _wireContextMenu();      // 03-stage/context-menu.js
   _wireMouse();            // 03-stage/mouse.js
   _wirePlacing();          // 03-stage/placing.js
@@ -69,7 +68,6 @@ function _wireFolders() {
   _wireView();             // 03-stage/view.js
   _aiStartup();            // 06-ai/wiring.js
   _wireDropZone();         // 07-import/intake.js
-  _wireExport();           // 08-files/export.js
   _wireShare();            // 08-files/share.js
   _wireInstall();          // 09-shell/install.js
   _wireKeys();             // 09-shell/keys.js
@@ -86,13 +84,12 @@ function _wireScreen() {
   drawsScreenPart('camera', _cameraState);
   drawsScreenPart('selectionBar', (show, kind, label) => (show ? showSelectionBar(kind, label) : hideSelectionBar()));
   drawsScreenPart('coordIdle', _coordIdle);
-  drawsScreenPart('micMenu', hideMicCtxMenu);
   drawsScreenPart('stagePlotRows', syncSpListHighlight);
   drawsScreenPart('stagePlot', buildStagePlotPanel);
   drawsScreenPart('offlineNote', _syncOfflineNote);
-  drawsScreenPart('settings', openSettings);
   drawsScreenPart('tab', switchTab);
   drawsScreenPart('welcomeWaived', _waiveWelcome);
+  drawsScreenPart('sidePanelDock', _panelDock);
   drawsScreenPart('selection', _pairCardFollowSelection);
 }
 

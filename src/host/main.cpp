@@ -1,4 +1,4 @@
-// Process entry and start-up: plugins, the context thread, run.
+// Process entry and start-up: the context thread, run.
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,7 +12,6 @@
 #include "framework/run.h"
 #include "framework/trace.h"
 #include "menu.h"
-#include "plugins/plugins.h"
 #include "startup.h"
 
 namespace quorvel {
@@ -26,9 +25,6 @@ RunOptions g_options;
 std::string run() {
     trace_point("start-up");
     Builder builder = Builder::with_defaults();
-    builder.plugin(make_dialog_plugin());
-    builder.plugin(make_fs_plugin());
-    builder.plugin(make_opener_plugin());
     builder.setup(setup_native_menu);
 
     std::optional<HostContext> context = build_context_on_thread(embedded_asset_table());

@@ -150,7 +150,7 @@ test('two prints in quick succession make one printout and leave the page alive'
     await h.session.exec('window.print(); window.print();');
     await until(() => fs.existsSync(`${pdf}.done`), 'the printout');
     assert.equal(fs.readFileSync(`${pdf}.done`, 'utf8'), 'ok');
-    assert.equal(await h.session.exec(RESPONSIVE), 'Quorvel');
+    assert.equal(await h.session.exec(RESPONSIVE), 'answered');
     assert.deepEqual(webProcesses(pid), before);
   } finally {
     await h.close();

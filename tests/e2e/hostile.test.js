@@ -115,7 +115,7 @@ test('hostile input', async (t) => {
     await pick(big);
     const read = await s.exec(`window.__big = window.__QUORVEL__.fs.readTextFile(arguments[0]).then(t => t.length);
       ${RESPONSIVE}`, big);
-    assert.equal(read, 'Quorvel');
+    assert.equal(read, 'answered');
     assert.equal(await s.exec('return window.__big'), fs.statSync(big).size);
 
     // The largest file the host reads, all NUL bytes: its text costs what its size does.

@@ -335,7 +335,7 @@ test('the unpacked program opens its window on the page', async (t) => {
   const windows = (await run('xdotool', ['search', '--onlyvisible', '--pid', String(host.driver.host)])).split('\n');
   const names = await Promise.all(windows.map((w) => run('xdotool', ['getwindowname', w])));
   assert.ok(names.includes('Quorvel'), `a visible window named Quorvel: ${names}`);
-  assert.equal(await s.exec('return window.__QUORVEL__.app.getVersion()'), control.Version,
+  assert.equal((await run(path.join(root, 'usr/bin/quorvel'), ['--version'])).split(' (')[0], `Quorvel ${control.Version}`,
     'the program reports the packaged version');
 
   // The desktop ties the window to its entry (and so to its name and icon) by this class.

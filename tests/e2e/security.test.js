@@ -25,12 +25,18 @@ test('page calls pass the invoke key and the grant', async (t) => {
 
   await t.test('calls without the run\'s key are refused before the grant', async () => {
     for (const key of [undefined, '', '0000000000000000000', 'x'.repeat(20)]) {
-      assert.equal(await s.exec(RAW_CALL, 'app|name', {}, key), 'refused: invalid invoke key', String(key));
+      assert.equal(await s.exec(RAW_CALL, 'event|listen', { event: 'menu', handler: 1 }, key), 'refused: invalid invoke key', String(key));
     }
   });
 
   await t.test('operations outside the grant are refused, naming the operation', async () => {
     const cases = [
+      // what the page never calls is not offered either
+      ['app|name', {}],
+      ['event|emit', { event: 'menu', payload: 'quit' }],
+      ['event|unlisten', { event: 'menu', handler: 1 }],
+      ['fs|open', { path: '/tmp/x' }],
+      ['resources|close', { rid: 1 }],
       ['dialog|message', { message: 'hi' }],
       ['dialog|confirm', { message: 'sure?' }],
       ['fs|read_dir', { path: '/tmp' }],
@@ -52,8 +58,10 @@ test('page calls pass the invoke key and the grant', async (t) => {
   });
 
   await t.test('granted operations are admitted', async () => {
-    assert.equal(await s.exec(`return window.__QUORVEL__.app.getName()`), 'Quorvel');
-    assert.equal(await s.exec(`return window.__QUORVEL__.app.getVersion()`), '1.0.0');
+    assert.equal(await s.exec(`return window.__QUORVEL__.event.listen('menu', () => {}).then(() => 'ok', e => 'refused: ' + e)`), 'ok');
+    // Admitted, then refused by the operation itself.
+    assert.equal(await s.exec(`return window.__QUORVEL__.webview.print({ document: 'none' }).then(() => 'ok', e => 'refused: ' + e)`),
+      'refused: not a document of this application: "none"');
   });
 
   await t.test('the opener refuses every address outside its pattern', async () => {

@@ -218,3 +218,52 @@ test('the bridge swallows what the page\'s menu command throws, and a page witho
   window.menuCommand = () => { throw new Error('boom'); };
   assert.doesNotThrow(() => f.menu('undo'));
 });
+
+// The host's operation table as its source lists it: {"module", "operation", handler}.
+function operationTable() {
+  const text = fs.readFileSync(path.join(__dirname, '../../src/host/framework/operations.cpp'), 'utf8');
+  return [...text.matchAll(/\{"([a-z_]+)", "([a-z_]+)", [a-z_]+\}/g)].map((m) => `${m[1]}|${m[2]}`).sort();
+}
+
+// The bridge over the host's own scripts (src/host/scripts/), whose calls reach a stand-in of
+// the channel that records each "module|operation" and answers as the host would.
+function loadOnHostScripts() {
+  const invoked = new Set();
+  const answers = { 'dialog|save': '/home/u/Hall', 'dialog|open': '/home/u/hall.json', 'fs|read_text_file': 'e30=' };
+  const window = { navigator: { userAgent: 'Mozilla/5.0 (X11; Linux x86_64)' }, TextDecoder, TextEncoder, URL, atob, btoa };
+  window.window = window;
+  window.document = { documentElement: {} };
+  let next = 1;
+  window.__QUORVEL_INTERNALS__ = {
+    invoke: (cmd) => { invoked.add(cmd); return Promise.resolve(answers[cmd] === undefined ? null : answers[cmd]); },
+    registerCallback: () => next++,
+    unregisterCallback: () => {},
+    metadata: { currentWindow: { label: 'main' }, currentWebview: { label: 'main' }, storage: 'device' },
+  };
+  const context = vm.createContext(window);
+  for (const name of ['core.js', 'dialog.js', 'fs.js', 'opener.js']) {
+    vm.runInContext(fs.readFileSync(path.join(__dirname, '../../src/host/scripts', name), 'utf8'), context);
+  }
+  vm.runInContext(SOURCE, context);
+  return { native: window.QuorvelNative, invoked };
+}
+
+// What the page can ask of the desktop program is exactly what the host offers: each function of
+// the bridge, run once, calls among them every operation of the host's table and nothing else.
+test('the page reaches every operation of the host\'s table, and no other', async () => {
+  const { native, invoked } = loadOnHostScripts();
+  const uses = {
+    saveFile: (n) => n.saveFile({ name: 'hall.json', blob: blob('{}') }),
+    saveFolder: (n) => n.saveFolder({ name: 'Hall', files: [{ name: 'Hall.ardour', bytes: new Uint8Array([60]) }] }),
+    openFile: (n) => n.openFile(),
+    onOpenFile: (n) => n.onOpenFile(() => {}),
+    onStorageChange: (n) => n.onStorageChange(() => {}),
+    openExternal: (n) => n.openExternal('https://quorvel.app/'),
+    print: (n) => n.print('mic-plot'),
+  };
+  assert.deepEqual(Object.keys(native).filter((k) => typeof native[k] === 'function').sort(), Object.keys(uses).sort());
+  for (const use of Object.values(uses)) await use(native);
+  const table = operationTable();
+  assert.ok(table.length > 0, 'the table is found in its source');
+  assert.deepEqual([...invoked].sort(), table);
+});

@@ -50,7 +50,6 @@ protected:
         char tmpl[] = "/tmp/quorvel-channel-XXXXXX";
         home_ = mkdtemp(tmpl);
         fs::create_directories(home_ + "/Documents");
-        builder_.plugin(make_dialog_plugin()).plugin(make_fs_plugin()).plugin(make_opener_plugin());
         context_.config = build_host_config();
         context_.grant = build_page_grant();
         channel_ = std::make_unique<CommandChannel>(builder_, context_, platform_, home_);
@@ -109,13 +108,13 @@ TEST_F(ChannelTest, TheInvokeKeyComesFirst) {
     const std::string wrong = "0000000000000000000a";
     const std::string empty;
     for (const std::string* key : {&wrong, &empty}) {
-        CallResult r = call("app|name", Json::object(), "quorvel://localhost/", key);
+        CallResult r = call("event|listen", Json::object(), "quorvel://localhost/", key);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.error, "invalid invoke key");
     }
     // Even a command outside the grant reports the key, not the grant.
     EXPECT_EQ(call("fs|remove", Json::object(), "quorvel://localhost/", &wrong).error, "invalid invoke key");
-    EXPECT_EQ(call("app|name", Json::object()).value.as_string(), "Quorvel");
+    EXPECT_EQ(call("event|listen", obj({{"event", Json("menu")}, {"handler", Json(1)}})).value.as_number(), 1);
 
     int replies = 0;
     for (const char* junk : {"", "not json", "[]", "{\"key\":1}"})
@@ -126,7 +125,7 @@ TEST_F(ChannelTest, TheInvokeKeyComesFirst) {
     EXPECT_EQ(replies, 4);
 }
 
-// Whatever the grant admits, the host carries out: a core module or a plugin answers it (here
+// Whatever the grant admits, the host carries out: the operation table's handler answers it (here
 // with its arguments left out), and none is turned away as an operation the host lacks.
 TEST_F(ChannelTest, EveryGrantedOperationIsCarriedOut) {
     ASSERT_FALSE(context_.grant.allowed.empty());
@@ -137,7 +136,7 @@ TEST_F(ChannelTest, EveryGrantedOperationIsCarriedOut) {
     }
 }
 
-TEST_F(ChannelTest, RefusedCallsNeverReachAPlugin) {
+TEST_F(ChannelTest, RefusedCallsNeverReachAHandler) {
     std::string hall = home_ + "/Documents/hall.json";
     platform_.next = DialogOutcome{{hall}, ""};
     for (const char* url : {"https://quorvel.app/", "http://127.0.0.1:9/", "about:blank"}) {
@@ -224,22 +223,17 @@ TEST_F(ChannelTest, PickedFilesInRefusedLocationsStayRefused) {
     EXPECT_FALSE(fs::exists(hidden));
 }
 
-TEST_F(ChannelTest, FileHandlesAndOperationsTheHostLacks) {
+TEST_F(ChannelTest, BadFileDataAndOperationsTheHostLacks) {
     std::string log = home_ + "/Documents/log.txt";
     save_through_dialog(log);
-    CallResult h = call("fs|open", obj({{"path", Json(log)}, {"options", obj({{"write", Json(true)}})}}));
-    ASSERT_TRUE(h.ok);
-    Json rid = h.value;
-    EXPECT_TRUE(call("fs|write", obj({{"rid", rid}, {"data", Json(base64_encode({'h', 'i'}))}})).ok);
-    EXPECT_TRUE(call("resources|close", obj({{"rid", rid}})).ok);
-    EXPECT_FALSE(call("fs|write", obj({{"rid", rid}, {"data", Json(base64_encode({'!'}))}})).ok);
-    EXPECT_EQ(slurp(log), "hi");
+    ASSERT_TRUE(write(log, "hi").ok);
     EXPECT_EQ(call("fs|write_file", obj({{"path", Json(log)}, {"data", Json("not base64!")}})).error,
               "file data must be base64 text");
     EXPECT_EQ(slurp(log), "hi");
 
-    // An operation the host lacks stops at the grant.
-    for (const char* cmd : {"tray|set_title", "window|title", "menu|popup"}) {
+    // An operation the host lacks stops at the grant, and so does one the page has no use for.
+    for (const char* cmd : {"tray|set_title", "window|title", "menu|popup", "fs|open", "fs|write", "resources|close",
+                            "event|emit", "event|emit_to", "event|unlisten", "app|name", "app|version"}) {
         CallResult r = call(cmd, obj({{"title", Json("x")}}));
         EXPECT_FALSE(r.ok) << cmd;
         EXPECT_EQ(r.error, std::string(cmd) + " not allowed");
@@ -269,39 +263,18 @@ TEST_F(ChannelTest, SwappedFoldersAndSpecialFilesAreRefused) {
     platform_.next = DialogOutcome{{fifo}, ""};
     ASSERT_TRUE(call("dialog|open", Json::object()).ok);
     EXPECT_EQ(call("fs|read_text_file", obj({{"path", Json(fifo)}})).error, "not a regular file: pipe.json");
-    EXPECT_FALSE(call("fs|open", obj({{"path", Json(fifo)}})).ok) << "refused at once, no reader awaited";
-}
-
-TEST_F(ChannelTest, OpenFilesAreBoundedPerPageAndGoWithIt) {
-    std::string log = home_ + "/Documents/log.txt";
-    save_through_dialog(log);
-    const Json args = obj({{"path", Json(log)}, {"options", obj({{"append", Json(true)}})}});
-    const std::string* own_key = nullptr;
-    for (size_t i = 0; i < ResourceTable::kMaxPerDocument; ++i)
-        ASSERT_TRUE(call("fs|open", args, "quorvel://localhost/", own_key, 1).ok) << i;
-    EXPECT_EQ(call("fs|open", args, "quorvel://localhost/", own_key, 1).error,
-              "too many open files: a page may hold 64");
-    // A reload: the next document starts with none, the old one can make no more.
-    channel_->resources().forget_before(2);
-    EXPECT_EQ(channel_->resources().size(), 0u);
-    EXPECT_EQ(call("fs|open", args, "quorvel://localhost/", own_key, 1).error, "the page that asked has gone");
-    CallResult fresh = call("fs|open", args, "quorvel://localhost/", own_key, 2);
-    ASSERT_TRUE(fresh.ok);
-    // A handle belongs to its own document.
-    EXPECT_FALSE(call("fs|write", obj({{"rid", fresh.value}, {"data", Json(base64_encode({'x'}))}}),
-                      "quorvel://localhost/", own_key, 3).ok);
 }
 
 TEST_F(ChannelTest, OversizedCallsAndForeignKeysAreNotParsed) {
     // A call over the size limit is refused whatever it holds.
-    std::string huge = "{\"key\":\"" + builder_.invoke_key() + "\",\"cmd\":\"app|name\",\"args\":\"" +
+    std::string huge = "{\"key\":\"" + builder_.invoke_key() + "\",\"cmd\":\"event|listen\",\"args\":\"" +
                        std::string(kMaxCallBytes, 'x') + "\"}";
     CallResult r = CallResult::success();
     channel_->handle(huge, {"main", "main", "quorvel://localhost/"}, [&](CallResult x) { r = std::move(x); });
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error.rfind("call too large", 0), 0u) << r.error;
     // The key is checked before the rest is read: members after a wrong key may be anything.
-    std::string wrong = "{\"cmd\":\"app|name\",\"key\":\"nope\",\"args\":" + std::string(1000, '[') + "}";
+    std::string wrong = "{\"cmd\":\"event|listen\",\"key\":\"nope\",\"args\":" + std::string(1000, '[') + "}";
     channel_->handle(wrong, {"main", "main", "quorvel://localhost/"}, [&](CallResult x) { r = std::move(x); });
     EXPECT_EQ(r.error, "invalid invoke key");
 }
@@ -312,8 +285,6 @@ TEST_F(ChannelTest, EventsReachOnlyRegisteredListeners) {
     EXPECT_FALSE(call("event|listen", obj({{"event", Json("bad name")}, {"handler", Json(8)}})).ok);
     channel_->events().emit("menu", "\"new\"");
     channel_->events().emit("other", "1");
-    ASSERT_TRUE(call("event|unlisten", obj({{"event", Json("menu")}, {"handler", Json(7)}})).ok);
-    channel_->events().emit("menu", "\"open\"");
     EXPECT_EQ(platform_.delivered,
               std::vector<std::string>{"main#7 {\"event\":\"menu\",\"id\":7,\"payload\":\"new\"}"});
 }

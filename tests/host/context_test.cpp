@@ -9,6 +9,7 @@
 #include "assets/packer.h"
 #include "context/host_context.h"
 #include "embedded/embedded.h"
+#include "framework/operations.h"
 #include "framework/z85.h"
 #include "menu.h"
 #include "plugins/plugins.h"
@@ -184,10 +185,10 @@ TEST(OpenerPattern, AcceptsOnlyHttpsOnTheTwoSites) {
     for (const auto& c : cases) EXPECT_EQ(opener_allows(pattern, c.url), c.allowed) << c.url;
 }
 
-// The grant names exactly the operations that the host's page scripts call (each as a
-// "module|operation" literal), once each, for local content in the window "main". That the host
-// carries out each of them is the command channel's test.
-TEST(Grant, AdmitsWhatThePageScriptsCall) {
+// The grant names exactly the operations of the host's table, once each, for local content in the
+// window "main"; and those are exactly what the host's page scripts call (each as a
+// "module|operation" literal). That the host carries out each of them is the command channel's test.
+TEST(Grant, AdmitsTheTableWhichIsWhatThePageScriptsCall) {
     PageGrant g = build_page_grant();
     std::set<std::string> granted;
     for (const auto& [key, list] : g.allowed) {
@@ -198,6 +199,13 @@ TEST(Grant, AdmitsWhatThePageScriptsCall) {
         EXPECT_TRUE(list[0].webview_patterns.empty()) << key;
         EXPECT_FALSE(list[0].scope) << key;
     }
+    std::set<std::string> table;
+    for (const auto& op : host_operations()) {
+        EXPECT_TRUE(table.insert(operation_key(op.module, op.operation)).second) << op.module << "|" << op.operation;
+        EXPECT_TRUE(op.handler) << op.module << "|" << op.operation;
+        EXPECT_EQ(find_operation(op.module, op.operation), &op);
+    }
+    EXPECT_EQ(granted, table);
     std::set<std::string> called;
     const std::regex literal("'([a-z_]+\\|[a-z_]+)'");
     for (const char* name : {"internals.js", "core.js", "dialog.js", "fs.js", "opener.js", "opener-page.js"}) {
@@ -205,8 +213,7 @@ TEST(Grant, AdmitsWhatThePageScriptsCall) {
         ASSERT_FALSE(text.empty()) << name;
         for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it) called.insert((*it)[1]);
     }
-    EXPECT_EQ(called, granted);
-    EXPECT_EQ(g.operation_count(), 19u);
+    EXPECT_EQ(called, table);
     EXPECT_TRUE(g.denied.empty());
     EXPECT_TRUE(g.operation_scopes.empty());
     ASSERT_EQ(g.module_scopes.count("fs"), 1u);
@@ -233,8 +240,6 @@ TEST(Grant, CommandAdmission) {
         {"opener|open_url", "main", "quorvel://localhost/", true},
         {"event|listen", "main", "quorvel://localhost/", true},
         {"webview|print", "main", "quorvel://localhost/", true},
-        {"resources|close", "main", "quorvel://localhost/", true},
-        {"app|name", "main", "quorvel://localhost/", true},
         // outside the grant: nothing carries these out
         {"dialog|message", "main", "quorvel://localhost/", false},
         {"dialog|confirm", "main", "quorvel://localhost/", false},

@@ -1,8 +1,10 @@
 // The page build refuses what would only fail when it runs (a markup include that names no file,
 // a call of a name that nothing defines, a name declared twice, command declarations that do not
-// fit the command table, a symbol that the page's symbol font lacks) and what would blur the
-// page's layers: a call or a read from a folder into one above it, and an assignment to another
-// folder's state. It prints who calls whom, and the folder graph, on request.
+// fit the command table, a symbol that the page's symbol font lacks), code held as an event
+// handler instead of a command, a command that nothing names, and what would blur the page's
+// layers: a call or a read from a folder into one above it, an assignment to another folder's
+// state or a change of it in place, the page's own names reached as members of the global
+// object, and an undo entry built outside the session folder's edits. It prints who calls whom, and the folder graph, on request.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -81,6 +83,13 @@ test('a sound page builds, and --calls lists who calls whom across files', () =>
   assert.ok(fs.readFileSync(path.join(dir, 'out', 'app.js'), 'utf8').startsWith(`/* commands.json */\nconst COMMAND_DECLARATIONS = ${declarations()};\n`));
 });
 
+// The session's state as the session folder declares it, and a stage function doing `body`.
+const SESSION_STATE = {
+  'js/01-session/state.js': 'let mics = [];\nlet multiMicIds = new Set();\nlet DELAY = { ref: [], rate: 48000 };\nfunction appendMic(m) { mics.push(m); }',
+  'js/01-session/sections.js': 'const INSTRUMENTS = [];\nfunction addChair(c) { INSTRUMENTS.push(c); }',
+};
+const inStage = body => ({ ...SESSION_STATE, 'js/02-stage/view.js': `function draw() { commit(); ${body}; }` });
+
 test('what the build refuses, and where it says the fault is', () => {
   const rows = [
     // [case, files changed, message]
@@ -92,6 +101,22 @@ test('what the build refuses, and where it says the fault is', () => {
       /U\+1F3B7 \u{1F3B7} \(js\/02-stage\/view\.js\)/u],
     ['an inline handler in markup', { 'parts/bar.html': '<b onclick="save()">x</b>' }, /inline event handlers \(name a command instead\):\n {2}onclick= in the page markup, line \d+/],
     ['an inline handler the script writes', { 'js/02-stage/view.js': 'function draw() { return \'<b onchange="save()">\'; }' }, /onchange= in markup the script writes/],
+    ['an unquoted inline handler', { 'parts/bar.html': '<b data-command="save" onclick=save()>x</b>' }, /onclick= in the page markup, line \d+/],
+    ['an inline handler in capitals', { 'parts/bar.html': '<b data-command="save" ONCLICK="save()">x</b>' }, /onCLICK= in the page markup/],
+    ['an unquoted handler in a template the script writes', { 'js/02-stage/view.js': 'function draw(f) { return `<b onInput=${f}>`; }' },
+      /onInput= in markup the script writes/],
+    ['a handler in a script of the frame', { 'mic-plot.html': FRAME.replace('const _EMBEDDED_SESSION = null;', 'const _EMBEDDED_SESSION = null; document.body.onclick = null;') },
+      /\.onclick = in a script of the frame, line 3/],
+    ['a handler property set by the script', { 'js/02-stage/view.js': 'function draw(el) { el.onclick = save; el[\'onkeydown\'] = save; }' },
+      /\.onclick = in the script, js\/02-stage\/view\.js\n {2}\.onkeydown = in the script/],
+    ['a handler attribute set by the script', { 'js/02-stage/view.js': 'function draw(el) { el.setAttribute(\'onclick\', \'save()\'); }' },
+      /setAttribute\('onclick'\) in the script/],
+    ['a command that only an unrelated string names', {
+      'js/10-shell/commands.js': 'const COMMANDS = Object.freeze({\n  save: () => save(),\n  hall: () => save(),\n});',
+      'js/02-stage/view.js': 'function draw() { commit(); return \'hall\'; }',
+    }, /commands that no data-command\/-change\/-input\/-keydown\/-outside attribute, declaration or _runCommand call names: hall$/m],
+    ['a runner call naming a command the table lacks', { 'js/02-stage/view.js': 'function draw() { _runCommand(\'nope\'); }\nfunction _runCommand() {}' },
+      /markup names commands that the command table does not have: nope/],
     ['a constructor nothing defines', { 'js/02-stage/view.js': 'function draw() { return new Widget(); }' }, /Widget\(\) in js\/02-stage\/view\.js/],
     ['a call in a default value', { 'js/02-stage/view.js': 'function draw({ at = where() } = {}) { const [k = key()] = []; }' }, /where\(\) in js\/02-stage\/view\.js\n {2}key\(\)/],
     ['a deferred part nothing makes', { 'mic-plot.html': FRAME.replace('@include', '@part') }, /deferred parts that no _ensurePart call makes: bar/],
@@ -116,6 +141,30 @@ test('what the build refuses, and where it says the fault is', () => {
       'js/01-session/state.js': 'let mics = [];\nfunction setMics(list) { mics = list; }',
       'js/01-session/store.js': 'function save() { commit(); }\nfunction commit() { mics = []; setMics([]); }',
     }, /js\/01-session\/store\.js commit assigns mics: the session's state changes only through js\/01-session\/state\.js/],
+    // Changes in place of another folder's state, and the session's state outside its file.
+    ['a folder emptying the session\'s microphones in place', inStage('mics.length = 0'),
+      /js\/02-stage\/view\.js draw changes mics in place \(mics\.length =\): the session's state changes only through js\/01-session\/state\.js/],
+    ['the session folder splicing the microphones outside their owner', {
+      ...SESSION_STATE, 'js/01-session/store.js': 'function save() { commit(); }\nfunction commit() { mics.splice(0); }',
+    }, /js\/01-session\/store\.js commit changes mics in place \(mics\.splice\(\)\): the session's state changes only through js\/01-session\/state\.js/],
+    ['a folder clearing the group selection', inStage('multiMicIds.clear()'), /draw changes multiMicIds in place \(multiMicIds\.clear\(\)\): the session's state/],
+    ['a folder replacing a member of the time-alignment settings', inStage('DELAY.ref = []'), /draw changes DELAY in place \(DELAY\.ref =\): the session's state/],
+    ['a folder emptying the seating', inStage('INSTRUMENTS.length = 0'),
+      /js\/02-stage\/view\.js draw changes INSTRUMENTS in place \(INSTRUMENTS\.length =\), which js\/01-session\/sections\.js owns/],
+    ['the other spellings of a change in place', inStage("mics[0] = 1; DELAY.rate += 1; --DELAY.rate; delete DELAY.ref; INSTRUMENTS['sort']()"),
+      /\(mics\[…\] =\).*\n.*\(DELAY\.rate \+=\).*\n.*\(--DELAY\.rate\).*\n.*\(delete DELAY\.ref\).*\n.*\(INSTRUMENTS\['sort'\]\(\)\)/],
+    // The page's own names reached as members of the global object, which no other check sees.
+    ['a folder calling one above it through window', { 'js/01-session/store.js': 'function save() { commit(); }\nfunction commit() { window.draw(); }' },
+      /js\/01-session\/store\.js commit reaches draw through window: use the name itself/],
+    ['a name computed on the global object', { 'js/01-session/store.js': 'function save() { commit(); }\nfunction commit(name) { globalThis[name](); }' },
+      /js\/01-session\/store\.js commit reaches globalThis\[…\]: name what it uses/],
+    ['a function put on the global object at run time', inStage('self.redraw = draw'), /js\/02-stage\/view\.js draw puts redraw on self: declare it at the top level of its file/],
+    // An undo entry (a kind `_applyEntry` applies) built outside the session folder's edits; other
+    // objects with a `type` pass.
+    ['an undo entry built by hand', {
+      'js/01-session/undo.js': "function _applyEntry(e) { switch (e.type) { case 'move': return e; default: return null; } }",
+      'js/02-stage/view.js': "function draw() { commit(); return [{ type: 'move', id: 1 }, { type: 'text' }]; }",
+    }, /undo entries built outside js\/01-session\/ \(take them from its edit functions\):\n {2}js\/02-stage\/view\.js: \{ type: 'move' \}$/m],
   ];
   for (const [label, files, message] of rows) {
     const r = build(writePage(label.replace(/\W+/g, '-'), files));
@@ -198,6 +247,25 @@ test('a deferred part travels as a template named after it, its commands checked
   assert.match(build(dir).err, /markup names commands that the command table does not have: openPhoto/);
 });
 
+test('a folder changes its own state in place, the others through its functions; the store and the browser\'s members are no state', () => {
+  const r = build(writePage('in-place', {
+    ...SESSION_STATE,
+    'js/00-base/store.js': 'const _store = { set() {}, delete() {} };',
+    'js/02-stage/view.js': [
+      'let marks = [];',
+      'const seen = new Set();',
+      'function draw() {',
+      '  commit(); marks.push(1); marks.length = 0; marks[0] = 2; seen.add(1); seen.clear(); delete marks.x;',
+      '  appendMic({ n: mics.length }); addChair({ at: INSTRUMENTS.length }); if (multiMicIds.has(1)) DELAY.rate.toFixed();',
+      '  _store.set("k", 1); _store.delete("k"); window.addEventListener("resize", draw); window.QuorvelNative.open();',
+      '  const self = { all: [] }; self.all.push(1); self.draw = draw;',
+      '}',
+    ].join('\n'),
+  }));
+  assert.equal(r.err, '');
+  assert.equal(r.status, 0);
+});
+
 test('names bound locally, by the browser, the bridge or another inline script are known; a folder assigns its own state', () => {
   const r = build(writePage('scopes', {
     'js/02-stage/view.js': [
@@ -208,8 +276,6 @@ test('names bound locally, by the browser, the bridge or another inline script a
       '  requestAnimationFrame(draw); QuorvelNative(); _EMBEDDED_SESSION();',
       '}',
       'function hoisted() { return later(); function later() { return 1; } }',
-      'function setUpDock() { window._dock = function () {}; }',
-      'function useDock() { _dock(); }',
     ].join('\n'),
     'js/01-session/store.js': 'let saved = 0;\nfunction save() { saved++; }\nfunction x() { return saved; }',
     'js/01-session/edit.js': 'function _notify() { saved = 0; x(); }',

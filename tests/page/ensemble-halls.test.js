@@ -132,7 +132,8 @@ test('a hall replaces gobos always and chairs only when it has some; undo steps 
   assert.deepEqual(r.bare, { n: 89, gobos: 0, venue: 'studio', snap: 89 });
   assert.deepEqual(r.full, { n: 2, gobos: 1, venue: 'hall', mics: r.micsBefore + 1 });
   assert.deepEqual(r.undo1, { n: 2, mics: r.micsBefore });
-  assert.deepEqual(r.undo2, { n: 89, gobos: 0, venue: 'hall' });
+  // The room the hall set goes back with its layout: "Bare" had made it a studio.
+  assert.deepEqual(r.undo2, { n: 89, gobos: 0, venue: 'studio' });
   assert.match((await allToasts(page)).map(t => t.text).join('\n'), /Full loaded · 2 seats · 1 house mic added/);
 });
 

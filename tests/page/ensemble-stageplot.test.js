@@ -67,7 +67,8 @@ test('catalogue adds step 2.5 ft right of the last chair of that label, and star
   const timps = [];
   for (let i = 0; i < 7; i++) timps.push((await add('Timp|percussion')).slice(2, 4));
   assert.deepEqual(timps, [[4, 40], [6.5, 40], [9, 40], [11.5, 40], [14, 40], [16.5, 40], [4, 42.5]]);
-  assert.deepEqual(await page.evaluate(() => [INSTRUMENTS.length, undoStack.length]), [89 - 1 + 9, 0]);
+  // Each chair added is one undoable step.
+  assert.deepEqual(await page.evaluate(() => [INSTRUMENTS.length, undoStack.length]), [89 - 1 + 9, 9]);
   assert.deepEqual(await allToasts(page), []);
 });
 
@@ -212,7 +213,7 @@ test('removing a chair is undoable from its toast; clearing needs a second click
   await page.click('#spClearBtn');
   await page.clock.runFor(2900);
   await page.click('#spClearBtn');
-  assert.deepEqual(await page.evaluate(() => [INSTRUMENTS.length, PANELS.length, undoStack.length]), [0, 1, entries]);
+  assert.deepEqual(await page.evaluate(() => [INSTRUMENTS.length, PANELS.length, undoStack.length]), [0, 1, entries + 1]);
   assert.equal(await page.textContent('#spClearBtn'), '✕ Clear');
 
   await page.click('#spResetBtn');

@@ -37,9 +37,10 @@ test('a seating template replaces chairs and gobos in one undoable step and leav
 
   await page.evaluate(() => undo());
   s = await page.evaluate(() => ({ n: INSTRUMENTS.length, gobos: PANELS.length, venue: VENUE, movedX: INSTRUMENTS[0].x }));
-  assert.deepEqual(s, { n: 89, gobos: 4, venue: 'hall', movedX: 0 });
+  assert.deepEqual(s, { n: 89, gobos: 4, venue: 'studio', movedX: 0 });
 
   // The default seating comes back whole after chairs were moved; in a hall there is no room note.
+  await page.evaluate(() => setVenue('hall', true));
   await openDialog(page);
   await card(page, 'tplEnsembleGrid', 'American seating').getByRole('button', { name: 'Apply seating' }).click();
   assert.equal(await page.evaluate(() => JSON.stringify(INSTRUMENTS) === JSON.stringify(_instrumentsOriginal)), true);

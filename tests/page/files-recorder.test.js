@@ -296,7 +296,7 @@ test('with the hall\'s acoustics each track\'s notes say what its mic hears, and
   const off = await read();
   assert.ok(off.notes.every(n => !n.some(l => l.startsWith('Hears:'))), 'no room: no hearing line');
   assert.equal(off.venue, 'Venue: concert hall');
-  await page.evaluate(() => setAcoustics({ room: { volume: 15000, rt60: 2 } }));
+  await page.evaluate(() => setRoom({ volume: 15000, rt60: 2 }));
   const on = await read();
   assert.match(on.notes[0][on.notes[0].length - 1], /^Hears: oboe, D\/R [+−±]\d+ dB; Tp [+−±]\d+ dB (under|over) Ob: the oboe spot hears the trumpets /);
   assert.ok(!on.notes[1].some(l => l.startsWith('Hears:')), 'a mic the model cannot read gets no line');

@@ -35,12 +35,13 @@ const PAGE = {
     '',
   ].join('\n'),
   'page/js/02-stage/view.js': [
-    'function draw(commit) { return [commit, _EMBEDDED_SESSION, QuorvelNative, notDeclared]; }',
+    'function draw(commit) { return [commit, _EMBEDDED_SESSION, QuorvelNative, notDeclared, \'orphan\']; }',
     'function _touch() { _writtenOnly = 1; }',
     '',
   ].join('\n'),
-  'page/js/10-shell/commands.js': 'const COMMANDS = Object.freeze({\n  save: () => save(),\n  orphan: () => commit(),\n});\n',
-  'page/js/start.js': 'draw(0);\n_touch();\nObject.keys(COMMANDS);\n',
+  'page/js/10-shell/commands.js': 'const COMMANDS = Object.freeze({\n  save: () => save(),\n  orphan: () => commit(),\n  run: () => commit(),\n});\n' +
+    'function _runCommand(id) { COMMANDS[id](); }\n',
+  'page/js/start.js': 'draw(0);\n_touch();\n_runCommand(\'run\');\n',
   'tests/page/page.test.js': "'use strict';\nconst page = { evaluate() {} };\npage.evaluate(() => fromTest());\npage.evaluate('fromTestText()');\n",
 };
 
@@ -49,6 +50,7 @@ function lint(files) {
   const all = Object.assign({
     'eslint.config.js': fs.readFileSync(path.join(ROOT, 'eslint.config.js'), 'utf8'),
     'tools/lint-page.js': fs.readFileSync(path.join(ROOT, 'tools/lint-page.js'), 'utf8'),
+    'tools/page-calls.js': fs.readFileSync(path.join(ROOT, 'tools/page-calls.js'), 'utf8'),
   }, files);
   for (const [rel, text] of Object.entries(all)) {
     fs.mkdirSync(path.dirname(path.join(dir, rel)), { recursive: true });

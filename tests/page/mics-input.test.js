@@ -68,44 +68,133 @@ const ALIKE = [
     screen: ['—', '—', `-2'6"`, '-0.76m'], print: ['—', '—', '-2′6″'], csv: ['', '', '-2.5'], xlsx: ['', '', -2.5], text: ['', '—', `-2'6"`, '-0.76m'] }],
 ];
 
-// [channel, gain, height] of each microphone, by name, in every output of the input list.
-async function everyOutput(page) {
+// A table as the tests read every output: its headings, then a row per microphone. `recs` are
+// records of a heading and its cell; a cell a record lacks is empty.
+function labelled(recs) {
+  const heads = [...new Set(recs.flatMap(Object.keys))];
+  return [heads].concat(recs.map(r => heads.map(h => (r[h] === undefined ? '' : r[h]))));
+}
+
+// The labelled cells of lines such as "Gain: 0dB | Height: 12'0\"", beside those given in `rec`.
+function cellsOf(lines, rec) {
+  for (const part of lines.flatMap(l => l.trim().split(' | '))) {
+    const at = part.indexOf(': ');
+    if (at > 0) rec[part.slice(0, at)] = part.slice(at + 2);
+  }
+  return rec;
+}
+
+// Every output of the input list, as the session on the page gives it, read as a table. The plain
+// text's first line gives a microphone's "CH" and "Source", its other lines and the track notes
+// their labelled cells; a track's "Source" is its name.
+const OUTPUTS = {
+  screen: async page => {
+    await page.evaluate(() => renderInputTable());
+    return [await page.$$eval('.input-list-head thead th', ths => ths.map(th => th.textContent))].concat(await rows(page));
+  },
+  print: async page => {
+    const doc = await printDocument(page, 'printInputList');
+    return [doc.heads].concat(doc.rows);
+  },
+  plot: page => page.evaluate(() => {
+    let html = null;
+    const real = openPrintWindow;
+    window.openPrintWindow = t => { html = t; };
+    try { printMicPlot(); } finally { window.openPrintWindow = real; }
+    const list = new DOMParser().parseFromString(html, 'text/html').querySelector('table.chl');
+    return [[...list.querySelectorAll('th')].map(th => th.textContent)]
+      .concat([...list.querySelectorAll('tbody tr')].map(tr => [...tr.cells].map(td => td.textContent)));
+  }),
+  csv: async page => parseCsv((await exportedFile(page, 'exportCSV')).text),
+  xlsx: async page => {
+    const book = XLSX.read((await exportedFile(page, 'exportInputListXlsx', { bytes: true })).bytes, { type: 'buffer' });
+    return XLSX.utils.sheet_to_json(book.Sheets[book.SheetNames[0]], { header: 1, defval: '' });
+  },
+  text: async page => {
+    const blocks = (await exportedFile(page, 'exportText')).text.split('\n\n').slice(1, -1).map(b => b.split('\n'));
+    return labelled(blocks.map(([first, ...rest]) => cellsOf(rest, { CH: first.slice(3, 7).trim(), Source: first.slice(8, 32).trim() })));
+  },
+  track: async page => labelled((await page.evaluate(() => _recordingPlan().tracks.map(t => [t.name, t.notes])))
+    .map(([name, notes]) => cellsOf(notes, { Source: name }))),
+};
+// The output of the column table each one is.
+const OUTPUT_OF = { csv: 'sheet', xlsx: 'sheet' };
+
+// Of each output named in `heads`, each microphone's cells under the headings given there, by its
+// cell under the first.
+async function everyOutput(page, heads) {
   const pick = (table, heads) => {
     const at = heads.map(h => table[0].indexOf(h));
     assert.ok(at.every(i => i >= 0), 'headings ' + heads + ' in ' + table[0]);
     return Object.fromEntries(table.slice(1).map(r => [r[at[0]], at.slice(1).map(i => (r[i] === undefined ? '' : r[i]))]));
   };
-  await page.evaluate(() => renderInputTable());
-  const screen = [await page.$$eval('.input-list-head thead th', ths => ths.map(th => th.textContent))].concat(await rows(page));
-  const print = await printDocument(page, 'printInputList');
-  const csv = parseCsv((await exportedFile(page, 'exportCSV')).text);
-  const book = XLSX.read((await exportedFile(page, 'exportInputListXlsx', { bytes: true })).bytes, { type: 'buffer' });
-  const xlsx = XLSX.utils.sheet_to_json(book.Sheets[book.SheetNames[0]], { header: 1, defval: '' });
-  const blocks = (await exportedFile(page, 'exportText')).text.split('\n\n').slice(1, -1).map(b => b.split('\n'));
-  const text = [['CH', 'Source', 'Gain', 'Height']].concat(blocks.map(([first, details]) =>
-    [first.slice(3, 7).trim(), first.slice(8, 32).trim(), /Gain: (\S+)/.exec(details)[1], /Height: (\S+)/.exec(details)[1]]));
-  const sheet = ['Source', 'Channel', 'Gain (dB)', 'Height (ft)'];
-  return {
-    screen: pick(screen, ['Source', 'Ch', 'Gain', 'Ht']),
-    print: pick([print.heads].concat(print.rows), ['SOURCE', 'CH', 'GAIN', 'HEIGHT']),
-    csv: pick(csv, sheet),
-    xlsx: pick(xlsx, sheet),
-    text: pick(text, ['Source', 'CH', 'Gain', 'Height']),
-  };
+  const got = {};
+  for (const out of Object.keys(heads)) got[out] = pick(await OUTPUTS[out](page), heads[out]);
+  return got;
 }
+
+const SHEET = ['Source', 'Channel', 'Gain (dB)', 'Height (ft)'];
+const ALIKE_HEADS = {
+  screen: ['Source', 'Ch', 'Gain', 'Ht'], print: ['SOURCE', 'CH', 'GAIN', 'HEIGHT'], csv: SHEET, xlsx: SHEET, text: ['Source', 'CH', 'Gain', 'Height'],
+};
 
 test('every output writes a channel, a gain and a height alike, and leaves the same cells blank', async () => {
   const page = await openHeld(openPage);
   await page.evaluate(list => applySessionData({ session: 'Alike', mics: list }), ALIKE.map(c => c[0]));
   for (const metric of [false, true]) {
     await page.evaluate(m => { useMetric = m; }, metric);
-    const got = await everyOutput(page);
+    const got = await everyOutput(page, ALIKE_HEADS);
     for (const [rec, want] of ALIKE) {
       for (const out of Object.keys(want)) {
         const w = (out === 'screen' || out === 'text') ? want[out].slice(0, 2).concat(want[out][metric ? 3 : 2]) : want[out];
         assert.deepEqual(got[out][rec.name], w, rec.name + ' ' + out + (metric ? ', metric display' : ''));
       }
     }
+  }
+  assert.deepEqual(page.errors, []);
+});
+
+// A column of the input list's own, put into the column table as the page's script loads: its
+// entry first in the table, its id last in every output's list, and nothing else. A phantom power
+// column, on for every microphone with a model.
+const PHANTOM = "{ id: 'phantom', heads: { screen: 'P48', print: 'PHANTOM', plot: 'Phantom', sheet: 'Phantom Power', text: 'Phantom' }, " +
+  "reads: ['model'], value: m => (m.model ? '48V' : null) },";
+// Per output: the heading of the microphones' names, the column's heading, and its cells for a
+// microphone with a model and for one without.
+const PHANTOM_CELLS = {
+  screen: ['Source', 'P48', '48V', '—'],
+  print: ['SOURCE', 'PHANTOM', '48V', '—'],
+  plot: ['Source / Name', 'Phantom', '48V', '—'],
+  csv: ['Source', 'Phantom Power', '48V', ''],
+  xlsx: ['Source', 'Phantom Power', '48V', ''],
+  text: ['Source', 'Phantom', '48V', '—'],
+  track: ['Source', 'Phantom Power', '48V', ''],   // a blank cell is left out of the notes
+};
+
+test('a column added to the column table shows in every output of the input list', async () => {
+  const page = await openPage();
+  await page.route(/\/app\.js$/, async route => {
+    const res = await route.fetch();
+    const src = (await res.text()).replace('const _CHANNEL_COLUMNS = [', head => head + PHANTOM)
+      .replace(/const _CHANNEL_ORDER = \{[^}]*\}/, order => order.replace(/\]/g, ", 'phantom']"));
+    await route.fulfill({ response: res, body: src });
+  });
+  await page.reload();
+  await page.waitForFunction(() => window._initApp && window._initApp.done === true);
+  await page.evaluate(() => _finishStartup());
+  // Every output of the table lists the column last, and this test reads every output.
+  const last = await page.evaluate(() => Object.fromEntries(Object.keys(_CHANNEL_ORDER).map(out => [out, _channelColumns(out).at(-1).id])));
+  const read = [...new Set(Object.keys(PHANTOM_CELLS).map(out => OUTPUT_OF[out] || out))];
+  assert.deepEqual(Object.keys(last).sort(), read.sort());
+  assert.deepEqual(Object.values(last), read.map(() => 'phantom'));
+
+  await page.evaluate(list => applySessionData({ session: 'Phantom', mics: list }), [
+    { id: 'a', ch: 1, name: 'Tree C', model: 'M50', height: 12, x: 0, z: -2 },
+    { id: 'b', ch: 2, name: 'Harp', model: '', height: 6, x: 12, z: 14 },
+  ]);
+  const got = await everyOutput(page, Object.fromEntries(Object.entries(PHANTOM_CELLS).map(([out, [name, head]]) => [out, [name, head]])));
+  for (const [out, [, , given, blank]] of Object.entries(PHANTOM_CELLS)) {
+    assert.deepEqual([got[out]['Tree C'], got[out].Harp], [[given], [blank]], out);
   }
   assert.deepEqual(page.errors, []);
 });

@@ -190,12 +190,13 @@ test('a print command that refuses sends the user elsewhere', async () => {
     { kind: 'info', text: 'Printing opens in your browser: use its Share ▸ Print (or Save as PDF).' });
 });
 
-test('a phone bridge or a failing bridge print goes to the browser; without mics only a notice', async () => {
+test('a page print that fails or a failing bridge print goes to the browser; without mics only a notice', async () => {
   const page = await openHeld(openPage);
   await page.evaluate(() => {
     window.__opened = []; window.open = (u) => { window.__opened.push(u); return {}; };
-    window.__prints = 0; window.print = () => { window.__prints++; };
-    window.QuorvelNative = { platform: 'android', openExternal: (u) => { window.__opened.push(u); return Promise.resolve(); } };
+    window.__prints = 0; window.print = () => { window.__prints++; throw new Error('no printing here'); };
+    // A host without a print operation: the page prints itself.
+    window.QuorvelNative = { platform: 'linux', openExternal: (u) => { window.__opened.push(u); return Promise.resolve(); } };
   });
   await setMics(page, []);
   await page.evaluate(() => printStagePlot());
@@ -214,7 +215,7 @@ test('a phone bridge or a failing bridge print goes to the browser; without mics
     window.__layerAfterCall = !!document.getElementById('_printContent');
   });
   await page.waitForFunction(() => window.__opened.length === 2);
-  assert.deepEqual(await page.evaluate(() => [window.__layerAfterCall, !!document.getElementById('_printContent'), window.__prints]), [true, false, 0]);
+  assert.deepEqual(await page.evaluate(() => [window.__layerAfterCall, !!document.getElementById('_printContent'), window.__prints]), [true, false, 2]);
 });
 
 test('the desktop program is told which document it prints; the layer goes when printing ends', async () => {

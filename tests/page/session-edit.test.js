@@ -26,8 +26,8 @@ test('each kind of edit is saved and shown, and so is its undo', async () => {
     ['adding a gobo', () => addPanel(), r => r.panels.length, () => document.querySelectorAll('#spList .sp-gobo-row').length, 1, true],
     ['an ensemble template', () => applyEnsembleTemplate('strings'), r => r.instruments.length, () => INSTRUMENTS.length, 29, true],
     ['the room', () => setVenue('studio'), r => r.venue, () => document.getElementById('settingsVenue').value, 'studio', true],
-    ['clearing the stage plot', () => { clearStagePlot(); clearStagePlot(); }, r => r.instruments.length, () => document.querySelectorAll('#spList .sp-row').length, 0, false],
-    ['the delay temperature', () => setDelayTemp('77'), r => r.delay.tempC, () => DELAY.tempC, 25, false],
+    ['clearing the stage plot', () => { clearStagePlot(); clearStagePlot(); }, r => r.instruments.length, () => document.querySelectorAll('#spList .sp-row').length, 0, true],
+    ['the delay temperature', () => setDelayTemp('77'), r => r.delay.tempC, () => DELAY.tempC, 25, true],
   ];
   for (const [label, edit, stored, shown, want, undoable] of rows) {
     const page = await openPage({ clock: T0 });

@@ -168,7 +168,7 @@ test('the spill table: each mic\'s target, D/R and loudest neighbour, sortable, 
   // The spots stand nearer their players than the mains: their D/R is higher.
   assert.ok(db(down[0]) > db(down[3]));
 
-  await page.evaluate(() => { setAcoustics({ room: null }); });
+  await page.evaluate(() => { pickRoomType(''); });
   assert.equal((await read()).hidden, true, 'no room: no table');
   assert.deepEqual(page.errors.map(String), []);
 });

@@ -135,7 +135,10 @@ test('on a phone the panel handle docks, reopens and remembers its height', asyn
   await touch('touchMove', [{ x, y: y + 2000 }]);
   await touch('touchEnd', []);
   assert.deepEqual(await ev(() => [document.getElementById('sidePanel').classList.contains('docked'), _store.get('quorvel_panel_dock')]), [true, '1']);
-  await ev(() => window._panelDock(false));
+  // Selecting a microphone brings the panel up for its form, at the height it remembers.
+  assert.ok(await ev(() => mics.length > 0));
+  await ev(() => selectMic(mics[0].id));
+  assert.deepEqual(await ev(() => [document.getElementById('sidePanel').classList.contains('docked'), _store.get('quorvel_panel_dock')]), [false, '0']);
   assert.equal(await ev(() => Math.round(parseFloat(document.getElementById('sidePanel').style.height))), 336);
 });
 

@@ -10,17 +10,17 @@
 //   selectionBar fn(show, kind, label): shows (true) the stage's selection bar for the
 //               selected `kind` named `label`, or hides it
 //   coordIdle   fn(): the coordinate read-out at rest
-//   micMenu     fn(): hides the stage's microphone menu
 //   stagePlotRows fn(): marks the selected chairs in the stage-plot tab's list
 //   offlineNote fn(): the import dialog's offline note brought up to date
-//   settings    fn(): opens the settings
 //   tab         fn(name): shows the side panel's tab `name`
 //   stagePlot   fn(): builds the stage-plot tab's lists again
 //   welcomeWaived fn(): a session arrived from outside, so the welcome is not shown
+//   sidePanelDock fn(dock): docks the side panel down to its handle (true) or brings it up
+//               (false)
 //   selection   fn(): the selection changed (called by every change, often several times over
 //               one; what shows it besides the stage follows once the change is over)
-const SCREEN_PARTS = Object.freeze(['session', 'stage', 'camera', 'selectionBar', 'coordIdle', 'micMenu',
-  'stagePlotRows', 'stagePlot', 'offlineNote', 'settings', 'tab', 'welcomeWaived', 'selection']);
+const SCREEN_PARTS = Object.freeze(['session', 'stage', 'camera', 'selectionBar', 'coordIdle',
+  'stagePlotRows', 'stagePlot', 'offlineNote', 'tab', 'welcomeWaived', 'sidePanelDock', 'selection']);
 const _screenParts = new Map();
 
 /** Registers how the part `name` of the screen is shown. */

@@ -9,6 +9,16 @@ function _toastLeave(el) {
   setTimeout(() => { if (el.parentNode) el.parentNode.removeChild(el); }, 280);
 }
 
+// The action of each notice's button, run by its command (09-shell/commands.js).
+const _toastActions = new WeakMap();
+
+function _runToastAction(button) {
+  const action = _toastActions.get(button);
+  try { if (action && typeof action.onClick === 'function') action.onClick(); } catch (e) { /* the notice closes anyway */ }
+  const el = button.closest('.toast');
+  if (el && el.parentNode) el.parentNode.removeChild(el);
+}
+
 function toast(message, kind = 'info', ms = 3000, action) {
   const box = document.getElementById('toast-container');
   if (!box) return;
@@ -17,17 +27,9 @@ function toast(message, kind = 'info', ms = 3000, action) {
   el.innerHTML = '<span style="font-size:13px;flex-shrink:0">' + (_TOAST_ICONS[kind] || 'ℹ') + '</span>' +
     '<span>' + escHtml(message) + '</span>';
   if (action && action.label) {
-    const b = document.createElement('button');
-    b.className = 'btn';
-    b.type = 'button';
-    b.style.cssText = 'margin-left:8px;font-size:11px;padding:3px 9px;flex-shrink:0';
-    b.textContent = action.label;
-    b.addEventListener('click', (ev) => {
-      ev.stopPropagation();
-      try { if (typeof action.onClick === 'function') action.onClick(); } catch (e) { /* the notice closes anyway */ }
-      if (el.parentNode) el.parentNode.removeChild(el);
-    });
-    el.appendChild(b);
+    el.insertAdjacentHTML('beforeend', '<button type="button" class="btn" data-command="toastAction" ' +
+      'style="margin-left:8px;font-size:11px;padding:3px 9px;flex-shrink:0">' + escHtml(action.label) + '</button>');
+    _toastActions.set(el.lastElementChild, action);
     el.style.pointerEvents = 'auto';
   }
   const staying = Array.from(box.children).filter(c => !c._leaving);

@@ -5,6 +5,8 @@
 //   plot    the channel list of the printed mic plot
 //   sheet   the CSV and .xlsx exports (a cell is a number or a text)
 //   text    the plain-text list
+//   track   the notes of a recording session's tracks, which write the sheet's cells with their
+//           headings (a column listed here is listed in the sheet too)
 // A column reads its value from a record, and counts it as blank, the same way wherever it shows;
 // each output keeps only what is its own: markup and styles, its layout, the CSV's quoting, the
 // workbook's cell types.
@@ -57,20 +59,24 @@ function _delayMs(d) {
   return d.ms.toFixed(d.ms < 10 ? 2 : 1);
 }
 
-// The stand as the Input List tab shortens it.
-function _shortStand(stand) {
-  return String(stand)
-    .replace(/suspended \/ flown/gi, 'Flown')
-    .replace('Regular Boom', 'Reg Boom')
-    .replace('Medium Boom', 'Med Boom')
-    .replace("Manfrotto 12'", "Manf 12'")
-    .replace("Manfrotto 11'", "Manf 11'");
-}
+// The short forms of the usual stands' words, each replacing the first occurrence as written; an
+// output named last takes it alone. The Input List tab writes every "Suspended / Flown" in any
+// case as "Flown"; the mic plot's list writes it "Susp/Flown" only as written, and keeps
+// "Medium Boom".
+const _STAND_SHORT = [
+  [/suspended \/ flown/gi, 'Flown', 'screen'],
+  ['Suspended / Flown', 'Susp/Flown', 'plot'],
+  ['Regular Boom', 'Reg Boom'],
+  ['Medium Boom', 'Med Boom', 'screen'],
+  ["Manfrotto 12'", "Manf 12'"],
+  ["Manfrotto 11'", "Manf 11'"],
+];
 
-// The stand as the mic plot's channel list shortens it.
-function _shortStandPrint(stand) {
-  return _text(stand).replace('Suspended / Flown', 'Susp/Flown').replace("Manfrotto 12'", "Manf 12'")
-    .replace("Manfrotto 11'", "Manf 11'").replace('Regular Boom', 'Reg Boom');
+// The stand as an output shortens it (see _STAND_SHORT).
+function _shortStand(stand, out) {
+  let s = _text(stand);
+  for (const [long, short, only] of _STAND_SHORT) if (!only || only === out) s = s.replace(long, short);
+  return s;
 }
 
 // The mic plot's length format, always unsigned: metres with two decimals, or whole feet and
@@ -113,7 +119,7 @@ const _CHANNEL_COLUMNS = [
     heads: { screen: 'Stand', print: 'STAND TYPE', plot: 'Stand', sheet: 'Stand Type', text: 'Stand' },
     reads: ['stand'],
     value: m => _textOrNull(m.stand),
-    forms: { screen: _shortStand, plot: _shortStandPrint },
+    forms: { screen: v => _shortStand(v, 'screen'), plot: v => _shortStand(v, 'plot') },
   },
   {
     id: 'preamp',
@@ -221,6 +227,7 @@ const _CHANNEL_ORDER = {
   plot: ['ch', 'name', 'model', 'stand', 'height', 'across', 'depth', 'preamp', 'gain', 'notes'],
   sheet: ['ch', 'name', 'model', 'preamp', 'gain', 'stand', 'height', 'left', 'right', 'depth', 'notes', 'delay', 'samples'],
   text: ['ch', 'name', 'model', 'preamp', 'gain', 'stand', 'height', 'delay', 'position', 'notes'],
+  track: ['model', 'stand', 'height', 'preamp', 'gain', 'notes', 'delay'],
 };
 const _CHANNEL_COLUMNS_OF = Object.fromEntries(Object.keys(_CHANNEL_ORDER)
   .map(out => [out, _CHANNEL_ORDER[out].map(id => _CHANNEL_COLUMNS.find(col => col.id === id))]));

@@ -48,11 +48,9 @@ function makeStereoPair(idA, idB) {
   if (!a || !b || idA === idB) return 'Select exactly two microphones to make a stereo pair.';
   const old = pairOf(idA);
   if (old && (old[0] === idB || old[1] === idB)) return 'These two microphones are already a stereo pair.';
-  const before = _copyPairs(PAIRS);
-  const after = before.filter(p => p.indexOf(idA) < 0 && p.indexOf(idB) < 0);
+  const after = PAIRS.filter(p => p.indexOf(idA) < 0 && p.indexOf(idB) < 0);
   after.push(num(a.x, 0) <= num(b.x, 0) ? [idA, idB] : [idB, idA]);
-  setPairs(_copyPairs(after));
-  _commitEdit({ type: 'pairs', label: 'make stereo pair', pairs: { before, after } }, { mics: true });
+  _commitEdit(changePairs('make stereo pair', after), { mics: true });
   return 'Stereo pair made: ' + (a.name || 'mic') + ' and ' + (b.name || 'mic') + '.';
 }
 
@@ -60,9 +58,6 @@ function makeStereoPair(idA, idB) {
 function splitStereoPair(micId) {
   const p = pairOf(micId);
   if (!p) return 'This microphone is not part of a stereo pair.';
-  const before = _copyPairs(PAIRS);
-  const after = before.filter(q => q[0] !== p[0] || q[1] !== p[1]);
-  setPairs(_copyPairs(after));
-  _commitEdit({ type: 'pairs', label: 'split stereo pair', pairs: { before, after } }, { mics: true });
+  _commitEdit(changePairs('split stereo pair', PAIRS.filter(q => q[0] !== p[0] || q[1] !== p[1])), { mics: true });
   return 'Stereo pair split.';
 }

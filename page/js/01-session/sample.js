@@ -18,5 +18,6 @@ const sampleMics = Object.freeze([
 function _startSampleSession() {
   setMics(sampleMics.map(m => Object.assign({}, m)));
   setResetPoint({ mics: _copies(mics) });
+  // No undo entry: a first visit's session starts with an empty history, like an opened one.
   _commitEdit(null, { mics: true, seating: true, resetPoint: true });
 }

@@ -128,6 +128,26 @@ function _defaultSeating() {
 const INSTRUMENTS = _defaultSeating();
 const _instrumentsOriginal = INSTRUMENTS.map(p => Object.assign({}, p));
 
+// The folders above change the seating through these (and _setSeating of undo.js).
+
+/** Puts `chair` (the record itself) at `index` of the seating, or at its end. */
+function addChair(chair, index) {
+  if (index >= 0 && index < INSTRUMENTS.length) INSTRUMENTS.splice(index, 0, chair);
+  else INSTRUMENTS.push(chair);
+}
+
+/** Takes the chair with id `id` out of the seating. */
+function removeChair(id) {
+  const i = INSTRUMENTS.findIndex(c => c.id === id);
+  if (i >= 0) INSTRUMENTS.splice(i, 1);
+}
+
+/** Puts `chair` (the record itself) in the place of the chair with its id, if there is one. */
+function replaceChair(chair) {
+  const i = INSTRUMENTS.findIndex(c => c.id === chair.id);
+  if (i >= 0) INSTRUMENTS[i] = chair;
+}
+
 const STAGE_W = 66;
 
 const STAGE_D = 46;

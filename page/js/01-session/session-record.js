@@ -188,8 +188,8 @@ function _applySessionRecord(record, opts = {}) {
   setRoom(_sanitizeRoom(record.room));
   setBalance(_sanitizeBalance(record.balance));
   setSelection({ mic: null, chair: null, panel: null });
-  multiMicIds.clear();
-  multiInstIds.clear();
+  setMultiSelection({ mics: [], chairs: [] });
   _clearUndoHistory();
+  // No undo entry: the history starts afresh with the session put on the page.
   _commitEdit(null, { units: true, camera: record.camera, selection: true, mics: true, seating: true, resetPoint: true });
 }

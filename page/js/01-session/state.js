@@ -52,6 +52,28 @@ function setMics(list) {
   mics = list;
 }
 
+/** Adds a microphone (the record itself) at the end of the list. */
+function appendMic(mic) {
+  mics.push(mic);
+}
+
+/** Takes the microphones whose ids are among `ids` out of the list. */
+function removeMics(ids) {
+  const gone = new Set(ids);
+  for (let i = mics.length - 1; i >= 0; i--) if (gone.has(mics[i].id)) mics.splice(i, 1);
+}
+
+/** Puts `rec` (the record itself) in the place of the microphone with its id, if there is one. */
+function replaceMic(rec) {
+  const i = mics.findIndex(m => m.id === rec.id);
+  if (i >= 0) mics[i] = rec;
+}
+
+/** Sorts the microphones in place (stable: equal ones keep their order). */
+function sortMics(compare) {
+  mics.sort(compare);
+}
+
 /** The stereo pairs from now on (a list of [idA, idB]; see _sanitizePairs). */
 function setPairs(list) {
   PAIRS = list;
@@ -65,22 +87,6 @@ function setRoom(room) {
 /** The sections' levels moved by hand from now on (as _sanitizeBalance gives them). */
 function setBalance(balance) {
   BALANCE = balance;
-}
-
-/**
- * The hall's acoustics and the sections' balance changed by the user: one undoable edit. Each of
- * `room` ({ volume, rt60 } or null) and `balance` is sanitised; undefined keeps it as it is.
- */
-function setAcoustics({ room, balance }, label) {
-  const before = { room: ROOM, balance: BALANCE };
-  const after = {
-    room: room === undefined ? ROOM : _sanitizeRoom(room),
-    balance: balance === undefined ? BALANCE : _sanitizeBalance(balance),
-  };
-  if (JSON.stringify(before) === JSON.stringify(after)) { _requestRender({ acoustics: true }); return false; }
-  _putAcoustics(after);
-  _commitEdit({ type: 'acoustics', before, after, label: label || 'hall acoustics' }, { acoustics: true });
-  return true;
 }
 
 // The room and the balance from now on, with nothing shown or recorded (an undo step).
@@ -107,6 +113,18 @@ function setSelection(sel) {
   if ('panel' in sel) selectedPanel = sel.panel;
   if ('editing' in sel) editingId = sel.editing;
   toScreen('selection');
+}
+
+/**
+ * Changes the group selection: each member given (ids, any iterable) is the group from now on,
+ * the other stays as it is.
+ *   mics     the selected microphones (multiMicIds)
+ *   chairs   the selected chairs (multiInstIds)
+ */
+function setMultiSelection(sel) {
+  const put = (set, ids) => { const list = Array.from(ids); set.clear(); for (const id of list) set.add(id); };
+  if ('mics' in sel) put(multiMicIds, sel.mics);
+  if ('chairs' in sel) put(multiInstIds, sel.chairs);
 }
 
 /** No microphone or chair selected and none in the edit form (a selected gobo is its own code's). */

@@ -1,4 +1,5 @@
-// One linear history of edits to microphones, players, gobos and the room kind.
+// One linear history of edits to microphones, players, gobos, stereo pairs, the room kind and the
+// time-alignment settings.
 
 const MAX_UNDO = 50;
 let undoStack = [];
@@ -22,7 +23,7 @@ function _clearUndoHistory() {
 function _chOrder(m) { const c = _channelOf(m); return Number.isFinite(c) ? c : 0; }
 function _sortMicsByChannel() {
   // Array.prototype.sort is stable, so equal channels keep their order.
-  mics.sort((a, b) => _chOrder(a) - _chOrder(b));
+  sortMics((a, b) => _chOrder(a) - _chOrder(b));
 }
 
 function _findItem(kind, id) {
@@ -76,16 +77,6 @@ function _applyMoves(entry, parts) {
   if (movedInst) parts.seating = true;
   if (movedMic) parts.mics = true;
   return { type: 'move-group', moves: noted };
-}
-
-function _removeMic(id) {
-  const i = mics.findIndex(m => m.id === id);
-  if (i >= 0) mics.splice(i, 1);
-}
-
-function _removeInst(id) {
-  const i = INSTRUMENTS.findIndex(p => p.id === id);
-  if (i >= 0) INSTRUMENTS.splice(i, 1);
 }
 
 // Applies one entry in the given direction; gives the entry for the opposite stack, or null.
@@ -144,10 +135,14 @@ function _applyEntry(e, isUndo, parts) {
       parts.acoustics = true;
       _tell((isUndo ? 'Undo: ' : 'Redo: ') + (e.label || 'hall acoustics'), 'info', 1800);
       return e;
+    case 'delay':
+      setDelay(_sanitizeDelay(isUndo ? e.before : e.after));
+      parts.mics = true;
+      _tell((isUndo ? 'Undo: ' : 'Redo: ') + 'time alignment', 'info', 1800);
+      return e;
     case 'edit-mic': {
       const rec = isUndo ? e.before : e.after;
-      const i = rec ? mics.findIndex(m => m.id === rec.id) : -1;
-      if (i >= 0) mics[i] = _copy(rec);
+      if (rec) replaceMic(_copy(rec));
       if (rec && selectedId === rec.id) parts.refill = rec.id;
       parts.mics = true;
       _tell(isUndo ? 'Undo: edit ' + _nameOf(rec, 'mic') + ' reverted' : 'Redo: edit ' + _nameOf(rec, 'mic') + ' re-applied', 'info', 2000);
@@ -155,36 +150,35 @@ function _applyEntry(e, isUndo, parts) {
     }
     case 'add-mic':
       if (isUndo) {
-        _removeMic(e.mic.id);
+        removeMics([e.mic.id]);
         if (selectedId === e.mic.id) { setSelection({ mic: null }); parts.form = true; }
         parts.mics = true;
         _tell('Undo: removed ' + _nameOf(e.mic, 'mic'), 'info', 2000);
       } else {
-        mics.push(_copy(e.mic));
+        appendMic(_copy(e.mic));
         _sortMicsByChannel();
         parts.mics = true;
       }
       return { type: 'add-mic', mic: e.mic };
     case 'delete-mic':
       if (isUndo) {
-        mics.push(_copy(e.mic));
+        appendMic(_copy(e.mic));
         _sortMicsByChannel();
         parts.mics = true;
         _tell('Undo: restored ' + _nameOf(e.mic, 'mic'), 'info', 2000);
       } else {
-        _removeMic(e.mic.id);
+        removeMics([e.mic.id]);
         parts.mics = true;
         _tell('Redo: deleted ' + _nameOf(e.mic, 'mic'), 'info', 2000);
       }
       return { type: 'delete-mic', mic: e.mic };
     case 'delete-inst':
       if (isUndo) {
-        const copy = _copy(e.inst);
-        if (e.index < INSTRUMENTS.length) INSTRUMENTS.splice(e.index, 0, copy); else INSTRUMENTS.push(copy);
+        addChair(_copy(e.inst), e.index);
         parts.seating = true;
         _tell('Undo: restored ' + (e.inst.label || ''), 'info', 2000);
       } else {
-        _removeInst(e.inst.id);
+        removeChair(e.inst.id);
         parts.seating = true;
         _tell('Redo: removed ' + (e.inst.label || ''), 'info', 2000);
       }
@@ -192,19 +186,16 @@ function _applyEntry(e, isUndo, parts) {
     case 'delete-group': {
       const n = (e.mics || []).length + (e.insts || []).length;
       if (isUndo) {
-        for (const m of e.mics || []) mics.push(_copy(m));
+        for (const m of e.mics || []) appendMic(_copy(m));
         _sortMicsByChannel();
         const asc = (e.insts || []).slice().sort((a, b) => a.index - b.index);
-        for (const { inst, index } of asc) {
-          const copy = _copy(inst);
-          if (index <= INSTRUMENTS.length) INSTRUMENTS.splice(index, 0, copy); else INSTRUMENTS.push(copy);
-        }
+        for (const { inst, index } of asc) addChair(_copy(inst), index);
         _tell('Undo: restored ' + _plural(n, 'item'), 'info', 2000);
       } else {
         const ids = new Set((e.mics || []).map(m => m.id));
         setMics(mics.filter(m => !ids.has(m.id)));
         const desc = (e.insts || []).slice().sort((a, b) => b.index - a.index);
-        for (const { inst } of desc) _removeInst(inst.id);
+        for (const { inst } of desc) removeChair(inst.id);
         _tell('Redo: deleted ' + _plural(n, 'item'), 'info', 2000);
       }
       parts.mics = true;
@@ -222,6 +213,7 @@ function undo() {
   const parts = {};
   const back = _applyEntry(e, true, parts);
   _applyPairs(e, back, true, parts);
+  _applyRoom(e, back, true);
   if (back) redoStack.push(back);
   _afterHistoryStep(parts);
 }
@@ -232,6 +224,7 @@ function redo() {
   const parts = {};
   const again = _applyEntry(e, false, parts);
   _applyPairs(e, again, false, parts);
+  _applyRoom(e, again, false);
   if (again) undoStack.push(again);
   _afterHistoryStep(parts);
 }
@@ -247,8 +240,17 @@ function _applyPairs(e, next, isUndo, parts) {
   if (e.type === 'pairs') _tell((isUndo ? 'Undo: ' : 'Redo: ') + (e.label || 'stereo pair'), 'info', 1800);
 }
 
+// An entry whose edit set the room kind as well (see changeVenueWithin) carries it as
+// { before, after }, put back the same way.
+function _applyRoom(e, next, isUndo) {
+  if (!e || !e.room) return;
+  setVenue(isUndo ? e.room.before : e.room.after, true);
+  if (next && next !== e) next.room = e.room;
+}
+
 function _afterHistoryStep(parts) {
   _syncHistoryBtns();
+  // The step itself records nothing: its entry has gone to the other stack.
   _commitEdit(null, parts);
 }
 
@@ -264,6 +266,7 @@ function _undoDesc(e) {
     case 'layout-set': return 'seating template';
     case 'mics-set': return 'mic template';
     case 'venue': return 'room change';
+    case 'delay': return 'time alignment';
     case 'sketch-import': return 'sketch import';
     case 'view-reset': return 'view reset';
     case 'move': return 'move ' + (e.kind || 'item');

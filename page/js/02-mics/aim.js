@@ -27,28 +27,6 @@ function selectedMicIds() {
 }
 
 /**
- * Changes members of several microphones as one undo entry, without recording it: `changes` holds
- * [micId, { member: value }] pairs; a member already holding its value is left as it is, and a
- * microphone with nothing to change is left out. Gives { entry, changed }: the entry (one
- * microphone's edit, or a group of them named `label`; null when nothing changed) and the records.
- */
-function _editMicMembers(changes, label) {
-  const entries = [], changed = [];
-  for (const [id, values] of changes) {
-    const m = _micById(id);
-    if (!m) continue;
-    const keys = Object.keys(values).filter(k => values[k] !== undefined && values[k] !== m[k]);
-    if (!keys.length) continue;
-    const before = _copy(m);
-    for (const k of keys) m[k] = values[k];
-    entries.push({ type: 'edit-mic', before, after: _copy(m) });
-    changed.push(m);
-  }
-  const entry = !entries.length ? null : entries.length === 1 ? entries[0] : { type: 'group', label, entries };
-  return { entry, changed };
-}
-
-/**
  * Gives microphones new aims as one undoable edit: one microphone's edit, or a group of them.
  * `aims`: [micId, degrees] pairs; an aim is wrapped into −180…180, and a microphone whose aim does
  * not change is left out. The edit form's aim field follows its microphone. Gives the records changed.

@@ -166,27 +166,26 @@ function renderDelayControls(autoIds) {
   }
 }
 
-function _delayChanged(listsToo) {
-  _commitEdit(null, listsToo ? { mics: true } : { table: true });
+// The reference and the temperature change every delay the lists show; the rate only the samples
+// of the input-list table.
+function _delayChanged(entry, listsToo) {
+  if (entry) _commitEdit(entry, listsToo ? { mics: true } : { table: true });
 }
 
 function setDelayRef(value) {
   if (value === '__multi__') return;
-  DELAY.ref = value ? [String(value)] : [];
-  _delayChanged(true);
+  _delayChanged(changeDelay({ ref: value ? [String(value)] : [] }), true);
 }
 
 function setDelayTemp(text) {
   const t = parseFloat(String(text == null ? '' : text).trim());
   if (!Number.isFinite(t)) return;
   const c = useMetric ? t : (t - 32) * 5 / 9;
-  DELAY.tempC = Math.max(-30, Math.min(50, c));
-  _delayChanged(true);
+  _delayChanged(changeDelay({ tempC: Math.max(-30, Math.min(50, c)) }), true);
 }
 
 function setDelayRate(value) {
   const r = Number(value);
   if (DELAY_RATES.indexOf(r) < 0) return;
-  DELAY.rate = r;
-  _delayChanged(false);
+  _delayChanged(changeDelay({ rate: r }), false);
 }

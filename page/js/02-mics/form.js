@@ -79,11 +79,11 @@ function _standFormState() {
 // cut to the nearest colour it can show.
 function _pickerColor(c) {
   const m = /^#([0-9a-f]{3,8})$/i.exec(String(c || ''));
-  if (!m) return MIC_DEFAULT_COLOR;
+  if (!m) return _MIC_DEFAULT_COLOR;
   const h = m[1].toLowerCase();
   if (h.length === 3 || h.length === 4) return '#' + h[0] + h[0] + h[1] + h[1] + h[2] + h[2];
   if (h.length === 6 || h.length === 8) return '#' + h.slice(0, 6);
-  return MIC_DEFAULT_COLOR;
+  return _MIC_DEFAULT_COLOR;
 }
 
 function _fillModel(model) {
@@ -127,7 +127,7 @@ function _fillPattern(v, el) {
 function selectMic(id) {
   try {
     const sp = document.getElementById('sidePanel');
-    if (sp && sp.classList.contains('docked') && typeof window._panelDock === 'function') window._panelDock(false);
+    if (sp && sp.classList.contains('docked')) toScreen('sidePanelDock', false);
   } catch (e) { /* layout only */ }
   if (id !== editingId) _disarmDelete();
   setSelection({ mic: id, editing: id, chair: null });
@@ -147,7 +147,7 @@ function selectMic(id) {
   }
   try { _syncHeightHint(); } catch (e) { /* hint only */ }
   try { updatePosNote(m.x, m.z); } catch (e) { /* note only */ }
-  _editColorFilled = _pickerColor(m.color || MIC_DEFAULT_COLOR);
+  _editColorFilled = _pickerColor(m.color || _MIC_DEFAULT_COLOR);
   _setFv('f_color', _editColorFilled);
   _micFormFilled = _micFormTexts();
 
@@ -278,12 +278,8 @@ const _MIC_FORM_RULES = {
   z: _posRule('z', () => [MIC_Z_MIN, MIC_Z_MAX], 'depth', c => 'depth limited to ' + formatHeightDisp(c)),
 };
 
-function saveMic() {
-  const m = _micById(editingId);
-  if (!m) return;
-  const before = _copy(m);
-  const warn = [];
-
+// Saves the form's fields into the microphone's record `m`; `warn` collects what was not understood.
+function _saveMicFields(m, warn) {
   for (const el of _micFormFields()) {
     const member = el.getAttribute('data-member');
     const rule = _MIC_FORM_RULES[member];
@@ -296,7 +292,15 @@ function saveMic() {
   const picked = _fv('f_color');
   if (picked && picked !== _editColorFilled) m.color = picked;
   else if (/^#[0-9a-f]{6}$/i.test(String(m.color || ''))) m.color = String(m.color).toLowerCase();
-  else if (!m.color) m.color = picked || MIC_DEFAULT_COLOR;
+  else if (!m.color) m.color = picked || _MIC_DEFAULT_COLOR;
+}
+
+function saveMic() {
+  const m = _micById(editingId);
+  if (!m) return;
+  const warn = [];
+  // null: the form changed nothing of the microphone (only the form is closed and shown again).
+  const entry = editMicEdit(m.id, function () { _saveMicFields(m, warn); });
 
   _setFv('f_ch', _formText(m.ch));
   _setFv('f_name', m.name == null ? '' : m.name);
@@ -306,14 +310,10 @@ function saveMic() {
   _syncEditPosFields(m);
   _micFormFilled = _micFormTexts();
 
-  // Every member either record has: a member an older record lacks counts once the form gives it
-  // a value, not when the form only fills it with its blank.
-  const changed = [...new Set([...Object.keys(before), ...Object.keys(m)])]
-    .some(k => before[k] !== m[k] && !(before[k] === undefined && m[k] === ''));
   const title = document.getElementById('editFormTitle');
   if (title) title.textContent = 'Edit — ' + (m.name || 'Microphone');
   try { updatePosNote(m.x, m.z); } catch (e) { /* note only */ }
-  _commitEdit(changed ? { type: 'edit-mic', before: before, after: _copy(m) } : null, { mics: true });
+  _commitEdit(entry, { mics: true });
 
   const head = 'CH' + _chShown(m) + ' · ' + (m.name || 'Mic') + ' saved';
   if (warn.length) toast(head + ' — ' + warn.join('; '), 'info', 5000);

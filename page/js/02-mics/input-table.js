@@ -45,13 +45,13 @@ function _inputRow(m, at) {
       fit[c] = fit[n + c] = t.length;   // one line, every letter as wide as the next
       continue;
     }
-    html += (cell.col.id === 'ch' ? '<td role="cell" style="color:' + escHtml(m.color || MIC_DEFAULT_COLOR) + ';font-weight:600">'
+    html += (cell.col.id === 'ch' ? '<td role="cell" style="color:' + escHtml(m.color || _MIC_DEFAULT_COLOR) + ';font-weight:600">'
       : '<td role="cell">') + escHtml(t) + '</td>';
     fit[c] = _textWidthGuess(t);
     fit[n + c] = _longestWordGuess(t);
   }
   return {
-    html: '<tr role="row" data-mic-id="' + escHtml(String(m.id)) + '" style="cursor:pointer">' + html + '</tr>',
+    html: '<tr role="row" data-mic-id="' + escHtml(String(m.id)) + '" data-command="selectMic" style="cursor:pointer">' + html + '</tr>',
     ghost: '<tr>' + html + '</tr>',
     fit: fit,
   };
@@ -222,12 +222,6 @@ function _syncSpotPageBox() {
 
 // What this file sets going while the page loads (called from start.js).
 function _wireInputTable() {
-  document.addEventListener('click', function (ev) {
-    const t = ev.target;
-    if (!t || !t.closest) return;
-    const tr = t.closest('#inputTableBody tr[data-mic-id]');
-    if (tr) selectMic(tr.getAttribute('data-mic-id'));
-  });
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', _syncSpotPageBox);
   else _syncSpotPageBox();
 }

@@ -3,7 +3,7 @@
 
 function _micCardColor(m) {
   if (isFlownStand(m.stand)) return MIC_FLOWN_COLOR;
-  return m.color || MIC_DEFAULT_COLOR;
+  return m.color || _MIC_DEFAULT_COLOR;
 }
 
 // Stable sort of a copy by channel; a missing or zero channel counts as `missing`.
@@ -61,7 +61,7 @@ function _micCardHtml(m, ref) {
   const sel = m.id === selectedId ? ' selected' : '';
   const hasCh = m.ch !== '' && m.ch != null;
   const gain = _hasGain(m) ? escHtml(String(m.gain)) + 'dB' : '—';
-  let h = '<div class="mic-card' + sel + '" data-mic-id="' + id + '" style="--mic-color:' + escHtml(_micCardColor(m)) + '">' +
+  let h = '<div class="mic-card' + sel + '" data-mic-id="' + id + '" data-command="micCard" style="--mic-color:' + escHtml(_micCardColor(m)) + '">' +
     '<div class="mic-card-header"><span class="mic-ch">' + (hasCh ? 'CH ' + escHtml(String(m.ch)) : '—') + '</span>' +
     '<span class="mic-name">' + escHtml(m.name || 'Unnamed') + '</span>' +
     (m.model ? '<span class="mic-model-badge">' + escHtml(m.model) + '</span>' : '') +
@@ -152,24 +152,9 @@ function deleteMic() {
   if (!_confirmPress(_deleteConfirm, document.getElementById('btnDeleteMic'), editingId + '\n' + selectedId)) return;
   const m = _micById(editingId);
   if (!m) return;
-  const entry = { type: 'delete-mic', mic: _copy(m) };
-  setMics(mics.filter(function (x) { return x !== m; }));
+  const entry = deleteEdit({ mics: [m.id] });
   cancelEdit();
   _commitEdit(entry, { mics: true });
   toast((m.name || 'mic') + ' deleted', 'info', 5000, _undoAction(entry));
 }
 
-// What this file sets going while the page loads (called from start.js).
-function _wireList() {
-  document.addEventListener('click', function (ev) {
-    const t = ev.target;
-    if (!t || !t.closest) return;
-    const menu = document.getElementById('micCtxMenu');
-    if (menu && menu.style.display === 'block' && !menu.contains(t)) toScreen('micMenu');
-    const card = t.closest('#micList .mic-card[data-mic-id]');
-    if (!card) return;
-    const id = card.getAttribute('data-mic-id');
-    if (t.closest('.mic-dup-btn')) { ev.stopPropagation(); duplicateMic(id); return; }
-    selectMic(id);
-  });
-}

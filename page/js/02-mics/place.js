@@ -60,9 +60,9 @@ function duplicateMic(id) {
   copy.x = p.x;
   copy.z = src.z;
   copy.ch = _highestChannel(mics) + 1;
-  mics.push(copy);
+  const entry = addMicEdit(copy);
   selectMic(copy.id);
-  _commitEdit({ type: 'add-mic', mic: _copy(copy) }, { mics: true });
+  _commitEdit(entry, { mics: true });
   if (p.mirror) toast('Mirrored ' + p.sourceName + ' → ' + copy.name + ' (CH ' + copy.ch + ')', 'ok', 2200);
   else toast('Duplicated → ' + copy.name + ' (CH ' + copy.ch + ')', 'ok', 2200);
 }
@@ -83,12 +83,9 @@ function clearAllMicsNow() {
 }
 
 function _clearMics() {
-  const before = mics.map(_copy);
-  setMics([]);
-  setSelection({ mic: null, editing: null });
+  const entry = changeMics('clear all mics', []);
   const form = document.getElementById('editForm');
   if (form) form.style.display = 'none';
-  const entry = { type: 'mics-set', label: 'clear all mics', before: before, after: [] };
   try { _store.del('quorvel_autosave'); } catch (e) { /* storage refused */ }
   _commitEdit(entry, { mics: true, bar: true });
   toast('All mics cleared', 'info', 6000, _undoAction(entry));

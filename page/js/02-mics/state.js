@@ -5,7 +5,6 @@
 const _clearAllConfirm = _twoPress(3000, '⚠ Confirm Clear?');   // clearing every microphone
 
 const MIC_COLORS = ['#c8a96e', '#7eb8c9', '#c97e7e', '#8ec97e', '#b07ec9', '#c9b87e', '#7ec9b8', '#c97ea8'];
-const MIC_DEFAULT_COLOR = '#c8a96e';
 const MIC_FLOWN_COLOR = '#5599ff';
 
 // Where a hand-placed or duplicated microphone may stand (feet).

@@ -137,6 +137,7 @@ function updateCamera() {
   if (a) azimuth = parseFloat(a.value);
   if (e) elevation = parseFloat(e.value);
   if (z) zoom = parseFloat(z.value);
+  // No undo entry: the view changed, not the plan (the stored camera only follows it).
   _commitEdit(null, {});
 }
 

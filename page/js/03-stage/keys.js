@@ -14,6 +14,7 @@ function _nudgeRerender() {
   clearTimeout(_nudgeRerenderTimer);
   _nudgeRerenderTimer = setTimeout(function () {
     _nudgeRerenderTimer = 0;
+    // The burst's undo entry was recorded at its first nudge (_nudgeRecord): this only saves and shows.
     _commitEdit(null, { mics: true, seating: selectedInstId != null || multiInstIds.size > 0 });
   }, 300);
 }
@@ -33,7 +34,7 @@ function _nudgeRecord(key, t, makeEntry) {
 
 // A single chair or microphone: one burst entry, then a 0.1 ft-snapped step inside the stage.
 function _nudgeOne(it, kind, zMin, dx, dz, t) {
-  _nudgeRecord(kind + '_' + it.id, t, function () { return { type: 'move', kind: kind, id: it.id, x: it.x, z: it.z }; });
+  _nudgeRecord(kind + '_' + it.id, t, function () { return moveEdit({ kind: kind, id: it.id, x: it.x, z: it.z }); });
   it.x = _stepToward(it.x, dx, -33, 33, 0.1);
   it.z = _stepToward(it.z, dz, zMin, 46, 0.1);
   draw();
@@ -61,7 +62,7 @@ function nudgeSelection(event) {
       const moves = [];
       for (const id of multiMicIds) { const m = _micById(id); if (m) moves.push({ kind: 'mic', id: id, x: m.x, z: m.z }); }
       for (const id of multiInstIds) { const c = _instById(id); if (c) moves.push({ kind: 'inst', id: id, x: c.x, z: c.z }); }
-      return moves.length ? { type: 'move-group', moves: moves } : null;
+      return moveEdit(moves);
     });
     _moveGroup(st.sx, st.sz, true);
     draw();

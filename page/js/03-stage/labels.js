@@ -170,7 +170,7 @@ function _placeSectionLabels(counts) {
     ctx.beginPath();
     _rrect(left, top, bw, bh, 10);
     ctx.fill();
-    ctx.strokeStyle = _hex6(e.color || '#c8a96e') + 'cc';
+    ctx.strokeStyle = _hex6(e.color || _MIC_DEFAULT_COLOR) + 'cc';
     ctx.lineWidth = 1;
     ctx.stroke();
     ctx.textAlign = 'center';

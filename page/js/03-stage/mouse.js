@@ -8,7 +8,7 @@ let _dragGrab = null;   // floor point under the pointer when a single drag star
 
 function _instZMin() { return VENUE === 'studio' ? -40 : 0; }
 
-function _micReadout(m) { return _itemReadout(_hex6(m.color || '#c8a96e'), m.name || '', m.x, m.z); }
+function _micReadout(m) { return _itemReadout(_hex6(m.color || _MIC_DEFAULT_COLOR), m.name || '', m.x, m.z); }
 function _instReadout(c) { return _itemReadout(_hex6(_section(c.section).color), c.label, c.x, c.z); }
 
 // The common step of a group, limited so that no member leaves its range and never reversed:
@@ -75,7 +75,7 @@ function _endGroupDrag() {
   multiDragStartPositions.clear();
   multiDragLastPos = null;
   const parts = { mics: anyMic, seating: anyInst };
-  if (moves.length) _commitEdit({ type: 'move-group', moves: moves }, parts);
+  if (moves.length) _commitEdit(moveEdit(moves), parts);
   else _requestRender(parts);
   setCoordDisplay(idleCoordHTML());
   if (canvas) canvas.style.cursor = 'grab';
@@ -104,13 +104,11 @@ function _deselectAll() {
 // Shift-press: a single selection first joins the group, then the item is toggled in it.
 function _shiftToggle(item, kind) {
   if (multiCount() === 0) {
-    if (kind === 'mic') {
-      if (selectedId != null) multiMicIds.add(selectedId);
-      if (multiCount() === 0 && selectedInstId != null) multiInstIds.add(selectedInstId);
-    } else {
-      if (selectedInstId != null) multiInstIds.add(selectedInstId);
-      if (multiCount() === 0 && selectedId != null) multiMicIds.add(selectedId);
-    }
+    // The selected item of the kind pressed, else the other one.
+    const mic = selectedId != null ? { mics: [selectedId] } : null;
+    const chair = selectedInstId != null ? { chairs: [selectedInstId] } : null;
+    const first = kind === 'mic' ? mic || chair : chair || mic;
+    if (first) setMultiSelection(first);
   }
   setSelection({ mic: null, chair: null });
   _hideEditForm();
@@ -267,11 +265,11 @@ function _micDragMoved() { return draggingMic && (draggingMic.x !== dragStartPos
 function _instDragMoved() { return draggingInst && (draggingInst.x !== instDragStart.x || draggingInst.z !== instDragStart.z); }
 
 function _recordMicDrag() {
-  if (_micDragMoved()) _commitEdit({ type: 'move', kind: 'mic', id: draggingMic.id, x: dragStartPos.x, z: dragStartPos.z }, {});
+  if (_micDragMoved()) _commitEdit(moveEdit({ kind: 'mic', id: draggingMic.id, x: dragStartPos.x, z: dragStartPos.z }), {});
 }
 
 function _recordInstDrag() {
-  if (_instDragMoved()) _commitEdit({ type: 'move', kind: 'inst', id: draggingInst.id, x: instDragStart.x, z: instDragStart.z }, {});
+  if (_instDragMoved()) _commitEdit(moveEdit({ kind: 'inst', id: draggingInst.id, x: instDragStart.x, z: instDragStart.z }), {});
 }
 
 function _stageMouseUp(e) {

@@ -35,10 +35,10 @@ function placeMicAt(x, z) {
     x: x, z: z,
     color: nextColor(),
   };
-  mics.push(mic);
+  const entry = addMicEdit(mic);
   cancelPlacing();
   selectMic(mic.id);
-  _commitEdit({ type: 'add-mic', mic: _copy(mic) }, { mics: true });
+  _commitEdit(entry, { mics: true });
 }
 
 // Canvas units of a pointer event on the stage canvas.

@@ -13,12 +13,12 @@ const _MONO = 'DM Mono, monospace';
 // and eight keep their first six. Anything else gives the default accent.
 const _hex6Cache = new Map();
 function _hex6(c) {
-  if (typeof c !== 'string') return '#c8a96e';
+  if (typeof c !== 'string') return _MIC_DEFAULT_COLOR;
   if (c.length === 7 && /^#[0-9a-fA-F]{6}$/.test(c)) return c;
   let r = _hex6Cache.get(c);
   if (r) return r;
   const m = /^#([0-9a-fA-F]{3,8})$/.exec(c);
-  if (!m) r = '#c8a96e';
+  if (!m) r = _MIC_DEFAULT_COLOR;
   else {
     const h = m[1];
     if (h.length <= 4) r = '#' + h[0] + h[0] + h[1] + h[1] + h[2] + h[2];
@@ -360,7 +360,7 @@ function _drawChairs(sorted, counts) {
 }
 
 function _micColor(m) {
-  return isFlownStand(m.stand) ? '#5599ff' : _hex6(m.color || '#c8a96e');
+  return isFlownStand(m.stand) ? '#5599ff' : _hex6(m.color || _MIC_DEFAULT_COLOR);
 }
 
 function _micHeight(m) { return m.height ? m.height : 8; }

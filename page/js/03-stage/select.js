@@ -93,13 +93,14 @@ function hitTestPanel(sx, sy) {
 function multiCount() { return multiMicIds.size + multiInstIds.size; }
 
 function clearMultiSelect() {
-  multiMicIds.clear();
-  multiInstIds.clear();
+  setMultiSelection({ mics: [], chairs: [] });
 }
 
 function addToMultiSelect(item, kind) {
-  const set = kind === 'mic' ? multiMicIds : multiInstIds;
-  if (set.has(item.id)) set.delete(item.id); else set.add(item.id);
+  const key = kind === 'mic' ? 'mics' : 'chairs';
+  const ids = new Set(kind === 'mic' ? multiMicIds : multiInstIds);
+  if (ids.has(item.id)) ids.delete(item.id); else ids.add(item.id);
+  setMultiSelection({ [key]: ids });
 }
 
 function _instById(id) {
@@ -133,19 +134,16 @@ function finishMarquee() {
   const x0 = Math.min(marqueeStartSX, marqueeEndSX), x1 = Math.max(marqueeStartSX, marqueeEndSX);
   const y0 = Math.min(marqueeStartSY, marqueeEndSY), y1 = Math.max(marqueeStartSY, marqueeEndSY);
   if (x1 - x0 < 4 && y1 - y0 < 4) { draw(); return; }
-  let i = 0;
   function inside(p) { return Number.isFinite(p.sx) && Number.isFinite(p.sy) && p.sx >= x0 && p.sx <= x1 && p.sy >= y0 && p.sy <= y1; }
-  for (const m of mics) {
-    if (inside(project(m.x, 0, m.z))) { multiMicIds.add(m.id); i++; }
-  }
-  if (showInstruments) {
-    for (const c of INSTRUMENTS) {
-      if (inside(project(c.x, 0, c.z))) { multiInstIds.add(c.id); i++; }
-    }
-  }
+  const inMics = mics.filter(m => inside(project(m.x, 0, m.z))).map(m => m.id);
+  const inChairs = showInstruments ? INSTRUMENTS.filter(c => inside(project(c.x, 0, c.z))).map(c => c.id) : [];
+  const i = inMics.length + inChairs.length;
   if (i > 0) {
-    if (selectedId != null) multiMicIds.add(selectedId);
-    if (selectedInstId != null) multiInstIds.add(selectedInstId);
+    // The items framed join the group, and so does the single selection.
+    const micIds = [...multiMicIds, ...inMics], chairIds = [...multiInstIds, ...inChairs];
+    if (selectedId != null) micIds.push(selectedId);
+    if (selectedInstId != null) chairIds.push(selectedInstId);
+    setMultiSelection({ mics: micIds, chairs: chairIds });
     setSelection({ mic: null, chair: null });
     _hideEditForm();
     snapshotGroupDragStart();
@@ -271,22 +269,20 @@ function rotateSelectedInst(deg) {
   if (gob) {
     const i = PANELS.indexOf(gob);
     if (i < 0) return;
-    const before = _copies(PANELS);
     const turned = Object.assign({}, gob, { a: _normDeg((gob.a || 0) + deg) });
-    PANELS[i] = turned;
+    const entry = changeLayout('turn gobo', { panels: PANELS.map(p => (p === gob ? turned : p)) });
     setSelection({ panel: turned });
-    _commitEdit(_panelsEntry('turn gobo', before), { seating: true });
+    _commitEdit(entry, { seating: true });
     _syncSelRot();
     return;
   }
   const c = _instById(selectedInstId);
   if (!c) return;
-  const before = _copies(INSTRUMENTS);
   const turned = Object.assign({}, c, { facing: _normDeg(_instFacingDeg(c) + deg) });
   if (c.riser) turned.riser = Object.assign({}, c.riser, { a: _normDeg((c.riser.a || 0) + deg) });
-  INSTRUMENTS[INSTRUMENTS.indexOf(c)] = turned;
+  const entry = changeChair('turn ' + (c.label || 'player'), turned);
   setSelection({ chair: turned.id });
-  _commitEdit({ type: 'layout-set', label: 'turn ' + (c.label || 'player'), before: before, after: _copies(INSTRUMENTS) }, { seating: true });
+  _commitEdit(entry, { seating: true });
   toScreen('stagePlotRows');
   _syncSelRot();
 }
@@ -299,32 +295,18 @@ function _undoToast(text, entry) {
 
 function deleteSelected() {
   if (multiCount() > 0) {
-    const delMics = _copies(mics.filter(function (m) { return multiMicIds.has(m.id); }));
-    const insts = [];
-    for (const id of multiInstIds) {
-      const idx = INSTRUMENTS.findIndex(function (c) { return c.id === id; });
-      if (idx >= 0) insts.push({ inst: Object.assign({}, INSTRUMENTS[idx]), index: idx });
-    }
-    insts.sort(function (a, b) { return b.index - a.index; });
-    if (!delMics.length && !insts.length) {
+    const entry = deleteEdit({ mics: [...multiMicIds], chairs: [...multiInstIds], group: true });
+    if (!entry) {
       // A group of items that no longer exist: nothing to delete and nothing to undo.
       clearMultiSelect();
       hideSelectionBar();
       draw();
       return;
     }
-    const entry = { type: 'delete-group', mics: delMics, insts: insts };
-    const gone = new Set(delMics.map(function (m) { return m.id; }));
-    setMics(mics.filter(function (m) { return !gone.has(m.id); }));
-    for (const e of insts) {
-      const idx = INSTRUMENTS.findIndex(function (c) { return c.id === e.inst.id; });
-      if (idx >= 0) INSTRUMENTS.splice(idx, 1);
-    }
     clearMultiSelect();
     clearSelection();
     _commitEdit(entry, { mics: true, seating: true, selection: true });
-    const n = delMics.length + insts.length;
-    if (n) _undoToast(_plural(n, 'item') + ' deleted', entry);
+    _undoToast(_plural(entry.mics.length + entry.insts.length, 'item') + ' deleted', entry);
     return;
   }
   const gob = _selPanel();
@@ -336,26 +318,21 @@ function deleteSelected() {
     return;
   }
   if (selectedId != null) {
-    const m = _micById(selectedId);
-    const entry = m ? { type: 'delete-mic', mic: _copy(m) } : null;
-    const id = selectedId;
-    setMics(mics.filter(function (x) { return x.id !== id; }));
+    const entry = deleteEdit({ mics: [selectedId] });
     setSelection({ mic: null, editing: null });
     _commitEdit(entry, { mics: true, selection: true });
-    if (m) _undoToast((m.name || 'Mic') + ' deleted', entry);
+    if (entry) _undoToast((entry.mic.name || 'Mic') + ' deleted', entry);
   }
 }
 
 function removeInstrumentFromPlot(id) {
-  const idx = INSTRUMENTS.findIndex(c => c.id === id);
-  if (idx < 0) return;
-  const entry = { type: 'delete-inst', inst: _copy(INSTRUMENTS[idx]), index: idx };
-  INSTRUMENTS.splice(idx, 1);
+  const entry = deleteEdit({ chairs: [id] });
+  if (!entry) return;
   if (selectedInstId === id) {
     setSelection({ chair: null });
     hideSelectionBar();
   }
-  multiInstIds.delete(id);
+  setMultiSelection({ chairs: [...multiInstIds].filter(x => x !== id) });
   _commitEdit(entry, { seating: true });
   // The toast's Undo brings back this chair only: after a later edit it does nothing rather
   // than revert that edit.

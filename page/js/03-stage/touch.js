@@ -17,7 +17,7 @@ function _finishTouchDrag() {
   if (!tm || !tm.started) return;
   const m = tm.mic;
   if (m.x !== tm.start.x || m.z !== tm.start.z) {
-    _commitEdit({ type: 'move', kind: 'mic', id: m.id, x: tm.start.x, z: tm.start.z }, {});
+    _commitEdit(moveEdit({ kind: 'mic', id: m.id, x: tm.start.x, z: tm.start.z }), {});
   }
   if (m.id === editingId) _syncEditPosFields(m);
   renderMicList();
@@ -175,16 +175,12 @@ function toggleFullscreen() {
   let ex = document.getElementById('_fsExitBtn');
   if (on) {
     if (!ex) {
-      ex = document.createElement('button');
-      ex.id = '_fsExitBtn';
-      ex.type = 'button';
-      ex.textContent = 'Exit Fullscreen';
-      ex.onclick = toggleFullscreen;
+      const tb = document.querySelector('.stage-toolbar') || document.body;
+      tb.insertAdjacentHTML('afterbegin', '<button id="_fsExitBtn" type="button" data-command="toggleFullscreen">Exit Fullscreen</button>');
+      ex = tb.firstElementChild;
       ex.style.cssText = 'order:-1;padding:6px 14px;background:rgba(10,12,16,0.92);color:#c8a96e;' +
         'border:1px solid #c8a96e88;border-radius:5px;cursor:pointer;font:inherit;font-size:12px;' +
         'letter-spacing:0.04em;flex-shrink:0;min-height:36px';
-      const tb = document.querySelector('.stage-toolbar') || document.body;
-      tb.insertBefore(ex, tb.firstChild);
     }
     ex.style.display = 'block';
   } else if (ex) {
@@ -209,6 +205,36 @@ function toggleFullscreen() {
 // The heights the panel may take while its handle is dragged (and when a stored one comes back).
 function _panelDragHeight(h) { return _clampTo(h, 26, window.innerHeight * 0.8); }
 
+// The side panel's last undocked height, once it has had one.
+let _panelUndockedH = null;
+
+function _setPanelHeight(panel, h) {
+  panel.style.height = h + 'px';
+  panel.style.maxHeight = h + 'px';
+}
+
+function _storePanelLayout(key, value) {
+  try { _store.set(key, value); } catch (e) { /* the layout is not kept */ }
+}
+
+/** Whether the side panel is docked: folded down to its handle. */
+function _panelIsDocked() {
+  const panel = document.getElementById('sidePanel');
+  return !!panel && panel.classList.contains('docked');
+}
+
+/** Docks the side panel (true), or brings it back up to its last undocked height (false). */
+function _panelDock(dock) {
+  const panel = document.getElementById('sidePanel');
+  if (!panel) return;
+  const h = dock ? 26 : (_panelUndockedH || Math.round(window.innerHeight * 0.42));
+  if (dock && panel.offsetHeight > 90) _panelUndockedH = panel.offsetHeight;
+  _setPanelHeight(panel, h);
+  panel.classList.toggle('docked', !!dock);
+  _storePanelLayout('quorvel_panel_dock', dock ? '1' : '0');
+  resizeCanvas();
+}
+
 // What this file sets going while the page loads (called from start.js).
 function _wireTouch() {
   if (canvas) {
@@ -221,29 +247,13 @@ function _wireTouch() {
     const panel = document.getElementById('sidePanel');
     const handle = document.getElementById('panelHandle');
     if (!panel || !handle) return;
-    let remembered = null;   // the panel's last undocked height
     let dragging = false, startY = 0, startH = 0, travelled = 0, mouseDrag = false;
 
-    function setH(h) {
-      panel.style.height = h + 'px';
-      panel.style.maxHeight = h + 'px';
-    }
-    function store(k, v) { try { _store.set(k, v); } catch (e) { /* ignored */ } }
-
-    window._panelIsDocked = function () { return panel.classList.contains('docked'); };
-    window._panelDock = function (dock) {
-      const h = dock ? 26 : (remembered || Math.round(window.innerHeight * 0.42));
-      if (dock && panel.offsetHeight > 90) remembered = panel.offsetHeight;
-      setH(h);
-      panel.classList.toggle('docked', !!dock);
-      store('quorvel_panel_dock', dock ? '1' : '0');
-      resizeCanvas();
-    };
     function dragTo(y, toggleDocked) {
       const d = startY - y;
       travelled = Math.max(travelled, Math.abs(d));
       const h = _panelDragHeight(startH + d);
-      setH(h);
+      _setPanelHeight(panel, h);
       if (toggleDocked) panel.classList.toggle('docked', h <= 90);
       resizeCanvas();
     }
@@ -264,13 +274,13 @@ function _wireTouch() {
       if (!dragging || mouseDrag) return;
       dragging = false;
       const h = panel.getBoundingClientRect().height;
-      if (travelled < 6) window._panelDock(!window._panelIsDocked());
-      else if (h <= 90) window._panelDock(true);
+      if (travelled < 6) _panelDock(!_panelIsDocked());
+      else if (h <= 90) _panelDock(true);
       else {
-        remembered = h;
+        _panelUndockedH = h;
         panel.classList.remove('docked');
-        store('quorvel_panel_dock', '0');
-        store('quorvel_panel_h', String(Math.round(h)));
+        _storePanelLayout('quorvel_panel_dock', '0');
+        _storePanelLayout('quorvel_panel_h', String(Math.round(h)));
       }
     });
     handle.addEventListener('mousedown', function (e) {

@@ -94,19 +94,10 @@ function _applyDefaultView() {
 function resetCamera() {
   _cameraUserSet = false;
   _applyDefaultView();
-  const instBefore = _copies(INSTRUMENTS), micsBefore = _copies(mics);
   const snap = VENUE === 'studio' && _instrumentsSnapshot.length ? _instrumentsSnapshot : _instrumentsOriginal;
-  _setSeating(snap);
-  const touchedMics = _micsLoadedSnapshot.length > 0;
-  if (touchedMics) setMics(_copies(_micsLoadedSnapshot));
-  const micsChanged = touchedMics && JSON.stringify(micsBefore) !== JSON.stringify(mics);
-  const instChanged = JSON.stringify(instBefore) !== JSON.stringify(INSTRUMENTS);
-  const entry = micsChanged || instChanged ? {
-    type: 'view-reset', label: 'view reset',
-    micsBefore: micsBefore, micsAfter: _copies(mics),
-    instBefore: instBefore, instAfter: _copies(INSTRUMENTS),
-    touchedMics: micsChanged, touchedInst: instChanged
-  } : null;
+  const entry = replaceMicsAndSeating('view-reset', 'view reset', {
+    mics: _micsLoadedSnapshot.length ? _copies(_micsLoadedSnapshot) : null, chairs: snap, onlyChanged: true,
+  });
   clearSelection();
   clearMultiSelect();
   _commitEdit(entry, { mics: true, seating: true, selection: true });

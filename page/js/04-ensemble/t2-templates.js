@@ -182,18 +182,9 @@ function _clearChairSelection() {
 function applyEnsembleTemplate(key) {
   if (!_ownKey(ENSEMBLE_TEMPLATES, key)) return;
   const tpl = ENSEMBLE_TEMPLATES[key];
-  const before = INSTRUMENTS.map(_copy);
-  _setSeating(tpl.gen(), { asIs: true });
-  const entry = {
-    type: 'layout-set',
-    before,
-    after: INSTRUMENTS.map(_copy),
-    panelsBefore: PANELS.map(_copy),
-    panelsAfter: [],
-  };
-  PANELS.length = 0;
-  const roomChanged = VENUE === 'studio';
-  if (roomChanged) setVenue('hall', true);
+  const entry = changeLayout(null, { chairs: tpl.gen(), asIs: true, panels: [] });
+  entry.room = changeVenueWithin('hall');
+  const roomChanged = !!entry.room;
   _clearChairSelection();
   _commitEdit(entry, { seating: true });
   closeTemplatesModal();
@@ -204,14 +195,8 @@ function applyEnsembleTemplate(key) {
 function applyMicTemplate(key, mode) {
   if (!_ownKey(MIC_TEMPLATES, key)) return;
   const tpl = MIC_TEMPLATES[key];
-  const before = mics.map(_copy);
-  const pairsBefore = _copyPairs(PAIRS);
   const r = _micTemplateResult(tpl, mics, mode, Date.now(), PAIRS);
-  setMics(r.list);
-  setPairs(r.pairs);
-  setSelection({ mic: null, editing: null });
-  _commitEdit({ type: 'mics-set', before, after: mics.map(_copy), pairs: { before: pairsBefore, after: _copyPairs(r.pairs) } },
-    { mics: true, selection: true });
+  _commitEdit(changeMics('mic template', r.list, r.pairs), { mics: true, selection: true });
   closeTemplatesModal();
   const n = r.added.length;
   toast((r.adding ? 'Added' : 'Loaded') + ': ' + tpl.name + ' — ' + n + ' mic' + (n > 1 ? 's' : ''), 'ok', 2600);

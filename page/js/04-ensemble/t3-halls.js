@@ -243,46 +243,27 @@ function applyHall(hall) {
   const h = _sanitizeHall(hall);
   if (!h) return false;
 
-  const chairsBefore = INSTRUMENTS.map(_copy);
-  const panelsBefore = PANELS.map(_copy);
   for (const s of h.sections) _putSection(s.key, { color: s.color, label: s.label });
-  if (h.instruments.length) {
-    _setSeating(h.instruments);
-  }
-  PANELS.length = 0;
-  for (const p of h.panels) PANELS.push(_copy(p));
-  const layoutEntry = {
-    type: 'layout-set',
-    before: chairsBefore,
-    after: INSTRUMENTS.map(_copy),
-    panelsBefore,
-    panelsAfter: PANELS.map(_copy),
-  };
+  const layoutEntry = changeLayout(null, { chairs: h.instruments.length ? h.instruments : null, panels: h.panels.map(_copy) });
   saveResetSnapshot();
 
   let addedCount = 0, leftOut = 0, micsEntry = null;
   if (h.mics.length) {
-    const before = mics.map(_copy);
     const r = _mergeHallMics(mics, h.mics, Date.now());
     // The session's microphone cap holds: the plot's own microphones stay, the hall's fill the room left.
     const added = r.added.slice(0, Math.max(0, _SESSION_CAPS.mics - mics.length));
     addedCount = added.length;
     leftOut = r.added.length - addedCount;
-    if (addedCount) {
-      setMics(mics.concat(added));
-      micsEntry = { type: 'mics-set', label: 'hall mics', before, after: mics.map(_copy) };
-    }
-    const pairsBefore = _copyPairs(PAIRS);
-    const pairsAfter = _pairsWithHall(PAIRS, h.pairs, r.ids, mics);
-    if (pairsAfter.length !== pairsBefore.length) {
-      setPairs(pairsAfter);
-      const pairs = { before: pairsBefore, after: _copyPairs(pairsAfter) };
-      if (micsEntry) micsEntry.pairs = pairs;
-      else micsEntry = { type: 'pairs', label: 'hall pairs', pairs };
-    }
+    // The house microphones are only added: the selection stays.
+    const list = addedCount ? mics.concat(added) : mics;
+    const pairsAfter = _pairsWithHall(PAIRS, h.pairs, r.ids, list);
+    const pairs = pairsAfter.length !== PAIRS.length ? pairsAfter : null;
+    if (addedCount) micsEntry = changeMics('hall mics', list, pairs, true);
+    else if (pairs) micsEntry = changePairs('hall pairs', pairs);
   }
 
-  setVenue(h.venue, true);
+  // The room goes with the seating's entry, the one undone last.
+  layoutEntry.room = changeVenueWithin(h.venue);
   try {
     const w = document.getElementById('ctx_w');
     const d = document.getElementById('ctx_d');

@@ -198,17 +198,18 @@ function spRowClick(event, ids) {
   const list = String(ids == null ? '' : ids).split(',').filter(Boolean);
   if (!list.length) return;
   if (event && event.shiftKey) {
-    if (selectedInstId && multiInstIds.size === 0) multiInstIds.add(selectedInstId);
+    if (selectedInstId && multiInstIds.size === 0) setMultiSelection({ chairs: [selectedInstId] });
     clearSelection();
     _hideEditForm();
+    const group = new Set(multiInstIds);
     for (const id of list) {
-      if (multiInstIds.has(id)) multiInstIds.delete(id);
-      else multiInstIds.add(id);
+      if (group.has(id)) group.delete(id);
+      else group.add(id);
     }
+    setMultiSelection({ chairs: group });
     updateMultiSelectionBar();
   } else {
-    multiMicIds.clear();
-    multiInstIds.clear();
+    setMultiSelection({ mics: [], chairs: [] });
     setSelection({ mic: null, editing: null });
     _hideEditForm();
     if (list.length === 1) {
@@ -218,7 +219,7 @@ function spRowClick(event, ids) {
         showSelectionBar('Instrument', c.label + ' — ' + _sectionOf(c.section).label);
       }
     } else {
-      for (const id of list) multiInstIds.add(id);
+      setMultiSelection({ chairs: list });
       setSelection({ chair: null });
       updateMultiSelectionBar();
     }
@@ -246,12 +247,12 @@ function addInstrumentToPlot() {
   const label = cut < 0 ? sel.value : sel.value.slice(0, cut);
   const section = cut < 0 ? 'strings' : sel.value.slice(cut + 1);
   const at = _catalogueSpot(INSTRUMENTS, label, section);
-  INSTRUMENTS.push({
+  const player = {
     id: 'inst_' + Date.now() + '_' + _randChars(4),
     label, section: _hasSection(section) ? section : 'strings',
     x: at.x, z: at.z, ww: 2.2, wd: 2.2,
-  });
-  _commitEdit(null, { seating: true });
+  };
+  _commitEdit(changeSeating('add ' + label, INSTRUMENTS.concat([player])), { seating: true });
 }
 
 function openAddInstrument() {
@@ -324,29 +325,29 @@ function confirmAddInstrument() {
   if (section === null) return;
   const k0 = INSTRUMENTS.filter(c => c.label === name).length;
   const now = Date.now();
+  const added = [];
   for (let i = 0; i < count; i++) {
     const at = _customSpot(section, k0 + i);
-    INSTRUMENTS.push({ id: 'custom_' + now + '_' + i, label: name, section, x: at.x, z: at.z, ww: 2.2, wd: 2.2 });
+    added.push({ id: 'custom_' + now + '_' + i, label: name, section, x: at.x, z: at.z, ww: 2.2, wd: 2.2 });
   }
   if (nameEl) nameEl.value = '';
   if (countEl) countEl.value = 1;
   closeAddInstForm();
-  _commitEdit(null, { seating: true });
+  _commitEdit(changeSeating('add ' + name, INSTRUMENTS.concat(added)), { seating: true });
 }
 
 function clearStagePlot() {
   if (!INSTRUMENTS.length) return;
   if (!_confirmPress(_spClearConfirm, document.getElementById('spClearBtn'))) return;
-  _setSeating([]);
+  const entry = changeSeating('clear stage plot', []);
   // The removed chairs leave the selection with the seating.
-  multiInstIds.clear();
+  setMultiSelection({ chairs: [] });
   setSelection({ chair: null });
   if (multiCount() === 0 && !selectedId && !selectedPanel) hideSelectionBar();
-  _commitEdit(null, { seating: true });
+  _commitEdit(entry, { seating: true });
 }
 
 function resetOrchestraLayout() {
-  _setSeating(_instrumentsOriginal);
-  _commitEdit(null, { seating: true });
+  _commitEdit(changeSeating('reset layout', _instrumentsOriginal), { seating: true });
   toast('Layout reset to default', 'info', 2000);
 }

@@ -68,10 +68,6 @@ function openPrintWindow(html, kind) {
     Promise.resolve().then(() => bridge.print(kind)).catch(fallBack);
     return;
   }
-  if (bridge && (bridge.platform === 'ios' || bridge.platform === 'android')) {
-    fallBack();
-    return;
-  }
   let result;
   try {
     result = window.print();

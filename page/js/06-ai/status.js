@@ -10,13 +10,8 @@ function _setCancelBtn(tab, on) {
   const existing = panel.querySelector('.ai-cancel-btn');
   if (!on) { if (existing) existing.remove(); return; }
   if (existing) return;
-  const btn = document.createElement('button');
-  btn.type = 'button';
-  btn.className = 'btn ai-cancel-btn';
-  btn.textContent = '✕ Cancel';
-  btn.title = 'Stop the analysis (nothing is imported until you press Import)';
-  btn.onclick = () => cancelAnalysis();
-  panel.appendChild(btn);
+  panel.insertAdjacentHTML('beforeend', '<button type="button" class="btn ai-cancel-btn" data-command="cancelAnalysis" ' +
+    'title="Stop the analysis (nothing is imported until you press Import)">✕ Cancel</button>');
 }
 
 function _setPanelText(tab, title, body) {
@@ -99,29 +94,21 @@ function showError(message, tab) {
   if (!cancelled && /own key|API key|Settings → AI|did not accept this device/i.test(text)) {
     const body = _el('aiStatusBody', tab);
     if (body) {
-      const row = document.createElement('div');
-      row.className = 'ai-status-actions';
-      const add = (label, onClick) => {
-        const b = document.createElement('button');
-        b.type = 'button';
-        b.className = 'btn';
-        b.textContent = label;
-        b.onclick = onClick;
-        row.appendChild(b);
-      };
-      add('AI import access…', () => { try { toScreen('settings'); } catch (e) { /* settings stay closed */ } });
-      if (_aiMode() !== 'demo') {
-        add('Try Demo mode', () => {
-          onAiModeChange('demo');
-          resetAiStatus(tab);
-          toast('Demo mode — press Analyse again for a sample result', 'info', 3500);
-        });
-      }
-      body.appendChild(row);
+      body.insertAdjacentHTML('beforeend', '<div class="ai-status-actions">' +
+        '<button type="button" class="btn" data-command="openSettings">AI import access…</button>' +
+        (_aiMode() !== 'demo' ? '<button type="button" class="btn" data-command="tryDemoMode" data-arg="' + escHtml(tab) + '">Try Demo mode</button>' : '') +
+        '</div>');
     }
   }
   _setButton('btnAnalyse', tab, true);
   setTabBadge(tab, '');
+}
+
+// The failed analysis's offer on tab `tab`: Demo mode instead of the service.
+function tryDemoMode(tab) {
+  onAiModeChange('demo');
+  resetAiStatus(tab);
+  toast('Demo mode — press Analyse again for a sample result', 'info', 3500);
 }
 
 function resetAiStatus(tab) {

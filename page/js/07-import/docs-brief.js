@@ -211,7 +211,6 @@ function importBriefResults() {
   if (!briefResult) return;
   const draft = briefResult.built;
   if (_briefMode() !== 'add' || !mics.length) { _commitDraft(draft); return; }
-  const before = _copies(mics);
   const h = Math.max(0, ...mics.map(m => num(m.ch, 0) || 0));
   const used = new Set(mics.map(m => m.id));
   const added = draft.mics.map((m, i) => {
@@ -227,10 +226,8 @@ function importBriefResults() {
     { caps: { instruments: _SESSION_CAPS.instruments } });
   rec.omitted.mics = added.length - rec.mics.length;
   const n = rec.mics.length;
-  setMics(mics.concat(rec.mics));
-  const entries = [{ type: 'mics-set', label: 'session draft', before, after: _copies(mics) }];
+  const entries = [changeMics('session draft', mics.concat(rec.mics), null, true)];
   if (rec.instruments) entries.push(_draftLayout(rec.instruments, null));
-  setVenue(draft.venue, true);
-  _finishDraftCommit('session draft', entries, !!rec.instruments, false);
+  _finishDraftCommit('session draft', entries, !!rec.instruments, false, draft.venue);
   toast(_plural(n, 'channel') + ' added from the draft' + (rec.instruments ? ' · seating set' : '') + _capNote(rec.omitted), 'ok', 4000);
 }

@@ -68,24 +68,21 @@ function _draftMicCopy(m) {
 
 // Replaces the seating (when the record brings one) and the gobos; gives the undo entry.
 function _draftLayout(instruments, panels) {
-  const before = _copies(INSTRUMENTS), panelsBefore = _copies(PANELS);
+  const entry = changeLayout(null, { chairs: instruments, panels: panels && _copies(panels) });
   if (instruments) {
-    _setSeating(instruments);
     setSelection({ chair: null });
-    multiInstIds.clear();
+    setMultiSelection({ chairs: [] });
   }
-  if (panels) {
-    setPanels(_copies(panels));
-    setSelection({ panel: null });
-  }
-  return { type: 'layout-set', before, after: _copies(INSTRUMENTS), panelsBefore, panelsAfter: _copies(PANELS) };
+  if (panels) setSelection({ panel: null });
+  return entry;
 }
 
-// Records the import's entries as one undo step, shows what changed and closes the dialog.
-// `replaced`: the microphones were replaced, so the selection and the edit form end.
-function _finishDraftCommit(label, entries, seating, replaced) {
-  if (entries.length) _commitEdit(entries.length === 1 ? entries[0] : { type: 'group', label, entries },
-    { mics: true, seating: true, selection: replaced, resetPoint: seating });
+// Sets the draft's room kind and records the import's entries as one undo step, shows what changed
+// and closes the dialog. `replaced`: the microphones were replaced, so the selection and the edit
+// form end.
+function _finishDraftCommit(label, entries, seating, replaced, venue) {
+  const entry = _oneStep(label, entries, changeVenueWithin(venue));
+  if (entry) _commitEdit(entry, { mics: true, seating: true, selection: replaced, resetPoint: seating });
   try { closePhotoModal(); } catch (e) { /* the dialog may be missing */ }
 }
 
@@ -100,18 +97,14 @@ function _commitDraft(draft) {
   });
   const entries = [];
   if (rec.mics.length) {
-    const before = _copies(mics);
-    setMics(rec.mics);
-    setSelection({ mic: null, editing: null });
-    multiMicIds.clear();
-    entries.push({ type: 'mics-set', label: 'document import', before, after: _copies(mics) });
+    entries.push(changeMics('document import', rec.mics));
+    setMultiSelection({ mics: [] });
     setResetPoint({ mics: _copies(mics) });
   }
   if (nChairs || draft.panels.length) entries.push(_draftLayout(rec.instruments, rec.panels));
   const nameEl = document.getElementById('sessionName');
   if (draft.session && nameEl && (!nameEl.value.trim() || nameEl.value === 'Untitled Session')) nameEl.value = draft.session;
-  setVenue(draft.venue, true);
-  _finishDraftCommit('document import', entries, !!(nChairs || draft.panels.length), true);
+  _finishDraftCommit('document import', entries, !!(nChairs || draft.panels.length), true, draft.venue);
   const k = rec.instruments ? rec.instruments.length : 0;
   const byHand = draft.mics.slice(0, rec.mics.length).filter(m => m._src !== 'plot' && m._src !== 'seating').length;
   toast(_plural(rec.mics.length, 'channel') + ' imported'

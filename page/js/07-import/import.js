@@ -19,13 +19,17 @@ function _commitImport(entry, parts) {
 
 function _dropMicSelection() {
   setSelection({ mic: null, editing: null });
-  multiMicIds.clear();
+  setMultiSelection({ mics: [] });
 }
 
-function _replaceSeating(chairs) {
-  _setSeating(chairs.map(c => _sanitizeInst(c)), { asIs: true });
+// The chairs an import brings, sanitised.
+function _importedChairs(chairs) {
+  return chairs.map(c => _sanitizeInst(c));
+}
+
+function _dropChairSelection() {
   setSelection({ chair: null });
-  multiInstIds.clear();
+  setMultiSelection({ chairs: [] });
 }
 
 // What an import brought in, for its toast: `done`, then what the session's caps left out of
@@ -39,21 +43,19 @@ function _importToast(done, rec) {
 // so the session's caps hold and the records are sanitised.
 function importDetectedMics() {
   if (!detectedMics.length) return;
-  const before = _copies(mics);
   const rec = _readSessionRecord({ mics: detectedMics.map((r, i) => Object.assign({}, r, { ch: i + 1 })) });
   _dropMicSelection();
-  setMics(rec.mics);
-  _commitImport({ type: 'mics-set', label: 'AI mic import', before, after: _copies(mics) }, { mics: true, selection: true });
+  _commitImport(changeMics('AI mic import', rec.mics), { mics: true, selection: true });
   _importToast(_plural(mics.length, 'mic') + ' imported', rec);
   selectMic(mics[0].id);
 }
 
 function importDetectedLayout() {
   if (!detectedLayout.length) return;
-  const before = _copies(INSTRUMENTS);
   const rec = _readSessionRecord({ instruments: detectedLayout });
-  _replaceSeating(rec.instruments);
-  _commitImport({ type: 'layout-set', label: 'AI seating import', before, after: _copies(INSTRUMENTS) }, { seating: true, resetPoint: true });
+  const entry = changeSeating('AI seating import', _importedChairs(rec.instruments));
+  _dropChairSelection();
+  _commitImport(entry, { seating: true, resetPoint: true });
   _importToast(_plural(INSTRUMENTS.length, 'instrument') + ' imported', rec);
 }
 
@@ -63,8 +65,6 @@ function importSketchResults() {
   const hasMics = detectedSketch.mics.length > 0;
   const hasSections = detectedSketch.sections.length > 0;
   if (!hasMics && !hasSections) return;
-  const micsBefore = _copies(mics);
-  const instBefore = _copies(INSTRUMENTS);
   const chairs = [];
   if (hasSections) detectedSketch.sections.forEach((s, i) => { for (const c of _sketchExpandSection(s, i)) chairs.push(c); });
   const sorted = detectedSketch.mics.slice().sort((a, b) => _sketchChannelOrder(a) - _sketchChannelOrder(b));
@@ -74,16 +74,12 @@ function importSketchResults() {
     })),
     instruments: hasSections ? chairs : undefined,
   });
-  if (hasMics) {
-    setMics(rec.mics);
-    _dropMicSelection();
-  }
-  if (hasSections) _replaceSeating(rec.instruments);
-  _commitImport({
-    type: 'sketch-import',
-    micsBefore, micsAfter: _copies(mics), instBefore, instAfter: _copies(INSTRUMENTS),
-    touchedMics: hasMics, touchedInst: hasSections,
-  }, { mics: true, seating: true, selection: hasMics, resetPoint: hasSections });
+  const entry = replaceMicsAndSeating('sketch-import', null, {
+    mics: hasMics ? rec.mics : null, chairs: hasSections ? _importedChairs(rec.instruments) : null, asIs: true,
+  });
+  if (hasMics) _dropMicSelection();
+  if (hasSections) _dropChairSelection();
+  _commitImport(entry, { mics: true, seating: true, selection: hasMics, resetPoint: hasSections });
   const parts = [];
   if (hasMics) parts.push(_plural(mics.length, 'mic'));
   if (hasSections) parts.push(_plural(INSTRUMENTS.length, 'position'));

@@ -66,9 +66,7 @@ async function analyseForLayout() {
   const sampled = sampleFrames(_MIC_MAX_FRAMES);
   if (!sampled.length) return;
   const { W, D } = _ctxStage();
-  const run = _startImportRun(tab);
-  const live = () => _isNewestRun(tab, run);
-  try {
+  await _importRun(tab, async live => {
     const sent = _thinFrames(sampled);
     const sources = mediaItems.length;
     const aiRun = showAnalysing('Analysing ' + sent.length + ' of ' + _plural(sampled.length, 'image') + ' from ' + _plural(sources, 'source') + '…',
@@ -99,12 +97,5 @@ async function analyseForLayout() {
     if (out) out.innerHTML = _layoutReviewHtml(chairs);
     const imp = document.getElementById('btnImport-layout');
     if (imp) imp.disabled = chairs.length === 0;
-  } catch (e) {
-    if (live()) {
-      _failActiveDots(tab, e);
-      showError(_errorText(e), tab);
-    }
-  } finally {
-    _endImportRun(tab, run);
-  }
+  });
 }

@@ -61,9 +61,7 @@ async function analyseForMics() {
   const allFrames = getAllFrames();
   if (!allFrames.length) return;
   const { W, D } = _ctxStage();
-  const run = _startImportRun(tab);
-  const live = () => _isNewestRun(tab, run);
-  try {
+  await _importRun(tab, async live => {
     const refContent = getRefPlotContent();
     const refBlock = refContent ? refContent[1] : null;
     const sources = mediaItems.length;
@@ -133,12 +131,5 @@ async function analyseForMics() {
     if (!live()) return;
     _markDot(finalDot[0], 'done');
     _showDetectedMics(records, batches.length, frames.length, failed, partial);
-  } catch (e) {
-    if (live()) {
-      _failActiveDots(tab, e);
-      showError(_errorText(e), tab);
-    }
-  } finally {
-    _endImportRun(tab, run);
-  }
+  });
 }

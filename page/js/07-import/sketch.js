@@ -148,9 +148,7 @@ async function analyseForSketch() {
   const pages = _sketchPages().slice(0, _SKETCH_MAX_PAGES);
   if (!pages.length) return;
   const { W, D } = _ctxStage();
-  const run = _startImportRun(tab);
-  const live = () => _isNewestRun(tab, run);
-  try {
+  await _importRun(tab, async live => {
     const aiRun = showAnalysing('Reading ' + _plural(pages.length, 'sketch page') + '…', 'Interpreting handwriting, symbols and measurements…', false, tab);
     const blocks = [];
     pages.forEach((p, i) => {
@@ -188,9 +186,5 @@ async function analyseForSketch() {
     showDone('Read: ' + _plural(n, 'mic') + ' + ' + _plural(k, 'section'), body.join(' · '), tab);
     const imp = document.getElementById('btnImport-sketch');
     if (imp) imp.disabled = false;
-  } catch (e) {
-    if (live()) showError(_errorText(e), tab);
-  } finally {
-    _endImportRun(tab, run);
-  }
+  });
 }

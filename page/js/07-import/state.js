@@ -31,6 +31,24 @@ function _endImportRun(tab, run) {
   if (_isNewestRun(tab, run)) _importRunning[tab] = false;
 }
 
+// Runs one analysis of a tab as its newest run: `work(live)` does it, `live()` telling whether it
+// is still the newest run of the tab (only then may it show what it found). A failure of the
+// newest run marks the tab's passes under way as failed and shows why.
+async function _importRun(tab, work) {
+  const run = _startImportRun(tab);
+  const live = () => _isNewestRun(tab, run);
+  try {
+    await work(live);
+  } catch (e) {
+    if (live()) {
+      _failActiveDots(tab, e);
+      showError(_errorText(e), tab);
+    }
+  } finally {
+    _endImportRun(tab, run);
+  }
+}
+
 // The stage size of the dialog's two fields, in feet. A field that is empty, not a number or
 // outside the sizes a stage can have gives the default.
 const _CTX_DEFAULT = { w: 66, d: 46 };

@@ -46,20 +46,39 @@ function _padTo(s, n) {
   return s.length >= n ? s : s + ' '.repeat(n - s.length);
 }
 
-// The plain-text channel list: a head, then three lines and an empty line per microphone: the
-// channel, name and model in padded columns; the labelled details; the position and the notes.
+// Where the plain text puts a column (see _channelText): its line, and on the first line its
+// width; a column not named here goes on the line of details.
+const _TEXT_LAYOUT = {
+  ch: { line: 0, width: 4 },
+  name: { line: 0, width: 24 },
+  model: { line: 0, width: 20 },
+  position: { line: 2 },
+  notes: { line: 2 },
+};
+const _TEXT_DETAILS = { line: 1 };
+
+// The plain-text channel list: a head, then per microphone its lines and an empty line. The first
+// line gives its columns padded to their widths, each after its heading where it has one ("CH 3  ");
+// the others are indented and give each cell after its heading ("Gain: 0dB"), a cell without a
+// heading only when it holds a value, and are left out when they give nothing. The columns are
+// those of the text in the column table, in its order; _TEXT_LAYOUT says on which line.
 function _channelText(list, ref, name) {
   const at = _channelAt(ref);
-  const heads = {};
-  for (const col of _channelColumns('text')) heads[col.id] = _channelHead(col, 'text');
+  const cols = _channelColumns('text');
+  const heads = cols.map(col => _channelHead(col, 'text'));
+  const looks = cols.map(col => _TEXT_LAYOUT[col.id] || _TEXT_DETAILS);
+  const count = Math.max(0, ...looks.map(l => l.line)) + 1;
   const lines = ['INPUT LIST — ' + (name || 'Untitled Session'), '─'.repeat(60), ''];
   for (const m of _sortByChannel(list, 999)) {
-    const c = {};
-    for (const cell of _channelCells(m, 'text', at)) c[cell.col.id] = cell;
-    const labelled = id => heads[id] + ': ' + c[id].text;
-    lines.push(heads.ch + ' ' + _padTo(c.ch.text, 4) + ' ' + _padTo(c.name.text, 24) + ' ' + _padTo(c.model.text, 20));
-    lines.push('       ' + ['preamp', 'gain', 'stand', 'height', 'delay'].map(labelled).join(' | '));
-    lines.push('       ' + labelled('position') + (c.notes.value === null ? '' : ' | ' + c.notes.text));
+    const parts = Array.from({ length: count }, () => []);
+    _channelCells(m, 'text', at).forEach((cell, i) => {
+      const look = looks[i], head = heads[i];
+      if (look.line === 0) parts[0].push((head ? head + ' ' : '') + _padTo(cell.text, look.width || 0));
+      else if (head) parts[look.line].push(head + ': ' + cell.text);
+      else if (cell.value !== null) parts[look.line].push(cell.text);
+    });
+    lines.push(parts[0].join(' '));
+    for (let l = 1; l < count; l++) if (parts[l].length) lines.push('       ' + parts[l].join(' | '));
     lines.push('');
   }
   return lines.map(l => l + '\n').join('');
@@ -154,15 +173,3 @@ function hideSaveMenu() {
   if (hadFocus && btn) btn.focus();
 }
 
-// What this file sets going while the page loads (called from start.js).
-function _wireExport() {
-  document.addEventListener('click', ev => {
-    const menu = document.getElementById('saveMenu');
-    if (!menu || !_saveMenuShown(menu)) return;
-    const t = ev.target;
-    if (menu.contains(t)) return;
-    const btn = document.getElementById('saveMenuBtn');
-    if (btn && btn.contains(t)) return;
-    hideSaveMenu();
-  });
-}

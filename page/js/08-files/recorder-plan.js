@@ -34,7 +34,7 @@ function _recordingOptions(options) {
 // microphone colour for anything else.
 function _recColor(hex) {
   let h = typeof hex === 'string' ? hex.replace(/^#/, '') : '';
-  if (!/^[0-9a-f]+$/i.test(h) || [3, 4, 6, 8].indexOf(h.length) < 0) h = MIC_DEFAULT_COLOR.slice(1);
+  if (!/^[0-9a-f]+$/i.test(h) || [3, 4, 6, 8].indexOf(h.length) < 0) h = _MIC_DEFAULT_COLOR.slice(1);
   if (h.length <= 4) h = h.split('').map(c => c + c).join('');
   return [0, 2, 4].map(i => parseInt(h.slice(i, i + 2), 16));
 }
@@ -96,29 +96,36 @@ function _recHearingLine(r) {
   return 'Hears: ' + r.target + (r.dr === null ? '' : ', D/R ' + _dbText(r.dr)) + (r.sentence ? '; ' + r.sentence : '');
 }
 
-// The cells of a row a track's notes give, as lines of the cells' headings and values: the
-// microphone and how it is set up on one line, the notes, the delay. A heading's unit in
-// brackets follows the value ("Height (ft)" and 14: "Height: 14 ft").
-const _REC_NOTE_LINES = [['model', 'stand', 'height', 'preamp', 'gain'], ['notes'], ['delay']];
+// A track's notes give the cells of its row that the column table lists for the track notes, in
+// its order, each after its heading: a line of the microphone and how it is set up, then a line
+// for each column named here. A heading's unit in brackets follows the value ("Height (ft)" and
+// 14: "Height: 14 ft").
+const _REC_NOTE_OWN_LINE = ['notes', 'delay'];
 
-// The way each column of a track's notes is written: its label and unit, from the table's heading.
+// The lines of a track's notes, each a list of its columns with their places in the channel table
+// (`at`, by id), labels and units.
 function _recNoteCols(table, at) {
-  return _REC_NOTE_LINES.map(ids => ids.filter(id => at[id] !== undefined).map(id => {
-    const col = table.columns[at[id]];
+  const first = [], own = [];
+  for (const c of _channelColumns('track')) {
+    const col = table.columns[at[c.id]];
     const unit = /^(.*?)\s*\(([^)]*)\)$/.exec(col.head);
-    return { i: at[id], col, label: (unit ? unit[1] : col.head) + ': ', unit: unit ? ' ' + unit[2] : '' };
-  }));
+    const note = { i: at[c.id], id: c.id, col, label: (unit ? unit[1] : col.head) + ': ', unit: unit ? ' ' + unit[2] : '' };
+    if (_REC_NOTE_OWN_LINE.indexOf(c.id) >= 0) own.push([note]);
+    else first.push(note);
+  }
+  return [first].concat(own);
 }
 
-// A row's notes: a line for each group of cells with a value.
-function _recNotes(row, lines) {
+// A row's notes: a line for each group of cells with a value. `after` gives, by column id, what
+// follows that cell's value.
+function _recNotes(row, lines, after) {
   const out = [];
   for (const cols of lines) {
     let line = '';
     for (const c of cols) {
       const v = row[c.i];
       if (v === '' || v === null || v === undefined) continue;
-      line += (line ? ' | ' : '') + c.label + _channelCellText(v, c.col) + (typeof v === 'number' ? c.unit : '');
+      line += (line ? ' | ' : '') + c.label + _channelCellText(v, c.col) + (typeof v === 'number' ? c.unit : '') + (after[c.id] || '');
     }
     if (line) out.push(line);
   }
@@ -153,7 +160,7 @@ function _recordingPlan(options) {
   const at = {};
   table.columns.forEach((c, i) => { at[c.id] = i; });
   const noteCols = _recNoteCols(table, at);
-  const tracks = [];
+  const tracks = [], rowOf = new Map();
   let left = 0, fractional = 0;
   const width = String(Math.max(1, _highestChannel(mics))).length;
   const changed = { 'line breaks': 0, characters: 0, 'quote marks': 0, length: 0 };
@@ -170,12 +177,10 @@ function _recordingPlan(options) {
     let name = _recSafeName(given, why);
     for (const w of why) changed[w]++;
     if (opts.numbered) name = String(ch).padStart(width, '0') + ' ' + name;
-    const notes = _recNotes(row, noteCols);
     const ms = typeof row[at.delay] === 'number' ? row[at.delay] : null;
-    const offset = ms === null ? 0 : Math.round(ms * opts.sampleRate / 1000);
-    // The delay's line, last, says it in samples at the session's rate too.
-    if (ms !== null) notes[notes.length - 1] += ' (' + offset + ' samples at ' + opts.sampleRate / 1000 + ' kHz)';
-    tracks.push({ mic: m, ch, name, color: colorOf(m.color), notes, delayMs: ms, group: null });
+    const track = { mic: m, ch, name, color: colorOf(m.color), notes: null, delayMs: ms, group: null };
+    rowOf.set(track, row);
+    tracks.push(track);
   }
   const { groups, pairs } = _recordingGroups(tracks, ref);
   const pans = _recPans(groups, pairs, opts.panSpots);
@@ -188,7 +193,10 @@ function _recordingPlan(options) {
       t.group = g;
       t.pan = pans.get(t);
       t.delayOn = spot && t.delayMs !== null;
-      if (t.delayMs !== null && !spot) t.notes[t.notes.length - 1] += ', not applied';
+      // The delay's note says it in samples at the session's rate too, and whether it is applied.
+      const delay = t.delayMs === null ? '' : ' (' + Math.round(t.delayMs * opts.sampleRate / 1000) + ' samples at ' +
+        opts.sampleRate / 1000 + ' kHz)' + (spot ? '' : ', not applied');
+      t.notes = _recNotes(rowOf.get(t), noteCols, { delay });
       const heard = hearing && hearing.get(t.mic.id);
       if (heard && !heard.problem) t.notes.push(_recHearingLine(heard));
       grouped.push(t);

@@ -10,6 +10,9 @@
 // One listener per kind of event, on the root element, finds the elements that name commands
 // from the event's target up, as the event would have bubbled through them; a command that stops
 // the event's propagation stops the search too, and keeps it from the document's listeners.
+// A menu that closes on a click elsewhere names its closing command in `data-outside`: a click
+// that reaches the document outside the menu while the menu shows runs it (after the commands of
+// the click's own elements, none of which stopped it).
 //
 // A command is what it runs, or { run, when } for one that runs only while `when()` holds (the
 // keys, the menu and the controls all ask it first); `menuWhen()` besides greys its menu item
@@ -32,6 +35,7 @@ const COMMANDS = Object.freeze({
   appendMicTemplate: el => applyMicTemplate(el.dataset.arg, 'append'),
   applyEnsembleTemplate: el => applyEnsembleTemplate(el.dataset.arg),
   autosave: () => autosave(),
+  cancelAnalysis: () => cancelAnalysis(),
   cancelEdit: () => cancelEdit(),
   cancelPlacing: () => cancelPlacing(),
   cancelStageMode: { run: () => _cancelStageMode(), when: () => placingMode || multiCount() > 0 },
@@ -77,6 +81,7 @@ const COMMANDS = Object.freeze({
   forgetApiKey: () => forgetApiKey(),
   forgetDeviceToken: () => forgetDeviceToken(),
   handleMediaFiles: (el, ev) => handleMediaFiles(ev),
+  hideMicCtxMenu: () => hideMicCtxMenu(),
   hideSaveMenu: () => hideSaveMenu(),
   importDocumentResults: () => importDocumentResults(),
   importResults: () => importResults(),
@@ -90,6 +95,7 @@ const COMMANDS = Object.freeze({
   loadRefPlot: (el, ev) => loadRefPlot(ev),
   loadSession: () => loadSession(),
   makeSelectedPair: { run: () => makeSelectedPair(), when: () => !!_pairToMake() },
+  micCard: (el, ev) => (ev.target.closest('.mic-dup-btn') ? duplicateMic : selectMic)(el.dataset.micId),
   nudgeSelection: { run: (el, ev) => nudgeSelection(ev), when: () => canNudge() },
   onAiModeChange: el => onAiModeChange(el.value),
   onApiKeyChange: el => onApiKeyChange(el.value),
@@ -99,6 +105,12 @@ const COMMANDS = Object.freeze({
   onStandChange: el => onStandChange(el.value),
   onXCentreChange: el => onXCentreChange(el.value),
   openAddInstrument: () => openAddInstrument(),
+  openExternalLink: (el, ev) => {
+    if (!/^https?:\/\//.test(el.href)) return;
+    ev.preventDefault();
+    ev.stopPropagation();
+    openExternal(el.href);
+  },
   openHistory: () => openHistory(),
   openInstallPanel: () => openInstallPanel(),
   openPhotoModal: () => openPhotoModal(),
@@ -137,6 +149,7 @@ const COMMANDS = Object.freeze({
   saveSessionHtml: () => saveSessionHtml(),
   saveSettings: () => saveSettings(),
   scrubItem: el => scrubItem(Number(el.dataset.arg), el.value),
+  selectMic: el => selectMic(el.dataset.micId),
   selectOrbitTool: () => setTool('orbit'),
   selectPanTool: () => setTool('pan'),
   setDelayRate: el => setDelayRate(el.value),
@@ -156,6 +169,7 @@ const COMMANDS = Object.freeze({
   spRowClick: (el, ev) => spRowClick(ev, el.dataset.arg),
   splitSelectedPair: { run: () => splitSelectedPair(), when: () => !!_pairToSplit() },
   switchTab: el => switchTab(el.dataset.arg),
+  toastAction: (el, ev) => { ev.stopPropagation(); _runToastAction(el); },
   toggleFullscreen: () => toggleFullscreen(),
   toggleHallForm: el => (el.dataset.arg === undefined ? toggleHallForm() : toggleHallForm(el.dataset.arg === 'true')),
   toggleInstrumentLayer: () => toggleInstrumentLayer(),
@@ -166,6 +180,7 @@ const COMMANDS = Object.freeze({
   toggleSaveMenu: (el, ev) => toggleSaveMenu(ev),
   toggleShortcuts: () => toggleShortcuts(),
   toggleToolbar: () => toggleToolbar(),
+  tryDemoMode: el => tryDemoMode(el.dataset.arg),
   turnEditingMic: el => turnEditingMic(Number(el.dataset.arg)),
   turnMicsLeft: { run: () => turnSelectedMics(-AIM_STEP), when: () => canTurnSelectedMics() },
   turnMicsRight: { run: () => turnSelectedMics(AIM_STEP), when: () => canTurnSelectedMics() },
@@ -204,9 +219,17 @@ function _runCommands(ev) {
   }
 }
 
+function _runOutsideCommands(ev) {
+  for (const menu of document.querySelectorAll('[data-outside]')) {
+    if (menu.contains(ev.target) || !menu.getClientRects().length) continue;
+    for (const id of menu.getAttribute('data-outside').split(' ')) if (id && _commandEnabled(id)) _runCommand(id, menu, ev);
+  }
+}
+
 // Called once while the page loads.
 function listenForCommands() {
   for (const type of Object.keys(_COMMAND_ATTRS)) document.documentElement.addEventListener(type, _runCommands);
+  document.addEventListener('click', _runOutsideCommands);
 }
 
 // ---- Keys -----------------------------------------------------------------------------------

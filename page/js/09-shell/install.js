@@ -174,15 +174,9 @@ function openInstallPanel() {
 function _coachOverlay() {
   let el = document.getElementById('installCoach');
   if (el) return el;
-  el = document.createElement('div');
-  el.id = 'installCoach';
-  el.className = 'modal-overlay';
-  el.setAttribute('role', 'dialog');
-  el.setAttribute('aria-modal', 'true');
-  el.setAttribute('aria-labelledby', 'installCoachTitle');
-  el.addEventListener('click', e => { if (e.target === el) closeInstallCoach(); });
-  document.body.appendChild(el);
-  return el;
+  document.body.insertAdjacentHTML('beforeend', '<div id="installCoach" class="modal-overlay" role="dialog" aria-modal="true" ' +
+    'aria-labelledby="installCoachTitle" data-command="closeInstallCoach" data-self></div>');
+  return document.body.lastElementChild;
 }
 
 function showInstallCoach() {

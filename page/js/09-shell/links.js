@@ -18,10 +18,7 @@ function _nativeLinks() {
   });
   document.addEventListener('click', e => {
     const a = e.target && e.target.closest ? e.target.closest('a[target="_blank"]') : null;
-    if (!a || !/^https?:\/\//.test(a.href)) return;
-    e.preventDefault();
-    e.stopPropagation();
-    openExternal(a.href);
+    if (a) _runCommand('openExternalLink', a, e);
   }, true);
 }
 

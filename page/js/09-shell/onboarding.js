@@ -25,11 +25,11 @@ function dismissOnboarding(choice) {
   try { _store.set('quorvel_onboarded', '1'); } catch (e) { /* shows again next time */ }
   if (choice === 'blank') {
     // One step, as a template's "Load fresh" is: Undo brings the microphones back.
-    const entry = mics.length ? { type: 'mics-set', label: 'start blank', before: _copies(mics), after: [] } : null;
-    setMics([]);
-    setSelection({ mic: null, editing: null });
+    const had = mics.length > 0;
+    const entry = changeMics('start blank', []);
     setResetPoint({ mics: [] });
-    _commitEdit(entry, { mics: true, selection: true });
+    // null: with no microphones there was nothing to take back.
+    _commitEdit(had ? entry : null, { mics: true, selection: true });
     let coarse = false;
     try { coarse = window.matchMedia('(pointer: coarse)').matches; } catch (e) { /* mouse */ }
     toast((coarse ? 'Blank session — double-tap the stage' : 'Blank session — double-click the stage') + ' or press Add Mic', 'info', 3500);

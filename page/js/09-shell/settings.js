@@ -84,7 +84,9 @@ function saveSettings() {
     setMetric(metric.checked);
     if (!_settingsStore('quorvel_metric', useMetric ? '1' : '0', 'the units')) stored = false;
   }
-  // The name and the units reach the autosave now, not only with the next edit.
+  // The name and the units reach the autosave now, not only with the next edit. No undo entry:
+  // the units are the device's display setting, and the name is text the user types (as in the
+  // header's name field), outside the history of edits to the plan.
   _commitEdit(null, { units: true });
   if (!stored) return;
   const saved = document.getElementById('settingsSavedMsg');
@@ -141,7 +143,12 @@ function _roomHint(text) {
 function pickRoomType(key) {
   if (key === 'typed') { _syncAcousticsUI(); return; }
   const t = ROOM_TYPES.find(r => r.key === key);
-  setAcoustics({ room: t ? { volume: t.volume, rt60: t.rt60 } : null }, t ? 'hall acoustics: ' + t.label : 'hall acoustics off');
+  _acousticsEdit({ room: t ? { volume: t.volume, rt60: t.rt60 } : null }, t ? 'hall acoustics: ' + t.label : 'hall acoustics off');
+}
+
+// One edit of the hall's acoustics or the balance; the fields show the session again when nothing changed.
+function _acousticsEdit(change, label) {
+  _commitEdit(changeAcoustics(change, label), { acoustics: true });
 }
 
 /** The volume and reverberation fields as typed: both numbers set the room, both empty clear it. */
@@ -149,13 +156,13 @@ function typeRoom() {
   const vol = document.getElementById('settingsRoomVolume'), rt = document.getElementById('settingsRoomRt');
   if (!vol || !rt) return;
   const v = vol.value.trim().replace(/[,\s]/g, ''), t = rt.value.trim().replace(/,/g, '.');
-  if (!v && !t) { setAcoustics({ room: null }, 'hall acoustics off'); return; }
+  if (!v && !t) { _acousticsEdit({ room: null }, 'hall acoustics off'); return; }
   const volume = volumeFromDisp(Number(v)), rt60 = Number(t);
   if (!v || !t || !(volume > 0) || !(rt60 > 0)) {
     _roomHint('Give the hall\u2019s volume (' + volumeSuffix() + ') and its reverberation time (s), both numbers above 0.');
     return;
   }
-  setAcoustics({ room: { volume, rt60 } }, 'hall acoustics');
+  _acousticsEdit({ room: { volume, rt60 } }, 'hall acoustics');
 }
 
 // One field per section the seating uses: its level in dB against the instruments' published
@@ -176,5 +183,5 @@ function setSectionLevel(key, text) {
   const v = t === '' ? 0 : Number(t);
   if (!Number.isFinite(v)) { _syncSectionLevels(); return; }
   const balance = Object.assign({}, BALANCE, { [key]: v });
-  setAcoustics({ balance }, 'level of ' + (_section(key).label || key));
+  _acousticsEdit({ balance }, 'level of ' + (_section(key).label || key));
 }

@@ -55,8 +55,8 @@ function _foldForSmallScreens() {
   if (narrow) {
     try {
       const panel = document.getElementById('sidePanel');
-      if (panel && _store.get('quorvel_panel_dock') === '1' && window._panelDock) {
-        window._panelDock(true);
+      if (panel && _store.get('quorvel_panel_dock') === '1') {
+        _panelDock(true);
       } else if (panel) {
         const h = parseInt(_store.get('quorvel_panel_h'), 10);
         if (h > 90) {

@@ -1,5 +1,7 @@
 #include "context/grant.h"
 
+#include "framework/operations.h"
+
 namespace quorvel {
 
 std::string operation_key(std::string_view module, std::string_view operation) {
@@ -12,30 +14,6 @@ std::optional<std::pair<std::string, std::string>> split_operation_key(std::stri
     if (key.find('|', bar + 1) != std::string_view::npos) return std::nullopt;
     return std::make_pair(std::string(key.substr(0, bar)), std::string(key.substr(bar + 1)));
 }
-
-namespace {
-
-struct ModuleOps {
-    const char* module;
-    std::vector<const char*> operations;
-};
-
-// Everything the page may call: exactly what the host carries out (the core modules in the
-// command channel, the rest in the plugins) and the host's page scripts offer.
-const std::vector<ModuleOps>& granted_operations() {
-    static const std::vector<ModuleOps> ops = {
-        {"app", {"name", "version", "identifier", "bundle_type", "host_version"}},
-        {"event", {"listen", "unlisten", "emit", "emit_to"}},
-        {"resources", {"close"}},
-        {"webview", {"print"}},
-        {"dialog", {"open", "save"}},
-        {"fs", {"write_file", "write_folder", "open", "write", "read_text_file"}},
-        {"opener", {"open_url"}},
-    };
-    return ops;
-}
-
-}  // namespace
 
 // The hidden files and folders of the home folder: settings, keys and what runs at log-in or
 // with every shell (~/.config, ~/.ssh, ~/.bashrc, ~/.local/share/applications …).
@@ -52,8 +30,8 @@ PageGrant build_page_grant() {
     GrantEntry main_local;
     main_local.origin = OriginKind::Local;
     main_local.window_patterns = {"main"};
-    for (const auto& m : granted_operations())
-        for (const char* op : m.operations) grant.allowed[operation_key(m.module, op)].push_back(main_local);
+    // Exactly the operations the host carries out.
+    for (const auto& op : host_operations()) grant.allowed[operation_key(op.module, op.operation)].push_back(main_local);
 
     FileScope fs_scope;
     for (const auto& p : file_deny_patterns()) fs_scope.deny.push_back({p});

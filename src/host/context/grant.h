@@ -43,8 +43,8 @@ std::string operation_key(std::string_view module, std::string_view operation);
 // Splits "module|operation"; nothing when the text names no module.
 std::optional<std::pair<std::string, std::string>> split_operation_key(std::string_view key);
 
-// The program's grant: the operations the host carries out, for local content in the window
-// "main", and the file module's scope with its deny patterns.
+// The program's grant: the operations of the host's table (framework/operations.h), for local
+// content in the window "main", and the file module's scope with its deny patterns.
 PageGrant build_page_grant();
 
 // The deny patterns of the file module, in order.

@@ -1,15 +1,13 @@
-// The command channel: every page call passes the invoke key, then the grant, then reaches a
-// plugin or one of the host's core modules.
+// The command channel: every page call passes the invoke key, then the grant, then reaches its
+// handler in the host's operation table.
 #pragma once
-#include <map>
 #include <string_view>
 #include <string>
 
 #include "context/host_context.h"
 #include "framework/builder.h"
 #include "framework/events.h"
-#include "framework/plugin.h"
-#include "framework/resources.h"
+#include "framework/operations.h"
 #include "plugins/path_scope.h"
 #include "plugins/safe_files.h"
 
@@ -37,21 +35,14 @@ public:
 
     const std::string& invoke_key() const { return builder_.invoke_key(); }
     EventHub& events() { return events_; }
-    ResourceTable& resources() { return resources_; }
     PickedFileScope& picks() { return picks_; }
 
 private:
-    bool core_module(const std::string& module, const std::string& op, const Json& args, const CallOrigin& caller,
-                     Reply& reply);
-
     Builder& builder_;
     const HostContext& context_;
-    Platform& platform_;
     EventHub events_;
     PickedFileScope picks_;
-    ResourceTable resources_;
-    PluginEnv env_;
-    std::map<std::string, Plugin*> by_module_;
+    OperationEnv env_;
 };
 
 }  // namespace quorvel

@@ -20,14 +20,6 @@ void EventHub::listen(const std::string& webview, const std::string& event, int 
     platform_.deliver_event(webview, handler, event_object(event, handler, waiting));
 }
 
-void EventHub::unlisten(const std::string& webview, const std::string& event, int handler) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto& v = listeners_[event];
-    v.erase(std::remove_if(v.begin(), v.end(),
-                           [&](const Listener& l) { return l.webview == webview && l.handler == handler; }),
-            v.end());
-}
-
 void EventHub::forget(const std::string& webview, uint64_t next_document) {
     std::lock_guard<std::mutex> lock(mutex_);
     uint64_t& first = first_live_document_[webview];
@@ -40,14 +32,13 @@ std::string EventHub::event_object(const std::string& event, int handler, const 
     return "{\"event\":" + json_quote(event) + ",\"id\":" + std::to_string(handler) + ",\"payload\":" + payload_json + "}";
 }
 
-size_t EventHub::emit(const std::string& event, const std::string& payload_json, const std::string* target) {
+size_t EventHub::emit(const std::string& event, const std::string& payload_json) {
     std::vector<Listener> to;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto it = listeners_.find(event);
         if (it == listeners_.end()) return 0;
-        for (const auto& l : it->second)
-            if (!target || l.webview == *target) to.push_back(l);
+        to = it->second;
     }
     for (const auto& l : to) platform_.deliver_event(l.webview, l.handler, event_object(event, l.handler, payload_json));
     return to.size();

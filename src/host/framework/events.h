@@ -18,13 +18,11 @@ public:
     // `document` is the caller's (see CallOrigin): a listener of a document that has already
     // gone is not kept.
     void listen(const std::string& webview, const std::string& event, int handler, uint64_t document = 0);
-    void unlisten(const std::string& webview, const std::string& event, int handler);
     // Forgets every listener of a web view (its document went away); with `next_document`, also
     // every later registration from a document before that one.
     void forget(const std::string& webview, uint64_t next_document = 0);
-    // Sends the event to every listener (or only those of `target` when given); the payload is
-    // JSON text. Returns the number of deliveries.
-    size_t emit(const std::string& event, const std::string& payload_json, const std::string* target = nullptr);
+    // Sends the event to every listener; the payload is JSON text. Returns the number of deliveries.
+    size_t emit(const std::string& event, const std::string& payload_json);
     // Like emit; when nobody listens yet, the event waits (the latest of its name replacing an
     // earlier one) and goes to the first listener that registers, once.
     size_t hold(const std::string& event, const std::string& payload_json);

@@ -19,56 +19,48 @@ std::vector<FileFilter> read_filters(const Json& filters) {
     return out;
 }
 
-class DialogPlugin : public Plugin {
-public:
-    std::string module() const override { return "dialog"; }
-
-    bool invoke(const Call& call, Reply reply) override {
-        const Json& a = call.args;
-        if (call.operation == "save") {
-            SaveDialogRequest r;
-            r.title = a["title"].is_string() ? a["title"].as_string() : "";
-            r.default_path = a["defaultPath"].is_string() ? a["defaultPath"].as_string() : "";
-            r.filters = read_filters(a["filters"]);
-            env_->platform.save_dialog(r, [this, reply](DialogOutcome o) {
-                if (!o.error.empty()) return reply(CallResult::failure(o.error));
-                if (o.paths.empty()) return reply(CallResult::success(Json()));
-                // The pick joins the scope before the path reaches the page.
-                env_->picks.add_file(o.paths.front());
-                reply(CallResult::success(Json(path_for_page(o.paths.front()))));
-            });
-            return true;
-        }
-        if (call.operation == "open") {
-            OpenDialogRequest r;
-            r.title = a["title"].is_string() ? a["title"].as_string() : "";
-            r.default_path = a["defaultPath"].is_string() ? a["defaultPath"].as_string() : "";
-            r.filters = read_filters(a["filters"]);
-            r.multiple = a["multiple"].as_bool(false);
-            r.directory = a["directory"].as_bool(false);
-            bool recursive = a["recursive"].as_bool(false);
-            bool multiple = r.multiple;
-            bool directory = r.directory;
-            env_->platform.open_dialog(r, [this, reply, multiple, directory, recursive](DialogOutcome o) {
-                if (!o.error.empty()) return reply(CallResult::failure(o.error));
-                if (o.paths.empty()) return reply(CallResult::success(Json()));
-                for (const auto& p : o.paths) {
-                    if (directory) env_->picks.add_folder(p, recursive);
-                    else env_->picks.add_file(p);
-                }
-                if (!multiple) return reply(CallResult::success(Json(path_for_page(o.paths.front()))));
-                Json list = Json::array();
-                for (const auto& p : o.paths) list.push(Json(path_for_page(p)));
-                reply(CallResult::success(list));
-            });
-            return true;
-        }
-        return false;
-    }
-};
-
 }  // namespace
 
-std::unique_ptr<Plugin> make_dialog_plugin() { return std::make_unique<DialogPlugin>(); }
+void dialog_save(OperationEnv& env, const Call& call, Reply reply) {
+    const Json& a = call.args;
+    SaveDialogRequest r;
+    r.title = a["title"].is_string() ? a["title"].as_string() : "";
+    r.default_path = a["defaultPath"].is_string() ? a["defaultPath"].as_string() : "";
+    r.filters = read_filters(a["filters"]);
+    PickedFileScope& picks = env.picks;
+    env.platform.save_dialog(r, [&picks, reply](DialogOutcome o) {
+        if (!o.error.empty()) return reply(CallResult::failure(o.error));
+        if (o.paths.empty()) return reply(CallResult::success(Json()));
+        // The pick joins the scope before the path reaches the page.
+        picks.add_file(o.paths.front());
+        reply(CallResult::success(Json(path_for_page(o.paths.front()))));
+    });
+}
+
+void dialog_open(OperationEnv& env, const Call& call, Reply reply) {
+    const Json& a = call.args;
+    OpenDialogRequest r;
+    r.title = a["title"].is_string() ? a["title"].as_string() : "";
+    r.default_path = a["defaultPath"].is_string() ? a["defaultPath"].as_string() : "";
+    r.filters = read_filters(a["filters"]);
+    r.multiple = a["multiple"].as_bool(false);
+    r.directory = a["directory"].as_bool(false);
+    bool recursive = a["recursive"].as_bool(false);
+    bool multiple = r.multiple;
+    bool directory = r.directory;
+    PickedFileScope& picks = env.picks;
+    env.platform.open_dialog(r, [&picks, reply, multiple, directory, recursive](DialogOutcome o) {
+        if (!o.error.empty()) return reply(CallResult::failure(o.error));
+        if (o.paths.empty()) return reply(CallResult::success(Json()));
+        for (const auto& p : o.paths) {
+            if (directory) picks.add_folder(p, recursive);
+            else picks.add_file(p);
+        }
+        if (!multiple) return reply(CallResult::success(Json(path_for_page(o.paths.front()))));
+        Json list = Json::array();
+        for (const auto& p : o.paths) list.push(Json(path_for_page(p)));
+        reply(CallResult::success(list));
+    });
+}
 
 }  // namespace quorvel

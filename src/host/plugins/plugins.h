@@ -1,15 +1,12 @@
-// The three plugins the program registers: dialog, file system and opener.
+// The dialog, file-system and opener modules: their operations' handlers are named by the
+// operation table (framework/operations.cpp); what else of them the host uses is here.
 #pragma once
-#include <memory>
+#include <cstddef>
 #include <string>
 
-#include "framework/plugin.h"
+#include "framework/operations.h"
 
 namespace quorvel {
-
-std::unique_ptr<Plugin> make_dialog_plugin();
-std::unique_ptr<Plugin> make_fs_plugin();
-std::unique_ptr<Plugin> make_opener_plugin();
 
 // The longest address the opener hands on: the system starts the browser with the address as
 // one command-line argument, which Linux caps at 128 KiB with its terminating zero.

@@ -26,14 +26,6 @@
 
   function pathText(p) { return p instanceof URL ? p.toString() : String(p); }
 
-  function FileHandle(rid) { this.rid = rid; }
-  FileHandle.prototype.write = function (data) {
-    return host.core.invoke('fs|write', { rid: this.rid, data: toBase64(data) });
-  };
-  FileHandle.prototype.close = function () {
-    return host.core.invoke('resources|close', { rid: this.rid });
-  };
-
   host.fs = {
     writeFile: function (path, data, options) {
       return host.core.invoke('fs|write_file', { path: pathText(path), data: toBase64(data), options: options || {} });
@@ -56,10 +48,6 @@
     readFile: function (path, options) {
       return host.core.invoke('fs|read_text_file', { path: pathText(path), options: options || {} })
         .then(fromBase64);
-    },
-    open: function (path, options) {
-      return host.core.invoke('fs|open', { path: pathText(path), options: options || {} })
-        .then(function (rid) { return new FileHandle(rid); });
     }
   };
 })();

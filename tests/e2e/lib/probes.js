@@ -23,15 +23,15 @@ async function peakGrowthKb(pid, work) {
   return Number(/VmHWM:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) - before;
 }
 
-// The page is alive and paints: a few animation frames come and a call is answered.
+// The page is alive and paints: a few animation frames come and a call is answered ("answered").
 const RESPONSIVE = `return new Promise(r => { let n = 0; const f = () => (++n < 3 ? requestAnimationFrame(f) : r(n));
-  requestAnimationFrame(f); }).then(() => window.__QUORVEL__.app.getName())`;
+  requestAnimationFrame(f); }).then(() => window.__QUORVEL__.event.listen('responsive', () => {})).then(() => 'answered')`;
 
 // A check that the host process `pid` is alive and its page in `session` answers and paints;
 // `what` names the case just run in the failure message.
 function aliveCheck(session, pid) {
   return async (what) => {
-    assert.equal(await session.exec(RESPONSIVE), 'Quorvel', `responsive after ${what}`);
+    assert.equal(await session.exec(RESPONSIVE), 'answered', `responsive after ${what}`);
     assert.equal(fs.existsSync(`/proc/${pid}`), true, `alive after ${what}`);
   };
 }

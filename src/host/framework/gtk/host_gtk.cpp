@@ -407,10 +407,8 @@ WebKitUserContentManager* GtkHost::make_content_manager() {
         scripts.push_back(context_.scripts.fs);
         scripts.push_back(context_.scripts.opener);
     }
-    for (auto& p : builder_.plugins()) {
-        std::string s = p->page_script();
-        if (!s.empty()) scripts.push_back(s);
-    }
+    // Links that open a new window go to the system browser.
+    scripts.push_back(std::string(embedded::script("opener-page.js")));
     // The file the first page opens, for its first document only (removed once it has loaded).
     if (!opening_name_.empty() && context_.config.global_script_object) {
         const std::string own = std::string(hosts::kOrigin) + "/*";
@@ -864,11 +862,10 @@ void GtkHost::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoint
     static const char* const kLoadEvents[] = {"load started", "load redirected", "load committed", "load finished"};
     if (event != WEBKIT_LOAD_FINISHED) trace_point(kLoadEvents[event]);
     if (event == WEBKIT_LOAD_COMMITTED) {
-        // A new document: the listeners and the open files of the old one are gone.
+        // A new document: the listeners of the old one are gone.
         const uint64_t document = ++host->document_;
         host->close_page_dialogs();
         host->channel_->events().forget(host->main_settings().label, document);
-        host->channel_->resources().forget_before(document);
         // The new page hears of storage that no longer lasts, too.
         if (host->storage_ && !host->storage_->persistent()) host->tell_storage();
         if (!host->on_origin(webkit_web_view_get_uri(view))) webkit_web_view_load_uri(view, host->start_uri().c_str());

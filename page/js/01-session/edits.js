@@ -1,0 +1,205 @@
+// The user's edits of the session, as commands: each changes the state through its owner's
+// functions and gives the undo entry that takes it back (null when nothing changed), for the
+// caller to hand to `_commitEdit` with what the screen shows again. An edit made here cannot
+// forget its entry; undo.js applies the entries in both directions.
+
+/**
+ * The time-alignment settings: the members of `changes` (ref, tempC, rate) replace those of DELAY,
+ * sanitised. Entry "delay".
+ */
+function changeDelay(changes) {
+  const before = DELAY;
+  const after = _sanitizeDelay(Object.assign({}, before, changes));
+  if (JSON.stringify(after) === JSON.stringify(before)) return null;
+  setDelay(after);
+  return { type: 'delay', before: _sanitizeDelay(before), after: _sanitizeDelay(after) };
+}
+
+/**
+ * The hall's acoustics and the sections' balance: each of `room` ({ volume, rt60 } or null) and
+ * `balance` sanitised, undefined keeping it as it is. Entry "acoustics" named `label`; null when
+ * neither changes.
+ */
+function changeAcoustics({ room, balance }, label) {
+  const before = { room: ROOM, balance: BALANCE };
+  const after = {
+    room: room === undefined ? ROOM : _sanitizeRoom(room),
+    balance: balance === undefined ? BALANCE : _sanitizeBalance(balance),
+  };
+  if (JSON.stringify(before) === JSON.stringify(after)) return null;
+  _putAcoustics(after);
+  return { type: 'acoustics', before, after, label: label || 'hall acoustics' };
+}
+
+/** The seating replaced by copies of `list`. Entry "layout-set" named `label`. */
+function changeSeating(label, list) {
+  const before = _copies(INSTRUMENTS);
+  _setSeating(list);
+  return { type: 'layout-set', label, before, after: _copies(INSTRUMENTS) };
+}
+
+/**
+ * The microphones replaced by `list` (kept, not copied), and with them the stereo pairs by
+ * `pairs` when given (else the pairs whose microphones have gone dissolve with the edit). The
+ * microphone selection and the edit form end, unless `keepSelection` (microphones only added).
+ * Entry "mics-set" named `label`.
+ */
+function changeMics(label, list, pairs, keepSelection = false) {
+  const entry = { type: 'mics-set', label, before: _copies(mics), after: _copies(list) };
+  if (pairs) {
+    entry.pairs = { before: _copyPairs(PAIRS), after: _copyPairs(pairs) };
+    setPairs(pairs);
+  }
+  setMics(list);
+  if (!keepSelection) setSelection({ mic: null, editing: null });
+  return entry;
+}
+
+/**
+ * The room kind set as a part of another edit (a seating template, a hall, an import): shown at
+ * once, and given as the change that edit's undo entry carries (`entry.room`, put back with it),
+ * or null when the room stays.
+ */
+function changeVenueWithin(value) {
+  const before = VENUE;
+  setVenue(value, true);
+  return VENUE === before ? null : { before, after: VENUE };
+}
+
+/**
+ * The stereo pairs replaced by `list` (copied). Entry "pairs" named `label`; null when the pairs
+ * stay as they are.
+ */
+function changePairs(label, list) {
+  const before = _copyPairs(PAIRS), after = _copyPairs(list);
+  if (JSON.stringify(before) === JSON.stringify(after)) return null;
+  setPairs(_copyPairs(after));
+  return { type: 'pairs', label, pairs: { before, after } };
+}
+
+/** A microphone (the record itself) added at the end of the list. Entry "add-mic". */
+function addMicEdit(mic) {
+  appendMic(mic);
+  return { type: 'add-mic', mic: _copy(mic) };
+}
+
+/**
+ * The microphones of the ids `mics` and the chairs of the ids `chairs` taken out, as one step.
+ * Entry "delete-mic" or "delete-inst" for one item, "delete-group" for several or when `group`
+ * (a group selection, however small); null when none of them is there.
+ */
+function deleteEdit({ mics: micIds = [], chairs: chairIds = [], group = false }) {
+  const gone = new Set(micIds);
+  const delMics = _copies(mics.filter(m => gone.has(m.id)));
+  const insts = [];
+  for (const id of chairIds) {
+    const index = INSTRUMENTS.findIndex(c => c.id === id);
+    if (index >= 0) insts.push({ inst: _copy(INSTRUMENTS[index]), index });
+  }
+  insts.sort((a, b) => b.index - a.index);
+  if (!delMics.length && !insts.length) return null;
+  if (delMics.length) setMics(mics.filter(m => !gone.has(m.id)));
+  for (const e of insts) removeChair(e.inst.id);
+  if (group || delMics.length + insts.length > 1) return { type: 'delete-group', mics: delMics, insts };
+  return delMics.length ? { type: 'delete-mic', mic: delMics[0] } : { type: 'delete-inst', inst: insts[0].inst, index: insts[0].index };
+}
+
+/**
+ * The microphone of `id` changed in place by `change(record)`. Entry "edit-mic"; null when no
+ * member changed (a member an older record lacks counts once it holds more than a blank).
+ */
+function editMicEdit(id, change) {
+  const m = mics.find(x => x.id === id);
+  if (!m) return null;
+  const before = _copy(m);
+  change(m);
+  const changed = [...new Set([...Object.keys(before), ...Object.keys(m)])]
+    .some(k => before[k] !== m[k] && !(before[k] === undefined && m[k] === ''));
+  return changed ? { type: 'edit-mic', before, after: _copy(m) } : null;
+}
+
+/**
+ * Changes members of several microphones as one step: `changes` holds [micId, { member: value }]
+ * pairs; a member already holding its value is left as it is, and a microphone with nothing to
+ * change is left out. Gives { entry, changed }: the entry (one microphone's "edit-mic", or a
+ * "group" of them named `label`; null when nothing changed) and the records.
+ */
+function _editMicMembers(changes, label) {
+  const entries = [], changed = [];
+  for (const [id, values] of changes) {
+    const m = mics.find(x => x.id === id);
+    if (!m) continue;
+    const keys = Object.keys(values).filter(k => values[k] !== undefined && values[k] !== m[k]);
+    if (!keys.length) continue;
+    const before = _copy(m);
+    for (const k of keys) m[k] = values[k];
+    entries.push({ type: 'edit-mic', before, after: _copy(m) });
+    changed.push(m);
+  }
+  return { entry: !entries.length ? null : entries.length === 1 ? entries[0] : { type: 'group', label, entries }, changed };
+}
+
+/**
+ * The entries of one step: the entry itself when alone, else a "group" named `label`; null for
+ * none. `room`, the room kind the step set as well (changeVenueWithin), goes with it, or is the
+ * step ("venue") when nothing else changed.
+ */
+function _oneStep(label, entries, room = null) {
+  let entry = !entries.length ? null : entries.length === 1 ? entries[0] : { type: 'group', label, entries };
+  if (entry) entry.room = room;
+  else if (room) entry = { type: 'venue', before: room.before, after: room.after };
+  return entry;
+}
+
+/**
+ * Items already moved on screen (a drag, a nudge), given where they go back to: one
+ * { kind, id, x, z } gives the entry "move", a list of them "move-group" (null when empty).
+ */
+function moveEdit(moves) {
+  if (!Array.isArray(moves)) return { type: 'move', kind: moves.kind, id: moves.id, x: moves.x, z: moves.z };
+  return moves.length ? { type: 'move-group', moves } : null;
+}
+
+/** One chair replaced by `chair` (the record itself; same id). Entry "layout-set" named `label`. */
+function changeChair(label, chair) {
+  const before = _copies(INSTRUMENTS);
+  replaceChair(chair);
+  return { type: 'layout-set', label, before, after: _copies(INSTRUMENTS) };
+}
+
+/**
+ * The seating replaced by `chairs` (copies, or the chairs themselves when `asIs`) and the gobos by
+ * `panels` (the list itself), each when given. Entry "layout-set", named `label` when given, that
+ * carries the gobos before and after; `panelsBefore` gives them as they stood before an edit the
+ * screen has already made (a drag).
+ */
+function changeLayout(label, { chairs, asIs = false, panels, panelsBefore } = {}) {
+  const before = _copies(INSTRUMENTS);
+  const gobosBefore = panelsBefore || _copies(PANELS);
+  if (chairs) _setSeating(chairs, { asIs });
+  if (panels) setPanels(panels);
+  const entry = { type: 'layout-set' };
+  if (label) entry.label = label;
+  return Object.assign(entry, { before, after: _copies(INSTRUMENTS), panelsBefore: gobosBefore, panelsAfter: _copies(PANELS) });
+}
+
+/**
+ * The microphones replaced by `list` (kept, not copied) and the seating by `chairs` (copies, or
+ * the chairs themselves when `asIs`), each when given, as one step of the kind `type`
+ * ("sketch-import", "view-reset"), named `label` when given. With `onlyChanged` a side that ends
+ * as it was counts as untouched, and the step is null when neither changed.
+ */
+function replaceMicsAndSeating(type, label, { mics: list, chairs, asIs = false, onlyChanged = false }) {
+  const micsBefore = _copies(mics), instBefore = _copies(INSTRUMENTS);
+  if (list) setMics(list);
+  if (chairs) _setSeating(chairs, { asIs });
+  let touchedMics = !!list, touchedInst = !!chairs;
+  if (onlyChanged) {
+    touchedMics = touchedMics && JSON.stringify(micsBefore) !== JSON.stringify(mics);
+    touchedInst = touchedInst && JSON.stringify(instBefore) !== JSON.stringify(INSTRUMENTS);
+    if (!touchedMics && !touchedInst) return null;
+  }
+  const entry = { type };
+  if (label) entry.label = label;
+  return Object.assign(entry, { micsBefore, micsAfter: _copies(mics), instBefore, instAfter: _copies(INSTRUMENTS), touchedMics, touchedInst });
+}

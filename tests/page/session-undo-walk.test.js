@@ -1,0 +1,269 @@
+// The walk over the command table: every command that changes the session, run on a session with
+// microphones, stereo pairs, players, gobos and time-alignment settings, is undone to the session
+// before it (as the autosave record holds it) and redone to the session after it. Every other
+// command is named below with the reason it leaves the session alone, so that a command added to
+// the table later must join one list or the other.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { setup } = require('./harness');
+
+const { openPage } = setup();
+
+// The commands that leave the session as it is, or put another session in its place (the history
+// then starts afresh, and the session replaced is kept among the earlier versions).
+const LEAVES_SESSION = {
+  _briefAdd: 'import dialog: the brief text',
+  _briefChanged: 'import dialog: the brief text',
+  _spotPageChanged: 'print option',
+  _syncHeightHint: 'edit form hint',
+  addMic: 'placing mode: the microphone comes with the press on the stage',
+  addMoreMedia: 'opens a file chooser',
+  analyseFromDocuments: 'import dialog: reads documents into a draft',
+  autosave: 'saves what is there',
+  cancelEdit: 'closes the edit form',
+  cancelPlacing: 'placing mode',
+  cancelStageMode: 'placing mode and selection',
+  cancelAnalysis: 'stops the model service\'s analysis',
+  captureFrameFromItem: 'import dialog: media',
+  chooseSheet: 'import dialog: the sheet shown',
+  clickId: 'routes the click to another control',
+  clearDocFile: 'import dialog: a document slot',
+  clearPhoto: 'import dialog: media',
+  clearRefPlot: 'import dialog: the reference plot',
+  closeAddInstForm: 'closes a form',
+  closeHistory: 'closes a dialog',
+  closeInstallCoach: 'closes a dialog',
+  closeInstallPanel: 'closes a dialog',
+  closePhotoModal: 'closes a dialog',
+  closePreflight: 'closes a dialog',
+  closeRecordingDialog: 'closes a dialog',
+  closeSettings: 'closes a dialog',
+  closeSharedView: 'puts another session in place: back to the device\'s own',
+  closeShortcuts: 'closes a dialog',
+  closeTemplatesModal: 'closes a dialog',
+  confirmRecordingDialog: 'writes a file',
+  deleteHall: 'the hall library, kept apart from the session',
+  exportArdourSession: 'writes a file',
+  exportCSV: 'writes a file',
+  exportInputListXlsx: 'writes a file',
+  exportReaperProject: 'writes a file',
+  exportReaperTemplate: 'writes a file',
+  exportStagePng: 'writes a file',
+  exportText: 'writes a file',
+  flipSign: 'edit form field (Save applies it)',
+  forgetApiKey: 'device setting',
+  forgetDeviceToken: 'device setting',
+  handleMediaFiles: 'import dialog: media',
+  hideMicCtxMenu: 'closes a menu',
+  hideSaveMenu: 'closes a menu',
+  importTableFile: 'import dialog: reads a table into a draft',
+  importTableFromPaste: 'import dialog: reads a table into a draft',
+  installNow: 'installs the page',
+  keepSharedCopy: 'puts another session in place: the shared plot',
+  leaveFullscreen: 'view only',
+  loadDocFile: 'import dialog: a document slot',
+  loadRefPlot: 'import dialog: the reference plot',
+  loadSession: 'opens a file chooser; the file opened puts another session in place',
+  onAiModeChange: 'device setting',
+  onApiKeyChange: 'device setting',
+  onInstSectionChange: 'add-player form field',
+  onModelChange: 'device setting',
+  onModelSelect: 'edit form field (Save applies it)',
+  onStandChange: 'edit form field (Save applies it)',
+  onXCentreChange: 'edit form field (Save applies it)',
+  openAddInstrument: 'opens a form',
+  openExternalLink: 'opens a link in the system browser',
+  openHistory: 'opens a dialog',
+  openInstallPanel: 'opens a dialog',
+  openPhotoModal: 'opens a dialog',
+  openPhotoModalForLayout: 'opens a dialog',
+  openPhotoModalForMics: 'opens a dialog',
+  openRecordingDialog: 'opens a dialog',
+  openSettings: 'opens a dialog',
+  openShortcuts: 'opens a dialog',
+  openTableImport: 'opens a dialog',
+  openTemplatesModal: 'opens a dialog',
+  pickBrandLogo: 'print brand, a device setting',
+  preflightPrint: 'prints',
+  preflightShow: 'opens a dialog',
+  printChecked: 'prints',
+  printMicPlot: 'prints',
+  printStagePlot: 'prints',
+  randomInstColor: 'add-player form field',
+  randomMicColor: 'edit form field (Save applies it)',
+  reExtractFrames: 'import dialog: media',
+  redo: 'a step of the history itself',
+  removeBrandLogo: 'print brand, a device setting',
+  removeMediaItem: 'import dialog: media',
+  restoreHistory: 'puts another session in place: an earlier version',
+  runAnalysis: 'import dialog: reads media into a draft',
+  saveBrand: 'print brand, a device setting',
+  saveHallFromForm: 'the hall library, kept apart from the session',
+  saveRecoveredCopy: 'writes a file',
+  saveSession: 'writes a file',
+  saveSessionHtml: 'writes a file',
+  saveSettings: 'device settings and the session name, typed text outside the edit history',
+  scrubItem: 'import dialog: media',
+  selectMic: 'selection',
+  selectOrbitTool: 'view only',
+  selectPanTool: 'view only',
+  setMicFilter: 'view only',
+  setTool: 'view only',
+  setVisionMode: 'import dialog: the tab shown',
+  shareHall: 'writes a link',
+  shareViewLink: 'writes a link',
+  showInstallCoach: 'opens a dialog',
+  sortSpillTable: 'view only',
+  spPanelRowClick: 'selection only',
+  spRowClick: 'selection only',
+  switchTab: 'view only',
+  toastAction: 'runs the action a notice carries, a command of its own (loading another tab\'s save or an earlier version puts another session in place)',
+  toggleFullscreen: 'view only',
+  toggleHallForm: 'opens a form',
+  toggleInstrumentLayer: 'view only',
+  toggleLegend: 'view only',
+  toggleMultiTool: 'view only',
+  toggleRecordingAngle: 'view only',
+  toggleRotate: 'view only',
+  toggleSaveMenu: 'opens a menu',
+  toggleShortcuts: 'opens a dialog',
+  toggleToolbar: 'view only',
+  tryDemoMode: 'switches the model service to its demo',
+  undo: 'a step of the history itself',
+  updateCamera: 'view only',
+};
+
+// Runs in the page: each case starts from the same session, makes the selection or fills the form
+// it needs (`prepare`), runs its command as a control would (an element with `arg` as data-arg and
+// `value`, the event `key`), then undoes every entry the command recorded and redoes them.
+async function walk() {
+  const FIXTURE = {
+    session: 'Walk',
+    // The main pair is a near-coincident cardioid pair behind the players, so that it can be fitted to them.
+    mics: sampleMics.map(m => Object.assign({}, m, m.id === 's1' || m.id === 's3'
+      ? { pattern: 'Cardioid', aim: m.id === 's1' ? -55 : 55, x: m.id === 's1' ? -0.28 : 0.28, z: -8 } : {})),
+    pairs: [['s1', 's3'], ['s4', 's5']],
+    instruments: _instrumentsOriginal.map(p => Object.assign({}, p)),
+    panels: [{ id: 'g1', x: -6, z: 4, w: 4, d: 0.3, h: 5, a: 0 }, { id: 'g2', x: 6, z: 4, w: 4, d: 0.3, h: 5, a: 30 }],
+    venue: 'studio',
+    delay: { ref: ['s2'], tempC: 25, rate: 96000 },
+  };
+  const byId = id => document.getElementById(id);
+  const chair = () => INSTRUMENTS[3].id;
+  const field = (id, value) => { byId(id).value = value; };
+  const micCard = id => document.querySelector('.mic-card[data-mic-id="' + id + '"]');
+  const group = (micIds, chairIds) => {
+    clearMultiSelect();
+    for (const id of micIds) multiMicIds.add(id);
+    for (const id of chairIds) multiInstIds.add(id);
+  };
+  const CASES = [
+    { id: 'addInstrumentToPlot', prepare: () => { const s = byId('addInstSelect'); s.value = Array.from(s.options).find(o => o.value).value; } },
+    { id: 'addPanel' },
+    { id: 'appendMicTemplate', arg: () => Object.keys(MIC_TEMPLATES)[0] },
+    { id: 'replaceMicTemplate', arg: () => Object.keys(MIC_TEMPLATES)[0] },
+    { id: 'applyEnsembleTemplate', arg: () => Object.keys(ENSEMBLE_TEMPLATES)[1] },
+    // The page's own clear buttons ask for a second press.
+    { id: 'clearAllMics', prepare: () => clearAllMics(byId('clearBtn')), el: () => byId('clearBtn') },
+    { id: 'clearAllMicsNow' },
+    { id: 'clearStagePlot', prepare: () => clearStagePlot() },
+    { id: 'confirmAddInstrument', name: 'players of a section of the user\'s own',
+      prepare: () => { openAddInstrument(); field('addInstLabel', 'Choir'); field('addInstCount', '3'); field('addInstSection', '__custom__'); field('addInstCustomSection', 'Voices'); } },
+    { id: 'ctxMenuAct', arg: 'dup', prepare: () => showMicCtxMenu('s2', 10, 10) },
+    { id: 'ctxMenuAct', arg: 'delete', name: 'a paired microphone', prepare: () => showMicCtxMenu('s4', 10, 10) },
+    { id: 'ctxMenuAct', arg: 'split', prepare: () => showMicCtxMenu('s4', 10, 10) },
+    { id: 'ctxMenuAct', arg: 'pair', prepare: () => { group(['s6', 's7'], []); showMicCtxMenu('s6', 10, 10); } },
+    { id: 'deleteMic', prepare: () => { selectMic('s1'); deleteMic(); } },
+    { id: 'deleteSelected', name: 'a group of microphones and players', prepare: () => group(['s1', 's6'], [INSTRUMENTS[0].id, INSTRUMENTS[5].id]) },
+    { id: 'deleteSelected', name: 'a gobo', prepare: () => selectPanel(PANELS[1]) },
+    { id: 'dismissOnboarding', arg: 'blank' },
+    { id: 'duplicateEditing', prepare: () => selectMic('s4') },
+    { id: 'duplicateSelected', prepare: () => selectMic('s2') },
+    // A card's duplicate button: the card runs the command, the button is where the click landed.
+    { id: 'micCard', name: 'its duplicate button', el: () => micCard('s3'), ev: () => ({ target: micCard('s3').querySelector('.mic-dup-btn') }) },
+    // A supercardioid oboe spot beside the woodwinds, aimed across the stage: its null can turn to the percussion.
+    { id: 'aimNullAtNeighbour', arg: 'ws', prepare: () => setMics(mics.concat([{ id: 'ws', name: 'Oboe spot', x: -8, z: 21, height: 5, pattern: 'supercardioid', aim: 90 }])) },
+    { id: 'fitSelectedPairToHall', prepare: () => { setRoom({ volume: 18750, rt60: 1.9 }); selectMic('s1'); } },
+    { id: 'fitSelectedPair', arg: 'distance', prepare: () => selectMic('s1') },
+    { id: 'fitSelectedPair', arg: 'angle', prepare: () => selectMic('s1') },
+    { id: 'importDocumentResults', prepare: () => { setVisionMode('docs'); field('tablePaste', 'Ch\tName\tMic\n1\tKick\tD112\n2\tSnare\tSM57\n'); importTableFromPaste(); } },
+    { id: 'importResults', prepare: () => { setVisionMode('docs'); field('tablePaste', 'Ch\tName\n1\tViolins\n2\tCellos\n'); importTableFromPaste(); } },
+    { id: 'loadHallById', arg: 'walkhall', prepare: () => _writeHalls([{ id: 'walkhall', name: 'Walk Hall', venue: 'hall', stageW: 60, stageD: 40,
+      instruments: [{ id: 'hp1', label: 'Harp', section: 'harp', x: 10, z: 20 }], panels: [{ id: 'hg', x: 0, z: 2, w: 4, d: 0.3, h: 5, a: 0 }],
+      mics: [{ id: 'hm1', ch: 1, name: 'House L', x: -3, z: 8 }, { id: 'hm2', ch: 2, name: 'House R', x: 3, z: 8 }], pairs: [['hm1', 'hm2']] }]) },
+    { id: 'makeSelectedPair', prepare: () => group(['s6', 's7'], []) },
+    { id: 'splitSelectedPair', prepare: () => selectMic('s5') },
+    { id: 'nudgeSelection', key: 'ArrowLeft', name: 'a group', prepare: () => group(['s1', 's9'], [INSTRUMENTS[2].id]) },
+    { id: 'nudgeSelection', key: 'ArrowUp', name: 'a microphone', prepare: () => selectMic('s8') },
+    { id: 'removeInstrumentFromPlot', arg: chair },
+    { id: 'resetCamera', name: 'moved microphones and players', prepare: () => { mics[0].x = 12; INSTRUMENTS[0].x = 5; } },
+    { id: 'resetOrchestraLayout', prepare: () => { INSTRUMENTS[1].z = 30; INSTRUMENTS.pop(); } },
+    { id: 'rotateSelectedInst', arg: '15', prepare: () => setSelection({ chair: INSTRUMENTS[4].id }) },
+    { id: 'saveMic', prepare: () => { selectMic('s2'); field('f_name', 'Main Centre'); } },
+    { id: 'pickRoomType', value: 'boston' },
+    { id: 'typeRoom', prepare: () => { openSettings(); field('settingsRoomVolume', '12000'); field('settingsRoomRt', '1.7'); } },
+    { id: 'setSectionLevel', arg: 'brass', value: '-6' },
+    { id: 'setDelayRate', value: '44100' },
+    { id: 'setDelayRef', value: 's5' },
+    { id: 'setDelayTemp', value: '12' },
+    { id: 'setVenue', value: 'hall' },
+    { id: 'spPanelRemove', arg: '0' },
+    { id: 'turnEditingMic', arg: '15', prepare: () => selectMic('s4') },
+    { id: 'turnMicsLeft', prepare: () => group(['s6', 's7'], []) },
+    { id: 'turnMicsRight', prepare: () => selectMic('s8') },
+  ];
+
+  const record = () => JSON.parse(JSON.stringify(_sessionRecord({ camera: false, savedAt: false })));
+  // The members of the session record that differ.
+  const diff = (a, b) => Object.keys(Object.assign({}, a, b)).filter(k => JSON.stringify(a[k]) !== JSON.stringify(b[k]));
+  const results = [];
+  for (const c of CASES) {
+    _applySessionRecord(_readSessionRecord(JSON.parse(JSON.stringify(FIXTURE))));
+    setSelection({ mic: null, chair: null, panel: null, editing: null });
+    clearMultiSelect();
+    document.getElementById('toast-container').textContent = '';
+    const name = c.id + (c.arg !== undefined ? ' ' + (typeof c.arg === 'function' ? '' : c.arg) : '') + (c.name ? ' (' + c.name + ')' : '');
+    const out = { name };
+    try {
+      if (c.prepare) c.prepare();
+      const el = c.el ? c.el() : document.createElement('input');
+      if (!c.el) {
+        if (c.arg !== undefined) el.dataset.arg = typeof c.arg === 'function' ? c.arg() : c.arg;
+        if (c.value !== undefined) el.value = c.value;
+      }
+      const ev = c.ev ? c.ev() : c.key ? new KeyboardEvent('keydown', { key: c.key }) : new MouseEvent('click');
+      const before = record();
+      const depth = undoStack.length;
+      out.enabled = _commandEnabled(c.id);
+      await _runCommand(c.id, el, ev);
+      const after = record();
+      out.changed = diff(before, after);
+      // What the page said, when the command changed nothing: why it did not act.
+      if (!out.changed.length) out.said = Array.from(document.querySelectorAll('#toast-container .toast')).map(t => t.textContent).join(' | ');
+      out.entries = undoStack.length - depth;
+      for (let n = out.entries; n > 0; n--) undo();
+      out.undone = diff(before, record());
+      for (let n = out.entries; n > 0; n--) redo();
+      out.redone = diff(after, record());
+    } catch (e) {
+      out.error = String(e && e.stack || e);
+    }
+    results.push(out);
+  }
+  return { results, walked: CASES.map(c => c.id), commands: Object.keys(COMMANDS) };
+}
+
+test('every command that changes the session undoes to the session before it and redoes to the one after', async () => {
+  const page = await openPage({ clock: true });
+  const { results, walked, commands } = await page.evaluate(walk);
+
+  const listed = new Set(walked.concat(Object.keys(LEAVES_SESSION)));
+  assert.deepEqual(commands.filter(id => !listed.has(id)), [], 'commands in neither list: walk them or say why they leave the session alone');
+  assert.deepEqual(Object.keys(LEAVES_SESSION).filter(id => walked.includes(id) || !commands.includes(id)), [],
+    'a command listed as leaving the session is walked, or is not in the table');
+
+  const faults = results.filter(r => r.error || !r.enabled || !r.changed.length || r.entries < 1 || r.undone.length || r.redone.length);
+  assert.deepEqual(faults, [], 'each case: the command may run, changes the session, records an entry, undoes and redoes exactly');
+  assert.deepEqual(page.errors, []);
+});
