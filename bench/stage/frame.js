@@ -10,7 +10,8 @@
 //   - the hearing model: 100 spot microphones over 2000 players in a hall, the frame with the
 //     critical-distance ring beside the frame without a room, and the frame with a spot selected
 //     (its reach and its spill tint) plus the Mic List's spill table made afresh beside the same
-//     frame with the spot selected and no room.
+//     frame with the spot selected and no room; and that frame after an edit that changes the
+//     table's figures, so that the table is laid out anew.
 // Goals: placement at most a quarter of any frame; the largest frame within 1.5 × its floor;
 // ten times the microphones (500 → 5000, same seating) at most twelve times the frame; the
 // overlay at most 1.3 × the frame without it; the ring at most 1.1 ×, the spill tint and table at
@@ -105,7 +106,7 @@ const FRAMES = Number(process.argv[2]) || 21;
     const out = {};
     for (const k of Object.keys(scenes)) out[k] = { frame: [], place: [], floor: [] };
     const overlay = { off: [], on: [] };
-    const heard = { off: [], offSel: [], ring: [], spill: [], table: [], tinted: [] };
+    const heard = { off: [], offSel: [], ring: [], spill: [], table: [], tinted: [], edited: [] };
     const hall = { volume: 18750, rt60: 1.9 };
     const timeFrame = () => { const t0 = performance.now(); ctx.save(); _draw(vw, vh); ctx.restore(); ctx.getImageData(0, 0, 1, 1); return performance.now() - t0; };
     for (let i = 0; i < frames + 2; i++) {
@@ -142,6 +143,14 @@ const FRAMES = Number(process.argv[2]) || 21;
           const frame = timeFrame();
           heard.table.push(table); heard.tinted.push(frame);
           return frame + table;
+        },
+        // An edit that changes the figures: the spot moved 4 ft, the table laid out anew.
+        edited: () => {
+          setRoom(hall); setSelection({ mic: 'h5' });
+          const m = mics.find(x => x.id === 'h5');
+          m.x += m.x > 0 ? -4 : 4;
+          const t0 = performance.now(); renderSpillTable(); timeFrame();
+          return performance.now() - t0;
         } };
       const order = Object.keys(runs);
       for (let j = 0; j < order.length; j++) {   // each goes first in turn
@@ -159,7 +168,7 @@ const FRAMES = Number(process.argv[2]) || 21;
     const res = {};
     for (const k of Object.keys(out)) res[k] = { frame: median(out[k].frame), place: median(out[k].place), floor: median(out[k].floor) };
     return { vw, vh, res, overlay: { off: median(overlay.off), on: median(overlay.on) },
-      heard: { off: median(heard.off), offSel: median(heard.offSel), ring: median(heard.ring), spill: median(heard.spill), table: median(heard.table), tinted: median(heard.tinted) } };
+      heard: { off: median(heard.off), offSel: median(heard.offSel), ring: median(heard.ring), spill: median(heard.spill), table: median(heard.table), tinted: median(heard.tinted), edited: median(heard.edited) } };
   }, FRAMES);
 
   const r = result.res;
@@ -179,7 +188,8 @@ const FRAMES = Number(process.argv[2]) || 21;
   console.log(`hearing model, 100 spots, 2000 players: ring ${hd.ring.toFixed(1)} ms beside ${hd.off.toFixed(1)} ms without a room, ` +
     `${ringRatio.toFixed(2)} × (goal ≤ 1.1); a spot selected, its tint and the spill table ${hd.spill.toFixed(1)} ms beside ` +
     `${hd.offSel.toFixed(1)} ms without a room, ${spillRatio.toFixed(2)} × (goal ≤ 1.3); ` +
-    `of which the tinted frame ${hd.tinted.toFixed(1)} ms and the table ${hd.table.toFixed(1)} ms`);
+    `of which the tinted frame ${hd.tinted.toFixed(1)} ms and the table ${hd.table.toFixed(1)} ms; after an edit that changes ` +
+    `the table's figures (laid out anew) ${hd.edited.toFixed(1)} ms, ${(hd.edited / hd.offSel).toFixed(2)} ×`);
   const okPlace = Object.keys(r).every(k => r[k].place <= r[k].frame / 4);
   const okFloor = r.largest.frame <= 1.5 * r.largest.floor;
   console.log(`placement ≤ ¼ frame: ${okPlace ? 'yes' : 'NO'}; largest ≤ 1.5 × floor: ${okFloor ? 'yes' : 'NO'}; scaling: ${scale <= 12 ? 'yes' : 'NO'}; ` +

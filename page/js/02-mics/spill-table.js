@@ -2,8 +2,9 @@
 // the direct to reverberant of its target, its loudest neighbour and what that means, sortable by
 // any column (a second click on a heading turns the order round).
 
-// The column the table is sorted by and its direction (1 up, -1 down).
+// The column the table is sorted by and its direction (1 up, -1 down); the markup it shows.
 let _spillSort = { key: 'mic', dir: 1 };
+let _spillHtml = '';
 
 const _SPILL_COLUMNS = Object.freeze([
   { key: 'mic', head: 'Mic', title: 'The microphone' },
@@ -48,7 +49,7 @@ function renderSpillTable() {
   const box = document.getElementById('spillTable');
   if (!box) return;
   box.hidden = !ROOM || !mics.length;
-  if (box.hidden) { box.innerHTML = ''; return; }
+  if (box.hidden) { box.innerHTML = ''; _spillHtml = ''; return; }
   const problem = roomProblem(ROOM);
   const rows = _sortedSpillRows(hearingTable(ROOM), _spillSort);
   const head = _SPILL_COLUMNS.map(c => {
@@ -66,8 +67,11 @@ function renderSpillTable() {
     return '<tr data-mic="' + escHtml(r.id) + '"><td>' + name + '</td><td>' + escHtml(r.target) + '</td><td class="num">' + _spillDb(r.dr) +
       '</td><td title="' + escHtml(r.sentence) + '">' + n + (r.sentence ? '<div class="spill-says">' + escHtml(r.sentence) + '</div>' : '') + fit + '</td></tr>';
   }).join('');
-  box.innerHTML = '<h3>What each mic hears</h3>' + (problem ? '<p class="spill-problem">' + escHtml(problem) + '</p>' : '') +
+  const html = '<h3>What each mic hears</h3>' + (problem ? '<p class="spill-problem">' + escHtml(problem) + '</p>' : '') +
     '<table class="spill"><thead><tr>' + head + '</tr></thead><tbody>' + body + '</tbody></table>';
+  // An edit that changes none of the figures (a note, a colour) leaves the table as it stands: the
+  // side panel is not laid out again.
+  if (html !== _spillHtml) { box.innerHTML = html; _spillHtml = html; }
 }
 
 /**
