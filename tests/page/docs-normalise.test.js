@@ -76,8 +76,7 @@ test('makers are put in front of models, stands get catalogue wording', async ()
 
 test('a model whose best catalogue match is discontinued gets no maker', async () => {
   const got = await ev(() => {
-    const sel = document.getElementById('f_model');
-    const ext = [...sel.options].find(o => o.value.startsWith('EXTINCT|'));
+    const ext = MIC_CATALOGUE.find(e => e.value.startsWith('EXTINCT|'));
     const model = ext.value.split('|')[1];
     return [model, _docCanonModel(model)];
   });

@@ -112,9 +112,10 @@ test('the template cards are made when the dialog first opens, not at start-up',
 
 test('microphone templates bring the technique\'s patterns, aims and stereo pairs, in the same undoable step', async () => {
   const page = await open();
-  // Every microphone of every template has a pattern the analysis knows and an aim in range.
+  // Every microphone of every template has a pattern the analysis knows (its own, or its catalogue
+  // model's) and an aim in range.
   const unknown = await page.evaluate(() => Object.entries(MIC_TEMPLATES).flatMap(([k, t]) =>
-    t.mics.filter(m => !micPatternOf(m.pattern) || Math.abs(micAim(m)) > 180).map(m => k + ': ' + m.name)));
+    t.mics.filter(m => !micPatternOf(micPattern(m)) || Math.abs(micAim(m)) > 180).map(m => k + ': ' + m.name)));
   assert.deepEqual(unknown, []);
 
   // [card, button, the pairs by name, [name, pattern, aim] of some microphones, the first pair's recording angle]
@@ -141,7 +142,7 @@ test('microphone templates bring the technique\'s patterns, aims and stereo pair
       const [l, r] = pairMics(PAIRS[PAIRS.length - 1]) || [];
       return {
         pairs: PAIRS.map(p => p.map(id => mics.find(m => m.id === id).name)),
-        some: names.map(n => [n, byName(n).pattern, micAim(byName(n))]),
+        some: names.map(n => [n, micPattern(byName(n)), micAim(byName(n))]),
         analysis: l && stereoPairAnalysis(l, r),
         undo: undoStack.length,
       };

@@ -63,7 +63,7 @@ test('both file forms round-trip through a fresh browser with awkward notes', as
 
   // The backup: two-space JSON, members in order, no version or save time.
   const backup = JSON.parse(json.text);
-  assert.deepEqual(Object.keys(backup), ['session', 'mics', 'instruments', 'panels', 'camera', 'venue', 'delay']);
+  assert.deepEqual(Object.keys(backup), ['session', 'mics', 'instruments', 'panels', 'camera', 'venue', 'delay', 'view']);
   assert.ok(json.text.startsWith('{\n  "session": "Brannock  Hall\\tLive",\n  "mics": ['));
   assert.deepEqual(Object.keys(backup.camera).sort(), ['azimuth', 'elevation', 'vh', 'vw', 'zoom']);
 
@@ -73,7 +73,7 @@ test('both file forms round-trip through a fresh browser with awkward notes', as
   const literal = decl[1].slice(0, decl[1].indexOf(';</script>'));
   assert.ok(literal.startsWith('"') && !literal.includes('<'));
   const embedded = JSON.parse(JSON.parse(literal));
-  assert.deepEqual(Object.keys(embedded), ['session', 'mics', 'instruments', 'panels', 'camera', 'venue', 'delay', '_v', '_savedAt']);
+  assert.deepEqual(Object.keys(embedded), ['session', 'mics', 'instruments', 'panels', 'camera', 'venue', 'delay', 'view', '_v', '_savedAt']);
   assert.equal(embedded._v, 4);
 
   // Opened in a fresh browser the page file runs and restores the session as it was, from a
@@ -167,7 +167,7 @@ test('file names and the backup of an empty plot', async () => {
   const backup = JSON.parse(json.text);
   assert.equal(backup.session, '');
   assert.deepEqual(backup.mics, []);
-  assert.deepEqual(Object.keys(backup), ['session', 'mics', 'instruments', 'panels', 'camera', 'venue', 'delay']);
+  assert.deepEqual(Object.keys(backup), ['session', 'mics', 'instruments', 'panels', 'camera', 'venue', 'delay', 'view']);
 });
 
 test('a page whose session slot is gone refuses to save instead of writing into its code', async () => {
@@ -340,4 +340,58 @@ test('aims, patterns and pairs travel through every way in and out: backup, page
   await versions.evaluate(text => { _historySnapshot('', text); applySessionData({ session: 'Other', mics: [{ id: 'x', name: 'X' }] }); restoreHistory(0); }, stored);
   assert.deepEqual(await aimed(versions), want, 'earlier version');
   for (const p of [page, fromHtml, fromJson, viewer, restarted, versions]) assert.deepEqual(p.errors, []);
+});
+
+// What a page shows of the recording-angle view: the preference, the toolbar's toggle, whether
+// the mic plot would print the pairs, and what the device keeps.
+const angleView = page => page.evaluate(() => ({
+  on: showRecordingAngle,
+  button: document.getElementById('btnRecAngle').getAttribute('aria-pressed'),
+  printed: _plotStereoPairs().length,
+  stored: localStorage.getItem('quorvel_recording_angle'),
+}));
+
+test('the recording-angle view is kept across a reload and travels in the backup, the page file and a view link', async () => {
+  const page = await withSession(AIMED);
+  assert.deepEqual(await angleView(page), { on: false, button: 'false', printed: 0, stored: null });
+  // Ctrl+Shift+G in the browser, as the toolbar's toggle and the desktop program's View menu.
+  await page.keyboard.press('Control+Shift+G');
+  assert.deepEqual(await angleView(page), { on: true, button: 'true', printed: 2, stored: '1' });
+  const on = await saveBoth(page);
+  const onHash = await page.evaluate(async () => '#view=' + await _packSession(_viewPayload()));
+  await page.keyboard.press('Control+Shift+G');
+  await captureDownloads(page);
+  const off = await saveBoth(page);
+  assert.equal(await page.evaluate(() => showRecordingAngle), false);
+
+  // Opens a backup through ⬆ Load on a page whose device kept `pref`.
+  const load = async (json, pref) => {
+    const p = await openPage(pref === null ? {} : { storage: { quorvel_recording_angle: pref } });
+    const chooser = p.waitForEvent('filechooser');
+    await p.evaluate(() => loadSession());
+    await (await chooser).setFiles({ name: json.name, mimeType: 'application/json', buffer: Buffer.from(json.text) });
+    await p.waitForFunction(() => mics.length === 4);
+    return p;
+  };
+  const older = Object.assign({}, on.json, { text: JSON.stringify(Object.assign(JSON.parse(on.json.text), { view: undefined })) });
+  // [way in, the page it opens, what it shows]
+  const cases = [
+    ['a reload keeps the preference', () => openPage({ storage: { quorvel_recording_angle: '1' } }), { on: true, button: 'true', printed: 0, stored: '1' }],
+    ['page file saved with the view on', () => openPage({ html: on.html.text, path: '/saved/Aimed.html' }), { on: true, button: 'true', printed: 2, stored: '1' }],
+    ['page file saved with it off, opened where it was on', () => openPage({ html: off.html.text, path: '/saved/Aimed.html', storage: { quorvel_recording_angle: '1' } }),
+      { on: false, button: 'false', printed: 0, stored: '0' }],
+    ['backup with the view on, opened where it was off', () => load(on.json, '0'), { on: true, button: 'true', printed: 2, stored: '1' }],
+    ['backup with it off, opened where it was on', () => load(off.json, '1'), { on: false, button: 'false', printed: 0, stored: '0' }],
+    ['a backup from before the view travelled keeps the device\'s', () => load(older, '1'), { on: true, button: 'true', printed: 2, stored: '1' }],
+    // The recipient of a link sees and prints what was sent, and its own preference stays as it was.
+    ['view link sent with the view on', () => openPage({ hash: onHash }), { on: true, button: 'true', printed: 2, stored: null }],
+  ];
+  assert.equal(JSON.parse(on.json.text).view.recordingAngle, true);
+  for (const [name, open, want] of cases) {
+    const p = await open();
+    if (name.startsWith('view link')) await p.waitForFunction(() => !document.getElementById('viewBanner').hidden);
+    assert.deepEqual(await angleView(p), want, name);
+    assert.deepEqual(p.errors, [], name);
+  }
+  assert.deepEqual(page.errors, []);
 });

@@ -185,7 +185,7 @@ test('the pattern choice shows the record’s pattern, a text of its own as it i
   assert.deepEqual(await ev(() => Array.from(f_pattern.options, o => o.value)), ['', ...await ev(() => MIC_PATTERNS.map(p => p.text))]);
   const cases = [
     // the spot's pattern (undefined: none), what the choice shows, the choice made, the record's pattern after the save
-    [undefined, '', null, undefined],
+    [undefined, 'omni', null, undefined],                             // none: its catalogue model's (MK5), not written
     ['cardioid', 'cardioid', 'figure-8', 'figure-8'],
     ['cardioid', 'cardioid', '', ''],
     ['Super-Cardioid', 'supercardioid', null, 'Super-Cardioid'],     // a spelling of a pattern shows as that pattern
@@ -275,18 +275,72 @@ test('choosing a catalogue model fills its published pattern, which the user may
   assert.deepEqual(await ev(() => [mics[1].model, mics[1].pattern]), ['Neumann KM150', 'supercardioid']);
 });
 
-test('every catalogue model names its pattern, one of the pattern texts', async () => {
+test('every catalogue model names its pattern, one of the pattern texts, and the model choice lists each once', async () => {
   const UNKNOWN = ['DPA|4027|36.6'];      // no data sheet found for it
-  const { faults, count } = await ev(unknown => {
+  const { faults, count, options } = await ev(unknown => {
     const texts = MIC_PATTERNS.map(p => p.text);
-    const models = Array.from(f_model.options).filter(o => o.value && o.value !== '__other__');
-    const faults = models.filter(o => (unknown.includes(o.value)
-      ? o.hasAttribute('data-pattern')
-      : !texts.includes(o.getAttribute('data-pattern')))).map(o => o.value + ': ' + o.getAttribute('data-pattern'));
-    return { faults, count: models.length };
+    const faults = MIC_CATALOGUE.filter(e => (unknown.includes(e.value) ? e.pattern !== '' : !texts.includes(e.pattern)))
+      .map(e => e.value + ': ' + e.pattern);
+    const options = Array.from(f_model.options).filter(o => o.value && o.value !== '__other__').map(o => [o.value, o.textContent]);
+    return { faults, count: MIC_CATALOGUE.length, options };
   }, UNKNOWN);
   assert.deepEqual(faults, []);
   assert.ok(count > 70, String(count));
+  assert.deepEqual(options, await ev(() => MIC_CATALOGUE.map(e => [e.value, e.text])));
+  assert.equal(new Set(options.map(o => o[0])).size, options.length);
+});
+
+test('a microphone without a pattern of its own takes its catalogue model\'s, shown as from the model until edited', async () => {
+  // [case, record's pattern, model, pattern read, from the model]
+  const cases = [
+    ['catalogue omni', undefined, 'Schoeps MK2H', 'omni', true],
+    ['catalogue cardioid, empty pattern', '', 'Schoeps MK4', 'cardioid', true],
+    ['own pattern wins', 'figure-8', 'Schoeps MK4', 'figure-8', false],
+    ['own text of its own', 'lobar (shotgun)', 'Schoeps MK4', 'lobar (shotgun)', false],
+    ['model not in the catalogue', undefined, 'Coles 4038', '', false],
+    ['catalogue model with no published pattern', undefined, 'DPA 4027', '', false],
+    ['no model', undefined, '', '', false],
+  ];
+  for (const [name, pattern, model, want, fromModel] of cases) {
+    await openSpot({ pattern, model });
+    const got = await ev(() => {
+      const m = mics[1];
+      const card = document.querySelector('#micList .mic-card[data-mic-id="vc"] .mic-pattern').textContent;
+      return { source: micPatternSource(m), field: f_pattern.value, hint: f_pattern_hint.textContent, card };
+    });
+    assert.deepEqual(got.source, { text: want, fromModel }, name);
+    assert.equal(got.field, want, name + ': the form');
+    assert.equal(got.hint, fromModel ? 'from the model' : '', name + ': the hint');
+    assert.equal(got.card, 'Pattern: ' + (want || '—') + (fromModel ? ' from the model' : ''), name + ': the card');
+    // A save that leaves the choice as filled adds no pattern to the record.
+    await save();
+    assert.deepEqual(await ev(() => [mics[1].pattern, undoStack.length]), [pattern, 0], name + ': untouched save');
+  }
+
+  // Edited, the pattern becomes the microphone's own, and a second edit back to the model's sticks too.
+  await openSpot({ model: 'Schoeps MK2H' });
+  await page.selectOption('#f_pattern', 'cardioid');
+  await save();
+  await page.selectOption('#f_pattern', 'omni');
+  await save();
+  assert.deepEqual(await ev(() => [mics[1].pattern, f_pattern_hint.textContent, micPatternSource(mics[1]).fromModel]), ['omni', '', false]);
+
+  // The sample set-up and a file without patterns: the model reads each pattern, nothing is written,
+  // and the first pair a newcomer makes has a recording angle to show, not a missing pattern.
+  const sample = await ev(() => {
+    const rec = _readSessionRecord({ mics: sampleMics.map(m => Object.assign({}, m)) });
+    const byName = n => rec.mics.find(m => m.name === n);
+    return {
+      patterns: rec.mics.map(m => [m.name, micPattern(m)]),
+      written: rec.mics.filter(m => 'pattern' in m).length,
+      outriggers: stereoPairAnalysis(byName('Out L'), byName('Out R')).problem,
+    };
+  });
+  assert.deepEqual(sample.patterns, [['Main L', 'omni'], ['Main C', 'omni'], ['Main R', 'omni'], ['Out L', 'cardioid'], ['Out R', 'cardioid'],
+    ['Surr L', 'cardioid'], ['Surr R', 'cardioid'], ['Big AB L', 'omni'], ['Big AB R', 'omni']]);
+  assert.equal(sample.written, 0);
+  assert.equal(sample.outriggers, null);
+  assert.deepEqual(page.errors, []);
 });
 
 test('a save changes only the fields the user edited, in feet and in metres', async () => {

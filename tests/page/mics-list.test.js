@@ -75,6 +75,34 @@ test('the tab count and the legend follow the microphones, also while the filter
   assert.equal(await tabCount(page), 'Mic List11');
 });
 
+test('each card shows its pattern, aim and tilt as stored, and its stereo pair, which follows a split', async () => {
+  const page = await openPage();
+  const base = { stand: 'Short Boom', height: 6, z: 5, model: '', color: '#c8a96e' };
+  await load(page, [
+    Object.assign({}, base, { id: 'l', ch: 1, name: 'ORTF L', pattern: 'cardioid', aim: -62.5, x: -0.3 }),
+    Object.assign({}, base, { id: 'r', ch: 2, name: 'ORTF R', pattern: 'cardioid', aim: 62.5, tilt: 10, x: 0.3 }),
+    Object.assign({}, base, { id: 't', ch: 3, name: 'Tree', model: 'Schoeps MK2H', x: 0, z: 8 }),
+    Object.assign({}, base, { id: 's', ch: 4, name: 'Spot', model: 'Coles 4038', aim: 179.96, tilt: -12.5, x: 9 }),
+  ]);
+  await page.evaluate(() => { setPairs([['l', 'r']]); renderMicList(); });
+  const read = () => page.$$eval('#micList .mic-card', els => els.map(e => [e.dataset.micId,
+    ...['.mic-pattern', '.mic-aim', '.mic-pair'].map(s => e.querySelector(s) ? e.querySelector(s).textContent : null)]));
+  // [id, pattern, aim and tilt, pair]
+  assert.deepEqual(await read(), [
+    ['l', 'Pattern: cardioid', 'Aim: −62.5° · tilt level', 'Stereo pair: left, with ORTF R'],
+    ['r', 'Pattern: cardioid', 'Aim: +62.5° · tilt 10° down', 'Stereo pair: right, with ORTF L'],
+    ['t', 'Pattern: omni from the model', 'Aim: 0° · tilt level', null],
+    ['s', 'Pattern: —', 'Aim: +180° · tilt 12.5° up', null],
+  ]);
+  // The pair card writes the aims as stored too, not rounded to whole degrees.
+  await page.evaluate(() => { selectMic('l'); renderPairCard(); });
+  assert.equal(await page.textContent('#pairFigures [data-fig="aims"] b'), '−62.5° / +62.5° (125° apart)');
+  // A split (an edit of the pairs alone) reaches the cards it changed.
+  await page.evaluate(() => splitStereoPair('l'));
+  assert.deepEqual((await read()).map(c => c[3]), [null, null, null, null]);
+  assert.deepEqual(page.errors, []);
+});
+
 test('clear all: the first press arms for 3 s, the second clears, Undo brings the list back', async () => {
   const page = await openPage({ clock: true });
   await load(page);

@@ -29,7 +29,7 @@ test('model texts match the catalogue entry an engineer means', async () => {
     ['(omni)', null],
     ['', null],
   ];
-  const got = await ev(cs => cs.map(([t]) => { const o = _findModelOption(t); return o ? o.value : null; }), cases);
+  const got = await ev(cs => cs.map(([t]) => { const e = catalogueModel(t); return e ? e.value : null; }), cases);
   assert.deepEqual(got, cases.map(c => c[1]));
   assert.deepEqual(await ev(() => [_modelLabel('SCHOEPS|MK5 (omni)|31.92'), _modelLabel('EXTINCT|BM9|42.62'),
     _modelLabel('|MK4|29'), _modelLabel('MK4'), _brandCase('dpa'), _brandCase('SENNHEISER')]),
@@ -59,24 +59,32 @@ test('position wording by room and unit', async () => {
   assert.deepEqual(await ev(() => [getStageW(), getStageD()]), [66, 46]);
 });
 
-test('duplicates mirror names ending in a capital L or R and move plain copies', async () => {
+test('duplicates mirror names ending in a capital L or R, and their aims with them, and move plain copies', async () => {
   const cases = [
-    // name, x, expected name, expected x
-    ['Flank L', -20.4, 'Flank R', 20.4],
-    ['Decca L', 0, 'Decca R', -2],          // a mirror on the centre line would sit on its source
-    ['Out_R', 5.25, 'Out_L', -5.2],         // -5.25 rounds towards positive
-    ['Flank-L', 3, 'Flank-R', -3],
-    ['OutL', 1, 'OutR', -1],
-    ['HALL', 3, 'HALR', -3],                // only the last character decides
-    ['  Tree R  ', 8, 'Tree L', -8],
-    ['Viola l', 3, 'Viola l copy', 5],      // lower case does not mirror
-    ['Vc spot', 32, 'Vc spot copy', 33],    // capped at the stage side
-    ['Vc spot', 33, 'Vc spot copy', 31],    // already at the side: 2 ft to the left
-    ['Vc spot', -10.25, 'Vc spot copy', -8.2],
-    ['', 0, 'Mic copy', 2],
+    // name, x, aim (undefined: none), expected name, expected x, expected aim
+    ['Flank L', -20.4, undefined, 'Flank R', 20.4, undefined],
+    ['Decca L', 0, undefined, 'Decca R', -2, undefined],   // a mirror on the centre line would sit on its source
+    ['Out_R', 5.25, undefined, 'Out_L', -5.2, undefined],  // -5.25 rounds towards positive
+    ['Flank-L', 3, undefined, 'Flank-R', -3, undefined],
+    ['OutL', 1, undefined, 'OutR', -1, undefined],
+    ['HALL', 3, undefined, 'HALR', -3, undefined],         // only the last character decides
+    ['  Tree R  ', 8, undefined, 'Tree L', -8, undefined],
+    ['ORTF L', -0.3, -55, 'ORTF R', 0.3, 55],              // the aim mirrors with the name
+    ['Surr R', 13, 135, 'Surr L', -13, -135],
+    ['XY L', 0.1, -62.5, 'XY R', -0.1, 62.5],              // as stored, to the tenth
+    ['Tree C L', 0, 0, 'Tree C R', -2, 0],                 // an aim of 0 stays 0, not −0
+    ['Odd L', 1, '-30', 'Odd R', -1, 30],                  // an aim a file gave as text
+    ['Viola l', 3, 20, 'Viola l copy', 5, undefined],      // lower case does not mirror; the copy keeps its aim
+    ['Vc spot', 32, undefined, 'Vc spot copy', 33, undefined], // capped at the stage side
+    ['Vc spot', 33, undefined, 'Vc spot copy', 31, undefined], // already at the side: 2 ft to the left
+    ['Vc spot', -10.25, undefined, 'Vc spot copy', -8.2, undefined],
+    ['', 0, undefined, 'Mic copy', 2, undefined],
   ];
-  const got = await ev(cs => cs.map(([name, x]) => { const p = _duplicatePlacement({ name, x }); return [p.name, p.x]; }), cases);
-  got.forEach((g, i) => assert.deepEqual(g, cases[i].slice(2), JSON.stringify(cases[i].slice(0, 2))));
+  const got = await ev(cs => cs.map(([name, x, aim]) => {
+    const p = _duplicatePlacement(aim === null ? { name, x } : { name, x, aim });
+    return [p.name, p.x, p.aim === undefined ? null : Object.is(p.aim, -0) ? '-0' : p.aim];
+  }), cases.map(c => [c[0], c[1], c[2] === undefined ? null : c[2]]));
+  got.forEach((g, i) => assert.deepEqual(g, [cases[i][3], cases[i][4], cases[i][5] === undefined ? null : cases[i][5]], JSON.stringify(cases[i].slice(0, 3))));
 });
 
 // Speed of sound from the time-alignment formula, computed here independently:

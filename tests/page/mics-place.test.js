@@ -77,6 +77,18 @@ test('duplicating: a left microphone becomes its right twin on the next channel'
   assert.equal((await toasts(page)).at(-1).text, 'Duplicated → Vc spot copy (CH 11)');
   await page.evaluate(() => duplicateMic('nobody'));
   assert.equal(await page.evaluate(() => mics.length), 4);
+
+  // Ctrl+D on the stage: the left microphone of a pair becomes its right twin, aimed as its mirror image.
+  await page.evaluate(() => {
+    mics.push({ id: 'o', ch: 12, name: 'ORTF L', pattern: 'cardioid', aim: -55, x: -0.3, z: 5, height: 10 });
+    renderMicList();
+    selectMic('o');
+  });
+  await page.keyboard.press('Control+d');
+  const right = await page.evaluate(() => mics.at(-1));
+  assert.deepEqual([right.name, right.x, right.aim, right.pattern], ['ORTF R', 0.3, 55, 'cardioid']);
+  await page.evaluate(() => undo());
+  assert.equal(await page.evaluate(() => mics.at(-1).name), 'ORTF L');
 });
 
 test('the menu\'s New clears at once, also beside a half-armed clear button, and does nothing without microphones', async () => {

@@ -417,13 +417,13 @@ test('while the stage shows recording angles, the plan draws each pair\'s wedge 
   // [case, microphones, units, wedge drawn, figures' line]
   const cases = [
     ['ORTF', [pairMic(1, 'ORTF L', -ft(8.5), 5, 'cardioid', -55), pairMic(2, 'ORTF R', ft(8.5), 5, 'cardioid', 55)], false, true,
-      ['CH1 ORTF L + CH2 ORTF R', 'spacing 6.7″', 'axis 0°', 'cardioid / cardioid', 'recording angle 97° (49° L, 49° R)']],
+      ['CH1 ORTF L + CH2 ORTF R', 'spacing 6.7″', 'axis 0°', 'cardioid / cardioid', 'aims −55° / +55°', 'opening 110°', 'recording angle 97° (49° L, 49° R)']],
     ['turned, asymmetric, in metres', [pairMic(1, 'A', -ft(15), 10, 'cardioid', -80), pairMic(2, 'B', ft(15), 10, 'supercardioid', 20)], true, true,
-      ['CH1 A + CH2 B', 'spacing 30 cm', 'axis -30°', 'cardioid / supercardioid', /^recording angle \d+° \(\d+° L, \d+° R\)$/]],
+      ['CH1 A + CH2 B', 'spacing 30 cm', 'axis -30°', 'cardioid / supercardioid', 'aims −80° / +20°', 'opening 100°', /^recording angle \d+° \(\d+° L, \d+° R\)$/]],
     ['coincident omnis', [pairMic(1, 'O1', 0, 6, 'omni', 0), pairMic(2, 'O2', 0, 6, 'omni', 0)], true, false,
-      ['CH1 O1 + CH2 O2', 'spacing 0 cm', 'axis 0°', 'omni / omni', /gives no stereo image/]],
+      ['CH1 O1 + CH2 O2', 'spacing 0 cm', 'axis 0°', 'omni / omni', 'aims 0° / 0°', 'opening 0°', /gives no stereo image/]],
     ['close omnis', [pairMic(1, 'L', -0.3, 6, 'omni', 0), pairMic(2, 'R', 0.3, 6, 'omni', 0)], false, false,
-      ['CH1 L + CH2 R', 'spacing 7.2″', 'axis 0°', 'omni / omni', /records wider than 180°/]],
+      ['CH1 L + CH2 R', 'spacing 7.2″', 'axis 0°', 'omni / omni', 'aims 0° / 0°', 'opening 0°', /records wider than 180°/]],
     ['unknown pattern', [pairMic(1, 'L', -1, 6, 'shotgun', 0), pairMic(2, 'R', 1, 6, 'omni', 0)], false, false,
       ['CH1 L + CH2 R', /pattern "shotgun" is not one the recording angle can use/]],
   ];
@@ -452,6 +452,79 @@ test('while the stage shows recording angles, the plan draws each pair\'s wedge 
   assert.deepEqual(page.errors, []);
 });
 
+test('every microphone\'s aim is a tick on the plans, one per different aim of a symbol, and the pairs\' block gives aims and tilts as stored', async () => {
+  const page = await openPage();
+  // [channel, x, z, aim]: a symbol's microphones share one place; channels 5 and 6 one aim too.
+  const placed = [[1, -ft(10), 5, -62.5], [2, ft(10), 5, 62.5], [3, 8, 14, 0], [4, -12, 18, 180], [5, 12, 16, -90], [6, 12, 16, -90],
+    [7, -4, 22, 45], [8, -4, 22, 135]];
+  // The pair hangs; the others stand on booms, so that the spot page prints.
+  await use(page, { spot: '1', mics: placed.map(([ch, x, z, aim]) => ch <= 2 ? pairMic(ch, 'M' + ch, x, z, 'cardioid', aim)
+    : mic({ id: 'm' + ch, ch, name: 'M' + ch, x, z, aim })), pairs: [['m1', 'm2']] });
+  await page.evaluate(() => { mics.find(m => m.id === 'm2').tilt = 10; });   // the right one tilted down
+  await showAngles(page, true);
+  const { html } = await printDocument(page, 'printMicPlot');
+  const got = await page.evaluate(html => {
+    const doc = new DOMParser().parseFromString(html, 'text/html');
+    const ticks = svg => [...svg.querySelectorAll('line.plot-aim')].map(l => {
+      const [x1, y1, x2, y2] = ['x1', 'y1', 'x2', 'y2'].map(a => +l.getAttribute(a));
+      return { at: x1.toFixed(1) + ',' + y1.toFixed(1), aim: Math.round(Math.atan2(x2 - x1, y1 - y2) * 1800 / Math.PI) / 10 };
+    });
+    // Each symbol's channel and centre, to find the ticks it carries.
+    const symbols = svg => [...svg.querySelectorAll('circle[r="8"]')].map(c => [c.nextElementSibling ? c.nextElementSibling.textContent : '',
+      (+c.getAttribute('cx')).toFixed(1) + ',' + (+c.getAttribute('cy')).toFixed(1)]);
+    const plans = [doc.querySelector('#svgWrap svg'), doc.querySelector('.hide-flown-dims svg')];
+    return {
+      plans: plans.map(svg => svg && { ticks: ticks(svg), symbols: symbols(svg) }),
+      figures: [...doc.querySelectorAll('.plot-pair-fig')].map(f => [...f.children].map(e => e.textContent)),
+    };
+  }, html);
+  const [main] = got.plans;
+  // Channels 5 and 6 share a symbol and an aim: one tick; 7 and 8 share a symbol with two aims: two.
+  const want = [['1', [-62.5]], ['2', [62.5]], ['3', [0]], ['4', [180]], ['5', [-90]], ['7', [45, 135]]];
+  for (const [ch, aims] of want) {
+    const at = main.symbols.find(s => s[0] === ch)[1];
+    // Drawn to a tenth of a point, a tick's direction reads within half a degree of its aim.
+    const here = main.ticks.filter(t => t.at === at).map(t => (t.aim <= -179.5 ? t.aim + 360 : t.aim)).sort((a, b) => a - b);
+    assert.equal(here.length, aims.length, 'CH' + ch + ': ' + here);
+    here.forEach((a, i) => assert.ok(Math.abs(a - aims[i]) < 0.5, 'CH' + ch + ': ' + here + ' against ' + aims));
+  }
+  assert.equal(main.ticks.length, 7);
+  assert.ok(got.plans[1] && got.plans[1].ticks.length > 0, 'the spot page draws the ticks of its microphones too');
+  assert.deepEqual(got.figures[0].slice(4, 7), ['aims −62.5° / +62.5°', 'opening 125°', 'tilt level / 10° down']);
+  assert.deepEqual(page.errors, []);
+});
+
+test('the wedge labels of several pairs hanging side by side stay in the frame and apart', async () => {
+  const page = await openPage();
+  // Three ORTF pairs a foot apart and a fourth turned toward the stage's side: their edges run
+  // side by side, so labels at one distance from each apex would stack.
+  const ortf = (k, x, axis) => [pairMic(2 * k - 1, 'P' + k + ' L', x - ft(8.5), 5, 'cardioid', axis - 55),
+    pairMic(2 * k, 'P' + k + ' R', x + ft(8.5), 5, 'cardioid', axis + 55)];
+  await use(page, { mics: [...ortf(1, -1, 0), ...ortf(2, 0, 0), ...ortf(3, 1, 0), ...ortf(4, 30, -60)],
+    pairs: [['m1', 'm2'], ['m3', 'm4'], ['m5', 'm6'], ['m7', 'm8']] });
+  await showAngles(page, true);
+  const { html } = await printDocument(page, 'printMicPlot');
+  const labels = await page.evaluate(html => {
+    const doc = new DOMParser().parseFromString(html, 'text/html');
+    return [...doc.querySelectorAll('#svgWrap svg text.wedge-label')].map(t => ({ x: +t.getAttribute('x'), y: +t.getAttribute('y'),
+      end: t.getAttribute('text-anchor') === 'end', text: t.textContent }));
+  }, html);
+  assert.equal(labels.length, 8);
+  // Each label's anchor is in the plan's frame, and no two labels on one line of text come closer
+  // than their lengths allow: at most 0.75 em a character (bold sans digits are 0.56 em wide).
+  for (const l of labels) assert.ok(l.x >= 40 && l.x <= 778 && l.y >= 30 && l.y <= 534, JSON.stringify(l));
+  for (let i = 0; i < labels.length; i++) {
+    for (let j = i + 1; j < labels.length; j++) {
+      const [a, b] = [labels[i], labels[j]];
+      const span = l => l.end ? [l.x - 6 * l.text.length, l.x] : [l.x, l.x + 6 * l.text.length];
+      const [sa, sb] = [span(a), span(b)];
+      const apart = Math.abs(a.y - b.y) >= 9 || sa[1] <= sb[0] || sb[1] <= sa[0];
+      assert.ok(apart, 'labels overlap: ' + JSON.stringify([a, b]));
+    }
+  }
+  assert.deepEqual(page.errors, []);
+});
+
 test('the printed mic plot shows the wedge and the figures of a pair', async () => {
   const page = await openPage();
   await page.evaluate(() => { window.print = () => {}; });
@@ -466,7 +539,7 @@ test('the printed mic plot shows the wedge and the figures of a pair', async () 
   };
   const off = await printed(false), on = await printed(true);
   assert.ok(on.wedge > 200 && off.wedge < on.wedge / 10, 'wedge pixels: ' + on.wedge + ' on, ' + off.wedge + ' off');
-  assert.match(on.text, /STEREOPAIRS.*CH1ORTFL\+CH2ORTFR·spacing6\.7″·axis0°·cardioid\/cardioid·recordingangle97°\(49°L,49°R\)/);
+  assert.match(on.text, /STEREOPAIRS.*CH1ORTFL\+CH2ORTFR·spacing6\.7″·axis0°·cardioid\/cardioid·aims−55°\/\+55°·opening110°·recordingangle97°\(49°L,49°R\)/);
   assert.ok(!off.text.includes('STEREOPAIRS'));
 });
 

@@ -458,8 +458,8 @@ test('inside the desktop program each menu accelerator runs its own command in t
   for (const [id, ran, prevented] of seen) {
     assert.ok((ran === id && prevented) || (ran === '' && !prevented), `${id}: ran "${ran}", prevented ${prevented}`);
   }
-  assert.deepEqual(seen.filter(s => s[1]).map(s => s[0]), ['redo', 'undo', 'saveSessionHtml', 'printMicPlot', 'turnMicsLeft', 'turnMicsRight'],
-    'the keys the page keeps');
+  assert.deepEqual(seen.filter(s => s[1]).map(s => s[0]), ['redo', 'undo', 'saveSessionHtml', 'printMicPlot', 'turnMicsLeft', 'turnMicsRight',
+    'toggleRecordingAngle'], 'the keys the page keeps');
   assert.deepEqual(page.errors, []);
 });
 

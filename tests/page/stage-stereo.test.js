@@ -12,10 +12,10 @@ let page;
 before(async () => { page = await openPage({ seed: 3 }); });
 after(async () => { if (page) await page.context().close(); });
 
-// Puts a scene on the page and draws one frame at once, seen from above (studio floor, no
-// seating unless given): s = { mics, pairs, players, selected, toggle, at: [x, z] the view's
-// centre, zoom }. Players are plain chairs whose labels are blank, so no text lies over them.
-const scene = s => page.evaluate(s => {
+// Puts a scene on the page (or on `on`) and draws one frame at once, seen from above (studio
+// floor, no seating unless given): s = { mics, pairs, players, selected, toggle, at: [x, z] the
+// view's centre, zoom }. Players are plain chairs whose labels are blank, so no text lies over them.
+const scene = (s, on = page) => on.evaluate(s => {
   VENUE = 'studio';
   mics = s.mics.map(m => Object.assign({ ch: 1, height: 1, stand: '', color: '#88aadd' }, m));
   setPairs(s.pairs || []);
@@ -207,4 +207,45 @@ test('the polar outline: a figure-8 has two lobes, the rear one reversed; a card
   assert.deepEqual(unknown, cardioid);
   assert.ok(fig8.some((v, i) => Math.abs(v - cardioid[i]) >= 4), 'the rear lobe shows: ' + fig8 + ' against ' + cardioid);
   assert.deepEqual(page.errors, []);
+});
+
+test('wedge labels stay on their own pair\'s edges, inside the canvas and clear of each other, wide and narrow', async () => {
+  // Four pairs whose apexes lie a few feet apart, so that their edges run side by side.
+  const pairs = [pair('a', 'cardioid', 17, 110, 0, 0, 0), pair('b', 'cardioid', 30, 90, 0, -3, 0),
+    pair('c', 'cardioid', 17, 110, 20, 3, 1), pair('d', 'cardioid', 30, 90, -10, 0, -3)];
+  const s = { mics: pairs.flatMap(p => p.mics), pairs: pairs.map(p => p.ids), toggle: true, selected: 'cL', at: [0, 12] };
+  for (const viewport of [{ width: 1600, height: 1000 }, { width: 390, height: 844 }]) {
+    const narrow = await openPage({ seed: 3, viewport });
+    try {
+      const r = await scene(s, narrow);
+      const view = await narrow.evaluate(() => ({ w: _vw(), h: _vh() }));
+      const name = viewport.width + ' px';
+      assert.equal(r.wedges.length, 4, name);
+      const boxes = [];
+      for (const w of r.wedges) {
+        for (const e of w.edges) {
+          const b = e.box;
+          if (!b) continue;
+          assert.ok(b.x >= 0 && b.y >= 0 && b.x + b.w <= view.w && b.y + b.h <= view.h, name + ': cut ' + JSON.stringify(b));
+          // The box's centre lies on its edge, or at most one label height beside it.
+          const cx = b.x + b.w / 2, cy = b.y + b.h / 2, dx = e.sx - w.apex.sx, dy = e.sy - w.apex.sy;
+          const t = Math.max(0, Math.min(1, ((cx - w.apex.sx) * dx + (cy - w.apex.sy) * dy) / (dx * dx + dy * dy)));
+          const off = Math.hypot(w.apex.sx + t * dx - cx, w.apex.sy + t * dy - cy);
+          assert.ok(off <= b.h + 0.5, name + ': ' + off.toFixed(1) + ' px from its edge');
+          boxes.push(b);
+        }
+      }
+      for (let i = 0; i < boxes.length; i++) {
+        for (let j = i + 1; j < boxes.length; j++) {
+          const [a, b] = [boxes[i], boxes[j]];
+          assert.ok(a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y, name + ': overlap ' + JSON.stringify([a, b]));
+        }
+      }
+      // Every edge is labelled, narrow too.
+      assert.equal(boxes.length, 8, name);
+      assert.deepEqual(narrow.errors, []);
+    } finally {
+      await narrow.context().close();
+    }
+  }
 });

@@ -66,3 +66,23 @@ function micAim(m) {
   if (v === undefined || v === null || v === '') return 0;
   return _wrapDegrees(typeof v === 'number' ? v : Number(v));
 }
+
+/**
+ * An angle in degrees as the page shows an aim: as stored to a tenth of a degree, signed ("−62.5°",
+ * "+55°", "0°"), never rounded to whole degrees.
+ */
+function aimLabel(deg) {
+  const d = Math.round(_wrapDegrees(deg) * 10) / 10;
+  return (d > 0 ? '+' : d < 0 ? '−' : '') + Math.abs(d) + '°';
+}
+
+/** The angle between two microphones' aims, 0…180°, to a tenth of a degree: "110°", "125.5°". */
+function pairOpeningText(a, b) {
+  return Math.round(Math.abs(_wrapDegrees(micAim(b) - micAim(a))) * 10) / 10 + '°';
+}
+
+/** A microphone's tilt as the page shows it, to a tenth of a degree: "level", "10° down", "12.5° up". */
+function tiltLabel(m) {
+  const t = Math.round(micTilt(m) * 10) / 10;
+  return t === 0 ? 'level' : Math.abs(t) + '° ' + (t > 0 ? 'down' : 'up');
+}

@@ -22,6 +22,7 @@ const _STORED_CAPS = Object.freeze({ panels: _SESSION_CAPS.panels });
  * @property {string[][]} pairs          stereo pairs of its microphones ([idA, idB])
  * @property {Object|null} room          the hall: { volume m³, rt60 s }; null when it has none (no acoustics)
  * @property {Object} balance            the sections' levels moved by hand, dB ({ sectionKey: dB })
+ * @property {Object|null} view          the stage's view it was saved with ({recordingAngle}); null keeps the device's
  * @property {number} savedAt            ms since the epoch; 0 when unknown
  * @property {boolean} older             written by a build before the current version (seating ignored)
  * @property {{mics:number, instruments:number, panels:number}} omitted  entries the caps left out
@@ -29,10 +30,11 @@ const _STORED_CAPS = Object.freeze({ panels: _SESSION_CAPS.panels });
 
 /**
  * The stored form of the live session. Members in this order: session, mics, camera, venue,
- * panels, delay, pairs (only when there are some), _savedAt, _v, sections (only when the user has made some), instruments (seating
- * last, so that a full storage can drop it).
+ * panels, delay, pairs (only when there are some), view (only when asked for), _savedAt, _v, sections (only when the user has
+ * made some), instruments (seating last, so that a full storage can drop it).
  * The lists are the live ones: serialise the record at once, or use _currentSessionJson.
- * Options (all default true): camera, savedAt, version, instruments - false leaves that member out.
+ * Options (all default true): camera, savedAt, version, instruments - false leaves that member out;
+ * view (default false): true adds the stage's view, for the records that leave the device.
  */
 function _sessionRecord(opts = {}) {
   const rec = { session: _sessionName() || '', mics };
@@ -43,6 +45,7 @@ function _sessionRecord(opts = {}) {
   rec.delay = DELAY;
   if (PAIRS.length) rec.pairs = PAIRS;
   if (Object.keys(BALANCE).length) rec.balance = BALANCE;
+  if (opts.view) rec.view = _viewRecord();
   if (opts.savedAt !== false) rec._savedAt = Date.now();
   if (opts.version !== false) rec._v = _SESSION_VERSION;
   const sections = _customSections(INST_SECTIONS, INSTRUMENTS);
@@ -147,6 +150,7 @@ function _readSessionRecord(value, opts = {}) {
     pairs: _sanitizePairs(value.pairs, micList),
     room: _sanitizeRoom(value.room),
     balance: _sanitizeBalance(value.balance),
+    view: _sanitizeView(value.view),
     savedAt: _clampTo(num(value._savedAt, 0), 0, 8.64e15),   // the last date a Date can hold
     older,
     omitted,
@@ -166,7 +170,9 @@ function _cameraMembers(c) {
 /**
  * Replaces the live session by a record from _readSessionRecord: microphones and their reset
  * point, the seating (unless the record keeps it) and its reset point, name, room kind, gobos, delay
- * settings, the hall's acoustics and balance, and camera; the selection is cleared, every list re-rendered, the stage redrawn and
+ * settings, the hall's acoustics and balance, camera and the view it carries (kept as the device's
+ * preference, but for a shared plot in view-only mode); the selection is cleared, every list
+ * re-rendered, the stage redrawn and
  * the autosave scheduled; the custom sections it brings join the section table. The undo history
  * starts afresh with it (the session it replaces is kept among the earlier versions by the caller).
  * Options:
@@ -187,6 +193,7 @@ function _applySessionRecord(record, opts = {}) {
   setPairs(_sanitizePairs(record.pairs, mics));
   setRoom(_sanitizeRoom(record.room));
   setBalance(_sanitizeBalance(record.balance));
+  if (record.view) setRecordingAngleShown(record.view.recordingAngle, !_viewOnly);
   setSelection({ mic: null, chair: null, panel: null });
   setMultiSelection({ mics: [], chairs: [] });
   _clearUndoHistory();

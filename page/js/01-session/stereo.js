@@ -72,7 +72,7 @@ function _pairGeometry(micA, micB) {
   if (!micA || !micB) return { problem: 'A stereo pair needs two microphones.' };
   const [mL, mR] = _leftRight(micA, micB);
   for (const m of [mL, mR]) {
-    const text = typeof m.pattern === 'string' ? m.pattern.trim() : '';
+    const text = micPattern(m).trim();
     if (!text) return { problem: _micLabel(m) + ' has no polar pattern: choose one in its form to see what the pair records.' };
     if (!micPatternOf(text)) {
       return { problem: _micLabel(m) + '’s pattern "' + text + '" is not one the recording angle can use (' +
@@ -84,7 +84,7 @@ function _pairGeometry(micA, micB) {
   const L = _pairPlan(mL), R = _pairPlan(mR);
   return {
     micL: mL, micR: mR, L, R, aimL, aimR, axis,
-    patL: micPatternOf(mL.pattern), patR: micPatternOf(mR.pattern),
+    patL: micPatternOf(micPattern(mL)), patR: micPatternOf(micPattern(mR)),
     spacing: Math.hypot(R.x - L.x, R.z - L.z),
     mid: { x: (num(mL.x, 0) + num(mR.x, 0)) / 2, z: (num(mL.z, 0) + num(mR.z, 0)) / 2 },
   };

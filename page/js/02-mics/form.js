@@ -91,8 +91,8 @@ function _fillModel(model) {
   const other = document.getElementById('f_model_other');
   if (!sel) return;
   const text = String(model == null ? '' : model);
-  const opt = _findModelOption(text);
-  if (opt) sel.value = opt.value;
+  const entry = catalogueModel(text);
+  if (entry) sel.value = entry.value;
   else sel.value = text ? '__other__' : '';
   if (other) {
     const isOther = sel.value === '__other__';
@@ -110,10 +110,17 @@ function _patternChoice(v) {
 }
 
 // The pattern choice lists the pattern texts; a record's text of its own that names none of them
-// is one more choice (marked data-own), shown as it is, until the form shows another record.
-function _fillPattern(v, el) {
+// is one more choice (marked data-own), shown as it is, until the form shows another record. A
+// record without a pattern whose model is in the catalogue shows the model's, marked "from the
+// model" (the record gains it only when the choice is edited).
+let _editPatternFilled = '';     // what the pattern choice was filled with
+
+function _fillPattern(v, el, m) {
   for (const o of Array.from(el.querySelectorAll('option[data-own]'))) o.remove();
-  const shown = _patternChoice(v);
+  const source = micPatternSource(Object.assign({}, m, { pattern: v }));
+  const shown = _patternChoice(source.text);
+  const hint = document.getElementById('f_pattern_hint');
+  if (hint) hint.textContent = source.fromModel ? 'from the model' : '';
   if (!Array.from(el.options).some(o => o.value === shown)) {
     const own = document.createElement('option');
     own.value = shown;
@@ -122,6 +129,7 @@ function _fillPattern(v, el) {
     el.appendChild(own);
   }
   el.value = shown;
+  _editPatternFilled = shown;
 }
 
 function selectMic(id) {
@@ -142,7 +150,7 @@ function selectMic(id) {
   for (const el of _micFormFields()) {
     const member = el.getAttribute('data-member');
     const rule = _MIC_FORM_RULES[member];
-    if (rule && rule.fill) rule.fill(m[member], el);
+    if (rule && rule.fill) rule.fill(m[member], el, m);
     else el.value = rule && rule.shown ? rule.shown(m[member]) : _formText(m[member]);
   }
   try { _syncHeightHint(); } catch (e) { /* hint only */ }
@@ -227,7 +235,7 @@ const _MIC_FORM_RULES = {
   pattern: {
     fill: _fillPattern,
     save(m, text) {
-      if (text !== _patternChoice(m.pattern)) m.pattern = text;
+      if (text !== _editPatternFilled && text !== _patternChoice(m.pattern)) m.pattern = text;
     },
   },
   // Typed degrees wrap into −180…180; a field left as it was filled keeps the record's aim.
@@ -306,6 +314,8 @@ function saveMic() {
   _setFv('f_name', m.name == null ? '' : m.name);
   _setFv('f_height', _MIC_FORM_RULES.height.shown(m.height));
   _setFv('f_aim', _aimText(m.aim));
+  const patternField = document.getElementById('f_pattern');
+  if (patternField) _fillPattern(m.pattern, patternField, m);
   try { _syncHeightHint(); } catch (e) { /* hint only */ }
   _syncEditPosFields(m);
   _micFormFilled = _micFormTexts();
@@ -407,6 +417,7 @@ function getStandValue() {
 
 // What this file sets going while the page loads (called from start.js).
 function _wireForm() {
+  _fillModelChoice();
   document.addEventListener('keydown', function (ev) {
     if (ev.key !== 'Enter' || !ev.target || !ev.target.matches || !ev.target.matches('#editForm [data-member]')) return;
     ev.preventDefault();

@@ -53,10 +53,24 @@ function _micLegend(kept) {
   el.innerHTML = html.join('');
 }
 
-// What a card shows of its microphone (besides the selection, the delay reference, units and room).
-const _MIC_CARD_FIELDS = ['id', 'ch', 'stand', 'color', 'name', 'model', 'preamp', 'gain', 'height', 'x', 'z', 'notes'];
+// What a card shows of its microphone (besides the selection, its pair, the delay reference, units
+// and room).
+const _MIC_CARD_FIELDS = ['id', 'ch', 'stand', 'color', 'name', 'model', 'pattern', 'aim', 'tilt', 'preamp', 'gain', 'height', 'x', 'z', 'notes'];
 
-function _micCardHtml(m, ref) {
+// What each paired microphone's card says of its pair, by id: "left, with ORTF R". The first of a
+// pair's two is its left.
+function _micPairTexts() {
+  const out = new Map();
+  for (const p of PAIRS) {
+    const two = pairMics(p);
+    if (!two) continue;
+    out.set(two[0].id, 'left, with ' + (two[1].name || 'mic'));
+    out.set(two[1].id, 'right, with ' + (two[0].name || 'mic'));
+  }
+  return out;
+}
+
+function _micCardHtml(m, ref, pairText) {
   const id = escHtml(String(m.id));
   const sel = m.id === selectedId ? ' selected' : '';
   const hasCh = m.ch !== '' && m.ch != null;
@@ -71,6 +85,11 @@ function _micCardHtml(m, ref) {
     '<span>Gain: <b>' + gain + '</b></span>' +
     '<span>Stand: <b>' + (m.stand ? escHtml(m.stand) : '—') + '</b></span>' +
     '<span>Height: <b>' + escHtml(ftIn(m.height)) + '</b></span>';
+  const pattern = micPatternSource(m);
+  h += '<span class="mic-pattern">Pattern: <b>' + (pattern.text ? escHtml(pattern.text) : '—') + '</b>' +
+      (pattern.fromModel ? ' <i>from the model</i>' : '') + '</span>' +
+    '<span class="mic-aim">Aim: <b>' + escHtml(aimLabel(micAim(m))) + '</b> · tilt <b>' + escHtml(tiltLabel(m)) + '</b></span>';
+  if (pairText) h += '<span class="mic-pair" style="grid-column:1/-1">Stereo pair: <b>' + escHtml(pairText) + '</b></span>';
   if (typeof m.x === 'number') {
     let pos = escHtml(posLabelShort(m.x, m.z));
     const d = ref ? micDelay(m, ref) : null;
@@ -104,11 +123,13 @@ function renderMicList() {
     // The reference is found once for the whole list.
     const ref = mics.length >= 2 ? _delayRefPoint() : null;
     const rows = _rowMarkup(list, _rowContext(ref));
-    const make = function (m) { return _micCardHtml(m, ref); };
+    const pairs = _micPairTexts();
+    const make = function (m) { return _micCardHtml(m, ref, pairs.get(m.id)); };
     const html = new Array(kept.length), keys = new Array(kept.length);
     for (let i = 0; i < kept.length; i++) {
       const m = kept[i];
-      html[i] = _keptRowHtml(rows, m, _MIC_CARD_FIELDS, m.id === selectedId, make);
+      const pair = pairs.get(m.id);
+      html[i] = _keptRowHtml(rows, m, _MIC_CARD_FIELDS, pair === undefined ? m.id === selectedId : (m.id === selectedId) + pair, make);
       keys[i] = m.id;
     }
     _patchRows(list, keys, html);

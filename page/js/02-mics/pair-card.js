@@ -164,8 +164,8 @@ function renderPairCard() {
   set('pairCardTitle', escHtml('Stereo pair — ' + name(L) + ' / ' + name(R)));
   const figs = [];
   if (!a.problem) {
-    const aims = micAim(L) === micAim(R) ? _signedDeg(micAim(L)) + ' both'
-      : _signedDeg(micAim(L)) + ' / ' + _signedDeg(micAim(R)) + ' (' + Math.round(Math.abs(_wrapDegrees(micAim(R) - micAim(L)))) + '° apart)';
+    const aims = micAim(L) === micAim(R) ? aimLabel(micAim(L)) + ' both'
+      : aimLabel(micAim(L)) + ' / ' + aimLabel(micAim(R)) + ' (' + pairOpeningText(L, R) + ' apart)';
     figs.push(_pairFigure('spacing', 'Spacing', pairSpacingText(a.spacing)),
       _pairFigure('axis', 'Axis', _signedDeg(a.axis)),
       _pairFigure('aims', 'Aims', aims),

@@ -31,9 +31,10 @@ function _mirrorName(name) {
   return n.slice(0, -1) + (last === 'L' ? 'R' : 'L');
 }
 
-// Name and x of the copy of a microphone (pure): a mirror lands on the other side,
-// a plain copy 2 ft to the right (kept on the stage); a copy that would sit exactly
-// on its source moves 2 ft to the left instead.
+// Name, x and aim of the copy of a microphone (pure): a mirror lands on the other side, aimed
+// as the mirror image of its source (−aim; `aim` undefined when the source has none), a plain
+// copy 2 ft to the right (kept on the stage) with the source's aim; a copy that would sit
+// exactly on its source moves 2 ft to the left instead.
 function _duplicatePlacement(src) {
   const name = String(src.name == null ? '' : src.name).trim();
   const sx = Number(src.x) || 0;
@@ -47,7 +48,8 @@ function _duplicatePlacement(src) {
     x = Math.min(_micRound01(sx + 2), MIC_X_MAX);
   }
   if (x === sx) x = _micRound01(sx - 2);
-  return { name: newName, x: x, mirror: mirrored !== null, sourceName: name };
+  const aim = mirrored !== null && src.aim !== undefined ? _wrapDegrees(-micAim(src)) : undefined;
+  return { name: newName, x: x, aim: aim, mirror: mirrored !== null, sourceName: name };
 }
 
 function duplicateMic(id) {
@@ -58,6 +60,7 @@ function duplicateMic(id) {
   copy.id = _newMicId('_d');
   copy.name = p.name;
   copy.x = p.x;
+  if (p.aim !== undefined) copy.aim = p.aim;
   copy.z = src.z;
   copy.ch = _highestChannel(mics) + 1;
   const entry = addMicEdit(copy);

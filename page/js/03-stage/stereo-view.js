@@ -72,7 +72,7 @@ function stereoRampColor(position) {
 // A pair's analysis, worked out again only when one of its microphones moved, turned or changed
 // its pattern (orbiting the camera costs no search for the angles).
 function _pairAnalysis(a, b) {
-  const key = [a, b].map(m => m.id + ' ' + m.x + ' ' + m.z + ' ' + m.aim + ' ' + m.pattern).join('|');
+  const key = [a, b].map(m => m.id + ' ' + m.x + ' ' + m.z + ' ' + m.aim + ' ' + m.pattern + ' ' + m.model).join('|');
   let r = _pairAnalysisCache.get(key);
   if (!r) {
     if (_pairAnalysisCache.size > 64) _pairAnalysisCache.clear();
@@ -162,25 +162,83 @@ function _drawStereoWedges(shown) {
   }
 }
 
-// The angle of each wedge edge at its far end, over the seating.
+// The angle of each wedge edge, written on the edge itself so that it stays with its pair: at the
+// point furthest out along the edge's visible part where its box lies wholly on the canvas and
+// clear of every box written before it (the selected or tinting pair's first), else a little to
+// the side of the edge. An edge with no such place (off the canvas, or crowded out) gets no label;
+// its pair's card gives the figures. Each edge keeps the box it was written in (`box`, or null).
+const _WEDGE_LABEL_H = 14;
+const _WEDGE_LABEL_MARGIN = 3;
+const _WEDGE_LABEL_STEPS = [0.94, 0.86, 0.78, 0.7, 0.62, 0.54, 0.46, 0.38, 0.3];
+const _WEDGE_LABEL_SIDE = [0, 1, -1];      // across the edge, in label heights
+
+// The part of the screen segment a→b inside the rectangle [x0, x1] × [y0, y1] as [t0, t1] along
+// it, or null when none is (Liang–Barsky).
+function _segmentInside(a, b, x0, y0, x1, y1) {
+  const dx = b.sx - a.sx, dy = b.sy - a.sy;
+  let t0 = 0, t1 = 1;
+  for (const [p, q] of [[-dx, a.sx - x0], [dx, x1 - a.sx], [-dy, a.sy - y0], [dy, y1 - a.sy]]) {
+    if (p === 0) { if (q < 0) return null; continue; }
+    const r = q / p;
+    if (p < 0) { if (r > t1) return null; if (r > t0) t0 = r; } else { if (r < t0) return null; if (r < t1) t1 = r; }
+  }
+  return t1 > t0 ? [t0, t1] : null;
+}
+
+function _boxesMeet(a, b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+/**
+ * Where each wedge edge's label goes (pure over screen points): `edges` as [{ apex, end, w }] in
+ * the order they are placed, `view` { w, h } the canvas in CSS px. Gives each edge's box
+ * { x, y, w, h } (its centre on or beside the edge, wholly inside the view, meeting no box before
+ * it), or null.
+ */
+function _placeWedgeLabels(edges, view) {
+  const m = _WEDGE_LABEL_MARGIN, h = _WEDGE_LABEL_H, placed = [];
+  return edges.map(e => {
+    const inside = _segmentInside(e.apex, e.end, m + e.w / 2, m + h / 2, view.w - m - e.w / 2, view.h - m - h / 2);
+    if (!inside) return null;
+    const dx = e.end.sx - e.apex.sx, dy = e.end.sy - e.apex.sy, len = Math.hypot(dx, dy) || 1;
+    const nx = -dy / len, ny = dx / len;
+    for (const side of _WEDGE_LABEL_SIDE) {
+      for (const f of _WEDGE_LABEL_STEPS) {
+        const t = inside[0] + (inside[1] - inside[0]) * f;
+        const cx = e.apex.sx + dx * t + nx * side * h, cy = e.apex.sy + dy * t + ny * side * h;
+        const box = { x: cx - e.w / 2, y: cy - h / 2, w: e.w, h };
+        if (box.x < m || box.y < m || box.x + box.w > view.w - m || box.y + box.h > view.h - m) continue;
+        if (placed.some(p => _boxesMeet(p, box))) continue;
+        placed.push(box);
+        return box;
+      }
+    }
+    return null;
+  });
+}
+
 function _drawWedgeLabels() {
   if (!_stereoView.wedges.length) return;
   ctx.save();
   ctx.font = '600 10px ' + _MONO;
   ctx.textAlign = 'center';
   ctx.textBaseline = 'middle';
-  for (const wg of _stereoView.wedges) {
-    for (const [i, e] of wg.edges.entries()) {
-      const dx = e.sx - wg.apex.sx, dy = e.sy - wg.apex.sy, d = Math.hypot(dx, dy) || 1;
-      const x = e.sx + 14 * dx / d, y = e.sy + 14 * dy / d;
-      const tw = _measure(ctx.font, e.label) + 8;
-      ctx.fillStyle = 'rgba(6,5,3,0.8)';
-      ctx.beginPath();
-      _rrect(x - tw / 2, y - 7, tw, 14, 3);
-      ctx.fill();
-      ctx.fillStyle = stereoRampColor(i ? 1 : -1);
-      ctx.fillText(e.label, x, y + 0.5);
-    }
+  const order = _stereoView.wedges.filter(wg => wg.selected).concat(_stereoView.wedges.filter(wg => !wg.selected));
+  const edges = [];
+  for (const wg of order) {
+    for (const [i, e] of wg.edges.entries()) edges.push({ wg, e, i, apex: wg.apex, end: e, w: _measure(ctx.font, e.label) + 8 });
+  }
+  const boxes = _placeWedgeLabels(edges, { w: _vw(), h: _vh() });
+  for (const [k, { e, i }] of edges.entries()) {
+    const box = boxes[k];
+    e.box = box;
+    if (!box) continue;
+    ctx.fillStyle = 'rgba(6,5,3,0.8)';
+    ctx.beginPath();
+    _rrect(box.x, box.y, box.w, box.h, 3);
+    ctx.fill();
+    ctx.fillStyle = stereoRampColor(i ? 1 : -1);
+    ctx.fillText(e.label, box.x + box.w / 2, box.y + box.h / 2 + 0.5);
   }
   ctx.restore();
 }
@@ -238,7 +296,7 @@ function _drawPolar(m, head, c, hi) {
   const ux = s * (co * B.xx - si * B.zx), uy = s * (co * B.xy - si * B.zy);
   const vx = s * (si * B.xx + co * B.zx), vy = s * (si * B.xy + co * B.zy);
   if (!Number.isFinite(ux + uy + vx + vy)) return;
-  const pat = micPatternOf(m.pattern);
+  const pat = micPatternOf(micPattern(m));
   if (pat) {
     for (const lobe of _polarLobes(pat)) {
       const p = lobe.pts;

@@ -246,18 +246,23 @@ function toggleInstrumentLayer() {
 }
 
 // The recording angle of every stereo pair and the players tinted by where they are heard (the
-// toolbar's toggle and the View menu's); without it only the selected pair shows them. The mic
-// plot prints the same when it is on.
-let showRecordingAngle = false;
-
+// toolbar's toggle, the View menu's item and Ctrl+Shift+G; the preference showRecordingAngle, kept
+// by js/01-session/views.js); without it only the selected pair shows them. The mic plot prints
+// the same when it is on.
 function toggleRecordingAngle() {
-  showRecordingAngle = !showRecordingAngle;
-  const b = document.getElementById('btnRecAngle');
-  if (b) {
-    b.style.cssText = showRecordingAngle ? _LAYER_ON_STYLE : _LAYER_OFF_STYLE;
-    b.setAttribute('aria-pressed', String(showRecordingAngle));
-  }
+  setRecordingAngleShown(!showRecordingAngle);
+  _syncRecordingAngleButton();
   draw();
+}
+
+// The toolbar's toggle shows the preference (at start, and after a file or link brought its own).
+function _syncRecordingAngleButton() {
+  const b = document.getElementById('btnRecAngle');
+  if (!b) return;
+  const on = String(showRecordingAngle);
+  if (b.getAttribute('aria-pressed') === on && b.style.cssText) return;
+  b.style.cssText = showRecordingAngle ? _LAYER_ON_STYLE : _LAYER_OFF_STYLE;
+  b.setAttribute('aria-pressed', on);
 }
 
 // What this file sets going while the page loads (called from start.js).

@@ -24,27 +24,22 @@ const ENSEMBLE_TEMPLATES = {
   },
 };
 
-// The polar pattern each model of the templates has (its usual setting when it has several).
-const _TPL_PATTERNS = Object.freeze({
-  'Schoeps MK2H': 'omni', 'Schoeps MK22': 'wide cardioid', 'Schoeps MK4': 'cardioid', 'Schoeps MK41': 'supercardioid',
-  'AKG 414': 'cardioid', 'DPA 4011': 'cardioid', 'Neumann KM184': 'cardioid', 'Neumann TLM170': 'cardioid',
-  'Shure KSM137': 'cardioid', 'AT4033': 'cardioid',
-});
-
-// A template microphone with its model's pattern; `aim` (degrees, 0 upstage) when it is not 0.
-function _withPattern(m, aim) {
-  if (_TPL_PATTERNS[m.model]) m.pattern = _TPL_PATTERNS[m.model];
+// A template microphone whose model is in the catalogue takes its pattern from there (see
+// micPatternSource); `pattern` is given only for a model the catalogue lacks (its usual setting).
+// `aim` (degrees, 0 upstage) when it is not 0.
+function _withAim(m, aim, pattern) {
+  if (pattern) m.pattern = pattern;
   if (aim) m.aim = aim;
   return m;
 }
 
-function _tmsMic(ch, name, model, stand, height, x, z, gain, color, notes) {
-  return _withPattern({ ch, name, model, stand, height, x, z, gain, color, notes, preamp: 'M701-' + ch });
+function _tmsMic(ch, name, model, stand, height, x, z, gain, color, notes, pattern) {
+  return _withAim({ ch, name, model, stand, height, x, z, gain, color, notes, preamp: 'M701-' + ch }, 0, pattern);
 }
 function _tplMic(ch, name, model, stand, height, x, z, notes, color, aim) {
   const m = { name, model, stand, height, x, z, notes, color: color || '#5599dd' };
   if (ch != null) m.ch = ch;
-  return _withPattern(m, aim);
+  return _withAim(m, aim);
 }
 
 // Half the ORTF spacing of 17 cm, in feet.
@@ -67,9 +62,9 @@ const MIC_TEMPLATES = {
       _tmsMic(6, 'Vln 2', 'Schoeps MK4', 'Regular Boom', 8, 8, 11, 32, '#c8a96e', 'Section spot'),
       _tmsMic(7, 'Cello', 'Schoeps MK4', 'Regular Boom', 8, 5, 15, 32, '#c8a96e', 'Section spot'),
       _tmsMic(8, 'Viola', 'Schoeps MK4', 'Regular Boom', 8, -4, 15, 32, '#c8a96e', 'Section spot'),
-      _tmsMic(9, 'Bass (Princ.)', 'AKG 414', 'Short Boom', 5, 24, 25, 34, '#c8a96e', 'Principal bass'),
-      _tmsMic(10, 'Flute', 'DPA 4011', 'Regular Boom', 8, -2.5, 24, 35, '#7eb8c9', ''),
-      _tmsMic(11, 'Oboe', 'DPA 4011', 'Regular Boom', 8, 2, 24, 35, '#7eb8c9', ''),
+      _tmsMic(9, 'Bass (Princ.)', 'AKG 414', 'Short Boom', 5, 24, 25, 34, '#c8a96e', 'Principal bass', 'cardioid'),
+      _tmsMic(10, 'Flute', 'DPA 4011', 'Regular Boom', 8, -2.5, 24, 35, '#7eb8c9', '', 'cardioid'),
+      _tmsMic(11, 'Oboe', 'DPA 4011', 'Regular Boom', 8, 2, 24, 35, '#7eb8c9', '', 'cardioid'),
       _tmsMic(12, 'E Horn', 'Schoeps MK41', 'Regular Boom', 8, 5, 24.5, 32, '#7eb8c9', ''),
       _tmsMic(13, 'Bass Clar', 'Schoeps MK41', 'Regular Boom', 8, -5.5, 27, 32, '#7eb8c9', ''),
       _tmsMic(14, 'Clarinet', 'Neumann KM184', 'Regular Boom', 8, -2, 27, 32, '#7eb8c9', ''),
@@ -77,8 +72,8 @@ const MIC_TEMPLATES = {
       _tmsMic(16, 'Contrabassoon', 'Shure KSM137', 'Regular Boom', 8, 5.5, 27.5, 32, '#7eb8c9', ''),
       _tmsMic(17, 'Horn 3-4', 'Neumann TLM170', 'Regular Boom', 9, 15, 29.5, 46, '#d4b030', ''),
       _tmsMic(18, 'Horn 1-2', 'Neumann TLM170', 'Regular Boom', 9, 11, 31, 46, '#d4b030', ''),
-      _tmsMic(19, 'Trumpets', 'AT4033', 'Regular Boom', 9, -2, 40, 24, '#d4b030', ''),
-      _tmsMic(20, 'Trombones', 'AT4033', 'Regular Boom', 9, 3, 40, 24, '#d4b030', ''),
+      _tmsMic(19, 'Trumpets', 'AT4033', 'Regular Boom', 9, -2, 40, 24, '#d4b030', '', 'cardioid'),
+      _tmsMic(20, 'Trombones', 'AT4033', 'Regular Boom', 9, 3, 40, 24, '#d4b030', '', 'cardioid'),
       _tmsMic(21, 'Harp 1', 'Shure KSM137', 'Regular Boom', 6, -18, 20, 30, '#b090d8', ''),
       _tmsMic(22, 'Harp 2', 'Shure KSM137', 'Regular Boom', 6, -21, 22, 30, '#b090d8', ''),
       _tmsMic(23, 'Celeste', 'Shure KSM137', 'Short Boom', 5, -13, 30, 27, '#a8c8b8', ''),
@@ -88,7 +83,7 @@ const MIC_TEMPLATES = {
       _tmsMic(27, 'Perc 3', 'Shure KSM137', 'Regular Boom', 8, -11, 42, 22, '#9a9888', ''),
       _tmsMic(28, 'Perc 4', 'Shure KSM137', 'Regular Boom', 8, -7.5, 42, 22, '#9a9888', ''),
       _tmsMic(29, 'Perc 5', 'Shure KSM137', 'Regular Boom', 8, -4, 42, 22, '#9a9888', ''),
-      _tmsMic(30, 'BD', 'AKG 414', 'Short Boom', 5, -21, 43, 22, '#9a9888', 'Bass drum'),
+      _tmsMic(30, 'BD', 'AKG 414', 'Short Boom', 5, -21, 43, 22, '#9a9888', 'Bass drum', 'cardioid'),
     ],
   },
   decca: {
@@ -127,7 +122,7 @@ const MIC_TEMPLATES = {
     desc: 'Tree, outriggers, surrounds and wide ambients — full immersive bed. The tree\'s L and R are the stereo pair; its centre mic is not part of the two-channel recording angle.',
     pairs: [[0, 2]],
     // Read from the sample set-up each time the template is used.
-    get mics() { return sampleMics.map(m => _withPattern(Object.assign({}, m), _SAMPLE_AIMS[m.id])); },
+    get mics() { return sampleMics.map(m => _withAim(Object.assign({}, m), _SAMPLE_AIMS[m.id])); },
   },
   spots: {
     name: '+ Orchestral Spot Package',

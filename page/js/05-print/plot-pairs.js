@@ -4,7 +4,10 @@
 
 const _WEDGE_COL = '#b0267a';
 const _WEDGE_STEP = 2;        // degrees between the points of a wedge's arc
-const _WEDGE_LABEL_PX = 64;   // how far from the apex an edge's angle is written
+// How far from the apex an edge's angle is written (px of the plan), the first that is free, and
+// the width a character of it takes at most (bold 8 px digits and the degree sign).
+const _WEDGE_LABEL_PXS = [64, 84, 104, 44, 124, 144, 164];
+const _WEDGE_LABEL_CHAR = 6;
 
 /**
  * The pairs the mic plot shows: none while the stage's recording-angle view is off, else every
@@ -32,6 +35,7 @@ function _pairWedges(pairs, map, insts, kind) {
   const col = _WEDGE_COL;
   const pt = (p) => _f1(p[0]) + ',' + _f1(p[1]);
   let s = _planClipUse(kind);
+  const placed = [];     // the labels' boxes so far
   for (const a of shown) {
     const reach = pairWedgeReach(a.mid, insts);
     const at = (deg, r) => {
@@ -52,27 +56,41 @@ function _pairWedges(pairs, map, insts, kind) {
       '" stroke="' + col + '" stroke-width="1.2"/>' +
       '<line class="wedge-axis" x1="' + _f1(apex[0]) + '" y1="' + _f1(apex[1]) + '" x2="' + _f1(axisEnd[0]) + '" y2="' + _f1(axisEnd[1]) +
       '" stroke="' + col + '" stroke-width="0.6" stroke-dasharray="2,3"/>';
-    // Each edge says its angle from the axis, written beside the edge on its outer side.
-    const d = Math.min(reach, _WEDGE_LABEL_PX / map.k);
-    const axisAt = at(a.axis, d);
+    // Each edge says its angle from the axis, written beside the edge on its outer side, at the
+    // first distance from the apex where it stays in the frame and clear of the labels before it.
     for (const [deg, half] of [[from, a.left], [to, a.right]]) {
-      const p = at(deg, d);
-      const outLeft = p[0] < axisAt[0];
-      s += _planText(p[0] + (outLeft ? -3 : 3), p[1], 8, col, _PLAN_SANS, Math.round(half) + '°',
-        ' class="wedge-label" text-anchor="' + (outLeft ? 'end' : 'start') + '" font-weight="bold"');
+      const text = Math.round(half) + '°';
+      let spot = null;
+      for (const px of _WEDGE_LABEL_PXS) {
+        const d = Math.min(reach, px / map.k);
+        const p = at(deg, d), outLeft = p[0] < at(a.axis, d)[0];
+        const w = _WEDGE_LABEL_CHAR * text.length;
+        const box = { x: outLeft ? p[0] - 3 - w : p[0] + 3, y: p[1] - 7, w, h: 9 };
+        const here = { p, outLeft, box };
+        if (!spot) spot = here;
+        const inFrame = box.x >= _PLAN_X0 && box.y >= _PLAN_Y0 && box.x + box.w <= _PLAN_X1 && box.y + box.h <= _PLAN_Y1;
+        if (inFrame && !placed.some(b => _boxesMeet(b, box))) { spot = here; break; }
+      }
+      placed.push(spot.box);
+      s += _planText(spot.p[0] + (spot.outLeft ? -3 : 3), spot.p[1], 8, col, _PLAN_SANS, text,
+        ' class="wedge-label" text-anchor="' + (spot.outLeft ? 'end' : 'start') + '" font-weight="bold"');
     }
     s += '</g>';
   }
   return s + '</g>';
 }
 
-// One pair's line of figures: its microphones, then spacing, axis, patterns and the recording
-// angle, or the analysis' sentence when the pair has no recording angle of 180° or less.
+// One pair's line of figures: its microphones, then spacing, axis, patterns, aims, the angle
+// between the aims (the opening), the tilts when either is not level, and the recording angle,
+// or the analysis' sentence when the pair has no recording angle of 180° or less.
 function _pairFigureCells(p, metric) {
   const a = p.analysis;
   const cells = [p.mics.map(_micLabel).join(' + ')];
   if (a.spacing !== null) {
-    cells.push('spacing ' + pairSpacingText(a.spacing, { metric, print: true }), 'axis ' + Math.round(a.axis) + '°', a.patterns.join(' / '));
+    const [L, R] = p.mics;
+    cells.push('spacing ' + pairSpacingText(a.spacing, { metric, print: true }), 'axis ' + Math.round(a.axis) + '°', a.patterns.join(' / '),
+      'aims ' + aimLabel(micAim(L)) + ' / ' + aimLabel(micAim(R)), 'opening ' + pairOpeningText(L, R));
+    if (micTilt(L) || micTilt(R)) cells.push('tilt ' + tiltLabel(L) + ' / ' + tiltLabel(R));
   }
   cells.push(a.angle !== null
     ? 'recording angle ' + Math.round(a.angle) + '° (' + Math.round(a.left) + '° L, ' + Math.round(a.right) + '° R)'

@@ -276,7 +276,7 @@ function _plotPlan(kind, sc) {
   for (const gr of _byAbsXDesc(groups)) {
     const cx = _f1(X(gr.x)), cy = _f1(Y(gr.z));
     const col = escHtml(gr.col);
-    let s = '';
+    let s = _aimTicks(gr, X(gr.x), Y(gr.z), col);
     if (gr.isSusp) {
       s += '<circle cx="' + cx + '" cy="' + cy + '" r="10.5" fill="none" stroke="' + col +
         '" stroke-width="0.8" opacity="0.28" stroke-dasharray="4,3"/>';
@@ -318,6 +318,24 @@ function _plotPlanAs(plan, kind) {
   p[plan.clipUseAt] = _planClipUse(kind);
   p[plan.wedgeAt] = '';
   return _planMarkup(p, plan.clipDefAt, plan.clipUseAt, plan.GRID, plan.wedgeAt);
+}
+
+// Where the microphones of a symbol point: a tick from under the symbol to past its ring for each
+// different aim among them (0 upstage, up the page; positive toward the right), drawn before the
+// symbol so that its disc covers the tick's root.
+const _AIM_TICK_R = 17;
+function _aimTicks(gr, cx, cy, col) {
+  const seen = new Set();
+  let s = '';
+  for (const m of gr.ms) {
+    const aim = Math.round(micAim(m) * 10) / 10;
+    if (seen.has(aim)) continue;
+    seen.add(aim);
+    const t = aim * Math.PI / 180;
+    s += '<line class="plot-aim" x1="' + _f1(cx) + '" y1="' + _f1(cy) + '" x2="' + _f1(cx + _AIM_TICK_R * Math.sin(t)) +
+      '" y2="' + _f1(cy - _AIM_TICK_R * Math.cos(t)) + '" stroke="' + col + '" stroke-width="1.6" stroke-linecap="round"/>';
+  }
+  return s;
 }
 
 // The groups ordered by |x| from the largest to the smallest, equal |x| in group order.

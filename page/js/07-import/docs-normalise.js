@@ -101,11 +101,9 @@ function _docCanonModel(text) {
   let maker = '';
   for (const [b, re] of _BRAND_PREFIX) if (re.test(t)) { maker = b; break; }
   if (!maker) {
-    try {
-      const opt = _findModelOption(t);
-      const word = opt ? String(opt.value).split('|')[0] : '';
-      if (word && word.toUpperCase() !== 'EXTINCT') maker = word.toUpperCase() === 'BEYER' ? 'Beyerdynamic' : _brandCase(word);
-    } catch (e) { maker = ''; }
+    const entry = catalogueModel(t);
+    const word = entry ? entry.maker : '';
+    if (word && word !== 'EXTINCT') maker = word === 'BEYER' ? 'Beyerdynamic' : _brandCase(word);
   }
   return maker ? maker + ' ' + t : t;
 }

@@ -7,11 +7,12 @@ const _EMBED_HEAD = 'const _EMBEDDED' + '_SESSION = ';
 
 // The backup's record: the session record in the order the file keeps its members.
 function _backupRecord() {
-  const r = _sessionRecord({ savedAt: false, version: false });
+  const r = _sessionRecord({ savedAt: false, version: false, view: true });
   const rec = { session: r.session, mics: r.mics };
   if (r.sections) rec.sections = r.sections;   // the sections the user made, when there are any
   Object.assign(rec, { instruments: r.instruments, panels: r.panels, camera: r.camera, venue: r.venue, delay: r.delay });
   if (r.pairs) rec.pairs = r.pairs;            // the stereo pairs, when there are any
+  rec.view = r.view;                           // the stage's view, so that the file opens as it was saved
   return rec;
 }
 

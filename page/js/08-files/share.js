@@ -19,11 +19,12 @@ function _viewHashFrom(fragment) {
 
 // A view link's payload: the session record without camera or save time, in the link's order.
 function _viewPayload() {
-  const r = _sessionRecord({ camera: false, savedAt: false });
+  const r = _sessionRecord({ camera: false, savedAt: false, view: true });
   const rec = { session: r.session, mics: r.mics, venue: r.venue, panels: r.panels, delay: r.delay };
   if (r.pairs) rec.pairs = r.pairs;            // the stereo pairs, when there are any
   if (r.room) rec.room = r.room;               // the hall's acoustics, when set
   if (r.balance) rec.balance = r.balance;      // the sections' levels moved by hand, when any
+  rec.view = r.view;                           // the recipient sees and prints the view it was sent with
   if (r.sections) rec.sections = r.sections;   // the sections the user made, when there are any
   return Object.assign(rec, { instruments: r.instruments, _v: r._v });
 }
@@ -154,6 +155,7 @@ function _keepStoredSession(why) {
 
 function _keepSharedNow() {
   _leaveView();
+  setRecordingAngleShown(showRecordingAngle);   // the plot kept, its view becomes this device's
   _autosaveNow();
   toast('Saved on this device. Your previous session is in Settings → Earlier versions.', 'ok', 7000);
 }

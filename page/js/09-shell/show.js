@@ -28,6 +28,7 @@ function _showSession(parts) {
   if (parts.resetPoint) saveResetSnapshot();
   if (parts.refill) selectMic(parts.refill);
   renderPairCard();
+  _syncRecordingAngleButton();
   draw();
   _syncWindowTitle();
 }
