@@ -6,10 +6,16 @@
 //   - the floor: the same frame with every label at its first candidate and no search at all,
 //     the cost that the canvas itself sets for those shapes and texts;
 //   - the stereo overlay: 2000 players and four stereo pairs with the recording-angle toggle on
-//     (every pair's wedge, every player tinted and marked) beside the same frame with it off.
+//     (every pair's wedge, every player tinted and marked) beside the same frame with it off;
+//   - the hearing model: 100 spot microphones over 2000 players in a hall, the frame with the
+//     critical-distance ring beside the frame without a room, and the frame with a spot selected
+//     (its reach and its spill tint) plus the Mic List's spill table made afresh beside the same
+//     frame with the spot selected and no room; and that frame after an edit that changes the
+//     table's figures, so that the table is laid out anew.
 // Goals: placement at most a quarter of any frame; the largest frame within 1.5 × its floor;
 // ten times the microphones (500 → 5000, same seating) at most twelve times the frame; the
-// overlay at most 1.3 × the frame without it.
+// overlay at most 1.3 × the frame without it; the ring at most 1.1 ×, the spill tint and table at
+// most 1.3 × the frame without a room.
 //
 //   tools/build-www && node bench/stage/frame.js [frames]
 'use strict';
@@ -50,6 +56,16 @@ const FRAMES = Number(process.argv[2]) || 21;
       largest: { mics: makeMics(5000), seats: makeSeats(2000), panels: makePanels(60) },
     };
     const stereo = { mics: sampleMics.map(m => Object.assign({}, m)).concat(stereoMics), seats: makeSeats(2000), panels: [], pairs: stereoPairs };
+    const spotNames = ['Vln', 'Vla', 'Cello', 'Bass', 'Flute', 'Oboe', 'Clarinet', 'Bassoon', 'Horn', 'Trumpet', 'Trombone', 'Perc'];
+    const hearingSeats = makeSeats(2000);
+    const hearing = {
+      mics: Array.from({ length: 100 }, (_, i) => {
+        const near = hearingSeats[(i * 19) % hearingSeats.length];
+        return { id: 'h' + i, ch: i + 1, name: spotNames[i % spotNames.length] + ' spot ' + i, stand: 'Short Boom', x: near.x, z: near.z - 3,
+          height: 6, color: '#c8a96e', pattern: ['cardioid', 'supercardioid', 'hypercardioid', 'omni'][i % 4], aim: 0 };
+      }),
+      seats: hearingSeats, panels: [],
+    };
     function use(s) {
       mics = s.mics; PANELS = s.panels; setPairs(s.pairs || []);
       INSTRUMENTS.length = 0; for (const c of s.seats) INSTRUMENTS.push(c);
@@ -90,6 +106,8 @@ const FRAMES = Number(process.argv[2]) || 21;
     const out = {};
     for (const k of Object.keys(scenes)) out[k] = { frame: [], place: [], floor: [] };
     const overlay = { off: [], on: [] };
+    const heard = { off: [], offSel: [], ring: [], spill: [], table: [], tinted: [], edited: [] };
+    const hall = { volume: 18750, rt60: 1.9 };
     const timeFrame = () => { const t0 = performance.now(); ctx.save(); _draw(vw, vh); ctx.restore(); ctx.getImageData(0, 0, 1, 1); return performance.now() - t0; };
     for (let i = 0; i < frames + 2; i++) {
       for (const k of Object.keys(scenes)) {   // interleaved, so that noise hits every scene alike
@@ -114,12 +132,43 @@ const FRAMES = Number(process.argv[2]) || 21;
         if (i >= 2) overlay[on ? 'on' : 'off'].push(ms);
       }
       showRecordingAngle = false;
+      // The hearing model: no room, the ring alone, a spot's reach and tint with the table made.
+      use(hearing);
+      const runs = { off: () => { setRoom(null); setSelection({ mic: null }); return timeFrame(); },
+        offSel: () => { setRoom(null); setSelection({ mic: 'h5' }); return timeFrame(); },
+        ring: () => { setRoom(hall); setSelection({ mic: null }); return timeFrame(); },
+        spill: () => {
+          setRoom(hall); setSelection({ mic: 'h5' });
+          const t0 = performance.now(); renderSpillTable(); const table = performance.now() - t0;
+          const frame = timeFrame();
+          heard.table.push(table); heard.tinted.push(frame);
+          return frame + table;
+        },
+        // An edit that changes the figures: the spot moved 4 ft, the table laid out anew.
+        edited: () => {
+          setRoom(hall); setSelection({ mic: 'h5' });
+          const m = mics.find(x => x.id === 'h5');
+          m.x += m.x > 0 ? -4 : 4;
+          const t0 = performance.now(); renderSpillTable(); timeFrame();
+          return performance.now() - t0;
+        } };
+      const order = Object.keys(runs);
+      for (let j = 0; j < order.length; j++) {   // each goes first in turn
+        const k = order[(i + j) % order.length];
+        runs[k]();
+        const ms = runs[k]();
+        if (i >= 2) heard[k].push(ms);
+      }
+      setRoom(null);
+      setSelection({ mic: null });
+      renderSpillTable();
     }
     setMode('plain');
     setPairs([]);
     const res = {};
     for (const k of Object.keys(out)) res[k] = { frame: median(out[k].frame), place: median(out[k].place), floor: median(out[k].floor) };
-    return { vw, vh, res, overlay: { off: median(overlay.off), on: median(overlay.on) } };
+    return { vw, vh, res, overlay: { off: median(overlay.off), on: median(overlay.on) },
+      heard: { off: median(heard.off), offSel: median(heard.offSel), ring: median(heard.ring), spill: median(heard.spill), table: median(heard.table), tinted: median(heard.tinted), edited: median(heard.edited) } };
   }, FRAMES);
 
   const r = result.res;
@@ -135,9 +184,15 @@ const FRAMES = Number(process.argv[2]) || 21;
   const ov = result.overlay, overlayRatio = ov.on / ov.off;
   console.log(`stereo overlay, 2000 players, 4 pairs: ${ov.on.toFixed(1)} ms beside ${ov.off.toFixed(1)} ms without, ` +
     `${overlayRatio.toFixed(2)} × the frame (goal ≤ 1.3)`);
+  const hd = result.heard, ringRatio = hd.ring / hd.off, spillRatio = hd.spill / hd.offSel;
+  console.log(`hearing model, 100 spots, 2000 players: ring ${hd.ring.toFixed(1)} ms beside ${hd.off.toFixed(1)} ms without a room, ` +
+    `${ringRatio.toFixed(2)} × (goal ≤ 1.1); a spot selected, its tint and the spill table ${hd.spill.toFixed(1)} ms beside ` +
+    `${hd.offSel.toFixed(1)} ms without a room, ${spillRatio.toFixed(2)} × (goal ≤ 1.3); ` +
+    `of which the tinted frame ${hd.tinted.toFixed(1)} ms and the table ${hd.table.toFixed(1)} ms; after an edit that changes ` +
+    `the table's figures (laid out anew) ${hd.edited.toFixed(1)} ms, ${(hd.edited / hd.offSel).toFixed(2)} ×`);
   const okPlace = Object.keys(r).every(k => r[k].place <= r[k].frame / 4);
   const okFloor = r.largest.frame <= 1.5 * r.largest.floor;
   console.log(`placement ≤ ¼ frame: ${okPlace ? 'yes' : 'NO'}; largest ≤ 1.5 × floor: ${okFloor ? 'yes' : 'NO'}; scaling: ${scale <= 12 ? 'yes' : 'NO'}; ` +
-    `overlay ≤ 1.3 × frame: ${overlayRatio <= 1.3 ? 'yes' : 'NO'}`);
+    `overlay ≤ 1.3 × frame: ${overlayRatio <= 1.3 ? 'yes' : 'NO'}; ring ≤ 1.1 ×: ${ringRatio <= 1.1 ? 'yes' : 'NO'}; spill ≤ 1.3 ×: ${spillRatio <= 1.3 ? 'yes' : 'NO'}`);
   await browser.close();
 })();

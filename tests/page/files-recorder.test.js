@@ -290,3 +290,29 @@ test('input the programs cannot take as it is is made safe and said; with no cha
   assert.ok(big[0].startsWith((warnAt + 1) + ' tracks: Ardour takes more than a minute to open a session above ' + warnAt + ' tracks'), big[0]);
   assert.ok(big[1].startsWith('Ardour session saved as Big.zip: ' + (warnAt + 1) + ' tracks'), big[1]);
 });
+
+test('with the hall\'s acoustics each track\'s notes say what its mic hears, and the project notes the hall', async () => {
+  const page = await openPage();
+  const session = {
+    mics: [
+      { id: 'o', ch: 1, name: 'Oboe spot', x: 0, z: 17, height: 5, pattern: 'cardioid', model: 'MK4' },
+      { id: 'b', ch: 2, name: 'Spot 2', x: 0, z: 18, height: 5 },
+    ],
+    instruments: [{ id: 'o1', label: 'Ob 1', section: 'woodwind', x: -1, z: 20 }, { id: 't1', label: 'Tp 1', section: 'brass', x: 1, z: 30 }],
+  };
+  const read = () => page.evaluate(() => {
+    const plan = _recordingPlan();
+    const rpp = reaperProjectText({ plan, time: 0 });
+    return { notes: plan.tracks.map(t => t.notes), venue: /Venue: [^\n]*/.exec(rpp)[0] };
+  });
+  await page.evaluate(s => { applySessionData(s); setMetric(true); }, session);
+  const off = await read();
+  assert.ok(off.notes.every(n => !n.some(l => l.startsWith('Hears:'))), 'no room: no hearing line');
+  assert.equal(off.venue, 'Venue: concert hall');
+  await page.evaluate(() => setRoom({ volume: 15000, rt60: 2 }));
+  const on = await read();
+  assert.match(on.notes[0][on.notes[0].length - 1], /^Hears: oboe, D\/R [+−±]\d+ dB; Tp [+−±]\d+ dB (under|over) Ob: the oboe spot hears the trumpets /);
+  assert.ok(!on.notes[1].some(l => l.startsWith('Hears:')), 'a mic the model cannot read gets no line');
+  assert.equal(on.venue, 'Venue: concert hall (15,000 m³, 2 s, critical distance 6.98m)');
+  assert.deepEqual(page.errors, []);
+});

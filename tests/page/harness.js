@@ -639,6 +639,12 @@ const sessionFacts = page => page.evaluate(() => {
   for (const p of PAIRS) {
     if (!Array.isArray(p) || p.length !== 2 || p[0] === p[1] || !p.every(id => mics.some(m => m.id === id))) out.push('pair ' + JSON.stringify(p));
   }
+  if (ROOM !== null) {
+    plain('room', ROOM, ['volume', 'rt60']);
+    inR('room volume', ROOM.volume, ROOM_RANGES.volume); inR('room rt60', ROOM.rt60, ROOM_RANGES.rt60);
+  }
+  plain('balance', BALANCE, Object.getOwnPropertyNames(BALANCE).filter(k => k !== '__proto__'));
+  for (const k of Object.getOwnPropertyNames(BALANCE)) inR('balance ' + k, BALANCE[k], BALANCE_RANGE);
   if (({}).polluted !== undefined || ({}).notes !== undefined || ({}).riser !== undefined) out.push('Object.prototype polluted');
   let saved;
   try {

@@ -544,3 +544,30 @@ test('the printed mic plot shows the wedge and the figures of a pair', async () 
   assert.match(on.text, /STEREOPAIRS.*CH1ORTFL\+CH2ORTFR·spacing6\.7″·axis0°·cardioid\/cardioid·aims−55°\/\+55°·opening110°·recordingangle97°\(49°L,49°R\)/);
   assert.ok(!off.text.includes('STEREOPAIRS'));
 });
+
+test('with the hall\'s acoustics the plan draws the critical-distance ring and page 2 lists what each mic hears', async () => {
+  const page = await openPage();
+  const seats = [{ label: 'Ob 1', section: 'woodwind', x: -1, z: 20 }, { label: 'Tp 1', section: 'brass', x: 1, z: 30 }];
+  await use(page, { seats, mics: [mic({ id: 'o', ch: 1, name: 'Oboe spot', x: 0, z: 17, pattern: 'cardioid' }), mic({ id: 'x', ch: 2, name: 'Spot 2', x: 0, z: 18 })] });
+  const read = () => printDocument(page, 'printMicPlot').then(({ html }) => page.evaluate(html => {
+    const doc = new DOMParser().parseFromString(html, 'text/html');
+    const ring = doc.querySelector('#svgWrap svg g.plot-hearing-ring');
+    return {
+      ring: ring && { r: +ring.querySelector('circle').getAttribute('r'), label: ring.querySelector('text').textContent },
+      rows: [...doc.querySelectorAll('.plot-hearing tbody tr')].map(tr => [...tr.cells].map(td => td.textContent)),
+      title: doc.querySelector('.plot-hearing-title') && doc.querySelector('.plot-hearing-title').textContent,
+    };
+  }, html));
+  const off = await read();
+  assert.deepEqual([off.ring, off.rows, off.title], [null, [], null], 'no room: nothing of the hearing model');
+  await page.evaluate(() => setRoom({ volume: 15000, rt60: 2 }));
+  const on = await read();
+  assert.equal(on.ring.label, 'critical distance 22′11″');
+  assert.ok(on.ring.r > 20, 'the ring is drawn to the plan\'s scale: ' + on.ring.r);
+  assert.match(on.title, /hall 529,720 ft³, 2 s.*critical distance 22′11″/);
+  assert.equal(on.rows.length, 2);
+  assert.deepEqual(on.rows[0].slice(0, 2), ['Oboe spot', 'oboe']);
+  assert.match(on.rows[0][3], /^Tp [+−±]\d+ dB (under|over) Ob: the oboe spot hears the trumpets/);
+  assert.match(on.rows[1][1], /has no polar pattern/);
+  assert.deepEqual(page.errors, []);
+});

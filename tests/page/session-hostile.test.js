@@ -91,6 +91,8 @@ const CASES = [
       instruments: [{ id: 'wide', x: 1e9, z: -1e9, ww: 1e7, wd: -1, riser: { h: 1e9, w: 1e9, d: -1e9, a: 1e9 } },
         { id: 'neg', x: -5, z: 10, ww: -1, wd: -1, facing: 1e9 }],
       panels: [{ x: 1e9, z: -1e9, w: 1e9, d: -1, a: 1e9, h: 1e9 }],
+      room: { volume: 1e300, rt60: 1e-300, extra: 1 },
+      balance: { brass: 1e9, strings: -1e9, woodwind: 'loud' },
     },
     // The file does not say its pairs are ordered: the pair is read left (the lower x) first.
     expect: { mics: ['far', 'near'], players: ['wide', 'neg'], pairs: [['near', 'far']], print: true },
@@ -99,6 +101,8 @@ const CASES = [
     name: 'a "__proto__" member on records',
     session: {
       mics: [raw('{"id":"pm","x":1,"z":2,"__proto__":{"notes":"' + 'n'.repeat(50000) + '","ch":{"a":1},"gain":[1,2],"color":"#123456"}}')],
+      room: raw('{"__proto__":{"volume":15000,"rt60":2}}'),
+      balance: raw('{"__proto__":{"brass":-6},"harp":2}'),
       instruments: [raw('{"id":"pp","x":1,"z":12,"__proto__":{"riser":{"h":100,"w":1000000},"facing":9999,"label":{"a":1}}}')],
     },
     expect: { mics: ['pm'], players: ['pp'], print: true },

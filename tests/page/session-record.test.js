@@ -19,6 +19,8 @@ const FIXTURE = {
   ],
   panels: [{ x: 5, z: 18, w: 4, d: 0.5, a: 30, h: 6.5, label: 'Gobo A' }],
   venue: 'studio',
+  room: { volume: 18750, rt60: 1.9 },
+  balance: { brass: -6, strings: 3.5 },
   delay: { ref: ['m1'], tempC: 24, rate: 96000 },
   camera: { azimuth: 30, elevation: 40, zoom: 9, vw: 900, vh: 700 },
 };
@@ -30,6 +32,7 @@ const state = page => page.evaluate(() => ({
   instruments: JSON.stringify(INSTRUMENTS),
   panels: JSON.stringify(PANELS),
   venue: VENUE,
+  room: JSON.stringify([ROOM, BALANCE]),
   delay: JSON.stringify(DELAY),
   camera: [azimuth, elevation, zoom],
 }));
@@ -76,7 +79,7 @@ test('a session comes back whole through every way it is kept or handed on', asy
       const p = await openPage();
       await p.evaluate(h => applyHall(h), source.hall);
       return p;
-    }, ['name', 'mics', 'delay', 'camera']],
+    }, ['name', 'mics', 'delay', 'camera', 'room']],
   ];
   for (const [way, open, skipped] of rows) {
     const page = await open();
@@ -93,7 +96,7 @@ test('the stored record: members in order, one version number, seating last', as
   const rec = JSON.parse(source.autosave);
   // Beside the save time the autosave names its write (and the one it replaced) for the other tabs.
   const keys = Object.keys(rec).filter(k => k !== '_over');
-  assert.deepEqual(keys, ['session', 'mics', 'camera', 'venue', 'panels', 'delay', '_savedAt', '_write', '_v', 'instruments']);
+  assert.deepEqual(keys, ['session', 'mics', 'camera', 'venue', 'room', 'panels', 'delay', 'balance', '_savedAt', '_write', '_v', 'instruments']);
   assert.equal(rec._v, 4);
   assert.deepEqual(Object.keys(JSON.parse(source.current)), keys.filter(k => k !== '_write'));
   assert.equal('_v' in JSON.parse(source.backup), false);
@@ -186,4 +189,44 @@ test('up to 64 sections of the user\'s own travel with the session; the built-in
   // A fresh page (its section table has the built-in ones only) reads it back.
   const fresh = await openPage({ storage: { quorvel_autosave: text } });
   assert.deepEqual(await fresh.evaluate(() => [58, 59, 64, 65].map(i => INSTRUMENTS[i - 1].section)), ['own58', 'own59', 'own64', 'strings']);
+});
+
+test('the room and the balance: clamped to physical ranges, left out when there are none', async () => {
+  const page = await openPage();
+  const rooms = [
+    // [stored room, as read]
+    [{ volume: 18750, rt60: 1.9 }, { volume: 18750, rt60: 1.9 }],
+    [{ volume: 3, rt60: 0.01 }, { volume: 10, rt60: 0.1 }],
+    [{ volume: 1e12, rt60: 1e6 }, { volume: 500000, rt60: 15 }],
+    [{ volume: 800.4, rt60: 0.456 }, { volume: 800, rt60: 0.46 }],
+    [{ volume: 0, rt60: 2 }, null],
+    [{ volume: -5, rt60: 2 }, null],
+    [{ volume: '15000', rt60: 2 }, null],
+    [{ volume: 15000 }, null],
+    [{ volume: 15000, rt60: NaN }, null],
+    ['hall', null],
+    [[15000, 2], null],
+    [undefined, null],
+  ];
+  const balances = [
+    // [stored balance, as read]
+    [{ brass: -6, own1: 2.25 }, { brass: -6, own1: 2.3 }],
+    [{ brass: 99, strings: -99 }, { brass: 30, strings: -30 }],
+    [{ brass: 0, strings: '3', woodwind: null, __proto__: { harp: 4 } }, {}],
+    [[1, 2], {}],
+    ['loud', {}],
+  ];
+  const got = await page.evaluate(([rooms, balances]) => ({
+    rooms: rooms.map(([v]) => _readSessionRecord({ room: v }).room),
+    balances: balances.map(([v]) => _readSessionRecord({ balance: v }).balance),
+    // A session without them writes neither member, and shows no acoustics.
+    bare: (() => { applySessionData({ mics: [{ id: 'a' }] }); const rec = JSON.parse(_currentSessionJson()); return ['room' in rec, 'balance' in rec, ROOM]; })(),
+    // A link carries them.
+    linked: (() => { applySessionData({ mics: [{ id: 'a' }], room: { volume: 900, rt60: 0.4 }, balance: { harp: 5 } }); const v = _viewPayload(); return [v.room, v.balance]; })(),
+  }), [rooms, balances]);
+  rooms.forEach(([v, want], i) => assert.deepEqual(got.rooms[i], want, JSON.stringify(v)));
+  balances.forEach(([v, want], i) => assert.deepEqual(got.balances[i], want, JSON.stringify(v)));
+  assert.deepEqual(got.bare, [false, false, null]);
+  assert.deepEqual(got.linked, [{ volume: 900, rt60: 0.4 }, { harp: 5 }]);
+  assert.deepEqual(page.errors.map(String), []);
 });

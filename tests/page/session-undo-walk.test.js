@@ -114,6 +114,7 @@ const LEAVES_SESSION = {
   shareHall: 'writes a link',
   shareViewLink: 'writes a link',
   showInstallCoach: 'opens a dialog',
+  sortSpillTable: 'view only',
   spPanelRowClick: 'selection only',
   spRowClick: 'selection only',
   switchTab: 'view only',
@@ -181,6 +182,9 @@ async function walk() {
     { id: 'duplicateSelected', prepare: () => selectMic('s2') },
     // A card's duplicate button: the card runs the command, the button is where the click landed.
     { id: 'micCard', name: 'its duplicate button', el: () => micCard('s3'), ev: () => ({ target: micCard('s3').querySelector('.mic-dup-btn') }) },
+    // A supercardioid oboe spot beside the woodwinds, aimed across the stage: its null can turn to the percussion.
+    { id: 'aimNullAtNeighbour', arg: 'ws', prepare: () => setMics(mics.concat([{ id: 'ws', name: 'Oboe spot', x: -8, z: 21, height: 5, pattern: 'supercardioid', aim: 90 }])) },
+    { id: 'fitSelectedPairToHall', prepare: () => { setRoom({ volume: 18750, rt60: 1.9 }); selectMic('s1'); } },
     { id: 'fitSelectedPair', arg: 'distance', prepare: () => selectMic('s1') },
     { id: 'fitSelectedPair', arg: 'angle', prepare: () => selectMic('s1') },
     { id: 'importDocumentResults', prepare: () => { setVisionMode('docs'); field('tablePaste', 'Ch\tName\tMic\n1\tKick\tD112\n2\tSnare\tSM57\n'); importTableFromPaste(); } },
@@ -198,6 +202,9 @@ async function walk() {
     { id: 'resetOrchestraLayout', prepare: () => { INSTRUMENTS[1].z = 30; INSTRUMENTS.pop(); } },
     { id: 'rotateSelectedInst', arg: '15', prepare: () => setSelection({ chair: INSTRUMENTS[4].id }) },
     { id: 'saveMic', prepare: () => { selectMic('s2'); field('f_name', 'Main Centre'); } },
+    { id: 'pickRoomType', value: 'boston' },
+    { id: 'typeRoom', prepare: () => { openSettings(); field('settingsRoomVolume', '12000'); field('settingsRoomRt', '1.7'); } },
+    { id: 'setSectionLevel', arg: 'brass', value: '-6' },
     { id: 'setDelayRate', value: '44100' },
     { id: 'setDelayRef', value: 's5' },
     { id: 'setDelayTemp', value: '12' },

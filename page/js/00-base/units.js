@@ -10,6 +10,12 @@ function setMetric(on) {
   useMetric = !!on;
 }
 
+// Volumes live in cubic metres; on screen they are in m³ or ft³ as the lengths are.
+const _M3_FT3 = 1 / (_FT_M * _FT_M * _FT_M);
+function volumeToDisp(m3) { return useMetric ? m3 : m3 * _M3_FT3; }
+function volumeFromDisp(v) { return useMetric ? v : v / _M3_FT3; }
+function volumeSuffix() { return useMetric ? 'm³' : 'ft³'; }
+
 function toDisp(ft) { return useMetric ? ft * _FT_M : ft; }
 function fromDisp(v) { return useMetric ? v / _FT_M : v; }
 function unitSuffix() { return useMetric ? 'm' : "'"; }

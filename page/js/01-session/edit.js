@@ -10,6 +10,7 @@
  * @property {boolean} mics       the microphone list and the input-list table
  * @property {boolean} table      the input-list table alone
  * @property {boolean} seating    the stage-plot tab (chairs and gobos)
+ * @property {boolean} acoustics  the hall's acoustics or the balance: the settings' fields, the spill table and the pair card
  * @property {boolean} venue      the room kind: unit labels, the settings field and the default framing
  * @property {boolean} reframe    the user's own framing is dropped: the default framing applies again
  * @property {boolean} selection  the selection ended: selection bar and edit form hidden

@@ -15,6 +15,22 @@ function changeDelay(changes) {
   return { type: 'delay', before: _sanitizeDelay(before), after: _sanitizeDelay(after) };
 }
 
+/**
+ * The hall's acoustics and the sections' balance: each of `room` ({ volume, rt60 } or null) and
+ * `balance` sanitised, undefined keeping it as it is. Entry "acoustics" named `label`; null when
+ * neither changes.
+ */
+function changeAcoustics({ room, balance }, label) {
+  const before = { room: ROOM, balance: BALANCE };
+  const after = {
+    room: room === undefined ? ROOM : _sanitizeRoom(room),
+    balance: balance === undefined ? BALANCE : _sanitizeBalance(balance),
+  };
+  if (JSON.stringify(before) === JSON.stringify(after)) return null;
+  _putAcoustics(after);
+  return { type: 'acoustics', before, after, label: label || 'hall acoustics' };
+}
+
 /** The seating replaced by copies of `list`. Entry "layout-set" named `label`. */
 function changeSeating(label, list) {
   const before = _copies(INSTRUMENTS);

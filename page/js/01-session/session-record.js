@@ -20,6 +20,8 @@ const _STORED_CAPS = Object.freeze({ panels: _SESSION_CAPS.panels });
  * @property {string} venue              "hall" or "studio"
  * @property {Object} delay              sanitised delay settings
  * @property {string[][]} pairs          stereo pairs of its microphones ([leftId, rightId])
+ * @property {Object|null} room          the hall: { volume m³, rt60 s }; null when it has none (no acoustics)
+ * @property {Object} balance            the sections' levels moved by hand, dB ({ sectionKey: dB })
  * @property {Object|null} view          the stage's view it was saved with ({recordingAngle}); null keeps the device's
  * @property {number} savedAt            ms since the epoch; 0 when unknown
  * @property {boolean} older             written by a build before the current version (seating ignored)
@@ -39,9 +41,11 @@ function _sessionRecord(opts = {}) {
   const rec = { session: _sessionName() || '', mics };
   if (opts.camera !== false) rec.camera = _viewCamera();
   rec.venue = VENUE;
+  if (ROOM) rec.room = ROOM;
   rec.panels = PANELS;
   rec.delay = DELAY;
   if (PAIRS.length) { rec.pairs = PAIRS; rec.pairsOrdered = true; }
+  if (Object.keys(BALANCE).length) rec.balance = BALANCE;
   if (opts.view) rec.view = _viewRecord();
   if (opts.savedAt !== false) rec._savedAt = Date.now();
   if (opts.version !== false) rec._v = _SESSION_VERSION;
@@ -146,6 +150,8 @@ function _readSessionRecord(value, opts = {}) {
     delay: _sanitizeDelay(value.delay),
     // Files from before pairs kept their order are put in order once, and written so.
     pairs: _sanitizePairs(value.pairs, micList, value.pairsOrdered === true ? null : { players: instruments || INSTRUMENTS }),
+    room: _sanitizeRoom(value.room),
+    balance: _sanitizeBalance(value.balance),
     view: _sanitizeView(value.view),
     savedAt: _clampTo(num(value._savedAt, 0), 0, 8.64e15),   // the last date a Date can hold
     older,
@@ -165,9 +171,10 @@ function _cameraMembers(c) {
 
 /**
  * Replaces the live session by a record from _readSessionRecord: microphones and their reset
- * point, the seating (unless the record keeps it) and its reset point, name, room, gobos, delay
- * settings, camera and the view it carries (kept as the device's preference, but for a shared
- * plot in view-only mode); the selection is cleared, every list re-rendered, the stage redrawn and
+ * point, the seating (unless the record keeps it) and its reset point, name, room kind, gobos, delay
+ * settings, the hall's acoustics and balance, camera and the view it carries (kept as the device's
+ * preference, but for a shared plot in view-only mode); the selection is cleared, every list
+ * re-rendered, the stage redrawn and
  * the autosave scheduled; the custom sections it brings join the section table. The undo history
  * starts afresh with it (the session it replaces is kept among the earlier versions by the caller).
  * Options:
@@ -186,6 +193,8 @@ function _applySessionRecord(record, opts = {}) {
   setPanels(_copies(record.panels));
   setDelay(_sanitizeDelay(record.delay));
   setPairs(_sanitizePairs(record.pairs, mics));
+  setRoom(_sanitizeRoom(record.room));
+  setBalance(_sanitizeBalance(record.balance));
   if (record.view) setRecordingAngleShown(record.view.recordingAngle, !_viewOnly);
   setSelection({ mic: null, chair: null, panel: null });
   setMultiSelection({ mics: [], chairs: [] });

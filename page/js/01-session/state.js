@@ -8,6 +8,8 @@ let PANELS = [];                // gobos and diffusers
 let VENUE = 'hall';             // "hall" or "studio"
 let DELAY = { ref: [], tempC: 20, rate: 48000 };   // time-alignment settings
 let PAIRS = [];                 // stereo pairs: [[idA, idB], …], ids of microphones in `mics`
+let ROOM = null;                // the hall as the hearing model reads it: { volume m³, rt60 s }, or null (no acoustics)
+let BALANCE = {};               // each section's level moved by hand, dB: { sectionKey: dB } (see _sanitizeBalance)
 
 // Selection.
 let selectedId = null;          // the microphone shown in the edit form
@@ -75,6 +77,22 @@ function sortMics(compare) {
 /** The stereo pairs from now on (a list of [idA, idB]; see _sanitizePairs). */
 function setPairs(list) {
   PAIRS = list;
+}
+
+/** The room from now on ({ volume, rt60 } as _sanitizeRoom gives it, or null: no acoustics). */
+function setRoom(room) {
+  ROOM = room;
+}
+
+/** The sections' levels moved by hand from now on (as _sanitizeBalance gives them). */
+function setBalance(balance) {
+  BALANCE = balance;
+}
+
+// The room and the balance from now on, with nothing shown or recorded (an undo step).
+function _putAcoustics(v) {
+  setRoom(v.room);
+  setBalance(v.balance);
 }
 
 /** The gobos and diffusers from now on. */

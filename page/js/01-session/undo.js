@@ -130,6 +130,11 @@ function _applyEntry(e, isUndo, parts) {
       setVenue(isUndo ? e.before : e.after, true);
       _tell(isUndo ? 'Undo: room back to ' + _roomWord(e.before) : 'Redo: room set to ' + _roomWord(e.after), 'info', 1800);
       return e;
+    case 'acoustics':
+      _putAcoustics(isUndo ? e.before : e.after);
+      parts.acoustics = true;
+      _tell((isUndo ? 'Undo: ' : 'Redo: ') + (e.label || 'hall acoustics'), 'info', 1800);
+      return e;
     case 'delay':
       setDelay(_sanitizeDelay(isUndo ? e.before : e.after));
       parts.mics = true;

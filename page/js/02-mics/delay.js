@@ -5,34 +5,10 @@
 // Renderers that show many delays find the reference once (`_delayRefPoint()`) and pass
 // it to `micDelay(mic, ref)`; without it each call looks the reference up again.
 
-// The words of a microphone's name that say what it does, by role. The time alignment takes its
-// automatic reference from the main words (else the pair words) of names that hold none of the
-// other roles' words; the recording session groups its tracks by the same words (micRole).
-const MIC_ROLE_WORDS = Object.freeze({
-  main: ['main', 'mains', 'tree', 'decca'],
-  pair: ['ortf', 'ab', 'a-b', 'xy', 'blumlein', 'ms', 'm-s', 'omni pair', 'pair'],
-  spot: ['spot', 'choir'],
-  ambience: ['surround', 'surr', 'room', 'hall', 'amb', 'ambience', 'ambient', 'audience', 'rear', 'height'],
-  outrigger: ['out', 'outrigger', 'outriggers', 'flank', 'flanks', 'wide'],
-});
-// Whole words of the roles named, in any case.
-function _roleWords(roles) {
-  return new RegExp('\\b(' + roles.flatMap(r => MIC_ROLE_WORDS[r]).join('|') + ')\\b', 'i');
-}
-const _ROLE_RES = Object.freeze(Object.fromEntries(Object.keys(MIC_ROLE_WORDS).map(r => [r, _roleWords([r])])));
 const _DELAY_MAIN_WORDS = _ROLE_RES.main;
 const _DELAY_PAIR_WORDS = _ROLE_RES.pair;
 const _DELAY_EXCLUDE_WORDS = _roleWords(['outrigger', 'ambience', 'spot']);
 
-/**
- * What a microphone's name says it does: "spot", "ambience" or "outrigger" when it holds one of
- * their words (in that order: "Wide ambient" is ambience), else "main" or "pair", else "".
- */
-function micRole(m) {
-  const n = String(m && m.name != null ? m.name : '');
-  for (const role of ['spot', 'ambience', 'outrigger', 'main', 'pair']) if (_ROLE_RES[role].test(n)) return role;
-  return '';
-}
 // Speed of sound in feet per millisecond at t °C.
 function _soundFtPerMs(t) {
   return 3.280839895 * (331.3 + 0.606 * num(t, 20)) / 1000;

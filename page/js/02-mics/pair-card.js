@@ -214,7 +214,13 @@ function renderPairCard() {
   if (!a.problem) {
     figs.push(_pairFigure('width', 'Orchestra’s width', span ? Math.round(span.width) + '° (' + _sidesText(-span.left, span.right) + ')' : 'no players'));
   }
+  if (!a.problem && ROOM) {
+    const hall = mainsAgainstHall(pairAsOne(L, R), ROOM);
+    figs.push(_pairFigure('hall', 'Against the hall', hall.problem || hall.sentence));
+  }
   set('pairFigures', figs.join(''));
+  const hallFit = document.getElementById('pairHallFit');
+  if (hallFit) hallFit.hidden = !ROOM || !!a.problem;
   // Where the model does not describe the pair, its notes take the verdict's place: what it does
   // not know and what to judge instead; no image of the players.
   const judged = !a.problem && !a.noImage && a.applies !== false;
@@ -278,4 +284,20 @@ function fitSelectedPair(kind) {
   const shown = two.some(m => m.id === selectedId) ? selectedId : null;
   _commitEdit(entry, shown ? { mics: true, refill: shown } : { mics: true });
   toast(_fitChange(kind, fit) + ': ' + result, 'ok', 5000, _undoAction(entry));
+}
+
+/** Moves the selected pair along its axis to the direct to reverberant chosen beside the button: one undoable edit, or a notice of why not. */
+function fitSelectedPairToHall() {
+  const two = pairMics(selectedPair());
+  if (!two) { toast('Select a stereo pair to fit it to the hall.', 'info', 3000); return; }
+  const pick = document.getElementById('pairHallDr');
+  const want = pick ? Number(pick.value) : 3;
+  const fit = fitPairToHall(two[0], two[1], ROOM, Number.isFinite(want) ? want : 3, { x: [-MIC_X_MAX, MIC_X_MAX], z: [MIC_Z_MIN, MIC_Z_MAX] });
+  if (fit.problem) { toast(fit.problem, 'info', 6000); return; }
+  const { entry } = _editMicMembers(two.map((m, i) => [m.id, { x: fit.mics[i].x, z: fit.mics[i].z }]), 'fit the pair to the hall');
+  const result = 'the orchestra is heard ' + _dbText(fit.db) + ' over the hall.';
+  if (!entry) { toast('The pair already fits: ' + result, 'info', 4000); return; }
+  const shown = two.some(m => m.id === selectedId) ? selectedId : null;
+  _commitEdit(entry, shown ? { mics: true, refill: shown } : { mics: true });
+  toast('Pair moved ' + ftIn(Math.abs(fit.move)) + (fit.move >= 0 ? ' forward' : ' back') + ' along its axis: ' + result, 'ok', 5000, _undoAction(entry));
 }

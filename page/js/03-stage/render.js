@@ -329,7 +329,7 @@ function _drawChairs(sorted, counts) {
     const q = [project(cs[0][0], H, cs[0][1]), project(cs[1][0], H, cs[1][1]),
       project(cs[2][0], H, cs[2][1]), project(cs[3][0], H, cs[3][1])];
     const sel = c.id === selectedInstId;
-    const tint = _chairTint(c);
+    const tint = _chairTint(c) || _chairSpillTint(c);
     if (!_fillPoly(q, tint ? tint.style : n + (sel ? 'dd' : 'a0'))) continue;
     if (sel || multiInstIds.has(c.id)) {
       _strokePoly(q, 'rgba(255,255,255,0.35)', 3.5);
@@ -481,6 +481,8 @@ function _draw(vw, vh) {
   if (hall) _drawSeats(L);
   _drawRulersAndCaptions(hall, L);
   _drawStereoWedges(_prepareStereoView());
+  _prepareHearingView();
+  _drawHearingRings();
 
   if (showInstruments) {
     const counts = new Map();

@@ -43,8 +43,9 @@ const _PLOT_STYLE = [
 const _SEP = ' &nbsp;·&nbsp; ';
 
 function _plotScene() {
-  return { mics: _printOrder(mics), insts: INSTRUMENTS, panels: PANELS, studio: VENUE === 'studio', metric: useMetric,
-    pairs: _plotStereoPairs() };
+  const list = _printOrder(mics);
+  return { mics: list, insts: INSTRUMENTS, panels: PANELS, studio: VENUE === 'studio', metric: useMetric,
+    pairs: _plotStereoPairs(), hearing: _plotHearing(list) };
 }
 
 // Page 3 is printed when the option is on and, in the studio, some microphone stands close to
@@ -169,7 +170,7 @@ function _plotDocument(sc, spotOption) {
     }).join('') + '</colgroup><thead><tr>' + cols.map(col => '<th' + (_plotListLook(col)[0] ? ' class="c"' : '') + '>' + escHtml(_channelHead(col, 'plot')) + '</th>').join('') +
     '</tr></thead>' +
     '<tbody>';
-  const page2End = '</tbody></table>' +
+  const page2End = '</tbody></table>' + _hearingTableHtml(sc.hearing) +
     '<div class="p2-footer"><span>' + footBrand + '</span><span>' + _plural(n, 'channel') + ' · ' + (sc.metric ? 'metres' : 'feet′inches″') +
     ' · L/R from centre · ' + (studio ? 'depth from the front line' : 'STAGE EDGE = downstage lip') + '</span></div></div>';
 
@@ -191,7 +192,7 @@ function _plotDocument(sc, spotOption) {
   // One join of the whole document, every piece ASCII: the plans' and the rows' pieces are made
   // so, the pages' frames here (the style holds none to write).
   const doc = ['<!DOCTYPE html><html><head><meta charset="utf-8"><title>' + _asciiMarkup('Mic Plot — ' + esc) + '</title><style>' +
-    _PLOT_STYLE + '\n' + _PLAN_LABEL_STYLE + '\n' + _PAIR_FIGS_STYLE + '\n' + _plotListStyle() + '</style></head><body>' + _asciiMarkup(page1)];
+    _PLOT_STYLE + '\n' + _PLAN_LABEL_STYLE + '\n' + _PAIR_FIGS_STYLE + '\n' + _HEARING_STYLE + '\n' + _plotListStyle() + '</style></head><body>' + _asciiMarkup(page1)];
   for (const piece of main.pieces) doc.push(piece);
   doc.push(_asciiMarkup(page1End + page2), rows, _asciiMarkup(page2End + page3));
   if (spot) {

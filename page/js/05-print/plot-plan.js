@@ -266,6 +266,7 @@ function _plotPlan(kind, sc) {
   // The pairs' recording angles, on the main plan only: under the dimensions and the symbols.
   const wedgeAt = out.length;
   out.push(kind === 'main' && sc.pairs ? _pairWedges(sc.pairs, map, sc.insts, kind) : '');
+  out.push(kind === 'main' ? _hearingRing(sc.hearing, map, kind) : '');
 
   const dims = _plotDims(groups, map, sc);
   for (const piece of dims.dims) out.push(piece);

@@ -17,9 +17,6 @@ const RECORDING_ORDERS = Object.freeze(['grouped', 'channel']);
 const REC_NAME_MAX = 100;
 const _REC_NAME_BYTES = 200;
 
-// A spot microphone belongs to the section of the nearest chair within this many feet.
-const _REC_SECTION_REACH = 12;
-
 /** The settings of a recording-session export with every member in range: the defaults for what is missing or unknown. */
 function _recordingOptions(options) {
   const o = options || {};
@@ -94,84 +91,9 @@ function _recFileName(title, ext) {
   return (_recCut(s, Infinity, _REC_NAME_BYTES - new TextEncoder().encode(ext).length) || 'Untitled_Session') + ext;
 }
 
-// The section a spot microphone plays to when its name names none: that of the nearest chair
-// within reach, or null.
-// `chairs` holds the chairs' places and sections (see _recChairs).
-function _recSectionOf(m, chairs) {
-  let best = null, bestD = _REC_SECTION_REACH * _REC_SECTION_REACH;
-  const x = num(m.x, 0), z = num(m.z, 0), xs = chairs.x, zs = chairs.z;
-  for (let i = 0; i < xs.length; i++) {
-    const dx = xs[i] - x, dz = zs[i] - z, d = dx * dx + dz * dz;
-    if (d <= bestD) { bestD = d; best = chairs.section[i]; }
-  }
-  return best;
-}
-
-// The names of instruments, their plurals and the usual abbreviations in English, by the section
-// that plays them; a phrase of two words stands as it is written ("e horn").
-const _REC_INSTRUMENT_WORDS = Object.freeze({
-  strings: ['string', 'strings', 'violin', 'violins', 'vln', 'vn', 'vl', 'viola', 'violas', 'vla', 'va', 'cello', 'cellos', 'celli',
-    'violoncello', 'vc', 'vcl', 'bass', 'basses', 'contrabass', 'db', 'cb', 'kb'],
-  woodwind: ['woodwind', 'woodwinds', 'ww', 'wind', 'winds', 'flute', 'flutes', 'fl', 'piccolo', 'picc', 'oboe', 'oboes', 'ob',
-    'cor anglais', 'english horn', 'e horn', 'eh', 'clarinet', 'clarinets', 'clar', 'cl', 'bassoon', 'bassoons', 'bn', 'bsn',
-    'contrabassoon', 'cbn', 'saxophone', 'saxophones', 'sax'],
-  brass: ['brass', 'horn', 'horns', 'hn', 'hns', 'trumpet', 'trumpets', 'tpt', 'tp', 'trp', 'trombone', 'trombones', 'tbn', 'tb', 'trb',
-    'tuba', 'tubas', 'tba'],
-  percussion: ['percussion', 'perc', 'timpani', 'timp', 'tymp', 'bd', 'drum', 'drums', 'snare', 'cymbal', 'cymbals', 'gong', 'tam',
-    'xylophone', 'xylo', 'glockenspiel', 'glock', 'vibraphone', 'vibes', 'marimba', 'mallets'],
-  harp: ['harp', 'harps', 'hp'],
-  keyboard: ['keyboard', 'keyboards', 'keys', 'kbd', 'piano', 'pno', 'pf', 'celeste', 'celesta', 'cel', 'organ', 'org', 'harpsichord', 'hpsd'],
-});
-
-// The words of a name in lower case: its runs of letters and digits (of plain ASCII, the quicker way).
-// eslint-disable-next-line no-control-regex
-const _REC_ASCII = /^[\u0000-\u007f]*$/;
-function _recWords(name) {
-  const s = String(name == null ? '' : name).toLowerCase();
-  return (_REC_ASCII.test(s) ? s.split(/[^a-z0-9]+/) : s.split(/[^\p{L}\p{N}]+/u)).filter(Boolean);
-}
-
-// The section a spot microphone's name names, or null: of the words of the name that name a
-// section (an instrument, its section, a player's label of the seating, see _recSectionWords),
-// the last, so that "Bass Clarinet" is a woodwind and "Double Bass" a string; a phrase of two
-// words before a single one ("E Horn"). Whole words in any case. A name says what the microphone
-// is for better than the chair it happens to stand nearest.
-function _recSectionNamed(m, words) {
-  const list = _recWords(m.name);
-  let found = null;
-  for (let i = 0; i < list.length; i++) {
-    const two = i + 1 < list.length ? words.get(list[i] + ' ' + list[i + 1]) : undefined;
-    if (two !== undefined) { found = two; i++; continue; }
-    if (words.has(list[i])) found = words.get(list[i]);
-  }
-  return found;
-}
-
-// The words _recSectionNamed knows, each with its section key: the sections' labels (and the
-// singular of each), the instruments' names, then the first word of each player's label in the
-// seating; the first to claim a word keeps it.
-function _recSectionWords() {
-  const words = new Map();
-  const put = (w, key) => { if (w && !words.has(w)) words.set(w, key); };
-  for (const key of Object.keys(INST_SECTIONS)) {
-    const label = String(_section(key).label || '').toLowerCase();
-    put(label, key);
-    if (label.endsWith('s')) put(label.slice(0, -1), key);
-  }
-  for (const key of Object.keys(_REC_INSTRUMENT_WORDS)) {
-    if (Object.prototype.hasOwnProperty.call(INST_SECTIONS, key)) for (const w of _REC_INSTRUMENT_WORDS[key]) put(w, key);
-  }
-  for (const p of INSTRUMENTS) {
-    if (!p || typeof p.label !== 'string' || !Object.prototype.hasOwnProperty.call(INST_SECTIONS, p.section)) continue;
-    put(_recWords(p.label)[0], p.section);
-  }
-  return words;
-}
-
-// The places and sections of the seating's chairs, as _recSectionOf reads them.
-function _recChairs() {
-  const list = INSTRUMENTS.filter(p => p && Number.isFinite(num(p.x, NaN)) && Number.isFinite(num(p.z, NaN)));
-  return { x: Float64Array.from(list, p => num(p.x, 0)), z: Float64Array.from(list, p => num(p.z, 0)), section: list.map(p => p.section) };
+// A track's line of what its microphone hears: "Hears: oboe, D/R +4 dB; Tp −3 dB under Ob: …".
+function _recHearingLine(r) {
+  return 'Hears: ' + r.target + (r.dr === null ? '' : ', D/R ' + _dbText(r.dr)) + (r.sentence ? '; ' + r.sentence : '');
 }
 
 // A track's notes give the cells of its row that the column table lists for the track notes, in
@@ -213,7 +135,8 @@ function _recNotes(row, lines, after) {
 /**
  * The recording session of the live session, for `options` (see _recordingOptions):
  *   options   the settings as used
- *   title     the session's name, cleaned ("Untitled Session" when it has none); venue: its room
+ *   title     the session's name, cleaned ("Untitled Session" when it has none); venue: its room;
+ *             hall: its acoustics in words ('' without them)
  *   groups    [{ name, kind, color: [r, g, b], tracks }] in the session's order, none empty
  *   tracks    every track in the order chosen (grouped, or by channel):
  *             { mic, ch, name, color, notes: [line], delayMs, delayOn, pan, group }, `delayMs` the
@@ -241,6 +164,9 @@ function _recordingPlan(options) {
   let left = 0, fractional = 0;
   const width = String(Math.max(1, _highestChannel(mics))).length;
   const changed = { 'line breaks': 0, characters: 0, 'quote marks': 0, length: 0 };
+  // What each microphone hears, while the hall's acoustics are set: a line of each track's notes.
+  const hall = ROOM && !roomProblem(ROOM) ? ROOM : null;
+  const hearing = hall ? new Map(hearingTable(hall).map(r => [r.id, r])) : null;
   for (let i = 0; i < table.rows.length; i++) {
     const m = table.mics[i], row = table.rows[i];
     const ch = _channelOf(m);
@@ -271,6 +197,8 @@ function _recordingPlan(options) {
       const delay = t.delayMs === null ? '' : ' (' + Math.round(t.delayMs * opts.sampleRate / 1000) + ' samples at ' +
         opts.sampleRate / 1000 + ' kHz)' + (spot ? '' : ', not applied');
       t.notes = _recNotes(rowOf.get(t), noteCols, { delay });
+      const heard = hearing && hearing.get(t.mic.id);
+      if (heard && !heard.problem) t.notes.push(_recHearingLine(heard));
       grouped.push(t);
     }
   }
@@ -302,7 +230,9 @@ function _recordingPlan(options) {
   if (renamed) made.push(_plural(renamed, 'repeated name') + ' numbered');
   if (made.length) said.push(made.join('; ') + '.');
   const title = _recSafeName(_sessionName(), []) || 'Untitled Session';
-  return { options: opts, title, venue: VENUE, groups, tracks: ordered, left, repeats, said };
+  const hallText = hall ? Math.round(volumeToDisp(hall.volume)).toLocaleString('en-US') + ' ' + volumeSuffix() + ', ' + hall.rt60 +
+    ' s, critical distance ' + ftIn(criticalDistance(hall.volume, hall.rt60, ORCHESTRA_Q) / _FT_M, { bareFeet: true }) : '';
+  return { options: opts, title, venue: VENUE, hall: hallText, groups, tracks: ordered, left, repeats, said };
 }
 
 // The names Ardour keeps for its own buses and ports.

@@ -118,7 +118,7 @@ function _reaperSaid(plan) {
 }
 
 function _recordingVenue(plan) {
-  return plan.venue === 'studio' ? 'studio / scoring stage' : 'concert hall';
+  return (plan.venue === 'studio' ? 'studio / scoring stage' : 'concert hall') + (plan.hall ? ' (' + plan.hall + ')' : '');
 }
 
 /** The REAPER project (.RPP) of the live session's input list; `options` as _recordingPlan takes them (and `plan`, one made already, `time`, the file's date in seconds). */

@@ -25,6 +25,7 @@ function openSettings() {
   if (metric) metric.checked = useMetric;
   const venue = document.getElementById('settingsVenue');
   if (venue) venue.value = VENUE;
+  _syncAcousticsUI();
   const privacy = document.getElementById('privacyRow');
   if (privacy) privacy.hidden = !_isServed();
   try { _syncInstallLinks(); } catch (e) { /* install row keeps its state */ }
@@ -101,4 +102,86 @@ function saveSettings() {
 // What this file sets going while the page loads (called from start.js).
 function _wireSettings() {
   document.addEventListener('DOMContentLoaded', () => { try { applyMetricUI(); } catch (e) { /* labels only */ } });
+}
+
+// The hall's acoustics in Settings: the room to start from, the volume (m³ or ft³ by the units)
+// and the reverberation time as the session holds them, and the critical distance they give.
+function _syncAcousticsUI() {
+  const type = document.getElementById('settingsRoomType');
+  if (!type) return;
+  if (type.options.length < 3) {
+    for (const t of ROOM_TYPES) {
+      const o = document.createElement('option');
+      o.value = t.key;
+      o.textContent = t.label + ' (' + _fmtVolume(t.volume) + ', ' + t.rt60.toFixed(1) + ' s)';
+      type.appendChild(o);
+    }
+  }
+  const match = ROOM ? ROOM_TYPES.find(t => t.volume === ROOM.volume && t.rt60 === ROOM.rt60) : null;
+  type.value = !ROOM ? '' : match ? match.key : 'typed';
+  const vol = document.getElementById('settingsRoomVolume'), rt = document.getElementById('settingsRoomRt');
+  if (vol) vol.value = ROOM ? String(Math.round(volumeToDisp(ROOM.volume))) : '';
+  if (rt) rt.value = ROOM ? String(ROOM.rt60) : '';
+  const unit = document.getElementById('settingsRoomVolumeUnit');
+  if (unit) unit.textContent = volumeSuffix();
+  _syncSectionLevels();
+  _roomHint(ROOM ? 'Critical distance ' + ftIn(criticalDistance(ROOM.volume, ROOM.rt60, ORCHESTRA_Q) / _FT_M) +
+    ' for an orchestra on the stage. Saved with the session.' : '');
+}
+
+// "15,000 m³" or "529,720 ft³".
+function _fmtVolume(m3) {
+  return Math.round(volumeToDisp(m3)).toLocaleString('en-US') + ' ' + volumeSuffix();
+}
+
+function _roomHint(text) {
+  const hint = document.getElementById('settingsRoomHint');
+  if (hint && text) hint.textContent = text;
+}
+
+/** A room to start from chosen in Settings (its key), "" for none: one undoable edit. */
+function pickRoomType(key) {
+  if (key === 'typed') { _syncAcousticsUI(); return; }
+  const t = ROOM_TYPES.find(r => r.key === key);
+  _acousticsEdit({ room: t ? { volume: t.volume, rt60: t.rt60 } : null }, t ? 'hall acoustics: ' + t.label : 'hall acoustics off');
+}
+
+// One edit of the hall's acoustics or the balance; the fields show the session again when nothing changed.
+function _acousticsEdit(change, label) {
+  _commitEdit(changeAcoustics(change, label), { acoustics: true });
+}
+
+/** The volume and reverberation fields as typed: both numbers set the room, both empty clear it. */
+function typeRoom() {
+  const vol = document.getElementById('settingsRoomVolume'), rt = document.getElementById('settingsRoomRt');
+  if (!vol || !rt) return;
+  const v = vol.value.trim().replace(/[,\s]/g, ''), t = rt.value.trim().replace(/,/g, '.');
+  if (!v && !t) { _acousticsEdit({ room: null }, 'hall acoustics off'); return; }
+  const volume = volumeFromDisp(Number(v)), rt60 = Number(t);
+  if (!v || !t || !(volume > 0) || !(rt60 > 0)) {
+    _roomHint('Give the hall\u2019s volume (' + volumeSuffix() + ') and its reverberation time (s), both numbers above 0.');
+    return;
+  }
+  _acousticsEdit({ room: { volume, rt60 } }, 'hall acoustics');
+}
+
+// One field per section the seating uses: its level in dB against the instruments' published
+// sound power (the session's balance), shown while the hall's acoustics are set.
+function _syncSectionLevels() {
+  const box = document.getElementById('settingsSectionLevels');
+  if (!box) return;
+  const keys = ROOM ? Object.keys(INST_SECTIONS).filter(k => INSTRUMENTS.some(p => p.section === k)) : [];
+  box.hidden = !keys.length;
+  box.innerHTML = keys.map(k => '<label class="settings-inline">' + escHtml(_section(k).label || k) +
+    ' <input type="number" step="1" min="' + BALANCE_RANGE[0] + '" max="' + BALANCE_RANGE[1] + '" value="' + _balanceOf(k) +
+    '" data-change="setSectionLevel" data-arg="' + escHtml(k) + '" aria-label="' + escHtml((_section(k).label || k) + ' level, dB') + '"> dB</label>').join('');
+}
+
+/** A section's level in dB as typed in Settings (empty: 0): one undoable edit; a text that is no number is refused. */
+function setSectionLevel(key, text) {
+  const t = String(text == null ? '' : text).trim().replace('−', '-');
+  const v = t === '' ? 0 : Number(t);
+  if (!Number.isFinite(v)) { _syncSectionLevels(); return; }
+  const balance = Object.assign({}, BALANCE, { [key]: v });
+  _acousticsEdit({ balance }, 'level of ' + (_section(key).label || key));
 }

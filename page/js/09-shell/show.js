@@ -16,6 +16,8 @@ function _showSession(parts) {
   if (parts.venue || parts.units) {
     try { applyMetricUI(); } catch (e) { /* labels only */ }
   }
+  if (parts.acoustics || parts.units || parts.mics) _syncAcousticsUI();
+  if (parts.acoustics || parts.mics || parts.seating) renderSpillTable();
   if (parts.camera) _applyCameraRecord(parts.camera);
   if (parts.mics) {
     renderMicList();

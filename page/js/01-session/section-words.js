@@ -1,0 +1,112 @@
+// What a microphone's name and place say it is for: the section its name names (an instrument,
+// its plural or abbreviation, a section's label, a player's label) or the section of the nearest
+// chair. The recording session groups its spots by them; the hearing model finds a spot's target.
+
+// A spot microphone belongs to the section of the nearest chair within this many feet.
+const _REC_SECTION_REACH = 12;
+
+// The section a spot microphone plays to when its name names none: that of the nearest chair
+// within reach, or null.
+// `chairs` holds the chairs' places and sections (see _recChairs).
+function _recSectionOf(m, chairs) {
+  let best = null, bestD = _REC_SECTION_REACH * _REC_SECTION_REACH;
+  const x = num(m.x, 0), z = num(m.z, 0), xs = chairs.x, zs = chairs.z;
+  for (let i = 0; i < xs.length; i++) {
+    const dx = xs[i] - x, dz = zs[i] - z, d = dx * dx + dz * dz;
+    if (d <= bestD) { bestD = d; best = chairs.section[i]; }
+  }
+  return best;
+}
+
+// The names of instruments, their plurals and the usual abbreviations in English, by the section
+// that plays them; a phrase of two words stands as it is written ("e horn").
+const _REC_INSTRUMENT_WORDS = Object.freeze({
+  strings: ['string', 'strings', 'violin', 'violins', 'vln', 'vn', 'vl', 'viola', 'violas', 'vla', 'va', 'cello', 'cellos', 'celli',
+    'violoncello', 'vc', 'vcl', 'bass', 'basses', 'contrabass', 'db', 'cb', 'kb'],
+  woodwind: ['woodwind', 'woodwinds', 'ww', 'wind', 'winds', 'flute', 'flutes', 'fl', 'piccolo', 'picc', 'oboe', 'oboes', 'ob',
+    'cor anglais', 'english horn', 'e horn', 'eh', 'clarinet', 'clarinets', 'clar', 'cl', 'bassoon', 'bassoons', 'bn', 'bsn',
+    'contrabassoon', 'cbn', 'saxophone', 'saxophones', 'sax'],
+  brass: ['brass', 'horn', 'horns', 'hn', 'hns', 'trumpet', 'trumpets', 'tpt', 'tp', 'trp', 'trombone', 'trombones', 'tbn', 'tb', 'trb',
+    'tuba', 'tubas', 'tba'],
+  percussion: ['percussion', 'perc', 'timpani', 'timp', 'tymp', 'bd', 'drum', 'drums', 'snare', 'cymbal', 'cymbals', 'gong', 'tam',
+    'xylophone', 'xylo', 'glockenspiel', 'glock', 'vibraphone', 'vibes', 'marimba', 'mallets'],
+  harp: ['harp', 'harps', 'hp'],
+  keyboard: ['keyboard', 'keyboards', 'keys', 'kbd', 'piano', 'pno', 'pf', 'celeste', 'celesta', 'cel', 'organ', 'org', 'harpsichord', 'hpsd'],
+});
+
+// The words of a name in lower case: its runs of letters and digits (of plain ASCII, the quicker way).
+// eslint-disable-next-line no-control-regex
+const _REC_ASCII = /^[\u0000-\u007f]*$/;
+function _recWords(name) {
+  const s = String(name == null ? '' : name).toLowerCase();
+  return (_REC_ASCII.test(s) ? s.split(/[^a-z0-9]+/) : s.split(/[^\p{L}\p{N}]+/u)).filter(Boolean);
+}
+
+// The section a spot microphone's name names, or null: of the words of the name that name a
+// section (an instrument, its section, a player's label of the seating, see _recSectionWords),
+// the last, so that "Bass Clarinet" is a woodwind and "Double Bass" a string; a phrase of two
+// words before a single one ("E Horn"). Whole words in any case. A name says what the microphone
+// is for better than the chair it happens to stand nearest.
+function _recSectionNamed(m, words) {
+  const list = _recWords(m.name);
+  let found = null;
+  for (let i = 0; i < list.length; i++) {
+    const two = i + 1 < list.length ? words.get(list[i] + ' ' + list[i + 1]) : undefined;
+    if (two !== undefined) { found = two; i++; continue; }
+    if (words.has(list[i])) found = words.get(list[i]);
+  }
+  return found;
+}
+
+// The words _recSectionNamed knows, each with its section key: the sections' labels (and the
+// singular of each), the instruments' names, then the first word of each player's label in the
+// seating; the first to claim a word keeps it.
+function _recSectionWords() {
+  const words = new Map();
+  const put = (w, key) => { if (w && !words.has(w)) words.set(w, key); };
+  for (const key of Object.keys(INST_SECTIONS)) {
+    const label = String(_section(key).label || '').toLowerCase();
+    put(label, key);
+    if (label.endsWith('s')) put(label.slice(0, -1), key);
+  }
+  for (const key of Object.keys(_REC_INSTRUMENT_WORDS)) {
+    if (Object.prototype.hasOwnProperty.call(INST_SECTIONS, key)) for (const w of _REC_INSTRUMENT_WORDS[key]) put(w, key);
+  }
+  for (const p of INSTRUMENTS) {
+    if (!p || typeof p.label !== 'string' || !Object.prototype.hasOwnProperty.call(INST_SECTIONS, p.section)) continue;
+    put(_recWords(p.label)[0], p.section);
+  }
+  return words;
+}
+
+// The places and sections of the seating's chairs, as _recSectionOf reads them.
+function _recChairs() {
+  const list = INSTRUMENTS.filter(p => p && Number.isFinite(num(p.x, NaN)) && Number.isFinite(num(p.z, NaN)));
+  return { x: Float64Array.from(list, p => num(p.x, 0)), z: Float64Array.from(list, p => num(p.z, 0)), section: list.map(p => p.section) };
+}
+
+// The words of a microphone's name that say what it does, by role. The time alignment takes its
+// automatic reference from the main words (else the pair words) of names that hold none of the
+// other roles' words; the recording session groups its tracks by the same words (micRole).
+const MIC_ROLE_WORDS = Object.freeze({
+  main: ['main', 'mains', 'tree', 'decca'],
+  pair: ['ortf', 'ab', 'a-b', 'xy', 'blumlein', 'ms', 'm-s', 'omni pair', 'pair'],
+  spot: ['spot', 'choir'],
+  ambience: ['surround', 'surr', 'room', 'hall', 'amb', 'ambience', 'ambient', 'audience', 'rear', 'height'],
+  outrigger: ['out', 'outrigger', 'outriggers', 'flank', 'flanks', 'wide'],
+});
+// Whole words of the roles named, in any case.
+function _roleWords(roles) {
+  return new RegExp('\\b(' + roles.flatMap(r => MIC_ROLE_WORDS[r]).join('|') + ')\\b', 'i');
+}
+const _ROLE_RES = Object.freeze(Object.fromEntries(Object.keys(MIC_ROLE_WORDS).map(r => [r, _roleWords([r])])));
+
+/**
+ * What a microphone's name says it does: "spot", "ambience" or "outrigger" when it holds one of
+ * their words (in that order: "Wide ambient" is ambience), else "main" or "pair", else "".
+ */
+function micRole(m) {
+  const n = String(m && m.name != null ? m.name : '');
+  for (const role of ['spot', 'ambience', 'outrigger', 'main', 'pair']) if (_ROLE_RES[role].test(n)) return role;
+  return '';
+}

@@ -1,0 +1,109 @@
+// Stage view: what the room does to the microphones. With the hall's acoustics set, a ring on the
+// floor at the critical distance around the orchestra's acoustic centre (inside it the orchestra
+// is louder than the hall); with a microphone selected, its own reach DF·Dc around it; and for a
+// selected spot, every player tinted by how loud that spot hears its part against its target,
+// on the stereo tint's ramp (orange as loud as the target, grey 15 dB under, blue 30 dB under).
+// `_draw` calls `_prepareHearingView` once a frame; what it drew is kept in `_hearingView`.
+
+const _RING_STEPS = 72;           // points of a ring over a whole turn
+const _SPILL_SPAN_DB = 30;        // the tint's ramp runs from the target's level to this far under it
+
+// What the last frame drew: the rings ({ kind, x, z, r } in feet) and the spill tint (the spot's
+// id, and each part's dB).
+let _hearingView = { rings: [], spillMic: null, spill: null, partOf: null };
+
+// The seating as the model read it and the selected spot's spill, kept from frame to frame while
+// nothing they depend on changed (orbiting the camera costs no reading of the seating).
+let _hearingCache = { key: '', seating: null, centre: null, spillKey: '', spill: null };
+
+// A number that changes when a player moves, climbs a riser or changes label or section: what the
+// seating's reading depends on.
+function _seatingStamp() {
+  let h = INSTRUMENTS.length;
+  for (const c of INSTRUMENTS) {
+    const label = typeof c.label === 'string' ? c.label : '', r = c.riser && c.riser.h;
+    h = (h * 31 + num(c.x, 0) * 7 + num(c.z, 0) * 13 + (Number.isFinite(r) ? r * 5 : 0) + label.length * 3 +
+      (label.charCodeAt(0) || 0) + (label.charCodeAt(label.length - 1) || 0) * 11 + String(c.section).length) % 1e12;
+  }
+  return h;
+}
+
+// Works out once a frame what the overlay shows.
+function _prepareHearingView() {
+  _hearingView = { rings: [], spillMic: null, spill: null, partOf: null };
+  if (!ROOM || roomProblem(ROOM)) return;
+  const C = _hearingCache;
+  const key = _seatingStamp() + '|' + JSON.stringify(BALANCE);
+  if (key !== C.key || !C.seating) {
+    const seating = _hearingSeating();
+    _hearingCache = { key, seating, centre: acousticCentre(seating), spillKey: '', spill: null };
+  }
+  const { seating, centre: c } = _hearingCache;
+  const dcFt = criticalDistance(ROOM.volume, ROOM.rt60, ORCHESTRA_Q) / _FT_M;
+  if (c) _hearingView.rings.push({ kind: 'dc', x: c.x, z: c.z, r: dcFt, label: 'Dc ' + ftIn(dcFt) });
+  const m = selectedId ? mics.find(x => x.id === selectedId) : null;
+  const df = m ? distanceFactor(m.pattern) : null;
+  if (m && df) _hearingView.rings.push({ kind: 'reach', x: num(m.x, 0), z: num(m.z, 0), r: df * dcFt, label: 'reach ' + ftIn(df * dcFt), color: m.color });
+  if (m && df && !hearsOrchestra(m, seating)) {
+    const spillKey = [m.id, m.name, m.x, m.z, m.height, m.aim, m.tilt, m.pattern, JSON.stringify(PAIRS)].join('|');
+    if (spillKey !== _hearingCache.spillKey) {
+      const s = spillOf(m.id, seating);
+      _hearingCache.spillKey = spillKey;
+      _hearingCache.spill = s.problem ? null : {
+        parts: new Map(s.list.map(e => [e.part, e])),
+        // Each chair's part, by the chair itself (the seating is read in INSTRUMENTS' order).
+        partOf: new Map(INSTRUMENTS.map((p, i) => [p, seating.part[i]])),
+      };
+    }
+    if (_hearingCache.spill) {
+      _hearingView.spillMic = m.id;
+      _hearingView.spill = _hearingCache.spill.parts;
+      _hearingView.partOf = _hearingCache.spill.partOf;
+    }
+  }
+}
+
+// The rings, on the floor under the seating: dashed, with their label at the front.
+function _drawHearingRings() {
+  for (const ring of _hearingView.rings) {
+    const pts = [];
+    for (let i = 0; i <= _RING_STEPS; i++) {
+      const t = 2 * Math.PI * i / _RING_STEPS;
+      pts.push(project(ring.x + ring.r * Math.sin(t), 0, ring.z + ring.r * Math.cos(t)));
+    }
+    if (!pts.every(_finitePt)) continue;
+    const color = ring.kind === 'dc' ? 'rgba(255,246,225,0.7)' : (ring.color || '#c8a96e');
+    ctx.setLineDash(ring.kind === 'dc' ? [8, 5] : [3, 4]);
+    _strokePoly(pts, 'rgba(0,0,0,0.5)', 3);
+    _strokePoly(pts, color, ring.kind === 'dc' ? 1.6 : 1.3);
+    ctx.setLineDash([]);
+    // The label where the ring comes nearest the audience.
+    const front = project(ring.x, 0, ring.z - ring.r);
+    if (!_finitePt(front)) continue;
+    ctx.save();
+    ctx.font = '600 10px ' + _MONO;
+    ctx.textAlign = 'center';
+    ctx.textBaseline = 'middle';
+    const tw = _measure(ctx.font, ring.label) + 8;
+    ctx.fillStyle = 'rgba(6,5,3,0.8)';
+    ctx.beginPath();
+    _rrect(front.sx - tw / 2, front.sy - 7, tw, 14, 3);
+    ctx.fill();
+    ctx.fillStyle = color;
+    ctx.fillText(ring.label, front.sx, front.sy + 0.5);
+    ctx.restore();
+  }
+}
+
+/**
+ * A player's tint under the selected spot's spill: { db, target, fill, style, inSpeaker } with
+ * `fill` the ramp's colour of its part's level against the target and `inSpeaker` true for the
+ * target's own players (drawn solid and outlined); null when no spot is selected.
+ */
+function _chairSpillTint(c) {
+  if (!_hearingView.spill) return null;
+  const e = _hearingView.spill.get(_hearingView.partOf.get(c));
+  if (!e) return null;
+  const fill = stereoRampColor(Math.max(-1, Math.min(1, 1 + 2 * e.db / _SPILL_SPAN_DB)));
+  return { db: e.db, target: e.target, fill, style: e.target ? fill : _rampFills.get(fill), inSpeaker: e.target };
+}

@@ -1,0 +1,43 @@
+// The hearing model on the mic plot, while the session has the hall's acoustics: the ring at the
+// critical distance around the orchestra's acoustic centre on the main plan, and under the
+// channel list each microphone's target, direct to reverberant and loudest neighbour (the Mic
+// List's spill table, in the microphones' print order).
+
+const _RING_COL = '#1f5f9e';
+
+/** What the mic plot shows of the hearing model: { room, dc (feet), centre, rows } or null without a room the model can use. */
+function _plotHearing(list) {
+  if (!ROOM || roomProblem(ROOM)) return null;
+  const centre = acousticCentre();
+  return { room: ROOM, dc: criticalDistance(ROOM.volume, ROOM.rt60, ORCHESTRA_Q) / _FT_M, centre, rows: hearingTable(ROOM, list) };
+}
+
+/** The ring as one piece of the main plan, clipped to its frame; the empty text when there is none. map: the plan's { X, Y, k }. */
+function _hearingRing(h, map, kind) {
+  if (!h || !h.centre) return '';
+  const cx = map.X(h.centre.x), cy = map.Y(h.centre.z), r = h.dc * map.k;
+  return _planClipUse(kind) + '<g class="plot-hearing-ring"><circle cx="' + _f1(cx) + '" cy="' + _f1(cy) + '" r="' + _f1(r) +
+    '" fill="none" stroke="' + _RING_COL + '" stroke-width="1" stroke-dasharray="6,4"/>' +
+    _planText(cx, cy + r + 10, 8, _RING_COL, _PLAN_SANS, 'critical distance ' + ftIn(h.dc, { primes: true }),
+      ' text-anchor="middle" font-weight="bold"') + '</g></g>';
+}
+
+/** The table under the channel list; the empty text without the hall's acoustics. */
+function _hearingTableHtml(h) {
+  if (!h) return '';
+  const cell = v => '<td>' + escHtml(v) + '</td>';
+  const rows = h.rows.map(r => '<tr>' + cell(r.name || 'Mic') + (r.problem ? '<td colspan="3">' + escHtml(r.problem) + '</td>'
+    : cell(r.target) + cell(r.dr === null ? '—' : _dbText(r.dr)) + cell(r.sentence || '—')) + '</tr>').join('');
+  return '<div class="plot-hearing"><div class="plot-hearing-title">What each mic hears &nbsp;·&nbsp; hall ' +
+    escHtml(Math.round(volumeToDisp(h.room.volume)).toLocaleString('en-US') + ' ' + volumeSuffix() + ', ' + h.room.rt60 + ' s') +
+    ' &nbsp;·&nbsp; critical distance ' + escHtml(ftIn(h.dc, { primes: true })) + ' (ring on the plan)</div>' +
+    '<table><thead><tr><th>Mic</th><th>Target</th><th>D/R</th><th>Loudest neighbour</th></tr></thead><tbody>' + rows + '</tbody></table></div>';
+}
+
+// The look of the table.
+const _HEARING_STYLE = [
+  '.plot-hearing{margin-top:6px;padding:2px 6px;border:1px solid #bbb;border-left:3px solid ' + _RING_COL + ';font-size:7.5px;color:#333}',
+  '.plot-hearing-title{font-size:6.5px;color:#888;text-transform:uppercase;letter-spacing:0.1em}',
+  '.plot-hearing table{width:100%;border-collapse:collapse}',
+  '.plot-hearing th,.plot-hearing td{text-align:left;padding:1px 4px;border-bottom:1px solid #e4e4e4}',
+].join('\n');

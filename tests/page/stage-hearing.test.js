@@ -1,0 +1,240 @@
+// The hall's acoustics on the page: the room set in Settings (a room type or typed, in m³ or ft³,
+// one undoable edit), the ring at the critical distance and a selected microphone's reach, a
+// selected spot's spill as a tint of the players, and the pair card's distance against the hall.
+// What the frame drew is read from the renderer's record (_hearingView) and the tint functions.
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { setup } = require('./harness');
+
+const { openPage } = setup();
+let page;
+before(async () => { page = await openPage({ seed: 5 }); });
+after(async () => { if (page) await page.context().close(); });
+
+// Oboes downstage, trumpets behind them; a cardioid oboe spot, an omni main pair in front.
+const SESSION = {
+  mics: [
+    { id: 'ob', name: 'Oboe spot', x: 0, z: 18, height: 5, pattern: 'cardioid', aim: 0, color: '#88aadd' },
+    { id: 'mL', name: 'Main L', x: -1, z: 2, height: 11, pattern: 'cardioid', aim: -30 },
+    { id: 'mR', name: 'Main R', x: 1, z: 2, height: 11, pattern: 'cardioid', aim: 30 },
+  ],
+  pairs: [['mL', 'mR']],
+  instruments: [
+    { id: 'o1', label: 'Ob 1', section: 'woodwind', x: -1, z: 20 }, { id: 'o2', label: 'Ob 2', section: 'woodwind', x: 1, z: 20 },
+    { id: 't1', label: 'Tp 1', section: 'brass', x: -1, z: 30 }, { id: 't2', label: 'Tp 2', section: 'brass', x: 1, z: 30 },
+  ],
+};
+
+// Draws one frame with `selected` and gives what the overlay drew.
+const frame = selected => page.evaluate(selected => {
+  setSelection({ mic: selected });
+  _draw(_vw(), _vh());
+  return {
+    rings: _hearingView.rings.map(r => ({ kind: r.kind, r: Math.round(r.r * 100) / 100, x: r.x, z: r.z })),
+    tint: INSTRUMENTS.map(c => { const t = _chairSpillTint(c); return t && [c.label, Math.round(t.db), t.target, t.fill]; }),
+  };
+}, selected);
+
+test('the ring at the critical distance, the selected microphone\'s reach and a spot\'s spill tint', async () => {
+  await page.evaluate(s => applySessionData(s), SESSION);
+  assert.deepEqual((await frame(null)).rings, [], 'a session without a room shows no acoustics');
+
+  await page.evaluate(s => applySessionData(Object.assign({ room: { volume: 15000, rt60: 2 } }, s)), SESSION);
+  const dcFt = await page.evaluate(() => criticalDistance(15000, 2, ORCHESTRA_Q) / 0.3048);
+  const none = await frame(null);
+  assert.equal(none.rings.length, 1);
+  assert.equal(none.rings[0].kind, 'dc');
+  assert.ok(Math.abs(none.rings[0].r - dcFt) < 0.01, 'the ring is Dc across');
+  assert.ok(none.rings[0].z > 20 && none.rings[0].z < 30, 'around the acoustic centre, between oboes and trumpets: ' + none.rings[0].z);
+  assert.ok(none.tint.every(t => t === null), 'nothing selected: no tint');
+
+  const spot = await frame('ob');
+  const reach = spot.rings.find(r => r.kind === 'reach');
+  assert.ok(Math.abs(reach.r - Math.sqrt(3) * dcFt) < 0.02 && reach.x === 0 && reach.z === 18, 'a cardioid reaches 1.73 Dc around itself');
+  const [ob1, , tp1] = spot.tint;
+  assert.deepEqual(ob1.slice(0, 3), ['Ob 1', 0, true], 'the target\'s players are at 0 dB');
+  assert.equal(tp1[2], false);
+  assert.ok(tp1[1] < 0 && tp1[1] > -30, 'the trumpets are tinted by their level: ' + tp1[1]);
+  assert.notEqual(ob1[3], tp1[3], 'target and neighbour differ in colour');
+
+  // A player moved in place (as a drag moves it) moves the centre with it on the next frame.
+  await page.evaluate(() => { INSTRUMENTS[2].z += 10; });
+  const moved = await frame('ob');
+  assert.ok(moved.rings[0].z > spot.rings[0].z + 1, 'the ring follows the players: ' + spot.rings[0].z + ' → ' + moved.rings[0].z);
+  await page.evaluate(() => { INSTRUMENTS[2].z -= 10; });
+
+  // A main hears the orchestra: its reach is drawn, no spot tint.
+  const main = await frame('mL');
+  assert.ok(main.rings.some(r => r.kind === 'reach'));
+  assert.ok(main.tint.every(t => t === null));
+
+  // A microphone with no pattern: no reach, no tint, no error.
+  await page.evaluate(() => { mics[0].pattern = ''; });
+  const bare = await frame('ob');
+  assert.deepEqual(bare.rings.map(r => r.kind), ['dc']);
+  assert.ok(bare.tint.every(t => t === null));
+  assert.deepEqual(page.errors.map(String), []);
+});
+
+test('the room in Settings: a room type, typed in ft³, refused text, undo and redo; the pair card against the hall', async () => {
+  await page.evaluate(s => { applySessionData(s); setMetric(false); }, SESSION);
+  const r = await page.evaluate(() => {
+    openSettings();
+    const type = document.getElementById('settingsRoomType');
+    const vol = document.getElementById('settingsRoomVolume'), rt = document.getElementById('settingsRoomRt');
+    const out = { types: Array.from(type.options).map(o => o.value) };
+    const change = (el, v) => { el.value = v; el.dispatchEvent(new Event('change', { bubbles: true })); };
+    change(type, 'boston');
+    out.picked = [ROOM, vol.value, rt.value, document.getElementById('settingsRoomVolumeUnit').textContent];
+    // Typed in cubic feet: 353,147 ft³ is 10,000 m³.
+    change(vol, '353,147');
+    change(rt, '1.5');
+    out.typed = [ROOM, type.value];
+    // Each section the seating uses gets its level; −6 dB on the brass is one step of its own.
+    const level = k => document.querySelector('#settingsSectionLevels input[data-arg="' + k + '"]');
+    out.levels = Array.from(document.querySelectorAll('#settingsSectionLevels input')).map(i => i.dataset.arg);
+    const tp = () => spillOf('ob').list.find(e => e.abbr === 'Tp').db;
+    const before = tp();
+    change(level('brass'), '-6');
+    out.balance = [JSON.stringify(BALANCE), Math.round((tp() - before) * 10) / 10];
+    undo();
+    out.balanceUndone = JSON.stringify(BALANCE);
+    change(level('woodwind'), 'loud');
+    out.balanceRefused = [JSON.stringify(BALANCE), level('woodwind').value];
+    change(vol, 'huge');
+    out.refused = [ROOM, document.getElementById('settingsRoomHint').textContent];
+    setSelection({ mic: 'mL' });
+    renderPairCard();
+    const fig = document.querySelector('#pairFigures [data-fig="hall"] b');
+    out.card = fig && fig.textContent;
+    out.undone = [1, 2, 3].map(() => { undo(); return ROOM; });
+    redo();
+    out.redone = ROOM;
+    closeSettings();
+    return out;
+  });
+  assert.deepEqual(r.types.slice(0, 2), ['', 'typed']);
+  assert.ok(r.types.includes('musikverein') && r.types.includes('boston'));
+  assert.deepEqual(r.picked, [{ volume: 18750, rt60: 1.9 }, '662150', '1.9', 'ft³']);
+  assert.deepEqual(r.typed, [{ volume: 10000, rt60: 1.5 }, 'typed']);
+  assert.deepEqual(r.levels, ['woodwind', 'brass']);
+  assert.deepEqual(r.balance, ['{"brass":-6}', -6], 'the trumpets are heard 6 dB lower');
+  assert.equal(r.balanceUndone, '{}');
+  assert.deepEqual(r.balanceRefused, ['{}', '0']);
+  assert.deepEqual(r.refused[0], { volume: 10000, rt60: 1.5 }, 'a text leaves the room as it was');
+  assert.match(r.refused[1], /both numbers above 0/);
+  assert.match(r.card, /^at \d+\.\d × the critical distance: the (orchestra|hall) /);
+  // Each field typed is its own step; the room type before them; then no room.
+  assert.deepEqual(r.undone, [{ volume: 10000, rt60: 1.9 }, { volume: 18750, rt60: 1.9 }, null]);
+  assert.deepEqual(r.redone, { volume: 18750, rt60: 1.9 });
+  assert.deepEqual(page.errors.map(String), []);
+});
+
+test('the spill table: each mic\'s target, D/R and loudest neighbour, sortable, hidden without a room', async () => {
+  const withRoom = Object.assign({}, SESSION, {
+    room: { volume: 15000, rt60: 2 },
+    mics: SESSION.mics.concat([
+      { id: 'tp', name: 'Trumpet spot', x: 0, z: 28, height: 5, pattern: 'hypercardioid', aim: 0 },
+      { id: 'bare', name: 'Spot 9', x: 0, z: 25, height: 5 },
+    ]),
+  });
+  await page.evaluate(s => { applySessionData(s); switchTab('mics'); }, withRoom);
+  const read = () => page.evaluate(() => {
+    const box = document.getElementById('spillTable');
+    return { hidden: box.hidden, rows: Array.from(box.querySelectorAll('tbody tr')).map(tr => Array.from(tr.cells).map(td => td.textContent)) };
+  });
+  const t = await read();
+  assert.equal(t.hidden, false);
+  assert.deepEqual(t.rows.map(r => r[0]), ['Main L', 'Main R', 'Oboe spot', 'Trumpet spot', 'Spot 9'], 'by name, the rows with a problem last');
+  const ob = t.rows[2];
+  assert.equal(ob[1], 'oboe');
+  assert.match(ob[2], /^[+−±]\d+ dB$/);
+  assert.match(ob[3], /^Tp [+−±]\d+ dB.*the oboe spot hears the trumpets/);
+  assert.equal(t.rows[0][1], 'orchestra');
+  assert.match(t.rows[4][1], /has no polar pattern/);
+
+  // Sorted by D/R, loudest first; again, the other way round; the problem stays last.
+  await page.click('#spillTable button[data-arg="dr"]');
+  const down = (await read()).rows;
+  await page.click('#spillTable button[data-arg="dr"]');
+  const up = (await read()).rows;
+  const db = r => Number(r[2].replace('−', '-').replace('±', '').replace(' dB', ''));
+  const figures = rows => rows.slice(0, 4).map(db);
+  assert.deepEqual(figures(down), figures(down).slice().sort((a, b) => b - a));
+  assert.deepEqual(figures(up), figures(up).slice().sort((a, b) => a - b));
+  assert.equal(down[4][0], 'Spot 9');
+  assert.equal(up[4][0], 'Spot 9');
+  // The spots stand nearer their players than the mains: their D/R is higher.
+  assert.ok(db(down[0]) > db(down[3]));
+
+  await page.evaluate(() => { pickRoomType(''); });
+  assert.equal((await read()).hidden, true, 'no room: no table');
+  assert.deepEqual(page.errors.map(String), []);
+});
+
+test('fit actions: the null aimed at the loudest neighbour and the pair fitted to the hall, each one undoable edit', async () => {
+  const withSpots = Object.assign({}, SESSION, {
+    room: { volume: 15000, rt60: 2 },
+    mics: SESSION.mics.concat([
+      // Beside the oboes, the trumpets off to one side: a supercardioid can turn its null to them.
+      { id: 'side', name: 'Oboe side', x: -8, z: 22, height: 5, pattern: 'supercardioid', aim: 90 },
+      // In front of both: the trumpets stand straight behind the oboes, where no null can reach them.
+      { id: 'line', name: 'Oboe line', x: 0, z: 8, height: 5, pattern: 'hypercardioid', aim: 0 },
+      { id: 'om', name: 'Oboe omni', x: 0, z: 18, height: 5, pattern: 'omni' },
+    ]),
+  });
+  await page.evaluate(s => { applySessionData(s); switchTab('mics'); }, withSpots);
+  const r = await page.evaluate(() => {
+    const out = {};
+    const tp = id => spillOf(id).list.find(e => e.abbr === 'Tp').db;
+    const gainToTarget = id => { const m = mics.find(x => x.id === id), s = spillOf(id), c = s.target.centre;
+      return 20 * Math.log10(patternGain(micPatternOf(m.pattern), capsulePath(m, c.x, c.z, c.y).off)); };
+    out.before = tp('side');
+    document.querySelector('#spillTable button[data-command="aimNullAtNeighbour"][data-arg="side"]').click();
+    out.after = tp('side');
+    out.aim = mics.find(m => m.id === 'side').aim;
+    out.target = gainToTarget('side');
+    undo();
+    out.undone = [mics.find(m => m.id === 'side').aim, tp('side')];
+    out.omniButton = !!document.querySelector('#spillTable button[data-arg="om"]');
+    out.omni = fitNullToNeighbour('om').problem;
+    out.mains = fitNullToNeighbour('mL').problem;
+    out.line = fitNullToNeighbour('line').problem;
+    // The pair: fitted to +6 dB, then to −3 dB (further out).
+    setSelection({ mic: 'mL' });
+    renderPairCard();
+    out.fitShown = !document.getElementById('pairHallFit').hidden;
+    const pick = document.getElementById('pairHallDr');
+    const at = () => { const m = pairAsOne(mics.find(x => x.id === 'mL'), mics.find(x => x.id === 'mR')); const c = acousticCentre();
+      return directToReverberant(m, c.x, c.z, c.y, ROOM).db; };
+    pick.value = '6';
+    document.querySelector('[data-command="fitSelectedPairToHall"]').click();
+    out.six = at();
+    pick.value = '-3';
+    document.querySelector('[data-command="fitSelectedPairToHall"]').click();
+    out.minus3 = at();
+    out.z = mics.find(x => x.id === 'mL').z;
+    undo();
+    out.back = at();
+    out.far = fitPairToHall(mics[1], mics[2], ROOM, 40, { x: [-30, 30], z: [-10, 40] }).problem;
+    out.noRoom = fitPairToHall(mics[1], mics[2], null, 3).problem;
+    return out;
+  });
+  assert.ok(r.after < r.before - 6, 'the trumpets drop: ' + r.before + ' → ' + r.after);
+  assert.ok(r.target >= -3 - 1e-6, 'the oboes stay within 3 dB of on-axis: ' + r.target);
+  assert.notEqual(r.aim, 90);
+  assert.equal(r.undone[0], 90, 'undo brings the aim back');
+  assert.ok(Math.abs(r.undone[1] - r.before) < 1e-9);
+  assert.equal(r.omniButton, false, 'an omni has no null to aim');
+  assert.match(r.omni, /An omni has no null/);
+  assert.match(r.mains, /hears the whole orchestra/);
+  assert.match(r.line, /^No aim keeps the oboe within 3 dB of on-axis with the null on the trumpets: “Oboe line” sees them \d+° apart and its null is 109° from its axis/);
+  assert.equal(r.fitShown, true);
+  assert.ok(Math.abs(r.six - 6) < 0.2, 'fitted to +6 dB: ' + r.six);
+  assert.ok(Math.abs(r.minus3 + 3) < 0.2, 'then to −3 dB: ' + r.minus3);
+  assert.ok(Math.abs(r.back - 6) < 0.2, 'undo takes the pair back to +6 dB: ' + r.back);
+  assert.match(r.far, /No place along the pair’s axis .* gives \+40 dB/);
+  assert.match(r.noRoom, /No room is set/);
+  assert.deepEqual(page.errors.map(String), []);
+});
