@@ -19,14 +19,20 @@ std::vector<FileFilter> read_filters(const Json& filters) {
     return out;
 }
 
+// What both dialogs are asked alike: the title, the path to start from and the file filters.
+template <class Request>
+void read_dialog_basics(const Json& a, Request& r) {
+    r.title = a["title"].is_string() ? a["title"].as_string() : "";
+    r.default_path = a["defaultPath"].is_string() ? a["defaultPath"].as_string() : "";
+    r.filters = read_filters(a["filters"]);
+}
+
 }  // namespace
 
 void dialog_save(OperationEnv& env, const Call& call, Reply reply) {
     const Json& a = call.args;
     SaveDialogRequest r;
-    r.title = a["title"].is_string() ? a["title"].as_string() : "";
-    r.default_path = a["defaultPath"].is_string() ? a["defaultPath"].as_string() : "";
-    r.filters = read_filters(a["filters"]);
+    read_dialog_basics(a, r);
     PickedFileScope& picks = env.picks;
     env.platform.save_dialog(r, [&picks, reply](DialogOutcome o) {
         if (!o.error.empty()) return reply(CallResult::failure(o.error));
@@ -40,9 +46,7 @@ void dialog_save(OperationEnv& env, const Call& call, Reply reply) {
 void dialog_open(OperationEnv& env, const Call& call, Reply reply) {
     const Json& a = call.args;
     OpenDialogRequest r;
-    r.title = a["title"].is_string() ? a["title"].as_string() : "";
-    r.default_path = a["defaultPath"].is_string() ? a["defaultPath"].as_string() : "";
-    r.filters = read_filters(a["filters"]);
+    read_dialog_basics(a, r);
     r.multiple = a["multiple"].as_bool(false);
     r.directory = a["directory"].as_bool(false);
     bool recursive = a["recursive"].as_bool(false);
