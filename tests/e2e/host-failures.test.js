@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
-const { HOST_BINARY, openHost, launchHost, tempHome, hostEnv, pressKey, until, run, dialogWindow } = require('./lib/host');
+const { HOST_BINARY, openHost, launchHost, tempHome, hostEnv, pressKey, until, dialogWindow, visibleWindows } = require('./lib/host');
 const { RESPONSIVE, webProcesses } = require('./lib/probes');
 
 // A file answering the next dialog (QUORVEL_TEST_DIALOG_ANSWER) with `line`.
@@ -130,7 +130,7 @@ test('the page\'s open dialogs close with its process, and the user is told', as
     const dialog = await dialogWindow(pid);
     const [page] = webProcesses(pid);
     process.kill(page, 'SIGKILL');
-    await until(async () => !(await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)])).split('\n').includes(dialog),
+    await until(async () => !(await visibleWindows(pid)).includes(dialog),
       'the dialog to close');
     await until(() => /the page's process stopped; reloading/.test(h.driver.log), 'the reload');
     assert.match(h.driver.log, /the page's open dialog was closed with it; nothing came of it/);

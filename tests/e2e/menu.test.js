@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { openHost, pressKey, run, dialogWindow, tempHome, until, chooseMenuItem } = require('./lib/host');
+const { openHost, pressKey, run, dialogWindow, tempHome, until, chooseMenuItem, findWindows, visibleWindows } = require('./lib/host');
 
 const DECLARED = require('../../page/commands.json');
 const STANDARD_ITEMS = ['close-window', 'quit', 'cut', 'copy', 'paste', 'select-all', 'about'];
@@ -94,7 +94,7 @@ test('the menu bar is the declared one, and each of its shortcuts runs its decla
     assert.equal(await run('xdotool', ['getwindowname', box]), 'About Quorvel');
     await run('xdotool', ['windowfocus', box]);
     await run('xdotool', ['key', 'Escape']);
-    await until(async () => !(await run('xdotool', ['search', '--onlyvisible', '--name', '^About Quorvel$']).catch(() => '')),
+    await until(async () => (await findWindows('--onlyvisible', '--name', '^About Quorvel$')).length === 0,
       'the about box to close');
   });
 });
@@ -188,7 +188,7 @@ test('menu accelerators and the focused web view', async (t) => {
 // The id of the first visible window of process `pid` whose name matches `name`, once there is one.
 async function windowNamed(pid, name) {
   return until(async () => {
-    for (const w of (await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)]).catch(() => '')).split('\n').filter(Boolean)) {
+    for (const w of await visibleWindows(pid)) {
       if (name.test(await run('xdotool', ['getwindowname', w]).catch(() => ''))) return w;
     }
     return null;
@@ -247,7 +247,7 @@ test('menus as a GTK user expects them', async (t) => {
     const ask = await windowNamed(pid, /^Unsaved Changes$/);
     await run('xdotool', ['windowfocus', ask]);
     await run('xdotool', ['key', 'Escape']);  // Keep Editing
-    await until(async () => !(await run('xdotool', ['search', '--onlyvisible', '--name', '^Unsaved Changes$']).catch(() => '')), 'the question to close');
+    await until(async () => (await findWindows('--onlyvisible', '--name', '^Unsaved Changes$')).length === 0, 'the question to close');
     assert.equal(await s.exec(`return document.getElementById('f_name').value`), 'x', 'the window stays, with the text');
 
     await pressKey(pid, 'ctrl+q');

@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { openHost, launchHost, sessionBus, tempHome, run, HOST_BINARY } = require('./lib/host');
+const { openHost, launchHost, sessionBus, tempHome, HOST_BINARY, findWindows, visibleWindows } = require('./lib/host');
 
 // A data backup holding one named microphone.
 function backup(file, session, micName) {
@@ -54,9 +54,9 @@ test('files given to the program open in its one window', async (t) => {
   });
 
   await t.test('the window carries the application\'s class', async () => {
-    const mine = (await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)])).split('\n');
+    const mine = await visibleWindows(pid);
     for (const flag of ['--class', '--classname']) {
-      const found = (await run('xdotool', ['search', flag, '^com\\.velmarsund\\.quorvel$']).catch(() => '')).split('\n');
+      const found = await findWindows(flag, '^com\\.velmarsund\\.quorvel$');
       assert.ok(found.some((w) => mine.includes(w)), `${flag}: ${found} against ${mine}`);
     }
   });
@@ -67,7 +67,7 @@ test('files given to the program open in its one window', async (t) => {
     assert.deepEqual(await other.exited, { code: 0, signal: null });
     await s.waitFor(ON_SCREEN, 'Second Hall', 'Harp spot');
     // It never opened a window of its own.
-    assert.equal((await run('xdotool', ['search', '--pid', String(other.proc.pid)]).catch(() => '')), '');
+    assert.deepEqual(await findWindows('--pid', other.proc.pid), []);
   });
 
   await t.test('a file that holds no session changes nothing and says so', async () => {

@@ -9,7 +9,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { openHost, tempDir, tempHome, dialogSeam, until, run } = require('./lib/host');
+const { openHost, tempDir, tempHome, dialogSeam, until, run, findWindows, visibleWindows } = require('./lib/host');
 const { decodePng } = require('../../tools/png');
 
 const BUILD_DIR = process.env.QUORVEL_BUILD_DIR || path.resolve(__dirname, '../../build');
@@ -332,7 +332,7 @@ test('the unpacked program opens its window on the page', async (t) => {
   await s.waitFor('return _initApp.done === true');
   assert.equal(await s.url(), 'quorvel://localhost/');
   assert.match(await s.title(), /^Quorvel/);
-  const windows = (await run('xdotool', ['search', '--onlyvisible', '--pid', String(host.driver.host)])).split('\n');
+  const windows = await visibleWindows(host.driver.host);
   const names = await Promise.all(windows.map((w) => run('xdotool', ['getwindowname', w])));
   assert.ok(names.includes('Quorvel'), `a visible window named Quorvel: ${names}`);
   assert.equal((await run(path.join(root, 'usr/bin/quorvel'), ['--version'])).split(' (')[0], `Quorvel ${control.Version}`,
@@ -342,7 +342,7 @@ test('the unpacked program opens its window on the page', async (t) => {
   await t.test('its window has the class the desktop entry names', async () => {
     const { StartupWMClass } = desktopEntry(path.join(root, `usr/share/applications/${APP_ID}.desktop`));
     const pattern = `^${StartupWMClass.replace(/\./g, '\\.')}$`;
-    const classed = (await run('xdotool', ['search', '--classname', pattern]).catch(() => '')).split('\n');
+    const classed = await findWindows('--classname', pattern);
     assert.ok(windows.some((w) => classed.includes(w)), `a window of the program among those of class ${StartupWMClass}`);
   });
 });

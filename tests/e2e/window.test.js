@@ -6,7 +6,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const { openHost, tempHome, run, until } = require('./lib/host');
+const { openHost, tempHome, run, until, visibleWindows } = require('./lib/host');
 
 test('the host window on the embedded page', async (t) => {
   const host = await openHost();
@@ -105,8 +105,7 @@ function solidPng(size, [r, g, b]) {
 
 // The pixels (0xAARRGGBB) of every picture the window gives the window manager as its icon.
 async function windowIconPixels(pid) {
-  const win = await until(async () => (await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)])
-    .catch(() => '')).split('\n')[0], 'the window');
+  const win = await until(async () => (await visibleWindows(pid))[0], 'the window');
   const text = await until(async () => {
     const t = await run('xprop', ['-id', win, '-notype', '-f', '_NET_WM_ICON', '32c', '_NET_WM_ICON']).catch(() => '');
     return /=\s*\d/.test(t) && t;

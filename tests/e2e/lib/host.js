@@ -293,6 +293,26 @@ function run(cmd, args, opts = {}) {
   });
 }
 
+// The X windows that match xdotool's search criteria (`--onlyvisible`, `--pid N`, `--name RE` …).
+// The search walks the window tree; a window that closes during the walk makes it fail with
+// BadWindow, and then the walk is taken again. No match is an empty list.
+async function findWindows(...criteria) {
+  return until(async () => {
+    try {
+      return (await run('xdotool', ['search', ...criteria.map(String)])).split('\n').filter(Boolean);
+    } catch (err) {
+      if (/BadWindow|BadDrawable/.test(err.message)) return null;
+      if (err.code === 1 && !String(err.stdout || '').trim() && !/Error/.test(err.message)) return [];
+      throw err;
+    }
+  }, 'a settled window list for ' + criteria.join(' '), 20);
+}
+
+// The visible windows of process `pid`.
+function visibleWindows(pid) {
+  return findWindows('--onlyvisible', '--pid', pid);
+}
+
 // Gives the keyboard focus to an X window and waits until the server reports it there.
 async function focusWindow(win) {
   await run('xdotool', ['windowfocus', '--sync', win]).catch(() => run('xdotool', ['windowfocus', win]));
@@ -301,8 +321,7 @@ async function focusWindow(win) {
 
 // Sends a key press to the host's window the way a user would (through the X server).
 async function pressKey(pid, keys) {
-  const win = await until(async () => (await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)])
-    .catch(() => '')).split('\n')[0], 'a window of process ' + pid, 100);
+  const win = await until(async () => (await visibleWindows(pid))[0], 'a window of process ' + pid, 100);
   await run('xdotool', ['mousemove', '--window', win, '400', '400']);
   await focusWindow(win);
   await run('xdotool', ['key', '--clearmodifiers', keys]);
@@ -313,8 +332,7 @@ async function pressKey(pid, keys) {
 // the rest can follow at once: `rights` steps right reach the menu, and each of `downs` steps
 // down moves one item (separators are stepped over; the first step reaches the first item).
 async function chooseMenuItem(pid, rights, downs) {
-  const windows = async () => (await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)]).catch(() => ''))
-    .split('\n').filter(Boolean).length;
+  const windows = async () => (await visibleWindows(pid)).length;
   await until(async () => await windows() === 1, 'only the main window');
   await pressKey(pid, 'F10');
   await until(async () => await windows() >= 2, 'the menu to open');
@@ -325,8 +343,7 @@ async function chooseMenuItem(pid, rights, downs) {
 // has appeared.
 async function dialogWindow(pid) {
   return until(async () => {
-    const wins = (await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)]).catch(() => '')).split('\n').filter(Boolean);
-    for (const w of wins) {
+    for (const w of await visibleWindows(pid)) {
       const name = await run('xdotool', ['getwindowname', w]).catch(() => '');
       // The main window: "Quorvel", or "NAME — Quorvel" once the session has a name.
       if (name !== 'Quorvel' && !name.endsWith(' — Quorvel')) return w;
@@ -337,4 +354,4 @@ async function dialogWindow(pid) {
 
 module.exports = {
   dialogSeam, HOST_BINARY, TIME_LIMIT, openHost, launchHost, sessionBus, tempDir, tempHome, hostEnv, pressKey, focusWindow,
-  sleep, until, freePort, run, dialogWindow, chooseMenuItem };
+  sleep, until, freePort, run, findWindows, visibleWindows, dialogWindow, chooseMenuItem };
