@@ -333,7 +333,7 @@ test('the unpacked program opens its window on the page', async (t) => {
   assert.equal(await s.url(), 'quorvel://localhost/');
   assert.match(await s.title(), /^Quorvel/);
   const windows = await visibleWindows(host.driver.host);
-  const names = await Promise.all(windows.map((w) => run('xdotool', ['getwindowname', w])));
+  const names = await Promise.all(windows.map((w) => run('xdotool', ['getwindowname', w]).catch(() => '')));
   assert.ok(names.includes('Quorvel'), `a visible window named Quorvel: ${names}`);
   assert.equal((await run(path.join(root, 'usr/bin/quorvel'), ['--version'])).split(' (')[0], `Quorvel ${control.Version}`,
     'the program reports the packaged version');
