@@ -248,12 +248,23 @@ function _hearingSeating(players) {
   return out;
 }
 
+/**
+ * Where the sound of some of a seating's players comes from: the sources of the players whose
+ * part is in `keys` (a Set of part keys; null: every player) weighed by their power, { x, z, y }
+ * in feet; null when none of them sounds.
+ */
+function _soundCentre(s, keys) {
+  let sw = 0, x = 0, z = 0, y = 0;
+  for (let i = 0; i < s.n; i++) {
+    if (keys && !keys.has(s.part[i])) continue;
+    sw += s.w[i]; x += s.w[i] * s.x[i]; z += s.w[i] * s.z[i]; y += s.w[i] * s.y[i];
+  }
+  return sw > 0 ? { x: x / sw, z: z / sw, y: y / sw } : null;
+}
+
 /** The orchestra's acoustic centre: its players' sources weighed by their power, { x, z, y } in feet; null without players. */
 function acousticCentre(seating) {
-  const s = seating || _hearingSeating();
-  let sw = 0, x = 0, z = 0, y = 0;
-  for (let i = 0; i < s.n; i++) { sw += s.w[i]; x += s.w[i] * s.x[i]; z += s.w[i] * s.z[i]; y += s.w[i] * s.y[i]; }
-  return sw > 0 ? { x: x / sw, z: z / sw, y: y / sw } : null;
+  return _soundCentre(seating || _hearingSeating(), null);
 }
 
 /**
@@ -285,8 +296,8 @@ function _seatingWords(seating) {
  */
 function _directLevels(m, p, s) {
   const by = new Float64Array(s.parts.size);
-  const ax = capsuleAxis(micAim(m), micTilt(m)), ax0 = ax[0], ax1 = ax[1], ax2 = ax[2];
-  const mx = num(m.x, 0), my = num(m.height, 6), mz = num(m.z, 0), a = p.a, b = 1 - p.a;
+  const cap = capsuleOf(m), ax0 = cap.ax[0], ax1 = cap.ax[1], ax2 = cap.ax[2];
+  const mx = cap.x, my = cap.y, mz = cap.z, a = p.a, b = 1 - p.a;
   const xs = s.x, ys = s.y, zs = s.z, ws = s.w, at = s.partIndex, n = s.n;
   const near = 0.1 / 0.3048, ft2 = 0.3048 * 0.3048;   // in feet until the end
   for (let i = 0; i < n; i++) {
@@ -318,12 +329,7 @@ function _spotTarget(m, s) {
     const keys = new Set([...s.parts.values()].filter(p => p.section === named).map(p => p.key));
     if (keys.size) return { keys, title: String(_section(named).label || named).toLowerCase() };
   }
-  let best = -1, bestD = _REC_SECTION_REACH * _REC_SECTION_REACH;
-  const x = num(m.x, 0), z = num(m.z, 0);
-  for (let i = 0; i < s.n; i++) {
-    const dx = s.x[i] - x, dz = s.z[i] - z, d = dx * dx + dz * dz;
-    if (d <= bestD) { bestD = d; best = i; }
-  }
+  const best = _nearestInReach(m, s.x, s.z);
   if (best < 0) {
     return { problem: _micTitle(m) + ' names no section and no player sits within ' + _REC_SECTION_REACH +
       ' ft of it: name what it is for, or move it nearer its players.' };
@@ -358,12 +364,6 @@ function _spillOfMic(m, seating) {
   const sums = new Map([...s.parts.keys()].map((k, j) => [k, by[j]]));
   let ref = 0;
   for (const [k, v] of sums) if (whole || target.keys.has(k)) ref += v;
-  // Where the target's sound comes from: its players' sources weighed by their power.
-  let cw = 0, cx = 0, cz = 0, cy = 0;
-  for (let i = 0; i < s.n; i++) {
-    if (!whole && !target.keys.has(s.part[i])) continue;
-    cw += s.w[i]; cx += s.w[i] * s.x[i]; cz += s.w[i] * s.z[i]; cy += s.w[i] * s.y[i];
-  }
   if (!(ref > 0)) return { problem: _micTitle(m) + ' does not hear its own players at all (they are in its null).' };
   const list = [];
   for (const [k, v] of sums) {
@@ -373,7 +373,8 @@ function _spillOfMic(m, seating) {
     list.push(Object.assign({}, part, { part: k, db: isTarget && target.keys.size === 1 ? 0 : Math.max(-120, db), target: isTarget }));
   }
   list.sort((a, b) => b.db - a.db);
-  const centre = { x: cx / cw, z: cz / cw, y: cy / cw };
+  // Where the target's sound comes from.
+  const centre = _soundCentre(s, whole ? null : target.keys);
   return { target: { keys: target.keys, title: target.title, orchestra: whole, centre }, list };
 }
 
@@ -448,7 +449,7 @@ function hearingTable(room, list) {
   const roomOk = !roomProblem(room);
   return (list || mics).map(m => {
     const row = { id: m.id, name: typeof m.name === 'string' ? m.name : '', target: '', dr: null, neighbour: null, sentence: '', problem: '' };
-    const s = spillOf(m.id, seating);
+    const s = _spillOfMic(m, seating);
     if (s.problem) { row.problem = s.problem; return row; }
     row.target = s.target.title;
     if (roomOk) {

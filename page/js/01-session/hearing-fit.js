@@ -7,16 +7,6 @@
 const NULL_FIT_TARGET_DB = -3;
 const NULL_FIT_DEPTH_DB = -20;
 
-// The sources of the players of part `key` (all parts: null) weighed by their power, { x, z, y }.
-function _partCentre(seating, key) {
-  let w = 0, x = 0, z = 0, y = 0;
-  for (let i = 0; i < seating.n; i++) {
-    if (key !== null && seating.part[i] !== key) continue;
-    w += seating.w[i]; x += seating.w[i] * seating.x[i]; z += seating.w[i] * seating.z[i]; y += seating.w[i] * seating.y[i];
-  }
-  return w > 0 ? { x: x / w, z: z / w, y: y / w } : null;
-}
-
 /**
  * The aim (degrees, its tilt kept) that puts microphone `micId`'s null on its loudest neighbour
  * (20 dB or more under on-axis) while its target stays within 3 dB of on-axis: { aim, was, neighbour (the part's
@@ -24,16 +14,16 @@ function _partCentre(seating, key) {
  */
 function fitNullToNeighbour(micId, seating) {
   const s = seating || _hearingSeating();
-  const spill = spillOf(micId, s);
-  if (spill.problem) return { problem: spill.problem };
   const m = mics.find(x => x.id === micId);
+  const spill = _spillOfMic(m, s);
+  if (spill.problem) return { problem: spill.problem };
   if (spill.target.orchestra) return { problem: _micTitle(m) + ' hears the whole orchestra: it has no neighbour to turn away from.' };
   const n = loudestNeighbour(spill);
   if (!n) return { problem: _micTitle(m) + ' hears no other part: there is nothing to turn away from.' };
   const p = _patternEntry(m.pattern);
   const nul = nullAngle(p);
   if (nul === null) return { problem: 'An ' + p.text + ' has no null: choose a cardioid, supercardioid, hypercardioid or figure-8 to turn one toward the ' + n.many + '.' };
-  const t = spill.target.centre, c = _partCentre(s, n.part);
+  const t = spill.target.centre, c = _soundCentre(s, new Set([n.part]));
   const floor = Math.pow(10, NULL_FIT_TARGET_DB / 20);
   let best = null;
   for (let k = -360; k <= 360; k++) {

@@ -5,17 +5,24 @@
 // A spot microphone belongs to the section of the nearest chair within this many feet.
 const _REC_SECTION_REACH = 12;
 
+// Of the places (xs[i], zs[i]) (feet), the index of the one nearest microphone `m` in plan within
+// _REC_SECTION_REACH (of equally near ones the last), or -1 when none is within reach.
+function _nearestInReach(m, xs, zs) {
+  let best = -1, bestD = _REC_SECTION_REACH * _REC_SECTION_REACH;
+  const x = num(m.x, 0), z = num(m.z, 0);
+  for (let i = 0; i < xs.length; i++) {
+    const dx = xs[i] - x, dz = zs[i] - z, d = dx * dx + dz * dz;
+    if (d <= bestD) { bestD = d; best = i; }
+  }
+  return best;
+}
+
 // The section a spot microphone plays to when its name names none: that of the nearest chair
 // within reach, or null.
 // `chairs` holds the chairs' places and sections (see _recChairs).
 function _recSectionOf(m, chairs) {
-  let best = null, bestD = _REC_SECTION_REACH * _REC_SECTION_REACH;
-  const x = num(m.x, 0), z = num(m.z, 0), xs = chairs.x, zs = chairs.z;
-  for (let i = 0; i < xs.length; i++) {
-    const dx = xs[i] - x, dz = zs[i] - z, d = dx * dx + dz * dz;
-    if (d <= bestD) { bestD = d; best = chairs.section[i]; }
-  }
-  return best;
+  const i = _nearestInReach(m, chairs.x, chairs.z);
+  return i < 0 ? null : chairs.section[i];
 }
 
 // The names of instruments, their plurals and the usual abbreviations in English, by the section

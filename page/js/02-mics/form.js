@@ -191,6 +191,26 @@ function _posRule(member, limits, what, clamped) {
   };
 }
 
+// The rule of a field of degrees for `member`, written by `shown`: a field left as it was filled
+// keeps the record's value, a blank is 0, text that is no angle is kept with a warning, and
+// `fit(degrees, typed, warn)` brings a typed figure into the member's range. A 0 adds no member.
+function _degreesRule(member, shown, fit) {
+  return {
+    shown,
+    save(m, text, warn) {
+      const t = text.trim();
+      if (t === shown(m[member])) return;
+      const v = t ? _parseAim(t) : 0;
+      if (!Number.isFinite(v)) {
+        warn.push(member + ' "' + t + '" not understood — kept ' + shown(m[member]) + '°');
+        return;
+      }
+      const d = fit(v, t, warn);
+      if (d !== 0 || _own(m, member)) m[member] = d;
+    },
+  };
+}
+
 // The members the form fills (`fill`: the member's value, its field) and writes back (`save`: the
 // record, the field's text, the list of warnings) by rules of its own. A member the field shows
 // rounded or blanked (`shown`: its text for a value, which the form fills it with) is written back
@@ -239,36 +259,13 @@ const _MIC_FORM_RULES = {
     },
   },
   // Typed degrees wrap into −180…180; a field left as it was filled keeps the record's aim.
-  aim: {
-    shown: _aimText,
-    save(m, text, warn) {
-      const t = text.trim();
-      if (t === _aimText(m.aim)) return;
-      const v = t ? _parseAim(t) : 0;
-      if (!Number.isFinite(v)) {
-        warn.push('aim "' + t + '" not understood — kept ' + _aimText(m.aim) + '°');
-        return;
-      }
-      const aim = _wrapDegrees(v);
-      if (aim !== 0 || _own(m, 'aim')) m.aim = aim;
-    },
-  },
+  aim: _degreesRule('aim', _aimText, _wrapDegrees),
   // Typed degrees beyond ±90 are held at ±90; a field left as it was filled keeps the record's tilt.
-  tilt: {
-    shown: _tiltText,
-    save(m, text, warn) {
-      const t = text.trim();
-      if (t === _tiltText(m.tilt)) return;
-      const v = t ? _parseAim(t) : 0;
-      if (!Number.isFinite(v)) {
-        warn.push('tilt "' + t + '" not understood — kept ' + _tiltText(m.tilt) + '°');
-        return;
-      }
-      const tilt = micTilt({ tilt: v });
-      if (tilt !== v) warn.push('tilt ' + t + '° held at ' + tilt + '°');
-      if (tilt !== 0 || _own(m, 'tilt')) m.tilt = tilt;
-    },
-  },
+  tilt: _degreesRule('tilt', _tiltText, (v, typed, warn) => {
+    const tilt = micTilt({ tilt: v });
+    if (tilt !== v) warn.push('tilt ' + typed + '° held at ' + tilt + '°');
+    return tilt;
+  }),
   gain: {
     shown: _formText,
     save(m, text) {

@@ -52,6 +52,7 @@ function renderSpillTable() {
   if (box.hidden) { box.innerHTML = ''; _spillHtml = ''; return; }
   const problem = roomProblem(ROOM);
   const rows = _sortedSpillRows(hearingTable(ROOM), _spillSort);
+  const byId = new Map(mics.map(m => [m.id, m]));
   const head = _SPILL_COLUMNS.map(c => {
     const on = c.key === _spillSort.key;
     return '<th scope="col" aria-sort="' + (on ? (_spillSort.dir > 0 ? 'ascending' : 'descending') : 'none') + '">' +
@@ -62,7 +63,7 @@ function renderSpillTable() {
     const name = escHtml(r.name || 'Mic');
     if (r.problem) return '<tr data-mic="' + escHtml(r.id) + '"><td>' + name + '</td><td colspan="3" class="spill-problem">' + escHtml(r.problem) + '</td></tr>';
     const n = r.neighbour ? escHtml(r.neighbour.abbr + ' ' + _spillDb(r.neighbour.db)) : '—';
-    const fit = r.neighbour && nullAngle(_micById(r.id).pattern) !== null
+    const fit = r.neighbour && nullAngle(byId.get(r.id).pattern) !== null
       ? '<button type="button" class="btn spill-fit" data-command="aimNullAtNeighbour" data-arg="' + escHtml(r.id) + '">Aim the null at ' + escHtml(r.neighbour.abbr) + '</button>' : '';
     return '<tr data-mic="' + escHtml(r.id) + '"><td>' + name + '</td><td>' + escHtml(r.target) + '</td><td class="num">' + _spillDb(r.dr) +
       '</td><td title="' + escHtml(r.sentence) + '">' + n + (r.sentence ? '<div class="spill-says">' + escHtml(r.sentence) + '</div>' : '') + fit + '</td></tr>';

@@ -47,7 +47,7 @@ function _prepareHearingView() {
   if (m && df && !hearsOrchestra(m, seating)) {
     const spillKey = [m.id, m.name, m.x, m.z, m.height, m.aim, m.tilt, m.pattern, JSON.stringify(PAIRS)].join('|');
     if (spillKey !== _hearingCache.spillKey) {
-      const s = spillOf(m.id, seating);
+      const s = _spillOfMic(m, seating);
       _hearingCache.spillKey = spillKey;
       _hearingCache.spill = s.problem ? null : {
         parts: new Map(s.list.map(e => [e.part, e])),
