@@ -442,10 +442,9 @@ function pairAsOne(a, b) {
  * `target` the title of what it is there for ("orchestra" for the mains), `dr` the direct to
  * reverberant of the target's centre (null without a room the model can use), `neighbour` the
  * loudest other part ({ abbr, db }) of a spot, `sentence` what that means; `problem` a sentence in
- * place of them all.
+ * place of them all. `seating` from _hearingSeating (made afresh when absent).
  */
-function hearingTable(room, list) {
-  const seating = _hearingSeating();
+function hearingTable(room, list, seating = _hearingSeating()) {
   const roomOk = !roomProblem(room);
   return (list || mics).map(m => {
     const row = { id: m.id, name: typeof m.name === 'string' ? m.name : '', target: '', dr: null, neighbour: null, sentence: '', problem: '' };

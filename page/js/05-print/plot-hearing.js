@@ -8,8 +8,9 @@ const _RING_COL = '#1f5f9e';
 /** What the mic plot shows of the hearing model: { room, dc (feet), centre, rows } or null without a room the model can use. */
 function _plotHearing(list) {
   if (!ROOM || roomProblem(ROOM)) return null;
-  const centre = acousticCentre();
-  return { room: ROOM, dc: criticalDistance(ROOM.volume, ROOM.rt60, ORCHESTRA_Q) / _FT_M, centre, rows: hearingTable(ROOM, list) };
+  const seating = _hearingSeating();
+  return { room: ROOM, dc: criticalDistance(ROOM.volume, ROOM.rt60, ORCHESTRA_Q) / _FT_M, centre: acousticCentre(seating),
+    rows: hearingTable(ROOM, list, seating) };
 }
 
 /** The ring as one piece of the main plan, clipped to its frame; the empty text when there is none. map: the plan's { X, Y, k }. */
