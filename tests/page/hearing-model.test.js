@@ -265,13 +265,12 @@ test('a full orchestra with chorus at ff: spots over their sections, the acousti
       const m = over(name, label, k, h, pattern), sp = _spillOfMic(m, s), n = loudestNeighbour(sp);
       return { target: sp.target.title, loudest: sp.list[0].target, neighbour: n.many, db: Math.round(n.db * 10) / 10 };
     });
-    const xs = INSTRUMENTS.map(p => p.x), zs = INSTRUMENTS.map(p => p.z);
+    const xs = INSTRUMENTS.map(p => p.x), zs = INSTRUMENTS.map(p => p.z), c = acousticCentre(s);
     // A hall pair: cardioids 30 ft into the audience, facing the rear of the hall.
-    const hall = [-1, 1].map(side => directToReverberant({ id: 'h', name: 'Hall', x: side * 12, z: -30, height: 14, aim: side * 150, pattern: 'cardioid' },
-      ...(c => [c.x, c.z, c.y])(acousticCentre(s)), room).db);
-    return { heard, centre: acousticCentre(s), box: [Math.min(...xs), Math.max(...xs), Math.min(...zs), Math.max(...zs)], hall,
-      floor: 20 * Math.log10(distanceFactor('cardioid') * NULL_FLOOR * criticalDistance(room.volume, room.rt60, ORCHESTRA_Q)),
-      r: [-1, 1].map(side => capsulePath({ x: side * 12, z: -30, height: 14, aim: side * 150 }, acousticCentre(s).x, acousticCentre(s).z, acousticCentre(s).y).r) };
+    const hall = [-1, 1].map(side => ({ id: 'h' + side, name: 'Hall', x: side * 12, z: -30, height: 14, aim: side * 150, pattern: 'cardioid' }));
+    return { heard, centre: c, box: [Math.min(...xs), Math.max(...xs), Math.min(...zs), Math.max(...zs)],
+      hall: hall.map(m => directToReverberant(m, c.x, c.z, c.y, room).db), r: hall.map(m => capsulePath(m, c.x, c.z, c.y).r),
+      floor: 20 * Math.log10(distanceFactor('cardioid') * NULL_FLOOR * criticalDistance(room.volume, room.rt60, ORCHESTRA_Q)) };
   }, spots);
   assert.equal(players, 89 + 6 + 5 + 100, '16-14-12-10-8 strings, ten horns and a chorus of a hundred');
   spots.forEach(([name, , , , , target, plausible], i) => {
