@@ -21,6 +21,7 @@ const FIXTURE = {
   venue: 'studio',
   room: { volume: 18750, rt60: 1.9 },
   balance: { brass: -6, strings: 3.5 },
+  dynamic: 'mf',
   delay: { ref: ['m1'], tempC: 24, rate: 96000 },
   camera: { azimuth: 30, elevation: 40, zoom: 9, vw: 900, vh: 700 },
 };
@@ -32,7 +33,7 @@ const state = page => page.evaluate(() => ({
   instruments: JSON.stringify(INSTRUMENTS),
   panels: JSON.stringify(PANELS),
   venue: VENUE,
-  room: JSON.stringify([ROOM, BALANCE]),
+  room: JSON.stringify([ROOM, BALANCE, DYNAMIC]),
   delay: JSON.stringify(DELAY),
   camera: [azimuth, elevation, zoom],
 }));
@@ -96,7 +97,7 @@ test('the stored record: members in order, one version number, seating last', as
   const rec = JSON.parse(source.autosave);
   // Beside the save time the autosave names its write (and the one it replaced) for the other tabs.
   const keys = Object.keys(rec).filter(k => k !== '_over');
-  assert.deepEqual(keys, ['session', 'mics', 'camera', 'venue', 'room', 'panels', 'delay', 'balance', '_savedAt', '_write', '_v', 'instruments']);
+  assert.deepEqual(keys, ['session', 'mics', 'camera', 'venue', 'room', 'panels', 'delay', 'balance', 'dynamic', '_savedAt', '_write', '_v', 'instruments']);
   assert.equal(rec._v, 4);
   assert.deepEqual(Object.keys(JSON.parse(source.current)), keys.filter(k => k !== '_write'));
   assert.equal('_v' in JSON.parse(source.backup), false);
@@ -191,7 +192,7 @@ test('up to 64 sections of the user\'s own travel with the session; the built-in
   assert.deepEqual(await fresh.evaluate(() => [58, 59, 64, 65].map(i => INSTRUMENTS[i - 1].section)), ['own58', 'own59', 'own64', 'strings']);
 });
 
-test('the room and the balance: clamped to physical ranges, left out when there are none', async () => {
+test('the room, the balance and the dynamic: clamped to physical ranges, left out when there are none', async () => {
   const page = await openPage();
   const rooms = [
     // [stored room, as read]
@@ -216,17 +217,24 @@ test('the room and the balance: clamped to physical ranges, left out when there 
     [[1, 2], {}],
     ['loud', {}],
   ];
-  const got = await page.evaluate(([rooms, balances]) => ({
+  const dynamics = [
+    // [stored dynamic, as read]
+    ['pp', 'pp'], ['mf', 'mf'], ['ff', 'ff'], ['FF', 'ff'], ['fff', 'ff'], [2, 'ff'], [undefined, 'ff'],
+  ];
+  const got = await page.evaluate(([rooms, balances, dynamics]) => ({
     rooms: rooms.map(([v]) => _readSessionRecord({ room: v }).room),
     balances: balances.map(([v]) => _readSessionRecord({ balance: v }).balance),
+    dynamics: dynamics.map(([v]) => _readSessionRecord({ dynamic: v }).dynamic),
     // A session without them writes neither member, and shows no acoustics.
-    bare: (() => { applySessionData({ mics: [{ id: 'a' }] }); const rec = JSON.parse(_currentSessionJson()); return ['room' in rec, 'balance' in rec, ROOM]; })(),
-    // A link carries them.
-    linked: (() => { applySessionData({ mics: [{ id: 'a' }], room: { volume: 900, rt60: 0.4 }, balance: { harp: 5 } }); const v = _viewPayload(); return [v.room, v.balance]; })(),
-  }), [rooms, balances]);
+    bare: (() => { applySessionData({ mics: [{ id: 'a' }] }); const rec = JSON.parse(_currentSessionJson()); return ['room' in rec, 'balance' in rec, 'dynamic' in rec, ROOM, DYNAMIC]; })(),
+    // A link and a data backup carry them.
+    linked: (() => { applySessionData({ mics: [{ id: 'a' }], room: { volume: 900, rt60: 0.4 }, balance: { harp: 5 }, dynamic: 'pp' });
+      const v = _viewPayload(), b = _backupRecord(); return [v.room, v.balance, v.dynamic, b.dynamic]; })(),
+  }), [rooms, balances, dynamics]);
   rooms.forEach(([v, want], i) => assert.deepEqual(got.rooms[i], want, JSON.stringify(v)));
   balances.forEach(([v, want], i) => assert.deepEqual(got.balances[i], want, JSON.stringify(v)));
-  assert.deepEqual(got.bare, [false, false, null]);
-  assert.deepEqual(got.linked, [{ volume: 900, rt60: 0.4 }, { harp: 5 }]);
+  dynamics.forEach(([v, want], i) => assert.equal(got.dynamics[i], want, JSON.stringify(v)));
+  assert.deepEqual(got.bare, [false, false, false, null, 'ff']);
+  assert.deepEqual(got.linked, [{ volume: 900, rt60: 0.4 }, { harp: 5 }, 'pp', 'pp']);
   assert.deepEqual(page.errors.map(String), []);
 });

@@ -202,6 +202,7 @@ async function walk() {
     { id: 'resetOrchestraLayout', prepare: () => { INSTRUMENTS[1].z = 30; INSTRUMENTS.pop(); } },
     { id: 'rotateSelectedInst', arg: '15', prepare: () => setSelection({ chair: INSTRUMENTS[4].id }) },
     { id: 'saveMic', prepare: () => { selectMic('s2'); field('f_name', 'Main Centre'); } },
+    { id: 'pickDynamic', value: 'pp' },
     { id: 'pickRoomType', value: 'boston' },
     { id: 'typeRoom', prepare: () => { openSettings(); field('settingsRoomVolume', '12000'); field('settingsRoomRt', '1.7'); } },
     { id: 'setSectionLevel', arg: 'brass', value: '-6' },

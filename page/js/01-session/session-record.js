@@ -22,6 +22,7 @@ const _STORED_CAPS = Object.freeze({ panels: _SESSION_CAPS.panels });
  * @property {string[][]} pairs          stereo pairs of its microphones ([leftId, rightId])
  * @property {Object|null} room          the hall: { volume m³, rt60 s }; null when it has none (no acoustics)
  * @property {Object} balance            the sections' levels moved by hand, dB ({ sectionKey: dB })
+ * @property {string} dynamic            the dynamic the hearing model's orchestra plays at ('pp', 'mf' or 'ff')
  * @property {Object|null} view          the stage's view it was saved with ({recordingAngle}); null keeps the device's
  * @property {number} savedAt            ms since the epoch; 0 when unknown
  * @property {boolean} older             written by a build before the current version (seating ignored)
@@ -30,9 +31,10 @@ const _STORED_CAPS = Object.freeze({ panels: _SESSION_CAPS.panels });
 
 /**
  * The stored form of the live session. Members in this order: session, mics, camera, venue,
- * panels, delay, pairs and pairsOrdered (only when there are pairs; true: each pair is [left,
- * right]), view (only when asked for), _savedAt, _v, sections (only when the user has made some),
- * instruments (seating last, so that a full storage can drop it).
+ * room (only when the hall is set), panels, delay, pairs and pairsOrdered (only when there are
+ * pairs; true: each pair is [left, right]), balance (only when a section's level is moved),
+ * dynamic (only when not ff), view (only when asked for), _savedAt, _v, sections (only when the
+ * user has made some), instruments (seating last, so that a full storage can drop it).
  * The lists are the live ones: serialise the record at once, or use _currentSessionJson.
  * Options (all default true): camera, savedAt, version, instruments - false leaves that member out;
  * view (default false): true adds the stage's view, for the records that leave the device.
@@ -46,6 +48,7 @@ function _sessionRecord(opts = {}) {
   rec.delay = DELAY;
   if (PAIRS.length) { rec.pairs = PAIRS; rec.pairsOrdered = true; }
   if (Object.keys(BALANCE).length) rec.balance = BALANCE;
+  if (DYNAMIC !== DEFAULT_DYNAMIC) rec.dynamic = DYNAMIC;
   if (opts.view) rec.view = _viewRecord();
   if (opts.savedAt !== false) rec._savedAt = Date.now();
   if (opts.version !== false) rec._v = _SESSION_VERSION;
@@ -152,6 +155,7 @@ function _readSessionRecord(value, opts = {}) {
     pairs: _sanitizePairs(value.pairs, micList, value.pairsOrdered === true ? null : { players: instruments || INSTRUMENTS }),
     room: _sanitizeRoom(value.room),
     balance: _sanitizeBalance(value.balance),
+    dynamic: _sanitizeDynamic(value.dynamic),
     view: _sanitizeView(value.view),
     savedAt: _clampTo(num(value._savedAt, 0), 0, 8.64e15),   // the last date a Date can hold
     older,
@@ -172,7 +176,7 @@ function _cameraMembers(c) {
 /**
  * Replaces the live session by a record from _readSessionRecord: microphones and their reset
  * point, the seating (unless the record keeps it) and its reset point, name, room kind, gobos, delay
- * settings, the hall's acoustics and balance, camera and the view it carries (kept as the device's
+ * settings, the hall's acoustics, balance and dynamic, camera and the view it carries (kept as the device's
  * preference, but for a shared plot in view-only mode); the selection is cleared, every list
  * re-rendered, the stage redrawn and
  * the autosave scheduled; the custom sections it brings join the section table. The undo history
@@ -195,6 +199,7 @@ function _applySessionRecord(record, opts = {}) {
   setPairs(_sanitizePairs(record.pairs, mics));
   setRoom(_sanitizeRoom(record.room));
   setBalance(_sanitizeBalance(record.balance));
+  setDynamic(_sanitizeDynamic(record.dynamic));
   if (record.view) setRecordingAngleShown(record.view.recordingAngle, !_viewOnly);
   setSelection({ mic: null, chair: null, panel: null });
   setMultiSelection({ mics: [], chairs: [] });

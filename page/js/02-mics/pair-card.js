@@ -295,7 +295,7 @@ function fitSelectedPairToHall() {
   const fit = fitPairToHall(two[0], two[1], ROOM, Number.isFinite(want) ? want : 3, { x: [-MIC_X_MAX, MIC_X_MAX], z: [MIC_Z_MIN, MIC_Z_MAX] });
   if (fit.problem) { toast(fit.problem, 'info', 6000); return; }
   const { entry } = _editMicMembers(two.map((m, i) => [m.id, { x: fit.mics[i].x, z: fit.mics[i].z }]), 'fit the pair to the hall');
-  const result = 'the orchestra is heard ' + _dbText(fit.db) + ' over the hall.';
+  const result = hallHeardText(fit.db) + '.';
   if (!entry) { toast('The pair already fits: ' + result, 'info', 4000); return; }
   const shown = two.some(m => m.id === selectedId) ? selectedId : null;
   _commitEdit(entry, shown ? { mics: true, refill: shown } : { mics: true });

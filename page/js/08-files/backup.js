@@ -13,6 +13,7 @@ function _backupRecord() {
   Object.assign(rec, { instruments: r.instruments, panels: r.panels, camera: r.camera, venue: r.venue, delay: r.delay });
   if (r.pairs) Object.assign(rec, { pairs: r.pairs, pairsOrdered: r.pairsOrdered });   // the stereo pairs, when there are any
   rec.view = r.view;                           // the stage's view, so that the file opens as it was saved
+  if (r.dynamic) rec.dynamic = r.dynamic;      // the dynamic the hearing model's orchestra plays at, when not ff
   return rec;
 }
 

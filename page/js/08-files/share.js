@@ -24,6 +24,7 @@ function _viewPayload() {
   if (r.pairs) Object.assign(rec, { pairs: r.pairs, pairsOrdered: r.pairsOrdered });   // the stereo pairs, when there are any
   if (r.room) rec.room = r.room;               // the hall's acoustics, when set
   if (r.balance) rec.balance = r.balance;      // the sections' levels moved by hand, when any
+  if (r.dynamic) rec.dynamic = r.dynamic;      // the dynamic the orchestra plays at, when not ff
   rec.view = r.view;                           // the recipient sees and prints the view it was sent with
   if (r.sections) rec.sections = r.sections;   // the sections the user made, when there are any
   return Object.assign(rec, { instruments: r.instruments, _v: r._v });

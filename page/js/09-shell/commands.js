@@ -122,6 +122,7 @@ const COMMANDS = Object.freeze({
   openTableImport: () => openTableImport(),
   openTemplatesModal: () => openTemplatesModal(),
   pickBrandLogo: () => pickBrandLogo(),
+  pickDynamic: el => pickDynamic(el.value),
   pickRoomType: el => pickRoomType(el.value),
   preflightPrint: () => preflightPrint(),
   preflightShow: () => preflightShow(),
