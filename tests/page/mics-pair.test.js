@@ -34,7 +34,7 @@ async function selectPair(page, pair, seats) {
 // the plot (or given ones) with the model itself.
 const measure = (page, two) => page.evaluate(two => {
   const [a, b] = two || pairMics(['pl', 'pr']);
-  const an = stereoPairAnalysis(a, b), span = ensembleSpan(a, b, INSTRUMENTS);
+  const an = stereoPairAnalysis(a, b, null, INSTRUMENTS), span = ensembleSpan(a, b, INSTRUMENTS);
   return { angle: an.angle, left: an.left, right: an.right, width: span && span.width, axis: an.axis, spacing: an.spacing, mid: an.mid };
 }, two);
 
@@ -63,7 +63,7 @@ test('each fit brings the orchestra’s width to the recording angle and keeps w
     const fit = { distance: fitPairDistance, angle: fitPairAngle, spacing: fitPairSpacing }[kind](two[0], two[1], players);
     if (fit.problem) return { problem: fit.problem };
     const [a, b] = fit.mics;
-    const before = stereoPairAnalysis(two[0], two[1]), after = stereoPairAnalysis(a, b);
+    const before = stereoPairAnalysis(two[0], two[1], null, players), after = stereoPairAnalysis(a, b, null, players);
     return { ids: [a.id, b.id], angle: after.angle, width: ensembleSpan(a, b, players).width,
       widthBefore: ensembleSpan(two[0], two[1], players).width, angleBefore: before.angle,
       aims: [a.aim, b.aim], axis: [before.axis, after.axis], spacing: [before.spacing, after.spacing],

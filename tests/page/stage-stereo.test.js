@@ -158,7 +158,7 @@ test('pairs without a recording angle draw no wedge and tint nothing untrue, wit
     ['aims past a turn, sanitised', () => ({ x: -0.28, pattern: 'cardioid', aim: -1e9 }), () => ({ x: 0.28, pattern: 'cardioid', aim: 1e9 }), 'any', true],
     ['no position', { x: NaN, z: Infinity, pattern: 'cardioid', aim: -55 }, { x: 'x', pattern: 'cardioid', aim: 55 }, 'any', 'any'],
     // Beyond the model: its figures (the wedge) but no image of the players.
-    ['one above the other', { x: 0, height: 6, pattern: 'cardioid', aim: -45 }, { x: 0, height: 12, pattern: 'cardioid', aim: 45 }, true, false],
+    ['one above the other', { x: 0, height: 4, pattern: 'cardioid', aim: -45 }, { x: 0, height: 6, pattern: 'cardioid', aim: 45 }, true, false],
   ];
   for (const [name, a, b, wedge, tint] of cases) {
     const sanitise = typeof a === 'function';
@@ -168,7 +168,7 @@ test('pairs without a recording angle draw no wedge and tint nothing untrue, wit
     }), [sanitise ? a() : a, sanitise ? b() : b, sanitise]);
     for (const toggle of [false, true]) {
       const r = await scene({ mics, pairs: [['m0', 'm1']], selected: toggle ? null : 'm0', toggle, players: [{ x: -6, z: 12 }, { x: 6, z: 12 }] });
-      const expect = await page.evaluate(() => stereoPairAnalysis(mics[0], mics[1]));
+      const expect = await page.evaluate(() => stereoPairAnalysis(mics[0], mics[1], mics, INSTRUMENTS));
       if (wedge !== 'any') assert.equal(r.wedges.length, wedge ? 1 : 0, name);
       else assert.equal(r.wedges.length, expect.angle === null ? 0 : 1, name);
       if (tint !== 'any') assert.equal(r.players.length, tint ? 2 : 0, name);
