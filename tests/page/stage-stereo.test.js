@@ -250,3 +250,33 @@ test('wedge labels stay on their own pair\'s edges, inside the canvas and clear 
     }
   }
 });
+
+test('a hung pair\'s wedge edges lie where the tinted players reach the loudspeakers, and a mirrored pair paints each edge as the loudspeaker it reaches', async () => {
+  // An ORTF 4 m up, each capsule tilted 35° down, over an arc of players 6 m out, one every 2°.
+  const hung = pair('h', 'cardioid', 17, 110);
+  hung.mics.forEach(m => Object.assign(m, { height: 4 / 0.3048, tilt: 35 }));
+  const arc = [];
+  for (let d = -80; d <= 80; d += 2) arc.push({ x: 6 / 0.3048 * Math.sin(d * Math.PI / 180), z: 6 / 0.3048 * Math.cos(d * Math.PI / 180), d });
+  const r = await scene({ mics: hung.mics, pairs: [hung.ids], selected: 'hL', players: arc, at: [0, 10], zoom: 6 });
+  assert.equal(r.wedges.length, 1);
+  const tint = new Map(r.players);
+  const edges = r.wedges[0].edges.map(e => e.bearing);
+  // On each side, the innermost player heard in the loudspeaker and the outermost heard short of it.
+  for (const [k, side] of [[0, -1], [1, 1]]) {
+    const mine = arc.map((p, i) => ({ d: p.d, t: tint.get('p' + i) })).filter(p => side * p.d > 0);
+    const inner = Math.min(...mine.filter(p => p.t.inSpeaker).map(p => side * p.d));
+    const outer = Math.max(...mine.filter(p => !p.t.inSpeaker).map(p => side * p.d));
+    assert.ok(outer < side * edges[k] + 0.5 && side * edges[k] - 0.5 < inner && inner - outer <= 3, 'side ' + side + ': edge ' + edges[k] + ', players ' + [outer, inner]);
+  }
+
+  // Given right first, an ORTF is mirrored: its left edge reaches the right loudspeaker.
+  const ortf = pair('r', 'cardioid', 17, 110, 0, 2, 4);
+  const m = await scene({ mics: ortf.mics, pairs: [ortf.ids.slice().reverse()], selected: 'rL', at: [2, 14] });
+  const w = m.wedges[0];
+  assert.ok(w && w.mirrored, JSON.stringify(m.wedges));
+  const mid = e => ({ dx: (e.sx - w.apex.sx) / 2, dy: (e.sy - w.apex.sy) / 2 });
+  const [left, right] = await Promise.all(w.edges.map(e => pixel(2, 4, mid(e).dx, mid(e).dy)));
+  assert.ok(left[0] > left[2] + 60, 'left edge orange: ' + left);
+  assert.ok(right[2] > right[0] + 60, 'right edge blue: ' + right);
+  assert.deepEqual(page.errors, []);
+});

@@ -136,6 +136,7 @@ function _pairGeometry(mL, mR, players) {
   } else if (patL.a === 1 && patR.a < 1) axis = aimR;
   else if (patR.a === 1 && patL.a < 1) axis = aimL;
   else axis = _wrapDegrees(aimL + _wrapDegrees(aimR - aimL) / 2);
+  if (axis === -180) axis = 180;             // straight downstage reads one way, whichever aim comes first
   return {
     micL: mL, micR: mR, L, R, capL, capR, aimL, aimR, axis, patL, patR, spacing,
     mid: { x: (capL.x + capR.x) / 2, z: (capL.z + capR.z) / 2 },
@@ -173,6 +174,7 @@ function _sourceDifferences(g, sx, sz, sy, out) {
 }
 
 const _ANGLE_STEP = 0.5;   // degrees between the samples of the search; refined by halving
+const _ANGLE_SLACK = 1e-4; // degrees: two sides summing to this little over 180° (the search's rounding) record 180°
 
 // The half-angle on one side of the pair's own axis (side +1: right, −1: left): the smallest
 // angle from the axis at which a source there reaches that side's loudspeaker (`dir` 1), or the
@@ -376,7 +378,7 @@ function stereoPairAnalysis(mL, mR, others, players) {
   const sources = _sideSources(g, _seatingSpan(g, players));
   const shiftAt = _sourceShifter(g, sources);
   const sides = dir => [_halfAngle(g, -1, dir, shiftAt), _halfAngle(g, 1, dir, shiftAt)];
-  const fits = ([l, r]) => l !== null && r !== null && l + r <= 180;
+  const fits = ([l, r]) => l !== null && r !== null && l + r <= 180 + _ANGLE_SLACK;
   const count = ([l, r]) => (l === null ? 0 : 1) + (r === null ? 0 : 1);
   // A pair whose sides reach their own loudspeakers within 180°; else, when the opposite ones
   // do (or more of its sides reach them), a mirrored pair.
@@ -387,8 +389,8 @@ function stereoPairAnalysis(mL, mR, others, players) {
   }
   const [left, right] = found;
   const total = left !== null && right !== null ? left + right : null;
-  const wider = total === null || total > 180;
-  const angle = wider ? null : total;
+  const wider = total === null || total > 180 + _ANGLE_SLACK;
+  const angle = wider ? null : Math.min(180, total);
   return Object.assign(base, { angle, left, right, wider, mirrored, noImage: false, sentence: _angleSentence(angle, left, right, mirrored) },
     _sourcesOut(sources), _pairScope(g, others, mirrored));
 }

@@ -369,5 +369,5 @@ function tiltSelectedPair() {
     (L.tilt === R.tilt ? tiltLabel(L) + ' both' : tiltLabel(L) + ' / ' + tiltLabel(R)) + ' (' + pairOpeningText(L, R) + ' apart).';
   const { entry } = _editMicMembers(two.map((m, i) => [m.id, _pairChanges(m, t.mics[i])]), 'tilt the pair');
   if (!entry) { toast('The pair is already tilted so: ' + result, 'info', 4000); return; }
-  _commitPairEdit(two, entry, 'Pair tilted ' + tiltLabel({ tilt: t.tilt }) + ' as a bar: ' + result);
+  _commitPairEdit(two, entry, (t.tilt ? 'Pair tilted ' + tiltLabel({ tilt: t.tilt }) : 'Pair set level') + ' as a bar: ' + result);
 }
