@@ -16,7 +16,7 @@ const vm = require('vm');
 const { execFileSync } = require('child_process');
 
 const WWW = path.resolve(process.env.QUORVEL_WWW || path.join(__dirname, '../../www'));
-const LIMITS = { inflatedBytes: 200 * 1024 * 1024, rows: 100000, cells: 2000000, copies: 100000, keepRows: 400 };
+const LIMITS = { inflatedBytes: 200 * 1024 * 1024, rows: 100000, columns: 16384, cells: 2000000, copies: 100000, keepRows: 400 };
 
 // One reading in this process: prints { ms, peakMB, answer }.
 async function child(kind, file) {
