@@ -3,16 +3,16 @@
 // in xlsx.LICENSE.txt) is loaded on the first message.
 //
 // Messages in:
-//   { op: 'read', bytes: ArrayBuffer, limits: { inflatedBytes, rows, columns, cells, copies, keepRows } }
+//   { op: 'read', bytes: ArrayBuffer, limits: { inflatedBytes, rows, columns, cells, formats, copies, keepRows } }
 //     → { ok: true, sheets: [{ name, rows: string[][], dropped }] }  (visible sheets, in order)
 //   { op: 'write', sheetName, rows: (string|number)[][], formats: (string|null)[][], widths: number[] }
 //     → { ok: true, bytes: ArrayBuffer }
 // Failures answer { ok: false, code, detail? } with code 'damaged', 'encrypted', 'too-large',
-// 'too-many-rows', 'too-many-columns', 'too-many-cells', 'too-many-copies' or 'not-a-sheet'; the
-// detail of a limit passed is the number found, or what passed it as JSON: the repeats of a row
-// and a cell { row, cell, covered? }, spaces written as a count { spaces, cells }, one part read
-// by several sheets { sheets, rows } or { sheets, bytes }, merged areas { merges, cells? }, or
-// { of: 'strings' } and { of: 'formats' } for shared texts and cell formats.
+// 'too-many-rows', 'too-many-columns', 'too-many-cells', 'too-many-formats', 'too-many-copies' or
+// 'not-a-sheet'; the detail of a limit passed is the number found, or what passed it as JSON:
+// the repeats of a row and a cell { row, cell, covered? }, spaces written as a count { spaces,
+// cells }, one part read by several sheets { sheets, rows } or { sheets, bytes }, merged areas
+// { merges, cells? }, or { of: 'strings' } for shared texts.
 'use strict';
 
 // The library declares the global XLSX itself.
@@ -82,11 +82,12 @@ const COUNTED_LONGEST = MERGE_CELL.length;
 
 /**
  * Counts the tags above in a part's bytes as they are inflated, piece by piece (a name may run on
- * from one piece into the next); refuses the part as soon as any count passes `most` (the filled
- * cells a workbook may hold: no sheet reading the part could stay within them, nor need more
- * texts or formats). `counts` holds the numbers found.
+ * from one piece into the next); refuses the part as soon as a count passes its limit: the cell
+ * formats `limits.formats`, the others the filled cells a workbook may hold (`limits.cells`: no
+ * sheet reading the part could stay within them, nor need more texts or merged areas). `counts`
+ * holds the numbers found.
  */
-function tagCounter(most) {
+function tagCounter(limits) {
   const counts = { values: 0, strings: 0, formats: 0, merges: 0 };
   // The local name read so far (its first bytes; a longer one is no counted name).
   const local = new Uint8Array(COUNTED_LONGEST + 1);
@@ -100,9 +101,9 @@ function tagCounter(most) {
       const two = local[0] << 8 | local[1];
       what = two === 0x6973 ? 'values' : two === 0x7369 ? 'strings' : two === 0x7866 ? 'formats' : null;
     } else if (len === MERGE_CELL.length && MERGE_CELL.every((ch, i) => local[i] === ch)) what = 'merges';
-    if (what && ++counts[what] > most) {
-      throw fail('too-many-cells', what === 'values' ? '' : JSON.stringify(what === 'merges' ? { merges: counts.merges } : { of: what }));
-    }
+    if (!what || ++counts[what] <= (what === 'formats' ? limits.formats : limits.cells)) return;
+    if (what === 'formats') throw fail('too-many-formats', counts.formats);
+    throw fail('too-many-cells', what === 'values' ? '' : JSON.stringify(what === 'merges' ? { merges: counts.merges } : { of: what }));
   };
   // A plain walk over the bytes: in markup this dense, faster than a search for each "<".
   const feed = bytes => {
@@ -135,9 +136,9 @@ function tagCounter(most) {
  * otherwise not trusted: inflating stops once what the parts produce together passes it. Zip64
  * archives and encrypted parts are refused. `parts` is a list of [name, bytes, counts], as a zip
  * may hold two parts of one name; `counts` are what tagCounter found in the part, which refuses a
- * part holding more than `cells` of any of them while it is inflated.
+ * part holding more of any of them than `limits` allow while it is inflated.
  */
-async function unpackZip(bytes, limit, cells) {
+async function unpackZip(bytes, limit, limits) {
   const dv = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const n = bytes.length;
   let eocd = -1;
@@ -170,7 +171,7 @@ async function unpackZip(bytes, limit, cells) {
     if (start + csz > n) throw fail('damaged');
     const name = bytes.slice(local + 30, local + 30 + localName);
     const packed = bytes.subarray(start, start + csz);
-    const counter = tagCounter(cells);
+    const counter = tagCounter(limits);
     let chunks;
     if (method === 0) { chunks = [packed]; counter.feed(packed); }
     else if (method === 8) chunks = await inflateWithin(packed, limit - total, counter);
@@ -662,7 +663,7 @@ async function readBook(msg) {
   const limits = msg.limits;
   let parts = null;
   let unpacked = 0;
-  if (isZip(bytes)) ({ zip: bytes, parts, total: unpacked } = await unpackZip(bytes, limits.inflatedBytes, limits.cells));
+  if (isZip(bytes)) ({ zip: bytes, parts, total: unpacked } = await unpackZip(bytes, limits.inflatedBytes, limits));
   // What an OpenDocument sheet's repeats claim is read before the library expands them (in every
   // part the library could take for its content), and the rows of each shown Excel sheet counted
   // before the library reads them, with what the sheets read together.

@@ -1,7 +1,7 @@
-// Workbooks that claim more than they hold, made here for the workbook tests and the memory
-// benchmark (bench/docs/sheet-claims.js): an OpenDocument sheet holding a body of tables, or a
-// three-row .xlsx whose parts are changed. Most are a few kilobytes; the largest unpack to about
-// 170 MB of repeated markup, deflated here by zlib as a spreadsheet program would.
+// Workbooks that claim more than they hold, made here for the workbook tests and the benchmark
+// (bench/docs/sheet.js): an OpenDocument sheet holding a body of tables, or a three-row .xlsx
+// whose parts are changed. Most are a few kilobytes; the largest unpack to about 170 MB of
+// repeated markup, deflated here by zlib as a spreadsheet program would.
 'use strict';
 const zlib = require('node:zlib');
 const XLSX = require('@e965/xlsx');
@@ -162,7 +162,7 @@ function claimedSheets() {
     // Three million cell formats.
     ['formats.xlsx', {
       'xl/styles.xml': xlsxRun('<styleSheet ' + main + '><cellXfs count="3000000">', '<xf numFmtId="0" fontId="0" fillId="0" borderId="0"/>', 3e6, '</cellXfs></styleSheet>'),
-    }, 'it holds more than 2,000,000 cell formats; a workbook of up to 2,000,000 filled cells needs no more.'],
+    }, 'it holds more than 65,490 cell formats, more than Excel makes; up to 65,490 can be read.'],
     // Twenty thousand merged areas over the sheet, each from a cell with text.
     ['merges.xlsx', {
       'xl/worksheets/sheet1.xml': xml => xml.replace('</sheetData>', '<row r="100000"><c r="XFD100000"><v>1</v></c></row></sheetData><mergeCells count="20000">' +

@@ -9,6 +9,7 @@ const _SHEET_LIMITS = {
   rows: 100000,                      // rows of one sheet
   columns: 16384,                    // columns of one sheet, as many as Excel and LibreOffice have
   cells: 2000000,                    // cells with content, in all sheets
+  formats: 65490,                    // cell formats of an Excel workbook, as many as Excel holds
   copies: 100000,                    // cells an OpenDocument sheet's repeats copy, in the rows read
   timeMs: 60000,                     // the worker's whole run
 };
@@ -59,8 +60,6 @@ function _sheetClaim(r) {
   return said ? ' (' + said + ')' : '';
 }
 
-// What a workbook holds more of than its filled cells could use, by the worker's name for it.
-const _SHEET_MANY = { strings: 'shared texts', formats: 'cell formats' };
 
 function _sheetFailureText(name, code, detail) {
   const n = '"' + (name || 'the file') + '"';
@@ -68,7 +67,6 @@ function _sheetFailureText(name, code, detail) {
   let read = null;
   try { read = JSON.parse(String(detail)); } catch (e) { /* a plain count */ }
   const claim = _sheetClaim(read);
-  const many = code === 'too-many-cells' && read && _own(_SHEET_MANY, read.of) ? _SHEET_MANY[read.of] : '';
   if (claim) detail = '';
   switch (code) {
     case 'encrypted': return 'Couldn’t open ' + n + ': the workbook is password-protected. Save a copy without a password and load it again.';
@@ -76,8 +74,9 @@ function _sheetFailureText(name, code, detail) {
     case 'file-too-large': return 'Couldn’t open ' + n + ': it is larger than ' + Math.round(_SHEET_LIMITS.fileBytes / 1048576) + ' MB.' + csv;
     case 'too-many-rows': return 'Couldn’t open ' + n + ': a sheet in it has ' + (Number(detail) > 0 ? _sheetNumber(detail) : 'more than ' + _sheetNumber(_SHEET_LIMITS.rows)) + ' rows' + claim + '; up to ' + _sheetNumber(_SHEET_LIMITS.rows) + ' can be read.' + csv;
     case 'too-many-columns': return 'Couldn’t open ' + n + ': a sheet in it has a cell in column ' + _sheetNumber(detail) + '; up to ' + _sheetNumber(_SHEET_LIMITS.columns) + ' columns can be read.' + csv;
+    case 'too-many-formats': return 'Couldn’t open ' + n + ': it holds more than ' + _sheetNumber(_SHEET_LIMITS.formats) + ' cell formats, more than Excel makes; up to ' + _sheetNumber(_SHEET_LIMITS.formats) + ' can be read.' + csv;
     case 'too-many-cells':
-      if (many) return 'Couldn’t open ' + n + ': it holds more than ' + _sheetNumber(_SHEET_LIMITS.cells) + ' ' + many + '; a workbook of up to ' + _sheetNumber(_SHEET_LIMITS.cells) + ' filled cells needs no more.' + csv;
+      if (read && read.of === 'strings') return 'Couldn’t open ' + n + ': it holds more than ' + _sheetNumber(_SHEET_LIMITS.cells) + ' shared texts; a workbook of up to ' + _sheetNumber(_SHEET_LIMITS.cells) + ' filled cells needs no more.' + csv;
       return 'Couldn’t open ' + n + ': it holds more than ' + _sheetNumber(_SHEET_LIMITS.cells) + ' filled cells' + claim + '.' + csv;
     case 'too-many-copies': return 'Couldn’t open ' + n + ': its repeated cells make more than ' + _sheetNumber(_SHEET_LIMITS.copies) + ' copies' + claim + ', more than an input list needs.' + csv;
     case 'timeout': return 'Couldn’t open ' + n + ': reading it took longer than ' + Math.round(_SHEET_LIMITS.timeMs / 1000) + ' s.' + csv;
@@ -151,8 +150,8 @@ async function _readWorkbook(buf) {
   const head = new Uint8Array(buf, 0, Math.min(8, buf.byteLength));
   if (!_isSheetHead(head)) throw { code: 'not-a-sheet' };
   const limits = {
-    inflatedBytes: _SHEET_LIMITS.inflatedBytes, rows: _SHEET_LIMITS.rows, columns: _SHEET_LIMITS.columns, cells: _SHEET_LIMITS.cells, copies: _SHEET_LIMITS.copies,
-    keepRows: _TABLE_MAX_ROWS,
+    inflatedBytes: _SHEET_LIMITS.inflatedBytes, rows: _SHEET_LIMITS.rows, columns: _SHEET_LIMITS.columns, cells: _SHEET_LIMITS.cells,
+    formats: _SHEET_LIMITS.formats, copies: _SHEET_LIMITS.copies, keepRows: _TABLE_MAX_ROWS,
   };
   const answer = await _sheetWorkerRun({ op: 'read', bytes: buf, limits }, [buf]);
   return answer.sheets;
