@@ -1,8 +1,8 @@
 #!/usr/bin/env node
-// Workbooks in the table import, in headless Chromium, each beside a floor with nothing of
-// Quorvel's in it: a bare worker that loads the spreadsheet library (as the page ships it) and
-// reads the same file with it (XLSX.read, then the first 400 rows as formatted text, the rows the
-// import keeps).
+// Workbooks in the table import (and the other bombs the import meets), in headless Chromium,
+// each beside a floor with nothing of Quorvel's in it: a bare worker that loads the spreadsheet
+// library (as the page ships it) and reads the same file with it (XLSX.read, then the first 400
+// rows as formatted text, the rows the import keeps).
 //
 // 1. Time: a 5,000- and a 50,000-row .xlsx imported as the page imports them (its worker, kept
 //    between reads as the page keeps it, reads every row and hands the first 400 to the scanner,
@@ -13,7 +13,9 @@
 //    that claim more than the file holds): each read in a fresh browser, the renderer's peak
 //    resident memory during the read (its worker runs there) over what it held before, and the
 //    time to the refusal; beside the floor reading a sane 5,000-row .xlsx the same way in a blank
-//    page. Goals: each refused within 2 s, at no more than the floor's peak + 64 MB.
+//    page. Goals: each refused within 2 s, at no more than the floor's peak + 64 MB. The same for
+//    the other bombs the import and the links meet: a view link of 1.4 MB that inflates to 1 GiB,
+//    and a 32 KB PNG of 16,384 × 16,384 pixels.
 //
 // The machine's load is printed before and after: on a busy machine the times are long and
 // noisy, and only the ratios side by side mean much.
@@ -27,6 +29,7 @@ const XLSX = require(path.resolve(__dirname, '../../node_modules/@e965/xlsx'));
 const { chromium } = require(path.resolve(__dirname, '../../node_modules/playwright-core'));
 const { startStaticServer } = require('../../tools/static-server');
 const { claimedSheets } = require('../../tests/page/sheet-claims');
+const { deflatedRun, blankPng } = require('../../tests/page/harness');
 
 const ROUNDS = Number(process.argv[2]) || 7;
 const HOSTILE_ROUNDS = Number(process.argv[3]) || 3;
@@ -136,28 +139,35 @@ async function rendererMemory(browser, reset) {
 }
 
 // One read in a fresh browser: { ms, growth (bytes over what the renderer held before), said }.
-async function measured(server, bytes, app) {
-  const { browser, page } = await openBrowser(server, app);
+// `kind`: 'floor' (the bare worker), 'sheet' (the import), 'link' or 'picture'.
+async function measured(server, bytes, kind) {
+  const { browser, page } = await openBrowser(server, kind !== 'floor');
   await page.evaluate(b64 => { window.__bytes = Uint8Array.from(atob(b64), c => c.charCodeAt(0)); }, bytes.toString('base64'));
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('HeapProfiler.collectGarbage');
   const before = await rendererMemory(browser);
   await rendererMemory(browser, true);
-  const got = await page.evaluate(async app => {
+  const got = await page.evaluate(async kind => {
     const t0 = performance.now();
     let said;
-    if (app) {
-      try {
+    try {
+      if (kind === 'sheet') {
         const sheets = await _readWorkbook(window.__bytes.slice().buffer);
         said = 'read (' + sheets.reduce((n, s) => n + s.rows.length + s.dropped, 0) + ' rows)';
-      } catch (e) { said = e.code; }
-    } else {
-      const worker = window.__floorWorker();
-      said = 'read (' + await window.__floorRead(worker, window.__bytes.slice().buffer) + ' rows kept)';
-      worker.terminate();
-    }
-    return { ms: performance.now() - t0, said };
-  }, app);
+      } else if (kind === 'floor') {
+        const worker = window.__floorWorker();
+        said = 'read (' + await window.__floorRead(worker, window.__bytes.slice().buffer) + ' rows kept)';
+        worker.terminate();
+      } else if (kind === 'link') {
+        await _unpackSession(new TextDecoder().decode(window.__bytes));
+        said = 'opened';
+      } else {
+        await _imageFileForApi(new File([window.__bytes], 'huge.png', { type: 'image/png' }));
+        said = 'decoded';
+      }
+    } catch (e) { said = e.code || e.message; }
+    return { ms: performance.now() - t0, said: String(said).slice(0, 40) };
+  }, kind);
   const after = await rendererMemory(browser);
   await browser.close();
   return { ms: got.ms, growth: after.peak - before.rss, said: got.said };
@@ -165,22 +175,26 @@ async function measured(server, bytes, app) {
 
 async function hostile(server) {
   const median = a => a.slice().sort((x, y) => x - y)[a.length >> 1];
-  const run = async (bytes, app) => {
+  const run = async (bytes, kind) => {
     const got = [];
-    for (let r = 0; r < HOSTILE_ROUNDS; r++) got.push(await measured(server, bytes, app));
+    for (let r = 0; r < HOSTILE_ROUNDS; r++) got.push(await measured(server, bytes, kind));
     return { ms: median(got.map(g => g.ms)), growth: median(got.map(g => g.growth)), said: got[0].said };
   };
   const MB = b => (b / 1048576).toFixed(0).padStart(5) + ' MB';
   const line = (label, r, floor) => console.log(`  ${label.padEnd(36)} ${MB(r.growth)} ${r.ms.toFixed(0).padStart(6)} ms  ${r.said}` +
     (floor ? `  (floor ${r.growth >= floor.growth ? '+' : '−'}${MB(Math.abs(r.growth - floor.growth)).trim()})` : ''));
   const sane = workbook(5000);
-  console.log(`\nhostile sheets, each in a fresh browser (median of ${HOSTILE_ROUNDS}): the renderer's peak over what it held before, the time to the answer`);
-  const floor = await run(sane, false);
+  console.log(`\nhostile sheets, a link and a picture, each in a fresh browser (median of ${HOSTILE_ROUNDS}): the renderer's peak over what it held before, the time to the answer`);
+  const floor = await run(sane, 'floor');
   line('floor: library, sane 5000 rows', floor);
-  line('import, sane 5000 rows', await run(sane, true), floor);
+  line('import, sane 5000 rows', await run(sane, 'sheet'), floor);
+  const others = [
+    ['view link inflating to 1 GiB', 'link', Buffer.from('z' + deflatedRun({ head: '{"mics":[],"x":"', unit: ' ', times: 1 << 30, tail: '"}' }).body.toString('base64url'))],
+    ['PNG of 16,384 × 16,384', 'picture', blankPng(16384, 16384)],
+  ];
   let worst = -Infinity, slowest = 0;
-  for (const { file, bytes } of claimedSheets()) {
-    const r = await run(bytes, true);
+  for (const [file, kind, bytes] of [...claimedSheets().map(c => [c.file, 'sheet', c.bytes]), ...others]) {
+    const r = await run(bytes, kind);
     worst = Math.max(worst, r.growth - floor.growth);
     slowest = Math.max(slowest, r.ms);
     line(file, r, floor);
@@ -211,7 +225,7 @@ async function hostile(server) {
     console.log('verdict: ' + [
       met(ratio[a] <= 1.5, `import of ${a} rows ${ratio[a].toFixed(2)} × the floor (goal ≤ 1.5 ×)`),
       met(growth <= 12, `${b / a} × the rows ${growth.toFixed(2)} × the cost (goal ≤ 12 ×)`),
-      met(worst <= 64 * 1048576, `hostile sheets at most the floor ${worst >= 0 ? '+' : '−'}${(Math.abs(worst) / 1048576).toFixed(0)} MB (goal ≤ +64 MB)`),
+      met(worst <= 64 * 1048576, `hostile inputs at most the floor ${worst >= 0 ? '+' : '−'}${(Math.abs(worst) / 1048576).toFixed(0)} MB (goal ≤ +64 MB)`),
       met(slowest <= 2000, `slowest answer ${slowest.toFixed(0)} ms (goal ≤ 2000 ms)`),
     ].join('; '));
   } finally {

@@ -128,17 +128,19 @@ function tagCounter(limits) {
 
 /**
  * A zipped workbook unpacked within the limit and packed again uncompressed: { zip, parts, total },
- * with `parts` each part's bytes by name and `total` their size together. The library reads the new zip, whose sizes are those of what
- * was actually inflated here, so it inflates nothing itself and no header can make it allocate
- * more. The parts are the ones the library would read from the original: the directory named by
- * the last end record in the file (where the library looks), each part's name and compression
- * from its local header. What the headers declare is refused when it passes `limit`, and
- * otherwise not trusted: inflating stops once what the parts produce together passes it. Zip64
- * archives and encrypted parts are refused. `parts` is a list of [name, bytes, counts], as a zip
- * may hold two parts of one name; `counts` are what tagCounter found in the part, which refuses a
- * part holding more of any of them than `limits` allow while it is inflated.
+ * with `parts` each part's bytes by name and `total` their size together. The library reads the
+ * new zip, whose sizes are those of what was actually inflated here, so it inflates nothing
+ * itself and no header can make it allocate more. The parts are the ones the library would read
+ * from the original: the directory named by the last end record in the file (where the library
+ * looks), each part's name and compression from its local header. What the headers declare is
+ * refused when it passes `limits.inflatedBytes`, and otherwise not trusted: inflating stops once
+ * what the parts produce together passes it. Zip64 archives and encrypted parts are refused.
+ * `parts` is a list of [name, bytes, counts], as a zip may hold two parts of one name; `counts`
+ * are what tagCounter found in the part, which refuses a part holding more of any of them than
+ * `limits` allow while it is inflated.
  */
-async function unpackZip(bytes, limit, limits) {
+async function unpackZip(bytes, limits) {
+  const limit = limits.inflatedBytes;
   const dv = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const n = bytes.length;
   let eocd = -1;
@@ -268,7 +270,8 @@ function odsSetRowRepeat(xml, at, end, n) {
  * once; an empty cell with an end tag, over its repeats) counts as a filled cell. Spaces written
  * as a count ("<text:s text:c="5"/>") are written out by the library in every copy of their
  * cell: they count against `room`, the bytes the workbook may still unpack to, and a workbook
- * claiming more is refused with what they claim.
+ * claiming more is refused with what they claim. A cell with content standing past the last
+ * column a sheet may have (`limits.columns`) is refused with its column.
  *
  * Per table, in order: { rows, cols } the hidden rows and columns as spans [first, last] (a row
  * or column whose visibility is "collapse" or "filter" is hidden) in the rows the library will
@@ -663,7 +666,7 @@ async function readBook(msg) {
   const limits = msg.limits;
   let parts = null;
   let unpacked = 0;
-  if (isZip(bytes)) ({ zip: bytes, parts, total: unpacked } = await unpackZip(bytes, limits.inflatedBytes, limits));
+  if (isZip(bytes)) ({ zip: bytes, parts, total: unpacked } = await unpackZip(bytes, limits));
   // What an OpenDocument sheet's repeats claim is read before the library expands them (in every
   // part the library could take for its content), and the rows of each shown Excel sheet counted
   // before the library reads them, with what the sheets read together.

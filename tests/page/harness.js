@@ -727,6 +727,16 @@ function deflatedRun({ head = '', unit, times, tail = '' }) {
   return { body: Buffer.concat(body), crc, size: first.length + one.length * times + last.length };
 }
 
-module.exports = { SITE, TIME_LIMIT, setup, deflatedRun, hintLooks, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, readPpm,
+/** A valid black-and-white PNG of `width` × `height` pixels, all black: a few bytes a row. */
+function blankPng(width, height) {
+  const u32 = n => { const b = Buffer.alloc(4); b.writeUInt32BE(n); return b; };
+  const chunk = (type, data) => Buffer.concat([u32(data.length), Buffer.from(type), data, u32(zlib.crc32(Buffer.concat([Buffer.from(type), data])))]);
+  const row = Buffer.alloc(1 + Math.ceil(width / 8));
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]),
+    chunk('IHDR', Buffer.concat([u32(width), u32(height), Buffer.from([1, 0, 0, 0, 0])])),
+    chunk('IDAT', zlib.deflateSync(Buffer.concat(Array(height).fill(row)))), chunk('IEND', Buffer.alloc(0))]);
+}
+
+module.exports = { SITE, TIME_LIMIT, setup, deflatedRun, blankPng, hintLooks, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, readPpm,
   captureDownloads, downloads, exportedFile, printDocument, useSession, quota, sessionFacts, inputListBoxes, gnumericReads, parseCsv,
   pickTableForReview };

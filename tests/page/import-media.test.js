@@ -5,8 +5,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const zlib = require('node:zlib');
-const { setup, openHeld, allToasts } = require('./harness.js');
+const { setup, openHeld, allToasts, blankPng } = require('./harness.js');
 
 const { openPage } = setup();
 const FIX = path.resolve(__dirname, '../fixtures/import');
@@ -146,11 +145,7 @@ function hugePictures() {
   const u32be = n => { const b = Buffer.alloc(4); b.writeUInt32BE(n); return b; };
   const u16le = n => { const b = Buffer.alloc(2); b.writeUInt16LE(n); return b; };
   const u32le = n => { const b = Buffer.alloc(4); b.writeInt32LE(n); return b; };
-  const pngChunk = (type, data) => Buffer.concat([u32be(data.length), Buffer.from(type), data, u32be(zlib.crc32(Buffer.concat([Buffer.from(type), data])))]);
-  const side = 16384, row = Buffer.alloc(1 + side / 8);
-  const png = Buffer.concat([Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]),
-    pngChunk('IHDR', Buffer.concat([u32be(side), u32be(side), Buffer.from([1, 0, 0, 0, 0])])),
-    pngChunk('IDAT', zlib.deflateSync(Buffer.concat(Array(side).fill(row)))), pngChunk('IEND', Buffer.alloc(0))]);
+  const png = blankPng(16384, 16384);
   const photo = fs.readFileSync(fixture('photo.jpg'));
   const jpeg = Buffer.concat([photo.subarray(0, 2), Buffer.from([0xFF, 0xE1, 0xFF, 0xFF]), Buffer.alloc(65533), Buffer.from([0xFF, 0xE2, 0x8C, 0xA2]), Buffer.alloc(36000), photo.subarray(2)]);
   for (let at = 2; ;) {
