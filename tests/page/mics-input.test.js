@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const XLSX = require('@e965/xlsx');
-const { setup, openHeld, exportedFile, printDocument, parseCsv, inputListBoxes, pickTableForReview } = require('./harness');
+const { setup, openHeld, exportedFile, printDocument, parseCsv, inputListBoxes, pickTableForReview, gnumericReads } = require('./harness');
 
 const { openPage } = setup();
 
@@ -290,6 +290,13 @@ test('pattern, aim and tilt columns are off until turned on in the tab, then eve
   };
   await check();
   assert.equal(await readBack(), plain, 'the CSV with the columns on reads back as without them');
+  // Gnumeric reads the .xlsx's pattern as text and the aim and tilt as numbers.
+  const book = gnumericReads((await exportedFile(page, 'exportInputListXlsx', { bytes: true })).bytes);
+  const at = RIGGING_HEADS.xlsx.map(h => book.rows[0].indexOf(h));
+  assert.deepEqual(book.rows.slice(1).map(r => at.map(i => r[i])),
+    RIGGING.map(([rec, want]) => [rec.name, ...want.xlsx.map(String)]));
+  assert.deepEqual(book.kinds.slice(1).map(r => at.slice(1).map(i => r[i])),
+    RIGGING.map(([rec]) => [rec.name === 'Room' ? '' : 'text', 'number', 'number']));
   // The choice is the device's: a reload keeps it, and the boxes show it.
   await page.reload();
   await page.waitForFunction(() => window._initApp && window._initApp.done === true);

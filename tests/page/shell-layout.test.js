@@ -162,6 +162,12 @@ test('the selection bar stays one line over the stage and the toolbar never scro
     player: () => { const c = INSTRUMENTS[0]; setSelection({ chair: c.id }); showSelectionBar('Instrument', _instBarName(c)); },
     'two mics': () => { multiMicIds.add(mics[0].id); multiMicIds.add(mics[1].id); updateMultiSelectionBar(); },
     'a pair\'s mic': () => { setPairs([[mics[0].id, mics[2].id]]); multiMicIds.add(mics[0].id); updateMultiSelectionBar(); },
+    // A name longer than any stage is wide is cut, and the buttons stay.
+    'a long name': () => {
+      const c = INSTRUMENTS[0];
+      c.label = 'Violin I, first desk outside, concertmaster, '.repeat(8);
+      setSelection({ chair: c.id }); showSelectionBar('Instrument', _instBarName(c));
+    },
   };
   const measure = page => page.evaluate(() => {
     const box = e => e.getBoundingClientRect();
