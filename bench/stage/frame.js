@@ -10,23 +10,40 @@
 //   - the hearing model: 100 spot microphones over 2000 players in a hall, the frame with the
 //     critical-distance ring beside the frame without a room, and the frame with a spot selected
 //     (its reach and its spill tint) plus the Mic List's spill table made afresh beside the same
-//     frame with the spot selected and no room; and that frame after an edit that changes the
-//     table's figures, so that the table is laid out anew.
+//     frame with the spot selected and no room;
+//   - the spill table on the Mic List tab after an edit that moves one spot 4 ft (100 spots over
+//     2000 players, 500 and 5000 spots over the default seating; sorted by name, where its row
+//     stays, and by D/R, where it may move): the table made again and laid out, beside its floor,
+//     the same change written by hand into the same table (the moved spot's row written once,
+//     put in its new place) and laid out; paired round by round, the median of the pairs.
 // Goals: placement at most a quarter of any frame; the largest frame within 1.5 × its floor;
 // ten times the microphones (500 → 5000, same seating) at most twelve times the frame; the
 // overlay at most 1.3 × the frame without it; the ring at most 1.1 ×, the spill tint and table at
-// most 1.3 × the frame without a room.
+// most 1.3 × the frame without a room; the spill table after a move at most 1.3 × its floor.
+// Times are medians; the machine's load is printed before and after, since on a busy machine
+// only the ratios mean anything.
 //
 //   tools/build-www && node bench/stage/frame.js [frames]
 'use strict';
+const os = require('os');
 const { openApp } = require('../app');
 
 const FRAMES = Number(process.argv[2]) || 21;
+// Rounds of the spill-table edit (each: the move there and back, made by the page and by hand); 7 at 5000.
+const SPILL_ROUNDS = Math.max(7, FRAMES);
+
+// The machine's load as a line: never "idle" above a quarter of a core each.
+function loadLine() {
+  const cores = os.cpus().length, load = os.loadavg()[0], per = load / cores;
+  const word = per <= 0.25 ? 'idle' : per <= 1 ? 'lightly loaded' : 'busy: read the ratios, not the times';
+  return `load ${load.toFixed(1)} on ${cores} cores (${per.toFixed(2)} per core, ${word})`;
+}
 
 (async () => {
+  const loadBefore = loadLine();
   const { browser, page } = await openApp();
 
-  const result = await page.evaluate(frames => {
+  const result = await page.evaluate(({ frames, spillRounds }) => {
     let seed = 99;
     const rnd = () => { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return seed / 0x7fffffff; };
     const makeMics = n => Array.from({ length: n }, (_, i) => ({
@@ -106,7 +123,7 @@ const FRAMES = Number(process.argv[2]) || 21;
     const out = {};
     for (const k of Object.keys(scenes)) out[k] = { frame: [], place: [], floor: [] };
     const overlay = { off: [], on: [] };
-    const heard = { off: [], offSel: [], ring: [], spill: [], table: [], tinted: [], edited: [] };
+    const heard = { off: [], offSel: [], ring: [], spill: [], table: [], tinted: [] };
     const hall = { volume: 18750, rt60: 1.9 };
     const timeFrame = () => { const t0 = performance.now(); ctx.save(); _draw(vw, vh); ctx.restore(); ctx.getImageData(0, 0, 1, 1); return performance.now() - t0; };
     for (let i = 0; i < frames + 2; i++) {
@@ -143,14 +160,6 @@ const FRAMES = Number(process.argv[2]) || 21;
           const frame = timeFrame();
           heard.table.push(table); heard.tinted.push(frame);
           return frame + table;
-        },
-        // An edit that changes the figures: the spot moved 4 ft, the table laid out anew.
-        edited: () => {
-          setRoom(hall); setSelection({ mic: 'h5' });
-          const m = mics.find(x => x.id === 'h5');
-          m.x += m.x > 0 ? -4 : 4;
-          const t0 = performance.now(); renderSpillTable(); timeFrame();
-          return performance.now() - t0;
         } };
       const order = Object.keys(runs);
       for (let j = 0; j < order.length; j++) {   // each goes first in turn
@@ -164,16 +173,91 @@ const FRAMES = Number(process.argv[2]) || 21;
       renderSpillTable();
     }
     setMode('plain');
+
+    // The spill table after a move, on the Mic List tab and laid out.
+    switchTab('mics');
+    const box = document.getElementById('spillTable');
+    const layout = () => box.offsetHeight;
+    const row = id => box.querySelector('tbody tr[data-mic="' + id + '"]');
+    const spotsOn = (n, seats) => Array.from({ length: n }, (_, i) => {
+      const near = seats[(i * 19) % seats.length];
+      return { id: 'h' + i, ch: i + 1, name: spotNames[i % spotNames.length] + ' spot ' + i, stand: 'Short Boom', x: near.x + (i % 7) - 3,
+        z: near.z - 3, height: 6, color: '#c8a96e', pattern: ['cardioid', 'supercardioid', 'hypercardioid', 'omni'][i % 4], aim: 0 };
+    });
+    const spillScenes = [
+      { name: '100 spots, 2000 players', mics: hearing.mics, seats: hearingSeats, panels: [], rounds: spillRounds },
+      { name: '500 spots, default seating', mics: spotsOn(500, seating), seats: seating, panels: [], rounds: spillRounds },
+      { name: '5000 spots, default seating', mics: spotsOn(5000, seating), seats: seating, panels: [], rounds: 7 },
+    ];
+    const spillOut = [];
+    for (const sc of spillScenes) {
+      use(sc);
+      setSelection({ mic: null });
+      setRoom(hall);
+      const m = mics.find(x => x.id === 'h5'), at = [m.x, m.x + (m.x > 0 ? -4 : 4)];
+      const res = { name: sc.name, n: mics.length, rows: {} };
+      for (const sortKey of ['mic', 'dr']) {
+        _spillSort = { key: sortKey, dir: sortKey === 'mic' ? 1 : -1 };
+        // Each state's row of the moved spot (its cells) and the row after it.
+        const state = at.map(x => {
+          m.x = x; renderSpillTable(); layout();
+          const tr = row('h5'), next = tr.nextElementSibling;
+          return { cells: tr.innerHTML, next: next ? next.getAttribute('data-mic') : null };
+        });
+        const moved = [], byHand = [], ratio = [];
+        // Both start and end with the table and the records at the second state, so that either
+        // may go first: each does every other round.
+        const measured = () => {
+          let ms = 0;
+          for (const to of [0, 1]) {
+            m.x = at[to];
+            const t0 = performance.now(); renderSpillTable(); layout(); ms += performance.now() - t0;
+          }
+          return ms;
+        };
+        const written = () => {
+          let ms = 0;
+          for (const to of [0, 1]) {
+            const tr = row('h5'), next = state[to].next === null ? null : row(state[to].next);
+            const t0 = performance.now();
+            tr.innerHTML = state[to].cells;
+            if (tr.nextElementSibling !== next) tr.parentNode.insertBefore(tr, next);
+            layout();
+            ms += performance.now() - t0;
+          }
+          return ms;
+        };
+        for (let i = 0; i <= sc.rounds; i++) {   // the first round warms up
+          let ms, floor;
+          if (i % 2) { floor = written(); ms = measured(); } else { ms = measured(); floor = written(); }
+          if (i) { moved.push(ms / 2); byHand.push(floor / 2); ratio.push(ms / floor); }
+        }
+        res.rows[sortKey] = { moved: median(moved), floor: median(byHand), ratio: median(ratio),
+          stays: state[0].next === state[1].next };
+      }
+      // For scale: the whole table's markup written once and laid out.
+      const whole = [];
+      for (let i = 0; i < 3; i++) {
+        const html = box.innerHTML;
+        const t0 = performance.now(); box.innerHTML = html; layout(); whole.push(performance.now() - t0);
+      }
+      res.whole = median(whole);
+      _spillSort = { key: 'mic', dir: 1 };
+      setRoom(null);
+      renderSpillTable();
+      spillOut.push(res);
+    }
     setPairs([]);
     const res = {};
     for (const k of Object.keys(out)) res[k] = { frame: median(out[k].frame), place: median(out[k].place), floor: median(out[k].floor) };
     return { vw, vh, res, overlay: { off: median(overlay.off), on: median(overlay.on) },
-      heard: { off: median(heard.off), offSel: median(heard.offSel), ring: median(heard.ring), spill: median(heard.spill), table: median(heard.table), tinted: median(heard.tinted), edited: median(heard.edited) } };
-  }, FRAMES);
+      heard: { off: median(heard.off), offSel: median(heard.offSel), ring: median(heard.ring), spill: median(heard.spill), table: median(heard.table), tinted: median(heard.tinted) }, spill: spillOut };
+  }, { frames: FRAMES, spillRounds: SPILL_ROUNDS });
 
   const r = result.res;
   const f = v => v.toFixed(1).padStart(8);
   console.log(`stage frame, ${FRAMES} frames per scene, canvas ${Math.round(result.vw)} × ${Math.round(result.vh)} CSS px (median ms)`);
+  console.log('before: ' + loadBefore);
   console.log('scene        frame  placement    floor  place/frame  frame/floor');
   for (const k of Object.keys(r)) {
     console.log(k.padEnd(9) + f(r[k].frame) + ' ' + f(r[k].place) + '  ' + f(r[k].floor) + '    ' +
@@ -188,11 +272,23 @@ const FRAMES = Number(process.argv[2]) || 21;
   console.log(`hearing model, 100 spots, 2000 players: ring ${hd.ring.toFixed(1)} ms beside ${hd.off.toFixed(1)} ms without a room, ` +
     `${ringRatio.toFixed(2)} × (goal ≤ 1.1); a spot selected, its tint and the spill table ${hd.spill.toFixed(1)} ms beside ` +
     `${hd.offSel.toFixed(1)} ms without a room, ${spillRatio.toFixed(2)} × (goal ≤ 1.3); ` +
-    `of which the tinted frame ${hd.tinted.toFixed(1)} ms and the table ${hd.table.toFixed(1)} ms; after an edit that changes ` +
-    `the table's figures (laid out anew) ${hd.edited.toFixed(1)} ms, ${(hd.edited / hd.offSel).toFixed(2)} ×`);
+    `of which the tinted frame ${hd.tinted.toFixed(1)} ms and the table ${hd.table.toFixed(1)} ms`);
+  console.log('the spill table after one spot moved 4 ft, made again and laid out, beside the moved row written by hand (median ms, ratio the median of paired rounds):');
+  let spillWorst = 0;
+  for (const sc of result.spill) {
+    const cells = ['mic', 'dr'].map(k => {
+      const e = sc.rows[k];
+      spillWorst = Math.max(spillWorst, e.ratio);
+      return `by ${k === 'mic' ? 'name' : 'D/R'}${e.stays ? '' : ' (its row moves)'} ${e.moved.toFixed(1)} beside ${e.floor.toFixed(1)}, ${e.ratio.toFixed(2)} ×`;
+    });
+    console.log(`  ${sc.name}: ${cells.join('; ')}; the whole table written once ${sc.whole.toFixed(1)}`);
+  }
   const okPlace = Object.keys(r).every(k => r[k].place <= r[k].frame / 4);
   const okFloor = r.largest.frame <= 1.5 * r.largest.floor;
-  console.log(`placement ≤ ¼ frame: ${okPlace ? 'yes' : 'NO'}; largest ≤ 1.5 × floor: ${okFloor ? 'yes' : 'NO'}; scaling: ${scale <= 12 ? 'yes' : 'NO'}; ` +
-    `overlay ≤ 1.3 × frame: ${overlayRatio <= 1.3 ? 'yes' : 'NO'}; ring ≤ 1.1 ×: ${ringRatio <= 1.1 ? 'yes' : 'NO'}; spill ≤ 1.3 ×: ${spillRatio <= 1.3 ? 'yes' : 'NO'}`);
+  const okSpillEdit = spillWorst <= 1.3;
+  console.log('after: ' + loadLine());
+  console.log(`verdict: placement ≤ ¼ frame: ${okPlace ? 'yes' : 'NO'}; largest ≤ 1.5 × floor: ${okFloor ? 'yes' : 'NO'}; scaling: ${scale <= 12 ? 'yes' : 'NO'}; ` +
+    `overlay ≤ 1.3 × frame: ${overlayRatio <= 1.3 ? 'yes' : 'NO'}; ring ≤ 1.1 ×: ${ringRatio <= 1.1 ? 'yes' : 'NO'}; spill ≤ 1.3 ×: ${spillRatio <= 1.3 ? 'yes' : 'NO'}; ` +
+    `spill table after a move ≤ 1.3 × its floor: ${okSpillEdit ? 'yes' : 'NO'} (worst ${spillWorst.toFixed(2)} ×)`);
   await browser.close();
 })();
