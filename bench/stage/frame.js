@@ -15,11 +15,13 @@
 //     2000 players, 500 and 5000 spots over the default seating; sorted by name, where its row
 //     stays, and by D/R, where it may move): the table made again and laid out, beside its floor,
 //     the same change written by hand into the same table (the moved spot's row written once,
-//     put in its new place) and laid out; paired round by round, the median of the pairs.
+//     put in its new place) and laid out; in blocks timed on the wall and in CPU time of the
+//     page's thread (which a busy machine disturbs far less), ratios paired round by round.
 // Goals: placement at most a quarter of any frame; the largest frame within 1.5 × its floor;
 // ten times the microphones (500 → 5000, same seating) at most twelve times the frame; the
 // overlay at most 1.3 × the frame without it; the ring at most 1.1 ×, the spill tint and table at
-// most 1.3 × the frame without a room; the spill table after a move at most 1.3 × its floor.
+// most 1.3 × the frame without a room; the spill table after a move at most 1.3 × its floor (in
+// CPU time; the wall's ratio is printed beside it).
 // Times are medians; the machine's load is printed before and after, since on a busy machine
 // only the ratios mean anything.
 //
@@ -29,8 +31,11 @@ const os = require('os');
 const { openApp } = require('../app');
 
 const FRAMES = Number(process.argv[2]) || 21;
-// Rounds of the spill-table edit (each: the move there and back, made by the page and by hand); 7 at 5000.
-const SPILL_ROUNDS = Math.max(7, FRAMES);
+// Rounds of the spill-table edit at 100 and 500 spots (each: five moves there and back, made by the
+// page and by hand); 7 rounds of one at 5000.
+const SPILL_ROUNDS = Math.max(15, FRAMES);
+
+const median = a => { const s = a.slice().sort((x, y) => x - y); return s[s.length >> 1]; };
 
 // The machine's load as a line: never "idle" above a quarter of a core each.
 function loadLine() {
@@ -43,7 +48,7 @@ function loadLine() {
   const loadBefore = loadLine();
   const { browser, page } = await openApp();
 
-  const result = await page.evaluate(({ frames, spillRounds }) => {
+  const result = await page.evaluate(frames => {
     let seed = 99;
     const rnd = () => { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return seed / 0x7fffffff; };
     const makeMics = n => Array.from({ length: n }, (_, i) => ({
@@ -174,7 +179,8 @@ function loadLine() {
     }
     setMode('plain');
 
-    // The spill table after a move, on the Mic List tab and laid out.
+    // The spill table after a move, on the Mic List tab and laid out: driven block by block from
+    // outside, which reads the page thread's CPU time around each block.
     switchTab('mics');
     const box = document.getElementById('spillTable');
     const layout = () => box.offsetHeight;
@@ -185,74 +191,112 @@ function loadLine() {
         z: near.z - 3, height: 6, color: '#c8a96e', pattern: ['cardioid', 'supercardioid', 'hypercardioid', 'omni'][i % 4], aim: 0 };
     });
     const spillScenes = [
-      { name: '100 spots, 2000 players', mics: hearing.mics, seats: hearingSeats, panels: [], rounds: spillRounds },
-      { name: '500 spots, default seating', mics: spotsOn(500, seating), seats: seating, panels: [], rounds: spillRounds },
-      { name: '5000 spots, default seating', mics: spotsOn(5000, seating), seats: seating, panels: [], rounds: 7 },
+      { name: '100 spots, 2000 players', mics: hearing.mics, seats: hearingSeats, panels: [] },
+      { name: '500 spots, default seating', mics: spotsOn(500, seating), seats: seating, panels: [] },
+      { name: '5000 spots, default seating', mics: spotsOn(5000, seating), seats: seating, panels: [] },
     ];
-    const spillOut = [];
-    for (const sc of spillScenes) {
-      use(sc);
-      setSelection({ mic: null });
-      setRoom(hall);
-      const m = mics.find(x => x.id === 'h5'), at = [m.x, m.x + (m.x > 0 ? -4 : 4)];
-      const res = { name: sc.name, n: mics.length, rows: {} };
-      for (const sortKey of ['mic', 'dr']) {
-        _spillSort = { key: sortKey, dir: sortKey === 'mic' ? 1 : -1 };
-        // Each state's row of the moved spot (its cells) and the row after it.
-        const state = at.map(x => {
-          m.x = x; renderSpillTable(); layout();
+    let moved = null, state = null;
+    window.__spillBench = {
+      // Scene `i` in a hall, sorted by `key`, with the spot h5 at either of its two places (4 ft
+      // apart) and the table showing the second: each place's row (its cells and the row after it).
+      open(i, key) {
+        const sc = spillScenes[i];
+        use(sc);
+        setSelection({ mic: null });
+        setRoom(hall);
+        _spillSort = { key, dir: key === 'mic' ? 1 : -1 };
+        moved = mics.find(x => x.id === 'h5');
+        if (!sc.at) sc.at = [moved.x, moved.x + (moved.x > 0 ? -4 : 4)];
+        state = sc.at.map(x => {
+          moved.x = x;
+          renderSpillTable();
+          layout();
           const tr = row('h5'), next = tr.nextElementSibling;
-          return { cells: tr.innerHTML, next: next ? next.getAttribute('data-mic') : null };
+          return { x, cells: tr.innerHTML, next: next ? next.getAttribute('data-mic') : null };
         });
-        const moved = [], byHand = [], ratio = [];
-        // Both start and end with the table and the records at the second state, so that either
-        // may go first: each does every other round.
-        const measured = () => {
-          let ms = 0;
+        return { name: sc.name, stays: state[0].next === state[1].next };
+      },
+      // `trips` moves to the first place and back, each laid out: made by the page, or the moved
+      // row written by hand into the same table (its cells, and its place when that changes).
+      // Starts and ends with the table and the records at the second place. Gives the wall ms.
+      run(byPage, trips) {
+        const tr = byPage ? null : row('h5');
+        const next = byPage ? null : state.map(s => (s.next === null ? null : row(s.next)));
+        const t0 = performance.now();
+        for (let i = 0; i < trips; i++) {
           for (const to of [0, 1]) {
-            m.x = at[to];
-            const t0 = performance.now(); renderSpillTable(); layout(); ms += performance.now() - t0;
-          }
-          return ms;
-        };
-        const written = () => {
-          let ms = 0;
-          for (const to of [0, 1]) {
-            const tr = row('h5'), next = state[to].next === null ? null : row(state[to].next);
-            const t0 = performance.now();
-            tr.innerHTML = state[to].cells;
-            if (tr.nextElementSibling !== next) tr.parentNode.insertBefore(tr, next);
+            if (byPage) {
+              moved.x = state[to].x;
+              renderSpillTable();
+            } else {
+              tr.innerHTML = state[to].cells;
+              if (tr.nextElementSibling !== next[to]) tr.parentNode.insertBefore(tr, next[to]);
+            }
             layout();
-            ms += performance.now() - t0;
           }
-          return ms;
-        };
-        for (let i = 0; i <= sc.rounds; i++) {   // the first round warms up
-          let ms, floor;
-          if (i % 2) { floor = written(); ms = measured(); } else { ms = measured(); floor = written(); }
-          if (i) { moved.push(ms / 2); byHand.push(floor / 2); ratio.push(ms / floor); }
         }
-        res.rows[sortKey] = { moved: median(moved), floor: median(byHand), ratio: median(ratio),
-          stays: state[0].next === state[1].next };
-      }
-      // For scale: the whole table's markup written once and laid out.
-      const whole = [];
-      for (let i = 0; i < 3; i++) {
-        const html = box.innerHTML;
-        const t0 = performance.now(); box.innerHTML = html; layout(); whole.push(performance.now() - t0);
-      }
-      res.whole = median(whole);
-      _spillSort = { key: 'mic', dir: 1 };
-      setRoom(null);
-      renderSpillTable();
-      spillOut.push(res);
-    }
+        return performance.now() - t0;
+      },
+      // For scale: the whole table's markup written once and laid out (median wall ms of 3).
+      whole() {
+        const ms = [];
+        for (let i = 0; i < 3; i++) {
+          const html = box.innerHTML;
+          const t0 = performance.now(); box.innerHTML = html; layout(); ms.push(performance.now() - t0);
+        }
+        return median(ms);
+      },
+      close() {
+        _spillSort = { key: 'mic', dir: 1 };
+        setRoom(null);
+        renderSpillTable();
+      },
+    };
     setPairs([]);
     const res = {};
     for (const k of Object.keys(out)) res[k] = { frame: median(out[k].frame), place: median(out[k].place), floor: median(out[k].floor) };
     return { vw, vh, res, overlay: { off: median(overlay.off), on: median(overlay.on) },
-      heard: { off: median(heard.off), offSel: median(heard.offSel), ring: median(heard.ring), spill: median(heard.spill), table: median(heard.table), tinted: median(heard.tinted) }, spill: spillOut };
-  }, { frames: FRAMES, spillRounds: SPILL_ROUNDS });
+      heard: { off: median(heard.off), offSel: median(heard.offSel), ring: median(heard.ring), spill: median(heard.spill), table: median(heard.table), tinted: median(heard.tinted) } };
+  }, FRAMES);
+
+  // The spill table: each round a block of moves made by the page and a block written by hand,
+  // either first in turn, timed on the wall and in CPU time of the page's thread (less what
+  // reading it and an empty call cost); the first round warms up. Ratios paired by round.
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const cpuMs = async () => (await cdp.send('Performance.getMetrics')).metrics.find(x => x.name === 'ThreadTime').value * 1000;
+  const timed = async (fn, arg) => { const c0 = await cpuMs(); const wall = await page.evaluate(fn, arg); return { wall, cpu: await cpuMs() - c0 }; };
+  const empty = [];
+  for (let i = 0; i < 15; i++) empty.push((await timed(() => 0)).cpu);
+  const overhead = median(empty);
+  const spill = [];
+  for (let i = 0; i < 3; i++) {
+    const trips = i < 2 ? 5 : 1, rounds = i < 2 ? SPILL_ROUNDS : 7, ops = 2 * trips;
+    const sc = { rows: {} };
+    for (const key of ['mic', 'dr']) {
+      const info = await page.evaluate(([i, key]) => window.__spillBench.open(i, key), [i, key]);
+      sc.name = info.name;
+      const e = { page: { wall: [], cpu: [] }, hand: { wall: [], cpu: [] }, ratio: { wall: [], cpu: [] }, stays: info.stays };
+      for (let r = 0; r <= rounds; r++) {
+        const got = {};
+        for (const byPage of r % 2 ? [false, true] : [true, false]) {
+          const t = await timed(([byPage, trips]) => window.__spillBench.run(byPage, trips), [byPage, trips]);
+          got[byPage ? 'page' : 'hand'] = { wall: t.wall / ops, cpu: Math.max(t.cpu - overhead, 0) / ops };
+        }
+        if (!r) continue;
+        for (const k of ['wall', 'cpu']) {
+          e.page[k].push(got.page[k]); e.hand[k].push(got.hand[k]);
+          e.ratio[k].push(got.page[k] / got.hand[k]);
+        }
+      }
+      sc.rows[key] = {};
+      for (const k of ['page', 'hand', 'ratio']) sc.rows[key][k] = { wall: median(e[k].wall), cpu: median(e[k].cpu) };
+      sc.rows[key].stays = e.stays;
+    }
+    sc.whole = await page.evaluate(() => window.__spillBench.whole());
+    await page.evaluate(() => window.__spillBench.close());
+    spill.push(sc);
+  }
 
   const r = result.res;
   const f = v => v.toFixed(1).padStart(8);
@@ -273,13 +317,16 @@ function loadLine() {
     `${ringRatio.toFixed(2)} × (goal ≤ 1.1); a spot selected, its tint and the spill table ${hd.spill.toFixed(1)} ms beside ` +
     `${hd.offSel.toFixed(1)} ms without a room, ${spillRatio.toFixed(2)} × (goal ≤ 1.3); ` +
     `of which the tinted frame ${hd.tinted.toFixed(1)} ms and the table ${hd.table.toFixed(1)} ms`);
-  console.log('the spill table after one spot moved 4 ft, made again and laid out, beside the moved row written by hand (median ms, ratio the median of paired rounds):');
-  let spillWorst = 0;
-  for (const sc of result.spill) {
+  console.log('the spill table after one spot moved 4 ft, made again by the page and laid out, beside its floor, the moved row written by hand ' +
+    'into the same table and laid out (median ms a move, wall and CPU time of the page\'s thread; ratios the medians of paired rounds):');
+  let spillWorst = 0, spillWorstWall = 0;
+  for (const sc of spill) {
     const cells = ['mic', 'dr'].map(k => {
       const e = sc.rows[k];
-      spillWorst = Math.max(spillWorst, e.ratio);
-      return `by ${k === 'mic' ? 'name' : 'D/R'}${e.stays ? '' : ' (its row moves)'} ${e.moved.toFixed(1)} beside ${e.floor.toFixed(1)}, ${e.ratio.toFixed(2)} ×`;
+      spillWorst = Math.max(spillWorst, e.ratio.cpu);
+      spillWorstWall = Math.max(spillWorstWall, e.ratio.wall);
+      return `by ${k === 'mic' ? 'name' : 'D/R'}${e.stays ? '' : ' (its row moves)'} ${e.page.wall.toFixed(1)} beside ${e.hand.wall.toFixed(1)} ` +
+        `(CPU ${e.page.cpu.toFixed(1)} beside ${e.hand.cpu.toFixed(1)}): ${e.ratio.cpu.toFixed(2)} × (wall ${e.ratio.wall.toFixed(2)} ×)`;
     });
     console.log(`  ${sc.name}: ${cells.join('; ')}; the whole table written once ${sc.whole.toFixed(1)}`);
   }
@@ -289,6 +336,6 @@ function loadLine() {
   console.log('after: ' + loadLine());
   console.log(`verdict: placement ≤ ¼ frame: ${okPlace ? 'yes' : 'NO'}; largest ≤ 1.5 × floor: ${okFloor ? 'yes' : 'NO'}; scaling: ${scale <= 12 ? 'yes' : 'NO'}; ` +
     `overlay ≤ 1.3 × frame: ${overlayRatio <= 1.3 ? 'yes' : 'NO'}; ring ≤ 1.1 ×: ${ringRatio <= 1.1 ? 'yes' : 'NO'}; spill ≤ 1.3 ×: ${spillRatio <= 1.3 ? 'yes' : 'NO'}; ` +
-    `spill table after a move ≤ 1.3 × its floor: ${okSpillEdit ? 'yes' : 'NO'} (worst ${spillWorst.toFixed(2)} ×)`);
+    `spill table after a move ≤ 1.3 × its floor in CPU time: ${okSpillEdit ? 'yes' : 'NO'} (worst ${spillWorst.toFixed(2)} ×, on the wall ${spillWorstWall.toFixed(2)} ×)`);
   await browser.close();
 })();

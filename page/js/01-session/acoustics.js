@@ -309,8 +309,8 @@ function _seatingStamp() {
   let same = sections === seen.sections && was.length === n * _SEATING_READS;
   for (let i = 0, j = 0; same && i < n; i++, j += _SEATING_READS) {
     const c = INSTRUMENTS[i];
-    same = was[j] === c && c !== null && typeof c === 'object' && Object.is(was[j + 1], c.x) && Object.is(was[j + 2], c.z) &&
-      Object.is(was[j + 3], c.riser && c.riser.h) && was[j + 4] === c.label && was[j + 5] === c.section;
+    same = was[j] === c && (c === null || typeof c !== 'object' || (Object.is(was[j + 1], c.x) && Object.is(was[j + 2], c.z) &&
+      Object.is(was[j + 3], c.riser && c.riser.h) && was[j + 4] === c.label && was[j + 5] === c.section));
   }
   if (same) return seen.stamp;
   const players = new Array(n * _SEATING_READS);
