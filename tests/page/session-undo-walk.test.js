@@ -187,6 +187,7 @@ async function walk() {
     { id: 'fitSelectedPairToHall', prepare: () => { setRoom({ volume: 18750, rt60: 1.9 }); selectMic('s1'); } },
     { id: 'fitSelectedPair', arg: 'distance', prepare: () => selectMic('s1') },
     { id: 'fitSelectedPair', arg: 'angle', prepare: () => selectMic('s1') },
+    { id: 'tiltSelectedPair', prepare: () => { selectMic('s1'); renderPairCard(); field('pairTilt', '30'); } },
     { id: 'importDocumentResults', prepare: () => { setVisionMode('docs'); field('tablePaste', 'Ch\tName\tMic\n1\tKick\tD112\n2\tSnare\tSM57\n'); importTableFromPaste(); } },
     { id: 'importResults', prepare: () => { setVisionMode('docs'); field('tablePaste', 'Ch\tName\n1\tViolins\n2\tCellos\n'); importTableFromPaste(); } },
     { id: 'loadHallById', arg: 'walkhall', prepare: () => _writeHalls([{ id: 'walkhall', name: 'Walk Hall', venue: 'hall', stageW: 60, stageD: 40,

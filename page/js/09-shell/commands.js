@@ -171,6 +171,7 @@ const COMMANDS = Object.freeze({
   splitSelectedPair: { run: () => splitSelectedPair(), when: () => !!_pairToSplit() },
   swapSelectedPair: { run: () => swapSelectedPair(), when: () => !!_pairToSplit() },
   switchTab: el => switchTab(el.dataset.arg),
+  tiltSelectedPair: () => tiltSelectedPair(),
   toastAction: (el, ev) => { ev.stopPropagation(); _runToastAction(el); },
   toggleFullscreen: () => toggleFullscreen(),
   toggleHallForm: el => (el.dataset.arg === undefined ? toggleHallForm() : toggleHallForm(el.dataset.arg === 'true')),
