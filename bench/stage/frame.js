@@ -9,7 +9,7 @@
 //     (every pair's wedge, every player tinted and marked) beside the same frame with it off;
 //   - the hearing model: 100 spot microphones over 2000 players in a hall, the frame with the
 //     critical-distance ring beside the frame without a room, and the frame with a spot selected
-//     (its reach and its spill tint) plus the Mic List's spill table made afresh beside the same
+//     (its reach and its spill tint) plus the Mic List's spill table rendered again beside the same
 //     frame with the spot selected and no room;
 //   - the spill table on the Mic List tab after an edit that moves one spot 4 ft (100 spots over
 //     2000 players, 500 and 5000 spots over the default seating; sorted by name, where its row
