@@ -11,6 +11,7 @@ function _backupRecord() {
   const rec = { session: r.session, mics: r.mics };
   if (r.sections) rec.sections = r.sections;   // the sections the user made, when there are any
   Object.assign(rec, { instruments: r.instruments, panels: r.panels, camera: r.camera, venue: r.venue, delay: r.delay });
+  if (r.stage) rec.stage = r.stage;            // the stage's size, when not 66 × 46 ft
   if (r.pairs) Object.assign(rec, { pairs: r.pairs, pairsOrdered: r.pairsOrdered });   // the stereo pairs, when there are any
   rec.view = r.view;                           // the stage's view, so that the file opens as it was saved
   if (r.dynamic) rec.dynamic = r.dynamic;      // the dynamic the hearing model's orchestra plays at, when not ff

@@ -21,6 +21,7 @@ function _viewHashFrom(fragment) {
 function _viewPayload() {
   const r = _sessionRecord({ camera: false, savedAt: false, view: true });
   const rec = { session: r.session, mics: r.mics, venue: r.venue, panels: r.panels, delay: r.delay };
+  if (r.stage) rec.stage = r.stage;            // the stage's size, when not 66 × 46 ft
   if (r.pairs) Object.assign(rec, { pairs: r.pairs, pairsOrdered: r.pairsOrdered });   // the stereo pairs, when there are any
   if (r.room) rec.room = r.room;               // the hall's acoustics, when set
   if (r.balance) rec.balance = r.balance;      // the sections' levels moved by hand, when any

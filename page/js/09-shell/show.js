@@ -13,18 +13,26 @@ function _showSession(parts) {
     if (sel) sel.value = VENUE;
     try { _applyDefaultView(); } catch (e) { /* view only */ }
   }
+  if (parts.stage) {
+    _syncStageFields();
+    setCoordDisplay(idleCoordHTML());
+    if (_viewInitialized && !_cameraUserSet) {
+      try { _applyDefaultView(); } catch (e) { /* view only */ }
+    }
+  }
   if (parts.venue || parts.units) {
     try { applyMetricUI(); } catch (e) { /* labels only */ }
   }
   if (parts.acoustics || parts.units || parts.mics) _syncAcousticsUI();
+  if (parts.units && !parts.stage) _syncStageFields();
   if (parts.acoustics || parts.mics || parts.seating) renderSpillTable();
   if (parts.camera) _applyCameraRecord(parts.camera);
-  if (parts.mics) {
+  if (parts.mics || parts.stage) {
     renderMicList();
     _syncSelPair();            // a pair made, split or brought back by undo
   }
-  if (parts.mics || parts.table) _renderUnlessHeld(renderInputTable, 'tab-export');
-  if (parts.seating) _renderUnlessHeld(buildStagePlotPanel, 'tab-stageplot');
+  if (parts.mics || parts.table || parts.stage) _renderUnlessHeld(renderInputTable, 'tab-export');
+  if (parts.seating || parts.stage || parts.units) _renderUnlessHeld(buildStagePlotPanel, 'tab-stageplot');
   if (parts.resetPoint) saveResetSnapshot();
   if (parts.refill) selectMic(parts.refill);
   renderPairCard();
