@@ -722,6 +722,40 @@ function hintLooks(hint, value, field) {
   return { dim: contrast(hint, field) <= contrast(value, field) / 2, legible: contrast(hint, field) >= 4.5 };
 }
 
-module.exports = { SITE, TIME_LIMIT, setup, hintLooks, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, readPpm,
+/**
+ * `unit` written `times` times between `head` and `tail`, deflated (raw) a megabyte at a time:
+ * { body, crc, size }. Each piece ends on a byte boundary and reaches back into none before it, so
+ * that one deflated megabyte of units serves every whole megabyte of them and the hundreds of
+ * megabytes a bomb inflates to never exist here.
+ */
+function deflatedRun({ head = '', unit, times, tail = '' }) {
+  const piece = { level: 9, finishFlush: zlib.constants.Z_SYNC_FLUSH };
+  const one = Buffer.from(unit), first = Buffer.from(head), last = Buffer.from(tail);
+  const perChunk = Math.max(1, Math.floor(1048576 / one.length));
+  const units = n => Buffer.concat(Array(n).fill(one));
+  const chunk = units(perChunk), packedChunk = zlib.deflateRawSync(chunk, piece);
+  const rest = units(times % perChunk);
+  const body = [zlib.deflateRawSync(first, piece)];
+  let crc = zlib.crc32(first);
+  for (let k = 0; k < Math.floor(times / perChunk); k++) {
+    body.push(packedChunk);
+    crc = zlib.crc32(chunk, crc);
+  }
+  body.push(zlib.deflateRawSync(rest, piece), zlib.deflateRawSync(last, { level: 9 }));
+  crc = zlib.crc32(last, zlib.crc32(rest, crc));
+  return { body: Buffer.concat(body), crc, size: first.length + one.length * times + last.length };
+}
+
+/** A valid black-and-white PNG of `width` × `height` pixels, all black: a few bytes a row. */
+function blankPng(width, height) {
+  const u32 = n => { const b = Buffer.alloc(4); b.writeUInt32BE(n); return b; };
+  const chunk = (type, data) => Buffer.concat([u32(data.length), Buffer.from(type), data, u32(zlib.crc32(Buffer.concat([Buffer.from(type), data])))]);
+  const row = Buffer.alloc(1 + Math.ceil(width / 8));
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]),
+    chunk('IHDR', Buffer.concat([u32(width), u32(height), Buffer.from([1, 0, 0, 0, 0])])),
+    chunk('IDAT', zlib.deflateSync(Buffer.concat(Array(height).fill(row)))), chunk('IEND', Buffer.alloc(0))]);
+}
+
+module.exports = { SITE, TIME_LIMIT, setup, deflatedRun, blankPng, hintLooks, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, readPpm,
   captureDownloads, downloads, exportedFile, printDocument, useSession, seatFullOrchestra, quota, sessionFacts, inputListBoxes, gnumericReads, parseCsv,
   pickTableForReview };

@@ -30,34 +30,74 @@ const _STORED_CAPS = Object.freeze({ panels: _SESSION_CAPS.panels });
  * @property {{mics:number, instruments:number, panels:number}} omitted  entries the caps left out
  */
 
+// The members of the stored session, in the order the writer writes them: `write` gives a
+// member's value from the live state, undefined leaving it out (a member that holds nothing of its
+// own: no room, no pairs, no balance moved, no sections of the user's own). `opt` names the
+// writer's option that leaves a member out (`optIn`: written only when that option asks for it);
+// `stamp`: the member says when and by which version the record was written, not what the session
+// holds. Every form of the session (autosave, earlier versions, data backup, page file, view link)
+// is written from this one table.
+const _SESSION_MEMBERS = Object.freeze([
+  { key: 'session', write: () => _sessionName() || '' },
+  { key: 'mics', write: () => mics },
+  { key: 'camera', opt: 'camera', write: () => _viewCamera() },
+  { key: 'venue', write: () => VENUE },
+  // the stage's size, when not 66 × 46 ft
+  { key: 'stage', write: () => (STAGE.w !== DEFAULT_STAGE.w || STAGE.d !== DEFAULT_STAGE.d ? STAGE : undefined) },
+  { key: 'room', write: () => ROOM || undefined },
+  { key: 'panels', write: () => PANELS },
+  { key: 'delay', write: () => DELAY },
+  { key: 'pairs', write: () => (PAIRS.length ? PAIRS : undefined) },
+  // true: each pair is [left, right]
+  { key: 'pairsOrdered', write: () => (PAIRS.length ? true : undefined) },
+  { key: 'balance', write: () => (Object.keys(BALANCE).length ? BALANCE : undefined) },
+  // the dynamic the hearing model's orchestra plays at, when not ff
+  { key: 'dynamic', write: () => (DYNAMIC !== DEFAULT_DYNAMIC ? DYNAMIC : undefined) },
+  { key: 'view', opt: 'view', optIn: true, write: () => _viewRecord() },
+  { key: '_savedAt', opt: 'savedAt', stamp: true, write: () => Date.now() },
+  { key: '_v', opt: 'version', stamp: true, write: () => _SESSION_VERSION },
+  { key: 'sections', write: () => { const s = _customSections(INST_SECTIONS, INSTRUMENTS); return s.length ? s : undefined; } },
+  // The seating last, so that a full storage can drop it.
+  { key: 'instruments', opt: 'instruments', write: () => INSTRUMENTS },
+]);
+
 /**
- * The stored form of the live session. Members in this order: session, mics, camera, venue,
- * stage (only when it is not 66 × 46 ft), room (only when the hall is set), panels, delay, pairs and pairsOrdered (only when there are
- * pairs; true: each pair is [left, right]), balance (only when a section's level is moved),
- * dynamic (only when not ff), view (only when asked for), _savedAt, _v, sections (only when the
- * user has made some), instruments (seating last, so that a full storage can drop it).
+ * The stored form of the live session: the members of _SESSION_MEMBERS, in its order.
  * The lists are the live ones: serialise the record at once, or use _currentSessionJson.
  * Options (all default true): camera, savedAt, version, instruments - false leaves that member out;
  * view (default false): true adds the stage's view, for the records that leave the device.
  */
 function _sessionRecord(opts = {}) {
-  const rec = { session: _sessionName() || '', mics };
-  if (opts.camera !== false) rec.camera = _viewCamera();
-  rec.venue = VENUE;
-  if (STAGE.w !== DEFAULT_STAGE.w || STAGE.d !== DEFAULT_STAGE.d) rec.stage = STAGE;
-  if (ROOM) rec.room = ROOM;
-  rec.panels = PANELS;
-  rec.delay = DELAY;
-  if (PAIRS.length) { rec.pairs = PAIRS; rec.pairsOrdered = true; }
-  if (Object.keys(BALANCE).length) rec.balance = BALANCE;
-  if (DYNAMIC !== DEFAULT_DYNAMIC) rec.dynamic = DYNAMIC;
-  if (opts.view) rec.view = _viewRecord();
-  if (opts.savedAt !== false) rec._savedAt = Date.now();
-  if (opts.version !== false) rec._v = _SESSION_VERSION;
-  const sections = _customSections(INST_SECTIONS, INSTRUMENTS);
-  if (sections.length) rec.sections = sections;
-  if (opts.instruments !== false) rec.instruments = INSTRUMENTS;
+  const rec = {};
+  for (const d of _SESSION_MEMBERS) {
+    if (d.opt && (d.optIn ? !opts[d.opt] : opts[d.opt] === false)) continue;
+    const v = d.write();
+    if (v !== undefined) rec[d.key] = v;
+  }
   return rec;
+}
+
+/**
+ * The session record (`opts` as _sessionRecord's) in the order of a file form of its own: the
+ * members named in `first` lead in that order, those in `last` close it, and every other member
+ * the writer writes stands between them in the writer's order, so that such a form never leaves
+ * a member of the session out.
+ */
+function _sessionRecordOrdered(opts, first, last = []) {
+  const r = _sessionRecord(opts);
+  const rec = {};
+  const put = k => { if (_own(r, k)) rec[k] = r[k]; };
+  first.forEach(put);
+  for (const k of Object.keys(r)) if (first.indexOf(k) < 0 && last.indexOf(k) < 0) rec[k] = r[k];
+  last.forEach(put);
+  return rec;
+}
+
+// A view link's payload: the session record without camera or save time, in the link's order
+// (the seating and the version last). The shared plot and the plot sent to the browser to print
+// are both made of it.
+function _viewPayload() {
+  return _sessionRecordOrdered({ camera: false, savedAt: false, view: true }, ['session', 'mics', 'venue', 'panels', 'delay'], ['instruments', '_v']);
 }
 
 // The live session as compact JSON text (the form kept among the earlier versions).

@@ -27,11 +27,11 @@ function _showSession(parts) {
   if (parts.units && !parts.stage) _syncStageFields();
   if (parts.acoustics || parts.mics || parts.seating) renderSpillTable();
   if (parts.camera) _applyCameraRecord(parts.camera);
-  if (parts.mics || parts.stage) {
-    renderMicList();
-    _syncSelPair();            // a pair made, split or brought back by undo
-  }
-  if (parts.mics || parts.table || parts.stage) _renderUnlessHeld(renderInputTable, 'tab-export');
+  // A microphone's delay reads its players: the lists show the seating's changes too (and the
+  // stage's size, which the lists' positions are read against).
+  if (parts.mics || parts.seating || parts.stage) renderMicList();
+  if (parts.mics) _syncSelPair();            // a pair made, split or brought back by undo
+  if (parts.mics || parts.table || parts.seating || parts.stage) _renderUnlessHeld(renderInputTable, 'tab-export');
   if (parts.seating || parts.stage || parts.units) _renderUnlessHeld(buildStagePlotPanel, 'tab-stageplot');
   if (parts.resetPoint) saveResetSnapshot();
   if (parts.refill) selectMic(parts.refill);
