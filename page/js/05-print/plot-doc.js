@@ -13,10 +13,10 @@ const _PLOT_STYLE = [
   '.p1-sub{font-size:7.5px;color:#666;margin-top:2px;line-height:1.5}',
   '.p1-hdr-right{padding:4px 10px;text-align:right;font-size:7.5px;color:#666;line-height:1.8}',
   '.p1-hdr-right strong{display:block;font-size:7.5px;color:#111;text-transform:uppercase;letter-spacing:0.1em;margin-bottom:1px}',
+  '.p1-dims{color:#a31515}',
   '.plan-label{font-size:7px;color:#aaa;text-transform:uppercase;letter-spacing:0.1em;margin-bottom:1px;flex-shrink:0}',
   'svg{display:block;width:100%;flex:1;min-height:0;border:1px solid #bbb}',
-  '.hide-spot-dims .spot-dim{display:none}',
-  '.hide-flown-dims .flown-dim{display:none}',
+  '.plan-wrap{flex:1;min-height:0;display:flex;flex-direction:column}',
   '.spot-page{width:100%;page-break-before:always;break-before:page;display:flex;flex-direction:column;height:100vh}',
   '.p1-footer{display:flex;justify-content:space-between;font-size:6.5px;color:#aaa;padding-top:2px;flex-shrink:0}',
   '.list-page{width:100%}',
@@ -24,6 +24,7 @@ const _PLOT_STYLE = [
   '.p2-title{font-size:15px;font-weight:900;letter-spacing:0.06em}',
   '.p2-meta{font-size:8px;color:#555;text-align:right;line-height:1.8}',
   '.tbl-legend{font-size:7.5px;color:#888;margin-bottom:6px}',
+  '.p2-hdr .tbl-legend{margin-top:3px;margin-bottom:0}',
   'table{width:100%;border-collapse:collapse;table-layout:fixed}',
   'thead{display:table-header-group}',
   'thead tr{background:#111}',
@@ -80,14 +81,17 @@ function _plotListLook(col) {
 }
 
 // Rows: white, every second one grey, flown microphones blue; the channel badge takes the
-// microphone's colour (given on the badge) as its text and border, with a faint fill of it.
-// (A function: the flown colour is declared in a later file.)
+// microphone's colour (its colour class, see _plotColourStyle) as its text and border, with a
+// faint fill of it. (A function: the flown colour is declared in a later file.)
 const _plotListStyle = () => [
   '.chl tbody tr{background:#fff}',
   '.chl tbody tr.alt{background:#f9f9f9}',
   '.chl tbody tr.flown{background:#eef4ff}',
   '.chl td{border-bottom:1px solid #e8e8e8;padding:2px 8px}',
-  ..._channelColumns('plot').map((col, i) => '.chl td:nth-child(' + (i + 1) + '){' + _plotListLook(col)[2] + '}'),
+  ..._channelColumns('plot').map((col, i) => {
+    const [, width, look] = _plotListLook(col), n = ':nth-child(' + (i + 1) + ')';
+    return (width ? '.chl col' + n + '{width:' + width + '%}\n' : '') + '.chl td' + n + '{' + look + '}';
+  }),
   '.chl .badge{display:inline-flex;align-items:center;justify-content:center;width:16px;height:16px;border-radius:50%;' +
     "border:1.5px solid;font-size:9px;font-weight:800;font-family:'Courier New',monospace}",
   '.chl .flown .badge{border-style:dashed;color:' + _FLOWN_COL + ';background:' + _FLOWN_COL + '22}',
@@ -102,11 +106,7 @@ function _plotListRows(sc) {
   for (let idx = 0; idx < sc.mics.length; idx++) {
     const m = sc.mics[idx];
     const flown = isFlownStand(m.stand);
-    let badge = '<span class="badge">';
-    if (!flown) {
-      const col = _asciiMarkup(escHtml(m.color || _MIC_DEFAULT_COLOR));
-      badge = '<span class="badge" style="color:' + col + ';background:' + col + '22">';
-    }
+    const badge = flown ? '<span class="badge">' : '<span class="badge ' + _plotColourClass(m.color) + '">';
     out += flown ? '<tr class="flown">' : idx % 2 ? '<tr class="alt">' : '<tr>';
     for (const c of _channelCells(m, 'plot', at)) {
       const id = c.col.id;
@@ -115,6 +115,20 @@ function _plotListRows(sc) {
     out += '</tr>';
   }
   return out;
+}
+
+// The colour classes the document's plans and channel list use (_plotColourClass): the flown
+// colour, the microphones' and the sections' own; a badge of the channel list has a faint fill
+// of its colour (its alpha 0x22 appended).
+function _plotColourStyle(sc) {
+  const seen = new Set([_plotColour(_FLOWN_COL)]);
+  for (const m of sc.mics) seen.add(_plotColour(m.color));
+  const mine = new Set(seen);
+  for (const p of sc.insts) seen.add(_plotColour(_section(p.section).color));
+  const rules = [];
+  for (const col of seen) rules.push('.' + _plotColourClass(col) + '{color:' + col + '}');
+  for (const col of mine) rules.push('.chl .' + _plotColourClass(col) + '{background:' + col + '22}');
+  return rules.join('\n');
 }
 
 function _plotDocument(sc, spotOption) {
@@ -151,10 +165,10 @@ function _plotDocument(sc, spotOption) {
     '<div class="p1-title">MIC PLOT</div><div class="p1-session">' + escHtml(session.toUpperCase()) + '</div>' +
     '<div class="p1-sub">' + sub1.join(_SEP) + '</div><div class="p1-sub">' + sub2.join(_SEP) + '</div></div>' +
     '<div class="p1-hdr-right"><strong>Legend</strong>' + legend1.join(' &nbsp; ') + '<br>Number = channel' + _SEP +
-    'badge = mics on one stand<br><span style="color:#a31515">→ to centre &nbsp; ↔ pair spacing &nbsp; ↕ from ' + refWord +
+    'badge = mics on one stand<br><span class="p1-dims">→ to centre &nbsp; ↔ pair spacing &nbsp; ↕ from ' + refWord +
     '</span></div></div>' +
     '<div class="plan-label">Plan view — ' + (studio ? 'players at top, front line dashed red' : 'stage edge at bottom') + '</div>' +
-    '<div id="svgWrap" class="hide-spot-dims" style="flex:1;min-height:0;display:flex;flex-direction:column">';
+    '<div id="svgWrap" class="plan-wrap">';
   const page1End = '</div>' + _pairFiguresHtml(sc.pairs || [], sc.metric) +
     '<div class="p1-footer"><span>' + footBrand + '</span><span>' + esc + ' · ' + date + ' · mic list on next page →</span></div></div>';
 
@@ -162,12 +176,9 @@ function _plotDocument(sc, spotOption) {
     studio ? 'BEHIND/FRONT = from the front line' : 'UP/AUD = from the stage edge', '↕ = height above floor', 'Page 2 of ' + pages];
   const page2 = '<div class="list-page">' +
     '<div class="p2-hdr"><div><div class="p2-title">MIC PLOT — CHANNEL LIST</div>' +
-    '<div class="tbl-legend" style="margin-top:3px;margin-bottom:0">' + legend2.join(_SEP) + '</div></div>' +
+    '<div class="tbl-legend">' + legend2.join(_SEP) + '</div></div>' +
     '<div class="p2-meta">' + esc + '<br>' + _plural(n, 'microphone') + '  &nbsp;·&nbsp;  ' + date + '</div></div>' +
-    '<table class="chl"><colgroup>' + cols.map(col => {
-      const width = _plotListLook(col)[1];
-      return width ? '<col style="width:' + width + '%">' : '<col>';
-    }).join('') + '</colgroup><thead><tr>' + cols.map(col => '<th' + (_plotListLook(col)[0] ? ' class="c"' : '') + '>' + escHtml(_channelHead(col, 'plot')) + '</th>').join('') +
+    '<table class="chl"><colgroup>' + '<col>'.repeat(cols.length) + '</colgroup><thead><tr>' + cols.map(col => '<th' + (_plotListLook(col)[0] ? ' class="c"' : '') + '>' + escHtml(_channelHead(col, 'plot')) + '</th>').join('') +
     '</tr></thead>' +
     '<tbody>';
   const page2End = '</tbody></table>' + _hearingTableHtml(sc.hearing) +
@@ -184,7 +195,7 @@ function _plotDocument(sc, spotOption) {
       '<div class="p1-hdr-right"><strong>Legend</strong>○ on stand &nbsp; Number = channel<br>→ = dist to centre &nbsp; ↕ = dist from ' +
       refWord + '</div></div>' +
       '<div class="plan-label">PLAN VIEW — ' + (studio ? 'CLOSE MICS (ENLARGED)' : 'SPOT / STAND MIC DIMENSIONS') + '</div>' +
-      '<div class="hide-flown-dims" style="flex:1;min-height:0;display:flex;flex-direction:column">';
+      '<div class="plan-wrap">';
     page3End = '</div>' +
       '<div class="p1-footer"><span>' + footBrand + '</span><span>' + esc + ' · ' + date + ' · spot measurements</span></div></div>';
   }
@@ -192,7 +203,8 @@ function _plotDocument(sc, spotOption) {
   // One join of the whole document, every piece ASCII: the plans' and the rows' pieces are made
   // so, the pages' frames here (the style holds none to write).
   const doc = ['<!DOCTYPE html><html><head><meta charset="utf-8"><title>' + _asciiMarkup('Mic Plot — ' + esc) + '</title><style>' +
-    _PLOT_STYLE + '\n' + _PLAN_LABEL_STYLE + '\n' + _PAIR_FIGS_STYLE + '\n' + _HEARING_STYLE + '\n' + _plotListStyle() + '</style></head><body>' + _asciiMarkup(page1)];
+    _PLOT_STYLE + '\n' + _PLAN_STYLE + '\n' + _PLAN_LABEL_STYLE + '\n' + _PAIR_FIGS_STYLE + '\n' + _HEARING_STYLE + '\n' + _plotListStyle() + '\n' +
+    _dimMarkerStyle('main') + '\n' + _dimMarkerStyle('spots') + '\n' + _plotColourStyle(sc) + '</style></head><body>' + _asciiMarkup(page1)];
   for (const piece of main.pieces) doc.push(piece);
   doc.push(_asciiMarkup(page1End + page2), rows, _asciiMarkup(page2End + page3));
   if (spot) {
