@@ -6,7 +6,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { setup, openHeld, allToasts, printedPages, useSession, printDocument } = require('./harness');
+const { setup, openHeld, allToasts, printedPages, useSession, printDocument, seatFullOrchestra } = require('./harness');
 
 const { openPage } = setup();
 const FIXTURES = path.resolve(__dirname, '../fixtures/print');
@@ -395,6 +395,47 @@ test('the printed mic plot: landscape pages with the plan drawn on a light sheet
   assert.ok(p1.count(red, [0.05, 0.15, 0.95, 0.95]) > 20);
   // Only the print layer prints: the app's own screen is hidden from the sheet.
   assert.ok(!out.text.join('').includes('AddMic'));
+});
+
+// The list's pages counted from its layout: on Letter and A4 the PDF has as many pages as every
+// header counts, each list page under its header with whole rows, and the hearing table's
+// sentences printed whole.
+test('the printed mic plot counts the pages it prints, on Letter and on A4', async () => {
+  const page = await openPage();
+  await page.evaluate(() => { window.print = () => {}; });
+  await seatFullOrchestra(page);
+  const seated = (n, extra) => Array.from({ length: n }, (_, i) => mic(Object.assign({ id: 'm' + i, ch: i + 1, name: 'Qz' + (i + 1),
+    x: -24 + (i % 9) * 6, z: 4 + Math.floor(i / 9) * 7, pattern: 'cardioid',
+    notes: i % 3 ? '' : 'Check the clip and the cable run before the downbeat, and again at the break' }, extra)));
+  const cases = [
+    // name, microphones, the hall's acoustics, spot page, paper
+    ['19 in a hall, Letter', seated(19), { volume: 15000, rt60: 2 }, '1', 'Letter'],
+    ['19 in a hall, A4', seated(19), { volume: 15000, rt60: 2 }, '1', 'A4'],
+    ['70 flown, no hall, A4', seated(70, { stand: 'Suspended / Flown' }), null, '1', 'A4'],
+    ['3, Letter', seated(3), null, '0', 'Letter'],
+  ];
+  for (const [name, list, room, spot, paper] of cases) {
+    await use(page, { mics: list, spot });
+    await page.evaluate(room => setRoom(room), room);
+    const doc = await readPlot(page);
+    await page.evaluate(() => printChecked('plot'));
+    const out = await printedPages(page, 10, paper);
+    const n = doc.pages;
+    assert.equal(out.pages, n, name + ': the PDF\'s pages against the headers');
+    out.text.forEach((text, i) => assert.ok(text.includes(`Page${i + 1}of${n}`), `${name}: page ${i + 1}: ${text.slice(0, 300)}`));
+    // Every list page starts with its header; each microphone's row is on one of them, once.
+    const lists = out.text.filter(text => text.includes('MICPLOT—CHANNELLIST'));
+    assert.equal(lists.length, n - 1 - (doc.spotSub ? 1 : 0), name);
+    for (const m of list) {
+      assert.equal(lists.filter(text => new RegExp(`${m.name}(?!\\d)`).test(text.split('WHATEACHMICHEARS')[0])).length, 1, name + ': ' + m.name);
+    }
+    const sentences = await page.evaluate(() => _plotHearing(_printOrder(mics)) ? _plotHearing(_printOrder(mics)).rows.map(r => r.problem || r.sentence).filter(Boolean) : []);
+    assert.equal(sentences.length, room ? list.length : 0, name);
+    const printed = lists.join('');
+    for (const s of sentences) assert.ok(printed.includes(s.replace(/\s+/g, '')), name + ': ' + s);
+    assert.ok(!printed.includes('…'), name);
+  }
+  await page.evaluate(() => setRoom(null));
 });
 
 // The stage's "Recording angle" view toggle, set as the stage sets it (given as text: the toggle

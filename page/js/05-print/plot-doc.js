@@ -20,6 +20,7 @@ const _PLOT_STYLE = [
   '.spot-page{width:100%;page-break-before:always;break-before:page;display:flex;flex-direction:column;height:100vh}',
   '.p1-footer{display:flex;justify-content:space-between;font-size:6.5px;color:#aaa;padding-top:2px;flex-shrink:0}',
   '.list-page{width:100%}',
+  '.list-page+.list-page{page-break-before:always;break-before:page}',
   '.p2-hdr{display:flex;justify-content:space-between;align-items:baseline;border-bottom:2.5px solid #111;padding-bottom:4px;margin-bottom:5px}',
   '.p2-title{font-size:15px;font-weight:900;letter-spacing:0.06em}',
   '.p2-meta{font-size:8px;color:#555;text-align:right;line-height:1.8}',
@@ -97,22 +98,22 @@ const _plotListStyle = () => [
   '.chl .flown .badge{border-style:dashed;color:' + _FLOWN_COL + ';background:' + _FLOWN_COL + '22}',
 ].join('\n');
 
-// The channel-list rows of page 2, as ASCII markup.
+// The channel-list rows of page 2, one ASCII markup text per microphone.
 function _plotListRows(sc) {
   const at = _channelAt(null, { metric: sc.metric, studio: sc.studio });
   // A blank cell's dash is written as its named reference.
   const html = c => (c.value === null && c.text ? '&mdash;' : _asciiMarkup(escHtml(c.text)));
-  let out = '';
+  const out = [];
   for (let idx = 0; idx < sc.mics.length; idx++) {
     const m = sc.mics[idx];
     const flown = isFlownStand(m.stand);
     const badge = flown ? '<span class="badge">' : '<span class="badge ' + _plotColourClass(m.color) + '">';
-    out += flown ? '<tr class="flown">' : idx % 2 ? '<tr class="alt">' : '<tr>';
+    let row = flown ? '<tr class="flown">' : idx % 2 ? '<tr class="alt">' : '<tr>';
     for (const c of _channelCells(m, 'plot', at)) {
       const id = c.col.id;
-      out += '<td>' + (id === 'ch' ? badge + html(c) + '</span>' : id === 'height' ? '&#8597; ' + html(c) : html(c)) + '</td>';
+      row += '<td>' + (id === 'ch' ? badge + html(c) + '</span>' : id === 'height' ? '&#8597; ' + html(c) : html(c)) + '</td>';
     }
-    out += '</tr>';
+    out.push(row + '</tr>');
   }
   return out;
 }
@@ -131,20 +132,43 @@ function _plotColourStyle(sc) {
   return rules.join('\n');
 }
 
-function _plotDocument(sc, spotOption) {
+// The mic plot document. The channel list and the hearing table take as many pages as they fill:
+// they are laid out first (see _plotListPages) and cut into pages of whole rows, so that every
+// page's "Page x of N" counts the pages printed. measure: false leaves the list on one page
+// (a document read rather than printed).
+function _plotDocument(sc, spotOption, measure = true) {
   const session = _printSession();
   const esc = escHtml(session);
   const date = escHtml(_printDate());
   const studio = sc.studio;
   const n = sc.mics.length;
   const spot = _spotPageDue(sc, spotOption);
-  const pages = spot ? 3 : 2;
   const rows = _plotListRows(sc);
+  const hearing = _hearingRowsHtml(sc.hearing);
   const cols = _channelColumns('plot');
   const main = _plotPlan('main', sc);
   const spots = !spot ? null : _planCloseUp('spots', sc) ? _plotPlan('spots', sc) : _plotPlanAs(main, 'spots');
   const footBrand = _printFooterBrand();
   const refWord = studio ? 'front line' : 'stage edge';
+
+  const legend2 = ['L/R = distance from the centre line (' + (studio ? 'facing the players' : 'audience perspective') + ')',
+    studio ? 'BEHIND/FRONT = from the front line' : 'UP/AUD = from the stage edge', '↕ = height above floor'];
+  const listHead = '<div class="p2-hdr"><div><div class="p2-title">MIC PLOT — CHANNEL LIST</div>' +
+    '<div class="tbl-legend">' + legend2.join(_SEP) + _SEP + 'Page ';
+  const listHeadEnd = '</div></div>' +
+    '<div class="p2-meta">' + esc + '<br>' + _plural(n, 'microphone') + '  &nbsp;·&nbsp;  ' + date + '</div></div>';
+  const tableHead = '<table class="chl"><colgroup>' + '<col>'.repeat(cols.length) + '</colgroup><thead><tr>' +
+    cols.map(col => '<th' + (_plotListLook(col)[0] ? ' class="c"' : '') + '>' + escHtml(_channelHead(col, 'plot')) + '</th>').join('') +
+    '</tr></thead><tbody>';
+  const listFoot = '<div class="p2-footer"><span>' + footBrand + '</span><span>' + _plural(n, 'channel') + ' · ' + (sc.metric ? 'metres' : 'feet′inches″') +
+    ' · L/R from centre · ' + (studio ? 'depth from the front line' : 'STAGE EDGE = downstage lip') + '</span></div></div>';
+  // One page of the list: the rows [r0, r1) of the channel list and [h0, h1) of the hearing table.
+  const listPage = (at, of, [r0, r1, h0, h1]) => _asciiMarkup('<div class="list-page">' + listHead + at + ' of ' + of + listHeadEnd) +
+    (r1 > r0 ? _asciiMarkup(tableHead) + rows.slice(r0, r1).join('') + '</tbody></table>' : '') +
+    _asciiMarkup(_hearingTableHtml(sc.hearing, hearing.slice(h0, h1)) + listFoot);
+  const whole = [0, rows.length, 0, hearing.length];
+  const cuts = measure ? _plotListPages(listPage(2, 99, whole), _plotDocStyle(sc), rows.length, hearing.length) : [whole];
+  const pages = 1 + cuts.length + (spot ? 1 : 0);
 
   const risers = [];
   for (const p of sc.insts) {
@@ -172,26 +196,13 @@ function _plotDocument(sc, spotOption) {
   const page1End = '</div>' + _pairFiguresHtml(sc.pairs || [], sc.metric) +
     '<div class="p1-footer"><span>' + footBrand + '</span><span>' + esc + ' · ' + date + ' · mic list on next page →</span></div></div>';
 
-  const legend2 = ['L/R = distance from the centre line (' + (studio ? 'facing the players' : 'audience perspective') + ')',
-    studio ? 'BEHIND/FRONT = from the front line' : 'UP/AUD = from the stage edge', '↕ = height above floor', 'Page 2 of ' + pages];
-  const page2 = '<div class="list-page">' +
-    '<div class="p2-hdr"><div><div class="p2-title">MIC PLOT — CHANNEL LIST</div>' +
-    '<div class="tbl-legend">' + legend2.join(_SEP) + '</div></div>' +
-    '<div class="p2-meta">' + esc + '<br>' + _plural(n, 'microphone') + '  &nbsp;·&nbsp;  ' + date + '</div></div>' +
-    '<table class="chl"><colgroup>' + '<col>'.repeat(cols.length) + '</colgroup><thead><tr>' + cols.map(col => '<th' + (_plotListLook(col)[0] ? ' class="c"' : '') + '>' + escHtml(_channelHead(col, 'plot')) + '</th>').join('') +
-    '</tr></thead>' +
-    '<tbody>';
-  const page2End = '</tbody></table>' + _hearingTableHtml(sc.hearing) +
-    '<div class="p2-footer"><span>' + footBrand + '</span><span>' + _plural(n, 'channel') + ' · ' + (sc.metric ? 'metres' : 'feet′inches″') +
-    ' · L/R from centre · ' + (studio ? 'depth from the front line' : 'STAGE EDGE = downstage lip') + '</span></div></div>';
-
   let page3 = '', page3End = '';
   if (spot) {
     page3 = '<div class="spot-page">' +
       '<div class="p1-hdr"><div class="p1-hdr-left"><div class="p1-title">SPOT MIC MEASUREMENTS</div>' +
       '<div class="p1-session">' + esc + '</div><div class="p1-sub">' +
       (studio ? 'Close mics on the players — enlarged; mains, sides and room mics are dimensioned on page 1'
-        : 'Stand-mounted spot mics only — flown mains dimensioned on page 1') + ' · Page 3 of 3</div></div>' +
+        : 'Stand-mounted spot mics only — flown mains dimensioned on page 1') + ' · Page ' + pages + ' of ' + pages + '</div></div>' +
       '<div class="p1-hdr-right"><strong>Legend</strong>○ on stand &nbsp; Number = channel<br>→ = dist to centre &nbsp; ↕ = dist from ' +
       refWord + '</div></div>' +
       '<div class="plan-label">PLAN VIEW — ' + (studio ? 'CLOSE MICS (ENLARGED)' : 'SPOT / STAND MIC DIMENSIONS') + '</div>' +
@@ -203,16 +214,88 @@ function _plotDocument(sc, spotOption) {
   // One join of the whole document, every piece ASCII: the plans' and the rows' pieces are made
   // so, the pages' frames here (the style holds none to write).
   const doc = ['<!DOCTYPE html><html><head><meta charset="utf-8"><title>' + _asciiMarkup('Mic Plot — ' + esc) + '</title><style>' +
-    _PLOT_STYLE + '\n' + _PLAN_STYLE + '\n' + _PLAN_LABEL_STYLE + '\n' + _PAIR_FIGS_STYLE + '\n' + _HEARING_STYLE + '\n' + _plotListStyle() + '\n' +
-    _dimMarkerStyle('main') + '\n' + _dimMarkerStyle('spots') + '\n' + _plotColourStyle(sc) + '</style></head><body>' + _asciiMarkup(page1)];
+    _plotDocStyle(sc) + '</style></head><body>' + _asciiMarkup(page1)];
   for (const piece of main.pieces) doc.push(piece);
-  doc.push(_asciiMarkup(page1End + page2), rows, _asciiMarkup(page2End + page3));
+  doc.push(_asciiMarkup(page1End));
+  cuts.forEach((cut, i) => doc.push(listPage(2 + i, pages, cut)));
   if (spot) {
+    doc.push(_asciiMarkup(page3));
     for (const piece of spots.pieces) doc.push(piece);
     doc.push(_asciiMarkup(page3End));
   }
   doc.push('</body></html>');
   return doc.join('');
+}
+
+// The printed page the list's pages are cut for, in CSS pixels within the document's margins:
+// the narrower of Letter and A4 landscape (11 in) by the lower (210 mm), so that each page fits on
+// either paper; less a few pixels of the engines' rounding.
+const _PLOT_PAGE_W = Math.floor((11 - 0.7) * 96);
+const _PLOT_PAGE_H = Math.floor((210 / 25.4 - 0.6) * 96) - 4;
+
+// The list's pages, each as the channel rows [r0, r1) and hearing rows [h0, h1) it holds, filled
+// greedily with whole rows. `html` is the whole list as one page (its header, the channel table,
+// the hearing table and its footer), laid out with the document's style in a hidden frame the
+// width of the printed page; a page repeats the header, the footer and the tables' headings. A
+// row taller than a page has a page of its own.
+function _plotListPages(html, style, nRows, nHear) {
+  const frame = document.createElement('iframe');
+  frame.setAttribute('aria-hidden', 'true');
+  frame.tabIndex = -1;
+  frame.style.cssText = 'position:fixed;left:-30000px;top:0;border:0;visibility:hidden;width:' + _PLOT_PAGE_W + 'px;height:' + _PLOT_PAGE_H + 'px';
+  document.body.appendChild(frame);
+  try {
+    const d = frame.contentDocument;
+    d.open();
+    d.write('<!DOCTYPE html><html><head><meta charset="utf-8"><style>' + style + '</style></head><body>' + html + '</body></html>');
+    d.close();
+    const box = el => el.getBoundingClientRect();
+    const page = box(d.querySelector('.list-page'));
+    const foot = box(d.querySelector('.p2-footer'));
+    const chl = d.querySelector('table.chl'), hb = d.querySelector('.plot-hearing');
+    // The heights of a table's parts: before its first row (`lead`), each row, after its last row
+    // (`tail`), measured from `from` (the top of what holds the table).
+    const parts = (table, from, to) => {
+      const rows = [...table.tBodies[0].rows].map(r => box(r).bottom);
+      const head = box(table.tHead).bottom;
+      return { lead: head - from, rows: rows.map((b, i) => b - (i ? rows[i - 1] : head)), tail: to - (rows.length ? rows[rows.length - 1] : head) };
+    };
+    const first = chl || hb;
+    const top = box(first).top - page.top;
+    const c = chl ? parts(chl, box(chl).top, box(chl).bottom) : { lead: 0, rows: [], tail: 0 };
+    const h = hb ? parts(hb.querySelector('table'), box(hb).top, box(hb).bottom) : { lead: 0, rows: [], tail: 0 };
+    const gap = chl && hb ? box(hb).top - box(chl).bottom : 0;
+    const end = foot.bottom - box(hb || chl).bottom;
+    const cuts = [];
+    let cut = [0, 0, 0, 0], used = top;
+    const fill = (i, k, row, lead, tail) => {
+      const held = cut[i + 1] > cut[i];
+      // The hearing table starts past its gap, whether or not channel rows stand above it.
+      const start = held ? 0 : lead + (i === 2 ? gap : 0);
+      if (used + start + row + tail + end > _PLOT_PAGE_H && (cut[1] > cut[0] || cut[3] > cut[2])) {
+        cuts.push(cut);
+        cut = [cut[1], cut[1], cut[3], cut[3]];
+        used = top;
+        return fill(i, k, row, lead, tail);
+      }
+      if (!held) cut[i] = k;
+      cut[i + 1] = k + 1;
+      used += start + row;
+    };
+    for (let k = 0; k < nRows; k++) fill(0, k, Math.ceil(c.rows[k]), c.lead, c.tail);
+    used += c.tail;
+    for (let k = 0; k < nHear; k++) fill(2, k, Math.ceil(h.rows[k]), h.lead, h.tail);
+    cuts.push(cut);
+    return cuts;
+  } finally {
+    frame.remove();
+  }
+}
+
+// The document's style sheet.
+function _plotDocStyle(sc) {
+  return _PLOT_STYLE + '\n' + _PLAN_STYLE + '\n' + _PLAN_LABEL_STYLE + '\n' + _PAIR_FIGS_STYLE + '\n' + _HEARING_STYLE + '\n' + _plotListStyle() + '\n' +
+    _dimMarkerStyle('main') + '\n' + _dimMarkerStyle('spots') + '\n' + _plotColourStyle(sc);
 }
 
 function printMicPlot() {
