@@ -98,24 +98,27 @@ const _plotListStyle = () => [
   '.chl .flown .badge{border-style:dashed;color:' + _FLOWN_COL + ';background:' + _FLOWN_COL + '22}',
 ].join('\n');
 
-// The channel-list rows of page 2, one ASCII markup text per microphone.
+// The channel-list rows of page 2, one ASCII markup text per microphone, and each row's shape:
+// the texts of its cells that wrap, the only ones on which its height depends.
 function _plotListRows(sc) {
   const at = _channelAt(null, { metric: sc.metric, studio: sc.studio });
   // A blank cell's dash is written as its named reference.
   const html = c => (c.value === null && c.text ? '&mdash;' : _asciiMarkup(escHtml(c.text)));
-  const out = [];
+  const out = [], shapes = [];
   for (let idx = 0; idx < sc.mics.length; idx++) {
     const m = sc.mics[idx];
     const flown = isFlownStand(m.stand);
     const badge = flown ? '<span class="badge">' : '<span class="badge ' + _plotColourClass(m.color) + '">';
-    let row = flown ? '<tr class="flown">' : idx % 2 ? '<tr class="alt">' : '<tr>';
+    let row = flown ? '<tr class="flown">' : idx % 2 ? '<tr class="alt">' : '<tr>', shape = '';
     for (const c of _channelCells(m, 'plot', at)) {
       const id = c.col.id;
+      if (_plotListLook(c.col)[2].includes('white-space:normal')) shape += html(c) + '\n';
       row += '<td>' + (id === 'ch' ? badge + html(c) + '</span>' : id === 'height' ? '&#8597; ' + html(c) : html(c)) + '</td>';
     }
     out.push(row + '</tr>');
+    shapes.push(shape);
   }
-  return out;
+  return { rows: out, shapes };
 }
 
 // The colour classes the document's plans and channel list use (_plotColourClass): the flown
@@ -143,7 +146,7 @@ function _plotDocument(sc, spotOption, measure = true) {
   const studio = sc.studio;
   const n = sc.mics.length;
   const spot = _spotPageDue(sc, spotOption);
-  const rows = _plotListRows(sc);
+  const { rows, shapes } = _plotListRows(sc);
   const hearing = _hearingRowsHtml(sc.hearing);
   const cols = _channelColumns('plot');
   const main = _plotPlan('main', sc);
@@ -162,12 +165,20 @@ function _plotDocument(sc, spotOption, measure = true) {
     '</tr></thead><tbody>';
   const listFoot = '<div class="p2-footer"><span>' + footBrand + '</span><span>' + _plural(n, 'channel') + ' · ' + (sc.metric ? 'metres' : 'feet′inches″') +
     ' · L/R from centre · ' + (studio ? 'depth from the front line' : 'STAGE EDGE = downstage lip') + '</span></div></div>';
-  // One page of the list: the rows [r0, r1) of the channel list and [h0, h1) of the hearing table.
-  const listPage = (at, of, [r0, r1, h0, h1]) => _asciiMarkup('<div class="list-page">' + listHead + at + ' of ' + of + listHeadEnd) +
-    (r1 > r0 ? _asciiMarkup(tableHead) + rows.slice(r0, r1).join('') + '</tbody></table>' : '') +
-    _asciiMarkup(_hearingTableHtml(sc.hearing, hearing.slice(h0, h1)) + listFoot);
-  const whole = [0, rows.length, 0, hearing.length];
-  const cuts = measure ? _plotListPages(listPage(2, 99, whole), _plotDocStyle(sc), rows.length, hearing.length) : [whole];
+  // One page of the list: the channel rows and the hearing table's rows given.
+  const listPage = (at, of, chRows, hRows) => _asciiMarkup('<div class="list-page">' + listHead + at + ' of ' + of + listHeadEnd) +
+    (chRows.length ? _asciiMarkup(tableHead) + chRows.join('') + '</tbody></table>' : '') +
+    _asciiMarkup(_hearingTableHtml(sc.hearing, hRows) + listFoot);
+  let cuts = [[0, rows.length, 0, hearing.length]];
+  if (measure) {
+    // The list is laid out with one channel row of each shape (rows of one shape are of one height).
+    const sample = new Map();
+    const shapeAt = shapes.map((sh, i) => {
+      if (!sample.has(sh)) sample.set(sh, { at: sample.size, row: rows[i] });
+      return sample.get(sh).at;
+    });
+    cuts = _plotListPages(listPage(2, 99, [...sample.values()].map(v => v.row), hearing), _plotDocStyle(sc), shapeAt, hearing.length);
+  }
   const pages = 1 + cuts.length + (spot ? 1 : 0);
 
   const risers = [];
@@ -217,7 +228,10 @@ function _plotDocument(sc, spotOption, measure = true) {
     _plotDocStyle(sc) + '</style></head><body>' + _asciiMarkup(page1)];
   for (const piece of main.pieces) doc.push(piece);
   doc.push(_asciiMarkup(page1End));
-  cuts.forEach((cut, i) => doc.push(listPage(2 + i, pages, cut)));
+  for (let i = 0; i < cuts.length; i++) {
+    const [r0, r1, h0, h1] = cuts[i];
+    doc.push(listPage(2 + i, pages, rows.slice(r0, r1), hearing.slice(h0, h1)));
+  }
   if (spot) {
     doc.push(_asciiMarkup(page3));
     for (const piece of spots.pieces) doc.push(piece);
@@ -234,11 +248,12 @@ const _PLOT_PAGE_W = Math.floor((11 - 0.7) * 96);
 const _PLOT_PAGE_H = Math.floor((210 / 25.4 - 0.6) * 96) - 4;
 
 // The list's pages, each as the channel rows [r0, r1) and hearing rows [h0, h1) it holds, filled
-// greedily with whole rows. `html` is the whole list as one page (its header, the channel table,
-// the hearing table and its footer), laid out with the document's style in a hidden frame the
-// width of the printed page; a page repeats the header, the footer and the tables' headings. A
-// row taller than a page has a page of its own.
-function _plotListPages(html, style, nRows, nHear) {
+// greedily with whole rows. `html` is the list as one page (its header, the channel table with a
+// row of each shape, the whole hearing table and its footer), laid out with the document's style
+// in a hidden frame the width of the printed page; shapeAt: for each channel row, the row of its
+// shape there. A page repeats the header, the footer and the tables' headings; a row taller than
+// a page has a page of its own.
+function _plotListPages(html, style, shapeAt, nHear) {
   const frame = document.createElement('iframe');
   frame.setAttribute('aria-hidden', 'true');
   frame.tabIndex = -1;
@@ -282,7 +297,7 @@ function _plotListPages(html, style, nRows, nHear) {
       cut[i + 1] = k + 1;
       used += start + row;
     };
-    for (let k = 0; k < nRows; k++) fill(0, k, Math.ceil(c.rows[k]), c.lead, c.tail);
+    for (let k = 0; k < shapeAt.length; k++) fill(0, k, Math.ceil(c.rows[shapeAt[k]]), c.lead, c.tail);
     used += c.tail;
     for (let k = 0; k < nHear; k++) fill(2, k, Math.ceil(h.rows[k]), h.lead, h.tail);
     cuts.push(cut);
