@@ -3,7 +3,8 @@
 // its size, and the time the page takes to make it and lay it out as printing does, measured
 // side by side in one headless Chromium:
 //   - size: the document's characters;
-//   - build: making the document's text (plans, spot page, channel list), on the page thread's
+//   - build: making the document's text (plans, spot page, channel list, and the list laid out
+//     once, a row of each shape, to be cut into printed pages), on the page thread's
 //     CPU clock (the engine's thread clock, through the DevTools protocol), so that other work on
 //     a busy machine does not count; placement: the label searches within it, the build less the
 //     same build replaying the spots the searches chose;
