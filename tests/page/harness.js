@@ -512,12 +512,13 @@ function pdfText(pdf) {
 
 // The page as it prints (print media, so only the print layer shows), through Chromium's PDF
 // output and poppler: { pages, size: [w, h] in points, text: one string per page without white
-// space (see pdfText), images }.
-async function printedPages(page, dpi = 40) {
+// space (see pdfText), images }. format: the paper (Playwright's name, default Letter), turned as
+// the document's page rule says.
+async function printedPages(page, dpi = 40, format = 'Letter') {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-print-'));
   try {
     const pdf = path.join(dir, 'out.pdf');
-    await page.pdf({ path: pdf, preferCSSPageSize: true, printBackground: true });
+    await page.pdf({ path: pdf, preferCSSPageSize: true, printBackground: true, format });
     const info = execFileSync('pdfinfo', [pdf]).toString();
     const size = /Page size:\s+([\d.]+) x ([\d.]+)/.exec(info).slice(1).map(Number);
     const text = pdfText(pdf);

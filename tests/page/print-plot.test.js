@@ -6,7 +6,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { setup, openHeld, allToasts, printedPages, useSession, printDocument } = require('./harness');
+const { setup, openHeld, allToasts, printedPages, useSession, printDocument, seatFullOrchestra } = require('./harness');
 
 const { openPage } = setup();
 const FIXTURES = path.resolve(__dirname, '../fixtures/print');
@@ -34,8 +34,10 @@ function readPlot(page) {
         cls: g.getAttribute('class'), text: t(g.querySelector('text')),
         lines: [...g.querySelectorAll('line')].map(l => ['x1', 'y1', 'x2', 'y2'].map(a => +l.getAttribute(a))),
       })),
-      labels: [...svg.querySelectorAll('text[font-size="7.8"]')].map(e => e.textContent),
+      labels: [...svg.querySelectorAll('text.mlab')].map(e => e.textContent),
+      labelsAt: [...svg.querySelectorAll('text.mlab, text.dlab')].map(e => [e.textContent, e.getAttribute('x'), e.getAttribute('y')]),
     };
+    const main = plan(doc.querySelector('#svgWrap svg')), spots = plan(doc.querySelector('.spot-page svg'));
     return {
       html,
       title: doc.title,
@@ -48,8 +50,10 @@ function readPlot(page) {
       p2legend: t(doc.querySelector('.tbl-legend')),
       rows: [...doc.querySelectorAll('.list-page tbody tr')].map(tr => [...tr.cells].map(t)),
       spotSub: t(doc.querySelector('.spot-page .p1-sub')),
-      main: plan(doc.querySelector('#svgWrap svg')),
-      spots: plan(doc.querySelector('.hide-flown-dims svg')),
+      main,
+      spots,
+      // The dimensions of both plans: page 1's, then the spot page's.
+      dims: main.dims.concat(spots ? spots.dims : []),
       injected: doc.querySelectorAll('body b, body i, body script').length,
     };
   });
@@ -171,23 +175,32 @@ test('the spot page carries the plan built for it, with a clip of its own', asyn
   const page = await openPage();
   const chair = { label: 'Vln', section: 'strings', x: 0, z: 10, ww: 2, wd: 2 };
   const cases = [
-    // The hall's spot plan has the main plan's layout; a name that spells a clip's name stays text.
+    // The hall's spot plan has the main plan's layout, without the ring only the main plan draws;
+    // a name that spells a clip's name stays text.
     ['hall', { spot: '1', mics: [mic({ ch: 1, stand: 'Suspended / Flown', name: 'planclip-main', x: -4, z: 3 }),
-      mic({ ch: 2, name: 'Vln spot', x: 2, z: 10 }), mic({ ch: 3, name: 'Harp', x: 12, z: 14 })] }],
-    ['studio close-up', { venue: 'studio', mics: [mic({ ch: 1, x: 3.3, z: 10 }), mic({ ch: 2, name: 'Room', x: 20, z: 30 })] }],
+      mic({ ch: 2, name: 'Vln spot', x: 2, z: 10 }), mic({ ch: 3, name: 'Harp', x: 12, z: 14 })] }, { volume: 15000, rt60: 2 }],
+    ['studio close-up', { venue: 'studio', mics: [mic({ ch: 1, x: 3.3, z: 10 }), mic({ ch: 2, name: 'Room', x: 20, z: 30 })] }, null],
   ];
-  for (const [name, s] of cases) {
+  for (const [name, s, room] of cases) {
     await page.evaluate(() => _store.del('quorvel_print_spotpage'));
     await use(page, Object.assign({ seats: [chair] }, s));
+    await page.evaluate(room => setRoom(room), room);
     const p = await readPlot(page);
     const built = await page.evaluate(() => ({ main: _plotPlan('main', _plotScene()).svg, spots: _plotPlan('spots', _plotScene()).svg }));
     assert.equal(p.pages, 3, name);
     const doc = p.html;
     assert.ok(doc.includes(built.main), name + ': page 1');
     assert.ok(doc.includes(built.spots), name + ': spot page');
-    assert.equal(doc.split('id="planclip-spots"').length, 2, name);
+    assert.equal(built.main.includes('plot-hearing-ring'), !!room, name);
+    assert.equal(doc.split('plot-hearing-ring').length - 1, room ? 1 : 0, name);
+    // Each plan names its own clip and arrowheads.
+    for (const id of ['planclip-spots', 'arw-f-spots', 'arw-b-spots']) {
+      assert.equal(doc.split('id="' + id + '"').length, 2, name + ': ' + id);
+      assert.ok(!built.main.includes(id), name + ': ' + id);
+    }
     assert.equal(doc.split('url(#planclip-spots)').length, 2, name);
   }
+  await page.evaluate(() => setRoom(null));
 });
 
 test('the channel list: badges, dashes, gains, positions and short stands', async () => {
@@ -246,7 +259,7 @@ test('the channel list: badges, dashes, gains, positions and short stands', asyn
   const q = await readPlot(page);
   assert.deepEqual(q.rows[0].slice(4, 7), ['↕ 3.05m', '3.05m L', '0.61m UP']);
   assert.ok(q.main.texts.includes("-30'") && q.subs[1].includes('Grid 10′'));
-  assert.ok(q.main.dims.some(d => d.text === '3.05m'));
+  assert.ok(q.dims.some(d => d.text === '3.05m'));
 });
 
 test('dimension lines: pairs, centre-line rows and depths', async () => {
@@ -255,7 +268,7 @@ test('dimension lines: pairs, centre-line rows and depths', async () => {
   await use(page, { seats: [], mics: [
     mic({ ch: 1, name: 'Outrigger L', x: -10, z: 3 }), mic({ ch: 2, name: 'Outrigger R', x: 10.5, z: 3.2 })] });
   let p = await readPlot(page);
-  const texts = p.main.dims.map(d => d.text);
+  const texts = p.dims.map(d => d.text);
   assert.deepEqual(texts.filter(t => t === `20'6"`).length, 1, texts.join('|'));
   assert.ok(!texts.includes(`10'`) && !texts.includes(`10'6"`), texts.join('|'));
 
@@ -264,14 +277,14 @@ test('dimension lines: pairs, centre-line rows and depths', async () => {
     [{ name: 'Wide L', stand: 'Suspended / Flown' }, { name: 'Wide R' }]]) {
     await use(page, { seats: [], mics: [mic(Object.assign({ ch: 1, x: -8, z: 20 }, a)), mic(Object.assign({ ch: 2, x: 8, z: 20 }, b))] });
     p = await readPlot(page);
-    assert.deepEqual(p.main.dims.map(d => d.text).filter(t => t === `8'`).length, 2, JSON.stringify(p.main.dims.map(d => d.text)));
+    assert.deepEqual(p.dims.map(d => d.text).filter(t => t === `8'`).length, 2, JSON.stringify(p.dims.map(d => d.text)));
   }
 
   // Unpaired at one depth: the left one takes the depth and the first centre-line row level with
   // its symbol, the right one the next row 12 px lower and no drop line.
   await use(page, { seats: [], mics: [mic({ ch: 1, name: 'A', x: -12, z: 20 }), mic({ ch: 2, name: 'B', x: 12, z: 20 })] });
   p = await readPlot(page);
-  const [depth, left, right] = p.main.dims;
+  const [depth, left, right] = p.dims;
   assert.equal(depth.text, `20'`);
   assert.ok(Math.abs(depth.lines[0][0] + 9.5 - left.lines[0][0]) < 0.11);
   const cy = depth.lines[0][1] + 9.5;                 // depth line starts 9.5 px above the symbol
@@ -284,14 +297,18 @@ test('dimension lines: pairs, centre-line rows and depths', async () => {
   // On the centre line: no centre-line dimension; on the reference line: no depth dimension.
   await use(page, { seats: [], mics: [mic({ ch: 1, name: 'C', x: 0.05, z: 10 }), mic({ ch: 2, name: 'D', x: 6, z: 0.05 })] });
   p = await readPlot(page);
-  assert.deepEqual(p.main.dims.map(d => d.text), [`10'`, `6'`]);
+  assert.deepEqual(p.dims.map(d => d.text), [`10'`, `6'`]);
 
-  // Hall page 1 hides stand dimensions, the spot page flown ones; both are laid out on both.
+  // In the hall, page 1 dimensions the flown microphones and the spot page the others, each
+  // dimension printed once; both pages lay out every dimension, so that each label stands on
+  // both where it stands on either.
   await use(page, { seats: [], mics: [mic({ ch: 1, name: 'Tree', stand: 'Suspended / Flown', x: -2, z: 4 }), mic({ ch: 2, name: 'Spot', x: 9, z: 14 })] });
   p = await readPlot(page);
-  assert.deepEqual(p.main.dims.map(d => d.cls), p.spots.dims.map(d => d.cls));
-  assert.ok(p.main.dims.some(d => d.cls === 'flown-dim') && p.main.dims.some(d => d.cls === 'spot-dim'));
-  assert.ok(p.html.includes('id="svgWrap" class="hide-spot-dims"') && p.html.includes('class="hide-flown-dims"'));
+  assert.deepEqual(p.main.dims.map(d => [d.cls, d.text]), [['flown-dim', `4'`], ['flown-dim', `2'`]]);
+  assert.deepEqual(p.spots.dims.map(d => [d.cls, d.text]), [['spot-dim', `14'`], ['spot-dim', `9'`]]);
+  assert.equal(p.html.split('<g class="flown-dim">').length - 1 + p.html.split('<g class="spot-dim">').length - 1, 4);
+  const micLabels = plan => plan.labelsAt.filter(l => !plan.dims.some(d => d.text === l[0]));
+  assert.deepEqual(micLabels(p.main), micLabels(p.spots));
 });
 
 // Label placement of a few crowded scenes, kept as golden fixtures: the label and dimension-label
@@ -303,12 +320,15 @@ function placementOf(page, scene) {
     PANELS = scene.panels.map(_sanitizePanel);
     VENUE = scene.venue;
     useMetric = false;
-    const svg = new DOMParser().parseFromString(_plotPlan('main', _plotScene()).svg, 'image/svg+xml');
+    const plan = _plotPlan('main', _plotScene());
+    const svg = new DOMParser().parseFromString(plan.svg.replace('</svg>', plan.dims.spots.join('') + '</svg>'), 'image/svg+xml');
     return {
-      labels: [...svg.querySelectorAll('text[font-size="7.8"]')].map(e =>
-        [e.textContent, +e.getAttribute('x'), +e.getAttribute('y'), e.getAttribute('text-anchor')]),
-      leaders: svg.querySelectorAll('line[stroke="#777"]').length,
-      dimLabels: [...svg.querySelectorAll('text[font-size="9"]')].map(e => [e.textContent, +e.getAttribute('x'), +e.getAttribute('y')]),
+      labels: [...svg.querySelectorAll('text.mlab')].map(e =>
+        [e.textContent, +e.getAttribute('x'), +e.getAttribute('y'), e.classList.contains('e') ? 'end' : 'start']),
+      leaders: svg.querySelectorAll('line.ldr').length,
+      // The labels of the dimensions of either plan's kind, all laid out on this plan.
+      dimLabels: [...svg.querySelectorAll('text.dlab')].map(e => [e.textContent, +e.getAttribute('x'), +e.getAttribute('y')])
+        .sort((a, b) => a[1] - b[1] || a[2] - b[2] || (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0)),
     };
   }, scene);
 }
@@ -383,6 +403,47 @@ test('the printed mic plot: landscape pages with the plan drawn on a light sheet
   assert.ok(!out.text.join('').includes('AddMic'));
 });
 
+// The list's pages counted from its layout: on Letter and A4 the PDF has as many pages as every
+// header counts, each list page under its header with whole rows, and the hearing table's
+// sentences printed whole.
+test('the printed mic plot counts the pages it prints, on Letter and on A4', async () => {
+  const page = await openPage();
+  await page.evaluate(() => { window.print = () => {}; });
+  await seatFullOrchestra(page);
+  const seated = (n, extra) => Array.from({ length: n }, (_, i) => mic(Object.assign({ id: 'm' + i, ch: i + 1, name: 'Qz' + (i + 1),
+    x: -24 + (i % 9) * 6, z: 4 + Math.floor(i / 9) * 7, pattern: 'cardioid',
+    notes: i % 3 ? '' : 'Check the clip and the cable run before the downbeat, and again at the break' }, extra)));
+  const cases = [
+    // name, microphones, the hall's acoustics, spot page, paper
+    ['19 in a hall, Letter', seated(19), { volume: 15000, rt60: 2 }, '1', 'Letter'],
+    ['19 in a hall, A4', seated(19), { volume: 15000, rt60: 2 }, '1', 'A4'],
+    ['70 flown, no hall, A4', seated(70, { stand: 'Suspended / Flown' }), null, '1', 'A4'],
+    ['3, Letter', seated(3), null, '0', 'Letter'],
+  ];
+  for (const [name, list, room, spot, paper] of cases) {
+    await use(page, { mics: list, spot });
+    await page.evaluate(room => setRoom(room), room);
+    const doc = await readPlot(page);
+    await page.evaluate(() => printChecked('plot'));
+    const out = await printedPages(page, 10, paper);
+    const n = doc.pages;
+    assert.equal(out.pages, n, name + ': the PDF\'s pages against the headers');
+    out.text.forEach((text, i) => assert.ok(text.includes(`Page${i + 1}of${n}`), `${name}: page ${i + 1}: ${text.slice(0, 300)}`));
+    // Every list page starts with its header; each microphone's row is on one of them, once.
+    const lists = out.text.filter(text => text.includes('MICPLOT—CHANNELLIST'));
+    assert.equal(lists.length, n - 1 - (doc.spotSub ? 1 : 0), name);
+    for (const m of list) {
+      assert.equal(lists.filter(text => new RegExp(`${m.name}(?!\\d)`).test(text.split('WHATEACHMICHEARS')[0])).length, 1, name + ': ' + m.name);
+    }
+    const sentences = await page.evaluate(() => _plotHearing(_printOrder(mics)) ? _plotHearing(_printOrder(mics)).rows.map(r => r.problem || r.sentence).filter(Boolean) : []);
+    assert.equal(sentences.length, room ? list.length : 0, name);
+    const printed = lists.join('');
+    for (const s of sentences) assert.ok(printed.includes(s.replace(/\s+/g, '')), name + ': ' + s);
+    assert.ok(!printed.includes('…'), name);
+  }
+  await page.evaluate(() => setRoom(null));
+});
+
 // The stage's "Recording angle" view toggle, set as the stage sets it (given as text: the toggle
 // belongs to the stage's files).
 const showAngles = (page, on) => page.evaluate(`showRecordingAngle = ${!!on}`);
@@ -405,7 +466,7 @@ async function readPairs(page) {
       .map(c => [+c.getAttribute('cx'), +c.getAttribute('cy')])[0];
     return {
       main: [...doc.querySelectorAll('#svgWrap svg g.plot-pair-wedge')].map(wedge),
-      spots: doc.querySelectorAll('.hide-flown-dims g.plot-pair-wedge').length,
+      spots: doc.querySelectorAll('.spot-page g.plot-pair-wedge').length,
       figures: [...doc.querySelectorAll('.plot-pair-fig')].map(f => [...f.children].map(s => s.textContent)),
       title: doc.querySelector('.plot-pair-figs-title') && doc.querySelector('.plot-pair-figs-title').textContent,
       mid: symbol('1') && symbol('2') && [(symbol('1')[0] + symbol('2')[0]) / 2, (symbol('1')[1] + symbol('2')[1]) / 2],
@@ -482,7 +543,7 @@ test('every microphone\'s aim is a tick on the plans, one per different aim of a
     // Each symbol's channel and centre, to find the ticks it carries.
     const symbols = svg => [...svg.querySelectorAll('circle[r="8"]')].map(c => [c.nextElementSibling ? c.nextElementSibling.textContent : '',
       (+c.getAttribute('cx')).toFixed(1) + ',' + (+c.getAttribute('cy')).toFixed(1)]);
-    const plans = [doc.querySelector('#svgWrap svg'), doc.querySelector('.hide-flown-dims svg')];
+    const plans = [doc.querySelector('#svgWrap svg'), doc.querySelector('.spot-page svg')];
     return {
       plans: plans.map(svg => svg && { ticks: ticks(svg), symbols: symbols(svg) }),
       figures: [...doc.querySelectorAll('.plot-pair-fig')].map(f => [...f.children].map(e => e.textContent)),

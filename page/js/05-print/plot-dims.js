@@ -8,23 +8,28 @@
 // counts and least indices, and a skipped candidate is one that could not have won.
 
 // The dimension lines' looks are classes of the plot document's style (_PLAN_LABEL_STYLE):
-// a dimension line, a thin extension line, the reference line's tick and an arrowhead.
+// a dimension line with its arrowheads pointing out of it (the centre-line and spacing
+// dimensions) or into it from outside (the depths), a thin extension line and the reference
+// line's tick. The arrowheads are the plan's two markers (_dimMarkers), drawn at the line's ends.
 const _DIM_RED = '#c62828';
-const _DIM_LINE = ' class="dln"';
+const _DIM_OUT = ' class="dln dlo"';
+const _DIM_IN = ' class="dln dli"';
 const _DIM_THIN = ' class="dth"';
 
-function _num2(v) { return String(v); }
+// The arrowheads of a plan of this kind: a filled triangle 4.5 long and 5.4 wide with its tip on
+// the end of the line, pointing along the line ("f") or back ("b"). Their names carry the kind,
+// since the document holds two plans.
+function _dimMarkers(kind) {
+  const marker = (dir, d) => '<marker id="arw-' + dir + '-' + kind + '" markerUnits="userSpaceOnUse" orient="auto" overflow="visible">' +
+    '<path class="dar" d="' + d + '"/></marker>';
+  return marker('f', 'M0,0L-4.5,-2.7L-4.5,2.7Z') + marker('b', 'M0,0L4.5,-2.7L4.5,2.7Z');
+}
 
-// A filled arrowhead with its tip on (x, y), pointing "left", "right", "up" or "down".
-function _dimArrow(x, y, dir) {
-  const L = 4.5, H = 0.6 * 4.5;
-  let p;
-  if (dir === 'right') p = [x, y, x - L, y - H, x - L, y + H];
-  else if (dir === 'left') p = [x, y, x + L, y - H, x + L, y + H];
-  else if (dir === 'down') p = [x, y, x - H, y - L, x + H, y - L];
-  else p = [x, y, x - H, y + L, x + H, y + L];
-  return '<polygon points="' + _num2(p[0]) + ',' + _num2(p[1]) + ' ' + _num2(p[2]) + ',' + _num2(p[3]) + ' ' +
-    _num2(p[4]) + ',' + _num2(p[5]) + '" class="dar"/>';
+// Which marker each end of a dimension line takes, on a plan of this kind (its root's class).
+function _dimMarkerStyle(kind) {
+  const url = dir => 'url(#arw-' + dir + '-' + kind + ')';
+  return '.plan-' + kind + ' .dlo{marker-start:' + url('b') + ';marker-end:' + url('f') + '}\n' +
+    '.plan-' + kind + ' .dli{marker-start:' + url('f') + ';marker-end:' + url('b') + '}';
 }
 
 function _dimLine(x1, y1, x2, y2, attrs) {
@@ -279,20 +284,25 @@ function _plotPlaceDimLabel(layout, pts, W, own) {
 
 // The look of the plan's labels and dimension lines, given once in the plot document's style
 // rather than on each of thousands of them: microphone labels (mlab) and dimension labels (dlab),
-// haloed in white; dimension lines (see _DIM_LINE).
+// haloed in white, the first line's channel in the microphone's colour (its class); leader lines;
+// dimension lines (see _DIM_LINE).
 const _PLAN_LABEL_STYLE = [
+  '.ldr{stroke:#777;stroke-width:0.6}',
   '.dln{stroke:' + _DIM_RED + ';stroke-width:0.8;opacity:0.9}',
   '.dth{stroke:' + _DIM_RED + ';stroke-width:0.6;opacity:0.6}',
   '.dtk{stroke:' + _DIM_RED + ';stroke-width:1.2;opacity:0.9}',
-  '.dar{fill:' + _DIM_RED + ';opacity:0.85}',
+  // An arrowhead is drawn within its line's opacity: 0.85 in all.
+  '.dar{fill:' + _DIM_RED + ';opacity:' + 0.85 / 0.9 + '}',
   ".mlab{fill:#1a1a1a;font-weight:600;font-family:'Helvetica Neue',Arial,sans-serif;stroke:#fff;stroke-width:2.6;" +
-    'stroke-linejoin:round;paint-order:stroke}',
+    'stroke-linejoin:round;paint-order:stroke;font-size:7.8px;white-space:pre}',
+  '.mlab.e{text-anchor:end}',
+  '.mlab tspan{font-weight:800;fill:currentColor}',
   ".dlab{fill:#a31515;font-weight:800;font-family:'Helvetica Neue',Arial,sans-serif;stroke:#fff;stroke-width:3;" +
-    'stroke-linejoin:round;paint-order:stroke}',
+    'stroke-linejoin:round;paint-order:stroke;text-anchor:middle;font-size:9px}',
 ].join('\n');
 
 function _dimText(x, y, text) {
-  return '<text x="' + _f1(x) + '" y="' + _f1(y) + '" class="dlab" text-anchor="middle" font-size="9">' + escHtml(text) + '</text>';
+  return '<text class="dlab" x="' + _f1(x) + '" y="' + _f1(y) + '">' + escHtml(text) + '</text>';
 }
 
 // The first group in group order after `last` (and other than `self`) whose symbol centre lies
@@ -325,8 +335,10 @@ function _firstCentreIn(layout, last, self, x0, x1, y) {
 }
 
 // Dimension groups and labels of one plan. groups: the plan's position groups in group order;
-// map: { X, Y, k } from feet to px. Result: { dims, labels }, each a list of markup pieces (ASCII)
-// that the plan lists on, so that thousands of them are copied once, into the document.
+// map: { X, Y, k } from feet to px. Result: { dims: { main, spots }, labels }, each a list of
+// markup pieces (ASCII) that the plan lists on, so that thousands of them are copied once, into
+// the document. The main plan shows the dimensions of the groups it dimensions (mainDims), the
+// spot page the others; every one of them takes its room on both.
 function _plotDims(groups, map, sc) {
   const n = groups.length;
   const prune = !_labelIndexOff;
@@ -356,6 +368,8 @@ function _plotDims(groups, map, sc) {
   const refY = map.Y(0), cLine = map.X(0);
   const len = (ft) => _plotLen(ft, sc.metric);
   const cls = (i) => groups[i].mainDims ? 'flown-dim' : 'spot-dim';
+  const dims = { main: [], spots: [] };
+  const dimsOf = (i) => groups[i].mainDims ? dims.main : dims.spots;
 
   // Pairs, rows, centre-line indices and depth dimensions.
   const partner = _plotPairs(groups, prune);
@@ -424,19 +438,18 @@ function _plotDims(groups, map, sc) {
     const b = _plotPlaceMicLabel(layout, i, W, Ht);
     const ly = Math.min(Math.max(cy, b.y0 + 2), b.y1 - 2);
     if (Math.abs(b.ax - cx) > 20 || Math.abs((b.y0 + b.y1) / 2 - cy) > Ht) {
-      leaders.push('<line x1="' + _f1(cx) + '" y1="' + _f1(cy) + '" x2="' + _f1(b.ax) + '" y2="' + _f1(ly) + '" stroke="#777" stroke-width="0.6"/>');
+      leaders.push('<line class="ldr" x1="' + _f1(cx) + '" y1="' + _f1(cy) + '" x2="' + _f1(b.ax) + '" y2="' + _f1(ly) + '"/>');
     }
     const tx = b.start ? b.ax + 3 : b.ax - 3;
-    const col = escHtml(g.col);
+    const col = _plotColourClass(g.col);
     lines.forEach((l, li) => {
-      const chPart = l.ch === null ? '' : '<tspan font-weight="800" fill="' + col + '">' + _asciiMarkup(escHtml(l.ch)) + '</tspan> ';
-      texts.push('<text x="' + _f1(tx) + '" y="' + _f1(b.y0 + 2 + 9.36 * (li + 0.8)) + '" class="mlab" text-anchor="' + (b.start ? 'start' : 'end') +
-        '" font-size="7.8" xml:space="preserve">' + chPart + _asciiMarkup(escHtml(l.rest)) + (l.h ? '  &#8597;' + l.h : '') + '</text>');
+      const chPart = l.ch === null ? '' : '<tspan class="' + col + '">' + _asciiMarkup(escHtml(l.ch)) + '</tspan> ';
+      texts.push('<text class="' + (b.start ? 'mlab' : 'mlab e') + '" x="' + _f1(tx) + '" y="' + _f1(b.y0 + 2 + 9.36 * (li + 0.8)) + '">' +
+        chPart + _asciiMarkup(escHtml(l.rest)) + (l.h ? '  &#8597;' + l.h : '') + '</text>');
     });
   }
 
   // The queued dimensions, with their labels.
-  const dims = [];
   for (const q of queue) {
     if (q.t === 'depth') {
       const i = q.i, g = groups[i], cx = layout.cx[i];
@@ -450,11 +463,8 @@ function _plotDims(groups, map, sc) {
       }
       pts.push(cx, m);
       const at = _plotPlaceDimLabel(layout, pts, W, q.own);
-      const up = g.z > 0;
-      dims.push('<g class="' + cls(i) + '">' + _dimLine(cx, q.ys, cx, refY, _DIM_LINE) +
-        _dimArrow(cx, q.ys, up ? 'down' : 'up') + _dimArrow(cx, refY, up ? 'up' : 'down') +
-        _dimLine(cx - 5, refY, cx + 5, refY, ' class="dtk"') +
-        _dimText(at.x, at.y, text) + '</g>');
+      dimsOf(i).push('<g class="' + cls(i) + '">' + _dimLine(cx, q.ys, cx, refY, _DIM_IN) +
+        _dimLine(cx - 5, refY, cx + 5, refY, ' class="dtk"') + _dimText(at.x, at.y, text) + '</g>');
     } else if (q.t === 'pair') {
       const L = q.l, R = q.r;
       const xL = layout.cx[L], yL = layout.cy[L], xR = layout.cx[R], yR = layout.cy[R];
@@ -477,8 +487,8 @@ function _plotDims(groups, map, sc) {
       const xM = (xL + xR) / 2;
       const at = _plotPlaceDimLabel(layout, [xM, row - 3, xM, row + 10, xM - W, row - 3, xM + W, row - 3], W, -1);
       const ext = (x, y) => row < y ? _dimLine(x, y - 9.5, x, row - 4, _DIM_THIN) : _dimLine(x, y + 9.5, x, row + 4, _DIM_THIN);
-      dims.push('<g class="' + cls(L) + '">' + ext(xL, yL) + ext(xR, yR) + _dimLine(xL, row, xR, row, _DIM_LINE) +
-        _dimArrow(xL, row, 'left') + _dimArrow(xR, row, 'right') + _dimText(at.x, at.y, text) + '</g>');
+      dimsOf(L).push('<g class="' + cls(L) + '">' + ext(xL, yL) + ext(xR, yR) + _dimLine(xL, row, xR, row, _DIM_OUT) +
+        _dimText(at.x, at.y, text) + '</g>');
       _pbAdd(layout.obs, xL - 1.5, row - 1.5, xR + 1.5, row + 1.5, layout.obs.x0.length);
     } else {
       const i = q.i, g = groups[i], cx = layout.cx[i], cy = layout.cy[i], s = q.s, y = q.y;
@@ -487,11 +497,8 @@ function _plotDims(groups, map, sc) {
       const pts = [xM, y - 3, xM, y + 10];
       if (F > 4) pts.push(xM - 0.8 * F, y - 3, xM + 0.8 * F, y - 3, xM - 0.8 * F, y + 10, xM + 0.8 * F, y + 10);
       const at = _plotPlaceDimLabel(layout, pts, W, q.own);
-      const towardCentre = s < cLine ? 'right' : 'left';
-      const away = s < cLine ? 'left' : 'right';
-      dims.push('<g class="' + cls(i) + '">' + (y > cy + 12 ? _dimLine(cx, cy + 9.5, cx, y + 4, _DIM_THIN) : '') +
-        _dimLine(s, y, cLine, y, _DIM_LINE) + _dimArrow(s, y, away) + _dimArrow(cLine, y, towardCentre) +
-        _dimText(at.x, at.y, text) + '</g>');
+      dimsOf(i).push('<g class="' + cls(i) + '">' + (y > cy + 12 ? _dimLine(cx, cy + 9.5, cx, y + 4, _DIM_THIN) : '') +
+        _dimLine(s, y, cLine, y, _DIM_OUT) + _dimText(at.x, at.y, text) + '</g>');
     }
   }
   return { dims, labels: leaders.concat(texts) };

@@ -13,17 +13,19 @@ const _PLOT_STYLE = [
   '.p1-sub{font-size:7.5px;color:#666;margin-top:2px;line-height:1.5}',
   '.p1-hdr-right{padding:4px 10px;text-align:right;font-size:7.5px;color:#666;line-height:1.8}',
   '.p1-hdr-right strong{display:block;font-size:7.5px;color:#111;text-transform:uppercase;letter-spacing:0.1em;margin-bottom:1px}',
+  '.p1-dims{color:#a31515}',
   '.plan-label{font-size:7px;color:#aaa;text-transform:uppercase;letter-spacing:0.1em;margin-bottom:1px;flex-shrink:0}',
   'svg{display:block;width:100%;flex:1;min-height:0;border:1px solid #bbb}',
-  '.hide-spot-dims .spot-dim{display:none}',
-  '.hide-flown-dims .flown-dim{display:none}',
+  '.plan-wrap{flex:1;min-height:0;display:flex;flex-direction:column}',
   '.spot-page{width:100%;page-break-before:always;break-before:page;display:flex;flex-direction:column;height:100vh}',
   '.p1-footer{display:flex;justify-content:space-between;font-size:6.5px;color:#aaa;padding-top:2px;flex-shrink:0}',
   '.list-page{width:100%}',
+  '.list-page+.list-page{page-break-before:always;break-before:page}',
   '.p2-hdr{display:flex;justify-content:space-between;align-items:baseline;border-bottom:2.5px solid #111;padding-bottom:4px;margin-bottom:5px}',
   '.p2-title{font-size:15px;font-weight:900;letter-spacing:0.06em}',
   '.p2-meta{font-size:8px;color:#555;text-align:right;line-height:1.8}',
   '.tbl-legend{font-size:7.5px;color:#888;margin-bottom:6px}',
+  '.p2-hdr .tbl-legend{margin-top:3px;margin-bottom:0}',
   'table{width:100%;border-collapse:collapse;table-layout:fixed}',
   'thead{display:table-header-group}',
   'thead tr{background:#111}',
@@ -92,57 +94,104 @@ function _plotListLook(col) {
 }
 
 // Rows: white, every second one grey, flown microphones blue; the channel badge takes the
-// microphone's colour (given on the badge) as its text and border, with a faint fill of it.
-// (A function: the flown colour is declared in a later file.)
+// microphone's colour (its colour class, see _plotColourStyle) as its text and border, with a
+// faint fill of it. (A function: the flown colour is declared in a later file.)
 const _plotListStyle = () => [
   '.chl tbody tr{background:#fff}',
   '.chl tbody tr.alt{background:#f9f9f9}',
   '.chl tbody tr.flown{background:#eef4ff}',
   '.chl td{border-bottom:1px solid #e8e8e8;padding:2px 8px}',
-  ..._channelColumns('plot').map((col, i) => '.chl td:nth-child(' + (i + 1) + '){' + _plotListLook(col)[2] + '}'),
+  ..._channelColumns('plot').map((col, i, cols) => {
+    const width = _plotListWidths(cols)[i], look = _plotListLook(col)[2], n = ':nth-child(' + (i + 1) + ')';
+    return (width ? '.chl col' + n + '{width:' + width + '%}\n' : '') + '.chl td' + n + '{' + look + '}';
+  }),
   '.chl .badge{display:inline-flex;align-items:center;justify-content:center;width:16px;height:16px;border-radius:50%;' +
     "border:1.5px solid;font-size:9px;font-weight:800;font-family:'Courier New',monospace}",
   '.chl .flown .badge{border-style:dashed;color:' + _FLOWN_COL + ';background:' + _FLOWN_COL + '22}',
 ].join('\n');
 
-// The channel-list rows of page 2, as ASCII markup.
+// The channel-list rows of page 2, one ASCII markup text per microphone, and each row's shape:
+// the texts of its cells that wrap, the only ones on which its height depends.
 function _plotListRows(sc) {
   const at = _channelAt(null, { metric: sc.metric, studio: sc.studio });
   // A blank cell's dash is written as its named reference.
   const html = c => (c.value === null && c.text ? '&mdash;' : _asciiMarkup(escHtml(c.text)));
-  let out = '';
+  const out = [], shapes = [];
   for (let idx = 0; idx < sc.mics.length; idx++) {
     const m = sc.mics[idx];
     const flown = isFlownStand(m.stand);
-    let badge = '<span class="badge">';
-    if (!flown) {
-      const col = _asciiMarkup(escHtml(m.color || _MIC_DEFAULT_COLOR));
-      badge = '<span class="badge" style="color:' + col + ';background:' + col + '22">';
-    }
-    out += flown ? '<tr class="flown">' : idx % 2 ? '<tr class="alt">' : '<tr>';
+    const badge = flown ? '<span class="badge">' : '<span class="badge ' + _plotColourClass(m.color) + '">';
+    let row = flown ? '<tr class="flown">' : idx % 2 ? '<tr class="alt">' : '<tr>', shape = '';
     for (const c of _channelCells(m, 'plot', at)) {
       const id = c.col.id;
-      out += '<td>' + (id === 'ch' ? badge + html(c) + '</span>' : id === 'height' ? '&#8597; ' + html(c) : html(c)) + '</td>';
+      if (_plotListLook(c.col)[2].includes('white-space:normal')) shape += html(c) + '\n';
+      row += '<td>' + (id === 'ch' ? badge + html(c) + '</span>' : id === 'height' ? '&#8597; ' + html(c) : html(c)) + '</td>';
     }
-    out += '</tr>';
+    out.push(row + '</tr>');
+    shapes.push(shape);
   }
-  return out;
+  return { rows: out, shapes };
 }
 
-function _plotDocument(sc, spotOption) {
+// The colour classes the document's plans and channel list use (_plotColourClass): the flown
+// colour, the microphones' and the sections' own; a badge of the channel list has a faint fill
+// of its colour (its alpha 0x22 appended).
+function _plotColourStyle(sc) {
+  const seen = new Set([_plotColour(_FLOWN_COL)]);
+  for (const m of sc.mics) seen.add(_plotColour(m.color));
+  const mine = new Set(seen);
+  for (const p of sc.insts) seen.add(_plotColour(_section(p.section).color));
+  const rules = [];
+  for (const col of seen) rules.push('.' + _plotColourClass(col) + '{color:' + col + '}');
+  for (const col of mine) rules.push('.chl .' + _plotColourClass(col) + '{background:' + col + '22}');
+  return rules.join('\n');
+}
+
+// The mic plot document. The channel list and the hearing table take as many pages as they fill:
+// they are laid out first (see _plotListPages) and cut into pages of whole rows, so that every
+// page's "Page x of N" counts the pages printed. measure: false leaves the list on one page
+// (a document read rather than printed).
+function _plotDocument(sc, spotOption, measure = true) {
   const session = _printSession();
   const esc = escHtml(session);
   const date = escHtml(_printDate());
   const studio = sc.studio;
   const n = sc.mics.length;
   const spot = _spotPageDue(sc, spotOption);
-  const pages = spot ? 3 : 2;
-  const rows = _plotListRows(sc);
+  const { rows, shapes } = _plotListRows(sc);
+  const hearing = _hearingRowsHtml(sc.hearing);
   const cols = _channelColumns('plot');
   const main = _plotPlan('main', sc);
   const spots = !spot ? null : _planCloseUp('spots', sc) ? _plotPlan('spots', sc) : _plotPlanAs(main, 'spots');
   const footBrand = _printFooterBrand();
   const refWord = studio ? 'front line' : 'stage edge';
+
+  const legend2 = ['L/R = distance from the centre line (' + (studio ? 'facing the players' : 'audience perspective') + ')',
+    studio ? 'BEHIND/FRONT = from the front line' : 'UP/AUD = from the stage edge', '↕ = height above floor'];
+  const listHead = '<div class="p2-hdr"><div><div class="p2-title">MIC PLOT — CHANNEL LIST</div>' +
+    '<div class="tbl-legend">' + legend2.join(_SEP) + _SEP + 'Page ';
+  const listHeadEnd = '</div></div>' +
+    '<div class="p2-meta">' + esc + '<br>' + _plural(n, 'microphone') + '  &nbsp;·&nbsp;  ' + date + '</div></div>';
+  const tableHead = '<table class="chl"><colgroup>' + '<col>'.repeat(cols.length) + '</colgroup><thead><tr>' +
+    cols.map(col => '<th' + (_plotListLook(col)[0] ? ' class="c"' : '') + '>' + escHtml(_channelHead(col, 'plot')) + '</th>').join('') +
+    '</tr></thead><tbody>';
+  const listFoot = '<div class="p2-footer"><span>' + footBrand + '</span><span>' + _plural(n, 'channel') + ' · ' + (sc.metric ? 'metres' : 'feet′inches″') +
+    ' · L/R from centre · ' + (studio ? 'depth from the front line' : 'STAGE EDGE = downstage lip') + '</span></div></div>';
+  // One page of the list: the channel rows and the hearing table's rows given.
+  const listPage = (at, of, chRows, hRows) => _asciiMarkup('<div class="list-page">' + listHead + at + ' of ' + of + listHeadEnd) +
+    (chRows.length ? _asciiMarkup(tableHead) + chRows.join('') + '</tbody></table>' : '') +
+    _asciiMarkup(_hearingTableHtml(sc.hearing, hRows) + listFoot);
+  let cuts = [[0, rows.length, 0, hearing.length]];
+  if (measure) {
+    // The list is laid out with one channel row of each shape (rows of one shape are of one height).
+    const sample = new Map();
+    const shapeAt = shapes.map((sh, i) => {
+      if (!sample.has(sh)) sample.set(sh, { at: sample.size, row: rows[i] });
+      return sample.get(sh).at;
+    });
+    cuts = _plotListPages(listPage(2, 99, [...sample.values()].map(v => v.row), hearing), _plotDocStyle(sc), shapeAt, hearing.length);
+  }
+  const pages = 1 + cuts.length + (spot ? 1 : 0);
 
   const risers = [];
   for (const p of sc.insts) {
@@ -163,25 +212,12 @@ function _plotDocument(sc, spotOption) {
     '<div class="p1-title">MIC PLOT</div><div class="p1-session">' + escHtml(session.toUpperCase()) + '</div>' +
     '<div class="p1-sub">' + sub1.join(_SEP) + '</div><div class="p1-sub">' + sub2.join(_SEP) + '</div></div>' +
     '<div class="p1-hdr-right"><strong>Legend</strong>' + legend1.join(' &nbsp; ') + '<br>Number = channel' + _SEP +
-    'badge = mics on one stand<br><span style="color:#a31515">→ to centre &nbsp; ↔ pair spacing &nbsp; ↕ from ' + refWord +
+    'badge = mics on one stand<br><span class="p1-dims">→ to centre &nbsp; ↔ pair spacing &nbsp; ↕ from ' + refWord +
     '</span></div></div>' +
     '<div class="plan-label">Plan view — ' + (studio ? 'players at top, front line dashed red' : 'stage edge at bottom') + '</div>' +
-    '<div id="svgWrap" class="hide-spot-dims" style="flex:1;min-height:0;display:flex;flex-direction:column">';
+    '<div id="svgWrap" class="plan-wrap">';
   const page1End = '</div>' + _pairFiguresHtml(sc.pairs || [], sc.metric) +
     '<div class="p1-footer"><span>' + footBrand + '</span><span>' + esc + ' · ' + date + ' · mic list on next page →</span></div></div>';
-
-  const legend2 = ['L/R = distance from the centre line (' + (studio ? 'facing the players' : 'audience perspective') + ')',
-    studio ? 'BEHIND/FRONT = from the front line' : 'UP/AUD = from the stage edge', '↕ = height above floor', 'Page 2 of ' + pages];
-  const page2 = '<div class="list-page">' +
-    '<div class="p2-hdr"><div><div class="p2-title">MIC PLOT — CHANNEL LIST</div>' +
-    '<div class="tbl-legend" style="margin-top:3px;margin-bottom:0">' + legend2.join(_SEP) + '</div></div>' +
-    '<div class="p2-meta">' + esc + '<br>' + _plural(n, 'microphone') + '  &nbsp;·&nbsp;  ' + date + '</div></div>' +
-    '<table class="chl"><colgroup>' + _plotListWidths(cols).map(width => (width ? '<col style="width:' + width + '%">' : '<col>')).join('') + '</colgroup><thead><tr>' + cols.map(col => '<th' + (_plotListLook(col)[0] ? ' class="c"' : '') + '>' + escHtml(_channelHead(col, 'plot')) + '</th>').join('') +
-    '</tr></thead>' +
-    '<tbody>';
-  const page2End = '</tbody></table>' + _hearingTableHtml(sc.hearing) +
-    '<div class="p2-footer"><span>' + footBrand + '</span><span>' + _plural(n, 'channel') + ' · ' + (sc.metric ? 'metres' : 'feet′inches″') +
-    ' · L/R from centre · ' + (studio ? 'depth from the front line' : 'STAGE EDGE = downstage lip') + '</span></div></div>';
 
   let page3 = '', page3End = '';
   if (spot) {
@@ -189,11 +225,11 @@ function _plotDocument(sc, spotOption) {
       '<div class="p1-hdr"><div class="p1-hdr-left"><div class="p1-title">SPOT MIC MEASUREMENTS</div>' +
       '<div class="p1-session">' + esc + '</div><div class="p1-sub">' +
       (studio ? 'Close mics on the players — enlarged; mains, sides and room mics are dimensioned on page 1'
-        : 'Stand-mounted spot mics only — flown mains dimensioned on page 1') + ' · Page 3 of 3</div></div>' +
+        : 'Stand-mounted spot mics only — flown mains dimensioned on page 1') + ' · Page ' + pages + ' of ' + pages + '</div></div>' +
       '<div class="p1-hdr-right"><strong>Legend</strong>○ on stand &nbsp; Number = channel<br>→ = dist to centre &nbsp; ↕ = dist from ' +
       refWord + '</div></div>' +
       '<div class="plan-label">PLAN VIEW — ' + (studio ? 'CLOSE MICS (ENLARGED)' : 'SPOT / STAND MIC DIMENSIONS') + '</div>' +
-      '<div class="hide-flown-dims" style="flex:1;min-height:0;display:flex;flex-direction:column">';
+      '<div class="plan-wrap">';
     page3End = '</div>' +
       '<div class="p1-footer"><span>' + footBrand + '</span><span>' + esc + ' · ' + date + ' · spot measurements</span></div></div>';
   }
@@ -201,15 +237,92 @@ function _plotDocument(sc, spotOption) {
   // One join of the whole document, every piece ASCII: the plans' and the rows' pieces are made
   // so, the pages' frames here (the style holds none to write).
   const doc = ['<!DOCTYPE html><html><head><meta charset="utf-8"><title>' + _asciiMarkup('Mic Plot — ' + esc) + '</title><style>' +
-    _PLOT_STYLE + '\n' + _PLAN_LABEL_STYLE + '\n' + _PAIR_FIGS_STYLE + '\n' + _HEARING_STYLE + '\n' + _plotListStyle() + '</style></head><body>' + _asciiMarkup(page1)];
+    _plotDocStyle(sc) + '</style></head><body>' + _asciiMarkup(page1)];
   for (const piece of main.pieces) doc.push(piece);
-  doc.push(_asciiMarkup(page1End + page2), rows, _asciiMarkup(page2End + page3));
+  doc.push(_asciiMarkup(page1End));
+  for (let i = 0; i < cuts.length; i++) {
+    const [r0, r1, h0, h1] = cuts[i];
+    doc.push(listPage(2 + i, pages, rows.slice(r0, r1), hearing.slice(h0, h1)));
+  }
   if (spot) {
+    doc.push(_asciiMarkup(page3));
     for (const piece of spots.pieces) doc.push(piece);
     doc.push(_asciiMarkup(page3End));
   }
   doc.push('</body></html>');
   return doc.join('');
+}
+
+// The printed page the list's pages are cut for, in CSS pixels within the document's margins:
+// the narrower of Letter and A4 landscape (11 in) by the lower (210 mm), so that each page fits on
+// either paper; less a few pixels of the engines' rounding.
+const _PLOT_PAGE_W = Math.floor((11 - 0.7) * 96);
+const _PLOT_PAGE_H = Math.floor((210 / 25.4 - 0.6) * 96) - 4;
+
+// The list's pages, each as the channel rows [r0, r1) and hearing rows [h0, h1) it holds, filled
+// greedily with whole rows. `html` is the list as one page (its header, the channel table with a
+// row of each shape, the whole hearing table and its footer), laid out with the document's style
+// in a hidden frame the width of the printed page; shapeAt: for each channel row, the row of its
+// shape there. A page repeats the header, the footer and the tables' headings; a row taller than
+// a page has a page of its own.
+function _plotListPages(html, style, shapeAt, nHear) {
+  const frame = document.createElement('iframe');
+  frame.setAttribute('aria-hidden', 'true');
+  frame.tabIndex = -1;
+  frame.style.cssText = 'position:fixed;left:-30000px;top:0;border:0;visibility:hidden;width:' + _PLOT_PAGE_W + 'px;height:' + _PLOT_PAGE_H + 'px';
+  document.body.appendChild(frame);
+  try {
+    const d = frame.contentDocument;
+    d.open();
+    d.write('<!DOCTYPE html><html><head><meta charset="utf-8"><style>' + style + '</style></head><body>' + html + '</body></html>');
+    d.close();
+    const box = el => el.getBoundingClientRect();
+    const page = box(d.querySelector('.list-page'));
+    const foot = box(d.querySelector('.p2-footer'));
+    const chl = d.querySelector('table.chl'), hb = d.querySelector('.plot-hearing');
+    // The heights of a table's parts: before its first row (`lead`), each row, after its last row
+    // (`tail`), measured from `from` (the top of what holds the table).
+    const parts = (table, from, to) => {
+      const rows = [...table.tBodies[0].rows].map(r => box(r).bottom);
+      const head = box(table.tHead).bottom;
+      return { lead: head - from, rows: rows.map((b, i) => b - (i ? rows[i - 1] : head)), tail: to - (rows.length ? rows[rows.length - 1] : head) };
+    };
+    const first = chl || hb;
+    const top = box(first).top - page.top;
+    const c = chl ? parts(chl, box(chl).top, box(chl).bottom) : { lead: 0, rows: [], tail: 0 };
+    const h = hb ? parts(hb.querySelector('table'), box(hb).top, box(hb).bottom) : { lead: 0, rows: [], tail: 0 };
+    const gap = chl && hb ? box(hb).top - box(chl).bottom : 0;
+    const end = foot.bottom - box(hb || chl).bottom;
+    const cuts = [];
+    let cut = [0, 0, 0, 0], used = top;
+    const fill = (i, k, row, lead, tail) => {
+      const held = cut[i + 1] > cut[i];
+      // The hearing table starts past its gap, whether or not channel rows stand above it.
+      const start = held ? 0 : lead + (i === 2 ? gap : 0);
+      if (used + start + row + tail + end > _PLOT_PAGE_H && (cut[1] > cut[0] || cut[3] > cut[2])) {
+        cuts.push(cut);
+        cut = [cut[1], cut[1], cut[3], cut[3]];
+        used = top;
+        return fill(i, k, row, lead, tail);
+      }
+      if (!held) cut[i] = k;
+      cut[i + 1] = k + 1;
+      used += start + row;
+    };
+    for (let k = 0; k < shapeAt.length; k++) fill(0, k, Math.ceil(c.rows[shapeAt[k]]), c.lead, c.tail);
+    used += c.tail;
+    for (let k = 0; k < nHear; k++) fill(2, k, Math.ceil(h.rows[k]), h.lead, h.tail);
+    cuts.push(cut);
+    return cuts;
+  } finally {
+    frame.remove();
+  }
+}
+
+// The document's style sheet.
+function _plotDocStyle(sc) {
+  return _PLOT_STYLE + '\n' + _PLAN_STYLE + '\n' + _PLAN_LABEL_STYLE + '\n' + _PAIR_FIGS_STYLE + '\n' + _HEARING_STYLE + '\n' + _plotListStyle() + '\n' +
+    _dimMarkerStyle('main') + '\n' + _dimMarkerStyle('spots') + '\n' + _plotColourStyle(sc);
 }
 
 function printMicPlot() {

@@ -23,22 +23,32 @@ function _hearingRing(h, map, kind) {
       ' text-anchor="middle" font-weight="bold"') + '</g></g>';
 }
 
-/** The table under the channel list; the empty text without the hall's acoustics. */
-function _hearingTableHtml(h) {
-  if (!h) return '';
+/** The table's rows, one markup text per microphone (none without the hall's acoustics). */
+function _hearingRowsHtml(h) {
+  if (!h) return [];
   const cell = v => '<td>' + escHtml(v) + '</td>';
-  const rows = h.rows.map(r => '<tr>' + cell(r.name || 'Mic') + (r.problem ? '<td colspan="3">' + escHtml(r.problem) + '</td>'
-    : cell(r.target) + cell(r.dr === null ? '—' : _dbText(r.dr)) + cell(r.sentence || '—')) + '</tr>').join('');
+  return h.rows.map(r => '<tr>' + cell(r.name || 'Mic') + (r.problem ? '<td colspan="3">' + escHtml(r.problem) + '</td>'
+    : cell(r.target) + cell(r.dr === null ? '—' : _dbText(r.dr)) + cell(r.sentence || '—')) + '</tr>');
+}
+
+/** The table under the channel list with the rows given (its part on one printed page); the empty text without them. */
+function _hearingTableHtml(h, rows) {
+  if (!h || !rows.length) return '';
   return '<div class="plot-hearing"><div class="plot-hearing-title">What each mic hears &nbsp;·&nbsp; hall ' +
     escHtml(Math.round(volumeToDisp(h.room.volume)).toLocaleString('en-US') + ' ' + volumeSuffix() + ', ' + h.room.rt60 + ' s') +
     ' &nbsp;·&nbsp; critical distance ' + escHtml(ftIn(h.dc, { primes: true })) + ' (ring on the plan)</div>' +
-    '<table><thead><tr><th>Mic</th><th>Target</th><th>D/R</th><th>Loudest neighbour</th></tr></thead><tbody>' + rows + '</tbody></table></div>';
+    '<table><colgroup><col class="hm"><col class="ht"><col class="hd"><col></colgroup>' +
+    '<thead><tr><th>Mic</th><th>Target</th><th>D/R</th><th>Loudest neighbour</th></tr></thead><tbody>' + rows.join('') + '</tbody></table></div>';
 }
 
-// The look of the table.
+// The look of the table: its sentences wrap within their column rather than end in an ellipsis.
 const _HEARING_STYLE = [
   '.plot-hearing{margin-top:6px;padding:2px 6px;border:1px solid #bbb;border-left:3px solid ' + _RING_COL + ';font-size:7.5px;color:#333}',
   '.plot-hearing-title{font-size:6.5px;color:#888;text-transform:uppercase;letter-spacing:0.1em}',
   '.plot-hearing table{width:100%;border-collapse:collapse}',
+  '.plot-hearing col.hm{width:16%}',
+  '.plot-hearing col.ht{width:16%}',
+  '.plot-hearing col.hd{width:7%}',
   '.plot-hearing th,.plot-hearing td{text-align:left;padding:1px 4px;border-bottom:1px solid #e4e4e4}',
+  '.plot-hearing td{white-space:normal;overflow-wrap:anywhere;overflow:visible;text-overflow:clip;vertical-align:top}',
 ].join('\n');

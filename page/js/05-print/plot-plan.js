@@ -113,16 +113,85 @@ function _planText(x, y, size, fill, font, text, extra) {
     (extra || '') + '>' + _asciiMarkup(text) + '</text>';
 }
 
+// A text of the plan in one of the looks of _PLAN_STYLE (its class), at (x, y).
+function _planTextAs(cls, x, y, text, extra) {
+  return '<text class="' + cls + '" x="' + _f1(x) + '" y="' + _f1(y) + '"' + (extra || '') + '>' + _asciiMarkup(text) + '</text>';
+}
+
+// The colours of the plan and the channel list are classes of the document's style, one for each
+// colour (see _plotColourStyle): "cc8a96e" carries #c8a96e as the element's colour, which its look
+// paints with. A colour that is not a hex colour (the session never holds one) is the default.
+function _plotColour(col) {
+  return typeof col === 'string' && _COLOR_RE.test(col) ? col.toLowerCase() : _MIC_DEFAULT_COLOR;
+}
+
+function _plotColourClass(col) {
+  return 'c' + _plotColour(col).slice(1);
+}
+
 // Whether the plan of this kind is the studio's close-up around the players.
 function _planCloseUp(kind, sc) {
   return kind === 'spots' && sc.studio && sc.mics.some(m => _nearPlayer(num(m.x, 0), num(m.z, 0), sc.insts));
 }
 
-function _planClipDef(kind) {
-  return '<defs><clipPath id="planclip-' + kind + '"><rect x="40" y="30" width="738" height="504"/></clipPath></defs>';
+// The plan's root and its definitions (the frame's clip and the dimensions' arrowheads), whose
+// names carry the plan's kind: the document holds two plans.
+function _planHead(kind) {
+  return '<svg class="plan-' + kind + '" xmlns="http://www.w3.org/2000/svg" viewBox="0 0 800 560" preserveAspectRatio="xMidYMid meet">' +
+    '<defs><clipPath id="planclip-' + kind + '"><rect x="40" y="30" width="738" height="504"/></clipPath>' + _dimMarkers(kind) + '</defs>';
 }
 
 function _planClipUse(kind) { return '<g clip-path="url(#planclip-' + kind + ')">'; }
+
+// The looks of the plan's drawing, given once in the plot document's style rather than on each
+// of its elements (the labels' and dimensions' looks are in _PLAN_LABEL_STYLE): the frame, the
+// grid, the captions, gobos, risers and chairs, the reference line and the microphone symbols.
+// The coloured ones paint with the element's colour, which a colour class gives (_plotColourClass).
+const _PLAN_STYLE = [
+  '.pfh{fill:#ffffff;stroke:#999;stroke-width:0.8}',
+  '.pfs{fill:#fbfaf6;stroke:#777;stroke-width:1.2}',
+  '.pst{fill:#fafaf7;stroke:#777;stroke-width:1.5}',
+  '.pg1{stroke:#f1f1f1;stroke-width:0.6}',
+  '.pg2{stroke:#f1f1f1;stroke-width:0.4}',
+  '.pgt{stroke:#aaa;stroke-width:0.6}',
+  '.pgx,.pgy{font-size:7px;fill:#999;font-family:' + _PLAN_MONO + '}',
+  '.pgx{text-anchor:middle}',
+  '.pgy{text-anchor:end}',
+  '.pax{font-size:7px;fill:#aaa;font-family:' + _PLAN_MONO + ';text-anchor:middle}',
+  '.pcl{stroke:#bbb;stroke-width:1;stroke-dasharray:6,4}',
+  '.pup{font-size:9px;fill:#bbb;font-family:' + _PLAN_HN + ';text-anchor:middle;font-weight:bold;letter-spacing:0.14em}',
+  '.psd{font-size:8px;fill:#ccc;font-family:' + _PLAN_HN + ';text-anchor:middle}',
+  '.pcp{fill:#ccc}',
+  '.pcd{font-size:7px;fill:#aaa;font-family:' + _PLAN_HN + ';text-anchor:middle}',
+  '.pgo{fill:#3a3330;stroke:#111;stroke-width:0.6}',
+  '.prs{fill:#3b8f3b10;stroke:#2f8f2f;stroke-width:1.6}',
+  '.prl{font-size:6.5px;fill:#2f8f2f;font-family:' + _PLAN_SANS + ';font-weight:bold}',
+  // A chair in the section's colour: faint in the hall (alpha 0x18 and 0x44 of 0xff), stronger in
+  // the studio (0x30 and 0x99), where its back is drawn.
+  '.pch,.pcs{stroke-width:0.8;fill:currentColor;stroke:currentColor}',
+  '.pch{fill-opacity:0.094118;stroke-opacity:0.266667}',
+  '.pcs{fill-opacity:0.188235;stroke-opacity:0.6}',
+  '.pcb{stroke:#7a4a1a;stroke-width:2.2;stroke-linecap:round}',
+  '.ppl,.pps{font-family:' + _PLAN_SANS + ';text-anchor:middle;font-weight:bold}',
+  '.ppl{font-size:8px;fill:currentColor;opacity:0.5}',
+  '.pps{font-size:11px;fill:#7a4a1a;opacity:0.9}',
+  '.pfl{stroke:#d33;stroke-width:1.4;stroke-dasharray:9,6}',
+  '.pft{font-size:8px;fill:#d33;font-family:' + _PLAN_HN + ';font-weight:bold}',
+  '.pse{stroke:#222;stroke-width:3}',
+  '.pst8{font-size:8px;fill:#444;font-family:' + _PLAN_HN + ';text-anchor:middle;font-weight:800;letter-spacing:0.18em;white-space:pre}',
+  '.pha{font-size:9px;fill:#ccc;font-family:' + _PLAN_HN + ';font-weight:bold;letter-spacing:0.14em}',
+  // The symbol of a position: its aims, the flown ring, the disc with its channel and the count badge.
+  '.plot-aim{stroke:currentColor;stroke-width:1.6;stroke-linecap:round}',
+  '.pso{fill:none;stroke:currentColor;stroke-width:0.8;opacity:0.28;stroke-dasharray:4,3}',
+  '.psy{fill:white;stroke:currentColor;stroke-width:2}',
+  '.psu{stroke-dasharray:3,2.5}',
+  '.pn1,.pn2,.pn3{text-anchor:middle;font-family:' + _PLAN_MONO + ';font-weight:900;fill:currentColor}',
+  '.pn1{font-size:8.5px}',
+  '.pn2{font-size:7px}',
+  '.pn3{font-size:5.5px}',
+  '.pbd{fill:currentColor}',
+  '.pbn{text-anchor:middle;fill:white;font-size:5.5px;font-weight:800;font-family:' + _PLAN_HN + '}',
+].join('\n');
 
 // One plan of the mic plot. kind: "main" (page 1) or "spots" (the spot-mic page).
 // Result: see _planMarkup, with GRID the grid step in feet.
@@ -145,69 +214,62 @@ function _plotPlan(kind, sc) {
   const span = Math.max(fr.x1 - fr.x0, fr.z1 - fr.z0);
   const g = span > 40 ? 10 : span > 20 ? 5 : 2;
 
-  const out = [];
-  out.push('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 800 560" preserveAspectRatio="xMidYMid meet">');
-  const clipDefAt = out.length;
-  out.push(_planClipDef(kind));
+  const out = [_planHead(kind)];
+  const slots = { head: 0 };
 
   // Frame, and the stage in the hall.
   const stage = { x0: Math.max(_PLAN_X0, X(-sc.stage.w / 2)), x1: Math.min(_PLAN_X1, X(sc.stage.w / 2)),
     y0: Math.max(_PLAN_Y0, Y(sc.stage.d)), y1: Math.min(_PLAN_Y1, Y(0)) };
-  if (studio) {
-    out.push('<rect x="40" y="30" width="738" height="504" fill="#fbfaf6" stroke="#777" stroke-width="1.2"/>');
-  } else {
-    out.push('<rect x="40" y="30" width="738" height="504" fill="#ffffff" stroke="#999" stroke-width="0.8"/>');
-    out.push('<rect x="' + _f1(stage.x0) + '" y="' + _f1(stage.y0) + '" width="' + _f1(Math.max(0, stage.x1 - stage.x0)) +
-      '" height="' + _f1(Math.max(0, stage.y1 - stage.y0)) + '" fill="#fafaf7" stroke="#777" stroke-width="1.5"/>');
+  out.push('<rect class="' + (studio ? 'pfs' : 'pfh') + '" x="40" y="30" width="738" height="504"/>');
+  if (!studio) {
+    out.push('<rect class="pst" x="' + _f1(stage.x0) + '" y="' + _f1(stage.y0) + '" width="' + _f1(Math.max(0, stage.x1 - stage.x0)) +
+      '" height="' + _f1(Math.max(0, stage.y1 - stage.y0)) + '"/>');
   }
 
   // Grid lines with their ticks, then their labels (always in feet).
   const lines = [], labels = [];
   for (let i = Math.ceil((fr.x0 - 1e-6) / g); i * g <= fr.x1 + 1e-6; i++) {
     const v = i * g, px = _f1(X(v));
-    lines.push('<line x1="' + px + '" y1="30" x2="' + px + '" y2="534" stroke="#f1f1f1" stroke-width="' + (i % 2 === 0 ? 0.6 : 0.4) + '"/>' +
-      '<line x1="' + px + '" y1="30" x2="' + px + '" y2="34" stroke="#aaa" stroke-width="0.6"/>');
-    labels.push(_planText(X(v), 25, 7, '#999', _PLAN_MONO, v === 0 ? 'CTR' : (v > 0 ? '+' : '') + v + "'", ' text-anchor="middle"'));
+    lines.push('<line class="' + (i % 2 === 0 ? 'pg1' : 'pg2') + '" x1="' + px + '" y1="30" x2="' + px + '" y2="534"/>' +
+      '<line class="pgt" x1="' + px + '" y1="30" x2="' + px + '" y2="34"/>');
+    labels.push(_planTextAs('pgx', X(v), 25, v === 0 ? 'CTR' : (v > 0 ? '+' : '') + v + "'"));
   }
   for (let i = Math.ceil((fr.z0 - 1e-6) / g); i * g <= fr.z1 + 1e-6; i++) {
     const v = i * g, py = _f1(Y(v));
-    lines.push('<line x1="40" y1="' + py + '" x2="778" y2="' + py + '" stroke="#f1f1f1" stroke-width="' + (i % 2 === 0 ? 0.6 : 0.4) + '"/>' +
-      '<line x1="40" y1="' + py + '" x2="44" y2="' + py + '" stroke="#aaa" stroke-width="0.6"/>');
-    labels.push(_planText(34, Y(v) + 2.5, 7, '#999', _PLAN_MONO, (v === 0 ? 0 : v) + "'", ' text-anchor="end"'));
+    lines.push('<line class="' + (i % 2 === 0 ? 'pg1' : 'pg2') + '" x1="40" y1="' + py + '" x2="778" y2="' + py + '"/>' +
+      '<line class="pgt" x1="40" y1="' + py + '" x2="44" y2="' + py + '"/>');
+    labels.push(_planTextAs('pgy', 34, Y(v) + 2.5, (v === 0 ? 0 : v) + "'"));
   }
   out.push(lines.join(''), labels.join(''));
 
   // Axis titles, centre line, top caption.
   const midX = (_PLAN_X0 + _PLAN_X1) / 2, midY = (_PLAN_Y0 + _PLAN_Y1) / 2;
-  out.push(_planText(midX, 10, 7, '#aaa', _PLAN_MONO, '← LEFT · X (ft from centre) · RIGHT →', ' text-anchor="middle"'));
-  out.push(_planText(9, midY, 7, '#aaa', _PLAN_MONO, 'DEPTH (ft) from the ' + (studio ? 'front line' : 'stage edge'),
-    ' text-anchor="middle" transform="rotate(-90 9 ' + _f1(midY) + ')"'));
+  out.push(_planTextAs('pax', midX, 10, '← LEFT · X (ft from centre) · RIGHT →'));
+  out.push(_planTextAs('pax', 9, midY, 'DEPTH (ft) from the ' + (studio ? 'front line' : 'stage edge'),
+    ' transform="rotate(-90 9 ' + _f1(midY) + ')"'));
   const cX = _f1(X(0));
-  out.push('<line x1="' + cX + '" y1="30" x2="' + cX + '" y2="534" stroke="#bbb" stroke-width="1" stroke-dasharray="6,4"/>');
-  out.push(_planText(midX, 41, 9, '#bbb', _PLAN_HN, studio ? 'TOWARD BACK WALL ↑' : 'UPSTAGE',
-    ' text-anchor="middle" font-weight="bold" letter-spacing="0.14em"'));
+  out.push('<line class="pcl" x1="' + cX + '" y1="30" x2="' + cX + '" y2="534"/>');
+  out.push(_planTextAs('pup', midX, 41, studio ? 'TOWARD BACK WALL ↑' : 'UPSTAGE'));
 
   const y0 = Y(0);
   if (!studio) {
     const sideY = (_PLAN_Y0 + Math.min(_PLAN_Y1, y0)) / 2;
     const lx = stage.x0 + 14, rx = stage.x1 - 14;
-    out.push(_planText(lx, sideY, 8, '#ccc', _PLAN_HN, 'LEFT (AUDIENCE VIEW)',
-      ' text-anchor="middle" transform="rotate(-90 ' + _f1(lx) + ' ' + _f1(sideY) + ')"'));
-    out.push(_planText(rx, sideY, 8, '#ccc', _PLAN_HN, 'RIGHT (AUDIENCE VIEW)',
-      ' text-anchor="middle" transform="rotate(90 ' + _f1(rx) + ' ' + _f1(sideY) + ')"'));
+    out.push(_planTextAs('psd', lx, sideY, 'LEFT (AUDIENCE VIEW)', ' transform="rotate(-90 ' + _f1(lx) + ' ' + _f1(sideY) + ')"'));
+    out.push(_planTextAs('psd', rx, sideY, 'RIGHT (AUDIENCE VIEW)', ' transform="rotate(90 ' + _f1(rx) + ' ' + _f1(sideY) + ')"'));
     const c = X(0);
-    out.push('<polygon points="' + _f1(c) + ',' + _f1(y0 - 16) + ' ' + _f1(c - 13) + ',' + _f1(y0 - 4) + ' ' + _f1(c + 13) + ',' +
-      _f1(y0 - 4) + '" fill="#ccc"/>');
-    out.push(_planText(c, y0 - 20, 7, '#aaa', _PLAN_HN, 'COND', ' text-anchor="middle"'));
+    out.push('<polygon class="pcp" points="' + _f1(c) + ',' + _f1(y0 - 16) + ' ' + _f1(c - 13) + ',' + _f1(y0 - 4) + ' ' + _f1(c + 13) + ',' +
+      _f1(y0 - 4) + '"/>');
+    out.push(_planTextAs('pcd', c, y0 - 20, 'COND'));
   }
 
   // Gobos, risers and chairs, clipped to the frame.
-  const clipUseAt = out.length;
+  slots.clipUse = out.length;
   out.push(_planClipUse(kind));
   for (const p of sc.panels) {
     const w = num(p.w, 0) * k, d = num(p.d, 0) * k, cx = X(num(p.x, 0)), cy = Y(num(p.z, 0));
-    out.push('<rect x="' + _f1(cx - w / 2) + '" y="' + _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) +
-      '" transform="rotate(' + _f1(num(p.a, 0)) + ' ' + _f1(cx) + ' ' + _f1(cy) + ')" fill="#3a3330" stroke="#111" stroke-width="0.6"/>');
+    out.push('<rect class="pgo" x="' + _f1(cx - w / 2) + '" y="' + _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) +
+      '" transform="rotate(' + _f1(num(p.a, 0)) + ' ' + _f1(cx) + ' ' + _f1(cy) + ')"/>');
   }
   for (const p of sc.insts) {
     const cx = X(num(p.x, 0)), cy = Y(num(p.z, 0));
@@ -215,20 +277,17 @@ function _plotPlan(kind, sc) {
     if (r && num(r.h, 0) > 0) {
       const w = num(r.w, 0) * k, d = num(r.d, 0) * k;
       out.push('<g transform="rotate(' + _f1(num(r.a, 0)) + ' ' + _f1(cx) + ' ' + _f1(cy) + ')">' +
-        '<rect x="' + _f1(cx - w / 2) + '" y="' + _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) +
-        '" fill="#3b8f3b10" stroke="#2f8f2f" stroke-width="1.6"/>' +
-        _planText(cx - w / 2 + 3, cy - d / 2 + 8, 6.5, '#2f8f2f', _PLAN_SANS, Math.round(num(r.h, 0) * 12) + '″ riser',
-          ' font-weight="bold"') + '</g>');
+        '<rect class="prs" x="' + _f1(cx - w / 2) + '" y="' + _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) + '"/>' +
+        _planTextAs('prl', cx - w / 2 + 3, cy - d / 2 + 8, Math.round(num(r.h, 0) * 12) + '″ riser') + '</g>');
     }
-    const col = escHtml(_section(p.section).color);
     const w = _chairSize(p.ww) * k, d = _chairSize(p.wd) * k;
     const deg = _chairFacing(p) * 180 / Math.PI;
     let chair = '<g transform="rotate(' + _f1(deg) + ' ' + _f1(cx) + ' ' + _f1(cy) + ')">' +
-      '<rect x="' + _f1(cx - w / 2) + '" y="' + _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) +
-      '" rx="1.5" stroke-width="0.8" fill="' + col + (studio ? '30' : '18') + '" stroke="' + col + (studio ? '99' : '44') + '"/>';
+      '<rect class="' + (studio ? 'pcs ' : 'pch ') + _plotColourClass(_section(p.section).color) + '" x="' + _f1(cx - w / 2) + '" y="' +
+      _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) + '" rx="1.5"/>';
     if (studio) {
-      chair += '<line x1="' + _f1(cx - w / 2 + 2) + '" y1="' + _f1(cy + d / 2) + '" x2="' + _f1(cx + w / 2 - 2) + '" y2="' +
-        _f1(cy + d / 2) + '" stroke="#7a4a1a" stroke-width="2.2" stroke-linecap="round"/>';
+      chair += '<line class="pcb" x1="' + _f1(cx - w / 2 + 2) + '" y1="' + _f1(cy + d / 2) + '" x2="' + _f1(cx + w / 2 - 2) + '" y2="' +
+        _f1(cy + d / 2) + '"/>';
     }
     out.push(chair + '</g>');
   }
@@ -248,84 +307,84 @@ function _plotPlan(kind, sc) {
     const mean = (a) => a.reduce((s, v) => s + v, 0) / a.length;
     const lx = X(mean(rec.xs)), ly = Y(mean(rec.zs));
     if (lx < _PLAN_X0 || lx > _PLAN_X1 || ly < _PLAN_Y0 || ly > _PLAN_Y1) continue;
-    out.push(_planText(lx, ly + 0.35 * size, size, studio ? '#7a4a1a' : escHtml(rec.col), _PLAN_SANS, escHtml(label),
-      ' text-anchor="middle" font-weight="bold" opacity="' + (studio ? 0.9 : 0.5) + '"'));
+    out.push(_planTextAs(studio ? 'pps' : 'ppl ' + _plotColourClass(rec.col), lx, ly + 0.35 * size, escHtml(label)));
   }
 
   // The reference line: the studio's front line or the hall's stage edge.
   if (studio) {
-    out.push('<line x1="40" y1="' + _f1(y0) + '" x2="778" y2="' + _f1(y0) + '" stroke="#d33" stroke-width="1.4" stroke-dasharray="9,6"/>');
-    out.push(_planText(46, y0 - 4, 8, '#d33', _PLAN_HN, 'FRONT LINE · 0′', ' font-weight="bold"'));
+    out.push('<line class="pfl" x1="40" y1="' + _f1(y0) + '" x2="778" y2="' + _f1(y0) + '"/>');
+    out.push(_planTextAs('pft', 46, y0 - 4, 'FRONT LINE · 0′'));
   } else {
-    out.push('<line x1="' + _f1(stage.x0) + '" y1="' + _f1(y0) + '" x2="' + _f1(stage.x1) + '" y2="' + _f1(y0) +
-      '" stroke="#222" stroke-width="3"/>');
-    out.push(_planText(midX, y0 + 10, 8, '#444', _PLAN_HN, '▼  STAGE EDGE  ▼',
-      ' text-anchor="middle" font-weight="800" letter-spacing="0.18em" xml:space="preserve"'));
-    if (fr.z0 < -6) {
-      out.push(_planText(48, _PLAN_Y1 - 8, 9, '#ccc', _PLAN_HN, 'HALL / AUDIENCE', ' font-weight="bold" letter-spacing="0.14em"'));
-    }
+    out.push('<line class="pse" x1="' + _f1(stage.x0) + '" y1="' + _f1(y0) + '" x2="' + _f1(stage.x1) + '" y2="' + _f1(y0) + '"/>');
+    out.push(_planTextAs('pst8', midX, y0 + 10, '▼  STAGE EDGE  ▼'));
+    if (fr.z0 < -6) out.push(_planTextAs('pha', 48, _PLAN_Y1 - 8, 'HALL / AUDIENCE'));
   }
 
-  // The pairs' recording angles, on the main plan only: under the dimensions and the symbols.
-  const wedgeAt = out.length;
+  // The pairs' recording angles and the hearing ring, on the main plan only: under the
+  // dimensions and the symbols.
+  slots.wedges = out.length;
   out.push(kind === 'main' && sc.pairs ? _pairWedges(sc.pairs, map, sc.insts, kind) : '');
+  slots.ring = out.length;
   out.push(kind === 'main' ? _hearingRing(sc.hearing, map, kind) : '');
 
+  // The dimensions of this plan's kind; the other kind's are laid out all the same, so that the
+  // labels stand where they stand on the other plan (see _plotPlanAs).
   const dims = _plotDims(groups, map, sc);
-  for (const piece of dims.dims) out.push(piece);
+  slots.dims = out.length;
+  for (const piece of dims.dims[kind]) out.push(piece);
   for (const piece of dims.labels) out.push(piece);
 
   // Symbols, outermost first so that central ones lie on top.
   for (const gr of _byAbsXDesc(groups)) {
     const cx = _f1(X(gr.x)), cy = _f1(Y(gr.z));
-    const col = escHtml(gr.col);
+    const col = ' ' + _plotColourClass(gr.col) + '"';
     let s = _aimTicks(gr, X(gr.x), Y(gr.z), col);
-    if (gr.isSusp) {
-      s += '<circle cx="' + cx + '" cy="' + cy + '" r="10.5" fill="none" stroke="' + col +
-        '" stroke-width="0.8" opacity="0.28" stroke-dasharray="4,3"/>';
-    }
-    s += '<circle cx="' + cx + '" cy="' + cy + '" r="8" fill="white" stroke="' + col + '" stroke-width="2"' +
-      (gr.isSusp ? ' stroke-dasharray="3,2.5"' : '') + '/>';
+    if (gr.isSusp) s += '<circle class="pso' + col + ' cx="' + cx + '" cy="' + cy + '" r="10.5"/>';
+    s += '<circle class="psy' + (gr.isSusp ? ' psu' : '') + col + ' cx="' + cx + '" cy="' + cy + '" r="8"/>';
     const first = gr.ms[0];
     if (_hasChannel(first)) {
       const t = _text(first.ch);
       const fs = t.length <= 1 ? 8.5 : t.length === 2 ? 7 : 5.5;
-      s += '<text x="' + cx + '" y="' + _f1(Y(gr.z) + 0.38 * fs) + '" text-anchor="middle" font-family="' + _PLAN_MONO +
-        '" font-weight="900" font-size="' + fs + '" fill="' + col + '">' + _asciiMarkup(escHtml(t)) + '</text>';
+      s += '<text class="' + (t.length <= 1 ? 'pn1' : t.length === 2 ? 'pn2' : 'pn3') + col + ' x="' + cx + '" y="' + _f1(Y(gr.z) + 0.38 * fs) + '">' +
+        _asciiMarkup(escHtml(t)) + '</text>';
     }
     if (gr.ms.length > 1) {
       const bx = X(gr.x) + 6.4, by = Y(gr.z) - 6.4;
-      s += '<circle cx="' + _f1(bx) + '" cy="' + _f1(by) + '" r="4.2" fill="' + col + '"/>' +
-        '<text x="' + _f1(bx) + '" y="' + _f1(by + 2.2) + '" text-anchor="middle" fill="white" font-size="5.5" font-weight="800" font-family="' +
-        _PLAN_HN + '">' + gr.ms.length + '</text>';
+      s += '<circle class="pbd' + col + ' cx="' + _f1(bx) + '" cy="' + _f1(by) + '" r="4.2"/>' +
+        '<text class="pbn" x="' + _f1(bx) + '" y="' + _f1(by + 2.2) + '">' + gr.ms.length + '</text>';
     }
     out.push(s);
   }
   out.push('</svg>');
-  return _planMarkup(out, clipDefAt, clipUseAt, g, wedgeAt);
+  return _planMarkup(kind, out, slots, g, dims.dims);
 }
 
 // A plan's markup as its list of pieces, which the document joins once with all its others
 // (a plan of thousands of microphones is megabytes, and each copy of it costs); `svg` is the
-// plan on its own, joined when asked for. clipDefAt and clipUseAt: the two pieces naming the
-// kind's clip; wedgeAt: the piece of the pairs' wedges, which only the main plan draws.
-function _planMarkup(pieces, clipDefAt, clipUseAt, GRID, wedgeAt) {
-  return { pieces, clipDefAt, clipUseAt, GRID, wedgeAt, get svg() { return pieces.join(''); } };
+// plan on its own, joined when asked for. slots: where the pieces that differ by kind stand
+// (the root with the definitions, the clip's use, the wedges, the ring, the first of the kind's
+// dimensions);
+// dims: the dimensions' pieces of either kind.
+function _planMarkup(kind, pieces, slots, GRID, dims) {
+  return { kind, pieces, slots, GRID, dims, get svg() { return pieces.join(''); } };
 }
 
 // A plan that is not a close-up drawn again for another kind: the same drawing, layout and
-// labels, only the clip's name differs, so nothing is laid out twice.
+// labels, with the other kind's clip and dimensions, and without what only the main plan draws,
+// so that nothing is laid out twice.
 function _plotPlanAs(plan, kind) {
-  const p = plan.pieces.slice();
-  p[plan.clipDefAt] = _planClipDef(kind);
-  p[plan.clipUseAt] = _planClipUse(kind);
-  p[plan.wedgeAt] = '';
-  return _planMarkup(p, plan.clipDefAt, plan.clipUseAt, plan.GRID, plan.wedgeAt);
+  const s = plan.slots;
+  const p = plan.pieces.slice(0, s.dims).concat(plan.dims[kind], plan.pieces.slice(s.dims + plan.dims[plan.kind].length));
+  p[s.head] = _planHead(kind);
+  p[s.clipUse] = _planClipUse(kind);
+  if (kind !== 'main') p[s.wedges] = p[s.ring] = '';
+  return _planMarkup(kind, p, s, plan.GRID, plan.dims);
 }
 
 // Where the microphones of a symbol point: a tick from under the symbol to past its ring for each
 // different aim among them (0 upstage, up the page; positive toward the right), drawn before the
-// symbol so that its disc covers the tick's root.
+// symbol so that its disc covers the tick's root. col: the end of the tick's class attribute
+// (its colour class and the closing quote).
 const _AIM_TICK_R = 17;
 function _aimTicks(gr, cx, cy, col) {
   const seen = new Set();
@@ -335,8 +394,8 @@ function _aimTicks(gr, cx, cy, col) {
     if (seen.has(aim)) continue;
     seen.add(aim);
     const t = aim * Math.PI / 180;
-    s += '<line class="plot-aim" x1="' + _f1(cx) + '" y1="' + _f1(cy) + '" x2="' + _f1(cx + _AIM_TICK_R * Math.sin(t)) +
-      '" y2="' + _f1(cy - _AIM_TICK_R * Math.cos(t)) + '" stroke="' + col + '" stroke-width="1.6" stroke-linecap="round"/>';
+    s += '<line class="plot-aim' + col + ' x1="' + _f1(cx) + '" y1="' + _f1(cy) + '" x2="' + _f1(cx + _AIM_TICK_R * Math.sin(t)) +
+      '" y2="' + _f1(cy - _AIM_TICK_R * Math.cos(t)) + '"/>';
   }
   return s;
 }
