@@ -127,8 +127,9 @@ private:
     std::string start_uri() const { return std::string(hosts::kOrigin) + "/"; }
     bool on_origin(const char* uri) const { return uri && is_local_url(uri, hosts::kOrigin); }
 
-    std::optional<int> claim_data_folder(const std::vector<std::string>& addresses);
-    Storage copy_data_folder(Storage why);
+    bool claim_data_folder(const std::vector<std::string>& addresses);
+    void run_on_copy(Storage why);
+    std::string copy_data_folder();
     void remove_copy();
     void listen_for_later_starts();
     void take_handover(int connection);
@@ -287,10 +288,7 @@ std::string GtkHost::start() {
         g_autofree char* uri = g_file_get_uri(file);
         args.emplace_back(uri);
     }
-    if (!remote) {
-        if (std::optional<int> handed = claim_data_folder({args.begin() + 1, args.end()}))
-            end(*handed != 0 || unreadable ? 1 : 0);
-    }
+    if (!remote && claim_data_folder({args.begin() + 1, args.end()})) end(unreadable ? 1 : 0);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -311,80 +309,87 @@ void GtkHost::end(int status) {
 
 // Decides where the page's storage lives, before the window opens. The data folder is this
 // program's when it takes the folder's lock. When another program holds the lock, this start
-// hands its files to it and ends (the answer is the status to end with); a start under
-// automation keeps a window of its own instead, as does one whose handing over fails. A start
-// that may not write the folder (read-only, or another program's) runs on a private copy of it:
-// the page shows what the folder holds and says that nothing lasts.
-std::optional<int> GtkHost::claim_data_folder(const std::vector<std::string>& addresses) {
+// hands its files to it and ends (true); a start under automation keeps a window of its own
+// instead, as does one whose handing over fails. A start that may not write the folder
+// (read-only, or another program's) runs on a private copy of it: the page shows what the folder
+// holds and says that nothing lasts.
+bool GtkHost::claim_data_folder(const std::vector<std::string>& addresses) {
     web_data_folder_ = data_folder_;
     if (!folder_writable(data_folder_)) {
-        std::fprintf(stderr, "quorvel: cannot write the data folder %s; ", data_folder_.c_str());
-        storage_mode_ = copy_data_folder(Storage::ReadOnly);
-        std::fprintf(stderr, storage_mode_ == Storage::ReadOnly ? "what it holds is shown, and changes last until exit\n"
-                                                           : "the page's data lasts until exit\n");
-        return std::nullopt;
+        run_on_copy(Storage::ReadOnly);
+        return false;
     }
     Fd folder(::open(data_folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     // The holder may be starting (its socket not made yet) or ending (its socket closed, its
     // lock still held): both last moments, so the lock is tried again for a while.
     const gint64 give_up = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
-    std::string why;
+    std::string why = "cannot open it";
     while (folder) {
         lock_ = FolderLock::take(folder.get());
         if (lock_.state() == FolderLock::State::Held) {
             if (!lock_.error().empty()) std::fprintf(stderr, "quorvel: %s\n", lock_.error().c_str());
             listen_for_later_starts();
-            return std::nullopt;
+            return false;
         }
         if (lock_.state() == FolderLock::State::Failed) {
-            // A file system without locks: as before there were any.
+            // A file system without locks: the program writes the folder as it always did.
             std::fprintf(stderr, "quorvel: %s; later starts on this data folder run on their own\n",
                          lock_.error().c_str());
-            return std::nullopt;
+            return false;
         }
         // A WebDriver session needs the window of the program it started.
         if (options_.automation) {
             why = "started for automation";
             break;
         }
-        why = hand_over(folder.get(), addresses, 30 * 1000);
-        if (why.empty()) return 0;
+        // The holder answers from its main loop, which a busy machine or a large file being read
+        // can hold up for seconds: only a program that has stopped answering takes minutes.
+        why = hand_over(folder.get(), addresses, 120 * 1000);
+        if (why.empty()) return true;
         if (why.find("does not answer") != std::string::npos || g_get_monotonic_time() > give_up) break;
         g_usleep(50 * 1000);
     }
-    std::fprintf(stderr, "quorvel: another Quorvel uses the data folder %s (%s); ", data_folder_.c_str(),
-                 why.empty() ? "cannot open it" : why.c_str());
-    storage_mode_ = copy_data_folder(Storage::InUse);
-    std::fprintf(stderr, storage_mode_ == Storage::InUse ? "its saved data is shown, and changes last until exit\n"
-                                                    : "the page's data lasts until exit\n");
-    return std::nullopt;
+    std::fprintf(stderr, "quorvel: another Quorvel uses the data folder %s and this start cannot hand over to it (%s)\n",
+                 data_folder_.c_str(), why.c_str());
+    run_on_copy(Storage::InUse);
+    return false;
 }
 
-// A private copy of the data folder for the engine to keep the page's data in: `why` when it is
-// made, Memory (nothing read) when it cannot be. The copy is locked while this program runs and
-// removed as it ends; what an ended program left (the engine's processes outlive it a moment and
-// may write again) goes when the next copy is made.
-Storage GtkHost::copy_data_folder(Storage why) {
+// Runs the page's storage on a copy of the data folder, which the folder's state `why` keeps this
+// program from writing; in memory alone when no copy can be made.
+void GtkHost::run_on_copy(Storage why) {
+    const std::string error = copy_data_folder();
+    storage_mode_ = error.empty() ? why : Storage::Memory;
+    if (error.empty())
+        std::fprintf(stderr, "quorvel: the data folder %s %s; what it holds is shown, and changes last until exit\n",
+                     data_folder_.c_str(), why == Storage::ReadOnly ? "cannot be written" : "is another program's");
+    else
+        std::fprintf(stderr, "quorvel: the data folder %s cannot be used (%s); the page's data lasts until exit\n",
+                     data_folder_.c_str(), error.c_str());
+}
+
+// A private copy of the data folder for the engine to keep the page's data in; what kept it from
+// being made, else nothing. The copy is locked while this program runs and removed as it ends;
+// what an ended program left (the engine's processes outlive it a moment and may write again)
+// goes when the next copy is made.
+std::string GtkHost::copy_data_folder() {
     constexpr uint64_t kMaxCopyBytes = 256ull * 1024 * 1024;
     constexpr const char* kCopyPrefix = "quorvel-data-";
     const std::string tmp = g_get_tmp_dir();
     std::string tmpl = tmp + "/" + kCopyPrefix + "XXXXXX";
     Fd from(::open(data_folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!from) return std::string("cannot read it: ") + std::strerror(errno);
     Fd parent(::open(tmp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (parent) remove_stale_copies(parent.get(), kCopyPrefix);
-    if (!from || !::mkdtemp(tmpl.data())) return Storage::Memory;
+    if (!::mkdtemp(tmpl.data())) return "cannot make a folder in " + tmp + ": " + std::strerror(errno);
     copy_ = tmpl;
     Fd to(::open(copy_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (to) copy_lock_ = FolderLock::take(to.get(), false);
     std::string error = copy_lock_.state() != FolderLock::State::Held ? "cannot lock " + copy_
                                                                        : copy_folder_tree(from.get(), to.get(), kMaxCopyBytes);
-    if (error.empty()) {
-        web_data_folder_ = copy_;
-        return why;
-    }
-    std::fprintf(stderr, "quorvel: %s; ", error.c_str());
-    remove_copy();
-    return Storage::Memory;
+    if (error.empty()) web_data_folder_ = copy_;
+    else remove_copy();
+    return error;
 }
 
 void GtkHost::remove_copy() {
