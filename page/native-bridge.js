@@ -151,10 +151,18 @@
     return host.opener.openUrl(String(url));
   }
 
+  // Where the host keeps what the page stores: "device" (its data folder), "read-only" and
+  // "in-use" (a copy of the folder, which is read-only or another program's: the page reads what
+  // it holds), "memory" (nothing read). Only on the device does it outlast the program.
+  var storage = host.app && host.app.storage;
+  if (storage === undefined) storage = 'device';
+  else if (['device', 'read-only', 'in-use'].indexOf(storage) < 0) storage = 'memory';
+
   window.QuorvelNative = {
     platform: platform,
-    // True when the host cannot write its data folder: what the page stores lasts until exit.
-    storageMemoryOnly: !!(host.app && host.app.storage === 'memory'),
+    storage: storage,
+    // True when what the page stores lasts only until the program ends.
+    storageMemoryOnly: storage !== 'device',
     saveFile: saveFile,
     openFile: openFile,
     onOpenFile: onOpenFile,

@@ -40,7 +40,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     for (const auto& a : args) {
         if (options && a == "--") options = false;
         else if (options && a == "--automation") line.automation = true;
-        else if (options && a == "--help") line.help = true;
+        else if (options && (a == "--help" || a == "-h")) line.help = true;
         else if (options && a == "--version") line.version = true;
         else if (options && a.size() > 1 && a[0] == '-') line.warnings.push_back("unknown option " + a + " ignored");
         else if (!a.empty()) line.files.push_back(a);
@@ -53,10 +53,11 @@ std::string usage_text() {
            "Plan the microphones of an orchestral recording.\n"
            "\n"
            "Opens the window, and FILE in it (a saved page file, a data backup or a workbook;\n"
-           "given several, the last one). A second start hands FILE to the window already open.\n"
+           "given several, the last one). A second start on the same data folder hands FILE\n"
+           "to the window already open and ends: with status 1 when it could not read FILE.\n"
            "\n"
            "Options:\n"
-           "  --help        print this help and end\n"
+           "  -h, --help    print this help and end\n"
            "  --version     print the version and end\n"
            "  --automation  let a WebDriver server (WebKitWebDriver) drive the window\n"
            "  --            every argument after this one is a file\n";

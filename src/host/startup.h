@@ -26,7 +26,7 @@ HostContext context_thread_body(AssetTable table);
 // alone.
 struct CommandLine {
     bool automation = false;
-    bool help = false;     // "--help": print the usage and end
+    bool help = false;     // "-h", "--help": print the usage and end
     bool version = false;  // "--version": print the version and end
     std::vector<std::string> files;
     std::vector<std::string> warnings;

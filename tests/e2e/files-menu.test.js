@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { openHost, tempHome, pressKey, focusWindow, run, dialogWindow } = require('./lib/host');
+const { openHost, tempHome, pressKey, focusWindow, run, dialogWindow, readOnly } = require('./lib/host');
 
 // Records every toast the page shows as [kind, text].
 const RECORD_TOASTS = `
@@ -14,18 +14,6 @@ const RECORD_TOASTS = `
   const show = toast;
   window.toast = (m, k = 'info', ms, a) => { window.__t.push([k, String(m)]); return show(m, k, ms, a); };
   return true;`;
-
-// A folder nobody may write into, root included; undone by the returned function.
-async function readOnlyFolder(dir) {
-  fs.mkdirSync(dir);
-  try {
-    await run('chattr', ['+i', dir]);
-    return () => run('chattr', ['-i', dir]).catch(() => {});
-  } catch (_) {
-    fs.chmodSync(dir, 0o555);       // without the right to mark it immutable we are not root either
-    return () => fs.chmodSync(dir, 0o755);
-  }
-}
 
 test('the File menu saves, backs up and opens sessions through the native dialogs', async (t) => {
   const home = tempHome();
@@ -101,7 +89,8 @@ test('the File menu saves, backs up and opens sessions through the native dialog
 
   await t.test('a folder that refuses the file: the failure is told, then the download is stored', async () => {
     const locked = path.join(home, 'locked');
-    const unlock = await readOnlyFolder(locked);
+    fs.mkdirSync(locked);
+    const unlock = await readOnly(locked);
     t.after(unlock);
     await s.exec('window.__t.length = 0; return true;');
     await pressKey(pid, 'ctrl+shift+s');

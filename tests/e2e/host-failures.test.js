@@ -60,18 +60,17 @@ test('an unwritable data folder keeps the page\'s storage in memory, and the pag
   fs.writeFileSync(blocked, '');
   const h = await openHost({ home, env: { XDG_DATA_HOME: blocked } });
   try {
-    assert.deepEqual(await h.session.exec('return [window.QuorvelNative.storageMemoryOnly, _store.persistent]'), [true, false]);
-    // The page's own notice about storage that does not last, said once (the start's first
-    // autosave may have said it already): asked for again, and every notice shown is kept, so a
-    // loaded machine that reads late still finds one whose time on screen has run out.
+    assert.deepEqual(await h.session.exec('return [window.QuorvelNative.storage, _store.persistent]'), ['memory', false]);
+    // The page's own notice about storage that does not last, said once (the start has said it
+    // already): asked for again, and every notice shown is kept.
     await h.session.exec(`window.__notices = [];
       _memoryStoreWarned = false;
       new MutationObserver(() => {
         for (const t of document.querySelectorAll('.toast')) if (!__notices.includes(t.textContent)) __notices.push(t.textContent);
       }).observe(document.body, { childList: true, subtree: true, characterData: true });
       autosave(); _flushAutosave();`);
-    const notice = await h.session.waitFor('return __notices.find(t => /store anything/.test(t))');
-    assert.match(notice, /lasts only until this page closes/);
+    const notice = await h.session.waitFor('return __notices.find(t => /data folder/.test(t))');
+    assert.match(notice, /Quorvel cannot use its data folder, so it keeps nothing you do after you close it/);
   } finally {
     await h.close();
   }
@@ -88,8 +87,8 @@ test('a data folder that fills up after the start is noticed, and the page says 
       window._tell = (msg, ...rest) => { window.__notices.push(msg); return t(msg, ...rest); };`);
     assert.equal(await s.exec('return _store.persistent'), true);
     fs.writeFileSync(free, '4096');
-    const notice = await s.waitFor(`return window.__notices.find(m => /store anything/.test(m))`);
-    assert.match(notice, /lasts only until this page closes/);
+    const notice = await s.waitFor(`return window.__notices.find(m => /data folder/.test(m))`);
+    assert.match(notice, /data folder stopped taking what Quorvel saves .*keeps nothing you change now/);
     assert.equal(await s.exec('return [_store.persistent, _autosaveWorking()]').then(String), 'false,false');
     // Room again: storage lasts once more.
     fs.writeFileSync(free, String(50 * 1024 * 1024 * 1024));

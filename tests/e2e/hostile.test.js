@@ -109,18 +109,22 @@ test('hostile input', async (t) => {
     assert.equal(fs.readFileSync(odd, 'utf8'), 'odd');
     assert.deepEqual(fs.readdirSync(path.join(docs, 'x')), []);
 
-    // A large session file is read whole, and the page keeps painting meanwhile.
+    // A large session file is read whole, and the page keeps painting meanwhile. (The cost of a
+    // read grows with its size, by seconds per ten megabytes on a busy machine: these files are
+    // as large as their point needs; where the read limit lies is the unit tests' to show.)
     const big = path.join(docs, 'big.json');
-    fs.writeFileSync(big, JSON.stringify({ notes: 'n'.repeat(40 * 1024 * 1024) }));
+    fs.writeFileSync(big, JSON.stringify({ notes: 'n'.repeat(10 * 1024 * 1024) }));
     await pick(big);
     const read = await s.exec(`window.__big = window.__QUORVEL__.fs.readTextFile(arguments[0]).then(t => t.length);
       ${RESPONSIVE}`, big);
     assert.equal(read, 'answered');
     assert.equal(await s.exec('return window.__big'), fs.statSync(big).size);
 
-    // The largest file the host reads, all NUL bytes: its text costs what its size does.
+    // A file of NUL bytes: its text costs what its size does (a NUL byte as JSON text would take
+    // six), at most 12.5 bytes of the host's memory a byte.
+    const size = 16 * 1024 * 1024;
     const nul = path.join(docs, 'nul.json');
-    fs.writeFileSync(nul, Buffer.alloc(64 * 1024 * 1024));
+    fs.writeFileSync(nul, Buffer.alloc(size));
     await pick(nul);
     let shape;
     const grew = await peakGrowthKb(pid, async () => {
@@ -128,9 +132,9 @@ test('hostile input', async (t) => {
         .then(t => { window.__nul = [t.length, /[^\\0]/.test(t)]; }, e => { window.__nul = String(e); });`, nul);
       shape = await s.waitFor('return window.__nul');
     });
-    assert.deepEqual(shape, [64 * 1024 * 1024, false]);
-    t.diagnostic(`host memory rose ${grew} kB for 64 MiB of NUL bytes`);
-    assert.ok(grew < 800 * 1024, `the host's memory rose ${grew} kB`);
+    assert.deepEqual(shape, [size, false]);
+    t.diagnostic(`host memory rose ${grew} kB for ${size / 1024 / 1024} MiB of NUL bytes`);
+    assert.ok(grew * 1024 < size * 12.5, `the host's memory rose ${grew} kB`);
   });
 
   await t.test('a save killed half-way leaves nothing on the next save', async () => {

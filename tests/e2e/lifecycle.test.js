@@ -25,14 +25,16 @@ test('a failing start-up ends the process with status 101', async () => {
   assert.match(host.stderr(), /^error while running Quorvel: /m);
 });
 
-test('--help and --version answer without a display and end with status 0', async () => {
+test('-h, --help and --version answer without a display and end with status 0', async () => {
   const cmake = fs.readFileSync(path.join(__dirname, '../../CMakeLists.txt'), 'utf8');
   const version = /project\(quorvel VERSION ([\d.]+)/.exec(cmake)[1];
   const date = /set\(QUORVEL_RELEASE_DATE (\S+)\)/.exec(cmake)[1];
   const env = hostEnv(tempHome(), { DISPLAY: undefined, WAYLAND_DISPLAY: undefined });
   // run() fails on any status but 0.
   assert.equal(await run(HOST_BINARY, ['--version'], { env }), `Quorvel ${version} (released ${date})`);
-  const help = await run(HOST_BINARY, ['--help', 'plot.json'], { env });
-  assert.match(help, /^Usage: quorvel /);
-  for (const option of ['--help', '--version', '--automation', '--']) assert.match(help, new RegExp(`^  ${option} `, 'm'));
+  for (const args of [['--help', 'plot.json'], ['-h']]) {
+    const help = await run(HOST_BINARY, args, { env });
+    assert.match(help, /^Usage: quorvel /, args.join(' '));
+    for (const option of ['-h, --help', '--version', '--automation', '--']) assert.match(help, new RegExp(`^  ${option} `, 'm'));
+  }
 });

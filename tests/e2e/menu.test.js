@@ -86,12 +86,16 @@ test('the menu bar is the declared one, and each of its shortcuts runs its decla
     assert.equal(chosen.length, DECLARED.commands.filter(c => c.menu).length);
   });
 
-  await t.test('Help ▸ About Quorvel opens the about box', async () => {
+  await t.test('Help ▸ About Quorvel opens the about box, tall enough to read its licences', async () => {
     const help = DECLARED.menuBar.findIndex(m => m.title === 'Help');
     const about = DECLARED.menuBar[help].items.filter(name => name !== '-').indexOf('about');
     await chooseMenuItem(pid, help, about + 1);
     const box = await dialogWindow(pid);
     assert.equal(await run('xdotool', ['getwindowname', box]), 'About Quorvel');
+    // The licence text fills the box but for its title and buttons: some 300 lines, which the
+    // toolkit's own size showed six of.
+    const [width, height] = /Geometry: (\d+)x(\d+)/.exec(await run('xdotool', ['getwindowgeometry', box])).slice(1).map(Number);
+    assert.ok(width >= 600 && height >= 600, `${width} x ${height}`);
     await run('xdotool', ['windowfocus', box]);
     await run('xdotool', ['key', 'Escape']);
     await until(async () => (await findWindows('--onlyvisible', '--name', '^About Quorvel$')).length === 0,

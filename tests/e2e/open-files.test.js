@@ -1,6 +1,7 @@
 // Files given to the desktop program: on its command line, from the file manager, or by a second
 // start while it runs. They open through the page's File ▸ Open path; the second start hands its
-// file to the running window and ends.
+// file to the running window, found on the session bus, and ends (without a bus, through the data
+// folder: data-folder.test.js).
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -83,11 +84,11 @@ test('files given to the program open in its one window', async (t) => {
     assert.equal(await s.exec(ON_SCREEN, 'Second Hall', 'Harp spot'), true);
   });
 
-  await t.test('a file that cannot be read is named with the reason, on the page and on standard error', async () => {
+  await t.test('a file that cannot be read is named with the reason, on the page and on standard error, and the start fails', async () => {
     const gone = path.join(docs, 'gone hall.json');
     const other = launchHost({ home, env, args: [gone] });
     t.after(() => other.stop());
-    assert.deepEqual(await other.exited, { code: 0, signal: null });
+    assert.deepEqual(await other.exited, { code: 1, signal: null });
     assert.match(other.stderr(), /^quorvel: cannot open .*\/gone hall\.json: No such file or directory$/m);
     const said = await s.waitFor(`return window.__toasts.find(m => /gone hall/.test(m))`);
     assert.match(said, /^Could not open gone hall\.json: .*No such file or directory/);
@@ -108,7 +109,7 @@ test('files given to the program open in its one window', async (t) => {
   });
 });
 
-test('without a session bus every start runs on its own', async () => {
+test('without a session bus the first start opens its file itself', async () => {
   const home = tempHome();
   const file = backup(path.join(home, 'alone.json'), 'Alone', 'Solo');
   const h = await openHost({ home, env: { DBUS_SESSION_BUS_ADDRESS: 'unix:path=' + path.join(home, 'no-bus') }, args: [file] });

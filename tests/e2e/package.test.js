@@ -8,6 +8,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
+const zlib = require('node:zlib');
 const { execFileSync } = require('node:child_process');
 const { openHost, tempDir, tempHome, dialogSeam, until, run, findWindows, visibleWindows } = require('./lib/host');
 const { decodePng } = require('../../tools/png');
@@ -30,8 +31,6 @@ async function pack(out) {
 
 test.before(async () => {
   const work = tempDir();
-  const packer = fs.readFileSync(path.join(SOURCE_DIR, 'tools/package'), 'utf8');
-  assert.match(packer, /SOURCE_DATE_EPOCH=\$\(git log -1 --format=%ct\)/, 'tools/package dates the package by the last commit');
   epoch = await run('git', ['-C', SOURCE_DIR, 'log', '-1', '--format=%ct']);
   deb = await pack(path.join(work, 'out'));
   root = path.join(work, 'root');
@@ -243,6 +242,40 @@ test('two packings of the same tree are the same bytes, every file dated by the 
   }
 });
 
+// tools/package in a tree of its own, with stand-ins for what it runs after choosing the date
+// (setup, the build, CPack: the stand-in CPack notes the date it is given): in a git checkout of
+// its own it takes the last commit's time; without one (a release tarball, `git archive`, even
+// unpacked inside another checkout) the time of the release in the changelog.
+test('tools/package dates a git checkout by its last commit and a tree without git by the changelog\'s release', async () => {
+  const changelog = zlib.gunzipSync(fs.readFileSync(path.join(root, 'usr/share/doc/quorvel/changelog.gz'))).toString();
+  const released = String(Date.parse(/^ -- .*> {2}(.+)$/m.exec(changelog)[1]) / 1000);
+  const commitTime = '1700000000';
+  const commit = (cwd) => run('sh', ['-c', 'git init -q && git add -A && git -c user.name=T -c user.email=t@example.com commit -qm release'],
+    { cwd, env: { ...process.env, GIT_AUTHOR_DATE: `@${commitTime} +0000`, GIT_COMMITTER_DATE: `@${commitTime} +0000` } });
+  for (const [what, git, want] of [
+    ['a tree without git', 'none', released],
+    ['a tree without git inside another checkout', 'outside', released],
+    ['a git checkout', 'own', commitTime],
+  ]) {
+    const outer = tempDir();
+    const tree = path.join(outer, 'quorvel-1.0.0');
+    fs.mkdirSync(path.join(tree, 'tools'), { recursive: true });
+    for (const f of ['tools/package', 'CMakeLists.txt']) fs.copyFileSync(path.join(SOURCE_DIR, f), path.join(tree, f));
+    fs.writeFileSync(path.join(tree, 'tools/setup'), '#!/bin/sh\nexit 0\n', { mode: 0o755 });
+    const noted = path.join(outer, 'noted-epoch');
+    const stand = path.join(outer, 'stand-ins');
+    fs.mkdirSync(stand);
+    fs.writeFileSync(path.join(stand, 'cmake'), '#!/bin/sh\nexit 0\n', { mode: 0o755 });
+    fs.writeFileSync(path.join(stand, 'cpack'),
+      `#!/bin/sh\nprintf %s "$SOURCE_DATE_EPOCH" > '${noted}'\nmkdir -p build/package && : > build/package/quorvel_1.0.0_amd64.deb\n`, { mode: 0o755 });
+    if (git !== 'none') await commit(git === 'own' ? tree : outer);
+    const env = { ...process.env, PATH: `${stand}:${process.env.PATH}`, SOURCE_DATE_EPOCH: '' };
+    const printed = await run(path.join(tree, 'tools/package'), [], { cwd: outer, env });
+    assert.equal(printed, path.join(tree, 'build/package/quorvel_1.0.0_amd64.deb'), what);
+    assert.equal(fs.readFileSync(noted, 'utf8'), want, what);
+  }
+});
+
 // A DEP-5 copyright file as its paragraphs, each as field → value (continuation lines joined).
 function copyrightParagraphs(text) {
   return text.split(/\n\s*\n/).map(parseControl);
@@ -259,19 +292,28 @@ test('the copyright file speaks of the files shipped and of everything the libra
   // The last paragraph whose pattern matches a file gives its licence.
   const paragraphOf = (file) => files.filter((p) => p.Files.split(/\s+/).some((pat) => patternRe(pat).test(file))).pop();
 
-  // The page's assets are built into the program: their paragraphs name them as the page's
-  // sources (page/…) or its assembled folder (www/…) hold them.
-  const builtIn = ['page', 'www'].flatMap((dir) => fs.readdirSync(path.join(SOURCE_DIR, dir), { recursive: true })
-    .map((f) => path.posix.join(dir, String(f).split(path.sep).join('/'))));
-
-  await t.test('every pattern matches a shipped file or a page asset built into the program, and each library has a paragraph of its own', () => {
+  await t.test('every pattern matches a file as installed, and each library has a paragraph of its own', () => {
     for (const p of files) {
       for (const pattern of p.Files.split(/\s+/)) {
         const re = patternRe(pattern);
-        assert.ok(shipped.some((f) => re.test(f)) || builtIn.some((f) => re.test(f)), `Files: ${pattern} matches a file in the package or built into it`);
+        assert.ok(shipped.some((f) => re.test(f)), `Files: ${pattern} matches a file in the package`);
       }
     }
     for (const name of LIBRARIES) assert.notEqual(paragraphOf(`usr/share/quorvel/${name}`).Files, '*', name);
+  });
+
+  // The page and its fonts are built into the program: its paragraph names each font the page
+  // serves a licence for, and their licences.
+  await t.test('the program\'s paragraph names the fonts built into it and their licences', () => {
+    const p = paragraphOf('usr/bin/quorvel');
+    assert.equal(p.Files, 'usr/bin/quorvel');
+    const said = p.Comment.replace(/\s+/g, ' ');
+    const notices = fs.readdirSync(path.join(SOURCE_DIR, 'www/fonts')).filter((f) => f.endsWith('.LICENSE.txt'));
+    assert.ok(notices.length >= 4, `the fonts' notices: ${notices}`);
+    for (const notice of notices) assert.ok(said.includes(`fonts/${notice}`), `${notice} named`);
+    for (const licence of ['proprietary', 'OFL-1.1', 'Bitstream-Vera', 'Apache-2.0']) {
+      assert.ok(p.License.split(' and ').includes(licence), `${licence} in "${p.License}"`);
+    }
   });
 
   // Each library is the npm package's own build, unchanged, at the version its paragraph names.

@@ -1,6 +1,6 @@
-// The desktop program prints the mic plot from its menu shortcut through the engine's own print
-// operation (to a PDF file under automation): the pages hold the drawn plan in colour on a light
-// sheet, the channel list and the spot-mic page, each starting a new page.
+// The desktop program prints the open tab's document from its menu shortcut through the engine's
+// own print operation (to a PDF file under automation). The mic plot's pages hold the drawn plan
+// in colour on a light sheet, the channel list and the spot-mic page, each starting a new page.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -9,7 +9,7 @@ const path = require('node:path');
 const { openHost, tempHome, pressKey, run, until } = require('./lib/host');
 const { readPpm, pdfText } = require('../page/harness');
 
-test('Ctrl+P prints the mic plot from the real host', async (t) => {
+test('Ctrl+P prints the open tab\'s document from the real host', async (t) => {
   const home = tempHome();
   const out = path.join(home, 'out');
   fs.mkdirSync(out);
@@ -58,4 +58,18 @@ test('Ctrl+P prints the mic plot from the real host', async (t) => {
   assert.ok(red > 20, `red pixels ${red}`);
   // The channel list starts its own page: no plan on page 2.
   assert.ok(images[1].count((r, g, b) => r > 200 && g > 150 && g < 235 && b < 215 && r - b > 20) < chairs / 10);
+
+  // Another tab open, the same key prints its document, in that document's orientation (A4).
+  for (const [tab, size, title] of [['export', [595, 842], /INPUTLIST.*HOSTPRINT/i], ['stageplot', [842, 595], /STAGEPLOT.*HOSTPRINT/]]) {
+    await t.test(tab, async () => {
+      fs.rmSync(done);
+      await s.exec('switchTab(arguments[0])', tab);
+      await pressKey(host.driver.hostPid(), 'ctrl+p');
+      await until(() => fs.existsSync(done), `the printout from the ${tab} tab`);
+      assert.equal(fs.readFileSync(done, 'utf8'), 'ok');
+      const page = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(await run('pdfinfo', [pdf])).slice(1).map((v) => Math.round(Number(v)));
+      assert.deepEqual(page, size);
+      assert.match(pdfText(pdf)[0], title);
+    });
+  }
 });

@@ -84,8 +84,8 @@ test('each document prints in its own orientation, on the paper the user chose l
 
 // The user's way: the print dialog opens, "Print to File" is chosen with a file name, Print is
 // pressed (QUORVEL_TEST_PRINT_DIALOG does only that, on the real dialog). Each document prints
-// its content in its own orientation, on the paper kept from the last print; the printer and the
-// file chosen are kept for the next one.
+// its content in its own orientation, which the dialog's orientation box shows too, on the paper
+// kept from the last print; the printer and the file chosen are kept for the next one.
 test('the print dialog prints each document with its content, and keeps what was chosen', async (t) => {
   const home = tempHome();
   const out = path.join(home, 'out');
@@ -96,7 +96,8 @@ test('the print dialog prints each document with its content, and keeps what was
   fs.writeFileSync(path.join(data, 'page-setup.ini'),
     '[Page Setup]\nPPDName=Letter\nDisplayName=US Letter\nWidth=215.9\nHeight=279.4\n' +
     'MarginTop=6.35\nMarginBottom=6.35\nMarginLeft=6.35\nMarginRight=6.35\nOrientation=portrait\n');
-  const host = await openHost({ home, env: { QUORVEL_TEST_PRINT_DIALOG: choice } });
+  // The dialog's own words in English.
+  const host = await openHost({ home, env: { QUORVEL_TEST_PRINT_DIALOG: choice, LC_ALL: 'C.UTF-8', LANGUAGE: undefined } });
   t.after(() => host.close());
   const s = host.session;
   await s.exec(`
@@ -104,10 +105,11 @@ test('the print dialog prints each document with its content, and keeps what was
     document.getElementById('sessionName').value = 'Dialog print';`);
 
   const letter = [612, 792];
-  for (const [fn, size, first] of [
-    ['printMicPlot', [letter[1], letter[0]], /MICPLOT.*DIALOGPRINT/],
-    ['printStagePlot', [letter[1], letter[0]], /STAGEPLOT—DIALOGPRINT/],
-    ['printInputList', letter, /INPUTLIST.*Dialogprint.*Harpspot/],
+  // Each document after one of the other orientation, landscape last, after the upright list.
+  for (const [fn, size, first, orientation] of [
+    ['printMicPlot', [letter[1], letter[0]], /MICPLOT.*DIALOGPRINT/, 'Landscape'],
+    ['printInputList', letter, /INPUTLIST.*Dialogprint.*Harpspot/, 'Portrait'],
+    ['printStagePlot', [letter[1], letter[0]], /STAGEPLOT—DIALOGPRINT/, 'Landscape'],
   ]) {
     const pdf = path.join(out, `${fn}.pdf`);
     fs.writeFileSync(choice, pdf);
@@ -120,10 +122,11 @@ test('the print dialog prints each document with its content, and keeps what was
     const text = pdfText(pdf);
     assert.match(text[0], first, fn);
     assert.ok(text.every((p) => p.length > 20), `${fn}: a page without its content: ${JSON.stringify(text)}`);
+    assert.equal(fs.readFileSync(`${pdf}.dialog`, 'utf8'), `orientation=${orientation}\n`, `${fn}: the dialog's orientation box`);
   }
   // Kept for the next print: the printer and the file, and the paper.
   const kept = fs.readFileSync(path.join(data, 'print-settings.ini'), 'utf8');
   assert.match(kept, /^printer=Print to File$/m);
-  assert.match(kept, new RegExp(`^output-uri=file://${path.join(out, 'printInputList.pdf')}$`, 'm'));
+  assert.match(kept, new RegExp(`^output-uri=file://${path.join(out, 'printStagePlot.pdf')}$`, 'm'));
   assert.match(fs.readFileSync(path.join(data, 'page-setup.ini'), 'utf8'), /PPDName=Letter/);
 });

@@ -120,15 +120,26 @@ async function windowIconPixels(pid) {
   return pixels;
 }
 
+// The sizes of application icons the icon theme looks in, as its index lists them.
+function themeIconSizes() {
+  const index = fs.readFileSync('/usr/share/icons/hicolor/index.theme', 'utf8');
+  return [...index.matchAll(/^\[(\d+)x\1\/apps\]$/gm)].map((m) => Number(m[1]));
+}
+
+// The user's own icon, in the user's data folder, at every size the theme looks in: the theme
+// prefers an icon of the size it asks for wherever it is, so an icon installed on the machine
+// (the package's own, say) would otherwise show through at its sizes.
 test('the window\'s icon is the icon theme\'s, by the application\'s id; the built-in picture only without one', async (t) => {
   const green = 0xff00c000;
   for (const installed of [true, false]) {
     await t.test(installed ? 'installed' : 'not installed', async () => {
       const home = tempHome();
       if (installed) {
-        const dir = path.join(home, 'data', 'icons', 'hicolor', '48x48', 'apps');
-        fs.mkdirSync(dir, { recursive: true });
-        fs.writeFileSync(path.join(dir, 'com.velmarsund.quorvel.png'), solidPng(48, [0, 0xc0, 0]));
+        for (const size of themeIconSizes()) {
+          const dir = path.join(home, 'data', 'icons', 'hicolor', `${size}x${size}`, 'apps');
+          fs.mkdirSync(dir, { recursive: true });
+          fs.writeFileSync(path.join(dir, 'com.velmarsund.quorvel.png'), solidPng(size, [0, 0xc0, 0]));
+        }
       }
       const host = await openHost({ home });
       try {

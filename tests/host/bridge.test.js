@@ -52,13 +52,21 @@ test('the bridge is absent without a complete host object', () => {
   assert.equal(load({ host: { fs: {} } }).window.QuorvelNative, undefined);
   const { window } = load({ host: { dialog: {}, fs: {} } });
   assert.deepEqual(Object.keys(window.QuorvelNative).sort(),
-    ['onOpenFile', 'onStorageChange', 'openExternal', 'openFile', 'platform', 'saveFile', 'storageMemoryOnly']);
+    ['onOpenFile', 'onStorageChange', 'openExternal', 'openFile', 'platform', 'saveFile', 'storage', 'storageMemoryOnly']);
 });
 
-test('the bridge passes on a host whose storage lasts only until exit', () => {
-  assert.equal(load({ host: { dialog: {}, fs: {} } }).window.QuorvelNative.storageMemoryOnly, false);
-  assert.equal(load({ host: { dialog: {}, fs: {}, app: { storage: 'device' } } }).window.QuorvelNative.storageMemoryOnly, false);
-  assert.equal(load({ host: { dialog: {}, fs: {}, app: { storage: 'memory' } } }).window.QuorvelNative.storageMemoryOnly, true);
+test('the bridge passes on where the host keeps what the page stores, and whether it lasts', () => {
+  for (const [app, storage, memoryOnly] of [
+    [undefined, 'device', false],
+    [{ storage: 'device' }, 'device', false],
+    [{ storage: 'read-only' }, 'read-only', true],
+    [{ storage: 'in-use' }, 'in-use', true],
+    [{ storage: 'memory' }, 'memory', true],
+    [{ storage: 'elsewhere' }, 'memory', true],
+  ]) {
+    const { QuorvelNative } = load({ host: { dialog: {}, fs: {}, app } }).window;
+    assert.deepEqual([QuorvelNative.storage, QuorvelNative.storageMemoryOnly], [storage, memoryOnly], JSON.stringify(app));
+  }
 });
 
 test('platform comes from the user agent', () => {

@@ -71,6 +71,7 @@ TEST(HostConfig, CommandLine) {
         bool automation;
         std::vector<std::string> files;
         size_t warnings;
+        bool help = false;
     };
     const Case cases[] = {
         {{}, false, {}, 0},
@@ -79,9 +80,14 @@ TEST(HostConfig, CommandLine) {
         {{"--", "--automation", "-x.json"}, false, {"--automation", "-x.json"}, 0},
         {{"--new-window", "-", "plot.json"}, false, {"-", "plot.json"}, 1},
         {{""}, false, {}, 0},
+        {{"-h"}, false, {}, 0, true},
+        {{"plot.json", "--help"}, false, {"plot.json"}, 0, true},
+        {{"--", "-h"}, false, {"-h"}, 0},
+        {{"-help"}, false, {}, 1},
     };
     for (const auto& c : cases) {
         CommandLine line = parse_command_line(c.args);
+        EXPECT_EQ(line.help, c.help) << ::testing::PrintToString(c.args);
         EXPECT_EQ(line.automation, c.automation) << ::testing::PrintToString(c.args);
         EXPECT_EQ(line.files, c.files) << ::testing::PrintToString(c.args);
         EXPECT_EQ(line.warnings.size(), c.warnings) << ::testing::PrintToString(c.args);

@@ -112,15 +112,18 @@ test('closing the dialog prints nothing; the next request runs the preflight aga
   assert.deepEqual(await printed(page), ['Mic Plot', 'Mic Plot', 'Input List']);
 });
 
-test('Ctrl+P prints the mic plot, also from a text field; Ctrl+Shift+P does not', async () => {
+test('Ctrl+P prints the open tab\'s document, also from a text field; Ctrl+Shift+P does not', async () => {
   const page = await openHeld(openPage);
   await recordPrints(page);
   await setMics(page, [m('a', 1, 'A')]);
-  await page.keyboard.press('Control+p');
-  await page.focus('#sessionName');
-  await page.keyboard.press('Control+P');
-  await page.keyboard.press('Control+Shift+P');
-  assert.deepEqual(await printed(page), ['Mic Plot', 'Mic Plot']);
+  for (const [tab, title] of [['export', 'Input List'], ['stageplot', 'Stage Plot'], ['mics', 'Mic Plot']]) {
+    await page.evaluate(tab => { window.__printed = []; switchTab(tab); }, tab);
+    await page.keyboard.press('Control+p');
+    await page.focus('#sessionName');
+    await page.keyboard.press('Control+P');
+    await page.keyboard.press('Control+Shift+P');
+    assert.deepEqual(await printed(page), [title, title], tab);
+  }
 });
 
 // ---- The print layer ----------------------------------------------------------------------

@@ -89,7 +89,7 @@ const LEAVES_SESSION = {
   preflightPrint: 'prints',
   preflightShow: 'opens a dialog',
   printChecked: 'prints',
-  printMicPlot: 'prints',
+  printOpenTab: 'prints',
   printStagePlot: 'prints',
   randomInstColor: 'add-player form field',
   randomMicColor: 'edit form field (Save applies it)',

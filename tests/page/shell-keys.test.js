@@ -226,7 +226,7 @@ test('the stacking order: higher level first, then the one opened last, then doc
   assert.equal(order, 'cbaefd');
 });
 
-test('Ctrl+S saves the page file and Ctrl+P prints the mic plot, also from a text field; Ctrl+Shift+P does not print', async () => {
+test('Ctrl+S saves the page file and Ctrl+P prints, also from a text field; Ctrl+Shift+P does not print', async () => {
   const page = await openPage();
   await page.evaluate(() => {
     window.__printed = []; window.printChecked = kind => window.__printed.push(kind);
@@ -458,7 +458,7 @@ test('inside the desktop program each menu accelerator runs its own command in t
   for (const [id, ran, prevented] of seen) {
     assert.ok((ran === id && prevented) || (ran === '' && !prevented), `${id}: ran "${ran}", prevented ${prevented}`);
   }
-  assert.deepEqual(seen.filter(s => s[1]).map(s => s[0]), ['redo', 'undo', 'saveSessionHtml', 'printMicPlot', 'turnMicsLeft', 'turnMicsRight',
+  assert.deepEqual(seen.filter(s => s[1]).map(s => s[0]), ['redo', 'undo', 'saveSessionHtml', 'printOpenTab', 'turnMicsLeft', 'turnMicsRight',
     'toggleRecordingAngle'], 'the keys the page keeps');
   assert.deepEqual(page.errors, []);
 });

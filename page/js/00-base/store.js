@@ -1,17 +1,21 @@
 // Device storage facade.
 
-// Local storage when the engine allows it, else a map that lives as long as the page.
+// Local storage when the engine allows it, else a map that lives as long as the page. The desktop
+// host says how long its storage lasts: in a copy of a data folder it may not write, local
+// storage holds what the folder held and keeps writes until the program ends; with nothing to
+// read, the map stands in.
 const _store = (function () {
+  let nat;
+  try { nat = window.QuorvelNative || null; } catch (e) { nat = null; }
   try {
-    // The desktop host says so when its data folder cannot be written.
-    if (window.QuorvelNative && window.QuorvelNative.storageMemoryOnly) throw new Error('storage lasts until exit');
+    if (nat && nat.storage === 'memory') throw new Error('storage lasts until exit');
     // Reaching the storage throws where the engine refuses it. Nothing is written to find out:
     // a write at every start costs a round trip to the engine's storage and fails on a full
     // storage, which would hide the stored session; each real write handles its own failure.
     const ls = window.localStorage;
     void ls.length;
     return {
-      persistent: true,
+      persistent: !(nat && nat.storageMemoryOnly),
       get(k) { return ls.getItem(k); },
       set(k, v) { ls.setItem(k, String(v)); },
       del(k) { ls.removeItem(k); },

@@ -19,6 +19,7 @@ function _runToastAction(button) {
   if (el && el.parentNode) el.parentNode.removeChild(el);
 }
 
+// `ms` 0: the notice stays until its button closes it or newer ones push it out.
 function toast(message, kind = 'info', ms = 3000, action) {
   const box = document.getElementById('toast-container');
   if (!box) return;
@@ -35,7 +36,7 @@ function toast(message, kind = 'info', ms = 3000, action) {
   const staying = Array.from(box.children).filter(c => !c._leaving);
   staying.slice(0, Math.max(0, staying.length - 2)).forEach(_toastLeave);
   box.appendChild(el);
-  setTimeout(() => _toastLeave(el), ms);
+  if (ms > 0) setTimeout(() => _toastLeave(el), ms);
   return el;
 }
 

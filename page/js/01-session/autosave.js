@@ -55,22 +55,44 @@ function _autosaveNow() {
   }
 }
 
-// Said once while storage does not last: at the first autosave into memory, or when the desktop
-// program finds its data folder full or read-only after the start.
+// What the notice says when storage does not last, by where the page runs and why: the desktop
+// program names its data folder and its own menu, the browser itself.
+const _MEMORY_STORE_NOTICES = {
+  browser: 'This browser is not letting Quorvel store anything — your work lasts only until this page closes. Use ⬇ Save to keep it.',
+  'read-only': 'Quorvel cannot write to its data folder, so it shows your plan as last saved there but keeps nothing you change after you close it. Use File ▸ Save App File… to keep your work.',
+  'in-use': 'Another Quorvel window is using this data folder, so this one shows the plan as last saved there but keeps nothing you change after you close it. Use File ▸ Save App File… to keep your work.',
+  memory: 'Quorvel cannot use its data folder, so it keeps nothing you do after you close it. Use File ▸ Save App File… to keep your work.',
+  stopped: 'Quorvel’s data folder stopped taking what Quorvel saves (the disk may be full), so it keeps nothing you change now after you close it. Use File ▸ Save App File… to keep your work.',
+};
+
+function _memoryStoreNotice() {
+  let nat;
+  try { nat = window.QuorvelNative || null; } catch (e) { nat = null; }
+  if (!nat) return _MEMORY_STORE_NOTICES.browser;
+  // A folder that took writes at the start and stopped since.
+  if (!nat.storageMemoryOnly) return _MEMORY_STORE_NOTICES.stopped;
+  return _MEMORY_STORE_NOTICES[nat.storage] || _MEMORY_STORE_NOTICES.memory;
+}
+
+// Said once while storage does not last: at the first autosave into memory, at the start when the
+// desktop program already knows, or when it finds its data folder full or read-only later. It
+// stays until its button closes it.
 function _warnMemoryStore() {
   if (_memoryStoreWarned) return;
   _memoryStoreWarned = true;
   try {
-    _tell('This browser is not letting Quorvel store anything — your work lasts only until this page closes. Use ⬇ Save to keep it.', 'err', 8000);
+    _tell(_memoryStoreNotice(), 'err', 0, { label: 'OK' });
   } catch (e) { /* notice only */ }
 }
 
-// The desktop program reports when its data folder stops (or starts again) taking what the page
-// stores; writes go on, but nothing promises that they last.
+// The desktop program says at the start whether what the page stores lasts, and reports when its
+// data folder stops (or starts again) taking it; writes go on, but nothing promises that they last.
 function _watchHostStorage() {
   let nat;
   try { nat = window.QuorvelNative || null; } catch (e) { nat = null; }
-  if (!nat || typeof nat.onStorageChange !== 'function') return;
+  if (!nat) return;
+  if (nat.storageMemoryOnly) _warnMemoryStore();
+  if (typeof nat.onStorageChange !== 'function') return;
   nat.onStorageChange(persistent => {
     _store.persistent = persistent;
     if (persistent) _memoryStoreWarned = false;

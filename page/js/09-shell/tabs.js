@@ -20,6 +20,16 @@ function switchTab(name) {
   if (name === 'export' && !ran.includes(renderInputTable)) renderInputTable();
 }
 
+// File ▸ Print and Ctrl+P print the open tab's document: the input list from the Input List tab,
+// the stage plot from the Stage Plot tab, the mic plot from the Mic List.
+function printOpenTab() {
+  const pane = document.querySelector('.tab-content.active');
+  const open = pane ? pane.id.replace(/^tab-/, '') : 'mics';
+  if (open === 'export') printChecked('list');
+  else if (open === 'stageplot') printStagePlot();
+  else printChecked('plot');
+}
+
 // Enter/Space click a focused tab; arrows (wrapping), Home and End move along its strip.
 
 // What this file sets going while the page loads (called from start.js).

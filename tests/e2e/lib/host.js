@@ -54,6 +54,21 @@ process.on('exit', () => {
   }
 });
 
+// Makes the folder `dir` and everything in it read-only to everybody, root included; undone by
+// the returned function (which the test must call before its folders are removed).
+async function readOnly(dir) {
+  // Folders and files only: a socket or a link takes no such mark.
+  const mark = (flag) => run('find', [dir, '(', '-type', 'd', '-o', '-type', 'f', ')', '-exec', 'chattr', flag, '{}', '+']);
+  try {
+    await mark('+i');
+    return () => mark('-i').catch(() => {});
+  } catch (_) {
+    // Without the right to mark it immutable we are not root either.
+    await run('chmod', ['-R', 'a-w', dir]);
+    return () => run('chmod', ['-R', 'u+w', dir]).catch(() => {});
+  }
+}
+
 // The dialog seam of a host under automation: `env` goes to openHost, and `pick(p)` answers the
 // next save or open dialog with the path `p` ('' for cancelled).
 function dialogSeam(home) {
@@ -353,5 +368,5 @@ async function dialogWindow(pid) {
 }
 
 module.exports = {
-  dialogSeam, HOST_BINARY, TIME_LIMIT, openHost, launchHost, sessionBus, tempDir, tempHome, hostEnv, pressKey, focusWindow,
+  dialogSeam, readOnly, HOST_BINARY, TIME_LIMIT, openHost, launchHost, sessionBus, tempDir, tempHome, hostEnv, pressKey, focusWindow,
   sleep, until, freePort, run, findWindows, visibleWindows, dialogWindow, chooseMenuItem };

@@ -8,6 +8,8 @@
 #include <webkit2/webkit2.h>
 
 #include <fcntl.h>
+#include <glib-unix.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <time.h>
@@ -30,6 +32,7 @@
 #include "embedded/embedded.h"
 #include "framework/app.h"
 #include "framework/channel.h"
+#include "framework/data_folder.h"
 #include "framework/gtk/guarded.h"
 #include "framework/gtk/test_hooks.h"
 #include "framework/json.h"
@@ -104,6 +107,8 @@ public:
         : builder_(std::move(builder)), context_(std::move(context)), options_(options), hooks_(options.automation) {}
 
     std::string start();
+    // The program ends here: with `status`, after removing the copy of the data folder it ran on.
+    [[noreturn]] void end(int status);
 
     // App
     std::optional<MenuHandle> set_app_menu(MenuHandle bar) override;
@@ -122,6 +127,12 @@ private:
     std::string start_uri() const { return std::string(hosts::kOrigin) + "/"; }
     bool on_origin(const char* uri) const { return uri && is_local_url(uri, hosts::kOrigin); }
 
+    bool claim_data_folder(const std::vector<std::string>& addresses);
+    void run_on_copy(Storage why);
+    std::string copy_data_folder();
+    void remove_copy();
+    void listen_for_later_starts();
+    void take_handover(int connection);
     void present(const std::optional<std::string>& file);
     void open_files(GFile** files, int n);
     void hand_to_page(const std::string& path);
@@ -175,12 +186,22 @@ private:
     std::unique_ptr<WorkerPool> workers_;
     // Counts the documents the web view has shown: a call carries the one it came from.
     std::atomic<uint64_t> document_{0};
-    bool memory_only_storage_ = false;
+    // Where the page's storage lives (data_folder.h); only Device writes the data folder.
+    Storage storage_mode_ = Storage::Device;
+    FolderLock lock_;
+    FolderLock copy_lock_;         // held on the copy while it is in use
+    guint listening_ = 0;         // the main loop's watch of the lock's socket
+    std::string web_data_folder_;  // what the engine keeps its data in: the data folder or a copy
+    std::string copy_;             // the copy of the data folder this program runs on, if any
     bool printing_ = false;
     enum class Closing { No, AskingPage, AskingUser } closing_ = Closing::No;
 
     std::unique_ptr<StorageWatch> storage_;
-    gint64 reloaded_at_ = 0;  // when the page last came back from an ended process
+    // The page's return after its process ended: under way (from the document count at the
+    // reload), then when it finished loading.
+    bool reloading_ = false;
+    uint64_t reload_after_ = 0;
+    gint64 reloaded_at_ = 0;
     GtkWidget* notice_ = nullptr;
     GtkWidget* notice_label_ = nullptr;
     std::string data_folder_;
@@ -204,6 +225,7 @@ private:
     std::map<std::string, GtkWidget*> menu_items_;  // the own items by id
     std::vector<DialogRun*> dialogs_;               // the page's open file dialogs
     GtkWidget* print_dialog_ = nullptr;             // the open print dialog
+    GtkWidget* about_ = nullptr;                    // the open about box
     std::function<void(App&, MenuEvent)> menu_handler_;
 };
 
@@ -222,8 +244,9 @@ std::string GtkHost::start() {
     data_folder_ = data_folder(identifier, env_or("XDG_DATA_HOME", ""), home_folder());
 
     // One program per data folder: a second start finds the first on the session bus, hands it
-    // its files (or only asks it to come forward) and ends. Without a session bus every start
-    // runs on its own.
+    // its files (or only asks it to come forward) and ends. Whether or not there is a bus, the
+    // first also holds the data folder's lock, through which later starts that the bus did not
+    // bring to it find it (claim_data_folder).
     const std::string id = instance_id(identifier, data_folder_, home_folder());
     app_ = gtk_application_new(id.c_str(), G_APPLICATION_HANDLES_OPEN);
     g_signal_connect(app_, "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
@@ -241,36 +264,200 @@ std::string GtkHost::start() {
         g_clear_error(&err);
         return "cannot register the application " + id + ": " + why;
     }
-    trace_point(g_application_get_is_remote(G_APPLICATION(app_)) ? "handing over" : "first instance");
+    const bool remote = g_application_get_is_remote(G_APPLICATION(app_));
+    trace_point(remote ? "handing over" : "first instance");
 
     // Files travel as addresses, resolved against this process's folder; an address never
     // looks like an option.
     std::vector<std::string> args = {identifier};
+    // A start that hands its files on ends at once: one that could not read a file it was given
+    // ends with status 1 (the window that takes it says so too).
+    bool unreadable = false;
     for (const auto& f : options_.files) {
         g_autoptr(GFile) file = g_file_new_for_commandline_arg(f.c_str());
         // A file that cannot be read is named on standard error too (the window that reports it
         // may be another program's), and still handed on, so that the page says so.
         g_autofree char* local = g_file_get_path(file);
         const int fd = local ? ::open(local, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY) : -1;
-        if (fd >= 0) ::close(fd);
-        else if (local) std::fprintf(stderr, "quorvel: cannot open %s: %s\n", f.c_str(), std::strerror(errno));
+        if (fd >= 0) {
+            ::close(fd);
+        } else if (local) {
+            std::fprintf(stderr, "quorvel: cannot open %s: %s\n", f.c_str(), std::strerror(errno));
+            unreadable = true;
+        }
         g_autofree char* uri = g_file_get_uri(file);
         args.emplace_back(uri);
     }
+    if (!remote && claim_data_folder({args.begin() + 1, args.end()})) end(unreadable ? 1 : 0);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     const int status = g_application_run(G_APPLICATION(app_), int(args.size()), argv.data());
     if (!error_.empty()) return error_;
-    if (!window_) {
-        // The running program took the files.
-        std::fflush(stdout);
-        std::exit(status);
-    }
+    // Without a window the running program took the files.
+    if (!window_) end(status != 0 || unreadable ? 1 : 0);
     // Calls still running end first; their answers go nowhere.
     workers_->stop();
+    end(0);
+}
+
+void GtkHost::end(int status) {
+    remove_copy();
     std::fflush(stdout);
-    std::exit(0);
+    std::exit(status);
+}
+
+// Decides where the page's storage lives, before the window opens. The data folder is this
+// program's when it takes the folder's lock. When another program holds the lock, this start
+// hands its files to it and ends (true); a start under automation keeps a window of its own
+// instead, as does one whose handing over fails. A start that may not write the folder
+// (read-only, or another program's) runs on a private copy of it: the page shows what the folder
+// holds and says that nothing lasts.
+bool GtkHost::claim_data_folder(const std::vector<std::string>& addresses) {
+    web_data_folder_ = data_folder_;
+    if (!folder_writable(data_folder_)) {
+        run_on_copy(Storage::ReadOnly);
+        return false;
+    }
+    Fd folder(::open(data_folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // The holder may be starting (its socket not made yet) or ending (its socket closed, its
+    // lock still held): both last moments, so the lock is tried again for a while.
+    const gint64 give_up = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+    std::string why = "cannot open it";
+    while (folder) {
+        lock_ = FolderLock::take(folder.get());
+        if (lock_.state() == FolderLock::State::Held) {
+            if (!lock_.error().empty()) std::fprintf(stderr, "quorvel: %s\n", lock_.error().c_str());
+            listen_for_later_starts();
+            return false;
+        }
+        if (lock_.state() == FolderLock::State::Failed) {
+            // A file system without locks: the program writes the folder as it always did.
+            std::fprintf(stderr, "quorvel: %s; later starts on this data folder run on their own\n",
+                         lock_.error().c_str());
+            return false;
+        }
+        // A WebDriver session needs the window of the program it started.
+        if (options_.automation) {
+            why = "started for automation";
+            break;
+        }
+        // The holder answers from its main loop, which a busy machine or a large file being read
+        // can hold up for seconds: only a program that has stopped answering takes minutes.
+        why = hand_over(folder.get(), addresses, 120 * 1000);
+        if (why.empty()) return true;
+        if (why.find("does not answer") != std::string::npos || g_get_monotonic_time() > give_up) break;
+        g_usleep(50 * 1000);
+    }
+    std::fprintf(stderr, "quorvel: another Quorvel uses the data folder %s and this start cannot hand over to it (%s)\n",
+                 data_folder_.c_str(), why.c_str());
+    run_on_copy(Storage::InUse);
+    return false;
+}
+
+// Runs the page's storage on a copy of the data folder, which the folder's state `why` keeps this
+// program from writing; in memory alone when no copy can be made.
+void GtkHost::run_on_copy(Storage why) {
+    const std::string error = copy_data_folder();
+    storage_mode_ = error.empty() ? why : Storage::Memory;
+    if (error.empty())
+        std::fprintf(stderr, "quorvel: the data folder %s %s; what it holds is shown, and changes last until exit\n",
+                     data_folder_.c_str(), why == Storage::ReadOnly ? "cannot be written" : "is another program's");
+    else
+        std::fprintf(stderr, "quorvel: the data folder %s cannot be used (%s); the page's data lasts until exit\n",
+                     data_folder_.c_str(), error.c_str());
+}
+
+// A private copy of the data folder for the engine to keep the page's data in; what kept it from
+// being made, else nothing. The copy is locked while this program runs and removed as it ends;
+// what an ended program left (the engine's processes outlive it a moment and may write again)
+// goes when the next copy is made.
+std::string GtkHost::copy_data_folder() {
+    constexpr uint64_t kMaxCopyBytes = 256ull * 1024 * 1024;
+    constexpr const char* kCopyPrefix = "quorvel-data-";
+    const std::string tmp = g_get_tmp_dir();
+    std::string tmpl = tmp + "/" + kCopyPrefix + "XXXXXX";
+    Fd from(::open(data_folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!from) return std::string("cannot read it: ") + std::strerror(errno);
+    Fd parent(::open(tmp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parent) remove_stale_copies(parent.get(), kCopyPrefix);
+    if (!::mkdtemp(tmpl.data())) return "cannot make a folder in " + tmp + ": " + std::strerror(errno);
+    copy_ = tmpl;
+    Fd to(::open(copy_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (to) copy_lock_ = FolderLock::take(to.get(), false);
+    std::string error = copy_lock_.state() != FolderLock::State::Held ? "cannot lock " + copy_
+                                                                       : copy_folder_tree(from.get(), to.get(), kMaxCopyBytes);
+    if (error.empty()) web_data_folder_ = copy_;
+    else remove_copy();
+    return error;
+}
+
+void GtkHost::remove_copy() {
+    if (copy_.empty()) return;
+    if (auto parent = split_folder(copy_)) {
+        Fd dir(::open(parent->first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir) remove_tree(dir.get(), parent->second);
+    }
+    copy_.clear();
+}
+
+// Later starts that find the lock taken hand their files over on its socket, read here on the
+// main loop as their bytes come. Once the window has gone no more are taken: they wait for the
+// lock instead.
+void GtkHost::listen_for_later_starts() {
+    if (lock_.listener() < 0) return;
+    listening_ = g_unix_fd_add(
+        lock_.listener(), G_IO_IN,
+        [](gint fd, GIOCondition, gpointer self) -> gboolean {
+            guarded("later start", [&] {
+                const int connection = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (connection < 0) return;
+                if (!peer_is_this_user(connection)) {
+                    ::close(connection);
+                    return;
+                }
+                static_cast<GtkHost*>(self)->take_handover(connection);
+            });
+            return G_SOURCE_CONTINUE;
+        },
+        this);
+}
+
+void GtkHost::take_handover(int connection) {
+    struct Handover {
+        GtkHost* host;
+        int fd;
+        HandoverReader reader;
+    };
+    auto* h = new Handover{this, connection, {}};
+    g_unix_fd_add_full(
+        G_PRIORITY_DEFAULT, connection, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR),
+        [](gint fd, GIOCondition, gpointer p) -> gboolean {
+            return guarded("later start", [&]() -> gboolean {
+                auto* h = static_cast<Handover*>(p);
+                char buf[4096];
+                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+                if (n < 0 && (errno == EAGAIN || errno == EINTR)) return G_SOURCE_CONTINUE;
+                if (n <= 0 || h->reader.feed(buf, size_t(n)) == HandoverReader::Status::Refused) return G_SOURCE_REMOVE;
+                if (h->reader.status() == HandoverReader::Status::More) return G_SOURCE_CONTINUE;
+                // Taken only when the later start still waits to hear so: one that gave up has
+                // opened a window of its own.
+                const size_t said = std::strlen(kHandoverTaken);
+                if (::send(fd, kHandoverTaken, said, MSG_NOSIGNAL) != ssize_t(said)) return G_SOURCE_REMOVE;
+                std::vector<GFile*> files;
+                for (const auto& a : h->reader.addresses()) files.push_back(g_file_new_for_uri(a.c_str()));
+                if (files.empty()) g_application_activate(G_APPLICATION(h->host->app_));
+                else g_application_open(G_APPLICATION(h->host->app_), files.data(), int(files.size()), "");
+                for (GFile* f : files) g_object_unref(f);
+                return G_SOURCE_REMOVE;
+            });
+        },
+        h,
+        [](gpointer p) {
+            auto* h = static_cast<Handover*>(p);
+            ::close(h->fd);
+            delete h;
+        });
 }
 
 // The first activation builds the window; later ones (a second start) bring it forward.
@@ -324,7 +511,7 @@ std::string GtkHost::open_window() {
 
     web_context_ = make_web_context();
     trace_point("web context ready");
-    if (!memory_only_storage_) watch_storage();
+    if (storage_mode_ == Storage::Device) watch_storage();
     make_window();
     trace_point("window shown");
 
@@ -351,21 +538,17 @@ std::string GtkHost::open_window() {
 }
 
 WebKitWebContext* GtkHost::make_web_context() {
-    // The page's data (local storage above all) lives in a folder named after the identifier.
+    // The page's data (local storage above all) lives in a folder named after the identifier, or
+    // in the copy of it this program runs on (claim_data_folder); with neither, in memory. The
+    // page is told which, and says so.
     const std::string& id = context_.config.identifier;
-    const std::string& data = data_folder_;
     std::string cache = env_or("XDG_CACHE_HOME", home_folder() + "/.cache") + "/" + id;
-    // A data folder that cannot be written would lose every edit at exit without a word: keep
-    // the data in memory then, and let the page tell the user.
-    memory_only_storage_ = !folder_writable(data);
     g_autoptr(WebKitWebsiteDataManager) manager =
-        memory_only_storage_
+        storage_mode_ == Storage::Memory
             ? webkit_website_data_manager_new_ephemeral()
             : WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
-                                                       data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
-    if (memory_only_storage_)
-        std::fprintf(stderr, "quorvel: cannot write the data folder %s; the page's data lasts until exit\n",
-                     data.c_str());
+                                                       web_data_folder_.c_str(), "base-cache-directory", cache.c_str(),
+                                                       nullptr));
     WebKitWebContext* ctx = webkit_web_context_new_with_website_data_manager(manager);
     webkit_web_context_set_cache_model(ctx, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
@@ -398,7 +581,7 @@ WebKitUserContentManager* GtkHost::make_content_manager() {
     internals = replace_all(internals, "__WINDOW_LABEL__", json_quote(w.label));
     internals = replace_all(internals, "__WEBVIEW_LABEL__", json_quote(w.label));
     internals = replace_all(internals, "__ORIGIN__", json_quote(hosts::kOrigin));
-    internals = replace_all(internals, "__STORAGE__", json_quote(memory_only_storage_ ? "memory" : "device"));
+    internals = replace_all(internals, "__STORAGE__", json_quote(storage_name(storage_mode_)));
 
     std::vector<std::string> scripts = {internals};
     if (context_.config.global_script_object) {
@@ -542,8 +725,15 @@ void GtkHost::make_window() {
     accel_ = gtk_accel_group_new();
     gtk_window_add_accel_group(GTK_WINDOW(window_), accel_);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
-    // The application runs as long as its window.
+    // The application runs as long as its window. Once it has gone, later starts wait for the
+    // data folder's lock rather than hand their files to a program that is ending.
     gtk_application_add_window(app_, GTK_WINDOW(window_));
+    g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         auto* host = static_cast<GtkHost*>(self);
+                         if (host->listening_) g_source_remove(std::exchange(host->listening_, 0));
+                         host->lock_.stop_listening();
+                     }),
+                     this);
 
     webkit_web_view_load_uri(view_, start_uri().c_str());
     trace_point("page requested");
@@ -582,7 +772,9 @@ void GtkHost::tell_storage() {
 }
 
 // The page comes back by a reload (its autosave restores the session) and the user is told; a
-// page whose process ends again within a minute of that is left alone, and the user is told so.
+// page whose process ends again while it comes back, or within a minute of having come back, is
+// left alone, and the user is told so. The minute counts from the reloaded page's load, however
+// long that took: a page that ends during each of its slow loads is not reloaded for ever.
 void GtkHost::page_process_ended(WebKitWebProcessTerminationReason reason) {
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
     printing_ = false;
@@ -590,7 +782,7 @@ void GtkHost::page_process_ended(WebKitWebProcessTerminationReason reason) {
     if (dialogs_closed) std::fprintf(stderr, "quorvel: the page's open dialog was closed with it; nothing came of it\n");
     const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory" : "stopped";
     const gint64 now = g_get_monotonic_time();
-    if (reloaded_at_ && now - reloaded_at_ < 60 * G_USEC_PER_SEC) {
+    if (reloading_ || (reloaded_at_ && now - reloaded_at_ < 60 * G_USEC_PER_SEC)) {
         std::fprintf(stderr, "quorvel: the page's process %s again at once; not reloading\n", why);
         show_notice(GTK_MESSAGE_ERROR,
                     "The page stopped again right after it was reloaded, so Quorvel leaves it stopped. Your work up to "
@@ -598,7 +790,8 @@ void GtkHost::page_process_ended(WebKitWebProcessTerminationReason reason) {
         return;
     }
     std::fprintf(stderr, "quorvel: the page's process %s; reloading\n", why);
-    reloaded_at_ = now;
+    reloading_ = true;
+    reload_after_ = document_.load();
     show_notice(GTK_MESSAGE_WARNING,
                 dialogs_closed ? "The page stopped unexpectedly and was reloaded; your work was restored from its last "
                                  "autosave. Its open dialog was closed with it, and nothing was saved or opened from it."
@@ -871,6 +1064,10 @@ void GtkHost::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoint
         if (!host->on_origin(webkit_web_view_get_uri(view))) webkit_web_view_load_uri(view, host->start_uri().c_str());
     } else if (event == WEBKIT_LOAD_FINISHED) {
         trace_point("load finished");
+        if (host->reloading_ && host->document_.load() > host->reload_after_) {
+            host->reloading_ = false;
+            host->reloaded_at_ = g_get_monotonic_time();
+        }
         if (host->opening_script_) {
             webkit_user_content_manager_remove_script(webkit_web_view_get_user_content_manager(view),
                                                       host->opening_script_);
@@ -979,17 +1176,31 @@ GtkWidget* GtkHost::build_menu(const MenuNode& node) {
 }
 
 // Help ▸ About: the name, the version and its release date, and the licences of the program and
-// of what it carries.
+// of what it carries. The licences run to some 300 lines: the box opens tall enough to read them
+// (the toolkit's own size shows six), within the window, and can be made larger.
 void GtkHost::show_about() {
+    if (about_) {
+        gtk_window_present(GTK_WINDOW(about_));
+        return;
+    }
     const HostConfig& c = context_.config;
     const std::string comments = "Plan the microphones of an orchestral recording.\nVersion " + c.version +
                                  ", released " + c.release_date + ".";
     const std::string title = "About " + c.product_name;
     const std::string licences(embedded::notices());
-    gtk_show_about_dialog(GTK_WINDOW(window_), "title", title.c_str(), "program-name", c.product_name.c_str(), "version",
-                          c.version.c_str(), "comments", comments.c_str(), "logo-icon-name", c.identifier.c_str(),
-                          "copyright", "\u00a9 Velmarsund", "license", licences.c_str(), "wrap-license", TRUE,
-                          "website", "https://quorvel.app", nullptr);
+    about_ = GTK_WIDGET(g_object_new(GTK_TYPE_ABOUT_DIALOG, "title", title.c_str(), "program-name",
+                                     c.product_name.c_str(), "version", c.version.c_str(), "comments", comments.c_str(),
+                                     "logo-icon-name", c.identifier.c_str(), "copyright", "\u00a9 Velmarsund", "license",
+                                     licences.c_str(), "wrap-license", TRUE, "website", "https://quorvel.app",
+                                     "transient-for", window_, "destroy-with-parent", TRUE, "resizable", TRUE, nullptr));
+    const int width = gtk_widget_get_allocated_width(window_), height = gtk_widget_get_allocated_height(window_);
+    gtk_window_set_default_size(GTK_WINDOW(about_), std::min(720, width * 9 / 10), std::min(760, height * 9 / 10));
+    g_signal_connect(about_, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    g_signal_connect(about_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         static_cast<GtkHost*>(self)->about_ = nullptr;
+                     }),
+                     this);
+    gtk_window_present(GTK_WINDOW(about_));
 }
 
 // The page says which items can act ({id: true or false}); an item it does not name stays as it
@@ -1227,7 +1438,8 @@ std::string GtkHost::page_setup_file() const { return data_folder_ + "/page-setu
 std::string GtkHost::print_settings_file() const { return data_folder_ + "/print-settings.ini"; }
 
 GtkPageSetup* GtkHost::page_setup_for(PrintDocument document, bool to_file) const {
-    GtkPageSetup* setup = memory_only_storage_ ? nullptr : gtk_page_setup_new_from_file(page_setup_file().c_str(), nullptr);
+    // Read from the data folder itself, whoever writes it.
+    GtkPageSetup* setup = gtk_page_setup_new_from_file(page_setup_file().c_str(), nullptr);
     if (!setup) {
         setup = gtk_page_setup_new();
         GtkPaperSize* paper = gtk_paper_size_new(to_file ? GTK_PAPER_NAME_A4 : nullptr);  // nullptr: the locale's
@@ -1256,8 +1468,7 @@ void GtkHost::print(WebKitPrintOperation* op, PrintDocument document, const std:
         print_with(op, settings, setup, to_file);
         return;
     }
-    g_autoptr(GtkPrintSettings) settings =
-        memory_only_storage_ ? nullptr : gtk_print_settings_new_from_file(print_settings_file().c_str(), nullptr);
+    g_autoptr(GtkPrintSettings) settings = gtk_print_settings_new_from_file(print_settings_file().c_str(), nullptr);
     if (!settings) settings = gtk_print_settings_new();
     hooks_.choose_print_to_file(settings);
 
@@ -1271,8 +1482,11 @@ void GtkHost::print(WebKitPrintOperation* op, PrintDocument document, const std:
                                       GTK_PRINT_CAPABILITY_GENERATE_PS | GTK_PRINT_CAPABILITY_NUMBER_UP |
                                       GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT));
     gtk_print_unix_dialog_set_embed_page_setup(chooser, TRUE);
-    gtk_print_unix_dialog_set_settings(chooser, settings);
+    // The page set-up first: the dialog shows its paper and orientation only when it selects a
+    // printer, which the settings can make it do at once (once the printers are known, as on
+    // every print after the first); set later, the dialog would print it but show the last one.
     gtk_print_unix_dialog_set_page_setup(chooser, setup);
+    gtk_print_unix_dialog_set_settings(chooser, settings);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
 
     struct DialogPrint {
@@ -1310,7 +1524,7 @@ void GtkHost::print_dialog_answered(GtkPrintUnixDialog* dialog, int response, We
         gtk_widget_destroy(GTK_WIDGET(dialog));
         // The printer, its file and the paper are kept for the next print; the pages chosen
         // belong to this one.
-        if (!memory_only_storage_) {
+        if (storage_mode_ == Storage::Device) {
             g_autoptr(GtkPrintSettings) kept = gtk_print_settings_copy(settings);
             gtk_print_settings_unset(kept, GTK_PRINT_SETTINGS_PRINT_PAGES);
             gtk_print_settings_unset(kept, GTK_PRINT_SETTINGS_PAGE_RANGES);

@@ -172,28 +172,72 @@ void TestHooks::choose_print_to_file(GtkPrintSettings* settings) const {
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
 }
 
+namespace {
+
+// What the print dialog's orientation box shows ("Portrait", "Landscape", …): the text of the
+// combo box beneath `widget` that offers "Landscape"; empty when there is none.
+std::string shown_orientation(GtkWidget* widget) {
+    if (GTK_IS_COMBO_BOX(widget)) {
+        GtkTreeModel* model = gtk_combo_box_get_model(GTK_COMBO_BOX(widget));
+        GtkTreeIter it, active;
+        bool offers = false;
+        if (model && gtk_tree_model_get_n_columns(model) > 0 && gtk_tree_model_get_column_type(model, 0) == G_TYPE_STRING &&
+            gtk_tree_model_get_iter_first(model, &it)) {
+            do {
+                g_autofree gchar* text = nullptr;
+                gtk_tree_model_get(model, &it, 0, &text, -1);
+                offers = offers || (text && std::strcmp(text, "Landscape") == 0);
+            } while (gtk_tree_model_iter_next(model, &it));
+        }
+        if (offers && gtk_combo_box_get_active_iter(GTK_COMBO_BOX(widget), &active)) {
+            g_autofree gchar* text = nullptr;
+            gtk_tree_model_get(model, &active, 0, &text, -1);
+            return text ? text : "";
+        }
+    }
+    std::string found;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = nullptr;
+        gtk_container_forall(GTK_CONTAINER(widget), [](GtkWidget* w, gpointer list) {
+            *static_cast<GList**>(list) = g_list_prepend(*static_cast<GList**>(list), w);
+        }, &children);
+        for (GList* l = children; l && found.empty(); l = l->next) found = shown_orientation(GTK_WIDGET(l->data));
+        g_list_free(children);
+    }
+    return found;
+}
+
+}  // namespace
+
 void TestHooks::press_print_when_ready() const {
-    if (first_line_of(test_variable(automation_, "QUORVEL_TEST_PRINT_DIALOG")).empty()) return;
+    const std::string pdf = first_line_of(test_variable(automation_, "QUORVEL_TEST_PRINT_DIALOG"));
+    if (pdf.empty()) return;
     // Watched from the main loop (a dialog run in a loop of its own still turns it).
-    g_timeout_add(50, [](gpointer) -> gboolean {
-        return guarded("test print dialog", []() -> gboolean {
+    // What the dialog shows goes to "<PDF path>.dialog" as it is pressed.
+    auto* shown = new std::string(pdf + ".dialog");
+    g_timeout_add_full(G_PRIORITY_DEFAULT, 50, [](gpointer p) -> gboolean {
+        return guarded("test print dialog", [p]() -> gboolean {
             GList* windows = gtk_window_list_toplevels();
             GtkWidget* print = nullptr;
+            std::string orientation;
             for (GList* l = windows; l && !print; l = l->next) {
                 if (!GTK_IS_PRINT_UNIX_DIALOG(l->data) || !gtk_widget_get_mapped(GTK_WIDGET(l->data))) continue;
                 auto* dialog = GTK_PRINT_UNIX_DIALOG(l->data);
                 GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(dialog);
                 GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
                 if (printer && std::strcmp(gtk_printer_get_name(printer), kFilePrinter) == 0 &&
-                    gtk_printer_has_details(printer) && button && gtk_widget_is_sensitive(button))
+                    gtk_printer_has_details(printer) && button && gtk_widget_is_sensitive(button)) {
                     print = button;
+                    orientation = shown_orientation(GTK_WIDGET(dialog));
+                }
             }
             g_list_free(windows);
             if (!print) return G_SOURCE_CONTINUE;
+            std::ofstream(*static_cast<std::string*>(p)) << "orientation=" << orientation << "\n";
             gtk_button_clicked(GTK_BUTTON(print));
             return G_SOURCE_REMOVE;
         });
-    }, nullptr);
+    }, shown, [](gpointer p) { delete static_cast<std::string*>(p); });
 }
 
 void TestHooks::dialog_print_ended(const std::string& error) const {

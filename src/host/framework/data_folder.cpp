@@ -1,0 +1,302 @@
+#include "framework/data_folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace quorvel {
+
+namespace {
+
+constexpr const char* kHandoverName = "quorvel-open 1";
+constexpr size_t kMaxHandoverBytes = 1 << 20;
+constexpr size_t kMaxHandoverFiles = 1000;
+
+std::string sys_error(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// The address of the socket beside the lock, reached through the folder's descriptor: short
+// whatever the folder's path, and the folder that was opened, whatever its path leads to since.
+bool socket_address(int folder, sockaddr_un* address) {
+    std::memset(address, 0, sizeof *address);
+    address->sun_family = AF_UNIX;
+    const int n = std::snprintf(address->sun_path, sizeof address->sun_path, "/proc/self/fd/%d/%s", folder, kSocketName);
+    return n > 0 && size_t(n) < sizeof address->sun_path;
+}
+
+int64_t now_ms() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Waits for `events` on `fd` until `deadline` (of now_ms); false when the time ran out.
+bool wait_for(int fd, short events, int64_t deadline) {
+    for (;;) {
+        const int64_t left = deadline - now_ms();
+        if (left <= 0) return false;
+        pollfd p{fd, events, 0};
+        const int n = ::poll(&p, 1, int(left));
+        if (n > 0) return true;
+        if (n < 0 && errno != EINTR) return false;
+    }
+}
+
+}  // namespace
+
+const char* storage_name(Storage storage) {
+    switch (storage) {
+        case Storage::Device: return "device";
+        case Storage::ReadOnly: return "read-only";
+        case Storage::InUse: return "in-use";
+        case Storage::Memory: break;
+    }
+    return "memory";
+}
+
+FolderLock FolderLock::take(int folder, bool listen) {
+    FolderLock l;
+    // A link or anything else that is not a plain file in the lock's place is taken away first:
+    // the lock never reaches out of the folder.
+    struct stat st;
+    if (::fstatat(folder, kLockName, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
+        ::unlinkat(folder, kLockName, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0);
+    l.lock_ = Fd(::openat(folder, kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (!l.lock_) {
+        l.error_ = sys_error(std::string("cannot open ") + kLockName);
+        return l;
+    }
+    if (::fstat(l.lock_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        l.error_ = std::string(kLockName) + " is not a plain file";
+        return l;
+    }
+    if (::flock(l.lock_.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) l.state_ = State::Taken;
+        else l.error_ = sys_error(std::string("cannot lock ") + kLockName);
+        return l;
+    }
+    l.state_ = State::Held;
+    if (!listen) return l;
+    // What is left at the socket's name belongs to a program that has ended.
+    ::unlinkat(folder, kSocketName, 0);
+    sockaddr_un address;
+    l.listener_ = Fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!l.listener_ || !socket_address(folder, &address) ||
+        ::bind(l.listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(l.listener_.get(), 16) != 0) {
+        // Held all the same: later starts then find no one to hand their files to and say so.
+        l.error_ = sys_error(std::string("cannot listen on ") + kSocketName);
+        l.listener_ = Fd();
+    }
+    return l;
+}
+
+void FolderLock::stop_listening() { listener_ = Fd(); }
+
+std::string handover_message(const std::vector<std::string>& addresses) {
+    std::string m = std::string(kHandoverName) + "\n";
+    for (const auto& a : addresses) m += a + "\n";
+    return m + "\n";
+}
+
+HandoverReader::Status HandoverReader::feed(const char* data, size_t size) {
+    for (size_t i = 0; i < size && status_ == Status::More; ++i) {
+        if (++total_ > kMaxHandoverBytes) {
+            status_ = Status::Refused;
+            break;
+        }
+        const char c = data[i];
+        if (c != '\n') {
+            // Addresses are escaped: no control characters in them.
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) status_ = Status::Refused;
+            else line_ += c;
+            continue;
+        }
+        if (!named_) {
+            named_ = line_ == kHandoverName;
+            if (!named_) status_ = Status::Refused;
+        } else if (line_.empty()) {
+            status_ = Status::Done;
+        } else if (addresses_.size() == kMaxHandoverFiles) {
+            status_ = Status::Refused;
+        } else {
+            addresses_.push_back(line_);
+        }
+        line_.clear();
+    }
+    return status_;
+}
+
+bool peer_is_this_user(int connection) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    return ::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::geteuid();
+}
+
+std::string hand_over(int folder, const std::vector<std::string>& addresses, int wait_ms) {
+    const int64_t deadline = now_ms() + wait_ms;
+    struct stat st;
+    if (::fstatat(folder, kSocketName, &st, AT_SYMLINK_NOFOLLOW) != 0) return sys_error("no socket to hand over to");
+    if (!S_ISSOCK(st.st_mode)) return std::string(kSocketName) + " is not a socket";
+    sockaddr_un address;
+    if (!socket_address(folder, &address)) return "the socket's address is too long";
+    Fd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!s) return sys_error("cannot make a socket");
+    if (::connect(s.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (errno != EAGAIN && errno != EINPROGRESS) return sys_error("cannot reach the program running");
+        if (!wait_for(s.get(), POLLOUT, deadline)) return "the program running does not answer";
+        int err = 0;
+        socklen_t len = sizeof err;
+        ::getsockopt(s.get(), SOL_SOCKET, SO_ERROR, &err, &len);
+        if (err != 0) {
+            errno = err;
+            return sys_error("cannot reach the program running");
+        }
+    }
+    if (!peer_is_this_user(s.get())) return "the socket belongs to another user";
+    const std::string message = handover_message(addresses);
+    for (size_t done = 0; done < message.size();) {
+        const ssize_t n = ::send(s.get(), message.data() + done, message.size() - done, MSG_NOSIGNAL);
+        if (n > 0) {
+            done += size_t(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            if (!wait_for(s.get(), POLLOUT, deadline)) return "the program running does not answer";
+        } else {
+            return sys_error("the program running went away");
+        }
+    }
+    std::string answer;
+    char buf[64];
+    while (answer.size() < std::strlen(kHandoverTaken)) {
+        const ssize_t n = ::recv(s.get(), buf, sizeof buf, 0);
+        if (n > 0) answer.append(buf, size_t(n));
+        else if (n == 0) return "the program running went away";
+        else if (errno == EINTR) continue;
+        else if (errno != EAGAIN) return sys_error("the program running went away");
+        else if (!wait_for(s.get(), POLLIN, deadline)) return "the program running does not answer";
+    }
+    return answer == kHandoverTaken ? std::string() : "the program running answered " + answer;
+}
+
+namespace {
+
+std::string copy_file(int from, int to, const std::string& name, uint64_t* left) {
+    Fd in(::openat(from, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!in) return sys_error("cannot read " + name);
+    struct stat st;
+    if (::fstat(in.get(), &st) != 0) return sys_error("cannot read " + name);
+    if (!S_ISREG(st.st_mode)) return {};  // swapped for something else since it was listed
+    Fd out(::openat(to, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!out) return sys_error("cannot copy " + name);
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in.get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return sys_error("cannot read " + name);
+        if (n == 0) break;
+        if (uint64_t(n) > *left) return "the data folder holds too much to copy";
+        *left -= uint64_t(n);
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out.get(), buf + done, size_t(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) return sys_error("cannot copy " + name);
+            done += w;
+        }
+    }
+    return {};
+}
+
+std::string copy_tree(int from, int to, uint64_t* left, int depth) {
+    if (depth > 32) return "the data folder is nested too deep to copy";
+    const int listing = ::openat(from, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return sys_error("cannot list the data folder");
+    DIR* d = ::fdopendir(listing);
+    if (!d) {
+        ::close(listing);
+        return sys_error("cannot list the data folder");
+    }
+    std::vector<std::pair<std::string, bool>> entries;  // name, folder
+    while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == ".." || (depth == 0 && (name == kLockName || name == kSocketName))) continue;
+        struct stat st;
+        if (::fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) entries.emplace_back(name, true);
+        else if (S_ISREG(st.st_mode)) entries.emplace_back(name, false);
+    }
+    ::closedir(d);
+    for (const auto& [name, folder] : entries) {
+        if (!folder) {
+            if (std::string e = copy_file(from, to, name, left); !e.empty()) return e;
+            continue;
+        }
+        Fd sub_from(::openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!sub_from) continue;  // swapped for a link since it was listed
+        if (::mkdirat(to, name.c_str(), 0700) != 0) return sys_error("cannot copy " + name);
+        Fd sub_to(::openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!sub_to) return sys_error("cannot copy " + name);
+        if (std::string e = copy_tree(sub_from.get(), sub_to.get(), left, depth + 1); !e.empty()) return e;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string copy_folder_tree(int from, int to, uint64_t max_bytes) {
+    uint64_t left = max_bytes;
+    return copy_tree(from, to, &left, 0);
+}
+
+void remove_stale_copies(int parent, const std::string& prefix) {
+    const int listing = ::openat(parent, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!d) {
+        if (listing >= 0) ::close(listing);
+        return;
+    }
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(d))
+        if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) names.emplace_back(e->d_name);
+    ::closedir(d);
+    for (const auto& name : names) {
+        struct stat st;
+        if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        Fd copy(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!copy) continue;
+        const FolderLock unused = FolderLock::take(copy.get(), false);
+        if (unused.state() == FolderLock::State::Held) remove_tree(parent, name);
+    }
+}
+
+void remove_tree(int parent, const std::string& name) {
+    if (::unlinkat(parent, name.c_str(), 0) == 0 || (errno != EISDIR && errno != EPERM)) return;
+    Fd dir(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir) {
+        const int listing = ::openat(dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (DIR* d = listing >= 0 ? ::fdopendir(listing) : nullptr) {
+            std::vector<std::string> names;
+            while (dirent* e = ::readdir(d))
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+            ::closedir(d);
+            for (const auto& n : names) remove_tree(dir.get(), n);
+        } else if (listing >= 0) {
+            ::close(listing);
+        }
+    }
+    ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,95 @@
+// The data folder and the one program that writes it. The program that holds the folder's lock
+// (an advisory lock on `quorvel.lock`, which the system lets go when the program ends, however it
+// ends) is the one program of that folder: it listens on `quorvel.socket` beside the lock, and a
+// later start that finds the lock taken hands its files to it there and ends. A start that can
+// neither take the lock nor reach its holder, or that finds the folder read-only, runs on a
+// private copy of the folder: it shows what the folder holds and writes nothing back.
+// Nothing here follows a link inside the folder. Plain POSIX, no toolkit.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plugins/safe_files.h"
+
+namespace quorvel {
+
+// Where the page's storage lives: the data folder itself; a copy of it, the folder being
+// read-only or another program's; or memory alone, with nothing read (the folder can be neither
+// made nor read). What the page stores outlasts the program only in the first.
+enum class Storage { Device, ReadOnly, InUse, Memory };
+// "device", "read-only", "in-use", "memory": the page's names for them.
+const char* storage_name(Storage storage);
+
+inline constexpr const char* kLockName = "quorvel.lock";
+inline constexpr const char* kSocketName = "quorvel.socket";
+
+class FolderLock {
+public:
+    enum class State { Held, Taken, Failed };
+
+    // Tries once, without waiting, to take the lock of the folder open as `folder`. Held: this
+    // program holds it and, when asked to `listen`, listens (a stale socket left by a program
+    // that ended is replaced). Taken: another program holds it. Failed: no lock can be had here
+    // (`error` says why).
+    static FolderLock take(int folder, bool listen = true);
+
+    State state() const { return state_; }
+    const std::string& error() const { return error_; }
+    // While held: the listening socket (non-blocking), -1 once listening has stopped.
+    int listener() const { return listener_.get(); }
+    // Later starts are refused from now on (they wait for the lock instead); the lock stays
+    // until the program ends.
+    void stop_listening();
+
+private:
+    State state_ = State::Failed;
+    std::string error_;
+    Fd lock_, listener_;
+};
+
+// A later start's message: a line naming the message, then the addresses of its files one a
+// line, then an empty line. The holder answers kHandoverTaken once it has them.
+std::string handover_message(const std::vector<std::string>& addresses);
+inline constexpr const char* kHandoverTaken = "taken\n";
+
+// Reads a handover message as its bytes arrive, within bounds: anything else, or more than
+// 1 MiB or 1,000 files, is refused.
+class HandoverReader {
+public:
+    enum class Status { More, Done, Refused };
+    Status feed(const char* data, size_t size);
+    Status status() const { return status_; }
+    const std::vector<std::string>& addresses() const { return addresses_; }
+
+private:
+    Status status_ = Status::More;
+    bool named_ = false;
+    size_t total_ = 0;
+    std::string line_;
+    std::vector<std::string> addresses_;
+};
+
+// Whether the peer of a connected local socket is a program of this user.
+bool peer_is_this_user(int connection);
+
+// Hands `addresses` to the program that holds the lock of the folder open as `folder` and waits
+// at most `wait_ms` for it to say it took them. Empty when it did, else what went wrong.
+std::string hand_over(int folder, const std::vector<std::string>& addresses, int wait_ms);
+
+// Copies what the folder open as `from` holds into the folder open as `to` (empty but for its
+// own lock): folders and regular files, at most `max_bytes` of them in all and 32 folders deep;
+// links, special files and the lock and socket of `from` are left out, never followed. Empty
+// when done, else what stopped it (the copy is then partial).
+std::string copy_folder_tree(int from, int to, uint64_t max_bytes);
+
+// Removes the folders named `prefix`… beneath the folder open as `parent` that belong to this
+// user and whose lock no program holds: copies whose program has ended (a folder made but not
+// locked yet is taken for one too; that moment is brief).
+void remove_stale_copies(int parent, const std::string& prefix);
+
+// Removes the entry `name` beneath the folder open as `parent`, and, when it is a folder,
+// everything in it; links are removed, never followed.
+void remove_tree(int parent, const std::string& name);
+
+}  // namespace quorvel

@@ -1,0 +1,160 @@
+// The data folder and the one program that writes it. A later start finds the program holding
+// the folder through its lock (here without a session bus) and hands its files over; a program
+// that may not write the folder (another holds it, or it is read-only) shows what the folder
+// holds, writes nothing to it and says so above everything else.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { openHost, launchHost, tempHome, readOnly, findWindows, until } = require('./lib/host');
+
+const DATA = ['data', 'com.velmarsund.quorvel'];
+// No session bus: the address leads nowhere.
+const noBus = (home) => ({ DBUS_SESSION_BUS_ADDRESS: 'unix:path=' + path.join(home, 'no-bus') });
+
+// Names the session `name` and waits until the autosave holds it.
+async function saveAs(s, name) {
+  await s.exec(`document.getElementById('sessionName').value = arguments[0]; autosave(); _flushAutosave();`, name);
+  await s.waitFor(`return (localStorage.getItem('quorvel_autosave') || '').includes(arguments[0])`, name);
+}
+
+const SHOWN = `return _initApp.done === true && _sessionName() === arguments[0]`;
+// Where the page's storage is, whether it lasts, and the storage notice shown (or null).
+const STORAGE = `return [window.QuorvelNative.storage, _store.persistent,
+  (Array.from(document.querySelectorAll('.toast')).find(t => /data folder/.test(t.textContent)) || {}).textContent || null]`;
+
+// A data backup holding one named microphone.
+function backup(file, session) {
+  fs.writeFileSync(file, JSON.stringify({ session, mics: [{ id: 'm1', ch: 1, name: 'Harp spot', stand: 'Tall', x: 0, z: 10, height: 10 }] }));
+  return file;
+}
+
+test('later starts hand their files to the program holding the data folder, and one that crashed holds nothing', async (t) => {
+  const home = tempHome();
+  const env = noBus(home);
+  const first = await openHost({ home, env });
+  t.after(() => first.close());
+  await first.session.waitFor('return _initApp.done === true');
+  const s = first.session;
+  await s.exec(`window.__toasts = []; const t = window.toast;
+    window.toast = (msg, ...rest) => { window.__toasts.push(msg); return t(msg, ...rest); };`);
+
+  // [what is given, the status the start ends with, what the running window then shows]
+  const handed = backup(path.join(home, 'handed.json'), 'Handed');
+  const missing = path.join(home, 'missing hall.json');
+  for (const [what, args, status, check] of [
+    ['a session file', [handed], 0, () => s.waitFor(SHOWN, 'Handed')],
+    ['nothing', [], 0, async () => assert.equal(await s.exec(SHOWN, 'Handed'), true)],
+    ['a file that cannot be read', [missing], 1, () => s.waitFor('return window.__toasts.find(m => /missing hall/.test(m))')],
+  ]) {
+    await t.test(what, async () => {
+      const later = launchHost({ home, env, args });
+      t.after(() => later.stop());
+      assert.deepEqual(await later.exited, { code: status, signal: null });
+      assert.deepEqual(await findWindows('--pid', later.proc.pid), [], 'no window of its own');
+      await check();
+    });
+  }
+
+  await t.test('a program that crashed leaves the folder to the next, which takes later starts in turn', async () => {
+    process.kill(first.driver.hostPid(), 'SIGKILL');
+    await first.close();
+    const next = await openHost({ home, env });
+    t.after(() => next.close());
+    await next.session.waitFor(SHOWN, 'Handed');
+    assert.deepEqual((await next.session.exec(STORAGE)).slice(0, 2), ['device', true]);
+    const later = launchHost({ home, env, args: [backup(path.join(home, 'again.json'), 'Again')] });
+    t.after(() => later.stop());
+    assert.deepEqual(await later.exited, { code: 0, signal: null });
+    await next.session.waitFor(SHOWN, 'Again');
+  });
+});
+
+test('a second program on the data folder keeps nothing there, and the first loses nothing, closed in either order', async (t) => {
+  for (const closedFirst of ['first', 'second']) {
+    await t.test(`the ${closedFirst} closed first`, async () => {
+      const home = tempHome();
+      const env = noBus(home);
+      const first = await openHost({ home, env });
+      t.after(() => first.close());
+      await first.session.waitFor('return _initApp.done === true');
+      await saveAs(first.session, 'First early');
+
+      // Under automation a later start keeps a window of its own: it cannot hand over.
+      const second = await openHost({ home, env });
+      t.after(() => second.close());
+      await second.session.waitFor(SHOWN, 'First early');
+      const [storage, lasts, notice] = await second.session.exec(STORAGE);
+      assert.deepEqual([storage, lasts], ['in-use', false]);
+      assert.match(notice, /Another Quorvel window is using this data folder, .*keeps nothing you change/);
+      await saveAs(second.session, 'Second edit');
+      await saveAs(first.session, 'First late');
+
+      const [a, b] = closedFirst === 'first' ? [first, second] : [second, first];
+      await a.close();
+      await b.close();
+      const next = await openHost({ home, env });
+      t.after(() => next.close());
+      await next.session.waitFor(SHOWN, 'First late');
+      assert.deepEqual((await next.session.exec(STORAGE)).slice(0, 2), ['device', true]);
+      const stored = await next.session.exec(`return Object.keys(localStorage).map(k => localStorage.getItem(k)).join('\\n')`);
+      assert.ok(!stored.includes('Second edit'), 'the second program wrote nothing to the folder');
+    });
+  }
+});
+
+test('a read-only data folder shows the saved plan and print settings, writes nothing and says so above the welcome', async (t) => {
+  const home = tempHome();
+  const data = path.join(home, ...DATA);
+  const earlier = await openHost({ home });
+  try {
+    await earlier.session.waitFor('return _initApp.done === true');
+    await saveAs(earlier.session, 'Kept plan');
+  } finally {
+    await earlier.close();
+  }
+  // The paper last chosen in the print dialog.
+  fs.writeFileSync(path.join(data, 'page-setup.ini'),
+    '[Page Setup]\nPPDName=Letter\nDisplayName=US Letter\nWidth=215.9\nHeight=279.4\n' +
+    'MarginTop=6.35\nMarginBottom=6.35\nMarginLeft=6.35\nMarginRight=6.35\nOrientation=portrait\n');
+  const listing = () => fs.readdirSync(data, { recursive: true }).sort()
+    .map((f) => [f, fs.lstatSync(path.join(data, f)).mtimeMs]);
+  const before = listing();
+  const unlock = await readOnly(data);
+  t.after(unlock);
+
+  const pdf = path.join(home, 'plot.pdf');
+  const host = await openHost({ home, env: { QUORVEL_TEST_PRINT_TO: pdf } });
+  t.after(() => host.close());
+  const s = host.session;
+  await s.waitFor(SHOWN, 'Kept plan');
+  const [storage, lasts, notice] = await s.exec(STORAGE);
+  assert.deepEqual([storage, lasts], ['read-only', false]);
+  assert.match(notice, /Quorvel cannot write to its data folder, so it shows your plan as last saved there/);
+
+  await t.test('the notice stands above the welcome', async () => {
+    // Automation never gets the welcome by itself.
+    const top = await s.waitFor(`document.getElementById('onboardingModal').classList.add('active');
+      const notice = Array.from(document.querySelectorAll('.toast')).find(t => /data folder/.test(t.textContent));
+      const r = notice.getBoundingClientRect();
+      const x = r.left + r.width / 2, y = r.top + r.height / 2;
+      return getComputedStyle(notice).opacity === '1' && r.top >= 0 && r.bottom <= innerHeight &&
+        notice.contains(document.elementFromPoint(x, y)) && document.elementFromPoint(x, y).closest('.toast') === notice;`);
+    assert.equal(top, true);
+  });
+
+  await t.test('the paper kept there is printed on', async () => {
+    await s.exec('printMicPlot()');
+    await until(() => fs.existsSync(`${pdf}.done`), 'the printout');
+    assert.equal(fs.readFileSync(`${pdf}.done`, 'utf8'), 'ok');
+    const info = require('node:child_process').execFileSync('pdfinfo', [pdf]).toString();
+    assert.match(info, /Page size:\s+792 x 612 pts/);
+  });
+
+  await t.test('edits are kept while it runs and never reach the folder', async () => {
+    await saveAs(s, 'Changed here');
+    await host.close();
+    assert.deepEqual(listing(), before);
+  });
+});

@@ -1,0 +1,231 @@
+// The data folder's lock, the handover of a later start's files, and the copy a start runs on
+// when it may not write the folder, against real files in a temporary folder.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "framework/data_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace quorvel {
+namespace {
+
+class DataFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/quorvel-data-test-XXXXXX";
+        root_ = mkdtemp(tmpl);
+        data_ = root_ + "/data";
+        outside_ = root_ + "/outside";
+        fs::create_directories(data_);
+        fs::create_directories(outside_);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    Fd open_dir(const std::string& path) const { return Fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }
+    static void write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+    static std::string read(const std::string& path) {
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    std::string root_, data_, outside_;
+};
+
+TEST_F(DataFolderTest, OneHolderAtATimeAndTheLockGoesWithIt) {
+    Fd folder = open_dir(data_);
+    {
+        FolderLock first = FolderLock::take(folder.get());
+        ASSERT_EQ(first.state(), FolderLock::State::Held) << first.error();
+        EXPECT_GE(first.listener(), 0);
+        EXPECT_TRUE(fs::is_socket(data_ + "/" + kSocketName));
+        // Each take opens the lock afresh, as another program would.
+        EXPECT_EQ(FolderLock::take(folder.get()).state(), FolderLock::State::Taken);
+        first.stop_listening();
+        EXPECT_EQ(first.listener(), -1);
+        EXPECT_EQ(FolderLock::take(folder.get()).state(), FolderLock::State::Taken) << "the lock outlasts listening";
+    }
+    // Its holder gone (as a program that crashed), the lock is free, and the socket it left
+    // behind is replaced.
+    FolderLock next = FolderLock::take(folder.get());
+    ASSERT_EQ(next.state(), FolderLock::State::Held) << next.error();
+    EXPECT_GE(next.listener(), 0);
+}
+
+TEST_F(DataFolderTest, LinksInTheLocksAndTheSocketsPlaceAreNotFollowed) {
+    const std::string target = outside_ + "/precious";
+    write(target, "keep");
+    for (const char* name : {kLockName, kSocketName}) fs::create_symlink(target, data_ + "/" + name);
+    Fd folder = open_dir(data_);
+    FolderLock lock = FolderLock::take(folder.get());
+    ASSERT_EQ(lock.state(), FolderLock::State::Held) << lock.error();
+    EXPECT_EQ(read(target), "keep");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data_ + "/" + kLockName)));
+    EXPECT_TRUE(fs::is_socket(fs::symlink_status(data_ + "/" + kSocketName)));
+    EXPECT_EQ(fs::directory_iterator(outside_)->path(), target);
+
+    // A later start does not hand its files through a link either, even to a live socket.
+    const std::string other = root_ + "/other";
+    fs::create_directories(other);
+    fs::create_symlink(data_ + "/" + kSocketName, other + "/" + kSocketName);
+    Fd other_folder = open_dir(other);
+    EXPECT_EQ(hand_over(other_folder.get(), {"file:///x.json"}, 10000), std::string(kSocketName) + " is not a socket");
+}
+
+TEST_F(DataFolderTest, ALaterStartsFilesReachTheHolder) {
+    Fd folder = open_dir(data_);
+    FolderLock lock = FolderLock::take(folder.get());
+    ASSERT_EQ(lock.state(), FolderLock::State::Held);
+    HandoverReader reader;
+    std::thread holder([&] {
+        // Waits for the one connection, then reads it whole and answers.
+        int conn = -1;
+        for (;;) {
+            conn = ::accept4(lock.listener(), nullptr, nullptr, SOCK_CLOEXEC);
+            if (conn >= 0 || errno != EAGAIN) break;
+            std::this_thread::yield();
+        }
+        ASSERT_GE(conn, 0);
+        EXPECT_TRUE(peer_is_this_user(conn));
+        char buf[7];
+        while (reader.status() == HandoverReader::Status::More) {
+            const ssize_t n = ::read(conn, buf, sizeof buf);
+            if (n <= 0) break;
+            reader.feed(buf, size_t(n));
+        }
+        ASSERT_EQ(::write(conn, kHandoverTaken, std::strlen(kHandoverTaken)), ssize_t(std::strlen(kHandoverTaken)));
+        ::close(conn);
+    });
+    const std::vector<std::string> files = {"file:///home/me/first%20hall.json", "file:///home/me/second.json"};
+    EXPECT_EQ(hand_over(folder.get(), files, 60 * 60 * 1000), "");
+    holder.join();
+    EXPECT_EQ(reader.status(), HandoverReader::Status::Done);
+    EXPECT_EQ(reader.addresses(), files);
+}
+
+TEST_F(DataFolderTest, AHolderThatNeverAnswersOrIsGoneIsReportedNotWaitedForEver) {
+    Fd folder = open_dir(data_);
+    EXPECT_NE(hand_over(folder.get(), {}, 60 * 60 * 1000).find("no socket"), std::string::npos);
+    FolderLock lock = FolderLock::take(folder.get());
+    ASSERT_EQ(lock.state(), FolderLock::State::Held);
+    // Connected (the system queues it) but never read: the wait ends with the time given.
+    EXPECT_EQ(hand_over(folder.get(), {"file:///x.json"}, 50), "the program running does not answer");
+    // Listening stopped while the lock is held (a program closing): refused at once.
+    lock.stop_listening();
+    EXPECT_NE(hand_over(folder.get(), {"file:///x.json"}, 60 * 60 * 1000).find("cannot reach"), std::string::npos);
+}
+
+TEST_F(DataFolderTest, TheHandoverReaderTakesOnlyItsOwnMessageWithinBounds) {
+    using S = HandoverReader::Status;
+    const std::string good = handover_message({"file:///a.json", "file:///b%0A.json"});
+    struct Case {
+        const char* what;
+        std::string bytes;
+        S status;
+        size_t files;
+    };
+    const Case cases[] = {
+        {"its message", good, S::Done, 2},
+        {"no files", handover_message({}), S::Done, 0},
+        {"cut short", good.substr(0, good.size() - 1), S::More, 2},
+        {"another message", "GET / HTTP/1.0\n\n", S::Refused, 0},
+        {"a control character", "quorvel-open 1\nfile:///a\r.json\n\n", S::Refused, 0},
+        {"too many files", handover_message(std::vector<std::string>(1001, "file:///a.json")), S::Refused, 1000},
+        {"too large", "quorvel-open 1\n" + std::string(1 << 20, 'a') + "\n\n", S::Refused, 0},
+    };
+    for (const auto& c : cases) {
+        // Byte by byte as well as at once: the bytes arrive however the system splits them.
+        for (size_t step : {c.bytes.size(), size_t(1)}) {
+            HandoverReader r;
+            for (size_t at = 0; at < c.bytes.size(); at += step) r.feed(c.bytes.data() + at, std::min(step, c.bytes.size() - at));
+            EXPECT_EQ(r.status(), c.status) << c.what;
+            EXPECT_EQ(r.addresses().size(), c.files) << c.what;
+        }
+    }
+}
+
+TEST_F(DataFolderTest, TheCopyTakesFoldersAndFilesAndLeavesLinksAndSpecialFilesOut) {
+    fs::create_directories(data_ + "/localstorage/deeper");
+    write(data_ + "/localstorage/quorvel_localhost_0.localstorage", "the saved plan");
+    write(data_ + "/localstorage/deeper/more", "more");
+    write(data_ + "/print-settings.ini", "[Print Settings]\n");
+    write(outside_ + "/secret", "not ours");
+    fs::create_symlink(outside_ + "/secret", data_ + "/linked-file");
+    fs::create_directory_symlink(outside_, data_ + "/linked-folder");
+    ASSERT_EQ(::mkfifo((data_ + "/pipe").c_str(), 0600), 0);
+
+    const std::string copy = root_ + "/copy";
+    fs::create_directories(copy);
+    Fd from = open_dir(data_), to = open_dir(copy);
+    ASSERT_EQ(copy_folder_tree(from.get(), to.get(), 1 << 20), "");
+    std::vector<std::string> copied;
+    for (const auto& e : fs::recursive_directory_iterator(copy)) copied.push_back(fs::relative(e.path(), copy).string());
+    std::sort(copied.begin(), copied.end());
+    EXPECT_EQ(copied, (std::vector<std::string>{"localstorage", "localstorage/deeper", "localstorage/deeper/more",
+                                                "localstorage/quorvel_localhost_0.localstorage", "print-settings.ini"}));
+    EXPECT_EQ(read(copy + "/localstorage/quorvel_localhost_0.localstorage"), "the saved plan");
+
+    // More than the bound: stopped, with the reason.
+    const std::string small = root_ + "/small";
+    fs::create_directories(small);
+    Fd small_fd = open_dir(small);
+    EXPECT_EQ(copy_folder_tree(from.get(), small_fd.get(), 10), "the data folder holds too much to copy");
+
+    // The folder's own lock and socket are not copied: the copy has a lock of its own.
+    FolderLock held = FolderLock::take(from.get());
+    const std::string locked = root_ + "/locked";
+    fs::create_directories(locked);
+    Fd locked_fd = open_dir(locked);
+    ASSERT_EQ(FolderLock::take(locked_fd.get(), false).state(), FolderLock::State::Held);
+    ASSERT_EQ(copy_folder_tree(from.get(), locked_fd.get(), 1 << 20), "");
+    EXPECT_FALSE(fs::exists(locked + "/" + kSocketName));
+
+    // Removed whole; what a link inside pointed to stays.
+    Fd root = open_dir(root_);
+    remove_tree(root.get(), "data");
+    EXPECT_FALSE(fs::exists(data_));
+    EXPECT_EQ(read(outside_ + "/secret"), "not ours");
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+TEST_F(DataFolderTest, CopiesWhoseProgramHasEndedAreRemovedOthersKept) {
+    for (const char* name : {"quorvel-data-ended", "quorvel-data-running", "quorvel-data-unlocked", "other-folder"}) {
+        fs::create_directories(root_ + "/" + name + "/localstorage");
+        write(root_ + "/" + name + "/localstorage/plan", "a plan");
+    }
+    fs::create_directory_symlink(outside_, root_ + "/quorvel-data-link");
+    write(outside_ + "/kept", "not ours");
+    Fd ended_fd = open_dir(root_ + "/quorvel-data-ended");
+    FolderLock::take(ended_fd.get(), false);  // taken and let go again, as by a program that ended
+    Fd running_fd = open_dir(root_ + "/quorvel-data-running");
+    FolderLock running = FolderLock::take(running_fd.get(), false);
+    ASSERT_EQ(running.state(), FolderLock::State::Held);
+
+    Fd root = open_dir(root_);
+    remove_stale_copies(root.get(), "quorvel-data-");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(root_)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"data", "other-folder", "outside", "quorvel-data-link", "quorvel-data-running"}));
+    EXPECT_EQ(read(outside_ + "/kept"), "not ours");
+}
+
+}  // namespace
+}  // namespace quorvel
