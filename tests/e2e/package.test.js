@@ -2,7 +2,8 @@
 // builds nothing), dated by the last commit as tools/package dates it, read with dpkg-deb, its
 // desktop entry, AppStream metadata and copyright file checked, its file types installed into a
 // scratch data folder beside other programs, then unpacked into a temporary root and started
-// from there.
+// from there. It is packed once for all the checks, and packed a second time (to compare the
+// bytes) and read by lintian while the other checks run.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -10,7 +11,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const { execFileSync } = require('node:child_process');
-const { openHost, tempDir, tempHome, dialogSeam, until, run, findWindows, visibleWindows } = require('./lib/host');
+const { openHost, tempDir, tempHome, memoryFolder, dialogSeam, until, run, findWindows, visibleWindows } = require('./lib/host');
 const { decodePng } = require('../../tools/png');
 
 const BUILD_DIR = process.env.QUORVEL_BUILD_DIR || path.resolve(__dirname, '../../build');
@@ -19,6 +20,10 @@ const APP_ID = 'com.velmarsund.quorvel';
 const ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256, 512];
 
 let deb, root, control, epoch;
+// The second packing and lintian's verdict, under way beside the first checks.
+let again, linted;
+// Started now, awaited by a test later: a failure is that test's, not an unhandled rejection.
+const meanwhile = (promise) => { promise.catch(() => {}); return promise; };
 
 // Packs the build tree into `out` as tools/package does; gives the package's path.
 async function pack(out) {
@@ -33,6 +38,10 @@ test.before(async () => {
   const work = tempDir();
   epoch = await run('git', ['-C', SOURCE_DIR, 'log', '-1', '--format=%ct']);
   deb = await pack(path.join(work, 'out'));
+  // The tree is built and its preinstall step done: the second packing builds nothing.
+  again = meanwhile(pack(path.join(tempDir(), 'out')));
+  // Exits non-zero on any error or warning, and prints them.
+  linted = meanwhile(run('lintian', ['--fail-on', 'error,warning', deb], { maxBuffer: 1 << 24 }));
   root = path.join(work, 'root');
   await run('dpkg-deb', ['-x', deb, root]);
   control = parseControl(await run('dpkg-deb', ['--field', deb]));
@@ -215,33 +224,6 @@ test('the desktop entry and the AppStream metadata validate and fit the package'
   assert.equal(release[1], control.Version, 'the release is the packaged version');
 });
 
-test('lintian finds nothing to warn of', async () => {
-  // Exits non-zero on any error or warning, and prints them.
-  await run('lintian', ['--fail-on', 'error,warning', deb], { maxBuffer: 1 << 24 });
-});
-
-test('two packings of the same tree are the same bytes, every file dated by the last commit', async () => {
-  const again = await pack(path.join(tempDir(), 'out'));
-  assert.ok(fs.readFileSync(again).equals(fs.readFileSync(deb)), 'the second packing differs from the first');
-  // Not merely packed within the same second: the archive's members and every file in them carry
-  // the commit's time. An ar member header: name (16), time (12), …
-  const bytes = fs.readFileSync(deb);
-  assert.equal(bytes.toString('latin1', 0, 8), '!<arch>\n');
-  for (let at = 8; at < bytes.length; at += 60 + Number(bytes.toString('latin1', at + 48, at + 58).trim()), at += at % 2) {
-    const name = bytes.toString('latin1', at, at + 16).trim();
-    assert.equal(bytes.toString('latin1', at + 16, at + 28).trim(), epoch, `the member ${name}`);
-  }
-  const when = new Date(Number(epoch) * 1000).toISOString().replace('T', ' ').slice(0, 19);
-  const work = tempDir();
-  for (const part of ['--fsys-tarfile', '--ctrl-tarfile']) {
-    const tarball = path.join(work, part.slice(2));
-    fs.writeFileSync(tarball, execFileSync('dpkg-deb', [part, deb], { maxBuffer: 1 << 26 }));
-    const listing = (await run('tar', ['--list', '--verbose', '--full-time', '--utc', '-f', tarball])).split('\n');
-    assert.ok(listing.length > 1, part);
-    for (const line of listing) assert.ok(line.includes(` ${when} `), `${part}: ${line} dated ${when}`);
-  }
-});
-
 // tools/package in a tree of its own, with stand-ins for what it runs after choosing the date
 // (setup, the build, CPack: the stand-in CPack notes the date it is given): in a git checkout of
 // its own it takes the last commit's time; without one (a release tarball, `git archive`, even
@@ -367,8 +349,14 @@ async function openUnpacked(args = [], { home, env, from = root } = {}) {
   return host;
 }
 
-test('the unpacked program opens its window on the page', async (t) => {
-  const host = await openUnpacked();
+// What the unpacked program saved of a session (a backup and a page file), which the tests below
+// give back to it and to the desktop's file types.
+let saved;
+
+test('the unpacked program opens its window on the page, and saves a session in both forms', async (t) => {
+  const home = tempHome();
+  const { env, pick } = dialogSeam(home);
+  const host = await openUnpacked([], { home, env });
   t.after(() => host.close());
   const s = host.session;
   await s.waitFor('return _initApp.done === true');
@@ -387,25 +375,27 @@ test('the unpacked program opens its window on the page', async (t) => {
     const classed = await findWindows('--classname', pattern);
     assert.ok(windows.some((w) => classed.includes(w)), `a window of the program among those of class ${StartupWMClass}`);
   });
+
+  await t.test('it saves a backup and a page file where the save dialog says', async () => {
+    const folder = path.join(home, 'saved');
+    fs.mkdirSync(folder);
+    await s.waitFor('return mics.length > 0');
+    await s.exec(`document.getElementById('sessionName').value = 'Package Night'; mics.length = 1;`);
+    for (const [name, save] of [['Hall_quorvel.json', 'saveSession()'], ['Hall.html', 'saveSessionHtml()']]) {
+      pick(path.join(folder, name));
+      await s.exec(save);
+      await until(() => fs.existsSync(path.join(folder, name)), `${name} saved`);
+    }
+    saved = folder;
+  });
 });
 
 test('the unpacked program opens a session file given on its command line', async (t) => {
-    const file = path.join(tempDir(), 'Package_Night_quorvel.json');
-    const first = await openUnpacked();
-    try {
-      await first.session.waitFor('return _initApp.done === true && mics.length > 0');
-      const rec = await first.session.exec(`
-        document.getElementById('sessionName').value = 'Package Night';
-        mics.length = 1;
-        return _backupRecord();`);
-      fs.writeFileSync(file, JSON.stringify(rec, null, 2));
-    } finally {
-      await first.close();
-    }
-    const host = await openUnpacked([file]);
-    t.after(() => host.close());
-    await host.session.waitFor('return _sessionName() === "Package Night" && mics.length === 1');
-  });
+  assert.ok(saved, 'the program saved a backup');
+  const host = await openUnpacked([path.join(saved, 'Hall_quorvel.json')]);
+  t.after(() => host.close());
+  await host.session.waitFor('return _sessionName() === "Package Night" && mics.length === 1');
+});
 
 // A workbook given to the program is read by the packaged workbook library, and the libraries are
 // the files installed beside the program: one a user has replaced is the one the page gets.
@@ -427,28 +417,14 @@ test('the unpacked program reads a workbook given on its command line, with the 
 // they sort after Quorvel's entry: with no mimeapps.list the first entry would win), and asked of
 // xdg-mime and GIO as the desktop asks them, with files the unpacked program saves.
 test('installing takes no file type from other programs; what the program saves opens in it, other JSON and HTML not', async () => {
-  const home = tempHome();
-  const { env, pick } = dialogSeam(home);
-  const saved = path.join(home, 'saved');
-  fs.mkdirSync(saved);
-  const host = await openUnpacked([], { home, env });
-  try {
-    await host.session.waitFor('return _initApp.done === true && mics.length > 0');
-    for (const [name, save] of [['Hall_quorvel.json', 'saveSession()'], ['Hall.html', 'saveSessionHtml()']]) {
-      pick(path.join(saved, name));
-      await host.session.exec(save);
-      await until(() => fs.existsSync(path.join(saved, name)), `${name} saved`);
-    }
-  } finally {
-    await host.close();
-  }
+  assert.ok(saved, 'the program saved a backup and a page file');
   fs.writeFileSync(path.join(saved, 'other.json'), JSON.stringify({ list: [], session: 'a word, not a plot' }, null, 2));
   fs.writeFileSync(path.join(saved, 'other.html'), '<!DOCTYPE html>\n<html><head><title>Quorvel</title></head><body></body></html>\n');
   // A backup saved under another name is still told by its content.
   fs.copyFileSync(path.join(saved, 'Hall_quorvel.json'), path.join(saved, 'renamed.json'));
 
   // The system's data folder: the common file types and the stand-ins, nothing of the real system.
-  const scratch = tempDir();
+  const scratch = tempDir(memoryFolder());
   const system = path.join(scratch, 'system');
   fs.mkdirSync(path.join(system, 'mime/packages'), { recursive: true });
   fs.mkdirSync(path.join(system, 'applications'));
@@ -493,32 +469,65 @@ test('installing takes no file type from other programs; what the program saves 
     await run('xdg-mime', ['query', 'default', type], { env: xdg }),
     ((await run('gio', ['mime', type], { env: xdg })).match(/^Default application for “[^”]+”: (\S+)$/m) || [])[1],
   ];
-  for (const [type, id] of Object.entries(expected)) assert.deepEqual(await defaults(type), [id, id], `${type} before`);
+  // Each type asked side by side: the answers do not depend on one another.
+  const defaultsOf = async (types) => Object.fromEntries(await Promise.all(types.map(async (type) => [type, await defaults(type)])));
+  let found = await defaultsOf(Object.keys(expected));
+  for (const [type, id] of Object.entries(expected)) assert.deepEqual(found[type], [id, id], `${type} before`);
 
   fs.copyFileSync(path.join(root, `usr/share/applications/${APP_ID}.desktop`), path.join(system, `applications/${APP_ID}.desktop`));
   fs.copyFileSync(path.join(root, `usr/share/mime/packages/${APP_ID}.xml`), path.join(system, `mime/packages/${APP_ID}.xml`));
   await refresh();
-  for (const [type, id] of Object.entries(expected)) assert.deepEqual(await defaults(type), [id, id], `${type} after installing`);
+  found = await defaultsOf(Object.keys(expected));
+  for (const [type, id] of Object.entries(expected)) assert.deepEqual(found[type], [id, id], `${type} after installing`);
 
   const claimed = claimedTypes(path.join(root, `usr/share/applications/${APP_ID}.desktop`));
   const typeOf = async (file) => (await run('gio', ['info', '--attributes=standard::content-type', file], { env: xdg }))
     .match(/standard::content-type: (\S+)/)[1];
-  for (const [file, general, own] of [
+  const files = [
     ['Hall_quorvel.json', 'application/json', true],
     ['renamed.json', 'application/json', true],
     ['Hall.html', 'text/html', true],
     ['other.json', 'application/json', false],
     ['other.html', 'text/html', false],
-  ]) {
-    const type = await typeOf(path.join(saved, file));
+  ];
+  const types = await Promise.all(files.map(([file]) => typeOf(path.join(saved, file))));
+  found = await defaultsOf([...new Set(types)]);
+  for (const [[file, general, own], type] of files.map((f, i) => [f, types[i]])) {
     if (own) {
       assert.ok(claimed.includes(type), `${file}: ${type} is among the types the desktop entry claims`);
       assert.ok(fs.readFileSync(path.join(system, 'mime/subclasses'), 'utf8').split('\n').includes(`${type} ${general}`),
         `${file}: ${type} is a kind of ${general}`);
-      assert.deepEqual(await defaults(type), [`${APP_ID}.desktop`, `${APP_ID}.desktop`], `${file} opens in Quorvel`);
+      assert.deepEqual(found[type], [`${APP_ID}.desktop`, `${APP_ID}.desktop`], `${file} opens in Quorvel`);
     } else {
       assert.equal(type, general, file);
-      assert.deepEqual(await defaults(type), [expected[general], expected[general]], `${file} opens in the stand-in`);
+      assert.deepEqual(found[type], [expected[general], expected[general]], `${file} opens in the stand-in`);
     }
+  }
+});
+
+// Last, so that lintian and the second packing, under way since the start, run beside the
+// program's starts above.
+test('lintian finds nothing to warn of', async () => {
+  await linted;
+});
+
+test('two packings of the same tree are the same bytes, every file dated by the last commit', async () => {
+  assert.ok(fs.readFileSync(await again).equals(fs.readFileSync(deb)), 'the second packing differs from the first');
+  // Not merely packed within the same second: the archive's members and every file in them carry
+  // the commit's time. An ar member header: name (16), time (12), …
+  const bytes = fs.readFileSync(deb);
+  assert.equal(bytes.toString('latin1', 0, 8), '!<arch>\n');
+  for (let at = 8; at < bytes.length; at += 60 + Number(bytes.toString('latin1', at + 48, at + 58).trim()), at += at % 2) {
+    const name = bytes.toString('latin1', at, at + 16).trim();
+    assert.equal(bytes.toString('latin1', at + 16, at + 28).trim(), epoch, `the member ${name}`);
+  }
+  const when = new Date(Number(epoch) * 1000).toISOString().replace('T', ' ').slice(0, 19);
+  const work = tempDir();
+  for (const part of ['--fsys-tarfile', '--ctrl-tarfile']) {
+    const tarball = path.join(work, part.slice(2));
+    fs.writeFileSync(tarball, execFileSync('dpkg-deb', [part, deb], { maxBuffer: 1 << 26 }));
+    const listing = (await run('tar', ['--list', '--verbose', '--full-time', '--utc', '-f', tarball])).split('\n');
+    assert.ok(listing.length > 1, part);
+    for (const line of listing) assert.ok(line.includes(` ${when} `), `${part}: ${line} dated ${when}`);
   }
 });

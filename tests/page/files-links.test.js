@@ -49,7 +49,10 @@ const viewer = page => page.evaluate(() => ({
 
 test('a link in either format opens the plot in another browser, and nothing reaches its storage', async () => {
   for (const noStreams of [false, true]) {
-    const { link, toasts } = await makeLink(PLOT, { noStreams });
+    const made = await makeLink(PLOT, { noStreams });
+    const { link, toasts } = made;
+    // Pages done with go back to the file's shared ones, to be reset for the next.
+    await made.page.context().close();
     assert.equal(link.slice(0, link.indexOf('#view=') + 7), 'http://127.0.0.1:' + new URL(link).port + '/index.html#view=' + (noStreams ? 'j' : 'z'));
     assert.deepEqual(toasts, [{ kind: 'ok', text: 'View-only link copied. Paste it into a message or email; it opens this plot in any browser.' }]);
 
@@ -65,6 +68,7 @@ test('a link in either format opens the plot in another browser, and nothing rea
     await page.clock.runFor(11 * 60000);
     assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_autosave')), OWN);
     assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_history')), null);
+    await page.context().close();
   }
 });
 
@@ -123,6 +127,7 @@ test('damaged, oversized and unsupported links give the device its own session b
     assert.deepEqual(t, message ? [message] : [], hash.slice(0, 20));
     const v = await viewer(page);
     assert.deepEqual([v.viewOnly, v.banner, v.mics], [false, null, ['My Spot']], hash.slice(0, 20));
+    await page.context().close();
   }
   const old = await openPage({ hash: '#view=z' + b64url(zlib.deflateRawSync('{"mics":[]}')), storage: { quorvel_autosave: OWN },
     init: NO_STREAMS, clock: true });

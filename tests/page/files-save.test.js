@@ -75,6 +75,9 @@ test('both file forms round-trip through a fresh browser with awkward notes', as
   const embedded = JSON.parse(JSON.parse(literal));
   assert.deepEqual(Object.keys(embedded), ['session', 'mics', 'instruments', 'panels', 'camera', 'venue', 'delay', 'view', '_v', '_savedAt']);
   assert.equal(embedded._v, 4);
+  assert.deepEqual(page.errors, []);
+  // Each page done with goes back to the file's shared ones, to be reset for the next.
+  await page.context().close();
 
   // Opened in a fresh browser the page file runs and restores the session as it was, from a
   // folder that holds nothing else (as a file opened from disk).
@@ -96,8 +99,10 @@ test('both file forms round-trip through a fresh browser with awkward notes', as
   await reopened.waitForFunction(() => window.__downloads.length === 1);
   const [again] = await downloads(reopened);
   assert.equal(again.text.split('const _EMBEDDED_SESSION = ').length, 2);
+  await reopened.context().close();
   const third = await openPage({ html: again.text, path: '/again.html' });
   assert.equal(await third.evaluate(() => mics[0].notes), 'second save');
+  await third.context().close();
 
   // The backup opens through ⬆ Load in a fresh browser.
   const fresh = await openPage();
@@ -315,8 +320,14 @@ test('aims, patterns and pairs travel through every way in and out: backup, page
   assert.deepEqual(JSON.parse(json.text).pairs, AIMED.pairs);
 
   // The page file, opened in a fresh browser.
+  // Each page, once checked, goes back to the file's shared ones.
+  const done = async (p, way) => {
+    assert.deepEqual(p.errors, [], way);
+    await p.context().close();
+  };
   const fromHtml = await openPage({ html: html.text, path: '/saved/Aimed.html' });
   assert.deepEqual(await aimed(fromHtml), want, 'page file');
+  await done(fromHtml, 'page file');
 
   // The backup, through ⬆ Load.
   const fromJson = await openPage();
@@ -325,23 +336,27 @@ test('aims, patterns and pairs travel through every way in and out: backup, page
   await (await chooser).setFiles({ name: json.name, mimeType: 'application/json', buffer: Buffer.from(json.text) });
   await fromJson.waitForFunction(() => mics.length === 4);
   assert.deepEqual(await aimed(fromJson), want, 'data backup');
+  await done(fromJson, 'data backup');
 
   // A view link, opened in another browser.
   const hash = await page.evaluate(async () => '#view=' + await _packSession(_viewPayload()));
   const viewer = await openPage({ hash });
   await viewer.waitForFunction(() => !document.getElementById('viewBanner').hidden);
   assert.deepEqual(await aimed(viewer), want, 'view link');
+  await done(viewer, 'view link');
 
   // The autosave, restored at the next start.
   const stored = await page.evaluate(() => { _autosaveNow(); return localStorage.getItem('quorvel_autosave'); });
   const restarted = await openPage({ storage: { quorvel_autosave: stored } });
   assert.deepEqual(await aimed(restarted), want, 'autosave');
+  await done(restarted, 'autosave');
 
   // An earlier version, restored over another session.
   const versions = await openPage();
   await versions.evaluate(text => { _historySnapshot('', text); applySessionData({ session: 'Other', mics: [{ id: 'x', name: 'X' }] }); restoreHistory(0); }, stored);
   assert.deepEqual(await aimed(versions), want, 'earlier version');
-  for (const p of [page, fromHtml, fromJson, viewer, restarted, versions]) assert.deepEqual(p.errors, []);
+  await done(versions, 'earlier version');
+  assert.deepEqual(page.errors, []);
 });
 
 // What a page shows of the recording-angle view: the preference, the toolbar's toggle, whether
@@ -394,6 +409,7 @@ test('the recording-angle view is kept across a reload and travels in the backup
     if (name.startsWith('view link')) await p.waitForFunction(() => !document.getElementById('viewBanner').hidden);
     assert.deepEqual(await angleView(p), want, name);
     assert.deepEqual(p.errors, [], name);
+    await p.context().close();
   }
   assert.deepEqual(page.errors, []);
 });

@@ -78,8 +78,9 @@ const CASES = [
     expect: { mics: ['deep'] },
   },
   {
-    name: 'microphones as an array 200,000 levels deep',
-    session: { session: 'Deep list', mics: raw(nested(200000, '[', ']', '{"id":"x"}')), instruments: raw(nested(200000, '[', ']', '1')) },
+    // Twice the depth that overflows a recursive walk, a structured copy or Array.flat in the browser.
+    name: 'microphones as an array 20,000 levels deep',
+    session: { session: 'Deep list', mics: raw(nested(20000, '[', ']', '{"id":"x"}')), instruments: raw(nested(20000, '[', ']', '1')) },
     expect: { mics: [] },
   },
   {

@@ -35,13 +35,18 @@ async function until(check, what, every = 50) {
   }
 }
 
-// A fresh folder of the test's own; removed when the test ends.
+// A fresh folder of the test's own; removed when the test ends. `parent` puts it elsewhere than
+// the system's temporary folder (memoryFolder()).
 const temps = [];
-function tempDir() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-e2e-'));
+function tempDir(parent = os.tmpdir()) {
+  const dir = fs.mkdtempSync(path.join(parent, 'quorvel-e2e-'));
   temps.push(dir);
   return dir;
 }
+// The shared-memory folder where there is one, else the temporary folder: for scratch trees of
+// many small files that tools write with an fsync each (update-mime-database), which on a
+// disk shared with other busy jobs waits seconds.
+const memoryFolder = () => (fs.existsSync('/dev/shm') && fs.statSync('/dev/shm').isDirectory() ? '/dev/shm' : os.tmpdir());
 // A fresh folder standing in for the user's home and data folders.
 function tempHome() {
   const dir = tempDir();
@@ -368,5 +373,5 @@ async function dialogWindow(pid) {
 }
 
 module.exports = {
-  dialogSeam, readOnly, HOST_BINARY, TIME_LIMIT, openHost, launchHost, sessionBus, tempDir, tempHome, hostEnv, pressKey, focusWindow,
+  dialogSeam, readOnly, HOST_BINARY, TIME_LIMIT, openHost, launchHost, sessionBus, tempDir, tempHome, memoryFolder, hostEnv, pressKey, focusWindow,
   sleep, until, freePort, run, findWindows, visibleWindows, dialogWindow, chooseMenuItem };
