@@ -5,7 +5,7 @@
 // reading runs alone in a fresh Node process (V8, as in the browser's worker), on the worker
 // script and library as the built page ships them, and its peak resident memory is the
 // process's; the time is the read's, library load included. Goals: each hostile sheet within the
-// floor's peak + 64 MB, and each refused within 2 s.
+// floor's peak + 64 MB, and each refused within 2 s. Figures are medians of the rounds.
 //
 //   tools/build-www && node bench/docs/sheet-claims.js [rounds]
 'use strict';
@@ -14,6 +14,7 @@ const os = require('os');
 const path = require('path');
 const vm = require('vm');
 const { execFileSync } = require('child_process');
+const { median, loadWatch, Goals } = require('../report');
 
 const WWW = path.resolve(process.env.QUORVEL_WWW || path.join(__dirname, '../../www'));
 const LIMITS = { inflatedBytes: 200 * 1024 * 1024, rows: 100000, cells: 2000000, copies: 100000, keepRows: 400 };
@@ -54,6 +55,7 @@ function saneSheet(XLSX, n) {
 }
 
 function main() {
+  const load = loadWatch();
   const rounds = Number(process.argv[2]) || 3;
   const XLSX = require(path.resolve(__dirname, '../../node_modules/@e965/xlsx'));
   const { claimedSheets } = require('../../tests/page/sheet-claims');
@@ -66,8 +68,7 @@ function main() {
       for (let r = 0; r < rounds; r++) {
         got.push(JSON.parse(execFileSync(process.execPath, [__filename, '--child', kind, path.join(dir, name)], { encoding: 'utf8' }).trim()));
       }
-      const med = k => got.map(g => g[k]).sort((a, b) => a - b)[got.length >> 1];
-      return { ms: med('ms'), peakMB: med('peakMB'), answer: got[0].answer };
+      return { ms: median(got.map(g => g.ms)), peakMB: median(got.map(g => g.peakMB)), answer: got[0].answer };
     };
     const floor = run('floor', 'sane-5000.xlsx');
     const line = (label, r) => `${label.padEnd(34)} ${r.peakMB.toFixed(0).padStart(5)} MB peak ${r.ms.toFixed(0).padStart(6)} ms  ` +
@@ -81,7 +82,10 @@ function main() {
       if (!r.answer.ok) slowest = Math.max(slowest, r.ms);
       console.log(line('worker, ' + name, r) + `  (floor ${r.peakMB - floor.peakMB >= 0 ? '+' : ''}${(r.peakMB - floor.peakMB).toFixed(0)} MB)`);
     }
-    console.log(`hostile sheets: at most the floor's peak ${worst >= 0 ? '+' : ''}${worst.toFixed(0)} MB (goal ≤ +64 MB); slowest refusal ${slowest.toFixed(0)} ms (goal ≤ 2000 ms)`);
+    const goals = new Goals();
+    goals.check('hostile sheets, peak over the floor\'s (worst)', worst, 64, { unit: ' MB', digits: 0 });
+    goals.check('hostile sheets, refused within (slowest)', slowest, 2000, { unit: ' ms', digits: 0 });
+    goals.verdict(load);
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
