@@ -5,7 +5,8 @@
 // and the first 400 rows into cells. "scanner" is the scanner building every row, beside the
 // plain split of every row into cells, for comparison.
 // Goals: the import of 5000 rows within 3 × its floor, and 10 × the rows within 12 × the cost.
-// Figures are medians of the rounds.
+// Figures are medians of the rounds; a multiple of the floor is the median of the rounds' own
+// multiples, so that both halves of each met the same load.
 //
 //   tools/build-www && node bench/docs/table.js [rounds]
 'use strict';
@@ -55,16 +56,18 @@ const SIZES = [5000, 50000];
 
   const m = {};
   for (const key in result.times) m[key] = median(result.times[key]);
+  // The median of the rounds' own ratios of `k` to `l`.
+  const over = (k, l) => median(result.times[k].map((t, r) => t / result.times[l][r]));
   const f = v => v.toFixed(2) + ' ms';
   for (const n of SIZES) {
-    console.log(`${n} rows: import ${f(m[n + 'imp'])} beside its floor ${f(m[n + 'floor'])}: ${(m[n + 'imp'] / m[n + 'floor']).toFixed(2)}×; ` +
-      `scanner ${f(m[n + 'parse'])} beside every row split ${f(m[n + 'split'])}: ${(m[n + 'parse'] / m[n + 'split']).toFixed(2)}×`);
+    console.log(`${n} rows: import ${f(m[n + 'imp'])} beside its floor ${f(m[n + 'floor'])}: ${over(n + 'imp', n + 'floor').toFixed(2)}×; ` +
+      `scanner ${f(m[n + 'parse'])} beside every row split ${f(m[n + 'split'])}: ${over(n + 'parse', n + 'split').toFixed(2)}×`);
   }
   const [a, b] = SIZES;
   console.log(`${b / a} × the rows: import ${(m[b + 'imp'] / m[a + 'imp']).toFixed(2)}× the cost, ` +
     `floor ${(m[b + 'floor'] / m[a + 'floor']).toFixed(2)}×`);
   const goals = new Goals();
-  goals.check(`import of ${a} rows, × the floor`, m[a + 'imp'] / m[a + 'floor'], 3);
+  goals.check(`import of ${a} rows, × the floor`, over(a + 'imp', a + 'floor'), 3);
   goals.check(`import, ${a} → ${b} rows`, m[b + 'imp'] / m[a + 'imp'], 12, { digits: 1 });
   goals.verdict(load);
 })().catch(e => { console.error(e); process.exit(1); });

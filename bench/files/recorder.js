@@ -6,7 +6,9 @@
 // session with their format kept (the Ardour session as the .zip of its folder the browser hands
 // over). The CSV export is the reference the goals are set against, not a floor: it is Quorvel's own.
 // Goals: the REAPER project within 1.5 × the CSV export, the Ardour archive within 5 ×. The track
-// template is shown for information.
+// template is shown for information, and so are the two halves of the REAPER project: its plan
+// (the tracks, their groups and notes, from the same channel table the CSV export writes) and its
+// bytes written from a plan made already.
 //
 // Growth: the REAPER project at 500 and 5000 tracks, unnumbered, with 1, 8 and 5000 distinct
 // names (repeated names are numbered); goal: 10 × the tracks within 12 × the time.
@@ -17,6 +19,8 @@
 //
 // Every figure is a median: of the rounds (after rounds to warm up), and the ratios of one round's
 // or one pass's figures to each other, so that a machine's load moving between runs does not move them.
+// The Ardour archive is timed in rounds of its own beside the CSV export: the tens of megabytes it
+// hands to the browser each time slow the next exports, which no user runs back to back with it.
 //
 //   tools/build-www && node bench/files/recorder.js [rounds] [--no-ardour]
 'use strict';
@@ -66,13 +70,16 @@ function timeExports(page, keys, rounds, format) {
     // handed over what it names.
     let handed = null;
     _downloadBlob = (blob, name) => { handed = { blob, name }; return Promise.resolve('saved'); };
+    const plan = _recordingPlan(format);
     const ops = {
       csv: () => exportCSV(),
       reaper: () => exportReaperProject(),
       template: () => exportReaperTemplate(),
       ardour: () => exportArdourSession(),
+      plan: () => { handed = { name: '', blob: { size: _recordingPlan(format).tracks.length } }; },
+      bytes: () => { handed = { name: '', blob: { size: _reaperProject({ plan }).length } }; },
     };
-    const ends = { csv: '.csv', reaper: '.RPP', template: '.RTrackTemplate', ardour: '.zip' };
+    const ends = { csv: '.csv', reaper: '.RPP', template: '.RTrackTemplate', ardour: '.zip', plan: '', bytes: '' };
     const times = Object.fromEntries(keys.map(k => [k, []]));
     for (let r = 0; r < rounds + warm; r++) {
       for (let j = 0; j < keys.length; j++) {
@@ -118,10 +125,16 @@ function ardourLoads(list) {
   const load = loadWatch();
   const { browser, page } = await openApp(['--js-flags=--expose-gc']);
   await setSession(page, TRACKS, 0);
-  const times = await timeExports(page, ['csv', 'reaper', 'template', 'ardour'], ROUNDS, { sampleRate: 48000, bitDepth: 24, numbered: true });
+  const format = { sampleRate: 48000, bitDepth: 24, numbered: true };
+  const times = await timeExports(page, ['csv', 'reaper', 'template', 'plan', 'bytes'], ROUNDS, format);
+  const archive = await timeExports(page, ['csv', 'ardour'], ROUNDS, format);
   const mid = Object.fromEntries(Object.keys(times).map(k => [k, median(times[k])]));
+  mid.ardour = median(archive.ardour);
+  mid.csvArchive = median(archive.csv);
   // Each export beside the CSV export of the same round.
   const overCsv = Object.fromEntries(Object.keys(times).map(k => [k, median(times[k].map((t, r) => t / times.csv[r]))]));
+  overCsv.ardour = median(archive.ardour.map((t, r) => t / archive.csv[r]));
+  overCsv.csvArchive = 1;
   const bytes = await page.evaluate(() => {
     let zip = 0;
     _downloadBlob = blob => { zip = blob.size; return Promise.resolve('saved'); };
@@ -167,6 +180,10 @@ function ardourLoads(list) {
   row('CSV export', 'csv');
   row('REAPER project', 'reaper');
   row('REAPER track template', 'template');
+  row('  REAPER: its plan', 'plan');
+  row('  REAPER: its bytes', 'bytes');
+  console.log('in rounds of their own:');
+  row('CSV export', 'csvArchive');
   row('Ardour session (.zip)', 'ardour');
 
   console.log(`\nREAPER project, unnumbered, ${TRACKS / 10} → ${TRACKS} tracks (ms, medians; the step is the median of ${PASSES} passes' steps)`);

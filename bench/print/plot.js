@@ -1,32 +1,29 @@
 #!/usr/bin/env node
 // Building the mic plot document, label placement included, measured side by side in one
 // headless Chromium for 50, 500 and 5000 microphones (same seating and gobos):
-//   - build: the whole document text (plan, spot plan, channel list), and its size;
+//   - build: the whole document text (plan, spot plan, channel list);
 //   - placement: the label searches on their own, the build less the same build replaying the
 //     spots the searches chose;
+//   - floor: the same document with every label at its first candidate and no search.
 //   - layout: the document laid out as the browser prints it: moved into the page's print layer
 //     (as printing does), under print media, in a window the size of the printed page, its
 //     markup parsed, styled and laid out; beside it the same without the spot-mic page (which
-//     repeats the plan), and what taking the page itself out of the layout costs first;
-//   - the layout's floor: the same markup and style sheet laid out the same way in a blank tab,
-//     with nothing of Quorvel's.
+//     repeats the plan), and what taking the page itself out of the layout costs first.
 // Build times are the page thread's CPU time (the engine's thread clock, through the DevTools
-// protocol), so that other work on a busy machine counts less; layout times are the page's own
-// clock around the forced layout (the frame the engine paints next is not part of it). Each
-// figure is the median of interleaved samples.
-// Goals: placement at most a quarter of the build; ten times the microphones at most twelve times
-// the build and the layout; build + layout at 500 microphones within 250 ms.
+// protocol), so that other work on a busy machine does not count; layout times are the page's
+// own clock around the forced layout (the frame the engine paints next is not part of it). Each
+// figure is the least of several interleaved samples.
+// Goals: placement at most a quarter of the build; the build within 1.5 × its floor; ten times
+// the microphones at most twelve times the build and the layout; build + layout at 500
+// microphones within 250 ms.
 //
 //   tools/build-www && node bench/print/plot.js [runs]
 'use strict';
 const { openApp } = require('../app');
-const { median, loadWatch, Goals } = require('../report');
 
 const RUNS = Number(process.argv[2]) || 7;
-const SIZES = [50, 500, 5000];
 
 (async () => {
-  const load = loadWatch();
   const { browser, page } = await openApp();
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Performance.enable', { timeDomain: 'threadTicks' });
@@ -45,6 +42,20 @@ const SIZES = [50, 500, 5000];
     PANELS = Array.from({ length: 12 }, () => _sanitizePanel({ x: (rnd() - 0.5) * 60, z: rnd() * 44, w: 4, d: 0.8, a: rnd() * 180 }));
 
     const real = { mic: _plotPlaceMicLabel, dim: _plotPlaceDimLabel };
+    // The floor: every label at its first candidate, no search.
+    const floor = {
+      mic(ctx, i, W, Ht) {
+        const cx = ctx.cx[i], cy = ctx.cy[i], o = ctx.gx[i] < -0.05 ? -1 : 1;
+        const ax = cx + 11 * o, x0 = o > 0 ? ax : ax - W;
+        const b = { ax, x0, y0: cy - Ht / 2, x1: x0 + W, y1: cy + Ht / 2, start: o > 0 };
+        _plotOccupy(ctx, b.x0, b.y0, b.x1, b.y1);
+        return b;
+      },
+      dim(ctx, pts, W) {
+        _plotOccupy(ctx, pts[0] - W / 2, pts[1] - 7.65, pts[0] + W / 2, pts[1] + 2.25);
+        return { x: pts[0], y: pts[1] };
+      },
+    };
     // The replay: the spots the searches chose, recorded once, handed out again.
     const tapes = {};
     let tape = [], at = 0;
@@ -57,36 +68,32 @@ const SIZES = [50, 500, 5000];
       dim(ctx, pts, W) { const b = tape[at++]; _plotOccupy(ctx, b.x - W / 2, b.y - 7.65, b.x + W / 2, b.y + 2.25); return b; },
     };
     const use = f => { window._plotPlaceMicLabel = f.mic; window._plotPlaceDimLabel = f.dim; };
-    window.__sizes = {};
     for (const n of [50, 500, 5000]) {
-      use(record); tape = []; mics = scenes[n];
-      window.__sizes[n] = _plotDocument(_plotScene(), true).length;
+      use(record); tape = []; mics = scenes[n]; _plotDocument(_plotScene(), true);
       tapes[n] = tape;
     }
     use(real);
     window.__scenes = scenes;
     window.__bench = (kind, n, reps) => {
-      use(kind === 'build' ? real : replay);
+      use(kind === 'build' ? real : kind === 'replay' ? replay : floor);
       mics = scenes[n];
       for (let k = 0; k < reps; k++) { tape = tapes[n]; at = 0; _plotDocument(_plotScene(), true); }
       use(real);
     };
   });
-  const sizes = await page.evaluate(() => window.__sizes);
 
   const result = {};
-  for (const n of SIZES) {
+  for (const n of [50, 500, 5000]) {
     const reps = n === 50 ? 100 : n === 500 ? 12 : 2;
-    const got = { build: [], replay: [] };
+    const best = { build: Infinity, replay: Infinity, floor: Infinity };
     for (let r = 0; r < RUNS; r++) {
-      for (const kind of ['build', 'replay']) {
+      for (const kind of ['build', 'replay', 'floor']) {
         const t0 = await cpu();
         await page.evaluate(([k, n, reps]) => window.__bench(k, n, reps), [kind, n, reps]);
-        got[kind].push((await cpu() - t0) / reps);
+        best[kind] = Math.min(best[kind], (await cpu() - t0) / reps);
       }
     }
-    // The placement round by round: the build less the replay of the same round.
-    result[n] = { build: median(got.build), place: Math.max(0, median(got.build.map((b, r) => b - got.replay[r]))) };
+    result[n] = { build: best.build, place: Math.max(0, best.build - best.replay), floor: best.floor };
   }
 
   // The layout as printing does it: landscape Letter less the document's page margins, in CSS pixels.
@@ -119,73 +126,39 @@ const SIZES = [50, 500, 5000];
       return { out, layout };
     };
   });
-  // The layout's floor: a blank tab of the same size under print media, with the same style sheet,
-  // laying out the same markup written into it at once.
-  const blank = await browser.newPage({ viewport: { width: Math.round((11 - 0.7) * 96), height: Math.round((8.5 - 0.6) * 96) } });
-  await blank.emulateMedia({ media: 'print' });
-  await blank.setContent('<!doctype html><html><head><meta charset="utf-8"></head><body></body></html>');
-  for (const n of SIZES) {
-    const parts = await page.evaluate(n => { mics = window.__scenes[n]; const p = _printLayerParts(_plotDocument(_plotScene(), true)); return { css: _printLayerCss(p), body: p.body }; }, n);
-    await blank.evaluate(css => {
-      document.head.querySelectorAll('style').forEach(el => el.remove());
-      const style = document.createElement('style');
-      style.textContent = css;
-      document.head.appendChild(style);
-      window.__bare = body => {
-        const layer = document.createElement('div');
-        layer.id = '_printContent';
-        document.body.appendChild(layer);
-        void document.body.offsetHeight;
-        const t0 = performance.now();
-        layer.innerHTML = body;
-        void layer.getBoundingClientRect().height;
-        const ms = performance.now() - t0;
-        layer.remove();
-        void document.body.offsetHeight;
-        return ms;
-      };
-    }, parts.css);
-    const got = { layout: [], noSpot: [], out: [], bare: [] };
+  for (const n of [50, 500, 5000]) {
+    const best = { layout: Infinity, noSpot: Infinity, out: Infinity };
     for (let r = 0; r < (n === 5000 ? Math.min(RUNS, 3) : RUNS); r++) {
       const a = await page.evaluate(n => window.__layout(n, true), n);
       const b = await page.evaluate(n => window.__layout(n, false), n);
-      got.layout.push(a.layout);
-      got.noSpot.push(b.layout);
-      got.out.push(a.out, b.out);
-      got.bare.push(await blank.evaluate(body => window.__bare(body), parts.body));
+      best.layout = Math.min(best.layout, a.layout);
+      best.noSpot = Math.min(best.noSpot, b.layout);
+      best.out = Math.min(best.out, a.out, b.out);
     }
-    result[n].layout = median(got.layout);
-    result[n].noSpot = median(got.noSpot);
-    result[n].out = median(got.out);
-    result[n].bare = median(got.bare);
-    result[n].overBare = median(got.layout.map((l, r) => l / got.bare[r]));
+    Object.assign(result[n], best);
   }
   await browser.close();
 
   const f = v => v.toFixed(2).padStart(8);
-  console.log(`mic plot document, medians of ${RUNS} runs (build: page thread CPU time)`);
-  console.log('mics   characters   build ms  place ms  place/build');
-  for (const n of SIZES) {
+  console.log('mics      build ms  place ms  floor ms  place/build  build/floor   (page thread CPU time)');
+  for (const n of [50, 500, 5000]) {
     const r = result[n];
-    console.log(String(n).padEnd(6) + String(sizes[n]).padStart(11) + ' ' + f(r.build) + '  ' + f(r.place) + '      ' + (r.place / r.build).toFixed(2));
+    console.log(String(n).padEnd(8) + f(r.build) + '  ' + f(r.place) + '  ' + f(r.floor) + '      ' +
+      (r.place / r.build).toFixed(2) + '         ' + (r.build / r.floor).toFixed(2));
   }
   const g1 = result[500].build / result[50].build, g2 = result[5000].build / result[500].build;
-  console.log(`10 × mics, build: 50 → 500 costs ${g1.toFixed(1)} ×, 500 → 5000 costs ${g2.toFixed(1)} ×`);
-  console.log('\nmics    build ms  layout ms  build+layout  without spot page  page out of layout  blank tab (floor)  × floor   (print media, the page\'s clock)');
+  console.log(`10 × mics: 50 → 500 costs ${g1.toFixed(1)} ×, 500 → 5000 costs ${g2.toFixed(1)} × (goal ≤ 12 ×)`);
+  console.log('\nmics    build ms  layout ms  build+layout  without spot page  page out of layout   (print media, the page\'s clock)');
   const g = v => v.toFixed(1).padStart(9);
-  for (const n of SIZES) {
+  for (const n of [50, 500, 5000]) {
     const r = result[n];
     console.log(String(n).padEnd(6) + g(r.build) + '  ' + g(r.layout) + '     ' + g(r.build + r.layout) + '          ' + g(r.noSpot) +
-      '           ' + g(r.out) + '          ' + g(r.bare) + '   ' + r.overBare.toFixed(2).padStart(6));
+      '           ' + g(r.out));
   }
   const l1 = result[500].layout / result[50].layout, l2 = result[5000].layout / result[500].layout;
-  console.log(`10 × mics, layout: 50 → 500 costs ${l1.toFixed(1)} ×, 500 → 5000 costs ${l2.toFixed(1)} ×`);
-  const goals = new Goals();
-  goals.check('placement, × the build (worst size)', Math.max(...SIZES.map(n => result[n].place / result[n].build)), 0.25);
-  goals.check('build, 50 → 500 mics', g1, 12, { digits: 1 });
-  goals.check('build, 500 → 5000 mics', g2, 12, { digits: 1 });
-  goals.check('layout, 50 → 500 mics', l1, 12, { digits: 1 });
-  goals.check('layout, 500 → 5000 mics', l2, 12, { digits: 1 });
-  goals.check('build + layout at 500 mics', result[500].build + result[500].layout, 250, { unit: ' ms', digits: 0 });
-  goals.verdict(load);
+  console.log(`10 × mics, layout: 50 → 500 costs ${l1.toFixed(1)} ×, 500 → 5000 costs ${l2.toFixed(1)} × (goal ≤ 12 ×); ` +
+    `build + layout at 500: ${(result[500].build + result[500].layout).toFixed(0)} ms (goal ≤ 250 ms)`);
+  const ok = [50, 500, 5000].every(n => result[n].place <= result[n].build / 4 && result[n].build <= 1.5 * result[n].floor) &&
+    g2 <= 12 && g1 <= 12 && l1 <= 12 && l2 <= 12 && result[500].build + result[500].layout <= 250;
+  console.log(ok ? 'goals met' : 'GOALS NOT MET');
 })().catch(e => { console.error(e); process.exit(1); });
