@@ -14,7 +14,8 @@
 // written at once into one plain table and laid out (no script of Quorvel's).
 // Goals: a re-render of either list at 5000 microphones within 100 ms, and ten times the
 // microphones at most twelve times the cost, of each re-render and of the Input List from scratch.
-// Figures are medians of the rounds.
+// Figures are medians of the rounds; the goals' multiples (of a floor, of the smaller size) are
+// medians of the rounds' own multiples.
 //
 //   tools/build-www && node bench/mics/render.js [rounds] [--busy]
 //
@@ -185,6 +186,8 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
   }
 
   const [a, b] = SIZES;
+  // Ten times the microphones, as a multiple taken round by round (both sizes run in each round).
+  const grew = w => median(raw[b][w].wall.map((x, i) => x / raw[a][w].wall[i]));
   const row = (what, x, y, unit = 'ms') => console.log(`${what.padEnd(18)} ${x.toFixed(2).padStart(9)} ${unit.padEnd(2)} ${y.toFixed(2).padStart(10)} ${unit.padEnd(2)}   ×${(y / x).toFixed(2)}`);
   console.log(busyLoops ? `${busyLoops} busy loops of its own beside it` : 'no busy loops of its own');
   console.log(`${'median of ' + ROUNDS}`.padEnd(18) + `${(a + ' mics').padStart(12)} ${(b + ' mics').padStart(13)}   ratio (goal ≤ 12)`);
@@ -200,8 +203,8 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
   const goals = new Goals();
   goals.check(`Mic List re-render at ${b} mics`, result[b].list.wall, 100, { unit: ' ms', digits: 1 });
   goals.check(`Input List re-render at ${b} mics`, result[b].table.wall, 100, { unit: ' ms', digits: 1 });
-  goals.check(`Mic List re-render, ${a} → ${b} mics`, result[b].list.wall / result[a].list.wall, 12, { digits: 1 });
-  goals.check(`Input List re-render, ${a} → ${b} mics`, result[b].table.wall / result[a].table.wall, 12, { digits: 1 });
-  goals.check(`Input List from scratch, ${a} → ${b} mics`, result[b].scratch.wall / result[a].scratch.wall, 12, { digits: 1 });
+  goals.check(`Mic List re-render, ${a} → ${b} mics`, grew('list'), 12, { digits: 1 });
+  goals.check(`Input List re-render, ${a} → ${b} mics`, grew('table'), 12, { digits: 1 });
+  goals.check(`Input List from scratch, ${a} → ${b} mics`, grew('scratch'), 12, { digits: 1 });
   goals.verdict(load);
 })().catch(e => { stopLoops(); console.error(e); process.exit(1); });

@@ -134,44 +134,27 @@ async function _saveArdourSession(plan, done, zipped) {
 /**
  * A file's UTF-8 bytes written as they are made: `put` takes a tagged template (w.put`<a id="${id}">`,
  * each value as String gives it) and `bytes()` gives what was written. The texts are gathered a
- * batch at a time, joined, and the batch copied code unit by code unit into one buffer that grows
- * as it fills (from `size` bytes) while it is plain ASCII, as a session file mostly is; from its
- * first other character on, the rest of the batch goes through the engine's encoder. The file's
- * text is never made whole, and never goes through the encoder whole, which is several times
- * slower than the copy. The bytes are those of the whole text encoded at once.
+ * batch at a time, joined, and the batch encoded (encodeInto) into one buffer that grows as it
+ * fills (from `size` bytes). The file's text is never made whole: a session file of thousands of
+ * tracks is tens of megabytes, and one flat text of it, or one encoding of it, costs more than
+ * all the batches. The bytes are those of the whole text encoded at once.
  */
 function _utf8Writer(size) {
   let buf = new Uint8Array(Math.max(256, size | 0)), at = 0;
   let batch = [];
   const encoder = new TextEncoder();
-  const room = n => {
-    if (at + n <= buf.length) return;
-    const bigger = new Uint8Array(Math.max(2 * buf.length, at + n));
-    bigger.set(buf.subarray(0, at));
-    buf = bigger;
-  };
-  // A batch joined is one flat text, which the engine reads fastest character by character; a
-  // half of a surrogate pair that ends it waits for the next batch, where its other half is.
+  // A half of a surrogate pair that ends a batch waits for the next batch, where its other half is.
   const flush = last => {
     let s = batch.join('');
     batch = [];
     const end = s.charCodeAt(s.length - 1);
     if (!last && end >= 0xd800 && end <= 0xdbff) { batch.push(s.slice(-1)); s = s.slice(0, -1); }
-    const n = s.length;
-    room(n);
-    const b = buf, a = at;
-    for (let i = 0; i < n; i++) {
-      const c = s.charCodeAt(i);
-      if (c > 0x7f) {
-        const rest = s.slice(i);
-        at = a + i;
-        room(3 * rest.length);
-        at += encoder.encodeInto(rest, buf.subarray(at)).written;
-        return;
-      }
-      b[a + i] = c;
+    if (at + 3 * s.length > buf.length) {
+      const bigger = new Uint8Array(Math.max(2 * buf.length, at + 3 * s.length));
+      bigger.set(buf.subarray(0, at));
+      buf = bigger;
     }
-    at = a + n;
+    at += encoder.encodeInto(s, buf.subarray(at)).written;
   };
   return {
     put(strings, ...values) {
