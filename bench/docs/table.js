@@ -64,10 +64,10 @@ const SIZES = [5000, 50000];
       `scanner ${f(m[n + 'parse'])} beside every row split ${f(m[n + 'split'])}: ${over(n + 'parse', n + 'split').toFixed(2)}×`);
   }
   const [a, b] = SIZES;
-  console.log(`${b / a} × the rows: import ${(m[b + 'imp'] / m[a + 'imp']).toFixed(2)}× the cost, ` +
+  console.log(`${b / a} × the rows: import ${over(b + 'imp', a + 'imp').toFixed(2)}× the cost, ` +
     `floor ${(m[b + 'floor'] / m[a + 'floor']).toFixed(2)}×`);
   const goals = new Goals();
   goals.check(`import of ${a} rows, × the floor`, over(a + 'imp', a + 'floor'), 3);
-  goals.check(`import, ${a} → ${b} rows`, m[b + 'imp'] / m[a + 'imp'], 12, { digits: 1 });
+  goals.check(`import, ${a} → ${b} rows`, over(b + 'imp', a + 'imp'), 12, { digits: 1 });
   goals.verdict(load);
 })().catch(e => { console.error(e); process.exit(1); });
