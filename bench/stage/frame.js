@@ -9,21 +9,43 @@
 //     (every pair's wedge, every player tinted and marked) beside the same frame with it off;
 //   - the hearing model: 100 spot microphones over 2000 players in a hall, the frame with the
 //     critical-distance ring beside the frame without a room, and the frame with a spot selected
-//     (its reach and its spill tint) plus the Mic List's spill table made afresh beside the same
-//     frame with the spot selected and no room; and that frame after an edit that changes the
-//     table's figures, so that the table is laid out anew.
+//     (its reach and its spill tint) plus the Mic List's spill table rendered again beside the same
+//     frame with the spot selected and no room;
+//   - the spill table on the Mic List tab after an edit that moves one spot 4 ft (100 spots over
+//     2000 players, 500 and 5000 spots over the default seating; sorted by name, where its row
+//     stays, and by D/R, where it may move): the table made again and laid out, beside its floor,
+//     the same change written by hand into the same table (the moved spot's row written once,
+//     put in its new place) and laid out; in blocks timed on the wall and in CPU time of the
+//     page's thread (which a busy machine disturbs far less), ratios paired round by round.
 // Goals: placement at most a quarter of any frame; the largest frame within 1.5 × its floor;
 // ten times the microphones (500 → 5000, same seating) at most twelve times the frame; the
 // overlay at most 1.3 × the frame without it; the ring at most 1.1 ×, the spill tint and table at
-// most 1.3 × the frame without a room.
+// most 1.3 × the frame without a room; the spill table after a move at most 1.3 × its floor (in
+// CPU time; the wall's ratio is printed beside it).
+// Times are medians; the machine's load is printed before and after, since on a busy machine
+// only the ratios mean anything.
 //
 //   tools/build-www && node bench/stage/frame.js [frames]
 'use strict';
+const os = require('os');
 const { openApp } = require('../app');
 
 const FRAMES = Number(process.argv[2]) || 21;
+// Rounds of the spill-table edit at 100 and 500 spots (each: five moves there and back, made by the
+// page and by hand); 7 rounds of one at 5000.
+const SPILL_ROUNDS = Math.max(15, FRAMES);
+
+const median = a => { const s = a.slice().sort((x, y) => x - y); return s[s.length >> 1]; };
+
+// The machine's load as a line: never "idle" above a quarter of a core each.
+function loadLine() {
+  const cores = os.cpus().length, load = os.loadavg()[0], per = load / cores;
+  const word = per <= 0.25 ? 'idle' : per <= 1 ? 'lightly loaded' : 'busy: read the ratios, not the times';
+  return `load ${load.toFixed(1)} on ${cores} cores (${per.toFixed(2)} per core, ${word})`;
+}
 
 (async () => {
+  const loadBefore = loadLine();
   const { browser, page } = await openApp();
 
   const result = await page.evaluate(frames => {
@@ -106,7 +128,7 @@ const FRAMES = Number(process.argv[2]) || 21;
     const out = {};
     for (const k of Object.keys(scenes)) out[k] = { frame: [], place: [], floor: [] };
     const overlay = { off: [], on: [] };
-    const heard = { off: [], offSel: [], ring: [], spill: [], table: [], tinted: [], edited: [] };
+    const heard = { off: [], offSel: [], ring: [], spill: [], table: [], tinted: [] };
     const hall = { volume: 18750, rt60: 1.9 };
     const timeFrame = () => { const t0 = performance.now(); ctx.save(); _draw(vw, vh); ctx.restore(); ctx.getImageData(0, 0, 1, 1); return performance.now() - t0; };
     for (let i = 0; i < frames + 2; i++) {
@@ -143,14 +165,6 @@ const FRAMES = Number(process.argv[2]) || 21;
           const frame = timeFrame();
           heard.table.push(table); heard.tinted.push(frame);
           return frame + table;
-        },
-        // An edit that changes the figures: the spot moved 4 ft, the table laid out anew.
-        edited: () => {
-          setRoom(hall); setSelection({ mic: 'h5' });
-          const m = mics.find(x => x.id === 'h5');
-          m.x += m.x > 0 ? -4 : 4;
-          const t0 = performance.now(); renderSpillTable(); timeFrame();
-          return performance.now() - t0;
         } };
       const order = Object.keys(runs);
       for (let j = 0; j < order.length; j++) {   // each goes first in turn
@@ -164,16 +178,130 @@ const FRAMES = Number(process.argv[2]) || 21;
       renderSpillTable();
     }
     setMode('plain');
+
+    // The spill table after a move, on the Mic List tab and laid out: driven block by block from
+    // outside, which reads the page thread's CPU time around each block.
+    switchTab('mics');
+    const box = document.getElementById('spillTable');
+    const layout = () => box.offsetHeight;
+    const row = id => box.querySelector('tbody tr[data-mic="' + id + '"]');
+    const spotsOn = (n, seats) => Array.from({ length: n }, (_, i) => {
+      const near = seats[(i * 19) % seats.length];
+      return { id: 'h' + i, ch: i + 1, name: spotNames[i % spotNames.length] + ' spot ' + i, stand: 'Short Boom', x: near.x + (i % 7) - 3,
+        z: near.z - 3, height: 6, color: '#c8a96e', pattern: ['cardioid', 'supercardioid', 'hypercardioid', 'omni'][i % 4], aim: 0 };
+    });
+    const spillScenes = [
+      { name: '100 spots, 2000 players', mics: hearing.mics, seats: hearingSeats, panels: [] },
+      { name: '500 spots, default seating', mics: spotsOn(500, seating), seats: seating, panels: [] },
+      { name: '5000 spots, default seating', mics: spotsOn(5000, seating), seats: seating, panels: [] },
+    ];
+    let moved = null, state = null;
+    window.__spillBench = {
+      // Scene `i` in a hall, sorted by `key`, with the spot h5 at either of its two places (4 ft
+      // apart) and the table showing the second: each place's row (its cells and the row after it).
+      open(i, key) {
+        const sc = spillScenes[i];
+        use(sc);
+        setSelection({ mic: null });
+        setRoom(hall);
+        _spillSort = { key, dir: key === 'mic' ? 1 : -1 };
+        moved = mics.find(x => x.id === 'h5');
+        if (!sc.at) sc.at = [moved.x, moved.x + (moved.x > 0 ? -4 : 4)];
+        state = sc.at.map(x => {
+          moved.x = x;
+          renderSpillTable();
+          layout();
+          const tr = row('h5'), next = tr.nextElementSibling;
+          return { x, cells: tr.innerHTML, next: next ? next.getAttribute('data-mic') : null };
+        });
+        return { name: sc.name, stays: state[0].next === state[1].next };
+      },
+      // `trips` moves to the first place and back, each laid out: made by the page, or the moved
+      // row written by hand into the same table (its cells, and its place when that changes).
+      // Starts and ends with the table and the records at the second place. Gives the wall ms.
+      run(byPage, trips) {
+        const tr = byPage ? null : row('h5');
+        const next = byPage ? null : state.map(s => (s.next === null ? null : row(s.next)));
+        const t0 = performance.now();
+        for (let i = 0; i < trips; i++) {
+          for (const to of [0, 1]) {
+            if (byPage) {
+              moved.x = state[to].x;
+              renderSpillTable();
+            } else {
+              tr.innerHTML = state[to].cells;
+              if (tr.nextElementSibling !== next[to]) tr.parentNode.insertBefore(tr, next[to]);
+            }
+            layout();
+          }
+        }
+        return performance.now() - t0;
+      },
+      // For scale: the whole table's markup written once and laid out (median wall ms of 3).
+      whole() {
+        const ms = [];
+        for (let i = 0; i < 3; i++) {
+          const html = box.innerHTML;
+          const t0 = performance.now(); box.innerHTML = html; layout(); ms.push(performance.now() - t0);
+        }
+        return median(ms);
+      },
+      close() {
+        _spillSort = { key: 'mic', dir: 1 };
+        setRoom(null);
+        renderSpillTable();
+      },
+    };
     setPairs([]);
     const res = {};
     for (const k of Object.keys(out)) res[k] = { frame: median(out[k].frame), place: median(out[k].place), floor: median(out[k].floor) };
     return { vw, vh, res, overlay: { off: median(overlay.off), on: median(overlay.on) },
-      heard: { off: median(heard.off), offSel: median(heard.offSel), ring: median(heard.ring), spill: median(heard.spill), table: median(heard.table), tinted: median(heard.tinted), edited: median(heard.edited) } };
+      heard: { off: median(heard.off), offSel: median(heard.offSel), ring: median(heard.ring), spill: median(heard.spill), table: median(heard.table), tinted: median(heard.tinted) } };
   }, FRAMES);
+
+  // The spill table: each round a block of moves made by the page and a block written by hand,
+  // either first in turn, timed on the wall and in CPU time of the page's thread (less what
+  // reading it and an empty call cost); the first round warms up. Ratios paired by round.
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const cpuMs = async () => (await cdp.send('Performance.getMetrics')).metrics.find(x => x.name === 'ThreadTime').value * 1000;
+  const timed = async (fn, arg) => { const c0 = await cpuMs(); const wall = await page.evaluate(fn, arg); return { wall, cpu: await cpuMs() - c0 }; };
+  const empty = [];
+  for (let i = 0; i < 15; i++) empty.push((await timed(() => 0)).cpu);
+  const overhead = median(empty);
+  const spill = [];
+  for (let i = 0; i < 3; i++) {
+    const trips = i < 2 ? 5 : 1, rounds = i < 2 ? SPILL_ROUNDS : 7, ops = 2 * trips;
+    const sc = { rows: {} };
+    for (const key of ['mic', 'dr']) {
+      const info = await page.evaluate(([i, key]) => window.__spillBench.open(i, key), [i, key]);
+      sc.name = info.name;
+      const e = { page: { wall: [], cpu: [] }, hand: { wall: [], cpu: [] }, ratio: { wall: [], cpu: [] }, stays: info.stays };
+      for (let r = 0; r <= rounds; r++) {
+        const got = {};
+        for (const byPage of r % 2 ? [false, true] : [true, false]) {
+          const t = await timed(([byPage, trips]) => window.__spillBench.run(byPage, trips), [byPage, trips]);
+          got[byPage ? 'page' : 'hand'] = { wall: t.wall / ops, cpu: Math.max(t.cpu - overhead, 0) / ops };
+        }
+        if (!r) continue;
+        for (const k of ['wall', 'cpu']) {
+          e.page[k].push(got.page[k]); e.hand[k].push(got.hand[k]);
+          e.ratio[k].push(got.page[k] / got.hand[k]);
+        }
+      }
+      sc.rows[key] = {};
+      for (const k of ['page', 'hand', 'ratio']) sc.rows[key][k] = { wall: median(e[k].wall), cpu: median(e[k].cpu) };
+      sc.rows[key].stays = e.stays;
+    }
+    sc.whole = await page.evaluate(() => window.__spillBench.whole());
+    await page.evaluate(() => window.__spillBench.close());
+    spill.push(sc);
+  }
 
   const r = result.res;
   const f = v => v.toFixed(1).padStart(8);
   console.log(`stage frame, ${FRAMES} frames per scene, canvas ${Math.round(result.vw)} × ${Math.round(result.vh)} CSS px (median ms)`);
+  console.log('before: ' + loadBefore);
   console.log('scene        frame  placement    floor  place/frame  frame/floor');
   for (const k of Object.keys(r)) {
     console.log(k.padEnd(9) + f(r[k].frame) + ' ' + f(r[k].place) + '  ' + f(r[k].floor) + '    ' +
@@ -188,11 +316,26 @@ const FRAMES = Number(process.argv[2]) || 21;
   console.log(`hearing model, 100 spots, 2000 players: ring ${hd.ring.toFixed(1)} ms beside ${hd.off.toFixed(1)} ms without a room, ` +
     `${ringRatio.toFixed(2)} × (goal ≤ 1.1); a spot selected, its tint and the spill table ${hd.spill.toFixed(1)} ms beside ` +
     `${hd.offSel.toFixed(1)} ms without a room, ${spillRatio.toFixed(2)} × (goal ≤ 1.3); ` +
-    `of which the tinted frame ${hd.tinted.toFixed(1)} ms and the table ${hd.table.toFixed(1)} ms; after an edit that changes ` +
-    `the table's figures (laid out anew) ${hd.edited.toFixed(1)} ms, ${(hd.edited / hd.offSel).toFixed(2)} ×`);
+    `of which the tinted frame ${hd.tinted.toFixed(1)} ms and the table ${hd.table.toFixed(1)} ms`);
+  console.log('the spill table after one spot moved 4 ft, made again by the page and laid out, beside its floor, the moved row written by hand ' +
+    'into the same table and laid out (median ms a move, wall and CPU time of the page\'s thread; ratios the medians of paired rounds):');
+  let spillWorst = 0, spillWorstWall = 0;
+  for (const sc of spill) {
+    const cells = ['mic', 'dr'].map(k => {
+      const e = sc.rows[k];
+      spillWorst = Math.max(spillWorst, e.ratio.cpu);
+      spillWorstWall = Math.max(spillWorstWall, e.ratio.wall);
+      return `by ${k === 'mic' ? 'name' : 'D/R'}${e.stays ? '' : ' (its row moves)'} ${e.page.wall.toFixed(1)} beside ${e.hand.wall.toFixed(1)} ` +
+        `(CPU ${e.page.cpu.toFixed(1)} beside ${e.hand.cpu.toFixed(1)}): ${e.ratio.cpu.toFixed(2)} × (wall ${e.ratio.wall.toFixed(2)} ×)`;
+    });
+    console.log(`  ${sc.name}: ${cells.join('; ')}; the whole table written once ${sc.whole.toFixed(1)}`);
+  }
   const okPlace = Object.keys(r).every(k => r[k].place <= r[k].frame / 4);
   const okFloor = r.largest.frame <= 1.5 * r.largest.floor;
-  console.log(`placement ≤ ¼ frame: ${okPlace ? 'yes' : 'NO'}; largest ≤ 1.5 × floor: ${okFloor ? 'yes' : 'NO'}; scaling: ${scale <= 12 ? 'yes' : 'NO'}; ` +
-    `overlay ≤ 1.3 × frame: ${overlayRatio <= 1.3 ? 'yes' : 'NO'}; ring ≤ 1.1 ×: ${ringRatio <= 1.1 ? 'yes' : 'NO'}; spill ≤ 1.3 ×: ${spillRatio <= 1.3 ? 'yes' : 'NO'}`);
+  const okSpillEdit = spillWorst <= 1.3;
+  console.log('after: ' + loadLine());
+  console.log(`verdict: placement ≤ ¼ frame: ${okPlace ? 'yes' : 'NO'}; largest ≤ 1.5 × floor: ${okFloor ? 'yes' : 'NO'}; scaling: ${scale <= 12 ? 'yes' : 'NO'}; ` +
+    `overlay ≤ 1.3 × frame: ${overlayRatio <= 1.3 ? 'yes' : 'NO'}; ring ≤ 1.1 ×: ${ringRatio <= 1.1 ? 'yes' : 'NO'}; spill ≤ 1.3 ×: ${spillRatio <= 1.3 ? 'yes' : 'NO'}; ` +
+    `spill table after a move ≤ 1.3 × its floor in CPU time: ${okSpillEdit ? 'yes' : 'NO'} (worst ${spillWorst.toFixed(2)} ×, on the wall ${spillWorstWall.toFixed(2)} ×)`);
   await browser.close();
 })();

@@ -127,7 +127,8 @@ test('microphone templates bring the technique\'s patterns, aims and stereo pair
     ['TMS Standard', 'Load fresh', [['Main L', 'Main R']], [['Out L', 'wide cardioid', 0], ['E Horn', 'supercardioid', 0], ['Timp', 'cardioid', 0]], null],
     // Adding keeps the plot's own pair; the spot package brings none.
     ['ORTF', 'Add to existing', [['Own L', 'Own R'], ['ORTF L', 'ORTF R']], [], null],
-    ['Spot Package', 'Add to plot', [['Own L', 'Own R']], [['Hn', 'cardioid', 0]], null],
+    // … and aims its spots at their players (the horns of the default seating).
+    ['Spot Package', 'Add to plot', [['Own L', 'Own R']], [['Hn', 'cardioid', 123.7]], null],
   ];
   for (const [name, button, pairs, some, angle] of cases) {
     await page.evaluate(() => {
@@ -166,5 +167,111 @@ test('microphone templates bring the technique\'s patterns, aims and stereo pair
   }
   assert.match(await page.evaluate(() => MIC_TEMPLATES.decca.desc + ' | ' + MIC_TEMPLATES.decca.mics[1].notes),
     /centre mic is not part of its two-channel recording angle.*\|.*not part of the L\/R pair/);
+  assert.deepEqual(page.errors, []);
+});
+
+test('a template\'s pair draws its recording-angle wedge only where the stereo model describes it, on the stage and in print', async () => {
+  const page = await open();
+  await page.evaluate(() => setRecordingAngleShown(true, false));
+  // [card, wedge drawn, the pair's first microphone]: a spaced pair more than 1 m apart (the
+  // trees, the A-B, the house mains 6 ft apart) is beyond the two-channel model.
+  const cases = [
+    ['ORTF', true, 'ORTF L'],
+    ['Decca Tree', false, 'Tree L'],
+    ['Spaced AB', false, 'AB L'],
+    ['Surround', false, 'Main L'],
+    ['TMS Standard', false, 'Main L'],
+  ];
+  for (const [name, drawn, first] of cases) {
+    await openDialog(page);
+    await card(page, 'tplMicGrid', name).getByRole('button', { name: 'Load fresh' }).click();
+    const got = await page.evaluate(first => {
+      _draw(_vw(), _vh());
+      const screen = _stereoView.wedges.length;
+      let html = null;
+      const real = openPrintWindow;
+      window.openPrintWindow = t => { html = t; };
+      try { printMicPlot(); } finally { window.openPrintWindow = real; }
+      const doc = new DOMParser().parseFromString(html, 'text/html');
+      // The pair card of the pair's first microphone.
+      selectMic(mics.find(m => m.name === first).id);
+      renderPairCard();
+      const [l, r] = pairMics(PAIRS[0]);
+      return {
+        screen, print: doc.querySelectorAll('g.plot-pair-wedge').length,
+        figures: [...doc.querySelectorAll('.plot-pair-fig span')].map(s => s.textContent),
+        card: document.getElementById('pairFigures').textContent + ' | ' + document.getElementById('pairVerdict').textContent,
+        analysis: stereoPairAnalysis(l, r, mics, INSTRUMENTS),
+      };
+    }, first);
+    assert.deepEqual([got.screen, got.print], drawn ? [1, 1] : [0, 0], name + ': wedges on the stage and on the plan');
+    // Either way the card and the print give the recording angle in figures, and beyond the model
+    // the sentence that says what to judge instead.
+    assert.equal(got.analysis.applies, drawn, name);
+    const angle = Math.round(got.analysis.angle) + '°';
+    assert.ok(got.figures.some(f => f.startsWith('recording angle ' + angle)), name + ': ' + got.figures.join(' | '));
+    assert.ok(got.card.includes('Recording angle' + angle), name + ': ' + got.card);
+    for (const note of got.analysis.notes) {
+      assert.ok(got.figures.includes(note) && got.card.includes(note), name + ': ' + note);
+    }
+    if (!drawn) assert.match(got.analysis.notes.join(' '), /Judge/, name);
+  }
+  assert.deepEqual(page.errors, []);
+});
+
+test('the spot package aims each spot, where the template puts it, at its own players in the seating on stage', async () => {
+  const page = await open();
+  // The centre of the players whose labels start with one of `labels` (their sources, 1.2 m up),
+  // worked out here from the chairs themselves; each spot's aim and tilt toward it, and its D/R
+  // there in the Musikverein (15,000 m³, 2.0 s).
+  const read = labels => page.evaluate(labels => {
+    setMics([]);
+    applyMicTemplate('spots', 'append');
+    return mics.map(m => {
+      const own = INSTRUMENTS.filter(p => labels[m.name].some(l => p.label.startsWith(l)));
+      if (!own.length) return { name: m.name, aim: m.aim, tilt: m.tilt, players: 0 };
+      const c = ['x', 'z'].map(k => own.reduce((s, p) => s + p[k], 0) / own.length);
+      const up = 1.2 / 0.3048 + own.reduce((s, p) => s + (p.riser ? p.riser.h : 0), 0) / own.length;
+      const flat = Math.hypot(c[0] - m.x, c[1] - m.z);
+      return { name: m.name, aim: m.aim, tilt: m.tilt, players: own.length, x: m.x, z: m.z,
+        bearing: Math.atan2(c[0] - m.x, c[1] - m.z) * 180 / Math.PI, below: Math.atan2(m.height - up, flat) * 180 / Math.PI,
+        dr: directToReverberant(m, c[0], c[1], up, { volume: 15000, rt60: 2 }).db };
+    });
+  }, labels);
+  const labels = { 'WW L': ['Picc', 'Fl', 'Ob', 'EH'], 'WW R': ['Cl', 'BCl', 'Bn', 'CBn'], Hn: ['Hn'], Brass: ['Tp', 'Tb'],
+    Timp: ['Timp'], Harp: ['Harp'], Db: ['Db'] };
+  const where = { 'WW L': [-3, 24], 'WW R': [3, 24], Hn: [-13, 34], Brass: [8, 34], Timp: [0, 36], Harp: [-18, 20], Db: [21, 26] };
+  // [seating, the spots whose players it seats]
+  const seatings = [
+    ['american', Object.keys(labels)],
+    ['philly', Object.keys(labels)],   // the basses on the left: their spot turns right round
+    ['chamber', ['WW L', 'WW R', 'Hn', 'Brass', 'Timp', 'Db']],
+    ['strings', ['Db']],
+  ];
+  for (const [seating, seated] of seatings) {
+    await page.evaluate(k => applyEnsembleTemplate(k), seating);
+    for (const s of await read(labels)) {
+      const what = seating + ': ' + s.name + ' ' + JSON.stringify(s);
+      if (!seated.includes(s.name)) {
+        assert.deepEqual([s.players, s.aim, s.tilt], [0, undefined, undefined], what + ': nothing to aim at, no aim given');
+        continue;
+      }
+      assert.deepEqual([s.x, s.z], where[s.name], what + ': the template\'s place');
+      assert.ok(Math.abs(((s.aim - s.bearing + 540) % 360) - 180) < 1, what + ': aimed at its players');
+      assert.ok(Math.abs(s.tilt - s.below) < 1 && s.tilt > 0, what + ': tilted down to them');
+      // Where the plot stands each spot near its players (the default seating), it hears them
+      // well over the hall.
+      if (seating === 'american') assert.ok(s.dr > 6, what + ': D/R');
+    }
+  }
+  // Before the spots were aimed, the bass spot pointed upstage, away from the basses.
+  const before = await page.evaluate(() => {
+    applyEnsembleTemplate('american');
+    const db = INSTRUMENTS.filter(p => p.label === 'Db');
+    const c = ['x', 'z'].map(k => db.reduce((s, p) => s + p[k], 0) / db.length);
+    const m = Object.assign({}, MIC_TEMPLATES.spots.mics[6], { pattern: '' });
+    return directToReverberant(m, c[0], c[1], undefined, { volume: 15000, rt60: 2 }).db;
+  });
+  assert.ok(before < 0, 'the bass spot aimed upstage: ' + before);
   assert.deepEqual(page.errors, []);
 });

@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const XLSX = require('@e965/xlsx');
-const { setup, openHeld, exportedFile, printDocument, parseCsv, inputListBoxes, pickTableForReview } = require('./harness');
+const { setup, openHeld, exportedFile, printDocument, parseCsv, inputListBoxes, pickTableForReview, gnumericReads } = require('./harness');
 
 const { openPage } = setup();
 
@@ -238,6 +238,76 @@ test('a column added to the column table shows in every output of the input list
   for (const [out, [, , given, blank]] of Object.entries(PHANTOM_CELLS)) {
     assert.deepEqual([got[out]['Tree C'], got[out].Harp], [[given], [blank]], out);
   }
+  assert.deepEqual(page.errors, []);
+});
+
+// The columns a user turns on in the tab: a microphone's pattern, aim and tilt. Per output: the
+// headings of the name and of the three columns, and per record its three cells.
+const RIGGING = [
+  // The pattern its catalogue model gives; aimed and tilted down.
+  [{ id: 'a', ch: 1, name: 'ORTF L', model: 'Schoeps MK4', aim: -62.5, tilt: 10, x: -1, z: 5, height: 10 }, {
+    screen: ['cardioid (from the model)', '−62.5°', '10° down'], csv: ['cardioid (from the model)', '-62.5', '10.0'],
+    xlsx: ['cardioid (from the model)', -62.5, 10] }],
+  // Its own pattern; level.
+  [{ id: 'b', ch: 2, name: 'Harp', pattern: 'supercardioid', aim: 90, x: -20, z: 20, height: 6 }, {
+    screen: ['supercardioid', '+90°', 'level'], csv: ['supercardioid', '90.0', '0.0'], xlsx: ['supercardioid', 90, 0] }],
+  // No pattern at all; upstage, tilted up.
+  [{ id: 'c', ch: 3, name: 'Room', tilt: -15, x: 0, z: -20, height: 12 }, {
+    screen: ['—', '0°', '15° up'], csv: ['', '0.0', '-15.0'], xlsx: ['', 0, -15] }],
+];
+const RIGGING_HEADS = {
+  screen: ['Source', 'Pattern', 'Aim', 'Tilt'], print: ['SOURCE', 'PATTERN', 'AIM', 'TILT'], plot: ['Source / Name', 'Pattern', 'Aim', 'Tilt'],
+  csv: ['Source', 'Pattern', 'Aim (°; 0 = away from the audience; + = clockwise seen from above)', 'Tilt (° below level)'],
+  text: ['Source', 'Pattern', 'Aim', 'Tilt'],
+};
+RIGGING_HEADS.xlsx = RIGGING_HEADS.csv;
+
+test('pattern, aim and tilt columns are off until turned on in the tab, then every output shows them, after a reload too', async () => {
+  const page = await openPage();
+  await page.evaluate(list => applySessionData({ session: 'Rigging', mics: list }), RIGGING.map(c => c[0]));
+  const heads = async () => {
+    const out = {};
+    for (const o of Object.keys(RIGGING_HEADS)) out[o] = (await OUTPUTS[o](page))[0].filter(h => RIGGING_HEADS[o].slice(1).includes(h));
+    return out;
+  };
+  // Off at first in every output, whose columns stay as they were.
+  assert.deepEqual(await heads(), Object.fromEntries(Object.keys(RIGGING_HEADS).map(o => [o, []])));
+  // The CSV as the page's own table import reads it back.
+  const readBack = () => page.evaluate(() => JSON.stringify(_tableDraft(_channelCsv(mics, _delayRefPoint(), DELAY.rate), 'list.csv')
+    .mics.map(({ id, ...m }) => m)));
+  const plain = await readBack();
+
+  await page.click('.tab:has-text("Input List")');
+  for (const name of ['Pattern', 'Aim', 'Tilt']) await page.getByRole('checkbox', { name }).check();
+  const check = async () => {
+    const got = await everyOutput(page, RIGGING_HEADS);
+    for (const [rec, want] of RIGGING) {
+      for (const out of Object.keys(RIGGING_HEADS)) {
+        // The tab, the prints and the plain text write the cells alike; the sheets take the degrees.
+        assert.deepEqual(got[out][rec.name], want[out] || want.screen, rec.name + ' ' + out);
+      }
+    }
+  };
+  await check();
+  assert.equal(await readBack(), plain, 'the CSV with the columns on reads back as without them');
+  // Gnumeric reads the .xlsx's pattern as text and the aim and tilt as numbers.
+  const book = gnumericReads((await exportedFile(page, 'exportInputListXlsx', { bytes: true })).bytes);
+  const at = RIGGING_HEADS.xlsx.map(h => book.rows[0].indexOf(h));
+  assert.deepEqual(book.rows.slice(1).map(r => at.map(i => r[i])),
+    RIGGING.map(([rec, want]) => [rec.name, ...want.xlsx.map(String)]));
+  assert.deepEqual(book.kinds.slice(1).map(r => at.slice(1).map(i => r[i])),
+    RIGGING.map(([rec]) => [rec.name === 'Room' ? '' : 'text', 'number', 'number']));
+  // The choice is the device's: a reload keeps it, and the boxes show it.
+  await page.reload();
+  await page.waitForFunction(() => window._initApp && window._initApp.done === true);
+  await page.evaluate(list => applySessionData({ session: 'Rigging', mics: list }), RIGGING.map(c => c[0]));
+  await check();
+  await page.click('.tab:has-text("Input List")');
+  assert.deepEqual(await page.$$eval('#inputColumns input', bs => bs.map(b => b.checked)), [true, true, true]);
+  // Turned off again, a column leaves every output.
+  await page.getByRole('checkbox', { name: 'Tilt' }).uncheck();
+  const after = await heads();
+  for (const o of Object.keys(RIGGING_HEADS)) assert.deepEqual(after[o], RIGGING_HEADS[o].slice(1, 3), o);
   assert.deepEqual(page.errors, []);
 });
 

@@ -425,7 +425,7 @@ test('while the stage shows recording angles, the plan draws each pair\'s wedge 
       ['CH1 O1 + CH2 O2', 'spacing 0 cm', 'axis 0°', 'omni / omni', 'aims 0° / 0°', 'opening 0°', /gives no stereo image/]],
     ['close omnis', [pairMic(1, 'L', -0.3, 6, 'omni', 0), pairMic(2, 'R', 0.3, 6, 'omni', 0)], false, false,
       ['CH1 L + CH2 R', 'spacing 7.2″', 'axis 0°', 'omni / omni', 'aims 0° / 0°', 'opening 0°', /records wider than 180°/, sources]],
-    ['wide omnis: the figures, and what to judge instead', [pairMic(1, 'L', -ft(100), 6, 'omni', 0), pairMic(2, 'R', ft(100), 6, 'omni', 0)], true, true,
+    ['wide omnis: the figures, and what to judge instead, but no wedge', [pairMic(1, 'L', -ft(100), 6, 'omni', 0), pairMic(2, 'R', ft(100), 6, 'omni', 0)], true, false,
       ['CH1 L + CH2 R', 'spacing 200 cm', 'axis 0°', 'omni / omni', 'aims 0° / 0°', 'opening 0°', /^recording angle \d+° /, sources, /wide spaced pair.*Judge the width/]],
     ['unknown pattern', [pairMic(1, 'L', -1, 6, 'shotgun', 0), pairMic(2, 'R', 1, 6, 'omni', 0)], false, false,
       ['CH1 L + CH2 R', /pattern "shotgun" is not one the recording angle can use/]],
@@ -439,6 +439,7 @@ test('while the stage shows recording angles, the plan draws each pair\'s wedge 
     const p = await readPairs(page);
     const a = p.analyses[0];
     assert.equal(p.main.length, drawn ? 1 : 0, name);
+    assert.equal(/shaded on the plan/.test(p.title), drawn, name + ': ' + p.title);
     assert.equal(p.spots, 0, name + ': the spot page draws no wedge');
     assert.equal(p.figures.length, 1, name);
     assert.equal(p.figures[0].length, line.length, name + ': ' + p.figures[0].join(' | '));

@@ -15,6 +15,7 @@ const { openPage } = setup();
 const LEAVES_SESSION = {
   _briefAdd: 'import dialog: the brief text',
   _briefChanged: 'import dialog: the brief text',
+  _inputColumnChanged: 'the input list\'s columns: a choice of the device',
   _spotPageChanged: 'print option',
   _syncHeightHint: 'edit form hint',
   addMic: 'placing mode: the microphone comes with the press on the stage',

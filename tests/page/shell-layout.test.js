@@ -151,3 +151,57 @@ test('phones: the coordinate read-out keeps its 48 px from the top unless the un
     }
   }
 });
+
+// The selection bar and the unfolded toolbar by their boxes: over a phone's small stage the bar
+// folds to one line (every part of it side by side, nothing cut off) and stays a small share of
+// the stage, and the toolbar wraps rather than scrolling sideways; the desktop keeps them so.
+test('the selection bar stays one line over the stage and the toolbar never scrolls sideways, on phones and desktops', async () => {
+  // What the bar shows: a player with its turn buttons, two microphones that can make a pair, one
+  // microphone of a pair (split and swap).
+  const selections = {
+    player: () => { const c = INSTRUMENTS[0]; setSelection({ chair: c.id }); showSelectionBar('Instrument', _instBarName(c)); },
+    'two mics': () => { multiMicIds.add(mics[0].id); multiMicIds.add(mics[1].id); updateMultiSelectionBar(); },
+    'a pair\'s mic': () => { setPairs([[mics[0].id, mics[2].id]]); multiMicIds.add(mics[0].id); updateMultiSelectionBar(); },
+    // A name longer than any stage is wide is cut, and the buttons stay.
+    'a long name': () => {
+      const c = INSTRUMENTS[0];
+      c.label = 'Violin I, first desk outside, concertmaster, '.repeat(8);
+      setSelection({ chair: c.id }); showSelectionBar('Instrument', _instBarName(c));
+    },
+  };
+  const measure = page => page.evaluate(() => {
+    const box = e => e.getBoundingClientRect();
+    const bar = document.getElementById('selectionBar'), stage = box(stage3d), pane = box(document.querySelector('.stage-pane'));
+    const parts = [...bar.children].filter(e => e.getClientRects().length).map(box);
+    const toolbar = document.getElementById('stageToolbar');
+    return {
+      bar: box(bar).height, stage: stage.height,
+      // One line: every part overlaps every other in height.
+      oneLine: Math.max(...parts.map(r => r.top)) < Math.min(...parts.map(r => r.bottom)),
+      cut: bar.scrollWidth > bar.clientWidth + 1 || parts.some(r => r.right > box(bar).right + 1),
+      inPane: box(bar).left >= pane.left && box(bar).right <= pane.right,
+      toolbarScrolls: toolbar.scrollWidth > toolbar.clientWidth + 1,
+    };
+  });
+  // [window, at most this share of the stage's height]
+  const cases = [
+    [PHONE, 1 / 6],
+    [{ viewport: { width: 390, height: 844 } }, 1 / 6],   // a narrow window with a mouse
+    [{ viewport: { width: 1400, height: 900 } }, 1 / 10],
+    [{ viewport: { width: 1600, height: 1000 } }, 1 / 10],
+  ];
+  for (const [opts, share] of cases) {
+    const page = await openPage(opts);
+    const where = JSON.stringify(opts.viewport) + (opts.contextOptions ? ' touch' : '');
+    for (const [name, select] of Object.entries(selections)) {
+      await page.evaluate(`clearSelection(); clearMultiSelect(); hideSelectionBar(); (${select})(); draw();`);
+      const m = await measure(page);
+      assert.ok(m.oneLine && !m.cut && m.inPane, `${where}, ${name}: one line, nothing cut off, over the stage: ${JSON.stringify(m)}`);
+      assert.ok(m.bar <= m.stage * share, `${where}, ${name}: the bar ${m.bar} px over a stage ${m.stage} px high`);
+    }
+    // The toolbar, unfolded where it folds, wraps.
+    if (await page.evaluate(() => toolbarWrap.classList.contains('collapsed'))) await page.evaluate(() => toggleToolbar());
+    assert.equal((await measure(page)).toolbarScrolls, false, `${where}: the toolbar scrolls sideways`);
+    assert.deepEqual(page.errors, []);
+  }
+});

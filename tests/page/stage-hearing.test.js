@@ -26,6 +26,15 @@ const SESSION = {
   ],
 };
 
+// The same in a hall, with a trumpet spot and a spot of no pattern (the spill table's rows).
+const SPOTS_IN_ROOM = Object.assign({}, SESSION, {
+  room: { volume: 15000, rt60: 2 },
+  mics: SESSION.mics.concat([
+    { id: 'tp', name: 'Trumpet spot', x: 0, z: 28, height: 5, pattern: 'hypercardioid', aim: 0 },
+    { id: 'bare', name: 'Spot 9', x: 0, z: 25, height: 5 },
+  ]),
+});
+
 // Draws one frame with `selected` and gives what the overlay drew.
 const frame = selected => page.evaluate(selected => {
   setSelection({ mic: selected });
@@ -154,14 +163,7 @@ test('the room in Settings: a room type, typed in ft³, refused text, undo and r
 });
 
 test('the spill table: each mic\'s target, D/R and loudest neighbour, sortable, hidden without a room', async () => {
-  const withRoom = Object.assign({}, SESSION, {
-    room: { volume: 15000, rt60: 2 },
-    mics: SESSION.mics.concat([
-      { id: 'tp', name: 'Trumpet spot', x: 0, z: 28, height: 5, pattern: 'hypercardioid', aim: 0 },
-      { id: 'bare', name: 'Spot 9', x: 0, z: 25, height: 5 },
-    ]),
-  });
-  await page.evaluate(s => { applySessionData(s); switchTab('mics'); }, withRoom);
+  await page.evaluate(s => { applySessionData(s); switchTab('mics'); }, SPOTS_IN_ROOM);
   const read = () => page.evaluate(() => {
     const box = document.getElementById('spillTable');
     return { hidden: box.hidden, rows: Array.from(box.querySelectorAll('tbody tr')).map(tr => Array.from(tr.cells).map(td => td.textContent)) };
@@ -213,6 +215,74 @@ test('the spill table: each mic\'s target, D/R and loudest neighbour, sortable, 
       assert.deepEqual(got[i].problems, [], k + ' over the ' + orchestra + ': every microphone has figures');
     });
   }
+  assert.deepEqual(page.errors.map(String), []);
+});
+
+test('the spill table after edits: only the rows that changed are written, in the order it is sorted by', async () => {
+  await page.evaluate(s => { applySessionData(s); switchTab('mics'); sortSpillTable('mic'); sortSpillTable('dr'); }, SPOTS_IN_ROOM);
+  const r = await page.evaluate(() => {
+    // Each step: the rows (id and cells) and which of them are elements written since the step before.
+    let seen = new Map();
+    const step = () => {
+      const trs = Array.from(document.querySelectorAll('#spillTable tbody tr'));
+      const out = { rows: trs.map(tr => [tr.dataset.mic].concat(Array.from(tr.cells).map(td => td.textContent))), fresh: [], changed: [] };
+      const now = new Map();
+      for (const tr of trs) {
+        const id = tr.dataset.mic, text = tr.textContent;
+        if (seen.get(id) && seen.get(id).el !== tr) out.fresh.push(id);
+        if (seen.get(id) && seen.get(id).text !== text) out.changed.push(id);
+        now.set(id, { el: tr, text });
+      }
+      seen = now;
+      return out;
+    };
+    const edit = (entry, parts) => _commitEdit(entry, parts);
+    const steps = { start: step() };
+    // The trumpet spot drawn back among the trumpets: its D/R falls, it drops down the order.
+    edit(_editMicMembers([['tp', { z: 31, height: 9 }]]).entry, { mics: true });
+    steps.moved = step();
+    edit(addMicEdit({ id: 'ob2', name: 'Oboe close', x: 0, z: 19, height: 4, pattern: 'cardioid', aim: 0 }), { mics: true });
+    steps.added = step();
+    edit(deleteEdit({ mics: ['ob2'] }), { mics: true });
+    steps.deleted = step();
+    // A note changes no figure: nothing is written.
+    edit(_editMicMembers([['ob', { notes: 'on a short boom' }]]).entry, { mics: true });
+    steps.noted = step();
+    // The trumpets relabelled in place as trombones (the label as long as before, its first and
+    // last letters the same): what the rows read besides their microphones changed.
+    INSTRUMENTS.forEach(c => { if (c.label.startsWith('Tp')) c.label = 'Tb' + c.label.slice(2); });
+    renderSpillTable();
+    steps.relabelled = step();
+    setSelection({ mic: 'ob' });
+    _draw(_vw(), _vh());
+    steps.tint = [..._hearingView.spill.keys()].sort();
+    sortSpillTable('mic');
+    steps.byName = step();
+    return steps;
+  });
+  const ids = rows => rows.map(x => x[0]);
+  const db = row => Number(row[3].replace('−', '-').replace('±', '').replace(' dB', ''));
+  const byDr = rows => rows.slice(0, -1).every((x, i, a) => i === 0 || db(a[i - 1]) >= db(x));
+  assert.ok(byDr(r.start.rows) && ids(r.start.rows).at(-1) === 'bare', 'by D/R, loudest first, the problem last');
+  assert.ok(ids(r.start.rows).indexOf('tp') < 2, 'the trumpet spot near the top: ' + ids(r.start.rows));
+
+  assert.ok(byDr(r.moved.rows), 'still by D/R after the move: ' + r.moved.rows.map(x => x[0] + ' ' + x[3]));
+  assert.ok(ids(r.moved.rows).indexOf('tp') > ids(r.start.rows).indexOf('tp'), 'the moved spot went down: ' + ids(r.moved.rows));
+  assert.deepEqual([r.moved.changed, r.moved.fresh], [['tp'], []], 'its own row changed, in the element it had; no other');
+  const tpBefore = r.start.rows.find(x => x[0] === 'tp'), tpAfter = r.moved.rows.find(x => x[0] === 'tp');
+  assert.notEqual(tpAfter[3], tpBefore[3]);
+
+  assert.ok(byDr(r.added.rows) && ids(r.added.rows).includes('ob2'), 'the new spot in its place: ' + ids(r.added.rows));
+  assert.deepEqual([r.added.changed, r.added.fresh], [[], []]);
+  assert.deepEqual(ids(r.deleted.rows), ids(r.moved.rows), 'deleted: its row gone, the rest as they were');
+  assert.deepEqual([r.deleted.changed, r.deleted.fresh], [[], []]);
+  assert.deepEqual([r.noted.changed, r.noted.fresh], [[], []]);
+
+  const ob = r.relabelled.rows.find(x => x[0] === 'ob');
+  assert.match(ob[4], /^Tb [+−±]\d+ dB.*the oboe spot hears the trombones/);
+  assert.ok(r.tint.includes('trombone') && !r.tint.includes('trumpet'), 'the stage tint reads the new labels too: ' + r.tint);
+
+  assert.deepEqual(ids(r.byName.rows), ['mL', 'mR', 'ob', 'tp', 'bare'], 'by name again');
   assert.deepEqual(page.errors.map(String), []);
 });
 

@@ -157,8 +157,9 @@ test('pairs without a recording angle draw no wedge and tint nothing untrue, wit
     ['aims from files', { x: -0.28, pattern: 'cardioid', aim: 1e9 }, { x: 0.28, pattern: 'cardioid', aim: NaN }, 'any', true],
     ['aims past a turn, sanitised', () => ({ x: -0.28, pattern: 'cardioid', aim: -1e9 }), () => ({ x: 0.28, pattern: 'cardioid', aim: 1e9 }), 'any', true],
     ['no position', { x: NaN, z: Infinity, pattern: 'cardioid', aim: -55 }, { x: 'x', pattern: 'cardioid', aim: 55 }, 'any', 'any'],
-    // Beyond the model: its figures (the wedge) but no image of the players.
-    ['one above the other', { x: 0, height: 4, pattern: 'cardioid', aim: -45 }, { x: 0, height: 6, pattern: 'cardioid', aim: 45 }, true, false],
+    // Beyond the model: its figures on the card, but no wedge and no image of the players.
+    ['one above the other', { x: 0, height: 4, pattern: 'cardioid', aim: -45 }, { x: 0, height: 6, pattern: 'cardioid', aim: 45 }, false, false],
+    ['wide spaced omnis', { x: -3.5, pattern: 'omni' }, { x: 3.5, pattern: 'omni' }, false, false],
   ];
   for (const [name, a, b, wedge, tint] of cases) {
     const sanitise = typeof a === 'function';

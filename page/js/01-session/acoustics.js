@@ -296,6 +296,38 @@ function _namedInstrument(name) {
   return found;
 }
 
+// What the seating's reading (_hearingSeating and the words of _recSectionWords) depends on, as
+// last seen: each player record and its place, riser, label and section, and every section's key
+// and label; `stamp` counts the changes.
+const _seatingSeen = { players: [], sections: '', stamp: 0 };
+const _SEATING_READS = 6;
+
+/** A number that changes whenever a player is added, removed, replaced, moved, raised, relabelled or moved to another section, or a section is renamed. */
+function _seatingStamp() {
+  const seen = _seatingSeen, was = seen.players, n = INSTRUMENTS.length;
+  const sections = Object.keys(INST_SECTIONS).map(k => k + '\n' + INST_SECTIONS[k].label).join('\n');
+  let same = sections === seen.sections && was.length === n * _SEATING_READS;
+  for (let i = 0, j = 0; same && i < n; i++, j += _SEATING_READS) {
+    const c = INSTRUMENTS[i];
+    same = was[j] === c && (c === null || typeof c !== 'object' || (Object.is(was[j + 1], c.x) && Object.is(was[j + 2], c.z) &&
+      Object.is(was[j + 3], c.riser && c.riser.h) && was[j + 4] === c.label && was[j + 5] === c.section));
+  }
+  if (same) return seen.stamp;
+  const players = new Array(n * _SEATING_READS);
+  for (let i = 0, j = 0; i < n; i++, j += _SEATING_READS) {
+    const c = INSTRUMENTS[i], ok = c !== null && typeof c === 'object';
+    players[j] = c;
+    players[j + 1] = ok ? c.x : undefined;
+    players[j + 2] = ok ? c.z : undefined;
+    players[j + 3] = ok ? c.riser && c.riser.h : undefined;
+    players[j + 4] = ok ? c.label : undefined;
+    players[j + 5] = ok ? c.section : undefined;
+  }
+  seen.players = players;
+  seen.sections = sections;
+  return ++seen.stamp;
+}
+
 /**
  * The seating as the hearing model reads it, made once for many microphones: each player's
  * source (feet), its part's key and its power (watts at `dynamic`, with its section's balance),
@@ -325,6 +357,17 @@ function _hearingSeating(players, dynamic = DYNAMIC) {
   const index = new Map([...out.parts.keys()].map((k, j) => [k, j]));
   out.partIndex = Int32Array.from(out.part, k => index.get(k));
   return out;
+}
+
+// The live seating's reading and what it was read at (the seating's stamp, the balance and the
+// dynamic), kept for the screen while they stay.
+let _liveSeating = { key: '', seating: null };
+
+/** The live seating as the hearing model reads it, { key, seating }: `seating` from _hearingSeating, read again only when `key` changes. */
+function _liveHearingSeating() {
+  const key = _seatingStamp() + '|' + JSON.stringify(BALANCE) + '|' + DYNAMIC;
+  if (key !== _liveSeating.key || !_liveSeating.seating) _liveSeating = { key, seating: _hearingSeating() };
+  return _liveSeating;
 }
 
 /**

@@ -27,6 +27,8 @@
 //   sheet   a number's look in a sheet: `decimals` (absent: as it is) and, for a number below 0,
 //           the word the CSV puts after it (`below`) and what that means (`belowNote`, the cell's
 //           note in the .xlsx)
+//   optional  true for a column a user turns on (the Input List tab's column choice) rather than
+//           one every list shows: off until then, and then in every output that lists it
 //
 // `at` is what the cells read besides the record (_channelAt makes it for the session on the page):
 //   delay(m)    the microphone's delay (a DelayResult), or null when it is a reference or there is none;
@@ -126,6 +128,18 @@ const _CHANNEL_COLUMNS = [
     reads: ['model'],
     value: m => _textOrNull(m.model),
   },
+  // The polar pattern as every view gives it: the microphone's own, else its catalogue model's,
+  // said to be the model's.
+  {
+    id: 'pattern',
+    optional: true,
+    heads: { screen: 'Pattern', print: 'PATTERN', plot: 'Pattern', sheet: 'Pattern', text: 'Pattern' },
+    reads: ['pattern', 'model'],
+    value: m => {
+      const p = micPatternSource(m);
+      return p.text ? p.text + (p.fromModel ? ' (from the model)' : '') : null;
+    },
+  },
   {
     id: 'stand',
     heads: { screen: 'Stand', print: 'STAND TYPE', plot: 'Stand', sheet: 'Stand Type', text: 'Stand' },
@@ -161,6 +175,27 @@ const _CHANNEL_COLUMNS = [
     text: (v, at) => ftIn(v, { metric: at.metric }),
     // The printed input list is always in feet and inches.
     forms: { print: v => ftIn(v, { metric: false, primes: true, bareFeet: true }), plot: (v, at) => _plotLen(v, at.metric) },
+  },
+  // Where the capsule points, as the cards write it: the aim from upstage, signed toward the
+  // right as the audience sees it ("−62.5°"), and the tilt below level ("10° down", "level"); the
+  // sheets take the degrees.
+  {
+    id: 'aim',
+    optional: true,
+    heads: { screen: 'Aim', print: 'AIM', plot: 'Aim', sheet: 'Aim (°; 0 = away from the audience; + = clockwise seen from above)', text: 'Aim' },
+    reads: ['aim'],
+    value: m => micAim(m),
+    text: v => aimLabel(v),
+    sheet: { decimals: 1 },
+  },
+  {
+    id: 'tilt',
+    optional: true,
+    heads: { screen: 'Tilt', print: 'TILT', plot: 'Tilt', sheet: 'Tilt (° below level)', text: 'Tilt' },
+    reads: ['tilt'],
+    value: m => micTilt(m),
+    text: v => tiltLabel({ tilt: v }),
+    sheet: { decimals: 1 },
   },
   // Across the stage and in depth, as the plot and the sheets give a position.
   {
@@ -237,21 +272,58 @@ const _CHANNEL_COLUMNS = [
   },
 ];
 
-// The columns of each output, in its order.
+// The columns of each output, in its order (an optional column only while it is turned on).
 const _CHANNEL_ORDER = {
-  screen: ['ch', 'name', 'model', 'stand', 'preamp', 'gain', 'height', 'delay'],
-  print: ['ch', 'name', 'model', 'stand', 'preamp', 'gain', 'height', 'delay', 'notes'],
-  plot: ['ch', 'name', 'model', 'stand', 'height', 'across', 'depth', 'preamp', 'gain', 'notes'],
-  sheet: ['ch', 'name', 'model', 'preamp', 'gain', 'stand', 'height', 'left', 'right', 'depth', 'notes', 'delay', 'samples'],
-  text: ['ch', 'name', 'model', 'preamp', 'gain', 'stand', 'height', 'delay', 'position', 'notes'],
+  screen: ['ch', 'name', 'model', 'pattern', 'stand', 'preamp', 'gain', 'height', 'aim', 'tilt', 'delay'],
+  print: ['ch', 'name', 'model', 'pattern', 'stand', 'preamp', 'gain', 'height', 'aim', 'tilt', 'delay', 'notes'],
+  plot: ['ch', 'name', 'model', 'pattern', 'stand', 'height', 'aim', 'tilt', 'across', 'depth', 'preamp', 'gain', 'notes'],
+  sheet: ['ch', 'name', 'model', 'pattern', 'preamp', 'gain', 'stand', 'height', 'aim', 'tilt', 'left', 'right', 'depth', 'notes', 'delay', 'samples'],
+  text: ['ch', 'name', 'model', 'preamp', 'gain', 'stand', 'height', 'pattern', 'aim', 'tilt', 'delay', 'position', 'notes'],
   track: ['model', 'stand', 'height', 'preamp', 'gain', 'notes', 'delay'],
 };
-const _CHANNEL_COLUMNS_OF = Object.fromEntries(Object.keys(_CHANNEL_ORDER)
+// Every column an output may list, turned on or not.
+const _CHANNEL_COLUMNS_ALL = Object.fromEntries(Object.keys(_CHANNEL_ORDER)
   .map(out => [out, _CHANNEL_ORDER[out].map(id => _CHANNEL_COLUMNS.find(col => col.id === id))]));
+
+// The optional columns turned on: a preference of the device, kept in its storage (a list of
+// column ids), that the tab, the prints and the exports all follow.
+const _CHANNEL_SHOWN_KEY = 'quorvel_input_columns';
+let _channelShown = _storedChannelShown();
+// The columns each output lists now, made again when the choice changes.
+let _channelColumnsOf = null;
+
+// The optional columns' ids the device keeps turned on (ids no longer in the table are dropped).
+function _storedChannelShown() {
+  let ids = [];
+  try { ids = JSON.parse(_store.get(_CHANNEL_SHOWN_KEY) || '[]'); } catch (e) { /* none turned on */ }
+  return new Set((Array.isArray(ids) ? ids : []).filter(id => _CHANNEL_COLUMNS.some(col => col.optional && col.id === id)));
+}
+
+/** The columns a user may turn on, in the table's order. */
+function channelOptionalColumns() {
+  return _CHANNEL_COLUMNS.filter(col => col.optional);
+}
+
+/** Whether the optional column `id` is turned on. */
+function channelColumnShown(id) {
+  return _channelShown.has(id);
+}
+
+/** Turns the optional column `id` on or off in every output that lists it, and keeps the choice on the device. */
+function setChannelColumnShown(id, on) {
+  if (!channelOptionalColumns().some(col => col.id === id)) return;
+  if (on) _channelShown.add(id); else _channelShown.delete(id);
+  _channelColumnsOf = null;
+  try { _store.set(_CHANNEL_SHOWN_KEY, JSON.stringify([..._channelShown])); } catch (e) { /* lasts until the page closes */ }
+}
 
 // The columns an output shows, in its order.
 function _channelColumns(out) {
-  return _CHANNEL_COLUMNS_OF[out];
+  if (!_channelColumnsOf) {
+    _channelColumnsOf = Object.fromEntries(Object.keys(_CHANNEL_COLUMNS_ALL)
+      .map(o => [o, _CHANNEL_COLUMNS_ALL[o].filter(col => !col.optional || _channelShown.has(col.id))]));
+  }
+  return _channelColumnsOf[out];
 }
 
 // A column's heading in an output.
@@ -279,7 +351,7 @@ function _channelBlank(col, out, at) {
 // the value null in a blank cell and the text what the output writes in the cell (in a sheet, a
 // number or a text).
 function _channelCells(m, out, at) {
-  const cols = _CHANNEL_COLUMNS_OF[out];
+  const cols = _channelColumns(out);
   const cells = new Array(cols.length);
   for (let i = 0; i < cols.length; i++) {
     const col = cols[i];
@@ -289,9 +361,10 @@ function _channelCells(m, out, at) {
   return cells;
 }
 
-// The members an output's cells read, each once, in the order of its columns.
+// The members an output's cells may read, each once, in the order of its columns (the optional
+// ones' too, turned on or not).
 function _channelReads(out) {
   const seen = [];
-  for (const col of _CHANNEL_COLUMNS_OF[out]) for (const k of col.reads) if (seen.indexOf(k) < 0) seen.push(k);
+  for (const col of _CHANNEL_COLUMNS_ALL[out]) for (const k of col.reads) if (seen.indexOf(k) < 0) seen.push(k);
   return seen;
 }

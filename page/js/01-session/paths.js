@@ -29,6 +29,19 @@ function sourceOf(player) {
 }
 
 /**
+ * The aim and tilt (degrees, to a tenth, as records keep them) that point microphone `m`'s axis at
+ * the point `p` ({ x, z, y } in feet, y its height): { aim, tilt }. A point straight below or above
+ * the capsule keeps the microphone's aim.
+ */
+function aimToward(m, p) {
+  const x = num(m.x, 0), z = num(m.z, 0), y = num(m.height, 6);
+  const dx = p.x - x, dz = p.z - z, flat = Math.hypot(dx, dz);
+  const tenth = v => Math.round(v * 10) / 10 + 0;
+  const aim = flat < 1e-9 ? micAim(m) : _wrapDegrees(Math.atan2(dx, dz) * 180 / Math.PI);
+  return { aim: tenth(aim), tilt: tenth(Math.atan2(y - p.y, flat) * 180 / Math.PI) };
+}
+
+/**
  * A capsule as the paths from sources to it need it: its place in feet ({ x, y, z }, y its height)
  * and the unit vector its axis points along (`ax`). Worked out once for many sources.
  */

@@ -467,6 +467,16 @@ function ensembleSpan(mL, mR, players) {
 }
 
 /**
+ * Whether a pair's recording angle is drawn as a wedge (on the stage and on the printed plan): only
+ * where the model describes the pair and gives an angle of 180° or less. A pair beyond the model (a
+ * Decca tree's outer pair, a wide A-B) keeps its figures and sentence on the card and in the print,
+ * but a wedge would show an angle no listener hears.
+ */
+function pairWedgeDrawn(a) {
+  return !!a && !a.problem && !a.noImage && !a.wider && a.angle !== null && a.applies !== false;
+}
+
+/**
  * How far (feet) a pair's recording-angle wedge reaches from its midpoint `mid`: a little past the
  * furthest player, 10 to 90 feet; 30 when no player is given. The stage and the print draw it so.
  */

@@ -223,10 +223,49 @@ function _syncSpotPageBox() {
   try { box.checked = _store.get('quorvel_print_spotpage') !== '0'; } catch (e) { /* keep the default */ }
 }
 
+// The tab's column choice: a box per column a user may turn on (channels.js), ticked while it is on.
+// With any of them on, the table is wider than the tab, which then scrolls sideways as well.
+function _fillInputColumnChoice() {
+  const box = document.getElementById('inputColumns');
+  if (!box) return;
+  box.innerHTML = '<span>More columns</span>' + channelOptionalColumns().map(col =>
+    '<label><input type="checkbox" data-change="_inputColumnChanged" data-arg="' + escHtml(col.id) + '"' +
+    (channelColumnShown(col.id) ? ' checked' : '') + '> ' + escHtml(_channelHead(col, 'screen')) + '</label>').join('');
+  _syncInputWide();
+}
+
+function _syncInputWide() {
+  const tab = document.getElementById('tab-export');
+  if (tab) tab.classList.toggle('input-wide', channelOptionalColumns().some(col => channelColumnShown(col.id)));
+}
+
+// A box of the column choice changed: the column shows, or no longer does, in the table, the
+// prints and the exports. The table's columns are made afresh: its header, and its blocks, which
+// carry the header's columns.
+function _inputColumnChanged(box) {
+  setChannelColumnShown(box.dataset.arg, box.checked);
+  _syncInputWide();
+  const head = document.querySelector('.input-list-head');
+  if (head) {
+    for (const el of head.querySelectorAll('colgroup, thead tr')) el.innerHTML = '';
+  }
+  _inputHeadGhostHtml = null;
+  for (const id of ['inputTableBody', 'inputTableGhosts']) {
+    const el = document.getElementById(id);
+    if (el) { el.innerHTML = ''; _forgetRows(el); }
+  }
+  renderInputTable();
+}
+
+function _syncInputTab() {
+  _syncSpotPageBox();
+  _fillInputColumnChoice();
+}
+
 // What this file sets going while the page loads (called from start.js).
 function _wireInputTable() {
-  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', _syncSpotPageBox);
-  else _syncSpotPageBox();
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', _syncInputTab);
+  else _syncInputTab();
 }
 
 // The channel list as a table, from the input list's columns (channels.js): the header, one row

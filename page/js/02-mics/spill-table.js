@@ -2,9 +2,14 @@
 // the direct to reverberant of its target, its loudest neighbour and what that means, sortable by
 // any column (a second click on a heading turns the order round).
 
-// The column the table is sorted by and its direction (1 up, -1 down); the markup it shows.
+// The column the table is sorted by and its direction (1 up, -1 down); what the box shows above
+// the rows (its heading and any problem with the room) and the table's heading row, as written.
 let _spillSort = { key: 'mic', dir: 1 };
-let _spillHtml = '';
+let _spillShown = { top: '', head: '' };
+
+// What a row reads of its microphone; the room, the seating, the balance, the dynamic and the
+// pairs it reads besides are the rows' context (_spillContext).
+const _SPILL_ROW_FIELDS = ['id', 'name', 'x', 'z', 'height', 'aim', 'tilt', 'pattern', 'model'];
 
 const _SPILL_COLUMNS = Object.freeze([
   { key: 'mic', head: 'Mic', title: 'The microphone' },
@@ -24,12 +29,13 @@ function _spillSortValue(row, key) {
 
 /** The rows in the table's order: by the sort column, then by name; rows with a problem last. */
 function _sortedSpillRows(rows, sort) {
-  return rows.slice().sort((a, b) => {
-    if (!!a.problem !== !!b.problem) return a.problem ? 1 : -1;
-    const va = _spillSortValue(a, sort.key), vb = _spillSortValue(b, sort.key);
-    const c = va < vb ? -1 : va > vb ? 1 : 0;
-    return c * sort.dir || a.name.localeCompare(b.name);
+  const keyed = rows.map(r => ({ r, last: !!r.problem, v: _spillSortValue(r, sort.key) }));
+  keyed.sort((a, b) => {
+    if (a.last !== b.last) return a.last ? 1 : -1;
+    const c = a.v < b.v ? -1 : a.v > b.v ? 1 : 0;
+    return c * sort.dir || a.r.name.localeCompare(b.r.name);
   });
+  return keyed.map(k => k.r);
 }
 
 /** Sorts the spill table by `key` (again: the other way round). */
@@ -44,35 +50,80 @@ function _spillDb(db) {
   return db === null || db === undefined ? '—' : _dbText(db);
 }
 
-/** Shows the spill table, or hides it without a room (no acoustics). */
-function renderSpillTable() {
-  const box = document.getElementById('spillTable');
-  if (!box) return;
-  box.hidden = !ROOM || !mics.length;
-  if (box.hidden) { box.innerHTML = ''; _spillHtml = ''; return; }
-  const problem = roomProblem(ROOM);
-  const rows = _sortedSpillRows(hearingTable(ROOM), _spillSort);
-  const byId = new Map(mics.map(m => [m.id, m]));
-  const head = _SPILL_COLUMNS.map(c => {
+// What every row reads beyond its microphone, as one text (see _rowMarkup): the room, the pairs
+// and the seating's reading (with the balance and the dynamic).
+function _spillContext(live) {
+  return JSON.stringify([ROOM, PAIRS, live.key]);
+}
+
+// One row of the table from its row of hearingTable, for microphone `m`.
+function _spillRowHtml(r, m) {
+  const name = escHtml(r.name || 'Mic');
+  if (r.problem) return '<tr data-mic="' + escHtml(r.id) + '"><td>' + name + '</td><td colspan="3" class="spill-problem">' + escHtml(r.problem) + '</td></tr>';
+  const n = r.neighbour ? escHtml(r.neighbour.abbr + ' ' + _spillDb(r.neighbour.db)) : '—';
+  const fit = r.neighbour && nullAngle(micPattern(m)) !== null
+    ? '<button type="button" class="btn spill-fit" data-command="aimNullAtNeighbour" data-arg="' + escHtml(r.id) + '">Aim the null at ' + escHtml(r.neighbour.abbr) + '</button>' : '';
+  return '<tr data-mic="' + escHtml(r.id) + '"><td>' + name + '</td><td>' + escHtml(r.target) + '</td><td class="num">' + _spillDb(r.dr) +
+    '</td><td title="' + escHtml(r.sentence) + '">' + n + (r.sentence ? '<div class="spill-says">' + escHtml(r.sentence) + '</div>' : '') + fit + '</td></tr>';
+}
+
+// The table's heading row: each column's sort button, the sorted one marked.
+function _spillHeadHtml() {
+  return _SPILL_COLUMNS.map(c => {
     const on = c.key === _spillSort.key;
     return '<th scope="col" aria-sort="' + (on ? (_spillSort.dir > 0 ? 'ascending' : 'descending') : 'none') + '">' +
       '<button type="button" class="spill-sort" data-command="sortSpillTable" data-arg="' + c.key + '" title="' + escHtml(c.title) + '">' +
       escHtml(c.head) + (on ? (_spillSort.dir > 0 ? ' ↑' : ' ↓') : '') + '</button></th>';
   }).join('');
-  const body = rows.map(r => {
-    const name = escHtml(r.name || 'Mic');
-    if (r.problem) return '<tr data-mic="' + escHtml(r.id) + '"><td>' + name + '</td><td colspan="3" class="spill-problem">' + escHtml(r.problem) + '</td></tr>';
-    const n = r.neighbour ? escHtml(r.neighbour.abbr + ' ' + _spillDb(r.neighbour.db)) : '—';
-    const fit = r.neighbour && nullAngle(micPattern(byId.get(r.id))) !== null
-      ? '<button type="button" class="btn spill-fit" data-command="aimNullAtNeighbour" data-arg="' + escHtml(r.id) + '">Aim the null at ' + escHtml(r.neighbour.abbr) + '</button>' : '';
-    return '<tr data-mic="' + escHtml(r.id) + '"><td>' + name + '</td><td>' + escHtml(r.target) + '</td><td class="num">' + _spillDb(r.dr) +
-      '</td><td title="' + escHtml(r.sentence) + '">' + n + (r.sentence ? '<div class="spill-says">' + escHtml(r.sentence) + '</div>' : '') + fit + '</td></tr>';
-  }).join('');
-  const html = '<h3>What each mic hears</h3>' + (problem ? '<p class="spill-problem">' + escHtml(problem) + '</p>' : '') +
-    '<table class="spill"><thead><tr>' + head + '</tr></thead><tbody>' + body + '</tbody></table>';
-  // An edit that changes none of the figures (a note, a colour) leaves the table as it stands: the
-  // side panel is not laid out again.
-  if (html !== _spillHtml) { box.innerHTML = html; _spillHtml = html; }
+}
+
+// The box's heading, table and heading row, written again only when what they show changed; gives
+// the table's body, which keeps its rows.
+function _spillFrame(box) {
+  const problem = roomProblem(ROOM);
+  const top = '<h3>What each mic hears</h3>' + (problem ? '<p class="spill-problem">' + escHtml(problem) + '</p>' : '');
+  const head = _spillHeadHtml();
+  let body = box.querySelector('table.spill > tbody');
+  if (!body || top !== _spillShown.top) {
+    box.innerHTML = top + '<table class="spill"><thead><tr>' + head + '</tr></thead><tbody></tbody></table>';
+    _spillShown = { top, head };
+    body = box.querySelector('table.spill > tbody');
+  } else if (head !== _spillShown.head) {
+    box.querySelector('table.spill > thead > tr').innerHTML = head;
+    _spillShown.head = head;
+  }
+  return body;
+}
+
+/**
+ * Shows the spill table, or hides it without a room (no acoustics). A row's figures are worked out
+ * again only when its microphone or the rows' context changed, and only the rows whose markup
+ * changed are written: an edit that changes none of the figures (a note, a colour) leaves the
+ * table as it stands, and a microphone moved rewrites its own row.
+ */
+function renderSpillTable() {
+  const box = document.getElementById('spillTable');
+  if (!box) return;
+  box.hidden = !ROOM || !mics.length;
+  if (box.hidden) { box.innerHTML = ''; _spillShown = { top: '', head: '' }; return; }
+  const body = _spillFrame(box);
+  const live = _liveHearingSeating();
+  const store = _rowMarkup(body, _spillContext(live));
+  let made = null;
+  const make = m => {
+    made = hearingTable(ROOM, [m], live.seating)[0];
+    return _spillRowHtml(made, m);
+  };
+  const markup = new Map();
+  const rows = mics.map(m => {
+    const html = _keptRowHtml(store, m, _SPILL_ROW_FIELDS, '', make);
+    const kept = store.get(m);
+    if (!kept.row) kept.row = made;
+    markup.set(kept.row, html);
+    return kept.row;
+  });
+  const sorted = _sortedSpillRows(rows, _spillSort);
+  _patchRows(body, sorted.map(r => r.id), sorted.map(r => markup.get(r)));
 }
 
 /**

@@ -14,30 +14,14 @@ let _hearingView = { rings: [], spillMic: null, spill: null, partOf: null };
 
 // The seating as the model read it and the selected spot's spill, kept from frame to frame while
 // nothing they depend on changed (orbiting the camera costs no reading of the seating).
-let _hearingCache = { key: '', seating: null, centre: null, spillKey: '', spill: null };
-
-// A number that changes when a player moves, climbs a riser or changes label or section: what the
-// seating's reading depends on.
-function _seatingStamp() {
-  let h = INSTRUMENTS.length;
-  for (const c of INSTRUMENTS) {
-    const label = typeof c.label === 'string' ? c.label : '', r = c.riser && c.riser.h;
-    h = (h * 31 + num(c.x, 0) * 7 + num(c.z, 0) * 13 + (Number.isFinite(r) ? r * 5 : 0) + label.length * 3 +
-      (label.charCodeAt(0) || 0) + (label.charCodeAt(label.length - 1) || 0) * 11 + String(c.section).length) % 1e12;
-  }
-  return h;
-}
+let _hearingCache = { seating: null, centre: null, spillKey: '', spill: null };
 
 // Works out once a frame what the overlay shows.
 function _prepareHearingView() {
   _hearingView = { rings: [], spillMic: null, spill: null, partOf: null };
   if (!ROOM || roomProblem(ROOM)) return;
-  const C = _hearingCache;
-  const key = _seatingStamp() + '|' + JSON.stringify(BALANCE) + '|' + DYNAMIC;
-  if (key !== C.key || !C.seating) {
-    const seating = _hearingSeating();
-    _hearingCache = { key, seating, centre: acousticCentre(seating), spillKey: '', spill: null };
-  }
+  const { seating: live } = _liveHearingSeating();
+  if (live !== _hearingCache.seating) _hearingCache = { seating: live, centre: acousticCentre(live), spillKey: '', spill: null };
   const { seating, centre: c } = _hearingCache;
   const dcFt = criticalDistance(ROOM.volume, ROOM.rt60, ORCHESTRA_Q) / _FT_M;
   if (c) _hearingView.rings.push({ kind: 'dc', x: c.x, z: c.z, r: dcFt, label: 'Dc ' + ftIn(dcFt) });

@@ -137,11 +137,12 @@ function _floorAt(x, z, bearing, reach) {
 // The wedges of the pairs on show, on the floor under the seating; the pair the players are
 // tinted by fills its wedge, the others draw its edges, each in the colour of the loudspeaker its
 // side reaches (the other one's for a mirrored pair). A pair with no recording angle (wider than
-// 180°, no image, a pattern the model cannot use) draws none: its card says why.
+// 180°, no image, a pattern the model cannot use) or one the model does not describe draws none:
+// its card says why (pairWedgeDrawn).
 function _drawStereoWedges(shown) {
   for (const s of shown) {
     const a = s.analysis;
-    if (a.problem || a.noImage || a.wider || a.angle === null) continue;
+    if (!pairWedgeDrawn(a)) continue;
     const mid = a.mid, reach = pairWedgeReach(mid, showInstruments ? INSTRUMENTS : []);
     const apex = project(mid.x, 0, mid.z);
     if (!_finitePt(apex)) continue;

@@ -128,6 +128,11 @@ const MIC_TEMPLATES = {
     name: '+ Orchestral Spot Package',
     desc: 'ADDS 7 typical section spots to your existing mains (WW, Hn, brass, timp, harp, basses).',
     append: true,
+    // What each spot is there for, as the parts of the hearing model (a player's instrument):
+    // each spot stands where the house plot puts it and is aimed and tilted at the centre of those
+    // players as the stage is seated when it is added (see _aimedAtPlayers).
+    aimAt: [['flute', 'piccolo', 'oboe', 'englishhorn'], ['clarinet', 'bassoon', 'contrabassoon'], ['horn'],
+      ['trumpet', 'trombone'], ['timpani'], ['harp'], ['bass']],
     mics: [
       _tplMic(null, 'WW L', 'Schoeps MK4', "Manfrotto 12'", 9, -3, 24, 'Fl/Ob spot', '#c8a96e'),
       _tplMic(null, 'WW R', 'Schoeps MK4', "Manfrotto 12'", 9, 3, 24, 'Cl/Bn spot', '#c8a96e'),
@@ -147,11 +152,30 @@ function _ownKey(table, key) {
   return typeof key === 'string' && Object.prototype.hasOwnProperty.call(table, key);
 }
 
+// The centre of the sources (sourceOf: their places and heights) of the players whose part (see
+// _playerPart) is one of `parts`, { x, z, y } in feet; null when none of them is seated.
+function _partsCentre(players, parts) {
+  let n = 0, x = 0, z = 0, y = 0;
+  for (const p of players) {
+    if (!parts.includes(_playerPart(p).key)) continue;
+    const s = sourceOf(p);
+    n++; x += s.x; z += s.z; y += s.y;
+  }
+  return n ? { x: x / n, z: z / n, y: y / n } : null;
+}
+
+// A template microphone aimed and tilted at the centre of the players of `parts` (the record
+// itself, changed); one whose players are not seated keeps the template's aim.
+function _aimedAtPlayers(m, parts, players) {
+  const centre = parts && _partsCentre(players, parts);
+  return centre ? Object.assign(m, aimToward(m, centre)) : m;
+}
+
 // Pure: the microphones a template produces over the current list. Returns the new full list,
 // the records added and the stereo pairs after it (`currentPairs` kept when adding, the
 // template's own pairs with the ids its microphones were given); `now` makes the ids
-// (now + "_t" + index).
-function _micTemplateResult(tpl, current, mode, now, currentPairs) {
+// (now + "_t" + index). `players` (optional): the seating that a template's spots are aimed at.
+function _micTemplateResult(tpl, current, mode, now, currentPairs, players = []) {
   const adding = !!tpl.append || mode === 'append';
   const base = adding ? _highestChannel(current) : 0;
   const added = tpl.mics.map((e, k) => {
@@ -159,7 +183,7 @@ function _micTemplateResult(tpl, current, mode, now, currentPairs) {
     m.id = now + '_t' + k;
     const own = e.ch != null && e.ch !== '' && isFinite(Number(e.ch)) ? Number(e.ch) : k + 1;
     m.ch = base + own;
-    return m;
+    return _aimedAtPlayers(m, tpl.aimAt && tpl.aimAt[k], players);
   });
   const own = (tpl.pairs || []).map(([a, b]) => [added[a].id, added[b].id]);
   return { adding, added, list: adding ? current.concat(added) : added,
@@ -190,7 +214,7 @@ function applyEnsembleTemplate(key) {
 function applyMicTemplate(key, mode) {
   if (!_ownKey(MIC_TEMPLATES, key)) return;
   const tpl = MIC_TEMPLATES[key];
-  const r = _micTemplateResult(tpl, mics, mode, Date.now(), PAIRS);
+  const r = _micTemplateResult(tpl, mics, mode, Date.now(), PAIRS, INSTRUMENTS);
   _commitEdit(changeMics('mic template', r.list, r.pairs), { mics: true, selection: true });
   closeTemplatesModal();
   const n = r.added.length;

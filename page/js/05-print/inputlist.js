@@ -28,6 +28,9 @@ const _IL_LAYOUT = {
   stand: ['color:#444'],
   gain: ['text-align:center', true],
   height: ['text-align:center', true],
+  pattern: ['white-space:normal'],
+  aim: ['text-align:center', true],
+  tilt: ['text-align:center', true],
   delay: ['text-align:center;font-family:monospace', true],
   notes: ['color:#666;font-size:10px'],
 };

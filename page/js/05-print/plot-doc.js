@@ -72,7 +72,19 @@ const _PLOT_LIST_COLS = {
   preamp: [false, 9, 'font-size:9px;color:#444'],
   gain: [true, 6, 'text-align:center;font-family:monospace;font-size:9px;padding:2px 4px'],
   notes: [false, 22, 'font-size:8.5px;color:#888;font-style:italic;white-space:normal'],
+  // The columns a user turns on; with them the widths above shrink in proportion (_plotListWidths).
+  pattern: [false, 14, 'font-size:8.5px;color:#444;white-space:normal'],
+  aim: [true, 7, 'text-align:center;font-family:monospace;font-size:9px;padding:2px 4px'],
+  tilt: [true, 8, 'text-align:center;font-size:8.5px;padding:2px 4px'],
 };
+
+// The channel list's column widths in per cent, in the order of `cols` (0: the width the others
+// leave): as _PLOT_LIST_COLS gives them, shrunk in proportion where together they pass 100.
+function _plotListWidths(cols) {
+  const widths = cols.map(col => _plotListLook(col)[1]);
+  const sum = widths.reduce((a, b) => a + b, 0);
+  return sum > 100 ? widths.map(w => Math.round(w * 1000 / sum) / 10) : widths;
+}
 
 // A column's look (see above).
 function _plotListLook(col) {
@@ -164,10 +176,7 @@ function _plotDocument(sc, spotOption) {
     '<div class="p2-hdr"><div><div class="p2-title">MIC PLOT — CHANNEL LIST</div>' +
     '<div class="tbl-legend" style="margin-top:3px;margin-bottom:0">' + legend2.join(_SEP) + '</div></div>' +
     '<div class="p2-meta">' + esc + '<br>' + _plural(n, 'microphone') + '  &nbsp;·&nbsp;  ' + date + '</div></div>' +
-    '<table class="chl"><colgroup>' + cols.map(col => {
-      const width = _plotListLook(col)[1];
-      return width ? '<col style="width:' + width + '%">' : '<col>';
-    }).join('') + '</colgroup><thead><tr>' + cols.map(col => '<th' + (_plotListLook(col)[0] ? ' class="c"' : '') + '>' + escHtml(_channelHead(col, 'plot')) + '</th>').join('') +
+    '<table class="chl"><colgroup>' + _plotListWidths(cols).map(width => (width ? '<col style="width:' + width + '%">' : '<col>')).join('') + '</colgroup><thead><tr>' + cols.map(col => '<th' + (_plotListLook(col)[0] ? ' class="c"' : '') + '>' + escHtml(_channelHead(col, 'plot')) + '</th>').join('') +
     '</tr></thead>' +
     '<tbody>';
   const page2End = '</tbody></table>' + _hearingTableHtml(sc.hearing) +

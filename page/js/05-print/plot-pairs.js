@@ -20,12 +20,13 @@ function _plotStereoPairs() {
 
 
 /**
- * The wedges of the pairs that have a recording angle (a pair wider than 180°, without an image
- * or that cannot be analysed draws none), as one piece of the plan clipped to its frame; the
- * empty text when there is none. map: the plan's { X, Y, k }.
+ * The wedges of the pairs that have a recording angle the model describes (pairWedgeDrawn: a pair
+ * wider than 180°, without an image, that cannot be analysed or beyond the model draws none), as
+ * one piece of the plan clipped to its frame; the empty text when there is none. map: the plan's
+ * { X, Y, k }.
  */
 function _pairWedges(pairs, map, insts, kind) {
-  const shown = pairs.map(p => p.analysis).filter(a => a.angle !== null);
+  const shown = pairs.map(p => p.analysis).filter(pairWedgeDrawn);
   if (!shown.length) return '';
   const col = _WEDGE_COL;
   const pt = (p) => _f1(p[0]) + ',' + _f1(p[1]);
@@ -100,7 +101,9 @@ function _pairFigureCells(p, metric) {
 /** The block of page 1 that lists the pairs' figures; the empty text when no pair is shown. */
 function _pairFiguresHtml(pairs, metric) {
   if (!pairs.length) return '';
-  return '<div class="plot-pair-figs"><div class="plot-pair-figs-title">Stereo pairs &nbsp;·&nbsp; recording angle shaded on the plan</div>' +
+  const shaded = pairs.some(p => pairWedgeDrawn(p.analysis));
+  return '<div class="plot-pair-figs"><div class="plot-pair-figs-title">Stereo pairs' +
+    (shaded ? ' &nbsp;·&nbsp; recording angle shaded on the plan' : '') + '</div>' +
     pairs.map(p => '<div class="plot-pair-fig">' + _pairFigureCells(p, metric).map((c, i) =>
       '<span' + (i ? '' : ' class="plot-pair-name"') + '>' + escHtml(c) + '</span>').join('') + '</div>').join('') + '</div>';
 }

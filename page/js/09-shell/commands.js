@@ -24,6 +24,7 @@
 const COMMANDS = Object.freeze({
   _briefAdd: el => _briefAdd(el.dataset.arg),
   _briefChanged: () => _briefChanged(),
+  _inputColumnChanged: el => _inputColumnChanged(el),
   _spotPageChanged: el => _spotPageChanged(el),
   _syncHeightHint: () => _syncHeightHint(),
   addInstrumentToPlot: () => addInstrumentToPlot(),
