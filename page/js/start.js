@@ -90,7 +90,7 @@ function _wireScreen() {
   drawsScreenPart('tab', switchTab);
   drawsScreenPart('welcomeWaived', _waiveWelcome);
   drawsScreenPart('sidePanelDock', _panelDock);
-  drawsScreenPart('selection', _pairCardFollowSelection);
+  drawsScreenPart('selection', () => { _pairCardFollowSelection(); _chairFormFollowSelection(); });
 }
 
 _wireFolders();

@@ -49,8 +49,7 @@ test('the save form\'s choices decide what a hall keeps, and its card tells', as
   await page.evaluate(() => {
     mics.push({ id: 'spot', ch: 10, name: 'Spot', stand: 'Tall stand', x: 0, z: 0, height: 6 });
     PANELS.push(_sanitizePanel({ x: 1, z: 2 }));
-    document.getElementById('ctx_w').value = '80';
-    document.getElementById('ctx_d').value = '';
+    _commitEdit(changeStage({ w: 80, d: 46 }), { stage: true });
   });
   await page.evaluate(() => openTemplatesModal());
   await page.click('#hallFormToggle');
@@ -119,21 +118,22 @@ test('a hall replaces gobos always and chairs only when it has some; undo steps 
     PANELS.push(_sanitizePanel({ x: 1, z: 1 }));
     const micsBefore = mics.length;
     applyHall({ name: 'Bare', venue: 'studio', stageW: 90, stageD: 300 });
-    const bare = { n: INSTRUMENTS.length, gobos: PANELS.length, venue: VENUE, snap: _instrumentsSnapshot.length };
+    const bare = { n: INSTRUMENTS.length, gobos: PANELS.length, venue: VENUE, snap: _instrumentsSnapshot.length, stage: STAGE };
     applyHall({ name: 'Full', instruments: [{ id: 'p1', label: 'Solo', x: 0, z: 5 }, { id: 'p2', label: 'Solo', x: 3, z: 5 }],
       panels: [{ x: 5, z: 5 }], mics: [{ id: 'hm', name: 'House', x: 0, z: -10 }] });
-    const full = { n: INSTRUMENTS.length, gobos: PANELS.length, venue: VENUE, mics: mics.length };
+    const full = { n: INSTRUMENTS.length, gobos: PANELS.length, venue: VENUE, mics: mics.length, stage: STAGE };
     undo();
     const undo1 = { n: INSTRUMENTS.length, mics: mics.length };
     undo();
-    const undo2 = { n: INSTRUMENTS.length, gobos: PANELS.length, venue: VENUE };
+    const undo2 = { n: INSTRUMENTS.length, gobos: PANELS.length, venue: VENUE, stage: STAGE };
     return { micsBefore, bare, full, undo1, undo2 };
   });
-  assert.deepEqual(r.bare, { n: 89, gobos: 0, venue: 'studio', snap: 89 });
-  assert.deepEqual(r.full, { n: 2, gobos: 1, venue: 'hall', mics: r.micsBefore + 1 });
+  // A hall's stage is the session's from then on (held within 10 to 200 ft; 66 × 46 when it names none).
+  assert.deepEqual(r.bare, { n: 89, gobos: 0, venue: 'studio', snap: 89, stage: { w: 90, d: 200 } });
+  assert.deepEqual(r.full, { n: 2, gobos: 1, venue: 'hall', mics: r.micsBefore + 1, stage: { w: 66, d: 46 } });
   assert.deepEqual(r.undo1, { n: 2, mics: r.micsBefore });
-  // The room the hall set goes back with its layout: "Bare" had made it a studio.
-  assert.deepEqual(r.undo2, { n: 89, gobos: 0, venue: 'studio' });
+  // The room and the stage the hall set go back with its layout: "Bare" had made it a 90 × 200 ft studio.
+  assert.deepEqual(r.undo2, { n: 89, gobos: 0, venue: 'studio', stage: { w: 90, d: 200 } });
   assert.match((await allToasts(page)).map(t => t.text).join('\n'), /Full loaded · 2 seats · 1 house mic added/);
 });
 

@@ -3,7 +3,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, openHeld, lastToast, allToasts } = require('./harness.js');
+const { setup, openHeld, lastToast } = require('./harness.js');
 
 const { openPage } = setup();
 
@@ -53,64 +53,177 @@ test('the list groups chairs by section and part and words their positions for t
     ['Strings', 'Woodwinds', 'Brass', 'Percussion', 'Harp', 'Keyboard']);
 });
 
-test('catalogue adds step 2.5 ft right of the last chair of that label, and start a new row past 14 ft', async () => {
+// The custom form: a name, a count, a section (a section of the user's own by its name).
+async function addCustom(page, name, count, section, customName, color) {
+  if (!(await page.isVisible('#addInstForm'))) await page.click('#spAddBtn');
+  await page.fill('#addInstLabel', name);
+  await page.fill('#addInstCount', String(count));
+  await page.selectOption('#addInstSection', section);
+  if (customName !== undefined) {
+    await page.fill('#addInstCustomSection', customName);
+    if (color) await page.evaluate(c => { document.getElementById('addInstCustomColor').value = c; }, color);
+  }
+  await page.click('#addInstForm .btn.primary');
+  return page.evaluate(n => INSTRUMENTS.filter(c => c.label === n).map(c => [c.section, c.x, c.z]), name);
+}
+
+// The catalogue's "+ Add" below the list.
+async function addCatalogue(page, value) {
+  await page.selectOption('#addInstSelect', value);
+  await page.click('#addInstPanel button');
+}
+
+// A row of the list selected (all its chairs), and the chairs' form filled and applied with Enter.
+async function typeInForm(page, label, fields) {
+  await page.click('#spList .sp-row:has(.sp-row-name:text-is("' + label + '"))');
+  const ids = Object.keys(fields);
+  for (const id of ids) await page.fill('#' + id, fields[id]);
+  await page.press('#' + ids[ids.length - 1], 'Enter');
+}
+
+// The seating as the tests compare it.
+const seating = page => page.evaluate(() => INSTRUMENTS.map(c => ({ id: c.id, label: c.label, section: c.section, x: c.x, z: c.z,
+  r: Math.max(c.ww, c.wd) / 2, riser: c.riser ? c.riser.h : 0, facing: c.facing })));
+// The chair nearest to `c` other than itself.
+const nearest = (all, c) => all.filter(o => o.id !== c.id).reduce((a, o) => (Math.hypot(o.x - c.x, o.z - c.z) < Math.hypot(a.x - c.x, a.z - c.z) ? o : a));
+const orchestra = all => all.filter(c => c.section !== 'chorus' && c.section !== 'soloists' && !/^Offstage/.test(c.label));
+
+// The Mahler 2 seating made with the Stage Plot tab's forms, the Settings fields and the keys
+// alone, step by step on one page: each step is one row, with what it must give. The stage is the
+// hall's; new chairs go beside their own; the chorus stands in rows on risers behind the
+// orchestra; typed positions and the keys reach past the stage's edges; at the end no two chairs
+// share a spot and the view frames them all.
+test('the Mahler 2 seating from the forms and the keys: stage sizes, chairs beside their own, chorus, offstage and typed places', async () => {
   const page = await open();
   await openTab(page);
-  const add = async value => {
-    await page.selectOption('#addInstSelect', value);
-    await page.click('#addInstPanel button');
-    return page.evaluate(() => { const c = INSTRUMENTS[INSTRUMENTS.length - 1]; return [c.label, c.section, c.x, c.z, c.ww, c.wd]; });
-  };
-  assert.deepEqual(await add('Vln I|strings'), ['Vln I', 'strings', -21.5, 14, 2.2, 2.2]);
-  assert.deepEqual(await add('Fl|woodwind'), ['Fl', 'woodwind', 0, 27, 2.2, 2.2]);
-  await page.evaluate(() => INSTRUMENTS.splice(INSTRUMENTS.findIndex(c => c.label === 'Timp'), 1));
-  const timps = [];
-  for (let i = 0; i < 7; i++) timps.push((await add('Timp|percussion')).slice(2, 4));
-  assert.deepEqual(timps, [[4, 40], [6.5, 40], [9, 40], [11.5, 40], [14, 40], [16.5, 40], [4, 42.5]]);
-  // Each chair added is one undoable step.
-  assert.deepEqual(await page.evaluate(() => [INSTRUMENTS.length, undoStack.length]), [89 - 1 + 9, 9]);
-  assert.deepEqual(await allToasts(page), []);
+  const labelled = (all, label) => all.filter(c => c.label === label);
+  const before = await seating(page);
+  let chorusWas, offWas;
+  const added = all => all.filter(c => !before.some(b => b.id === c.id));
+  const STEPS = [
+    ['the hall\'s stage, typed in Settings in metres: 22 × 17 m', async () => {
+      await page.evaluate(() => { setMetric(true); openSettings(); });
+      await page.fill('#settingsStageW', '22');
+      await page.fill('#settingsStageD', '17');
+      await page.press('#settingsStageD', 'Tab');
+      await page.evaluate(() => { setMetric(false); closeSettings(); _commitEdit(null, { units: true }); });
+    }, async () => {
+      assert.deepEqual(await page.evaluate(() => [STAGE, undoStack.map(e => e.type), document.getElementById('settingsStageW').value]),
+        [{ w: 72.2, d: 55.8 }, ['stage', 'stage'], '72.2']);
+    }],
+    ['strings to 16-14-12-10-8 from the catalogue, each new chair beside its own part', async () => {
+      for (const v of ['Vln I', 'Vln II', 'Vla', 'Vla', 'Vc', 'Db']) await addCatalogue(page, v + '|strings');
+    }, async all => {
+      assert.deepEqual(['Vln I', 'Vln II', 'Vla', 'Vc', 'Db'].map(l => labelled(all, l).length), [16, 14, 12, 10, 8]);
+      for (const c of added(all)) assert.equal(nearest(all, c).label, c.label, JSON.stringify(c));
+    }],
+    ['ten horns, third flute, oboe and clarinet from the form, each beside its instrument', async () => {
+      await addCustom(page, 'Hn', 5, 'brass');
+      for (const l of ['Fl 3', 'Ob 3', 'Cl 3']) await addCustom(page, l, 1, 'woodwind');
+    }, async all => {
+      assert.equal(all.filter(c => /^Hn/.test(c.label)).length, 10);
+      for (const c of labelled(all, 'Hn')) assert.match(nearest(all, c).label, /^Hn/, JSON.stringify(c));
+      // The woodwinds' rows are full: each third stands at the end of a row or behind one (beside
+      // a woodwind chair, diagonally at most), each on a spot of its own.
+      const thirds = ['Fl 3', 'Ob 3', 'Cl 3'].map(l => labelled(all, l)[0]);
+      for (const c of thirds) assert.ok(all.some(o => o.id !== c.id && o.section === 'woodwind' && Math.hypot(o.x - c.x, o.z - c.z) <= 4.5), JSON.stringify(c));
+      assert.equal(new Set(thirds.map(c => c.x + ',' + c.z)).size, 3);
+    }],
+    ['an organ beside the keyboards', () => addCatalogue(page, 'Org|keyboard'), async all => {
+      assert.equal(nearest(all, labelled(all, 'Org')[0]).section, 'keyboard');
+    }],
+    ['a chorus of 100 in a section of its own: rows on risers behind the orchestra, a step higher each', () =>
+      addCustom(page, 'Chorus', 100, '__custom__', 'Chorus', '#aa5599'), async all => {
+      const chorus = labelled(all, 'Chorus');
+      assert.equal(chorus.length, 100);
+      const back = Math.max(...orchestra(all).map(c => c.z + c.r));
+      const rows = [...new Set(chorus.map(c => c.z))].sort((a, b) => a - b);
+      assert.ok(rows.length >= 3 && Math.min(...rows) > back, JSON.stringify({ rows, back }));
+      rows.forEach((z, i) => {
+        const row = chorus.filter(c => c.z === z);
+        assert.deepEqual([...new Set(row.map(c => c.riser))], [Math.round((i + 1) * 8 / 12 * 100) / 100], 'row ' + i);
+        assert.ok(row.every(c => Math.abs(c.x) + c.r <= 72.2 / 2), 'row ' + i + ' fits the stage');
+      });
+    }],
+    ['the chorus selected by its row: 44 presses of ArrowUp move it 22 ft upstage, past the back wall; one undo takes it back', async () => {
+      chorusWas = labelled(await seating(page), 'Chorus').map(c => c.z);
+      await page.click('#spList .sp-row:has(.sp-row-name:text-is("Chorus"))');
+      for (let i = 0; i < 44; i++) await page.keyboard.press('ArrowUp');
+    }, async all => {
+      const now = labelled(all, 'Chorus').map(c => c.z);
+      assert.deepEqual(now, chorusWas.map(z => z + 22));
+      assert.ok(Math.min(...now) > 55.8, 'behind the back wall');
+      await page.keyboard.press('Control+z');
+      assert.deepEqual(labelled(await seating(page), 'Chorus').map(c => c.z), chorusWas);
+    }],
+    ['offstage trumpets: their row selected and X typed in the form, the group\'s middle 40 ft left of centre, past the stage\'s edge', async () => {
+      offWas = (await addCustom(page, 'Offstage Tp', 4, 'brass')).map(c => [c[1], c[2]]);
+      await typeInForm(page, 'Offstage Tp', { cf_x: '-40' });
+    }, async all => {
+      const off = labelled(all, 'Offstage Tp');
+      assert.equal((Math.min(...off.map(c => c.x)) + Math.max(...off.map(c => c.x))) / 2, -40);
+      const step = off[0].x - offWas[0][0];
+      assert.deepEqual(off.map(c => [c.x - step, c.z]), offWas, 'moved as one');
+      assert.ok(Math.min(...off.map(c => c.x)) < -72.2 / 2);
+      assert.equal(await page.evaluate(() => undoStack[undoStack.length - 1].label), 'place 4 chairs');
+    }],
+    ['two soloists typed in their form: downstage of the podium, on an 8" riser, facing the hall', async () => {
+      await addCustom(page, 'Soprano', 1, '__custom__', 'Soloists');
+      await addCustom(page, 'Alto', 1, '__custom__', 'Soloists');
+      await typeInForm(page, 'Soprano', { cf_x: '-4', cf_z: "1'6\"", cf_riser: '8"', cf_facing: '0' });
+      await typeInForm(page, 'Alto', { cf_x: '4', cf_z: '1.5', cf_riser: '8"', cf_facing: '0' });
+    }, async all => {
+      assert.deepEqual(['Soprano', 'Alto'].map(l => { const c = labelled(all, l)[0]; return [c.section, c.x, c.z, c.riser, c.facing]; }),
+        [['soloists', -4, 1.5, 0.67, 0], ['soloists', 4, 1.5, 0.67, 0]]);
+    }],
+  ];
+  for (const [name, act, check] of STEPS) {
+    await act();
+    await check(await seating(page), name);
+  }
+  const all = await seating(page);
+  const overlaps = [];
+  all.forEach((a, i) => all.slice(i + 1).forEach(b => {
+    if (Math.hypot(a.x - b.x, a.z - b.z) < a.r + b.r) overlaps.push(a.label + ' / ' + b.label);
+  }));
+  assert.deepEqual(overlaps, [], 'no two chairs on one spot');
+  // The default view frames every chair and microphone.
+  const outside = await page.evaluate(() => {
+    _dropUserFraming(); _applyDefaultView();
+    const out = [];
+    for (const it of mics.concat(INSTRUMENTS)) {
+      const p = project(it.x, 0, it.z);
+      if (!(p.sx >= 0 && p.sx <= _vw() && p.sy >= 0 && p.sy <= _vh())) out.push(it.name || it.label);
+    }
+    return out;
+  });
+  assert.deepEqual(outside, []);
+  assert.deepEqual(page.errors, []);
 });
 
-test('the custom form adds 1 to 32 chairs and makes sections only as own keys of the table', async () => {
+test('the custom form adds 1 to 200 chairs and makes sections only as own keys of the table', async () => {
   const page = await open();
   await openTab(page);
-  const addCustom = async (name, count, section, customName, color) => {
-    if (!(await page.isVisible('#addInstForm'))) await page.click('#spAddBtn');
-    await page.fill('#addInstLabel', name);
-    await page.fill('#addInstCount', String(count));
-    await page.selectOption('#addInstSection', section);
-    if (customName !== undefined) {
-      await page.fill('#addInstCustomSection', customName);
-      if (color) await page.evaluate(c => { document.getElementById('addInstCustomColor').value = c; }, color);
-    }
-    await page.click('#addInstForm .btn.primary');
-    return page.evaluate(n => INSTRUMENTS.filter(c => c.label === n).map(c => [c.section, c.x, c.z]), name);
-  };
-
-  // Counts: 40 is cut to 32, 0 and empty count 1; rows of eight, 2.5 ft deeper each, x to 0.1 ft.
-  const guitars = await addCustom('Guitar', 40, 'strings');
-  assert.equal(guitars.length, 32);
-  assert.deepEqual(guitars.slice(0, 3), [['strings', 0, 15], ['strings', 1.3, 15], ['strings', 2.5, 15]]);
-  assert.deepEqual(guitars.slice(7, 9), [['strings', 8.8, 15], ['strings', -8.7, 17.5]]);
-  assert.equal((await addCustom('Lute', 0, 'harp')).length, 1);
-  assert.equal((await addCustom('Oud', '', 'keyboard')).length, 1);
+  // Counts: 250 is cut to 200, 0 and empty count 1.
+  assert.equal((await addCustom(page, 'Guitar', 250, 'strings')).length, 200);
+  assert.equal((await addCustom(page, 'Lute', 0, 'harp')).length, 1);
+  assert.equal((await addCustom(page, 'Oud', '', 'keyboard')).length, 1);
 
   // An empty name adds nothing and keeps the form open.
   const n = await page.evaluate(() => INSTRUMENTS.length);
-  await addCustom('  ', 3, 'brass');
+  await addCustom(page, '  ', 3, 'brass');
   assert.equal(await page.evaluate(() => INSTRUMENTS.length), n);
   assert.equal(await page.isVisible('#addInstForm'), true);
   await page.getByRole('button', { name: '✕ Cancel' }).click();
 
   // Custom section names: a new section and names of Object's members.
   for (const [typed, key] of [['Brass Choir', 'brass_choir'], ['__proto__', '__proto__'], ['constructor', 'constructor']]) {
-    const chairs = await addCustom('Singer ' + typed, 1, '__custom__', typed, '#123456');
+    const chairs = await addCustom(page, 'Singer ' + typed, 1, '__custom__', typed, '#123456');
     assert.equal(chairs[0][0], key, typed);
   }
   // A built-in section's key or label is refused (a session keeps no colour of a built-in section).
   for (const [typed, builtin] of [['strings', 'Strings'], [' WOODWINDS ', 'Woodwinds'], ['Harp', 'Harp']]) {
-    assert.deepEqual(await addCustom('Singer ' + typed, 1, '__custom__', typed, '#123456'), [], typed);
+    assert.deepEqual(await addCustom(page, 'Singer ' + typed, 1, '__custom__', typed, '#123456'), [], typed);
     assert.deepEqual(await lastToast(page), { kind: 'err', text: `“${typed.trim()}” is a built-in section — choose ${builtin} in the list, or give your section another name.` });
     assert.equal(await page.isVisible('#addInstForm'), true);
   }

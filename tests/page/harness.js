@@ -584,6 +584,7 @@ async function useSession(page, s) {
     if (s.seats) { INSTRUMENTS.length = 0; for (const p of s.seats) INSTRUMENTS.push(_sanitizeInst(p)); }
     PANELS = (s.panels || []).map(_sanitizePanel);
     VENUE = s.venue || 'hall';
+    setStage(_sanitizeStage(s.stage));
     DELAY = _sanitizeDelay(s.delay || {});
     useMetric = !!s.metric;
     document.getElementById('sessionName').value = s.name || '';

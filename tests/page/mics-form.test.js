@@ -65,12 +65,14 @@ test('saving reports every kept or clamped entry in one notice', async () => {
     [{ f_height: '' }, ['ok', 'CH3 · Vc spot saved'], { height: 6 }],
     [{ f_height: "14'6" }, ['ok', 'CH3 · Vc spot saved'], { height: 14.5 }],
     [{ f_x: 'left' }, ['info', 'CH3 · Vc spot saved — position "left" not understood'], { x: 10 }],
-    [{ f_x: '40' }, ['info', 'CH3 · Vc spot saved — kept on the stage (left/right)'], { x: 33 }],
+    [{ f_x: '-40' }, ['ok', 'CH3 · Vc spot saved'], { x: -40 }],     // offstage, beyond the stage's side
+    [{ f_x: '300' }, ['info', 'CH3 · Vc spot saved — position limited to 250'], { x: 250 }],
     [{ f_z: 'deep' }, ['info', 'CH3 · Vc spot saved — depth "deep" not understood'], { z: 12 }],
-    [{ f_z: '-50' }, ['info', 'CH3 · Vc spot saved — depth limited to -44'], { z: -44 }],
-    [{ f_ch: '', f_name: '', f_height: 'x', f_x: '-40', f_z: '50' },
+    [{ f_z: '-50' }, ['ok', 'CH3 · Vc spot saved'], { z: -50 }],     // a hall microphone far into the audience
+    [{ f_z: '-300' }, ['info', 'CH3 · Vc spot saved — depth limited to -250'], { z: -250 }],
+    [{ f_ch: '', f_name: '', f_height: 'x', f_x: '-400', f_z: '500' },
       ['info', 'CH3 · Vc spot saved — channel kept as 3; name kept as "Vc spot"; height "x" not understood — kept 6; ' +
-        'kept on the stage (left/right); depth limited to 46'], { ch: 3, x: -33, z: 46 }],
+        'position limited to -250; depth limited to 250'], { ch: 3, x: -250, z: 250 }],
     // a microphone without a channel (the fourth member: the spot's own members)
     [{ f_ch: '', f_name: 'Spot 2' }, ['info', 'CH? · Spot 2 saved — still no channel'], { name: 'Spot 2' }, { ch: null }],
     [{ f_ch: '0' }, ['info', 'CH? · Vc spot saved — "0" isn’t a channel number — still no channel'], { ch: '' }, { ch: '' }],

@@ -14,7 +14,7 @@ const seat = (x, z, o) => Object.assign({ label: 'Vln', section: 'strings', x, z
 test('the stage plot frames the hall or the studio and picks its grid', async () => {
   const page = await openPage();
   const scale = () => page.evaluate(() => {
-    const r = _stagePlotSvg({ insts: INSTRUMENTS, mics, panels: PANELS, studio: VENUE === 'studio' });
+    const r = _stagePlotSvg(_stagePlotScene());
     return [r.frame.left, r.frame.right, r.frame.front, r.frame.back, +r.scale.toFixed(2), r.step];
   });
   await use(page, { seats: [seat(0, 10), seat(5, 20)] });

@@ -93,6 +93,11 @@ test('the plan frames the hall stage or the studio room', async () => {
       grid: 10, y: ["0'", "10'", "20'", "30'", "40'"], has: ['UPSTAGE', 'COND', 'LEFT (AUDIENCE VIEW)'], not: ['HALL / AUDIENCE'] },
     { name: 'hall, microphone deep in the audience', s: { seats: [], mics: [mic({ ch: 1, x: 0, z: -44 })] },
       grid: 10, y: ["-40'", "-30'", "-20'", "-10'", "0'", "10'", "20'", "30'", "40'"], has: ['HALL / AUDIENCE'], not: [] },
+    // The hall's own stage, with a chorus row past its back wall and a trumpet offstage to the left.
+    { name: 'hall of 80 × 60 ft, players beyond its back and its side', s: { stage: { w: 80, d: 60 },
+      seats: [{ label: 'S', section: 'strings', x: 0, z: 66 }, { label: 'Tp', section: 'brass', x: -51, z: 20 }], mics: [mic({ ch: 1, x: 0, z: 10 })] },
+      grid: 10, x: ["-50'", "-40'", "-30'", "-20'", "-10'", 'CTR', "+10'", "+20'", "+30'", "+40'"],
+      y: ["0'", "10'", "20'", "30'", "40'", "50'", "60'", "70'"], has: ['UPSTAGE', 'S', 'Tp'], not: [], stage: 'Stage 80′ wide × 60′ deep' },
     { name: 'studio, one microphone', s: { venue: 'studio', seats: [], mics: [mic({ ch: 1, x: 0, z: 5 })] },
       grid: 5, x: ["-10'", "-5'", 'CTR', "+5'", "+10'"], y: ["0'", "5'", "10'"], has: ['TOWARD BACK WALL ↑', 'FRONT LINE · 0′'], not: ['COND'] },
   ];
@@ -100,6 +105,7 @@ test('the plan frames the hall stage or the studio room', async () => {
     await use(page, c.s);
     const p = await readPlot(page);
     assert.ok(p.subs[1].includes(`Grid ${c.grid}′`), c.name + ': ' + p.subs[1]);
+    assert.ok(p.subs[0].includes(c.stage || (c.s.venue ? 'Studio' : 'Stage 66′ wide × 46′ deep')), c.name + ': ' + p.subs[0]);
     if (c.x) assert.deepEqual(p.main.xLabels, c.x, c.name);
     assert.deepEqual(p.main.yLabels, c.y, c.name);
     for (const t of c.has) assert.ok(p.main.texts.includes(t), `${c.name}: ${t} missing from ${p.main.texts.join('|')}`);

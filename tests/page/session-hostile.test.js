@@ -93,6 +93,7 @@ const CASES = [
       panels: [{ x: 1e9, z: -1e9, w: 1e9, d: -1, a: 1e9, h: 1e9 }],
       room: { volume: 1e300, rt60: 1e-300, extra: 1 },
       balance: { brass: 1e9, strings: -1e9, woodwind: 'loud' },
+      stage: { w: 1e300, d: -1e300, extra: 1 },
     },
     // The file does not say its pairs are ordered: the pair is read left (the lower x) first.
     expect: { mics: ['far', 'near'], players: ['wide', 'neg'], pairs: [['near', 'far']], print: true },
@@ -231,7 +232,7 @@ for (const c of CASES) {
       if (e.print) {
         const printed = await page.evaluate(() => {
           const doc = _plotDocument(_plotScene(), true);
-          const svg = _stagePlotSvg({ insts: INSTRUMENTS, mics, panels: PANELS, studio: VENUE === 'studio' }).svg;
+          const svg = _stagePlotSvg(_stagePlotScene()).svg;
           return { doc: doc.length > 0, negative: /(width|height)="-/.test(doc + svg) };
         });
         assert.deepEqual(printed, { doc: true, negative: false }, label + ': printed');

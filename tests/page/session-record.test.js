@@ -24,6 +24,7 @@ const FIXTURE = {
   sections: [{ key: 'chorus', label: 'Chorus', color: '#aa5599' }],
   panels: [{ x: 5, z: 18, w: 4, d: 0.5, a: 30, h: 6.5, label: 'Gobo A' }],
   venue: 'studio',
+  stage: { w: 80, d: 52.5 },
   room: { volume: 18750, rt60: 1.9 },
   balance: { brass: -6, strings: 3.5 },
   dynamic: 'mf',
@@ -125,13 +126,13 @@ test('the stored record: members in order, one version number, seating last', as
   const rec = JSON.parse(source.autosave);
   // Beside the save time the autosave names its write (and the one it replaced) for the other tabs.
   const keys = Object.keys(rec).filter(k => k !== '_over');
-  assert.deepEqual(keys, ['session', 'mics', 'camera', 'venue', 'room', 'panels', 'delay', 'pairs', 'pairsOrdered', 'balance', 'dynamic', '_savedAt', '_write', '_v',
+  assert.deepEqual(keys, ['session', 'mics', 'camera', 'venue', 'stage', 'room', 'panels', 'delay', 'pairs', 'pairsOrdered', 'balance', 'dynamic', '_savedAt', '_write', '_v',
     'sections', 'instruments']);
   assert.equal(rec._v, 4);
   assert.deepEqual(Object.keys(JSON.parse(source.current)), keys.filter(k => k !== '_write'));
   // The files keep the order they always had, every later member after it; the page file adds
   // the version and the save time, the data backup neither.
-  const fileOrder = ['session', 'mics', 'sections', 'instruments', 'panels', 'camera', 'venue', 'delay', 'room', 'pairs', 'pairsOrdered', 'balance', 'dynamic', 'view'];
+  const fileOrder = ['session', 'mics', 'sections', 'instruments', 'panels', 'camera', 'venue', 'delay', 'stage', 'room', 'pairs', 'pairsOrdered', 'balance', 'dynamic', 'view'];
   assert.deepEqual(Object.keys(JSON.parse(source.backup)), fileOrder);
   const embedded = source.pageFile.slice(source.pageFile.indexOf('const _EMBEDDED_SESSION = ') + 26);
   assert.deepEqual(Object.keys(JSON.parse(JSON.parse(embedded.slice(0, embedded.indexOf(';</script>'))))), fileOrder.concat(['_v', '_savedAt']));
@@ -226,7 +227,7 @@ test('up to 64 sections of the user\'s own travel with the session; the built-in
   assert.deepEqual(await fresh.evaluate(() => [58, 59, 64, 65].map(i => INSTRUMENTS[i - 1].section)), ['own58', 'own59', 'own64', 'strings']);
 });
 
-test('the room, the balance and the dynamic: clamped to physical ranges, left out when there are none', async () => {
+test('the room, the balance, the dynamic and the stage: clamped to physical ranges, left out when there are none', async () => {
   const page = await openPage();
   const rooms = [
     // [stored room, as read]
@@ -255,20 +256,33 @@ test('the room, the balance and the dynamic: clamped to physical ranges, left ou
     // [stored dynamic, as read]
     ['pp', 'pp'], ['mf', 'mf'], ['ff', 'ff'], ['FF', 'ff'], ['fff', 'ff'], [2, 'ff'], [undefined, 'ff'],
   ];
-  const got = await page.evaluate(([rooms, balances, dynamics]) => ({
+  const stages = [
+    // [stored stage, as read]: 10 to 200 ft each way to the tenth; what is no size is the 66 × 46 ft stage
+    [{ w: 80, d: 52.5 }, { w: 80, d: 52.5 }],
+    [{ w: 5, d: 500 }, { w: 10, d: 200 }],
+    [{ w: 72.25, d: 55.84 }, { w: 72.3, d: 55.8 }],
+    [{ w: 0, d: -3 }, { w: 66, d: 46 }],
+    [{ w: '80', d: 50 }, { w: 66, d: 50 }],
+    [{ w: 1e300 }, { w: 200, d: 46 }],
+    ['big', { w: 66, d: 46 }],
+    [undefined, { w: 66, d: 46 }],
+  ];
+  const got = await page.evaluate(([rooms, balances, dynamics, stages]) => ({
     rooms: rooms.map(([v]) => _readSessionRecord({ room: v }).room),
     balances: balances.map(([v]) => _readSessionRecord({ balance: v }).balance),
     dynamics: dynamics.map(([v]) => _readSessionRecord({ dynamic: v }).dynamic),
-    // A session without them writes neither member, and shows no acoustics.
-    bare: (() => { applySessionData({ mics: [{ id: 'a' }] }); const rec = JSON.parse(_currentSessionJson()); return ['room' in rec, 'balance' in rec, 'dynamic' in rec, ROOM, DYNAMIC]; })(),
+    stages: stages.map(([v]) => _readSessionRecord({ stage: v }).stage),
+    // A session without them writes none of these members, shows no acoustics and the 66 × 46 ft stage.
+    bare: (() => { applySessionData({ mics: [{ id: 'a' }] }); const rec = JSON.parse(_currentSessionJson()); return ['room' in rec, 'balance' in rec, 'dynamic' in rec, 'stage' in rec, ROOM, DYNAMIC, STAGE]; })(),
     // A link and a data backup carry them.
-    linked: (() => { applySessionData({ mics: [{ id: 'a' }], room: { volume: 900, rt60: 0.4 }, balance: { harp: 5 }, dynamic: 'pp' });
-      const v = _viewPayload(), b = _backupRecord(); return [v.room, v.balance, v.dynamic, b.dynamic]; })(),
-  }), [rooms, balances, dynamics]);
+    linked: (() => { applySessionData({ mics: [{ id: 'a' }], room: { volume: 900, rt60: 0.4 }, balance: { harp: 5 }, dynamic: 'pp', stage: { w: 90, d: 60 } });
+      const v = _viewPayload(), b = _backupRecord(); return [v.room, v.balance, v.dynamic, b.dynamic, v.stage, b.stage]; })(),
+  }), [rooms, balances, dynamics, stages]);
   rooms.forEach(([v, want], i) => assert.deepEqual(got.rooms[i], want, JSON.stringify(v)));
   balances.forEach(([v, want], i) => assert.deepEqual(got.balances[i], want, JSON.stringify(v)));
   dynamics.forEach(([v, want], i) => assert.equal(got.dynamics[i], want, JSON.stringify(v)));
-  assert.deepEqual(got.bare, [false, false, false, null, 'ff']);
-  assert.deepEqual(got.linked, [{ volume: 900, rt60: 0.4 }, { harp: 5 }, 'pp', 'pp']);
+  stages.forEach(([v, want], i) => assert.deepEqual(got.stages[i], want, JSON.stringify(v)));
+  assert.deepEqual(got.bare, [false, false, false, false, null, 'ff', { w: 66, d: 46 }]);
+  assert.deepEqual(got.linked, [{ volume: 900, rt60: 0.4 }, { harp: 5 }, 'pp', 'pp', { w: 90, d: 60 }, { w: 90, d: 60 }]);
   assert.deepEqual(page.errors.map(String), []);
 });

@@ -207,6 +207,11 @@ async function walk() {
     { id: 'pickDynamic', value: 'pp' },
     { id: 'pickRoomType', value: 'boston' },
     { id: 'typeRoom', prepare: () => { openSettings(); field('settingsRoomVolume', '12000'); field('settingsRoomRt', '1.7'); } },
+    { id: 'typeStage', prepare: () => { openSettings(); field('settingsStageW', '80'); field('settingsStageD', '52'); } },
+    { id: 'saveChairForm', name: 'a chair placed beyond the stage, on a riser', prepare: () => {
+      setSelection({ chair: INSTRUMENTS[4].id }); _syncChairForm(); field('cf_x', '-40'); field('cf_riser', '1.5'); } },
+    { id: 'saveChairForm', name: 'a group moved and turned', prepare: () => {
+      group([], [INSTRUMENTS[0].id, INSTRUMENTS[1].id]); _syncChairForm(); field('cf_z', '60'); field('cf_facing', '-20'); } },
     { id: 'setSectionLevel', arg: 'brass', value: '-6' },
     { id: 'setDelayRate', value: '44100' },
     { id: 'setDelayRef', value: 's5' },

@@ -77,26 +77,27 @@ test('a nudge after an undo, a redo or another edit starts a new entry', async (
 
 test('nudges never move against the key; the lists follow 300 ms after the last key', async () => {
   await fresh();
+  // A chair at the front of what a file holds (250 ft into the hall) goes no further.
   await ev(() => {
     VENUE = 'studio';
-    INSTRUMENTS[0].z = -10;
+    INSTRUMENTS[0].z = -250;
     selectedInstId = INSTRUMENTS[0].id; selectedId = null;
     window.__renders = 0;
     const r = renderMicList;
     window.renderMicList = function () { window.__renders++; return r.apply(this, arguments); };
   });
   await press('ArrowDown', 50);
-  assert.equal(await ev(() => INSTRUMENTS[0].z), -10);
+  assert.equal(await ev(() => INSTRUMENTS[0].z), -250);
   await press('ArrowUp', 50);
-  assert.equal(await ev(() => INSTRUMENTS[0].z), 0);
+  assert.equal(await ev(() => INSTRUMENTS[0].z), -249.5);
   assert.equal(await ev(() => window.__renders), 0);
   await page.clock.runFor(300);
   assert.equal(await ev(() => window.__renders), 1);
-  // A group with a chair below the lip cannot be pulled up by a key toward the audience.
-  await ev(() => { INSTRUMENTS[0].z = -10; selectedInstId = null; multiInstIds.add(INSTRUMENTS[0].id); multiMicIds.add('s1'); });
+  // A group with a chair at that bound cannot be moved further by a key toward the audience.
+  await ev(() => { INSTRUMENTS[0].z = -250; selectedInstId = null; multiInstIds.add(INSTRUMENTS[0].id); multiMicIds.add('s1'); });
   const d = await depth();
   await press('ArrowDown', 50);
-  assert.deepEqual(await ev(() => [INSTRUMENTS[0].z, mics[0].z]), [-10, 9]);
+  assert.deepEqual(await ev(() => [INSTRUMENTS[0].z, mics[0].z]), [-250, 9]);
   assert.equal(await depth(), d);
   await press('ArrowRight', 50);
   assert.deepEqual(await ev(() => [INSTRUMENTS[0].x, mics[0].x]), [-8.5, -3]);

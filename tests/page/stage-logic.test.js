@@ -41,11 +41,13 @@ test('projection figures', async () => {
 
 test('default framing for halls, portraits and studios', async () => {
   const cases = [
-    // w, h, venue, mics, expected zoom, panY, panX
-    [1000, 700, 'hall', null, 5, 177.38, 0],
-    [700, 700, 'hall', null, 4.75, 230.66, 0],
-    [400, 800, 'hall', null, 2.5, 155.93, 0],
-    [800, 900, 'hall', null, 5.5, null, 0],
+    // w, h, venue, mics (null: the sample's), expected zoom, panY, panX; a hall keeps the default seating
+    [1000, 700, 'hall', [], 5, 177.38, 0],
+    [700, 700, 'hall', [], 4.75, 230.66, 0],
+    [400, 800, 'hall', [], 2.5, 155.93, 0],
+    [800, 900, 'hall', [], 5.5, null, 0],
+    // The sample's ambient pair 10 ft into the hall: the band starts 4 ft in front of it, at z −14.
+    [700, 700, 'hall', null, 4.75, 208.83, 0],
     [1000, 700, 'studio', [[-5, 10], [5, 10]], 14, 313.39, 0],
   ];
   const got = await ev(([src, cases]) => {
@@ -54,7 +56,8 @@ test('default framing for halls, portraits and studios', async () => {
     const out = cases.map(([w, h, venue, ms]) => {
       _sized(w, h);
       VENUE = venue;
-      if (ms) { mics = ms.map(([x, z], k) => ({ id: 'f' + k, x, z, height: 6 })); INSTRUMENTS.length = 0; PANELS = []; }
+      if (ms) mics = ms.map(([x, z], k) => ({ id: 'f' + k, x, z, height: 6 }));
+      if (venue === 'studio') { INSTRUMENTS.length = 0; PANELS = []; }
       _applyDefaultView();
       const res = { zoom, panY, panX, lip: project(0, 0, 0), back: project(0, 0, 46), z24: project(0, 0, 24) };
       VENUE = saved.v; mics = saved.m; INSTRUMENTS.length = 0; saved.i.forEach(c => INSTRUMENTS.push(c)); PANELS = saved.p;
@@ -231,14 +234,17 @@ test('marquee thresholds, counting and the seating layer', async () => {
 test('group steps stop at the bounds and never turn back', async () => {
   const cases = [
     // members [kind, x, z], step dx, dz → limited step
-    [[['mic', 30, 0], ['inst', -30, 10]], 5, 0, 3, 0],
-    [[['mic', 30, 0], ['inst', -30, 10]], -5, 0, -3, 0],
-    [[['mic', 0, -44]], 0, -1, 0, 0],
-    [[['mic', 0, -44]], 0, 1, 0, 1],
-    [[['mic', 40, 0], ['mic', 0, 0]], 2, 0, 0, 0],        // a member beyond a bound stops that side
-    [[['mic', 40, 0], ['mic', 0, 0]], -2, 0, -2, 0],
-    [[['inst', 0, -10], ['mic', 0, 0]], 0, -1, 0, 0],     // a chair below z 0 does not pull the group up
-    [[['inst', 0, 45.8]], 0, 0.5, 0, 0.2],
+    // the stage's edges do not stop a group: players and microphones stand within ±250 ft
+    [[['mic', 33, 0], ['inst', 30, 46]], 10, 0, 10, 0],
+    [[['inst', 0, 1], ['mic', 0, -44]], 0, -5, 0, -5],
+    [[['mic', 248, 0], ['inst', -248, 10]], 5, 0, 2, 0],
+    [[['mic', 248, 0], ['inst', -248, 10]], -5, 0, -2, 0],
+    [[['mic', 0, -250]], 0, -1, 0, 0],
+    [[['mic', 0, -250]], 0, 1, 0, 1],
+    [[['mic', 260, 0], ['mic', 0, 0]], 2, 0, 0, 0],       // a member beyond a bound stops that side
+    [[['mic', 260, 0], ['mic', 0, 0]], -2, 0, -2, 0],
+    [[['inst', 0, -260], ['mic', 0, 0]], 0, -1, 0, 0],    // nor pulls the group back toward the bound
+    [[['inst', 0, 249.8]], 0, 0.5, 0, 0.2],
   ];
   const got = await ev(cs => {
     const keep = mics, seats = INSTRUMENTS.slice();

@@ -53,7 +53,7 @@ test('a dragged microphone follows the pointer from where it was grabbed', async
   assert.equal(await ev(() => undoStack.length), n);
 });
 
-test('chairs stop at the lip in a hall; gobos snap to quarter feet and stop at the side', async () => {
+test('chairs pass the lip in a hall; gobos snap to quarter feet and stop at the stage\'s side', async () => {
   await fresh();
   const chair = await ev(() => { const c = INSTRUMENTS.find(c => c.id === 'v1a'); return { x: c.x, z: c.z }; });
   const p = await at(chair.x, 0, chair.z);
@@ -62,11 +62,16 @@ test('chairs stop at the lip in a hall; gobos snap to quarter feet and stop at t
   await page.mouse.move(p.x, p.y + 300, { steps: 6 });
   await page.mouse.up();
   const after = await ev(() => { const c = INSTRUMENTS.find(c => c.id === 'v1a'); return { x: c.x, z: c.z }; });
-  assert.equal(after.z, 0);
+  // 300 px at zoom 5 and 50° is 300 / (10·sin 50°) = 39.2 ft toward the audience, to the half foot.
+  assert.equal(after.z, -34);
   assert.equal(after.x, chair.x);
   assert.deepEqual(await top(), { type: 'move', kind: 'inst', id: 'v1a', x: chair.x, z: chair.z });
 
-  await ev(() => addPanel());
+  await ev(() => {
+    _commitEdit(changeStage({ w: 80, d: 46 }), { stage: true });
+    zoom = 5; panX = 0; panY = _defaultPanY();      // the wider stage framed anew: back to the known camera
+    addPanel();
+  });
   const g = await ev(() => { const g = PANELS[PANELS.length - 1]; return { x: g.x, z: g.z, sel: selectedPanel === g }; });
   assert.equal(g.sel, true);
   assert.equal((await top()).label, 'add gobo');
@@ -79,7 +84,7 @@ test('chairs stop at the lip in a hall; gobos snap to quarter feet and stop at t
   assert.match(await ev(() => document.getElementById('coordDisplay').textContent), /^gobo /);
   await page.mouse.move(gp.x + 900, gp.y, { steps: 6 });
   await page.mouse.up();
-  assert.equal(await ev(() => PANELS[PANELS.length - 1].x), 33);
+  assert.equal(await ev(() => PANELS[PANELS.length - 1].x), 40);      // the side of the 80 ft stage
   assert.equal((await top()).label, 'move gobo');
 });
 

@@ -104,10 +104,14 @@ test('hall and studio rooms: captions, seats and the flat studio floor', async (
     const px = ctx.getImageData(Math.round(p.sx * _dpr), Math.round(p.sy * _dpr), 1, 1).data;
     const q = project(-28, 0, -2.2);
     const px2 = ctx.getImageData(Math.round(q.sx * _dpr), Math.round(q.sy * _dpr), 1, 1).data;
+    // The grid's figures follow the hall's own stage: across from its left edge, in depth from its front.
+    setStage({ w: 100, d: 30 });
+    const wide = frame();
+    setStage({ w: 66, d: 46 });
     return {
       hall: texts(hall).filter(t => /^[A-Z ]{6,}$/.test(t)), studio: texts(studio).filter(t => /^[A-Z ]{6,}$/.test(t)),
       hallSeats: seat(hall), studioSeats: seat(studio), floor: Array.from(px), front: Array.from(px2),
-      rulers: texts(studio).filter(t => /'$/.test(t)).join(' '),
+      rulers: texts(studio).filter(t => /'$/.test(t)).join(' '), wide: texts(wide).filter(t => /'$/.test(t)).join(' '),
     };
   }, frame.toString());
   assert.deepEqual(r.hall, ['AUDIENCE', 'UPSTAGE']);
@@ -117,6 +121,7 @@ test('hall and studio rooms: captions, seats and the flat studio floor', async (
   assert.deepEqual(r.floor, [0x8c, 0x5e, 0x3c, 255]);
   assert.deepEqual(r.front, [0x8c, 0x5e, 0x3c, 255]);
   assert.equal(r.rulers, "0' 10' 20' 30' 40' 50' 60' 0' 10' 20' 30' 40'");
+  assert.equal(r.wide, "0' 10' 20' 30' 40' 50' 60' 70' 80' 90' 0' 10' 20'");
 });
 
 test('risers lift their chair and carry their height in inches', async () => {
@@ -125,13 +130,15 @@ test('risers lift their chair and carry their height in inches', async () => {
     const frame = eval('(' + frameSrc + ')');
     INSTRUMENTS.length = 0;
     INSTRUMENTS.push({ id: 'r1', label: 'Timp', section: 'percussion', x: 0, z: 20, ww: 4, wd: 4, riser: { h: 1.5, w: 8, d: 6, a: 0 } });
+    // A chorus row of risers of one height is captioned once.
+    for (let k = 0; k < 3; k++) INSTRUMENTS.push({ id: 'c' + k, label: 'S', section: 'strings', x: -4 + 2 * k, z: 40, ww: 1.8, wd: 1.8, riser: { h: 2, w: 2, d: 3, a: 0 } });
     const log = frame();
     const caption = log.filter(e => e.op === 'fillText' && /riser$/.test(e.args[0])).map(e => e.args[0]);
     const label = log.find(e => e.op === 'fillText' && e.args[0] === 'Timp');
     const lifted = project(0, 1.5, 20);
     return { caption, labelY: label.args[2], liftedY: lifted.sy };
   }, frame.toString());
-  assert.deepEqual(r.caption, ['18" riser']);
+  assert.deepEqual(r.caption, ['24" riser', '18" riser']);
   assert.ok(Math.abs(r.labelY - r.liftedY) < 4, JSON.stringify(r));
 });
 

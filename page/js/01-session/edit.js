@@ -12,6 +12,8 @@
  * @property {boolean} seating    the stage-plot tab (chairs and gobos)
  * @property {boolean} acoustics  the hall's acoustics or the balance: the settings' fields, the spill table and the pair card
  * @property {boolean} venue      the room kind: unit labels, the settings field and the default framing
+ * @property {boolean} stage      the stage's size: its fields (Settings, the import dialog), the lists that word
+ *                                positions from its edges and the default framing
  * @property {boolean} reframe    the user's own framing is dropped: the default framing applies again
  * @property {boolean} selection  the selection ended: selection bar and edit form hidden
  * @property {boolean} bar        the selection bar hidden

@@ -32,6 +32,26 @@ function changeAcoustics({ room, balance, dynamic }, label) {
   return { type: 'acoustics', before, after, label: label || 'hall acoustics' };
 }
 
+/**
+ * The stage's width and depth: `stage` ({ w, d } feet) sanitised. Entry "stage"; null when the
+ * stage stays as it is.
+ */
+function changeStage(stage) {
+  const before = { w: STAGE.w, d: STAGE.d }, after = _sanitizeStage(stage);
+  if (before.w === after.w && before.d === after.d) return null;
+  setStage(after);
+  return { type: 'stage', before, after: { w: after.w, d: after.d } };
+}
+
+/**
+ * The stage set as a part of another edit (a hall): given as the change that edit's undo entry
+ * carries (`entry.stage`, put back with it), or null when the stage stays.
+ */
+function changeStageWithin(stage) {
+  const e = changeStage(stage);
+  return e ? { before: e.before, after: e.after } : null;
+}
+
 /** The seating replaced by copies of `list`. Entry "layout-set" named `label`. */
 function changeSeating(label, list) {
   const before = _copies(INSTRUMENTS);

@@ -24,7 +24,22 @@ const RECORD_RANGES = Object.freeze({
   panelWidth: [0.3, 30],
   panelDepth: [0.1, 4],
   panelHeight: [0, 20],
+  stage: [10, 200],          // the stage's width and depth
 });
+
+// The stage a session is drawn on when it names none (every file from before sessions had one).
+const DEFAULT_STAGE = Object.freeze({ w: 66, d: 46 });
+
+/**
+ * A session's stage read from outside: { w, d } in feet, each within RECORD_RANGES.stage to the
+ * tenth of a foot; a size that is missing or no positive number is the default's.
+ */
+function _sanitizeStage(v) {
+  const size = (x, blank) => (typeof x === 'number' && Number.isFinite(x) && x > 0
+    ? Math.round(_inRange(x, RECORD_RANGES.stage) * 10) / 10 : blank);
+  const s = _isObj(v) ? v : {};
+  return { w: size(s.w, DEFAULT_STAGE.w), d: size(s.d, DEFAULT_STAGE.d) };
+}
 
 // A microphone record's members: the one list that the sanitiser, the edit form, the imports and
 // the checks of a session read. Any other member of a record read from outside is dropped.

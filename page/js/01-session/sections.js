@@ -147,7 +147,3 @@ function replaceChair(chair) {
   const i = INSTRUMENTS.findIndex(c => c.id === chair.id);
   if (i >= 0) INSTRUMENTS[i] = chair;
 }
-
-const STAGE_W = 66;
-
-const STAGE_D = 46;

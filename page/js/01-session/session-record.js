@@ -18,6 +18,7 @@ const _STORED_CAPS = Object.freeze({ panels: _SESSION_CAPS.panels });
  * @property {Object[]} panels           sanitised gobos
  * @property {Object|null} camera        the stored camera as read (sanitised when applied); null keeps the view
  * @property {string} venue              "hall" or "studio"
+ * @property {Object} stage              the stage's size: { w, d } in feet (66 × 46 when the value names none)
  * @property {Object} delay              sanitised delay settings
  * @property {string[][]} pairs          stereo pairs of its microphones ([leftId, rightId])
  * @property {Object|null} room          the hall: { volume m³, rt60 s }; null when it has none (no acoustics)
@@ -41,6 +42,8 @@ const _SESSION_MEMBERS = Object.freeze([
   { key: 'mics', write: () => mics },
   { key: 'camera', opt: 'camera', write: () => _viewCamera() },
   { key: 'venue', write: () => VENUE },
+  // the stage's size, when not 66 × 46 ft
+  { key: 'stage', write: () => (STAGE.w !== DEFAULT_STAGE.w || STAGE.d !== DEFAULT_STAGE.d ? STAGE : undefined) },
   { key: 'room', write: () => ROOM || undefined },
   { key: 'panels', write: () => PANELS },
   { key: 'delay', write: () => DELAY },
@@ -189,6 +192,7 @@ function _readSessionRecord(value, opts = {}) {
     panels: panels.slice(0, cap('panels')),
     camera: _own(value, 'camera') && value.camera !== undefined && value.camera !== null ? _cameraMembers(value.camera) : null,
     venue: value.venue === 'studio' ? 'studio' : 'hall',
+    stage: _sanitizeStage(value.stage),
     delay: _sanitizeDelay(value.delay),
     // Files from before pairs kept their order are put in order once, and written so.
     pairs: _sanitizePairs(value.pairs, micList, value.pairsOrdered === true ? null : { players: instruments || INSTRUMENTS }),
@@ -214,7 +218,7 @@ function _cameraMembers(c) {
 
 /**
  * Replaces the live session by a record from _readSessionRecord: microphones and their reset
- * point, the seating (unless the record keeps it) and its reset point, name, room kind, gobos, delay
+ * point, the seating (unless the record keeps it) and its reset point, name, room kind, stage, gobos, delay
  * settings, the hall's acoustics, balance and dynamic, camera and the view it carries (kept as the device's
  * preference, but for a shared plot in view-only mode); the selection is cleared, every list
  * re-rendered, the stage redrawn and
@@ -233,6 +237,7 @@ function _applySessionRecord(record, opts = {}) {
     if (nameEl) nameEl.value = record.session;
   }
   _putVenue(record.venue);
+  setStage(_sanitizeStage(record.stage));
   setPanels(_copies(record.panels));
   setDelay(_sanitizeDelay(record.delay));
   setPairs(_sanitizePairs(record.pairs, mics));
@@ -244,5 +249,5 @@ function _applySessionRecord(record, opts = {}) {
   setMultiSelection({ mics: [], chairs: [] });
   _clearUndoHistory();
   // No undo entry: the history starts afresh with the session put on the page.
-  _commitEdit(null, { units: true, camera: record.camera, selection: true, mics: true, seating: true, resetPoint: true });
+  _commitEdit(null, { units: true, stage: true, camera: record.camera, selection: true, mics: true, seating: true, resetPoint: true });
 }

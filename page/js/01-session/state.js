@@ -6,6 +6,7 @@
 let mics = [];                  // the microphones, in list order
 let PANELS = [];                // gobos and diffusers
 let VENUE = 'hall';             // "hall" or "studio"
+let STAGE = { w: DEFAULT_STAGE.w, d: DEFAULT_STAGE.d };   // the stage's width and depth, ft (see _sanitizeStage)
 let DELAY = { ref: [], tempC: 20, rate: 48000 };   // time-alignment settings
 let PAIRS = [];                 // stereo pairs: [[idA, idB], …], ids of microphones in `mics`
 let ROOM = null;                // the hall as the hearing model reads it: { volume m³, rt60 s }, or null (no acoustics)
@@ -41,6 +42,21 @@ function setVenue(value, silent) {
 // The room kind from now on, with nothing shown or recorded ("studio", else "hall").
 function _putVenue(kind) {
   VENUE = kind === 'studio' ? 'studio' : 'hall';
+}
+
+/** The stage's width and depth from now on ({ w, d } feet, as _sanitizeStage gives them). */
+function setStage(stage) {
+  STAGE = stage;
+}
+
+/** The stage's width, ft: x runs from −width/2 (the audience's left) to +width/2 across it. */
+function getStageW() {
+  return STAGE.w;
+}
+
+/** The stage's depth, ft: z runs from 0 (its front edge) to the depth (its back wall). */
+function getStageD() {
+  return STAGE.d;
 }
 
 /** The time-alignment settings from now on (a sanitised record). */

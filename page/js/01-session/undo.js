@@ -1,5 +1,5 @@
-// One linear history of edits to microphones, players, gobos, stereo pairs, the room kind and the
-// time-alignment settings.
+// One linear history of edits to microphones, players, gobos, stereo pairs, the room kind, the
+// stage's size, the hall's acoustics and the time-alignment settings.
 
 const MAX_UNDO = 50;
 let undoStack = [];
@@ -130,6 +130,11 @@ function _applyEntry(e, isUndo, parts) {
       setVenue(isUndo ? e.before : e.after, true);
       _tell(isUndo ? 'Undo: room back to ' + _roomWord(e.before) : 'Redo: room set to ' + _roomWord(e.after), 'info', 1800);
       return e;
+    case 'stage':
+      setStage(_sanitizeStage(isUndo ? e.before : e.after));
+      parts.stage = true;
+      _tell((isUndo ? 'Undo: ' : 'Redo: ') + 'stage size', 'info', 1800);
+      return e;
     case 'acoustics':
       _putAcoustics(isUndo ? e.before : e.after);
       parts.acoustics = true;
@@ -214,6 +219,7 @@ function undo() {
   const back = _applyEntry(e, true, parts);
   _applyPairs(e, back, true, parts);
   _applyRoom(e, back, true);
+  _applyStage(e, back, true, parts);
   if (back) redoStack.push(back);
   _afterHistoryStep(parts);
 }
@@ -225,6 +231,7 @@ function redo() {
   const again = _applyEntry(e, false, parts);
   _applyPairs(e, again, false, parts);
   _applyRoom(e, again, false);
+  _applyStage(e, again, false, parts);
   if (again) undoStack.push(again);
   _afterHistoryStep(parts);
 }
@@ -248,6 +255,15 @@ function _applyRoom(e, next, isUndo) {
   if (next && next !== e) next.room = e.room;
 }
 
+// An entry whose edit set the stage's size as well (see changeStageWithin) carries it as
+// { before, after }, put back the same way.
+function _applyStage(e, next, isUndo, parts) {
+  if (!e || !e.stage) return;
+  setStage(_sanitizeStage(isUndo ? e.stage.before : e.stage.after));
+  if (next && next !== e) next.stage = e.stage;
+  parts.stage = true;
+}
+
 function _afterHistoryStep(parts) {
   _syncHistoryBtns();
   // The step itself records nothing: its entry has gone to the other stack.
@@ -266,6 +282,7 @@ function _undoDesc(e) {
     case 'layout-set': return 'seating template';
     case 'mics-set': return 'mic template';
     case 'venue': return 'room change';
+    case 'stage': return 'stage size';
     case 'delay': return 'time alignment';
     case 'sketch-import': return 'sketch import';
     case 'view-reset': return 'view reset';

@@ -295,8 +295,8 @@ const _MIC_FORM_RULES = {
       }
     },
   },
-  x: _posRule('x', () => [-MIC_X_MAX, MIC_X_MAX], 'position', () => 'kept on the stage (left/right)'),
-  z: _posRule('z', () => [MIC_Z_MIN, MIC_Z_MAX], 'depth', c => 'depth limited to ' + formatHeightDisp(c)),
+  x: _posRule('x', () => MIC_STAND.x, 'position', c => 'position limited to ' + formatHeightDisp(c)),
+  z: _posRule('z', () => MIC_STAND.z, 'depth', c => 'depth limited to ' + formatHeightDisp(c)),
 };
 
 // Saves the form's fields into the microphone's record `m`; `warn` collects what was not understood.

@@ -7,7 +7,7 @@ function _channelAt(ref, opts = {}) {
   return {
     delay: ref ? m => micDelay(m, ref) : () => null,
     hasRef: !!ref,
-    half: STAGE_W / 2,
+    half: getStageW() / 2,
     rate: opts.rate === undefined ? DELAY.rate : opts.rate,
     metric: opts.metric === undefined ? useMetric : opts.metric,
     studio: opts.studio === undefined ? VENUE === 'studio' : opts.studio,

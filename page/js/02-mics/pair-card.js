@@ -326,7 +326,7 @@ function fitSelectedPair(kind) {
     return;
   }
   // A pair moves only where the form would let each microphone stand.
-  const fit = solve(two[0], two[1], INSTRUMENTS, { x: [-MIC_X_MAX, MIC_X_MAX], z: [MIC_Z_MIN, MIC_Z_MAX] });
+  const fit = solve(two[0], two[1], INSTRUMENTS, MIC_STAND);
   if (fit.problem) { toast(fit.problem, 'info', 6000); return; }
   const result = _fitAngleWords(fit.angle) + ', the orchestra spans ' + Math.round(fit.width) + '°.';
   const { entry } = _editMicMembers(two.map((m, i) => [m.id, _pairChanges(m, fit.mics[i])]), 'fit the pair’s ' + kind);
@@ -340,7 +340,7 @@ function fitSelectedPairToHall() {
   if (!two) { toast('Select a stereo pair to fit it to the hall.', 'info', 3000); return; }
   const pick = document.getElementById('pairHallDr');
   const want = pick ? Number(pick.value) : 3;
-  const fit = fitPairToHall(two[0], two[1], ROOM, Number.isFinite(want) ? want : 3, { x: [-MIC_X_MAX, MIC_X_MAX], z: [MIC_Z_MIN, MIC_Z_MAX] });
+  const fit = fitPairToHall(two[0], two[1], ROOM, Number.isFinite(want) ? want : 3, MIC_STAND);
   if (fit.problem) { toast(fit.problem, 'info', 6000); return; }
   const { entry } = _editMicMembers(two.map((m, i) => [m.id, { x: fit.mics[i].x, z: fit.mics[i].z }]), 'fit the pair to the hall');
   const result = hallHeardText(fit.db) + '.';

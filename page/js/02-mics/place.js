@@ -16,10 +16,7 @@ function _newMicId(suffix) {
 
 // Clamp a stage point to where microphones may stand and round it to 0.1 ft.
 function _clampMicPoint(x, z) {
-  return {
-    x: _micRound01(Math.max(-MIC_X_MAX, Math.min(MIC_X_MAX, x))),
-    z: _micRound01(Math.max(MIC_Z_MIN, Math.min(MIC_Z_MAX, z))),
-  };
+  return { x: _micRound01(_inRange(x, MIC_STAND.x)), z: _micRound01(_inRange(z, MIC_STAND.z)) };
 }
 
 // Mirror rule: a trimmed name ending in a capital L or R names one side of a pair;
@@ -33,8 +30,9 @@ function _mirrorName(name) {
 
 // Name, x and aim of the copy of a microphone (pure): a mirror lands on the other side, aimed
 // as the mirror image of its source (−aim; `aim` undefined when the source has none), a plain
-// copy 2 ft to the right (kept on the stage) with the source's aim; a copy that would sit
-// exactly on its source moves 2 ft to the left instead.
+// copy 2 ft to the right (kept on the stage, unless its source stands beyond the stage's right
+// edge) with the source's aim; a copy that would sit exactly on its source moves 2 ft to the left
+// instead.
 function _duplicatePlacement(src) {
   const name = String(src.name == null ? '' : src.name).trim();
   const sx = Number(src.x) || 0;
@@ -45,7 +43,7 @@ function _duplicatePlacement(src) {
     x = _micRound01(-sx);
   } else {
     newName = name ? name + ' copy' : 'Mic copy';
-    x = Math.min(_micRound01(sx + 2), MIC_X_MAX);
+    x = Math.min(_micRound01(sx + 2), Math.max(getStageW() / 2, sx));
   }
   if (x === sx) x = _micRound01(sx - 2);
   const aim = mirrored !== null && src.aim !== undefined ? _wrapDegrees(-micAim(src)) : undefined;

@@ -4,14 +4,6 @@
 
 const _POS_SEP = '  ·  ';
 
-function getStageW() {
-  return (typeof STAGE_W === 'number' && STAGE_W > 0) ? STAGE_W : 66;
-}
-
-function getStageD() {
-  return (typeof STAGE_D === 'number' && STAGE_D > 0) ? STAGE_D : 46;
-}
-
 // |feet| in display units, 1 decimal (2 in metres), an all-zero fraction dropped, then the unit.
 function _posNum(ft) {
   const v = toDisp(Math.abs(ft));
@@ -31,7 +23,10 @@ function posLabel(x, z, options) {
   } else {
     const side = x > 0 ? 'right' : 'left';
     across = _posNum(x) + ' ' + side + ' of centre';
-    if (verbose && !studio) across += ' (' + _posNum(getStageW() / 2 - Math.abs(x)) + ' from the ' + side + ' edge)';
+    if (verbose && !studio) {
+      const inside = getStageW() / 2 - Math.abs(x);
+      across += ' (' + _posNum(inside) + (inside < 0 ? ' beyond the ' : ' from the ') + side + ' edge)';
+    }
   }
   if (!_posHasZ(z)) return across;
   let depth = _posNum(z);
@@ -45,7 +40,10 @@ function posLabelShort(x, z) {
   let across;
   if (Math.abs(x) < 0.05) across = 'CL';
   else if (studio) across = _posNum(x) + ' ' + (x < 0 ? 'LEFT' : 'RIGHT') + ' OF CL';
-  else across = _posNum(getStageW() / 2 - Math.abs(x)) + ' FROM ' + (x < 0 ? 'LEFT' : 'RIGHT') + ' EDGE';
+  else {
+    const inside = getStageW() / 2 - Math.abs(x);
+    across = _posNum(inside) + (inside < 0 ? ' BEYOND ' : ' FROM ') + (x < 0 ? 'LEFT' : 'RIGHT') + ' EDGE';
+  }
   if (!_posHasZ(z)) return across;
   let depth = _posNum(z);
   if (z >= 0) depth += studio ? ' BEHIND LINE' : ' UPSTAGE';

@@ -7,10 +7,9 @@ const _clearAllConfirm = _twoPress(3000, '⚠ Confirm Clear?');   // clearing ev
 const MIC_COLORS = ['#c8a96e', '#7eb8c9', '#c97e7e', '#8ec97e', '#b07ec9', '#c9b87e', '#7ec9b8', '#c97ea8'];
 const MIC_FLOWN_COLOR = '#5599ff';
 
-// Where a hand-placed or duplicated microphone may stand (feet).
-const MIC_X_MAX = 33;
-const MIC_Z_MIN = -44;
-const MIC_Z_MAX = 46;
+// Where a microphone may stand (feet): anywhere a file may hold it, on the stage or beyond it
+// (a hall microphone, an offstage spot).
+const MIC_STAND = Object.freeze({ x: RECORD_RANGES.position, z: RECORD_RANGES.position });
 
 let micFilter = '';              // active list filter, trimmed, lower case
 

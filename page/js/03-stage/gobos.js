@@ -16,7 +16,7 @@ function addPanel() {
   if (INSTRUMENTS.length) {
     let deepest = -Infinity;
     for (const c of INSTRUMENTS) if (c.z > deepest) deepest = c.z;
-    z = Math.min(deepest + 4, STAGE_D - 2);
+    z = Math.min(deepest + 4, getStageD() - 2);
   }
   const p = _sanitizePanel({ x: 0, z: z, w: 4, d: 0.8, a: 0, h: 6.5, label: 'gobo' });
   _commitEdit(changeLayout('add gobo', { panels: PANELS.concat([p]) }), { seating: true });

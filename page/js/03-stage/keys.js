@@ -32,11 +32,12 @@ function _nudgeRecord(key, t, makeEntry) {
   _nudgeAt = t;
 }
 
-// A single chair or microphone: one burst entry, then a 0.1 ft-snapped step inside the stage.
-function _nudgeOne(it, kind, zMin, dx, dz, t) {
+// A single chair or microphone: one burst entry, then a 0.1 ft-snapped step, on the stage or
+// beyond it, within where a file may hold it.
+function _nudgeOne(it, kind, dx, dz, t) {
   _nudgeRecord(kind + '_' + it.id, t, function () { return moveEdit({ kind: kind, id: it.id, x: it.x, z: it.z }); });
-  it.x = _stepToward(it.x, dx, -33, 33, 0.1);
-  it.z = _stepToward(it.z, dz, zMin, 46, 0.1);
+  it.x = _stepToward(it.x, dx, _STAND_BOUNDS.x[0], _STAND_BOUNDS.x[1], 0.1);
+  it.z = _stepToward(it.z, dz, _STAND_BOUNDS.z[0], _STAND_BOUNDS.z[1], 0.1);
   draw();
   _nudgeRerender();
 }
@@ -73,14 +74,14 @@ function nudgeSelection(event) {
   if (selectedInstId != null) {
     const c = _instById(selectedInstId);
     if (!c) return false;
-    _nudgeOne(c, 'inst', 0, dx, dz, t);
+    _nudgeOne(c, 'inst', dx, dz, t);
     setCoordDisplay(_instReadout(c));
     return true;
   }
   if (selectedId != null) {
     const m = _micById(selectedId);
     if (!m) return false;
-    _nudgeOne(m, 'mic', -44, dx, dz, t);
+    _nudgeOne(m, 'mic', dx, dz, t);
     if (m.id === editingId) _syncEditPosFields(m);
     setCoordDisplay(_micReadout(m));
     return true;

@@ -6,7 +6,14 @@
 
 let _dragGrab = null;   // floor point under the pointer when a single drag started
 
-function _instZMin() { return VENUE === 'studio' ? -40 : 0; }
+// Where a dragged, nudged or placed item may go (feet): a microphone or a player anywhere a file
+// may hold it, beside, in front of or behind the stage; a gobo on the stage, or up to 40 ft in
+// front of it, within the gobos' own range.
+const _STAND_BOUNDS = Object.freeze({ x: RECORD_RANGES.position, z: RECORD_RANGES.position });
+function _panelBounds() {
+  const half = getStageW() / 2, [lo, hi] = RECORD_RANGES.panelPosition;
+  return { x: [Math.max(lo, -half), Math.min(hi, half)], z: [Math.max(lo, -40), Math.min(hi, getStageD())] };
+}
 
 function _micReadout(m) { return _itemReadout(_hex6(m.color || _MIC_DEFAULT_COLOR), m.name || '', m.x, m.z); }
 function _instReadout(c) { return _itemReadout(_hex6(_section(c.section).color), c.label, c.x, c.z); }
@@ -15,14 +22,15 @@ function _instReadout(c) { return _itemReadout(_hex6(_section(c.section).color),
 // a member already beyond a bound stops the group on that side instead of pulling it back.
 function _limitGroupStep(dx, dz) {
   let lowX = dx, highX = dx, lowZ = dz, highZ = dz;
-  function limit(x, z, zMin) {
-    if (dx < 0) lowX = Math.max(lowX, Math.min(0, -33 - x));
-    if (dx > 0) highX = Math.min(highX, Math.max(0, 33 - x));
-    if (dz < 0) lowZ = Math.max(lowZ, Math.min(0, zMin - z));
-    if (dz > 0) highZ = Math.min(highZ, Math.max(0, 46 - z));
+  const [x0, x1] = _STAND_BOUNDS.x, [z0, z1] = _STAND_BOUNDS.z;
+  function limit(x, z) {
+    if (dx < 0) lowX = Math.max(lowX, Math.min(0, x0 - x));
+    if (dx > 0) highX = Math.min(highX, Math.max(0, x1 - x));
+    if (dz < 0) lowZ = Math.max(lowZ, Math.min(0, z0 - z));
+    if (dz > 0) highZ = Math.min(highZ, Math.max(0, z1 - z));
   }
-  for (const id of multiMicIds) { const m = _micById(id); if (m) limit(m.x, m.z, -44); }
-  for (const id of multiInstIds) { const c = _instById(id); if (c) limit(c.x, c.z, 0); }
+  for (const id of multiMicIds) { const m = _micById(id); if (m) limit(m.x, m.z); }
+  for (const id of multiInstIds) { const c = _instById(id); if (c) limit(c.x, c.z); }
   return { sx: dx < 0 ? Math.max(dx, lowX) : Math.min(dx, highX), sz: dz < 0 ? Math.max(dz, lowZ) : Math.min(dz, highZ) };
 }
 
@@ -117,7 +125,7 @@ function _shiftToggle(item, kind) {
 }
 
 function _placeAtFloor(f) {
-  placeMicAt(_snapTo(_clampTo(f.x, -33, 33), 0.1), _snapTo(_clampTo(f.z, -44, 46), 0.1));
+  placeMicAt(_snapTo(_inRange(f.x, _STAND_BOUNDS.x), 0.1), _snapTo(_inRange(f.z, _STAND_BOUNDS.z), 0.1));
 }
 
 function _stageMouseDown(e) {
@@ -199,10 +207,10 @@ function _stageMouseDown(e) {
   }
 }
 
-// A single drag: the item's start plus the pointer's floor movement since the press.
-function _dragTo(item, start, floor, zMin, step) {
-  item.x = _stepToward(start.x, floor.x - _dragGrab.x, -33, 33, step);
-  item.z = _stepToward(start.z, floor.z - _dragGrab.z, zMin, 46, step);
+// A single drag: the item's start plus the pointer's floor movement since the press, within `bounds`.
+function _dragTo(item, start, floor, bounds, step) {
+  item.x = _stepToward(start.x, floor.x - _dragGrab.x, bounds.x[0], bounds.x[1], step);
+  item.z = _stepToward(start.z, floor.z - _dragGrab.z, bounds.z[0], bounds.z[1], step);
 }
 
 function _stageMouseMove(e) {
@@ -221,19 +229,19 @@ function _stageMouseMove(e) {
   }
   if (multiCount() > 0 && e.buttons === 0) multiDragLastPos = null;
   if (draggingPanel) {
-    _dragTo(draggingPanel, panelDragStart, floor, -40, 0.25);
+    _dragTo(draggingPanel, panelDragStart, floor, _panelBounds(), 0.25);
     setCoordDisplay(_panelDragReadout(draggingPanel));
     draw();
     return;
   }
   if (draggingInst) {
-    _dragTo(draggingInst, instDragStart, floor, _instZMin(), 0.5);
+    _dragTo(draggingInst, instDragStart, floor, _STAND_BOUNDS, 0.5);
     setCoordDisplay(_instReadout(draggingInst));
     draw();
     return;
   }
   if (draggingMic) {
-    _dragTo(draggingMic, dragStartPos, floor, -44, 0.1);
+    _dragTo(draggingMic, dragStartPos, floor, _STAND_BOUNDS, 0.1);
     setCoordDisplay(_micReadout(draggingMic));
     if (draggingMic.id === editingId) _syncEditPosFields(draggingMic);
     draw();

@@ -115,32 +115,35 @@ function _quad(x0, y0, z0, x1, y1, z1, x2, y2, z2, x3, y3, z3) {
   return [project(x0, y0, z0), project(x1, y1, z1), project(x2, y2, z2), project(x3, y3, z3)];
 }
 
-function _drawWalls(L) {
-  const back = _quad(-33, 26, 46, 33, 26, 46, 33, 0, 46, -33, 0, 46);
+// The stage's walls (its back wall and sides, the hall's side walls), for a stage of half-width H
+// and depth D (feet).
+function _drawWalls(L, H, D) {
+  const back = _quad(-H, 26, D, H, 26, D, H, 0, D, -H, 0, D);
   _fillPoly(back, _faceGrad(_mid(back, 0, 1), _mid(back, 3, 2), back, [0, '#ddd0b0', 0.5, '#c0b090', 1, '#90785c']));
-  for (let x = 7 - 33; x < 33; x += 8.5) _seg3(x, 26, 46, x, 0, 46, 'rgba(90,72,50,0.25)', 0.9);
-  for (const x of [-33, 33]) {
-    const w = _quad(x, 26, 0, x, 26, 46, x, 0, 46, x, 0, 0);
+  for (let x = 7 - H; x < H; x += 8.5) _seg3(x, 26, D, x, 0, D, 'rgba(90,72,50,0.25)', 0.9);
+  for (const x of [-H, H]) {
+    const w = _quad(x, 26, 0, x, 26, D, x, 0, D, x, 0, 0);
     _fillPoly(w, _faceGrad(_mid(w, 0, 3), _mid(w, 1, 2), w, [0, '#b8a888', 1, '#80705a']));
   }
-  for (const x of [-33, 33]) {
+  for (const x of [-H, H]) {
     const w = _quad(x, 26, 0, x, 26, -43.5, x, L, -43.5, x, L, 0);
     _fillPoly(w, _faceGrad(_mid(w, 0, 3), _mid(w, 1, 2), w, [0, '#b0a080', 1, '#786858']));
   }
 }
 
-function _drawStageFloor(hall) {
-  const f = _quad(-33, 0, 0, 33, 0, 0, 33, 0, 46, -33, 0, 46);
+// The stage floor: boards every 1.5 ft, and the grid every 10 ft from its left edge and its front.
+function _drawStageFloor(hall, H, D) {
+  const f = _quad(-H, 0, 0, H, 0, 0, H, 0, D, -H, 0, D);
   const fl = f[0], fr = f[1], bl = f[3];
   const front = _mid(f, 0, 1), rear = _mid(f, 3, 2);
   if (!_fillPoly(f, hall ? _faceGrad(front, rear, f, [0, '#ddb060', 0.4, '#cc9844', 1, '#a07830']) : '#8c5e3c')) return;
   ctx.save();
   _pathPoly(f);
   ctx.clip();
-  for (let i = 1; i * 1.5 < 46; i++) {
+  for (let i = 1; i * 1.5 < D; i++) {
     const z = i * 1.5;
-    if (i % 4 === 0) _seg3(-33, 0, z, 33, 0, z, 'rgba(80,52,12,0.32)', 1);
-    else _seg3(-33, 0, z, 33, 0, z, 'rgba(80,52,12,0.13)', 0.5);
+    if (i % 4 === 0) _seg3(-H, 0, z, H, 0, z, 'rgba(80,52,12,0.32)', 1);
+    else _seg3(-H, 0, z, H, 0, z, 'rgba(80,52,12,0.13)', 0.5);
   }
   const vw = _vw(), vh = _vh();
   if (hall) {
@@ -151,11 +154,11 @@ function _drawStageFloor(hall) {
     ctx.fillStyle = g;
     ctx.fillRect(0, 0, vw, vh);
   }
-  for (let d = 0; d <= 60; d += 10) {
-    _seg3(-33 + d, 0, 0, -33 + d, 0, 46, d % 20 === 0 ? 'rgba(140,100,25,0.20)' : 'rgba(140,100,25,0.08)', 0.5);
+  for (let d = 0; d <= 2 * H - 5; d += 10) {
+    _seg3(-H + d, 0, 0, -H + d, 0, D, d % 20 === 0 ? 'rgba(140,100,25,0.20)' : 'rgba(140,100,25,0.08)', 0.5);
   }
-  for (let z = 0; z <= 40; z += 10) {
-    _seg3(-33, 0, z, 33, 0, z, z % 20 === 0 ? 'rgba(140,100,25,0.20)' : 'rgba(140,100,25,0.08)', 0.5);
+  for (let z = 0; z <= D - 5; z += 10) {
+    _seg3(-H, 0, z, H, 0, z, z % 20 === 0 ? 'rgba(140,100,25,0.20)' : 'rgba(140,100,25,0.08)', 0.5);
   }
   if (hall) {
     ctx.fillStyle = _faceGrad(front, rear, f, [0, 'rgba(0,0,0,0)', 1, 'rgba(0,0,0,0.28)']);
@@ -164,14 +167,14 @@ function _drawStageFloor(hall) {
   ctx.restore();
 }
 
-function _drawFront(hall, L) {
+function _drawFront(hall, L, H) {
   if (hall) {
-    const face = _quad(-33, 0, 0, 33, 0, 0, 33, L, 0, -33, L, 0);
+    const face = _quad(-H, 0, 0, H, 0, 0, H, L, 0, -H, L, 0);
     _fillPoly(face, _faceGrad(_mid(face, 0, 1), _mid(face, 3, 2), face, [0, '#c49848', 1, '#5a4018']));
     _seg(face[0], face[1], 'rgba(255,238,185,1.0)', 3);
     _seg(face[3], face[2], 'rgba(0,0,0,0.9)', 1.5);
   }
-  const fl = _quad(-33, L, 0, 33, L, 0, 33, L, -43.5, -33, L, -43.5);
+  const fl = _quad(-H, L, 0, H, L, 0, H, L, -43.5, -H, L, -43.5);
   if (hall) {
     _fillPoly(fl, _faceGrad(_mid(fl, 0, 1), _mid(fl, 3, 2), fl, [0, '#1c1810', 1, '#080604']));
     return;
@@ -182,19 +185,21 @@ function _drawFront(hall, L) {
   ctx.clip();
   for (let i = 1; -1.5 * i > -43.5; i++) {
     const z = -1.5 * i;
-    if (i % 4 === 0) _seg3(-33, L, z, 33, L, z, 'rgba(80,52,12,0.30)', 1);
-    else _seg3(-33, L, z, 33, L, z, 'rgba(80,52,12,0.12)', 0.5);
+    if (i % 4 === 0) _seg3(-H, L, z, H, L, z, 'rgba(80,52,12,0.30)', 1);
+    else _seg3(-H, L, z, H, L, z, 'rgba(80,52,12,0.12)', 0.5);
   }
-  for (let z = -10; z >= -40; z -= 10) _seg3(-33, L, z, 33, L, z, 'rgba(140,100,25,0.16)', 0.5);
-  for (let d = 0; d <= 60; d += 10) _seg3(-33 + d, L, 0, -33 + d, L, -43.5, 'rgba(140,100,25,0.10)', 0.5);
+  for (let z = -10; z >= -40; z -= 10) _seg3(-H, L, z, H, L, z, 'rgba(140,100,25,0.16)', 0.5);
+  for (let d = 0; d <= 2 * H - 5; d += 10) _seg3(-H + d, L, 0, -H + d, L, -43.5, 'rgba(140,100,25,0.10)', 0.5);
   ctx.restore();
   ctx.setLineDash([6, 5]);
-  _seg3(-33, L, 0, 33, L, 0, 'rgba(255,238,185,0.55)', 1.2);
+  _seg3(-H, L, 0, H, L, 0, 'rgba(255,238,185,0.55)', 1.2);
   ctx.setLineDash([]);
 }
 
-function _drawSeats(L) {
+// The audience's seats, rows of them 4.5 ft apart across the hall's width.
+function _drawSeats(L, H) {
   const ys = L + 1.2, yb = L + 2.5;
+  const half = H - 1.8, n = Math.max(1, Math.round(2 * half / 4.457));
   for (let r = 8; r >= 0; r--) {
     const zc = -4.5 * (r + 0.5), zf = zc + 0.8, zb = zc - 0.8;
     const s = 0.85 - 0.055 * r;
@@ -203,8 +208,8 @@ function _drawSeats(L) {
     const seat = 'rgb(' + R + ',' + G + ',' + B + ')', back = 'rgb(' + R2 + ',' + G2 + ',' + B2 + ')';
     const seatEdge = 'rgba(' + Math.min(255, R + 38) + ',' + (G + 9) + ',' + (B + 10) + ',0.75)';
     const backEdge = 'rgba(' + Math.min(255, R2 + 40) + ',' + (G2 + 10) + ',' + (B2 + 11) + ',0.88)';
-    for (let k = 0; k < 14; k++) {
-      const xc = (k + 0.5) / 14 * 62.4 - 31.2, x0 = xc - 1.2, x1 = xc + 1.2;
+    for (let k = 0; k < n; k++) {
+      const xc = (k + 0.5) / n * 2 * half - half, x0 = xc - 1.2, x1 = xc + 1.2;
       const cu = _quad(x0, ys, zf, x1, ys, zf, x1, ys, zb, x0, ys, zb);
       _fillPoly(cu, seat);
       _seg(cu[0], cu[1], seatEdge, 0.8);
@@ -212,7 +217,7 @@ function _drawSeats(L) {
       _fillPoly(bk, back);
       _seg(bk[3], bk[2], backEdge, 0.9);
     }
-    for (const x of [-(31.2 + 1.5), 31.2 + 1.5]) {
+    for (const x of [-(half + 1.5), half + 1.5]) {
       const p = project(x, L + 0.1, zf);
       if (!_finitePt(p)) continue;
       const g = radGrad(p.sx, p.sy, 0, p.sx, p.sy, 5);
@@ -226,17 +231,18 @@ function _drawSeats(L) {
   }
 }
 
-function _drawRulersAndCaptions(hall, L) {
+// The grid's figures along the back edge (from the left edge) and the right edge (from the front).
+function _drawRulersAndCaptions(hall, L, H, D) {
   ctx.fillStyle = 'rgba(155,115,48,0.78)';
   ctx.font = '9px ' + _MONO;
   ctx.textAlign = 'center';
-  for (let d = 0; d <= 60; d += 10) {
-    const p = project(-33 + d, 0, 46);
+  for (let d = 0; d <= 2 * H - 5; d += 10) {
+    const p = project(-H + d, 0, D);
     if (_finitePt(p)) ctx.fillText(d + "'", p.sx, p.sy + 13);
   }
   ctx.textAlign = 'left';
-  for (let z = 0; z <= 40; z += 10) {
-    const p = project(33, 0, z);
+  for (let z = 0; z <= D - 5; z += 10) {
+    const p = project(H, 0, z);
     if (_finitePt(p)) ctx.fillText(z + "'", p.sx + 5, p.sy);
   }
   ctx.font = '10px ' + _MONO;
@@ -244,7 +250,7 @@ function _drawRulersAndCaptions(hall, L) {
   let p = project(0, L, -20.25);
   ctx.fillStyle = 'rgba(175,130,75,0.45)';
   if (_finitePt(p)) ctx.fillText(hall ? 'AUDIENCE' : 'FRONT OF ROOM', p.sx, p.sy);
-  p = project(0, 0, 46.5);
+  p = project(0, 0, D + 0.5);
   ctx.fillStyle = 'rgba(160,142,102,0.62)';
   if (_finitePt(p)) ctx.fillText(hall ? 'UPSTAGE' : 'BACK WALL', p.sx, p.sy);
   ctx.textAlign = 'start';
@@ -300,7 +306,9 @@ function _riserCorners(c, r) {
   return loc.map(function (q) { return [c.x + q[0] * co + q[1] * si, c.z - q[0] * si + q[1] * co]; });
 }
 
+// Risers, each with its height; a row of risers of one height (a chorus's) is captioned once.
 function _drawRisers(sorted) {
+  const captioned = new Set();
   for (const c of sorted) {
     const r = c.riser;
     if (!r || !(r.h > 0)) continue;
@@ -309,6 +317,9 @@ function _drawRisers(sorted) {
     const top = cs.map(function (q) { return project(q[0], r.h, q[1]); });
     _drawSideFaces(bot, top, '#302d27', '#26241f', 'rgba(255,255,255,0.10)');
     if (_fillPoly(top, '#3a3731')) _strokePoly(top, 'rgba(120,200,120,0.55)', 1.2);
+    const row = Math.round(12 * r.h) + '|' + Math.round(c.z * 2);
+    if (captioned.has(row)) continue;
+    captioned.add(row);
     const px = c.x + 0.85 * (cs[2][0] - c.x), pz = c.z + 0.85 * (cs[2][1] - c.z);
     const p = project(px, r.h, pz);
     if (!_finitePt(p)) continue;
@@ -475,11 +486,12 @@ function _draw(vw, vh) {
 
   const hall = VENUE !== 'studio';
   const L = hall ? -3.5 : 0;
-  _drawWalls(L);
-  _drawStageFloor(hall);
-  _drawFront(hall, L);
-  if (hall) _drawSeats(L);
-  _drawRulersAndCaptions(hall, L);
+  const H = getStageW() / 2, D = getStageD();
+  _drawWalls(L, H, D);
+  _drawStageFloor(hall, H, D);
+  _drawFront(hall, L, H);
+  if (hall) _drawSeats(L, H);
+  _drawRulersAndCaptions(hall, L, H, D);
   _drawStereoWedges(_prepareStereoView());
   _prepareHearingView();
   _drawHearingRings();

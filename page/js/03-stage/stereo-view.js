@@ -117,13 +117,15 @@ function _prepareStereoView() {
 
 
 // The room's floor, stage and hall (feet): a wedge stops at its walls.
-const _ROOM = { x0: -STAGE_W / 2, x1: STAGE_W / 2, z0: -43.5, z1: STAGE_D };
+function _roomWalls() {
+  return { x0: -getStageW() / 2, x1: getStageW() / 2, z0: -43.5, z1: getStageD() };
+}
 
 // The point `reach` feet from (x, z) toward `bearing`, or where that ray meets the room's walls
 // first when (x, z) is inside the room.
 function _floorAt(x, z, bearing, reach) {
   const t = toRad(bearing), dx = Math.sin(t), dz = Math.cos(t);
-  const R = _ROOM;
+  const R = _roomWalls();
   let d = reach;
   if (x >= R.x0 && x <= R.x1 && z >= R.z0 && z <= R.z1) {
     if (dx > 1e-9) d = Math.min(d, (R.x1 - x) / dx);

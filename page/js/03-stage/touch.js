@@ -121,8 +121,8 @@ function _touchMove(e) {
     const m = _tMic.mic;
     const p = _touchPoint(t);
     const floor = stageCoordFromMouse(p.sx, p.sy);
-    m.x = _stepToward(_tMic.start.x, floor.x - _tMic.grab.x, -33, 33, 0.1);
-    m.z = _stepToward(_tMic.start.z, floor.z - _tMic.grab.z, -44, 46, 0.1);
+    m.x = _stepToward(_tMic.start.x, floor.x - _tMic.grab.x, _STAND_BOUNDS.x[0], _STAND_BOUNDS.x[1], 0.1);
+    m.z = _stepToward(_tMic.start.z, floor.z - _tMic.grab.z, _STAND_BOUNDS.z[0], _STAND_BOUNDS.z[1], 0.1);
     draw();
     setCoordDisplay(_micReadout(m));
     if (m.id === editingId) _syncEditPosFields(m);

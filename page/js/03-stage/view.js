@@ -13,7 +13,9 @@ const _SIN50 = Math.sin(50 * Math.PI / 180);
 function _vw() { return canvas ? canvas.width / _dpr : 0; }
 function _vh() { return canvas ? canvas.height / _dpr : 0; }
 
-function _defaultPanY() { return -0.25 * _vh() + STAGE_D * _SIN50 * 10; }
+// The vertical pan that, at zoom 5, puts the back of the framed floor less the headroom (the
+// stage's back edge, unless players stand behind it) at 17 % of the canvas height from the top.
+function _defaultPanY() { return -0.25 * _vh() + (_fitFrame().z1 - _FIT_HEADROOM) * _SIN50 * 10; }
 
 function _fitZFront() {
   if (VENUE === 'studio' && mics.length) {
@@ -27,11 +29,32 @@ function _fitZFront() {
   return _FIT_ZFRONT_HALL;
 }
 
+// The floor the default view frames, in feet: across the stage's width, in depth from the fitted
+// front edge to the headroom beyond its back; in a hall widened to take in every microphone,
+// player and gobo that stands beyond it (4 ft beside and in front of them, 8 ft behind).
+function _fitFrame() {
+  const half = getStageW() / 2;
+  const f = { x0: -half, x1: half, z0: _fitZFront(), z1: getStageD() + _FIT_HEADROOM };
+  if (VENUE === 'studio') return f;
+  const take = it => {
+    if (!it || !Number.isFinite(it.x) || !Number.isFinite(it.z)) return;
+    if (it.x - 4 < f.x0) f.x0 = it.x - 4;
+    if (it.x + 4 > f.x1) f.x1 = it.x + 4;
+    if (it.z - 4 < f.z0) f.z0 = it.z - 4;
+    if (it.z + 8 > f.z1) f.z1 = it.z + 8;
+  };
+  mics.forEach(take);
+  INSTRUMENTS.forEach(take);
+  PANELS.forEach(take);
+  return f;
+}
+
 function _fitZoom(limit) {
   if (limit === undefined) limit = 5;
   const vw = _vw(), vh = _vh();
-  const zv = 0.86 * vh / ((STAGE_D + _FIT_HEADROOM - _fitZFront()) * _SIN50 * 2);
-  const zh = (vw - 70) / (2 * STAGE_W);
+  const f = _fitFrame();
+  const zv = 0.86 * vh / ((f.z1 - f.z0) * _SIN50 * 2);
+  const zh = (vw - 70) / (2 * (f.x1 - f.x0));
   return Math.max(2, Math.min(limit, zv, zh));
 }
 
@@ -59,7 +82,11 @@ function _studioFrame() {
   return { zoom: Math.round(c * 4) / 4, cx: (x0 + x1) / 2, cz: (z0 + z1) / 2, reserve: reserve };
 }
 
-function _bandPanY(z) { return 0.08 * _vh() + ((STAGE_D + _FIT_HEADROOM + _fitZFront()) / 2) * _SIN50 * z * 2; }
+// The vertical pan that puts the middle of the framed floor's depth at the middle of the canvas at zoom z.
+function _bandPanY(z) { const f = _fitFrame(); return 0.08 * _vh() + ((f.z1 + f.z0) / 2) * _SIN50 * z * 2; }
+
+// The horizontal pan that puts the middle of the framed floor's width at the middle of the canvas at zoom z.
+function _bandPanX(z) { const f = _fitFrame(); return 0 - ((f.x0 + f.x1) / 2) * z * 2; }
 
 function _applyDefaultView() {
   const vw = _vw(), vh = _vh();
@@ -84,6 +111,7 @@ function _applyDefaultView() {
     zoom = 5;
     panY = _defaultPanY();
   }
+  panX = _bandPanX(zoom);
   _setSlider('azimuth', azimuth);
   _setSlider('elevation', elevation);
   _setSlider('zoomSlider', zoom);

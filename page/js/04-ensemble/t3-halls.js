@@ -1,4 +1,4 @@
-// Saved halls: named stage set-ups kept on the device (room, import stage size, notes, chairs
+// Saved halls: named stage set-ups kept on the device (room kind, the stage's size, notes, chairs
 // with risers, gobos, house microphones and the stereo pairs among them), listed in the
 // Templates dialog and shared as "#hall=" links. Nothing is kept in memory: every action reads
 // the stored list afresh.
@@ -31,8 +31,10 @@ function _sanitizeHall(v) {
     name,
     savedAt,
     venue: v.venue === 'studio' ? 'studio' : 'hall',
-    stageW: _clampTo(num(v.stageW, 66), 10, 200),
-    stageD: _clampTo(num(v.stageD, 46), 10, 200),
+    // The stage's size, as a session holds it (halls saved before the session held one kept the
+    // import dialog's, which drew no stage).
+    stageW: _sanitizeStage({ w: num(v.stageW, DEFAULT_STAGE.w) }).w,
+    stageD: _sanitizeStage({ d: num(v.stageD, DEFAULT_STAGE.d) }).d,
     notes: (v.notes == null ? '' : _text(v.notes)).slice(0, 500),
     sections,
     instruments,
@@ -76,13 +78,6 @@ function _writeHalls(list) {
   }
 }
 
-function _fieldNumber(id, fallback) {
-  const el = document.getElementById(id);
-  if (!el) return fallback;
-  const v = parseFloat(el.value);
-  return isFinite(v) && v !== 0 ? v : fallback;
-}
-
 function _hallFromStage(name, options) {
   const o = options || {};
   let chosen;
@@ -93,8 +88,8 @@ function _hallFromStage(name, options) {
     name,
     notes: o.notes || '',
     venue: VENUE,
-    stageW: _fieldNumber('ctx_w', 66),
-    stageD: _fieldNumber('ctx_d', 46),
+    stageW: getStageW(),
+    stageD: getStageD(),
     sections: o.seating === false ? [] : _customSections(INST_SECTIONS, INSTRUMENTS),
     instruments: o.seating === false ? [] : INSTRUMENTS.map(_copy),
     panels: o.panels === false ? [] : PANELS.map(_copy),
@@ -266,18 +261,13 @@ function applyHall(hall) {
     else if (pairs) micsEntry = changePairs('hall pairs', pairs);
   }
 
-  // The room goes with the seating's entry, the one undone last.
+  // The room and the stage go with the seating's entry, the one undone last.
   layoutEntry.room = changeVenueWithin(h.venue);
-  try {
-    const w = document.getElementById('ctx_w');
-    const d = document.getElementById('ctx_d');
-    if (w) w.value = h.stageW;
-    if (d) d.value = h.stageD;
-  } catch (_) { /* the import dialog may not be there */ }
+  layoutEntry.stage = changeStageWithin({ w: h.stageW, d: h.stageD });
 
   _clearChairSelection();
   // Two undo entries, seating first: undoing the house microphones leaves the hall's seating.
-  _commitEdit(layoutEntry, {});
+  _commitEdit(layoutEntry, { stage: !!layoutEntry.stage });
   _commitEdit(micsEntry, { mics: true, seating: true });
   closeTemplatesModal();
 

@@ -4,15 +4,8 @@
 
 const _spClearConfirm = _twoPress(3000, '⚠ Confirm?');   // clearing the stage plot
 
-// Where a catalogue add starts for a section with no chair of that label yet.
-const _SP_CATALOGUE_START = {
-  strings: [-8, 14], woodwind: [0, 27], brass: [0, 34], percussion: [4, 40], harp: [-22, 22], keyboard: [20, 22],
-};
-// Where the custom form starts its rows of eight.
-const _SP_CUSTOM_START = {
-  strings: [0, 15], woodwind: [0, 27], brass: [0, 31], percussion: [5, 37], harp: [-24, 22], keyboard: [-26, 32],
-};
-const _SP_OTHER_START = [0, 20];
+// The most chairs the custom form adds at once.
+const _SP_ADD_MAX = 200;
 
 function _hasSection(key) {
   return typeof key === 'string' && Object.prototype.hasOwnProperty.call(INST_SECTIONS, key);
@@ -23,36 +16,19 @@ function _sectionOf(key) {
   return _hasSection(key) ? INST_SECTIONS[key] : INST_SECTIONS.strings;
 }
 
-function _startFor(table, section) {
-  return Object.prototype.hasOwnProperty.call(table, section) ? table[section] : _SP_OTHER_START;
-}
-
-function _roundHalf(v) { return Math.round(v * 2) / 2; }
 function _round1(v) { return Math.round(v * 10) / 10; }
 function _fmt1(v) { return String(_round1(v)); }
 
-// Pure: where the next catalogue chair of `label` goes, given the chairs on stage.
-function _catalogueSpot(chairs, label, section) {
-  const start = _startFor(_SP_CATALOGUE_START, section);
-  let last = null;
-  for (const c of chairs) if (c.label === label) last = c;
-  let x = start[0], z = start[1];
-  if (last) {
-    x = num(last.x) + 2.5;
-    z = num(last.z);
-    if (Math.abs(x - start[0]) > 14) { x = start[0]; z = num(last.z) + 2.5; }
-  }
-  return { x: _roundHalf(x), z: _roundHalf(z) };
-}
-
-// Pure: where the custom form puts the chair with index k among chairs of one label.
-function _customSpot(section, k) {
-  const start = _startFor(_SP_CUSTOM_START, section);
-  const r = Math.floor(k / 8);
-  return {
-    x: _round1(start[0] + 2.5 * (k % 8) - 1.25 * Math.min(7, k)),
-    z: start[1] + 2.5 * r,
-  };
+// `n` new chairs of `label` in `section` (with ids from `idOf(i)`, made unique on the stage), each
+// where _newChairPlaces puts it.
+function _newChairs(label, section, n, idOf) {
+  const taken = new Set(INSTRUMENTS.map(c => c.id));
+  return _newChairPlaces(INSTRUMENTS, label, section, n, { w: getStageW(), d: getStageD() }).map((at, i) => {
+    let id = idOf(i);
+    while (taken.has(id)) id = idOf(i) + '_' + _randChars(4);
+    taken.add(id);
+    return Object.assign({ id, label, section }, at);
+  });
 }
 
 function _stageHalfW() {
@@ -191,6 +167,7 @@ function syncSpListHighlight() {
     const on = ids.some(id => id === selectedInstId || multiInstIds.has(id));
     row.classList.toggle('sp-selected', on);
   }
+  _syncChairForm();
 }
 
 function spRowClick(event, ids) {
@@ -246,13 +223,9 @@ function addInstrumentToPlot() {
   const cut = sel.value.indexOf('|');
   const label = cut < 0 ? sel.value : sel.value.slice(0, cut);
   const section = cut < 0 ? 'strings' : sel.value.slice(cut + 1);
-  const at = _catalogueSpot(INSTRUMENTS, label, section);
-  const player = {
-    id: 'inst_' + Date.now() + '_' + _randChars(4),
-    label, section: _hasSection(section) ? section : 'strings',
-    x: at.x, z: at.z, ww: 2.2, wd: 2.2,
-  };
-  _commitEdit(changeSeating('add ' + label, INSTRUMENTS.concat([player])), { seating: true });
+  const id = 'inst_' + Date.now() + '_' + _randChars(4);
+  const added = _newChairs(label, _hasSection(section) ? section : 'strings', 1, () => id);
+  _commitEdit(changeSeating('add ' + label, INSTRUMENTS.concat(added)), { seating: true });
 }
 
 function openAddInstrument() {
@@ -316,20 +289,15 @@ function confirmAddInstrument() {
   const name = nameEl ? nameEl.value.trim() : '';
   let count = parseInt(countEl ? countEl.value : '', 10);
   if (!isFinite(count) || count === 0) count = 1;
-  count = Math.min(32, Math.max(1, count));
+  count = Math.min(_SP_ADD_MAX, Math.max(1, count));
   if (!name) {
     if (nameEl) nameEl.focus();
     return;
   }
   const section = _spFormSection();
   if (section === null) return;
-  const k0 = INSTRUMENTS.filter(c => c.label === name).length;
   const now = Date.now();
-  const added = [];
-  for (let i = 0; i < count; i++) {
-    const at = _customSpot(section, k0 + i);
-    added.push({ id: 'custom_' + now + '_' + i, label: name, section, x: at.x, z: at.z, ww: 2.2, wd: 2.2 });
-  }
+  const added = _newChairs(name, section, count, i => 'custom_' + now + '_' + i);
   if (nameEl) nameEl.value = '';
   if (countEl) countEl.value = 1;
   closeAddInstForm();

@@ -44,7 +44,7 @@ const _SEP = ' &nbsp;·&nbsp; ';
 
 function _plotScene() {
   const list = _printOrder(mics);
-  return { mics: list, insts: INSTRUMENTS, panels: PANELS, studio: VENUE === 'studio', metric: useMetric,
+  return { mics: list, insts: INSTRUMENTS, panels: PANELS, studio: VENUE === 'studio', stage: { w: getStageW(), d: getStageD() }, metric: useMetric,
     pairs: _plotStereoPairs(), hearing: _plotHearing(list) };
 }
 
@@ -151,7 +151,7 @@ function _plotDocument(sc, spotOption) {
     if (risers.indexOf(inches) < 0) risers.push(inches);
   }
   const sub1 = [_plural(n, 'microphone'),
-    studio ? 'Studio / live room' : 'Stage ' + STAGE_W + '&prime; wide × ' + STAGE_D + '&prime; deep', date];
+    studio ? 'Studio / live room' : 'Stage ' + sc.stage.w + '&prime; wide × ' + sc.stage.d + '&prime; deep', date];
   const sub2 = [studio ? 'Front line (0&prime;) dashed red &nbsp;·&nbsp; players at top' : 'Stage edge at bottom',
     'Grid ' + main.GRID + '&prime;', 'Page 1 of ' + pages];
   if (risers.length) sub2.push('Risers ' + risers.join(', '));

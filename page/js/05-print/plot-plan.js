@@ -3,8 +3,8 @@
 // the labels come from plot-dims.js. Pure: a scene in, markup out.
 
 /**
- * @typedef {{ mics: object[], insts: object[], panels: object[], studio: boolean, metric: boolean, pairs: object[] }} PlotScene
- *   mics in printing order; insts, panels and the room kind as the session holds them; pairs the
+ * @typedef {{ mics: object[], insts: object[], panels: object[], studio: boolean, stage: {w: number, d: number}, metric: boolean, pairs: object[] }} PlotScene
+ *   mics in printing order; insts, panels, the room kind and the stage's size (feet) as the session holds them; pairs the
  *   stereo pairs whose recording angles the plan shows (see _plotStereoPairs).
  * @typedef {{ ms: object[], x: number, z: number, isSusp: boolean, col: string, mainDims: boolean }} PlotGroup
  */
@@ -91,7 +91,10 @@ function _planFrame(closeUp, sc) {
     if (z1 - z0 < 16) { const c = (z0 + z1) / 2; z0 = c - 8; z1 = c + 8; }
     if (z0 > -2) z0 = -2;
   } else {
-    x0 = -STAGE_W / 2; x1 = STAGE_W / 2; z1 = STAGE_D; z0 = Math.min(0, zlo - 4);
+    // The stage, and what stands beyond its sides or its back with 4 ft to spare; in front of it
+    // the plan reaches 4 ft past the foremost microphone or player.
+    x0 = Math.min(-sc.stage.w / 2, xlo - 4); x1 = Math.max(sc.stage.w / 2, xhi + 4);
+    z1 = Math.max(sc.stage.d, zhi + 4); z0 = Math.min(0, zlo - 4);
   }
   const k = Math.min(_PLAN_W / (x1 - x0), _PLAN_H / (z1 - z0));
   const xc = (x0 + x1) / 2;
@@ -148,8 +151,8 @@ function _plotPlan(kind, sc) {
   out.push(_planClipDef(kind));
 
   // Frame, and the stage in the hall.
-  const stage = { x0: Math.max(_PLAN_X0, X(-STAGE_W / 2)), x1: Math.min(_PLAN_X1, X(STAGE_W / 2)),
-    y0: Math.max(_PLAN_Y0, Y(STAGE_D)), y1: Math.min(_PLAN_Y1, Y(0)) };
+  const stage = { x0: Math.max(_PLAN_X0, X(-sc.stage.w / 2)), x1: Math.min(_PLAN_X1, X(sc.stage.w / 2)),
+    y0: Math.max(_PLAN_Y0, Y(sc.stage.d)), y1: Math.min(_PLAN_Y1, Y(0)) };
   if (studio) {
     out.push('<rect x="40" y="30" width="738" height="504" fill="#fbfaf6" stroke="#777" stroke-width="1.2"/>');
   } else {

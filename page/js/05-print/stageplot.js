@@ -20,7 +20,12 @@ const _SP_STYLE = [
   '}',
 ].join('\n');
 
-/** The stage plot's SVG for a scene { insts, mics, panels, studio }; also its grid step. */
+/** The stage plot's scene as the session holds it: { insts, mics, panels, studio, stage: { w, d } feet }. */
+function _stagePlotScene() {
+  return { insts: INSTRUMENTS, mics, panels: PANELS, studio: VENUE === 'studio', stage: { w: getStageW(), d: getStageD() } };
+}
+
+/** The stage plot's SVG for a scene (see _stagePlotScene); also its grid step. */
 function _stagePlotSvg(sc) {
   const studio = sc.studio;
   let minX = Infinity, maxX = -Infinity, minZ = Infinity, maxZ = -Infinity;
@@ -43,7 +48,9 @@ function _stagePlotSvg(sc) {
     if (right - left < 24) { const c = (left + right) / 2; left = c - 12; right = c + 12; }
     if (back - front < 14) { const c = (front + back) / 2; front = Math.min(c - 7, -2); back = front + 14; }
   } else {
-    left = -STAGE_W / 2; right = STAGE_W / 2; front = Math.min(0, minZ - 3); back = STAGE_D;
+    // The stage, and what stands beyond its sides or its back with 3 ft to spare.
+    left = Math.min(-sc.stage.w / 2, minX - 3); right = Math.max(sc.stage.w / 2, maxX + 3);
+    front = Math.min(0, minZ - 3); back = Math.max(sc.stage.d, maxZ + 3);
   }
   const fw = right - left, fd = back - front;
   const s = Math.min(844 / fw, 560 / fd);
@@ -153,13 +160,13 @@ function printStagePlot() {
     toast('No instruments on stage. Add instruments first.', 'info', 4000);
     return;
   }
-  const sc = { insts: INSTRUMENTS, mics, panels: PANELS, studio: VENUE === 'studio' };
+  const sc = _stagePlotScene();
   const plot = _stagePlotSvg(sc);
   const session = _printSession();
   const date = escHtml(_printDate());
   const k = PANELS.length;
   const sub = _plural(INSTRUMENTS.length, 'player') + ' · ' + (sc.studio ? 'Studio / live room · front line dashed red'
-    : 'Stage ' + STAGE_W + '&prime; wide × ' + STAGE_D + '&prime; deep · Stage edge at bottom') +
+    : 'Stage ' + sc.stage.w + '&prime; wide × ' + sc.stage.d + '&prime; deep · Stage edge at bottom') +
     (k ? ' · ' + _plural(k, 'gobo') + ' / diffuser' + (k === 1 ? '' : 's') + ' (dark bars)' : '');
   const brand = _printFooterBrand();
   const html = '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Stage Plot — ' + escHtml(session) + '</title><style>' + _SP_STYLE +

@@ -101,8 +101,8 @@ function _briefPrompt(brief) {
   const b = _docText(brief).trim().slice(0, 2000);
   const fill = {
     '«brief»': b,
-    '«width»': String(_briefStageNum('ctx_w', STAGE_W)),
-    '«depth»': String(_briefStageNum('ctx_d', STAGE_D)),
+    '«width»': String(_briefStageNum('ctx_w', getStageW())),
+    '«depth»': String(_briefStageNum('ctx_d', getStageD())),
     '«room»': VENUE === 'studio' ? 'studio / scoring stage' : 'concert hall stage',
     '«seating»': _briefSeatingText(),
     '«mic lines»': _briefMicLines(mics),

@@ -35,8 +35,8 @@ function _docKeptRow(row) {
 
 // A microphone position kept on the stage the way every import keeps it.
 function _docClampMicXZ(x, z) {
-  const hw = STAGE_W / 2;
-  return { x: _round1(_clampTo(x, -hw, hw)), z: _round1(_clampTo(z, -44, STAGE_D)) };
+  const hw = getStageW() / 2;
+  return { x: _round1(_clampTo(x, -hw, hw)), z: _round1(_clampTo(z, -44, getStageD())) };
 }
 
 function _docVenue(list, plot, options) {
@@ -143,8 +143,8 @@ function _docBuildSession(list, plot, options) {
       id: 'doc_p' + i,
       label,
       section: _sketchSectionKey(label),
-      x: _round1(_clampTo(px, 1 - STAGE_W / 2, STAGE_W / 2 - 1)),
-      z: _round1(_clampTo(pz, -40, STAGE_D - 1)),
+      x: _round1(_clampTo(px, 1 - getStageW() / 2, getStageW() / 2 - 1)),
+      z: _round1(_clampTo(pz, -40, getStageD() - 1)),
       ww: 2.4, wd: 2.4,
     };
     const inches = _isNum(pf.riser_height_in) && pf.riser_height_in > 0 ? pf.riser_height_in : plotRiserIn;

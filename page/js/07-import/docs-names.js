@@ -78,7 +78,7 @@ function _guessPosFromLayout(name) {
     return { x: side * (wide ? 4 : 0.5), z: 8 };
   }
   if (words.some(w => /^(choir|chorus|sopr|alto|tenor|solo|vocal|singer)/.test(w)) || /\bbass(es)?\s*(choir|voice)/.test(s)) {
-    return { x: has('l') ? -8 : has('r') ? 8 : 0, z: STAGE_D - 4 };
+    return { x: has('l') ? -8 : has('r') ? 8 : 0, z: getStageD() - 4 };
   }
   if (['ww', 'woodwind', 'woodwinds', 'wind', 'winds', 'brass'].includes(words[0])) {
     const group = words[0] === 'brass' ? _BRASS_PARTS : _WOODWIND_PARTS;

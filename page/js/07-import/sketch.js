@@ -46,8 +46,8 @@ function _sketchExpandSection(section, index) {
         id: 'sk_s' + index + '_' + chairs.length,
         label: section.label,
         section: key,
-        x: _round01(_clampTo(x, 1 - STAGE_W / 2, STAGE_W / 2 - 1)),
-        z: _round01(_clampTo(z, 1, STAGE_D - 1)),
+        x: _round01(_clampTo(x, 1 - getStageW() / 2, getStageW() / 2 - 1)),
+        z: _round01(_clampTo(z, 1, getStageD() - 1)),
         ww: size,
         wd: size,
       });

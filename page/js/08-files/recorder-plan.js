@@ -350,7 +350,7 @@ function _recSideOf(name) {
 // it stands across the stage (its x over half the stage's width, within ±1) when `bySpot`, else in
 // the centre.
 function _recPans(groups, pairs, bySpot) {
-  const half = (typeof STAGE_W === 'number' && STAGE_W > 0 ? STAGE_W : 66) / 2;
+  const half = getStageW() / 2;
   const pan = new Map();
   for (const p of pairs) {
     pan.set(p[0], -1);

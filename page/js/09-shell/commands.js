@@ -145,6 +145,7 @@ const COMMANDS = Object.freeze({
   runAnalysis: () => runAnalysis(),
   saveBrand: () => saveBrand(),
   saveHallFromForm: () => saveHallFromForm(),
+  saveChairForm: () => saveChairForm(),
   saveMic: () => saveMic(),
   saveRecoveredCopy: el => saveRecoveredCopy(Number(el.dataset.arg)),
   saveSession: () => saveSession(),
@@ -189,6 +190,7 @@ const COMMANDS = Object.freeze({
   turnMicsLeft: { run: () => turnSelectedMics(-AIM_STEP), when: () => canTurnSelectedMics() },
   turnMicsRight: { run: () => turnSelectedMics(AIM_STEP), when: () => canTurnSelectedMics() },
   typeRoom: () => typeRoom(),
+  typeStage: () => typeStage(),
   undo: { run: () => undo(), when: () => undoStack.length > 0 },
   updateCamera: () => updateCamera(),
 });

@@ -26,6 +26,7 @@ function openSettings() {
   const venue = document.getElementById('settingsVenue');
   if (venue) venue.value = VENUE;
   _syncAcousticsUI();
+  _syncStageFields();
   const privacy = document.getElementById('privacyRow');
   if (privacy) privacy.hidden = !_isServed();
   try { _syncInstallLinks(); } catch (e) { /* install row keeps its state */ }
@@ -194,4 +195,43 @@ function setSectionLevel(key, text) {
   if (!Number.isFinite(v)) { _syncSectionLevels(); return; }
   const balance = Object.assign({}, BALANCE, { [key]: v });
   _acousticsEdit({ balance }, 'level of ' + (_section(key).label || key));
+}
+
+// The stage's size where it is typed: Settings' width and depth in the user's units, and the
+// import dialog's fields (feet), which the photo and sketch analyses start from.
+function _syncStageFields() {
+  const w = document.getElementById('settingsStageW'), d = document.getElementById('settingsStageD');
+  if (w) w.value = formatHeightDisp(getStageW());
+  if (d) d.value = formatHeightDisp(getStageD());
+  for (const unit of document.querySelectorAll('.settings-stage-unit')) unit.textContent = useMetric ? 'm' : 'ft';
+  const cw = document.getElementById('ctx_w'), cd = document.getElementById('ctx_d');
+  if (cw) cw.value = String(getStageW());
+  if (cd) cd.value = String(getStageD());
+}
+
+/**
+ * The stage's width and depth as typed in Settings (the user's units): one undoable edit, each
+ * size held within RECORD_RANGES.stage; a text that is no size above 0 is refused with a hint.
+ */
+function typeStage() {
+  const w = document.getElementById('settingsStageW'), d = document.getElementById('settingsStageD');
+  const hint = document.getElementById('settingsStageHint');
+  if (!w || !d) return;
+  if (hint && !hint.dataset.plain) hint.dataset.plain = hint.textContent;
+  const ft = el => fromDisp(parseHeightInput(el.value));
+  const want = { w: ft(w), d: ft(d) };
+  if (!(want.w > 0) || !(want.d > 0)) {
+    if (hint) hint.textContent = 'Give the stage\u2019s width and depth (' + (useMetric ? 'm' : 'ft') + '), both above 0.';
+    return;
+  }
+  _commitEdit(changeStage(want), { stage: true, reframe: true });
+  _syncStageFields();
+  const [lo, hi] = RECORD_RANGES.stage;
+  const held = Math.abs(getStageW() - want.w) > 0.05 || Math.abs(getStageD() - want.d) > 0.05;
+  if (hint) {
+    hint.textContent = held
+      ? 'A stage is ' + ftIn(lo, { bareFeet: true }) + ' to ' + ftIn(hi, { bareFeet: true }) + ' each way: held at ' +
+        formatHeightDisp(getStageW()) + ' × ' + formatHeightDisp(getStageD()) + ' ' + (useMetric ? 'm' : 'ft') + '.'
+      : hint.dataset.plain;
+  }
 }

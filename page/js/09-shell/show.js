@@ -13,17 +13,26 @@ function _showSession(parts) {
     if (sel) sel.value = VENUE;
     try { _applyDefaultView(); } catch (e) { /* view only */ }
   }
+  if (parts.stage) {
+    _syncStageFields();
+    setCoordDisplay(idleCoordHTML());
+    if (_viewInitialized && !_cameraUserSet) {
+      try { _applyDefaultView(); } catch (e) { /* view only */ }
+    }
+  }
   if (parts.venue || parts.units) {
     try { applyMetricUI(); } catch (e) { /* labels only */ }
   }
   if (parts.acoustics || parts.units || parts.mics) _syncAcousticsUI();
+  if (parts.units && !parts.stage) _syncStageFields();
   if (parts.acoustics || parts.mics || parts.seating) renderSpillTable();
   if (parts.camera) _applyCameraRecord(parts.camera);
-  // A microphone's delay reads its players: the lists show the seating's changes too.
-  if (parts.mics || parts.seating) renderMicList();
+  // A microphone's delay reads its players: the lists show the seating's changes too (and the
+  // stage's size, which the lists' positions are read against).
+  if (parts.mics || parts.seating || parts.stage) renderMicList();
   if (parts.mics) _syncSelPair();            // a pair made, split or brought back by undo
-  if (parts.mics || parts.table || parts.seating) _renderUnlessHeld(renderInputTable, 'tab-export');
-  if (parts.seating) _renderUnlessHeld(buildStagePlotPanel, 'tab-stageplot');
+  if (parts.mics || parts.table || parts.seating || parts.stage) _renderUnlessHeld(renderInputTable, 'tab-export');
+  if (parts.seating || parts.stage || parts.units) _renderUnlessHeld(buildStagePlotPanel, 'tab-stageplot');
   if (parts.resetPoint) saveResetSnapshot();
   if (parts.refill) selectMic(parts.refill);
   renderPairCard();

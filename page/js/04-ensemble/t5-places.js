@@ -1,0 +1,210 @@
+// Where new chairs go: beside or behind the chairs they join (the same part, else the same
+// instrument, else the same section), never onto another chair; a new section as a block of rows
+// behind the seating; a chorus, however large, in rows on risers behind the orchestra. Pure: the
+// seating and the stage in, the new chairs' places out.
+
+const _PLACE_CLEAR = 0.8;       // ft kept free between two chairs' footprints
+const _PLACE_CHAIR = 2.2;       // a new chair's footprint, ft across
+const _PLACE_PITCH = 3;         // ft between the chairs of a block's row, and between its rows
+// A chorus: each singer's footprint and the room across a row (ft), a row's depth (ft), the step
+// of its risers from row to row (8 in), and the room kept free at each side of the stage (ft).
+const _CHORUS_ROWS = Object.freeze({ size: 1.8, pitch: 2, depth: 3, step: 8 / 12, side: 3 });
+
+// A place to the half foot, as a dragged chair snaps.
+function _toHalfFoot(v) { return Math.round(v * 2) / 2 + 0; }
+
+// How far a chair reaches from its centre (ft): half the larger side of its footprint.
+function _chairReach(c) {
+  return Math.max(num(c.ww, 2), num(c.wd, 2)) / 2;
+}
+
+// Records by squares of 4 ft of the floor, for what stands near a point.
+function _floorCells() {
+  const cell = 4, cells = new Map();
+  const key = (i, j) => i + ',' + j;
+  return {
+    add(rec) {
+      const k = key(Math.floor(rec.x / cell), Math.floor(rec.z / cell));
+      if (!cells.has(k)) cells.set(k, []);
+      cells.get(k).push(rec);
+    },
+    // Each record within `reach` ft of (x, z) (and some a little further) to `visit`, until it answers true.
+    some(x, z, reach, visit) {
+      const n = Math.ceil(reach / cell), i0 = Math.floor(x / cell), j0 = Math.floor(z / cell);
+      for (let i = i0 - n; i <= i0 + n; i++) {
+        for (let j = j0 - n; j <= j0 + n; j++) {
+          for (const rec of cells.get(key(i, j)) || []) if (visit(rec)) return true;
+        }
+      }
+      return false;
+    },
+  };
+}
+
+// The chairs on the floor: whether a footprint of reach r at (x, z) keeps _PLACE_CLEAR from every
+// chair, and the chair nearest to a point (within 8 ft; null when none).
+function _placeGrid(chairs) {
+  const cells = _floorCells();
+  let most = 0;
+  const add = c => {
+    const r = _chairReach(c);
+    if (r > most) most = r;
+    cells.add({ x: num(c.x), z: num(c.z), r, chair: c });
+  };
+  chairs.forEach(add);
+  const free = (x, z, r) => !cells.some(x, z, r + most + _PLACE_CLEAR, o => Math.hypot(o.x - x, o.z - z) < r + o.r + _PLACE_CLEAR - 1e-9);
+  const nearest = (x, z) => {
+    let best = 8, near = null;
+    cells.some(x, z, best, o => {
+      const d = Math.hypot(o.x - x, o.z - z);
+      if (d < best) { best = d; near = o.chair; }
+      return false;
+    });
+    return near;
+  };
+  return { add, free, nearest };
+}
+
+// A label as the placing compares it: trimmed, lower case; and its first word ("fl" of "Fl 3").
+function _placeLabel(label) { return String(label == null ? '' : label).trim().toLowerCase(); }
+function _placeWord(label) { return _placeLabel(label).split(/\s+/)[0]; }
+
+// Whether players of `label` in `section` sing in a chorus (the label, or the section, names one).
+function _placesChorus(label, section) {
+  return _readPart(label, section).key === 'chorus';
+}
+
+// How near a chair is to a new one of `label` in `section`: 0 its own part, 1 its instrument (a
+// label that starts with the same word: "Fl 1" for "Fl 3"), 2 its section, 3 another section.
+function _kinOf(c, label, section) {
+  if (!c) return 0;
+  return _placeLabel(c.label) === _placeLabel(label) ? 0 : _placeWord(c.label) === _placeWord(label) ? 1 : c.section === section ? 2 : 3;
+}
+
+// Whether (x, z) with reach r lies on the stage (w × d ft).
+function _onStage(x, z, r, stage) {
+  return Math.abs(x) <= stage.w / 2 - r && z >= r && z <= stage.d - r;
+}
+
+// The places beside and behind the chairs of a section where a new chair of reach r may go, kept
+// up to date as chairs join: `around(a)` adds those of chair `a` (beside it along its row, on an arc
+// along the arc, and behind it, away from where it looks), `placed(c)` looks again at the places
+// near a chair just put down, and `best(cx, cz)` is the free place that keeps closest to its own:
+// first one whose nearest chair is of its own part, then its instrument, then its section (one
+// whose nearest chair is another's stands among them); then one beside its own part, instrument,
+// section; then the one nearest (cx, cz). A place beside a chair on the stage stays on the stage.
+function _placePool(grid, stage, label, section, r) {
+  const pool = new Map(), near = _floorCells();
+  const look = p => {
+    p.free = grid.free(p.x, p.z, r);
+    p.kin = _kinOf(grid.nearest(p.x, p.z), label, section);
+  };
+  const around = a => {
+    const ax = num(a.x), az = num(a.z), reach = _chairReach(a);
+    const s = Math.max(_PLACE_PITCH, r + reach + _PLACE_CLEAR), on = _onStage(ax, az, reach, stage);
+    const level = _kinOf(a, label, section), f = _chairFacing(a), co = Math.cos(f), si = Math.sin(f);
+    for (const [u, v] of [[-s, 0], [s, 0], [0, s], [-s, s], [s, s]]) {
+      const x = _toHalfFoot(ax + u * co + v * si), z = _toHalfFoot(az - u * si + v * co);
+      if (Math.abs(x) > RECORD_RANGES.position[1] || Math.abs(z) > RECORD_RANGES.position[1]) continue;
+      if (on && !_onStage(x, z, r, stage)) continue;
+      const key = x + ',' + z;
+      const had = pool.get(key);
+      if (had) { had.level = Math.min(had.level, level); continue; }
+      const p = { x, z, level };
+      look(p);
+      pool.set(key, p);
+      near.add(p);
+    }
+  };
+  const placed = c => near.some(num(c.x), num(c.z), 8 + _PLACE_CLEAR, p => { look(p); return false; });
+  const before = (p, q) => (p.kin - q.kin || p.level - q.level || p.cost - q.cost || q.z - p.z || p.x - q.x) < 0;
+  const best = (cx, cz) => {
+    let win = null;
+    for (const p of pool.values()) {
+      if (!p.free) continue;
+      p.cost = Math.hypot(p.x - cx, p.z - cz);
+      if (!win || before(p, win)) win = p;
+    }
+    return win;
+  };
+  return { around, placed, best };
+}
+
+// The depth (ft) just behind every chair of the seating, with room kept free; 4 ft for none.
+function _behindSeating(chairs) {
+  let back = -Infinity;
+  for (const c of chairs) back = Math.max(back, num(c.z) + _chairReach(c));
+  return Number.isFinite(back) ? back + _PLACE_CLEAR : 4;
+}
+
+// n places in rows behind the seating, centred across the stage: as few rows as the stage's width
+// allows (`pitch` ft between places, `side` ft free at each side), as even as they can be; the
+// first row `depth` / 2 behind the seating, the next ones `depth` further back each.
+function _blockRows(chairs, n, stage, { pitch, depth, side, size }) {
+  const across = Math.max(1, Math.floor((stage.w - 2 * side - size) / pitch) + 1);
+  const rows = Math.ceil(n / across), per = Math.ceil(n / rows);
+  const z0 = Math.ceil((_behindSeating(chairs) + depth / 2) * 2) / 2;
+  const out = [];
+  for (let row = 0; row < rows; row++) {
+    const k = Math.min(per, n - out.length);
+    for (let j = 0; j < k; j++) {
+      out.push({ x: _toHalfFoot((j - (k - 1) / 2) * pitch), z: z0 + row * depth, row });
+    }
+  }
+  return out;
+}
+
+/**
+ * Where `n` new chairs of `label` in `section` go on a seating of `chairs` and a stage of
+ * `stage` ({ w, d } ft): a list of { x, z, ww, wd } and, for a chorus, its riser ({ h, w, d, a }).
+ *   a chorus          rows behind the orchestra, each row on risers a step higher than the one in
+ *                     front of it (the first a step above the highest chorus riser already there)
+ *   a part, an instrument or a section that has chairs   one by one, the free place beside or
+ *                     behind its chairs nearest to their middle, else behind the seating
+ *   a new section     a block of rows behind the seating
+ */
+function _newChairPlaces(chairs, label, section, n, stage) {
+  const seated = chairs.slice();
+  const out = [];
+  if (_placesChorus(label, section)) {
+    const c = _CHORUS_ROWS;
+    let floor = 0;
+    for (const p of seated) if (p.riser && _placesChorus(p.label, p.section)) floor = Math.max(floor, num(p.riser.h, 0));
+    for (const p of _blockRows(seated, n, stage, c)) {
+      const h = Math.min(RECORD_RANGES.riserHeight[1], Math.round((floor + (p.row + 1) * c.step) * 100) / 100);
+      out.push({ x: p.x, z: p.z, ww: c.size, wd: c.size, riser: { h, w: c.pitch, d: c.depth, a: 0 } });
+    }
+    return out;
+  }
+  const r = _PLACE_CHAIR / 2;
+  const grid = _placeGrid(seated);
+  const rows = k => _blockRows(seated, k, stage, { pitch: _PLACE_PITCH, depth: _PLACE_PITCH, side: 2, size: _PLACE_CHAIR });
+  const own = seated.filter(c => c.section === section);
+  // A new section stands whole in rows behind the seating.
+  const block = own.length ? null : rows(n);
+  const pool = block ? null : _placePool(grid, stage, label, section, r);
+  // The chairs of its part, of its instrument and of the rest of its section, summed: a new chair
+  // keeps nearest to the middle of the most particular of them.
+  const sums = [0, 1, 2].map(() => ({ x: 0, z: 0, n: 0 }));
+  const join = c => {
+    const g = sums[_kinOf(c, label, section)];
+    g.x += num(c.x); g.z += num(c.z); g.n++;
+  };
+  for (const c of own) { join(c); pool.around(c); }
+  for (let i = 0; i < n; i++) {
+    let at = block ? block[i] : null;
+    if (!at) {
+      const k = sums[0].n ? [sums[0]] : sums[1].n ? [sums[1]] : sums;
+      const m = k.reduce((t, g) => ({ x: t.x + g.x, z: t.z + g.z, n: t.n + g.n }), { x: 0, z: 0, n: 0 });
+      // A chair with no free place beside its own stands behind the seating.
+      at = pool.best(m.x / m.n, m.z / m.n) || rows(1)[0];
+    }
+    const chair = { x: at.x, z: at.z, ww: _PLACE_CHAIR, wd: _PLACE_CHAIR };
+    out.push(chair);
+    const placed = { label, section, x: chair.x, z: chair.z, ww: chair.ww, wd: chair.wd };
+    seated.push(placed);
+    grid.add(placed);
+    if (pool) { pool.placed(placed); pool.around(placed); join(placed); }
+  }
+  return out;
+}

@@ -1,0 +1,152 @@
+// The Stage Plot tab's form of the selected chairs: where they stand (X across from the centre
+// line, Z from the stage edge, in the user's units), their riser's height and their facing. A
+// single chair shows its own; a group shows the middle of its chairs (typing moves them all by
+// as much) and the riser and facing they share. Apply is one undoable edit.
+
+let _chairFormKey = '';        // what the form was last filled from: the chairs, their members, the units
+let _chairFormFilled = {};     // the text each field was filled with (field id → text)
+let _chairFormQueued = false;
+
+const _CHAIR_FIELDS = ['cf_x', 'cf_z', 'cf_riser', 'cf_facing'];
+
+// The chairs the form edits: the selected chair, else the chairs of the group selection.
+function _chairFormChairs() {
+  if (selectedInstId != null) {
+    const c = _instById(selectedInstId);
+    return c ? [c] : [];
+  }
+  return INSTRUMENTS.filter(c => multiInstIds.has(c.id));
+}
+
+// The middle of the chairs' extent across and in depth (feet).
+function _chairsMiddle(chairs) {
+  const xs = chairs.map(c => num(c.x)), zs = chairs.map(c => num(c.z));
+  return { x: (Math.min(...xs) + Math.max(...xs)) / 2, z: (Math.min(...zs) + Math.max(...zs)) / 2 };
+}
+
+// The one value every chair gives for `of(chair)` (compared as text), else undefined.
+function _sharedValue(chairs, of) {
+  const first = of(chairs[0]);
+  return chairs.every(c => JSON.stringify(of(c)) === JSON.stringify(first)) ? first : undefined;
+}
+
+// The selection changed: the form follows once the change is over.
+function _chairFormFollowSelection() {
+  if (_chairFormQueued) return;
+  _chairFormQueued = true;
+  queueMicrotask(() => {
+    _chairFormQueued = false;
+    _syncChairForm();
+  });
+}
+
+/** Shows the form for the selected chairs (hidden for none), filled afresh when they or the units changed. */
+function _syncChairForm() {
+  const form = document.getElementById('chairForm');
+  if (!form) return;
+  const chairs = _chairFormChairs();
+  const key = chairs.length ? JSON.stringify([useMetric, chairs.map(c => [c.id, c.label, c.x, c.z, c.riser, c.facing])]) : '';
+  if (key === _chairFormKey) return;
+  _chairFormKey = key;
+  form.hidden = !chairs.length;
+  if (!chairs.length) return;
+  const one = chairs.length === 1 ? chairs[0] : null;
+  const title = document.getElementById('chairFormTitle');
+  if (title) {
+    const labels = _sharedValue(chairs, c => c.label);
+    title.textContent = one ? one.label + ' — ' + _sectionOf(one.section).label
+      : _plural(chairs.length, 'chair') + (labels !== undefined ? ': ' + labels + ' ×' + chairs.length : '');
+  }
+  const at = one ? { x: num(one.x), z: num(one.z) } : _chairsMiddle(chairs);
+  const riser = _sharedValue(chairs, c => (c.riser ? c.riser.h : 0));
+  const facing = _sharedValue(chairs, c => (typeof c.facing === 'number' ? c.facing : null));
+  const texts = {
+    cf_x: _posFieldText(at.x),
+    cf_z: _posFieldText(at.z),
+    cf_riser: riser === undefined || !riser ? '' : formatHeightDisp(riser),
+    cf_facing: facing === undefined || facing === null ? '' : String(Math.round(facing * 10) / 10),
+  };
+  for (const id of _CHAIR_FIELDS) {
+    const el = document.getElementById(id);
+    if (el) el.value = texts[id];
+  }
+  const riserEl = document.getElementById('cf_riser'), facingEl = document.getElementById('cf_facing');
+  if (riserEl) riserEl.placeholder = riser === undefined ? 'mixed' : 'none';
+  if (facingEl) facingEl.placeholder = facing === undefined ? 'mixed' : one ? 'auto ' + _instFacingDeg(one) + '°' : 'auto';
+  for (const u of form.querySelectorAll('.cf-unit')) u.textContent = useMetric ? 'm' : 'ft';
+  _chairFormFilled = texts;
+}
+
+// A typed length in the user's units, in feet; NaN when it is none.
+function _chairFormLength(text) {
+  return fromDisp(parseHeightInput(text));
+}
+
+/**
+ * The chairs as the form's edited fields would have them: `fields` maps each field id to its
+ * text; a field left as it was filled changes nothing. Gives { chairs: the changed copies by id,
+ * warn: what was not understood or held within its range }.
+ */
+function _chairFormChanges(chairs, fields, filled) {
+  const warn = [];
+  const edited = id => fields[id] !== undefined && fields[id].trim() !== String(filled[id] == null ? '' : filled[id]).trim();
+  const out = new Map(chairs.map(c => [c.id, _copy(c)]));
+  const [lo, hi] = RECORD_RANGES.position;
+  const middle = chairs.length === 1 ? { x: num(chairs[0].x), z: num(chairs[0].z) } : _chairsMiddle(chairs);
+  for (const [id, axis, what] of [['cf_x', 'x', 'X'], ['cf_z', 'z', 'Z']]) {
+    if (!edited(id)) continue;
+    const want = _chairFormLength(fields[id]);
+    if (!Number.isFinite(want)) { warn.push(what + ' "' + fields[id].trim() + '" not understood'); continue; }
+    // The chairs move together, no one of them past the range a file holds.
+    const vals = chairs.map(c => num(c[axis]));
+    const step = _clampTo(want - middle[axis], lo - Math.min(...vals), hi - Math.max(...vals));
+    if (Math.abs(step - (want - middle[axis])) > 0.01) warn.push(what + ' held within ' + ftIn(hi, { bareFeet: true }) + ' of the centre');
+    for (const c of out.values()) c[axis] = Math.round((num(c[axis]) + step) * 100) / 100;
+  }
+  if (edited('cf_riser')) {
+    const t = fields.cf_riser.trim();
+    const h = t === '' ? 0 : _chairFormLength(t);
+    if (!Number.isFinite(h)) warn.push('riser "' + t + '" not understood');
+    else {
+      const top = RECORD_RANGES.riserHeight[1];
+      if (h > top) warn.push('riser held at ' + ftIn(top, { bareFeet: true }));
+      for (const c of out.values()) {
+        if (!(h > 0)) delete c.riser;
+        else c.riser = _sanitizeRiser(Object.assign({ w: 4, d: 4, a: _instFacingDeg(c) }, c.riser || {}, { h: Math.round(Math.min(h, top) * 100) / 100 }));
+      }
+    }
+  }
+  if (edited('cf_facing')) {
+    const t = fields.cf_facing.trim();
+    const f = t === '' ? null : _parseAim(t);
+    if (f !== null && !Number.isFinite(f)) warn.push('facing "' + t + '" not understood');
+    else {
+      for (const c of out.values()) {
+        // The riser turns with its chair.
+        const was = _instFacingDeg(c);
+        if (f === null) delete c.facing; else c.facing = _wrapDegrees(f);
+        if (c.riser) c.riser.a = _normDeg(num(c.riser.a) + _instFacingDeg(c) - was);
+      }
+    }
+  }
+  return { chairs: out, warn };
+}
+
+/** Apply: the typed position, riser and facing of the selected chairs, as one undoable edit. */
+function saveChairForm() {
+  const chairs = _chairFormChairs();
+  if (!chairs.length) return;
+  const fields = {};
+  for (const id of _CHAIR_FIELDS) {
+    const el = document.getElementById(id);
+    if (el) fields[id] = el.value;
+  }
+  const { chairs: changed, warn } = _chairFormChanges(chairs, fields, _chairFormFilled);
+  const list = INSTRUMENTS.map(c => (changed.has(c.id) ? changed.get(c.id) : c));
+  const moved = JSON.stringify(list) !== JSON.stringify(INSTRUMENTS);
+  const name = chairs.length === 1 ? chairs[0].label : _plural(chairs.length, 'chair');
+  _chairFormKey = '';
+  if (moved) _commitEdit(changeSeating('place ' + name, list), { seating: true });
+  else _syncChairForm();
+  if (warn.length) toast(name + (moved ? ' placed' : ' left as it was') + ' — ' + warn.join('; '), 'info', 5000);
+}
