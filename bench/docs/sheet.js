@@ -23,13 +23,13 @@
 //   tools/build-www && node bench/docs/sheet.js [rounds] [hostile rounds]
 'use strict';
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const XLSX = require(path.resolve(__dirname, '../../node_modules/@e965/xlsx'));
 const { chromium } = require(path.resolve(__dirname, '../../node_modules/playwright-core'));
 const { startStaticServer } = require('../../tools/static-server');
 const { claimedSheets } = require('../../tests/page/sheet-claims');
 const { deflatedRun, blankPng } = require('../../tests/page/harness');
+const { median, loadWatch, Goals } = require('../report');
 
 const ROUNDS = Number(process.argv[2]) || 7;
 const HOSTILE_ROUNDS = Number(process.argv[3]) || 3;
@@ -51,11 +51,6 @@ function workbook(n) {
   const wb = XLSX.utils.book_new();
   XLSX.utils.book_append_sheet(wb, XLSX.utils.aoa_to_sheet(rows), 'Input list');
   return XLSX.write(wb, { type: 'buffer', bookType: 'xlsx', compression: true });
-}
-
-function load() {
-  const cores = os.cpus().length, avg = os.loadavg()[0], each = avg / cores;
-  return `load ${avg.toFixed(1)} on ${cores} cores (${each.toFixed(2)} a core: ${each <= 0.25 ? 'idle' : each <= 1 ? 'light' : 'busy'})`;
 }
 
 // The floor's worker: the library as the page ships it, and nothing else.
@@ -174,7 +169,6 @@ async function measured(server, bytes, kind) {
 }
 
 async function hostile(server) {
-  const median = a => a.slice().sort((x, y) => x - y)[a.length >> 1];
   const run = async (bytes, kind) => {
     const got = [];
     for (let r = 0; r < HOSTILE_ROUNDS; r++) got.push(await measured(server, bytes, kind));
@@ -203,11 +197,11 @@ async function hostile(server) {
 }
 
 (async () => {
-  console.log(load());
+  const load = loadWatch();
+  console.log(load.text());
   const server = await startStaticServer(WWW);
   try {
     const { times, kib } = await timing(server);
-    const median = a => a.slice().sort((x, y) => x - y)[a.length >> 1];
     const f = v => v.toFixed(1) + ' ms';
     const ratio = {};
     console.log(`\nsane workbooks (median of ${ROUNDS} rounds, ratio paired by round):`);
@@ -220,14 +214,13 @@ async function hostile(server) {
     const growth = median(times[b + 'imp']) / median(times[a + 'imp']);
     console.log(`  ${b / a} × the rows: import ${growth.toFixed(2)} × the cost (goal ≤ 12 ×), floor ${(median(times[b + 'floor']) / median(times[a + 'floor'])).toFixed(2)} ×`);
     const { worst, slowest } = await hostile(server);
-    console.log(`\n${load()}`);
-    const met = (ok, what) => (ok ? 'met' : 'NOT met') + ': ' + what;
-    console.log('verdict: ' + [
-      met(ratio[a] <= 1.5, `import of ${a} rows ${ratio[a].toFixed(2)} × the floor (goal ≤ 1.5 ×)`),
-      met(growth <= 12, `${b / a} × the rows ${growth.toFixed(2)} × the cost (goal ≤ 12 ×)`),
-      met(worst <= 64 * 1048576, `hostile inputs at most the floor ${worst >= 0 ? '+' : '−'}${(Math.abs(worst) / 1048576).toFixed(0)} MB (goal ≤ +64 MB)`),
-      met(slowest <= 2000, `slowest answer ${slowest.toFixed(0)} ms (goal ≤ 2000 ms)`),
-    ].join('; '));
+    console.log('');
+    const goals = new Goals();
+    goals.check(`import of ${a} rows, × the floor`, ratio[a], 1.5);
+    goals.check(`${b / a} × the rows, × the cost`, growth, 12);
+    goals.check('hostile inputs, MB over the floor\'s peak', worst / 1048576, 64, { unit: ' MB', digits: 0 });
+    goals.check('slowest answer to a hostile input', slowest, 2000, { unit: ' ms', digits: 0 });
+    goals.verdict(load);
   } finally {
     await new Promise(r => server.close(r));
   }

@@ -1,18 +1,23 @@
 #!/usr/bin/env node
-// Cost of reading a spreadsheet table into a session draft, beside the floor of the same text
-// split by a plain line split and a plain delimiter split, in one browser, interleaved.
-// Goals: the import of 5000 rows within 3 × the floor, and 10 × the rows within 12 × the cost.
-// The import builds the first 400 rows and only counts the rest; "scanner" is the scanner building
-// every row, for comparison.
+// Cost of reading a spreadsheet table into a session draft, beside the floor of the same work done
+// by plain script, in one browser, interleaved. The import builds the first 400 rows (the most a
+// draft keeps) and only counts the rest: its floor splits the text into lines (every row counted)
+// and the first 400 rows into cells. "scanner" is the scanner building every row, beside the
+// plain split of every row into cells, for comparison.
+// Goals: the import of 5000 rows within 3 × its floor, and 10 × the rows within 12 × the cost.
+// Figures are medians of the rounds; a multiple of the floor is the median of the rounds' own
+// multiples, so that both halves of each met the same load.
 //
 //   tools/build-www && node bench/docs/table.js [rounds]
 'use strict';
 const { openApp } = require('../app');
+const { median, loadWatch, Goals } = require('../report');
 
 const ROUNDS = Number(process.argv[2]) || 15;
 const SIZES = [5000, 50000];
 
 (async () => {
+  const load = loadWatch();
   const { browser, page } = await openApp();
   const result = await page.evaluate(({ sizes, rounds }) => {
     // Rows as the channel-list export writes them: every cell quoted, a header row first.
@@ -25,10 +30,12 @@ const SIZES = [5000, 50000];
     const texts = {};
     for (const n of sizes) texts[n] = header + '\n' + Array.from({ length: n }, (_, i) => row(i)).join('\n') + '\n';
 
-    const floor = t => t.split('\n').map(l => l.split(','));
+    const keep = _TABLE_MAX_ROWS;
+    const floor = t => { const lines = t.split('\n'); return { length: lines.length, rows: lines.slice(0, keep + 1).map(l => l.split(',')) }; };
+    const split = t => t.split('\n').map(l => l.split(','));
     const parse = t => _parseTable(t);
     const imp = t => _tableDraft(t, 'bench.csv');
-    const kinds = { floor, parse, imp };
+    const kinds = { floor, split, parse, imp };
     const times = {};
     for (const n of sizes) for (const k in kinds) times[n + k] = [];
     let sink = 0;
@@ -43,20 +50,24 @@ const SIZES = [5000, 50000];
         }
       }
     }
-    const median = a => { const s = a.slice().sort((x, y) => x - y); return s[s.length >> 1]; };
-    const med = {};
-    for (const key in times) med[key] = median(times[key]);
-    return { med, sink, bytes: sizes.map(n => texts[n].length) };
+    return { times, sink, bytes: sizes.map(n => texts[n].length) };
   }, { sizes: SIZES, rounds: ROUNDS });
   await browser.close();
 
-  const m = result.med;
+  const m = {};
+  for (const key in result.times) m[key] = median(result.times[key]);
+  // The median of the rounds' own ratios of `k` to `l`.
+  const over = (k, l) => median(result.times[k].map((t, r) => t / result.times[l][r]));
   const f = v => v.toFixed(2) + ' ms';
   for (const n of SIZES) {
-    console.log(`${n} rows: floor ${f(m[n + 'floor'])}, scanner ${f(m[n + 'parse'])}, import ${f(m[n + 'imp'])}` +
-      `  → import / floor ${(m[n + 'imp'] / m[n + 'floor']).toFixed(2)}× (goal ≤ 3×), scanner / floor ${(m[n + 'parse'] / m[n + 'floor']).toFixed(2)}×`);
+    console.log(`${n} rows: import ${f(m[n + 'imp'])} beside its floor ${f(m[n + 'floor'])}: ${over(n + 'imp', n + 'floor').toFixed(2)}×; ` +
+      `scanner ${f(m[n + 'parse'])} beside every row split ${f(m[n + 'split'])}: ${over(n + 'parse', n + 'split').toFixed(2)}×`);
   }
   const [a, b] = SIZES;
-  console.log(`${b / a} × the rows: import ${(m[b + 'imp'] / m[a + 'imp']).toFixed(2)}× the cost (goal ≤ 12×), ` +
+  console.log(`${b / a} × the rows: import ${over(b + 'imp', a + 'imp').toFixed(2)}× the cost, ` +
     `floor ${(m[b + 'floor'] / m[a + 'floor']).toFixed(2)}×`);
+  const goals = new Goals();
+  goals.check(`import of ${a} rows, × the floor`, over(a + 'imp', a + 'floor'), 3);
+  goals.check(`import, ${a} → ${b} rows`, over(b + 'imp', a + 'imp'), 12, { digits: 1 });
+  goals.verdict(load);
 })().catch(e => { console.error(e); process.exit(1); });

@@ -1,10 +1,14 @@
 #!/usr/bin/env node
-// The recording session's REAPER project at 5000 tracks (5000 microphones with channels and
-// 200-character notes, a stereo pair, the default seating) beside the input list's CSV export of
-// the same session, side by side in one browser. Both are timed as the user runs them, the hand-off
-// left out: Export CSV, and Save ▸ Recording session ▸ REAPER project with its format kept.
-// Goal: the REAPER project within 1.5 × the CSV export. The track template and the Ardour session
-// are shown for information.
+// The recording session's exports at 5000 tracks (5000 microphones with channels and 200-character
+// notes, a stereo pair, the default seating) beside the input list's CSV export of the same
+// session, side by side in one browser. Each is timed as the user runs it, the hand-off left out:
+// Export CSV, and Save ▸ Recording session ▸ REAPER project, REAPER track template and Ardour
+// session with their format kept (the Ardour session as the .zip of its folder the browser hands
+// over). The CSV export is the reference the goals are set against, not a floor: it is Quorvel's own.
+// Goals: the REAPER project within 1.5 × the CSV export, the Ardour archive within 5 ×. The track
+// template is shown for information, and so are the two halves of the REAPER project: its plan
+// (the tracks, their groups and notes, from the same channel table the CSV export writes) and its
+// bytes written from a plan made already.
 //
 // Growth: the REAPER project at 500 and 5000 tracks, unnumbered, with 1, 8 and 5000 distinct
 // names (repeated names are numbered); goal: 10 × the tracks within 12 × the time.
@@ -15,6 +19,8 @@
 //
 // Every figure is a median: of the rounds (after rounds to warm up), and the ratios of one round's
 // or one pass's figures to each other, so that a machine's load moving between runs does not move them.
+// The Ardour archive is timed in rounds of its own beside the CSV export: the tens of megabytes it
+// hands to the browser each time slow the next exports, which no user runs back to back with it.
 //
 //   tools/build-www && node bench/files/recorder.js [rounds] [--no-ardour]
 'use strict';
@@ -23,6 +29,7 @@ const os = require('os');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const { openApp } = require('../app');
+const { median, loadWatch, Goals } = require('../report');
 
 const ROUNDS = Number(process.argv[2]) || 15;
 // Rounds run before the timed ones, so that the engine has compiled the paths the exports take.
@@ -33,6 +40,7 @@ const PASSES = 5;
 const ARDOUR = process.argv.indexOf('--no-ardour') < 0;
 const TRACKS = 5000;
 const GOAL = 1.5;
+const ARCHIVE_GOAL = 5;
 const GROWTH_GOAL = 12;
 const ARDOUR_SIZES = [250, 500, 1000];
 
@@ -58,14 +66,20 @@ function setSession(page, n, names) {
 function timeExports(page, keys, rounds, format) {
   return page.evaluate(async ({ keys, rounds, format, warm }) => {
     _store.set('quorvel_recording_session', JSON.stringify(format));
-    // The hand-off is left out: the work timed is making the file.
-    _downloadBlob = () => Promise.resolve('saved');
+    // The hand-off is left out: the work timed is making the file. Each export is checked to have
+    // handed over what it names.
+    let handed = null;
+    _downloadBlob = (blob, name) => { handed = { blob, name }; return Promise.resolve('saved'); };
+    const plan = _recordingPlan(format);
     const ops = {
       csv: () => exportCSV(),
       reaper: () => exportReaperProject(),
       template: () => exportReaperTemplate(),
-      ardour: () => ardourSessionFiles(format),
+      ardour: () => exportArdourSession(),
+      plan: () => { handed = { name: '', blob: { size: _recordingPlan(format).tracks.length } }; },
+      bytes: () => { handed = { name: '', blob: { size: _reaperProject({ plan }).length } }; },
     };
+    const ends = { csv: '.csv', reaper: '.RPP', template: '.RTrackTemplate', ardour: '.zip', plan: '', bytes: '' };
     const times = Object.fromEntries(keys.map(k => [k, []]));
     for (let r = 0; r < rounds + warm; r++) {
       for (let j = 0; j < keys.length; j++) {
@@ -74,16 +88,13 @@ function timeExports(page, keys, rounds, format) {
         const t0 = performance.now();
         await ops[k]();
         if (r >= warm) times[k].push(performance.now() - t0);
+        if (!handed || !handed.name.endsWith(ends[k]) || !handed.blob.size) throw new Error('the ' + k + ' export handed over nothing');
+        handed = null;
       }
       document.getElementById('toast-container').replaceChildren();
     }
     return times;
   }, { keys, rounds, format, warm: WARM_UP });
-}
-
-function median(list) {
-  const s = list.slice().sort((a, b) => a - b), h = s.length >> 1;
-  return s.length % 2 ? s[h] : (s[h - 1] + s[h]) / 2;
 }
 
 // Seconds ardour7-lua takes to load each session (files of ardourSessionFiles) and close it.
@@ -111,13 +122,25 @@ function ardourLoads(list) {
 }
 
 (async () => {
+  const load = loadWatch();
   const { browser, page } = await openApp(['--js-flags=--expose-gc']);
   await setSession(page, TRACKS, 0);
-  const times = await timeExports(page, ['csv', 'reaper', 'template', 'ardour'], ROUNDS, { sampleRate: 48000, bitDepth: 24, numbered: true });
+  const format = { sampleRate: 48000, bitDepth: 24, numbered: true };
+  const times = await timeExports(page, ['csv', 'reaper', 'template', 'plan', 'bytes'], ROUNDS, format);
+  const archive = await timeExports(page, ['csv', 'ardour'], ROUNDS, format);
   const mid = Object.fromEntries(Object.keys(times).map(k => [k, median(times[k])]));
+  mid.ardour = median(archive.ardour);
+  mid.csvArchive = median(archive.csv);
   // Each export beside the CSV export of the same round.
   const overCsv = Object.fromEntries(Object.keys(times).map(k => [k, median(times[k].map((t, r) => t / times.csv[r]))]));
-  const bytes = await page.evaluate(() => reaperProjectText({ sampleRate: 48000 }).length);
+  overCsv.ardour = median(archive.ardour.map((t, r) => t / archive.csv[r]));
+  overCsv.csvArchive = 1;
+  const bytes = await page.evaluate(() => {
+    let zip = 0;
+    _downloadBlob = blob => { zip = blob.size; return Promise.resolve('saved'); };
+    return exportArdourSession().then(() => ({ reaper: _reaperProject({ sampleRate: 48000 }).length, zip,
+      csv: new TextEncoder().encode(_channelTableCsv(_liveChannelTable())).length }));
+  });
 
   const growth = [];
   for (const names of [1, 8, 0]) {
@@ -149,16 +172,19 @@ function ardourLoads(list) {
   await browser.close();
 
   const f = x => x.toFixed(1).padStart(8);
+  const mb = x => (x / 1e6).toFixed(2) + ' MB';
   console.log(`recording session at ${TRACKS} tracks, medians of ${ROUNDS} rounds after ${WARM_UP} to warm up (ms); ` +
-    `the project is ${(bytes / 1e6).toFixed(2)} M characters`);
+    `the CSV is ${mb(bytes.csv)}, the REAPER project ${mb(bytes.reaper)}, the Ardour archive ${mb(bytes.zip)}`);
   console.log('                               ms    × CSV (median of the rounds\' ratios)');
   const row = (label, k) => console.log(`${label.padEnd(26)}${f(mid[k])}   ${overCsv[k].toFixed(2).padStart(6)}`);
   row('CSV export', 'csv');
   row('REAPER project', 'reaper');
   row('REAPER track template', 'template');
-  row('Ardour session (info)', 'ardour');
-  const ratio = overCsv.reaper;
-  console.log(`goal: REAPER project within ${GOAL} × the CSV export: ${ratio.toFixed(2)} ×, ${ratio <= GOAL ? 'met' : 'missed'}`);
+  row('  REAPER: its plan', 'plan');
+  row('  REAPER: its bytes', 'bytes');
+  console.log('in rounds of their own:');
+  row('CSV export', 'csvArchive');
+  row('Ardour session (.zip)', 'ardour');
 
   console.log(`\nREAPER project, unnumbered, ${TRACKS / 10} → ${TRACKS} tracks (ms, medians; the step is the median of ${PASSES} passes' steps)`);
   let worst = 0;
@@ -166,7 +192,6 @@ function ardourLoads(list) {
     worst = Math.max(worst, g.step);
     console.log(`${String(g.names).padStart(5)} distinct names ${f(g.t[0])} → ${f(g.t[1])}   ${g.step.toFixed(1)} ×   (passes ${g.steps.map(x => x.toFixed(1)).join(', ')})`);
   }
-  console.log(`goal: 10 × the tracks within ${GROWTH_GOAL} × the time: worst ${worst.toFixed(1)} ×, ${worst <= GROWTH_GOAL ? 'met' : 'missed'}`);
 
   if (!ARDOUR) console.log('\nArdour load: not timed (--no-ardour)');
   else if (!loads) console.log('\nArdour load: ardour7-lua is not installed (Debian package ardour)');
@@ -175,4 +200,10 @@ function ardourLoads(list) {
     console.log(`\nArdour loads the session (ardour7-lua, dummy backend), less its ${one.s.toFixed(1)} s for one track; the page warns above ${warnAt} tracks`);
     rest.forEach((l, i) => console.log(`${String(ARDOUR_SIZES[i]).padStart(5)} tracks ${(l.s - one.s).toFixed(1).padStart(7)} s   (${l.routes} routes)`));
   }
+  console.log('');
+  const goals = new Goals();
+  goals.check(`REAPER project at ${TRACKS} tracks, × the CSV export`, overCsv.reaper, GOAL);
+  goals.check(`Ardour archive at ${TRACKS} tracks, × the CSV export`, overCsv.ardour, ARCHIVE_GOAL);
+  goals.check(`REAPER project, ${TRACKS / 10} → ${TRACKS} tracks (worst of the names)`, worst, GROWTH_GOAL, { digits: 1 });
+  goals.verdict(load);
 })().catch(e => { console.error(e); process.exit(1); });

@@ -1,27 +1,39 @@
 #!/usr/bin/env node
 // Saving and opening the two session files and a view link at the largest size the files allow
 // (5000 microphones with 200-character notes, 2000 players, 60 gobos) and at a tenth of the
-// microphones, side by side in one browser, each beside the floor of the same payload:
-//   data backup save   JSON.stringify of its record (indented, as the file is) + a Blob of it
-//   page file save     JSON.stringify of its record + a Blob of the page's text around it
-//   backup open        JSON.parse of the file + the sanitiser (_readSessionRecord)
-//   page file open     JSON.parse of the session it carries + the sanitiser
-//   view link open     base64 decoding + the browser's own inflating + JSON.parse + the sanitiser
-// The page is served over HTTP on a loopback port, as it is used: the page file takes the page's
-// script from there. Each save is awaited, and the page file is checked to be one (its script
-// inline, its session readable, its size) before anything is timed.
-// Goals: page file save within 2 × its floor, page file open within 2 × its floor; 10 × the
-// microphones within 12 × the cost. Opening with everything it does to the page (lists, stage,
-// the earlier version of the plot it replaces) is shown for information.
+// microphones, side by side in one browser, each beside the floor of the same payload: the least
+// plain script (nothing of Quorvel's) that makes or reads the same bytes, from values made before
+// the timing starts:
+//   data backup save   JSON.stringify of the file's record (indented, as the file is) + a Blob of it
+//   page file save     JSON.stringify of the record, and of that text as the string literal the
+//                      file carries it in + a Blob of it between the bytes of the page around it
+//   backup open        JSON.parse of the file
+//   page file open     the declaration found by indexOf + JSON.parse of its literal and of the text
+//   view link open     base64url decoding + the browser's own inflating + JSON.parse
+// Quorvel's figures are what the user's save or open does short of handing over or applying:
+// making the record and the file, or reading and sanitising it (_readSessionRecord). The page is
+// served over HTTP on a loopback port, as it is used: the page file takes the page's script from
+// there. Each save is awaited, and the page file is checked to be one (its script inline, its
+// session readable) and the floors' bytes the files' before anything is timed.
+// Goals: at 5000 microphones the page file save within 1.5 × its floor and its open within 2 ×;
+// 10 × the microphones within 12 × the cost of each save and open. Opening with everything it
+// does to the page (lists, stage, the earlier version of the plot it replaces) is shown for
+// information. Figures are medians of the rounds; a multiple of a floor is the median of the
+// rounds' own multiples, so that both halves of each met the same load.
 //
 //   tools/build-www && node bench/files/sessions.js [rounds]
 'use strict';
 const { openApp } = require('../app');
+const { median, loadWatch, Goals } = require('../report');
 
 const ROUNDS = Number(process.argv[2]) || 9;
 const SIZES = [500, 5000];
+const SAVE_GOAL = 1.5;
+const OPEN_GOAL = 2;
+const GROWTH_GOAL = 12;
 
 (async () => {
+  const load = loadWatch();
   const { page, close } = await openApp(['--js-flags=--expose-gc'], { served: true });
   let result;
   try {
@@ -44,10 +56,12 @@ const SIZES = [500, 5000];
       let handed = null;
       _downloadBlob = (blob) => { handed = blob; return Promise.resolve('saved'); };
       const take = () => { const b = handed; handed = null; if (!b) throw new Error('no file was handed over'); return b; };
-      const least = a => Math.min(...a);
       // Garbage of the run before is collected first, so that each run pays only for its own.
       const time = async fn => { if (window.gc) window.gc(); const t0 = performance.now(); await fn(); return performance.now() - t0; };
       const appText = await (await fetch('app.js')).text();
+      const check = (ok, what) => { if (!ok) throw new Error(what); };
+      // The text a page file's declaration starts with (a constant of the page's).
+      const HEAD = _EMBED_HEAD;
 
       // The link's floor: the same decoding, inflating and parsing with nothing of the page's
       // (the browser's own base64url decoder where it has one).
@@ -68,51 +82,67 @@ const SIZES = [500, 5000];
         for (let i = 0; i < bin.length; i++) out[i] = bin.charCodeAt(i);
         return out;
       };
+      // The page file's declaration found as plain script finds it: its head, then the end of the
+      // string literal after it.
+      const literalOf = text => {
+        const at = text.indexOf(HEAD);
+        return text.slice(at + HEAD.length, text.indexOf('";', at) + 1);
+      };
+      const floorDecl = record => HEAD + JSON.stringify(JSON.stringify(record)).replace(/</g, '\\u003c') + ';';
 
       const files = {};
       for (const n of sizes) {
         await apply(n);
         saveSession();
-        const backup = await take().text();
+        const backupBlob = take();
+        const backup = await backupBlob.text();
         const saved = await saveSessionHtml();
         if (saved !== 'saved') throw new Error('the page file was not saved: ' + document.getElementById('toast-container').textContent);
-        const pageText = await take().text();
+        const pageBlob = take();
+        const pageText = await pageBlob.text();
         // A page file: the script inline, not loaded from beside it, and the session readable.
-        if (!pageText.includes(appText)) throw new Error('the page file does not carry the page’s script');
-        if (/<script[^>]*\ssrc="app\.js"/.test(pageText)) throw new Error('the page file still loads app.js');
+        check(pageText.includes(appText), 'the page file does not carry the page’s script');
+        check(!/<script[^>]*\ssrc="app\.js"/.test(pageText), 'the page file still loads app.js');
         const carried = _parseSessionText(pageText);
-        if (!carried.mics || carried.mics.length !== n) throw new Error('the page file does not carry the session');
-        const recordJson = JSON.stringify(carried);
-        if (pageText.length < appText.length + recordJson.length) throw new Error('the page file is too small');
+        check(carried.mics && carried.mics.length === n, 'the page file does not carry the session');
+        // The floors' values, and their bytes the files' own.
+        const backupRecord = JSON.parse(backup);
+        check(JSON.stringify(backupRecord, null, 2) === backup, 'the backup is not its record indented');
         const d = _findEmbedDecl(pageText);
+        check(literalOf(pageText) === d.body, 'the floor does not find the page file\'s session');
+        check(floorDecl(carried) === pageText.slice(d.start, d.end), 'the floor does not write the page file\'s declaration');
+        const enc = new TextEncoder();
+        const around = [enc.encode(pageText.slice(0, d.start)), enc.encode(pageText.slice(d.end))];
+        check(new Blob([around[0], floorDecl(carried), around[1]]).size === pageBlob.size, 'the floor\'s page file is not the page file\'s size');
         const link = await _packSession(_viewPayload());
-        files[n] = { backup, page: pageText, recordJson, link, shell: [pageText.slice(0, d.start), pageText.slice(d.end)] };
+        check(JSON.stringify(JSON.parse(await inflate(unb64(link.slice(1))))) === JSON.stringify(await _unpackSession(link)), 'the floor reads another link');
+        files[n] = { backup, backupRecord, page: pageText, pageRecord: carried, around, link, pageBytes: pageBlob.size };
       }
+      const keys = ['floorSaveBackup', 'saveBackup', 'floorSavePage', 'savePage', 'floorOpenBackup', 'openBackup',
+        'floorOpenPage', 'openPage', 'floorLink', 'openLink'];
       const out = {};
       for (const n of sizes) {
-        out[n] = { floorSaveBackup: [], saveBackup: [], floorSavePage: [], savePage: [],
-          floorOpenBackup: [], openBackup: [], floorOpenPage: [], openPage: [], floorLink: [], openLink: [],
-          applyBackup: [], applyLink: [] };
+        out[n] = { applyBackup: [], applyLink: [] };
+        for (const k of keys) out[n][k] = [];
       }
       for (let r = 0; r < rounds + 2; r++) {
         for (const n of sizes) {               // interleaved, so that noise hits both sizes alike
           await apply(n);
           const f = files[n];
           const ops = {
-            floorSaveBackup: () => new Blob([JSON.stringify(_backupRecord(), null, 2)], { type: 'application/json' }),
+            floorSaveBackup: () => new Blob([JSON.stringify(f.backupRecord, null, 2)], { type: 'application/json' }),
             saveBackup: () => { saveSession(); take(); },
-            floorSavePage: () => new Blob([f.shell[0], JSON.stringify(_pageFileRecord()), f.shell[1]], { type: 'text/html' }),
+            floorSavePage: () => new Blob([f.around[0], floorDecl(f.pageRecord), f.around[1]], { type: 'text/html' }),
             savePage: async () => { await saveSessionHtml(); take(); },
-            floorOpenBackup: () => _readSessionRecord(JSON.parse(f.backup)),
+            floorOpenBackup: () => JSON.parse(f.backup),
             openBackup: () => _readSessionRecord(_parseSessionText(f.backup)),
-            floorOpenPage: () => _readSessionRecord(JSON.parse(f.recordJson)),
+            floorOpenPage: () => JSON.parse(JSON.parse(literalOf(f.page))),
             openPage: () => _readSessionRecord(_parseSessionText(f.page)),
-            floorLink: async () => _readSessionRecord(JSON.parse(await inflate(unb64(f.link.slice(1))))),
+            floorLink: async () => JSON.parse(await inflate(unb64(f.link.slice(1)))),
             openLink: async () => _readSessionRecord(await _unpackSession(f.link)),
           };
           // The order turns each round, so that garbage left by one operation is not always
           // collected during the same next one.
-          const keys = Object.keys(ops);
           for (let j = 0; j < keys.length; j++) {
             const k = keys[(j + r) % keys.length];
             const ms = await time(ops[k]);
@@ -131,26 +161,27 @@ const SIZES = [500, 5000];
           await settle();
         }
       }
-      const med = {};
-      for (const n of sizes) {
-        med[n] = {};
-        for (const k of Object.keys(out[n])) med[n][k] = least(out[n][k]);
-        med[n].bytes = { backup: files[n].backup.length, page: files[n].page.length, link: files[n].link.length, script: appText.length };
-      }
-      return med;
+      const bytes = {};
+      for (const n of sizes) bytes[n] = { backup: files[n].backup.length, page: files[n].pageBytes, link: files[n].link.length, script: appText.length };
+      return { times: out, bytes };
     }, { sizes: SIZES, rounds: ROUNDS });
   } finally {
     await close();
   }
 
-  const [small, large] = SIZES.map(n => result[n]);
+  const [a, b] = SIZES;
+  const t = result.times;
+  const mid = n => k => median(t[n][k]);
+  // A figure over its floor, round by round.
+  const over = (n, k, floor) => median(t[n][k].map((v, r) => v / t[n][floor][r]));
   const f = x => x.toFixed(1).padStart(7);
   const mb = x => (x / 1e6).toFixed(2) + ' MB';
-  console.log(`session files, fastest of ${ROUNDS} rounds (ms); at 5000: backup ${mb(large.bytes.backup)}, page file ${mb(large.bytes.page)} ` +
-    `(script ${mb(large.bytes.script)}), link ${(large.bytes.link / 1e6).toFixed(2)} M characters`);
-  console.log('                        500 mics  5000 mics   × floor @5000   5000/500');
-  const row = (label, k, floor) => console.log(`${label.padEnd(23)}${f(small[k])}   ${f(large[k])}   ${
-    floor ? (large[k] / large[floor]).toFixed(2).padStart(11) + '   ' : '              '}${(large[k] / small[k]).toFixed(2).padStart(8)}`);
+  const big = result.bytes[b];
+  console.log(`session files, medians of ${ROUNDS} rounds (ms); at ${b}: backup ${mb(big.backup)}, page file ${mb(big.page)} ` +
+    `(script ${mb(big.script)}), link ${(big.link / 1e6).toFixed(2)} M characters`);
+  console.log(`                        ${a} mics  ${b} mics   × floor @${b}   ${b}/${a}`);
+  const row = (label, k, floor) => console.log(`${label.padEnd(23)}${f(mid(a)(k))}   ${f(mid(b)(k))}   ${
+    floor ? over(b, k, floor).toFixed(2).padStart(11) + '   ' : '              '}${(mid(b)(k) / mid(a)(k)).toFixed(2).padStart(8)}`);
   row('floor: backup', 'floorSaveBackup');
   row('save backup', 'saveBackup', 'floorSaveBackup');
   row('floor: page file', 'floorSavePage');
@@ -163,4 +194,11 @@ const SIZES = [500, 5000];
   row('open view link', 'openLink', 'floorLink');
   row('open + apply (info)', 'applyBackup', 'floorOpenBackup');
   row('link + apply (info)', 'applyLink', 'floorLink');
+  const goals = new Goals();
+  goals.check(`page file save at ${b}, × its floor`, over(b, 'savePage', 'floorSavePage'), SAVE_GOAL);
+  goals.check(`page file open at ${b}, × its floor`, over(b, 'openPage', 'floorOpenPage'), OPEN_GOAL);
+  for (const [label, k] of [['page file save', 'savePage'], ['page file open', 'openPage'], ['backup save', 'saveBackup'], ['backup open', 'openBackup']]) {
+    goals.check(`${label}, ${a} → ${b} mics`, mid(b)(k) / mid(a)(k), GROWTH_GOAL, { digits: 1 });
+  }
+  goals.verdict(load);
 })().catch(e => { console.error(e); process.exit(1); });

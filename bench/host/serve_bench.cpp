@@ -1,5 +1,7 @@
 // Serving a page from the embedded table against bare Brotli decoding of the same stream.
-// Prints the median time per request of each, measured side by side in interleaved rounds.
+// Prints the median time per request of each, measured side by side in interleaved rounds, and
+// the median of the rounds' own ratios. Goal: every request served within 1.1 x its bare decoding
+// (the lookup, the headers and the content type cost next to nothing beside the decoding).
 //
 //   serve_bench [path ...]      (default: / and /native-bridge.js)
 #include <brotli/decode.h>
@@ -39,6 +41,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) paths.push_back(argv[i]);
     if (paths.empty()) paths = {"/", "/native-bridge.js"};
 
+    const double goal = 1.1;
+    double worst = 0;
+    std::string worst_path;
     std::printf("%-22s %12s %12s %12s %8s\n", "request", "bytes", "bare us", "serve us", "ratio");
     for (const auto& p : paths) {
         std::string url = "quorvel://localhost" + p;
@@ -62,14 +67,23 @@ int main(int argc, char** argv) {
         const int calls = e->unpacked_size > 100000 ? 20 : 2000;
         bare();
         serve();
-        std::vector<double> bare_us, serve_us;
+        std::vector<double> bare_us, serve_us, ratios;
         for (int round = 0; round < 15; ++round) {  // interleaved so that noise hits both alike
             bare_us.push_back(time_per_call_us(bare, calls));
             serve_us.push_back(time_per_call_us(serve, calls));
+            ratios.push_back(serve_us.back() / bare_us.back());
         }
-        double b = median(bare_us), s = median(serve_us);
-        std::printf("%-22s %12zu %12.1f %12.1f %8.3f\n", p.c_str(), e->unpacked_size, b, s, s / b);
+        double b = median(bare_us), s = median(serve_us), r = median(ratios);
+        std::printf("%-22s %12zu %12.1f %12.1f %8.3f\n", p.c_str(), e->unpacked_size, b, s, r);
+        if (r > worst) {
+            worst = r;
+            worst_path = p;
+        }
         if (sink == 0) std::puts("");
     }
+    const bool met = worst <= goal;
+    std::printf("goal: serving, x its bare decoding (worst request, %s): %.2f x (goal <= %.1f x) %s\n", worst_path.c_str(), worst,
+                goal, met ? "met" : "MISSED");
+    std::printf("verdict: %s\n", met ? "every goal met (1)" : "1 of 1 goals MISSED");
     return 0;
 }

@@ -3,16 +3,19 @@
 // same work done bare in the same browser: decode each photo and encode it as a JPEG of at most
 // 1568 pixels, all twenty side by side. Goal: intake within 1.3 × the floor. Also reports what
 // the library adds to the page's memory after intake (garbage collected), against the size of
-// the prepared JPEG text and of the original photos: it should follow the former.
+// the prepared JPEG text and of the original photos: it should follow the former. Times are
+// medians of the rounds; the ratio is the median of the rounds' own ratios.
 //
 //   tools/build-www && node bench/import/intake.js [rounds]
 'use strict';
 const { openApp } = require('../app');
+const { median, loadWatch, Goals } = require('../report');
 
 const ROUNDS = Number(process.argv[2]) || 5;
 const PHOTOS = 20;
 
 (async () => {
+  const load = loadWatch();
   const { browser, page } = await openApp();
   const cdp = await page.context().newCDPSession(page);
   const fs = require('fs');
@@ -90,7 +93,6 @@ const PHOTOS = 20;
   const f = [], k = [], c = [];
   await floor(); await intake(true);      // warm-up
   for (let r = 0; r < ROUNDS; r++) { f.push(await floor()); k.push(await intake(true)); c.push(await intake(false)); }
-  const med = a => { const s = a.slice().sort((x, y) => x - y); return s[s.length >> 1]; };
 
   // Memory: the library as left by the last intake, against an empty library.
   const withLibrary = await pagePss();
@@ -98,13 +100,17 @@ const PHOTOS = 20;
   await page.evaluate(() => clearMedia());
   const empty = await pagePss();
 
-  const floorMs = med(f), intakeMs = med(k), closedMs = med(c);
+  const floorMs = median(f), intakeMs = median(k), closedMs = median(c);
+  const openRatio = median(k.map((v, r) => v / f[r])), closedRatio = median(c.map((v, r) => v / f[r]));
   const mb = v => (v / 1048576).toFixed(1) + ' MB';
   console.log(`photos: ${PHOTOS} × 4000×3000 JPEG (${mb(originalBytes)} in all), rounds: ${ROUNDS}`);
   console.log(`floor (decode + 1568 px JPEG, side by side): median ${floorMs.toFixed(0)} ms`);
   console.log(`intake, dialog open (thumbnails drawn):       median ${intakeMs.toFixed(0)} ms`);
   console.log(`intake, dialog closed:                         median ${closedMs.toFixed(0)} ms`);
-  console.log(`ratio intake / floor: ${(intakeMs / floorMs).toFixed(2)} open, ${(closedMs / floorMs).toFixed(2)} closed (goal ≤ 1.30)`);
   console.log(`the library adds ${mb(withLibrary.heap - empty.heap)} to the script heap (strings included) and ${mb(withLibrary.pss - empty.pss)} to the page's memory; prepared JPEG text ${mb(prepared)}; originals ${mb(originalBytes)}`);
   await browser.close();
+  const goals = new Goals();
+  goals.check('intake with the dialog open, × the floor', openRatio, 1.3);
+  goals.check('intake with the dialog closed, × the floor', closedRatio, 1.3);
+  goals.verdict(load);
 })().catch(e => { console.error(e); process.exit(1); });

@@ -9,8 +9,13 @@
 // row in one table, as the list was before it was laid out in blocks), laid out again after one
 // text of its middle row is changed by hand. Each figure is printed also as a multiple of its
 // floor or peer, taken round by round, which a busy machine moves far less.
+// The Input List from scratch: rendered for microphones it has never shown (a session just
+// opened) into an emptied list, and laid out; beside it its bare table, the same rows' markup
+// written at once into one plain table and laid out (no script of Quorvel's).
 // Goals: a re-render of either list at 5000 microphones within 100 ms, and ten times the
-// microphones at most twelve times the cost.
+// microphones at most twelve times the cost, of each re-render and of the Input List from scratch.
+// Figures are medians of the rounds; the goals' multiples (of a floor, of the smaller size) are
+// medians of the rounds' own multiples.
 //
 //   tools/build-www && node bench/mics/render.js [rounds] [--busy]
 //
@@ -20,6 +25,7 @@
 const os = require('os');
 const { spawn } = require('child_process');
 const { openApp } = require('../app');
+const { median, loadWatch, Goals } = require('../report');
 
 const args = process.argv.slice(2);
 const BUSY = args.includes('--busy');
@@ -33,14 +39,14 @@ process.on('exit', stopLoops);
 for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); process.exit(130); });
 
 (async () => {
-  const load = os.loadavg()[0];
+  const load = loadWatch();
   const { browser, page } = await openApp();
   if (BUSY) {
     for (let i = 0; i < 4 * os.cpus().length; i++) loops.push(spawn('sh', ['-c', 'while :; do :; done'], { stdio: 'ignore' }));
   }
   const busyLoops = loops.length;
 
-  const result = await page.evaluate(({ sizes, rounds }) => {
+  const raw = await page.evaluate(({ sizes, rounds }) => {
     // A plausible session: a tree, outriggers, then spots with every field filled.
     const make = n => Array.from({ length: n }, (_, i) => ({
       id: 'm' + i, ch: (i % 7 === 6) ? '' : i + 1,
@@ -106,9 +112,46 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
       list.style.display = '';
       return took;
     };
+    // The Input List from scratch: emptied, then rendered for copies of the microphones (records
+    // it has never made rows of, as after opening a session) and laid out.
+    const scratch = (n) => {
+      switchTab('export');
+      mics = [];
+      renderInputTable(); document.body.offsetHeight;
+      mics = sets[n].map(m => Object.assign({}, m));
+      const t0 = performance.now(); renderInputTable();
+      const t1 = performance.now(); document.body.offsetHeight;
+      return { script: t1 - t0, layout: performance.now() - t1 };
+    };
+    // Its bare table: the header and the rows the list shows, as markup made before the timing,
+    // written at once into one plain table in place of the list and laid out.
+    const bare = {};
+    const bareScratch = (n) => {
+      switchTab('export');
+      const list = document.getElementById('inputTable');
+      if (!bare[n]) {
+        mics = sets[n];
+        renderInputTable();
+        const head = list.querySelector('.input-list-head');
+        bare[n] = head.querySelector('colgroup').outerHTML + head.querySelector('thead').outerHTML + '<tbody>' +
+          Array.from(list.querySelectorAll('#inputTableBody tr[data-mic-id]'), r => r.outerHTML).join('') + '</tbody>';
+      }
+      list.style.display = 'none';
+      document.body.offsetHeight;
+      const plain = document.createElement('table');
+      plain.className = 'input-list-table';
+      const t0 = performance.now();
+      plain.innerHTML = bare[n];
+      list.after(plain);
+      document.body.offsetHeight;
+      const took = performance.now() - t0;
+      plain.remove();
+      list.style.display = '';
+      return took;
+    };
     const t = {};
     for (const n of sizes) {
-      t[n] = {};
+      t[n] = { scratch: { script: [], layout: [], wall: [], floor: [] } };
       for (const w of ['list', 'table']) t[n][w] = { script: [], layout: [], wall: [], floor: [] };
     }
     for (let r = 0; r < rounds + 2; r++) {
@@ -116,6 +159,8 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
         const got = { list: time(n, 'mics', renderMicList), table: time(n, 'export', renderInputTable) };
         got.list.floor = floor(n);
         got.table.floor = oneTable(n);
+        got.scratch = scratch(n);
+        got.scratch.floor = bareScratch(n);
         if (r < 2) continue;              // two warm-up rounds
         for (const w in got) {
           t[n][w].script.push(got[w].script); t[n][w].layout.push(got[w].layout);
@@ -125,27 +170,29 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
       }
     }
     switchTab('mics');
-    const med = a => { const s = a.slice().sort((x, y) => x - y); return s[s.length >> 1]; };
-    const out = {};
-    for (const n of sizes) {
-      out[n] = {};
-      for (const w in t[n]) {
-        // The multiple of the floor is taken round by round, so that both halves of it met the
-        // same load.
-        const times = t[n][w].wall.map((x, i) => x / t[n][w].floor[i]);
-        out[n][w] = { wall: med(t[n][w].wall), script: med(t[n][w].script), layout: med(t[n][w].layout),
-          floor: med(t[n][w].floor), times: med(times) };
-      }
-    }
-    return out;
+    return t;
   }, { sizes: SIZES, rounds: ROUNDS });
   stopLoops();
+  const result = {};
+  for (const n of SIZES) {
+    result[n] = {};
+    for (const w in raw[n]) {
+      const r = raw[n][w];
+      // The multiple of the floor is taken round by round, so that both halves of it met the
+      // same load.
+      result[n][w] = { wall: median(r.wall), script: median(r.script), layout: median(r.layout),
+        floor: median(r.floor), times: median(r.wall.map((x, i) => x / r.floor[i])) };
+    }
+  }
 
   const [a, b] = SIZES;
-  const row = (what, x, y, unit = 'ms') => console.log(`${what.padEnd(16)} ${x.toFixed(2).padStart(9)} ${unit.padEnd(2)} ${y.toFixed(2).padStart(10)} ${unit.padEnd(2)}   ×${(y / x).toFixed(2)}`);
-  console.log(`${busyLoops ? busyLoops + ' busy loops beside it' : 'no busy loops of its own'}; load average ${load.toFixed(1)} on ${os.cpus().length} cores before it`);
-  console.log(`${'median of ' + ROUNDS}`.padEnd(16) + `${(a + ' mics').padStart(12)} ${(b + ' mics').padStart(13)}   ratio (goal ≤ 12)`);
-  for (const [w, name, floor] of [['list', 'Mic List', 'its floor'], ['table', 'Input List', 'one table']]) {
+  // Ten times the microphones, as a multiple taken round by round (both sizes run in each round).
+  const grew = w => median(raw[b][w].wall.map((x, i) => x / raw[a][w].wall[i]));
+  const row = (what, x, y, unit = 'ms') => console.log(`${what.padEnd(18)} ${x.toFixed(2).padStart(9)} ${unit.padEnd(2)} ${y.toFixed(2).padStart(10)} ${unit.padEnd(2)}   ×${(y / x).toFixed(2)}`);
+  console.log(busyLoops ? `${busyLoops} busy loops of its own beside it` : 'no busy loops of its own');
+  console.log(`${'median of ' + ROUNDS}`.padEnd(18) + `${(a + ' mics').padStart(12)} ${(b + ' mics').padStart(13)}   ratio (goal ≤ 12)`);
+  for (const [w, name, floor] of [['list', 'Mic List', 'its floor'], ['table', 'Input List', 'one table'],
+    ['scratch', 'Input List, new', 'its bare table']]) {
     row(name, result[a][w].wall, result[b][w].wall);
     row('  its script', result[a][w].script, result[b][w].script);
     row('  its layout', result[a][w].layout, result[b][w].layout);
@@ -153,4 +200,11 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
     row('  × ' + floor, result[a][w].times, result[b][w].times, '×');
   }
   await browser.close();
-})();
+  const goals = new Goals();
+  goals.check(`Mic List re-render at ${b} mics`, result[b].list.wall, 100, { unit: ' ms', digits: 1 });
+  goals.check(`Input List re-render at ${b} mics`, result[b].table.wall, 100, { unit: ' ms', digits: 1 });
+  goals.check(`Mic List re-render, ${a} → ${b} mics`, grew('list'), 12, { digits: 1 });
+  goals.check(`Input List re-render, ${a} → ${b} mics`, grew('table'), 12, { digits: 1 });
+  goals.check(`Input List from scratch, ${a} → ${b} mics`, grew('scratch'), 12, { digits: 1 });
+  goals.verdict(load);
+})().catch(e => { stopLoops(); console.error(e); process.exit(1); });

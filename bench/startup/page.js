@@ -11,25 +11,21 @@
 // WWW: built page folders to compare side by side (default www/), e.g. main's build beside this
 // one; every sample of every folder and floor is taken in turn, so a slow phase of the machine
 // hits all of them alike. --busy N runs N busy loops beside the samples (a loaded machine).
-// Figures are medians: the load event and the first paint (the first contentful paint, ms from
-// navigation start), the renderer's proportional set size (PSS, after the page has settled), and
-// for the page the first stage frame counted in animation frames after the load event (Chromium;
-// goal: by the load event plus one frame). Goal: the page's own cold start in Chromium at first
-// paint ≤ 50 ms over the same markup.
-//
-// Cold starts are bimodal: a new browser now and then takes a slow path of its own (some 60–80 ms
-// more, on blank and page alike), which moved the page's own start by 80 ms from run to run. The
-// slow mode is dropped by one rule, for every target and figure alike: in a target's times in
-// order, the first step from one to the next of more than half the lower one, with at least a
-// third of the samples below it, starts the slow mode, and the times from there on are left out
-// of the median (the report says how many were kept). Times spread evenly (a busy machine) have
-// no such step and are all kept.
+// Figures are medians of every sample: the load event and the first paint (the first contentful
+// paint, ms from navigation start), the renderer's proportional set size (PSS, after the page has
+// settled), and for the page the first stage frame counted in animation frames after the load
+// event (Chromium). Cold starts spread widely (a new browser now and then takes a slow path of its
+// own, on blank and page alike): every sample is kept, and more runs steady the medians.
+// Goals, for each build: the page's own cold start in Chromium at first paint ≤ 50 ms over the
+// same markup, and its first stage frame by the load event plus one frame.
 'use strict';
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { spawn } = require('child_process');
 const { chromium } = require(path.resolve(__dirname, '../../node_modules/playwright-core'));
+const { median, loadWatch, Goals } = require('../report');
+const { memoryMiB, webkitProcesses } = require('../procs');
 
 const root = path.resolve(__dirname, '../..');
 const args = process.argv.slice(2);
@@ -40,7 +36,8 @@ function option(name, fallback) {
   args.splice(i, 2);
   return v;
 }
-const RUNS = option('--runs', 7);
+const RUNS = option('--runs', 9);
+const PAINT_GOAL = 50;
 const BUSY = option('--busy', 0);
 const SETTLE_MS = 1000;
 const BARE_WINDOW = path.join(root, 'build/bench/host/bare_window');
@@ -69,28 +66,6 @@ const probe = () => {
   });
 };
 
-function pssMiB(pid) {
-  try {
-    const m = /^Pss:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
-    return m ? Number(m[1]) / 1024 : 0;
-  } catch (_) { return 0; }
-}
-
-function treePids(pid) {
-  const out = [], todo = [pid];
-  while (todo.length) {
-    const p = todo.pop();
-    out.push(p);
-    let tasks;
-    try { tasks = fs.readdirSync(`/proc/${p}/task`); } catch (_) { continue; }
-    for (const t of tasks) {
-      try { todo.push(...fs.readFileSync(`/proc/${p}/task/${t}/children`, 'utf8').split(/\s+/).filter(Boolean).map(Number)); } catch (_) { /* gone */ }
-    }
-  }
-  return out;
-}
-
-const comm = pid => { try { return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim(); } catch (_) { return ''; } };
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 
 // The page's markup and style sheet without its scripts, written into `dir`.
@@ -133,7 +108,7 @@ async function chromiumSample(url, isPage) {
     await sleep(SETTLE_MS);
     const cdp = await browser.newBrowserCDPSession();
     const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
-    r.pss = processInfo.filter(i => i.type === 'renderer').reduce((s, i) => s + pssMiB(i.id), 0);
+    r.pss = processInfo.filter(i => i.type === 'renderer').reduce((s, i) => s + memoryMiB(i.id, 'Pss'), 0);
     if (!isPage) r.firstPaintFrame = null;
     return r;
   } finally {
@@ -185,50 +160,37 @@ function webkitSample(url) {
       const { loadAt: load, contentfulPaint: paint } = JSON.parse(m[1]);
       buf = '';
       await sleep(SETTLE_MS);
-      const pss = treePids(child.pid).filter(p => comm(p).startsWith('WebKitWebProces')).reduce((s, p) => s + pssMiB(p), 0);
+      const pss = webkitProcesses(child.pid).reduce((s, p) => s + memoryMiB(p, 'Pss'), 0);
       finish(null, { load, paint: paint === undefined ? NaN : paint, pss });
     });
     setTimeout(() => finish(new Error('no load event from the bare window')), 120000);
   });
 }
 
-const median = a => { const s = a.slice().sort((x, y) => x - y); return s.length ? s[s.length >> 1] : NaN; };
-const SLOW_STEP = 1.5;
-// The median of a target's times without the slow mode, and how many samples it kept.
-function fastMedian(values) {
-  const v = values.filter(Number.isFinite).sort((x, y) => x - y);
-  let end = v.length;
-  for (let i = Math.ceil(v.length / 3); i < v.length; i++) {
-    if (v[i] > SLOW_STEP * v[i - 1]) { end = i; break; }
-  }
-  const kept = v.slice(0, end);
-  return { v: median(kept), kept: kept.length, of: v.length };
-}
 const fmt = (v, unit, w = 7) => (Number.isFinite(v) ? v.toFixed(unit === 'MB' ? 1 : 0) : '—').padStart(w) + ' ' + unit;
-const keptOf = m => (m.kept < m.of ? ` (${m.kept}/${m.of} kept)` : '');
 
+// Prints an engine's figures; gives each build's own start at first paint over its markup and its
+// first stage frame (the worst of the samples; null where the engine does not count it).
 function report(engine, rows, names) {
-  console.log(`\n== ${engine} (median of ${RUNS}${BUSY ? `, beside ${BUSY} busy loops` : ', idle'}; ` +
-    `the slow mode of a target's times left out)`);
-  const times = name => ({ load: fastMedian(rows[name].map(r => r.load)), paint: fastMedian(rows[name].map(r => r.paint)) });
+  console.log(`\n== ${engine} (median of ${RUNS}${BUSY ? `, beside ${BUSY} busy loops of its own` : ''})`);
+  const times = name => ({ load: median(rows[name].map(r => r.load)), paint: median(rows[name].map(r => r.paint)) });
   const blank = times('blank');
   const bm = median(rows.blank.map(r => r.pss));
-  console.log(`blank page: load event ${fmt(blank.load.v, 'ms')}${keptOf(blank.load)}, first paint ${fmt(blank.paint.v, 'ms')}` +
-    `${keptOf(blank.paint)}, renderer PSS ${fmt(bm, 'MB')}`);
+  console.log(`blank page: load event ${fmt(blank.load, 'ms')}, first paint ${fmt(blank.paint, 'ms')}, renderer PSS ${fmt(bm, 'MB')}`);
   const own = {};
   for (const name of names) {
     const page = times(name + ' page'), floor = times(name + ' floor');
     const pm = median(rows[name + ' page'].map(r => r.pss)), fm = median(rows[name + ' floor'].map(r => r.pss));
-    own[name] = { load: page.load.v - blank.load.v, paint: page.paint.v - floor.paint.v, pss: pm - bm };
-    console.log(`${name}: page load event ${fmt(page.load.v, 'ms')}${keptOf(page.load)}, first paint ${fmt(page.paint.v, 'ms')}${keptOf(page.paint)};` +
-      ` same markup: load event ${fmt(floor.load.v, 'ms')}${keptOf(floor.load)}, first paint ${fmt(floor.paint.v, 'ms')}${keptOf(floor.paint)}`);
+    const frames = rows[name + ' page'].map(r => r.firstPaintFrame).filter(v => v !== null && v !== undefined);
+    own[name] = { load: page.load - blank.load, paint: page.paint - floor.paint, pss: pm - bm, frame: frames.length ? Math.max(...frames) : null };
+    console.log(`${name}: page load event ${fmt(page.load, 'ms')}, first paint ${fmt(page.paint, 'ms')};` +
+      ` same markup: load event ${fmt(floor.load, 'ms')}, first paint ${fmt(floor.paint, 'ms')}`);
     for (const [what, key] of [['at the load event', 'load'], ['at first paint', 'paint']]) {
-      console.log(`  page's own start ${what.padEnd(17)} over blank ${fmt(page[key].v - blank[key].v, 'ms')}   over the same markup ` +
-        `${fmt(page[key].v - floor[key].v, 'ms')}   (markup alone over blank ${fmt(floor[key].v - blank[key].v, 'ms')})`);
+      console.log(`  page's own start ${what.padEnd(17)} over blank ${fmt(page[key] - blank[key], 'ms')}   over the same markup ` +
+        `${fmt(page[key] - floor[key], 'ms')}   (markup alone over blank ${fmt(floor[key] - blank[key], 'ms')})`);
     }
     console.log(`  page's own memory  over blank ${fmt(pm - bm, 'MB')}   over the same markup ${fmt(pm - fm, 'MB')}   (markup alone over blank ${fmt(fm - bm, 'MB')})`);
-    const frames = rows[name + ' page'].map(r => r.firstPaintFrame).filter(v => v !== null && v !== undefined);
-    if (frames.length) console.log(`  first stage frame: ${Math.max(...frames)} animation frame(s) after the load event at worst (goal ≤ 1)`);
+    if (frames.length) console.log(`  first stage frame: ${own[name].frame} animation frame(s) after the load event at worst`);
   }
   if (names.length > 1) {
     const [a, ...rest] = names;
@@ -237,6 +199,7 @@ function report(engine, rows, names) {
         `${(own[b].paint / own[a].paint).toFixed(2)}, page's own memory ${(own[b].pss / own[a].pss).toFixed(2)}`);
     }
   }
+  return own;
 }
 
 // Busy loops of our own, each stopped by its process id when the measurement ends.
@@ -246,6 +209,7 @@ process.on('exit', stopLoops);
 for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); process.exit(130); });
 
 (async () => {
+  const load = loadWatch();
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-startup-'));
   try {
     // A name for each build: its folder, or the checkout above it.
@@ -274,7 +238,14 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
       process.stderr.write(`run ${run + 1}/${RUNS} done\n`);
     }
     await warm.close();
-    engines.forEach(([engine], e) => report(engine, rows[e], names));
+    const own = engines.map(([engine], e) => report(engine, rows[e], names));
+    console.log('');
+    const goals = new Goals();
+    for (const name of names) {
+      goals.check(`${name}: own start at first paint over its markup, cold Chromium`, own[0][name].paint, PAINT_GOAL, { unit: ' ms', digits: 0 });
+      goals.check(`${name}: first stage frame after the load event, cold Chromium`, own[0][name].frame, 1, { unit: ' frame(s)', digits: 0 });
+    }
+    goals.verdict(load);
   } finally {
     stopLoops();
     fs.rmSync(dir, { recursive: true, force: true });

@@ -296,6 +296,21 @@ test('saving carries the page\'s own script and its Latin and symbol faces inlin
   assert.deepEqual(reopened.errors, []);
 });
 
+// The fonts are read and encoded once for the page's life; a read that failed is not kept, so the
+// save after it carries them.
+test('a font the page cannot read fails that save only: the next save reads it again', async () => {
+  const page = await withSession(SESSION);
+  await page.route(/\.woff2$/, route => route.abort());
+  assert.equal(await page.evaluate(() => saveSessionHtml()), undefined);
+  assert.match((await allToasts(page)).map(t => t.text).join(' '), /^Couldn’t build the app file/);
+  await page.unroute(/\.woff2$/);
+  assert.equal(await page.evaluate(() => saveSessionHtml()), 'downloaded');
+  const [file] = await downloads(page);
+  const got = await fileParts(page, file.text);
+  assert.ok(got.fontUrls.length > 0 && got.fontUrls.every(u => u === 'data:font/woff2;base64,'), got.fontUrls.join(' '));
+  assert.deepEqual(page.errors, []);
+});
+
 // A session with aims, patterns and stereo pairs, as each way in and out must carry it; the first
 // pair declares its right microphone (the one at the larger x) its left one.
 const AIMED = {

@@ -245,13 +245,25 @@ async function _mainScriptPart(root) {
 // The page's font files (fonts/…, tools/build-www) cannot be reached from a file opened from disk:
 // the copy carries the Latin faces of #fontFaces inline as data: URLs (the symbols' faces are
 // inline already) and leaves out #fontFacesMore, whose extended-Latin letters fall back to the
-// system's faces. The files are read again as the page loaded them.
+// system's faces. The files are read again as the page loaded them, and encoded once for the
+// page's life: every later save takes the same text (a read that failed is tried again).
+let _inlineFacesMemo = null;
 async function _inlineFontFaces(root) {
   const more = root.querySelector('#fontFacesMore');
   if (more) more.remove();
   const faces = root.querySelector('#fontFaces');
   if (!faces) return;
   const text = faces.textContent;
+  if (!_inlineFacesMemo || _inlineFacesMemo.from !== text) {
+    const memo = { from: text, inline: _fontFacesInline(text) };
+    _inlineFacesMemo = memo;
+    memo.inline.catch(() => { if (_inlineFacesMemo === memo) _inlineFacesMemo = null; });
+  }
+  faces.textContent = await _inlineFacesMemo.inline;
+}
+
+// A style sheet's text with each of its fonts/….woff2 files as a data: URL.
+async function _fontFacesInline(text) {
   const urls = [...new Set(Array.from(text.matchAll(/url\((fonts\/[\w.-]+\.woff2)\)/g), m => m[1]))];
   const data = await Promise.all(urls.map(async u => {
     const res = await fetch(new URL(u, document.baseURI), { cache: 'force-cache' });
@@ -261,7 +273,7 @@ async function _inlineFontFaces(root) {
     for (let i = 0; i < bytes.length; i += 0x8000) bin += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
     return 'data:font/woff2;base64,' + btoa(bin);
   }));
-  faces.textContent = urls.reduce((t, u, i) => t.split('url(' + u + ')').join('url(' + data[i] + ')'), text);
+  return urls.reduce((t, u, i) => t.split('url(' + u + ')').join('url(' + data[i] + ')'), text);
 }
 
 // Resolves as the hand-over does (see _downloadBlob), or once a failure is told.

@@ -46,20 +46,20 @@ function _ardourPortName(name) {
   return name.replace(/:/g, '-');
 }
 
-// A processor chain every route has: the fader, the meter and the main outputs.
-function _ardourProcessors(out, ids, name, i) {
-  out.push(i + '<Processor id="' + ids.next() + '" name="Polarity" active="1" user-latency="0" use-user-latency="0" type="polarity"/>');
-  out.push(i + '<Processor id="' + ids.next() + '" name="Amp" active="1" user-latency="0" use-user-latency="0" type="trim">');
-  out.push(i + '  <Controllable name="trimcontrol" id="' + ids.next() + '" flags="GainLike" value="1"/>');
-  out.push(i + '</Processor>');
-  out.push(i + '<Processor id="' + ids.next() + '" name="Amp" active="1" user-latency="0" use-user-latency="0" type="amp">');
-  out.push(i + '  <Controllable name="gaincontrol" id="' + ids.next() + '" flags="GainLike" value="1"/>');
-  out.push(i + '</Processor>');
-  out.push(i + '<Processor id="' + ids.next() + '" name="' + _xmlAttr('meter-' + name) + '" active="1" user-latency="0" use-user-latency="0" type="meter"/>');
-  out.push(i + '<Processor id="' + ids.next() + '" name="' + _xmlAttr(name) + '" active="1" user-latency="0" use-user-latency="0" own-input="1" own-output="0" output="' +
-    _xmlAttr(name) + '" type="main-outs" role="Main">');
-  out.push(i + '  <PannerShell bypassed="0" user-panner="" linked-to-route="1"/>');
-  out.push(i + '</Processor>');
+// A processor chain every route has: the fader, the meter and the main outputs. `name` is the
+// route's name as an attribute holds it.
+function _ardourProcessors(w, ids, name, i) {
+  w.put`${i}<Processor id="${ids.next()}" name="Polarity" active="1" user-latency="0" use-user-latency="0" type="polarity"/>\n`;
+  w.put`${i}<Processor id="${ids.next()}" name="Amp" active="1" user-latency="0" use-user-latency="0" type="trim">\n`;
+  w.put`${i}  <Controllable name="trimcontrol" id="${ids.next()}" flags="GainLike" value="1"/>\n`;
+  w.put`${i}</Processor>\n`;
+  w.put`${i}<Processor id="${ids.next()}" name="Amp" active="1" user-latency="0" use-user-latency="0" type="amp">\n`;
+  w.put`${i}  <Controllable name="gaincontrol" id="${ids.next()}" flags="GainLike" value="1"/>\n`;
+  w.put`${i}</Processor>\n`;
+  w.put`${i}<Processor id="${ids.next()}" name="meter-${name}" active="1" user-latency="0" use-user-latency="0" type="meter"/>\n`;
+  w.put`${i}<Processor id="${ids.next()}" name="${name}" active="1" user-latency="0" use-user-latency="0" own-input="1" own-output="0" output="${name}" type="main-outs" role="Main">\n`;
+  w.put`${i}  <PannerShell bypassed="0" user-panner="" linked-to-route="1"/>\n`;
+  w.put`${i}</Processor>\n`;
 }
 
 // A number as the state file keeps a control's value: at most six decimals, no trailing zeros.
@@ -67,12 +67,13 @@ function _ardourNumber(v) {
   return String(Math.round(v * 1e6) / 1e6);
 }
 
-// A port and what it connects to.
-function _ardourPort(out, i, name, others) {
-  if (!others.length) { out.push(i + '<Port type="audio" name="' + _xmlAttr(name) + '"/>'); return; }
-  out.push(i + '<Port type="audio" name="' + _xmlAttr(name) + '">');
-  for (const o of others) out.push(i + '  <Connection other="' + _xmlAttr(o) + '"/>');
-  out.push(i + '</Port>');
+// A port and what it connects to: `name` and each of `others` as an attribute holds it, each of
+// `others` followed by `suffix`.
+function _ardourPort(w, i, name, others, suffix = '') {
+  if (!others.length) { w.put`${i}<Port type="audio" name="${name}"/>\n`; return; }
+  w.put`${i}<Port type="audio" name="${name}">\n`;
+  for (const o of others) w.put`${i}  <Connection other="${o}${suffix}"/>\n`;
+  w.put`${i}</Port>\n`;
 }
 
 /**
@@ -81,109 +82,116 @@ function _ardourPort(out, i, name, others) {
  */
 function ardourSessionFiles(options) {
   const o = options || {};
-  const plan = o.plan || _recordingPlan(o);
+  const state = _ardourState(o.plan || _recordingPlan(o));
+  const dec = new TextDecoder();
+  const files = {};
+  files[state.name] = state.parts.map(p => dec.decode(p, { stream: true })).join('') + dec.decode();
+  return files;
+}
+
+/**
+ * The session's state file, NAME.ardour, for a plan (_recordingPlan): its name and its UTF-8
+ * bytes, as parts to be taken in order. The bytes are written as they are made (_utf8Writer), not
+ * as one text encoded afterwards: a session of thousands of tracks is tens of megabytes.
+ */
+function _ardourState(plan) {
   const opts = plan.options;
   const session = _ardourSessionName(plan.title);
   let counter = 100;
   const ids = { next: () => counter++ };
-  const tracks = plan.tracks.map(t => ({ t, id: ids.next(), playlist: ids.next(), name: t.name, port: _ardourPortName(t.name) }));
-  const out = [];
-  out.push('<?xml version="1.0" encoding="UTF-8"?>');
-  // id-counter is filled in below, once every id is given.
-  out.push(null);
-  out.push('  <ProgramVersion created-with="Quorvel" modified-with="Quorvel"/>');
-  out.push('  <Config>');
-  out.push('    <Option name="native-file-data-format" value="' + _ARDOUR_FORMATS[opts.bitDepth] + '"/>');
-  out.push('    <Option name="native-file-header-format" value="WAVE"/>');
-  out.push('    <Option name="auto-input" value="1"/>');
-  out.push('  </Config>');
-  out.push('  <Metadata>');
-  out.push('    <title>' + _xmlText(plan.title) + '</title>');
-  out.push('    <comment>' + _xmlText('Venue: ' + _recordingVenue(plan) + '. Tracks from the Quorvel input list.') + '</comment>');
-  out.push('  </Metadata>');
-  out.push('  <Sources/>');
-  out.push('  <Regions/>');
-  out.push('  <Locations/>');
-  out.push('  <Bundles/>');
-  out.push('  <Routes>');
+  // Each track's name and its ports' name (Ardour's, with ":" as "-") as attributes hold them.
+  const tracks = plan.tracks.map(t => ({ t, id: ids.next(), playlist: ids.next(), name: _xmlAttr(t.name), port: _xmlAttr(_ardourPortName(t.name)) }));
+  // About 3 kB a track.
+  const w = _utf8Writer(8192 + 3200 * tracks.length);
+  w.put`  <ProgramVersion created-with="Quorvel" modified-with="Quorvel"/>\n`;
+  w.put`  <Config>\n`;
+  w.put`    <Option name="native-file-data-format" value="${_ARDOUR_FORMATS[opts.bitDepth]}"/>\n`;
+  w.put`    <Option name="native-file-header-format" value="WAVE"/>\n`;
+  w.put`    <Option name="auto-input" value="1"/>\n`;
+  w.put`  </Config>\n`;
+  w.put`  <Metadata>\n`;
+  w.put`    <title>${_xmlText(plan.title)}</title>\n`;
+  w.put`    <comment>${_xmlText('Venue: ' + _recordingVenue(plan) + '. Tracks from the Quorvel input list.')}</comment>\n`;
+  w.put`  </Metadata>\n`;
+  w.put`  <Sources/>\n`;
+  w.put`  <Regions/>\n`;
+  w.put`  <Locations/>\n`;
+  w.put`  <Bundles/>\n`;
+  w.put`  <Routes>\n`;
   const masterId = ids.next();
-  out.push('    <Route version="' + _ARDOUR_VERSION + '" id="' + masterId + '" name="Master" default-type="audio" strict-io="1" active="1" denormal-protection="0" meter-point="MeterOutput" disk-io-point="DiskIOPreFader" meter-type="MeterK14">');
-  out.push('      <PresentationInfo order="0" flags="MasterOut,OrderSet" color="0"/>');
-  out.push('      <IO name="Master" id="' + ids.next() + '" direction="Input" default-type="audio">');
-  for (const side of [1, 2]) _ardourPort(out, '        ', 'Master/audio_in ' + side, tracks.map(r => r.port + '/audio_out ' + side));
-  out.push('      </IO>');
-  out.push('      <IO name="Master" id="' + ids.next() + '" direction="Output" default-type="audio">');
-  for (const side of [1, 2]) _ardourPort(out, '        ', 'Master/audio_out ' + side, ['system:playback_' + side]);
-  out.push('      </IO>');
-  out.push('      <MuteMaster mute-point="PostFader,Listen,Main" muted="0"/>');
-  _ardourProcessors(out, ids, 'Master', '      ');
-  out.push('    </Route>');
+  w.put`    <Route version="${_ARDOUR_VERSION}" id="${masterId}" name="Master" default-type="audio" strict-io="1" active="1" denormal-protection="0" meter-point="MeterOutput" disk-io-point="DiskIOPreFader" meter-type="MeterK14">\n`;
+  w.put`      <PresentationInfo order="0" flags="MasterOut,OrderSet" color="0"/>\n`;
+  w.put`      <IO name="Master" id="${ids.next()}" direction="Input" default-type="audio">\n`;
+  const ports = tracks.map(r => r.port);
+  for (const side of [1, 2]) _ardourPort(w, '        ', 'Master/audio_in ' + side, ports, '/audio_out ' + side);
+  w.put`      </IO>\n`;
+  w.put`      <IO name="Master" id="${ids.next()}" direction="Output" default-type="audio">\n`;
+  for (const side of [1, 2]) _ardourPort(w, '        ', 'Master/audio_out ' + side, ['system:playback_' + side]);
+  w.put`      </IO>\n`;
+  w.put`      <MuteMaster mute-point="PostFader,Listen,Main" muted="0"/>\n`;
+  _ardourProcessors(w, ids, 'Master', '      ');
+  w.put`    </Route>\n`;
   tracks.forEach((r, order) => {
-    const t = r.t;
-    out.push('    <Route version="' + _ARDOUR_VERSION + '" id="' + r.id + '" name="' + _xmlAttr(r.name) +
-      '" default-type="audio" strict-io="1" active="1" denormal-protection="0" meter-point="MeterPostFader" disk-io-point="DiskIOPreFader" meter-type="MeterPeak" audio-playlist="' +
-      r.playlist + '" route-group="' + _xmlAttr(t.group.name) + '" saved-meter-point="MeterPostFader" alignment-choice="Automatic" mode="Normal">');
-    out.push('      <PresentationInfo order="' + (order + 1) + '" flags="AudioTrack,OrderSet" color="' + _ardourColor(t.color) + '"/>');
-    out.push('      <IO name="' + _xmlAttr(r.name) + '" id="' + ids.next() + '" direction="Input" default-type="audio">');
-    _ardourPort(out, '        ', r.port + '/audio_in 1', ['system:capture_' + t.ch]);
-    out.push('      </IO>');
-    out.push('      <IO name="' + _xmlAttr(r.name) + '" id="' + ids.next() + '" direction="Output" default-type="audio">');
-    for (const side of [1, 2]) _ardourPort(out, '        ', r.port + '/audio_out ' + side, ['Master/audio_in ' + side]);
-    out.push('      </IO>');
-    out.push('      <MuteMaster mute-point="PostFader,Listen,Main" muted="0"/>');
+    const t = r.t, name = r.name;
+    w.put`    <Route version="${_ARDOUR_VERSION}" id="${r.id}" name="${name}" default-type="audio" strict-io="1" active="1" denormal-protection="0" meter-point="MeterPostFader" disk-io-point="DiskIOPreFader" meter-type="MeterPeak" audio-playlist="${r.playlist}" route-group="${_xmlAttr(t.group.name)}" saved-meter-point="MeterPostFader" alignment-choice="Automatic" mode="Normal">\n`;
+    w.put`      <PresentationInfo order="${order + 1}" flags="AudioTrack,OrderSet" color="${_ardourColor(t.color)}"/>\n`;
+    w.put`      <IO name="${name}" id="${ids.next()}" direction="Input" default-type="audio">\n`;
+    _ardourPort(w, '        ', r.port + '/audio_in 1', ['system:capture_' + t.ch]);
+    w.put`      </IO>\n`;
+    w.put`      <IO name="${name}" id="${ids.next()}" direction="Output" default-type="audio">\n`;
+    for (const side of [1, 2]) _ardourPort(w, '        ', r.port + '/audio_out ' + side, ['Master/audio_in ' + side]);
+    w.put`      </IO>\n`;
+    w.put`      <MuteMaster mute-point="PostFader,Listen,Main" muted="0"/>\n`;
     const comment = ['Channel ' + t.ch].concat(t.notes);
-    out.push('      <Comment>' + _xmlText(_xmlSafe(comment.join('\n'))) + '</Comment>');
+    w.put`      <Comment>${_xmlText(_xmlSafe(comment.join('\n')))}</Comment>\n`;
     // The azimuth runs from 0 (the left loudspeaker) to 1 (the right).
-    out.push('      <Pannable>');
-    out.push('        <Controllable name="pan-azimuth" id="' + ids.next() + '" flags="" value="' + _ardourNumber((1 + (t.pan || 0)) / 2) + '"/>');
-    out.push('      </Pannable>');
+    w.put`      <Pannable>\n`;
+    w.put`        <Controllable name="pan-azimuth" id="${ids.next()}" flags="" value="${_ardourNumber((1 + (t.pan || 0)) / 2)}"/>\n`;
+    w.put`      </Pannable>\n`;
     // A track records through its disk writer and plays back through its disk reader, ahead of the fader.
-    out.push('      <Processor id="' + ids.next() + '" name="' + _xmlAttr('recorder:' + r.name) + '" active="1" user-latency="0" use-user-latency="0" type="diskwriter" record-safe="0"/>');
-    out.push('      <Processor id="' + ids.next() + '" name="' + _xmlAttr('player:' + r.name) + '" active="1" user-latency="0" use-user-latency="0" type="diskreader"/>');
-    _ardourProcessors(out, ids, r.name, '      ');
+    w.put`      <Processor id="${ids.next()}" name="recorder:${name}" active="1" user-latency="0" use-user-latency="0" type="diskwriter" record-safe="0"/>\n`;
+    w.put`      <Processor id="${ids.next()}" name="player:${name}" active="1" user-latency="0" use-user-latency="0" type="diskreader"/>\n`;
+    _ardourProcessors(w, ids, name, '      ');
     // Monitoring "auto" (0): the input while armed and stopped or recording, the disk otherwise.
-    out.push('      <Controllable name="monitor" id="' + ids.next() + '" flags="RealTime" value="0" monitoring=""/>');
-    out.push('      <Controllable name="rec-safe" id="' + ids.next() + '" flags="Toggle,RealTime" value="0"/>');
-    out.push('      <Controllable name="rec-enable" id="' + ids.next() + '" flags="Toggle,RealTime" value="' + (opts.ready ? 1 : 0) + '"/>');
-    out.push('    </Route>');
+    w.put`      <Controllable name="monitor" id="${ids.next()}" flags="RealTime" value="0" monitoring=""/>\n`;
+    w.put`      <Controllable name="rec-safe" id="${ids.next()}" flags="Toggle,RealTime" value="0"/>\n`;
+    w.put`      <Controllable name="rec-enable" id="${ids.next()}" flags="Toggle,RealTime" value="${opts.ready ? 1 : 0}"/>\n`;
+    w.put`    </Route>\n`;
   });
-  out.push('  </Routes>');
-  out.push('  <Playlists>');
+  w.put`  </Routes>\n`;
+  w.put`  <Playlists>\n`;
   for (const r of tracks) {
-    out.push('    <Playlist id="' + r.playlist + '" name="' + _xmlAttr(r.name) + '" type="audio" orig-track-id="' + r.id +
-      '" pgroup-id="" shared-with-ids="" frozen="0" combine-ops="0"/>');
+    w.put`    <Playlist id="${r.playlist}" name="${r.name}" type="audio" orig-track-id="${r.id}" pgroup-id="" shared-with-ids="" frozen="0" combine-ops="0"/>\n`;
   }
-  out.push('  </Playlists>');
-  out.push('  <UnusedPlaylists/>');
-  out.push('  <RouteGroups>');
+  w.put`  </Playlists>\n`;
+  w.put`  <UnusedPlaylists/>\n`;
+  w.put`  <RouteGroups>\n`;
   const idOf = new Map(tracks.map(r => [r.t, r.id]));
   for (const g of plan.groups) {
-    out.push('    <RouteGroup id="' + ids.next() + '" rgba="' + _ardourColor(g.color) + '" name="' + _xmlAttr(g.name) +
-      '" hidden="0" active="1" relative="1" gain="1" mute="1" solo="1" recenable="1" select="1" route-active="1" color="0" monitoring="1" group-master-number="-1" routes="' +
-      g.tracks.map(t => idOf.get(t)).join(' ') + '"/>');
+    w.put`    <RouteGroup id="${ids.next()}" rgba="${_ardourColor(g.color)}" name="${_xmlAttr(g.name)}" hidden="0" active="1" relative="1" gain="1" mute="1" solo="1" recenable="1" select="1" route-active="1" color="0" monitoring="1" group-master-number="-1" routes="${g.tracks.map(t => idOf.get(t)).join(' ')}"/>\n`;
   }
-  out.push('  </RouteGroups>');
-  out.push('  <Click>');
-  out.push('    <IO name="Click" id="' + ids.next() + '" direction="Output" default-type="audio">');
-  for (const side of [1, 2]) _ardourPort(out, '      ', 'Click/audio_out ' + side, ['system:playback_' + side]);
-  out.push('    </IO>');
-  out.push('    <Processor id="' + ids.next() + '" name="Amp" active="1" user-latency="0" use-user-latency="0" type="amp">');
-  out.push('      <Controllable name="gaincontrol" id="' + ids.next() + '" flags="GainLike" value="1"/>');
-  out.push('    </Processor>');
-  out.push('  </Click>');
-  out.push('  <TempoMap superclocks-per-second="282240000">');
-  out.push('    <Tempos>');
-  out.push('      <Tempo npm="120" enpm="120" note-type="4" type="Tempo::Constant" active="1" locked-to-meter="0" continuing="0" sclock="0" quarters="0:0" bbt="1|1|0" omega="0"/>');
-  out.push('    </Tempos>');
-  out.push('    <Meters>');
-  out.push('      <Meter note-value="4" divisions-per-bar="4" sclock="0" quarters="0:0" bbt="1|1|0"/>');
-  out.push('    </Meters>');
-  out.push('    <MusicTimes/>');
-  out.push('  </TempoMap>');
-  out.push('</Session>');
-  out[1] = '<Session version="' + _ARDOUR_VERSION + '" name="' + _xmlAttr(session) + '" sample-rate="' + opts.sampleRate +
-    '" id-counter="' + counter + '" name-counter="1" event-counter="0" vca-counter="1">';
-  const files = {};
-  files[session + '.ardour'] = out.join('\n') + '\n';
-  return files;
+  w.put`  </RouteGroups>\n`;
+  w.put`  <Click>\n`;
+  w.put`    <IO name="Click" id="${ids.next()}" direction="Output" default-type="audio">\n`;
+  for (const side of [1, 2]) _ardourPort(w, '      ', 'Click/audio_out ' + side, ['system:playback_' + side]);
+  w.put`    </IO>\n`;
+  w.put`    <Processor id="${ids.next()}" name="Amp" active="1" user-latency="0" use-user-latency="0" type="amp">\n`;
+  w.put`      <Controllable name="gaincontrol" id="${ids.next()}" flags="GainLike" value="1"/>\n`;
+  w.put`    </Processor>\n`;
+  w.put`  </Click>\n`;
+  w.put`  <TempoMap superclocks-per-second="282240000">\n`;
+  w.put`    <Tempos>\n`;
+  w.put`      <Tempo npm="120" enpm="120" note-type="4" type="Tempo::Constant" active="1" locked-to-meter="0" continuing="0" sclock="0" quarters="0:0" bbt="1|1|0" omega="0"/>\n`;
+  w.put`    </Tempos>\n`;
+  w.put`    <Meters>\n`;
+  w.put`      <Meter note-value="4" divisions-per-bar="4" sclock="0" quarters="0:0" bbt="1|1|0"/>\n`;
+  w.put`    </Meters>\n`;
+  w.put`    <MusicTimes/>\n`;
+  w.put`  </TempoMap>\n`;
+  w.put`</Session>\n`;
+  // The session's element opens the file, with the id-counter that is known once every id is given.
+  const head = _utf8Writer(512);
+  head.put`<?xml version="1.0" encoding="UTF-8"?>\n`;
+  head.put`<Session version="${_ARDOUR_VERSION}" name="${_xmlAttr(session)}" sample-rate="${opts.sampleRate}" id-counter="${counter}" name-counter="1" event-counter="0" vca-counter="1">\n`;
+  return { name: session + '.ardour', parts: [head.bytes(), w.bytes()] };
 }

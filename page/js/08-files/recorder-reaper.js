@@ -30,13 +30,19 @@ function _rppString(s) {
   return '`' + s.replace(/`/g, "'") + '`';
 }
 
-// A GUID for the `index`th track of a file: eight digits from the session (`session`, its hash),
-// eight from the track's own key (its microphone's id, a folder's name), sixteen from its place
-// in the file, so that no two tracks of a file share one and a file written again has the same ones.
+// A GUID for the `index`th track of a file: eight digits from the session (`session`, its hash
+// as _rppSessionHex gives it), eight from the track's own key (its microphone's id, a folder's
+// name), sixteen from its place in the file, so that no two tracks of a file share one and a file
+// written again has the same ones.
 function _rppGuid(session, key, index) {
-  const hex = (_hex8(session) + _hex8(_fnv32(key))).toUpperCase();
+  const own = _hex8(_fnv32(key)).toUpperCase();
   const at = index.toString(16).toUpperCase().padStart(16, '0');
-  return '{' + hex.slice(0, 8) + '-' + hex.slice(8, 12) + '-' + hex.slice(12) + '-' + at.slice(0, 4) + '-' + at.slice(4) + '}';
+  return '{' + session + '-' + own.slice(0, 4) + '-' + own.slice(4) + '-' + at.slice(0, 4) + '-' + at.slice(4) + '}';
+}
+
+// The session's part of its tracks' GUIDs.
+function _rppSessionHex(title) {
+  return _hex8(_fnv32(title)).toUpperCase();
 }
 
 function _hex8(n) {
@@ -54,61 +60,71 @@ function _rppColor(rgb) {
   return 0x1000000 + (rgb[2] << 16) + (rgb[1] << 8) + rgb[0];
 }
 
-// A text as lines of free text, each after `indent` and "|": its line breaks start new lines, and
-// other control characters become spaces.
-function _rppText(text, indent) {
+// The lines of a text (`lines`; one may hold line breaks of its own) as lines of free text, each
+// after `indent` and "|", written into `w` (a _utf8Writer) with a line break after the last: the
+// text's line breaks start new lines, and other control characters become spaces.
+function _rppText(w, lines, indent) {
+  // eslint-disable-next-line no-control-regex
+  const control = /[\u0000-\u001f\u007f]/;
+  if (!lines.some(l => control.test(l))) {
+    for (const l of lines) w.put`${indent}|${l}\n`;
+    return;
+  }
   // eslint-disable-next-line no-control-regex
   const odd = /[\u0000-\u0009\u000b-\u001f\u007f]/;
+  const text = lines.join('\n');
   // eslint-disable-next-line no-control-regex
   let s = odd.test(text) ? text.replace(/\r\n?/g, '\n').replace(/[\u0000-\u0009\u000b-\u001f\u007f]/g, ' ') : text;
   if (s.indexOf('\n') >= 0) s = s.replace(/\n/g, '\n' + indent + '|');
-  return indent + '|' + s;
+  w.put`${indent}|${s}\n`;
 }
 
-// One track chunk: `bus` its ISBUS values, `input` its record input (-1: none), `seconds` how much
-// later it plays back and `on` whether that offset is switched on (PLAYOFFS's flag 1 switches it
-// off), `pan` where it is panned (VOLPAN: the volume, the pan from -1 left to 1 right, the width
-// and pan law left as they are), `armed` whether it is armed with its monitoring on "auto" (REC:
-// armed, input, monitoring 2).
-function _rppTrack(indent, t) {
-  const i2 = '\n' + indent + '  ';
-  return indent + '<TRACK' +
-    i2 + 'NAME ' + _rppString(t.name) +
-    i2 + 'PEAKCOL ' + _rppColor(t.color) +
-    i2 + 'VOLPAN 1 ' + (t.pan || 0) + ' -1 -1 1' +
-    i2 + 'PLAYOFFS ' + (t.seconds > 0 ? t.seconds.toFixed(6) : '0') + (t.seconds > 0 && t.on ? ' 0' : ' 1') +
-    i2 + 'ISBUS ' + t.bus +
-    i2 + 'REC ' + (t.armed ? '1 ' + t.input + ' 2' : '0 ' + t.input + ' 0') + ' 0 0 0 0' +
-    i2 + 'NCHAN 2' +
-    i2 + 'TRACKID ' + t.guid +
-    i2 + 'MAINSEND 1 0' +
-    '\n' + indent + '>';
+// One track chunk, and the line break after it: `bus` its ISBUS values, `input` its record input
+// (-1: none), `seconds` how much later it plays back and `on` whether that offset is switched on
+// (PLAYOFFS's flag 1 switches it off), `pan` where it is panned (VOLPAN: the volume, the pan from
+// -1 left to 1 right, the width and pan law left as they are), `armed` whether it is armed with its
+// monitoring on "auto" (REC: armed, input, monitoring 2). Written into `w` (a _utf8Writer).
+function _rppTrack(w, indent, t) {
+  const rec = t.armed ? '1 ' + t.input + ' 2' : '0 ' + t.input + ' 0';
+  const offset = (t.seconds > 0 ? t.seconds.toFixed(6) : '0') + (t.seconds > 0 && t.on ? ' 0' : ' 1');
+  w.put`${indent}<TRACK
+${indent}  NAME ${_rppString(t.name)}
+${indent}  PEAKCOL ${_rppColor(t.color)}
+${indent}  VOLPAN 1 ${t.pan || 0} -1 -1 1
+${indent}  PLAYOFFS ${offset}
+${indent}  ISBUS ${t.bus}
+${indent}  REC ${rec} 0 0 0 0
+${indent}  NCHAN 2
+${indent}  TRACKID ${t.guid}
+${indent}  MAINSEND 1 0
+${indent}>
+`;
 }
 
-// The track chunks of a plan, folder by folder (or, in channel order, the tracks alone):
-// { chunks: [text], notes: [{ guid, text }] }.
-function _rppTracks(plan, indent) {
-  const chunks = [], notes = [];
-  const session = _fnv32(plan.title);
+// The track chunks of a plan, folder by folder (or, in channel order, the tracks alone), written
+// into `w` (a _utf8Writer); gives the tracks' notes, [{ guid, lines }].
+function _rppTracks(w, plan, indent) {
+  const notes = [];
+  const session = _rppSessionHex(plan.title);
   const armed = plan.options.ready;
   let index = 0;
   const track = (t, bus) => {
     const guid = _rppGuid(session, t.mic.id, index++);
-    chunks.push(_rppTrack(indent, { guid, name: t.name, color: t.color, seconds: t.delayMs === null ? 0 : t.delayMs / 1000, on: t.delayOn,
-      pan: t.pan, armed, bus, input: t.ch <= REAPER_INPUTS ? t.ch - 1 : -1 }));
-    if (t.notes.length) notes.push({ guid, text: t.notes.join('\n') });
+    _rppTrack(w, indent, { guid, name: t.name, color: t.color, seconds: t.delayMs === null ? 0 : t.delayMs / 1000, on: t.delayOn,
+      pan: t.pan, armed, bus, input: t.ch <= REAPER_INPUTS ? t.ch - 1 : -1 });
+    if (t.notes.length) notes.push({ guid, lines: t.notes });
   };
   if (plan.options.order === 'channel') {
     for (const t of plan.tracks) track(t, '0 0');
-    return { chunks, notes };
+    return notes;
   }
   for (const g of plan.groups) {
-    chunks.push(_rppTrack(indent, { guid: _rppGuid(session, 'folder ' + g.name, index++), name: g.name, color: g.color,
-      seconds: 0, bus: '1 1', input: -1 }));
+    _rppTrack(w, indent, { guid: _rppGuid(session, 'folder ' + g.name, index++), name: g.name, color: g.color,
+      seconds: 0, bus: '1 1', input: -1 });
     const last = g.tracks.length - 1;
     for (let k = 0; k <= last; k++) track(g.tracks[k], k === last ? '2 -1' : '0 0');
   }
-  return { chunks, notes };
+  return notes;
 }
 
 // What REAPER's files say beyond the plan: the channels its inputs cannot name.
@@ -123,34 +139,54 @@ function _recordingVenue(plan) {
 
 /** The REAPER project (.RPP) of the live session's input list; `options` as _recordingPlan takes them (and `plan`, one made already, `time`, the file's date in seconds). */
 function reaperProjectText(options) {
+  return new TextDecoder().decode(_reaperProject(options));
+}
+
+// The REAPER project's UTF-8 bytes (options as for reaperProjectText), written as they are made.
+function _reaperProject(options) {
   const o = options || {};
   const plan = o.plan || _recordingPlan(o);
   const opts = plan.options;
   const about = [plan.title, 'Venue: ' + _recordingVenue(plan),
     opts.sampleRate / 1000 + ' kHz, ' + opts.bitDepth + '-bit' + (opts.bitDepth === 32 ? ' float' : '') + '. Tracks from the Quorvel input list.', ''];
   const list = plan.tracks.map(t => 'Ch ' + t.ch + '  ' + t.name);
-  const tracks = _rppTracks(plan, '  ');
-  const out = ['<REAPER_PROJECT 0.1 "7.0/x64" ' + Math.max(0, Math.floor(num(o.time, 0))),
-    '  <NOTES 0 2', _rppText(about.concat(list).join('\n'), '    '), '  >',
-    '  RIPPLE 0',
-    '  SAMPLERATE ' + opts.sampleRate + ' 1 0',
-    '  <RECORD_CFG', '    ' + _RPP_WAV[opts.bitDepth], '  >'];
-  // One join of every line, the last ending the file: the text is made once, as one flat string
-  // (without a track, the empty line it has always had there).
-  if (!tracks.chunks.length) out.push('');
-  for (const c of tracks.chunks) out.push(c);
-  if (tracks.notes.length) {
-    out.push('  <EXTENSIONS');
-    for (const n of tracks.notes) out.push('    <S&M_TRACKNOTES ' + n.guid + '\n' + _rppText(n.text, '      ') + '\n    >');
-    out.push('  >');
+  // About 700 bytes a track, its notes included.
+  const w = _utf8Writer(4096 + 700 * plan.tracks.length);
+  w.put`<REAPER_PROJECT 0.1 "7.0/x64" ${Math.max(0, Math.floor(num(o.time, 0)))}
+  <NOTES 0 2
+`;
+  _rppText(w, about.concat(list), '    ');
+  w.put`  >
+  RIPPLE 0
+  SAMPLERATE ${opts.sampleRate} 1 0
+  <RECORD_CFG
+    ${_RPP_WAV[opts.bitDepth]}
+  >
+`;
+  // Without a track, the empty line the file has always had there.
+  if (!plan.tracks.length) w.put`\n`;
+  const notes = _rppTracks(w, plan, '  ');
+  if (notes.length) {
+    w.put`  <EXTENSIONS\n`;
+    for (const n of notes) {
+      w.put`    <S&M_TRACKNOTES ${n.guid}\n`;
+      _rppText(w, n.lines, '      ');
+      w.put`    >\n`;
+    }
+    w.put`  >\n`;
   }
-  out.push('>', '');
-  return out.join('\n');
+  w.put`>\n`;
+  return w.bytes();
 }
 
-/** The REAPER track template (.RTrackTemplate) of the live session's input list: the project's folders and tracks alone. */
-function reaperTrackTemplateText(options) {
+// The REAPER track template (.RTrackTemplate) of the live session's input list, the project's
+// folders and tracks alone, as UTF-8 bytes; `options` as for reaperProjectText.
+function _reaperTemplate(options) {
   const o = options || {};
   const plan = o.plan || _recordingPlan(o);
-  return _rppTracks(plan, '').chunks.join('\n') + '\n';
+  const w = _utf8Writer(1024 + 300 * plan.tracks.length);
+  _rppTracks(w, plan, '');
+  // A template without a track is one empty line.
+  if (!plan.tracks.length) w.put`\n`;
+  return w.bytes();
 }
