@@ -181,6 +181,15 @@ function _cameraMembers(c) {
  *   keepEmptyName: an empty name leaves the name field as it is (the device's own autosave)
  */
 function _applySessionRecord(record, opts = {}) {
+  const parts = _putSessionRecord(record, opts);
+  _clearUndoHistory();
+  // No undo entry: the history starts afresh with the session put on the page.
+  _commitEdit(null, parts);
+}
+
+// Puts a record from _readSessionRecord in place of the live session (see _applySessionRecord),
+// without touching the history; gives what the screen shows again.
+function _putSessionRecord(record, opts = {}) {
   for (const s of record.sections || []) _putSection(s.key, { color: s.color, label: s.label });
   setMics(_copies(record.mics));
   setResetPoint({ mics: _copies(mics) });
@@ -198,7 +207,27 @@ function _applySessionRecord(record, opts = {}) {
   if (record.view) setRecordingAngleShown(record.view.recordingAngle, !_viewOnly);
   setSelection({ mic: null, chair: null, panel: null });
   setMultiSelection({ mics: [], chairs: [] });
-  _clearUndoHistory();
-  // No undo entry: the history starts afresh with the session put on the page.
-  _commitEdit(null, { units: true, camera: record.camera, selection: true, mics: true, seating: true, resetPoint: true });
+  return { units: true, camera: record.camera, selection: true, mics: true, seating: true, resetPoint: true };
+}
+
+// The live session as a record of _readSessionRecord's form, of copies: what puts it back as it
+// stands now (the session an opened file replaces, for Undo).
+function _liveSessionRecord() {
+  return {
+    session: _sessionName() || '',
+    mics: _copies(mics),
+    instruments: _copies(INSTRUMENTS),
+    sections: _customSections(INST_SECTIONS, INSTRUMENTS),
+    panels: _copies(PANELS),
+    camera: _viewCamera(),
+    venue: VENUE,
+    delay: _sanitizeDelay(DELAY),
+    pairs: _copyPairs(PAIRS),
+    room: _sanitizeRoom(ROOM),
+    balance: _sanitizeBalance(BALANCE),
+    view: _viewRecord(),
+    savedAt: 0,
+    older: false,
+    omitted: { mics: 0, instruments: 0, panels: 0 },
+  };
 }
