@@ -3,13 +3,16 @@
 // in xlsx.LICENSE.txt) is loaded on the first message.
 //
 // Messages in:
-//   { op: 'read', bytes: ArrayBuffer, limits: { inflatedBytes, rows, cells, copies, keepRows } }
+//   { op: 'read', bytes: ArrayBuffer, limits: { inflatedBytes, rows, columns, cells, formats, copies, keepRows } }
 //     → { ok: true, sheets: [{ name, rows: string[][], dropped }] }  (visible sheets, in order)
 //   { op: 'write', sheetName, rows: (string|number)[][], formats: (string|null)[][], widths: number[] }
 //     → { ok: true, bytes: ArrayBuffer }
 // Failures answer { ok: false, code, detail? } with code 'damaged', 'encrypted', 'too-large',
-// 'too-many-rows', 'too-many-cells', 'too-many-copies' or 'not-a-sheet'; the detail of a limit
-// passed is the number found, or what the repeats that passed it claim as JSON { row, cell }.
+// 'too-many-rows', 'too-many-columns', 'too-many-cells', 'too-many-formats', 'too-many-copies' or
+// 'not-a-sheet'; the detail of a limit passed is the number found, or what passed it as JSON:
+// the repeats of a row and a cell { row, cell, covered? }, spaces written as a count { spaces,
+// cells }, one part read by several sheets { sheets, rows } or { sheets, bytes }, merged areas
+// { merges, cells? }, or { of: 'strings' } for shared texts.
 'use strict';
 
 // The library declares the global XLSX itself.
@@ -39,8 +42,11 @@ function isZip(b) { return b.length >= 4 && b[0] === 0x50 && b[1] === 0x4b && b[
 // a few megabytes of it.
 const INFLATE_STEP = 4096;
 
-/** A deflated part's bytes, inflated; throws 'too-large' as soon as it passes `room` bytes. */
-async function inflateWithin(packed, room) {
+/**
+ * A deflated part's bytes, inflated, each piece shown to `count` as it comes (which may refuse
+ * the part); throws 'too-large' as soon as it passes `room` bytes.
+ */
+async function inflateWithin(packed, room, count) {
   const stream = new DecompressionStream('deflate-raw');
   const writer = stream.writable.getWriter(), reader = stream.readable.getReader();
   const feeding = (async () => {
@@ -56,6 +62,7 @@ async function inflateWithin(packed, room) {
       if (done) break;
       size += value.length;
       if (size > room) throw fail('too-large');
+      count.feed(value);
       chunks.push(value);
     }
     await feeding;
@@ -67,18 +74,73 @@ async function inflateWithin(packed, room) {
   return chunks;
 }
 
+// What an Excel workbook's parts hold that the library makes an object of each: values of cells
+// ("v", and "is" for a text written in the cell), shared texts ("si"), cell formats ("xf") and
+// merged areas ("mergeCell"), by the local names of their opening tags, whatever the prefix.
+const MERGE_CELL = Array.from('mergeCell', ch => ch.charCodeAt(0));
+const COUNTED_LONGEST = MERGE_CELL.length;
+
 /**
- * A zipped workbook unpacked within the limit and packed again uncompressed: { zip, parts }, with
- * `parts` each part's bytes by name. The library reads the new zip, whose sizes are those of what
- * was actually inflated here, so it inflates nothing itself and no header can make it allocate
- * more. The parts are the ones the library would read from the original: the directory named by
- * the last end record in the file (where the library looks), each part's name and compression
- * from its local header. What the headers declare is refused when it passes `limit`, and
- * otherwise not trusted: inflating stops once what the parts produce together passes it. Zip64
- * archives and encrypted parts are refused. `parts` is a list of [name, bytes], as a zip may hold
- * two parts of one name.
+ * Counts the tags above in a part's bytes as they are inflated, piece by piece (a name may run on
+ * from one piece into the next); refuses the part as soon as a count passes its limit: the cell
+ * formats `limits.formats`, the others the filled cells a workbook may hold (`limits.cells`: no
+ * sheet reading the part could stay within them, nor need more texts or merged areas). `counts`
+ * holds the numbers found.
  */
-async function unpackZip(bytes, limit) {
+function tagCounter(limits) {
+  const counts = { values: 0, strings: 0, formats: 0, merges: 0 };
+  // The local name read so far (its first bytes; a longer one is no counted name).
+  const local = new Uint8Array(COUNTED_LONGEST + 1);
+  let len = 0;
+  // Where the reading stands: between tags (0), just after a "<" (1), or within a name (2).
+  let state = 0;
+  const decide = () => {
+    let what = null;
+    if (len === 1) what = local[0] === 0x76 ? 'values' : null;
+    else if (len === 2) {
+      const two = local[0] << 8 | local[1];
+      what = two === 0x6973 ? 'values' : two === 0x7369 ? 'strings' : two === 0x7866 ? 'formats' : null;
+    } else if (len === MERGE_CELL.length && MERGE_CELL.every((ch, i) => local[i] === ch)) what = 'merges';
+    if (!what || ++counts[what] <= (what === 'formats' ? limits.formats : limits.cells)) return;
+    if (what === 'formats') throw fail('too-many-formats', counts.formats);
+    throw fail('too-many-cells', what === 'values' ? '' : JSON.stringify(what === 'merges' ? { merges: counts.merges } : { of: what }));
+  };
+  // A plain walk over the bytes: in markup this dense, faster than a search for each "<".
+  const feed = bytes => {
+    for (let p = 0, n = bytes.length; p < n; p++) {
+      const b = bytes[p];
+      if (state === 0) {
+        if (b === 0x3c) { state = 1; len = 0; }
+      } else if (state === 1) {
+        // An end tag, a declaration or a comment is not counted.
+        state = b === 0x2f || b === 0x3f || b === 0x21 ? 0 : 2;
+        if (state === 2) p--;
+      } else if (b <= 0x20 || b === 0x3e || b === 0x2f || b === 0x3c) {
+        decide();
+        state = 0;
+        if (b === 0x3c) p--;
+      } else if (b === 0x3a) len = 0;
+      else if (len <= COUNTED_LONGEST) local[len++] = b;
+    }
+  };
+  return { counts, feed };
+}
+
+/**
+ * A zipped workbook unpacked within the limit and packed again uncompressed: { zip, parts, total },
+ * with `parts` each part's bytes by name and `total` their size together. The library reads the
+ * new zip, whose sizes are those of what was actually inflated here, so it inflates nothing
+ * itself and no header can make it allocate more. The parts are the ones the library would read
+ * from the original: the directory named by the last end record in the file (where the library
+ * looks), each part's name and compression from its local header. What the headers declare is
+ * refused when it passes `limits.inflatedBytes`, and otherwise not trusted: inflating stops once
+ * what the parts produce together passes it. Zip64 archives and encrypted parts are refused.
+ * `parts` is a list of [name, bytes, counts], as a zip may hold two parts of one name; `counts`
+ * are what tagCounter found in the part, which refuses a part holding more of any of them than
+ * `limits` allow while it is inflated.
+ */
+async function unpackZip(bytes, limits) {
+  const limit = limits.inflatedBytes;
   const dv = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const n = bytes.length;
   let eocd = -1;
@@ -111,14 +173,15 @@ async function unpackZip(bytes, limit) {
     if (start + csz > n) throw fail('damaged');
     const name = bytes.slice(local + 30, local + 30 + localName);
     const packed = bytes.subarray(start, start + csz);
+    const counter = tagCounter(limits);
     let chunks;
-    if (method === 0) chunks = [packed];
-    else if (method === 8) chunks = await inflateWithin(packed, limit - total);
+    if (method === 0) { chunks = [packed]; counter.feed(packed); }
+    else if (method === 8) chunks = await inflateWithin(packed, limit - total, counter);
     else throw fail('damaged');
     const size = chunks.reduce((s, c) => s + c.length, 0);
     total += size;
     if (total > limit) throw fail('too-large', total);
-    found.push({ name, chunks, size });
+    found.push({ name, chunks, size, counts: counter.counts });
     at += 46 + nameLen + extraLen + commentLen;
   }
   // Stored parts, honest sizes; the library checks no checksum, so none is written.
@@ -137,7 +200,7 @@ async function unpackZip(bytes, limit) {
     pos += 30 + f.name.length;
     const from = pos;
     for (const c of f.chunks) { zip.set(c, pos); pos += c.length; }
-    parts.push([new TextDecoder().decode(f.name), zip.subarray(from, pos)]);
+    parts.push([new TextDecoder().decode(f.name), zip.subarray(from, pos), f.counts]);
     f.chunks = null;
   }
   const cdStart = pos;
@@ -151,12 +214,12 @@ async function unpackZip(bytes, limit) {
   out.setUint32(pos, ZIP_EOCD, true);
   out.setUint16(pos + 8, found.length, true); out.setUint16(pos + 10, found.length, true);
   out.setUint32(pos + 12, pos - cdStart, true); out.setUint32(pos + 16, cdStart, true);
-  return { zip, parts };
+  return { zip, parts, total };
 }
 
 // The tags of an OpenDocument content.xml the scan below follows, by local name (any prefix).
-const ODS_TAGS = ['table', 'table-row', 'table-column', 'table-cell', 'p'].map(s => Array.from(s, ch => ch.charCodeAt(0)));
-const [ODS_TABLE, ODS_ROW, ODS_COLUMN, ODS_P] = [0, 1, 2, 4];
+const ODS_TAGS = ['table', 'table-row', 'table-column', 'table-cell', 'p', 'covered-table-cell', 's'].map(s => Array.from(s, ch => ch.charCodeAt(0)));
+const [ODS_TABLE, ODS_ROW, ODS_COLUMN, ODS_P, ODS_COVERED, ODS_SPACES] = [0, 1, 2, 4, 5, 6];
 
 function odsTagAt(xml, p, end) {
   let colon = p;
@@ -201,20 +264,31 @@ function odsSetRowRepeat(xml, at, end, n) {
  * cells than `limits` allow is refused with that claim. A visible row with content repeated past
  * the first `limits.keepRows` rows with content is cut, in place, to the copies those rows take
  * (a hidden one to one copy); the rows cut are counted as rows the import drops. The copies the
- * library still makes are refused past `limits.copies`. Empty rows and cells cost the library
- * nothing and are left as they stand (every LibreOffice sheet ends with a million of them).
+ * library still makes are refused past `limits.copies`. Empty rows and cells written as one tag
+ * cost the library nothing and are left as they stand (every LibreOffice sheet ends with a
+ * million of them); a cell it keeps though it holds nothing (a covered cell of a merged area,
+ * once; an empty cell with an end tag, over its repeats) counts as a filled cell. Spaces written
+ * as a count ("<text:s text:c="5"/>") are written out by the library in every copy of their
+ * cell: they count against `room`, the bytes the workbook may still unpack to, and a workbook
+ * claiming more is refused with what they claim. A cell with content standing past the last
+ * column a sheet may have (`limits.columns`) is refused with its column.
  *
  * Per table, in order: { rows, cols } the hidden rows and columns as spans [first, last] (a row
  * or column whose visibility is "collapse" or "filter" is hidden) in the rows the library will
  * read, `lastRow` the number of rows up to the last with content, and `dropped` and `cells` the
  * rows cut and their filled cells.
  */
-function odsScan(xml, limits) {
+function odsScan(xml, limits, room) {
   const tables = [];
   const latin = new TextDecoder('latin1');
   let table = null, row = null, cell = null;
-  // The library's own reading state: the current row's repeat and the last cell's column repeat.
-  let rowRepeat = 1, colRepeat = 1;
+  // The library's own reading state: the current row's repeat, the last cell's column repeat and
+  // the column the next cell of the row stands in.
+  let rowRepeat = 1, colRepeat = 1, column = 0;
+  // A cell with content from `first` on: past a sheet's last column it is refused.
+  const checkColumn = first => {
+    if (first >= limits.columns) throw fail('too-many-columns', first + 1);
+  };
   // The filled cells claimed, and the greatest repeat among them (named when they pass the limit).
   let cells = 0, most = { row: 1, cell: 1 };
   const refuse = (code, count, repeats) => {
@@ -231,6 +305,13 @@ function odsScan(xml, limits) {
   const addCopies = (n, repeats) => {
     copied += n;
     if (copied > limits.copies) refuse('too-many-copies', copied, repeats);
+  };
+  // The spaces claimed, and the cells claiming them (with their copies).
+  let spaces = 0, spaced = 0;
+  const addSpaces = (n, copies) => {
+    spaces += n * copies;
+    spaced += copies;
+    if (spaces > room) throw fail('too-large', JSON.stringify({ spaces, cells: spaced }));
   };
   for (let at = xml.indexOf(0x3c); at >= 0; at = xml.indexOf(0x3c, at + 1)) {
     if (xml[at + 1] === 0x21 && xml[at + 2] === 0x2d && xml[at + 3] === 0x2d) {
@@ -262,6 +343,23 @@ function odsScan(xml, limits) {
       if (cell && !closing && !empty) cell.content = true;
       continue;
     }
+    if (kind === ODS_SPACES) {
+      if (closing) continue;
+      const n = Math.max(1, parseInt(odsAttr(latin.decode(xml.subarray(at, end)), 'c'), 10) || 1);
+      if (cell) cell.spaces += n;
+      else addSpaces(n, 1);
+      continue;
+    }
+    if (kind === ODS_COVERED) {
+      // What a covered cell holds is not read; the cell itself is kept, once over its repeat.
+      cell = null;
+      if (!closing) {
+        const repeat = odsColRepeat(latin.decode(xml.subarray(at, end)));
+        addCells(repeat, { row: 1, cell: repeat, covered: true });
+        column += repeat;
+      }
+      continue;
+    }
     if (!table) continue;
     if (kind === ODS_ROW) {
       if (closing) {
@@ -273,6 +371,7 @@ function odsScan(xml, limits) {
       }
       const tag = latin.decode(xml.subarray(at, end));
       rowRepeat = odsRowRepeat(tag);
+      column = 0;
       row = { at, end, repeat: rowRepeat, r: table.r, hidden: /^(collapse|filter)$/.test(odsAttr(tag, 'visibility')), cells: 0, written: 0, widest: 1 };
       if (empty) { closeRow(row); row = null; table.r += rowRepeat; rowRepeat = 1; }
       continue;
@@ -287,8 +386,12 @@ function odsScan(xml, limits) {
     }
     // A cell.
     if (closing) {
+      if (cell && cell.spaces) addSpaces(cell.spaces, rowRepeat * colRepeat);
+      // A cell without content is kept all the same, over both repeats.
+      if (cell && !cell.content) addCells(rowRepeat * colRepeat, { row: rowRepeat, cell: colRepeat });
       // The library copies a cell with content over its row's repeat and its own.
       if (cell && cell.content) {
+        checkColumn(cell.column);
         if (row) { row.cells += colRepeat; row.written++; row.widest = Math.max(row.widest, colRepeat); } else {
           const repeats = { row: rowRepeat, cell: colRepeat };
           addCells(rowRepeat * colRepeat, repeats);
@@ -300,10 +403,16 @@ function odsScan(xml, limits) {
     }
     const tag = latin.decode(xml.subarray(at, end));
     colRepeat = odsColRepeat(tag);
+    const first = column;
+    column += colRepeat;
     const type = odsAttr(tag, 'value-type');
     // A text cell that closes at once is kept once, whatever its repeats.
-    if (empty) { if (type === 'string' && row) { row.cells++; row.written++; } cell = null; continue; }
-    cell = { content: type !== '' && type !== 'string' };
+    if (empty) {
+      if (type === 'string' && row) { checkColumn(first); row.cells++; row.written++; }
+      cell = null;
+      continue;
+    }
+    cell = { content: type !== '' && type !== 'string', spaces: 0, column: first };
   }
   return tables;
 
@@ -334,7 +443,8 @@ function odsScan(xml, limits) {
 // (it reads no visibility from OpenDocument), within the rows and columns that hold cells: a
 // hidden run to the sheet's end marks nothing past them.
 function markOdsHidden(ws, spans, limits) {
-  const { rows, cols } = usedExtent(ws, limits);
+  const extent = usedExtent(ws, limits);
+  const rows = extent.rows, cols = Math.min(extent.cols, limits.columns);
   const mark = (list, from, to, count) => {
     for (let i = from; i < Math.min(to + 1, count); i++) list[i] = Object.assign({}, list[i], { hidden: true });
   };
@@ -354,18 +464,18 @@ function usedExtent(ws, limits) {
   return { rows, cols };
 }
 
-// The bytes of the parts named `name` as the library finds a part: letter case and the kind of
-// slash aside.
+// The parts named `name` as the library finds a part, letter case and the kind of slash aside:
+// their entries in the list unpackZip gives.
 function partsNamed(parts, name) {
   const want = name.toLowerCase();
-  return parts.filter(([n]) => n.toLowerCase().replace(/\\/g, '/') === want).map(([, b]) => b);
+  return parts.filter(([n]) => n.toLowerCase().replace(/\\/g, '/') === want);
 }
 
 // The workbook part of each sheet of a zipped Excel workbook, in the workbook's order (the
-// library's), from xl/workbook.xml and its relationships, as { part, hidden }; [] when they
-// cannot be read.
+// library's), from xl/workbook.xml and its relationships, as { part, entry, hidden }, `entry` the
+// part's entry in `parts` (null when it is not there); [] when they cannot be read.
 function xlsxSheetParts(parts) {
-  const text = name => { const [b] = partsNamed(parts, name); return b ? new TextDecoder().decode(b) : ''; };
+  const text = name => { const [p] = partsNamed(parts, name); return p ? new TextDecoder().decode(p[1]) : ''; };
   const targets = new Map();
   for (const m of text('xl/_rels/workbook.xml.rels').matchAll(/<(?:\w+:)?Relationship\b[^>]*>/g)) {
     const id = /\sId\s*=\s*["']([^"']*)/.exec(m[0]), target = /\sTarget\s*=\s*["']([^"']*)/.exec(m[0]);
@@ -373,8 +483,30 @@ function xlsxSheetParts(parts) {
   }
   return Array.from(text('xl/workbook.xml').matchAll(/<(?:\w+:)?sheet\s[^>]*>/g), m => {
     const id = /\s(?:\w+:)?id\s*=\s*["']([^"']*)/.exec(m[0]);
-    return { part: id ? targets.get(id[1]) || '' : '', hidden: /\sstate\s*=\s*["'](hidden|veryHidden)/.test(m[0]) };
+    const part = id ? targets.get(id[1]) || '' : '';
+    return { part, entry: (part && partsNamed(parts, part)[0]) || null, hidden: /\sstate\s*=\s*["'](hidden|veryHidden)/.test(m[0]) };
   });
+}
+
+/**
+ * What an Excel workbook's sheets make the library read, checked against `limits`: the library
+ * reads a sheet's part once for every sheet naming it (hidden ones too), so the part's values
+ * count once for each, against the filled cells, and its size again for each after the first,
+ * against what the workbook may unpack to (`unpacked` is what its parts took once). A workbook
+ * claiming more is refused with the part read most often, when one is read more than once.
+ */
+function xlsxReadings(sheetParts, unpacked, limits) {
+  const readers = new Map();
+  for (const { entry } of sheetParts) if (entry) readers.set(entry, (readers.get(entry) || 0) + 1);
+  let values = 0, size = unpacked, most = null;
+  for (const [entry, n] of readers) {
+    values += n * entry[2].values;
+    size += (n - 1) * entry[1].length;
+    if (n > 1 && (!most || n > most.sheets)) most = { sheets: n, entry };
+  }
+  const claim = what => (most ? JSON.stringify(Object.assign({ sheets: most.sheets }, what(most.entry[1]))) : '');
+  if (values > limits.cells) throw fail('too-many-cells', claim(part => ({ rows: xlsxLastRow(part) })));
+  if (size > limits.inflatedBytes) throw fail('too-large', claim(part => ({ bytes: part.length })));
 }
 
 // The local name of the tag whose "<" stands at `at` (without a leading "/").
@@ -469,12 +601,18 @@ function sheetRows(ws, keep, limits, budget, realRows, cut) {
   const first = ws['!ref'] ? X.utils.decode_range(ws['!ref']).s.c : 0;
   const rowInfo = ws['!rows'] || [], colInfo = ws['!cols'] || [];
   const shownCol = c => !(colInfo[c] && colInfo[c].hidden);
-  // Merged areas with text, by first row; each row fills from those it lies in.
+  // Merged areas with text over some of those cells, by first row; each row fills from those it
+  // lies in. The cells they cover count as filled before any is.
   const merges = [];
+  let covered = 0;
   for (const m of ws['!merges'] || []) {
     const text = cellText(data[m.s.r] && data[m.s.r][m.s.c]);
-    if (text.trim() !== '') merges.push({ m, text });
+    const area = (Math.min(m.e.r, end - 1) - m.s.r + 1) * (Math.min(m.e.c, width - 1) - Math.max(m.s.c, first) + 1);
+    if (text.trim() === '' || !(area > 0)) continue;
+    merges.push({ m, text });
+    covered += area;
   }
+  if (budget.cells + covered > limits.cells) throw fail('too-many-cells', JSON.stringify({ merges: merges.length, cells: covered }));
   merges.sort((a, b) => a.m.s.r - b.m.s.r);
   let next = 0, active = [];
   for (let r = 0; r < end; r++) {
@@ -509,6 +647,7 @@ function sheetRows(ws, keep, limits, budget, realRows, cut) {
       if (c > right) right = c;
     }
     if (!filled) continue;
+    if (right >= limits.columns) throw fail('too-many-columns', right + 1);
     budget.cells += filled;
     if (budget.cells > limits.cells) throw fail('too-many-cells', budget.cells);
     if (out.rows.length >= keep) { out.dropped++; continue; }
@@ -526,22 +665,23 @@ async function readBook(msg) {
   let bytes = new Uint8Array(msg.bytes);
   const limits = msg.limits;
   let parts = null;
-  if (isZip(bytes)) ({ zip: bytes, parts } = await unpackZip(bytes, limits.inflatedBytes));
+  let unpacked = 0;
+  if (isZip(bytes)) ({ zip: bytes, parts, total: unpacked } = await unpackZip(bytes, limits));
   // What an OpenDocument sheet's repeats claim is read before the library expands them (in every
   // part the library could take for its content), and the rows of each shown Excel sheet counted
-  // before the library reads them.
-  const contents = parts ? partsNamed(parts, 'content.xml').map(b => odsScan(b, limits)) : [];
+  // before the library reads them, with what the sheets read together.
+  const contents = parts ? partsNamed(parts, 'content.xml').map(([, b]) => odsScan(b, limits, limits.inflatedBytes - unpacked)) : [];
   const ods = contents.length ? contents[0] : null;
   const sheetParts = parts && !ods ? xlsxSheetParts(parts) : [];
   const realRows = i => {
     if (ods) return ods[i] ? ods[i].lastRow : null;
-    const [part] = sheetParts[i] && sheetParts[i].part ? partsNamed(parts, sheetParts[i].part) : [];
-    return part ? xlsxLastRow(part) : null;
+    return sheetParts[i] && sheetParts[i].entry ? xlsxLastRow(sheetParts[i].entry[1]) : null;
   };
   sheetParts.forEach((s, i) => {
     const rows = s.hidden ? 0 : realRows(i);
     if (rows > limits.rows) throw fail('too-many-rows', rows);
   });
+  xlsxReadings(sheetParts, unpacked, limits);
   // The library is loaded once what the file claims has been read.
   const X = lib();
   let wb;

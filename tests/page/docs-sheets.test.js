@@ -239,7 +239,7 @@ test('repeats and sizes a file claims: refused by the claim, or read as the rows
   const page = await openHeld(openPage, { seed: 3 });
   const before = await page.evaluate(() => JSON.stringify(mics));
   for (const { file, bytes, message } of claimedSheets()) {
-    assert.ok(bytes.length < 4000 || file === 'rows.xlsx', file + ' is a small file');
+    assert.ok(bytes.length < (file.endsWith('.ods') ? 4000 : 1200000), file + ' is a small file');
     const r = await importFile(page, file, bytes.toString('base64'));
     assert.equal(r.mics, null, file);
     assert.deepEqual(await lastToast(page), { kind: 'err', text: 'Couldn’t open "' + file + '": ' + message + ' Or export the sheet as CSV and load that.' }, file);
@@ -251,6 +251,9 @@ test('repeats and sizes a file claims: refused by the claim, or read as the rows
     // A row repeated past the rows kept, empty rows and the sheet's end: the copies counted.
     ['repeated.ods', ods.table('S', ods.head + ods.row(ods.violin, 1000) + ods.row('<table:table-cell/>', 5) + ods.row(ods.cell('2') + ods.cell('Harp')) + ods.end),
       [['Ch', 'Source'], ['1', 'Violin'], ['1', 'Violin']], 400, 602],
+    // A merged area, its covered cell, and spaces written as a count: read as written.
+    ['merged.ods', ods.table('S', ods.head + ods.row('<table:table-cell office:value-type="string" table:number-columns-spanned="2"><text:p>Strings</text:p></table:table-cell><table:covered-table-cell/>') +
+      ods.row(ods.cell('1') + ods.cell('Violin<text:s text:c="2"/>I'))), [['Ch', 'Source'], ['Strings', 'Strings'], ['1', 'Violin  I']], 3, 0],
     // A size header far past the three rows: only a hint.
     ['size.xlsx', xml => xml.replace(/<dimension ref="[^"]*"\/>/, '<dimension ref="A1:C1048576"/>'),
       [['Ch', 'Source'], ['1', 'Violin'], ['2', 'Cello']], 3, 0],
@@ -264,6 +267,39 @@ test('repeats and sizes a file claims: refused by the claim, or read as the rows
       return { start: sheets[0].rows.slice(0, 3), kept: sheets[0].rows.length, dropped: sheets[0].dropped };
     }, base64);
     assert.deepEqual(got, { start, kept, dropped }, file);
+  }
+  assert.equal(await page.evaluate(() => JSON.stringify(mics)), before);
+  assert.equal(page.errors.length, 0);
+});
+
+test('whatever fails in reading or showing a table ends in a notice, on every way in', async () => {
+  const page = await openHeld(openPage, { seed: 3 });
+  const before = await page.evaluate(() => JSON.stringify(mics));
+  // The review fails as it does for a text longer than the engine holds.
+  await page.evaluate(() => { _renderDocPreview = () => { throw new RangeError('Invalid string length'); }; });
+  const failed = label => 'Couldn’t show ' + label + ' (Invalid string length). Your plot is unchanged.';
+  const cases = [
+    // [way in, the notice]
+    ['the table chooser, a workbook', failed('"header-row3.xlsx", sheet "List"')],
+    ['the desktop program\'s File ▸ Open, a workbook', failed('"hall list", sheet "List"')],
+    ['the table chooser, a CSV', failed('list.csv')],
+    ['pasted rows', failed('the pasted rows')],
+  ];
+  for (const [way, text] of cases) {
+    const settled = await page.evaluate(async ([way, book]) => {
+      const bytes = Uint8Array.from(atob(book), c => c.charCodeAt(0));
+      const csv = 'Ch,Source,Mic\n1,Violin,KM 184\n';
+      const run = {
+        'the table chooser, a workbook': () => importTableFile({ target: { files: [new File([bytes], 'header-row3.xlsx')] } }),
+        'the desktop program\'s File ▸ Open, a workbook': () => _openNativeAnswer(Promise.resolve({ name: 'hall list', text: '', bytes })),
+        'the table chooser, a CSV': () => importTableFile({ target: { files: [new File([csv], 'list.csv')] } }),
+        'pasted rows': () => { document.getElementById('tablePaste').value = csv; importTableFromPaste(); },
+      }[way];
+      return Promise.resolve(run()).then(() => 'settled', e => 'rejected: ' + e);
+    }, [way, b64('header-row3.xlsx')]);
+    assert.equal(settled, 'settled', way);
+    assert.deepEqual(await lastToast(page), { kind: 'err', text }, way);
+    assert.equal(await page.evaluate(() => docImportResult), null, way);
   }
   assert.equal(await page.evaluate(() => JSON.stringify(mics)), before);
   assert.equal(page.errors.length, 0);

@@ -4,7 +4,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const zlib = require('node:zlib');
-const { setup, openHeld, lastToast } = require('./harness.js');
+const { setup, openHeld, lastToast, deflatedRun } = require('./harness.js');
 
 const { openPage } = setup();
 
@@ -24,6 +24,24 @@ function hallJsonOfSize(size) {
 const unpack = (page, text) => page.evaluate(t => _unpackSession(t).then(
   v => ({ ok: v }), e => ({ err: e.message, unsupported: !!e.unsupported })), text);
 
+// Counts the compressed bytes the page gives its inflaters, in window.__fed.
+const COUNT_FED = () => {
+  const Inflater = DecompressionStream;
+  window.__fed = 0;
+  window.DecompressionStream = class {
+    constructor(format) {
+      const inner = new Inflater(format);
+      const writer = inner.writable.getWriter();
+      this.readable = inner.readable;
+      this.writable = new WritableStream({
+        write: c => { window.__fed += c.byteLength; return writer.write(c); },
+        close: () => writer.close(),
+        abort: r => writer.abort(r),
+      });
+    }
+  };
+};
+
 test('packing round-trips text outside ASCII in both formats', async () => {
   const value = { session: 'Sálle “Grande” — nº 2', mics: [{ name: 'Ø 4011' }], _v: 4 };
   const withStreams = await open();
@@ -42,11 +60,15 @@ test('packing round-trips text outside ASCII in both formats', async () => {
 });
 
 test('unpacking refuses bad bodies, unknown letters and payloads over 4 MiB inflated', async () => {
-  const page = await open();
+  const page = await open({ init: COUNT_FED });
   const exact = '"' + 'a'.repeat(CAP - 2) + '"';
+  // A link of 1.4 MB that inflates to 1 GiB: given to the inflater in small steps, it is stopped
+  // a few steps past the cap, long before its end.
+  const bomb = 'z' + b64url(deflatedRun({ head: '{"mics":[],"x":"', unit: ' ', times: 1 << 30, tail: '"}' }).body);
   const cases = [
     ['inflates to exactly 4 MiB', packZ(exact), r => assert.equal(r.ok.length, CAP - 2)],
     ['inflates to 4 MiB and one byte', packZ(exact + ' '), r => assert.equal(r.err, 'link too large')],
+    ['inflates to 1 GiB', bomb, r => assert.deepEqual([r.err, r.fed < 16384], ['link too large', true], 'compressed bytes inflated: ' + r.fed)],
     ['unknown letter, body decodes', 'x' + b64url('{}'), r => assert.equal(r.err, 'unknown link format')],
     ['unknown letter, body does not decode', 'xab#d', r => assert.ok(r.err && r.err !== 'unknown link format')],
     ['body length leaves 1 over a multiple of 4', 'jabcde', r => assert.ok(r.err)],
@@ -54,7 +76,8 @@ test('unpacking refuses bad bodies, unknown letters and payloads over 4 MiB infl
     ['not JSON', 'j' + b64url('{nope'), r => assert.ok(r.err)],
   ];
   for (const [name, text, check] of cases) {
-    const r = await unpack(page, text);
+    await page.evaluate(() => { window.__fed = 0; });
+    const r = Object.assign(await unpack(page, text), await page.evaluate(() => ({ fed: window.__fed })));
     try { check(r); } catch (e) { e.message = name + ': ' + e.message; throw e; }
   }
 });

@@ -14,7 +14,8 @@ const MICS = [
   { id: 'r', ch: 1, name: 'Tree C', model: 'M50', preamp: 'B', gain: 0, stand: 'Suspended / Flown', height: 12, x: 0, z: -2, notes: '\tTab' },
   { id: 'd', ch: 1000, name: '@mention', height: 6, x: 5.25, z: 3.25 },
 ];
-const SESSION = { session: 'Gala  Night', mics: MICS, delay: { ref: ['r'], tempC: 20, rate: 44100 } };
+// No players are seated: each delay is its capsule's distance to the reference.
+const SESSION = { session: 'Gala  Night', mics: MICS, instruments: [], delay: { ref: ['r'], tempC: 20, rate: 44100 } };
 
 test('the CSV matches the fixture byte for byte, in metres too', async () => {
   const page = await openHeld(openPage);

@@ -63,10 +63,16 @@ test('the REAPER project: folders in session order, each track on its input with
     const [offset, flag] = valuesOf(t, 'PLAYOFFS').map(Number);
     const ms = r[col('Delay (ms)')];
     if (ms === 'ref') assert.deepEqual([offset, flag, on], [0, 1, false], mic.name + ': the reference plays as recorded');
+    else if (ms.startsWith('already ')) assert.deepEqual([offset, flag], [0, 1], mic.name + ': late already, it plays as recorded');
     else {
       assert.equal(flag, on ? 0 : 1, mic.name + ': an offset in seconds, switched ' + (on ? 'on' : 'off'));
       assert.ok(Math.abs(offset * 1000 - Number(ms)) <= 0.005, mic.name + ': ' + offset + ' s against ' + ms + ' ms');
     }
+  }
+  // The outriggers, upstage beside the players, hear them before the tree: their figure is written, switched off.
+  for (const name of ['Outrigger L', 'Outrigger R']) {
+    const [offset, flag] = valuesOf(byName.get(name), 'PLAYOFFS').map(Number);
+    assert.ok(offset > 0 && flag === 1, name + ': ' + offset + ' s, flag ' + flag);
   }
   // The folder tracks record nothing.
   for (const t of tracks.filter(t => valuesOf(t, 'ISBUS')[0] === '1')) assert.equal(valuesOf(t, 'REC')[1], '-1');
@@ -79,6 +85,10 @@ test('the REAPER project: folders in session order, each track on its input with
   assert.deepEqual(notes[0].text, ['Mic Model: MK2H | Stand Type: Suspended / Flown | Height: 14 ft | Preamp: Neve 1073 | Gain: 42 dB',
     'Notes: Decca tree — L', 'Delay: ref']);
   assert.match(notes.find(n => ids.get(n.values[0]) === 'Far right').text.join('\n'), /^Mic Model: KM 184 \| Height: 5 ft\nNotes: far stage right\nDelay: [\d.]+ ms \(\d+ samples at 48 kHz\)$/);
+  // The hall microphone hears the orchestra after the tree already: no offset, and its notes say how late.
+  assert.deepEqual(notes.find(n => ids.get(n.values[0]) === 'Hall L').text,
+    ['Mic Model: MK2H | Height: 20 ft', 'Delay: ' + csv.find(r => r[col('Source')] === 'Hall L')[col('Delay (ms)')]]);
+  assert.match(notes.find(n => ids.get(n.values[0]) === 'Hall L').text[1], /^Delay: already \d+\.\d ms after the reference$/);
 
   // The template holds the project's tracks alone.
   const template = await exportedFile(page, 'exportReaperTemplate');

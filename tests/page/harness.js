@@ -591,6 +591,23 @@ async function useSession(page, s) {
   }, s);
 }
 
+// Seats a full orchestra with chorus on the page, as a late-Romantic symphony fields it: the default
+// seating's strings brought to 16-14-12-10-8, its winds, five more horns to the left (ten), its
+// percussion, harps and keyboards, and a chorus of 100 (S, A, T, B) on risers behind, in a section
+// of the user's own named "Chorus". Gives the number of players.
+const seatFullOrchestra = page => page.evaluate(() => {
+  const seats = _defaultSeating();
+  const add = (label, section, x, z, riser) => seats.push(Object.assign({ id: 'full' + seats.length, label, section, x, z, ww: 2, wd: 2 },
+    riser ? { riser: { h: riser, w: 4, d: 2, a: 0 } } : {}));
+  add('Vln I', 'strings', -20, 22); add('Vln II', 'strings', -13, 27); add('Vla', 'strings', 20, 22); add('Vla', 'strings', 21, 19);
+  add('Vc', 'strings', 13, 21); add('Db', 'strings', 22, 30);
+  for (let i = 0; i < 5; i++) add('Hn ' + (6 + i), 'brass', -17.5 - i * 3, 33.5);
+  _putSection('chorus', { color: '#aa88cc', label: 'Chorus' });
+  ['S', 'A', 'T', 'B'].forEach((voice, row) => { for (let k = 0; k < 25; k++) add(voice, 'chorus', -24 + k * 2, 41.5 + row * 1.5, 1 + row); });
+  _setSeating(seats);
+  return INSTRUMENTS.length;
+});
+
 // An init script (for openPage's `init`) that makes storage refuse every value longer than `limit`
 // characters, as a nearly full device does; the page can change the limit through window.__limit.
 const quota = limit => `(() => { const set = Storage.prototype.setItem; window.__limit = ${limit};
@@ -644,6 +661,7 @@ const sessionFacts = page => page.evaluate(() => {
     inR('room volume', ROOM.volume, ROOM_RANGES.volume); inR('room rt60', ROOM.rt60, ROOM_RANGES.rt60);
   }
   plain('balance', BALANCE, Object.getOwnPropertyNames(BALANCE).filter(k => k !== '__proto__'));
+  if (!DYNAMICS.includes(DYNAMIC)) out.push('dynamic = ' + DYNAMIC);
   for (const k of Object.getOwnPropertyNames(BALANCE)) inR('balance ' + k, BALANCE[k], BALANCE_RANGE);
   if (({}).polluted !== undefined || ({}).notes !== undefined || ({}).riser !== undefined) out.push('Object.prototype polluted');
   let saved;
@@ -703,6 +721,40 @@ function hintLooks(hint, value, field) {
   return { dim: contrast(hint, field) <= contrast(value, field) / 2, legible: contrast(hint, field) >= 4.5 };
 }
 
-module.exports = { SITE, TIME_LIMIT, setup, hintLooks, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, readPpm,
-  captureDownloads, downloads, exportedFile, printDocument, useSession, quota, sessionFacts, inputListBoxes, gnumericReads, parseCsv,
+/**
+ * `unit` written `times` times between `head` and `tail`, deflated (raw) a megabyte at a time:
+ * { body, crc, size }. Each piece ends on a byte boundary and reaches back into none before it, so
+ * that one deflated megabyte of units serves every whole megabyte of them and the hundreds of
+ * megabytes a bomb inflates to never exist here.
+ */
+function deflatedRun({ head = '', unit, times, tail = '' }) {
+  const piece = { level: 9, finishFlush: zlib.constants.Z_SYNC_FLUSH };
+  const one = Buffer.from(unit), first = Buffer.from(head), last = Buffer.from(tail);
+  const perChunk = Math.max(1, Math.floor(1048576 / one.length));
+  const units = n => Buffer.concat(Array(n).fill(one));
+  const chunk = units(perChunk), packedChunk = zlib.deflateRawSync(chunk, piece);
+  const rest = units(times % perChunk);
+  const body = [zlib.deflateRawSync(first, piece)];
+  let crc = zlib.crc32(first);
+  for (let k = 0; k < Math.floor(times / perChunk); k++) {
+    body.push(packedChunk);
+    crc = zlib.crc32(chunk, crc);
+  }
+  body.push(zlib.deflateRawSync(rest, piece), zlib.deflateRawSync(last, { level: 9 }));
+  crc = zlib.crc32(last, zlib.crc32(rest, crc));
+  return { body: Buffer.concat(body), crc, size: first.length + one.length * times + last.length };
+}
+
+/** A valid black-and-white PNG of `width` × `height` pixels, all black: a few bytes a row. */
+function blankPng(width, height) {
+  const u32 = n => { const b = Buffer.alloc(4); b.writeUInt32BE(n); return b; };
+  const chunk = (type, data) => Buffer.concat([u32(data.length), Buffer.from(type), data, u32(zlib.crc32(Buffer.concat([Buffer.from(type), data])))]);
+  const row = Buffer.alloc(1 + Math.ceil(width / 8));
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]),
+    chunk('IHDR', Buffer.concat([u32(width), u32(height), Buffer.from([1, 0, 0, 0, 0])])),
+    chunk('IDAT', zlib.deflateSync(Buffer.concat(Array(height).fill(row)))), chunk('IEND', Buffer.alloc(0))]);
+}
+
+module.exports = { SITE, TIME_LIMIT, setup, deflatedRun, blankPng, hintLooks, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, readPpm,
+  captureDownloads, downloads, exportedFile, printDocument, useSession, seatFullOrchestra, quota, sessionFacts, inputListBoxes, gnumericReads, parseCsv,
   pickTableForReview };

@@ -4,7 +4,7 @@
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup } = require('./harness');
+const { setup, seatFullOrchestra } = require('./harness');
 
 const { openPage } = setup();
 let page;
@@ -41,6 +41,9 @@ test('published values: critical distances of halls, distance factors and nulls,
       cardioidAxis: directToReverberant(mic('cardioid'), 0, dc, 10, room).db,
       cardioidSide: directToReverberant(mic('cardioid'), dc, 0, 10, room).db,
       omniTwice: directToReverberant(mic('omni'), 0, 2 * dc, 10, room).db,
+      // Straight behind, a cardioid's ideal null: the rejection floor, 20 dB under on-axis.
+      cardioidBehind: directToReverberant(mic('cardioid'), 0, -dc, 10, room).db,
+      fig8Side: directToReverberant(mic('figure-8'), dc, 0, 10, room).db,
       // Tilted 90° down: a player on the floor below reads on axis, one level ahead at 90°.
       tiltDown: directToReverberant(Object.assign(mic('cardioid'), { tilt: 90 }), 0, 0, 10 - dc, room).db,
       entry: distanceFactor(MIC_PATTERNS[2]),
@@ -59,6 +62,8 @@ test('published values: critical distances of halls, distance factors and nulls,
   near(r.cardioidAxis, 4.8, 0.05, 'cardioid on axis at Dc');
   near(r.cardioidSide, -1.2, 0.1, 'cardioid at 90° at Dc');
   near(r.omniTwice, -6, 0.05, 'omni at 2·Dc');
+  near(r.cardioidBehind, 4.8 - 20, 0.05, 'a cardioid\'s null at Dc: its floor, 20 dB under on-axis');
+  near(r.fig8Side, 4.8 - 20, 0.05, 'a figure-8\'s null at Dc: the same floor');
   near(r.tiltDown, 4.8, 0.05, 'a capsule tilted down hears the player below on axis');
   near(r.entry, Math.sqrt(3), 1e-9, 'a pattern entry reads as its text');
 });
@@ -114,18 +119,20 @@ test('spill: a spot hears its target at 0 dB and its neighbours below; the mains
       { id: 'lost', name: 'Spot 4', x: 200, z: 200, height: 8, pattern: 'omni' },
       { id: 'bare', name: 'Spot 5', x: 0, z: 20, height: 8 },
       { id: 'main', name: 'Main L', x: -1, z: 2, height: 11, pattern: 'omni' },
+      // The oboe spot's place and aim, its pattern only from its catalogue model (a cardioid).
+      { id: 'byModel', name: 'Oboe spot', x: 0, z: 16, height: 8, model: 'Schoeps MK4', aim: 0 },
     ]);
     const cut = s => s.problem ? s : { target: s.target.title, orchestra: s.target.orchestra, list: s.list.map(e => [e.abbr, Math.round(e.db * 10) / 10, e.target]) };
     const ob = spillOf('ob');
     return {
-      ob: cut(ob), sentence: spillSentence(ob), fig8: cut(spillOf('ob8')), near: cut(spillOf('near')),
+      ob: cut(ob), byModel: cut(spillOf('byModel')), sentence: spillSentence(ob), fig8: cut(spillOf('ob8')), near: cut(spillOf('near')),
       // The seating at once against each player's own 3D path (capsulePath), for a capsule turned,
       // tilted and standing right over a player.
       paths: [{ x: 3, z: 18, height: 7, aim: 37, tilt: 20 }, { x: 1, z: 20, height: 1.2 / 0.3048 + 0.2, aim: -120, tilt: -10 }].map(at => {
         const m = Object.assign({ id: 'q', pattern: 'supercardioid' }, at), p = micPatternOf(m.pattern), s = _hearingSeating();
         const want = new Float64Array(s.parts.size);
         INSTRUMENTS.forEach((pl, i) => { const src = sourceOf(pl), path = capsulePath(m, src.x, src.z, src.y);
-          const g = patternGain(p, path.off), r = Math.max(path.r, 0.1); want[s.partIndex[i]] += s.w[i] * g * g / (r * r); });
+          const g = Math.max(Math.abs(patternGain(p, path.off)), NULL_FLOOR), r = Math.max(path.r, 0.1); want[s.partIndex[i]] += s.w[i] * g * g / (r * r); });
         const got = _directLevels(m, p, s);
         return Math.max(...Array.from(want, (v, j) => Math.abs(got[j] - v) / v));
       }),
@@ -140,8 +147,9 @@ test('spill: a spot hears its target at 0 dB and its neighbours below; the mains
   assert.ok(r.paths.every(e => e < 1e-9), 'the levels follow the players\' 3D paths: ' + r.paths);
   assert.equal(r.ob.target, 'oboe');
   assert.deepEqual(r.ob.list.filter(e => e[2]), [['Ob', 0, true]], 'the target, at 0 dB');
+  assert.deepEqual(r.byModel, r.ob, 'a pattern from the catalogue model hears as the same pattern typed');
   const tp = r.ob.list.find(e => e[0] === 'Tp');
-  // Trumpets 6 W·(0.3/0.05) louder, twice as far and behind nothing: a cardioid on axis both ways.
+  // Trumpets 9 dB more power than oboes at ff (104 against 95 dB), twice as far: a cardioid on axis both ways.
   assert.ok(tp[1] > -6 && tp[1] < 6, 'the trumpets are heard near the oboes: ' + tp[1]);
   assert.match(r.sentence, /^Tp [+−±]\d+ dB (under|over) Ob: the oboe spot hears the trumpets /);
   near(r.louder, tp[1] - 10, 0.05, 'a section turned down by hand is heard that much lower');
@@ -155,8 +163,128 @@ test('spill: a spot hears its target at 0 dB and its neighbours below; the mains
   assert.ok(r.main.list.every(e => e[1] <= 0 && !e[2]), 'every part is at or below the whole orchestra');
   // A cardioid 1.4 Dc in front of the orchestra's centre: 20·log10(1.73/1.4) = +1.8 dB.
   near(r.far.ratio, 1.4, 1e-6, 'the distance as a multiple of Dc');
-  assert.equal(r.far.sentence, 'at 1.4 × the critical distance: the hall will be as loud as the orchestra');
-  assert.ok(r.hall.ratio > 0 && /^at \d+\.\d × the critical distance: /.test(r.hall.sentence), r.hall.sentence);
+  assert.equal(r.far.sentence, 'the orchestra is heard +2 dB over the hall, at 1.4 × the critical distance');
+  assert.ok(r.hall.ratio > 0 && /^the orchestra is heard ([+]\d+ dB over|\d+ dB under|as loud as) the hall, at \d+\.\d × the critical distance$/.test(r.hall.sentence), r.hall.sentence);
   assert.match(r.noHall.problem, /No room is set/);
   assert.ok(r.centre.z > 20, 'the trumpets pull the acoustic centre upstage: ' + r.centre.z);
+});
+
+// Sound power levels, dB re 1 pW, at pp and ff as the sources print them:
+//   J. Meyer, "Acoustics and the Performance of Music", 5th ed., Springer 2009, chapter 3: rapid
+//   scales played pp and ff, each instrument's section on its dynamics;
+//   S. Weinzierl et al., "Sound power and timbre as cues for the dynamic strength of orchestral
+//   instruments", JASA 144, 1347 (2018), Table I: the softest single note (pp) and the loudest (ff).
+const PUBLISHED = [
+  // [instrument, where, pp, ff]
+  ['horn', 'Meyer §3.1.1.2', 86, 107], ['trumpet', 'Meyer §3.1.2.2', 89, 104], ['trombone', 'Meyer §3.1.3.2', 89, 105],
+  ['tuba', 'Meyer §3.1.4.2', 93, 108], ['flute', 'Meyer §3.2.1.2', 82, 94], ['oboe', 'Meyer §3.2.2.2', 83, 95],
+  ['englishhorn', 'Meyer §3.2.2.4', 79, 94], ['clarinet', 'Meyer §3.2.3.2', 77, 97], ['bassoon', 'Meyer §3.2.4.2', 81, 96],
+  ['contrabassoon', 'Meyer §3.2.4.6', 86, 96], ['violin', 'Meyer §3.3.1.2', 74, 94], ['viola', 'Meyer §3.3.2.2', 73, 91],
+  ['cello', 'Meyer §3.3.3.2', 74, 96], ['bass', 'Meyer §3.3.4.2', 79, 96],
+  ['timpani', 'Weinzierl', 58, 108], ['harp', 'Weinzierl', 54, 91],
+];
+// The instruments neither source gives, and the neighbour whose figures they take.
+const NEIGHBOURS = [
+  ['piccolo', 'flute'], ['saxophone', 'clarinet'], ['bassdrum', 'timpani'], ['snare', 'timpani'], ['cymbals', 'timpani'],
+  ['triangle', 'timpani'], ['piano', 'harp'], ['celesta', 'harp'], ['chorus', 'clarinet'], ['voice', 'clarinet'],
+];
+
+test('sound power: the published figures at pp and ff, mf between them, named neighbours, and the part each player plays', async () => {
+  // [label, section, the part it plays, its level at ff, dB]
+  const players = [
+    ['Vln I', 'strings', 'violin', 94], ['Desk 3', 'strings', 'section:strings', 94], ['Bass', 'strings', 'bass', 96],
+    ['Bass Clar', 'woodwind', 'clarinet', 97], ['Alto Sax', 'woodwind', 'saxophone', 97], ['E Horn', 'woodwind', 'englishhorn', 94],
+    ['CBn', 'woodwind', 'contrabassoon', 96], ['Hn 6', 'brass', 'horn', 107], ['Bass Tb', 'brass', 'trombone', 105],
+    // Percussion named only by its section takes the middle of the table (the oboe's), not a drum's.
+    ['Timp', 'percussion', 'timpani', 108], ['Perc', 'percussion', 'section:percussion', 95],
+    ['Organ', 'keyboard', 'section:keyboard', 91],
+    // A chorus of the user's own sings whatever its players are called; a singer is named by the voice.
+    ['S', 'chorus', 'chorus', 97], ['Bass', 'chorus', 'chorus', 97], ['Soprano', 'strings', 'voice', 97], ['Choir', 'strings', 'chorus', 97],
+    ['Synth', 'band', 'section:band', 95],
+  ];
+  const page = await openPage();
+  const r = await page.evaluate(([published, neighbours, players]) => {
+    _putSection('chorus', { color: '#aa88cc', label: 'Chorus' });
+    _putSection('band', { color: '#88aacc', label: 'Band' });
+    const entry = k => INSTRUMENT_POWER.find(e => e.key === k);
+    const level = s => Math.round((10 * Math.log10(s.w[0]) + 120) * 100) / 100;
+    return {
+      published: published.map(([k]) => { const e = entry(k); return [k, e.src, ...['pp', 'mf', 'ff'].map(d => soundPowerLevel(e, d))]; }),
+      neighbours: neighbours.map(([k]) => [k, entry(k).as, soundPowerLevel(entry(k), 'ff')]),
+      // Every instrument of the table is one of these rows.
+      keys: INSTRUMENT_POWER.map(e => e.key),
+      players: players.map(([label, section]) => { const s = _hearingSeating([{ id: 'p', label, section, x: 0, z: 10 }], 'ff'); return [s.part[0], level(s)]; }),
+      // The session's dynamic is the default; a dynamic that is not one of the three reads as it.
+      dynamics: [DYNAMIC, _sanitizeDynamic('fff'), _sanitizeDynamic('mf'), _sanitizeDynamic(undefined)],
+      // A whole seating: the same players sound 20 dB softer at pp when every one of them is a violin.
+      violins: ['pp', 'mf', 'ff'].map(d => { const s = _hearingSeating(Array.from({ length: 16 }, (_, i) => ({ id: 'v' + i, label: 'Vln I', section: 'strings', x: i, z: 10 })), d);
+        return 10 * Math.log10(s.w.reduce((a, b) => a + b, 0)) + 120; }),
+    };
+  }, [PUBLISHED, NEIGHBOURS, players]);
+  PUBLISHED.forEach(([k, src, pp, ff], i) => {
+    const [, gotSrc, gotPp, gotMf, gotFf] = r.published[i];
+    assert.deepEqual([gotSrc, gotPp, gotFf], [src, pp, ff], k + ': the source\'s figures');
+    near(gotMf, pp + 0.6 * (ff - pp), 1e-9, k + ': mf three fifths of the way from pp to ff');
+  });
+  NEIGHBOURS.forEach(([k, as], i) => assert.deepEqual(r.neighbours[i], [k, as, PUBLISHED.find(p => p[0] === as)[3]], k + ' takes ' + as + '\'s figures'));
+  assert.deepEqual(r.keys.slice().sort(), PUBLISHED.map(p => p[0]).concat(NEIGHBOURS.map(n => n[0])).sort(), 'every instrument is published or named a neighbour');
+  players.forEach(([label, section, part, db], i) => assert.deepEqual(r.players[i], [part, db], label + ' in ' + section));
+  assert.deepEqual(r.dynamics, ['ff', 'ff', 'mf', 'ff']);
+  r.violins.forEach((db, i) => near(db, [74, 86, 94][i] + 10 * Math.log10(16), 1e-6, 'sixteen violins at ' + ['pp', 'mf', 'ff'][i]));
+  assert.deepEqual(page.errors.map(String), []);
+});
+
+test('a full orchestra with chorus at ff: spots over their sections, the acoustic centre among the players, the hall pair at its floor', async () => {
+  const page = await openPage();
+  const players = await seatFullOrchestra(page);
+  // [spot (name, the chairs it hangs over: the label's first `n` in seating order, its front desk
+  // or first chair; height ft; pattern), the part it plays to, the neighbours it may name]
+  // The string spots hang about 3 ft above their instruments, the woodwind spots (solo spots, 5.5 ft:
+  // about 0.5 m above the instrument) closer: the model spreads every player's sound evenly all
+  // round, and ten horns at ff, four feet behind the clarinets, outweigh a woodwind a few feet off.
+  const spots = [
+    ['Vln 1', 'Vln I', 2, 7, 'cardioid', 'violin', ['violas', 'cellos', 'horns']],
+    ['Vln 2', 'Vln II', 2, 7, 'cardioid', 'violin', ['violas', 'cellos', 'horns']],
+    ['Viola', 'Vla', 2, 7, 'cardioid', 'viola', ['violins', 'cellos', 'horns']],
+    ['Cello', 'Vc', 2, 7, 'cardioid', 'cello', ['violas', 'violins', 'double basses', 'horns']],
+    ['Db', 'Db', 2, 7, 'cardioid', 'double bass', ['cellos', 'violas', 'horns', 'tubas']],
+    ['Flute', 'Fl 1', 1, 5.5, 'hypercardioid', 'flute', ['horns', 'clarinets', 'oboes', 'piccolos']],
+    ['Oboe', 'Ob 1', 1, 5.5, 'hypercardioid', 'oboe', ['horns', 'trumpets', 'flutes', 'bassoons']],
+    ['Clarinet', 'Cl 1', 1, 5.5, 'hypercardioid', 'clarinet', ['horns', 'flutes', 'bassoons']],
+    ['Bassoon', 'Bn 1', 1, 5.5, 'hypercardioid', 'bassoon', ['horns', 'trumpets', 'clarinets', 'oboes']],
+  ];
+  const r = await page.evaluate(spots => {
+    const room = { volume: 18780, rt60: 2 };
+    const s = _hearingSeating();
+    // Over the middle of the chairs named, pointing straight down.
+    const over = (name, label, n, height, pattern) => {
+      const ps = INSTRUMENTS.filter(p => p.label === label).slice(0, n);
+      return { id: name, name, height, pattern, tilt: 90, x: ps.reduce((a, p) => a + p.x, 0) / ps.length, z: ps.reduce((a, p) => a + p.z, 0) / ps.length };
+    };
+    const heard = spots.map(([name, label, k, h, pattern]) => {
+      const m = over(name, label, k, h, pattern), sp = _spillOfMic(m, s), n = loudestNeighbour(sp);
+      return { target: sp.target.title, loudest: sp.list[0].target, neighbour: n.many, db: Math.round(n.db * 10) / 10 };
+    });
+    const xs = INSTRUMENTS.map(p => p.x), zs = INSTRUMENTS.map(p => p.z), c = acousticCentre(s);
+    // A hall pair: cardioids 30 ft into the audience, facing the rear of the hall.
+    const hall = [-1, 1].map(side => ({ id: 'h' + side, name: 'Hall', x: side * 12, z: -30, height: 14, aim: side * 150, pattern: 'cardioid' }));
+    return { heard, centre: c, box: [Math.min(...xs), Math.max(...xs), Math.min(...zs), Math.max(...zs)],
+      hall: hall.map(m => directToReverberant(m, c.x, c.z, c.y, room).db), r: hall.map(m => capsulePath(m, c.x, c.z, c.y).r),
+      floor: 20 * Math.log10(distanceFactor('cardioid') * NULL_FLOOR * criticalDistance(room.volume, room.rt60, ORCHESTRA_Q)) };
+  }, spots);
+  assert.equal(players, 89 + 6 + 5 + 100, '16-14-12-10-8 strings, ten horns and a chorus of a hundred');
+  spots.forEach(([name, , , , , target, plausible], i) => {
+    const h = r.heard[i];
+    assert.equal(h.target, target, name);
+    assert.ok(h.loudest && h.db < 0, name + ' hears its own section loudest: ' + JSON.stringify(h));
+    assert.ok(plausible.includes(h.neighbour), name + '\'s loudest neighbour is one beside it: ' + h.neighbour);
+  });
+  // The centre stands among the players, not beyond them.
+  const [x0, x1, z0, z1] = r.box;
+  assert.ok(r.centre.x > x0 + 10 && r.centre.x < x1 - 10 && r.centre.z > z0 + 10 && r.centre.z < z1 - 5, 'centre ' + JSON.stringify(r.centre));
+  // Both sides of a symmetric hall pair read their rejection floor, apart only by their distances
+  // to the centre (an ideal null gave −52 and −44 dB).
+  r.hall.forEach((db, i) => near(db, r.floor - 20 * Math.log10(r.r[i]), 1e-6, 'the hall pair at its floor'));
+  assert.ok(Math.abs(r.hall[0] - r.hall[1]) < 1, 'the two sides: ' + r.hall);
+  assert.deepEqual(page.errors.map(String), []);
 });

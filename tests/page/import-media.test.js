@@ -5,7 +5,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { setup, openHeld, allToasts } = require('./harness.js');
+const { setup, openHeld, allToasts, blankPng } = require('./harness.js');
 
 const { openPage } = setup();
 const FIX = path.resolve(__dirname, '../fixtures/import');
@@ -28,6 +28,13 @@ async function drop(page, files) {
   }, files);
 }
 const b64 = name => fs.readFileSync(fixture(name)).toString('base64');
+
+// What reaches a decoder, in window.__decoded: the name of every file an object address is made for.
+const trackDecoders = page => page.evaluate(() => {
+  window.__decoded = [];
+  const make = URL.createObjectURL;
+  URL.createObjectURL = b => { if (b && b.name) window.__decoded.push(b.name); return make(b); };
+});
 
 // A picture drawn in the page, as PNG bytes in base64.
 function drawnPng(page, w, h, transparent) {
@@ -95,11 +102,9 @@ test('photos are shrunk to 1568 px over white, a drop takes media and names what
 
 test('files named as pictures or videos are judged by their bytes: SVG pictures join, the others get their message without being decoded', async () => {
   const page = await openDialog();
-  // What reaches a decoder: every object address made for a file, and the HEIC decoder's loading.
+  // What reaches a decoder (see trackDecoders, and the HEIC decoder's loading) and how long each notice stays.
+  await trackDecoders(page);
   await page.evaluate(() => {
-    window.__decoded = [];
-    const make = URL.createObjectURL;
-    URL.createObjectURL = b => { if (b && b.name) window.__decoded.push(b.name); return make(b); };
     window.__ms = [];
     const show = toast;
     window.toast = (m, k, ms, a) => { window.__ms.push(ms); return show(m, k, ms, a); };
@@ -130,6 +135,53 @@ test('files named as pictures or videos are judged by their bytes: SVG pictures 
   assert.match(s.card, /🎬 Video · 0 frames.*Video failed to load/);
   assert.equal(s.ms, 3, 'the three messages stay 8 s');
   assert.deepEqual([s.decoded, s.heic], [['drawing.svg', 'plan.svg'], null], 'only the pictures reached a decoder');
+  assert.deepEqual(page.errors, []);
+});
+
+// Pictures whose headers claim more pixels than a picture may have, made here: a valid 1-bit PNG
+// of 16,384 × 16,384 (32 KB), the fixture JPEG behind 100 KB of metadata with its frame header
+// saying 20,000 × 20,000, and the headers alone of the other formats the import takes.
+function hugePictures() {
+  const u32be = n => { const b = Buffer.alloc(4); b.writeUInt32BE(n); return b; };
+  const u16le = n => { const b = Buffer.alloc(2); b.writeUInt16LE(n); return b; };
+  const u32le = n => { const b = Buffer.alloc(4); b.writeInt32LE(n); return b; };
+  const png = blankPng(16384, 16384);
+  const photo = fs.readFileSync(fixture('photo.jpg'));
+  const jpeg = Buffer.concat([photo.subarray(0, 2), Buffer.from([0xFF, 0xE1, 0xFF, 0xFF]), Buffer.alloc(65533), Buffer.from([0xFF, 0xE2, 0x8C, 0xA2]), Buffer.alloc(36000), photo.subarray(2)]);
+  for (let at = 2; ;) {
+    const marker = jpeg[at + 1];
+    if (marker === 0xC0) { jpeg.writeUInt16BE(20000, at + 5); jpeg.writeUInt16BE(20000, at + 7); break; }
+    at += 2 + jpeg.readUInt16BE(at + 2);
+  }
+  const gif = Buffer.concat([Buffer.from('GIF89a'), u16le(65535), u16le(65535), Buffer.alloc(20)]);
+  const webp = Buffer.concat([Buffer.from('RIFF'), u32le(30), Buffer.from('WEBPVP8X'), u32le(10), Buffer.from([0, 0, 0, 0]),
+    Buffer.from([0xFF, 0x3F, 0, 0xFF, 0x3F, 0])]);
+  const bmp = Buffer.concat([Buffer.from('BM'), u32le(54), u32le(0), u32le(54), u32le(40), u32le(20000), u32le(-15000), Buffer.alloc(28)]);
+  const box = (type, ...data) => { const body = Buffer.concat(data.map(d => Buffer.from(d))); return Buffer.concat([u32be(8 + body.length), Buffer.from(type), body]); };
+  const ispe = (w, h) => box('ispe', Buffer.alloc(4), u32be(w), u32be(h));
+  const heic = Buffer.concat([box('ftyp', 'heic', Buffer.alloc(4), 'mif1heic'),
+    box('meta', Buffer.alloc(4), box('iprp', box('ipco', ispe(320, 240), ispe(16384, 12288))))]);
+  return [
+    ['huge.png', 'image/png', png, '16,384 × 16,384 pixels (268 megapixels)'],
+    ['huge.jpg', 'image/jpeg', jpeg, '20,000 × 20,000 pixels (400 megapixels)'],
+    ['huge.gif', 'image/gif', gif, '65,535 × 65,535 pixels (4,295 megapixels)'],
+    ['huge.webp', 'image/webp', webp, '16,384 × 16,384 pixels (268 megapixels)'],
+    ['huge.bmp', 'image/bmp', bmp, '20,000 × 15,000 pixels (300 megapixels)'],
+    ['huge.heic', '', heic, '16,384 × 12,288 pixels (201 megapixels)'],
+  ];
+}
+
+test('a picture whose header claims more than 120 megapixels is refused before any decoder sees it', async () => {
+  const page = await openDialog();
+  await trackDecoders(page);
+  const pictures = hugePictures();
+  assert.ok(pictures[0][2].length < 40000, 'the PNG is small');
+  await drop(page, pictures.map(([name, type, bytes]) => [name, type, bytes.toString('base64')]));
+  await page.waitForFunction(n => window.__toasts.filter(t => t.kind === 'err').length === n, pictures.length);
+  const errs = (await allToasts(page)).filter(t => t.kind === 'err').map(t => t.text).sort();
+  assert.deepEqual(errs, pictures.map(([name, , , size]) => 'Couldn’t use "' + name + '": it is ' + size +
+    '; pictures of up to 120 megapixels can be read. Save a smaller copy and add that.').sort());
+  assert.deepEqual(await page.evaluate(() => [mediaItems.length, window.__decoded, _heicLib]), [0, [], null]);
   assert.deepEqual(page.errors, []);
 });
 

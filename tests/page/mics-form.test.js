@@ -336,9 +336,11 @@ test('a microphone without a pattern of its own takes its catalogue model\'s, sh
     assert.equal(got.field, want, name + ': the form');
     assert.equal(got.hint, fromModel ? 'from the model' : '', name + ': the hint');
     assert.equal(got.card, 'Pattern: ' + (want || '—') + (fromModel ? ' from the model' : ''), name + ': the card');
-    // A save that leaves the choice as filled adds no pattern to the record.
+    // A save that leaves the choice as filled adds no pattern to the record, and the hearing model
+    // still reads the pattern the form showed.
     await save();
     assert.deepEqual(await ev(() => [mics[1].pattern, undoStack.length]), [pattern, 0], name + ': untouched save');
+    assert.equal(await ev(() => _micProblem(mics[1]) === ''), ['omni', 'cardioid', 'figure-8'].includes(want), name + ': the hearing model reads the pattern shown');
   }
 
   // Edited, the pattern becomes the microphone's own, and a second edit back to the model's sticks too.

@@ -43,7 +43,7 @@ test('the table lists channels in order with short stands and the delay of each 
   const d = await delayCells(page);
   assert.deepEqual(d.slice(0, 2), [['ref', 'reference mic'], ['ref', 'reference mic']]);
   assert.match(d[2][0], /^\d+\.\d+ ms$/);
-  assert.match(d[2][1], /^\d+\.\d′ from the reference · \d+ samples at 48 kHz$/);
+  assert.match(d[2][1], /^\d+\.\d′ from the reference; brings its violin players in line with it · \d+ samples at 48 kHz$/);
 
   // A click on a row opens that microphone in the Mic List.
   await page.click('#inputTableBody tr:has-text("Harp spot")');
@@ -154,6 +154,48 @@ test('every output writes a channel, a gain and a height alike, and leaves the s
   assert.deepEqual(page.errors, []);
 });
 
+// Every output gives a delay alike: the milliseconds (and samples) to add, "ref" for the
+// reference, and for a microphone that already hears its players after the reference (a hall
+// microphone 30 ft into the audience) how late it is, in place of a delay: nothing to add.
+test('every output gives each delay alike, and says how late a microphone is that needs none', async () => {
+  const page = await openHeld(openPage);
+  await page.evaluate(() => applySessionData({ session: 'Late', instruments: [{ id: 'p', label: 'Ob 1', section: 'woodwind', x: 0, z: 20 }], mics: [
+    { id: 't', ch: 1, name: 'Tree C', height: 11, x: 0, z: 6 },
+    { id: 'o', ch: 2, name: 'Oboe', height: 7, x: 0, z: 18 },
+    { id: 'h', ch: 3, name: 'Hall L', height: 12, x: -15, z: -30 },
+  ] }));
+  const [spot, hall] = await page.evaluate(() => ['o', 'h'].map(id => micDelay(_micById(id))));
+  assert.ok(spot.ms > 0 && hall.after > 25 && hall.ms === 0, JSON.stringify([spot, hall]));
+  const fig = v => v.toFixed(v < 10 ? 2 : 1);
+  const late = 'already ' + fig(hall.after) + ' ms after the reference';
+  const sheet = ['Source', 'Delay (ms)', 'Delay (samples @ 48k)'];
+  const got = await everyOutput(page, { screen: ['Source', 'Delay'], print: ['SOURCE', 'DELAY'], csv: sheet, xlsx: sheet, text: ['Source', 'Delay'], track: ['Source', 'Delay'] });
+  const want = {
+    // [the reference, the oboe spot, the hall microphone]
+    screen: [['ref'], [fig(spot.ms) + ' ms'], [late]],
+    print: [['ref'], [fig(spot.ms) + ' · ' + spot.samples], [late]],
+    csv: [['ref', 'ref'], [spot.ms.toFixed(2), String(spot.samples)], [late, '0']],
+    xlsx: [['ref', 'ref'], [Number(spot.ms.toFixed(2)), spot.samples], [late, 0]],
+    text: [['reference'], [fig(spot.ms) + ' ms · ' + spot.samples], [late]],
+    track: [['ref'], [spot.ms.toFixed(2) + ' ms (' + spot.samples + ' samples at 48 kHz)'], [late]],
+  };
+  for (const out of Object.keys(want)) assert.deepEqual([got[out]['Tree C'], got[out].Oboe, got[out]['Hall L']], want[out], out);
+  // The Mic List's card and the tab's tooltip say it too.
+  assert.equal(await page.$eval('#micList [data-mic-id="h"] .mic-delay', e => e.textContent), '⏱ ' + late);
+  await page.evaluate(() => renderInputTable());
+  assert.match(await page.$eval('#inputTableBody tr[data-mic-id="h"] td.delay-cell', td => td.title),
+    new RegExp('^\\d+\\.\\d′ from the reference; hears the orchestra ' + fig(hall.after).replace('.', '\\.') + ' ms after it already: no delay$'));
+  // The oboe moves back 6 ft (an edit of the seating alone): the lists show its spot's new delay.
+  const moved = await page.evaluate(() => {
+    _commitEdit(changeSeating('move', INSTRUMENTS.map(p => Object.assign({}, p, { z: p.z + 6 }))), { seating: true });
+    return fmtDelay(micDelay(_micById('o')));
+  });
+  assert.notEqual(moved, fig(spot.ms) + ' ms');
+  assert.equal(await page.$eval('#micList [data-mic-id="o"] .mic-delay', e => e.textContent), '⏱ ' + moved);
+  assert.equal(await page.$eval('#inputTableBody tr[data-mic-id="o"] td.delay-cell', td => td.textContent), moved);
+  assert.deepEqual(page.errors, []);
+});
+
 // A column of the input list's own, put into the column table as the page's script loads: its
 // entry first in the table, its id last in every output's list, and nothing else. A phantom power
 // column, on for every microphone with a model.
@@ -218,11 +260,15 @@ test('without any reference the delay cells say so', async () => {
 test('reference, temperature and rate are set from the delay row', async () => {
   const page = await openPage();
   await load(page);
+  // No players: every delay is its capsule's distance to the reference.
+  await page.evaluate(() => { _setSeating([]); renderInputTable(); });
   await page.click('.tab:has-text("Input List")');
   const opts = await page.$$eval('#delayRef option', os => os.map(o => [o.value, o.textContent]));
   assert.deepEqual(opts, [['', 'Auto — Tree L + Tree R'], ['c', '1 Tree R'], ['a', '2 Tree L'], ['d', '12 <b>Vln</b>'], ['b', 'Harp spot']]);
   assert.equal(await page.textContent('#delayNote'),
-    'Delay = distance from the capsule to the reference ÷ speed of sound (1127 ft/s at 68 °F). Add it to the channel to line it up with the mains; samples at 48 kHz.');
+    'Delay = (paths from its players to the reference − paths from them to the capsule) ÷ speed of sound (1127 ft/s at 68 °F): ' +
+    'the orchestra for mains and hall mics, its own section for a spot; with no players, the capsule’s distance to the reference. ' +
+    'Add it to the channel to line it up with the mains; a mic already after the reference takes none. Samples at 48 kHz.');
 
   // One chosen reference: it reads "ref", the tree gets delays.
   await page.selectOption('#delayRef', 'd');
@@ -242,7 +288,7 @@ test('reference, temperature and rate are set from the delay row', async () => {
 
   await page.selectOption('#delayRate', '96000');
   assert.match((await delayCells(page))[0][1], / samples at 96 kHz$/);
-  assert.match(await page.textContent('#delayNote'), /samples at 96 kHz\.$/);
+  assert.match(await page.textContent('#delayNote'), /Samples at 96 kHz\.$/);
 
   // Metric display: the temperature is read and shown in °C, distances in metres.
   await page.evaluate(() => { useMetric = true; renderInputTable(); });

@@ -9,7 +9,7 @@ const { openPage } = setup();
 
 const PLOT = [
   { id: 'a', ch: 2, name: 'Decca L', model: 'Schoeps MK2H', stand: 'Suspended / Flown', preamp: 'Neve', gain: 0, height: 12, x: -5, z: 2, notes: '', color: '#c8a96e' },
-  { id: 'b', ch: '', name: 'Harp spot', model: '', stand: 'Short Boom', preamp: '', gain: 30, height: 4, x: 12, z: 20, notes: 'low', color: '#7eb8c9' },
+  { id: 'b', ch: '', name: 'Harp spot', model: '', stand: 'Short Boom', preamp: '', gain: 30, height: 4, x: -24, z: 20, notes: 'low', color: '#7eb8c9' },
   { id: 'c', ch: 1, name: 'Decca C', model: 'Schoeps MK2H', stand: 'Suspended / Flown', preamp: 'Neve', gain: 42, height: 12, x: 0, z: 4, notes: '', color: '#c8a96e' },
   { id: 'd', ch: 12, name: 'Vln I spot', model: 'DPA 4011', stand: 'Short Boom', preamp: 'Focusrite', gain: 45, height: 7, x: -14, z: 9, notes: '', color: '#c97e7e' },
 ];
@@ -35,7 +35,8 @@ test('cards in channel order, details, and a filter over name, model, preamp, no
   assert.equal(card.color, '#5599ff');                          // flown
   assert.match(card.text, /Gain: 0dB/);                        // 0 dB is a gain
   assert.match(card.text, /28' FROM LEFT EDGE {2}· {2}2' UPSTAGE$/);
-  // The two Decca microphones are the reference; the others show their delay.
+  // The two Decca microphones are the reference; the others show their delay (the harp spot stands
+  // by the harps, the violin spot by the first violins).
   const delays = await page.$$eval('#micList .mic-delay', els => els.map(e => [e.closest('.mic-card').dataset.micId, e.textContent]));
   assert.deepEqual(delays.map(d => d[0]), ['b', 'd']);
   assert.match(delays[0][1], /^⏱ \d+\.\d+ ms$/);
@@ -96,7 +97,7 @@ test('each card shows its pattern, aim and tilt as stored, and its stereo pair, 
   ]);
   // The pair card writes the aims as stored too, not rounded to whole degrees.
   await page.evaluate(() => { selectMic('l'); renderPairCard(); });
-  assert.equal(await page.textContent('#pairFigures [data-fig="aims"] b'), '−62.5° / +62.5° (125° apart)');
+  assert.equal(await page.textContent('#pairFigures [data-fig="aims"] b'), '−62.5° / +62.5° (124.4° apart)');
   // A split (an edit of the pairs alone) reaches the cards it changed.
   await page.evaluate(() => splitStereoPair('l'));
   assert.deepEqual((await read()).map(c => c[3]), [null, null, null, null]);

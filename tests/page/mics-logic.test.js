@@ -88,7 +88,8 @@ test('duplicates mirror names ending in a capital L or R, and their aims with th
 });
 
 // Speed of sound from the time-alignment formula, computed here independently:
-// c = 331.3 + 0.606·t m/s; delay = metres / c seconds; samples = delay · rate, rounded.
+// c = 331.3 + 0.606·t m/s; delay = metres / c seconds; samples = delay · rate, rounded. With no
+// player seated a microphone's delay is its capsule's distance to the reference over c.
 test('delays follow distance, air temperature and sample rate', async () => {
   const cases = [];
   for (const metres of [3, 6.096, 10, 25.5]) {
@@ -107,6 +108,7 @@ test('delays follow distance, air temperature and sample rate', async () => {
       { id: 'far', ch: 2, name: 'Spot', x: ft * 0.6, z: ft * 0.8 * 0.6, height: 10 + ft * 0.8 * 0.8 },
     ];
     DELAY = { ref: [], tempC: c.t, rate: c.rate };
+    _setSeating([]);
     const d = micDelay(mics[1]);
     return { ft: d.ft, ms: d.ms, samples: d.samples, refDelay: micDelay(mics[0]) };
   }), cases);
@@ -120,11 +122,82 @@ test('delays follow distance, air temperature and sample rate', async () => {
   // The worked figures: 20 ft and 10 ft at 20 °C and 48 kHz.
   const fmt = await ev(() => {
     DELAY = { ref: [], tempC: 20, rate: 48000 };
+    _setSeating([]);
     mics = [{ id: 'a', ch: 1, name: 'Main', x: 0, z: 0, height: 10 },
       { id: 'b', ch: 2, name: 'Spot', x: 20, z: 0, height: 10 }, { id: 'c', ch: 3, name: 'Spot', x: 0, z: 10, height: 10 }];
     return [fmtDelay(micDelay(mics[1]), true), fmtDelay(micDelay(mics[2]), true), fmtDelay(null), _delayDistLabel(micDelay(mics[1]))];
   });
   assert.deepEqual(fmt, ['17.8 ms · 852', '8.88 ms · 426', '—', '20.0′']);
+});
+
+// A seated orchestra: each microphone's delay brings its own players in line with the reference
+// (the Decca tree's centre): the mean over them of (path to the reference − path to the capsule)
+// over c, worked out here from the players' sources (1.2 m above the floor or the riser's top).
+// Hall and ambience microphones hear the orchestra after the tree already and get no delay.
+const SRC = 1.2 / 0.3048;
+const SEATS = [
+  ...[[-12, 6], [-9, 6], [-12, 9], [-9, 9]].map(([x, z], i) => ({ id: 'v' + i, label: 'Vln I', section: 'strings', x, z })),
+  { id: 'c1', label: 'Vc', section: 'strings', x: 9, z: 8 }, { id: 'c2', label: 'Vc', section: 'strings', x: 12, z: 8 },
+  { id: 'o1', label: 'Ob 1', section: 'woodwind', x: 0, z: 22 }, { id: 'o2', label: 'Ob 2', section: 'woodwind', x: 3, z: 22 },
+  { id: 'h1', label: 'Hn 1', section: 'brass', x: -8, z: 30 },
+  { id: 'hp', label: 'Harp', section: 'harp', x: -24, z: 20 },
+  ...[-9, -3, 3, 9].map((x, i) => ({ id: 'ch' + i, label: 'Chorus', section: 'chorus', x, z: 38, riser: { h: 3, w: 4, d: 3, a: 0 } })),
+];
+const TREE = [{ id: 'tl', ch: 1, name: 'Tree L', x: -3.5, z: 6, height: 11 }, { id: 'tc', ch: 2, name: 'Tree C', x: 0, z: 7.5, height: 11 },
+  { id: 'tr', ch: 3, name: 'Tree R', x: 3.5, z: 6, height: 11 }];
+const REF = { x: 0, y: 11, z: 6.5 };
+const dist = (a, b) => Math.hypot(a.x - b.x, a.y - b.y, a.z - b.z);
+const srcOf = p => ({ x: p.x, z: p.z, y: (p.riser ? p.riser.h : 0) + SRC });
+// The harp's source, and a point 2 ft from it toward the reference: a spot right at its player.
+const HARP = srcOf(SEATS.find(p => p.id === 'hp'));
+const NEAR_HARP = (() => { const d = dist(HARP, REF); return { x: HARP.x + 2 * (REF.x - HARP.x) / d, y: HARP.y + 2 * (REF.y - HARP.y) / d, z: HARP.z + 2 * (REF.z - HARP.z) / d }; })();
+
+test('delays bring each microphone\'s own players in line with the reference', async () => {
+  const all = () => true;
+  const rows = [
+    // [microphone, its players, what its delay is measured against]
+    [{ name: 'Hall L', x: -15, z: -30, height: 12 }, all, 'orchestra'],      // 30 ft into the audience: late already
+    [{ name: 'Hall R', x: 15, z: -30, height: 12 }, all, 'orchestra'],
+    [{ name: 'Outrigger L', x: -18, z: 8, height: 11 }, all, 'orchestra'],
+    [{ name: 'Outrigger R', x: 18, z: 8, height: 11 }, all, 'orchestra'],
+    [{ name: 'Chorus L', x: -6, z: 44, height: 12 }, p => p.section === 'chorus'],   // behind the chorus, on its risers
+    [{ name: 'Chorus R', x: 6, z: 44, height: 12 }, p => p.section === 'chorus'],
+    [{ name: 'Oboes', x: 1.5, z: 20, height: 8 }, p => /^Ob/.test(p.label)],
+    [{ name: 'Vln I spot', x: -10.5, z: 7.5, height: 7 }, p => p.label === 'Vln I'],
+    [{ name: 'Harp', x: NEAR_HARP.x, z: NEAR_HARP.z, height: NEAR_HARP.y }, p => p.id === 'hp'],   // right at its player: the distance figure
+    [{ name: 'Spot far', x: 60, z: 60, height: 5 }, null, ''],               // names nothing, near no chair: the distance figure
+  ];
+  const c = (331.3 + 0.606 * 20) / 0.3048 / 1000;   // ft per ms at 20 °C
+  const got = await ev(([tree, seats, mics]) => {
+    applySessionData({ mics: tree.concat(mics.map((m, i) => Object.assign({ id: 'm' + i, ch: 10 + i }, m))), instruments: seats,
+      sections: [{ key: 'chorus', label: 'Chorus', color: '#aa5599' }], delay: { ref: [], tempC: 20, rate: 48000 } });
+    const ref = _delayRefPoint();
+    return mics.map((m, i) => { const d = micDelay(_micById('m' + i), ref); return Object.assign({ text: fmtDelay(d, true) }, d); });
+  }, [TREE, SEATS, rows.map(r => r[0])]);
+  rows.forEach(([mic, mine, of], i) => {
+    const g = got[i];
+    const cap = { x: mic.x, y: mic.height, z: mic.z };
+    const players = mine ? SEATS.filter(mine).map(srcOf) : [];
+    const lead = players.length ? players.reduce((a, p) => a + dist(p, REF) - dist(p, cap), 0) / players.length : dist(cap, REF);
+    const ms = lead / c;
+    const fig = v => v.toFixed(v < 10 ? 2 : 1);
+    if (ms < 0) {
+      assert.deepEqual([g.ms, g.samples, g.text], [0, 0, 'already ' + fig(-ms) + ' ms after the reference'], mic.name);
+      assert.ok(Math.abs(g.after + ms) < 1e-9, mic.name + ': ' + g.after + ' ms after, against ' + -ms);
+    } else {
+      assert.ok(Math.abs(g.ms - ms) < 1e-9, mic.name + ': ' + g.ms + ' ms against ' + ms);
+      assert.deepEqual([g.after, g.samples, g.text], [0, Math.round(ms * 48), fig(ms) + ' ms · ' + Math.round(ms * 48)], mic.name);
+    }
+    if (of !== undefined) assert.equal(g.of, of, mic.name);
+    // Never more than the capsule's own distance over c.
+    assert.ok(lead <= dist(cap, REF) + 1e-9, mic.name);
+  });
+  const by = name => got[rows.findIndex(r => r[0].name === name)];
+  // The hall pair hears the orchestra some 30 ms after the tree; the chorus microphones behind
+  // the chorus need far less than their distance to the tree; the spot right at the harp keeps it.
+  assert.ok(by('Hall L').after > 25 && by('Hall R').after > 25, JSON.stringify([by('Hall L'), by('Hall R')]));
+  assert.ok(by('Chorus L').ms < by('Chorus L').ft / c - 10, JSON.stringify(by('Chorus L')));
+  assert.ok(Math.abs(by('Harp').ms - by('Harp').ft / c) < 1e-9, JSON.stringify(by('Harp')));
 });
 
 test('the automatic reference: main names, else pairs, else the two lowest channels', async () => {

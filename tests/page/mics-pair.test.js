@@ -8,13 +8,15 @@ const { setup, openHeld, lastToast } = require('./harness.js');
 const { openPage } = setup();
 const open = opts => openHeld(openPage, opts);
 
-// A symmetric pair `cm` apart with its midpoint at (x, z) ft, its aims `opening` degrees apart
-// about `axis`: the two records (left first) as the page keeps them.
-function pairRecords({ pattern = 'cardioid', cm = 17, opening = 110, axis = 0, x = 0, z = -12 }) {
+// A symmetric pair `cm` apart with its midpoint at (x, z) ft and `height` ft up, its aims
+// `opening` degrees apart about `axis`, each capsule tilted `tilt` degrees down: the two records
+// (left first) as the page keeps them; `reversed`, the left one on the right and aimed there.
+function pairRecords({ pattern = 'cardioid', cm = 17, opening = 110, axis = 0, x = 0, z = -12, height = 10, tilt, reversed = false }) {
   const r = axis * Math.PI / 180, h = cm / 30.48 / 2;
-  const at = (id, name, k) => ({ id, ch: k < 0 ? 1 : 2, name, pattern, aim: axis + k * opening / 2,
-    x: x + k * h * Math.cos(r), z: z - k * h * Math.sin(r), height: 10 });
-  return [at('pl', 'Main L', -1), at('pr', 'Main R', 1)];
+  const at = (id, name, k) => Object.assign({ id, ch: k < 0 ? 1 : 2, name, pattern, aim: axis + k * opening / 2,
+    x: x + k * h * Math.cos(r), z: z - k * h * Math.sin(r), height }, tilt === undefined ? {} : { tilt });
+  const side = reversed ? -1 : 1;
+  return [at('pl', 'Main L', -side), at('pr', 'Main R', side)];
 }
 
 // Puts the pair on the plot as its only microphones (with `seats` as the seating when given),
@@ -34,7 +36,7 @@ async function selectPair(page, pair, seats) {
 // the plot (or given ones) with the model itself.
 const measure = (page, two) => page.evaluate(two => {
   const [a, b] = two || pairMics(['pl', 'pr']);
-  const an = stereoPairAnalysis(a, b), span = ensembleSpan(a, b, INSTRUMENTS);
+  const an = stereoPairAnalysis(a, b, null, INSTRUMENTS), span = ensembleSpan(a, b, INSTRUMENTS);
   return { angle: an.angle, left: an.left, right: an.right, width: span && span.width, axis: an.axis, spacing: an.spacing, mid: an.mid };
 }, two);
 
@@ -57,14 +59,21 @@ test('each fit brings the orchestra’s width to the recording angle and keeps w
     ['ORTF respaced', 'american', { cm: 17, opening: 110, z: -8 }, 'spacing'],
     ['a coincident pair spread apart', 'strings', { cm: 0, opening: 90, z: -30 }, 'spacing'],
     ['spaced omnis', 'american', { pattern: 'omni', cm: 50, opening: 0, z: -25 }, 'spacing'],
+    // Hung 4 m up, in front of the players: the recording angle moves with the pair.
+    ['a hung ORTF tilted 35°, moved', 'american', { cm: 17, opening: 110, z: -30, height: 13.1, tilt: 35 }, 'distance'],
+    ['a hung ORTF bar tilted 35°, opened as a bar', 'american', { cm: 17, opening: 120.4, z: -10, height: 13.1, tilt: 19.2 }, 'angle'],
+    ['a DIN pair given right first, opened and kept mirrored', 'american', { cm: 20, opening: 90, z: -25, height: 10, reversed: true }, 'angle'],
   ];
   const got = await page.evaluate(cases => cases.map(([, tpl, two, kind]) => {
     const players = ENSEMBLE_TEMPLATES[tpl].gen();
     const fit = { distance: fitPairDistance, angle: fitPairAngle, spacing: fitPairSpacing }[kind](two[0], two[1], players);
     if (fit.problem) return { problem: fit.problem };
     const [a, b] = fit.mics;
-    const before = stereoPairAnalysis(two[0], two[1]), after = stereoPairAnalysis(a, b);
+    const before = stereoPairAnalysis(two[0], two[1], null, players), after = stereoPairAnalysis(a, b, null, players);
+    const outer = pairImageSummary(a, b, players).outer;
     return { ids: [a.id, b.id], angle: after.angle, width: ensembleSpan(a, b, players).width,
+      mirrored: [before.mirrored, after.mirrored], bar: [pairBar(two[0], two[1]).tilt, pairBar(a, b).tilt],
+      outer: [outer.left.image.position, outer.right.image.position], verdict: pairVerdict(after, ensembleSpan(a, b, players), outer),
       widthBefore: ensembleSpan(two[0], two[1], players).width, angleBefore: before.angle,
       aims: [a.aim, b.aim], axis: [before.axis, after.axis], spacing: [before.spacing, after.spacing],
       mid: [before.mid, after.mid], moved: [a.x - two[0].x, a.z - two[0].z, b.x - two[1].x, b.z - two[1].z],
@@ -75,15 +84,26 @@ test('each fit brings the orchestra’s width to the recording angle and keeps w
     const g = got[i];
     assert.equal(g.problem, undefined, name + ': ' + g.problem);
     assert.deepEqual(g.ids, ['pl', 'pr'], name + ': the records come back in the order given');
-    near(g.width, g.angle, 1, name + ': width and recording angle');
-    assert.ok(Math.abs(g.widthBefore - g.angleBefore) > 5, name + ': the pair did not fit before');
+    near(g.width, g.angle, 0.5, name + ': width and recording angle');
+    assert.ok(!(Math.abs(g.widthBefore - g.angleBefore) <= 5), name + ': the pair did not fit before');
+    // The card then says the players fill the image, and the outer desks are heard at the
+    // loudspeakers (each on its own side or, for a mirrored pair, on the other), unless it says
+    // that the orchestra sits off the middle of the pair's angle.
+    const side = pair.reversed ? -1 : 1;
+    assert.match(g.verdict, /from loudspeaker to loudspeaker/, name);
+    if (!/ of the middle of the pair’s angle/.test(g.verdict)) {
+      const reach = [-side * g.outer[0], side * g.outer[1]];
+      assert.ok(Math.max(...reach) >= 0.9 && Math.min(...reach) >= 0.85, name + ': outer desks at ' + g.outer + ': ' + g.verdict);
+    }
+    assert.deepEqual(g.mirrored, [!!pair.reversed, !!pair.reversed], name + ': mirrored as before');
+    near(g.bar[1], g.bar[0], 0.1, name + ': the bar keeps its tilt');
     if (kind === 'distance') {
       // Both microphones move by the same step along the axis; aims and spacing stay.
       const t = pair.axis ? (pair.axis * Math.PI) / 180 : 0;
       near(g.moved[0], g.moved[2], 1e-3, name + ': x steps alike');
       near(g.moved[1], g.moved[3], 1e-3, name + ': z steps alike');
       near(g.moved[0] * Math.cos(t) - g.moved[1] * Math.sin(t), 0, 2e-3, name + ': the step is along the axis');
-      assert.deepEqual(g.aims, [-pair.opening / 2 + (pair.axis || 0), pair.opening / 2 + (pair.axis || 0)], name + ': aims kept');
+      assert.deepEqual(g.aims, [-1, 1].map(k => k * (pair.reversed ? -1 : 1) * pair.opening / 2 + (pair.axis || 0)), name + ': aims kept');
       near(g.spacing[1], g.spacing[0], 1e-3, name + ': spacing kept');
     } else if (kind === 'angle') {
       assert.deepEqual(g.moved, [0, 0, 0, 0], name + ': the microphones stay where they stand');
@@ -280,5 +300,71 @@ test('each Fit button makes one undoable edit of both microphones and says what 
   await page.click('#pairCard [data-command="fitSelectedPair"][data-arg="angle"]');
   assert.match((await lastToast(page)).text, /^Omnis hear every direction alike: turning them cannot narrow/);
   assert.deepEqual(await page.evaluate(() => ({ mics: mics.map(_copy), undo: undoStack.length })), before);
+  assert.deepEqual(page.errors, []);
+});
+
+test('the card\'s Tilt the pair turns both microphones as one bar in one undoable edit, and gives the angle between the capsules in 3D', async () => {
+  const page = await open({ seed: 5 });
+  const state = () => page.evaluate(() => ({ mics: mics.map(_copy), undo: undoStack.length }));
+  await selectPair(page, { cm: 17, opening: 110, z: -10, height: 13.1 });
+  const level = await state();
+  assert.equal(await page.inputValue('#pairTilt'), '0', 'the field shows the pair’s tilt');
+  // An ORTF bar tilted 35°: each capsule turned about the line across the pair.
+  await page.fill('#pairTilt', '35');
+  await page.click('#pairCard [data-command="tiltSelectedPair"]');
+  const t = await lastToast(page);
+  assert.equal(t.kind, 'ok');
+  assert.equal(t.text, 'Pair tilted 35° down as a bar: aims −60.2° / +60.2°, capsules 19.2° down both (110.1° apart).');
+  const tilted = await state();
+  assert.equal(tilted.undo, level.undo + 1, 'one edit');
+  assert.deepEqual(tilted.mics.map(m => [m.aim, m.tilt, m.x, m.z, m.height]), level.mics.map((m, i) => [i ? 60.2 : -60.2, 19.2, m.x, m.z, m.height]));
+  const c = await card(page);
+  assert.equal(c.figs.aims, '−60.2° / +60.2° (110.1° apart)');
+  assert.equal(c.figs.tilt, '19.2° down both');
+  assert.equal(await page.inputValue('#pairTilt'), '35');
+  // Enter in the field tilts it too: back to level, the aims it had.
+  await page.fill('#pairTilt', '0');
+  await page.press('#pairTilt', 'Enter');
+  const back = await state();
+  assert.deepEqual(back.mics.map(m => [m.aim, m.tilt]), [[-55, 0], [55, 0]]);
+  assert.equal(back.undo, level.undo + 2);
+  await page.evaluate(() => { undo(); undo(); });
+  assert.deepEqual(await state(), level, 'undo puts both microphones back');
+  // What is not an angle below level tilts nothing and says what to type.
+  for (const text of ['', '120']) {
+    await page.clock.runFor(10000);   // the notices leave the button free
+    await page.fill('#pairTilt', text);
+    await page.click('#pairCard [data-command="tiltSelectedPair"]');
+    assert.match((await lastToast(page)).text, /^Type how far below level the pair should point/, JSON.stringify(text));
+    assert.deepEqual(await state(), level, JSON.stringify(text));
+  }
+  // Each capsule tilted 35° on its own: 110° in plan is 84.3° between the capsules, and as a bar
+  // the pair points 51° down.
+  await selectPair(page, { cm: 17, opening: 110, z: -10, height: 13.1, tilt: 35 });
+  const own = await card(page);
+  assert.equal(own.figs.aims, '−55° / +55° (84.3° apart)');
+  assert.equal(own.figs.tilt, '35° down both');
+  assert.equal(await page.inputValue('#pairTilt'), '50.7');
+  assert.deepEqual(page.errors, []);
+});
+
+test('the card of a pair given right first, or facing away from the players, gives no width over 180° as a verdict', async () => {
+  const page = await openPage({ seed: 5 });
+  // [case, pair, axis shown, width shown, verdict, a note]
+  const cases = [
+    ['omni A-B given right first', { pattern: 'omni', cm: 50, opening: 0, z: -25, reversed: true }, '0°', /^\d+° \(\d+° left, \d+° right\)$/,
+      /^The orchestra spans \d+°; the pair records \d+°, mirrored: .* Mirrored: the players on the left are heard on the right/, /Swap left and right/],
+    ['ORTF facing the hall, given the audience’s left first', { cm: 17, opening: 110, axis: 180, z: -50, reversed: true }, '+180°',
+      /^more than 180°: the players are behind the pair$/, /^The orchestra is behind the pair: it faces away from the players/, /Swap left and right/],
+  ];
+  for (const [name, pair, axis, width, verdict, note] of cases) {
+    await selectPair(page, pair);
+    const c = await card(page);
+    assert.equal(c.figs.axis, axis, name);
+    assert.match(c.figs.width, width, name);
+    assert.match(c.figs.angle, /^\d+° mirrored \(\d+° left, \d+° right\)$/, name);
+    assert.match(c.verdict, verdict, name);
+    assert.ok(c.notes.some(n => note.test(n)), name + ': ' + c.notes.join(' | '));
+  }
   assert.deepEqual(page.errors, []);
 });

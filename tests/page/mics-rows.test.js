@@ -68,6 +68,11 @@ test('edits patch the lists into what a full render writes', async () => {
     ['metric units', () => { useMetric = true; }, null],
     ['studio room', () => { VENUE = 'studio'; }, null],
     ['the same records copied, as an undo puts them back', () => { mics = mics.map(m => Object.assign({}, m)); }, null],
+    // A delay brings a microphone's own players in line: their places, their parts and the pairs.
+    ['the players move', () => { for (const p of INSTRUMENTS) p.z += 4; }, null],
+    ['the players are relabelled', () => { for (const p of INSTRUMENTS) if (p.label === 'Vln I') p.label = 'Vla'; }, null],
+    ['names of no role', () => { mics[30].name = 'Rig A'; mics[31].name = 'Rig B'; }, null],
+    ['those two made a pair', () => { setPairs([[mics[30].id, mics[31].id]]); }, null],
   ];
   for (const [name, edit, more] of cases) {
     const r = await check(edit);

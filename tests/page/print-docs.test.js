@@ -83,7 +83,7 @@ test('the input list: channel order, cells, delays and footer', async () => {
   assert.deepEqual(d.flown, [false, false, true, false, true]);
   assert.deepEqual(d.head.slice(0, 2), ['INPUT LIST', 'Session <1>']);
   assert.match(d.head[2], /5 channels$/);
-  assert.match(d.footer[0], /^Blue rows = suspended \/ flown mics\s+·\s+Delay = ms to add \(· samples at 44\.1 kHz\) to line the channel up with Main, from capsule distance at 68 °F$/);
+  assert.match(d.footer[0], /^Blue rows = suspended \/ flown mics\s+·\s+Delay = ms to add \(· samples at 44\.1 kHz\) to line the channel’s players up with Main, from their paths to both at 68 °F; “already … after”: none to add$/);
   assert.equal(d.footer[1], '');
 
   // One channel, no reference: singular count, "ref" cells and only the flown legend.

@@ -184,7 +184,8 @@ test('a print command that refuses sends the user elsewhere', async () => {
   const link = await page.evaluate(() => window.__opened[0]);
   assert.ok(link.startsWith(await page.evaluate(() => location.origin + location.pathname) + '#view='), link);
   const back = await page.evaluate(async link => _unpackSession(link.split('#view=')[1]), link);
-  assert.deepEqual(Object.keys(back), ['session', 'mics', 'venue', 'panels', 'delay', 'instruments', '_v']);
+  // The whole session, as a view link carries it.
+  assert.deepEqual(Object.keys(back), ['session', 'mics', 'venue', 'panels', 'delay', 'view', 'instruments', '_v']);
   assert.equal(back.mics[0].name, 'A');
   assert.deepEqual((await allToasts(page)).pop(),
     { kind: 'info', text: 'Printing opens in your browser: use its Share ▸ Print (or Save as PDF).' });

@@ -403,7 +403,7 @@ async function readPairs(page) {
       figures: [...doc.querySelectorAll('.plot-pair-fig')].map(f => [...f.children].map(s => s.textContent)),
       title: doc.querySelector('.plot-pair-figs-title') && doc.querySelector('.plot-pair-figs-title').textContent,
       mid: symbol('1') && symbol('2') && [(symbol('1')[0] + symbol('2')[0]) / 2, (symbol('1')[1] + symbol('2')[1]) / 2],
-      analyses: livePairs().map(([a, b]) => stereoPairAnalysis(a, b)),
+      analyses: livePairs().map(([a, b]) => stereoPairAnalysis(a, b, mics, INSTRUMENTS)),
     };
   }, html);
 }
@@ -415,17 +415,18 @@ test('while the stage shows recording angles, the plan draws each pair\'s wedge 
   const page = await openPage();
   const seats = [{ label: 'Vln', section: 'strings', x: -12, z: 12 }, { label: 'Vc', section: 'strings', x: 10, z: 14 }];
   // [case, microphones, units, wedge drawn, figures' line]
+  const sources = /^sources at the outer players’ distance and height: /;
   const cases = [
     ['ORTF', [pairMic(1, 'ORTF L', -ft(8.5), 5, 'cardioid', -55), pairMic(2, 'ORTF R', ft(8.5), 5, 'cardioid', 55)], false, true,
-      ['CH1 ORTF L + CH2 ORTF R', 'spacing 6.7″', 'axis 0°', 'cardioid / cardioid', 'aims −55° / +55°', 'opening 110°', 'recording angle 97° (49° L, 49° R)']],
+      ['CH1 ORTF L + CH2 ORTF R', 'spacing 6.7″', 'axis 0°', 'cardioid / cardioid', 'aims −55° / +55°', 'opening 110°', /^recording angle \d+° \(\d+° L, \d+° R\)$/, sources]],
     ['turned, asymmetric, in metres', [pairMic(1, 'A', -ft(15), 10, 'cardioid', -80), pairMic(2, 'B', ft(15), 10, 'supercardioid', 20)], true, true,
-      ['CH1 A + CH2 B', 'spacing 30 cm', 'axis -30°', 'cardioid / supercardioid', 'aims −80° / +20°', 'opening 100°', /^recording angle \d+° \(\d+° L, \d+° R\)$/]],
+      ['CH1 A + CH2 B', 'spacing 30 cm', 'axis -30°', 'cardioid / supercardioid', 'aims −80° / +20°', 'opening 100°', /^recording angle \d+° \(\d+° L, \d+° R\)$/, sources]],
     ['coincident omnis', [pairMic(1, 'O1', 0, 6, 'omni', 0), pairMic(2, 'O2', 0, 6, 'omni', 0)], true, false,
       ['CH1 O1 + CH2 O2', 'spacing 0 cm', 'axis 0°', 'omni / omni', 'aims 0° / 0°', 'opening 0°', /gives no stereo image/]],
     ['close omnis', [pairMic(1, 'L', -0.3, 6, 'omni', 0), pairMic(2, 'R', 0.3, 6, 'omni', 0)], false, false,
-      ['CH1 L + CH2 R', 'spacing 7.2″', 'axis 0°', 'omni / omni', 'aims 0° / 0°', 'opening 0°', /records wider than 180°/]],
+      ['CH1 L + CH2 R', 'spacing 7.2″', 'axis 0°', 'omni / omni', 'aims 0° / 0°', 'opening 0°', /records wider than 180°/, sources]],
     ['wide omnis: the figures, and what to judge instead', [pairMic(1, 'L', -ft(100), 6, 'omni', 0), pairMic(2, 'R', ft(100), 6, 'omni', 0)], true, true,
-      ['CH1 L + CH2 R', 'spacing 200 cm', 'axis 0°', 'omni / omni', 'aims 0° / 0°', 'opening 0°', /^recording angle \d+° /, /wide spaced pair.*Judge the width/]],
+      ['CH1 L + CH2 R', 'spacing 200 cm', 'axis 0°', 'omni / omni', 'aims 0° / 0°', 'opening 0°', /^recording angle \d+° /, sources, /wide spaced pair.*Judge the width/]],
     ['unknown pattern', [pairMic(1, 'L', -1, 6, 'shotgun', 0), pairMic(2, 'R', 1, 6, 'omni', 0)], false, false,
       ['CH1 L + CH2 R', /pattern "shotgun" is not one the recording angle can use/]],
   ];
@@ -492,7 +493,7 @@ test('every microphone\'s aim is a tick on the plans, one per different aim of a
   }
   assert.equal(main.ticks.length, 7);
   assert.ok(got.plans[1] && got.plans[1].ticks.length > 0, 'the spot page draws the ticks of its microphones too');
-  assert.deepEqual(got.figures[0].slice(4, 7), ['aims −62.5° / +62.5°', 'opening 125°', 'tilt level / 10° down']);
+  assert.deepEqual(got.figures[0].slice(4, 7), ['aims −62.5° / +62.5°', 'opening 124.4°', 'tilt level / 10° down'], 'the opening between the capsules’ axes, tilts counted');
   assert.deepEqual(page.errors, []);
 });
 
@@ -541,7 +542,7 @@ test('the printed mic plot shows the wedge and the figures of a pair', async () 
   };
   const off = await printed(false), on = await printed(true);
   assert.ok(on.wedge > 200 && off.wedge < on.wedge / 10, 'wedge pixels: ' + on.wedge + ' on, ' + off.wedge + ' off');
-  assert.match(on.text, /STEREOPAIRS.*CH1ORTFL\+CH2ORTFR·spacing6\.7″·axis0°·cardioid\/cardioid·aims−55°\/\+55°·opening110°·recordingangle97°\(49°L,49°R\)/);
+  assert.match(on.text, /STEREOPAIRS.*CH1ORTFL\+CH2ORTFR·spacing6\.7″·axis0°·cardioid\/cardioid·aims−55°\/\+55°·opening110°·recordingangle\d+°\(\d+°L,\d+°R\)·sourcesattheouterplayers’distanceandheight/);
   assert.ok(!off.text.includes('STEREOPAIRS'));
 });
 

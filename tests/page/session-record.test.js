@@ -3,90 +3,119 @@
 'use strict';
 const { test, before } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup } = require('./harness');
+const { setup, openHeld, captureDownloads, downloads } = require('./harness');
 
 const { openPage } = setup();
 
+// Every member of the session record holds something of its own here (the table test below
+// checks that against the record of an empty session).
 const FIXTURE = {
   session: 'Bruckner 7',
   mics: [
-    { id: 'm1', ch: 1, name: 'Main L', model: 'MK2H', stand: 'Suspended / Flown', height: 12, x: -3, z: 8, color: '#336699', notes: 'tree' },
-    { id: 'm2', ch: '', name: 'Spot Vc', stand: 'Floor', height: 4, x: 6, z: 14, gain: 40, color: '#c8a96e' },
+    { id: 'm1', ch: 1, name: 'Main L', model: 'MK2H', stand: 'Suspended / Flown', height: 12, x: -3, z: 8, color: '#336699', notes: 'tree', pattern: 'omni' },
+    { id: 'm2', ch: 2, name: 'Spot Vc', stand: 'Floor', height: 4, x: 6, z: 14, gain: 40, color: '#c8a96e' },
+    { id: 'm3', ch: 3, name: 'Main R', model: 'MK2H', height: 12, x: 3, z: 8, aim: 20, tilt: 15, pattern: 'omni' },
   ],
   instruments: [
     { id: 'p1', label: 'Vc 1', section: 'strings', x: 6, z: 15, ww: 2, wd: 2, facing: -30 },
     { id: 'p2', label: 'Timp', section: 'percussion', x: 0, z: 30, ww: 4, wd: 3, riser: { h: 2, w: 8, d: 6, a: 0 } },
+    { id: 'p3', label: 'Alto 1', section: 'chorus', x: -8, z: 34 },
   ],
+  sections: [{ key: 'chorus', label: 'Chorus', color: '#aa5599' }],
   panels: [{ x: 5, z: 18, w: 4, d: 0.5, a: 30, h: 6.5, label: 'Gobo A' }],
   venue: 'studio',
   room: { volume: 18750, rt60: 1.9 },
   balance: { brass: -6, strings: 3.5 },
+  dynamic: 'mf',
   delay: { ref: ['m1'], tempC: 24, rate: 96000 },
+  pairs: [['m1', 'm3']],
+  pairsOrdered: true,
+  view: { recordingAngle: true },
   camera: { azimuth: 30, elevation: 40, zoom: 9, vw: 900, vh: 700 },
 };
 
-// Everything a session carries, as the page holds it.
-const state = page => page.evaluate(() => ({
-  name: document.getElementById('sessionName').value,
-  mics: JSON.stringify(mics),
-  instruments: JSON.stringify(INSTRUMENTS),
-  panels: JSON.stringify(PANELS),
-  venue: VENUE,
-  room: JSON.stringify([ROOM, BALANCE]),
-  delay: JSON.stringify(DELAY),
-  camera: [azimuth, elevation, zoom],
-}));
+// Each member of the session as the page holds it, written by the record writer (JSON text; null
+// for a member it leaves out), for every member of its table but the stamps of a write (save time,
+// version).
+const members = page => page.evaluate(() => {
+  const r = _sessionRecord({ view: true });
+  return Object.fromEntries(_SESSION_MEMBERS.filter(d => !d.stamp).map(d => [d.key, r[d.key] === undefined ? null : JSON.stringify(r[d.key])]));
+});
 
 let source;   // the fixture as applied, and the texts each way of keeping it writes
 before(async () => {
-  const page = await openPage();
+  const page = await openHeld(openPage);
+  await captureDownloads(page);
   source = await page.evaluate(async f => {
     applySessionData(f);
     _autosaveNow();
+    await saveSessionHtml();
+    saveSession();
     return {
       autosave: localStorage.getItem('quorvel_autosave'),
       current: _currentSessionJson(),
-      backup: JSON.stringify(_sessionRecord({ version: false, savedAt: false }), null, 2),
-      link: await _packSession(_sessionRecord({ camera: false })),
+      link: await _packSession(_viewPayload()),
       hall: _hallFromStage('Studio 2', { mics: 'all' }),
     };
   }, FIXTURE);
-  source.state = await state(page);
+  await page.waitForFunction(() => window.__downloads.length === 2);
+  const [html, json] = await downloads(page);
+  Object.assign(source, { pageFile: html.text, backup: json.text, members: await members(page) });
   await page.context().close();
+  // An empty session on a fresh page: every member as a session that sets none of them has it.
+  const blank = await openPage();
+  await blank.evaluate(() => applySessionData({ instruments: [] }));
+  source.empty = await members(blank);
+  await blank.context().close();
 });
 
-test('a session comes back whole through every way it is kept or handed on', async () => {
-  const rows = [
-    // [way, how a fresh page receives it, members that way does not carry]
-    ['autosave and restore', () => openPage({ storage: { quorvel_autosave: source.autosave } }), []],
-    ['page file', () => openPage({ embed: source.current }), []],
-    ['earlier version', async () => {
-      const p = await openPage();
-      await p.evaluate(t => { _historySnapshot('', t); restoreHistory(0); }, source.current);
-      return p;
-    }, []],
-    ['data backup', async () => {
-      const p = await openPage();
-      await p.evaluate(t => applySessionData(JSON.parse(t)), source.backup);
-      return p;
-    }, []],
+// The session through every way it is kept or handed on and back into a fresh page, member by
+// member. The members are those of the record writer's own table: a member added there that the
+// fixture leaves at its default fails here until it is given a value, and then every way must
+// carry it (or this table says that way leaves it out).
+test('every member of the session comes back through every way it is kept or handed on', async () => {
+  const fresh = async (fn, arg) => {
+    const p = await openHeld(openPage);
+    if (fn) await p.evaluate(fn, arg);
+    return p;
+  };
+  // A hall goes onto an empty plot, so that its microphones keep their ids and channels; it
+  // carries the stage (room kind, seating, gobos) and the house microphones with their pairs.
+  const HALL_LEAVES = ['session', 'camera', 'room', 'delay', 'balance', 'dynamic', 'view'];
+  const WAYS = [
+    // [way, a fresh page that received it, the members that way leaves out]
+    ['autosave and reload', () => openPage({ storage: { quorvel_autosave: source.autosave } }), ['view']],
+    ['earlier version', () => fresh(t => { _historySnapshot('', t); restoreHistory(0); }, source.current), ['view']],
+    ['data backup opened with ⬆ Load', () => fresh(t => _openSessionText(t), source.backup), []],
+    ['page file opened in a browser', () => openPage({ html: source.pageFile, path: '/saved/Bruckner_7.html' }), []],
+    ['page file opened with ⬆ Load', () => fresh(t => _openSessionText(t), source.pageFile), []],
     ['view link', async () => {
-      const p = await openPage();
-      await p.evaluate(async l => applySessionData(await _unpackSession(l)), source.link);
+      const p = await openPage({ hash: '#view=' + source.link });
+      await p.waitForFunction(() => _viewOnly && mics.length === 3);
       return p;
     }, ['camera']],
     ['saved hall', async () => {
-      const p = await openPage();
-      await p.evaluate(h => applyHall(h), source.hall);
+      const p = await openHeld(openPage, { storage: { quorvel_halls: JSON.stringify([source.hall]) } });
+      await p.evaluate(id => { applySessionData({ mics: [] }); loadHallById(id); }, source.hall.id);
       return p;
-    }, ['name', 'mics', 'delay', 'camera', 'room']],
+    }, HALL_LEAVES],
+    ['hall link', async () => {
+      const p = await fresh(() => applySessionData({ mics: [] }));
+      await p.evaluate(async h => _openSharedHall(await _packSession({ hall: h, _v: 4 })), source.hall);
+      await p.click('#toast-container .toast button:has-text("Add to my halls")');
+      await p.click('#toast-container .toast button:has-text("Load it now")');
+      return p;
+    }, HALL_LEAVES],
   ];
-  for (const [way, open, skipped] of rows) {
+  const keys = Object.keys(source.members);
+  assert.deepEqual(keys.filter(k => source.members[k] === source.empty[k]), [], 'members the fixture leaves as an empty session has them');
+  for (const [way, open, leaves] of WAYS) {
     const page = await open();
-    const got = await state(page);
-    const want = Object.assign({}, source.state);
-    for (const k of skipped) { delete got[k]; delete want[k]; }
-    assert.deepEqual(got, want, way);
+    const got = await members(page);
+    for (const k of keys) {
+      if (leaves.includes(k)) assert.notEqual(got[k], source.members[k], way + ' is said to leave out ' + k + ', yet carries it');
+      else assert.equal(got[k], source.members[k], way + ': ' + k);
+    }
     assert.deepEqual(page.errors.map(String), [], way);
     await page.context().close();
   }
@@ -96,10 +125,16 @@ test('the stored record: members in order, one version number, seating last', as
   const rec = JSON.parse(source.autosave);
   // Beside the save time the autosave names its write (and the one it replaced) for the other tabs.
   const keys = Object.keys(rec).filter(k => k !== '_over');
-  assert.deepEqual(keys, ['session', 'mics', 'camera', 'venue', 'room', 'panels', 'delay', 'balance', '_savedAt', '_write', '_v', 'instruments']);
+  assert.deepEqual(keys, ['session', 'mics', 'camera', 'venue', 'room', 'panels', 'delay', 'pairs', 'pairsOrdered', 'balance', 'dynamic', '_savedAt', '_write', '_v',
+    'sections', 'instruments']);
   assert.equal(rec._v, 4);
   assert.deepEqual(Object.keys(JSON.parse(source.current)), keys.filter(k => k !== '_write'));
-  assert.equal('_v' in JSON.parse(source.backup), false);
+  // The files keep the order they always had, every later member after it; the page file adds
+  // the version and the save time, the data backup neither.
+  const fileOrder = ['session', 'mics', 'sections', 'instruments', 'panels', 'camera', 'venue', 'delay', 'room', 'pairs', 'pairsOrdered', 'balance', 'dynamic', 'view'];
+  assert.deepEqual(Object.keys(JSON.parse(source.backup)), fileOrder);
+  const embedded = source.pageFile.slice(source.pageFile.indexOf('const _EMBEDDED_SESSION = ') + 26);
+  assert.deepEqual(Object.keys(JSON.parse(JSON.parse(embedded.slice(0, embedded.indexOf(';</script>'))))), fileOrder.concat(['_v', '_savedAt']));
 });
 
 // Records as an earlier build or another program wrote them, some without members the page
@@ -142,11 +177,11 @@ test('caps and the older-build rule, by way of arrival', async () => {
     ['a file is capped', () => applied(b => applySessionData(b), big), 5000, 2000, 60],
     ['a page file is capped', () => openPage({ embed: JSON.stringify(big) }), 5000, 2000, 60],
     ['the device autosave keeps all it made but the gobos', () => openPage({ storage: { quorvel_autosave: JSON.stringify(big) } }), 5001, 2001, 60],
-    ['an older autosave keeps the default seating', () => openPage({ storage: { quorvel_autosave: JSON.stringify(Object.assign({}, FIXTURE, { _v: 3 })) } }), 2, 89, 1],
+    ['an older autosave keeps the default seating', () => openPage({ storage: { quorvel_autosave: JSON.stringify(Object.assign({}, FIXTURE, { _v: 3 })) } }), 3, 89, 1],
     ['an older earlier version keeps the current seating', () => applied(f => {
       _historySnapshot('', JSON.stringify(f)); restoreHistory(0);
-    }, FIXTURE), 2, 89, 1],
-    ['a file of any version brings its seating', () => applied(f => applySessionData(f), FIXTURE), 2, 2, 1],
+    }, FIXTURE), 3, 89, 1],
+    ['a file of any version brings its seating', () => applied(f => applySessionData(f), FIXTURE), 3, 3, 1],
     ['an empty seating empties the stage', () => applied(t => applySessionData(JSON.parse(t)), seatingOf(0)), 1, 0, 0],
     ['a missing seating keeps the stage', () => applied(() => applySessionData({ mics: [{ id: 'a' }] })), 1, 89, 0],
   ];
@@ -170,7 +205,7 @@ test('the reader leaves the page alone and refuses what is not a session', async
     return { untouched, n: rec.mics.length, refused, thrown, empty: _readSessionRecord({}, { requireContent: true }),
       omitted: _readSessionRecord(b).omitted, uncapped: _readSessionRecord(b, { caps: {} }).omitted };
   }, [FIXTURE, big]);
-  assert.deepEqual(got, { untouched: true, n: 2, refused: [null, null, null, null, null], thrown: 'no session found', empty: null,
+  assert.deepEqual(got, { untouched: true, n: 3, refused: [null, null, null, null, null], thrown: 'no session found', empty: null,
     omitted: { mics: 1, instruments: 1, panels: 1 }, uncapped: { mics: 0, instruments: 0, panels: 0 } });
 });
 
@@ -191,7 +226,7 @@ test('up to 64 sections of the user\'s own travel with the session; the built-in
   assert.deepEqual(await fresh.evaluate(() => [58, 59, 64, 65].map(i => INSTRUMENTS[i - 1].section)), ['own58', 'own59', 'own64', 'strings']);
 });
 
-test('the room and the balance: clamped to physical ranges, left out when there are none', async () => {
+test('the room, the balance and the dynamic: clamped to physical ranges, left out when there are none', async () => {
   const page = await openPage();
   const rooms = [
     // [stored room, as read]
@@ -216,17 +251,24 @@ test('the room and the balance: clamped to physical ranges, left out when there 
     [[1, 2], {}],
     ['loud', {}],
   ];
-  const got = await page.evaluate(([rooms, balances]) => ({
+  const dynamics = [
+    // [stored dynamic, as read]
+    ['pp', 'pp'], ['mf', 'mf'], ['ff', 'ff'], ['FF', 'ff'], ['fff', 'ff'], [2, 'ff'], [undefined, 'ff'],
+  ];
+  const got = await page.evaluate(([rooms, balances, dynamics]) => ({
     rooms: rooms.map(([v]) => _readSessionRecord({ room: v }).room),
     balances: balances.map(([v]) => _readSessionRecord({ balance: v }).balance),
+    dynamics: dynamics.map(([v]) => _readSessionRecord({ dynamic: v }).dynamic),
     // A session without them writes neither member, and shows no acoustics.
-    bare: (() => { applySessionData({ mics: [{ id: 'a' }] }); const rec = JSON.parse(_currentSessionJson()); return ['room' in rec, 'balance' in rec, ROOM]; })(),
-    // A link carries them.
-    linked: (() => { applySessionData({ mics: [{ id: 'a' }], room: { volume: 900, rt60: 0.4 }, balance: { harp: 5 } }); const v = _viewPayload(); return [v.room, v.balance]; })(),
-  }), [rooms, balances]);
+    bare: (() => { applySessionData({ mics: [{ id: 'a' }] }); const rec = JSON.parse(_currentSessionJson()); return ['room' in rec, 'balance' in rec, 'dynamic' in rec, ROOM, DYNAMIC]; })(),
+    // A link and a data backup carry them.
+    linked: (() => { applySessionData({ mics: [{ id: 'a' }], room: { volume: 900, rt60: 0.4 }, balance: { harp: 5 }, dynamic: 'pp' });
+      const v = _viewPayload(), b = _backupRecord(); return [v.room, v.balance, v.dynamic, b.dynamic]; })(),
+  }), [rooms, balances, dynamics]);
   rooms.forEach(([v, want], i) => assert.deepEqual(got.rooms[i], want, JSON.stringify(v)));
   balances.forEach(([v, want], i) => assert.deepEqual(got.balances[i], want, JSON.stringify(v)));
-  assert.deepEqual(got.bare, [false, false, null]);
-  assert.deepEqual(got.linked, [{ volume: 900, rt60: 0.4 }, { harp: 5 }]);
+  dynamics.forEach(([v, want], i) => assert.equal(got.dynamics[i], want, JSON.stringify(v)));
+  assert.deepEqual(got.bare, [false, false, false, null, 'ff']);
+  assert.deepEqual(got.linked, [{ volume: 900, rt60: 0.4 }, { harp: 5 }, 'pp', 'pp']);
   assert.deepEqual(page.errors.map(String), []);
 });

@@ -5,7 +5,7 @@
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup } = require('./harness');
+const { setup, seatFullOrchestra } = require('./harness');
 
 const { openPage } = setup();
 let page;
@@ -64,6 +64,15 @@ test('the ring at the critical distance, the selected microphone\'s reach and a 
   assert.ok(moved.rings[0].z > spot.rings[0].z + 1, 'the ring follows the players: ' + spot.rings[0].z + ' → ' + moved.rings[0].z);
   await page.evaluate(() => { INSTRUMENTS[2].z -= 10; });
 
+  // A full orchestra with chorus: the ring stands among the players (not out among the percussion
+  // or beyond the chorus).
+  await seatFullOrchestra(page);
+  const full = await frame(null);
+  const box = await page.evaluate(() => [Math.min(...INSTRUMENTS.map(p => p.z)), Math.max(...INSTRUMENTS.map(p => p.z)), INSTRUMENTS.reduce((a, p) => a + p.z, 0) / INSTRUMENTS.length]);
+  assert.ok(full.rings[0].z > box[0] + 10 && full.rings[0].z < box[1] - 5 && Math.abs(full.rings[0].z - box[2]) < 5,
+    'the ring among the players: ' + full.rings[0].z + ' in ' + box);
+  await page.evaluate(s => applySessionData(Object.assign({ room: { volume: 15000, rt60: 2 } }, s)), SESSION);
+
   // A main hears the orchestra: its reach is drawn, no spot tint.
   const main = await frame('mL');
   assert.ok(main.rings.some(r => r.kind === 'reach'));
@@ -100,6 +109,14 @@ test('the room in Settings: a room type, typed in ft³, refused text, undo and r
     out.balance = [JSON.stringify(BALANCE), Math.round((tp() - before) * 10) / 10];
     undo();
     out.balanceUndone = JSON.stringify(BALANCE);
+    // The dynamic: at pp the trumpets stand 6 dB over the oboes' power, at ff 9 dB (104 against 95);
+    // one step of its own, undone like the others.
+    const dynamic = document.getElementById('settingsDynamic');
+    out.dynamicShown = [dynamic.value, document.getElementById('settingsDynamicRow').hidden];
+    change(dynamic, 'pp');
+    out.dynamic = [DYNAMIC, Math.round((tp() - before) * 10) / 10, JSON.parse(_currentSessionJson()).dynamic];
+    undo();
+    out.dynamicUndone = [DYNAMIC, dynamic.value, 'dynamic' in JSON.parse(_currentSessionJson())];
     change(level('woodwind'), 'loud');
     out.balanceRefused = [JSON.stringify(BALANCE), level('woodwind').value];
     change(vol, 'huge');
@@ -109,6 +126,7 @@ test('the room in Settings: a room type, typed in ft³, refused text, undo and r
     const fig = document.querySelector('#pairFigures [data-fig="hall"] b');
     out.card = fig && fig.textContent;
     out.undone = [1, 2, 3].map(() => { undo(); return ROOM; });
+    out.dynamicHidden = document.getElementById('settingsDynamicRow').hidden;
     redo();
     out.redone = ROOM;
     closeSettings();
@@ -121,10 +139,14 @@ test('the room in Settings: a room type, typed in ft³, refused text, undo and r
   assert.deepEqual(r.levels, ['woodwind', 'brass']);
   assert.deepEqual(r.balance, ['{"brass":-6}', -6], 'the trumpets are heard 6 dB lower');
   assert.equal(r.balanceUndone, '{}');
+  assert.deepEqual(r.dynamicShown, ['ff', false]);
+  assert.deepEqual(r.dynamic, ['pp', -3, 'pp'], 'the trumpets 3 dB nearer the oboes at pp, and the session keeps it');
+  assert.deepEqual(r.dynamicUndone, ['ff', 'ff', false]);
+  assert.equal(r.dynamicHidden, true, 'no room: no dynamic to choose');
   assert.deepEqual(r.balanceRefused, ['{}', '0']);
   assert.deepEqual(r.refused[0], { volume: 10000, rt60: 1.5 }, 'a text leaves the room as it was');
   assert.match(r.refused[1], /both numbers above 0/);
-  assert.match(r.card, /^at \d+\.\d × the critical distance: the (orchestra|hall) /);
+  assert.match(r.card, /^the orchestra is heard ([+]\d+ dB over|\d+ dB under|as loud as) the hall, at \d+\.\d × the critical distance$/);
   // Each field typed is its own step; the room type before them; then no room.
   assert.deepEqual(r.undone, [{ volume: 10000, rt60: 1.9 }, { volume: 18750, rt60: 1.9 }, null]);
   assert.deepEqual(r.redone, { volume: 18750, rt60: 1.9 });
@@ -170,6 +192,27 @@ test('the spill table: each mic\'s target, D/R and loudest neighbour, sortable, 
 
   await page.evaluate(() => { pickRoomType(''); });
   assert.equal((await read()).hidden, true, 'no room: no table');
+
+  // The first-visit sample and every microphone template over the default seating and over a full
+  // orchestra with chorus: each of their microphones has figures in the table (their patterns
+  // come from their catalogue models).
+  const plans = ['sample'].concat(await page.evaluate(() => _MIC_TEMPLATE_ORDER));
+  const tables = async () => page.evaluate(plans => plans.map(k => {
+    const list = k === 'sample' ? sampleMics : _micTemplateResult(MIC_TEMPLATES[k], [], 'replace', 1, []).list;
+    setMics(list.map(m => Object.assign({}, m)));
+    renderSpillTable();
+    const rows = Array.from(document.querySelectorAll('#spillTable tbody tr'));
+    return { rows: rows.length, problems: rows.filter(tr => tr.querySelector('.spill-problem')).map(tr => tr.textContent) };
+  }), plans);
+  await page.evaluate(() => { _setSeating(_defaultSeating()); pickRoomType('concertgebouw'); });
+  for (const orchestra of ['default seating', 'full orchestra with chorus']) {
+    if (orchestra !== 'default seating') await seatFullOrchestra(page);
+    const got = await tables();
+    plans.forEach((k, i) => {
+      assert.ok(got[i].rows > 0, k);
+      assert.deepEqual(got[i].problems, [], k + ' over the ' + orchestra + ': every microphone has figures');
+    });
+  }
   assert.deepEqual(page.errors.map(String), []);
 });
 
@@ -208,9 +251,14 @@ test('fit actions: the null aimed at the loudest neighbour and the pair fitted t
     const pick = document.getElementById('pairHallDr');
     const at = () => { const m = pairAsOne(mics.find(x => x.id === 'mL'), mics.find(x => x.id === 'mR')); const c = acousticCentre();
       return directToReverberant(m, c.x, c.z, c.y, ROOM).db; };
+    // What the toast says, beside what the card says then.
+    const said = [], keep = window.toast;
+    window.toast = m => { said.push(String(m)); };
+    const card = () => { renderPairCard(); return document.querySelector('#pairFigures [data-fig="hall"] b').textContent; };
     pick.value = '6';
     document.querySelector('[data-command="fitSelectedPairToHall"]').click();
     out.six = at();
+    out.words = [said[said.length - 1], card()];
     pick.value = '-3';
     document.querySelector('[data-command="fitSelectedPairToHall"]').click();
     out.minus3 = at();
@@ -219,6 +267,24 @@ test('fit actions: the null aimed at the loudest neighbour and the pair fitted t
     out.back = at();
     out.far = fitPairToHall(mics[1], mics[2], ROOM, 40, { x: [-30, 30], z: [-10, 40] }).problem;
     out.noRoom = fitPairToHall(mics[1], mics[2], null, 3).problem;
+    // The Decca tree over the default seating in the Concertgebouw, at ff, hung 10 ft further out
+    // than the template has it: ±0 dB is reached in front of the players; +3 dB only among them,
+    // and the tree stays where it is.
+    _setSeating(_defaultSeating());
+    pickRoomType('concertgebouw');
+    applyMicTemplate('decca', 'replace');
+    const tree = () => [mics[0], mics[2]];
+    for (const m of tree()) m.z -= 10;
+    setSelection({ mic: tree()[0].id });
+    const clear = () => Math.min(...tree().flatMap(m => INSTRUMENTS.map(p => Math.hypot(p.x - m.x, p.z - m.z))));
+    out.decca = ['3', '0'].map(want => {
+      const z = tree()[0].z;
+      pick.value = want;
+      document.querySelector('[data-command="fitSelectedPairToHall"]').click();
+      const c = acousticCentre(), dr = directToReverberant(pairAsOne(...tree()), c.x, c.z, c.y, ROOM).db;
+      return { moved: tree()[0].z - z, dr, clear: clear(), said: said[said.length - 1], card: card() };
+    });
+    window.toast = keep;
     return out;
   });
   assert.ok(r.after < r.before - 6, 'the trumpets drop: ' + r.before + ' → ' + r.after);
@@ -231,9 +297,18 @@ test('fit actions: the null aimed at the loudest neighbour and the pair fitted t
   assert.match(r.mains, /hears the whole orchestra/);
   assert.match(r.line, /^No aim keeps the oboe within 3 dB of on-axis with the null on the trumpets: “Oboe line” sees them \d+° apart and its null is 109° from its axis/);
   assert.equal(r.fitShown, true);
-  assert.ok(Math.abs(r.six - 6) < 0.2, 'fitted to +6 dB: ' + r.six);
-  assert.ok(Math.abs(r.minus3 + 3) < 0.2, 'then to −3 dB: ' + r.minus3);
-  assert.ok(Math.abs(r.back - 6) < 0.2, 'undo takes the pair back to +6 dB: ' + r.back);
+  assert.ok(Math.abs(r.six - 6) < 0.1, 'fitted to +6 dB: ' + r.six);
+  assert.ok(Math.abs(r.minus3 + 3) < 0.1, 'then to −3 dB: ' + r.minus3);
+  assert.ok(Math.abs(r.back - 6) < 0.1, 'undo takes the pair back to +6 dB: ' + r.back);
+  // The card says what the toast says.
+  assert.match(r.words[0], /^Pair moved .* along its axis: the orchestra is heard \+6 dB over the hall\.$/);
+  assert.match(r.words[1], /^the orchestra is heard \+6 dB over the hall, at \d\.\d × the critical distance$/);
+  const [three, zero] = r.decca;
+  assert.equal(three.moved, 0, 'the tree is not hung over the players');
+  assert.match(three.said, /^Only among the players would the pair hear the orchestra \+3 dB over the hall: in front of them it hears the orchestra [+−±]\d+ dB to [+−±]\d+ dB over the hall\.$/);
+  assert.ok(zero.moved > 0 && Math.abs(zero.dr) < 0.1 && zero.clear >= 3 - 1e-6, 'the tree moved forward to ±0 dB, clear of the players: ' + JSON.stringify(zero));
+  assert.match(zero.said, /the orchestra is heard as loud as the hall\.$/);
+  assert.match(zero.card, /^the orchestra is heard as loud as the hall, at /);
   assert.match(r.far, /No place along the pair’s axis .* gives \+40 dB/);
   assert.match(r.noRoom, /No room is set/);
   assert.deepEqual(page.errors.map(String), []);

@@ -158,7 +158,7 @@ test('pairs without a recording angle draw no wedge and tint nothing untrue, wit
     ['aims past a turn, sanitised', () => ({ x: -0.28, pattern: 'cardioid', aim: -1e9 }), () => ({ x: 0.28, pattern: 'cardioid', aim: 1e9 }), 'any', true],
     ['no position', { x: NaN, z: Infinity, pattern: 'cardioid', aim: -55 }, { x: 'x', pattern: 'cardioid', aim: 55 }, 'any', 'any'],
     // Beyond the model: its figures (the wedge) but no image of the players.
-    ['one above the other', { x: 0, height: 6, pattern: 'cardioid', aim: -45 }, { x: 0, height: 12, pattern: 'cardioid', aim: 45 }, true, false],
+    ['one above the other', { x: 0, height: 4, pattern: 'cardioid', aim: -45 }, { x: 0, height: 6, pattern: 'cardioid', aim: 45 }, true, false],
   ];
   for (const [name, a, b, wedge, tint] of cases) {
     const sanitise = typeof a === 'function';
@@ -168,7 +168,7 @@ test('pairs without a recording angle draw no wedge and tint nothing untrue, wit
     }), [sanitise ? a() : a, sanitise ? b() : b, sanitise]);
     for (const toggle of [false, true]) {
       const r = await scene({ mics, pairs: [['m0', 'm1']], selected: toggle ? null : 'm0', toggle, players: [{ x: -6, z: 12 }, { x: 6, z: 12 }] });
-      const expect = await page.evaluate(() => stereoPairAnalysis(mics[0], mics[1]));
+      const expect = await page.evaluate(() => stereoPairAnalysis(mics[0], mics[1], mics, INSTRUMENTS));
       if (wedge !== 'any') assert.equal(r.wedges.length, wedge ? 1 : 0, name);
       else assert.equal(r.wedges.length, expect.angle === null ? 0 : 1, name);
       if (tint !== 'any') assert.equal(r.players.length, tint ? 2 : 0, name);
@@ -249,4 +249,34 @@ test('wedge labels stay on their own pair\'s edges, inside the canvas and clear 
       await narrow.context().close();
     }
   }
+});
+
+test('a hung pair\'s wedge edges lie where the tinted players reach the loudspeakers, and a mirrored pair paints each edge as the loudspeaker it reaches', async () => {
+  // An ORTF 4 m up, each capsule tilted 35° down, over an arc of players 6 m out, one every 2°.
+  const hung = pair('h', 'cardioid', 17, 110);
+  hung.mics.forEach(m => Object.assign(m, { height: 4 / 0.3048, tilt: 35 }));
+  const arc = [];
+  for (let d = -80; d <= 80; d += 2) arc.push({ x: 6 / 0.3048 * Math.sin(d * Math.PI / 180), z: 6 / 0.3048 * Math.cos(d * Math.PI / 180), d });
+  const r = await scene({ mics: hung.mics, pairs: [hung.ids], selected: 'hL', players: arc, at: [0, 10], zoom: 6 });
+  assert.equal(r.wedges.length, 1);
+  const tint = new Map(r.players);
+  const edges = r.wedges[0].edges.map(e => e.bearing);
+  // On each side, the innermost player heard in the loudspeaker and the outermost heard short of it.
+  for (const [k, side] of [[0, -1], [1, 1]]) {
+    const mine = arc.map((p, i) => ({ d: p.d, t: tint.get('p' + i) })).filter(p => side * p.d > 0);
+    const inner = Math.min(...mine.filter(p => p.t.inSpeaker).map(p => side * p.d));
+    const outer = Math.max(...mine.filter(p => !p.t.inSpeaker).map(p => side * p.d));
+    assert.ok(outer < side * edges[k] + 0.5 && side * edges[k] - 0.5 < inner && inner - outer <= 3, 'side ' + side + ': edge ' + edges[k] + ', players ' + [outer, inner]);
+  }
+
+  // Given right first, an ORTF is mirrored: its left edge reaches the right loudspeaker.
+  const ortf = pair('r', 'cardioid', 17, 110, 0, 2, 4);
+  const m = await scene({ mics: ortf.mics, pairs: [ortf.ids.slice().reverse()], selected: 'rL', at: [2, 14] });
+  const w = m.wedges[0];
+  assert.ok(w && w.mirrored, JSON.stringify(m.wedges));
+  const mid = e => ({ dx: (e.sx - w.apex.sx) / 2, dy: (e.sy - w.apex.sy) / 2 });
+  const [left, right] = await Promise.all(w.edges.map(e => pixel(2, 4, mid(e).dx, mid(e).dy)));
+  assert.ok(left[0] > left[2] + 60, 'left edge orange: ' + left);
+  assert.ok(right[2] > right[0] + 60, 'right edge blue: ' + right);
+  assert.deepEqual(page.errors, []);
 });

@@ -259,6 +259,37 @@ test('what an engineer relies on: the pair’s own left and axis, heights, the m
     });
     out.lanes = Object.fromEntries(pairImageSummary(mic('L', -0.085, 'cardioid', -55, 3, -6), mic('R', 0.085, 'cardioid', 55, 3, -6), players)
       .sections.map(s => [s.key, s.mean]));
+    // Hung: an ORTF 4 m up, each capsule tilted 0, 25 or 35° down, over an arc of players 6 m out
+    // (one a degree, a seated player's height): the wedge's edges against the bearings where the
+    // images first reach a loudspeaker, and the angle the same pair records with no players.
+    const arc = [];
+    for (let d = -88; d <= 88; d++) arc.push({ id: 'a' + d, x: 6 / ft * Math.sin(rad(d)), z: 6 / ft * Math.cos(rad(d)), ww: 0, wd: 0, d });
+    out.hung = [0, 25, 35].map(tilt => {
+      const L = mic('L', -0.085, 'cardioid', -55, 4, 0, { tilt }), R = mic('R', 0.085, 'cardioid', 55, 4, 0, { tilt });
+      const an = stereoPairAnalysis(L, R, null, arc), image = stereoImager(L, R, arc);
+      const reach = side => arc.filter(p => side * p.d > 0 && side * image(p.x, p.z).position >= 1).reduce((b, p) => Math.min(b, side * p.d), 180);
+      return { angle: an.angle, level: stereoPairAnalysis(L, R).angle, edges: [an.left, an.right], reach: [reach(-1), reach(1)], sources: an.sourcesText };
+    });
+    out.unseated = stereoPairAnalysis(oL, oR, null, []).sourcesText;
+    // An XY 90° pair tilted 20° reaches both loudspeakers, each only past 90°.
+    out.xyTilted = fig(stereoPairAnalysis(mic('L', 0, 'cardioid', -45, 1.8, 0, { tilt: 20 }), mic('R', 0, 'cardioid', 45, 1.8, 0, { tilt: 20 })));
+    // Pairs given right first, hung 3 m up in front of the orchestra (the hall pair 15 m out in
+    // the hall, facing it), against the same pair given left first.
+    const given = {
+      'DIN': [mic('a', -0.1, 'cardioid', -45, 3, -4), mic('b', 0.1, 'cardioid', 45, 3, -4)],
+      'Blumlein': [mic('a', 0, 'figure-8', -45, 3, -4), mic('b', 0, 'figure-8', 45, 3, -4)],
+      'XY 120°': [mic('a', 0, 'cardioid', -60, 3, -4), mic('b', 0, 'cardioid', 60, 3, -4)],
+      'hall-facing ORTF': [mic('a', 0.085, 'cardioid', 125, 3, -15), mic('b', -0.085, 'cardioid', -125, 3, -15)],
+      'omni A-B 50 cm': [mic('a', -0.25, 'omni', 0, 3, -4), mic('b', 0.25, 'omni', 0, 3, -4)],
+    };
+    out.reversed = Object.entries(given).map(([name, [a, b]]) => {
+      const right = stereoPairAnalysis(a, b, null, players), wrong = stereoPairAnalysis(b, a, null, players), span = ensembleSpan(b, a, players);
+      return { name, right: fig(right), wrong: Object.assign(fig(wrong), { mirrored: wrong.mirrored }), width: span.width,
+        verdict: pairVerdict(wrong, span, pairImageSummary(b, a, players).outer) };
+    });
+    // Cardioids 1.2 m apart are as far past the spacing rule as omnis.
+    const wL = mic('L', -0.6, 'cardioid', -10, 3, -4), wR = mic('R', 0.6, 'cardioid', 10, 3, -4);
+    out.wideCardioids = Object.assign(fig(stereoPairAnalysis(wL, wR, null, players)), { fit: fitPairDistance(wL, wR, players).problem });
     return out;
   });
   const near = (v, want, tol) => Math.abs(v - want) <= tol;
@@ -289,6 +320,21 @@ test('what an engineer relies on: the pair’s own left and axis, heights, the m
     ['the verdict says how far the outer desks reach', r.far.every(v => /outer desks at \d+% left and \d+% right/.test(v)) &&
       r.far[0].match(/\d+% left/)[0] !== r.far[1].match(/\d+% left/)[0], r.far],
     ['the strings are heard by desk: Vln I left, Vc right', r.lanes['Vln I'] < -0.1 && r.lanes.Vc > 0.1 && !('strings' in r.lanes), r.lanes],
+    ...r.hung.map((h, i) => ['a hung ORTF tilted ' + [0, 25, 35][i] + '°: the wedge’s edges where the players 6 m out reach the loudspeakers',
+      h.edges.every((e, k) => near(e, h.reach[k], 3)) && near(h.angle, [105, 121.5, 134][i], 1.5) && /19'8" out, 3'11" up$/.test(h.sources), h]),
+    ['…where the level model said 97, 102 and 107°', r.hung.every((h, i) => near(h.level, [97.1, 101.8, 107.1][i], 0.1)), r.hung.map(h => h.level)],
+    ['no players seated: distant sources level with the capsules, and it says so', /^level with the capsules and far away: no players/.test(r.unseated), r.unseated],
+    ['a tilted XY reaching both loudspeakers past 90° is not said to miss one', r.xyTilted.angle === null && !/no source reaches/.test(r.xyTilted.sentence) &&
+      /only 94° left or 94° right/.test(r.xyTilted.sentence), r.xyTilted],
+    ...r.reversed.map(v => ['given right first, a ' + v.name + ' keeps its figures, mirrored, and says which loudspeaker each side reaches',
+      v.right.angle > 60 && near(v.wrong.angle, v.right.angle, 1e-6) && v.wrong.mirrored && near(v.wrong.axis, v.right.axis, 1e-9) &&
+      /mirrored \(\d+° left, \d+° right of its axis\): sources on its left reach the right loudspeaker, those on its right the left one\.$/.test(v.wrong.sentence) &&
+      /Swap left and right/.test(v.wrong.notes), v]),
+    ...r.reversed.map(v => ['…and its verdict gives no width over 180° (' + v.name + ')', !/spans (1[89]\d|[2-9]\d\d)°/.test(v.verdict) &&
+      (v.width > 180 ? /^The orchestra is behind the pair/.test(v.verdict) : /, mirrored: .*Mirrored: the players on the left are heard on the right/.test(v.verdict)), v]),
+    ['a reversed omni A-B faces the players, not the hall', r.reversed[4].wrong.axis === 0 && r.reversed[4].width < 180, r.reversed[4]],
+    ['cardioids 1.2 m apart are beyond the model, with their figures', !r.wideCardioids.applies && Number.isFinite(r.wideCardioids.angle) &&
+      /^Cardioids \d+ in apart are a wide spaced pair/.test(r.wideCardioids.notes) && /would not mean what it says/.test(r.wideCardioids.fit), r.wideCardioids],
   ];
   for (const [name, holds, got] of cases) assert.ok(holds, name + ': ' + JSON.stringify(got));
 });

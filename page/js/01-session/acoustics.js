@@ -5,8 +5,9 @@
 //
 //   Dc  = 0.057·√(q·V / T)            critical distance (Sabine): V m³, T s, q the source's directivity
 //   DF  = 1/√REE, REE = A² + B²/3     distance factor of the first-order pattern A + B·cos φ
-//   D/R = 20·log10(DF·g(φ)·Dc / r)    direct to reverberant at the capsule, r and φ on the 3D path
-//   a player's direct level ∝ W·g(φ)² / r², W its instrument's sound power
+//   D/R = 20·log10(DF·|g(φ)|·Dc / r)  direct to reverberant at the capsule, r and φ on the 3D path
+//   a player's direct level ∝ W·g(φ)² / r², W its instrument's sound power at the session's dynamic
+//   |g(φ)| is taken as at least NULL_FLOOR: no real capsule's null is infinitely deep
 
 // The directivity factor the page takes for an orchestra on a stage: a source against one hard
 // boundary (the stage floor, with the shell behind the players) radiates into half the space, q 2.
@@ -26,66 +27,129 @@ const ROOM_TYPES = Object.freeze([
   { key: 'philharmonie', label: 'Berlin, Philharmonie', volume: 21000, rt60: 1.9 },
 ].map(Object.freeze));
 
-// Sound power of the instruments, as the peak power in watts of F. A. Everest and K. C. Pohlmann,
-// "Master Handbook of Acoustics", Table 5-1 "Power of musical sources" (after Sivian, Dunn and
-// White, 1931): the only cited figures at one dynamic (each at its loudest) we could check.
-// Instruments the table lacks take the figure of the nearest one it has (`as`), said in the README.
+// Sound power of the instruments at a stated dynamic, as sound power levels in dB re 1 pW:
+// `lw` holds [pp, ff]; mf lies between them (see soundPowerLevel). `src` names the figures' place:
+//   'Meyer §…'    J. Meyer, "Acoustics and the Performance of Music", 5th ed., Springer 2009,
+//                 chapter 3, the section on each instrument's dynamics: the levels of rapid scales
+//                 played pp and ff, as in playing (the extremes of single notes lie outside them)
+//   'Weinzierl'   S. Weinzierl et al., "Sound power and timbre as cues for the dynamic strength of
+//                 orchestral instruments", JASA 144, 1347 (2018), Table I: the softest single note
+//                 at pp and the loudest at ff, extremes (for the timpani and the harp, which
+//                 Meyer's figures here lack)
+// Instruments neither gives take the figure of a named neighbour (`as`), said in the README.
 //   key     the instrument; `abbr` its short label; `one`/`many` how a sentence names it
 //   words   the words of a name or a player's label that name it (lower case; two-word phrases kept)
-//   watts   the table's figure, or `as`: the instrument whose figure it takes
 const INSTRUMENT_POWER = Object.freeze([
-  { key: 'trombone', section: 'brass', abbr: 'Tb', one: 'trombone', many: 'trombones', watts: 6, words: ['trombone', 'trombones', 'tbn', 'tb', 'trb'] },
-  { key: 'trumpet', section: 'brass', abbr: 'Tp', one: 'trumpet', many: 'trumpets', watts: 0.3, words: ['trumpet', 'trumpets', 'tpt', 'tp', 'trp'] },
-  { key: 'tuba', section: 'brass', abbr: 'Tuba', one: 'tuba', many: 'tubas', watts: 0.2, words: ['tuba', 'tubas', 'tba'] },
-  { key: 'horn', section: 'brass', abbr: 'Hn', one: 'horn', many: 'horns', watts: 0.05, words: ['horn', 'horns', 'hn', 'hns'] },
-  { key: 'piccolo', section: 'woodwind', abbr: 'Picc', one: 'piccolo', many: 'piccolos', watts: 0.08, words: ['piccolo', 'picc'] },
-  { key: 'flute', section: 'woodwind', abbr: 'Fl', one: 'flute', many: 'flutes', watts: 0.06, words: ['flute', 'flutes', 'fl'] },
-  { key: 'clarinet', section: 'woodwind', abbr: 'Cl', one: 'clarinet', many: 'clarinets', watts: 0.05, words: ['clarinet', 'clarinets', 'clar', 'cl', 'bcl', 'bass clarinet'] },
-  { key: 'oboe', section: 'woodwind', abbr: 'Ob', one: 'oboe', many: 'oboes', as: 'clarinet', words: ['oboe', 'oboes', 'ob', 'eh', 'cor anglais', 'english horn', 'e horn'] },
-  { key: 'bassoon', section: 'woodwind', abbr: 'Bn', one: 'bassoon', many: 'bassoons', as: 'clarinet', words: ['bassoon', 'bassoons', 'bn', 'bsn', 'contrabassoon', 'cbn'] },
-  { key: 'saxophone', section: 'woodwind', abbr: 'Sax', one: 'saxophone', many: 'saxophones', watts: 0.3, words: ['saxophone', 'saxophones', 'sax'] },
-  { key: 'bass', section: 'strings', abbr: 'Db', one: 'double bass', many: 'double basses', watts: 0.16, words: ['db', 'cb', 'kb', 'contrabass', 'basses', 'double bass'] },
-  { key: 'violin', section: 'strings', abbr: 'Vln', one: 'violin', many: 'violins', as: 'bass', words: ['violin', 'violins', 'vln', 'vn'] },
-  { key: 'viola', section: 'strings', abbr: 'Vla', one: 'viola', many: 'violas', as: 'bass', words: ['viola', 'violas', 'vla', 'va'] },
-  { key: 'cello', section: 'strings', abbr: 'Vc', one: 'cello', many: 'cellos', as: 'bass', words: ['cello', 'cellos', 'celli', 'violoncello', 'vc', 'vcl'] },
-  { key: 'bassdrum', section: 'percussion', abbr: 'BD', one: 'bass drum', many: 'bass drums', watts: 25, words: ['bd', 'bass drum'] },
-  { key: 'snare', section: 'percussion', abbr: 'SD', one: 'snare drum', many: 'snare drums', watts: 12, words: ['snare', 'sd', 'snare drum'] },
-  { key: 'cymbals', section: 'percussion', abbr: 'Cym', one: 'cymbals', many: 'cymbals', watts: 10, words: ['cymbal', 'cymbals'] },
-  { key: 'triangle', section: 'percussion', abbr: 'Tri', one: 'triangle', many: 'triangles', watts: 0.05, words: ['triangle'] },
-  { key: 'timpani', section: 'percussion', abbr: 'Timp', one: 'timpani', many: 'timpani', as: 'bassdrum', words: ['timpani', 'timp', 'tymp'] },
-  { key: 'piano', section: 'keyboard', abbr: 'Pno', one: 'piano', many: 'pianos', watts: 0.4, words: ['piano', 'pno', 'pf'] },
-  { key: 'celesta', section: 'keyboard', abbr: 'Cel', one: 'celesta', many: 'celestas', as: 'piano', words: ['celesta', 'celeste', 'cel'] },
-  { key: 'harp', section: 'harp', abbr: 'Hp', one: 'harp', many: 'harps', as: 'piano', words: ['harp', 'harps', 'hp'] },
+  { key: 'horn', section: 'brass', abbr: 'Hn', one: 'horn', many: 'horns', lw: [86, 107], src: 'Meyer §3.1.1.2', words: ['horn', 'horns', 'hn', 'hns'] },
+  { key: 'trumpet', section: 'brass', abbr: 'Tp', one: 'trumpet', many: 'trumpets', lw: [89, 104], src: 'Meyer §3.1.2.2', words: ['trumpet', 'trumpets', 'tpt', 'tp', 'trp'] },
+  { key: 'trombone', section: 'brass', abbr: 'Tb', one: 'trombone', many: 'trombones', lw: [89, 105], src: 'Meyer §3.1.3.2',
+    words: ['trombone', 'trombones', 'tbn', 'tb', 'trb', 'bass trombone', 'bass tb', 'bass trb', 'bass tbn', 'btb'] },
+  { key: 'tuba', section: 'brass', abbr: 'Tuba', one: 'tuba', many: 'tubas', lw: [93, 108], src: 'Meyer §3.1.4.2', words: ['tuba', 'tubas', 'tba', 'bass tuba'] },
+  { key: 'flute', section: 'woodwind', abbr: 'Fl', one: 'flute', many: 'flutes', lw: [82, 94], src: 'Meyer §3.2.1.2', words: ['flute', 'flutes', 'fl', 'alto flute', 'alto fl', 'bass flute', 'bass fl'] },
+  { key: 'piccolo', section: 'woodwind', abbr: 'Picc', one: 'piccolo', many: 'piccolos', as: 'flute', words: ['piccolo', 'picc'] },
+  { key: 'oboe', section: 'woodwind', abbr: 'Ob', one: 'oboe', many: 'oboes', lw: [83, 95], src: 'Meyer §3.2.2.2', words: ['oboe', 'oboes', 'ob'] },
+  { key: 'englishhorn', section: 'woodwind', abbr: 'EH', one: 'cor anglais', many: 'cors anglais', lw: [79, 94], src: 'Meyer §3.2.2.4',
+    words: ['eh', 'cor anglais', 'english horn', 'e horn', 'ca'] },
+  { key: 'clarinet', section: 'woodwind', abbr: 'Cl', one: 'clarinet', many: 'clarinets', lw: [77, 97], src: 'Meyer §3.2.3.2',
+    words: ['clarinet', 'clarinets', 'clar', 'cl', 'bcl', 'bass clarinet', 'bass clar', 'bass cl'] },
+  { key: 'bassoon', section: 'woodwind', abbr: 'Bn', one: 'bassoon', many: 'bassoons', lw: [81, 96], src: 'Meyer §3.2.4.2', words: ['bassoon', 'bassoons', 'bn', 'bsn'] },
+  { key: 'contrabassoon', section: 'woodwind', abbr: 'CBn', one: 'contrabassoon', many: 'contrabassoons', lw: [86, 96], src: 'Meyer §3.2.4.6',
+    words: ['contrabassoon', 'cbn', 'cbsn'] },
+  { key: 'saxophone', section: 'woodwind', abbr: 'Sax', one: 'saxophone', many: 'saxophones', as: 'clarinet', words: ['saxophone', 'saxophones', 'sax', 'alto sax', 'bass sax'] },
+  { key: 'violin', section: 'strings', abbr: 'Vln', one: 'violin', many: 'violins', lw: [74, 94], src: 'Meyer §3.3.1.2', words: ['violin', 'violins', 'vln', 'vn'] },
+  { key: 'viola', section: 'strings', abbr: 'Vla', one: 'viola', many: 'violas', lw: [73, 91], src: 'Meyer §3.3.2.2', words: ['viola', 'violas', 'vla', 'va'] },
+  { key: 'cello', section: 'strings', abbr: 'Vc', one: 'cello', many: 'cellos', lw: [74, 96], src: 'Meyer §3.3.3.2', words: ['cello', 'cellos', 'celli', 'violoncello', 'vc', 'vcl'] },
+  { key: 'bass', section: 'strings', abbr: 'Db', one: 'double bass', many: 'double basses', lw: [79, 96], src: 'Meyer §3.3.4.2',
+    words: ['db', 'cb', 'kb', 'contrabass', 'bass', 'basses', 'double bass'] },
+  { key: 'timpani', section: 'percussion', abbr: 'Timp', one: 'timpani', many: 'timpani', lw: [58, 108], src: 'Weinzierl', words: ['timpani', 'timp', 'tymp'] },
+  { key: 'bassdrum', section: 'percussion', abbr: 'BD', one: 'bass drum', many: 'bass drums', as: 'timpani', words: ['bd', 'bass drum'] },
+  { key: 'snare', section: 'percussion', abbr: 'SD', one: 'snare drum', many: 'snare drums', as: 'timpani', words: ['snare', 'sd', 'snare drum'] },
+  { key: 'cymbals', section: 'percussion', abbr: 'Cym', one: 'cymbals', many: 'cymbals', as: 'timpani', words: ['cymbal', 'cymbals'] },
+  { key: 'triangle', section: 'percussion', abbr: 'Tri', one: 'triangle', many: 'triangles', as: 'timpani', words: ['triangle'] },
+  { key: 'harp', section: 'harp', abbr: 'Hp', one: 'harp', many: 'harps', lw: [54, 91], src: 'Weinzierl', words: ['harp', 'harps', 'hp'] },
+  { key: 'piano', section: 'keyboard', abbr: 'Pno', one: 'piano', many: 'pianos', as: 'harp', words: ['piano', 'pno', 'pf'] },
+  { key: 'celesta', section: 'keyboard', abbr: 'Cel', one: 'celesta', many: 'celestas', as: 'harp', words: ['celesta', 'celeste', 'cel'] },
+  // Voices: a chorus (its players named so, or standing in a section of the user's own named so)
+  // and singers named by their voice. Neither source gives a singer: they take the clarinet's.
+  { key: 'chorus', section: null, abbr: 'Chor', one: 'chorus', many: 'chorus', as: 'clarinet', words: ['chorus', 'choir', 'chor'] },
+  { key: 'voice', section: null, abbr: 'Voice', one: 'singer', many: 'singers', as: 'clarinet',
+    words: ['voice', 'voices', 'vocal', 'vocals', 'singer', 'singers', 'soprano', 'sopr', 'mezzo', 'alto', 'contralto', 'tenor', 'baritone'] },
 ].map(Object.freeze));
-// A player whose label names no instrument plays at its section's figure: that of the section's
-// first instrument above (strings the double bass's, percussion the bass drum's …), a section of
-// the user's own the clarinet's, the table's middle.
+
+// The dynamics the model plays at: pp and ff as the tables give them, mf between them (below).
+const DYNAMICS = Object.freeze(['pp', 'mf', 'ff']);
+// The dynamic a session plays at unless it says another.
+const DEFAULT_DYNAMIC = 'ff';
+
+// A player whose label names no instrument plays at its section's figure: the violin for the
+// strings, the oboe for the woodwinds (in the middle of their figures), the horn for the brass,
+// the harp for the harp, the piano for the keyboards; a chorus of the user's own (its label or
+// key names one) sings. A percussion player named by section alone, and any other section of the
+// user's own, take the oboe's, the middle of the table: unnamed percussion runs from a triangle to
+// a bass drum, and no one figure stands for it.
+const _SECTION_INSTRUMENT = Object.freeze({ strings: 'violin', woodwind: 'oboe', brass: 'horn', percussion: 'oboe', harp: 'harp', keyboard: 'piano' });
 const _POWER_BY_KEY = new Map(INSTRUMENT_POWER.map(e => [e.key, e]));
 const _POWER_WORDS = (() => {
   const out = new Map();
   for (const e of INSTRUMENT_POWER) for (const w of e.words) if (!out.has(w)) out.set(w, e);
   return out;
 })();
-function _instrumentWatts(e) { return e.as ? _POWER_BY_KEY.get(e.as).watts : e.watts; }
-const _SECTION_POWER = (() => {
-  const out = new Map();
-  for (const e of INSTRUMENT_POWER) if (!out.has(e.section)) out.set(e.section, e);
-  return out;
-})();
 
-// Each player's part as last read, by the player record itself: read again when its label or
-// section changes, so that a frame reads the words of a label only once.
+/** A dynamic as a session keeps it: one of DYNAMICS, else the default. */
+function _sanitizeDynamic(v) {
+  return DYNAMICS.includes(v) ? v : DEFAULT_DYNAMIC;
+}
+
+/**
+ * An instrument's sound power level in dB re 1 pW at `dynamic` (pp, mf or ff): its own figures
+ * or its neighbour's. mf stands where the markings pp p mp mf f ff, in equal steps of dB, put it:
+ * three fifths of the way from pp to ff.
+ */
+function soundPowerLevel(entry, dynamic) {
+  const e = entry.as ? _POWER_BY_KEY.get(entry.as) : entry;
+  const [pp, ff] = e.lw;
+  const d = _sanitizeDynamic(dynamic);
+  return d === 'pp' ? pp : d === 'ff' ? ff : pp + 0.6 * (ff - pp);
+}
+
+// Watts of a sound power level in dB re 1 pW.
+function _levelWatts(db) {
+  return Math.pow(10, db / 10 - 12);
+}
+
+// Each player's part as last read, by the player record itself: read again when its label, its
+// section or that section's label changes, so that a frame reads the words of a label only once.
+//   section  the player's section key; inst  the instrument entry of its part, or null (a part
+//   by section); key  the part's key; power  the entry whose figures it plays at
 const _partCache = new WeakMap();
 function _playerPart(pl) {
-  if (!pl || typeof pl !== 'object') return { section: 'strings', inst: null, key: 'section:strings' };
+  if (!pl || typeof pl !== 'object') return _readPart('', 'strings');
   let c = _partCache.get(pl);
-  if (!c || c.label !== pl.label || c.sectionIn !== pl.section) {
-    const section = typeof pl.section === 'string' ? pl.section : 'strings';
-    const inst = _playerInstrument(pl.label);
-    c = { label: pl.label, sectionIn: pl.section, section, inst, key: inst ? inst.key : 'section:' + section };
+  const sectionLabel = typeof pl.section === 'string' ? _section(pl.section).label : '';
+  if (!c || c.label !== pl.label || c.sectionIn !== pl.section || c.sectionLabel !== sectionLabel) {
+    c = Object.assign(_readPart(pl.label, typeof pl.section === 'string' ? pl.section : 'strings'),
+      { label: pl.label, sectionIn: pl.section, sectionLabel });
     _partCache.set(pl, c);
   }
   return c;
+}
+
+// A player's part from its label and section key: a section of the user's own whose label or
+// key names a chorus makes every player in it sing in the chorus; else the instrument the label
+// names; else the section, at its section's figure.
+function _readPart(label, section) {
+  const chorus = !_own(_SECTION_INSTRUMENT, section) && _sectionNamesChorus(section) ? _POWER_BY_KEY.get('chorus') : null;
+  const inst = chorus || _playerInstrument(label);
+  if (inst) return { section, inst, key: inst.key, power: inst };
+  const own = _own(_SECTION_INSTRUMENT, section) ? _SECTION_INSTRUMENT[section] : 'oboe';
+  return { section, inst: null, key: 'section:' + section, power: _POWER_BY_KEY.get(own) };
+}
+
+// Whether a section's label or key names a chorus (its words name the chorus entry).
+function _sectionNamesChorus(section) {
+  const chorus = _POWER_BY_KEY.get('chorus');
+  const named = t => _recWords(t).some(w => _POWER_WORDS.get(w) === chorus);
+  return named(_section(section).label) || named(section);
 }
 
 // How far each section's level may be moved by hand, dB.
@@ -143,6 +207,19 @@ function roomProblem(room) {
     ' s): give ' + (vol && t ? 'them' : 'it') + ' to see what the microphones hear of the hall.';
 }
 
+// What a first-order pattern with a null gives in it at the least, against its axis: 0.1 (−20 dB).
+// An ideal null is infinitely deep; a real capsule's is not. A maker teaches a cardioid's as
+// "in practice >20 dB" (DPA Microphones, Mic Dictionary, "Cardioid microphone"); we found no
+// published figure for the others' nulls and give them the cardioid's. Patterns without a null
+// (omni, wide cardioid) never come near it.
+const NULL_FLOOR = 0.1;
+
+// A microphone's pattern entry: its own pattern, else its catalogue model's (micPattern); null
+// for none or one of the user's own.
+function _micPatternEntry(m) {
+  return _patternEntry(micPattern(m));
+}
+
 // A pattern entry from a pattern text or entry; null for none or one of the user's own.
 function _patternEntry(pattern) {
   if (pattern && typeof pattern === 'object' && typeof pattern.a === 'number') return pattern;
@@ -170,12 +247,13 @@ function _micTitle(m) {
   return n ? '“' + n + '”' : 'This microphone';
 }
 
-// What stops the model for a microphone, as a sentence; '' when it has a pattern the model knows.
+// What stops the model for a microphone, as a sentence; '' when it has a pattern the model knows
+// (its own, or its model's).
 function _micProblem(m) {
   if (!m) return 'No such microphone.';
-  if (_patternEntry(m.pattern)) return '';
-  const typed = typeof m.pattern === 'string' && m.pattern.trim();
-  return _micTitle(m) + (typed ? '’s pattern “' + m.pattern.trim() + '” is not one the model knows' : ' has no polar pattern') +
+  if (_micPatternEntry(m)) return '';
+  const typed = micPattern(m).trim();
+  return _micTitle(m) + (typed ? '’s pattern “' + typed + '” is not one the model knows' : ' has no polar pattern') +
     ': choose omni, wide cardioid, cardioid, supercardioid, hypercardioid or figure-8 to see what it hears.';
 }
 
@@ -189,11 +267,11 @@ function _micProblem(m) {
 function directToReverberant(mic, x, z, y, room) {
   const problem = roomProblem(room) || _micProblem(mic);
   if (problem) return { problem };
-  const p = _patternEntry(mic.pattern);
+  const p = _micPatternEntry(mic);
   const dc = criticalDistance(room.volume, room.rt60, ORCHESTRA_Q);
   const path = capsulePath(mic, x, z, y);
   const r = Math.max(path.r, 0.01);
-  const g = Math.max(Math.abs(patternGain(p, path.off)), 1e-6);
+  const g = Math.max(Math.abs(patternGain(p, path.off)), NULL_FLOOR);
   const reach = distanceFactor(p) * dc;
   return { db: 20 * Math.log10(reach * g / r), r, off: path.off, dc, reach };
 }
@@ -220,26 +298,27 @@ function _namedInstrument(name) {
 
 /**
  * The seating as the hearing model reads it, made once for many microphones: each player's
- * source (feet), its part's key and its power (watts, with its section's balance), and the
- * parts: { key, section, abbr, one, many }. `players` defaults to the live seating.
+ * source (feet), its part's key and its power (watts at `dynamic`, with its section's balance),
+ * and the parts: { key, section, abbr, one, many }. `players` defaults to the live seating,
+ * `dynamic` to the session's.
  */
-function _hearingSeating(players) {
+function _hearingSeating(players, dynamic = DYNAMIC) {
   const list = players || INSTRUMENTS;
+  const watts = new Map(INSTRUMENT_POWER.map(e => [e, _levelWatts(soundPowerLevel(e, dynamic))]));
   const n = list.length;
   const out = { x: new Float64Array(n), z: new Float64Array(n), y: new Float64Array(n), w: new Float64Array(n), part: new Array(n), parts: new Map(), n,
     words: null };
   for (let i = 0; i < n; i++) {
     const pl = list[i];
     const src = sourceOf(pl);
-    const { section, inst, key } = _playerPart(pl);
+    const { section, inst, key, power } = _playerPart(pl);
     if (!out.parts.has(key)) {
       const label = _section(section).label || section;
-      out.parts.set(key, inst ? { key, section: inst.section, abbr: inst.abbr, one: inst.one, many: inst.many }
+      out.parts.set(key, inst ? { key, section: inst.section || section, abbr: inst.abbr, one: inst.one, many: inst.many }
         : { key, section, abbr: label, one: label.toLowerCase(), many: label.toLowerCase() });
     }
-    const power = inst || _SECTION_POWER.get(section) || _POWER_BY_KEY.get('clarinet');
     out.x[i] = src.x; out.z[i] = src.z; out.y[i] = src.y;
-    out.w[i] = _instrumentWatts(power) * Math.pow(10, _balanceOf(section) / 10);
+    out.w[i] = watts.get(power) * Math.pow(10, _balanceOf(section) / 10);
     out.part[i] = key;
   }
   // Each player's part as its place among the parts (in the order of `parts`).
@@ -290,9 +369,10 @@ function _seatingWords(seating) {
 /**
  * The direct level at microphone `m` of pattern `p` (an entry of MIC_PATTERNS) of each part of a
  * seating read by _hearingSeating, in the order of its `parts`: the sum over its players of their
- * power times g(φ)²/r², r the path in metres (at least 0.1) and φ the angle from the capsule's
- * axis, as capsulePath gives them. Worked out for the whole seating at once: the axis is found
- * once, and since g is first order in cos φ, g·r = a·r + (1 − a)·(path · axis) needs no angle.
+ * power times g(φ)²/r² (g² at least NULL_FLOOR²), r the path in metres (at least 0.1) and φ the
+ * angle from the capsule's axis, as capsulePath gives them. Worked out for the whole seating at
+ * once: the axis is found once, and since g is first order in cos φ, g·r = a·r + (1 − a)·(path ·
+ * axis) needs no angle.
  */
 function _directLevels(m, p, s) {
   const by = new Float64Array(s.parts.size);
@@ -300,6 +380,7 @@ function _directLevels(m, p, s) {
   const mx = cap.x, my = cap.y, mz = cap.z, a = p.a, b = 1 - p.a;
   const xs = s.x, ys = s.y, zs = s.z, ws = s.w, at = s.partIndex, n = s.n;
   const near = 0.1 / 0.3048, ft2 = 0.3048 * 0.3048;   // in feet until the end
+  const floor2 = NULL_FLOOR * NULL_FLOOR;
   for (let i = 0; i < n; i++) {
     const dx = xs[i] - mx, dy = ys[i] - my, dz = zs[i] - mz;
     const r2 = dx * dx + dy * dy + dz * dz;
@@ -307,10 +388,10 @@ function _directLevels(m, p, s) {
     let v;
     if (r >= near) {
       const gr = a * r + b * (dx * ax0 + dy * ax1 + dz * ax2);
-      v = gr * gr / (r2 * r2);
+      v = Math.max(gr * gr, floor2 * r2) / (r2 * r2);
     } else {
       const g = r > 0 ? a + b * (dx * ax0 + dy * ax1 + dz * ax2) / r : 1;
-      v = g * g / (near * near);
+      v = Math.max(g * g, floor2) / (near * near);
     }
     by[at[i]] += ws[i] * v;
   }
@@ -359,7 +440,7 @@ function _spillOfMic(m, seating) {
   const whole = hearsOrchestra(m, s);
   const target = whole ? { keys: null, title: 'orchestra' } : _spotTarget(m, s);
   if (target.problem) return { problem: target.problem };
-  const p = _patternEntry(m.pattern);
+  const p = _micPatternEntry(m);
   const by = _directLevels(m, p, s);
   const sums = new Map([...s.parts.keys()].map((k, j) => [k, by[j]]));
   let ref = 0;
@@ -403,18 +484,21 @@ function spillSentence(spill) {
     ' spot hears the ' + n.many + ' ' + how + ' the ' + ownMany;
 }
 
-/** What a D/R in dB means at a main pair, as the end of a sentence. */
-function _drVerdict(db) {
-  if (db >= 6) return 'the orchestra will be well ahead of the hall';
-  if (db >= 3) return 'the orchestra will be a little louder than the hall';
-  if (db > -3) return 'the hall will be as loud as the orchestra';
-  return 'the hall will be louder than the orchestra';
+/**
+ * A main pair's direct to reverberant in the words its card and its fit both use, from the whole
+ * dB the page shows: "the orchestra is heard +3 dB over the hall", "… 2 dB under the hall",
+ * "… as loud as the hall".
+ */
+function hallHeardText(db) {
+  const d = Math.round(db);
+  return 'the orchestra is heard ' + (d > 0 ? '+' + d + ' dB over' : d < 0 ? Math.abs(d) + ' dB under' : 'as loud as') + ' the hall';
 }
 
 /**
  * A main microphone (or the middle of a pair, `mic` standing for both) against the hall: { ratio,
  * db, sentence } with ratio its distance to the orchestra's acoustic centre over the critical
- * distance, or { problem }.
+ * distance ("the orchestra is heard +3 dB over the hall, at 1.4 × the critical distance"), or
+ * { problem }.
  */
 function mainsAgainstHall(mic, room, seating) {
   const c = acousticCentre(seating);
@@ -422,15 +506,15 @@ function mainsAgainstHall(mic, room, seating) {
   const dr = directToReverberant(mic, c.x, c.z, c.y, room);
   if (dr.problem) return dr;
   const ratio = dr.r / dr.dc;
-  return { ratio, db: dr.db, sentence: 'at ' + ratio.toFixed(1) + ' × the critical distance: ' + _drVerdict(dr.db) };
+  return { ratio, db: dr.db, sentence: hallHeardText(dr.db) + ', at ' + ratio.toFixed(1) + ' × the critical distance' };
 }
 
-/** One microphone standing for a pair: at the pair's middle (height too), aimed along the bisector of its aims, with the first's pattern and the mean tilt. */
+/** One microphone standing for a pair: at the pair's middle (height too), aimed along the bisector of its aims, with the first's pattern (its own or its model's) and the mean tilt. */
 function pairAsOne(a, b) {
   const ta = micAim(a) * Math.PI / 180, tb = micAim(b) * Math.PI / 180;
   const aim = Math.atan2(Math.sin(ta) + Math.sin(tb), Math.cos(ta) + Math.cos(tb)) * 180 / Math.PI;
   return {
-    id: a.id, name: a.name, pattern: a.pattern,
+    id: a.id, name: a.name, pattern: micPattern(a),
     x: (num(a.x, 0) + num(b.x, 0)) / 2, z: (num(a.z, 0) + num(b.z, 0)) / 2, height: (num(a.height, 6) + num(b.height, 6)) / 2,
     aim: Number.isFinite(aim) ? aim : micAim(a), tilt: (micTilt(a) + micTilt(b)) / 2,
   };

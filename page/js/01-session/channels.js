@@ -29,7 +29,8 @@
 //           note in the .xlsx)
 //
 // `at` is what the cells read besides the record (_channelAt makes it for the session on the page):
-//   delay(m)    the microphone's delay (a DelayResult), or null when it is a reference or there is none
+//   delay(m)    the microphone's delay (a DelayResult), or null when it is a reference or there is none;
+//               besides the record it reads the seating and the pairs
 //   hasRef      whether the time alignment has a reference
 //   half        half the stage's width, ft
 //   rate        the sample rate, Hz
@@ -54,9 +55,20 @@ function _textOrNull(v) {
   return v === undefined || v === null || v === '' ? null : _text(v);
 }
 
-// The milliseconds of a delay as every list writes them: two decimals below 10 ms, else one.
+// Milliseconds as every list writes a delay: two decimals below 10 ms, else one.
+function _msFigure(ms) {
+  return ms.toFixed(ms < 10 ? 2 : 1);
+}
+
+// The milliseconds of a delay to add.
 function _delayMs(d) {
-  return d.ms.toFixed(d.ms < 10 ? 2 : 1);
+  return _msFigure(d.ms);
+}
+
+// What every list writes for a microphone that already hears its players after the reference
+// (a delay whose `after` is above 0), in place of a delay: "already 30.1 ms after the reference".
+function _delayAfterText(d) {
+  return 'already ' + _msFigure(d.after) + ' ms after the reference';
 }
 
 // The short forms of the usual stands' words, each replacing the first occurrence as written; an
@@ -199,24 +211,29 @@ const _CHANNEL_COLUMNS = [
     blanks: { print: '', plot: '', text: '' },
   },
   // The delay to add to the channel; a reference microphone, and every microphone while there is
-  // no reference, has none.
+  // no reference, has none. One that already hears its players after the reference says so in
+  // every list, and adds nothing: 0 samples.
   {
     id: 'delay',
     heads: { screen: 'Delay', print: 'DELAY', sheet: 'Delay (ms)', text: 'Delay' },
     tips: { screen: 'Delay to add so this channel lines up with the main array (ms · samples)', print: 'ms · samples' },
-    reads: ['id', 'x', 'z', 'height'],
+    reads: ['id', 'name', 'x', 'z', 'height'],
     value: (m, at) => at.delay(m),
-    text: d => _delayMs(d) + ' ms',
-    forms: { print: d => _delayMs(d) + ' · ' + d.samples, text: d => _delayMs(d) + ' ms · ' + d.samples, sheet: d => d.ms },
+    text: d => (d.after ? _delayAfterText(d) : _delayMs(d) + ' ms'),
+    forms: {
+      print: d => (d.after ? _delayAfterText(d) : _delayMs(d) + ' · ' + d.samples),
+      text: d => (d.after ? _delayAfterText(d) : _delayMs(d) + ' ms · ' + d.samples),
+      sheet: d => (d.after ? _delayAfterText(d) : d.ms),
+    },
     blanks: { screen: at => (at.hasRef ? 'ref' : _CHANNEL_BLANK), print: 'ref', sheet: 'ref', text: 'reference' },
     sheet: { decimals: 2 },
   },
   {
     id: 'samples',
     heads: { sheet: at => 'Delay (samples @ ' + (at.rate / 1000) + 'k)' },
-    reads: ['id', 'x', 'z', 'height'],
+    reads: ['id', 'name', 'x', 'z', 'height'],
     value: (m, at) => at.delay(m),
-    forms: { sheet: d => d.samples },
+    forms: { sheet: d => (d.after ? 0 : d.samples) },
     blanks: { sheet: 'ref' },
   },
 ];

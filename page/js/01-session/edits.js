@@ -16,15 +16,16 @@ function changeDelay(changes) {
 }
 
 /**
- * The hall's acoustics and the sections' balance: each of `room` ({ volume, rt60 } or null) and
- * `balance` sanitised, undefined keeping it as it is. Entry "acoustics" named `label`; null when
- * neither changes.
+ * The hall's acoustics, the sections' balance and the dynamic the orchestra plays at: each of
+ * `room` ({ volume, rt60 } or null), `balance` and `dynamic` ('pp', 'mf' or 'ff') sanitised,
+ * undefined keeping it as it is. Entry "acoustics" named `label`; null when none changes.
  */
-function changeAcoustics({ room, balance }, label) {
-  const before = { room: ROOM, balance: BALANCE };
+function changeAcoustics({ room, balance, dynamic }, label) {
+  const before = { room: ROOM, balance: BALANCE, dynamic: DYNAMIC };
   const after = {
     room: room === undefined ? ROOM : _sanitizeRoom(room),
     balance: balance === undefined ? BALANCE : _sanitizeBalance(balance),
+    dynamic: dynamic === undefined ? DYNAMIC : _sanitizeDynamic(dynamic),
   };
   if (JSON.stringify(before) === JSON.stringify(after)) return null;
   _putAcoustics(after);

@@ -46,22 +46,35 @@ async function _packSession(value) {
   return 'j' + _b64url(bytes);
 }
 
-// Inflate, counting as the chunks arrive, so a tiny link that would inflate to gigabytes is
-// stopped at the cap without ever being held whole.
+// Compressed bytes go to the inflater this many at a time. One step inflates to at most about a
+// thousand times as much (deflate's greatest ratio), and the next is given only once the last one's
+// output has been read and counted: a link that would inflate to gigabytes is stopped within about
+// a megabyte of the cap, having been neither inflated nor held whole.
+const _LINK_INFLATE_STEP = 1024;
+
 async function _inflateCapped(bytes, cap) {
-  const reader = new Blob([bytes]).stream()
-    .pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+  const stream = new DecompressionStream('deflate-raw');
+  const writer = stream.writable.getWriter(), reader = stream.readable.getReader();
+  const feeding = (async () => {
+    for (let at = 0; at < bytes.length; at += _LINK_INFLATE_STEP) await writer.write(bytes.subarray(at, at + _LINK_INFLATE_STEP));
+    await writer.close();
+  })();
+  feeding.catch(() => { /* the reading below meets the same failure */ });
   const chunks = [];
   let total = 0;
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    total += value.length;
-    if (total > cap) {
-      try { await reader.cancel(); } catch (_) { /* already broken */ }
-      throw new Error('link too large');
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      total += value.length;
+      if (total > cap) throw new Error('link too large');
+      chunks.push(value);
     }
-    chunks.push(value);
+    await feeding;
+  } catch (e) {
+    reader.cancel().catch(() => { /* already broken */ });
+    writer.abort().catch(() => { /* already broken */ });
+    throw e;
   }
   const out = new Uint8Array(total);
   let at = 0;

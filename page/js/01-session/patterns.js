@@ -76,9 +76,15 @@ function aimLabel(deg) {
   return (d > 0 ? '+' : d < 0 ? '−' : '') + Math.abs(d) + '°';
 }
 
-/** The angle between two microphones' aims, 0…180°, to a tenth of a degree: "110°", "125.5°". */
+/** The angle in degrees (0…180) between two microphones' axes in three dimensions, aims and tilts both counted. */
+function pairOpening(a, b) {
+  const u = capsuleAxis(micAim(a), micTilt(a)), v = capsuleAxis(micAim(b), micTilt(b));
+  return Math.acos(Math.max(-1, Math.min(1, u[0] * v[0] + u[1] * v[1] + u[2] * v[2]))) * 180 / Math.PI;
+}
+
+/** The angle between two microphones' axes (pairOpening), to a tenth of a degree: "110°", "84.3°". */
 function pairOpeningText(a, b) {
-  return Math.round(Math.abs(_wrapDegrees(micAim(b) - micAim(a))) * 10) / 10 + '°';
+  return Math.round(pairOpening(a, b) * 10) / 10 + '°';
 }
 
 /** A microphone's tilt as the page shows it, to a tenth of a degree: "level", "10° down", "12.5° up". */

@@ -22,37 +22,79 @@ const _STORED_CAPS = Object.freeze({ panels: _SESSION_CAPS.panels });
  * @property {string[][]} pairs          stereo pairs of its microphones ([leftId, rightId])
  * @property {Object|null} room          the hall: { volume m³, rt60 s }; null when it has none (no acoustics)
  * @property {Object} balance            the sections' levels moved by hand, dB ({ sectionKey: dB })
+ * @property {string} dynamic            the dynamic the hearing model's orchestra plays at ('pp', 'mf' or 'ff')
  * @property {Object|null} view          the stage's view it was saved with ({recordingAngle}); null keeps the device's
  * @property {number} savedAt            ms since the epoch; 0 when unknown
  * @property {boolean} older             written by a build before the current version (seating ignored)
  * @property {{mics:number, instruments:number, panels:number}} omitted  entries the caps left out
  */
 
+// The members of the stored session, in the order the writer writes them: `write` gives a
+// member's value from the live state, undefined leaving it out (a member that holds nothing of its
+// own: no room, no pairs, no balance moved, no sections of the user's own). `opt` names the
+// writer's option that leaves a member out (`optIn`: written only when that option asks for it);
+// `stamp`: the member says when and by which version the record was written, not what the session
+// holds. Every form of the session (autosave, earlier versions, data backup, page file, view link)
+// is written from this one table.
+const _SESSION_MEMBERS = Object.freeze([
+  { key: 'session', write: () => _sessionName() || '' },
+  { key: 'mics', write: () => mics },
+  { key: 'camera', opt: 'camera', write: () => _viewCamera() },
+  { key: 'venue', write: () => VENUE },
+  { key: 'room', write: () => ROOM || undefined },
+  { key: 'panels', write: () => PANELS },
+  { key: 'delay', write: () => DELAY },
+  { key: 'pairs', write: () => (PAIRS.length ? PAIRS : undefined) },
+  // true: each pair is [left, right]
+  { key: 'pairsOrdered', write: () => (PAIRS.length ? true : undefined) },
+  { key: 'balance', write: () => (Object.keys(BALANCE).length ? BALANCE : undefined) },
+  // the dynamic the hearing model's orchestra plays at, when not ff
+  { key: 'dynamic', write: () => (DYNAMIC !== DEFAULT_DYNAMIC ? DYNAMIC : undefined) },
+  { key: 'view', opt: 'view', optIn: true, write: () => _viewRecord() },
+  { key: '_savedAt', opt: 'savedAt', stamp: true, write: () => Date.now() },
+  { key: '_v', opt: 'version', stamp: true, write: () => _SESSION_VERSION },
+  { key: 'sections', write: () => { const s = _customSections(INST_SECTIONS, INSTRUMENTS); return s.length ? s : undefined; } },
+  // The seating last, so that a full storage can drop it.
+  { key: 'instruments', opt: 'instruments', write: () => INSTRUMENTS },
+]);
+
 /**
- * The stored form of the live session. Members in this order: session, mics, camera, venue,
- * panels, delay, pairs and pairsOrdered (only when there are pairs; true: each pair is [left,
- * right]), view (only when asked for), _savedAt, _v, sections (only when the user has made some),
- * instruments (seating last, so that a full storage can drop it).
+ * The stored form of the live session: the members of _SESSION_MEMBERS, in its order.
  * The lists are the live ones: serialise the record at once, or use _currentSessionJson.
  * Options (all default true): camera, savedAt, version, instruments - false leaves that member out;
  * view (default false): true adds the stage's view, for the records that leave the device.
  */
 function _sessionRecord(opts = {}) {
-  const rec = { session: _sessionName() || '', mics };
-  if (opts.camera !== false) rec.camera = _viewCamera();
-  rec.venue = VENUE;
-  if (ROOM) rec.room = ROOM;
-  rec.panels = PANELS;
-  rec.delay = DELAY;
-  if (PAIRS.length) { rec.pairs = PAIRS; rec.pairsOrdered = true; }
-  if (Object.keys(BALANCE).length) rec.balance = BALANCE;
-  if (opts.view) rec.view = _viewRecord();
-  if (opts.savedAt !== false) rec._savedAt = Date.now();
-  if (opts.version !== false) rec._v = _SESSION_VERSION;
-  const sections = _customSections(INST_SECTIONS, INSTRUMENTS);
-  if (sections.length) rec.sections = sections;
-  if (opts.instruments !== false) rec.instruments = INSTRUMENTS;
+  const rec = {};
+  for (const d of _SESSION_MEMBERS) {
+    if (d.opt && (d.optIn ? !opts[d.opt] : opts[d.opt] === false)) continue;
+    const v = d.write();
+    if (v !== undefined) rec[d.key] = v;
+  }
   return rec;
+}
+
+/**
+ * The session record (`opts` as _sessionRecord's) in the order of a file form of its own: the
+ * members named in `first` lead in that order, those in `last` close it, and every other member
+ * the writer writes stands between them in the writer's order, so that such a form never leaves
+ * a member of the session out.
+ */
+function _sessionRecordOrdered(opts, first, last = []) {
+  const r = _sessionRecord(opts);
+  const rec = {};
+  const put = k => { if (_own(r, k)) rec[k] = r[k]; };
+  first.forEach(put);
+  for (const k of Object.keys(r)) if (first.indexOf(k) < 0 && last.indexOf(k) < 0) rec[k] = r[k];
+  last.forEach(put);
+  return rec;
+}
+
+// A view link's payload: the session record without camera or save time, in the link's order
+// (the seating and the version last). The shared plot and the plot sent to the browser to print
+// are both made of it.
+function _viewPayload() {
+  return _sessionRecordOrdered({ camera: false, savedAt: false, view: true }, ['session', 'mics', 'venue', 'panels', 'delay'], ['instruments', '_v']);
 }
 
 // The live session as compact JSON text (the form kept among the earlier versions).
@@ -152,6 +194,7 @@ function _readSessionRecord(value, opts = {}) {
     pairs: _sanitizePairs(value.pairs, micList, value.pairsOrdered === true ? null : { players: instruments || INSTRUMENTS }),
     room: _sanitizeRoom(value.room),
     balance: _sanitizeBalance(value.balance),
+    dynamic: _sanitizeDynamic(value.dynamic),
     view: _sanitizeView(value.view),
     savedAt: _clampTo(num(value._savedAt, 0), 0, 8.64e15),   // the last date a Date can hold
     older,
@@ -172,7 +215,7 @@ function _cameraMembers(c) {
 /**
  * Replaces the live session by a record from _readSessionRecord: microphones and their reset
  * point, the seating (unless the record keeps it) and its reset point, name, room kind, gobos, delay
- * settings, the hall's acoustics and balance, camera and the view it carries (kept as the device's
+ * settings, the hall's acoustics, balance and dynamic, camera and the view it carries (kept as the device's
  * preference, but for a shared plot in view-only mode); the selection is cleared, every list
  * re-rendered, the stage redrawn and
  * the autosave scheduled; the custom sections it brings join the section table. The undo history
@@ -204,6 +247,7 @@ function _putSessionRecord(record, opts = {}) {
   setPairs(_sanitizePairs(record.pairs, mics));
   setRoom(_sanitizeRoom(record.room));
   setBalance(_sanitizeBalance(record.balance));
+  setDynamic(_sanitizeDynamic(record.dynamic));
   if (record.view) setRecordingAngleShown(record.view.recordingAngle, !_viewOnly);
   setSelection({ mic: null, chair: null, panel: null });
   setMultiSelection({ mics: [], chairs: [] });

@@ -10,6 +10,7 @@ let DELAY = { ref: [], tempC: 20, rate: 48000 };   // time-alignment settings
 let PAIRS = [];                 // stereo pairs: [[idA, idB], …], ids of microphones in `mics`
 let ROOM = null;                // the hall as the hearing model reads it: { volume m³, rt60 s }, or null (no acoustics)
 let BALANCE = {};               // each section's level moved by hand, dB: { sectionKey: dB } (see _sanitizeBalance)
+let DYNAMIC = 'ff';             // the dynamic the hearing model's orchestra plays at: 'pp', 'mf' or 'ff'
 
 // Selection.
 let selectedId = null;          // the microphone shown in the edit form
@@ -89,10 +90,16 @@ function setBalance(balance) {
   BALANCE = balance;
 }
 
-// The room and the balance from now on, with nothing shown or recorded (an undo step).
+/** The dynamic the orchestra plays at from now on (as _sanitizeDynamic gives it). */
+function setDynamic(dynamic) {
+  DYNAMIC = dynamic;
+}
+
+// The room, the balance and the dynamic from now on, with nothing shown or recorded (an undo step).
 function _putAcoustics(v) {
   setRoom(v.room);
   setBalance(v.balance);
+  setDynamic(_sanitizeDynamic(v.dynamic));
 }
 
 /** The gobos and diffusers from now on. */

@@ -1,9 +1,10 @@
 // What a stereo pair records: its recording angle and where each source will be heard between the
 // loudspeakers. Two-channel model after Williams and Simonsen (see the README): a source's
 // interchannel time and level differences, weighed against the trade line of full deflection.
-// A pair is ordered: its first microphone feeds the left channel, whichever way it faces. The
-// recording angle is worked out for distant sources level with the capsules; where a player will
-// be heard, from the real paths to the two capsules (paths.js).
+// A pair is ordered: its first microphone feeds the left channel, whichever way it faces. Where a
+// player will be heard comes from the real paths to the two capsules (paths.js); the recording
+// angle, from the same paths to sources at the distance and height of the outermost players on
+// each side, or, with no players, from distant sources level with the capsules.
 // Pure functions of the records: the stage, the pair card, the print and the tests share them.
 
 const SPEED_OF_SOUND = 343;          // m/s
@@ -42,7 +43,7 @@ function stereoShift(dt, dL) {
 
 const _SAME_PLACE_M = 0.0003;     // capsules closer than this (in plan, metres) share one place
 const _NEAR_M = 0.01;             // a source nearer a capsule than this (metres) counts as this far
-const STEREO_WIDE_SPACING = 1;    // metres: spaced omnis further apart are beyond the model
+const STEREO_WIDE_SPACING = 1;    // metres: a spaced pair further apart is beyond the model
 const STEREO_HEIGHT_NAMED = 0.02; // metres: capsule heights differing by more are named
 const _HEIGHT_PROBE_M = 5;        // metres: how far out the player of the height note stands
 const _CENTRE_SPAN = [0.2, 0.8];  // a centre microphone stands within this share of the way from left to right
@@ -67,6 +68,13 @@ function _frontOfOrder(pL, pR) {
   return d === -180 ? 180 : d;
 }
 
+// The mean place of the players in plan (feet), or null when there are none.
+function _playersCentre(players) {
+  let cx = 0, cz = 0, n = 0;
+  for (const p of players || []) { cx += num(p.x, 0); cz += num(p.z, 0); n++; }
+  return n ? { x: cx / n, z: cz / n } : null;
+}
+
 /**
  * The two microphones of a pair whose order is not declared, as [left, right]: left is the one on
  * the left of the pair's axis. The axis is the bisector of the aims when both count (an omni's
@@ -85,9 +93,8 @@ function stereoPairOrder(a, b, players) {
   else {
     const mx = (ax + bx) / 2, mz = (az + bz) / 2;
     let nx = -(bz - az), nz = bx - ax;          // one perpendicular of the line a → b
-    let cx = 0, cz = 0, n = 0;
-    for (const p of players || []) { cx += num(p.x, 0); cz += num(p.z, 0); n++; }
-    const toward = n ? [cx / n - mx, cz / n - mz] : [0, 1];
+    const c = _playersCentre(players);
+    const toward = c ? [c.x - mx, c.z - mz] : [0, 1];
     if (nx * toward[0] + nz * toward[1] < 0) { nx = -nx; nz = -nz; }
     front = Math.atan2(nx, nz) * 180 / Math.PI;
   }
@@ -98,8 +105,10 @@ function stereoPairOrder(a, b, players) {
 }
 
 // The geometry of a pair (its left and right microphones as declared), or { problem } with the
-// sentence that says why it cannot be analysed.
-function _pairGeometry(mL, mR) {
+// sentence that says why it cannot be analysed. `players` (optional): the seating, toward which
+// a pair whose axis is the perpendicular of its capsules' line faces (front and back are alike
+// to an omni).
+function _pairGeometry(mL, mR, players) {
   if (!mL || !mR) return { problem: 'A stereo pair needs two microphones.' };
   for (const m of [mL, mR]) {
     const text = micPattern(m).trim();
@@ -116,17 +125,24 @@ function _pairGeometry(mL, mR) {
   const aimL = micAim(mL), aimR = micAim(mR);
   const spacing = Math.hypot(R.x - L.x, R.z - L.z);
   // The axis: where the aims point; a pair with an omni, whose aim means nothing, faces the
-  // perpendicular of the line joining its capsules, its left capsule on the left.
+  // perpendicular of the line joining its capsules toward the players (with none, the side on
+  // which its left capsule is on the left).
   let axis;
-  if ((patL.a === 1 || patR.a === 1) && spacing > _SAME_PLACE_M) axis = _frontOfOrder(L, R);
-  else if (patL.a === 1 && patR.a < 1) axis = aimR;
+  if ((patL.a === 1 || patR.a === 1) && spacing > _SAME_PLACE_M) {
+    axis = _frontOfOrder(L, R);
+    const c = _playersCentre(players), t = axis * Math.PI / 180;
+    const mx = (capL.x + capR.x) / 2, mz = (capL.z + capR.z) / 2;
+    if (c && (c.x - mx) * Math.sin(t) + (c.z - mz) * Math.cos(t) < 0) axis = axis > 0 ? axis - 180 : axis + 180;
+  } else if (patL.a === 1 && patR.a < 1) axis = aimR;
   else if (patR.a === 1 && patL.a < 1) axis = aimL;
   else axis = _wrapDegrees(aimL + _wrapDegrees(aimR - aimL) / 2);
+  if (axis === -180) axis = 180;             // straight downstage reads one way, whichever aim comes first
   return {
     micL: mL, micR: mR, L, R, capL, capR, aimL, aimR, axis, patL, patR, spacing,
     mid: { x: (capL.x + capR.x) / 2, z: (capL.z + capR.z) / 2 },
     rise: R.y - L.y,
     pathL: {}, pathR: {},      // the paths of the last source worked out (see _capsulePathFrom)
+    diff: {},                  // and its differences (see _sourceDifferences)
   };
 }
 
@@ -143,13 +159,29 @@ function _differences(g, bearing) {
   return { dt, dL, gL, gR };
 }
 
+// The differences a source at stage position (x, z), height y (feet) gives the pair over the real
+// paths to its two capsules, written into `out`: dt, dL, the capsules' gains gL and gR, and the
+// shift of stereoShift.
+function _sourceDifferences(g, sx, sz, sy, out) {
+  const pL = _capsulePathFrom(g.capL, sx, sz, sy, g.pathL), pR = _capsulePathFrom(g.capR, sx, sz, sy, g.pathR);
+  const gL = g.patL.a + (1 - g.patL.a) * pL.cos, gR = g.patR.a + (1 - g.patR.a) * pR.cos;
+  const rL = Math.max(pL.r, _NEAR_M), rR = Math.max(pR.r, _NEAR_M);
+  out.gL = gL; out.gR = gR;
+  out.dt = (rL - rR) / SPEED_OF_SOUND * 1000;
+  out.dL = 20 * Math.log10((Math.max(Math.abs(gR), _LEVEL_FLOOR) / rR) / (Math.max(Math.abs(gL), _LEVEL_FLOOR) / rL));
+  out.shift = stereoShift(out.dt, out.dL);
+  return out;
+}
+
 const _ANGLE_STEP = 0.5;   // degrees between the samples of the search; refined by halving
+const _ANGLE_SLACK = 1e-4; // degrees: two sides summing to this little over 180° (the search's rounding) record 180°
 
 // The half-angle on one side of the pair's own axis (side +1: right, −1: left): the smallest
-// angle from the axis at which a distant source reaches that side's loudspeaker; null when none
-// up to 180° does.
-function _halfAngle(g, side) {
-  const reached = th => side * _shiftAt(g, g.axis + side * th) >= 1;
+// angle from the axis at which a source there reaches that side's loudspeaker (`dir` 1), or the
+// other side's (`dir` −1, a mirrored pair); null when none up to 180° does. `shiftAt(bearing,
+// side)` gives the shift of the side's source in that direction.
+function _halfAngle(g, side, dir, shiftAt) {
+  const reached = th => dir * side * shiftAt(g.axis + side * th, side) >= 1;
   if (reached(0)) return 0;
   for (let th = _ANGLE_STEP; th <= 180 + 1e-9; th += _ANGLE_STEP) {
     if (!reached(th)) continue;
@@ -166,6 +198,33 @@ function _halfAngle(g, side) {
 function _shiftAt(g, bearing) {
   const d = _differences(g, bearing);
   return stereoShift(d.dt, d.dL);
+}
+
+/**
+ * Where the recording angle takes its sources: on each side of the pair's axis, the place of the
+ * player who sets the players' width on that side as seen from the pair (ensembleSpan), as
+ * { left, right }, each { d, y } (its distance in plan from the pair's midpoint and its source's
+ * height, feet) with `player`; null with no players, when distant sources level with the
+ * capsules stand in.
+ */
+function _sideSources(g, span) {
+  if (!span) return null;
+  const at = p => {
+    const s = sourceOf(p);
+    return { d: Math.max(Math.hypot(s.x - g.mid.x, s.z - g.mid.z), _NEAR_M / _FT_TO_M), y: s.y, player: p };
+  };
+  return { left: at(span.outerLeft), right: at(span.outerRight) };
+}
+
+// The shift of a source in direction `bearing` for the search of the half-angles: at the side's
+// source (see _sideSources), or distant and level with the capsules when there is none.
+function _sourceShifter(g, sources) {
+  if (!sources) return bearing => _shiftAt(g, bearing);
+  const out = {};
+  return (bearing, side) => {
+    const s = side < 0 ? sources.left : sources.right, t = bearing * Math.PI / 180;
+    return _sourceDifferences(g, g.mid.x + s.d * Math.sin(t), g.mid.z + s.d * Math.cos(t), s.y, out).shift;
+  };
 }
 
 /**
@@ -193,15 +252,23 @@ function pairCentreMic(mL, mR, list) {
   return null;
 }
 
+// Patterns named in the plural, as a sentence begins: "Omnis", "Cardioids"; "Microphones" for two.
+function _patternsPlural(g) {
+  if (g.patL !== g.patR) return 'Microphones';
+  const t = g.patL.text;
+  return t.charAt(0).toUpperCase() + t.slice(1) + 's';
+}
+
 // Whether the two-channel model describes the pair, and the sentences that say what it does not
-// describe and what capsule heights do: { applies, notes }.
-function _pairScope(g, others) {
+// describe, what capsule heights do and whether the pair is wired the wrong way round (`mirrored`,
+// or so near its axis): { applies, notes }.
+function _pairScope(g, others, mirrored) {
   const notes = [];
   let applies = true;
   const len = m => pairSpacingText(m);
-  if (g.patL.a === 1 && g.patR.a === 1 && g.spacing > STEREO_WIDE_SPACING) {
+  if (g.spacing > STEREO_WIDE_SPACING) {
     applies = false;
-    notes.push('Omnis ' + len(g.spacing) + ' apart are a wide spaced pair: their time differences are far past what moves an image ' +
+    notes.push(_patternsPlural(g) + ' ' + len(g.spacing) + ' apart are a wide spaced pair: their time differences are far past what moves an image ' +
       'between two loudspeakers, so the recording angle is a guide only. Judge the width, the hole in the middle and the ' +
       'outer desks by ear.');
   }
@@ -226,58 +293,106 @@ function _pairScope(g, others) {
       (pct === 0 ? 'in the middle.' : pct + '% toward the ' + (im.position < 0 ? 'left' : 'right') + ' loudspeaker.'));
   }
   // Wired the wrong way round: sources on one side of the axis are heard on the other.
-  if (_shiftAt(g, g.axis + 20) < -0.05 && _shiftAt(g, g.axis - 20) > 0.05) {
+  if (mirrored || (_shiftAt(g, g.axis + 20) < -0.05 && _shiftAt(g, g.axis - 20) > 0.05)) {
     notes.push('The left microphone hears the right side of the pair: players on the right are heard on the left. ' +
-      'Swap left and right, or turn the microphones.');
+      'Swap left and right, or turn the microphones, unless the pair is meant to be heard so (facing the hall).');
   }
   return { applies, notes };
+}
+
+// What a pair records, in words: its angle and sides, mirrored or not, or why it has no angle.
+function _angleSentence(angle, left, right, mirrored) {
+  const deg = v => Math.round(v) + '°';
+  const sides = deg(left) + ' left, ' + deg(right) + ' right of its axis';
+  if (angle !== null) {
+    return 'The pair records ' + deg(angle) + (mirrored
+      ? ' mirrored (' + sides + '): sources on its left reach the right loudspeaker, those on its right the left one.'
+      : ' (' + sides + ').');
+  }
+  const wide = 'The pair records wider than 180°' + (mirrored ? ', mirrored' : '');
+  if (left !== null && right !== null) {
+    return wide + ': a source reaches a loudspeaker only ' + deg(left) + ' left or ' + deg(right) + ' right of its axis.';
+  }
+  if (left === null && right === null) return wide + ': no source reaches a loudspeaker.';
+  const side = left === null ? 'right' : 'left', other = left === null ? 'left' : 'right';
+  return mirrored ? wide + ': sources on its ' + side + ' reach the ' + other + ' loudspeaker; none reaches the ' + side + ' one.'
+    : wide + ': no source reaches a loudspeaker on the ' + other + '.';
+}
+
+// Where the recording angle's sources stand (_sideSources), in metres, and in words.
+function _sourcesOut(sources) {
+  if (!sources) return { sources: null, sourcesText: 'level with the capsules and far away: no players are seated' };
+  const side = s => ftIn(s.d) + ' out, ' + ftIn(s.y) + ' up';
+  const l = side(sources.left), r = side(sources.right);
+  const m = s => ({ distance: s.d * _FT_TO_M, height: s.y * _FT_TO_M });
+  return { sources: { left: m(sources.left), right: m(sources.right) },
+    sourcesText: 'the outer players’ distance and height: ' + (l === r ? l : l + ' on the left, ' + r + ' on the right') };
 }
 
 /**
  * The recording angle of a pair: `left` and `right` its microphones in that order (the left
  * channel first), whichever way the pair faces. `others` (optional): the session's microphones,
- * to find one standing between the two as a centre.
+ * to find one standing between the two as a centre. `players` (optional): the seating, whose
+ * outermost players on each side give the sources' distance and height (with none, distant
+ * sources level with the capsules).
  * Gives { angle, left, right, axis, applies, notes, spacing, micL, micR, mid, patterns, wider,
- * noImage, problem, sentence }:
+ * mirrored, noImage, sources, sourcesText, problem, sentence }:
  *   angle     the recording angle in degrees (left + right); null when wider than 180° or none
  *   left      the left side's half-angle (degrees from the axis); null when that side never
- *             reaches its loudspeaker within 180°; likewise `right`
+ *             reaches a loudspeaker within 180°; likewise `right`
+ *   mirrored  the sides reach the opposite loudspeakers (a pair given right first, or facing
+ *             the hall so): sources on the left of the axis are heard on the right
  *   axis      the pair's axis, degrees: the bisector of the two aims; for a pair with an omni,
- *             the perpendicular of the line joining the capsules, the left one on its left
- *   applies   false where the two-channel model does not describe the pair (wide spaced omnis,
- *             a centre microphone between the two, capsules farther apart in height than across,
- *             or a pair it cannot analyse): its figures are then no verdict
+ *             the perpendicular of the line joining the capsules, toward the players
+ *   applies   false where the two-channel model does not describe the pair (a spaced pair wider
+ *             than STEREO_WIDE_SPACING, a centre microphone between the two, capsules farther
+ *             apart in height than across, or a pair it cannot analyse): its figures are then no
+ *             verdict
  *   notes     sentences: why the model does not apply and what to judge instead, what unequal
  *             capsule heights do, a pair wired the wrong way round
  *   spacing   the capsules' horizontal spacing, metres
  *   wider     the angle is wider than 180°
  *   noImage   the two channels are the same for every source: no stereo image at all
+ *   sources   where the angle's sources stand on each side: { left, right }, each { distance,
+ *             height } in metres; null for distant sources level with the capsules
+ *   sourcesText  the same in words
  *   problem   why the pair cannot be analysed (no or unknown pattern), else null
  *   sentence  the finding in plain words
  */
-function stereoPairAnalysis(mL, mR, others) {
-  const g = _pairGeometry(mL, mR);
+function stereoPairAnalysis(mL, mR, others, players) {
+  const g = _pairGeometry(mL, mR, players);
   if (g.problem) {
     return { angle: null, left: null, right: null, axis: null, applies: false, notes: [], spacing: null, wider: false,
-      noImage: false, problem: g.problem, sentence: g.problem };
+      mirrored: false, noImage: false, sources: null, sourcesText: '', problem: g.problem, sentence: g.problem };
   }
   const base = { axis: g.axis, spacing: g.spacing, micL: g.micL, micR: g.micR, mid: g.mid,
-    patterns: [g.patL.text, g.patR.text], problem: null };
+    patterns: [g.patL.text, g.patR.text], problem: null, mirrored: false };
   const same = g.spacing * 1000 / SPEED_OF_SOUND < 1e-6 && g.patL === g.patR &&
     (g.patL.a === 1 || Math.abs(_wrapDegrees(g.aimL - g.aimR)) < 1e-9);
   if (same) {
     return Object.assign(base, { angle: null, left: null, right: null, wider: false, noImage: true, applies: false, notes: [],
+      sources: null, sourcesText: '',
       sentence: 'Both microphones take every source alike (' + (g.patL.a === 1 ? 'omnis in one place' : 'one place, one aim') +
         '): the pair gives no stereo image.' });
   }
-  const left = _halfAngle(g, -1), right = _halfAngle(g, 1);
+  const sources = _sideSources(g, _seatingSpan(g, players));
+  const shiftAt = _sourceShifter(g, sources);
+  const sides = dir => [_halfAngle(g, -1, dir, shiftAt), _halfAngle(g, 1, dir, shiftAt)];
+  const fits = ([l, r]) => l !== null && r !== null && l + r <= 180 + _ANGLE_SLACK;
+  const count = ([l, r]) => (l === null ? 0 : 1) + (r === null ? 0 : 1);
+  // A pair whose sides reach their own loudspeakers within 180°; else, when the opposite ones
+  // do (or more of its sides reach them), a mirrored pair.
+  let found = sides(1), mirrored = false;
+  if (!fits(found)) {
+    const back = sides(-1);
+    if (fits(back) || count(back) > count(found)) { found = back; mirrored = true; }
+  }
+  const [left, right] = found;
   const total = left !== null && right !== null ? left + right : null;
-  const wider = total === null || total > 180;
-  const angle = wider ? null : total;
-  const sentence = wider
-    ? 'The pair records wider than 180°: no source reaches a loudspeaker' + (left === null && right === null ? '.' : ' on ' + (left === null ? 'the left' : 'the right') + '.')
-    : 'The pair records ' + Math.round(angle) + '° (' + Math.round(left) + '° left, ' + Math.round(right) + '° right of its axis).';
-  return Object.assign(base, { angle, left, right, wider, noImage: false, sentence }, _pairScope(g, others));
+  const wider = total === null || total > 180 + _ANGLE_SLACK;
+  const angle = wider ? null : Math.min(180, total);
+  return Object.assign(base, { angle, left, right, wider, mirrored, noImage: false, sentence: _angleSentence(angle, left, right, mirrored) },
+    _sourcesOut(sources), _pairScope(g, others, mirrored));
 }
 
 /**
@@ -300,12 +415,7 @@ function stereoImageOf(mL, mR, x, z, y) {
 function _imageIn(g, x, z, y) {
   if (g.problem) return { position: null, outOfPhase: false, mirrored: false, inSpeaker: false, angle: null, problem: g.problem };
   const sx = num(x, 0), sz = num(z, 0), sy = y === undefined ? SOURCE_HEIGHT_FT : num(y, SOURCE_HEIGHT_FT);
-  const pL = _capsulePathFrom(g.capL, sx, sz, sy, g.pathL), pR = _capsulePathFrom(g.capR, sx, sz, sy, g.pathR);
-  const gL = g.patL.a + (1 - g.patL.a) * pL.cos, gR = g.patR.a + (1 - g.patR.a) * pR.cos;
-  const rL = Math.max(pL.r, _NEAR_M), rR = Math.max(pR.r, _NEAR_M);
-  const dt = (rL - rR) / SPEED_OF_SOUND * 1000;
-  const dL = 20 * Math.log10((Math.max(Math.abs(gR), _LEVEL_FLOOR) / rR) / (Math.max(Math.abs(gL), _LEVEL_FLOOR) / rL));
-  const shift = stereoShift(dt, dL);
+  const { shift, gL, gR } = _sourceDifferences(g, sx, sz, sy, g.diff);
   const dx = sx - g.mid.x, dz = sz - g.mid.z;
   const bearing = dx === 0 && dz === 0 ? g.axis : Math.atan2(dx, dz) * 180 / Math.PI;
   return { position: Math.max(-1, Math.min(1, shift)), outOfPhase: gL * gR < 0, mirrored: gL < 0 && gR < 0,
@@ -314,34 +424,46 @@ function _imageIn(g, x, z, y) {
 
 /**
  * The images of many sources against one pair: a function (x, z, y) → the record of
- * stereoImageOf. The pair's geometry is worked out once.
+ * stereoImageOf. The pair's geometry is worked out once; `players` (optional) as the seating the
+ * pair faces (see stereoPairAnalysis), for the sources' `angle`.
  */
-function stereoImager(mL, mR) {
-  const g = _pairGeometry(mL, mR);
+function stereoImager(mL, mR, players) {
+  const g = _pairGeometry(mL, mR, players);
   return (x, z, y) => _imageIn(g, x, z, y);
 }
 
-/**
- * The angle the given players take up as seen from the pair's midpoint along its axis:
- * { left, right, width } in degrees (left the furthest to the left, negative), or null when no
- * player is given or the pair cannot be analysed. A player's footprint counts, not only its centre.
- */
-function ensembleSpan(mL, mR, players) {
-  const g = _pairGeometry(mL, mR);
+// The players' width as seen from a pair's geometry: { left, right, width, centre, outerLeft,
+// outerRight } (see ensembleSpan), the outer ones the players that set each side; null when no
+// player is given or the pair cannot be analysed.
+function _seatingSpan(g, players) {
   if (g.problem || !players || !players.length) return null;
-  let lo = Infinity, hi = -Infinity;
+  let lo = Infinity, hi = -Infinity, outerLeft = null, outerRight = null;
   for (const p of players) {
     const hw = num(p.ww, 2) / 2, hd = num(p.wd, 2) / 2;
     for (const [cx, cz] of [[-hw, -hd], [hw, -hd], [hw, hd], [-hw, hd]]) {
       const dx = num(p.x, 0) + cx - g.mid.x, dz = num(p.z, 0) + cz - g.mid.z;
       if (dx === 0 && dz === 0) continue;
       const a = _wrapDegrees(Math.atan2(dx, dz) * 180 / Math.PI - g.axis);
-      if (a < lo) lo = a;
-      if (a > hi) hi = a;
+      if (a < lo) { lo = a; outerLeft = p; }
+      if (a > hi) { hi = a; outerRight = p; }
     }
   }
   if (!Number.isFinite(lo)) return null;
-  return { left: lo, right: hi, width: hi - lo };
+  const c = _playersCentre(players), dx = c.x - g.mid.x, dz = c.z - g.mid.z;
+  const centre = dx === 0 && dz === 0 ? 0 : _wrapDegrees(Math.atan2(dx, dz) * 180 / Math.PI - g.axis);
+  return { left: lo, right: hi, width: hi - lo, centre, outerLeft, outerRight };
+}
+
+/**
+ * The angle the given players take up as seen from the pair's midpoint along its axis:
+ * { left, right, width, centre } in degrees (left the furthest to the left, negative; `centre`
+ * the direction of the players' mean place), or null when no player is given or the pair cannot
+ * be analysed. A player's footprint counts, not only its centre. Players all round the pair, or
+ * behind it, give a width over 180°.
+ */
+function ensembleSpan(mL, mR, players) {
+  const s = _seatingSpan(_pairGeometry(mL, mR, players), players);
+  return s && { left: s.left, right: s.right, width: s.width, centre: s.centre };
 }
 
 /**

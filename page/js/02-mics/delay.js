@@ -1,6 +1,19 @@
-// Time alignment: the delay to add to each channel so that it lines up with the main
-// array — the 3-D distance from its capsule to the centre of the reference microphones
-// over the speed of sound at the air temperature, in ms and in samples.
+// Time alignment: the delay to add to each channel so that the sound of its own players lines up
+// with the main array (the centre of the reference microphones), in ms and in samples.
+//
+// A microphone's players are those the hearing model says it is there for: a spot's target (the
+// instrument its name names, else the section, else the part of the nearest chair within 12 ft),
+// the whole orchestra for the mains, outriggers, ambience and pairs that play to no section. For
+// each player, its path to the reference less its path to the capsule, in 3D from where its sound
+// comes from (sourceOf), is how much sooner the capsule hears it than the reference does; the
+// delay is the mean of these over the players, each counted once, over the speed of sound. The
+// mean is the one figure that leaves the smallest squared misalignment over the players; it is not
+// weighed by loudness, so that the dynamic and the balance never move a delay. It is at most the
+// capsule's own distance to the reference over c (the triangle's rule), and equals it for a player
+// on the line from the reference through the capsule. Below 0 the microphone already hears its
+// players after the reference: it gets no delay, and the lists say how late it is. A microphone
+// with no players (no seating, or a spot that names nothing and stands near no chair) takes the
+// capsule's distance to the reference instead.
 //
 // Renderers that show many delays find the reference once (`_delayRefPoint()`) and pass
 // it to `micDelay(mic, ref)`; without it each call looks the reference up again.
@@ -69,24 +82,121 @@ function _delayRefPoint(autoIds) {
     names.push(m.name ? m.name : 'CH ' + m.ch);
   }
   if (!n) return null;
-  return { x: sx / n, y: sy / n, z: sz / n, ids: used, names: names, idSet: new Set(used) };
+  // `sources`: the seating as the delays read it (_delaySources), once a delay needs it.
+  return { x: sx / n, y: sy / n, z: sz / n, ids: used, names: names, idSet: new Set(used), sources: null };
 }
 
-// DelayResult of one microphone, or null for a reference microphone or without a reference.
+// The seating as the delays read it: the hearing model's reading of it (its players' sources and
+// parts), made again only when a player's place, riser, label or section, or a section's name,
+// changed since the last reading (`gen` counts the readings). Each player's path to a reference
+// (feet, `toRef`) is kept for the last reference asked for.
+const _delaySeat = { vals: [], names: '', s: null, gen: 0, refAt: '', toRef: null };
+
+function _delaySeating() {
+  const memo = _delaySeat, list = INSTRUMENTS, n = list.length, vals = memo.vals;
+  const names = Object.keys(INST_SECTIONS).map(k => k + ':' + INST_SECTIONS[k].label).join('\n');
+  let same = memo.s !== null && vals.length === 5 * n && memo.names === names;
+  for (let i = 0; same && i < n; i++) {
+    const p = list[i], j = 5 * i;
+    same = vals[j] === p.x && vals[j + 1] === p.z && vals[j + 2] === (p.riser ? p.riser.h : null) &&
+      vals[j + 3] === p.label && vals[j + 4] === p.section;
+  }
+  if (!same) {
+    memo.s = _hearingSeating();
+    memo.vals = list.flatMap(p => [p.x, p.z, p.riser ? p.riser.h : null, p.label, p.section]);
+    memo.names = names;
+    memo.gen++;
+    memo.refAt = '';
+  }
+  return memo.s;
+}
+
+// The seating (`s`) with each player's path to the reference `ref` in feet (`toRef`), read once
+// for a reference (a render finds it once for all its rows).
+function _delaySources(ref) {
+  if (ref.sources) return ref.sources;
+  const s = _delaySeating(), memo = _delaySeat;
+  const at = ref.x + ',' + ref.y + ',' + ref.z;
+  if (memo.refAt !== at) {
+    memo.toRef = new Float64Array(s.n);
+    for (let i = 0; i < s.n; i++) {
+      const dx = s.x[i] - ref.x, dy = s.y[i] - ref.y, dz = s.z[i] - ref.z;
+      memo.toRef[i] = Math.sqrt(dx * dx + dy * dy + dz * dz);
+    }
+    memo.refAt = at;
+  }
+  ref.sources = { s, toRef: memo.toRef };
+  return ref.sources;
+}
+
+// What the delays read besides each microphone's record, as one text: the reference, the
+// seating's reading and the pairs. The lists keep a row's markup while it stays the same
+// (_rowContext).
+function _delayContext(ref) {
+  _delaySeating();
+  return ref.x + ',' + ref.y + ',' + ref.z + ',' + ref.ids.join(' ') + '|' + _delaySeat.gen + '|' + JSON.stringify(PAIRS);
+}
+
+// How much sooner microphone `mic` hears its players than the reference does, in feet of path
+// (the mean over its players; see the head of this file), with their title ("orchestra",
+// "oboe" …): { lead, of }, or null when it has no players.
+function _delayLead(mic, ref) {
+  const { s, toRef } = _delaySources(ref);
+  if (!s.n) return null;
+  let keys = null, of = 'orchestra';
+  if (!hearsOrchestra(mic, s)) {
+    const t = _spotTarget(mic, s);
+    if (t.problem) return null;
+    keys = t.keys;
+    of = t.title;
+  }
+  const x = num(mic.x, 0), y = num(mic.height, 0), z = num(mic.z, 0);
+  let sum = 0, n = 0;
+  for (let i = 0; i < s.n; i++) {
+    if (keys && !keys.has(s.part[i])) continue;
+    const dx = s.x[i] - x, dy = s.y[i] - y, dz = s.z[i] - z;
+    sum += toRef[i] - Math.sqrt(dx * dx + dy * dy + dz * dz);
+    n++;
+  }
+  return n ? { lead: sum / n, of: of } : null;
+}
+
+/**
+ * DelayResult of one microphone, or null for a reference microphone or without a reference:
+ * { ft, ms, samples, after, of } with `ft` the capsule's distance to the reference (feet), `ms` and
+ * `samples` the delay to add (never below 0), `after` how many ms after the reference it already
+ * hears its players when it needs none (else 0), `of` the title of its players ('' when the
+ * capsule's distance stood in for them).
+ */
 function micDelay(mic, ref) {
   if (ref === undefined) ref = _delayRefPoint();
   if (!ref || !mic || ref.idSet.has(mic.id)) return null;
   const dx = num(mic.x, 0) - ref.x, dy = num(mic.height, 0) - ref.y, dz = num(mic.z, 0) - ref.z;
   const ft = Math.sqrt(dx * dx + dy * dy + dz * dz);
-  const ms = ft / _soundFtPerMs(DELAY.tempC);
-  return { ft: ft, ms: ms, samples: Math.round(ms * DELAY.rate / 1000) };
+  const lead = _delayLead(mic, ref);
+  const signed = (lead ? lead.lead : ft) / _soundFtPerMs(DELAY.tempC);
+  // Later than the reference by less than the lists show (0.005 ms) is in line with it.
+  const late = signed <= -0.005;
+  const ms = late ? 0 : Math.max(0, signed);
+  return { ft: ft, ms: ms, samples: Math.round(ms * DELAY.rate / 1000), after: late ? -signed : 0, of: lead ? lead.of : '' };
 }
 
 function fmtDelay(result, withSamples) {
   if (!result) return '—';
+  if (result.after) return _delayAfterText(result);
   let s = _delayMs(result) + ' ms';
   if (withSamples) s += ' · ' + result.samples;
   return s;
+}
+
+// What a delay means, as a tooltip: its capsule's distance to the reference; then what it brings
+// in line and its samples at the rate, or how late the microphone hears its players already.
+function _delayTip(d) {
+  const from = _delayDistLabel(d) + ' from the reference';
+  const players = d.of === 'orchestra' ? 'the orchestra' : 'its ' + d.of + ' players';
+  if (d.after) return from + '; hears ' + players + ' ' + _msFigure(d.after) + ' ms after it already: no delay';
+  const samples = d.samples + ' samples at ' + (DELAY.rate / 1000) + ' kHz';
+  return d.of ? from + '; brings ' + players + ' in line with it · ' + samples : from + ' · ' + samples;
 }
 
 function _delayDistLabel(result) {
@@ -160,9 +270,10 @@ function renderDelayControls(autoIds) {
   if (note) {
     const fpm = _soundFtPerMs(DELAY.tempC);
     const speed = useMetric ? Math.round(304.8 * fpm) + ' m/s' : Math.round(1000 * fpm) + ' ft/s';
-    note.textContent = 'Delay = distance from the capsule to the reference ÷ speed of sound (' + speed +
-      ' at ' + _delayTempLabel() + '). Add it to the channel to line it up with the mains; samples at ' +
-      (DELAY.rate / 1000) + ' kHz.';
+    note.textContent = 'Delay = (paths from its players to the reference − paths from them to the capsule) ÷ speed of sound (' + speed +
+      ' at ' + _delayTempLabel() + '): the orchestra for mains and hall mics, its own section for a spot; with no players, the capsule’s ' +
+      'distance to the reference. Add it to the channel to line it up with the mains; a mic already after the reference takes none. ' +
+      'Samples at ' + (DELAY.rate / 1000) + ' kHz.';
   }
 }
 

@@ -22,8 +22,8 @@ function _delayCellHtml(cell, at) {
     return at.hasRef ? '<td role="cell" class="delay-cell" title="reference mic"><span class="delay-ref">' + escHtml(cell.text) + '</span></td>'
       : '<td role="cell" class="delay-cell" title="no reference">' + escHtml(cell.text) + '</td>';
   }
-  const tip = _delayDistLabel(d) + ' from the reference · ' + d.samples + ' samples at ' + (DELAY.rate / 1000) + ' kHz';
-  return '<td role="cell" class="delay-cell" title="' + escHtml(tip) + '">' + escHtml(cell.text) + '</td>';
+  const tip = _delayTip(d);
+  return '<td role="cell" class="delay-cell' + (d.after ? ' delay-after' : '') + '" title="' + escHtml(tip) + '">' + escHtml(cell.text) + '</td>';
 }
 
 // What a row shows of its microphone (besides the delay reference and the units): its id and
@@ -42,7 +42,10 @@ function _inputRow(m, at) {
     const cell = cells[c], t = cell.text;
     if (cell.col.id === 'delay') {
       html += _delayCellHtml(cell, at);
-      fit[c] = fit[n + c] = t.length;   // one line, every letter as wide as the next
+      // A delay is one line, every letter as wide as the next; "already … after" wraps.
+      const wraps = !!(cell.value && cell.value.after);
+      fit[c] = wraps ? _textWidthGuess(t) : t.length;
+      fit[n + c] = wraps ? _longestWordGuess(t) : t.length;
       continue;
     }
     html += (cell.col.id === 'ch' ? '<td role="cell" style="color:' + escHtml(m.color || _MIC_DEFAULT_COLOR) + ';font-weight:600">'

@@ -93,7 +93,7 @@ function _micCardHtml(m, ref, pairText) {
   if (typeof m.x === 'number') {
     let pos = escHtml(posLabelShort(m.x, m.z));
     const d = ref ? micDelay(m, ref) : null;
-    if (d) pos += ' · <span class="mic-delay" title="delay to the main array">⏱ ' + escHtml(fmtDelay(d)) + '</span>';
+    if (d) pos += ' · <span class="mic-delay" title="' + escHtml(_delayTip(d)) + '">⏱ ' + escHtml(fmtDelay(d)) + '</span>';
     h += '<span style="grid-column:1/-1">' + pos + '</span>';
   }
   if (m.notes) h += '<span style="grid-column:1/-1">Note: <b>' + escHtml(m.notes) + '</b></span>';

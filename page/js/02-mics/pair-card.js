@@ -43,34 +43,54 @@ function _imagePercent(pos) {
   return pct === 0 ? 'middle' : pct + '% ' + (pos < 0 ? 'left' : 'right');
 }
 
+// Players that take more than 180° as seen from a pair, in words: behind it, or all round it.
+function _pairSurrounded(span) {
+  return Math.abs(span.centre) > 90 ? 'the players are behind the pair' : 'the players are all round the pair';
+}
+
 /**
  * The verdict on a pair against the players: the orchestra's width and what the pair records in
  * one sentence, then whether the outer desks will sit in the loudspeakers, the orchestra fill only
  * the middle, or the two fit, with how far toward each loudspeaker the outer desks are heard
- * (`outer`, from pairImageSummary); a one-sided image is said as one-sided. '' when the pair
- * records nothing that can be judged, or the model does not describe it (its notes say why).
+ * (`outer`, from pairImageSummary); a one-sided image is said as one-sided, a mirrored one as
+ * mirrored. Players over more than 180° (behind the pair, or all round it) get no width and no
+ * verdict on the fit. '' when the pair records nothing that can be judged, or the model does not
+ * describe it (its notes say why).
  */
 function pairVerdict(a, span, outer) {
   if (a.problem || a.noImage || a.applies === false) return '';
   if (!span) return 'There are no players on the stage to judge the pair against.';
+  if (span.width > 180) {
+    return Math.abs(span.centre) > 90
+      ? 'The orchestra is behind the pair: it faces away from the players and hears them in its rear, so no recording angle takes them in. Judge it for the hall, or turn it toward the players.'
+      : 'Seen from the pair the players take more than 180°: it stands among them, and no pair records that wide. Move it out in front of them.';
+  }
   const spans = 'The orchestra spans ' + Math.round(span.width) + '°; ';
   const l = outer ? outer.left.image.position : null, r = outer ? outer.right.image.position : null;
   const at = outer ? 'at ' + _imagePercent(l) + ' and ' + _imagePercent(r) : '';
   const desks = outer ? ' (outer desks ' + at + ')' : '';
   const oneSide = outer && ((l > 0.05 && r > 0.05) || (l < -0.05 && r < -0.05)) ? (l > 0 ? 'right' : 'left') : null;
+  const mirror = a.mirrored ? ' Mirrored: the players on the left are heard on the right, and those on the right on the left.' : '';
+  const records = 'the pair records ' + (a.angle === null ? 'wider than 180°' : Math.round(a.angle) + '°') + (a.mirrored ? ', mirrored' : '');
+  const lopsided = (head) => head + 'the image is one-sided, every player heard toward the ' + oneSide + ' loudspeaker' + desks + '.' + mirror;
   if (a.angle === null) {
-    const reaches = a.left === null && a.right === null ? null : a.left === null ? 'right' : 'left';
-    const head = spans + (reaches ? 'the pair reaches only the ' + reaches + ' loudspeaker: ' : 'the pair records wider than 180°: ');
-    if (oneSide) return head + 'the image is one-sided, every player heard toward the ' + oneSide + ' loudspeaker' + desks + '.';
-    if (reaches) {
-      const far = reaches === 'left' ? r : l, near = reaches === 'left' ? l : r;
-      return head + 'players on the ' + reaches + (Math.abs(near) >= 1 ? ' sit in it' : ' come toward it') + ', those on the other side no further than ' +
-        _imagePercent(far) + desks + '.';
+    const both = a.left !== null && a.right !== null, none = a.left === null && a.right === null;
+    // One side reaches a loudspeaker: its own, or the other one when mirrored.
+    const side = a.left === null ? 'right' : 'left';
+    const speaker = a.mirrored ? (side === 'left' ? 'right' : 'left') : side;
+    const head = spans + (both || none ? records + ': ' : 'the pair reaches only the ' + speaker + ' loudspeaker: ');
+    if (oneSide) return lopsided(head);
+    if (both) {
+      return head + 'a player reaches a loudspeaker only ' + Math.round(a.left) + '° left or ' + Math.round(a.right) +
+        '° right of its axis, so the orchestra will fill only the middle of the stereo image' + desks + '.' + mirror;
     }
-    return head + 'every player will sit toward the middle of the stereo image' + desks + '.';
+    if (none) return head + 'every player will sit toward the middle of the stereo image' + desks + '.';
+    const far = side === 'left' ? r : l, near = side === 'left' ? l : r;
+    return head + 'players on the ' + side + (Math.abs(near) >= 1 ? ' sit in it' : ' come toward it') +
+      ', those on the other side no further than ' + _imagePercent(far) + desks + '.';
   }
-  const head = spans + 'the pair records ' + Math.round(a.angle) + '°: ';
-  if (oneSide) return head + 'the image is one-sided, every player heard toward the ' + oneSide + ' loudspeaker' + desks + '.';
+  const head = spans + records + ': ';
+  if (oneSide) return lopsided(head);
   const over = span.width - a.angle;
   let text;
   if (over > _PAIR_FIT_MARGIN) text = head + 'the outer desks will sit in the loudspeakers' + (outer ? ' (' + at + ')' : '') + '.';
@@ -81,7 +101,7 @@ function pairVerdict(a, span, outer) {
   if (Math.abs(off) > _PAIR_FIT_MARGIN) {
     text += ' The orchestra sits ' + Math.round(Math.abs(off)) + '° ' + (off < 0 ? 'left' : 'right') + ' of the middle of the pair’s angle.';
   }
-  return text;
+  return text + mirror;
 }
 
 // The lane of the strip a player is shown in: a string player by its desk (Vln I, Vln II, Vla,
@@ -98,7 +118,7 @@ function _stripLaneKey(p) {
  * loudspeaker, out of phase, or mirrored. The pair must be one the model can analyse (no `problem`).
  */
 function pairImageSummary(mL, mR, players, selectedPlayerId) {
-  const image = stereoImager(mL, mR);
+  const image = stereoImager(mL, mR, players);
   const byLane = new Map();
   const inSpeaker = [], outOfPhase = [], mirrored = [];
   let selected = null, left = null, right = null;
@@ -196,7 +216,7 @@ function renderPairCard() {
   card.hidden = !two;
   if (!two) return;
   const [L, R] = two;
-  const a = stereoPairAnalysis(L, R, mics);
+  const a = stereoPairAnalysis(L, R, mics, INSTRUMENTS);
   const span = ensembleSpan(L, R, INSTRUMENTS);
   const name = m => m.name || 'mic';
   const set = (id, html) => { const el = document.getElementById(id); if (el) el.innerHTML = html; };
@@ -207,12 +227,19 @@ function renderPairCard() {
       : aimLabel(micAim(L)) + ' / ' + aimLabel(micAim(R)) + ' (' + pairOpeningText(L, R) + ' apart)';
     figs.push(_pairFigure('spacing', 'Spacing', pairSpacingText(a.spacing)),
       _pairFigure('axis', 'Axis', _signedDeg(a.axis)),
-      _pairFigure('aims', 'Aims', aims),
-      _pairFigure('patterns', 'Patterns', a.patterns[0] === a.patterns[1] ? a.patterns[0] : a.patterns.join(' / ')));
+      _pairFigure('aims', 'Aims', aims));
+    if (micTilt(L) || micTilt(R)) {
+      figs.push(_pairFigure('tilt', 'Tilt', micTilt(L) === micTilt(R) ? tiltLabel(L) + ' both' : tiltLabel(L) + ' / ' + tiltLabel(R)));
+    }
+    figs.push(_pairFigure('patterns', 'Patterns', a.patterns[0] === a.patterns[1] ? a.patterns[0] : a.patterns.join(' / ')));
   }
-  figs.push(_pairFigure('angle', 'Recording angle', a.angle === null ? a.sentence : Math.round(a.angle) + '° (' + _sidesText(a.left, a.right) + ')'));
+  figs.push(_pairFigure('angle', 'Recording angle', a.angle === null ? a.sentence
+    : Math.round(a.angle) + '° ' + (a.mirrored ? 'mirrored ' : '') + '(' + _sidesText(a.left, a.right) + ')'));
+  if (!a.problem && a.sourcesText) figs.push(_pairFigure('sources', 'Sources at', a.sourcesText));
   if (!a.problem) {
-    figs.push(_pairFigure('width', 'Orchestra’s width', span ? Math.round(span.width) + '° (' + _sidesText(-span.left, span.right) + ')' : 'no players'));
+    figs.push(_pairFigure('width', 'Orchestra’s width', !span ? 'no players'
+      : span.width > 180 ? 'more than 180°: ' + _pairSurrounded(span)
+        : Math.round(span.width) + '° (' + _sidesText(-span.left, span.right) + ')'));
   }
   if (!a.problem && ROOM) {
     const hall = mainsAgainstHall(pairAsOne(L, R), ROOM);
@@ -221,6 +248,12 @@ function renderPairCard() {
   set('pairFigures', figs.join(''));
   const hallFit = document.getElementById('pairHallFit');
   if (hallFit) hallFit.hidden = !ROOM || !!a.problem;
+  // The tilt field shows the pair's tilt as a bar, unless the user is typing in it.
+  const tilt = document.getElementById('pairTilt');
+  if (tilt && document.activeElement !== tilt) {
+    const bar = pairBar(L, R);
+    tilt.value = bar.problem ? '' : String(Math.round(bar.tilt * 10) / 10);
+  }
   // Where the model does not describe the pair, its notes take the verdict's place: what it does
   // not know and what to judge instead; no image of the players.
   const judged = !a.problem && !a.noImage && a.applies !== false;
@@ -259,6 +292,24 @@ function _fitChange(kind, fit) {
   return 'Pair moved ' + ftIn(Math.abs(fit.move)) + (fit.move >= 0 ? ' forward' : ' back') + ' along its axis';
 }
 
+// What a fit or a tilt changes of a microphone `m`, given the record as it would be: its place, aim
+// and tilt, each left out (undefined) when it reads as the record's own already.
+function _pairChanges(m, to) {
+  const same = (a, b, read) => read(a) === read(b);
+  return {
+    x: same(m, to, r => num(r.x, 0)) ? undefined : to.x, z: same(m, to, r => num(r.z, 0)) ? undefined : to.z,
+    aim: same(m, to, micAim) ? undefined : to.aim, tilt: same(m, to, micTilt) ? undefined : to.tilt,
+  };
+}
+
+// Records the edit `entry` of the pair `two` (the open form shows its microphone again) and says
+// what it did, with its undo.
+function _commitPairEdit(two, entry, said) {
+  const shown = two.some(m => m.id === selectedId) ? selectedId : null;
+  _commitEdit(entry, shown ? { mics: true, refill: shown } : { mics: true });
+  toast(said, 'ok', 5000, _undoAction(entry));
+}
+
 const _PAIR_FITS = Object.freeze({ distance: fitPairDistance, angle: fitPairAngle, spacing: fitPairSpacing });
 
 /**
@@ -269,7 +320,7 @@ function fitSelectedPair(kind) {
   const two = pairMics(selectedPair());
   const solve = Object.prototype.hasOwnProperty.call(_PAIR_FITS, kind) ? _PAIR_FITS[kind] : null;
   if (!two || !solve) { toast('Select a stereo pair to fit it to the orchestra.', 'info', 3000); return; }
-  const a = stereoPairAnalysis(two[0], two[1], mics);
+  const a = stereoPairAnalysis(two[0], two[1], mics, INSTRUMENTS);
   if (!a.problem && !a.noImage && a.applies === false) {
     toast(a.notes[0] + ' Fitting its recording angle to the orchestra would not mean what it says.', 'info', 8000);
     return;
@@ -278,12 +329,9 @@ function fitSelectedPair(kind) {
   const fit = solve(two[0], two[1], INSTRUMENTS, { x: [-MIC_X_MAX, MIC_X_MAX], z: [MIC_Z_MIN, MIC_Z_MAX] });
   if (fit.problem) { toast(fit.problem, 'info', 6000); return; }
   const result = _fitAngleWords(fit.angle) + ', the orchestra spans ' + Math.round(fit.width) + '°.';
-  const { entry } = _editMicMembers(two.map((m, i) => [m.id, { x: fit.mics[i].x, z: fit.mics[i].z, aim: fit.mics[i].aim }]),
-    'fit the pair’s ' + kind);
+  const { entry } = _editMicMembers(two.map((m, i) => [m.id, _pairChanges(m, fit.mics[i])]), 'fit the pair’s ' + kind);
   if (!entry) { toast('The pair already fits: ' + result, 'info', 4000); return; }
-  const shown = two.some(m => m.id === selectedId) ? selectedId : null;
-  _commitEdit(entry, shown ? { mics: true, refill: shown } : { mics: true });
-  toast(_fitChange(kind, fit) + ': ' + result, 'ok', 5000, _undoAction(entry));
+  _commitPairEdit(two, entry, _fitChange(kind, fit) + ': ' + result);
 }
 
 /** Moves the selected pair along its axis to the direct to reverberant chosen beside the button: one undoable edit, or a notice of why not. */
@@ -295,9 +343,31 @@ function fitSelectedPairToHall() {
   const fit = fitPairToHall(two[0], two[1], ROOM, Number.isFinite(want) ? want : 3, { x: [-MIC_X_MAX, MIC_X_MAX], z: [MIC_Z_MIN, MIC_Z_MAX] });
   if (fit.problem) { toast(fit.problem, 'info', 6000); return; }
   const { entry } = _editMicMembers(two.map((m, i) => [m.id, { x: fit.mics[i].x, z: fit.mics[i].z }]), 'fit the pair to the hall');
-  const result = 'the orchestra is heard ' + _dbText(fit.db) + ' over the hall.';
+  const result = hallHeardText(fit.db) + '.';
   if (!entry) { toast('The pair already fits: ' + result, 'info', 4000); return; }
-  const shown = two.some(m => m.id === selectedId) ? selectedId : null;
-  _commitEdit(entry, shown ? { mics: true, refill: shown } : { mics: true });
-  toast('Pair moved ' + ftIn(Math.abs(fit.move)) + (fit.move >= 0 ? ' forward' : ' back') + ' along its axis: ' + result, 'ok', 5000, _undoAction(entry));
+  _commitPairEdit(two, entry, 'Pair moved ' + ftIn(Math.abs(fit.move)) + (fit.move >= 0 ? ' forward' : ' back') + ' along its axis: ' + result);
+}
+
+/**
+ * Tilts the selected pair as one bar (both microphones about the line across the pair) to the
+ * angle below level typed beside the button: one undoable edit and a notice of the aims and
+ * tilts it gave, or a notice of why not.
+ */
+function tiltSelectedPair() {
+  const two = pairMics(selectedPair());
+  if (!two) { toast('Select a stereo pair to tilt it.', 'info', 3000); return; }
+  const field = document.getElementById('pairTilt');
+  const want = field && field.value.trim() !== '' ? Number(field.value) : NaN;
+  if (!Number.isFinite(want) || Math.abs(want) > 90) {
+    toast('Type how far below level the pair should point, in degrees from −90 (straight up) to 90 (straight down).', 'info', 5000);
+    return;
+  }
+  const t = tiltPair(two[0], two[1], want);
+  if (t.problem) { toast(t.problem, 'info', 6000); return; }
+  const [L, R] = t.mics;
+  const result = 'aims ' + aimLabel(L.aim) + ' / ' + aimLabel(R.aim) + ', capsules ' +
+    (L.tilt === R.tilt ? tiltLabel(L) + ' both' : tiltLabel(L) + ' / ' + tiltLabel(R)) + ' (' + pairOpeningText(L, R) + ' apart).';
+  const { entry } = _editMicMembers(two.map((m, i) => [m.id, _pairChanges(m, t.mics[i])]), 'tilt the pair');
+  if (!entry) { toast('The pair is already tilted so: ' + result, 'info', 4000); return; }
+  _commitPairEdit(two, entry, (t.tilt ? 'Pair tilted ' + tiltLabel({ tilt: t.tilt }) : 'Pair set level') + ' as a bar: ' + result);
 }

@@ -285,6 +285,6 @@ function _keptRowHtml(rows, m, fields, extra, make) {
 
 // What every row of the lists reads beyond its record, as one text (see _rowMarkup).
 function _rowContext(ref) {
-  const r = ref ? ref.x + ',' + ref.y + ',' + ref.z + ',' + ref.ids.join(' ') : '-';
+  const r = ref ? _delayContext(ref) : '-';
   return r + '|' + DELAY.tempC + '|' + DELAY.rate + '|' + useMetric + '|' + VENUE + '|' + getStageW();
 }

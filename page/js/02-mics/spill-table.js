@@ -63,7 +63,7 @@ function renderSpillTable() {
     const name = escHtml(r.name || 'Mic');
     if (r.problem) return '<tr data-mic="' + escHtml(r.id) + '"><td>' + name + '</td><td colspan="3" class="spill-problem">' + escHtml(r.problem) + '</td></tr>';
     const n = r.neighbour ? escHtml(r.neighbour.abbr + ' ' + _spillDb(r.neighbour.db)) : '—';
-    const fit = r.neighbour && nullAngle(byId.get(r.id).pattern) !== null
+    const fit = r.neighbour && nullAngle(micPattern(byId.get(r.id))) !== null
       ? '<button type="button" class="btn spill-fit" data-command="aimNullAtNeighbour" data-arg="' + escHtml(r.id) + '">Aim the null at ' + escHtml(r.neighbour.abbr) + '</button>' : '';
     return '<tr data-mic="' + escHtml(r.id) + '"><td>' + name + '</td><td>' + escHtml(r.target) + '</td><td class="num">' + _spillDb(r.dr) +
       '</td><td title="' + escHtml(r.sentence) + '">' + n + (r.sentence ? '<div class="spill-says">' + escHtml(r.sentence) + '</div>' : '') + fit + '</td></tr>';

@@ -33,7 +33,7 @@ function _prepareHearingView() {
   _hearingView = { rings: [], spillMic: null, spill: null, partOf: null };
   if (!ROOM || roomProblem(ROOM)) return;
   const C = _hearingCache;
-  const key = _seatingStamp() + '|' + JSON.stringify(BALANCE);
+  const key = _seatingStamp() + '|' + JSON.stringify(BALANCE) + '|' + DYNAMIC;
   if (key !== C.key || !C.seating) {
     const seating = _hearingSeating();
     _hearingCache = { key, seating, centre: acousticCentre(seating), spillKey: '', spill: null };
@@ -42,10 +42,10 @@ function _prepareHearingView() {
   const dcFt = criticalDistance(ROOM.volume, ROOM.rt60, ORCHESTRA_Q) / _FT_M;
   if (c) _hearingView.rings.push({ kind: 'dc', x: c.x, z: c.z, r: dcFt, label: 'Dc ' + ftIn(dcFt) });
   const m = selectedId ? mics.find(x => x.id === selectedId) : null;
-  const df = m ? distanceFactor(m.pattern) : null;
+  const df = m ? distanceFactor(micPattern(m)) : null;
   if (m && df) _hearingView.rings.push({ kind: 'reach', x: num(m.x, 0), z: num(m.z, 0), r: df * dcFt, label: 'reach ' + ftIn(df * dcFt), color: m.color });
   if (m && df && !hearsOrchestra(m, seating)) {
-    const spillKey = [m.id, m.name, m.x, m.z, m.height, m.aim, m.tilt, m.pattern, JSON.stringify(PAIRS)].join('|');
+    const spillKey = [m.id, m.name, m.x, m.z, m.height, m.aim, m.tilt, m.pattern, m.model, JSON.stringify(PAIRS)].join('|');
     if (spillKey !== _hearingCache.spillKey) {
       const s = _spillOfMic(m, seating);
       _hearingCache.spillKey = spillKey;

@@ -366,9 +366,9 @@ function _micColor(m) {
 function _micHeight(m) { return m.height ? m.height : 8; }
 
 function _drawDelayLine(m, head) {
-  const res = micDelay(m);
-  const R = res ? _delayRefPoint() : null;
-  if (!res || !R) return;
+  const R = _delayRefPoint();
+  const res = R ? micDelay(m, R) : null;
+  if (!res) return;
   const rp = project(R.x, R.y, R.z);
   if (!_finitePt(rp)) return;
   ctx.save();

@@ -70,16 +70,16 @@ function stereoRampColor(position) {
 }
 
 // A pair's analysis, worked out again only when one of its microphones moved, turned, tilted or
-// changed its pattern, or another came to stand between them as a centre (orbiting the camera
-// costs no search for the angles).
-function _pairAnalysis(a, b) {
+// changed its pattern, another came to stand between them as a centre, or the players moved (its
+// sources are the outer players; orbiting the camera costs no search for the angles).
+function _pairAnalysis(a, b, seating) {
   const centre = pairCentreMic(a, b, mics);
   const key = [a, b].map(m => m.id + ' ' + m.x + ' ' + m.z + ' ' + m.height + ' ' + m.aim + ' ' + m.tilt + ' ' + m.pattern + ' ' + m.model).join('|') +
-    '|' + (centre ? centre.id : '') + '|' + useMetric;
+    '|' + (centre ? centre.id : '') + '|' + useMetric + '|' + seating;
   let r = _pairAnalysisCache.get(key);
   if (!r) {
     if (_pairAnalysisCache.size > 64) _pairAnalysisCache.clear();
-    r = stereoPairAnalysis(a, b, mics);
+    r = stereoPairAnalysis(a, b, mics, INSTRUMENTS);
     _pairAnalysisCache.set(key, r);
   }
   return r;
@@ -100,15 +100,16 @@ function _prepareStereoView() {
   const sel = selectedPair();
   const live = sel || showRecordingAngle ? livePairs() : [];
   const shown = [];
+  const seating = live.length ? _seatingStamp() : 0;
   for (const two of live) {
     const selected = _pairIs(two, sel);
-    if (selected || showRecordingAngle) shown.push({ mics: two, analysis: _pairAnalysis(two[0], two[1]), selected, tint: false });
+    if (selected || showRecordingAngle) shown.push({ mics: two, analysis: _pairAnalysis(two[0], two[1], seating), selected, tint: false });
   }
   const tint = shown.find(s => s.selected) || shown[0];
   // A pair the model does not describe tints nothing: its card says what to judge instead.
   if (tint && !tint.analysis.problem && !tint.analysis.noImage && tint.analysis.applies !== false) {
     tint.tint = true;
-    _tintImager = stereoImager(tint.mics[0], tint.mics[1]);
+    _tintImager = stereoImager(tint.mics[0], tint.mics[1], INSTRUMENTS);
     _stereoView.tintPair = [tint.analysis.micL.id, tint.analysis.micR.id];
   }
   return shown;
@@ -134,8 +135,9 @@ function _floorAt(x, z, bearing, reach) {
 }
 
 // The wedges of the pairs on show, on the floor under the seating; the pair the players are
-// tinted by fills its wedge, the others draw its edges. A pair with no recording angle (wider
-// than 180°, no image, a pattern the model cannot use) draws none: its card says why.
+// tinted by fills its wedge, the others draw its edges, each in the colour of the loudspeaker its
+// side reaches (the other one's for a mirrored pair). A pair with no recording angle (wider than
+// 180°, no image, a pattern the model cannot use) draws none: its card says why.
 function _drawStereoWedges(shown) {
   for (const s of shown) {
     const a = s.analysis;
@@ -156,10 +158,10 @@ function _drawStereoWedges(shown) {
     ctx.setLineDash([]);
     for (const [i, end] of ends.entries()) {
       if (s.tint) _seg(apex, end, 'rgba(0,0,0,0.55)', w + 2);
-      _seg(apex, end, stereoRampColor(i ? 1 : -1), w);
+      _seg(apex, end, stereoRampColor((i ? 1 : -1) * (a.mirrored ? -1 : 1)), w);
     }
     _stereoView.wedges.push({
-      ids: [a.micL.id, a.micR.id], selected: s.selected, apex: { sx: apex.sx, sy: apex.sy },
+      ids: [a.micL.id, a.micR.id], selected: s.selected, mirrored: a.mirrored, apex: { sx: apex.sx, sy: apex.sy },
       edges: [{ bearing: from, label: Math.round(a.left) + '°', sx: ends[0].sx, sy: ends[0].sy },
         { bearing: to, label: Math.round(a.right) + '°', sx: ends[1].sx, sy: ends[1].sy }],
     });
@@ -233,7 +235,7 @@ function _drawWedgeLabels() {
     for (const [i, e] of wg.edges.entries()) edges.push({ wg, e, i, apex: wg.apex, end: e, w: _measure(ctx.font, e.label) + 8 });
   }
   const boxes = _placeWedgeLabels(edges, { w: _vw(), h: _vh() });
-  for (const [k, { e, i }] of edges.entries()) {
+  for (const [k, { wg, e, i }] of edges.entries()) {
     const box = boxes[k];
     e.box = box;
     if (!box) continue;
@@ -241,7 +243,7 @@ function _drawWedgeLabels() {
     ctx.beginPath();
     _rrect(box.x, box.y, box.w, box.h, 3);
     ctx.fill();
-    ctx.fillStyle = stereoRampColor(i ? 1 : -1);
+    ctx.fillStyle = stereoRampColor((i ? 1 : -1) * (wg.mirrored ? -1 : 1));
     ctx.fillText(e.label, box.x + box.w / 2, box.y + box.h / 2 + 0.5);
   }
   ctx.restore();

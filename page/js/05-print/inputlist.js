@@ -32,14 +32,16 @@ const _IL_LAYOUT = {
   notes: ['color:#666;font-size:10px'],
 };
 
-// A cell's markup: a delay's samples in grey after its milliseconds, "ref" in grey.
+// A cell's markup: a delay's samples in grey after its milliseconds; "ref" in grey, and in small
+// type a microphone that hears its players after the reference already.
 function _ilCell(cell) {
   const style = (_IL_LAYOUT[cell.col.id] || _IL_PLAIN)[0];
   let html = escHtml(cell.text);
   if (cell.col.id === 'delay') {
     const cut = html.lastIndexOf(' · ');
-    html = cell.value === null ? '<span style="color:#999">' + html + '</span>'
-      : html.slice(0, cut) + '<span style="color:#888;font-size:8.5px">' + html.slice(cut) + '</span>';
+    if (cell.value === null) html = '<span style="color:#999">' + html + '</span>';
+    else if (cell.value.after) html = '<span style="color:#666;font-size:8.5px">' + html + '</span>';
+    else html = html.slice(0, cut) + '<span style="color:#888;font-size:8.5px">' + html.slice(cut) + '</span>';
   }
   return '<td' + (style ? ' style="' + style + '"' : '') + '>' + html + '</td>';
 }
@@ -61,8 +63,8 @@ function printInputList() {
   let legend = '<span style="display:inline-block;width:12px;height:12px;background:#eef4ff;border:1px solid #aac4ee;border-radius:2px;' +
     'margin-right:4px;vertical-align:middle"></span>Blue rows = suspended / flown mics';
   if (ref) {
-    legend += ' &nbsp;·&nbsp; Delay = ms to add (· samples at ' + (DELAY.rate / 1000) + ' kHz) to line the channel up with ' +
-      ref.names.map(escHtml).join(' + ') + ', from capsule distance at ' + escHtml(_delayTempLabel());
+    legend += ' &nbsp;·&nbsp; Delay = ms to add (· samples at ' + (DELAY.rate / 1000) + ' kHz) to line the channel’s players up with ' +
+      ref.names.map(escHtml).join(' + ') + ', from their paths to both at ' + escHtml(_delayTempLabel()) + '; “already … after”: none to add';
   }
   const n = list.length;
   const heads = _channelColumns('print').map(col => {

@@ -93,10 +93,7 @@ async function _printInBrowser() {
   }
   let link;
   try {
-    const record = {
-      session: _sessionName(), mics, venue: VENUE, panels: PANELS, delay: DELAY, instruments: INSTRUMENTS, _v: 4,
-    };
-    link = _shareBase() + '#view=' + await _packSession(record);
+    link = _shareBase() + '#view=' + await _packSession(_viewPayload());
   } catch (e) {
     toast('Couldn\'t prepare the plot for printing on this device. Use ⬇ Save → App file and print it from a computer.', 'err', 7000);
     return;

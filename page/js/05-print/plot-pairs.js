@@ -15,7 +15,7 @@ const _WEDGE_LABEL_CHAR = 6;
  */
 function _plotStereoPairs() {
   if (!showRecordingAngle) return [];
-  return livePairs().map(two => ({ mics: two, analysis: stereoPairAnalysis(two[0], two[1], mics) }));
+  return livePairs().map(two => ({ mics: two, analysis: stereoPairAnalysis(two[0], two[1], mics, INSTRUMENTS) }));
 }
 
 
@@ -76,8 +76,9 @@ function _pairWedges(pairs, map, insts, kind) {
 }
 
 // One pair's line of figures: its microphones, then spacing, axis, patterns, aims, the angle
-// between the aims (the opening), the tilts when either is not level, and the recording angle,
-// or the analysis' sentence when the pair has no recording angle of 180° or less.
+// between the capsules' axes (the opening), the tilts when either is not level, and the recording
+// angle (mirrored when so) with where its sources stand, or the analysis' sentence when the pair
+// has no recording angle of 180° or less.
 function _pairFigureCells(p, metric) {
   const a = p.analysis;
   const cells = [p.mics.map(_micLabel).join(' + ')];
@@ -88,8 +89,9 @@ function _pairFigureCells(p, metric) {
     if (micTilt(L) || micTilt(R)) cells.push('tilt ' + tiltLabel(L) + ' / ' + tiltLabel(R));
   }
   cells.push(a.angle !== null
-    ? 'recording angle ' + Math.round(a.angle) + '° (' + Math.round(a.left) + '° L, ' + Math.round(a.right) + '° R)'
+    ? 'recording angle ' + Math.round(a.angle) + '° ' + (a.mirrored ? 'mirrored ' : '') + '(' + Math.round(a.left) + '° L, ' + Math.round(a.right) + '° R)'
     : a.sentence);
+  if (a.sourcesText) cells.push('sources at ' + a.sourcesText);
   // Where the model does not describe the pair, what to judge instead; what heights or wiring do.
   for (const n of a.notes || []) cells.push(n);
   return cells;

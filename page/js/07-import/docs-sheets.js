@@ -7,7 +7,9 @@ const _SHEET_LIMITS = {
   fileBytes: 16 * 1024 * 1024,       // the file as chosen
   inflatedBytes: 200 * 1024 * 1024,  // what a zipped workbook's parts declare, together
   rows: 100000,                      // rows of one sheet
+  columns: 16384,                    // columns of one sheet, as many as Excel and LibreOffice have
   cells: 2000000,                    // cells with content, in all sheets
+  formats: 65490,                    // cell formats of an Excel workbook, as many as Excel holds
   copies: 100000,                    // cells an OpenDocument sheet's repeats copy, in the rows read
   timeMs: 60000,                     // the worker's whole run
 };
@@ -41,29 +43,41 @@ async function _isSheetFile(file) {
 
 const _sheetNumber = n => Number(n).toLocaleString('en-US');
 
-// What a workbook's repeats claim, from the worker's { row, cell } (the times a row and a cell
-// in it are repeated): " (a row repeated 1,000,000,000 times)", or '' for a plain count.
-function _sheetClaim(detail) {
-  let r;
-  try { r = JSON.parse(String(detail)); } catch (e) { return ''; }
+// What passed a limit, from the worker's detail as read (see sheet-worker.js): " (a row repeated
+// 1,000,000,000 times)", or '' for a plain count.
+function _sheetClaim(r) {
   if (!r || typeof r !== 'object') return '';
-  const row = Number(r.row) > 1 ? 'a row repeated ' + _sheetNumber(r.row) + ' times' : '';
-  const cell = Number(r.cell) > 1 ? 'a cell repeated ' + _sheetNumber(r.cell) + ' times' : '';
-  if (!row && !cell) return '';
-  return ' (' + (row && cell ? cell + ' in ' + row : row || cell) + ')';
+  const n = _sheetNumber;
+  let said;
+  if (r.spaces) said = r.cells > 1 ? n(r.spaces) + ' spaces in ' + n(r.cells) + ' cells' : 'a cell of ' + n(r.spaces) + ' spaces';
+  else if (r.sheets) said = n(r.sheets) + ' sheets that all read one sheet of ' + (r.rows !== undefined ? n(r.rows) + ' rows' : Math.round(r.bytes / 1048576) + ' MB');
+  else if (r.merges) said = r.cells ? (r.merges > 1 ? n(r.merges) + ' merged areas' : 'a merged area') + ' over ' + n(r.cells) + ' cells' : 'more than ' + n(_SHEET_LIMITS.cells) + ' merged areas';
+  else {
+    const row = Number(r.row) > 1 ? 'a row repeated ' + n(r.row) + ' times' : '';
+    const cell = Number(r.cell) > 1 ? 'a ' + (r.covered ? 'covered ' : '') + 'cell repeated ' + n(r.cell) + ' times' : '';
+    said = row && cell ? cell + ' in ' + row : row || cell;
+  }
+  return said ? ' (' + said + ')' : '';
 }
+
 
 function _sheetFailureText(name, code, detail) {
   const n = '"' + (name || 'the file') + '"';
   const csv = ' Or export the sheet as CSV and load that.';
-  const claim = _sheetClaim(detail);
+  let read = null;
+  try { read = JSON.parse(String(detail)); } catch (e) { /* a plain count */ }
+  const claim = _sheetClaim(read);
   if (claim) detail = '';
   switch (code) {
     case 'encrypted': return 'Couldn’t open ' + n + ': the workbook is password-protected. Save a copy without a password and load it again.';
-    case 'too-large': return 'Couldn’t open ' + n + ': it unpacks to more than ' + Math.round(_SHEET_LIMITS.inflatedBytes / 1048576) + ' MB, more than an input list needs.' + csv;
+    case 'too-large': return 'Couldn’t open ' + n + ': it unpacks to more than ' + Math.round(_SHEET_LIMITS.inflatedBytes / 1048576) + ' MB' + claim + ', more than an input list needs.' + csv;
     case 'file-too-large': return 'Couldn’t open ' + n + ': it is larger than ' + Math.round(_SHEET_LIMITS.fileBytes / 1048576) + ' MB.' + csv;
     case 'too-many-rows': return 'Couldn’t open ' + n + ': a sheet in it has ' + (Number(detail) > 0 ? _sheetNumber(detail) : 'more than ' + _sheetNumber(_SHEET_LIMITS.rows)) + ' rows' + claim + '; up to ' + _sheetNumber(_SHEET_LIMITS.rows) + ' can be read.' + csv;
-    case 'too-many-cells': return 'Couldn’t open ' + n + ': it holds more than ' + _sheetNumber(_SHEET_LIMITS.cells) + ' filled cells' + claim + '.' + csv;
+    case 'too-many-columns': return 'Couldn’t open ' + n + ': a sheet in it has a cell in column ' + _sheetNumber(detail) + '; up to ' + _sheetNumber(_SHEET_LIMITS.columns) + ' columns can be read.' + csv;
+    case 'too-many-formats': return 'Couldn’t open ' + n + ': it holds more than ' + _sheetNumber(_SHEET_LIMITS.formats) + ' cell formats, more than Excel makes; up to ' + _sheetNumber(_SHEET_LIMITS.formats) + ' can be read.' + csv;
+    case 'too-many-cells':
+      if (read && read.of === 'strings') return 'Couldn’t open ' + n + ': it holds more than ' + _sheetNumber(_SHEET_LIMITS.cells) + ' shared texts; a workbook of up to ' + _sheetNumber(_SHEET_LIMITS.cells) + ' filled cells needs no more.' + csv;
+      return 'Couldn’t open ' + n + ': it holds more than ' + _sheetNumber(_SHEET_LIMITS.cells) + ' filled cells' + claim + '.' + csv;
     case 'too-many-copies': return 'Couldn’t open ' + n + ': its repeated cells make more than ' + _sheetNumber(_SHEET_LIMITS.copies) + ' copies' + claim + ', more than an input list needs.' + csv;
     case 'timeout': return 'Couldn’t open ' + n + ': reading it took longer than ' + Math.round(_SHEET_LIMITS.timeMs / 1000) + ' s.' + csv;
     case 'not-a-sheet': return 'Couldn’t open ' + n + ': it isn’t a spreadsheet (.xlsx, .xlsm, .xls, .ods or .csv).';
@@ -136,7 +150,8 @@ async function _readWorkbook(buf) {
   const head = new Uint8Array(buf, 0, Math.min(8, buf.byteLength));
   if (!_isSheetHead(head)) throw { code: 'not-a-sheet' };
   const limits = {
-    inflatedBytes: _SHEET_LIMITS.inflatedBytes, rows: _SHEET_LIMITS.rows, cells: _SHEET_LIMITS.cells, copies: _SHEET_LIMITS.copies, keepRows: _TABLE_MAX_ROWS,
+    inflatedBytes: _SHEET_LIMITS.inflatedBytes, rows: _SHEET_LIMITS.rows, columns: _SHEET_LIMITS.columns, cells: _SHEET_LIMITS.cells,
+    formats: _SHEET_LIMITS.formats, copies: _SHEET_LIMITS.copies, keepRows: _TABLE_MAX_ROWS,
   };
   const answer = await _sheetWorkerRun({ op: 'read', bytes: buf, limits }, [buf]);
   return answer.sheets;
@@ -170,7 +185,10 @@ function _firstTableSheet(sheets) {
   return unheaded < 0 ? 0 : unheaded;
 }
 
-/** Reads a workbook's bytes into the documents tab's review. Resolves true when a draft is shown. */
+/**
+ * Reads a workbook's bytes into the documents tab's review. Resolves true when a draft is shown;
+ * never rejects: whatever fails ends in a notice.
+ */
 async function _importSheetBytes(buf, name) {
   const turn = ++_sheetTurn;
   let sheets;
@@ -182,7 +200,9 @@ async function _importSheetBytes(buf, name) {
     return false;
   }
   if (turn !== _sheetTurn) return false;
-  _sheetBook = { name, sheets, at: _firstTableSheet(sheets) };
+  try {
+    _sheetBook = { name, sheets, at: _firstTableSheet(sheets) };
+  } catch (e) { return _tableFailed('"' + name + '"', e); }
   return _showSheet(_sheetBook.at);
 }
 

@@ -301,21 +301,35 @@ function _openDocsTab() {
   } catch (e) { /* the review below still shows */ }
 }
 
+// A table that could not be read or shown, whatever failed: the review is emptied and a notice
+// says so. Returns false, as a table without channels does.
+function _tableFailed(label, e) {
+  _clearDocPreview('Couldn’t show ' + (label || 'the table') + ' (' + _errorText(e) + '). Your plot is unchanged.');
+  return false;
+}
+
 function _importTableText(text, label) {
-  return _importTableDraft(_tableDraft(text, label), label);
+  let draft;
+  try { draft = _tableDraft(text, label); } catch (e) { return _tableFailed(label, e); }
+  return _importTableDraft(draft, label);
 }
 
 function _importTableRows(rows, label, emptyMessage) {
-  return _importTableDraft(_tableRowsDraft(rows, emptyMessage), label);
+  let draft;
+  try { draft = _tableRowsDraft(rows, emptyMessage); } catch (e) { return _tableFailed(label, e); }
+  return _importTableDraft(draft, label);
 }
 
 function _importTableDraft(draft, label) {
   if (draft.error) { _clearDocPreview(draft.error); return false; }
-  docImportResult = draft;
-  _docsGen++;
-  _openDocsTab();
-  _renderDocPreview(draft, 'docs');
-  const btn = _enableDocImport(draft);
+  let btn;
+  try {
+    docImportResult = draft;
+    _docsGen++;
+    _openDocsTab();
+    _renderDocPreview(draft, 'docs');
+    btn = _enableDocImport(draft);
+  } catch (e) { return _tableFailed(label, e); }
   try {
     showDone(_plural(draft.mics.length, 'channel') + ' from ' + (label || 'your spreadsheet'),
       'No AI used: free and works offline. Review below, then Import; everything stays editable.', 'docs');
@@ -345,7 +359,7 @@ function importTableFile(event) {
   return _isSheetFile(file).then(isSheet => {
     if (isSheet) return _importSheetFile(file);
     return Promise.resolve(file.text()).then(text => { _importTableText(text, file.name); });
-  }).catch(() => {}).then(done, done);
+  }).catch(e => { _tableFailed('"' + (file.name || 'the file') + '"', e); }).then(done, done);
 }
 
 // "Open a spreadsheet or CSV input list" (the welcome, the Input List tab, the desktop program's

@@ -5,15 +5,15 @@
 // eslint-disable-next-line no-useless-concat
 const _EMBED_HEAD = 'const _EMBEDDED' + '_SESSION = ';
 
-// The backup's record: the session record in the order the file keeps its members.
+// The members a data backup (and a page file) leads with, in the order the files have always kept
+// them; every other member of the session record follows in the writer's order (the custom
+// sections come before the seating that stands in them).
+const _BACKUP_LEAD = ['session', 'mics', 'sections', 'instruments', 'panels', 'camera', 'venue', 'delay'];
+
+// The backup's record: the whole session record, with the stage's view and without a version or
+// a save time.
 function _backupRecord() {
-  const r = _sessionRecord({ savedAt: false, version: false, view: true });
-  const rec = { session: r.session, mics: r.mics };
-  if (r.sections) rec.sections = r.sections;   // the sections the user made, when there are any
-  Object.assign(rec, { instruments: r.instruments, panels: r.panels, camera: r.camera, venue: r.venue, delay: r.delay });
-  if (r.pairs) Object.assign(rec, { pairs: r.pairs, pairsOrdered: r.pairsOrdered });   // the stereo pairs, when there are any
-  rec.view = r.view;                           // the stage's view, so that the file opens as it was saved
-  return rec;
+  return _sessionRecordOrdered({ savedAt: false, version: false, view: true }, _BACKUP_LEAD);
 }
 
 function saveSession() {
@@ -218,11 +218,9 @@ function _pageFileParts(root, sessionJson, doctypeName, script) {
   return parts;
 }
 
+// The page file's record: the backup's, then the version and the save time.
 function _pageFileRecord() {
-  const rec = _backupRecord();
-  rec._v = 4;
-  rec._savedAt = Date.now();
-  return rec;
+  return _sessionRecordOrdered({ view: true }, _BACKUP_LEAD, ['_v', '_savedAt']);
 }
 
 // The page loads its main script from this file (tools/build-www writes it); a page file carries

@@ -160,8 +160,9 @@ function _recordingPlan(options) {
   const pans = _recPans(groups, pairs, opts.panSpots);
   const grouped = [];
   for (const g of groups) {
-    // Only a spot's delay brings it in line with the mains: the others arrive with or after them
-    // already, and keep the figure, switched off.
+    // Only a spot's delay is applied: the mains, outriggers and ambience are the main pickup, whose
+    // arrival differences are part of its image; they keep the figure, switched off. A track that
+    // hears its players after the reference already has no figure (its notes say how late).
     const spot = g.kind === 'pair' || g.kind === 'section' || g.kind === 'spots';
     for (const t of g.tracks) {
       t.group = g;

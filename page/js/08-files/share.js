@@ -17,18 +17,6 @@ function _viewHashFrom(fragment) {
   return m ? m[1] : '';
 }
 
-// A view link's payload: the session record without camera or save time, in the link's order.
-function _viewPayload() {
-  const r = _sessionRecord({ camera: false, savedAt: false, view: true });
-  const rec = { session: r.session, mics: r.mics, venue: r.venue, panels: r.panels, delay: r.delay };
-  if (r.pairs) Object.assign(rec, { pairs: r.pairs, pairsOrdered: r.pairsOrdered });   // the stereo pairs, when there are any
-  if (r.room) rec.room = r.room;               // the hall's acoustics, when set
-  if (r.balance) rec.balance = r.balance;      // the sections' levels moved by hand, when any
-  rec.view = r.view;                           // the recipient sees and prints the view it was sent with
-  if (r.sections) rec.sections = r.sections;   // the sections the user made, when there are any
-  return Object.assign(rec, { instruments: r.instruments, _v: r._v });
-}
-
 // Whether a receiver can open the link: its inflated body within the unpacking cap and the
 // whole address within what browsers take.
 function _viewLinkFits(link, payloadBytes) {

@@ -105,7 +105,8 @@ function _wireSettings() {
 }
 
 // The hall's acoustics in Settings: the room to start from, the volume (m³ or ft³ by the units)
-// and the reverberation time as the session holds them, and the critical distance they give.
+// and the reverberation time as the session holds them, the critical distance they give, and with
+// a room the dynamic the orchestra plays at and each section's level.
 function _syncAcousticsUI() {
   const type = document.getElementById('settingsRoomType');
   if (!type) return;
@@ -124,6 +125,10 @@ function _syncAcousticsUI() {
   if (rt) rt.value = ROOM ? String(ROOM.rt60) : '';
   const unit = document.getElementById('settingsRoomVolumeUnit');
   if (unit) unit.textContent = volumeSuffix();
+  const dynamic = document.getElementById('settingsDynamic');
+  if (dynamic) dynamic.value = DYNAMIC;
+  const dynamicRow = document.getElementById('settingsDynamicRow');
+  if (dynamicRow) dynamicRow.hidden = !ROOM;
   _syncSectionLevels();
   _roomHint(ROOM ? 'Critical distance ' + ftIn(criticalDistance(ROOM.volume, ROOM.rt60, ORCHESTRA_Q) / _FT_M) +
     ' for an orchestra on the stage. Saved with the session.' : '');
@@ -146,7 +151,12 @@ function pickRoomType(key) {
   _acousticsEdit({ room: t ? { volume: t.volume, rt60: t.rt60 } : null }, t ? 'hall acoustics: ' + t.label : 'hall acoustics off');
 }
 
-// One edit of the hall's acoustics or the balance; the fields show the session again when nothing changed.
+/** The dynamic the orchestra plays at chosen in Settings ('pp', 'mf' or 'ff'): one undoable edit. */
+function pickDynamic(dynamic) {
+  _acousticsEdit({ dynamic }, 'dynamic ' + _sanitizeDynamic(dynamic));
+}
+
+// One edit of the hall's acoustics, the balance or the dynamic; the fields show the session again when nothing changed.
 function _acousticsEdit(change, label) {
   _commitEdit(changeAcoustics(change, label), { acoustics: true });
 }

@@ -19,11 +19,10 @@ function _showSession(parts) {
   if (parts.acoustics || parts.units || parts.mics) _syncAcousticsUI();
   if (parts.acoustics || parts.mics || parts.seating) renderSpillTable();
   if (parts.camera) _applyCameraRecord(parts.camera);
-  if (parts.mics) {
-    renderMicList();
-    _syncSelPair();            // a pair made, split or brought back by undo
-  }
-  if (parts.mics || parts.table) _renderUnlessHeld(renderInputTable, 'tab-export');
+  // A microphone's delay reads its players: the lists show the seating's changes too.
+  if (parts.mics || parts.seating) renderMicList();
+  if (parts.mics) _syncSelPair();            // a pair made, split or brought back by undo
+  if (parts.mics || parts.table || parts.seating) _renderUnlessHeld(renderInputTable, 'tab-export');
   if (parts.seating) _renderUnlessHeld(buildStagePlotPanel, 'tab-stageplot');
   if (parts.resetPoint) saveResetSnapshot();
   if (parts.refill) selectMic(parts.refill);
