@@ -65,7 +65,8 @@ test('the manifest\'s start address and shortcuts open the app online and offlin
       const res = await page.goto(new URL(address, from).href);
       assert.equal(res.status(), 200, `${label}: ${address}`);
       await page.waitForFunction(() => window._initApp && window._initApp.done === true);
-      if (dialog) await page.waitForFunction(id => document.getElementById(id).classList.contains('active'), dialog);
+      // The dialog opens a moment after the page has started; a document without it yet waits on.
+      if (dialog) await page.waitForFunction(id => !!document.getElementById(id) && document.getElementById(id).classList.contains('active'), dialog);
     }
   };
   const first = await openPage();
