@@ -16,10 +16,11 @@
     return (ext || 'txt').toLowerCase();
   }
 
-  // Runs of characters that file systems refuse become one "_"; at most 120 code units.
+  // Runs of characters that file systems refuse become one "_". The name is kept whole: the page
+  // names its files within the file systems' 255 bytes, with their endings.
   function defaultFileName(name) {
     // eslint-disable-next-line no-control-regex
-    return (name || 'Quorvel').replace(/[\\/:*?"<>|\u0000-\u001F]+/g, '_').slice(0, 120);
+    return (name || 'Quorvel').replace(/[\\/:*?"<>|\u0000-\u001F]+/g, '_');
   }
 
   function saveFile(file) {

@@ -10,13 +10,17 @@ const TYPES = {
   '.png': 'image/png', '.txt': 'text/plain; charset=utf-8', '.xml': 'application/xml',
 };
 
+// The application's own address beside its folder, as the web site serves it and the manifest
+// names it (its start address and shortcuts): the page itself.
+const APP_PATHS = new Set(['/app']);
+
 // Resolves to the listening server; port 0 picks a free one.
 function startStaticServer(root, port = 0) {
   root = path.resolve(root);
   const server = http.createServer((req, res) => {
     let rel;
     try { rel = decodeURIComponent(new URL(req.url, 'http://localhost').pathname); } catch (e) { res.writeHead(400); res.end(); return; }
-    if (rel.endsWith('/')) rel += 'index.html';
+    if (rel.endsWith('/') || APP_PATHS.has(rel)) rel = rel.replace(/[^/]*$/, 'index.html');
     const file = path.resolve(root, '.' + rel);
     if (file !== root && !file.startsWith(root + path.sep)) { res.writeHead(403); res.end(); return; }
     fs.readFile(file, (err, data) => {

@@ -68,6 +68,7 @@ function _wireFolders() {
   _wireView();             // 03-stage/view.js
   _aiStartup();            // 06-ai/wiring.js
   _wireDropZone();         // 07-import/intake.js
+  _wireFileDrop();         // 08-files/open.js
   _wireShare();            // 08-files/share.js
   _wireInstall();          // 09-shell/install.js
   _wireKeys();             // 09-shell/keys.js

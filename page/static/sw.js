@@ -27,12 +27,19 @@ self.addEventListener('activate', event => {
   })());
 });
 
+// "app" beside the page (where the manifest starts the installed app, and its shortcuts) is the
+// page itself: the cached index.html, so that it opens offline too, and never as a page of
+// another build than the files cached beside it.
+const APP_ADDRESS = 'app';
+
 self.addEventListener('fetch', event => {
   const req = event.request;
-  if (req.method !== 'GET' || new URL(req.url).origin !== self.location.origin) return;
+  const url = new URL(req.url);
+  if (req.method !== 'GET' || url.origin !== self.location.origin) return;
+  const appAddress = req.mode === 'navigate' && url.pathname === new URL(APP_ADDRESS, self.registration.scope).pathname;
   event.respondWith((async () => {
     const cache = await caches.open(CACHE);
-    const hit = await cache.match(req, { ignoreSearch: req.mode === 'navigate' });
+    const hit = await cache.match(appAddress ? 'index.html' : req, { ignoreSearch: req.mode === 'navigate' });
     if (hit) return hit;
     try {
       return await fetch(req);

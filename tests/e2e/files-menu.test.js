@@ -70,7 +70,7 @@ test('the File menu saves, backs up and opens sessions through the native dialog
       await pressKey(pid, 'ctrl+o');
       await answer(file, 'open');
       await waitToast('Session loaded');
-      assert.deepEqual(await seen(), [['ok', 'Session loaded · ' + n + ' mics']], file);
+      assert.deepEqual(await seen(), [['ok', 'Session loaded · ' + n + ' mics. Undo brings back the plot it replaced.']], file);
       assert.deepEqual(await s.exec(`return [document.getElementById('sessionName').value, mics[0].notes]`), ['Host  Gala', NOTE], file);
     }
   });

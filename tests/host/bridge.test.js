@@ -88,7 +88,8 @@ test('saveFile: default name, filter and the outcome', async (t) => {
     ['notes.', 'notes.', 'TXT', 'txt'],
     ['', 'Quorvel', 'TXT', 'txt'],
     ['tab\there\u0001.csv', 'tab_here_.csv', 'CSV', 'csv'],
-    ['x'.repeat(126) + '.json', 'x'.repeat(120), 'JSON', 'json'],
+    // A name the page made to fit the file systems (255 bytes with its ending) is kept whole.
+    ['Ω'.repeat(121) + '_quorvel.json', 'Ω'.repeat(121) + '_quorvel.json', 'JSON', 'json'],
     ['Hall — Ü.json', 'Hall — Ü.json', 'JSON', 'json'],
   ];
   for (const [name, defaultPath, filterName, ext] of cases) {

@@ -337,7 +337,7 @@ test('Save ▸ Input list (.xlsx): the CSV export\'s columns as a workbook, read
   await page.click('#saveMenu >> text=Input list');
   await page.waitForFunction(() => window.__downloads.length === 1);
   const [file] = await downloads(page, { bytes: true });
-  assert.equal(file.name, await page.evaluate(() => _fileStem(_sessionName(), '') + '_input_list.xlsx'));
+  assert.equal(file.name, await page.evaluate(() => _fileName(_sessionName(), '', '_input_list.xlsx')));
   assert.equal(file.type, 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet');
 
   // As a spreadsheet program sees it.
@@ -378,7 +378,7 @@ test('Save ▸ Input list (.xlsx): the CSV export\'s columns as a workbook, read
   assert.equal(page.errors.length, 0);
 });
 
-test('sheet names follow Excel\'s rules', async () => {
+test('sheet names follow Excel\'s rules, and every one of them writes a workbook', async () => {
   const page = await openHeld(openPage, {});
   const cases = [
     ['Gala Night', 'Gala Night'],
@@ -389,8 +389,24 @@ test('sheet names follow Excel\'s rules', async () => {
     ['[]:*?', 'Input list'],
     ['History', 'History list'],
     ['Ünïcödé 🎻 Sinfonie', 'Ünïcödé 🎻 Sinfonie'],
+    // 31 UTF-16 units, as Excel and the library count them: a character outside the BMP takes two,
+    // and is never cut in half.
+    ['🎻'.repeat(20), '🎻'.repeat(15)],
+    ['x'.repeat(30) + '𝄞 Clef', 'x'.repeat(30)],
+    ['Gala ' + '𝄞'.repeat(13) + ' Night', 'Gala ' + '𝄞'.repeat(13)],
+    // Direction controls go, as from every name that reaches a file.
+    ['Gala \u202eNight\u2066 2026\u2069', 'Gala Night 2026'],
   ];
-  assert.deepEqual(await page.evaluate(cs => cs.map(([n]) => _xlsxSheetName(n)), cases), cases.map(c => c[1]));
+  const got = await page.evaluate(async cs => {
+    const out = [];
+    for (const [n] of cs) {
+      const answer = await _sheetWorkerRun(_channelSheetRequest([], null, 48000, n));
+      out.push([_xlsxSheetName(n), btoa(String.fromCharCode(...new Uint8Array(answer.bytes)))]);
+    }
+    return out;
+  }, cases);
+  assert.deepEqual(got.map(g => g[0]), cases.map(c => c[1]));
+  assert.deepEqual(got.map(g => XLSX.read(Buffer.from(g[1], 'base64'), { type: 'buffer' }).SheetNames), cases.map(c => [c[1]]), 'as a reader sees the workbook');
 });
 
 // Saves the input list of the session on the page as .xlsx through the save menu: the file's bytes.

@@ -94,6 +94,51 @@ test('the stage image: the canvas under a title band, scaled with the device pix
   ]);
 });
 
+// Every file the page hands over, named after a session whose name is long (150 characters, most
+// of two or three bytes in UTF-8, one of four) and holds direction controls: in the browser its
+// download, in the desktop program the name its save dialog suggests (through the host bridge).
+test('every file\'s name fits the file systems with its ending, and holds no direction controls, in both editions', async () => {
+  const NAME = 'Sinfonía № 9 — Großer Saal 🎻 \u202eevil.exe\u202c ' + 'Ω'.repeat(110);
+  assert.equal(Array.from(NAME).length, 150);
+  const EXPORTS = [
+    ['exportCSV', '_input_list.csv'], ['exportText', '_input_list.txt'], ['exportStagePng', '_stage.png'],
+    ['exportInputListXlsx', '_input_list.xlsx'], ['saveSession', '_quorvel.json'], ['saveSessionHtml', '.html'],
+    ['exportReaperProject', '.RPP'], ['exportReaperTemplate', '.RTrackTemplate'], ['exportArdourSession', '.zip', ''],
+  ];
+  const host = () => {
+    window.__asked = [];
+    const save = o => { window.__asked.push(o.defaultPath); return Promise.resolve(null); };
+    window.__QUORVEL__ = { dialog: { save }, fs: { writeFile: () => Promise.resolve(), writeFolder: () => Promise.resolve() } };
+  };
+  const editions = [
+    ['browser', {}, async page => { await captureDownloads(page); }, async page => (await downloads(page)).map(d => d.name)],
+    ['desktop', { init: host }, async () => {}, page => page.evaluate(() => window.__asked)],
+  ];
+  const stem = 'Sinfonía_№_9_—_Großer_Saal_🎻_evil.exe_' + 'Ω'.repeat(110);
+  for (const [edition, opts, start, names] of editions) {
+    const page = await openHeld(openPage, opts);
+    await page.evaluate(n => {
+      applySessionData({ session: n, mics: [{ id: 'a', ch: 1, name: 'Tree L', x: 0, z: 5 }] });
+      _store.set('quorvel_recording_session', JSON.stringify({ sampleRate: 48000, bitDepth: 24 }));
+    }, NAME);
+    await start(page);
+    for (const [i, [run]] of EXPORTS.entries()) {
+      await page.evaluate(f => window[f](), run);
+      await page.waitForFunction(n => (window.__downloads || window.__asked).length === n || window.__toasts.some(t => t.kind === 'err'), i + 1);
+    }
+    assert.deepEqual((await allToasts(page)).filter(t => t.kind === 'err'), [], edition);
+    const got = await names(page);
+    for (const [i, [run, tail, desktopTail = tail]] of EXPORTS.entries()) {
+      const name = got[i], end = edition === 'desktop' ? desktopTail : tail;
+      assert.ok(Buffer.byteLength(name) <= 255, `${edition} ${run}: ${Buffer.byteLength(name)} bytes`);
+      assert.ok(name.endsWith(end) && stem.startsWith(name.slice(0, -end.length || undefined)), `${edition} ${run}: ${name}`);
+      assert.doesNotMatch(name, /[\u202a-\u202e\u2066-\u2069]/, `${edition} ${run}`);
+    }
+    // The session's own files keep as much of the name as fits.
+    assert.ok(got.slice(0, 6).every(n => Buffer.byteLength(n) > 250), edition);
+  }
+});
+
 test('the save menu: placing, focus, closing and its entries', async () => {
   const page = await openHeld(openPage);
   const menu = () => page.evaluate(() => {

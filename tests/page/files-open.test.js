@@ -131,9 +131,10 @@ test('opening applies the file by its rules', async () => {
   assert.deepEqual([r.n, r.seats, r.panels], [4995, 2000, 60]);
 
   // Through ⬆ Load: a seating without microphones is a session too.
+  await page.evaluate(() => { window.__toasts.length = 0; });
   await pickFile(page, 'seating.json', JSON.stringify({ instruments: [{ id: 'solo', label: 'Solo' }] }));
   await page.waitForFunction(() => window.__toasts.length === 1);
-  assert.deepEqual(await allToasts(page), [{ kind: 'ok', text: 'Session loaded · 0 mics' }]);
+  assert.deepEqual(await allToasts(page), [{ kind: 'ok', text: 'Session loaded · 0 mics. Undo brings back the plot it replaced, which is also in Settings → Earlier versions.' }]);
   assert.deepEqual(await page.evaluate(() => [mics.length, INSTRUMENTS.map(p => p.label)]), [0, ['Solo']]);
 });
 
@@ -176,7 +177,7 @@ test('inside the host ⬆ Load goes through the native open dialog', async () =>
   assert.deepEqual(await run({ name: 'x.html', text: '<html></html>' }),
     [['err', 'Could not load that file: no Quorvel session in it — your current plot is unchanged.']]);
   assert.deepEqual(await state(page), before);
-  assert.deepEqual(await run({ name: 'b.json', text: JSON.stringify(sess('Host', 2)) }), [['ok', 'Session loaded · 2 mics']]);
+  assert.deepEqual(await run({ name: 'b.json', text: JSON.stringify(sess('Host', 2)) }), [['ok', 'Session loaded · 2 mics. Undo brings back the plot it replaced, which is also in Settings → Earlier versions.']]);
   assert.deepEqual(await page.evaluate(() => window.__opened), Array(4).fill({ extensions: ['json', 'html', 'xlsx', 'xlsm', 'xls', 'ods'] }));
   assert.equal(await page.evaluate(() => document.querySelectorAll('body > input[type=file]').length), 0);
 });
@@ -200,7 +201,7 @@ test('started with a file, the page shows the file\'s name until it is read', as
   };
   const cases = [
     ['read', p => p.evaluate(t => window.__read.resolve(new TextEncoder().encode(t)), JSON.stringify(sess('Spring', 2))),
-      { session: 'Spring', toast: 'Session loaded · 2 mics' }],
+      { session: 'Spring', toast: 'Session loaded · 2 mics. Undo brings back the plot it replaced, which is also in Settings → Earlier versions.' }],
     ['refused by the host', p => p.evaluate(() => window.__read.reject('cannot read the file: No such file or directory')),
       { session: 'Host', toast: 'Could not open ' + NAME + ': cannot read the file: No such file or directory' }],
   ];
@@ -221,5 +222,68 @@ test('started with a file, the page shows the file\'s name until it is read', as
     assert.equal(await page.evaluate(() => _sessionName()), want.session, what);
     assert.deepEqual((await allToasts(page)).map(t => t.text), [want.toast], what);
     assert.equal(await page.evaluate(() => document.documentElement.getAttribute('style')), null, `${what}: nothing of it stays`);
+  }
+});
+
+// A file opened while the microphone form holds typing that no save has taken asks first, with the
+// question closing asks (unsavedWork), and changes nothing until the answer; "Open anyway" opens
+// it as one step, the notice says where the plot it replaced is, and Undo brings that plot back.
+// Each way a file comes in: ⬆ Load's file chooser, a file dropped on the page, and in the desktop
+// program File ▸ Open and a file the host hands over (a second start with a file).
+test('a file opened while the form holds typing asks first, and the plot it replaces comes back with Undo', async () => {
+  const MINE = { session: 'Mine', mics: [{ id: 'm1', ch: 1, name: 'Tree L', x: -3, z: 8 }, { id: 'm2', ch: 2, name: 'Tree R', x: 3, z: 8 }] };
+  const OTHER = JSON.stringify(sess('Other', 3));
+  const host = () => {
+    window.__QUORVEL__ = {
+      dialog: { open: () => Promise.resolve('/home/u/other.json') },
+      fs: { readFile: () => Promise.resolve(new TextEncoder().encode(window.__fileText)) },
+      event: { listen: (name, handler) => { if (name === 'open-file') window.__handOver = handler; return Promise.resolve(() => {}); } },
+    };
+  };
+  const drop = page => page.evaluate(text => {
+    const data = new DataTransfer();
+    data.items.add(new File([text], 'other.json', { type: 'application/json' }));
+    const over = new DragEvent('dragover', { dataTransfer: data, bubbles: true, cancelable: true });
+    document.getElementById('stage3d').dispatchEvent(over);
+    window.__overTaken = over.defaultPrevented;
+    document.getElementById('stage3d').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, OTHER);
+  const WAYS = [
+    ['⬆ Load in a browser', {}, page => pickFile(page, 'other.json', OTHER)],
+    ['a file dropped on the page', {}, drop],
+    ['File ▸ Open in the desktop program', { init: host }, page => page.evaluate(t => { window.__fileText = t; loadSession(); }, OTHER)],
+    ['a file the desktop program hands over', { init: host }, page => page.evaluate(t => { window.__fileText = t; window.__handOver({ payload: { path: '/home/u/other.json' } }); }, OTHER)],
+  ];
+  for (const [way, opts, open] of WAYS) {
+    const page = await openHeld(openPage, opts);
+    await page.evaluate(s => { applySessionData(s); window.__toasts.length = 0; }, MINE);
+    await page.click('#micList .mic-card[data-mic-id="m2"]');
+    await page.fill('#f_name', 'Tree R (typed)');
+    const asked = await page.evaluate(() => unsavedWork());
+    await open(page);
+    await page.waitForFunction(() => window.__toasts.length > 0);
+    const [question] = await allToasts(page);
+    assert.equal(question.kind, 'err', way);
+    assert.ok(question.text.startsWith(asked.slice(0, asked.indexOf('.') + 1) + ' Opening other.json loses them'), `${way}: ${question.text}`);
+    assert.deepEqual(await page.evaluate(() => [_sessionName(), mics.length, f_name.value, _historyList().length]), ['Mine', 2, 'Tree R (typed)', 0],
+      `${way}: nothing changes until the answer`);
+    if (way === 'a file dropped on the page') assert.equal(await page.evaluate(() => window.__overTaken), true, 'the engine does not open the dropped file');
+
+    await page.evaluate(() => { window.__toasts.length = 0; });
+    await page.click('#toast-container .toast button >> text=Open anyway');
+    assert.deepEqual(await page.evaluate(() => [_sessionName(), mics.length]), ['Other', 3], way);
+    assert.deepEqual(await allToasts(page), [{ kind: 'ok',
+      text: 'Session loaded · 3 mics. Undo brings back the plot it replaced, which is also in Settings → Earlier versions.' }], way);
+    assert.deepEqual(await page.evaluate(() => _historyList().map(h => [h.why, JSON.parse(h.data).session])), [['load', 'Mine']], way);
+
+    // The notice's Undo, then the toolbar's Redo and Undo again.
+    await page.click('#toast-container .toast button >> text=Undo');
+    const back = () => page.evaluate(() => [_sessionName(), mics.map(m => m.name), btnRedo.disabled]);
+    assert.deepEqual(await back(), ['Mine', ['Tree L', 'Tree R'], false], way);
+    await page.evaluate(() => redo());
+    assert.deepEqual(await page.evaluate(() => [_sessionName(), mics.length]), ['Other', 3], way);
+    await page.evaluate(() => undo());
+    assert.deepEqual(await back(), ['Mine', ['Tree L', 'Tree R'], false], way);
+    assert.deepEqual(page.errors, [], way);
   }
 });

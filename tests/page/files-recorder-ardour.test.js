@@ -9,7 +9,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { execFileSync } = require('node:child_process');
+const { execFileSync, spawn } = require('node:child_process');
 const { setup, openHeld, exportedFile, parseCsv, TIME_LIMIT } = require('./harness');
 const { readRpp, folders } = require('./rpp-read');
 
@@ -30,30 +30,46 @@ if (missing && process.env.CI) throw new Error(missing);
 // connects the ports, and it names the port it was given in its refusal.
 const DUMMY_CAPTURES = 8;
 
-// Loads each session ({ dir, name }) in turn on the dummy backend, whose capture ports play a sine,
-// and prints, after "@session <n>", the sample rate, the route groups (name, colour, routes) and
-// the routes in order (order, name, colour, the capture ports connected to its input, comment,
-// whether it is a track, armed, its monitoring choice, its panner's azimuth). Then it records as an
-// engineer does: every track armed, the transport rolled for about two seconds and stopped, and
-// the session saved.
+// Loads a session (its folder and name, the script's two arguments) on the dummy backend, whose
+// capture ports play a sine, and prints the sample rate, the route groups (name, colour, routes)
+// and the routes in order (order, name, colour, the capture ports connected to its input,
+// comment, whether it is a track, armed, its monitoring choice, its panner's azimuth). Then it
+// records as an engineer does: every track armed, the transport rolled, recording switched on
+// for two seconds of the session's time and off again, the transport stopped, and the session
+// saved. Recording starts and ends while the transport rolls: Ardour 7 aborts
+// (bad_optional_access) when, on a busy machine, its disk thread starts or ends the transport's
+// work (a locate at the start, the stop) while a take starts or ends.
+// Each session has a process of its own, which ends itself once the session is saved (see
+// runArdour).
+// The end of a script: prints `word` ("@saved" or "@failed") and ends the tool at once, with no
+// closing of the session or the engine (see runArdour), and without the test's help, so that no
+// tool is left behind where the test itself has gone.
+const FINISH = `local function finish(word)
+  print(word)
+  os.execute("kill -KILL " .. io.open("/proc/self/stat"):read("n"))
+end
+`;
+
 const READER = `
 io.stdout:setvbuf("line")
-AudioEngine:set_backend("None (Dummy)", "", "")
+${FINISH}AudioEngine:set_backend("None (Dummy)", "", "")
 AudioEngine:set_device_name("Sine Wave")
 local function esc(s) return (tostring(s):gsub("\\\\", "\\\\\\\\"):gsub("\\n", "\\\\n"):gsub("\\t", "\\\\t")) end
--- Waits until the transport is rolling (or stopped) as asked, for at most a minute.
+-- Waits until the transport is rolling (or stopped) as asked, for at most a minute; a roll is
+-- asked for again each second until the transport rolls.
 local function until_rolling(s, want)
-  for _ = 1, 600 do
+  for i = 1, 600 do
     if s:transport_rolling() == want then return true end
+    if want and i % 10 == 0 then s:request_roll(ARDOUR.TransportRequestSource.TRS_UI) end
     ARDOUR.LuaAPI.usleep(100000)
   end
   return false
 end
--- Waits until the session records and its transport has gone past the given sample, for at
--- most two minutes.
-local function until_recorded(s, sample)
+-- Waits until the transport has gone past the given sample while the session records (or, with
+-- \`recording\` false, at all), for at most two minutes.
+local function until_sample(s, sample, recording)
   for _ = 1, 1200 do
-    if s:actively_recording() and s:transport_sample() >= sample then return true end
+    if (s:actively_recording() or not recording) and s:transport_sample() >= sample then return true end
     ARDOUR.LuaAPI.usleep(100000)
   end
   return false
@@ -72,100 +88,117 @@ local function until_taken(s)
   end
   return false
 end
-local n = 0
-for line in io.lines(arg[1]) do
-  local dir, name = line:match("^(.-)\\t(.*)$")
-  print("@session\\t" .. n)
-  n = n + 1
-  local s = load_session(dir, name)
-  if not s then print("@failed") else
-    print("@rate\\t" .. s:nominal_sample_rate())
-    local _, t = s:engine():get_backend_ports("", ARDOUR.DataType("audio"), ARDOUR.PortFlags.IsOutput | ARDOUR.PortFlags.IsPhysical, C.StringVector())
-    local caps = {}
-    for p in t[4]:iter() do caps[#caps + 1] = p end
-    for g in s:route_groups():iter() do
-      local names = {}
-      for r in g:route_list():iter() do names[#names + 1] = esc(r:name()) end
-      print("@group\\t" .. esc(g:name()) .. "\\t" .. string.format("%08x", g:rgba()) .. "\\t" .. table.concat(names, "\\t"))
+local s = load_session(arg[1], arg[2])
+if not s then finish("@failed") end
+print("@rate\\t" .. s:nominal_sample_rate())
+local _, t = s:engine():get_backend_ports("", ARDOUR.DataType("audio"), ARDOUR.PortFlags.IsOutput | ARDOUR.PortFlags.IsPhysical, C.StringVector())
+local caps = {}
+for p in t[4]:iter() do caps[#caps + 1] = p end
+for g in s:route_groups():iter() do
+  local names = {}
+  for r in g:route_list():iter() do names[#names + 1] = esc(r:name()) end
+  print("@group\\t" .. esc(g:name()) .. "\\t" .. string.format("%08x", g:rgba()) .. "\\t" .. table.concat(names, "\\t"))
+end
+for r in s:get_routes():iter() do
+  if not r:is_master() then
+    local conns = {}
+    local io = r:input()
+    for i = 0, io:n_ports():n_audio() - 1 do
+      for _, c in ipairs(caps) do if io:audio(i):connected_to(c) then conns[#conns + 1] = c end end
     end
-    for r in s:get_routes():iter() do
-      if not r:is_master() then
-        local conns = {}
-        local io = r:input()
-        for i = 0, io:n_ports():n_audio() - 1 do
-          for _, c in ipairs(caps) do if io:audio(i):connected_to(c) then conns[#conns + 1] = c end end
-        end
-        local tr = r:to_track()
-        local armed, monitor = "-", "-"
-        if not tr:isnil() then
-          armed = tostring(tr:rec_enable_control():get_value())
-          monitor = tostring(tr:monitoring_control():get_value())
-          tr:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
-        end
-        local pan = r:pan_azimuth_control()
-        print("@route\\t" .. r:presentation_info_ptr():order() .. "\\t" .. esc(r:name()) .. "\\t" ..
-          string.format("%08x", r:presentation_info_ptr():color()) .. "\\t" .. table.concat(conns, ",") .. "\\t" .. esc(r:comment()) ..
-          "\\t" .. (tr:isnil() and "bus" or "track") .. "\\t" .. armed .. "\\t" .. monitor .. "\\t" .. (pan and tostring(pan:get_value()) or "-"))
-      end
+    local tr = r:to_track()
+    local armed, monitor = "-", "-"
+    if not tr:isnil() then
+      armed = tostring(tr:rec_enable_control():get_value())
+      monitor = tostring(tr:monitoring_control():get_value())
+      tr:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
     end
-    local from = s:transport_sample()
-    s:maybe_enable_record(false)
-    s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
-    if not until_rolling(s, true) then print("@still") end
-    -- Two seconds of the session's own time, not of the wall clock: on a busy machine the
-    -- engine may run slower than real time, and a stop before the capture has begun is not
-    -- something Ardour takes (it aborts).
-    if not until_recorded(s, from + 2 * s:nominal_sample_rate()) then print("@short") end
-    s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
-    if not until_rolling(s, false) then print("@rolling") end
-    if not until_taken(s) then print("@untaken") end
-    s:save_state("", false, false, false, false, false)
-    close_session()
+    local pan = r:pan_azimuth_control()
+    print("@route\\t" .. r:presentation_info_ptr():order() .. "\\t" .. esc(r:name()) .. "\\t" ..
+      string.format("%08x", r:presentation_info_ptr():color()) .. "\\t" .. table.concat(conns, ",") .. "\\t" .. esc(r:comment()) ..
+      "\\t" .. (tr:isnil() and "bus" or "track") .. "\\t" .. armed .. "\\t" .. monitor .. "\\t" .. (pan and tostring(pan:get_value()) or "-"))
   end
 end
+local rate = s:nominal_sample_rate()
+s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+if not until_rolling(s, true) then print("@still") end
+until_sample(s, s:transport_sample() + rate / 2, false)
+s:maybe_enable_record(false)
+-- Two seconds of the session's own time, not of the wall clock: on a busy machine the engine may
+-- run slower than real time.
+if not until_sample(s, s:transport_sample() + 2 * rate, true) then print("@short") end
+s:disable_record(false, false)
+-- The engine ends the takes in its next cycles once the session no longer records.
+local ended = nil
+for _ = 1, 1200 do
+  if not s:actively_recording() then
+    ended = ended or s:transport_sample()
+    if s:transport_sample() > ended + 2 * s:get_block_size() then break end
+  end
+  ARDOUR.LuaAPI.usleep(100000)
+end
+s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+if not until_rolling(s, false) then print("@rolling") end
+if not until_taken(s) then print("@untaken") end
+s:save_state("", false, false, false, false, false)
+finish("@saved")
 `;
+
+// Runs ardour7-lua on a script with `args` and gives what it printed, up to the line "@saved" or
+// "@failed" that the script prints last (see FINISH). On a busy machine Ardour 7 may wait forever
+// for its own processing threads as it closes a session, crash while it tears one down at its
+// exit, or abort as a take stops in the next session it opens in the same process
+// (bad_optional_access): once the session is saved there is nothing left for it to do.
+function runArdour(script, args, home) {
+  const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: home, XDG_CACHE_HOME: home, XDG_DATA_HOME: home };
+  return new Promise((resolve, reject) => {
+    const child = spawn(LUA, [script, ...args], { env, cwd: home, stdio: ['ignore', 'pipe', 'pipe'] });
+    let out = '', err = '';
+    const done = () => /^@(saved|failed)$/m.test(out);
+    const limit = setTimeout(() => child.kill('SIGKILL'), TIME_LIMIT);
+    child.stdout.setEncoding('utf8').on('data', d => { out += d; });
+    child.stderr.setEncoding('utf8').on('data', d => { err += d; });
+    child.on('close', (code, signal) => {
+      clearTimeout(limit);
+      if (done()) resolve(out);
+      else reject(new Error(LUA + ' ended (' + (signal || 'status ' + code) + ') before the session was saved:\n' + out + err));
+    });
+  });
+}
 
 const unesc = s => s.replace(/\\(.)/g, (m, c) => (c === 'n' ? '\n' : c === 't' ? '\t' : c));
 
-// What Ardour reads of each session folder ({ dir, name }), in a home of its own.
+// What Ardour reads of each session folder ({ dir, name }): the sessions side by side, each in a
+// process and a home of its own.
 function ardourReads(sessions) {
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-ardour-'));
-  try {
-    fs.writeFileSync(path.join(home, 'read.lua'), READER);
-    fs.writeFileSync(path.join(home, 'sessions'), sessions.map(s => s.dir + '\t' + s.name).join('\n') + '\n');
-    const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: home, XDG_CACHE_HOME: home, XDG_DATA_HOME: home };
-    // Ardour's own threads first: on a busy machine its disk thread falls behind the engine, and
-    // Ardour 7 aborts when a take it has not finished writing is stopped. (nice only warns where
-    // it may not raise a priority, and runs the tool all the same.)
-    const out = execFileSync('nice', ['-n', '-10', LUA, path.join(home, 'read.lua'), path.join(home, 'sessions')],
-      { env, cwd: home, timeout: TIME_LIMIT, maxBuffer: 64 << 20, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
-    const reads = [];
-    let cur = null;
-    for (const line of out.split('\n')) {
-      const f = line.split('\t');
-      if (f[0] === '@session') { cur = { rate: null, groups: [], routes: [], refused: [], failed: false, transport: null }; reads.push(cur); } else if (!cur) continue;
-      else if (f[0] === '@failed') cur.failed = true;
-      else if (f[0] === '@rate') cur.rate = Number(f[1]);
-      else if (f[0] === '@group') cur.groups.push({ name: unesc(f[1]), color: f[2], routes: f.slice(3).map(unesc) });
-      else if (f[0] === '@route') {
-        cur.routes.push({ order: Number(f[1]), name: unesc(f[2]), color: f[3], inputs: f[4] ? f[4].split(',') : [], comment: unesc(f[5]),
-          kind: f[6], armed: Number(f[7]), monitor: Number(f[8]), pan: Number(f[9]) });
-      } else if (f[0] === '@still' || f[0] === '@rolling' || f[0] === '@short' || f[0] === '@untaken') cur.transport = f[0];
-      else {
-        const refused = /^\[ERROR\]: ::connect: Invalid Source port: \((.*)\)$/.exec(line);
-        if (refused) cur.refused.push(refused[1]);
+  return Promise.all(sessions.map(async session => {
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-ardour-'));
+    try {
+      fs.writeFileSync(path.join(home, 'read.lua'), READER);
+      const out = await runArdour(path.join(home, 'read.lua'), [session.dir, session.name], home);
+      const read = { rate: null, groups: [], routes: [], refused: [], failed: false, transport: null };
+      for (const line of out.split('\n')) {
+        const f = line.split('\t');
+        if (f[0] === '@failed') read.failed = true;
+        else if (f[0] === '@rate') read.rate = Number(f[1]);
+        else if (f[0] === '@group') read.groups.push({ name: unesc(f[1]), color: f[2], routes: f.slice(3).map(unesc) });
+        else if (f[0] === '@route') {
+          read.routes.push({ order: Number(f[1]), name: unesc(f[2]), color: f[3], inputs: f[4] ? f[4].split(',') : [], comment: unesc(f[5]),
+            kind: f[6], armed: Number(f[7]), monitor: Number(f[8]), pan: Number(f[9]) });
+        } else if (f[0] === '@still' || f[0] === '@rolling' || f[0] === '@short' || f[0] === '@untaken') read.transport = f[0];
+        else {
+          const refused = /^\[ERROR\]: ::connect: Invalid Source port: \((.*)\)$/.exec(line);
+          if (refused) read.refused.push(refused[1]);
+        }
       }
+      const saved = fs.readFileSync(path.join(session.dir, session.name + '.ardour'), 'utf8');
+      read.metadata = (/<Metadata>([\s\S]*?)<\/Metadata>/.exec(saved) || [])[1] || '';
+      read.takes = recorded(session, saved);
+      return read;
+    } finally {
+      fs.rmSync(home, { recursive: true, force: true });
     }
-    assert.equal(reads.length, sessions.length, out);
-    for (const [i, s] of sessions.entries()) {
-      const saved = fs.readFileSync(path.join(s.dir, s.name + '.ardour'), 'utf8');
-      reads[i].metadata = (/<Metadata>([\s\S]*?)<\/Metadata>/.exec(saved) || [])[1] || '';
-      reads[i].takes = recorded(s, saved);
-    }
-    return reads;
-  } finally {
-    fs.rmSync(home, { recursive: true, force: true });
-  }
+  }));
 }
 
 const xmlValue = v => v.replace(/&(#x?[0-9a-f]+|amp|lt|gt|quot|apos);/gi, (m, e) => (
@@ -230,18 +263,18 @@ function assertRecorded(read, bits, label, armed = 1) {
 
 // The state file of a session Ardour makes itself: one mono track, made by ardour7-lua's
 // create_session and new_audio_track in a home of its own, as Ardour saves it.
-function ardourOwnSession() {
+async function ardourOwnSession() {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-ardour-own-'));
   try {
     const dir = path.join(home, 'own');
-    fs.writeFileSync(path.join(home, 'make.lua'), `AudioEngine:set_backend("None (Dummy)", "", "")
+    fs.writeFileSync(path.join(home, 'make.lua'), `io.stdout:setvbuf("line")
+${FINISH}AudioEngine:set_backend("None (Dummy)", "", "")
 local s = create_session(${JSON.stringify(dir)}, "own", 48000)
 s:new_audio_track(1, 2, nil, 1, "Own", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
 s:save_state("", false, false, false, false, false)
-close_session()
+finish("@saved")
 `);
-    const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: home, XDG_CACHE_HOME: home, XDG_DATA_HOME: home };
-    execFileSync(LUA, [path.join(home, 'make.lua')], { env, cwd: home, timeout: TIME_LIMIT, stdio: 'ignore' });
+    await runArdour(path.join(home, 'make.lua'), [], home);
     return fs.readFileSync(path.join(dir, 'own.ardour'), 'utf8');
   } finally {
     fs.rmSync(home, { recursive: true, force: true });
@@ -320,15 +353,15 @@ test('Ardour opens every written session, reads back the input list and records 
     // outputs, the processors a track records and plays through in Ardour's order (the trigger
     // box, which Ardour adds itself, aside), and its record-enable, record-safe and monitoring
     // controls and panner among the controls Ardour gives a track.
-    const own = trackShape(ardourOwnSession());
     const ours = trackShape(fs.readFileSync(path.join(sessions[1].dir, sessions[1].name + '.ardour'), 'utf8'));
+    const [ownXml, [gala, ...rates]] = await Promise.all([ardourOwnSession(), ardourReads(sessions)]);
+    const own = trackShape(ownXml);
     assert.deepEqual(own.playlist, ['audio', true], 'Ardour\'s own track has its playlist');
     assert.deepEqual([ours.playlist, ours.ports], [own.playlist, own.ports]);
     assert.deepEqual(ours.processors, own.processors.filter(p => p !== 'triggerbox'));
     assert.deepEqual(ours.controls.filter(c => own.controls.indexOf(c) < 0), []);
     for (const c of ['rec-enable', 'rec-safe', 'monitor', 'pan-azimuth']) assert.ok(ours.controls.includes(c), c);
 
-    const [gala, ...rates] = ardourReads(sessions);
 
     // The fixture, against the input list's own CSV export.
     assert.equal(gala.rate, 96000);
@@ -381,10 +414,12 @@ test('Ardour opens every written session, reads back the input list and records 
 
 // Hostile names, as any way in brings them (a backup, a page file, a link and the autosave all
 // apply a session through the one session reader): each session's name and a track's name with
-// what the recording files must make of them; the first session's custom section has a label
-// that would be a REAPER chunk of its own were its line breaks kept.
+// what the recording files must make of them (direction controls dropped: they would show a
+// folder's or a file's name, its ending too, in another order than it is stored); the first
+// session's custom section has a label that would be a REAPER chunk of its own were its line
+// breaks kept.
 const HOSTILE = [
-  { session: 'Night \ufffe\nof \uffffodd\ud800', folder: 'Night_of_odd', mic: 'A\nB\r\n<FXCHAIN\tx', track: 'A B <FXCHAIN x' },
+  { session: 'Night \ufffe\nof \u202e\uffffodd\ud800\u2069', folder: 'Night_of_odd', mic: 'A\nB\r\n<FXCHAIN\t\u2067x', track: 'A B <FXCHAIN x' },
   { session: '漢'.repeat(90), folder: '漢'.repeat(64), mic: '漢'.repeat(90), track: '漢'.repeat(66) },
   { session: '🎻'.repeat(70), folder: '🎻'.repeat(48), mic: 'Lone \udc00half 🎻\u0085', track: 'Lone half 🎻' },
 ];
@@ -433,7 +468,7 @@ test('hostile names reach every program clean: Ardour, an XML parser, the REAPER
       assert.deepEqual(parsed.trimEnd().split('\t'), [h.folder, 'Master', 'Tree L', h.track, 'Mains', section]);
       sessions.push({ dir: path.join(dir, h.folder), name: h.folder });
     }
-    for (const [i, read] of ardourReads(sessions).entries()) {
+    for (const [i, read] of (await ardourReads(sessions)).entries()) {
       assert.deepEqual(read.routes.map(r => r.name), ['Tree L', HOSTILE[i].track]);
       assert.deepEqual(read.groups.map(g => g.name), ['Mains', section]);
       assertRecorded(read, 24, 'hostile ' + i);

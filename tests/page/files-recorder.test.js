@@ -243,6 +243,7 @@ test('input the programs cannot take as it is is made safe and said; with no cha
     { id: 'h', ch: 600, name: 'Far' },
     { id: 'f', ch: 2.5, name: 'Half' },
     { id: 'z', ch: 0, name: 'Zero' },
+    { id: 'd', ch: 9, name: 'Vc \u202eevil.exe\u202c \u2067spot\u2069' },
   ]);
   assert.deepEqual(got.tracks.slice().sort((x, y) => Number(x[1]) - Number(y[1])), [
     ['Far', '-1'],
@@ -255,11 +256,13 @@ test('input the programs cannot take as it is is made safe and said; with no cha
     [Array.from(long).slice(0, 100).join('').trim(), '6'],
     ['Twin', '7'],
     ['Twin (2)', '7'],
+    ['Vc evil.exe spot', '8'],
   ]);
   assert.deepEqual(got.said, [[
     '2 mics without a channel left out (1 with a channel that is no whole number).',
     'Channel 8 feeds 2 tracks: Twin, Twin (2).',
-    "1 name with line breaks joined; 1 name holding all three quote marks given ' for `; 1 name cut to 100 characters or 200 bytes; 1 repeated name numbered.",
+    "1 name with line breaks joined; 1 name without the controls that would show it in another order; 1 name holding all three quote marks given ' for `; " +
+      '1 name cut to 100 characters or 200 bytes; 1 repeated name numbered.',
     '1 track on a channel above 512 (REAPER\'s highest hardware input) left without an input.',
   ].join(' ')]);
 

@@ -48,7 +48,8 @@ test('a file never replaces a plot that the storage could not keep, unless the u
     assert.deepEqual(await onScreen(page), { name: 'Other', n: 2 }, label);
     await page.clock.runFor(1000);
     const after = (await allToasts(page)).slice(1);
-    assert.deepEqual(after.filter(t => t.kind === 'ok'), [{ kind: 'ok', text: 'Session loaded · 2 mics' }], label);
+    // Kept nowhere else, the plot it replaced comes back with Undo.
+    assert.deepEqual(after.filter(t => t.kind === 'ok'), [{ kind: 'ok', text: 'Session loaded · 2 mics. Undo brings back the plot it replaced.' }], label);
     assert.deepEqual(after.filter(t => t.kind !== 'ok').map(t => t.text), said, label);
     await page.context().close();
   }
@@ -199,7 +200,7 @@ test('every way in says how many entries a cap left out', async () => {
   // Opening a file.
   await pickFile(page, 'big.json', JSON.stringify(big));
   await page.waitForFunction(() => /^Session loaded/.test(window.__toasts[window.__toasts.length - 1].text));
-  assert.deepEqual(await last(), { kind: 'info', text: 'Session loaded · 5000 mics' + cut });
+  assert.deepEqual(await last(), { kind: 'info', text: 'Session loaded · 5000 mics' + cut + '. Undo brings back the plot it replaced, which is also in Settings → Earlier versions.' });
 
   // Restoring an earlier version that holds more than the cap.
   await page.evaluate(t => { _historySnapshot('', t); restoreHistory(0); }, JSON.stringify(big));
@@ -239,7 +240,7 @@ test('opening a large file or link and printing a large plot show a notice that 
   await page.clock.runFor(100);
   await page.waitForFunction(() => window.__toasts.length > 1);
   assert.deepEqual(await onScreen(page), { name: 'Large', n: 4000 });
-  assert.deepEqual((await allToasts(page))[1], { kind: 'ok', text: 'Session loaded · 4000 mics' });
+  assert.deepEqual((await allToasts(page))[1], { kind: 'ok', text: 'Session loaded · 4000 mics. Undo brings back the plot it replaced, which is also in Settings → Earlier versions.' });
   await page.clock.runFor(300);
   assert.ok(!(await notices(page)).some(t => /Opening a large session/.test(t)), 'the notice has gone');
 

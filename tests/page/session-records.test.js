@@ -35,9 +35,11 @@ test('microphone sanitiser: ids, channels, gains, texts, colours and stands', as
       chText: _sanitizeMic({ ch: '12', gain: '-6' }),
       chBad: _sanitizeMic({ ch: 'CH3', gain: '-6dB' }),
       chNull: _sanitizeMic({ ch: null }),
+      // Channels and gains only from numbers and texts that read as one.
+      chOdd: [true, false, [3], ['4'], {}, '7', 7.5].map(v => { const m = _sanitizeMic({ ch: v, gain: v }); return [m.ch, m.gain]; }),
       texts: _sanitizeMic({ notes: true, name: { a: 1 }, model: long }),
       colours: ['#abc', '#abcde', '#AABBCCDD', 'red', '#12', '#123456789'].map(c => _sanitizeMic({ color: c }).color),
-      stand: _sanitizeMic({ stand: 'Suspended / flown' }).stand,
+      stands: ['Suspended / flown', 'Suspended / Flown', 'suspended / FLOWN'].map(stand => _sanitizeMic({ stand }).stand),
       noStand: _sanitizeMic({}).stand,
       height: [undefined, null, '', 'x', '14'].map(h => _sanitizeMic({ height: h }).height),
       nonObject: _sanitizeMic(5),
@@ -50,9 +52,10 @@ test('microphone sanitiser: ids, channels, gains, texts, colours and stands', as
   assert.equal(out.chText.ch, 12); assert.equal(out.chText.gain, -6);
   assert.equal(out.chBad.ch, ''); assert.equal(out.chBad.gain, '');
   assert.equal(out.chNull.ch, null);
+  assert.deepEqual(out.chOdd, [['', ''], ['', ''], ['', ''], ['', ''], ['', ''], [7, 7], [7.5, 7.5]]);
   assert.equal(out.texts.notes, 'true'); assert.equal(out.texts.name, ''); assert.equal(out.texts.model.length, 120);
   assert.deepEqual(out.colours, ['#abc', '#abcde', '#AABBCCDD', '#c8a96e', '#c8a96e', '#c8a96e']);
-  assert.equal(out.stand, 'Suspended / Flown');
+  assert.deepEqual(out.stands, ['Suspended / flown', 'Suspended / Flown', 'suspended / FLOWN'], 'a stand is kept as it is spelled');
   assert.equal(out.noStand, '');
   assert.deepEqual(out.height, [6, 6, 6, 6, 14]);
   assert.equal(out.nonObject.x, 0); assert.equal(out.nonObject.height, 6);

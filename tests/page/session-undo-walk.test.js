@@ -65,7 +65,7 @@ const LEAVES_SESSION = {
   leaveFullscreen: 'view only',
   loadDocFile: 'import dialog: a document slot',
   loadRefPlot: 'import dialog: the reference plot',
-  loadSession: 'opens a file chooser; the file opened puts another session in place',
+  loadSession: 'opens a file chooser; the file opened is a step of its own, which the open-while-typing test of files-open undoes',
   onAiModeChange: 'device setting',
   onApiKeyChange: 'device setting',
   onInstSectionChange: 'add-player form field',

@@ -210,28 +210,41 @@ test('the Undo of a toast reverts only its own entry', async () => {
   assert.deepEqual(out, { restored: false, later: 42, now: true, redo: 2 });
 });
 
-test('a session opened in place of another starts its own history: Undo never applies the old steps to it', async () => {
+// A session put in place of another starts its own history (a restored version, a shared plot), or,
+// opened from a file, is one step: Undo puts back the session it replaced, and only then the
+// steps recorded on that one. Undo never applies the old steps to the new session.
+test('a session put in place of another: Undo never applies the old steps to it, and an opened file is a step of its own', async () => {
   const opened = { session: 'Opened', mics: [{ id: 'o1', name: 'O', x: 0, z: 5 }], _v: 4 };
   const ways = [
-    ['a file', r => _openSessionText(JSON.stringify(r))],
-    ['an earlier version', r => { _historySnapshot('', JSON.stringify(r)); restoreHistory(0); }],
-    ['a view link', async r => { await _openSharedView(await _packSession(r)); _leaveView(); }],
+    ['a file', r => _openSessionText(JSON.stringify(r)), { undone: ['imp'], twice: ['s1'] }],
+    ['an earlier version', r => { _historySnapshot('', JSON.stringify(r)); restoreHistory(0); }, null],
+    ['a view link', async r => { await _openSharedView(await _packSession(r)); _leaveView(); }, null],
   ];
-  for (const [way, open] of ways) {
+  for (const [way, open, step] of ways) {
     await reset();
-    await page.evaluate(() => {
+    const name = await page.evaluate(() => {
       // An import that replaced the microphones: one step on the stack.
       const before = _copies(mics);
       mics = [_sanitizeMic({ id: 'imp', name: 'Imported', x: 1, z: 1 })];
       _commitEdit({ type: 'mics-set', label: 'document import', before, after: _copies(mics) });
+      return sessionName.value;
     });
     await page.evaluate(`(${open})(${JSON.stringify(opened)})`);
     const got = await page.evaluate(() => {
+      const shown = () => [sessionName.value, mics.map(m => m.id).slice(0, 1)];
       const disabled = btnUndo.disabled && btnRedo.disabled;
       undo();
+      const undone = shown();
+      undo();
+      const twice = shown();
       redo();
-      return { disabled, name: sessionName.value, mics: mics.map(m => m.id) };
+      redo();
+      return { disabled, undone, twice, redone: shown() };
     });
-    assert.deepEqual(got, { disabled: true, name: 'Opened', mics: ['o1'] }, way);
+    if (step) {
+      assert.deepEqual(got, { disabled: false, undone: [name, step.undone], twice: [name, step.twice], redone: ['Opened', ['o1']] }, way);
+    } else {
+      assert.deepEqual(got, { disabled: true, undone: ['Opened', ['o1']], twice: ['Opened', ['o1']], redone: ['Opened', ['o1']] }, way);
+    }
   }
 });

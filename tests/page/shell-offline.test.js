@@ -50,6 +50,39 @@ test('the worker installs quietly, names its cache after the build and serves th
   await page.context().setOffline(false);
 });
 
+// The installed app opens at the manifest's start address, or at one of its shortcuts: each is the
+// app, from the server on a first visit and from the worker's cache offline; every file the
+// manifest names is there.
+test('the manifest\'s start address and shortcuts open the app online and offline, and every file it names is there', async () => {
+  const manifest = JSON.parse(fs.readFileSync(path.join(root, 'manifest.webmanifest'), 'utf8'));
+  const named = [...manifest.icons, ...(manifest.screenshots || [])].map(i => i.src);
+  const starts = [[manifest.start_url, null], ...manifest.shortcuts.map(s => [s.url, { '#ai': 'photoModal', '#templates': 'templatesModal' }[new URL(s.url, 'http://x/').hash]])];
+  assert.equal(starts.length, 3);
+  const opens = async (page, label) => {
+    const from = new URL('manifest.webmanifest', page.url());
+    for (const [address, dialog] of starts) {
+      await page.goto('about:blank');
+      const res = await page.goto(new URL(address, from).href);
+      assert.equal(res.status(), 200, `${label}: ${address}`);
+      await page.waitForFunction(() => window._initApp && window._initApp.done === true);
+      // The dialog opens a moment after the page has started; a document without it yet waits on.
+      if (dialog) await page.waitForFunction(id => !!document.getElementById(id) && document.getElementById(id).classList.contains('active'), dialog);
+    }
+  };
+  const first = await openPage();
+  assert.deepEqual(await first.evaluate(files => Promise.all(files.map(f => fetch(f).then(r => r.status))), named), named.map(() => 200), named.join(' '));
+  await opens(first, 'from the server');
+
+  const page = await openPage({ serviceWorkers: true });
+  await controlled(page);
+  await page.context().setOffline(true);
+  try {
+    await opens(page, 'offline');
+  } finally {
+    await page.context().setOffline(false);
+  }
+});
+
 test('a new build installs beside the old one and is announced once', async () => {
   const NEXT = 'desktop-fffffff';
   const page = await openPage({ serviceWorkers: true });

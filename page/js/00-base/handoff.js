@@ -107,7 +107,14 @@ async function _downloadBlob(blob, name, confirmText) {
   return 'downloaded';
 }
 
-// "My  Hall" → "My_Hall"; an empty name takes the fallback.
-function _fileStem(name, fallback) {
-  return String(name || fallback).replace(/\s+/g, '_');
+// The most bytes of UTF-8 a file name takes on the file systems in use (ext4, APFS, NTFS: 255).
+const _FILE_NAME_BYTES = 255;
+
+// A file's name made of a session's name (`name`, or `fallback` when it is empty) and the `tail`
+// that says what the file is ("_input_list.csv"): the name cleaned as every name that reaches a
+// file (_cleanName), its blanks as "_" ("My  Hall" → "My_Hall"), and cut on a character boundary
+// so that with the tail, which is kept whole, it takes at most _FILE_NAME_BYTES bytes.
+function _fileName(name, fallback, tail) {
+  const stem = (_cleanName(name) || fallback).replace(/\s+/g, '_');
+  return _cutName(stem, Infinity, _FILE_NAME_BYTES - new TextEncoder().encode(tail).length) + tail;
 }

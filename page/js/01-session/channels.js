@@ -75,11 +75,12 @@ function _delayAfterText(d) {
 
 // The short forms of the usual stands' words, each replacing the first occurrence as written; an
 // output named last takes it alone. The Input List tab writes every "Suspended / Flown" in any
-// case as "Flown"; the mic plot's list writes it "Susp/Flown" only as written, and keeps
+// case as "Flown"; the mic plot's list writes "Suspended / Flown" and "Suspended / flown" (the
+// stand's own option and the sample's spelling, both kept as read) "Susp/Flown", and keeps
 // "Medium Boom".
 const _STAND_SHORT = [
   [/suspended \/ flown/gi, 'Flown', 'screen'],
-  ['Suspended / Flown', 'Susp/Flown', 'plot'],
+  [/Suspended \/ [Ff]lown/, 'Susp/Flown', 'plot'],
   ['Regular Boom', 'Reg Boom'],
   ['Medium Boom', 'Med Boom', 'screen'],
   ["Manfrotto 12'", "Manf 12'"],

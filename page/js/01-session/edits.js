@@ -224,3 +224,14 @@ function replaceMicsAndSeating(type, label, { mics: list, chairs, asIs = false, 
   if (label) entry.label = label;
   return Object.assign(entry, { micsBefore, micsAfter: _copies(mics), instBefore, instAfter: _copies(INSTRUMENTS), touchedMics, touchedInst });
 }
+
+/**
+ * The whole session replaced by `record` (from _readSessionRecord), as one step: an opened file.
+ * Undo puts back the session as it stood, and the steps recorded on it before apply to it again.
+ * Entry "session" named `label`; gives { entry, parts }, parts being what the screen shows again.
+ */
+function replaceSessionEdit(label, record) {
+  const before = _liveSessionRecord();
+  const parts = _putSessionRecord(record);
+  return { entry: { type: 'session', label, before, after: record }, parts };
+}

@@ -170,8 +170,10 @@ function _copies(list) { return (list || []).map(_copy); }
 
 function _safeIdOr(v) { return typeof v === 'string' && _SAFE_ID.test(v) ? v : ''; }
 
+// A number member read from outside: a number, or a text that reads as one, within `range`; the
+// empty text for anything else (true is no channel 1, nor [3] channel 3).
 function _toNumOrEmpty(v, range) {
-  const n = num(v, NaN);
+  const n = typeof v === 'number' || typeof v === 'string' ? num(v, NaN) : NaN;
   return Number.isFinite(n) ? _inRange(n, range) : '';
 }
 
@@ -201,7 +203,6 @@ function _sanitizeMic(value) {
   }
   if (typeof m.pattern === 'string') m.pattern = _patternText(m.pattern);
   for (const d of _MIC_BY_KIND.text) if (d.always && (m[d.name] === undefined || m[d.name] === null)) m[d.name] = d.blank;
-  m.stand = m.stand.replace('Suspended / flown', 'Suspended / Flown');
   return m;
 }
 

@@ -228,6 +228,15 @@ function _cameraMembers(c) {
  *   keepEmptyName: an empty name leaves the name field as it is (the device's own autosave)
  */
 function _applySessionRecord(record, opts = {}) {
+  const parts = _putSessionRecord(record, opts);
+  _clearUndoHistory();
+  // No undo entry: the history starts afresh with the session put on the page.
+  _commitEdit(null, parts);
+}
+
+// Puts a record from _readSessionRecord in place of the live session (see _applySessionRecord),
+// without touching the history; gives what the screen shows again.
+function _putSessionRecord(record, opts = {}) {
   for (const s of record.sections || []) _putSection(s.key, { color: s.color, label: s.label });
   setMics(_copies(record.mics));
   setResetPoint({ mics: _copies(mics) });
@@ -247,7 +256,12 @@ function _applySessionRecord(record, opts = {}) {
   if (record.view) setRecordingAngleShown(record.view.recordingAngle, !_viewOnly);
   setSelection({ mic: null, chair: null, panel: null });
   setMultiSelection({ mics: [], chairs: [] });
-  _clearUndoHistory();
-  // No undo entry: the history starts afresh with the session put on the page.
-  _commitEdit(null, { units: true, stage: true, camera: record.camera, selection: true, mics: true, seating: true, resetPoint: true });
+  return { units: true, stage: true, camera: record.camera, selection: true, mics: true, seating: true, resetPoint: true };
+}
+
+// The live session as a record of _readSessionRecord's form, of copies: what puts it back as it
+// stands now (the session an opened file replaces, for Undo). Made the way a saved file is written
+// and read back, so that it carries every member of the session and nothing the lists share.
+function _liveSessionRecord() {
+  return _readSessionRecord(JSON.parse(JSON.stringify(_sessionRecord({ view: true }))), { caps: {} });
 }

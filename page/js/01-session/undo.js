@@ -1,5 +1,6 @@
 // One linear history of edits to microphones, players, gobos, stereo pairs, the room kind, the
-// stage's size, the hall's acoustics and the time-alignment settings.
+// stage's size, the hall's acoustics and the time-alignment settings, and of opened files put in
+// place of the session.
 
 const MAX_UNDO = 50;
 let undoStack = [];
@@ -12,8 +13,10 @@ function pushUndo(entry) {
   _syncHistoryBtns();
 }
 
-// A session opened in place of the one on screen starts a history of its own: the steps recorded
-// on the one it replaces never apply to it.
+// A session put in place of the one on screen without a step of its own (a restored version, a
+// shared plot) starts a history of its own: the steps recorded on the one it replaces never apply
+// to it. An opened file is a step (entry "session"): the steps below it apply only once Undo has
+// put back the session they were made on.
 function _clearUndoHistory() {
   undoStack = [];
   redoStack = [];
@@ -121,6 +124,11 @@ function _applyEntry(e, isUndo, parts) {
       setSelection({ mic: null });
       parts.mics = true;
       if (isUndo) _tell('Undo: mic setup restored', 'info', 1800);
+      return e;
+    case 'session':
+      // A session put in place of another (an opened file): the one it goes to, whole.
+      Object.assign(parts, _putSessionRecord(isUndo ? e.before : e.after));
+      _tell((isUndo ? 'Undo: ' : 'Redo: ') + e.label, 'info', 2000);
       return e;
     case 'pairs':
       // Only the pairs change (made or split): the generic step below puts them back.

@@ -25,6 +25,9 @@ function _micFormTexts() {
   return [..._micFormFields()].map(el => el.value).concat(_fv('f_color'));
 }
 
+// What the question says when closing or opening would drop the form's typing (see _micFormUnsaved).
+const _MIC_FORM_UNSAVED = 'The microphone form holds changes that are not saved yet.';
+
 // Whether the open form holds typed text that no save has taken.
 function _micFormUnsaved() {
   const form = document.getElementById('editForm');

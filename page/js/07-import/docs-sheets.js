@@ -248,12 +248,15 @@ function chooseSheet(value) {
 
 // ── writing ────────────────────────────────────────────────────────────────────
 
-/** An Excel sheet name: at most 31 characters, none of []:*?/\, not blank, no edge apostrophes. */
+/**
+ * An Excel sheet name: the session's name as every name that reaches a file is cleaned
+ * (_cleanName), none of []:*?/\, not blank, no edge apostrophes, and at most 31 UTF-16 code units
+ * (what Excel and the workbook library count; an emoji takes two), cut between characters.
+ */
 function _xlsxSheetName(name) {
-  // eslint-disable-next-line no-control-regex
-  let s = _docText(name).replace(/[[\]:*?/\\\u0000-\u001f]+/g, ' ').replace(/\s+/g, ' ').trim();
+  let s = _cleanName(_docText(name)).replace(/[[\]:*?/\\]+/g, ' ').replace(/\s+/g, ' ').trim();
   s = s.replace(/^'+|'+$/g, '').trim();
-  s = Array.from(s).slice(0, 31).join('').trim();
+  s = _cutUnits(s, 31).trim();
   if (/^history$/i.test(s)) s = 'History list';
   return s || 'Input list';
 }
@@ -319,5 +322,5 @@ async function exportInputListXlsx() {
     return;
   }
   const blob = new Blob([answer.bytes], { type: _XLSX_TYPE });
-  await _downloadBlob(blob, _fileStem(_sessionName(), 'Untitled Session') + '_input_list.xlsx', 'Input list saved (.xlsx)');
+  await _downloadBlob(blob, _fileName(_sessionName(), 'Untitled Session', '_input_list.xlsx'), 'Input list saved (.xlsx)');
 }

@@ -26,7 +26,7 @@ function saveSession() {
     return;
   }
   _downloadBlob(new Blob([text], { type: 'application/json' }),
-    _fileStem(_sessionName(), 'Untitled Session') + '_quorvel.json',
+    _fileName(_sessionName(), 'Untitled Session', '_quorvel.json'),
     'Data backup saved (.json) — restore it anytime with ⬆ Load');
 }
 
@@ -291,6 +291,6 @@ async function saveSessionHtml() {
     return;
   }
   return _downloadBlob(new Blob(parts, { type: 'text/html' }),
-    _fileStem(_sessionName(), 'Quorvel') + '.html',
+    _fileName(_sessionName(), 'Quorvel', '.html'),
     'Saved as HTML — open that file to restore this session');
 }

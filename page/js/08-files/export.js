@@ -86,12 +86,12 @@ function _channelText(list, ref, name) {
 
 function exportCSV() {
   const csv = _channelTableCsv(_liveChannelTable());
-  _downloadBlob(new Blob([csv], { type: 'text/csv' }), _fileStem(_sessionName(), 'Untitled Session') + '_input_list.csv');
+  _downloadBlob(new Blob([csv], { type: 'text/csv' }), _fileName(_sessionName(), 'Untitled Session', '_input_list.csv'));
 }
 
 function exportText() {
   const text = _channelText(mics, _delayRefPoint(), _sessionName());
-  _downloadBlob(new Blob([text], { type: 'text/plain' }), _fileStem(_sessionName(), 'Untitled Session') + '_input_list.txt');
+  _downloadBlob(new Blob([text], { type: 'text/plain' }), _fileName(_sessionName(), 'Untitled Session', '_input_list.txt'));
 }
 
 // The stage view under a title band, as a canvas of the stage canvas's device pixels.
@@ -123,7 +123,7 @@ function exportStagePng() {
     const c = _stageImageCanvas();
     c.toBlob(blob => {
       if (!blob) { toast('Image export failed', 'err', 3000); return; }
-      _downloadBlob(blob, _fileStem(_sessionName(), 'Untitled Session') + '_stage.png', 'Stage image saved (.png)');
+      _downloadBlob(blob, _fileName(_sessionName(), 'Untitled Session', '_stage.png'), 'Stage image saved (.png)');
     }, 'image/png');
   } catch (e) {
     toast('Image export failed: ' + String(e && e.message || e).slice(0, 60), 'err', 3000);

@@ -58,39 +58,64 @@ function _readFileSession(text) {
 
 const _OPEN_UNKEPT = 'Your current plot couldn’t be kept among the earlier versions (storage is full), so opening this file would lose it. Save a file of it first, or open anyway.';
 
-// Puts a record read from a file on the plot, once the session it replaces is kept among the
-// earlier versions (while a shared plot is viewed, the device's own stored session is the one
-// kept). When the storage refuses that version nothing changes and the user is asked: "Open
-// anyway" replaces the plot then. Returns whether the plot was replaced now.
-function _openRecord(record) {
-  const put = () => {
-    if (_viewOnly) _leaveView();
-    toScreen('welcomeWaived');
-    _applySessionRecord(record);
-  };
+// Puts a record read from a file (named `name` when known) on the plot, and says where the plot it
+// replaced is. Nothing changes until the user agrees, when the microphone form holds typing that
+// no save has taken (opening loses it, as closing would: the same question, with "Open anyway"),
+// nor when the storage refuses to keep the plot among the earlier versions. Returns whether the
+// plot was replaced now.
+function _openRecord(record, name) {
+  if (_micFormUnsaved()) {
+    toast(_MIC_FORM_UNSAVED + ' Opening ' + (name || 'this file') + ' loses them. Save them first, or open anyway.', 'err', 20000, {
+      label: 'Open anyway',
+      onClick: () => { _openKept(record); },
+    });
+    return false;
+  }
+  return _openKept(record);
+}
+
+// The plot replaced once the session it replaces is kept among the earlier versions (while a
+// shared plot is viewed, the device's own stored session is the one kept); when the storage
+// refuses that version the user is asked, and "Open anyway" replaces the plot then.
+function _openKept(record) {
+  const held = _viewOnly ? _sessionHasContent(_parseJson(_store.get(_AUTOSAVE_KEY))) : mics.length > 0;
   if (_snapshotBeforeReplace('load')) {
-    put();
+    _putOpened(record, held);
     return true;
   }
-  toast(_OPEN_UNKEPT, 'err', 20000, {
-    label: 'Open anyway',
-    onClick: () => { put(); _loadedToast(record); },
-  });
+  toast(_OPEN_UNKEPT, 'err', 20000, { label: 'Open anyway', onClick: () => { _putOpened(record, false); } });
   return false;
+}
+
+// The opened record in place of the plot, as one step that Undo takes back; a shared plot in view
+// gives way to it with no step (the device's own session, kept among the earlier versions when
+// `kept`, is the one it replaces). The notice says where the plot replaced is.
+function _putOpened(record, kept) {
+  toScreen('welcomeWaived');
+  const versions = kept ? 'Settings → Earlier versions' : '';
+  let where, entry = null;
+  if (_viewOnly) {
+    _leaveView();
+    _applySessionRecord(record);
+    where = versions ? 'Your own plot is in ' + versions + '.' : '';
+  } else {
+    const step = replaceSessionEdit('open ' + (record.session ? '“' + record.session.slice(0, 60) + '”' : 'a file'), record);
+    entry = step.entry;
+    _commitEdit(entry, step.parts);
+    where = 'Undo brings back the plot it replaced' + (versions ? ', which is also in ' + versions : '') + '.';
+  }
+  const note = _capNote(record.omitted);
+  toast('Session loaded · ' + _plural(mics.length, 'mic') + note + (where ? '. ' + where : ''), note ? 'info' : 'ok', where ? 8000 : 3000,
+    entry ? _undoAction(entry) : undefined);
 }
 
 // Replaces the plot by the session in a file's text. Everything that can fail (finding the
 // session, reading and sanitising all of it) happens before the plot or the stored versions
 // change. Returns the number of microphones now on the plot, or null when the plot stays until
 // the user agrees (see _openRecord); throws when there is no session.
-function _openSessionText(text) {
+function _openSessionText(text, name) {
   const record = _readFileSession(text);
-  return _openRecord(record) ? mics.length : null;
-}
-
-function _loadedToast(record) {
-  const note = _capNote(record.omitted);
-  toast('Session loaded · ' + _plural(mics.length, 'mic') + note, note ? 'info' : 'ok', note ? 8000 : 3000);
+  return _openRecord(record, name) ? mics.length : null;
 }
 
 // A file this long takes the page a second or more to read and show: a notice says so first. A
@@ -99,10 +124,10 @@ function _loadedToast(record) {
 const _LARGE_FILE_CHARS = 1000000;
 const _PAGE_FILE_OWN_CHARS = 1000000;
 
-// Opens a file's text as ⬆ Load does, with a notice while a large one is read and shown, and
-// tells the user what happened; `refused` is the message (shown `refusedMs`) for a text without a
-// session.
-async function _openFileText(text, refused, refusedMs) {
+// Opens a file's text (of the file `name`, when known) as ⬆ Load does, with a notice while a
+// large one is read and shown, and tells the user what happened; `refused` is the message (shown
+// `refusedMs`) for a text without a session.
+async function _openFileText(text, refused, refusedMs, name) {
   const large = text.length >= _LARGE_FILE_CHARS + (/^\s*</.test(text.slice(0, 64)) ? _PAGE_FILE_OWN_CHARS : 0);
   const open = async () => {
     let record;
@@ -113,7 +138,7 @@ async function _openFileText(text, refused, refusedMs) {
       return;
     }
     if (large) await _nextPaint();     // the page answers between reading and showing
-    if (_openRecord(record)) _loadedToast(record);
+    _openRecord(record, name);
   };
   if (!large) return open();
   return _withProgressNotice('Opening a large session (' + Math.round(text.length / 1e5) / 10 + ' MB)…', open);
@@ -144,7 +169,7 @@ async function _openNativeAnswer(pending) {
     return;
   }
   if (typeof answer.text !== 'string') return;
-  await _openFileText(answer.text, 'Could not load that file: no Quorvel session in it — your current plot is unchanged.', 6000);
+  await _openFileText(answer.text, 'Could not load that file: no Quorvel session in it — your current plot is unchanged.', 6000, answer.name);
 }
 
 // Files given to the desktop program open once the page has restored its own session.
@@ -163,6 +188,24 @@ function _readFileText(file) {
   });
 }
 
+// Opens a file the user gave the page (picked in ⬆ Load, or dropped on it): a spreadsheet table
+// goes to the table import, which prepares it for review there; any other file is read as a
+// session file.
+async function _openGivenFile(file) {
+  if (_isTableFile(file) || await _isSheetFile(file)) {
+    importTableFile({ target: { files: [file] } });
+    return;
+  }
+  let text;
+  try {
+    text = await _readFileText(file);
+  } catch (e) {
+    toast('Could not read ' + (file.name || 'that file') + ' — your current plot is unchanged.', 'err', 6000);
+    return;
+  }
+  await _openFileText(text, 'Could not load ' + (file.name || 'that file') + ': no Quorvel session in it. Load a Quorvel .json backup or a saved App file (.html); your current plot is unchanged.', 7000, file.name);
+}
+
 function _loadSessionFromInput() {
   const input = document.createElement('input');
   input.type = 'file';
@@ -170,26 +213,24 @@ function _loadSessionFromInput() {
   input.style.display = 'none';
   input.addEventListener('change', async () => {
     const file = input.files && input.files[0];
-    if (!file) { input.remove(); return; }
-    // A spreadsheet table goes to the table import, which prepares it for review there.
-    if (_isTableFile(file) || await _isSheetFile(file)) {
-      input.remove();
-      importTableFile({ target: { files: [file] } });
-      return;
-    }
-    let text;
-    try {
-      text = await _readFileText(file);
-    } catch (e) {
-      input.remove();
-      toast('Could not read ' + (file.name || 'that file') + ' — your current plot is unchanged.', 'err', 6000);
-      return;
-    }
     input.remove();
-    await _openFileText(text, 'Could not load ' + (file.name || 'that file') + ': no Quorvel session in it. Load a Quorvel .json backup or a saved App file (.html); your current plot is unchanged.', 7000);
+    if (file) await _openGivenFile(file);
   });
   document.body.appendChild(input);
   input.click();
+}
+
+// A file dropped on the page anywhere but the import dialog's drop zone (which takes its own)
+// opens as one picked in ⬆ Load, instead of the engine showing it in the page's place.
+function _wireFileDrop() {
+  const carriesFiles = e => !!e.dataTransfer && Array.from(e.dataTransfer.types || []).indexOf('Files') >= 0;
+  window.addEventListener('dragover', e => { if (carriesFiles(e)) e.preventDefault(); });
+  window.addEventListener('drop', e => {
+    if (e.defaultPrevented || !carriesFiles(e)) return;
+    e.preventDefault();
+    const file = e.dataTransfer.files[0];
+    if (file) _openGivenFile(file);
+  });
 }
 
 function loadSession() {

@@ -39,45 +39,19 @@ function _recColor(hex) {
   return [0, 2, 4].map(i => parseInt(h.slice(i, i + 2), 16));
 }
 
-// What a name that needs nothing done to it never holds: control characters, a backtick, a half
-// of a surrogate pair (an emoji's name takes the long way, a lone half is dropped), U+FFFE or
-// U+FFFF, blanks other than single spaces between words. Such a name of at most this many
-// characters is also within the byte limit.
-// eslint-disable-next-line no-control-regex
-const _REC_NAME_ODD = /[\u0000-\u001f\u007f-\u009f`\ud800-\udfff\ufffe\uffff]|\s\s|^\s|\s$|[^\S ]/;
+// A name of at most this many characters is within the byte limit.
 const _REC_NAME_PLAIN = Math.floor(_REC_NAME_BYTES / 3);
-// What XML 1.0 forbids beyond the control characters: U+FFFE, U+FFFF and a lone half of a surrogate pair.
-const _REC_NOT_XML = /[\ufffe\uffff]|[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g;
 
-// `s` cut to at most `chars` characters and `bytes` bytes of UTF-8, never inside a character.
-function _recCut(s, chars, bytes) {
-  let n = 0, b = 0, at = 0;
-  for (const ch of s) {
-    const c = ch.codePointAt(0);
-    b += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-    if (n === chars || b > bytes) return s.slice(0, at);
-    n++;
-    at += ch.length;
-  }
-  return s;
-}
-
-// The one cleaner of every name a recording file holds (a track's, a group's, the session's): line
-// breaks and other control characters become spaces, what XML 1.0 forbids is dropped, runs of
-// blanks become one space, and the name is cut at REC_NAME_MAX characters and _REC_NAME_BYTES
-// bytes of UTF-8 (never inside a character). `why` receives what was changed.
+// The cleaner of every name a recording file holds (a track's, a group's, the session's): the one
+// every name that reaches a file passes (_cleanName), then a name holding all three quote marks
+// gets ' for ` (a REAPER text holds at most two of them), and the name is cut at REC_NAME_MAX
+// characters and _REC_NAME_BYTES bytes of UTF-8 (never inside a character). `why` receives what
+// was changed.
 function _recSafeName(name, why) {
-  name = String(name);
-  if (name.length <= _REC_NAME_PLAIN && !_REC_NAME_ODD.test(name)) return name;
-  let s = name;
-  // eslint-disable-next-line no-control-regex
-  if (/[\u0000-\u001f\u007f-\u009f]/.test(s)) { s = s.replace(/[\u0000-\u001f\u007f-\u009f]+/g, ' '); why.push('line breaks'); }
-  const kept = s.replace(_REC_NOT_XML, '');
-  if (kept !== s) { s = kept; why.push('characters'); }
-  s = s.replace(/\s+/g, ' ').trim();
-  // A REAPER text holds at most two of the three quote marks.
-  if (s.indexOf('"') >= 0 && s.indexOf("'") >= 0 && s.indexOf('`') >= 0) { s = s.replace(/`/g, "'"); why.push('quote marks'); }
-  const cut = _recCut(s, REC_NAME_MAX, _REC_NAME_BYTES);
+  let s = _cleanName(name, why);
+  if (s.indexOf('`') >= 0 && s.indexOf('"') >= 0 && s.indexOf("'") >= 0) { s = s.replace(/`/g, "'"); why.push('quote marks'); }
+  if (s.length <= _REC_NAME_PLAIN) return s;
+  const cut = _cutName(s, REC_NAME_MAX, _REC_NAME_BYTES);
   if (cut !== s) { s = cut.trim(); why.push('length'); }
   return s;
 }
@@ -88,7 +62,7 @@ function _recSafeName(name, why) {
 // the ending, cut on a character boundary.
 function _recFileName(title, ext) {
   const s = _recSafeName(title, []).replace(/[\s/\\:;*?"<>|]/g, '_').replace(/^\.+/, '_');
-  return (_recCut(s, Infinity, _REC_NAME_BYTES - new TextEncoder().encode(ext).length) || 'Untitled_Session') + ext;
+  return (_cutName(s, Infinity, _REC_NAME_BYTES - new TextEncoder().encode(ext).length) || 'Untitled_Session') + ext;
 }
 
 // A track's line of what its microphone hears: "Hears: oboe, D/R +4 dB; Tp −3 dB under Ob: …".
@@ -163,7 +137,7 @@ function _recordingPlan(options) {
   const tracks = [], rowOf = new Map();
   let left = 0, fractional = 0;
   const width = String(Math.max(1, _highestChannel(mics))).length;
-  const changed = { 'line breaks': 0, characters: 0, 'quote marks': 0, length: 0 };
+  const changed = { 'line breaks': 0, characters: 0, 'direction controls': 0, 'quote marks': 0, length: 0 };
   // What each microphone hears, while the hall's acoustics are set: a line of each track's notes.
   const hall = ROOM && !roomProblem(ROOM) ? ROOM : null;
   const hearing = hall ? new Map(hearingTable(hall).map(r => [r.id, r])) : null;
@@ -226,6 +200,7 @@ function _recordingPlan(options) {
   const made = [];
   if (changed['line breaks']) made.push(_plural(changed['line breaks'], 'name') + ' with line breaks joined');
   if (changed.characters) made.push(_plural(changed.characters, 'name') + ' without characters no file can hold');
+  if (changed['direction controls']) made.push(_plural(changed['direction controls'], 'name') + ' without the controls that would show it in another order');
   if (changed['quote marks']) made.push(_plural(changed['quote marks'], 'name') + ' holding all three quote marks given \' for `');
   if (changed.length) made.push(_plural(changed.length, 'name') + ' cut to ' + REC_NAME_MAX + ' characters or ' + _REC_NAME_BYTES + ' bytes');
   if (renamed) made.push(_plural(renamed, 'repeated name') + ' numbered');

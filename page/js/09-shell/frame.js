@@ -15,8 +15,7 @@ function _wireSessionName() {
 // What closing the desktop program would lose, as a sentence for its question; empty when
 // nothing (the session itself is autosaved).
 function unsavedWork() {
-  return _micFormUnsaved()
-    ? 'The microphone form holds changes that are not saved yet. Closing loses them; the rest of the session is kept.' : '';
+  return _micFormUnsaved() ? _MIC_FORM_UNSAVED + ' Closing loses them; the rest of the session is kept.' : '';
 }
 
 // In the desktop program the page's title, which the window shows, names the session:
