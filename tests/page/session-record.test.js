@@ -155,7 +155,7 @@ test('records written without some members keep their order and gain the missing
   }, old);
   assert.equal(saved.replace(/"mic_[0-9a-z]{7}"/, '"mic_?"'), '[' + [
     '{"name":"Bare","ch":7,"gain":"","notes":"5","id":"mic_?","x":0,"z":0,"height":6,"color":"#c8a96e","stand":""}',
-    '{"stand":"Suspended / Flown","id":"m9","z":4,"x":2,"height":6,"model":"MK4","color":"#c8a96e","input":"12","ch":2}',
+    '{"stand":"Suspended / flown","id":"m9","z":4,"x":2,"height":6,"model":"MK4","color":"#c8a96e","input":"12","ch":2}',
     '{"id":"m3","color":"#abc","height":6,"preamp":"Neve","brand":"Schoeps","pattern":"omni","name":"Full","gain":0,"x":0,"z":0,"stand":""}',
   ].join(',') + ']');
   assert.equal(linked, saved);
