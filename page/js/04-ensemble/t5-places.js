@@ -1,7 +1,8 @@
 // Where new chairs go: beside or behind the chairs they join (the same part, else the same
 // instrument, else the same section), never onto another chair; a new section as a block of rows
-// behind the seating; a chorus, however large, in rows on risers behind the orchestra. Pure: the
-// seating and the stage in, the new chairs' places out.
+// behind the seating; a chorus, however large, in rows on risers behind the orchestra. Places are
+// to the half foot, as a dragged chair snaps (_snapTo). Pure: the seating and the stage in, the
+// new chairs' places out.
 
 const _PLACE_CLEAR = 0.8;       // ft kept free between two chairs' footprints
 const _PLACE_CHAIR = 2.2;       // a new chair's footprint, ft across
@@ -9,9 +10,6 @@ const _PLACE_PITCH = 3;         // ft between the chairs of a block's row, and b
 // A chorus: each singer's footprint and the room across a row (ft), a row's depth (ft), the step
 // of its risers from row to row (8 in), and the room kept free at each side of the stage (ft).
 const _CHORUS_ROWS = Object.freeze({ size: 1.8, pitch: 2, depth: 3, step: 8 / 12, side: 3 });
-
-// A place to the half foot, as a dragged chair snaps.
-function _toHalfFoot(v) { return Math.round(v * 2) / 2 + 0; }
 
 // How far a chair reaches from its centre (ft): half the larger side of its footprint.
 function _chairReach(c) {
@@ -104,7 +102,7 @@ function _placePool(grid, stage, label, section, r) {
     const s = Math.max(_PLACE_PITCH, r + reach + _PLACE_CLEAR), on = _onStage(ax, az, reach, stage);
     const level = _kinOf(a, label, section), f = _chairFacing(a), co = Math.cos(f), si = Math.sin(f);
     for (const [u, v] of [[-s, 0], [s, 0], [0, s], [-s, s], [s, s]]) {
-      const x = _toHalfFoot(ax + u * co + v * si), z = _toHalfFoot(az - u * si + v * co);
+      const x = _snapTo(ax + u * co + v * si, 0.5), z = _snapTo(az - u * si + v * co, 0.5);
       if (Math.abs(x) > RECORD_RANGES.position[1] || Math.abs(z) > RECORD_RANGES.position[1]) continue;
       if (on && !_onStage(x, z, r, stage)) continue;
       const key = x + ',' + z;
@@ -148,7 +146,7 @@ function _blockRows(chairs, n, stage, { pitch, depth, side, size }) {
   for (let row = 0; row < rows; row++) {
     const k = Math.min(per, n - out.length);
     for (let j = 0; j < k; j++) {
-      out.push({ x: _toHalfFoot((j - (k - 1) / 2) * pitch), z: z0 + row * depth, row });
+      out.push({ x: _snapTo((j - (k - 1) / 2) * pitch, 0.5), z: z0 + row * depth, row });
     }
   }
   return out;
