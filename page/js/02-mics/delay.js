@@ -86,43 +86,23 @@ function _delayRefPoint(autoIds) {
   return { x: sx / n, y: sy / n, z: sz / n, ids: used, names: names, idSet: new Set(used), sources: null };
 }
 
-// The seating as the delays read it: the hearing model's reading of it (its players' sources and
-// parts), made again only when a player's place, riser, label or section, or a section's name,
-// changed since the last reading (`gen` counts the readings). Each player's path to a reference
-// (feet, `toRef`) is kept for the last reference asked for.
-const _delaySeat = { vals: [], names: '', s: null, gen: 0, refAt: '', toRef: null };
-
-function _delaySeating() {
-  const memo = _delaySeat, list = INSTRUMENTS, n = list.length, vals = memo.vals;
-  const names = Object.keys(INST_SECTIONS).map(k => k + ':' + INST_SECTIONS[k].label).join('\n');
-  let same = memo.s !== null && vals.length === 5 * n && memo.names === names;
-  for (let i = 0; same && i < n; i++) {
-    const p = list[i], j = 5 * i;
-    same = vals[j] === p.x && vals[j + 1] === p.z && vals[j + 2] === (p.riser ? p.riser.h : null) &&
-      vals[j + 3] === p.label && vals[j + 4] === p.section;
-  }
-  if (!same) {
-    memo.s = _hearingSeating();
-    memo.vals = list.flatMap(p => [p.x, p.z, p.riser ? p.riser.h : null, p.label, p.section]);
-    memo.names = names;
-    memo.gen++;
-    memo.refAt = '';
-  }
-  return memo.s;
-}
+// Each player's path to a reference (feet, `toRef`), kept for the last reference asked for and the
+// live seating's reading it was worked out on (_liveHearingSeating, read again only when the seating changed).
+const _delaySeat = { s: null, refAt: '', toRef: null };
 
 // The seating (`s`) with each player's path to the reference `ref` in feet (`toRef`), read once
 // for a reference (a render finds it once for all its rows).
 function _delaySources(ref) {
   if (ref.sources) return ref.sources;
-  const s = _delaySeating(), memo = _delaySeat;
+  const s = _liveHearingSeating().seating, memo = _delaySeat;
   const at = ref.x + ',' + ref.y + ',' + ref.z;
-  if (memo.refAt !== at) {
+  if (memo.s !== s || memo.refAt !== at) {
     memo.toRef = new Float64Array(s.n);
     for (let i = 0; i < s.n; i++) {
       const dx = s.x[i] - ref.x, dy = s.y[i] - ref.y, dz = s.z[i] - ref.z;
       memo.toRef[i] = Math.sqrt(dx * dx + dy * dy + dz * dz);
     }
+    memo.s = s;
     memo.refAt = at;
   }
   ref.sources = { s, toRef: memo.toRef };
@@ -133,8 +113,7 @@ function _delaySources(ref) {
 // seating's reading and the pairs. The lists keep a row's markup while it stays the same
 // (_rowContext).
 function _delayContext(ref) {
-  _delaySeating();
-  return ref.x + ',' + ref.y + ',' + ref.z + ',' + ref.ids.join(' ') + '|' + _delaySeat.gen + '|' + JSON.stringify(PAIRS);
+  return ref.x + ',' + ref.y + ',' + ref.z + ',' + ref.ids.join(' ') + '|' + _seatingStamp() + '|' + JSON.stringify(PAIRS);
 }
 
 // How much sooner microphone `mic` hears its players than the reference does, in feet of path
