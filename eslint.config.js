@@ -1,13 +1,13 @@
 // The linter: ESLint's recommended rules and the project's own, over every script of the
 // repository. `npm run lint` runs it, and tools/test before the test suites; any finding fails.
 //
-// The page's scripts (page/js/) become one classic script (tools/build-www): each file is linted
-// with the other files' top-level names as globals, and whether a top-level name is used at all is
-// asked of the whole page and of everything that reaches it by name (tools/lint-page.js).
+// The page's scripts (page/js/) are ES modules that tools/build-www bundles into one script:
+// whether an exported name is used at all is asked of the whole page and of everything that
+// reaches it by name (tools/lint-page.js).
 'use strict';
 const js = require('@eslint/js');
 const globals = require('globals');
-const { pageFileConfigs, pageGlobals, elementIdGlobals, plugin } = require('./tools/lint-page');
+const { pageModuleGlobals, pageGlobals, elementIdGlobals, plugin } = require('./tools/lint-page');
 
 // A caught error may go unused: `catch (e) { /* why nothing follows */ }` is the idiom here; so
 // may the members left out of a copy by `{ dropped, ...kept }`.
@@ -44,18 +44,16 @@ module.exports = [
   { rules: OWN_RULES },
   {
     files: ['page/js/**/*.js'],
-    languageOptions: { sourceType: 'script', globals: globals.browser },
+    languageOptions: { sourceType: 'module', globals: { ...globals.browser, ...pageModuleGlobals() } },
     plugins: { page: plugin },
     rules: {
-      // Top-level names are globals of the joined script: page/no-unused-top-level asks the
-      // whole page about them.
-      'no-unused-vars': ['error', { ...UNUSED, vars: 'local' }],
+      // An exported name is read by other modules: page/no-unused-top-level asks the whole page
+      // and what lies outside it.
       'no-shadow': ['error', { builtinGlobals: true, allow: BROWSER_ONLY }],
       'page/no-unused-top-level': 'error',
       'page/no-unnamed-command': 'error',
     },
   },
-  ...pageFileConfigs(),
   {
     files: ['page/native-bridge.js', 'src/host/scripts/*.js'],
     languageOptions: { sourceType: 'script', globals: globals.browser },
