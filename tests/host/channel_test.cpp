@@ -128,8 +128,8 @@ TEST_F(ChannelTest, TheInvokeKeyComesFirst) {
 // Whatever the grant admits, the host carries out: the operation table's handler answers it (here
 // with its arguments left out), and none is turned away as an operation the host lacks.
 TEST_F(ChannelTest, EveryGrantedOperationIsCarriedOut) {
-    ASSERT_FALSE(context_.grant.allowed.empty());
-    for (const auto& [key, entries] : context_.grant.allowed) {
+    ASSERT_FALSE(context_.grant.operations.empty());
+    for (const auto& key : context_.grant.operations) {
         CallResult r = call(key, Json::object());
         EXPECT_NE(r.error, key + " is not offered by this host") << key;
         EXPECT_NE(r.error, key + " not allowed") << key;
