@@ -19,7 +19,7 @@ namespace {
 // margins with the page, so unequal ones would leave a landscape page shorter than the page
 // setup says.
 void fit_page_setup(GtkPageSetup* setup, PrintDocument document) {
-    gtk_page_setup_set_orientation(setup, prints_landscape(document) ? GTK_PAGE_ORIENTATION_LANDSCAPE
+    gtk_page_setup_set_orientation(setup, document.landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE
                                                                      : GTK_PAGE_ORIENTATION_PORTRAIT);
     constexpr double kMarginMm = 6.35;
     gtk_page_setup_set_top_margin(setup, kMarginMm, GTK_UNIT_MM);

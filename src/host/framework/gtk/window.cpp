@@ -119,7 +119,7 @@ WebKitUserContentManager* GtkHost::make_content_manager() {
     hooks_.route_window_print(ucm, scripts, [this] {
         guarded("printing", [this] {
             g_autoptr(WebKitPrintOperation) op = webkit_print_operation_new(view_);
-            print(op, PrintDocument::Page, hooks_.print_target());
+            print(op, PrintDocument{}, hooks_.print_target());
         });
     });
     // Only documents of the host's own origin receive the scripts (and with them the invoke
@@ -210,7 +210,7 @@ void GtkHost::make_window() {
                      this);
     // The page's own window.print(): the same printing, upright.
     g_signal_connect(view_, "print", G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation* op, gpointer self) -> gboolean {
-                         guarded("printing", [&] { static_cast<GtkHost*>(self)->print(op, PrintDocument::Page, {}); });
+                         guarded("printing", [&] { static_cast<GtkHost*>(self)->print(op, PrintDocument{}, {}); });
                          return TRUE;
                      }),
                      this);
