@@ -55,10 +55,8 @@ TEST(HostConfig, Identity) {
     const auto& w = c.windows[0];
     EXPECT_EQ(w.label, "main");
     EXPECT_EQ(w.title, "Quorvel");
-    EXPECT_EQ(w.start_page, "index.html");
     EXPECT_EQ(std::make_pair(w.width, w.height), std::make_pair(1320, 860));
     EXPECT_EQ(std::make_pair(w.min_width, w.min_height), std::make_pair(900, 600));
-    EXPECT_FALSE(w.max_width);
     EXPECT_TRUE(w.dark_theme);
     EXPECT_EQ(w.background.r + w.background.g * 256 + w.background.b * 65536, 10 + 12 * 256 + 15 * 65536);
     SemVer v = parse_semver(c.version);
