@@ -170,6 +170,8 @@ function page() {
     for (const c of (decl && Array.isArray(decl.commands) ? decl.commands : [])) if (c && typeof c.id === 'string') commandIds.add(c.id);
     besideNames.set('COMMAND_DECLARATIONS', 'readonly');
   }
+  // So are the print documents (page/print-documents.json), as PRINT_DOCUMENTS.
+  if (fs.existsSync(path.join(pageDir, 'print-documents.json'))) besideNames.set('PRINT_DOCUMENTS', 'readonly');
 
   known = { files, names, besideNames, used, commandIds };
   return known;

@@ -1,7 +1,7 @@
 // The input list: the channel table on US letter in portrait, with each channel's delay.
 
 const _IL_STYLE = [
-  '@page{size:letter portrait;margin:0.4in 0.75in 0.4in 0.45in}',
+  '@page{size:letter ' + _printOrientation('input-list') + ';margin:0.4in 0.75in 0.4in 0.45in}',
   '*{box-sizing:border-box;margin:0;padding:0}',
   "body{font-family:'Helvetica Neue',Arial,sans-serif;font-size:11px;color:#111}",
   '.hdr{display:flex;justify-content:space-between;align-items:flex-end;border-bottom:2.5px solid #111;padding-bottom:7px;margin-bottom:14px}',

@@ -4,6 +4,14 @@
 
 const _PRINT_LAYER_MS = 30000;
 
+// The orientation of one of the application's documents ("landscape" or "portrait"), for its
+// "@page" size: page/print-documents.json gives it, and the desktop program prints it so too.
+function _printOrientation(kind) {
+  const doc = PRINT_DOCUMENTS.find(d => d.name === kind);
+  if (!doc) throw new Error('not a print document: ' + kind);
+  return doc.orientation;
+}
+
 // The parts of a document text that the layer needs: its "@page" rules, the rest of its
 // styles, and its body's content (the whole text when it has no body element).
 function _printLayerParts(html) {

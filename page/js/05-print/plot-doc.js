@@ -2,7 +2,7 @@
 // spot-mic page, as one HTML text printed through the print layer.
 
 const _PLOT_STYLE = [
-  '@page{size:landscape;margin:0.3in 0.35in}',
+  '@page{size:' + _printOrientation('mic-plot') + ';margin:0.3in 0.35in}',
   '*{box-sizing:border-box;margin:0;padding:0}',
   "body{font-family:'Helvetica Neue',Arial,sans-serif;font-size:10px;color:#111;background:#fff}",
   '.plot-page{width:100%;page-break-after:always;break-after:page;display:flex;flex-direction:column;height:100vh}',

@@ -2,7 +2,7 @@
 // gobos and a numbered dot per microphone. It prints straight away, without the preflight.
 
 const _SP_STYLE = [
-  '@page{size:landscape;margin:0.35in 0.4in}',
+  '@page{size:' + _printOrientation('stage-plot') + ';margin:0.35in 0.4in}',
   '*{box-sizing:border-box;margin:0;padding:0}',
   'html,body{height:100%;overflow:hidden}',
   "body{font-family:'Helvetica Neue',Arial,sans-serif;font-size:10px;color:#222}",
