@@ -172,8 +172,10 @@ function page() {
     for (const c of (decl && Array.isArray(decl.commands) ? decl.commands : [])) if (c && typeof c.id === 'string') commandIds.add(c.id);
   }
 
-  // The build's test edition puts the declarations on globalThis beside the modules' exports.
+  // The build's test edition puts the declarations and the print documents on globalThis beside
+  // the modules' exports.
   if (fs.existsSync(declarations)) names.set('COMMAND_DECLARATIONS', 'readonly');
+  if (fs.existsSync(path.join(pageDir, 'print-documents.json'))) names.set('PRINT_DOCUMENTS', 'readonly');
   known = { files, names, besideNames, used, commandIds };
   return known;
 }

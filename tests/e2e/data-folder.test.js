@@ -3,11 +3,10 @@
 // that may not write the folder (another holds it, or it is read-only) shows what the folder
 // holds, writes nothing to it and says so above everything else.
 'use strict';
-const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { openHost, launchHost, tempHome, readOnly, findWindows, until } = require('./lib/host');
+const { openHost, launchHost, tempHome, readOnly, findWindows, until, sideBySide } = require('./lib/host');
 
 const DATA = ['data', 'com.velmarsund.quorvel'];
 // No session bus: the address leads nowhere.
@@ -30,7 +29,10 @@ function backup(file, session) {
   return file;
 }
 
-test('later starts hand their files to the program holding the data folder, and one that crashed holds nothing', async (t) => {
+// The tests run side by side, each on a data folder of its own; none presses a key.
+const side = sideBySide();
+
+side.test('later starts hand their files to the program holding the data folder, and one that crashed holds nothing', async (t) => {
   const home = tempHome();
   const env = noBus(home);
   const first = await openHost({ home, env });
@@ -71,7 +73,7 @@ test('later starts hand their files to the program holding the data folder, and 
   });
 });
 
-test('a second program on the data folder keeps nothing there, and the first loses nothing, closed in either order', async (t) => {
+side.test('a second program on the data folder keeps nothing there, and the first loses nothing, closed in either order', async (t) => {
   for (const closedFirst of ['first', 'second']) {
     await t.test(`the ${closedFirst} closed first`, async () => {
       const home = tempHome();
@@ -104,7 +106,7 @@ test('a second program on the data folder keeps nothing there, and the first los
   }
 });
 
-test('a read-only data folder shows the saved plan and print settings, writes nothing and says so above the welcome', async (t) => {
+side.test('a read-only data folder shows the saved plan and print settings, writes nothing and says so above the welcome', async (t) => {
   const home = tempHome();
   const data = path.join(home, ...DATA);
   const earlier = await openHost({ home });
@@ -158,3 +160,5 @@ test('a read-only data folder shows the saved plan and print settings, writes no
     assert.deepEqual(listing(), before);
   });
 });
+
+side.run('the data folder');

@@ -3,11 +3,10 @@
 // file to the running window, found on the session bus, and ends (without a bus, through the data
 // folder: data-folder.test.js).
 'use strict';
-const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { openHost, launchHost, sessionBus, tempHome, HOST_BINARY, findWindows, visibleWindows } = require('./lib/host');
+const { openHost, launchHost, sessionBus, tempHome, HOST_BINARY, findWindows, visibleWindows, sideBySide } = require('./lib/host');
 
 // A data backup holding one named microphone.
 function backup(file, session, micName) {
@@ -21,7 +20,10 @@ function backup(file, session, micName) {
 const ON_SCREEN = `return document.getElementById('sessionName').value === arguments[0] &&
   mics.length === 1 && mics[0].name === arguments[1]`;
 
-test('files given to the program open in its one window', async (t) => {
+// The tests run side by side, each on a data folder and bus of its own; none presses a key.
+const side = sideBySide();
+
+side.test('files given to the program open in its one window', async (t) => {
   const bus = await sessionBus();
   t.after(() => bus.stop());
   const home = tempHome();
@@ -109,7 +111,7 @@ test('files given to the program open in its one window', async (t) => {
   });
 });
 
-test('without a session bus the first start opens its file itself', async () => {
+side.test('without a session bus the first start opens its file itself', async () => {
   const home = tempHome();
   const file = backup(path.join(home, 'alone.json'), 'Alone', 'Solo');
   const h = await openHost({ home, env: { DBUS_SESSION_BUS_ADDRESS: 'unix:path=' + path.join(home, 'no-bus') }, args: [file] });
@@ -119,3 +121,5 @@ test('without a session bus the first start opens its file itself', async () => 
     await h.close();
   }
 });
+
+side.run('files given to the program');

@@ -3,7 +3,8 @@
 // desktop entry, AppStream metadata and copyright file checked, its file types installed into a
 // scratch data folder beside other programs, then unpacked into a temporary root and started
 // from there. It is packed once for all the checks, and packed a second time (to compare the
-// bytes) and read by lintian while the other checks run.
+// bytes) and read by lintian while the other checks run; the checks run side by side (the
+// program's starts use no keys, so their windows cannot take one another's).
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -11,7 +12,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const { execFileSync } = require('node:child_process');
-const { openHost, tempDir, tempHome, memoryFolder, dialogSeam, until, run, findWindows, visibleWindows } = require('./lib/host');
+const { openHost, tempDir, tempHome, memoryFolder, dialogSeam, until, run, findWindows, visibleWindows, sideBySide } = require('./lib/host');
 const { decodePng } = require('../../tools/png');
 
 const BUILD_DIR = process.env.QUORVEL_BUILD_DIR || path.resolve(__dirname, '../../build');
@@ -24,6 +25,9 @@ let deb, root, control, epoch;
 let again, linted;
 // Started now, awaited by a test later: a failure is that test's, not an unhandled rejection.
 const meanwhile = (promise) => { promise.catch(() => {}); return promise; };
+// The checks run side by side: they share the one package, and what one needs of another it
+// awaits (the saved session below).
+const side = sideBySide();
 
 // Packs the build tree into `out` as tools/package does; gives the package's path.
 async function pack(out) {
@@ -91,7 +95,7 @@ function pngSize(file) {
 
 const LIBRARIES = ['heic-to.js', 'xlsx.js'];
 
-test('the package holds the program, its libraries, desktop entry, metadata and icons, and nothing else', async () => {
+side.test('the package holds the program, its libraries, desktop entry, metadata and icons, and nothing else', async () => {
   const listing = (await run('dpkg-deb', ['--contents', deb], { maxBuffer: 1 << 24 })).split('\n')
     .map((line) => line.split(/\s+/))
     .map(([mode, owner, , , , name]) => ({ mode, owner, name: name.replace(/^\.\//, '/') }));
@@ -137,7 +141,7 @@ test('the package holds the program, its libraries, desktop entry, metadata and 
   assert.match(await run('file', ['-b', path.join(root, 'usr/bin/quorvel')]), /^ELF .*, stripped$/);
 });
 
-test('the control data names the package and everything apt has to install with it', async (t) => {
+side.test('the control data names the package and everything apt has to install with it', async (t) => {
   assert.equal(control.Package, 'quorvel');
   assert.match(control.Version, /^\d+\.\d+\.\d+$/);
   assert.equal(control.Architecture, await run('dpkg', ['--print-architecture']));
@@ -194,7 +198,7 @@ test('the control data names the package and everything apt has to install with 
   });
 });
 
-test('the desktop entry and the AppStream metadata validate and fit the package', async () => {
+side.test('the desktop entry and the AppStream metadata validate and fit the package', async () => {
   const desktopFile = path.join(root, `usr/share/applications/${APP_ID}.desktop`);
   const metainfoFile = path.join(root, `usr/share/metainfo/${APP_ID}.metainfo.xml`);
   // Each prints what it finds wrong and fails on errors (appstreamcli on warnings too).
@@ -228,7 +232,7 @@ test('the desktop entry and the AppStream metadata validate and fit the package'
 // (setup, the build, CPack: the stand-in CPack notes the date it is given): in a git checkout of
 // its own it takes the last commit's time; without one (a release tarball, `git archive`, even
 // unpacked inside another checkout) the time of the release in the changelog.
-test('tools/package dates a git checkout by its last commit and a tree without git by the changelog\'s release', async () => {
+side.test('tools/package dates a git checkout by its last commit and a tree without git by the changelog\'s release', async () => {
   const changelog = zlib.gunzipSync(fs.readFileSync(path.join(root, 'usr/share/doc/quorvel/changelog.gz'))).toString();
   const released = String(Date.parse(/^ -- .*> {2}(.+)$/m.exec(changelog)[1]) / 1000);
   const commitTime = '1700000000';
@@ -266,7 +270,7 @@ function copyrightParagraphs(text) {
 // A DEP-5 file pattern ("*" any characters, "?" one) as a regular expression on a path.
 const patternRe = (pattern) => new RegExp('^' + pattern.replace(/[.+^${}()|[\]\\]/g, '\\$&').replace(/\*/g, '.*').replace(/\?/g, '.') + '$');
 
-test('the copyright file speaks of the files shipped and of everything the libraries carry', async (t) => {
+side.test('the copyright file speaks of the files shipped and of everything the libraries carry', async (t) => {
   const shipped = (await run('dpkg-deb', ['--contents', deb], { maxBuffer: 1 << 24 })).split('\n')
     .filter((line) => !line.startsWith('d')).map((line) => line.split(/\s+/)[5].replace(/^\.\//, ''));
   const paragraphs = copyrightParagraphs(fs.readFileSync(path.join(root, 'usr/share/doc/quorvel/copyright'), 'utf8'));
@@ -350,12 +354,15 @@ async function openUnpacked(args = [], { home, env, from = root } = {}) {
 }
 
 // What the unpacked program saved of a session (a backup and a page file), which the tests below
-// give back to it and to the desktop's file types.
+// give back to it and to the desktop's file types once the first start has saved it (or failed).
 let saved;
+let savingEnded;
+const savingDone = new Promise((resolve) => { savingEnded = resolve; });
 
-test('the unpacked program opens its window on the page, and saves a session in both forms', async (t) => {
+side.test('the unpacked program opens its window on the page, and saves a session in both forms', async (t) => {
   const home = tempHome();
   const { env, pick } = dialogSeam(home);
+  t.after(savingEnded);
   const host = await openUnpacked([], { home, env });
   t.after(() => host.close());
   const s = host.session;
@@ -390,7 +397,8 @@ test('the unpacked program opens its window on the page, and saves a session in 
   });
 });
 
-test('the unpacked program opens a session file given on its command line', async (t) => {
+side.test('the unpacked program opens a session file given on its command line', async (t) => {
+  await savingDone;
   assert.ok(saved, 'the program saved a backup');
   const host = await openUnpacked([path.join(saved, 'Hall_quorvel.json')]);
   t.after(() => host.close());
@@ -399,7 +407,7 @@ test('the unpacked program opens a session file given on its command line', asyn
 
 // A workbook given to the program is read by the packaged workbook library, and the libraries are
 // the files installed beside the program: one a user has replaced is the one the page gets.
-test('the unpacked program reads a workbook given on its command line, with the library files it finds installed', async (t) => {
+side.test('the unpacked program reads a workbook given on its command line, with the library files it finds installed', async (t) => {
   const copy = path.join(tempDir(), 'root');
   await run('cp', ['-a', root, copy]);
   const replaced = fs.readFileSync(path.join(copy, 'usr/share/quorvel/heic-to.js'), 'utf8') + '\n// rebuilt by the user\n';
@@ -416,7 +424,8 @@ test('the unpacked program reads a workbook given on its command line, with the 
 // folder beside stand-ins for a spreadsheet program, a JSON viewer and a browser (named so that
 // they sort after Quorvel's entry: with no mimeapps.list the first entry would win), and asked of
 // xdg-mime and GIO as the desktop asks them, with files the unpacked program saves.
-test('installing takes no file type from other programs; what the program saves opens in it, other JSON and HTML not', async () => {
+side.test('installing takes no file type from other programs; what the program saves opens in it, other JSON and HTML not', async () => {
+  await savingDone;
   assert.ok(saved, 'the program saved a backup and a page file');
   fs.writeFileSync(path.join(saved, 'other.json'), JSON.stringify({ list: [], session: 'a word, not a plot' }, null, 2));
   fs.writeFileSync(path.join(saved, 'other.html'), '<!DOCTYPE html>\n<html><head><title>Quorvel</title></head><body></body></html>\n');
@@ -505,13 +514,12 @@ test('installing takes no file type from other programs; what the program saves 
   }
 });
 
-// Last, so that lintian and the second packing, under way since the start, run beside the
-// program's starts above.
-test('lintian finds nothing to warn of', async () => {
+// Lintian and the second packing have been under way since the start, beside the checks above.
+side.test('lintian finds nothing to warn of', async () => {
   await linted;
 });
 
-test('two packings of the same tree are the same bytes, every file dated by the last commit', async () => {
+side.test('two packings of the same tree are the same bytes, every file dated by the last commit', async () => {
   assert.ok(fs.readFileSync(await again).equals(fs.readFileSync(deb)), 'the second packing differs from the first');
   // Not merely packed within the same second: the archive's members and every file in them carry
   // the commit's time. An ar member header: name (16), time (12), …
@@ -531,3 +539,5 @@ test('two packings of the same tree are the same bytes, every file dated by the 
     for (const line of listing) assert.ok(line.includes(` ${when} `), `${part}: ${line} dated ${when}`);
   }
 });
+
+side.run('the package');

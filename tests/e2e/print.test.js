@@ -1,11 +1,10 @@
 // window.print() under automation prints to a PDF file without a dialog; canvases keep their
 // colours.
 'use strict';
-const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { openHost, tempHome, run, until } = require('./lib/host');
+const { openHost, tempHome, run, until, sideBySide } = require('./lib/host');
 const { readPpm, pdfText } = require('../page/harness');
 
 // A host whose prints go to <home>/out/<name>.
@@ -18,7 +17,10 @@ async function printingHost(t, name) {
   return { home, pdf, s: host.session };
 }
 
-test('printing to a PDF file under automation', async (t) => {
+// The tests run side by side, each with a host of its own; none presses a key.
+const side = sideBySide();
+
+side.test('printing to a PDF file under automation', async (t) => {
   const { home, pdf, s } = await printingHost(t, 'plot.pdf');
 
   await s.exec(`
@@ -68,7 +70,7 @@ async function printedSize(pdf, start) {
   return [Math.round(Number(size[1])), Math.round(Number(size[2]))];
 }
 
-test('each document prints in its own orientation, on the paper the user chose last', async (t) => {
+side.test('each document prints in its own orientation, on the paper the user chose last', async (t) => {
   const { home, pdf, s } = await printingHost(t, 'doc.pdf');
   const A4 = [595, 842];
   for (const [fn, size] of [['printMicPlot', [A4[1], A4[0]]], ['printInputList', A4], ['printStagePlot', [A4[1], A4[0]]]]) {
@@ -86,7 +88,7 @@ test('each document prints in its own orientation, on the paper the user chose l
 // pressed (QUORVEL_TEST_PRINT_DIALOG does only that, on the real dialog). Each document prints
 // its content in its own orientation, which the dialog's orientation box shows too, on the paper
 // kept from the last print; the printer and the file chosen are kept for the next one.
-test('the print dialog prints each document with its content, and keeps what was chosen', async (t) => {
+side.test('the print dialog prints each document with its content, and keeps what was chosen', async (t) => {
   const home = tempHome();
   const out = path.join(home, 'out');
   fs.mkdirSync(out);
@@ -130,3 +132,5 @@ test('the print dialog prints each document with its content, and keeps what was
   assert.match(kept, new RegExp(`^output-uri=file://${path.join(out, 'printStagePlot.pdf')}$`, 'm'));
   assert.match(fs.readFileSync(path.join(data, 'page-setup.ini'), 'utf8'), /PPDName=Letter/);
 });
+
+side.run('printing');

@@ -1,14 +1,16 @@
 // The window, the page delivery and the content-security policy of the real host.
 'use strict';
-const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const { openHost, tempHome, run, until, visibleWindows } = require('./lib/host');
+const { openHost, tempHome, run, until, visibleWindows, sideBySide } = require('./lib/host');
 
-test('the host window on the embedded page', async (t) => {
+// The tests run side by side, each with a host of its own; none presses a key.
+const side = sideBySide();
+
+side.test('the host window on the embedded page', async (t) => {
   const host = await openHost();
   t.after(() => host.close());
   const s = host.session;
@@ -129,28 +131,28 @@ function themeIconSizes() {
 // The user's own icon, in the user's data folder, at every size the theme looks in: the theme
 // prefers an icon of the size it asks for wherever it is, so an icon installed on the machine
 // (the package's own, say) would otherwise show through at its sizes.
-test('the window\'s icon is the icon theme\'s, by the application\'s id; the built-in picture only without one', async (t) => {
-  const green = 0xff00c000;
-  for (const installed of [true, false]) {
-    await t.test(installed ? 'installed' : 'not installed', async () => {
-      const home = tempHome();
-      if (installed) {
-        for (const size of themeIconSizes()) {
-          const dir = path.join(home, 'data', 'icons', 'hicolor', `${size}x${size}`, 'apps');
-          fs.mkdirSync(dir, { recursive: true });
-          fs.writeFileSync(path.join(dir, 'com.velmarsund.quorvel.png'), solidPng(size, [0, 0xc0, 0]));
-        }
+const green = 0xff00c000;
+for (const installed of [true, false]) {
+  side.test(`the window's icon is the icon theme's, by the application's id; the built-in picture only without one: ${installed ? 'installed' : 'not installed'}`, async () => {
+    const home = tempHome();
+    if (installed) {
+      for (const size of themeIconSizes()) {
+        const dir = path.join(home, 'data', 'icons', 'hicolor', `${size}x${size}`, 'apps');
+        fs.mkdirSync(dir, { recursive: true });
+        fs.writeFileSync(path.join(dir, 'com.velmarsund.quorvel.png'), solidPng(size, [0, 0xc0, 0]));
       }
-      const host = await openHost({ home });
-      try {
-        const pixels = await windowIconPixels(host.driver.hostPid());
-        assert.ok(pixels.length >= 48 * 48, `${pixels.length} pixels`);
-        const greens = pixels.filter((p) => p === green).length;
-        if (installed) assert.equal(greens, pixels.length, 'every picture is the installed icon');
-        else assert.ok(greens < pixels.length / 10, `the built-in picture: ${greens} of ${pixels.length} green`);
-      } finally {
-        await host.close();
-      }
-    });
-  }
-});
+    }
+    const host = await openHost({ home });
+    try {
+      const pixels = await windowIconPixels(host.driver.hostPid());
+      assert.ok(pixels.length >= 48 * 48, `${pixels.length} pixels`);
+      const greens = pixels.filter((p) => p === green).length;
+      if (installed) assert.equal(greens, pixels.length, 'every picture is the installed icon');
+      else assert.ok(greens < pixels.length / 10, `the built-in picture: ${greens} of ${pixels.length} green`);
+    } finally {
+      await host.close();
+    }
+  });
+}
+
+side.run('the host window');

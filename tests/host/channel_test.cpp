@@ -128,8 +128,8 @@ TEST_F(ChannelTest, TheInvokeKeyComesFirst) {
 // Whatever the grant admits, the host carries out: the operation table's handler answers it (here
 // with its arguments left out), and none is turned away as an operation the host lacks.
 TEST_F(ChannelTest, EveryGrantedOperationIsCarriedOut) {
-    ASSERT_FALSE(context_.grant.allowed.empty());
-    for (const auto& [key, entries] : context_.grant.allowed) {
+    ASSERT_FALSE(context_.grant.operations.empty());
+    for (const auto& key : context_.grant.operations) {
         CallResult r = call(key, Json::object());
         EXPECT_NE(r.error, key + " is not offered by this host") << key;
         EXPECT_NE(r.error, key + " not allowed") << key;
@@ -323,10 +323,10 @@ TEST_F(ChannelTest, HeldEventsWaitForTheFirstLiveListener) {
 TEST_F(ChannelTest, PrintsOnlyTheApplicationsOwnDocuments) {
     using D = PrintDocument;
     const std::pair<Json, std::optional<D>> cases[] = {
-        {Json(), D::Page},
-        {Json("mic-plot"), D::MicPlot},
-        {Json("stage-plot"), D::StagePlot},
-        {Json("input-list"), D::InputList},
+        {Json(), D{}},
+        {Json("mic-plot"), D{"mic-plot", true}},
+        {Json("stage-plot"), D{"stage-plot", true}},
+        {Json("input-list"), D{"input-list", false}},
         {Json("Mic-Plot"), std::nullopt},
         {Json("../mic-plot"), std::nullopt},
         {Json(3), std::nullopt},
@@ -342,9 +342,6 @@ TEST_F(ChannelTest, PrintsOnlyTheApplicationsOwnDocuments) {
         else EXPECT_EQ(r.error.rfind("not a document of this application: ", 0), 0u) << r.error;
     }
     EXPECT_EQ(platform_.printed, expected);
-    EXPECT_EQ(std::vector<bool>({prints_landscape(D::Page), prints_landscape(D::MicPlot), prints_landscape(D::InputList),
-                                 prints_landscape(D::StagePlot)}),
-              std::vector<bool>({false, true, false, true}));
 }
 
 TEST_F(ChannelTest, OpenerChecksItsPattern) {

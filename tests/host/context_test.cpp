@@ -55,10 +55,8 @@ TEST(HostConfig, Identity) {
     const auto& w = c.windows[0];
     EXPECT_EQ(w.label, "main");
     EXPECT_EQ(w.title, "Quorvel");
-    EXPECT_EQ(w.start_page, "index.html");
     EXPECT_EQ(std::make_pair(w.width, w.height), std::make_pair(1320, 860));
     EXPECT_EQ(std::make_pair(w.min_width, w.min_height), std::make_pair(900, 600));
-    EXPECT_FALSE(w.max_width);
     EXPECT_TRUE(w.dark_theme);
     EXPECT_EQ(w.background.r + w.background.g * 256 + w.background.b * 65536, 10 + 12 * 256 + 15 * 65536);
     SemVer v = parse_semver(c.version);
@@ -196,15 +194,8 @@ TEST(OpenerPattern, AcceptsOnlyHttpsOnTheTwoSites) {
 // "module|operation" literal). That the host carries out each of them is the command channel's test.
 TEST(Grant, AdmitsTheTableWhichIsWhatThePageScriptsCall) {
     PageGrant g = build_page_grant();
-    std::set<std::string> granted;
-    for (const auto& [key, list] : g.allowed) {
-        granted.insert(key);
-        ASSERT_EQ(list.size(), 1u) << key;
-        EXPECT_EQ(list[0].origin, OriginKind::Local) << key;
-        EXPECT_EQ(list[0].window_patterns, std::vector<std::string>{"main"}) << key;
-        EXPECT_TRUE(list[0].webview_patterns.empty()) << key;
-        EXPECT_FALSE(list[0].scope) << key;
-    }
+    EXPECT_EQ(g.window, "main");
+    const std::set<std::string>& granted = g.operations;
     std::set<std::string> table;
     for (const auto& op : host_operations()) {
         EXPECT_TRUE(table.insert(operation_key(op.module, op.operation)).second) << op.module << "|" << op.operation;
@@ -220,13 +211,6 @@ TEST(Grant, AdmitsTheTableWhichIsWhatThePageScriptsCall) {
         for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it) called.insert((*it)[1]);
     }
     EXPECT_EQ(called, table);
-    EXPECT_TRUE(g.denied.empty());
-    EXPECT_TRUE(g.operation_scopes.empty());
-    ASSERT_EQ(g.module_scopes.count("fs"), 1u);
-    EXPECT_TRUE(g.module_scopes.at("fs").allow.empty());
-    std::vector<std::string> deny;
-    for (const auto& e : g.module_scopes.at("fs").deny) deny.push_back(e.path);
-    EXPECT_EQ(deny, file_deny_patterns());
 }
 
 TEST(Grant, CommandAdmission) {
@@ -287,16 +271,8 @@ TEST(Grant, CommandAdmission) {
         EXPECT_EQ(a.admitted, c.admitted) << c.key << " from " << c.window << " at " << c.url;
         if (!a.admitted) EXPECT_FALSE(a.error.empty());
     }
-    EXPECT_EQ(admit(g, "event|listen", {"main", "main", "quorvel://localhost/"}, origin).entries.size(), 1u);
     EXPECT_EQ(admit(g, "fs|remove", {"main", "main", "quorvel://localhost/"}, origin).error, "fs|remove not allowed");
     EXPECT_EQ(admit(g, "save", {"main", "main", "quorvel://localhost/"}, origin).error, "command save not found");
-}
-
-TEST(Grant, DeniedEntriesWinOverAllowedOnes) {
-    PageGrant g = build_page_grant();
-    g.denied["dialog|save"].push_back(GrantEntry{});
-    EXPECT_FALSE(admit(g, "dialog|save", {"main", "main", "quorvel://localhost/"}, "quorvel://localhost").admitted);
-    EXPECT_TRUE(admit(g, "dialog|open", {"main", "main", "quorvel://localhost/"}, "quorvel://localhost").admitted);
 }
 
 // Records what the menu set-up builds and what the forwarder emits.

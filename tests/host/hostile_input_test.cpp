@@ -314,7 +314,7 @@ TEST_F(SafeFilesTest, MovesNeverReplace) {
 TEST_F(SafeFilesTest, AFolderPickedThroughALinkTakesItsFiles) {
     fs::create_directories(root_ + "/RealDocs/sub");
     fs::create_directory_symlink(root_ + "/RealDocs", root_ + "/DocsLink");
-    PathTest test({}, {}, root_);
+    PathTest test({}, root_);
     PickedFileScope picks;
     picks.add_folder(root_ + "/DocsLink", false);
     struct Case {

@@ -31,7 +31,7 @@ protected:
         std::ofstream(p) << "x";
         return p;
     }
-    PathTest test() const { return PathTest(file_deny_patterns(), {}, home_); }
+    PathTest test() const { return PathTest(file_deny_patterns(), home_); }
     bool allowed(const std::string& request) const { return test().check(request, picks_).allowed; }
 
     std::string root_, home_;
@@ -163,7 +163,7 @@ TEST_F(PathScopeTest, SymbolicLinks) {
 
     // The home folder itself reached through a link.
     fs::create_directory_symlink(home_, root_ + "/home-link");
-    PathTest via_link(file_deny_patterns(), {}, root_ + "/home-link");
+    PathTest via_link(file_deny_patterns(), root_ + "/home-link");
     std::string dot = touch(".profile");
     picks_.add_file(dot);
     EXPECT_FALSE(via_link.check(dot, picks_).allowed);

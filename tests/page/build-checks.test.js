@@ -35,6 +35,9 @@ function declarations(change = () => {}) {
   return JSON.stringify(d);
 }
 
+// The print documents of the small page.
+const PRINT_DOCUMENTS = JSON.stringify([{ name: 'plot', orientation: 'landscape' }, { name: 'list', orientation: 'portrait' }]);
+
 // A small page: a session folder, a stage folder and start.js, each file overridable.
 function writePage(name, files) {
   const dir = path.join(tmp, name);
@@ -47,6 +50,7 @@ function writePage(name, files) {
     'js/start.js': "import { draw } from './02-stage/view.js';\nimport { COMMANDS } from './10-shell/commands.js';\ndraw();\nconst later = (f) => f();\nlater(function inner() { inner; });\nlater(() => COMMANDS.save());",
     'js/10-shell/commands.js': "import { save } from '../01-session/store.js';\nexport const COMMANDS = Object.freeze({\n  save: () => save(),\n});",
     'commands.json': declarations(),
+    'print-documents.json': PRINT_DOCUMENTS,
   }, files);
   // The page's symbol font as it stands.
   fs.cpSync(path.join(__dirname, '../../page/fonts'), path.join(dir, 'fonts'), { recursive: true });
@@ -210,6 +214,27 @@ test('what the build refuses in the command declarations', () => {
   ];
   for (const [label, files, message] of rows) {
     const r = build(writePage('decl-' + label.replace(/\W+/g, '-'), files));
+    assert.equal(r.status, 1, label);
+    assert.match(r.err, message, label);
+  }
+});
+
+// The desktop program's table is made from the same file (src/host/print_documents.cmake).
+test('what the build refuses in the print documents', () => {
+  const docs = list => ({ 'print-documents.json': JSON.stringify(list) });
+  const rows = [
+    // [case, files changed, message]
+    ['no print documents', { 'print-documents.json': null }, /page\/print-documents\.json is missing/],
+    ['print documents that are not JSON', { 'print-documents.json': '[{ name: "plot" }]' }, /page\/print-documents\.json: .*JSON/],
+    ['an object in place of the list', docs({ plot: 'landscape' }), /not a list of documents/],
+    ['an orientation of no page', docs([{ name: 'plot', orientation: 'sideways' }]), /document 1 is neither landscape nor portrait/],
+    ['a name the program cannot take', docs([{ name: 'Mic Plot', orientation: 'landscape' }]), /document 1 has no name of lower-case letters/],
+    ['one document twice', docs([{ name: 'plot', orientation: 'landscape' }, { name: 'plot', orientation: 'portrait' }]),
+      /document plot is listed twice/],
+    ['a misspelt member', docs([{ name: 'plot', orientaton: 'landscape' }]), /document 1 has an unknown member "orientaton"/],
+  ];
+  for (const [label, files, message] of rows) {
+    const r = build(writePage('docs-' + label.replace(/\W+/g, '-'), files));
     assert.equal(r.status, 1, label);
     assert.match(r.err, message, label);
   }

@@ -9,10 +9,10 @@ import { _delayRefPoint, _delayTempLabel } from '../02-mics/delay.js';
 import { _channelAt } from '../02-mics/input-table.js';
 import { _printBrandHeader, _printFooterBrand } from './brand.js';
 import { _PRINT_NO_MICS, _printDate, _printOrder, _printSession } from './common.js';
-import { openPrintWindow } from './layer.js';
+import { _printOrientation, openPrintWindow } from './layer.js';
 
 const _IL_STYLE = [
-  '@page{size:letter portrait;margin:0.4in 0.75in 0.4in 0.45in}',
+  '@page{size:letter ' + _printOrientation('input-list') + ';margin:0.4in 0.75in 0.4in 0.45in}',
   '*{box-sizing:border-box;margin:0;padding:0}',
   "body{font-family:'Helvetica Neue',Arial,sans-serif;font-size:11px;color:#111}",
   '.hdr{display:flex;justify-content:space-between;align-items:flex-end;border-bottom:2.5px solid #111;padding-bottom:7px;margin-bottom:14px}',

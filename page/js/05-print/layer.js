@@ -2,6 +2,7 @@
 // layer of this page and the engine's print command prints only that layer. Nothing changes on
 // screen. Where the page cannot print, the plot opens as a view link in the system browser.
 
+import PRINT_DOCUMENTS from '../../print-documents.json';
 import { _shareBase, openExternal } from '../00-base/env.js';
 import { _native } from '../00-base/handoff.js';
 import { toast } from '../00-base/toasts.js';
@@ -11,6 +12,14 @@ import { mics } from '../01-session/state.js';
 import { _PRINT_NO_MICS, _PRINT_WEB_APP } from './common.js';
 
 const _PRINT_LAYER_MS = 30000;
+
+// The orientation of one of the application's documents ("landscape" or "portrait"), for its
+// "@page" size: page/print-documents.json gives it, and the desktop program prints it so too.
+export function _printOrientation(kind) {
+  const doc = PRINT_DOCUMENTS.find(d => d.name === kind);
+  if (!doc) throw new Error('not a print document: ' + kind);
+  return doc.orientation;
+}
 
 // The parts of a document text that the layer needs: its "@page" rules, the rest of its
 // styles, and its body's content (the whole text when it has no body element).

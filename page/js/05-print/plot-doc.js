@@ -12,14 +12,14 @@ import { PANELS, VENUE, getStageD, getStageW, mics } from '../01-session/state.j
 import { _channelAt } from '../02-mics/input-table.js';
 import { _printBrandHeader, _printFooterBrand } from './brand.js';
 import { _PRINT_NO_MICS, _asciiMarkup, _printDate, _printOrder, _printSession } from './common.js';
-import { openPrintWindow } from './layer.js';
+import { _printOrientation, openPrintWindow } from './layer.js';
 import { _PLAN_LABEL_STYLE, _dimMarkerStyle } from './plot-dims.js';
 import { _HEARING_STYLE, _hearingRowsHtml, _hearingTableHtml, _plotHearing } from './plot-hearing.js';
 import { _PAIR_FIGS_STYLE, _pairFiguresHtml, _plotStereoPairs } from './plot-pairs.js';
 import { _FLOWN_COL, _PLAN_STYLE, _nearPlayer, _planCloseUp, _plotColour, _plotColourClass, _plotPlan, _plotPlanAs } from './plot-plan.js';
 
 const _PLOT_STYLE = [
-  '@page{size:landscape;margin:0.3in 0.35in}',
+  '@page{size:' + _printOrientation('mic-plot') + ';margin:0.3in 0.35in}',
   '*{box-sizing:border-box;margin:0;padding:0}',
   "body{font-family:'Helvetica Neue',Arial,sans-serif;font-size:10px;color:#111;background:#fff}",
   '.plot-page{width:100%;page-break-after:always;break-after:page;display:flex;flex-direction:column;height:100vh}',

@@ -10,11 +10,11 @@ import { INSTRUMENTS, _chairCorners, _section } from '../01-session/sections.js'
 import { PANELS, VENUE, getStageD, getStageW, mics } from '../01-session/state.js';
 import { _printBrandHeader, _printFooterBrand } from './brand.js';
 import { _f1, _printDate, _printOrder, _printSession } from './common.js';
-import { openPrintWindow } from './layer.js';
+import { _printOrientation, openPrintWindow } from './layer.js';
 import { _FLOWN_COL, _chairSize } from './plot-plan.js';
 
 const _SP_STYLE = [
-  '@page{size:landscape;margin:0.35in 0.4in}',
+  '@page{size:' + _printOrientation('stage-plot') + ';margin:0.35in 0.4in}',
   '*{box-sizing:border-box;margin:0;padding:0}',
   'html,body{height:100%;overflow:hidden}',
   "body{font-family:'Helvetica Neue',Arial,sans-serif;font-size:10px;color:#222}",

@@ -27,28 +27,10 @@ const std::vector<std::string>& file_deny_patterns() {
 
 PageGrant build_page_grant() {
     PageGrant grant;
-    GrantEntry main_local;
-    main_local.origin = OriginKind::Local;
-    main_local.window_patterns = {"main"};
+    grant.window = "main";
     // Exactly the operations the host carries out.
-    for (const auto& op : host_operations()) grant.allowed[operation_key(op.module, op.operation)].push_back(main_local);
-
-    FileScope fs_scope;
-    for (const auto& p : file_deny_patterns()) fs_scope.deny.push_back({p});
-    grant.module_scopes["fs"] = fs_scope;
+    for (const auto& op : host_operations()) grant.operations.insert(operation_key(op.module, op.operation));
     return grant;
-}
-
-bool glob_match_label(std::string_view p, std::string_view t) {
-    size_t pi = 0, ti = 0, star = std::string_view::npos, mark = 0;
-    while (ti < t.size()) {
-        if (pi < p.size() && (p[pi] == '?' || p[pi] == t[ti])) { ++pi; ++ti; }
-        else if (pi < p.size() && p[pi] == '*') { star = pi++; mark = ti; }
-        else if (star != std::string_view::npos) { pi = star + 1; ti = ++mark; }
-        else return false;
-    }
-    while (pi < p.size() && p[pi] == '*') ++pi;
-    return pi == p.size();
 }
 
 bool is_local_url(std::string_view url, std::string_view origin) {
@@ -57,20 +39,6 @@ bool is_local_url(std::string_view url, std::string_view origin) {
     char next = url[origin.size()];
     return next == '/' || next == '?' || next == '#';
 }
-
-namespace {
-
-bool entry_applies(const GrantEntry& e, bool local, const CallOrigin& caller) {
-    if (local != (e.origin == OriginKind::Local)) return false;
-    if (!local && !glob_match_label(e.remote_url_pattern, caller.url)) return false;
-    for (const auto& p : e.webview_patterns)
-        if (glob_match_label(p, caller.webview_label)) return true;
-    for (const auto& p : e.window_patterns)
-        if (glob_match_label(p, caller.window_label)) return true;
-    return false;
-}
-
-}  // namespace
 
 Admission admit(const PageGrant& grant, std::string_view key, const CallOrigin& caller, std::string_view local_origin) {
     Admission a;
@@ -81,20 +49,8 @@ Admission admit(const PageGrant& grant, std::string_view key, const CallOrigin& 
                         : "command " + std::string(key) + " not allowed from this origin";
         return a;
     }
-    std::string k(key);
-    if (auto it = grant.denied.find(k); it != grant.denied.end()) {
-        for (const auto& e : it->second) {
-            if ((e.origin == OriginKind::Local) == local) {
-                a.error = k + " denied";
-                return a;
-            }
-        }
-    }
-    if (auto it = grant.allowed.find(k); it != grant.allowed.end()) {
-        for (const auto& e : it->second)
-            if (entry_applies(e, local, caller)) a.entries.push_back(&e);
-    }
-    if (a.entries.empty()) {
+    const std::string k(key);
+    if (!local || caller.window_label != grant.window || !grant.operations.count(k)) {
         a.error = k + " not allowed";
         return a;
     }

@@ -95,16 +95,11 @@ HostConfig build_host_config() {
     // 2. the window "main"
     WindowSettings w;
     w.label = "main";
-    w.start_page = "index.html";
     w.title = c.product_name;
     c.windows.push_back(w);
     // 3. security
     c.security.csp = content_security_policy();
-    // 4. build and packaging
-    c.frontend_dist = "../www";
-    c.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
-                      "icons/icon.ico"};
-    // 5. the opener's open pattern
+    // 4. the opener's open pattern
     c.opener_pattern = opener_pattern();
     c.global_script_object = true;
     return c;

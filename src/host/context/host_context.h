@@ -27,32 +27,22 @@ struct Rgba {
     uint8_t r, g, b, a;
 };
 
+// What the window is made with (framework/gtk/window.cpp reads every member).
 struct WindowSettings {
     std::string label = "main";
-    bool create = true;
-    std::string start_page = "index.html";
     std::string title;
     int width = 1320, height = 860;
     int min_width = 900, min_height = 600;
-    std::optional<int> max_width, max_height;
     bool center = true;
-    bool resizable = true, maximizable = true, minimizable = true, closable = true;
-    bool decorated = true, shadow = true;
-    bool visible = true, focus = true, focusable = true;
-    bool fullscreen = false, maximized = false, transparent = false;
-    bool always_on_top = false, always_on_bottom = false, skip_taskbar = false, content_protected = false;
-    bool native_file_drop = false;
+    bool resizable = true, closable = true, decorated = true, focusable = true;
+    bool always_on_top = false, skip_taskbar = false;
     bool dark_theme = true;
     Rgba background{10, 12, 15, 255};
-    bool https_scheme = false;
-    bool zoom_hotkeys = false, browser_extensions = false, incognito = false, javascript_disabled = false;
+    bool javascript_disabled = false;
 };
 
 struct SecuritySettings {
     std::string csp;
-    bool dev_csp = false;
-    bool modify_csp = false;
-    bool freeze_prototype = false;
 };
 
 struct HostConfig {
@@ -64,8 +54,6 @@ struct HostConfig {
     SecuritySettings security;
     bool global_script_object = true;
     std::string opener_pattern;
-    std::string frontend_dist = "../www";
-    std::vector<std::string> bundle_icons;
 };
 
 struct SemVer {
@@ -94,7 +82,6 @@ struct HostScripts {
 struct HostContext {
     HostConfig config;
     ProductInfo product;
-    std::optional<std::vector<uint8_t>> app_icon;  // none
     std::optional<WindowIcon> default_window_icon;
     PageGrant grant;
     std::unique_ptr<AssetSource> assets;

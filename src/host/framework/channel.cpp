@@ -53,9 +53,7 @@ void CommandChannel::handle(const std::string& message, const CallOrigin& caller
         reply(CallResult::failure(cmd + " is not offered by this host"));
         return;
     }
-    Call call{split->second, msg["args"], caller, nullptr};
-    auto scope = context_.grant.module_scopes.find(split->first);
-    if (scope != context_.grant.module_scopes.end()) call.module_scope = &scope->second;
+    Call call{split->second, msg["args"], caller};
     op->handler(env_, call, std::move(reply));
 }
 

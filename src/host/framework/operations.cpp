@@ -32,7 +32,7 @@ void event_listen(OperationEnv& env, const Call& call, Reply reply) {
 // Prints the page as it is, or as one of the application's own documents (only those have a name).
 void webview_print(OperationEnv& env, const Call& call, Reply reply) {
     const Json& name = call.args["document"];
-    std::optional<PrintDocument> document = name.is_null() ? std::optional<PrintDocument>(PrintDocument::Page)
+    std::optional<PrintDocument> document = name.is_null() ? std::optional<PrintDocument>(PrintDocument{})
                                             : name.is_string() ? print_document_named(name.as_string())
                                                                : std::nullopt;
     if (!document) return reply(CallResult::failure("not a document of this application: " + name.dump().substr(0, 100)));

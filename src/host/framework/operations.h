@@ -42,7 +42,6 @@ struct Call {
     std::string operation;
     Json args;
     CallOrigin caller;
-    const FileScope* module_scope = nullptr;  // the grant's scope for the operation's module
 };
 
 // Carries out one admitted call; replies exactly once, now or later.

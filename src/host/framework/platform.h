@@ -34,18 +34,23 @@ struct DialogOutcome {
 };
 
 // What the page prints. It names one of the application's own documents, which has its own
-// orientation (as the document's page rule gives it in the web edition); a print without a name
-// is the page as it is, upright.
-enum class PrintDocument { Page, MicPlot, InputList, StagePlot };
+// orientation; a print without a name is the page as it is, upright.
+struct PrintDocument {
+    std::string name;  // empty: the page itself
+    bool landscape = false;
+
+    bool operator==(const PrintDocument& o) const { return name == o.name && landscape == o.landscape; }
+};
+
+// The application's documents: the one table that the page's page rules read too
+// (page/print-documents.json, made into code by the build).
+const std::vector<PrintDocument>& print_documents();
 
 inline std::optional<PrintDocument> print_document_named(const std::string& name) {
-    if (name == "mic-plot") return PrintDocument::MicPlot;
-    if (name == "input-list") return PrintDocument::InputList;
-    if (name == "stage-plot") return PrintDocument::StagePlot;
+    for (const auto& d : print_documents())
+        if (d.name == name) return d;
     return std::nullopt;
 }
-
-inline bool prints_landscape(PrintDocument d) { return d == PrintDocument::MicPlot || d == PrintDocument::StagePlot; }
 
 class Platform {
 public:

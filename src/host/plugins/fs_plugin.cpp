@@ -30,15 +30,8 @@ Outcome<std::pair<Fd, std::string>> open_parent(const std::string& path) {
     return R::ok({std::move(*dir.value), split->second});
 }
 
-// The grant's scope for the file module, against which every path the page names is held.
-PathTest path_test(const OperationEnv& env, const Call& call) {
-    std::vector<std::string> deny, allow;
-    if (call.module_scope) {
-        for (const auto& e : call.module_scope->deny) deny.push_back(e.path);
-        for (const auto& e : call.module_scope->allow) allow.push_back(e.path);
-    }
-    return PathTest(deny, allow, env.home);
-}
+// The file module's refusals, against which every path the page names is held.
+PathTest path_test(const OperationEnv& env) { return PathTest(file_deny_patterns(), env.home); }
 
 // The call's path, checked against the scope and the user's picks; nothing (after the refusal
 // has been replied) when it may not be used.
@@ -48,7 +41,7 @@ std::optional<std::string> checked_path(OperationEnv& env, const Call& call, Rep
         reply(CallResult::failure("missing path"));
         return std::nullopt;
     }
-    PathTest::Result t = path_test(env, call).check(path.as_string(), env.picks);
+    PathTest::Result t = path_test(env).check(path.as_string(), env.picks);
     if (!t.allowed) {
         reply(CallResult::failure(t.error));
         return std::nullopt;

@@ -63,9 +63,8 @@ std::string normalize_path(std::string_view path) {
     return is_absolute(path) ? out : out.substr(1);
 }
 
-PathPattern PathPattern::compile(std::string_view pattern, std::string_view home, bool backslash_separates) {
+PathPattern PathPattern::compile(std::string_view pattern, std::string_view home) {
     PathPattern p;
-    p.backslash_separates_ = backslash_separates;
     std::string_view rest = pattern;
     if (rest.substr(0, 5) == "$HOME") {
         for (auto& c : split_components(home)) p.parts_.push_back({c, true, false});
@@ -75,21 +74,14 @@ PathPattern PathPattern::compile(std::string_view pattern, std::string_view home
     return p;
 }
 
-PathPattern PathPattern::literal(std::string_view path) {
-    PathPattern p;
-    p.case_insensitive_literals_ = false;
-    for (auto& c : split_components(path)) p.parts_.push_back({c, true, false});
-    return p;
-}
-
 bool PathPattern::matches(std::string_view path) const {
     if (!is_absolute(path)) return false;
-    std::vector<std::string> t = split_components(path, backslash_separates_);
+    std::vector<std::string> t = split_components(path, true);
     // Backtracking over "**" components; patterns are short.
     std::vector<size_t> star_p, star_t;
     size_t pi = 0, ti = 0;
     auto component_ok = [&](const Component& c, const std::string& text) {
-        if (c.literal) return case_insensitive_literals_ ? iequal(c.text, text) : c.text == text;
+        if (c.literal) return iequal(c.text, text);
         return match_component(c.text, text);
     };
     size_t last_star = SIZE_MAX, last_mark = 0;
@@ -249,7 +241,6 @@ std::optional<std::string> PickedFileScope::resolve(const std::vector<std::strin
     return std::nullopt;
 }
 
-bool PickedFileScope::forbids(const std::vector<std::string>&) const { return false; }
 
 size_t PickedFileScope::size() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -258,14 +249,13 @@ size_t PickedFileScope::size() const {
     return distinct.size() + folders_.size();
 }
 
-PathTest::PathTest(std::vector<std::string> deny_patterns, std::vector<std::string> allow_patterns, std::string home) {
+PathTest::PathTest(const std::vector<std::string>& deny_patterns, const std::string& home) {
     // The home folder as given and in its canonical form, so that a pattern matches a path
     // whether or not either of them has its links resolved.
     std::vector<std::string> homes = {normalize_path(home)};
     if (auto c = canonical(home); c && *c != homes[0]) homes.push_back(*c);
     for (const auto& h : homes) {
         for (const auto& p : deny_patterns) deny_.push_back(PathPattern::compile(p, h));
-        for (const auto& p : allow_patterns) allow_.push_back(PathPattern::compile(p, h));
     }
 }
 
@@ -284,16 +274,12 @@ PathTest::Result PathTest::check(std::string_view requested, const PickedFileSco
     auto forbidden = [&]() { r.error = "forbidden path: " + std::string(requested); return r; };
 
     // Deny always wins, in any of the path's forms.
-    if (picks.forbids(forms)) return forbidden();
     for (const auto& f : forms)
         for (const auto& p : deny_)
             if (p.matches(f)) return forbidden();
     // A path whose links cannot be read is never allowed.
     if (!prepared) return forbidden();
     std::optional<std::string> use = picks.resolve(forms);
-    for (const auto& f : forms)
-        for (const auto& p : allow_)
-            if (!use && p.matches(f)) use = *prepared;
     if (!use) return forbidden();
     for (const auto& p : deny_)
         if (p.matches(*use)) return forbidden();

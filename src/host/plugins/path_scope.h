@@ -15,10 +15,8 @@ namespace quorvel {
 // both separate components. A literal prefix (the home folder) is compared without wildcards.
 class PathPattern {
 public:
-    // `pattern` with "$HOME" at its start replaced by `home` (taken literally). With
-    // `backslash_separates`, a "\\" in a tested path also counts as a separator.
-    static PathPattern compile(std::string_view pattern, std::string_view home, bool backslash_separates = true);
-    static PathPattern literal(std::string_view path);
+    // `pattern` with "$HOME" at its start replaced by `home` (taken literally).
+    static PathPattern compile(std::string_view pattern, std::string_view home);
     bool matches(std::string_view path) const;
 
 private:
@@ -28,8 +26,6 @@ private:
         bool globstar = false;
     };
     std::vector<Component> parts_;
-    bool case_insensitive_literals_ = true;
-    bool backslash_separates_ = false;
 };
 
 // Splits a path at "/" and "\" and joins it again with "/", dropping empty and "." parts.
@@ -59,7 +55,6 @@ public:
     // The pick's form resolved when it was picked, for the first of `forms` that was picked
     // (or lies in a picked folder); nothing when none was.
     std::optional<std::string> resolve(const std::vector<std::string>& forms) const;
-    bool forbids(const std::vector<std::string>& forms) const;
     size_t size() const;
 
 private:
@@ -75,7 +70,8 @@ private:
 
 class PathTest {
 public:
-    PathTest(std::vector<std::string> deny_patterns, std::vector<std::string> allow_patterns, std::string home);
+    // Only what the user picked is allowed, and of that nothing a deny pattern matches.
+    PathTest(const std::vector<std::string>& deny_patterns, const std::string& home);
 
     struct Result {
         bool allowed = false;
@@ -86,7 +82,6 @@ public:
 
 private:
     std::vector<PathPattern> deny_;
-    std::vector<PathPattern> allow_;
 };
 
 }  // namespace quorvel

@@ -1,5 +1,6 @@
 // Drives the real host under Xvfb: WebKitWebDriver sessions, direct launches, xdotool keys.
 'use strict';
+const test = require('node:test');
 const { spawn, execFile } = require('node:child_process');
 const fs = require('node:fs');
 const net = require('node:net');
@@ -372,6 +373,21 @@ async function dialogWindow(pid) {
   }, 'a dialog of process ' + pid, 100);
 }
 
+// Tests that run side by side: `const side = sideBySide()`, then `side.test(name, fn)` for each
+// and, after the last, `side.run(name)`, which runs them as one suite of that name once the
+// file's earlier tests have run. For tests whose hosts press no keys (a key reaches whichever
+// window holds the focus, and a window or dialog of another test may take it); a test that needs
+// another's result awaits a promise the other settles.
+function sideBySide() {
+  const tests = [];
+  return {
+    test: (name, fn) => { tests.push([name, fn]); },
+    run: (name) => test.describe(name, { concurrency: true }, () => {
+      for (const [each, fn] of tests) test(each, fn);
+    }),
+  };
+}
+
 module.exports = {
   dialogSeam, readOnly, HOST_BINARY, TIME_LIMIT, openHost, launchHost, sessionBus, tempDir, tempHome, memoryFolder, hostEnv, pressKey, focusWindow,
-  sleep, until, freePort, run, findWindows, visibleWindows, dialogWindow, chooseMenuItem };
+  sleep, until, freePort, run, findWindows, visibleWindows, dialogWindow, chooseMenuItem, sideBySide };

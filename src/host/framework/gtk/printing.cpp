@@ -1,0 +1,195 @@
+// Printing: the page's documents through GTK's print dialog, or to a file under test.
+#include <cstdio>
+
+#include "framework/gtk/gtk_host.h"
+
+namespace quorvel {
+
+// A printout's orientation comes from the document the page names (landscape for the mic plot
+// and the stage plot, upright for the input list and the page itself). The user chooses the
+// printer (or a file) and the paper in GTK's print dialog; the engine then prints with that
+// choice and no dialog of its own (a landscape page printed through the engine's dialog comes out
+// blank on WebKitGTK 2.50). The choice is kept in the data folder for the next print; without
+// one, the paper is the locale's. A print to a file (the tests' print target) goes there without
+// a dialog, on A4 unless a choice is kept.
+
+namespace {
+
+// The document's orientation, and the same margin on every side: the engine does not turn the
+// margins with the page, so unequal ones would leave a landscape page shorter than the page
+// setup says.
+void fit_page_setup(GtkPageSetup* setup, PrintDocument document) {
+    gtk_page_setup_set_orientation(setup, document.landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE
+                                                                     : GTK_PAGE_ORIENTATION_PORTRAIT);
+    constexpr double kMarginMm = 6.35;
+    gtk_page_setup_set_top_margin(setup, kMarginMm, GTK_UNIT_MM);
+    gtk_page_setup_set_bottom_margin(setup, kMarginMm, GTK_UNIT_MM);
+    gtk_page_setup_set_left_margin(setup, kMarginMm, GTK_UNIT_MM);
+    gtk_page_setup_set_right_margin(setup, kMarginMm, GTK_UNIT_MM);
+}
+
+}  // namespace
+
+std::string GtkHost::page_setup_file() const { return data_folder_ + "/page-setup.ini"; }
+std::string GtkHost::print_settings_file() const { return data_folder_ + "/print-settings.ini"; }
+
+GtkPageSetup* GtkHost::page_setup_for(PrintDocument document, bool to_file) const {
+    // Read from the data folder itself, whoever writes it.
+    GtkPageSetup* setup = gtk_page_setup_new_from_file(page_setup_file().c_str(), nullptr);
+    if (!setup) {
+        setup = gtk_page_setup_new();
+        GtkPaperSize* paper = gtk_paper_size_new(to_file ? GTK_PAPER_NAME_A4 : nullptr);  // nullptr: the locale's
+        gtk_page_setup_set_paper_size_and_default_margins(setup, paper);
+        gtk_paper_size_free(paper);
+    }
+    fit_page_setup(setup, document);
+    return setup;
+}
+
+void GtkHost::print(WebKitPrintOperation* op, PrintDocument document, const std::string& to_file) {
+    // One printout at a time: a second print operation that starts while one runs takes the
+    // web process down.
+    if (printing_) {
+        std::fprintf(stderr, "quorvel: a printout is under way; this print request is left out\n");
+        return;
+    }
+    printing_ = true;
+    g_autoptr(GtkPageSetup) setup = page_setup_for(document, !to_file.empty());
+    if (!to_file.empty()) {
+        g_autoptr(GtkPrintSettings) settings = gtk_print_settings_new();
+        g_autofree gchar* uri = g_filename_to_uri(to_file.c_str(), nullptr, nullptr);
+        gtk_print_settings_set_printer(settings, "Print to File");
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri ? uri : to_file.c_str());
+        print_with(op, settings, setup, to_file);
+        return;
+    }
+    g_autoptr(GtkPrintSettings) settings = gtk_print_settings_new_from_file(print_settings_file().c_str(), nullptr);
+    if (!settings) settings = gtk_print_settings_new();
+    hooks_.choose_print_to_file(settings);
+
+    GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, GTK_WINDOW(window_));
+    auto* chooser = GTK_PRINT_UNIX_DIALOG(dialog);
+    // What the engine's printing carries out.
+    gtk_print_unix_dialog_set_manual_capabilities(
+        chooser, GtkPrintCapabilities(GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_COPIES |
+                                      GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_REVERSE |
+                                      GTK_PRINT_CAPABILITY_SCALE | GTK_PRINT_CAPABILITY_GENERATE_PDF |
+                                      GTK_PRINT_CAPABILITY_GENERATE_PS | GTK_PRINT_CAPABILITY_NUMBER_UP |
+                                      GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT));
+    gtk_print_unix_dialog_set_embed_page_setup(chooser, TRUE);
+    // The page set-up first: the dialog shows its paper and orientation only when it selects a
+    // printer, which the settings can make it do at once (once the printers are known, as on
+    // every print after the first); set later, the dialog would print it but show the last one.
+    gtk_print_unix_dialog_set_page_setup(chooser, setup);
+    gtk_print_unix_dialog_set_settings(chooser, settings);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+
+    struct DialogPrint {
+        GtkHost* host;
+        WebKitPrintOperation* op;
+        PrintDocument document;
+    };
+    auto* run = new DialogPrint{this, WEBKIT_PRINT_OPERATION(g_object_ref(op)), document};
+    g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer p) {
+                              guarded("printing", [&] {
+                                  auto* run = static_cast<DialogPrint*>(p);
+                                  run->host->print_dialog_answered(GTK_PRINT_UNIX_DIALOG(dialog), response, run->op,
+                                                                   run->document);
+                              });
+                          }),
+                          run, [](gpointer p, GClosure*) {
+                              auto* run = static_cast<DialogPrint*>(p);
+                              g_object_unref(run->op);
+                              delete run;
+                          }, GConnectFlags(0));
+    print_dialog_ = dialog;
+    gtk_widget_show(dialog);
+    hooks_.press_print_when_ready();
+}
+
+void GtkHost::print_dialog_answered(GtkPrintUnixDialog* dialog, int response, WebKitPrintOperation* op,
+                                    PrintDocument document) {
+    g_object_ref(op);  // the dialog that holds it goes first
+    print_dialog_ = nullptr;
+    if (response == GTK_RESPONSE_OK) {
+        g_autoptr(GtkPrintSettings) settings = gtk_print_unix_dialog_get_settings(dialog);
+        g_autoptr(GtkPageSetup) setup = gtk_page_setup_copy(gtk_print_unix_dialog_get_page_setup(dialog));
+        if (GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(dialog))
+            gtk_print_settings_set_printer(settings, gtk_printer_get_name(printer));
+        gtk_widget_destroy(GTK_WIDGET(dialog));
+        // The printer, its file and the paper are kept for the next print; the pages chosen
+        // belong to this one.
+        if (storage_mode_ == Storage::Device) {
+            g_autoptr(GtkPrintSettings) kept = gtk_print_settings_copy(settings);
+            gtk_print_settings_unset(kept, GTK_PRINT_SETTINGS_PRINT_PAGES);
+            gtk_print_settings_unset(kept, GTK_PRINT_SETTINGS_PAGE_RANGES);
+            gtk_print_settings_to_file(kept, print_settings_file().c_str(), nullptr);
+            gtk_page_setup_to_file(setup, page_setup_file().c_str(), nullptr);
+        }
+        fit_page_setup(setup, document);
+        print_with(op, settings, setup, {});
+    } else {
+        gtk_widget_destroy(GTK_WIDGET(dialog));
+        printing_ = false;
+    }
+    g_object_unref(op);
+}
+
+void GtkHost::print_with(WebKitPrintOperation* op, GtkPrintSettings* settings, GtkPageSetup* setup,
+                         const std::string& to_file) {
+    gtk_print_settings_set_orientation(settings, gtk_page_setup_get_orientation(setup));
+    gtk_print_settings_set_paper_size(settings, gtk_page_setup_get_paper_size(setup));
+    webkit_print_operation_set_print_settings(op, settings);
+    webkit_print_operation_set_page_setup(op, setup);
+    // The engine resolves 100vh against the window even when printing: the page learns the
+    // printed page's height as a share of its width first (kept a hair short).
+    const double w = gtk_page_setup_get_page_width(setup, GTK_UNIT_POINTS);
+    const double h = gtk_page_setup_get_page_height(setup, GTK_UNIT_POINTS) * 0.995;
+    char shape[200];
+    std::snprintf(shape, sizeof shape,
+                  "document.documentElement.style.setProperty('--quorvel-print-height', 'calc(100cqw * %.4f)');",
+                  w > 0 ? h / w : 1.0);
+    webkit_web_view_evaluate_javascript(view_, shape, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+
+    struct PrintRun {
+        GtkHost* host;
+        std::string to_file;
+        std::string error;
+    };
+    auto* run = new PrintRun{this, to_file, {}};
+    g_signal_connect(op, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer p) {
+                         guarded("printing", [&] {
+                                 static_cast<PrintRun*>(p)->error = error && error->message ? error->message : "print failed";
+                         });
+                     }),
+                     run);
+    g_signal_connect_data(op, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer p) {
+                              guarded("printing", [&] {
+                                  auto* run = static_cast<PrintRun*>(p);
+                                  run->host->print_finished(run->to_file, run->error);
+                                  g_object_unref(op);
+                              });
+                          }),
+                          run, [](gpointer p, GClosure*) { delete static_cast<PrintRun*>(p); }, GConnectFlags(0));
+    // Held until the printing has finished.
+    g_object_ref(op);
+    webkit_print_operation_print(op);
+}
+
+void GtkHost::print_finished(const std::string& to_file, const std::string& error) {
+    printing_ = false;
+    hooks_.maybe_throw("print");
+    if (!to_file.empty()) return TestHooks::printed(to_file, error);
+    if (!error.empty()) std::fprintf(stderr, "quorvel: printing failed: %s\n", error.c_str());
+    hooks_.dialog_print_ended(error);
+}
+
+void GtkHost::print_page(PrintDocument document) {
+    on_main([this, document]() {
+        g_autoptr(WebKitPrintOperation) op = webkit_print_operation_new(view_);
+        print(op, document, hooks_.print_target());
+    });
+}
+
+}  // namespace quorvel
