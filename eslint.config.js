@@ -5,6 +5,8 @@
 // whether an exported name is used at all is asked of the whole page and of everything that
 // reaches it by name (tools/lint-page.js).
 'use strict';
+const fs = require('node:fs');
+const path = require('node:path');
 const js = require('@eslint/js');
 const globals = require('globals');
 const { pageModuleGlobals, pageGlobals, elementIdGlobals, plugin } = require('./tools/lint-page');
@@ -27,6 +29,25 @@ const OWN_RULES = {
 };
 
 const PAGE_NAMES = pageGlobals();
+
+// The page's folders are its layers, bottom to top in the order of their numbers: a module
+// imports from its own folder and the folders below it, never from one above it or from start.js,
+// which wires them all together. (A folder below that must reach one above, to redraw what it
+// shows, takes a hook that start.js fills: js/00-base/screen.js.)
+const PAGE_FOLDERS = fs.readdirSync(path.join(__dirname, 'page', 'js'), { withFileTypes: true })
+  .filter(d => d.isDirectory() && /^\d+-/.test(d.name)).map(d => d.name)
+  .sort((a, b) => parseInt(a, 10) - parseInt(b, 10));
+const PAGE_LAYERS = PAGE_FOLDERS.map((folder, i) => ({
+  files: [`page/js/${folder}/**/*.js`],
+  rules: {
+    'no-restricted-imports': ['error', {
+      patterns: [{
+        group: [...PAGE_FOLDERS.slice(i + 1).map(above => `**/${above}/**`), '**/start.js'],
+        message: `${folder} imports only from itself and the folders below it: take a hook that start.js fills instead (js/00-base/screen.js).`,
+      }],
+    }],
+  },
+}));
 
 // A page-wide name in a local scope hides the global the other files share; so does a name of
 // the language's own (Map, Number, JSON…). The browser's long list of window members (name,
@@ -54,6 +75,7 @@ module.exports = [
       'page/no-unnamed-command': 'error',
     },
   },
+  ...PAGE_LAYERS,
   {
     files: ['page/native-bridge.js', 'src/host/scripts/*.js'],
     languageOptions: { sourceType: 'script', globals: globals.browser },

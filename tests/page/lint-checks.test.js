@@ -1,7 +1,7 @@
 // The linter's knowledge of the page's modules: an exported name counts as used when another
 // module, the frame, the host bridge or a test reaches it, and not otherwise; a command that no
-// markup names, a local that hides an import, an import nothing uses and a name that nothing
-// declares or imports are found. The repository's own configuration runs over a small page.
+// markup names, a local that hides an import, an import nothing uses, an import from a folder
+// above and a name that nothing declares or imports are found. The repository's own configuration runs over a small page.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -23,7 +23,8 @@ const PAGE = {
   'page/parts/bar.html': '<button data-command="save">Save</button>',
   'page/native-bridge.js': '(function () { window.QuorvelNative = {}; window.fromBridge(); })();\n',
   'page/js/01-session/store.js': [
-    'export function save() { commit(); }',
+    "import { draw } from '../02-stage/view.js';",
+    'export function save() { commit(); return draw; }',
     'export function commit() {}',
     'export function _unused() {}',
     'export function _selfOnly() { _selfOnly(); }',
@@ -77,6 +78,7 @@ test('what the linter finds in the page, and what it knows is used from outside 
   const r = lint(PAGE);
   assert.equal(r.status, 1);
   assert.deepEqual(r.findings, [
+    'page/js/01-session/store.js no-restricted-imports ../02-stage/view.js',
     'page/js/01-session/store.js page/no-unused-top-level _selfOnly',
     'page/js/01-session/store.js page/no-unused-top-level _unused',
     'page/js/01-session/store.js page/no-unused-top-level _writtenOnly',
