@@ -77,7 +77,7 @@ function timeExports(page, keys, rounds, format) {
       template: () => exportReaperTemplate(),
       ardour: () => exportArdourSession(),
       plan: () => { handed = { name: '', blob: { size: _recordingPlan(format).tracks.length } }; },
-      bytes: () => { handed = { name: '', blob: { size: _reaperProject({ plan }).length } }; },
+      bytes: () => { handed = { name: '', blob: { size: _reaperProjectParts({ plan }).reduce((n, p) => n + p.length, 0) } }; },
     };
     const ends = { csv: '.csv', reaper: '.RPP', template: '.RTrackTemplate', ardour: '.zip', plan: '', bytes: '' };
     const times = Object.fromEntries(keys.map(k => [k, []]));
