@@ -267,10 +267,9 @@ function _morphInto(el, fresh) {
   let alike = a.length === b.length && el.childNodes.length === a.length && fresh.childNodes.length === b.length;
   for (let i = 0; alike && i < a.length; i++) alike = a[i].tagName === b[i].tagName;
   if (!alike) { el.replaceChildren(...fresh.childNodes); return; }
-  // The fresh children are moved in where they differ, not written again from their markup.
-  for (let i = a.length - 1; i >= 0; i--) {
+  for (let i = 0; i < a.length; i++) {
     _syncAttributes(a[i], b[i]);
-    if (!a[i].isEqualNode(b[i])) a[i].replaceChildren(...b[i].childNodes);
+    if (a[i].innerHTML !== b[i].innerHTML) a[i].innerHTML = b[i].innerHTML;
   }
 }
 
