@@ -142,8 +142,14 @@ function reaperProjectText(options) {
   return new TextDecoder().decode(_reaperProject(options));
 }
 
-// The REAPER project's UTF-8 bytes (options as for reaperProjectText), written as they are made.
+// The REAPER project's UTF-8 bytes (options as for reaperProjectText).
 function _reaperProject(options) {
+  return _joinBytes(_reaperProjectParts(options));
+}
+
+// The REAPER project's UTF-8 bytes as they were written, byte arrays to be taken in order (a
+// _utf8Writer's parts).
+function _reaperProjectParts(options) {
   const o = options || {};
   const plan = o.plan || _recordingPlan(o);
   const opts = plan.options;
@@ -176,17 +182,18 @@ function _reaperProject(options) {
     w.put`  >\n`;
   }
   w.put`>\n`;
-  return w.bytes();
+  return w.parts();
 }
 
 // The REAPER track template (.RTrackTemplate) of the live session's input list, the project's
-// folders and tracks alone, as UTF-8 bytes; `options` as for reaperProjectText.
-function _reaperTemplate(options) {
+// folders and tracks alone, as UTF-8 bytes (a _utf8Writer's parts); `options` as for
+// reaperProjectText.
+function _reaperTemplateParts(options) {
   const o = options || {};
   const plan = o.plan || _recordingPlan(o);
   const w = _utf8Writer(1024 + 300 * plan.tracks.length);
   _rppTracks(w, plan, '');
   // A template without a track is one empty line.
   if (!plan.tracks.length) w.put`\n`;
-  return w.bytes();
+  return w.parts();
 }
