@@ -19,10 +19,13 @@
 //
 // Every figure is a median: of the rounds (after rounds to warm up), and the ratios of one round's
 // or one pass's figures to each other, so that a machine's load moving between runs does not move them.
-// The Ardour archive is timed in rounds of its own beside the CSV export: the tens of megabytes it
-// hands to the browser each time slow the next exports, which no user runs back to back with it.
+// The two goals' exports are each timed in rounds of their own beside the CSV export, the two
+// taking turns to go first, so that what the other exports leave behind (garbage, memory to be
+// given back) falls on both alike: the REAPER project, and the Ardour archive, whose tens of
+// megabytes handed to the browser each time slow the next exports. The spread of those rounds'
+// ratios (the middle half of them) is printed beside the median.
 //
-//   tools/build-www && node bench/files/recorder.js [rounds] [--no-ardour]
+//   tools/build-www --expose && node bench/files/recorder.js [rounds] [--no-ardour]
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -77,7 +80,7 @@ function timeExports(page, keys, rounds, format) {
       template: () => exportReaperTemplate(),
       ardour: () => exportArdourSession(),
       plan: () => { handed = { name: '', blob: { size: _recordingPlan(format).tracks.length } }; },
-      bytes: () => { handed = { name: '', blob: { size: _reaperProject({ plan }).length } }; },
+      bytes: () => { handed = { name: '', blob: { size: _reaperProjectParts({ plan }).reduce((n, p) => n + p.length, 0) } }; },
     };
     const ends = { csv: '.csv', reaper: '.RPP', template: '.RTrackTemplate', ardour: '.zip', plan: '', bytes: '' };
     const times = Object.fromEntries(keys.map(k => [k, []]));
@@ -127,14 +130,22 @@ function ardourLoads(list) {
   await setSession(page, TRACKS, 0);
   const format = { sampleRate: 48000, bitDepth: 24, numbered: true };
   const times = await timeExports(page, ['csv', 'reaper', 'template', 'plan', 'bytes'], ROUNDS, format);
+  const project = await timeExports(page, ['csv', 'reaper'], ROUNDS, format);
   const archive = await timeExports(page, ['csv', 'ardour'], ROUNDS, format);
+  // Each export beside the CSV export of the same round: the median of the rounds' ratios, and
+  // their middle half.
+  const ratios = (t, k) => t[k].map((x, r) => x / t.csv[r]);
+  const quartiles = v => { const s = v.slice().sort((a, b) => a - b); return [s[Math.floor((s.length - 1) / 4)], s[Math.ceil(3 * (s.length - 1) / 4)]]; };
   const mid = Object.fromEntries(Object.keys(times).map(k => [k, median(times[k])]));
-  mid.ardour = median(archive.ardour);
-  mid.csvArchive = median(archive.csv);
-  // Each export beside the CSV export of the same round.
-  const overCsv = Object.fromEntries(Object.keys(times).map(k => [k, median(times[k].map((t, r) => t / times.csv[r]))]));
-  overCsv.ardour = median(archive.ardour.map((t, r) => t / archive.csv[r]));
-  overCsv.csvArchive = 1;
+  const overCsv = Object.fromEntries(Object.keys(times).map(k => [k, median(ratios(times, k))]));
+  const spread = {};
+  for (const [k, t, own] of [['reaperOwn', project, 'reaper'], ['ardour', archive, 'ardour']]) {
+    mid[k] = median(t[own]);
+    mid[k === 'ardour' ? 'csvArchive' : 'csvOwn'] = median(t.csv);
+    overCsv[k] = median(ratios(t, own));
+    spread[k] = quartiles(ratios(t, own));
+  }
+  overCsv.csvArchive = overCsv.csvOwn = 1;
   const bytes = await page.evaluate(() => {
     let zip = 0;
     _downloadBlob = blob => { zip = blob.size; return Promise.resolve('saved'); };
@@ -176,13 +187,16 @@ function ardourLoads(list) {
   console.log(`recording session at ${TRACKS} tracks, medians of ${ROUNDS} rounds after ${WARM_UP} to warm up (ms); ` +
     `the CSV is ${mb(bytes.csv)}, the REAPER project ${mb(bytes.reaper)}, the Ardour archive ${mb(bytes.zip)}`);
   console.log('                               ms    × CSV (median of the rounds\' ratios)');
-  const row = (label, k) => console.log(`${label.padEnd(26)}${f(mid[k])}   ${overCsv[k].toFixed(2).padStart(6)}`);
+  const row = (label, k) => console.log(`${label.padEnd(26)}${f(mid[k])}   ${overCsv[k].toFixed(2).padStart(6)}` +
+    (spread[k] ? `   (middle half of the rounds ${spread[k].map(x => x.toFixed(2)).join('–')})` : ''));
   row('CSV export', 'csv');
   row('REAPER project', 'reaper');
   row('REAPER track template', 'template');
   row('  REAPER: its plan', 'plan');
   row('  REAPER: its bytes', 'bytes');
   console.log('in rounds of their own:');
+  row('CSV export', 'csvOwn');
+  row('REAPER project', 'reaperOwn');
   row('CSV export', 'csvArchive');
   row('Ardour session (.zip)', 'ardour');
 
@@ -202,7 +216,7 @@ function ardourLoads(list) {
   }
   console.log('');
   const goals = new Goals();
-  goals.check(`REAPER project at ${TRACKS} tracks, × the CSV export`, overCsv.reaper, GOAL);
+  goals.check(`REAPER project at ${TRACKS} tracks, × the CSV export (rounds of its own)`, overCsv.reaperOwn, GOAL);
   goals.check(`Ardour archive at ${TRACKS} tracks, × the CSV export`, overCsv.ardour, ARCHIVE_GOAL);
   goals.check(`REAPER project, ${TRACKS / 10} → ${TRACKS} tracks (worst of the names)`, worst, GROWTH_GOAL, { digits: 1 });
   goals.verdict(load);

@@ -21,11 +21,12 @@
 // ten times the microphones (500 → 5000, same seating) at most twelve times the frame; the
 // overlay at most 1.3 × the frame without it; the ring at most 1.1 ×, the spill tint and table at
 // most 1.3 × the frame without a room; the spill table after a move at most 1.3 × its floor (in
-// CPU time; the wall's ratio is printed beside it).
+// CPU time; the wall's ratio is printed beside it, and stands for it where the thread's CPU time
+// could not be read in half the rounds).
 // Times are medians; the machine's load is printed before and after, since on a busy machine
 // only the ratios mean anything.
 //
-//   tools/build-www && node bench/stage/frame.js [frames]
+//   tools/build-www --expose && node bench/stage/frame.js [frames]
 'use strict';
 const os = require('os');
 const { openApp } = require('../app');
@@ -285,12 +286,15 @@ function loadLine() {
         }
         if (!r) continue;
         for (const k of ['wall', 'cpu']) {
+          // A block whose CPU time does not rise above what an empty call costs (the thread's
+          // clock was not read in between) gives no CPU figure for its round.
+          if (!(got.page[k] > 0 && got.hand[k] > 0)) continue;
           e.page[k].push(got.page[k]); e.hand[k].push(got.hand[k]);
           e.ratio[k].push(got.page[k] / got.hand[k]);
         }
       }
-      sc.rows[key] = {};
-      for (const k of ['page', 'hand', 'ratio']) sc.rows[key][k] = { wall: median(e[k].wall), cpu: median(e[k].cpu) };
+      sc.rows[key] = { cpuRounds: e.ratio.cpu.length, rounds };
+      for (const k of ['page', 'hand', 'ratio']) sc.rows[key][k] = { wall: median(e[k].wall), cpu: e[k].cpu.length ? median(e[k].cpu) : NaN };
       sc.rows[key].stays = e.stays;
     }
     sc.whole = await page.evaluate(() => window.__spillBench.whole());
@@ -319,14 +323,18 @@ function loadLine() {
     `of which the tinted frame ${hd.tinted.toFixed(1)} ms and the table ${hd.table.toFixed(1)} ms`);
   console.log('the spill table after one spot moved 4 ft, made again by the page and laid out, beside its floor, the moved row written by hand ' +
     'into the same table and laid out (median ms a move, wall and CPU time of the page\'s thread; ratios the medians of paired rounds):');
-  let spillWorst = 0, spillWorstWall = 0;
+  let spillWorst = 0, spillWorstWall = 0, spillNoCpu = 0;
   for (const sc of spill) {
     const cells = ['mic', 'dr'].map(k => {
       const e = sc.rows[k];
-      spillWorst = Math.max(spillWorst, e.ratio.cpu);
+      // Without a CPU figure in at least half the rounds, the wall's ratio stands for the goal.
+      const cpuOk = e.cpuRounds * 2 >= e.rounds;
+      if (!cpuOk) spillNoCpu++;
+      spillWorst = Math.max(spillWorst, cpuOk ? e.ratio.cpu : e.ratio.wall);
       spillWorstWall = Math.max(spillWorstWall, e.ratio.wall);
       return `by ${k === 'mic' ? 'name' : 'D/R'}${e.stays ? '' : ' (its row moves)'} ${e.page.wall.toFixed(1)} beside ${e.hand.wall.toFixed(1)} ` +
-        `(CPU ${e.page.cpu.toFixed(1)} beside ${e.hand.cpu.toFixed(1)}): ${e.ratio.cpu.toFixed(2)} × (wall ${e.ratio.wall.toFixed(2)} ×)`;
+        (cpuOk ? `(CPU ${e.page.cpu.toFixed(1)} beside ${e.hand.cpu.toFixed(1)}): ${e.ratio.cpu.toFixed(2)} × (wall ${e.ratio.wall.toFixed(2)} ×)`
+          : `(CPU time read in ${e.cpuRounds} of ${e.rounds} rounds: not used): wall ${e.ratio.wall.toFixed(2)} ×`);
     });
     console.log(`  ${sc.name}: ${cells.join('; ')}; the whole table written once ${sc.whole.toFixed(1)}`);
   }
@@ -336,6 +344,7 @@ function loadLine() {
   console.log('after: ' + loadLine());
   console.log(`verdict: placement ≤ ¼ frame: ${okPlace ? 'yes' : 'NO'}; largest ≤ 1.5 × floor: ${okFloor ? 'yes' : 'NO'}; scaling: ${scale <= 12 ? 'yes' : 'NO'}; ` +
     `overlay ≤ 1.3 × frame: ${overlayRatio <= 1.3 ? 'yes' : 'NO'}; ring ≤ 1.1 ×: ${ringRatio <= 1.1 ? 'yes' : 'NO'}; spill ≤ 1.3 ×: ${spillRatio <= 1.3 ? 'yes' : 'NO'}; ` +
-    `spill table after a move ≤ 1.3 × its floor in CPU time: ${okSpillEdit ? 'yes' : 'NO'} (worst ${spillWorst.toFixed(2)} ×, on the wall ${spillWorstWall.toFixed(2)} ×)`);
+    `spill table after a move ≤ 1.3 × its floor in CPU time: ${okSpillEdit ? 'yes' : 'NO'} (worst ${spillWorst.toFixed(2)} ×, on the wall ${spillWorstWall.toFixed(2)} ×` +
+    `${spillNoCpu ? '; ' + spillNoCpu + ' of them on the wall, their CPU time unread' : ''})`);
   await browser.close();
 })();

@@ -304,11 +304,11 @@ test('input the programs cannot take as it is is made safe and said; with no cha
   assert.ok(big[1].startsWith('Ardour session saved as Big.zip: ' + (warnAt + 1) + ' tracks'), big[1]);
 });
 
-// The recording files are written as UTF-8 as they are made, a batch of texts at a time into a
-// buffer that grows: whatever falls where a batch or the buffer ends (a character of several
-// bytes, the two halves of an emoji in two pieces, a lone half), the bytes are those of the whole
-// text encoded at once. Each run shifts the pieces by one, so that some batch ends between the
-// halves of a pair.
+// The recording files are written as UTF-8 as they are made, a batch of texts at a time into
+// pieces of memory filled in turn: whatever falls where a batch or a piece ends (a character of
+// several bytes, the two halves of an emoji in two pieces, a lone half), the bytes are those of
+// the whole text encoded at once, and so are the pieces taken in order. Each run shifts the texts
+// by one, so that some batch ends between the halves of a pair.
 test('a file written piece by piece is the UTF-8 of its whole text wherever its batches end', async () => {
   const page = await openHeld(openPage);
   const same = await page.evaluate(() => [0, 1, 2, 3].map(lead => {
@@ -319,7 +319,8 @@ test('a file written piece by piece is the UTF-8 of its whole text wherever its 
     for (let i = 0; i < 4000; i++) { put('\ud83c'); put('\udfbb'); put(i % 2 ? ' Скрипка ' : ' a'); }
     put('\udfff lone \ud800');
     const got = w.bytes(), want = new TextEncoder().encode(text);
-    return got.length === want.length && got.every((b, i) => b === want[i]);
+    const parts = w.parts();
+    return parts.length > 1 && got.length === want.length && got.every((b, i) => b === want[i]);
   }));
   assert.deepEqual(same, [true, true, true, true]);
 });

@@ -286,6 +286,43 @@ test('the spill table after edits: only the rows that changed are written, in th
   assert.deepEqual(page.errors.map(String), []);
 });
 
+// A move re-sorts only the rows made again, each put in at its place among the others: after each
+// move, under each order, the table holds the rows in the order a table made from scratch gives,
+// spots of one name and one place (whose order is the list's) and rows with a problem included.
+test('the spill table after moves is in the order a table made from scratch gives, under every sort', async () => {
+  const r = await page.evaluate(s => {
+    applySessionData(s);
+    switchTab('mics');
+    const spots = Array.from({ length: 60 }, (_, i) => ({ id: 's' + i, name: i % 5 ? 'Spot ' + (i % 23) : 'Twin', x: (i % 9) - 4,
+      z: i % 5 ? 12 + (i % 17) : 20, height: 5, pattern: i % 11 ? 'cardioid' : undefined, aim: 0 }));
+    mics = mics.concat(spots.map(m => _sanitizeMic(m)));
+    const body = () => document.querySelector('#spillTable tbody');
+    const ids = () => Array.from(body().rows, tr => tr.dataset.mic).join(' ');
+    let seed = 7;
+    const rnd = () => { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return seed / 0x7fffffff; };
+    const wrong = [];
+    for (const [key, again] of [['mic', false], ['mic', true], ['target', false], ['dr', false], ['dr', true], ['neighbour', false]]) {
+      sortSpillTable(key);
+      if (again) sortSpillTable(key);
+      for (let k = 0; k < 12; k++) {
+        const m = mics[Math.floor(rnd() * mics.length)];
+        m.x = Math.round((rnd() - 0.5) * 40);
+        m.z = Math.round(rnd() * 40);
+        renderSpillTable();
+        const patched = ids();
+        _spillLast = null;
+        _forgetRows(body());
+        renderSpillTable();
+        if (ids() !== patched) wrong.push(key + (again ? ' again' : '') + ', move ' + k + ': ' + patched + ' / ' + ids());
+      }
+    }
+    return { wrong, rows: body().rows.length };
+  }, SPOTS_IN_ROOM);
+  assert.equal(r.rows, 65);
+  assert.deepEqual(r.wrong, []);
+  assert.deepEqual(page.errors.map(String), []);
+});
+
 test('fit actions: the null aimed at the loudest neighbour and the pair fitted to the hall, each one undoable edit', async () => {
   const withSpots = Object.assign({}, SESSION, {
     room: { volume: 15000, rt60: 2 },

@@ -19,7 +19,7 @@ export function _patchRows(container, keys, html, blocks) {
   for (let i = 0; sameKeys && i < keys.length; i++) sameKeys = memo.keys[i] === keys[i];
   const move = blocks ? _moveBlockRows : _moveRows;
   const write = blocks ? _writeBlocks : _writeRows;
-  if (!sameKeys && !(valid && move(container, memo, keys, html, blocks))) {
+  if (!sameKeys && !(valid && ((!blocks && _moveOneRow(container, memo, keys)) || move(container, memo, keys, html, blocks)))) {
     write(container, keys, html, blocks, valid ? memo : null);
     return container._rowMemo;
   }
@@ -109,6 +109,31 @@ function _moveRows(container, memo, keys, html) {
   memo.keys = keys.slice();
   memo.html = plan.marks;
   memo.nodes = plan.nodes;
+  return true;
+}
+
+// The rows of `memo` become those of `keys` by one row taken from its place and put in another (a
+// list sorted by a figure that changed for one row): that row is moved, and `memo` then holds the
+// new keys, each row with the markup it had. False, with nothing changed, for any other change.
+function _moveOneRow(container, memo, keys) {
+  const was = memo.keys, n = keys.length;
+  if (was.length !== n) return false;
+  let a = 0, b = n - 1;
+  while (a < n && was[a] === keys[a]) a++;
+  while (b > a && was[b] === keys[b]) b--;
+  if (a >= b) return false;
+  // Down: the row at a went to b and those between moved up by one; up: the other way round.
+  const down = was[a] === keys[b];
+  for (let i = a; i < b; i++) if (down ? was[i + 1] !== keys[i] : was[i] !== keys[i + 1]) return false;
+  if (!down && was[b] !== keys[a]) return false;
+  const from = down ? a : b, to = down ? b : a;
+  const node = memo.nodes[from], mark = memo.html[from];
+  container.insertBefore(node, down ? memo.nodes[b].nextSibling : memo.nodes[a]);
+  memo.nodes.splice(from, 1);
+  memo.nodes.splice(to, 0, node);
+  memo.html.splice(from, 1);
+  memo.html.splice(to, 0, mark);
+  memo.keys = keys.slice();
   return true;
 }
 

@@ -20,6 +20,8 @@ import { _micById } from './state.js';
 
 export let _spillSort = { key: 'mic', dir: 1 };
 let _spillShown = { top: '', head: '' };
+// The rows as the table last showed them (see _spillOrder), and what was written for each.
+export let _spillLast = null;
 
 // What a row reads of its microphone; the room, the seating, the balance, the dynamic and the
 // pairs it reads besides are the rows' context (_spillContext).
@@ -41,15 +43,49 @@ function _spillSortValue(row, key) {
   return row.neighbour ? row.neighbour.db : -Infinity;
 }
 
-/** The rows in the table's order: by the sort column, then by name; rows with a problem last. */
-function _sortedSpillRows(rows, sort) {
-  const keyed = rows.map(r => ({ r, last: !!r.problem, v: _spillSortValue(r, sort.key) }));
-  keyed.sort((a, b) => {
-    if (a.last !== b.last) return a.last ? 1 : -1;
-    const c = a.v < b.v ? -1 : a.v > b.v ? 1 : 0;
-    return c * sort.dir || a.r.name.localeCompare(b.r.name);
-  });
-  return keyed.map(k => k.r);
+// The order of two rows under `sort` (each { r, last, v, i }: the row, whether it has a problem,
+// its value to sort by and its microphone's place in the list): by the value, then by name, then
+// in the list's order; rows with a problem last.
+function _spillCompare(a, b, sort) {
+  if (a.last !== b.last) return a.last ? 1 : -1;
+  const c = a.v < b.v ? -1 : a.v > b.v ? 1 : 0;
+  return c * sort.dir || a.r.name.localeCompare(b.r.name) || a.i - b.i;
+}
+
+function _spillKeyed(r, i, sort) {
+  return { r, i, last: !!r.problem, v: _spillSortValue(r, sort.key) };
+}
+
+// The rows (in the list's order) in the table's order, as _spillKeyed gives them: by the sort
+// column, then by name; rows with a problem last. `was` is the
+// last order ({ sort, rows, keyed }, rows as they were then), or null: while the sort and the
+// list's microphones are those it had, and only a few rows were made again, the others keep their
+// order and each new row goes in at its place, found by halves.
+function _spillOrder(rows, sort, was) {
+  const n = rows.length;
+  let fresh = null;
+  if (was && was.sort.key === sort.key && was.sort.dir === sort.dir && was.rows.length === n) {
+    fresh = [];
+    for (let i = 0; i < n && fresh.length * 16 <= n; i++) if (rows[i] !== was.rows[i]) fresh.push(i);
+    if (fresh.length * 16 > n) fresh = null;
+  }
+  if (!fresh) {
+    const keyed = rows.map((r, i) => _spillKeyed(r, i, sort));
+    return keyed.sort((a, b) => _spillCompare(a, b, sort));
+  }
+  if (!fresh.length) return was.keyed;
+  const stale = new Set(fresh.map(i => was.rows[i]));
+  const keyed = was.keyed.filter(k => !stale.has(k.r));
+  for (const i of fresh) {
+    const k = _spillKeyed(rows[i], i, sort);
+    let lo = 0, hi = keyed.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (_spillCompare(keyed[mid], k, sort) < 0) lo = mid + 1; else hi = mid;
+    }
+    keyed.splice(lo, 0, k);
+  }
+  return keyed;
 }
 
 /** Sorts the spill table by `key` (again: the other way round). */
@@ -119,7 +155,7 @@ export function renderSpillTable() {
   const box = document.getElementById('spillTable');
   if (!box) return;
   box.hidden = !ROOM || !mics.length;
-  if (box.hidden) { box.innerHTML = ''; _spillShown = { top: '', head: '' }; return; }
+  if (box.hidden) { box.innerHTML = ''; _spillShown = { top: '', head: '' }; _spillLast = null; return; }
   const body = _spillFrame(box);
   const live = _liveHearingSeating();
   const store = _rowMarkup(body, _spillContext(live));
@@ -128,16 +164,18 @@ export function renderSpillTable() {
     made = hearingTable(ROOM, [m], live.seating)[0];
     return _spillRowHtml(made, m);
   };
-  const markup = new Map();
-  const rows = mics.map(m => {
-    const html = _keptRowHtml(store, m, _SPILL_ROW_FIELDS, '', make);
+  const rows = new Array(mics.length), html = new Array(mics.length);
+  for (let i = 0; i < mics.length; i++) {
+    const m = mics[i];
+    html[i] = _keptRowHtml(store, m, _SPILL_ROW_FIELDS, '', make);
     const kept = store.get(m);
     if (!kept.row) kept.row = made;
-    markup.set(kept.row, html);
-    return kept.row;
-  });
-  const sorted = _sortedSpillRows(rows, _spillSort);
-  _patchRows(body, sorted.map(r => r.id), sorted.map(r => markup.get(r)));
+    rows[i] = kept.row;
+  }
+  const was = _spillLast && _spillLast.body === body && _spillLast.store === store ? _spillLast : null;
+  const keyed = _spillOrder(rows, _spillSort, was);
+  _patchRows(body, keyed.map(k => k.r.id), keyed.map(k => html[k.i]));
+  _spillLast = { body, store, sort: { key: _spillSort.key, dir: _spillSort.dir }, rows, keyed };
 }
 
 /**

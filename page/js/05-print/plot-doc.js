@@ -49,7 +49,10 @@ const _PLOT_STYLE = [
   'tr{page-break-inside:avoid;break-inside:avoid}',
   'th{padding:4px 8px;font-size:7.5px;text-transform:uppercase;letter-spacing:0.07em;color:#fff;font-weight:700;white-space:nowrap;text-align:left}',
   'th.c{text-align:center}',
-  'td{padding:3px 8px;vertical-align:middle;white-space:nowrap;font-size:8.5px;line-height:1.3;overflow:hidden;text-overflow:ellipsis}',
+  // A cell clips what it cannot hold, ending it with an ellipsis. "clip" makes no scroll box of
+  // each cell, as "hidden" does (the engine lays out one per cell: half of the list's layout);
+  // an engine without "clip" keeps "hidden".
+  'td{padding:3px 8px;vertical-align:middle;white-space:nowrap;font-size:8.5px;line-height:1.3;overflow:hidden;overflow:clip;text-overflow:ellipsis}',
   '.p2-footer{margin-top:5px;padding-top:4px;border-top:1px solid #ddd;display:flex;justify-content:space-between;font-size:7px;color:#aaa}',
   '@media print{',
   'html,body{height:100%;margin:0;padding:0}',

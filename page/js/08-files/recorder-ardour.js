@@ -197,5 +197,5 @@ export function _ardourState(plan) {
   const head = _utf8Writer(512);
   head.put`<?xml version="1.0" encoding="UTF-8"?>\n`;
   head.put`<Session version="${_ARDOUR_VERSION}" name="${_xmlAttr(session)}" sample-rate="${opts.sampleRate}" id-counter="${counter}" name-counter="1" event-counter="0" vca-counter="1">\n`;
-  return { name: session + '.ardour', parts: [head.bytes(), w.bytes()] };
+  return { name: session + '.ardour', parts: head.parts().concat(w.parts()) };
 }

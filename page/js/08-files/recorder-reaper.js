@@ -17,7 +17,7 @@
 // as virtual ones.
 import { _plural, num } from '../01-session/records.js';
 import { _recordingPlan } from './recorder-plan.js';
-import { _utf8Writer } from './recorder-save.js';
+import { _joinBytes, _utf8Writer } from './recorder-save.js';
 
 const REAPER_INPUTS = 512;
 
@@ -146,8 +146,14 @@ export function reaperProjectText(options) {
   return new TextDecoder().decode(_reaperProject(options));
 }
 
-// The REAPER project's UTF-8 bytes (options as for reaperProjectText), written as they are made.
+// The REAPER project's UTF-8 bytes (options as for reaperProjectText).
 export function _reaperProject(options) {
+  return _joinBytes(_reaperProjectParts(options));
+}
+
+// The REAPER project's UTF-8 bytes as they were written, byte arrays to be taken in order (a
+// _utf8Writer's parts).
+export function _reaperProjectParts(options) {
   const o = options || {};
   const plan = o.plan || _recordingPlan(o);
   const opts = plan.options;
@@ -180,17 +186,18 @@ export function _reaperProject(options) {
     w.put`  >\n`;
   }
   w.put`>\n`;
-  return w.bytes();
+  return w.parts();
 }
 
 // The REAPER track template (.RTrackTemplate) of the live session's input list, the project's
-// folders and tracks alone, as UTF-8 bytes; `options` as for reaperProjectText.
-export function _reaperTemplate(options) {
+// folders and tracks alone, as UTF-8 bytes (a _utf8Writer's parts); `options` as for
+// reaperProjectText.
+export function _reaperTemplateParts(options) {
   const o = options || {};
   const plan = o.plan || _recordingPlan(o);
   const w = _utf8Writer(1024 + 300 * plan.tracks.length);
   _rppTracks(w, plan, '');
   // A template without a track is one empty line.
   if (!plan.tracks.length) w.put`\n`;
-  return w.bytes();
+  return w.parts();
 }

@@ -10,7 +10,7 @@ import { toast } from '../00-base/toasts.js';
 import { _isObj, _plural } from '../01-session/records.js';
 import { _ardourSessionName, _ardourState } from './recorder-ardour.js';
 import { _recFileName, _recordingOptions, _recordingPlan } from './recorder-plan.js';
-import { _reaperProject, _reaperSaid, _reaperTemplate } from './recorder-reaper.js';
+import { _reaperProjectParts, _reaperSaid, _reaperTemplateParts } from './recorder-reaper.js';
 
 const _REC_STORE_KEY = 'quorvel_recording_session';
 
@@ -109,8 +109,8 @@ async function _writeRecording(kind, opts) {
   if (kind === 'ardour') {
     result = await _saveArdourSession(plan, done, k.what + ' saved as ' + _ardourSessionName(plan.title) + '.zip: ' + counts);
   } else {
-    const bytes = kind === 'reaper' ? _reaperProject({ plan, time: Date.now() / 1000 }) : _reaperTemplate({ plan });
-    result = await _downloadBlob(new Blob([bytes], { type: 'application/octet-stream' }), _recFileName(plan.title, k.ext), done);
+    const parts = kind === 'reaper' ? _reaperProjectParts({ plan, time: Date.now() / 1000 }) : _reaperTemplateParts({ plan });
+    result = await _downloadBlob(new Blob(parts, { type: 'application/octet-stream' }), _recFileName(plan.title, k.ext), done);
   }
   if (result !== 'cancelled' && said.length) toast(said.join(' '), 'info', 9000);
   return result;
@@ -142,28 +142,41 @@ async function _saveArdourSession(plan, done, zipped) {
 
 /**
  * A file's UTF-8 bytes written as they are made: `put` takes a tagged template (w.put`<a id="${id}">`,
- * each value as String gives it) and `bytes()` gives what was written. The texts are gathered a
- * batch at a time, joined, and the batch encoded (encodeInto) into one buffer that grows as it
- * fills (from `size` bytes). The file's text is never made whole: a session file of thousands of
- * tracks is tens of megabytes, and one flat text of it, or one encoding of it, costs more than
- * all the batches. The bytes are those of the whole text encoded at once.
+ * each value as String gives it); `parts()` gives what was written as byte arrays to be taken in
+ * order (for a Blob or an archive), `bytes()` as one array. The texts are gathered a batch at a
+ * time, joined, and the batch encoded (encodeInto) into pieces of memory that are filled in turn
+ * and never copied: the first of `size` bytes, each further one half of all written so far. The
+ * file's text is never made whole: a session file of thousands of tracks is tens of megabytes,
+ * and one flat text of it, or one encoding of it, costs more than all the batches; and fresh
+ * memory costs as it is first written, so nothing is written twice. The bytes are those of the
+ * whole text encoded at once.
  */
 export function _utf8Writer(size) {
-  let buf = new Uint8Array(Math.max(256, size | 0)), at = 0;
+  const done = [];
+  let buf = new Uint8Array(Math.max(256, size | 0)), at = 0, total = 0;
   let batch = [];
   const encoder = new TextEncoder();
   // A half of a surrogate pair that ends a batch waits for the next batch, where its other half is.
+  // encodeInto writes whole characters only, so a piece that fills up ends between two characters.
   const flush = last => {
     let s = batch.join('');
     batch = [];
     const end = s.charCodeAt(s.length - 1);
     if (!last && end >= 0xd800 && end <= 0xdbff) { batch.push(s.slice(-1)); s = s.slice(0, -1); }
-    if (at + 3 * s.length > buf.length) {
-      const bigger = new Uint8Array(Math.max(2 * buf.length, at + 3 * s.length));
-      bigger.set(buf.subarray(0, at));
-      buf = bigger;
+    for (;;) {
+      const r = encoder.encodeInto(s, buf.subarray(at));
+      at += r.written;
+      total += r.written;
+      if (r.read === s.length) return;
+      s = s.slice(r.read);
+      done.push(buf.subarray(0, at));
+      buf = new Uint8Array(Math.max(1 << 16, total >> 1));
+      at = 0;
     }
-    at += encoder.encodeInto(s, buf.subarray(at)).written;
+  };
+  const parts = () => {
+    flush(true);
+    return at ? done.concat([buf.subarray(0, at)]) : done.slice();
   };
   return {
     put(strings, ...values) {
@@ -171,15 +184,13 @@ export function _utf8Writer(size) {
       for (let i = 0; i < values.length; i++) batch.push(String(values[i]), strings[i + 1]);
       if (batch.length > 4096) flush(false);
     },
-    bytes() {
-      flush(true);
-      return buf.subarray(0, at);
-    },
+    parts,
+    bytes() { return _joinBytes(parts()); },
   };
 }
 
 // Byte arrays joined into one.
-function _joinBytes(parts) {
+export function _joinBytes(parts) {
   if (parts.length === 1) return parts[0];
   const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
   let at = 0;
