@@ -14,8 +14,12 @@ const TYPES = {
 // names it (its start address and shortcuts): the page itself.
 const APP_PATHS = new Set(['/app']);
 
-// Resolves to the listening server; port 0 picks a free one.
-function startStaticServer(root, port = 0) {
+// Resolves to the listening server; port 0 picks a free one. By default nothing is kept by the
+// browser (every load reads the files afresh); revalidate: true lets the browser keep each file
+// and ask again on every use (an entity tag of the file's identity, size and change time, answered
+// 304 while it holds), so that a rebuilt file is seen at once and an unchanged one is neither sent
+// nor compiled again.
+function startStaticServer(root, port = 0, { revalidate = false } = {}) {
   root = path.resolve(root);
   const server = http.createServer((req, res) => {
     let rel;
@@ -23,10 +27,17 @@ function startStaticServer(root, port = 0) {
     if (rel.endsWith('/') || APP_PATHS.has(rel)) rel = rel.replace(/[^/]*$/, 'index.html');
     const file = path.resolve(root, '.' + rel);
     if (file !== root && !file.startsWith(root + path.sep)) { res.writeHead(403); res.end(); return; }
-    fs.readFile(file, (err, data) => {
-      if (err) { res.writeHead(404, { 'Content-Type': 'text/plain' }); res.end('Not found'); return; }
-      res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
-      res.end(data);
+    const notFound = () => { res.writeHead(404, { 'Content-Type': 'text/plain' }); res.end('Not found'); };
+    fs.stat(file, { bigint: true }, (err, st) => {
+      if (err || !st.isFile()) { notFound(); return; }
+      const tag = `"${st.dev}-${st.ino}-${st.size}-${st.mtimeNs}-${st.ctimeNs}"`;
+      const headers = revalidate ? { 'Cache-Control': 'no-cache', ETag: tag } : { 'Cache-Control': 'no-store' };
+      if (revalidate && req.headers['if-none-match'] === tag) { res.writeHead(304, headers); res.end(); return; }
+      fs.readFile(file, (e, data) => {
+        if (e) { notFound(); return; }
+        res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', ...headers });
+        res.end(data);
+      });
     });
   });
   return new Promise((resolve, reject) => {

@@ -201,7 +201,7 @@ test('an analysis with a rejected key offers the access settings and demo mode',
 test('a key store that never answers delays a request by at most 10 s instead of holding it for ever', async () => {
   standin.server.plan({ json: okReply('through') });
   const page = await openPage({
-    storage: { quorvel_ai_proxy: standin.url, quorvel_ai_mode: 'cloud' }, clock: true, allow: [standin.url],
+    storage: { quorvel_ai_proxy: standin.url, quorvel_ai_mode: 'cloud' }, clock: true,
     init: () => { indexedDB.open = () => ({}); },
   });
   await page.evaluate(() => { window.__out = null; callClaude([{ type: 'text', text: 'x' }], '').then(v => { window.__out = v; }, e => { window.__out = e.message; }); });

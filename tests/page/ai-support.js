@@ -49,7 +49,7 @@ function spies() {
 async function openAi(openPage, standin, opts = {}) {
   const storage = Object.assign({ quorvel_ai_proxy: standin.url, quorvel_ai_mode: 'cloud' }, opts.storage || {});
   for (const k of Object.keys(storage)) if (storage[k] === null) delete storage[k];
-  const page = await openPage(Object.assign({}, opts, { storage, clock: true, allow: [standin.url] }));
+  const page = await openPage(Object.assign({}, opts, { storage, clock: true }));
   await page.evaluate(spies);
   await page.evaluate(() => _aiCredsReady);
   return page;

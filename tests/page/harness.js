@@ -6,6 +6,7 @@ const { before, after, beforeEach, afterEach } = require('node:test');
 const path = require('node:path');
 const fs = require('node:fs');
 const os = require('node:os');
+const net = require('node:net');
 const { execFileSync } = require('node:child_process');
 const zlib = require('node:zlib');
 const { chromium } = require('playwright-core');
@@ -20,6 +21,12 @@ const SITE = 'https://quorvel.app';
 const HUMAN_UA = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/131.0.0.0 Safari/537.36';
 const LAUNCH_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+// The browser reaches nothing beyond this machine: no host name resolves but the loopback address,
+// and every request not to the loopback goes through a proxy (`refuser` below) that drops it
+// unanswered; Chromium never sends the loopback through a proxy. Blocking there rather than by
+// intercepting requests keeps the browser's cache, and with it the compiled script of the page.
+const offNetwork = proxyPort => ['--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
+  `--proxy-server=http://127.0.0.1:${proxyPort}`];
 const VIEWPORT = { width: 1400, height: 900 };
 const RESET_PATH = '/__harness-reset';
 // How many pages of one test take turns on shared contexts.
@@ -75,7 +82,8 @@ function seedScript(seed) {
  *   site:     true → the page is opened on the web site's https address (answered from www/)
  *   html:     a whole page text served at the page path instead of the built page
  *   deviceScaleFactor: the device-pixel ratio (default 1)
- *   allow:    further origins the page may reach (loopback stand-ins of outside services)
+ * The page reaches the loopback only (this server and the stand-ins of outside services a test
+ * starts there); anything beyond it fails as an unreachable host does.
  * Errors thrown on the page are collected in page.errors.
  * The pages a test opens take turns on the file's shared pages, each reset to a fresh context's
  * state (see resetShared), the fake clock included; past the first few pages of a test, a page
@@ -86,21 +94,24 @@ function seedScript(seed) {
  */
 // setup({ root }) serves another folder than www/.
 function setup(options = {}) {
-  let server, browser, baseURL;
+  let server, refuser, browser, baseURL;
   const contexts = [];
   // Started by whichever asks first: this runner may start a file's before() hooks side by side,
   // so a test file's own before() can open a page before this one has finished.
   let starting = null;
   const ready = () => starting || (starting = (async () => {
-    server = await startStaticServer(options.root || WWW);
+    server = await startStaticServer(options.root || WWW, 0, { revalidate: true });
     baseURL = `http://127.0.0.1:${server.address().port}`;
-    browser = await chromium.launch({ executablePath: CHROMIUM, args: LAUNCH_ARGS, timeout: TIME_LIMIT });
+    refuser = net.createServer(socket => socket.destroy());
+    await new Promise((resolve, reject) => { refuser.once('error', reject); refuser.listen(0, '127.0.0.1', resolve); });
+    browser = await chromium.launch({ executablePath: CHROMIUM, args: [...LAUNCH_ARGS, ...offNetwork(refuser.address().port)], timeout: TIME_LIMIT });
   })());
   before(ready);
   after(async () => {
     for (const c of contexts) await (c.closeForGood || c.close).call(c).catch(() => {});
     if (browser) await browser.close();
     if (server) await new Promise(r => server.close(r));
+    if (refuser) await new Promise(r => refuser.close(r));
   });
 
   // Which test is running: depth counts the test and its subtests, testNo numbers the tests.
@@ -267,15 +278,19 @@ function setup(options = {}) {
     try { const u = new URL(page.url()); if (/^https?:$/.test(u.protocol)) here = u.origin; } catch (e) { here = null; }
     const origins = [...new Set([...(here ? [here] : []), ...s.origins])];
     s.origins.clear();
-    const blank = u => u.pathname === RESET_PATH;
-    if (origins.length) await page.route(blank, route => route.fulfill({ contentType: 'text/html', body: '<!doctype html>' }));
+    // The test server answers the reset's address itself (with its page for a missing file); any
+    // other origin gets a blank page from a route. A route turns the browser's cache off while it
+    // is there and costs the next page its compiled script, so it is set only where needed.
+    const blank = u => u.pathname === RESET_PATH && u.origin !== baseURL;
+    const routed = origins.some(o => o !== baseURL);
+    if (routed) await page.route(blank, route => route.fulfill({ contentType: 'text/html', body: '<!doctype html>' }));
     for (const origin of origins) {
       await page.goto(origin + RESET_PATH);
       await page.evaluate(() => sessionStorage.clear());
       await cdp.send('Storage.clearDataForOrigin', { origin, storageTypes: 'all' });
     }
-    if (origins.length) await page.unroute(blank);
-    else if (page.url() !== 'about:blank') await page.goto('about:blank');
+    if (routed) await page.unroute(blank);
+    if (!origins.length && page.url() !== 'about:blank') await page.goto('about:blank');
     await cdp.send('Page.resetNavigationHistory');
   }
 
@@ -306,9 +321,6 @@ function setup(options = {}) {
       watchErrors(page);
     }
     page.errors = [];
-    // Never reach outside services (web fonts and the like).
-    const allowed = new Set([baseURL, ...(opts.allow || []), ...(opts.site ? [SITE] : [])]);
-    await context.route(url => !allowed.has(url.origin), route => route.abort());
     // The web site's own address, answered from the local server: an https page on a real host name.
     if (opts.site) {
       await context.route(url => url.origin === SITE, async route => {

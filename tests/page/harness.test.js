@@ -3,6 +3,8 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
+const http = require('node:http');
+const os = require('node:os');
 const { setup, TIME_LIMIT } = require('./harness');
 
 const { openPage } = setup();
@@ -162,4 +164,24 @@ test('the web site and an embedded session are fetched with the one time limit',
   }
   assert.ok(limits.length >= 2, 'the page came through both routes');
   assert.deepEqual([...new Set(limits)], [TIME_LIMIT]);
+});
+
+test('the page reaches the loopback and nothing beyond it, by name or by address', async (t) => {
+  // A server on this machine's own outside address (when it has one) shows a request that got out;
+  // the loopback one is a stand-in the page may reach.
+  const outside = Object.values(os.networkInterfaces()).flat().find(a => a && a.family === 'IPv4' && !a.internal);
+  const asked = [];
+  const serve = host => new Promise(r => {
+    const s = http.createServer((req, res) => { asked.push(host); res.end('here'); });
+    s.listen(0, host, () => r(s));
+  });
+  const servers = [await serve('127.0.0.1'), ...(outside ? [await serve(outside.address)] : [])];
+  t.after(() => Promise.all(servers.map(s => new Promise(r => s.close(r)))));
+  const page = await openPage();
+  const reach = url => page.evaluate(u => fetch(u, { mode: 'no-cors' }).then(() => 'reached', e => e.name), url);
+  const urls = ['https://example.com/', 'http://quorvel.app/', 'http://192.0.2.1/', 'http://[2001:db8::1]/',
+    ...servers.map(s => `http://${s.address().address}:${s.address().port}/`)];
+  assert.deepEqual(await Promise.all(urls.map(reach)), ['TypeError', 'TypeError', 'TypeError', 'TypeError', 'reached',
+    ...(outside ? ['TypeError'] : [])]);
+  assert.deepEqual(asked, ['127.0.0.1']);
 });
