@@ -179,6 +179,13 @@ function setup(options = {}) {
       'setGeolocation', 'setExtraHTTPHeaders', 'routeFromHAR', 'routeWebSocket']);
     spend(page, ['exposeBinding', 'exposeFunction', 'routeFromHAR', 'routeWebSocket', 'setExtraHTTPHeaders',
       'emulateMedia', 'addLocatorHandler']);
+    // A routed answer can land in the browser's cache under the address it stood in for (a
+    // page with a session spliced in, a script with a column added): the reset empties the
+    // cache after any route, so that the next test gets the files as the server has them.
+    for (const obj of [page, context]) {
+      const route = obj.route;
+      obj.route = function (...args) { s.routed = true; return route.apply(this, args); };
+    }
     context.on('close', () => { s.tainted = true; });
     // Init scripts of a shared page go through the page's own CDP session, which can take them back.
     const addScript = async source => {
@@ -292,6 +299,10 @@ function setup(options = {}) {
     if (routed) await page.unroute(blank);
     if (!origins.length && page.url() !== 'about:blank') await page.goto('about:blank');
     await cdp.send('Page.resetNavigationHistory');
+    if (s.routed) {
+      await cdp.send('Network.clearBrowserCache');
+      s.routed = false;
+    }
   }
 
   async function openPage(opts = {}) {

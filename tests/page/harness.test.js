@@ -185,3 +185,20 @@ test('the page reaches the loopback and nothing beyond it, by name or by address
     ...(outside ? ['TypeError'] : [])]);
   assert.deepEqual(asked, ['127.0.0.1']);
 });
+
+// A route's answer may stay in the browser's cache under the address it stood in for.
+test('a test that answers the page\'s script by a route, with a line added', async () => {
+  const page = await openPage();
+  await page.route(/\/app\.js$/, async r => {
+    const res = await r.fetch();
+    await r.fulfill({ response: res, body: (await res.text()) + '\nwindow.__patched = true;\n' });
+  });
+  await page.reload();
+  await page.waitForFunction(() => window._initApp && window._initApp.done === true);
+  assert.equal(await page.evaluate(() => window.__patched), true);
+});
+
+test('the next test runs the script as the server has it', async () => {
+  const page = await openPage();
+  assert.equal(await page.evaluate(() => window.__patched === true), false);
+});
