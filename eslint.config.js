@@ -1,13 +1,15 @@
 // The linter: ESLint's recommended rules and the project's own, over every script of the
 // repository. `npm run lint` runs it, and tools/test before the test suites; any finding fails.
 //
-// The page's scripts (page/js/) become one classic script (tools/build-www): each file is linted
-// with the other files' top-level names as globals, and whether a top-level name is used at all is
-// asked of the whole page and of everything that reaches it by name (tools/lint-page.js).
+// The page's scripts (page/js/) are ES modules that tools/build-www bundles into one script:
+// whether an exported name is used at all is asked of the whole page and of everything that
+// reaches it by name (tools/lint-page.js).
 'use strict';
+const fs = require('node:fs');
+const path = require('node:path');
 const js = require('@eslint/js');
 const globals = require('globals');
-const { pageFileConfigs, pageGlobals, elementIdGlobals, plugin } = require('./tools/lint-page');
+const { pageModuleGlobals, pageGlobals, elementIdGlobals, plugin } = require('./tools/lint-page');
 
 // A caught error may go unused: `catch (e) { /* why nothing follows */ }` is the idiom here; so
 // may the members left out of a copy by `{ dropped, ...kept }`.
@@ -28,6 +30,25 @@ const OWN_RULES = {
 
 const PAGE_NAMES = pageGlobals();
 
+// The page's folders are its layers, bottom to top in the order of their numbers: a module
+// imports from its own folder and the folders below it, never from one above it or from start.js,
+// which wires them all together. (A folder below that must reach one above, to redraw what it
+// shows, takes a hook that start.js fills: js/00-base/screen.js.)
+const PAGE_FOLDERS = fs.readdirSync(path.join(__dirname, 'page', 'js'), { withFileTypes: true })
+  .filter(d => d.isDirectory() && /^\d+-/.test(d.name)).map(d => d.name)
+  .sort((a, b) => parseInt(a, 10) - parseInt(b, 10));
+const PAGE_LAYERS = PAGE_FOLDERS.map((folder, i) => ({
+  files: [`page/js/${folder}/**/*.js`],
+  rules: {
+    'no-restricted-imports': ['error', {
+      patterns: [{
+        group: [...PAGE_FOLDERS.slice(i + 1).map(above => `**/${above}/**`), '**/start.js'],
+        message: `${folder} imports only from itself and the folders below it: take a hook that start.js fills instead (js/00-base/screen.js).`,
+      }],
+    }],
+  },
+}));
+
 // A page-wide name in a local scope hides the global the other files share; so does a name of
 // the language's own (Map, Number, JSON…). The browser's long list of window members (name,
 // status, top, open…) is left to the page's locals, unless the page declares that name itself.
@@ -44,18 +65,17 @@ module.exports = [
   { rules: OWN_RULES },
   {
     files: ['page/js/**/*.js'],
-    languageOptions: { sourceType: 'script', globals: globals.browser },
+    languageOptions: { sourceType: 'module', globals: { ...globals.browser, ...pageModuleGlobals() } },
     plugins: { page: plugin },
     rules: {
-      // Top-level names are globals of the joined script: page/no-unused-top-level asks the
-      // whole page about them.
-      'no-unused-vars': ['error', { ...UNUSED, vars: 'local' }],
+      // An exported name is read by other modules: page/no-unused-top-level asks the whole page
+      // and what lies outside it.
       'no-shadow': ['error', { builtinGlobals: true, allow: BROWSER_ONLY }],
       'page/no-unused-top-level': 'error',
       'page/no-unnamed-command': 'error',
     },
   },
-  ...pageFileConfigs(),
+  ...PAGE_LAYERS,
   {
     files: ['page/native-bridge.js', 'src/host/scripts/*.js'],
     languageOptions: { sourceType: 'script', globals: globals.browser },

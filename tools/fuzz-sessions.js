@@ -4,7 +4,7 @@
 // Chromium. Reports page errors, sessions that can no longer be saved, numbers out of range and
 // records with unknown or inherited members (tests/page/harness.js, sessionFacts).
 //
-//   tools/build-www && node tools/fuzz-sessions.js [--seed N] [--runs N]
+//   tools/build-www --expose && node tools/fuzz-sessions.js [--seed N] [--runs N]
 //
 // The same seed gives the same inputs. Prints one line per finding and a summary; exits with
 // status 1 when anything was found. Not part of the test suite. Writes no files.

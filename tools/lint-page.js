@@ -1,13 +1,12 @@
 // What the linter (eslint.config.js) knows of the page beyond one file.
 //
-// tools/build-www joins the page's scripts into one classic script, so every top-level name of
-// one file is a global of all the others. Each file is linted with the top-level names of the
-// other files (and of the frame's other inline scripts and the host bridge) as globals, which
-// keeps `no-undef`, `no-redeclare` and `no-shadow` honest across files. Whether a top-level name
-// is used is a question about the whole page and what lies outside it, which the rules of this
-// module's plugin answer:
-//   page/no-unused-top-level  a top-level name that no file of the page reads, and that nothing
-//                             outside the joined script names: the frame's other inline scripts,
+// The page's scripts are ES modules (page/js/), which tools/build-www bundles into one script:
+// each file imports what it uses, so `no-undef` and `no-unused-vars` see every name of a file.
+// The names the frame's other inline scripts and the host bridge put on window are its globals.
+// Whether an exported name is used is a question about the whole page and what lies outside it,
+// which the rules of this module's plugin answer:
+//   page/no-unused-top-level  an exported name that no file of the page reads or imports, and that
+//                             nothing outside the bundle names: the frame's other inline scripts,
 //                             the host bridge, the host and its scripts, the workers, the tools,
 //                             the tests and the benchmarks (whose page.evaluate callbacks and
 //                             script strings run in the page);
@@ -33,7 +32,7 @@ function filesIn(dir, ext) {
   return fs.existsSync(dir) ? fs.readdirSync(dir).filter(f => f.endsWith(ext)).map(f => path.join(dir, f)) : [];
 }
 
-// The joined script's files: page/js/NN-name/*.js and page/js/start.js.
+// The page's modules: page/js/NN-name/*.js and page/js/start.js.
 function pageScriptFiles() {
   const jsDir = path.join(pageDir, 'js');
   const out = [];
@@ -52,12 +51,13 @@ const GLOBAL_OBJECTS = new Set(['window', 'globalThis', 'self']);
 
 // One script's top-level names (`window.NAME = …` anywhere counts as one), with `readonly` for a
 // const and `writable` otherwise, and the names it reads other than inside their own
-// declaration. A script that does not parse tells nothing: the lint reports it.
-function analyse(text) {
+// declaration (a module's imports count as read: the module they come from is asked). A script
+// that does not parse tells nothing: the lint reports it.
+function analyse(text, sourceType = 'script') {
   const found = { declared: new Map(), reads: new Set() };
   let ast;
   try {
-    ast = espree.parse(text, { ecmaVersion: 'latest', sourceType: 'script', range: true });
+    ast = espree.parse(text, { ecmaVersion: 'latest', sourceType, range: true });
   } catch (_) {
     return found;
   }
@@ -66,6 +66,7 @@ function analyse(text) {
       if (parent.type === 'AssignmentExpression' && parent.left === node) found.declared.set(node.property.name, 'writable');
       else found.reads.add(node.property.name);
     }
+    if (node.type === 'ImportSpecifier') found.reads.add(node.imported.name);
     for (const key of espree.VisitorKeys[node.type] || []) {
       for (const child of [].concat(node[key])) if (child && typeof child.type === 'string') visit(child, node);
     }
@@ -74,14 +75,16 @@ function analyse(text) {
 
   // The global scope of a classic script resolves references to its `var` and function names only
   // as the script runs, so eslint-scope leaves them unresolved; they are resolved here by name.
-  const scope = eslintScope.analyze(ast, { ecmaVersion: espree.latestEcmaVersion, sourceType: 'script', childVisitorKeys: espree.VisitorKeys }).globalScope;
+  const manager = eslintScope.analyze(ast, { ecmaVersion: espree.latestEcmaVersion, sourceType, childVisitorKeys: espree.VisitorKeys });
+  const scope = sourceType === 'module' ? manager.scopes.find(s => s.type === 'module') : manager.globalScope;
   const refs = new Map(scope.variables.map(v => [v.name, [...v.references]]));
-  for (const r of scope.through) {
+  for (const r of manager.globalScope.through) {
     if (refs.has(r.identifier.name)) refs.get(r.identifier.name).push(r);
     else if (r.isRead()) found.reads.add(r.identifier.name);
   }
   for (const v of scope.variables) {
     const def = v.defs[0];
+    if (def.type === 'ImportBinding') continue;
     found.declared.set(v.name, def.type === 'Variable' && def.parent.kind === 'const' ? 'readonly' : 'writable');
     const own = v.defs.map(d => d.node.range);
     const outside = r => !own.some(([a, b]) => r.identifier.range[0] >= a && r.identifier.range[1] <= b);
@@ -145,13 +148,13 @@ function markupTexts() {
 let known = null;
 function page() {
   if (known) return known;
-  const files = pageScriptFiles().map(f => ({ file: rel(f), ...analyse(fs.readFileSync(f, 'utf8')) }));
-  // Names the page's files share: their own top-level names, those of the frame's other inline
-  // scripts and those the host bridge puts on window.
+  const files = pageScriptFiles().map(f => ({ file: rel(f), ...analyse(fs.readFileSync(f, 'utf8'), 'module') }));
+  // The page's top-level names (which the tests' build puts on globalThis), and those of the
+  // frame's other inline scripts and those the host bridge puts on window.
   const names = new Map();
   for (const f of files) for (const [n, kind] of f.declared) names.set(n, kind);
   const beside = [
-    ...frameScripts().map(analyse),
+    ...frameScripts().map(t => analyse(t)),
     analyse(fs.readFileSync(path.join(pageDir, 'native-bridge.js'), 'utf8')),
   ];
   const besideNames = new Map();
@@ -161,31 +164,26 @@ function page() {
   for (const f of [...files, ...beside]) for (const n of f.reads) used.add(n);
 
   const commandIds = new Set(markupTexts().flatMap(namedCommandIds));
-  // The declared commands (page/commands.json: keys, the desktop program's menu) name theirs,
-  // and the build puts the declarations at the head of the script as COMMAND_DECLARATIONS.
+  // The declared commands (page/commands.json: keys, the desktop program's menu) name theirs.
   const declarations = path.join(pageDir, 'commands.json');
   if (fs.existsSync(declarations)) {
     let decl = null;
     try { decl = JSON.parse(fs.readFileSync(declarations, 'utf8')); } catch (_) { /* the build reports it */ }
     for (const c of (decl && Array.isArray(decl.commands) ? decl.commands : [])) if (c && typeof c.id === 'string') commandIds.add(c.id);
-    besideNames.set('COMMAND_DECLARATIONS', 'readonly');
   }
-  // So are the print documents (page/print-documents.json), as PRINT_DOCUMENTS.
-  if (fs.existsSync(path.join(pageDir, 'print-documents.json'))) besideNames.set('PRINT_DOCUMENTS', 'readonly');
 
+  // The build's test edition puts the declarations and the print documents on globalThis beside
+  // the modules' exports.
+  if (fs.existsSync(declarations)) names.set('COMMAND_DECLARATIONS', 'readonly');
+  if (fs.existsSync(path.join(pageDir, 'print-documents.json'))) names.set('PRINT_DOCUMENTS', 'readonly');
   known = { files, names, besideNames, used, commandIds };
   return known;
 }
 
-// The page's files as ESLint config objects: each gets the others' top-level names as globals.
-function pageFileConfigs() {
-  const { files, names, besideNames } = page();
-  return files.map(f => ({
-    files: [f.file],
-    languageOptions: {
-      globals: Object.fromEntries([...besideNames, ...[...names].filter(([n]) => !f.declared.has(n))]),
-    },
-  }));
+// The globals of the page's modules: what the frame's other inline scripts and the host bridge
+// put on window.
+function pageModuleGlobals() {
+  return Object.fromEntries(page().besideNames);
 }
 
 // Every name the page's script shares, for the scripts that run code in the page (the tests'
@@ -216,15 +214,20 @@ const plugin = {
         docs: { description: 'a top-level name of the page that nothing in the page or outside it uses' },
         schema: [],
         messages: {
-          unused: "'{{name}}' is a top-level name of the page that nothing reads: no file of the page, nor the frame, the host bridge, the host, the tools, the tests or the benchmarks.",
+          unused: "'{{name}}' is exported, but nothing reads it: no file of the page, nor the frame, the host bridge, the host, the tools, the tests or the benchmarks.",
         },
       },
       create(context) {
         return {
           Program(program) {
             const { used } = page();
-            for (const v of context.sourceCode.getScope(program).variables) {
-              if (!v.defs.length || used.has(v.name)) continue;
+            const scope = context.sourceCode.getScope(program);
+            const top = scope.type === 'module' ? scope : scope.childScopes.find(c => c.type === 'module') || scope;
+            for (const v of top.variables) {
+              // What no module exports is ESLint's own no-unused-vars' to judge.
+              const def = v.defs[0];
+              const declaration = def && (def.type === 'Variable' ? def.parent : def.node);
+              if (!declaration || !declaration.parent || declaration.parent.type !== 'ExportNamedDeclaration' || used.has(v.name)) continue;
               context.report({ node: v.defs[0].name, messageId: 'unused', data: { name: v.name } });
             }
           },
@@ -242,7 +245,7 @@ const plugin = {
       },
       create(context) {
         return {
-          'Program > VariableDeclaration > VariableDeclarator[id.name="COMMANDS"]'(node) {
+          ':matches(Program > VariableDeclaration, Program > ExportNamedDeclaration > VariableDeclaration) > VariableDeclarator[id.name="COMMANDS"]'(node) {
             let table = node.init;
             if (table && table.type === 'CallExpression' && table.arguments.length === 1) table = table.arguments[0];
             if (!table || table.type !== 'ObjectExpression') return;
@@ -259,4 +262,4 @@ const plugin = {
   },
 };
 
-module.exports = { pageFileConfigs, pageGlobals, elementIdGlobals, plugin };
+module.exports = { pageModuleGlobals, pageGlobals, elementIdGlobals, plugin };

@@ -20,7 +20,7 @@
 // The machine's load is printed before and after: on a busy machine the times are long and
 // noisy, and only the ratios side by side mean much.
 //
-//   tools/build-www && node bench/docs/sheet.js [rounds] [hostile rounds]
+//   tools/build-www --expose && node bench/docs/sheet.js [rounds] [hostile rounds]
 'use strict';
 const fs = require('fs');
 const path = require('path');

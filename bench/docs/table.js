@@ -8,7 +8,7 @@
 // Figures are medians of the rounds; a multiple of the floor is the median of the rounds' own
 // multiples, so that both halves of each met the same load.
 //
-//   tools/build-www && node bench/docs/table.js [rounds]
+//   tools/build-www --expose && node bench/docs/table.js [rounds]
 'use strict';
 const { openApp } = require('../app');
 const { median, loadWatch, Goals } = require('../report');

@@ -25,7 +25,7 @@
 // megabytes handed to the browser each time slow the next exports. The spread of those rounds'
 // ratios (the middle half of them) is printed beside the median.
 //
-//   tools/build-www && node bench/files/recorder.js [rounds] [--no-ardour]
+//   tools/build-www --expose && node bench/files/recorder.js [rounds] [--no-ardour]
 'use strict';
 const fs = require('fs');
 const os = require('os');

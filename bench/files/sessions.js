@@ -21,7 +21,7 @@
 // information. Figures are medians of the rounds; a multiple of a floor is the median of the
 // rounds' own multiples, so that both halves of each met the same load.
 //
-//   tools/build-www && node bench/files/sessions.js [rounds]
+//   tools/build-www --expose && node bench/files/sessions.js [rounds]
 'use strict';
 const { openApp } = require('../app');
 const { median, loadWatch, Goals } = require('../report');

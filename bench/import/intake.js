@@ -6,7 +6,7 @@
 // the prepared JPEG text and of the original photos: it should follow the former. Times are
 // medians of the rounds; the ratio is the median of the rounds' own ratios.
 //
-//   tools/build-www && node bench/import/intake.js [rounds]
+//   tools/build-www --expose && node bench/import/intake.js [rounds]
 'use strict';
 const { openApp } = require('../app');
 const { median, loadWatch, Goals } = require('../report');

@@ -17,7 +17,7 @@
 // Figures are medians of the rounds; the goals' multiples (of a floor, of the smaller size) are
 // medians of the rounds' own multiples.
 //
-//   tools/build-www && node bench/mics/render.js [rounds] [--busy]
+//   tools/build-www --expose && node bench/mics/render.js [rounds] [--busy]
 //
 // --busy runs four busy loops per core beside the browser while it measures (and stops them),
 // to show the figures on a loaded machine. QUORVEL_WWW names another built page to measure.

@@ -22,7 +22,7 @@
 // Goals: build + layout within 250 ms at 500 microphones; ten times the microphones at most
 // twelve times the build + layout; the placement at most a quarter of the build.
 //
-//   tools/build-www && node bench/print/plot.js [rounds]
+//   tools/build-www --expose && node bench/print/plot.js [rounds]
 //
 // QUORVEL_WWW names another built page to measure.
 'use strict';

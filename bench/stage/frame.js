@@ -26,7 +26,7 @@
 // Times are medians; the machine's load is printed before and after, since on a busy machine
 // only the ratios mean anything.
 //
-//   tools/build-www && node bench/stage/frame.js [frames]
+//   tools/build-www --expose && node bench/stage/frame.js [frames]
 'use strict';
 const os = require('os');
 const { openApp } = require('../app');

@@ -1,7 +1,43 @@
 // Runs while the page loads, after every definition above: restore the session (or start the
 // sample set-up), then wire the page once the document is ready.
 
-function _initApp() {
+import { _watchHostDownloads } from './00-base/handoff.js';
+import { drawsScreenPart } from './00-base/screen.js';
+import { _setSessionWasRestored, _watchHostStorage, _watchOtherTabs, _wireAutosave, restoreAutosave } from './01-session/autosave.js';
+import { _startSampleSession } from './01-session/sample.js';
+import { _viewOnly } from './01-session/state.js';
+import { _limitMicForm, _wireForm } from './02-mics/form.js';
+import { _wireInputTable } from './02-mics/input-table.js';
+import { _pairCardFollowSelection } from './02-mics/pair-card.js';
+import { _cameraState } from './03-stage/camera.js';
+import { _wireContextMenu } from './03-stage/context-menu.js';
+import { _wireMouse } from './03-stage/mouse.js';
+import { _coordIdle } from './03-stage/overlays.js';
+import { _wirePlacing } from './03-stage/placing.js';
+import { _wireRender } from './03-stage/render.js';
+import { hideSelectionBar, showSelectionBar } from './03-stage/select.js';
+import { _panelDock, _wireTouch } from './03-stage/touch.js';
+import { _canvasNeedsSizing, _wireView, draw, requestCanvasResize, resizeCanvas } from './03-stage/view.js';
+import { buildStagePlotPanel, syncSpListHighlight } from './04-ensemble/t4-stageplot.js';
+import { _chairFormFollowSelection } from './04-ensemble/t6-chair-form.js';
+import { _aiStartup } from './06-ai/wiring.js';
+import { _wireDropZone } from './07-import/intake.js';
+import { _watchOpenedFiles, _wireFileDrop } from './08-files/open.js';
+import { _handleAppHash, _wireShare } from './08-files/share.js';
+import { listenForCommands, menuCommand, menuItemStates } from './09-shell/commands.js';
+import { _wireSessionName, unsavedWork } from './09-shell/frame.js';
+import { _tellStartDamage } from './09-shell/history.js';
+import { _answerInstallAddress, _maybeInstallHint, _wireInstall } from './09-shell/install.js';
+import { _wireKeys } from './09-shell/keys.js';
+import { _addSiteLinks, _nativeLinks } from './09-shell/links.js';
+import { _registerServiceWorker, _syncOfflineNote, _wireOffline } from './09-shell/offline.js';
+import { _waiveWelcome, showOnboarding } from './09-shell/onboarding.js';
+import { _wireSettings } from './09-shell/settings.js';
+import { _showSession } from './09-shell/show.js';
+import { _wireTabs, switchTab } from './09-shell/tabs.js';
+import { _wireToolbar } from './09-shell/toolbar.js';
+
+export function _initApp() {
   if (_initApp.done) return;
   _initApp.done = true;
   try { const n = document.getElementById('noJsFallback'); if (n) n.remove(); } catch (e) { /* notice only */ }
@@ -93,6 +129,11 @@ function _wireScreen() {
   drawsScreenPart('sidePanelDock', _panelDock);
   drawsScreenPart('selection', () => { _pairCardFollowSelection(); _chairFormFollowSelection(); });
 }
+
+// The page's names that code outside it calls by name: the desktop program asks whether work is
+// unsaved and which menu items can act (src/host), its bridge runs the menu item chosen
+// (page/native-bridge.js). No other name of the page is a property of window.
+Object.assign(window, { menuCommand, unsavedWork, menuItemStates });
 
 _wireFolders();
 _wireScreen();

@@ -45,10 +45,10 @@ function writePage(name, files) {
     'mic-plot.html': FRAME,
     'parts/bar.html': '<button data-command="save">Save</button>',
     'native-bridge.js': '(function () { window.QuorvelNative = { platform: "linux" }; })();',
-    'js/01-session/store.js': 'function save() { commit(); }\nfunction commit() { _notify(); }\nfunction _notify() {}',
-    'js/02-stage/view.js': 'function draw() { commit(); setTimeout(draw, 0); new ResizeObserver(() => {}); }',
-    'js/start.js': 'draw();\nconst later = (f) => f();\nlater(function inner() { inner; });',
-    'js/10-shell/commands.js': 'const COMMANDS = Object.freeze({\n  save: () => save(),\n});',
+    'js/01-session/store.js': 'export function save() { commit(); }\nexport function commit() { _notify(); }\nfunction _notify() {}',
+    'js/02-stage/view.js': "import { commit } from '../01-session/store.js';\nexport function draw() { commit(); setTimeout(draw, 0); new ResizeObserver(() => {}); }",
+    'js/start.js': "import { draw } from './02-stage/view.js';\nimport { COMMANDS } from './10-shell/commands.js';\ndraw();\nconst later = (f) => f();\nlater(function inner() { inner; });\nlater(() => COMMANDS.save());",
+    'js/10-shell/commands.js': "import { save } from '../01-session/store.js';\nexport const COMMANDS = Object.freeze({\n  save: () => save(),\n});",
     'commands.json': declarations(),
     'print-documents.json': PRINT_DOCUMENTS,
   }, files);
@@ -84,8 +84,11 @@ test('a sound page builds, and --calls lists who calls whom across files', () =>
   for (const f of ['dm-mono-latin-400-normal.woff2', 'dm-mono.LICENSE.txt', 'symbols.LICENSE.txt', 'site.css']) {
     assert.ok(fs.existsSync(path.join(dir, 'out', 'fonts', f)), f);
   }
-  assert.ok(fs.readFileSync(path.join(dir, 'out', 'app.js'), 'utf8').startsWith(`/* commands.json */\nconst COMMAND_DECLARATIONS = ${declarations()};\n\n` +
-    `/* print-documents.json */\nconst PRINT_DOCUMENTS = ${PRINT_DOCUMENTS};\n`));
+  // The modules bundled into one classic script from start.js: every module start.js reaches.
+  const app = fs.readFileSync(path.join(dir, 'out', 'app.js'), 'utf8');
+  assert.match(app, /^\(\(\) => \{\n/);
+  for (const f of ['01-session/store.js', '02-stage/view.js', '10-shell/commands.js', 'start.js']) assert.match(app, new RegExp(`^  // js/${f}$`, 'm'), f);
+  assert.doesNotMatch(app, /^\s*(import|export)\b/m);
 });
 
 // The session's state as the session folder declares it, and a stage function doing `body`.

@@ -1,7 +1,7 @@
-// The linter's knowledge of the page as one script: a top-level name counts as used when another
-// file, the frame, the host bridge or a test reaches it, and not otherwise; a command that no
-// markup names, a local that hides another file's global and a name that no file declares are
-// found. The repository's own configuration runs over a small page.
+// The linter's knowledge of the page's modules: an exported name counts as used when another
+// module, the frame, the host bridge or a test reaches it, and not otherwise; a command that no
+// markup names, a local that hides an import, an import nothing uses, an import from a folder
+// above and a name that nothing declares or imports are found. The repository's own configuration runs over a small page.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -23,25 +23,30 @@ const PAGE = {
   'page/parts/bar.html': '<button data-command="save">Save</button>',
   'page/native-bridge.js': '(function () { window.QuorvelNative = {}; window.fromBridge(); })();\n',
   'page/js/01-session/store.js': [
-    'function save() { commit(); }',
-    'function commit() {}',
-    'function _unused() {}',
-    'function _selfOnly() { _selfOnly(); }',
-    'let _writtenOnly = 0;',
-    'function fromFrame() {}',
-    'function fromBridge() {}',
-    'function fromTest() {}',
-    'function fromTestText() {}',
+    "import { draw } from '../02-stage/view.js';",
+    'export function save() { commit(); return draw; }',
+    'export function commit() {}',
+    'export function _unused() {}',
+    'export function _selfOnly() { _selfOnly(); }',
+    'export let _writtenOnly = 0;',
+    'export function _write() { _writtenOnly = 1; }',
+    'export function fromFrame() {}',
+    'export function fromBridge() {}',
+    'export function fromTest() {}',
+    'export function fromTestText() {}',
     '',
   ].join('\n'),
   'page/js/02-stage/view.js': [
-    'function draw(commit) { return [commit, _EMBEDDED_SESSION, QuorvelNative, notDeclared, \'orphan\']; }',
-    'function _touch() { _writtenOnly = 1; }',
+    "import { commit, save, _write } from '../01-session/store.js';",
+    'export function draw(commit) { return [commit, _EMBEDDED_SESSION, QuorvelNative, notDeclared, \'orphan\']; }',
+    'export function _touch() { commit(); _write(); }',
     '',
   ].join('\n'),
-  'page/js/10-shell/commands.js': 'const COMMANDS = Object.freeze({\n  save: () => save(),\n  orphan: () => commit(),\n  run: () => commit(),\n});\n' +
-    'function _runCommand(id) { COMMANDS[id](); }\n',
-  'page/js/start.js': 'draw(0);\n_touch();\n_runCommand(\'run\');\n',
+  'page/js/10-shell/commands.js': "import { commit, save } from '../01-session/store.js';\n" +
+    'export const COMMANDS = Object.freeze({\n  save: () => save(),\n  orphan: () => commit(),\n  run: () => commit(),\n});\n' +
+    'export function _runCommand(id) { COMMANDS[id](); }\n',
+  'page/js/start.js': "import { draw, _touch } from './02-stage/view.js';\nimport { _runCommand } from './10-shell/commands.js';\n" +
+    'draw(0);\n_touch();\n_runCommand(\'run\');\n',
   'tests/page/page.test.js': "'use strict';\nconst page = { evaluate() {} };\npage.evaluate(() => fromTest());\npage.evaluate('fromTestText()');\n",
 };
 
@@ -73,11 +78,13 @@ test('what the linter finds in the page, and what it knows is used from outside 
   const r = lint(PAGE);
   assert.equal(r.status, 1);
   assert.deepEqual(r.findings, [
+    'page/js/01-session/store.js no-restricted-imports ../02-stage/view.js',
     'page/js/01-session/store.js page/no-unused-top-level _selfOnly',
     'page/js/01-session/store.js page/no-unused-top-level _unused',
     'page/js/01-session/store.js page/no-unused-top-level _writtenOnly',
     'page/js/02-stage/view.js no-shadow commit',
     'page/js/02-stage/view.js no-undef notDeclared',
+    'page/js/02-stage/view.js no-unused-vars save',
     'page/js/10-shell/commands.js page/no-unnamed-command orphan',
   ]);
 });

@@ -217,8 +217,9 @@ test('a column added to the column table shows in every output of the input list
   const page = await openPage();
   await page.route(/\/app\.js$/, async route => {
     const res = await route.fetch();
-    const src = (await res.text()).replace('const _CHANNEL_COLUMNS = [', head => head + PHANTOM)
-      .replace(/const _CHANNEL_ORDER = \{[^}]*\}/, order => order.replace(/\]/g, ", 'phantom']"));
+    // The bundle declares the page's top-level constants with `var`.
+    const src = (await res.text()).replace(/\b(?:const|var) _CHANNEL_COLUMNS = \[/, head => head + PHANTOM)
+      .replace(/\b(?:const|var) _CHANNEL_ORDER = \{[^}]*\}/, order => order.replace(/\]/g, ", 'phantom']"));
     await route.fulfill({ response: res, body: src });
   });
   await page.reload();

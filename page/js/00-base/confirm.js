@@ -4,7 +4,7 @@
 // Delete use it.
 
 /** A two-press confirmation that stays armed for `ms` and shows `armedText` meanwhile. */
-function _twoPress(ms, armedText) {
+export function _twoPress(ms, armedText) {
   return { ms, armedText, timer: null, about: undefined, shown: [] };
 }
 
@@ -13,7 +13,7 @@ function _twoPress(ms, armedText) {
  * armed for the same `about` and has not run out. Otherwise `c` is armed for `about` (a press
  * about something else starts over) and false is returned.
  */
-function _confirmPress(c, el, about) {
+export function _confirmPress(c, el, about) {
   if (c.timer && c.about === about) {
     _disarmPress(c);
     return true;
@@ -33,7 +33,7 @@ function _confirmPress(c, el, about) {
 }
 
 /** Ends the armed state of `c`: the controls it changed look as they did before. */
-function _disarmPress(c) {
+export function _disarmPress(c) {
   if (c.timer) clearTimeout(c.timer);
   c.timer = null;
   c.about = undefined;

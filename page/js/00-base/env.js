@@ -1,28 +1,31 @@
 // Environment helpers of the page.
 
 // The product's web site: the web edition, the information pages and the downloads.
-const _SITE = 'https://quorvel.app';
-const _SITE_HOST = 'quorvel.app';
+import { _native } from './handoff.js';
+import { toast } from './toasts.js';
+
+export const _SITE = 'https://quorvel.app';
+export const _SITE_HOST = 'quorvel.app';
 
 // True inside the desktop host, whose own origin counts as served.
-function _isHostPage() {
+export function _isHostPage() {
   try { return !!(window.QuorvelNative && typeof window.QuorvelNative.saveFile === 'function'); } catch (e) { return false; }
 }
 
-function _isAutomation() {
+export function _isAutomation() {
   try {
     return !!navigator.webdriver || /jsdom|HeadlessChrome/i.test(navigator.userAgent);
   } catch (e) { return false; }
 }
 
-function _isStandalone() {
+export function _isStandalone() {
   try {
     return (window.matchMedia && window.matchMedia('(display-mode: standalone)').matches) || navigator.standalone === true;
   } catch (e) { return false; }
 }
 
 // iPhone, iPad or iPod, also an iPad whose browser names a Mac but has a touch screen.
-function _isIOS() {
+export function _isIOS() {
   try {
     const ua = navigator.userAgent || '';
     return /iPhone|iPad|iPod/.test(ua) || (/Mac/.test(ua) && navigator.maxTouchPoints > 1);
@@ -31,7 +34,7 @@ function _isIOS() {
 
 const _PUBLISHED_APP = _SITE + '/app';
 
-function _shareBase() {
+export function _shareBase() {
   try {
     if (_native()) return _PUBLISHED_APP;
     const host = location.hostname;
@@ -42,7 +45,7 @@ function _shareBase() {
   return _PUBLISHED_APP;
 }
 
-async function _copyText(text) {
+export async function _copyText(text) {
   try {
     await navigator.clipboard.writeText(text);
     return true;
@@ -72,7 +75,7 @@ function _openExternalFailed(url) {
   });
 }
 
-function openExternal(url) {
+export function openExternal(url) {
   const u = url == null ? '' : String(url);
   if (!u.startsWith('http://') && !u.startsWith('https://')) return false;
   const nat = _native();

@@ -2,7 +2,11 @@
 // sheet on phones and tablets, or a browser download. Also the one accessor of the host bridge.
 
 // The host bridge inside the desktop program, else null.
-function _native() {
+import { _isIOS } from './env.js';
+import { _cleanName, _cutName } from './text.js';
+import { toast } from './toasts.js';
+
+export function _native() {
   try { return window.QuorvelNative || null; } catch (e) { return null; }
 }
 
@@ -16,7 +20,7 @@ function _isMobileShareTarget() {
 // The plain browser download: an invisible link clicked once, cleaned up a second later. Control
 // characters in the name (a line break above all, which some engines take for the end of a
 // header) become "_".
-function _downloadBlobClassic(blob, name) {
+export function _downloadBlobClassic(blob, name) {
   const url = URL.createObjectURL(blob);
   const a = document.createElement('a');
   a.href = url;
@@ -36,7 +40,7 @@ function _downloadBlobClassic(blob, name) {
 // first, for their report; without such reports the download route confirms at once.
 const _hostDownloads = { watching: false, pending: [] };
 
-function _watchHostDownloads() {
+export function _watchHostDownloads() {
   let ev;
   try { ev = window.__QUORVEL__ && window.__QUORVEL__.event; } catch (e) { ev = null; }
   if (!ev || typeof ev.listen !== 'function') return;
@@ -59,7 +63,7 @@ function _hostDownloadDone(report) {
 }
 
 // The host rejects with an error or with its message as plain text.
-function _saveFailureText(name, err) {
+export function _saveFailureText(name, err) {
   const msg = err && typeof err === 'object' ? err.message : err;
   const why = msg ? ' (' + String(msg).slice(0, 120) + ')' : '';
   return 'Couldn’t save ' + name + ' there' + why + '. Trying a download instead.';
@@ -67,7 +71,7 @@ function _saveFailureText(name, err) {
 
 // Hands one file over. Resolves to "saved", "shared", "downloaded" or "cancelled"; callers
 // start it and go on without waiting.
-async function _downloadBlob(blob, name, confirmText) {
+export async function _downloadBlob(blob, name, confirmText) {
   const type = blob.type || 'application/octet-stream';
   const nat = _native();
   if (nat && typeof nat.saveFile === 'function') {
@@ -114,7 +118,7 @@ const _FILE_NAME_BYTES = 255;
 // that says what the file is ("_input_list.csv"): the name cleaned as every name that reaches a
 // file (_cleanName), its blanks as "_" ("My  Hall" → "My_Hall"), and cut on a character boundary
 // so that with the tail, which is kept whole, it takes at most _FILE_NAME_BYTES bytes.
-function _fileName(name, fallback, tail) {
+export function _fileName(name, fallback, tail) {
   const stem = (_cleanName(name) || fallback).replace(/\s+/g, '_');
   return _cutName(stem, Infinity, _FILE_NAME_BYTES - new TextEncoder().encode(tail).length) + tail;
 }

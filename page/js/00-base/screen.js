@@ -19,18 +19,18 @@
 //               (false)
 //   selection   fn(): the selection changed (called by every change, often several times over
 //               one; what shows it besides the stage follows once the change is over)
-const SCREEN_PARTS = Object.freeze(['session', 'stage', 'camera', 'selectionBar', 'coordIdle',
+export const SCREEN_PARTS = Object.freeze(['session', 'stage', 'camera', 'selectionBar', 'coordIdle',
   'stagePlotRows', 'stagePlot', 'offlineNote', 'tab', 'welcomeWaived', 'sidePanelDock', 'selection']);
-const _screenParts = new Map();
+export const _screenParts = new Map();
 
 /** Registers how the part `name` of the screen is shown. */
-function drawsScreenPart(name, fn) {
+export function drawsScreenPart(name, fn) {
   if (!SCREEN_PARTS.includes(name)) throw new Error('no such part of the screen: ' + name);
   _screenParts.set(name, fn);
 }
 
 /** Shows the part `name` of the screen (arguments as the part takes them); returns its answer. */
-function toScreen(name, ...args) {
+export function toScreen(name, ...args) {
   if (!SCREEN_PARTS.includes(name)) throw new Error('no such part of the screen: ' + name);
   const fn = _screenParts.get(name);
   return fn ? fn(...args) : undefined;

@@ -4,7 +4,7 @@
 // host says how long its storage lasts: in a copy of a data folder it may not write, local
 // storage holds what the folder held and keeps writes until the program ends; with nothing to
 // read, the map stands in.
-const _store = (function () {
+export const _store = (function () {
   let nat;
   try { nat = window.QuorvelNative || null; } catch (e) { nat = null; }
   try {

@@ -1,4 +1,4 @@
-function escHtml(v) {
+export function escHtml(v) {
   if (v === null || v === undefined) return '';
   const s = _text(v);
   if (!/[&<>"']/.test(s)) return s;   // most texts need nothing: skip the five passes
@@ -7,7 +7,7 @@ function escHtml(v) {
 }
 
 // Text form of any value; an object whose conversion throws reads as the empty text.
-function _text(v) {
+export function _text(v) {
   try { return String(v); } catch (e) { return ''; }
 }
 
@@ -31,7 +31,7 @@ const _NAME_DIRECTION = /[\u202a-\u202e\u2066-\u2069]/g;
  * The name `name` cleaned (see above); `why`, when given, receives what was changed ("line
  * breaks", "characters", "direction controls").
  */
-function _cleanName(name, why) {
+export function _cleanName(name, why) {
   let s = _text(name);
   if (!_NAME_ODD.test(s)) return s;
   for (const [re, by, said] of [[_NAME_CONTROLS, ' ', 'line breaks'], [_NAME_NOT_XML, '', 'characters'], [_NAME_DIRECTION, '', 'direction controls']]) {
@@ -42,7 +42,7 @@ function _cleanName(name, why) {
 }
 
 /** `s` cut to at most `chars` characters and `bytes` bytes of UTF-8, never inside a character. */
-function _cutName(s, chars, bytes) {
+export function _cutName(s, chars, bytes) {
   let n = 0, b = 0, at = 0;
   for (const ch of s) {
     const c = ch.codePointAt(0);
@@ -55,7 +55,7 @@ function _cutName(s, chars, bytes) {
 }
 
 /** `s` cut to at most `units` UTF-16 code units, never between the two halves of a character. */
-function _cutUnits(s, units) {
+export function _cutUnits(s, units) {
   if (s.length <= units) return s;
   const low = s.charCodeAt(units);
   return s.slice(0, low >= 0xdc00 && low <= 0xdfff ? units - 1 : units);

@@ -1,5 +1,7 @@
 // Toasts: the one notification service. At most three on screen; an optional action button.
 
+import { escHtml } from './text.js';
+
 const _TOAST_ICONS = { ok: '✓', err: '✕', info: 'ℹ' };
 
 function _toastLeave(el) {
@@ -12,7 +14,7 @@ function _toastLeave(el) {
 // The action of each notice's button, run by its command (09-shell/commands.js).
 const _toastActions = new WeakMap();
 
-function _runToastAction(button) {
+export function _runToastAction(button) {
   const action = _toastActions.get(button);
   try { if (action && typeof action.onClick === 'function') action.onClick(); } catch (e) { /* the notice closes anyway */ }
   const el = button.closest('.toast');
@@ -20,7 +22,7 @@ function _runToastAction(button) {
 }
 
 // `ms` 0: the notice stays until its button closes it or newer ones push it out.
-function toast(message, kind = 'info', ms = 3000, action) {
+export function toast(message, kind = 'info', ms = 3000, action) {
   const box = document.getElementById('toast-container');
   if (!box) return;
   const el = document.createElement('div');
@@ -42,7 +44,7 @@ function toast(message, kind = 'info', ms = 3000, action) {
 
 // Resolves once the page has painted what is on screen now (a frame, then a turn of the event
 // loop), so that a notice shown before long work is seen while the work runs.
-function _nextPaint() {
+export function _nextPaint() {
   return new Promise(resolve => {
     try { requestAnimationFrame(() => setTimeout(resolve, 0)); } catch (e) { setTimeout(resolve, 0); }
   });
@@ -50,7 +52,7 @@ function _nextPaint() {
 
 // Long work with a notice: `message` is shown and painted, then `work` runs (it may await
 // _nextPaint between its steps); the notice goes when the work ends, however it ends.
-async function _withProgressNotice(message, work) {
+export async function _withProgressNotice(message, work) {
   const note = toast(message, 'info', 600000);
   try {
     await _nextPaint();

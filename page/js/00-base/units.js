@@ -1,32 +1,34 @@
 // Display units. Lengths live in feet; metres exist only on screen.
 
-const _FT_M = 0.3048;
+import { _store } from './store.js';
+
+export const _FT_M = 0.3048;
 
 // Display units: metres when true. A device setting, never part of a session.
-let useMetric = _store.get('quorvel_metric') === '1';
+export let useMetric = _store.get('quorvel_metric') === '1';
 
 // Shows lengths in metres (true) or feet and inches from now on (the settings keep the choice).
-function setMetric(on) {
+export function setMetric(on) {
   useMetric = !!on;
 }
 
 // Volumes live in cubic metres; on screen they are in m³ or ft³ as the lengths are.
 const _M3_FT3 = 1 / (_FT_M * _FT_M * _FT_M);
-function volumeToDisp(m3) { return useMetric ? m3 : m3 * _M3_FT3; }
-function volumeFromDisp(v) { return useMetric ? v : v / _M3_FT3; }
-function volumeSuffix() { return useMetric ? 'm³' : 'ft³'; }
+export function volumeToDisp(m3) { return useMetric ? m3 : m3 * _M3_FT3; }
+export function volumeFromDisp(v) { return useMetric ? v : v / _M3_FT3; }
+export function volumeSuffix() { return useMetric ? 'm³' : 'ft³'; }
 
-function toDisp(ft) { return useMetric ? ft * _FT_M : ft; }
-function fromDisp(v) { return useMetric ? v / _FT_M : v; }
-function unitSuffix() { return useMetric ? 'm' : "'"; }
+export function toDisp(ft) { return useMetric ? ft * _FT_M : ft; }
+export function fromDisp(v) { return useMetric ? v / _FT_M : v; }
+export function unitSuffix() { return useMetric ? 'm' : "'"; }
 
 // The leading number of a text: sign, digits, decimals and exponent; NaN when there is none.
-function _leadingNumber(t) {
+export function _leadingNumber(t) {
   const m = /^[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?/i.exec(t);
   return m ? parseFloat(m[0]) : NaN;
 }
 
-function parseHeightInput(text) {
+export function parseHeightInput(text) {
   let t = String(text === null || text === undefined ? '' : text).trim()
     .replace(/[′’´]/g, "'").replace(/[″”]/g, '"');
   if (!t) return NaN;
@@ -40,7 +42,7 @@ function parseHeightInput(text) {
   return _leadingNumber(t);
 }
 
-function formatHeightDisp(ft) {
+export function formatHeightDisp(ft) {
   if (ft === '' || ft === null || ft === undefined || Number.isNaN(+ft)) return '';
   if (useMetric) return (ft * _FT_M).toFixed(2);
   return (+ft).toFixed(2).replace(/0+$/, '').replace(/\.$/, '');
@@ -54,7 +56,7 @@ function formatHeightDisp(ft) {
 //   bareInches  under a foot, the inches alone: 6" rather than 0'6"
 //   unsigned    the size without its sign
 // What is not a number reads "—".
-function ftIn(ft, style = {}) {
+export function ftIn(ft, style = {}) {
   if (ft === null || ft === undefined || Number.isNaN(+ft)) return '—';
   const v = +ft;
   const sign = !style.unsigned && v < 0 ? '-' : '';

@@ -11,16 +11,24 @@
 
 // The directivity factor the page takes for an orchestra on a stage: a source against one hard
 // boundary (the stage floor, with the shell behind the players) radiates into half the space, q 2.
-const ORCHESTRA_Q = 2;
+import { micPattern } from './catalogue.js';
+import { capsuleOf, capsulePath, micTilt, sourceOf } from './paths.js';
+import { micAim, micPatternOf, patternGain } from './patterns.js';
+import { _SECTIONS_MAX, _inRange, _isObj, _own, num } from './records.js';
+import { _REC_SECTION_REACH, _nearestInReach, _recSectionNamed, _recSectionWords, _recWords, micRole } from './section-words.js';
+import { BUILTIN_SECTION_KEYS, INSTRUMENTS, INST_SECTIONS, _section } from './sections.js';
+import { BALANCE, DYNAMIC, PAIRS, mics } from './state.js';
+
+export const ORCHESTRA_Q = 2;
 
 // A room's physical ranges: what the sanitiser clamps a stored room to, and what the model takes.
 // From a practice room to the largest cathedrals; reverberation from a dead booth to a stone nave.
-const ROOM_RANGES = Object.freeze({ volume: [10, 500000], rt60: [0.1, 15] });
+export const ROOM_RANGES = Object.freeze({ volume: [10, 500000], rt60: [0.1, 15] });
 
 // Rooms to start from: volume (m³) and mid-frequency reverberation time, occupied (s), as
 // L. Beranek, "Concert Halls and Opera Houses: Music, Acoustics, and Architecture", 2nd ed.,
 // Springer, 2004, lists them for each hall.
-const ROOM_TYPES = Object.freeze([
+export const ROOM_TYPES = Object.freeze([
   { key: 'musikverein', label: 'Vienna, Grosser Musikvereinssaal', volume: 15000, rt60: 2.0 },
   { key: 'boston', label: 'Boston, Symphony Hall', volume: 18750, rt60: 1.9 },
   { key: 'concertgebouw', label: 'Amsterdam, Concertgebouw', volume: 18780, rt60: 2.0 },
@@ -39,7 +47,7 @@ const ROOM_TYPES = Object.freeze([
 // Instruments neither gives take the figure of a named neighbour (`as`), said in the README.
 //   key     the instrument; `abbr` its short label; `one`/`many` how a sentence names it
 //   words   the words of a name or a player's label that name it (lower case; two-word phrases kept)
-const INSTRUMENT_POWER = Object.freeze([
+export const INSTRUMENT_POWER = Object.freeze([
   { key: 'horn', section: 'brass', abbr: 'Hn', one: 'horn', many: 'horns', lw: [86, 107], src: 'Meyer §3.1.1.2', words: ['horn', 'horns', 'hn', 'hns'] },
   { key: 'trumpet', section: 'brass', abbr: 'Tp', one: 'trumpet', many: 'trumpets', lw: [89, 104], src: 'Meyer §3.1.2.2', words: ['trumpet', 'trumpets', 'tpt', 'tp', 'trp'] },
   { key: 'trombone', section: 'brass', abbr: 'Tb', one: 'trombone', many: 'trombones', lw: [89, 105], src: 'Meyer §3.1.3.2',
@@ -77,9 +85,9 @@ const INSTRUMENT_POWER = Object.freeze([
 ].map(Object.freeze));
 
 // The dynamics the model plays at: pp and ff as the tables give them, mf between them (below).
-const DYNAMICS = Object.freeze(['pp', 'mf', 'ff']);
+export const DYNAMICS = Object.freeze(['pp', 'mf', 'ff']);
 // The dynamic a session plays at unless it says another.
-const DEFAULT_DYNAMIC = 'ff';
+export const DEFAULT_DYNAMIC = 'ff';
 
 // A player whose label names no instrument plays at its section's figure: the violin for the
 // strings, the oboe for the woodwinds (in the middle of their figures), the horn for the brass,
@@ -96,7 +104,7 @@ const _POWER_WORDS = (() => {
 })();
 
 /** A dynamic as a session keeps it: one of DYNAMICS, else the default. */
-function _sanitizeDynamic(v) {
+export function _sanitizeDynamic(v) {
   return DYNAMICS.includes(v) ? v : DEFAULT_DYNAMIC;
 }
 
@@ -105,7 +113,7 @@ function _sanitizeDynamic(v) {
  * or its neighbour's. mf stands where the markings pp p mp mf f ff, in equal steps of dB, put it:
  * three fifths of the way from pp to ff.
  */
-function soundPowerLevel(entry, dynamic) {
+export function soundPowerLevel(entry, dynamic) {
   const e = entry.as ? _POWER_BY_KEY.get(entry.as) : entry;
   const [pp, ff] = e.lw;
   const d = _sanitizeDynamic(dynamic);
@@ -122,7 +130,7 @@ function _levelWatts(db) {
 //   section  the player's section key; inst  the instrument entry of its part, or null (a part
 //   by section); key  the part's key; power  the entry whose figures it plays at
 const _partCache = new WeakMap();
-function _playerPart(pl) {
+export function _playerPart(pl) {
   if (!pl || typeof pl !== 'object') return _readPart('', 'strings');
   let c = _partCache.get(pl);
   const sectionLabel = typeof pl.section === 'string' ? _section(pl.section).label : '';
@@ -137,7 +145,7 @@ function _playerPart(pl) {
 // A player's part from its label and section key: a section of the user's own whose label or
 // key names a chorus makes every player in it sing in the chorus; else the instrument the label
 // names; else the section, at its section's figure.
-function _readPart(label, section) {
+export function _readPart(label, section) {
   const chorus = !_own(_SECTION_INSTRUMENT, section) && _sectionNamesChorus(section) ? _POWER_BY_KEY.get('chorus') : null;
   const inst = chorus || _playerInstrument(label);
   if (inst) return { section, inst, key: inst.key, power: inst };
@@ -153,10 +161,10 @@ function _sectionNamesChorus(section) {
 }
 
 // How far each section's level may be moved by hand, dB.
-const BALANCE_RANGE = Object.freeze([-30, 30]);
+export const BALANCE_RANGE = Object.freeze([-30, 30]);
 
 /** A section's level moved by hand, dB (0 when none): the session's `balance`. */
-function _balanceOf(section) {
+export function _balanceOf(section) {
   return _own(BALANCE, section) ? BALANCE[section] : 0;
 }
 
@@ -165,7 +173,7 @@ function _balanceOf(section) {
  * BALANCE_RANGE, keys of at most 60 characters, 0s and what is not a number left out, at most
  * as many keys as the sections a plot holds; {} for anything else.
  */
-function _sanitizeBalance(v) {
+export function _sanitizeBalance(v) {
   const out = {};
   if (!_isObj(v)) return out;
   let n = 0;
@@ -181,7 +189,7 @@ function _sanitizeBalance(v) {
 }
 
 /** A stored room read from outside: { volume m³, rt60 s } clamped to ROOM_RANGES, or null (no room). */
-function _sanitizeRoom(v) {
+export function _sanitizeRoom(v) {
   if (!_isObj(v)) return null;
   const vol = typeof v.volume === 'number' ? v.volume : NaN, t = typeof v.rt60 === 'number' ? v.rt60 : NaN;
   if (!Number.isFinite(vol) || !Number.isFinite(t) || vol <= 0 || t <= 0) return null;
@@ -189,14 +197,14 @@ function _sanitizeRoom(v) {
 }
 
 /** The critical distance in metres for a room of `volumeM3` and `rt60S` and a source of directivity `q`; NaN when any is no positive number. */
-function criticalDistance(volumeM3, rt60S, q) {
+export function criticalDistance(volumeM3, rt60S, q) {
   const ok = v => typeof v === 'number' && Number.isFinite(v) && v > 0;
   if (!ok(volumeM3) || !ok(rt60S) || !ok(q)) return NaN;
   return 0.057 * Math.sqrt(q * volumeM3 / rt60S);
 }
 
 /** What is wrong with a room for the model, as a sentence; '' when the model can use it. */
-function roomProblem(room) {
+export function roomProblem(room) {
   if (!_isObj(room)) return 'No room is set: give the hall\'s volume and reverberation time to see what the microphones hear of it.';
   const bad = (v, range) => typeof v !== 'number' || !Number.isFinite(v) || v < range[0] || v > range[1];
   const vol = bad(room.volume, ROOM_RANGES.volume), t = bad(room.rt60, ROOM_RANGES.rt60);
@@ -212,11 +220,11 @@ function roomProblem(room) {
 // "in practice >20 dB" (DPA Microphones, Mic Dictionary, "Cardioid microphone"); we found no
 // published figure for the others' nulls and give them the cardioid's. Patterns without a null
 // (omni, wide cardioid) never come near it.
-const NULL_FLOOR = 0.1;
+export const NULL_FLOOR = 0.1;
 
 // A microphone's pattern entry: its own pattern, else its catalogue model's (micPattern); null
 // for none or one of the user's own.
-function _micPatternEntry(m) {
+export function _micPatternEntry(m) {
   return _patternEntry(micPattern(m));
 }
 
@@ -227,7 +235,7 @@ function _patternEntry(pattern) {
 }
 
 /** The pattern's distance factor 1/√REE (omni 1, cardioid 1.73, hypercardioid 2); null for no known pattern. */
-function distanceFactor(pattern) {
+export function distanceFactor(pattern) {
   const p = _patternEntry(pattern);
   if (!p) return null;
   const a = p.a, b = 1 - p.a;
@@ -235,21 +243,21 @@ function distanceFactor(pattern) {
 }
 
 /** The angle of the pattern's null from its axis in degrees (cardioid 180, figure-8 90); null when it has none (omni, wide cardioid) or no known pattern. */
-function nullAngle(pattern) {
+export function nullAngle(pattern) {
   const p = _patternEntry(pattern);
   if (!p || p.a > 0.5) return null;
   return Math.acos(-p.a / (1 - p.a)) * 180 / Math.PI;
 }
 
 // A microphone's name for a sentence.
-function _micTitle(m) {
+export function _micTitle(m) {
   const n = m && typeof m.name === 'string' ? m.name.trim() : '';
   return n ? '“' + n + '”' : 'This microphone';
 }
 
 // What stops the model for a microphone, as a sentence; '' when it has a pattern the model knows
 // (its own, or its model's).
-function _micProblem(m) {
+export function _micProblem(m) {
   if (!m) return 'No such microphone.';
   if (_micPatternEntry(m)) return '';
   const typed = micPattern(m).trim();
@@ -264,7 +272,7 @@ function _micProblem(m) {
  * reach the microphone's own DF·Dc, or { problem } with a sentence when the room or the
  * microphone will not do.
  */
-function directToReverberant(mic, x, z, y, room) {
+export function directToReverberant(mic, x, z, y, room) {
   const problem = roomProblem(room) || _micProblem(mic);
   if (problem) return { problem };
   const p = _micPatternEntry(mic);
@@ -303,7 +311,7 @@ const _seatingSeen = { players: [], sections: '', stamp: 0 };
 const _SEATING_READS = 6;
 
 /** A number that changes whenever a player is added, removed, replaced, moved, raised, relabelled or moved to another section, or a section is renamed. */
-function _seatingStamp() {
+export function _seatingStamp() {
   const seen = _seatingSeen, was = seen.players, n = INSTRUMENTS.length;
   const sections = Object.keys(INST_SECTIONS).map(k => k + '\n' + INST_SECTIONS[k].label).join('\n');
   let same = sections === seen.sections && was.length === n * _SEATING_READS;
@@ -334,7 +342,7 @@ function _seatingStamp() {
  * and the parts: { key, section, abbr, one, many }. `players` defaults to the live seating,
  * `dynamic` to the session's.
  */
-function _hearingSeating(players, dynamic = DYNAMIC) {
+export function _hearingSeating(players, dynamic = DYNAMIC) {
   const list = players || INSTRUMENTS;
   const watts = new Map(INSTRUMENT_POWER.map(e => [e, _levelWatts(soundPowerLevel(e, dynamic))]));
   const n = list.length;
@@ -364,7 +372,7 @@ function _hearingSeating(players, dynamic = DYNAMIC) {
 let _liveSeating = { key: '', seating: null };
 
 /** The live seating as the hearing model reads it, { key, seating }: `seating` from _hearingSeating, read again only when `key` changes. */
-function _liveHearingSeating() {
+export function _liveHearingSeating() {
   const key = _seatingStamp() + '|' + JSON.stringify(BALANCE) + '|' + DYNAMIC;
   if (key !== _liveSeating.key || !_liveSeating.seating) _liveSeating = { key, seating: _hearingSeating() };
   return _liveSeating;
@@ -375,7 +383,7 @@ function _liveHearingSeating() {
  * part is in `keys` (a Set of part keys; null: every player) weighed by their power, { x, z, y }
  * in feet; null when none of them sounds.
  */
-function _soundCentre(s, keys) {
+export function _soundCentre(s, keys) {
   let sw = 0, x = 0, z = 0, y = 0;
   for (let i = 0; i < s.n; i++) {
     if (keys && !keys.has(s.part[i])) continue;
@@ -385,7 +393,7 @@ function _soundCentre(s, keys) {
 }
 
 /** The orchestra's acoustic centre: its players' sources weighed by their power, { x, z, y } in feet; null without players. */
-function acousticCentre(seating) {
+export function acousticCentre(seating) {
   return _soundCentre(seating || _hearingSeating(), null);
 }
 
@@ -394,7 +402,7 @@ function acousticCentre(seating) {
  * words, or it is one of a pair (declared, or named as one: ORTF, A-B, XY …) whose name names no
  * instrument or section. The others are spots.
  */
-function hearsOrchestra(m, seating) {
+export function hearsOrchestra(m, seating) {
   const role = micRole(m);
   if (role === 'main' || role === 'outrigger' || role === 'ambience') return true;
   if (role === 'spot') return false;
@@ -417,7 +425,7 @@ function _seatingWords(seating) {
  * once: the axis is found once, and since g is first order in cos φ, g·r = a·r + (1 − a)·(path ·
  * axis) needs no angle.
  */
-function _directLevels(m, p, s) {
+export function _directLevels(m, p, s) {
   const by = new Float64Array(s.parts.size);
   const cap = capsuleOf(m), ax0 = cap.ax[0], ax1 = cap.ax[1], ax2 = cap.ax[2];
   const mx = cap.x, my = cap.y, mz = cap.z, a = p.a, b = 1 - p.a;
@@ -445,7 +453,7 @@ function _directLevels(m, p, s) {
 // The parts a spot plays to, as a set of part keys with its title, or a sentence: the
 // instrument its name names, else the section its name names, else the part of the nearest
 // chair within _REC_SECTION_REACH feet.
-function _spotTarget(m, s) {
+export function _spotTarget(m, s) {
   const inst = _namedInstrument(m.name);
   if (inst && s.parts.has(inst.key)) return { keys: new Set([inst.key]), title: inst.one };
   const named = _recSectionNamed(m, _seatingWords(s));
@@ -470,12 +478,12 @@ function _spotTarget(m, s) {
  * distance and the pattern's gain on the 3D path. `seating` from _hearingSeating (made afresh
  * when absent).
  */
-function spillOf(micId, seating) {
+export function spillOf(micId, seating) {
   return _spillOfMic(mics.find(x => x.id === micId), seating);
 }
 
 // spillOf for a microphone record (one of the session's, or one as a fit would make it).
-function _spillOfMic(m, seating) {
+export function _spillOfMic(m, seating) {
   const problem = _micProblem(m);
   if (problem) return { problem };
   const s = seating || _hearingSeating();
@@ -503,19 +511,19 @@ function _spillOfMic(m, seating) {
 }
 
 /** The loudest part a spot hears besides its target, from a spillOf result: the entry, or null. */
-function loudestNeighbour(spill) {
+export function loudestNeighbour(spill) {
   if (!spill || !spill.list || spill.target.orchestra) return null;
   return spill.list.find(e => !e.target) || null;
 }
 
 /** A dB figure as the page writes it: whole dB, a true minus sign, "+" above 0, "±0". */
-function _dbText(db) {
+export function _dbText(db) {
   const r = Math.round(db);
   return (r > 0 ? '+' : r < 0 ? '−' : '±') + Math.abs(r) + ' dB';
 }
 
 /** "Tp −3 dB under Ob: the oboe spot hears the trumpets almost as loud as the oboes" for a spot's spillOf result; '' without a neighbour. */
-function spillSentence(spill) {
+export function spillSentence(spill) {
   const n = loudestNeighbour(spill);
   if (!n) return '';
   const own = spill.list.filter(e => e.target);
@@ -532,7 +540,7 @@ function spillSentence(spill) {
  * dB the page shows: "the orchestra is heard +3 dB over the hall", "… 2 dB under the hall",
  * "… as loud as the hall".
  */
-function hallHeardText(db) {
+export function hallHeardText(db) {
   const d = Math.round(db);
   return 'the orchestra is heard ' + (d > 0 ? '+' + d + ' dB over' : d < 0 ? Math.abs(d) + ' dB under' : 'as loud as') + ' the hall';
 }
@@ -543,7 +551,7 @@ function hallHeardText(db) {
  * distance ("the orchestra is heard +3 dB over the hall, at 1.4 × the critical distance"), or
  * { problem }.
  */
-function mainsAgainstHall(mic, room, seating) {
+export function mainsAgainstHall(mic, room, seating) {
   const c = acousticCentre(seating);
   if (!c) return { problem: 'No players are seated: there is no orchestra to hear.' };
   const dr = directToReverberant(mic, c.x, c.z, c.y, room);
@@ -553,7 +561,7 @@ function mainsAgainstHall(mic, room, seating) {
 }
 
 /** One microphone standing for a pair: at the pair's middle (height too), aimed along the bisector of its aims, with the first's pattern (its own or its model's) and the mean tilt. */
-function pairAsOne(a, b) {
+export function pairAsOne(a, b) {
   const ta = micAim(a) * Math.PI / 180, tb = micAim(b) * Math.PI / 180;
   const aim = Math.atan2(Math.sin(ta) + Math.sin(tb), Math.cos(ta) + Math.cos(tb)) * 180 / Math.PI;
   return {
@@ -571,7 +579,7 @@ function pairAsOne(a, b) {
  * loudest other part ({ abbr, db }) of a spot, `sentence` what that means; `problem` a sentence in
  * place of them all. `seating` from _hearingSeating (made afresh when absent).
  */
-function hearingTable(room, list, seating = _hearingSeating()) {
+export function hearingTable(room, list, seating = _hearingSeating()) {
   const roomOk = !roomProblem(room);
   return (list || mics).map(m => {
     const row = { id: m.id, name: typeof m.name === 'string' ? m.name : '', target: '', dr: null, neighbour: null, sentence: '', problem: '' };

@@ -1,29 +1,36 @@
 // Autosave: every edit calls autosave(); 800 ms after the last call the session is written.
 
-const _AUTOSAVE_KEY = 'quorvel_autosave';
-const _AUTOSAVE_DELAY = 800;
-let _autosaveTimer = null;
-let _autosaveFailWarned = false;
-let _memoryStoreWarned = false;
-let _sessionWasRestored = false;
+import { _store } from '../00-base/store.js';
+import { _tell } from './edit.js';
+import { _isObj, _plural, _randChars } from './records.js';
+import { _SESSION_CAPS, _STORED_CAPS, _applySessionRecord, _capNote, _currentSessionJson, _readSessionRecord, _sessionRecord } from './session-record.js';
+import { _viewOnly, mics } from './state.js';
+import { _HISTORY_KEY, _askPersist, _historyHolds, _historyMaybeSnapshot, _historySnapshot, _keptAsVersion, _snapshotBeforeReplace } from './versions.js';
 
-function _sessionName() {
+export const _AUTOSAVE_KEY = 'quorvel_autosave';
+const _AUTOSAVE_DELAY = 800;
+export let _autosaveTimer = null;
+let _autosaveFailWarned = false;
+export let _memoryStoreWarned = false;
+export let _sessionWasRestored = false;
+
+export function _sessionName() {
   const el = document.getElementById('sessionName');
   return el ? el.value : '';
 }
 
-function autosave() {
+export function autosave() {
   if (_autosaveTimer) { clearTimeout(_autosaveTimer); _autosaveTimer = null; }
   if (_viewOnly) return;
   _autosaveTimer = setTimeout(() => { _autosaveTimer = null; _autosaveNow(); }, _AUTOSAVE_DELAY);
 }
 
 // Whether the last write really reached the device (used by messages that promise it).
-function _autosaveWorking() {
+export function _autosaveWorking() {
   return _store.persistent && !_autosaveFailWarned;
 }
 
-function _autosaveNow() {
+export function _autosaveNow() {
   if (_viewOnly) return;
   const stored = _store.get(_AUTOSAVE_KEY);
   if (!_keepOtherTabSave(stored)) return;
@@ -87,7 +94,7 @@ function _warnMemoryStore() {
 
 // The desktop program says at the start whether what the page stores lasts, and reports when its
 // data folder stops (or starts again) taking it; writes go on, but nothing promises that they last.
-function _watchHostStorage() {
+export function _watchHostStorage() {
   let nat;
   try { nat = window.QuorvelNative || null; } catch (e) { nat = null; }
   if (!nat) return;
@@ -169,9 +176,9 @@ function _tookAutosave(text) {
   _autosaveOwn = null;
 }
 
-const _sameSession = (a, b) => typeof a === 'string' && typeof b === 'string' && _withoutSavedAt(a) === _withoutSavedAt(b);
+export const _sameSession = (a, b) => typeof a === 'string' && typeof b === 'string' && _withoutSavedAt(a) === _withoutSavedAt(b);
 
-function _watchOtherTabs() {
+export function _watchOtherTabs() {
   if (!_store.persistent) return;
   window.addEventListener('storage', ev => {
     if (ev.key !== _AUTOSAVE_KEY && ev.key !== _HISTORY_KEY) return;
@@ -263,7 +270,7 @@ function _loadOtherTabSave() {
   _tell('Loaded the changes made in the other tab · ' + _plural(mics.length, 'mic') + _capNote(rec.omitted, _STORED_CAPS), 'ok', 4000);
 }
 
-function _flushAutosave() {
+export function _flushAutosave() {
   if (!_autosaveTimer) return;
   clearTimeout(_autosaveTimer);
   _autosaveTimer = null;
@@ -272,7 +279,7 @@ function _flushAutosave() {
 
 // A stored or embedded session is worth restoring when it holds anything of the user's:
 // microphones, players, gobos or a name.
-function _sessionHasContent(rec) {
+export function _sessionHasContent(rec) {
   if (!_isObj(rec)) return false;
   const nonEmpty = k => Array.isArray(rec[k]) && rec[k].length > 0;
   return nonEmpty('mics') || nonEmpty('instruments') || nonEmpty('panels') ||
@@ -280,7 +287,7 @@ function _sessionHasContent(rec) {
 }
 
 // The parsed value of a JSON text; undefined for no text or text that does not parse.
-function _parseJson(text) {
+export function _parseJson(text) {
   if (typeof text !== 'string' || !text) return undefined;
   try { return JSON.parse(text); } catch (e) { return undefined; }
 }
@@ -293,7 +300,7 @@ function _embeddedSessionText() {
 
 // Two session texts that differ only in their save time (and the autosave's write ids beside it)
 // hold the same session.
-function _withoutSavedAt(text) {
+export function _withoutSavedAt(text) {
   return String(text).replace(/"_savedAt":\d+,?("_write":"[^"]*",?)?("_over":"[^"]*",?)?/, '');
 }
 
@@ -311,13 +318,13 @@ function _damagedSessionText(text, value) {
 const _RECOVERY_KEY = 'quorvel_recovery';
 const _RECOVERY_MAX = 3;
 
-function _recoveryList() {
+export function _recoveryList() {
   const list = _parseJson(_store.get(_RECOVERY_KEY));
   return Array.isArray(list) ? list.filter(r => _isObj(r) && typeof r.data === 'string' && typeof r.t === 'number') : [];
 }
 
 // Keeps a damaged text aside (once). True when it is stored on the device.
-function _keepDamaged(why, text) {
+export function _keepDamaged(why, text) {
   let list = _recoveryList();
   if (list.some(r => r.data === text)) return true;
   list = [{ t: Date.now(), why, data: text }].concat(list).slice(0, _RECOVERY_MAX);
@@ -338,7 +345,7 @@ function _keepDamaged(why, text) {
 //     is kept aside on the device, whether what could be read of it is on screen
 //   embedded, embeddedUsed: the page file's own session was damaged; whether what could be read
 //     of it is on screen
-let _startDamage = null;
+export let _startDamage = null;
 
 // The stored session, read (unless `read` is false: a page file's session replaces it); null when
 // there is none worth restoring. A damaged one is kept aside first (see _startDamage).
@@ -356,7 +363,7 @@ function _readStoredSession(storedText, read) {
   return rec;
 }
 
-function restoreAutosave() {
+export function restoreAutosave() {
   let rec = null, caps = _SESSION_CAPS;
   const storedText = _store.get(_AUTOSAVE_KEY);
   const embeddedText = _embeddedSessionText();
@@ -398,17 +405,17 @@ function restoreAutosave() {
 }
 
 // A pending autosave is dropped (a shared plot being closed saves nothing).
-function _cancelAutosave() {
+export function _cancelAutosave() {
   if (_autosaveTimer) { clearTimeout(_autosaveTimer); _autosaveTimer = null; }
 }
 
 // Whether the session on screen came back from the autosave at start-up.
-function _setSessionWasRestored(restored) {
+export function _setSessionWasRestored(restored) {
   _sessionWasRestored = restored;
 }
 
 // What this file sets going while the page loads (called from start.js).
-function _wireAutosave() {
+export function _wireAutosave() {
   // The stored session the start finds is no other tab's save: the start restores it, or keeps it
   // among the earlier versions before a page file's session replaces it.
   try { _tookAutosave(_store.get(_AUTOSAVE_KEY)); } catch (e) { /* nothing stored */ }

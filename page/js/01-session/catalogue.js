@@ -5,7 +5,7 @@
 // catalogue model but has no pattern of its own takes the model's (micPatternSource).
 
 // [maker as the value writes it, maker as shown, [[model, gain dB, pattern?], …]], in the choice's order.
-const MIC_CATALOGUE_MAKERS = Object.freeze([
+export const MIC_CATALOGUE_MAKERS = Object.freeze([
   ['SCHOEPS', 'SCHOEPS', [
     ['MK2', 28.89, 'omni'], ['MK2H', 28.89, 'omni'], ['MK2S', 30.58, 'omni'], ['MK4', 29.98, 'cardioid'],
     ['MK5 (omni)', 31.92, 'omni'], ['MK5 (card)', 30.58, 'cardioid'], ['MK8', 31.92, 'figure-8'],
@@ -67,7 +67,7 @@ const MIC_CATALOGUE_MAKERS = Object.freeze([
  * Every catalogue model as { value, text, maker, pattern }: `value` is "MAKER|model|gain" (what the
  * form's choice holds), `text` what the choice shows, `pattern` a pattern text or ''.
  */
-const MIC_CATALOGUE = Object.freeze(MIC_CATALOGUE_MAKERS.flatMap(([maker, shown, models]) =>
+export const MIC_CATALOGUE = Object.freeze(MIC_CATALOGUE_MAKERS.flatMap(([maker, shown, models]) =>
   models.map(([model, gain, pattern]) => Object.freeze({
     value: maker + '|' + model + '|' + gain, text: shown + ' ' + model, maker, pattern: pattern || '' }))));
 
@@ -107,7 +107,7 @@ function _matchModelIndex(text, entries) {
 const _catalogueMatches = new Map();
 
 /** The catalogue entry a model text names (see _matchModelIndex), or null. */
-function catalogueModel(text) {
+export function catalogueModel(text) {
   const key = String(text == null ? '' : text);
   if (!key.trim()) return null;
   if (_catalogueMatches.has(key)) return _catalogueMatches.get(key);
@@ -124,13 +124,13 @@ function catalogueModel(text) {
  * (fromModel true), else { text: '', fromModel: false }. Nothing is written to the record: the
  * model's pattern holds until the pattern is edited.
  */
-function micPatternSource(m) {
+export function micPatternSource(m) {
   const text = micPattern(m);
   return { text, fromModel: text !== '' && text !== (m && m.pattern) };
 }
 
 /** A microphone's polar pattern text: its own, else its catalogue model's; '' when neither. */
-function micPattern(m) {
+export function micPattern(m) {
   const own = m && typeof m.pattern === 'string' ? m.pattern : '';
   if (own.trim()) return own;
   const entry = m ? catalogueModel(m.model) : null;

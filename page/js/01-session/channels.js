@@ -40,6 +40,14 @@
 //   studio      the room is a studio
 //   place(x, z) the wording of a position
 
+import { _store } from '../00-base/store.js';
+import { _text } from '../00-base/text.js';
+import { ftIn } from '../00-base/units.js';
+import { micPatternSource } from './catalogue.js';
+import { micTilt } from './paths.js';
+import { aimLabel, micAim, tiltLabel } from './patterns.js';
+import { _channelOf, _hasChannel, _hasGain, num } from './records.js';
+
 const _CHANNEL_BLANK = '—';
 
 // The channel as given (0 included), or null when the record has none.
@@ -58,18 +66,18 @@ function _textOrNull(v) {
 }
 
 // Milliseconds as every list writes a delay: two decimals below 10 ms, else one.
-function _msFigure(ms) {
+export function _msFigure(ms) {
   return ms.toFixed(ms < 10 ? 2 : 1);
 }
 
 // The milliseconds of a delay to add.
-function _delayMs(d) {
+export function _delayMs(d) {
   return _msFigure(d.ms);
 }
 
 // What every list writes for a microphone that already hears its players after the reference
 // (a delay whose `after` is above 0), in place of a delay: "already 30.1 ms after the reference".
-function _delayAfterText(d) {
+export function _delayAfterText(d) {
   return 'already ' + _msFigure(d.after) + ' ms after the reference';
 }
 
@@ -96,13 +104,13 @@ function _shortStand(stand, out) {
 
 // The mic plot's length format, always unsigned: metres with two decimals, or whole feet and
 // inches (5'6", 6', 6", 0'). Its plans write their lengths with it too.
-function _plotLen(ft, metric) {
+export function _plotLen(ft, metric) {
   return ftIn(num(ft, 0), { metric, unsigned: true, bareFeet: true, bareInches: true });
 }
 
 const _IN_DB = v => _text(v) + 'dB';
 
-const _CHANNEL_COLUMNS = [
+export const _CHANNEL_COLUMNS = [
   {
     id: 'ch',
     heads: { screen: 'Ch', print: 'CH', plot: 'Ch', sheet: 'Channel', text: 'CH' },
@@ -274,7 +282,7 @@ const _CHANNEL_COLUMNS = [
 ];
 
 // The columns of each output, in its order (an optional column only while it is turned on).
-const _CHANNEL_ORDER = {
+export const _CHANNEL_ORDER = {
   screen: ['ch', 'name', 'model', 'pattern', 'stand', 'preamp', 'gain', 'height', 'aim', 'tilt', 'delay'],
   print: ['ch', 'name', 'model', 'pattern', 'stand', 'preamp', 'gain', 'height', 'aim', 'tilt', 'delay', 'notes'],
   plot: ['ch', 'name', 'model', 'pattern', 'stand', 'height', 'aim', 'tilt', 'across', 'depth', 'preamp', 'gain', 'notes'],
@@ -301,17 +309,17 @@ function _storedChannelShown() {
 }
 
 /** The columns a user may turn on, in the table's order. */
-function channelOptionalColumns() {
+export function channelOptionalColumns() {
   return _CHANNEL_COLUMNS.filter(col => col.optional);
 }
 
 /** Whether the optional column `id` is turned on. */
-function channelColumnShown(id) {
+export function channelColumnShown(id) {
   return _channelShown.has(id);
 }
 
 /** Turns the optional column `id` on or off in every output that lists it, and keeps the choice on the device. */
-function setChannelColumnShown(id, on) {
+export function setChannelColumnShown(id, on) {
   if (!channelOptionalColumns().some(col => col.id === id)) return;
   if (on) _channelShown.add(id); else _channelShown.delete(id);
   _channelColumnsOf = null;
@@ -319,7 +327,7 @@ function setChannelColumnShown(id, on) {
 }
 
 // The columns an output shows, in its order.
-function _channelColumns(out) {
+export function _channelColumns(out) {
   if (!_channelColumnsOf) {
     _channelColumnsOf = Object.fromEntries(Object.keys(_CHANNEL_COLUMNS_ALL)
       .map(o => [o, _CHANNEL_COLUMNS_ALL[o].filter(col => !col.optional || _channelShown.has(col.id))]));
@@ -328,7 +336,7 @@ function _channelColumns(out) {
 }
 
 // A column's heading in an output.
-function _channelHead(col, out, at) {
+export function _channelHead(col, out, at) {
   const h = col.heads[out];
   return typeof h === 'function' ? h(at) : h || '';
 }
@@ -351,7 +359,7 @@ function _channelBlank(col, out, at) {
 // The cells of one microphone in an output, in the output's order: { col, value, text }, with
 // the value null in a blank cell and the text what the output writes in the cell (in a sheet, a
 // number or a text).
-function _channelCells(m, out, at) {
+export function _channelCells(m, out, at) {
   const cols = _channelColumns(out);
   const cells = new Array(cols.length);
   for (let i = 0; i < cols.length; i++) {
@@ -364,7 +372,7 @@ function _channelCells(m, out, at) {
 
 // The members an output's cells may read, each once, in the order of its columns (the optional
 // ones' too, turned on or not).
-function _channelReads(out) {
+export function _channelReads(out) {
   const seen = [];
   for (const col of _CHANNEL_COLUMNS_ALL[out]) for (const k of col.reads) if (seen.indexOf(k) < 0) seen.push(k);
   return seen;

@@ -24,13 +24,20 @@
  * @property {Object}  camera     a stored camera to put on the view
  * The stage is redrawn in every case.
  */
+import { toScreen } from '../00-base/screen.js';
+import { toast } from '../00-base/toasts.js';
+import { autosave } from './autosave.js';
+import { _copyPairs } from './records.js';
+import { PAIRS, mics, setPairs } from './state.js';
+import { pushUndo } from './undo.js';
+
 const _RENDER_ALL = Object.freeze({ mics: true, seating: true });
 
 /**
  * The one path of an edit: records `entry` on the undo stack (null: an edit that is not undoable,
  * or an undo step itself), schedules the autosave and re-renders `parts` (default: the lists).
  */
-function _commitEdit(entry, parts = _RENDER_ALL) {
+export function _commitEdit(entry, parts = _RENDER_ALL) {
   _dropLostPairs(entry);
   if (entry) pushUndo(entry);
   autosave();
@@ -49,7 +56,7 @@ function _dropLostPairs(entry) {
 }
 
 /** Shows again what changed (see RenderParts); the records are not touched and nothing is saved. */
-function _requestRender(parts = _RENDER_ALL) {
+export function _requestRender(parts = _RENDER_ALL) {
   toScreen('session', parts);
 }
 
@@ -60,7 +67,7 @@ const _heldRenders = new Map();     // pane id → the renders held for it
 const _releasedPanes = new Set();   // panes whose renders run at once
 let _holdEnded = false;
 
-function _renderUnlessHeld(render, paneId) {
+export function _renderUnlessHeld(render, paneId) {
   if (!_holdEnded && !_releasedPanes.has(paneId)) {
     const pane = document.getElementById(paneId);
     if (pane && !pane.classList.contains('active')) {
@@ -73,7 +80,7 @@ function _renderUnlessHeld(render, paneId) {
 }
 
 /** Runs the renders held for the pane `paneId`, which renders at once from now on; returns them. */
-function _releaseHeld(paneId) {
+export function _releaseHeld(paneId) {
   _releasedPanes.add(paneId);
   const held = Array.from(_heldRenders.get(paneId) || []);
   _heldRenders.delete(paneId);
@@ -84,17 +91,17 @@ function _releaseHeld(paneId) {
 }
 
 /** Runs every render held so far and holds none from now on. */
-function _finishStartup() {
+export function _finishStartup() {
   _holdEnded = true;
   for (const paneId of Array.from(_heldRenders.keys())) _releaseHeld(paneId);
 }
 
 // A notice to the user: the shell's toasts.
-function _tell(message, kind, ms, action) {
+export function _tell(message, kind, ms, action) {
   toast(message, kind, ms, action);
 }
 
 // The camera as the view holds it, with the view's size (for the stored record).
-function _viewCamera() {
+export function _viewCamera() {
   return toScreen('camera');
 }

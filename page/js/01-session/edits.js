@@ -7,7 +7,14 @@
  * The time-alignment settings: the members of `changes` (ref, tempC, rate) replace those of DELAY,
  * sanitised. Entry "delay".
  */
-function changeDelay(changes) {
+import { _sanitizeBalance, _sanitizeDynamic, _sanitizeRoom } from './acoustics.js';
+import { _copies, _copy, _copyPairs, _sanitizeDelay, _sanitizeStage } from './records.js';
+import { INSTRUMENTS, removeChair, replaceChair } from './sections.js';
+import { _liveSessionRecord, _putSessionRecord } from './session-record.js';
+import { BALANCE, DELAY, DYNAMIC, PAIRS, PANELS, ROOM, STAGE, VENUE, _putAcoustics, appendMic, mics, setDelay, setMics, setPairs, setPanels, setSelection, setStage, setVenue } from './state.js';
+import { _setSeating } from './undo.js';
+
+export function changeDelay(changes) {
   const before = DELAY;
   const after = _sanitizeDelay(Object.assign({}, before, changes));
   if (JSON.stringify(after) === JSON.stringify(before)) return null;
@@ -20,7 +27,7 @@ function changeDelay(changes) {
  * `room` ({ volume, rt60 } or null), `balance` and `dynamic` ('pp', 'mf' or 'ff') sanitised,
  * undefined keeping it as it is. Entry "acoustics" named `label`; null when none changes.
  */
-function changeAcoustics({ room, balance, dynamic }, label) {
+export function changeAcoustics({ room, balance, dynamic }, label) {
   const before = { room: ROOM, balance: BALANCE, dynamic: DYNAMIC };
   const after = {
     room: room === undefined ? ROOM : _sanitizeRoom(room),
@@ -36,7 +43,7 @@ function changeAcoustics({ room, balance, dynamic }, label) {
  * The stage's width and depth: `stage` ({ w, d } feet) sanitised. Entry "stage"; null when the
  * stage stays as it is.
  */
-function changeStage(stage) {
+export function changeStage(stage) {
   const before = { w: STAGE.w, d: STAGE.d }, after = _sanitizeStage(stage);
   if (before.w === after.w && before.d === after.d) return null;
   setStage(after);
@@ -47,13 +54,13 @@ function changeStage(stage) {
  * The stage set as a part of another edit (a hall): given as the change that edit's undo entry
  * carries (`entry.stage`, put back with it), or null when the stage stays.
  */
-function changeStageWithin(stage) {
+export function changeStageWithin(stage) {
   const e = changeStage(stage);
   return e ? { before: e.before, after: e.after } : null;
 }
 
 /** The seating replaced by copies of `list`. Entry "layout-set" named `label`. */
-function changeSeating(label, list) {
+export function changeSeating(label, list) {
   const before = _copies(INSTRUMENTS);
   _setSeating(list);
   return { type: 'layout-set', label, before, after: _copies(INSTRUMENTS) };
@@ -65,7 +72,7 @@ function changeSeating(label, list) {
  * microphone selection and the edit form end, unless `keepSelection` (microphones only added).
  * Entry "mics-set" named `label`.
  */
-function changeMics(label, list, pairs, keepSelection = false) {
+export function changeMics(label, list, pairs, keepSelection = false) {
   const entry = { type: 'mics-set', label, before: _copies(mics), after: _copies(list) };
   if (pairs) {
     entry.pairs = { before: _copyPairs(PAIRS), after: _copyPairs(pairs) };
@@ -81,7 +88,7 @@ function changeMics(label, list, pairs, keepSelection = false) {
  * once, and given as the change that edit's undo entry carries (`entry.room`, put back with it),
  * or null when the room stays.
  */
-function changeVenueWithin(value) {
+export function changeVenueWithin(value) {
   const before = VENUE;
   setVenue(value, true);
   return VENUE === before ? null : { before, after: VENUE };
@@ -91,7 +98,7 @@ function changeVenueWithin(value) {
  * The stereo pairs replaced by `list` (copied). Entry "pairs" named `label`; null when the pairs
  * stay as they are.
  */
-function changePairs(label, list) {
+export function changePairs(label, list) {
   const before = _copyPairs(PAIRS), after = _copyPairs(list);
   if (JSON.stringify(before) === JSON.stringify(after)) return null;
   setPairs(_copyPairs(after));
@@ -99,7 +106,7 @@ function changePairs(label, list) {
 }
 
 /** A microphone (the record itself) added at the end of the list. Entry "add-mic". */
-function addMicEdit(mic) {
+export function addMicEdit(mic) {
   appendMic(mic);
   return { type: 'add-mic', mic: _copy(mic) };
 }
@@ -109,7 +116,7 @@ function addMicEdit(mic) {
  * Entry "delete-mic" or "delete-inst" for one item, "delete-group" for several or when `group`
  * (a group selection, however small); null when none of them is there.
  */
-function deleteEdit({ mics: micIds = [], chairs: chairIds = [], group = false }) {
+export function deleteEdit({ mics: micIds = [], chairs: chairIds = [], group = false }) {
   const gone = new Set(micIds);
   const delMics = _copies(mics.filter(m => gone.has(m.id)));
   const insts = [];
@@ -129,7 +136,7 @@ function deleteEdit({ mics: micIds = [], chairs: chairIds = [], group = false })
  * The microphone of `id` changed in place by `change(record)`. Entry "edit-mic"; null when no
  * member changed (a member an older record lacks counts once it holds more than a blank).
  */
-function editMicEdit(id, change) {
+export function editMicEdit(id, change) {
   const m = mics.find(x => x.id === id);
   if (!m) return null;
   const before = _copy(m);
@@ -145,7 +152,7 @@ function editMicEdit(id, change) {
  * change is left out. Gives { entry, changed }: the entry (one microphone's "edit-mic", or a
  * "group" of them named `label`; null when nothing changed) and the records.
  */
-function _editMicMembers(changes, label) {
+export function _editMicMembers(changes, label) {
   const entries = [], changed = [];
   for (const [id, values] of changes) {
     const m = mics.find(x => x.id === id);
@@ -165,7 +172,7 @@ function _editMicMembers(changes, label) {
  * none. `room`, the room kind the step set as well (changeVenueWithin), goes with it, or is the
  * step ("venue") when nothing else changed.
  */
-function _oneStep(label, entries, room = null) {
+export function _oneStep(label, entries, room = null) {
   let entry = !entries.length ? null : entries.length === 1 ? entries[0] : { type: 'group', label, entries };
   if (entry) entry.room = room;
   else if (room) entry = { type: 'venue', before: room.before, after: room.after };
@@ -176,13 +183,13 @@ function _oneStep(label, entries, room = null) {
  * Items already moved on screen (a drag, a nudge), given where they go back to: one
  * { kind, id, x, z } gives the entry "move", a list of them "move-group" (null when empty).
  */
-function moveEdit(moves) {
+export function moveEdit(moves) {
   if (!Array.isArray(moves)) return { type: 'move', kind: moves.kind, id: moves.id, x: moves.x, z: moves.z };
   return moves.length ? { type: 'move-group', moves } : null;
 }
 
 /** One chair replaced by `chair` (the record itself; same id). Entry "layout-set" named `label`. */
-function changeChair(label, chair) {
+export function changeChair(label, chair) {
   const before = _copies(INSTRUMENTS);
   replaceChair(chair);
   return { type: 'layout-set', label, before, after: _copies(INSTRUMENTS) };
@@ -194,7 +201,7 @@ function changeChair(label, chair) {
  * carries the gobos before and after; `panelsBefore` gives them as they stood before an edit the
  * screen has already made (a drag).
  */
-function changeLayout(label, { chairs, asIs = false, panels, panelsBefore } = {}) {
+export function changeLayout(label, { chairs, asIs = false, panels, panelsBefore } = {}) {
   const before = _copies(INSTRUMENTS);
   const gobosBefore = panelsBefore || _copies(PANELS);
   if (chairs) _setSeating(chairs, { asIs });
@@ -210,7 +217,7 @@ function changeLayout(label, { chairs, asIs = false, panels, panelsBefore } = {}
  * ("sketch-import", "view-reset"), named `label` when given. With `onlyChanged` a side that ends
  * as it was counts as untouched, and the step is null when neither changed.
  */
-function replaceMicsAndSeating(type, label, { mics: list, chairs, asIs = false, onlyChanged = false }) {
+export function replaceMicsAndSeating(type, label, { mics: list, chairs, asIs = false, onlyChanged = false }) {
   const micsBefore = _copies(mics), instBefore = _copies(INSTRUMENTS);
   if (list) setMics(list);
   if (chairs) _setSeating(chairs, { asIs });
@@ -230,7 +237,7 @@ function replaceMicsAndSeating(type, label, { mics: list, chairs, asIs = false, 
  * Undo puts back the session as it stood, and the steps recorded on it before apply to it again.
  * Entry "session" named `label`; gives { entry, parts }, parts being what the screen shows again.
  */
-function replaceSessionEdit(label, record) {
+export function replaceSessionEdit(label, record) {
   const before = _liveSessionRecord();
   const parts = _putSessionRecord(record);
   return { entry: { type: 'session', label, before, after: record }, parts };

@@ -1,7 +1,10 @@
 // Gobo and diffuser records (`PANELS`): the sanitiser and the footprint. Editing them on the
 // stage lives in 03-stage/gobos.js.
 
-function _sanitizePanel(v) {
+import { _text } from '../00-base/text.js';
+import { RECORD_RANGES, _inRange, _isObj, num } from './records.js';
+
+export function _sanitizePanel(v) {
   if (!_isObj(v)) return null;
   const x = num(v.x, NaN), z = num(v.z, NaN);
   if (!Number.isFinite(x) || !Number.isFinite(z)) return null;
@@ -18,12 +21,12 @@ function _sanitizePanel(v) {
   };
 }
 
-function _sanitizePanelList(list, cap = 60) {
+export function _sanitizePanelList(list, cap = 60) {
   if (!Array.isArray(list)) return [];
   return list.map(_sanitizePanel).filter(Boolean).slice(0, cap);
 }
 
-function _panelCorners(p) {
+export function _panelCorners(p) {
   const r = (p.a || 0) * Math.PI / 180;
   const c = Math.cos(r), s = Math.sin(r);
   const hw = p.w / 2, hd = p.d / 2;

@@ -4,6 +4,13 @@
 
 // How far below on-axis a spot's target may fall when its null is aimed away: 3 dB; and how far
 // below on-axis the neighbour must fall to count as in the null: 20 dB.
+import { _dbText, _hearingSeating, _micPatternEntry, _micTitle, _soundCentre, _spillOfMic, acousticCentre, directToReverberant, loudestNeighbour, nullAngle, pairAsOne } from './acoustics.js';
+import { capsulePath } from './paths.js';
+import { micAim, patternGain } from './patterns.js';
+import { num } from './records.js';
+import { mics } from './state.js';
+import { _FIT_CLOSE, _fitAlongRange, _fitRound, _nearestFit } from './stereo-fit.js';
+
 const NULL_FIT_TARGET_DB = -3;
 const NULL_FIT_DEPTH_DB = -20;
 // How near the pair's fit to the hall comes to the direct to reverberant asked for, dB.
@@ -17,7 +24,7 @@ const HALL_FIT_CLEAR_FT = 3;
  * (20 dB or more under on-axis) while its target stays within 3 dB of on-axis: { aim, was, neighbour (the part's
  * entry), before and after (the neighbour's dB against the target) } or { problem }.
  */
-function fitNullToNeighbour(micId, seating) {
+export function fitNullToNeighbour(micId, seating) {
   const s = seating || _hearingSeating();
   const m = mics.find(x => x.id === micId);
   const spill = _spillOfMic(m, s);
@@ -58,7 +65,7 @@ function fitNullToNeighbour(micId, seating) {
  * { mics, move (feet, positive toward where it points), db } or { problem }. `db` is what the
  * records as given (their places rounded to 0.001 ft) read, within HALL_FIT_CLOSE_DB of `drDb`.
  */
-function fitPairToHall(micA, micB, room, drDb, limits, seating) {
+export function fitPairToHall(micA, micB, room, drDb, limits, seating) {
   const s = seating || _hearingSeating();
   const c = acousticCentre(s);
   if (!c) return { problem: 'No players are seated: there is no orchestra to fit the pair to.' };

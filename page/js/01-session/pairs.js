@@ -3,20 +3,26 @@
 // [leftId, rightId], the first feeding the left channel.
 
 /** The pair (its [leftId, rightId] entry of PAIRS) a microphone belongs to, or null. */
-function pairOf(micId) {
+import { _commitEdit } from './edit.js';
+import { changePairs } from './edits.js';
+import { INSTRUMENTS } from './sections.js';
+import { PAIRS, editingId, mics, multiMicIds, selectedId } from './state.js';
+import { stereoPairOrder } from './stereo.js';
+
+export function pairOf(micId) {
   if (micId == null) return null;
   return PAIRS.find(p => p[0] === micId || p[1] === micId) || null;
 }
 
 /** The two microphone records of a pair entry, or null when either is missing. */
-function pairMics(pair) {
+export function pairMics(pair) {
   if (!pair) return null;
   const a = mics.find(m => m.id === pair[0]), b = mics.find(m => m.id === pair[1]);
   return a && b ? [a, b] : null;
 }
 
 /** Every pair whose two microphones are on the plot, as [left, right]. */
-function livePairs() {
+export function livePairs() {
   const out = [];
   for (const p of PAIRS) {
     const two = pairMics(p);
@@ -29,7 +35,7 @@ function livePairs() {
  * The pair the selection shows: the pair of the microphone in the edit form (or the selected one),
  * else the pair whose two microphones are exactly the group selection; null when none.
  */
-function selectedPair() {
+export function selectedPair() {
   const one = pairOf(editingId) || pairOf(selectedId);
   if (one) return one;
   if (multiMicIds.size === 2) {
@@ -44,7 +50,7 @@ function selectedPair() {
  * Makes a stereo pair of two microphones (ids) as one undoable edit; a pair either was in before
  * is split by it. Gives the sentence of what happened, or of why nothing did.
  */
-function makeStereoPair(idA, idB) {
+export function makeStereoPair(idA, idB) {
   const a = mics.find(m => m.id === idA), b = mics.find(m => m.id === idB);
   if (!a || !b || idA === idB) return 'Select exactly two microphones to make a stereo pair.';
   const old = pairOf(idA);
@@ -60,7 +66,7 @@ function makeStereoPair(idA, idB) {
  * Swaps the channels of the pair a microphone belongs to (its left microphone feeds the right
  * channel from now on, and the other the left), as one undoable edit; gives the sentence of it.
  */
-function swapStereoPair(micId) {
+export function swapStereoPair(micId) {
   const p = pairOf(micId);
   if (!p) return 'This microphone is not part of a stereo pair.';
   _commitEdit(changePairs('swap left and right', PAIRS.map(q => (q === p ? [q[1], q[0]] : q))), { mics: true });
@@ -69,7 +75,7 @@ function swapStereoPair(micId) {
 }
 
 /** Splits the pair a microphone belongs to, as one undoable edit; gives the sentence of it. */
-function splitStereoPair(micId) {
+export function splitStereoPair(micId) {
   const p = pairOf(micId);
   if (!p) return 'This microphone is not part of a stereo pair.';
   _commitEdit(changePairs('split stereo pair', PAIRS.filter(q => q[0] !== p[0] || q[1] !== p[1])), { mics: true });

@@ -5,10 +5,13 @@
 // axis points (negative: above level).
 
 // A seated player's instrument above the floor (or the riser's top): 1.2 m.
-const SOURCE_HEIGHT_FT = 1.2 / 0.3048;
+import { _wrapDegrees, micAim } from './patterns.js';
+import { num } from './records.js';
+
+export const SOURCE_HEIGHT_FT = 1.2 / 0.3048;
 
 /** A microphone's tilt in degrees below level (−90…90); absent, empty or not a number: 0. */
-function micTilt(m) {
+export function micTilt(m) {
   const v = m ? m.tilt : undefined;
   if (v === undefined || v === null || v === '') return 0;
   const d = typeof v === 'number' ? v : Number(v);
@@ -17,13 +20,13 @@ function micTilt(m) {
 }
 
 /** The unit vector a capsule points along, [x, y, z] (y up), from its aim and tilt in degrees. */
-function capsuleAxis(aimDeg, tiltDeg) {
+export function capsuleAxis(aimDeg, tiltDeg) {
   const a = aimDeg * Math.PI / 180, t = tiltDeg * Math.PI / 180;
   return [Math.sin(a) * Math.cos(t), -Math.sin(t), Math.cos(a) * Math.cos(t)];
 }
 
 /** Where a player's sound comes from, in feet: its place and its height (on its riser, if any). */
-function sourceOf(player) {
+export function sourceOf(player) {
   const riser = player && player.riser && Number.isFinite(player.riser.h) ? Math.max(0, player.riser.h) : 0;
   return { x: num(player && player.x, 0), z: num(player && player.z, 0), y: riser + SOURCE_HEIGHT_FT };
 }
@@ -33,7 +36,7 @@ function sourceOf(player) {
  * the point `p` ({ x, z, y } in feet, y its height): { aim, tilt }. A point straight below or above
  * the capsule keeps the microphone's aim.
  */
-function aimToward(m, p) {
+export function aimToward(m, p) {
   const x = num(m.x, 0), z = num(m.z, 0), y = num(m.height, 6);
   const dx = p.x - x, dz = p.z - z, flat = Math.hypot(dx, dz);
   const tenth = v => Math.round(v * 10) / 10 + 0;
@@ -45,7 +48,7 @@ function aimToward(m, p) {
  * A capsule as the paths from sources to it need it: its place in feet ({ x, y, z }, y its height)
  * and the unit vector its axis points along (`ax`). Worked out once for many sources.
  */
-function capsuleOf(m) {
+export function capsuleOf(m) {
   return { x: num(m.x, 0), y: num(m.height, 6), z: num(m.z, 0), ax: capsuleAxis(micAim(m), micTilt(m)) };
 }
 
@@ -53,7 +56,7 @@ function capsuleOf(m) {
 // (many sources against one capsule make no garbage): r the distance in metres, dx, dy, dz the
 // path in metres from the capsule toward the source, cos the cosine of the angle between the
 // capsule's axis and the source (1 for a source on the capsule itself).
-function _capsulePathFrom(cap, x, z, y, out) {
+export function _capsulePathFrom(cap, x, z, y, out) {
   const ft = 0.3048;
   const dx = (x - cap.x) * ft, dy = (y - cap.y) * ft, dz = (z - cap.z) * ft;
   const r = Math.sqrt(dx * dx + dy * dy + dz * dz);
@@ -69,7 +72,7 @@ function _capsulePathFrom(cap, x, z, y, out) {
  * from the capsule toward the source ([x, y, z]) and off its angle from the capsule's axis in
  * degrees (0…180). A source on the capsule itself gives r 0 and off 0.
  */
-function capsulePath(m, x, z, y) {
+export function capsulePath(m, x, z, y) {
   const cap = capsuleOf(m);
   const p = _capsulePathFrom(cap, num(x, 0), num(z, 0), y === undefined ? SOURCE_HEIGHT_FT : num(y, 0), {});
   const dir = p.r === 0 ? cap.ax : [p.dx / p.r, p.dy / p.r, p.dz / p.r];

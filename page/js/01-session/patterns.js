@@ -3,7 +3,9 @@
 // Every pattern here is first-order: its sensitivity at φ degrees off the capsule's aim is
 // g(φ) = a + (1 − a)·cos φ, so a figure-8 gives its rear lobe with the sign reversed.
 
-const MIC_PATTERNS = Object.freeze([
+import { capsuleAxis, micTilt } from './paths.js';
+
+export const MIC_PATTERNS = Object.freeze([
   { text: 'omni', a: 1 },
   { text: 'wide cardioid', a: 0.7 },
   { text: 'cardioid', a: 0.5 },
@@ -35,24 +37,24 @@ function _patternSpellingKey(text) {
 }
 
 /** The pattern a text names (its entry in MIC_PATTERNS), or null: empty, or a text of the user's own. */
-function micPatternOf(text) {
+export function micPatternOf(text) {
   if (typeof text !== 'string' || !text.trim()) return null;
   return _PATTERN_BY_SPELLING.get(_patternSpellingKey(text)) || null;
 }
 
 /** A pattern text as kept: one of the pattern texts when it names one, else the text as it is. */
-function _patternText(text) {
+export function _patternText(text) {
   const p = micPatternOf(text);
   return p ? p.text : text;
 }
 
 /** Sensitivity of a pattern entry at `offDeg` degrees from the capsule's aim (1 on axis; may be negative). */
-function patternGain(p, offDeg) {
+export function patternGain(p, offDeg) {
   return p.a + (1 - p.a) * Math.cos(offDeg * Math.PI / 180);
 }
 
 /** An angle in degrees brought into −180…180 (180 stays 180); anything not a finite number gives 0. */
-function _wrapDegrees(v) {
+export function _wrapDegrees(v) {
   if (typeof v !== 'number' || !Number.isFinite(v)) return 0;
   let d = v % 360;
   if (d > 180) d -= 360;
@@ -61,7 +63,7 @@ function _wrapDegrees(v) {
 }
 
 /** A microphone's aim in degrees (0 upstage, positive toward +x); absent, empty or not a number: 0. */
-function micAim(m) {
+export function micAim(m) {
   const v = m ? m.aim : undefined;
   if (v === undefined || v === null || v === '') return 0;
   return _wrapDegrees(typeof v === 'number' ? v : Number(v));
@@ -71,24 +73,24 @@ function micAim(m) {
  * An angle in degrees as the page shows an aim: as stored to a tenth of a degree, signed ("−62.5°",
  * "+55°", "0°"), never rounded to whole degrees.
  */
-function aimLabel(deg) {
+export function aimLabel(deg) {
   const d = Math.round(_wrapDegrees(deg) * 10) / 10;
   return (d > 0 ? '+' : d < 0 ? '−' : '') + Math.abs(d) + '°';
 }
 
 /** The angle in degrees (0…180) between two microphones' axes in three dimensions, aims and tilts both counted. */
-function pairOpening(a, b) {
+export function pairOpening(a, b) {
   const u = capsuleAxis(micAim(a), micTilt(a)), v = capsuleAxis(micAim(b), micTilt(b));
   return Math.acos(Math.max(-1, Math.min(1, u[0] * v[0] + u[1] * v[1] + u[2] * v[2]))) * 180 / Math.PI;
 }
 
 /** The angle between two microphones' axes (pairOpening), to a tenth of a degree: "110°", "84.3°". */
-function pairOpeningText(a, b) {
+export function pairOpeningText(a, b) {
   return Math.round(pairOpening(a, b) * 10) / 10 + '°';
 }
 
 /** A microphone's tilt as the page shows it, to a tenth of a degree: "level", "10° down", "12.5° up". */
-function tiltLabel(m) {
+export function tiltLabel(m) {
   const t = Math.round(micTilt(m) * 10) / 10;
   return t === 0 ? 'level' : Math.abs(t) + '° ' + (t > 0 ? 'down' : 'up');
 }

@@ -1,15 +1,21 @@
 // Session records and their sanitisers. Every record that comes from outside the running page
 // (storage, files, links, halls, imports) passes through one of these before it joins the session.
 
-const _SAFE_ID = /^[A-Za-z0-9_.:-]{1,80}$/;
-const _MIC_DEFAULT_COLOR = '#c8a96e';
-const _COLOR_RE = /^#[0-9a-fA-F]{3,8}$/;
+import { _text } from '../00-base/text.js';
+import { _patternText, _wrapDegrees } from './patterns.js';
+import { BUILTIN_SECTION_KEYS, INST_SECTIONS } from './sections.js';
+import { DEFAULT_STAGE } from './state.js';
+import { stereoPairOrder } from './stereo.js';
+
+export const _SAFE_ID = /^[A-Za-z0-9_.:-]{1,80}$/;
+export const _MIC_DEFAULT_COLOR = '#c8a96e';
+export const _COLOR_RE = /^#[0-9a-fA-F]{3,8}$/;
 
 // The ranges every number read from outside (storage, files, links, halls, imports) is clamped
 // to, as [lowest, highest]. Lengths in feet, angles in degrees. They are generous around the
 // largest stage and house the page plans (a 200 ft import stage and the hall in front of it)
 // and small enough that nothing drawn or printed from them grows without bound.
-const RECORD_RANGES = Object.freeze({
+export const RECORD_RANGES = Object.freeze({
   position: [-250, 250],     // x and z of microphones and players
   micHeight: [-50, 250],     // a microphone's height above the stage floor
   channel: [0, 9999],        // a microphone's channel number
@@ -27,14 +33,11 @@ const RECORD_RANGES = Object.freeze({
   stage: [10, 200],          // the stage's width and depth
 });
 
-// The stage a session is drawn on when it names none (every file from before sessions had one).
-const DEFAULT_STAGE = Object.freeze({ w: 66, d: 46 });
-
 /**
  * A session's stage read from outside: { w, d } in feet, each within RECORD_RANGES.stage to the
  * tenth of a foot; a size that is missing or no positive number is the default's.
  */
-function _sanitizeStage(v) {
+export function _sanitizeStage(v) {
   const size = (x, blank) => (typeof x === 'number' && Number.isFinite(x) && x > 0
     ? Math.round(_inRange(x, RECORD_RANGES.stage) * 10) / 10 : blank);
   const s = _isObj(v) ? v : {};
@@ -56,7 +59,7 @@ function _sanitizeStage(v) {
 // The sanitiser fills the members a record lacks by kind (id, lengths, colour, texts), each kind
 // in this list's order, so a record that comes without them gets them in the order it always
 // has: id, x, z, height, color, stand.
-const MIC_MEMBERS = Object.freeze([
+export const MIC_MEMBERS = Object.freeze([
   { name: 'id', holds: 'id', max: 80, always: true },
   { name: 'ch', holds: 'number', range: RECORD_RANGES.channel, blank: '' },
   { name: 'name', holds: 'text', max: 120, blank: '' },
@@ -75,29 +78,29 @@ const MIC_MEMBERS = Object.freeze([
   { name: 'gain', holds: 'number', range: RECORD_RANGES.gain, blank: '' },
   { name: 'color', holds: 'colour', blank: _MIC_DEFAULT_COLOR, always: true },
 ].map(Object.freeze));
-const _MIC_MEMBER_NAMES = MIC_MEMBERS.map(d => d.name);
+export const _MIC_MEMBER_NAMES = MIC_MEMBERS.map(d => d.name);
 const _MIC_BY_KIND = Object.fromEntries(['text', 'number', 'length', 'colour', 'angle']
   .map(kind => [kind, MIC_MEMBERS.filter(d => d.holds === kind)]));
 
 // One member of the list by its name (undefined for a name the record does not keep).
-function _micMember(name) {
+export function _micMember(name) {
   return MIC_MEMBERS[_MIC_MEMBER_NAMES.indexOf(name)];
 }
 
 // A player record's members; any other member of a record read from outside is dropped.
-const _INST_MEMBERS = ['id', 'label', 'section', 'x', 'z', 'ww', 'wd', 'facing', 'riser'];
+export const _INST_MEMBERS = ['id', 'label', 'section', 'x', 'z', 'ww', 'wd', 'facing', 'riser'];
 
 // Numeric conversion: unary plus when the result is finite, else the fallback.
-function num(v, fallback = 0) {
+export function num(v, fallback = 0) {
   let n;
   try { n = +v; } catch (e) { return fallback; }
   return Number.isFinite(n) ? n : fallback;
 }
 
-function _clampTo(v, lo, hi) { return v < lo ? lo : v > hi ? hi : v; }
-function _inRange(v, range) { return _clampTo(v, range[0], range[1]); }
+export function _clampTo(v, lo, hi) { return v < lo ? lo : v > hi ? hi : v; }
+export function _inRange(v, range) { return _clampTo(v, range[0], range[1]); }
 
-function _randChars(n) {
+export function _randChars(n) {
   let s = '';
   while (s.length < n) s += Math.random().toString(36).slice(2);
   return s.slice(0, n);
@@ -105,10 +108,10 @@ function _randChars(n) {
 
 // A count and its noun, the noun in the plural unless the count is 1: "1 mic", "3 mics",
 // "2 batches" (`many`: the plural when it is not the noun and "s").
-function _plural(n, word, many = word + 's') { return n + ' ' + (n === 1 ? word : many); }
+export function _plural(n, word, many = word + 's') { return n + ' ' + (n === 1 ? word : many); }
 
-function _isObj(v) { return v !== null && typeof v === 'object' && !Array.isArray(v); }
-function _own(obj, key) { return obj != null && Object.prototype.hasOwnProperty.call(obj, key); }
+export function _isObj(v) { return v !== null && typeof v === 'object' && !Array.isArray(v); }
+export function _own(obj, key) { return obj != null && Object.prototype.hasOwnProperty.call(obj, key); }
 
 // A plain copy that keeps own members; "__proto__" stays an ordinary member and never
 // reaches the prototype. A list is not a record: it gives an empty copy.
@@ -123,7 +126,7 @@ function _copyRecord(v) {
 
 // A copy of a record read from outside holding only the given members, in the record's own
 // order; anything else (unknown members, "__proto__", inherited members) stays behind.
-function _knownMembers(v, members) {
+export function _knownMembers(v, members) {
   const out = {};
   if (!_isObj(v)) return out;
   for (const k of Object.keys(v)) if (members.indexOf(k) >= 0) out[k] = v[k];
@@ -132,7 +135,7 @@ function _knownMembers(v, members) {
 
 // A microphone's channel as a number: a number as it is, a non-empty text converted; NaN when
 // there is none (missing, null, empty text) or the text is not a number.
-function _channelOf(m) {
+export function _channelOf(m) {
   const c = m ? m.ch : undefined;
   if (typeof c === 'number') return c;
   if (typeof c === 'string' && c.trim() !== '') return Number(c);
@@ -140,16 +143,16 @@ function _channelOf(m) {
 }
 
 // The highest channel number of a list; 0 when none has one.
-function _hasChannel(m) {
+export function _hasChannel(m) {
   return m.ch !== '' && m.ch !== null && m.ch !== undefined;
 }
 
 // A gain counts as given unless it is absent or empty; 0 dB is a gain, and reads as one everywhere.
-function _hasGain(m) {
+export function _hasGain(m) {
   return m.gain !== '' && m.gain !== null && m.gain !== undefined;
 }
 
-function _highestChannel(list) {
+export function _highestChannel(list) {
   let hi = 0;
   for (const m of list) {
     const c = _channelOf(m);
@@ -161,12 +164,12 @@ function _highestChannel(list) {
 // A copy of a record that shares nothing with it: its own members, and one level of nested
 // records (a chair's riser). Microphones, chairs and gobos are all copied with this; a member
 // named "__proto__" stays an ordinary member.
-function _copy(r) {
+export function _copy(r) {
   const out = _copyRecord(r);
   for (const k of Object.keys(out)) if (_isObj(out[k])) out[k] = _copyRecord(out[k]);
   return out;
 }
-function _copies(list) { return (list || []).map(_copy); }
+export function _copies(list) { return (list || []).map(_copy); }
 
 function _safeIdOr(v) { return typeof v === 'string' && _SAFE_ID.test(v) ? v : ''; }
 
@@ -177,7 +180,7 @@ function _toNumOrEmpty(v, range) {
   return Number.isFinite(n) ? _inRange(n, range) : '';
 }
 
-function _sanitizeMic(value) {
+export function _sanitizeMic(value) {
   const m = _knownMembers(value, _MIC_MEMBER_NAMES);
   m.id = _safeIdOr(m.id);
   for (const d of _MIC_BY_KIND.length) {
@@ -206,7 +209,7 @@ function _sanitizeMic(value) {
   return m;
 }
 
-function _sanitizeRiser(r) {
+export function _sanitizeRiser(r) {
   if (!_isObj(r)) return null;
   const h = num(r.h, 0);
   if (!(h > 0)) return null;
@@ -228,7 +231,7 @@ function _sectionKeyOr(key, sections) {
 }
 
 // `sections`: the custom sections read with the player (see _sanitizeSectionList), if any.
-function _sanitizeInst(value, sections) {
+export function _sanitizeInst(value, sections) {
   const p = _knownMembers(value, _INST_MEMBERS);
   p.x = _inRange(num(p.x, 0), RECORD_RANGES.position);
   p.z = _inRange(num(p.z, 10), RECORD_RANGES.position);
@@ -254,10 +257,10 @@ function _sanitizeInst(value, sections) {
 // at most 60 characters, a colour "#" and six hex digits. At most 64 of them (entries that are
 // not kept, such as built-in keys, do not count); repeated keys keep the first. The keys of
 // entries past the cap that would otherwise be kept are added to `leftOut` (a Set), if given.
-const _SECTIONS_MAX = 64;
+export const _SECTIONS_MAX = 64;
 const _SECTION_COLOR_RE = /^#[0-9a-fA-F]{6}$/;
 
-function _sanitizeSectionList(list, leftOut) {
+export function _sanitizeSectionList(list, leftOut) {
   if (!Array.isArray(list)) return [];
   const out = [], seen = new Set(BUILTIN_SECTION_KEYS);
   for (const v of list) {
@@ -275,7 +278,7 @@ function _sanitizeSectionList(list, leftOut) {
 // What the section cap leaves out of a record's sections: `sections`, how many, and `moved`,
 // the labels of the players (of the first `playerCap`) that named one of them and so stand in
 // Strings now. Both are counted the way _sanitizeSectionList and _sanitizeInstList read them.
-function _sectionsLeftOut(value, playerCap = Infinity) {
+export function _sectionsLeftOut(value, playerCap = Infinity) {
   const leftOut = new Set();
   if (!_isObj(value)) return { sections: 0, moved: [] };
   const kept = _sanitizeSectionList(value.sections, leftOut);
@@ -292,26 +295,26 @@ function _sectionsLeftOut(value, playerCap = Infinity) {
 
 // Adds or recolours a section as an own property, so that a typed name such as "__proto__"
 // or "constructor" becomes an ordinary section instead of reaching the table's prototype.
-function _putSection(key, record) {
+export function _putSection(key, record) {
   Object.defineProperty(INST_SECTIONS, key, { value: record, enumerable: true, writable: true, configurable: true });
 }
 
 // The custom sections of a section table that some of `players` stand in, in the stored form
 // above: sections no player is in any more (made earlier, or brought by an earlier file) are
 // not kept with the session.
-function _customSections(table, players) {
+export function _customSections(table, players) {
   const used = new Set(players.map(p => p.section));
   return _sanitizeSectionList(Object.keys(table).filter(k => used.has(k)).map(k => ({ key: k, label: table[k].label, color: table[k].color })));
 }
 
 // Time-alignment settings: up to 8 reference ids, the air temperature and one of the sample rates.
-const DELAY_RATES = [44100, 48000, 88200, 96000, 176400, 192000];
+export const DELAY_RATES = [44100, 48000, 88200, 96000, 176400, 192000];
 
 function _delaySafeId(id) {
   return typeof id === 'string' && _SAFE_ID.test(id);
 }
 
-function _sanitizeDelay(value) {
+export function _sanitizeDelay(value) {
   if (!value || typeof value !== 'object') return { ref: [], tempC: 20, rate: 48000 };
   const ref = Array.isArray(value.ref) ? value.ref.filter(_delaySafeId).slice(0, 8) : [];
   const tempC = Math.max(-30, Math.min(50, num(value.tempC, 20)));
@@ -331,23 +334,23 @@ function _freshIds(list, prefix, len) {
 }
 
 // The sanitised microphones of an outside list (non-records and lists dropped, ids unique).
-function _sanitizeMicList(list, cap = Infinity) {
+export function _sanitizeMicList(list, cap = Infinity) {
   if (!Array.isArray(list)) return [];
   return _freshIds(list.slice(0, cap).filter(_isObj).map(v => _sanitizeMic(v)), 'mic_', 7);
 }
 
 // `sections`: the custom sections that arrive with the list (see _sanitizeInst).
-function _sanitizeInstList(list, cap = Infinity, sections) {
+export function _sanitizeInstList(list, cap = Infinity, sections) {
   if (!Array.isArray(list)) return [];
   return _freshIds(list.slice(0, cap).filter(_isObj).map(v => _sanitizeInst(v, sections)), 'inst_', 6);
 }
 
-function _jsId(v) {
+export function _jsId(v) {
   const s = v === null || v === undefined ? '' : _text(v);
   return _SAFE_ID.test(s) ? s : '';
 }
 
-function isFlownStand(stand) {
+export function isFlownStand(stand) {
   if (stand === null || stand === undefined) return false;
   return /susp|flown|fly|hang/i.test(_text(stand));
 }
@@ -356,7 +359,7 @@ function isFlownStand(stand) {
 // `micList`; a microphone is in one pair at most (the first that names it). Anything else is
 // dropped. `unordered` (a list written before pairs kept their order) is { players }: each pair
 // is put in order by the side of its axis (stereoPairOrder) with those players.
-function _sanitizePairs(list, micList, unordered) {
+export function _sanitizePairs(list, micList, unordered) {
   if (!Array.isArray(list)) return [];
   const byId = new Map((micList || []).map(m => [m.id, m]));
   const ids = new Set(byId.keys());
@@ -375,4 +378,4 @@ function _sanitizePairs(list, micList, unordered) {
 }
 
 // A copy of a pair list that shares nothing with it.
-function _copyPairs(list) { return (list || []).map(p => [p[0], p[1]]); }
+export function _copyPairs(list) { return (list || []).map(p => [p[0], p[1]]); }

@@ -1,6 +1,10 @@
 // The sample set-up a first visit starts with: a Decca tree, outriggers, surrounds and wide ambients.
 
-const sampleMics = Object.freeze([
+import { _commitEdit } from './edit.js';
+import { _copies } from './records.js';
+import { mics, setMics, setResetPoint } from './state.js';
+
+export const sampleMics = Object.freeze([
   ['s1', 1, 'Main L', 'Schoeps MK2H', 'Neve 1073', 42, 14, -3.5, 9, '#5599dd', 'Decca tree — L'],
   ['s2', 2, 'Main C', 'Schoeps MK2H', 'Neve 1073', 42, 14, 0, 9, '#5599dd', 'Decca tree — C'],
   ['s3', 3, 'Main R', 'Schoeps MK2H', 'Neve 1073', 42, 14, 3.5, 9, '#5599dd', 'Decca tree — R'],
@@ -15,7 +19,7 @@ const sampleMics = Object.freeze([
 
 // Starts the session from the sample set-up: nine microphones, the default seating, no gobos,
 // a hall, default delay settings and no name.
-function _startSampleSession() {
+export function _startSampleSession() {
   setMics(sampleMics.map(m => Object.assign({}, m)));
   setResetPoint({ mics: _copies(mics) });
   // No undo entry: a first visit's session starts with an empty history, like an opened one.

@@ -3,11 +3,14 @@
 // chair. The recording session groups its spots by them; the hearing model finds a spot's target.
 
 // A spot microphone belongs to the section of the nearest chair within this many feet.
-const _REC_SECTION_REACH = 12;
+import { num } from './records.js';
+import { INSTRUMENTS, INST_SECTIONS, _section } from './sections.js';
+
+export const _REC_SECTION_REACH = 12;
 
 // Of the places (xs[i], zs[i]) (feet), the index of the one nearest microphone `m` in plan within
 // _REC_SECTION_REACH (of equally near ones the last), or -1 when none is within reach.
-function _nearestInReach(m, xs, zs) {
+export function _nearestInReach(m, xs, zs) {
   let best = -1, bestD = _REC_SECTION_REACH * _REC_SECTION_REACH;
   const x = num(m.x, 0), z = num(m.z, 0);
   for (let i = 0; i < xs.length; i++) {
@@ -20,7 +23,7 @@ function _nearestInReach(m, xs, zs) {
 // The section a spot microphone plays to when its name names none: that of the nearest chair
 // within reach, or null.
 // `chairs` holds the chairs' places and sections (see _recChairs).
-function _recSectionOf(m, chairs) {
+export function _recSectionOf(m, chairs) {
   const i = _nearestInReach(m, chairs.x, chairs.z);
   return i < 0 ? null : chairs.section[i];
 }
@@ -44,7 +47,7 @@ const _REC_INSTRUMENT_WORDS = Object.freeze({
 // The words of a name in lower case: its runs of letters and digits (of plain ASCII, the quicker way).
 // eslint-disable-next-line no-control-regex
 const _REC_ASCII = /^[\u0000-\u007f]*$/;
-function _recWords(name) {
+export function _recWords(name) {
   const s = String(name == null ? '' : name).toLowerCase();
   return (_REC_ASCII.test(s) ? s.split(/[^a-z0-9]+/) : s.split(/[^\p{L}\p{N}]+/u)).filter(Boolean);
 }
@@ -54,7 +57,7 @@ function _recWords(name) {
 // the last, so that "Bass Clarinet" is a woodwind and "Double Bass" a string; a phrase of two
 // words before a single one ("E Horn"). Whole words in any case. A name says what the microphone
 // is for better than the chair it happens to stand nearest.
-function _recSectionNamed(m, words) {
+export function _recSectionNamed(m, words) {
   const list = _recWords(m.name);
   let found = null;
   for (let i = 0; i < list.length; i++) {
@@ -68,7 +71,7 @@ function _recSectionNamed(m, words) {
 // The words _recSectionNamed knows, each with its section key: the sections' labels (and the
 // singular of each), the instruments' names, then the first word of each player's label in the
 // seating; the first to claim a word keeps it.
-function _recSectionWords() {
+export function _recSectionWords() {
   const words = new Map();
   const put = (w, key) => { if (w && !words.has(w)) words.set(w, key); };
   for (const key of Object.keys(INST_SECTIONS)) {
@@ -87,7 +90,7 @@ function _recSectionWords() {
 }
 
 // The places and sections of the seating's chairs, as _recSectionOf reads them.
-function _recChairs() {
+export function _recChairs() {
   const list = INSTRUMENTS.filter(p => p && Number.isFinite(num(p.x, NaN)) && Number.isFinite(num(p.z, NaN)));
   return { x: Float64Array.from(list, p => num(p.x, 0)), z: Float64Array.from(list, p => num(p.z, 0)), section: list.map(p => p.section) };
 }
@@ -103,16 +106,16 @@ const MIC_ROLE_WORDS = Object.freeze({
   outrigger: ['out', 'outrigger', 'outriggers', 'flank', 'flanks', 'wide'],
 });
 // Whole words of the roles named, in any case.
-function _roleWords(roles) {
+export function _roleWords(roles) {
   return new RegExp('\\b(' + roles.flatMap(r => MIC_ROLE_WORDS[r]).join('|') + ')\\b', 'i');
 }
-const _ROLE_RES = Object.freeze(Object.fromEntries(Object.keys(MIC_ROLE_WORDS).map(r => [r, _roleWords([r])])));
+export const _ROLE_RES = Object.freeze(Object.fromEntries(Object.keys(MIC_ROLE_WORDS).map(r => [r, _roleWords([r])])));
 
 /**
  * What a microphone's name says it does: "spot", "ambience" or "outrigger" when it holds one of
  * their words (in that order: "Wide ambient" is ambience), else "main" or "pair", else "".
  */
-function micRole(m) {
+export function micRole(m) {
   const n = String(m && m.name != null ? m.name : '');
   for (const role of ['spot', 'ambience', 'outrigger', 'main', 'pair']) if (_ROLE_RES[role].test(n)) return role;
   return '';

@@ -1,6 +1,8 @@
 // Instrument sections, the arc generator and the default symphony seating.
 
-const INST_SECTIONS = {
+import { VENUE } from './state.js';
+
+export const INST_SECTIONS = {
   strings: { color: '#d4894a', label: 'Strings' },
   woodwind: { color: '#5aaad4', label: 'Woodwinds' },
   brass: { color: '#d4b030', label: 'Brass' },
@@ -9,23 +11,23 @@ const INST_SECTIONS = {
   keyboard: { color: '#a8c8b8', label: 'Keyboard' },
 };
 // The built-in keys, in their order; sections the user makes follow them in the table.
-const BUILTIN_SECTION_KEYS = Object.freeze(Object.keys(INST_SECTIONS));
+export const BUILTIN_SECTION_KEYS = Object.freeze(Object.keys(INST_SECTIONS));
 
-const STRING_SHADES = { 'Vln I': '#e8a45a', 'Vln II': '#9ecf6e', 'Vla': '#d8dde6', 'Vc': '#c964b4', 'Db': '#3fae52' };
+export const STRING_SHADES = { 'Vln I': '#e8a45a', 'Vln II': '#9ecf6e', 'Vla': '#d8dde6', 'Vc': '#c964b4', 'Db': '#3fae52' };
 
 const _PODIUM_Z = 2.5;
 
 // The section entry of a key; only own keys count, so no typed name reaches Object's members.
-function _section(key) {
+export function _section(key) {
   return Object.prototype.hasOwnProperty.call(INST_SECTIONS, key) ? INST_SECTIONS[key] : INST_SECTIONS.strings;
 }
 
-function instColor(p) {
+export function instColor(p) {
   if (p.section === 'strings' && Object.prototype.hasOwnProperty.call(STRING_SHADES, p.label)) return STRING_SHADES[p.label];
   return _section(p.section).color;
 }
 
-function _chairFacing(p) {
+export function _chairFacing(p) {
   const f = p.facing;
   if (typeof f === 'number' && Number.isFinite(f)) return f * Math.PI / 180;
   if (VENUE === 'studio') return 0;
@@ -33,14 +35,14 @@ function _chairFacing(p) {
   return 0;
 }
 
-function _chairCorners(p, hw, hd) {
+export function _chairCorners(p, hw, hd) {
   const a = _chairFacing(p);
   const c = Math.cos(a), s = Math.sin(a);
   return [[-hw, hd], [hw, hd], [hw, -hd], [-hw, -hd]]
     .map(([u, v]) => [p.x + u * c + v * s, p.z - u * s + v * c]);
 }
 
-function _chairs(prefix, label, section, points, ww = 2, wd = 2) {
+export function _chairs(prefix, label, section, points, ww = 2, wd = 2) {
   return points.map((pt, i) => ({ id: prefix + i, label, section, x: pt[0], z: pt[1], ww, wd }));
 }
 
@@ -49,17 +51,17 @@ function _r2(v) {
   return Math.sign(v) * Math.round(Math.abs(v) * 100 + 1e-9) / 100 + 0;
 }
 
-function _line(z, x0, n, step) {
+export function _line(z, x0, n, step) {
   const pts = [];
   for (let k = 0; k < n; k++) pts.push([Math.round((x0 + k * step) * 100) / 100 + 0, z]);
   return pts;
 }
 
-const _SP = { upper: 3, cello: 3.5, bass: 4.25 };
-const _SEAT_LABELS = { v1: 'Vln I', v2: 'Vln II', vla: 'Vla', vc: 'Vc', db: 'Db' };
+export const _SP = { upper: 3, cello: 3.5, bass: 4.25 };
+export const _SEAT_LABELS = { v1: 'Vln I', v2: 'Vln II', vla: 'Vla', vc: 'Vc', db: 'Db' };
 const _RUN_SPACING = { v1: _SP.upper, v2: _SP.upper, vla: _SP.upper, vc: _SP.cello, db: _SP.bass };
 
-function _R(sec, n, sp, off) {
+export function _R(sec, n, sp, off) {
   const run = { sec, n, sp: sp === undefined ? _RUN_SPACING[sec] : sp };
   if (off) run.off = off;
   return run;
@@ -77,7 +79,7 @@ const _SEAT_AMERICAN = {
   ],
 };
 
-function _arcLayout(S) {
+export function _arcLayout(S) {
   const out = {};
   S.rows.forEach((r, i) => {
     for (const [side, runs] of [[-1, (S.left || [])[i]], [1, (S.right || [])[i]]]) {
@@ -98,7 +100,7 @@ function _arcLayout(S) {
   return out;
 }
 
-function _defaultSeating() {
+export function _defaultSeating() {
   const arc = _arcLayout(_SEAT_AMERICAN);
   const letters = 'abcdefghijklmnopqrstuvwxyz';
   const strings = [['v1', 'v1', 'Vln I', 2, 2], ['v2', 'v2', 'Vln II', 2, 2], ['vla', 'vl', 'Vla', 2, 2],
@@ -125,25 +127,25 @@ function _defaultSeating() {
 }
 
 // The live chair list. Always changed in place: several parts of the page hold this array.
-const INSTRUMENTS = _defaultSeating();
-const _instrumentsOriginal = INSTRUMENTS.map(p => Object.assign({}, p));
+export const INSTRUMENTS = _defaultSeating();
+export const _instrumentsOriginal = INSTRUMENTS.map(p => Object.assign({}, p));
 
 // The folders above change the seating through these (and _setSeating of undo.js).
 
 /** Puts `chair` (the record itself) at `index` of the seating, or at its end. */
-function addChair(chair, index) {
+export function addChair(chair, index) {
   if (index >= 0 && index < INSTRUMENTS.length) INSTRUMENTS.splice(index, 0, chair);
   else INSTRUMENTS.push(chair);
 }
 
 /** Takes the chair with id `id` out of the seating. */
-function removeChair(id) {
+export function removeChair(id) {
   const i = INSTRUMENTS.findIndex(c => c.id === id);
   if (i >= 0) INSTRUMENTS.splice(i, 1);
 }
 
 /** Puts `chair` (the record itself) in the place of the chair with its id, if there is one. */
-function replaceChair(chair) {
+export function replaceChair(chair) {
   const i = INSTRUMENTS.findIndex(c => c.id === chair.id);
   if (i >= 0) INSTRUMENTS[i] = chair;
 }

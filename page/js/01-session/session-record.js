@@ -3,11 +3,21 @@
 // touching the state, and `_applySessionRecord`, which puts such a record on the page. Autosave,
 // restore, earlier versions, opened files, page files and links all go through these three.
 
-const _SESSION_VERSION = 4;
+import { DEFAULT_DYNAMIC, _sanitizeBalance, _sanitizeDynamic, _sanitizeRoom } from './acoustics.js';
+import { _sessionHasContent, _sessionName } from './autosave.js';
+import { _commitEdit, _viewCamera } from './edit.js';
+import { _sanitizePanelList } from './gobos.js';
+import { _SECTIONS_MAX, _clampTo, _copies, _customSections, _isObj, _own, _plural, _putSection, _sanitizeDelay, _sanitizeInstList, _sanitizeMicList, _sanitizePairs, _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut, num } from './records.js';
+import { INSTRUMENTS, INST_SECTIONS } from './sections.js';
+import { BALANCE, DEFAULT_STAGE, DELAY, DYNAMIC, PAIRS, PANELS, ROOM, STAGE, VENUE, _putVenue, _viewOnly, mics, setBalance, setDelay, setDynamic, setMics, setMultiSelection, setPairs, setPanels, setResetPoint, setRoom, setSelection, setStage } from './state.js';
+import { _clearUndoHistory, _setSeating } from './undo.js';
+import { _sanitizeView, _viewRecord, setRecordingAngleShown } from './views.js';
+
+export const _SESSION_VERSION = 4;
 // The list caps of a session read from outside: microphones, players, gobos.
-const _SESSION_CAPS = Object.freeze({ mics: 5000, instruments: 2000, panels: 60 });
+export const _SESSION_CAPS = Object.freeze({ mics: 5000, instruments: 2000, panels: 60 });
 // The caps of the device's own autosave read back: the gobos only, so nothing the user made is cut.
-const _STORED_CAPS = Object.freeze({ panels: _SESSION_CAPS.panels });
+export const _STORED_CAPS = Object.freeze({ panels: _SESSION_CAPS.panels });
 
 /**
  * @typedef {Object} SessionRecord  a sanitised session, ready for `_applySessionRecord`
@@ -37,7 +47,7 @@ const _STORED_CAPS = Object.freeze({ panels: _SESSION_CAPS.panels });
 // `stamp`: the member says when and by which version the record was written, not what the session
 // holds. Every form of the session (autosave, earlier versions, data backup, page file, view link)
 // is written from this one table.
-const _SESSION_MEMBERS = Object.freeze([
+export const _SESSION_MEMBERS = Object.freeze([
   { key: 'session', write: () => _sessionName() || '' },
   { key: 'mics', write: () => mics },
   { key: 'camera', opt: 'camera', write: () => _viewCamera() },
@@ -67,7 +77,7 @@ const _SESSION_MEMBERS = Object.freeze([
  * Options (all default true): camera, savedAt, version, instruments - false leaves that member out;
  * view (default false): true adds the stage's view, for the records that leave the device.
  */
-function _sessionRecord(opts = {}) {
+export function _sessionRecord(opts = {}) {
   const rec = {};
   for (const d of _SESSION_MEMBERS) {
     if (d.opt && (d.optIn ? !opts[d.opt] : opts[d.opt] === false)) continue;
@@ -83,7 +93,7 @@ function _sessionRecord(opts = {}) {
  * the writer writes stands between them in the writer's order, so that such a form never leaves
  * a member of the session out.
  */
-function _sessionRecordOrdered(opts, first, last = []) {
+export function _sessionRecordOrdered(opts, first, last = []) {
   const r = _sessionRecord(opts);
   const rec = {};
   const put = k => { if (_own(r, k)) rec[k] = r[k]; };
@@ -96,24 +106,24 @@ function _sessionRecordOrdered(opts, first, last = []) {
 // A view link's payload: the session record without camera or save time, in the link's order
 // (the seating and the version last). The shared plot and the plot sent to the browser to print
 // are both made of it.
-function _viewPayload() {
+export function _viewPayload() {
   return _sessionRecordOrdered({ camera: false, savedAt: false, view: true }, ['session', 'mics', 'venue', 'panels', 'delay'], ['instruments', '_v']);
 }
 
 // The live session as compact JSON text (the form kept among the earlier versions).
-function _currentSessionJson() {
+export function _currentSessionJson() {
   return JSON.stringify(_sessionRecord());
 }
 
 // How many entries a cap leaves out of a list of n.
-function _overCap(n, cap) { return n > cap ? n - cap : 0; }
+export function _overCap(n, cap) { return n > cap ? n - cap : 0; }
 
 // What the caps left out of a record, as the tail of a notice ("" when nothing): " · 3 mics and
 // 400 players left out (limits 5000 mics, 2000 players)". `caps` are the caps the record was read
 // with (default _SESSION_CAPS): the limits named are the microphone and player caps it had, and the
 // gobos' cap when it cut. Sections of the user's own past their cap (`sections`, with `moved`, the
 // labels of the players that stood in them) are said with where those players went.
-function _capNote(omitted, caps = _SESSION_CAPS) {
+export function _capNote(omitted, caps = _SESSION_CAPS) {
   const o = omitted || {};
   const out = [];
   if (o.mics > 0) out.push(_plural(o.mics, 'mic'));
@@ -155,7 +165,7 @@ function _sectionsCutNote(n, moved) {
  *                   current version it comes from an older build and its seating is ignored
  *   requireContent: null unless it holds microphones, players, gobos or a name
  */
-function _readSessionRecord(value, opts = {}) {
+export function _readSessionRecord(value, opts = {}) {
   if (!_isObj(value)) return null;
   if (opts.requireContent && !_sessionHasContent(value)) return null;
   const caps = opts.caps || _SESSION_CAPS;
@@ -227,7 +237,7 @@ function _cameraMembers(c) {
  * Options:
  *   keepEmptyName: an empty name leaves the name field as it is (the device's own autosave)
  */
-function _applySessionRecord(record, opts = {}) {
+export function _applySessionRecord(record, opts = {}) {
   const parts = _putSessionRecord(record, opts);
   _clearUndoHistory();
   // No undo entry: the history starts afresh with the session put on the page.
@@ -236,7 +246,7 @@ function _applySessionRecord(record, opts = {}) {
 
 // Puts a record from _readSessionRecord in place of the live session (see _applySessionRecord),
 // without touching the history; gives what the screen shows again.
-function _putSessionRecord(record, opts = {}) {
+export function _putSessionRecord(record, opts = {}) {
   for (const s of record.sections || []) _putSection(s.key, { color: s.color, label: s.label });
   setMics(_copies(record.mics));
   setResetPoint({ mics: _copies(mics) });
@@ -262,6 +272,6 @@ function _putSessionRecord(record, opts = {}) {
 // The live session as a record of _readSessionRecord's form, of copies: what puts it back as it
 // stands now (the session an opened file replaces, for Undo). Made the way a saved file is written
 // and read back, so that it carries every member of the session and nothing the lists share.
-function _liveSessionRecord() {
+export function _liveSessionRecord() {
   return _readSessionRecord(JSON.parse(JSON.stringify(_sessionRecord({ view: true }))), { caps: {} });
 }

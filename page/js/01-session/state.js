@@ -3,35 +3,42 @@
 // change them through the functions below (the page build refuses an assignment to another
 // folder's state).
 
-let mics = [];                  // the microphones, in list order
-let PANELS = [];                // gobos and diffusers
-let VENUE = 'hall';             // "hall" or "studio"
-let STAGE = { w: DEFAULT_STAGE.w, d: DEFAULT_STAGE.d };   // the stage's width and depth, ft (see _sanitizeStage)
-let DELAY = { ref: [], tempC: 20, rate: 48000 };   // time-alignment settings
-let PAIRS = [];                 // stereo pairs: [[idA, idB], …], ids of microphones in `mics`
-let ROOM = null;                // the hall as the hearing model reads it: { volume m³, rt60 s }, or null (no acoustics)
-let BALANCE = {};               // each section's level moved by hand, dB: { sectionKey: dB } (see _sanitizeBalance)
-let DYNAMIC = 'ff';             // the dynamic the hearing model's orchestra plays at: 'pp', 'mf' or 'ff'
+// The stage a session is drawn on when it names none (every file from before sessions had one).
+import { toScreen } from '../00-base/screen.js';
+import { _sanitizeDynamic } from './acoustics.js';
+import { _commitEdit, _requestRender } from './edit.js';
+
+export const DEFAULT_STAGE = Object.freeze({ w: 66, d: 46 });
+
+export let mics = [];                  // the microphones, in list order
+export let PANELS = [];                // gobos and diffusers
+export let VENUE = 'hall';             // "hall" or "studio"
+export let STAGE = { w: DEFAULT_STAGE.w, d: DEFAULT_STAGE.d };   // the stage's width and depth, ft (see _sanitizeStage)
+export let DELAY = { ref: [], tempC: 20, rate: 48000 };   // time-alignment settings
+export let PAIRS = [];                 // stereo pairs: [[idA, idB], …], ids of microphones in `mics`
+export let ROOM = null;                // the hall as the hearing model reads it: { volume m³, rt60 s }, or null (no acoustics)
+export let BALANCE = {};               // each section's level moved by hand, dB: { sectionKey: dB } (see _sanitizeBalance)
+export let DYNAMIC = 'ff';             // the dynamic the hearing model's orchestra plays at: 'pp', 'mf' or 'ff'
 
 // Selection.
-let selectedId = null;          // the microphone shown in the edit form
-let selectedInstId = null;      // the selected chair
-let selectedPanel = null;       // the selected gobo: the record of PANELS itself, or null
-let editingId = null;           // id of the microphone shown in the edit form
-let multiMicIds = new Set();    // group selection of microphones
-let multiInstIds = new Set();   // group selection of chairs
+export let selectedId = null;          // the microphone shown in the edit form
+export let selectedInstId = null;      // the selected chair
+export let selectedPanel = null;       // the selected gobo: the record of PANELS itself, or null
+export let editingId = null;           // id of the microphone shown in the edit form
+export let multiMicIds = new Set();    // group selection of microphones
+export let multiInstIds = new Set();   // group selection of chairs
 
 // Reset points of the stage-plot tab: the microphones and the seating as last loaded.
-let _micsLoadedSnapshot = [];
-let _instrumentsSnapshot = [];
+export let _micsLoadedSnapshot = [];
+export let _instrumentsSnapshot = [];
 
 // True while a shared plot is viewed: nothing is autosaved.
-let _viewOnly = false;
+export let _viewOnly = false;
 
 
 // Sets the room kind: "studio", else "hall". A change by the user is an undoable edit; a silent
 // one (templates, halls, undo) only shows it.
-function setVenue(value, silent) {
+export function setVenue(value, silent) {
   const kind = value === 'studio' ? 'studio' : 'hall';
   const entry = !silent && kind !== VENUE ? { type: 'venue', before: VENUE, after: kind } : null;
   _putVenue(kind);
@@ -40,86 +47,86 @@ function setVenue(value, silent) {
 }
 
 // The room kind from now on, with nothing shown or recorded ("studio", else "hall").
-function _putVenue(kind) {
+export function _putVenue(kind) {
   VENUE = kind === 'studio' ? 'studio' : 'hall';
 }
 
 /** The stage's width and depth from now on ({ w, d } feet, as _sanitizeStage gives them). */
-function setStage(stage) {
+export function setStage(stage) {
   STAGE = stage;
 }
 
 /** The stage's width, ft: x runs from −width/2 (the audience's left) to +width/2 across it. */
-function getStageW() {
+export function getStageW() {
   return STAGE.w;
 }
 
 /** The stage's depth, ft: z runs from 0 (its front edge) to the depth (its back wall). */
-function getStageD() {
+export function getStageD() {
   return STAGE.d;
 }
 
 /** The time-alignment settings from now on (a sanitised record). */
-function setDelay(value) {
+export function setDelay(value) {
   DELAY = value;
 }
 
 /** The microphones from now on (the list itself is kept, not copied). */
-function setMics(list) {
+export function setMics(list) {
   mics = list;
 }
 
 /** Adds a microphone (the record itself) at the end of the list. */
-function appendMic(mic) {
+export function appendMic(mic) {
   mics.push(mic);
 }
 
 /** Takes the microphones whose ids are among `ids` out of the list. */
-function removeMics(ids) {
+export function removeMics(ids) {
   const gone = new Set(ids);
   for (let i = mics.length - 1; i >= 0; i--) if (gone.has(mics[i].id)) mics.splice(i, 1);
 }
 
 /** Puts `rec` (the record itself) in the place of the microphone with its id, if there is one. */
-function replaceMic(rec) {
+export function replaceMic(rec) {
   const i = mics.findIndex(m => m.id === rec.id);
   if (i >= 0) mics[i] = rec;
 }
 
 /** Sorts the microphones in place (stable: equal ones keep their order). */
-function sortMics(compare) {
+export function sortMics(compare) {
   mics.sort(compare);
 }
 
 /** The stereo pairs from now on (a list of [idA, idB]; see _sanitizePairs). */
-function setPairs(list) {
+export function setPairs(list) {
   PAIRS = list;
 }
 
 /** The room from now on ({ volume, rt60 } as _sanitizeRoom gives it, or null: no acoustics). */
-function setRoom(room) {
+export function setRoom(room) {
   ROOM = room;
 }
 
 /** The sections' levels moved by hand from now on (as _sanitizeBalance gives them). */
-function setBalance(balance) {
+export function setBalance(balance) {
   BALANCE = balance;
 }
 
 /** The dynamic the orchestra plays at from now on (as _sanitizeDynamic gives it). */
-function setDynamic(dynamic) {
+export function setDynamic(dynamic) {
   DYNAMIC = dynamic;
 }
 
 // The room, the balance and the dynamic from now on, with nothing shown or recorded (an undo step).
-function _putAcoustics(v) {
+export function _putAcoustics(v) {
   setRoom(v.room);
   setBalance(v.balance);
   setDynamic(_sanitizeDynamic(v.dynamic));
 }
 
 /** The gobos and diffusers from now on. */
-function setPanels(list) {
+export function setPanels(list) {
   PANELS = list;
 }
 
@@ -130,7 +137,7 @@ function setPanels(list) {
  *   panel    the selected gobo's record (selectedPanel)
  *   editing  the id of the microphone the edit form shows (editingId)
  */
-function setSelection(sel) {
+export function setSelection(sel) {
   if ('mic' in sel) selectedId = sel.mic;
   if ('chair' in sel) selectedInstId = sel.chair;
   if ('panel' in sel) selectedPanel = sel.panel;
@@ -144,24 +151,24 @@ function setSelection(sel) {
  *   mics     the selected microphones (multiMicIds)
  *   chairs   the selected chairs (multiInstIds)
  */
-function setMultiSelection(sel) {
+export function setMultiSelection(sel) {
   const put = (set, ids) => { const list = Array.from(ids); set.clear(); for (const id of list) set.add(id); };
   if ('mics' in sel) put(multiMicIds, sel.mics);
   if ('chairs' in sel) put(multiInstIds, sel.chairs);
 }
 
 /** No microphone or chair selected and none in the edit form (a selected gobo is its own code's). */
-function clearSelection() {
+export function clearSelection() {
   setSelection({ mic: null, chair: null, editing: null });
 }
 
 /** The stage-plot tab's reset point: `mics` and `seating` as loaded (each when given). */
-function setResetPoint({ mics: micsNow, seating }) {
+export function setResetPoint({ mics: micsNow, seating }) {
   if (micsNow !== undefined) _micsLoadedSnapshot = micsNow;
   if (seating !== undefined) _instrumentsSnapshot = seating;
 }
 
 /** A shared plot is viewed (true): nothing is autosaved until it is closed. */
-function setViewOnly(on) {
+export function setViewOnly(on) {
   _viewOnly = !!on;
 }

@@ -10,9 +10,15 @@
 // setting the pair has and refines each change of sign by halving, so it finds the fitting
 // setting nearest to the present one.
 
+import { ftIn, useMetric } from '../00-base/units.js';
+import { capsuleAxis, micTilt } from './paths.js';
+import { _wrapDegrees, micAim, pairOpening } from './patterns.js';
+import { RECORD_RANGES, num } from './records.js';
+import { STEREO_WIDE_SPACING, ensembleSpan, stereoPairAnalysis } from './stereo.js';
+
 const _FIT_OPENING = [0, 180];     // degrees between the two aims
 const _FIT_SPACING = [0, 3];       // metres between the capsules
-const _FIT_CLOSE = 0.25;           // degrees: a width this close to the recording angle fits
+export const _FIT_CLOSE = 0.25;           // degrees: a width this close to the recording angle fits
 const _FIT_REACH = 0.5;            // degrees: the records a fit gives (rounded) land at least this close
 const _FIT_M_TO_FT = 1 / 0.3048;
 
@@ -21,7 +27,7 @@ const _FIT_M_TO_FT = 1 / 0.3048;
  * centimetres or inches ("17 cm", "6.7 in"). `print`: as the mic plot writes lengths, tenths of a
  * centimetre under 10 cm, inches with ″ and feet and inches from 100 inches on.
  */
-function pairSpacingText(m, { metric = useMetric, print = false } = {}) {
+export function pairSpacingText(m, { metric = useMetric, print = false } = {}) {
   if (!Number.isFinite(m)) return '—';
   if (metric) {
     const cm = m * 100;
@@ -33,7 +39,7 @@ function pairSpacingText(m, { metric = useMetric, print = false } = {}) {
 }
 
 // A value rounded to `places` decimals (no −0).
-function _fitRound(v, places) {
+export function _fitRound(v, places) {
   const k = 10 ** places;
   return Math.round(v * k) / k + 0;
 }
@@ -63,7 +69,7 @@ function _fitRefine(f, a, fa, b) {
  * comes nearer zero, so that the other side's walk can stop at the distance found). Gives { at }
  * (null when none fits) and the sampled extremes of f as { least, most }, each { at, v }.
  */
-function _nearestFit(f, start, lo, hi, step) {
+export function _nearestFit(f, start, lo, hi, step) {
   const s0 = Math.min(hi, Math.max(lo, start));
   const v0 = f(s0);
   const least = { at: s0, v: v0 }, most = { at: s0, v: v0 };
@@ -151,7 +157,7 @@ function _fitMiss(r, width, what, setting) {
  * Gives { mics, move (feet along the axis, positive toward where it points), angle, width } or
  * { problem }.
  */
-function fitPairDistance(micA, micB, players, limits) {
+export function fitPairDistance(micA, micB, players, limits) {
   const s = _fitStart(micA, micB, players);
   if (s.problem) return s;
   const { a } = s;
@@ -179,7 +185,7 @@ function fitPairDistance(micA, micB, players, limits) {
 
 // The distances t (feet) along (ux, uz) by which every record can move and stay within `limits`
 // (see fitPairDistance).
-function _fitAlongRange(list, ux, uz, limits) {
+export function _fitAlongRange(list, ux, uz, limits) {
   const all = RECORD_RANGES.position;
   const lx = (limits && limits.x) || all, lz = (limits && limits.z) || all;
   let lo = -Infinity, hi = Infinity;
@@ -199,7 +205,7 @@ function _fitAlongRange(list, ux, uz, limits) {
  * opened by the angle (0–180°) at which the recording angle equals the players' width.
  * Gives { mics, opening, was (the opening before), angle, width } or { problem }.
  */
-function fitPairAngle(micA, micB, players) {
+export function fitPairAngle(micA, micB, players) {
   const s = _fitStart(micA, micB, players);
   if (s.problem) return s;
   const { a, span } = s;
@@ -231,7 +237,7 @@ function fitPairAngle(micA, micB, players) {
  * stand on, or across the axis when they stand in one place) at which the recording angle equals
  * the players' width. Gives { mics, spacing (m), was (m), angle, width } or { problem }.
  */
-function fitPairSpacing(micA, micB, players) {
+export function fitPairSpacing(micA, micB, players) {
   const s = _fitStart(micA, micB, players);
   if (s.problem) return s;
   const { a, span } = s;
@@ -276,7 +282,7 @@ function _barTurned(m, axis, by, round = v => v) {
  * capsules' axes points in plan, `tilt` how far that bisector points below level, `opening` the
  * angle between the two axes (pairOpening); or { problem } when they point opposite ways.
  */
-function pairBar(mL, mR) {
+export function pairBar(mL, mR) {
   const u = capsuleAxis(micAim(mL), micTilt(mL)), v = capsuleAxis(micAim(mR), micTilt(mR));
   const b = [u[0] + v[0], u[1] + v[1], u[2] + v[2]];
   const n = Math.hypot(b[0], b[1], b[2]);
@@ -294,7 +300,7 @@ function pairBar(mL, mR) {
  * opening between them kept. Places stay. Gives { mics (copies, aim and tilt to a tenth of a
  * degree), tilt, was } or { problem }.
  */
-function tiltPair(mL, mR, tilt) {
+export function tiltPair(mL, mR, tilt) {
   const bar = pairBar(mL, mR);
   if (bar.problem) return bar;
   const want = Math.max(-90, Math.min(90, tilt));

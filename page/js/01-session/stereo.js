@@ -7,6 +7,13 @@
 // each side, or, with no players, from distant sources level with the capsules.
 // Pure functions of the records: the stage, the pair card, the print and the tests share them.
 
+import { ftIn, useMetric } from '../00-base/units.js';
+import { micPattern } from './catalogue.js';
+import { SOURCE_HEIGHT_FT, _capsulePathFrom, capsuleOf, sourceOf } from './paths.js';
+import { MIC_PATTERNS, _wrapDegrees, micAim, micPatternOf } from './patterns.js';
+import { num } from './records.js';
+import { pairSpacingText } from './stereo-fit.js';
+
 const SPEED_OF_SOUND = 343;          // m/s
 const _FT_TO_M = 0.3048;
 // The trade line of full deflection (the image at a loudspeaker), as (Δt ms, ΔL dB) points.
@@ -20,7 +27,7 @@ const _LEVEL_FLOOR = 1e-6;           // |g| below this reads as this (a null giv
  * grows in proportion (a point at k times the line's point shifts k of the way). Differences that
  * pull opposite ways are weighed each on its own axis of the line and added.
  */
-function stereoShift(dt, dL) {
+export function stereoShift(dt, dL) {
   if (!Number.isFinite(dt) || !Number.isFinite(dL)) return 0;
   if (dt === 0 && dL === 0) return 0;
   if ((dt >= 0) !== (dL >= 0) && dt !== 0 && dL !== 0) {
@@ -43,13 +50,13 @@ function stereoShift(dt, dL) {
 
 const _SAME_PLACE_M = 0.0003;     // capsules closer than this (in plan, metres) share one place
 const _NEAR_M = 0.01;             // a source nearer a capsule than this (metres) counts as this far
-const STEREO_WIDE_SPACING = 1;    // metres: a spaced pair further apart is beyond the model
+export const STEREO_WIDE_SPACING = 1;    // metres: a spaced pair further apart is beyond the model
 const STEREO_HEIGHT_NAMED = 0.02; // metres: capsule heights differing by more are named
 const _HEIGHT_PROBE_M = 5;        // metres: how far out the player of the height note stands
 const _CENTRE_SPAN = [0.2, 0.8];  // a centre microphone stands within this share of the way from left to right
 const _CENTRE_MIN_SPACING = 0.3;  // metres: a pair narrower than this has no room for a centre
 
-function _micLabel(m) {
+export function _micLabel(m) {
   const ch = m.ch === '' || m.ch == null ? '' : 'CH' + m.ch + ' ';
   return ch + (m.name || 'mic');
 }
@@ -83,7 +90,7 @@ function _playersCentre(players) {
  * One above the other, the one aimed further left of the axis; else as given. Sessions written
  * before pairs kept their order are read so, and a pair made of two microphones is ordered so.
  */
-function stereoPairOrder(a, b, players) {
+export function stereoPairOrder(a, b, players) {
   const ca = _aimCounts(a), cb = _aimCounts(b);
   const ax = num(a.x, 0), az = num(a.z, 0), bx = num(b.x, 0), bz = num(b.z, 0);
   const spaced = Math.hypot(bx - ax, bz - az) * _FT_TO_M > _SAME_PLACE_M;
@@ -233,7 +240,7 @@ function _sourceShifter(g, sources) {
  * line from left to right, no further in front of or behind it than three quarters of the
  * spacing, and at about the pair's height; null when none does.
  */
-function pairCentreMic(mL, mR, list) {
+export function pairCentreMic(mL, mR, list) {
   if (!mL || !mR || !list || !list.length) return null;
   const lx = num(mL.x, 0) * _FT_TO_M, lz = num(mL.z, 0) * _FT_TO_M;
   const dx = num(mR.x, 0) * _FT_TO_M - lx, dz = num(mR.z, 0) * _FT_TO_M - lz;
@@ -359,7 +366,7 @@ function _sourcesOut(sources) {
  *   problem   why the pair cannot be analysed (no or unknown pattern), else null
  *   sentence  the finding in plain words
  */
-function stereoPairAnalysis(mL, mR, others, players) {
+export function stereoPairAnalysis(mL, mR, others, players) {
   const g = _pairGeometry(mL, mR, players);
   if (g.problem) {
     return { angle: null, left: null, right: null, axis: null, applies: false, notes: [], spacing: null, wider: false,
@@ -407,7 +414,7 @@ function stereoPairAnalysis(mL, mR, others, players) {
  * the source's direction from the pair's axis in plan, degrees (positive to the right).
  * A pair that cannot be analysed gives position null and its `problem`.
  */
-function stereoImageOf(mL, mR, x, z, y) {
+export function stereoImageOf(mL, mR, x, z, y) {
   return _imageIn(_pairGeometry(mL, mR), x, z, y);
 }
 
@@ -427,7 +434,7 @@ function _imageIn(g, x, z, y) {
  * stereoImageOf. The pair's geometry is worked out once; `players` (optional) as the seating the
  * pair faces (see stereoPairAnalysis), for the sources' `angle`.
  */
-function stereoImager(mL, mR, players) {
+export function stereoImager(mL, mR, players) {
   const g = _pairGeometry(mL, mR, players);
   return (x, z, y) => _imageIn(g, x, z, y);
 }
@@ -461,7 +468,7 @@ function _seatingSpan(g, players) {
  * be analysed. A player's footprint counts, not only its centre. Players all round the pair, or
  * behind it, give a width over 180°.
  */
-function ensembleSpan(mL, mR, players) {
+export function ensembleSpan(mL, mR, players) {
   const s = _seatingSpan(_pairGeometry(mL, mR, players), players);
   return s && { left: s.left, right: s.right, width: s.width, centre: s.centre };
 }
@@ -472,7 +479,7 @@ function ensembleSpan(mL, mR, players) {
  * Decca tree's outer pair, a wide A-B) keeps its figures and sentence on the card and in the print,
  * but a wedge would show an angle no listener hears.
  */
-function pairWedgeDrawn(a) {
+export function pairWedgeDrawn(a) {
   return !!a && !a.problem && !a.noImage && !a.wider && a.angle !== null && a.applies !== false;
 }
 
@@ -480,7 +487,7 @@ function pairWedgeDrawn(a) {
  * How far (feet) a pair's recording-angle wedge reaches from its midpoint `mid`: a little past the
  * furthest player, 10 to 90 feet; 30 when no player is given. The stage and the print draw it so.
  */
-function pairWedgeReach(mid, players) {
+export function pairWedgeReach(mid, players) {
   let r = 0;
   for (const p of players || []) r = Math.max(r, Math.hypot(num(p.x, 0) - mid.x, num(p.z, 0) - mid.z));
   return r > 0 ? Math.max(10, Math.min(90, r + 4)) : 30;

@@ -2,11 +2,17 @@
 // stage's size, the hall's acoustics and the time-alignment settings, and of opened files put in
 // place of the session.
 
-const MAX_UNDO = 50;
-let undoStack = [];
-let redoStack = [];
+import { _commitEdit, _tell } from './edit.js';
+import { _channelOf, _copies, _copy, _copyPairs, _plural, _sanitizeDelay, _sanitizeStage } from './records.js';
+import { INSTRUMENTS, addChair, removeChair } from './sections.js';
+import { _putSessionRecord } from './session-record.js';
+import { _putAcoustics, appendMic, mics, removeMics, replaceMic, selectedId, setDelay, setMics, setPairs, setPanels, setSelection, setStage, setVenue, sortMics } from './state.js';
 
-function pushUndo(entry) {
+const MAX_UNDO = 50;
+export let undoStack = [];
+export let redoStack = [];
+
+export function pushUndo(entry) {
   undoStack.push(entry);
   if (undoStack.length > MAX_UNDO) undoStack.shift();
   redoStack = [];
@@ -17,7 +23,7 @@ function pushUndo(entry) {
 // shared plot) starts a history of its own: the steps recorded on the one it replaces never apply
 // to it. An opened file is a step (entry "session"): the steps below it apply only once Undo has
 // put back the session they were made on.
-function _clearUndoHistory() {
+export function _clearUndoHistory() {
   undoStack = [];
   redoStack = [];
   _syncHistoryBtns();
@@ -35,7 +41,7 @@ function _findItem(kind, id) {
 
 // Replaces the seating in place (the list stays the one every reader holds) with copies of
 // `list`, or with its own chairs when `asIs` (a seating put back exactly as it was taken out).
-function _setSeating(list, { asIs = false } = {}) {
+export function _setSeating(list, { asIs = false } = {}) {
   const chairs = asIs ? (list || []).slice() : _copies(list);
   INSTRUMENTS.length = 0;
   for (const p of chairs) INSTRUMENTS.push(p);
@@ -84,7 +90,7 @@ function _applyMoves(entry, parts) {
 
 // Applies one entry in the given direction; gives the entry for the opposite stack, or null.
 // `parts` collects what the screen shows again.
-function _applyEntry(e, isUndo, parts) {
+export function _applyEntry(e, isUndo, parts) {
   switch (e.type) {
     case 'move':
     case 'move-group':
@@ -220,7 +226,7 @@ function _applyEntry(e, isUndo, parts) {
   }
 }
 
-function undo() {
+export function undo() {
   if (!undoStack.length) return;
   const e = undoStack.pop();
   const parts = {};
@@ -232,7 +238,7 @@ function undo() {
   _afterHistoryStep(parts);
 }
 
-function redo() {
+export function redo() {
   if (!redoStack.length) return;
   const e = redoStack.pop();
   const parts = {};
@@ -278,7 +284,7 @@ function _afterHistoryStep(parts) {
   _commitEdit(null, parts);
 }
 
-function _undoDesc(e) {
+export function _undoDesc(e) {
   if (!e) return '';
   if (e.label) return e.label;
   switch (e.type) {
@@ -312,7 +318,7 @@ function _syncHistoryBtns() {
 
 // An "Undo" toast action that reverts exactly the entry it was made for: once any other
 // entry has been recorded on top of it (or it was already undone), the button does nothing.
-function _undoAction(entry, label = 'Undo') {
+export function _undoAction(entry, label = 'Undo') {
   return {
     label,
     onClick() {

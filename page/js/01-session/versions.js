@@ -1,14 +1,21 @@
 // Earlier versions: up to 12 copies of the session kept on the device, and persistent storage.
 
-const _HISTORY_KEY = 'quorvel_history';
+import { _isHostPage, _isStandalone } from '../00-base/env.js';
+import { _store } from '../00-base/store.js';
+import { _AUTOSAVE_KEY, _parseJson, _sameSession, _sessionHasContent, _withoutSavedAt } from './autosave.js';
+import { _isObj, num } from './records.js';
+import { _currentSessionJson } from './session-record.js';
+import { _viewOnly, mics } from './state.js';
+
+export const _HISTORY_KEY = 'quorvel_history';
 const _HISTORY_MAX = 12;
 const _HISTORY_GAP = 600000;
-const _HISTORY_WHY = { load: 'before opening a file', restore: 'before a restore', shared: 'before keeping a shared plot', tab: 'saved in another tab', fromtab: 'before loading another tab’s changes',
+export const _HISTORY_WHY = { load: 'before opening a file', restore: 'before a restore', shared: 'before keeping a shared plot', tab: 'saved in another tab', fromtab: 'before loading another tab’s changes',
   over: 'saved over by another tab' };
 let _histLastAt = null;
 let _persistAsked = false;
 
-function _historyList() {
+export function _historyList() {
   let list;
   try { list = JSON.parse(_store.get(_HISTORY_KEY) || '[]'); } catch (e) { return []; }
   if (!Array.isArray(list)) return [];
@@ -30,7 +37,7 @@ function _historyWrite(list) {
   return false;
 }
 
-function _historySnapshot(why, text) {
+export function _historySnapshot(why, text) {
   try {
     if (text === undefined || text === null) text = _store.get(_AUTOSAVE_KEY);
     if (!text) return false;
@@ -54,7 +61,7 @@ function _historySnapshot(why, text) {
   }
 }
 
-function _historyMaybeSnapshot() {
+export function _historyMaybeSnapshot() {
   if (_histLastAt === null) {
     const newest = _historyList()[0];
     _histLastAt = newest ? num(newest.at, newest.t) : 0;
@@ -63,14 +70,14 @@ function _historyMaybeSnapshot() {
 }
 
 // Whether a stored list of earlier versions (its text) holds the session of `text`.
-function _historyHolds(listText, text) {
+export function _historyHolds(listText, text) {
   const list = _parseJson(listText);
   return Array.isArray(list) && list.some(h => _isObj(h) && _sameSession(h.data, text));
 }
 
 // Keeps `text`, a session about to be replaced, as the newest earlier version. True when it is
 // kept (now, or it already was the newest), false when the storage refused it.
-function _keptAsVersion(why, text) {
+export function _keptAsVersion(why, text) {
   if (_historySnapshot(why, text)) return true;
   const newest = _historyList()[0];
   return !!newest && _withoutSavedAt(newest.data) === _withoutSavedAt(text);
@@ -79,7 +86,7 @@ function _keptAsVersion(why, text) {
 // Keeps the session that a file, a restore or a shared plot is about to replace: while a shared
 // plot is viewed the device's stored one, else the one on screen when it has microphones.
 // False when it had to be kept and the storage refused it: then nothing may replace it unasked.
-function _snapshotBeforeReplace(why) {
+export function _snapshotBeforeReplace(why) {
   if (_viewOnly) {
     const stored = _store.get(_AUTOSAVE_KEY);
     return !_sessionHasContent(_parseJson(stored)) || _keptAsVersion(why, stored);
@@ -87,11 +94,11 @@ function _snapshotBeforeReplace(why) {
   return mics.length === 0 || _keptAsVersion(why, _currentSessionJson());
 }
 
-function _isServed() {
+export function _isServed() {
   return /^https?:$/.test(location.protocol) || _isHostPage();
 }
 
-function _askPersist() {
+export function _askPersist() {
   if (_persistAsked) return;
   _persistAsked = true;
   try {

@@ -5,27 +5,30 @@
 // whoever opens one sees and prints the same. The device's own autosave and earlier versions
 // leave it out: there the preference rules.
 
+import { _store } from '../00-base/store.js';
+import { _isObj } from './records.js';
+
 const _RECORDING_ANGLE_KEY = 'quorvel_recording_angle';
 
 // Every pair's recording angle on show; without it only the selected pair shows its wedge.
-let showRecordingAngle = _store.get(_RECORDING_ANGLE_KEY) === '1';
+export let showRecordingAngle = _store.get(_RECORDING_ANGLE_KEY) === '1';
 
 /**
  * Shows (true) or hides every pair's recording angle from now on; `keep` false leaves the
  * device's preference as it was (a shared plot shown in view-only mode).
  */
-function setRecordingAngleShown(on, keep = true) {
+export function setRecordingAngleShown(on, keep = true) {
   showRecordingAngle = !!on;
   if (!keep) return;
   try { _store.set(_RECORDING_ANGLE_KEY, showRecordingAngle ? '1' : '0'); } catch (e) { /* lasts until the page closes */ }
 }
 
 /** The view as a session record carries it. */
-function _viewRecord() {
+export function _viewRecord() {
   return { recordingAngle: showRecordingAngle };
 }
 
 /** A record's `view` as read from outside: { recordingAngle } or null when it has none. */
-function _sanitizeView(v) {
+export function _sanitizeView(v) {
   return _isObj(v) && typeof v.recordingAngle === 'boolean' ? { recordingAngle: v.recordingAngle } : null;
 }

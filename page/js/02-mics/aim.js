@@ -2,23 +2,33 @@
 // keys that turn the selection) and the microphones the selection holds. An aim is in degrees,
 // 0 upstage and positive toward +x (the right as seen from the audience); see micAim.
 
-const AIM_STEP = 15;             // degrees per ⟲/⟳ press or turning key
+import { toast } from '../00-base/toasts.js';
+import { _commitEdit } from '../01-session/edit.js';
+import { _editMicMembers } from '../01-session/edits.js';
+import { micTilt } from '../01-session/paths.js';
+import { _wrapDegrees, micAim } from '../01-session/patterns.js';
+import { _plural } from '../01-session/records.js';
+import { editingId, multiMicIds, selectedId } from '../01-session/state.js';
+import { _chShown, _fv, _setFv } from './form.js';
+import { _micById } from './state.js';
+
+export const AIM_STEP = 15;             // degrees per ⟲/⟳ press or turning key
 
 // The aim field's text for a member's value: whole degrees or tenths, "0" for none.
-function _aimText(v) {
+export function _aimText(v) {
   const d = Math.round(micAim({ aim: v }) * 10) / 10;
   return String(d === 0 ? 0 : d);
 }
 
 // The tilt field's text for a member's value: whole degrees or tenths, "0" for none.
-function _tiltText(v) {
+export function _tiltText(v) {
   const d = Math.round(micTilt({ tilt: v }) * 10) / 10;
   return String(d === 0 ? 0 : d);
 }
 
 // Degrees typed in the aim field: a number with or without "°" or "deg" after it (a comma may
 // stand for the decimal point, "−" for the minus); NaN for any other text.
-function _parseAim(text) {
+export function _parseAim(text) {
   const t = String(text == null ? '' : text).trim()
     .replace(/\u2212/g, '-')
     .replace(/\s*(°|deg|degrees?)$/i, '')
@@ -27,7 +37,7 @@ function _parseAim(text) {
 }
 
 // The microphones the selection holds: the group's, else the selected one (ids of existing ones).
-function selectedMicIds() {
+export function selectedMicIds() {
   if (multiMicIds.size) return Array.from(multiMicIds).filter(id => !!_micById(id));
   return selectedId != null && _micById(selectedId) ? [selectedId] : [];
 }
@@ -60,7 +70,7 @@ function turnMics(ids, deg) {
 
 // The form's ⟲/⟳: turns the microphone in the form from the aim its field shows (the record's when
 // the field holds no angle). Only the aim is written; the other fields keep what is typed in them.
-function turnEditingMic(deg) {
+export function turnEditingMic(deg) {
   const m = _micById(editingId);
   if (!m) return;
   const typed = _parseAim(_fv('f_aim'));
@@ -68,13 +78,13 @@ function turnEditingMic(deg) {
 }
 
 // Whether the turning keys have a microphone to turn.
-function canTurnSelectedMics() {
+export function canTurnSelectedMics() {
   return selectedMicIds().length > 0;
 }
 
 // The turning keys: every selected microphone turns by `deg`; a notice gives the new aim (of one)
 // or the turn (of several).
-function turnSelectedMics(deg) {
+export function turnSelectedMics(deg) {
   const turned = turnMics(selectedMicIds(), deg);
   if (turned.length === 1) {
     const m = turned[0];

@@ -5,7 +5,9 @@
 // Fills the model choice with the catalogue's makers and models, between its first option (none
 // chosen) and its last ("Other…"). Made again from the table each time, so a page file saved with
 // the choice filled opens with it filled once.
-function _fillModelChoice() {
+import { MIC_CATALOGUE, MIC_CATALOGUE_MAKERS } from '../01-session/catalogue.js';
+
+export function _fillModelChoice() {
   const sel = document.getElementById('f_model');
   if (!sel) return;
   for (const g of Array.from(sel.querySelectorAll('optgroup'))) g.remove();
@@ -24,13 +26,13 @@ function _fillModelChoice() {
   }
 }
 
-function _brandCase(word) {
+export function _brandCase(word) {
   const w = String(word == null ? '' : word);
   if (w.length <= 4) return w.toUpperCase();
   return w.charAt(0).toUpperCase() + w.slice(1).toLowerCase();
 }
 
-function _modelLabel(value) {
+export function _modelLabel(value) {
   const parts = String(value == null ? '' : value).split('|');
   const brand = parts[0] || '';
   const model = parts[1] || '';
@@ -39,7 +41,7 @@ function _modelLabel(value) {
   return _brandCase(brand) + ' ' + model;
 }
 
-function onModelSelect(value) {
+export function onModelSelect(value) {
   const other = document.getElementById('f_model_other');
   if (other) {
     other.style.display = value === '__other__' ? '' : 'none';

@@ -18,6 +18,17 @@
 // Renderers that show many delays find the reference once (`_delayRefPoint()`) and pass
 // it to `micDelay(mic, ref)`; without it each call looks the reference up again.
 
+import { escHtml } from '../00-base/text.js';
+import { useMetric } from '../00-base/units.js';
+import { _liveHearingSeating, _seatingStamp, _spotTarget, hearsOrchestra } from '../01-session/acoustics.js';
+import { _delayAfterText, _delayMs, _msFigure } from '../01-session/channels.js';
+import { _commitEdit } from '../01-session/edit.js';
+import { changeDelay } from '../01-session/edits.js';
+import { DELAY_RATES, _channelOf, _plural, num } from '../01-session/records.js';
+import { _ROLE_RES, _roleWords } from '../01-session/section-words.js';
+import { DELAY, PAIRS, mics } from '../01-session/state.js';
+import { _keptRowHtml, _patchRows, _rowMarkup } from './rows.js';
+
 const _DELAY_MAIN_WORDS = _ROLE_RES.main;
 const _DELAY_PAIR_WORDS = _ROLE_RES.pair;
 const _DELAY_EXCLUDE_WORDS = _roleWords(['outrigger', 'ambience', 'spot']);
@@ -29,7 +40,7 @@ function _soundFtPerMs(t) {
 
 // The automatic reference: named main microphones, else named pairs, else the two
 // lowest channels.
-function _delayAutoRefIds() {
+export function _delayAutoRefIds() {
   const byWords = function (re) {
     const out = [];
     for (let i = 0; i < mics.length; i++) {
@@ -68,7 +79,7 @@ function _delayRefIds(autoIds) {
   return autoIds || _delayAutoRefIds();
 }
 
-function _delayRefPoint(autoIds) {
+export function _delayRefPoint(autoIds) {
   const ids = _delayRefIds(autoIds);
   if (!ids.length) return null;
   const want = new Set(ids);
@@ -112,7 +123,7 @@ function _delaySources(ref) {
 // What the delays read besides each microphone's record, as one text: the reference, the
 // seating's reading and the pairs. The lists keep a row's markup while it stays the same
 // (_rowContext).
-function _delayContext(ref) {
+export function _delayContext(ref) {
   return ref.x + ',' + ref.y + ',' + ref.z + ',' + ref.ids.join(' ') + '|' + _seatingStamp() + '|' + JSON.stringify(PAIRS);
 }
 
@@ -147,7 +158,7 @@ function _delayLead(mic, ref) {
  * hears its players when it needs none (else 0), `of` the title of its players ('' when the
  * capsule's distance stood in for them).
  */
-function micDelay(mic, ref) {
+export function micDelay(mic, ref) {
   if (ref === undefined) ref = _delayRefPoint();
   if (!ref || !mic || ref.idSet.has(mic.id)) return null;
   const dx = num(mic.x, 0) - ref.x, dy = num(mic.height, 0) - ref.y, dz = num(mic.z, 0) - ref.z;
@@ -160,7 +171,7 @@ function micDelay(mic, ref) {
   return { ft: ft, ms: ms, samples: Math.round(ms * DELAY.rate / 1000), after: late ? -signed : 0, of: lead ? lead.of : '' };
 }
 
-function fmtDelay(result, withSamples) {
+export function fmtDelay(result, withSamples) {
   if (!result) return '—';
   if (result.after) return _delayAfterText(result);
   let s = _delayMs(result) + ' ms';
@@ -170,7 +181,7 @@ function fmtDelay(result, withSamples) {
 
 // What a delay means, as a tooltip: its capsule's distance to the reference; then what it brings
 // in line and its samples at the rate, or how late the microphone hears its players already.
-function _delayTip(d) {
+export function _delayTip(d) {
   const from = _delayDistLabel(d) + ' from the reference';
   const players = d.of === 'orchestra' ? 'the orchestra' : 'its ' + d.of + ' players';
   if (d.after) return from + '; hears ' + players + ' ' + _msFigure(d.after) + ' ms after it already: no delay';
@@ -178,12 +189,12 @@ function _delayTip(d) {
   return d.of ? from + '; brings ' + players + ' in line with it · ' + samples : from + ' · ' + samples;
 }
 
-function _delayDistLabel(result) {
+export function _delayDistLabel(result) {
   if (useMetric) return (result.ft * 0.3048).toFixed(1) + ' m';
   return result.ft.toFixed(1) + '′';
 }
 
-function _delayTempLabel() {
+export function _delayTempLabel() {
   const t = DELAY.tempC;
   return useMetric ? Math.round(t) + ' °C' : Math.round(9 * t / 5 + 32) + ' °F';
 }
@@ -207,7 +218,7 @@ function _delayOptionHtml(m) {
 
 // `autoIds`: the automatic reference when the caller has found it already (each search reads
 // every microphone's name).
-function renderDelayControls(autoIds) {
+export function renderDelayControls(autoIds) {
   const sel = document.getElementById('delayRef');
   if (!sel) return;
   const stored = Array.isArray(DELAY.ref) ? DELAY.ref : [];
@@ -262,19 +273,19 @@ function _delayChanged(entry, listsToo) {
   if (entry) _commitEdit(entry, listsToo ? { mics: true } : { table: true });
 }
 
-function setDelayRef(value) {
+export function setDelayRef(value) {
   if (value === '__multi__') return;
   _delayChanged(changeDelay({ ref: value ? [String(value)] : [] }), true);
 }
 
-function setDelayTemp(text) {
+export function setDelayTemp(text) {
   const t = parseFloat(String(text == null ? '' : text).trim());
   if (!Number.isFinite(t)) return;
   const c = useMetric ? t : (t - 32) * 5 / 9;
   _delayChanged(changeDelay({ tempC: Math.max(-30, Math.min(50, c)) }), true);
 }
 
-function setDelayRate(value) {
+export function setDelayRate(value) {
   const r = Number(value);
   if (DELAY_RATES.indexOf(r) < 0) return;
   _delayChanged(changeDelay({ rate: r }), false);

@@ -6,11 +6,28 @@
 // field of a member the form has no rule of its own for (_MIC_FORM_RULES) shows the member's text
 // and writes back what is typed; a text field takes at most the characters the record keeps, so
 // that nothing typed is cut when the session is read again; Enter in any of them saves.
+import { toScreen } from '../00-base/screen.js';
+import { toast } from '../00-base/toasts.js';
+import { formatHeightDisp, fromDisp, ftIn, parseHeightInput, useMetric } from '../00-base/units.js';
+import { catalogueModel, micPatternSource } from '../01-session/catalogue.js';
+import { _commitEdit, _renderUnlessHeld } from '../01-session/edit.js';
+import { editMicEdit } from '../01-session/edits.js';
+import { micTilt } from '../01-session/paths.js';
+import { _patternText, _wrapDegrees } from '../01-session/patterns.js';
+import { _MIC_DEFAULT_COLOR, _micMember, _own } from '../01-session/records.js';
+import { VENUE, editingId, setSelection } from '../01-session/state.js';
+import { _aimText, _parseAim, _tiltText } from './aim.js';
+import { _fillModelChoice, _modelLabel } from './catalogue.js';
+import { renderInputTable } from './input-table.js';
+import { _disarmDelete, _syncMicListSelection, renderMicList } from './list.js';
+import { _posFieldText, _syncEditPosFields, updatePosNote } from './position.js';
+import { MIC_STAND, _editModelInitial, _micById, _setEditModelInitial } from './state.js';
+
 function _micFormFields() {
   return document.querySelectorAll('#editForm [data-member]');
 }
 
-function _limitMicForm() {
+export function _limitMicForm() {
   for (const el of _micFormFields()) {
     const d = _micMember(el.getAttribute('data-member'));
     if (d && d.holds === 'text') el.maxLength = d.max;
@@ -26,22 +43,22 @@ function _micFormTexts() {
 }
 
 // What the question says when closing or opening would drop the form's typing (see _micFormUnsaved).
-const _MIC_FORM_UNSAVED = 'The microphone form holds changes that are not saved yet.';
+export const _MIC_FORM_UNSAVED = 'The microphone form holds changes that are not saved yet.';
 
 // Whether the open form holds typed text that no save has taken.
-function _micFormUnsaved() {
+export function _micFormUnsaved() {
   const form = document.getElementById('editForm');
   if (!form || form.style.display === 'none' || !editingId || !_micFormFilled) return false;
   const now = _micFormTexts();
   return now.some((v, i) => v !== _micFormFilled[i]);
 }
 
-function _fv(id) {
+export function _fv(id) {
   const el = document.getElementById(id);
   return el ? el.value : '';
 }
 
-function _setFv(id, v) {
+export function _setFv(id, v) {
   const el = document.getElementById(id);
   if (el) el.value = v;
 }
@@ -102,7 +119,7 @@ function _fillModel(model) {
     other.style.display = isOther ? '' : 'none';
     other.value = isOther ? text : '';
   }
-  _editModelInitial = sel.value;
+  _setEditModelInitial(sel.value);
 }
 
 // The choice a pattern member shows: its pattern text when it names one, else the text as it is;
@@ -135,7 +152,7 @@ function _fillPattern(v, el, m) {
   _editPatternFilled = shown;
 }
 
-function selectMic(id) {
+export function selectMic(id) {
   try {
     const sp = document.getElementById('sidePanel');
     if (sp && sp.classList.contains('docked')) toScreen('sidePanelDock', false);
@@ -168,7 +185,7 @@ function selectMic(id) {
 }
 
 // A microphone's channel as the form's notices show it: "?" when it has none.
-function _chShown(m) {
+export function _chShown(m) {
   return (m.ch === '' || m.ch == null) ? '?' : String(m.ch);
 }
 
@@ -319,7 +336,7 @@ function _saveMicFields(m, warn) {
   else if (!m.color) m.color = picked || _MIC_DEFAULT_COLOR;
 }
 
-function saveMic() {
+export function saveMic() {
   const m = _micById(editingId);
   if (!m) return;
   const warn = [];
@@ -348,12 +365,12 @@ function saveMic() {
 }
 
 // Hides the edit form (the selection and the form's contents stay as they are).
-function _hideEditForm() {
+export function _hideEditForm() {
   const f = document.getElementById('editForm');
   if (f) f.style.display = 'none';
 }
 
-function cancelEdit() {
+export function cancelEdit() {
   _disarmDelete();
   setSelection({ mic: null, editing: null });
   toScreen('selectionBar', false);
@@ -364,7 +381,7 @@ function cancelEdit() {
 }
 
 // HSL (h in degrees, s and l in 0..1) to "#rrggbb".
-function _hslHex(h, s, l) {
+export function _hslHex(h, s, l) {
   const a = s * Math.min(l, 1 - l);
   const f = function (n) {
     const k = (n + h / 30) % 12;
@@ -374,7 +391,7 @@ function _hslHex(h, s, l) {
   return '#' + f(0) + f(8) + f(4);
 }
 
-function randomMicColor() {
+export function randomMicColor() {
   const h = Math.floor(Math.random() * 360);
   const s = 55 + Math.floor(Math.random() * 30);
   const l = 55 + Math.floor(Math.random() * 20);
@@ -382,7 +399,7 @@ function randomMicColor() {
 }
 
 // The unit-dependent labels of the form, the read-out and Settings, then the lists and the stage.
-function _syncHeightHint() {
+export function _syncHeightHint() {
   const hint = document.getElementById('f_height_hint');
   if (!hint) return;
   const field = document.getElementById('f_height');
@@ -391,7 +408,7 @@ function _syncHeightHint() {
   hint.textContent = (!useMetric && raw.trim() !== '' && Number.isFinite(v) && raw.indexOf("'") < 0) ? '= ' + ftIn(v) : '';
 }
 
-function applyMetricUI() {
+export function applyMetricUI() {
   try {
     const cd = document.getElementById('coordDisplay');
     if (cd && (!cd.textContent || cd.textContent.startsWith('Stage '))) toScreen('coordIdle');
@@ -433,7 +450,7 @@ function getStandValue() {
 }
 
 // What this file sets going while the page loads (called from start.js).
-function _wireForm() {
+export function _wireForm() {
   _fillModelChoice();
   document.addEventListener('keydown', function (ev) {
     if (ev.key !== 'Enter' || !ev.target || !ev.target.matches || !ev.target.matches('#editForm [data-member]')) return;

@@ -3,7 +3,18 @@
 // What the input list's cells read besides their microphone (see channels.js), for the session on
 // the page: `ref` is the time alignment's reference (or null); `opts` may give the sample rate, the
 // units and the room in place of the session's.
-function _channelAt(ref, opts = {}) {
+import { _store } from '../00-base/store.js';
+import { escHtml } from '../00-base/text.js';
+import { useMetric } from '../00-base/units.js';
+import { _channelCells, _channelColumns, _channelHead, _channelReads, channelColumnShown, channelOptionalColumns, setChannelColumnShown } from '../01-session/channels.js';
+import { _MIC_DEFAULT_COLOR } from '../01-session/records.js';
+import { DELAY, VENUE, getStageW, mics } from '../01-session/state.js';
+import { _delayAutoRefIds, _delayRefPoint, _delayTip, micDelay, renderDelayControls } from './delay.js';
+import { _sortByChannel } from './list.js';
+import { posLabel } from './position.js';
+import { _forgetRows, _keptRowHtml, _patchRows, _rowContext, _rowMarkup } from './rows.js';
+
+export function _channelAt(ref, opts = {}) {
   return {
     delay: ref ? m => micDelay(m, ref) : () => null,
     hasRef: !!ref,
@@ -109,7 +120,7 @@ function _widestRows(fits) {
   return Array.from(picked).sort(function (a, b) { return a - b; });
 }
 
-function renderInputTable() {
+export function renderInputTable() {
   const body = document.getElementById('inputTableBody');
   const table = document.getElementById('inputTable');
   const empty = document.getElementById('inputEmpty');
@@ -213,7 +224,7 @@ function _patchBlocks(container, keys, html, ghostKeys, ghostHtml) {
   }
 }
 
-function _spotPageChanged(box) {
+export function _spotPageChanged(box) {
   try { _store.set('quorvel_print_spotpage', box.checked ? '1' : '0'); } catch (e) { /* storage full or refused */ }
 }
 
@@ -242,7 +253,7 @@ function _syncInputWide() {
 // A box of the column choice changed: the column shows, or no longer does, in the table, the
 // prints and the exports. The table's columns are made afresh: its header, and its blocks, which
 // carry the header's columns.
-function _inputColumnChanged(box) {
+export function _inputColumnChanged(box) {
   setChannelColumnShown(box.dataset.arg, box.checked);
   _syncInputWide();
   const head = document.querySelector('.input-list-head');
@@ -263,7 +274,7 @@ function _syncInputTab() {
 }
 
 // What this file sets going while the page loads (called from start.js).
-function _wireInputTable() {
+export function _wireInputTable() {
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', _syncInputTab);
   else _syncInputTab();
 }
@@ -275,7 +286,7 @@ function _wireInputTable() {
 // export write the same table. `ref` is the time alignment's reference (or null) and `rate` the
 // sample rate; positions are always in feet. Each column carries its id, `mics` holds the
 // microphone of each row and `ref` is the reference the table was made with.
-function _channelTable(list, ref, rate) {
+export function _channelTable(list, ref, rate) {
   const at = _channelAt(ref, { rate });
   const columns = _channelColumns('sheet').map(col => Object.assign({ id: col.id, head: _channelHead(col, 'sheet', at) }, col.sheet));
   const sorted = _sortByChannel(list, 999);

@@ -1,13 +1,32 @@
 // The Mic List tab: cards in channel order with a filter, the tab count and the stage
 // legend; the stage's microphone context menu; the edit form's two-press Delete; and
 
+import { _confirmPress, _disarmPress } from '../00-base/confirm.js';
+import { escHtml } from '../00-base/text.js';
+import { toast } from '../00-base/toasts.js';
+import { ftIn } from '../00-base/units.js';
+import { micPatternSource } from '../01-session/catalogue.js';
+import { _commitEdit } from '../01-session/edit.js';
+import { deleteEdit } from '../01-session/edits.js';
+import { pairMics } from '../01-session/pairs.js';
+import { aimLabel, micAim, tiltLabel } from '../01-session/patterns.js';
+import { _MIC_DEFAULT_COLOR, _channelOf, _hasGain, isFlownStand } from '../01-session/records.js';
+import { STRING_SHADES } from '../01-session/sections.js';
+import { PAIRS, editingId, mics, selectedId } from '../01-session/state.js';
+import { _undoAction } from '../01-session/undo.js';
+import { _delayRefPoint, _delayTip, fmtDelay, micDelay } from './delay.js';
+import { cancelEdit } from './form.js';
+import { posLabelShort } from './position.js';
+import { _keptRowHtml, _patchRows, _rowContext, _rowMarkup } from './rows.js';
+import { MIC_FLOWN_COLOR, _deleteConfirm, _micById, micFilter, setMicFilterValue } from './state.js';
+
 function _micCardColor(m) {
   if (isFlownStand(m.stand)) return MIC_FLOWN_COLOR;
   return m.color || _MIC_DEFAULT_COLOR;
 }
 
 // Stable sort of a copy by channel; a missing or zero channel counts as `missing`.
-function _sortByChannel(list, missing) {
+export function _sortByChannel(list, missing) {
   // Built by push, not into a preallocated array: the engine sorts an array with holes several
   // times slower, which showed at thousands of microphones.
   const keyed = [];
@@ -100,7 +119,7 @@ function _micCardHtml(m, ref, pairText) {
   return h + '</div></div>';
 }
 
-function renderMicList() {
+export function renderMicList() {
   const list = document.getElementById('micList');
   if (!mics.length) {
     if (list) {
@@ -140,15 +159,15 @@ function renderMicList() {
   _micLegend(kept);
 }
 
-function setMicFilter(text) {
-  micFilter = String(text == null ? '' : text).trim().toLowerCase();
+export function setMicFilter(text) {
+  setMicFilterValue(String(text == null ? '' : text).trim().toLowerCase());
   renderMicList();
 }
 
 // Moves the selection mark to the card of `selectedId`; false when that card (or any card while
 // there are microphones) is missing. Only the marked cards and the one to mark are visited, so
 // a selection does not walk a long list.
-function _syncMicListSelection() {
+export function _syncMicListSelection() {
   const list = document.getElementById('micList');
   if (!list) return false;
   if (mics.length && !list.querySelector('.mic-card[data-mic-id]')) return false;
@@ -164,11 +183,11 @@ function _syncMicListSelection() {
 
 // ── The form's two-press Delete ──
 
-function _disarmDelete() {
+export function _disarmDelete() {
   _disarmPress(_deleteConfirm);
 }
 
-function deleteMic() {
+export function deleteMic() {
   // Armed for another microphone (the form or the selection changed since): start over.
   if (!_confirmPress(_deleteConfirm, document.getElementById('btnDeleteMic'), editingId + '\n' + selectedId)) return;
   const m = _micById(editingId);

@@ -5,6 +5,24 @@
 // between the loudspeakers) and the Fit actions.
 // Drawn again after every edit (09-shell/show.js) and when the selection changes.
 
+import { escHtml } from '../00-base/text.js';
+import { toast } from '../00-base/toasts.js';
+import { ftIn } from '../00-base/units.js';
+import { hallHeardText, mainsAgainstHall, pairAsOne } from '../01-session/acoustics.js';
+import { _commitEdit } from '../01-session/edit.js';
+import { _editMicMembers } from '../01-session/edits.js';
+import { fitPairToHall } from '../01-session/hearing-fit.js';
+import { pairMics, selectedPair } from '../01-session/pairs.js';
+import { micTilt, sourceOf } from '../01-session/paths.js';
+import { aimLabel, micAim, pairOpeningText, tiltLabel } from '../01-session/patterns.js';
+import { _plural, num } from '../01-session/records.js';
+import { INSTRUMENTS, INST_SECTIONS, STRING_SHADES, _section, instColor } from '../01-session/sections.js';
+import { ROOM, mics, selectedId, selectedInstId } from '../01-session/state.js';
+import { fitPairAngle, fitPairDistance, fitPairSpacing, pairBar, pairSpacingText, tiltPair } from '../01-session/stereo-fit.js';
+import { ensembleSpan, stereoImager, stereoPairAnalysis } from '../01-session/stereo.js';
+import { _undoAction } from '../01-session/undo.js';
+import { MIC_STAND } from './state.js';
+
 const _PAIR_FIT_MARGIN = 5;      // degrees: width and recording angle this close read as a fit
 const _PAIR_NAMES_SHOWN = 6;     // players named in a note before "and N more"
 
@@ -18,7 +36,7 @@ function _pairSelectionKey() {
 }
 
 /** The selection changed: the card follows it once the change is over (several calls, one render). */
-function _pairCardFollowSelection() {
+export function _pairCardFollowSelection() {
   if (_pairCardQueued) return;
   _pairCardQueued = true;
   queueMicrotask(() => {
@@ -27,7 +45,7 @@ function _pairCardFollowSelection() {
   });
 }
 
-function _signedDeg(v) {
+export function _signedDeg(v) {
   const r = Math.round(v);
   return (r > 0 ? '+' : r < 0 ? '−' : '') + Math.abs(r) + '°';
 }
@@ -57,7 +75,7 @@ function _pairSurrounded(span) {
  * verdict on the fit. '' when the pair records nothing that can be judged, or the model does not
  * describe it (its notes say why).
  */
-function pairVerdict(a, span, outer) {
+export function pairVerdict(a, span, outer) {
   if (a.problem || a.noImage || a.applies === false) return '';
   if (!span) return 'There are no players on the stage to judge the pair against.';
   if (span.width > 180) {
@@ -117,7 +135,7 @@ function _stripLaneKey(p) {
  * left and right as seen from the pair, each { player, image }), and the players heard in a
  * loudspeaker, out of phase, or mirrored. The pair must be one the model can analyse (no `problem`).
  */
-function pairImageSummary(mL, mR, players, selectedPlayerId) {
+export function pairImageSummary(mL, mR, players, selectedPlayerId) {
   const image = stereoImager(mL, mR, players);
   const byLane = new Map();
   const inSpeaker = [], outOfPhase = [], mirrored = [];
@@ -208,7 +226,7 @@ function _pairFigure(key, label, value) {
 }
 
 /** Shows the card of the selected pair, or hides it when the selection shows none. */
-function renderPairCard() {
+export function renderPairCard() {
   const card = document.getElementById('pairCard');
   _pairCardKey = _pairSelectionKey();
   if (!card) return;
@@ -316,7 +334,7 @@ const _PAIR_FITS = Object.freeze({ distance: fitPairDistance, angle: fitPairAngl
  * Fits the selected pair to the players by `kind` ("distance", "angle" or "spacing"): one undoable
  * edit of both microphones and a notice of what changed, or a notice of why nothing fits.
  */
-function fitSelectedPair(kind) {
+export function fitSelectedPair(kind) {
   const two = pairMics(selectedPair());
   const solve = Object.prototype.hasOwnProperty.call(_PAIR_FITS, kind) ? _PAIR_FITS[kind] : null;
   if (!two || !solve) { toast('Select a stereo pair to fit it to the orchestra.', 'info', 3000); return; }
@@ -335,7 +353,7 @@ function fitSelectedPair(kind) {
 }
 
 /** Moves the selected pair along its axis to the direct to reverberant chosen beside the button: one undoable edit, or a notice of why not. */
-function fitSelectedPairToHall() {
+export function fitSelectedPairToHall() {
   const two = pairMics(selectedPair());
   if (!two) { toast('Select a stereo pair to fit it to the hall.', 'info', 3000); return; }
   const pick = document.getElementById('pairHallDr');
@@ -353,7 +371,7 @@ function fitSelectedPairToHall() {
  * angle below level typed beside the button: one undoable edit and a notice of the aims and
  * tilts it gave, or a notice of why not.
  */
-function tiltSelectedPair() {
+export function tiltSelectedPair() {
   const two = pairMics(selectedPair());
   if (!two) { toast('Select a stereo pair to tilt it.', 'info', 3000); return; }
   const field = document.getElementById('pairTilt');

@@ -1,13 +1,25 @@
 // New microphones and their ids, duplicating with left/right mirroring, and the two-press clear
 // of the whole list (placing one on the stage is the stage's: js/03-stage/placing.js).
 
-function nextColor() {
+import { _confirmPress, _disarmPress } from '../00-base/confirm.js';
+import { _store } from '../00-base/store.js';
+import { toast } from '../00-base/toasts.js';
+import { _commitEdit } from '../01-session/edit.js';
+import { addMicEdit, changeMics } from '../01-session/edits.js';
+import { _wrapDegrees, micAim } from '../01-session/patterns.js';
+import { _copy, _highestChannel, _inRange } from '../01-session/records.js';
+import { getStageW, mics } from '../01-session/state.js';
+import { _undoAction } from '../01-session/undo.js';
+import { selectMic } from './form.js';
+import { MIC_COLORS, MIC_STAND, _clearAllConfirm, _micById, _micRound01 } from './state.js';
+
+export function nextColor() {
   return MIC_COLORS[mics.length % MIC_COLORS.length];
 }
 
 // A fresh id from the clock; two microphones made within the same millisecond
 // must still get different ids.
-function _newMicId(suffix) {
+export function _newMicId(suffix) {
   let t = Date.now();
   let id = String(t) + suffix;
   while (_micById(id)) id = String(++t) + suffix;
@@ -15,7 +27,7 @@ function _newMicId(suffix) {
 }
 
 // Clamp a stage point to where microphones may stand and round it to 0.1 ft.
-function _clampMicPoint(x, z) {
+export function _clampMicPoint(x, z) {
   return { x: _micRound01(_inRange(x, MIC_STAND.x)), z: _micRound01(_inRange(z, MIC_STAND.z)) };
 }
 
@@ -33,7 +45,7 @@ function _mirrorName(name) {
 // copy 2 ft to the right (kept on the stage, unless its source stands beyond the stage's right
 // edge) with the source's aim; a copy that would sit exactly on its source moves 2 ft to the left
 // instead.
-function _duplicatePlacement(src) {
+export function _duplicatePlacement(src) {
   const name = String(src.name == null ? '' : src.name).trim();
   const sx = Number(src.x) || 0;
   const mirrored = _mirrorName(name);
@@ -50,7 +62,7 @@ function _duplicatePlacement(src) {
   return { name: newName, x: x, aim: aim, mirror: mirrored !== null, sourceName: name };
 }
 
-function duplicateMic(id) {
+export function duplicateMic(id) {
   const src = _micById(id);
   if (!src) return;
   const p = _duplicatePlacement(src);
@@ -68,7 +80,7 @@ function duplicateMic(id) {
   else toast('Duplicated → ' + copy.name + ' (CH ' + copy.ch + ')', 'ok', 2200);
 }
 
-function clearAllMics(control) {
+export function clearAllMics(control) {
   if (!mics.length) return;
   const btn = (control && control.nodeType === 1) ? control : document.getElementById('clearBtn');
   if (!_confirmPress(_clearAllConfirm, btn)) return;
@@ -77,7 +89,7 @@ function clearAllMics(control) {
 
 // The menu's New Session: the user chose it from a menu, so the microphones go at once, without
 // the second press the page's own clear buttons ask for (a half-armed button is set back).
-function clearAllMicsNow() {
+export function clearAllMicsNow() {
   if (!mics.length) return;
   _disarmPress(_clearAllConfirm);
   _clearMics();

@@ -2,6 +2,9 @@
 // form for the edit form's note and exports and a short capital form for lists and
 // the read-out; hall and studio speak differently. Also the form's X/Z fields.
 
+import { fromDisp, parseHeightInput, toDisp, unitSuffix, useMetric } from '../00-base/units.js';
+import { VENUE, getStageW } from '../01-session/state.js';
+
 const _POS_SEP = '  ·  ';
 
 // |feet| in display units, 1 decimal (2 in metres), an all-zero fraction dropped, then the unit.
@@ -14,7 +17,7 @@ function _posHasZ(z) {
   return typeof z === 'number' && !Number.isNaN(z);
 }
 
-function posLabel(x, z, options) {
+export function posLabel(x, z, options) {
   const verbose = !!(options && options.verbose);
   const studio = VENUE === 'studio';
   let across;
@@ -35,7 +38,7 @@ function posLabel(x, z, options) {
   return across + _POS_SEP + depth;
 }
 
-function posLabelShort(x, z) {
+export function posLabelShort(x, z) {
   const studio = VENUE === 'studio';
   let across;
   if (Math.abs(x) < 0.05) across = 'CL';
@@ -51,7 +54,7 @@ function posLabelShort(x, z) {
   return across + _POS_SEP + depth;
 }
 
-function updatePosNote(x, z) {
+export function updatePosNote(x, z) {
   const note = document.getElementById('posFromEdgeNote');
   if (!note) return;
   const hasX = _posHasZ(x), hasZ = _posHasZ(z);
@@ -59,7 +62,7 @@ function updatePosNote(x, z) {
   note.textContent = posLabel(hasX ? x : 0, hasZ ? z : undefined, { verbose: true });
 }
 
-function onXCentreChange(text) {
+export function onXCentreChange(text) {
   const x = parseHeightInput(text);
   if (!Number.isFinite(x)) return;
   const zf = document.getElementById('f_z');
@@ -67,12 +70,12 @@ function onXCentreChange(text) {
   updatePosNote(fromDisp(x), Number.isFinite(z) ? fromDisp(z) : NaN);
 }
 
-function _posFieldText(ft) {
+export function _posFieldText(ft) {
   if (typeof ft !== 'number' || !Number.isFinite(ft)) return '';
   return toDisp(ft).toFixed(useMetric ? 2 : 1);
 }
 
-function _syncEditPosFields(mic) {
+export function _syncEditPosFields(mic) {
   if (!mic) return;
   const fx = document.getElementById('f_x');
   const fz = document.getElementById('f_z');
@@ -81,7 +84,7 @@ function _syncEditPosFields(mic) {
   try { updatePosNote(mic.x, mic.z); } catch (e) { /* note only */ }
 }
 
-function flipSign(elementId) {
+export function flipSign(elementId) {
   const el = document.getElementById(elementId);
   if (!el) return;
   const t = String(el.value).trim();

@@ -8,7 +8,11 @@
 // ({size, make}), the rows go in blocks of `size` rows, each made by `make()` as {el, rows}: `el`
 // is put in the container and the rows go in `rows`; rows pass from block to block as rows come
 // and go before them. Returns what the container remembers: {keys, html, nodes[, blocks]}.
-function _patchRows(container, keys, html, blocks) {
+import { useMetric } from '../00-base/units.js';
+import { DELAY, VENUE, getStageW } from '../01-session/state.js';
+import { _delayContext } from './delay.js';
+
+export function _patchRows(container, keys, html, blocks) {
   const memo = container._rowMemo;
   const valid = !!memo && (blocks ? _blocksIntact(container, memo) : _rowsIntact(container, memo));
   let sameKeys = valid && memo.keys.length === keys.length;
@@ -274,7 +278,7 @@ function _morphInto(el, fresh) {
 }
 
 // Forgets what a container holds, so that its next render makes and writes every row.
-function _forgetRows(container) {
+export function _forgetRows(container) {
   if (!container) return;
   container._rowMemo = null;
   container._rowMarkup = null;
@@ -284,7 +288,7 @@ function _forgetRows(container) {
 // record object, the record's values its row read and the markup made from them. `context` is one
 // text for everything the rows read beyond their record (the delay reference, units, room);
 // when it differs from the last render's, every row is made again. Returns the container's store.
-function _rowMarkup(container, context) {
+export function _rowMarkup(container, context) {
   const kept = container._rowMarkup;
   if (kept && kept.context === context) return kept.rows;
   const rows = new WeakMap();
@@ -294,7 +298,7 @@ function _rowMarkup(container, context) {
 
 // The markup of record `m` from `rows` (a store of _rowMarkup) while its `fields` and `extra` (a
 // value read from elsewhere, such as whether it is selected) are what they were; else `make(m)`.
-function _keptRowHtml(rows, m, fields, extra, make) {
+export function _keptRowHtml(rows, m, fields, extra, make) {
   const kept = rows.get(m);
   if (kept && kept.extra === extra) {
     let i = 0;
@@ -309,7 +313,7 @@ function _keptRowHtml(rows, m, fields, extra, make) {
 }
 
 // What every row of the lists reads beyond its record, as one text (see _rowMarkup).
-function _rowContext(ref) {
+export function _rowContext(ref) {
   const r = ref ? _delayContext(ref) : '-';
   return r + '|' + DELAY.tempC + '|' + DELAY.rate + '|' + useMetric + '|' + VENUE + '|' + getStageW();
 }

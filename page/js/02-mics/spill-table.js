@@ -4,10 +4,24 @@
 
 // The column the table is sorted by and its direction (1 up, -1 down); what the box shows above
 // the rows (its heading and any problem with the room) and the table's heading row, as written.
-let _spillSort = { key: 'mic', dir: 1 };
+import { escHtml } from '../00-base/text.js';
+import { toast } from '../00-base/toasts.js';
+import { _dbText, _liveHearingSeating, hearingTable, nullAngle, roomProblem } from '../01-session/acoustics.js';
+import { micPattern } from '../01-session/catalogue.js';
+import { _commitEdit } from '../01-session/edit.js';
+import { _editMicMembers } from '../01-session/edits.js';
+import { fitNullToNeighbour } from '../01-session/hearing-fit.js';
+import { _wrapDegrees } from '../01-session/patterns.js';
+import { PAIRS, ROOM, editingId, mics } from '../01-session/state.js';
+import { _undoAction } from '../01-session/undo.js';
+import { _signedDeg } from './pair-card.js';
+import { _keptRowHtml, _patchRows, _rowMarkup } from './rows.js';
+import { _micById } from './state.js';
+
+export let _spillSort = { key: 'mic', dir: 1 };
 let _spillShown = { top: '', head: '' };
 // The rows as the table last showed them (see _spillOrder), and what was written for each.
-let _spillLast = null;
+export let _spillLast = null;
 
 // What a row reads of its microphone; the room, the seating, the balance, the dynamic and the
 // pairs it reads besides are the rows' context (_spillContext).
@@ -75,7 +89,7 @@ function _spillOrder(rows, sort, was) {
 }
 
 /** Sorts the spill table by `key` (again: the other way round). */
-function sortSpillTable(key) {
+export function sortSpillTable(key) {
   if (!_SPILL_COLUMNS.some(c => c.key === key)) return;
   _spillSort = { key, dir: _spillSort.key === key ? -_spillSort.dir : (key === 'mic' || key === 'target' ? 1 : -1) };
   renderSpillTable();
@@ -137,7 +151,7 @@ function _spillFrame(box) {
  * changed are written: an edit that changes none of the figures (a note, a colour) leaves the
  * table as it stands, and a microphone moved rewrites its own row.
  */
-function renderSpillTable() {
+export function renderSpillTable() {
   const box = document.getElementById('spillTable');
   if (!box) return;
   box.hidden = !ROOM || !mics.length;
@@ -168,7 +182,7 @@ function renderSpillTable() {
  * Turns spot `micId` so that its null points at its loudest neighbour with its target within 3 dB
  * of on-axis: one undoable edit and a notice of what it did, or a notice of why it cannot.
  */
-function aimNullAtNeighbour(micId) {
+export function aimNullAtNeighbour(micId) {
   const fit = fitNullToNeighbour(micId);
   if (fit.problem) { toast(fit.problem, 'info', 6000); return; }
   const m = _micById(micId);

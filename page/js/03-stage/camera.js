@@ -4,35 +4,51 @@
 // Stage coordinates are feet: x across (negative to the left as seen from the audience),
 // z upstage (negative into the hall), y up from the floor.
 
-const canvas = document.getElementById('stage3d');
-const ctx = (function () {
+import { _commitEdit } from '../01-session/edit.js';
+import { _clampTo, _isObj, num } from '../01-session/records.js';
+import { clearMultiSelect, hideSelectionBar } from './select.js';
+import { _applyDefaultView, _fitZoom, _vh, _vw, draw } from './view.js';
+
+export const canvas = document.getElementById('stage3d');
+export const ctx = (function () {
   try { return canvas && canvas.getContext ? canvas.getContext('2d') : null; } catch (e) { return null; }
 })();
 
 // The live camera; the pan is never saved.
-let azimuth = 0;
-let elevation = 50;
-let zoom = 5;
-let panX = 0;
-let panY = 0;
-let _viewInitialized = false;
-let activeTool = 'orbit';
-let _cameraUserSet = false;
-let _restoredCamVp = null;
-let autoRotate = false;          // stage auto-orbit
+export let azimuth = 0;
+export function setAzimuth(v) { azimuth = v; return v; }
+export let elevation = 50;
+export function setElevation(v) { elevation = v; return v; }
+export let zoom = 5;
+export function setZoom(v) { zoom = v; return v; }
+export let panX = 0;
+export function setPanX(v) { panX = v; return v; }
+export let panY = 0;
+export function setPanY(v) { panY = v; return v; }
+export let _viewInitialized = false;
+export function _setViewInitialized(v) { _viewInitialized = v; return v; }
+export let activeTool = 'orbit';
+export let _cameraUserSet = false;
+export function _setCameraUserSet(v) { _cameraUserSet = v; return v; }
+export let _restoredCamVp = null;
+export let autoRotate = false;          // stage auto-orbit
 let rotateInterval = null;
 
 // Camera gestures of the mouse handlers.
-let isDragging = false;
-let lastMX = 0;
-let lastMY = 0;
-let isPanning = false;
+export let isDragging = false;
+export function setIsDragging(v) { isDragging = v; return v; }
+export let lastMX = 0;
+export function setLastMX(v) { lastMX = v; return v; }
+export let lastMY = 0;
+export function setLastMY(v) { lastMY = v; return v; }
+export let isPanning = false;
+export function setIsPanning(v) { isPanning = v; return v; }
 
 // Projection cache: sines and cosines are recomputed only when an angle changes.
 let _pAz = null, _pEl = null;
 let _pSinAz = 0, _pCosAz = 1, _pSinEl = 0, _pCosEl = 1;
 
-function toRad(deg) { return deg * Math.PI / 180; }
+export function toRad(deg) { return deg * Math.PI / 180; }
 
 function _syncProjection() {
   if (azimuth !== _pAz) {
@@ -46,7 +62,7 @@ function _syncProjection() {
 }
 
 // Stage point (ft) → canvas CSS pixels {sx, sy} and the depth along the view (greater = farther).
-function project(x, y, z) {
+export function project(x, y, z) {
   _syncProjection();
   const xr = x * _pCosAz - z * _pSinAz;
   const depth = x * _pSinAz + z * _pCosAz;
@@ -57,7 +73,7 @@ function project(x, y, z) {
 
 // Rounds to the nearest multiple of step, a half going toward +∞. Works on the step count so that
 // binary fractions do not decide the tie: 10.25 → 10.3 and −10.25 → −10.2 for a step of 0.1.
-function _snapTo(v, step) {
+export function _snapTo(v, step) {
   const q = Math.round(v / step * 1e6) / 1e6;   // 102.49999999 counts as 102.5
   const n = Math.floor(q + 0.5);
   return Number((n * step).toFixed(6));
@@ -66,27 +82,27 @@ function _snapTo(v, step) {
 // Moves value v by a step d inside [lo, hi], snapped, without ever going against d: a value
 // already beyond a bound is not pulled back by a step toward it, and a snap that would land
 // behind the start stays at the start. A zero step leaves the value alone.
-function _stepToward(v, d, lo, hi, step) {
+export function _stepToward(v, d, lo, hi, step) {
   if (!d) return v;
   const n = _snapTo(_clampTo(v + d, lo, hi), step);
   return d > 0 ? Math.max(v, n) : Math.min(v, n);
 }
 
-function _cameraState() {
+export function _cameraState() {
   return {
     azimuth: azimuth, elevation: elevation, zoom: zoom,
     vw: Math.round(_vw()), vh: Math.round(_vh())
   };
 }
 
-function _restoredCamFrom(cam) {
+export function _restoredCamFrom(cam) {
   _restoredCamVp = null;
   if (!cam || typeof cam !== 'object') return;
   const vw = num(cam.vw, 0), vh = num(cam.vh, 0);
   if (vw > 0 && vh > 0) _restoredCamVp = { vw: vw, vh: vh };
 }
 
-function _cameraFitsHere() {
+export function _cameraFitsHere() {
   const vw = _vw(), vh = _vh();
   if (_restoredCamVp) {
     const s = _restoredCamVp;
@@ -96,12 +112,12 @@ function _cameraFitsHere() {
   return !(f < 5 && zoom > f + 0.01);
 }
 
-function _setSlider(id, v) {
+export function _setSlider(id, v) {
   const el = document.getElementById(id);
   if (el) el.value = v;
 }
 
-function _refitKeepingAngles() {
+export function _refitKeepingAngles() {
   const az = azimuth, el = elevation;
   _cameraUserSet = false;
   _applyDefaultView();
@@ -110,11 +126,11 @@ function _refitKeepingAngles() {
   _setSlider('elevation', el);
 }
 
-function _toolCursor() {
+export function _toolCursor() {
   return activeTool === 'pan' ? 'move' : activeTool === 'multi' ? 'cell' : 'grab';
 }
 
-function setTool(tool) {
+export function setTool(tool) {
   const prev = activeTool;
   activeTool = tool;
   const btns = { orbit: 'btnToolOrbit', pan: 'btnToolPan', multi: 'btnToolMulti' };
@@ -129,7 +145,7 @@ function setTool(tool) {
   if (canvas) canvas.style.cursor = _toolCursor();
 }
 
-function updateCamera() {
+export function updateCamera() {
   _cameraUserSet = true;
   const a = document.getElementById('azimuth');
   const e = document.getElementById('elevation');
@@ -141,7 +157,7 @@ function updateCamera() {
   _commitEdit(null, {});
 }
 
-function _stopAutoRotate() {
+export function _stopAutoRotate() {
   if (!autoRotate) return;
   autoRotate = false;
   clearInterval(rotateInterval);
@@ -150,7 +166,7 @@ function _stopAutoRotate() {
   if (b) { b.style.borderColor = ''; b.style.color = ''; }
 }
 
-function toggleRotate() {
+export function toggleRotate() {
   if (autoRotate) { _stopAutoRotate(); return; }
   autoRotate = true;
   const b = document.getElementById('btnRotate');
@@ -165,7 +181,7 @@ function toggleRotate() {
 
 // Puts a saved camera on the view: the user's camera from now on, refitted when it does not
 // suit this canvas.
-function _applyCameraRecord(cam) {
+export function _applyCameraRecord(cam) {
   const c = _sanitizeCamera(cam);
   azimuth = c.azimuth; elevation = c.elevation; zoom = c.zoom;
   _cameraUserSet = true;
@@ -182,11 +198,11 @@ function _applyCameraRecord(cam) {
 }
 
 // The user's own framing is dropped: the default framing applies again at the next layout.
-function _dropUserFraming() {
+export function _dropUserFraming() {
   _cameraUserSet = false;
 }
 
-function _sanitizeCamera(value) {
+export function _sanitizeCamera(value) {
   if (!_isObj(value)) return { azimuth, elevation, zoom };
   const az = ((num(value.azimuth, azimuth) % 360) + 360) % 360;
   const el = _clampTo(num(value.elevation, elevation), 10, 85);

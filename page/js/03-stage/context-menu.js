@@ -2,11 +2,19 @@
 // duplicate or delete it, make a stereo pair of it and the other selected microphone, or split
 // the pair it is in.
 
-let _ctxMicId = null;            // microphone the open context menu acts on
-let _lpTimer = null;             // pending long-press timer (set by the touch handlers)
-let _lpPoint = null;             // client point where that touch began
+import { makeStereoPair, pairOf, splitStereoPair } from '../01-session/pairs.js';
+import { selectMic } from '../02-mics/form.js';
+import { duplicateMic } from '../02-mics/place.js';
+import { _stagePointOf } from './placing.js';
+import { _pairToMake, _tellPairEdit, deleteSelected, hitTestMic } from './select.js';
 
-function showMicCtxMenu(id, x, y) {
+export let _ctxMicId = null;            // microphone the open context menu acts on
+export let _lpTimer = null;
+export function _setLpTimer(v) { _lpTimer = v; return v; }             // pending long-press timer (set by the touch handlers)
+export let _lpPoint = null;
+export function _setLpPoint(v) { _lpPoint = v; return v; }             // client point where that touch began
+
+export function showMicCtxMenu(id, x, y) {
   const menu = document.getElementById('micCtxMenu');
   if (!menu) return;
   _ctxMicId = id;
@@ -20,7 +28,7 @@ function showMicCtxMenu(id, x, y) {
   menu.style.top = Math.round(Math.max(8, Math.min(y, window.innerHeight - h - 8))) + 'px';
 }
 
-function hideMicCtxMenu() {
+export function hideMicCtxMenu() {
   const menu = document.getElementById('micCtxMenu');
   if (menu) menu.style.display = 'none';
   _ctxMicId = null;
@@ -33,7 +41,7 @@ function _ctxPairToMake(id) {
   return ids && ids.indexOf(id) >= 0 ? ids : null;
 }
 
-function ctxMenuAct(action) {
+export function ctxMenuAct(action) {
   const id = _ctxMicId;
   hideMicCtxMenu();
   if (id == null) return;
@@ -57,7 +65,7 @@ function _cancelLongPress() {
 }
 
 // What this file sets going while the page loads (called from start.js).
-function _wireContextMenu() {
+export function _wireContextMenu() {
   document.addEventListener('contextmenu', function (ev) {
     const cv = ev.target;
     if (!cv || cv.id !== 'stage3d') return;

@@ -2,7 +2,19 @@
 // Every gobo edit is one undo entry (changeLayout) that carries the gobos before and after; the
 // seating it carries is the same on both sides, so undoing it leaves the players alone.
 
-function selectPanel(panel) {
+import { escHtml } from '../00-base/text.js';
+import { ftIn } from '../00-base/units.js';
+import { _commitEdit } from '../01-session/edit.js';
+import { changeLayout } from '../01-session/edits.js';
+import { _sanitizePanel } from '../01-session/gobos.js';
+import { INSTRUMENTS } from '../01-session/sections.js';
+import { PANELS, clearSelection, getStageD, selectedPanel, setSelection } from '../01-session/state.js';
+import { _hideEditForm } from '../02-mics/form.js';
+import { posLabelShort } from '../02-mics/position.js';
+import { _panelsBeforeDrag, _setPanelsBeforeDrag, clearMultiSelect, draggingPanel, hideSelectionBar, panelDragStart, setDraggingPanel, setPanelDragStart, showSelectionBar } from './select.js';
+import { draw } from './view.js';
+
+export function selectPanel(panel) {
   clearMultiSelect();
   clearSelection();
   _hideEditForm();
@@ -11,7 +23,7 @@ function selectPanel(panel) {
   draw();
 }
 
-function addPanel() {
+export function addPanel() {
   let z = 8;
   if (INSTRUMENTS.length) {
     let deepest = -Infinity;
@@ -23,7 +35,7 @@ function addPanel() {
   selectPanel(p);
 }
 
-function removePanel(panel) {
+export function removePanel(panel) {
   const i = PANELS.indexOf(panel);
   if (i < 0) return;
   const entry = changeLayout('remove gobo', { panels: PANELS.filter(p => p !== panel) });
@@ -31,15 +43,15 @@ function removePanel(panel) {
   _commitEdit(entry, { seating: true });
 }
 
-function _panelDragReadout(p) {
+export function _panelDragReadout(p) {
   return escHtml(p.label || 'gobo') + ' &nbsp; <b>' + posLabelShort(p.x, p.z) + '</b>';
 }
 
-function _endPanelDrag() {
+export function _endPanelDrag() {
   if (!draggingPanel) return;
   const p = draggingPanel, s = panelDragStart;
   if (s && (p.x !== s.x || p.z !== s.z)) {
     _commitEdit(changeLayout('move gobo', { panelsBefore: _panelsBeforeDrag }), { seating: true });
   }
-  draggingPanel = null; panelDragStart = null; _panelsBeforeDrag = null;
+  setDraggingPanel(null); setPanelDragStart(null); _setPanelsBeforeDrag(null);
 }

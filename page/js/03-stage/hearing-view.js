@@ -5,19 +5,30 @@
 // on the stereo tint's ramp (orange as loud as the target, grey 15 dB under, blue 30 dB under).
 // `_draw` calls `_prepareHearingView` once a frame; what it drew is kept in `_hearingView`.
 
+import { _FT_M, ftIn } from '../00-base/units.js';
+import { ORCHESTRA_Q, _liveHearingSeating, _spillOfMic, acousticCentre, criticalDistance, distanceFactor, hearsOrchestra, roomProblem } from '../01-session/acoustics.js';
+import { micPattern } from '../01-session/catalogue.js';
+import { num } from '../01-session/records.js';
+import { INSTRUMENTS } from '../01-session/sections.js';
+import { PAIRS, ROOM, mics, selectedId } from '../01-session/state.js';
+import { ctx, project } from './camera.js';
+import { _measure } from './labels.js';
+import { _MONO, _finitePt, _rrect, _strokePoly } from './render.js';
+import { _rampFills, stereoRampColor } from './stereo-view.js';
+
 const _RING_STEPS = 72;           // points of a ring over a whole turn
 const _SPILL_SPAN_DB = 30;        // the tint's ramp runs from the target's level to this far under it
 
 // What the last frame drew: the rings ({ kind, x, z, r } in feet) and the spill tint (the spot's
 // id, and each part's dB).
-let _hearingView = { rings: [], spillMic: null, spill: null, partOf: null };
+export let _hearingView = { rings: [], spillMic: null, spill: null, partOf: null };
 
 // The seating as the model read it and the selected spot's spill, kept from frame to frame while
 // nothing they depend on changed (orbiting the camera costs no reading of the seating).
 let _hearingCache = { seating: null, centre: null, spillKey: '', spill: null };
 
 // Works out once a frame what the overlay shows.
-function _prepareHearingView() {
+export function _prepareHearingView() {
   _hearingView = { rings: [], spillMic: null, spill: null, partOf: null };
   if (!ROOM || roomProblem(ROOM)) return;
   const { seating: live } = _liveHearingSeating();
@@ -48,7 +59,7 @@ function _prepareHearingView() {
 }
 
 // The rings, on the floor under the seating: dashed, with their label at the front.
-function _drawHearingRings() {
+export function _drawHearingRings() {
   for (const ring of _hearingView.rings) {
     const pts = [];
     for (let i = 0; i <= _RING_STEPS; i++) {
@@ -84,7 +95,7 @@ function _drawHearingRings() {
  * `fill` the ramp's colour of its part's level against the target and `inSpeaker` true for the
  * target's own players (drawn solid and outlined); null when no spot is selected.
  */
-function _chairSpillTint(c) {
+export function _chairSpillTint(c) {
   if (!_hearingView.spill) return null;
   const e = _hearingView.spill.get(_hearingView.partOf.get(c));
   if (!e) return null;

@@ -3,6 +3,19 @@
 // undo entry, as long as that entry is still the newest: a nudge after an undo, a redo or any
 // other recorded edit starts a new entry.
 
+import { _commitEdit } from '../01-session/edit.js';
+import { moveEdit } from '../01-session/edits.js';
+import { _plural } from '../01-session/records.js';
+import { editingId, multiInstIds, multiMicIds, selectedId, selectedInstId } from '../01-session/state.js';
+import { undoStack } from '../01-session/undo.js';
+import { _syncEditPosFields } from '../02-mics/position.js';
+import { _micById } from '../02-mics/state.js';
+import { _stepToward } from './camera.js';
+import { _STAND_BOUNDS, _instReadout, _limitGroupStep, _micReadout, _moveGroup } from './mouse.js';
+import { setCoordDisplay } from './overlays.js';
+import { _instById, multiCount } from './select.js';
+import { draw } from './view.js';
+
 let _nudgeKey = null;
 let _nudgeAt = 0;
 let _nudgeEntry = null;
@@ -44,13 +57,13 @@ function _nudgeOne(it, kind, dx, dz, t) {
 
 // Whether an arrow key has something to move: the group, else the selected chair, else the
 // selected microphone (what nudgeSelection moves).
-function canNudge() {
+export function canNudge() {
   if (multiCount() > 0) return true;
   if (selectedInstId != null) return !!_instById(selectedInstId);
   return selectedId != null && !!_micById(selectedId);
 }
 
-function nudgeSelection(event) {
+export function nudgeSelection(event) {
   const dir = _NUDGE_DIR[event && event.key] || [0, 0];
   const step = event && event.shiftKey ? 0.1 : 0.5;
   const dx = dir[0] * step, dz = dir[1] * step;

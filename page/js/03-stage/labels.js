@@ -7,14 +7,21 @@
 // grid (the default) or by listing them all (`_labelIndexOff`, for tests and benchmarks). Both
 // answers are visited in insertion order, so both choose exactly the same positions.
 
-let _secRects = [];
-let _namePillRects = [];
-const _secDy = new Map();
-const _pillDy = new Map();
-let _relayoutFrame = false;
-let _labelIndexOff = false;
+import { _MIC_DEFAULT_COLOR } from '../01-session/records.js';
+import { mics } from '../01-session/state.js';
+import { canvas, ctx, project, zoom } from './camera.js';
+import { getCanvasRect } from './overlays.js';
+import { _MONO, _hex6, _micHeight, _rrect } from './render.js';
+import { _vh, _vw, draw } from './view.js';
 
-const _SEC_FONT = '700 12px -apple-system, "Helvetica Neue", Arial, sans-serif';
+export let _secRects = [];
+export let _namePillRects = [];
+export const _secDy = new Map();
+export const _pillDy = new Map();
+export let _relayoutFrame = false;
+export let _labelIndexOff = false;
+
+export const _SEC_FONT = '700 12px -apple-system, "Helvetica Neue", Arial, sans-serif';
 const _PILL_OFFS = [0, -17, 17, -34, 34, -51, 51];
 const _GRID_CELL = 48;
 const _KIND_SEC = 0, _KIND_HEAD = 1, _KIND_PILL = 2, _KIND_BAR = 3;
@@ -103,7 +110,7 @@ function _overlapArea(ax, ay, aw, ah, bx, by, bw, bh) {
 
 // ---- Section labels -----------------------------------------------------------------------
 
-function _secObstacles() {
+export function _secObstacles() {
   const s = _obsStore();
   try {
     const bar = document.getElementById('mobileActions');
@@ -124,7 +131,7 @@ function _secObstacles() {
   return s;
 }
 
-function _secCost(s, x, y, w, h) {
+export function _secCost(s, x, y, w, h) {
   const near = _obsNear(s, x, y, x + w, y + h);
   let cost = 0;
   for (let j = 0; j < near.length; j++) {
@@ -134,12 +141,12 @@ function _secCost(s, x, y, w, h) {
   return cost;
 }
 
-function _secFree(s, x, y, w, h) {
+export function _secFree(s, x, y, w, h) {
   return !_obsHits(s, x, y, x + w, y + h, 0, null);
 }
 
 // counts: Map label → {n, sx, sz, color}, in the order the labels first occur.
-function _placeSectionLabels(counts) {
+export function _placeSectionLabels(counts) {
   let s = null;
   counts.forEach(function (e, label) {
     if (e.n < 3) return;
@@ -187,7 +194,7 @@ function _placeSectionLabels(counts) {
 // ---- Microphone name pills ----------------------------------------------------------------
 
 const _widthCache = new Map();
-function _measure(font, text) {
+export function _measure(font, text) {
   const k = font + '\u0000' + text;
   let w = _widthCache.get(k);
   if (w === undefined) {
@@ -199,12 +206,12 @@ function _measure(font, text) {
   return w;
 }
 
-let _pillStore = null;
-let _pillRectsNow = [];
-let _pillCrowd = false;     // more than 80 microphones: no overlap costs, no relayout frames
-let _pillSparse = false;    // only selected and grouped microphones carry pills
+export let _pillStore = null;
+export let _pillRectsNow = [];
+export let _pillCrowd = false;     // more than 80 microphones: no overlap costs, no relayout frames
+export let _pillSparse = false;    // only selected and grouped microphones carry pills
 
-function _prepareNamePills(sortedMics) {
+export function _prepareNamePills(sortedMics) {
   if (_pillDy.size > 4 * mics.length + 50) _pillDy.clear();
   const s = _obsStore();
   for (const r of _secRects) _obsAdd(s, r.x, r.y, r.w, r.h, _KIND_SEC, null);
@@ -238,7 +245,7 @@ const _PILL_KEYS = { R: _PILL_OFFS.map(function (o) { return 'R' + o; }), L: _PI
 const _SIDES_RL = ['R', 'L'], _SIDES_LR = ['L', 'R'], _SIDES_R = ['R'];
 
 // Chooses the pill's candidate: {key ("R-17", "L0", …), tx (text x), x, y (box corner)}.
-function _choosePill(m, head, r, g, vw) {
+export function _choosePill(m, head, r, g, vw) {
   const s = _pillStore;
   const xR = head.sx + r + 4, xL = head.sx - r - 4 - g - 5;
   const fitR = xR - 3 + g + 8 <= vw - 4, fitL = xL >= 2;
@@ -276,7 +283,7 @@ function _choosePill(m, head, r, g, vw) {
   return { key: _PILL_KEYS[sides[bestA]][bestB], tx: tx, x: tx - 3, y: y0 + _PILL_OFFS[bestB] };
 }
 
-function _placeNamePill(m, head, r, c, hi) {
+export function _placeNamePill(m, head, r, c, hi) {
   if (!hi && _pillSparse) return;
   const text = m.name || 'Unnamed';
   const font = hi ? 'bold 11px ' + _MONO : '10px ' + _MONO;
@@ -301,7 +308,7 @@ function _placeNamePill(m, head, r, c, hi) {
   ctx.fillText(text, cand.tx, top + 11);
 }
 
-function _finishNamePills() {
+export function _finishNamePills() {
   const now = _pillRectsNow, old = _namePillRects;
   let differ = now.length !== old.length;
   for (let i = 0; !differ && i < now.length; i++) {

@@ -4,23 +4,42 @@
 // grabbed (it does not jump to the point under the pointer), and no drag ever moves anything
 // against the pointer's direction.
 
+import { toScreen } from '../00-base/screen.js';
+import { _commitEdit, _requestRender } from '../01-session/edit.js';
+import { moveEdit } from '../01-session/edits.js';
+import { RECORD_RANGES, _MIC_DEFAULT_COLOR, _clampTo, _copies, _inRange } from '../01-session/records.js';
+import { _section } from '../01-session/sections.js';
+import { PANELS, editingId, getStageD, getStageW, multiInstIds, multiMicIds, selectedId, selectedInstId, setMultiSelection, setSelection } from '../01-session/state.js';
+import { _hideEditForm, selectMic } from '../02-mics/form.js';
+import { renderInputTable } from '../02-mics/input-table.js';
+import { renderMicList } from '../02-mics/list.js';
+import { _syncEditPosFields, posLabelShort } from '../02-mics/position.js';
+import { _micById } from '../02-mics/state.js';
+import { _setCameraUserSet, _setSlider, _snapTo, _stepToward, _stopAutoRotate, _toolCursor, activeTool, azimuth, canvas, elevation, isDragging, isPanning, lastMX, lastMY, panX, panY, setAzimuth, setElevation, setIsDragging, setIsPanning, setLastMX, setLastMY, setPanX, setPanY, setZoom, zoom } from './camera.js';
+import { _endPanelDrag, _panelDragReadout, selectPanel } from './gobos.js';
+import { _itemReadout, _releaseCoordHold, idleCoordHTML, invalidateCanvasRect, setCoordDisplay } from './overlays.js';
+import { placeMicAt, placingMode } from './placing.js';
+import { _hex6 } from './render.js';
+import { _instBarName, _instById, _selPanel, _setPanelsBeforeDrag, _viewPoint, addToMultiSelect, clearMultiSelect, dragStartPos, draggingInst, draggingMic, draggingPanel, finishMarquee, hideSelectionBar, hitTestInstrument, hitTestMic, hitTestPanel, instDragStart, marqueeActive, multiCount, multiDragActive, multiDragLastPos, multiDragStartPositions, panelDragStart, setDragStartPos, setDraggingInst, setDraggingMic, setDraggingPanel, setInstDragStart, setMarqueeActive, setMarqueeEndSX, setMarqueeEndSY, setMarqueeStartSX, setMarqueeStartSY, setMultiDragActive, setMultiDragLastPos, setPanelDragStart, showSelectionBar, snapshotGroupDragStart, stageCoordFromMouse, updateMultiSelectionBar } from './select.js';
+import { draw, showInstruments } from './view.js';
+
 let _dragGrab = null;   // floor point under the pointer when a single drag started
 
 // Where a dragged, nudged or placed item may go (feet): a microphone or a player anywhere a file
 // may hold it, beside, in front of or behind the stage; a gobo on the stage, or up to 40 ft in
 // front of it, within the gobos' own range.
-const _STAND_BOUNDS = Object.freeze({ x: RECORD_RANGES.position, z: RECORD_RANGES.position });
+export const _STAND_BOUNDS = Object.freeze({ x: RECORD_RANGES.position, z: RECORD_RANGES.position });
 function _panelBounds() {
   const half = getStageW() / 2, [lo, hi] = RECORD_RANGES.panelPosition;
   return { x: [Math.max(lo, -half), Math.min(hi, half)], z: [Math.max(lo, -40), Math.min(hi, getStageD())] };
 }
 
-function _micReadout(m) { return _itemReadout(_hex6(m.color || _MIC_DEFAULT_COLOR), m.name || '', m.x, m.z); }
-function _instReadout(c) { return _itemReadout(_hex6(_section(c.section).color), c.label, c.x, c.z); }
+export function _micReadout(m) { return _itemReadout(_hex6(m.color || _MIC_DEFAULT_COLOR), m.name || '', m.x, m.z); }
+export function _instReadout(c) { return _itemReadout(_hex6(_section(c.section).color), c.label, c.x, c.z); }
 
 // The common step of a group, limited so that no member leaves its range and never reversed:
 // a member already beyond a bound stops the group on that side instead of pulling it back.
-function _limitGroupStep(dx, dz) {
+export function _limitGroupStep(dx, dz) {
   let lowX = dx, highX = dx, lowZ = dz, highZ = dz;
   const [x0, x1] = _STAND_BOUNDS.x, [z0, z1] = _STAND_BOUNDS.z;
   function limit(x, z) {
@@ -36,7 +55,7 @@ function _limitGroupStep(dx, dz) {
 
 // Moves every member by the common step; snapped members round on their own grid but never
 // behind where they stood.
-function _moveGroup(sx, sz, snap) {
+export function _moveGroup(sx, sz, snap) {
   for (const id of multiMicIds) {
     const m = _micById(id);
     if (!m) continue;
@@ -54,10 +73,10 @@ function _moveGroup(sx, sz, snap) {
 function _groupStep(p, snap) {
   const dx = p.x - multiDragLastPos.x, dz = p.z - multiDragLastPos.z;
   if (snap && !(Math.abs(dx) > 0.02 || Math.abs(dz) > 0.02)) return;
-  if (snap) multiDragActive = true;
+  if (snap) setMultiDragActive(true);
   const st = _limitGroupStep(dx, dz);
   _moveGroup(st.sx, st.sz, snap);
-  multiDragLastPos = p;
+  setMultiDragLastPos(p);
   draw();
   if (snap) {
     const n = multiCount();
@@ -67,7 +86,7 @@ function _groupStep(p, snap) {
 }
 
 function _endGroupDrag() {
-  multiDragActive = false;
+  setMultiDragActive(false);
   const moves = [];
   let anyMic = false, anyInst = false;
   for (const id of multiMicIds) {
@@ -81,7 +100,7 @@ function _endGroupDrag() {
     if (c && s && (c.x !== s.x || c.z !== s.z)) moves.push({ kind: 'inst', id: id, x: s.x, z: s.z });
   }
   multiDragStartPositions.clear();
-  multiDragLastPos = null;
+  setMultiDragLastPos(null);
   const parts = { mics: anyMic, seating: anyInst };
   if (moves.length) _commitEdit(moveEdit(moves), parts);
   else _requestRender(parts);
@@ -90,7 +109,7 @@ function _endGroupDrag() {
 }
 
 function _armGroupDrag(floor) {
-  multiDragLastPos = floor;
+  setMultiDragLastPos(floor);
   snapshotGroupDragStart();
 }
 
@@ -124,7 +143,7 @@ function _shiftToggle(item, kind) {
   updateMultiSelectionBar();
 }
 
-function _placeAtFloor(f) {
+export function _placeAtFloor(f) {
   placeMicAt(_snapTo(_inRange(f.x, _STAND_BOUNDS.x), 0.1), _snapTo(_inRange(f.z, _STAND_BOUNDS.z), 0.1));
 }
 
@@ -147,7 +166,7 @@ function _stageMouseDown(e) {
       draw();
     } else {
       clearMultiSelect();
-      draggingMic = m; dragStartPos = { x: m.x, z: m.z }; _dragGrab = floor;
+      setDraggingMic(m); setDragStartPos({ x: m.x, z: m.z }); _dragGrab = floor;
       selectMic(m.id);
       _setCursor('grabbing');
     }
@@ -166,7 +185,7 @@ function _stageMouseDown(e) {
       setSelection({ chair: c.id, mic: null });
       _hideEditForm();
       showSelectionBar('Instrument', _instBarName(c));
-      draggingInst = c; instDragStart = { x: c.x, z: c.z }; _dragGrab = floor;
+      setDraggingInst(c); setInstDragStart({ x: c.x, z: c.z }); _dragGrab = floor;
       _setCursor('grabbing');
     }
     toScreen('stagePlotRows');
@@ -178,31 +197,31 @@ function _stageMouseDown(e) {
     if (g) {
       _stopAutoRotate();
       selectPanel(g);
-      draggingPanel = g; panelDragStart = { x: g.x, z: g.z }; _panelsBeforeDrag = _copies(PANELS); _dragGrab = floor;
+      setDraggingPanel(g); setPanelDragStart({ x: g.x, z: g.z }); _setPanelsBeforeDrag(_copies(PANELS)); _dragGrab = floor;
       _setCursor('grabbing');
       return;
     }
   }
   // The middle button always pans, whatever the tool.
   if ((e.shiftKey || activeTool === 'multi') && e.button !== 1) {
-    marqueeActive = true;
-    marqueeStartSX = marqueeEndSX = p.sx;
-    marqueeStartSY = marqueeEndSY = p.sy;
+    setMarqueeActive(true);
+    setMarqueeStartSX(setMarqueeEndSX(p.sx));
+    setMarqueeStartSY(setMarqueeEndSY(p.sy));
     _setCursor('crosshair');
     draw();
     return;
   }
   if (_anythingSelected()) _deselectAll();
-  lastMX = e.clientX; lastMY = e.clientY;
+  setLastMX(e.clientX); setLastMY(e.clientY);
   if (e.button === 1) {
-    isPanning = true;
+    setIsPanning(true);
     _setCursor('move');
     e.preventDefault();
   } else if (activeTool === 'pan') {
-    isPanning = true;
+    setIsPanning(true);
     _setCursor('grabbing');
   } else {
-    isDragging = true;
+    setIsDragging(true);
     _stopAutoRotate();
   }
 }
@@ -216,7 +235,7 @@ function _dragTo(item, start, floor, bounds, step) {
 function _stageMouseMove(e) {
   const p = _viewPoint(e.clientX, e.clientY);
   if (marqueeActive && e.buttons === 1) {
-    marqueeEndSX = p.sx; marqueeEndSY = p.sy;
+    setMarqueeEndSX(p.sx); setMarqueeEndSY(p.sy);
     draw();
     return;
   }
@@ -227,7 +246,7 @@ function _stageMouseMove(e) {
     _setCursor('grabbing');
     return;
   }
-  if (multiCount() > 0 && e.buttons === 0) multiDragLastPos = null;
+  if (multiCount() > 0 && e.buttons === 0) setMultiDragLastPos(null);
   if (draggingPanel) {
     _dragTo(draggingPanel, panelDragStart, floor, _panelBounds(), 0.25);
     setCoordDisplay(_panelDragReadout(draggingPanel));
@@ -248,19 +267,19 @@ function _stageMouseMove(e) {
     return;
   }
   if (isPanning) {
-    _cameraUserSet = true;
-    panX += e.clientX - lastMX; panY += e.clientY - lastMY;
-    lastMX = e.clientX; lastMY = e.clientY;
+    _setCameraUserSet(true);
+    setPanX(panX + (e.clientX - lastMX)); setPanY(panY + (e.clientY - lastMY));
+    setLastMX(e.clientX); setLastMY(e.clientY);
     draw();
     return;
   }
   if (isDragging) {
-    _cameraUserSet = true;
-    azimuth = ((azimuth + 0.4 * (e.clientX - lastMX)) % 360 + 360) % 360;
-    elevation = _clampTo(elevation - 0.3 * (e.clientY - lastMY), 10, 85);
+    _setCameraUserSet(true);
+    setAzimuth(((azimuth + 0.4 * (e.clientX - lastMX)) % 360 + 360) % 360);
+    setElevation(_clampTo(elevation - 0.3 * (e.clientY - lastMY), 10, 85));
     _setSlider('azimuth', azimuth);
     _setSlider('elevation', elevation);
-    lastMX = e.clientX; lastMY = e.clientY;
+    setLastMX(e.clientX); setLastMY(e.clientY);
     draw();
     return;
   }
@@ -283,18 +302,18 @@ function _recordInstDrag() {
 function _stageMouseUp(e) {
   const p = _viewPoint(e.clientX, e.clientY);
   if (marqueeActive) {
-    marqueeEndSX = p.sx; marqueeEndSY = p.sy;
+    setMarqueeEndSX(p.sx); setMarqueeEndSY(p.sy);
     finishMarquee();
     _setCursor(_toolCursor());
     return;
   }
   if (multiDragActive) { _endGroupDrag(); return; }
   const armed = multiCount() > 0;
-  if (armed) { multiDragLastPos = null; _setCursor('grab'); }
+  if (armed) { setMultiDragLastPos(null); _setCursor('grab'); }
   if (draggingPanel) { _endPanelDrag(); _setCursor('default'); return; }
   if (draggingInst) {
     _recordInstDrag();
-    draggingInst = null;
+    setDraggingInst(null);
     _setCursor('default');
     toScreen('stagePlot');
     _releaseCoordHold();
@@ -307,13 +326,13 @@ function _stageMouseUp(e) {
       renderMicList();
       renderInputTable();
     }
-    draggingMic = null;
+    setDraggingMic(null);
     _setCursor('default');
     _releaseCoordHold();
     return;
   }
-  if (isPanning) { isPanning = false; _setCursor(activeTool === 'pan' ? 'move' : 'default'); return; }
-  isDragging = false;
+  if (isPanning) { setIsPanning(false); _setCursor(activeTool === 'pan' ? 'move' : 'default'); return; }
+  setIsDragging(false);
   if (!armed) _setCursor(activeTool === 'pan' ? 'move' : 'default');
 }
 
@@ -330,17 +349,17 @@ function _stageMouseLeave() {
   _endPanelDrag();
   if (draggingInst) {
     _recordInstDrag();
-    draggingInst = null;
+    setDraggingInst(null);
     toScreen('stagePlot');
   }
-  isDragging = false; isPanning = false; draggingMic = null;
+  setIsDragging(false); setIsPanning(false); setDraggingMic(null);
   setCoordDisplay(idleCoordHTML());
 }
 
 function _pageMouseMove(e) {
   if (marqueeActive) {
     const p = _viewPoint(e.clientX, e.clientY);
-    marqueeEndSX = p.sx; marqueeEndSY = p.sy;
+    setMarqueeEndSX(p.sx); setMarqueeEndSY(p.sy);
     draw();
     return;
   }
@@ -352,29 +371,29 @@ function _pageMouseMove(e) {
 
 function _pageMouseUp() {
   if (!(isDragging || isPanning || draggingMic || draggingInst || draggingPanel || multiDragActive || marqueeActive)) return;
-  isDragging = false; isPanning = false;
+  setIsDragging(false); setIsPanning(false);
   if (marqueeActive) finishMarquee();
   if (draggingMic) _recordMicDrag();
   if (draggingInst) {
     _recordInstDrag();
     toScreen('stagePlot');
   }
-  draggingMic = null; draggingInst = null;
+  setDraggingMic(null); setDraggingInst(null);
   _endPanelDrag();
   if (multiDragActive) _endGroupDrag();
   _setCursor(_toolCursor());
 }
 
 function _stageWheel(e) {
-  _cameraUserSet = true;
-  zoom = _clampTo(zoom - 0.008 * e.deltaY, 2, 30);
+  _setCameraUserSet(true);
+  setZoom(_clampTo(zoom - 0.008 * e.deltaY, 2, 30));
   _setSlider('zoomSlider', zoom);
   draw();
   e.preventDefault();
 }
 
 // What this file sets going while the page loads (called from start.js).
-function _wireMouse() {
+export function _wireMouse() {
   if (canvas) {
     canvas.addEventListener('mousedown', _stageMouseDown);
     canvas.addEventListener('mousemove', _stageMouseMove);

@@ -1,15 +1,23 @@
 // Stage view: the cached canvas rectangle of the pointer handlers, the coordinate read-out and
 // the add-mic hint that keeps clear of it.
 
+import { escHtml } from '../00-base/text.js';
+import { toDisp, useMetric } from '../00-base/units.js';
+import { getStageD, getStageW } from '../01-session/state.js';
+import { posLabelShort } from '../02-mics/position.js';
+import { canvas } from './camera.js';
+import { draggingInst, draggingMic } from './select.js';
+
 let _canvasRect = null;
 let _lastCoordHTML = null;
 let _coordEl = null;
-let _coordLenBucket = -1;
+export let _coordLenBucket = -1;
+export function _setCoordLenBucket(v) { _coordLenBucket = v; return v; }
 let _coordMinW = 0;
 
-function invalidateCanvasRect() { _canvasRect = null; }
+export function invalidateCanvasRect() { _canvasRect = null; }
 
-function getCanvasRect() {
+export function getCanvasRect() {
   if (_canvasRect) return _canvasRect;
   if (canvas && canvas.getBoundingClientRect) {
     const r = canvas.getBoundingClientRect();
@@ -19,7 +27,7 @@ function getCanvasRect() {
   return { left: 0, top: 0, width: 1, height: 1 };
 }
 
-function idleCoordHTML() {
+export function idleCoordHTML() {
   const W = getStageW(), D = getStageD();
   if (useMetric) return 'Stage <b>' + toDisp(W).toFixed(1) + ' m × ' + toDisp(D).toFixed(1) + ' m</b>';
   return 'Stage <b>' + Math.round(W) + '′ × ' + Math.round(D) + '′</b>';
@@ -29,7 +37,7 @@ function _isDragging() {
   try { return !!(draggingMic || draggingInst); } catch (e) { return false; }
 }
 
-function setCoordDisplay(html) {
+export function setCoordDisplay(html) {
   if (html === _lastCoordHTML) return;
   _lastCoordHTML = html;
   if (!_coordEl) _coordEl = document.getElementById('coordDisplay');
@@ -52,7 +60,7 @@ function setCoordDisplay(html) {
   }
 }
 
-function _releaseCoordHold() {
+export function _releaseCoordHold() {
   if (!_coordMinW || !_coordEl) return;
   _coordMinW = 0;
   _coordEl.style.minWidth = '';
@@ -60,7 +68,7 @@ function _releaseCoordHold() {
   _avoidHintOverlap();
 }
 
-function _avoidHintOverlap() {
+export function _avoidHintOverlap() {
   try {
     const hint = document.querySelector('.add-mic-hint');
     const ro = _coordEl || document.getElementById('coordDisplay');
@@ -86,9 +94,9 @@ function _avoidHintOverlap() {
 }
 
 // Read-out of an item being moved: its name in its colour, then the short position wording.
-function _itemReadout(color, name, x, z) {
+export function _itemReadout(color, name, x, z) {
   return '<span style="color:' + color + '">' + escHtml(name) + '</span> &nbsp; <b>' + posLabelShort(x, z) + '</b>';
 }
 
 // The read-out's idle text (start-up, units switch).
-function _coordIdle() { setCoordDisplay(idleCoordHTML()); }
+export function _coordIdle() { setCoordDisplay(idleCoordHTML()); }

@@ -1,15 +1,23 @@
 // Placing a microphone on the stage by hand: placing mode, then a press on the stage, or a
 // double-click on an empty spot of the stage.
 
-let placingMode = false;         // the next press on the stage places a new microphone
+import { _commitEdit } from '../01-session/edit.js';
+import { addMicEdit } from '../01-session/edits.js';
+import { mics } from '../01-session/state.js';
+import { selectMic } from '../02-mics/form.js';
+import { _clampMicPoint, _newMicId, nextColor } from '../02-mics/place.js';
+import { hideSelectionBar, hitTestInstrument, hitTestMic, stageCoordFromMouse } from './select.js';
+import { _layoutStagePills, _vh, _vw, showInstruments } from './view.js';
 
-function addMic() {
+export let placingMode = false;         // the next press on the stage places a new microphone
+
+export function addMic() {
   try { _layoutStagePills(); } catch (e) { /* layout only */ }
   hideSelectionBar();
   _setPlacing(true);
 }
 
-function cancelPlacing() {
+export function cancelPlacing() {
   _setPlacing(false);
 }
 
@@ -24,7 +32,7 @@ function _setPlacing(on) {
   if (cv) cv.style.cursor = on ? 'crosshair' : 'grab';
 }
 
-function placeMicAt(x, z) {
+export function placeMicAt(x, z) {
   const n = mics.length;
   const mic = {
     id: _newMicId(''),
@@ -42,7 +50,7 @@ function placeMicAt(x, z) {
 }
 
 // Canvas units of a pointer event on the stage canvas.
-function _stagePointOf(ev, cv) {
+export function _stagePointOf(ev, cv) {
   const r = cv.getBoundingClientRect();
   const vw = _vw();
   const vh = _vh();
@@ -53,7 +61,7 @@ function _stagePointOf(ev, cv) {
 }
 
 // What this file sets going while the page loads (called from start.js).
-function _wirePlacing() {
+export function _wirePlacing() {
   document.addEventListener('dblclick', function (ev) {
     const cv = ev.target;
     if (!cv || cv.id !== 'stage3d' || placingMode) return;

@@ -2,17 +2,30 @@
 // stereo pairs' wedges, the gobos, risers and chairs (tinted by where a pair hears them), the
 // microphones with their polar outlines and labels, then the marquee, back to front.
 
+import { ftIn } from '../00-base/units.js';
+import { _panelCorners } from '../01-session/gobos.js';
+import { _MIC_DEFAULT_COLOR, isFlownStand } from '../01-session/records.js';
+import { INSTRUMENTS, _chairCorners, instColor } from '../01-session/sections.js';
+import { PANELS, VENUE, getStageD, getStageW, mics, multiInstIds, multiMicIds, selectedId, selectedInstId, selectedPanel } from '../01-session/state.js';
+import { _delayDistLabel, _delayRefPoint, fmtDelay, micDelay } from '../02-mics/delay.js';
+import { ctx, project, toRad } from './camera.js';
+import { _chairSpillTint, _drawHearingRings, _prepareHearingView } from './hearing-view.js';
+import { _finishNamePills, _placeNamePill, _placeSectionLabels, _prepareNamePills, _secRects } from './labels.js';
+import { marqueeActive, marqueeEndSX, marqueeEndSY, marqueeStartSX, marqueeStartSY } from './select.js';
+import { _IN_SPEAKER_STROKE, _IN_SPEAKER_WIDTH, _chairTint, _drawPolar, _drawStereoWedges, _drawWedgeLabels, _prepareStereoView } from './stereo-view.js';
+import { _dpr, _vh, _vw, showInstruments } from './view.js';
+
 const _sortBufInst = [];
 const _sortBufMics = [];
 const _FONT_SANS = '-apple-system, "Helvetica Neue", Arial, sans-serif';
-const _MONO = 'DM Mono, monospace';
+export const _MONO = 'DM Mono, monospace';
 
 // Any colour the microphone sanitiser accepts ("#" and 3 to 8 hex digits) as "#rrggbb", so that
 // alpha digits can be appended and channels read. Six digits come back unchanged; three and four
 // are expanded CSS shorthands (a fourth digit, alpha, is dropped); five are padded with "0"; seven
 // and eight keep their first six. Anything else gives the default accent.
 const _hex6Cache = new Map();
-function _hex6(c) {
+export function _hex6(c) {
   if (typeof c !== 'string') return _MIC_DEFAULT_COLOR;
   if (c.length === 7 && /^#[0-9a-fA-F]{6}$/.test(c)) return c;
   let r = _hex6Cache.get(c);
@@ -46,12 +59,12 @@ function radGrad(x0, y0, r0, x1, y1, r1) {
 
 // Rounded rectangles where the engine has none.
 
-function _rrect(x, y, w, h, r) {
+export function _rrect(x, y, w, h, r) {
   if (ctx.roundRect) ctx.roundRect(x, y, w, h, r);
   else ctx.rect(x, y, w, h);
 }
 
-function _finitePt(p) { return Number.isFinite(p.sx) && Number.isFinite(p.sy); }
+export function _finitePt(p) { return Number.isFinite(p.sx) && Number.isFinite(p.sy); }
 
 function _pathPoly(pts) {
   if (pts.length < 3) return false;
@@ -63,20 +76,20 @@ function _pathPoly(pts) {
   return true;
 }
 
-function _fillPoly(pts, fill) {
+export function _fillPoly(pts, fill) {
   if (!_pathPoly(pts)) return false;
   ctx.fillStyle = fill;
   ctx.fill();
   return true;
 }
 
-function _strokePoly(pts, stroke, width) {
+export function _strokePoly(pts, stroke, width) {
   if (!_pathPoly(pts)) return;
   ctx.strokeStyle = stroke; ctx.lineWidth = width;
   ctx.stroke();
 }
 
-function _seg(a, b, stroke, width) {
+export function _seg(a, b, stroke, width) {
   if (!Number.isFinite(a.sx) || !Number.isFinite(b.sx)) return;
   ctx.beginPath();
   ctx.moveTo(a.sx, a.sy);
@@ -374,7 +387,7 @@ function _micColor(m) {
   return isFlownStand(m.stand) ? '#5599ff' : _hex6(m.color || _MIC_DEFAULT_COLOR);
 }
 
-function _micHeight(m) { return m.height ? m.height : 8; }
+export function _micHeight(m) { return m.height ? m.height : 8; }
 
 function _drawDelayLine(m, head) {
   const R = _delayRefPoint();
@@ -466,7 +479,7 @@ function _drawMic(m) {
 }
 
 // One frame for a canvas of vw × vh CSS pixels.
-function _draw(vw, vh) {
+export function _draw(vw, vh) {
   if (!ctx) throw new Error('no drawing context');
   ctx.setTransform(_dpr, 0, 0, _dpr, 0, 0);
   ctx.clearRect(0, 0, vw, vh);
@@ -533,7 +546,7 @@ function _draw(vw, vh) {
 }
 
 // What this file sets going while the page loads (called from start.js).
-function _wireRender() {
+export function _wireRender() {
   try {
     const P = window.CanvasRenderingContext2D && CanvasRenderingContext2D.prototype;
     if (!P || P.roundRect) return;

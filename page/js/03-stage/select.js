@@ -6,24 +6,57 @@
 // `selectedId`, `selectedInstId`, `selectedPanel`, `multiMicIds` and `multiInstIds` are declared
 // with the session state. `selectedPanel` holds the selected record of `PANELS` itself.
 
-let marqueeActive = false;
-let marqueeStartSX = 0, marqueeStartSY = 0, marqueeEndSX = 0, marqueeEndSY = 0;
-let multiDragActive = false;
-let multiDragLastPos = null;
-const multiDragStartPositions = new Map();
+import { toScreen } from '../00-base/screen.js';
+import { toast } from '../00-base/toasts.js';
+import { _commitEdit } from '../01-session/edit.js';
+import { changeChair, changeLayout, deleteEdit } from '../01-session/edits.js';
+import { _panelCorners } from '../01-session/gobos.js';
+import { makeStereoPair, pairOf, splitStereoPair, swapStereoPair } from '../01-session/pairs.js';
+import { _plural, num } from '../01-session/records.js';
+import { INSTRUMENTS, _chairFacing, _section } from '../01-session/sections.js';
+import { PANELS, clearSelection, mics, multiInstIds, multiMicIds, selectedId, selectedInstId, selectedPanel, setMultiSelection, setSelection } from '../01-session/state.js';
+import { _undoAction, undoStack } from '../01-session/undo.js';
+import { selectedMicIds } from '../02-mics/aim.js';
+import { _hideEditForm } from '../02-mics/form.js';
+import { _micById } from '../02-mics/state.js';
+import { azimuth, elevation, panX, panY, project, toRad, zoom } from './camera.js';
+import { removePanel } from './gobos.js';
+import { getCanvasRect } from './overlays.js';
+import { _micHeight } from './render.js';
+import { _vh, _vw, draw, showInstruments } from './view.js';
+
+export let marqueeActive = false;
+export function setMarqueeActive(v) { marqueeActive = v; return v; }
+export let marqueeStartSX = 0, marqueeStartSY = 0, marqueeEndSX = 0, marqueeEndSY = 0;
+export function setMarqueeEndSY(v) { marqueeEndSY = v; return v; }
+export function setMarqueeStartSY(v) { marqueeStartSY = v; return v; }
+export function setMarqueeEndSX(v) { marqueeEndSX = v; return v; }
+export function setMarqueeStartSX(v) { marqueeStartSX = v; return v; }
+export let multiDragActive = false;
+export function setMultiDragActive(v) { multiDragActive = v; return v; }
+export let multiDragLastPos = null;
+export function setMultiDragLastPos(v) { multiDragLastPos = v; return v; }
+export const multiDragStartPositions = new Map();
 
 // Single drags (mouse) of a microphone, a chair or a gobo.
-let draggingMic = null, dragStartPos = null;
-let draggingInst = null, instDragStart = null;
-let draggingPanel = null, panelDragStart = null, _panelsBeforeDrag = null;
+export let draggingMic = null, dragStartPos = null;
+export function setDragStartPos(v) { dragStartPos = v; return v; }
+export function setDraggingMic(v) { draggingMic = v; return v; }
+export let draggingInst = null, instDragStart = null;
+export function setInstDragStart(v) { instDragStart = v; return v; }
+export function setDraggingInst(v) { draggingInst = v; return v; }
+export let draggingPanel = null, panelDragStart = null, _panelsBeforeDrag = null;
+export function _setPanelsBeforeDrag(v) { _panelsBeforeDrag = v; return v; }
+export function setPanelDragStart(v) { panelDragStart = v; return v; }
+export function setDraggingPanel(v) { draggingPanel = v; return v; }
 
 // The selected gobo record, or null (an index or any other leftover value reads as none).
-function _selPanel() {
+export function _selPanel() {
   return selectedPanel && typeof selectedPanel === 'object' ? selectedPanel : null;
 }
 
 // Client position of a pointer → view coordinates (canvas CSS pixels).
-function _viewPoint(clientX, clientY) {
+export function _viewPoint(clientX, clientY) {
   const r = getCanvasRect();
   return {
     sx: (clientX - r.left) * _vw() / (r.width || 1),
@@ -31,7 +64,7 @@ function _viewPoint(clientX, clientY) {
   };
 }
 
-function stageCoordFromMouse(sx, sy) {
+export function stageCoordFromMouse(sx, sy) {
   const t = toRad(azimuth), f = toRad(elevation), k = 2 * zoom;
   const a = (sx - (_vw() / 2 + panX)) / k;
   const s = (0.42 * _vh() + panY - sy) / (k * Math.sin(f));
@@ -40,7 +73,7 @@ function stageCoordFromMouse(sx, sy) {
 
 function _dist(p, sx, sy) { return Math.hypot(p.sx - sx, p.sy - sy); }
 
-function hitTestMic(sx, sy, r) {
+export function hitTestMic(sx, sy, r) {
   if (r === undefined) r = 14;
   let best = null, bestD = r;
   for (const m of mics) {
@@ -50,7 +83,7 @@ function hitTestMic(sx, sy, r) {
   return best;
 }
 
-function hitTestInstrument(sx, sy, r) {
+export function hitTestInstrument(sx, sy, r) {
   if (r === undefined) r = 16;
   let best = null, bestD = r;
   for (const c of INSTRUMENTS) {
@@ -73,7 +106,7 @@ function _pointInPoly(x, y, poly) {
   return inside;
 }
 
-function hitTestPanel(sx, sy) {
+export function hitTestPanel(sx, sy) {
   for (let i = PANELS.length - 1; i >= 0; i--) {
     const p = PANELS[i];
     const cs = _panelCorners(p);
@@ -90,26 +123,26 @@ function hitTestPanel(sx, sy) {
   return null;
 }
 
-function multiCount() { return multiMicIds.size + multiInstIds.size; }
+export function multiCount() { return multiMicIds.size + multiInstIds.size; }
 
-function clearMultiSelect() {
+export function clearMultiSelect() {
   setMultiSelection({ mics: [], chairs: [] });
 }
 
-function addToMultiSelect(item, kind) {
+export function addToMultiSelect(item, kind) {
   const key = kind === 'mic' ? 'mics' : 'chairs';
   const ids = new Set(kind === 'mic' ? multiMicIds : multiInstIds);
   if (ids.has(item.id)) ids.delete(item.id); else ids.add(item.id);
   setMultiSelection({ [key]: ids });
 }
 
-function _instById(id) {
+export function _instById(id) {
   if (id == null) return null;
   for (const c of INSTRUMENTS) if (c.id === id) return c;
   return null;
 }
 
-function snapshotGroupDragStart() {
+export function snapshotGroupDragStart() {
   multiDragStartPositions.clear();
   for (const id of multiMicIds) {
     const m = _micById(id);
@@ -121,7 +154,7 @@ function snapshotGroupDragStart() {
   }
 }
 
-function _instBarName(c) {
+export function _instBarName(c) {
   return c.label + ' — ' + _section(c.section).label;
 }
 
@@ -129,7 +162,7 @@ function _micBarName(m) {
   return 'CH' + (m.ch === '' || m.ch == null ? '?' : m.ch) + ' — ' + (m.name || 'Mic');
 }
 
-function finishMarquee() {
+export function finishMarquee() {
   marqueeActive = false;
   const x0 = Math.min(marqueeStartSX, marqueeEndSX), x1 = Math.max(marqueeStartSX, marqueeEndSX);
   const y0 = Math.min(marqueeStartSY, marqueeEndSY), y1 = Math.max(marqueeStartSY, marqueeEndSY);
@@ -154,7 +187,7 @@ function finishMarquee() {
   draw();
 }
 
-function updateMultiSelectionBar() {
+export function updateMultiSelectionBar() {
   const n = multiCount();
   if (n === 0) { hideSelectionBar(); return; }
   if (n === 1) {
@@ -173,7 +206,7 @@ function updateMultiSelectionBar() {
   showSelectionBar('Group selection', parts.join(' + ') + ' — drag any to move all');
 }
 
-function showSelectionBar(label, name) {
+export function showSelectionBar(label, name) {
   const bar = document.getElementById('selectionBar');
   if (!bar) return;
   try {
@@ -194,13 +227,13 @@ function showSelectionBar(label, name) {
   bar.classList.add('visible');
 }
 
-function hideSelectionBar() {
+export function hideSelectionBar() {
   setSelection({ panel: null });
   const bar = document.getElementById('selectionBar');
   if (bar) bar.classList.remove('visible');
 }
 
-function _instFacingDeg(c) { return Math.round(_chairFacing(c) * 180 / Math.PI); }
+export function _instFacingDeg(c) { return Math.round(_chairFacing(c) * 180 / Math.PI); }
 
 function _syncSelRot() {
   const rot = document.getElementById('selBarRot');
@@ -216,21 +249,21 @@ function _syncSelRot() {
 
 // ---- Stereo pairs of the selection ----
 // The two microphones to pair, the left one first: the selection holds exactly two; else null.
-function _pairToMake() {
+export function _pairToMake() {
   const ids = selectedMicIds();
   if (ids.length !== 2) return null;
   return num(_micById(ids[0]).x, 0) <= num(_micById(ids[1]).x, 0) ? ids : [ids[1], ids[0]];
 }
 
 // The one pair the selected microphones belong to; null when they are in none, or in several.
-function _pairToSplit() {
+export function _pairToSplit() {
   const pairs = new Set(selectedMicIds().map(pairOf).filter(Boolean));
   return pairs.size === 1 ? pairs.values().next().value : null;
 }
 
 // The selection bar's pair buttons: shown while the selection holds microphones, each enabled
 // while it can act.
-function _syncSelPair() {
+export function _syncSelPair() {
   const box = document.getElementById('selBarPair');
   if (!box) return;
   box.hidden = selectedMicIds().length === 0;
@@ -243,36 +276,36 @@ function _syncSelPair() {
 
 // Tells what a pair edit said: a notice of its sentence, "ok" when it recorded an edit (the
 // edit's re-render brings the pair buttons up to date).
-function _tellPairEdit(edit) {
+export function _tellPairEdit(edit) {
   const top = undoStack[undoStack.length - 1];
   const sentence = edit();
   toast(sentence, undoStack[undoStack.length - 1] !== top ? 'ok' : 'info', 3000);
 }
 
-function makeSelectedPair() {
+export function makeSelectedPair() {
   const ids = _pairToMake();
   if (ids) _tellPairEdit(() => makeStereoPair(ids[0], ids[1]));
 }
 
-function splitSelectedPair() {
+export function splitSelectedPair() {
   const p = _pairToSplit();
   if (p) _tellPairEdit(() => splitStereoPair(p[0]));
 }
 
 // The pair of the selection with its left and right exchanged.
-function swapSelectedPair() {
+export function swapSelectedPair() {
   const p = _pairToSplit();
   if (p) _tellPairEdit(() => swapStereoPair(p[0]));
 }
 
 // Brings v into −180 … 180 and rounds it to 0.1.
-function _normDeg(v) {
+export function _normDeg(v) {
   let w = (v + 180) % 360;
   if (w < 0) w += 360;
   return Math.round((w - 180) * 10) / 10;
 }
 
-function rotateSelectedInst(deg) {
+export function rotateSelectedInst(deg) {
   const gob = _selPanel();
   if (gob) {
     const i = PANELS.indexOf(gob);
@@ -301,7 +334,7 @@ function _undoToast(text, entry) {
   toast(text, 'info', 5000, _undoAction(entry));
 }
 
-function deleteSelected() {
+export function deleteSelected() {
   if (multiCount() > 0) {
     const entry = deleteEdit({ mics: [...multiMicIds], chairs: [...multiInstIds], group: true });
     if (!entry) {
@@ -333,7 +366,7 @@ function deleteSelected() {
   }
 }
 
-function removeInstrumentFromPlot(id) {
+export function removeInstrumentFromPlot(id) {
   const entry = deleteEdit({ chairs: [id] });
   if (!entry) return;
   if (selectedInstId === id) {

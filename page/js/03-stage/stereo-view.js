@@ -5,6 +5,21 @@
 // by where one pair (the selected one, else the first) will place it between the loudspeakers.
 // `_draw` calls `_prepareStereoView` once a frame; what it drew is kept in `_stereoView`.
 
+import { useMetric } from '../00-base/units.js';
+import { _seatingStamp } from '../01-session/acoustics.js';
+import { micPattern } from '../01-session/catalogue.js';
+import { livePairs, selectedPair } from '../01-session/pairs.js';
+import { sourceOf } from '../01-session/paths.js';
+import { micAim, micPatternOf, patternGain } from '../01-session/patterns.js';
+import { INSTRUMENTS } from '../01-session/sections.js';
+import { getStageD, getStageW, mics } from '../01-session/state.js';
+import { pairCentreMic, pairWedgeDrawn, pairWedgeReach, stereoImager, stereoPairAnalysis } from '../01-session/stereo.js';
+import { showRecordingAngle } from '../01-session/views.js';
+import { ctx, project, toRad, zoom } from './camera.js';
+import { _measure } from './labels.js';
+import { _MONO, _fillPoly, _finitePt, _rrect, _seg } from './render.js';
+import { _vh, _vw, showInstruments } from './view.js';
+
 const _POLAR_PX = 28;             // the outline's largest radius on screen, CSS px (the head is 9)
 const _POLAR_PX_HI = 34;          // the same for a selected or grouped microphone (head 11)
 const _POLAR_STEPS = 48;          // outline points over a whole turn
@@ -17,14 +32,14 @@ const _RAMP_LEFT = [38, 110, 206], _RAMP_MID = [176, 168, 156], _RAMP_RIGHT = [2
 
 // What the last frame drew of the stereo overlay: the wedges, the pair the players are tinted
 // by (its two microphone ids, or null) and each tinted player's image by player id.
-let _stereoView = { wedges: [], tintPair: null, players: new Map() };
+export let _stereoView = { wedges: [], tintPair: null, players: new Map() };
 
 const _polarLobeCache = new Map();
 const _pairAnalysisCache = new Map();
 let _stereoBasis = { xx: 0, xy: 0, zx: 0, zy: 0 };
 let _tintImager = null;
 const _rampTable = [];
-const _rampFills = new Map();     // each ramp colour with the seating's translucency
+export const _rampFills = new Map();     // each ramp colour with the seating's translucency
 
 /**
  * The lobes of a pattern's polar outline (an entry of MIC_PATTERNS) in the capsule's own frame:
@@ -33,7 +48,7 @@ const _rampFills = new Map();     // each ramp colour with the seating's translu
  * pattern with a reversed-polarity rear lobe (figure-8, super- and hypercardioid) has a second,
  * `rear` one.
  */
-function _polarLobes(p) {
+export function _polarLobes(p) {
   let lobes = _polarLobeCache.get(p);
   if (lobes) return lobes;
   const arc = (from, to, rear) => {
@@ -55,7 +70,7 @@ function _polarLobes(p) {
 }
 
 /** The ramp's colour ("#rrggbb") of an image position from −1 (left loudspeaker) to 1 (right). */
-function stereoRampColor(position) {
+export function stereoRampColor(position) {
   if (!_rampTable.length) {
     const hex = v => Math.round(v).toString(16).padStart(2, '0');
     for (let i = 0; i <= _RAMP_STEPS; i++) {
@@ -92,7 +107,7 @@ function _pairIs(two, entry) {
 // Works out once a frame what the overlay shows: the camera's floor vectors, the pairs whose
 // wedges are drawn and the pair the players are tinted by. Gives the pairs on show, each
 // { mics: [micA, micB], analysis, selected, tint }.
-function _prepareStereoView() {
+export function _prepareStereoView() {
   const o = project(0, 0, 0), ex = project(1, 0, 0), ez = project(0, 0, 1);
   _stereoBasis = { xx: ex.sx - o.sx, xy: ex.sy - o.sy, zx: ez.sx - o.sx, zy: ez.sy - o.sy };
   _stereoView = { wedges: [], tintPair: null, players: new Map() };
@@ -141,7 +156,7 @@ function _floorAt(x, z, bearing, reach) {
 // side reaches (the other one's for a mirrored pair). A pair with no recording angle (wider than
 // 180°, no image, a pattern the model cannot use) or one the model does not describe draws none:
 // its card says why (pairWedgeDrawn).
-function _drawStereoWedges(shown) {
+export function _drawStereoWedges(shown) {
   for (const s of shown) {
     const a = s.analysis;
     if (!pairWedgeDrawn(a)) continue;
@@ -194,7 +209,7 @@ function _segmentInside(a, b, x0, y0, x1, y1) {
   return t1 > t0 ? [t0, t1] : null;
 }
 
-function _boxesMeet(a, b) {
+export function _boxesMeet(a, b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
@@ -226,7 +241,7 @@ function _placeWedgeLabels(edges, view) {
   });
 }
 
-function _drawWedgeLabels() {
+export function _drawWedgeLabels() {
   if (!_stereoView.wedges.length) return;
   ctx.save();
   ctx.font = '600 10px ' + _MONO;
@@ -258,7 +273,7 @@ function _drawWedgeLabels() {
  * hatched when the player is picked up with reversed polarity); null when no pair tints the
  * players.
  */
-function _chairTint(c) {
+export function _chairTint(c) {
   if (!_tintImager) return null;
   const src = sourceOf(c);
   const im = _tintImager(src.x, src.z, src.y);
@@ -272,8 +287,8 @@ function _chairTint(c) {
 
 // A chair heard in the loudspeaker is filled solid (the others let the floor show through) and
 // outlined in white in place of its section's colour; a hairline costs no more than that outline.
-const _IN_SPEAKER_STROKE = '#ffffff';
-const _IN_SPEAKER_WIDTH = 1;
+export const _IN_SPEAKER_STROKE = '#ffffff';
+export const _IN_SPEAKER_WIDTH = 1;
 
 // A ramp colour with dark stripes at 45°: the fill of a chair picked up out of phase. A pattern
 // costs the chair no more than its plain fill, where strokes over it would cost a second pass.
@@ -299,7 +314,7 @@ function _hatchOf(color) {
 // A microphone's polar outline and aim tick around its capsule (head: its screen point), in the
 // plane of the floor, turned to its aim; the rear lobe dashed and nearly hollow. A pattern the
 // page does not know (or none) gets the tick alone.
-function _drawPolar(m, head, c, hi) {
+export function _drawPolar(m, head, c, hi) {
   const t = toRad(micAim(m)), co = Math.cos(t), si = Math.sin(t);
   const s = (hi ? _POLAR_PX_HI : _POLAR_PX) / (2 * zoom), B = _stereoBasis;
   // The capsule's right (u) and aim (v), in feet, on screen: u = (cos, −sin), v = (sin, cos) in (x, z).

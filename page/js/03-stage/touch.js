@@ -2,6 +2,25 @@
 // finger, pinch to zoom and pan, double tap to place, long press for the microphone menu), the
 // in-page fullscreen of the stage pane, and the drag handle of the side panel.
 
+import { toScreen } from '../00-base/screen.js';
+import { _store } from '../00-base/store.js';
+import { _commitEdit } from '../01-session/edit.js';
+import { moveEdit } from '../01-session/edits.js';
+import { _clampTo } from '../01-session/records.js';
+import { PANELS, editingId, setSelection } from '../01-session/state.js';
+import { selectMic } from '../02-mics/form.js';
+import { renderInputTable } from '../02-mics/input-table.js';
+import { renderMicList } from '../02-mics/list.js';
+import { _syncEditPosFields } from '../02-mics/position.js';
+import { _setCameraUserSet, _setSlider, _stepToward, activeTool, azimuth, canvas, elevation, panX, panY, setAzimuth, setElevation, setPanX, setPanY, setZoom, zoom } from './camera.js';
+import { _lpPoint, _lpTimer, _setLpPoint, _setLpTimer, showMicCtxMenu } from './context-menu.js';
+import { selectPanel } from './gobos.js';
+import { _STAND_BOUNDS, _micReadout, _placeAtFloor } from './mouse.js';
+import { invalidateCanvasRect, setCoordDisplay } from './overlays.js';
+import { placingMode } from './placing.js';
+import { _instBarName, _viewPoint, clearMultiSelect, hitTestInstrument, hitTestMic, hitTestPanel, showSelectionBar, stageCoordFromMouse } from './select.js';
+import { draw, resizeCanvas, showInstruments } from './view.js';
+
 let _tPinchDist = null;   // distance of the first two touches at the last pinch step
 let _tPinchMid = null;    // their midpoint then
 let _tStart = null;       // one-finger start: {x, y, az, el, px, py}
@@ -26,7 +45,7 @@ function _finishTouchDrag() {
 }
 
 function _cancelLp() {
-  if (_lpTimer) { clearTimeout(_lpTimer); _lpTimer = null; }
+  if (_lpTimer) { clearTimeout(_lpTimer); _setLpTimer(null); }
 }
 
 function _touchStart(e) {
@@ -51,12 +70,12 @@ function _touchStart(e) {
   const m = hitTestMic(p.sx, p.sy);
   if (m) {
     _cancelLp();
-    _lpPoint = { x: t.clientX, y: t.clientY };
-    _lpTimer = setTimeout(function () {
-      _lpTimer = null;
+    _setLpPoint({ x: t.clientX, y: t.clientY });
+    _setLpTimer(setTimeout(function () {
+      _setLpTimer(null);
       _tStart = null; _tPinchDist = null; _tPinchMid = null; _tMic = null;
       showMicCtxMenu(m.id, _lpPoint.x, _lpPoint.y);
-    }, 550);
+    }, 550));
   }
   let c = null, g = null;
   if (!m && showInstruments) {
@@ -99,12 +118,12 @@ function _touchMove(e) {
   const ts = e.touches;
   if (ts.length >= 2 && _tPinchDist) {
     const d = Math.hypot(ts[0].clientX - ts[1].clientX, ts[0].clientY - ts[1].clientY);
-    _cameraUserSet = true;
-    zoom = _clampTo(zoom * d / _tPinchDist, 2, 30);
+    _setCameraUserSet(true);
+    setZoom(_clampTo(zoom * d / _tPinchDist, 2, 30));
     _tPinchDist = d;
     _setSlider('zoomSlider', zoom);
     const mid = { x: (ts[0].clientX + ts[1].clientX) / 2, y: (ts[0].clientY + ts[1].clientY) / 2 };
-    if (_tPinchMid) { panX += mid.x - _tPinchMid.x; panY += mid.y - _tPinchMid.y; }
+    if (_tPinchMid) { setPanX(panX + (mid.x - _tPinchMid.x)); setPanY(panY + (mid.y - _tPinchMid.y)); }
     _tPinchMid = mid;
     draw();
     return;
@@ -128,12 +147,12 @@ function _touchMove(e) {
     if (m.id === editingId) _syncEditPosFields(m);
     return;
   }
-  if (Math.abs(dx) > 4 || Math.abs(dy) > 4) { _cameraUserSet = true; _tTapCand = null; }
+  if (Math.abs(dx) > 4 || Math.abs(dy) > 4) { _setCameraUserSet(true); _tTapCand = null; }
   if (activeTool === 'pan') {
-    panX = _tStart.px + dx; panY = _tStart.py + dy;
+    setPanX(_tStart.px + dx); setPanY(_tStart.py + dy);
   } else {
-    azimuth = ((_tStart.az - 0.4 * dx) % 360 + 360) % 360;
-    elevation = _clampTo(_tStart.el + 0.3 * dy, 10, 85);
+    setAzimuth(((_tStart.az - 0.4 * dx) % 360 + 360) % 360);
+    setElevation(_clampTo(_tStart.el + 0.3 * dy, 10, 85));
     _setSlider('azimuth', azimuth);
     _setSlider('elevation', elevation);
   }
@@ -160,12 +179,12 @@ function _touchCancel() {
 // ---- In-page fullscreen -------------------------------------------------------------------
 
 // Whether the stage pane fills the window (the in-page fullscreen).
-function inPageFullscreen() {
+export function inPageFullscreen() {
   const pane = document.querySelector('.stage-pane');
   return !!pane && pane.classList.contains('fake-fullscreen');
 }
 
-function toggleFullscreen() {
+export function toggleFullscreen() {
   const pane = document.querySelector('.stage-pane');
   if (!pane) return;
   const on = pane.classList.toggle('fake-fullscreen');
@@ -203,7 +222,7 @@ function toggleFullscreen() {
 // ---- Side-panel handle --------------------------------------------------------------------
 
 // The heights the panel may take while its handle is dragged (and when a stored one comes back).
-function _panelDragHeight(h) { return _clampTo(h, 26, window.innerHeight * 0.8); }
+export function _panelDragHeight(h) { return _clampTo(h, 26, window.innerHeight * 0.8); }
 
 // The side panel's last undocked height, once it has had one.
 let _panelUndockedH = null;
@@ -224,7 +243,7 @@ function _panelIsDocked() {
 }
 
 /** Docks the side panel (true), or brings it back up to its last undocked height (false). */
-function _panelDock(dock) {
+export function _panelDock(dock) {
   const panel = document.getElementById('sidePanel');
   if (!panel) return;
   const h = dock ? 26 : (_panelUndockedH || Math.round(window.innerHeight * 0.42));
@@ -236,7 +255,7 @@ function _panelDock(dock) {
 }
 
 // What this file sets going while the page loads (called from start.js).
-function _wireTouch() {
+export function _wireTouch() {
   if (canvas) {
     canvas.addEventListener('touchstart', _touchStart, { passive: false });
     canvas.addEventListener('touchmove', _touchMove, { passive: false });

@@ -1,7 +1,21 @@
 // Stage view: default framing, canvas sizing, redraw scheduling, the view reset and the page's
 // one notice for an uncaught error.
 
-let _dpr = 1;
+import { _text } from '../00-base/text.js';
+import { toast } from '../00-base/toasts.js';
+import { _autosaveWorking } from '../01-session/autosave.js';
+import { _commitEdit } from '../01-session/edit.js';
+import { replaceMicsAndSeating } from '../01-session/edits.js';
+import { _copies } from '../01-session/records.js';
+import { INSTRUMENTS, _instrumentsOriginal } from '../01-session/sections.js';
+import { PANELS, VENUE, _instrumentsSnapshot, _micsLoadedSnapshot, clearSelection, getStageD, getStageW, mics } from '../01-session/state.js';
+import { setRecordingAngleShown, showRecordingAngle } from '../01-session/views.js';
+import { _cameraFitsHere, _cameraUserSet, _refitKeepingAngles, _setCameraUserSet, _setSlider, _setViewInitialized, _viewInitialized, azimuth, canvas, ctx, elevation, setAzimuth, setElevation, setPanX, setPanY, setZoom, zoom } from './camera.js';
+import { _avoidHintOverlap, _setCoordLenBucket, invalidateCanvasRect } from './overlays.js';
+import { _draw } from './render.js';
+import { clearMultiSelect } from './select.js';
+
+export let _dpr = 1;
 const _FIT_ZFRONT_HALL = -8;
 const _FIT_HEADROOM = 10;
 let _rafPending = false;
@@ -10,14 +24,14 @@ let _sizedFor = '';
 let _errorToastShown = false;
 const _SIN50 = Math.sin(50 * Math.PI / 180);
 
-function _vw() { return canvas ? canvas.width / _dpr : 0; }
-function _vh() { return canvas ? canvas.height / _dpr : 0; }
+export function _vw() { return canvas ? canvas.width / _dpr : 0; }
+export function _vh() { return canvas ? canvas.height / _dpr : 0; }
 
 // The vertical pan that, at zoom 5, puts the back of the framed floor less the headroom (the
 // stage's back edge, unless players stand behind it) at 17 % of the canvas height from the top.
-function _defaultPanY() { return -0.25 * _vh() + (_fitFrame().z1 - _FIT_HEADROOM) * _SIN50 * 10; }
+export function _defaultPanY() { return -0.25 * _vh() + (_fitFrame().z1 - _FIT_HEADROOM) * _SIN50 * 10; }
 
-function _fitZFront() {
+export function _fitZFront() {
   if (VENUE === 'studio' && mics.length) {
     let m = Infinity;
     for (const mic of mics) {
@@ -49,7 +63,7 @@ function _fitFrame() {
   return f;
 }
 
-function _fitZoom(limit) {
+export function _fitZoom(limit) {
   if (limit === undefined) limit = 5;
   const vw = _vw(), vh = _vh();
   const f = _fitFrame();
@@ -60,7 +74,7 @@ function _fitZoom(limit) {
 
 function _narrowWindow() { return window.innerWidth <= 768; }
 
-function _studioFrame() {
+export function _studioFrame() {
   if (VENUE !== 'studio') return null;
   let n = 0, x0 = Infinity, x1 = -Infinity, z0 = Infinity, z1 = -Infinity;
   function add(it) {
@@ -88,14 +102,14 @@ function _bandPanY(z) { const f = _fitFrame(); return 0.08 * _vh() + ((f.z1 + f.
 // The horizontal pan that puts the middle of the framed floor's width at the middle of the canvas at zoom z.
 function _bandPanX(z) { const f = _fitFrame(); return 0 - ((f.x0 + f.x1) / 2) * z * 2; }
 
-function _applyDefaultView() {
+export function _applyDefaultView() {
   const vw = _vw(), vh = _vh();
-  azimuth = 0; elevation = 50; panX = 0;
+  setAzimuth(0); setElevation(50); setPanX(0);
   const fr = _studioFrame();
   if (fr) {
-    zoom = fr.zoom;
-    panX = -fr.cx * zoom * 2;
-    panY = 0.08 * vh - fr.reserve / 2 + fr.cz * _SIN50 * zoom * 2;
+    setZoom(fr.zoom);
+    setPanX(-fr.cx * zoom * 2);
+    setPanY(0.08 * vh - fr.reserve / 2 + fr.cz * _SIN50 * zoom * 2);
     _setSlider('azimuth', 0);
     _setSlider('elevation', 50);
     const zs = document.getElementById('zoomSlider');
@@ -105,13 +119,13 @@ function _applyDefaultView() {
   const portrait = vh > 1.05 * vw;
   const f = _fitZoom(portrait ? 7 : 5);
   if (f < 5 || portrait) {
-    zoom = Math.round(f * 4) / 4;
-    panY = _bandPanY(zoom);
+    setZoom(Math.round(f * 4) / 4);
+    setPanY(_bandPanY(zoom));
   } else {
-    zoom = 5;
-    panY = _defaultPanY();
+    setZoom(5);
+    setPanY(_defaultPanY());
   }
-  panX = _bandPanX(zoom);
+  setPanX(_bandPanX(zoom));
   _setSlider('azimuth', azimuth);
   _setSlider('elevation', elevation);
   _setSlider('zoomSlider', zoom);
@@ -119,8 +133,8 @@ function _applyDefaultView() {
 
 // The toolbar's "⌖ Reset": the default view, the seating and the microphones as last loaded.
 // The seating and microphones it replaces go into one undo entry.
-function resetCamera() {
-  _cameraUserSet = false;
+export function resetCamera() {
+  _setCameraUserSet(false);
   _applyDefaultView();
   const snap = VENUE === 'studio' && _instrumentsSnapshot.length ? _instrumentsSnapshot : _instrumentsOriginal;
   const entry = replaceMicsAndSeating('view-reset', 'view reset', {
@@ -132,7 +146,7 @@ function resetCamera() {
   toast('View, layout and mic positions reset', 'info', 2000);
 }
 
-function _layoutStagePills() {
+export function _layoutStagePills() {
   try {
     if (!canvas) return;
     const top = (canvas.offsetTop || 0) + 8;
@@ -150,7 +164,7 @@ function _layoutStagePills() {
         cd.style.bottom = 'auto';
       }
     }
-    _coordLenBucket = -1;
+    _setCoordLenBucket(-1);
     _avoidHintOverlap();
   } catch (e) { /* layout helpers never break sizing */ }
 }
@@ -158,7 +172,7 @@ function _layoutStagePills() {
 // Sizes the canvas to its pane and paints at once (so that a resize never shows a stretched
 // frame); `paint` false leaves the painting to the next animation frame, as at start-up, where the
 // first frame comes right after the load event.
-function resizeCanvas(paint = true) {
+export function resizeCanvas(paint = true) {
   if (!canvas) return;
   invalidateCanvasRect();
   _layoutStagePills();
@@ -174,13 +188,13 @@ function resizeCanvas(paint = true) {
   if (fs) fs.style.top = (canvas.offsetTop + 8) + 'px';
   if (!_viewInitialized && _vh() > 100) {
     if (_cameraUserSet && _cameraFitsHere()) {
-      panY = Math.abs(zoom - 5) < 0.01 ? _defaultPanY() : _bandPanY(zoom);
+      setPanY(Math.abs(zoom - 5) < 0.01 ? _defaultPanY() : _bandPanY(zoom));
     } else if (_cameraUserSet) {
       _refitKeepingAngles();
     } else {
       _applyDefaultView();
     }
-    _viewInitialized = true;
+    _setViewInitialized(true);
   } else if (_viewInitialized && !_cameraUserSet && _vh() > 100) {
     _applyDefaultView();
   }
@@ -208,12 +222,12 @@ function _canvasPaneSize() {
 // Whether the pane now calls for another size than the last sizing used. A resize observer's
 // first report, which only restates the size the start-up already gave the canvas, then costs
 // no second sizing and paint.
-function _canvasNeedsSizing() {
+export function _canvasNeedsSizing() {
   if (!canvas) return false;
   return _canvasPaneSize().key !== _sizedFor;
 }
 
-function requestCanvasResize() {
+export function requestCanvasResize() {
   invalidateCanvasRect();
   if (_resizeRaf) return;
   _resizeRaf = requestAnimationFrame(function () {
@@ -224,7 +238,7 @@ function requestCanvasResize() {
 
 // Nothing is drawn before the start has sized the canvas (_sizedFor): a frame of the unsized canvas
 // would be drawn again at once, and would hold up the page's load.
-function draw() {
+export function draw() {
   try {
     if (!ctx || _rafPending || !_sizedFor) return;
     _rafPending = true;
@@ -258,13 +272,13 @@ function _showErrorToast(text) {
 }
 
 // The seating layer is drawn and can be picked (the toolbar's toggle).
-let showInstruments = true;
+export let showInstruments = true;
 
 const _LAYER_ON_STYLE = 'border-color:#c8844c;color:#c8844c;background:rgba(200,132,76,0.12)';
 
 const _LAYER_OFF_STYLE = 'border-color:var(--border);color:var(--muted);background:none';
 
-function toggleInstrumentLayer() {
+export function toggleInstrumentLayer() {
   showInstruments = !showInstruments;
   for (const id of ['btnInstLayer', 'spToggleBtn']) {
     const b = document.getElementById(id);
@@ -277,14 +291,14 @@ function toggleInstrumentLayer() {
 // toolbar's toggle, the View menu's item and Ctrl+Shift+G; the preference showRecordingAngle, kept
 // by js/01-session/views.js); without it only the selected pair shows them. The mic plot prints
 // the same when it is on.
-function toggleRecordingAngle() {
+export function toggleRecordingAngle() {
   setRecordingAngleShown(!showRecordingAngle);
   _syncRecordingAngleButton();
   draw();
 }
 
 // The toolbar's toggle shows the preference (at start, and after a file or link brought its own).
-function _syncRecordingAngleButton() {
+export function _syncRecordingAngleButton() {
   const b = document.getElementById('btnRecAngle');
   if (!b) return;
   const on = String(showRecordingAngle);
@@ -294,7 +308,7 @@ function _syncRecordingAngleButton() {
 }
 
 // What this file sets going while the page loads (called from start.js).
-function _wireView() {
+export function _wireView() {
   try { window.addEventListener('resize', requestCanvasResize); } catch (e) { /* no listener */ }
   try { window.addEventListener('scroll', function () { invalidateCanvasRect(); }, { capture: true, passive: true }); } catch (e) { /* no listener */ }
   try { _watchDpr(); } catch (e) { /* no watch */ }

@@ -7,6 +7,9 @@
 
 // Antiphonal ("Philadelphia") strings: violins split left and right, cellos inner left,
 // basses at the front end of the two outer left rows.
+import { _copy } from '../01-session/records.js';
+import { _R, _SEAT_LABELS, _SP, _arcLayout, _chairs, _instrumentsOriginal, _line } from '../01-session/sections.js';
+
 const _SEAT_ANTIPHONAL = {
   cz: 4, inset: 1.2, gap: 1.2,
   rows: [9, 13.25, 17.5, 21.75, 26],
@@ -59,7 +62,7 @@ const _SEAT_STRING_ORCH = {
 
 // The default seating with its 54 string chairs re-seated antiphonally; every id, label,
 // section and footprint stays, winds and the rest keep their places.
-function _genPhillyStrings() {
+export function _genPhillyStrings() {
   const byKey = _arcLayout(_SEAT_ANTIPHONAL);
   const byLabel = Object.create(null);
   for (const key of Object.keys(byKey)) {
@@ -81,7 +84,7 @@ function _genPhillyStrings() {
 }
 
 // 34 chairs: strings 6/5/4/4/2, double winds, two horns, two trumpets, timpani.
-function _genChamber() {
+export function _genChamber() {
   const s = _arcLayout(_SEAT_CHAMBER);
   return [].concat(
     _chairs('ch_v1', 'Vln I', 'strings', s.v1 || []),
@@ -100,7 +103,7 @@ function _genChamber() {
 }
 
 // 29 chairs, strings only: 8/7/6/5/3 with the violins divided left and right.
-function _genStringOrch() {
+export function _genStringOrch() {
   const s = _arcLayout(_SEAT_STRING_ORCH);
   return [].concat(
     _chairs('so_v1', 'Vln I', 'strings', s.v1 || []),

@@ -1,7 +1,22 @@
 // Ensemble and microphone templates and the Templates dialog (#templatesModal).
 // Each apply is one undoable edit. Saved halls share the dialog; they live in t3-halls.js.
 
-const ENSEMBLE_TEMPLATES = {
+import { _ensurePart } from '../00-base/parts.js';
+import { escHtml } from '../00-base/text.js';
+import { toast } from '../00-base/toasts.js';
+import { _playerPart } from '../01-session/acoustics.js';
+import { _commitEdit } from '../01-session/edit.js';
+import { changeLayout, changeMics, changeVenueWithin } from '../01-session/edits.js';
+import { aimToward, sourceOf } from '../01-session/paths.js';
+import { _copy, _copyPairs, _highestChannel, _plural } from '../01-session/records.js';
+import { sampleMics } from '../01-session/sample.js';
+import { INSTRUMENTS, _instrumentsOriginal } from '../01-session/sections.js';
+import { PAIRS, mics, setSelection } from '../01-session/state.js';
+import { clearMultiSelect, hideSelectionBar } from '../03-stage/select.js';
+import { _genChamber, _genPhillyStrings, _genStringOrch } from './t1-generators.js';
+import { renderHallCards } from './t3-halls.js';
+
+export const ENSEMBLE_TEMPLATES = {
   american: {
     name: 'Symphony — American seating (default)',
     desc: 'VlnI · VlnII · Vla · Vc fanned clockwise around the podium, basses behind cellos right. The standard modern layout.',
@@ -48,7 +63,7 @@ const _ORTF_HALF_FT = 0.085 / 0.3048;
 // The sample set-up's aims where they are not 0: the surround pair faces the rear corners of the hall.
 const _SAMPLE_AIMS = Object.freeze({ s6: -135, s7: 135 });
 
-const MIC_TEMPLATES = {
+export const MIC_TEMPLATES = {
   tms: {
     name: 'TMS Standard — Mains + Outriggers (30)',
     desc: 'Tessmoor Symphony house setup: main pair flanking the podium + MK22 outriggers on the downstage line, horns house-right, full spot complement. Channels/models/gains from the working input list; positions from the house mic plot.',
@@ -146,7 +161,7 @@ const MIC_TEMPLATES = {
 };
 
 // Cards show the microphone set-ups in this order, the house set-up last.
-const _MIC_TEMPLATE_ORDER = ['decca', 'ortf', 'ab', 'surround9', 'spots', 'tms'];
+export const _MIC_TEMPLATE_ORDER = ['decca', 'ortf', 'ab', 'surround9', 'spots', 'tms'];
 
 function _ownKey(table, key) {
   return typeof key === 'string' && Object.prototype.hasOwnProperty.call(table, key);
@@ -175,7 +190,7 @@ function _aimedAtPlayers(m, parts, players) {
 // the records added and the stereo pairs after it (`currentPairs` kept when adding, the
 // template's own pairs with the ids its microphones were given); `now` makes the ids
 // (now + "_t" + index). `players` (optional): the seating that a template's spots are aimed at.
-function _micTemplateResult(tpl, current, mode, now, currentPairs, players = []) {
+export function _micTemplateResult(tpl, current, mode, now, currentPairs, players = []) {
   const adding = !!tpl.append || mode === 'append';
   const base = adding ? _highestChannel(current) : 0;
   const added = tpl.mics.map((e, k) => {
@@ -192,13 +207,13 @@ function _micTemplateResult(tpl, current, mode, now, currentPairs, players = [])
 
 
 // Ends the chair selections and the group, and hides the floating selection bar.
-function _clearChairSelection() {
+export function _clearChairSelection() {
   setSelection({ chair: null });
   clearMultiSelect();
   hideSelectionBar();
 }
 
-function applyEnsembleTemplate(key) {
+export function applyEnsembleTemplate(key) {
   if (!_ownKey(ENSEMBLE_TEMPLATES, key)) return;
   const tpl = ENSEMBLE_TEMPLATES[key];
   const entry = changeLayout(null, { chairs: tpl.gen(), asIs: true, panels: [] });
@@ -211,7 +226,7 @@ function applyEnsembleTemplate(key) {
     (roomChanged ? ' · room set to Concert hall' : ''), 'ok', 3200);
 }
 
-function applyMicTemplate(key, mode) {
+export function applyMicTemplate(key, mode) {
   if (!_ownKey(MIC_TEMPLATES, key)) return;
   const tpl = MIC_TEMPLATES[key];
   const r = _micTemplateResult(tpl, mics, mode, Date.now(), PAIRS, INSTRUMENTS);
@@ -252,7 +267,7 @@ function renderTemplateCards() {
   }
 }
 
-function openTemplatesModal() {
+export function openTemplatesModal() {
   _ensurePart('templates-modal');
   if (!_templateCardsMade) {
     try { renderTemplateCards(); } catch (_) { /* the hall cards still show */ }
@@ -262,7 +277,7 @@ function openTemplatesModal() {
   if (m) m.classList.add('active');
 }
 
-function closeTemplatesModal() {
+export function closeTemplatesModal() {
   const m = document.getElementById('templatesModal');
   if (m) m.classList.remove('active');
 }

@@ -3,6 +3,21 @@
 // Templates dialog and shared as "#hall=" links. Nothing is kept in memory: every action reads
 // the stored list afresh.
 
+import { _copyText, _isAutomation, _shareBase } from '../00-base/env.js';
+import { _store } from '../00-base/store.js';
+import { _text, escHtml } from '../00-base/text.js';
+import { toast } from '../00-base/toasts.js';
+import { _commitEdit } from '../01-session/edit.js';
+import { changeLayout, changeMics, changePairs, changeStageWithin, changeVenueWithin } from '../01-session/edits.js';
+import { _sanitizePanelList } from '../01-session/gobos.js';
+import { _packSession, _unpackSession } from '../01-session/packing.js';
+import { _SAFE_ID, _channelOf, _copy, _copyPairs, _customSections, _isObj, _jsId, _plural, _putSection, _randChars, _sanitizeInstList, _sanitizeMic, _sanitizeMicList, _sanitizePairs, _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut, isFlownStand, num } from '../01-session/records.js';
+import { INSTRUMENTS, INST_SECTIONS } from '../01-session/sections.js';
+import { _SESSION_CAPS, _capNote, _overCap } from '../01-session/session-record.js';
+import { DEFAULT_STAGE, PAIRS, PANELS, VENUE, getStageD, getStageW, mics } from '../01-session/state.js';
+import { _clearChairSelection, closeTemplatesModal } from './t2-templates.js';
+import { saveResetSnapshot } from './t4-stageplot.js';
+
 const _HALLS_KEY = 'quorvel_halls';
 const _HALLS_MAX = 24;
 const _HALL_FULL_MSG = 'You can keep 24 halls — delete one first.';
@@ -14,7 +29,7 @@ function _newHallId() {
 }
 
 // Any value → a SavedHall, or null when it is not a record or has no usable name.
-function _sanitizeHall(v) {
+export function _sanitizeHall(v) {
   if (!_isObj(v)) return null;
   const rawName = v.name == null ? '' : _text(v.name);
   // eslint-disable-next-line no-control-regex
@@ -56,7 +71,7 @@ function _hallOmitted(v) {
   }, _sectionsLeftOut(v, _HALL_CAPS.instruments));
 }
 
-function loadHalls() {
+export function loadHalls() {
   try {
     const raw = _store.get(_HALLS_KEY);
     if (!raw) return [];
@@ -68,7 +83,7 @@ function loadHalls() {
   }
 }
 
-function _writeHalls(list) {
+export function _writeHalls(list) {
   try {
     _store.set(_HALLS_KEY, JSON.stringify(list.slice(0, _HALLS_MAX)));
     return true;
@@ -78,7 +93,7 @@ function _writeHalls(list) {
   }
 }
 
-function _hallFromStage(name, options) {
+export function _hallFromStage(name, options) {
   const o = options || {};
   let chosen;
   if (o.mics === 'all') chosen = mics;
@@ -109,7 +124,7 @@ function _hallSummaryParts(h) {
 
 function _sameName(a, b) { return String(a).toLowerCase() === String(b).toLowerCase(); }
 
-function toggleHallForm(open) {
+export function toggleHallForm(open) {
   const f = document.getElementById('hallForm');
   if (!f) return;
   const show = open === undefined ? !f.classList.contains('open') : !!open;
@@ -122,7 +137,7 @@ function toggleHallForm(open) {
   }
 }
 
-function saveHallFromForm() {
+export function saveHallFromForm() {
   const nameEl = document.getElementById('hallName');
   const notesEl = document.getElementById('hallNotes');
   const name = nameEl ? nameEl.value.trim() : '';
@@ -158,7 +173,7 @@ function saveHallFromForm() {
   toast(msg, 'ok', 4000);
 }
 
-function deleteHall(id) {
+export function deleteHall(id) {
   const list = loadHalls();
   const hall = list.find(h => h.id === id);
   if (!hall) return;
@@ -176,7 +191,7 @@ function deleteHall(id) {
   });
 }
 
-function loadHallById(id) {
+export function loadHallById(id) {
   const hall = loadHalls().find(h => h.id === id);
   if (hall) applyHall(hall);
 }
@@ -238,7 +253,7 @@ function _pairsWithHall(pairs, hallPairs, idMap, micList) {
   return _sanitizePairs(_copyPairs(pairs).concat(mapped), micList);
 }
 
-function applyHall(hall) {
+export function applyHall(hall) {
   const h = _sanitizeHall(hall);
   if (!h) return false;
 
@@ -290,7 +305,7 @@ function _hallDate(t) {
   }
 }
 
-function renderHallCards() {
+export function renderHallCards() {
   const grid = document.getElementById('tplHallGrid');
   if (!grid) return;
   const halls = loadHalls();
@@ -317,7 +332,7 @@ function renderHallCards() {
 
 // ── hall links ──────────────────────────────────────────────────────────────
 
-function _hallHashFrom(fragment) {
+export function _hallHashFrom(fragment) {
   const m = /^#hall=([jz][A-Za-z0-9_-]{8,})$/.exec(String(fragment == null ? '' : fragment));
   return m ? m[1] : '';
 }
@@ -330,7 +345,7 @@ function _hallCopy(text) {
   return _copyText(text);
 }
 
-async function shareHall(id) {
+export async function shareHall(id) {
   const hall = loadHalls().find(h => h.id === id);
   if (!hall) return;
   let link;
@@ -378,7 +393,7 @@ function _withSharedHall(stored, hall) {
   return { list: [incoming].concat(rest), hall: incoming };
 }
 
-async function _openSharedHall(payload) {
+export async function _openSharedHall(payload) {
   let hall = null, omitted = null;
   try {
     const data = await _unpackSession(payload);

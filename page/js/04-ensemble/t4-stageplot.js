@@ -2,6 +2,22 @@
 // from the catalogue menu or the custom form, removing, clearing and resetting the seating,
 // and the seating reset snapshot that the view reset falls back on.
 
+import { _confirmPress, _twoPress } from '../00-base/confirm.js';
+import { escHtml } from '../00-base/text.js';
+import { toast } from '../00-base/toasts.js';
+import { _commitEdit } from '../01-session/edit.js';
+import { changeSeating } from '../01-session/edits.js';
+import { _SECTIONS_MAX, _copy, _customSections, _jsId, _putSection, _randChars, num } from '../01-session/records.js';
+import { BUILTIN_SECTION_KEYS, INSTRUMENTS, INST_SECTIONS, _instrumentsOriginal } from '../01-session/sections.js';
+import { PANELS, VENUE, clearSelection, getStageD, getStageW, multiInstIds, selectedId, selectedInstId, selectedPanel, setMultiSelection, setResetPoint, setSelection } from '../01-session/state.js';
+import { _hideEditForm } from '../02-mics/form.js';
+import { posLabelShort } from '../02-mics/position.js';
+import { removePanel, selectPanel } from '../03-stage/gobos.js';
+import { hideSelectionBar, multiCount, showSelectionBar, updateMultiSelectionBar } from '../03-stage/select.js';
+import { draw } from '../03-stage/view.js';
+import { _newChairPlaces } from './t5-places.js';
+import { _syncChairForm } from './t6-chair-form.js';
+
 const _spClearConfirm = _twoPress(3000, '⚠ Confirm?');   // clearing the stage plot
 
 // The most chairs the custom form adds at once.
@@ -12,11 +28,11 @@ function _hasSection(key) {
 }
 
 // The section record for a key; strings stands in for keys the table does not hold.
-function _sectionOf(key) {
+export function _sectionOf(key) {
   return _hasSection(key) ? INST_SECTIONS[key] : INST_SECTIONS.strings;
 }
 
-function _round1(v) { return Math.round(v * 10) / 10; }
+export function _round1(v) { return Math.round(v * 10) / 10; }
 function _fmt1(v) { return String(_round1(v)); }
 
 // `n` new chairs of `label` in `section` (with ids from `idOf(i)`, made unique on the stage), each
@@ -58,7 +74,7 @@ function _spPosText(x, z, venue, halfW) {
   return xp + ' · ' + zp;
 }
 
-function saveResetSnapshot() {
+export function saveResetSnapshot() {
   setResetPoint({ seating: INSTRUMENTS.map(_copy) });
 }
 
@@ -130,7 +146,7 @@ function _spListHtml() {
   return { html, listed };
 }
 
-function buildStagePlotPanel() {
+export function buildStagePlotPanel() {
   const legend = document.getElementById('spLegend');
   const list = document.getElementById('spList');
   if (!legend || !list) return;
@@ -159,7 +175,7 @@ function buildStagePlotPanel() {
   syncSpListHighlight();
 }
 
-function syncSpListHighlight() {
+export function syncSpListHighlight() {
   const list = document.getElementById('spList');
   if (!list) return;
   for (const row of list.querySelectorAll('.sp-row[data-ids]')) {
@@ -170,7 +186,7 @@ function syncSpListHighlight() {
   _syncChairForm();
 }
 
-function spRowClick(event, ids) {
+export function spRowClick(event, ids) {
   if (event && event.stopPropagation) event.stopPropagation();
   const list = String(ids == null ? '' : ids).split(',').filter(Boolean);
   if (!list.length) return;
@@ -205,19 +221,19 @@ function spRowClick(event, ids) {
   draw();
 }
 
-function _spPanelRowClick(event, i) {
+export function _spPanelRowClick(event, i) {
   if (event && event.stopPropagation) event.stopPropagation();
   const p = PANELS[i];
   if (p) selectPanel(p);
   syncSpListHighlight();
 }
 
-function _spPanelRemove(i) {
+export function _spPanelRemove(i) {
   const p = PANELS[i];
   if (p) removePanel(p);
 }
 
-function addInstrumentToPlot() {
+export function addInstrumentToPlot() {
   const sel = document.getElementById('addInstSelect');
   if (!sel || !sel.value) return;
   const cut = sel.value.indexOf('|');
@@ -228,7 +244,7 @@ function addInstrumentToPlot() {
   _commitEdit(changeSeating('add ' + label, INSTRUMENTS.concat(added)), { seating: true });
 }
 
-function openAddInstrument() {
+export function openAddInstrument() {
   const form = document.getElementById('addInstForm');
   if (!form) return;
   const opening = !form.classList.contains('open');
@@ -244,7 +260,7 @@ function openAddInstrument() {
   }
 }
 
-function closeAddInstForm() {
+export function closeAddInstForm() {
   const form = document.getElementById('addInstForm');
   if (form) { form.classList.remove('open'); form.style.display = 'none'; }
   const row = document.getElementById('addInstCustomRow');
@@ -283,7 +299,7 @@ function _spFormSection() {
   return key;
 }
 
-function confirmAddInstrument() {
+export function confirmAddInstrument() {
   const nameEl = document.getElementById('addInstLabel');
   const countEl = document.getElementById('addInstCount');
   const name = nameEl ? nameEl.value.trim() : '';
@@ -304,7 +320,7 @@ function confirmAddInstrument() {
   _commitEdit(changeSeating('add ' + name, INSTRUMENTS.concat(added)), { seating: true });
 }
 
-function clearStagePlot() {
+export function clearStagePlot() {
   if (!INSTRUMENTS.length) return;
   if (!_confirmPress(_spClearConfirm, document.getElementById('spClearBtn'))) return;
   const entry = changeSeating('clear stage plot', []);
@@ -315,7 +331,7 @@ function clearStagePlot() {
   _commitEdit(entry, { seating: true });
 }
 
-function resetOrchestraLayout() {
+export function resetOrchestraLayout() {
   _commitEdit(changeSeating('reset layout', _instrumentsOriginal), { seating: true });
   toast('Layout reset to default', 'info', 2000);
 }

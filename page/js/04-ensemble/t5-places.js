@@ -4,6 +4,11 @@
 // to the half foot, as a dragged chair snaps (_snapTo). Pure: the seating and the stage in, the
 // new chairs' places out.
 
+import { _readPart } from '../01-session/acoustics.js';
+import { RECORD_RANGES, num } from '../01-session/records.js';
+import { _chairFacing } from '../01-session/sections.js';
+import { _snapTo } from '../03-stage/camera.js';
+
 const _PLACE_CLEAR = 0.8;       // ft kept free between two chairs' footprints
 const _PLACE_CHAIR = 2.2;       // a new chair's footprint, ft across
 const _PLACE_PITCH = 3;         // ft between the chairs of a block's row, and between its rows
@@ -161,7 +166,7 @@ function _blockRows(chairs, n, stage, { pitch, depth, side, size }) {
  *                     behind its chairs nearest to their middle, else behind the seating
  *   a new section     a block of rows behind the seating
  */
-function _newChairPlaces(chairs, label, section, n, stage) {
+export function _newChairPlaces(chairs, label, section, n, stage) {
   const seated = chairs.slice();
   const out = [];
   if (_placesChorus(label, section)) {

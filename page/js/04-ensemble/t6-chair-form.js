@@ -3,6 +3,19 @@
 // single chair shows its own; a group shows the middle of its chairs (typing moves them all by
 // as much) and the riser and facing they share. Apply is one undoable edit.
 
+import { toast } from '../00-base/toasts.js';
+import { formatHeightDisp, fromDisp, ftIn, parseHeightInput, useMetric } from '../00-base/units.js';
+import { _commitEdit } from '../01-session/edit.js';
+import { changeSeating } from '../01-session/edits.js';
+import { _wrapDegrees } from '../01-session/patterns.js';
+import { RECORD_RANGES, _clampTo, _copy, _plural, _sanitizeRiser, num } from '../01-session/records.js';
+import { INSTRUMENTS } from '../01-session/sections.js';
+import { multiInstIds, selectedInstId } from '../01-session/state.js';
+import { _parseAim } from '../02-mics/aim.js';
+import { _posFieldText } from '../02-mics/position.js';
+import { _instById, _instFacingDeg, _normDeg } from '../03-stage/select.js';
+import { _sectionOf } from './t4-stageplot.js';
+
 let _chairFormKey = '';        // what the form was last filled from: the chairs, their members, the units
 let _chairFormFilled = {};     // the text each field was filled with (field id → text)
 let _chairFormQueued = false;
@@ -31,7 +44,7 @@ function _sharedValue(chairs, of) {
 }
 
 // The selection changed: the form follows once the change is over.
-function _chairFormFollowSelection() {
+export function _chairFormFollowSelection() {
   if (_chairFormQueued) return;
   _chairFormQueued = true;
   queueMicrotask(() => {
@@ -41,7 +54,7 @@ function _chairFormFollowSelection() {
 }
 
 /** Shows the form for the selected chairs (hidden for none), filled afresh when they or the units changed. */
-function _syncChairForm() {
+export function _syncChairForm() {
   const form = document.getElementById('chairForm');
   if (!form) return;
   const chairs = _chairFormChairs();
@@ -133,7 +146,7 @@ function _chairFormChanges(chairs, fields, filled) {
 }
 
 /** Apply: the typed position, riser and facing of the selected chairs, as one undoable edit. */
-function saveChairForm() {
+export function saveChairForm() {
   const chairs = _chairFormChairs();
   if (!chairs.length) return;
   const fields = {};

@@ -6,12 +6,14 @@
 // The grid covers the 800 × 560 px sheet with a margin; anything further out falls into the
 // border cells, which keeps every answer exact (the cell of a coordinate never decreases as the
 // coordinate grows).
+import { _labelIndexOff } from '../03-stage/labels.js';
+
 const _PB_CELL = 32;
-const _PB_COLS = 30;            // x from -64 to 896
+export const _PB_COLS = 30;            // x from -64 to 896
 const _PB_ROWS = 22;            // y from -64 to 640
 const _PB_NONE = Object.freeze([]);
 
-function _pbNew() {
+export function _pbNew() {
   // Cells get their list when the first box arrives; an empty cell is a shared empty list.
   const grid = _labelIndexOff ? null : new Array(_PB_COLS * _PB_ROWS).fill(_PB_NONE);
   return { x0: [], y0: [], x1: [], y1: [], tag: [], grid };
@@ -19,18 +21,18 @@ function _pbNew() {
 
 // The cell of a coordinate. Between the clamps the cell number is a small positive number, so
 // truncation floors it (the cell size is a power of two: the product is exact).
-function _pbCol(v) {
+export function _pbCol(v) {
   const f = (v + 64) * (1 / _PB_CELL);
   return f < 1 ? 0 : f >= _PB_COLS - 1 ? _PB_COLS - 1 : f | 0;
 }
 
-function _pbRow(v) {
+export function _pbRow(v) {
   const f = (v + 64) * (1 / _PB_CELL);
   return f < 1 ? 0 : f >= _PB_ROWS - 1 ? _PB_ROWS - 1 : f | 0;
 }
 
 // Adds the box [x0, x1] × [y0, y1] (a point when x0 = x1 and y0 = y1); result its index.
-function _pbAdd(s, x0, y0, x1, y1, tag) {
+export function _pbAdd(s, x0, y0, x1, y1, tag) {
   const i = s.x0.length;
   s.x0.push(x0); s.y0.push(y0); s.x1.push(x1); s.y1.push(y1); s.tag.push(tag);
   if (s.grid) {
@@ -47,7 +49,7 @@ function _pbAdd(s, x0, y0, x1, y1, tag) {
 
 // True when a box overlaps [x0, x1] × [y0, y1] with area (touching does not count). Boxes tagged
 // skipA or skipB do not count.
-function _pbAny(s, x0, y0, x1, y1, skipA, skipB) {
+export function _pbAny(s, x0, y0, x1, y1, skipA, skipB) {
   const X0 = s.x0, Y0 = s.y0, X1 = s.x1, Y1 = s.y1, T = s.tag;
   if (!s.grid) {
     for (let i = 0; i < X0.length; i++) {
@@ -74,7 +76,7 @@ function _pbAny(s, x0, y0, x1, y1, skipA, skipB) {
 // How many boxes overlap [x0, x1] × [y0, y1] with area, counting no further than `limit`. On the
 // grid a box is counted in the one cell that holds the near corner of its overlap, so a box over
 // several cells counts once.
-function _pbCount(s, x0, y0, x1, y1, limit) {
+export function _pbCount(s, x0, y0, x1, y1, limit) {
   const X0 = s.x0, Y0 = s.y0, X1 = s.x1, Y1 = s.y1;
   let n = 0;
   if (!s.grid) {
@@ -99,7 +101,7 @@ function _pbCount(s, x0, y0, x1, y1, limit) {
 }
 
 // True when a box other than those tagged `skip` holds the point strictly inside.
-function _pbHolds(s, px, py, skip) {
+export function _pbHolds(s, px, py, skip) {
   const X0 = s.x0, Y0 = s.y0, X1 = s.x1, Y1 = s.y1, T = s.tag;
   if (!s.grid) {
     for (let i = 0; i < X0.length; i++) if (T[i] !== skip && X0[i] < px && px < X1[i] && Y0[i] < py && py < Y1[i]) return true;

@@ -1,6 +1,11 @@
 // Printout branding: a name, a contact line and a logo that every printout carries in its
 // header and footer. It belongs to the device (storage key "quorvel_brand"), never to a session.
 
+import { _store } from '../00-base/store.js';
+import { _text, escHtml } from '../00-base/text.js';
+import { toast } from '../00-base/toasts.js';
+import { _isObj } from '../01-session/records.js';
+
 const _BRAND_KEY = 'quorvel_brand';
 const _BRAND_NAME_MAX = 80;
 const _BRAND_LINE_MAX = 120;
@@ -17,7 +22,7 @@ function _brandLogoOk(v) {
 }
 
 // The stored brand, cleaned; damaged or missing parts read as empty.
-function _brand() {
+export function _brand() {
   let v;
   try { v = JSON.parse(_store.get(_BRAND_KEY)); } catch (e) { v = null; }
   if (!_isObj(v)) v = {};
@@ -29,7 +34,7 @@ function _brand() {
   };
 }
 
-function _brandSet() {
+export function _brandSet() {
   const b = _brand();
   return !!(b.name || b.line || b.logo);
 }
@@ -44,7 +49,7 @@ function _brandStore(b) {
 }
 
 // The brand block that heads a printout, or "" without branding.
-function _printBrandHeader() {
+export function _printBrandHeader() {
   const b = _brandActive();
   if (!b) return '';
   let h = '<div class="qv-brand" style="display:flex;align-items:center;gap:10px;margin-bottom:6px">';
@@ -62,13 +67,13 @@ function _printBrandHeader() {
 }
 
 // The footer text of a printout: name and line joined by " · ", escaped; "" without them.
-function _printFooterBrand() {
+export function _printFooterBrand() {
   const b = _brandActive();
   if (!b) return '';
   return [b.name, b.line].filter(Boolean).map(escHtml).join(' · ');
 }
 
-function saveBrand() {
+export function saveBrand() {
   const b = _brand();
   const name = document.getElementById('brandName');
   const line = document.getElementById('brandLine');
@@ -80,7 +85,7 @@ function saveBrand() {
   _syncBrandUI();
 }
 
-function _syncBrandUI() {
+export function _syncBrandUI() {
   const b = _brand();
   const name = document.getElementById('brandName');
   const line = document.getElementById('brandLine');
@@ -97,7 +102,7 @@ function _syncBrandUI() {
   if (hint) hint.textContent = 'Printed at the top of every mic plot, input list and stage plot; name and line also go in the footer.';
 }
 
-function pickBrandLogo() {
+export function pickBrandLogo() {
   const input = document.createElement('input');
   input.type = 'file';
   input.accept = 'image/png,image/jpeg,image/webp,image/svg+xml';
@@ -137,7 +142,7 @@ function _brandCanvasUrl(img, size, type) {
   return type === 'image/jpeg' ? c.toDataURL(type, 0.88) : c.toDataURL(type);
 }
 
-async function _setBrandLogoFile(file) {
+export async function _setBrandLogoFile(file) {
   if (!file || !(file.size <= _BRAND_FILE_MAX)) {
     toast('That image is too large. Use a logo under 8 MB.', 'err', 4000);
     return false;
@@ -164,7 +169,7 @@ async function _setBrandLogoFile(file) {
   }
 }
 
-function removeBrandLogo() {
+export function removeBrandLogo() {
   const b = _brand();
   b.logo = '';
   try { _brandStore(b); } catch (e) { /* the row shows what storage holds */ }

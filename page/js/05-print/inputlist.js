@@ -1,5 +1,16 @@
 // The input list: the channel table on US letter in portrait, with each channel's delay.
 
+import { escHtml } from '../00-base/text.js';
+import { toast } from '../00-base/toasts.js';
+import { _channelCells, _channelColumns, _channelHead } from '../01-session/channels.js';
+import { _plural, isFlownStand } from '../01-session/records.js';
+import { DELAY, mics } from '../01-session/state.js';
+import { _delayRefPoint, _delayTempLabel } from '../02-mics/delay.js';
+import { _channelAt } from '../02-mics/input-table.js';
+import { _printBrandHeader, _printFooterBrand } from './brand.js';
+import { _PRINT_NO_MICS, _printDate, _printOrder, _printSession } from './common.js';
+import { _printOrientation, openPrintWindow } from './layer.js';
+
 const _IL_STYLE = [
   '@page{size:letter ' + _printOrientation('input-list') + ';margin:0.4in 0.75in 0.4in 0.45in}',
   '*{box-sizing:border-box;margin:0;padding:0}',
@@ -49,13 +60,13 @@ function _ilCell(cell) {
   return '<td' + (style ? ' style="' + style + '"' : '') + '>' + html + '</td>';
 }
 
-function _ilRows(list, ref) {
+export function _ilRows(list, ref) {
   const at = _channelAt(ref);
   return list.map(m => '<tr' + (isFlownStand(m.stand) ? ' class="flown"' : '') + '>' +
     _channelCells(m, 'print', at).map(_ilCell).join('') + '</tr>').join('');
 }
 
-function printInputList() {
+export function printInputList() {
   const list = _printOrder(mics);
   if (!list.length) {
     toast(_PRINT_NO_MICS, 'info', 4000);

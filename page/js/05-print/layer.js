@@ -2,11 +2,20 @@
 // layer of this page and the engine's print command prints only that layer. Nothing changes on
 // screen. Where the page cannot print, the plot opens as a view link in the system browser.
 
+import PRINT_DOCUMENTS from '../../print-documents.json';
+import { _shareBase, openExternal } from '../00-base/env.js';
+import { _native } from '../00-base/handoff.js';
+import { toast } from '../00-base/toasts.js';
+import { _packSession } from '../01-session/packing.js';
+import { _viewPayload } from '../01-session/session-record.js';
+import { mics } from '../01-session/state.js';
+import { _PRINT_NO_MICS, _PRINT_WEB_APP } from './common.js';
+
 const _PRINT_LAYER_MS = 30000;
 
 // The orientation of one of the application's documents ("landscape" or "portrait"), for its
 // "@page" size: page/print-documents.json gives it, and the desktop program prints it so too.
-function _printOrientation(kind) {
+export function _printOrientation(kind) {
   const doc = PRINT_DOCUMENTS.find(d => d.name === kind);
   if (!doc) throw new Error('not a print document: ' + kind);
   return doc.orientation;
@@ -14,7 +23,7 @@ function _printOrientation(kind) {
 
 // The parts of a document text that the layer needs: its "@page" rules, the rest of its
 // styles, and its body's content (the whole text when it has no body element).
-function _printLayerParts(html) {
+export function _printLayerParts(html) {
   const text = String(html);
   const styles = [];
   const styleRe = /<style\b[^>]*>([\s\S]*?)<\/style\s*>/gi;
@@ -34,7 +43,7 @@ function _printPageHeights(css) {
   return css.replace(/height:\s*100vh/g, 'height:var(--quorvel-print-height,100vh)');
 }
 
-function _printLayerCss(parts) {
+export function _printLayerCss(parts) {
   return parts.pageRules.join('\n') + '\n' +
     '#_printContent{display:none}\n' +
     '@media print{\n' +
@@ -55,7 +64,7 @@ function _removePrintLayer() {
 
 // Prints one document. `kind` names it to the desktop program ("mic-plot", "input-list",
 // "stage-plot"), which prints it in that document's orientation.
-function openPrintWindow(html, kind) {
+export function openPrintWindow(html, kind) {
   const parts = _printLayerParts(html);
   _removePrintLayer();
   const layer = document.createElement('div');

@@ -11,6 +11,15 @@
 // a dimension line with its arrowheads pointing out of it (the centre-line and spacing
 // dimensions) or into it from outside (the depths), a thin extension line and the reference
 // line's tick. The arrowheads are the plan's two markers (_dimMarkers), drawn at the line's ends.
+import { _text, escHtml } from '../00-base/text.js';
+import { _plotLen } from '../01-session/channels.js';
+import { _panelCorners } from '../01-session/gobos.js';
+import { _hasChannel, num } from '../01-session/records.js';
+import { _labelIndexOff } from '../03-stage/labels.js';
+import { _PB_COLS, _pbAdd, _pbAny, _pbCol, _pbCount, _pbHolds, _pbNew, _pbRow } from './boxes.js';
+import { _asciiMarkup, _f1 } from './common.js';
+import { _chairSize, _plotColourClass } from './plot-plan.js';
+
 const _DIM_RED = '#c62828';
 const _DIM_OUT = ' class="dln dlo"';
 const _DIM_IN = ' class="dln dli"';
@@ -19,14 +28,14 @@ const _DIM_THIN = ' class="dth"';
 // The arrowheads of a plan of this kind: a filled triangle 4.5 long and 5.4 wide with its tip on
 // the end of the line, pointing along the line ("f") or back ("b"). Their names carry the kind,
 // since the document holds two plans.
-function _dimMarkers(kind) {
+export function _dimMarkers(kind) {
   const marker = (dir, d) => '<marker id="arw-' + dir + '-' + kind + '" markerUnits="userSpaceOnUse" orient="auto" overflow="visible">' +
     '<path class="dar" d="' + d + '"/></marker>';
   return marker('f', 'M0,0L-4.5,-2.7L-4.5,2.7Z') + marker('b', 'M0,0L4.5,-2.7L4.5,2.7Z');
 }
 
 // Which marker each end of a dimension line takes, on a plan of this kind (its root's class).
-function _dimMarkerStyle(kind) {
+export function _dimMarkerStyle(kind) {
   const url = dir => 'url(#arw-' + dir + '-' + kind + ')';
   return '.plan-' + kind + ' .dlo{marker-start:' + url('b') + ';marker-end:' + url('f') + '}\n' +
     '.plan-' + kind + ' .dli{marker-start:' + url('f') + ';marker-end:' + url('b') + '}';
@@ -58,7 +67,7 @@ function _occupied(layout, x0, y0, x1, y1) {
 
 // A placed label's box joins the occupied boxes, and the labels' own store that the spacing
 // rows look at.
-function _plotOccupy(layout, x0, y0, x1, y1) {
+export function _plotOccupy(layout, x0, y0, x1, y1) {
   _pbAdd(layout.occ, x0, y0, x1, y1, -1);
   _pbAdd(layout.lab, x0, y0, x1, y1, -1);
 }
@@ -235,7 +244,7 @@ function _micSearch(layout, i, c, W, Ht, from, to, st) {
 
 // The box of group i's label (W × Ht): the candidate of least score that stays on the sheet and
 // clear of occupied boxes; right of the symbol when none does. Joins the occupied boxes.
-function _plotPlaceMicLabel(layout, i, W, Ht) {
+export function _plotPlaceMicLabel(layout, i, W, Ht) {
   const cx = layout.cx[i], cy = layout.cy[i];
   const o = layout.gx[i] < -0.05 ? -1 : 1;
   const c = _micLabelCandidates(cx, cy, o, W, Ht, _MIC_CANDS, false);
@@ -267,7 +276,7 @@ function _plotPlaceMicLabel(layout, i, W, Ht) {
 // The spot of a dimension label among its candidate points (text centre x, baseline y): the
 // first clear of everything (its own line `own` aside) inside the frame, else the first clear of
 // occupied boxes inside the frame, else the first. Joins the occupied boxes.
-function _plotPlaceDimLabel(layout, pts, W, own) {
+export function _plotPlaceDimLabel(layout, pts, W, own) {
   let pick = -1, loose = -1;
   for (let t = 0; t < pts.length; t += 2) {
     const x0 = pts[t] - W / 2, x1 = pts[t] + W / 2, y0 = pts[t + 1] - 7.65, y1 = pts[t + 1] + 2.25;
@@ -286,7 +295,7 @@ function _plotPlaceDimLabel(layout, pts, W, own) {
 // rather than on each of thousands of them: microphone labels (mlab) and dimension labels (dlab),
 // haloed in white, the first line's channel in the microphone's colour (its class); leader lines;
 // dimension lines (see _DIM_LINE).
-const _PLAN_LABEL_STYLE = [
+export const _PLAN_LABEL_STYLE = [
   '.ldr{stroke:#777;stroke-width:0.6}',
   '.dln{stroke:' + _DIM_RED + ';stroke-width:0.8;opacity:0.9}',
   '.dth{stroke:' + _DIM_RED + ';stroke-width:0.6;opacity:0.6}',
@@ -339,7 +348,7 @@ function _firstCentreIn(layout, last, self, x0, x1, y) {
 // markup pieces (ASCII) that the plan lists on, so that thousands of them are copied once, into
 // the document. The main plan shows the dimensions of the groups it dimensions (mainDims), the
 // spot page the others; every one of them takes its room on both.
-function _plotDims(groups, map, sc) {
+export function _plotDims(groups, map, sc) {
   const n = groups.length;
   const prune = !_labelIndexOff;
   const layout = { cx: new Float64Array(n), cy: new Float64Array(n), gx: new Float64Array(n), prune,

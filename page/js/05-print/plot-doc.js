@@ -1,6 +1,23 @@
 // The mic plot document: page 1 the plan, page 2 the channel list, page 3 (optional) the
 // spot-mic page, as one HTML text printed through the print layer.
 
+import { _store } from '../00-base/store.js';
+import { escHtml } from '../00-base/text.js';
+import { toast } from '../00-base/toasts.js';
+import { useMetric } from '../00-base/units.js';
+import { _channelCells, _channelColumns, _channelHead } from '../01-session/channels.js';
+import { _plural, isFlownStand, num } from '../01-session/records.js';
+import { INSTRUMENTS, _section } from '../01-session/sections.js';
+import { PANELS, VENUE, getStageD, getStageW, mics } from '../01-session/state.js';
+import { _channelAt } from '../02-mics/input-table.js';
+import { _printBrandHeader, _printFooterBrand } from './brand.js';
+import { _PRINT_NO_MICS, _asciiMarkup, _printDate, _printOrder, _printSession } from './common.js';
+import { _printOrientation, openPrintWindow } from './layer.js';
+import { _PLAN_LABEL_STYLE, _dimMarkerStyle } from './plot-dims.js';
+import { _HEARING_STYLE, _hearingRowsHtml, _hearingTableHtml, _plotHearing } from './plot-hearing.js';
+import { _PAIR_FIGS_STYLE, _pairFiguresHtml, _plotStereoPairs } from './plot-pairs.js';
+import { _FLOWN_COL, _PLAN_STYLE, _nearPlayer, _planCloseUp, _plotColour, _plotColourClass, _plotPlan, _plotPlanAs } from './plot-plan.js';
+
 const _PLOT_STYLE = [
   '@page{size:' + _printOrientation('mic-plot') + ';margin:0.3in 0.35in}',
   '*{box-sizing:border-box;margin:0;padding:0}',
@@ -47,7 +64,7 @@ const _PLOT_STYLE = [
 
 const _SEP = ' &nbsp;·&nbsp; ';
 
-function _plotScene() {
+export function _plotScene() {
   const list = _printOrder(mics);
   return { mics: list, insts: INSTRUMENTS, panels: PANELS, studio: VENUE === 'studio', stage: { w: getStageW(), d: getStageD() }, metric: useMetric,
     pairs: _plotStereoPairs(), hearing: _plotHearing(list) };
@@ -154,7 +171,7 @@ function _plotColourStyle(sc) {
 // they are laid out first (see _plotListPages) and cut into pages of whole rows, so that every
 // page's "Page x of N" counts the pages printed. measure: false leaves the list on one page
 // (a document read rather than printed).
-function _plotDocument(sc, spotOption, measure = true) {
+export function _plotDocument(sc, spotOption, measure = true) {
   const session = _printSession();
   const esc = escHtml(session);
   const date = escHtml(_printDate());
@@ -328,7 +345,7 @@ function _plotDocStyle(sc) {
     _dimMarkerStyle('main') + '\n' + _dimMarkerStyle('spots') + '\n' + _plotColourStyle(sc);
 }
 
-function printMicPlot() {
+export function printMicPlot() {
   let spotOption = true;
   try { spotOption = _store.get('quorvel_print_spotpage') !== '0'; } catch (e) { /* on */ }
   if (!mics.length) {

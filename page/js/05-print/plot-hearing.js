@@ -3,10 +3,17 @@
 // channel list each microphone's target, direct to reverberant and loudest neighbour (the Mic
 // List's spill table, in the microphones' print order).
 
+import { escHtml } from '../00-base/text.js';
+import { _FT_M, ftIn, volumeSuffix, volumeToDisp } from '../00-base/units.js';
+import { ORCHESTRA_Q, _dbText, _hearingSeating, acousticCentre, criticalDistance, hearingTable, roomProblem } from '../01-session/acoustics.js';
+import { ROOM } from '../01-session/state.js';
+import { _f1 } from './common.js';
+import { _PLAN_SANS, _planClipUse, _planText } from './plot-plan.js';
+
 const _RING_COL = '#1f5f9e';
 
 /** What the mic plot shows of the hearing model: { room, dc (feet), centre, rows } or null without a room the model can use. */
-function _plotHearing(list) {
+export function _plotHearing(list) {
   if (!ROOM || roomProblem(ROOM)) return null;
   const seating = _hearingSeating();
   return { room: ROOM, dc: criticalDistance(ROOM.volume, ROOM.rt60, ORCHESTRA_Q) / _FT_M, centre: acousticCentre(seating),
@@ -14,7 +21,7 @@ function _plotHearing(list) {
 }
 
 /** The ring as one piece of the main plan, clipped to its frame; the empty text when there is none. map: the plan's { X, Y, k }. */
-function _hearingRing(h, map, kind) {
+export function _hearingRing(h, map, kind) {
   if (!h || !h.centre) return '';
   const cx = map.X(h.centre.x), cy = map.Y(h.centre.z), r = h.dc * map.k;
   return _planClipUse(kind) + '<g class="plot-hearing-ring"><circle cx="' + _f1(cx) + '" cy="' + _f1(cy) + '" r="' + _f1(r) +
@@ -24,7 +31,7 @@ function _hearingRing(h, map, kind) {
 }
 
 /** The table's rows, one markup text per microphone (none without the hall's acoustics). */
-function _hearingRowsHtml(h) {
+export function _hearingRowsHtml(h) {
   if (!h) return [];
   const cell = v => '<td>' + escHtml(v) + '</td>';
   return h.rows.map(r => '<tr>' + cell(r.name || 'Mic') + (r.problem ? '<td colspan="3">' + escHtml(r.problem) + '</td>'
@@ -32,7 +39,7 @@ function _hearingRowsHtml(h) {
 }
 
 /** The table under the channel list with the rows given (its part on one printed page); the empty text without them. */
-function _hearingTableHtml(h, rows) {
+export function _hearingTableHtml(h, rows) {
   if (!h || !rows.length) return '';
   return '<div class="plot-hearing"><div class="plot-hearing-title">What each mic hears &nbsp;·&nbsp; hall ' +
     escHtml(Math.round(volumeToDisp(h.room.volume)).toLocaleString('en-US') + ' ' + volumeSuffix() + ', ' + h.room.rt60 + ' s') +
@@ -42,7 +49,7 @@ function _hearingTableHtml(h, rows) {
 }
 
 // The look of the table: its sentences wrap within their column rather than end in an ellipsis.
-const _HEARING_STYLE = [
+export const _HEARING_STYLE = [
   '.plot-hearing{margin-top:6px;padding:2px 6px;border:1px solid #bbb;border-left:3px solid ' + _RING_COL + ';font-size:7.5px;color:#333}',
   '.plot-hearing-title{font-size:6.5px;color:#888;text-transform:uppercase;letter-spacing:0.1em}',
   '.plot-hearing table{width:100%;border-collapse:collapse}',

@@ -2,6 +2,19 @@
 // each pair's recording angle as a wedge from the pair's midpoint along its axis, and page 1 lists
 // each pair's figures under the plan. The figures are the stage's own (stereoPairAnalysis).
 
+import { escHtml } from '../00-base/text.js';
+import { livePairs } from '../01-session/pairs.js';
+import { micTilt } from '../01-session/paths.js';
+import { aimLabel, micAim, pairOpeningText, tiltLabel } from '../01-session/patterns.js';
+import { INSTRUMENTS } from '../01-session/sections.js';
+import { mics } from '../01-session/state.js';
+import { pairSpacingText } from '../01-session/stereo-fit.js';
+import { _micLabel, pairWedgeDrawn, pairWedgeReach, stereoPairAnalysis } from '../01-session/stereo.js';
+import { showRecordingAngle } from '../01-session/views.js';
+import { _boxesMeet } from '../03-stage/stereo-view.js';
+import { _f1 } from './common.js';
+import { _PLAN_SANS, _PLAN_X0, _PLAN_X1, _PLAN_Y0, _PLAN_Y1, _planClipUse, _planText } from './plot-plan.js';
+
 const _WEDGE_COL = '#b0267a';
 const _WEDGE_STEP = 2;        // degrees between the points of a wedge's arc
 // How far from the apex an edge's angle is written (px of the plan), the first that is free, and
@@ -13,7 +26,7 @@ const _WEDGE_LABEL_CHAR = 6;
  * The pairs the mic plot shows: none while the stage's recording-angle view is off, else every
  * pair on the plot as { mics: [left, right], analysis }, left and right as the pair declares them.
  */
-function _plotStereoPairs() {
+export function _plotStereoPairs() {
   if (!showRecordingAngle) return [];
   return livePairs().map(two => ({ mics: two, analysis: stereoPairAnalysis(two[0], two[1], mics, INSTRUMENTS) }));
 }
@@ -25,7 +38,7 @@ function _plotStereoPairs() {
  * one piece of the plan clipped to its frame; the empty text when there is none. map: the plan's
  * { X, Y, k }.
  */
-function _pairWedges(pairs, map, insts, kind) {
+export function _pairWedges(pairs, map, insts, kind) {
   const shown = pairs.map(p => p.analysis).filter(pairWedgeDrawn);
   if (!shown.length) return '';
   const col = _WEDGE_COL;
@@ -99,7 +112,7 @@ function _pairFigureCells(p, metric) {
 }
 
 /** The block of page 1 that lists the pairs' figures; the empty text when no pair is shown. */
-function _pairFiguresHtml(pairs, metric) {
+export function _pairFiguresHtml(pairs, metric) {
   if (!pairs.length) return '';
   const shaded = pairs.some(p => pairWedgeDrawn(p.analysis));
   return '<div class="plot-pair-figs"><div class="plot-pair-figs-title">Stereo pairs' +
@@ -109,7 +122,7 @@ function _pairFiguresHtml(pairs, metric) {
 }
 
 // The look of the figures' block.
-const _PAIR_FIGS_STYLE = [
+export const _PAIR_FIGS_STYLE = [
   '.plot-pair-figs{flex-shrink:0;margin-top:3px;padding:2px 6px;border:1px solid #bbb;border-left:3px solid ' + _WEDGE_COL + ';font-size:7.5px;color:#333;line-height:1.6}',
   '.plot-pair-figs-title{font-size:6.5px;color:#888;text-transform:uppercase;letter-spacing:0.1em}',
   '.plot-pair-fig span+span:before{content:"\\00b7";padding:0 6px;color:#aaa}',

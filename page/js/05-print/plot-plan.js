@@ -9,20 +9,30 @@
  * @typedef {{ ms: object[], x: number, z: number, isSusp: boolean, col: string, mainDims: boolean }} PlotGroup
  */
 
-const _PLAN_X0 = 40, _PLAN_X1 = 778, _PLAN_Y0 = 30, _PLAN_Y1 = 534;
+import { _text, escHtml } from '../00-base/text.js';
+import { _panelCorners } from '../01-session/gobos.js';
+import { micAim } from '../01-session/patterns.js';
+import { _COLOR_RE, _MIC_DEFAULT_COLOR, _hasChannel, isFlownStand, num } from '../01-session/records.js';
+import { _chairFacing, _section } from '../01-session/sections.js';
+import { _asciiMarkup, _f1 } from './common.js';
+import { _dimMarkers, _plotDims } from './plot-dims.js';
+import { _hearingRing } from './plot-hearing.js';
+import { _pairWedges } from './plot-pairs.js';
+
+export const _PLAN_X0 = 40, _PLAN_X1 = 778, _PLAN_Y0 = 30, _PLAN_Y1 = 534;
 const _PLAN_W = 738, _PLAN_H = 504;
 const _PLAN_MONO = "'Courier New',monospace";
-const _PLAN_SANS = "'Helvetica Neue',Arial,sans-serif";
+export const _PLAN_SANS = "'Helvetica Neue',Arial,sans-serif";
 const _PLAN_HN = 'Helvetica Neue,sans-serif';
-const _FLOWN_COL = '#5599dd';
+export const _FLOWN_COL = '#5599dd';
 
-function _chairSize(v) {
+export function _chairSize(v) {
   const n = num(v, 0);
   return n ? n : 2.4;
 }
 
 // True when (x, z) lies within 2.3 ft of a chair's footprint or 1.5 ft of a riser's.
-function _nearPlayer(x, z, insts) {
+export function _nearPlayer(x, z, insts) {
   for (const p of insts) {
     let hw, hd, th;
     if (p.riser) { hw = num(p.riser.w, 0) / 2; hd = num(p.riser.d, 0) / 2; th = 1.5; }
@@ -108,7 +118,7 @@ function _planFrame(closeUp, sc) {
   return { x0, x1, z0, z1, k };
 }
 
-function _planText(x, y, size, fill, font, text, extra) {
+export function _planText(x, y, size, fill, font, text, extra) {
   return '<text x="' + _f1(x) + '" y="' + _f1(y) + '" font-size="' + size + '" fill="' + fill + '" font-family="' + font + '"' +
     (extra || '') + '>' + _asciiMarkup(text) + '</text>';
 }
@@ -121,16 +131,16 @@ function _planTextAs(cls, x, y, text, extra) {
 // The colours of the plan and the channel list are classes of the document's style, one for each
 // colour (see _plotColourStyle): "cc8a96e" carries #c8a96e as the element's colour, which its look
 // paints with. A colour that is not a hex colour (the session never holds one) is the default.
-function _plotColour(col) {
+export function _plotColour(col) {
   return typeof col === 'string' && _COLOR_RE.test(col) ? col.toLowerCase() : _MIC_DEFAULT_COLOR;
 }
 
-function _plotColourClass(col) {
+export function _plotColourClass(col) {
   return 'c' + _plotColour(col).slice(1);
 }
 
 // Whether the plan of this kind is the studio's close-up around the players.
-function _planCloseUp(kind, sc) {
+export function _planCloseUp(kind, sc) {
   return kind === 'spots' && sc.studio && sc.mics.some(m => _nearPlayer(num(m.x, 0), num(m.z, 0), sc.insts));
 }
 
@@ -141,13 +151,13 @@ function _planHead(kind) {
     '<defs><clipPath id="planclip-' + kind + '"><rect x="40" y="30" width="738" height="504"/></clipPath>' + _dimMarkers(kind) + '</defs>';
 }
 
-function _planClipUse(kind) { return '<g clip-path="url(#planclip-' + kind + ')">'; }
+export function _planClipUse(kind) { return '<g clip-path="url(#planclip-' + kind + ')">'; }
 
 // The looks of the plan's drawing, given once in the plot document's style rather than on each
 // of its elements (the labels' and dimensions' looks are in _PLAN_LABEL_STYLE): the frame, the
 // grid, the captions, gobos, risers and chairs, the reference line and the microphone symbols.
 // The coloured ones paint with the element's colour, which a colour class gives (_plotColourClass).
-const _PLAN_STYLE = [
+export const _PLAN_STYLE = [
   '.pfh{fill:#ffffff;stroke:#999;stroke-width:0.8}',
   '.pfs{fill:#fbfaf6;stroke:#777;stroke-width:1.2}',
   '.pst{fill:#fafaf7;stroke:#777;stroke-width:1.5}',
@@ -195,7 +205,7 @@ const _PLAN_STYLE = [
 
 // One plan of the mic plot. kind: "main" (page 1) or "spots" (the spot-mic page).
 // Result: see _planMarkup, with GRID the grid step in feet.
-function _plotPlan(kind, sc) {
+export function _plotPlan(kind, sc) {
   const studio = sc.studio;
   const closeUp = _planCloseUp(kind, sc);
   const fr = _planFrame(closeUp, sc);
@@ -372,7 +382,7 @@ function _planMarkup(kind, pieces, slots, GRID, dims) {
 // A plan that is not a close-up drawn again for another kind: the same drawing, layout and
 // labels, with the other kind's clip and dimensions, and without what only the main plan draws,
 // so that nothing is laid out twice.
-function _plotPlanAs(plan, kind) {
+export function _plotPlanAs(plan, kind) {
   const s = plan.slots;
   const p = plan.pieces.slice(0, s.dims).concat(plan.dims[kind], plan.pieces.slice(s.dims + plan.dims[plan.kind].length));
   p[s.head] = _planHead(kind);

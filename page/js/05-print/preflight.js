@@ -1,7 +1,18 @@
 // The print entry: the mic plot and the input list print through `printChecked`, whose preflight
 // stops on channel numbers that repeat and lets the user print anyway or jump to the clash.
 
-let _preflightAction = null;   // the document builder that "Print anyway" runs
+import { _text, escHtml } from '../00-base/text.js';
+import { _withProgressNotice } from '../00-base/toasts.js';
+import { _flushAutosave } from '../01-session/autosave.js';
+import { _plural } from '../01-session/records.js';
+import { mics } from '../01-session/state.js';
+import { selectMic } from '../02-mics/form.js';
+import { _micById } from '../02-mics/state.js';
+import { draw } from '../03-stage/view.js';
+import { printInputList } from './inputlist.js';
+import { printMicPlot } from './plot-doc.js';
+
+export let _preflightAction = null;   // the document builder that "Print anyway" runs
 let _preflightFirst = null;    // id of the microphone that "Fix channels" opens
 
 function _chText(m) {
@@ -12,7 +23,7 @@ function _chText(m) {
 
 // Repeated channels (compared as trimmed text), and counts of microphones without a channel
 // or a name, over the live list.
-function _preflightIssues() {
+export function _preflightIssues() {
   const groups = new Map();
   let noCh = 0, noName = 0;
   for (const m of mics) {
@@ -54,7 +65,7 @@ function _printWithNotice(build) {
   _withProgressNotice('Preparing the printout of ' + _plural(mics.length, 'mic') + '…', build);
 }
 
-function printChecked(kind) {
+export function printChecked(kind) {
   // A name or an edit made just before is stored first: a print dialog can hold the tab a long
   // time, and a tab that freezes there must not take the edit with it.
   _flushAutosave();
@@ -75,19 +86,19 @@ function printChecked(kind) {
   }, 0);
 }
 
-function closePreflight() {
+export function closePreflight() {
   const modal = document.getElementById('preflightModal');
   if (modal) modal.classList.remove('active');
 }
 
-function preflightPrint() {
+export function preflightPrint() {
   closePreflight();
   const action = _preflightAction;
   _preflightAction = null;
   if (action) _printWithNotice(action);
 }
 
-function preflightShow() {
+export function preflightShow() {
   closePreflight();
   _preflightAction = null;
   if (_preflightFirst === null || !_micById(_preflightFirst)) return;

@@ -1,6 +1,18 @@
 // The stage plot: one landscape page with the seating coloured by section, the risers, the
 // gobos and a numbered dot per microphone. It prints straight away, without the preflight.
 
+import { escHtml } from '../00-base/text.js';
+import { toast } from '../00-base/toasts.js';
+import { _flushAutosave } from '../01-session/autosave.js';
+import { _panelCorners } from '../01-session/gobos.js';
+import { _MIC_DEFAULT_COLOR, _hasChannel, _plural, isFlownStand, num } from '../01-session/records.js';
+import { INSTRUMENTS, _chairCorners, _section } from '../01-session/sections.js';
+import { PANELS, VENUE, getStageD, getStageW, mics } from '../01-session/state.js';
+import { _printBrandHeader, _printFooterBrand } from './brand.js';
+import { _f1, _printDate, _printOrder, _printSession } from './common.js';
+import { _printOrientation, openPrintWindow } from './layer.js';
+import { _FLOWN_COL, _chairSize } from './plot-plan.js';
+
 const _SP_STYLE = [
   '@page{size:' + _printOrientation('stage-plot') + ';margin:0.35in 0.4in}',
   '*{box-sizing:border-box;margin:0;padding:0}',
@@ -21,12 +33,12 @@ const _SP_STYLE = [
 ].join('\n');
 
 /** The stage plot's scene as the session holds it: { insts, mics, panels, studio, stage: { w, d } feet }. */
-function _stagePlotScene() {
+export function _stagePlotScene() {
   return { insts: INSTRUMENTS, mics, panels: PANELS, studio: VENUE === 'studio', stage: { w: getStageW(), d: getStageD() } };
 }
 
 /** The stage plot's SVG for a scene (see _stagePlotScene); also its grid step. */
-function _stagePlotSvg(sc) {
+export function _stagePlotSvg(sc) {
   const studio = sc.studio;
   let minX = Infinity, maxX = -Infinity, minZ = Infinity, maxZ = -Infinity;
   const add = (x, z) => {
@@ -154,7 +166,7 @@ function _stagePlotSvg(sc) {
   return { svg: o.join(''), step, scale: s, frame: { left, right, front, back } };
 }
 
-function printStagePlot() {
+export function printStagePlot() {
   _flushAutosave();    // as printChecked does
   if (!INSTRUMENTS.length) {
     toast('No instruments on stage. Add instruments first.', 'info', 4000);

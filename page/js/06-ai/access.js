@@ -1,25 +1,31 @@
 // Access to the model service: the user's own key, the relay "Quorvel Cloud" with its device
 // token, or demo replies; the address and headers of every request.
 
+import { _store } from '../00-base/store.js';
+import { toast } from '../00-base/toasts.js';
+import { _readSecret, _secretSealed, _writeSecret } from './credentials.js';
+import { _cancelModelRefresh } from './models.js';
+
 const _AI_API_ORIGIN = 'https://api.anthropic.com';
 const _AI_PROXY_URL = 'https://relay.velmarsund.com';
 const _AI_KEY_PREFIX = 'sk-ant-';
-const _AI_CONSOLE_HOST = 'console.anthropic.com';
+export const _AI_CONSOLE_HOST = 'console.anthropic.com';
 const _AI_VERSION = '2023-06-01';
 
 // The device token once read or made, for the page's life.
-let _deviceTokenValue = null;
+export let _deviceTokenValue = null;
 // Settles once the stored key has been put back into the key field at start-up.
-let _aiCredsReady = Promise.resolve();
+export let _aiCredsReady = Promise.resolve();
+export function _setAiCredsReady(v) { _aiCredsReady = v; return v; }
 
-function _isVendorKey(text) { return typeof text === 'string' && text.startsWith(_AI_KEY_PREFIX); }
+export function _isVendorKey(text) { return typeof text === 'string' && text.startsWith(_AI_KEY_PREFIX); }
 
-function getApiKey() {
+export function getApiKey() {
   const field = document.getElementById('apiKeyInput');
   return field ? String(field.value || '').trim() : '';
 }
 
-function onApiKeyChange(value) {
+export function onApiKeyChange(value) {
   const field = document.getElementById('apiKeyInput');
   if (!field) return;
   const v = String(value == null ? '' : value).trim();
@@ -34,7 +40,7 @@ function _aiProxyUrl() {
   return base.replace(/\/+$/, '');
 }
 
-function _aiMode() {
+export function _aiMode() {
   const stored = _store.get('quorvel_ai_mode');
   if (stored === 'demo') return 'demo';
   if (stored === 'key') return 'key';
@@ -53,7 +59,7 @@ function _newDeviceToken() {
 }
 
 /** The device token, read from its encrypted store or made and stored on first use. */
-async function _deviceToken() {
+export async function _deviceToken() {
   if (_deviceTokenValue && _deviceTokenValue.length >= 16) return _deviceTokenValue;
   let token = await _readSecret('quorvel_device');
   // A stored token the key store cannot open yet is kept for when it answers: this request
@@ -68,7 +74,7 @@ async function _deviceToken() {
 }
 
 /** The address and headers of a request to the model service, by the current access mode. */
-async function _aiRequest(path) {
+export async function _aiRequest(path) {
   await _aiCredsReady;
   if (_aiMode() === 'cloud') {
     return {
@@ -93,7 +99,7 @@ async function _aiRequest(path) {
   };
 }
 
-function onAiModeChange(mode) {
+export function onAiModeChange(mode) {
   if (mode !== 'cloud' && mode !== 'key' && mode !== 'demo') return;
   if (mode === 'cloud' && !_aiProxyUrl()) {
     try { toast('Quorvel Cloud is not configured in this build — use your own key or Demo.', 'err', 4000); } catch (e) { /* notice only */ }
@@ -103,7 +109,7 @@ function onAiModeChange(mode) {
   _syncAiModeUI();
 }
 
-function _syncAiModeUI() {
+export function _syncAiModeUI() {
   const mode = _aiMode();
   const byId = id => document.getElementById(id);
   try {
@@ -139,11 +145,11 @@ function _syncAiModeUI() {
 }
 
 /** Stores the key as typed (encrypted); an empty text forgets it. */
-function _storeApiKey(text) {
+export function _storeApiKey(text) {
   return _writeSecret('quorvel_apikey', String(text == null ? '' : text).trim());
 }
 
-function forgetApiKey() {
+export function forgetApiKey() {
   for (const id of ['apiKeyInput', 'settingsApiKey']) {
     const f = document.getElementById(id);
     if (f) { f.value = ''; f.classList.remove('valid', 'error'); }
@@ -154,7 +160,7 @@ function forgetApiKey() {
   try { toast('API key removed from this device', 'ok', 2500); } catch (e) { /* notice only */ }
 }
 
-function forgetDeviceToken() {
+export function forgetDeviceToken() {
   _deviceTokenValue = null;
   _writeSecret('quorvel_device', '');
   try { toast('Quorvel Cloud device token removed — a new one is made on the next request', 'ok', 3500); } catch (e) { /* notice only */ }

@@ -9,6 +9,8 @@
  *   controllers: Set<AbortController>, sleepers: Set<Function> }} AiRun
  */
 
+import { toast } from '../00-base/toasts.js';
+
 function _newAiRun(tab) {
   return { tab: tab || null, cancelled: false, finished: false, controllers: new Set(), sleepers: new Set() };
 }
@@ -16,31 +18,31 @@ function _newAiRun(tab) {
 // The run a call joins when its caller names none: the one started last.
 let _aiLatestRun = _newAiRun(null);
 // The current run of each import tab.
-const _aiTabRuns = new Map();
+export const _aiTabRuns = new Map();
 
-function _aiStartRun(tab) {
+export function _aiStartRun(tab) {
   const run = _newAiRun(tab);
   if (tab) _aiTabRuns.set(tab, run);
   _aiLatestRun = run;
   return run;
 }
 
-function _aiRunOf(run) { return run || _aiLatestRun; }
+export function _aiRunOf(run) { return run || _aiLatestRun; }
 
-function _cancelledError() {
+export function _cancelledError() {
   const e = new Error('Cancelled');
   e.name = 'CancelledError';
   return e;
 }
 
-function _isCancelledError(e) { return !!e && (e.name === 'CancelledError'); }
+export function _isCancelledError(e) { return !!e && (e.name === 'CancelledError'); }
 
-function _aiCheckCancelled(run) {
+export function _aiCheckCancelled(run) {
   if (_aiRunOf(run).cancelled) throw _cancelledError();
 }
 
 // Resolves after ms, or at once when the run is cancelled; never rejects.
-function _sleep(ms, run) {
+export function _sleep(ms, run) {
   const r = _aiRunOf(run);
   return new Promise(resolve => {
     if (r.cancelled) { resolve(); return; }
@@ -57,7 +59,7 @@ function _sleep(ms, run) {
 }
 
 // Cancels every run that has not finished: the flag, the requests in flight and the sleeps.
-function cancelAnalysis() {
+export function cancelAnalysis() {
   const runs = new Set([_aiLatestRun, ..._aiTabRuns.values()]);
   for (const run of runs) {
     if (run.finished) continue;
@@ -73,7 +75,7 @@ function cancelAnalysis() {
  * remain. Resolves to one settled record per task, in task order; fails only on a cancellation.
  * @returns {Promise<Array<{status: string, value?: *, reason?: *}>>}
  */
-async function runWithConcurrency(tasks, limit, run) {
+export async function runWithConcurrency(tasks, limit, run) {
   const r = _aiRunOf(run);
   const results = new Array(tasks.length);
   let next = 0;

@@ -4,18 +4,20 @@
 // offers no Web Crypto or IndexedDB, a secret lives in memory for the page's life only and is
 // never written out in the clear.
 
+import { _store } from '../00-base/store.js';
+
 const _SECRET_PREFIX = 'enc1:';
 const _VAULT_DB = 'quorvel_vault';
 const _VAULT_STORE = 'keys';
 const _VAULT_KEY_ID = 'ai-credentials';
 
-let _vaultKeyPromise = null;
+export let _vaultKeyPromise = null;
 // The vault key once the database has given it.
-let _vaultKeyValue = null;
+export let _vaultKeyValue = null;
 // The database has not answered within 10 s: calls stop waiting for it until it does.
-let _vaultLate = false;
+export let _vaultLate = false;
 // Writes of one storage key run one after another, so the last value typed is the one kept.
-const _secretWrites = new Map();
+export const _secretWrites = new Map();
 
 function _vaultAvailable() {
   try {
@@ -62,7 +64,7 @@ async function _makeVaultKey() {
 // within 10 s counts as unavailable until it answers, so that no request waits on it for ever
 // and no later one waits again; once it answers (a busy machine starts its database slowly),
 // the key is used from then on.
-function _vaultKey() {
+export function _vaultKey() {
   if (_vaultKeyValue) return Promise.resolve(_vaultKeyValue);
   if (!_vaultAvailable()) return Promise.resolve(null);
   if (!_vaultKeyPromise) {
@@ -82,12 +84,12 @@ function _vaultKey() {
 }
 
 // Runs `fn` once a database that had not answered in time has given the vault key.
-function _whenVaultOpens(fn) {
+export function _whenVaultOpens(fn) {
   if (_vaultKeyPromise) _vaultKeyPromise.then(key => { if (key) fn(); });
 }
 
 // Whether a secret is stored sealed (whether or not it can be opened now).
-function _secretSealed(storeKey) {
+export function _secretSealed(storeKey) {
   const stored = _store.get(storeKey);
   return typeof stored === 'string' && stored.startsWith(_SECRET_PREFIX);
 }
@@ -136,7 +138,7 @@ function _queueSecretWrite(storeKey, job) {
 }
 
 /** Stores a secret encrypted; an empty text removes it. Resolves when written. */
-function _writeSecret(storeKey, text) {
+export function _writeSecret(storeKey, text) {
   return _queueSecretWrite(storeKey, async () => {
     if (!text) { _store.del(storeKey); return; }
     const sealed = await _encryptSecret(text);
@@ -151,7 +153,7 @@ function _writeSecret(storeKey, text) {
  * the encrypted form; while the vault cannot seal it (none, or a key store that has not
  * answered) it stays where the older version put it rather than being lost.
  */
-async function _readSecret(storeKey) {
+export async function _readSecret(storeKey) {
   await (_secretWrites.get(storeKey) || Promise.resolve());
   const stored = _store.get(storeKey);
   if (stored === null || stored === undefined || stored === '') return null;

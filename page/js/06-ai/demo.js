@@ -1,12 +1,15 @@
 // Canned replies of demo mode, chosen by the schema the request carries.
 
+import { num } from '../01-session/records.js';
+import { SCHEMA_BRIEF, SCHEMA_DOC_LIST, SCHEMA_DOC_PLOT, SCHEMA_MIC_FINAL, SCHEMA_MIC_OBS, SCHEMA_SKETCH } from './schemas.js';
+
 const _SECTION_LABELS = {
   violin_I: 'Violins I', violin_II: 'Violins II', viola: 'Violas', cello: 'Cellos', bass: 'Basses',
   woodwinds: 'Woodwinds', brass: 'Brass', percussion: 'Percussion', harp: 'Harp', piano: 'Piano',
   main_array: 'Main array', room: 'Room',
 };
 
-function _sectionLabel(key) {
+export function _sectionLabel(key) {
   if (key === null || key === undefined || key === '') return '';
   const k = String(key);
   if (Object.prototype.hasOwnProperty.call(_SECTION_LABELS, k)) return _SECTION_LABELS[k];
@@ -80,7 +83,7 @@ const _DEMO_LIST_CHANNELS = [
   [10, 'Surr R', '4006A', 'Tall Stand', 'Pre-10', '36', '//', ''],
 ];
 
-function _demoRecord(schema) {
+export function _demoRecord(schema) {
   const { W, D } = _demoStageSize();
   if (schema === SCHEMA_MIC_OBS) {
     return {
@@ -163,6 +166,6 @@ function _demoRecord(schema) {
   return { description: 'DEMO — sample result', confidence: 'medium', mics: [], instruments: [], layout: [], channels: [] };
 }
 
-function _demoResponse(blocks, options) {
+export function _demoResponse(blocks, options) {
   return JSON.stringify(_demoRecord(options ? options.schema : undefined));
 }

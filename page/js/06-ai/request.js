@@ -6,6 +6,13 @@
  *   | {type: 'document', source: {type: 'base64', media_type: 'application/pdf', data: string}, title: string}} ContentBlock
  */
 
+import { toast } from '../00-base/toasts.js';
+import { _plural } from '../01-session/records.js';
+import { _AI_CONSOLE_HOST, _aiCredsReady, _aiMode, _aiRequest } from './access.js';
+import { _aiCheckCancelled, _aiRunOf, _sleep } from './cancel.js';
+import { _demoResponse } from './demo.js';
+import { getModel } from './models.js';
+
 const _AI_TIMEOUT_MS = 90000;
 const _AI_REPLY_LIMIT = 32 * 1024 * 1024;
 const _AI_MAX_IMAGES = 6;
@@ -14,16 +21,16 @@ const _AI_ATTEMPTS = 5;
 // Set for the page's life the first time the service refuses a structured-output request.
 let _structuredOff = false;
 
-function _isRetryableStatus(status) {
+export function _isRetryableStatus(status) {
   return status === 408 || status === 429 || status === 529 || (status >= 500 && status <= 599);
 }
 
-function _backoffMs(attempt) {
+export function _backoffMs(attempt) {
   return Math.min(20000, 2000 * Math.pow(2, attempt)) + Math.floor(Math.random() * 400);
 }
 
 // The wait a "retry-after" header asks for, in ms (at most 30 s), or null when it names none.
-function _retryAfterMs(header) {
+export function _retryAfterMs(header) {
   if (header === null || header === undefined || String(header).trim() === '') return null;
   const s = Number(String(header).trim());
   return Number.isFinite(s) && s > 0 ? Math.min(30000, s * 1000) : null;
@@ -39,7 +46,7 @@ function _maxTokensFor(model, blocks) {
 }
 
 /** The request body, keys in the order the service documents them. */
-function _buildRequestBody(blocks, system, model, schema) {
+export function _buildRequestBody(blocks, system, model, schema) {
   const body = {
     model,
     max_tokens: _maxTokensFor(model, blocks),
@@ -94,7 +101,7 @@ function _aiFail(message, kind) {
  * Reads a reply body as text, at most _AI_REPLY_LIMIT bytes. A body that stops arriving for the
  * request time limit is abandoned. Fails with aiKind 'too-large', 'stalled' or 'transport'.
  */
-async function _readReplyText(res, controller) {
+export async function _readReplyText(res, controller) {
   const tooLarge = () => _aiFail('Reply too large from API (over 32 MiB) — try again with fewer images.', 'too-large');
   const declared = Number(res.headers.get('content-length'));
   if (Number.isFinite(declared) && declared > _AI_REPLY_LIMIT) {
@@ -148,7 +155,7 @@ async function _readReplyText(res, controller) {
  * options: { schema, onRetry(status, retry, waitMs), run } — run is the analysis this call
  * belongs to (the one started last when not given).
  */
-async function callClaude(blocks, system, options) {
+export async function callClaude(blocks, system, options) {
   const opts = options || {};
   const run = _aiRunOf(opts.run);
   const list = Array.isArray(blocks) ? blocks : [];

@@ -31,7 +31,7 @@ const _S_MIC_AIM_PATTERN = {
 };
 
 /** @typedef {{description: string, confidence: string, mics: Array<Object>}} MicObservation */
-const SCHEMA_MIC_OBS = _deepFreeze(_sObj({
+export const SCHEMA_MIC_OBS = _deepFreeze(_sObj({
   description: _S_STR,
   confidence: _S_CONF,
   mics: _sArr(_sObj({
@@ -42,7 +42,7 @@ const SCHEMA_MIC_OBS = _deepFreeze(_sObj({
 }));
 
 /** @typedef {{description: string, confidence: string, mics: Array<Object>}} FinalMic */
-const SCHEMA_MIC_FINAL = _deepFreeze(_sObj({
+export const SCHEMA_MIC_FINAL = _deepFreeze(_sObj({
   description: _S_STR,
   confidence: _S_CONF,
   mics: _sArr(_sObj({
@@ -52,7 +52,7 @@ const SCHEMA_MIC_FINAL = _deepFreeze(_sObj({
 }));
 
 /** @typedef {{orientation: string, stage: Object, mics: Array<Object>, sections: Array<Object>, notes: string, confidence: string}} SketchReading */
-const SCHEMA_SKETCH = _deepFreeze(_sObj({
+export const SCHEMA_SKETCH = _deepFreeze(_sObj({
   orientation: _S_STR,
   stage: _sObj({ width: _S_NUMN, depth: _S_NUMN }),
   mics: _sArr(_sObj({
@@ -67,7 +67,7 @@ const SCHEMA_SKETCH = _deepFreeze(_sObj({
 }));
 
 /** @typedef {{header: Object, channels: Array<Object>, extras: string}} InputList */
-const SCHEMA_DOC_LIST = _deepFreeze(_sObj({
+export const SCHEMA_DOC_LIST = _deepFreeze(_sObj({
   header: _sObj({ title: _S_STR, date: _S_STR, venue: _S_STR, people: _S_STR, format: _S_STR }),
   channels: _sArr(_sObj({
     ch: _S_NUMN, source: _S_STR, mic: _S_STR, stand: _S_STR, preamp: _S_STR,
@@ -77,7 +77,7 @@ const SCHEMA_DOC_LIST = _deepFreeze(_sObj({
 }));
 
 /** @typedef {{setting: string, orientation: string, reference: string, placements: Array<Object>, performers: Array<Object>, panels: Array<Object>, notes: string, confidence: string}} PlotDoc */
-const SCHEMA_DOC_PLOT = _deepFreeze(_sObj({
+export const SCHEMA_DOC_PLOT = _deepFreeze(_sObj({
   setting: { type: 'string', enum: ['concert_stage', 'studio', 'other'] },
   orientation: _S_STR,
   reference: _S_STR,
@@ -92,7 +92,7 @@ const SCHEMA_DOC_PLOT = _deepFreeze(_sObj({
 }));
 
 /** @typedef {{summary: string, ensemble: string, venue: string, channels: Array<Object>, notes: Array<string>}} BriefDraft */
-const SCHEMA_BRIEF = _deepFreeze(_sObj({
+export const SCHEMA_BRIEF = _deepFreeze(_sObj({
   summary: _S_STR,
   ensemble: _S_STR,
   venue: _S_STR,

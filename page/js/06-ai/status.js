@@ -1,10 +1,15 @@
 // The analysis status panel of each import tab, and the badge after the tab's label.
 
+import { escHtml } from '../00-base/text.js';
+import { toast } from '../00-base/toasts.js';
+import { _aiMode, onAiModeChange } from './access.js';
+import { _aiStartRun, _aiTabRuns } from './cancel.js';
+
 const _TAB_BADGES = { mics: 'micTabBadge', layout: 'layoutTabBadge', docs: 'docsTabBadge', sketch: 'sketchTabBadge', brief: 'briefTabBadge' };
 
 function _el(base, tab) { return document.getElementById(base + '-' + tab); }
 
-function _setCancelBtn(tab, on) {
+export function _setCancelBtn(tab, on) {
   const panel = _el('aiStatus', tab);
   if (!panel) return;
   const existing = panel.querySelector('.ai-cancel-btn');
@@ -32,7 +37,7 @@ function _showSpinner(tab, on) {
 }
 
 /** Starts a run on the tab and shows it working; returns the run for the analysis's calls. */
-function showAnalysing(title, body, showPasses, tab) {
+export function showAnalysing(title, body, showPasses, tab) {
   const run = _aiStartRun(tab);
   const panel = _el('aiStatus', tab);
   if (!panel) return run;
@@ -55,7 +60,7 @@ function showAnalysing(title, body, showPasses, tab) {
   return run;
 }
 
-function setBodyText(text, tab) {
+export function setBodyText(text, tab) {
   const b = _el('aiStatusBody', tab);
   if (b) b.textContent = text == null ? '' : String(text);
 }
@@ -66,7 +71,7 @@ function _finishRun(tab) {
   return run;
 }
 
-function showDone(title, body, tab) {
+export function showDone(title, body, tab) {
   const panel = _el('aiStatus', tab);
   if (!panel) return;
   _finishRun(tab);
@@ -78,7 +83,7 @@ function showDone(title, body, tab) {
   setTabBadge(tab, 'done');
 }
 
-function showError(message, tab) {
+export function showError(message, tab) {
   const panel = _el('aiStatus', tab);
   if (!panel) return;
   const run = _aiTabRuns.get(tab);
@@ -105,13 +110,13 @@ function showError(message, tab) {
 }
 
 // The failed analysis's offer on tab `tab`: Demo mode instead of the service.
-function tryDemoMode(tab) {
+export function tryDemoMode(tab) {
   onAiModeChange('demo');
   resetAiStatus(tab);
   toast('Demo mode — press Analyse again for a sample result', 'info', 3500);
 }
 
-function resetAiStatus(tab) {
+export function resetAiStatus(tab) {
   if (!tab) { resetAiStatus('mics'); resetAiStatus('layout'); return; }
   const panel = _el('aiStatus', tab);
   if (!panel) return;
@@ -125,7 +130,7 @@ function resetAiStatus(tab) {
   setTabBadge(tab, '');
 }
 
-function setTabBadge(tab, state) {
+export function setTabBadge(tab, state) {
   const id = Object.prototype.hasOwnProperty.call(_TAB_BADGES, tab) ? _TAB_BADGES[tab] : _TAB_BADGES.mics;
   const badge = document.getElementById(id);
   if (!badge) return;

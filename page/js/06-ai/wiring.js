@@ -2,6 +2,11 @@
 // the print option, the model choice, and the key field's listener.
 
 // Puts the stored key back into the key field; true when there was one to read.
+import { _store } from '../00-base/store.js';
+import { _aiCredsReady, _isVendorKey, _setAiCredsReady, _storeApiKey, _syncAiModeUI } from './access.js';
+import { _readSecret, _secretSealed, _whenVaultOpens } from './credentials.js';
+import { _restoreModelChoice, _scheduleModelRefresh } from './models.js';
+
 async function _restoreStoredKey() {
   let stored;
   try { stored = await _readSecret('quorvel_apikey'); } catch (e) { stored = null; }
@@ -17,16 +22,16 @@ async function _restoreStoredKey() {
 }
 
 // Start-up's reading of the stored key, which requests wait for (`_aiCredsReady`).
-function _startKeyRestore() {
-  _aiCredsReady = _restoreStoredKey().then(found => {
+export function _startKeyRestore() {
+  _setAiCredsReady(_restoreStoredKey().then(found => {
     // A key store that answers only later (a busy machine) still gives the key back then.
     if (!found && _secretSealed('quorvel_apikey')) _whenVaultOpens(() => { _restoreStoredKey().catch(() => {}); });
-  }).catch(() => {});
+  }).catch(() => {}));
   return _aiCredsReady;
 }
 
 // What this file sets going while the page loads (called from start.js).
-function _aiStartup() {
+export function _aiStartup() {
   _startKeyRestore();
 
   try {

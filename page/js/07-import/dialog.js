@@ -1,6 +1,16 @@
 // The import dialog: opening, closing, the tab switch and the shared Analyse button.
 
-function openPhotoModal(tab) {
+import { toScreen } from '../00-base/screen.js';
+import { _store } from '../00-base/store.js';
+import { _syncAiModeUI } from '../06-ai/access.js';
+import { _briefChanged, analyseFromBrief } from './docs-brief.js';
+import { analyseFromDocuments } from './docs-reading.js';
+import { analyseForLayout } from './layout.js';
+import { analyseForMics } from './mics.js';
+import { analyseForSketch } from './sketch.js';
+import { _PHOTO_TABS, _VISION_TABS, _demoReturnMode, _setDemoReturnModeValue, mediaItems, setVisionModeValue, visionMode } from './state.js';
+
+export function openPhotoModal(tab) {
   const modal = document.getElementById('photoModal');
   if (!modal) return;
   modal.classList.add('active');
@@ -8,14 +18,14 @@ function openPhotoModal(tab) {
   toScreen('offlineNote');
 }
 
-function openPhotoModalForLayout() { openPhotoModal('layout'); }
+export function openPhotoModalForLayout() { openPhotoModal('layout'); }
 
-function closePhotoModal() {
+export function closePhotoModal() {
   const modal = document.getElementById('photoModal');
   if (modal) modal.classList.remove('active');
   if (_demoReturnMode === null) return;
   const mode = _demoReturnMode;
-  _demoReturnMode = null;
+  _setDemoReturnModeValue(null);
   if (mode) _store.set('quorvel_ai_mode', mode); else _store.del('quorvel_ai_mode');
   _syncAiModeUI();
 }
@@ -23,7 +33,7 @@ function closePhotoModal() {
 // Drop zone, media library and stage-size block follow the tab and whether the library holds
 // anything: the photo tabs show the drop zone until media arrive, then the library; the brief
 // keeps only the stage size; the documents tab shows none of them.
-function _applyImportVisibility() {
+export function _applyImportVisibility() {
   const photoTab = _PHOTO_TABS.indexOf(visionMode) >= 0;
   const hasMedia = mediaItems.length > 0;
   const show = (el, on) => { if (el) el.hidden = !on; };
@@ -32,8 +42,8 @@ function _applyImportVisibility() {
   show(document.querySelector('#photoModal .stage-context'), visionMode !== 'docs');
 }
 
-function setVisionMode(tab) {
-  visionMode = tab;
+export function setVisionMode(tab) {
+  setVisionModeValue(tab);
   for (const key of _VISION_TABS) {
     const t = document.getElementById('vtab-' + key);
     if (t) {
@@ -49,7 +59,7 @@ function setVisionMode(tab) {
   }
 }
 
-function runAnalysis() {
+export function runAnalysis() {
   switch (visionMode) {
     case 'mics': analyseForMics(); break;
     case 'layout': analyseForLayout(); break;

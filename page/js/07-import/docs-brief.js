@@ -2,6 +2,25 @@
 // seating template and the room kind; the draft is placed on the stage and reviewed, then it
 // replaces the microphones or is added after them.
 
+import { escHtml } from '../00-base/text.js';
+import { toast } from '../00-base/toasts.js';
+import { ftIn } from '../00-base/units.js';
+import { changeMics } from '../01-session/edits.js';
+import { _isObj, _own, _plural, num } from '../01-session/records.js';
+import { INSTRUMENTS } from '../01-session/sections.js';
+import { _SESSION_CAPS, _capNote, _readSessionRecord } from '../01-session/session-record.js';
+import { VENUE, getStageD, getStageW, mics } from '../01-session/state.js';
+import { _setSeating } from '../01-session/undo.js';
+import { ENSEMBLE_TEMPLATES } from '../04-ensemble/t2-templates.js';
+import { callClaude } from '../06-ai/request.js';
+import { SCHEMA_BRIEF } from '../06-ai/schemas.js';
+import { showAnalysing, showDone, showError } from '../06-ai/status.js';
+import { _docBuildSession, _finiteOrNaN } from './docs-draft.js';
+import { _chairPart } from './docs-names.js';
+import { _docText } from './docs-normalise.js';
+import { _commitDraft, _draftLayout, _draftMicCopy, _finishDraftCommit, _renderDocPreview } from './docs-review.js';
+import { _entries, parseJsonRobust } from './reader.js';
+
 const _BRIEF_ENSEMBLES = ['american', 'philly', 'chamber', 'strings'];
 const _BRIEF_SYSTEM = 'You are a senior classical recording engineer drafting a session setup for a colleague. Be practical and conventional; follow the brief over your own taste. Respond ONLY with the JSON requested.';
 const _BRIEF_MIN = 8;
@@ -43,7 +62,7 @@ const _BRIEF_LINES = [
 ];
 
 // The pending brief draft: {built, ensemble, summary}, or null.
-let briefResult = null;
+export let briefResult = null;
 // Runs of the brief drafting; only the latest may leave its draft, and only one runs at a time.
 let _briefRun = 0;
 let _briefRunning = false;
@@ -53,12 +72,12 @@ function _briefText() {
   return el ? el.value : '';
 }
 
-function _briefChanged() {
+export function _briefChanged() {
   const btn = document.getElementById('btnAnalyse-brief');
   if (btn) btn.disabled = _briefRunning || _briefText().trim().length < _BRIEF_MIN;
 }
 
-function _briefAdd(phrase) {
+export function _briefAdd(phrase) {
   const el = document.getElementById('briefText');
   if (!el) return;
   const t = el.value.trim();
@@ -159,7 +178,7 @@ function _briefTemplateName(key) {
   return ENSEMBLE_TEMPLATES[key].name.replace(/\s*\([^)]*\)$/, '');
 }
 
-async function analyseFromBrief() {
+export async function analyseFromBrief() {
   if (_briefRunning) return;
   const brief = _briefText().trim();
   if (brief.length < _BRIEF_MIN) {
@@ -207,7 +226,7 @@ function _briefMode() {
   return el ? el.value : 'replace';
 }
 
-function importBriefResults() {
+export function importBriefResults() {
   if (!briefResult) return;
   const draft = briefResult.built;
   if (_briefMode() !== 'add' || !mics.length) { _commitDraft(draft); return; }

@@ -19,7 +19,18 @@
  */
 
 // A value that reads as a finite number (null, "" and non-numeric values do not), else NaN.
-function _finiteOrNaN(v) {
+import { _sanitizePanel } from '../01-session/gobos.js';
+import { _clampTo, _isObj, _plural, num } from '../01-session/records.js';
+import { getStageD, getStageW } from '../01-session/state.js';
+import { MIC_COLORS } from '../02-mics/state.js';
+import { _round1 } from '../04-ensemble/t4-stageplot.js';
+import { _guessPosFromLayout } from './docs-names.js';
+import { _docCanonModel, _docCanonStand, _docDefaultHeight, _docGain, _docNorm, _docResolveDitto, _docText, _parseFtIn } from './docs-normalise.js';
+import { _entries } from './reader.js';
+import { _withModelAimPattern } from './review.js';
+import { _sketchExpandSection, _sketchSectionKey } from './sketch.js';
+
+export function _finiteOrNaN(v) {
   if (typeof v === 'number') return Number.isFinite(v) ? v : NaN;
   if (typeof v === 'string' && v.trim() !== '') { const n = +v; return Number.isFinite(n) ? n : NaN; }
   return NaN;
@@ -28,13 +39,13 @@ function _isNum(v) { return typeof v === 'number' && Number.isFinite(v); }
 function _round2(v) { return Math.round(v * 100) / 100; }
 
 // A row that becomes a microphone: it has a source, and the source is not a spare.
-function _docKeptRow(row) {
+export function _docKeptRow(row) {
   const s = _docText(row && row.source).trim();
   return s !== '' && s.toLowerCase() !== 'spare';
 }
 
 // A microphone position kept on the stage the way every import keeps it.
-function _docClampMicXZ(x, z) {
+export function _docClampMicXZ(x, z) {
   const hw = getStageW() / 2;
   return { x: _round1(_clampTo(x, -hw, hw)), z: _round1(_clampTo(z, -44, getStageD())) };
 }
@@ -49,7 +60,7 @@ function _docVenue(list, plot, options) {
   return 'hall';
 }
 
-function _docBuildSession(list, plot, options) {
+export function _docBuildSession(list, plot, options) {
   const opts = options || {};
   const rows = _docResolveDitto(_entries(list && list.channels));
   const placements = _entries(plot && plot.placements);

@@ -2,6 +2,12 @@
 // surround microphones out in the hall, mains and outriggers in front of the orchestra, a choir
 // at the back, and spots just in front of the section the name points to in the live seating.
 
+import { num } from '../01-session/records.js';
+import { INSTRUMENTS } from '../01-session/sections.js';
+import { getStageD } from '../01-session/state.js';
+import { _round1 } from '../04-ensemble/t4-stageplot.js';
+import { _docText } from './docs-normalise.js';
+
 const _WOODWIND_PARTS = ['Picc', 'Fl', 'Ob', 'EH', 'Cl', 'BCl', 'Bn', 'CBn'];
 const _BRASS_PARTS = ['Hn', 'Tp', 'Tb', 'Tuba'];
 
@@ -37,7 +43,7 @@ function _violinPart(matched) {
   return second ? 'Vln II' : 'Vln I';
 }
 
-function _sectionPartOf(name) {
+export function _sectionPartOf(name) {
   for (const [re, label] of _SECTION_ALIASES) {
     const m = re.exec(name);
     if (m) return typeof label === 'function' ? label(m[0]) : label;
@@ -46,7 +52,7 @@ function _sectionPartOf(name) {
 }
 
 // A chair's part: its label without a trailing chair number ("Fl 1" is "Fl").
-function _chairPart(label) { return _docText(label).replace(/\s*\d+$/, ''); }
+export function _chairPart(label) { return _docText(label).replace(/\s*\d+$/, ''); }
 
 
 // Mean position of the chairs whose part passes the test, or null when there are none.
@@ -59,7 +65,7 @@ function _chairsCentre(test) {
   return n ? { x: sx / n, z: sz / n } : null;
 }
 
-function _guessPosFromLayout(name) {
+export function _guessPosFromLayout(name) {
   const s = _docText(name).toLowerCase().trim();
   if (!s) return null;
   const words = s.match(/\w+/g) || [];

@@ -3,6 +3,11 @@
 // All pure: values in, values out (the maker completion also asks the model catalogue).
 
 // A ditto mark at the start of a cell; what follows it (trimmed) is an addition to the value above.
+import { _text } from '../00-base/text.js';
+import { catalogueModel } from '../01-session/catalogue.js';
+import { isFlownStand } from '../01-session/records.js';
+import { _brandCase } from '../02-mics/catalogue.js';
+
 const _DITTO_RE = /^\s*(\/{2,}|〃|"|''|ditto\b|do\.(?=\s|$)|same\b)\s*/i;
 const _DITTO_FIELDS = ['mic', 'stand', 'preamp', 'fader', 'gain', 'height', 'comments'];
 
@@ -28,10 +33,10 @@ const _BRAND_PREFIX = [
 const _DOC_STANDS = ['Regular Boom', 'Short Boom', 'Medium Boom', "Manfrotto 12'", "Manfrotto 11'"];
 
 // A cell as text: null and missing give "", numbers and the like their text form.
-function _docText(v) { return v === null || v === undefined ? '' : _text(v); }
+export function _docText(v) { return v === null || v === undefined ? '' : _text(v); }
 function _docSquash(v) { return _docText(v).trim().replace(/\s+/g, ' '); }
 
-function _docResolveDitto(rows) {
+export function _docResolveDitto(rows) {
   const above = {};
   for (const f of _DITTO_FIELDS) above[f] = '';
   return (Array.isArray(rows) ? rows : []).map(row => {
@@ -73,7 +78,7 @@ const _FT_FORMS = [
 
 // A length written by hand, in feet; null when it cannot be read. A decimal comma between digits
 // ("2,5") reads as a decimal point, as spreadsheets in many countries write it.
-function _parseFtIn(value) {
+export function _parseFtIn(value) {
   if (value === null || value === undefined) return null;
   const t = _text(value).trim()
     .replace(/[’‘′`´]/g, "'").replace(/[”“″]/g, '"')
@@ -87,7 +92,7 @@ function _parseFtIn(value) {
   return null;
 }
 
-function _docCanonModel(text) {
+export function _docCanonModel(text) {
   const t = _docSquash(text);
   if (!t) return '';
   const low = t.toLowerCase();
@@ -108,7 +113,7 @@ function _docCanonModel(text) {
   return maker ? maker + ' ' + t : t;
 }
 
-function _docCanonStand(text, keep) {
+export function _docCanonStand(text, keep) {
   const t = _docSquash(text);
   if (!t) return '';
   if (!keep && /hang|flown|\bfly\b|suspend|winch|rigg|ceiling|cable|motor/i.test(t)) return 'Suspended / Flown';
@@ -118,7 +123,7 @@ function _docCanonStand(text, keep) {
   return t.replace(/(^| )([a-z])/g, (_, sp, c) => sp + c.toUpperCase());
 }
 
-function _docDefaultHeight(stand) {
+export function _docDefaultHeight(stand) {
   if (isFlownStand(stand)) return 12;
   const s = _docText(stand);
   if (/short/i.test(s)) return 5;
@@ -126,14 +131,14 @@ function _docDefaultHeight(stand) {
   return 7;
 }
 
-function _docNorm(value) {
+export function _docNorm(value) {
   return _docText(value).toLowerCase().replace(/[^a-z0-9]/g, '');
 }
 
 // A gain cell as a number of dB: the first number in it ("40/45" gives 40, "+45 dB" 45, "34,5"
 // 34.5). `note` keeps the cell's own text when it says more than that one number, so that a
 // range or a word ("high") is not lost; empty when the cell is a plain number of dB.
-function _docGain(text) {
+export function _docGain(text) {
   const t = _docSquash(text);
   if (!t) return { gain: '', note: '' };
   const m = /[-+]?\d+(?:[.,]\d+)?/.exec(t);

@@ -2,7 +2,10 @@
 // by cell as printed (the page resolves ditto marks, heights and makers itself); the plot in the
 // session's own frame and units, so that the draft builder takes it over as it stands.
 
-const _DOC_LIST_PROMPT = [
+import { _isObj } from '../01-session/records.js';
+import { _docResolveDitto, _docText } from './docs-normalise.js';
+
+export const _DOC_LIST_PROMPT = [
   'This is a microphone INPUT LIST for a recording session (orchestra, chamber music, studio or live — any venue).',
   '',
   'Copy the table faithfully. For EVERY numbered row, top to bottom, return one entry:',
@@ -41,14 +44,14 @@ const _DOC_PLOT_REST = [
   '9. Never invent mics that are not drawn.',
 ].join('\n');
 
-function _docPlotPrompt(listText) {
+export function _docPlotPrompt(listText) {
   const lt = _docText(listText);
   const head = lt ? [_DOC_PLOT_FIRST, '', _DOC_PLOT_LIST_HEAD, lt, ''] : [_DOC_PLOT_FIRST, ''];
   return head.join('\n') + '\n' + _DOC_PLOT_REST;
 }
 
 // The input list as the plot prompt lists it: one line per row with a source, dittos resolved.
-function _docListContext(list) {
+export function _docListContext(list) {
   if (!list || !Array.isArray(list.channels)) return '';
   return _docResolveDitto(list.channels.filter(_isObj))
     .filter(r => _docText(r.source).trim() !== '')

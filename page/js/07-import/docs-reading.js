@@ -1,10 +1,22 @@
 // Reading the attached documents through the model service: the input list first, then the plot
 // with the list's rows for context, then one draft for review.
 
+import { toast } from '../00-base/toasts.js';
+import { _isObj, _plural } from '../01-session/records.js';
+import { callClaude } from '../06-ai/request.js';
+import { SCHEMA_DOC_LIST, SCHEMA_DOC_PLOT } from '../06-ai/schemas.js';
+import { setBodyText, showAnalysing, showDone, showError } from '../06-ai/status.js';
+import { _docBuildSession } from './docs-draft.js';
+import { _DOC_LIST_PROMPT, _docListContext, _docPlotPrompt } from './docs-prompts.js';
+import { _docsGen, _enableDocImport, _renderDocPreview, _setDocsGen, setDocImportResult } from './docs-review.js';
+import { _syncDocParseBtn, docFiles, docToContentBlock } from './docs-slots.js';
+import { _openDocsTab } from './docs-table.js';
+import { _entries, parseJsonRobust } from './reader.js';
+
 const _DOC_SYSTEM = 'You are a meticulous assistant to a professional recording engineer. You transcribe input lists and read mic plots exactly as drawn and written; you never invent data. Respond ONLY with the JSON requested.';
 
 // True while a reading runs: a second press of Parse waits for it instead of starting another.
-let _docsRunning = false;
+export let _docsRunning = false;
 
 function _docsErrorText(err) {
   if (err && err.name === 'CancelledError') return 'Cancelled';
@@ -13,8 +25,8 @@ function _docsErrorText(err) {
 
 // Makes a reading's draft the pending one of the documents tab and lists it for review.
 function _showReadingDraft(draft) {
-  docImportResult = draft;
-  _docsGen++;
+  setDocImportResult(draft);
+  _setDocsGen(_docsGen + 1);
   _renderDocPreview(draft, 'docs');
   _enableDocImport(draft);
   const m = draft.mics.length, p = draft.mics.filter(x => x._src === 'plot').length, k = draft.instruments.length;
@@ -32,7 +44,7 @@ function _offerReadingDraft(draft) {
   });
 }
 
-async function analyseFromDocuments() {
+export async function analyseFromDocuments() {
   if (_docsRunning) return;
   const listDoc = docFiles.inputList, plotDoc = docFiles.micPlot;
   if (!listDoc && !plotDoc) {
@@ -42,8 +54,8 @@ async function analyseFromDocuments() {
   }
   const both = !!(listDoc && plotDoc);
   const run = showAnalysing('Reading documents…', both ? 'Step 1 of 2 — reading the input list…' : 'Reading…', false, 'docs');
-  docImportResult = null;
-  const gen = ++_docsGen;
+  setDocImportResult(null);
+  const gen = _setDocsGen(_docsGen + 1);
   const importBtn = document.getElementById('btnImport-docs');
   if (importBtn) importBtn.disabled = true;
   _docsRunning = true;

@@ -3,12 +3,26 @@
 // an unnamed session named, with undo entries, so that Undo takes an import back.
 
 // The pending draft of the documents tab (document reading or table), or null.
-let docImportResult = null;
+import { escHtml } from '../00-base/text.js';
+import { toast } from '../00-base/toasts.js';
+import { ftIn } from '../00-base/units.js';
+import { _commitEdit } from '../01-session/edit.js';
+import { _oneStep, changeLayout, changeMics, changeVenueWithin } from '../01-session/edits.js';
+import { _COLOR_RE, _MIC_DEFAULT_COLOR, _copies, _hasGain, _plural } from '../01-session/records.js';
+import { _capNote, _readSessionRecord } from '../01-session/session-record.js';
+import { mics, setMultiSelection, setResetPoint, setSelection } from '../01-session/state.js';
+import { selectMic } from '../02-mics/form.js';
+import { closePhotoModal } from './dialog.js';
+import { _docText } from './docs-normalise.js';
+
+export let docImportResult = null;
+export function setDocImportResult(v) { docImportResult = v; return v; }
 // Counts every change of the pending document draft, so that a reading that finishes after a
 // newer draft was made (a table read, a later reading) leaves that newer draft alone.
-let _docsGen = 0;
+export let _docsGen = 0;
+export function _setDocsGen(v) { _docsGen = v; return v; }
 
-function _renderDocPreview(draft, tab) {
+export function _renderDocPreview(draft, tab) {
   const area = document.getElementById('aiResults-' + (tab || 'docs'));
   if (!area || !draft) return;
   const parts = [];
@@ -51,7 +65,7 @@ function _renderDocPreview(draft, tab) {
 // Enables the documents tab's Import button with the words for what committing `draft` does: a
 // draft with players or gobos replaces the whole layout; one without (every table) replaces the
 // microphones and leaves the seating. Returns the button, or null without one.
-function _enableDocImport(draft) {
+export function _enableDocImport(draft) {
   const btn = document.getElementById('btnImport-docs');
   if (!btn) return null;
   const layout = (draft.instruments || []).length > 0 || (draft.panels || []).length > 0;
@@ -60,14 +74,14 @@ function _enableDocImport(draft) {
   return btn;
 }
 
-function _draftMicCopy(m) {
+export function _draftMicCopy(m) {
   const c = Object.assign({}, m);
   delete c._src;
   return c;
 }
 
 // Replaces the seating (when the record brings one) and the gobos; gives the undo entry.
-function _draftLayout(instruments, panels) {
+export function _draftLayout(instruments, panels) {
   const entry = changeLayout(null, { chairs: instruments, panels: panels && _copies(panels) });
   if (instruments) {
     setSelection({ chair: null });
@@ -80,7 +94,7 @@ function _draftLayout(instruments, panels) {
 // Sets the draft's room kind and records the import's entries as one undo step, shows what changed
 // and closes the dialog. `replaced`: the microphones were replaced, so the selection and the edit
 // form end.
-function _finishDraftCommit(label, entries, seating, replaced, venue) {
+export function _finishDraftCommit(label, entries, seating, replaced, venue) {
   const entry = _oneStep(label, entries, changeVenueWithin(venue));
   if (entry) _commitEdit(entry, { mics: true, seating: true, selection: replaced, resetPoint: seating });
   try { closePhotoModal(); } catch (e) { /* the dialog may be missing */ }
@@ -88,7 +102,7 @@ function _finishDraftCommit(label, entries, seating, replaced, venue) {
 
 // Commits a draft in replace mode; the steps are the same whichever tab made the draft. The draft
 // goes through the session reader, so its records are sanitised and the session's caps hold.
-function _commitDraft(draft) {
+export function _commitDraft(draft) {
   const nChairs = draft.instruments.length;
   const rec = _readSessionRecord({
     mics: draft.mics.map(_draftMicCopy),
@@ -114,7 +128,7 @@ function _commitDraft(draft) {
   if (mics.length) selectMic(mics[0].id);
 }
 
-function importDocumentResults() {
+export function importDocumentResults() {
   if (!docImportResult) return;
   _commitDraft(docImportResult);
 }

@@ -3,7 +3,19 @@
 // reading and writing, under a time limit, so that a large or broken file never stalls the page;
 // the rows it returns go through the same scanner as a CSV's.
 
-const _SHEET_LIMITS = {
+import { _downloadBlob, _fileName } from '../00-base/handoff.js';
+import { _cleanName, _cutUnits, escHtml } from '../00-base/text.js';
+import { toast } from '../00-base/toasts.js';
+import { _sessionName } from '../01-session/autosave.js';
+import { _plural } from '../01-session/records.js';
+import { DELAY, mics } from '../01-session/state.js';
+import { _delayRefPoint } from '../02-mics/delay.js';
+import { _channelTable } from '../02-mics/input-table.js';
+import { _docText } from './docs-normalise.js';
+import { _TABLE_MAX_ROWS, _clearDocPreview, _importTableRows, _tableCell, _tableFailed, _tableToList } from './docs-table.js';
+import { _fileHead } from './intake.js';
+
+export const _SHEET_LIMITS = {
   fileBytes: 16 * 1024 * 1024,       // the file as chosen
   inflatedBytes: 200 * 1024 * 1024,  // what a zipped workbook's parts declare, together
   rows: 100000,                      // rows of one sheet
@@ -23,20 +35,20 @@ let _sheetBook = null;
 let _sheetTurn = 0;
 
 /** A workbook by its name or type. */
-function _isSheetName(file) {
+export function _isSheetName(file) {
   if (!file) return false;
   return _SHEET_EXT.test(_docText(file.name)) || _SHEET_TYPE.test(_docText(file.type));
 }
 
 /** A workbook by its first bytes: a zip (.xlsx, .xlsm, .ods) or a compound file (.xls). */
-function _isSheetHead(bytes) {
+export function _isSheetHead(bytes) {
   if (!bytes || bytes.length < 4) return false;
   if (bytes[0] === 0x50 && bytes[1] === 0x4b && bytes[2] === 3 && bytes[3] === 4) return true;
   return bytes.length >= 8 && [0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1].every((b, i) => bytes[i] === b);
 }
 
 /** Resolves true when a file is a workbook, by its name, its type or its first bytes. */
-async function _isSheetFile(file) {
+export async function _isSheetFile(file) {
   if (_isSheetName(file)) return true;
   try { return _isSheetHead(await _fileHead(file, 8)); } catch (e) { return false; }
 }
@@ -112,7 +124,7 @@ function _keepSheetWorker(worker) {
  * Runs one request in a spreadsheet worker. Resolves with its answer; rejects with
  * { code, detail } when it fails, cannot start, or runs past the time limit (then it is ended).
  */
-function _sheetWorkerRun(msg, transfer) {
+export function _sheetWorkerRun(msg, transfer) {
   return new Promise((resolve, reject) => {
     let worker;
     try { worker = _takeSheetWorker(); } catch (e) { reject({ code: 'unavailable' }); return; }
@@ -145,7 +157,7 @@ function _sheetWorkerRun(msg, transfer) {
 }
 
 /** The visible sheets of a workbook's bytes: [{ name, rows, dropped, unvalued }]; rejects with { code, detail }. */
-async function _readWorkbook(buf) {
+export async function _readWorkbook(buf) {
   if (buf.byteLength > _SHEET_LIMITS.fileBytes) throw { code: 'file-too-large' };
   const head = new Uint8Array(buf, 0, Math.min(8, buf.byteLength));
   if (!_isSheetHead(head)) throw { code: 'not-a-sheet' };
@@ -159,7 +171,7 @@ async function _readWorkbook(buf) {
 
 // A sheet's rows as the table scanner takes them: cells trimmed and unguarded, blank rows out,
 // with the rows past the kept ones counted and the formulas without a saved value named.
-function _sheetTableRows(sheet) {
+export function _sheetTableRows(sheet) {
   const rows = [];
   for (const r of (sheet && sheet.rows) || []) {
     const row = r.map(c => _tableCell(String(c)));
@@ -174,7 +186,7 @@ function _sheetTableRows(sheet) {
  * The first sheet holding a table the scanner recognises: one with a header row and channels,
  * else one with channels read without a header, else the first sheet.
  */
-function _firstTableSheet(sheets) {
+export function _firstTableSheet(sheets) {
   let unheaded = -1;
   for (let i = 0; i < sheets.length; i++) {
     const r = _tableToList(_sheetTableRows(sheets[i]));
@@ -189,7 +201,7 @@ function _firstTableSheet(sheets) {
  * Reads a workbook's bytes into the documents tab's review. Resolves true when a draft is shown;
  * never rejects: whatever fails ends in a notice.
  */
-async function _importSheetBytes(buf, name) {
+export async function _importSheetBytes(buf, name) {
   const turn = ++_sheetTurn;
   let sheets;
   try {
@@ -206,7 +218,7 @@ async function _importSheetBytes(buf, name) {
   return _showSheet(_sheetBook.at);
 }
 
-async function _importSheetFile(file) {
+export async function _importSheetFile(file) {
   const name = (file && file.name) || 'the file';
   if (file.size > _SHEET_LIMITS.fileBytes) {
     ++_sheetTurn;
@@ -240,7 +252,7 @@ function _showSheet(at) {
 }
 
 /** Reads another sheet of the workbook in review (the sheet chooser). */
-function chooseSheet(value) {
+export function chooseSheet(value) {
   const at = Number(value);
   if (!_sheetBook || !Number.isInteger(at)) return;
   _showSheet(at);
@@ -253,7 +265,7 @@ function chooseSheet(value) {
  * (_cleanName), none of []:*?/\, not blank, no edge apostrophes, and at most 31 UTF-16 code units
  * (what Excel and the workbook library count; an emoji takes two), cut between characters.
  */
-function _xlsxSheetName(name) {
+export function _xlsxSheetName(name) {
   let s = _cleanName(_docText(name)).replace(/[[\]:*?/\\]+/g, ' ').replace(/\s+/g, ' ').trim();
   s = s.replace(/^'+|'+$/g, '').trim();
   s = _cutUnits(s, 31).trim();
@@ -278,7 +290,7 @@ function _xlsxColumn(c) {
  * runs as a formula, so nothing is guarded). `tooLong` names the first text a cell cannot hold
  * ({ cell, head, length }), else null.
  */
-function _channelSheetRequest(list, ref, rate, sessionName) {
+export function _channelSheetRequest(list, ref, rate, sessionName) {
   const table = _channelTable(list, ref, rate);
   const rows = [table.head.slice()], formats = [table.head.map(() => null)], notes = [];
   const widths = table.head.map(h => Math.min(40, String(h).length));
@@ -306,7 +318,7 @@ function _channelSheetRequest(list, ref, rate, sessionName) {
 }
 
 /** Save ▸ Input list (.xlsx): the channel list with the CSV export's columns. */
-async function exportInputListXlsx() {
+export async function exportInputListXlsx() {
   const req = _channelSheetRequest(mics, _delayRefPoint(), DELAY.rate, _sessionName());
   if (req.tooLong) {
     const t = req.tooLong;

@@ -3,7 +3,15 @@
 
 /** @typedef {{base64: string, mimeType: string, isPdf: boolean, name: string}} DocFile */
 
-const docFiles = { inputList: null, micPlot: null };
+import { toast } from '../00-base/toasts.js';
+import { _own } from '../01-session/records.js';
+import { _docsRunning } from './docs-reading.js';
+import { _isSheetFile } from './docs-sheets.js';
+import { _isTableFile, importTableFile } from './docs-table.js';
+import { _imageFileForApi } from './intake.js';
+import { _isPdfFile, _readDataUrl } from './refplot.js';
+
+export const docFiles = { inputList: null, micPlot: null };
 
 // Every choice and every removal in a slot takes a new number; a read that finishes after a
 // later choice or a removal finds its number outdated and leaves the slot alone.
@@ -19,7 +27,7 @@ function _docSlotEl(slot, part) {
   return ids ? document.getElementById(ids[part]) : null;
 }
 
-function _syncDocParseBtn() {
+export function _syncDocParseBtn() {
   const btn = document.getElementById('btnAnalyse-docs');
   if (btn) btn.disabled = !(docFiles.inputList || docFiles.micPlot) || _docsRunning;
 }
@@ -40,7 +48,7 @@ function _fillDocSlot(slot, doc, thumbUrl) {
   _syncDocParseBtn();
 }
 
-function loadDocFile(slot, event) {
+export function loadDocFile(slot, event) {
   const file = event && event.target && event.target.files && event.target.files[0];
   if (!file || !_own(_DOC_SLOT_IDS, slot)) return;
   if (_isTableFile(file)) { importTableFile(event); return; }
@@ -68,7 +76,7 @@ function loadDocFile(slot, event) {
   });
 }
 
-function clearDocFile(slot) {
+export function clearDocFile(slot) {
   if (!_own(_DOC_SLOT_IDS, slot)) return;
   _docSlotTurn[slot]++;
   docFiles[slot] = null;
@@ -81,7 +89,7 @@ function clearDocFile(slot) {
   _syncDocParseBtn();
 }
 
-function docToContentBlock(file, title) {
+export function docToContentBlock(file, title) {
   if (!file) return null;
   if (file.isPdf) {
     return { type: 'document', source: { type: 'base64', media_type: 'application/pdf', data: file.base64 }, title };

@@ -2,7 +2,21 @@
 // of workbooks, see sheets.js) read into an input list without any model: the scanner, the column recognition and the reading of rows,
 // with the edge and depth columns that the channel-list CSV export writes.
 
-const _TABLE_MAX_ROWS = 400;
+import { _native } from '../00-base/handoff.js';
+import { _text } from '../00-base/text.js';
+import { toast } from '../00-base/toasts.js';
+import { _own, _plural } from '../01-session/records.js';
+import { getStageW } from '../01-session/state.js';
+import { showDone, showError } from '../06-ai/status.js';
+import { openPhotoModal, setVisionMode } from './dialog.js';
+import { _docBuildSession, _docClampMicXZ, _docKeptRow } from './docs-draft.js';
+import { _docText } from './docs-normalise.js';
+import { _docsGen, _enableDocImport, _renderDocPreview, _setDocsGen, setDocImportResult } from './docs-review.js';
+import { _importSheetFile, _isSheetFile, _isSheetName } from './docs-sheets.js';
+import { _syncDocParseBtn } from './docs-slots.js';
+import { _errorText } from './mics.js';
+
+export const _TABLE_MAX_ROWS = 400;
 
 // Recognised header cells, tried in this order; a key is taken by its leftmost column.
 const _TABLE_COLS = [
@@ -48,7 +62,7 @@ function _tableDelimiter(text) {
 }
 
 // A cell as the table import keeps it: trimmed, without the apostrophe that guards a formula.
-function _tableCell(s) {
+export function _tableCell(s) {
   const t = s.trim();
   if (t.charCodeAt(0) === 39 && /^'[=@+\-\t]/.test(t)) return t.slice(1);
   return t;
@@ -77,7 +91,7 @@ function _countRowsFrom(t, i, D) {
  * scanning stops after that many rows and the list's `dropped` member counts the rows with
  * content that follow.
  */
-function _parseTable(text, maxRows = Infinity) {
+export function _parseTable(text, maxRows = Infinity) {
   let t = text === null || text === undefined ? '' : _text(text);
   if (t.charCodeAt(0) === 0xFEFF) t = t.slice(1);
   if (t.indexOf('\r') >= 0) t = t.replace(/\r\n?/g, '\n');
@@ -134,7 +148,7 @@ function _parseTable(text, maxRows = Infinity) {
   return rows;
 }
 
-function _tableColumns(cells) {
+export function _tableColumns(cells) {
   const map = {};
   (cells || []).forEach((cell, idx) => {
     const c = _docText(cell).trim();
@@ -154,7 +168,7 @@ function _tableLeadNum(cell) {
   return m ? Number(m[0].replace(',', '.')) : null;
 }
 
-function _tableToList(rows) {
+export function _tableToList(rows) {
   const all = (rows || []).filter(r => Array.isArray(r));
   const kept = all.slice(0, _TABLE_MAX_ROWS);
   const reading = {
@@ -212,7 +226,7 @@ function _tableToList(rows) {
 }
 
 // A table by its name or type: a text table, or a workbook (read by sheets.js).
-function _isTableFile(file) {
+export function _isTableFile(file) {
   if (!file) return false;
   const name = _docText(file.name).toLowerCase();
   const type = _docText(file.type).toLowerCase();
@@ -223,7 +237,7 @@ function _isTableFile(file) {
  * The draft of a table text (pure apart from the clock and the live seating the name guess
  * reads): a SessionDraft, or { error } with the message for the user.
  */
-function _tableDraft(text, label) {
+export function _tableDraft(text, label) {
   const isPaste = !label || label === 'the pasted rows';
   return _tableRowsDraft(_parseTable(text, _TABLE_MAX_ROWS),
     isPaste ? 'No channel rows found. Copy the rows including the header (Ch, Source, Mic…) and paste again.'
@@ -235,7 +249,7 @@ function _tableDraft(text, label) {
  * the ones given and `unvalued` a workbook's formula cells without a saved value, { count, cells }): a
  * SessionDraft, or { error: emptyMessage } when no channel row is found.
  */
-function _tableRowsDraft(rows, emptyMessage) {
+export function _tableRowsDraft(rows, emptyMessage) {
   const reading = _tableToList(rows);
   if (!reading.list.channels.length) return { error: emptyMessage };
   const draft = _docBuildSession(reading.list, null, { keepStand: true });
@@ -279,8 +293,8 @@ function _tableRowsDraft(rows, emptyMessage) {
   return draft;
 }
 
-function _clearDocPreview(message) {
-  docImportResult = null;
+export function _clearDocPreview(message) {
+  setDocImportResult(null);
   const res = document.getElementById('aiResults-docs');
   if (res) res.innerHTML = '';
   const btn = document.getElementById('btnImport-docs');
@@ -293,7 +307,7 @@ function _clearDocPreview(message) {
 }
 
 // Brings the import dialog up on its documents tab, where a draft is reviewed.
-function _openDocsTab() {
+export function _openDocsTab() {
   try {
     const modal = document.getElementById('photoModal');
     if (!modal || !modal.classList.contains('active')) openPhotoModal('docs');
@@ -303,7 +317,7 @@ function _openDocsTab() {
 
 // A table that could not be read or shown, whatever failed: the review is emptied and a notice
 // says so. Returns false, as a table without channels does.
-function _tableFailed(label, e) {
+export function _tableFailed(label, e) {
   _clearDocPreview('Couldn’t show ' + (label || 'the table') + ' (' + _errorText(e) + '). Your plot is unchanged.');
   return false;
 }
@@ -314,7 +328,7 @@ function _importTableText(text, label) {
   return _importTableDraft(draft, label);
 }
 
-function _importTableRows(rows, label, emptyMessage) {
+export function _importTableRows(rows, label, emptyMessage) {
   let draft;
   try { draft = _tableRowsDraft(rows, emptyMessage); } catch (e) { return _tableFailed(label, e); }
   return _importTableDraft(draft, label);
@@ -324,8 +338,8 @@ function _importTableDraft(draft, label) {
   if (draft.error) { _clearDocPreview(draft.error); return false; }
   let btn;
   try {
-    docImportResult = draft;
-    _docsGen++;
+    setDocImportResult(draft);
+    _setDocsGen(_docsGen + 1);
     _openDocsTab();
     _renderDocPreview(draft, 'docs');
     btn = _enableDocImport(draft);
@@ -339,7 +353,7 @@ function _importTableDraft(draft, label) {
   return true;
 }
 
-function importTableFromPaste() {
+export function importTableFromPaste() {
   const box = document.getElementById('tablePaste');
   const text = box ? box.value : '';
   if (!text.trim()) {
@@ -350,7 +364,7 @@ function importTableFromPaste() {
   _importTableText(text, 'the pasted rows');
 }
 
-function importTableFile(event) {
+export function importTableFile(event) {
   const target = event && event.target;
   const file = target && target.files && target.files[0];
   if (!file) return;
@@ -365,7 +379,7 @@ function importTableFile(event) {
 // "Open a spreadsheet or CSV input list" (the welcome, the Input List tab, the desktop program's
 // File menu): the documents tab's table chooser, or in the desktop program its open dialog for the
 // same kinds of file; either way the picked file goes through importTableFile to the review.
-async function openTableImport() {
+export async function openTableImport() {
   const chooser = document.getElementById('tableFile');
   if (!chooser) return;
   const nat = _native();

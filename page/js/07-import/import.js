@@ -1,7 +1,21 @@
 // The Import step of the photo and sketch tabs: the one place where their results enter the
 // session. Each import is one undo entry, so one Undo takes the whole import back.
 
-function importResults() {
+import { toast } from '../00-base/toasts.js';
+import { _commitEdit } from '../01-session/edit.js';
+import { changeMics, changeSeating, replaceMicsAndSeating } from '../01-session/edits.js';
+import { _plural, _sanitizeInst } from '../01-session/records.js';
+import { INSTRUMENTS } from '../01-session/sections.js';
+import { _capNote, _readSessionRecord } from '../01-session/session-record.js';
+import { mics, setMultiSelection, setSelection } from '../01-session/state.js';
+import { selectMic } from '../02-mics/form.js';
+import { closePhotoModal } from './dialog.js';
+import { importBriefResults } from './docs-brief.js';
+import { importDocumentResults } from './docs-review.js';
+import { _sketchExpandSection } from './sketch.js';
+import { detectedLayout, detectedMics, detectedSketch, visionMode } from './state.js';
+
+export function importResults() {
   switch (visionMode) {
     case 'mics': importDetectedMics(); break;
     case 'layout': importDetectedLayout(); break;
@@ -41,7 +55,7 @@ function _importToast(done, rec) {
 
 // A reply can name any number of microphones and players: every import is read as a session is,
 // so the session's caps hold and the records are sanitised.
-function importDetectedMics() {
+export function importDetectedMics() {
   if (!detectedMics.length) return;
   const rec = _readSessionRecord({ mics: detectedMics.map((r, i) => Object.assign({}, r, { ch: i + 1 })) });
   _dropMicSelection();
@@ -50,7 +64,7 @@ function importDetectedMics() {
   selectMic(mics[0].id);
 }
 
-function importDetectedLayout() {
+export function importDetectedLayout() {
   if (!detectedLayout.length) return;
   const rec = _readSessionRecord({ instruments: detectedLayout });
   const entry = changeSeating('AI seating import', _importedChairs(rec.instruments));
@@ -61,7 +75,7 @@ function importDetectedLayout() {
 
 function _sketchChannelOrder(m) { return typeof m.ch === 'number' && Number.isFinite(m.ch) ? m.ch : 999; }
 
-function importSketchResults() {
+export function importSketchResults() {
   const hasMics = detectedSketch.mics.length > 0;
   const hasSections = detectedSketch.sections.length > 0;
   if (!hasMics && !hasSections) return;

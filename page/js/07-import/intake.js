@@ -10,17 +10,25 @@
 // something else (a document or program renamed, a damaged file) is answered with the message
 // its kind is owed, without being decoded.
 
-const _VISION_MAX = 1568;
+import { toast } from '../00-base/toasts.js';
+import { _plural, num } from '../01-session/records.js';
+import { _isServed } from '../01-session/versions.js';
+import { _isSheetName } from './docs-sheets.js';
+import { importTableFile } from './docs-table.js';
+import { _addUnreadableVideo, addVideoItem, clearMedia, renderMediaLibrary } from './library.js';
+import { _itemIdCounter, _setItemIdCounter, mediaItems } from './state.js';
+
+export const _VISION_MAX = 1568;
 const _IMG_EXT = /\.(jpg|jpeg|png|gif|webp|heic|heif|bmp|tif|tiff|avif|svg)$/i;
 const _VID_EXT = /\.(mp4|mov|m4v|webm|mkv|avi|3gp|hevc)$/i;
 const _HEIC_BRANDS = ['heic', 'heix', 'hevc', 'hevx', 'heim', 'heis', 'mif1', 'msf1'];
 const _PREPARED_QUALITY = 0.9;
 const _HEIC_QUALITY = 0.92;
-let _heicLib = null;
+export let _heicLib = null;
 
 const _HEIC_ADVICE = 'Open Quorvel in Safari, or export it as JPEG (iPhone: Settings → Camera → Formats → Most Compatible).';
 
-function _mediaKind(file) {
+export function _mediaKind(file) {
   const type = String((file && file.type) || '').toLowerCase();
   const name = String((file && file.name) || '');
   if (type.startsWith('image/') || ((type === '' || type === 'application/octet-stream') && _IMG_EXT.test(name))) return 'image';
@@ -63,7 +71,7 @@ function _svgKind(text) {
 // What the first bytes of a file hold: "image", "video", or null when they are neither a picture
 // nor a video format that the engine may read (a PDF, a text, an archive, an empty file...);
 // undefined when they end inside the prologue of what may be an SVG picture.
-function _contentKind(bytes) {
+export function _contentKind(bytes) {
   if (!bytes || !bytes.length) return null;
   if (_startsWith(bytes, [0xFF, 0xD8, 0xFF]) || _startsWith(bytes, [0x89, 0x50, 0x4E, 0x47]) ||
       _ascii(bytes, 0, 4) === 'GIF8' || _ascii(bytes, 0, 2) === 'BM' ||
@@ -89,7 +97,7 @@ const _HEAD_BYTES = 32;
 // How far an SVG picture's prologue (declaration, comments, document type) is read.
 const _MARKUP_HEAD_BYTES = 65536;
 
-async function _fileHead(file, n) {
+export async function _fileHead(file, n) {
   let head = _fileHeads.get(file);
   if (!head || head.length < n) {
     head = new Uint8Array(await file.slice(0, Math.max(n, _HEAD_BYTES)).arrayBuffer());
@@ -121,7 +129,7 @@ async function _judgeFile(file) {
 
 // Each file goes on as soon as it is judged, so that photos are prepared side by side; the files
 // that are neither pictures nor videos by name are named in one notice once all are judged.
-function handleFileList(files) {
+export function handleFileList(files) {
   let list = Array.from(files || []);
   // A dropped workbook goes to the table import (the documents tab) instead of the photos.
   const sheet = list.find(f => _isSheetName(f));
@@ -146,7 +154,7 @@ function handleFileList(files) {
   });
 }
 
-function handleMediaFiles(event) {
+export function handleMediaFiles(event) {
   const input = event && event.target;
   if (!input) return;
   const files = Array.from(input.files || []);
@@ -154,14 +162,14 @@ function handleMediaFiles(event) {
   handleFileList(files);
 }
 
-function addMoreMedia() {
+export function addMoreMedia() {
   const input = document.getElementById('addMoreInput');
   if (input) input.click();
 }
 
-function clearPhoto() { clearMedia(); }
+export function clearPhoto() { clearMedia(); }
 
-function _fitDims(width, height, limit = _VISION_MAX) {
+export function _fitDims(width, height, limit = _VISION_MAX) {
   let w = Math.max(1, Math.trunc(num(width, 0)));
   let h = Math.max(1, Math.trunc(num(height, 0)));
   if (w > limit || h > limit) {
@@ -172,7 +180,7 @@ function _fitDims(width, height, limit = _VISION_MAX) {
 }
 
 // Draws a picture or a video frame onto a white surface of the fitted size and encodes it as JPEG.
-function _encodeFitted(source, width, height, limit, quality) {
+export function _encodeFitted(source, width, height, limit, quality) {
   const { w, h } = _fitDims(width, height, limit);
   const c = document.createElement('canvas');
   c.width = w;
@@ -315,7 +323,7 @@ async function _checkPictureSize(file, name) {
   if (size && size.w * size.h > _PICTURE_MAX_PIXELS) throw new Error(_pictureTooLargeText(name, size));
 }
 
-function _isHeicHead(bytes, name) {
+export function _isHeicHead(bytes, name) {
   if (/\.(heic|heif)$/i.test(String(name || ''))) return true;
   if (!bytes) return false;
   const text = _ascii(bytes, 0, bytes.length);
@@ -325,7 +333,7 @@ function _isHeicHead(bytes, name) {
 
 function _notAnImageText(name) { return 'Couldn\'t read "' + name + '" as an image — use a JPG, PNG or PDF.'; }
 
-async function _imageFileForApi(file, limit = _VISION_MAX, noConvert = false) {
+export async function _imageFileForApi(file, limit = _VISION_MAX, noConvert = false) {
   const name = (file && file.name) || '';
   let head;
   try { head = await _fileHead(file, 24); } catch (e) { throw new Error('Couldn\'t read "' + name + '".'); }
@@ -361,7 +369,8 @@ async function _heicToJpeg(file) {
 // once when the last one is ready: every redraw repaints the whole dialog over its blurred
 // backdrop, which costs as much as preparing a photo where the engine paints without a GPU.
 let _imagesPreparing = 0;
-let _libraryRenderTimer = null;
+export let _libraryRenderTimer = null;
+export function _setLibraryRenderTimer(v) { _libraryRenderTimer = v; return v; }
 const _LIBRARY_BURST_MS = 300;
 
 function _renderAfterJoin() {
@@ -370,7 +379,7 @@ function _renderAfterJoin() {
 }
 
 async function addImageItem(file) {
-  const id = ++_itemIdCounter;
+  const id = _setItemIdCounter(_itemIdCounter + 1);
   const name = (file && file.name) || '';
   _imagesPreparing += 1;
   let img;
@@ -392,7 +401,7 @@ async function addImageItem(file) {
   return true;
 }
 
-function _unlessAllFailed(results) {
+export function _unlessAllFailed(results) {
   if (results.length && results.every(r => r.status === 'rejected')) {
     const reason = results[0].reason;
     if (reason instanceof Error && reason.message) throw reason;
@@ -401,7 +410,7 @@ function _unlessAllFailed(results) {
   return results;
 }
 
-function _wireDropZone() {
+export function _wireDropZone() {
   const zone = document.getElementById('dropZone');
   if (!zone || zone._wired) return;
   zone._wired = true;

@@ -1,6 +1,20 @@
 // Photo analysis for the seating: one request observes the sections in up to five frames, a
 // second one, without images, turns the observations into one position per player.
 
+import { escHtml } from '../00-base/text.js';
+import { _clampTo, _isObj, _plural, num } from '../01-session/records.js';
+import { _sectionOf } from '../04-ensemble/t4-stageplot.js';
+import { runWithConcurrency } from '../06-ai/cancel.js';
+import { callClaude } from '../06-ai/request.js';
+import { setBodyText, showAnalysing, showDone } from '../06-ai/status.js';
+import { _unlessAllFailed } from './intake.js';
+import { sampleFrames } from './library.js';
+import { _MIC_MAX_FRAMES, _fillPassDots, _imageBlock, _markDot } from './mics.js';
+import { _layoutCoordPrompt, _layoutObservePrompt, _layoutStageContext, _valueText } from './prompts.js';
+import { _entries, _readReply } from './reader.js';
+import { _PARTIAL_NOTE, _leadNum } from './review.js';
+import { _ctxStage, _importRun, mediaItems, setDetectedLayout } from './state.js';
+
 const _LAYOUT_SYSTEM = 'You are an expert orchestral stage manager and stage director. You have 30 years of experience reading stage plots and seating charts. Always respond with ONLY valid JSON — no markdown, no preamble, no text outside the JSON object.';
 const _LAYOUT_SEND = 5;
 const _LAYOUT_CHAIR = 2.2;
@@ -61,7 +75,7 @@ function _layoutReviewHtml(chairs) {
   }).join('');
 }
 
-async function analyseForLayout() {
+export async function analyseForLayout() {
   const tab = 'layout';
   const sampled = sampleFrames(_MIC_MAX_FRAMES);
   if (!sampled.length) return;
@@ -91,7 +105,7 @@ async function analyseForLayout() {
     const chairs = _layoutChairs(_isObj(reply) ? reply.positions : [], W, D, Date.now());
     if (!live()) return;
     _markDot('bDot-layout-synth', 'done');
-    detectedLayout = chairs;
+    setDetectedLayout(chairs);
     showDone('Found ' + _plural(chairs.length, 'position'), partial ? _PARTIAL_NOTE : '', tab);
     const out = document.getElementById('aiResults-layout');
     if (out) out.innerHTML = _layoutReviewHtml(chairs);

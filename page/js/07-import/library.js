@@ -2,12 +2,19 @@
 // A video gives five frames as soon as its length is known; more are taken by scrubbing and
 // Capture. Frames are encoded once, when taken, and kept as JPEG text.
 
+import { escHtml } from '../00-base/text.js';
+import { _plural, num } from '../01-session/records.js';
+import { resetAiStatus } from '../06-ai/status.js';
+import { _applyImportVisibility } from './dialog.js';
+import { _VISION_MAX, _encodeFitted, _libraryRenderTimer, _setLibraryRenderTimer } from './intake.js';
+import { _PHOTO_TABS, _importRunning, _itemIdCounter, _setItemIdCounter, detectedSketch, mediaItems, setDetectedLayout, setDetectedMics, setMediaItems } from './state.js';
+
 const _AUTO_FRAMES = 5;
 const _MIN_AUTO_SECONDS = 0.5;
 const _AUTO_QUALITY = 0.82;
 const _CAPTURE_QUALITY = 0.85;
 
-function fmtTime(seconds) {
+export function fmtTime(seconds) {
   const s = Math.max(0, Math.floor(num(seconds, 0)));
   const m = Math.floor(s / 60);
   const r = s % 60;
@@ -23,7 +30,7 @@ function _videoFrame(item, time, quality) {
 }
 
 function _newVideoItem(file, url, v) {
-  return { id: ++_itemIdCounter, name: (file && file.name) || '', type: 'video', frames: [], videoURL: url, videoEl: v, duration: 0, _extractRun: 0 };
+  return { id: _setItemIdCounter(_itemIdCounter + 1), name: (file && file.name) || '', type: 'video', frames: [], videoURL: url, videoEl: v, duration: 0, _extractRun: 0 };
 }
 
 // A video the engine could not load keeps its card, without frames, saying so.
@@ -34,7 +41,7 @@ function _videoFailed(item) {
   renderMediaLibrary();
 }
 
-function addVideoItem(file) {
+export function addVideoItem(file) {
   const url = URL.createObjectURL(file);
   const v = document.createElement('video');
   v.muted = true;
@@ -54,7 +61,7 @@ function addVideoItem(file) {
 
 // A file named as a video whose bytes are no video: its card says it failed to load, and the
 // bytes never reach the media decoder.
-function _addUnreadableVideo(file) {
+export function _addUnreadableVideo(file) {
   const item = _newVideoItem(file, null, null);
   mediaItems.push(item);
   _videoFailed(item);
@@ -87,14 +94,14 @@ function autoExtractFrames(item, count, done) {
   next();
 }
 
-function captureFrameFromItem(id) {
+export function captureFrameFromItem(id) {
   const item = _findMedia(id);
   if (!item || !item.videoEl) return;
   try { item.frames.push(_videoFrame(item, item.videoEl.currentTime, _CAPTURE_QUALITY)); } catch (e) { console.warn('Frame not taken:', item.name, e); }
   renderMediaLibrary();
 }
 
-function scrubItem(id, percent) {
+export function scrubItem(id, percent) {
   const item = _findMedia(id);
   if (!item || !item.videoEl || !Number.isFinite(item.videoEl.duration)) return;
   const t = num(percent, 0) / 100 * item.videoEl.duration;
@@ -103,7 +110,7 @@ function scrubItem(id, percent) {
   if (reading) reading.textContent = fmtTime(t) + ' / ' + fmtTime(item.duration);
 }
 
-function removeMediaItem(id) {
+export function removeMediaItem(id) {
   const i = mediaItems.findIndex(it => it.id === id);
   if (i < 0) return;
   const item = mediaItems[i];
@@ -112,30 +119,30 @@ function removeMediaItem(id) {
   renderMediaLibrary();
 }
 
-function reExtractFrames(id) {
+export function reExtractFrames(id) {
   const item = _findMedia(id);
   if (!item) return;
   autoExtractFrames(item, _AUTO_FRAMES, renderMediaLibrary);
 }
 
-function clearMedia() {
+export function clearMedia() {
   for (const item of mediaItems) if (item.videoURL) URL.revokeObjectURL(item.videoURL);
-  mediaItems = [];
+  setMediaItems([]);
   renderMediaLibrary();
   for (const tab of _PHOTO_TABS) resetAiStatus(tab);
-  detectedMics = [];
-  detectedLayout = [];
+  setDetectedMics([]);
+  setDetectedLayout([]);
   detectedSketch.mics = [];
   detectedSketch.sections = [];
 }
 
-function getAllFrames() {
+export function getAllFrames() {
   const out = [];
   for (const item of mediaItems) for (const f of item.frames) out.push(f);
   return out;
 }
 
-function sampleFrames(limit) {
+export function sampleFrames(limit) {
   const sources = mediaItems.filter(it => it.frames && it.frames.length);
   const out = [];
   for (let k = 0; out.length < limit; k++) {
@@ -178,8 +185,8 @@ function _mediaCard(item) {
   return html + '</div></div>';
 }
 
-function renderMediaLibrary() {
-  if (_libraryRenderTimer !== null) { clearTimeout(_libraryRenderTimer); _libraryRenderTimer = null; }
+export function renderMediaLibrary() {
+  if (_libraryRenderTimer !== null) { clearTimeout(_libraryRenderTimer); _setLibraryRenderTimer(null); }
   const sources = mediaItems.length;
   const frames = getAllFrames().length;
   _applyImportVisibility();

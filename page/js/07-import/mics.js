@@ -2,17 +2,32 @@
 // request per batch of up to three frames, then a synthesis that merges the batches (skipped for
 // a single batch without a reference list, whose observations are mapped directly).
 
+import { escHtml } from '../00-base/text.js';
+import { _isObj, _plural } from '../01-session/records.js';
+import { _isCancelledError, runWithConcurrency } from '../06-ai/cancel.js';
+import { callClaude } from '../06-ai/request.js';
+import { SCHEMA_MIC_FINAL, SCHEMA_MIC_OBS } from '../06-ai/schemas.js';
+import { setBodyText, showAnalysing } from '../06-ai/status.js';
+import { _unlessAllFailed } from './intake.js';
+import { getAllFrames, sampleFrames } from './library.js';
+import { _MIC_REF_PROMPT } from './prompts-text.js';
+import { _fillText, _micBatchHeader, _micBatchPrompt, _micStageContext, _micSynthPrompt } from './prompts.js';
+import { _entries, _readReply } from './reader.js';
+import { getRefPlotContent } from './refplot.js';
+import { _directMicRecords, _reviewMicRecords, _showDetectedMics } from './review.js';
+import { _ctxStage, _importRun, mediaItems } from './state.js';
+
 const _MIC_SYSTEM = 'You are an expert orchestral recording engineer with 20 years of experience placing and identifying microphones on concert stages. Respond with ONLY valid JSON.';
-const _MIC_MAX_FRAMES = 24;
+export const _MIC_MAX_FRAMES = 24;
 const _MIC_BATCH = 3;
 
-function _imageBlock(frame) {
+export function _imageBlock(frame) {
   return { type: 'image', source: { type: 'base64', media_type: frame.mimeType || 'image/jpeg', data: frame.base64 } };
 }
 
 // The row of progress dots of a photo tab, made once inside its pass indicator and refilled by
 // every run: dots is a list of [id, label, extra style].
-function _fillPassDots(tab, dots) {
+export function _fillPassDots(tab, dots) {
   const ind = document.getElementById('passIndicator-' + tab);
   if (!ind) return;
   let box = document.getElementById('batchDotsContainer-' + tab);
@@ -27,7 +42,7 @@ function _fillPassDots(tab, dots) {
     '<span id="' + id + '" class="pass-dot"' + (style ? ' style="' + style + '"' : '') + '></span><span class="pass-label">' + escHtml(label) + '</span>').join('');
 }
 
-function _markDot(id, state, title) {
+export function _markDot(id, state, title) {
   const d = document.getElementById(id);
   if (!d) return;
   d.className = 'pass-dot' + (state ? ' ' + state : '');
@@ -42,7 +57,7 @@ function _failDot(id, e, what) {
 }
 
 // When a run ends in an error, every dot of its tab still active failed with it.
-function _failActiveDots(tab, e) {
+export function _failActiveDots(tab, e) {
   const box = document.getElementById('passIndicator-' + tab);
   if (!box) return;
   for (const d of box.querySelectorAll('.pass-dot.active')) _failDot(d.id, e, 'This pass');
@@ -54,9 +69,9 @@ function _chunk(list, size) {
   return out;
 }
 
-function _errorText(e) { return e && e.message ? e.message : String(e); }
+export function _errorText(e) { return e && e.message ? e.message : String(e); }
 
-async function analyseForMics() {
+export async function analyseForMics() {
   const tab = 'mics';
   const allFrames = getAllFrames();
   if (!allFrames.length) return;

@@ -2,7 +2,7 @@
 // character for character; a «name» is a placeholder that _fillText replaces.
 
 // The stage line of the microphone prompts.
-const _MIC_STAGE_LINE = `Stage «W»ft wide × «D»ft deep. X=0 centre, X=«-W/2» stage-left wall, X=+«W/2» stage-right wall. Z=0 stage lip (downstage edge), Z positive = upstage (into stage), Z NEGATIVE = into the hall/audience. Stage-left is conductor's left (Violin I side). Seating: Vln I front-left, Vln II front-right, Vla/Vc centre, Winds upstage-centre, Brass/Perc far upstage.`;
+export const _MIC_STAGE_LINE = `Stage «W»ft wide × «D»ft deep. X=0 centre, X=«-W/2» stage-left wall, X=+«W/2» stage-right wall. Z=0 stage lip (downstage edge), Z positive = upstage (into stage), Z NEGATIVE = into the hall/audience. Stage-left is conductor's left (Violin I side). Seating: Vln I front-left, Vln II front-right, Vla/Vc centre, Winds upstage-centre, Brass/Perc far upstage.`;
 
 const _SCALE_CALIBRATION_LINES = `SCALE & DEPTH CALIBRATION — use known object sizes to estimate distance, then convert to feet:
 Reference sizes (feet):
@@ -21,7 +21,7 @@ PERSPECTIVE CUES (single-camera photo from the house, looking at the stage):
   • A mic with no visible stand base, hanging on a thin cable from the fly system, is FLOWN — height 12–28 ft regardless of where its capsule appears.`;
 
 // Reading of an attached reference plot (sent after the plot itself).
-const _MIC_REF_PROMPT = `«stage context»
+export const _MIC_REF_PROMPT = `«stage context»
 
 This is a mic plot diagram for an orchestral recording session. Extract the COMPLETE list of every microphone shown.
 
@@ -38,12 +38,12 @@ Include: main array (Decca/L/C/R), outriggers (out L/R), audience mics (aud L/R)
 
 Return ONLY valid JSON: {"total_mics": N, "mics": [{"name":"fl","type":"stand","side":"left","approx_x_fraction":0.38,"approx_z_fraction":0.55,"notes":"flute spot"}]}`;
 
-const _MIC_BATCH_HEADER = `Batch «k» of «m». Images: «image list».`;
+export const _MIC_BATCH_HEADER = `Batch «k» of «m». Images: «image list».`;
 
-const _MIC_IMAGE_ITEM = `Image «j»: "«source name»"`;
+export const _MIC_IMAGE_ITEM = `Image «j»: "«source name»"`;
 
 // A batch of stage photos when the reference plot gave a list of microphones.
-const _MIC_BATCH_WITH_REF = `«stage context»
+export const _MIC_BATCH_WITH_REF = `«stage context»
 
 «batch header»
 
@@ -73,10 +73,10 @@ Perc spots (T=timpani, snare, etc.): Z=30-44ft, height 3-7ft.
 
 Return ONLY valid JSON: {"mics":[{"name":"fl","type":"spot","side":"left","section":"woodwinds","x_estimate_ft":-4,"z_estimate_ft":22,"height_ft":6,"confidence":"medium","visual_notes":"short boom over flute desk, left of centre winds"}]}`;
 
-const _MIC_REF_LINE = `  «i». "«name»" — «type», «side» side, «notes»`;
+export const _MIC_REF_LINE = `  «i». "«name»" — «type», «side» side, «notes»`;
 
 // A batch of stage photos without a reference list.
-const _MIC_BATCH_NO_REF = `«stage context»
+export const _MIC_BATCH_NO_REF = `«stage context»
 
 «batch header»
 «reference note»
@@ -136,7 +136,7 @@ FOR EACH MIC:
 Return ONLY valid JSON: {"mics":[{"id":"A","name":"Decca C","type":"flown","zone":"stage_front","side":"centre","section":"main_array","x_estimate_ft":0,"z_estimate_ft":11,"height_ft":15,"confidence":"high","visual_notes":"T-bar suspended from ceiling, centre capsule furthest upstage"}]}`;
 
 // Merging the batch observations into the final list (text only).
-const _MIC_SYNTH_PROMPT = `«stage context»
+export const _MIC_SYNTH_PROMPT = `«stage context»
 «reference header»
 
 Photo analysis results («frames» images, «m» batches):
@@ -168,15 +168,15 @@ Return ONLY valid JSON:
   {"ch":1,"name":"Decca L","stand":"Suspended/flown","height":15.0,"x":-5.0,"z":6.0,"reasoning":"Geometry rule + batch avg.","notes":"Left main capsule"}
 ]}`;
 
-const _MIC_SYNTH_REF_HEAD = `COMPLETE MIC LIST from reference diagram («n» mics — every one of these must appear in the output if a position can be estimated):`;
+export const _MIC_SYNTH_REF_HEAD = `COMPLETE MIC LIST from reference diagram («n» mics — every one of these must appear in the output if a position can be estimated):`;
 
-const _MIC_SYNTH_REF_LINE = `  «i». "«name»" («type», «side»)`;
+export const _MIC_SYNTH_REF_LINE = `  «i». "«name»" («type», «side»)`;
 
 // The stage line of the seating prompts.
-const _LAYOUT_STAGE_LINE = `Stage «W»ft wide × «D»ft deep. X=0 conductor podium centre, X=«-W/2 whole»ft=stage-left wall, X=+«W/2 whole»ft=stage-right wall. Z=0 downstage edge, Z=«D»ft back wall. Conductor at X=0, Z≈5.`;
+export const _LAYOUT_STAGE_LINE = `Stage «W»ft wide × «D»ft deep. X=0 conductor podium centre, X=«-W/2 whole»ft=stage-left wall, X=+«W/2 whole»ft=stage-right wall. Z=0 downstage edge, Z=«D»ft back wall. Conductor at X=0, Z≈5.`;
 
 // Seating, first request: counting and placing the sections in words (after the frames).
-const _LAYOUT_OBS_PROMPT = `«stage context»
+export const _LAYOUT_OBS_PROMPT = `«stage context»
 
 «batch header»
 
@@ -220,7 +220,7 @@ Return ONLY valid JSON:
 ]}`;
 
 // Seating, second request: one position per player (text only).
-const _LAYOUT_COORD_PROMPT = `«stage context»
+export const _LAYOUT_COORD_PROMPT = `«stage context»
 
 Based on this careful visual analysis of the stage:
 «observations»
@@ -258,7 +258,7 @@ Return ONLY valid JSON with every individual player:
 Rules: x∈[«-W/2 whole»,«W/2 whole»], z∈[0,«D»], label must be specific instrument name not section name`;
 
 // The sketch reading is sent as the system text.
-const _SKETCH_SYSTEM = `You are an expert orchestral recording engineer reading a HAND-DRAWN stage sketch (napkin plot, notebook page, or whiteboard photo). Hand-drawn means: rough proportions, handwritten labels, symbols instead of realistic objects.
+export const _SKETCH_SYSTEM = `You are an expert orchestral recording engineer reading a HAND-DRAWN stage sketch (napkin plot, notebook page, or whiteboard photo). Hand-drawn means: rough proportions, handwritten labels, symbols instead of realistic objects.
 
 COORDINATE SYSTEM (output): X in feet from stage centreline (negative = stage LEFT from audience view, positive = RIGHT). Z in feet from the downstage edge (0 = front lip, larger = further upstage; negative = in front of stage/audience side). Stage is «W» ft wide, «D» ft deep.
 
@@ -282,4 +282,4 @@ Respond ONLY with JSON (no preamble, no markdown fences):
 For sections: x,z = region CENTRE; count = number of players if written or countable (chairs/stick figures drawn individually), else your estimate from region size; spanW/spanD = drawn region size in feet if inferable.`;
 
 // Known sizes and perspective cues; both photo analyses append it to their stage line.
-const SCALE_CALIBRATION = "\n" + _SCALE_CALIBRATION_LINES;
+export const SCALE_CALIBRATION = "\n" + _SCALE_CALIBRATION_LINES;

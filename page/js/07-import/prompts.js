@@ -2,7 +2,10 @@
 
 // Replaces every «name» of the template by values[name], in one pass (inserted values are never
 // read again as placeholders).
-function _fillText(template, values) {
+import { _text } from '../00-base/text.js';
+import { SCALE_CALIBRATION, _LAYOUT_COORD_PROMPT, _LAYOUT_OBS_PROMPT, _LAYOUT_STAGE_LINE, _MIC_BATCH_HEADER, _MIC_BATCH_NO_REF, _MIC_BATCH_WITH_REF, _MIC_IMAGE_ITEM, _MIC_REF_LINE, _MIC_STAGE_LINE, _MIC_SYNTH_PROMPT, _MIC_SYNTH_REF_HEAD, _MIC_SYNTH_REF_LINE, _SKETCH_SYSTEM } from './prompts-text.js';
+
+export function _fillText(template, values) {
   return template.replace(/«([^»]+)»/g, (m, key) => (Object.prototype.hasOwnProperty.call(values, key) ? String(values[key]) : m));
 }
 
@@ -11,9 +14,9 @@ function _numText(n) { return String(n); }
 
 function _roundAway(v) { return Math.sign(v) * Math.round(Math.abs(v)); }
 
-function _valueText(v) { return v === undefined || v === null ? '' : _text(v); }
+export function _valueText(v) { return v === undefined || v === null ? '' : _text(v); }
 
-function _micStageContext(W, D) {
+export function _micStageContext(W, D) {
   return _fillText(_MIC_STAGE_LINE, { W: _numText(W), D: _numText(D), '-W/2': _numText(-W / 2), 'W/2': _numText(W / 2) }) + SCALE_CALIBRATION;
 }
 
@@ -22,13 +25,13 @@ function _imageList(frames) {
   return frames.map((f, j) => _fillText(_MIC_IMAGE_ITEM, { j: j + 1, 'source name': _valueText(f.sourceName) })).join(', ');
 }
 
-function _micBatchHeader(k, m, frames) {
+export function _micBatchHeader(k, m, frames) {
   return _fillText(_MIC_BATCH_HEADER, { k, m, 'image list': _imageList(frames) });
 }
 
 function _refEntryText(v, fallback) { const t = _valueText(v); return t === '' ? fallback : t; }
 
-function _micBatchPrompt(stageContext, header, refList, hasRefPlot) {
+export function _micBatchPrompt(stageContext, header, refList, hasRefPlot) {
   if (refList && refList.length) {
     const lines = refList.map((r, i) => _fillText(_MIC_REF_LINE, {
       i: i + 1, name: _valueText(r.name), type: _refEntryText(r.type, 'unknown'), side: _refEntryText(r.side, 'unknown'), notes: _valueText(r.notes),
@@ -42,7 +45,7 @@ function _micBatchPrompt(stageContext, header, refList, hasRefPlot) {
 }
 
 // reports: [{ batch, confidence, mics }]; refList: the reference list, or null when there is none.
-function _micSynthPrompt(stageContext, refList, frameCount, reports) {
+export function _micSynthPrompt(stageContext, refList, frameCount, reports) {
   let refHeader = '';
   if (refList) {
     refHeader = '\n' + _fillText(_MIC_SYNTH_REF_HEAD, { n: refList.length });
@@ -60,23 +63,23 @@ function _micSynthPrompt(stageContext, refList, frameCount, reports) {
   });
 }
 
-function _layoutStageContext(W, D) {
+export function _layoutStageContext(W, D) {
   return _fillText(_LAYOUT_STAGE_LINE, {
     W: _numText(W), D: _numText(D), '-W/2 whole': _numText(_roundAway(-W / 2)), 'W/2 whole': _numText(_roundAway(W / 2)),
   }) + SCALE_CALIBRATION;
 }
 
-function _layoutObservePrompt(stageContext, frames) {
+export function _layoutObservePrompt(stageContext, frames) {
   return _fillText(_LAYOUT_OBS_PROMPT, { 'stage context': stageContext, 'batch header': 'Batch 1 of 1. ' + _imageList(frames) + '.' });
 }
 
-function _layoutCoordPrompt(stageContext, summary, W, D) {
+export function _layoutCoordPrompt(stageContext, summary, W, D) {
   return _fillText(_LAYOUT_COORD_PROMPT, {
     'stage context': stageContext, observations: JSON.stringify(summary, null, 2),
     '-W/2 whole': _numText(_roundAway(-W / 2)), 'W/2 whole': _numText(_roundAway(W / 2)), D: _numText(D),
   });
 }
 
-function _sketchSystemText(W, D) {
+export function _sketchSystemText(W, D) {
   return _fillText(_SKETCH_SYSTEM, { W: _numText(W), D: _numText(D) });
 }

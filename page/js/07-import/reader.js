@@ -2,6 +2,8 @@
 // in prose, or cut off at the token limit; the ladder below goes from the strictest reading to the
 // most forgiving and fails with one message when nothing can be salvaged.
 
+import { _isObj } from '../01-session/records.js';
+
 const _REPLY_UNREADABLE = 'Response truncated and unrecoverable. Try fewer images per batch.';
 const _SALVAGE_KEYS = ['mics', 'positions', 'sections'];
 
@@ -11,7 +13,7 @@ function _tryJson(text) {
 
 // { value, partial }: partial is true when the reply was cut short and only what arrived complete
 // was kept (a closed-off object or a salvaged list).
-function _readReply(text) {
+export function _readReply(text) {
   if (typeof text !== 'string') throw new SyntaxError(_REPLY_UNREADABLE);
   let r = _tryJson(text.trim());
   if (r.ok) return { value: r.value, partial: false };
@@ -55,12 +57,12 @@ function _readReply(text) {
   throw new SyntaxError(_REPLY_UNREADABLE);
 }
 
-function parseJsonRobust(text) {
+export function parseJsonRobust(text) {
   return _readReply(text).value;
 }
 
 // The records of a list in a reply: the entries that are objects, in order; anything else in the
 // list (null, a number, a text, a nested list) is no record and is left out. Not a list gives [].
-function _entries(list) {
+export function _entries(list) {
   return Array.isArray(list) ? list.filter(_isObj) : [];
 }

@@ -1,15 +1,18 @@
 // The reference plot of the Mic Positions tab: an existing mic plot, as a picture or a PDF, that
 // the photo analysis reads first and sends along with every batch of photos.
 
-let refPlotBase64 = null;
-let refPlotMimeType = 'image/jpeg';
+import { toast } from '../00-base/toasts.js';
+import { _imageFileForApi } from './intake.js';
+
+export let refPlotBase64 = null;
+export let refPlotMimeType = 'image/jpeg';
 const _REF_PLOT_MAX = 2000;
 
-function _isPdfFile(file) {
+export function _isPdfFile(file) {
   return String(file.type || '').toLowerCase() === 'application/pdf' || /\.pdf$/i.test(String(file.name || ''));
 }
 
-function _readDataUrl(file) {
+export function _readDataUrl(file) {
   return new Promise((resolve, reject) => {
     const r = new FileReader();
     r.onload = () => resolve(String(r.result || ''));
@@ -31,7 +34,7 @@ function _showRefPreview(name, thumb) {
   if (clear) clear.hidden = false;
 }
 
-async function loadRefPlot(event) {
+export async function loadRefPlot(event) {
   const input = event && event.target;
   const file = input && input.files && input.files[0];
   if (!file) return;
@@ -67,7 +70,7 @@ async function loadRefPlot(event) {
   }
 }
 
-function clearRefPlot() {
+export function clearRefPlot() {
   refPlotBase64 = null;
   const row = document.getElementById('refPlotPreview');
   if (row) row.hidden = true;
@@ -84,7 +87,7 @@ function _refPlotBlock() {
   return { type: 'image', source: { type: 'base64', media_type: refPlotMimeType, data: refPlotBase64 } };
 }
 
-function getRefPlotContent() {
+export function getRefPlotContent() {
   if (!refPlotBase64) return null;
   return [
     { type: 'text', text: 'REFERENCE MIC PLOT DIAGRAM: This is the actual mic plot layout for this session. Study all labeled mic positions carefully and use them to calibrate estimates from the stage photos. Stage-left = left in diagram.' },

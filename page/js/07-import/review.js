@@ -6,6 +6,15 @@
 // they are kept on it, not on the drawn stage, which has a size of its own: a microphone the
 // model puts 45 ft right of centre on a 100 ft stage stays there, beyond the drawn stage's wing.
 
+import { escHtml } from '../00-base/text.js';
+import { _leadingNumber, ftIn, toDisp, unitSuffix, useMetric } from '../00-base/units.js';
+import { _MIC_MEMBER_NAMES, _clampTo, _knownMembers, _plural } from '../01-session/records.js';
+import { MIC_COLORS } from '../02-mics/state.js';
+import { _sectionLabel } from '../06-ai/demo.js';
+import { showDone } from '../06-ai/status.js';
+import { _valueText } from './prompts.js';
+import { setDetectedMics } from './state.js';
+
 const _STAND_BY_TYPE = {
   flown: 'Suspended / Flown', hanging: 'Suspended / Flown',
   tall_boom: 'Regular Boom', stand: 'Regular Boom',
@@ -18,32 +27,32 @@ const _STAND_BY_TYPE = {
 const _MODEL_MIC_MEMBERS = _MIC_MEMBER_NAMES.filter(n => n !== 'id' && n !== 'color');
 
 // A value as a number: a finite number as it is, a text by its leading number, anything else NaN.
-function _leadNum(v) {
+export function _leadNum(v) {
   if (typeof v === 'number') return Number.isFinite(v) ? v : NaN;
   if (typeof v === 'string') return _leadingNumber(v.trim());
   return NaN;
 }
 
 // A value as a number only when it is one, or a text that reads wholly as one.
-function _wholeNum(v) {
+export function _wholeNum(v) {
   if (typeof v === 'number') return Number.isFinite(v) ? v : NaN;
   if (typeof v === 'string' && v.trim() !== '') { const n = Number(v); return Number.isFinite(n) ? n : NaN; }
   return NaN;
 }
 
-function _orNum(n, fallback) { return Number.isFinite(n) ? n : fallback; }
+export function _orNum(n, fallback) { return Number.isFinite(n) ? n : fallback; }
 
 function _firstPresent(a, b) { return a === undefined || a === null ? b : a; }
 
 // A microphone record with the aim, tilt and pattern a reply gave for it (`src`), when it gave them;
 // the session's reader wraps the aim and reads the pattern's spelling.
-function _withModelAimPattern(rec, src) {
+export function _withModelAimPattern(rec, src) {
   for (const k of ['aim', 'tilt', 'pattern']) if (src[k] !== undefined && src[k] !== null) rec[k] = src[k];
   return rec;
 }
 
 // Observations of a single batch (records only, `_entries`), mapped without a synthesis request.
-function _directMicRecords(observations, D) {
+export function _directMicRecords(observations, D) {
   return observations.map((ob, i) => {
     const name = _valueText(ob.name);
     const section = _sectionLabel(ob.section);
@@ -61,7 +70,7 @@ function _directMicRecords(observations, D) {
 }
 
 // list: the final list's records (`_entries` of the reply's list, or the directly mapped ones).
-function _reviewMicRecords(list, W, D, now) {
+export function _reviewMicRecords(list, W, D, now) {
   return list.map((src, i) => {
     const rec = _knownMembers(src, _MODEL_MIC_MEMBERS);
     rec.id = 'photo_' + now + '_' + i;
@@ -96,8 +105,8 @@ function _micReviewHtml(records) {
 }
 
 // Ends a run of the Mic Positions tab: keeps the records, reports done and lists them.
-function _showDetectedMics(records, batches, images, failed, partial) {
-  detectedMics = records;
+export function _showDetectedMics(records, batches, images, failed, partial) {
+  setDetectedMics(records);
   const n = records.length;
   let title = 'Found ' + _plural(n, 'microphone') + ' · ' + _plural(batches, 'batch', 'batches') + ' · ' +
     _plural(images, 'image') + ' analysed';
@@ -112,4 +121,4 @@ function _showDetectedMics(records, batches, images, failed, partial) {
   if (imp) imp.disabled = n === 0;
 }
 
-const _PARTIAL_NOTE = 'Partial — a reply was cut short, so some results may be missing.';
+export const _PARTIAL_NOTE = 'Partial — a reply was cut short, so some results may be missing.';

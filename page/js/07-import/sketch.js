@@ -1,6 +1,20 @@
 // Sketch reading: photographed hand-drawn stage plots are read in one request into microphones,
 // labelled player sections and, when written on the sketch, the stage size.
 
+import { escHtml } from '../00-base/text.js';
+import { _clampTo, _isObj, _plural, num } from '../01-session/records.js';
+import { getStageD, getStageW } from '../01-session/state.js';
+import { posLabelShort } from '../02-mics/position.js';
+import { _sectionOf } from '../04-ensemble/t4-stageplot.js';
+import { callClaude } from '../06-ai/request.js';
+import { SCHEMA_SKETCH } from '../06-ai/schemas.js';
+import { showAnalysing, showDone } from '../06-ai/status.js';
+import { _imageBlock } from './mics.js';
+import { _sketchSystemText, _valueText } from './prompts.js';
+import { _entries, _readReply } from './reader.js';
+import { _PARTIAL_NOTE, _orNum, _wholeNum, _withModelAimPattern } from './review.js';
+import { _ctxStage, _importRun, detectedSketch, mediaItems } from './state.js';
+
 const _SKETCH_MAX_PAGES = 6;
 const _SKETCH_MIC_COLOR = '#5599dd';
 const _SKETCH_SEAT_GAP = 3;
@@ -14,7 +28,7 @@ const _SKETCH_SECTION_RULES = [
   ['woodwind', /fl|picc|ob|eh|engl|cl\b|clar|bn|bsn|bass ?cl|contra|ww|wind/],
 ];
 
-function _sketchSectionKey(label) {
+export function _sketchSectionKey(label) {
   const t = _valueText(label).toLowerCase();
   for (const [key, re] of _SKETCH_SECTION_RULES) if (re.test(t)) return key;
   return 'strings';
@@ -26,7 +40,7 @@ function _round01(v) { return Math.floor(10 * v + 0.5) / 10; }
 function _span(v) { const n = _wholeNum(v); return Number.isFinite(n) && n > 0 ? n : undefined; }
 
 // One chair per player, in rows 3 ft apart centred on the section, kept on the drawn stage.
-function _sketchExpandSection(section, index) {
+export function _sketchExpandSection(section, index) {
   const key = _sketchSectionKey(section.label);
   const n = Math.max(1, Math.round(num(section.count, 1)));
   const spanW = _span(section.spanW), spanD = _span(section.spanD);
@@ -143,7 +157,7 @@ function renderSketchResults(reading) {
   out.innerHTML = html;
 }
 
-async function analyseForSketch() {
+export async function analyseForSketch() {
   const tab = 'sketch';
   const pages = _sketchPages().slice(0, _SKETCH_MAX_PAGES);
   if (!pages.length) return;

@@ -2,22 +2,31 @@
 // or switching tabs keeps all of it; only a new analysis of a tab or the media library's Clear
 // replaces a tab's results.
 
-let visionMode = 'mics';          // the current tab: "mics", "layout", "docs", "sketch" or "brief"
-let detectedMics = [];            // review records of the photo analysis for microphones
-let detectedLayout = [];          // chairs found by the photo analysis for the seating
-let detectedSketch = { mics: [], sections: [] };
-let mediaItems = [];              // the media library, in library order
-let _itemIdCounter = 0;           // the last media id given out; never reset
-let _demoReturnMode = null;       // access mode to put back when the dialog closes after the onboarding's demo
+import { showError } from '../06-ai/status.js';
+import { _errorText, _failActiveDots } from './mics.js';
 
-const _VISION_TABS = ['mics', 'layout', 'docs', 'sketch', 'brief'];
-const _PHOTO_TABS = ['mics', 'layout', 'sketch'];
+export let visionMode = 'mics';
+export function setVisionModeValue(v) { visionMode = v; return v; }          // the current tab: "mics", "layout", "docs", "sketch" or "brief"
+export let detectedMics = [];
+export function setDetectedMics(v) { detectedMics = v; return v; }            // review records of the photo analysis for microphones
+export let detectedLayout = [];
+export function setDetectedLayout(v) { detectedLayout = v; return v; }          // chairs found by the photo analysis for the seating
+export let detectedSketch = { mics: [], sections: [] };
+export let mediaItems = [];
+export function setMediaItems(v) { mediaItems = v; return v; }              // the media library, in library order
+export let _itemIdCounter = 0;
+export function _setItemIdCounter(v) { _itemIdCounter = v; return v; }           // the last media id given out; never reset
+export let _demoReturnMode = null;
+export function _setDemoReturnModeValue(v) { _demoReturnMode = v; return v; }       // access mode to put back when the dialog closes after the onboarding's demo
+
+export const _VISION_TABS = ['mics', 'layout', 'docs', 'sketch', 'brief'];
+export const _PHOTO_TABS = ['mics', 'layout', 'sketch'];
 
 // Per tab: the number of the newest run, and whether one is running. A run writes its results
 // only while it is still the newest of its tab, and the library keeps a running tab's Analyse
 // button disabled.
 const _importRuns = { mics: 0, layout: 0, sketch: 0 };
-const _importRunning = { mics: false, layout: false, sketch: false };
+export const _importRunning = { mics: false, layout: false, sketch: false };
 
 function _startImportRun(tab) {
   _importRuns[tab] += 1;
@@ -34,7 +43,7 @@ function _endImportRun(tab, run) {
 // Runs one analysis of a tab as its newest run: `work(live)` does it, `live()` telling whether it
 // is still the newest run of the tab (only then may it show what it found). A failure of the
 // newest run marks the tab's passes under way as failed and shows why.
-async function _importRun(tab, work) {
+export async function _importRun(tab, work) {
   const run = _startImportRun(tab);
   const live = () => _isNewestRun(tab, run);
   try {
@@ -60,13 +69,13 @@ function _stageSizeFrom(value, which) {
   return Number.isFinite(n) && n >= lo && n <= hi ? n : _CTX_DEFAULT[which];
 }
 
-function _ctxStage() {
+export function _ctxStage() {
   const w = document.getElementById('ctx_w');
   const d = document.getElementById('ctx_d');
   return { W: _stageSizeFrom(w ? w.value : '', 'w'), D: _stageSizeFrom(d ? d.value : '', 'd') };
 }
 
 // The access mode to put back when the dialog closes after the onboarding's demo ('' for none).
-function _setDemoReturnMode(mode) {
+export function _setDemoReturnMode(mode) {
   _demoReturnMode = mode;
 }

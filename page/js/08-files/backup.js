@@ -1,9 +1,14 @@
 // The two file forms of a whole session: the JSON data backup and the page file, a copy of this
 // page that carries the session in the declaration of _EMBEDDED_SESSION.
 
-// Split so that this script never holds the declaration text it looks for.
-// eslint-disable-next-line no-useless-concat
-const _EMBED_HEAD = 'const _EMBEDDED' + '_SESSION = ';
+// Put together as the page runs, so that the script never holds the declaration text it looks for.
+import { _downloadBlob, _fileName } from '../00-base/handoff.js';
+import { _store } from '../00-base/store.js';
+import { toast } from '../00-base/toasts.js';
+import { _sessionName } from '../01-session/autosave.js';
+import { _sessionRecordOrdered } from '../01-session/session-record.js';
+
+export const _EMBED_HEAD = ['const _EMBEDDED', '_SESSION = '].join('');
 
 // The members a data backup (and a page file) leads with, in the order the files have always kept
 // them; every other member of the session record follows in the writer's order (the custom
@@ -12,11 +17,11 @@ const _BACKUP_LEAD = ['session', 'mics', 'sections', 'instruments', 'panels', 'c
 
 // The backup's record: the whole session record, with the stage's view and without a version or
 // a save time.
-function _backupRecord() {
+export function _backupRecord() {
   return _sessionRecordOrdered({ savedAt: false, version: false, view: true }, _BACKUP_LEAD);
 }
 
-function saveSession() {
+export function saveSession() {
   let text;
   try {
     text = JSON.stringify(_backupRecord(), null, 2);
@@ -33,7 +38,7 @@ function saveSession() {
 // The declaration that starts at `at` (where _EMBED_HEAD stands), read by a single forward scan:
 // null, a double-quoted literal, a single-quoted text, or an object up to the first "};"; then ";".
 // Returns {start, end, kind, body} or null. Never backtracks, so a huge page costs one pass.
-function _embedDeclAt(text, at) {
+export function _embedDeclAt(text, at) {
   let i = at + _EMBED_HEAD.length;
   let kind, bodyStart = i, bodyEnd;
   if (text.startsWith('null', i)) {
@@ -74,7 +79,7 @@ function _embedDeclAt(text, at) {
 }
 
 // The first declaration in the text, or null.
-function _findEmbedDecl(text) {
+export function _findEmbedDecl(text) {
   for (let at = text.indexOf(_EMBED_HEAD); at >= 0; at = text.indexOf(_EMBED_HEAD, at + 1)) {
     const d = _embedDeclAt(text, at);
     if (d) return d;
@@ -219,7 +224,7 @@ function _pageFileParts(root, sessionJson, doctypeName, script) {
 }
 
 // The page file's record: the backup's, then the version and the save time.
-function _pageFileRecord() {
+export function _pageFileRecord() {
   return _sessionRecordOrdered({ view: true }, _BACKUP_LEAD, ['_v', '_savedAt']);
 }
 
@@ -277,7 +282,7 @@ async function _fontFacesInline(text) {
 }
 
 // Resolves as the hand-over does (see _downloadBlob), or once a failure is told.
-async function saveSessionHtml() {
+export async function saveSessionHtml() {
   let parts;
   try {
     const doctype = document.doctype ? document.doctype.name : 'html';

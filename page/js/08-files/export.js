@@ -1,5 +1,17 @@
 // The channel list as CSV and plain text, the stage image, and the header's save menu.
 
+import { _downloadBlob, _fileName } from '../00-base/handoff.js';
+import { toast } from '../00-base/toasts.js';
+import { _sessionName } from '../01-session/autosave.js';
+import { _channelCells, _channelColumns, _channelHead } from '../01-session/channels.js';
+import { _plural } from '../01-session/records.js';
+import { DELAY, mics } from '../01-session/state.js';
+import { _delayRefPoint } from '../02-mics/delay.js';
+import { _channelAt, _channelTable } from '../02-mics/input-table.js';
+import { _sortByChannel } from '../02-mics/list.js';
+import { _dpr } from '../03-stage/view.js';
+import { _warmShare } from './share.js';
+
 const _CSV_PLAIN_NUMBER = /^-?\d+(\.\d+)?$/;
 
 // A text with a leading "'" where a spreadsheet would read a formula.
@@ -16,7 +28,7 @@ function _csvCell(v) {
 }
 
 // A number of the channel table as the CSV writes it (see _channelTable).
-function _channelCellText(v, column) {
+export function _channelCellText(v, column) {
   if (typeof v !== 'number') return v;
   const s = column.decimals === undefined ? String(v) : v.toFixed(column.decimals);
   return column.below && v < 0 ? s + ' (' + column.below + ')' : s;
@@ -24,17 +36,17 @@ function _channelCellText(v, column) {
 
 // The channel table of the live session as its exports write it: the CSV, and the recording
 // session's tracks (_recordingPlan), which read it rather than building one of their own.
-function _liveChannelTable() {
+export function _liveChannelTable() {
   return _channelTable(mics, _delayRefPoint(), DELAY.rate);
 }
 
 // The CSV text of a microphone list (see _channelTable).
-function _channelCsv(list, ref, rate) {
+export function _channelCsv(list, ref, rate) {
   return _channelTableCsv(_channelTable(list, ref, rate));
 }
 
 // The CSV text of a channel table.
-function _channelTableCsv(table) {
+export function _channelTableCsv(table) {
   const lines = [table.head.join(',')];
   for (const r of table.rows) lines.push(r.map((v, i) => _csvCell(_channelCellText(v, table.columns[i]))).join(','));
   return lines.join('\n') + '\n';
@@ -84,18 +96,18 @@ function _channelText(list, ref, name) {
   return lines.map(l => l + '\n').join('');
 }
 
-function exportCSV() {
+export function exportCSV() {
   const csv = _channelTableCsv(_liveChannelTable());
   _downloadBlob(new Blob([csv], { type: 'text/csv' }), _fileName(_sessionName(), 'Untitled Session', '_input_list.csv'));
 }
 
-function exportText() {
+export function exportText() {
   const text = _channelText(mics, _delayRefPoint(), _sessionName());
   _downloadBlob(new Blob([text], { type: 'text/plain' }), _fileName(_sessionName(), 'Untitled Session', '_input_list.txt'));
 }
 
 // The stage view under a title band, as a canvas of the stage canvas's device pixels.
-function _stageImageCanvas() {
+export function _stageImageCanvas() {
   const src = document.getElementById('stage3d');
   const r = _dpr || 1;
   const band = Math.round(44 * r);
@@ -118,7 +130,7 @@ function _stageImageCanvas() {
   return c;
 }
 
-function exportStagePng() {
+export function exportStagePng() {
   try {
     const c = _stageImageCanvas();
     c.toBlob(blob => {
@@ -136,7 +148,7 @@ let _saveMenuMoved = false;
 
 function _saveMenuShown(menu) { return menu.style.display === 'block'; }
 
-function toggleSaveMenu(ev) {
+export function toggleSaveMenu(ev) {
   if (ev) ev.stopPropagation();
   const menu = document.getElementById('saveMenu');
   const btn = document.getElementById('saveMenuBtn');
@@ -163,7 +175,7 @@ function toggleSaveMenu(ev) {
   }
 }
 
-function hideSaveMenu() {
+export function hideSaveMenu() {
   const menu = document.getElementById('saveMenu');
   if (!menu) return;
   const hadFocus = menu.contains(document.activeElement);

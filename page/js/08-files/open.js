@@ -1,6 +1,24 @@
 // ⬆ Load: opens a data backup or a saved page file (also of older builds) and replaces the plot.
 
 // Decodes the double-quoted literal of a page file's declaration; null when it is not JSON.
+import { _native } from '../00-base/handoff.js';
+import { toScreen } from '../00-base/screen.js';
+import { _store } from '../00-base/store.js';
+import { _nextPaint, _withProgressNotice, toast } from '../00-base/toasts.js';
+import { _AUTOSAVE_KEY, _parseJson, _sessionHasContent } from '../01-session/autosave.js';
+import { _commitEdit } from '../01-session/edit.js';
+import { replaceSessionEdit } from '../01-session/edits.js';
+import { _isObj, _plural } from '../01-session/records.js';
+import { _applySessionRecord, _capNote, _readSessionRecord } from '../01-session/session-record.js';
+import { _viewOnly, mics } from '../01-session/state.js';
+import { _undoAction } from '../01-session/undo.js';
+import { _snapshotBeforeReplace } from '../01-session/versions.js';
+import { _MIC_FORM_UNSAVED, _micFormUnsaved } from '../02-mics/form.js';
+import { _importSheetBytes, _isSheetFile, _isSheetHead, _isSheetName } from '../07-import/docs-sheets.js';
+import { _isTableFile, importTableFile } from '../07-import/docs-table.js';
+import { _EMBED_HEAD, _embedDeclAt } from './backup.js';
+import { _leaveView } from './share.js';
+
 function _decodeEmbedLiteral(literal) {
   try {
     const s = JSON.parse(literal);
@@ -15,7 +33,7 @@ function _isSessionCandidate(v) {
 // The session held by a file's text: the whole text as JSON, else the newest string declaration of
 // a page file that decodes, else the older object form ("{…}" then ";" and a line feed).
 // Throws "no session found".
-function _parseSessionText(text) {
+export function _parseSessionText(text) {
   text = String(text == null ? '' : text);
   let candidate, found = false;
   try { candidate = JSON.parse(text); found = true; } catch (e) { /* not plain JSON */ }
@@ -113,7 +131,7 @@ function _putOpened(record, kept) {
 // session, reading and sanitising all of it) happens before the plot or the stored versions
 // change. Returns the number of microphones now on the plot, or null when the plot stays until
 // the user agrees (see _openRecord); throws when there is no session.
-function _openSessionText(text, name) {
+export function _openSessionText(text, name) {
   const record = _readFileSession(text);
   return _openRecord(record, name) ? mics.length : null;
 }
@@ -150,7 +168,7 @@ async function _loadSessionNative(nat) {
 
 // Opens what the host read for the page (File ▸ Open, or a file given to the program): a promise
 // of {name, text}, or of nothing when the user cancelled.
-async function _openNativeAnswer(pending) {
+export async function _openNativeAnswer(pending) {
   let answer;
   try {
     answer = await pending;
@@ -173,12 +191,12 @@ async function _openNativeAnswer(pending) {
 }
 
 // Files given to the desktop program open once the page has restored its own session.
-function _watchOpenedFiles() {
+export function _watchOpenedFiles() {
   const nat = _native();
   if (nat && typeof nat.onOpenFile === 'function') nat.onOpenFile(_openNativeAnswer);
 }
 
-function _readFileText(file) {
+export function _readFileText(file) {
   if (typeof file.text === 'function') return file.text();
   return new Promise((resolve, reject) => {
     const r = new FileReader();
@@ -222,7 +240,7 @@ function _loadSessionFromInput() {
 
 // A file dropped on the page anywhere but the import dialog's drop zone (which takes its own)
 // opens as one picked in ⬆ Load, instead of the engine showing it in the page's place.
-function _wireFileDrop() {
+export function _wireFileDrop() {
   const carriesFiles = e => !!e.dataTransfer && Array.from(e.dataTransfer.types || []).indexOf('Files') >= 0;
   window.addEventListener('dragover', e => { if (carriesFiles(e)) e.preventDefault(); });
   window.addEventListener('drop', e => {
@@ -233,7 +251,7 @@ function _wireFileDrop() {
   });
 }
 
-function loadSession() {
+export function loadSession() {
   const nat = _native();
   if (nat && typeof nat.openFile === 'function') {
     _loadSessionNative(nat);

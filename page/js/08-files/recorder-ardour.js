@@ -11,6 +11,10 @@
 // per-track playback offset: the time alignment's delay is only in the comment.
 
 // The state file's format, as Ardour 7 writes it.
+import { _recFileName, _recordingPlan } from './recorder-plan.js';
+import { _recordingVenue } from './recorder-reaper.js';
+import { _utf8Writer } from './recorder-save.js';
+
 const _ARDOUR_VERSION = '7002';
 const _ARDOUR_FORMATS = Object.freeze({ 16: 'FormatInt16', 24: 'FormatInt24', 32: 'FormatFloat' });
 
@@ -37,7 +41,7 @@ function _ardourColor(rgb) {
 
 // The session's name as its folder and state file take it: within the byte limit with ".ardour"
 // (and so with ".zip" too).
-function _ardourSessionName(title) {
+export function _ardourSessionName(title) {
   return _recFileName(title, '.ardour').slice(0, -'.ardour'.length);
 }
 
@@ -80,7 +84,7 @@ function _ardourPort(w, i, name, others, suffix = '') {
  * The Ardour session of the live session's input list: a map from each file's name within the
  * session folder to its text. `options` as _recordingPlan takes them (and `plan`, one made already).
  */
-function ardourSessionFiles(options) {
+export function ardourSessionFiles(options) {
   const o = options || {};
   const state = _ardourState(o.plan || _recordingPlan(o));
   const dec = new TextDecoder();
@@ -94,7 +98,7 @@ function ardourSessionFiles(options) {
  * bytes, as parts to be taken in order. The bytes are written as they are made (_utf8Writer), not
  * as one text encoded afterwards: a session of thousands of tracks is tens of megabytes.
  */
-function _ardourState(plan) {
+export function _ardourState(plan) {
   const opts = plan.options;
   const session = _ardourSessionName(plan.title);
   let counter = 100;

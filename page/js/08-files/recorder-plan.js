@@ -4,6 +4,18 @@
 
 // The sample rates and bit depths a recording session may be set to; 48 kHz and 24 bits unless
 // chosen otherwise.
+import { _cleanName, _cutName } from '../00-base/text.js';
+import { _FT_M, ftIn, volumeSuffix, volumeToDisp } from '../00-base/units.js';
+import { ORCHESTRA_Q, _dbText, criticalDistance, hearingTable, roomProblem } from '../01-session/acoustics.js';
+import { _sessionName } from '../01-session/autosave.js';
+import { _channelColumns } from '../01-session/channels.js';
+import { livePairs } from '../01-session/pairs.js';
+import { _MIC_DEFAULT_COLOR, _channelOf, _highestChannel, _plural, num } from '../01-session/records.js';
+import { _recChairs, _recSectionNamed, _recSectionOf, _recSectionWords, _recWords, micRole } from '../01-session/section-words.js';
+import { INST_SECTIONS, _section } from '../01-session/sections.js';
+import { ROOM, VENUE, getStageW, mics } from '../01-session/state.js';
+import { _channelCellText, _liveChannelTable } from './export.js';
+
 const RECORDING_RATES = Object.freeze([44100, 48000, 88200, 96000, 192000]);
 const RECORDING_BITS = Object.freeze([16, 24, 32]);
 // The tracks are armed with their monitoring on "auto" (ready), the spots panned by where they
@@ -18,7 +30,7 @@ const REC_NAME_MAX = 100;
 const _REC_NAME_BYTES = 200;
 
 /** The settings of a recording-session export with every member in range: the defaults for what is missing or unknown. */
-function _recordingOptions(options) {
+export function _recordingOptions(options) {
   const o = options || {};
   return {
     sampleRate: RECORDING_RATES.indexOf(Number(o.sampleRate)) >= 0 ? Number(o.sampleRate) : _REC_DEFAULTS.sampleRate,
@@ -60,7 +72,7 @@ function _recSafeName(name, why) {
 // _recSafeName leaves it, with blanks and the characters file systems or Ardour refuse in a name
 // (/ \ : ; * ? " < > |) as "_", no leading dot, and at most _REC_NAME_BYTES bytes of UTF-8 with
 // the ending, cut on a character boundary.
-function _recFileName(title, ext) {
+export function _recFileName(title, ext) {
   const s = _recSafeName(title, []).replace(/[\s/\\:;*?"<>|]/g, '_').replace(/^\.+/, '_');
   return (_cutName(s, Infinity, _REC_NAME_BYTES - new TextEncoder().encode(ext).length) || 'Untitled_Session') + ext;
 }
@@ -120,7 +132,7 @@ function _recNotes(row, lines, after) {
  *   repeats   [{ ch, names }] for each channel more than one track records
  *   said      the sentences that tell what the export changed or left out
  */
-function _recordingPlan(options) {
+export function _recordingPlan(options) {
   const opts = _recordingOptions(options);
   // The table the CSV export writes, with the time alignment's reference it was made with.
   const table = _liveChannelTable();

@@ -15,6 +15,10 @@
 
 // The highest hardware input a track's record input can name; REAPER counts the inputs above it
 // as virtual ones.
+import { _plural, num } from '../01-session/records.js';
+import { _recordingPlan } from './recorder-plan.js';
+import { _joinBytes, _utf8Writer } from './recorder-save.js';
+
 const REAPER_INPUTS = 512;
 
 // The bit depth of the project's recording format: REAPER's WAV settings ("evaw", the bits, two
@@ -128,28 +132,28 @@ function _rppTracks(w, plan, indent) {
 }
 
 // What REAPER's files say beyond the plan: the channels its inputs cannot name.
-function _reaperSaid(plan) {
+export function _reaperSaid(plan) {
   const high = plan.tracks.filter(t => t.ch > REAPER_INPUTS).length;
   return high ? [_plural(high, 'track') + ' on a channel above ' + REAPER_INPUTS + ' (REAPER\'s highest hardware input) left without an input.'] : [];
 }
 
-function _recordingVenue(plan) {
+export function _recordingVenue(plan) {
   return (plan.venue === 'studio' ? 'studio / scoring stage' : 'concert hall') + (plan.hall ? ' (' + plan.hall + ')' : '');
 }
 
 /** The REAPER project (.RPP) of the live session's input list; `options` as _recordingPlan takes them (and `plan`, one made already, `time`, the file's date in seconds). */
-function reaperProjectText(options) {
+export function reaperProjectText(options) {
   return new TextDecoder().decode(_reaperProject(options));
 }
 
 // The REAPER project's UTF-8 bytes (options as for reaperProjectText).
-function _reaperProject(options) {
+export function _reaperProject(options) {
   return _joinBytes(_reaperProjectParts(options));
 }
 
 // The REAPER project's UTF-8 bytes as they were written, byte arrays to be taken in order (a
 // _utf8Writer's parts).
-function _reaperProjectParts(options) {
+export function _reaperProjectParts(options) {
   const o = options || {};
   const plan = o.plan || _recordingPlan(o);
   const opts = plan.options;
@@ -188,7 +192,7 @@ function _reaperProjectParts(options) {
 // The REAPER track template (.RTrackTemplate) of the live session's input list, the project's
 // folders and tracks alone, as UTF-8 bytes (a _utf8Writer's parts); `options` as for
 // reaperProjectText.
-function _reaperTemplateParts(options) {
+export function _reaperTemplateParts(options) {
   const o = options || {};
   const plan = o.plan || _recordingPlan(o);
   const w = _utf8Writer(1024 + 300 * plan.tracks.length);

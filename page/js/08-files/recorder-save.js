@@ -3,11 +3,20 @@
 // whether it is ready to record and whether the spots are panned by position are asked once, in a
 // small dialog, and kept on the device.
 
+import { _downloadBlob, _native, _saveFailureText } from '../00-base/handoff.js';
+import { _ensurePart } from '../00-base/parts.js';
+import { _store } from '../00-base/store.js';
+import { toast } from '../00-base/toasts.js';
+import { _isObj, _plural } from '../01-session/records.js';
+import { _ardourSessionName, _ardourState } from './recorder-ardour.js';
+import { _recFileName, _recordingOptions, _recordingPlan } from './recorder-plan.js';
+import { _reaperProjectParts, _reaperSaid, _reaperTemplateParts } from './recorder-reaper.js';
+
 const _REC_STORE_KEY = 'quorvel_recording_session';
 
 // Above this many tracks Ardour (7.3, on its dummy backend, on the test machine) takes more than
 // about a minute to open the session (bench/files/recorder.js): the export says so before writing.
-const RECORDING_ARDOUR_WARN = 800;
+export const RECORDING_ARDOUR_WARN = 800;
 
 // What each export writes and how it is handed over.
 const _REC_KINDS = Object.freeze({
@@ -26,9 +35,9 @@ function _recordingStored() {
   return _isObj(v) ? _recordingOptions(v) : null;
 }
 
-function exportReaperProject() { return _recordingExport('reaper'); }
-function exportReaperTemplate() { return _recordingExport('template'); }
-function exportArdourSession() { return _recordingExport('ardour'); }
+export function exportReaperProject() { return _recordingExport('reaper'); }
+export function exportReaperTemplate() { return _recordingExport('template'); }
+export function exportArdourSession() { return _recordingExport('ardour'); }
 
 // Runs an export with the kept settings, or asks for them first.
 function _recordingExport(kind) {
@@ -38,7 +47,7 @@ function _recordingExport(kind) {
 }
 
 /** Opens the dialog of the recording session's format; `kind` is the export to run once it is confirmed. */
-function openRecordingDialog(kind) {
+export function openRecordingDialog(kind) {
   _ensurePart('recording-modal');
   _recordingPending = _REC_KINDS[kind] ? kind : null;
   const o = _recordingStored() || _recordingOptions({});
@@ -58,14 +67,14 @@ function openRecordingDialog(kind) {
   }, 0);
 }
 
-function closeRecordingDialog() {
+export function closeRecordingDialog() {
   _recordingPending = null;
   const modal = document.getElementById('recordingModal');
   if (modal) modal.classList.remove('active');
 }
 
 /** Keeps the dialog's settings and runs the export it was opened for. */
-function confirmRecordingDialog() {
+export function confirmRecordingDialog() {
   const val = id => { const el = document.getElementById(id); return el ? el.value : undefined; };
   const ticked = id => { const el = document.getElementById(id); return !!(el && el.checked); };
   const opts = _recordingOptions({ sampleRate: val('recordingRate'), bitDepth: val('recordingBits'), numbered: ticked('recordingNumbered'),
@@ -142,7 +151,7 @@ async function _saveArdourSession(plan, done, zipped) {
  * memory costs as it is first written, so nothing is written twice. The bytes are those of the
  * whole text encoded at once.
  */
-function _utf8Writer(size) {
+export function _utf8Writer(size) {
   const done = [];
   let buf = new Uint8Array(Math.max(256, size | 0)), at = 0, total = 0;
   let batch = [];
@@ -181,7 +190,7 @@ function _utf8Writer(size) {
 }
 
 // Byte arrays joined into one.
-function _joinBytes(parts) {
+export function _joinBytes(parts) {
   if (parts.length === 1) return parts[0];
   const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
   let at = 0;

@@ -1,18 +1,35 @@
 // View-only plot links, and the router of every address fragment the page answers to.
 
 // The longest address every current browser opens (Firefox's limit; Chromium takes 2 MiB).
+import { _copyText, _isAutomation, _shareBase } from '../00-base/env.js';
+import { toScreen } from '../00-base/screen.js';
+import { _store } from '../00-base/store.js';
+import { _withProgressNotice, toast } from '../00-base/toasts.js';
+import { _AUTOSAVE_KEY, _autosaveNow, _cancelAutosave, _flushAutosave, _sessionHasContent, _sessionName, restoreAutosave } from '../01-session/autosave.js';
+import { _LINK_MAX_INFLATED, _packSession, _unpackSession } from '../01-session/packing.js';
+import { _isObj, _plural } from '../01-session/records.js';
+import { _applySessionRecord, _capNote, _readSessionRecord, _viewPayload } from '../01-session/session-record.js';
+import { _viewOnly, mics, setViewOnly } from '../01-session/state.js';
+import { _keptAsVersion } from '../01-session/versions.js';
+import { setRecordingAngleShown, showRecordingAngle } from '../01-session/views.js';
+import { _dropUserFraming } from '../03-stage/camera.js';
+import { _applyDefaultView, draw } from '../03-stage/view.js';
+import { openTemplatesModal } from '../04-ensemble/t2-templates.js';
+import { _hallHashFrom, _openSharedHall } from '../04-ensemble/t3-halls.js';
+import { openPhotoModal } from '../07-import/dialog.js';
+
 const _LINK_MAX_ADDRESS = 1048576;
 const _LONG_LINK = 12000;
-let _arrivedViaLink = false;
+export let _arrivedViaLink = false;
 let _shareWarm = false;
 
-function _warmShare() {
+export function _warmShare() {
   if (_shareWarm || typeof CompressionStream !== 'function') return;
   _shareWarm = true;
   _packSession({ w: 1 }).catch(() => {});
 }
 
-function _viewHashFrom(fragment) {
+export function _viewHashFrom(fragment) {
   const m = /^#view=([jz][A-Za-z0-9_-]{8,})$/.exec(String(fragment == null ? '' : fragment));
   return m ? m[1] : '';
 }
@@ -25,7 +42,7 @@ function _viewLinkFits(link, payloadBytes) {
 
 const _LINK_FAILED = 'Couldn’t make a link on this device. Use ⬇ Save → App file and send that instead.';
 
-async function shareViewLink() {
+export async function shareViewLink() {
   if (!mics.length) {
     toast('Add some mics first, then share the plot.', 'info', 3500);
     return;
@@ -81,7 +98,7 @@ function _setBanner(show, text) {
 // A link this long takes the page a second or more to unpack, read and show: a notice says so first.
 const _LARGE_LINK_CHARS = 300000;
 
-async function _openSharedView(packed) {
+export async function _openSharedView(packed) {
   if (String(packed).length < _LARGE_LINK_CHARS) return _openSharedViewNow(packed);
   return _withProgressNotice('Opening a large shared plot…', () => _openSharedViewNow(packed));
 }
@@ -124,7 +141,7 @@ async function _openSharedViewNow(packed) {
   return true;
 }
 
-function _leaveView() {
+export function _leaveView() {
   setViewOnly(false);
   _setBanner(false);
   try {
@@ -148,7 +165,7 @@ function _keepSharedNow() {
   toast('Saved on this device. Your previous session is in Settings → Earlier versions.', 'ok', 7000);
 }
 
-function keepSharedCopy() {
+export function keepSharedCopy() {
   if (_keepStoredSession('shared')) { _keepSharedNow(); return; }
   // The previous session could not be put aside (storage full): replacing it would lose it.
   toast('Your previous session couldn’t be kept among the earlier versions (storage is full). Keeping this plot will replace it. Save a file of it first, or replace it anyway.', 'err', 15000, {
@@ -159,7 +176,7 @@ function keepSharedCopy() {
   });
 }
 
-function closeSharedView() {
+export function closeSharedView() {
   try {
     _cancelAutosave();
   } catch (e) { /* nothing pending */ }
@@ -167,7 +184,7 @@ function closeSharedView() {
   try { location.reload(); } catch (e) { /* stays on the page */ }
 }
 
-function _handleAppHash(fragment, atStart) {
+export function _handleAppHash(fragment, atStart) {
   const hash = String(fragment == null ? '' : fragment);
   const view = _viewHashFrom(hash);
   if (view) {
@@ -197,7 +214,7 @@ function _handleAppHash(fragment, atStart) {
 // until the shared plot replaces it.
 
 // What this file sets going while the page loads (called from start.js).
-function _wireShare() {
+export function _wireShare() {
   try { setViewOnly(_viewHashFrom(location.hash)); } catch (e) { /* not a view link */ }
   try {
     window.addEventListener('hashchange', () => { _handleAppHash(location.hash, false); });

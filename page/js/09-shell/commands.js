@@ -21,7 +21,68 @@
 // which the build puts into the script as COMMAND_DECLARATIONS; the keyboard, the shortcuts
 // dialog and the menu read them from there.
 
-const COMMANDS = Object.freeze({
+import COMMAND_DECLARATIONS from '../../commands.json';
+import { openExternal } from '../00-base/env.js';
+import { _native } from '../00-base/handoff.js';
+import { _runToastAction } from '../00-base/toasts.js';
+import { autosave } from '../01-session/autosave.js';
+import { _hasChannel } from '../01-session/records.js';
+import { editingId, mics, selectedId, selectedInstId, setVenue } from '../01-session/state.js';
+import { redo, redoStack, undo, undoStack } from '../01-session/undo.js';
+import { AIM_STEP, canTurnSelectedMics, turnEditingMic, turnSelectedMics } from '../02-mics/aim.js';
+import { onModelSelect } from '../02-mics/catalogue.js';
+import { setDelayRate, setDelayRef, setDelayTemp } from '../02-mics/delay.js';
+import { _syncHeightHint, cancelEdit, randomMicColor, saveMic, selectMic } from '../02-mics/form.js';
+import { _inputColumnChanged, _spotPageChanged } from '../02-mics/input-table.js';
+import { deleteMic, setMicFilter } from '../02-mics/list.js';
+import { fitSelectedPair, fitSelectedPairToHall, tiltSelectedPair } from '../02-mics/pair-card.js';
+import { clearAllMics, clearAllMicsNow, duplicateMic } from '../02-mics/place.js';
+import { flipSign, onXCentreChange } from '../02-mics/position.js';
+import { aimNullAtNeighbour, sortSpillTable } from '../02-mics/spill-table.js';
+import { activeTool, setTool, toggleRotate, updateCamera } from '../03-stage/camera.js';
+import { ctxMenuAct, hideMicCtxMenu } from '../03-stage/context-menu.js';
+import { addPanel } from '../03-stage/gobos.js';
+import { canNudge, nudgeSelection } from '../03-stage/keys.js';
+import { addMic, cancelPlacing, placingMode } from '../03-stage/placing.js';
+import { _pairToMake, _pairToSplit, _selPanel, deleteSelected, makeSelectedPair, multiCount, removeInstrumentFromPlot, rotateSelectedInst, splitSelectedPair, swapSelectedPair } from '../03-stage/select.js';
+import { inPageFullscreen, toggleFullscreen } from '../03-stage/touch.js';
+import { resetCamera, toggleInstrumentLayer, toggleRecordingAngle } from '../03-stage/view.js';
+import { applyEnsembleTemplate, applyMicTemplate, closeTemplatesModal, openTemplatesModal } from '../04-ensemble/t2-templates.js';
+import { deleteHall, loadHallById, saveHallFromForm, shareHall, toggleHallForm } from '../04-ensemble/t3-halls.js';
+import { _spPanelRemove, _spPanelRowClick, addInstrumentToPlot, clearStagePlot, closeAddInstForm, confirmAddInstrument, openAddInstrument, resetOrchestraLayout, spRowClick } from '../04-ensemble/t4-stageplot.js';
+import { saveChairForm } from '../04-ensemble/t6-chair-form.js';
+import { pickBrandLogo, removeBrandLogo, saveBrand } from '../05-print/brand.js';
+import { closePreflight, preflightPrint, preflightShow, printChecked } from '../05-print/preflight.js';
+import { printStagePlot } from '../05-print/stageplot.js';
+import { forgetApiKey, forgetDeviceToken, onAiModeChange, onApiKeyChange } from '../06-ai/access.js';
+import { cancelAnalysis } from '../06-ai/cancel.js';
+import { onModelChange } from '../06-ai/models.js';
+import { tryDemoMode } from '../06-ai/status.js';
+import { closePhotoModal, openPhotoModal, openPhotoModalForLayout, runAnalysis, setVisionMode } from '../07-import/dialog.js';
+import { _briefAdd, _briefChanged } from '../07-import/docs-brief.js';
+import { analyseFromDocuments } from '../07-import/docs-reading.js';
+import { importDocumentResults } from '../07-import/docs-review.js';
+import { chooseSheet, exportInputListXlsx } from '../07-import/docs-sheets.js';
+import { clearDocFile, loadDocFile } from '../07-import/docs-slots.js';
+import { importTableFile, importTableFromPaste, openTableImport } from '../07-import/docs-table.js';
+import { importResults } from '../07-import/import.js';
+import { addMoreMedia, clearPhoto, handleMediaFiles } from '../07-import/intake.js';
+import { captureFrameFromItem, reExtractFrames, removeMediaItem, scrubItem } from '../07-import/library.js';
+import { clearRefPlot, loadRefPlot } from '../07-import/refplot.js';
+import { saveSession, saveSessionHtml } from '../08-files/backup.js';
+import { exportCSV, exportStagePng, exportText, hideSaveMenu, toggleSaveMenu } from '../08-files/export.js';
+import { loadSession } from '../08-files/open.js';
+import { closeRecordingDialog, confirmRecordingDialog, exportArdourSession, exportReaperProject, exportReaperTemplate, openRecordingDialog } from '../08-files/recorder-save.js';
+import { closeSharedView, keepSharedCopy, shareViewLink } from '../08-files/share.js';
+import { closeHistory, openHistory, restoreHistory, saveRecoveredCopy } from './history.js';
+import { closeInstallCoach, closeInstallPanel, installNow, openInstallPanel, showInstallCoach } from './install.js';
+import { _cancelStageMode, _isTypingTarget, _topDialog, closeShortcuts, openShortcuts, toggleShortcuts } from './keys.js';
+import { dismissOnboarding } from './onboarding.js';
+import { closeSettings, openSettings, pickDynamic, pickRoomType, saveSettings, setSectionLevel, typeRoom, typeStage } from './settings.js';
+import { printOpenTab, switchTab } from './tabs.js';
+import { onInstSectionChange, onStandChange, randomInstColor, toggleLegend, toggleToolbar } from './toolbar.js';
+
+export const COMMANDS = Object.freeze({
   _briefAdd: el => _briefAdd(el.dataset.arg),
   _briefChanged: () => _briefChanged(),
   _inputColumnChanged: el => _inputColumnChanged(el),
@@ -198,14 +259,14 @@ const COMMANDS = Object.freeze({
 const _COMMAND_ATTRS = { click: 'data-command', change: 'data-change', input: 'data-input', keydown: 'data-keydown' };
 
 // Whether command `id` may run now: a command without a condition always may.
-function _commandEnabled(id) {
+export function _commandEnabled(id) {
   const c = COMMANDS[id];
   return typeof c === 'function' || !c.when || !!c.when();
 }
 
 // Runs command `id` for the element `el` (null for a key or the menu) and the event; its
 // condition is the caller's to ask first.
-function _runCommand(id, el, ev) {
+export function _runCommand(id, el, ev) {
   const c = COMMANDS[id];
   return (typeof c === 'function' ? c : c.run)(el, ev);
 }
@@ -233,7 +294,7 @@ function _runOutsideCommands(ev) {
 }
 
 // Called once while the page loads.
-function listenForCommands() {
+export function listenForCommands() {
   for (const type of Object.keys(_COMMAND_ATTRS)) document.documentElement.addEventListener(type, _runCommands);
   document.addEventListener('click', _runOutsideCommands);
 }
@@ -289,7 +350,7 @@ function _bindingMatches(b, e) {
 }
 
 // Runs the command that the key press `e` names, if any may run now (see the bindings above).
-function _runKeyCommand(e) {
+export function _runKeyCommand(e) {
   const typing = _isTypingTarget(document.activeElement);
   let dialogOpen = null;   // asked once, when a binding needs it
   for (const b of _KEY_BINDINGS) {
@@ -307,13 +368,13 @@ function _runKeyCommand(e) {
 
 // Runs the command of the menu item `menuId` that the host bridge hands over; an id the
 // declarations do not give a command does nothing.
-function menuCommand(menuId) {
+export function menuCommand(menuId) {
   const id = _MENU_COMMANDS.get(menuId);
   if (id !== undefined && _commandEnabled(id)) _runCommand(id, null, null);
 }
 
 // Which of the menu's items can act now, by menu id: the desktop program asks as a menu opens.
-function menuItemStates() {
+export function menuItemStates() {
   const states = {};
   for (const c of _MENU_ITEMS) {
     const menuWhen = COMMANDS[c.id].menuWhen;

@@ -1,6 +1,10 @@
 // Behaviour of the page frame: the session-name field.
 
-function _wireSessionName() {
+import { _native } from '../00-base/handoff.js';
+import { _sessionName } from '../01-session/autosave.js';
+import { _MIC_FORM_UNSAVED, _micFormUnsaved } from '../02-mics/form.js';
+
+export function _wireSessionName() {
   const el = document.getElementById('sessionName');
   if (!el) return;
   let clickedIn = false;
@@ -14,14 +18,14 @@ function _wireSessionName() {
 
 // What closing the desktop program would lose, as a sentence for its question; empty when
 // nothing (the session itself is autosaved).
-function unsavedWork() {
+export function unsavedWork() {
   return _micFormUnsaved() ? _MIC_FORM_UNSAVED + ' Closing loses them; the rest of the session is kept.' : '';
 }
 
 // In the desktop program the page's title, which the window shows, names the session:
 // "NAME — Quorvel"; a session without a name keeps the page's own title.
 const _PAGE_TITLE = document.title;
-function _syncWindowTitle() {
+export function _syncWindowTitle() {
   if (!_native()) return;
   const name = _sessionName().trim();
   const title = name ? name + ' \u2014 Quorvel' : _PAGE_TITLE;

@@ -1,7 +1,19 @@
 // The dialog "Earlier versions" and the Settings line about the device's storage: the list of
 // versions kept by the session folder, restoring one (with an Undo in its toast).
 
-function _fmtWhen(ms) {
+import { _downloadBlob } from '../00-base/handoff.js';
+import { escHtml } from '../00-base/text.js';
+import { toast } from '../00-base/toasts.js';
+import { _autosaveNow, _parseJson, _recoveryList, _sessionHasContent, _startDamage } from '../01-session/autosave.js';
+import { _plural, num } from '../01-session/records.js';
+import { _applySessionRecord, _capNote, _currentSessionJson, _readSessionRecord } from '../01-session/session-record.js';
+import { _viewOnly, mics } from '../01-session/state.js';
+import { _HISTORY_WHY, _historyList, _isServed, _keptAsVersion, _snapshotBeforeReplace } from '../01-session/versions.js';
+import { applySessionData } from '../08-files/apply.js';
+import { _leaveView } from '../08-files/share.js';
+import { closeSettings } from './settings.js';
+
+export function _fmtWhen(ms) {
   const d = new Date(ms), now = new Date();
   const time = d.toLocaleTimeString(undefined, { hour: 'numeric', minute: '2-digit' });
   const sameDay = (a, b) => a.getFullYear() === b.getFullYear() && a.getMonth() === b.getMonth() && a.getDate() === b.getDate();
@@ -31,7 +43,7 @@ function _renderHistory() {
   }).join('');
 }
 
-function openHistory() {
+export function openHistory() {
   _renderHistory();
   const modal = document.getElementById('historyModal');
   if (!modal) return;
@@ -44,12 +56,12 @@ function openHistory() {
   }, 0);
 }
 
-function closeHistory() {
+export function closeHistory() {
   const modal = document.getElementById('historyModal');
   if (modal) modal.classList.remove('active');
 }
 
-function restoreHistory(index) {
+export function restoreHistory(index) {
   const entry = _historyList()[index];
   if (!entry) return;
   // A version written by an older build keeps the current seating.
@@ -85,7 +97,7 @@ function _restoreVersion(entry, rec, undoPoint) {
   });
 }
 
-function _syncStorageStatus() {
+export function _syncStorageStatus() {
   const el = document.getElementById('storageStatus');
   if (!el) return;
   const n = _historyList().length;
@@ -115,7 +127,7 @@ function _saveDamagedText(text, t) {
 }
 
 // Saves a damaged session kept aside (see _recoveryList) as a file, exactly as it was stored.
-function saveRecoveredCopy(index) {
+export function saveRecoveredCopy(index) {
   const r = _recoveryList()[index];
   if (r) _saveDamagedText(r.data, r.t);
 }
@@ -129,7 +141,7 @@ function _recoveryHtml() {
 }
 
 // Tells what the start found damaged (see _startDamage); `restored`: a session was restored.
-function _tellStartDamage(restored) {
+export function _tellStartDamage(restored) {
   const d = _startDamage;
   if (!d) return;
   if (d.embedded) {

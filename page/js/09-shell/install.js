@@ -2,9 +2,18 @@
 // every three days, the install dialog with the steps for every device, the iPhone/iPad coach
 // that points at the button to tap, and the browser's own install prompt where there is one.
 
-let _installPrompt = null;
-let _installWanted = false;
-let _arrivedToInstall = false;
+import { _SITE_HOST, _isAutomation, _isIOS, _isStandalone } from '../00-base/env.js';
+import { _native } from '../00-base/handoff.js';
+import { _ensurePart } from '../00-base/parts.js';
+import { _store } from '../00-base/store.js';
+import { escHtml } from '../00-base/text.js';
+import { toast } from '../00-base/toasts.js';
+import { _overlayActive } from './keys.js';
+import { _siteBase } from './links.js';
+
+export let _installPrompt = null;
+export let _installWanted = false;
+export let _arrivedToInstall = false;
 const _INSTALL_EVERY_MS = 259200000;
 const _IOS_KINDS = ['ios', 'ipad', 'iosother', 'iosinapp'];
 
@@ -42,7 +51,7 @@ function _ua() { return navigator.userAgent || ''; }
 
 function _touchPoints() { return navigator.maxTouchPoints || 0; }
 
-function _iosMajor() {
+export function _iosMajor() {
   try {
     const m = /OS (\d+)_/.exec(_ua());
     return m ? parseInt(m[1], 10) : 0;
@@ -57,7 +66,7 @@ function _iosKind() {
   return 'ios';
 }
 
-function _installPlatform() {
+export function _installPlatform() {
   if (_isStandalone() || _native()) return 'installed';
   if (_installPrompt) return 'prompt';
   if (_isIOS()) return _iosKind();
@@ -74,7 +83,7 @@ function _installStepHtml(kind) {
   return '<div style="margin-bottom:6px"><b style="color:var(--text)">' + s.title + ':</b> ' + s.text + '</div>';
 }
 
-function _maybeInstallHint(force) {
+export function _maybeInstallHint(force) {
   if (!force) {
     if (_isAutomation() || _isStandalone() || _native() || location.protocol !== 'https:') return false;
     const last = parseInt(_store.get('quorvel_install_shown') || '0', 10) || 0;
@@ -115,8 +124,8 @@ function _maybeInstallHint(force) {
   return kind;
 }
 
-function closeInstallPanel() { _overlayActive('installModal', false); }
-function closeInstallCoach() { _overlayActive('installCoach', false); }
+export function closeInstallPanel() { _overlayActive('installModal', false); }
+export function closeInstallCoach() { _overlayActive('installCoach', false); }
 
 async function _fillDesktopDownloads() {
   try {
@@ -135,7 +144,7 @@ async function _fillDesktopDownloads() {
   } catch (e) { /* no download links */ }
 }
 
-function openInstallPanel() {
+export function openInstallPanel() {
   _ensurePart('install-modal');
   const modal = document.getElementById('installModal');
   if (!modal) return false;
@@ -179,7 +188,7 @@ function _coachOverlay() {
   return document.body.lastElementChild;
 }
 
-function showInstallCoach() {
+export function showInstallCoach() {
   const kind = _installPlatform();
   if (kind !== 'ios' && kind !== 'ipad') { openInstallPanel(); return false; }
   const el = _coachOverlay();
@@ -212,7 +221,7 @@ function showInstallCoach() {
   return kind;
 }
 
-async function installNow() {
+export async function installNow() {
   if (!_installPrompt) { openInstallPanel(); return; }
   const p = _installPrompt;
   _installPrompt = null;
@@ -227,14 +236,14 @@ async function installNow() {
   _syncInstallLinks();
 }
 
-function _syncInstallLinks() {
+export function _syncInstallLinks() {
   let show = false;
   try { show = location.protocol === 'https:' && !_isStandalone() && !_native(); } catch (e) { show = false; }
   document.querySelectorAll('.install-link').forEach(el => { el.style.display = show ? '' : 'none'; });
 }
 
 // An address ending in #install opens the install help for this browser (and is then dropped).
-function _answerInstallAddress() {
+export function _answerInstallAddress() {
   if (location.hash === '#install') {
     _arrivedToInstall = true;
     try { history.replaceState(null, '', location.pathname + location.search); } catch (e) { /* address stays */ }
@@ -253,7 +262,7 @@ function _answerInstallAddress() {
 }
 
 // What this file sets going while the page loads (called from start.js).
-function _wireInstall() {
+export function _wireInstall() {
   try {
     window.addEventListener('beforeinstallprompt', e => {
       e.preventDefault();

@@ -3,6 +3,24 @@
 // (The keys of role="tab" elements are handled with the side-panel tabs.)
 
 // Dialogs and menus that Escape closes, each with its test for "open" and its closing step.
+import COMMAND_DECLARATIONS from '../../commands.json';
+import { _native } from '../00-base/handoff.js';
+import { _ensurePart } from '../00-base/parts.js';
+import { hideMicCtxMenu } from '../03-stage/context-menu.js';
+import { cancelPlacing, placingMode } from '../03-stage/placing.js';
+import { clearMultiSelect, hideSelectionBar } from '../03-stage/select.js';
+import { draw } from '../03-stage/view.js';
+import { closeTemplatesModal } from '../04-ensemble/t2-templates.js';
+import { closePreflight } from '../05-print/preflight.js';
+import { closePhotoModal } from '../07-import/dialog.js';
+import { hideSaveMenu } from '../08-files/export.js';
+import { closeRecordingDialog } from '../08-files/recorder-save.js';
+import { _runKeyCommand } from './commands.js';
+import { closeHistory } from './history.js';
+import { closeInstallCoach, closeInstallPanel } from './install.js';
+import { dismissOnboarding } from './onboarding.js';
+import { closeSettings } from './settings.js';
+
 const _ESCAPE_TARGETS = [
   { id: 'onboardingModal', open: _hasActive, close: () => dismissOnboarding() },
   { id: 'preflightModal', open: _hasActive, close: () => closePreflight() },
@@ -100,11 +118,11 @@ const _dialogWatch = (function () {
  * @param {{z: number, opened: number, index: number}[]} items
  * @returns the same records, sorted
  */
-function _stackOrder(items) {
+export function _stackOrder(items) {
   return items.slice().sort((a, b) => (b.z - a.z) || (b.opened - a.opened) || (a.index - b.index));
 }
 
-function _topDialog() {
+export function _topDialog() {
   if (_dialogWatch) _noteDialogChanges(_dialogWatch.takeRecords());
   const items = [];
   document.querySelectorAll(_DIALOG_SELECTOR).forEach((el, index) => {
@@ -117,7 +135,7 @@ function _topDialog() {
   return top ? top.el : null;
 }
 
-function _focusables(container) {
+export function _focusables(container) {
   if (!container) return [];
   const sel = 'a[href], button, input, select, textarea, [tabindex]';
   return Array.from(container.querySelectorAll(sel)).filter(el => {
@@ -129,7 +147,7 @@ function _focusables(container) {
 }
 
 // True when the focus sits in a place where keys type text.
-function _isTypingTarget(el) {
+export function _isTypingTarget(el) {
   if (!el || !el.tagName) return false;
   if (el.isContentEditable) return true;
   const tag = el.tagName.toUpperCase();
@@ -140,14 +158,14 @@ function _isTypingTarget(el) {
 }
 
 // Shows (true), hides (false) or flips (undefined) a dialog overlay by its class "active".
-function _overlayActive(id, on) {
+export function _overlayActive(id, on) {
   const m = document.getElementById(id);
   if (m) m.classList.toggle('active', on);
 }
 
-function openShortcuts() { _makeShortcuts(); _overlayActive('shortcutsModal', true); }
-function closeShortcuts() { _overlayActive('shortcutsModal', false); }
-function toggleShortcuts() { _makeShortcuts(); _overlayActive('shortcutsModal'); }
+export function openShortcuts() { _makeShortcuts(); _overlayActive('shortcutsModal', true); }
+export function closeShortcuts() { _overlayActive('shortcutsModal', false); }
+export function toggleShortcuts() { _makeShortcuts(); _overlayActive('shortcutsModal'); }
 
 // The menu's own items of the toolkit, with the accelerators the desktop program gives them.
 const _STANDARD_MENU_KEYS = {
@@ -242,7 +260,7 @@ function _globalKeyDown(e) {
 }
 
 // Escape on the stage: ends placing a microphone, else empties the group selection.
-function _cancelStageMode() {
+export function _cancelStageMode() {
   if (placingMode) { cancelPlacing(); return; }
   clearMultiSelect();
   hideSelectionBar();
@@ -250,7 +268,7 @@ function _cancelStageMode() {
 }
 
 // What this file sets going while the page loads (called from start.js).
-function _wireKeys() {
+export function _wireKeys() {
   document.addEventListener('focusin', e => {
     const t = e.target;
     const dialog = t && t.closest ? t.closest('.modal-overlay, #settingsModal') : null;

@@ -1,7 +1,12 @@
 // Addresses outside the page: the one way to open them, the web site's base address, the
 // host's handling of new-window links and the web pages' row of site links.
 
-function _siteBase() {
+import { _SITE } from '../00-base/env.js';
+import { _native } from '../00-base/handoff.js';
+import { _runCommand } from './commands.js';
+import { _syncInstallLinks } from './install.js';
+
+export function _siteBase() {
   try {
     if (location.protocol === 'https:' && !/^(localhost|127\.)/.test(location.hostname)) return location.origin;
   } catch (e) { /* fixed address below */ }
@@ -10,7 +15,7 @@ function _siteBase() {
 
 // Inside the host: information pages point at the web site, and every http(s) link that would
 // open a new window goes to the system browser instead.
-function _nativeLinks() {
+export function _nativeLinks() {
   if (!_native()) return;
   document.querySelectorAll('a[target="_blank"]').forEach(a => {
     const m = /^([A-Za-z0-9-]+)\.html$/.exec(a.getAttribute('href') || '');
@@ -23,7 +28,7 @@ function _nativeLinks() {
 }
 
 // Web pages only: a row of site links at the foot of the side panel.
-function _addSiteLinks() {
+export function _addSiteLinks() {
   try {
     if (!/^https?:$/.test(location.protocol) || _native() || document.getElementById('siteLinks')) return;
     const panel = document.getElementById('sidePanel');

@@ -1,8 +1,12 @@
 // The network state and, in the web edition, the service worker with its update notice.
 
+import { _native } from '../00-base/handoff.js';
+import { toast } from '../00-base/toasts.js';
+import { _aiMode } from '../06-ai/access.js';
+
 let _swUpdateTold = false;
 
-function _syncOfflineNote() {
+export function _syncOfflineNote() {
   const note = document.getElementById('aiOfflineNote');
   if (!note) return;
   let demo;
@@ -19,7 +23,7 @@ function _swTellUpdate() {
   try { toast('A newer Quorvel is ready — reload to update (your session is autosaved).', 'info', 8000); } catch (e) { /* notice only */ }
 }
 
-async function _swCheckBuild() {
+export async function _swCheckBuild() {
   try {
     const meta = document.querySelector('meta[name="quorvel-build"]');
     if (!meta || !window.caches) return false;
@@ -32,11 +36,11 @@ async function _swCheckBuild() {
 }
 
 // The worker may be served from https or a loopback name only.
-function _swAllowedHere(loc) {
+export function _swAllowedHere(loc) {
   return loc.protocol === 'https:' || ['localhost', '127.0.0.1', '[::1]'].indexOf(loc.hostname) >= 0;
 }
 
-function _registerServiceWorker() {
+export function _registerServiceWorker() {
   try {
     if (!('serviceWorker' in navigator) || _native()) return;
     if (!_swAllowedHere(location)) return;
@@ -61,7 +65,7 @@ function _registerServiceWorker() {
 }
 
 // What this file sets going while the page loads (called from start.js).
-function _wireOffline() {
+export function _wireOffline() {
   try {
     window.addEventListener('offline', () => {
       _syncOfflineNote();

@@ -2,15 +2,30 @@
 
 // Set once the user has put a session of their choice on the page (a file given to the program or
 // picked, a workbook to import, a view link): the welcome never covers it.
+import { _isAutomation } from '../00-base/env.js';
+import { _store } from '../00-base/store.js';
+import { toast } from '../00-base/toasts.js';
+import { _sessionWasRestored } from '../01-session/autosave.js';
+import { _commitEdit } from '../01-session/edit.js';
+import { changeMics } from '../01-session/edits.js';
+import { _viewOnly, mics, setResetPoint } from '../01-session/state.js';
+import { openTemplatesModal } from '../04-ensemble/t2-templates.js';
+import { _syncAiModeUI } from '../06-ai/access.js';
+import { openPhotoModal } from '../07-import/dialog.js';
+import { openTableImport } from '../07-import/docs-table.js';
+import { _setDemoReturnMode } from '../07-import/state.js';
+import { _arrivedViaLink } from '../08-files/share.js';
+import { _arrivedToInstall } from './install.js';
+
 let _welcomeWaived = false;
 
-function _waiveWelcome() {
+export function _waiveWelcome() {
   _welcomeWaived = true;
   const modal = document.getElementById('onboardingModal');
   if (modal) modal.classList.remove('active');
 }
 
-function showOnboarding() {
+export function showOnboarding() {
   const modal = document.getElementById('onboardingModal');
   if (!modal) return false;
   if (_isAutomation() || _store.get('quorvel_onboarded') || _sessionWasRestored || _arrivedToInstall || _viewOnly || _arrivedViaLink || _welcomeWaived) return false;
@@ -19,7 +34,7 @@ function showOnboarding() {
   return true;
 }
 
-function dismissOnboarding(choice) {
+export function dismissOnboarding(choice) {
   const modal = document.getElementById('onboardingModal');
   if (modal) modal.classList.remove('active');
   try { _store.set('quorvel_onboarded', '1'); } catch (e) { /* shows again next time */ }

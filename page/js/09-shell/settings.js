@@ -3,9 +3,29 @@
 // the units.
 
 // The import dialog's tab while Settings has hidden that dialog, else null.
-let _photoModalBehindSettings = null;
+import { _store } from '../00-base/store.js';
+import { escHtml } from '../00-base/text.js';
+import { toast } from '../00-base/toasts.js';
+import { _FT_M, formatHeightDisp, fromDisp, ftIn, parseHeightInput, setMetric, useMetric, volumeFromDisp, volumeSuffix, volumeToDisp } from '../00-base/units.js';
+import { BALANCE_RANGE, ORCHESTRA_Q, ROOM_TYPES, _balanceOf, _sanitizeDynamic, criticalDistance } from '../01-session/acoustics.js';
+import { _sessionName } from '../01-session/autosave.js';
+import { _commitEdit } from '../01-session/edit.js';
+import { changeAcoustics, changeStage } from '../01-session/edits.js';
+import { RECORD_RANGES } from '../01-session/records.js';
+import { INSTRUMENTS, INST_SECTIONS, _section } from '../01-session/sections.js';
+import { BALANCE, DYNAMIC, ROOM, VENUE, getStageD, getStageW } from '../01-session/state.js';
+import { _isServed } from '../01-session/versions.js';
+import { applyMetricUI } from '../02-mics/form.js';
+import { _syncBrandUI } from '../05-print/brand.js';
+import { _storeApiKey, _syncAiModeUI, getApiKey } from '../06-ai/access.js';
+import { openPhotoModal } from '../07-import/dialog.js';
+import { visionMode } from '../07-import/state.js';
+import { _syncStorageStatus } from './history.js';
+import { _syncInstallLinks } from './install.js';
 
-function openSettings() {
+export let _photoModalBehindSettings = null;
+
+export function openSettings() {
   const modal = document.getElementById('settingsModal');
   if (!modal) return;
   const photo = document.getElementById('photoModal');
@@ -38,7 +58,7 @@ function openSettings() {
   modal.classList.add('open');
 }
 
-function closeSettings() {
+export function closeSettings() {
   const modal = document.getElementById('settingsModal');
   if (modal) modal.classList.remove('open');
   if (_photoModalBehindSettings) {
@@ -63,7 +83,7 @@ function _settingsStore(key, value, what) {
   }
 }
 
-function saveSettings() {
+export function saveSettings() {
   let stored = true;
   const key = document.getElementById('settingsApiKey');
   if (key && key.value.trim()) {
@@ -101,14 +121,14 @@ function saveSettings() {
 // Units are applied once the document is parsed, before the start-up sequence runs.
 
 // What this file sets going while the page loads (called from start.js).
-function _wireSettings() {
+export function _wireSettings() {
   document.addEventListener('DOMContentLoaded', () => { try { applyMetricUI(); } catch (e) { /* labels only */ } });
 }
 
 // The hall's acoustics in Settings: the room to start from, the volume (m³ or ft³ by the units)
 // and the reverberation time as the session holds them, the critical distance they give, and with
 // a room the dynamic the orchestra plays at and each section's level.
-function _syncAcousticsUI() {
+export function _syncAcousticsUI() {
   const type = document.getElementById('settingsRoomType');
   if (!type) return;
   if (type.options.length < 3) {
@@ -146,14 +166,14 @@ function _roomHint(text) {
 }
 
 /** A room to start from chosen in Settings (its key), "" for none: one undoable edit. */
-function pickRoomType(key) {
+export function pickRoomType(key) {
   if (key === 'typed') { _syncAcousticsUI(); return; }
   const t = ROOM_TYPES.find(r => r.key === key);
   _acousticsEdit({ room: t ? { volume: t.volume, rt60: t.rt60 } : null }, t ? 'hall acoustics: ' + t.label : 'hall acoustics off');
 }
 
 /** The dynamic the orchestra plays at chosen in Settings ('pp', 'mf' or 'ff'): one undoable edit. */
-function pickDynamic(dynamic) {
+export function pickDynamic(dynamic) {
   _acousticsEdit({ dynamic }, 'dynamic ' + _sanitizeDynamic(dynamic));
 }
 
@@ -163,7 +183,7 @@ function _acousticsEdit(change, label) {
 }
 
 /** The volume and reverberation fields as typed: both numbers set the room, both empty clear it. */
-function typeRoom() {
+export function typeRoom() {
   const vol = document.getElementById('settingsRoomVolume'), rt = document.getElementById('settingsRoomRt');
   if (!vol || !rt) return;
   const v = vol.value.trim().replace(/[,\s]/g, ''), t = rt.value.trim().replace(/,/g, '.');
@@ -189,7 +209,7 @@ function _syncSectionLevels() {
 }
 
 /** A section's level in dB as typed in Settings (empty: 0): one undoable edit; a text that is no number is refused. */
-function setSectionLevel(key, text) {
+export function setSectionLevel(key, text) {
   const t = String(text == null ? '' : text).trim().replace('−', '-');
   const v = t === '' ? 0 : Number(t);
   if (!Number.isFinite(v)) { _syncSectionLevels(); return; }
@@ -199,7 +219,7 @@ function setSectionLevel(key, text) {
 
 // The stage's size where it is typed: Settings' width and depth in the user's units, and the
 // import dialog's fields (feet), which the photo and sketch analyses start from.
-function _syncStageFields() {
+export function _syncStageFields() {
   const w = document.getElementById('settingsStageW'), d = document.getElementById('settingsStageD');
   if (w) w.value = formatHeightDisp(getStageW());
   if (d) d.value = formatHeightDisp(getStageD());
@@ -213,7 +233,7 @@ function _syncStageFields() {
  * The stage's width and depth as typed in Settings (the user's units): one undoable edit, each
  * size held within RECORD_RANGES.stage; a text that is no size above 0 is refused with a hint.
  */
-function typeStage() {
+export function typeStage() {
   const w = document.getElementById('settingsStageW'), d = document.getElementById('settingsStageD');
   const hint = document.getElementById('settingsStageHint');
   if (!w || !d) return;

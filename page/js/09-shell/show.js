@@ -2,7 +2,22 @@
 // part "session", which every edit and undo step asks for.
 
 /** Shows again what changed; the records are not touched and nothing is saved. */
-function _showSession(parts) {
+import { _renderUnlessHeld } from '../01-session/edit.js';
+import { VENUE } from '../01-session/state.js';
+import { _hideEditForm, applyMetricUI, selectMic } from '../02-mics/form.js';
+import { renderInputTable } from '../02-mics/input-table.js';
+import { renderMicList } from '../02-mics/list.js';
+import { renderPairCard } from '../02-mics/pair-card.js';
+import { renderSpillTable } from '../02-mics/spill-table.js';
+import { _applyCameraRecord, _cameraUserSet, _dropUserFraming, _viewInitialized } from '../03-stage/camera.js';
+import { idleCoordHTML, setCoordDisplay } from '../03-stage/overlays.js';
+import { _syncSelPair, hideSelectionBar } from '../03-stage/select.js';
+import { _applyDefaultView, _syncRecordingAngleButton, draw } from '../03-stage/view.js';
+import { buildStagePlotPanel, saveResetSnapshot } from '../04-ensemble/t4-stageplot.js';
+import { _syncWindowTitle } from './frame.js';
+import { _syncAcousticsUI, _syncStageFields } from './settings.js';
+
+export function _showSession(parts) {
   if (parts.selection || parts.bar) {
     try { hideSelectionBar(); } catch (e) { /* selection bar only */ }
   }

@@ -1,9 +1,14 @@
 // Side-panel tabs: "mics", "export" and "stageplot", paired by position with the
 // page's elements of class "tab", and their keyboard handling.
 
+import { _releaseHeld } from '../01-session/edit.js';
+import { renderInputTable } from '../02-mics/input-table.js';
+import { printChecked } from '../05-print/preflight.js';
+import { printStagePlot } from '../05-print/stageplot.js';
+
 const SIDE_TABS = ['mics', 'export', 'stageplot'];
 
-function switchTab(name) {
+export function switchTab(name) {
   const tabs = document.querySelectorAll('.tab');
   for (let i = 0; i < tabs.length; i++) {
     const on = SIDE_TABS[i] === name;
@@ -22,7 +27,7 @@ function switchTab(name) {
 
 // File ▸ Print and Ctrl+P print the open tab's document: the input list from the Input List tab,
 // the stage plot from the Stage Plot tab, the mic plot from the Mic List.
-function printOpenTab() {
+export function printOpenTab() {
   const pane = document.querySelector('.tab-content.active');
   const open = pane ? pane.id.replace(/^tab-/, '') : 'mics';
   if (open === 'export') printChecked('list');
@@ -33,7 +38,7 @@ function printOpenTab() {
 // Enter/Space click a focused tab; arrows (wrapping), Home and End move along its strip.
 
 // What this file sets going while the page loads (called from start.js).
-function _wireTabs() {
+export function _wireTabs() {
   window.addEventListener('keydown', function (ev) {
     const t = ev.target;
     if (!t || !t.getAttribute || t.getAttribute('role') !== 'tab') return;

@@ -1,10 +1,15 @@
 // Small controls shared by the stage and the side panel: the foldable stage toolbar, the
 // channel legend, the stand choice's free field and the custom section's colour.
 
+import { _store } from '../00-base/store.js';
+import { _hslHex } from '../02-mics/form.js';
+import { _panelDock, _panelDragHeight } from '../03-stage/touch.js';
+import { requestCanvasResize } from '../03-stage/view.js';
+
 let _toolbarCollapsed = false;
 let _legendCollapsed = true;
 
-function toggleToolbar() {
+export function toggleToolbar() {
   _toolbarCollapsed = !_toolbarCollapsed;
   const w = document.getElementById('toolbarWrap');
   if (w) w.classList.toggle('collapsed', _toolbarCollapsed);
@@ -13,7 +18,7 @@ function toggleToolbar() {
   requestCanvasResize();
 }
 
-function toggleLegend() {
+export function toggleLegend() {
   const box = document.getElementById('legendBox');
   if (!box) return;
   _legendCollapsed = !_legendCollapsed;
@@ -22,14 +27,14 @@ function toggleLegend() {
   if (t) t.textContent = _legendCollapsed ? '⊞' : '✕';
 }
 
-function onStandChange(value) {
+export function onStandChange(value) {
   const other = document.getElementById('f_stand_other');
   if (!other) return;
   if (value === '__other__') { other.style.display = 'block'; other.focus(); }
   else other.style.display = 'none';
 }
 
-function randomInstColor() {
+export function randomInstColor() {
   const f = document.getElementById('addInstCustomColor');
   if (!f) return;
   const h = Math.floor(Math.random() * 360);
@@ -38,7 +43,7 @@ function randomInstColor() {
   f.value = _hslHex(h, s / 100, l / 100);
 }
 
-function onInstSectionChange(value) {
+export function onInstSectionChange(value) {
   const row = document.getElementById('addInstCustomRow');
   const name = document.getElementById('addInstCustomSection');
   if (!row || !name) return;
@@ -84,7 +89,7 @@ function _foldLegend() {
 }
 
 // What this file sets going while the page loads (called from start.js).
-function _wireToolbar() {
+export function _wireToolbar() {
   _foldForSmallScreens();
   _foldLegend();
 }
