@@ -170,9 +170,13 @@ test('what the build refuses, and where it says the fault is', () => {
     // An undo entry (a kind `_applyEntry` applies) built outside the session folder's edits; other
     // objects with a `type` pass.
     ['an undo entry built by hand', {
-      'js/01-session/undo.js': "function _applyEntry(e) { switch (e.type) { case 'move': return e; default: return null; } }",
+      'js/01-session/undo.js': "const _APPLIERS = { 'move': e => e, 'layout-set': e => e };",
       'js/02-stage/view.js': "function draw() { commit(); return [{ type: 'move', id: 1 }, { type: 'text' }]; }",
     }, /undo entries built outside js\/01-session\/ \(take them from its edit functions\):\n {2}js\/02-stage\/view\.js: \{ type: 'move' \}$/m],
+    ['an undo entry whose key is computed', {
+      'js/01-session/undo.js': "const _APPLIERS = { 'move': e => e, 'layout-set': e => e };",
+      'js/02-stage/view.js': "function draw() { commit(); return [{ ['type']: 'move' }, { [`type`]: 'layout-set' }, { 'type': 'move' }]; }",
+    }, /js\/02-stage\/view\.js: \{ type: 'move' \}\n {2}js\/02-stage\/view\.js: \{ type: 'layout-set' \}\n {2}js\/02-stage\/view\.js: \{ type: 'move' \}$/m],
   ];
   for (const [label, files, message] of rows) {
     const r = build(writePage(label.replace(/\W+/g, '-'), files));
