@@ -174,7 +174,7 @@ test('what the build refuses, and where it says the fault is', () => {
     ['a name computed on the global object', { 'js/01-session/store.js': 'function save() { commit(); }\nfunction commit(name) { globalThis[name](); }' },
       /js\/01-session\/store\.js commit reaches globalThis\[…\]: name what it uses/],
     ['a function put on the global object at run time', inStage('self.redraw = draw'), /js\/02-stage\/view\.js draw puts redraw on self: declare it at the top level of its file/],
-    // An undo entry (a kind `_applyEntry` applies) built outside the session folder's edits; other
+    // An undo entry (a kind of the table `_APPLIERS` of undo.js) built outside the session folder's edits; other
     // objects with a `type` pass.
     ['an undo entry built by hand', {
       'js/01-session/undo.js': "const _APPLIERS = { 'move': e => e, 'layout-set': e => e };",
