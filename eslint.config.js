@@ -37,6 +37,16 @@ const PAGE_NAMES = pageGlobals();
 const PAGE_FOLDERS = fs.readdirSync(path.join(__dirname, 'page', 'js'), { withFileTypes: true })
   .filter(d => d.isDirectory() && /^\d+-/.test(d.name)).map(d => d.name)
   .sort((a, b) => parseInt(a, 10) - parseInt(b, 10));
+//
+// The session's state changes only by its edits (js/01-session/edits.js, applied and recorded by
+// applyEdit or _commitEdit): the functions that put the state in place, which record nothing, are
+// the session folder's own.
+const SESSION_SETTERS = {
+  '**/01-session/state.js': ['setMics', 'appendMic', 'removeMics', 'replaceMic', 'sortMics', 'setPanels', 'setPairs', 'setDelay',
+    'setStage', 'setRoom', 'setBalance', 'setDynamic', '_putVenue', '_putAcoustics'],
+  '**/01-session/sections.js': ['addChair', 'removeChair', 'replaceChair'],
+  '**/01-session/undo.js': ['_setSeating', '_applyEntry', '_applyStep', 'pushUndo'],
+};
 const PAGE_LAYERS = PAGE_FOLDERS.map((folder, i) => ({
   files: [`page/js/${folder}/**/*.js`],
   rules: {
@@ -44,7 +54,10 @@ const PAGE_LAYERS = PAGE_FOLDERS.map((folder, i) => ({
       patterns: [{
         group: [...PAGE_FOLDERS.slice(i + 1).map(above => `**/${above}/**`), '**/start.js'],
         message: `${folder} imports only from itself and the folders below it: take a hook that start.js fills instead (js/00-base/screen.js).`,
-      }],
+      }, ...(folder === '01-session' ? [] : Object.entries(SESSION_SETTERS).map(([file, importNames]) => ({
+        group: [file], importNames,
+        message: 'the session changes by its edits (js/01-session/edits.js, recorded by applyEdit or _commitEdit), not by the functions that put its state in place.',
+      })))],
     }],
   },
 }));
@@ -73,6 +86,8 @@ module.exports = [
       'no-shadow': ['error', { builtinGlobals: true, allow: BROWSER_ONLY }],
       'page/no-unused-top-level': 'error',
       'page/no-unnamed-command': 'error',
+      // The edits that record their own entry (or make none: a gesture's live steps).
+      'page/no-dropped-edit': ['error', { module: '01-session/edits.js', records: ['moveItems', 'endMoveGesture', '_placeItems', '_placePanel'] }],
     },
   },
   ...PAGE_LAYERS,

@@ -10,6 +10,8 @@
 //                             the host bridge, the host and its scripts, the workers, the tools,
 //                             the tests and the benchmarks (whose page.evaluate callbacks and
 //                             script strings run in the page);
+//   page/no-dropped-edit      a call of an edit of the session (js/01-session/edits.js) whose undo
+//                             entry is thrown away, but for the edits that record themselves;
 //   page/no-unnamed-command   a command of the table COMMANDS that no markup names (data-command,
 //                             -change, -input, -keydown, -outside), no declaration of
 //                             page/commands.json names and no call of the runner names by its id
@@ -229,6 +231,38 @@ const plugin = {
               const declaration = def && (def.type === 'Variable' ? def.parent : def.node);
               if (!declaration || !declaration.parent || declaration.parent.type !== 'ExportNamedDeclaration' || used.has(v.name)) continue;
               context.report({ node: v.defs[0].name, messageId: 'unused', data: { name: v.name } });
+            }
+          },
+        };
+      },
+    },
+    'no-dropped-edit': {
+      meta: {
+        type: 'problem',
+        docs: { description: 'an edit of the session whose undo entry is thrown away' },
+        schema: [{
+          type: 'object',
+          properties: { module: { type: 'string' }, records: { type: 'array', items: { type: 'string' } } },
+          additionalProperties: false,
+        }],
+        messages: {
+          dropped: "'{{name}}' changes the session and gives its undo entry: hand it to _commitEdit (or make the change with applyEdit), else the change cannot be undone.",
+        },
+      },
+      create(context) {
+        const { module: file = '01-session/edits.js', records = [] } = context.options[0] || {};
+        const edits = new Set();
+        return {
+          ImportDeclaration(node) {
+            const from = path.posix.join(path.posix.dirname(rel(context.filename)), node.source.value);
+            if (!from.endsWith('/' + file)) return;
+            for (const s of node.specifiers) {
+              if (s.type === 'ImportSpecifier' && !records.includes(s.imported.name)) edits.add(s.local.name);
+            }
+          },
+          'ExpressionStatement > CallExpression'(node) {
+            if (node.callee.type === 'Identifier' && edits.has(node.callee.name)) {
+              context.report({ node, messageId: 'dropped', data: { name: node.callee.name } });
             }
           },
         };

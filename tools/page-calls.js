@@ -148,6 +148,48 @@ function walkCalls(ast, onName, onGlobal) {
     if (m.computed) visit(m.property, owner);
   };
   const direct = m => m.type === 'MemberExpression' && m.object.type === 'Identifier';
+  // The name a chain of members and calls starts from (`name[0].x`, `name.find(…).x`), else null.
+  const rootOf = n => {
+    while (n.type === 'MemberExpression' || n.type === 'CallExpression' || n.type === 'ChainExpression') {
+      n = n.type === 'MemberExpression' ? n.object : n.type === 'CallExpression' ? n.callee : n.expression;
+    }
+    return n.type === 'Identifier' ? n.name : null;
+  };
+  // A member of what a chain reaches (`name[0].x =`, `name.a.push()`), changed in place: reported
+  // as a change of the name the chain starts from, then the chain visited.
+  const deep = (m, owner, text) => {
+    const name = rootOf(m);
+    if (!name || GLOBAL_OBJECTS.has(name)) return false;
+    onName(name, m, owner, local(name), false, false, text(name + '…' + memberText(m)));
+    visit(m.object, owner);
+    if (m.computed) visit(m.property, owner);
+    return true;
+  };
+  const member = m => m.type === 'MemberExpression';
+  // The members a destructuring target writes (`[name[0].x] = …`, `({ a: name.b } = …)`).
+  const patternMembers = (p, out) => {
+    if (!p) return out;
+    if (member(p)) out.push(p);
+    else if (p.type === 'ObjectPattern') for (const prop of p.properties) patternMembers(prop.type === 'RestElement' ? prop.argument : prop.value, out);
+    else if (p.type === 'ArrayPattern') for (const el of p.elements) patternMembers(el, out);
+    else if (p.type === 'AssignmentPattern') patternMembers(p.left, out);
+    else if (p.type === 'RestElement') patternMembers(p.argument, out);
+    return out;
+  };
+  // A target that names are assigned to or members written in: a plain name, a member, a pattern.
+  const target = (t, owner, text) => {
+    if (t.type === 'Identifier') onName(t.name, t, owner, local(t.name), false, true);
+    else if (t.type === 'ObjectPattern' || t.type === 'ArrayPattern') {
+      for (const name of patternNames(t, [])) onName(name, t, owner, local(name), false, true);
+      for (const m of patternMembers(t, [])) if (!deep(m, owner, text)) visit(m, owner);
+      defaults(t, owner);
+    } else if (direct(t)) changed(t, owner, text);
+    else if (!(member(t) && deep(t, owner, text))) visit(t, owner);
+  };
+  // The library's functions that write members of their first argument.
+  const WRITERS = { Object: ['assign', 'defineProperty', 'defineProperties', 'setPrototypeOf'], Reflect: ['set', 'defineProperty', 'deleteProperty', 'setPrototypeOf'] };
+  const writerOf = n => n.type === 'CallExpression' && direct(n.callee) && !n.callee.computed && !local(n.callee.object.name) &&
+    (WRITERS[n.callee.object.name] || []).includes(n.callee.property.name) && n.arguments.length ? n.callee.object.name + '.' + n.callee.property.name : null;
   const visit = (n, owner) => {
     if (isFunction(n)) {
       const own = new Set();
@@ -164,23 +206,29 @@ function walkCalls(ast, onName, onGlobal) {
     }
     switch (n.type) {
       case 'CallExpression':
-      case 'NewExpression':
+      case 'NewExpression': {
+        const writer = writerOf(n);
+        const name = writer && rootOf(n.arguments[0]);
+        if (name && !GLOBAL_OBJECTS.has(name)) onName(name, n, owner, local(name), false, false, `${writer}(${name}…)`);
+      }
         if (n.callee.type === 'Identifier') onName(n.callee.name, n, owner, local(n.callee.name), true);
         else if (n.type === 'CallExpression' && direct(n.callee) && CHANGING_METHODS.has(memberName(n.callee))) changed(n.callee, owner, t => t + '()');
-        else visit(n.callee, owner);
+        else if (!(n.type === 'CallExpression' && member(n.callee) && CHANGING_METHODS.has(memberName(n.callee)) && deep(n.callee, owner, t => t + '()'))) visit(n.callee, owner);
         for (const a of n.arguments) visit(a, owner);
         return;
       case 'Identifier':
         onName(n.name, n, owner, local(n.name), false, false);
         return;
       case 'AssignmentExpression':
-        if (n.left.type === 'Identifier') onName(n.left.name, n.left, owner, local(n.left.name), false, true);
-        else if (n.left.type === 'ObjectPattern' || n.left.type === 'ArrayPattern') {
-          for (const name of patternNames(n.left, [])) onName(name, n.left, owner, local(name), false, true);
-          defaults(n.left, owner);
-        } else if (direct(n.left)) changed(n.left, owner, t => `${t} ${n.operator}`);
-        else visit(n.left, owner);
+        target(n.left, owner, t => `${t} ${n.operator}`);
         visit(n.right, owner);
+        return;
+      case 'ForOfStatement':
+      case 'ForInStatement':
+        if (n.left.type === 'VariableDeclaration') visit(n.left, owner);
+        else target(n.left, owner, t => `for (${t} of…)`);
+        visit(n.right, owner);
+        visit(n.body, owner);
         return;
       case 'UpdateExpression':
         if (n.argument.type === 'Identifier') onName(n.argument.name, n.argument, owner, local(n.argument.name), false, true);

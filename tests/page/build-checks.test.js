@@ -161,18 +161,29 @@ test('what the build refuses, and where it says the fault is', () => {
       /js\/02-stage\/view\.js draw changes INSTRUMENTS in place \(INSTRUMENTS\.length =\), which js\/01-session\/sections\.js owns/],
     ['the other spellings of a change in place', inStage("mics[0] = 1; DELAY.rate += 1; --DELAY.rate; delete DELAY.ref; INSTRUMENTS['sort']()"),
       /\(mics\[…\] =\).*\n.*\(DELAY\.rate \+=\).*\n.*\(--DELAY\.rate\).*\n.*\(delete DELAY\.ref\).*\n.*\(INSTRUMENTS\['sort'\]\(\)\)/],
+    // A record of the session reached through a chain, the library's writers or a target.
+    ['a member of a record of the session written from another folder', inStage('mics[0].x = 5; mics.find(m => m.id).name = \'\'; INSTRUMENTS[0].z = 3; DELAY.ref.push(1)'),
+      /draw changes mics in place \(mics….x =\): the session's state.*\n.*draw changes mics in place \(mics….name =\).*\n.*draw changes INSTRUMENTS in place \(INSTRUMENTS….z =\).*\n.*draw changes DELAY in place \(DELAY….push\(\)\)/],
+    ['a record of the session written by the library', inStage('Object.assign(mics[0], { x: 1 }); Reflect.set(mics[0], \'x\', 1); Object.assign({}, mics[0])'),
+      /draw changes mics in place \(Object\.assign\(mics…\)\).*\n.*draw changes mics in place \(Reflect\.set\(mics…\)\)[^\n]*$/m],
+    ['a record\'s member as a destructuring or for-of target', inStage('[mics[0].x] = [1]; ({ a: mics[0].z } = { a: 1 }); for (mics[0].x of [1]) {}'),
+      /\(mics….x =\).*\n.*\(mics….z =\).*\n.*\(for \(mics….x of…\)\)/],
     // The page's own names reached as members of the global object, which no other check sees.
     ['a folder calling one above it through window', { 'js/01-session/store.js': 'function save() { commit(); }\nfunction commit() { window.draw(); }' },
       /js\/01-session\/store\.js commit reaches draw through window: use the name itself/],
     ['a name computed on the global object', { 'js/01-session/store.js': 'function save() { commit(); }\nfunction commit(name) { globalThis[name](); }' },
       /js\/01-session\/store\.js commit reaches globalThis\[…\]: name what it uses/],
     ['a function put on the global object at run time', inStage('self.redraw = draw'), /js\/02-stage\/view\.js draw puts redraw on self: declare it at the top level of its file/],
-    // An undo entry (a kind `_applyEntry` applies) built outside the session folder's edits; other
+    // An undo entry (a kind of the table `_APPLIERS` of undo.js) built outside the session folder's edits; other
     // objects with a `type` pass.
     ['an undo entry built by hand', {
-      'js/01-session/undo.js': "function _applyEntry(e) { switch (e.type) { case 'move': return e; default: return null; } }",
+      'js/01-session/undo.js': "const _APPLIERS = { 'move': e => e, 'layout-set': e => e };",
       'js/02-stage/view.js': "function draw() { commit(); return [{ type: 'move', id: 1 }, { type: 'text' }]; }",
     }, /undo entries built outside js\/01-session\/ \(take them from its edit functions\):\n {2}js\/02-stage\/view\.js: \{ type: 'move' \}$/m],
+    ['an undo entry whose key is computed', {
+      'js/01-session/undo.js': "const _APPLIERS = { 'move': e => e, 'layout-set': e => e };",
+      'js/02-stage/view.js': "function draw() { commit(); return [{ ['type']: 'move' }, { [`type`]: 'layout-set' }, { 'type': 'move' }]; }",
+    }, /js\/02-stage\/view\.js: \{ type: 'move' \}\n {2}js\/02-stage\/view\.js: \{ type: 'layout-set' \}\n {2}js\/02-stage\/view\.js: \{ type: 'move' \}$/m],
   ];
   for (const [label, files, message] of rows) {
     const r = build(writePage(label.replace(/\W+/g, '-'), files));

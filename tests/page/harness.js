@@ -780,6 +780,14 @@ function blankPng(width, height) {
     chunk('IDAT', zlib.deflateSync(Buffer.concat(Array(height).fill(row)))), chunk('IEND', Buffer.alloc(0))]);
 }
 
+// The client position of a stage point (ft) under the page's current camera.
+function stagePoint(page, x, y, z) {
+  return page.evaluate(([x, y, z]) => {
+    const p = project(x, y, z), r = canvas.getBoundingClientRect();
+    return { x: r.left + p.sx * r.width / _vw(), y: r.top + p.sy * r.height / _vh() };
+  }, [x, y, z]);
+}
+
 module.exports = { SITE, TIME_LIMIT, setup, deflatedRun, blankPng, hintLooks, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, readPpm,
   captureDownloads, downloads, exportedFile, printDocument, useSession, seatFullOrchestra, quota, sessionFacts, inputListBoxes, gnumericReads, parseCsv,
-  pickTableForReview };
+  pickTableForReview, stagePoint };

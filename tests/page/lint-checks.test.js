@@ -88,3 +88,35 @@ test('what the linter finds in the page, and what it knows is used from outside 
     'page/js/10-shell/commands.js page/no-unnamed-command orphan',
   ]);
 });
+
+// The session changes only by its edits: another folder neither imports the functions that put
+// the state in place nor throws away the undo entry an edit gives (the edits that record their own
+// entry may stand alone).
+test('what the linter refuses of a change of the session outside its edits', () => {
+  const r = lint({
+    'page/mic-plot.html': '<html><body><script>/*@SCRIPT@*/</script></body></html>',
+    'page/native-bridge.js': '',
+    'page/js/01-session/state.js': 'export let mics = [];\nexport function setMics(list) { mics = list; }\n',
+    'page/js/01-session/sections.js': 'export const INSTRUMENTS = [];\nexport function removeChair(id) { return id; }\n',
+    'page/js/01-session/undo.js': 'export function _setSeating(list) { return list; }\nexport function pushUndo(entry) { return entry; }\n',
+    'page/js/01-session/edits.js': "import { setMics } from './state.js';\n" +
+      "export function changeMics(list) { setMics(list); return { type: 'mics-set' }; }\nexport function moveItems(moves) { return moves; }\n",
+    'page/js/02-stage/view.js': [
+      "import { mics, setMics } from '../01-session/state.js';",
+      "import { INSTRUMENTS, removeChair } from '../01-session/sections.js';",
+      "import { _setSeating, pushUndo } from '../01-session/undo.js';",
+      "import { changeMics, moveItems } from '../01-session/edits.js';",
+      'export function draw() { setMics([]); removeChair(INSTRUMENTS[0].id); _setSeating([]); changeMics(mics); moveItems([]); pushUndo(changeMics([])); }',
+      '',
+    ].join('\n'),
+    'page/js/start.js': "import { draw } from './02-stage/view.js';\ndraw();\n",
+  });
+  assert.equal(r.status, 1);
+  assert.deepEqual(r.findings, [
+    'page/js/02-stage/view.js no-restricted-imports _setSeating',
+    'page/js/02-stage/view.js no-restricted-imports pushUndo',
+    'page/js/02-stage/view.js no-restricted-imports removeChair',
+    'page/js/02-stage/view.js no-restricted-imports setMics',
+    'page/js/02-stage/view.js page/no-dropped-edit changeMics',
+  ]);
+});

@@ -6,7 +6,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup } = require('./harness');
+const { setup, stagePoint } = require('./harness');
 
 const { openPage } = setup();
 
@@ -274,5 +274,63 @@ test('every command that changes the session undoes to the session before it and
 
   const faults = results.filter(r => r.error || !r.enabled || !r.changed.length || r.entries < 1 || r.undone.length || r.redone.length);
   assert.deepEqual(faults, [], 'each case: the command may run, changes the session, records an entry, undoes and redoes exactly');
+  assert.deepEqual(page.errors, []);
+});
+
+// The stage's gestures, through the page's own input (mouse, keys, a finger): each is one entry,
+// undone to the session before it and redone to the one after, as every other edit.
+test('a drag, a burst of nudges and a finger\'s move are each one step undone and redone exactly', async () => {
+  const page = await openPage({ seed: 5, clock: true });
+  const ev = (fn, arg) => page.evaluate(fn, arg);
+  await ev(() => { azimuth = 0; elevation = 50; zoom = 5; panX = 0; panY = _defaultPanY(); draw(); });
+  const cdp = await page.context().newCDPSession(page);
+  const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+  // Where a microphone's capsule, or a chair, is on the screen now.
+  const head = async id => stagePoint(page, ...await ev(id => { const m = mics.find(m => m.id === id); return [m.x, m.height, m.z]; }, id));
+  const seat = async id => stagePoint(page, ...await ev(id => { const c = INSTRUMENTS.find(c => c.id === id); return [c.x, 0, c.z]; }, id));
+  const drag = async (from, dx, dy) => {
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(from.x + dx, from.y + dy, { steps: 4 });
+    await page.mouse.up();
+  };
+  const GESTURES = [
+    { name: 'a microphone dragged', run: async () => drag(await head('s1'), 40, 20) },
+    { name: 'a chair dragged', run: async () => drag(await seat('v1a'), -25, 30) },
+    { name: 'a group dragged', run: async () => {
+      const a = await head('s1'), b = await head('s3');
+      await page.mouse.click(a.x, a.y);
+      await page.keyboard.down('Shift');
+      await page.mouse.click(b.x, b.y);
+      await page.keyboard.up('Shift');
+      await drag(b, 30, -20);
+    } },
+    { name: 'a burst of nudges', run: async () => {
+      await ev(() => selectMic('s2'));
+      for (const key of ['ArrowRight', 'ArrowRight', 'ArrowUp', 'ArrowRight']) { await page.keyboard.press(key); await page.clock.runFor(300); }
+    } },
+    { name: 'a microphone moved by a finger', run: async () => {
+      const h = await head('s4');
+      await touch('touchStart', [h]);
+      await touch('touchMove', [{ x: h.x + 20, y: h.y }]);
+      await touch('touchMove', [{ x: h.x + 45, y: h.y + 15 }]);
+      await touch('touchEnd', []);
+    } },
+  ];
+  const record = () => ev(() => JSON.parse(JSON.stringify(_sessionRecord({ camera: false, savedAt: false }))));
+  for (const g of GESTURES) {
+    await ev(() => { setSelection({ mic: null, chair: null, panel: null, editing: null }); clearMultiSelect(); });
+    const depth = await ev(() => undoStack.length);
+    const before = await record();
+    await g.run();
+    await page.clock.runFor(1500);
+    const after = await record();
+    assert.notDeepEqual(after, before, g.name + ': the session changed');
+    assert.equal(await ev(() => undoStack.length), depth + 1, g.name + ': one entry');
+    await ev(() => undo());
+    assert.deepEqual(await record(), before, g.name + ': undone');
+    await ev(() => redo());
+    assert.deepEqual(await record(), after, g.name + ': redone');
+  }
   assert.deepEqual(page.errors, []);
 });

@@ -29,7 +29,7 @@ import { toast } from '../00-base/toasts.js';
 import { autosave } from './autosave.js';
 import { _copyPairs } from './records.js';
 import { PAIRS, mics, setPairs } from './state.js';
-import { pushUndo } from './undo.js';
+import { _applyStep, pushUndo } from './undo.js';
 
 const _RENDER_ALL = Object.freeze({ mics: true, seating: true });
 
@@ -53,6 +53,18 @@ function _dropLostPairs(entry) {
   if (kept.length === PAIRS.length) return;
   if (entry && !entry.pairs) entry.pairs = { before: _copyPairs(PAIRS), after: _copyPairs(kept) };
   setPairs(kept);
+}
+
+/**
+ * An edit given as its entry (as edits.js makes them): applied forward, as Redo applies it, and the
+ * entry that takes it back recorded (_commitEdit). `parts` is what the screen shows again (default:
+ * what the entry changed). Gives the entry recorded.
+ */
+export function applyEdit(entry, parts) {
+  const changed = {};
+  const back = _applyStep(entry, false, changed, true);
+  _commitEdit(back, parts || changed);
+  return back;
 }
 
 /** Shows again what changed (see RenderParts); the records are not touched and nothing is saved. */

@@ -12,6 +12,7 @@ import { _copies, _copy, _copyPairs, _sanitizeDelay, _sanitizeStage } from './re
 import { INSTRUMENTS, removeChair, replaceChair } from './sections.js';
 import { _liveSessionRecord, _putSessionRecord } from './session-record.js';
 import { BALANCE, DELAY, DYNAMIC, PAIRS, PANELS, ROOM, STAGE, VENUE, _putAcoustics, appendMic, mics, setDelay, setMics, setPairs, setPanels, setSelection, setStage, setVenue } from './state.js';
+import { applyEdit } from './edit.js';
 import { _setSeating } from './undo.js';
 
 export function changeDelay(changes) {
@@ -180,12 +181,59 @@ export function _oneStep(label, entries, room = null) {
 }
 
 /**
- * Items already moved on screen (a drag, a nudge), given where they go back to: one
- * { kind, id, x, z } gives the entry "move", a list of them "move-group" (null when empty).
+ * The entry that puts items where `moves` say: one { kind, id, x, z } gives the entry "move", a
+ * list of them "move-group" (null when empty). Applied, it gives the entry that puts them back.
  */
 export function moveEdit(moves) {
   if (!Array.isArray(moves)) return { type: 'move', kind: moves.kind, id: moves.id, x: moves.x, z: moves.z };
   return moves.length ? { type: 'move-group', moves } : null;
+}
+
+function _moveTarget(kind, id) {
+  return (kind === 'inst' ? INSTRUMENTS : mics).find(it => it.id === id);
+}
+
+/**
+ * Microphones and chairs put where `moves` ({ kind: 'mic' or 'inst', id, x, z }) say, with nothing
+ * recorded or shown: the live steps of a gesture (a drag, a touch move, the rest of a burst of
+ * nudges), whose edit moveItems records at its start or endMoveGesture at its end.
+ */
+export function _placeItems(moves) {
+  for (const mv of moves) {
+    const it = _moveTarget(mv.kind || 'mic', mv.id);
+    if (it) { it.x = mv.x; it.z = mv.z; }
+  }
+}
+
+/** A gobo (the record of PANELS) put at x, z while it is dragged; its drag's end records the edit (changeLayout). */
+export function _placePanel(panel, x, z) {
+  if (PANELS.includes(panel)) { panel.x = x; panel.z = z; }
+}
+
+/**
+ * Items moved where `moves` say (see moveEdit), as one recorded edit (applyEdit); `parts` is what
+ * the screen shows again (default: what moved). Gives the entry recorded, which puts them back.
+ */
+export function moveItems(moves, parts) {
+  const entry = moveEdit(moves);
+  return entry ? applyEdit(entry, parts) : null;
+}
+
+/**
+ * A gesture's end: the items of `from` (one { kind, id, x, z } or a list: where they stood when it
+ * began), which its live steps left where they are now, moved there from where they stood as one
+ * edit (moveItems), so that it is recorded and undone as every other edit is. Items standing where
+ * they began are left out; gives the entry recorded, or null when nothing moved.
+ */
+export function endMoveGesture(from, parts) {
+  const starts = (Array.isArray(from) ? from : [from]).filter(s => {
+    const it = _moveTarget(s.kind || 'mic', s.id);
+    return it && (it.x !== s.x || it.z !== s.z);
+  });
+  if (!starts.length) return null;
+  const to = starts.map(s => { const it = _moveTarget(s.kind || 'mic', s.id); return { kind: s.kind || 'mic', id: s.id, x: it.x, z: it.z }; });
+  _placeItems(starts);
+  return moveItems(Array.isArray(from) ? to : to[0], parts);
 }
 
 /** One chair replaced by `chair` (the record itself; same id). Entry "layout-set" named `label`. */

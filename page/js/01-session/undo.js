@@ -61,179 +61,228 @@ function _setSeatingKeeping(from, to) {
 function _nameOf(r, fallback) { return (r && r.name) || fallback; }
 function _roomWord(v) { return v === 'studio' ? 'studio' : 'concert hall'; }
 
-// Applies a "move" or "move-group" entry and gives the entry that takes it back; `parts`
-// collects what the screen shows again.
-function _applyMoves(entry, parts) {
-  let movedMic = false, movedInst = false;
-  if (entry.type === 'move') {
-    const kind = entry.kind || 'mic';
-    const it = _findItem(kind, entry.id);
-    if (!it) return null;
-    const back = { type: 'move', kind, id: entry.id, x: it.x, z: it.z };
-    it.x = entry.x; it.z = entry.z;
-    if (kind === 'inst') parts.seating = true; else parts.mics = true;
-    return back;
-  }
+// Each kind of entry has its applier below: `step` is the direction (isUndo), what the screen shows
+// again (parts, collected) and say(undoText, redoText), the notice of a history step (silent when
+// an edit is first applied). An applier gives the entry for the opposite stack, or null.
+
+// "move", "move-group": microphones and chairs put where the entry says; the entry that puts them
+// back holds where they stood.
+function _applyMove(e, { parts }) {
+  const kind = e.kind || 'mic';
+  const it = _findItem(kind, e.id);
+  if (!it) return null;
+  const back = { type: 'move', kind, id: e.id, x: it.x, z: it.z };
+  it.x = e.x; it.z = e.z;
+  if (kind === 'inst') parts.seating = true; else parts.mics = true;
+  return back;
+}
+
+function _applyMoveGroup(e, { parts }) {
   const noted = [];
-  for (const mv of entry.moves || []) {
+  for (const mv of e.moves || []) {
     const kind = mv.kind || 'mic';
     const it = _findItem(kind, mv.id);
     if (!it) continue;
     noted.push({ kind, id: mv.id, x: it.x, z: it.z });
     it.x = mv.x; it.z = mv.z;
-    if (kind === 'inst') movedInst = true; else movedMic = true;
+    if (kind === 'inst') parts.seating = true; else parts.mics = true;
   }
-  if (movedInst) parts.seating = true;
-  if (movedMic) parts.mics = true;
   return { type: 'move-group', moves: noted };
 }
 
-// Applies one entry in the given direction; gives the entry for the opposite stack, or null.
-// `parts` collects what the screen shows again.
-export function _applyEntry(e, isUndo, parts) {
-  switch (e.type) {
-    case 'move':
-    case 'move-group':
-      return _applyMoves(e, parts);
-    case 'sketch-import':
-    case 'view-reset':
-      if (e.touchedMics) {
-        setMics(_copies(isUndo ? e.micsBefore : e.micsAfter));
-        setSelection({ mic: null });
-        parts.mics = true;
-      }
-      if (e.touchedInst) {
-        _setSeating(isUndo ? e.instBefore : e.instAfter);
-        setSelection({ chair: null });
-        parts.seating = true;
-      }
-      if (isUndo) _tell('Undo: ' + (e.label || 'sketch import') + ' reverted', 'info', 1800);
-      return e;
-    case 'group': {
-      // One step made of several (an import that replaces microphones and seating): undone
-      // last first, redone in order.
-      const list = isUndo ? e.entries.slice().reverse() : e.entries;
-      for (const sub of list) _applyEntry(sub, isUndo, parts);
-      return e;
-    }
-    case 'layout-set': {
-      _setSeatingKeeping(isUndo ? e.after : e.before, isUndo ? e.before : e.after);
-      const panels = isUndo ? e.panelsBefore : e.panelsAfter;
-      if (panels) { setPanels(_copies(panels)); setSelection({ panel: null }); parts.bar = true; }
-      setSelection({ chair: null });
-      parts.seating = true;
-      if (isUndo) _tell('Undo: seating restored', 'info', 1800);
-      return e;
-    }
-    case 'mics-set':
-      setMics(_copies(isUndo ? e.before : e.after));
-      setSelection({ mic: null });
-      parts.mics = true;
-      if (isUndo) _tell('Undo: mic setup restored', 'info', 1800);
-      return e;
-    case 'session':
-      // A session put in place of another (an opened file): the one it goes to, whole.
-      Object.assign(parts, _putSessionRecord(isUndo ? e.before : e.after));
-      _tell((isUndo ? 'Undo: ' : 'Redo: ') + e.label, 'info', 2000);
-      return e;
-    case 'pairs':
-      // Only the pairs change (made or split): the generic step below puts them back.
-      parts.mics = true;
-      return e;
-    case 'venue':
-      setVenue(isUndo ? e.before : e.after, true);
-      _tell(isUndo ? 'Undo: room back to ' + _roomWord(e.before) : 'Redo: room set to ' + _roomWord(e.after), 'info', 1800);
-      return e;
-    case 'stage':
-      setStage(_sanitizeStage(isUndo ? e.before : e.after));
-      parts.stage = true;
-      _tell((isUndo ? 'Undo: ' : 'Redo: ') + 'stage size', 'info', 1800);
-      return e;
-    case 'acoustics':
-      _putAcoustics(isUndo ? e.before : e.after);
-      parts.acoustics = true;
-      _tell((isUndo ? 'Undo: ' : 'Redo: ') + (e.label || 'hall acoustics'), 'info', 1800);
-      return e;
-    case 'delay':
-      setDelay(_sanitizeDelay(isUndo ? e.before : e.after));
-      parts.mics = true;
-      _tell((isUndo ? 'Undo: ' : 'Redo: ') + 'time alignment', 'info', 1800);
-      return e;
-    case 'edit-mic': {
-      const rec = isUndo ? e.before : e.after;
-      if (rec) replaceMic(_copy(rec));
-      if (rec && selectedId === rec.id) parts.refill = rec.id;
-      parts.mics = true;
-      _tell(isUndo ? 'Undo: edit ' + _nameOf(rec, 'mic') + ' reverted' : 'Redo: edit ' + _nameOf(rec, 'mic') + ' re-applied', 'info', 2000);
-      return e;
-    }
-    case 'add-mic':
-      if (isUndo) {
-        removeMics([e.mic.id]);
-        if (selectedId === e.mic.id) { setSelection({ mic: null }); parts.form = true; }
-        parts.mics = true;
-        _tell('Undo: removed ' + _nameOf(e.mic, 'mic'), 'info', 2000);
-      } else {
-        appendMic(_copy(e.mic));
-        _sortMicsByChannel();
-        parts.mics = true;
-      }
-      return { type: 'add-mic', mic: e.mic };
-    case 'delete-mic':
-      if (isUndo) {
-        appendMic(_copy(e.mic));
-        _sortMicsByChannel();
-        parts.mics = true;
-        _tell('Undo: restored ' + _nameOf(e.mic, 'mic'), 'info', 2000);
-      } else {
-        removeMics([e.mic.id]);
-        parts.mics = true;
-        _tell('Redo: deleted ' + _nameOf(e.mic, 'mic'), 'info', 2000);
-      }
-      return { type: 'delete-mic', mic: e.mic };
-    case 'delete-inst':
-      if (isUndo) {
-        addChair(_copy(e.inst), e.index);
-        parts.seating = true;
-        _tell('Undo: restored ' + (e.inst.label || ''), 'info', 2000);
-      } else {
-        removeChair(e.inst.id);
-        parts.seating = true;
-        _tell('Redo: removed ' + (e.inst.label || ''), 'info', 2000);
-      }
-      return { type: 'delete-inst', inst: e.inst, index: e.index };
-    case 'delete-group': {
-      const n = (e.mics || []).length + (e.insts || []).length;
-      if (isUndo) {
-        for (const m of e.mics || []) appendMic(_copy(m));
-        _sortMicsByChannel();
-        const asc = (e.insts || []).slice().sort((a, b) => a.index - b.index);
-        for (const { inst, index } of asc) addChair(_copy(inst), index);
-        _tell('Undo: restored ' + _plural(n, 'item'), 'info', 2000);
-      } else {
-        const ids = new Set((e.mics || []).map(m => m.id));
-        setMics(mics.filter(m => !ids.has(m.id)));
-        const desc = (e.insts || []).slice().sort((a, b) => b.index - a.index);
-        for (const { inst } of desc) removeChair(inst.id);
-        _tell('Redo: deleted ' + _plural(n, 'item'), 'info', 2000);
-      }
-      parts.mics = true;
-      parts.seating = true;
-      return { type: 'delete-group', mics: e.mics, insts: e.insts };
-    }
-    default:
-      return null;
+// "sketch-import", "view-reset": the microphones and the seating, each side the entry touched.
+function _applyReplace(e, { isUndo, parts, say }) {
+  if (e.touchedMics) {
+    setMics(_copies(isUndo ? e.micsBefore : e.micsAfter));
+    setSelection({ mic: null });
+    parts.mics = true;
   }
+  if (e.touchedInst) {
+    _setSeating(isUndo ? e.instBefore : e.instAfter);
+    setSelection({ chair: null });
+    parts.seating = true;
+  }
+  say('Undo: ' + (e.label || 'sketch import') + ' reverted', null);
+  return e;
+}
+
+// One step made of several (an import that replaces microphones and seating): undone last first,
+// redone in order.
+function _applyGroup(e, step) {
+  const list = step.isUndo ? e.entries.slice().reverse() : e.entries;
+  for (const sub of list) _applyEntry(sub, step.isUndo, step.parts, step.quiet);
+  return e;
+}
+
+function _applyLayout(e, { isUndo, parts, say }) {
+  _setSeatingKeeping(isUndo ? e.after : e.before, isUndo ? e.before : e.after);
+  const panels = isUndo ? e.panelsBefore : e.panelsAfter;
+  if (panels) { setPanels(_copies(panels)); setSelection({ panel: null }); parts.bar = true; }
+  setSelection({ chair: null });
+  parts.seating = true;
+  say('Undo: seating restored', null);
+  return e;
+}
+
+function _applyMicsSet(e, { isUndo, parts, say }) {
+  setMics(_copies(isUndo ? e.before : e.after));
+  setSelection({ mic: null });
+  parts.mics = true;
+  say('Undo: mic setup restored', null);
+  return e;
+}
+
+// A session put in place of another (an opened file): the one it goes to, whole.
+function _applySession(e, { isUndo, parts, say }) {
+  Object.assign(parts, _putSessionRecord(isUndo ? e.before : e.after));
+  say('Undo: ' + e.label, 'Redo: ' + e.label, 2000);
+  return e;
+}
+
+// Only the pairs change (made or split): _applyPairs puts them back.
+function _applyPairsOnly(e, { parts }) {
+  parts.mics = true;
+  return e;
+}
+
+function _applyVenue(e, { isUndo, say }) {
+  setVenue(isUndo ? e.before : e.after, true);
+  say('Undo: room back to ' + _roomWord(e.before), 'Redo: room set to ' + _roomWord(e.after));
+  return e;
+}
+
+function _applyStageSize(e, { isUndo, parts, say }) {
+  setStage(_sanitizeStage(isUndo ? e.before : e.after));
+  parts.stage = true;
+  say('Undo: stage size', 'Redo: stage size');
+  return e;
+}
+
+function _applyAcoustics(e, { isUndo, parts, say }) {
+  _putAcoustics(isUndo ? e.before : e.after);
+  parts.acoustics = true;
+  const what = e.label || 'hall acoustics';
+  say('Undo: ' + what, 'Redo: ' + what);
+  return e;
+}
+
+function _applyDelay(e, { isUndo, parts, say }) {
+  setDelay(_sanitizeDelay(isUndo ? e.before : e.after));
+  parts.mics = true;
+  say('Undo: time alignment', 'Redo: time alignment');
+  return e;
+}
+
+function _applyEditMic(e, { isUndo, parts, say }) {
+  const rec = isUndo ? e.before : e.after;
+  if (rec) replaceMic(_copy(rec));
+  if (rec && selectedId === rec.id) parts.refill = rec.id;
+  parts.mics = true;
+  say('Undo: edit ' + _nameOf(rec, 'mic') + ' reverted', 'Redo: edit ' + _nameOf(rec, 'mic') + ' re-applied', 2000);
+  return e;
+}
+
+function _putMicBack(mic) {
+  appendMic(_copy(mic));
+  _sortMicsByChannel();
+}
+
+function _applyAddMic(e, { isUndo, parts, say }) {
+  if (isUndo) {
+    removeMics([e.mic.id]);
+    if (selectedId === e.mic.id) { setSelection({ mic: null }); parts.form = true; }
+    say('Undo: removed ' + _nameOf(e.mic, 'mic'), null, 2000);
+  } else {
+    _putMicBack(e.mic);
+  }
+  parts.mics = true;
+  return { type: 'add-mic', mic: e.mic };
+}
+
+function _applyDeleteMic(e, { isUndo, parts, say }) {
+  if (isUndo) _putMicBack(e.mic);
+  else removeMics([e.mic.id]);
+  parts.mics = true;
+  say('Undo: restored ' + _nameOf(e.mic, 'mic'), 'Redo: deleted ' + _nameOf(e.mic, 'mic'), 2000);
+  return { type: 'delete-mic', mic: e.mic };
+}
+
+function _applyDeleteInst(e, { isUndo, parts, say }) {
+  if (isUndo) addChair(_copy(e.inst), e.index);
+  else removeChair(e.inst.id);
+  parts.seating = true;
+  say('Undo: restored ' + (e.inst.label || ''), 'Redo: removed ' + (e.inst.label || ''), 2000);
+  return { type: 'delete-inst', inst: e.inst, index: e.index };
+}
+
+function _applyDeleteGroup(e, { isUndo, parts, say }) {
+  const n = (e.mics || []).length + (e.insts || []).length;
+  if (isUndo) {
+    for (const m of e.mics || []) appendMic(_copy(m));
+    _sortMicsByChannel();
+    const asc = (e.insts || []).slice().sort((a, b) => a.index - b.index);
+    for (const { inst, index } of asc) addChair(_copy(inst), index);
+  } else {
+    const ids = new Set((e.mics || []).map(m => m.id));
+    setMics(mics.filter(m => !ids.has(m.id)));
+    const desc = (e.insts || []).slice().sort((a, b) => b.index - a.index);
+    for (const { inst } of desc) removeChair(inst.id);
+  }
+  say('Undo: restored ' + _plural(n, 'item'), 'Redo: deleted ' + _plural(n, 'item'), 2000);
+  parts.mics = true;
+  parts.seating = true;
+  return { type: 'delete-group', mics: e.mics, insts: e.insts };
+}
+
+// The appliers by entry type.
+const _APPLIERS = {
+  'move': _applyMove,
+  'move-group': _applyMoveGroup,
+  'sketch-import': _applyReplace,
+  'view-reset': _applyReplace,
+  'group': _applyGroup,
+  'layout-set': _applyLayout,
+  'mics-set': _applyMicsSet,
+  'session': _applySession,
+  'pairs': _applyPairsOnly,
+  'venue': _applyVenue,
+  'stage': _applyStageSize,
+  'acoustics': _applyAcoustics,
+  'delay': _applyDelay,
+  'edit-mic': _applyEditMic,
+  'add-mic': _applyAddMic,
+  'delete-mic': _applyDeleteMic,
+  'delete-inst': _applyDeleteInst,
+  'delete-group': _applyDeleteGroup,
+};
+
+// Applies one entry in the given direction; gives the entry for the opposite stack, or null.
+// `parts` collects what the screen shows again; `quiet`: no notice (an edit applied the first time).
+export function _applyEntry(e, isUndo, parts, quiet = false) {
+  const apply = Object.hasOwn(_APPLIERS, e.type) ? _APPLIERS[e.type] : null;
+  if (!apply) return null;
+  const say = (undoText, redoText, ms = 1800) => {
+    const text = isUndo ? undoText : redoText;
+    if (text && !quiet) _tell(text, 'info', ms);
+  };
+  return apply(e, { isUndo, parts, quiet, say });
+}
+
+// One step of the history, or an edit applied the first time (quiet): the entry with the pairs,
+// the room kind and the stage's size it carries. Gives the entry for the opposite stack, or null.
+export function _applyStep(e, isUndo, parts, quiet = false) {
+  const next = _applyEntry(e, isUndo, parts, quiet);
+  _applyPairs(e, next, isUndo, parts, quiet);
+  _applyRoom(e, next, isUndo);
+  _applyStage(e, next, isUndo, parts);
+  return next;
 }
 
 export function undo() {
   if (!undoStack.length) return;
   const e = undoStack.pop();
   const parts = {};
-  const back = _applyEntry(e, true, parts);
-  _applyPairs(e, back, true, parts);
-  _applyRoom(e, back, true);
-  _applyStage(e, back, true, parts);
+  const back = _applyStep(e, true, parts);
   if (back) redoStack.push(back);
   _afterHistoryStep(parts);
 }
@@ -242,10 +291,7 @@ export function redo() {
   if (!redoStack.length) return;
   const e = redoStack.pop();
   const parts = {};
-  const again = _applyEntry(e, false, parts);
-  _applyPairs(e, again, false, parts);
-  _applyRoom(e, again, false);
-  _applyStage(e, again, false, parts);
+  const again = _applyStep(e, false, parts);
   if (again) undoStack.push(again);
   _afterHistoryStep(parts);
 }
@@ -253,12 +299,12 @@ export function redo() {
 // An entry that changed the stereo pairs (making or splitting one, or deleting a paired
 // microphone) carries them as { before, after }; the step puts back the side it goes to, and the
 // entry for the opposite stack keeps them.
-function _applyPairs(e, next, isUndo, parts) {
+function _applyPairs(e, next, isUndo, parts, quiet) {
   if (!e || !e.pairs) return;
   setPairs(_copyPairs(isUndo ? e.pairs.before : e.pairs.after));
   if (next && next !== e) next.pairs = e.pairs;
   parts.mics = true;
-  if (e.type === 'pairs') _tell((isUndo ? 'Undo: ' : 'Redo: ') + (e.label || 'stereo pair'), 'info', 1800);
+  if (e.type === 'pairs' && !quiet) _tell((isUndo ? 'Undo: ' : 'Redo: ') + (e.label || 'stereo pair'), 'info', 1800);
 }
 
 // An entry whose edit set the room kind as well (see changeVenueWithin) carries it as

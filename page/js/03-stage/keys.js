@@ -4,14 +4,14 @@
 // other recorded edit starts a new entry.
 
 import { _commitEdit } from '../01-session/edit.js';
-import { moveEdit } from '../01-session/edits.js';
+import { _placeItems, moveItems } from '../01-session/edits.js';
 import { _plural } from '../01-session/records.js';
 import { editingId, multiInstIds, multiMicIds, selectedId, selectedInstId } from '../01-session/state.js';
 import { undoStack } from '../01-session/undo.js';
 import { _syncEditPosFields } from '../02-mics/position.js';
 import { _micById } from '../02-mics/state.js';
 import { _stepToward } from './camera.js';
-import { _STAND_BOUNDS, _instReadout, _limitGroupStep, _micReadout, _moveGroup } from './mouse.js';
+import { _STAND_BOUNDS, _groupMoves, _instReadout, _limitGroupStep, _micReadout } from './mouse.js';
 import { setCoordDisplay } from './overlays.js';
 import { _instById, multiCount } from './select.js';
 import { draw } from './view.js';
@@ -32,25 +32,25 @@ function _nudgeRerender() {
   }, 300);
 }
 
-// Records the burst's entry unless this nudge continues the burst.
-function _nudgeRecord(key, t, makeEntry) {
+// Moves the items as `moves` say: the first nudge of a burst is the burst's edit, recorded
+// (moveItems); a nudge that continues the burst is one of its live steps.
+function _nudgeMove(key, t, moves) {
   const continues = key === _nudgeKey && t - _nudgeAt <= 1000 &&
     _nudgeEntry !== null && undoStack[undoStack.length - 1] === _nudgeEntry;
-  if (!continues) {
-    const e = makeEntry();
-    _nudgeEntry = e;
-    if (e) _commitEdit(e, {});
-  }
+  if (continues) _placeItems(Array.isArray(moves) ? moves : [moves]);
+  else _nudgeEntry = moveItems(moves, {});
   _nudgeKey = key;
   _nudgeAt = t;
 }
 
-// A single chair or microphone: one burst entry, then a 0.1 ft-snapped step, on the stage or
-// beyond it, within where a file may hold it.
+// A single chair or microphone: a 0.1 ft-snapped step, on the stage or beyond it, within where a
+// file may hold it.
 function _nudgeOne(it, kind, dx, dz, t) {
-  _nudgeRecord(kind + '_' + it.id, t, function () { return moveEdit({ kind: kind, id: it.id, x: it.x, z: it.z }); });
-  it.x = _stepToward(it.x, dx, _STAND_BOUNDS.x[0], _STAND_BOUNDS.x[1], 0.1);
-  it.z = _stepToward(it.z, dz, _STAND_BOUNDS.z[0], _STAND_BOUNDS.z[1], 0.1);
+  _nudgeMove(kind + '_' + it.id, t, {
+    kind, id: it.id,
+    x: _stepToward(it.x, dx, _STAND_BOUNDS.x[0], _STAND_BOUNDS.x[1], 0.1),
+    z: _stepToward(it.z, dz, _STAND_BOUNDS.z[0], _STAND_BOUNDS.z[1], 0.1),
+  });
   draw();
   _nudgeRerender();
 }
@@ -72,13 +72,7 @@ export function nudgeSelection(event) {
     const st = _limitGroupStep(dx, dz);
     if (st.sx === 0 && st.sz === 0) return true;
     const key = 'multi:' + Array.from(multiMicIds).join(',') + '|' + Array.from(multiInstIds).join(',');
-    _nudgeRecord(key, t, function () {
-      const moves = [];
-      for (const id of multiMicIds) { const m = _micById(id); if (m) moves.push({ kind: 'mic', id: id, x: m.x, z: m.z }); }
-      for (const id of multiInstIds) { const c = _instById(id); if (c) moves.push({ kind: 'inst', id: id, x: c.x, z: c.z }); }
-      return moveEdit(moves);
-    });
-    _moveGroup(st.sx, st.sz, true);
+    _nudgeMove(key, t, _groupMoves(st.sx, st.sz, true));
     draw();
     _nudgeRerender();
     setCoordDisplay('<b>Nudged ' + _plural(multiCount(), 'item') + '</b>');

@@ -5,8 +5,8 @@
 // against the pointer's direction.
 
 import { toScreen } from '../00-base/screen.js';
-import { _commitEdit, _requestRender } from '../01-session/edit.js';
-import { moveEdit } from '../01-session/edits.js';
+import { _requestRender } from '../01-session/edit.js';
+import { _placeItems, _placePanel, endMoveGesture } from '../01-session/edits.js';
 import { RECORD_RANGES, _MIC_DEFAULT_COLOR, _clampTo, _copies, _inRange } from '../01-session/records.js';
 import { _section } from '../01-session/sections.js';
 import { PANELS, editingId, getStageD, getStageW, multiInstIds, multiMicIds, selectedId, selectedInstId, setMultiSelection, setSelection } from '../01-session/state.js';
@@ -53,21 +53,18 @@ export function _limitGroupStep(dx, dz) {
   return { sx: dx < 0 ? Math.max(dx, lowX) : Math.min(dx, highX), sz: dz < 0 ? Math.max(dz, lowZ) : Math.min(dz, highZ) };
 }
 
-// Moves every member by the common step; snapped members round on their own grid but never
-// behind where they stood.
-export function _moveGroup(sx, sz, snap) {
-  for (const id of multiMicIds) {
-    const m = _micById(id);
-    if (!m) continue;
-    m.x = snap ? _stepToward(m.x, sx, -Infinity, Infinity, 0.1) : m.x + sx;
-    m.z = snap ? _stepToward(m.z, sz, -Infinity, Infinity, 0.1) : m.z + sz;
-  }
-  for (const id of multiInstIds) {
-    const c = _instById(id);
-    if (!c) continue;
-    c.x = snap ? _stepToward(c.x, sx, -Infinity, Infinity, 0.5) : c.x + sx;
-    c.z = snap ? _stepToward(c.z, sz, -Infinity, Infinity, 0.5) : c.z + sz;
-  }
+// Where every member goes by the common step ({ kind, id, x, z } each); snapped members round on
+// their own grid but never behind where they stood.
+export function _groupMoves(sx, sz, snap) {
+  const moves = [];
+  const to = (kind, it, grid) => moves.push({
+    kind, id: it.id,
+    x: snap ? _stepToward(it.x, sx, -Infinity, Infinity, grid) : it.x + sx,
+    z: snap ? _stepToward(it.z, sz, -Infinity, Infinity, grid) : it.z + sz,
+  });
+  for (const id of multiMicIds) { const m = _micById(id); if (m) to('mic', m, 0.1); }
+  for (const id of multiInstIds) { const c = _instById(id); if (c) to('inst', c, 0.5); }
+  return moves;
 }
 
 function _groupStep(p, snap) {
@@ -75,7 +72,7 @@ function _groupStep(p, snap) {
   if (snap && !(Math.abs(dx) > 0.02 || Math.abs(dz) > 0.02)) return;
   if (snap) setMultiDragActive(true);
   const st = _limitGroupStep(dx, dz);
-  _moveGroup(st.sx, st.sz, snap);
+  _placeItems(_groupMoves(st.sx, st.sz, snap));
   setMultiDragLastPos(p);
   draw();
   if (snap) {
@@ -87,23 +84,19 @@ function _groupStep(p, snap) {
 
 function _endGroupDrag() {
   setMultiDragActive(false);
-  const moves = [];
-  let anyMic = false, anyInst = false;
+  const from = [];
   for (const id of multiMicIds) {
-    const m = _micById(id), s = multiDragStartPositions.get(id);
-    anyMic = true;
-    if (m && s && (m.x !== s.x || m.z !== s.z)) moves.push({ kind: 'mic', id: id, x: s.x, z: s.z });
+    const s = multiDragStartPositions.get(id);
+    if (s) from.push({ kind: 'mic', id: id, x: s.x, z: s.z });
   }
   for (const id of multiInstIds) {
-    const c = _instById(id), s = multiDragStartPositions.get('inst_' + id);
-    anyInst = true;
-    if (c && s && (c.x !== s.x || c.z !== s.z)) moves.push({ kind: 'inst', id: id, x: s.x, z: s.z });
+    const s = multiDragStartPositions.get('inst_' + id);
+    if (s) from.push({ kind: 'inst', id: id, x: s.x, z: s.z });
   }
   multiDragStartPositions.clear();
   setMultiDragLastPos(null);
-  const parts = { mics: anyMic, seating: anyInst };
-  if (moves.length) _commitEdit(moveEdit(moves), parts);
-  else _requestRender(parts);
+  const parts = { mics: multiMicIds.size > 0, seating: multiInstIds.size > 0 };
+  if (!endMoveGesture(from, parts)) _requestRender(parts);
   setCoordDisplay(idleCoordHTML());
   if (canvas) canvas.style.cursor = 'grab';
 }
@@ -227,9 +220,11 @@ function _stageMouseDown(e) {
 }
 
 // A single drag: the item's start plus the pointer's floor movement since the press, within `bounds`.
-function _dragTo(item, start, floor, bounds, step) {
-  item.x = _stepToward(start.x, floor.x - _dragGrab.x, bounds.x[0], bounds.x[1], step);
-  item.z = _stepToward(start.z, floor.z - _dragGrab.z, bounds.z[0], bounds.z[1], step);
+export function _dragTo(start, grab, floor, bounds, step) {
+  return {
+    x: _stepToward(start.x, floor.x - grab.x, bounds.x[0], bounds.x[1], step),
+    z: _stepToward(start.z, floor.z - grab.z, bounds.z[0], bounds.z[1], step),
+  };
 }
 
 function _stageMouseMove(e) {
@@ -248,19 +243,20 @@ function _stageMouseMove(e) {
   }
   if (multiCount() > 0 && e.buttons === 0) setMultiDragLastPos(null);
   if (draggingPanel) {
-    _dragTo(draggingPanel, panelDragStart, floor, _panelBounds(), 0.25);
+    const to = _dragTo(panelDragStart, _dragGrab, floor, _panelBounds(), 0.25);
+    _placePanel(draggingPanel, to.x, to.z);
     setCoordDisplay(_panelDragReadout(draggingPanel));
     draw();
     return;
   }
   if (draggingInst) {
-    _dragTo(draggingInst, instDragStart, floor, _STAND_BOUNDS, 0.5);
+    _placeItems([Object.assign({ kind: 'inst', id: draggingInst.id }, _dragTo(instDragStart, _dragGrab, floor, _STAND_BOUNDS, 0.5))]);
     setCoordDisplay(_instReadout(draggingInst));
     draw();
     return;
   }
   if (draggingMic) {
-    _dragTo(draggingMic, dragStartPos, floor, _STAND_BOUNDS, 0.1);
+    _placeItems([Object.assign({ kind: 'mic', id: draggingMic.id }, _dragTo(dragStartPos, _dragGrab, floor, _STAND_BOUNDS, 0.1))]);
     setCoordDisplay(_micReadout(draggingMic));
     if (draggingMic.id === editingId) _syncEditPosFields(draggingMic);
     draw();
@@ -288,15 +284,12 @@ function _stageMouseMove(e) {
   if (!placingMode) setCoordDisplay('<b>' + posLabelShort(floor.x, floor.z) + '</b>');
 }
 
-function _micDragMoved() { return draggingMic && (draggingMic.x !== dragStartPos.x || draggingMic.z !== dragStartPos.z); }
-function _instDragMoved() { return draggingInst && (draggingInst.x !== instDragStart.x || draggingInst.z !== instDragStart.z); }
-
 function _recordMicDrag() {
-  if (_micDragMoved()) _commitEdit(moveEdit({ kind: 'mic', id: draggingMic.id, x: dragStartPos.x, z: dragStartPos.z }), {});
+  if (draggingMic) endMoveGesture({ kind: 'mic', id: draggingMic.id, x: dragStartPos.x, z: dragStartPos.z }, {});
 }
 
 function _recordInstDrag() {
-  if (_instDragMoved()) _commitEdit(moveEdit({ kind: 'inst', id: draggingInst.id, x: instDragStart.x, z: instDragStart.z }), {});
+  if (draggingInst) endMoveGesture({ kind: 'inst', id: draggingInst.id, x: instDragStart.x, z: instDragStart.z }, {});
 }
 
 function _stageMouseUp(e) {

@@ -4,18 +4,17 @@
 
 import { toScreen } from '../00-base/screen.js';
 import { _store } from '../00-base/store.js';
-import { _commitEdit } from '../01-session/edit.js';
-import { moveEdit } from '../01-session/edits.js';
+import { _placeItems, endMoveGesture } from '../01-session/edits.js';
 import { _clampTo } from '../01-session/records.js';
 import { PANELS, editingId, setSelection } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
 import { renderInputTable } from '../02-mics/input-table.js';
 import { renderMicList } from '../02-mics/list.js';
 import { _syncEditPosFields } from '../02-mics/position.js';
-import { _setCameraUserSet, _setSlider, _stepToward, activeTool, azimuth, canvas, elevation, panX, panY, setAzimuth, setElevation, setPanX, setPanY, setZoom, zoom } from './camera.js';
+import { _setCameraUserSet, _setSlider, activeTool, azimuth, canvas, elevation, panX, panY, setAzimuth, setElevation, setPanX, setPanY, setZoom, zoom } from './camera.js';
 import { _lpPoint, _lpTimer, _setLpPoint, _setLpTimer, showMicCtxMenu } from './context-menu.js';
 import { selectPanel } from './gobos.js';
-import { _STAND_BOUNDS, _micReadout, _placeAtFloor } from './mouse.js';
+import { _STAND_BOUNDS, _dragTo, _micReadout, _placeAtFloor } from './mouse.js';
 import { invalidateCanvasRect, setCoordDisplay } from './overlays.js';
 import { placingMode } from './placing.js';
 import { _instBarName, _viewPoint, clearMultiSelect, hitTestInstrument, hitTestMic, hitTestPanel, showSelectionBar, stageCoordFromMouse } from './select.js';
@@ -35,9 +34,7 @@ function _finishTouchDrag() {
   _tMic = null;
   if (!tm || !tm.started) return;
   const m = tm.mic;
-  if (m.x !== tm.start.x || m.z !== tm.start.z) {
-    _commitEdit(moveEdit({ kind: 'mic', id: m.id, x: tm.start.x, z: tm.start.z }), {});
-  }
+  endMoveGesture({ kind: 'mic', id: m.id, x: tm.start.x, z: tm.start.z }, {});
   if (m.id === editingId) _syncEditPosFields(m);
   renderMicList();
   renderInputTable();
@@ -140,8 +137,7 @@ function _touchMove(e) {
     const m = _tMic.mic;
     const p = _touchPoint(t);
     const floor = stageCoordFromMouse(p.sx, p.sy);
-    m.x = _stepToward(_tMic.start.x, floor.x - _tMic.grab.x, _STAND_BOUNDS.x[0], _STAND_BOUNDS.x[1], 0.1);
-    m.z = _stepToward(_tMic.start.z, floor.z - _tMic.grab.z, _STAND_BOUNDS.z[0], _STAND_BOUNDS.z[1], 0.1);
+    _placeItems([Object.assign({ kind: 'mic', id: m.id }, _dragTo(_tMic.start, _tMic.grab, floor, _STAND_BOUNDS, 0.1))]);
     draw();
     setCoordDisplay(_micReadout(m));
     if (m.id === editingId) _syncEditPosFields(m);

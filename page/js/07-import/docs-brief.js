@@ -10,7 +10,6 @@ import { _isObj, _own, _plural, num } from '../01-session/records.js';
 import { INSTRUMENTS } from '../01-session/sections.js';
 import { _SESSION_CAPS, _capNote, _readSessionRecord } from '../01-session/session-record.js';
 import { VENUE, getStageD, getStageW, mics } from '../01-session/state.js';
-import { _setSeating } from '../01-session/undo.js';
 import { ENSEMBLE_TEMPLATES } from '../04-ensemble/t2-templates.js';
 import { callClaude } from '../06-ai/request.js';
 import { SCHEMA_BRIEF } from '../06-ai/schemas.js';
@@ -150,21 +149,15 @@ function _briefList(reply) {
   };
 }
 
-// Builds the draft with the chosen template's seating standing in for the live one, so that
-// the spots land on the new seating; the live chairs are back in place whatever happens.
+// Builds the draft with the chosen template's seating in place of the live one, so that the spots
+// land on the new seating; the live session is only read.
 function _briefBuild(reply, ensemble) {
   const list = _briefList(reply);
   const venue = reply.venue === 'studio' ? 'studio' : 'hall';
   let draft;
   if (ensemble) {
     const seating = ENSEMBLE_TEMPLATES[ensemble].gen();
-    const live = INSTRUMENTS.slice();
-    try {
-      _setSeating(seating, { asIs: true });
-      draft = _docBuildSession(list, null, { venue, keepStand: true });
-    } finally {
-      _setSeating(live, { asIs: true });
-    }
+    draft = _docBuildSession(list, null, { venue, keepStand: true, seating });
     draft.instruments = seating.map(c => Object.assign({}, c));
   } else {
     draft = _docBuildSession(list, null, { venue, keepStand: true });

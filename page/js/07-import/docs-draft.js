@@ -103,7 +103,7 @@ export function _docBuildSession(list, plot, options) {
     if (p && Number.isFinite(_finiteOrNaN(p.x)) && Number.isFinite(_finiteOrNaN(p.z))) {
       x = _finiteOrNaN(p.x); z = _finiteOrNaN(p.z); src = 'plot';
     } else if (venue === 'hall') {
-      const g = _guessPosFromLayout(c.name);
+      const g = _guessPosFromLayout(c.name, opts.seating);
       if (g) { x = g.x; z = g.z; src = 'seating'; }
     }
     let h = _parseFtIn(row.height);

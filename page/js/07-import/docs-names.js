@@ -55,17 +55,18 @@ export function _sectionPartOf(name) {
 export function _chairPart(label) { return _docText(label).replace(/\s*\d+$/, ''); }
 
 
-// Mean position of the chairs whose part passes the test, or null when there are none.
-function _chairsCentre(test) {
+// Mean position of the chairs of `seating` whose part passes the test, or null when there are none.
+function _chairsCentre(test, seating) {
   let n = 0, sx = 0, sz = 0;
-  for (const c of INSTRUMENTS) {
+  for (const c of seating) {
     if (!test(_chairPart(c.label))) continue;
     n++; sx += num(c.x, 0); sz += num(c.z, 0);
   }
   return n ? { x: sx / n, z: sz / n } : null;
 }
 
-export function _guessPosFromLayout(name) {
+// Where a source named `name` stands, guessed from the chairs of `seating` (default: the session's).
+export function _guessPosFromLayout(name, seating = INSTRUMENTS) {
   const s = _docText(name).toLowerCase().trim();
   if (!s) return null;
   const words = s.match(/\w+/g) || [];
@@ -88,7 +89,7 @@ export function _guessPosFromLayout(name) {
   }
   if (['ww', 'woodwind', 'woodwinds', 'wind', 'winds', 'brass'].includes(words[0])) {
     const group = words[0] === 'brass' ? _BRASS_PARTS : _WOODWIND_PARTS;
-    const c = _chairsCentre(p => group.includes(p));
+    const c = _chairsCentre(p => group.includes(p), seating);
     if (c) {
       const off = (last === 'l' || last === 'left') ? -4 : (last === 'r' || last === 'right') ? 4 : 0;
       return { x: _round1(c.x + off), z: _round1(c.z - 1.5) };
@@ -96,7 +97,7 @@ export function _guessPosFromLayout(name) {
   }
   const part = _sectionPartOf(s);
   if (!part) return null;
-  const c = _chairsCentre(p => p === part);
+  const c = _chairsCentre(p => p === part, seating);
   if (!c) return null;
   const off = (last === 'l' || last === 'left') ? -3 : (last === 'r' || last === 'right') ? 3 : 0;
   return { x: _round1(c.x + off), z: _round1(c.z - 1.5) };
