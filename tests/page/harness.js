@@ -757,6 +757,6 @@ function blankPng(width, height) {
     chunk('IDAT', zlib.deflateSync(Buffer.concat(Array(height).fill(row)))), chunk('IEND', Buffer.alloc(0))]);
 }
 
-module.exports = { SITE, TIME_LIMIT, setup, deflatedRun, blankPng, hintLooks, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, readPpm,
+module.exports = { WWW, SITE, TIME_LIMIT, setup, deflatedRun, blankPng, hintLooks, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, readPpm,
   captureDownloads, downloads, exportedFile, printDocument, useSession, seatFullOrchestra, quota, sessionFacts, inputListBoxes, gnumericReads, parseCsv,
   pickTableForReview };

@@ -3,7 +3,8 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup } = require('./harness');
+const path = require('node:path');
+const { setup, WWW } = require('./harness');
 
 const { openPage } = setup();
 
@@ -230,7 +231,7 @@ test('Ctrl+S saves the page file and Ctrl+P prints, also from a text field; Ctrl
   const page = await openPage();
   await page.evaluate(() => {
     window.__printed = []; window.printChecked = kind => window.__printed.push(kind);
-    window.__saved = 0; window.saveSessionHtml = () => { window.__saved++; };
+    window.__saved = 0; const run = _runCommand; window._runCommand = (id, el, ev) => (id === 'saveSessionHtml' ? window.__saved++ : run(id, el, ev));
   });
   await page.focus('#sessionName');
   await page.keyboard.press('Control+s');
@@ -245,7 +246,7 @@ test('Ctrl+S saves the page file and Ctrl+P prints, also from a text field; Ctrl
 test('inside the desktop program Ctrl+Shift+S is left to the menu\'s data backup', async () => {
   const page = await openPage({ init: 'window.__QUORVEL__ = { dialog: {}, fs: {} };' });
   await page.evaluate(() => {
-    window.__saved = 0; window.saveSessionHtml = () => { window.__saved++; };
+    window.__saved = 0; const run = _runCommand; window._runCommand = (id, el, ev) => (id === 'saveSessionHtml' ? window.__saved++ : run(id, el, ev));
     window.__prevented = [];
     document.addEventListener('keydown', e => { if (/^s$/i.test(e.key)) window.__prevented.push(e.defaultPrevented); });
   });
@@ -375,10 +376,10 @@ test('controls name their commands: a key only when it is that key, a backdrop o
 });
 
 // The commands' key bindings, menu items and shortcuts dialog, driven from their declarations
-// (page/commands.json): the page's own reading of them, with each command's run recorded instead
+// (what the build writes from the command table as commands.json): the page's own reading of them, with each command's run recorded instead
 // of done. `__may` says whether the command under test may run (`__may = [id, true]`); of the
 // others, those without a condition may, those with one may not.
-const DECLARED = require('../../page/commands.json');
+const DECLARED = require(path.join(WWW, 'commands.json'));
 const RECORD_RUNS = () => {
   window.__ran = [];
   window.__may = [];
