@@ -154,6 +154,30 @@ test('editing keys act on the stage, never behind an open dialog', async () => {
   assert.equal((await state()).x, null, 'the selected microphone is deleted');
 });
 
+test('keys on a focused tab move along its strip and open the tab, and go no further', async () => {
+  const page = await openPage();
+  const x = await page.evaluate(() => { selectMic(mics[0].id); return mics[0].x; });
+  const shown = () => page.evaluate(() => [document.querySelector('.tab-content.active').id, document.activeElement.dataset.arg]);
+  await page.focus('#tab-btn-mics');
+  for (const [key, want] of [
+    ['ArrowRight', ['tab-export', 'export']],
+    ['End', ['tab-stageplot', 'stageplot']],
+    ['ArrowRight', ['tab-mics', 'mics']],        // round to the first
+    ['ArrowLeft', ['tab-stageplot', 'stageplot']],  // and back to the last
+    ['Home', ['tab-mics', 'mics']],
+  ]) {
+    await page.keyboard.press(key);
+    assert.deepEqual(await shown(), want, key);
+  }
+  assert.equal(await page.evaluate(() => mics[0].x), x, 'the arrows moved along the tabs, not the selection');
+  for (const key of ['Enter', 'Space']) {
+    await page.evaluate(() => { switchTab('export'); document.getElementById('tab-btn-mics').focus(); });
+    await page.keyboard.press(key);
+    assert.deepEqual(await shown(), ['tab-mics', 'mics'], key);
+  }
+  assert.deepEqual(page.errors, []);
+});
+
 test('keys without a selection keep their defaults; tool keys take any modifier but Open\'s', async () => {
   const page = await openPage();
   await page.evaluate(() => {
