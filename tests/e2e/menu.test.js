@@ -1,14 +1,16 @@
 // Menu shortcuts pressed through the X server reach the page as "menu" events; keys the page
 // handles itself stay with the page. The menu bar is the one the page's command declarations
-// (commands.json, which the build writes from the command table) lay out, and each of its shortcuts runs its declared command.
+// (as the build writes them from the command table) lay out, and each of its shortcuts runs its
+// declared command.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { openHost, pressKey, run, dialogWindow, tempHome, until, chooseMenuItem, findWindows, visibleWindows } = require('./lib/host');
+const { commandDeclarations } = require('../page/harness');
 
-const DECLARED = require(path.join(process.env.QUORVEL_WWW || path.resolve(__dirname, '../../www'), 'commands.json'));
+const DECLARED = commandDeclarations();
 const STANDARD_ITEMS = ['close-window', 'quit', 'cut', 'copy', 'paste', 'select-all', 'about'];
 const KEY_NAMES = { ',': 'comma', '/': 'slash', '.': 'period', '[': 'bracketleft', ']': 'bracketright' };
 

@@ -96,13 +96,14 @@ test('a sound page builds, and --calls lists who calls whom across files', () =>
   assert.match(app, /^\(\(\) => \{\n/);
   for (const f of ['01-session/store.js', '02-stage/view.js', '10-shell/commands.js', 'start.js']) assert.match(app, new RegExp(`^  // js/${f}$`, 'm'), f);
   assert.doesNotMatch(app, /^\s*(import|export)\b/m);
-  // The desktop program's menu description, made from the command table and the layout, also alone.
-  const written = JSON.parse(fs.readFileSync(path.join(dir, 'out', 'commands.json'), 'utf8'));
-  assert.deepEqual(written.commands, [{ id: 'save', label: 'Save', keys: [{ key: 's', mod: true, prevent: 'always' }], menu: { id: 'save', accelerator: 'CmdOrCtrl+S' } }]);
-  assert.deepEqual(written.menuBar, JSON.parse(declarations()['menus.json']).menuBar);
-  const alone = path.join(dir, 'menu-description.json');
-  assert.equal(build(dir, '--declarations', alone).status, 0);
-  assert.deepEqual(JSON.parse(fs.readFileSync(alone, 'utf8')), written);
+  // The desktop program's menu description, made from the command table and the layout.
+  const description = path.join(dir, 'menu-description.json');
+  assert.equal(build(dir, '--declarations', description).status, 0);
+  const { menuBar, shortcutsDialog } = JSON.parse(declarations()['menus.json']);
+  assert.deepEqual(JSON.parse(fs.readFileSync(description, 'utf8')), {
+    commands: [{ id: 'save', label: 'Save', keys: [{ key: 's', mod: true, prevent: 'always' }], menu: { id: 'save', accelerator: 'CmdOrCtrl+S' } }],
+    menuBar, shortcutsDialog,
+  });
 });
 
 // The session's state as the session folder declares it, and a stage function doing `body`.

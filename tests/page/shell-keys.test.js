@@ -3,8 +3,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const path = require('node:path');
-const { setup, WWW } = require('./harness');
+const { setup, commandDeclarations } = require('./harness');
 
 const { openPage } = setup();
 
@@ -400,10 +399,10 @@ test('controls name their commands: a key only when it is that key, a backdrop o
 });
 
 // The commands' key bindings, menu items and shortcuts dialog, driven from their declarations
-// (what the build writes from the command table as commands.json): the page's own reading of them, with each command's run recorded instead
-// of done. `__may` says whether the command under test may run (`__may = [id, true]`); of the
+// (as the build writes them from the command table): the page's own reading of them, with each
+// command's run recorded instead of done. `__may` says whether the command under test may run (`__may = [id, true]`); of the
 // others, those without a condition may, those with one may not.
-const DECLARED = require(path.join(WWW, 'commands.json'));
+const DECLARED = commandDeclarations();
 const RECORD_RUNS = () => {
   window.__ran = [];
   window.__may = [];

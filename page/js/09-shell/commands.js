@@ -25,7 +25,7 @@
 //   keys      its key bindings (see Keys below)
 //   menu      its item in the desktop program's menu: { id, accelerator, beforePage }
 // label, keys and menu are written as literals: the build reads them from this file, checks them
-// and writes the desktop program's menu description (commands.json beside the page) from them.
+// and writes the desktop program's menu description from them (tools/build-www --declarations).
 // Where a menu item stands in the menu bar, and the lines of the shortcuts dialog, are laid out in
 // page/menus.json (imported as COMMAND_LAYOUT), naming the commands registered here.
 
