@@ -174,7 +174,7 @@
   // Hosts from before folder writes have no writeFolder.
   if (typeof host.fs.writeFolder === 'function') window.QuorvelNative.saveFolder = saveFolder;
 
-  // A menu item's id goes to the page, whose command declarations (page/commands.json) say what
+  // A menu item's id goes to the page, whose command table (js/09-shell/commands.js) says what
   // it runs. menuCommand is looked up when the event arrives: the page defines it after this runs.
   if (host.event && typeof host.event.listen === 'function') {
     host.event.listen('menu', function (event) {

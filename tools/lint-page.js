@@ -13,8 +13,8 @@
 //   page/no-dropped-edit      a call of an edit of the session (js/01-session/edits.js) whose undo
 //                             entry is thrown away, but for the edits that record themselves;
 //   page/no-unnamed-command   a command of the table COMMANDS that no markup names (data-command,
-//                             -change, -input, -keydown, -outside), no declaration of
-//                             page/commands.json names and no call of the runner names by its id
+//                             -change, -input, -keydown, -outside), that has no label, keys or
+//                             menu item of its own, and that no call of the runner names by its id
 //                             (`_runCommand('id', …)`); any other string with its id names nothing.
 'use strict';
 const fs = require('node:fs');
@@ -166,17 +166,8 @@ function page() {
   for (const f of [...files, ...beside]) for (const n of f.reads) used.add(n);
 
   const commandIds = new Set(markupTexts().flatMap(namedCommandIds));
-  // The declared commands (page/commands.json: keys, the desktop program's menu) name theirs.
-  const declarations = path.join(pageDir, 'commands.json');
-  if (fs.existsSync(declarations)) {
-    let decl = null;
-    try { decl = JSON.parse(fs.readFileSync(declarations, 'utf8')); } catch (_) { /* the build reports it */ }
-    for (const c of (decl && Array.isArray(decl.commands) ? decl.commands : [])) if (c && typeof c.id === 'string') commandIds.add(c.id);
-  }
 
-  // The build's test edition puts the declarations and the print documents on globalThis beside
-  // the modules' exports.
-  if (fs.existsSync(declarations)) names.set('COMMAND_DECLARATIONS', 'readonly');
+  // The build's test edition puts the print documents on globalThis beside the modules' exports.
   if (fs.existsSync(path.join(pageDir, 'print-documents.json'))) names.set('PRINT_DOCUMENTS', 'readonly');
   known = { files, names, besideNames, used, commandIds };
   return known;
@@ -284,10 +275,13 @@ const plugin = {
             if (table && table.type === 'CallExpression' && table.arguments.length === 1) table = table.arguments[0];
             if (!table || table.type !== 'ObjectExpression') return;
             const { commandIds } = page();
+            // A command with a label, keys or a menu item is reached by them.
+            const declared = v => v.type === 'ObjectExpression' &&
+              v.properties.some(m => m.type === 'Property' && !m.computed && ['label', 'keys', 'menu'].includes(m.key.name));
             for (const p of table.properties) {
               if (p.type !== 'Property' || p.computed) continue;
               const id = p.key.type === 'Identifier' ? p.key.name : String(p.key.value);
-              if (!commandIds.has(id)) context.report({ node: p.key, messageId: 'unnamed', data: { id } });
+              if (!commandIds.has(id) && !declared(p.value)) context.report({ node: p.key, messageId: 'unnamed', data: { id } });
             }
           },
         };

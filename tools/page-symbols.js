@@ -65,8 +65,8 @@ function pageSymbols(pageDir) {
     note(html.replace(/<script>([\s\S]*?)<\/script>/g, ''), f);
     for (const m of html.matchAll(/<script>([\s\S]*?)<\/script>/g)) for (const t of scriptTexts(m[1], f)) note(t, f);
   }
-  const commands = path.join(pageDir, 'commands.json');
-  if (fs.existsSync(commands)) note(fs.readFileSync(commands, 'utf8'), commands);
+  const layout = path.join(pageDir, 'menus.json');
+  if (fs.existsSync(layout)) note(fs.readFileSync(layout, 'utf8'), layout);
   for (const f of filesUnder(path.join(pageDir, 'js'), '.js')) for (const t of scriptTexts(fs.readFileSync(f, 'utf8'), f)) note(t, f);
   for (const f of filesUnder(path.join(pageDir, 'css'), '.css')) {
     const css = fs.readFileSync(f, 'utf8').replace(/\/\*[\s\S]*?\*\//g, '');

@@ -34,7 +34,7 @@ import { _registerServiceWorker, _syncOfflineNote, _wireOffline } from './09-she
 import { _waiveWelcome, showOnboarding } from './09-shell/onboarding.js';
 import { _wireSettings } from './09-shell/settings.js';
 import { _showSession } from './09-shell/show.js';
-import { _wireTabs, switchTab } from './09-shell/tabs.js';
+import { switchTab } from './09-shell/tabs.js';
 import { _wireToolbar } from './09-shell/toolbar.js';
 
 export function _initApp() {
@@ -110,7 +110,6 @@ function _wireFolders() {
   _wireKeys();             // 09-shell/keys.js
   _wireOffline();          // 09-shell/offline.js
   _wireSettings();         // 09-shell/settings.js
-  _wireTabs();             // 09-shell/tabs.js
   _wireToolbar();          // 09-shell/toolbar.js
 }
 

@@ -6,10 +6,11 @@
 
 namespace quorvel {
 
-// Builds the menu bar from the page's command declarations (page/commands.json, embedded at
-// build time) and forwards its clicks.
+// Builds the menu bar from the page's command declarations (the commands.json that the page's
+// build writes from its command table and menu layout, embedded at build time) and forwards its
+// clicks.
 void setup_native_menu(App& app);
-// The menu bar that `declarations` (the JSON text of page/commands.json) lays out: its menus in
+// The menu bar that `declarations` (the JSON text of that commands.json) lays out: its menus in
 // order, each item a separator ("-"), one of the toolkit's standard items ("close-window", "quit",
 // "cut", "copy", "paste", "select-all", "about") or a declared command, with the id, label and accelerator it
 // declares for the menu; an item marked "beforePage" takes its key before the page sees it (for

@@ -1,14 +1,16 @@
 // Menu shortcuts pressed through the X server reach the page as "menu" events; keys the page
 // handles itself stay with the page. The menu bar is the one the page's command declarations
-// (page/commands.json) lay out, and each of its shortcuts runs its declared command.
+// (as the build writes them from the command table) lay out, and each of its shortcuts runs its
+// declared command.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { openHost, pressKey, run, dialogWindow, tempHome, until, chooseMenuItem, findWindows, visibleWindows } = require('./lib/host');
+const { commandDeclarations } = require('../page/harness');
 
-const DECLARED = require('../../page/commands.json');
+const DECLARED = commandDeclarations();
 const STANDARD_ITEMS = ['close-window', 'quit', 'cut', 'copy', 'paste', 'select-all', 'about'];
 const KEY_NAMES = { ',': 'comma', '/': 'slash', '.': 'period', '[': 'bracketleft', ']': 'bracketright' };
 
@@ -109,12 +111,12 @@ test('menu accelerators and the focused web view', async (t) => {
   const s = host.session;
   const pid = host.driver.hostPid();
 
-  // Stand-ins for the page functions the bridge calls, and a listener of our own.
+  // Stand-ins for what the menu's commands run, and a listener of our own.
   await s.exec(`
     window.__calls = [];
     window.__events = [];
-    window.openTemplatesModal = () => window.__calls.push('templates');
-    window.openSettings = () => window.__calls.push('settings');
+    const run = window._runCommand, standIns = { openTemplatesModal: 'templates', openSettings: 'settings' };
+    window._runCommand = (id, el, ev) => (standIns[id] ? window.__calls.push(standIns[id]) : run(id, el, ev));
     window.openPhotoModal = (tab) => window.__calls.push('ai:' + tab);
     return window.__QUORVEL__.event.listen('menu', e => window.__events.push(e.payload)).then(() => true);`);
 

@@ -23,16 +23,24 @@ const FRAME = `<html><head><style id="fontFaces">/*@FONTS@*/</style><style id="f
 <script>const _EMBEDDED_SESSION = null;</script>
 <script>/*@SCRIPT@*/</script></body></html>`;
 
-// The command declarations of the small page: save, with a key, a menu item and a line in the
-// shortcuts dialog; `change` edits a copy.
+// The commands of the small page: save, with a key, a menu item and a line in the shortcuts
+// dialog. `change` edits a copy: a command's `run` is the text of its runner (none when null),
+// `raw` a member written as it stands; `more` are further entries of the table as written.
 function declarations(change = () => {}) {
   const d = {
     commands: [{ id: 'save', label: 'Save', keys: [{ key: 's', mod: true, prevent: 'always' }], menu: { id: 'save', accelerator: 'CmdOrCtrl+S' } }],
+    more: [],
     menuBar: [{ title: 'File', items: ['save', '-', 'close-window'] }],
     shortcutsDialog: [[{ keys: 'Ctrl/Cmd + S', text: 'save', commands: ['save'] }]],
   };
   change(d);
-  return JSON.stringify(d);
+  const entry = ({ id, run = '() => save()', raw, ...fields }) => `  ${id}: {${run === null ? '' : ` run: ${run},`}` +
+    Object.entries(fields).map(([k, v]) => ` ${k}: ${JSON.stringify(v)},`).join('') + (raw ? ` ${raw},` : '') + ' },\n';
+  return {
+    'js/10-shell/commands.js': "import { save } from '../01-session/store.js';\nexport const COMMANDS = Object.freeze({\n" +
+      d.commands.map(entry).join('') + d.more.map(e => `  ${e},\n`).join('') + '});',
+    'menus.json': JSON.stringify({ menuBar: d.menuBar, shortcutsDialog: d.shortcutsDialog }),
+  };
 }
 
 // The print documents of the small page.
@@ -47,9 +55,8 @@ function writePage(name, files) {
     'native-bridge.js': '(function () { window.QuorvelNative = { platform: "linux" }; })();',
     'js/01-session/store.js': 'export function save() { commit(); }\nexport function commit() { _notify(); }\nfunction _notify() {}',
     'js/02-stage/view.js': "import { commit } from '../01-session/store.js';\nexport function draw() { commit(); setTimeout(draw, 0); new ResizeObserver(() => {}); }",
-    'js/start.js': "import { draw } from './02-stage/view.js';\nimport { COMMANDS } from './10-shell/commands.js';\ndraw();\nconst later = (f) => f();\nlater(function inner() { inner; });\nlater(() => COMMANDS.save());",
-    'js/10-shell/commands.js': "import { save } from '../01-session/store.js';\nexport const COMMANDS = Object.freeze({\n  save: () => save(),\n});",
-    'commands.json': declarations(),
+    'js/start.js': "import { draw } from './02-stage/view.js';\nimport { COMMANDS } from './10-shell/commands.js';\ndraw();\nconst later = (f) => f();\nlater(function inner() { inner; });\nlater(() => COMMANDS.save.run());",
+    ...declarations(),
     'print-documents.json': PRINT_DOCUMENTS,
   }, files);
   // The page's symbol font as it stands.
@@ -89,6 +96,14 @@ test('a sound page builds, and --calls lists who calls whom across files', () =>
   assert.match(app, /^\(\(\) => \{\n/);
   for (const f of ['01-session/store.js', '02-stage/view.js', '10-shell/commands.js', 'start.js']) assert.match(app, new RegExp(`^  // js/${f}$`, 'm'), f);
   assert.doesNotMatch(app, /^\s*(import|export)\b/m);
+  // The desktop program's menu description, made from the command table and the layout.
+  const description = path.join(dir, 'menu-description.json');
+  assert.equal(build(dir, '--declarations', description).status, 0);
+  const { menuBar, shortcutsDialog } = JSON.parse(declarations()['menus.json']);
+  assert.deepEqual(JSON.parse(fs.readFileSync(description, 'utf8')), {
+    commands: [{ id: 'save', label: 'Save', keys: [{ key: 's', mod: true, prevent: 'always' }], menu: { id: 'save', accelerator: 'CmdOrCtrl+S' } }],
+    menuBar, shortcutsDialog,
+  });
 });
 
 // The session's state as the session folder declares it, and a stage function doing `body`.
@@ -120,7 +135,7 @@ test('what the build refuses, and where it says the fault is', () => {
     ['a handler attribute set by the script', { 'js/02-stage/view.js': 'function draw(el) { el.setAttribute(\'onclick\', \'save()\'); }' },
       /setAttribute\('onclick'\) in the script/],
     ['a command that only an unrelated string names', {
-      'js/10-shell/commands.js': 'const COMMANDS = Object.freeze({\n  save: () => save(),\n  hall: () => save(),\n});',
+      ...declarations(d => d.more.push('hall: () => save()')),
       'js/02-stage/view.js': 'function draw() { commit(); return \'hall\'; }',
     }, /commands that no data-command\/-change\/-input\/-keydown\/-outside attribute, declaration or _runCommand call names: hall$/m],
     ['a runner call naming a command the table lacks', { 'js/02-stage/view.js': 'function draw() { _runCommand(\'nope\'); }\nfunction _runCommand() {}' },
@@ -192,35 +207,40 @@ test('what the build refuses, and where it says the fault is', () => {
   }
 });
 
-test('what the build refuses in the command declarations', () => {
-  const table = entries => ({ 'js/10-shell/commands.js': `const COMMANDS = Object.freeze({\n${entries.map(e => '  ' + e + ',\n').join('')}});` });
-  const save = 'save: () => save()';
+test('what the build refuses in the command table and the menus', () => {
   const rows = [
     // [case, files changed, message]
-    ['no declarations', { 'commands.json': null }, /page\/commands\.json is missing/],
-    ['declarations that are not JSON', { 'commands.json': '{ commands: [] }' }, /page\/commands\.json: .*JSON/],
-    ['a command declared without a runner', { 'commands.json': declarations(d => d.commands.push({ id: 'print', keys: [{ key: 'p', mod: true }] })) },
+    ['no layout of the menus', { 'menus.json': null }, /page\/menus\.json is missing/],
+    ['a layout that is not JSON', { 'menus.json': '{ menuBar: [] }' }, /page\/menus\.json: .*JSON/],
+    ['a command declared without a runner', declarations(d => d.commands.push({ id: 'print', run: null, keys: [{ key: 'p', mod: true }] })),
       /command print has no runner in the command table/],
-    ['a key\'s command that reads the element it does not get', table(['save: el => save(el.dataset.arg)']),
+    ['a key\'s command that reads the element it does not get', declarations(d => { d.commands[0].run = 'el => save(el.dataset.arg)'; }),
       /command save reads the element, which a key or the menu does not give/],
-    ['a misspelt member', { 'commands.json': declarations(d => { d.commands[0].keys[0].shfit = true; }) }, /command save: key 1 has an unknown member "shfit"/],
-    ['a key named by nothing', { 'commands.json': declarations(d => { d.commands[0].keys[0].key = []; }) }, /command save: key 1 names no key/],
-    ['a prevention that means nothing', { 'commands.json': declarations(d => { d.commands[0].keys[0].prevent = 'yes'; }) }, /prevent is not "always" or "run"/],
-    ['a menu item without a label', { 'commands.json': declarations(d => { delete d.commands[0].label; }) }, /command save is in the menu without a label/],
-    ['an accelerator the program cannot read', { 'commands.json': declarations(d => { d.commands[0].menu.accelerator = 'Ctrl+Banana'; }) },
+    ['a key\'s command naming a function that takes the element', {
+      ...declarations(d => { d.commands[0].run = 'save'; }),
+      'js/01-session/store.js': 'export function save(kind) { commit(kind); }\nexport function commit() {}',
+    }, /command save reads the element, which a key or the menu does not give/],
+    ['a label not written as a literal', declarations(d => { delete d.commands[0].label; d.commands[0].raw = "label: 'Sa' + 've'"; }),
+      /command save: its label is not written as a literal/],
+    ['a misspelt member of an entry', declarations(d => { d.commands[0].raw = 'lable: \'Save\''; }), /command save has an unknown member "lable"/],
+    ['a misspelt member', declarations(d => { d.commands[0].keys[0].shfit = true; }), /command save: key 1 has an unknown member "shfit"/],
+    ['a key named by nothing', declarations(d => { d.commands[0].keys[0].key = []; }), /command save: key 1 names no key/],
+    ['a prevention that means nothing', declarations(d => { d.commands[0].keys[0].prevent = 'yes'; }), /prevent is not "always" or "run"/],
+    ['a menu item without a label', declarations(d => { delete d.commands[0].label; }), /command save is in the menu without a label/],
+    ['an accelerator the program cannot read', declarations(d => { d.commands[0].menu.accelerator = 'Ctrl+Banana'; }),
       /command save: the accelerator "Ctrl\+Banana" cannot be read/],
-    ['one accelerator for two items', { ...table([save, 'load: () => save()']), 'commands.json': declarations(d => {
+    ['one accelerator for two items', declarations(d => {
       d.commands.push({ id: 'load', label: 'Open', menu: { id: 'open', accelerator: 'CmdOrCtrl+S' } });
       d.menuBar[0].items.push('load');
-    }) }, /command load: the accelerator CmdOrCtrl\+S is taken/],
-    ['a menu item in no menu', { 'commands.json': declarations(d => { d.menuBar[0].items = ['close-window']; }) }, /command save has a menu item in no menu/],
-    ['a menu holding what no command puts there', { 'commands.json': declarations(d => { d.menuBar[0].items.push('print', 'save'); }) },
+    }), /command load: the accelerator CmdOrCtrl\+S is taken/],
+    ['a menu item in no menu', declarations(d => { d.menuBar[0].items = ['close-window']; }), /command save has a menu item in no menu/],
+    ['a menu holding what no command puts there', declarations(d => { d.menuBar[0].items.push('print', 'save'); }),
       /menu File: print is not a command declared with a menu item\n {2}menu File: save is in the menu twice/],
-    ['keys the shortcuts dialog does not show', { 'commands.json': declarations(d => { d.shortcutsDialog[0][0].commands = []; }) },
+    ['keys the shortcuts dialog does not show', declarations(d => { d.shortcutsDialog[0][0].commands = []; }),
       /command save has keys that the shortcuts dialog does not show/],
-    ['a dialog line naming a command without keys', { 'commands.json': declarations(d => { delete d.commands[0].keys; }) },
+    ['a dialog line naming a command without keys', declarations(d => { delete d.commands[0].keys; }),
       /the shortcuts dialog's entry "Ctrl\/Cmd \+ S" names save, which has no keys/],
-    ['a dialog line of no edition', { 'commands.json': declarations(d => { d.shortcutsDialog[0][0].edition = 'mobile'; }) },
+    ['a dialog line of no edition', declarations(d => { d.shortcutsDialog[0][0].edition = 'mobile'; }),
       /the shortcuts dialog's entry "Ctrl\/Cmd \+ S": edition is not "web" or "desktop"/],
   ];
   for (const [label, files, message] of rows) {

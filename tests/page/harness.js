@@ -788,6 +788,19 @@ function stagePoint(page, x, y, z) {
   }, [x, y, z]);
 }
 
-module.exports = { SITE, TIME_LIMIT, setup, deflatedRun, blankPng, hintLooks, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, readPpm,
+// The commands' declarations as the build writes them for the desktop program's menu, read from
+// the page's command table and menu layout.
+function commandDeclarations() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-commands-'));
+  try {
+    const file = path.join(dir, 'commands.json');
+    execFileSync(process.execPath, [path.resolve(__dirname, '../../tools/build-www'), '--declarations', file], { stdio: 'pipe' });
+    return JSON.parse(fs.readFileSync(file, 'utf8'));
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+module.exports = { commandDeclarations, SITE, TIME_LIMIT, setup, deflatedRun, blankPng, hintLooks, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, readPpm,
   captureDownloads, downloads, exportedFile, printDocument, useSession, seatFullOrchestra, quota, sessionFacts, inputListBoxes, gnumericReads, parseCsv,
   pickTableForReview, stagePoint };

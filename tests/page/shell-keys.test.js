@@ -3,7 +3,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup } = require('./harness');
+const { setup, commandDeclarations } = require('./harness');
 
 const { openPage } = setup();
 
@@ -153,6 +153,30 @@ test('editing keys act on the stage, never behind an open dialog', async () => {
   assert.equal((await state()).x, null, 'the selected microphone is deleted');
 });
 
+test('keys on a focused tab move along its strip and open the tab, and go no further', async () => {
+  const page = await openPage();
+  const x = await page.evaluate(() => { selectMic(mics[0].id); return mics[0].x; });
+  const shown = () => page.evaluate(() => [document.querySelector('.tab-content.active').id, document.activeElement.dataset.arg]);
+  await page.focus('#tab-btn-mics');
+  for (const [key, want] of [
+    ['ArrowRight', ['tab-export', 'export']],
+    ['End', ['tab-stageplot', 'stageplot']],
+    ['ArrowRight', ['tab-mics', 'mics']],        // round to the first
+    ['ArrowLeft', ['tab-stageplot', 'stageplot']],  // and back to the last
+    ['Home', ['tab-mics', 'mics']],
+  ]) {
+    await page.keyboard.press(key);
+    assert.deepEqual(await shown(), want, key);
+  }
+  assert.equal(await page.evaluate(() => mics[0].x), x, 'the arrows moved along the tabs, not the selection');
+  for (const key of ['Enter', 'Space']) {
+    await page.evaluate(() => { switchTab('export'); document.getElementById('tab-btn-mics').focus(); });
+    await page.keyboard.press(key);
+    assert.deepEqual(await shown(), ['tab-mics', 'mics'], key);
+  }
+  assert.deepEqual(page.errors, []);
+});
+
 test('keys without a selection keep their defaults; tool keys take any modifier but Open\'s', async () => {
   const page = await openPage();
   await page.evaluate(() => {
@@ -230,7 +254,7 @@ test('Ctrl+S saves the page file and Ctrl+P prints, also from a text field; Ctrl
   const page = await openPage();
   await page.evaluate(() => {
     window.__printed = []; window.printChecked = kind => window.__printed.push(kind);
-    window.__saved = 0; window.saveSessionHtml = () => { window.__saved++; };
+    window.__saved = 0; const run = _runCommand; window._runCommand = (id, el, ev) => (id === 'saveSessionHtml' ? window.__saved++ : run(id, el, ev));
   });
   await page.focus('#sessionName');
   await page.keyboard.press('Control+s');
@@ -245,7 +269,7 @@ test('Ctrl+S saves the page file and Ctrl+P prints, also from a text field; Ctrl
 test('inside the desktop program Ctrl+Shift+S is left to the menu\'s data backup', async () => {
   const page = await openPage({ init: 'window.__QUORVEL__ = { dialog: {}, fs: {} };' });
   await page.evaluate(() => {
-    window.__saved = 0; window.saveSessionHtml = () => { window.__saved++; };
+    window.__saved = 0; const run = _runCommand; window._runCommand = (id, el, ev) => (id === 'saveSessionHtml' ? window.__saved++ : run(id, el, ev));
     window.__prevented = [];
     document.addEventListener('keydown', e => { if (/^s$/i.test(e.key)) window.__prevented.push(e.defaultPrevented); });
   });
@@ -375,10 +399,10 @@ test('controls name their commands: a key only when it is that key, a backdrop o
 });
 
 // The commands' key bindings, menu items and shortcuts dialog, driven from their declarations
-// (page/commands.json): the page's own reading of them, with each command's run recorded instead
-// of done. `__may` says whether the command under test may run (`__may = [id, true]`); of the
+// (as the build writes them from the command table): the page's own reading of them, with each
+// command's run recorded instead of done. `__may` says whether the command under test may run (`__may = [id, true]`); of the
 // others, those without a condition may, those with one may not.
-const DECLARED = require('../../page/commands.json');
+const DECLARED = commandDeclarations();
 const RECORD_RUNS = () => {
   window.__ran = [];
   window.__may = [];

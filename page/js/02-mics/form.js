@@ -5,7 +5,7 @@
 // The form's fields that edit a member name it (data-member, in page/parts/tab-mics.html). A
 // field of a member the form has no rule of its own for (_MIC_FORM_RULES) shows the member's text
 // and writes back what is typed; a text field takes at most the characters the record keeps, so
-// that nothing typed is cut when the session is read again; Enter in any of them saves.
+// that nothing typed is cut when the session is read again; Enter in any of them saves (its command saveMic, data-keydown).
 import { toScreen } from '../00-base/screen.js';
 import { toast } from '../00-base/toasts.js';
 import { formatHeightDisp, fromDisp, ftIn, parseHeightInput, useMetric } from '../00-base/units.js';
@@ -452,9 +452,4 @@ function getStandValue() {
 // What this file sets going while the page loads (called from start.js).
 export function _wireForm() {
   _fillModelChoice();
-  document.addEventListener('keydown', function (ev) {
-    if (ev.key !== 'Enter' || !ev.target || !ev.target.matches || !ev.target.matches('#editForm [data-member]')) return;
-    ev.preventDefault();
-    saveMic();
-  });
 }

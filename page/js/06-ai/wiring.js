@@ -1,5 +1,5 @@
 // Start-up of the model client, run while the page loads: the stored key back into its field,
-// the print option, the model choice, and the key field's listener.
+// the print option, the model choice; and what typing in the key field keeps.
 
 // Puts the stored key back into the key field; true when there was one to read.
 import { _store } from '../00-base/store.js';
@@ -40,12 +40,12 @@ export function _aiStartup() {
   } catch (e) { /* option keeps its markup state */ }
 
   try { _restoreModelChoice(); } catch (e) { /* markup's choice stays */ }
+}
 
-  document.addEventListener('input', ev => {
-    const field = ev.target;
-    if (!field || field.id !== 'apiKeyInput') return;
-    const key = String(field.value || '').trim();
-    _storeApiKey(key);
-    if (_isVendorKey(key) && key.length > 20) _scheduleModelRefresh();
-  });
+// Typing in the key field (its command, data-input) keeps the key typed; a key that looks whole
+// refreshes the list of models.
+export function keepTypedApiKey(field) {
+  const key = String(field.value || '').trim();
+  _storeApiKey(key);
+  if (_isVendorKey(key) && key.length > 20) _scheduleModelRefresh();
 }

@@ -5,7 +5,8 @@
 // element). The element may say more:
 //   data-arg      the one value the command takes from the markup
 //   data-self     only an event on the element itself, not on what it holds (a dialog's backdrop)
-//   data-key      only that key, whose default is then prevented (Enter in a field)
+//   data-key      a key runs data-keydown's ids only for that key, whose default is then
+//                 prevented (Enter in a field); the element's other events are not held back
 //   data-prevent  the event's default is prevented (a link that runs a command)
 // One listener per kind of event, on the root element, finds the elements that name commands
 // from the event's target up, as the event would have bubbled through them; a command that stops
@@ -14,14 +15,21 @@
 // that reaches the document outside the menu while the menu shows runs it (after the commands of
 // the click's own elements, none of which stopped it).
 //
-// A command is what it runs, or { run, when } for one that runs only while `when()` holds (the
-// keys, the menu and the controls all ask it first); `menuWhen()` besides greys its menu item
-// while it would only say that it has nothing to do (a control or key still runs it, and it says so). The commands the user reaches by name (a
-// label, a shortcut, a place in the desktop program's menu) are declared in page/commands.json,
-// which the build puts into the script as COMMAND_DECLARATIONS; the keyboard, the shortcuts
-// dialog and the menu read them from there.
+// Each command is registered once, in COMMANDS: its id, and either the function it runs (named
+// directly, when the runner's arguments suit it) or an entry of
+//   run       what it runs, given the element and the event
+//   when      it runs only while `when()` holds (the keys, the menu and the controls all ask first)
+//   menuWhen  besides, its menu item is greyed while this does not hold, as it would only say
+//             that it has nothing to do (a control or key still runs it, and it says so)
+//   label     the name the user reaches it by (its menu item, a context menu)
+//   keys      its key bindings (see Keys below)
+//   menu      its item in the desktop program's menu: { id, accelerator, beforePage }
+// label, keys and menu are written as literals: the build reads them from this file, checks them
+// and writes the desktop program's menu description from them (tools/build-www --declarations).
+// Where a menu item stands in the menu bar, and the lines of the shortcuts dialog, are laid out in
+// page/menus.json (imported as COMMAND_LAYOUT), naming the commands registered here.
 
-import COMMAND_DECLARATIONS from '../../commands.json';
+import COMMAND_LAYOUT from '../../menus.json';
 import { openExternal } from '../00-base/env.js';
 import { _native } from '../00-base/handoff.js';
 import { _runToastAction } from '../00-base/toasts.js';
@@ -58,6 +66,7 @@ import { forgetApiKey, forgetDeviceToken, onAiModeChange, onApiKeyChange } from 
 import { cancelAnalysis } from '../06-ai/cancel.js';
 import { onModelChange } from '../06-ai/models.js';
 import { tryDemoMode } from '../06-ai/status.js';
+import { keepTypedApiKey } from '../06-ai/wiring.js';
 import { closePhotoModal, openPhotoModal, openPhotoModalForLayout, runAnalysis, setVisionMode } from '../07-import/dialog.js';
 import { _briefAdd, _briefChanged } from '../07-import/docs-brief.js';
 import { analyseFromDocuments } from '../07-import/docs-reading.js';
@@ -79,86 +88,252 @@ import { closeInstallCoach, closeInstallPanel, installNow, openInstallPanel, sho
 import { _cancelStageMode, _isTypingTarget, _topDialog, closeShortcuts, openShortcuts, toggleShortcuts } from './keys.js';
 import { dismissOnboarding } from './onboarding.js';
 import { closeSettings, openSettings, pickDynamic, pickRoomType, saveSettings, setSectionLevel, typeRoom, typeStage } from './settings.js';
-import { printOpenTab, switchTab } from './tabs.js';
+import { printOpenTab, switchTab, tabKey } from './tabs.js';
 import { onInstSectionChange, onStandChange, randomInstColor, toggleLegend, toggleToolbar } from './toolbar.js';
 
+// Whether a microphone has a channel: the recording formats and the input list have rows then.
+function _anyChannel() {
+  return mics.some(_hasChannel);
+}
+
 export const COMMANDS = Object.freeze({
+  // Reached by name (a label, keys, a menu item): in the order their key bindings are tried.
+  leaveFullscreen: {
+    run: toggleFullscreen,
+    when: inPageFullscreen,
+    keys: [{ key: 'Escape', typing: true }],
+  },
+  redo: {
+    run: redo,
+    when: () => redoStack.length > 0,
+    label: 'Redo',
+    menu: { id: 'redo', accelerator: 'CmdOrCtrl+Shift+Z' },
+    keys: [{ key: ['z', 'Z'], mod: true, shift: true, prevent: 'always' }, { key: 'y', mod: true, prevent: 'always' }],
+  },
+  undo: {
+    run: undo,
+    when: () => undoStack.length > 0,
+    label: 'Undo',
+    menu: { id: 'undo', accelerator: 'CmdOrCtrl+Z' },
+    keys: [{ key: 'z', mod: true, shift: false, prevent: 'always' }],
+  },
+  saveSessionHtml: {
+    run: saveSessionHtml,
+    label: 'Save App File…',
+    menu: { id: 'save', accelerator: 'CmdOrCtrl+S' },
+    keys: [{ key: ['s', 'S'], mod: true, typing: true, prevent: 'always' }],
+  },
+  printOpenTab: {
+    run: printOpenTab,
+    label: 'Print…',
+    menu: { id: 'print', accelerator: 'CmdOrCtrl+P' },
+    keys: [{ key: ['p', 'P'], mod: true, shift: false, typing: true, prevent: 'always' }],
+  },
+  toggleShortcuts: {
+    run: toggleShortcuts,
+    keys: [{ key: '?' }],
+  },
+  selectOrbitTool: {
+    run: () => setTool('orbit'),
+    keys: [{ key: ['o', 'O'], mod: false }],
+  },
+  selectPanTool: {
+    run: () => setTool('pan'),
+    keys: [{ key: ['p', 'P'] }],
+  },
+  toggleMultiTool: {
+    run: () => setTool(activeTool === 'multi' ? 'orbit' : 'multi'),
+    keys: [{ key: ['m', 'M'] }],
+  },
+  nudgeSelection: {
+    run: (el, ev) => nudgeSelection(ev),
+    when: canNudge,
+    keys: [{ key: ['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown'], overDialog: false, prevent: 'run' }],
+  },
+  duplicateSelected: {
+    run: () => duplicateMic(selectedId),
+    when: () => selectedId != null,
+    keys: [{ key: ['d', 'D'], mod: true, overDialog: false, prevent: 'run' }],
+  },
+  deleteSelected: {
+    run: deleteSelected,
+    when: () => multiCount() > 0 || selectedInstId != null || selectedId != null || !!_selPanel(),
+    keys: [{ key: ['Delete', 'Backspace'], overDialog: false, prevent: 'run' }],
+  },
+  turnMicsLeft: {
+    run: () => turnSelectedMics(-AIM_STEP),
+    when: canTurnSelectedMics,
+    label: 'Turn Mic Left 15°',
+    menu: { id: 'turn-left', accelerator: '[' },
+    keys: [{ key: '[', mod: false, overDialog: false, prevent: 'run' }],
+  },
+  turnMicsRight: {
+    run: () => turnSelectedMics(AIM_STEP),
+    when: canTurnSelectedMics,
+    label: 'Turn Mic Right 15°',
+    menu: { id: 'turn-right', accelerator: ']' },
+    keys: [{ key: ']', mod: false, overDialog: false, prevent: 'run' }],
+  },
+  makeSelectedPair: {
+    run: makeSelectedPair,
+    when: () => !!_pairToMake(),
+    label: 'Make Stereo Pair',
+  },
+  splitSelectedPair: {
+    run: splitSelectedPair,
+    when: () => !!_pairToSplit(),
+    label: 'Split Stereo Pair',
+  },
+  swapSelectedPair: {
+    run: swapSelectedPair,
+    when: () => !!_pairToSplit(),
+    label: 'Swap Left and Right',
+  },
+  tiltSelectedPair: {
+    run: tiltSelectedPair,
+    label: 'Tilt the Pair',
+  },
+  cancelStageMode: {
+    run: _cancelStageMode,
+    when: () => placingMode || multiCount() > 0,
+    keys: [{ key: 'Escape' }],
+  },
+  clearAllMicsNow: {
+    run: clearAllMicsNow,
+    label: 'New Session',
+    menu: { id: 'new', accelerator: 'CmdOrCtrl+N' },
+  },
+  loadSession: {
+    run: loadSession,
+    label: 'Open…',
+    menu: { id: 'open', accelerator: 'CmdOrCtrl+O' },
+  },
+  openTableImport: {
+    run: openTableImport,
+    label: 'Open a Spreadsheet or CSV Input List…',
+    menu: { id: 'open-table', accelerator: 'CmdOrCtrl+Shift+O' },
+  },
+  saveSession: {
+    run: saveSession,
+    label: 'Save Data Backup (.json)…',
+    menu: { id: 'backup', accelerator: 'CmdOrCtrl+Shift+S' },
+  },
+  exportInputListXlsx: {
+    run: exportInputListXlsx,
+    menuWhen: _anyChannel,
+    label: 'Save Input List (.xlsx)…',
+    menu: { id: 'input-list-xlsx', accelerator: 'CmdOrCtrl+Shift+E' },
+  },
+  exportReaperProject: {
+    run: exportReaperProject,
+    menuWhen: _anyChannel,
+    label: 'Save Recording Session: REAPER Project (.RPP)…',
+    menu: { id: 'recording-reaper', accelerator: 'CmdOrCtrl+Shift+R' },
+  },
+  exportReaperTemplate: {
+    run: exportReaperTemplate,
+    menuWhen: _anyChannel,
+    label: 'Save Recording Session: REAPER Track Template…',
+    menu: { id: 'recording-template', accelerator: 'CmdOrCtrl+Shift+T' },
+  },
+  exportArdourSession: {
+    run: exportArdourSession,
+    menuWhen: _anyChannel,
+    label: 'Save Recording Session: Ardour Session…',
+    menu: { id: 'recording-ardour', accelerator: 'CmdOrCtrl+Shift+A' },
+  },
+  openTemplatesModal: {
+    run: openTemplatesModal,
+    label: 'Templates…',
+    menu: { id: 'templates', accelerator: 'CmdOrCtrl+T' },
+  },
+  openPhotoModalForMics: {
+    run: () => openPhotoModal('mics'),
+    label: 'AI Import…',
+    menu: { id: 'ai', accelerator: 'CmdOrCtrl+I' },
+  },
+  openSettings: {
+    run: openSettings,
+    label: 'Settings…',
+    menu: { id: 'settings', accelerator: 'CmdOrCtrl+,' },
+  },
+  openShortcuts: {
+    run: openShortcuts,
+    label: 'Keyboard Shortcuts',
+    menu: { id: 'shortcuts', accelerator: 'CmdOrCtrl+/', beforePage: true },
+  },
+  toggleRecordingAngle: {
+    run: toggleRecordingAngle,
+    label: 'Recording Angle',
+    menu: { id: 'recording-angle', accelerator: 'CmdOrCtrl+Shift+G' },
+    keys: [{ key: ['g', 'G'], mod: true, shift: true, typing: true, prevent: 'always' }],
+  },
+  // Named by markup or by a call of the runner.
   _briefAdd: el => _briefAdd(el.dataset.arg),
-  _briefChanged: () => _briefChanged(),
-  _inputColumnChanged: el => _inputColumnChanged(el),
-  _spotPageChanged: el => _spotPageChanged(el),
-  _syncHeightHint: () => _syncHeightHint(),
-  addInstrumentToPlot: () => addInstrumentToPlot(),
-  addMic: () => addMic(),
-  addMoreMedia: () => addMoreMedia(),
-  addPanel: () => addPanel(),
+  _briefChanged,
+  _inputColumnChanged,
+  _spotPageChanged,
+  _syncHeightHint,
+  addInstrumentToPlot,
+  addMic,
+  addMoreMedia,
+  addPanel,
   aimNullAtNeighbour: el => aimNullAtNeighbour(el.dataset.arg),
-  analyseFromDocuments: () => analyseFromDocuments(),
+  analyseFromDocuments,
   appendMicTemplate: el => applyMicTemplate(el.dataset.arg, 'append'),
   applyEnsembleTemplate: el => applyEnsembleTemplate(el.dataset.arg),
-  autosave: () => autosave(),
-  cancelAnalysis: () => cancelAnalysis(),
-  cancelEdit: () => cancelEdit(),
-  cancelPlacing: () => cancelPlacing(),
-  cancelStageMode: { run: () => _cancelStageMode(), when: () => placingMode || multiCount() > 0 },
+  autosave,
+  cancelAnalysis,
+  cancelEdit,
+  cancelPlacing,
   captureFrameFromItem: el => captureFrameFromItem(Number(el.dataset.arg)),
   chooseSheet: el => chooseSheet(el.value),
-  clearAllMics: el => clearAllMics(el),
-  clearAllMicsNow: () => clearAllMicsNow(),
+  clearAllMics,
   clearDocFile: el => clearDocFile(el.dataset.arg),
-  clearPhoto: () => clearPhoto(),
-  clearRefPlot: () => clearRefPlot(),
-  clearStagePlot: () => clearStagePlot(),
+  clearPhoto,
+  clearRefPlot,
+  clearStagePlot,
   clickId: (el, ev) => { const t = document.getElementById(el.dataset.arg); if (t && ev.target !== t) t.click(); },
-  closeAddInstForm: () => closeAddInstForm(),
-  closeHistory: () => closeHistory(),
-  closeInstallCoach: () => closeInstallCoach(),
-  closeInstallPanel: () => closeInstallPanel(),
-  closePhotoModal: () => closePhotoModal(),
-  closePreflight: () => closePreflight(),
-  closeRecordingDialog: () => closeRecordingDialog(),
-  closeSettings: () => closeSettings(),
-  closeSharedView: () => closeSharedView(),
-  closeShortcuts: () => closeShortcuts(),
-  closeTemplatesModal: () => closeTemplatesModal(),
-  confirmAddInstrument: () => confirmAddInstrument(),
-  confirmRecordingDialog: () => confirmRecordingDialog(),
+  closeAddInstForm,
+  closeHistory,
+  closeInstallCoach,
+  closeInstallPanel,
+  closePhotoModal,
+  closePreflight,
+  closeRecordingDialog,
+  closeSettings,
+  closeSharedView,
+  closeShortcuts,
+  closeTemplatesModal,
+  confirmAddInstrument,
+  confirmRecordingDialog,
   ctxMenuAct: el => ctxMenuAct(el.dataset.arg),
   deleteHall: el => deleteHall(el.dataset.arg),
-  deleteMic: () => deleteMic(),
-  deleteSelected: { run: () => deleteSelected(), when: () => multiCount() > 0 || selectedInstId != null || selectedId != null || !!_selPanel() },
+  deleteMic,
   dismissOnboarding: el => dismissOnboarding(el.dataset.arg),
   duplicateEditing: { run: () => duplicateMic(editingId), when: () => !!editingId },
-  duplicateSelected: { run: () => duplicateMic(selectedId), when: () => selectedId != null },
-  exportCSV: () => exportCSV(),
-  exportArdourSession: { run: () => exportArdourSession(), menuWhen: () => mics.some(_hasChannel) },
-  exportInputListXlsx: { run: () => exportInputListXlsx(), menuWhen: () => mics.some(_hasChannel) },
-  exportReaperProject: { run: () => exportReaperProject(), menuWhen: () => mics.some(_hasChannel) },
-  exportReaperTemplate: { run: () => exportReaperTemplate(), menuWhen: () => mics.some(_hasChannel) },
-  exportStagePng: () => exportStagePng(),
-  exportText: () => exportText(),
+  exportCSV,
+  exportStagePng,
+  exportText,
   fitSelectedPair: el => fitSelectedPair(el.dataset.arg),
-  fitSelectedPairToHall: () => fitSelectedPairToHall(),
+  fitSelectedPairToHall,
   flipSign: el => flipSign(el.dataset.arg),
-  forgetApiKey: () => forgetApiKey(),
-  forgetDeviceToken: () => forgetDeviceToken(),
+  forgetApiKey,
+  forgetDeviceToken,
   handleMediaFiles: (el, ev) => handleMediaFiles(ev),
-  hideMicCtxMenu: () => hideMicCtxMenu(),
-  hideSaveMenu: () => hideSaveMenu(),
-  importDocumentResults: () => importDocumentResults(),
-  importResults: () => importResults(),
+  hideMicCtxMenu,
+  hideSaveMenu,
+  importDocumentResults,
+  importResults,
   importTableFile: (el, ev) => importTableFile(ev),
-  importTableFromPaste: () => importTableFromPaste(),
-  installNow: () => installNow(),
-  keepSharedCopy: () => keepSharedCopy(),
-  leaveFullscreen: { run: () => toggleFullscreen(), when: () => inPageFullscreen() },
+  importTableFromPaste,
+  installNow,
+  keepSharedCopy,
+  keepTypedApiKey,
   loadDocFile: (el, ev) => loadDocFile(el.dataset.arg, ev),
   loadHallById: el => loadHallById(el.dataset.arg),
   loadRefPlot: (el, ev) => loadRefPlot(ev),
-  loadSession: () => loadSession(),
-  makeSelectedPair: { run: () => makeSelectedPair(), when: () => !!_pairToMake() },
   micCard: (el, ev) => (ev.target.closest('.mic-dup-btn') ? duplicateMic : selectMic)(el.dataset.micId),
-  nudgeSelection: { run: (el, ev) => nudgeSelection(ev), when: () => canNudge() },
   onAiModeChange: el => onAiModeChange(el.value),
   onApiKeyChange: el => onApiKeyChange(el.value),
   onInstSectionChange: el => onInstSectionChange(el.value),
@@ -166,56 +341,45 @@ export const COMMANDS = Object.freeze({
   onModelSelect: el => onModelSelect(el.value),
   onStandChange: el => onStandChange(el.value),
   onXCentreChange: el => onXCentreChange(el.value),
-  openAddInstrument: () => openAddInstrument(),
+  openAddInstrument,
   openExternalLink: (el, ev) => {
     if (!/^https?:\/\//.test(el.href)) return;
     ev.preventDefault();
     ev.stopPropagation();
     openExternal(el.href);
   },
-  openHistory: () => openHistory(),
-  openInstallPanel: () => openInstallPanel(),
+  openHistory,
+  openInstallPanel,
   openPhotoModal: () => openPhotoModal(),
-  openPhotoModalForLayout: () => openPhotoModalForLayout(),
-  openPhotoModalForMics: () => openPhotoModal('mics'),
+  openPhotoModalForLayout,
   openRecordingDialog: () => openRecordingDialog(null),
-  openSettings: () => openSettings(),
-  openShortcuts: () => openShortcuts(),
-  openTableImport: () => openTableImport(),
-  openTemplatesModal: () => openTemplatesModal(),
-  pickBrandLogo: () => pickBrandLogo(),
+  pickBrandLogo,
   pickDynamic: el => pickDynamic(el.value),
   pickRoomType: el => pickRoomType(el.value),
-  preflightPrint: () => preflightPrint(),
-  preflightShow: () => preflightShow(),
+  preflightPrint,
+  preflightShow,
   printChecked: el => printChecked(el.dataset.arg),
-  printOpenTab: () => printOpenTab(),
-  printStagePlot: () => printStagePlot(),
-  randomInstColor: () => randomInstColor(),
-  randomMicColor: () => randomMicColor(),
-  redo: { run: () => redo(), when: () => redoStack.length > 0 },
+  printStagePlot,
+  randomInstColor,
+  randomMicColor,
   reExtractFrames: el => reExtractFrames(Number(el.dataset.arg)),
-  removeBrandLogo: () => removeBrandLogo(),
+  removeBrandLogo,
   removeInstrumentFromPlot: (el, ev) => { ev.stopPropagation(); removeInstrumentFromPlot(el.dataset.arg); },
   removeMediaItem: el => removeMediaItem(Number(el.dataset.arg)),
   replaceMicTemplate: el => applyMicTemplate(el.dataset.arg, 'replace'),
-  resetCamera: () => resetCamera(),
-  resetOrchestraLayout: () => resetOrchestraLayout(),
+  resetCamera,
+  resetOrchestraLayout,
   restoreHistory: el => restoreHistory(Number(el.dataset.arg)),
   rotateSelectedInst: el => rotateSelectedInst(Number(el.dataset.arg)),
-  runAnalysis: () => runAnalysis(),
-  saveBrand: () => saveBrand(),
-  saveHallFromForm: () => saveHallFromForm(),
-  saveChairForm: () => saveChairForm(),
-  saveMic: () => saveMic(),
+  runAnalysis,
+  saveBrand,
+  saveHallFromForm,
+  saveChairForm,
+  saveMic,
   saveRecoveredCopy: el => saveRecoveredCopy(Number(el.dataset.arg)),
-  saveSession: () => saveSession(),
-  saveSessionHtml: () => saveSessionHtml(),
-  saveSettings: () => saveSettings(),
+  saveSettings,
   scrubItem: el => scrubItem(Number(el.dataset.arg), el.value),
   selectMic: el => selectMic(el.dataset.micId),
-  selectOrbitTool: () => setTool('orbit'),
-  selectPanTool: () => setTool('pan'),
   setDelayRate: el => setDelayRate(el.value),
   setDelayRef: el => setDelayRef(el.value),
   setDelayTemp: el => setDelayTemp(el.value),
@@ -225,35 +389,27 @@ export const COMMANDS = Object.freeze({
   setVenue: el => setVenue(el.value),
   setVisionMode: el => setVisionMode(el.dataset.arg),
   shareHall: el => shareHall(el.dataset.arg),
-  shareViewLink: () => shareViewLink(),
-  showInstallCoach: () => showInstallCoach(),
+  shareViewLink,
+  showInstallCoach,
   sortSpillTable: el => sortSpillTable(el.dataset.arg),
   spPanelRemove: (el, ev) => { ev.stopPropagation(); _spPanelRemove(Number(el.dataset.arg)); },
   spPanelRowClick: (el, ev) => _spPanelRowClick(ev, Number(el.dataset.arg)),
   spRowClick: (el, ev) => spRowClick(ev, el.dataset.arg),
-  splitSelectedPair: { run: () => splitSelectedPair(), when: () => !!_pairToSplit() },
-  swapSelectedPair: { run: () => swapSelectedPair(), when: () => !!_pairToSplit() },
   switchTab: el => switchTab(el.dataset.arg),
-  tiltSelectedPair: () => tiltSelectedPair(),
+  tabKey,
   toastAction: (el, ev) => { ev.stopPropagation(); _runToastAction(el); },
-  toggleFullscreen: () => toggleFullscreen(),
+  toggleFullscreen,
   toggleHallForm: el => (el.dataset.arg === undefined ? toggleHallForm() : toggleHallForm(el.dataset.arg === 'true')),
-  toggleInstrumentLayer: () => toggleInstrumentLayer(),
-  toggleLegend: () => toggleLegend(),
-  toggleMultiTool: () => setTool(activeTool === 'multi' ? 'orbit' : 'multi'),
-  toggleRecordingAngle: () => toggleRecordingAngle(),
-  toggleRotate: () => toggleRotate(),
+  toggleInstrumentLayer,
+  toggleLegend,
+  toggleRotate,
   toggleSaveMenu: (el, ev) => toggleSaveMenu(ev),
-  toggleShortcuts: () => toggleShortcuts(),
-  toggleToolbar: () => toggleToolbar(),
+  toggleToolbar,
   tryDemoMode: el => tryDemoMode(el.dataset.arg),
   turnEditingMic: el => turnEditingMic(Number(el.dataset.arg)),
-  turnMicsLeft: { run: () => turnSelectedMics(-AIM_STEP), when: () => canTurnSelectedMics() },
-  turnMicsRight: { run: () => turnSelectedMics(AIM_STEP), when: () => canTurnSelectedMics() },
-  typeRoom: () => typeRoom(),
-  typeStage: () => typeStage(),
-  undo: { run: () => undo(), when: () => undoStack.length > 0 },
-  updateCamera: () => updateCamera(),
+  typeRoom,
+  typeStage,
+  updateCamera,
 });
 
 const _COMMAND_ATTRS = { click: 'data-command', change: 'data-change', input: 'data-input', keydown: 'data-keydown' };
@@ -278,7 +434,7 @@ function _runCommands(ev) {
     const ids = el.getAttribute(attr);
     if (ids === null) continue;
     if (el.hasAttribute('data-self') && ev.target !== el) continue;
-    const key = el.getAttribute('data-key');
+    const key = ev.type === 'keydown' ? el.getAttribute('data-key') : null;
     if (key !== null && ev.key !== key) continue;
     if (key !== null || el.hasAttribute('data-prevent')) ev.preventDefault();
     for (const id of ids.split(' ')) if (id && _commandEnabled(id)) _runCommand(id, el, ev);
@@ -299,8 +455,21 @@ export function listenForCommands() {
   document.addEventListener('click', _runOutsideCommands);
 }
 
+// The commands the user reaches by name, in the table's order, with the menu bar and the shortcuts
+// dialog they show in: what the build writes for the desktop program, and what the keys, the
+// menu and the shortcuts dialog read.
+export const COMMAND_DECLARATIONS = Object.freeze({
+  commands: Object.entries(COMMANDS).filter(([, c]) => c.label || c.keys || c.menu).map(([id, c]) => {
+    const d = { id };
+    for (const k of ['label', 'keys', 'menu']) if (c[k] !== undefined) d[k] = c[k];
+    return d;
+  }),
+  menuBar: COMMAND_LAYOUT.menuBar,
+  shortcutsDialog: COMMAND_LAYOUT.shortcutsDialog,
+});
+
 // ---- Keys -----------------------------------------------------------------------------------
-// A key binding of page/commands.json:
+// A key binding of a command's `keys`:
 //   key         the key (KeyboardEvent.key), or a list of keys, each matched exactly
 //   mod         true: with Ctrl or Cmd held; false: with neither; absent: either way
 //   shift       the same for Shift
@@ -308,7 +477,7 @@ export function listenForCommands() {
 //   overDialog  false: it does nothing while a dialog is open (the key keeps its own meaning)
 //   prevent     "always": the key is the page's, its default prevented even while the command
 //               may not run; "run": prevented when the command runs; absent: never
-// The first binding, in the order of the declarations, that matches the press and either runs
+// The first binding, in the order of the command table, that matches the press and either runs
 // its command or claims the key ("always") ends the search. (So Ctrl+P prints before P picks the
 // Pan tool; the Orbit tool's O says mod: false, leaving Ctrl+O to Open in the desktop menu and
 // the browser alike.)
@@ -367,7 +536,7 @@ export function _runKeyCommand(e) {
 // ---- The desktop program's menu -------------------------------------------------------------
 
 // Runs the command of the menu item `menuId` that the host bridge hands over; an id the
-// declarations do not give a command does nothing.
+// registration does not give a command does nothing.
 export function menuCommand(menuId) {
   const id = _MENU_COMMANDS.get(menuId);
   if (id !== undefined && _commandEnabled(id)) _runCommand(id, null, null);

@@ -1,9 +1,8 @@
 // The page's keyboard: one document handler for Escape, Tab inside the top dialog and the
-// editor's shortcuts (the commands' key bindings, page/commands.json), and the shortcuts dialog.
-// (The keys of role="tab" elements are handled with the side-panel tabs.)
+// editor's shortcuts (the key bindings of the command table), and the shortcuts dialog.
+// (A key on a tab is the command of the tab itself: tabKey, in the side-panel tabs.)
 
 // Dialogs and menus that Escape closes, each with its test for "open" and its closing step.
-import COMMAND_DECLARATIONS from '../../commands.json';
 import { _native } from '../00-base/handoff.js';
 import { _ensurePart } from '../00-base/parts.js';
 import { hideMicCtxMenu } from '../03-stage/context-menu.js';
@@ -15,7 +14,7 @@ import { closePreflight } from '../05-print/preflight.js';
 import { closePhotoModal } from '../07-import/dialog.js';
 import { hideSaveMenu } from '../08-files/export.js';
 import { closeRecordingDialog } from '../08-files/recorder-save.js';
-import { _runKeyCommand } from './commands.js';
+import { COMMAND_DECLARATIONS, _runKeyCommand } from './commands.js';
 import { closeHistory } from './history.js';
 import { closeInstallCoach, closeInstallPanel } from './install.js';
 import { dismissOnboarding } from './onboarding.js';
@@ -248,7 +247,7 @@ function _trapTab(e, dialog) {
 }
 
 // Escape first closes the dialog or menu on top and Tab stays inside the top dialog; every other
-// key goes to the commands' key bindings (page/commands.json).
+// key goes to the key bindings of the command table.
 function _globalKeyDown(e) {
   if (e.key === 'Escape' && _escapeCloses()) return;
   if (e.key === 'Tab') {

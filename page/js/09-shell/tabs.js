@@ -35,31 +35,28 @@ export function printOpenTab() {
   else printChecked('plot');
 }
 
-// Enter/Space click a focused tab; arrows (wrapping), Home and End move along its strip.
-
-// What this file sets going while the page loads (called from start.js).
-export function _wireTabs() {
-  window.addEventListener('keydown', function (ev) {
-    const t = ev.target;
-    if (!t || !t.getAttribute || t.getAttribute('role') !== 'tab') return;
-    const k = ev.key;
-    if (k === 'Enter' || k === ' ') {
-      ev.preventDefault();
-      ev.stopImmediatePropagation();
-      t.click();
-      return;
-    }
-    if (k !== 'ArrowRight' && k !== 'ArrowLeft' && k !== 'Home' && k !== 'End') return;
-    const strip = t.parentElement ? Array.prototype.slice.call(t.parentElement.querySelectorAll('[role="tab"]')) : [t];
-    const i = strip.indexOf(t);
-    let j;
-    if (k === 'Home') j = 0;
-    else if (k === 'End') j = strip.length - 1;
-    else if (k === 'ArrowRight') j = (i + 1) % strip.length;
-    else j = (i - 1 + strip.length) % strip.length;
+// The command of a key on a tab (data-keydown on each role="tab" element, of the side panel and
+// of the import dialog): Enter/Space click the focused tab; arrows (wrapping), Home and End move
+// along its strip. A key it takes goes no further (not to the editor's shortcuts).
+export function tabKey(t, ev) {
+  if (ev.target !== t) return;
+  const k = ev.key;
+  if (k === 'Enter' || k === ' ') {
     ev.preventDefault();
     ev.stopImmediatePropagation();
-    strip[j].focus();
-    strip[j].click();
-  }, true);
+    t.click();
+    return;
+  }
+  if (k !== 'ArrowRight' && k !== 'ArrowLeft' && k !== 'Home' && k !== 'End') return;
+  const strip = t.parentElement ? Array.prototype.slice.call(t.parentElement.querySelectorAll('[role="tab"]')) : [t];
+  const i = strip.indexOf(t);
+  let j;
+  if (k === 'Home') j = 0;
+  else if (k === 'End') j = strip.length - 1;
+  else if (k === 'ArrowRight') j = (i + 1) % strip.length;
+  else j = (i - 1 + strip.length) % strip.length;
+  ev.preventDefault();
+  ev.stopImmediatePropagation();
+  strip[j].focus();
+  strip[j].click();
 }
