@@ -39,9 +39,9 @@ test('the model client in the desktop program', async (t) => {
     const before = await s.exec('return performance.getEntriesByType("resource").length');
     await s.exec(`
       const run = showAnalysing('Analysing mic positions…', 'Pass 1 of 2', true, 'mics');
-      const batch = () => callClaude([{ type: 'text', text: 'photos' }], 'system', { schema: SCHEMA_MIC_OBS, run });
+      const batch = () => askModel([{ type: 'text', text: 'photos' }], 'system', { schema: SCHEMA_MIC_OBS, run });
       runWithConcurrency([batch, batch], 1, run)
-        .then(r => callClaude([{ type: 'text', text: JSON.stringify(r.map(x => x.status)) }], '', { schema: SCHEMA_MIC_FINAL, run }))
+        .then(r => askModel([{ type: 'text', text: JSON.stringify(r.map(x => x.status)) }], '', { schema: SCHEMA_MIC_FINAL, run }))
         .then(text => { const mics = JSON.parse(text).mics; showDone('Found ' + mics.length + ' microphones', mics.map(m => m.name).join(', '), 'mics'); })
         .catch(e => showError(e.message, 'mics'));
       return true;`);
@@ -73,7 +73,7 @@ test('the model client in the desktop program', async (t) => {
     const s = host.session;
     await s.exec(`localStorage.setItem('quorvel_ai_proxy', arguments[0]); onAiModeChange('cloud');
       window.__out = null;
-      callClaude([{ type: 'text', text: 'x' }], '').then(v => { window.__out = 'ok ' + v; }, e => { window.__out = e.message; });
+      askModel([{ type: 'text', text: 'x' }], '').then(v => { window.__out = 'ok ' + v; }, e => { window.__out = e.message; });
       return true;`, standin.url);
     const out = await s.waitFor('return window.__out');
     assert.match(out, /^Network error — check your connection and try again\./);

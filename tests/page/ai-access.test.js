@@ -178,7 +178,7 @@ test('the device token: made once, kept across reloads, a short one replaced; re
   assert.equal(standin.server.requests[0].path, '/v1/messages');
   await page.reload();
   await page.waitForFunction(() => window._initApp && window._initApp.done === true);
-  await page.evaluate(() => { window.__call = { done: false }; callClaude([{ type: 'text', text: 'x' }], '').then(v => { window.__call = { done: true, value: v }; }); });
+  await page.evaluate(() => { window.__call = { done: false }; askModel([{ type: 'text', text: 'x' }], '').then(v => { window.__call = { done: true, value: v }; }); });
   await page.waitForFunction(() => window.__call.done);
   assert.equal(standin.server.requests[1].headers.authorization, 'Bearer ' + token);
 });
@@ -204,7 +204,7 @@ test('a key store that never answers delays a request by at most 10 s instead of
     storage: { quorvel_ai_proxy: standin.url, quorvel_ai_mode: 'cloud' }, clock: true,
     init: () => { indexedDB.open = () => ({}); },
   });
-  await page.evaluate(() => { window.__out = null; callClaude([{ type: 'text', text: 'x' }], '').then(v => { window.__out = v; }, e => { window.__out = e.message; }); });
+  await page.evaluate(() => { window.__out = null; askModel([{ type: 'text', text: 'x' }], '').then(v => { window.__out = v; }, e => { window.__out = e.message; }); });
   await page.clock.runFor(9999);
   assert.equal(await page.evaluate(() => window.__out), null);
   await page.clock.runFor(1);

@@ -122,7 +122,7 @@ test('a cancelled run stays cancelled when another analysis starts, and its late
   // The user starts an analysis on another tab while the first waits out its timer.
   await page.evaluate(() => {
     const run = showAnalysing('Drafting', '', false, 'brief');
-    window.__other = callClaude([{ type: 'text', text: 'b' }], '', { run });
+    window.__other = askModel([{ type: 'text', text: 'b' }], '', { run });
   });
   assert.equal(await page.evaluate(() => window.__other), 'second tab');
   await page.clock.runFor(5000);

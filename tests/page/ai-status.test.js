@@ -95,7 +95,7 @@ test('"Try Demo mode" switches to demo and resets the tab, and the next analysis
   assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_ai_mode')), 'demo');
   assert.equal(await page.evaluate(() => document.getElementById('photoModal').classList.contains('demo-mode')), true);
   assert.deepEqual((await allToasts(page)).at(-1), { kind: 'info', text: 'Demo mode — press Analyse again for a sample result' });
-  await page.evaluate(() => { window.__r = callClaude([], '', { schema: SCHEMA_SKETCH }); });
+  await page.evaluate(() => { window.__r = askModel([], '', { schema: SCHEMA_SKETCH }); });
   await page.clock.runFor(700);
   assert.equal(JSON.parse(await page.evaluate(() => window.__r)).notes, 'DEMO — sample reading of a sketch');
 });

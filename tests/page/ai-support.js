@@ -79,7 +79,7 @@ async function typeKey(page, key) {
   await page.fill('#apiKeyInput', key);
 }
 
-// Starts callClaude in the page; the outcome lands in window.__call.
+// Starts askModel in the page; the outcome lands in window.__call.
 async function startCall(page, { blocks = [{ type: 'text', text: 'hi' }], system = '', schema = null, images = 0, run = false } = {}) {
   await page.evaluate(({ blocks, system, schema, images, run }) => {
     const schemas = { SCHEMA_MIC_OBS, SCHEMA_MIC_FINAL, SCHEMA_SKETCH, SCHEMA_DOC_LIST, SCHEMA_DOC_PLOT, SCHEMA_BRIEF };
@@ -88,7 +88,7 @@ async function startCall(page, { blocks = [{ type: 'text', text: 'hi' }], system
     const opts = schema ? { schema: schemas[schema] } : {};
     if (run) opts.run = window.__run;
     window.__call = { done: false };
-    callClaude(list, system, opts).then(
+    askModel(list, system, opts).then(
       v => { window.__call = { done: true, value: v }; },
       e => { window.__call = { done: true, error: { name: e && e.name, message: e && e.message } }; });
   }, { blocks, system, schema, images, run });

@@ -185,9 +185,9 @@ test('Analyse stays disabled while its tab runs, and an older run never overwrit
   const page = await openWith([['a.jpg', 1]]);
   // The first request waits for the test to answer it; later ones go to the stand-in.
   await page.evaluate(() => {
-    const send = callClaude;
+    const send = askModel;
     window.__first = null;
-    callClaude = (...args) => {
+    askModel = (...args) => {
       if (window.__first) return send(...args);
       return new Promise(resolve => { window.__first = resolve; });
     };

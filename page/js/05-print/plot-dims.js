@@ -349,8 +349,27 @@ function _firstCentreIn(layout, last, self, x0, x1, y) {
 // the document. The main plan shows the dimensions of the groups it dimensions (mainDims), the
 // spot page the others; every one of them takes its room on both.
 export function _plotDims(groups, map, sc) {
-  const n = groups.length;
   const prune = !_labelIndexOff;
+  const layout = _dimsLayout(groups, map, sc, prune);
+  const dims = { main: [], spots: [] };
+  const ctx = { groups, layout, refY: map.Y(0), cLine: map.X(0), len: (ft) => _plotLen(ft, sc.metric),
+    cls: (i) => groups[i].mainDims ? 'flown-dim' : 'spot-dim', dimsOf: (i) => groups[i].mainDims ? dims.main : dims.spots };
+  const queue = _dimsQueue(ctx, _plotPairs(groups, prune));
+  const labels = _plotMicLabels(ctx);
+
+  // The queued dimensions, with their labels.
+  for (const q of queue) {
+    if (q.t === 'depth') _depthDim(ctx, q);
+    else if (q.t === 'pair') _pairDim(ctx, q);
+    else _centreDim(ctx, q);
+  }
+  return { dims, labels };
+}
+
+// The layout's start: each group's symbol centre and the room it takes, and the room the players
+// (their chairs or risers) and the gobos take.
+function _dimsLayout(groups, map, sc, prune) {
+  const n = groups.length;
   const layout = { cx: new Float64Array(n), cy: new Float64Array(n), gx: new Float64Array(n), prune,
     occ: _pbNew(), lab: _pbNew(), obs: _pbNew(), ctr: _pbNew() };
   for (let i = 0; i < n; i++) {
@@ -374,14 +393,14 @@ export function _plotDims(groups, map, sc) {
     }
     _pbAdd(layout.obs, x0, y0, x1, y1, layout.obs.x0.length);
   }
-  const refY = map.Y(0), cLine = map.X(0);
-  const len = (ft) => _plotLen(ft, sc.metric);
-  const cls = (i) => groups[i].mainDims ? 'flown-dim' : 'spot-dim';
-  const dims = { main: [], spots: [] };
-  const dimsOf = (i) => groups[i].mainDims ? dims.main : dims.spots;
+  return layout;
+}
 
-  // Pairs, rows, centre-line indices and depth dimensions.
-  const partner = _plotPairs(groups, prune);
+// Which group gets which dimension: groups stand in rows 4 px deep; the outermost of a row gets
+// its depth, and each unpaired group off the centre line its distance from it, numbered from the
+// outermost in (the index sets how far below its symbol that line runs).
+function _dimsRows(groups, layout, partner) {
+  const n = groups.length;
   const rows = new Map();
   for (let i = 0; i < n; i++) {
     const r = Math.floor(layout.cy[i] / 4 + 0.5);
@@ -396,12 +415,18 @@ export function _plotDims(groups, map, sc) {
     for (const i of list) if (Math.abs(groups[i].x) >= 0.1 && partner[i] < 0) ctrIdx[i] = next++;
     if (Math.abs(groups[list[0]].z) >= 0.1) hasDepth[list[0]] = 1;
   }
+  return { ctrIdx, hasDepth };
+}
 
-  // Layout pass: depth and centre-line lines take their room at once, pairs are queued whole.
+// Layout pass: depth and centre-line lines take their room at once, pairs are queued whole.
+// Result: the dimensions to draw, in group order.
+function _dimsQueue(ctx, partner) {
+  const { groups, layout, refY, cLine } = ctx;
+  const { ctrIdx, hasDepth } = _dimsRows(groups, layout, partner);
   const queue = [];
   const recs = _pbNew();
-  const pairQueued = new Uint8Array(n);
-  for (let i = 0; i < n; i++) {
+  const pairQueued = new Uint8Array(groups.length);
+  for (let i = 0; i < groups.length; i++) {
     const g = groups[i], cx = layout.cx[i], cy = layout.cy[i];
     if (hasDepth[i]) {
       const ys = g.z > 0 ? cy - 9.5 : cy + 9.5;
@@ -415,25 +440,34 @@ export function _plotDims(groups, map, sc) {
     }
     if (ctrIdx[i] >= 0) {
       const s = g.x < 0 ? cx + 9.5 : cx - 9.5;
-      let y = cy + 12 * ctrIdx[i];
       const xa = Math.min(s, cLine), xb = Math.max(s, cLine);
-      // Below any symbol the line would cross, taking the groups in group order once each.
-      let last = -1;
-      for (;;) {
-        const hit = _firstCentreIn(layout, last, i, xa + 2, xb - 2, y);
-        if (hit < 0) break;
-        y = layout.cy[hit] + 14;
-        last = hit;
-      }
-      // Earlier rows over the same stretch less than 11 px away push this one down.
-      for (let tries = 0; tries < 6 && _pbAny(recs, xa, y - 11, xb, y + 11, -2, -2); tries++) y += 12;
+      const y = _centreRowY(layout, recs, i, xa, xb, cy + 12 * ctrIdx[i]);
       _pbAdd(recs, xa, y, xb, y, 0);
       const own = _pbAdd(layout.obs, xa - 1.5, y - 1.5, xb + 1.5, y + 1.5, layout.obs.x0.length);
       queue.push({ t: 'ctr', i, s, y, own });
     }
   }
+  return queue;
+}
 
-  // Microphone labels, outermost first.
+// The row of group i's centre-line dimension over xa..xb, from y: below any symbol the line would
+// cross (taking the groups in group order once each), then pushed down by earlier rows over the
+// same stretch less than 11 px away. recs: those rows.
+function _centreRowY(layout, recs, i, xa, xb, y) {
+  let last = -1;
+  for (;;) {
+    const hit = _firstCentreIn(layout, last, i, xa + 2, xb - 2, y);
+    if (hit < 0) break;
+    y = layout.cy[hit] + 14;
+    last = hit;
+  }
+  for (let tries = 0; tries < 6 && _pbAny(recs, xa, y - 11, xb, y + 11, -2, -2); tries++) y += 12;
+  return y;
+}
+
+// Microphone labels, outermost first: the leaders, then the texts.
+function _plotMicLabels(ctx) {
+  const { groups, layout, len } = ctx;
   const leaders = [], texts = [];
   const order = groups.map((g, i) => i).sort((a, b) => Math.abs(groups[b].x) - Math.abs(groups[a].x) || a - b);
   for (const i of order) {
@@ -457,58 +491,67 @@ export function _plotDims(groups, map, sc) {
         chPart + _asciiMarkup(escHtml(l.rest)) + (l.h ? '  &#8597;' + l.h : '') + '</text>');
     });
   }
+  return leaders.concat(texts);
+}
 
-  // The queued dimensions, with their labels.
-  for (const q of queue) {
-    if (q.t === 'depth') {
-      const i = q.i, g = groups[i], cx = layout.cx[i];
-      const text = len(g.z), W = _dimLabelWidth(text);
-      const m = (q.ys + refY) / 2 + 3;
-      const o = g.x < -0.05 ? -1 : 1;
-      const pts = [];
-      if (Math.abs(refY - q.ys) > 30) pts.push(cx, m);
-      for (const d of [W / 2 + 4, W / 2 + 16]) {
-        for (const sh of [0, -11, 11, -22, 22]) pts.push(cx + o * d, m + sh, cx - o * d, m + sh);
-      }
-      pts.push(cx, m);
-      const at = _plotPlaceDimLabel(layout, pts, W, q.own);
-      dimsOf(i).push('<g class="' + cls(i) + '">' + _dimLine(cx, q.ys, cx, refY, _DIM_IN) +
-        _dimLine(cx - 5, refY, cx + 5, refY, ' class="dtk"') + _dimText(at.x, at.y, text) + '</g>');
-    } else if (q.t === 'pair') {
-      const L = q.l, R = q.r;
-      const xL = layout.cx[L], yL = layout.cy[L], xR = layout.cx[R], yR = layout.cy[R];
-      const yHi = Math.min(yL, yR), yLo = Math.max(yL, yR);
-      const above = (groups[L].z + groups[R].z) / 2 > 0;
-      const trials = [];
-      for (let t = 1; t <= 8; t++) {
-        const off = 8 + 12 * t;
-        const a = yHi - off, b = yLo + off;
-        trials.push(above ? a : b, above ? b : a);
-      }
-      const fits = (row, strict) => row > 34 && row < 530 &&
-        !_pbAny(layout.ctr, xL - 8, row - 11, xR + 8, row + 11, L, R) &&
-        !_pbAny(layout.lab, xL, row - 2, xR, row + 2, -2, -2) &&
-        !(strict && _pbAny(layout.obs, xL, row, xR, row, -2, -2));
-      let row = trials.find(r => fits(r, true));
-      if (row === undefined) row = trials.find(r => fits(r, false));
-      if (row === undefined) row = yLo + 20;
-      const text = len(groups[R].x - groups[L].x), W = _dimLabelWidth(text);
-      const xM = (xL + xR) / 2;
-      const at = _plotPlaceDimLabel(layout, [xM, row - 3, xM, row + 10, xM - W, row - 3, xM + W, row - 3], W, -1);
-      const ext = (x, y) => row < y ? _dimLine(x, y - 9.5, x, row - 4, _DIM_THIN) : _dimLine(x, y + 9.5, x, row + 4, _DIM_THIN);
-      dimsOf(L).push('<g class="' + cls(L) + '">' + ext(xL, yL) + ext(xR, yR) + _dimLine(xL, row, xR, row, _DIM_OUT) +
-        _dimText(at.x, at.y, text) + '</g>');
-      _pbAdd(layout.obs, xL - 1.5, row - 1.5, xR + 1.5, row + 1.5, layout.obs.x0.length);
-    } else {
-      const i = q.i, g = groups[i], cx = layout.cx[i], cy = layout.cy[i], s = q.s, y = q.y;
-      const text = len(g.x), W = _dimLabelWidth(text);
-      const xM = (s + cLine) / 2, F = Math.abs(cLine - s) / 2 - W / 2;
-      const pts = [xM, y - 3, xM, y + 10];
-      if (F > 4) pts.push(xM - 0.8 * F, y - 3, xM + 0.8 * F, y - 3, xM - 0.8 * F, y + 10, xM + 0.8 * F, y + 10);
-      const at = _plotPlaceDimLabel(layout, pts, W, q.own);
-      dimsOf(i).push('<g class="' + cls(i) + '">' + (y > cy + 12 ? _dimLine(cx, cy + 9.5, cx, y + 4, _DIM_THIN) : '') +
-        _dimLine(s, y, cLine, y, _DIM_OUT) + _dimText(at.x, at.y, text) + '</g>');
-    }
+// A depth dimension: from the symbol to the reference line, its label beside the line.
+function _depthDim(ctx, q) {
+  const { groups, layout, refY } = ctx;
+  const i = q.i, g = groups[i], cx = layout.cx[i];
+  const text = ctx.len(g.z), W = _dimLabelWidth(text);
+  const m = (q.ys + refY) / 2 + 3;
+  const o = g.x < -0.05 ? -1 : 1;
+  const pts = [];
+  if (Math.abs(refY - q.ys) > 30) pts.push(cx, m);
+  for (const d of [W / 2 + 4, W / 2 + 16]) {
+    for (const sh of [0, -11, 11, -22, 22]) pts.push(cx + o * d, m + sh, cx - o * d, m + sh);
   }
-  return { dims, labels: leaders.concat(texts) };
+  pts.push(cx, m);
+  const at = _plotPlaceDimLabel(layout, pts, W, q.own);
+  ctx.dimsOf(i).push('<g class="' + ctx.cls(i) + '">' + _dimLine(cx, q.ys, cx, refY, _DIM_IN) +
+    _dimLine(cx - 5, refY, cx + 5, refY, ' class="dtk"') + _dimText(at.x, at.y, text) + '</g>');
+}
+
+// A pair's spacing: a line between the two symbols' extension lines, in the first row above
+// (or below, as the pair stands) that crosses no symbol nor label, nor, at first, an obstacle.
+function _pairDim(ctx, q) {
+  const { groups, layout } = ctx;
+  const L = q.l, R = q.r;
+  const xL = layout.cx[L], yL = layout.cy[L], xR = layout.cx[R], yR = layout.cy[R];
+  const yHi = Math.min(yL, yR), yLo = Math.max(yL, yR);
+  const above = (groups[L].z + groups[R].z) / 2 > 0;
+  const trials = [];
+  for (let t = 1; t <= 8; t++) {
+    const off = 8 + 12 * t;
+    const a = yHi - off, b = yLo + off;
+    trials.push(above ? a : b, above ? b : a);
+  }
+  const fits = (row, strict) => row > 34 && row < 530 &&
+    !_pbAny(layout.ctr, xL - 8, row - 11, xR + 8, row + 11, L, R) &&
+    !_pbAny(layout.lab, xL, row - 2, xR, row + 2, -2, -2) &&
+    !(strict && _pbAny(layout.obs, xL, row, xR, row, -2, -2));
+  let row = trials.find(r => fits(r, true));
+  if (row === undefined) row = trials.find(r => fits(r, false));
+  if (row === undefined) row = yLo + 20;
+  const text = ctx.len(groups[R].x - groups[L].x), W = _dimLabelWidth(text);
+  const xM = (xL + xR) / 2;
+  const at = _plotPlaceDimLabel(layout, [xM, row - 3, xM, row + 10, xM - W, row - 3, xM + W, row - 3], W, -1);
+  const ext = (x, y) => row < y ? _dimLine(x, y - 9.5, x, row - 4, _DIM_THIN) : _dimLine(x, y + 9.5, x, row + 4, _DIM_THIN);
+  ctx.dimsOf(L).push('<g class="' + ctx.cls(L) + '">' + ext(xL, yL) + ext(xR, yR) + _dimLine(xL, row, xR, row, _DIM_OUT) +
+    _dimText(at.x, at.y, text) + '</g>');
+  _pbAdd(layout.obs, xL - 1.5, row - 1.5, xR + 1.5, row + 1.5, layout.obs.x0.length);
+}
+
+// A distance from the centre line: along the row the layout pass gave, with an extension line
+// from the symbol when the row runs below it.
+function _centreDim(ctx, q) {
+  const { groups, layout, cLine } = ctx;
+  const i = q.i, g = groups[i], cx = layout.cx[i], cy = layout.cy[i], s = q.s, y = q.y;
+  const text = ctx.len(g.x), W = _dimLabelWidth(text);
+  const xM = (s + cLine) / 2, F = Math.abs(cLine - s) / 2 - W / 2;
+  const pts = [xM, y - 3, xM, y + 10];
+  if (F > 4) pts.push(xM - 0.8 * F, y - 3, xM + 0.8 * F, y - 3, xM - 0.8 * F, y + 10, xM + 0.8 * F, y + 10);
+  const at = _plotPlaceDimLabel(layout, pts, W, q.own);
+  ctx.dimsOf(i).push('<g class="' + ctx.cls(i) + '">' + (y > cy + 12 ? _dimLine(cx, cy + 9.5, cx, y + 4, _DIM_THIN) : '') +
+    _dimLine(s, y, cLine, y, _DIM_OUT) + _dimText(at.x, at.y, text) + '</g>');
 }

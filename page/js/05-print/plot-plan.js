@@ -206,13 +206,10 @@ export const _PLAN_STYLE = [
 // One plan of the mic plot. kind: "main" (page 1) or "spots" (the spot-mic page).
 // Result: see _planMarkup, with GRID the grid step in feet.
 export function _plotPlan(kind, sc) {
-  const studio = sc.studio;
   const closeUp = _planCloseUp(kind, sc);
-  const fr = _planFrame(closeUp, sc);
-  const k = fr.k;
-  const X = (x) => _PLAN_X0 + (x - fr.x0) * k;
-  const Y = (z) => _PLAN_Y0 + (fr.z1 - z) * k;
-  const map = { X, Y, k };
+  const pl = _planGeometry(_planFrame(closeUp, sc), sc);
+  const { X, Y } = pl;
+  const map = { X, Y, k: pl.k };
 
   let groups = _plotGroups(sc.mics, sc);
   if (closeUp) {
@@ -221,22 +218,65 @@ export function _plotPlan(kind, sc) {
       return cx >= _PLAN_X0 && cx <= _PLAN_X1 && cy >= _PLAN_Y0 && cy <= _PLAN_Y1;
     });
   }
-  const span = Math.max(fr.x1 - fr.x0, fr.z1 - fr.z0);
+  const span = Math.max(pl.fr.x1 - pl.fr.x0, pl.fr.z1 - pl.fr.z0);
   const g = span > 40 ? 10 : span > 20 ? 5 : 2;
 
   const out = [_planHead(kind)];
   const slots = { head: 0 };
+  _planGround(out, pl, g);
 
-  // Frame, and the stage in the hall.
+  // Gobos, risers and chairs, clipped to the frame.
+  slots.clipUse = out.length;
+  out.push(_planClipUse(kind));
+  _planFloor(out, pl, sc);
+  out.push('</g>');
+  _planPlayerLabels(out, pl, sc.insts);
+  _planReferenceLine(out, pl);
+
+  // The pairs' recording angles and the hearing ring, on the main plan only: under the
+  // dimensions and the symbols.
+  slots.wedges = out.length;
+  out.push(kind === 'main' && sc.pairs ? _pairWedges(sc.pairs, map, sc.insts, kind) : '');
+  slots.ring = out.length;
+  out.push(kind === 'main' ? _hearingRing(sc.hearing, map, kind) : '');
+
+  // The dimensions of this plan's kind; the other kind's are laid out all the same, so that the
+  // labels stand where they stand on the other plan (see _plotPlanAs).
+  const dims = _plotDims(groups, map, sc);
+  slots.dims = out.length;
+  for (const piece of dims.dims[kind]) out.push(piece);
+  for (const piece of dims.labels) out.push(piece);
+
+  // Symbols, outermost first so that central ones lie on top.
+  for (const gr of _byAbsXDesc(groups)) out.push(_planSymbol(gr, X, Y));
+  out.push('</svg>');
+  return _planMarkup(kind, out, slots, g, dims.dims);
+}
+
+// A plan's frame on the page: feet to the drawing's x and y, the stage's rectangle (within the
+// frame), the frame's middle and the reference line's y.
+function _planGeometry(fr, sc) {
+  const k = fr.k;
+  const X = (x) => _PLAN_X0 + (x - fr.x0) * k;
+  const Y = (z) => _PLAN_Y0 + (fr.z1 - z) * k;
   const stage = { x0: Math.max(_PLAN_X0, X(-sc.stage.w / 2)), x1: Math.min(_PLAN_X1, X(sc.stage.w / 2)),
     y0: Math.max(_PLAN_Y0, Y(sc.stage.d)), y1: Math.min(_PLAN_Y1, Y(0)) };
+  return { studio: sc.studio, fr, k, X, Y, stage,
+    midX: (_PLAN_X0 + _PLAN_X1) / 2, midY: (_PLAN_Y0 + _PLAN_Y1) / 2, y0: Y(0) };
+}
+
+// The ground of a plan: the frame and the stage in the hall, the grid of step g with its ticks
+// and labels (always in feet), the axis titles, the centre line, the top caption and, in the
+// hall, the sides and the conductor.
+function _planGround(out, pl, g) {
+  const { studio, fr, X, Y, stage, midX, midY, y0 } = pl;
   out.push('<rect class="' + (studio ? 'pfs' : 'pfh') + '" x="40" y="30" width="738" height="504"/>');
   if (!studio) {
     out.push('<rect class="pst" x="' + _f1(stage.x0) + '" y="' + _f1(stage.y0) + '" width="' + _f1(Math.max(0, stage.x1 - stage.x0)) +
       '" height="' + _f1(Math.max(0, stage.y1 - stage.y0)) + '"/>');
   }
 
-  // Grid lines with their ticks, then their labels (always in feet).
+  // Grid lines with their ticks, then their labels.
   const lines = [], labels = [];
   for (let i = Math.ceil((fr.x0 - 1e-6) / g); i * g <= fr.x1 + 1e-6; i++) {
     const v = i * g, px = _f1(X(v));
@@ -252,30 +292,27 @@ export function _plotPlan(kind, sc) {
   }
   out.push(lines.join(''), labels.join(''));
 
-  // Axis titles, centre line, top caption.
-  const midX = (_PLAN_X0 + _PLAN_X1) / 2, midY = (_PLAN_Y0 + _PLAN_Y1) / 2;
   out.push(_planTextAs('pax', midX, 10, '← LEFT · X (ft from centre) · RIGHT →'));
   out.push(_planTextAs('pax', 9, midY, 'DEPTH (ft) from the ' + (studio ? 'front line' : 'stage edge'),
     ' transform="rotate(-90 9 ' + _f1(midY) + ')"'));
   const cX = _f1(X(0));
   out.push('<line class="pcl" x1="' + cX + '" y1="30" x2="' + cX + '" y2="534"/>');
   out.push(_planTextAs('pup', midX, 41, studio ? 'TOWARD BACK WALL ↑' : 'UPSTAGE'));
+  if (studio) return;
+  const sideY = (_PLAN_Y0 + Math.min(_PLAN_Y1, y0)) / 2;
+  const lx = stage.x0 + 14, rx = stage.x1 - 14;
+  out.push(_planTextAs('psd', lx, sideY, 'LEFT (AUDIENCE VIEW)', ' transform="rotate(-90 ' + _f1(lx) + ' ' + _f1(sideY) + ')"'));
+  out.push(_planTextAs('psd', rx, sideY, 'RIGHT (AUDIENCE VIEW)', ' transform="rotate(90 ' + _f1(rx) + ' ' + _f1(sideY) + ')"'));
+  const c = X(0);
+  out.push('<polygon class="pcp" points="' + _f1(c) + ',' + _f1(y0 - 16) + ' ' + _f1(c - 13) + ',' + _f1(y0 - 4) + ' ' + _f1(c + 13) + ',' +
+    _f1(y0 - 4) + '"/>');
+  out.push(_planTextAs('pcd', c, y0 - 20, 'COND'));
+}
 
-  const y0 = Y(0);
-  if (!studio) {
-    const sideY = (_PLAN_Y0 + Math.min(_PLAN_Y1, y0)) / 2;
-    const lx = stage.x0 + 14, rx = stage.x1 - 14;
-    out.push(_planTextAs('psd', lx, sideY, 'LEFT (AUDIENCE VIEW)', ' transform="rotate(-90 ' + _f1(lx) + ' ' + _f1(sideY) + ')"'));
-    out.push(_planTextAs('psd', rx, sideY, 'RIGHT (AUDIENCE VIEW)', ' transform="rotate(90 ' + _f1(rx) + ' ' + _f1(sideY) + ')"'));
-    const c = X(0);
-    out.push('<polygon class="pcp" points="' + _f1(c) + ',' + _f1(y0 - 16) + ' ' + _f1(c - 13) + ',' + _f1(y0 - 4) + ' ' + _f1(c + 13) + ',' +
-      _f1(y0 - 4) + '"/>');
-    out.push(_planTextAs('pcd', c, y0 - 20, 'COND'));
-  }
-
-  // Gobos, risers and chairs, clipped to the frame.
-  slots.clipUse = out.length;
-  out.push(_planClipUse(kind));
+// The gobos, the risers with their height and the chairs in their section's colour (in the
+// studio with their backs), in the session's order.
+function _planFloor(out, pl, sc) {
+  const { studio, k, X, Y } = pl;
   for (const p of sc.panels) {
     const w = num(p.w, 0) * k, d = num(p.d, 0) * k, cx = X(num(p.x, 0)), cy = Y(num(p.z, 0));
     out.push('<rect class="pgo" x="' + _f1(cx - w / 2) + '" y="' + _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) +
@@ -301,72 +338,62 @@ export function _plotPlan(kind, sc) {
     }
     out.push(chair + '</g>');
   }
-  out.push('</g>');
+}
 
-  // Player labels, one per distinct label at the mean of its chairs.
+// Player labels, one per distinct label at the mean of its chairs (left out outside the frame).
+function _planPlayerLabels(out, pl, insts) {
   const byLabel = new Map();
-  for (const p of sc.insts) {
+  for (const p of insts) {
     const key = _text(p.label);
     let rec = byLabel.get(key);
     if (!rec) { rec = { xs: [], zs: [], col: _section(p.section).color }; byLabel.set(key, rec); }
     rec.xs.push(num(p.x, 0));
     rec.zs.push(num(p.z, 0));
   }
-  const size = studio ? 11 : 8;
+  const size = pl.studio ? 11 : 8;
   for (const [label, rec] of byLabel) {
     const mean = (a) => a.reduce((s, v) => s + v, 0) / a.length;
-    const lx = X(mean(rec.xs)), ly = Y(mean(rec.zs));
+    const lx = pl.X(mean(rec.xs)), ly = pl.Y(mean(rec.zs));
     if (lx < _PLAN_X0 || lx > _PLAN_X1 || ly < _PLAN_Y0 || ly > _PLAN_Y1) continue;
-    out.push(_planTextAs(studio ? 'pps' : 'ppl ' + _plotColourClass(rec.col), lx, ly + 0.35 * size, escHtml(label)));
+    out.push(_planTextAs(pl.studio ? 'pps' : 'ppl ' + _plotColourClass(rec.col), lx, ly + 0.35 * size, escHtml(label)));
   }
+}
 
-  // The reference line: the studio's front line or the hall's stage edge.
-  if (studio) {
+// The reference line: the studio's front line or the hall's stage edge (with the hall's caption
+// when the plan reaches 6 ft into it).
+function _planReferenceLine(out, pl) {
+  const { y0, stage } = pl;
+  if (pl.studio) {
     out.push('<line class="pfl" x1="40" y1="' + _f1(y0) + '" x2="778" y2="' + _f1(y0) + '"/>');
     out.push(_planTextAs('pft', 46, y0 - 4, 'FRONT LINE · 0′'));
   } else {
     out.push('<line class="pse" x1="' + _f1(stage.x0) + '" y1="' + _f1(y0) + '" x2="' + _f1(stage.x1) + '" y2="' + _f1(y0) + '"/>');
-    out.push(_planTextAs('pst8', midX, y0 + 10, '▼  STAGE EDGE  ▼'));
-    if (fr.z0 < -6) out.push(_planTextAs('pha', 48, _PLAN_Y1 - 8, 'HALL / AUDIENCE'));
+    out.push(_planTextAs('pst8', pl.midX, y0 + 10, '▼  STAGE EDGE  ▼'));
+    if (pl.fr.z0 < -6) out.push(_planTextAs('pha', 48, _PLAN_Y1 - 8, 'HALL / AUDIENCE'));
   }
+}
 
-  // The pairs' recording angles and the hearing ring, on the main plan only: under the
-  // dimensions and the symbols.
-  slots.wedges = out.length;
-  out.push(kind === 'main' && sc.pairs ? _pairWedges(sc.pairs, map, sc.insts, kind) : '');
-  slots.ring = out.length;
-  out.push(kind === 'main' ? _hearingRing(sc.hearing, map, kind) : '');
-
-  // The dimensions of this plan's kind; the other kind's are laid out all the same, so that the
-  // labels stand where they stand on the other plan (see _plotPlanAs).
-  const dims = _plotDims(groups, map, sc);
-  slots.dims = out.length;
-  for (const piece of dims.dims[kind]) out.push(piece);
-  for (const piece of dims.labels) out.push(piece);
-
-  // Symbols, outermost first so that central ones lie on top.
-  for (const gr of _byAbsXDesc(groups)) {
-    const cx = _f1(X(gr.x)), cy = _f1(Y(gr.z));
-    const col = ' ' + _plotColourClass(gr.col) + '"';
-    let s = _aimTicks(gr, X(gr.x), Y(gr.z), col);
-    if (gr.isSusp) s += '<circle class="pso' + col + ' cx="' + cx + '" cy="' + cy + '" r="10.5"/>';
-    s += '<circle class="psy' + (gr.isSusp ? ' psu' : '') + col + ' cx="' + cx + '" cy="' + cy + '" r="8"/>';
-    const first = gr.ms[0];
-    if (_hasChannel(first)) {
-      const t = _text(first.ch);
-      const fs = t.length <= 1 ? 8.5 : t.length === 2 ? 7 : 5.5;
-      s += '<text class="' + (t.length <= 1 ? 'pn1' : t.length === 2 ? 'pn2' : 'pn3') + col + ' x="' + cx + '" y="' + _f1(Y(gr.z) + 0.38 * fs) + '">' +
-        _asciiMarkup(escHtml(t)) + '</text>';
-    }
-    if (gr.ms.length > 1) {
-      const bx = X(gr.x) + 6.4, by = Y(gr.z) - 6.4;
-      s += '<circle class="pbd' + col + ' cx="' + _f1(bx) + '" cy="' + _f1(by) + '" r="4.2"/>' +
-        '<text class="pbn" x="' + _f1(bx) + '" y="' + _f1(by + 2.2) + '">' + gr.ms.length + '</text>';
-    }
-    out.push(s);
+// A position's symbol: its aims, the flown ring, the disc with its first microphone's channel
+// and, for more than one microphone, the count badge.
+function _planSymbol(gr, X, Y) {
+  const cx = _f1(X(gr.x)), cy = _f1(Y(gr.z));
+  const col = ' ' + _plotColourClass(gr.col) + '"';
+  let s = _aimTicks(gr, X(gr.x), Y(gr.z), col);
+  if (gr.isSusp) s += '<circle class="pso' + col + ' cx="' + cx + '" cy="' + cy + '" r="10.5"/>';
+  s += '<circle class="psy' + (gr.isSusp ? ' psu' : '') + col + ' cx="' + cx + '" cy="' + cy + '" r="8"/>';
+  const first = gr.ms[0];
+  if (_hasChannel(first)) {
+    const t = _text(first.ch);
+    const fs = t.length <= 1 ? 8.5 : t.length === 2 ? 7 : 5.5;
+    s += '<text class="' + (t.length <= 1 ? 'pn1' : t.length === 2 ? 'pn2' : 'pn3') + col + ' x="' + cx + '" y="' + _f1(Y(gr.z) + 0.38 * fs) + '">' +
+      _asciiMarkup(escHtml(t)) + '</text>';
   }
-  out.push('</svg>');
-  return _planMarkup(kind, out, slots, g, dims.dims);
+  if (gr.ms.length > 1) {
+    const bx = X(gr.x) + 6.4, by = Y(gr.z) - 6.4;
+    s += '<circle class="pbd' + col + ' cx="' + _f1(bx) + '" cy="' + _f1(by) + '" r="4.2"/>' +
+      '<text class="pbn" x="' + _f1(bx) + '" y="' + _f1(by + 2.2) + '">' + gr.ms.length + '</text>';
+  }
+  return s;
 }
 
 // A plan's markup as its list of pieces, which the document joins once with all its others

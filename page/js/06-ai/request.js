@@ -150,12 +150,15 @@ export async function _readReplyText(res, controller) {
   }
 }
 
+// What a step of an attempt answers when the request is to be sent again (its wait is over).
+const _TRY_AGAIN = Symbol('try again');
+
 /**
  * Sends one model request (or answers from the demo replies) and resolves to the reply's text.
  * options: { schema, onRetry(status, retry, waitMs), run } — run is the analysis this call
  * belongs to (the one started last when not given).
  */
-export async function callClaude(blocks, system, options) {
+export async function askModel(blocks, system, options) {
   const opts = options || {};
   const run = _aiRunOf(opts.run);
   const list = Array.isArray(blocks) ? blocks : [];
@@ -170,113 +173,147 @@ export async function callClaude(blocks, system, options) {
   if (images > _AI_MAX_IMAGES) {
     throw new Error('Too many images in one request (' + images + '). Max 6 per call — reduce frames or sources.');
   }
-  let lastRefusal = null;
-  for (let attempt = 0; attempt < _AI_ATTEMPTS; attempt++) {
+  const call = { opts, run, attempt: 0, structured: false, lastRefusal: null };
+  for (; call.attempt < _AI_ATTEMPTS; call.attempt++) {
     _aiCheckCancelled(run);
-    const structured = !!opts.schema && !_structuredOff;
-    const body = JSON.stringify(_buildRequestBody(list, system, getModel(), structured ? opts.schema : null));
-    const controller = typeof AbortController === 'function' ? new AbortController() : null;
-    let timedOut = false, timer = null;
-    if (controller) {
-      run.controllers.add(controller);
-      timer = setTimeout(() => { timedOut = true; controller.abort(); }, _AI_TIMEOUT_MS);
+    call.structured = !!opts.schema && !_structuredOff;
+    const body = JSON.stringify(_buildRequestBody(list, system, getModel(), call.structured ? opts.schema : null));
+    const reply = await _exchange(body, call);
+    if (reply === _TRY_AGAIN) continue;
+    if (!reply.res.ok) {
+      await _refusedStatus(reply.res, reply.text, call);
+      continue;
     }
-    const done = () => {
-      if (timer !== null) clearTimeout(timer);
-      timer = null;
-      if (controller) run.controllers.delete(controller);
-    };
-    try {
-      const req = await _aiRequest('/v1/messages');
-      let res;
-      try {
-        res = await fetch(req.url, {
-          method: 'POST',
-          headers: Object.assign({ 'Content-Type': 'application/json' }, req.headers),
-          body,
-          signal: controller ? controller.signal : undefined,
-        });
-      } catch (e) {
-        done();
-        _aiCheckCancelled(run);
-        if (timedOut || (e && (e.name === 'AbortError' || e.message === 'TIMEOUT'))) {
-          throw new Error('Request timed out after 90 seconds — API may be busy. Try again, or reduce images.');
-        }
-        if (attempt === 0) { await _sleep(1500, run); continue; }
-        throw new Error('Network error — check your connection and try again. (' + (e && e.message ? e.message : String(e)) + ')');
-      }
-      if (timer !== null) clearTimeout(timer);
-      timer = null;
-
-      let text;
-      try {
-        text = await _readReplyText(res, controller);
-      } catch (e) {
-        done();
-        _aiCheckCancelled(run);
-        if (e.aiKind === 'too-large' || e.aiKind === 'stalled') throw new Error(e.message);
-        if (!res.ok) text = '';
-        else if (attempt === 0) { await _sleep(1500, run); continue; }
-        else throw new Error('Network error — check your connection and try again. (' + e.message + ')');
-      }
-      done();
-      _aiCheckCancelled(run);
-
-      if (!res.ok) {
-        const status = res.status;
-        const errText = _errorTextOf(status, text);
-        if (structured && status === 400 && /output_config|json_schema|output_format|schema/i.test(errText)) {
-          _structuredOff = true;
-          lastRefusal = errText;
-          if (attempt < _AI_ATTEMPTS - 1) continue;
-        }
-        if (status === 503 && /temporarily unavailable/i.test(errText) && _aiMode() === 'cloud') throw new Error(errText);
-        if (_isRetryableStatus(status) && attempt < _AI_ATTEMPTS - 1) {
-          const named = _retryAfterMs(res.headers.get('retry-after'));
-          const wait = named !== null ? named : _backoffMs(attempt);
-          try {
-            if (typeof opts.onRetry === 'function') opts.onRetry(status, attempt + 1, wait);
-            else toast(_retryNotice(status, attempt, wait), 'info', Math.min(wait, 6000));
-          } catch (e) { /* notice only */ }
-          await _sleep(wait, run);
-          continue;
-        }
-        if (status === 401) {
-          throw new Error(_aiMode() === 'cloud'
-            ? 'Quorvel Cloud did not accept this device (401) — try again or use your own key.'
-            : 'API key rejected (401) — check the key at ' + _AI_CONSOLE_HOST + '.');
-        }
-        if (status === 429) throw new Error('Rate limit reached (429) after retries — wait a minute, or use fewer images per batch. ' + errText);
-        if (status === 529) throw new Error('Anthropic API is overloaded (529) — retried 4× without success. Try again shortly.');
-        throw new Error(errText + ' [status=' + status + ']');
-      }
-
-      let data;
-      try { data = JSON.parse(text); } catch (e) { throw new Error('Bad response from API (not JSON). Try again.'); }
-      if (!data || typeof data !== 'object') throw new Error('Bad response from API (not JSON). Try again.');
-
-      if (data.error) {
-        const err = typeof data.error === 'object' ? data.error : { message: String(data.error) };
-        if (err.type === 'exceeded_limit' && err.representativeClaim === 'concurrents') {
-          if (attempt < _AI_ATTEMPTS - 1) { await new Promise(r => setTimeout(r, 3000 * (attempt + 1))); continue; }
-          throw new Error('API concurrent request limit reached after retries. Try reducing images or wait a moment.');
-        }
-        if (err.type === 'exceeded_limit' || err.type === 'rate_limit_error') throw new Error(_limitMessage(err, Date.now()));
-        if (err.type === 'overloaded_error') {
-          if (attempt < _AI_ATTEMPTS - 1) { await new Promise(r => setTimeout(r, 5000 * (attempt + 1))); continue; }
-          throw new Error('Anthropic API is temporarily overloaded. Wait 30 seconds and try again.');
-        }
-        try { console.log('API error full:', JSON.stringify(err)); } catch (e) { /* log only */ }
-        throw new Error(err.message ? String(err.message) : err.type ? String(err.type) : JSON.stringify(err));
-      }
-      if (data.stop_reason === 'refusal') throw new Error('The model declined to analyse these images (safety refusal). Try different photos or crop to the stage.');
-      if (data.stop_reason === 'max_tokens') throw new Error('Response ran out of room (max_tokens) — try fewer images per batch.');
-      if (!Array.isArray(data.content) || !data.content.length) throw new Error('Empty response from API — try again.');
-      return data.content.filter(b => b && b.type === 'text').map(b => String(b.text == null ? '' : b.text)).join('');
-    } finally {
-      done();
-    }
+    const text = await _replyText(reply.text, call.attempt);
+    if (text !== _TRY_AGAIN) return text;
   }
   // Only reached when the service refused structured output on the last attempt.
-  throw new Error(String(lastRefusal) + ' [status=400]');
+  throw new Error(String(call.lastRefusal) + ' [status=400]');
+}
+
+function _isLastAttempt(attempt) {
+  return attempt >= _AI_ATTEMPTS - 1;
+}
+
+/**
+ * One attempt's exchange: posts the body and reads the reply's text under the time limit.
+ * Resolves to { res, text } (text '' when a refused reply could not be read), or _TRY_AGAIN
+ * after the wait when the first attempt's connection failed.
+ */
+async function _exchange(body, call) {
+  const { run, attempt } = call;
+  const controller = typeof AbortController === 'function' ? new AbortController() : null;
+  let timedOut = false, timer = null;
+  if (controller) {
+    run.controllers.add(controller);
+    timer = setTimeout(() => { timedOut = true; controller.abort(); }, _AI_TIMEOUT_MS);
+  }
+  const done = () => {
+    if (timer !== null) clearTimeout(timer);
+    timer = null;
+    if (controller) run.controllers.delete(controller);
+  };
+  try {
+    const req = await _aiRequest('/v1/messages');
+    let res;
+    try {
+      res = await fetch(req.url, {
+        method: 'POST',
+        headers: Object.assign({ 'Content-Type': 'application/json' }, req.headers),
+        body,
+        signal: controller ? controller.signal : undefined,
+      });
+    } catch (e) {
+      done();
+      _aiCheckCancelled(run);
+      if (timedOut || (e && (e.name === 'AbortError' || e.message === 'TIMEOUT'))) {
+        throw new Error('Request timed out after 90 seconds — API may be busy. Try again, or reduce images.');
+      }
+      if (attempt === 0) { await _sleep(1500, run); return _TRY_AGAIN; }
+      throw new Error('Network error — check your connection and try again. (' + (e && e.message ? e.message : String(e)) + ')');
+    }
+    if (timer !== null) clearTimeout(timer);
+    timer = null;
+
+    let text;
+    try {
+      text = await _readReplyText(res, controller);
+    } catch (e) {
+      done();
+      _aiCheckCancelled(run);
+      if (e.aiKind === 'too-large' || e.aiKind === 'stalled') throw new Error(e.message);
+      if (!res.ok) text = '';
+      else if (attempt === 0) { await _sleep(1500, run); return _TRY_AGAIN; }
+      else throw new Error('Network error — check your connection and try again. (' + e.message + ')');
+    }
+    done();
+    _aiCheckCancelled(run);
+    return { res, text };
+  } finally {
+    done();
+  }
+}
+
+/**
+ * A reply whose status is not ok: resolves when the request is to be tried again (after the
+ * wait the service or the backoff asks for), throws the message the user reads otherwise.
+ * A refused structured output switches it off for the page's life and tries again without.
+ */
+async function _refusedStatus(res, text, call) {
+  const { opts, run, attempt } = call;
+  const status = res.status;
+  const errText = _errorTextOf(status, text);
+  if (call.structured && status === 400 && /output_config|json_schema|output_format|schema/i.test(errText)) {
+    _structuredOff = true;
+    call.lastRefusal = errText;
+    if (!_isLastAttempt(attempt)) return;
+  }
+  if (status === 503 && /temporarily unavailable/i.test(errText) && _aiMode() === 'cloud') throw new Error(errText);
+  if (_isRetryableStatus(status) && !_isLastAttempt(attempt)) {
+    const named = _retryAfterMs(res.headers.get('retry-after'));
+    const wait = named !== null ? named : _backoffMs(attempt);
+    try {
+      if (typeof opts.onRetry === 'function') opts.onRetry(status, attempt + 1, wait);
+      else toast(_retryNotice(status, attempt, wait), 'info', Math.min(wait, 6000));
+    } catch (e) { /* notice only */ }
+    await _sleep(wait, run);
+    return;
+  }
+  if (status === 401) {
+    throw new Error(_aiMode() === 'cloud'
+      ? 'Quorvel Cloud did not accept this device (401) — try again or use your own key.'
+      : 'API key rejected (401) — check the key at ' + _AI_CONSOLE_HOST + '.');
+  }
+  if (status === 429) throw new Error('Rate limit reached (429) after retries — wait a minute, or use fewer images per batch. ' + errText);
+  if (status === 529) throw new Error('Anthropic API is overloaded (529) — retried 4× without success. Try again shortly.');
+  throw new Error(errText + ' [status=' + status + ']');
+}
+
+/**
+ * The text of an ok reply's body: its text blocks joined, or _TRY_AGAIN after the wait when
+ * the service was busy; throws the message the user reads for an error or an unusable reply.
+ */
+async function _replyText(text, attempt) {
+  let data;
+  try { data = JSON.parse(text); } catch (e) { throw new Error('Bad response from API (not JSON). Try again.'); }
+  if (!data || typeof data !== 'object') throw new Error('Bad response from API (not JSON). Try again.');
+
+  if (data.error) {
+    const err = typeof data.error === 'object' ? data.error : { message: String(data.error) };
+    if (err.type === 'exceeded_limit' && err.representativeClaim === 'concurrents') {
+      if (!_isLastAttempt(attempt)) { await new Promise(r => setTimeout(r, 3000 * (attempt + 1))); return _TRY_AGAIN; }
+      throw new Error('API concurrent request limit reached after retries. Try reducing images or wait a moment.');
+    }
+    if (err.type === 'exceeded_limit' || err.type === 'rate_limit_error') throw new Error(_limitMessage(err, Date.now()));
+    if (err.type === 'overloaded_error') {
+      if (!_isLastAttempt(attempt)) { await new Promise(r => setTimeout(r, 5000 * (attempt + 1))); return _TRY_AGAIN; }
+      throw new Error('Anthropic API is temporarily overloaded. Wait 30 seconds and try again.');
+    }
+    try { console.log('API error full:', JSON.stringify(err)); } catch (e) { /* log only */ }
+    throw new Error(err.message ? String(err.message) : err.type ? String(err.type) : JSON.stringify(err));
+  }
+  if (data.stop_reason === 'refusal') throw new Error('The model declined to analyse these images (safety refusal). Try different photos or crop to the stage.');
+  if (data.stop_reason === 'max_tokens') throw new Error('Response ran out of room (max_tokens) — try fewer images per batch.');
+  if (!Array.isArray(data.content) || !data.content.length) throw new Error('Empty response from API — try again.');
+  return data.content.filter(b => b && b.type === 'text').map(b => String(b.text == null ? '' : b.text)).join('');
 }

@@ -11,7 +11,7 @@ import { INSTRUMENTS } from '../01-session/sections.js';
 import { _SESSION_CAPS, _capNote, _readSessionRecord } from '../01-session/session-record.js';
 import { VENUE, getStageD, getStageW, mics } from '../01-session/state.js';
 import { ENSEMBLE_TEMPLATES } from '../04-ensemble/t2-templates.js';
-import { callClaude } from '../06-ai/request.js';
+import { askModel } from '../06-ai/request.js';
 import { SCHEMA_BRIEF } from '../06-ai/schemas.js';
 import { showAnalysing, showDone, showError } from '../06-ai/status.js';
 import { _docBuildSession, _finiteOrNaN } from './docs-draft.js';
@@ -184,7 +184,7 @@ export async function analyseFromBrief() {
   const run = ++_briefRun;
   _briefRunning = true;
   try {
-    const text = await callClaude([{ type: 'text', text: _briefPrompt(brief) }], _BRIEF_SYSTEM, { schema: SCHEMA_BRIEF, run: aiRun });
+    const text = await askModel([{ type: 'text', text: _briefPrompt(brief) }], _BRIEF_SYSTEM, { schema: SCHEMA_BRIEF, run: aiRun });
     const reply = parseJsonRobust(text);
     if (!_isObj(reply) || !_entries(reply.channels).length) {
       throw new Error('The draft came back empty — try a fuller description (ensemble, hall, mains).');

@@ -62,9 +62,46 @@ function _docVenue(list, plot, options) {
 
 export function _docBuildSession(list, plot, options) {
   const opts = options || {};
-  const rows = _docResolveDitto(_entries(list && list.channels));
   const placements = _entries(plot && plot.placements);
+  const { channels, skipped } = _docChannels(_docResolveDitto(_entries(list && list.channels)), placements);
+  const venue = _docVenue(list, plot, opts);
+  const { mics, front } = _docDraftMics(channels, placements, venue, opts);
+  const chairs = _docChairs(plot);
 
+  const notes = [];
+  const risen = chairs.filter(c => c.riser);
+  if (risen.length) notes.push('Risers: ' + risen.map(c => c.label + ' ' + Math.round(c.riser.h * 12) + '"').join(', '));
+  if (skipped) notes.push(_plural(skipped, 'spare channel') + ' skipped');
+  if (front.length) notes.push(front.length + ' not on the plot — placed in a row at the front: ' + front.map(m => m.name).join(', '));
+  if (plot && _docText(plot.notes).trim()) notes.push(_docText(plot.notes));
+  if (list && _docText(list.extras).trim()) notes.push(_docText(list.extras));
+
+  const header = list && _isObj(list.header) ? list.header : {};
+  const session = [_docText(header.title).trim(), _docText(header.venue).trim()].filter(Boolean).join(' · ');
+  let confidence = 'low';
+  if (plot) confidence = _docText(plot.confidence) || 'medium';
+  else if (list) confidence = 'high';
+
+  return {
+    mics,
+    instruments: chairs,
+    panels: _docPanels(plot),
+    venue,
+    session,
+    date: _docText(header.date),
+    people: _docText(header.people),
+    format: _docText(header.format),
+    notes,
+    unplaced: front.map(m => m.name),
+    confidence,
+    reference: plot ? _docText(plot.reference) : '',
+  };
+}
+
+// The channels the draft's microphones come from: the list's kept rows (a row without a number
+// takes its place in the list), or, when the list gives none, the plot's placements (one per
+// channel a placement names, else numbered in order). skipped: the spare rows left out.
+function _docChannels(rows, placements) {
   const channels = [];
   let skipped = 0;
   for (const row of rows) {
@@ -81,7 +118,13 @@ export function _docBuildSession(list, plot, options) {
       else channels.push({ number: ++counter, name, row: null });
     }
   }
+  return { channels, skipped };
+}
 
+// The draft's microphones, each joined to its placement on the plot by channel, else by label;
+// one with no place (neither on the plot nor, in a hall, from its name) stands in the row in
+// front of the stage (front). Every position is kept on the stage.
+function _docDraftMics(channels, placements, venue, opts) {
   const byCh = new Map(), byLabel = new Map();
   for (const p of placements) {
     for (const c of Array.isArray(p.channels) ? p.channels : []) {
@@ -91,51 +134,62 @@ export function _docBuildSession(list, plot, options) {
     const key = _docNorm(p.label);
     if (key && !byLabel.has(key)) byLabel.set(key, p);
   }
-
-  const venue = _docVenue(list, plot, opts);
-  const draftMics = [];
+  const mics = [];
   const front = [];
   channels.forEach((c, i) => {
-    const row = c.row || {};
-    const stand = _docCanonStand(row.stand, !!opts.keepStand);
     const p = byCh.get(c.number) || byLabel.get(_docNorm(c.name)) || null;
-    let x = NaN, z = NaN, src = 'unplaced';
-    if (p && Number.isFinite(_finiteOrNaN(p.x)) && Number.isFinite(_finiteOrNaN(p.z))) {
-      x = _finiteOrNaN(p.x); z = _finiteOrNaN(p.z); src = 'plot';
-    } else if (venue === 'hall') {
-      const g = _guessPosFromLayout(c.name, opts.seating);
-      if (g) { x = g.x; z = g.z; src = 'seating'; }
-    }
-    let h = _parseFtIn(row.height);
-    if (h === null && p && _isNum(p.height)) h = p.height;
-    if (h === null || !(h > 0)) h = _docDefaultHeight(stand);
-    const g = _docGain(row.gain);
-    const notes = [];
-    if (_docText(row.comments).trim()) notes.push(_docText(row.comments).trim());
-    for (const e of Array.isArray(row._extra) ? row._extra : []) notes.push(e);
-    if (/\d/.test(_docText(row.fader))) notes.push('Fader ' + _docText(row.fader).trim());
-    if (g.note) notes.push(g.note);
-    const m = {
-      id: 'doc_' + Date.now().toString(36) + '_' + i,
-      ch: c.number,
-      name: c.name,
-      model: _docCanonModel(row.mic),
-      stand,
-      preamp: _docText(row.preamp).trim(),
-      gain: g.gain,
-      notes: notes.join(' · '),
-      height: _round2(_clampTo(h, 0.5, 40)),
-      x, z,
-      _src: src,
-      color: MIC_COLORS[i % 8],
-    };
-    if (p) _withModelAimPattern(m, p);
-    if (src === 'unplaced') front.push(m);
-    draftMics.push(m);
+    const m = _docDraftMic(c, i, p, venue, opts);
+    if (m._src === 'unplaced') front.push(m);
+    mics.push(m);
   });
   front.forEach((m, k) => { m.x = _round1(3 * (k - (front.length - 1) / 2)); m.z = -3; });
-  for (const m of draftMics) Object.assign(m, _docClampMicXZ(m.x, m.z));
+  for (const m of mics) Object.assign(m, _docClampMicXZ(m.x, m.z));
+  return { mics, front };
+}
 
+// The draft microphone of channel c (the i-th), placed by its placement p when it has one, else
+// in a hall from its name; its height, gain and notes read from its row.
+function _docDraftMic(c, i, p, venue, opts) {
+  const row = c.row || {};
+  const stand = _docCanonStand(row.stand, !!opts.keepStand);
+  let x = NaN, z = NaN, src = 'unplaced';
+  if (p && Number.isFinite(_finiteOrNaN(p.x)) && Number.isFinite(_finiteOrNaN(p.z))) {
+    x = _finiteOrNaN(p.x); z = _finiteOrNaN(p.z); src = 'plot';
+  } else if (venue === 'hall') {
+    const g = _guessPosFromLayout(c.name, opts.seating);
+    if (g) { x = g.x; z = g.z; src = 'seating'; }
+  }
+  let h = _parseFtIn(row.height);
+  if (h === null && p && _isNum(p.height)) h = p.height;
+  if (h === null || !(h > 0)) h = _docDefaultHeight(stand);
+  const g = _docGain(row.gain);
+  const notes = [];
+  if (_docText(row.comments).trim()) notes.push(_docText(row.comments).trim());
+  for (const e of Array.isArray(row._extra) ? row._extra : []) notes.push(e);
+  if (/\d/.test(_docText(row.fader))) notes.push('Fader ' + _docText(row.fader).trim());
+  if (g.note) notes.push(g.note);
+  const m = {
+    id: 'doc_' + Date.now().toString(36) + '_' + i,
+    ch: c.number,
+    name: c.name,
+    model: _docCanonModel(row.mic),
+    stand,
+    preamp: _docText(row.preamp).trim(),
+    gain: g.gain,
+    notes: notes.join(' · '),
+    height: _round2(_clampTo(h, 0.5, 40)),
+    x, z,
+    _src: src,
+    color: MIC_COLORS[i % 8],
+  };
+  if (p) _withModelAimPattern(m, p);
+  return m;
+}
+
+// The chairs of the plot's performers that have a place: a section of several players expanded
+// into its chairs, a single player one chair (with its riser: its own height, else the one the
+// plot's notes give).
+function _docChairs(plot) {
   const performers = plot && Array.isArray(plot.performers)
     ? plot.performers.filter(p => _isObj(p) && Number.isFinite(_finiteOrNaN(p.x)) && Number.isFinite(_finiteOrNaN(p.z)))
     : [];
@@ -150,39 +204,40 @@ export function _docBuildSession(list, plot, options) {
       for (const c of _sketchExpandSection({ label, x: px, z: Math.max(1, pz), count, spanW: null, spanD: null }, i)) chairs.push(c);
       return;
     }
-    const chair = {
-      id: 'doc_p' + i,
-      label,
-      section: _sketchSectionKey(label),
-      x: _round1(_clampTo(px, 1 - getStageW() / 2, getStageW() / 2 - 1)),
-      z: _round1(_clampTo(pz, -40, getStageD() - 1)),
-      ww: 2.4, wd: 2.4,
-    };
-    const inches = _isNum(pf.riser_height_in) && pf.riser_height_in > 0 ? pf.riser_height_in : plotRiserIn;
-    if (inches !== null && inches > 0) {
-      chair.riser = {
-        h: Math.round(inches / 12 * 1000) / 1000,
-        w: _isNum(pf.riser_w_ft) && pf.riser_w_ft > 0 ? pf.riser_w_ft : 4,
-        d: _isNum(pf.riser_d_ft) && pf.riser_d_ft > 0 ? pf.riser_d_ft : 4,
-        a: _isNum(pf.riser_angle_deg) ? pf.riser_angle_deg : 0,
-      };
-    }
-    let facing = null;
-    if (_isNum(pf.facing_deg)) facing = pf.facing_deg;
-    else if (chair.riser && chair.riser.a !== 0) facing = chair.riser.a;
-    if (facing !== null) chair.facing = Math.round(_clampTo(facing, -180, 180));
-    if (chair.riser) chair.riser.a = _round1(_clampTo(chair.riser.a, -180, 180));
-    chairs.push(chair);
+    chairs.push(_docChair(pf, i, label, plotRiserIn));
   });
+  return chairs;
+}
 
-  const notes = [];
-  const risen = chairs.filter(c => c.riser);
-  if (risen.length) notes.push('Risers: ' + risen.map(c => c.label + ' ' + Math.round(c.riser.h * 12) + '"').join(', '));
-  if (skipped) notes.push(_plural(skipped, 'spare channel') + ' skipped');
-  if (front.length) notes.push(front.length + ' not on the plot — placed in a row at the front: ' + front.map(m => m.name).join(', '));
-  if (plot && _docText(plot.notes).trim()) notes.push(_docText(plot.notes));
-  if (list && _docText(list.extras).trim()) notes.push(_docText(list.extras));
+// One player's chair, kept on the stage, with its riser and facing.
+function _docChair(pf, i, label, plotRiserIn) {
+  const chair = {
+    id: 'doc_p' + i,
+    label,
+    section: _sketchSectionKey(label),
+    x: _round1(_clampTo(_finiteOrNaN(pf.x), 1 - getStageW() / 2, getStageW() / 2 - 1)),
+    z: _round1(_clampTo(_finiteOrNaN(pf.z), -40, getStageD() - 1)),
+    ww: 2.4, wd: 2.4,
+  };
+  const inches = _isNum(pf.riser_height_in) && pf.riser_height_in > 0 ? pf.riser_height_in : plotRiserIn;
+  if (inches !== null && inches > 0) {
+    chair.riser = {
+      h: Math.round(inches / 12 * 1000) / 1000,
+      w: _isNum(pf.riser_w_ft) && pf.riser_w_ft > 0 ? pf.riser_w_ft : 4,
+      d: _isNum(pf.riser_d_ft) && pf.riser_d_ft > 0 ? pf.riser_d_ft : 4,
+      a: _isNum(pf.riser_angle_deg) ? pf.riser_angle_deg : 0,
+    };
+  }
+  let facing = null;
+  if (_isNum(pf.facing_deg)) facing = pf.facing_deg;
+  else if (chair.riser && chair.riser.a !== 0) facing = chair.riser.a;
+  if (facing !== null) chair.facing = Math.round(_clampTo(facing, -180, 180));
+  if (chair.riser) chair.riser.a = _round1(_clampTo(chair.riser.a, -180, 180));
+  return chair;
+}
 
+// The plot's gobos that have a place, sanitised, at most 60.
+function _docPanels(plot) {
   const panels = [];
   for (const pn of plot && Array.isArray(plot.panels) ? plot.panels : []) {
     if (!_isObj(pn) || !Number.isFinite(_finiteOrNaN(pn.x)) || !Number.isFinite(_finiteOrNaN(pn.z))) continue;
@@ -197,25 +252,5 @@ export function _docBuildSession(list, plot, options) {
     if (rec) panels.push(rec);
     if (panels.length >= 60) break;
   }
-
-  const header = list && _isObj(list.header) ? list.header : {};
-  const session = [_docText(header.title).trim(), _docText(header.venue).trim()].filter(Boolean).join(' · ');
-  let confidence = 'low';
-  if (plot) confidence = _docText(plot.confidence) || 'medium';
-  else if (list) confidence = 'high';
-
-  return {
-    mics: draftMics,
-    instruments: chairs,
-    panels,
-    venue,
-    session,
-    date: _docText(header.date),
-    people: _docText(header.people),
-    format: _docText(header.format),
-    notes,
-    unplaced: front.map(m => m.name),
-    confidence,
-    reference: plot ? _docText(plot.reference) : '',
-  };
+  return panels;
 }

@@ -3,7 +3,7 @@
 
 import { toast } from '../00-base/toasts.js';
 import { _isObj, _plural } from '../01-session/records.js';
-import { callClaude } from '../06-ai/request.js';
+import { askModel } from '../06-ai/request.js';
 import { SCHEMA_DOC_LIST, SCHEMA_DOC_PLOT } from '../06-ai/schemas.js';
 import { setBodyText, showAnalysing, showDone, showError } from '../06-ai/status.js';
 import { _docBuildSession } from './docs-draft.js';
@@ -63,14 +63,14 @@ export async function analyseFromDocuments() {
   try {
     let list = null, plot = null;
     if (listDoc) {
-      const text = await callClaude([docToContentBlock(listDoc, 'Microphone input list'), { type: 'text', text: _DOC_LIST_PROMPT }],
+      const text = await askModel([docToContentBlock(listDoc, 'Microphone input list'), { type: 'text', text: _DOC_LIST_PROMPT }],
         _DOC_SYSTEM, { schema: SCHEMA_DOC_LIST, run });
       list = parseJsonRobust(text);
       if (!_isObj(list) || !Array.isArray(list.channels)) throw new Error('No channel table found in the input list — is it the right document?');
     }
     if (plotDoc) {
       if (both) setBodyText('Step 2 of 2 — reading the plot (' + _plural(_entries(list.channels).length, 'row') + ' found)…', 'docs');
-      const text = await callClaude([docToContentBlock(plotDoc, 'Mic / stage plot'), { type: 'text', text: _docPlotPrompt(_docListContext(list)) }],
+      const text = await askModel([docToContentBlock(plotDoc, 'Mic / stage plot'), { type: 'text', text: _docPlotPrompt(_docListContext(list)) }],
         _DOC_SYSTEM, { schema: SCHEMA_DOC_PLOT, run });
       plot = parseJsonRobust(text);
       if (!_isObj(plot)) plot = null;

@@ -5,7 +5,7 @@ import { escHtml } from '../00-base/text.js';
 import { _clampTo, _isObj, _plural, num } from '../01-session/records.js';
 import { _sectionOf } from '../04-ensemble/t4-stageplot.js';
 import { runWithConcurrency } from '../06-ai/cancel.js';
-import { callClaude } from '../06-ai/request.js';
+import { askModel } from '../06-ai/request.js';
 import { setBodyText, showAnalysing, showDone } from '../06-ai/status.js';
 import { _unlessAllFailed } from './intake.js';
 import { sampleFrames } from './library.js';
@@ -93,7 +93,7 @@ export async function analyseForLayout() {
     body('Pass 1: observing section positions from 1 batch…');
     const settled = _unlessAllFailed(await runWithConcurrency([async () => {
       if (live()) _markDot('bDot-layout-0', 'active');
-      const reply = read(await callClaude(sent.map(_imageBlock).concat([{ type: 'text', text: _layoutObservePrompt(stageContext, sent) }]), _LAYOUT_SYSTEM, { run: aiRun }));
+      const reply = read(await askModel(sent.map(_imageBlock).concat([{ type: 'text', text: _layoutObservePrompt(stageContext, sent) }]), _LAYOUT_SYSTEM, { run: aiRun }));
       if (live()) _markDot('bDot-layout-0', 'done');
       return reply;
     }], 1, aiRun));
@@ -101,7 +101,7 @@ export async function analyseForLayout() {
 
     if (live()) _markDot('bDot-layout-synth', 'active');
     body('Pass 2: calculating precise coordinates…');
-    const reply = read(await callClaude([{ type: 'text', text: _layoutCoordPrompt(stageContext, summary, W, D) }], _LAYOUT_SYSTEM, { run: aiRun }));
+    const reply = read(await askModel([{ type: 'text', text: _layoutCoordPrompt(stageContext, summary, W, D) }], _LAYOUT_SYSTEM, { run: aiRun }));
     const chairs = _layoutChairs(_isObj(reply) ? reply.positions : [], W, D, Date.now());
     if (!live()) return;
     _markDot('bDot-layout-synth', 'done');

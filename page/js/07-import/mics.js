@@ -5,7 +5,7 @@
 import { escHtml } from '../00-base/text.js';
 import { _isObj, _plural } from '../01-session/records.js';
 import { _isCancelledError, runWithConcurrency } from '../06-ai/cancel.js';
-import { callClaude } from '../06-ai/request.js';
+import { askModel } from '../06-ai/request.js';
 import { SCHEMA_MIC_FINAL, SCHEMA_MIC_OBS } from '../06-ai/schemas.js';
 import { setBodyText, showAnalysing } from '../06-ai/status.js';
 import { _unlessAllFailed } from './intake.js';
@@ -93,7 +93,7 @@ export async function analyseForMics() {
     let refList = null;
     if (refBlock) {
       body('Reading reference mic plot diagram…');
-      const reply = read(await callClaude([refBlock, { type: 'text', text: _fillText(_MIC_REF_PROMPT, { 'stage context': stageContext }) }], _MIC_SYSTEM, { run: aiRun }));
+      const reply = read(await askModel([refBlock, { type: 'text', text: _fillText(_MIC_REF_PROMPT, { 'stage context': stageContext }) }], _MIC_SYSTEM, { run: aiRun }));
       if (_isObj(reply) && Array.isArray(reply.mics)) refList = _entries(reply.mics);
       if (refList && refList.length) body('Reference plot: found ' + _plural(refList.length, 'mic') + '. Now locating in photos…');
     }
@@ -110,7 +110,7 @@ export async function analyseForMics() {
         const header = _micBatchHeader(i + 1, batches.length, batch);
         const blocks = (refContent || []).concat(batch.map(_imageBlock),
           [{ type: 'text', text: _micBatchPrompt(stageContext, header, refList, !!refContent) }]);
-        const reply = read(await callClaude(blocks, _MIC_SYSTEM, { schema: SCHEMA_MIC_OBS, run: aiRun }));
+        const reply = read(await askModel(blocks, _MIC_SYSTEM, { schema: SCHEMA_MIC_OBS, run: aiRun }));
         if (live()) _markDot(dot, 'done');
         return reply;
       } catch (e) {
@@ -137,7 +137,7 @@ export async function analyseForMics() {
     let records;
     const now = Date.now();
     if (batches.length > 1 || refList) {
-      const reply = read(await callClaude([{ type: 'text', text: _micSynthPrompt(stageContext, refList, frames.length, reports) }],
+      const reply = read(await askModel([{ type: 'text', text: _micSynthPrompt(stageContext, refList, frames.length, reports) }],
         _MIC_SYSTEM, { schema: SCHEMA_MIC_FINAL, run: aiRun }));
       records = _reviewMicRecords(_entries(_isObj(reply) ? reply.mics : null), W, D, now);
     } else {

@@ -6,7 +6,7 @@ import { _clampTo, _isObj, _plural, num } from '../01-session/records.js';
 import { getStageD, getStageW } from '../01-session/state.js';
 import { posLabelShort } from '../02-mics/position.js';
 import { _sectionOf } from '../04-ensemble/t4-stageplot.js';
-import { callClaude } from '../06-ai/request.js';
+import { askModel } from '../06-ai/request.js';
 import { SCHEMA_SKETCH } from '../06-ai/schemas.js';
 import { showAnalysing, showDone } from '../06-ai/status.js';
 import { _imageBlock } from './mics.js';
@@ -170,7 +170,7 @@ export async function analyseForSketch() {
       blocks.push(_imageBlock(p.frame));
     });
     blocks.push({ type: 'text', text: 'Read the sketch(es) and return the JSON now.' });
-    const reply = _readReply(await callClaude(blocks, _sketchSystemText(W, D), { schema: SCHEMA_SKETCH, run: aiRun }));
+    const reply = _readReply(await askModel(blocks, _sketchSystemText(W, D), { schema: SCHEMA_SKETCH, run: aiRun }));
     const reading = _isObj(reply.value) ? reply.value : {};
     const micList = _entries(reading.mics);
     const sectionList = _entries(reading.sections);

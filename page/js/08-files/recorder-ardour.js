@@ -122,11 +122,27 @@ export function _ardourState(plan) {
   w.put`  <Locations/>\n`;
   w.put`  <Bundles/>\n`;
   w.put`  <Routes>\n`;
+  _ardourMasterRoute(w, ids, tracks.map(r => r.port));
+  tracks.forEach((r, order) => _ardourTrackRoute(w, ids, r, order, opts.ready));
+  w.put`  </Routes>\n`;
+  _ardourPlaylists(w, tracks);
+  _ardourRouteGroups(w, ids, tracks, plan.groups);
+  _ardourClickAndTempo(w, ids);
+  w.put`</Session>\n`;
+  // The session's element opens the file, with the id-counter that is known once every id is given.
+  const head = _utf8Writer(512);
+  head.put`<?xml version="1.0" encoding="UTF-8"?>\n`;
+  head.put`<Session version="${_ARDOUR_VERSION}" name="${_xmlAttr(session)}" sample-rate="${opts.sampleRate}" id-counter="${counter}" name-counter="1" event-counter="0" vca-counter="1">\n`;
+  return { name: session + '.ardour', parts: head.parts().concat(w.parts()) };
+}
+
+// The master bus: both its inputs fed by every track (`ports`, the tracks' port names), its
+// outputs playing to the first two system outputs.
+function _ardourMasterRoute(w, ids, ports) {
   const masterId = ids.next();
   w.put`    <Route version="${_ARDOUR_VERSION}" id="${masterId}" name="Master" default-type="audio" strict-io="1" active="1" denormal-protection="0" meter-point="MeterOutput" disk-io-point="DiskIOPreFader" meter-type="MeterK14">\n`;
   w.put`      <PresentationInfo order="0" flags="MasterOut,OrderSet" color="0"/>\n`;
   w.put`      <IO name="Master" id="${ids.next()}" direction="Input" default-type="audio">\n`;
-  const ports = tracks.map(r => r.port);
   for (const side of [1, 2]) _ardourPort(w, '        ', 'Master/audio_in ' + side, ports, '/audio_out ' + side);
   w.put`      </IO>\n`;
   w.put`      <IO name="Master" id="${ids.next()}" direction="Output" default-type="audio">\n`;
@@ -135,46 +151,62 @@ export function _ardourState(plan) {
   w.put`      <MuteMaster mute-point="PostFader,Listen,Main" muted="0"/>\n`;
   _ardourProcessors(w, ids, 'Master', '      ');
   w.put`    </Route>\n`;
-  tracks.forEach((r, order) => {
-    const t = r.t, name = r.name;
-    w.put`    <Route version="${_ARDOUR_VERSION}" id="${r.id}" name="${name}" default-type="audio" strict-io="1" active="1" denormal-protection="0" meter-point="MeterPostFader" disk-io-point="DiskIOPreFader" meter-type="MeterPeak" audio-playlist="${r.playlist}" route-group="${_xmlAttr(t.group.name)}" saved-meter-point="MeterPostFader" alignment-choice="Automatic" mode="Normal">\n`;
-    w.put`      <PresentationInfo order="${order + 1}" flags="AudioTrack,OrderSet" color="${_ardourColor(t.color)}"/>\n`;
-    w.put`      <IO name="${name}" id="${ids.next()}" direction="Input" default-type="audio">\n`;
-    _ardourPort(w, '        ', r.port + '/audio_in 1', ['system:capture_' + t.ch]);
-    w.put`      </IO>\n`;
-    w.put`      <IO name="${name}" id="${ids.next()}" direction="Output" default-type="audio">\n`;
-    for (const side of [1, 2]) _ardourPort(w, '        ', r.port + '/audio_out ' + side, ['Master/audio_in ' + side]);
-    w.put`      </IO>\n`;
-    w.put`      <MuteMaster mute-point="PostFader,Listen,Main" muted="0"/>\n`;
-    const comment = ['Channel ' + t.ch].concat(t.notes);
-    w.put`      <Comment>${_xmlText(_xmlSafe(comment.join('\n')))}</Comment>\n`;
-    // The azimuth runs from 0 (the left loudspeaker) to 1 (the right).
-    w.put`      <Pannable>\n`;
-    w.put`        <Controllable name="pan-azimuth" id="${ids.next()}" flags="" value="${_ardourNumber((1 + (t.pan || 0)) / 2)}"/>\n`;
-    w.put`      </Pannable>\n`;
-    // A track records through its disk writer and plays back through its disk reader, ahead of the fader.
-    w.put`      <Processor id="${ids.next()}" name="recorder:${name}" active="1" user-latency="0" use-user-latency="0" type="diskwriter" record-safe="0"/>\n`;
-    w.put`      <Processor id="${ids.next()}" name="player:${name}" active="1" user-latency="0" use-user-latency="0" type="diskreader"/>\n`;
-    _ardourProcessors(w, ids, name, '      ');
-    // Monitoring "auto" (0): the input while armed and stopped or recording, the disk otherwise.
-    w.put`      <Controllable name="monitor" id="${ids.next()}" flags="RealTime" value="0" monitoring=""/>\n`;
-    w.put`      <Controllable name="rec-safe" id="${ids.next()}" flags="Toggle,RealTime" value="0"/>\n`;
-    w.put`      <Controllable name="rec-enable" id="${ids.next()}" flags="Toggle,RealTime" value="${opts.ready ? 1 : 0}"/>\n`;
-    w.put`    </Route>\n`;
-  });
-  w.put`  </Routes>\n`;
+}
+
+// A track's route (`r` as _ardourState makes them, `order` its place after the master): its
+// input from its channel's capture port, its outputs to the master, its comment and pan, its disk
+// writer and reader, its monitoring and, when `armed`, record enabled.
+function _ardourTrackRoute(w, ids, r, order, armed) {
+  const t = r.t, name = r.name;
+  w.put`    <Route version="${_ARDOUR_VERSION}" id="${r.id}" name="${name}" default-type="audio" strict-io="1" active="1" denormal-protection="0" meter-point="MeterPostFader" disk-io-point="DiskIOPreFader" meter-type="MeterPeak" audio-playlist="${r.playlist}" route-group="${_xmlAttr(t.group.name)}" saved-meter-point="MeterPostFader" alignment-choice="Automatic" mode="Normal">\n`;
+  w.put`      <PresentationInfo order="${order + 1}" flags="AudioTrack,OrderSet" color="${_ardourColor(t.color)}"/>\n`;
+  w.put`      <IO name="${name}" id="${ids.next()}" direction="Input" default-type="audio">\n`;
+  _ardourPort(w, '        ', r.port + '/audio_in 1', ['system:capture_' + t.ch]);
+  w.put`      </IO>\n`;
+  w.put`      <IO name="${name}" id="${ids.next()}" direction="Output" default-type="audio">\n`;
+  for (const side of [1, 2]) _ardourPort(w, '        ', r.port + '/audio_out ' + side, ['Master/audio_in ' + side]);
+  w.put`      </IO>\n`;
+  w.put`      <MuteMaster mute-point="PostFader,Listen,Main" muted="0"/>\n`;
+  const comment = ['Channel ' + t.ch].concat(t.notes);
+  w.put`      <Comment>${_xmlText(_xmlSafe(comment.join('\n')))}</Comment>\n`;
+  // The azimuth runs from 0 (the left loudspeaker) to 1 (the right).
+  w.put`      <Pannable>\n`;
+  w.put`        <Controllable name="pan-azimuth" id="${ids.next()}" flags="" value="${_ardourNumber((1 + (t.pan || 0)) / 2)}"/>\n`;
+  w.put`      </Pannable>\n`;
+  // A track records through its disk writer and plays back through its disk reader, ahead of the fader.
+  w.put`      <Processor id="${ids.next()}" name="recorder:${name}" active="1" user-latency="0" use-user-latency="0" type="diskwriter" record-safe="0"/>\n`;
+  w.put`      <Processor id="${ids.next()}" name="player:${name}" active="1" user-latency="0" use-user-latency="0" type="diskreader"/>\n`;
+  _ardourProcessors(w, ids, name, '      ');
+  // Monitoring "auto" (0): the input while armed and stopped or recording, the disk otherwise.
+  w.put`      <Controllable name="monitor" id="${ids.next()}" flags="RealTime" value="0" monitoring=""/>\n`;
+  w.put`      <Controllable name="rec-safe" id="${ids.next()}" flags="Toggle,RealTime" value="0"/>\n`;
+  w.put`      <Controllable name="rec-enable" id="${ids.next()}" flags="Toggle,RealTime" value="${armed ? 1 : 0}"/>\n`;
+  w.put`    </Route>\n`;
+}
+
+// Each track's own playlist, and the playlists no track uses (none).
+function _ardourPlaylists(w, tracks) {
   w.put`  <Playlists>\n`;
   for (const r of tracks) {
     w.put`    <Playlist id="${r.playlist}" name="${r.name}" type="audio" orig-track-id="${r.id}" pgroup-id="" shared-with-ids="" frozen="0" combine-ops="0"/>\n`;
   }
   w.put`  </Playlists>\n`;
   w.put`  <UnusedPlaylists/>\n`;
+}
+
+// A route group for each of the plan's groups, naming its tracks' routes.
+function _ardourRouteGroups(w, ids, tracks, groups) {
   w.put`  <RouteGroups>\n`;
   const idOf = new Map(tracks.map(r => [r.t, r.id]));
-  for (const g of plan.groups) {
+  for (const g of groups) {
     w.put`    <RouteGroup id="${ids.next()}" rgba="${_ardourColor(g.color)}" name="${_xmlAttr(g.name)}" hidden="0" active="1" relative="1" gain="1" mute="1" solo="1" recenable="1" select="1" route-active="1" color="0" monitoring="1" group-master-number="-1" routes="${g.tracks.map(t => idOf.get(t)).join(' ')}"/>\n`;
   }
   w.put`  </RouteGroups>\n`;
+}
+
+// The click's output to the first two system outputs, and the tempo map Ardour starts with (120
+// beats a minute in 4/4).
+function _ardourClickAndTempo(w, ids) {
   w.put`  <Click>\n`;
   w.put`    <IO name="Click" id="${ids.next()}" direction="Output" default-type="audio">\n`;
   for (const side of [1, 2]) _ardourPort(w, '      ', 'Click/audio_out ' + side, ['system:playback_' + side]);
@@ -192,10 +224,4 @@ export function _ardourState(plan) {
   w.put`    </Meters>\n`;
   w.put`    <MusicTimes/>\n`;
   w.put`  </TempoMap>\n`;
-  w.put`</Session>\n`;
-  // The session's element opens the file, with the id-counter that is known once every id is given.
-  const head = _utf8Writer(512);
-  head.put`<?xml version="1.0" encoding="UTF-8"?>\n`;
-  head.put`<Session version="${_ARDOUR_VERSION}" name="${_xmlAttr(session)}" sample-rate="${opts.sampleRate}" id-counter="${counter}" name-counter="1" event-counter="0" vca-counter="1">\n`;
-  return { name: session + '.ardour', parts: head.parts().concat(w.parts()) };
 }
