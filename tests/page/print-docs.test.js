@@ -25,6 +25,9 @@ test('the stage plot frames the hall or the studio and picks its grid', async ()
   await use(page, { venue: 'studio', seats: [], mics: [{ ch: 1, x: -5, z: 0 }, { ch: 2, x: 5, z: 6 }] });
   const st = await page.evaluate(() => _stagePlotSvg({ insts: [], mics, panels: [], studio: true }));
   assert.deepEqual([st.frame.left, st.frame.right, st.frame.front, st.frame.back, st.step], [-12, 12, -4, 10, 5]);
+  // A studio with nothing in it: the same frame about the middle, not an endless grid.
+  const empty = await page.evaluate(() => _stagePlotSvg({ insts: [], mics: [], panels: [], studio: true }).frame);
+  assert.deepEqual(empty, { left: -12, right: 12, front: -7, back: 7 });
 });
 
 test('the stage plot document: header, risers, dots and footer', async () => {

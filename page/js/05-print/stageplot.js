@@ -79,6 +79,8 @@ function _stagePlotFrame(sc) {
   }
   for (const m of sc.mics) add(num(m.x, 0), num(m.z, 0));
   for (const g of sc.panels) for (const c of _panelCorners(g)) add(c[0], c[1]);
+  // A scene that holds nothing is framed around the spot where the first thing would stand.
+  if (minX > maxX) { minX = maxX = 0; minZ = maxZ = 0; }
 
   let left, right, front, back;
   if (sc.studio) {
