@@ -1,33 +1,16 @@
-// Who calls whom in the page's joined script, and which calls name nothing at all.
+// Who calls whom in the page's joined modules, and what changes another folder's state in place.
 //
-// The page is one classic script of global functions with no imports, so a renamed or missing
-// function only shows when its call runs. This module parses the joined script (acorn), finds
-// every call and `new` of a plain name, resolves it against the enclosing scopes, the script's
-// top-level names, the other inline scripts, the host bridge and the browser, and reports what is
-// left. It also lists, per top-level function, the top-level functions it calls (`--calls`), and
-// each use of a top-level variable, from which tools/build-www checks the layering of all the
-// folders (no call, callback or read runs up the layers; a folder assigns only its own state).
+// The page's files are ES modules: their imports say who uses whom, the linter refuses a name
+// nothing declares or imports and an import from a folder above, and an import cannot be assigned.
+// What no import says is how a value is used once reached: this module parses the joined modules
+// (acorn), resolves each use of a plain name against the enclosing scopes and the modules'
+// top-level names, and reports each call, each callback handed on (`--calls`), each change in place
+// of a top-level variable's value (from which tools/build-www checks that a folder changes only its
+// own state) and each member of `window`, `globalThis` or `self` that would pass round all of it.
 // Besides, it finds what names a command (`namedCommandIds`, for the build and the linter) and
 // the event handlers a script holds as code (`scriptHandlers`).
 'use strict';
 const acorn = require('acorn');
-
-// Browser globals the page may call or construct by their bare names.
-const BROWSER_CALLABLES = new Set(`
-  AbortController AggregateError Array ArrayBuffer Blob Boolean BroadcastChannel CompressionStream
-  CustomEvent DataView Date DecompressionStream DOMException DOMParser Error EvalError Event
-  EventTarget File FileReader Float32Array Float64Array FormData Function Headers Image ImageData
-  Int16Array Int32Array Int8Array IntersectionObserver KeyboardEvent Map MessageChannel MouseEvent
-  MutationObserver Number Object OffscreenCanvas Path2D PointerEvent Promise Proxy RangeError
-  ReferenceError RegExp Request ResizeObserver Response Set String Symbol SyntaxError TextDecoder
-  TextEncoder TypeError URIError URL URLSearchParams Uint16Array Uint32Array Uint8Array
-  Uint8ClampedArray WeakMap WeakRef WeakSet Worker XMLHttpRequest XMLSerializer BigInt
-  alert atob btoa cancelAnimationFrame cancelIdleCallback clearInterval clearTimeout close confirm
-  createImageBitmap decodeURI decodeURIComponent encodeURI encodeURIComponent fetch getComputedStyle
-  isFinite isNaN matchMedia open parseFloat parseInt postMessage print prompt queueMicrotask
-  reportError requestAnimationFrame requestIdleCallback scrollTo setInterval setTimeout
-  structuredClone
-`.split(/\s+/).filter(Boolean));
 
 function parse(source, file) {
   try {
@@ -277,24 +260,21 @@ function walkCalls(ast, onName, onGlobal) {
 }
 
 /**
- * Checks the page.
- *   main:     { source, fileOfLine(line) → file } the joined main script
- *   scripts:  other inline scripts of the page, as texts (their top-level names count as defined)
- *   bridge:   the host bridge's source (its `window.NAME =` globals count as defined)
- * Returns { undefinedCalls: [text], edges: [{ caller, callerFile, callee, calleeFile, line }],
- *           stateUses: [{ user, userFile, name, ownerFile, kind, write, change, line }],
- *           globalUses: [{ user, userFile, via, member, write, line }], defined }.
- * An edge is a call of a top-level function of the main script, or a use of one as a value (handed
- * on as a callback); caller is null for code that runs at the top level of a file. A state use is a
- * read or a write of a top-level variable (kind: let, const or var) of the main script, or a change
- * of the value it holds in place (change: as the source writes it, see walkCalls). A global use is
- * a member of `window`, `globalThis` or `self` (via) that names a top-level name of the main script,
- * or whose name is computed (member null): a way round the checks above.
+ * Reads the page's joined modules.
+ *   main:     { source, fileOfLine(line) → file } the joined modules, their imports blanked
+ * Returns { edges: [{ caller, callerFile, callee, calleeFile, line }],
+ *           stateUses: [{ user, userFile, name, ownerFile, kind, change, line }],
+ *           globalUses: [{ user, userFile, via, member, write, line }] }.
+ * An edge is a call of a top-level function, or a use of one as a value (handed on as a
+ * callback); caller is null for code that runs at the top level of a file. A state use is a read
+ * or a write of a top-level variable (kind: let, const or var), or a change of the value it holds
+ * in place (change: as the source writes it, see walkCalls). A global use is a member of `window`,
+ * `globalThis` or `self` (via) that names a top-level name of the page, or whose name is computed
+ * (member null): a way round the imports.
  */
-function checkPage({ main, scripts = [], bridge = '' }) {
+function checkPage({ main }) {
   const ast = parse(main.source, 'main script');
-  const defined = topLevelNames(ast);
-  const own = new Set(defined);
+  const own = topLevelNames(ast);
   const defFile = new Map();   // top-level function → its file
   const varFile = new Map();   // top-level variable → its file, and whether it may be reassigned
   for (const n of ast.body) {
@@ -305,30 +285,25 @@ function checkPage({ main, scripts = [], bridge = '' }) {
       }
     }
   }
-  for (const s of scripts) for (const n of topLevelNames(parse(s, 'inline script'))) defined.add(n);
-  if (bridge) for (const n of topLevelNames(parse(bridge, 'native-bridge.js'))) defined.add(n);
-  const known = name => defined.has(name) || BROWSER_CALLABLES.has(name);
 
-  const undefinedCalls = [];
   const edges = [];
   const stateUses = [];
   const globalUses = [];
   walkCalls(ast, (name, node, owner, local, isCall, isWrite, change) => {
     if (local) return;
     const line = node.loc.start.line;
-    if (isCall && !known(name)) undefinedCalls.push(`${name}() in ${main.fileOfLine(line)}`);
-    else if (defFile.has(name)) {
+    if (defFile.has(name)) {
       edges.push({ caller: owner, callerFile: main.fileOfLine(line), callee: name, calleeFile: defFile.get(name), line });
     } else if (varFile.has(name)) {
       const v = varFile.get(name);
-      stateUses.push({ user: owner, userFile: main.fileOfLine(line), name, ownerFile: v.file, kind: v.kind, write: !!isWrite, change, line });
+      stateUses.push({ user: owner, userFile: main.fileOfLine(line), name, ownerFile: v.file, kind: v.kind, change, line });
     }
   }, (member, node, owner, isWrite) => {
     if (member !== null && !own.has(member)) return;
     const line = node.loc.start.line;
     globalUses.push({ user: owner, userFile: main.fileOfLine(line), via: node.object.name, member, write: isWrite, line });
   });
-  return { undefinedCalls, edges, stateUses, globalUses, defined };
+  return { edges, stateUses, globalUses };
 }
 
 // The command ids that a text of the page names: those in the attributes that run commands
@@ -385,4 +360,4 @@ function scriptHandlers(source, file, who) {
   return found;
 }
 
-module.exports = { checkPage, parse, children, topLevelNames, BROWSER_CALLABLES, namedCommandIds, scriptHandlers, HANDLER_ATTRIBUTE };
+module.exports = { checkPage, parse, children, namedCommandIds, scriptHandlers, HANDLER_ATTRIBUTE };
