@@ -1,14 +1,15 @@
-// Who calls whom in the page's joined modules, and what changes another folder's state in place.
+// Who calls whom among the page's modules, and what changes another folder's state in place.
 //
 // The page's files are ES modules: their imports say who uses whom, the linter refuses a name
 // nothing declares or imports and an import from a folder above, and an import cannot be assigned.
-// What no import says is how a value is used once reached: this module parses the joined modules
-// (acorn), resolves each use of a plain name against the enclosing scopes and the modules'
-// top-level names, and reports each call, each callback handed on (`--calls`), each change in place
-// of a top-level variable's value (from which tools/build-www checks that a folder changes only its
-// own state) and each member of `window`, `globalThis` or `self` that would pass round all of it.
-// Besides, it finds what names a command (`namedCommandIds`, for the build and the linter) and
-// the event handlers a script holds as code (`scriptHandlers`).
+// What no import says is how a value is used once reached: this module walks each module's syntax
+// tree (acorn), follows each use of a plain name through the enclosing scopes and the module's
+// imports to the module that declares it, and reports each call and each callback handed on
+// (`--calls`), each change in place of a top-level variable's value (from which tools/build-www
+// checks that a folder changes only its own state) and each member of `window`, `globalThis` or
+// `self` that would pass round all of it. Besides, it finds what names a command
+// (`namedCommandIds`, for the build and the linter) and the event handlers a script holds as code
+// (`scriptHandlers`).
 'use strict';
 const acorn = require('acorn');
 
@@ -260,49 +261,59 @@ function walkCalls(ast, onName, onGlobal) {
 }
 
 /**
- * Reads the page's joined modules.
- *   main:     { source, fileOfLine(line) → file } the joined modules, their imports blanked
+ * Reads the page's modules, each { file, ast }: its path as messages name it, and its syntax tree
+ * (acorn, a module, with locations); resolve(file, source) gives the path, in the same terms, of
+ * what an import of `file` names. A name is followed to its module by the imports alone.
  * Returns { edges: [{ caller, callerFile, callee, calleeFile, line }],
  *           stateUses: [{ user, userFile, name, ownerFile, kind, change, line }],
  *           globalUses: [{ user, userFile, via, member, write, line }] }.
- * An edge is a call of a top-level function, or a use of one as a value (handed on as a
- * callback); caller is null for code that runs at the top level of a file. A state use is a read
- * or a write of a top-level variable (kind: let, const or var), or a change of the value it holds
- * in place (change: as the source writes it, see walkCalls). A global use is a member of `window`,
- * `globalThis` or `self` (via) that names a top-level name of the page, or whose name is computed
- * (member null): a way round the imports.
+ * An edge is a call of a top-level function of the page, or a use of one as a value (handed on
+ * as a callback); caller is null for code that runs at the top level of a file. A state use is a
+ * read or a write of a top-level variable (kind: let, const or var; const for what a module
+ * imports of data or as a namespace), or a change of the value it holds in place (change: as the
+ * source writes it, see walkCalls). A global use is a member of `window`, `globalThis` or `self`
+ * (via) that names a top-level name of the page, or whose name is computed (member null): a way
+ * round the imports.
  */
-function checkPage({ main }) {
-  const ast = parse(main.source, 'main script');
-  const own = topLevelNames(ast);
-  const defFile = new Map();   // top-level function → its file
-  const varFile = new Map();   // top-level variable → its file, and whether it may be reassigned
-  for (const n of ast.body) {
-    if (n.type === 'FunctionDeclaration' && n.id) defFile.set(n.id.name, main.fileOfLine(n.loc.start.line));
-    if (n.type === 'VariableDeclaration') {
-      for (const d of n.declarations) {
-        for (const name of patternNames(d.id, [])) varFile.set(name, { file: main.fileOfLine(n.loc.start.line), kind: n.kind });
-      }
+function checkPage(modules, resolve) {
+  const tops = new Map();   // file → its top-level functions and variables: name → 'function' or kind
+  const own = new Set();    // the top-level names of every module, and those it puts on window
+  for (const { file, ast } of modules) {
+    const names = new Map();
+    for (const n of ast.body) {
+      const d = n.type === 'ExportNamedDeclaration' && n.declaration ? n.declaration : n;
+      if (d.type === 'FunctionDeclaration' && d.id) names.set(d.id.name, 'function');
+      if (d.type === 'VariableDeclaration') for (const v of d.declarations) for (const name of patternNames(v.id, [])) names.set(name, d.kind);
     }
+    tops.set(file, names);
+    for (const name of topLevelNames(ast)) own.add(name);
   }
 
   const edges = [];
   const stateUses = [];
   const globalUses = [];
-  walkCalls(ast, (name, node, owner, local, isCall, isWrite, change) => {
-    if (local) return;
-    const line = node.loc.start.line;
-    if (defFile.has(name)) {
-      edges.push({ caller: owner, callerFile: main.fileOfLine(line), callee: name, calleeFile: defFile.get(name), line });
-    } else if (varFile.has(name)) {
-      const v = varFile.get(name);
-      stateUses.push({ user: owner, userFile: main.fileOfLine(line), name, ownerFile: v.file, kind: v.kind, change, line });
+  for (const { file, ast } of modules) {
+    // What each top-level name of the module stands for: its own, or what it imports.
+    const bound = new Map([...tops.get(file).keys()].map(name => [name, { file, name }]));
+    const code = [];
+    for (const n of ast.body) {
+      if (n.type === 'ExportNamedDeclaration' && !n.declaration) continue;
+      if (n.type !== 'ImportDeclaration') { code.push(n); continue; }
+      const from = resolve(file, n.source.value);
+      for (const s of n.specifiers) bound.set(s.local.name, { file: from, name: s.type === 'ImportSpecifier' ? s.imported.name : s.local.name });
     }
-  }, (member, node, owner, isWrite) => {
-    if (member !== null && !own.has(member)) return;
-    const line = node.loc.start.line;
-    globalUses.push({ user: owner, userFile: main.fileOfLine(line), via: node.object.name, member, write: isWrite, line });
-  });
+    walkCalls({ ...ast, body: code }, (local, node, owner, isLocal, isCall, isWrite, change) => {
+      if (isLocal || !bound.has(local)) return;
+      const { file: ownerFile, name } = bound.get(local);
+      const kind = (tops.get(ownerFile) || new Map()).get(name) || 'const';
+      const line = node.loc.start.line;
+      if (kind === 'function') edges.push({ caller: owner, callerFile: file, callee: name, calleeFile: ownerFile, line });
+      else stateUses.push({ user: owner, userFile: file, name, ownerFile, kind, change, line });
+    }, (member, node, owner, isWrite) => {
+      if (member !== null && !own.has(member)) return;
+      globalUses.push({ user: owner, userFile: file, via: node.object.name, member, write: isWrite, line: node.loc.start.line });
+    });
+  }
   return { edges, stateUses, globalUses };
 }
 

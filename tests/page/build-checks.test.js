@@ -116,10 +116,12 @@ test('a sound page builds, and --calls lists who calls whom across files; the co
 
 // The session's state as the session folder declares it, and a stage function doing `body`.
 const SESSION_STATE = {
-  'js/01-session/state.js': 'let mics = [];\nlet multiMicIds = new Set();\nlet DELAY = { ref: [], rate: 48000 };\nfunction appendMic(m) { mics.push(m); }',
-  'js/01-session/sections.js': 'const INSTRUMENTS = [];\nfunction addChair(c) { INSTRUMENTS.push(c); }',
+  'js/01-session/state.js': 'export let mics = [];\nexport let multiMicIds = new Set();\nexport let DELAY = { ref: [], rate: 48000 };\nexport function appendMic(m) { mics.push(m); }',
+  'js/01-session/sections.js': 'export const INSTRUMENTS = [];\nexport function addChair(c) { INSTRUMENTS.push(c); }',
 };
-const inStage = body => ({ ...SESSION_STATE, 'js/02-stage/view.js': `function draw() { commit(); ${body}; }` });
+const STAGE_IMPORTS = "import { commit } from '../01-session/store.js';\nimport { mics, multiMicIds, DELAY, appendMic } from '../01-session/state.js';\n" +
+  "import { INSTRUMENTS, addChair } from '../01-session/sections.js';\n";
+const inStage = body => ({ ...SESSION_STATE, 'js/02-stage/view.js': `${STAGE_IMPORTS}export function draw() { commit(); ${body}; }` });
 
 test('what the build refuses, and where it says the fault is', async () => {
   const rows = [
@@ -163,7 +165,7 @@ test('what the build refuses, and where it says the fault is', async () => {
     ['a folder emptying the session\'s microphones in place', inStage('mics.length = 0'),
       /js\/02-stage\/view\.js draw changes mics in place \(mics\.length =\): the session's state changes only through js\/01-session\/state\.js/],
     ['the session folder splicing the microphones outside their owner', {
-      ...SESSION_STATE, 'js/01-session/store.js': 'function save() { commit(); }\nfunction commit() { mics.splice(0); }',
+      ...SESSION_STATE, 'js/01-session/store.js': "import { mics } from './state.js';\nexport function save() { commit(); }\nexport function commit() { mics.splice(0); }",
     }, /js\/01-session\/store\.js commit changes mics in place \(mics\.splice\(\)\): the session's state changes only through js\/01-session\/state\.js/],
     ['a folder clearing the group selection', inStage('multiMicIds.clear()'), /draw changes multiMicIds in place \(multiMicIds\.clear\(\)\): the session's state/],
     ['a folder replacing a member of the time-alignment settings', inStage('DELAY.ref = []'), /draw changes DELAY in place \(DELAY\.ref =\): the session's state/],
@@ -176,6 +178,11 @@ test('what the build refuses, and where it says the fault is', async () => {
       /draw changes mics in place \(mics….x =\): the session's state.*\n.*draw changes mics in place \(mics….name =\).*\n.*draw changes INSTRUMENTS in place \(INSTRUMENTS….z =\).*\n.*draw changes DELAY in place \(DELAY….push\(\)\)/],
     ['a record of the session written by the library', inStage('Object.assign(mics[0], { x: 1 }); Reflect.set(mics[0], \'x\', 1); Object.assign({}, mics[0])'),
       /draw changes mics in place \(Object\.assign\(mics…\)\).*\n.*draw changes mics in place \(Reflect\.set\(mics…\)\)[^\n]*$/m],
+    ['a record of the session reached by an import under another name or a namespace', {
+      ...SESSION_STATE,
+      'js/02-stage/view.js': "import { mics as list } from '../01-session/state.js';\nimport * as seating from '../01-session/sections.js';\n" +
+        'export function draw() { list.push(1); seating.INSTRUMENTS[0].z = 3; }',
+    }, /draw changes mics in place \(list\.push\(\)\): the session's state.*\n.*draw changes seating in place \(seating….z =\), which js\/01-session\/sections\.js owns/],
     ['a record\'s member as a destructuring or for-of target', inStage('[mics[0].x] = [1]; ({ a: mics[0].z } = { a: 1 }); for (mics[0].x of [1]) {}'),
       /\(mics….x =\).*\n.*\(mics….z =\).*\n.*\(for \(mics….x of…\)\)/],
     // The page's own names reached as members of the global object, which no other check sees.
@@ -305,11 +312,11 @@ test('a deferred part travels as a template named after it, its commands checked
 test('a folder changes its own state in place, the others through its functions; the store and the browser\'s members are no state', async () => {
   const r = await build(writePage('in-place', {
     ...SESSION_STATE,
-    'js/00-base/store.js': 'const _store = { set() {}, delete() {} };',
-    'js/02-stage/view.js': [
+    'js/00-base/store.js': 'export const _store = { set() {}, delete() {} };',
+    'js/02-stage/view.js': STAGE_IMPORTS + "import { _store } from '../00-base/store.js';\n" + [
       'let marks = [];',
       'const seen = new Set();',
-      'function draw() {',
+      'export function draw() {',
       '  commit(); marks.push(1); marks.length = 0; marks[0] = 2; seen.add(1); seen.clear(); delete marks.x;',
       '  appendMic({ n: mics.length }); addChair({ at: INSTRUMENTS.length }); if (multiMicIds.has(1)) DELAY.rate.toFixed();',
       '  _store.set("k", 1); _store.delete("k"); window.addEventListener("resize", draw); window.QuorvelNative.open();',
