@@ -5,7 +5,8 @@
 // show: a change in place of another folder's state, the page's own names reached as members of
 // the global object, and an undo entry built outside the session folder's edits. It prints who
 // calls whom, and the folder graph, on request. (A name nothing declares, an import from a folder
-// above and an import assigned are the linter's: tests/page/lint-checks.test.js.)
+// above and an import assigned are the linter's: tests/page/lint-checks.test.js; the bundler
+// refuses an import assigned too.)
 // Each page is built in this process (tools/build-www's buildWww), as the command would.
 'use strict';
 const { test, before, after } = require('node:test');
@@ -157,6 +158,9 @@ test('what the build refuses, and where it says the fault is', async () => {
     ['code that runs at load outside start.js', { 'js/02-stage/view.js': 'function draw() { commit(); }\nwindow.addEventListener(\'resize\', draw);' },
       /code that runs at load outside js\/start\.js \(put it in a function start\.js calls\):\n {2}js\/02-stage\/view\.js: window\.addEventListener/],
     ['a name declared twice', { 'js/02-stage/view.js': 'function draw() {}\nfunction save() {}' }, /declared twice: save/],
+    // The linter refuses it too (tests/page/lint-checks.test.js); the bundler stops the build.
+    ['an import assigned', { 'js/02-stage/view.js': "import { commit } from '../01-session/store.js';\nexport function draw() { commit = null; }" },
+      /js\/02-stage\/view\.js:2:\d+: ERROR: Cannot assign to import "commit"/],
     ['a read at load of a module bundled after it', {
       'js/01-session/store.js': "import { zoom } from '../02-stage/view.js';\nexport const twice = zoom * 2;\nexport function save() { commit(); }\nexport function commit() {}",
       'js/02-stage/view.js': "import { commit } from '../01-session/store.js';\nexport const zoom = 1;\nexport function draw() { commit(); }",
