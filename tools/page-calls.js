@@ -1,33 +1,17 @@
-// Who calls whom in the page's joined script, and which calls name nothing at all.
+// Who calls whom among the page's modules, and what changes another folder's state in place.
 //
-// The page is one classic script of global functions with no imports, so a renamed or missing
-// function only shows when its call runs. This module parses the joined script (acorn), finds
-// every call and `new` of a plain name, resolves it against the enclosing scopes, the script's
-// top-level names, the other inline scripts, the host bridge and the browser, and reports what is
-// left. It also lists, per top-level function, the top-level functions it calls (`--calls`), and
-// each use of a top-level variable, from which tools/build-www checks the layering of all the
-// folders (no call, callback or read runs up the layers; a folder assigns only its own state).
-// Besides, it finds what names a command (`namedCommandIds`, for the build and the linter) and
-// the event handlers a script holds as code (`scriptHandlers`).
+// The page's files are ES modules: their imports say who uses whom, the linter refuses a name
+// nothing declares or imports and an import from a folder above, and an import cannot be assigned.
+// What no import says is how a value is used once reached: this module walks each module's syntax
+// tree (acorn), follows each use of a plain name through the enclosing scopes and the module's
+// imports to the module that declares it, and reports each call and each callback handed on
+// (`--calls`), each change in place of a top-level variable's value (from which tools/build-www
+// checks that a folder changes only its own state) and each member of `window`, `globalThis` or
+// `self` that would pass round all of it. Besides, it finds what names a command
+// (`namedCommandIds`, for the build and the linter) and the event handlers a script holds as code
+// (`scriptHandlers`).
 'use strict';
 const acorn = require('acorn');
-
-// Browser globals the page may call or construct by their bare names.
-const BROWSER_CALLABLES = new Set(`
-  AbortController AggregateError Array ArrayBuffer Blob Boolean BroadcastChannel CompressionStream
-  CustomEvent DataView Date DecompressionStream DOMException DOMParser Error EvalError Event
-  EventTarget File FileReader Float32Array Float64Array FormData Function Headers Image ImageData
-  Int16Array Int32Array Int8Array IntersectionObserver KeyboardEvent Map MessageChannel MouseEvent
-  MutationObserver Number Object OffscreenCanvas Path2D PointerEvent Promise Proxy RangeError
-  ReferenceError RegExp Request ResizeObserver Response Set String Symbol SyntaxError TextDecoder
-  TextEncoder TypeError URIError URL URLSearchParams Uint16Array Uint32Array Uint8Array
-  Uint8ClampedArray WeakMap WeakRef WeakSet Worker XMLHttpRequest XMLSerializer BigInt
-  alert atob btoa cancelAnimationFrame cancelIdleCallback clearInterval clearTimeout close confirm
-  createImageBitmap decodeURI decodeURIComponent encodeURI encodeURIComponent fetch getComputedStyle
-  isFinite isNaN matchMedia open parseFloat parseInt postMessage print prompt queueMicrotask
-  reportError requestAnimationFrame requestIdleCallback scrollTo setInterval setTimeout
-  structuredClone
-`.split(/\s+/).filter(Boolean));
 
 function parse(source, file) {
   try {
@@ -277,58 +261,60 @@ function walkCalls(ast, onName, onGlobal) {
 }
 
 /**
- * Checks the page.
- *   main:     { source, fileOfLine(line) → file } the joined main script
- *   scripts:  other inline scripts of the page, as texts (their top-level names count as defined)
- *   bridge:   the host bridge's source (its `window.NAME =` globals count as defined)
- * Returns { undefinedCalls: [text], edges: [{ caller, callerFile, callee, calleeFile, line }],
- *           stateUses: [{ user, userFile, name, ownerFile, kind, write, change, line }],
- *           globalUses: [{ user, userFile, via, member, write, line }], defined }.
- * An edge is a call of a top-level function of the main script, or a use of one as a value (handed
- * on as a callback); caller is null for code that runs at the top level of a file. A state use is a
- * read or a write of a top-level variable (kind: let, const or var) of the main script, or a change
- * of the value it holds in place (change: as the source writes it, see walkCalls). A global use is
- * a member of `window`, `globalThis` or `self` (via) that names a top-level name of the main script,
- * or whose name is computed (member null): a way round the checks above.
+ * Reads the page's modules, each { file, ast }: its path as messages name it, and its syntax tree
+ * (acorn, a module, with locations); resolve(file, source) gives the path, in the same terms, of
+ * what an import of `file` names. A name is followed to its module by the imports alone.
+ * Returns { edges: [{ caller, callerFile, callee, calleeFile, line }],
+ *           stateUses: [{ user, userFile, name, ownerFile, kind, change, line }],
+ *           globalUses: [{ user, userFile, via, member, write, line }] }.
+ * An edge is a call of a top-level function of the page, or a use of one as a value (handed on
+ * as a callback); caller is null for code that runs at the top level of a file. A state use is a
+ * read or a write of a top-level variable (kind: let, const or var; const for what a module
+ * imports of data or as a namespace), or a change of the value it holds in place (change: as the
+ * source writes it, see walkCalls). A global use is a member of `window`, `globalThis` or `self`
+ * (via) that names a top-level name of the page, or whose name is computed (member null): a way
+ * round the imports.
  */
-function checkPage({ main, scripts = [], bridge = '' }) {
-  const ast = parse(main.source, 'main script');
-  const defined = topLevelNames(ast);
-  const own = new Set(defined);
-  const defFile = new Map();   // top-level function → its file
-  const varFile = new Map();   // top-level variable → its file, and whether it may be reassigned
-  for (const n of ast.body) {
-    if (n.type === 'FunctionDeclaration' && n.id) defFile.set(n.id.name, main.fileOfLine(n.loc.start.line));
-    if (n.type === 'VariableDeclaration') {
-      for (const d of n.declarations) {
-        for (const name of patternNames(d.id, [])) varFile.set(name, { file: main.fileOfLine(n.loc.start.line), kind: n.kind });
-      }
+function checkPage(modules, resolve) {
+  const tops = new Map();   // file → its top-level functions and variables: name → 'function' or kind
+  const own = new Set();    // the top-level names of every module, and those it puts on window
+  for (const { file, ast } of modules) {
+    const names = new Map();
+    for (const n of ast.body) {
+      const d = n.type === 'ExportNamedDeclaration' && n.declaration ? n.declaration : n;
+      if (d.type === 'FunctionDeclaration' && d.id) names.set(d.id.name, 'function');
+      if (d.type === 'VariableDeclaration') for (const v of d.declarations) for (const name of patternNames(v.id, [])) names.set(name, d.kind);
     }
+    tops.set(file, names);
+    for (const name of topLevelNames(ast)) own.add(name);
   }
-  for (const s of scripts) for (const n of topLevelNames(parse(s, 'inline script'))) defined.add(n);
-  if (bridge) for (const n of topLevelNames(parse(bridge, 'native-bridge.js'))) defined.add(n);
-  const known = name => defined.has(name) || BROWSER_CALLABLES.has(name);
 
-  const undefinedCalls = [];
   const edges = [];
   const stateUses = [];
   const globalUses = [];
-  walkCalls(ast, (name, node, owner, local, isCall, isWrite, change) => {
-    if (local) return;
-    const line = node.loc.start.line;
-    if (isCall && !known(name)) undefinedCalls.push(`${name}() in ${main.fileOfLine(line)}`);
-    else if (defFile.has(name)) {
-      edges.push({ caller: owner, callerFile: main.fileOfLine(line), callee: name, calleeFile: defFile.get(name), line });
-    } else if (varFile.has(name)) {
-      const v = varFile.get(name);
-      stateUses.push({ user: owner, userFile: main.fileOfLine(line), name, ownerFile: v.file, kind: v.kind, write: !!isWrite, change, line });
+  for (const { file, ast } of modules) {
+    // What each top-level name of the module stands for: its own, or what it imports.
+    const bound = new Map([...tops.get(file).keys()].map(name => [name, { file, name }]));
+    const code = [];
+    for (const n of ast.body) {
+      if (n.type === 'ExportNamedDeclaration' && !n.declaration) continue;
+      if (n.type !== 'ImportDeclaration') { code.push(n); continue; }
+      const from = resolve(file, n.source.value);
+      for (const s of n.specifiers) bound.set(s.local.name, { file: from, name: s.type === 'ImportSpecifier' ? s.imported.name : s.local.name });
     }
-  }, (member, node, owner, isWrite) => {
-    if (member !== null && !own.has(member)) return;
-    const line = node.loc.start.line;
-    globalUses.push({ user: owner, userFile: main.fileOfLine(line), via: node.object.name, member, write: isWrite, line });
-  });
-  return { undefinedCalls, edges, stateUses, globalUses, defined };
+    walkCalls({ ...ast, body: code }, (local, node, owner, isLocal, isCall, isWrite, change) => {
+      if (isLocal || !bound.has(local)) return;
+      const { file: ownerFile, name } = bound.get(local);
+      const kind = (tops.get(ownerFile) || new Map()).get(name) || 'const';
+      const line = node.loc.start.line;
+      if (kind === 'function') edges.push({ caller: owner, callerFile: file, callee: name, calleeFile: ownerFile, line });
+      else stateUses.push({ user: owner, userFile: file, name, ownerFile, kind, change, line });
+    }, (member, node, owner, isWrite) => {
+      if (member !== null && !own.has(member)) return;
+      globalUses.push({ user: owner, userFile: file, via: node.object.name, member, write: isWrite, line: node.loc.start.line });
+    });
+  }
+  return { edges, stateUses, globalUses };
 }
 
 // The command ids that a text of the page names: those in the attributes that run commands
@@ -385,4 +371,4 @@ function scriptHandlers(source, file, who) {
   return found;
 }
 
-module.exports = { checkPage, parse, children, topLevelNames, BROWSER_CALLABLES, namedCommandIds, scriptHandlers, HANDLER_ATTRIBUTE };
+module.exports = { checkPage, parse, children, namedCommandIds, scriptHandlers, HANDLER_ATTRIBUTE };

@@ -1,10 +1,13 @@
 // The page build refuses what would only fail when it runs (a markup include that names no file,
-// a call of a name that nothing defines, a name declared twice, command declarations that do not
+// a name declared twice, code that runs at load outside start.js, command declarations that do not
 // fit the command table, a symbol that the page's symbol font lacks), code held as an event
-// handler instead of a command, a command that nothing names, and what would blur the page's
-// layers: a call or a read from a folder into one above it, an assignment to another folder's
-// state or a change of it in place, the page's own names reached as members of the global
-// object, and an undo entry built outside the session folder's edits. It prints who calls whom, and the folder graph, on request.
+// handler instead of a command, a command that nothing names, and what the modules' imports do not
+// show: a change in place of another folder's state, the page's own names reached as members of
+// the global object, and an undo entry built outside the session folder's edits. It prints who
+// calls whom, and the folder graph, on request. (A name nothing declares, an import from a folder
+// above and an import assigned are the linter's: tests/page/lint-checks.test.js; the bundler
+// refuses an import assigned too.)
+// Each page is built in this process (tools/build-www's buildWww), as the command would.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -14,6 +17,7 @@ const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 
 const BUILD = path.resolve(__dirname, '../../tools/build-www');
+const { buildWww } = require(BUILD);
 let tmp;
 before(() => { tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-build-')); });
 after(() => { fs.rmSync(tmp, { recursive: true, force: true }); });
@@ -69,14 +73,17 @@ function writePage(name, files) {
   return dir;
 }
 
-function build(dir, ...extra) {
+// The page in `dir` built into dir/out: { status, out, err }, as the command prints them.
+const build = (dir, ...extra) => buildWww(['--page', dir, ...extra, path.join(dir, 'out')]);
+// The same by the command itself.
+function command(dir, ...extra) {
   const r = spawnSync(process.execPath, [BUILD, '--page', dir, ...extra, path.join(dir, 'out')], { encoding: 'utf8' });
   return { status: r.status, out: r.stdout, err: r.stderr };
 }
 
-test('a sound page builds, and --calls lists who calls whom across files', () => {
+test('a sound page builds, and --calls lists who calls whom across files; the command says a fault and fails', async () => {
   const dir = writePage('sound');
-  const r = build(dir, '--calls');
+  const r = command(dir, '--calls');
   assert.equal(r.err, '');
   assert.equal(r.status, 0);
   assert.match(r.out, /^js\/02-stage\/view\.js\n {2}draw → commit \(js\/01-session\/store\.js\), draw$/m);
@@ -98,26 +105,29 @@ test('a sound page builds, and --calls lists who calls whom across files', () =>
   assert.doesNotMatch(app, /^\s*(import|export)\b/m);
   // The desktop program's menu description, made from the command table and the layout.
   const description = path.join(dir, 'menu-description.json');
-  assert.equal(build(dir, '--declarations', description).status, 0);
+  assert.equal((await build(dir, '--declarations', description)).status, 0);
   const { menuBar, shortcutsDialog } = JSON.parse(declarations()['menus.json']);
   assert.deepEqual(JSON.parse(fs.readFileSync(description, 'utf8')), {
     commands: [{ id: 'save', label: 'Save', keys: [{ key: 's', mod: true, prevent: 'always' }], menu: { id: 'save', accelerator: 'CmdOrCtrl+S' } }],
     menuBar, shortcutsDialog,
   });
+  const refused = command(writePage('refused', { 'parts/bar.html': null }));
+  assert.deepEqual(refused, { status: 1, out: '', err: 'build-www: page/mic-plot.html includes parts that do not exist in page/parts/: bar.html\n' });
 });
 
 // The session's state as the session folder declares it, and a stage function doing `body`.
 const SESSION_STATE = {
-  'js/01-session/state.js': 'let mics = [];\nlet multiMicIds = new Set();\nlet DELAY = { ref: [], rate: 48000 };\nfunction appendMic(m) { mics.push(m); }',
-  'js/01-session/sections.js': 'const INSTRUMENTS = [];\nfunction addChair(c) { INSTRUMENTS.push(c); }',
+  'js/01-session/state.js': 'export let mics = [];\nexport let multiMicIds = new Set();\nexport let DELAY = { ref: [], rate: 48000 };\nexport function appendMic(m) { mics.push(m); }',
+  'js/01-session/sections.js': 'export const INSTRUMENTS = [];\nexport function addChair(c) { INSTRUMENTS.push(c); }',
 };
-const inStage = body => ({ ...SESSION_STATE, 'js/02-stage/view.js': `function draw() { commit(); ${body}; }` });
+const STAGE_IMPORTS = "import { commit } from '../01-session/store.js';\nimport { mics, multiMicIds, DELAY, appendMic } from '../01-session/state.js';\n" +
+  "import { INSTRUMENTS, addChair } from '../01-session/sections.js';\n";
+const inStage = body => ({ ...SESSION_STATE, 'js/02-stage/view.js': `${STAGE_IMPORTS}export function draw() { commit(); ${body}; }` });
 
-test('what the build refuses, and where it says the fault is', () => {
+test('what the build refuses, and where it says the fault is', async () => {
   const rows = [
     // [case, files changed, message]
     ['an include that names no file', { 'parts/bar.html': null }, /includes parts that do not exist in page\/parts\/: bar\.html/],
-    ['a call of a misspelt function', { 'js/02-stage/view.js': 'function draw() { comit(); }' }, /comit\(\) in js\/02-stage\/view\.js/],
     ['a symbol that the symbol font lacks', { 'parts/bar.html': '<button data-command="save">\u2603 Save</button>' },
       /the page shows symbols that its symbol font lacks \(run tools\/make-symbol-font\):\n {2}U\+2603 \u2603 \(parts\/bar\.html\)/],
     ['a symbol in a script\'s text', { 'js/02-stage/view.js': 'function draw() { commit(); return "\u{1F3B7}"; }' },
@@ -140,8 +150,6 @@ test('what the build refuses, and where it says the fault is', () => {
     }, /commands that no data-command\/-change\/-input\/-keydown\/-outside attribute, declaration or _runCommand call names: hall$/m],
     ['a runner call naming a command the table lacks', { 'js/02-stage/view.js': 'function draw() { _runCommand(\'nope\'); }\nfunction _runCommand() {}' },
       /markup names commands that the command table does not have: nope/],
-    ['a constructor nothing defines', { 'js/02-stage/view.js': 'function draw() { return new Widget(); }' }, /Widget\(\) in js\/02-stage\/view\.js/],
-    ['a call in a default value', { 'js/02-stage/view.js': 'function draw({ at = where() } = {}) { const [k = key()] = []; }' }, /where\(\) in js\/02-stage\/view\.js\n {2}key\(\)/],
     ['a deferred part nothing makes', { 'mic-plot.html': FRAME.replace('@include', '@part') }, /deferred parts that no _ensurePart call makes: bar/],
     ['a part made that is not deferred', { 'js/02-stage/view.js': 'function draw() { _ensurePart(\'bar\'); }\nfunction _ensurePart() {}' },
       /_ensurePart names parts that page\/mic-plot\.html does not defer: bar/],
@@ -150,25 +158,18 @@ test('what the build refuses, and where it says the fault is', () => {
     ['code that runs at load outside start.js', { 'js/02-stage/view.js': 'function draw() { commit(); }\nwindow.addEventListener(\'resize\', draw);' },
       /code that runs at load outside js\/start\.js \(put it in a function start\.js calls\):\n {2}js\/02-stage\/view\.js: window\.addEventListener/],
     ['a name declared twice', { 'js/02-stage/view.js': 'function draw() {}\nfunction save() {}' }, /declared twice: save/],
-    ['a folder calling one above it', { 'js/01-session/store.js': 'function save() { setTimeout(draw); }\nfunction commit() {}' },
-      /cross the layers the wrong way:\n {2}js\/01-session\/store\.js save calls up: draw \(js\/02-stage\/view\.js\)/],
-    ['a folder reading the state of one above it', {
-      'js/02-stage/view.js': 'let zoom = 1;\nfunction draw() { commit(); }',
-      'js/01-session/store.js': 'function save() { commit(); }\nfunction commit() { return zoom; }',
-    }, /js\/01-session\/store\.js commit reads up: zoom \(js\/02-stage\/view\.js\)/],
-    ['a folder assigning the state of another', {
-      'js/01-session/store.js': 'let mics = [];\nfunction save() { commit(); }\nfunction commit() { mics = []; }',
-      'js/02-stage/view.js': 'function draw() { mics = [1]; commit(); }',
-    }, /js\/02-stage\/view\.js draw assigns mics, which js\/01-session\/store\.js owns/],
-    ['the session folder assigning the session\'s state outside its owner', {
-      'js/01-session/state.js': 'let mics = [];\nfunction setMics(list) { mics = list; }',
-      'js/01-session/store.js': 'function save() { commit(); }\nfunction commit() { mics = []; setMics([]); }',
-    }, /js\/01-session\/store\.js commit assigns mics: the session's state changes only through js\/01-session\/state\.js/],
+    // The linter refuses it too (tests/page/lint-checks.test.js); the bundler stops the build.
+    ['an import assigned', { 'js/02-stage/view.js': "import { commit } from '../01-session/store.js';\nexport function draw() { commit = null; }" },
+      /js\/02-stage\/view\.js:2:\d+: ERROR: Cannot assign to import "commit"/],
+    ['a read at load of a module bundled after it', {
+      'js/01-session/store.js': "import { zoom } from '../02-stage/view.js';\nexport const twice = zoom * 2;\nexport function save() { commit(); }\nexport function commit() {}",
+      'js/02-stage/view.js': "import { commit } from '../01-session/store.js';\nexport const zoom = 1;\nexport function draw() { commit(); }",
+    }, /reads at load of what has not loaded yet:\n {2}js\/01-session\/store\.js reads zoom of js\/02-stage\/view\.js as it loads, before that module has loaded/],
     // Changes in place of another folder's state, and the session's state outside its file.
     ['a folder emptying the session\'s microphones in place', inStage('mics.length = 0'),
       /js\/02-stage\/view\.js draw changes mics in place \(mics\.length =\): the session's state changes only through js\/01-session\/state\.js/],
     ['the session folder splicing the microphones outside their owner', {
-      ...SESSION_STATE, 'js/01-session/store.js': 'function save() { commit(); }\nfunction commit() { mics.splice(0); }',
+      ...SESSION_STATE, 'js/01-session/store.js': "import { mics } from './state.js';\nexport function save() { commit(); }\nexport function commit() { mics.splice(0); }",
     }, /js\/01-session\/store\.js commit changes mics in place \(mics\.splice\(\)\): the session's state changes only through js\/01-session\/state\.js/],
     ['a folder clearing the group selection', inStage('multiMicIds.clear()'), /draw changes multiMicIds in place \(multiMicIds\.clear\(\)\): the session's state/],
     ['a folder replacing a member of the time-alignment settings', inStage('DELAY.ref = []'), /draw changes DELAY in place \(DELAY\.ref =\): the session's state/],
@@ -181,6 +182,11 @@ test('what the build refuses, and where it says the fault is', () => {
       /draw changes mics in place \(mics….x =\): the session's state.*\n.*draw changes mics in place \(mics….name =\).*\n.*draw changes INSTRUMENTS in place \(INSTRUMENTS….z =\).*\n.*draw changes DELAY in place \(DELAY….push\(\)\)/],
     ['a record of the session written by the library', inStage('Object.assign(mics[0], { x: 1 }); Reflect.set(mics[0], \'x\', 1); Object.assign({}, mics[0])'),
       /draw changes mics in place \(Object\.assign\(mics…\)\).*\n.*draw changes mics in place \(Reflect\.set\(mics…\)\)[^\n]*$/m],
+    ['a record of the session reached by an import under another name or a namespace', {
+      ...SESSION_STATE,
+      'js/02-stage/view.js': "import { mics as list } from '../01-session/state.js';\nimport * as seating from '../01-session/sections.js';\n" +
+        'export function draw() { list.push(1); seating.INSTRUMENTS[0].z = 3; }',
+    }, /draw changes mics in place \(list\.push\(\)\): the session's state.*\n.*draw changes seating in place \(seating….z =\), which js\/01-session\/sections\.js owns/],
     ['a record\'s member as a destructuring or for-of target', inStage('[mics[0].x] = [1]; ({ a: mics[0].z } = { a: 1 }); for (mics[0].x of [1]) {}'),
       /\(mics….x =\).*\n.*\(mics….z =\).*\n.*\(for \(mics….x of…\)\)/],
     // The page's own names reached as members of the global object, which no other check sees.
@@ -201,13 +207,13 @@ test('what the build refuses, and where it says the fault is', () => {
     }, /js\/02-stage\/view\.js: \{ type: 'move' \}\n {2}js\/02-stage\/view\.js: \{ type: 'layout-set' \}\n {2}js\/02-stage\/view\.js: \{ type: 'move' \}$/m],
   ];
   for (const [label, files, message] of rows) {
-    const r = build(writePage(label.replace(/\W+/g, '-'), files));
+    const r = await build(writePage(label.replace(/\W+/g, '-'), files));
     assert.equal(r.status, 1, label);
     assert.match(r.err, message, label);
   }
 });
 
-test('what the build refuses in the command table and the menus', () => {
+test('what the build refuses in the command table and the menus', async () => {
   const rows = [
     // [case, files changed, message]
     ['no layout of the menus', { 'menus.json': null }, /page\/menus\.json is missing/],
@@ -244,14 +250,14 @@ test('what the build refuses in the command table and the menus', () => {
       /the shortcuts dialog's entry "Ctrl\/Cmd \+ S": edition is not "web" or "desktop"/],
   ];
   for (const [label, files, message] of rows) {
-    const r = build(writePage('decl-' + label.replace(/\W+/g, '-'), files));
+    const r = await build(writePage('decl-' + label.replace(/\W+/g, '-'), files));
     assert.equal(r.status, 1, label);
     assert.match(r.err, message, label);
   }
 });
 
 // The desktop program's table is made from the same file (src/host/print_documents.cmake).
-test('what the build refuses in the print documents', () => {
+test('what the build refuses in the print documents', async () => {
   const docs = list => ({ 'print-documents.json': JSON.stringify(list) });
   const rows = [
     // [case, files changed, message]
@@ -265,13 +271,13 @@ test('what the build refuses in the print documents', () => {
     ['a misspelt member', docs([{ name: 'plot', orientaton: 'landscape' }]), /document 1 has an unknown member "orientaton"/],
   ];
   for (const [label, files, message] of rows) {
-    const r = build(writePage('docs-' + label.replace(/\W+/g, '-'), files));
+    const r = await build(writePage('docs-' + label.replace(/\W+/g, '-'), files));
     assert.equal(r.status, 1, label);
     assert.match(r.err, message, label);
   }
 });
 
-test('the README beside the page folder maps every script folder, and its routes name files that exist', () => {
+test('the README beside the page folder maps every script folder, and its routes name files that exist', async () => {
   const readme = (folders, route) => ['## Where things are', '', '    page/',
     ...folders.map(f => `      js/${f}/      what it holds`), '', 'Where to change, for example:', `- saving: \`${route}\`;`, '', '## Next'].join('\n');
   const rows = [
@@ -282,7 +288,7 @@ test('the README beside the page folder maps every script folder, and its routes
     ['a route to a missing file', ['01-session', '02-stage', '10-shell'], 'page/js/01-session/saving.js', /a route names page\/js\/01-session\/saving\.js, which is not there/],
   ];
   for (const [label, folders, route, fault] of rows) {
-    const r = build(writePage(label.replace(/\W+/g, '-') + '/page', { '../README.md': readme(folders, route) }));
+    const r = await build(writePage(label.replace(/\W+/g, '-') + '/page', { '../README.md': readme(folders, route) }));
     if (fault) {
       assert.equal(r.status, 1, label);
       assert.match(r.err, fault, label);
@@ -293,52 +299,34 @@ test('the README beside the page folder maps every script folder, and its routes
   }
 });
 
-test('a deferred part travels as a template named after it, its commands checked like the rest', () => {
+test('a deferred part travels as a template named after it, its commands checked like the rest', async () => {
   const dir = writePage('deferred', {
     'mic-plot.html': FRAME.replace('@include', '@part'),
     'js/02-stage/view.js': 'function draw() { _ensurePart("bar"); }\nfunction _ensurePart() {}',
   });
-  const r = build(dir);
+  const r = await build(dir);
   assert.equal(r.err, '');
   assert.equal(r.status, 0);
   assert.match(fs.readFileSync(path.join(dir, 'out', 'index.html'), 'utf8'),
     /<template data-part="bar"><button data-command="save">Save<\/button><\/template>/);
   fs.writeFileSync(path.join(dir, 'parts', 'bar.html'), '<b data-command="openPhoto">x</b>');
-  assert.match(build(dir).err, /markup names commands that the command table does not have: openPhoto/);
+  assert.match((await build(dir)).err, /markup names commands that the command table does not have: openPhoto/);
 });
 
-test('a folder changes its own state in place, the others through its functions; the store and the browser\'s members are no state', () => {
-  const r = build(writePage('in-place', {
+test('a folder changes its own state in place, the others through its functions; the store and the browser\'s members are no state', async () => {
+  const r = await build(writePage('in-place', {
     ...SESSION_STATE,
-    'js/00-base/store.js': 'const _store = { set() {}, delete() {} };',
-    'js/02-stage/view.js': [
+    'js/00-base/store.js': 'export const _store = { set() {}, delete() {} };',
+    'js/02-stage/view.js': STAGE_IMPORTS + "import { _store } from '../00-base/store.js';\n" + [
       'let marks = [];',
       'const seen = new Set();',
-      'function draw() {',
+      'export function draw() {',
       '  commit(); marks.push(1); marks.length = 0; marks[0] = 2; seen.add(1); seen.clear(); delete marks.x;',
       '  appendMic({ n: mics.length }); addChair({ at: INSTRUMENTS.length }); if (multiMicIds.has(1)) DELAY.rate.toFixed();',
       '  _store.set("k", 1); _store.delete("k"); window.addEventListener("resize", draw); window.QuorvelNative.open();',
       '  const self = { all: [] }; self.all.push(1); self.draw = draw;',
       '}',
     ].join('\n'),
-  }));
-  assert.equal(r.err, '');
-  assert.equal(r.status, 0);
-});
-
-test('names bound locally, by the browser, the bridge or another inline script are known; a folder assigns its own state', () => {
-  const r = build(writePage('scopes', {
-    'js/02-stage/view.js': [
-      'function draw(cb, { pick } = {}) {',
-      '  const local = () => 1; local(); cb(); pick();',
-      '  try { x(); } catch (fail) { fail(); }',
-      '  for (const [k, run] of []) run(k);',
-      '  requestAnimationFrame(draw); QuorvelNative(); _EMBEDDED_SESSION();',
-      '}',
-      'function hoisted() { return later(); function later() { return 1; } }',
-    ].join('\n'),
-    'js/01-session/store.js': 'let saved = 0;\nfunction save() { saved++; }\nfunction x() { return saved; }',
-    'js/01-session/edit.js': 'function _notify() { saved = 0; x(); }',
   }));
   assert.equal(r.err, '');
   assert.equal(r.status, 0);
