@@ -62,6 +62,29 @@ const PAGE_LAYERS = PAGE_FOLDERS.map((folder, i) => ({
   },
 }));
 
+// The browser's names the page's modules may reach by their bare names: its functions and
+// constructors, and the objects the page reads. Any other name the browser defines (`stop()`,
+// `find()`, `scroll()`, `name`, `status`…) is refused as undefined: a bare call of one would
+// otherwise stand in, unnoticed, for a page function that went away.
+const PAGE_BROWSER_NAMES = `
+  AbortController AggregateError Array ArrayBuffer BigInt Blob Boolean BroadcastChannel
+  CanvasRenderingContext2D CompressionStream CSS CustomEvent DataView Date DecompressionStream
+  DOMException DOMParser Error EvalError Event EventTarget File FileReader Float32Array
+  Float64Array FormData Function Headers Image ImageData Int16Array Int32Array Int8Array
+  IntersectionObserver KeyboardEvent Map MessageChannel MouseEvent MutationObserver Number Object
+  OffscreenCanvas Path2D PointerEvent Promise Proxy RangeError ReferenceError RegExp Request
+  ResizeObserver Response Set String Symbol SyntaxError TextDecoder TextEncoder TypeError
+  Uint16Array Uint32Array Uint8Array Uint8ClampedArray URIError URL URLSearchParams WeakMap WeakRef
+  WeakSet Worker XMLHttpRequest XMLSerializer alert atob btoa caches cancelAnimationFrame
+  cancelIdleCallback clearInterval clearTimeout close confirm console createImageBitmap crypto
+  decodeURI decodeURIComponent devicePixelRatio document encodeURI encodeURIComponent fetch
+  getComputedStyle history indexedDB isFinite isNaN localStorage location matchMedia navigator open
+  parseFloat parseInt performance postMessage print prompt queueMicrotask reportError
+  requestAnimationFrame requestIdleCallback scrollTo sessionStorage setInterval setTimeout
+  structuredClone window
+`.split(/\s+/).filter(Boolean);
+const PAGE_BROWSER_GLOBALS = Object.fromEntries(PAGE_BROWSER_NAMES.map(n => [n, n in globals.browser ? globals.browser[n] : 'readonly']));
+
 // A page-wide name in a local scope hides the global the other files share; so does a name of
 // the language's own (Map, Number, JSON…). The browser's long list of window members (name,
 // status, top, open…) is left to the page's locals, unless the page declares that name itself.
@@ -78,7 +101,7 @@ module.exports = [
   { rules: OWN_RULES },
   {
     files: ['page/js/**/*.js'],
-    languageOptions: { sourceType: 'module', globals: { ...globals.browser, ...pageModuleGlobals() } },
+    languageOptions: { sourceType: 'module', globals: { ...PAGE_BROWSER_GLOBALS, ...pageModuleGlobals() } },
     plugins: { page: plugin },
     rules: {
       // An exported name is read by other modules: page/no-unused-top-level asks the whole page

@@ -133,6 +133,8 @@ test('what the linter refuses of the names a module reaches', async () => {
     ['a constructor nothing defines', 'page/js/02-stage/widget.js', 'export function widget() { return new Widget(); }\n', ['no-undef Widget']],
     ['a call in a default value', 'page/js/02-stage/defaults.js',
       'export function placed({ at = where() } = {}) { const [k = key()] = []; return [at, k]; }\n', ['no-undef key', 'no-undef where']],
+    ['a bare name the browser defines but the page does not reach', 'page/js/02-stage/browser-names.js',
+      'export function halt() { stop(); scroll(0, 0); return find || status; }\n', ['no-undef find', 'no-undef scroll', 'no-undef status', 'no-undef stop']],
     ['a folder calling one above it', 'page/js/01-session/calls-up.js',
       "import { draw } from '../02-stage/view.js';\nexport function save() { setTimeout(draw); }\n", ['no-restricted-imports ../02-stage/view.js']],
     ['a folder calling one above it without the import', 'page/js/01-session/calls-up-unimported.js',
