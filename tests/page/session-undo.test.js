@@ -139,12 +139,13 @@ test('edits of a microphone, the room, and sketch imports', async () => {
     pushUndo({ type: 'edit-mic', before, after: Object.assign({}, mics[0]) });
     undo(); r.undone = mics[0].name;
     redo(); r.redone = mics[0].name;
-    setVenue('Studio');   r.capital = VENUE;  // anything but "studio" is a hall
-    setVenue('studio');   r.studio = VENUE;
+    const choose = v => _commitEdit(changeVenue(v), VENUE_PARTS);
+    choose('Studio');   r.capital = VENUE;  // anything but "studio" is a hall
+    choose('studio');   r.studio = VENUE;
     const n = undoStack.length;
-    setVenue('studio');   r.sameRoom = undoStack.length === n;
-    setVenue('hall', true); r.silent = undoStack.length === n;
-    setVenue('studio');
+    choose('studio');   r.sameRoom = undoStack.length === n;
+    setVenue('hall'); r.silent = undoStack.length === n;
+    choose('studio');
     undo(); r.back = VENUE;
     pushUndo({ type: 'sketch-import', micsBefore: [], micsAfter: [], instBefore: [], instAfter: [], touchedMics: true, touchedInst: false });
     undo(); r.sketch = [mics.length, INSTRUMENTS.length];

@@ -11,7 +11,7 @@ import { _sanitizeBalance, _sanitizeDynamic, _sanitizeRoom } from './acoustics.j
 import { _copies, _copy, _copyPairs, _sanitizeDelay, _sanitizeStage } from './records.js';
 import { INSTRUMENTS, removeChair, replaceChair } from './sections.js';
 import { _liveSessionRecord, _putSessionRecord } from './session-record.js';
-import { BALANCE, DELAY, DYNAMIC, PAIRS, PANELS, ROOM, STAGE, VENUE, _putAcoustics, appendMic, mics, setDelay, setMics, setPairs, setPanels, setSelection, setStage, setVenue } from './state.js';
+import { BALANCE, DELAY, DYNAMIC, PAIRS, PANELS, ROOM, STAGE, VENUE, _putAcoustics, _putVenue, appendMic, mics, setDelay, setMics, setPairs, setPanels, setSelection, setStage, setVenue } from './state.js';
 import { applyEdit } from './edit.js';
 import { _setSeating } from './undo.js';
 
@@ -85,13 +85,24 @@ export function changeMics(label, list, pairs, keepSelection = false) {
 }
 
 /**
+ * The room kind the user chose: "studio", else "hall". Entry "venue"; null when the room stays as
+ * it is. What the screen shows again is VENUE_PARTS.
+ */
+export function changeVenue(value) {
+  const before = VENUE;
+  _putVenue(value);
+  return VENUE === before ? null : { type: 'venue', before, after: VENUE };
+}
+export const VENUE_PARTS = Object.freeze({ venue: true, reframe: true });
+
+/**
  * The room kind set as a part of another edit (a seating template, a hall, an import): shown at
  * once, and given as the change that edit's undo entry carries (`entry.room`, put back with it),
  * or null when the room stays.
  */
 export function changeVenueWithin(value) {
   const before = VENUE;
-  setVenue(value, true);
+  setVenue(value);
   return VENUE === before ? null : { before, after: VENUE };
 }
 

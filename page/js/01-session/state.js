@@ -6,7 +6,7 @@
 // The stage a session is drawn on when it names none (every file from before sessions had one).
 import { toScreen } from '../00-base/screen.js';
 import { _sanitizeDynamic } from './acoustics.js';
-import { _commitEdit, _requestRender } from './edit.js';
+import { _requestRender } from './edit.js';
 
 export const DEFAULT_STAGE = Object.freeze({ w: 66, d: 46 });
 
@@ -36,14 +36,11 @@ export let _instrumentsSnapshot = [];
 export let _viewOnly = false;
 
 
-// Sets the room kind: "studio", else "hall". A change by the user is an undoable edit; a silent
-// one (templates, halls, undo) only shows it.
-export function setVenue(value, silent) {
-  const kind = value === 'studio' ? 'studio' : 'hall';
-  const entry = !silent && kind !== VENUE ? { type: 'venue', before: VENUE, after: kind } : null;
-  _putVenue(kind);
-  if (silent) _requestRender({ venue: true, reframe: true });
-  else _commitEdit(entry, { venue: true, reframe: true });
+// The room kind from now on ("studio", else "hall"), shown at once and not recorded (templates,
+// halls, undo; the user's own choice is an edit: changeVenue of edits.js).
+export function setVenue(value) {
+  _putVenue(value);
+  _requestRender({ venue: true, reframe: true });
 }
 
 // The room kind from now on, with nothing shown or recorded ("studio", else "hall").

@@ -146,7 +146,7 @@ function _applyPairsOnly(e, { parts }) {
 }
 
 function _applyVenue(e, { isUndo, say }) {
-  setVenue(isUndo ? e.before : e.after, true);
+  setVenue(isUndo ? e.before : e.after);
   say('Undo: room back to ' + _roomWord(e.before), 'Redo: room set to ' + _roomWord(e.after));
   return e;
 }
@@ -311,7 +311,7 @@ function _applyPairs(e, next, isUndo, parts, quiet) {
 // { before, after }, put back the same way.
 function _applyRoom(e, next, isUndo) {
   if (!e || !e.room) return;
-  setVenue(isUndo ? e.room.before : e.room.after, true);
+  setVenue(isUndo ? e.room.before : e.room.after);
   if (next && next !== e) next.room = e.room;
 }
 
