@@ -22,7 +22,7 @@ test('a seating template replaces chairs and gobos in one undoable step and leav
   await page.evaluate(() => {
     setVenue('studio');
     PANELS = [1, 2, 3, 4].map(i => _sanitizePanel({ x: i, z: 10 }));
-    INSTRUMENTS[0].x = 0;   // a moved chair
+    _placeItems([{ kind: 'inst', id: INSTRUMENTS[0].id, x: 0, z: INSTRUMENTS[0].z }]);   // a moved chair
     buildStagePlotPanel();
   });
   await openDialog(page);
