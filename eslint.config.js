@@ -43,9 +43,9 @@ const PAGE_FOLDERS = fs.readdirSync(path.join(__dirname, 'page', 'js'), { withFi
 // the session folder's own.
 const SESSION_SETTERS = {
   '**/01-session/state.js': ['setMics', 'appendMic', 'removeMics', 'replaceMic', 'sortMics', 'setPanels', 'setPairs', 'setDelay',
-    'setStage', 'setRoom', 'setBalance', 'setDynamic', '_putVenue', '_putAcoustics'],
-  '**/01-session/sections.js': ['addChair', 'removeChair', 'replaceChair'],
-  '**/01-session/undo.js': ['_setSeating', '_applyEntry', '_applyStep', 'pushUndo'],
+    'setStage', 'setRoom', 'setBalance', 'setDynamic', 'setVenue', '_putVenue', '_putAcoustics', 'replacePanel'],
+  '**/01-session/sections.js': ['setSeating', 'addChair', 'removeChair', 'replaceChair'],
+  '**/01-session/undo.js': ['_setSeating', '_putItemsAt', '_applyEntry', '_applyStep', 'pushUndo'],
 };
 const PAGE_LAYERS = PAGE_FOLDERS.map((folder, i) => ({
   files: [`page/js/${folder}/**/*.js`],

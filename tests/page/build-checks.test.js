@@ -100,7 +100,8 @@ test('a sound page builds, and --calls lists who calls whom across files; the co
   }
   // The modules bundled into one classic script from start.js: every module start.js reaches.
   const app = fs.readFileSync(path.join(dir, 'out', 'app.js'), 'utf8');
-  assert.match(app, /^\(\(\) => \{\n/);
+  // Strict code, as the modules are: a write to a frozen record throws instead of being lost.
+  assert.match(app, /^"use strict";\n\(\(\) => \{\n/);
   for (const f of ['01-session/store.js', '02-stage/view.js', '10-shell/commands.js', 'start.js']) assert.match(app, new RegExp(`^  // js/${f}$`, 'm'), f);
   assert.doesNotMatch(app, /^\s*(import|export)\b/m);
   // The desktop program's menu description, made from the command table and the layout.

@@ -117,12 +117,10 @@ test('positions from source names', async () => {
 
 test('name positions follow the seating on the stage', async () => {
   const got = await ev(() => {
-    const keep = INSTRUMENTS.slice();
-    INSTRUMENTS.length = 0;
-    INSTRUMENTS.push({ label: 'Vln I 1', x: -10, z: 4 }, { label: 'Vln I 2', x: -6, z: 6 }, { label: 'Vc', x: 8, z: 5 });
+    const keep = INSTRUMENTS;
+    INSTRUMENTS = [{ label: 'Vln I 1', x: -10, z: 4 }, { label: 'Vln I 2', x: -6, z: 6 }, { label: 'Vc', x: 8, z: 5 }];
     const out = ['Tuba', 'WW L', 'Vln I', 'Vc L', 'Cello right'].map(n => _guessPosFromLayout(n));
-    INSTRUMENTS.length = 0;
-    for (const c of keep) INSTRUMENTS.push(c);
+    INSTRUMENTS = keep;
     return out;
   });
   assert.deepEqual(got, [null, null, { x: -8, z: 3.5 }, { x: 5, z: 3.5 }, { x: 11, z: 3.5 }]);

@@ -252,8 +252,7 @@ test('brief: the Draft button, quick phrases and the prompt as sent', async () =
       { id: 'b', ch: '', name: 'Spot', model: '', stand: '', height: 0 },
       { id: 'c', ch: 1, name: 'Harp', model: 'Neumann KM 184', stand: '', height: 5 },
     ];
-    INSTRUMENTS.length = 0;
-    INSTRUMENTS.push({ id: 'p1', label: 'Vln I 1', x: 0, z: 5 }, { id: 'p2', label: 'Vln I 2', x: 1, z: 5 }, { id: 'p3', label: 'Vc', x: 3, z: 5 }, { id: 'p4', label: ' ', x: 4, z: 5 });
+    INSTRUMENTS = [{ id: 'p1', label: 'Vln I 1', x: 0, z: 5 }, { id: 'p2', label: 'Vln I 2', x: 1, z: 5 }, { id: 'p3', label: 'Vc', x: 3, z: 5 }, { id: 'p4', label: ' ', x: 4, z: 5 }];
     document.getElementById('ctx_w').value = '';
     document.getElementById('ctx_d').value = '52.5';
     document.getElementById('briefText').value = '  Brahms 2 with the house orchestra.\nDecca tree please, «room» stays as typed.  ';

@@ -47,8 +47,8 @@ test('the save form\'s choices decide what a hall keeps, and its card tells', as
   const page = await open();
   assert.equal(await page.evaluate(() => (openTemplatesModal(), document.querySelector('#tplHallGrid .hall-empty') !== null)), true);
   await page.evaluate(() => {
-    mics.push({ id: 'spot', ch: 10, name: 'Spot', stand: 'Tall stand', x: 0, z: 0, height: 6 });
-    PANELS.push(_sanitizePanel({ x: 1, z: 2 }));
+    mics = mics.concat([{ id: 'spot', ch: 10, name: 'Spot', stand: 'Tall stand', x: 0, z: 0, height: 6 }]);
+    PANELS = PANELS.concat([_sanitizePanel({ x: 1, z: 2 })]);
     _commitEdit(changeStage({ w: 80, d: 46 }), { stage: true });
   });
   await page.evaluate(() => openTemplatesModal());
@@ -115,7 +115,7 @@ test('applying a hall merges its house microphones without repeating ids or chan
 test('a hall replaces gobos always and chairs only when it has some; undo steps back mics, then the layout', async () => {
   const page = await open();
   const r = await page.evaluate(() => {
-    PANELS.push(_sanitizePanel({ x: 1, z: 1 }));
+    PANELS = PANELS.concat([_sanitizePanel({ x: 1, z: 1 })]);
     const micsBefore = mics.length;
     applyHall({ name: 'Bare', venue: 'studio', stageW: 90, stageD: 300 });
     const bare = { n: INSTRUMENTS.length, gobos: PANELS.length, venue: VENUE, snap: _instrumentsSnapshot.length, stage: STAGE };

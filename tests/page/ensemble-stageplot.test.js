@@ -15,9 +15,8 @@ async function openTab(page) {
 }
 
 const seat = (page, chairs, venue) => page.evaluate(([c, v]) => {
-  INSTRUMENTS.length = 0;
-  c.forEach(x => INSTRUMENTS.push(x));
-  setVenue(v, true);
+  INSTRUMENTS = c.slice();
+  setVenue(v);
   buildStagePlotPanel();
 }, [chairs, venue]);
 
@@ -284,7 +283,7 @@ test('rows select chairs; Shift toggles them in the group', async () => {
     { id: 'b', label: 'Vc', section: 'strings', x: 4, z: 5 },
     { id: 'h', label: 'Harp', section: 'harp', x: -20, z: 20 },
   ], 'hall');
-  await page.evaluate(() => { PANELS.push(_sanitizePanel({ x: 2, z: 30, a: 30, label: '' })); buildStagePlotPanel(); });
+  await page.evaluate(() => { PANELS = PANELS.concat([_sanitizePanel({ x: 2, z: 30, a: 30, label: '' })]); buildStagePlotPanel(); });
   assert.match((await rows(page)).slice(-2).join(' / '), /^# Gobos \/ diffusers \(1\) \/ gobo \| .+ · 30°$/);
   await page.click('#spList .sp-row:has-text("gobo")');
   assert.equal(await page.evaluate(() => selectedPanel === PANELS[0]), true);
@@ -305,7 +304,7 @@ test('rows select chairs; Shift toggles them in the group', async () => {
 test('removing a chair is undoable from its toast; clearing needs a second click within 3 s; reset restores the default', async () => {
   const page = await open();
   await openTab(page);
-  await page.evaluate(() => PANELS.push(_sanitizePanel({ x: 0, z: 30 })));
+  await page.evaluate(() => { PANELS = PANELS.concat([_sanitizePanel({ x: 0, z: 30 })]); });
   // "Remove one" on a row of several takes the last chair of that label.
   await page.click('#spList .sp-row:has-text("Vln I") .sp-row-del');
   assert.equal(await page.evaluate(() => INSTRUMENTS.some(c => c.id === 'v1o')), false);
@@ -314,7 +313,7 @@ test('removing a chair is undoable from its toast; clearing needs a second click
   assert.equal(await page.evaluate(() => INSTRUMENTS.findIndex(c => c.id === 'v1o')), 14);
   // Once another edit stands on top, a removal toast's Undo leaves that edit alone.
   await page.click('#spList .sp-row:has-text("Db") .sp-row-del');
-  await page.evaluate(() => setVenue('studio'));
+  await page.evaluate(() => _commitEdit(changeVenue('studio'), VENUE_PARTS));
   await page.click('#toast-container .toast:has-text("Instrument removed") button');
   assert.deepEqual(await page.evaluate(() => [VENUE, INSTRUMENTS.some(c => c.id === 'dbg')]), ['studio', false]);
 

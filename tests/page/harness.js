@@ -605,7 +605,7 @@ async function useSession(page, s) {
   await page.evaluate(s => {
     mics = (s.mics || []).map(_sanitizeMic);
     setPairs(_sanitizePairs(s.pairs, mics));
-    if (s.seats) { INSTRUMENTS.length = 0; for (const p of s.seats) INSTRUMENTS.push(_sanitizeInst(p)); }
+    if (s.seats) INSTRUMENTS = s.seats.map(p => _sanitizeInst(p));
     PANELS = (s.panels || []).map(_sanitizePanel);
     VENUE = s.venue || 'hall';
     setStage(_sanitizeStage(s.stage));

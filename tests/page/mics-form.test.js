@@ -100,10 +100,10 @@ test('a save records one edit entry only when something changed', async () => {
   // A record from an older build has no notes at all: saved untouched it records nothing; given
   // notes it records one step, and Undo brings back the record without them.
   await openSpot();
-  await ev(() => { delete mics[1].notes; });
+  await ev(() => { const m = { ...mics[1] }; delete m.notes; replaceMic(m); });
   await save();
   assert.equal(await ev(() => undoStack.length), 0);
-  await ev(() => { delete mics[1].notes; });
+  await ev(() => { const m = { ...mics[1] }; delete m.notes; replaceMic(m); });
   await page.fill('#f_notes', 'on the floor');
   await save();
   assert.deepEqual(await ev(() => undoStack.map(e => [e.type, 'notes' in e.before, e.after.notes])), [['edit-mic', false, 'on the floor']]);
@@ -113,7 +113,7 @@ test('a save records one edit entry only when something changed', async () => {
   // The members such a record gains come after its own, in the form's order, as a save has always
   // written them: the session is saved with its members in the same order.
   await openSpot();
-  await ev(() => { for (const k of ['notes', 'gain', 'preamp']) delete mics[1][k]; });
+  await ev(() => { const m = { ...mics[1] }; for (const k of ['notes', 'gain', 'preamp']) delete m[k]; replaceMic(m); });
   await save();
   assert.deepEqual(await ev(() => Object.keys(mics[1])), ['id', 'ch', 'name', 'model', 'stand', 'height', 'x', 'z', 'color', 'preamp', 'gain', 'notes']);
 });
@@ -379,7 +379,7 @@ test('a save changes only the fields the user edited, in feet and in metres', as
   const record = () => ev(() => _withoutSavedAt(_currentSessionJson()));
   for (const metric of [false, true]) {
     for (const [what, set] of [['ORTF', () => applyMicTemplate('ortf', 'fresh')], ['Surround', () => applyMicTemplate('surround9', 'fresh')],
-      ['odd values', () => { mics.push(JSON.parse(JSON.stringify(window.__odd))); renderMicList(); }]]) {
+      ['odd values', () => { mics = mics.concat([JSON.parse(JSON.stringify(window.__odd))]); renderMicList(); }]]) {
       await ev(([on, o]) => { setMetric(on); window.__odd = o; }, [metric, odd]);
       await ev(set);
       await ev(() => { undoStack.length = 0; });

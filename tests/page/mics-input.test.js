@@ -376,7 +376,7 @@ test('reference, temperature and rate are set from the delay row', async () => {
   assert.deepEqual((await delayCells(page)).map(x => x[0] === 'ref'), [true, true, false]);
 
   // Several stored references show as their centre; choosing that entry changes nothing.
-  await page.evaluate(() => { DELAY.ref = ['a', 'c']; renderInputTable(); });
+  await page.evaluate(() => { DELAY = Object.assign({}, DELAY, { ref: ['a', 'c'] }); renderInputTable(); });
   assert.deepEqual(await page.$eval('#delayRef', s => [s.value, s.selectedOptions[0].textContent]), ['__multi__', 'Centre of 2 mics']);
 });
 

@@ -165,7 +165,7 @@ test('the card: the pair’s figures and a verdict on the orchestra, in the unit
     assert.match(c.verdict, verdict, name);
   }
   // A pair that cannot be analysed shows the sentence that says why, and no verdict or strip.
-  await page.evaluate(() => { const m = pairMics(['pl', 'pr'])[1]; m.pattern = 'shotgun'; _commitEdit(null, { mics: true }); });
+  await page.evaluate(() => { replaceMic({ ...pairMics(['pl', 'pr'])[1], pattern: 'shotgun' }); _commitEdit(null, { mics: true }); });
   const c = await card(page);
   assert.match(c.figs.angle, /"shotgun" is not one/);
   assert.equal(c.verdict, '');
@@ -204,9 +204,9 @@ test('the card follows the selection and every edit', async () => {
   const far = (await card(page)).verdict;
   await page.evaluate(() => {
     const two = pairMics(['pl', 'pr']);
-    const before = two.map(_copy);
-    two.forEach(m => { m.z = -4; });
-    _commitEdit({ type: 'group', entries: two.map((m, i) => ({ type: 'edit-mic', before: before[i], after: _copy(m) })) }, { mics: true });
+    const after = two.map(m => ({ ...m, z: -4 }));
+    for (const m of after) replaceMic(m);
+    _commitEdit({ type: 'group', entries: two.map((m, i) => ({ type: 'edit-mic', before: _copy(m), after: _copy(after[i]) })) }, { mics: true });
   });
   assert.match(far, /fill only the middle/);
   assert.match((await card(page)).verdict, /outer desks will sit in the loudspeakers/);
@@ -257,7 +257,7 @@ test('the stereo image strip: sections and the selected player where they will b
 
   // A crossed pair of figure-8s takes a player at its side in a rear lobe: out of phase.
   await page.evaluate(() => {
-    for (const m of pairMics(['pl', 'pr'])) { m.pattern = 'figure-8'; m.x = 0; m.aim = m.id === 'pl' ? -45 : 45; }
+    for (const m of pairMics(['pl', 'pr'])) replaceMic({ ...m, pattern: 'figure-8', x: 0, aim: m.id === 'pl' ? -45 : 45 });
     _commitEdit(null, { mics: true });
   });
   const notes = (await card(page)).notes;

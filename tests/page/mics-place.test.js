@@ -80,7 +80,7 @@ test('duplicating: a left microphone becomes its right twin on the next channel'
 
   // Ctrl+D on the stage: the left microphone of a pair becomes its right twin, aimed as its mirror image.
   await page.evaluate(() => {
-    mics.push({ id: 'o', ch: 12, name: 'ORTF L', pattern: 'cardioid', aim: -55, x: -0.3, z: 5, height: 10 });
+    mics = mics.concat([{ id: 'o', ch: 12, name: 'ORTF L', pattern: 'cardioid', aim: -55, x: -0.3, z: 5, height: 10 }]);
     renderMicList();
     selectMic('o');
   });

@@ -13,6 +13,7 @@ async function fresh(n = 40) {
   await page.evaluate((n) => {
     mics = Array.from({ length: n }, (_, i) => ({ id: 'm' + i, ch: i + 1, name: 'Spot ' + i, model: 'MK4',
       stand: 'Short Boom', preamp: '', gain: 30, height: 6, x: i % 40 - 20, z: 10, notes: '', color: '#c8a96e' }));
+    DELAY = { ref: [], tempC: 20, rate: 48000 };   // written in place below, as a list's renders meet it
     renderMicList(); renderInputTable();
   }, n);
 }

@@ -68,7 +68,7 @@ test('the input list: channel order, cells, delays and footer', async () => {
     mic({ id: 'm0', ch: 0, name: 'Zero', gain: null, height: 0.5, stand: 'fly', x: 10, z: 20 }),
     mic({ id: 'm2', ch: 2, name: '', height: 5.5, x: 20, z: 20 }),
   ] });
-  await page.evaluate(() => { DELAY.ref = ['m1']; });
+  await page.evaluate(() => { DELAY = Object.assign({}, DELAY, { ref: ['m1'] }); });
   const d = await printDocument(page, 'printInputList');
   assert.equal(d.title, 'Input List — Session <1>');
   assert.deepEqual(d.heads, ['CH', 'SOURCE', 'MIC MODEL', 'STAND TYPE', 'PREAMP', 'GAIN', 'HEIGHT', 'DELAY', 'NOTES']);

@@ -316,7 +316,7 @@ test('dimension lines: pairs, centre-line rows and depths', async () => {
 function placementOf(page, scene) {
   return page.evaluate(scene => {
     mics = scene.mics.map(_sanitizeMic);
-    INSTRUMENTS.length = 0; for (const p of scene.seats) INSTRUMENTS.push(_sanitizeInst(p));
+    INSTRUMENTS = scene.seats.map(p => _sanitizeInst(p));
     PANELS = scene.panels.map(_sanitizePanel);
     VENUE = scene.venue;
     useMetric = false;

@@ -202,8 +202,8 @@ async function walk() {
     { id: 'nudgeSelection', key: 'ArrowLeft', name: 'a group', prepare: () => group(['s1', 's9'], [INSTRUMENTS[2].id]) },
     { id: 'nudgeSelection', key: 'ArrowUp', name: 'a microphone', prepare: () => selectMic('s8') },
     { id: 'removeInstrumentFromPlot', arg: chair },
-    { id: 'resetCamera', name: 'moved microphones and players', prepare: () => { mics[0].x = 12; INSTRUMENTS[0].x = 5; } },
-    { id: 'resetOrchestraLayout', prepare: () => { INSTRUMENTS[1].z = 30; INSTRUMENTS.pop(); } },
+    { id: 'resetCamera', name: 'moved microphones and players', prepare: () => _placeItems([{ kind: 'mic', id: mics[0].id, x: 12, z: mics[0].z }, { kind: 'inst', id: INSTRUMENTS[0].id, x: 5, z: INSTRUMENTS[0].z }]) },
+    { id: 'resetOrchestraLayout', prepare: () => { _placeItems([{ kind: 'inst', id: INSTRUMENTS[1].id, x: INSTRUMENTS[1].x, z: 30 }]); INSTRUMENTS = INSTRUMENTS.slice(0, -1); } },
     { id: 'rotateSelectedInst', arg: '15', prepare: () => setSelection({ chair: INSTRUMENTS[4].id }) },
     { id: 'saveMic', prepare: () => { selectMic('s2'); field('f_name', 'Main Centre'); } },
     { id: 'pickDynamic', value: 'pp' },
@@ -281,7 +281,7 @@ test('every command that changes the session undoes to the session before it and
 
 // The stage's gestures, through the page's own input (mouse, keys, a finger): each is one entry,
 // undone to the session before it and redone to the one after, as every other edit.
-test('a drag, a burst of nudges and a finger\'s move are each one step undone and redone exactly', async () => {
+test('a drag (of a microphone, a chair, a group or a gobo), a burst of nudges and a finger\'s move are each one step undone and redone exactly', async () => {
   const page = await openPage({ seed: 5, clock: true });
   const ev = (fn, arg) => page.evaluate(fn, arg);
   await ev(() => { azimuth = 0; elevation = 50; zoom = 5; panX = 0; panY = _defaultPanY(); draw(); });
@@ -311,6 +311,10 @@ test('a drag, a burst of nudges and a finger\'s move are each one step undone an
       await ev(() => selectMic('s2'));
       for (const key of ['ArrowRight', 'ArrowRight', 'ArrowUp', 'ArrowRight']) { await page.keyboard.press(key); await page.clock.runFor(300); }
     } },
+    { name: 'a gobo dragged, which stays selected as it now stands', run: async () => {
+      await drag(await stagePoint(page, ...await ev(() => [PANELS[0].x, PANELS[0].h / 2, PANELS[0].z])), -30, 25);
+      assert.equal(await ev(() => selectedPanel !== null && PANELS.includes(selectedPanel)), true);
+    } },
     { name: 'a microphone moved by a finger', run: async () => {
       const h = await head('s4');
       await touch('touchStart', [h]);
@@ -319,6 +323,8 @@ test('a drag, a burst of nudges and a finger\'s move are each one step undone an
       await touch('touchEnd', []);
     } },
   ];
+  // A gobo at the front of the stage, clear of the microphones and the players.
+  await ev(() => { PANELS = [_sanitizePanel({ x: 28, z: 2, w: 4, d: 0.3, h: 5, a: 0 })]; draw(); });
   const record = () => ev(() => JSON.parse(JSON.stringify(_sessionRecord({ camera: false, savedAt: false }))));
   for (const g of GESTURES) {
     await ev(() => { setSelection({ mic: null, chair: null, panel: null, editing: null }); clearMultiSelect(); });
@@ -334,5 +340,53 @@ test('a drag, a burst of nudges and a finger\'s move are each one step undone an
     await ev(() => redo());
     assert.deepEqual(await record(), after, g.name + ': redone');
   }
+  assert.deepEqual(page.errors, []);
+});
+
+// Code outside the session folder cannot change a loaded session by writing into it: the session's
+// records, the records they hold and its lists are frozen, so each write below, run as the page's
+// own (strict) code runs, throws (Reflect.set refuses with false) and the session stays as it was.
+test('a write into a loaded session from outside its folder throws and changes nothing', async () => {
+  const page = await openPage({ clock: true });
+  const WRITES = [
+    // [what is written, the code, what it gives: 'throws', or the value it returns]
+    ['each microphone, by a callback', 'mics.forEach(m => m.x = 0)', 'throws'],
+    ['the list, through an alias', 'const l = mics; l.push({})', 'throws'],
+    ['each microphone, as a for-of target', 'for (const m of mics) m.x = 1', 'throws'],
+    ['a microphone found by id', 'mics.find(m => m.id === "b").name = "B"', 'throws'],
+    ['a microphone\'s member taken out', 'delete mics[0].notes', 'throws'],
+    ['a chair\'s riser, a record in a record', 'INSTRUMENTS.find(c => c.riser).riser.h = 3', 'throws'],
+    ['a chair', 'INSTRUMENTS[0].label = "Solo"', 'throws'],
+    ['the seating, sorted in place', 'INSTRUMENTS.sort((p, q) => p.x - q.x)', 'throws'],
+    ['a gobo', 'PANELS[0].x = 1', 'throws'],
+    ['the stereo pairs', 'PAIRS.push(["a", "c"])', 'throws'],
+    ['a stereo pair', 'PAIRS[0][1] = "c"', 'throws'],
+    ['the time-alignment reference', 'DELAY.ref.push("c")', 'throws'],
+    ['the stage', 'STAGE.w = 1', 'throws'],
+    ['the balance', 'BALANCE.brass = 3', 'throws'],
+    ['a microphone, by Object.assign', 'Object.assign(mics[0], { x: 1 })', 'throws'],
+    ['a microphone, by Reflect.set', 'return Reflect.set(mics[0], "x", 1)', false],
+  ];
+  const out = await page.evaluate(writes => {
+    _applySessionRecord(_readSessionRecord({
+      session: 'Frozen',
+      mics: [{ id: 'a', ch: 1, name: 'A', x: -2, z: 5, notes: 'n' }, { id: 'b', ch: 2, name: 'Bee', x: 2, z: 5 }, { id: 'c', ch: 3, x: 0, z: 9 }],
+      pairs: [['a', 'b']],
+      instruments: [{ id: 'p1', label: 'Vln I', section: 'strings', x: -3, z: 8 },
+        { id: 'p2', label: 'Tuba', section: 'brass', x: 4, z: 20, riser: { w: 4, d: 4, h: 1, a: 0 } }],
+      panels: [{ id: 'g1', x: -6, z: 4, w: 4, d: 0.3, h: 5, a: 0 }],
+      delay: { ref: ['a'], tempC: 20, rate: 48000 },
+      balance: { strings: 2 },
+      stage: { w: 60, d: 40 },
+    }));
+    const record = () => JSON.stringify(_sessionRecord({ camera: false, savedAt: false }));
+    const before = record();
+    return writes.map(([what, code]) => {
+      let gives;
+      try { gives = new Function('"use strict";\n' + code)(); } catch (e) { gives = e instanceof TypeError ? 'throws' : String(e); }
+      return [what, code, gives, record() === before];
+    });
+  }, WRITES);
+  assert.deepEqual(out, WRITES.map(w => [...w, true]));
   assert.deepEqual(page.errors, []);
 });

@@ -36,14 +36,15 @@ test('the undo stack keeps fifty entries and a new edit clears redo', async () =
 test('moves and group moves go back and forth; missing items are skipped', async () => {
   await reset();
   const out = await page.evaluate(() => {
-    const m = mics[0], p = INSTRUMENTS[0];
+    // The records are looked up again after each step: a move puts a moved copy in place.
+    const m = () => mics.find(x => x.id === 's1'), p = () => INSTRUMENTS.find(x => x.id === 'v1a');
     const r = {};
-    pushUndo({ type: 'move', kind: 'mic', id: m.id, x: m.x, z: m.z });  // a drag from its start...
-    m.x = 5; m.z = 6;                         // ...to here
-    undo(); r.afterUndo = [m.x, m.z];
-    redo(); r.afterRedo = [m.x, m.z];
-    pushUndo({ type: 'move-group', moves: [{ kind: 'mic', id: m.id, x: 0, z: 0 }, { kind: 'inst', id: p.id, x: 1, z: 1 }, { kind: 'mic', id: 'gone', x: 9, z: 9 }] });
-    undo(); r.group = [m.x, m.z, p.x, p.z]; r.redoMoves = redoStack[redoStack.length - 1].moves.length;
+    pushUndo({ type: 'move', kind: 'mic', id: 's1', x: m().x, z: m().z });  // a drag from its start...
+    _placeItems([{ kind: 'mic', id: 's1', x: 5, z: 6 }]);                 // ...to here
+    undo(); r.afterUndo = [m().x, m().z];
+    redo(); r.afterRedo = [m().x, m().z];
+    pushUndo({ type: 'move-group', moves: [{ kind: 'mic', id: 's1', x: 0, z: 0 }, { kind: 'inst', id: 'v1a', x: 1, z: 1 }, { kind: 'mic', id: 'gone', x: 9, z: 9 }] });
+    undo(); r.group = [m().x, m().z, p().x, p().z]; r.redoMoves = redoStack[redoStack.length - 1].moves.length;
     pushUndo({ type: 'move', kind: 'mic', id: 'gone', x: 1, z: 1 });
     undo(); r.goneRedo = redoStack.length;
     return r;
@@ -59,21 +60,23 @@ test('deleting and adding microphones and players', async () => {
   await reset();
   const out = await page.evaluate(() => {
     const r = {};
-    const m = mics.splice(4, 1)[0];           // delete "Out R" (channel 5)...
+    const m = mics[4];                        // delete "Out R" (channel 5)...
+    mics = mics.filter(x => x !== m);
     pushUndo({ type: 'delete-mic', mic: Object.assign({}, m) });
-    mics.push(_sanitizeMic({ id: 'late', ch: 99 }));
+    mics = mics.concat([_sanitizeMic({ id: 'late', ch: 99 })]);
     undo();                                    // ...comes back by channel order, not at its old place
     r.order = mics.map(x => x.id).join();
     redo(); r.afterRedo = mics.some(x => x.id === 's5');
     const added = _sanitizeMic({ id: 'new1', name: 'Spot', ch: 3 });
-    mics.push(added); selectedId = 'new1';
+    mics = mics.concat([added]); selectedId = 'new1';
     pushUndo({ type: 'add-mic', mic: Object.assign({}, added) });
     undo(); r.addUndo = [mics.some(x => x.id === 'new1'), selectedId];
     redo(); r.addRedo = [mics.findIndex(x => x.id === 'new1'), selectedId];
-    const p = INSTRUMENTS.splice(3, 1)[0];
+    const p = INSTRUMENTS[3];
+    INSTRUMENTS = INSTRUMENTS.filter(x => x !== p);
     pushUndo({ type: 'delete-inst', inst: Object.assign({}, p), index: 3 });
     undo(); r.instIndex = INSTRUMENTS.findIndex(x => x.id === p.id);
-    INSTRUMENTS.splice(3, 1);
+    INSTRUMENTS = INSTRUMENTS.filter(x => x.id !== p.id);
     pushUndo({ type: 'delete-inst', inst: Object.assign({}, p), index: 500 });
     undo(); r.appended = INSTRUMENTS.findIndex(x => x.id === p.id) === INSTRUMENTS.length - 1;
     return r;
@@ -89,9 +92,10 @@ test('deleting and adding microphones and players', async () => {
 test('a deleted group comes back whole, and its button title names it', async () => {
   await reset();
   const out = await page.evaluate(() => {
-    const gone = mics.splice(0, 2);
+    const gone = mics.slice(0, 2);
+    mics = mics.slice(2);
     const insts = [{ inst: INSTRUMENTS[5], index: 5 }, { inst: INSTRUMENTS[2], index: 2 }];
-    INSTRUMENTS.splice(5, 1); INSTRUMENTS.splice(2, 1);
+    INSTRUMENTS = INSTRUMENTS.filter((c, i) => i !== 5 && i !== 2);
     pushUndo({ type: 'delete-group', mics: gone, insts });
     const desc = _undoDesc(undoStack[undoStack.length - 1]);
     undo();
@@ -139,12 +143,13 @@ test('edits of a microphone, the room, and sketch imports', async () => {
     pushUndo({ type: 'edit-mic', before, after: Object.assign({}, mics[0]) });
     undo(); r.undone = mics[0].name;
     redo(); r.redone = mics[0].name;
-    setVenue('Studio');   r.capital = VENUE;  // anything but "studio" is a hall
-    setVenue('studio');   r.studio = VENUE;
+    const choose = v => _commitEdit(changeVenue(v), VENUE_PARTS);
+    choose('Studio');   r.capital = VENUE;  // anything but "studio" is a hall
+    choose('studio');   r.studio = VENUE;
     const n = undoStack.length;
-    setVenue('studio');   r.sameRoom = undoStack.length === n;
-    setVenue('hall', true); r.silent = undoStack.length === n;
-    setVenue('studio');
+    choose('studio');   r.sameRoom = undoStack.length === n;
+    setVenue('hall'); r.silent = undoStack.length === n;
+    choose('studio');
     undo(); r.back = VENUE;
     pushUndo({ type: 'sketch-import', micsBefore: [], micsAfter: [], instBefore: [], instAfter: [], touchedMics: true, touchedInst: false });
     undo(); r.sketch = [mics.length, INSTRUMENTS.length];

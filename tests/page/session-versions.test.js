@@ -16,11 +16,11 @@ test('while the user works, one version is kept every ten minutes', async () => 
   const page = await openPage({ clock: T0 });
   await page.clock.runFor(800);                       // first write: nothing stored before, nothing to keep
   assert.equal((await history(page)).length, 0);
-  await page.evaluate(() => { mics[0].x = 100; autosave(); });
+  await page.evaluate(() => { replaceMic({ ...mics[0], x: 100 }); autosave(); });
   await page.clock.runFor(800);                       // keeps the first write's session, starts the ten minutes
   assert.equal((await history(page)).length, 1);
   for (let minute = 1; minute <= 11; minute++) {
-    await page.evaluate(m => { mics[0].x = m; autosave(); }, minute);
+    await page.evaluate(m => { replaceMic({ ...mics[0], x: m }); autosave(); }, minute);
     await page.clock.runFor(60000);
   }
   const list = await history(page);

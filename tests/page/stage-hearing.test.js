@@ -67,11 +67,12 @@ test('the ring at the critical distance, the selected microphone\'s reach and a 
   assert.ok(tp1[1] < 0 && tp1[1] > -30, 'the trumpets are tinted by their level: ' + tp1[1]);
   assert.notEqual(ob1[3], tp1[3], 'target and neighbour differ in colour');
 
-  // A player moved in place (as a drag moves it) moves the centre with it on the next frame.
-  await page.evaluate(() => { INSTRUMENTS[2].z += 10; });
+  // A player moved (as a drag moves it) moves the centre with it on the next frame.
+  const nudge = dz => page.evaluate(dz => { const c = INSTRUMENTS[2]; _placeItems([{ kind: 'inst', id: c.id, x: c.x, z: c.z + dz }]); }, dz);
+  await nudge(10);
   const moved = await frame('ob');
   assert.ok(moved.rings[0].z > spot.rings[0].z + 1, 'the ring follows the players: ' + spot.rings[0].z + ' → ' + moved.rings[0].z);
-  await page.evaluate(() => { INSTRUMENTS[2].z -= 10; });
+  await nudge(-10);
 
   // A full orchestra with chorus: the ring stands among the players (not out among the percussion
   // or beyond the chorus).
@@ -88,7 +89,7 @@ test('the ring at the critical distance, the selected microphone\'s reach and a 
   assert.ok(main.tint.every(t => t === null));
 
   // A microphone with no pattern: no reach, no tint, no error.
-  await page.evaluate(() => { mics[0].pattern = ''; });
+  await page.evaluate(() => { replaceMic({ ...mics[0], pattern: '' }); });
   const bare = await frame('ob');
   assert.deepEqual(bare.rings.map(r => r.kind), ['dc']);
   assert.ok(bare.tint.every(t => t === null));
@@ -248,9 +249,9 @@ test('the spill table after edits: only the rows that changed are written, in th
     // A note changes no figure: nothing is written.
     edit(_editMicMembers([['ob', { notes: 'on a short boom' }]]).entry, { mics: true });
     steps.noted = step();
-    // The trumpets relabelled in place as trombones (the label as long as before, its first and
-    // last letters the same): what the rows read besides their microphones changed.
-    INSTRUMENTS.forEach(c => { if (c.label.startsWith('Tp')) c.label = 'Tb' + c.label.slice(2); });
+    // The trumpets relabelled as trombones (the label as long as before, its first and last
+    // letters the same): what the rows read besides their microphones changed.
+    INSTRUMENTS = INSTRUMENTS.map(c => (c.label.startsWith('Tp') ? { ...c, label: 'Tb' + c.label.slice(2) } : c));
     renderSpillTable();
     steps.relabelled = step();
     setSelection({ mic: 'ob' });
@@ -306,8 +307,8 @@ test('the spill table after moves is in the order a table made from scratch give
       if (again) sortSpillTable(key);
       for (let k = 0; k < 12; k++) {
         const m = mics[Math.floor(rnd() * mics.length)];
-        m.x = Math.round((rnd() - 0.5) * 40);
-        m.z = Math.round(rnd() * 40);
+        const x = Math.round((rnd() - 0.5) * 40), z = Math.round(rnd() * 40);
+        _placeItems([{ kind: 'mic', id: m.id, x, z }]);
         renderSpillTable();
         const patched = ids();
         _spillLast = null;
@@ -381,7 +382,7 @@ test('fit actions: the null aimed at the loudest neighbour and the pair fitted t
     pickRoomType('concertgebouw');
     applyMicTemplate('decca', 'replace');
     const tree = () => [mics[0], mics[2]];
-    for (const m of tree()) m.z -= 10;
+    _placeItems(tree().map(m => ({ kind: 'mic', id: m.id, x: m.x, z: m.z - 10 })));
     setSelection({ mic: tree()[0].id });
     const clear = () => Math.min(...tree().flatMap(m => INSTRUMENTS.map(p => Math.hypot(p.x - m.x, p.z - m.z))));
     out.decca = ['3', '0'].map(want => {

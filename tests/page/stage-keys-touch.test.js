@@ -80,7 +80,7 @@ test('nudges never move against the key; the lists follow 300 ms after the last 
   // A chair at the front of what a file holds (250 ft into the hall) goes no further.
   await ev(() => {
     VENUE = 'studio';
-    INSTRUMENTS[0].z = -250;
+    _placeItems([{ kind: 'inst', id: INSTRUMENTS[0].id, x: INSTRUMENTS[0].x, z: -250 }]);
     selectedInstId = INSTRUMENTS[0].id; selectedId = null;
     window.__renders = 0;
     const r = renderMicList;
@@ -94,7 +94,7 @@ test('nudges never move against the key; the lists follow 300 ms after the last 
   await page.clock.runFor(300);
   assert.equal(await ev(() => window.__renders), 1);
   // A group with a chair at that bound cannot be moved further by a key toward the audience.
-  await ev(() => { INSTRUMENTS[0].z = -250; selectedInstId = null; multiInstIds.add(INSTRUMENTS[0].id); multiMicIds.add('s1'); });
+  await ev(() => { _placeItems([{ kind: 'inst', id: INSTRUMENTS[0].id, x: INSTRUMENTS[0].x, z: -250 }]); selectedInstId = null; multiInstIds.add(INSTRUMENTS[0].id); multiMicIds.add('s1'); });
   const d = await depth();
   await press('ArrowDown', 50);
   assert.deepEqual(await ev(() => [INSTRUMENTS[0].z, mics[0].z]), [-250, 9]);

@@ -57,10 +57,10 @@ test('default framing for halls, portraits and studios', async () => {
       _sized(w, h);
       VENUE = venue;
       if (ms) mics = ms.map(([x, z], k) => ({ id: 'f' + k, x, z, height: 6 }));
-      if (venue === 'studio') { INSTRUMENTS.length = 0; PANELS = []; }
+      if (venue === 'studio') { INSTRUMENTS = []; PANELS = []; }
       _applyDefaultView();
       const res = { zoom, panY, panX, lip: project(0, 0, 0), back: project(0, 0, 46), z24: project(0, 0, 24) };
-      VENUE = saved.v; mics = saved.m; INSTRUMENTS.length = 0; saved.i.forEach(c => INSTRUMENTS.push(c)); PANELS = saved.p;
+      VENUE = saved.v; mics = saved.m; INSTRUMENTS = []; saved.i.forEach(c => INSTRUMENTS.push(c)); PANELS = saved.p;
       return res;
     });
     return out;
@@ -76,7 +76,7 @@ test('default framing for halls, portraits and studios', async () => {
   // A studio with one microphone at z −30 has no frame; the fitted band starts at z −34.
   assert.deepEqual(await ev(() => {
     const sv = VENUE, sm = mics; VENUE = 'studio'; mics = [{ id: 'a', x: 0, z: -30, height: 6 }];
-    const seats = INSTRUMENTS.slice(); INSTRUMENTS.length = 0;
+    const seats = INSTRUMENTS.slice(); INSTRUMENTS = [];
     const r = [_studioFrame(), _fitZFront()];
     VENUE = sv; mics = sm; seats.forEach(c => INSTRUMENTS.push(c));
     return r;
@@ -144,13 +144,13 @@ test('hit radii and ties', async () => {
     res.same = (mics.push({ id: 'twin', x: 0, z: 12, height: 6 }), hitTestMic(f1.sx, f1.sy).id);
     mics = keep;
     const seats = INSTRUMENTS.slice();
-    INSTRUMENTS.length = 0;
+    INSTRUMENTS = [];
     INSTRUMENTS.push({ id: 'r', label: 'X', section: 'strings', x: 5, z: 10, ww: 2, wd: 2, riser: { h: 2, w: 4, d: 4, a: 0 } });
     const cf = project(5, 0, 10), ct = project(5, 2, 10);
     res.riserFloor = !!hitTestInstrument(cf.sx, cf.sy + 15.9);
     res.riserTop = !!hitTestInstrument(ct.sx, ct.sy - 15.9);
     res.chair16 = !!hitTestInstrument(cf.sx, cf.sy + 16);
-    INSTRUMENTS.length = 0; seats.forEach(c => INSTRUMENTS.push(c));
+    INSTRUMENTS = []; seats.forEach(c => INSTRUMENTS.push(c));
     const gob = PANELS;
     PANELS = [{ x: 0, z: 20, w: 4, d: 0.5, a: 0, h: 6.5, label: 'a' }, { x: 0.5, z: 20, w: 4, d: 0.5, a: 0, h: 6.5, label: 'b' },
       { x: 10, z: 20, w: 4, d: 0.5, a: 0, h: 0, label: 'flat' }];
@@ -192,7 +192,7 @@ test('marquee thresholds, counting and the seating layer', async () => {
     azimuth = 0; elevation = 50; zoom = 5; panX = 0; panY = 0;
     const keep = mics, seats = INSTRUMENTS.slice();
     mics = [{ id: 'm1', x: -2, z: 10, height: 6 }, { id: 'm2', x: 0, z: 10, height: 6 }, { id: 'm3', x: 2, z: 10, height: 6 }];
-    INSTRUMENTS.length = 0;
+    INSTRUMENTS = [];
     INSTRUMENTS.push({ id: 'c1', label: 'A', section: 'strings', x: -1, z: 11, ww: 2, wd: 2 }, { id: 'c2', label: 'A', section: 'strings', x: 1, z: 11, ww: 2, wd: 2 });
     clearMultiSelect(); selectedId = null; selectedInstId = null;
     const p = project(0, 0, 10.5);
@@ -220,7 +220,7 @@ test('marquee thresholds, counting and the seating layer', async () => {
     res.hidden = [multiMicIds.size, multiInstIds.size];
     showInstruments = true;
     clearMultiSelect(); hideSelectionBar();
-    mics = keep; INSTRUMENTS.length = 0; seats.forEach(c => INSTRUMENTS.push(c));
+    mics = keep; INSTRUMENTS = []; seats.forEach(c => INSTRUMENTS.push(c));
     return res;
   }, sized);
   assert.equal(r.tiny, 0);
@@ -249,7 +249,7 @@ test('group steps stop at the bounds and never turn back', async () => {
   const got = await ev(cs => {
     const keep = mics, seats = INSTRUMENTS.slice();
     const out = cs.map(([members, dx, dz]) => {
-      mics = []; INSTRUMENTS.length = 0; clearMultiSelect();
+      mics = []; INSTRUMENTS = []; clearMultiSelect();
       members.forEach(([k, x, z], i) => {
         if (k === 'mic') { mics.push({ id: 'g' + i, x, z, height: 6 }); multiMicIds.add('g' + i); }
         else { INSTRUMENTS.push({ id: 'g' + i, label: 'X', section: 'strings', x, z, ww: 2, wd: 2 }); multiInstIds.add('g' + i); }
@@ -257,7 +257,7 @@ test('group steps stop at the bounds and never turn back', async () => {
       const s = _limitGroupStep(dx, dz);
       return [+s.sx.toFixed(6), +s.sz.toFixed(6)];
     });
-    clearMultiSelect(); mics = keep; INSTRUMENTS.length = 0; seats.forEach(c => INSTRUMENTS.push(c));
+    clearMultiSelect(); mics = keep; INSTRUMENTS = []; seats.forEach(c => INSTRUMENTS.push(c));
     return out;
   }, cases);
   assert.deepEqual(got, cases.map(c => [c[3], c[4]]));
@@ -267,7 +267,7 @@ test('turning chairs and gobos; the bar texts', async () => {
   const r = await ev(() => {
     const res = {};
     const seats = INSTRUMENTS.slice(), gobs = PANELS;
-    INSTRUMENTS.length = 0;
+    INSTRUMENTS = [];
     INSTRUMENTS.push({ id: 't1', label: 'Vc', section: 'strings', x: 0, z: 10, ww: 2, wd: 2, facing: 170, riser: { h: 1, w: 4, d: 4, a: 170 } },
       { id: 't2', label: 'Harp', section: 'harp', x: 5, z: 10, ww: 2, wd: 2, facing: 12.3 });
     selectedInstId = 't1'; clearMultiSelect();
@@ -285,7 +285,7 @@ test('turning chairs and gobos; the bar texts', async () => {
     res.fmt = [4, 3.99, 4.5, 0.8].map(w => ftIn(w, { metric: false, bareFeet: true }));
     useMetric = false;
     hideSelectionBar(); selectedInstId = null;
-    INSTRUMENTS.length = 0; seats.forEach(c => INSTRUMENTS.push(c)); PANELS = gobs;
+    INSTRUMENTS = []; seats.forEach(c => INSTRUMENTS.push(c)); PANELS = gobs;
     return res;
   });
   assert.deepEqual(r.t1, [-175, -175, 'turn Vc']);

@@ -163,8 +163,8 @@ test('orbit, pan and wheel move the camera, within their limits', async () => {
 test('the view reset puts mics and seating back in one undoable step', async () => {
   await fresh();
   await ev(() => {
-    mics[0].x = 10; INSTRUMENTS[0].x = 20;
-    INSTRUMENTS.push({ id: 'extra', label: 'Extra', section: 'strings', x: 0, z: 5, ww: 2, wd: 2 });
+    _placeItems([{ kind: 'mic', id: mics[0].id, x: 10, z: mics[0].z }, { kind: 'inst', id: INSTRUMENTS[0].id, x: 20, z: INSTRUMENTS[0].z }]);
+    INSTRUMENTS = INSTRUMENTS.concat([{ id: 'extra', label: 'Extra', section: 'strings', x: 0, z: 5, ww: 2, wd: 2 }]);
     azimuth = 100;
   });
   await page.click('button[title="Reset to default view"]');
@@ -179,11 +179,11 @@ test('the view reset puts mics and seating back in one undoable step', async () 
 test('undoing a gobo edit or a turn keeps players added since', async () => {
   await fresh();
   await ev(() => addPanel());
-  await ev(() => { INSTRUMENTS.push({ id: 'late', label: 'Late', section: 'harp', x: 3, z: 3, ww: 2, wd: 2 }); });
+  await ev(() => { INSTRUMENTS = INSTRUMENTS.concat([{ id: 'late', label: 'Late', section: 'harp', x: 3, z: 3, ww: 2, wd: 2 }]); });
   await ev(() => undo());
   assert.deepEqual(await ev(() => [PANELS.length, INSTRUMENTS.some(c => c.id === 'late'), mics.length]), [0, true, 9]);
   await ev(() => { selectedInstId = 'v1a'; clearMultiSelect(); rotateSelectedInst(15); });
-  await ev(() => { INSTRUMENTS.push({ id: 'later', label: 'Later', section: 'harp', x: 4, z: 3, ww: 2, wd: 2 }); });
+  await ev(() => { INSTRUMENTS = INSTRUMENTS.concat([{ id: 'later', label: 'Later', section: 'harp', x: 4, z: 3, ww: 2, wd: 2 }]); });
   await ev(() => undo());
   const r = await ev(() => [INSTRUMENTS.find(c => c.id === 'v1a').facing, INSTRUMENTS.some(c => c.id === 'later'), INSTRUMENTS.some(c => c.id === 'late')]);
   assert.deepEqual(r, [undefined, true, true]);

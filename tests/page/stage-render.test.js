@@ -128,8 +128,7 @@ test('risers lift their chair and carry their height in inches', async () => {
   await fresh();
   const r = await ev(frameSrc => {
     const frame = eval('(' + frameSrc + ')');
-    INSTRUMENTS.length = 0;
-    INSTRUMENTS.push({ id: 'r1', label: 'Timp', section: 'percussion', x: 0, z: 20, ww: 4, wd: 4, riser: { h: 1.5, w: 8, d: 6, a: 0 } });
+    INSTRUMENTS = [{ id: 'r1', label: 'Timp', section: 'percussion', x: 0, z: 20, ww: 4, wd: 4, riser: { h: 1.5, w: 8, d: 6, a: 0 } }];
     // A chorus row of risers of one height is captioned once.
     for (let k = 0; k < 3; k++) INSTRUMENTS.push({ id: 'c' + k, label: 'S', section: 'strings', x: -4 + 2 * k, z: 40, ww: 1.8, wd: 1.8, riser: { h: 2, w: 2, d: 3, a: 0 } });
     const log = frame();
@@ -166,7 +165,7 @@ test('chair labels come in half-pixel sizes, so that turning and zooming makes f
     const frame = eval('(' + frameSrc + ')');
     const seats = INSTRUMENTS.slice();
     // Labels carried by fewer than three chairs are written on the chair.
-    INSTRUMENTS.length = 0;
+    INSTRUMENTS = [];
     INSTRUMENTS.push({ id: 'h1', label: 'Hp', section: 'harp', x: -6, z: 12, ww: 2, wd: 2 },
       { id: 'k1', label: 'Cel', section: 'keyboard', x: 6, z: 14, ww: 2.4, wd: 2 });
     const sizes = new Set();
@@ -177,7 +176,7 @@ test('chair labels come in half-pixel sizes, so that turning and zooming makes f
         if (m && e.args[1] !== _SEC_FONT) sizes.add(Number(m[1]));
       }
     }
-    INSTRUMENTS.length = 0;
+    INSTRUMENTS = [];
     for (const c of seats) INSTRUMENTS.push(c);
     azimuth = 0; zoom = 5;
     return [...sizes].sort((a, b) => a - b);
@@ -236,7 +235,7 @@ test('indexed label placement chooses exactly what the straightforward search ch
         mics.push({ id: 'r' + i, ch: i + 1, x: (rnd() - 0.5) * 2 * spread, z: rnd() * spread - 5, height: 2 + rnd() * 16,
           name: 'Mic ' + (i % 7 ? i : 'long name ' + i), color: '#5599dd', stand: '' });
       }
-      INSTRUMENTS.length = 0;
+      INSTRUMENTS = [];
       for (let i = 0; i < 60; i++) {
         INSTRUMENTS.push({ id: 'c' + i, label: ['Vln I', 'Vla', 'Vc', 'Hn', 'Perc', 'Solo ' + i][i % 6], section: 'strings',
           x: (rnd() - 0.5) * 50, z: rnd() * 40, ww: 2, wd: 2 });

@@ -19,8 +19,7 @@ const scene = (s, on = page) => on.evaluate(s => {
   VENUE = 'studio';
   mics = s.mics.map(m => Object.assign({ ch: 1, height: 1, stand: '', color: '#88aadd' }, m));
   setPairs(s.pairs || []);
-  INSTRUMENTS.length = 0;
-  (s.players || []).forEach((p, i) => INSTRUMENTS.push(Object.assign({ id: 'p' + i, label: ' '.repeat(i + 1), section: 'brass', ww: 2.4, wd: 2.4, facing: 0 }, p)));
+  INSTRUMENTS = (s.players || []).map((p, i) => Object.assign({ id: 'p' + i, label: ' '.repeat(i + 1), section: 'brass', ww: 2.4, wd: 2.4, facing: 0 }, p));
   PANELS = [];
   clearSelection();
   clearMultiSelect();

@@ -11,9 +11,9 @@ import { _sanitizeBalance, _sanitizeDynamic, _sanitizeRoom } from './acoustics.j
 import { _copies, _copy, _copyPairs, _sanitizeDelay, _sanitizeStage } from './records.js';
 import { INSTRUMENTS, removeChair, replaceChair } from './sections.js';
 import { _liveSessionRecord, _putSessionRecord } from './session-record.js';
-import { BALANCE, DELAY, DYNAMIC, PAIRS, PANELS, ROOM, STAGE, VENUE, _putAcoustics, appendMic, mics, setDelay, setMics, setPairs, setPanels, setSelection, setStage, setVenue } from './state.js';
+import { BALANCE, DELAY, DYNAMIC, PAIRS, PANELS, ROOM, STAGE, VENUE, _putAcoustics, _putVenue, appendMic, mics, replaceMic, replacePanel, setDelay, setMics, setPairs, setPanels, setSelection, setStage, setVenue } from './state.js';
 import { applyEdit } from './edit.js';
-import { _setSeating } from './undo.js';
+import { _putItemsAt, _setSeating } from './undo.js';
 
 export function changeDelay(changes) {
   const before = DELAY;
@@ -85,13 +85,24 @@ export function changeMics(label, list, pairs, keepSelection = false) {
 }
 
 /**
+ * The room kind the user chose: "studio", else "hall". Entry "venue"; null when the room stays as
+ * it is. What the screen shows again is VENUE_PARTS.
+ */
+export function changeVenue(value) {
+  const before = VENUE;
+  _putVenue(value);
+  return VENUE === before ? null : { type: 'venue', before, after: VENUE };
+}
+export const VENUE_PARTS = Object.freeze({ venue: true, reframe: true });
+
+/**
  * The room kind set as a part of another edit (a seating template, a hall, an import): shown at
  * once, and given as the change that edit's undo entry carries (`entry.room`, put back with it),
  * or null when the room stays.
  */
 export function changeVenueWithin(value) {
   const before = VENUE;
-  setVenue(value, true);
+  setVenue(value);
   return VENUE === before ? null : { before, after: VENUE };
 }
 
@@ -134,17 +145,19 @@ export function deleteEdit({ mics: micIds = [], chairs: chairIds = [], group = f
 }
 
 /**
- * The microphone of `id` changed in place by `change(record)`. Entry "edit-mic"; null when no
- * member changed (a member an older record lacks counts once it holds more than a blank).
+ * The microphone of `id` changed by `change(record)`, which writes into a copy of it that then
+ * takes its place. Entry "edit-mic"; null when no member changed (a member an older record lacks
+ * counts once it holds more than a blank).
  */
 export function editMicEdit(id, change) {
   const m = mics.find(x => x.id === id);
   if (!m) return null;
-  const before = _copy(m);
-  change(m);
-  const changed = [...new Set([...Object.keys(before), ...Object.keys(m)])]
-    .some(k => before[k] !== m[k] && !(before[k] === undefined && m[k] === ''));
-  return changed ? { type: 'edit-mic', before, after: _copy(m) } : null;
+  const before = _copy(m), rec = _copy(m);
+  change(rec);
+  const keys = [...new Set([...Object.keys(before), ...Object.keys(rec)])];
+  if (keys.some(k => before[k] !== rec[k])) replaceMic(rec);
+  const changed = keys.some(k => before[k] !== rec[k] && !(before[k] === undefined && rec[k] === ''));
+  return changed ? { type: 'edit-mic', before, after: _copy(rec) } : null;
 }
 
 /**
@@ -160,10 +173,11 @@ export function _editMicMembers(changes, label) {
     if (!m) continue;
     const keys = Object.keys(values).filter(k => values[k] !== undefined && values[k] !== m[k]);
     if (!keys.length) continue;
-    const before = _copy(m);
-    for (const k of keys) m[k] = values[k];
-    entries.push({ type: 'edit-mic', before, after: _copy(m) });
-    changed.push(m);
+    const rec = _copy(m);
+    for (const k of keys) rec[k] = values[k];
+    replaceMic(rec);
+    entries.push({ type: 'edit-mic', before: _copy(m), after: _copy(rec) });
+    changed.push(rec);
   }
   return { entry: !entries.length ? null : entries.length === 1 ? entries[0] : { type: 'group', label, entries }, changed };
 }
@@ -199,15 +213,16 @@ function _moveTarget(kind, id) {
  * nudges), whose edit moveItems records at its start or endMoveGesture at its end.
  */
 export function _placeItems(moves) {
-  for (const mv of moves) {
-    const it = _moveTarget(mv.kind || 'mic', mv.id);
-    if (it) { it.x = mv.x; it.z = mv.z; }
-  }
+  _putItemsAt(moves);
 }
 
-/** A gobo (the record of PANELS) put at x, z while it is dragged; its drag's end records the edit (changeLayout). */
+/**
+ * A gobo (a record of PANELS) put at x, z while it is dragged; its drag's end records the edit
+ * (changeLayout). Gives the gobo's record from now on (the selection follows it).
+ */
 export function _placePanel(panel, x, z) {
-  if (PANELS.includes(panel)) { panel.x = x; panel.z = z; }
+  if (!PANELS.includes(panel) || (panel.x === x && panel.z === z)) return panel;
+  return replacePanel(panel, Object.assign(_copy(panel), { x, z }));
 }
 
 /**

@@ -1,6 +1,6 @@
 // Instrument sections, the arc generator and the default symphony seating.
 
-import { VENUE } from './state.js';
+import { VENUE, _frozen } from './state.js';
 
 export const INST_SECTIONS = {
   strings: { color: '#d4894a', label: 'Strings' },
@@ -126,26 +126,34 @@ export function _defaultSeating() {
   return list;
 }
 
-// The live chair list. Always changed in place: several parts of the page hold this array.
-export const INSTRUMENTS = _defaultSeating();
+// The live chair list, frozen with its chairs (see _frozen of state.js): the seating changes by
+// a new list put in its place, so a reader holds the list of the moment it read it.
+export let INSTRUMENTS = _frozen(_defaultSeating());
 export const _instrumentsOriginal = INSTRUMENTS.map(p => Object.assign({}, p));
 
-// The folders above change the seating through these (and _setSeating of undo.js).
+// The folders above change the seating through edits (edits.js), which use these.
 
-/** Puts `chair` (the record itself) at `index` of the seating, or at its end. */
+/** The seating from now on: `list` itself, frozen with its chairs. */
+export function setSeating(list) {
+  INSTRUMENTS = _frozen(list);
+}
+
+/** Puts `chair` (the record itself, frozen) at `index` of the seating, or at its end. */
 export function addChair(chair, index) {
-  if (index >= 0 && index < INSTRUMENTS.length) INSTRUMENTS.splice(index, 0, chair);
-  else INSTRUMENTS.push(chair);
+  const list = INSTRUMENTS.slice();
+  if (index >= 0 && index < list.length) list.splice(index, 0, chair);
+  else list.push(chair);
+  setSeating(list);
 }
 
 /** Takes the chair with id `id` out of the seating. */
 export function removeChair(id) {
   const i = INSTRUMENTS.findIndex(c => c.id === id);
-  if (i >= 0) INSTRUMENTS.splice(i, 1);
+  if (i >= 0) setSeating(INSTRUMENTS.filter((c, k) => k !== i));
 }
 
-/** Puts `chair` (the record itself) in the place of the chair with its id, if there is one. */
+/** Puts `chair` (the record itself, frozen) in the place of the chair with its id, if there is one. */
 export function replaceChair(chair) {
   const i = INSTRUMENTS.findIndex(c => c.id === chair.id);
-  if (i >= 0) INSTRUMENTS[i] = chair;
+  if (i >= 0) setSeating(INSTRUMENTS.map((c, k) => (k === i ? chair : c)));
 }

@@ -6,18 +6,29 @@
 // The stage a session is drawn on when it names none (every file from before sessions had one).
 import { toScreen } from '../00-base/screen.js';
 import { _sanitizeDynamic } from './acoustics.js';
-import { _commitEdit, _requestRender } from './edit.js';
+import { _requestRender } from './edit.js';
+
+// The session's records are frozen as they enter the state, and so are its lists: a write from
+// outside (a record member, a list's push, a nested record such as a chair's riser) throws. The
+// session folder changes the state by putting new records and lists in place (copied, changed,
+// frozen), never by writing into them. A record already frozen is taken as frozen through.
+export function _frozen(value) {
+  if (value === null || typeof value !== 'object' || Object.isFrozen(value)) return value;
+  Object.freeze(value);
+  for (const k of Object.keys(value)) _frozen(value[k]);
+  return value;
+}
 
 export const DEFAULT_STAGE = Object.freeze({ w: 66, d: 46 });
 
-export let mics = [];                  // the microphones, in list order
-export let PANELS = [];                // gobos and diffusers
+export let mics = _frozen([]);                  // the microphones, in list order
+export let PANELS = _frozen([]);                // gobos and diffusers
 export let VENUE = 'hall';             // "hall" or "studio"
-export let STAGE = { w: DEFAULT_STAGE.w, d: DEFAULT_STAGE.d };   // the stage's width and depth, ft (see _sanitizeStage)
-export let DELAY = { ref: [], tempC: 20, rate: 48000 };   // time-alignment settings
-export let PAIRS = [];                 // stereo pairs: [[idA, idB], …], ids of microphones in `mics`
+export let STAGE = _frozen({ w: DEFAULT_STAGE.w, d: DEFAULT_STAGE.d });   // the stage's width and depth, ft (see _sanitizeStage)
+export let DELAY = _frozen({ ref: [], tempC: 20, rate: 48000 });   // time-alignment settings
+export let PAIRS = _frozen([]);                 // stereo pairs: [[idA, idB], …], ids of microphones in `mics`
 export let ROOM = null;                // the hall as the hearing model reads it: { volume m³, rt60 s }, or null (no acoustics)
-export let BALANCE = {};               // each section's level moved by hand, dB: { sectionKey: dB } (see _sanitizeBalance)
+export let BALANCE = _frozen({});               // each section's level moved by hand, dB: { sectionKey: dB } (see _sanitizeBalance)
 export let DYNAMIC = 'ff';             // the dynamic the hearing model's orchestra plays at: 'pp', 'mf' or 'ff'
 
 // Selection.
@@ -36,14 +47,11 @@ export let _instrumentsSnapshot = [];
 export let _viewOnly = false;
 
 
-// Sets the room kind: "studio", else "hall". A change by the user is an undoable edit; a silent
-// one (templates, halls, undo) only shows it.
-export function setVenue(value, silent) {
-  const kind = value === 'studio' ? 'studio' : 'hall';
-  const entry = !silent && kind !== VENUE ? { type: 'venue', before: VENUE, after: kind } : null;
-  _putVenue(kind);
-  if (silent) _requestRender({ venue: true, reframe: true });
-  else _commitEdit(entry, { venue: true, reframe: true });
+// The room kind from now on ("studio", else "hall"), shown at once and not recorded (templates,
+// halls, undo; the user's own choice is an edit: changeVenue of edits.js).
+export function setVenue(value) {
+  _putVenue(value);
+  _requestRender({ venue: true, reframe: true });
 }
 
 // The room kind from now on, with nothing shown or recorded ("studio", else "hall").
@@ -53,7 +61,7 @@ export function _putVenue(kind) {
 
 /** The stage's width and depth from now on ({ w, d } feet, as _sanitizeStage gives them). */
 export function setStage(stage) {
-  STAGE = stage;
+  STAGE = _frozen(stage);
 }
 
 /** The stage's width, ft: x runs from −width/2 (the audience's left) to +width/2 across it. */
@@ -68,49 +76,49 @@ export function getStageD() {
 
 /** The time-alignment settings from now on (a sanitised record). */
 export function setDelay(value) {
-  DELAY = value;
+  DELAY = _frozen(value);
 }
 
-/** The microphones from now on (the list itself is kept, not copied). */
+/** The microphones from now on (the list itself is kept, not copied, and frozen with its records). */
 export function setMics(list) {
-  mics = list;
+  mics = _frozen(list);
 }
 
-/** Adds a microphone (the record itself) at the end of the list. */
+/** Adds a microphone (the record itself, frozen) at the end of the list. */
 export function appendMic(mic) {
-  mics.push(mic);
+  setMics(mics.concat([mic]));
 }
 
 /** Takes the microphones whose ids are among `ids` out of the list. */
 export function removeMics(ids) {
   const gone = new Set(ids);
-  for (let i = mics.length - 1; i >= 0; i--) if (gone.has(mics[i].id)) mics.splice(i, 1);
+  setMics(mics.filter(m => !gone.has(m.id)));
 }
 
-/** Puts `rec` (the record itself) in the place of the microphone with its id, if there is one. */
+/** Puts `rec` (the record itself, frozen) in the place of the microphone with its id, if there is one. */
 export function replaceMic(rec) {
   const i = mics.findIndex(m => m.id === rec.id);
-  if (i >= 0) mics[i] = rec;
+  if (i >= 0) setMics(mics.map((m, k) => (k === i ? rec : m)));
 }
 
-/** Sorts the microphones in place (stable: equal ones keep their order). */
+/** Sorts the microphones (stable: equal ones keep their order). */
 export function sortMics(compare) {
-  mics.sort(compare);
+  setMics(mics.slice().sort(compare));
 }
 
 /** The stereo pairs from now on (a list of [idA, idB]; see _sanitizePairs). */
 export function setPairs(list) {
-  PAIRS = list;
+  PAIRS = _frozen(list);
 }
 
 /** The room from now on ({ volume, rt60 } as _sanitizeRoom gives it, or null: no acoustics). */
 export function setRoom(room) {
-  ROOM = room;
+  ROOM = _frozen(room);
 }
 
 /** The sections' levels moved by hand from now on (as _sanitizeBalance gives them). */
 export function setBalance(balance) {
-  BALANCE = balance;
+  BALANCE = _frozen(balance);
 }
 
 /** The dynamic the orchestra plays at from now on (as _sanitizeDynamic gives it). */
@@ -125,9 +133,21 @@ export function _putAcoustics(v) {
   setDynamic(_sanitizeDynamic(v.dynamic));
 }
 
-/** The gobos and diffusers from now on. */
+/** The gobos and diffusers from now on (the list itself, frozen with its records). */
 export function setPanels(list) {
-  PANELS = list;
+  PANELS = _frozen(list);
+}
+
+/**
+ * Puts `rec` (frozen) in the place of the gobo `panel` (a record of PANELS); the selection follows
+ * it when it held that gobo. Gives the record now in PANELS (`panel` itself when it is not there).
+ */
+export function replacePanel(panel, rec) {
+  const i = PANELS.indexOf(panel);
+  if (i < 0) return panel;
+  setPanels(PANELS.map((p, k) => (k === i ? rec : p)));
+  if (selectedPanel === panel) selectedPanel = rec;
+  return rec;
 }
 
 /**

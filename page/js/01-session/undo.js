@@ -4,7 +4,7 @@
 
 import { _commitEdit, _tell } from './edit.js';
 import { _channelOf, _copies, _copy, _copyPairs, _plural, _sanitizeDelay, _sanitizeStage } from './records.js';
-import { INSTRUMENTS, addChair, removeChair } from './sections.js';
+import { INSTRUMENTS, addChair, removeChair, setSeating } from './sections.js';
 import { _putSessionRecord } from './session-record.js';
 import { _putAcoustics, appendMic, mics, removeMics, replaceMic, selectedId, setDelay, setMics, setPairs, setPanels, setSelection, setStage, setVenue, sortMics } from './state.js';
 
@@ -39,12 +39,23 @@ function _findItem(kind, id) {
   return (kind === 'inst' ? INSTRUMENTS : mics).find(it => it.id === id);
 }
 
-// Replaces the seating in place (the list stays the one every reader holds) with copies of
-// `list`, or with its own chairs when `asIs` (a seating put back exactly as it was taken out).
+// Replaces the seating with copies of `list`, or with its own chairs when `asIs` (a seating put
+// back exactly as it was taken out).
 export function _setSeating(list, { asIs = false } = {}) {
-  const chairs = asIs ? (list || []).slice() : _copies(list);
-  INSTRUMENTS.length = 0;
-  for (const p of chairs) INSTRUMENTS.push(p);
+  setSeating(asIs ? (list || []).slice() : _copies(list));
+}
+
+// Microphones and chairs put where `moves` ({ kind: 'mic' or 'inst', id, x, z }) say: each one
+// moved is replaced by a copy where it now stands; an id that is not there is passed over.
+export function _putItemsAt(moves) {
+  const to = { mic: new Map(), inst: new Map() };
+  for (const mv of moves) to[mv.kind === 'inst' ? 'inst' : 'mic'].set(mv.id, mv);
+  const placed = (list, at) => list.map(it => {
+    const mv = at.get(it.id);
+    return mv && (it.x !== mv.x || it.z !== mv.z) ? Object.assign(_copy(it), { x: mv.x, z: mv.z }) : it;
+  });
+  if (to.mic.size) setMics(placed(mics, to.mic));
+  if (to.inst.size) setSeating(placed(INSTRUMENTS, to.inst));
 }
 
 // The seating of `to`, coming from `from`, keeping where they stand the chairs that neither side
@@ -54,8 +65,9 @@ function _setSeatingKeeping(from, to) {
   const known = new Set((from || []).concat(to || []).map(c => c.id));
   const extras = [];
   INSTRUMENTS.forEach((c, i) => { if (!known.has(c.id)) extras.push([i, c]); });
-  _setSeating(to);
-  for (const [i, c] of extras) INSTRUMENTS.splice(Math.min(i, INSTRUMENTS.length), 0, c);
+  const list = _copies(to);
+  for (const [i, c] of extras) list.splice(Math.min(i, list.length), 0, c);
+  setSeating(list);
 }
 
 function _nameOf(r, fallback) { return (r && r.name) || fallback; }
@@ -72,7 +84,7 @@ function _applyMove(e, { parts }) {
   const it = _findItem(kind, e.id);
   if (!it) return null;
   const back = { type: 'move', kind, id: e.id, x: it.x, z: it.z };
-  it.x = e.x; it.z = e.z;
+  _putItemsAt([{ kind, id: e.id, x: e.x, z: e.z }]);
   if (kind === 'inst') parts.seating = true; else parts.mics = true;
   return back;
 }
@@ -84,9 +96,9 @@ function _applyMoveGroup(e, { parts }) {
     const it = _findItem(kind, mv.id);
     if (!it) continue;
     noted.push({ kind, id: mv.id, x: it.x, z: it.z });
-    it.x = mv.x; it.z = mv.z;
     if (kind === 'inst') parts.seating = true; else parts.mics = true;
   }
+  _putItemsAt(e.moves || []);
   return { type: 'move-group', moves: noted };
 }
 
@@ -146,7 +158,7 @@ function _applyPairsOnly(e, { parts }) {
 }
 
 function _applyVenue(e, { isUndo, say }) {
-  setVenue(isUndo ? e.before : e.after, true);
+  setVenue(isUndo ? e.before : e.after);
   say('Undo: room back to ' + _roomWord(e.before), 'Redo: room set to ' + _roomWord(e.after));
   return e;
 }
@@ -311,7 +323,7 @@ function _applyPairs(e, next, isUndo, parts, quiet) {
 // { before, after }, put back the same way.
 function _applyRoom(e, next, isUndo) {
   if (!e || !e.room) return;
-  setVenue(isUndo ? e.room.before : e.room.after, true);
+  setVenue(isUndo ? e.room.before : e.room.after);
   if (next && next !== e) next.room = e.room;
 }
 

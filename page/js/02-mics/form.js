@@ -337,11 +337,12 @@ function _saveMicFields(m, warn) {
 }
 
 export function saveMic() {
-  const m = _micById(editingId);
-  if (!m) return;
+  const was = _micById(editingId);
+  if (!was) return;
   const warn = [];
   // null: the form changed nothing of the microphone (only the form is closed and shown again).
-  const entry = editMicEdit(m.id, function () { _saveMicFields(m, warn); });
+  const entry = editMicEdit(was.id, rec => _saveMicFields(rec, warn));
+  const m = _micById(was.id);
 
   _setFv('f_ch', _formText(m.ch));
   _setFv('f_name', m.name == null ? '' : m.name);

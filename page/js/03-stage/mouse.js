@@ -244,19 +244,21 @@ function _stageMouseMove(e) {
   if (multiCount() > 0 && e.buttons === 0) setMultiDragLastPos(null);
   if (draggingPanel) {
     const to = _dragTo(panelDragStart, _dragGrab, floor, _panelBounds(), 0.25);
-    _placePanel(draggingPanel, to.x, to.z);
+    setDraggingPanel(_placePanel(draggingPanel, to.x, to.z));
     setCoordDisplay(_panelDragReadout(draggingPanel));
     draw();
     return;
   }
   if (draggingInst) {
     _placeItems([Object.assign({ kind: 'inst', id: draggingInst.id }, _dragTo(instDragStart, _dragGrab, floor, _STAND_BOUNDS, 0.5))]);
+    setDraggingInst(_instById(draggingInst.id) || draggingInst);
     setCoordDisplay(_instReadout(draggingInst));
     draw();
     return;
   }
   if (draggingMic) {
     _placeItems([Object.assign({ kind: 'mic', id: draggingMic.id }, _dragTo(dragStartPos, _dragGrab, floor, _STAND_BOUNDS, 0.1))]);
+    setDraggingMic(_micById(draggingMic.id) || draggingMic);
     setCoordDisplay(_micReadout(draggingMic));
     if (draggingMic.id === editingId) _syncEditPosFields(draggingMic);
     draw();

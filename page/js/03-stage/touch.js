@@ -11,6 +11,7 @@ import { selectMic } from '../02-mics/form.js';
 import { renderInputTable } from '../02-mics/input-table.js';
 import { renderMicList } from '../02-mics/list.js';
 import { _syncEditPosFields } from '../02-mics/position.js';
+import { _micById } from '../02-mics/state.js';
 import { _setCameraUserSet, _setSlider, activeTool, azimuth, canvas, elevation, panX, panY, setAzimuth, setElevation, setPanX, setPanY, setZoom, zoom } from './camera.js';
 import { _lpPoint, _lpTimer, _setLpPoint, _setLpTimer, showMicCtxMenu } from './context-menu.js';
 import { selectPanel } from './gobos.js';
@@ -134,10 +135,11 @@ function _touchMove(e) {
       _tMic.started = true;
       _cancelLp();
     }
-    const m = _tMic.mic;
     const p = _touchPoint(t);
     const floor = stageCoordFromMouse(p.sx, p.sy);
-    _placeItems([Object.assign({ kind: 'mic', id: m.id }, _dragTo(_tMic.start, _tMic.grab, floor, _STAND_BOUNDS, 0.1))]);
+    _placeItems([Object.assign({ kind: 'mic', id: _tMic.mic.id }, _dragTo(_tMic.start, _tMic.grab, floor, _STAND_BOUNDS, 0.1))]);
+    const m = _micById(_tMic.mic.id) || _tMic.mic;
+    _tMic.mic = m;
     draw();
     setCoordDisplay(_micReadout(m));
     if (m.id === editingId) _syncEditPosFields(m);

@@ -35,7 +35,9 @@ import { _native } from '../00-base/handoff.js';
 import { _runToastAction } from '../00-base/toasts.js';
 import { autosave } from '../01-session/autosave.js';
 import { _hasChannel } from '../01-session/records.js';
-import { editingId, mics, selectedId, selectedInstId, setVenue } from '../01-session/state.js';
+import { _commitEdit } from '../01-session/edit.js';
+import { VENUE_PARTS, changeVenue } from '../01-session/edits.js';
+import { editingId, mics, selectedId, selectedInstId } from '../01-session/state.js';
 import { redo, redoStack, undo, undoStack } from '../01-session/undo.js';
 import { AIM_STEP, canTurnSelectedMics, turnEditingMic, turnSelectedMics } from '../02-mics/aim.js';
 import { onModelSelect } from '../02-mics/catalogue.js';
@@ -386,7 +388,7 @@ export const COMMANDS = Object.freeze({
   setMicFilter: el => setMicFilter(el.value),
   setSectionLevel: el => setSectionLevel(el.dataset.arg, el.value),
   setTool: el => setTool(el.dataset.arg),
-  setVenue: el => setVenue(el.value),
+  setVenue: el => _commitEdit(changeVenue(el.value), VENUE_PARTS),
   setVisionMode: el => setVisionMode(el.dataset.arg),
   shareHall: el => shareHall(el.dataset.arg),
   shareViewLink,
