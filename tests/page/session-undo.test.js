@@ -118,7 +118,11 @@ test('whole-list entries install copies, so one entry can be applied again and a
     const before = mics.map(m => Object.assign({}, m));
     mics = [];
     pushUndo({ type: 'mics-set', before, after: [], label: 'clear all mics' });
-    undo(); mics[0].name = 'changed'; redo(); undo();
+    undo();
+    // A write into what undo put in place must not reach the entry: the records are frozen (the
+    // write throws), and were they not, the entry would still hold copies of its own.
+    try { (function () { 'use strict'; mics[0].name = 'changed'; })(); } catch (e) { /* frozen */ }
+    redo(); undo();
     const r = { name: mics[0].name, n: mics.length };
     const seat = INSTRUMENTS.map(p => Object.assign({}, p));
     _setSeating([]);
