@@ -10,7 +10,7 @@ import { PANELS, VENUE, getStageD, getStageW, mics, multiInstIds, multiMicIds, s
 import { _delayDistLabel, _delayRefPoint, fmtDelay, micDelay } from '../02-mics/delay.js';
 import { ctx, project, toRad } from './camera.js';
 import { _chairSpillTint, _drawHearingRings, _prepareHearingView } from './hearing-view.js';
-import { _finishNamePills, _placeNamePill, _placeSectionLabels, _prepareNamePills, _secRects } from './labels.js';
+import { _beginLabels, _finishNamePills, _placeNamePill, _placeSectionLabels, _prepareNamePills } from './labels.js';
 import { marqueeActive, marqueeEndSX, marqueeEndSY, marqueeStartSX, marqueeStartSY } from './select.js';
 import { _IN_SPEAKER_STROKE, _IN_SPEAKER_WIDTH, _chairTint, _drawPolar, _drawStereoWedges, _drawWedgeLabels, _prepareStereoView } from './stereo-view.js';
 import { _dpr, _vh, _vw, showInstruments } from './view.js';
@@ -488,7 +488,7 @@ export function _draw(vw, vh) {
   ctx.textBaseline = 'alphabetic';
   ctx.textAlign = 'start';
   ctx.globalAlpha = 1;
-  _secRects.length = 0;
+  _beginLabels();
 
   const bg = radGrad(vw / 2, 0.44 * vh, 0, vw / 2, 0.44 * vh, 0.85 * Math.max(vw, vh));
   bg.addColorStop(0, '#181410');
