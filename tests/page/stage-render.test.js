@@ -114,7 +114,13 @@ test('hall and studio rooms: captions, seats and the flat studio floor', async (
     const frame = eval('(' + frameSrc + ')');
     mics = [];
     const texts = log => log.filter(e => e.op === 'fillText').map(e => e.args[0]);
-    const seat = log => log.filter(e => e.op === 'set' && e.args[0] === 'fillStyle' && e.args[1] === 'rgb(111,19,22)').length;
+    // The front row's seats: the shapes of the path filled in its cushions' colour.
+    const seat = log => {
+      const k = log.findIndex(e => e.op === 'set' && e.args[0] === 'fillStyle' && e.args[1] === 'rgb(111,19,22)');
+      let i = k;
+      while (i > 0 && log[i].op !== 'beginPath') i--;
+      return log.slice(i, k).filter(e => e.op === 'moveTo').length;
+    };
     VENUE = 'hall';
     const hall = frame();
     VENUE = 'studio';
