@@ -531,11 +531,13 @@ function _drawMic(m) {
 }
 
 // The backdrop: a dark radial gradient over the whole canvas, opaque, so that it also clears the
-// last frame. It changes only with the canvas's size, so it is painted once into a canvas of its
-// own and copied pixel for pixel into each frame (a copy costs a tenth of the gradient); a canvas
-// of more than 4 million pixels (16 MB) paints it into each frame instead of holding a second one.
+// last frame. It changes only with the canvas's size: from the second frame at a size on, it is
+// copied pixel for pixel from a canvas of its own, painted once (a copy costs a tenth of the
+// gradient; the first frame does without, since a canvas costs its memory's clearing and a
+// start paints one frame). A canvas of more than 4 million pixels (16 MB) paints it into each
+// frame instead of holding a second one.
 const _BACKDROP_MAX_PIXELS = 4e6;
-let _backdrop = null;
+let _backdrop = null;          // null: not tried at this size; false: none to be had
 let _backdropKey = '';
 
 function _paintBackdrop(g, vw, vh) {
@@ -553,7 +555,9 @@ function _drawBackdrop(vw, vh) {
   const key = c ? c.width + 'x' + c.height + '@' + _dpr + ':' + vw + 'x' + vh : '';
   if (key !== _backdropKey) {
     _backdropKey = key;
-    _backdrop = c && c.width * c.height <= _BACKDROP_MAX_PIXELS ? _backdropCanvas(c.width, c.height, vw, vh) : null;
+    _backdrop = null;
+  } else if (_backdrop === null) {
+    _backdrop = c && c.width * c.height <= _BACKDROP_MAX_PIXELS ? _backdropCanvas(c.width, c.height, vw, vh) : false;
   }
   if (!_backdrop) {
     _paintBackdrop(ctx, vw, vh);
@@ -566,18 +570,20 @@ function _drawBackdrop(vw, vh) {
   ctx.restore();
 }
 
+// A canvas of w × h pixels holding the backdrop, or false where none can be made (then the
+// gradient is painted into each frame at this size).
 function _backdropCanvas(w, h, vw, vh) {
   try {
     const b = document.createElement('canvas');
     b.width = w;
     b.height = h;
     const g = b.getContext('2d');
-    if (!g) return null;
+    if (!g) return false;
     g.setTransform(_dpr, 0, 0, _dpr, 0, 0);
     _paintBackdrop(g, vw, vh);
     return b;
   } catch (e) {
-    return null;
+    return false;
   }
 }
 
