@@ -332,3 +332,30 @@ test('the stage is painted once at the start, and again only when a frame would 
   assert.ok(labels.some(r => r[0]) && labels.some(r => !r[0]), JSON.stringify(labels));
   assert.equal(labels[labels.length - 1][0], false, 'the sample set-up');
 });
+
+test('the backdrop copied into a frame is the one painted, and leaves nothing of the frame before', async () => {
+  page = await openPage({ seed: 13, viewport: { width: 1000, height: 700 }, deviceScaleFactor: 2 });
+  await ev(recorder);
+  const r = await ev(frameSrc => {
+    const frame = eval('(' + frameSrc + ')');
+    const vw = _vw(), vh = _vh();
+    const pixels = () => ctx.getImageData(0, 0, ctx.canvas.width, ctx.canvas.height).data;
+    const sample = mics;
+    // The same scene twice, its labels placed afresh each time; a frame of another between.
+    const bare = () => { mics = []; _secDy.clear(); _pillDy.clear(); _namePillRects = []; };
+    bare();
+    _draw(vw, vh - 1);
+    const painted = frame();           // the first frame at this size paints the gradient
+    const a = pixels();
+    mics = sample;
+    frame();
+    bare();
+    const copied = frame();
+    const b = pixels();
+    let differ = 0;
+    for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) differ++;
+    const copies = log => log.filter(e => e.op === 'drawImage').length;
+    return { dpr: _dpr, painted: copies(painted), copied: copies(copied), differ };
+  }, frame.toString());
+  assert.deepEqual(r, { dpr: 2, painted: 0, copied: 1, differ: 0 });
+});
