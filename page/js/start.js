@@ -62,13 +62,6 @@ export function _initApp() {
   }, 350);
   _registerServiceWorker();
   try { _coordIdle(); } catch (e) { /* read-out only */ }
-  try {
-    if (document.fonts) {
-      const redraw = () => draw();
-      document.fonts.ready.then(redraw).catch(() => {});
-      document.fonts.addEventListener('loadingdone', redraw);
-    }
-  } catch (e) { /* labels keep the fallback face */ }
   // Sized now, then whenever the canvas or its pane changes size; an engine without resize
   // observation gets two more sizings while the layout settles.
   const size = () => { try { resizeCanvas(); } catch (e) { /* next sizing tries again */ } };

@@ -44,6 +44,25 @@ const frame = (opts) => {
   return opts;
 };
 
+// A maker of random scenes from `seed`: n microphones within `spread` ft of the middle, up to
+// `rise` ft above their lowest, and 60 chairs of six labels (the sixth each its own) over a floor
+// of w × d ft.
+const scatter = seed => {
+  const rnd = () => { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return seed / 0x7fffffff; };
+  return (n, spread, rise, w, d) => {
+    mics = [];
+    for (let i = 0; i < n; i++) {
+      mics.push({ id: 'r' + i, ch: i + 1, x: (rnd() - 0.5) * 2 * spread, z: rnd() * spread - 5, height: 2 + rnd() * rise,
+        name: 'Mic ' + (i % 7 ? i : 'long name ' + i), color: '#5599dd', stand: '' });
+    }
+    INSTRUMENTS = [];
+    for (let i = 0; i < 60; i++) {
+      INSTRUMENTS.push({ id: 'c' + i, label: ['Vln I', 'Vla', 'Vc', 'Hn', 'Perc', 'Solo ' + i][i % 6], section: 'strings',
+        x: (rnd() - 0.5) * w, z: rnd() * d, ww: 2, wd: 2 });
+    }
+  };
+};
+
 // Each test draws on a page of its own, framed the same way, so that what one test changes
 // never reaches the next.
 async function fresh() {
@@ -95,7 +114,13 @@ test('hall and studio rooms: captions, seats and the flat studio floor', async (
     const frame = eval('(' + frameSrc + ')');
     mics = [];
     const texts = log => log.filter(e => e.op === 'fillText').map(e => e.args[0]);
-    const seat = log => log.filter(e => e.op === 'set' && e.args[0] === 'fillStyle' && e.args[1] === 'rgb(111,19,22)').length;
+    // The front row's seats: the shapes of the path filled in its cushions' colour.
+    const seat = log => {
+      const k = log.findIndex(e => e.op === 'set' && e.args[0] === 'fillStyle' && e.args[1] === 'rgb(111,19,22)');
+      let i = k;
+      while (i > 0 && log[i].op !== 'beginPath') i--;
+      return log.slice(i, k).filter(e => e.op === 'moveTo').length;
+    };
     VENUE = 'hall';
     const hall = frame();
     VENUE = 'studio';
@@ -222,24 +247,13 @@ test('name pills: the right side first, the left near the edge, and no change wi
 
 test('indexed label placement chooses exactly what the straightforward search chooses', async () => {
   await fresh();
-  const r = await ev(frameSrc => {
+  const r = await ev(([frameSrc, scatterSrc]) => {
     const frame = eval('(' + frameSrc + ')');
-    let seed = 12345;
-    const rnd = () => { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return seed / 0x7fffffff; };
+    const scatter = eval('(' + scatterSrc + ')')(12345);
     const diffs = [];
     for (let round = 0; round < 8; round++) {
       const n = [30, 80, 81, 150, 300, 60, 24, 500][round];
-      const spread = round % 2 ? 8 : 30;
-      mics = [];
-      for (let i = 0; i < n; i++) {
-        mics.push({ id: 'r' + i, ch: i + 1, x: (rnd() - 0.5) * 2 * spread, z: rnd() * spread - 5, height: 2 + rnd() * 16,
-          name: 'Mic ' + (i % 7 ? i : 'long name ' + i), color: '#5599dd', stand: '' });
-      }
-      INSTRUMENTS = [];
-      for (let i = 0; i < 60; i++) {
-        INSTRUMENTS.push({ id: 'c' + i, label: ['Vln I', 'Vla', 'Vc', 'Hn', 'Perc', 'Solo ' + i][i % 6], section: 'strings',
-          x: (rnd() - 0.5) * 50, z: rnd() * 40, ww: 2, wd: 2 });
-      }
+      scatter(n, round % 2 ? 8 : 30, 16, 50, 40);
       selectedId = 'r3';
       azimuth = round * 45; elevation = 20 + round * 8; zoom = 3 + round;
       const results = [];
@@ -252,6 +266,94 @@ test('indexed label placement chooses exactly what the straightforward search ch
       if (results[0] !== results[1]) diffs.push(round);
     }
     return diffs;
-  }, frame.toString());
+  }, [frame.toString(), scatter.toString()]);
   assert.deepEqual(r, []);
+});
+
+test('the stage is painted once at the start, and again only when a frame would show something new', async () => {
+  // The page's clock stands still, so no frame is painted until it runs: by then every face has loaded.
+  page = await openPage({ seed: 13, viewport: { width: 1400, height: 900 }, clock: true });
+  await ev(() => {
+    window.__frames = 0;
+    const paint = _draw;
+    _draw = (w, h) => { window.__frames++; return paint(w, h); };
+    window.__asked = 0;
+    const raf = window.requestAnimationFrame;
+    window.requestAnimationFrame = cb => { window.__asked++; return raf(cb); };
+    return document.fonts.ready;
+  });
+  await page.clock.runFor(3000);
+  assert.equal(await ev(() => window.__frames), 1, 'the start');
+
+  // A face has loaded while the last frame had every face the stage uses: nothing to paint. One it
+  // uses was missing from the last frame: a frame when the faces have loaded.
+  const idle = await ev(() => {
+    window.__asked = 0;
+    document.fonts.dispatchEvent(new Event('loadingdone'));
+    window.__face = new FontFace('DM Mono', 'url(/no-such-face.woff2)', { weight: '400' });
+    document.fonts.add(window.__face);
+    draw();
+    return window.__asked;
+  });
+  await page.clock.runFor(100);
+  await ev(() => document.fonts.dispatchEvent(new Event('loadingdone')));
+  await page.clock.runFor(100);
+  const painted = await ev(() => { document.fonts.delete(window.__face); return window.__frames; });
+  assert.deepEqual([idle, painted >= 3], [1, true], 'the draw asked for above, then one for the face');
+
+  // A second frame is asked for exactly when it would paint a label elsewhere: the section
+  // labels are placed before the pills, against the last frame's pills. Crowded scenes, and the
+  // sample set-up.
+  const labels = await ev(([frameSrc, scatterSrc]) => {
+    const frame = eval('(' + frameSrc + ')');
+    const scatter = eval('(' + scatterSrc + ')')(12345);
+    const seats = INSTRUMENTS.slice();
+    const rounds = [];
+    for (const n of [30, 80, 60, 40, 24, 50, 70, 20, 0]) {
+      const spread = rounds.length % 2 ? 8 : 15;
+      scatter(n, spread, 6, 2 * spread, spread);
+      if (!n) {
+        mics = sampleMics.map(m => Object.assign({}, m));
+        INSTRUMENTS = seats.slice();
+      }
+      _namePillRects = []; _pillDy.clear(); _secDy.clear(); _relayoutFrame = false;
+      frame();
+      const asked = _relayoutFrame;
+      _relayoutFrame = false;
+      const first = JSON.stringify([_secRects, _namePillRects]);
+      frame();
+      rounds.push([asked, first !== JSON.stringify([_secRects, _namePillRects])]);
+    }
+    return rounds;
+  }, [frame.toString(), scatter.toString()]);
+  assert.ok(labels.every(([asked, moved]) => asked === moved), JSON.stringify(labels));
+  assert.ok(labels.some(r => r[0]) && labels.some(r => !r[0]), JSON.stringify(labels));
+  assert.equal(labels[labels.length - 1][0], false, 'the sample set-up');
+});
+
+test('the backdrop copied into a frame is the one painted, and leaves nothing of the frame before', async () => {
+  page = await openPage({ seed: 13, viewport: { width: 1000, height: 700 }, deviceScaleFactor: 2 });
+  await ev(recorder);
+  const r = await ev(frameSrc => {
+    const frame = eval('(' + frameSrc + ')');
+    const vw = _vw(), vh = _vh();
+    const pixels = () => ctx.getImageData(0, 0, ctx.canvas.width, ctx.canvas.height).data;
+    const sample = mics;
+    // The same scene twice, its labels placed afresh each time; a frame of another between.
+    const bare = () => { mics = []; _secDy.clear(); _pillDy.clear(); _namePillRects = []; };
+    bare();
+    _draw(vw, vh - 1);
+    const painted = frame();           // the first frame at this size paints the gradient
+    const a = pixels();
+    mics = sample;
+    frame();
+    bare();
+    const copied = frame();
+    const b = pixels();
+    let differ = 0;
+    for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) differ++;
+    const copies = log => log.filter(e => e.op === 'drawImage').length;
+    return { dpr: _dpr, painted: copies(painted), copied: copies(copied), differ };
+  }, frame.toString());
+  assert.deepEqual(r, { dpr: 2, painted: 0, copied: 1, differ: 0 });
 });

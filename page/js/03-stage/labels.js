@@ -110,7 +110,9 @@ function _overlapArea(ax, ay, aw, ah, bx, by, bw, bh) {
 
 // ---- Section labels -----------------------------------------------------------------------
 
-export function _secObstacles() {
+// The obstacles of the section labels: the floating action bar, the microphones' heads and the
+// name pills `pills` (by default those of the last frame, which are painted after the labels).
+export function _secObstacles(pills = _namePillRects) {
   const s = _obsStore();
   try {
     const bar = document.getElementById('mobileActions');
@@ -127,7 +129,7 @@ export function _secObstacles() {
     const p = project(m.x, _micHeight(m), m.z);
     if (Number.isFinite(p.sx)) _obsAdd(s, p.sx - 12, p.sy - 12, 24, 24, _KIND_HEAD, null);
   }
-  for (const r of _namePillRects) _obsAdd(s, r.x, r.y, r.w, r.h, _KIND_PILL, null);
+  for (const r of pills) _obsAdd(s, r.x, r.y, r.w, r.h, _KIND_PILL, null);
   return s;
 }
 
@@ -145,15 +147,27 @@ export function _secFree(s, x, y, w, h) {
   return !_obsHits(s, x, y, x + w, y + h, 0, null);
 }
 
-// counts: Map label → {n, sx, sz, color}, in the order the labels first occur.
-export function _placeSectionLabels(counts) {
+// The labels of this frame's sections (null when none were placed), kept until the frame's name
+// pills are known: with those the labels are placed again to see whether they would move.
+let _secCounts = null;
+
+// The start of a frame's labels: no section label is placed yet.
+export function _beginLabels() {
+  _secRects.length = 0;
+  _secCounts = null;
+}
+
+// Places the section labels against the name pills `pills` and gives each label's box
+// ({label, color, sx, left, top, bw, bh}, sx the middle of its text), in the order painted; a
+// label keeps its choice for the next frame only with `remember`.
+function _layoutSectionLabels(counts, pills, remember) {
+  const placed = [];
   let s = null;
   counts.forEach(function (e, label) {
     if (e.n < 3) return;
-    if (!s) s = _secObstacles();
+    if (!s) s = _secObstacles(pills);
     const a = project(e.sx / e.n, 0, e.sz / e.n);
     if (!Number.isFinite(a.sx) || !Number.isFinite(a.sy)) return;
-    ctx.font = _SEC_FONT;
     const w = _measure(_SEC_FONT, label);
     const bw = w + 14, bh = 20, left = a.sx - w / 2 - 7;
     const prev = _secDy.get(label);
@@ -169,26 +183,49 @@ export function _placeSectionLabels(counts) {
         if (cost < best) { best = cost; dy = d; }
       }
     }
-    _secDy.set(label, dy);
+    if (remember) _secDy.set(label, dy);
     const top = a.sy - 10 + dy;
     _obsAdd(s, left, top, bw, bh, _KIND_SEC, null);
-    _secRects.push({ x: left, y: top, w: bw, h: bh });
+    placed.push({ label: label, color: e.color, sx: a.sx, left: left, top: top, bw: bw, bh: bh });
+  });
+  return placed;
+}
+
+// counts: Map label → {n, sx, sz, color}, in the order the labels first occur. White on a dark
+// pill needs no shadow to read against the floor or the chairs.
+export function _placeSectionLabels(counts) {
+  _secCounts = counts;
+  const placed = _layoutSectionLabels(counts, _namePillRects, true);
+  if (!placed.length) return;
+  ctx.font = _SEC_FONT;
+  ctx.lineWidth = 1;
+  ctx.textAlign = 'center';
+  ctx.textBaseline = 'middle';
+  for (const p of placed) {
+    _secRects.push({ x: p.left, y: p.top, w: p.bw, h: p.bh });
     ctx.fillStyle = 'rgba(8,10,14,0.78)';
     ctx.beginPath();
-    _rrect(left, top, bw, bh, 10);
+    _rrect(p.left, p.top, p.bw, p.bh, 10);
     ctx.fill();
-    ctx.strokeStyle = _hex6(e.color || _MIC_DEFAULT_COLOR) + 'cc';
-    ctx.lineWidth = 1;
+    ctx.strokeStyle = _hex6(p.color || _MIC_DEFAULT_COLOR) + 'cc';
     ctx.stroke();
-    ctx.textAlign = 'center';
-    ctx.textBaseline = 'middle';
-    ctx.shadowColor = 'rgba(0,0,0,0.9)';
-    ctx.shadowBlur = 2;
     ctx.fillStyle = '#ffffff';
-    ctx.fillText(label, a.sx, top + bh / 2 + 0.5);
-    ctx.shadowBlur = 0;
-  });
+    ctx.fillText(p.label, p.sx, p.top + p.bh / 2 + 0.5);
+  }
   ctx.textAlign = 'start';
+}
+
+// Whether the section labels, placed again against the name pills `pills` that this frame
+// painted, would stand elsewhere than this frame put them: only then does the next frame show
+// anything new (the pills themselves are placed against this frame's labels).
+function _sectionsWouldMove(pills) {
+  if (!_secCounts) return false;
+  const again = _layoutSectionLabels(_secCounts, pills, false);
+  if (again.length !== _secRects.length) return true;
+  for (let i = 0; i < again.length; i++) {
+    if (again[i].left !== _secRects[i].x || again[i].top !== _secRects[i].y) return true;
+  }
+  return false;
 }
 
 // ---- Microphone name pills ----------------------------------------------------------------
@@ -316,7 +353,7 @@ export function _finishNamePills() {
   }
   _namePillRects = now;
   _pillStore = null;
-  if (differ && !_relayoutFrame && mics.length <= 80) {
+  if (differ && !_relayoutFrame && mics.length <= 80 && _sectionsWouldMove(now)) {
     _relayoutFrame = true;
     requestAnimationFrame(function () {
       try { draw(); } finally { _relayoutFrame = false; }

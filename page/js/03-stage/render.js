@@ -10,7 +10,7 @@ import { PANELS, VENUE, getStageD, getStageW, mics, multiInstIds, multiMicIds, s
 import { _delayDistLabel, _delayRefPoint, fmtDelay, micDelay } from '../02-mics/delay.js';
 import { ctx, project, toRad } from './camera.js';
 import { _chairSpillTint, _drawHearingRings, _prepareHearingView } from './hearing-view.js';
-import { _finishNamePills, _placeNamePill, _placeSectionLabels, _prepareNamePills, _secRects } from './labels.js';
+import { _beginLabels, _finishNamePills, _placeNamePill, _placeSectionLabels, _prepareNamePills } from './labels.js';
 import { marqueeActive, marqueeEndSX, marqueeEndSY, marqueeStartSX, marqueeStartSY } from './select.js';
 import { _IN_SPEAKER_STROKE, _IN_SPEAKER_WIDTH, _chairTint, _drawPolar, _drawStereoWedges, _drawWedgeLabels, _prepareStereoView } from './stereo-view.js';
 import { _dpr, _vh, _vw, showInstruments } from './view.js';
@@ -102,6 +102,44 @@ function _seg3(x0, y0, z0, x1, y1, z1, stroke, width) {
   _seg(project(x0, y0, z0), project(x1, y1, z1), stroke, width);
 }
 
+// Lines of one style, which never cross or touch, stroked as one path (the same pixels as each
+// stroked on its own, at one draw instead of many): `lines` holds pairs of screen points.
+function _strokeLines(lines, stroke, width) {
+  ctx.beginPath();
+  let any = false;
+  for (let i = 0; i < lines.length; i += 2) {
+    const a = lines[i], b = lines[i + 1];
+    if (!Number.isFinite(a.sx) || !Number.isFinite(b.sx)) continue;
+    ctx.moveTo(a.sx, a.sy);
+    ctx.lineTo(b.sx, b.sy);
+    any = true;
+  }
+  if (!any) return;
+  ctx.strokeStyle = stroke; ctx.lineWidth = width;
+  ctx.stroke();
+}
+
+// Polygons of one fill, which never overlap, filled as one path.
+function _fillPolys(polys, fill) {
+  ctx.beginPath();
+  let any = false;
+  for (const pts of polys) {
+    if (pts.length < 3 || !pts.every(_finitePt)) continue;
+    ctx.moveTo(pts[0].sx, pts[0].sy);
+    for (let i = 1; i < pts.length; i++) ctx.lineTo(pts[i].sx, pts[i].sy);
+    ctx.closePath();
+    any = true;
+  }
+  if (!any) return;
+  ctx.fillStyle = fill;
+  ctx.fill();
+}
+
+// The line from (x0, y0, z0) to (x1, y1, z1) on screen, added to `lines` (see _strokeLines).
+function _line3(lines, x0, y0, z0, x1, y1, z1) {
+  lines.push(project(x0, y0, z0), project(x1, y1, z1));
+}
+
 // A linear gradient from screen point a to screen point b. Where the two meet on screen (a face seen
 // edge-on, or a floor seen square from the side) a zero-length gradient would paint nothing, so the
 // gradient runs down the face's bounding box instead and the face still shows.
@@ -133,7 +171,9 @@ function _quad(x0, y0, z0, x1, y1, z1, x2, y2, z2, x3, y3, z3) {
 function _drawWalls(L, H, D) {
   const back = _quad(-H, 26, D, H, 26, D, H, 0, D, -H, 0, D);
   _fillPoly(back, _faceGrad(_mid(back, 0, 1), _mid(back, 3, 2), back, [0, '#ddd0b0', 0.5, '#c0b090', 1, '#90785c']));
-  for (let x = 7 - H; x < H; x += 8.5) _seg3(x, 26, D, x, 0, D, 'rgba(90,72,50,0.25)', 0.9);
+  const seams = [];
+  for (let x = 7 - H; x < H; x += 8.5) _line3(seams, x, 26, D, x, 0, D);
+  _strokeLines(seams, 'rgba(90,72,50,0.25)', 0.9);
   for (const x of [-H, H]) {
     const w = _quad(x, 26, 0, x, 26, D, x, 0, D, x, 0, 0);
     _fillPoly(w, _faceGrad(_mid(w, 0, 3), _mid(w, 1, 2), w, [0, '#b8a888', 1, '#80705a']));
@@ -153,11 +193,10 @@ function _drawStageFloor(hall, H, D) {
   ctx.save();
   _pathPoly(f);
   ctx.clip();
-  for (let i = 1; i * 1.5 < D; i++) {
-    const z = i * 1.5;
-    if (i % 4 === 0) _seg3(-H, 0, z, H, 0, z, 'rgba(80,52,12,0.32)', 1);
-    else _seg3(-H, 0, z, H, 0, z, 'rgba(80,52,12,0.13)', 0.5);
-  }
+  const joints = [], boards = [];
+  for (let i = 1; i * 1.5 < D; i++) _line3(i % 4 === 0 ? joints : boards, -H, 0, i * 1.5, H, 0, i * 1.5);
+  _strokeLines(boards, 'rgba(80,52,12,0.13)', 0.5);
+  _strokeLines(joints, 'rgba(80,52,12,0.32)', 1);
   const vw = _vw(), vh = _vh();
   if (hall) {
     const cx = (fl.sx + fr.sx) / 2, cy = (fl.sy + bl.sy) / 2 - 8;
@@ -167,11 +206,13 @@ function _drawStageFloor(hall, H, D) {
     ctx.fillStyle = g;
     ctx.fillRect(0, 0, vw, vh);
   }
-  for (let d = 0; d <= 2 * H - 5; d += 10) {
-    _seg3(-H + d, 0, 0, -H + d, 0, D, d % 20 === 0 ? 'rgba(140,100,25,0.20)' : 'rgba(140,100,25,0.08)', 0.5);
-  }
-  for (let z = 0; z <= D - 5; z += 10) {
-    _seg3(-H, 0, z, H, 0, z, z % 20 === 0 ? 'rgba(140,100,25,0.20)' : 'rgba(140,100,25,0.08)', 0.5);
+  // The grid: the lines across and the lines in depth cross, so each set is stroked on its own.
+  const across = [[], []], deep = [[], []];
+  for (let d = 0; d <= 2 * H - 5; d += 10) _line3(deep[d % 20 === 0 ? 1 : 0], -H + d, 0, 0, -H + d, 0, D);
+  for (let z = 0; z <= D - 5; z += 10) _line3(across[z % 20 === 0 ? 1 : 0], -H, 0, z, H, 0, z);
+  for (const set of [deep, across]) {
+    _strokeLines(set[0], 'rgba(140,100,25,0.08)', 0.5);
+    _strokeLines(set[1], 'rgba(140,100,25,0.20)', 0.5);
   }
   if (hall) {
     ctx.fillStyle = _faceGrad(front, rear, f, [0, 'rgba(0,0,0,0)', 1, 'rgba(0,0,0,0.28)']);
@@ -196,13 +237,14 @@ function _drawFront(hall, L, H) {
   ctx.save();
   _pathPoly(fl);
   ctx.clip();
-  for (let i = 1; -1.5 * i > -43.5; i++) {
-    const z = -1.5 * i;
-    if (i % 4 === 0) _seg3(-H, L, z, H, L, z, 'rgba(80,52,12,0.30)', 1);
-    else _seg3(-H, L, z, H, L, z, 'rgba(80,52,12,0.12)', 0.5);
-  }
-  for (let z = -10; z >= -40; z -= 10) _seg3(-H, L, z, H, L, z, 'rgba(140,100,25,0.16)', 0.5);
-  for (let d = 0; d <= 2 * H - 5; d += 10) _seg3(-H + d, L, 0, -H + d, L, -43.5, 'rgba(140,100,25,0.10)', 0.5);
+  const joints = [], boards = [], across = [], deep = [];
+  for (let i = 1; -1.5 * i > -43.5; i++) _line3(i % 4 === 0 ? joints : boards, -H, L, -1.5 * i, H, L, -1.5 * i);
+  _strokeLines(boards, 'rgba(80,52,12,0.12)', 0.5);
+  _strokeLines(joints, 'rgba(80,52,12,0.30)', 1);
+  for (let z = -10; z >= -40; z -= 10) _line3(across, -H, L, z, H, L, z);
+  _strokeLines(across, 'rgba(140,100,25,0.16)', 0.5);
+  for (let d = 0; d <= 2 * H - 5; d += 10) _line3(deep, -H + d, L, 0, -H + d, L, -43.5);
+  _strokeLines(deep, 'rgba(140,100,25,0.10)', 0.5);
   ctx.restore();
   ctx.setLineDash([6, 5]);
   _seg3(-H, L, 0, H, L, 0, 'rgba(255,238,185,0.55)', 1.2);
@@ -221,15 +263,21 @@ function _drawSeats(L, H) {
     const seat = 'rgb(' + R + ',' + G + ',' + B + ')', back = 'rgb(' + R2 + ',' + G2 + ',' + B2 + ')';
     const seatEdge = 'rgba(' + Math.min(255, R + 38) + ',' + (G + 9) + ',' + (B + 10) + ',0.75)';
     const backEdge = 'rgba(' + Math.min(255, R2 + 40) + ',' + (G2 + 10) + ',' + (B2 + 11) + ',0.88)';
+    // A row's cushions, their front edges, its backs and their top edges, each as one path.
+    const cushions = [], fronts = [], backs = [], tops = [];
     for (let k = 0; k < n; k++) {
       const xc = (k + 0.5) / n * 2 * half - half, x0 = xc - 1.2, x1 = xc + 1.2;
       const cu = _quad(x0, ys, zf, x1, ys, zf, x1, ys, zb, x0, ys, zb);
-      _fillPoly(cu, seat);
-      _seg(cu[0], cu[1], seatEdge, 0.8);
       const bk = _quad(x0, ys, zb, x1, ys, zb, x1, yb, zb, x0, yb, zb);
-      _fillPoly(bk, back);
-      _seg(bk[3], bk[2], backEdge, 0.9);
+      cushions.push(cu);
+      fronts.push(cu[0], cu[1]);
+      backs.push(bk);
+      tops.push(bk[3], bk[2]);
     }
+    _fillPolys(cushions, seat);
+    _strokeLines(fronts, seatEdge, 0.8);
+    _fillPolys(backs, back);
+    _strokeLines(tops, backEdge, 0.9);
     for (const x of [-(half + 1.5), half + 1.5]) {
       const p = project(x, L + 0.1, zf);
       if (!_finitePt(p)) continue;
@@ -367,20 +415,24 @@ function _drawChairs(sorted, counts) {
     if (cnt && cnt.n < 3) {
       const P = project(c.x, H, c.z);
       const f = Math.abs(q[0].sy - q[3].sy), g = Math.abs(q[1].sx - q[0].sx);
-      ctx.save();
+      const x = Math.round(P.sx), y = Math.round(P.sy + 0.1 * f);
       // Half-pixel steps: each new size is a new font for the engine to look up and keep.
       ctx.font = '700 ' + Math.round(2 * Math.max(6.5, Math.min(11, 0.48 * g))) / 2 + 'px ' + _FONT_SANS;
       ctx.textAlign = 'center';
       ctx.textBaseline = 'middle';
-      ctx.shadowColor = 'rgba(0,0,0,0.85)';
-      ctx.shadowBlur = 2;
-      ctx.shadowOffsetX = 0;
-      ctx.shadowOffsetY = 0.5;
+      // White on a dark outline, which reads on the lightest chair colour and on the floor alike
+      // (as a blurred shadow would, at a blur per label).
+      ctx.lineJoin = 'round';
+      ctx.lineWidth = 2;
+      ctx.strokeStyle = 'rgba(0,0,0,0.6)';
+      ctx.strokeText(c.label, x, y + 0.5);
       ctx.fillStyle = 'rgba(255,255,255,0.95)';
-      ctx.fillText(c.label, Math.round(P.sx), Math.round(P.sy + 0.1 * f));
-      ctx.restore();
+      ctx.fillText(c.label, x, y);
     }
   }
+  ctx.lineJoin = 'miter';
+  ctx.textAlign = 'start';
+  ctx.textBaseline = 'alphabetic';
 }
 
 function _micColor(m) {
@@ -478,24 +530,75 @@ function _drawMic(m) {
   }
 }
 
+// The backdrop: a dark radial gradient over the whole canvas, opaque, so that it also clears the
+// last frame. It changes only with the canvas's size: from the second frame at a size on, it is
+// copied pixel for pixel from a canvas of its own, painted once (a copy costs a tenth of the
+// gradient; the first frame does without, since a canvas costs its memory's clearing and a
+// start paints one frame). A canvas of more than 4 million pixels (16 MB) paints it into each
+// frame instead of holding a second one.
+const _BACKDROP_MAX_PIXELS = 4e6;
+let _backdrop = null;          // null: not tried at this size; false: none to be had
+let _backdropKey = '';
+
+function _paintBackdrop(g, vw, vh) {
+  const cx = vw / 2, cy = 0.44 * vh, r = 0.85 * Math.max(vw, vh);
+  const bg = Number.isFinite(cx + cy + r) && r > 0 ? g.createRadialGradient(cx, cy, 0, cx, cy, r) : g.createLinearGradient(0, 0, 0, 1);
+  bg.addColorStop(0, '#181410');
+  bg.addColorStop(0.6, '#0c0a08');
+  bg.addColorStop(1, '#050403');
+  g.fillStyle = bg;
+  g.fillRect(0, 0, vw, vh);
+}
+
+function _drawBackdrop(vw, vh) {
+  const c = ctx.canvas;
+  const key = c ? c.width + 'x' + c.height + '@' + _dpr + ':' + vw + 'x' + vh : '';
+  if (key !== _backdropKey) {
+    _backdropKey = key;
+    _backdrop = null;
+  } else if (_backdrop === null) {
+    _backdrop = c && c.width * c.height <= _BACKDROP_MAX_PIXELS ? _backdropCanvas(c.width, c.height, vw, vh) : false;
+  }
+  if (!_backdrop) {
+    _paintBackdrop(ctx, vw, vh);
+    return;
+  }
+  ctx.save();
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.globalCompositeOperation = 'copy';
+  ctx.drawImage(_backdrop, 0, 0);
+  ctx.restore();
+}
+
+// A canvas of w × h pixels holding the backdrop, or false where none can be made (then the
+// gradient is painted into each frame at this size).
+function _backdropCanvas(w, h, vw, vh) {
+  try {
+    const b = document.createElement('canvas');
+    b.width = w;
+    b.height = h;
+    const g = b.getContext('2d');
+    if (!g) return false;
+    g.setTransform(_dpr, 0, 0, _dpr, 0, 0);
+    _paintBackdrop(g, vw, vh);
+    return b;
+  } catch (e) {
+    return false;
+  }
+}
+
 // One frame for a canvas of vw × vh CSS pixels.
 export function _draw(vw, vh) {
   if (!ctx) throw new Error('no drawing context');
   ctx.setTransform(_dpr, 0, 0, _dpr, 0, 0);
-  ctx.clearRect(0, 0, vw, vh);
   ctx.setLineDash([]);
   ctx.shadowBlur = 0; ctx.shadowOffsetX = 0; ctx.shadowOffsetY = 0;
   ctx.textBaseline = 'alphabetic';
   ctx.textAlign = 'start';
   ctx.globalAlpha = 1;
-  _secRects.length = 0;
+  _beginLabels();
 
-  const bg = radGrad(vw / 2, 0.44 * vh, 0, vw / 2, 0.44 * vh, 0.85 * Math.max(vw, vh));
-  bg.addColorStop(0, '#181410');
-  bg.addColorStop(0.6, '#0c0a08');
-  bg.addColorStop(1, '#050403');
-  ctx.fillStyle = bg;
-  ctx.fillRect(0, 0, vw, vh);
+  _drawBackdrop(vw, vh);
 
   const hall = VENUE !== 'studio';
   const L = hall ? -3.5 : 0;

@@ -12,7 +12,7 @@ import { PANELS, VENUE, _instrumentsSnapshot, _micsLoadedSnapshot, clearSelectio
 import { setRecordingAngleShown, showRecordingAngle } from '../01-session/views.js';
 import { _cameraFitsHere, _cameraUserSet, _refitKeepingAngles, _setCameraUserSet, _setSlider, _setViewInitialized, _viewInitialized, azimuth, canvas, ctx, elevation, setAzimuth, setElevation, setPanX, setPanY, setZoom, zoom } from './camera.js';
 import { _avoidHintOverlap, _setCoordLenBucket, invalidateCanvasRect } from './overlays.js';
-import { _draw } from './render.js';
+import { _MONO, _draw } from './render.js';
 import { clearMultiSelect } from './select.js';
 
 export let _dpr = 1;
@@ -21,6 +21,7 @@ const _FIT_HEADROOM = 10;
 let _rafPending = false;
 let _resizeRaf = 0;
 let _sizedFor = '';
+let _drawnBeforeFonts = false;
 let _errorToastShown = false;
 const _SIN50 = Math.sin(50 * Math.PI / 180);
 
@@ -200,11 +201,35 @@ export function resizeCanvas(paint = true) {
   }
   if (!paint) { draw(); return; }
   try {
-    ctx.save();
-    try { _draw(_vw(), _vh()); } finally { ctx.restore(); }
+    _paint();
   } catch (e) {
     draw();
   }
+}
+
+// The faces of the stage's text (the regular and the bold of its monospaced face; the rest are
+// the system's own). A frame painted before they had loaded is painted again when they have.
+const _STAGE_FONTS = ['9px ' + _MONO, 'bold 9px ' + _MONO];
+
+function _stageFontsLoaded() {
+  try {
+    return !document.fonts || _STAGE_FONTS.every(f => document.fonts.check(f));
+  } catch (e) {
+    return true;
+  }
+}
+
+// One frame, now.
+function _paint() {
+  _drawnBeforeFonts = !_stageFontsLoaded();
+  ctx.save();
+  try { _draw(_vw(), _vh()); } finally { ctx.restore(); }
+}
+
+// A font has loaded: a frame only if the last one lacked one of the stage's faces (the page's
+// other faces, which the stage does not use, load too).
+function _fontsLoaded() {
+  if (_drawnBeforeFonts) draw();
 }
 
 // The size the canvas takes from its pane: the pane's width, the canvas's own height and the
@@ -245,10 +270,7 @@ export function draw() {
     requestAnimationFrame(function () {
       _rafPending = false;
       if (!ctx) return;
-      const vw = _vw(), vh = _vh();
-      ctx.save();
-      try { _draw(vw, vh); } catch (e) { console.warn('draw error:', e); }
-      ctx.restore();
+      try { _paint(); } catch (e) { console.warn('draw error:', e); }
     });
   } catch (e) { /* never throws */ }
 }
@@ -310,6 +332,12 @@ export function _syncRecordingAngleButton() {
 // What this file sets going while the page loads (called from start.js).
 export function _wireView() {
   try { window.addEventListener('resize', requestCanvasResize); } catch (e) { /* no listener */ }
+  try {
+    if (document.fonts) {
+      document.fonts.ready.then(_fontsLoaded).catch(() => {});
+      document.fonts.addEventListener('loadingdone', _fontsLoaded);
+    }
+  } catch (e) { /* labels keep the fallback face */ }
   try { window.addEventListener('scroll', function () { invalidateCanvasRect(); }, { capture: true, passive: true }); } catch (e) { /* no listener */ }
   try { _watchDpr(); } catch (e) { /* no watch */ }
   try {
