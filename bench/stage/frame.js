@@ -91,7 +91,7 @@ function loadLine() {
     };
     function use(s) {
       mics = s.mics; PANELS = s.panels; setPairs(s.pairs || []);
-      INSTRUMENTS.length = 0; for (const c of s.seats) INSTRUMENTS.push(c);
+      INSTRUMENTS = s.seats.slice();
       _pillDy.clear(); _secDy.clear(); _namePillRects = [];
     }
 

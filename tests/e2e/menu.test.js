@@ -209,11 +209,11 @@ test('menus as a GTK user expects them', async (t) => {
 
   await t.test('an open menu greys the items that cannot act', async () => {
     // No edit yet, no selection, no microphone with a channel.
-    await s.exec('for (const m of mics) m.ch = ""; if (document.activeElement) document.activeElement.blur();');
+    await s.exec('mics = mics.map(m => Object.assign({}, m, { ch: "" })); if (document.activeElement) document.activeElement.blur();');
     const cases = [
       { expect: { undo: false, redo: false, 'turn-left': false, 'turn-right': false, 'input-list-xlsx': false,
         'recording-reaper': false, 'recording-template': false, 'recording-ardour': false, new: true, print: true } },
-      { prepare: 'mics[0].ch = 1; selectMic(mics[0].id); turnSelectedMics(15); document.activeElement.blur();',
+      { prepare: 'mics = [Object.assign({}, mics[0], { ch: 1 }), ...mics.slice(1)]; selectMic(mics[0].id); turnSelectedMics(15); document.activeElement.blur();',
         expect: { undo: true, redo: false, 'turn-left': true, 'turn-right': true, 'input-list-xlsx': true, 'recording-ardour': true } },
     ];
     for (const { prepare, expect } of cases) {

@@ -103,7 +103,7 @@ side.test('the print dialog prints each document with its content, and keeps wha
   t.after(() => host.close());
   const s = host.session;
   await s.exec(`
-    mics.push(_sanitizeMic({ id: 'spot1', ch: 10, name: 'Harp spot', stand: 'Short Boom', x: -22, z: 20, height: 5 }));
+    mics = [...mics, _sanitizeMic({ id: 'spot1', ch: 10, name: 'Harp spot', stand: 'Short Boom', x: -22, z: 20, height: 5 })];
     document.getElementById('sessionName').value = 'Dialog print';`);
 
   const letter = [612, 792];
