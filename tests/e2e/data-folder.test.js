@@ -12,10 +12,21 @@ const DATA = ['data', 'com.velmarsund.quorvel'];
 // No session bus: the address leads nowhere.
 const noBus = (home) => ({ DBUS_SESSION_BUS_ADDRESS: 'unix:path=' + path.join(home, 'no-bus') });
 
-// Names the session `name` and waits until the autosave holds it.
-async function saveAs(s, name) {
+// Names the session `name` and waits until the autosave holds it; with `home`, until the data
+// folder on disk holds it too (the engine writes the page's storage there a moment later, and a
+// program started before then would read the folder as it was).
+async function saveAs(s, name, home) {
   await s.exec(`document.getElementById('sessionName').value = arguments[0]; autosave(); _flushAutosave();`, name);
   await s.waitFor(`return (localStorage.getItem('quorvel_autosave') || '').includes(arguments[0])`, name);
+  if (home) await until(() => folderHolds(home, name), `the data folder to hold "${name}"`);
+}
+
+// Whether a file of the data folder's page storage holds `text` (stored as UTF-16).
+function folderHolds(home, text) {
+  const dir = path.join(home, ...DATA, 'localstorage');
+  const needle = Buffer.from(text, 'utf16le');
+  const files = fs.existsSync(dir) ? fs.readdirSync(dir) : [];
+  return files.some(f => { try { return fs.readFileSync(path.join(dir, f)).includes(needle); } catch (e) { return false; } });
 }
 
 const SHOWN = `return _initApp.done === true && _sessionName() === arguments[0]`;
@@ -81,7 +92,7 @@ side.test('a second program on the data folder keeps nothing there, and the firs
       const first = await openHost({ home, env });
       t.after(() => first.close());
       await first.session.waitFor('return _initApp.done === true');
-      await saveAs(first.session, 'First early');
+      await saveAs(first.session, 'First early', home);
 
       // Under automation a later start keeps a window of its own: it cannot hand over.
       const second = await openHost({ home, env });
