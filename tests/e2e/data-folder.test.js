@@ -74,13 +74,18 @@ side.test('later starts hand their files to the program holding the data folder,
 });
 
 side.test('a second program on the data folder keeps nothing there, and the first loses nothing, closed in either order', async (t) => {
+  // The program that reopens the folder after one order is the first program of the next.
+  const home = tempHome();
+  let first = null;
   for (const closedFirst of ['first', 'second']) {
     await t.test(`the ${closedFirst} closed first`, async () => {
-      const home = tempHome();
       const env = noBus(home);
-      const first = await openHost({ home, env });
-      t.after(() => first.close());
-      await first.session.waitFor('return _initApp.done === true');
+      if (!first) {
+        const opened = await openHost({ home, env });
+        t.after(() => opened.close());
+        await opened.session.waitFor('return _initApp.done === true');
+        first = opened;
+      }
       await saveAs(first.session, 'First early');
 
       // Under automation a later start keeps a window of its own: it cannot hand over.
@@ -102,6 +107,7 @@ side.test('a second program on the data folder keeps nothing there, and the firs
       assert.deepEqual((await next.session.exec(STORAGE)).slice(0, 2), ['device', true]);
       const stored = await next.session.exec(`return Object.keys(localStorage).map(k => localStorage.getItem(k)).join('\\n')`);
       assert.ok(!stored.includes('Second edit'), 'the second program wrote nothing to the folder');
+      first = next;
     });
   }
 });
