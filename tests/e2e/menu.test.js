@@ -67,6 +67,7 @@ test('the menu bar is the declared one, and each of its shortcuts runs its decla
     window._runCommand = id => window.__ran.push(id);
     window._commandEnabled = () => true;
     if (document.activeElement) document.activeElement.blur();`);
+  t.after(() => s.exec('if (window.__kept) { window._runCommand = window.__kept.run; window._commandEnabled = window.__kept.enabled; }'));
 
   await t.test('each shortcut runs its command, through the page\'s own keys or the menu, once', async () => {
     await s.waitFor('return window._initApp && window._initApp.done === true');
@@ -94,8 +95,6 @@ test('the menu bar is the declared one, and each of its shortcuts runs its decla
     assert.deepEqual(await s.exec('return window.__ran'), chosen);
     assert.equal(chosen.length, DECLARED.commands.filter(c => c.menu).length);
   });
-
-  t.after(() => s.exec('window._runCommand = window.__kept.run; window._commandEnabled = window.__kept.enabled;'));
 
   await t.test('Help ▸ About Quorvel opens the about box, tall enough to read its licences', async () => {
     const help = DECLARED.menuBar.findIndex(m => m.title === 'Help');
