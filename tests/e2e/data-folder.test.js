@@ -85,34 +85,42 @@ side.test('later starts hand their files to the program holding the data folder,
 });
 
 side.test('a second program on the data folder keeps nothing there, and the first loses nothing, closed in either order', async (t) => {
+  // The program that reopens the folder after one order is the first program of the next.
+  const home = tempHome();
+  let first = null;
   for (const closedFirst of ['first', 'second']) {
     await t.test(`the ${closedFirst} closed first`, async () => {
-      const home = tempHome();
       const env = noBus(home);
-      const first = await openHost({ home, env });
-      t.after(() => first.close());
-      await first.session.waitFor('return _initApp.done === true');
-      await saveAs(first.session, 'First early', home);
+      if (!first) {
+        const opened = await openHost({ home, env });
+        t.after(() => opened.close());
+        await opened.session.waitFor('return _initApp.done === true');
+        first = opened;
+      }
+      // Names of this order's own: the folder may still hold the last order's.
+      const early = 'First early, ' + closedFirst, late = 'First late, ' + closedFirst;
+      await saveAs(first.session, early, home);
 
       // Under automation a later start keeps a window of its own: it cannot hand over.
       const second = await openHost({ home, env });
       t.after(() => second.close());
-      await second.session.waitFor(SHOWN, 'First early');
+      await second.session.waitFor(SHOWN, early);
       const [storage, lasts, notice] = await second.session.exec(STORAGE);
       assert.deepEqual([storage, lasts], ['in-use', false]);
       assert.match(notice, /Another Quorvel window is using this data folder, .*keeps nothing you change/);
       await saveAs(second.session, 'Second edit');
-      await saveAs(first.session, 'First late');
+      await saveAs(first.session, late);
 
       const [a, b] = closedFirst === 'first' ? [first, second] : [second, first];
       await a.close();
       await b.close();
       const next = await openHost({ home, env });
       t.after(() => next.close());
-      await next.session.waitFor(SHOWN, 'First late');
+      await next.session.waitFor(SHOWN, late);
       assert.deepEqual((await next.session.exec(STORAGE)).slice(0, 2), ['device', true]);
       const stored = await next.session.exec(`return Object.keys(localStorage).map(k => localStorage.getItem(k)).join('\\n')`);
       assert.ok(!stored.includes('Second edit'), 'the second program wrote nothing to the folder');
+      first = next;
     });
   }
 });

@@ -9,6 +9,9 @@ const path = require('node:path');
 const { openHost, tempHome, dialogSeam } = require('./lib/host');
 const { settle, hostCall, processFigures, peakGrowthKb, aliveCheck } = require('./lib/probes');
 
+// The most bytes the host takes in one call from the page.
+const CALL_LIMIT = 89544024;
+
 test('floods and oversized calls', async (t) => {
   const home = tempHome();
   const docs = path.join(home, 'Documents');
@@ -50,15 +53,16 @@ test('floods and oversized calls', async (t) => {
   });
 
   await t.test('oversized and keyless calls are refused before they are read', async () => {
-    const r = await s.exec(`const text = '{"cmd":"event|listen","key":"wrong","args":"' + 'x'.repeat(100 * 1000 * 1000) + '"}';
-      return window.webkit.messageHandlers.quorvelIpc.postMessage(text).then(t => JSON.parse(t))`);
-    assert.deepEqual(r, { ok: false, error: 'invalid invoke key' });
-    // Three bytes a character: the key, then the size in bytes, before anything is copied out.
+    // Each call is just over the host's limit: a larger one shows nothing more. Three bytes a
+    // character, fewer characters than the limit has bytes: the key, then the size in bytes,
+    // before anything is copied out. The call as it arrives costs the host some six bytes a
+    // character; copied out as UTF-8 and again into a string of the host's own, six more.
+    const euros = Math.ceil(CALL_LIMIT / 3);
     const cases = [
       [`window.webkit.messageHandlers.quorvelIpc.postMessage('{"cmd":"event|listen","key":"wrong","args":"' +
-        '\u20ac'.repeat(89e6) + '"}').then(t => JSON.parse(t).error)`, /^invalid invoke key$/],
-      [`window.__QUORVEL__.core.invoke('event|listen', { pad: '\u20ac'.repeat(30e6) }).then(() => 'answered', e => String(e))`,
-        /^call too large: \d+ bytes, at most 89544024$/],
+        '\u20ac'.repeat(${euros}) + '"}').then(t => JSON.parse(t).error)`, /^invalid invoke key$/],
+      [`window.__QUORVEL__.core.invoke('event|listen', { pad: '\u20ac'.repeat(${euros}) }).then(() => 'answered', e => String(e))`,
+        new RegExp(`^call too large: \\d+ bytes, at most ${CALL_LIMIT}$`)],
     ];
     for (const [call, refusal] of cases) {
       let answer;
@@ -68,8 +72,12 @@ test('floods and oversized calls', async (t) => {
       });
       assert.match(answer, refusal);
       t.diagnostic(`host memory rose ${grew} kB for ${answer}`);
-      assert.ok(grew < 600 * 1024, `the host's memory rose ${grew} kB`);
+      assert.ok(grew * 1024 < 9 * euros, `the host's memory rose ${grew} kB for ${euros} characters`);
     }
+    // Last: the memory it leaves for the engine to collect would hide what the calls above cost.
+    const r = await s.exec(`const text = '{"cmd":"event|listen","key":"wrong","args":"' + 'x'.repeat(arguments[0]) + '"}';
+      return window.webkit.messageHandlers.quorvelIpc.postMessage(text).then(t => JSON.parse(t))`, CALL_LIMIT);
+    assert.deepEqual(r, { ok: false, error: 'invalid invoke key' });
     const keyless = await s.exec(`return window.webkit.messageHandlers.quorvelIpc.postMessage(
       JSON.stringify({ cmd: 'event|listen', key: 'x'.repeat(20), args: {} })).then(t => JSON.parse(t))`);
     assert.deepEqual(keyless, { ok: false, error: 'invalid invoke key' });

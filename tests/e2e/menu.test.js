@@ -23,17 +23,22 @@ function accelerator(text) {
   return { shown: { key, ...mods }, press };
 }
 
-// A host that records its menu bar to `menuFile`.
-async function menuHost(t) {
-  const home = tempHome();
-  const menuFile = path.join(home, 'menu.json');
-  const host = await openHost({ home, env: { QUORVEL_TEST_MENU_TO: menuFile } });
-  t.after(() => host.close());
-  return { menuFile, s: host.session, pid: host.driver.hostPid() };
+// One host serves every check below, in the order written: the last one ends it. It records
+// its menu bar to `menuFile`. Each check puts back what it changed in the page.
+let shared;
+function menuHost() {
+  shared ||= (async () => {
+    const home = tempHome();
+    const menuFile = path.join(home, 'menu.json');
+    const host = await openHost({ home, env: { QUORVEL_TEST_MENU_TO: menuFile } });
+    return { host, menuFile, s: host.session, pid: host.driver.hostPid() };
+  })();
+  return shared;
 }
+test.after(async () => { if (shared) await (await shared).host.close(); });
 
 test('the menu bar is the declared one, and each of its shortcuts runs its declared command', async (t) => {
-  const { menuFile, s, pid } = await menuHost(t);
+  const { menuFile, s, pid } = await menuHost();
   const commands = new Map(DECLARED.commands.map(c => [c.id, c]));
 
   await t.test('its menus, labels, accelerators and standard items', async () => {
@@ -54,12 +59,15 @@ test('the menu bar is the declared one, and each of its shortcuts runs its decla
     assert.deepEqual(shown, declared);
   });
 
-  // The page records the commands it is asked to run instead of running them.
+  // The page records the commands it is asked to run instead of running them, until the end of
+  // this test.
   const record = () => s.exec(`
+    window.__kept ||= { run: window._runCommand, enabled: window._commandEnabled };
     window.__ran = [];
     window._runCommand = id => window.__ran.push(id);
     window._commandEnabled = () => true;
     if (document.activeElement) document.activeElement.blur();`);
+  t.after(() => s.exec('if (window.__kept) { window._runCommand = window.__kept.run; window._commandEnabled = window.__kept.enabled; }'));
 
   await t.test('each shortcut runs its command, through the page\'s own keys or the menu, once', async () => {
     await s.waitFor('return window._initApp && window._initApp.done === true');
@@ -106,19 +114,21 @@ test('the menu bar is the declared one, and each of its shortcuts runs its decla
 });
 
 test('menu accelerators and the focused web view', async (t) => {
-  const host = await openHost();
-  t.after(() => host.close());
-  const s = host.session;
-  const pid = host.driver.hostPid();
+  const { s, pid } = await menuHost();
 
   // Stand-ins for what the menu's commands run, and a listener of our own.
   await s.exec(`
     window.__calls = [];
     window.__events = [];
     const run = window._runCommand, standIns = { openTemplatesModal: 'templates', openSettings: 'settings' };
+    window.__keptHere = { run, openPhotoModal: window.openPhotoModal };
     window._runCommand = (id, el, ev) => (standIns[id] ? window.__calls.push(standIns[id]) : run(id, el, ev));
     window.openPhotoModal = (tab) => window.__calls.push('ai:' + tab);
+    window.__listeners = [];
     return window.__QUORVEL__.event.listen('menu', e => window.__events.push(e.payload)).then(() => true);`);
+  t.after(() => s.exec(`window._runCommand = window.__keptHere.run; window.openPhotoModal = window.__keptHere.openPhotoModal;
+    for (const [f, capture] of window.__listeners) document.removeEventListener('keydown', f, capture);
+    document.getElementById('__field')?.remove();`));
 
   // Keys reach the window in the order they are pressed: once the menu event of a later
   // shortcut has arrived, an earlier key that was going to reach the menu has done so.
@@ -139,9 +149,11 @@ test('menu accelerators and the focused web view', async (t) => {
   await t.test('a key the page handles itself does not reach the menu', async () => {
     await s.exec(`
       window.__pageKeys = 0;
-      document.addEventListener('keydown', e => {
+      const count = e => {
         if (e.ctrlKey && e.key.toLowerCase() === 'i') { e.preventDefault(); window.__pageKeys++; }
-      }, true);`);
+      };
+      document.addEventListener('keydown', count, true);
+      window.__listeners.push([count, true]);`);
     await pressKey(pid, 'ctrl+i');
     await s.waitFor(`return window.__pageKeys === 1`);
     await menuSentinel();
@@ -152,7 +164,9 @@ test('menu accelerators and the focused web view', async (t) => {
   await t.test('a text field keeps its keys, and each key reaches the page once', async () => {
     await s.exec(`
       window.__keys = [];
-      document.addEventListener('keydown', e => window.__keys.push(e.key));
+      const keep = e => window.__keys.push(e.key);
+      document.addEventListener('keydown', keep);
+      window.__listeners.push([keep, false]);
       const field = document.createElement('textarea');
       field.id = '__field';
       field.style = 'position:fixed;top:40px;left:40px;z-index:2147483647';
@@ -188,6 +202,8 @@ test('menu accelerators and the focused web view', async (t) => {
     await run('xdotool', ['windowfocus', dialog]);
     await run('xdotool', ['key', 'Escape']);
     assert.equal(await s.exec(`return activeTool`), 'pan');
+    // The keys of the checks after this one go to the main window.
+    await until(async () => (await visibleWindows(pid)).length === 1, 'the open dialog to close');
   });
 });
 
@@ -202,7 +218,7 @@ async function windowNamed(pid, name) {
 }
 
 test('menus as a GTK user expects them', async (t) => {
-  const { menuFile, s, pid } = await menuHost(t);
+  const { menuFile, s, pid } = await menuHost();
   await s.waitFor('return window._initApp && window._initApp.done === true');
   const recorded = () => JSON.parse(fs.readFileSync(menuFile, 'utf8'));
   const enabledItems = () => Object.fromEntries(recorded().flatMap(m => m.items).filter(i => i.id).map(i => [i.id, i.enabled]));

@@ -20,44 +20,6 @@ async function printingHost(t, name) {
 // The tests run side by side, each with a host of its own; none presses a key.
 const side = sideBySide();
 
-side.test('printing to a PDF file under automation', async (t) => {
-  const { home, pdf, s } = await printingHost(t, 'plot.pdf');
-
-  await s.exec(`
-    document.documentElement.innerHTML = '<head><style>@page{margin:10mm} body{margin:0;background:#fff}</style></head>' +
-      '<body><h1>Print probe</h1><canvas id="c" width="600" height="400" style="width:150mm;height:100mm"></canvas></body>';
-    const ctx = document.getElementById('c').getContext('2d');
-    ctx.fillStyle = '#e01010';
-    ctx.fillRect(0, 0, 600, 400);
-    ctx.fillStyle = '#1040e0';
-    ctx.fillRect(300, 0, 300, 400);
-    window.__printEvents = [];
-    for (const e of ['beforeprint', 'afterprint']) window.addEventListener(e, () => window.__printEvents.push(e));
-    setTimeout(() => window.print(), 0);`);
-
-  const done = `${pdf}.done`;
-  await until(() => fs.existsSync(done), 'the printed PDF');
-  assert.equal(fs.readFileSync(done, 'utf8'), 'ok');
-  assert.equal(fs.readFileSync(pdf).subarray(0, 5).toString(), '%PDF-');
-  // The page sees the print start and end, as with the dialog.
-  assert.deepEqual(await s.waitFor('return window.__printEvents.length === 2 && window.__printEvents'),
-    ['beforeprint', 'afterprint']);
-
-  const prefix = path.join(home, 'out', 'page');
-  await run('pdftoppm', ['-r', '40', '-f', '1', '-l', '1', pdf, prefix]);
-  const ppm = fs.readdirSync(path.join(home, 'out')).find((n) => n.endsWith('.ppm'));
-  const img = readPpm(path.join(home, 'out', ppm));
-  const { width, height } = img;
-  // A4 at 40 dpi is about 331 x 468 pixels.
-  assert.ok(Math.abs(width - 331) <= 2 && Math.abs(height - 468) <= 2, `${width} x ${height}`);
-  const red = img.count((r, g, b) => r > 180 && g < 80 && b < 80);
-  const blue = img.count((r, g, b) => b > 180 && r < 80 && g < 120);
-  const black = img.count((r, g, b) => r < 40 && g < 40 && b < 40);
-  // The canvas covers about 150 x 100 mm, some 23,000 pixels at this resolution; half red, half blue.
-  assert.ok(red > 8000 && blue > 8000, `red ${red}, blue ${blue}`);
-  assert.ok(black < 2000, `black ${black}: the canvas printed dark`);
-});
-
 // Waits for the printout of `start()` under QUORVEL_TEST_PRINT_TO and gives its page size in
 // points, [width, height].
 async function printedSize(pdf, start) {
@@ -70,18 +32,63 @@ async function printedSize(pdf, start) {
   return [Math.round(Number(size[1])), Math.round(Number(size[2]))];
 }
 
-side.test('each document prints in its own orientation, on the paper the user chose last', async (t) => {
+// One host prints the application's documents, then a page of the test's own in place of the
+// application's.
+side.test('printing to a PDF file under automation', async (t) => {
   const { home, pdf, s } = await printingHost(t, 'doc.pdf');
-  const A4 = [595, 842];
-  for (const [fn, size] of [['printMicPlot', [A4[1], A4[0]]], ['printInputList', A4], ['printStagePlot', [A4[1], A4[0]]]]) {
-    assert.deepEqual(await printedSize(pdf, () => s.exec(`${fn}()`)), size, fn);
-  }
-  // The paper kept from the print dialog's last use; the orientation still goes with the document.
-  fs.writeFileSync(path.join(home, 'data', 'com.velmarsund.quorvel', 'page-setup.ini'),
-    '[Page Setup]\nPPDName=Letter\nDisplayName=US Letter\nWidth=215.9\nHeight=279.4\n' +
-    'MarginTop=6.35\nMarginBottom=14.224\nMarginLeft=6.35\nMarginRight=6.35\nOrientation=portrait\n');
-  assert.deepEqual(await printedSize(pdf, () => s.exec('printMicPlot()')), [792, 612]);
-  assert.deepEqual(await printedSize(pdf, () => s.exec('printInputList()')), [612, 792]);
+
+  await t.test('each document prints in its own orientation, on the paper the user chose last', async () => {
+    const A4 = [595, 842];
+    for (const [fn, size] of [['printMicPlot', [A4[1], A4[0]]], ['printInputList', A4], ['printStagePlot', [A4[1], A4[0]]]]) {
+      assert.deepEqual(await printedSize(pdf, () => s.exec(`${fn}()`)), size, fn);
+    }
+    // The paper kept from the print dialog's last use; the orientation still goes with the document.
+    fs.writeFileSync(path.join(home, 'data', 'com.velmarsund.quorvel', 'page-setup.ini'),
+      '[Page Setup]\nPPDName=Letter\nDisplayName=US Letter\nWidth=215.9\nHeight=279.4\n' +
+      'MarginTop=6.35\nMarginBottom=14.224\nMarginLeft=6.35\nMarginRight=6.35\nOrientation=portrait\n');
+    assert.deepEqual(await printedSize(pdf, () => s.exec('printMicPlot()')), [792, 612]);
+    assert.deepEqual(await printedSize(pdf, () => s.exec('printInputList()')), [612, 792]);
+  });
+
+  await t.test('a canvas prints in its colours, and the page sees the print start and end', async () => {
+    // The paper as it is before any print dialog has kept one.
+    fs.rmSync(path.join(home, 'data', 'com.velmarsund.quorvel', 'page-setup.ini'), { force: true });
+    fs.rmSync(pdf, { force: true });
+    fs.rmSync(`${pdf}.done`, { force: true });
+    await s.exec(`
+      document.documentElement.innerHTML = '<head><style>@page{margin:10mm} body{margin:0;background:#fff}</style></head>' +
+        '<body><h1>Print probe</h1><canvas id="c" width="600" height="400" style="width:150mm;height:100mm"></canvas></body>';
+      const ctx = document.getElementById('c').getContext('2d');
+      ctx.fillStyle = '#e01010';
+      ctx.fillRect(0, 0, 600, 400);
+      ctx.fillStyle = '#1040e0';
+      ctx.fillRect(300, 0, 300, 400);
+      window.__printEvents = [];
+      for (const e of ['beforeprint', 'afterprint']) window.addEventListener(e, () => window.__printEvents.push(e));
+      setTimeout(() => window.print(), 0);`);
+
+    const done = `${pdf}.done`;
+    await until(() => fs.existsSync(done), 'the printed PDF');
+    assert.equal(fs.readFileSync(done, 'utf8'), 'ok');
+    assert.equal(fs.readFileSync(pdf).subarray(0, 5).toString(), '%PDF-');
+    // The page sees the print start and end, as with the dialog.
+    assert.deepEqual(await s.waitFor('return window.__printEvents.length === 2 && window.__printEvents'),
+      ['beforeprint', 'afterprint']);
+
+    const prefix = path.join(home, 'out', 'page');
+    await run('pdftoppm', ['-r', '40', '-f', '1', '-l', '1', pdf, prefix]);
+    const ppm = fs.readdirSync(path.join(home, 'out')).find((n) => n.endsWith('.ppm'));
+    const img = readPpm(path.join(home, 'out', ppm));
+    const { width, height } = img;
+    // A4 at 40 dpi is about 331 x 468 pixels.
+    assert.ok(Math.abs(width - 331) <= 2 && Math.abs(height - 468) <= 2, `${width} x ${height}`);
+    const red = img.count((r, g, b) => r > 180 && g < 80 && b < 80);
+    const blue = img.count((r, g, b) => b > 180 && r < 80 && g < 120);
+    const black = img.count((r, g, b) => r < 40 && g < 40 && b < 40);
+    // The canvas covers about 150 x 100 mm, some 23,000 pixels at this resolution; half red, half blue.
+    assert.ok(red > 8000 && blue > 8000, `red ${red}, blue ${blue}`);
+    assert.ok(black < 2000, `black ${black}: the canvas printed dark`);
+  });
 });
 
 // The user's way: the print dialog opens, "Print to File" is chosen with a file name, Print is

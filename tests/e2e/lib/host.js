@@ -334,18 +334,27 @@ function visibleWindows(pid) {
   return findWindows('--onlyvisible', '--pid', pid);
 }
 
-// Gives the keyboard focus to an X window and waits until the server reports it there.
-async function focusWindow(win) {
+// Gives the keyboard focus to an X window (after moving the pointer into it, with `pointer`) and
+// waits until the server reports it there. Each xdotool run costs a program start and a
+// connection to the server: the steps go in one run, which reads back where the focus went, and
+// only when that is not the window yet are they taken one by one.
+async function focusWindow(win, { pointer = false } = {}) {
+  const move = pointer ? ['mousemove', '--window', win, '400', '400'] : [];
+  if (await run('xdotool', [...move, 'windowfocus', '--sync', win, 'getwindowfocus']).catch(() => '') === win) return;
+  if (pointer) await run('xdotool', move);
   await run('xdotool', ['windowfocus', '--sync', win]).catch(() => run('xdotool', ['windowfocus', win]));
   await until(async () => (await run('xdotool', ['getwindowfocus']).catch(() => '')) === win, 'the focus on window ' + win, 20);
 }
 
-// Sends a key press to the host's window the way a user would (through the X server).
-async function pressKey(pid, keys) {
-  const win = await until(async () => (await visibleWindows(pid))[0], 'a window of process ' + pid, 100);
-  await run('xdotool', ['mousemove', '--window', win, '400', '400']);
-  await focusWindow(win);
+// Sends a key press to the X window `win` the way a user would (through the X server).
+async function pressKeyOn(win, keys) {
+  await focusWindow(win, { pointer: true });
   await run('xdotool', ['key', '--clearmodifiers', keys]);
+}
+
+// Sends a key press to the host's window the way a user would.
+async function pressKey(pid, keys) {
+  await pressKeyOn(await until(async () => (await visibleWindows(pid))[0], 'a window of process ' + pid, 100), keys);
 }
 
 // Chooses a menu item by keyboard once only the main window shows: F10 opens the menu bar; once
@@ -354,8 +363,8 @@ async function pressKey(pid, keys) {
 // down moves one item (separators are stepped over; the first step reaches the first item).
 async function chooseMenuItem(pid, rights, downs) {
   const windows = async () => (await visibleWindows(pid)).length;
-  await until(async () => await windows() === 1, 'only the main window');
-  await pressKey(pid, 'F10');
+  const [main] = await until(async () => { const shown = await visibleWindows(pid); return shown.length === 1 && shown; }, 'only the main window');
+  await pressKeyOn(main, 'F10');
   await until(async () => await windows() >= 2, 'the menu to open');
   await run('xdotool', ['key', ...Array(rights).fill('Right'), ...Array(downs).fill('Down'), 'Return']);
 }
