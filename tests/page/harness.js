@@ -107,9 +107,12 @@ function setup(options = {}) {
     server.removeAllListeners('request');
     server.on('request', (req, res) => {
       const own = ownPageFor(req);
-      if (!own) { serveFile(req, res); return; }
+      let text;
+      // A page file made from a page that is not there is answered as the missing page.
+      try { text = own ? own() : null; } catch (e) { text = null; }
+      if (text === null) { serveFile(req, res); return; }
       res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
-      res.end(own());
+      res.end(text);
     });
     baseURL = `http://127.0.0.1:${server.address().port}`;
     refuser = net.createServer(socket => socket.destroy());

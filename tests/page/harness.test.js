@@ -218,6 +218,9 @@ test('a page of a test\'s own is answered by the server, again on a reload, with
   assert.equal(await own.title(), 'own page');
   assert.deepEqual([await script(embedded), await script(own)], [[{ asked: true, fromCache: true }], [{ asked: true, fromCache: true }]]);
   ownAddresses = [embedded.url(), own.url()];
+  // A session embedded in a page that is not there: the server's answer for a missing page.
+  const missing = await openPage({ app: false, embed: '{}', path: '/missing.html' });
+  assert.equal(await missing.evaluate(() => document.body.textContent), 'Not found');
 });
 
 test('the next test finds the built page and no page of the last test\'s own at their addresses', async () => {
