@@ -30,8 +30,11 @@ const PLOT = {
 };
 const OWN = JSON.stringify({ session: 'Mine', mics: [{ id: 'own', name: 'My Spot' }], venue: 'hall', panels: [], _savedAt: 1, _v: 4 });
 
+// Puts `session` on a page and shares it: { page, link copied, toasts shown }. `on`: the page of an
+// earlier link, which makes this one with the settings it was opened with (noStreams).
 async function makeLink(session, opts = {}) {
-  const page = await openHeld(openPage, { init: opts.noStreams ? `(${CLIPBOARD})();(${NO_STREAMS})();` : CLIPBOARD });
+  const page = opts.on || await openHeld(openPage, { init: opts.noStreams ? `(${CLIPBOARD})();(${NO_STREAMS})();` : CLIPBOARD });
+  if (opts.on) await page.evaluate(() => { window.__toasts = []; window.__copied = []; });
   await page.evaluate(s => applySessionData(s), session);
   await page.evaluate(() => shareViewLink());
   await page.waitForFunction(() => window.__toasts.length > 0);
@@ -80,7 +83,7 @@ test('sharing refuses an empty plot and a plot too large for a link', async () =
   const TOO_LARGE = 'This plot is too large to travel in a link: it would not open on the other side. Use ⬇ Save → App file and send that instead.';
   // Over the receiver's 4 MiB inflate cap, however well it compresses.
   const big = { session: 'Big', mics: Array.from({ length: 5000 }, (_, i) => ({ id: 'm' + i, notes: 'n'.repeat(900) })) };
-  const over = await makeLink(big);
+  const over = await makeLink(big, { on: empty.page });
   assert.equal(over.link, undefined);
   assert.deepEqual(over.toasts, [{ kind: 'err', text: TOO_LARGE }]);
   // Uncompressed, an address over a megabyte that some browsers would cut.
@@ -90,7 +93,7 @@ test('sharing refuses an empty plot and a plot too large for a link', async () =
   assert.deepEqual(long.toasts, [{ kind: 'err', text: TOO_LARGE }]);
   // Long but fine: a warning sentence, and the link is copied.
   const some = { session: 'Some', mics: Array.from({ length: 40 }, (_, i) => ({ id: 'm' + i, notes: String(i).repeat(200).slice(0, 300) })) };
-  const ok = await makeLink(some, { noStreams: true });
+  const ok = await makeLink(some, { on: long.page });
   const k = Math.round(ok.link.length / 1000);
   assert.ok(ok.link.length > 12000);
   assert.deepEqual(ok.toasts, [{ kind: 'ok', text: 'View-only link copied. Paste it into a message or email; it opens this plot in any browser. ' +

@@ -74,13 +74,14 @@ function seedScript(seed) {
  *   viewport: { width, height } (default 1400 × 900)
  *   path:     page path (default '/index.html')
  *   blockStorage: true → localStorage throws (memory fallback)
- *   embed:    a session text served inside the page, as a saved page file carries it
+ *   embed:    a session text served inside the page, as a saved page file carries it (the page
+ *             at `path` and its query, see ownPage)
  *   serviceWorkers: true → the page may register its service worker (blocked otherwise)
  *   contextOptions: further browser-context options (touch, device scale, user agent…)
  *   app:      false → a page that is not the application (no start-up to wait for)
  *   human:    true → the browser does not say it is automated (user agent and webdriver flag)
  *   site:     true → the page is opened on the web site's https address (answered from www/)
- *   html:     a whole page text served at the page path instead of the built page
+ *   html:     a whole page text served at the page path (and its query) instead of the built page
  *   deviceScaleFactor: the device-pixel ratio (default 1)
  * The page reaches the loopback only (this server and the stand-ins of outside services a test
  * starts there); anything beyond it fails as an unreachable host does.
@@ -101,6 +102,18 @@ function setup(options = {}) {
   let starting = null;
   const ready = () => starting || (starting = (async () => {
     server = await startStaticServer(options.root || WWW, 0, { revalidate: true });
+    // The pages a test has the server answer itself (openPage's embed and html) come before the files.
+    const serveFile = server.listeners('request')[0];
+    server.removeAllListeners('request');
+    server.on('request', (req, res) => {
+      const own = ownPageFor(req);
+      let text;
+      // A page file made from a page that is not there is answered as the missing page.
+      try { text = own ? own() : null; } catch (e) { text = null; }
+      if (text === null) { serveFile(req, res); return; }
+      res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
+      res.end(text);
+    });
     baseURL = `http://127.0.0.1:${server.address().port}`;
     refuser = net.createServer(socket => socket.destroy());
     await new Promise((resolve, reject) => { refuser.once('error', reject); refuser.listen(0, '127.0.0.1', resolve); });
@@ -121,8 +134,31 @@ function setup(options = {}) {
   // memory and time from the rest of the file.
   const ownOfTest = [];
   afterEach(async () => {
-    if (--depth === 0) for (const c of ownOfTest.splice(0)) await c.close().catch(() => {});
+    if (--depth === 0) {
+      for (const c of ownOfTest.splice(0)) await c.close().catch(() => {});
+      for (const [key, page] of ownPages) if (page.testNo === testNo) ownPages.delete(key);
+    }
   });
+
+  // Pages of a test's own, answered by the server at the page's path with a query of their own
+  // (`?harness-page=N`), so that no route stands between the browser and its cache: the page's
+  // script comes from the cache, compiled, as it does for the built page. Each is answered for as
+  // long as the test that opened it runs (a reload gets it again).
+  const ownPages = new Map();
+  let ownPageNo = 0;
+  const OWN_PAGE = 'harness-page';
+  function ownPageFor(req) {
+    let u;
+    try { u = new URL(req.url, 'http://localhost'); } catch (e) { return null; }
+    const page = ownPages.get(u.searchParams.get(OWN_PAGE));
+    return page && page.path === u.pathname ? page.body : null;
+  }
+  // The address of a page of the test's own at `pagePath`, whose text body() gives at each request.
+  function ownPage(pagePath, body) {
+    const key = String(++ownPageNo);
+    ownPages.set(key, { path: pagePath, body, testNo: depth > 0 ? testNo : 0 });
+    return pagePath + '?' + OWN_PAGE + '=' + key;
+  }
 
   // Errors thrown on a page, collected in page.errors.
   const watchErrors = page => {
@@ -366,24 +402,22 @@ function setup(options = {}) {
     }
     if (opts.seed !== undefined) await page.addInitScript(seedScript(opts.seed));
     if (opts.init) await page.addInitScript(opts.init);
+    let pagePath = opts.path || '/index.html';
+    // A saved page file: the built page with the session in its declaration, read as served.
     if (opts.embed !== undefined) {
-      await page.route(/\/(index|mic-plot)\.html$/, async route => {
-        const res = await route.fetch({ timeout: TIME_LIMIT });
-        const literal = JSON.stringify(opts.embed).replace(/</g, '\\u003c');
-        const body = (await res.text()).replace('const _EMBEDDED_SESSION = null;', () => 'const _EMBEDDED_SESSION = ' + literal + ';');
-        await route.fulfill({ response: res, body });
-      });
-    }
-    if (opts.html !== undefined) {
-      const pagePath = opts.path || '/index.html';
-      await page.route(u => u.pathname === pagePath, route => route.fulfill({ contentType: 'text/html; charset=utf-8', body: opts.html }));
+      const literal = JSON.stringify(opts.embed).replace(/</g, '\\u003c');
+      const file = path.join(options.root || WWW, pagePath);
+      pagePath = ownPage(pagePath, () => fs.readFileSync(file, 'utf8')
+        .replace('const _EMBEDDED_SESSION = null;', () => 'const _EMBEDDED_SESSION = ' + literal + ';'));
+    } else if (opts.html !== undefined) {
+      pagePath = ownPage(pagePath, () => opts.html);
     }
     if (opts.clock) {
       const t = typeof opts.clock === 'number' ? opts.clock : Date.parse('2026-06-01T12:00:00Z');
       await page.clock.install({ time: t - 60000 });
       await page.clock.pauseAt(t);
     }
-    await page.goto((opts.site ? SITE : baseURL) + (opts.path || '/index.html') + (opts.hash || ''));
+    await page.goto((opts.site ? SITE : baseURL) + pagePath + (opts.hash || ''));
     if (opts.app !== false) {
       await page.waitForFunction(() => window._initApp && window._initApp.done === true);
       // The lists of the tabs not shown yet, made now so that tests see the whole page.

@@ -147,7 +147,7 @@ test('the next test has the browser\'s own user agent again', async () => {
   assert.equal(await page.evaluate(() => navigator.userAgent), await fresh.evaluate(() => navigator.userAgent));
 });
 
-test('the web site and an embedded session are fetched with the one time limit', async () => {
+test('the web site is fetched with the one time limit', async () => {
   // The class of the routes Playwright hands to handlers, from one of them.
   const probe = await openPage({ app: false, path: '/404.html' });
   let proto;
@@ -157,12 +157,11 @@ test('the web site and an embedded session are fetched with the one time limit',
   const limits = [];
   proto.fetch = function (o) { limits.push(o && o.timeout); return fetchOf.call(this, o); };
   try {
-    await openPage({ site: true });
-    await openPage({ embed: null });
+    await openPage({ site: true, embed: null });
   } finally {
     proto.fetch = fetchOf;
   }
-  assert.ok(limits.length >= 2, 'the page came through both routes');
+  assert.ok(limits.length >= 2, 'the page and its files came through the route');
   assert.deepEqual([...new Set(limits)], [TIME_LIMIT]);
 });
 
@@ -201,4 +200,35 @@ test('a test that answers the page\'s script by a route, with a line added', asy
 test('the next test runs the script as the server has it', async () => {
   const page = await openPage();
   assert.equal(await page.evaluate(() => window.__patched === true), false);
+});
+
+// A page file of a test's own (an embedded session, a whole page text) is the server's answer, not
+// a route's: the browser keeps the page's script in its cache as it does for the built page.
+let ownAddresses;
+test('a page of a test\'s own is answered by the server, again on a reload, with the page\'s script from the cache', async () => {
+  const embedded = await openPage({ embed: '{"session":"Own","mics":[]}' });
+  const own = await openPage({ app: false, html: '<!doctype html><title>own page</title><script src="/app.js"></script>', path: '/saved/own.html' });
+  // Asked again and answered "not modified": a few hundred bytes of headers, not the script's megabyte.
+  const script = p => p.evaluate(() => performance.getEntriesByType('resource').filter(e => /\/app\.js$/.test(e.name))
+    .map(e => ({ asked: e.transferSize > 0, fromCache: e.transferSize < 10000 })));
+  for (const page of [embedded, own]) await page.reload();
+  await embedded.waitForFunction(() => window._initApp && window._initApp.done === true);
+  assert.deepEqual(await embedded.evaluate(() => [_EMBEDDED_SESSION, document.getElementById('sessionName').value]),
+    ['{"session":"Own","mics":[]}', 'Own']);
+  assert.equal(await own.title(), 'own page');
+  assert.deepEqual([await script(embedded), await script(own)], [[{ asked: true, fromCache: true }], [{ asked: true, fromCache: true }]]);
+  ownAddresses = [embedded.url(), own.url()];
+  // A session embedded in a page that is not there: the server's answer for a missing page.
+  const missing = await openPage({ app: false, embed: '{}', path: '/missing.html' });
+  assert.equal(await missing.evaluate(() => document.body.textContent), 'Not found');
+});
+
+test('the next test finds the built page and no page of the last test\'s own at their addresses', async () => {
+  const page = await openPage();
+  assert.equal(await page.evaluate(() => _EMBEDDED_SESSION), null);
+  const [embedded, own] = await page.evaluate(urls => Promise.all(urls.map(async u => {
+    const res = await fetch(u);
+    return [res.status, (await res.text()).includes('const _EMBEDDED_SESSION = null;')];
+  })), ownAddresses);
+  assert.deepEqual({ embedded, own: own[0] }, { embedded: [200, true], own: 404 });
 });

@@ -29,10 +29,35 @@ async function save() {
   return t[t.length - 1];
 }
 
-// Every test starts on a page of its own: what one test changes never reaches the next.
+// What a test could find of an earlier one: the session (as saved, without its time), the units,
+// the tab shown, the form and selection, the undo history and the notices.
+const leftover = () => ev(() => ({
+  session: _withoutSavedAt(_currentSessionJson()), metric: useMetric, tab: document.querySelector('.tab.active').textContent,
+  form: document.getElementById('editForm').style.display,
+  selected: [selectedId, editingId, document.querySelectorAll('.mic-card.selected').length], steps: [undoStack.length, redoStack.length],
+  toasts: document.querySelectorAll('#toast-container .toast').length,
+}));
+
+// The tests share one page: the form, not the start, is what they try, and a start costs more
+// than any test here. Before each, the page is brought back to the state it started in (its
+// session, feet, the form closed, nothing selected, no history, no notices, no errors), and that
+// it is so is checked, so that what one test changes never reaches the next.
+let started;
 beforeEach(async () => {
-  if (page) await page.context().close();
-  page = await openPage({ seed: 5 });
+  if (!page) {
+    page = await openPage({ seed: 5 });
+    await ev(() => { window.__start = _liveSessionRecord(); });
+    started = await leftover();
+    return;
+  }
+  await ev(() => {
+    cancelEdit();
+    setMetric(false);
+    _applySessionRecord(window.__start);
+    document.getElementById('toast-container').innerHTML = '';
+  });
+  page.errors = [];
+  assert.deepEqual(await leftover(), started);
 });
 
 test('clicking a card fills the form; the model shows its catalogue match', async () => {

@@ -127,21 +127,30 @@ const hallText = c => (c.session.raw ? c.session.raw : record(Object.assign({ na
 // A link body as the page packs it: raw DEFLATE, base64url.
 const packed = text => 'z' + zlib.deflateRawSync(Buffer.from(text)).toString('base64').replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
 
-const toastsShown = page => page.evaluate(() => [...document.querySelectorAll('#toast-container .toast')]
+// The notices shown since the page came to the way in hand (see WAYS.file).
+const toastsShown = page => page.evaluate(() => [...document.querySelectorAll('#toast-container .toast:not([data-earlier])')]
   .map(t => ({ kind: t.className.replace(/.*toast-/, ''), text: t.textContent })));
 const plot = page => page.evaluate(() => JSON.stringify([_sessionRecord({ savedAt: false, camera: false }), Object.keys(INST_SECTIONS)]));
 
-// Each way in: a page that received the case's session. `fresh` is a page that received nothing
-// (for the ways read at start) or the page before it received it (for the others).
+// Each way in: a page that received the case's session. `before` is the plot of a page that
+// received nothing (for the ways read at start) or of the page before it received it (for the
+// others). A file is picked on a running page: the page the model's replies went to, where the
+// case has that way (`on`, its dialog closed and its notices marked as earlier), else a new one.
 const WAYS = {
-  async file(c) {
-    const page = await openPage({ clock: true });
+  async file(c, on) {
+    const page = on || await openPage({ clock: true });
+    if (on) {
+      await page.evaluate(() => {
+        closePhotoModal();
+        for (const t of document.querySelectorAll('#toast-container .toast')) t.dataset.earlier = '';
+      });
+    }
     const before = await plot(page);
     const chooser = page.waitForEvent('filechooser');
     await page.evaluate(() => loadSession());
     await (await chooser).setFiles({ name: 'hostile.json', mimeType: 'application/json', buffer: Buffer.from(sessionText(c)) });
     // Loaded (a notice of what the caps left out is an information), or refused.
-    await page.waitForFunction(() => [...document.querySelectorAll('#toast-container .toast')]
+    await page.waitForFunction(() => [...document.querySelectorAll('#toast-container .toast:not([data-earlier])')]
       .some(t => /toast-(ok|err)/.test(t.className) || t.textContent.includes('Session loaded')));
     return { page, before };
   },
@@ -206,8 +215,12 @@ async function freshPlot() {
 for (const c of CASES) {
   test('hostile session: ' + c.name, async () => {
     const e = c.expect;
-    for (const way of e.ways || Object.keys(WAYS)) {
-      const { page, before, seen = [] } = await WAYS[way](c);
+    const ways = e.ways || Object.keys(WAYS);
+    // The file last, on the model's page when there is one.
+    const order = ways.filter(w => w !== 'file').concat(ways.includes('file') ? ['file'] : []);
+    let last = null;
+    for (const [k, way] of order.entries()) {
+      const { page, before, seen = [] } = await WAYS[way](c, last && last.way === 'model' ? last.page : undefined);
       const label = c.name + ' — ' + way;
       const got = await sessionFacts(page);
       assert.deepEqual(page.errors.map(String), [], label);
@@ -238,7 +251,8 @@ for (const c of CASES) {
         });
         assert.deepEqual(printed, { doc: true, negative: false }, label + ': printed');
       }
-      await page.context().close();
+      if (way !== 'model' || order[k + 1] !== 'file') await page.context().close();
+      last = { way, page };
     }
   });
 }

@@ -144,16 +144,16 @@ test('a page file whose own session is damaged says so, and opens the device ses
 });
 
 test('printing stores a name typed just before, before the print dialog can hold the tab', async () => {
-  for (const print of ['printChecked("plot")', 'printChecked("list")', 'printStagePlot()']) {
-    const page = await openPage({ clock: T0 });
-    await page.evaluate(() => { window.openPrintWindow = () => {}; });
+  const page = await openPage({ clock: T0 });
+  await page.evaluate(() => { window.openPrintWindow = () => {}; });
+  const stored = () => page.evaluate(() => (JSON.parse(localStorage.getItem('quorvel_autosave')) || {}).session);
+  // Each print on the same page, with a name of its own typed just before it.
+  for (const [print, name] of [['printChecked("plot")', 'Gala night'], ['printChecked("list")', 'Gala night 2'], ['printStagePlot()', 'Gala night 3']]) {
     await page.clock.runFor(1000);
-    await page.fill('#sessionName', 'Gala night');
-    const stored = () => page.evaluate(() => (JSON.parse(localStorage.getItem('quorvel_autosave')) || {}).session);
-    assert.notEqual(await stored(), 'Gala night', 'the autosave is still pending');
+    await page.fill('#sessionName', name);
+    assert.notEqual(await stored(), name, 'the autosave is still pending');
     await page.evaluate(p => eval(p), print);
-    assert.equal(await stored(), 'Gala night', print);
-    await page.context().close();
+    assert.equal(await stored(), name, print);
   }
 });
 

@@ -77,8 +77,10 @@ test('each kind gets its own reminder after a declined welcome, and the time is 
 });
 
 test('a reminder is due three days after the last one, not sooner', async () => {
+  // The time of the last reminder is read from the storage at each asking.
+  const page = await visit(UA.macSafari, { storage: { quorvel_onboarded: '1', quorvel_install_shown: String(T - 259199999) } });
   for (const [since, due] of [[259199999, false], [259200000, true]]) {
-    const page = await visit(UA.macSafari, { storage: { quorvel_onboarded: '1', quorvel_install_shown: String(T - since) } });
+    await page.evaluate(last => localStorage.setItem('quorvel_install_shown', last), String(T - since));
     assert.equal(await page.evaluate(() => _maybeInstallHint(false)), due ? 'macsafari' : false, String(since));
   }
 });
