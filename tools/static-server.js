@@ -18,10 +18,17 @@ const APP_PATHS = new Set(['/app']);
 // browser (every load reads the files afresh); revalidate: true lets the browser keep each file
 // and ask again on every use (an entity tag of the file's identity, size and change time, answered
 // 304 while it holds), so that a rebuilt file is seen at once and an unchanged one is neither sent
-// nor compiled again.
-function startStaticServer(root, port = 0, { revalidate = false } = {}) {
+// nor compiled again. `page(req)` may answer a request with a page text of its own (sent as HTML,
+// kept by nothing) before the files are asked; null passes it on to them.
+function startStaticServer(root, port = 0, { revalidate = false, page = () => null } = {}) {
   root = path.resolve(root);
   const server = http.createServer((req, res) => {
+    const own = page(req);
+    if (own !== null) {
+      res.writeHead(200, { 'Content-Type': TYPES['.html'], 'Cache-Control': 'no-store' });
+      res.end(own);
+      return;
+    }
     let rel;
     try { rel = decodeURIComponent(new URL(req.url, 'http://localhost').pathname); } catch (e) { res.writeHead(400); res.end(); return; }
     if (rel.endsWith('/') || APP_PATHS.has(rel)) rel = rel.replace(/[^/]*$/, 'index.html');

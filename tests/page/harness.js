@@ -101,19 +101,13 @@ function setup(options = {}) {
   // so a test file's own before() can open a page before this one has finished.
   let starting = null;
   const ready = () => starting || (starting = (async () => {
-    server = await startStaticServer(options.root || WWW, 0, { revalidate: true });
-    // The pages a test has the server answer itself (openPage's embed and html) come before the files.
-    const serveFile = server.listeners('request')[0];
-    server.removeAllListeners('request');
-    server.on('request', (req, res) => {
+    // The pages a test has the server answer itself (openPage's embed and html) come before the
+    // files; a page file made from a page that is not there is answered as the missing page.
+    const page = req => {
       const own = ownPageFor(req);
-      let text;
-      // A page file made from a page that is not there is answered as the missing page.
-      try { text = own ? own() : null; } catch (e) { text = null; }
-      if (text === null) { serveFile(req, res); return; }
-      res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
-      res.end(text);
-    });
+      try { return own ? own() : null; } catch (e) { return null; }
+    };
+    server = await startStaticServer(options.root || WWW, 0, { revalidate: true, page });
     baseURL = `http://127.0.0.1:${server.address().port}`;
     refuser = net.createServer(socket => socket.destroy());
     await new Promise((resolve, reject) => { refuser.once('error', reject); refuser.listen(0, '127.0.0.1', resolve); });
