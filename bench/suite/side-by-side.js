@@ -1,0 +1,99 @@
+// How the test suite's work grows when test files run side by side, as ctest -j runs them.
+//
+//   node bench/suite/side-by-side.js [test file] [copies…]
+//     (default tests/page/session-keep.test.js, copies 1 2 4 8)
+//
+// Runs the file alone and then several copies of it at once, and prints for each the wall time,
+// the CPU time of a copy (every process it starts, the browser's orphans included: each run is
+// counted in a cpuacct group of its own, so run it as root on a machine with cgroup v1), its page
+// faults and the copies finished a minute. Then one copy on two cores of its own, alone and beside
+// processes on the other cores that only copy memory (nothing of Quorvel's in them): on a machine
+// whose cores share little, the second takes the CPU time of the first.
+// Needs the built page (tools/build-www --expose) and the Chromium the page tests use.
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { spawn } = require('child_process');
+const { loadWatch, Goals } = require('../report');
+
+const ROOT = path.resolve(__dirname, '../..');
+const file = path.resolve(ROOT, process.argv[2] || 'tests/page/session-keep.test.js');
+const counts = process.argv.slice(3).map(Number).filter(n => n > 0);
+if (!counts.length) counts.push(1, 2, 4, 8);
+const CORES = os.cpus().length;
+const CPUACCT = '/sys/fs/cgroup/cpuacct';
+
+const read = f => { try { return fs.readFileSync(f, 'utf8'); } catch (_) { return ''; } };
+const faultsNow = () => Number((/^pgfault (\d+)/m.exec(read('/proc/vmstat')) || [])[1] || 0);
+
+// A cpuacct group of this benchmark's own, or null where there is none to make.
+function cpuGroup(name) {
+  const dir = path.join(CPUACCT, `quorvel-bench-${process.pid}-${name}`);
+  try {
+    fs.mkdirSync(dir);
+    return {
+      dir,
+      seconds: () => Number(read(path.join(dir, 'cpuacct.usage'))) / 1e9,
+      remove: () => { try { fs.rmdirSync(dir); } catch (_) { /* a process may still be leaving */ } },
+    };
+  } catch (_) { return null; }
+}
+
+// Runs `n` copies of the test file at once (on `cpus`, a taskset list, when given); resolves
+// with wall seconds, CPU seconds of all of them (NaN without a group), page faults of the
+// machine meanwhile and whether every copy passed.
+function runCopies(n, cpus) {
+  const group = cpuGroup(`copies-${n}-${Date.now()}`);
+  const enter = group ? `echo $$ > '${group.dir}/tasks'; ` : '';
+  const pin = cpus ? `taskset -c ${cpus} ` : '';
+  const cmd = `${enter}pids=; for i in $(seq ${n}); do ${pin}node --test '${file}' >/dev/null 2>&1 & pids="$pids $!"; done; ` +
+    'ok=0; for p in $pids; do wait $p || ok=1; done; exit $ok';
+  const f0 = faultsNow(), t0 = process.hrtime.bigint();
+  return new Promise(resolve => {
+    const child = spawn('sh', ['-c', cmd], { cwd: ROOT, stdio: 'ignore',
+      env: { ...process.env, QUORVEL_WWW: process.env.QUORVEL_WWW || path.join(ROOT, 'www') } });
+    child.on('exit', code => {
+      const wall = Number(process.hrtime.bigint() - t0) / 1e9;
+      // The browser's last processes may still be leaving the group.
+      setTimeout(() => {
+        const cpu = group ? group.seconds() : NaN;
+        if (group) group.remove();
+        resolve({ wall, cpu, faults: faultsNow() - f0, ok: code === 0 });
+      }, 1000);
+    });
+  });
+}
+
+// Processes that only copy memory, one a core of `cpus`; gives a function that stops them.
+function memoryCopiers(cpus, count) {
+  const src = 'const a = Buffer.alloc(256 << 20), b = Buffer.alloc(256 << 20); for (;;) a.copy(b);';
+  const kids = Array.from({ length: count }, () => spawn('taskset', ['-c', cpus, process.execPath, '-e', src], { stdio: 'ignore' }));
+  return () => kids.forEach(k => k.kill('SIGKILL'));
+}
+
+(async () => {
+  const load = loadWatch();
+  console.log(`${path.relative(ROOT, file)} on ${CORES} cores; CPU time ${fs.existsSync(CPUACCT) ? 'from cpuacct groups' : 'not measured (no cpuacct)'}`);
+  const rows = [];
+  for (const n of counts) {
+    const r = await runCopies(n);
+    rows.push({ n, ...r });
+    const alone = rows[0];
+    console.log(`${String(n).padStart(2)} side by side: ${r.wall.toFixed(1)} s, ${(r.cpu / n).toFixed(1)} s of CPU a copy ` +
+      `(${(r.cpu / n / (alone.cpu / alone.n)).toFixed(2)} × alone), ${Math.round(r.faults / n / 1000)} k page faults a copy, ` +
+      `${(60 * n / r.wall).toFixed(2)} copies a minute${r.ok ? '' : ' — A COPY FAILED'}`);
+  }
+  // Two cores of its own, alone and beside memory copies on the others.
+  if (CORES >= 4) {
+    const mine = '0,1', others = `2-${CORES - 1}`;
+    const quiet = await runCopies(1, mine);
+    const stop = memoryCopiers(others, CORES - 2);
+    const busy = await runCopies(1, mine);
+    stop();
+    console.log(`one copy on cores ${mine}: ${quiet.wall.toFixed(1)} s, ${quiet.cpu.toFixed(1)} s of CPU alone; ` +
+      `${busy.wall.toFixed(1)} s, ${busy.cpu.toFixed(1)} s of CPU (${(busy.cpu / quiet.cpu).toFixed(2)} ×) beside ` +
+      `${CORES - 2} processes copying memory on cores ${others}`);
+  }
+  new Goals().verdict(load);
+})();
