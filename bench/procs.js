@@ -32,4 +32,4 @@ function cpuMs(pid) {
   return f.length > 12 ? (Number(f[11]) + Number(f[12])) * 10 : 0;
 }
 
-module.exports = { processTree, memoryMiB, processName, webkitProcesses, cpuMs };
+module.exports = { read, processTree, memoryMiB, processName, webkitProcesses, cpuMs };

@@ -16,6 +16,7 @@ const os = require('os');
 const path = require('path');
 const { spawn } = require('child_process');
 const { loadWatch, Goals } = require('../report');
+const { read } = require('../procs');
 
 const ROOT = path.resolve(__dirname, '../..');
 const file = path.resolve(ROOT, process.argv[2] || 'tests/page/session-keep.test.js');
@@ -24,7 +25,6 @@ if (!counts.length) counts.push(1, 2, 4, 8);
 const CORES = os.cpus().length;
 const CPUACCT = '/sys/fs/cgroup/cpuacct';
 
-const read = f => { try { return fs.readFileSync(f, 'utf8'); } catch (_) { return ''; } };
 const faultsNow = () => Number((/^pgfault (\d+)/m.exec(read('/proc/vmstat')) || [])[1] || 0);
 
 // A cpuacct group of this benchmark's own, or null where there is none to make.
@@ -47,11 +47,12 @@ function runCopies(n, cpus) {
   const group = cpuGroup(`copies-${n}-${Date.now()}`);
   const enter = group ? `echo $$ > '${group.dir}/tasks'; ` : '';
   const pin = cpus ? `taskset -c ${cpus} ` : '';
-  const cmd = `${enter}pids=; for i in $(seq ${n}); do ${pin}node --test '${file}' >/dev/null 2>&1 & pids="$pids $!"; done; ` +
+  // The test file goes to the shell as its argument, never into the command's text.
+  const cmd = `${enter}pids=; for i in $(seq ${n}); do ${pin}node --test "$1" >/dev/null 2>&1 & pids="$pids $!"; done; ` +
     'ok=0; for p in $pids; do wait $p || ok=1; done; exit $ok';
   const f0 = faultsNow(), t0 = process.hrtime.bigint();
   return new Promise(resolve => {
-    const child = spawn('sh', ['-c', cmd], { cwd: ROOT, stdio: 'ignore',
+    const child = spawn('sh', ['-c', cmd, 'sh', file], { cwd: ROOT, stdio: 'ignore',
       env: { ...process.env, QUORVEL_WWW: process.env.QUORVEL_WWW || path.join(ROOT, 'www') } });
     child.on('exit', code => {
       const wall = Number(process.hrtime.bigint() - t0) / 1e9;
