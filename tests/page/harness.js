@@ -27,6 +27,14 @@ const LAUNCH_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-q
 // intercepting requests keeps the browser's cache, and with it the compiled script of the page.
 const offNetwork = proxyPort => ['--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
   `--proxy-server=http://127.0.0.1:${proxyPort}`];
+// Pages are painted without backdrop blur. Without a GPU the browser composites in software, and
+// there a blurred backdrop costs some 150 ms of the compositor for every frame in which anything
+// under it changes (the full-window overlay behind every dialog: a whole core while a dialog is
+// open), a third of the page tests' processor time; no test looks at the blurred pixels. The
+// sheet is adopted, not added as an element, so the page's own document and sheets stay as built.
+const NO_BACKDROP_BLUR = `(() => { try { const s = new CSSStyleSheet();
+  s.replaceSync('*, ::backdrop { backdrop-filter: none !important; -webkit-backdrop-filter: none !important; }');
+  document.adoptedStyleSheets = [...document.adoptedStyleSheets, s]; } catch (e) {} })();`;
 const VIEWPORT = { width: 1400, height: 900 };
 const RESET_PATH = '/__harness-reset';
 // How many pages of one test take turns on shared contexts.
@@ -168,6 +176,7 @@ function setup(options = {}) {
     // Every wait of the page (functions, selectors, events, navigations) has the one time limit.
     context.setDefaultTimeout(TIME_LIMIT);
     context.setDefaultNavigationTimeout(TIME_LIMIT);
+    await context.addInitScript(NO_BACKDROP_BLUR);
     return context;
   };
 
