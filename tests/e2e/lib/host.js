@@ -185,8 +185,9 @@ class Driver {
 
   // Ends the driver and the host, and waits until the host's web and network processes have
   // ended too: a host started next on the same data folder must not meet them still at work.
-  async stop() {
-    const tree = this.host ? processTree(this.host) : [];
+  // `tree` is the host's processes as taken before its session ended: once the host has gone,
+  // what it started is no longer its children and cannot be found from it.
+  async stop(tree = this.host ? processTree(this.host) : []) {
     const running = (p) => p && p.exitCode === null && p.signalCode === null;
     if (running(this.proc)) {
       const exited = new Promise((r) => this.proc.once('exit', r));
@@ -248,8 +249,9 @@ async function openHost({ home = tempHome(), env = {}, binary, args } = {}) {
   return {
     home, driver, session,
     async close() {
+      const tree = driver.host ? processTree(driver.host) : [];
       try { await session.close(); } catch (_) { /* already gone */ }
-      await driver.stop();
+      await driver.stop(tree);
     },
   };
 }
