@@ -9,6 +9,10 @@
 // faults and the copies finished a minute. Then one copy on two cores of its own, alone and beside
 // processes on the other cores that only copy memory (nothing of Quorvel's in them): on a machine
 // whose cores share little, the second takes the CPU time of the first.
+// First, with nothing of Quorvel's: how the machine itself bears three kinds of work run on one
+// core and then on every core at once, each a few seconds of plain Node: arithmetic, copying a
+// buffer it holds, and memory touched for the first time (64 MB taken, a byte written to each of
+// its pages, given back). On a machine whose cores are its own, every core does the work of one.
 // Needs the built page (tools/build-www --expose) and the Chromium the page tests use.
 'use strict';
 const fs = require('fs');
@@ -73,8 +77,34 @@ function memoryCopiers(cpus, count) {
   return () => kids.forEach(k => k.kill('SIGKILL'));
 }
 
+// The machine alone: `count` processes at once, each doing `kind` of work for SPIN_MS; resolves
+// with the units of work each did, on average.
+const SPIN_MS = 4000;
+const SPIN = {
+  arithmetic: 'let x = 0; for (let i = 0; i < 1e6; i++) x = (x * 1103515245 + 12345) | 0;',
+  'copying memory it holds': 'b.copy(c);',
+  'touching fresh memory': 'const d = Buffer.allocUnsafeSlow(64 << 20); for (let i = 0; i < d.length; i += 4096) d[i] = 1;',
+};
+function spin(kind, count) {
+  const src = `const b = Buffer.alloc(64 << 20, 1), c = Buffer.alloc(64 << 20); let n = 0; const end = Date.now() + ${SPIN_MS};` +
+    `while (Date.now() < end) { ${SPIN[kind]} n++; } process.stdout.write(String(n));`;
+  return Promise.all(Array.from({ length: count }, () => new Promise(resolve => {
+    let out = '';
+    const kid = spawn(process.execPath, ['-e', src], { stdio: ['ignore', 'pipe', 'ignore'] });
+    kid.stdout.on('data', d => { out += d; });
+    kid.on('exit', () => resolve(Number(out) || 0));
+  }))).then(done => done.reduce((a, b) => a + b, 0) / count);
+}
+
 (async () => {
   const load = loadWatch();
+  console.log(`the machine alone, one process and then ${CORES} at once, ${SPIN_MS / 1000} s each:`);
+  for (const kind of Object.keys(SPIN)) {
+    const one = await spin(kind, 1), all = await spin(kind, CORES);
+    console.log(`  ${kind.padEnd(24)} each of ${CORES} does ${(all / one).toFixed(2)} of what one alone does ` +
+      `(${CORES} at once: the work of ${(CORES * all / one).toFixed(1)} cores)` +
+      (kind === 'arithmetic' ? '' : `; one alone ${Math.round(one * 64 * 1000 / SPIN_MS)} MB/s`));
+  }
   console.log(`${path.relative(ROOT, file)} on ${CORES} cores; CPU time ${fs.existsSync(CPUACCT) ? 'from cpuacct groups' : 'not measured (no cpuacct)'}`);
   const rows = [];
   for (const n of counts) {
