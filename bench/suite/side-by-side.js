@@ -9,9 +9,9 @@
 // faults and the copies finished a minute. Then one copy on two cores of its own, alone and beside
 // processes on the other cores that only copy memory (nothing of Quorvel's in them): on a machine
 // whose cores share little, the second takes the CPU time of the first.
-// First, with nothing of Quorvel's: how the machine itself bears three kinds of work run on one
-// core and then on every core at once, each a few seconds of plain Node: arithmetic, copying a
-// buffer it holds, and memory touched for the first time (64 MB taken, a byte written to each of
+// Before all that, with nothing of Quorvel's: how the machine itself bears three kinds of work run
+// on one core and then on every core at once, each a few seconds of plain Node: arithmetic, copying
+// a buffer it holds, and memory touched for the first time (64 MB taken, a byte written to each of
 // its pages, given back). On a machine whose cores are its own, every core does the work of one.
 // Needs the built page (tools/build-www --expose) and the Chromium the page tests use.
 'use strict';
@@ -80,14 +80,16 @@ function memoryCopiers(cpus, count) {
 // The machine alone: `count` processes at once, each doing `kind` of work for SPIN_MS; resolves
 // with the units of work each did, on average.
 const SPIN_MS = 4000;
+// Each kind: what it holds before the clock starts, and one unit of its work.
 const SPIN = {
-  arithmetic: 'let x = 0; for (let i = 0; i < 1e6; i++) x = (x * 1103515245 + 12345) | 0;',
-  'copying memory it holds': 'b.copy(c);',
-  'touching fresh memory': 'const d = Buffer.allocUnsafeSlow(64 << 20); for (let i = 0; i < d.length; i += 4096) d[i] = 1;',
+  arithmetic: ['let x = 0;', 'for (let i = 0; i < 1e6; i++) x = (x * 1103515245 + 12345) | 0;'],
+  'copying memory it holds': ['const b = Buffer.alloc(64 << 20, 1), c = Buffer.alloc(64 << 20);', 'b.copy(c);'],
+  'touching fresh memory': ['', 'const d = Buffer.allocUnsafeSlow(64 << 20); for (let i = 0; i < d.length; i += 4096) d[i] = 1;'],
 };
 function spin(kind, count) {
-  const src = `const b = Buffer.alloc(64 << 20, 1), c = Buffer.alloc(64 << 20); let n = 0; const end = Date.now() + ${SPIN_MS};` +
-    `while (Date.now() < end) { ${SPIN[kind]} n++; } process.stdout.write(String(n));`;
+  const [hold, unit] = SPIN[kind];
+  const src = `${hold} let n = 0; const end = Date.now() + ${SPIN_MS};` +
+    `while (Date.now() < end) { ${unit} n++; } process.stdout.write(String(n));`;
   return Promise.all(Array.from({ length: count }, () => new Promise(resolve => {
     let out = '';
     const kid = spawn(process.execPath, ['-e', src], { stdio: ['ignore', 'pipe', 'ignore'] });

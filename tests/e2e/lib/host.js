@@ -183,11 +183,14 @@ class Driver {
     } catch (_) { return undefined; }
   }
 
+  // The host's processes now, the host's own among them (none once it has gone).
+  hostTree() { return this.host ? processTree(this.host) : []; }
+
   // Ends the driver and the host, and waits until the host's web and network processes have
   // ended too: a host started next on the same data folder must not meet them still at work.
   // `tree` is the host's processes as taken before its session ended: once the host has gone,
   // what it started is no longer its children and cannot be found from it.
-  async stop(tree = this.host ? processTree(this.host) : []) {
+  async stop(tree = this.hostTree()) {
     const running = (p) => p && p.exitCode === null && p.signalCode === null;
     if (running(this.proc)) {
       const exited = new Promise((r) => this.proc.once('exit', r));
@@ -249,7 +252,7 @@ async function openHost({ home = tempHome(), env = {}, binary, args } = {}) {
   return {
     home, driver, session,
     async close() {
-      const tree = driver.host ? processTree(driver.host) : [];
+      const tree = driver.hostTree();
       try { await session.close(); } catch (_) { /* already gone */ }
       await driver.stop(tree);
     },
