@@ -234,7 +234,7 @@ test('the custom form adds 1 to 200 chairs and makes sections only as own keys o
     choir: INST_SECTIONS.brass_choir,
     strings: INST_SECTIONS.strings,
     // A chair of these sections read back keeps it while the section exists.
-    kept: ['__proto__', 'constructor', 'toString'].map(s => _sanitizeInst({ section: s }).section),
+    kept: ['__proto__', 'constructor', 'toString'].map(s => _sanitizeInst({ section: s }, INST_SECTIONS).section),
   }));
   assert.deepEqual(t.keys, ['strings', 'woodwind', 'brass', 'percussion', 'harp', 'keyboard', 'brass_choir', '__proto__', 'constructor']);
   assert.equal(t.proto, true);

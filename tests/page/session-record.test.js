@@ -215,7 +215,7 @@ test('up to 64 sections of the user\'s own travel with the session; the built-in
   const text = await page.evaluate(() => {
     // A section no player stands in is not kept, and does not count.
     for (let i = 0; i <= 65; i++) _putSection('own' + i, { color: '#112233', label: 'Own ' + i });
-    _setSeating(Array.from({ length: 65 }, (_, i) => _sanitizeInst({ id: 'p' + (i + 1), label: 'P' + (i + 1), section: 'own' + (i + 1) })));
+    _setSeating(Array.from({ length: 65 }, (_, i) => _sanitizeInst({ id: 'p' + (i + 1), label: 'P' + (i + 1), section: 'own' + (i + 1) }, INST_SECTIONS)));
     return _currentSessionJson();
   });
   const rec = JSON.parse(text);

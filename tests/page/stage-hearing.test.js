@@ -113,7 +113,7 @@ test('the room in Settings: a room type, typed in ft³, refused text, undo and r
     // Each section the seating uses gets its level; −6 dB on the brass is one step of its own.
     const level = k => document.querySelector('#settingsSectionLevels input[data-arg="' + k + '"]');
     out.levels = Array.from(document.querySelectorAll('#settingsSectionLevels input')).map(i => i.dataset.arg);
-    const tp = () => spillOf('ob').list.find(e => e.abbr === 'Tp').db;
+    const tp = () => spillOf(liveSession(), 'ob').list.find(e => e.abbr === 'Tp').db;
     const before = tp();
     change(level('brass'), '-6');
     out.balance = [JSON.stringify(BALANCE), Math.round((tp() - before) * 10) / 10];
@@ -338,8 +338,8 @@ test('fit actions: the null aimed at the loudest neighbour and the pair fitted t
   await page.evaluate(s => { applySessionData(s); switchTab('mics'); }, withSpots);
   const r = await page.evaluate(() => {
     const out = {};
-    const tp = id => spillOf(id).list.find(e => e.abbr === 'Tp').db;
-    const gainToTarget = id => { const m = mics.find(x => x.id === id), s = spillOf(id), c = s.target.centre;
+    const tp = id => spillOf(liveSession(), id).list.find(e => e.abbr === 'Tp').db;
+    const gainToTarget = id => { const m = mics.find(x => x.id === id), s = spillOf(liveSession(), id), c = s.target.centre;
       return 20 * Math.log10(patternGain(micPatternOf(m.pattern), capsulePath(m, c.x, c.z, c.y).off)); };
     out.before = tp('side');
     document.querySelector('#spillTable button[data-command="aimNullAtNeighbour"][data-arg="side"]').click();
@@ -349,15 +349,15 @@ test('fit actions: the null aimed at the loudest neighbour and the pair fitted t
     undo();
     out.undone = [mics.find(m => m.id === 'side').aim, tp('side')];
     out.omniButton = !!document.querySelector('#spillTable button[data-arg="om"]');
-    out.omni = fitNullToNeighbour('om').problem;
-    out.mains = fitNullToNeighbour('mL').problem;
-    out.line = fitNullToNeighbour('line').problem;
+    out.omni = fitNullToNeighbour(liveSession(), 'om').problem;
+    out.mains = fitNullToNeighbour(liveSession(), 'mL').problem;
+    out.line = fitNullToNeighbour(liveSession(), 'line').problem;
     // The pair: fitted to +6 dB, then to −3 dB (further out).
     setSelection({ mic: 'mL' });
     renderPairCard();
     out.fitShown = !document.getElementById('pairHallFit').hidden;
     const pick = document.getElementById('pairHallDr');
-    const at = () => { const m = pairAsOne(mics.find(x => x.id === 'mL'), mics.find(x => x.id === 'mR')); const c = acousticCentre();
+    const at = () => { const m = pairAsOne(mics.find(x => x.id === 'mL'), mics.find(x => x.id === 'mR')); const c = acousticCentre(_liveHearingSeating().seating);
       return directToReverberant(m, c.x, c.z, c.y, ROOM).db; };
     // What the toast says, beside what the card says then.
     const said = [], keep = window.toast;
@@ -373,8 +373,8 @@ test('fit actions: the null aimed at the loudest neighbour and the pair fitted t
     out.z = mics.find(x => x.id === 'mL').z;
     undo();
     out.back = at();
-    out.far = fitPairToHall(mics[1], mics[2], ROOM, 40, { x: [-30, 30], z: [-10, 40] }).problem;
-    out.noRoom = fitPairToHall(mics[1], mics[2], null, 3).problem;
+    out.far = fitPairToHall(mics[1], mics[2], ROOM, 40, { x: [-30, 30], z: [-10, 40] }, _liveHearingSeating().seating).problem;
+    out.noRoom = fitPairToHall(mics[1], mics[2], null, 3, undefined, _liveHearingSeating().seating).problem;
     // The Decca tree over the default seating in the Concertgebouw, at ff, hung 10 ft further out
     // than the template has it: ±0 dB is reached in front of the players; +3 dB only among them,
     // and the tree stays where it is.
@@ -389,7 +389,7 @@ test('fit actions: the null aimed at the loudest neighbour and the pair fitted t
       const z = tree()[0].z;
       pick.value = want;
       document.querySelector('[data-command="fitSelectedPairToHall"]').click();
-      const c = acousticCentre(), dr = directToReverberant(pairAsOne(...tree()), c.x, c.z, c.y, ROOM).db;
+      const c = acousticCentre(_liveHearingSeating().seating), dr = directToReverberant(pairAsOne(...tree()), c.x, c.z, c.y, ROOM).db;
       return { moved: tree()[0].z - z, dr, clear: clear(), said: said[said.length - 1], card: card() };
     });
     window.toast = keep;

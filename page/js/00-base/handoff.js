@@ -3,7 +3,7 @@
 
 // The host bridge inside the desktop program, else null.
 import { _isIOS } from './env.js';
-import { _cleanName, _cutName } from './text.js';
+import { _cleanName, _cutName } from '../model/text.js';
 import { toast } from './toasts.js';
 
 export function _native() {

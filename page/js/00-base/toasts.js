@@ -1,6 +1,6 @@
 // Toasts: the one notification service. At most three on screen; an optional action button.
 
-import { escHtml } from './text.js';
+import { escHtml } from '../model/text.js';
 
 const _TOAST_ICONS = { ok: '✓', err: '✕', info: 'ℹ' };
 

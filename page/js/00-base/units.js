@@ -1,8 +1,7 @@
 // Display units. Lengths live in feet; metres exist only on screen.
 
+import { _FT_M, lengthText } from '../model/units.js';
 import { _store } from './store.js';
-
-export const _FT_M = 0.3048;
 
 // Display units: metres when true. A device setting, never part of a session.
 export let useMetric = _store.get('quorvel_metric') === '1';
@@ -48,25 +47,8 @@ export function formatHeightDisp(ft) {
   return (+ft).toFixed(2).replace(/0+$/, '').replace(/\.$/, '');
 }
 
-// Every length the page writes, from a length in feet: inches rounded to whole ones, twelve of
-// them carried to a foot. `style` is how the surface at hand writes lengths:
-//   metric      metres with two decimals and "m" (by default, as the user chose the units)
-//   primes      ′ and ″ in place of ' and "
-//   bareFeet    a whole number of feet without its inches: 6' rather than 6'0"
-//   bareInches  under a foot, the inches alone: 6" rather than 0'6"
-//   unsigned    the size without its sign
-// What is not a number reads "—".
+// Every length the page writes, from a length in feet, in the units the user chose unless
+// `style.metric` says otherwise (see lengthText for the other members of `style`).
 export function ftIn(ft, style = {}) {
-  if (ft === null || ft === undefined || Number.isNaN(+ft)) return '—';
-  const v = +ft;
-  const sign = !style.unsigned && v < 0 ? '-' : '';
-  const a = Math.abs(v);
-  if (style.metric === undefined ? useMetric : style.metric) return sign + (a * _FT_M).toFixed(2) + 'm';
-  let feet = Math.floor(a);
-  let inches = Math.round((a - feet) * 12);
-  if (inches === 12) { feet += 1; inches = 0; }
-  const [f, i] = style.primes ? ['′', '″'] : ["'", '"'];
-  if (style.bareInches && feet === 0 && inches !== 0) return sign + inches + i;
-  if (style.bareFeet && inches === 0) return sign + feet + f;
-  return sign + feet + f + inches + i;
+  return lengthText(ft, style.metric === undefined ? Object.assign({}, style, { metric: useMetric }) : style);
 }

@@ -2,7 +2,7 @@
 
 import { _store } from '../00-base/store.js';
 import { _tell } from './edit.js';
-import { _isObj, _plural, _randChars } from './records.js';
+import { _isObj, _plural, _randChars } from '../model/records.js';
 import { _SESSION_CAPS, _STORED_CAPS, _applySessionRecord, _capNote, _currentSessionJson, _readSessionRecord, _sessionRecord } from './session-record.js';
 import { _viewOnly, mics } from './state.js';
 import { _HISTORY_KEY, _askPersist, _historyHolds, _historyMaybeSnapshot, _historySnapshot, _keptAsVersion, _snapshotBeforeReplace } from './versions.js';

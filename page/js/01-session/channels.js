@@ -41,12 +41,12 @@
 //   place(x, z) the wording of a position
 
 import { _store } from '../00-base/store.js';
-import { _text } from '../00-base/text.js';
+import { _text } from '../model/text.js';
 import { ftIn } from '../00-base/units.js';
-import { micPatternSource } from './catalogue.js';
-import { micTilt } from './paths.js';
-import { aimLabel, micAim, tiltLabel } from './patterns.js';
-import { _channelOf, _hasChannel, _hasGain, num } from './records.js';
+import { micPatternSource } from '../model/catalogue.js';
+import { micTilt } from '../model/paths.js';
+import { aimLabel, micAim, tiltLabel } from '../model/patterns.js';
+import { _channelOf, _hasChannel, _hasGain, num } from '../model/records.js';
 
 const _CHANNEL_BLANK = '—';
 

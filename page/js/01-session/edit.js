@@ -27,7 +27,7 @@
 import { toScreen } from '../00-base/screen.js';
 import { toast } from '../00-base/toasts.js';
 import { autosave } from './autosave.js';
-import { _copyPairs } from './records.js';
+import { _copyPairs } from '../model/records.js';
 import { PAIRS, mics, setPairs } from './state.js';
 import { _applyStep, pushUndo } from './undo.js';
 

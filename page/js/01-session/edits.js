@@ -7,8 +7,8 @@
  * The time-alignment settings: the members of `changes` (ref, tempC, rate) replace those of DELAY,
  * sanitised. Entry "delay".
  */
-import { _sanitizeBalance, _sanitizeDynamic, _sanitizeRoom } from './acoustics.js';
-import { _copies, _copy, _copyPairs, _sanitizeDelay, _sanitizeStage } from './records.js';
+import { _sanitizeBalance, _sanitizeDynamic, _sanitizeRoom } from '../model/hearing.js';
+import { _copies, _copy, _copyPairs, _sanitizeDelay, _sanitizeStage } from '../model/records.js';
 import { INSTRUMENTS, removeChair, replaceChair } from './sections.js';
 import { _liveSessionRecord, _putSessionRecord } from './session-record.js';
 import { BALANCE, DELAY, DYNAMIC, PAIRS, PANELS, ROOM, STAGE, VENUE, _putAcoustics, _putVenue, appendMic, mics, replaceMic, replacePanel, setDelay, setMics, setPairs, setPanels, setSelection, setStage, setVenue } from './state.js';

@@ -7,7 +7,7 @@ import { _commitEdit } from './edit.js';
 import { changePairs } from './edits.js';
 import { INSTRUMENTS } from './sections.js';
 import { PAIRS, editingId, mics, multiMicIds, selectedId } from './state.js';
-import { stereoPairOrder } from './stereo.js';
+import { stereoPairOrder } from '../model/stereo.js';
 
 export function pairOf(micId) {
   if (micId == null) return null;

@@ -1,7 +1,7 @@
 // The sample set-up a first visit starts with: a Decca tree, outriggers, surrounds and wide ambients.
 
 import { _commitEdit } from './edit.js';
-import { _copies } from './records.js';
+import { _copies } from '../model/records.js';
 import { mics, setMics, setResetPoint } from './state.js';
 
 export const sampleMics = Object.freeze([

@@ -3,13 +3,13 @@
 // touching the state, and `_applySessionRecord`, which puts such a record on the page. Autosave,
 // restore, earlier versions, opened files, page files and links all go through these three.
 
-import { DEFAULT_DYNAMIC, _sanitizeBalance, _sanitizeDynamic, _sanitizeRoom } from './acoustics.js';
+import { _sanitizePanelList } from '../model/gobos.js';
+import { DEFAULT_DYNAMIC, _sanitizeBalance, _sanitizeDynamic, _sanitizeRoom } from '../model/hearing.js';
+import { DEFAULT_STAGE, _SECTIONS_MAX, _clampTo, _copies, _customSections, _isObj, _own, _plural, _sanitizeDelay, _sanitizeInstList, _sanitizeMicList, _sanitizePairs, _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut, num } from '../model/records.js';
 import { _sessionHasContent, _sessionName } from './autosave.js';
 import { _commitEdit, _viewCamera } from './edit.js';
-import { _sanitizePanelList } from './gobos.js';
-import { _SECTIONS_MAX, _clampTo, _copies, _customSections, _isObj, _own, _plural, _putSection, _sanitizeDelay, _sanitizeInstList, _sanitizeMicList, _sanitizePairs, _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut, num } from './records.js';
-import { INSTRUMENTS, INST_SECTIONS } from './sections.js';
-import { BALANCE, DEFAULT_STAGE, DELAY, DYNAMIC, PAIRS, PANELS, ROOM, STAGE, VENUE, _putVenue, _viewOnly, mics, setBalance, setDelay, setDynamic, setMics, setMultiSelection, setPairs, setPanels, setResetPoint, setRoom, setSelection, setStage } from './state.js';
+import { INSTRUMENTS, INST_SECTIONS, _putSection } from './sections.js';
+import { BALANCE, DELAY, DYNAMIC, PAIRS, PANELS, ROOM, STAGE, VENUE, _putVenue, _viewOnly, mics, setBalance, setDelay, setDynamic, setMics, setMultiSelection, setPairs, setPanels, setResetPoint, setRoom, setSelection, setStage } from './state.js';
 import { _clearUndoHistory, _setSeating } from './undo.js';
 import { _sanitizeView, _viewRecord, setRecordingAngleShown } from './views.js';
 

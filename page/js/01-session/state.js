@@ -3,10 +3,10 @@
 // change them through the functions below (the page build refuses an assignment to another
 // folder's state).
 
-// The stage a session is drawn on when it names none (every file from before sessions had one).
 import { toScreen } from '../00-base/screen.js';
-import { _sanitizeDynamic } from './acoustics.js';
+import { _sanitizeDynamic } from '../model/hearing.js';
 import { _requestRender } from './edit.js';
+import { DEFAULT_STAGE } from '../model/records.js';
 
 // The session's records are frozen as they enter the state, and so are its lists: a write from
 // outside (a record member, a list's push, a nested record such as a chair's riser) throws. The
@@ -18,8 +18,6 @@ export function _frozen(value) {
   for (const k of Object.keys(value)) _frozen(value[k]);
   return value;
 }
-
-export const DEFAULT_STAGE = Object.freeze({ w: 66, d: 46 });
 
 export let mics = _frozen([]);                  // the microphones, in list order
 export let PANELS = _frozen([]);                // gobos and diffusers

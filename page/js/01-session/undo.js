@@ -3,7 +3,7 @@
 // place of the session.
 
 import { _commitEdit, _tell } from './edit.js';
-import { _channelOf, _copies, _copy, _copyPairs, _plural, _sanitizeDelay, _sanitizeStage } from './records.js';
+import { _channelOf, _copies, _copy, _copyPairs, _plural, _sanitizeDelay, _sanitizeStage } from '../model/records.js';
 import { INSTRUMENTS, addChair, removeChair, setSeating } from './sections.js';
 import { _putSessionRecord } from './session-record.js';
 import { _putAcoustics, appendMic, mics, removeMics, replaceMic, selectedId, setDelay, setMics, setPairs, setPanels, setSelection, setStage, setVenue, sortMics } from './state.js';

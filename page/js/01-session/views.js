@@ -6,7 +6,7 @@
 // leave it out: there the preference rules.
 
 import { _store } from '../00-base/store.js';
-import { _isObj } from './records.js';
+import { _isObj } from '../model/records.js';
 
 const _RECORDING_ANGLE_KEY = 'quorvel_recording_angle';
 

@@ -5,7 +5,7 @@
 // Fills the model choice with the catalogue's makers and models, between its first option (none
 // chosen) and its last ("Other…"). Made again from the table each time, so a page file saved with
 // the choice filled opens with it filled once.
-import { MIC_CATALOGUE, MIC_CATALOGUE_MAKERS } from '../01-session/catalogue.js';
+import { MIC_CATALOGUE, MIC_CATALOGUE_MAKERS } from '../model/catalogue.js';
 
 export function _fillModelChoice() {
   const sel = document.getElementById('f_model');

@@ -18,15 +18,16 @@
 // Renderers that show many delays find the reference once (`_delayRefPoint()`) and pass
 // it to `micDelay(mic, ref)`; without it each call looks the reference up again.
 
-import { escHtml } from '../00-base/text.js';
 import { useMetric } from '../00-base/units.js';
-import { _liveHearingSeating, _seatingStamp, _spotTarget, hearsOrchestra } from '../01-session/acoustics.js';
 import { _delayAfterText, _delayMs, _msFigure } from '../01-session/channels.js';
 import { _commitEdit } from '../01-session/edit.js';
 import { changeDelay } from '../01-session/edits.js';
-import { DELAY_RATES, _channelOf, _plural, num } from '../01-session/records.js';
-import { _ROLE_RES, _roleWords } from '../01-session/section-words.js';
+import { _liveHearingSeating, _seatingStamp } from '../01-session/live.js';
 import { DELAY, PAIRS, mics } from '../01-session/state.js';
+import { _spotTarget, hearsOrchestra } from '../model/hearing.js';
+import { DELAY_RATES, _channelOf, _plural, num } from '../model/records.js';
+import { _ROLE_RES, _roleWords } from '../model/section-words.js';
+import { escHtml } from '../model/text.js';
 import { _keptRowHtml, _patchRows, _rowMarkup } from './rows.js';
 
 const _DELAY_MAIN_WORDS = _ROLE_RES.main;

@@ -4,10 +4,10 @@
 // the page: `ref` is the time alignment's reference (or null); `opts` may give the sample rate, the
 // units and the room in place of the session's.
 import { _store } from '../00-base/store.js';
-import { escHtml } from '../00-base/text.js';
+import { escHtml } from '../model/text.js';
 import { useMetric } from '../00-base/units.js';
 import { _channelCells, _channelColumns, _channelHead, _channelReads, channelColumnShown, channelOptionalColumns, setChannelColumnShown } from '../01-session/channels.js';
-import { _MIC_DEFAULT_COLOR } from '../01-session/records.js';
+import { _MIC_DEFAULT_COLOR } from '../model/records.js';
 import { DELAY, VENUE, getStageW, mics } from '../01-session/state.js';
 import { _delayAutoRefIds, _delayRefPoint, _delayTip, micDelay, renderDelayControls } from './delay.js';
 import { _sortByChannel } from './list.js';

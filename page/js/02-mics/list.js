@@ -2,18 +2,18 @@
 // legend; the stage's microphone context menu; the edit form's two-press Delete; and
 
 import { _confirmPress, _disarmPress } from '../00-base/confirm.js';
-import { escHtml } from '../00-base/text.js';
 import { toast } from '../00-base/toasts.js';
 import { ftIn } from '../00-base/units.js';
-import { micPatternSource } from '../01-session/catalogue.js';
 import { _commitEdit } from '../01-session/edit.js';
 import { deleteEdit } from '../01-session/edits.js';
 import { pairMics } from '../01-session/pairs.js';
-import { aimLabel, micAim, tiltLabel } from '../01-session/patterns.js';
-import { _MIC_DEFAULT_COLOR, _channelOf, _hasGain, isFlownStand } from '../01-session/records.js';
-import { STRING_SHADES } from '../01-session/sections.js';
 import { PAIRS, editingId, mics, selectedId } from '../01-session/state.js';
 import { _undoAction } from '../01-session/undo.js';
+import { micPatternSource } from '../model/catalogue.js';
+import { aimLabel, micAim, tiltLabel } from '../model/patterns.js';
+import { _MIC_DEFAULT_COLOR, _channelOf, _hasGain, isFlownStand } from '../model/records.js';
+import { STRING_SHADES } from '../model/sections.js';
+import { escHtml } from '../model/text.js';
 import { _delayRefPoint, _delayTip, fmtDelay, micDelay } from './delay.js';
 import { cancelEdit } from './form.js';
 import { posLabelShort } from './position.js';

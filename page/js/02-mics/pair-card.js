@@ -5,23 +5,25 @@
 // between the loudspeakers) and the Fit actions.
 // Drawn again after every edit (09-shell/show.js) and when the selection changes.
 
-import { escHtml } from '../00-base/text.js';
 import { toast } from '../00-base/toasts.js';
-import { ftIn } from '../00-base/units.js';
-import { hallHeardText, mainsAgainstHall, pairAsOne } from '../01-session/acoustics.js';
+import { ftIn, useMetric } from '../00-base/units.js';
 import { _commitEdit } from '../01-session/edit.js';
 import { _editMicMembers } from '../01-session/edits.js';
-import { fitPairToHall } from '../01-session/hearing-fit.js';
 import { pairMics, selectedPair } from '../01-session/pairs.js';
-import { micTilt, sourceOf } from '../01-session/paths.js';
-import { aimLabel, micAim, pairOpeningText, tiltLabel } from '../01-session/patterns.js';
-import { _plural, num } from '../01-session/records.js';
-import { INSTRUMENTS, INST_SECTIONS, STRING_SHADES, _section, instColor } from '../01-session/sections.js';
+import { INSTRUMENTS, INST_SECTIONS, _section, instColor } from '../01-session/sections.js';
 import { ROOM, mics, selectedId, selectedInstId } from '../01-session/state.js';
-import { fitPairAngle, fitPairDistance, fitPairSpacing, pairBar, pairSpacingText, tiltPair } from '../01-session/stereo-fit.js';
-import { ensembleSpan, stereoImager, stereoPairAnalysis } from '../01-session/stereo.js';
 import { _undoAction } from '../01-session/undo.js';
+import { fitPairToHall } from '../model/hearing-fit.js';
+import { hallHeardText, mainsAgainstHall, pairAsOne } from '../model/hearing.js';
+import { micTilt, sourceOf } from '../model/paths.js';
+import { aimLabel, micAim, pairOpeningText, tiltLabel } from '../model/patterns.js';
+import { _plural, num } from '../model/records.js';
+import { STRING_SHADES } from '../model/sections.js';
+import { fitPairAngle, fitPairDistance, fitPairSpacing, pairBar, pairSpacingText, tiltPair } from '../model/stereo-fit.js';
+import { ensembleSpan, stereoImager, stereoPairAnalysis } from '../model/stereo.js';
+import { escHtml } from '../model/text.js';
 import { MIC_STAND } from './state.js';
+import { _liveHearingSeating } from '../01-session/live.js';
 
 const _PAIR_FIT_MARGIN = 5;      // degrees: width and recording angle this close read as a fit
 const _PAIR_NAMES_SHOWN = 6;     // players named in a note before "and N more"
@@ -234,7 +236,7 @@ export function renderPairCard() {
   card.hidden = !two;
   if (!two) return;
   const [L, R] = two;
-  const a = stereoPairAnalysis(L, R, mics, INSTRUMENTS);
+  const a = stereoPairAnalysis(L, R, mics, INSTRUMENTS, { metric: useMetric });
   const span = ensembleSpan(L, R, INSTRUMENTS);
   const name = m => m.name || 'mic';
   const set = (id, html) => { const el = document.getElementById(id); if (el) el.innerHTML = html; };
@@ -243,7 +245,7 @@ export function renderPairCard() {
   if (!a.problem) {
     const aims = micAim(L) === micAim(R) ? aimLabel(micAim(L)) + ' both'
       : aimLabel(micAim(L)) + ' / ' + aimLabel(micAim(R)) + ' (' + pairOpeningText(L, R) + ' apart)';
-    figs.push(_pairFigure('spacing', 'Spacing', pairSpacingText(a.spacing)),
+    figs.push(_pairFigure('spacing', 'Spacing', pairSpacingText(a.spacing, { metric: useMetric })),
       _pairFigure('axis', 'Axis', _signedDeg(a.axis)),
       _pairFigure('aims', 'Aims', aims));
     if (micTilt(L) || micTilt(R)) {
@@ -260,7 +262,7 @@ export function renderPairCard() {
         : Math.round(span.width) + '° (' + _sidesText(-span.left, span.right) + ')'));
   }
   if (!a.problem && ROOM) {
-    const hall = mainsAgainstHall(pairAsOne(L, R), ROOM);
+    const hall = mainsAgainstHall(pairAsOne(L, R), ROOM, _liveHearingSeating().seating);
     figs.push(_pairFigure('hall', 'Against the hall', hall.problem || hall.sentence));
   }
   set('pairFigures', figs.join(''));
@@ -306,7 +308,7 @@ function _fitAngleWords(angle) {
 // What a fit changed, in words.
 function _fitChange(kind, fit) {
   if (kind === 'angle') return 'Aims set ' + Math.round(fit.opening) + '° apart (were ' + Math.round(fit.was) + '°)';
-  if (kind === 'spacing') return 'Spacing set to ' + pairSpacingText(fit.spacing) + ' (was ' + pairSpacingText(fit.was) + ')';
+  if (kind === 'spacing') return 'Spacing set to ' + pairSpacingText(fit.spacing, { metric: useMetric }) + ' (was ' + pairSpacingText(fit.was, { metric: useMetric }) + ')';
   return 'Pair moved ' + ftIn(Math.abs(fit.move)) + (fit.move >= 0 ? ' forward' : ' back') + ' along its axis';
 }
 
@@ -338,13 +340,13 @@ export function fitSelectedPair(kind) {
   const two = pairMics(selectedPair());
   const solve = Object.prototype.hasOwnProperty.call(_PAIR_FITS, kind) ? _PAIR_FITS[kind] : null;
   if (!two || !solve) { toast('Select a stereo pair to fit it to the orchestra.', 'info', 3000); return; }
-  const a = stereoPairAnalysis(two[0], two[1], mics, INSTRUMENTS);
+  const a = stereoPairAnalysis(two[0], two[1], mics, INSTRUMENTS, { metric: useMetric });
   if (!a.problem && !a.noImage && a.applies === false) {
     toast(a.notes[0] + ' Fitting its recording angle to the orchestra would not mean what it says.', 'info', 8000);
     return;
   }
   // A pair moves only where the form would let each microphone stand.
-  const fit = solve(two[0], two[1], INSTRUMENTS, MIC_STAND);
+  const fit = solve(two[0], two[1], INSTRUMENTS, MIC_STAND, { metric: useMetric });
   if (fit.problem) { toast(fit.problem, 'info', 6000); return; }
   const result = _fitAngleWords(fit.angle) + ', the orchestra spans ' + Math.round(fit.width) + '°.';
   const { entry } = _editMicMembers(two.map((m, i) => [m.id, _pairChanges(m, fit.mics[i])]), 'fit the pair’s ' + kind);
@@ -358,7 +360,7 @@ export function fitSelectedPairToHall() {
   if (!two) { toast('Select a stereo pair to fit it to the hall.', 'info', 3000); return; }
   const pick = document.getElementById('pairHallDr');
   const want = pick ? Number(pick.value) : 3;
-  const fit = fitPairToHall(two[0], two[1], ROOM, Number.isFinite(want) ? want : 3, MIC_STAND);
+  const fit = fitPairToHall(two[0], two[1], ROOM, Number.isFinite(want) ? want : 3, MIC_STAND, _liveHearingSeating().seating);
   if (fit.problem) { toast(fit.problem, 'info', 6000); return; }
   const { entry } = _editMicMembers(two.map((m, i) => [m.id, { x: fit.mics[i].x, z: fit.mics[i].z }]), 'fit the pair to the hall');
   const result = hallHeardText(fit.db) + '.';

@@ -4,16 +4,17 @@
 
 // The column the table is sorted by and its direction (1 up, -1 down); what the box shows above
 // the rows (its heading and any problem with the room) and the table's heading row, as written.
-import { escHtml } from '../00-base/text.js';
 import { toast } from '../00-base/toasts.js';
-import { _dbText, _liveHearingSeating, hearingTable, nullAngle, roomProblem } from '../01-session/acoustics.js';
-import { micPattern } from '../01-session/catalogue.js';
 import { _commitEdit } from '../01-session/edit.js';
 import { _editMicMembers } from '../01-session/edits.js';
-import { fitNullToNeighbour } from '../01-session/hearing-fit.js';
-import { _wrapDegrees } from '../01-session/patterns.js';
+import { _liveHearingSeating, liveSession } from '../01-session/live.js';
 import { PAIRS, ROOM, editingId, mics } from '../01-session/state.js';
 import { _undoAction } from '../01-session/undo.js';
+import { micPattern } from '../model/catalogue.js';
+import { fitNullToNeighbour } from '../model/hearing-fit.js';
+import { _dbText, hearingTable, nullAngle, roomProblem } from '../model/hearing.js';
+import { _wrapDegrees } from '../model/patterns.js';
+import { escHtml } from '../model/text.js';
 import { _signedDeg } from './pair-card.js';
 import { _keptRowHtml, _patchRows, _rowMarkup } from './rows.js';
 import { _micById } from './state.js';
@@ -161,7 +162,7 @@ export function renderSpillTable() {
   const store = _rowMarkup(body, _spillContext(live));
   let made = null;
   const make = m => {
-    made = hearingTable(ROOM, [m], live.seating)[0];
+    made = hearingTable(liveSession(), [m], live.seating)[0];
     return _spillRowHtml(made, m);
   };
   const rows = new Array(mics.length), html = new Array(mics.length);
@@ -183,7 +184,7 @@ export function renderSpillTable() {
  * of on-axis: one undoable edit and a notice of what it did, or a notice of why it cannot.
  */
 export function aimNullAtNeighbour(micId) {
-  const fit = fitNullToNeighbour(micId);
+  const fit = fitNullToNeighbour(liveSession(), micId, _liveHearingSeating().seating);
   if (fit.problem) { toast(fit.problem, 'info', 6000); return; }
   const m = _micById(micId);
   const { entry } = _editMicMembers([[micId, { aim: _wrapDegrees(fit.aim) }]], 'aim the null at the ' + fit.neighbour.many);

@@ -3,7 +3,7 @@
 // `editingId`) and `DELAY` are the session's (js/01-session/state.js).
 
 import { _twoPress } from '../00-base/confirm.js';
-import { RECORD_RANGES } from '../01-session/records.js';
+import { RECORD_RANGES } from '../model/records.js';
 import { mics } from '../01-session/state.js';
 
 export const _clearAllConfirm = _twoPress(3000, '⚠ Confirm Clear?');   // clearing every microphone

@@ -2,11 +2,11 @@
 // Every gobo edit is one undo entry (changeLayout) that carries the gobos before and after; the
 // seating it carries is the same on both sides, so undoing it leaves the players alone.
 
-import { escHtml } from '../00-base/text.js';
+import { escHtml } from '../model/text.js';
 import { ftIn } from '../00-base/units.js';
 import { _commitEdit } from '../01-session/edit.js';
 import { changeLayout } from '../01-session/edits.js';
-import { _sanitizePanel } from '../01-session/gobos.js';
+import { _sanitizePanel } from '../model/gobos.js';
 import { INSTRUMENTS } from '../01-session/sections.js';
 import { PANELS, clearSelection, getStageD, selectedPanel, setSelection } from '../01-session/state.js';
 import { _hideEditForm } from '../02-mics/form.js';

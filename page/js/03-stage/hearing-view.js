@@ -5,12 +5,14 @@
 // on the stereo tint's ramp (orange as loud as the target, grey 15 dB under, blue 30 dB under).
 // `_draw` calls `_prepareHearingView` once a frame; what it drew is kept in `_hearingView`.
 
-import { _FT_M, ftIn } from '../00-base/units.js';
-import { ORCHESTRA_Q, _liveHearingSeating, _spillOfMic, acousticCentre, criticalDistance, distanceFactor, hearsOrchestra, roomProblem } from '../01-session/acoustics.js';
-import { micPattern } from '../01-session/catalogue.js';
-import { num } from '../01-session/records.js';
+import { ftIn } from '../00-base/units.js';
+import { _liveHearingSeating } from '../01-session/live.js';
 import { INSTRUMENTS } from '../01-session/sections.js';
 import { PAIRS, ROOM, mics, selectedId } from '../01-session/state.js';
+import { micPattern } from '../model/catalogue.js';
+import { ORCHESTRA_Q, _spillOfMic, acousticCentre, criticalDistance, distanceFactor, hearsOrchestra, roomProblem } from '../model/hearing.js';
+import { num } from '../model/records.js';
+import { _FT_M } from '../model/units.js';
 import { ctx, project } from './camera.js';
 import { _measure } from './labels.js';
 import { _MONO, _finitePt, _rrect, _strokePoly } from './render.js';

@@ -5,7 +5,7 @@
 
 import { _commitEdit } from '../01-session/edit.js';
 import { _placeItems, moveItems } from '../01-session/edits.js';
-import { _plural } from '../01-session/records.js';
+import { _plural } from '../model/records.js';
 import { editingId, multiInstIds, multiMicIds, selectedId, selectedInstId } from '../01-session/state.js';
 import { undoStack } from '../01-session/undo.js';
 import { _syncEditPosFields } from '../02-mics/position.js';

@@ -7,7 +7,7 @@
 // grid (the default) or by listing them all (`_labelIndexOff`, for tests and benchmarks). Both
 // answers are visited in insertion order, so both choose exactly the same positions.
 
-import { _MIC_DEFAULT_COLOR } from '../01-session/records.js';
+import { _MIC_DEFAULT_COLOR } from '../model/records.js';
 import { mics } from '../01-session/state.js';
 import { canvas, ctx, project, zoom } from './camera.js';
 import { getCanvasRect } from './overlays.js';

@@ -7,7 +7,7 @@
 import { toScreen } from '../00-base/screen.js';
 import { _requestRender } from '../01-session/edit.js';
 import { _placeItems, _placePanel, endMoveGesture } from '../01-session/edits.js';
-import { RECORD_RANGES, _MIC_DEFAULT_COLOR, _clampTo, _copies, _inRange } from '../01-session/records.js';
+import { RECORD_RANGES, _MIC_DEFAULT_COLOR, _clampTo, _copies, _inRange } from '../model/records.js';
 import { _section } from '../01-session/sections.js';
 import { PANELS, editingId, getStageD, getStageW, multiInstIds, multiMicIds, selectedId, selectedInstId, setMultiSelection, setSelection } from '../01-session/state.js';
 import { _hideEditForm, selectMic } from '../02-mics/form.js';

@@ -1,7 +1,7 @@
 // Stage view: the cached canvas rectangle of the pointer handlers, the coordinate read-out and
 // the add-mic hint that keeps clear of it.
 
-import { escHtml } from '../00-base/text.js';
+import { escHtml } from '../model/text.js';
 import { toDisp, useMetric } from '../00-base/units.js';
 import { getStageD, getStageW } from '../01-session/state.js';
 import { posLabelShort } from '../02-mics/position.js';

@@ -3,8 +3,8 @@
 // microphones with their polar outlines and labels, then the marquee, back to front.
 
 import { ftIn } from '../00-base/units.js';
-import { _panelCorners } from '../01-session/gobos.js';
-import { _MIC_DEFAULT_COLOR, isFlownStand } from '../01-session/records.js';
+import { _panelCorners } from '../model/gobos.js';
+import { _MIC_DEFAULT_COLOR, isFlownStand } from '../model/records.js';
 import { INSTRUMENTS, _chairCorners, instColor } from '../01-session/sections.js';
 import { PANELS, VENUE, getStageD, getStageW, mics, multiInstIds, multiMicIds, selectedId, selectedInstId, selectedPanel } from '../01-session/state.js';
 import { _delayDistLabel, _delayRefPoint, fmtDelay, micDelay } from '../02-mics/delay.js';

@@ -6,15 +6,15 @@
 // `_draw` calls `_prepareStereoView` once a frame; what it drew is kept in `_stereoView`.
 
 import { useMetric } from '../00-base/units.js';
-import { _seatingStamp } from '../01-session/acoustics.js';
-import { micPattern } from '../01-session/catalogue.js';
+import { _seatingStamp } from '../01-session/live.js';
 import { livePairs, selectedPair } from '../01-session/pairs.js';
-import { sourceOf } from '../01-session/paths.js';
-import { micAim, micPatternOf, patternGain } from '../01-session/patterns.js';
 import { INSTRUMENTS } from '../01-session/sections.js';
 import { getStageD, getStageW, mics } from '../01-session/state.js';
-import { pairCentreMic, pairWedgeDrawn, pairWedgeReach, stereoImager, stereoPairAnalysis } from '../01-session/stereo.js';
 import { showRecordingAngle } from '../01-session/views.js';
+import { micPattern } from '../model/catalogue.js';
+import { sourceOf } from '../model/paths.js';
+import { micAim, micPatternOf, patternGain } from '../model/patterns.js';
+import { pairCentreMic, pairWedgeDrawn, pairWedgeReach, stereoImager, stereoPairAnalysis } from '../model/stereo.js';
 import { ctx, project, toRad, zoom } from './camera.js';
 import { _measure } from './labels.js';
 import { _MONO, _fillPoly, _finitePt, _rrect, _seg } from './render.js';
@@ -94,7 +94,7 @@ function _pairAnalysis(a, b, seating) {
   let r = _pairAnalysisCache.get(key);
   if (!r) {
     if (_pairAnalysisCache.size > 64) _pairAnalysisCache.clear();
-    r = stereoPairAnalysis(a, b, mics, INSTRUMENTS);
+    r = stereoPairAnalysis(a, b, mics, INSTRUMENTS, { metric: useMetric });
     _pairAnalysisCache.set(key, r);
   }
   return r;

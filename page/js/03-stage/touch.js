@@ -5,7 +5,7 @@
 import { toScreen } from '../00-base/screen.js';
 import { _store } from '../00-base/store.js';
 import { _placeItems, endMoveGesture } from '../01-session/edits.js';
-import { _clampTo } from '../01-session/records.js';
+import { _clampTo } from '../model/records.js';
 import { PANELS, editingId, setSelection } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
 import { renderInputTable } from '../02-mics/input-table.js';

@@ -1,12 +1,12 @@
 // Stage view: default framing, canvas sizing, redraw scheduling, the view reset and the page's
 // one notice for an uncaught error.
 
-import { _text } from '../00-base/text.js';
+import { _text } from '../model/text.js';
 import { toast } from '../00-base/toasts.js';
 import { _autosaveWorking } from '../01-session/autosave.js';
 import { _commitEdit } from '../01-session/edit.js';
 import { replaceMicsAndSeating } from '../01-session/edits.js';
-import { _copies } from '../01-session/records.js';
+import { _copies } from '../model/records.js';
 import { INSTRUMENTS, _instrumentsOriginal } from '../01-session/sections.js';
 import { PANELS, VENUE, _instrumentsSnapshot, _micsLoadedSnapshot, clearSelection, getStageD, getStageW, mics } from '../01-session/state.js';
 import { setRecordingAngleShown, showRecordingAngle } from '../01-session/views.js';

@@ -7,8 +7,9 @@
 
 // Antiphonal ("Philadelphia") strings: violins split left and right, cellos inner left,
 // basses at the front end of the two outer left rows.
-import { _copy } from '../01-session/records.js';
-import { _R, _SEAT_LABELS, _SP, _arcLayout, _chairs, _instrumentsOriginal, _line } from '../01-session/sections.js';
+import { _instrumentsOriginal } from '../01-session/sections.js';
+import { _copy } from '../model/records.js';
+import { _R, _SEAT_LABELS, _SP, _arcLayout, _chairs, _line } from '../model/sections.js';
 
 const _SEAT_ANTIPHONAL = {
   cz: 4, inset: 1.2, gap: 1.2,

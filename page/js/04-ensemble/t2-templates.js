@@ -2,15 +2,15 @@
 // Each apply is one undoable edit. Saved halls share the dialog; they live in t3-halls.js.
 
 import { _ensurePart } from '../00-base/parts.js';
-import { escHtml } from '../00-base/text.js';
+import { escHtml } from '../model/text.js';
 import { toast } from '../00-base/toasts.js';
-import { _playerPart } from '../01-session/acoustics.js';
+import { _playerPart } from '../model/hearing.js';
 import { _commitEdit } from '../01-session/edit.js';
 import { changeLayout, changeMics, changeVenueWithin } from '../01-session/edits.js';
-import { aimToward, sourceOf } from '../01-session/paths.js';
-import { _copy, _copyPairs, _highestChannel, _plural } from '../01-session/records.js';
+import { aimToward, sourceOf } from '../model/paths.js';
+import { _copy, _copyPairs, _highestChannel, _plural } from '../model/records.js';
 import { sampleMics } from '../01-session/sample.js';
-import { INSTRUMENTS, _instrumentsOriginal } from '../01-session/sections.js';
+import { INSTRUMENTS, INST_SECTIONS, _instrumentsOriginal } from '../01-session/sections.js';
 import { PAIRS, mics, setSelection } from '../01-session/state.js';
 import { clearMultiSelect, hideSelectionBar } from '../03-stage/select.js';
 import { _genChamber, _genPhillyStrings, _genStringOrch } from './t1-generators.js';
@@ -172,7 +172,7 @@ function _ownKey(table, key) {
 function _partsCentre(players, parts) {
   let n = 0, x = 0, z = 0, y = 0;
   for (const p of players) {
-    if (!parts.includes(_playerPart(p).key)) continue;
+    if (!parts.includes(_playerPart(p, INST_SECTIONS).key)) continue;
     const s = sourceOf(p);
     n++; x += s.x; z += s.z; y += s.y;
   }

@@ -5,16 +5,16 @@
 
 import { _copyText, _isAutomation, _shareBase } from '../00-base/env.js';
 import { _store } from '../00-base/store.js';
-import { _text, escHtml } from '../00-base/text.js';
 import { toast } from '../00-base/toasts.js';
 import { _commitEdit } from '../01-session/edit.js';
 import { changeLayout, changeMics, changePairs, changeStageWithin, changeVenueWithin } from '../01-session/edits.js';
-import { _sanitizePanelList } from '../01-session/gobos.js';
 import { _packSession, _unpackSession } from '../01-session/packing.js';
-import { _SAFE_ID, _channelOf, _copy, _copyPairs, _customSections, _isObj, _jsId, _plural, _putSection, _randChars, _sanitizeInstList, _sanitizeMic, _sanitizeMicList, _sanitizePairs, _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut, isFlownStand, num } from '../01-session/records.js';
-import { INSTRUMENTS, INST_SECTIONS } from '../01-session/sections.js';
+import { INSTRUMENTS, INST_SECTIONS, _putSection } from '../01-session/sections.js';
 import { _SESSION_CAPS, _capNote, _overCap } from '../01-session/session-record.js';
-import { DEFAULT_STAGE, PAIRS, PANELS, VENUE, getStageD, getStageW, mics } from '../01-session/state.js';
+import { PAIRS, PANELS, VENUE, getStageD, getStageW, mics } from '../01-session/state.js';
+import { _sanitizePanelList } from '../model/gobos.js';
+import { DEFAULT_STAGE, _SAFE_ID, _channelOf, _copy, _copyPairs, _customSections, _isObj, _jsId, _plural, _randChars, _sanitizeInstList, _sanitizeMic, _sanitizeMicList, _sanitizePairs, _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut, isFlownStand, num } from '../model/records.js';
+import { _text, escHtml } from '../model/text.js';
 import { _clearChairSelection, closeTemplatesModal } from './t2-templates.js';
 import { saveResetSnapshot } from './t4-stageplot.js';
 

@@ -4,9 +4,9 @@
 // to the half foot, as a dragged chair snaps (_snapTo). Pure: the seating and the stage in, the
 // new chairs' places out.
 
-import { _readPart } from '../01-session/acoustics.js';
-import { RECORD_RANGES, num } from '../01-session/records.js';
-import { _chairFacing } from '../01-session/sections.js';
+import { _readPart } from '../model/hearing.js';
+import { RECORD_RANGES, num } from '../model/records.js';
+import { INST_SECTIONS, _chairFacing } from '../01-session/sections.js';
 import { _snapTo } from '../03-stage/camera.js';
 
 const _PLACE_CLEAR = 0.8;       // ft kept free between two chairs' footprints
@@ -74,7 +74,7 @@ function _placeWord(label) { return _placeLabel(label).split(/\s+/)[0]; }
 
 // Whether players of `label` in `section` sing in a chorus (the label, or the section, names one).
 function _placesChorus(label, section) {
-  return _readPart(label, section).key === 'chorus';
+  return _readPart(label, section, INST_SECTIONS).key === 'chorus';
 }
 
 // How near a chair is to a new one of `label` in `section`: 0 its own part, 1 its instrument (a

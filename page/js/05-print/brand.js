@@ -2,9 +2,9 @@
 // header and footer. It belongs to the device (storage key "quorvel_brand"), never to a session.
 
 import { _store } from '../00-base/store.js';
-import { _text, escHtml } from '../00-base/text.js';
+import { _text, escHtml } from '../model/text.js';
 import { toast } from '../00-base/toasts.js';
-import { _isObj } from '../01-session/records.js';
+import { _isObj } from '../model/records.js';
 
 const _BRAND_KEY = 'quorvel_brand';
 const _BRAND_NAME_MAX = 80;

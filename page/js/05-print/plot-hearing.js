@@ -3,21 +3,23 @@
 // channel list each microphone's target, direct to reverberant and loudest neighbour (the Mic
 // List's spill table, in the microphones' print order).
 
-import { escHtml } from '../00-base/text.js';
-import { _FT_M, ftIn, volumeSuffix, volumeToDisp } from '../00-base/units.js';
-import { ORCHESTRA_Q, _dbText, _hearingSeating, acousticCentre, criticalDistance, hearingTable, roomProblem } from '../01-session/acoustics.js';
+import { escHtml } from '../model/text.js';
+import { ftIn, volumeSuffix, volumeToDisp } from '../00-base/units.js';
+import { _FT_M } from '../model/units.js';
+import { ORCHESTRA_Q, _dbText, _hearingSeating, acousticCentre, criticalDistance, hearingTable, roomProblem } from '../model/hearing.js';
 import { ROOM } from '../01-session/state.js';
 import { _f1 } from './common.js';
 import { _PLAN_SANS, _planClipUse, _planText } from './plot-plan.js';
+import { liveSession } from '../01-session/live.js';
 
 const _RING_COL = '#1f5f9e';
 
 /** What the mic plot shows of the hearing model: { room, dc (feet), centre, rows } or null without a room the model can use. */
 export function _plotHearing(list) {
   if (!ROOM || roomProblem(ROOM)) return null;
-  const seating = _hearingSeating();
+  const seating = _hearingSeating(liveSession());
   return { room: ROOM, dc: criticalDistance(ROOM.volume, ROOM.rt60, ORCHESTRA_Q) / _FT_M, centre: acousticCentre(seating),
-    rows: hearingTable(ROOM, list, seating) };
+    rows: hearingTable(liveSession(), list, seating) };
 }
 
 /** The ring as one piece of the main plan, clipped to its frame; the empty text when there is none. map: the plan's { X, Y, k }. */

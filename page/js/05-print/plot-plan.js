@@ -9,10 +9,10 @@
  * @typedef {{ ms: object[], x: number, z: number, isSusp: boolean, col: string, mainDims: boolean }} PlotGroup
  */
 
-import { _text, escHtml } from '../00-base/text.js';
-import { _panelCorners } from '../01-session/gobos.js';
-import { micAim } from '../01-session/patterns.js';
-import { _COLOR_RE, _MIC_DEFAULT_COLOR, _hasChannel, isFlownStand, num } from '../01-session/records.js';
+import { _text, escHtml } from '../model/text.js';
+import { _panelCorners } from '../model/gobos.js';
+import { micAim } from '../model/patterns.js';
+import { _COLOR_RE, _MIC_DEFAULT_COLOR, _hasChannel, isFlownStand, num } from '../model/records.js';
 import { _chairFacing, _section } from '../01-session/sections.js';
 import { _asciiMarkup, _f1 } from './common.js';
 import { _dimMarkers, _plotDims } from './plot-dims.js';

@@ -1,6 +1,6 @@
 // The analysis status panel of each import tab, and the badge after the tab's label.
 
-import { escHtml } from '../00-base/text.js';
+import { escHtml } from '../model/text.js';
 import { toast } from '../00-base/toasts.js';
 import { _aiMode, onAiModeChange } from './access.js';
 import { _aiStartRun, _aiTabRuns } from './cancel.js';

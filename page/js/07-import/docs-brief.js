@@ -2,11 +2,11 @@
 // seating template and the room kind; the draft is placed on the stage and reviewed, then it
 // replaces the microphones or is added after them.
 
-import { escHtml } from '../00-base/text.js';
+import { escHtml } from '../model/text.js';
 import { toast } from '../00-base/toasts.js';
 import { ftIn } from '../00-base/units.js';
 import { changeMics } from '../01-session/edits.js';
-import { _isObj, _own, _plural, num } from '../01-session/records.js';
+import { _isObj, _own, _plural, num } from '../model/records.js';
 import { INSTRUMENTS } from '../01-session/sections.js';
 import { _SESSION_CAPS, _capNote, _readSessionRecord } from '../01-session/session-record.js';
 import { VENUE, getStageD, getStageW, mics } from '../01-session/state.js';

@@ -2,7 +2,7 @@
 // surround microphones out in the hall, mains and outriggers in front of the orchestra, a choir
 // at the back, and spots just in front of the section the name points to in the live seating.
 
-import { num } from '../01-session/records.js';
+import { num } from '../model/records.js';
 import { INSTRUMENTS } from '../01-session/sections.js';
 import { getStageD } from '../01-session/state.js';
 import { _round1 } from '../04-ensemble/t4-stageplot.js';

@@ -3,9 +3,9 @@
 // All pure: values in, values out (the maker completion also asks the model catalogue).
 
 // A ditto mark at the start of a cell; what follows it (trimmed) is an addition to the value above.
-import { _text } from '../00-base/text.js';
-import { catalogueModel } from '../01-session/catalogue.js';
-import { isFlownStand } from '../01-session/records.js';
+import { _text } from '../model/text.js';
+import { catalogueModel } from '../model/catalogue.js';
+import { isFlownStand } from '../model/records.js';
 import { _brandCase } from '../02-mics/catalogue.js';
 
 const _DITTO_RE = /^\s*(\/{2,}|〃|"|''|ditto\b|do\.(?=\s|$)|same\b)\s*/i;

@@ -2,7 +2,7 @@
 // with the list's rows for context, then one draft for review.
 
 import { toast } from '../00-base/toasts.js';
-import { _isObj, _plural } from '../01-session/records.js';
+import { _isObj, _plural } from '../model/records.js';
 import { askModel } from '../06-ai/request.js';
 import { SCHEMA_DOC_LIST, SCHEMA_DOC_PLOT } from '../06-ai/schemas.js';
 import { setBodyText, showAnalysing, showDone, showError } from '../06-ai/status.js';

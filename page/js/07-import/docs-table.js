@@ -3,9 +3,9 @@
 // with the edge and depth columns that the channel-list CSV export writes.
 
 import { _native } from '../00-base/handoff.js';
-import { _text } from '../00-base/text.js';
+import { _text } from '../model/text.js';
 import { toast } from '../00-base/toasts.js';
-import { _own, _plural } from '../01-session/records.js';
+import { _own, _plural } from '../model/records.js';
 import { getStageW } from '../01-session/state.js';
 import { showDone, showError } from '../06-ai/status.js';
 import { openPhotoModal, setVisionMode } from './dialog.js';

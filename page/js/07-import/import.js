@@ -4,8 +4,8 @@
 import { toast } from '../00-base/toasts.js';
 import { _commitEdit } from '../01-session/edit.js';
 import { changeMics, changeSeating, replaceMicsAndSeating } from '../01-session/edits.js';
-import { _plural, _sanitizeInst } from '../01-session/records.js';
-import { INSTRUMENTS } from '../01-session/sections.js';
+import { _plural, _sanitizeInst } from '../model/records.js';
+import { INSTRUMENTS, INST_SECTIONS } from '../01-session/sections.js';
 import { _capNote, _readSessionRecord } from '../01-session/session-record.js';
 import { mics, setMultiSelection, setSelection } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
@@ -38,7 +38,7 @@ function _dropMicSelection() {
 
 // The chairs an import brings, sanitised.
 function _importedChairs(chairs) {
-  return chairs.map(c => _sanitizeInst(c));
+  return chairs.map(c => _sanitizeInst(c, INST_SECTIONS));
 }
 
 function _dropChairSelection() {

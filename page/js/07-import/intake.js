@@ -11,7 +11,7 @@
 // its kind is owed, without being decoded.
 
 import { toast } from '../00-base/toasts.js';
-import { _plural, num } from '../01-session/records.js';
+import { _plural, num } from '../model/records.js';
 import { _isServed } from '../01-session/versions.js';
 import { _isSheetName } from './docs-sheets.js';
 import { importTableFile } from './docs-table.js';

@@ -1,8 +1,8 @@
 // Photo analysis for the seating: one request observes the sections in up to five frames, a
 // second one, without images, turns the observations into one position per player.
 
-import { escHtml } from '../00-base/text.js';
-import { _clampTo, _isObj, _plural, num } from '../01-session/records.js';
+import { escHtml } from '../model/text.js';
+import { _clampTo, _isObj, _plural, num } from '../model/records.js';
 import { _sectionOf } from '../04-ensemble/t4-stageplot.js';
 import { runWithConcurrency } from '../06-ai/cancel.js';
 import { askModel } from '../06-ai/request.js';

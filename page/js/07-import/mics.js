@@ -2,8 +2,8 @@
 // request per batch of up to three frames, then a synthesis that merges the batches (skipped for
 // a single batch without a reference list, whose observations are mapped directly).
 
-import { escHtml } from '../00-base/text.js';
-import { _isObj, _plural } from '../01-session/records.js';
+import { escHtml } from '../model/text.js';
+import { _isObj, _plural } from '../model/records.js';
 import { _isCancelledError, runWithConcurrency } from '../06-ai/cancel.js';
 import { askModel } from '../06-ai/request.js';
 import { SCHEMA_MIC_FINAL, SCHEMA_MIC_OBS } from '../06-ai/schemas.js';

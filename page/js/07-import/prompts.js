@@ -2,7 +2,7 @@
 
 // Replaces every «name» of the template by values[name], in one pass (inserted values are never
 // read again as placeholders).
-import { _text } from '../00-base/text.js';
+import { _text } from '../model/text.js';
 import { SCALE_CALIBRATION, _LAYOUT_COORD_PROMPT, _LAYOUT_OBS_PROMPT, _LAYOUT_STAGE_LINE, _MIC_BATCH_HEADER, _MIC_BATCH_NO_REF, _MIC_BATCH_WITH_REF, _MIC_IMAGE_ITEM, _MIC_REF_LINE, _MIC_STAGE_LINE, _MIC_SYNTH_PROMPT, _MIC_SYNTH_REF_HEAD, _MIC_SYNTH_REF_LINE, _SKETCH_SYSTEM } from './prompts-text.js';
 
 export function _fillText(template, values) {

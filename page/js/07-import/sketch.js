@@ -1,8 +1,8 @@
 // Sketch reading: photographed hand-drawn stage plots are read in one request into microphones,
 // labelled player sections and, when written on the sketch, the stage size.
 
-import { escHtml } from '../00-base/text.js';
-import { _clampTo, _isObj, _plural, num } from '../01-session/records.js';
+import { escHtml } from '../model/text.js';
+import { _clampTo, _isObj, _plural, num } from '../model/records.js';
 import { getStageD, getStageW } from '../01-session/state.js';
 import { posLabelShort } from '../02-mics/position.js';
 import { _sectionOf } from '../04-ensemble/t4-stageplot.js';

@@ -4,7 +4,7 @@ import { _downloadBlob, _fileName } from '../00-base/handoff.js';
 import { toast } from '../00-base/toasts.js';
 import { _sessionName } from '../01-session/autosave.js';
 import { _channelCells, _channelColumns, _channelHead } from '../01-session/channels.js';
-import { _plural } from '../01-session/records.js';
+import { _plural } from '../model/records.js';
 import { DELAY, mics } from '../01-session/state.js';
 import { _delayRefPoint } from '../02-mics/delay.js';
 import { _channelAt, _channelTable } from '../02-mics/input-table.js';

@@ -8,7 +8,7 @@ import { _nextPaint, _withProgressNotice, toast } from '../00-base/toasts.js';
 import { _AUTOSAVE_KEY, _parseJson, _sessionHasContent } from '../01-session/autosave.js';
 import { _commitEdit } from '../01-session/edit.js';
 import { replaceSessionEdit } from '../01-session/edits.js';
-import { _isObj, _plural } from '../01-session/records.js';
+import { _isObj, _plural } from '../model/records.js';
 import { _applySessionRecord, _capNote, _readSessionRecord } from '../01-session/session-record.js';
 import { _viewOnly, mics } from '../01-session/state.js';
 import { _undoAction } from '../01-session/undo.js';

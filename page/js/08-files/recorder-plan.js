@@ -4,17 +4,19 @@
 
 // The sample rates and bit depths a recording session may be set to; 48 kHz and 24 bits unless
 // chosen otherwise.
-import { _cleanName, _cutName } from '../00-base/text.js';
-import { _FT_M, ftIn, volumeSuffix, volumeToDisp } from '../00-base/units.js';
-import { ORCHESTRA_Q, _dbText, criticalDistance, hearingTable, roomProblem } from '../01-session/acoustics.js';
+import { _cleanName, _cutName } from '../model/text.js';
+import { ftIn, volumeSuffix, volumeToDisp } from '../00-base/units.js';
+import { _FT_M } from '../model/units.js';
+import { ORCHESTRA_Q, _dbText, criticalDistance, hearingTable, roomProblem } from '../model/hearing.js';
 import { _sessionName } from '../01-session/autosave.js';
 import { _channelColumns } from '../01-session/channels.js';
 import { livePairs } from '../01-session/pairs.js';
-import { _MIC_DEFAULT_COLOR, _channelOf, _highestChannel, _plural, num } from '../01-session/records.js';
-import { _recChairs, _recSectionNamed, _recSectionOf, _recSectionWords, _recWords, micRole } from '../01-session/section-words.js';
-import { INST_SECTIONS, _section } from '../01-session/sections.js';
+import { _MIC_DEFAULT_COLOR, _channelOf, _highestChannel, _plural, num } from '../model/records.js';
+import { _recChairs, _recSectionNamed, _recSectionOf, _recSectionWords, _recWords, micRole } from '../model/section-words.js';
+import { INSTRUMENTS, INST_SECTIONS, _section } from '../01-session/sections.js';
 import { ROOM, VENUE, getStageW, mics } from '../01-session/state.js';
 import { _channelCellText, _liveChannelTable } from './export.js';
+import { liveSession } from '../01-session/live.js';
 
 const RECORDING_RATES = Object.freeze([44100, 48000, 88200, 96000, 192000]);
 const RECORDING_BITS = Object.freeze([16, 24, 32]);
@@ -152,7 +154,7 @@ export function _recordingPlan(options) {
   const changed = { 'line breaks': 0, characters: 0, 'direction controls': 0, 'quote marks': 0, length: 0 };
   // What each microphone hears, while the hall's acoustics are set: a line of each track's notes.
   const hall = ROOM && !roomProblem(ROOM) ? ROOM : null;
-  const hearing = hall ? new Map(hearingTable(hall).map(r => [r.id, r])) : null;
+  const hearing = hall ? new Map(hearingTable(liveSession()).map(r => [r.id, r])) : null;
   for (let i = 0; i < table.rows.length; i++) {
     const m = table.mics[i], row = table.rows[i];
     const ch = _channelOf(m);
@@ -301,7 +303,7 @@ function _recordingGroups(tracks, ref) {
   }
   add('Outriggers', 'outriggers', tracks.filter(t => role.get(t) === 'outrigger'));
   add('Ambience', 'ambience', tracks.filter(t => role.get(t) === 'ambience'));
-  const chairs = _recChairs(), words = _recSectionWords();
+  const chairs = _recChairs(INSTRUMENTS), words = _recSectionWords(INSTRUMENTS, INST_SECTIONS);
   const bySection = new Map();
   const spots = [];
   for (const t of tracks) {

@@ -7,7 +7,7 @@ import { _store } from '../00-base/store.js';
 import { _withProgressNotice, toast } from '../00-base/toasts.js';
 import { _AUTOSAVE_KEY, _autosaveNow, _cancelAutosave, _flushAutosave, _sessionHasContent, _sessionName, restoreAutosave } from '../01-session/autosave.js';
 import { _LINK_MAX_INFLATED, _packSession, _unpackSession } from '../01-session/packing.js';
-import { _isObj, _plural } from '../01-session/records.js';
+import { _isObj, _plural } from '../model/records.js';
 import { _applySessionRecord, _capNote, _readSessionRecord, _viewPayload } from '../01-session/session-record.js';
 import { _viewOnly, mics, setViewOnly } from '../01-session/state.js';
 import { _keptAsVersion } from '../01-session/versions.js';

@@ -34,7 +34,7 @@ import { openExternal } from '../00-base/env.js';
 import { _native } from '../00-base/handoff.js';
 import { _runToastAction } from '../00-base/toasts.js';
 import { autosave } from '../01-session/autosave.js';
-import { _hasChannel } from '../01-session/records.js';
+import { _hasChannel } from '../model/records.js';
 import { _commitEdit } from '../01-session/edit.js';
 import { VENUE_PARTS, changeVenue } from '../01-session/edits.js';
 import { editingId, mics, selectedId, selectedInstId } from '../01-session/state.js';

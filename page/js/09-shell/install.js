@@ -6,7 +6,7 @@ import { _SITE_HOST, _isAutomation, _isIOS, _isStandalone } from '../00-base/env
 import { _native } from '../00-base/handoff.js';
 import { _ensurePart } from '../00-base/parts.js';
 import { _store } from '../00-base/store.js';
-import { escHtml } from '../00-base/text.js';
+import { escHtml } from '../model/text.js';
 import { toast } from '../00-base/toasts.js';
 import { _overlayActive } from './keys.js';
 import { _siteBase } from './links.js';

@@ -4,14 +4,15 @@
 
 // The import dialog's tab while Settings has hidden that dialog, else null.
 import { _store } from '../00-base/store.js';
-import { escHtml } from '../00-base/text.js';
+import { escHtml } from '../model/text.js';
 import { toast } from '../00-base/toasts.js';
-import { _FT_M, formatHeightDisp, fromDisp, ftIn, parseHeightInput, setMetric, useMetric, volumeFromDisp, volumeSuffix, volumeToDisp } from '../00-base/units.js';
-import { BALANCE_RANGE, ORCHESTRA_Q, ROOM_TYPES, _balanceOf, _sanitizeDynamic, criticalDistance } from '../01-session/acoustics.js';
+import { formatHeightDisp, fromDisp, ftIn, parseHeightInput, setMetric, useMetric, volumeFromDisp, volumeSuffix, volumeToDisp } from '../00-base/units.js';
+import { _FT_M } from '../model/units.js';
+import { BALANCE_RANGE, ORCHESTRA_Q, ROOM_TYPES, _balanceOf, _sanitizeDynamic, criticalDistance } from '../model/hearing.js';
 import { _sessionName } from '../01-session/autosave.js';
 import { _commitEdit } from '../01-session/edit.js';
 import { changeAcoustics, changeStage } from '../01-session/edits.js';
-import { RECORD_RANGES } from '../01-session/records.js';
+import { RECORD_RANGES } from '../model/records.js';
 import { INSTRUMENTS, INST_SECTIONS, _section } from '../01-session/sections.js';
 import { BALANCE, DYNAMIC, ROOM, VENUE, getStageD, getStageW } from '../01-session/state.js';
 import { _isServed } from '../01-session/versions.js';
@@ -204,7 +205,7 @@ function _syncSectionLevels() {
   const keys = ROOM ? Object.keys(INST_SECTIONS).filter(k => INSTRUMENTS.some(p => p.section === k)) : [];
   box.hidden = !keys.length;
   box.innerHTML = keys.map(k => '<label class="settings-inline">' + escHtml(_section(k).label || k) +
-    ' <input type="number" step="1" min="' + BALANCE_RANGE[0] + '" max="' + BALANCE_RANGE[1] + '" value="' + _balanceOf(k) +
+    ' <input type="number" step="1" min="' + BALANCE_RANGE[0] + '" max="' + BALANCE_RANGE[1] + '" value="' + _balanceOf(BALANCE, k) +
     '" data-change="setSectionLevel" data-arg="' + escHtml(k) + '" aria-label="' + escHtml((_section(k).label || k) + ' level, dB') + '"> dB</label>').join('');
 }
 

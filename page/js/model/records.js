@@ -1,11 +1,13 @@
 // Session records and their sanitisers. Every record that comes from outside the running page
 // (storage, files, links, halls, imports) passes through one of these before it joins the session.
 
-import { _text } from '../00-base/text.js';
 import { _patternText, _wrapDegrees } from './patterns.js';
-import { BUILTIN_SECTION_KEYS, INST_SECTIONS } from './sections.js';
-import { DEFAULT_STAGE } from './state.js';
+import { BUILTIN_SECTIONS, BUILTIN_SECTION_KEYS } from './sections.js';
 import { stereoPairOrder } from './stereo.js';
+import { _text } from './text.js';
+
+// The stage a session is drawn on when it names none (every file from before sessions had one).
+export const DEFAULT_STAGE = Object.freeze({ w: 66, d: 46 });
 
 export const _SAFE_ID = /^[A-Za-z0-9_.:-]{1,80}$/;
 export const _MIC_DEFAULT_COLOR = '#c8a96e';
@@ -221,16 +223,17 @@ export function _sanitizeRiser(r) {
   };
 }
 
-// A player's section key, when it names a section of the page's table or of `sections` (the
-// custom sections that arrive with it); else "strings".
+// A player's section key, when it names a built-in section or one of `sections`: the custom
+// sections that arrive with it (a list, see _sanitizeSectionList), or the section table the player
+// joins ({ key: { label, color } }); else "strings".
 function _sectionKeyOr(key, sections) {
   if (typeof key !== 'string') return 'strings';
-  if (_own(INST_SECTIONS, key)) return key;
-  if (Array.isArray(sections) && sections.some(s => s.key === key)) return key;
-  return 'strings';
+  if (_own(BUILTIN_SECTIONS, key)) return key;
+  if (Array.isArray(sections)) return sections.some(s => s.key === key) ? key : 'strings';
+  return _isObj(sections) && _own(sections, key) ? key : 'strings';
 }
 
-// `sections`: the custom sections read with the player (see _sanitizeSectionList), if any.
+// `sections`: the custom sections read with the player or the table it joins (see _sectionKeyOr).
 export function _sanitizeInst(value, sections) {
   const p = _knownMembers(value, _INST_MEMBERS);
   p.x = _inRange(num(p.x, 0), RECORD_RANGES.position);
@@ -291,12 +294,6 @@ export function _sectionsLeftOut(value, playerCap = Infinity) {
     }
   }
   return { sections: leftOut.size, moved };
-}
-
-// Adds or recolours a section as an own property, so that a typed name such as "__proto__"
-// or "constructor" becomes an ordinary section instead of reaching the table's prototype.
-export function _putSection(key, record) {
-  Object.defineProperty(INST_SECTIONS, key, { value: record, enumerable: true, writable: true, configurable: true });
 }
 
 // The custom sections of a section table that some of `players` stand in, in the stored form

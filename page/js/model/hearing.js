@@ -16,8 +16,7 @@ import { capsuleOf, capsulePath, micTilt, sourceOf } from './paths.js';
 import { micAim, micPatternOf, patternGain } from './patterns.js';
 import { _SECTIONS_MAX, _inRange, _isObj, _own, num } from './records.js';
 import { _REC_SECTION_REACH, _nearestInReach, _recSectionNamed, _recSectionWords, _recWords, micRole } from './section-words.js';
-import { BUILTIN_SECTION_KEYS, INSTRUMENTS, INST_SECTIONS, _section } from './sections.js';
-import { BALANCE, DYNAMIC, PAIRS, mics } from './state.js';
+import { BUILTIN_SECTION_KEYS, _sectionIn, sectionTableOf } from './sections.js';
 
 export const ORCHESTRA_Q = 2;
 
@@ -126,16 +125,17 @@ function _levelWatts(db) {
 }
 
 // Each player's part as last read, by the player record itself: read again when its label, its
-// section or that section's label changes, so that a frame reads the words of a label only once.
+// section or that section's label (in the section table `table`) changes, so that a frame reads
+// the words of a label only once.
 //   section  the player's section key; inst  the instrument entry of its part, or null (a part
 //   by section); key  the part's key; power  the entry whose figures it plays at
 const _partCache = new WeakMap();
-export function _playerPart(pl) {
-  if (!pl || typeof pl !== 'object') return _readPart('', 'strings');
+export function _playerPart(pl, table) {
+  if (!pl || typeof pl !== 'object') return _readPart('', 'strings', table);
   let c = _partCache.get(pl);
-  const sectionLabel = typeof pl.section === 'string' ? _section(pl.section).label : '';
+  const sectionLabel = typeof pl.section === 'string' ? _sectionIn(table, pl.section).label : '';
   if (!c || c.label !== pl.label || c.sectionIn !== pl.section || c.sectionLabel !== sectionLabel) {
-    c = Object.assign(_readPart(pl.label, typeof pl.section === 'string' ? pl.section : 'strings'),
+    c = Object.assign(_readPart(pl.label, typeof pl.section === 'string' ? pl.section : 'strings', table),
       { label: pl.label, sectionIn: pl.section, sectionLabel });
     _partCache.set(pl, c);
   }
@@ -144,9 +144,9 @@ export function _playerPart(pl) {
 
 // A player's part from its label and section key: a section of the user's own whose label or
 // key names a chorus makes every player in it sing in the chorus; else the instrument the label
-// names; else the section, at its section's figure.
-export function _readPart(label, section) {
-  const chorus = !_own(_SECTION_INSTRUMENT, section) && _sectionNamesChorus(section) ? _POWER_BY_KEY.get('chorus') : null;
+// names; else the section, at its section's figure. `table`: the section table the section is of.
+export function _readPart(label, section, table) {
+  const chorus = !_own(_SECTION_INSTRUMENT, section) && _sectionNamesChorus(section, table) ? _POWER_BY_KEY.get('chorus') : null;
   const inst = chorus || _playerInstrument(label);
   if (inst) return { section, inst, key: inst.key, power: inst };
   const own = _own(_SECTION_INSTRUMENT, section) ? _SECTION_INSTRUMENT[section] : 'oboe';
@@ -154,18 +154,18 @@ export function _readPart(label, section) {
 }
 
 // Whether a section's label or key names a chorus (its words name the chorus entry).
-function _sectionNamesChorus(section) {
+function _sectionNamesChorus(section, table) {
   const chorus = _POWER_BY_KEY.get('chorus');
   const named = t => _recWords(t).some(w => _POWER_WORDS.get(w) === chorus);
-  return named(_section(section).label) || named(section);
+  return named(_sectionIn(table, section).label) || named(section);
 }
 
 // How far each section's level may be moved by hand, dB.
 export const BALANCE_RANGE = Object.freeze([-30, 30]);
 
-/** A section's level moved by hand, dB (0 when none): the session's `balance`. */
-export function _balanceOf(section) {
-  return _own(BALANCE, section) ? BALANCE[section] : 0;
+/** A section's level moved by hand in a session's `balance`, dB (0 when none). */
+export function _balanceOf(balance, section) {
+  return _own(balance, section) ? balance[section] : 0;
 }
 
 /**
@@ -304,78 +304,37 @@ function _namedInstrument(name) {
   return found;
 }
 
-// What the seating's reading (_hearingSeating and the words of _recSectionWords) depends on, as
-// last seen: each player record and its place, riser, label and section, and every section's key
-// and label; `stamp` counts the changes.
-const _seatingSeen = { players: [], sections: '', stamp: 0 };
-const _SEATING_READS = 6;
-
-/** A number that changes whenever a player is added, removed, replaced, moved, raised, relabelled or moved to another section, or a section is renamed. */
-export function _seatingStamp() {
-  const seen = _seatingSeen, was = seen.players, n = INSTRUMENTS.length;
-  const sections = Object.keys(INST_SECTIONS).map(k => k + '\n' + INST_SECTIONS[k].label).join('\n');
-  let same = sections === seen.sections && was.length === n * _SEATING_READS;
-  for (let i = 0, j = 0; same && i < n; i++, j += _SEATING_READS) {
-    const c = INSTRUMENTS[i];
-    same = was[j] === c && (c === null || typeof c !== 'object' || (Object.is(was[j + 1], c.x) && Object.is(was[j + 2], c.z) &&
-      Object.is(was[j + 3], c.riser && c.riser.h) && was[j + 4] === c.label && was[j + 5] === c.section));
-  }
-  if (same) return seen.stamp;
-  const players = new Array(n * _SEATING_READS);
-  for (let i = 0, j = 0; i < n; i++, j += _SEATING_READS) {
-    const c = INSTRUMENTS[i], ok = c !== null && typeof c === 'object';
-    players[j] = c;
-    players[j + 1] = ok ? c.x : undefined;
-    players[j + 2] = ok ? c.z : undefined;
-    players[j + 3] = ok ? c.riser && c.riser.h : undefined;
-    players[j + 4] = ok ? c.label : undefined;
-    players[j + 5] = ok ? c.section : undefined;
-  }
-  seen.players = players;
-  seen.sections = sections;
-  return ++seen.stamp;
-}
-
 /**
- * The seating as the hearing model reads it, made once for many microphones: each player's
- * source (feet), its part's key and its power (watts at `dynamic`, with its section's balance),
- * and the parts: { key, section, abbr, one, many }. `players` defaults to the live seating,
- * `dynamic` to the session's.
+ * The seating of a session record as the hearing model reads it, made once for many microphones:
+ * each player's source (feet), its part's key and its power (watts at the session's dynamic, with
+ * its section's balance), and the parts: { key, section, abbr, one, many }. It keeps what the
+ * readings of a microphone need besides: the players, the section table and the stereo pairs.
  */
-export function _hearingSeating(players, dynamic = DYNAMIC) {
-  const list = players || INSTRUMENTS;
+export function _hearingSeating(session) {
+  const list = (session && session.instruments) || [];
+  const table = sectionTableOf(session), balance = (session && session.balance) || {};
+  const dynamic = session && session.dynamic;
   const watts = new Map(INSTRUMENT_POWER.map(e => [e, _levelWatts(soundPowerLevel(e, dynamic))]));
   const n = list.length;
   const out = { x: new Float64Array(n), z: new Float64Array(n), y: new Float64Array(n), w: new Float64Array(n), part: new Array(n), parts: new Map(), n,
-    words: null };
+    words: null, players: list, table, pairs: (session && session.pairs) || [] };
   for (let i = 0; i < n; i++) {
     const pl = list[i];
     const src = sourceOf(pl);
-    const { section, inst, key, power } = _playerPart(pl);
+    const { section, inst, key, power } = _playerPart(pl, table);
     if (!out.parts.has(key)) {
-      const label = _section(section).label || section;
+      const label = _sectionIn(table, section).label || section;
       out.parts.set(key, inst ? { key, section: inst.section || section, abbr: inst.abbr, one: inst.one, many: inst.many }
         : { key, section, abbr: label, one: label.toLowerCase(), many: label.toLowerCase() });
     }
     out.x[i] = src.x; out.z[i] = src.z; out.y[i] = src.y;
-    out.w[i] = watts.get(power) * Math.pow(10, _balanceOf(section) / 10);
+    out.w[i] = watts.get(power) * Math.pow(10, _balanceOf(balance, section) / 10);
     out.part[i] = key;
   }
   // Each player's part as its place among the parts (in the order of `parts`).
   const index = new Map([...out.parts.keys()].map((k, j) => [k, j]));
   out.partIndex = Int32Array.from(out.part, k => index.get(k));
   return out;
-}
-
-// The live seating's reading and what it was read at (the seating's stamp, the balance and the
-// dynamic), kept for the screen while they stay.
-let _liveSeating = { key: '', seating: null };
-
-/** The live seating as the hearing model reads it, { key, seating }: `seating` from _hearingSeating, read again only when `key` changes. */
-export function _liveHearingSeating() {
-  const key = _seatingStamp() + '|' + JSON.stringify(BALANCE) + '|' + DYNAMIC;
-  if (key !== _liveSeating.key || !_liveSeating.seating) _liveSeating = { key, seating: _hearingSeating() };
-  return _liveSeating;
 }
 
 /**
@@ -392,9 +351,9 @@ export function _soundCentre(s, keys) {
   return sw > 0 ? { x: x / sw, z: z / sw, y: y / sw } : null;
 }
 
-/** The orchestra's acoustic centre: its players' sources weighed by their power, { x, z, y } in feet; null without players. */
+/** The orchestra's acoustic centre of a seating read by _hearingSeating: its players' sources weighed by their power, { x, z, y } in feet; null without players. */
 export function acousticCentre(seating) {
-  return _soundCentre(seating || _hearingSeating(), null);
+  return _soundCentre(seating, null);
 }
 
 /**
@@ -406,14 +365,13 @@ export function hearsOrchestra(m, seating) {
   const role = micRole(m);
   if (role === 'main' || role === 'outrigger' || role === 'ambience') return true;
   if (role === 'spot') return false;
-  const paired = role === 'pair' || PAIRS.some(p => p[0] === m.id || p[1] === m.id);
+  const paired = role === 'pair' || seating.pairs.some(p => p[0] === m.id || p[1] === m.id);
   return paired && !_namedInstrument(m.name) && !_recSectionNamed(m, _seatingWords(seating));
 }
 
 // The words that name sections (see _recSectionWords), made once for a seating read by _hearingSeating.
 function _seatingWords(seating) {
-  if (!seating) return _recSectionWords();
-  if (!seating.words) seating.words = _recSectionWords();
+  if (!seating.words) seating.words = _recSectionWords(seating.players, seating.table);
   return seating.words;
 }
 
@@ -459,7 +417,7 @@ export function _spotTarget(m, s) {
   const named = _recSectionNamed(m, _seatingWords(s));
   if (named) {
     const keys = new Set([...s.parts.values()].filter(p => p.section === named).map(p => p.key));
-    if (keys.size) return { keys, title: String(_section(named).label || named).toLowerCase() };
+    if (keys.size) return { keys, title: String(_sectionIn(s.table, named).label || named).toLowerCase() };
   }
   const best = _nearestInReach(m, s.x, s.z);
   if (best < 0) {
@@ -471,22 +429,23 @@ export function _spotTarget(m, s) {
 }
 
 /**
- * What microphone `micId` hears of each part of the orchestra, relative to what it is there for:
+ * What microphone `micId` of the session record `session` hears of each part of the orchestra, relative to what it is there for:
  * { target: { keys, title, orchestra, centre }, list: [{ part, section, abbr, one, many, db, target }] } (the
  * parts loudest first, db 0 for the target; a main's target is the whole orchestra and every part
  * is below it), or { problem } with a sentence. Direct sound only: each player's power, its
- * distance and the pattern's gain on the 3D path. `seating` from _hearingSeating (made afresh
- * when absent).
+ * distance and the pattern's gain on the 3D path. `seating`: the session's, from _hearingSeating
+ * (made afresh when absent).
  */
-export function spillOf(micId, seating) {
-  return _spillOfMic(mics.find(x => x.id === micId), seating);
+export function spillOf(session, micId, seating = _hearingSeating(session)) {
+  return _spillOfMic(session.mics.find(x => x.id === micId), seating);
 }
 
-// spillOf for a microphone record (one of the session's, or one as a fit would make it).
+// spillOf for a microphone record (one of the session's, or one as a fit would make it) and a
+// seating read by _hearingSeating.
 export function _spillOfMic(m, seating) {
   const problem = _micProblem(m);
   if (problem) return { problem };
-  const s = seating || _hearingSeating();
+  const s = seating;
   if (!s.n) return { problem: 'No players are seated: there is nothing to hear.' };
   const whole = hearsOrchestra(m, s);
   const target = whole ? { keys: null, title: 'orchestra' } : _spotTarget(m, s);
@@ -549,7 +508,7 @@ export function hallHeardText(db) {
  * A main microphone (or the middle of a pair, `mic` standing for both) against the hall: { ratio,
  * db, sentence } with ratio its distance to the orchestra's acoustic centre over the critical
  * distance ("the orchestra is heard +3 dB over the hall, at 1.4 × the critical distance"), or
- * { problem }.
+ * { problem }. `seating` from _hearingSeating.
  */
 export function mainsAgainstHall(mic, room, seating) {
   const c = acousticCentre(seating);
@@ -572,16 +531,18 @@ export function pairAsOne(a, b) {
 }
 
 /**
- * The hearing of every microphone in `room`, as the spill table, the print and the recording
+ * The hearing of the microphones `list` (default: all) of the session record `session` in its
+ * room, as the spill table, the print and the recording
  * notes show it: [{ id, name, target, dr, neighbour, sentence, problem }] in list order, with
  * `target` the title of what it is there for ("orchestra" for the mains), `dr` the direct to
  * reverberant of the target's centre (null without a room the model can use), `neighbour` the
  * loudest other part ({ abbr, db }) of a spot, `sentence` what that means; `problem` a sentence in
- * place of them all. `seating` from _hearingSeating (made afresh when absent).
+ * place of them all. `seating`: the session's, from _hearingSeating (made afresh when absent).
  */
-export function hearingTable(room, list, seating = _hearingSeating()) {
+export function hearingTable(session, list = session.mics, seating = _hearingSeating(session)) {
+  const room = session.room;
   const roomOk = !roomProblem(room);
-  return (list || mics).map(m => {
+  return (list || session.mics).map(m => {
     const row = { id: m.id, name: typeof m.name === 'string' ? m.name : '', target: '', dr: null, neighbour: null, sentence: '', problem: '' };
     const s = _spillOfMic(m, seating);
     if (s.problem) { row.problem = s.problem; return row; }

@@ -4,7 +4,7 @@
 
 // A spot microphone belongs to the section of the nearest chair within this many feet.
 import { num } from './records.js';
-import { INSTRUMENTS, INST_SECTIONS, _section } from './sections.js';
+import { _sectionIn } from './sections.js';
 
 export const _REC_SECTION_REACH = 12;
 
@@ -70,28 +70,28 @@ export function _recSectionNamed(m, words) {
 
 // The words _recSectionNamed knows, each with its section key: the sections' labels (and the
 // singular of each), the instruments' names, then the first word of each player's label in the
-// seating; the first to claim a word keeps it.
-export function _recSectionWords() {
+// seating (`players`, in the sections of `table`); the first to claim a word keeps it.
+export function _recSectionWords(players, table) {
   const words = new Map();
   const put = (w, key) => { if (w && !words.has(w)) words.set(w, key); };
-  for (const key of Object.keys(INST_SECTIONS)) {
-    const label = String(_section(key).label || '').toLowerCase();
+  for (const key of Object.keys(table)) {
+    const label = String(_sectionIn(table, key).label || '').toLowerCase();
     put(label, key);
     if (label.endsWith('s')) put(label.slice(0, -1), key);
   }
   for (const key of Object.keys(_REC_INSTRUMENT_WORDS)) {
-    if (Object.prototype.hasOwnProperty.call(INST_SECTIONS, key)) for (const w of _REC_INSTRUMENT_WORDS[key]) put(w, key);
+    if (Object.prototype.hasOwnProperty.call(table, key)) for (const w of _REC_INSTRUMENT_WORDS[key]) put(w, key);
   }
-  for (const p of INSTRUMENTS) {
-    if (!p || typeof p.label !== 'string' || !Object.prototype.hasOwnProperty.call(INST_SECTIONS, p.section)) continue;
+  for (const p of players) {
+    if (!p || typeof p.label !== 'string' || !Object.prototype.hasOwnProperty.call(table, p.section)) continue;
     put(_recWords(p.label)[0], p.section);
   }
   return words;
 }
 
-// The places and sections of the seating's chairs, as _recSectionOf reads them.
-export function _recChairs() {
-  const list = INSTRUMENTS.filter(p => p && Number.isFinite(num(p.x, NaN)) && Number.isFinite(num(p.z, NaN)));
+// The places and sections of the chairs of `players`, as _recSectionOf reads them.
+export function _recChairs(players) {
+  const list = players.filter(p => p && Number.isFinite(num(p.x, NaN)) && Number.isFinite(num(p.z, NaN)));
   return { x: Float64Array.from(list, p => num(p.x, 0)), z: Float64Array.from(list, p => num(p.z, 0)), section: list.map(p => p.section) };
 }
 

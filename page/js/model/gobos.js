@@ -1,7 +1,7 @@
 // Gobo and diffuser records (`PANELS`): the sanitiser and the footprint. Editing them on the
 // stage lives in 03-stage/gobos.js.
 
-import { _text } from '../00-base/text.js';
+import { _text } from './text.js';
 import { RECORD_RANGES, _inRange, _isObj, num } from './records.js';
 
 export function _sanitizePanel(v) {

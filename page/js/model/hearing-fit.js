@@ -4,11 +4,10 @@
 
 // How far below on-axis a spot's target may fall when its null is aimed away: 3 dB; and how far
 // below on-axis the neighbour must fall to count as in the null: 20 dB.
-import { _dbText, _hearingSeating, _micPatternEntry, _micTitle, _soundCentre, _spillOfMic, acousticCentre, directToReverberant, loudestNeighbour, nullAngle, pairAsOne } from './acoustics.js';
+import { _dbText, _hearingSeating, _micPatternEntry, _micTitle, _soundCentre, _spillOfMic, acousticCentre, directToReverberant, loudestNeighbour, nullAngle, pairAsOne } from './hearing.js';
 import { capsulePath } from './paths.js';
 import { micAim, patternGain } from './patterns.js';
 import { num } from './records.js';
-import { mics } from './state.js';
 import { _FIT_CLOSE, _fitAlongRange, _fitRound, _nearestFit } from './stereo-fit.js';
 
 const NULL_FIT_TARGET_DB = -3;
@@ -24,9 +23,9 @@ const HALL_FIT_CLEAR_FT = 3;
  * (20 dB or more under on-axis) while its target stays within 3 dB of on-axis: { aim, was, neighbour (the part's
  * entry), before and after (the neighbour's dB against the target) } or { problem }.
  */
-export function fitNullToNeighbour(micId, seating) {
-  const s = seating || _hearingSeating();
-  const m = mics.find(x => x.id === micId);
+export function fitNullToNeighbour(session, micId, seating = _hearingSeating(session)) {
+  const s = seating;
+  const m = session.mics.find(x => x.id === micId);
   const spill = _spillOfMic(m, s);
   if (spill.problem) return { problem: spill.problem };
   if (spill.target.orchestra) return { problem: _micTitle(m) + ' hears the whole orchestra: it has no neighbour to turn away from.' };
@@ -66,7 +65,7 @@ export function fitNullToNeighbour(micId, seating) {
  * records as given (their places rounded to 0.001 ft) read, within HALL_FIT_CLOSE_DB of `drDb`.
  */
 export function fitPairToHall(micA, micB, room, drDb, limits, seating) {
-  const s = seating || _hearingSeating();
+  const s = seating;
   const c = acousticCentre(s);
   if (!c) return { problem: 'No players are seated: there is no orchestra to fit the pair to.' };
   const first = directToReverberant(pairAsOne(micA, micB), c.x, c.z, c.y, room);

@@ -7,12 +7,12 @@
 // each side, or, with no players, from distant sources level with the capsules.
 // Pure functions of the records: the stage, the pair card, the print and the tests share them.
 
-import { ftIn, useMetric } from '../00-base/units.js';
 import { micPattern } from './catalogue.js';
 import { SOURCE_HEIGHT_FT, _capsulePathFrom, capsuleOf, sourceOf } from './paths.js';
 import { MIC_PATTERNS, _wrapDegrees, micAim, micPatternOf } from './patterns.js';
 import { num } from './records.js';
 import { pairSpacingText } from './stereo-fit.js';
+import { lengthText } from './units.js';
 
 const SPEED_OF_SOUND = 343;          // m/s
 const _FT_TO_M = 0.3048;
@@ -269,10 +269,10 @@ function _patternsPlural(g) {
 // Whether the two-channel model describes the pair, and the sentences that say what it does not
 // describe, what capsule heights do and whether the pair is wired the wrong way round (`mirrored`,
 // or so near its axis): { applies, notes }.
-function _pairScope(g, others, mirrored) {
+function _pairScope(g, others, mirrored, metric) {
   const notes = [];
   let applies = true;
-  const len = m => pairSpacingText(m);
+  const len = m => pairSpacingText(m, { metric });
   if (g.spacing > STEREO_WIDE_SPACING) {
     applies = false;
     notes.push(_patternsPlural(g) + ' ' + len(g.spacing) + ' apart are a wide spaced pair: their time differences are far past what moves an image ' +
@@ -296,7 +296,7 @@ function _pairScope(g, others, mirrored) {
     const lower = g.rise > 0 ? 'left' : 'right';
     const pct = Math.round(Math.abs(im.position) * 100);
     notes.push('The ' + (g.rise > 0 ? 'right' : 'left') + ' capsule is ' + len(rise) + ' higher than the ' + lower +
-      ': a player on the axis ' + (useMetric ? _HEIGHT_PROBE_M + ' m' : Math.round(_HEIGHT_PROBE_M / _FT_TO_M) + ' ft') + ' away is nearer the ' + lower + ' one and is heard ' +
+      ': a player on the axis ' + (metric ? _HEIGHT_PROBE_M + ' m' : Math.round(_HEIGHT_PROBE_M / _FT_TO_M) + ' ft') + ' away is nearer the ' + lower + ' one and is heard ' +
       (pct === 0 ? 'in the middle.' : pct + '% toward the ' + (im.position < 0 ? 'left' : 'right') + ' loudspeaker.'));
   }
   // Wired the wrong way round: sources on one side of the axis are heard on the other.
@@ -327,9 +327,9 @@ function _angleSentence(angle, left, right, mirrored) {
 }
 
 // Where the recording angle's sources stand (_sideSources), in metres, and in words.
-function _sourcesOut(sources) {
+function _sourcesOut(sources, metric) {
   if (!sources) return { sources: null, sourcesText: 'level with the capsules and far away: no players are seated' };
-  const side = s => ftIn(s.d) + ' out, ' + ftIn(s.y) + ' up';
+  const side = s => lengthText(s.d, { metric }) + ' out, ' + lengthText(s.y, { metric }) + ' up';
   const l = side(sources.left), r = side(sources.right);
   const m = s => ({ distance: s.d * _FT_TO_M, height: s.y * _FT_TO_M });
   return { sources: { left: m(sources.left), right: m(sources.right) },
@@ -366,7 +366,7 @@ function _sourcesOut(sources) {
  *   problem   why the pair cannot be analysed (no or unknown pattern), else null
  *   sentence  the finding in plain words
  */
-export function stereoPairAnalysis(mL, mR, others, players) {
+export function stereoPairAnalysis(mL, mR, others, players, { metric = false } = {}) {
   const g = _pairGeometry(mL, mR, players);
   if (g.problem) {
     return { angle: null, left: null, right: null, axis: null, applies: false, notes: [], spacing: null, wider: false,
@@ -399,7 +399,7 @@ export function stereoPairAnalysis(mL, mR, others, players) {
   const wider = total === null || total > 180 + _ANGLE_SLACK;
   const angle = wider ? null : Math.min(180, total);
   return Object.assign(base, { angle, left, right, wider, mirrored, noImage: false, sentence: _angleSentence(angle, left, right, mirrored) },
-    _sourcesOut(sources), _pairScope(g, others, mirrored));
+    _sourcesOut(sources, metric), _pairScope(g, others, mirrored, metric));
 }
 
 /**

@@ -10,10 +10,10 @@
 // setting the pair has and refines each change of sign by halving, so it finds the fitting
 // setting nearest to the present one.
 
-import { ftIn, useMetric } from '../00-base/units.js';
 import { capsuleAxis, micTilt } from './paths.js';
 import { _wrapDegrees, micAim, pairOpening } from './patterns.js';
 import { RECORD_RANGES, num } from './records.js';
+import { lengthText } from './units.js';
 import { STEREO_WIDE_SPACING, ensembleSpan, stereoPairAnalysis } from './stereo.js';
 
 const _FIT_OPENING = [0, 180];     // degrees between the two aims
@@ -23,11 +23,11 @@ const _FIT_REACH = 0.5;            // degrees: the records a fit gives (rounded)
 const _FIT_M_TO_FT = 1 / 0.3048;
 
 /**
- * A spacing in metres as the unit setting writes it (`metric`, default the page's units): whole
+ * A spacing in metres in the units asked for (`metric`, else inches): whole
  * centimetres or inches ("17 cm", "6.7 in"). `print`: as the mic plot writes lengths, tenths of a
  * centimetre under 10 cm, inches with ″ and feet and inches from 100 inches on.
  */
-export function pairSpacingText(m, { metric = useMetric, print = false } = {}) {
+export function pairSpacingText(m, { metric = false, print = false } = {}) {
   if (!Number.isFinite(m)) return '—';
   if (metric) {
     const cm = m * 100;
@@ -35,7 +35,7 @@ export function pairSpacingText(m, { metric = useMetric, print = false } = {}) {
   }
   const inches = m / 0.0254;
   if (!print) return (inches < 10 ? inches.toFixed(1) : String(Math.round(inches))) + ' in';
-  return inches < 100 ? Math.round(inches * 10) / 10 + '″' : ftIn(m / 0.3048, { metric: false, primes: true });
+  return inches < 100 ? Math.round(inches * 10) / 10 + '″' : lengthText(m / 0.3048, { metric: false, primes: true });
 }
 
 // A value rounded to `places` decimals (no −0).
@@ -237,7 +237,7 @@ export function fitPairAngle(micA, micB, players) {
  * stand on, or across the axis when they stand in one place) at which the recording angle equals
  * the players' width. Gives { mics, spacing (m), was (m), angle, width } or { problem }.
  */
-export function fitPairSpacing(micA, micB, players) {
+export function fitPairSpacing(micA, micB, players, limits, { metric = false } = {}) {
   const s = _fitStart(micA, micB, players);
   if (s.problem) return s;
   const { a, span } = s;
@@ -258,7 +258,7 @@ export function fitPairSpacing(micA, micB, players) {
   const f = sp => _angleOrWide(stereoPairAnalysis(...spaced(sp), null, players)) - span.width;
   // A spacing wider than the model describes is no answer.
   const found = _nearestFit(f, a.spacing, _FIT_SPACING[0], Math.min(_FIT_SPACING[1], STEREO_WIDE_SPACING), 0.01);
-  if (found.at === null) return { problem: _fitMiss(found, span.width, 'spacing', sp => pairSpacingText(sp) + ' apart') };
+  if (found.at === null) return { problem: _fitMiss(found, span.width, 'spacing', sp => pairSpacingText(sp, { metric }) + ' apart') };
   return _fitAnswer(spaced(found.at, v => _fitRound(v, 3)), players, { spacing: found.at, was: a.spacing });
 }
 

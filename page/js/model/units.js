@@ -1,0 +1,28 @@
+// Lengths as the model keeps them and as a person writes them. Records keep lengths in feet; the
+// model's distances are in metres. Whether a text is in metres or feet is the caller's to say
+// (`metric`): the model keeps no unit setting of its own.
+
+export const _FT_M = 0.3048;
+
+// Every length the page writes, from a length in feet: inches rounded to whole ones, twelve of
+// them carried to a foot. `style` is how the surface at hand writes lengths:
+//   metric      metres with two decimals and "m" (else feet and inches)
+//   primes      ′ and ″ in place of ' and "
+//   bareFeet    a whole number of feet without its inches: 6' rather than 6'0"
+//   bareInches  under a foot, the inches alone: 6" rather than 0'6"
+//   unsigned    the size without its sign
+// What is not a number reads "—".
+export function lengthText(ft, style = {}) {
+  if (ft === null || ft === undefined || Number.isNaN(+ft)) return '—';
+  const v = +ft;
+  const sign = !style.unsigned && v < 0 ? '-' : '';
+  const a = Math.abs(v);
+  if (style.metric) return sign + (a * _FT_M).toFixed(2) + 'm';
+  let feet = Math.floor(a);
+  let inches = Math.round((a - feet) * 12);
+  if (inches === 12) { feet += 1; inches = 0; }
+  const [f, i] = style.primes ? ['′', '″'] : ["'", '"'];
+  if (style.bareInches && feet === 0 && inches !== 0) return sign + inches + i;
+  if (style.bareFeet && inches === 0) return sign + feet + f;
+  return sign + feet + f + inches + i;
+}
