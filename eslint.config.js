@@ -147,4 +147,9 @@ module.exports = [
     // the rule, not a slip.
     rules: { 'no-shadow': 'off' },
   },
+  {
+    // The model's tests: ES modules that import the model folder and run in Node, with no page.
+    files: ['tests/model/**/*.mjs'],
+    languageOptions: { sourceType: 'module', globals: globals.node },
+  },
 ];
