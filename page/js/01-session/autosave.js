@@ -1,9 +1,10 @@
 // Autosave: every edit calls autosave(); 800 ms after the last call the session is written.
 
 import { _store } from '../00-base/store.js';
-import { _tell } from './edit.js';
 import { _isObj, _plural, _randChars } from '../model/records.js';
-import { _SESSION_CAPS, _STORED_CAPS, _applySessionRecord, _capNote, _currentSessionJson, _readSessionRecord, _sessionRecord } from './session-record.js';
+import { _SESSION_CAPS, _STORED_CAPS, _capNote, _sessionHasContent } from '../model/session-record.js';
+import { _tell } from './edit.js';
+import { _applySessionRecord, _currentSessionJson, _readSessionRecord, _sessionRecord } from './session-record.js';
 import { _viewOnly, mics } from './state.js';
 import { _HISTORY_KEY, _askPersist, _historyHolds, _historyMaybeSnapshot, _historySnapshot, _keptAsVersion, _snapshotBeforeReplace } from './versions.js';
 
@@ -275,15 +276,6 @@ export function _flushAutosave() {
   clearTimeout(_autosaveTimer);
   _autosaveTimer = null;
   _autosaveNow();
-}
-
-// A stored or embedded session is worth restoring when it holds anything of the user's:
-// microphones, players, gobos or a name.
-export function _sessionHasContent(rec) {
-  if (!_isObj(rec)) return false;
-  const nonEmpty = k => Array.isArray(rec[k]) && rec[k].length > 0;
-  return nonEmpty('mics') || nonEmpty('instruments') || nonEmpty('panels') ||
-    (typeof rec.session === 'string' && rec.session.trim() !== '');
 }
 
 // The parsed value of a JSON text; undefined for no text or text that does not parse.

@@ -6,7 +6,6 @@
 // leave it out: there the preference rules.
 
 import { _store } from '../00-base/store.js';
-import { _isObj } from '../model/records.js';
 
 const _RECORDING_ANGLE_KEY = 'quorvel_recording_angle';
 
@@ -26,9 +25,4 @@ export function setRecordingAngleShown(on, keep = true) {
 /** The view as a session record carries it. */
 export function _viewRecord() {
   return { recordingAngle: showRecordingAngle };
-}
-
-/** A record's `view` as read from outside: { recordingAngle } or null when it has none. */
-export function _sanitizeView(v) {
-  return _isObj(v) && typeof v.recordingAngle === 'boolean' ? { recordingAngle: v.recordingAngle } : null;
 }

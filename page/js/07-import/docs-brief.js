@@ -2,18 +2,19 @@
 // seating template and the room kind; the draft is placed on the stage and reviewed, then it
 // replaces the microphones or is added after them.
 
-import { escHtml } from '../model/text.js';
 import { toast } from '../00-base/toasts.js';
 import { ftIn } from '../00-base/units.js';
 import { changeMics } from '../01-session/edits.js';
-import { _isObj, _own, _plural, num } from '../model/records.js';
 import { INSTRUMENTS } from '../01-session/sections.js';
-import { _SESSION_CAPS, _capNote, _readSessionRecord } from '../01-session/session-record.js';
+import { _readSessionRecord } from '../01-session/session-record.js';
 import { VENUE, getStageD, getStageW, mics } from '../01-session/state.js';
 import { ENSEMBLE_TEMPLATES } from '../04-ensemble/t2-templates.js';
 import { askModel } from '../06-ai/request.js';
 import { SCHEMA_BRIEF } from '../06-ai/schemas.js';
 import { showAnalysing, showDone, showError } from '../06-ai/status.js';
+import { _isObj, _own, _plural, num } from '../model/records.js';
+import { _SESSION_CAPS, _capNote } from '../model/session-record.js';
+import { escHtml } from '../model/text.js';
 import { _docBuildSession, _finiteOrNaN } from './docs-draft.js';
 import { _chairPart } from './docs-names.js';
 import { _docText } from './docs-normalise.js';

@@ -3,15 +3,16 @@
 // an unnamed session named, with undo entries, so that Undo takes an import back.
 
 // The pending draft of the documents tab (document reading or table), or null.
-import { escHtml } from '../model/text.js';
 import { toast } from '../00-base/toasts.js';
 import { ftIn } from '../00-base/units.js';
 import { _commitEdit } from '../01-session/edit.js';
 import { _oneStep, changeLayout, changeMics, changeVenueWithin } from '../01-session/edits.js';
-import { _COLOR_RE, _MIC_DEFAULT_COLOR, _copies, _hasGain, _plural } from '../model/records.js';
-import { _capNote, _readSessionRecord } from '../01-session/session-record.js';
+import { _readSessionRecord } from '../01-session/session-record.js';
 import { mics, setMultiSelection, setResetPoint, setSelection } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
+import { _COLOR_RE, _MIC_DEFAULT_COLOR, _copies, _hasGain, _plural } from '../model/records.js';
+import { _capNote } from '../model/session-record.js';
+import { escHtml } from '../model/text.js';
 import { closePhotoModal } from './dialog.js';
 import { _docText } from './docs-normalise.js';
 

@@ -4,11 +4,12 @@
 import { toast } from '../00-base/toasts.js';
 import { _commitEdit } from '../01-session/edit.js';
 import { changeMics, changeSeating, replaceMicsAndSeating } from '../01-session/edits.js';
-import { _plural, _sanitizeInst } from '../model/records.js';
 import { INSTRUMENTS, INST_SECTIONS } from '../01-session/sections.js';
-import { _capNote, _readSessionRecord } from '../01-session/session-record.js';
+import { _readSessionRecord } from '../01-session/session-record.js';
 import { mics, setMultiSelection, setSelection } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
+import { _plural, _sanitizeInst } from '../model/records.js';
+import { _capNote } from '../model/session-record.js';
 import { closePhotoModal } from './dialog.js';
 import { importBriefResults } from './docs-brief.js';
 import { importDocumentResults } from './docs-review.js';

@@ -2,15 +2,16 @@
 // versions kept by the session folder, restoring one (with an Undo in its toast).
 
 import { _downloadBlob } from '../00-base/handoff.js';
-import { escHtml } from '../model/text.js';
 import { toast } from '../00-base/toasts.js';
-import { _autosaveNow, _parseJson, _recoveryList, _sessionHasContent, _startDamage } from '../01-session/autosave.js';
-import { _plural, num } from '../model/records.js';
-import { _applySessionRecord, _capNote, _currentSessionJson, _readSessionRecord } from '../01-session/session-record.js';
+import { _autosaveNow, _parseJson, _recoveryList, _startDamage } from '../01-session/autosave.js';
+import { _applySessionRecord, _currentSessionJson, _readSessionRecord } from '../01-session/session-record.js';
 import { _viewOnly, mics } from '../01-session/state.js';
 import { _HISTORY_WHY, _historyList, _isServed, _keptAsVersion, _snapshotBeforeReplace } from '../01-session/versions.js';
 import { applySessionData } from '../08-files/apply.js';
 import { _leaveView } from '../08-files/share.js';
+import { _plural, num } from '../model/records.js';
+import { _capNote, _sessionHasContent } from '../model/session-record.js';
+import { escHtml } from '../model/text.js';
 import { closeSettings } from './settings.js';
 
 export function _fmtWhen(ms) {

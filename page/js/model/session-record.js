@@ -1,0 +1,212 @@
+// The session record: the one writer (`sessionRecordOf`) that turns a session into the stored
+// record, and the one reader (`readSessionRecord`) that sanitises a parsed value into a record.
+// Autosave, restore, earlier versions, opened files, page files and links all go through them;
+// the page puts a record in place of the live session (01-session/session-record.js).
+
+import { DEFAULT_DYNAMIC, _sanitizeBalance, _sanitizeDynamic, _sanitizeRoom } from './hearing.js';
+import { _sanitizePanelList } from './gobos.js';
+import { DEFAULT_STAGE, _SECTIONS_MAX, _clampTo, _customSections, _isObj, _own, _plural, _sanitizeDelay, _sanitizeInstList, _sanitizeMicList, _sanitizePairs, _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut, num } from './records.js';
+import { BUILTIN_SECTIONS, sectionTableOf } from './sections.js';
+
+export const _SESSION_VERSION = 4;
+// The list caps of a session read from outside: microphones, players, gobos.
+export const _SESSION_CAPS = Object.freeze({ mics: 5000, instruments: 2000, panels: 60 });
+// The caps of the device's own autosave read back: the gobos only, so nothing the user made is cut.
+export const _STORED_CAPS = Object.freeze({ panels: _SESSION_CAPS.panels });
+
+/**
+ * @typedef {Object} SessionRecord  a sanitised session, ready for `_applySessionRecord`
+ * @property {string} session            the name; '' when unnamed
+ * @property {Object[]} mics             sanitised microphones
+ * @property {Object[]|null} instruments sanitised players; null keeps the current seating
+ * @property {Object[]} sections         the custom sections that came with it ({key, label, color})
+ * @property {Object[]} panels           sanitised gobos
+ * @property {Object|null} camera        the stored camera as read (sanitised when applied); null keeps the view
+ * @property {string} venue              "hall" or "studio"
+ * @property {Object} stage              the stage's size: { w, d } in feet (66 × 46 when the value names none)
+ * @property {Object} delay              sanitised delay settings
+ * @property {string[][]} pairs          stereo pairs of its microphones ([leftId, rightId])
+ * @property {Object|null} room          the hall: { volume m³, rt60 s }; null when it has none (no acoustics)
+ * @property {Object} balance            the sections' levels moved by hand, dB ({ sectionKey: dB })
+ * @property {string} dynamic            the dynamic the hearing model's orchestra plays at ('pp', 'mf' or 'ff')
+ * @property {Object|null} view          the stage's view it was saved with ({recordingAngle}); null keeps the device's
+ * @property {number} savedAt            ms since the epoch; 0 when unknown
+ * @property {boolean} older             written by a build before the current version (seating ignored)
+ * @property {{mics:number, instruments:number, panels:number}} omitted  entries the caps left out
+ */
+
+// The members of the stored session, in the order the writer writes them: `write` gives a
+// member's value from the session record `s` (and the writer's options `o`), undefined leaving it out (a member that holds nothing of its
+// own: no room, no pairs, no balance moved, no sections of the user's own). `opt` names the
+// writer's option that leaves a member out (`optIn`: written only when that option asks for it);
+// `stamp`: the member says when and by which version the record was written, not what the session
+// holds. Every form of the session (autosave, earlier versions, data backup, page file, view link)
+// is written from this one table.
+export const _SESSION_MEMBERS = Object.freeze([
+  { key: 'session', write: s => s.name || '' },
+  { key: 'mics', write: s => s.mics },
+  { key: 'camera', opt: 'camera', write: (s, o) => (typeof o.cameraOf === 'function' ? o.cameraOf() : undefined) },
+  { key: 'venue', write: s => s.venue },
+  // the stage's size, when not 66 × 46 ft
+  { key: 'stage', write: s => (s.stage.w !== DEFAULT_STAGE.w || s.stage.d !== DEFAULT_STAGE.d ? s.stage : undefined) },
+  { key: 'room', write: s => s.room || undefined },
+  { key: 'panels', write: s => s.panels },
+  { key: 'delay', write: s => s.delay },
+  { key: 'pairs', write: s => (s.pairs.length ? s.pairs : undefined) },
+  // true: each pair is [left, right]
+  { key: 'pairsOrdered', write: s => (s.pairs.length ? true : undefined) },
+  { key: 'balance', write: s => (Object.keys(s.balance).length ? s.balance : undefined) },
+  // the dynamic the hearing model's orchestra plays at, when not ff
+  { key: 'dynamic', write: s => (s.dynamic !== DEFAULT_DYNAMIC ? s.dynamic : undefined) },
+  { key: 'view', opt: 'view', optIn: true, write: (s, o) => (typeof o.viewOf === 'function' ? o.viewOf() : undefined) },
+  { key: '_savedAt', opt: 'savedAt', stamp: true, write: (s, o) => (Number.isFinite(o.now) ? o.now : Date.now()) },
+  { key: '_v', opt: 'version', stamp: true, write: () => _SESSION_VERSION },
+  { key: 'sections', write: s => { const own = _customSections(sectionTableOf(s), s.instruments); return own.length ? own : undefined; } },
+  // The seating last, so that a full storage can drop it.
+  { key: 'instruments', opt: 'instruments', write: s => s.instruments },
+]);
+
+/**
+ * The stored form of the session record `session` ({ name, mics, venue, stage, room, panels, delay,
+ * pairs, balance, dynamic, instruments and its section table or sections }): the members of
+ * _SESSION_MEMBERS, in its order. The lists are the record's own: serialise the result at once.
+ * Options (all default true): camera, savedAt, version, instruments - false leaves that member out;
+ * view (default false): true adds the stage's view. What the view holds is given by functions:
+ * `cameraOf` and `viewOf` give the camera and the view to write; `now`, the save time (ms).
+ */
+export function sessionRecordOf(session, opts = {}) {
+  const rec = {};
+  for (const d of _SESSION_MEMBERS) {
+    if (d.opt && (d.optIn ? !opts[d.opt] : opts[d.opt] === false)) continue;
+    const v = d.write(session, opts);
+    if (v !== undefined) rec[d.key] = v;
+  }
+  return rec;
+}
+
+// How many entries a cap leaves out of a list of n.
+export function _overCap(n, cap) { return n > cap ? n - cap : 0; }
+
+// What the caps left out of a record, as the tail of a notice ("" when nothing): " · 3 mics and
+// 400 players left out (limits 5000 mics, 2000 players)". `caps` are the caps the record was read
+// with (default _SESSION_CAPS): the limits named are the microphone and player caps it had, and the
+// gobos' cap when it cut. Sections of the user's own past their cap (`sections`, with `moved`, the
+// labels of the players that stood in them) are said with where those players went.
+export function _capNote(omitted, caps = _SESSION_CAPS) {
+  const o = omitted || {};
+  const out = [];
+  if (o.mics > 0) out.push(_plural(o.mics, 'mic'));
+  if (o.instruments > 0) out.push(_plural(o.instruments, 'player'));
+  if (o.panels > 0) out.push(_plural(o.panels, 'gobo'));
+  let note = '';
+  if (out.length) {
+    const limits = [];
+    if (caps.mics !== undefined) limits.push(_plural(caps.mics, 'mic'));
+    if (caps.instruments !== undefined) limits.push(_plural(caps.instruments, 'player'));
+    if (o.panels > 0) limits.push(_plural(caps.panels, 'gobo'));
+    note = ' · ' + out.join(' and ').replace(/ and (?=.* and )/, ', ') + ' left out (limit' + (limits.length === 1 ? ' ' : 's ') + limits.join(', ') + ')';
+  }
+  if (o.sections > 0) note += _sectionsCutNote(o.sections, o.moved || []);
+  return note;
+}
+
+// " · 37 sections of your own left out (limit 64); their 40 players are now in Strings: Choir ×8,
+// Synth and 29 more": the players by label, the commonest first.
+function _sectionsCutNote(n, moved) {
+  let note = ' · ' + _plural(n, 'section') + ' of your own left out (limit ' + _SECTIONS_MAX + ')';
+  if (!moved.length) return note;
+  const counts = new Map();
+  for (const label of moved) counts.set(label, (counts.get(label) || 0) + 1);
+  const labels = [...counts].sort((a, b) => b[1] - a[1]).map(([label, k]) => label + (k > 1 ? ' ×' + k : ''));
+  const shown = labels.slice(0, 3);
+  const rest = labels.length - shown.length;
+  note += '; their ' + _plural(moved.length, 'player') + (moved.length === 1 ? ' is' : ' are') + ' now in ' + BUILTIN_SECTIONS.strings.label + ': ' +
+    (rest ? shown.join(', ') + ' and ' + rest + ' more' : shown.join(', ').replace(/, (?=[^,]*$)/, ' and '));
+  return note;
+}
+
+// A stored or embedded session is worth restoring when it holds anything of the user's:
+// microphones, players, gobos or a name.
+export function _sessionHasContent(rec) {
+  if (!_isObj(rec)) return false;
+  const nonEmpty = k => Array.isArray(rec[k]) && rec[k].length > 0;
+  return nonEmpty('mics') || nonEmpty('instruments') || nonEmpty('panels') ||
+    (typeof rec.session === 'string' && rec.session.trim() !== '');
+}
+
+/** A record's `view` as read from outside: { recordingAngle } or null when it has none. */
+export function _sanitizeView(v) {
+  return _isObj(v) && typeof v.recordingAngle === 'boolean' ? { recordingAngle: v.recordingAngle } : null;
+}
+
+/**
+ * Sanitises a parsed session value. Returns null when the value is not a session (not a plain
+ * object; with `requireContent`, one holding nothing of the user's). The state is not touched.
+ * Options:
+ *   caps:           list caps, default _SESSION_CAPS; a missing member means no cap on that list
+ *   stored:         the value was written by this page's autosave or earlier versions: below the
+ *                   current version it comes from an older build and its seating is ignored
+ *   requireContent: null unless it holds microphones, players, gobos or a name
+ *   players:        the seating that a record without one keeps (it puts the pairs of a file from
+ *                   before pairs kept their order in order)
+ */
+export function readSessionRecord(value, opts = {}) {
+  if (!_isObj(value)) return null;
+  if (opts.requireContent && !_sessionHasContent(value)) return null;
+  const caps = opts.caps || _SESSION_CAPS;
+  const cap = k => (caps[k] === undefined ? Infinity : caps[k]);
+  const older = !!opts.stored && num(value._v, 0) < _SESSION_VERSION;
+  const omitted = { mics: 0, instruments: 0, panels: 0 };
+  const sections = _sanitizeSectionList(value.sections);
+  const sectionsCut = _sectionsLeftOut(value, older ? 0 : cap('instruments'));
+  if (sectionsCut.sections) Object.assign(omitted, sectionsCut);
+
+  const micsIn = Array.isArray(value.mics) ? value.mics : [];
+  omitted.mics = _overCap(micsIn.length, cap('mics'));
+
+  // A missing seating (older files, a record written without it) keeps the current one; an empty
+  // list is a stage cleared on purpose.
+  let instruments = null;
+  if (!older && Array.isArray(value.instruments)) {
+    instruments = _sanitizeInstList(value.instruments, cap('instruments'), sections);
+    omitted.instruments = _overCap(value.instruments.length, cap('instruments'));
+  }
+
+  const panels = _sanitizePanelList(value.panels, Infinity);
+  omitted.panels = _overCap(panels.length, cap('panels'));
+
+  let name = typeof value.session === 'string' ? value.session : '';
+  if (name === 'Untitled Session') name = '';
+
+  const micList = _sanitizeMicList(micsIn, cap('mics'));
+  return {
+    session: name,
+    mics: micList,
+    instruments,
+    sections,
+    panels: panels.slice(0, cap('panels')),
+    camera: _own(value, 'camera') && value.camera !== undefined && value.camera !== null ? _cameraMembers(value.camera) : null,
+    venue: value.venue === 'studio' ? 'studio' : 'hall',
+    stage: _sanitizeStage(value.stage),
+    delay: _sanitizeDelay(value.delay),
+    // Files from before pairs kept their order are put in order once, and written so.
+    pairs: _sanitizePairs(value.pairs, micList, value.pairsOrdered === true ? null : { players: instruments || opts.players || [] }),
+    room: _sanitizeRoom(value.room),
+    balance: _sanitizeBalance(value.balance),
+    dynamic: _sanitizeDynamic(value.dynamic),
+    view: _sanitizeView(value.view),
+    savedAt: _clampTo(num(value._savedAt, 0), 0, 8.64e15),   // the last date a Date can hold
+    older,
+    omitted,
+  };
+}
+
+// A stored camera's own members that the view reads, as plain values; nothing nested.
+function _cameraMembers(c) {
+  if (!_isObj(c)) return typeof c === 'object' ? {} : c;
+  const out = {};
+  for (const k of ['azimuth', 'elevation', 'zoom', 'vw', 'vh']) {
+    if (_own(c, k) && (c[k] === null || typeof c[k] !== 'object')) out[k] = c[k];
+  }
+  return out;
+}
