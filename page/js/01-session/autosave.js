@@ -1,8 +1,8 @@
 // Autosave: every edit calls autosave(); 800 ms after the last call the session is written.
 
 import { _store } from '../00-base/store.js';
-import { _isObj, _plural, _randChars } from '../model/records.js';
 import { _SESSION_CAPS, _STORED_CAPS, _capNote, _sessionHasContent } from '../model/session-record.js';
+import { _isObj, _plural, _randChars } from '../model/values.js';
 import { _tell } from './edit.js';
 import { _applySessionRecord, _currentSessionJson, _readSessionRecord, _sessionRecord } from './session-record.js';
 import { _viewOnly, mics } from './state.js';

@@ -41,12 +41,12 @@
 //   place(x, z) the wording of a position
 
 import { _store } from '../00-base/store.js';
-import { _text } from '../model/text.js';
 import { ftIn } from '../00-base/units.js';
 import { micPatternSource } from '../model/catalogue.js';
-import { micTilt } from '../model/paths.js';
-import { aimLabel, micAim, tiltLabel } from '../model/patterns.js';
-import { _channelOf, _hasChannel, _hasGain, num } from '../model/records.js';
+import { aimLabel, micAim, micTilt, tiltLabel } from '../model/patterns.js';
+import { _channelOf, _hasChannel, _hasGain } from '../model/records.js';
+import { _text } from '../model/text.js';
+import { num } from '../model/values.js';
 
 const _CHANNEL_BLANK = '—';
 

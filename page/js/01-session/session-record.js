@@ -4,15 +4,16 @@
 // restore, earlier versions, opened files, page files and links all go through these.
 
 import { _sanitizeBalance, _sanitizeDynamic, _sanitizeRoom } from '../model/hearing.js';
-import { _copies, _own, _sanitizeDelay, _sanitizePairs, _sanitizeStage } from '../model/records.js';
+import { _copies, _sanitizeDelay, _sanitizePairs, _sanitizeStage } from '../model/records.js';
+import { readSessionRecord, sessionRecordOf } from '../model/session-record.js';
+import { _own } from '../model/values.js';
 import { _sessionName } from './autosave.js';
 import { _commitEdit, _viewCamera } from './edit.js';
+import { liveSession } from './live.js';
 import { INSTRUMENTS, _putSection } from './sections.js';
 import { _putVenue, _viewOnly, mics, setBalance, setDelay, setDynamic, setMics, setMultiSelection, setPairs, setPanels, setResetPoint, setRoom, setSelection, setStage } from './state.js';
 import { _clearUndoHistory, _setSeating } from './undo.js';
 import { _viewRecord, setRecordingAngleShown } from './views.js';
-import { liveSession } from './live.js';
-import { readSessionRecord, sessionRecordOf } from '../model/session-record.js';
 
 /**
  * The stored form of the live session (see sessionRecordOf): the lists are the live ones, so

@@ -2,8 +2,9 @@
 // stage's size, the hall's acoustics and the time-alignment settings, and of opened files put in
 // place of the session.
 
+import { _channelOf, _copies, _copy, _copyPairs, _sanitizeDelay, _sanitizeStage } from '../model/records.js';
+import { _plural } from '../model/values.js';
 import { _commitEdit, _tell } from './edit.js';
-import { _channelOf, _copies, _copy, _copyPairs, _plural, _sanitizeDelay, _sanitizeStage } from '../model/records.js';
 import { INSTRUMENTS, addChair, removeChair, setSeating } from './sections.js';
 import { _putSessionRecord } from './session-record.js';
 import { _putAcoustics, appendMic, mics, removeMics, replaceMic, selectedId, setDelay, setMics, setPairs, setPanels, setSelection, setStage, setVenue, sortMics } from './state.js';

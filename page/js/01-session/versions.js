@@ -2,8 +2,8 @@
 
 import { _isHostPage, _isStandalone } from '../00-base/env.js';
 import { _store } from '../00-base/store.js';
-import { _isObj, num } from '../model/records.js';
 import { _sessionHasContent } from '../model/session-record.js';
+import { _isObj, num } from '../model/values.js';
 import { _AUTOSAVE_KEY, _parseJson, _sameSession, _withoutSavedAt } from './autosave.js';
 import { _currentSessionJson } from './session-record.js';
 import { _viewOnly, mics } from './state.js';

@@ -5,10 +5,9 @@
 import { toast } from '../00-base/toasts.js';
 import { _commitEdit } from '../01-session/edit.js';
 import { _editMicMembers } from '../01-session/edits.js';
-import { micTilt } from '../model/paths.js';
-import { _wrapDegrees, micAim } from '../model/patterns.js';
-import { _plural } from '../model/records.js';
 import { editingId, multiMicIds, selectedId } from '../01-session/state.js';
+import { _wrapDegrees, micAim, micTilt } from '../model/patterns.js';
+import { _plural } from '../model/values.js';
 import { _chShown, _fv, _setFv } from './form.js';
 import { _micById } from './state.js';
 

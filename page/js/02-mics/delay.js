@@ -25,9 +25,10 @@ import { changeDelay } from '../01-session/edits.js';
 import { _liveHearingSeating, _seatingStamp } from '../01-session/live.js';
 import { DELAY, PAIRS, mics } from '../01-session/state.js';
 import { _spotTarget, hearsOrchestra } from '../model/hearing.js';
-import { DELAY_RATES, _channelOf, _plural, num } from '../model/records.js';
+import { DELAY_RATES, _channelOf } from '../model/records.js';
 import { _ROLE_RES, _roleWords } from '../model/section-words.js';
 import { escHtml } from '../model/text.js';
+import { _plural, num } from '../model/values.js';
 import { _keptRowHtml, _patchRows, _rowMarkup } from './rows.js';
 
 const _DELAY_MAIN_WORDS = _ROLE_RES.main;

@@ -9,13 +9,13 @@
 import { toScreen } from '../00-base/screen.js';
 import { toast } from '../00-base/toasts.js';
 import { formatHeightDisp, fromDisp, ftIn, parseHeightInput, useMetric } from '../00-base/units.js';
-import { catalogueModel, micPatternSource } from '../model/catalogue.js';
 import { _commitEdit, _renderUnlessHeld } from '../01-session/edit.js';
 import { editMicEdit } from '../01-session/edits.js';
-import { micTilt } from '../model/paths.js';
-import { _patternText, _wrapDegrees } from '../model/patterns.js';
-import { _MIC_DEFAULT_COLOR, _micMember, _own } from '../model/records.js';
 import { VENUE, editingId, setSelection } from '../01-session/state.js';
+import { catalogueModel, micPatternSource } from '../model/catalogue.js';
+import { _patternText, _wrapDegrees, micTilt } from '../model/patterns.js';
+import { _MIC_DEFAULT_COLOR, _micMember } from '../model/records.js';
+import { _own } from '../model/values.js';
 import { _aimText, _parseAim, _tiltText } from './aim.js';
 import { _fillModelChoice, _modelLabel } from './catalogue.js';
 import { renderInputTable } from './input-table.js';

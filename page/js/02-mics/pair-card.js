@@ -9,21 +9,22 @@ import { toast } from '../00-base/toasts.js';
 import { ftIn, useMetric } from '../00-base/units.js';
 import { _commitEdit } from '../01-session/edit.js';
 import { _editMicMembers } from '../01-session/edits.js';
+import { _liveHearingSeating } from '../01-session/live.js';
 import { pairMics, selectedPair } from '../01-session/pairs.js';
 import { INSTRUMENTS, INST_SECTIONS, _section, instColor } from '../01-session/sections.js';
 import { ROOM, mics, selectedId, selectedInstId } from '../01-session/state.js';
 import { _undoAction } from '../01-session/undo.js';
 import { fitPairToHall } from '../model/hearing-fit.js';
 import { hallHeardText, mainsAgainstHall, pairAsOne } from '../model/hearing.js';
-import { micTilt, sourceOf } from '../model/paths.js';
-import { aimLabel, micAim, pairOpeningText, tiltLabel } from '../model/patterns.js';
-import { _plural, num } from '../model/records.js';
+import { sourceOf } from '../model/paths.js';
+import { aimLabel, micAim, micTilt, pairOpeningText, tiltLabel } from '../model/patterns.js';
 import { STRING_SHADES } from '../model/sections.js';
-import { fitPairAngle, fitPairDistance, fitPairSpacing, pairBar, pairSpacingText, tiltPair } from '../model/stereo-fit.js';
+import { fitPairAngle, fitPairDistance, fitPairSpacing, pairBar, tiltPair } from '../model/stereo-fit.js';
 import { ensembleSpan, stereoImager, stereoPairAnalysis } from '../model/stereo.js';
 import { escHtml } from '../model/text.js';
+import { pairSpacingText } from '../model/units.js';
+import { _plural, num } from '../model/values.js';
 import { MIC_STAND } from './state.js';
-import { _liveHearingSeating } from '../01-session/live.js';
 
 const _PAIR_FIT_MARGIN = 5;      // degrees: width and recording angle this close read as a fit
 const _PAIR_NAMES_SHOWN = 6;     // players named in a note before "and N more"

@@ -6,10 +6,11 @@ import { _store } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
 import { _commitEdit } from '../01-session/edit.js';
 import { addMicEdit, changeMics } from '../01-session/edits.js';
-import { _wrapDegrees, micAim } from '../model/patterns.js';
-import { _copy, _highestChannel, _inRange } from '../model/records.js';
 import { getStageW, mics } from '../01-session/state.js';
 import { _undoAction } from '../01-session/undo.js';
+import { _wrapDegrees, micAim } from '../model/patterns.js';
+import { _copy, _highestChannel } from '../model/records.js';
+import { _inRange } from '../model/values.js';
 import { selectMic } from './form.js';
 import { MIC_COLORS, MIC_STAND, _clearAllConfirm, _micById, _micRound01 } from './state.js';
 

@@ -5,7 +5,7 @@
 // z upstage (negative into the hall), y up from the floor.
 
 import { _commitEdit } from '../01-session/edit.js';
-import { _clampTo, _isObj, num } from '../model/records.js';
+import { _clampTo, _isObj, num } from '../model/values.js';
 import { clearMultiSelect, hideSelectionBar } from './select.js';
 import { _applyDefaultView, _fitZoom, _vh, _vw, draw } from './view.js';
 

@@ -5,11 +5,11 @@
 
 import { _commitEdit } from '../01-session/edit.js';
 import { _placeItems, moveItems } from '../01-session/edits.js';
-import { _plural } from '../model/records.js';
 import { editingId, multiInstIds, multiMicIds, selectedId, selectedInstId } from '../01-session/state.js';
 import { undoStack } from '../01-session/undo.js';
 import { _syncEditPosFields } from '../02-mics/position.js';
 import { _micById } from '../02-mics/state.js';
+import { _plural } from '../model/values.js';
 import { _stepToward } from './camera.js';
 import { _STAND_BOUNDS, _groupMoves, _instReadout, _limitGroupStep, _micReadout } from './mouse.js';
 import { setCoordDisplay } from './overlays.js';

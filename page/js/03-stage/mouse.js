@@ -7,7 +7,6 @@
 import { toScreen } from '../00-base/screen.js';
 import { _requestRender } from '../01-session/edit.js';
 import { _placeItems, _placePanel, endMoveGesture } from '../01-session/edits.js';
-import { RECORD_RANGES, _MIC_DEFAULT_COLOR, _clampTo, _copies, _inRange } from '../model/records.js';
 import { _section } from '../01-session/sections.js';
 import { PANELS, editingId, getStageD, getStageW, multiInstIds, multiMicIds, selectedId, selectedInstId, setMultiSelection, setSelection } from '../01-session/state.js';
 import { _hideEditForm, selectMic } from '../02-mics/form.js';
@@ -15,6 +14,8 @@ import { renderInputTable } from '../02-mics/input-table.js';
 import { renderMicList } from '../02-mics/list.js';
 import { _syncEditPosFields, posLabelShort } from '../02-mics/position.js';
 import { _micById } from '../02-mics/state.js';
+import { RECORD_RANGES, _MIC_DEFAULT_COLOR, _copies } from '../model/records.js';
+import { _clampTo, _inRange } from '../model/values.js';
 import { _setCameraUserSet, _setSlider, _snapTo, _stepToward, _stopAutoRotate, _toolCursor, activeTool, azimuth, canvas, elevation, isDragging, isPanning, lastMX, lastMY, panX, panY, setAzimuth, setElevation, setIsDragging, setIsPanning, setLastMX, setLastMY, setPanX, setPanY, setZoom, zoom } from './camera.js';
 import { _endPanelDrag, _panelDragReadout, selectPanel } from './gobos.js';
 import { _itemReadout, _releaseCoordHold, idleCoordHTML, invalidateCanvasRect, setCoordDisplay } from './overlays.js';

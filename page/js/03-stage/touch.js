@@ -5,13 +5,13 @@
 import { toScreen } from '../00-base/screen.js';
 import { _store } from '../00-base/store.js';
 import { _placeItems, endMoveGesture } from '../01-session/edits.js';
-import { _clampTo } from '../model/records.js';
 import { PANELS, editingId, setSelection } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
 import { renderInputTable } from '../02-mics/input-table.js';
 import { renderMicList } from '../02-mics/list.js';
 import { _syncEditPosFields } from '../02-mics/position.js';
 import { _micById } from '../02-mics/state.js';
+import { _clampTo } from '../model/values.js';
 import { _setCameraUserSet, _setSlider, activeTool, azimuth, canvas, elevation, panX, panY, setAzimuth, setElevation, setPanX, setPanY, setZoom, zoom } from './camera.js';
 import { _lpPoint, _lpTimer, _setLpPoint, _setLpTimer, showMicCtxMenu } from './context-menu.js';
 import { selectPanel } from './gobos.js';

@@ -2,17 +2,18 @@
 // Each apply is one undoable edit. Saved halls share the dialog; they live in t3-halls.js.
 
 import { _ensurePart } from '../00-base/parts.js';
-import { escHtml } from '../model/text.js';
 import { toast } from '../00-base/toasts.js';
-import { _playerPart } from '../model/hearing.js';
 import { _commitEdit } from '../01-session/edit.js';
 import { changeLayout, changeMics, changeVenueWithin } from '../01-session/edits.js';
-import { aimToward, sourceOf } from '../model/paths.js';
-import { _copy, _copyPairs, _highestChannel, _plural } from '../model/records.js';
 import { sampleMics } from '../01-session/sample.js';
 import { INSTRUMENTS, INST_SECTIONS, _instrumentsOriginal } from '../01-session/sections.js';
 import { PAIRS, mics, setSelection } from '../01-session/state.js';
 import { clearMultiSelect, hideSelectionBar } from '../03-stage/select.js';
+import { _playerPart } from '../model/hearing.js';
+import { aimToward, sourceOf } from '../model/paths.js';
+import { _copy, _copyPairs, _highestChannel } from '../model/records.js';
+import { escHtml } from '../model/text.js';
+import { _plural } from '../model/values.js';
 import { _genChamber, _genPhillyStrings, _genStringOrch } from './t1-generators.js';
 import { renderHallCards } from './t3-halls.js';
 

@@ -12,9 +12,10 @@ import { _packSession, _unpackSession } from '../01-session/packing.js';
 import { INSTRUMENTS, INST_SECTIONS, _putSection } from '../01-session/sections.js';
 import { PAIRS, PANELS, VENUE, getStageD, getStageW, mics } from '../01-session/state.js';
 import { _sanitizePanelList } from '../model/gobos.js';
-import { DEFAULT_STAGE, _SAFE_ID, _channelOf, _copy, _copyPairs, _customSections, _isObj, _jsId, _plural, _randChars, _sanitizeInstList, _sanitizeMic, _sanitizeMicList, _sanitizePairs, _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut, isFlownStand, num } from '../model/records.js';
+import { DEFAULT_STAGE, _SAFE_ID, _channelOf, _copy, _copyPairs, _customSections, _jsId, _sanitizeInstList, _sanitizeMic, _sanitizeMicList, _sanitizePairs, _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut, isFlownStand } from '../model/records.js';
 import { _SESSION_CAPS, _capNote, _overCap } from '../model/session-record.js';
 import { _text, escHtml } from '../model/text.js';
+import { _isObj, _plural, _randChars, num } from '../model/values.js';
 import { _clearChairSelection, closeTemplatesModal } from './t2-templates.js';
 import { saveResetSnapshot } from './t4-stageplot.js';
 

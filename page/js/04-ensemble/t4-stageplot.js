@@ -13,9 +13,10 @@ import { posLabelShort } from '../02-mics/position.js';
 import { removePanel, selectPanel } from '../03-stage/gobos.js';
 import { hideSelectionBar, multiCount, showSelectionBar, updateMultiSelectionBar } from '../03-stage/select.js';
 import { draw } from '../03-stage/view.js';
-import { _SECTIONS_MAX, _copy, _customSections, _jsId, _randChars, num } from '../model/records.js';
+import { _SECTIONS_MAX, _copy, _customSections, _jsId } from '../model/records.js';
 import { BUILTIN_SECTION_KEYS } from '../model/sections.js';
 import { escHtml } from '../model/text.js';
+import { _randChars, num } from '../model/values.js';
 import { _newChairPlaces } from './t5-places.js';
 import { _syncChairForm } from './t6-chair-form.js';
 

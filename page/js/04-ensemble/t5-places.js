@@ -4,10 +4,11 @@
 // to the half foot, as a dragged chair snaps (_snapTo). Pure: the seating and the stage in, the
 // new chairs' places out.
 
-import { _readPart } from '../model/hearing.js';
-import { RECORD_RANGES, num } from '../model/records.js';
 import { INST_SECTIONS, _chairFacing } from '../01-session/sections.js';
 import { _snapTo } from '../03-stage/camera.js';
+import { _readPart } from '../model/hearing.js';
+import { RECORD_RANGES } from '../model/records.js';
+import { num } from '../model/values.js';
 
 const _PLACE_CLEAR = 0.8;       // ft kept free between two chairs' footprints
 const _PLACE_CHAIR = 2.2;       // a new chair's footprint, ft across

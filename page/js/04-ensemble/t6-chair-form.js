@@ -7,13 +7,14 @@ import { toast } from '../00-base/toasts.js';
 import { formatHeightDisp, fromDisp, ftIn, parseHeightInput, useMetric } from '../00-base/units.js';
 import { _commitEdit } from '../01-session/edit.js';
 import { changeSeating } from '../01-session/edits.js';
-import { _wrapDegrees } from '../model/patterns.js';
-import { RECORD_RANGES, _clampTo, _copy, _plural, _sanitizeRiser, num } from '../model/records.js';
 import { INSTRUMENTS } from '../01-session/sections.js';
 import { multiInstIds, selectedInstId } from '../01-session/state.js';
 import { _parseAim } from '../02-mics/aim.js';
 import { _posFieldText } from '../02-mics/position.js';
 import { _instById, _instFacingDeg, _normDeg } from '../03-stage/select.js';
+import { _wrapDegrees } from '../model/patterns.js';
+import { RECORD_RANGES, _copy, _sanitizeRiser } from '../model/records.js';
+import { _clampTo, _plural, num } from '../model/values.js';
 import { _sectionOf } from './t4-stageplot.js';
 
 let _chairFormKey = '';        // what the form was last filled from: the chairs, their members, the units

@@ -2,9 +2,9 @@
 // header and footer. It belongs to the device (storage key "quorvel_brand"), never to a session.
 
 import { _store } from '../00-base/store.js';
-import { _text, escHtml } from '../model/text.js';
 import { toast } from '../00-base/toasts.js';
-import { _isObj } from '../model/records.js';
+import { _text, escHtml } from '../model/text.js';
+import { _isObj } from '../model/values.js';
 
 const _BRAND_KEY = 'quorvel_brand';
 const _BRAND_NAME_MAX = 80;

@@ -1,12 +1,13 @@
 // The input list: the channel table on US letter in portrait, with each channel's delay.
 
-import { escHtml } from '../model/text.js';
 import { toast } from '../00-base/toasts.js';
 import { _channelCells, _channelColumns, _channelHead } from '../01-session/channels.js';
-import { _plural, isFlownStand } from '../model/records.js';
 import { DELAY, mics } from '../01-session/state.js';
 import { _delayRefPoint, _delayTempLabel } from '../02-mics/delay.js';
 import { _channelAt } from '../02-mics/input-table.js';
+import { isFlownStand } from '../model/records.js';
+import { escHtml } from '../model/text.js';
+import { _plural } from '../model/values.js';
 import { _printBrandHeader, _printFooterBrand } from './brand.js';
 import { _PRINT_NO_MICS, _printDate, _printOrder, _printSession } from './common.js';
 import { _printOrientation, openPrintWindow } from './layer.js';

@@ -2,14 +2,15 @@
 // spot-mic page, as one HTML text printed through the print layer.
 
 import { _store } from '../00-base/store.js';
-import { escHtml } from '../model/text.js';
 import { toast } from '../00-base/toasts.js';
 import { useMetric } from '../00-base/units.js';
 import { _channelCells, _channelColumns, _channelHead } from '../01-session/channels.js';
-import { _plural, isFlownStand, num } from '../model/records.js';
 import { INSTRUMENTS, _section } from '../01-session/sections.js';
 import { PANELS, VENUE, getStageD, getStageW, mics } from '../01-session/state.js';
 import { _channelAt } from '../02-mics/input-table.js';
+import { isFlownStand } from '../model/records.js';
+import { escHtml } from '../model/text.js';
+import { _plural, num } from '../model/values.js';
 import { _printBrandHeader, _printFooterBrand } from './brand.js';
 import { _PRINT_NO_MICS, _asciiMarkup, _printDate, _printOrder, _printSession } from './common.js';
 import { _printOrientation, openPrintWindow } from './layer.js';

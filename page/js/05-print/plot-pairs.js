@@ -2,19 +2,18 @@
 // each pair's recording angle as a wedge from the pair's midpoint along its axis, and page 1 lists
 // each pair's figures under the plan. The figures are the stage's own (stereoPairAnalysis).
 
-import { escHtml } from '../model/text.js';
+import { useMetric } from '../00-base/units.js';
 import { livePairs } from '../01-session/pairs.js';
-import { micTilt } from '../model/paths.js';
-import { aimLabel, micAim, pairOpeningText, tiltLabel } from '../model/patterns.js';
 import { INSTRUMENTS } from '../01-session/sections.js';
 import { mics } from '../01-session/state.js';
-import { pairSpacingText } from '../model/stereo-fit.js';
-import { _micLabel, pairWedgeDrawn, pairWedgeReach, stereoPairAnalysis } from '../model/stereo.js';
 import { showRecordingAngle } from '../01-session/views.js';
 import { _boxesMeet } from '../03-stage/stereo-view.js';
+import { aimLabel, micAim, micTilt, pairOpeningText, tiltLabel } from '../model/patterns.js';
+import { _micLabel, pairWedgeDrawn, pairWedgeReach, stereoPairAnalysis } from '../model/stereo.js';
+import { escHtml } from '../model/text.js';
+import { pairSpacingText } from '../model/units.js';
 import { _f1 } from './common.js';
 import { _PLAN_SANS, _PLAN_X0, _PLAN_X1, _PLAN_Y0, _PLAN_Y1, _planClipUse, _planText } from './plot-plan.js';
-import { useMetric } from '../00-base/units.js';
 
 const _WEDGE_COL = '#b0267a';
 const _WEDGE_STEP = 2;        // degrees between the points of a wedge's arc

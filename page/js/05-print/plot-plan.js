@@ -9,11 +9,12 @@
  * @typedef {{ ms: object[], x: number, z: number, isSusp: boolean, col: string, mainDims: boolean }} PlotGroup
  */
 
-import { _text, escHtml } from '../model/text.js';
+import { _chairFacing, _section } from '../01-session/sections.js';
 import { _panelCorners } from '../model/gobos.js';
 import { micAim } from '../model/patterns.js';
-import { _COLOR_RE, _MIC_DEFAULT_COLOR, _hasChannel, isFlownStand, num } from '../model/records.js';
-import { _chairFacing, _section } from '../01-session/sections.js';
+import { _COLOR_RE, _MIC_DEFAULT_COLOR, _hasChannel, isFlownStand } from '../model/records.js';
+import { _text, escHtml } from '../model/text.js';
+import { num } from '../model/values.js';
 import { _asciiMarkup, _f1 } from './common.js';
 import { _dimMarkers, _plotDims } from './plot-dims.js';
 import { _hearingRing } from './plot-hearing.js';

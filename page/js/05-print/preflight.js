@@ -1,14 +1,14 @@
 // The print entry: the mic plot and the input list print through `printChecked`, whose preflight
 // stops on channel numbers that repeat and lets the user print anyway or jump to the clash.
 
-import { _text, escHtml } from '../model/text.js';
 import { _withProgressNotice } from '../00-base/toasts.js';
 import { _flushAutosave } from '../01-session/autosave.js';
-import { _plural } from '../model/records.js';
 import { mics } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
 import { _micById } from '../02-mics/state.js';
 import { draw } from '../03-stage/view.js';
+import { _text, escHtml } from '../model/text.js';
+import { _plural } from '../model/values.js';
 import { printInputList } from './inputlist.js';
 import { printMicPlot } from './plot-doc.js';
 

@@ -1,13 +1,14 @@
 // The stage plot: one landscape page with the seating coloured by section, the risers, the
 // gobos and a numbered dot per microphone. It prints straight away, without the preflight.
 
-import { escHtml } from '../model/text.js';
 import { toast } from '../00-base/toasts.js';
 import { _flushAutosave } from '../01-session/autosave.js';
-import { _panelCorners } from '../model/gobos.js';
-import { _MIC_DEFAULT_COLOR, _hasChannel, _plural, isFlownStand, num } from '../model/records.js';
 import { INSTRUMENTS, _chairCorners, _section } from '../01-session/sections.js';
 import { PANELS, VENUE, getStageD, getStageW, mics } from '../01-session/state.js';
+import { _panelCorners } from '../model/gobos.js';
+import { _MIC_DEFAULT_COLOR, _hasChannel, isFlownStand } from '../model/records.js';
+import { escHtml } from '../model/text.js';
+import { _plural, num } from '../model/values.js';
 import { _printBrandHeader, _printFooterBrand } from './brand.js';
 import { _f1, _printDate, _printOrder, _printSession } from './common.js';
 import { _printOrientation, openPrintWindow } from './layer.js';

@@ -1,6 +1,6 @@
 // Canned replies of demo mode, chosen by the schema the request carries.
 
-import { num } from '../model/records.js';
+import { num } from '../model/values.js';
 import { SCHEMA_BRIEF, SCHEMA_DOC_LIST, SCHEMA_DOC_PLOT, SCHEMA_MIC_FINAL, SCHEMA_MIC_OBS, SCHEMA_SKETCH } from './schemas.js';
 
 const _SECTION_LABELS = {

@@ -7,7 +7,7 @@
  */
 
 import { toast } from '../00-base/toasts.js';
-import { _plural } from '../model/records.js';
+import { _plural } from '../model/values.js';
 import { _AI_CONSOLE_HOST, _aiCredsReady, _aiMode, _aiRequest } from './access.js';
 import { _aiCheckCancelled, _aiRunOf, _sleep } from './cancel.js';
 import { _demoResponse } from './demo.js';

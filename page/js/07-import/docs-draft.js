@@ -19,11 +19,11 @@
  */
 
 // A value that reads as a finite number (null, "" and non-numeric values do not), else NaN.
-import { _sanitizePanel } from '../model/gobos.js';
-import { _clampTo, _isObj, _plural, num } from '../model/records.js';
 import { getStageD, getStageW } from '../01-session/state.js';
 import { MIC_COLORS } from '../02-mics/state.js';
 import { _round1 } from '../04-ensemble/t4-stageplot.js';
+import { _sanitizePanel } from '../model/gobos.js';
+import { _clampTo, _isObj, _plural, num } from '../model/values.js';
 import { _guessPosFromLayout } from './docs-names.js';
 import { _docCanonModel, _docCanonStand, _docDefaultHeight, _docGain, _docNorm, _docResolveDitto, _docText, _parseFtIn } from './docs-normalise.js';
 import { _entries } from './reader.js';

@@ -2,10 +2,10 @@
 // surround microphones out in the hall, mains and outriggers in front of the orchestra, a choir
 // at the back, and spots just in front of the section the name points to in the live seating.
 
-import { num } from '../model/records.js';
 import { INSTRUMENTS } from '../01-session/sections.js';
 import { getStageD } from '../01-session/state.js';
 import { _round1 } from '../04-ensemble/t4-stageplot.js';
+import { num } from '../model/values.js';
 import { _docText } from './docs-normalise.js';
 
 const _WOODWIND_PARTS = ['Picc', 'Fl', 'Ob', 'EH', 'Cl', 'BCl', 'Bn', 'CBn'];

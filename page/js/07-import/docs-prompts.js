@@ -2,7 +2,7 @@
 // by cell as printed (the page resolves ditto marks, heights and makers itself); the plot in the
 // session's own frame and units, so that the draft builder takes it over as it stands.
 
-import { _isObj } from '../model/records.js';
+import { _isObj } from '../model/values.js';
 import { _docResolveDitto, _docText } from './docs-normalise.js';
 
 export const _DOC_LIST_PROMPT = [

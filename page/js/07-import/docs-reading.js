@@ -2,10 +2,10 @@
 // with the list's rows for context, then one draft for review.
 
 import { toast } from '../00-base/toasts.js';
-import { _isObj, _plural } from '../model/records.js';
 import { askModel } from '../06-ai/request.js';
 import { SCHEMA_DOC_LIST, SCHEMA_DOC_PLOT } from '../06-ai/schemas.js';
 import { setBodyText, showAnalysing, showDone, showError } from '../06-ai/status.js';
+import { _isObj, _plural } from '../model/values.js';
 import { _docBuildSession } from './docs-draft.js';
 import { _DOC_LIST_PROMPT, _docListContext, _docPlotPrompt } from './docs-prompts.js';
 import { _docsGen, _enableDocImport, _renderDocPreview, _setDocsGen, setDocImportResult } from './docs-review.js';

@@ -10,9 +10,10 @@ import { _oneStep, changeLayout, changeMics, changeVenueWithin } from '../01-ses
 import { _readSessionRecord } from '../01-session/session-record.js';
 import { mics, setMultiSelection, setResetPoint, setSelection } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
-import { _COLOR_RE, _MIC_DEFAULT_COLOR, _copies, _hasGain, _plural } from '../model/records.js';
+import { _COLOR_RE, _MIC_DEFAULT_COLOR, _copies, _hasGain } from '../model/records.js';
 import { _capNote } from '../model/session-record.js';
 import { escHtml } from '../model/text.js';
+import { _plural } from '../model/values.js';
 import { closePhotoModal } from './dialog.js';
 import { _docText } from './docs-normalise.js';
 

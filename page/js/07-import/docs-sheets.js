@@ -4,13 +4,13 @@
 // the rows it returns go through the same scanner as a CSV's.
 
 import { _downloadBlob, _fileName } from '../00-base/handoff.js';
-import { _cleanName, _cutUnits, escHtml } from '../model/text.js';
 import { toast } from '../00-base/toasts.js';
 import { _sessionName } from '../01-session/autosave.js';
-import { _plural } from '../model/records.js';
 import { DELAY, mics } from '../01-session/state.js';
 import { _delayRefPoint } from '../02-mics/delay.js';
 import { _channelTable } from '../02-mics/input-table.js';
+import { _cleanName, _cutUnits, escHtml } from '../model/text.js';
+import { _plural } from '../model/values.js';
 import { _docText } from './docs-normalise.js';
 import { _TABLE_MAX_ROWS, _clearDocPreview, _importTableRows, _tableCell, _tableFailed, _tableToList } from './docs-table.js';
 import { _fileHead } from './intake.js';

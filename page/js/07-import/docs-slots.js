@@ -4,7 +4,7 @@
 /** @typedef {{base64: string, mimeType: string, isPdf: boolean, name: string}} DocFile */
 
 import { toast } from '../00-base/toasts.js';
-import { _own } from '../model/records.js';
+import { _own } from '../model/values.js';
 import { _docsRunning } from './docs-reading.js';
 import { _isSheetFile } from './docs-sheets.js';
 import { _isTableFile, importTableFile } from './docs-table.js';

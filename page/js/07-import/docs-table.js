@@ -3,11 +3,11 @@
 // with the edge and depth columns that the channel-list CSV export writes.
 
 import { _native } from '../00-base/handoff.js';
-import { _text } from '../model/text.js';
 import { toast } from '../00-base/toasts.js';
-import { _own, _plural } from '../model/records.js';
 import { getStageW } from '../01-session/state.js';
 import { showDone, showError } from '../06-ai/status.js';
+import { _text } from '../model/text.js';
+import { _own, _plural } from '../model/values.js';
 import { openPhotoModal, setVisionMode } from './dialog.js';
 import { _docBuildSession, _docClampMicXZ, _docKeptRow } from './docs-draft.js';
 import { _docText } from './docs-normalise.js';

@@ -11,8 +11,8 @@
 // its kind is owed, without being decoded.
 
 import { toast } from '../00-base/toasts.js';
-import { _plural, num } from '../model/records.js';
 import { _isServed } from '../01-session/versions.js';
+import { _plural, num } from '../model/values.js';
 import { _isSheetName } from './docs-sheets.js';
 import { importTableFile } from './docs-table.js';
 import { _addUnreadableVideo, addVideoItem, clearMedia, renderMediaLibrary } from './library.js';

@@ -1,12 +1,12 @@
 // Photo analysis for the seating: one request observes the sections in up to five frames, a
 // second one, without images, turns the observations into one position per player.
 
-import { escHtml } from '../model/text.js';
-import { _clampTo, _isObj, _plural, num } from '../model/records.js';
 import { _sectionOf } from '../04-ensemble/t4-stageplot.js';
 import { runWithConcurrency } from '../06-ai/cancel.js';
 import { askModel } from '../06-ai/request.js';
 import { setBodyText, showAnalysing, showDone } from '../06-ai/status.js';
+import { escHtml } from '../model/text.js';
+import { _clampTo, _isObj, _plural, num } from '../model/values.js';
 import { _unlessAllFailed } from './intake.js';
 import { sampleFrames } from './library.js';
 import { _MIC_MAX_FRAMES, _fillPassDots, _imageBlock, _markDot } from './mics.js';

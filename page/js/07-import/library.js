@@ -2,9 +2,9 @@
 // A video gives five frames as soon as its length is known; more are taken by scrubbing and
 // Capture. Frames are encoded once, when taken, and kept as JPEG text.
 
-import { escHtml } from '../model/text.js';
-import { _plural, num } from '../model/records.js';
 import { resetAiStatus } from '../06-ai/status.js';
+import { escHtml } from '../model/text.js';
+import { _plural, num } from '../model/values.js';
 import { _applyImportVisibility } from './dialog.js';
 import { _VISION_MAX, _encodeFitted, _libraryRenderTimer, _setLibraryRenderTimer } from './intake.js';
 import { _PHOTO_TABS, _importRunning, _itemIdCounter, _setItemIdCounter, detectedSketch, mediaItems, setDetectedLayout, setDetectedMics, setMediaItems } from './state.js';

@@ -2,12 +2,12 @@
 // request per batch of up to three frames, then a synthesis that merges the batches (skipped for
 // a single batch without a reference list, whose observations are mapped directly).
 
-import { escHtml } from '../model/text.js';
-import { _isObj, _plural } from '../model/records.js';
 import { _isCancelledError, runWithConcurrency } from '../06-ai/cancel.js';
 import { askModel } from '../06-ai/request.js';
 import { SCHEMA_MIC_FINAL, SCHEMA_MIC_OBS } from '../06-ai/schemas.js';
 import { setBodyText, showAnalysing } from '../06-ai/status.js';
+import { escHtml } from '../model/text.js';
+import { _isObj, _plural } from '../model/values.js';
 import { _unlessAllFailed } from './intake.js';
 import { getAllFrames, sampleFrames } from './library.js';
 import { _MIC_REF_PROMPT } from './prompts-text.js';

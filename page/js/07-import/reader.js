@@ -2,7 +2,7 @@
 // in prose, or cut off at the token limit; the ladder below goes from the strictest reading to the
 // most forgiving and fails with one message when nothing can be salvaged.
 
-import { _isObj } from '../model/records.js';
+import { _isObj } from '../model/values.js';
 
 const _REPLY_UNREADABLE = 'Response truncated and unrecoverable. Try fewer images per batch.';
 const _SALVAGE_KEYS = ['mics', 'positions', 'sections'];

@@ -6,12 +6,13 @@
 // they are kept on it, not on the drawn stage, which has a size of its own: a microphone the
 // model puts 45 ft right of centre on a 100 ft stage stays there, beyond the drawn stage's wing.
 
-import { escHtml } from '../model/text.js';
 import { _leadingNumber, ftIn, toDisp, unitSuffix, useMetric } from '../00-base/units.js';
-import { _MIC_MEMBER_NAMES, _clampTo, _knownMembers, _plural } from '../model/records.js';
 import { MIC_COLORS } from '../02-mics/state.js';
 import { _sectionLabel } from '../06-ai/demo.js';
 import { showDone } from '../06-ai/status.js';
+import { _MIC_MEMBER_NAMES, _knownMembers } from '../model/records.js';
+import { escHtml } from '../model/text.js';
+import { _clampTo, _plural } from '../model/values.js';
 import { _valueText } from './prompts.js';
 import { setDetectedMics } from './state.js';
 

@@ -1,14 +1,14 @@
 // Sketch reading: photographed hand-drawn stage plots are read in one request into microphones,
 // labelled player sections and, when written on the sketch, the stage size.
 
-import { escHtml } from '../model/text.js';
-import { _clampTo, _isObj, _plural, num } from '../model/records.js';
 import { getStageD, getStageW } from '../01-session/state.js';
 import { posLabelShort } from '../02-mics/position.js';
 import { _sectionOf } from '../04-ensemble/t4-stageplot.js';
 import { askModel } from '../06-ai/request.js';
 import { SCHEMA_SKETCH } from '../06-ai/schemas.js';
 import { showAnalysing, showDone } from '../06-ai/status.js';
+import { escHtml } from '../model/text.js';
+import { _clampTo, _isObj, _plural, num } from '../model/values.js';
 import { _imageBlock } from './mics.js';
 import { _sketchSystemText, _valueText } from './prompts.js';
 import { _entries, _readReply } from './reader.js';

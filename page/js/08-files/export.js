@@ -4,12 +4,12 @@ import { _downloadBlob, _fileName } from '../00-base/handoff.js';
 import { toast } from '../00-base/toasts.js';
 import { _sessionName } from '../01-session/autosave.js';
 import { _channelCells, _channelColumns, _channelHead } from '../01-session/channels.js';
-import { _plural } from '../model/records.js';
 import { DELAY, mics } from '../01-session/state.js';
 import { _delayRefPoint } from '../02-mics/delay.js';
 import { _channelAt, _channelTable } from '../02-mics/input-table.js';
 import { _sortByChannel } from '../02-mics/list.js';
 import { _dpr } from '../03-stage/view.js';
+import { _plural } from '../model/values.js';
 import { _warmShare } from './share.js';
 
 const _CSV_PLAIN_NUMBER = /^-?\d+(\.\d+)?$/;

@@ -15,8 +15,8 @@ import { _snapshotBeforeReplace } from '../01-session/versions.js';
 import { _MIC_FORM_UNSAVED, _micFormUnsaved } from '../02-mics/form.js';
 import { _importSheetBytes, _isSheetFile, _isSheetHead, _isSheetName } from '../07-import/docs-sheets.js';
 import { _isTableFile, importTableFile } from '../07-import/docs-table.js';
-import { _isObj, _plural } from '../model/records.js';
 import { _capNote, _sessionHasContent } from '../model/session-record.js';
+import { _isObj, _plural } from '../model/values.js';
 import { _EMBED_HEAD, _embedDeclAt } from './backup.js';
 import { _leaveView } from './share.js';
 

@@ -4,19 +4,20 @@
 
 // The sample rates and bit depths a recording session may be set to; 48 kHz and 24 bits unless
 // chosen otherwise.
-import { _cleanName, _cutName } from '../model/text.js';
 import { ftIn, volumeSuffix, volumeToDisp } from '../00-base/units.js';
-import { _FT_M } from '../model/units.js';
-import { ORCHESTRA_Q, _dbText, criticalDistance, hearingTable, roomProblem } from '../model/hearing.js';
 import { _sessionName } from '../01-session/autosave.js';
 import { _channelColumns } from '../01-session/channels.js';
+import { liveSession } from '../01-session/live.js';
 import { livePairs } from '../01-session/pairs.js';
-import { _MIC_DEFAULT_COLOR, _channelOf, _highestChannel, _plural, num } from '../model/records.js';
-import { _recChairs, _recSectionNamed, _recSectionOf, _recSectionWords, _recWords, micRole } from '../model/section-words.js';
 import { INSTRUMENTS, INST_SECTIONS, _section } from '../01-session/sections.js';
 import { ROOM, VENUE, getStageW, mics } from '../01-session/state.js';
+import { ORCHESTRA_Q, _dbText, criticalDistance, hearingTable, roomProblem } from '../model/hearing.js';
+import { _MIC_DEFAULT_COLOR, _channelOf, _highestChannel } from '../model/records.js';
+import { _recChairs, _recSectionNamed, _recSectionOf, _recSectionWords, _recWords, micRole } from '../model/section-words.js';
+import { _cleanName, _cutName } from '../model/text.js';
+import { _FT_M } from '../model/units.js';
+import { _plural, num } from '../model/values.js';
 import { _channelCellText, _liveChannelTable } from './export.js';
-import { liveSession } from '../01-session/live.js';
 
 const RECORDING_RATES = Object.freeze([44100, 48000, 88200, 96000, 192000]);
 const RECORDING_BITS = Object.freeze([16, 24, 32]);

@@ -15,7 +15,7 @@
 
 // The highest hardware input a track's record input can name; REAPER counts the inputs above it
 // as virtual ones.
-import { _plural, num } from '../model/records.js';
+import { _plural, num } from '../model/values.js';
 import { _recordingPlan } from './recorder-plan.js';
 import { _joinBytes, _utf8Writer } from './recorder-save.js';
 

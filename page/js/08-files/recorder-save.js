@@ -7,7 +7,7 @@ import { _downloadBlob, _native, _saveFailureText } from '../00-base/handoff.js'
 import { _ensurePart } from '../00-base/parts.js';
 import { _store } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
-import { _isObj, _plural } from '../model/records.js';
+import { _isObj, _plural } from '../model/values.js';
 import { _ardourSessionName, _ardourState } from './recorder-ardour.js';
 import { _recFileName, _recordingOptions, _recordingPlan } from './recorder-plan.js';
 import { _reaperProjectParts, _reaperSaid, _reaperTemplateParts } from './recorder-reaper.js';

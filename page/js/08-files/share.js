@@ -16,8 +16,8 @@ import { _applyDefaultView, draw } from '../03-stage/view.js';
 import { openTemplatesModal } from '../04-ensemble/t2-templates.js';
 import { _hallHashFrom, _openSharedHall } from '../04-ensemble/t3-halls.js';
 import { openPhotoModal } from '../07-import/dialog.js';
-import { _isObj, _plural } from '../model/records.js';
 import { _capNote, _sessionHasContent } from '../model/session-record.js';
+import { _isObj, _plural } from '../model/values.js';
 
 const _LINK_MAX_ADDRESS = 1048576;
 const _LONG_LINK = 12000;

@@ -9,9 +9,9 @@ import { _viewOnly, mics } from '../01-session/state.js';
 import { _HISTORY_WHY, _historyList, _isServed, _keptAsVersion, _snapshotBeforeReplace } from '../01-session/versions.js';
 import { applySessionData } from '../08-files/apply.js';
 import { _leaveView } from '../08-files/share.js';
-import { _plural, num } from '../model/records.js';
 import { _capNote, _sessionHasContent } from '../model/session-record.js';
 import { escHtml } from '../model/text.js';
+import { _plural, num } from '../model/values.js';
 import { closeSettings } from './settings.js';
 
 export function _fmtWhen(ms) {

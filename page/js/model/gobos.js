@@ -1,8 +1,9 @@
 // Gobo and diffuser records (`PANELS`): the sanitiser and the footprint. Editing them on the
 // stage lives in 03-stage/gobos.js.
 
+import { RECORD_RANGES } from './records.js';
 import { _text } from './text.js';
-import { RECORD_RANGES, _inRange, _isObj, num } from './records.js';
+import { _inRange, _isObj, num } from './values.js';
 
 export function _sanitizePanel(v) {
   if (!_isObj(v)) return null;

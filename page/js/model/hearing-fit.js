@@ -7,8 +7,8 @@
 import { _dbText, _hearingSeating, _micPatternEntry, _micTitle, _soundCentre, _spillOfMic, acousticCentre, directToReverberant, loudestNeighbour, nullAngle, pairAsOne } from './hearing.js';
 import { capsulePath } from './paths.js';
 import { micAim, patternGain } from './patterns.js';
-import { num } from './records.js';
 import { _FIT_CLOSE, _fitAlongRange, _fitRound, _nearestFit } from './stereo-fit.js';
+import { num } from './values.js';
 
 const NULL_FIT_TARGET_DB = -3;
 const NULL_FIT_DEPTH_DB = -20;

@@ -12,11 +12,12 @@
 // The directivity factor the page takes for an orchestra on a stage: a source against one hard
 // boundary (the stage floor, with the shell behind the players) radiates into half the space, q 2.
 import { micPattern } from './catalogue.js';
-import { capsuleOf, capsulePath, micTilt, sourceOf } from './paths.js';
-import { micAim, micPatternOf, patternGain } from './patterns.js';
-import { _SECTIONS_MAX, _inRange, _isObj, _own, num } from './records.js';
+import { capsuleOf, capsulePath, sourceOf } from './paths.js';
+import { micAim, micPatternOf, micTilt, patternGain } from './patterns.js';
+import { _SECTIONS_MAX } from './records.js';
 import { _REC_SECTION_REACH, _nearestInReach, _recSectionNamed, _recSectionWords, _recWords, micRole } from './section-words.js';
 import { BUILTIN_SECTION_KEYS, _sectionIn, sectionTableOf } from './sections.js';
+import { _inRange, _isObj, _own, num } from './values.js';
 
 export const ORCHESTRA_Q = 2;
 

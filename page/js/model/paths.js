@@ -5,25 +5,10 @@
 // axis points (negative: above level).
 
 // A seated player's instrument above the floor (or the riser's top): 1.2 m.
-import { _wrapDegrees, micAim } from './patterns.js';
-import { num } from './records.js';
+import { _wrapDegrees, capsuleAxis, micAim, micTilt } from './patterns.js';
+import { num } from './values.js';
 
 export const SOURCE_HEIGHT_FT = 1.2 / 0.3048;
-
-/** A microphone's tilt in degrees below level (−90…90); absent, empty or not a number: 0. */
-export function micTilt(m) {
-  const v = m ? m.tilt : undefined;
-  if (v === undefined || v === null || v === '') return 0;
-  const d = typeof v === 'number' ? v : Number(v);
-  if (!Number.isFinite(d)) return 0;
-  return Math.max(-90, Math.min(90, d)) || 0;
-}
-
-/** The unit vector a capsule points along, [x, y, z] (y up), from its aim and tilt in degrees. */
-export function capsuleAxis(aimDeg, tiltDeg) {
-  const a = aimDeg * Math.PI / 180, t = tiltDeg * Math.PI / 180;
-  return [Math.sin(a) * Math.cos(t), -Math.sin(t), Math.cos(a) * Math.cos(t)];
-}
 
 /** Where a player's sound comes from, in feet: its place and its height (on its riser, if any). */
 export function sourceOf(player) {

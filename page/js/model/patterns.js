@@ -3,7 +3,6 @@
 // Every pattern here is first-order: its sensitivity at φ degrees off the capsule's aim is
 // g(φ) = a + (1 − a)·cos φ, so a figure-8 gives its rear lobe with the sign reversed.
 
-import { capsuleAxis, micTilt } from './paths.js';
 
 export const MIC_PATTERNS = Object.freeze([
   { text: 'omni', a: 1 },
@@ -93,4 +92,19 @@ export function pairOpeningText(a, b) {
 export function tiltLabel(m) {
   const t = Math.round(micTilt(m) * 10) / 10;
   return t === 0 ? 'level' : Math.abs(t) + '° ' + (t > 0 ? 'down' : 'up');
+}
+
+/** A microphone's tilt in degrees below level (−90…90); absent, empty or not a number: 0. */
+export function micTilt(m) {
+  const v = m ? m.tilt : undefined;
+  if (v === undefined || v === null || v === '') return 0;
+  const d = typeof v === 'number' ? v : Number(v);
+  if (!Number.isFinite(d)) return 0;
+  return Math.max(-90, Math.min(90, d)) || 0;
+}
+
+/** The unit vector a capsule points along, [x, y, z] (y up), from its aim and tilt in degrees. */
+export function capsuleAxis(aimDeg, tiltDeg) {
+  const a = aimDeg * Math.PI / 180, t = tiltDeg * Math.PI / 180;
+  return [Math.sin(a) * Math.cos(t), -Math.sin(t), Math.cos(a) * Math.cos(t)];
 }

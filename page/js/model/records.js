@@ -5,6 +5,7 @@ import { _patternText, _wrapDegrees } from './patterns.js';
 import { BUILTIN_SECTIONS, BUILTIN_SECTION_KEYS } from './sections.js';
 import { stereoPairOrder } from './stereo.js';
 import { _text } from './text.js';
+import { _inRange, _isObj, _own, _randChars, num } from './values.js';
 
 // The stage a session is drawn on when it names none (every file from before sessions had one).
 export const DEFAULT_STAGE = Object.freeze({ w: 66, d: 46 });
@@ -91,29 +92,6 @@ export function _micMember(name) {
 
 // A player record's members; any other member of a record read from outside is dropped.
 export const _INST_MEMBERS = ['id', 'label', 'section', 'x', 'z', 'ww', 'wd', 'facing', 'riser'];
-
-// Numeric conversion: unary plus when the result is finite, else the fallback.
-export function num(v, fallback = 0) {
-  let n;
-  try { n = +v; } catch (e) { return fallback; }
-  return Number.isFinite(n) ? n : fallback;
-}
-
-export function _clampTo(v, lo, hi) { return v < lo ? lo : v > hi ? hi : v; }
-export function _inRange(v, range) { return _clampTo(v, range[0], range[1]); }
-
-export function _randChars(n) {
-  let s = '';
-  while (s.length < n) s += Math.random().toString(36).slice(2);
-  return s.slice(0, n);
-}
-
-// A count and its noun, the noun in the plural unless the count is 1: "1 mic", "3 mics",
-// "2 batches" (`many`: the plural when it is not the noun and "s").
-export function _plural(n, word, many = word + 's') { return n + ' ' + (n === 1 ? word : many); }
-
-export function _isObj(v) { return v !== null && typeof v === 'object' && !Array.isArray(v); }
-export function _own(obj, key) { return obj != null && Object.prototype.hasOwnProperty.call(obj, key); }
 
 // A plain copy that keeps own members; "__proto__" stays an ordinary member and never
 // reaches the prototype. A list is not a record: it gives an empty copy.

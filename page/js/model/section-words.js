@@ -3,8 +3,8 @@
 // chair. The recording session groups its spots by them; the hearing model finds a spot's target.
 
 // A spot microphone belongs to the section of the nearest chair within this many feet.
-import { num } from './records.js';
 import { _sectionIn } from './sections.js';
+import { num } from './values.js';
 
 export const _REC_SECTION_REACH = 12;
 

@@ -3,10 +3,11 @@
 // Autosave, restore, earlier versions, opened files, page files and links all go through them;
 // the page puts a record in place of the live session (01-session/session-record.js).
 
-import { DEFAULT_DYNAMIC, _sanitizeBalance, _sanitizeDynamic, _sanitizeRoom } from './hearing.js';
 import { _sanitizePanelList } from './gobos.js';
-import { DEFAULT_STAGE, _SECTIONS_MAX, _clampTo, _customSections, _isObj, _own, _plural, _sanitizeDelay, _sanitizeInstList, _sanitizeMicList, _sanitizePairs, _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut, num } from './records.js';
+import { DEFAULT_DYNAMIC, _sanitizeBalance, _sanitizeDynamic, _sanitizeRoom } from './hearing.js';
+import { DEFAULT_STAGE, _SECTIONS_MAX, _customSections, _sanitizeDelay, _sanitizeInstList, _sanitizeMicList, _sanitizePairs, _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut } from './records.js';
 import { BUILTIN_SECTIONS, sectionTableOf } from './sections.js';
+import { _clampTo, _isObj, _own, _plural, num } from './values.js';
 
 export const _SESSION_VERSION = 4;
 // The list caps of a session read from outside: microphones, players, gobos.

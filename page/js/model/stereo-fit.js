@@ -10,33 +10,17 @@
 // setting the pair has and refines each change of sign by halving, so it finds the fitting
 // setting nearest to the present one.
 
-import { capsuleAxis, micTilt } from './paths.js';
-import { _wrapDegrees, micAim, pairOpening } from './patterns.js';
-import { RECORD_RANGES, num } from './records.js';
-import { lengthText } from './units.js';
+import { _wrapDegrees, capsuleAxis, micAim, micTilt, pairOpening } from './patterns.js';
+import { RECORD_RANGES } from './records.js';
 import { STEREO_WIDE_SPACING, ensembleSpan, stereoPairAnalysis } from './stereo.js';
+import { num } from './values.js';
+import { pairSpacingText } from './units.js';
 
 const _FIT_OPENING = [0, 180];     // degrees between the two aims
 const _FIT_SPACING = [0, 3];       // metres between the capsules
 export const _FIT_CLOSE = 0.25;           // degrees: a width this close to the recording angle fits
 const _FIT_REACH = 0.5;            // degrees: the records a fit gives (rounded) land at least this close
 const _FIT_M_TO_FT = 1 / 0.3048;
-
-/**
- * A spacing in metres in the units asked for (`metric`, else inches): whole
- * centimetres or inches ("17 cm", "6.7 in"). `print`: as the mic plot writes lengths, tenths of a
- * centimetre under 10 cm, inches with ″ and feet and inches from 100 inches on.
- */
-export function pairSpacingText(m, { metric = false, print = false } = {}) {
-  if (!Number.isFinite(m)) return '—';
-  if (metric) {
-    const cm = m * 100;
-    return (print && cm < 10 ? Math.round(cm * 10) / 10 : Math.round(cm)) + ' cm';
-  }
-  const inches = m / 0.0254;
-  if (!print) return (inches < 10 ? inches.toFixed(1) : String(Math.round(inches))) + ' in';
-  return inches < 100 ? Math.round(inches * 10) / 10 + '″' : lengthText(m / 0.3048, { metric: false, primes: true });
-}
 
 // A value rounded to `places` decimals (no −0).
 export function _fitRound(v, places) {

@@ -10,9 +10,8 @@
 import { micPattern } from './catalogue.js';
 import { SOURCE_HEIGHT_FT, _capsulePathFrom, capsuleOf, sourceOf } from './paths.js';
 import { MIC_PATTERNS, _wrapDegrees, micAim, micPatternOf } from './patterns.js';
-import { num } from './records.js';
-import { pairSpacingText } from './stereo-fit.js';
-import { lengthText } from './units.js';
+import { lengthText, pairSpacingText } from './units.js';
+import { num } from './values.js';
 
 const SPEED_OF_SOUND = 343;          // m/s
 const _FT_TO_M = 0.3048;

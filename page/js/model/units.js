@@ -26,3 +26,19 @@ export function lengthText(ft, style = {}) {
   if (style.bareFeet && inches === 0) return sign + feet + f;
   return sign + feet + f + inches + i;
 }
+
+/**
+ * A spacing in metres in the units asked for (`metric`, else inches): whole
+ * centimetres or inches ("17 cm", "6.7 in"). `print`: as the mic plot writes lengths, tenths of a
+ * centimetre under 10 cm, inches with ″ and feet and inches from 100 inches on.
+ */
+export function pairSpacingText(m, { metric = false, print = false } = {}) {
+  if (!Number.isFinite(m)) return '—';
+  if (metric) {
+    const cm = m * 100;
+    return (print && cm < 10 ? Math.round(cm * 10) / 10 : Math.round(cm)) + ' cm';
+  }
+  const inches = m / 0.0254;
+  if (!print) return (inches < 10 ? inches.toFixed(1) : String(Math.round(inches))) + ' in';
+  return inches < 100 ? Math.round(inches * 10) / 10 + '″' : lengthText(m / 0.3048, { metric: false, primes: true });
+}
