@@ -23,7 +23,7 @@ import { _sanitizePanel } from '../01-session/gobos.js';
 import { _clampTo, _isObj, _plural, num } from '../01-session/records.js';
 import { getStageD, getStageW } from '../01-session/state.js';
 import { MIC_COLORS } from '../02-mics/state.js';
-import { _round1 } from '../04-ensemble/t4-stageplot.js';
+import { _round1 } from '../04-ensemble/stageplot.js';
 import { _guessPosFromLayout } from './docs-names.js';
 import { _docCanonModel, _docCanonStand, _docDefaultHeight, _docGain, _docNorm, _docResolveDitto, _docText, _parseFtIn } from './docs-normalise.js';
 import { _entries } from './reader.js';

@@ -5,7 +5,7 @@
 import { num } from '../01-session/records.js';
 import { INSTRUMENTS } from '../01-session/sections.js';
 import { getStageD } from '../01-session/state.js';
-import { _round1 } from '../04-ensemble/t4-stageplot.js';
+import { _round1 } from '../04-ensemble/stageplot.js';
 import { _docText } from './docs-normalise.js';
 
 const _WOODWIND_PARTS = ['Picc', 'Fl', 'Ob', 'EH', 'Cl', 'BCl', 'Bn', 'CBn'];

@@ -3,7 +3,7 @@
 
 import { escHtml } from '../00-base/text.js';
 import { _clampTo, _isObj, _plural, num } from '../01-session/records.js';
-import { _sectionOf } from '../04-ensemble/t4-stageplot.js';
+import { _sectionOf } from '../04-ensemble/stageplot.js';
 import { runWithConcurrency } from '../06-ai/cancel.js';
 import { askModel } from '../06-ai/request.js';
 import { setBodyText, showAnalysing, showDone } from '../06-ai/status.js';

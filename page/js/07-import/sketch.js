@@ -5,7 +5,7 @@ import { escHtml } from '../00-base/text.js';
 import { _clampTo, _isObj, _plural, num } from '../01-session/records.js';
 import { getStageD, getStageW } from '../01-session/state.js';
 import { posLabelShort } from '../02-mics/position.js';
-import { _sectionOf } from '../04-ensemble/t4-stageplot.js';
+import { _sectionOf } from '../04-ensemble/stageplot.js';
 import { askModel } from '../06-ai/request.js';
 import { SCHEMA_SKETCH } from '../06-ai/schemas.js';
 import { showAnalysing, showDone } from '../06-ai/status.js';

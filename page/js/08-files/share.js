@@ -14,8 +14,8 @@ import { _keptAsVersion } from '../01-session/versions.js';
 import { setRecordingAngleShown, showRecordingAngle } from '../01-session/views.js';
 import { _dropUserFraming } from '../03-stage/camera.js';
 import { _applyDefaultView, draw } from '../03-stage/view.js';
-import { openTemplatesModal } from '../04-ensemble/t2-templates.js';
-import { _hallHashFrom, _openSharedHall } from '../04-ensemble/t3-halls.js';
+import { _hallHashFrom, _openSharedHall } from '../04-ensemble/halls.js';
+import { openTemplatesModal } from '../04-ensemble/templates.js';
 import { openPhotoModal } from '../07-import/dialog.js';
 
 const _LINK_MAX_ADDRESS = 1048576;

@@ -15,8 +15,8 @@ import { _SAFE_ID, _channelOf, _copy, _copyPairs, _customSections, _isObj, _jsId
 import { INSTRUMENTS, INST_SECTIONS } from '../01-session/sections.js';
 import { _SESSION_CAPS, _capNote, _overCap } from '../01-session/session-record.js';
 import { DEFAULT_STAGE, PAIRS, PANELS, VENUE, getStageD, getStageW, mics } from '../01-session/state.js';
-import { _clearChairSelection, closeTemplatesModal } from './t2-templates.js';
-import { saveResetSnapshot } from './t4-stageplot.js';
+import { saveResetSnapshot } from './stageplot.js';
+import { _clearChairSelection, closeTemplatesModal } from './templates.js';
 
 const _HALLS_KEY = 'quorvel_halls';
 const _HALLS_MAX = 24;

@@ -15,8 +15,8 @@ import { posLabelShort } from '../02-mics/position.js';
 import { removePanel, selectPanel } from '../03-stage/gobos.js';
 import { hideSelectionBar, multiCount, showSelectionBar, updateMultiSelectionBar } from '../03-stage/select.js';
 import { draw } from '../03-stage/view.js';
-import { _newChairPlaces } from './t5-places.js';
-import { _syncChairForm } from './t6-chair-form.js';
+import { _syncChairForm } from './chair-form.js';
+import { _newChairPlaces } from './places.js';
 
 const _spClearConfirm = _twoPress(3000, '⚠ Confirm?');   // clearing the stage plot
 

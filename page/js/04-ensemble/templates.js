@@ -1,5 +1,5 @@
 // Ensemble and microphone templates and the Templates dialog (#templatesModal).
-// Each apply is one undoable edit. Saved halls share the dialog; they live in t3-halls.js.
+// Each apply is one undoable edit. Saved halls share the dialog; they live in halls.js.
 
 import { _ensurePart } from '../00-base/parts.js';
 import { escHtml } from '../00-base/text.js';
@@ -13,8 +13,8 @@ import { sampleMics } from '../01-session/sample.js';
 import { INSTRUMENTS, _instrumentsOriginal } from '../01-session/sections.js';
 import { PAIRS, mics, setSelection } from '../01-session/state.js';
 import { clearMultiSelect, hideSelectionBar } from '../03-stage/select.js';
-import { _genChamber, _genPhillyStrings, _genStringOrch } from './t1-generators.js';
-import { renderHallCards } from './t3-halls.js';
+import { _genChamber, _genPhillyStrings, _genStringOrch } from './generators.js';
+import { renderHallCards } from './halls.js';
 
 export const ENSEMBLE_TEMPLATES = {
   american: {

@@ -14,7 +14,7 @@ import { multiInstIds, selectedInstId } from '../01-session/state.js';
 import { _parseAim } from '../02-mics/aim.js';
 import { _posFieldText } from '../02-mics/position.js';
 import { _instById, _instFacingDeg, _normDeg } from '../03-stage/select.js';
-import { _sectionOf } from './t4-stageplot.js';
+import { _sectionOf } from './stageplot.js';
 
 let _chairFormKey = '';        // what the form was last filled from: the chairs, their members, the units
 let _chairFormFilled = {};     // the text each field was filled with (field id → text)
