@@ -85,8 +85,14 @@ const MODEL_LAYER = {
 };
 
 // A module of the page only declares as it loads: start.js alone runs the page
-// (page/no-load-time-effect). The top-level values it does not judge, by file, each with why; each
-// goes once its file makes it on first use (the rule says when a name here is no longer declared).
+// (page/no-load-time-effect). At its top level a module imports and exports, declares functions
+// and classes, and makes values of values: literals, functions (not run), objects and lists,
+// operators, reads of names and members, and calls, followed where the module writes what they run
+// (a function called in place, one handed to the call, one of its own). Refused there: any other
+// statement, a name of the browser (the document, window, storage, timers, observers…), a change
+// in place of what another module holds, a wait, and a value of a module of its folder that
+// imports it back. The top-level values it does not judge, by file, each with why; each goes once
+// its file makes it on first use (the rule says when a name here is judged and found clean).
 const LOAD_TIME_EXEMPT = {
   // The stage's canvas (and the context drawn on, taken from it): ten modules of the stage import
   // both as live names and read them on every frame; making them on first use changes each.

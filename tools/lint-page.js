@@ -63,8 +63,10 @@ const GLOBAL_OBJECTS = new Set(['window', 'globalThis', 'self']);
 // which code reaches alike in a page, a worker or Node; and the text encoder and decoder, which
 // Node has too (the recorder writers encode UTF-8 with them). Every other global is the
 // browser's: its document and window, storage, timers and notices, the network, observers, the
-// console. `globalThis` is not among them: in a page it is the window, every name of the browser
-// one member away.
+// console, and also queueMicrotask (a step put off is a timer all the same: what the model works
+// out comes back from the call, in order), crypto (Math.random is the language's), performance,
+// structuredClone, URL and atob. `globalThis` is not among them: in a page it is the window, every
+// name of the browser one member away.
 const LANGUAGE_NAMES = new Set([...Object.keys(globals.builtin).filter(n => n !== 'globalThis'), 'TextEncoder', 'TextDecoder']);
 
 // One script's top-level names (`window.NAME = …` anywhere counts as one), with `readonly` for a
