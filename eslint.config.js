@@ -3,7 +3,9 @@
 //
 // The page's scripts (page/js/) are ES modules that tools/build-www bundles into one script:
 // whether an exported name is used at all is asked of the whole page and of everything that
-// reaches it by name (tools/lint-page.js).
+// reaches it by name; what a module runs as the page loads, and whether the model reaches the
+// browser, of each module (tools/lint-page.js). The layers are the imports' rule (PAGE_LAYERS,
+// MODEL_LAYER).
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -33,7 +35,8 @@ const PAGE_NAMES = pageGlobals();
 // The page's folders are its layers, bottom to top in the order of their numbers: a module
 // imports from its own folder and the folders below it, never from one above it or from start.js,
 // which wires them all together. (A folder below that must reach one above, to redraw what it
-// shows, takes a hook that start.js fills: js/00-base/screen.js.)
+// shows, takes a hook that start.js fills: js/00-base/screen.js.) Below them all lies the model,
+// page/js/model/ (MODEL_LAYER), which every folder may import.
 const PAGE_FOLDERS = fs.readdirSync(path.join(__dirname, 'page', 'js'), { withFileTypes: true })
   .filter(d => d.isDirectory() && /^\d+-/.test(d.name)).map(d => d.name)
   .sort((a, b) => parseInt(a, 10) - parseInt(b, 10));
@@ -61,6 +64,50 @@ const PAGE_LAYERS = PAGE_FOLDERS.map((folder, i) => ({
     }],
   },
 }));
+
+// The model (page/js/model/, when there is one) is the lowest layer: what the session is and what
+// follows from it, which runs without a page (in Node as well). It imports only its own files,
+// and reaches nothing of the browser: every global the browser defines is declared for it, so
+// that page/no-browser-in-model names each one it uses (the language's own globals it may use).
+const MODEL_FILES = ['page/js/model/**/*.js'];
+const MODEL_LAYER = {
+  files: MODEL_FILES,
+  languageOptions: { globals: globals.browser },
+  rules: {
+    'no-restricted-imports': ['error', {
+      patterns: [{
+        regex: '^(?!\\./)|(^|/)\\.\\.(/|$)',
+        message: 'the model is the lowest layer and imports only its own files (\'./name.js\'): what it needs of the page, take as an argument.',
+      }],
+    }],
+    'page/no-browser-in-model': 'error',
+  },
+};
+
+// A module of the page only declares as it loads: start.js alone runs the page
+// (page/no-load-time-effect). At its top level a module imports and exports, declares functions
+// and classes, and makes values of values: literals, functions (not run), objects and lists,
+// operators, reads of names and members, and calls, followed where the module writes what they run
+// (a function called in place, one handed to the call, one of its own). Refused there: any other
+// statement, a name of the browser (the document, window, storage, timers, observers…), a change
+// in place of what another module holds, a wait, and a value of a module of its folder that
+// imports it back. The top-level values it does not judge, by file, each with why; each goes once
+// its file makes it on first use (the rule says when a name here is judged and found clean).
+const LOAD_TIME_EXEMPT = {
+  // The stage's canvas (and the context drawn on, taken from it): ten modules of the stage import
+  // both as live names and read them on every frame; making them on first use changes each.
+  '03-stage/camera.js': ['canvas'],
+  // The page's own title, kept before the desktop program's window title replaces it: read on
+  // first use, before the first replacement, it would be the same.
+  '09-shell/frame.js': ['_PAGE_TITLE'],
+  // The watch on dialogs opening and closing (a class change anywhere), started as the module
+  // loads: _wireKeys, which start.js calls, could start it.
+  '09-shell/keys.js': ['_dialogWatch'],
+  // The stage's fonts, made of render.js's _MONO while render.js imports this module back: right
+  // only while the bundle puts render.js first; a function, or the list made on first use, would
+  // hold in any order.
+  '03-stage/view.js': ['_STAGE_FONTS'],
+};
 
 // The browser's names the page's modules may reach by their bare names: its functions and
 // constructors, and the objects the page reads. Any other name the browser defines (`stop()`,
@@ -111,9 +158,12 @@ module.exports = [
       'page/no-unnamed-command': 'error',
       // The edits that record their own entry (or make none: a gesture's live steps).
       'page/no-dropped-edit': ['error', { module: '01-session/edits.js', records: ['moveItems', 'endMoveGesture', '_placeItems', '_placePanel'] }],
+      'page/no-load-time-effect': ['error', { exempt: LOAD_TIME_EXEMPT }],
     },
   },
+  { files: ['page/js/start.js'], rules: { 'page/no-load-time-effect': 'off' } },
   ...PAGE_LAYERS,
+  MODEL_LAYER,
   {
     files: ['page/native-bridge.js', 'src/host/scripts/*.js'],
     languageOptions: { sourceType: 'script', globals: globals.browser },

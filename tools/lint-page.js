@@ -3,8 +3,9 @@
 // The page's scripts are ES modules (page/js/), which tools/build-www bundles into one script:
 // each file imports what it uses, so `no-undef` and `no-unused-vars` see every name of a file.
 // The names the frame's other inline scripts and the host bridge put on window are its globals.
-// Whether an exported name is used is a question about the whole page and what lies outside it,
-// which the rules of this module's plugin answer:
+// Whether an exported name is used is a question about the whole page and what lies outside it;
+// what a module runs as it loads, and whether the model reaches the browser, about one module
+// (and the import graph). The rules of this module's plugin answer them:
 //   page/no-unused-top-level  an exported name that no file of the page reads or imports, and that
 //                             nothing outside the bundle names: the frame's other inline scripts,
 //                             the host bridge, the host and its scripts, the workers, the tools,
@@ -15,7 +16,13 @@
 //   page/no-unnamed-command   a command of the table COMMANDS that no markup names (data-command,
 //                             -change, -input, -keydown, -outside), that has no label, keys or
 //                             menu item of its own, and that no call of the runner names by its id
-//                             (`_runCommand('id', …)`); any other string with its id names nothing.
+//                             (`_runCommand('id', …)`); any other string with its id names nothing;
+//   page/no-load-time-effect  code that a module other than start.js runs as the page loads: a
+//                             top-level statement, or in the making of a top-level value a name
+//                             of the browser, a change in place of another module's value, a
+//                             wait, or a value of a module of its folder that imports it back;
+//   page/no-browser-in-model  a name of the browser in the model (page/js/model/), which runs
+//                             without a page.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -23,7 +30,8 @@ const acorn = require('acorn');
 // ESLint's own parser and scope analysis, which come with it.
 const espree = require('espree');
 const eslintScope = require('eslint-scope');
-const { namedCommandIds } = require('./page-calls');
+const globals = require('globals');
+const { namedCommandIds, CHANGING_METHODS, WRITERS } = require('./page-calls');
 
 const root = path.resolve(__dirname, '..');
 const pageDir = path.join(root, 'page');
@@ -43,7 +51,7 @@ function pageScriptFiles() {
   return out.sort();
 }
 
-// The frame's inline scripts other than the one the joined script goes into.
+// The frame's inline scripts other than the one that loads the main script.
 function frameScripts() {
   const frame = fs.readFileSync(path.join(pageDir, 'mic-plot.html'), 'utf8');
   return [...frame.matchAll(/<script>([\s\S]*?)<\/script>/g)].map(m => m[1]).filter(s => !s.includes('/*@SCRIPT@*/'));
@@ -51,12 +59,23 @@ function frameScripts() {
 
 const GLOBAL_OBJECTS = new Set(['window', 'globalThis', 'self']);
 
+// The language's own names (ECMAScript's globals: Math, JSON, Map, Date, Intl, the typed arrays…),
+// which code reaches alike in a page, a worker or Node; and the text encoder and decoder, which
+// Node has too (the recorder writers encode UTF-8 with them). Every other global is the
+// browser's: its document and window, storage, timers and notices, the network, observers, the
+// console, and also queueMicrotask (a step put off is a timer all the same: what the model works
+// out comes back from the call, in order), crypto (Math.random is the language's), performance,
+// structuredClone, URL and atob. `globalThis` is not among them: in a page it is the window, every
+// name of the browser one member away.
+const LANGUAGE_NAMES = new Set([...Object.keys(globals.builtin).filter(n => n !== 'globalThis'), 'TextEncoder', 'TextDecoder']);
+
 // One script's top-level names (`window.NAME = …` anywhere counts as one), with `readonly` for a
 // const and `writable` otherwise, and the names it reads other than inside their own
-// declaration (a module's imports count as read: the module they come from is asked). A script
-// that does not parse tells nothing: the lint reports it.
+// declaration (a module's imports count as read: the module they come from is asked); for a
+// module also what it imports from (as written) and its top-level functions. A script that does
+// not parse tells nothing: the lint reports it.
 function analyse(text, sourceType = 'script') {
-  const found = { declared: new Map(), reads: new Set() };
+  const found = { declared: new Map(), reads: new Set(), imports: [], functions: new Set() };
   let ast;
   try {
     ast = espree.parse(text, { ecmaVersion: 'latest', sourceType, range: true });
@@ -74,6 +93,11 @@ function analyse(text, sourceType = 'script') {
     }
   };
   visit(ast, ast);
+  for (const n of ast.body) {
+    if (n.type === 'ImportDeclaration') found.imports.push(n.source.value);
+    const d = n.type === 'ExportNamedDeclaration' ? n.declaration : n;
+    if (d && d.type === 'FunctionDeclaration') found.functions.add(d.id.name);
+  }
 
   // The global scope of a classic script resolves references to its `var` and function names only
   // as the script runs, so eslint-scope leaves them unresolved; they are resolved here by name.
@@ -100,7 +124,7 @@ function wordsOf(text, out) {
   return out;
 }
 
-// The names a script outside the joined one holds: its identifiers, property names included, and
+// The names a script outside the bundle holds: its identifiers, property names included, and
 // the words of its strings and templates (script strings and page.evaluate texts); not its
 // comments. A file the tokenizer cannot read counts by every word it holds.
 function scriptWords(text, out) {
@@ -115,7 +139,7 @@ function scriptWords(text, out) {
   return out;
 }
 
-// Everything outside the joined script that may name one of its globals: scripts (the host
+// Everything outside the main script that may name one of its globals: scripts (the host
 // bridge, the workers, the host's scripts, tools, tests, benchmarks), the scripts inside HTML
 // files, and the host's C++ and Python sources (every word: they hand scripts to the engine as
 // strings). Fixtures are data and name nothing.
@@ -169,8 +193,26 @@ function page() {
 
   // The build's test edition puts the print documents on globalThis beside the modules' exports.
   if (fs.existsSync(path.join(pageDir, 'print-documents.json'))) names.set('PRINT_DOCUMENTS', 'readonly');
-  known = { files, names, besideNames, used, commandIds };
+  // Which module imports which: each file to the page's files it imports.
+  const byFile = new Map(files.map(f => [f.file, f]));
+  const imports = new Map(files.map(f => [f.file,
+    f.imports.map(s => rel(path.resolve(root, path.dirname(f.file), s))).filter(i => byFile.has(i))]));
+  known = { files, byFile, imports, names, besideNames, used, commandIds };
   return known;
+}
+
+// Whether the module `from` imports `to`, itself or through the modules it imports.
+function importsInTheEnd(from, to) {
+  const { imports } = page();
+  const seen = new Set([from]);
+  const next = [from];
+  while (next.length) {
+    for (const f of imports.get(next.pop()) || []) {
+      if (f === to) return true;
+      if (!seen.has(f)) { seen.add(f); next.push(f); }
+    }
+  }
+  return false;
 }
 
 // The globals of the page's modules: what the frame's other inline scripts and the host bridge
@@ -196,6 +238,117 @@ function elementIdGlobals() {
     for (const m of text.matchAll(/\sid="([A-Za-z_$][\w$]*)"|\.id = '([A-Za-z_$][\w$]*)'/g)) ids[m[1] || m[2]] = 'readonly';
   }
   return ids;
+}
+
+// The references of a module to the browser's names: those that resolve to a global that is not
+// the language's (the names the configuration declares; an undeclared one is no-undef's).
+function browserReferences(sourceCode) {
+  return sourceCode.scopeManager.globalScope.variables.filter(v => !LANGUAGE_NAMES.has(v.name)).flatMap(v => v.references);
+}
+
+// What a module runs as the page loads: its top-level statements, the initialisers of its
+// declarations, the parts of a class that run where it is declared (`extends`, computed keys,
+// static members and blocks) and the functions those run there: a function written in place and
+// called (an IIFE), one handed to a call (`list.map(x => …)`), and a function of the module's own
+// that they call, each followed once. A function that is only made (a table of handlers, a
+// callback kept for later) runs later, and what the module imports is followed no further: a
+// call of another module's function is that module's to judge. onNode(node, refs, owner, via)
+// gets each node that runs, with the references of the module by identifier, the name of the
+// top-level value it is made for when exempt(declarator) gives one (else null) and, inside a
+// function run at load, the call that runs it (else null); onStatement(node) each top-level
+// statement that is no declaration.
+function loadTimeCode(sourceCode, { onStatement, onNode, exempt }) {
+  const keys = sourceCode.visitorKeys;
+  const refs = new Map();
+  for (const scope of sourceCode.scopeManager.scopes) for (const r of scope.references) refs.set(r.identifier, r);
+  const top = sourceCode.scopeManager.scopes.find(sc => sc.type === 'module') || sourceCode.scopeManager.globalScope;
+  const isFunction = n => n.type === 'FunctionExpression' || n.type === 'ArrowFunctionExpression' || n.type === 'FunctionDeclaration';
+  const queued = new Map(), queue = [];
+  const runs = (fn, owner, call) => {
+    if (!queued.has(fn)) queued.set(fn, new Set());
+    if (queued.get(fn).has(owner)) return;
+    queued.get(fn).add(owner);
+    queue.push([fn, owner, call]);
+  };
+  let via = null;
+  // The function a name called at load stands for, when the module makes it.
+  const ownFunction = id => {
+    const r = refs.get(id);
+    const v = r && r.resolved;
+    if (!v || v.scope !== top || v.defs.length !== 1) return null;
+    const d = v.defs[0];
+    if (d.type === 'FunctionName') return d.node;
+    if (d.type === 'Variable' && d.parent.kind === 'const' && d.node.init && isFunction(d.node.init)) return d.node.init;
+    return null;
+  };
+  const visit = (node, owner) => {
+    if (isFunction(node)) return;
+    onNode(node, refs, owner, via);
+    switch (node.type) {
+      case 'ClassDeclaration':
+      case 'ClassExpression':
+        if (node.superClass) visit(node.superClass, owner);
+        for (const m of node.body.body) {
+          if (m.computed) visit(m.key, owner);
+          if (m.type === 'StaticBlock') for (const st of m.body) visit(st, owner);
+          else if (m.type === 'PropertyDefinition' && m.static && m.value) visit(m.value, owner);
+        }
+        return;
+      case 'CallExpression':
+      case 'NewExpression':
+      case 'TaggedTemplateExpression': {
+        const callee = node.type === 'TaggedTemplateExpression' ? node.tag : node.callee;
+        if (isFunction(callee)) runs(callee, owner, via || node);
+        else {
+          if (callee.type === 'Identifier' && ownFunction(callee)) runs(ownFunction(callee), owner, via || node);
+          visit(callee, owner);
+        }
+        for (const a of node.type === 'TaggedTemplateExpression' ? [node.quasi] : node.arguments) {
+          if (isFunction(a)) runs(a, owner, via || node);
+          else visit(a, owner);
+        }
+        return;
+      }
+      case 'Property':
+        if (node.computed) visit(node.key, owner);
+        visit(node.value, owner);
+        return;
+      default:
+        for (const k of keys[node.type] || []) for (const c of [].concat(node[k])) if (c && typeof c.type === 'string') visit(c, owner);
+    }
+  };
+  const DECLARES = /^(ImportDeclaration|ExportAllDeclaration|FunctionDeclaration|EmptyStatement)$/;
+  for (const n of sourceCode.ast.body) {
+    if (n.type === 'ExportNamedDeclaration' && !n.declaration) continue;
+    const d = (n.type === 'ExportNamedDeclaration' || n.type === 'ExportDefaultDeclaration') ? n.declaration : n;
+    if (DECLARES.test(d.type)) continue;
+    if (d.type === 'VariableDeclaration') {
+      for (const v of d.declarations) if (v.init) visit(v.init, exempt(v));
+    } else if (d.type === 'ClassDeclaration' || n.type === 'ExportDefaultDeclaration') visit(d, null);
+    else onStatement(n);
+  }
+  while (queue.length) {
+    const [fn, owner, call] = queue.shift();
+    via = call;
+    for (const p of fn.params) visit(p, owner);
+    visit(fn.body, owner);
+  }
+}
+
+// The name a chain of members starts from (`a.b[0].c` → the identifier a), else null.
+function rootOf(n) {
+  while (n.type === 'MemberExpression') n = n.object;
+  return n.type === 'Identifier' ? n : null;
+}
+
+// How a top-level statement that runs code reads: `window.addEventListener(…)`, `x = …`, `if`.
+function statementLabel(sourceCode, n) {
+  const text = node => sourceCode.getText(node).replace(/\s+/g, ' ').replace(/'/g, '"');
+  const e = n.type === 'ExpressionStatement' ? n.expression : null;
+  if (e && (e.type === 'CallExpression' || e.type === 'NewExpression')) return (e.type === 'NewExpression' ? 'new ' : '') + text(e.callee).slice(0, 60) + '(…)';
+  if (e && e.type === 'AssignmentExpression') return `${text(e.left).slice(0, 60)} ${e.operator} …`;
+  if (e) return text(e).slice(0, 60);
+  return sourceCode.getFirstToken(n).value;
 }
 
 const plugin = {
@@ -282,6 +435,112 @@ const plugin = {
               if (p.type !== 'Property' || p.computed) continue;
               const id = p.key.type === 'Identifier' ? p.key.name : String(p.key.value);
               if (!commandIds.has(id) && !declared(p.value)) context.report({ node: p.key, messageId: 'unnamed', data: { id } });
+            }
+          },
+        };
+      },
+    },
+    'no-load-time-effect': {
+      meta: {
+        type: 'problem',
+        docs: { description: 'code that reaches the browser, changes what another module holds, or runs at all, as a module of the page loads' },
+        schema: [{
+          type: 'object',
+          properties: { exempt: { type: 'object', additionalProperties: { type: 'array', items: { type: 'string' } } } },
+          additionalProperties: false,
+        }],
+        messages: {
+          statement: "'{{what}}' runs as the page loads: a module only declares (imports, functions, classes, values made of values); start.js runs the page: put it in a function that start.js calls.",
+          browser: "'{{name}}' is reached as the page loads{{via}}: a module only makes values then; make it on first use, or in a function that start.js calls.",
+          change: "'{{name}}' is changed in place as the page loads ({{how}}){{via}}: it is another module's; a module only makes its own values at load.",
+          waits: "'{{what}}' at the top level{{via}}: a module neither waits nor loads more as the page loads; do it in a function that start.js calls.",
+          cycle: "'{{name}}' of {{from}} is used as the page loads{{via}}, and {{from}} imports this module back: the one of the two that loads first meets the other's values not made yet (undefined in the bundle); use it inside a function.",
+          exempt: "'{{name}}' is on the list of values exempt from page/no-load-time-effect, but this module makes no such value as it loads: take it off the list.",
+        },
+      },
+      create(context) {
+        const sourceCode = context.sourceCode;
+        const file = rel(context.filename);
+        const exempt = new Set(((context.options[0] || {}).exempt || {})[file.replace(/^page\/js\//, '')] || []);
+        const browser = new Set(browserReferences(sourceCode).map(r => r.identifier));
+        // What an exempt value's making would be refused for is not said; an exempt name whose
+        // making is refused for nothing is.
+        const needed = new Set(), reported = new Set();
+        let owner = null, by = '';
+        const report = (node, messageId, data) => {
+          if (owner) { needed.add(owner); return; }
+          if (reported.has(node)) return;
+          reported.add(node);
+          context.report({ node, messageId, data: { via: by, ...data } });
+        };
+        // The module a name is imported from, and the name it has there (null for a namespace).
+        const importOf = (refs, id) => {
+          const r = refs.get(id);
+          const v = r && r.resolved;
+          const d = v && v.defs[0];
+          if (!d || d.type !== 'ImportBinding' || /\.json$/.test(d.parent.source.value)) return null;
+          const from = rel(path.resolve(path.dirname(context.filename), d.parent.source.value));
+          const imported = d.node.type === 'ImportSpecifier' ? (d.node.imported.name || d.node.imported.value) : null;
+          return { from, imported };
+        };
+        const changed = (refs, target, how) => {
+          const base = target && rootOf(target);
+          if (base && importOf(refs, base)) report(target, 'change', { name: base.name, how });
+        };
+        return {
+          Program() {
+            loadTimeCode(sourceCode, {
+              exempt: v => (v.id.type === 'Identifier' && exempt.has(v.id.name) ? v.id.name : null),
+              onStatement: n => { owner = null; by = ''; report(n, 'statement', { what: statementLabel(sourceCode, n) }); },
+              onNode: (n, refs, made, call) => {
+                owner = made;
+                by = call ? ` (run by the call on line ${call.loc.start.line})` : '';
+                if (n.type === 'Identifier') {
+                  if (browser.has(n)) { report(n, 'browser', { name: n.name }); return; }
+                  // A value imported from a module of the folder that imports this one back (across
+                  // folders that breaks the layers, which no-restricted-imports says). A function
+                  // declaration is made before any module runs.
+                  const imp = importOf(refs, n);
+                  if (!imp || path.posix.dirname(imp.from) !== path.posix.dirname(file) || !importsInTheEnd(imp.from, file)) return;
+                  const source = page().byFile.get(imp.from);
+                  if (imp.imported && source && source.functions.has(imp.imported)) return;
+                  report(n, 'cycle', { name: n.name, from: './' + path.posix.basename(imp.from) });
+                } else if (n.type === 'AwaitExpression' || n.type === 'ImportExpression') {
+                  report(n, 'waits', { what: n.type === 'AwaitExpression' ? 'await' : 'import()' });
+                } else if (n.type === 'AssignmentExpression' && n.left.type === 'MemberExpression') {
+                  changed(refs, n.left, `${sourceCode.getText(n.left)} ${n.operator}`);
+                } else if (n.type === 'UpdateExpression' || (n.type === 'UnaryExpression' && n.operator === 'delete')) {
+                  changed(refs, n.argument, sourceCode.getText(n));
+                } else if (n.type === 'CallExpression' && n.callee.type === 'MemberExpression' && !n.callee.computed) {
+                  const c = n.callee;
+                  if (CHANGING_METHODS.has(c.property.name)) changed(refs, c.object, `${c.property.name}()`);
+                  if (c.object.type === 'Identifier' && (WRITERS[c.object.name] || []).includes(c.property.name) && n.arguments[0]) {
+                    changed(refs, n.arguments[0], `${c.object.name}.${c.property.name}()`);
+                  }
+                }
+              },
+            });
+            for (const name of exempt) {
+              if (!needed.has(name)) context.report({ loc: { line: 1, column: 0 }, messageId: 'exempt', data: { name } });
+            }
+          },
+        };
+      },
+    },
+    'no-browser-in-model': {
+      meta: {
+        type: 'problem',
+        docs: { description: 'a name of the browser (document, window, storage, timers, notices, the network…) in the model, which runs without a page' },
+        schema: [],
+        messages: {
+          browser: "'{{name}}' is the browser's: the model runs without a page: take it as an argument or move this to the view.",
+        },
+      },
+      create(context) {
+        return {
+          Program() {
+            for (const r of browserReferences(context.sourceCode)) {
+              context.report({ node: r.identifier, messageId: 'browser', data: { name: r.identifier.name } });
             }
           },
         };

@@ -88,6 +88,9 @@ function topLevelNames(ast) {
 const CHANGING_METHODS = new Set(['push', 'pop', 'shift', 'unshift', 'splice', 'sort', 'reverse', 'fill',
   'copyWithin', 'add', 'delete', 'clear', 'set']);
 
+// The library's functions that write members of their first argument.
+const WRITERS = { Object: ['assign', 'defineProperty', 'defineProperties', 'setPrototypeOf'], Reflect: ['set', 'defineProperty', 'deleteProperty', 'setPrototypeOf'] };
+
 // A member's name as the source writes it: `.name`, or `[…]` when it is computed.
 function memberText(m) {
   if (!m.computed) return '.' + m.property.name;
@@ -170,8 +173,6 @@ function walkCalls(ast, onName, onGlobal) {
     } else if (direct(t)) changed(t, owner, text);
     else if (!(member(t) && deep(t, owner, text))) visit(t, owner);
   };
-  // The library's functions that write members of their first argument.
-  const WRITERS = { Object: ['assign', 'defineProperty', 'defineProperties', 'setPrototypeOf'], Reflect: ['set', 'defineProperty', 'deleteProperty', 'setPrototypeOf'] };
   const writerOf = n => n.type === 'CallExpression' && direct(n.callee) && !n.callee.computed && !local(n.callee.object.name) &&
     (WRITERS[n.callee.object.name] || []).includes(n.callee.property.name) && n.arguments.length ? n.callee.object.name + '.' + n.callee.property.name : null;
   const visit = (n, owner) => {
@@ -343,11 +344,11 @@ const USER_EVENTS = new Set(`
 // An inline event handler in markup, in any case, its value quoted or not: " onclick=", "'ONCHANGE =".
 const HANDLER_ATTRIBUTE = /(?:^|[\s"'/])on([a-z]+)\s*=/gi;
 
-// Where a script holds event handlers as code rather than commands: markup in its strings and
-// templates with an inline handler, an element's handler property for an event of the user's
-// hand (`el.onclick = …`) and `setAttribute('on…', …)`. Each as { what, line }, `what` saying it
-// of `who` (the script that holds it).
-function scriptHandlers(source, file, who) {
+// Where a script (its syntax tree, with locations) holds event handlers as code rather than
+// commands: markup in its strings and templates with an inline handler, an element's handler
+// property for an event of the user's hand (`el.onclick = …`) and `setAttribute('on…', …)`. Each
+// as { what, line }, `what` saying it of `who` (the script that holds it).
+function scriptHandlers(ast, who) {
   const found = [];
   const markup = (text, node) => {
     for (const m of String(text).matchAll(HANDLER_ATTRIBUTE)) found.push({ what: `on${m[1]}= in markup ${who} writes`, line: node.loc.start.line });
@@ -367,8 +368,8 @@ function scriptHandlers(source, file, who) {
     }
     for (const c of children(n)) visit(c);
   };
-  visit(parse(source, file));
+  visit(ast);
   return found;
 }
 
-module.exports = { checkPage, parse, children, namedCommandIds, scriptHandlers, HANDLER_ATTRIBUTE };
+module.exports = { checkPage, parse, children, patternNames, namedCommandIds, scriptHandlers, HANDLER_ATTRIBUTE, CHANGING_METHODS, WRITERS };

@@ -1,12 +1,13 @@
 // The page build refuses what would only fail when it runs (a markup include that names no file,
-// a name declared twice, code that runs at load outside start.js, command declarations that do not
-// fit the command table, a symbol that the page's symbol font lacks), code held as an event
-// handler instead of a command, a command that nothing names, and what the modules' imports do not
-// show: a change in place of another folder's state, the page's own names reached as members of
-// the global object, and an undo entry built outside the session folder's edits. It prints who
-// calls whom, and the folder graph, on request. (A name nothing declares, an import from a folder
-// above and an import assigned are the linter's: tests/page/lint-checks.test.js; the bundler
-// refuses an import assigned too.)
+// a name two modules export, command declarations that do not fit the command table, a symbol that
+// the page's symbol font lacks), code held as an event handler instead of a command, a command
+// that nothing names, and what the modules' imports do not show: a change in place of another
+// folder's state, the page's own names reached as members of the global object, and an undo entry
+// built outside the session folder's edits. Each module keeps its own scope: private names alike
+// in two modules build. It prints who calls whom, and the folder graph, on request. (A name
+// nothing declares, an import from a folder above, an import assigned and code that runs at load
+// outside start.js are the linter's: tests/page/lint-checks.test.js; the bundler refuses an import
+// assigned too.)
 // Each page is built in this process (tools/build-www's buildWww), as the command would.
 'use strict';
 const { test, before, after } = require('node:test');
@@ -156,16 +157,12 @@ test('what the build refuses, and where it says the fault is', async () => {
       /_ensurePart names parts that page\/mic-plot\.html does not defer: bar/],
     ['a part deferred twice', { 'mic-plot.html': FRAME.replace('<!--@include bar.html-->', '<!--@part bar.html--><!--@part bar.html-->') }, /defers a part twice: bar/],
     ['a command the table does not have', { 'parts/bar.html': '<b data-command="nope">x</b>' }, /markup names commands that the command table does not have: nope/],
-    ['code that runs at load outside start.js', { 'js/02-stage/view.js': 'function draw() { commit(); }\nwindow.addEventListener(\'resize\', draw);' },
-      /code that runs at load outside js\/start\.js \(put it in a function start\.js calls\):\n {2}js\/02-stage\/view\.js: window\.addEventListener/],
-    ['a name declared twice', { 'js/02-stage/view.js': 'function draw() {}\nfunction save() {}' }, /declared twice: save/],
+    ['a name two modules export', { 'js/02-stage/view.js': "import { commit } from '../01-session/store.js';\nexport function draw() { commit(); }\nexport const save = 1;" },
+      /names that two modules export \(give one its own name\): save \(js\/01-session\/store\.js, js\/02-stage\/view\.js\)$/m],
+    ['a default export', { 'js/02-stage/view.js': 'export default function draw() {}' }, /js\/02-stage\/view\.js: name what a module exports \(no default export, no export \*\)/],
     // The linter refuses it too (tests/page/lint-checks.test.js); the bundler stops the build.
     ['an import assigned', { 'js/02-stage/view.js': "import { commit } from '../01-session/store.js';\nexport function draw() { commit = null; }" },
       /js\/02-stage\/view\.js:2:\d+: ERROR: Cannot assign to import "commit"/],
-    ['a read at load of a module bundled after it', {
-      'js/01-session/store.js': "import { zoom } from '../02-stage/view.js';\nexport const twice = zoom * 2;\nexport function save() { commit(); }\nexport function commit() {}",
-      'js/02-stage/view.js': "import { commit } from '../01-session/store.js';\nexport const zoom = 1;\nexport function draw() { commit(); }",
-    }, /reads at load of what has not loaded yet:\n {2}js\/01-session\/store\.js reads zoom of js\/02-stage\/view\.js as it loads, before that module has loaded/],
     // Changes in place of another folder's state, and the session's state outside its file.
     ['a folder emptying the session\'s microphones in place', inStage('mics.length = 0'),
       /js\/02-stage\/view\.js draw changes mics in place \(mics\.length =\): the session's state changes only through js\/01-session\/state\.js/],
@@ -226,6 +223,12 @@ test('what the build refuses in the command table and the menus', async () => {
     ['a key\'s command naming a function that takes the element', {
       ...declarations(d => { d.commands[0].run = 'save'; }),
       'js/01-session/store.js': 'export function save(kind) { commit(kind); }\nexport function commit() {}',
+    }, /command save reads the element, which a key or the menu does not give/],
+    // The runner is the function the command module imports, not another module's of that name.
+    ['a key\'s command naming an imported function that takes the element, another module keeping one that does not', {
+      ...declarations(d => { d.commands[0].run = 'save'; }),
+      'js/01-session/store.js': 'export function save(kind) { commit(kind); }\nexport function commit() {}',
+      'js/02-stage/view.js': "import { commit } from '../01-session/store.js';\nexport function draw() { commit(); save(); }\nfunction save() {}",
     }, /command save reads the element, which a key or the menu does not give/],
     ['a label not written as a literal', declarations(d => { delete d.commands[0].label; d.commands[0].raw = "label: 'Sa' + 've'"; }),
       /command save: its label is not written as a literal/],
@@ -298,6 +301,16 @@ test('the README beside the page folder maps every script folder, and its routes
       assert.equal(r.status, 0, label);
     }
   }
+});
+
+test('each module keeps its own scope: private names alike in two modules build, and the checks read each on its own', async () => {
+  const dir = writePage('private-names', {
+    'js/01-session/store.js': 'const seen = new Set();\nfunction num(v) { return +v; }\nexport function save() { commit(num(seen.size)); }\nexport function commit() {}',
+    'js/02-stage/view.js': "import { commit } from '../01-session/store.js';\nlet seen = 0;\nfunction num(v) { return Number(v); }\nexport function draw() { commit(); seen += num('1'); }",
+  });
+  const r = await build(dir);
+  assert.equal(r.err, '');
+  assert.equal(r.status, 0);
 });
 
 test('a deferred part travels as a template named after it, its commands checked like the rest', async () => {

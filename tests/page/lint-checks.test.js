@@ -1,8 +1,10 @@
 // The linter's knowledge of the page's modules: an exported name counts as used when another
 // module, the frame, the host bridge or a test reaches it, and not otherwise; a command that no
 // markup names, a local that hides an import, an import nothing uses, an import from a folder
-// above, an import assigned and a name that nothing declares or imports are found. The
-// repository's own configuration runs over a small page, in this process, as `npm run lint` would.
+// above, an import assigned and a name that nothing declares or imports are found; the model
+// (page/js/model/) imports only its own files and reaches nothing of the browser; no module but
+// start.js runs code as the page loads. The repository's own configuration runs over a small
+// page, in this process, as `npm run lint` would.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -63,14 +65,30 @@ async function lint(files) {
   }
   fs.symlinkSync(path.join(ROOT, 'node_modules'), path.join(dir, 'node_modules'), 'dir');
   const results = await new ESLint({ cwd: dir }).lintFiles(['.']);
-  const findings = [];
+  const findings = [], messages = [];
   for (const f of results) {
     for (const m of f.messages) {
       const name = (/'([^']+)'/.exec(m.message) || [])[1];
       findings.push(`${path.relative(dir, f.filePath)} ${m.ruleId} ${name}`);
+      messages.push(`${path.relative(dir, f.filePath)}:${m.line} ${m.message}`);
     }
   }
-  return { status: results.some(f => f.errorCount + f.warningCount > 0) ? 1 : 0, findings: findings.sort() };
+  return { status: results.some(f => f.errorCount + f.warningCount > 0) ? 1 : 0, findings: findings.sort(), messages };
+}
+
+// Each row [case, file, text, findings] is a module of its own beside the small page `files`: the
+// findings in each row's file are those the row expects, and there are none elsewhere; whether
+// another module reads its exports (page/no-unused-top-level) is not what a row shows.
+async function lintRows(rows, files) {
+  const all = { ...files };
+  for (const [, file, text] of rows) all[file] = text;
+  const r = await lint(all);
+  const shown = r.findings.filter(f => !f.includes(' page/no-unused-top-level '));
+  for (const [label, file, , expected] of rows) {
+    assert.deepEqual(shown.filter(f => f.startsWith(file + ' ')), expected.map(f => `${file} ${f}`), label);
+  }
+  assert.deepEqual(shown.filter(f => !rows.some(([, file]) => f.startsWith(file + ' '))), []);
+  return r;
 }
 
 test('what the linter finds in the page, and what it knows is used from outside a file', async () => {
@@ -120,6 +138,16 @@ test('what the linter refuses of a change of the session outside its edits', asy
   ]);
 });
 
+// A small page beside which each row of the tables below is a module of its own.
+const SMALL_PAGE = {
+  'page/mic-plot.html': '<html><body><script>const _EMBEDDED_SESSION = null;</script><script>/*@SCRIPT@*/</script></body></html>',
+  'page/native-bridge.js': '(function () { window.QuorvelNative = {}; })();\n',
+  'page/js/01-session/state.js': 'export let mics = [];\nexport function setMics(list) { mics = list; }\n',
+  'page/js/01-session/store.js': 'export function commit() {}\n',
+  'page/js/02-stage/view.js': 'export const zoom = 1;\nexport function draw() {}\n',
+  'page/js/start.js': "import { draw } from './02-stage/view.js';\ndraw();\n",
+};
+
 // A module reaches another's names only by importing them: a name that nothing declares or
 // imports, an import from a folder above and an import assigned are refused, each where the module
 // does it; the names a function binds and those of the browser, the host bridge and the frame's
@@ -159,19 +187,122 @@ test('what the linter refuses of the names a module reaches', async () => {
       '',
     ].join('\n'), []],
   ];
-  const files = {
-    'page/mic-plot.html': '<html><body><script>const _EMBEDDED_SESSION = null;</script><script>/*@SCRIPT@*/</script></body></html>',
-    'page/native-bridge.js': '(function () { window.QuorvelNative = {}; })();\n',
-    'page/js/01-session/state.js': 'export let mics = [];\nexport function setMics(list) { mics = list; }\n',
-    'page/js/01-session/store.js': 'export function commit() {}\n',
-    'page/js/02-stage/view.js': 'export const zoom = 1;\nexport function draw() {}\n',
-    'page/js/start.js': "import { draw } from './02-stage/view.js';\ndraw();\n",
-  };
-  for (const [, file, text] of rows) files[file] = text;
-  const { findings } = await lint(files);
-  const shown = findings.filter(f => !f.includes(' page/no-unused-top-level '));
-  for (const [label, file, , expected] of rows) {
-    assert.deepEqual(shown.filter(f => f.startsWith(file + ' ')), expected.map(f => `${file} ${f}`), label);
-  }
-  assert.deepEqual(shown.filter(f => !rows.some(([, file]) => f.startsWith(file + ' '))), []);
+  const files = { ...SMALL_PAGE };
+  await lintRows(rows, files);
+});
+
+// The model (page/js/model/) is the lowest layer: it imports only its own files ('./name.js'),
+// every folder may import it, and it runs without a page: any name of the browser (the document,
+// the window or globalThis, storage, timers, microtasks, notices, the console, the network, random
+// bytes…) is refused with one message, the language's own globals and the text encoder are not.
+test('what the linter refuses of the model', async () => {
+  const rows = [
+    // [case, file, text, findings]
+    ['the model importing the session', 'page/js/model/reads-session.js',
+      "import { mics } from '../01-session/state.js';\nexport function count() { return mics.length; }\n",
+      ['no-restricted-imports ../01-session/state.js']],
+    ['the model importing a package, or leaving its folder by a path that starts in it', 'page/js/model/leaves.js',
+      "import { a } from 'lodash';\nimport { b } from './../00-base/units.js';\nexport function both() { return [a, b]; }\n",
+      ['no-restricted-imports ./../00-base/units.js', 'no-restricted-imports lodash']],
+    ['the model reaching the browser', 'page/js/model/browser.js', [
+      'export function keep(text) {',
+      "  localStorage.setItem('k', text); sessionStorage.clear(); setTimeout(keep, 0); queueMicrotask(keep);",
+      '  console.log(text); alert(text); fetch(text); requestAnimationFrame(keep);',
+      '  return [document.title, window, globalThis.structuredClone, crypto.getRandomValues, performance.now(), navigator, status];',
+      '}',
+      '',
+    ].join('\n'), ['alert', 'console', 'crypto', 'document', 'fetch', 'globalThis', 'localStorage', 'navigator', 'performance', 'queueMicrotask',
+      'requestAnimationFrame', 'sessionStorage', 'setTimeout', 'status', 'window'].map(n => `page/no-browser-in-model ${n}`)],
+    ['the model computing with the language\'s own names, importing its own files', 'page/js/model/pure.js', [
+      "import { feet } from './units.js';",
+      'export function record(m) {',
+      '  const bytes = new TextEncoder().encode(JSON.stringify({ at: feet(m), when: Date.UTC(2020, 0), seed: Math.random() }));',
+      '  return new Map([[1, new TextDecoder().decode(Uint8Array.from(bytes))]]);',
+      '}',
+      '',
+    ].join('\n'), []],
+    ['a name the model misspells stays undefined', 'page/js/model/units.js',
+      'export function feet(m) { return m / 0.3048; }\nexport function metres(ft) { return fet(ft); }\n', ['no-undef fet']],
+    ['the bottom folder importing the model', 'page/js/00-base/length.js',
+      "import { feet } from '../model/units.js';\nexport function shown(m) { return feet(m) + document.title; }\n", []],
+    ['a folder above importing the model', 'page/js/02-stage/sizes.js',
+      "import { feet } from '../model/units.js';\nexport function size(m) { return feet(m); }\n", []],
+  ];
+  const r = await lintRows(rows, SMALL_PAGE);
+  assert.ok(r.messages.includes("page/js/model/browser.js:4 'document' is the browser's: the model runs without a page: take it as an argument or move this to the view."));
+  assert.ok(r.messages.some(m => m.startsWith('page/js/model/reads-session.js:1 ') && m.includes('the model is the lowest layer and imports only its own files')));
+});
+
+// No module but start.js runs code as the page loads: a top-level statement that does something,
+// and a value made as the module loads that reaches the browser, changes another module's value
+// in place or waits, are refused; what is made on first use, values made of values (a module's
+// own factories and the callbacks handed to a call at load followed) and start.js are not. A read
+// at load of a value from a module of the folder that imports this one back is refused: in the
+// bundle one of the two runs first.
+test('what the linter refuses of what a module runs as the page loads', async () => {
+  const rows = [
+    // [case, file, text, findings]
+    ['a listener added at the top level', 'page/js/02-stage/listens.js',
+      "import { draw } from './view.js';\nwindow.addEventListener('resize', draw);\nif (draw) draw();\n",
+      ['page/no-load-time-effect if', 'page/no-load-time-effect window.addEventListener(…)']],
+    ['an element made and an observer started as the module loads', 'page/js/02-stage/made.js', [
+      "const parser = document.createElement('template');",
+      'export const watch = (function () { const mo = new MutationObserver(() => {}); return mo; })();',
+      'export function parse(html) { parser.innerHTML = html; return [parser, watch]; }',
+      '',
+    ].join('\n'), ['page/no-load-time-effect MutationObserver', 'page/no-load-time-effect document']],
+    ['the browser reached through the module\'s own function or a callback at load', 'page/js/02-stage/indirect.js', [
+      'function stored() { return localStorage.getItem(\'k\'); }',
+      'export const saved = stored();',
+      'export const sizes = [1, 2].map(n => n * devicePixelRatio);',
+      'export class Pane { static made = globalThis.performance; }',
+      '',
+    ].join('\n'), ['page/no-load-time-effect devicePixelRatio', 'page/no-load-time-effect globalThis', 'page/no-load-time-effect localStorage']],
+    ['another module\'s value changed in place at load, and a wait', 'page/js/02-stage/changes.js', [
+      "import { mics } from '../01-session/state.js';",
+      'export const count = mics.push({ id: 1 });',
+      'export const cleared = Object.assign(mics, { length: 0 });',
+      'export const ready = await Promise.resolve(1);',
+      '',
+    ].join('\n'), ['page/no-load-time-effect await', 'page/no-load-time-effect mics', 'page/no-load-time-effect mics']],
+    ['made on first use, values made of values, a table of handlers', 'page/js/02-stage/lazy.js', [
+      "import { mics } from '../01-session/state.js';",
+      "import { zoom } from './view.js';",
+      'let parser = null;',
+      "export function rowParser() { if (!parser) parser = document.createElement('template'); return parser; }",
+      'function twoPress(ms) { return { ms, timer: null }; }',
+      'const own = new Map();',
+      'export const PRESS = twoPress(3000);',
+      "export const SIZES = Object.freeze({ zoom, text: `${zoom}px`, all: [1, 2].map(n => n * zoom), ids: new Set(['a']) });",
+      'export const BY_ID = (() => { const m = new Map(); for (const x of mics) m.set(x.id, x); own.set(1, m); return m; })();',
+      'export const HANDLERS = { click: () => document.body, key: e => window.scrollTo(0, e) };',
+      'export class Pane { draw() { return document.title; } }',
+      '',
+    ].join('\n'), []],
+    ['a value read at load from a module of the folder that imports this one back', 'page/js/03-hall/first.js', [
+      "import { SECOND, second } from './second.js';",
+      'export const FIRST = SECOND + 1;',
+      'export const named = second;',
+      'export const called = second();',
+      'export function later() { return SECOND; }',
+      '',
+    ].join('\n'), ['page/no-load-time-effect SECOND']],
+    ['its partner reading back only inside a function', 'page/js/03-hall/second.js',
+      "import { FIRST } from './first.js';\nexport const SECOND = 2;\nexport function second() { return FIRST; }\n", []],
+    ['a read at load from a folder above: the layers\' fault, said once', 'page/js/01-session/reads-up.js',
+      "import { zoom } from '../02-stage/view.js';\nexport const twice = zoom * 2;\n", ['no-restricted-imports ../02-stage/view.js']],
+    ['a value of the list of exemptions', 'page/js/03-stage/camera.js',
+      "export const canvas = document.getElementById('stage3d');\nexport const ctx = canvas.getContext('2d');\n", []],
+  ];
+  const r = await lintRows(rows, {
+    ...SMALL_PAGE,
+    'page/js/02-stage/view.js': "import { twice } from '../01-session/reads-up.js';\nexport const zoom = 1;\nexport function draw() { return twice; }\n",
+    'page/js/start.js': "import { draw } from './02-stage/view.js';\nwindow.addEventListener('resize', draw);\nconst el = document.createElement('p');\ndraw(el);\n",
+  });
+  assert.ok(r.messages.includes("page/js/02-stage/made.js:1 'document' is reached as the page loads: a module only makes values then; make it on first use, or in a function that start.js calls."));
+  assert.ok(r.messages.some(m => m.startsWith("page/js/02-stage/indirect.js:1 'localStorage' is reached as the page loads (run by the call on line 2): ")));
+  // An exemption that names nothing is said, so that the list keeps only what still needs it.
+  const stale = await lint({ ...SMALL_PAGE, 'page/js/03-stage/camera.js': "let canvas = null;\nexport function stage() { return canvas || (canvas = document.getElementById('stage3d')); }\n" });
+  assert.deepEqual(stale.findings.filter(f => f.startsWith('page/js/03-stage/camera.js ') && !f.includes(' page/no-unused-top-level ')),
+    ['page/js/03-stage/camera.js page/no-load-time-effect canvas']);
 });

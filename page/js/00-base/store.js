@@ -3,8 +3,10 @@
 // Local storage when the engine allows it, else a map that lives as long as the page. The desktop
 // host says how long its storage lasts: in a copy of a data folder it may not write, local
 // storage holds what the folder held and keeps writes until the program ends; with nothing to
-// read, the map stands in.
-export const _store = (function () {
+// read, the map stands in. Which of the two is found on first use (not as the module loads).
+let _storeBackend = null;
+function _storage() {
+  if (_storeBackend) return _storeBackend;
   let nat;
   try { nat = window.QuorvelNative || null; } catch (e) { nat = null; }
   try {
@@ -14,7 +16,7 @@ export const _store = (function () {
     // storage, which would hide the stored session; each real write handles its own failure.
     const ls = window.localStorage;
     void ls.length;
-    return {
+    _storeBackend = {
       persistent: !(nat && nat.storageMemoryOnly),
       get(k) { return ls.getItem(k); },
       set(k, v) { ls.setItem(k, String(v)); },
@@ -22,11 +24,20 @@ export const _store = (function () {
     };
   } catch (e) {
     const mem = new Map();
-    return {
+    _storeBackend = {
       persistent: false,
       get(k) { return mem.has(k) ? mem.get(k) : null; },
       set(k, v) { mem.set(k, String(v)); },
       del(k) { mem.delete(k); },
     };
   }
-})();
+  return _storeBackend;
+}
+
+export const _store = {
+  get persistent() { return _storage().persistent; },
+  set persistent(v) { _storage().persistent = v; },
+  get(k) { return _storage().get(k); },
+  set(k, v) { _storage().set(k, v); },
+  del(k) { _storage().del(k); },
+};

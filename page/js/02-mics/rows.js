@@ -188,9 +188,10 @@ function _rowPlan(memo, keys, html, from, added) {
   if (added) {
     const parts = [];
     for (let i = 0; i < n; i++) if (from[i] < 0) parts.push(html[i]);
-    _rowParser.innerHTML = parts.join('');
-    fresh = Array.from(_rowParser.content.children);
-    _rowParser.innerHTML = '';
+    const parser = _rowParser();
+    parser.innerHTML = parts.join('');
+    fresh = Array.from(parser.content.children);
+    parser.innerHTML = '';
     if (fresh.length !== added) return null;
   }
   const nodes = new Array(n), marks = new Array(n);
@@ -243,18 +244,24 @@ function _rowsInOrder(from) {
   return stay;
 }
 
-const _rowParser = document.createElement('template');
+// The template element that parses rows' markup, made on first use.
+let _rowTemplate = null;
+function _rowParser() {
+  if (!_rowTemplate) _rowTemplate = document.createElement('template');
+  return _rowTemplate;
+}
 
 // Gives the row element `el` the attributes and content of the markup `html`, keeping the element
 // and, where their kinds match, its children: removing and inserting a row would restyle every
 // row after it (the striping counts positions), and new table cells make the table measure all
 // its columns again.
 function _morphRow(el, html) {
-  _rowParser.innerHTML = html;
-  const fresh = _rowParser.content.firstElementChild;
+  const parser = _rowParser();
+  parser.innerHTML = html;
+  const fresh = parser.content.firstElementChild;
   if (!fresh || fresh.tagName !== el.tagName) el.outerHTML = html;
   else _morphInto(el, fresh);
-  _rowParser.innerHTML = '';
+  parser.innerHTML = '';
 }
 
 function _syncAttributes(el, fresh) {

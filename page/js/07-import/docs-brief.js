@@ -8,7 +8,7 @@ import { changeMics } from '../01-session/edits.js';
 import { INSTRUMENTS } from '../01-session/sections.js';
 import { _readSessionRecord } from '../01-session/session-record.js';
 import { VENUE, getStageD, getStageW, mics } from '../01-session/state.js';
-import { ENSEMBLE_TEMPLATES } from '../04-ensemble/t2-templates.js';
+import { ENSEMBLE_TEMPLATES } from '../04-ensemble/templates.js';
 import { askModel } from '../06-ai/request.js';
 import { SCHEMA_BRIEF } from '../06-ai/schemas.js';
 import { showAnalysing, showDone, showError } from '../06-ai/status.js';

@@ -21,7 +21,7 @@
 // A value that reads as a finite number (null, "" and non-numeric values do not), else NaN.
 import { getStageD, getStageW } from '../01-session/state.js';
 import { MIC_COLORS } from '../02-mics/state.js';
-import { _round1 } from '../04-ensemble/t4-stageplot.js';
+import { _round1 } from '../04-ensemble/stageplot.js';
 import { _sanitizePanel } from '../model/gobos.js';
 import { _clampTo, _isObj, _plural, num } from '../model/values.js';
 import { _guessPosFromLayout } from './docs-names.js';

@@ -4,7 +4,7 @@
 
 import { INSTRUMENTS } from '../01-session/sections.js';
 import { getStageD } from '../01-session/state.js';
-import { _round1 } from '../04-ensemble/t4-stageplot.js';
+import { _round1 } from '../04-ensemble/stageplot.js';
 import { num } from '../model/values.js';
 import { _docText } from './docs-normalise.js';
 

@@ -1,7 +1,7 @@
 // Photo analysis for the seating: one request observes the sections in up to five frames, a
 // second one, without images, turns the observations into one position per player.
 
-import { _sectionOf } from '../04-ensemble/t4-stageplot.js';
+import { _sectionOf } from '../04-ensemble/stageplot.js';
 import { runWithConcurrency } from '../06-ai/cancel.js';
 import { askModel } from '../06-ai/request.js';
 import { setBodyText, showAnalysing, showDone } from '../06-ai/status.js';

@@ -3,7 +3,7 @@
 
 import { getStageD, getStageW } from '../01-session/state.js';
 import { posLabelShort } from '../02-mics/position.js';
-import { _sectionOf } from '../04-ensemble/t4-stageplot.js';
+import { _sectionOf } from '../04-ensemble/stageplot.js';
 import { askModel } from '../06-ai/request.js';
 import { SCHEMA_SKETCH } from '../06-ai/schemas.js';
 import { showAnalysing, showDone } from '../06-ai/status.js';

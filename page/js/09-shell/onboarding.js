@@ -9,7 +9,7 @@ import { _sessionWasRestored } from '../01-session/autosave.js';
 import { _commitEdit } from '../01-session/edit.js';
 import { changeMics } from '../01-session/edits.js';
 import { _viewOnly, mics, setResetPoint } from '../01-session/state.js';
-import { openTemplatesModal } from '../04-ensemble/t2-templates.js';
+import { openTemplatesModal } from '../04-ensemble/templates.js';
 import { _syncAiModeUI } from '../06-ai/access.js';
 import { openPhotoModal } from '../07-import/dialog.js';
 import { openTableImport } from '../07-import/docs-table.js';

@@ -13,7 +13,7 @@ import { _applyCameraRecord, _cameraUserSet, _dropUserFraming, _viewInitialized 
 import { idleCoordHTML, setCoordDisplay } from '../03-stage/overlays.js';
 import { _syncSelPair, hideSelectionBar } from '../03-stage/select.js';
 import { _applyDefaultView, _syncRecordingAngleButton, draw } from '../03-stage/view.js';
-import { buildStagePlotPanel, saveResetSnapshot } from '../04-ensemble/t4-stageplot.js';
+import { buildStagePlotPanel, saveResetSnapshot } from '../04-ensemble/stageplot.js';
 import { _syncWindowTitle } from './frame.js';
 import { _syncAcousticsUI, _syncStageFields } from './settings.js';
 

@@ -16,8 +16,8 @@ import { DEFAULT_STAGE, _SAFE_ID, _channelOf, _copy, _copyPairs, _customSections
 import { _SESSION_CAPS, _capNote, _overCap } from '../model/session-record.js';
 import { _text, escHtml } from '../model/text.js';
 import { _isObj, _plural, _randChars, num } from '../model/values.js';
-import { _clearChairSelection, closeTemplatesModal } from './t2-templates.js';
-import { saveResetSnapshot } from './t4-stageplot.js';
+import { saveResetSnapshot } from './stageplot.js';
+import { _clearChairSelection, closeTemplatesModal } from './templates.js';
 
 const _HALLS_KEY = 'quorvel_halls';
 const _HALLS_MAX = 24;

@@ -17,8 +17,8 @@ import { _SECTIONS_MAX, _copy, _customSections, _jsId } from '../model/records.j
 import { BUILTIN_SECTION_KEYS } from '../model/sections.js';
 import { escHtml } from '../model/text.js';
 import { _randChars, num } from '../model/values.js';
-import { _newChairPlaces } from './t5-places.js';
-import { _syncChairForm } from './t6-chair-form.js';
+import { _syncChairForm } from './chair-form.js';
+import { _newChairPlaces } from './places.js';
 
 const _spClearConfirm = _twoPress(3000, '⚠ Confirm?');   // clearing the stage plot
 

@@ -1,5 +1,5 @@
 // Ensemble and microphone templates and the Templates dialog (#templatesModal).
-// Each apply is one undoable edit. Saved halls share the dialog; they live in t3-halls.js.
+// Each apply is one undoable edit. Saved halls share the dialog; they live in halls.js.
 
 import { _ensurePart } from '../00-base/parts.js';
 import { toast } from '../00-base/toasts.js';
@@ -14,8 +14,8 @@ import { aimToward, sourceOf } from '../model/paths.js';
 import { _copy, _copyPairs, _highestChannel } from '../model/records.js';
 import { escHtml } from '../model/text.js';
 import { _plural } from '../model/values.js';
-import { _genChamber, _genPhillyStrings, _genStringOrch } from './t1-generators.js';
-import { renderHallCards } from './t3-halls.js';
+import { _genChamber, _genPhillyStrings, _genStringOrch } from './generators.js';
+import { renderHallCards } from './halls.js';
 
 export const ENSEMBLE_TEMPLATES = {
   american: {

@@ -15,7 +15,7 @@ import { _instById, _instFacingDeg, _normDeg } from '../03-stage/select.js';
 import { _wrapDegrees } from '../model/patterns.js';
 import { RECORD_RANGES, _copy, _sanitizeRiser } from '../model/records.js';
 import { _clampTo, _plural, num } from '../model/values.js';
-import { _sectionOf } from './t4-stageplot.js';
+import { _sectionOf } from './stageplot.js';
 
 let _chairFormKey = '';        // what the form was last filled from: the chairs, their members, the units
 let _chairFormFilled = {};     // the text each field was filled with (field id → text)
