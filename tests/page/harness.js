@@ -653,22 +653,17 @@ async function useSession(page, s) {
   }, s);
 }
 
-// Seats a full orchestra with chorus on the page, as a late-Romantic symphony fields it: the default
-// seating's strings brought to 16-14-12-10-8, its winds, five more horns to the left (ten), its
-// percussion, harps and keyboards, and a chorus of 100 (S, A, T, B) on risers behind, in a section
-// of the user's own named "Chorus". Gives the number of players.
-const seatFullOrchestra = page => page.evaluate(() => {
-  const seats = _defaultSeating();
-  const add = (label, section, x, z, riser) => seats.push(Object.assign({ id: 'full' + seats.length, label, section, x, z, ww: 2, wd: 2 },
-    riser ? { riser: { h: riser, w: 4, d: 2, a: 0 } } : {}));
-  add('Vln I', 'strings', -20, 22); add('Vln II', 'strings', -13, 27); add('Vla', 'strings', 20, 22); add('Vla', 'strings', 21, 19);
-  add('Vc', 'strings', 13, 21); add('Db', 'strings', 22, 30);
-  for (let i = 0; i < 5; i++) add('Hn ' + (6 + i), 'brass', -17.5 - i * 3, 33.5);
-  _putSection('chorus', { color: '#aa88cc', label: 'Chorus' });
-  ['S', 'A', 'T', 'B'].forEach((voice, row) => { for (let k = 0; k < 25; k++) add(voice, 'chorus', -24 + k * 2, 41.5 + row * 1.5, 1 + row); });
-  _setSeating(seats);
-  return INSTRUMENTS.length;
-});
+// Seats a full orchestra with chorus on the page (tests/model/sessions.mjs: fullOrchestra, the
+// record the model's tests read): its players, and its section of the user's own named "Chorus".
+// Gives the number of players.
+async function seatFullOrchestra(page) {
+  const { fullOrchestra } = await import('../model/sessions.mjs');
+  return page.evaluate(s => {
+    for (const { key, label, color } of s.sections) _putSection(key, { color, label });
+    _setSeating(s.instruments);
+    return INSTRUMENTS.length;
+  }, fullOrchestra());
+}
 
 // An init script (for openPage's `init`) that makes storage refuse every value longer than `limit`
 // characters, as a nearly full device does; the page can change the limit through window.__limit.

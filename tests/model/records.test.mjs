@@ -1,0 +1,126 @@
+// The records read from outside: number reading, the sanitisers of microphones, players, gobos
+// and the session's settings, ids and the texts that reach markup.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { _panelCorners, _sanitizePanel, _sanitizePanelList } from '../../page/js/model/gobos.js';
+import { _sanitizeBalance, _sanitizeDynamic, _sanitizeRoom } from '../../page/js/model/hearing.js';
+import { micAim } from '../../page/js/model/patterns.js';
+import {
+  _jsId, _sanitizeDelay, _sanitizeInst, _sanitizeInstList, _sanitizeMic, _sanitizeMicList, _sanitizePairs, _sanitizeRiser,
+  _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut, isFlownStand, num,
+} from '../../page/js/model/records.js';
+import { escHtml } from '../../page/js/model/text.js';
+import { hostileFaults, hostileValues } from './sessions.mjs';
+
+test('num follows unary plus with a fallback for non-finite results', () => {
+  const cases = [
+    [null, 10, 0], ['', 10, 0], ['  ', 10, 0], [false, 10, 0], [true, 10, 1],
+    [undefined, 10, 10], ['7ft', 10, 10], [' 12 ', 10, 12], ['0x10', 0, 16], ['1e3', 0, 1000],
+    ['Infinity', 5, 5], [NaN, 5, 5], [{}, 3, 3], [[], 3, 0], [[4], 3, 4],
+  ];
+  assert.deepEqual(cases.map(([v, f]) => num(v, f)), cases.map(c => c[2]));
+});
+
+test('microphone sanitiser: ids, channels, gains, texts, colours and stands', () => {
+  const long = 'x'.repeat(130);
+  for (const v of [{ id: 42 }, { id: 'a b' }, { id: 'a'.repeat(81) }]) assert.match(_sanitizeMic(v).id, /^mic_[0-9a-z]{7}$/, JSON.stringify(v));
+  assert.equal(_sanitizeMic({ id: 'Ab_9.:-' }).id, 'Ab_9.:-');
+  const chText = _sanitizeMic({ ch: '12', gain: '-6' }), chBad = _sanitizeMic({ ch: 'CH3', gain: '-6dB' });
+  assert.equal(chText.ch, 12); assert.equal(chText.gain, -6);
+  assert.equal(chBad.ch, ''); assert.equal(chBad.gain, '');
+  assert.equal(_sanitizeMic({ ch: null }).ch, null);
+  // Channels and gains only from numbers and texts that read as one.
+  assert.deepEqual([true, false, [3], ['4'], {}, '7', 7.5].map(v => { const m = _sanitizeMic({ ch: v, gain: v }); return [m.ch, m.gain]; }),
+    [['', ''], ['', ''], ['', ''], ['', ''], ['', ''], [7, 7], [7.5, 7.5]]);
+  const texts = _sanitizeMic({ notes: true, name: { a: 1 }, model: long });
+  assert.equal(texts.notes, 'true'); assert.equal(texts.name, ''); assert.equal(texts.model.length, 120);
+  assert.deepEqual(['#abc', '#abcde', '#AABBCCDD', 'red', '#12', '#123456789'].map(c => _sanitizeMic({ color: c }).color),
+    ['#abc', '#abcde', '#AABBCCDD', '#c8a96e', '#c8a96e', '#c8a96e']);
+  assert.deepEqual(['Suspended / flown', 'Suspended / Flown', 'suspended / FLOWN'].map(stand => _sanitizeMic({ stand }).stand),
+    ['Suspended / flown', 'Suspended / Flown', 'suspended / FLOWN'], 'a stand is kept as it is spelled');
+  assert.equal(_sanitizeMic({}).stand, '');
+  assert.deepEqual([undefined, null, '', 'x', '14'].map(h => _sanitizeMic({ height: h }).height), [6, 6, 6, 6, 14]);
+  const nonObject = _sanitizeMic(5);
+  assert.equal(nonObject.x, 0); assert.equal(nonObject.height, 6);
+  const input = { id: 7, x: '3' };
+  _sanitizeMic(input);
+  assert.deepEqual(input, { id: 7, x: '3' });
+});
+
+test('aim and pattern as the session reads them', () => {
+  const aims = [0, 55, -180, 180, 190, -190, 720.5, 1e9, -1e9, NaN, Infinity, '', null, '30', 'left', {}].map(a => {
+    const m = _sanitizeMic({ aim: a });
+    return 'aim' in m ? m.aim : 'absent';
+  });
+  assert.deepEqual(aims, [0, 55, -180, 180, -170, 170, 0.5, -80, 80, 'absent', 'absent', 'absent', 'absent', 30, 'absent', 'absent']);
+  assert.deepEqual([undefined, '', 'x', 45].map(a => micAim({ aim: a })), [0, 0, 0, 45]);
+  assert.deepEqual(['Omnidirectional', 'subcardioid', 'card.', 'super-cardioid', 'HYPER', 'bidirectional', 'figure of eight', 'Fig-8', 'wide cardioid',
+    'shotgun', ''].map(p => _sanitizeMic({ pattern: p }).pattern),
+  ['omni', 'wide cardioid', 'cardioid', 'supercardioid', 'hypercardioid', 'figure-8', 'figure-8', 'figure-8', 'wide cardioid', 'shotgun', '']);
+});
+
+test('player sanitiser: positions, footprints, risers, facing and sections', () => {
+  assert.equal(_sanitizeInst({ z: null }).z, 0); assert.equal(_sanitizeInst({}).z, 10);
+  assert.deepEqual([_sanitizeInst({ ww: 0 }).ww, _sanitizeInst({ ww: -3 }).ww], [2, 0.5]);
+  assert.deepEqual([{ h: 0 }, { h: -1 }, { h: 9, w: 0.5, d: 100, a: 300 }, 'riser'].map(r => _sanitizeInst({ riser: r }).riser),
+    [undefined, undefined, { h: 6, w: 1, d: 40, a: 180 }, undefined]);
+  assert.deepEqual([270, 'left', null, -200, 45].map(f => _sanitizeInst({ facing: f }).facing), [180, undefined, undefined, -180, 45]);
+  assert.equal('facing' in _sanitizeInst({ facing: 'left' }), false);
+  assert.deepEqual(['Strings', 'toString', '__proto__', 'constructor', 'brass', 5].map(s => _sanitizeInst({ section: s }).section),
+    ['strings', 'strings', 'strings', 'strings', 'brass', 'strings']);
+  assert.deepEqual([undefined, null, 12, 'x'.repeat(70)].map(l => _sanitizeInst({ label: l }).label.length), [4, 4, 2, 60]);
+  assert.match(_sanitizeInst({ id: 'no way' }).id, /^inst_[0-9a-z]{6}$/);
+});
+
+test('every sanitiser of the model takes hostile JSON values without throwing', () => {
+  const values = hostileValues();
+  // [sanitiser, its text members]; a list's sanitiser takes each value and the whole list.
+  const one = [
+    [_sanitizeMic, ['id', 'name', 'notes', 'model']], [_sanitizeInst, ['id', 'label']], [_sanitizePanel, ['label']], [_sanitizeDelay],
+    [_sanitizeRiser], [_sanitizeStage], [_sanitizeRoom], [_sanitizeBalance], [_sanitizeDynamic], [_sectionsLeftOut],
+    [v => _sanitizePairs(v, [{ id: 'a' }, { id: 'b' }])],
+  ];
+  const lists = [_sanitizeMicList, _sanitizeInstList, _sanitizePanelList, _sanitizeSectionList];
+  const run = (fn, args) => args.map(v => { try { return { value: fn(v) }; } catch (e) { return { error: e.message }; } });
+  const faults = [
+    ...one.flatMap(([fn, texts], i) => hostileFaults(fn.name || 'sanitiser ' + i, run(fn, values), texts)),
+    ...lists.flatMap(fn => hostileFaults(fn.name, run(fn, values.concat([values])))),
+  ];
+  assert.deepEqual(faults, []);
+  assert.equal(({}).polluted, undefined);
+  assert.equal(({}).p, undefined);
+});
+
+test('markup in ids never reaches inline handlers and texts are escaped', () => {
+  assert.deepEqual([escHtml('<a href="x">\'&\'</a>'), escHtml(0), escHtml(null), escHtml(undefined)],
+    ['&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;', '0', '', '']);
+  assert.deepEqual([_jsId(12), _jsId("a'b"), _jsId('ok_1'), _jsId(null)], ['12', '', 'ok_1', '']);
+  assert.match(_sanitizeMic({ id: '"><img src=x>' }).id, /^mic_/);
+});
+
+test('lists read from outside give repeated ids fresh ones', () => {
+  const ms = _sanitizeMicList([{ id: 'a' }, { id: 'a' }, 3, { id: 'b' }, { id: 'a' }]).map(m => m.id);
+  const ps = _sanitizeInstList([{ id: 'p' }, { id: 'p' }]).map(p => p.id);
+  assert.equal(ms.length, 4);
+  assert.equal(new Set(ms).size, 4);
+  assert.deepEqual(ms.slice(0, 1), ['a']);
+  assert.equal(ms[2], 'b');
+  assert.equal(new Set(ps).size, 2);
+});
+
+test('flown stands', () => {
+  assert.deepEqual(['Flying rig', 'Hanging', 'Overhang arm', 'Butterfly clamp', 'SUSPENDED', 'Tall stand', null, undefined].map(isFlownStand),
+    [true, true, true, true, true, false, false, false]);
+});
+
+test('gobo sanitiser and corners', () => {
+  assert.deepEqual(_sanitizePanel({ x: 0, z: 0 }), { x: 0, z: 0, w: 4, d: 0.5, a: 0, h: 6.5, label: '' });
+  assert.deepEqual(_sanitizePanel({ x: 75, z: 0, w: 50, d: 0, a: 200, h: -1, label: 'x'.repeat(50) }),
+    { x: 60, z: 0, w: 30, d: 0.1, a: 180, h: 0, label: 'x'.repeat(40) });
+  assert.equal(_sanitizePanel({ x: null, z: 1 }).x, 0);
+  assert.equal(_sanitizePanel({ x: 1 }), null);
+  assert.equal(_sanitizePanel('gobo'), null);
+  assert.deepEqual(_panelCorners({ x: 0, z: 0, w: 4, d: 0.5, a: 0 }), [[-2, 0.25], [2, 0.25], [2, -0.25], [-2, -0.25]]);
+  const c90 = _panelCorners({ x: 0, z: 0, w: 4, d: 0.5, a: 90 })[0];
+  assert.ok(Math.abs(c90[0] - 0.25) < 1e-9 && Math.abs(c90[1] - 2) < 1e-9);
+});
