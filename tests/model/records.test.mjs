@@ -7,9 +7,10 @@ import { _sanitizeBalance, _sanitizeDynamic, _sanitizeRoom } from '../../page/js
 import { micAim } from '../../page/js/model/patterns.js';
 import {
   _jsId, _sanitizeDelay, _sanitizeInst, _sanitizeInstList, _sanitizeMic, _sanitizeMicList, _sanitizePairs, _sanitizeRiser,
-  _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut, isFlownStand, num,
+  _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut, isFlownStand,
 } from '../../page/js/model/records.js';
 import { escHtml } from '../../page/js/model/text.js';
+import { num } from '../../page/js/model/values.js';
 import { hostileFaults, hostileValues } from './sessions.mjs';
 
 test('num follows unary plus with a fallback for non-finite results', () => {
