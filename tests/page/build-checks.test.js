@@ -281,18 +281,20 @@ test('what the build refuses in the print documents', async () => {
   }
 });
 
-test('the README beside the page folder maps every script folder, and its routes name files that exist', async () => {
-  const readme = (folders, route) => ['## Where things are', '', '    page/',
+test('the architecture notes beside the page folder map every script folder, and their routes and links name files that exist', async () => {
+  const notes = (folders, route, link) => ['# How it is built', '', `See [the tests](${link}).`, '', '## Where things are', '', '    page/',
     ...folders.map(f => `      js/${f}/      what it holds`), '', 'Where to change, for example:', `- saving: \`${route}\`;`, '', '## Next'].join('\n');
+  const all = ['01-session', '02-stage', '10-shell'];
   const rows = [
-    // [case, folders listed, route, fault or null]
-    ['a true map', ['01-session', '02-stage', '10-shell'], 'page/js/01-session/store.js', null],
-    ['a folder left out', ['01-session', '10-shell'], 'page/js/01-session/store.js', /page\/js\/02-stage\/ is not in the map/],
-    ['a folder that is not there', ['01-session', '02-stage', '10-shell', '08-photo'], 'page/js/01-session/store.js', /the map lists js\/08-photo\/, which is not there/],
-    ['a route to a missing file', ['01-session', '02-stage', '10-shell'], 'page/js/01-session/saving.js', /a route names page\/js\/01-session\/saving\.js, which is not there/],
+    // [case, folders listed, route, link, fault or null]
+    ['a true map', all, 'page/js/01-session/store.js', '../page/mic-plot.html#top', null],
+    ['a folder left out', ['01-session', '10-shell'], 'page/js/01-session/store.js', '../page/mic-plot.html', /docs\/architecture\.md:\n {2}page\/js\/02-stage\/ is not in the map/],
+    ['a folder that is not there', [...all, '08-photo'], 'page/js/01-session/store.js', '../page/mic-plot.html', /the map lists js\/08-photo\/, which is not there/],
+    ['a route to a missing file', all, 'page/js/01-session/saving.js', '../page/mic-plot.html', /a route names page\/js\/01-session\/saving\.js, which is not there/],
+    ['a link to a missing file', all, 'page/js/01-session/store.js', '../tests/README.md', /a link leads to \.\.\/tests\/README\.md, which is not there/],
   ];
-  for (const [label, folders, route, fault] of rows) {
-    const r = await build(writePage(label.replace(/\W+/g, '-') + '/page', { '../README.md': readme(folders, route) }));
+  for (const [label, folders, route, link, fault] of rows) {
+    const r = await build(writePage(label.replace(/\W+/g, '-') + '/page', { '../docs/architecture.md': notes(folders, route, link) }));
     if (fault) {
       assert.equal(r.status, 1, label);
       assert.match(r.err, fault, label);
@@ -301,6 +303,10 @@ test('the README beside the page folder maps every script folder, and its routes
       assert.equal(r.status, 0, label);
     }
   }
+  // A README beside the page is no map: it is not read.
+  const r = await build(writePage('readme-beside/page', { '../README.md': '    page/\n      js/08-photo/   gone' }));
+  assert.equal(r.err, '');
+  assert.equal(r.status, 0);
 });
 
 test('each module keeps its own scope: private names alike in two modules build, and the checks read each on its own', async () => {
