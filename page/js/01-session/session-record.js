@@ -4,12 +4,12 @@
 // restore, earlier versions, opened files, page files and links all go through these three.
 
 import { DEFAULT_DYNAMIC, _sanitizeBalance, _sanitizeDynamic, _sanitizeRoom } from './acoustics.js';
-import { _sessionHasContent, _sessionName } from './autosave.js';
-import { _commitEdit, _viewCamera } from './edit.js';
+import { _sessionHasContent } from './autosave.js';
+import { _commitEdit, _viewCamera, setSelection } from './edit.js';
 import { _sanitizePanelList } from './gobos.js';
 import { _SECTIONS_MAX, _clampTo, _copies, _customSections, _isObj, _own, _plural, _putSection, _sanitizeDelay, _sanitizeInstList, _sanitizeMicList, _sanitizePairs, _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut, num } from './records.js';
 import { INSTRUMENTS, INST_SECTIONS } from './sections.js';
-import { BALANCE, DEFAULT_STAGE, DELAY, DYNAMIC, PAIRS, PANELS, ROOM, STAGE, VENUE, _putVenue, _viewOnly, mics, setBalance, setDelay, setDynamic, setMics, setMultiSelection, setPairs, setPanels, setResetPoint, setRoom, setSelection, setStage } from './state.js';
+import { BALANCE, DEFAULT_STAGE, DELAY, DYNAMIC, PAIRS, PANELS, ROOM, SESSION_NAME, STAGE, VENUE, _putVenue, _viewOnly, mics, setBalance, setDelay, setDynamic, setMics, setMultiSelection, setPairs, setPanels, setResetPoint, setRoom, setSessionName, setStage } from './state.js';
 import { _clearUndoHistory, _setSeating } from './undo.js';
 import { _sanitizeView, _viewRecord, setRecordingAngleShown } from './views.js';
 
@@ -48,7 +48,7 @@ export const _STORED_CAPS = Object.freeze({ panels: _SESSION_CAPS.panels });
 // holds. Every form of the session (autosave, earlier versions, data backup, page file, view link)
 // is written from this one table.
 export const _SESSION_MEMBERS = Object.freeze([
-  { key: 'session', write: () => _sessionName() || '' },
+  { key: 'session', write: () => SESSION_NAME },
   { key: 'mics', write: () => mics },
   { key: 'camera', opt: 'camera', write: () => _viewCamera() },
   { key: 'venue', write: () => VENUE },
@@ -235,7 +235,7 @@ function _cameraMembers(c) {
  * the autosave scheduled; the custom sections it brings join the section table. The undo history
  * starts afresh with it (the session it replaces is kept among the earlier versions by the caller).
  * Options:
- *   keepEmptyName: an empty name leaves the name field as it is (the device's own autosave)
+ *   keepEmptyName: an empty name leaves the session's name as it is (the device's own autosave)
  */
 export function _applySessionRecord(record, opts = {}) {
   const parts = _putSessionRecord(record, opts);
@@ -251,10 +251,7 @@ export function _putSessionRecord(record, opts = {}) {
   setMics(_copies(record.mics));
   setResetPoint({ mics: _copies(mics) });
   if (record.instruments) _setSeating(record.instruments);
-  if (record.session !== '' || !opts.keepEmptyName) {
-    const nameEl = document.getElementById('sessionName');
-    if (nameEl) nameEl.value = record.session;
-  }
+  if (record.session !== '' || !opts.keepEmptyName) setSessionName(record.session);
   _putVenue(record.venue);
   setStage(_sanitizeStage(record.stage));
   setPanels(_copies(record.panels));
@@ -266,7 +263,7 @@ export function _putSessionRecord(record, opts = {}) {
   if (record.view) setRecordingAngleShown(record.view.recordingAngle, !_viewOnly);
   setSelection({ mic: null, chair: null, panel: null });
   setMultiSelection({ mics: [], chairs: [] });
-  return { units: true, stage: true, camera: record.camera, selection: true, mics: true, seating: true, resetPoint: true };
+  return { units: true, stage: true, camera: record.camera, selection: true, mics: true, seating: true, resetPoint: true, name: true };
 }
 
 // The live session as a record of _readSessionRecord's form, of copies: what puts it back as it

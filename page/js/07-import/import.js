@@ -2,12 +2,12 @@
 // session. Each import is one undo entry, so one Undo takes the whole import back.
 
 import { toast } from '../00-base/toasts.js';
-import { _commitEdit } from '../01-session/edit.js';
+import { _commitEdit, setSelection } from '../01-session/edit.js';
 import { changeMics, changeSeating, replaceMicsAndSeating } from '../01-session/edits.js';
 import { _plural, _sanitizeInst } from '../01-session/records.js';
 import { INSTRUMENTS } from '../01-session/sections.js';
 import { _capNote, _readSessionRecord } from '../01-session/session-record.js';
-import { mics, setMultiSelection, setSelection } from '../01-session/state.js';
+import { mics, setMultiSelection } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
 import { closePhotoModal } from './dialog.js';
 import { importBriefResults } from './docs-brief.js';
