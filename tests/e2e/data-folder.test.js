@@ -16,7 +16,7 @@ const noBus = (home) => ({ DBUS_SESSION_BUS_ADDRESS: 'unix:path=' + path.join(ho
 // folder on disk holds it too (the engine writes the page's storage there a moment later, and a
 // program started before then would read the folder as it was).
 async function saveAs(s, name, home) {
-  await s.exec(`document.getElementById('sessionName').value = arguments[0]; autosave(); _flushAutosave();`, name);
+  await s.exec(`renameSession(arguments[0]); _flushAutosave();`, name);
   await s.waitFor(`return (localStorage.getItem('quorvel_autosave') || '').includes(arguments[0])`, name);
   if (home) await until(() => folderHolds(home, name), `the data folder to hold "${name}"`);
 }

@@ -37,7 +37,7 @@ test('the File menu saves, backs up and opens sessions through the native dialog
   }
   const NOTE = 'ends </script> and $& — Größe 弦';
   const n = await s.exec(`
-    document.getElementById('sessionName').value = 'Host  Gala';
+    renameSession('Host  Gala');
     mics = [Object.assign({}, mics[0], { notes: arguments[0] }), ...mics.slice(1)];
     return mics.length;`, NOTE);
   assert.ok(n > 0);

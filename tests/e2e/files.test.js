@@ -102,7 +102,7 @@ test('files through the native dialogs and the picked-file scope', async (t) => 
   // The recording session's Ardour session is saved as a folder. Its format is kept already, so
   // the export asks nothing; the sample session has nine microphones, each with a channel.
   await s.exec(`_store.set('quorvel_recording_session', JSON.stringify({ sampleRate: 96000, bitDepth: 24, numbered: false }));
-    document.getElementById('sessionName').value = 'Spring Gala';`);
+    renameSession('Spring Gala');`);
   const sessions = path.join(docs, 'Sessions');
   fs.mkdirSync(sessions);
   const EXPORT = 'return exportArdourSession()';

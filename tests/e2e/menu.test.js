@@ -245,7 +245,7 @@ test('menus as a GTK user expects them', async (t) => {
   });
 
   await t.test('the window\'s title names the session', async () => {
-    await s.exec(`const f = document.getElementById('sessionName'); f.value = 'Brahms 4'; f.dispatchEvent(new Event('input'));`);
+    await s.exec(`const f = document.getElementById('sessionName'); f.value = 'Brahms 4'; f.dispatchEvent(new Event('input', { bubbles: true }));`);
     await windowNamed(pid, /^Brahms 4 — Quorvel$/);
   });
 

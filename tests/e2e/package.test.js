@@ -387,7 +387,7 @@ side.test('the unpacked program opens its window on the page, and saves a sessio
     const folder = path.join(home, 'saved');
     fs.mkdirSync(folder);
     await s.waitFor('return mics.length > 0');
-    await s.exec(`document.getElementById('sessionName').value = 'Package Night'; mics = mics.slice(0, 1);`);
+    await s.exec(`renameSession('Package Night'); mics = mics.slice(0, 1);`);
     for (const [name, save] of [['Hall_quorvel.json', 'saveSession()'], ['Hall.html', 'saveSessionHtml()']]) {
       pick(path.join(folder, name));
       await s.exec(save);

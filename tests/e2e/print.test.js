@@ -111,7 +111,7 @@ side.test('the print dialog prints each document with its content, and keeps wha
   const s = host.session;
   await s.exec(`
     mics = [...mics, _sanitizeMic({ id: 'spot1', ch: 10, name: 'Harp spot', stand: 'Short Boom', x: -22, z: 20, height: 5 })];
-    document.getElementById('sessionName').value = 'Dialog print';`);
+    renameSession('Dialog print');`);
 
   const letter = [612, 792];
   // Each document after one of the other orientation, landscape last, after the upright list.

@@ -116,7 +116,8 @@ test('the import replaces mics, seating and gobos and names the session; one Und
   const page = await openHeld(openPage, { seed: 4 });
   await page.evaluate(() => { _store.set('quorvel_ai_mode', 'demo'); openPhotoModal('docs'); });
   await attachBoth(page);
-  const before = await page.evaluate(() => ({ mics: mics.map(m => m.id), chairs: INSTRUMENTS.length, panels: PANELS.length }));
+  const state = () => page.evaluate(() => ({ mics: mics.map(m => m.id), chairs: INSTRUMENTS.length, panels: PANELS.length, name: sessionName.value }));
+  const before = await state();
   await page.evaluate(() => { analyseFromDocuments(); });
   await page.clock.runFor(700);
   await page.clock.runFor(700);
@@ -131,10 +132,10 @@ test('the import replaces mics, seating and gobos and names the session; one Und
   assert.deepEqual(await lastToast(page), { kind: 'ok', text: '9 channels imported · 2 players' });
 
   await page.evaluate(() => undo());
-  assert.deepEqual(await page.evaluate(() => ({ mics: mics.map(m => m.id), chairs: INSTRUMENTS.length, panels: PANELS.length })), before);
+  assert.deepEqual(await state(), before);
   assert.deepEqual((await page.evaluate(() => window.__toasts.slice(-2).map(t => t.text))), ['Undo: seating restored', 'Undo: mic setup restored']);
   await page.evaluate(() => redo());
-  assert.deepEqual(await page.evaluate(() => [mics.length, INSTRUMENTS.length, PANELS.length]), [9, 2, 3]);
+  assert.deepEqual(await page.evaluate(() => [mics.length, INSTRUMENTS.length, PANELS.length, SESSION_NAME]), [9, 2, 3, after.name]);
   // The draft stays pending and can be imported again.
   assert.equal(await page.evaluate(() => !!docImportResult), true);
 });

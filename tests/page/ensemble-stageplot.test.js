@@ -16,7 +16,7 @@ async function openTab(page) {
 
 const seat = (page, chairs, venue) => page.evaluate(([c, v]) => {
   INSTRUMENTS = c.slice();
-  setVenue(v);
+  _putVenue(v);
   buildStagePlotPanel();
 }, [chairs, venue]);
 
@@ -313,7 +313,7 @@ test('removing a chair is undoable from its toast; clearing needs a second click
   assert.equal(await page.evaluate(() => INSTRUMENTS.findIndex(c => c.id === 'v1o')), 14);
   // Once another edit stands on top, a removal toast's Undo leaves that edit alone.
   await page.click('#spList .sp-row:has-text("Db") .sp-row-del');
-  await page.evaluate(() => _commitEdit(changeVenue('studio'), VENUE_PARTS));
+  await page.evaluate(() => _commitEdit(changeVenue('studio')));
   await page.click('#toast-container .toast:has-text("Instrument removed") button');
   assert.deepEqual(await page.evaluate(() => [VENUE, INSTRUMENTS.some(c => c.id === 'dbg')]), ['studio', false]);
 

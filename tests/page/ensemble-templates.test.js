@@ -20,7 +20,7 @@ function card(page, grid, name) {
 test('a seating template replaces chairs and gobos in one undoable step and leaves a studio for the hall', async () => {
   const page = await open();
   await page.evaluate(() => {
-    setVenue('studio');
+    _putVenue('studio');
     PANELS = [1, 2, 3, 4].map(i => _sanitizePanel({ x: i, z: 10 }));
     _placeItems([{ kind: 'inst', id: INSTRUMENTS[0].id, x: 0, z: INSTRUMENTS[0].z }]);   // a moved chair
     buildStagePlotPanel();
@@ -40,7 +40,7 @@ test('a seating template replaces chairs and gobos in one undoable step and leav
   assert.deepEqual(s, { n: 89, gobos: 4, venue: 'studio', movedX: 0 });
 
   // The default seating comes back whole after chairs were moved; in a hall there is no room note.
-  await page.evaluate(() => setVenue('hall'));
+  await page.evaluate(() => _putVenue('hall'));
   await openDialog(page);
   await card(page, 'tplEnsembleGrid', 'American seating').getByRole('button', { name: 'Apply seating' }).click();
   assert.equal(await page.evaluate(() => JSON.stringify(INSTRUMENTS) === JSON.stringify(_instrumentsOriginal)), true);

@@ -172,7 +172,7 @@ test('a pending edit reaches the device before a shared plot replaces it; openin
   const { link } = await makeLink(PLOT);
   const hash = link.slice(link.indexOf('#'));
   const page = await openHeld(openPage);
-  await page.evaluate(() => { document.getElementById('sessionName').value = 'Pending edit'; autosave(); });
+  await page.evaluate(() => renameSession('Pending edit'));
   await page.evaluate(h => { location.hash = h; }, hash);
   await page.waitForFunction(() => !document.getElementById('viewBanner').hidden);
   await page.evaluate(() => { window.stored = () => JSON.parse(localStorage.getItem('quorvel_autosave')).session; });

@@ -141,7 +141,7 @@ test('opening applies the file by its rules', async () => {
 test('the plot being replaced is kept among the earlier versions', async () => {
   const page = await openHeld(openPage);
   const versions = () => page.evaluate(() => _historyList().map(h => [h.why, h.n, JSON.parse(h.data).session]));
-  await page.evaluate(() => { document.getElementById('sessionName').value = 'Mine'; });
+  await page.evaluate(() => renameSession('Mine'));
   const n = await page.evaluate(() => mics.length);
   await page.evaluate(() => _openSessionText(JSON.stringify({ session: 'Empty', mics: [] })));
   assert.deepEqual(await versions(), [['load', n, 'Mine']]);

@@ -648,7 +648,7 @@ async function useSession(page, s) {
     setStage(_sanitizeStage(s.stage));
     DELAY = _sanitizeDelay(s.delay || {});
     useMetric = !!s.metric;
-    document.getElementById('sessionName').value = s.name || '';
+    setSessionName(s.name || '');
     if (s.spot !== undefined) _store.set('quorvel_print_spotpage', s.spot);
   }, s);
 }

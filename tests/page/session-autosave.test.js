@@ -210,7 +210,7 @@ test('two tabs never save over each other unseen: the other tab\'s session is of
   const b = await a.context().newPage();
   await b.goto(a.url());
   await b.waitForFunction(() => window._initApp && window._initApp.done === true);
-  const rename = (page, name) => page.evaluate(n => { sessionName.value = n; autosave(); }, name);
+  const rename = (page, name) => page.evaluate(n => renameSession(n), name);
   const notices = async page => (await toasts(page)).map(t => t.text);
   const changed = /^This session was changed in another tab or window\./;
   const keptAside = /^Another tab saved over this tab’s last changes: they are kept in Settings → Earlier versions, and this tab saves them again at its next change\. Or load the other tab’s changes here\.$/;
@@ -250,7 +250,7 @@ test('two tabs saving in the same moment, round after round, lose no edit, and t
   // Both tabs name the session their own way and write it in one task, at the same moment.
   const save = (page, name) => page.evaluate(n => {
     document.getElementById('toast-container').innerHTML = '';
-    sessionName.value = n;
+    setSessionName(n);
     _autosaveNow();
   }, name);
   const keptAside = 'Another tab saved over this tab’s last changes: they are kept in Settings → Earlier versions';

@@ -32,8 +32,7 @@ test('a file never replaces a plot that the storage could not keep, unless the u
   for (const [label, limit, said] of cases) {
     const page = await openHeld(openPage, { init: quota(1e9) });
     await page.evaluate(lim => {
-      document.getElementById('sessionName').value = 'Mine';
-      autosave();
+      renameSession('Mine');
       _flushAutosave();       // nothing left pending from the start
       window.__limit = eval(lim)(_currentSessionJson().length);
     }, limit.toString());
@@ -60,7 +59,7 @@ test('a file never replaces a plot that the storage could not keep, unless the u
     _historySnapshot('', text);
     autosave();
     _flushAutosave();
-    document.getElementById('sessionName').value = 'Mine';
+    renameSession('Mine');
     window.__limit = _store.get('quorvel_history').length + 10;
   }, sessionText('Earlier', 3));
   await page.evaluate(() => restoreHistory(0));

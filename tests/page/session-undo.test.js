@@ -2,7 +2,7 @@
 'use strict';
 const { test, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, toasts } = require('./harness');
+const { setup, toasts, exportedFile } = require('./harness');
 
 const { openPage } = setup();
 let page;
@@ -147,12 +147,12 @@ test('edits of a microphone, the room, and sketch imports', async () => {
     pushUndo({ type: 'edit-mic', before, after: Object.assign({}, mics[0]) });
     undo(); r.undone = mics[0].name;
     redo(); r.redone = mics[0].name;
-    const choose = v => _commitEdit(changeVenue(v), VENUE_PARTS);
+    const choose = v => _commitEdit(changeVenue(v));
     choose('Studio');   r.capital = VENUE;  // anything but "studio" is a hall
     choose('studio');   r.studio = VENUE;
     const n = undoStack.length;
     choose('studio');   r.sameRoom = undoStack.length === n;
-    setVenue('hall'); r.silent = undoStack.length === n;
+    _putVenue('hall'); r.silent = undoStack.length === n;
     choose('studio');
     undo(); r.back = VENUE;
     pushUndo({ type: 'sketch-import', micsBefore: [], micsAfter: [], instBefore: [], instAfter: [], touchedMics: true, touchedInst: false });
@@ -256,4 +256,40 @@ test('a session put in place of another: Undo never applies the old steps to it,
       assert.deepEqual(got, { disabled: true, undone: ['Opened', ['o1']], twice: ['Opened', ['o1']], redone: ['Opened', ['o1']] }, way);
     }
   }
+});
+
+// The session's name is an edit of the session: what is typed in one visit to the header's field
+// is one step, which Undo takes back to the name before and Redo gives again; the autosave keeps
+// it, a reload brings it back, and an export is titled by it.
+test('the session name: one step per visit to its field, undone and redone, saved, restored and titling an export', async () => {
+  await reset();
+  const shown = () => page.evaluate(() => [SESSION_NAME, sessionName.value]);
+  const title = async () => (await exportedFile(page, 'exportText')).text.split('\n')[0];
+  await page.click('#sessionName');
+  await page.keyboard.type('Mahler 5');
+  assert.deepEqual(await page.evaluate(() => [SESSION_NAME, undoStack.length, _undoDesc(undoStack[0])]), ['Mahler 5', 1, 'session name']);
+  assert.equal(await title(), 'INPUT LIST — Mahler 5');
+  await page.evaluate(() => undo());
+  assert.deepEqual(await shown(), ['', '']);
+  assert.equal(await title(), 'INPUT LIST — Untitled Session');
+  await page.evaluate(() => redo());
+  assert.deepEqual(await shown(), ['Mahler 5', 'Mahler 5']);
+
+  // A later visit is a step of its own, back to the name the one before left.
+  await page.evaluate(() => document.activeElement.blur());
+  await page.fill('#sessionName', 'Mahler 6');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type('9');
+  assert.deepEqual(await page.evaluate(() => [SESSION_NAME, undoStack.length]), ['Mahler 9', 2]);
+  await page.evaluate(() => undo());
+  assert.deepEqual(await shown(), ['Mahler 5', 'Mahler 5']);
+  await page.evaluate(() => redo());
+  assert.deepEqual(await shown(), ['Mahler 9', 'Mahler 9']);
+
+  await page.clock.runFor(800);
+  assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('quorvel_autosave')).session), 'Mahler 9');
+  await page.reload();
+  await page.waitForFunction(() => window._initApp && window._initApp.done === true);
+  assert.deepEqual(await shown(), ['Mahler 9', 'Mahler 9']);
+  assert.equal(await title(), 'INPUT LIST — Mahler 9');
 });

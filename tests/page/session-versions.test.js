@@ -105,7 +105,7 @@ test('restoring a version keeps the current session, and Undo in the toast goes 
   const page = await openPage({ clock: T0 });
   await page.clock.runFor(800);
   const version = rec('Older take', 2, { venue: 'studio', instruments: [{ id: 'x1', label: 'Vc', x: 1, z: 5 }], _v: 4 });
-  await page.evaluate(v => { document.getElementById('sessionName').value = 'Current'; _historySnapshot('load', v); }, version);
+  await page.evaluate(v => { renameSession('Current'); _historySnapshot('load', v); }, version);
   await page.evaluate(() => { undoStack.length = 0; pushUndo({ type: 'venue', before: 'hall', after: 'hall' }); restoreHistory(0); });
   let state = await page.evaluate(() => ({ name: document.getElementById('sessionName').value, n: mics.length, venue: VENUE,
     chairs: INSTRUMENTS.length, undo: undoStack.length, saved: JSON.parse(localStorage.getItem('quorvel_autosave')).session }));

@@ -216,7 +216,11 @@ test('Ctrl+Z in a text field undoes the typing, elsewhere the last edit', async 
   await page.keyboard.press('Control+z');
   assert.equal(await page.evaluate(() => mics[0].x), x, 'the nudge stays');
   assert.notEqual(await page.inputValue('#sessionName'), 'Mahler');
+  assert.equal(await page.evaluate(() => SESSION_NAME), await page.inputValue('#sessionName'), 'the session has the name the field shows');
+  // Outside the field the name typed is the last edit, then the nudge.
   await page.evaluate(() => document.activeElement.blur());
+  await page.keyboard.press('Control+z');
+  assert.deepEqual(await page.evaluate(() => [SESSION_NAME, mics[0].x]), ['', x]);
   await page.keyboard.press('Control+z');
   assert.equal(await page.evaluate(() => mics[0].x), x - 0.5);
   await page.keyboard.press('Control+Shift+Z');

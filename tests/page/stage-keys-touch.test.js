@@ -75,24 +75,29 @@ test('a nudge after an undo, a redo or another edit starts a new entry', async (
   assert.equal(await depth(), d2 + 2);
 });
 
-test('nudges never move against the key; the lists follow 300 ms after the last key', async () => {
+test('nudges never move against the key; each nudge is one edit, shown and saved at once', async () => {
   await fresh();
   // A chair at the front of what a file holds (250 ft into the hall) goes no further.
   await ev(() => {
     VENUE = 'studio';
     _placeItems([{ kind: 'inst', id: INSTRUMENTS[0].id, x: INSTRUMENTS[0].x, z: -250 }]);
     selectedInstId = INSTRUMENTS[0].id; selectedId = null;
-    window.__renders = 0;
-    const r = renderMicList;
-    window.renderMicList = function () { window.__renders++; return r.apply(this, arguments); };
+    window.__count = { renders: 0, saves: 0 };
+    const r = renderMicList, a = autosave;
+    window.renderMicList = function () { window.__count.renders++; return r.apply(this, arguments); };
+    window.autosave = function () { window.__count.saves++; return a.apply(this, arguments); };
   });
+  // [the chair's depth, lists rendered, autosaves asked for, undo entries], from the start.
+  const d0 = await depth();
+  const seen = async () => (await ev(() => [INSTRUMENTS[0].z, window.__count.renders, window.__count.saves])).concat([await depth() - d0]);
   await press('ArrowDown', 50);
-  assert.equal(await ev(() => INSTRUMENTS[0].z), -250);
+  assert.deepEqual(await seen(), [-250, 0, 0, 0], 'at the bound: nothing moved, shown, saved or recorded');
   await press('ArrowUp', 50);
-  assert.equal(await ev(() => INSTRUMENTS[0].z), -249.5);
-  assert.equal(await ev(() => window.__renders), 0);
-  await page.clock.runFor(300);
-  assert.equal(await ev(() => window.__renders), 1);
+  assert.deepEqual(await seen(), [-249.5, 1, 1, 1], 'one nudge: one entry, one render, one autosave');
+  await press('ArrowUp', 50);
+  assert.deepEqual(await seen(), [-249, 2, 2, 1], 'the burst goes on in the same entry');
+  await page.clock.runFor(2000);
+  assert.deepEqual(await seen(), [-249, 2, 2, 1], 'nothing follows the last key');
   // A group with a chair at that bound cannot be moved further by a key toward the audience.
   await ev(() => { _placeItems([{ kind: 'inst', id: INSTRUMENTS[0].id, x: INSTRUMENTS[0].x, z: -250 }]); selectedInstId = null; multiInstIds.add(INSTRUMENTS[0].id); multiMicIds.add('s1'); });
   const d = await depth();

@@ -3,7 +3,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, toasts } = require('./harness');
+const { setup, toasts, seatFullOrchestra } = require('./harness');
 
 const { openPage } = setup();
 let page;
@@ -51,6 +51,54 @@ test('a dragged microphone follows the pointer from where it was grabbed', async
   const h2 = await at(-0.5, 14, moved.z);
   await page.mouse.click(h2.x, h2.y);
   assert.equal(await ev(() => undoStack.length), n);
+});
+
+// A flute spot among a full orchestra in a hall, dragged 8 ft across with the mouse: what the Mic
+// List shows of its hearing afterwards is what the model gives for where it now stands, and the
+// drag is one entry and one autosave; Undo shows its first figures again.
+test('a spot dragged in a hall: its spill row reads its new place; one entry, one autosave', async () => {
+  await fresh();
+  await seatFullOrchestra(page);
+  await ev(() => {
+    setRoom({ volume: 15000, rt60: 2 });
+    appendMic(_sanitizeMic({ id: 'fl', ch: 10, name: 'Fl 1', x: -4.5, z: 21, height: 5, pattern: 'cardioid', aim: 0 }));
+    _commitEdit(null, { mics: true, seating: true });
+    switchTab('mics');
+  });
+  // The spot's row as shown, [D/R, loudest neighbour], and as the model gives it for where it stands.
+  const shown = () => ev(() => {
+    const tr = document.querySelector('#spillTable tbody tr[data-mic="fl"]');
+    return [tr.cells[2].textContent, tr.cells[3].firstChild.textContent];
+  });
+  const model = () => ev(() => {
+    const r = hearingTable(ROOM, [mics.find(m => m.id === 'fl')], _liveHearingSeating().seating)[0];
+    return [_dbText(r.dr), r.neighbour.abbr + ' ' + _dbText(r.neighbour.db)];
+  });
+  const first = await shown();
+  assert.deepEqual(first, await model());
+  await ev(() => {
+    window.__saves = 0;
+    const a = autosave;
+    window.autosave = function () { window.__saves++; return a.apply(this, arguments); };
+  });
+  const depth = await ev(() => undoStack.length);
+
+  const p = await at(-4.5, 5, 21);
+  await page.mouse.move(p.x, p.y);
+  await page.mouse.down();
+  await page.mouse.move(p.x + 80, p.y, { steps: 8 });      // 80 px at zoom 5 is 8 ft
+  await page.mouse.up();
+  assert.deepEqual(await mic('fl'), { x: 3.5, z: 21 });
+  const moved = await shown();
+  assert.deepEqual(moved, await model(), 'the row reads the spot where it now stands');
+  assert.notDeepEqual(moved, first);
+  assert.deepEqual(await ev(() => [undoStack.length, window.__saves]), [depth + 1, 1]);
+
+  await ev(() => undo());
+  assert.deepEqual(await shown(), first);
+  await ev(() => redo());
+  assert.deepEqual(await shown(), moved);
+  assert.deepEqual(page.errors.map(String), []);
 });
 
 test('chairs pass the lip in a hall; gobos snap to quarter feet and stop at the stage\'s side', async () => {

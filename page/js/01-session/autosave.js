@@ -5,7 +5,7 @@ import { _SESSION_CAPS, _STORED_CAPS, _capNote, _sessionHasContent } from '../mo
 import { _isObj, _plural, _randChars } from '../model/values.js';
 import { _tell } from './edit.js';
 import { _applySessionRecord, _currentSessionJson, _readSessionRecord, _sessionRecord } from './session-record.js';
-import { _viewOnly, mics } from './state.js';
+import { SESSION_NAME, _viewOnly, mics } from './state.js';
 import { _HISTORY_KEY, _askPersist, _historyHolds, _historyMaybeSnapshot, _historySnapshot, _keptAsVersion, _snapshotBeforeReplace } from './versions.js';
 
 export const _AUTOSAVE_KEY = 'quorvel_autosave';
@@ -15,9 +15,9 @@ let _autosaveFailWarned = false;
 export let _memoryStoreWarned = false;
 export let _sessionWasRestored = false;
 
+/** The session's name ('' when unnamed), as the session holds it. */
 export function _sessionName() {
-  const el = document.getElementById('sessionName');
-  return el ? el.value : '';
+  return SESSION_NAME;
 }
 
 export function autosave() {

@@ -1,9 +1,10 @@
 // The edit path.
 //
 // An edit changes the live records, then calls _commitEdit once: the undo entry (if it has one)
-// is recorded, the autosave scheduled and the re-render of what changed requested from the
-// screen (`toScreen('session', parts)`, drawn by js/09-shell/show.js). Renders only show the
-// records; they never save.
+// is recorded, the autosave scheduled and the screen told once what changed
+// (`toScreen('session', parts)`, drawn by js/09-shell/show.js). What changed is read from the
+// entry itself (_entryParts of undo.js), for an edit as for its undo and redo; a caller adds only
+// what the view alone does besides. Renders only show the records; they never save.
 
 /**
  * @typedef {Object} RenderParts  what changed, so what the screen shows again (all optional)
@@ -14,6 +15,7 @@
  * @property {boolean} venue      the room kind: unit labels, the settings field and the default framing
  * @property {boolean} stage      the stage's size: its fields (Settings, the import dialog), the lists that word
  *                                positions from its edges and the default framing
+ * @property {boolean} name       the session's name: its field in the header and the window's title
  * @property {boolean} reframe    the user's own framing is dropped: the default framing applies again
  * @property {boolean} selection  the selection ended: selection bar and edit form hidden
  * @property {boolean} bar        the selection bar hidden
@@ -28,48 +30,80 @@ import { toScreen } from '../00-base/screen.js';
 import { toast } from '../00-base/toasts.js';
 import { autosave } from './autosave.js';
 import { _copyPairs } from '../model/records.js';
-import { PAIRS, mics, setPairs } from './state.js';
-import { _applyStep, pushUndo } from './undo.js';
-
-const _RENDER_ALL = Object.freeze({ mics: true, seating: true });
+import { PAIRS, _putSelection, mics, setPairs } from './state.js';
+import { _applyStep, _entryParts, pushUndo, undoStack } from './undo.js';
 
 /**
- * The one path of an edit: records `entry` on the undo stack (null: an edit that is not undoable,
- * or an undo step itself), schedules the autosave and re-renders `parts` (default: the lists).
+ * The one path of an edit: records `entry` (null: an edit that is not undoable), schedules the
+ * autosave and tells the screen once what the entry changed, with the view's own `extras`
+ * (RenderParts: a reframe, a form filled again…), which add to what the entry changed and never
+ * take from it. `joins` is the entry a run of edits recorded at its start (a burst of nudges, a
+ * name being typed): while it is still the newest entry, the edit joins the run and records
+ * nothing, that entry taking the whole run back. Gives the entry now on the undo stack for the
+ * edit (the run's when it joined), or null.
  */
-export function _commitEdit(entry, parts = _RENDER_ALL) {
-  _dropLostPairs(entry);
-  if (entry) pushUndo(entry);
+export function _commitEdit(entry, extras = null, joins = null) {
+  const joined = !!entry && !!joins && undoStack[undoStack.length - 1] === joins;
+  const recorded = joined ? null : entry;
+  _commit(recorded, entry, extras);
+  return joined ? joins : recorded;
+}
+
+/**
+ * A step of the history (undo.js): `entry`, the entry it applied, is saved and shown as an edit
+ * is (with `extras`, what its applier adds for the view); nothing is recorded, its entry having
+ * gone to the other stack.
+ */
+export function _commitHistoryStep(entry, extras) {
+  _commit(null, entry, extras);
+}
+
+// Records `recorded` (when given), saves, and shows what `changed` changed with `extras`.
+function _commit(recorded, changed, extras) {
+  const lost = _dropLostPairs(recorded);
+  const parts = Object.assign({}, extras, _entryParts(changed));
+  if (lost) parts.mics = true;
+  if (recorded) pushUndo(recorded);
   autosave();
-  _requestRender(parts);
+  toScreen('session', parts);
 }
 
 // A pair whose microphone has gone dissolves with the edit that took it; the edit's undo entry
 // keeps the pairs as they were, so that undoing it brings the pair back with the microphone.
+// True when a pair dissolved.
 function _dropLostPairs(entry) {
-  if (!PAIRS.length) return;
+  if (!PAIRS.length) return false;
   const ids = new Set(mics.map(m => m.id));
   const kept = PAIRS.filter(p => ids.has(p[0]) && ids.has(p[1]));
-  if (kept.length === PAIRS.length) return;
+  if (kept.length === PAIRS.length) return false;
   if (entry && !entry.pairs) entry.pairs = { before: _copyPairs(PAIRS), after: _copyPairs(kept) };
   setPairs(kept);
+  return true;
 }
 
 /**
- * An edit given as its entry (as edits.js makes them): applied forward, as Redo applies it, and the
- * entry that takes it back recorded (_commitEdit). `parts` is what the screen shows again (default:
- * what the entry changed). Gives the entry recorded.
+ * An edit given as its entry (as edits.js makes them): applied forward, as Redo applies it, and
+ * committed (_commitEdit, with `extras` and `joins` as it takes them) with the entry that takes it
+ * back. Gives what _commitEdit gives.
  */
-export function applyEdit(entry, parts) {
+export function applyEdit(entry, extras = null, joins = null) {
   const changed = {};
   const back = _applyStep(entry, false, changed, true);
-  _commitEdit(back, parts || changed);
-  return back;
+  return _commitEdit(back, Object.assign(changed, extras), joins);
 }
 
-/** Shows again what changed (see RenderParts); the records are not touched and nothing is saved. */
-export function _requestRender(parts = _RENDER_ALL) {
-  toScreen('session', parts);
+/**
+ * Changes the selection (each member given, as _putSelection of state.js takes them) and tells
+ * the screen, which shows it once the change is over.
+ */
+export function setSelection(sel) {
+  _putSelection(sel);
+  toScreen('selection');
+}
+
+/** No microphone or chair selected and none in the edit form (a selected gobo is its own code's). */
+export function clearSelection() {
+  setSelection({ mic: null, chair: null, editing: null });
 }
 
 // Start-up shows the first screen first: the lists of side-panel tabs that are not open are

@@ -1,6 +1,6 @@
 // The user's edits of the session, as commands: each changes the state through its owner's
 // functions and gives the undo entry that takes it back (null when nothing changed), for the
-// caller to hand to `_commitEdit` with what the screen shows again. An edit made here cannot
+// caller to hand to `_commitEdit`, which shows what the entry changed. An edit made here cannot
 // forget its entry; undo.js applies the entries in both directions.
 
 /**
@@ -11,8 +11,8 @@ import { _sanitizeBalance, _sanitizeDynamic, _sanitizeRoom } from '../model/hear
 import { _copies, _copy, _copyPairs, _sanitizeDelay, _sanitizeStage } from '../model/records.js';
 import { INSTRUMENTS, removeChair, replaceChair } from './sections.js';
 import { _liveSessionRecord, _putSessionRecord } from './session-record.js';
-import { BALANCE, DELAY, DYNAMIC, PAIRS, PANELS, ROOM, STAGE, VENUE, _putAcoustics, _putVenue, appendMic, mics, replaceMic, replacePanel, setDelay, setMics, setPairs, setPanels, setSelection, setStage, setVenue } from './state.js';
-import { applyEdit } from './edit.js';
+import { BALANCE, DELAY, DYNAMIC, PAIRS, PANELS, ROOM, SESSION_NAME, STAGE, VENUE, _putAcoustics, _putVenue, appendMic, mics, replaceMic, replacePanel, setDelay, setMics, setPairs, setPanels, setSessionName, setStage } from './state.js';
+import { _commitEdit, applyEdit, setSelection } from './edit.js';
 import { _putItemsAt, _setSeating } from './undo.js';
 
 export function changeDelay(changes) {
@@ -86,24 +86,30 @@ export function changeMics(label, list, pairs, keepSelection = false) {
 
 /**
  * The room kind the user chose: "studio", else "hall". Entry "venue"; null when the room stays as
- * it is. What the screen shows again is VENUE_PARTS.
+ * it is.
  */
 export function changeVenue(value) {
   const before = VENUE;
   _putVenue(value);
   return VENUE === before ? null : { type: 'venue', before, after: VENUE };
 }
-export const VENUE_PARTS = Object.freeze({ venue: true, reframe: true });
 
 /**
- * The room kind set as a part of another edit (a seating template, a hall, an import): shown at
- * once, and given as the change that edit's undo entry carries (`entry.room`, put back with it),
- * or null when the room stays.
+ * The room kind set as a part of another edit (a seating template, a hall, an import): given as
+ * the change that edit's undo entry carries (`entry.room`, put back and shown with it), or null
+ * when the room stays.
  */
 export function changeVenueWithin(value) {
   const before = VENUE;
-  setVenue(value);
+  _putVenue(value);
   return VENUE === before ? null : { before, after: VENUE };
+}
+
+/** The session's name: `name` as typed ('' for none). Entry "name"; null when the name stays as it is. */
+export function changeName(name) {
+  const before = SESSION_NAME;
+  setSessionName(name);
+  return SESSION_NAME === before ? null : { type: 'name', before, after: SESSION_NAME };
 }
 
 /**
@@ -209,8 +215,8 @@ function _moveTarget(kind, id) {
 
 /**
  * Microphones and chairs put where `moves` ({ kind: 'mic' or 'inst', id, x, z }) say, with nothing
- * recorded or shown: the live steps of a gesture (a drag, a touch move, the rest of a burst of
- * nudges), whose edit moveItems records at its start or endMoveGesture at its end.
+ * recorded or shown: the live steps of a drag or a touch move, whose edit endMoveGesture records
+ * at its end.
  */
 export function _placeItems(moves) {
   _putItemsAt(moves);
@@ -226,29 +232,29 @@ export function _placePanel(panel, x, z) {
 }
 
 /**
- * Items moved where `moves` say (see moveEdit), as one recorded edit (applyEdit); `parts` is what
- * the screen shows again (default: what moved). Gives the entry recorded, which puts them back.
+ * Items moved where `moves` say (see moveEdit), as one edit (applyEdit, with `extras` and `joins`
+ * as it takes them: a nudge that goes on with a burst joins the burst's entry). Gives the entry on
+ * the undo stack that puts them back, or null when there was nothing to move.
  */
-export function moveItems(moves, parts) {
+export function moveItems(moves, extras = null, joins = null) {
   const entry = moveEdit(moves);
-  return entry ? applyEdit(entry, parts) : null;
+  return entry ? applyEdit(entry, extras, joins) : null;
 }
 
 /**
  * A gesture's end: the items of `from` (one { kind, id, x, z } or a list: where they stood when it
- * began), which its live steps left where they are now, moved there from where they stood as one
- * edit (moveItems), so that it is recorded and undone as every other edit is. Items standing where
- * they began are left out; gives the entry recorded, or null when nothing moved.
+ * began), which its live steps left where they are now, moved there as one edit, recorded and
+ * undone as every other edit is: its entry puts them back where `from` says. Items standing where
+ * they began are left out. Committed (_commitEdit, with the view's `extras`); gives the entry
+ * recorded, or null when nothing moved.
  */
-export function endMoveGesture(from, parts) {
+export function endMoveGesture(from, extras = null) {
   const starts = (Array.isArray(from) ? from : [from]).filter(s => {
     const it = _moveTarget(s.kind || 'mic', s.id);
     return it && (it.x !== s.x || it.z !== s.z);
-  });
+  }).map(s => ({ kind: s.kind || 'mic', id: s.id, x: s.x, z: s.z }));
   if (!starts.length) return null;
-  const to = starts.map(s => { const it = _moveTarget(s.kind || 'mic', s.id); return { kind: s.kind || 'mic', id: s.id, x: it.x, z: it.z }; });
-  _placeItems(starts);
-  return moveItems(Array.isArray(from) ? to : to[0], parts);
+  return _commitEdit(moveEdit(Array.isArray(from) ? starts : starts[0]), extras);
 }
 
 /** One chair replaced by `chair` (the record itself; same id). Entry "layout-set" named `label`. */

@@ -1,8 +1,8 @@
 // The sample set-up a first visit starts with: a Decca tree, outriggers, surrounds and wide ambients.
 
-import { _commitEdit } from './edit.js';
 import { _copies } from '../model/records.js';
-import { mics, setMics, setResetPoint } from './state.js';
+import { _commitEdit } from './edit.js';
+import { mics, setMics, setResetPoint, setSessionName } from './state.js';
 
 export const sampleMics = Object.freeze([
   ['s1', 1, 'Main L', 'Schoeps MK2H', 'Neve 1073', 42, 14, -3.5, 9, '#5599dd', 'Decca tree — L'],
@@ -22,6 +22,7 @@ export const sampleMics = Object.freeze([
 export function _startSampleSession() {
   setMics(sampleMics.map(m => Object.assign({}, m)));
   setResetPoint({ mics: _copies(mics) });
+  setSessionName('');
   // No undo entry: a first visit's session starts with an empty history, like an opened one.
-  _commitEdit(null, { mics: true, seating: true, resetPoint: true });
+  _commitEdit(null, { mics: true, seating: true, resetPoint: true, name: true });
 }

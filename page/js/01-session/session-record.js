@@ -7,11 +7,10 @@ import { _sanitizeBalance, _sanitizeDynamic, _sanitizeRoom } from '../model/hear
 import { _copies, _sanitizeDelay, _sanitizePairs, _sanitizeStage } from '../model/records.js';
 import { readSessionRecord, sessionRecordOf } from '../model/session-record.js';
 import { _own } from '../model/values.js';
-import { _sessionName } from './autosave.js';
-import { _commitEdit, _viewCamera } from './edit.js';
+import { _commitEdit, _viewCamera, setSelection } from './edit.js';
 import { liveSession } from './live.js';
 import { INSTRUMENTS, _putSection } from './sections.js';
-import { _putVenue, _viewOnly, mics, setBalance, setDelay, setDynamic, setMics, setMultiSelection, setPairs, setPanels, setResetPoint, setRoom, setSelection, setStage } from './state.js';
+import { _putVenue, _viewOnly, mics, setBalance, setDelay, setDynamic, setMics, setMultiSelection, setPairs, setPanels, setResetPoint, setRoom, setSessionName, setStage } from './state.js';
 import { _clearUndoHistory, _setSeating } from './undo.js';
 import { _viewRecord, setRecordingAngleShown } from './views.js';
 
@@ -20,7 +19,7 @@ import { _viewRecord, setRecordingAngleShown } from './views.js';
  * serialise the record at once, or use _currentSessionJson. Options as sessionRecordOf's.
  */
 export function _sessionRecord(opts = {}) {
-  return sessionRecordOf(Object.assign({ name: _sessionName() }, liveSession()),
+  return sessionRecordOf(liveSession(),
     Object.assign({}, opts, { cameraOf: _viewCamera, viewOf: _viewRecord }));
 }
 
@@ -66,7 +65,7 @@ export function _currentSessionJson() {
  * the autosave scheduled; the custom sections it brings join the section table. The undo history
  * starts afresh with it (the session it replaces is kept among the earlier versions by the caller).
  * Options:
- *   keepEmptyName: an empty name leaves the name field as it is (the device's own autosave)
+ *   keepEmptyName: an empty name leaves the session's name as it is (the device's own autosave)
  */
 export function _applySessionRecord(record, opts = {}) {
   const parts = _putSessionRecord(record, opts);
@@ -82,10 +81,7 @@ export function _putSessionRecord(record, opts = {}) {
   setMics(_copies(record.mics));
   setResetPoint({ mics: _copies(mics) });
   if (record.instruments) _setSeating(record.instruments);
-  if (record.session !== '' || !opts.keepEmptyName) {
-    const nameEl = document.getElementById('sessionName');
-    if (nameEl) nameEl.value = record.session;
-  }
+  if (record.session !== '' || !opts.keepEmptyName) setSessionName(record.session);
   _putVenue(record.venue);
   setStage(_sanitizeStage(record.stage));
   setPanels(_copies(record.panels));
@@ -97,7 +93,7 @@ export function _putSessionRecord(record, opts = {}) {
   if (record.view) setRecordingAngleShown(record.view.recordingAngle, !_viewOnly);
   setSelection({ mic: null, chair: null, panel: null });
   setMultiSelection({ mics: [], chairs: [] });
-  return { units: true, stage: true, camera: record.camera, selection: true, mics: true, seating: true, resetPoint: true };
+  return { units: true, stage: true, camera: record.camera, selection: true, mics: true, seating: true, resetPoint: true, name: true };
 }
 
 // The live session as a record of _readSessionRecord's form, of copies: what puts it back as it

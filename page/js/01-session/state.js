@@ -1,11 +1,10 @@
 // The live session and the selection that every part of the page shares. Each name is declared
 // here once, and only the session folder assigns it: the folders above read these names and
 // change them through the functions below (the page build refuses an assignment to another
-// folder's state).
+// folder's state). Nothing here shows or records a change: an edit's commit (edit.js) saves the
+// session and tells the screen what changed, and edit.js's setSelection shows the selection.
 
-import { toScreen } from '../00-base/screen.js';
 import { _sanitizeDynamic } from '../model/hearing.js';
-import { _requestRender } from './edit.js';
 import { DEFAULT_STAGE } from '../model/records.js';
 
 // The session's records are frozen as they enter the state, and so are its lists: a write from
@@ -28,6 +27,7 @@ export let PAIRS = _frozen([]);                 // stereo pairs: [[idA, idB], â€
 export let ROOM = null;                // the hall as the hearing model reads it: { volume mÂ³, rt60 s }, or null (no acoustics)
 export let BALANCE = _frozen({});               // each section's level moved by hand, dB: { sectionKey: dB } (see _sanitizeBalance)
 export let DYNAMIC = 'ff';             // the dynamic the hearing model's orchestra plays at: 'pp', 'mf' or 'ff'
+export let SESSION_NAME = '';          // the session's name as the user typed it; '' when unnamed
 
 // Selection.
 export let selectedId = null;          // the microphone shown in the edit form
@@ -45,16 +45,15 @@ export let _instrumentsSnapshot = [];
 export let _viewOnly = false;
 
 
-// The room kind from now on ("studio", else "hall"), shown at once and not recorded (templates,
-// halls, undo; the user's own choice is an edit: changeVenue of edits.js).
-export function setVenue(value) {
-  _putVenue(value);
-  _requestRender({ venue: true, reframe: true });
-}
-
-// The room kind from now on, with nothing shown or recorded ("studio", else "hall").
+// The room kind from now on ("studio", else "hall"); the user's own choice is an edit (changeVenue
+// of edits.js).
 export function _putVenue(kind) {
   VENUE = kind === 'studio' ? 'studio' : 'hall';
+}
+
+/** The session's name from now on (a text; anything else is no name); a change of the user's is changeName of edits.js. */
+export function setSessionName(name) {
+  SESSION_NAME = typeof name === 'string' ? name : '';
 }
 
 /** The stage's width and depth from now on ({ w, d } feet, as _sanitizeStage gives them). */
@@ -124,7 +123,7 @@ export function setDynamic(dynamic) {
   DYNAMIC = dynamic;
 }
 
-// The room, the balance and the dynamic from now on, with nothing shown or recorded (an undo step).
+// The room, the balance and the dynamic from now on (an edit's step, or an undo step).
 export function _putAcoustics(v) {
   setRoom(v.room);
   setBalance(v.balance);
@@ -149,18 +148,18 @@ export function replacePanel(panel, rec) {
 }
 
 /**
- * Changes the selection: each member given is set, the others stay as they are.
+ * Puts the selection in place, with nothing shown (setSelection of edit.js shows it): each member
+ * given is set, the others stay as they are.
  *   mic      the selected microphone's id (selectedId)
  *   chair    the selected chair's id (selectedInstId)
  *   panel    the selected gobo's record (selectedPanel)
  *   editing  the id of the microphone the edit form shows (editingId)
  */
-export function setSelection(sel) {
+export function _putSelection(sel) {
   if ('mic' in sel) selectedId = sel.mic;
   if ('chair' in sel) selectedInstId = sel.chair;
   if ('panel' in sel) selectedPanel = sel.panel;
   if ('editing' in sel) editingId = sel.editing;
-  toScreen('selection');
 }
 
 /**
@@ -173,11 +172,6 @@ export function setMultiSelection(sel) {
   const put = (set, ids) => { const list = Array.from(ids); set.clear(); for (const id of list) set.add(id); };
   if ('mics' in sel) put(multiMicIds, sel.mics);
   if ('chairs' in sel) put(multiInstIds, sel.chairs);
-}
-
-/** No microphone or chair selected and none in the edit form (a selected gobo is its own code's). */
-export function clearSelection() {
-  setSelection({ mic: null, chair: null, editing: null });
 }
 
 /** The stage-plot tab's reset point: `mics` and `seating` as loaded (each when given). */

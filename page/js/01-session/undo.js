@@ -1,13 +1,13 @@
 // One linear history of edits to microphones, players, gobos, stereo pairs, the room kind, the
-// stage's size, the hall's acoustics and the time-alignment settings, and of opened files put in
-// place of the session.
+// stage's size, the hall's acoustics, the time-alignment settings and the session's name, and of
+// opened files put in place of the session.
 
 import { _channelOf, _copies, _copy, _copyPairs, _sanitizeDelay, _sanitizeStage } from '../model/records.js';
 import { _plural } from '../model/values.js';
-import { _commitEdit, _tell } from './edit.js';
+import { _commitHistoryStep, _tell, setSelection } from './edit.js';
 import { INSTRUMENTS, addChair, removeChair, setSeating } from './sections.js';
 import { _putSessionRecord } from './session-record.js';
-import { _putAcoustics, appendMic, mics, removeMics, replaceMic, selectedId, setDelay, setMics, setPairs, setPanels, setSelection, setStage, setVenue, sortMics } from './state.js';
+import { SESSION_NAME, _putAcoustics, _putVenue, appendMic, mics, removeMics, replaceMic, selectedId, setDelay, setMics, setPairs, setPanels, setSessionName, setStage, sortMics } from './state.js';
 
 const MAX_UNDO = 50;
 export let undoStack = [];
@@ -74,46 +74,43 @@ function _setSeatingKeeping(from, to) {
 function _nameOf(r, fallback) { return (r && r.name) || fallback; }
 function _roomWord(v) { return v === 'studio' ? 'studio' : 'concert hall'; }
 
-// Each kind of entry has its applier below: `step` is the direction (isUndo), what the screen shows
-// again (parts, collected) and say(undoText, redoText), the notice of a history step (silent when
-// an edit is first applied). An applier gives the entry for the opposite stack, or null.
+// Each kind of entry has its applier below: `step` is the direction (isUndo), what the view does
+// besides showing what the entry changed (parts, collected: see RenderParts in edit.js) and
+// say(undoText, redoText), the notice of a history step (silent when an edit is first applied).
+// An applier gives the entry for the opposite stack, or null. What an entry changed is read from
+// the entry alone (_APPLIERS), the same whichever way it is applied.
 
 // "move", "move-group": microphones and chairs put where the entry says; the entry that puts them
 // back holds where they stood.
-function _applyMove(e, { parts }) {
+function _applyMove(e) {
   const kind = e.kind || 'mic';
   const it = _findItem(kind, e.id);
   if (!it) return null;
   const back = { type: 'move', kind, id: e.id, x: it.x, z: it.z };
   _putItemsAt([{ kind, id: e.id, x: e.x, z: e.z }]);
-  if (kind === 'inst') parts.seating = true; else parts.mics = true;
   return back;
 }
 
-function _applyMoveGroup(e, { parts }) {
+function _applyMoveGroup(e) {
   const noted = [];
   for (const mv of e.moves || []) {
     const kind = mv.kind || 'mic';
     const it = _findItem(kind, mv.id);
-    if (!it) continue;
-    noted.push({ kind, id: mv.id, x: it.x, z: it.z });
-    if (kind === 'inst') parts.seating = true; else parts.mics = true;
+    if (it) noted.push({ kind, id: mv.id, x: it.x, z: it.z });
   }
   _putItemsAt(e.moves || []);
   return { type: 'move-group', moves: noted };
 }
 
 // "sketch-import", "view-reset": the microphones and the seating, each side the entry touched.
-function _applyReplace(e, { isUndo, parts, say }) {
+function _applyReplace(e, { isUndo, say }) {
   if (e.touchedMics) {
     setMics(_copies(isUndo ? e.micsBefore : e.micsAfter));
     setSelection({ mic: null });
-    parts.mics = true;
   }
   if (e.touchedInst) {
     _setSeating(isUndo ? e.instBefore : e.instAfter);
     setSelection({ chair: null });
-    parts.seating = true;
   }
   say('Undo: ' + (e.label || 'sketch import') + ' reverted', null);
   return e;
@@ -132,15 +129,13 @@ function _applyLayout(e, { isUndo, parts, say }) {
   const panels = isUndo ? e.panelsBefore : e.panelsAfter;
   if (panels) { setPanels(_copies(panels)); setSelection({ panel: null }); parts.bar = true; }
   setSelection({ chair: null });
-  parts.seating = true;
   say('Undo: seating restored', null);
   return e;
 }
 
-function _applyMicsSet(e, { isUndo, parts, say }) {
+function _applyMicsSet(e, { isUndo, say }) {
   setMics(_copies(isUndo ? e.before : e.after));
   setSelection({ mic: null });
-  parts.mics = true;
   say('Undo: mic setup restored', null);
   return e;
 }
@@ -153,44 +148,48 @@ function _applySession(e, { isUndo, parts, say }) {
 }
 
 // Only the pairs change (made or split): _applyPairs puts them back.
-function _applyPairsOnly(e, { parts }) {
-  parts.mics = true;
+function _applyPairsOnly(e) {
   return e;
 }
 
 function _applyVenue(e, { isUndo, say }) {
-  setVenue(isUndo ? e.before : e.after);
+  _putVenue(isUndo ? e.before : e.after);
   say('Undo: room back to ' + _roomWord(e.before), 'Redo: room set to ' + _roomWord(e.after));
   return e;
 }
 
-function _applyStageSize(e, { isUndo, parts, say }) {
+function _applyStageSize(e, { isUndo, say }) {
   setStage(_sanitizeStage(isUndo ? e.before : e.after));
-  parts.stage = true;
   say('Undo: stage size', 'Redo: stage size');
   return e;
 }
 
-function _applyAcoustics(e, { isUndo, parts, say }) {
+function _applyAcoustics(e, { isUndo, say }) {
   _putAcoustics(isUndo ? e.before : e.after);
-  parts.acoustics = true;
   const what = e.label || 'hall acoustics';
   say('Undo: ' + what, 'Redo: ' + what);
   return e;
 }
 
-function _applyDelay(e, { isUndo, parts, say }) {
+function _applyDelay(e, { isUndo, say }) {
   setDelay(_sanitizeDelay(isUndo ? e.before : e.after));
-  parts.mics = true;
   say('Undo: time alignment', 'Redo: time alignment');
   return e;
+}
+
+// "name": the session's name; the entry for the opposite stack holds the name it replaced (a name
+// typed on after the entry was recorded comes back with Redo).
+function _applyName(e, { isUndo, say }) {
+  const was = SESSION_NAME;
+  setSessionName(isUndo ? e.before : e.after);
+  say('Undo: session name', 'Redo: session name');
+  return isUndo ? { type: 'name', before: SESSION_NAME, after: was } : { type: 'name', before: was, after: SESSION_NAME };
 }
 
 function _applyEditMic(e, { isUndo, parts, say }) {
   const rec = isUndo ? e.before : e.after;
   if (rec) replaceMic(_copy(rec));
   if (rec && selectedId === rec.id) parts.refill = rec.id;
-  parts.mics = true;
   say('Undo: edit ' + _nameOf(rec, 'mic') + ' reverted', 'Redo: edit ' + _nameOf(rec, 'mic') + ' re-applied', 2000);
   return e;
 }
@@ -208,27 +207,24 @@ function _applyAddMic(e, { isUndo, parts, say }) {
   } else {
     _putMicBack(e.mic);
   }
-  parts.mics = true;
   return { type: 'add-mic', mic: e.mic };
 }
 
-function _applyDeleteMic(e, { isUndo, parts, say }) {
+function _applyDeleteMic(e, { isUndo, say }) {
   if (isUndo) _putMicBack(e.mic);
   else removeMics([e.mic.id]);
-  parts.mics = true;
   say('Undo: restored ' + _nameOf(e.mic, 'mic'), 'Redo: deleted ' + _nameOf(e.mic, 'mic'), 2000);
   return { type: 'delete-mic', mic: e.mic };
 }
 
-function _applyDeleteInst(e, { isUndo, parts, say }) {
+function _applyDeleteInst(e, { isUndo, say }) {
   if (isUndo) addChair(_copy(e.inst), e.index);
   else removeChair(e.inst.id);
-  parts.seating = true;
   say('Undo: restored ' + (e.inst.label || ''), 'Redo: removed ' + (e.inst.label || ''), 2000);
   return { type: 'delete-inst', inst: e.inst, index: e.index };
 }
 
-function _applyDeleteGroup(e, { isUndo, parts, say }) {
+function _applyDeleteGroup(e, { isUndo, say }) {
   const n = (e.mics || []).length + (e.insts || []).length;
   if (isUndo) {
     for (const m of e.mics || []) appendMic(_copy(m));
@@ -242,81 +238,112 @@ function _applyDeleteGroup(e, { isUndo, parts, say }) {
     for (const { inst } of desc) removeChair(inst.id);
   }
   say('Undo: restored ' + _plural(n, 'item'), 'Redo: deleted ' + _plural(n, 'item'), 2000);
-  parts.mics = true;
-  parts.seating = true;
   return { type: 'delete-group', mics: e.mics, insts: e.insts };
 }
 
-// The appliers by entry type.
-const _APPLIERS = {
-  'move': _applyMove,
-  'move-group': _applyMoveGroup,
-  'sketch-import': _applyReplace,
-  'view-reset': _applyReplace,
-  'group': _applyGroup,
-  'layout-set': _applyLayout,
-  'mics-set': _applyMicsSet,
-  'session': _applySession,
-  'pairs': _applyPairsOnly,
-  'venue': _applyVenue,
-  'stage': _applyStageSize,
-  'acoustics': _applyAcoustics,
-  'delay': _applyDelay,
-  'edit-mic': _applyEditMic,
-  'add-mic': _applyAddMic,
-  'delete-mic': _applyDeleteMic,
-  'delete-inst': _applyDeleteInst,
-  'delete-group': _applyDeleteGroup,
+const _MICS = () => ({ mics: true });
+const _SEATING = () => ({ seating: true });
+const _moved = kinds => ({ mics: kinds.some(k => k !== 'inst'), seating: kinds.includes('inst') });
+const _replaced = e => ({ mics: !!e.touchedMics, seating: !!e.touchedInst });
+// The reference and the temperature change every delay the lists show; the rate only the samples
+// of the input-list table.
+const _delayShown = e => {
+  const lists = d => JSON.stringify([(d || {}).ref, (d || {}).tempC]);
+  return lists(e.before) !== lists(e.after) ? { mics: true } : { table: true };
 };
 
+// The kinds of entry: each one's applier and what it changes, as the parts of the screen that
+// show it (RenderParts of edit.js; an opened file's camera, units and reset point are its
+// applier's, as _putSessionRecord gives them).
+const _APPLIERS = {
+  'move': { apply: _applyMove, shows: e => _moved([e.kind || 'mic']) },
+  'move-group': { apply: _applyMoveGroup, shows: e => _moved((e.moves || []).map(m => m.kind || 'mic')) },
+  'sketch-import': { apply: _applyReplace, shows: _replaced },
+  'view-reset': { apply: _applyReplace, shows: _replaced },
+  'group': { apply: _applyGroup, shows: e => Object.assign({}, ...(e.entries || []).map(_entryParts)) },
+  'layout-set': { apply: _applyLayout, shows: _SEATING },
+  'mics-set': { apply: _applyMicsSet, shows: _MICS },
+  'session': { apply: _applySession, shows: () => ({ mics: true, seating: true, stage: true, name: true }) },
+  'pairs': { apply: _applyPairsOnly, shows: _MICS },
+  'venue': { apply: _applyVenue, shows: () => ({ venue: true, reframe: true }) },
+  'stage': { apply: _applyStageSize, shows: () => ({ stage: true }) },
+  'acoustics': { apply: _applyAcoustics, shows: () => ({ acoustics: true }) },
+  'delay': { apply: _applyDelay, shows: _delayShown },
+  'name': { apply: _applyName, shows: () => ({ name: true }) },
+  'edit-mic': { apply: _applyEditMic, shows: _MICS },
+  'add-mic': { apply: _applyAddMic, shows: _MICS },
+  'delete-mic': { apply: _applyDeleteMic, shows: _MICS },
+  'delete-inst': { apply: _applyDeleteInst, shows: _SEATING },
+  'delete-group': { apply: _applyDeleteGroup, shows: e => ({ mics: (e.mics || []).length > 0, seating: (e.insts || []).length > 0 }) },
+};
+
+function _entryKind(e) {
+  return e && Object.hasOwn(_APPLIERS, e.type) ? _APPLIERS[e.type] : null;
+}
+
+/**
+ * What entry `e` changes (either way it is applied), as the parts of the screen that show it
+ * (RenderParts of edit.js): its kind's, and those of the pairs, the room kind and the stage's size
+ * it carries. Empty for none.
+ */
+export function _entryParts(e) {
+  const kind = _entryKind(e);
+  const parts = {};
+  if (!kind) return parts;
+  for (const [k, v] of Object.entries(kind.shows(e))) if (v) parts[k] = v;
+  if (e.pairs) parts.mics = true;
+  if (e.room) { parts.venue = true; parts.reframe = true; }
+  if (e.stage) parts.stage = true;
+  return parts;
+}
+
 // Applies one entry in the given direction; gives the entry for the opposite stack, or null.
-// `parts` collects what the screen shows again; `quiet`: no notice (an edit applied the first time).
+// `parts` collects what the view does besides; `quiet`: no notice (an edit applied the first time).
 export function _applyEntry(e, isUndo, parts, quiet = false) {
-  const apply = Object.hasOwn(_APPLIERS, e.type) ? _APPLIERS[e.type] : null;
-  if (!apply) return null;
+  const kind = _entryKind(e);
+  if (!kind) return null;
   const say = (undoText, redoText, ms = 1800) => {
     const text = isUndo ? undoText : redoText;
     if (text && !quiet) _tell(text, 'info', ms);
   };
-  return apply(e, { isUndo, parts, quiet, say });
+  return kind.apply(e, { isUndo, parts, quiet, say });
 }
 
 // One step of the history, or an edit applied the first time (quiet): the entry with the pairs,
 // the room kind and the stage's size it carries. Gives the entry for the opposite stack, or null.
 export function _applyStep(e, isUndo, parts, quiet = false) {
   const next = _applyEntry(e, isUndo, parts, quiet);
-  _applyPairs(e, next, isUndo, parts, quiet);
+  _applyPairs(e, next, isUndo, quiet);
   _applyRoom(e, next, isUndo);
-  _applyStage(e, next, isUndo, parts);
+  _applyStage(e, next, isUndo);
   return next;
 }
 
 export function undo() {
   if (!undoStack.length) return;
   const e = undoStack.pop();
-  const parts = {};
-  const back = _applyStep(e, true, parts);
+  const extras = {};
+  const back = _applyStep(e, true, extras);
   if (back) redoStack.push(back);
-  _afterHistoryStep(parts);
+  _afterHistoryStep(e, extras);
 }
 
 export function redo() {
   if (!redoStack.length) return;
   const e = redoStack.pop();
-  const parts = {};
-  const again = _applyStep(e, false, parts);
+  const extras = {};
+  const again = _applyStep(e, false, extras);
   if (again) undoStack.push(again);
-  _afterHistoryStep(parts);
+  _afterHistoryStep(e, extras);
 }
 
 // An entry that changed the stereo pairs (making or splitting one, or deleting a paired
 // microphone) carries them as { before, after }; the step puts back the side it goes to, and the
 // entry for the opposite stack keeps them.
-function _applyPairs(e, next, isUndo, parts, quiet) {
+function _applyPairs(e, next, isUndo, quiet) {
   if (!e || !e.pairs) return;
   setPairs(_copyPairs(isUndo ? e.pairs.before : e.pairs.after));
   if (next && next !== e) next.pairs = e.pairs;
-  parts.mics = true;
   if (e.type === 'pairs' && !quiet) _tell((isUndo ? 'Undo: ' : 'Redo: ') + (e.label || 'stereo pair'), 'info', 1800);
 }
 
@@ -324,23 +351,22 @@ function _applyPairs(e, next, isUndo, parts, quiet) {
 // { before, after }, put back the same way.
 function _applyRoom(e, next, isUndo) {
   if (!e || !e.room) return;
-  setVenue(isUndo ? e.room.before : e.room.after);
+  _putVenue(isUndo ? e.room.before : e.room.after);
   if (next && next !== e) next.room = e.room;
 }
 
 // An entry whose edit set the stage's size as well (see changeStageWithin) carries it as
 // { before, after }, put back the same way.
-function _applyStage(e, next, isUndo, parts) {
+function _applyStage(e, next, isUndo) {
   if (!e || !e.stage) return;
   setStage(_sanitizeStage(isUndo ? e.stage.before : e.stage.after));
   if (next && next !== e) next.stage = e.stage;
-  parts.stage = true;
 }
 
-function _afterHistoryStep(parts) {
+// A step applied `e`: shown and saved as the edit it takes back or makes again was.
+function _afterHistoryStep(e, extras) {
   _syncHistoryBtns();
-  // The step itself records nothing: its entry has gone to the other stack.
-  _commitEdit(null, parts);
+  _commitHistoryStep(e, extras);
 }
 
 export function _undoDesc(e) {
@@ -355,6 +381,7 @@ export function _undoDesc(e) {
     case 'layout-set': return 'seating template';
     case 'mics-set': return 'mic template';
     case 'venue': return 'room change';
+    case 'name': return 'session name';
     case 'stage': return 'stage size';
     case 'delay': return 'time alignment';
     case 'sketch-import': return 'sketch import';

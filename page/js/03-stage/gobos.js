@@ -4,11 +4,11 @@
 
 import { escHtml } from '../model/text.js';
 import { ftIn } from '../00-base/units.js';
-import { _commitEdit } from '../01-session/edit.js';
+import { _commitEdit, clearSelection, setSelection } from '../01-session/edit.js';
 import { changeLayout } from '../01-session/edits.js';
 import { _sanitizePanel } from '../model/gobos.js';
 import { INSTRUMENTS } from '../01-session/sections.js';
-import { PANELS, clearSelection, getStageD, selectedPanel, setSelection } from '../01-session/state.js';
+import { PANELS, getStageD, selectedPanel } from '../01-session/state.js';
 import { _hideEditForm } from '../02-mics/form.js';
 import { posLabelShort } from '../02-mics/position.js';
 import { _panelsBeforeDrag, _setPanelsBeforeDrag, clearMultiSelect, draggingPanel, hideSelectionBar, panelDragStart, setDraggingPanel, setPanelDragStart, showSelectionBar } from './select.js';

@@ -2,16 +2,15 @@
 // build a group that drags as one, a drag on empty floor draws a rectangle, orbits or pans, and
 // the wheel zooms. A dragged item follows the pointer's movement on the floor from where it was
 // grabbed (it does not jump to the point under the pointer), and no drag ever moves anything
-// against the pointer's direction.
+// against the pointer's direction. A drag moves its items live, drawing only the stage; its end is
+// one edit (endMoveGesture), which shows everything else that follows from the move.
 
 import { toScreen } from '../00-base/screen.js';
-import { _requestRender } from '../01-session/edit.js';
+import { setSelection } from '../01-session/edit.js';
 import { _placeItems, _placePanel, endMoveGesture } from '../01-session/edits.js';
 import { _section } from '../01-session/sections.js';
-import { PANELS, editingId, getStageD, getStageW, multiInstIds, multiMicIds, selectedId, selectedInstId, setMultiSelection, setSelection } from '../01-session/state.js';
+import { PANELS, editingId, getStageD, getStageW, multiInstIds, multiMicIds, selectedId, selectedInstId, setMultiSelection } from '../01-session/state.js';
 import { _hideEditForm, selectMic } from '../02-mics/form.js';
-import { renderInputTable } from '../02-mics/input-table.js';
-import { renderMicList } from '../02-mics/list.js';
 import { _syncEditPosFields, posLabelShort } from '../02-mics/position.js';
 import { _micById } from '../02-mics/state.js';
 import { RECORD_RANGES, _MIC_DEFAULT_COLOR, _copies } from '../model/records.js';
@@ -96,8 +95,7 @@ function _endGroupDrag() {
   }
   multiDragStartPositions.clear();
   setMultiDragLastPos(null);
-  const parts = { mics: multiMicIds.size > 0, seating: multiInstIds.size > 0 };
-  if (!endMoveGesture(from, parts)) _requestRender(parts);
+  endMoveGesture(from);
   setCoordDisplay(idleCoordHTML());
   if (canvas) canvas.style.cursor = 'grab';
 }
@@ -288,11 +286,11 @@ function _stageMouseMove(e) {
 }
 
 function _recordMicDrag() {
-  if (draggingMic) endMoveGesture({ kind: 'mic', id: draggingMic.id, x: dragStartPos.x, z: dragStartPos.z }, {});
+  if (draggingMic) endMoveGesture({ kind: 'mic', id: draggingMic.id, x: dragStartPos.x, z: dragStartPos.z });
 }
 
 function _recordInstDrag() {
-  if (draggingInst) endMoveGesture({ kind: 'inst', id: draggingInst.id, x: instDragStart.x, z: instDragStart.z }, {});
+  if (draggingInst) endMoveGesture({ kind: 'inst', id: draggingInst.id, x: instDragStart.x, z: instDragStart.z });
 }
 
 function _stageMouseUp(e) {
@@ -311,17 +309,11 @@ function _stageMouseUp(e) {
     _recordInstDrag();
     setDraggingInst(null);
     _setCursor('default');
-    toScreen('stagePlot');
     _releaseCoordHold();
     return;
   }
   if (draggingMic) {
-    const m = draggingMic;
     _recordMicDrag();
-    if (m.id === editingId) {
-      renderMicList();
-      renderInputTable();
-    }
     setDraggingMic(null);
     _setCursor('default');
     _releaseCoordHold();
@@ -334,20 +326,10 @@ function _stageMouseUp(e) {
 
 function _stageMouseLeave() {
   if (marqueeActive || (multiCount() > 0 && multiDragLastPos)) return;
-  if (draggingMic) {
-    const m = draggingMic;
-    _recordMicDrag();
-    if (m.id === editingId) _syncEditPosFields(m);
-    renderMicList();
-    renderInputTable();
-    draw();
-  }
+  _recordMicDrag();
   _endPanelDrag();
-  if (draggingInst) {
-    _recordInstDrag();
-    setDraggingInst(null);
-    toScreen('stagePlot');
-  }
+  _recordInstDrag();
+  setDraggingInst(null);
   setIsDragging(false); setIsPanning(false); setDraggingMic(null);
   setCoordDisplay(idleCoordHTML());
 }
@@ -369,11 +351,8 @@ function _pageMouseUp() {
   if (!(isDragging || isPanning || draggingMic || draggingInst || draggingPanel || multiDragActive || marqueeActive)) return;
   setIsDragging(false); setIsPanning(false);
   if (marqueeActive) finishMarquee();
-  if (draggingMic) _recordMicDrag();
-  if (draggingInst) {
-    _recordInstDrag();
-    toScreen('stagePlot');
-  }
+  _recordMicDrag();
+  _recordInstDrag();
   setDraggingMic(null); setDraggingInst(null);
   _endPanelDrag();
   if (multiDragActive) _endGroupDrag();

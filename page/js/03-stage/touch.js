@@ -4,11 +4,10 @@
 
 import { toScreen } from '../00-base/screen.js';
 import { _store } from '../00-base/store.js';
+import { setSelection } from '../01-session/edit.js';
 import { _placeItems, endMoveGesture } from '../01-session/edits.js';
-import { PANELS, editingId, setSelection } from '../01-session/state.js';
+import { PANELS, editingId } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
-import { renderInputTable } from '../02-mics/input-table.js';
-import { renderMicList } from '../02-mics/list.js';
 import { _syncEditPosFields } from '../02-mics/position.js';
 import { _micById } from '../02-mics/state.js';
 import { _clampTo } from '../model/values.js';
@@ -30,16 +29,11 @@ let _tLastTap = null;
 
 function _touchPoint(t) { return _viewPoint(t.clientX, t.clientY); }
 
+// A finger's drag of a microphone ends as one edit, which shows what follows from the move.
 function _finishTouchDrag() {
   const tm = _tMic;
   _tMic = null;
-  if (!tm || !tm.started) return;
-  const m = tm.mic;
-  endMoveGesture({ kind: 'mic', id: m.id, x: tm.start.x, z: tm.start.z }, {});
-  if (m.id === editingId) _syncEditPosFields(m);
-  renderMicList();
-  renderInputTable();
-  draw();
+  if (tm && tm.started) endMoveGesture({ kind: 'mic', id: tm.mic.id, x: tm.start.x, z: tm.start.z });
 }
 
 function _cancelLp() {

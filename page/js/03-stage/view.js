@@ -4,11 +4,11 @@
 import { _text } from '../model/text.js';
 import { toast } from '../00-base/toasts.js';
 import { _autosaveWorking } from '../01-session/autosave.js';
-import { _commitEdit } from '../01-session/edit.js';
+import { _commitEdit, clearSelection } from '../01-session/edit.js';
 import { replaceMicsAndSeating } from '../01-session/edits.js';
 import { _copies } from '../model/records.js';
 import { INSTRUMENTS, _instrumentsOriginal } from '../01-session/sections.js';
-import { PANELS, VENUE, _instrumentsSnapshot, _micsLoadedSnapshot, clearSelection, getStageD, getStageW, mics } from '../01-session/state.js';
+import { PANELS, VENUE, _instrumentsSnapshot, _micsLoadedSnapshot, getStageD, getStageW, mics } from '../01-session/state.js';
 import { setRecordingAngleShown, showRecordingAngle } from '../01-session/views.js';
 import { _cameraFitsHere, _cameraUserSet, _refitKeepingAngles, _setCameraUserSet, _setSlider, _setViewInitialized, _viewInitialized, azimuth, canvas, ctx, elevation, setAzimuth, setElevation, setPanX, setPanY, setZoom, zoom } from './camera.js';
 import { _avoidHintOverlap, _setCoordLenBucket, invalidateCanvasRect } from './overlays.js';

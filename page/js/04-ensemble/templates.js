@@ -3,11 +3,11 @@
 
 import { _ensurePart } from '../00-base/parts.js';
 import { toast } from '../00-base/toasts.js';
-import { _commitEdit } from '../01-session/edit.js';
+import { _commitEdit, setSelection } from '../01-session/edit.js';
 import { changeLayout, changeMics, changeVenueWithin } from '../01-session/edits.js';
 import { sampleMics } from '../01-session/sample.js';
 import { INSTRUMENTS, INST_SECTIONS, _instrumentsOriginal } from '../01-session/sections.js';
-import { PAIRS, mics, setSelection } from '../01-session/state.js';
+import { PAIRS, mics } from '../01-session/state.js';
 import { clearMultiSelect, hideSelectionBar } from '../03-stage/select.js';
 import { _playerPart } from '../model/hearing.js';
 import { aimToward, sourceOf } from '../model/paths.js';

@@ -1,14 +1,14 @@
 // The review list of a session draft and the one commit that turns a draft into the session:
 // microphones replaced, seating and gobos replaced when the draft brings them, the room kind set,
-// an unnamed session named, with undo entries, so that Undo takes an import back.
+// an unnamed session named, as one undo step, so that Undo takes an import back.
 
 // The pending draft of the documents tab (document reading or table), or null.
 import { toast } from '../00-base/toasts.js';
 import { ftIn } from '../00-base/units.js';
-import { _commitEdit } from '../01-session/edit.js';
-import { _oneStep, changeLayout, changeMics, changeVenueWithin } from '../01-session/edits.js';
+import { _commitEdit, setSelection } from '../01-session/edit.js';
+import { _oneStep, changeLayout, changeMics, changeName, changeVenueWithin } from '../01-session/edits.js';
 import { _readSessionRecord } from '../01-session/session-record.js';
-import { mics, setMultiSelection, setResetPoint, setSelection } from '../01-session/state.js';
+import { SESSION_NAME, mics, setMultiSelection, setResetPoint } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
 import { _COLOR_RE, _MIC_DEFAULT_COLOR, _copies, _hasGain } from '../model/records.js';
 import { _capNote } from '../model/session-record.js';
@@ -98,7 +98,7 @@ export function _draftLayout(instruments, panels) {
 // form end.
 export function _finishDraftCommit(label, entries, seating, replaced, venue) {
   const entry = _oneStep(label, entries, changeVenueWithin(venue));
-  if (entry) _commitEdit(entry, { mics: true, seating: true, selection: replaced, resetPoint: seating });
+  if (entry) _commitEdit(entry, { selection: replaced, resetPoint: seating });
   try { closePhotoModal(); } catch (e) { /* the dialog may be missing */ }
 }
 
@@ -118,8 +118,10 @@ export function _commitDraft(draft) {
     setResetPoint({ mics: _copies(mics) });
   }
   if (nChairs || draft.panels.length) entries.push(_draftLayout(rec.instruments, rec.panels));
-  const nameEl = document.getElementById('sessionName');
-  if (draft.session && nameEl && (!nameEl.value.trim() || nameEl.value === 'Untitled Session')) nameEl.value = draft.session;
+  if (draft.session && (!SESSION_NAME.trim() || SESSION_NAME === 'Untitled Session')) {
+    const named = changeName(draft.session);
+    if (named) entries.push(named);
+  }
   _finishDraftCommit('document import', entries, !!(nChairs || draft.panels.length), true, draft.venue);
   const k = rec.instruments ? rec.instruments.length : 0;
   const byHand = draft.mics.slice(0, rec.mics.length).filter(m => m._src !== 'plot' && m._src !== 'seating').length;

@@ -33,10 +33,8 @@ import COMMAND_LAYOUT from '../../menus.json';
 import { openExternal } from '../00-base/env.js';
 import { _native } from '../00-base/handoff.js';
 import { _runToastAction } from '../00-base/toasts.js';
-import { autosave } from '../01-session/autosave.js';
-import { _hasChannel } from '../model/records.js';
 import { _commitEdit } from '../01-session/edit.js';
-import { VENUE_PARTS, changeVenue } from '../01-session/edits.js';
+import { changeVenue } from '../01-session/edits.js';
 import { editingId, mics, selectedId, selectedInstId } from '../01-session/state.js';
 import { redo, redoStack, undo, undoStack } from '../01-session/undo.js';
 import { AIM_STEP, canTurnSelectedMics, turnEditingMic, turnSelectedMics } from '../02-mics/aim.js';
@@ -85,6 +83,8 @@ import { exportCSV, exportStagePng, exportText, hideSaveMenu, toggleSaveMenu } f
 import { loadSession } from '../08-files/open.js';
 import { closeRecordingDialog, confirmRecordingDialog, exportArdourSession, exportReaperProject, exportReaperTemplate, openRecordingDialog } from '../08-files/recorder-save.js';
 import { closeSharedView, keepSharedCopy, shareViewLink } from '../08-files/share.js';
+import { _hasChannel } from '../model/records.js';
+import { renameSession } from './frame.js';
 import { closeHistory, openHistory, restoreHistory, saveRecoveredCopy } from './history.js';
 import { closeInstallCoach, closeInstallPanel, installNow, openInstallPanel, showInstallCoach } from './install.js';
 import { _cancelStageMode, _isTypingTarget, _topDialog, closeShortcuts, openShortcuts, toggleShortcuts } from './keys.js';
@@ -284,7 +284,6 @@ export const COMMANDS = Object.freeze({
   analyseFromDocuments,
   appendMicTemplate: el => applyMicTemplate(el.dataset.arg, 'append'),
   applyEnsembleTemplate: el => applyEnsembleTemplate(el.dataset.arg),
-  autosave,
   cancelAnalysis,
   cancelEdit,
   cancelPlacing,
@@ -368,6 +367,7 @@ export const COMMANDS = Object.freeze({
   removeBrandLogo,
   removeInstrumentFromPlot: (el, ev) => { ev.stopPropagation(); removeInstrumentFromPlot(el.dataset.arg); },
   removeMediaItem: el => removeMediaItem(Number(el.dataset.arg)),
+  renameSession: el => renameSession(el.value),
   replaceMicTemplate: el => applyMicTemplate(el.dataset.arg, 'replace'),
   resetCamera,
   resetOrchestraLayout,
@@ -388,7 +388,7 @@ export const COMMANDS = Object.freeze({
   setMicFilter: el => setMicFilter(el.value),
   setSectionLevel: el => setSectionLevel(el.dataset.arg, el.value),
   setTool: el => setTool(el.dataset.arg),
-  setVenue: el => _commitEdit(changeVenue(el.value), VENUE_PARTS),
+  setVenue: el => _commitEdit(changeVenue(el.value)),
   setVisionMode: el => setVisionMode(el.dataset.arg),
   shareHall: el => shareHall(el.dataset.arg),
   shareViewLink,

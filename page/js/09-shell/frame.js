@@ -2,18 +2,36 @@
 
 import { _native } from '../00-base/handoff.js';
 import { _sessionName } from '../01-session/autosave.js';
+import { _commitEdit } from '../01-session/edit.js';
+import { changeName } from '../01-session/edits.js';
 import { _MIC_FORM_UNSAVED, _micFormUnsaved } from '../02-mics/form.js';
+
+// The entry of the name being typed in the header's field, recorded at its first keystroke since
+// the field took the focus: what is typed after it joins it while it is the newest entry.
+let _nameRun = null;
+
+/**
+ * The session's name as typed in the header's field: each keystroke is an edit, saved and shown
+ * at once (the window's title follows), and a name typed in one visit to the field is one undo
+ * entry, which gives back the name it had before.
+ */
+export function renameSession(text) {
+  const entry = changeName(text);
+  if (entry) _nameRun = _commitEdit(entry, null, _nameRun);
+}
 
 export function _wireSessionName() {
   const el = document.getElementById('sessionName');
   if (!el) return;
   let clickedIn = false;
-  el.addEventListener('focus', () => { try { el.select(); } catch (e) { /* selection only */ } });
+  el.addEventListener('focus', () => {
+    _nameRun = null;
+    try { el.select(); } catch (e) { /* selection only */ }
+  });
   el.addEventListener('mouseup', (ev) => {
     if (!clickedIn) { clickedIn = true; ev.preventDefault(); }
   });
-  el.addEventListener('blur', () => { clickedIn = false; });
-  el.addEventListener('input', _syncWindowTitle);
+  el.addEventListener('blur', () => { clickedIn = false; _nameRun = null; });
 }
 
 // What closing the desktop program would lose, as a sentence for its question; empty when

@@ -1,26 +1,25 @@
 // The settings dialog: AI access, session name, room, units, printout branding and the way to
-// earlier versions. The room and the access mode act at once; Save stores the key, the name and
-// the units.
+// earlier versions. The room and the access mode act at once; Save stores the key, the name (an
+// edit of the session) and the units.
 
 // The import dialog's tab while Settings has hidden that dialog, else null.
 import { _store } from '../00-base/store.js';
-import { escHtml } from '../model/text.js';
 import { toast } from '../00-base/toasts.js';
 import { formatHeightDisp, fromDisp, ftIn, parseHeightInput, setMetric, useMetric, volumeFromDisp, volumeSuffix, volumeToDisp } from '../00-base/units.js';
-import { _FT_M } from '../model/units.js';
-import { BALANCE_RANGE, ORCHESTRA_Q, ROOM_TYPES, _balanceOf, _sanitizeDynamic, criticalDistance } from '../model/hearing.js';
-import { _sessionName } from '../01-session/autosave.js';
 import { _commitEdit } from '../01-session/edit.js';
-import { changeAcoustics, changeStage } from '../01-session/edits.js';
-import { RECORD_RANGES } from '../model/records.js';
+import { changeAcoustics, changeName, changeStage } from '../01-session/edits.js';
 import { INSTRUMENTS, INST_SECTIONS, _section } from '../01-session/sections.js';
-import { BALANCE, DYNAMIC, ROOM, VENUE, getStageD, getStageW } from '../01-session/state.js';
+import { BALANCE, DYNAMIC, ROOM, SESSION_NAME, VENUE, getStageD, getStageW } from '../01-session/state.js';
 import { _isServed } from '../01-session/versions.js';
 import { applyMetricUI } from '../02-mics/form.js';
 import { _syncBrandUI } from '../05-print/brand.js';
 import { _storeApiKey, _syncAiModeUI, getApiKey } from '../06-ai/access.js';
 import { openPhotoModal } from '../07-import/dialog.js';
 import { visionMode } from '../07-import/state.js';
+import { BALANCE_RANGE, ORCHESTRA_Q, ROOM_TYPES, _balanceOf, _sanitizeDynamic, criticalDistance } from '../model/hearing.js';
+import { RECORD_RANGES } from '../model/records.js';
+import { escHtml } from '../model/text.js';
+import { _FT_M } from '../model/units.js';
 import { _syncStorageStatus } from './history.js';
 import { _syncInstallLinks } from './install.js';
 
@@ -35,7 +34,7 @@ export function openSettings() {
     photo.classList.remove('active');
   }
   const name = document.getElementById('settingsSessionName');
-  if (name) name.value = _sessionName() || '';
+  if (name) name.value = SESSION_NAME;
   const build = document.getElementById('appBuild');
   const meta = document.querySelector('meta[name="quorvel-build"]');
   const version = document.querySelector('meta[name="quorvel-version"]');
@@ -99,17 +98,15 @@ export function saveSettings() {
     }
   }
   const name = document.getElementById('settingsSessionName');
-  const header = document.getElementById('sessionName');
-  if (name && header && name.value.trim()) header.value = name.value.trim();
+  const renamed = name && name.value.trim() ? changeName(name.value.trim()) : null;
   const metric = document.getElementById('settingsMetric');
   if (metric) {
     setMetric(metric.checked);
     if (!_settingsStore('quorvel_metric', useMetric ? '1' : '0', 'the units')) stored = false;
   }
-  // The name and the units reach the autosave now, not only with the next edit. No undo entry:
-  // the units are the device's display setting, and the name is text the user types (as in the
-  // header's name field), outside the history of edits to the plan.
-  _commitEdit(null, { units: true });
+  // One commit: a new name is an edit of the session (undoable); the units are the device's
+  // display setting, shown with it and reaching the autosave now, not only with the next edit.
+  _commitEdit(renamed, { units: true });
   if (!stored) return;
   const saved = document.getElementById('settingsSavedMsg');
   if (saved) {

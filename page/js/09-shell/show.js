@@ -3,7 +3,7 @@
 
 /** Shows again what changed; the records are not touched and nothing is saved. */
 import { _renderUnlessHeld } from '../01-session/edit.js';
-import { VENUE } from '../01-session/state.js';
+import { SESSION_NAME, VENUE } from '../01-session/state.js';
 import { _hideEditForm, applyMetricUI, selectMic } from '../02-mics/form.js';
 import { renderInputTable } from '../02-mics/input-table.js';
 import { renderMicList } from '../02-mics/list.js';
@@ -18,6 +18,7 @@ import { _syncWindowTitle } from './frame.js';
 import { _syncAcousticsUI, _syncStageFields } from './settings.js';
 
 export function _showSession(parts) {
+  if (parts.name) _showSessionName();
   if (parts.selection || parts.bar) {
     try { hideSelectionBar(); } catch (e) { /* selection bar only */ }
   }
@@ -54,4 +55,10 @@ export function _showSession(parts) {
   _syncRecordingAngleButton();
   draw();
   _syncWindowTitle();
+}
+
+// The header's name field shows the session's name; while the user types in it, it already does.
+function _showSessionName() {
+  const el = document.getElementById('sessionName');
+  if (el && el.value !== SESSION_NAME) el.value = SESSION_NAME;
 }
