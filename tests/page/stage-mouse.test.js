@@ -71,7 +71,7 @@ test('a spot dragged in a hall: its spill row reads its new place; one entry, on
     return [tr.cells[2].textContent, tr.cells[3].firstChild.textContent];
   });
   const model = () => ev(() => {
-    const r = hearingTable(ROOM, [mics.find(m => m.id === 'fl')], _liveHearingSeating().seating)[0];
+    const r = hearingTable(liveSession(), [mics.find(m => m.id === 'fl')], _liveHearingSeating().seating)[0];
     return [_dbText(r.dr), r.neighbour.abbr + ' ' + _dbText(r.neighbour.db)];
   });
   const first = await shown();
