@@ -75,7 +75,7 @@ test('a nudge after an undo, a redo or another edit starts a new entry', async (
   assert.equal(await depth(), d2 + 2);
 });
 
-test('nudges never move against the key; each nudge is one edit, shown and saved at once', async () => {
+test('nudges never move against the key; each nudge is one edit, the lists shown once the keys rest', async () => {
   await fresh();
   // A chair at the front of what a file holds (250 ft into the hall) goes no further.
   await ev(() => {
@@ -93,11 +93,15 @@ test('nudges never move against the key; each nudge is one edit, shown and saved
   await press('ArrowDown', 50);
   assert.deepEqual(await seen(), [-250, 0, 0, 0], 'at the bound: nothing moved, shown, saved or recorded');
   await press('ArrowUp', 50);
-  assert.deepEqual(await seen(), [-249.5, 1, 1, 1], 'one nudge: one entry, one render, one autosave');
+  assert.deepEqual(await seen(), [-249.5, 0, 1, 1], 'one nudge: one entry and one autosave; the lists wait for the keys to rest');
   await press('ArrowUp', 50);
-  assert.deepEqual(await seen(), [-249, 2, 2, 1], 'the burst goes on in the same entry');
+  assert.deepEqual(await seen(), [-249, 0, 2, 1], 'the burst goes on in the same entry');
+  await page.clock.runFor(249);
+  assert.deepEqual(await seen(), [-249, 0, 2, 1], 'the lists wait 300 ms after the last key');
+  await page.clock.runFor(1);
+  assert.deepEqual(await seen(), [-249, 1, 2, 1], 'then they show the burst once');
   await page.clock.runFor(2000);
-  assert.deepEqual(await seen(), [-249, 2, 2, 1], 'nothing follows the last key');
+  assert.deepEqual(await seen(), [-249, 1, 2, 1], 'nothing follows');
   // A group with a chair at that bound cannot be moved further by a key toward the audience.
   await ev(() => { _placeItems([{ kind: 'inst', id: INSTRUMENTS[0].id, x: INSTRUMENTS[0].x, z: -250 }]); selectedInstId = null; multiInstIds.add(INSTRUMENTS[0].id); multiMicIds.add('s1'); });
   const d = await depth();

@@ -24,6 +24,7 @@
  * @property {boolean} units      the unit-dependent labels
  * @property {boolean} resetPoint the seating reset point is taken from the seating now shown
  * @property {Object}  camera     a stored camera to put on the view
+ * @property {boolean} settle     a step of a burst (nudges): the stage at once, the rest once the burst rests
  * The stage is redrawn in every case.
  */
 import { toScreen } from '../00-base/screen.js';

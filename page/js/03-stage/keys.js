@@ -1,5 +1,6 @@
 // Stage view: arrow-key nudges of the group, else the selected chair, else the selected
-// microphone. Each nudge is one edit, saved and shown at once. A run of nudges of one selection,
+// microphone. Each nudge is one edit: the stage shows it at once, the lists once the keys rest
+// (`settle`, see 09-shell/show.js). A run of nudges of one selection,
 // each within 1000 ms of the previous one, is one undo entry, as long as that entry is still the
 // newest: a nudge after an undo, a redo or any other recorded edit starts a new entry.
 
@@ -17,13 +18,14 @@ let _nudgeKey = null;
 let _nudgeAt = 0;
 let _nudgeEntry = null;
 
+const _SETTLE = Object.freeze({ settle: true });
 const _NUDGE_DIR = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, 1], ArrowDown: [0, -1] };
 
 // Moves the items as `moves` say, as one edit (moveItems); a nudge that continues the burst joins
 // the burst's entry.
 function _nudgeMove(key, t, moves) {
   const continues = key === _nudgeKey && t - _nudgeAt <= 1000;
-  _nudgeEntry = moveItems(moves, null, continues ? _nudgeEntry : null);
+  _nudgeEntry = moveItems(moves, _SETTLE, continues ? _nudgeEntry : null);
   _nudgeKey = key;
   _nudgeAt = t;
 }

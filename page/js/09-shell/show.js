@@ -17,7 +17,37 @@ import { buildStagePlotPanel, saveResetSnapshot } from '../04-ensemble/stageplot
 import { _syncWindowTitle } from './frame.js';
 import { _syncAcousticsUI, _syncStageFields } from './settings.js';
 
+// A burst of nudges (parts with `settle`) shows the stage at once and the lists once the keys
+// rest: what its edits changed is gathered and shown _SETTLE_MS after the last of them, or at
+// once with the next change that does not wait.
+const _SETTLE_MS = 300;
+let _settling = null;         // the parts gathered while a burst goes on
+let _settleTimer = 0;
+
 export function _showSession(parts) {
+  if (parts.settle) {
+    _settling = Object.assign(_settling || {}, parts);
+    clearTimeout(_settleTimer);
+    _settleTimer = setTimeout(_showSettled, _SETTLE_MS);
+    draw();
+    return;
+  }
+  if (_settling) {
+    const held = _settling;
+    _settling = null;
+    clearTimeout(_settleTimer);
+    parts = Object.assign(held, parts);
+  }
+  _showNow(parts);
+}
+
+function _showSettled() {
+  const held = _settling;
+  _settling = null;
+  if (held) _showNow(Object.assign(held, { settle: false }));
+}
+
+function _showNow(parts) {
   if (parts.name) _showSessionName();
   if (parts.selection || parts.bar) {
     try { hideSelectionBar(); } catch (e) { /* selection bar only */ }
