@@ -4,7 +4,7 @@
 // where it is drawn. A part asked for before it is registered (early in the start) shows nothing.
 //
 //   session     fn(parts): shows again what an edit changed (see RenderParts in
-//               01-session/edit.js)
+//               01-session/commit.js)
 //   stage       fn(): redraws the stage
 //   camera      fn(): the camera as the view holds it, for the stored record
 //   selectionBar fn(show, kind, label): shows (true) the stage's selection bar for the

@@ -3,7 +3,7 @@
 import { _store } from '../00-base/store.js';
 import { _SESSION_CAPS, _STORED_CAPS, _capNote, _sessionHasContent } from '../model/session-record.js';
 import { _isObj, _plural, _randChars } from '../model/values.js';
-import { _tell } from './edit.js';
+import { _tell } from './commit.js';
 import { _applySessionRecord, _currentSessionJson, _readSessionRecord, _sessionRecord } from './session-record.js';
 import { SESSION_NAME, _viewOnly, mics } from './state.js';
 import { _HISTORY_KEY, _askPersist, _historyHolds, _historyMaybeSnapshot, _historySnapshot, _keptAsVersion, _snapshotBeforeReplace } from './versions.js';

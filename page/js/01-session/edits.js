@@ -12,7 +12,7 @@ import { _copies, _copy, _copyPairs, _sanitizeDelay, _sanitizeStage } from '../m
 import { INSTRUMENTS, removeChair, replaceChair } from './sections.js';
 import { _liveSessionRecord, _putSessionRecord } from './session-record.js';
 import { BALANCE, DELAY, DYNAMIC, PAIRS, PANELS, ROOM, SESSION_NAME, STAGE, VENUE, _putAcoustics, _putVenue, appendMic, mics, replaceMic, replacePanel, setDelay, setMics, setPairs, setPanels, setSessionName, setStage } from './state.js';
-import { _commitEdit, applyEdit, setSelection } from './edit.js';
+import { _commitEdit, applyEdit, setSelection } from './commit.js';
 import { _putItemsAt, _setSeating } from './undo.js';
 
 export function changeDelay(changes) {

@@ -3,7 +3,7 @@
 // [leftId, rightId], the first feeding the left channel.
 
 /** The pair (its [leftId, rightId] entry of PAIRS) a microphone belongs to, or null. */
-import { _commitEdit } from './edit.js';
+import { _commitEdit } from './commit.js';
 import { changePairs } from './edits.js';
 import { INSTRUMENTS } from './sections.js';
 import { PAIRS, editingId, mics, multiMicIds, selectedId } from './state.js';

@@ -1,7 +1,7 @@
 // The sample set-up a first visit starts with: a Decca tree, outriggers, surrounds and wide ambients.
 
 import { _copies } from '../model/records.js';
-import { _commitEdit } from './edit.js';
+import { _commitEdit } from './commit.js';
 import { mics, setMics, setResetPoint, setSessionName } from './state.js';
 
 export const sampleMics = Object.freeze([

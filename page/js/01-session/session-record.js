@@ -7,7 +7,7 @@ import { _sanitizeBalance, _sanitizeDynamic, _sanitizeRoom } from '../model/hear
 import { _copies, _sanitizeDelay, _sanitizePairs, _sanitizeStage } from '../model/records.js';
 import { readSessionRecord, sessionRecordOf } from '../model/session-record.js';
 import { _own } from '../model/values.js';
-import { _commitEdit, _viewCamera, setSelection } from './edit.js';
+import { _commitEdit, _viewCamera, setSelection } from './commit.js';
 import { liveSession } from './live.js';
 import { INSTRUMENTS, _putSection } from './sections.js';
 import { _putVenue, _viewOnly, mics, setBalance, setDelay, setDynamic, setMics, setMultiSelection, setPairs, setPanels, setResetPoint, setRoom, setSessionName, setStage } from './state.js';

@@ -1,8 +1,8 @@
 // The live session and the selection that every part of the page shares. Each name is declared
 // here once, and only the session folder assigns it: the folders above read these names and
 // change them through the functions below (the page build refuses an assignment to another
-// folder's state). Nothing here shows or records a change: an edit's commit (edit.js) saves the
-// session and tells the screen what changed, and edit.js's setSelection shows the selection.
+// folder's state). Nothing here shows or records a change: an edit's commit (commit.js) saves the
+// session and tells the screen what changed, and commit.js's setSelection shows the selection.
 
 import { _sanitizeDynamic } from '../model/hearing.js';
 import { DEFAULT_STAGE } from '../model/records.js';
@@ -148,7 +148,7 @@ export function replacePanel(panel, rec) {
 }
 
 /**
- * Puts the selection in place, with nothing shown (setSelection of edit.js shows it): each member
+ * Puts the selection in place, with nothing shown (setSelection of commit.js shows it): each member
  * given is set, the others stay as they are.
  *   mic      the selected microphone's id (selectedId)
  *   chair    the selected chair's id (selectedInstId)

@@ -4,7 +4,7 @@
 
 import { _channelOf, _copies, _copy, _copyPairs, _sanitizeDelay, _sanitizeStage } from '../model/records.js';
 import { _plural } from '../model/values.js';
-import { _commitHistoryStep, _tell, setSelection } from './edit.js';
+import { _commitHistoryStep, _tell, setSelection } from './commit.js';
 import { INSTRUMENTS, addChair, removeChair, setSeating } from './sections.js';
 import { _putSessionRecord } from './session-record.js';
 import { SESSION_NAME, _putAcoustics, _putVenue, appendMic, mics, removeMics, replaceMic, selectedId, setDelay, setMics, setPairs, setPanels, setSessionName, setStage, sortMics } from './state.js';
@@ -75,7 +75,7 @@ function _nameOf(r, fallback) { return (r && r.name) || fallback; }
 function _roomWord(v) { return v === 'studio' ? 'studio' : 'concert hall'; }
 
 // Each kind of entry has its applier below: `step` is the direction (isUndo), what the view does
-// besides showing what the entry changed (parts, collected: see RenderParts in edit.js) and
+// besides showing what the entry changed (parts, collected: see RenderParts in commit.js) and
 // say(undoText, redoText), the notice of a history step (silent when an edit is first applied).
 // An applier gives the entry for the opposite stack, or null. What an entry changed is read from
 // the entry alone (_APPLIERS), the same whichever way it is applied.
@@ -253,7 +253,7 @@ const _delayShown = e => {
 };
 
 // The kinds of entry: each one's applier and what it changes, as the parts of the screen that
-// show it (RenderParts of edit.js; an opened file's camera, units and reset point are its
+// show it (RenderParts of commit.js; an opened file's camera, units and reset point are its
 // applier's, as _putSessionRecord gives them).
 const _APPLIERS = {
   'move': { apply: _applyMove, shows: e => _moved([e.kind || 'mic']) },
@@ -283,7 +283,7 @@ function _entryKind(e) {
 
 /**
  * What entry `e` changes (either way it is applied), as the parts of the screen that show it
- * (RenderParts of edit.js): its kind's, and those of the pairs, the room kind and the stage's size
+ * (RenderParts of commit.js): its kind's, and those of the pairs, the room kind and the stage's size
  * it carries. Empty for none.
  */
 export function _entryParts(e) {

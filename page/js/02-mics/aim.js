@@ -3,7 +3,7 @@
 // 0 upstage and positive toward +x (the right as seen from the audience); see micAim.
 
 import { toast } from '../00-base/toasts.js';
-import { _commitEdit } from '../01-session/edit.js';
+import { _commitEdit } from '../01-session/commit.js';
 import { _editMicMembers } from '../01-session/edits.js';
 import { editingId, multiMicIds, selectedId } from '../01-session/state.js';
 import { _wrapDegrees, micAim, micTilt } from '../model/patterns.js';

@@ -20,7 +20,7 @@
 
 import { useMetric } from '../00-base/units.js';
 import { _delayAfterText, _delayMs, _msFigure } from '../01-session/channels.js';
-import { _commitEdit } from '../01-session/edit.js';
+import { _commitEdit } from '../01-session/commit.js';
 import { changeDelay } from '../01-session/edits.js';
 import { _liveHearingSeating, _seatingStamp } from '../01-session/live.js';
 import { DELAY, PAIRS, mics } from '../01-session/state.js';

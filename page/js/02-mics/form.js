@@ -9,7 +9,7 @@
 import { toScreen } from '../00-base/screen.js';
 import { toast } from '../00-base/toasts.js';
 import { formatHeightDisp, fromDisp, ftIn, parseHeightInput, useMetric } from '../00-base/units.js';
-import { _commitEdit, _renderUnlessHeld, setSelection } from '../01-session/edit.js';
+import { _commitEdit, _renderUnlessHeld, setSelection } from '../01-session/commit.js';
 import { editMicEdit } from '../01-session/edits.js';
 import { VENUE, editingId } from '../01-session/state.js';
 import { catalogueModel, micPatternSource } from '../model/catalogue.js';

@@ -4,7 +4,7 @@
 import { _confirmPress, _disarmPress } from '../00-base/confirm.js';
 import { toast } from '../00-base/toasts.js';
 import { ftIn } from '../00-base/units.js';
-import { _commitEdit } from '../01-session/edit.js';
+import { _commitEdit } from '../01-session/commit.js';
 import { deleteEdit } from '../01-session/edits.js';
 import { pairMics } from '../01-session/pairs.js';
 import { PAIRS, editingId, mics, selectedId } from '../01-session/state.js';

@@ -7,7 +7,7 @@
 
 import { toast } from '../00-base/toasts.js';
 import { ftIn, useMetric } from '../00-base/units.js';
-import { _commitEdit } from '../01-session/edit.js';
+import { _commitEdit } from '../01-session/commit.js';
 import { _editMicMembers } from '../01-session/edits.js';
 import { _liveHearingSeating } from '../01-session/live.js';
 import { pairMics, selectedPair } from '../01-session/pairs.js';

@@ -4,7 +4,7 @@
 // Stage coordinates are feet: x across (negative to the left as seen from the audience),
 // z upstage (negative into the hall), y up from the floor.
 
-import { _commitEdit } from '../01-session/edit.js';
+import { _commitEdit } from '../01-session/commit.js';
 import { _clampTo, _isObj, num } from '../model/values.js';
 import { clearMultiSelect, hideSelectionBar } from './select.js';
 import { _applyDefaultView, _fitZoom, _vh, _vw, draw } from './view.js';

@@ -4,7 +4,7 @@
 
 import { escHtml } from '../model/text.js';
 import { ftIn } from '../00-base/units.js';
-import { _commitEdit, clearSelection, setSelection } from '../01-session/edit.js';
+import { _commitEdit, clearSelection, setSelection } from '../01-session/commit.js';
 import { changeLayout } from '../01-session/edits.js';
 import { _sanitizePanel } from '../model/gobos.js';
 import { INSTRUMENTS } from '../01-session/sections.js';

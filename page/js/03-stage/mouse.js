@@ -6,7 +6,7 @@
 // one edit (endMoveGesture), which shows everything else that follows from the move.
 
 import { toScreen } from '../00-base/screen.js';
-import { setSelection } from '../01-session/edit.js';
+import { setSelection } from '../01-session/commit.js';
 import { _placeItems, _placePanel, endMoveGesture } from '../01-session/edits.js';
 import { _section } from '../01-session/sections.js';
 import { PANELS, editingId, getStageD, getStageW, multiInstIds, multiMicIds, selectedId, selectedInstId, setMultiSelection } from '../01-session/state.js';

@@ -1,7 +1,7 @@
 // Placing a microphone on the stage by hand: placing mode, then a press on the stage, or a
 // double-click on an empty spot of the stage.
 
-import { _commitEdit } from '../01-session/edit.js';
+import { _commitEdit } from '../01-session/commit.js';
 import { addMicEdit } from '../01-session/edits.js';
 import { mics } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';

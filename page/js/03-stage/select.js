@@ -8,7 +8,7 @@
 
 import { toScreen } from '../00-base/screen.js';
 import { toast } from '../00-base/toasts.js';
-import { _commitEdit, clearSelection, setSelection } from '../01-session/edit.js';
+import { _commitEdit, clearSelection, setSelection } from '../01-session/commit.js';
 import { changeChair, changeLayout, deleteEdit } from '../01-session/edits.js';
 import { makeStereoPair, pairOf, splitStereoPair, swapStereoPair } from '../01-session/pairs.js';
 import { INSTRUMENTS, _chairFacing, _section } from '../01-session/sections.js';

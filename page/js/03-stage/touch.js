@@ -4,7 +4,7 @@
 
 import { toScreen } from '../00-base/screen.js';
 import { _store } from '../00-base/store.js';
-import { setSelection } from '../01-session/edit.js';
+import { setSelection } from '../01-session/commit.js';
 import { _placeItems, endMoveGesture } from '../01-session/edits.js';
 import { PANELS, editingId } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';

@@ -4,7 +4,7 @@
 import { _text } from '../model/text.js';
 import { toast } from '../00-base/toasts.js';
 import { _autosaveWorking } from '../01-session/autosave.js';
-import { _commitEdit, clearSelection } from '../01-session/edit.js';
+import { _commitEdit, clearSelection } from '../01-session/commit.js';
 import { replaceMicsAndSeating } from '../01-session/edits.js';
 import { _copies } from '../model/records.js';
 import { INSTRUMENTS, _instrumentsOriginal } from '../01-session/sections.js';

@@ -5,7 +5,7 @@
 
 import { toast } from '../00-base/toasts.js';
 import { formatHeightDisp, fromDisp, ftIn, parseHeightInput, useMetric } from '../00-base/units.js';
-import { _commitEdit } from '../01-session/edit.js';
+import { _commitEdit } from '../01-session/commit.js';
 import { changeSeating } from '../01-session/edits.js';
 import { INSTRUMENTS } from '../01-session/sections.js';
 import { multiInstIds, selectedInstId } from '../01-session/state.js';

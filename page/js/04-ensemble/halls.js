@@ -6,7 +6,7 @@
 import { _copyText, _isAutomation, _shareBase } from '../00-base/env.js';
 import { _store } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
-import { _commitEdit } from '../01-session/edit.js';
+import { _commitEdit } from '../01-session/commit.js';
 import { changeLayout, changeMics, changePairs, changeStageWithin, changeVenueWithin } from '../01-session/edits.js';
 import { _packSession, _unpackSession } from '../01-session/packing.js';
 import { INSTRUMENTS, INST_SECTIONS, _putSection } from '../01-session/sections.js';

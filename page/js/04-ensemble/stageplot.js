@@ -4,7 +4,7 @@
 
 import { _confirmPress, _twoPress } from '../00-base/confirm.js';
 import { toast } from '../00-base/toasts.js';
-import { _commitEdit, clearSelection, setSelection } from '../01-session/edit.js';
+import { _commitEdit, clearSelection, setSelection } from '../01-session/commit.js';
 import { changeSeating } from '../01-session/edits.js';
 import { INSTRUMENTS, INST_SECTIONS, _instrumentsOriginal, _putSection } from '../01-session/sections.js';
 import { PANELS, VENUE, getStageD, getStageW, multiInstIds, selectedId, selectedInstId, selectedPanel, setMultiSelection, setResetPoint } from '../01-session/state.js';

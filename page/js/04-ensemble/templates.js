@@ -3,7 +3,7 @@
 
 import { _ensurePart } from '../00-base/parts.js';
 import { toast } from '../00-base/toasts.js';
-import { _commitEdit, setSelection } from '../01-session/edit.js';
+import { _commitEdit, setSelection } from '../01-session/commit.js';
 import { changeLayout, changeMics, changeVenueWithin } from '../01-session/edits.js';
 import { sampleMics } from '../01-session/sample.js';
 import { INSTRUMENTS, INST_SECTIONS, _instrumentsOriginal } from '../01-session/sections.js';

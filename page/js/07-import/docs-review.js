@@ -5,7 +5,7 @@
 // The pending draft of the documents tab (document reading or table), or null.
 import { toast } from '../00-base/toasts.js';
 import { ftIn } from '../00-base/units.js';
-import { _commitEdit, setSelection } from '../01-session/edit.js';
+import { _commitEdit, setSelection } from '../01-session/commit.js';
 import { _oneStep, changeLayout, changeMics, changeName, changeVenueWithin } from '../01-session/edits.js';
 import { _readSessionRecord } from '../01-session/session-record.js';
 import { SESSION_NAME, mics, setMultiSelection, setResetPoint } from '../01-session/state.js';

@@ -6,7 +6,7 @@ import { toScreen } from '../00-base/screen.js';
 import { _store } from '../00-base/store.js';
 import { _nextPaint, _withProgressNotice, toast } from '../00-base/toasts.js';
 import { _AUTOSAVE_KEY, _parseJson } from '../01-session/autosave.js';
-import { _commitEdit } from '../01-session/edit.js';
+import { _commitEdit } from '../01-session/commit.js';
 import { replaceSessionEdit } from '../01-session/edits.js';
 import { _applySessionRecord, _readSessionRecord } from '../01-session/session-record.js';
 import { _viewOnly, mics } from '../01-session/state.js';

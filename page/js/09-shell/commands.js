@@ -33,7 +33,7 @@ import COMMAND_LAYOUT from '../../menus.json';
 import { openExternal } from '../00-base/env.js';
 import { _native } from '../00-base/handoff.js';
 import { _runToastAction } from '../00-base/toasts.js';
-import { _commitEdit } from '../01-session/edit.js';
+import { _commitEdit } from '../01-session/commit.js';
 import { changeVenue } from '../01-session/edits.js';
 import { editingId, mics, selectedId, selectedInstId } from '../01-session/state.js';
 import { redo, redoStack, undo, undoStack } from '../01-session/undo.js';

@@ -2,7 +2,7 @@
 
 import { _native } from '../00-base/handoff.js';
 import { _sessionName } from '../01-session/autosave.js';
-import { _commitEdit } from '../01-session/edit.js';
+import { _commitEdit } from '../01-session/commit.js';
 import { changeName } from '../01-session/edits.js';
 import { _MIC_FORM_UNSAVED, _micFormUnsaved } from '../02-mics/form.js';
 

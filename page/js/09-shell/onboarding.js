@@ -6,7 +6,7 @@ import { _isAutomation } from '../00-base/env.js';
 import { _store } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
 import { _sessionWasRestored } from '../01-session/autosave.js';
-import { _commitEdit } from '../01-session/edit.js';
+import { _commitEdit } from '../01-session/commit.js';
 import { changeMics } from '../01-session/edits.js';
 import { _viewOnly, mics, setResetPoint } from '../01-session/state.js';
 import { openTemplatesModal } from '../04-ensemble/templates.js';

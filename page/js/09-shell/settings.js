@@ -6,7 +6,7 @@
 import { _store } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
 import { formatHeightDisp, fromDisp, ftIn, parseHeightInput, setMetric, useMetric, volumeFromDisp, volumeSuffix, volumeToDisp } from '../00-base/units.js';
-import { _commitEdit } from '../01-session/edit.js';
+import { _commitEdit } from '../01-session/commit.js';
 import { changeAcoustics, changeName, changeStage } from '../01-session/edits.js';
 import { INSTRUMENTS, INST_SECTIONS, _section } from '../01-session/sections.js';
 import { BALANCE, DYNAMIC, ROOM, SESSION_NAME, VENUE, getStageD, getStageW } from '../01-session/state.js';

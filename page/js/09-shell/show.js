@@ -1,8 +1,8 @@
-// What an edit changed, shown again (see RenderParts in js/01-session/edit.js): the screen's
+// What an edit changed, shown again (see RenderParts in js/01-session/commit.js): the screen's
 // part "session", which every edit and undo step asks for.
 
 /** Shows again what changed; the records are not touched and nothing is saved. */
-import { _renderUnlessHeld } from '../01-session/edit.js';
+import { _renderUnlessHeld } from '../01-session/commit.js';
 import { SESSION_NAME, VENUE } from '../01-session/state.js';
 import { _hideEditForm, applyMetricUI, selectMic } from '../02-mics/form.js';
 import { renderInputTable } from '../02-mics/input-table.js';
