@@ -91,23 +91,9 @@ const MODEL_LAYER = {
 // (a function called in place, one handed to the call, one of its own). Refused there: any other
 // statement, a name of the browser (the document, window, storage, timers, observers…), a change
 // in place of what another module holds, a wait, and a value of a module of its folder that
-// imports it back. The top-level values it does not judge, by file, each with why; each goes once
-// its file makes it on first use (the rule says when a name here is judged and found clean).
-const LOAD_TIME_EXEMPT = {
-  // The stage's canvas (and the context drawn on, taken from it): ten modules of the stage import
-  // both as live names and read them on every frame; making them on first use changes each.
-  '03-stage/camera.js': ['canvas'],
-  // The page's own title, kept before the desktop program's window title replaces it: read on
-  // first use, before the first replacement, it would be the same.
-  '09-shell/frame.js': ['_PAGE_TITLE'],
-  // The watch on dialogs opening and closing (a class change anywhere), started as the module
-  // loads: _wireKeys, which start.js calls, could start it.
-  '09-shell/keys.js': ['_dialogWatch'],
-  // The stage's fonts, made of render.js's _MONO while render.js imports this module back: right
-  // only while the bundle puts render.js first; a function, or the list made on first use, would
-  // hold in any order.
-  '03-stage/view.js': ['_STAGE_FONTS'],
-};
+// imports it back. The top-level values it does not judge, by file, each with why (none now);
+// the rule says when a name listed here is judged and found clean.
+const LOAD_TIME_EXEMPT = {};
 
 // The browser's names the page's modules may reach by their bare names: its functions and
 // constructors, and the objects the page reads. Any other name the browser defines (`stop()`,

@@ -9,7 +9,7 @@ import { _viewOnly } from './01-session/state.js';
 import { _limitMicForm, _wireForm } from './02-mics/form.js';
 import { _wireInputTable } from './02-mics/input-table.js';
 import { _pairCardFollowSelection } from './02-mics/pair-card.js';
-import { _cameraState } from './03-stage/camera.js';
+import { _cameraState, _wireCanvas } from './03-stage/camera.js';
 import { _wireContextMenu } from './03-stage/context-menu.js';
 import { _wireMouse } from './03-stage/mouse.js';
 import { _coordIdle } from './03-stage/overlays.js';
@@ -85,6 +85,7 @@ export function _initApp() {
 // What each folder sets going while the page loads (listeners, stored layouts), bottom folder
 // first, in the order the files are joined: no file runs code of its own at load.
 function _wireFolders() {
+  _wireCanvas();           // 03-stage/camera.js
   _watchHostDownloads();   // 00-base/handoff.js
   _wireAutosave();         // 01-session/autosave.js
   _wireForm();             // 02-mics/form.js

@@ -239,6 +239,11 @@ test('what the linter refuses of the model', async () => {
 // own factories and the callbacks handed to a call at load followed) and start.js are not. A read
 // at load of a value from a module of the folder that imports this one back is refused: in the
 // bundle one of the two runs first.
+// The linter's configuration with one value exempt from page/no-load-time-effect (the page's own
+// list is empty): what an exemption lets through, and an exemption that names nothing.
+const EXEMPT_CONFIG = fs.readFileSync(path.join(ROOT, 'eslint.config.js'), 'utf8')
+  .replace(/const LOAD_TIME_EXEMPT = \{\};/, "const LOAD_TIME_EXEMPT = { '03-stage/camera.js': ['canvas'] };");
+
 test('what the linter refuses of what a module runs as the page loads', async () => {
   const rows = [
     // [case, file, text, findings]
@@ -296,13 +301,14 @@ test('what the linter refuses of what a module runs as the page loads', async ()
   ];
   const r = await lintRows(rows, {
     ...SMALL_PAGE,
+    'eslint.config.js': EXEMPT_CONFIG,
     'page/js/02-stage/view.js': "import { twice } from '../01-session/reads-up.js';\nexport const zoom = 1;\nexport function draw() { return twice; }\n",
     'page/js/start.js': "import { draw } from './02-stage/view.js';\nwindow.addEventListener('resize', draw);\nconst el = document.createElement('p');\ndraw(el);\n",
   });
   assert.ok(r.messages.includes("page/js/02-stage/made.js:1 'document' is reached as the page loads: a module only makes values then; make it on first use, or in a function that start.js calls."));
   assert.ok(r.messages.some(m => m.startsWith("page/js/02-stage/indirect.js:1 'localStorage' is reached as the page loads (run by the call on line 2): ")));
   // An exemption that names nothing is said, so that the list keeps only what still needs it.
-  const stale = await lint({ ...SMALL_PAGE, 'page/js/03-stage/camera.js': "let canvas = null;\nexport function stage() { return canvas || (canvas = document.getElementById('stage3d')); }\n" });
+  const stale = await lint({ ...SMALL_PAGE, 'eslint.config.js': EXEMPT_CONFIG, 'page/js/03-stage/camera.js': "let canvas = null;\nexport function stage() { return canvas || (canvas = document.getElementById('stage3d')); }\n" });
   assert.deepEqual(stale.findings.filter(f => f.startsWith('page/js/03-stage/camera.js ') && !f.includes(' page/no-unused-top-level ')),
     ['page/js/03-stage/camera.js page/no-load-time-effect canvas']);
 });

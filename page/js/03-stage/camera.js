@@ -9,10 +9,14 @@ import { _clampTo, _isObj, num } from '../model/values.js';
 import { clearMultiSelect, hideSelectionBar } from './select.js';
 import { _applyDefaultView, _fitZoom, _vh, _vw, draw } from './view.js';
 
-export const canvas = document.getElementById('stage3d');
-export const ctx = (function () {
-  try { return canvas && canvas.getContext ? canvas.getContext('2d') : null; } catch (e) { return null; }
-})();
+// The stage's canvas and the context drawn on, found once the page runs (_wireCanvas, the first
+// thing start.js wires).
+export let canvas = null;
+export let ctx = null;
+export function _wireCanvas() {
+  canvas = document.getElementById('stage3d');
+  try { ctx = canvas && canvas.getContext ? canvas.getContext('2d') : null; } catch (e) { ctx = null; }
+}
 
 // The live camera; the pan is never saved.
 export let azimuth = 0;

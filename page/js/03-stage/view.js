@@ -209,11 +209,9 @@ export function resizeCanvas(paint = true) {
 
 // The faces of the stage's text (the regular and the bold of its monospaced face; the rest are
 // the system's own). A frame painted before they had loaded is painted again when they have.
-const _STAGE_FONTS = ['9px ' + _MONO, 'bold 9px ' + _MONO];
-
 function _stageFontsLoaded() {
   try {
-    return !document.fonts || _STAGE_FONTS.every(f => document.fonts.check(f));
+    return !document.fonts || ['9px ' + _MONO, 'bold 9px ' + _MONO].every(f => document.fonts.check(f));
   } catch (e) {
     return true;
   }

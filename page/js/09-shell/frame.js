@@ -42,10 +42,11 @@ export function unsavedWork() {
 
 // In the desktop program the page's title, which the window shows, names the session:
 // "NAME — Quorvel"; a session without a name keeps the page's own title.
-const _PAGE_TITLE = document.title;
+let _pageTitle = null;          // the page's own title, read before the first replacement
 export function _syncWindowTitle() {
   if (!_native()) return;
+  if (_pageTitle === null) _pageTitle = document.title;
   const name = _sessionName().trim();
-  const title = name ? name + ' \u2014 Quorvel' : _PAGE_TITLE;
+  const title = name ? name + ' \u2014 Quorvel' : _pageTitle;
   if (document.title !== title) document.title = title;
 }

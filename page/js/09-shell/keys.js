@@ -103,13 +103,15 @@ function _restackDialogs(opened, closed) {
   }
 }
 
-const _dialogWatch = (function () {
+// The watch on dialogs opening and closing (a class change anywhere), started with the keys.
+let _dialogWatch = null;
+function _watchDialogs() {
   try {
     const mo = new MutationObserver(_noteDialogChanges);
     mo.observe(document.documentElement, { subtree: true, attributes: true, attributeFilter: ['class'] });
     return mo;
   } catch (e) { return null; }
-})();
+}
 
 /**
  * Orders open dialogs top first: higher z-index first; among equal z-index the one opened last
@@ -268,6 +270,7 @@ export function _cancelStageMode() {
 
 // What this file sets going while the page loads (called from start.js).
 export function _wireKeys() {
+  if (!_dialogWatch) _dialogWatch = _watchDialogs();
   document.addEventListener('focusin', e => {
     const t = e.target;
     const dialog = t && t.closest ? t.closest('.modal-overlay, #settingsModal') : null;
