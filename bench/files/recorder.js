@@ -80,7 +80,7 @@ function timeExports(page, keys, rounds, format) {
       template: () => exportReaperTemplate(),
       ardour: () => exportArdourSession(),
       plan: () => { handed = { name: '', blob: { size: _recordingPlan(format).tracks.length } }; },
-      bytes: () => { handed = { name: '', blob: { size: _reaperProjectParts({ plan }).reduce((n, p) => n + p.length, 0) } }; },
+      bytes: () => { handed = { name: '', blob: { size: _reaperProjectParts(plan).reduce((n, p) => n + p.length, 0) } }; },
     };
     const ends = { csv: '.csv', reaper: '.RPP', template: '.RTrackTemplate', ardour: '.zip', plan: '', bytes: '' };
     const times = Object.fromEntries(keys.map(k => [k, []]));
@@ -149,7 +149,7 @@ function ardourLoads(list) {
   const bytes = await page.evaluate(() => {
     let zip = 0;
     _downloadBlob = blob => { zip = blob.size; return Promise.resolve('saved'); };
-    return exportArdourSession().then(() => ({ reaper: _reaperProject({ sampleRate: 48000 }).length, zip,
+    return exportArdourSession().then(() => ({ reaper: _reaperProject(_recordingPlan({ sampleRate: 48000 })).length, zip,
       csv: new TextEncoder().encode(_channelTableCsv(_liveChannelTable())).length }));
   });
 
@@ -175,7 +175,7 @@ function ardourLoads(list) {
     const sessions = [];
     for (const n of [1].concat(ARDOUR_SIZES)) {
       await setSession(page, n, 0);
-      sessions.push(await page.evaluate(() => ardourSessionFiles({ sampleRate: 48000 })));
+      sessions.push(await page.evaluate(() => ardourSessionFiles(_recordingPlan({ sampleRate: 48000 }))));
     }
     loads = ardourLoads(sessions);
   }

@@ -117,7 +117,7 @@ test('files through the native dialogs and the picked-file scope', async (t) => 
     const xml = fs.readFileSync(path.join(dir, 'Spring_Gala.ardour'), 'utf8');
     assert.match(xml, /<Session version="7002" name="Spring_Gala" sample-rate="96000"/);
     assert.equal((xml.match(/flags="AudioTrack,OrderSet"/g) || []).length, 9);
-    assert.equal(await s.exec('return ardourSessionFiles({ sampleRate: 96000 })["Spring_Gala.ardour"]'), xml, 'the file is the writer\'s text');
+    assert.equal(await s.exec('return ardourSessionFiles(_recordingPlan({ sampleRate: 96000 }))["Spring_Gala.ardour"]'), xml, 'the file is the writer\'s text');
 
     // Saved again into the same place: the folder is used as it is and the file replaced.
     fs.writeFileSync(path.join(dir, 'keep.txt'), 'mine');

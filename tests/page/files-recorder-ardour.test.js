@@ -344,7 +344,7 @@ test('Ardour opens every written session, reads back the input list and records 
     ];
     const written = await page.evaluate(([ms, formats]) => {
       applySessionData({ session: 'Odd: names; here', mics: ms });
-      return formats.map(f => ardourSessionFiles(f));
+      return formats.map(f => ardourSessionFiles(_recordingPlan(f)));
     }, [odd, [{ sampleRate: 192000, bitDepth: 32, numbered: true }, { sampleRate: 44100, bitDepth: 16, ready: false, order: 'channel' }, { sampleRate: 48000 }, { sampleRate: 88200 }]]);
     for (const [i, files] of written.entries()) sessions.push(writeSession(path.join(root, 'odd' + i), files));
     assert.equal(sessions[1].name, 'Odd__names__here');

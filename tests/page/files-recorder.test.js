@@ -1,6 +1,7 @@
 // The recording session as a REAPER project and track template: read back with a reader of
 // REAPER's chunk format as its users document it, and compared with the input list's CSV export.
-// The format dialog, and input the programs cannot take as it is.
+// The format dialog, and input the programs cannot take as it is. (The plan and the bytes of
+// every writer, in Node: tests/model/recording.test.mjs.)
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
@@ -125,26 +126,6 @@ test('every template\'s microphones land in the group an engineer would file the
     }
     got.push(...await page.evaluate(() => _recordingPlan({}).groups.flatMap(g => g.tracks.map(t => [t.name, g.name]))));
   }
-  // An audience pair, and a pair on the main line aimed at the hall.
-  await page.evaluate(() => applySessionData({ mics: [
-    { id: 'm', ch: 1, name: 'Tree C', z: 5 }, { id: 'a', ch: 2, name: 'Audience L', x: -10, z: -20 },
-    { id: 'b', ch: 3, name: 'ORTF back L', z: 5, aim: 180 }, { id: 'c', ch: 4, name: 'ORTF back R', z: 5, aim: 170 },
-  ] }));
-  assert.deepEqual(await page.evaluate(() => _recordingPlan({}).groups.map(g => [g.name, g.tracks.map(t => t.name)])),
-    [['Mains', ['Tree C']], ['Ambience', ['Audience L', 'ORTF back L', 'ORTF back R']]]);
-  // A declared pair is panned as it declares its channels, not by where its microphones stand:
-  // dragging the left one past the right swaps nothing, and a pair facing the hall keeps its order.
-  const pans = await page.evaluate(() => {
-    const out = [];
-    for (const [lx, rx, aim] of [[-1, 1, 0], [2, -2, 0], [4, -4, 180]]) {
-      _applySessionRecord(_readSessionRecord({ pairsOrdered: true, pairs: [['l', 'r']], mics: [
-        { id: 'l', ch: 1, name: 'Pair left', x: lx, z: 5, aim, pattern: 'cardioid' },
-        { id: 'r', ch: 2, name: 'Pair right', x: rx, z: 5, aim, pattern: 'cardioid' }] }));
-      out.push(_recordingPlan({}).tracks.map(t => [t.name, t.pan]));
-    }
-    return out;
-  });
-  for (const p of pans) assert.deepEqual(p, [['Pair left', -1], ['Pair right', 1]]);
   const want = new Map(Object.entries(NAME_GROUP).flatMap(([g, names]) => names.map(n => [n, g])));
   assert.deepEqual(got.filter(([n, g]) => want.get(n) !== g), [], 'the tracks filed elsewhere');
   assert.deepEqual([...new Set(got.map(x => x[0]))].sort(), [...want.keys()].sort(), 'the table holds every template\'s names');
@@ -302,51 +283,4 @@ test('input the programs cannot take as it is is made safe and said; with no cha
   const warnAt = await page.evaluate(() => RECORDING_ARDOUR_WARN);
   assert.ok(big[0].startsWith((warnAt + 1) + ' tracks: Ardour takes more than a minute to open a session above ' + warnAt + ' tracks'), big[0]);
   assert.ok(big[1].startsWith('Ardour session saved as Big.zip: ' + (warnAt + 1) + ' tracks'), big[1]);
-});
-
-// The recording files are written as UTF-8 as they are made, a batch of texts at a time into
-// pieces of memory filled in turn: whatever falls where a batch or a piece ends (a character of
-// several bytes, the two halves of an emoji in two pieces, a lone half), the bytes are those of
-// the whole text encoded at once, and so are the pieces taken in order. Each run shifts the texts
-// by one, so that some batch ends between the halves of a pair.
-test('a file written piece by piece is the UTF-8 of its whole text wherever its batches end', async () => {
-  const page = await openHeld(openPage);
-  const same = await page.evaluate(() => [0, 1, 2, 3].map(lead => {
-    const w = _utf8Writer(16);
-    let text = '';
-    const put = s => { w.put`${s}`; text += s; };
-    for (let i = 0; i < lead; i++) put('Größe 弦楽器 ');
-    for (let i = 0; i < 4000; i++) { put('\ud83c'); put('\udfbb'); put(i % 2 ? ' Скрипка ' : ' a'); }
-    put('\udfff lone \ud800');
-    const got = w.bytes(), want = new TextEncoder().encode(text);
-    const parts = w.parts();
-    return parts.length > 1 && got.length === want.length && got.every((b, i) => b === want[i]);
-  }));
-  assert.deepEqual(same, [true, true, true, true]);
-});
-
-test('with the hall\'s acoustics each track\'s notes say what its mic hears, and the project notes the hall', async () => {
-  const page = await openPage();
-  const session = {
-    mics: [
-      { id: 'o', ch: 1, name: 'Oboe spot', x: 0, z: 17, height: 5, pattern: 'cardioid', model: 'MK4' },
-      { id: 'b', ch: 2, name: 'Spot 2', x: 0, z: 18, height: 5 },
-    ],
-    instruments: [{ id: 'o1', label: 'Ob 1', section: 'woodwind', x: -1, z: 20 }, { id: 't1', label: 'Tp 1', section: 'brass', x: 1, z: 30 }],
-  };
-  const read = () => page.evaluate(() => {
-    const plan = _recordingPlan();
-    const rpp = reaperProjectText({ plan, time: 0 });
-    return { notes: plan.tracks.map(t => t.notes), venue: /Venue: [^\n]*/.exec(rpp)[0] };
-  });
-  await page.evaluate(s => { applySessionData(s); setMetric(true); }, session);
-  const off = await read();
-  assert.ok(off.notes.every(n => !n.some(l => l.startsWith('Hears:'))), 'no room: no hearing line');
-  assert.equal(off.venue, 'Venue: concert hall');
-  await page.evaluate(() => setRoom({ volume: 15000, rt60: 2 }));
-  const on = await read();
-  assert.match(on.notes[0][on.notes[0].length - 1], /^Hears: oboe, D\/R [+−±]\d+ dB; Tp [+−±]\d+ dB (under|over) Ob: the oboe spot hears the trumpets /);
-  assert.ok(!on.notes[1].some(l => l.startsWith('Hears:')), 'a mic the model cannot read gets no line');
-  assert.equal(on.venue, 'Venue: concert hall (15,000 m³, 2 s, critical distance 6.98m)');
-  assert.deepEqual(page.errors, []);
 });

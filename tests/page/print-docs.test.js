@@ -97,17 +97,6 @@ test('the input list: channel order, cells, delays and footer', async () => {
   assert.equal(one.footer[0], 'Blue rows = suspended / flown mics');
 });
 
-test('delays print two decimals below 10 ms and one from 10 ms on', async () => {
-  const page = await openPage();
-  const cells = await page.evaluate(() => {
-    window.micDelay = (m) => m.id === 'r' ? null : { ms: m.id === 'a' ? 4.567 : 12.34, samples: m.id === 'a' ? 219 : 592, ft: 1 };
-    mics = [{ id: 'a', ch: 1 }, { id: 'b', ch: 2 }, { id: 'r', ch: 3 }];
-    const doc = new DOMParser().parseFromString('<table>' + _ilRows(mics, {}) + '</table>', 'text/html');
-    return [...doc.querySelectorAll('tr')].map(tr => tr.cells[7].textContent);
-  });
-  assert.deepEqual(cells, ['4.57 · 219', '12.3 · 592', 'ref']);
-});
-
 test('the paper: the stage plot on one landscape sheet, the input list on US letter portrait', async () => {
   const page = await openPage();
   await page.evaluate(() => { window.print = () => {}; });

@@ -1,125 +1,33 @@
-// Time alignment: the delay to add to each channel so that the sound of its own players lines up
-// with the main array (the centre of the reference microphones), in ms and in samples.
-//
-// A microphone's players are those the hearing model says it is there for: a spot's target (the
-// instrument its name names, else the section, else the part of the nearest chair within 12 ft),
-// the whole orchestra for the mains, outriggers, ambience and pairs that play to no section. For
-// each player, its path to the reference less its path to the capsule, in 3D from where its sound
-// comes from (sourceOf), is how much sooner the capsule hears it than the reference does; the
-// delay is the mean of these over the players, each counted once, over the speed of sound. The
-// mean is the one figure that leaves the smallest squared misalignment over the players; it is not
-// weighed by loudness, so that the dynamic and the balance never move a delay. It is at most the
-// capsule's own distance to the reference over c (the triangle's rule), and equals it for a player
-// on the line from the reference through the capsule. Below 0 the microphone already hears its
-// players after the reference: it gets no delay, and the lists say how late it is. A microphone
-// with no players (no seating, or a spot that names nothing and stands near no chair) takes the
-// capsule's distance to the reference instead.
+// Time alignment on the page: the live session's reference and delays, whose figures are the
+// model's (model/delays.js: how a delay is worked out), their wording in the device's units, the
+// delay row of the Input List tab and its settings.
 //
 // Renderers that show many delays find the reference once (`_delayRefPoint()`) and pass
 // it to `micDelay(mic, ref)`; without it each call looks the reference up again.
 
 import { useMetric } from '../00-base/units.js';
-import { _delayAfterText, _delayMs, _msFigure } from '../01-session/channels.js';
 import { _commitEdit } from '../01-session/commit.js';
 import { changeDelay } from '../01-session/edits.js';
-import { _liveHearingSeating, _seatingStamp } from '../01-session/live.js';
+import { _liveHearingSeating, _seatingStamp, liveSession } from '../01-session/live.js';
 import { DELAY, PAIRS, mics } from '../01-session/state.js';
-import { _spotTarget, hearsOrchestra } from '../model/hearing.js';
+import { _msFigure, delayDistText } from '../model/channels.js';
+import { delayAutoRefIds, delayRefPoint, micDelayOf, soundFtPerMs } from '../model/delays.js';
 import { DELAY_RATES, _channelOf } from '../model/records.js';
-import { _ROLE_RES, _roleWords } from '../model/section-words.js';
 import { escHtml } from '../model/text.js';
-import { _plural, num } from '../model/values.js';
+import { _plural } from '../model/values.js';
 import { _keptRowHtml, _patchRows, _rowMarkup } from './rows.js';
 
-const _DELAY_MAIN_WORDS = _ROLE_RES.main;
-const _DELAY_PAIR_WORDS = _ROLE_RES.pair;
-const _DELAY_EXCLUDE_WORDS = _roleWords(['outrigger', 'ambience', 'spot']);
+// The live seating as the delays read it (kept while the seating stays).
+const _delayLiveSeating = () => _liveHearingSeating().seating;
 
-// Speed of sound in feet per millisecond at t °C.
-function _soundFtPerMs(t) {
-  return 3.280839895 * (331.3 + 0.606 * num(t, 20)) / 1000;
-}
-
-// The automatic reference: named main microphones, else named pairs, else the two
-// lowest channels.
+/** The automatic reference of the live session: named main microphones, else named pairs, else the two lowest channels. */
 export function _delayAutoRefIds() {
-  const byWords = function (re) {
-    const out = [];
-    for (let i = 0; i < mics.length; i++) {
-      const n = String(mics[i].name == null ? '' : mics[i].name);
-      if (re.test(n) && !_DELAY_EXCLUDE_WORDS.test(n)) out.push(mics[i].id);
-    }
-    return out;
-  };
-  let ids = byWords(_DELAY_MAIN_WORDS);
-  if (ids.length) return ids;
-  ids = byWords(_DELAY_PAIR_WORDS);
-  if (ids.length) return ids;
-  // Two lowest channels above 0; equal channels keep the list's order.
-  let a = null, b = null;
-  for (let i = 0; i < mics.length; i++) {
-    const c = _channelOf(mics[i]);
-    if (!(c > 0)) continue;
-    if (a === null || c < a.c) { b = a; a = { c: c, id: mics[i].id }; }
-    else if (b === null || c < b.c) b = { c: c, id: mics[i].id };
-  }
-  ids = [];
-  if (a) ids.push(a.id);
-  if (b) ids.push(b.id);
-  return ids;
+  return delayAutoRefIds(mics);
 }
 
-// `autoIds`: the automatic reference when the caller has found it already.
-function _delayRefIds(autoIds) {
-  const ref = (DELAY && Array.isArray(DELAY.ref)) ? DELAY.ref : [];
-  if (ref.length) {
-    const present = new Set();
-    for (let i = 0; i < mics.length; i++) present.add(mics[i].id);
-    const kept = ref.filter(function (id) { return present.has(id); });
-    if (kept.length) return kept;
-  }
-  return autoIds || _delayAutoRefIds();
-}
-
+/** The time alignment's reference of the live session (see delayRefPoint), or null; `autoIds`: the automatic reference when the caller has found it already. */
 export function _delayRefPoint(autoIds) {
-  const ids = _delayRefIds(autoIds);
-  if (!ids.length) return null;
-  const want = new Set(ids);
-  let sx = 0, sy = 0, sz = 0, n = 0;
-  const names = [], used = [];
-  for (let i = 0; i < mics.length; i++) {
-    const m = mics[i];
-    if (!want.has(m.id)) continue;
-    sx += num(m.x, 0); sy += num(m.height, 0); sz += num(m.z, 0); n++;
-    used.push(m.id);
-    names.push(m.name ? m.name : 'CH ' + m.ch);
-  }
-  if (!n) return null;
-  // `sources`: the seating as the delays read it (_delaySources), once a delay needs it.
-  return { x: sx / n, y: sy / n, z: sz / n, ids: used, names: names, idSet: new Set(used), sources: null };
-}
-
-// Each player's path to a reference (feet, `toRef`), kept for the last reference asked for and the
-// live seating's reading it was worked out on (_liveHearingSeating, read again only when the seating changed).
-const _delaySeat = { s: null, refAt: '', toRef: null };
-
-// The seating (`s`) with each player's path to the reference `ref` in feet (`toRef`), read once
-// for a reference (a render finds it once for all its rows).
-function _delaySources(ref) {
-  if (ref.sources) return ref.sources;
-  const s = _liveHearingSeating().seating, memo = _delaySeat;
-  const at = ref.x + ',' + ref.y + ',' + ref.z;
-  if (memo.s !== s || memo.refAt !== at) {
-    memo.toRef = new Float64Array(s.n);
-    for (let i = 0; i < s.n; i++) {
-      const dx = s.x[i] - ref.x, dy = s.y[i] - ref.y, dz = s.z[i] - ref.z;
-      memo.toRef[i] = Math.sqrt(dx * dx + dy * dy + dz * dz);
-    }
-    memo.s = s;
-    memo.refAt = at;
-  }
-  ref.sources = { s, toRef: memo.toRef };
-  return ref.sources;
+  return delayRefPoint(liveSession(), autoIds, _delayLiveSeating);
 }
 
 // What the delays read besides each microphone's record, as one text: the reference, the
@@ -129,56 +37,9 @@ export function _delayContext(ref) {
   return ref.x + ',' + ref.y + ',' + ref.z + ',' + ref.ids.join(' ') + '|' + _seatingStamp() + '|' + JSON.stringify(PAIRS);
 }
 
-// How much sooner microphone `mic` hears its players than the reference does, in feet of path
-// (the mean over its players; see the head of this file), with their title ("orchestra",
-// "oboe" …): { lead, of }, or null when it has no players.
-function _delayLead(mic, ref) {
-  const { s, toRef } = _delaySources(ref);
-  if (!s.n) return null;
-  let keys = null, of = 'orchestra';
-  if (!hearsOrchestra(mic, s)) {
-    const t = _spotTarget(mic, s);
-    if (t.problem) return null;
-    keys = t.keys;
-    of = t.title;
-  }
-  const x = num(mic.x, 0), y = num(mic.height, 0), z = num(mic.z, 0);
-  let sum = 0, n = 0;
-  for (let i = 0; i < s.n; i++) {
-    if (keys && !keys.has(s.part[i])) continue;
-    const dx = s.x[i] - x, dy = s.y[i] - y, dz = s.z[i] - z;
-    sum += toRef[i] - Math.sqrt(dx * dx + dy * dy + dz * dz);
-    n++;
-  }
-  return n ? { lead: sum / n, of: of } : null;
-}
-
-/**
- * DelayResult of one microphone, or null for a reference microphone or without a reference:
- * { ft, ms, samples, after, of } with `ft` the capsule's distance to the reference (feet), `ms` and
- * `samples` the delay to add (never below 0), `after` how many ms after the reference it already
- * hears its players when it needs none (else 0), `of` the title of its players ('' when the
- * capsule's distance stood in for them).
- */
+/** DelayResult of one microphone of the live session (see micDelayOf), or null; `ref` from _delayRefPoint (found afresh when absent). */
 export function micDelay(mic, ref) {
-  if (ref === undefined) ref = _delayRefPoint();
-  if (!ref || !mic || ref.idSet.has(mic.id)) return null;
-  const dx = num(mic.x, 0) - ref.x, dy = num(mic.height, 0) - ref.y, dz = num(mic.z, 0) - ref.z;
-  const ft = Math.sqrt(dx * dx + dy * dy + dz * dz);
-  const lead = _delayLead(mic, ref);
-  const signed = (lead ? lead.lead : ft) / _soundFtPerMs(DELAY.tempC);
-  // Later than the reference by less than the lists show (0.005 ms) is in line with it.
-  const late = signed <= -0.005;
-  const ms = late ? 0 : Math.max(0, signed);
-  return { ft: ft, ms: ms, samples: Math.round(ms * DELAY.rate / 1000), after: late ? -signed : 0, of: lead ? lead.of : '' };
-}
-
-export function fmtDelay(result, withSamples) {
-  if (!result) return '—';
-  if (result.after) return _delayAfterText(result);
-  let s = _delayMs(result) + ' ms';
-  if (withSamples) s += ' · ' + result.samples;
-  return s;
+  return micDelayOf(mic, ref === undefined ? _delayRefPoint() : ref, DELAY);
 }
 
 // What a delay means, as a tooltip: its capsule's distance to the reference; then what it brings
@@ -192,8 +53,7 @@ export function _delayTip(d) {
 }
 
 export function _delayDistLabel(result) {
-  if (useMetric) return (result.ft * 0.3048).toFixed(1) + ' m';
-  return result.ft.toFixed(1) + '′';
+  return delayDistText(result, useMetric);
 }
 
 export function _delayTempLabel() {
@@ -260,7 +120,7 @@ export function renderDelayControls(autoIds) {
   if (rate) rate.value = String(DELAY.rate);
   const note = document.getElementById('delayNote');
   if (note) {
-    const fpm = _soundFtPerMs(DELAY.tempC);
+    const fpm = soundFtPerMs(DELAY.tempC);
     const speed = useMetric ? Math.round(304.8 * fpm) + ' m/s' : Math.round(1000 * fpm) + ' ft/s';
     note.textContent = 'Delay = (paths from its players to the reference − paths from them to the capsule) ÷ speed of sound (' + speed +
       ' at ' + _delayTempLabel() + '): the orchestra for mains and hall mics, its own section for a spot; with no players, the capsule’s ' +

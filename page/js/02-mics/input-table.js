@@ -1,29 +1,57 @@
-// The Input List tab: the channel table with each channel's delay, and the print option.
+// The Input List tab: the channel table with each channel's delay, the choice of its optional
+// columns, and the print option.
 
-// What the input list's cells read besides their microphone (see channels.js), for the session on
-// the page: `ref` is the time alignment's reference (or null); `opts` may give the sample rate, the
-// units and the room in place of the session's.
 import { _store } from '../00-base/store.js';
 import { escHtml } from '../model/text.js';
 import { useMetric } from '../00-base/units.js';
-import { _channelCells, _channelColumns, _channelHead, _channelReads, channelColumnShown, channelOptionalColumns, setChannelColumnShown } from '../01-session/channels.js';
-import { _MIC_DEFAULT_COLOR } from '../model/records.js';
-import { DELAY, VENUE, getStageW, mics } from '../01-session/state.js';
-import { _delayAutoRefIds, _delayRefPoint, _delayTip, micDelay, renderDelayControls } from './delay.js';
-import { _sortByChannel } from './list.js';
+import { liveSession } from '../01-session/live.js';
+import { _channelCells, _channelColumns, _channelHead, _channelReads, _CHANNEL_COLUMNS, channelOptionalColumns } from '../model/channels.js';
+import { channelContext, channelTable } from '../model/input-list.js';
+import { _MIC_DEFAULT_COLOR, _sortByChannel } from '../model/records.js';
+import { mics } from '../01-session/state.js';
+import { _delayAutoRefIds, _delayRefPoint, _delayTip, renderDelayControls } from './delay.js';
 import { posLabel } from './position.js';
 import { _forgetRows, _keptRowHtml, _patchRows, _rowContext, _rowMarkup } from './rows.js';
 
+// The optional columns turned on: a preference of the device, kept in its storage (a list of
+// column ids), that the tab, the prints and the exports all follow. One Set while the choice
+// stays: a new one each time it changes.
+const _CHANNEL_SHOWN_KEY = 'quorvel_input_columns';
+let _channelShown = _storedChannelShown();
+
+// The optional columns' ids the device keeps turned on (ids no longer in the table are dropped).
+function _storedChannelShown() {
+  let ids = [];
+  try { ids = JSON.parse(_store.get(_CHANNEL_SHOWN_KEY) || '[]'); } catch (e) { /* none turned on */ }
+  return new Set((Array.isArray(ids) ? ids : []).filter(id => _CHANNEL_COLUMNS.some(col => col.optional && col.id === id)));
+}
+
+/** The optional columns turned on, a Set of their ids (for the column table's _channelColumns and the cells' context). */
+export function _shownColumns() {
+  return _channelShown;
+}
+
+/** Whether the optional column `id` is turned on. */
+export function channelColumnShown(id) {
+  return _channelShown.has(id);
+}
+
+/** Turns the optional column `id` on or off in every output that lists it, and keeps the choice on the device. */
+export function setChannelColumnShown(id, on) {
+  if (!channelOptionalColumns().some(col => col.id === id)) return;
+  const shown = new Set(_channelShown);
+  if (on) shown.add(id); else shown.delete(id);
+  _channelShown = shown;
+  try { _store.set(_CHANNEL_SHOWN_KEY, JSON.stringify([...shown])); } catch (e) { /* lasts until the page closes */ }
+}
+
+// What the input list's cells read besides their microphone (see channels.js), for the session on
+// the page: `ref` is the time alignment's reference (_delayRefPoint, or null); `opts` may give the
+// sample rate, the units and the room in place of the session's. Lengths are in the device's
+// units unless `opts` says otherwise, and the columns are those turned on.
 export function _channelAt(ref, opts = {}) {
-  return {
-    delay: ref ? m => micDelay(m, ref) : () => null,
-    hasRef: !!ref,
-    half: getStageW() / 2,
-    rate: opts.rate === undefined ? DELAY.rate : opts.rate,
-    metric: opts.metric === undefined ? useMetric : opts.metric,
-    studio: opts.studio === undefined ? VENUE === 'studio' : opts.studio,
-    place: posLabel,
-  };
+  return channelContext(liveSession(), ref, { rate: opts.rate, metric: opts.metric === undefined ? useMetric : opts.metric,
+    studio: opts.studio, place: posLabel, shown: _channelShown });
 }
 
 // The delay cell of a row: its text, and the tooltip of a delay or the look of a blank.
@@ -176,7 +204,7 @@ function _fillInputHead() {
   const cols = head && head.querySelector('colgroup');
   const tr = head && head.querySelector('thead tr');
   if (!cols || !tr || tr.cells.length) return;
-  const list = _channelColumns('screen');
+  const list = _channelColumns('screen', _channelShown);
   cols.innerHTML = list.map(col => '<col class="' + (_INPUT_COL_CLASS[col.id] || 'col-' + col.id) + '">').join('');
   tr.innerHTML = list.map(col => {
     const tip = col.tips && col.tips.screen;
@@ -279,17 +307,8 @@ export function _wireInputTable() {
   else _syncInputTab();
 }
 
-// The channel list as a table, from the input list's columns (channels.js): the header, one row
-// per microphone in channel order, and for each column how a number in it is written: `decimals`
-// (absent: as the number is) and, for the depth, the word the CSV puts after a number below 0
-// (`below`) and what that means (`belowNote`). A cell is a number or a text; the CSV and the .xlsx
-// export write the same table. `ref` is the time alignment's reference (or null) and `rate` the
-// sample rate; positions are always in feet. Each column carries its id, `mics` holds the
-// microphone of each row and `ref` is the reference the table was made with.
+// The channel table of microphones `list` (see channelTable of the model's input list) with the
+// time alignment's reference `ref` (or null) at sample rate `rate`, as the page's exports write it.
 export function _channelTable(list, ref, rate) {
-  const at = _channelAt(ref, { rate });
-  const columns = _channelColumns('sheet').map(col => Object.assign({ id: col.id, head: _channelHead(col, 'sheet', at) }, col.sheet));
-  const sorted = _sortByChannel(list, 999);
-  const rows = sorted.map(m => _channelCells(m, 'sheet', at).map(c => c.text));
-  return { head: columns.map(c => c.head), columns, rows, mics: sorted, ref };
+  return channelTable(list, _channelAt(ref, { rate }));
 }

@@ -10,11 +10,12 @@ import { pairMics } from '../01-session/pairs.js';
 import { PAIRS, editingId, mics, selectedId } from '../01-session/state.js';
 import { _undoAction } from '../01-session/undo.js';
 import { micPatternSource } from '../model/catalogue.js';
+import { fmtDelay } from '../model/channels.js';
 import { aimLabel, micAim, tiltLabel } from '../model/patterns.js';
-import { _MIC_DEFAULT_COLOR, _channelOf, _hasGain, isFlownStand } from '../model/records.js';
+import { _MIC_DEFAULT_COLOR, _hasGain, _sortByChannel, isFlownStand } from '../model/records.js';
 import { STRING_SHADES } from '../model/sections.js';
 import { escHtml } from '../model/text.js';
-import { _delayRefPoint, _delayTip, fmtDelay, micDelay } from './delay.js';
+import { _delayRefPoint, _delayTip, micDelay } from './delay.js';
 import { cancelEdit } from './form.js';
 import { posLabelShort } from './position.js';
 import { _keptRowHtml, _patchRows, _rowContext, _rowMarkup } from './rows.js';
@@ -23,21 +24,6 @@ import { MIC_FLOWN_COLOR, _deleteConfirm, _micById, micFilter, setMicFilterValue
 function _micCardColor(m) {
   if (isFlownStand(m.stand)) return MIC_FLOWN_COLOR;
   return m.color || _MIC_DEFAULT_COLOR;
-}
-
-// Stable sort of a copy by channel; a missing or zero channel counts as `missing`.
-export function _sortByChannel(list, missing) {
-  // Built by push, not into a preallocated array: the engine sorts an array with holes several
-  // times slower, which showed at thousands of microphones.
-  const keyed = [];
-  for (let i = 0; i < list.length; i++) {
-    const c = _channelOf(list[i]);
-    keyed.push({ m: list[i], i: i, c: (Number.isFinite(c) && c !== 0) ? c : missing });
-  }
-  keyed.sort(function (a, b) { return a.c - b.c || a.i - b.i; });
-  const out = new Array(keyed.length);
-  for (let i = 0; i < keyed.length; i++) out[i] = keyed[i].m;
-  return out;
 }
 
 function _micMatchesFilter(m, f) {

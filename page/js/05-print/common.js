@@ -3,7 +3,7 @@
 // list's columns in js/01-session/channels.js).
 
 import { _sessionName } from '../01-session/autosave.js';
-import { _sortByChannel } from '../02-mics/list.js';
+import { _sortByChannel } from '../model/records.js';
 
 const _PRINT_UNTITLED = 'Untitled Session';
 export const _PRINT_NO_MICS = 'No microphones to print. Add mics first.';

@@ -1,10 +1,10 @@
 // The input list: the channel table on US letter in portrait, with each channel's delay.
 
 import { toast } from '../00-base/toasts.js';
-import { _channelCells, _channelColumns, _channelHead } from '../01-session/channels.js';
 import { DELAY, mics } from '../01-session/state.js';
 import { _delayRefPoint, _delayTempLabel } from '../02-mics/delay.js';
-import { _channelAt } from '../02-mics/input-table.js';
+import { _channelAt, _shownColumns } from '../02-mics/input-table.js';
+import { _channelCells, _channelColumns, _channelHead } from '../model/channels.js';
 import { isFlownStand } from '../model/records.js';
 import { escHtml } from '../model/text.js';
 import { _plural } from '../model/values.js';
@@ -82,7 +82,7 @@ export function printInputList() {
       ref.names.map(escHtml).join(' + ') + ', from their paths to both at ' + escHtml(_delayTempLabel()) + '; “already … after”: none to add';
   }
   const n = list.length;
-  const heads = _channelColumns('print').map(col => {
+  const heads = _channelColumns('print', _shownColumns()).map(col => {
     const tip = col.tips && col.tips.print;
     return '<th' + ((_IL_LAYOUT[col.id] || _IL_PLAIN)[1] ? ' class="c"' : '') + (tip ? ' title="' + escHtml(tip) + '"' : '') + '>' +
       escHtml(_channelHead(col, 'print')) + '</th>';

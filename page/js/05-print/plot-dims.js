@@ -11,8 +11,8 @@
 // a dimension line with its arrowheads pointing out of it (the centre-line and spacing
 // dimensions) or into it from outside (the depths), a thin extension line and the reference
 // line's tick. The arrowheads are the plan's two markers (_dimMarkers), drawn at the line's ends.
-import { _plotLen } from '../01-session/channels.js';
 import { _labelIndexOff } from '../03-stage/labels.js';
+import { _plotLen } from '../model/channels.js';
 import { _panelCorners } from '../model/gobos.js';
 import { _hasChannel } from '../model/records.js';
 import { _text, escHtml } from '../model/text.js';

@@ -4,10 +4,10 @@
 import { _store } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
 import { useMetric } from '../00-base/units.js';
-import { _channelCells, _channelColumns, _channelHead } from '../01-session/channels.js';
 import { INSTRUMENTS, _section } from '../01-session/sections.js';
 import { PANELS, VENUE, getStageD, getStageW, mics } from '../01-session/state.js';
-import { _channelAt } from '../02-mics/input-table.js';
+import { _channelAt, _shownColumns } from '../02-mics/input-table.js';
+import { _channelCells, _channelColumns, _channelHead } from '../model/channels.js';
 import { isFlownStand } from '../model/records.js';
 import { escHtml } from '../model/text.js';
 import { _plural, num } from '../model/values.js';
@@ -122,7 +122,7 @@ const _plotListStyle = () => [
   '.chl tbody tr.alt{background:#f9f9f9}',
   '.chl tbody tr.flown{background:#eef4ff}',
   '.chl td{border-bottom:1px solid #e8e8e8;padding:2px 8px}',
-  ..._channelColumns('plot').map((col, i, cols) => {
+  ..._channelColumns('plot', _shownColumns()).map((col, i, cols) => {
     const width = _plotListWidths(cols)[i], look = _plotListLook(col)[2], n = ':nth-child(' + (i + 1) + ')';
     return (width ? '.chl col' + n + '{width:' + width + '%}\n' : '') + '.chl td' + n + '{' + look + '}';
   }),
@@ -181,7 +181,7 @@ export function _plotDocument(sc, spotOption, measure = true) {
   const spot = _spotPageDue(sc, spotOption);
   const { rows, shapes } = _plotListRows(sc);
   const hearing = _hearingRowsHtml(sc.hearing);
-  const cols = _channelColumns('plot');
+  const cols = _channelColumns('plot', _shownColumns());
   const main = _plotPlan('main', sc);
   const spots = !spot ? null : _planCloseUp('spots', sc) ? _plotPlan('spots', sc) : _plotPlanAs(main, 'spots');
   const footBrand = _printFooterBrand();

@@ -4,8 +4,8 @@
 // List's spill table, in the microphones' print order).
 
 import { escHtml } from '../model/text.js';
-import { ftIn, volumeSuffix, volumeToDisp } from '../00-base/units.js';
-import { _FT_M } from '../model/units.js';
+import { ftIn, useMetric } from '../00-base/units.js';
+import { _FT_M, volumeText } from '../model/units.js';
 import { ORCHESTRA_Q, _dbText, _hearingSeating, acousticCentre, criticalDistance, hearingTable, roomProblem } from '../model/hearing.js';
 import { ROOM } from '../01-session/state.js';
 import { _f1 } from './common.js';
@@ -44,7 +44,7 @@ export function _hearingRowsHtml(h) {
 export function _hearingTableHtml(h, rows) {
   if (!h || !rows.length) return '';
   return '<div class="plot-hearing"><div class="plot-hearing-title">What each mic hears &nbsp;·&nbsp; hall ' +
-    escHtml(Math.round(volumeToDisp(h.room.volume)).toLocaleString('en-US') + ' ' + volumeSuffix() + ', ' + h.room.rt60 + ' s') +
+    escHtml(volumeText(h.room.volume, useMetric) + ', ' + h.room.rt60 + ' s') +
     ' &nbsp;·&nbsp; critical distance ' + escHtml(ftIn(h.dc, { primes: true })) + ' (ring on the plan)</div>' +
     '<table><colgroup><col class="hm"><col class="ht"><col class="hd"><col></colgroup>' +
     '<thead><tr><th>Mic</th><th>Target</th><th>D/R</th><th>Loudest neighbour</th></tr></thead><tbody>' + rows.join('') + '</tbody></table></div>';

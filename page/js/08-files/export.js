@@ -3,97 +3,23 @@
 import { _downloadBlob, _fileName } from '../00-base/handoff.js';
 import { toast } from '../00-base/toasts.js';
 import { _sessionName } from '../01-session/autosave.js';
-import { _channelCells, _channelColumns, _channelHead } from '../01-session/channels.js';
 import { DELAY, mics } from '../01-session/state.js';
 import { _delayRefPoint } from '../02-mics/delay.js';
 import { _channelAt, _channelTable } from '../02-mics/input-table.js';
-import { _sortByChannel } from '../02-mics/list.js';
 import { _dpr } from '../03-stage/view.js';
+import { _channelTableCsv, _channelText } from '../model/input-list.js';
 import { _plural } from '../model/values.js';
 import { _warmShare } from './share.js';
 
-const _CSV_PLAIN_NUMBER = /^-?\d+(\.\d+)?$/;
-
-// A text with a leading "'" where a spreadsheet would read a formula.
-function _csvGuard(s) {
-  const c = s.charAt(0);
-  if (c === '=' || c === '@' || c === '+' || c === '\t' || c === '\r' || (c === '-' && !_CSV_PLAIN_NUMBER.test(s))) return "'" + s;
-  return s;
-}
-
-// One CSV cell: text form, guarded, then quoted.
-function _csvCell(v) {
-  const s = _csvGuard(v === undefined || v === null ? '' : String(v));
-  return '"' + s.replace(/"/g, '""') + '"';
-}
-
-// A number of the channel table as the CSV writes it (see _channelTable).
-export function _channelCellText(v, column) {
-  if (typeof v !== 'number') return v;
-  const s = column.decimals === undefined ? String(v) : v.toFixed(column.decimals);
-  return column.below && v < 0 ? s + ' (' + column.below + ')' : s;
-}
-
 // The channel table of the live session as its exports write it: the CSV, and the recording
-// session's tracks (_recordingPlan), which read it rather than building one of their own.
+// session's tracks (recordingPlan), which make it from the same session record.
 export function _liveChannelTable() {
   return _channelTable(mics, _delayRefPoint(), DELAY.rate);
 }
 
-// The CSV text of a microphone list (see _channelTable).
+// The CSV text of a microphone list (see channelTable of the model's input list).
 export function _channelCsv(list, ref, rate) {
   return _channelTableCsv(_channelTable(list, ref, rate));
-}
-
-// The CSV text of a channel table.
-export function _channelTableCsv(table) {
-  const lines = [table.head.join(',')];
-  for (const r of table.rows) lines.push(r.map((v, i) => _csvCell(_channelCellText(v, table.columns[i]))).join(','));
-  return lines.join('\n') + '\n';
-}
-
-// Pads to a width with blanks; never cuts.
-function _padTo(s, n) {
-  s = String(s);
-  return s.length >= n ? s : s + ' '.repeat(n - s.length);
-}
-
-// Where the plain text puts a column (see _channelText): its line, and on the first line its
-// width; a column not named here goes on the line of details.
-const _TEXT_LAYOUT = {
-  ch: { line: 0, width: 4 },
-  name: { line: 0, width: 24 },
-  model: { line: 0, width: 20 },
-  position: { line: 2 },
-  notes: { line: 2 },
-};
-const _TEXT_DETAILS = { line: 1 };
-
-// The plain-text channel list: a head, then per microphone its lines and an empty line. The first
-// line gives its columns padded to their widths, each after its heading where it has one ("CH 3  ");
-// the others are indented and give each cell after its heading ("Gain: 0dB"), a cell without a
-// heading only when it holds a value, and are left out when they give nothing. The columns are
-// those of the text in the column table, in its order; _TEXT_LAYOUT says on which line.
-function _channelText(list, ref, name) {
-  const at = _channelAt(ref);
-  const cols = _channelColumns('text');
-  const heads = cols.map(col => _channelHead(col, 'text'));
-  const looks = cols.map(col => _TEXT_LAYOUT[col.id] || _TEXT_DETAILS);
-  const count = Math.max(0, ...looks.map(l => l.line)) + 1;
-  const lines = ['INPUT LIST — ' + (name || 'Untitled Session'), '─'.repeat(60), ''];
-  for (const m of _sortByChannel(list, 999)) {
-    const parts = Array.from({ length: count }, () => []);
-    _channelCells(m, 'text', at).forEach((cell, i) => {
-      const look = looks[i], head = heads[i];
-      if (look.line === 0) parts[0].push((head ? head + ' ' : '') + _padTo(cell.text, look.width || 0));
-      else if (head) parts[look.line].push(head + ': ' + cell.text);
-      else if (cell.value !== null) parts[look.line].push(cell.text);
-    });
-    lines.push(parts[0].join(' '));
-    for (let l = 1; l < count; l++) if (parts[l].length) lines.push('       ' + parts[l].join(' | '));
-    lines.push('');
-  }
-  return lines.map(l => l + '\n').join('');
 }
 
 export function exportCSV() {
@@ -102,7 +28,7 @@ export function exportCSV() {
 }
 
 export function exportText() {
-  const text = _channelText(mics, _delayRefPoint(), _sessionName());
+  const text = _channelText(mics, _channelAt(_delayRefPoint()), _sessionName());
   _downloadBlob(new Blob([text], { type: 'text/plain' }), _fileName(_sessionName(), 'Untitled Session', '_input_list.txt'));
 }
 

@@ -7,10 +7,14 @@ import { _downloadBlob, _native, _saveFailureText } from '../00-base/handoff.js'
 import { _ensurePart } from '../00-base/parts.js';
 import { _store } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
+import { useMetric } from '../00-base/units.js';
+import { liveSession } from '../01-session/live.js';
+import { _shownColumns } from '../02-mics/input-table.js';
+import { _joinBytes, _zipParts } from '../model/bytes.js';
+import { _ardourSessionName, _ardourState } from '../model/recorder-ardour.js';
+import { _recFileName, _recordingOptions, recordingPlan } from '../model/recorder-plan.js';
+import { _reaperProjectParts, _reaperSaid, _reaperTemplateParts } from '../model/recorder-reaper.js';
 import { _isObj, _plural } from '../model/values.js';
-import { _ardourSessionName, _ardourState } from './recorder-ardour.js';
-import { _recFileName, _recordingOptions, _recordingPlan } from './recorder-plan.js';
-import { _reaperProjectParts, _reaperSaid, _reaperTemplateParts } from './recorder-reaper.js';
 
 const _REC_STORE_KEY = 'quorvel_recording_session';
 
@@ -27,6 +31,14 @@ const _REC_KINDS = Object.freeze({
 
 // The export the dialog runs once it is confirmed (null: the dialog only sets the format).
 let _recordingPending = null;
+
+/**
+ * The recording session of the live session for `options` (as recordingPlan takes them), shown as
+ * the page shows the session: in the device's units, with the input list's columns turned on.
+ */
+export function _recordingPlan(options) {
+  return recordingPlan(liveSession(), Object.assign({ metric: useMetric, columns: _shownColumns() }, options));
+}
 
 /** The recording session's settings kept on this device, or null before the dialog has been confirmed once. */
 function _recordingStored() {
@@ -109,7 +121,7 @@ async function _writeRecording(kind, opts) {
   if (kind === 'ardour') {
     result = await _saveArdourSession(plan, done, k.what + ' saved as ' + _ardourSessionName(plan.title) + '.zip: ' + counts);
   } else {
-    const parts = kind === 'reaper' ? _reaperProjectParts({ plan, time: Date.now() / 1000 }) : _reaperTemplateParts({ plan });
+    const parts = kind === 'reaper' ? _reaperProjectParts(plan, Date.now() / 1000) : _reaperTemplateParts(plan);
     result = await _downloadBlob(new Blob(parts, { type: 'application/octet-stream' }), _recFileName(plan.title, k.ext), done);
   }
   if (result !== 'cancelled' && said.length) toast(said.join(' '), 'info', 9000);
@@ -138,142 +150,4 @@ async function _saveArdourSession(plan, done, zipped) {
   }
   const zip = _zipParts([{ name: folder + '/' + state.name, parts: state.parts }], new Date());
   return _downloadBlob(new Blob(zip, { type: 'application/zip' }), folder + '.zip', zipped);
-}
-
-/**
- * A file's UTF-8 bytes written as they are made: `put` takes a tagged template (w.put`<a id="${id}">`,
- * each value as String gives it); `parts()` gives what was written as byte arrays to be taken in
- * order (for a Blob or an archive), `bytes()` as one array. The texts are gathered a batch at a
- * time, joined, and the batch encoded (encodeInto) into pieces of memory that are filled in turn
- * and never copied: the first of `size` bytes, each further one half of all written so far. The
- * file's text is never made whole: a session file of thousands of tracks is tens of megabytes,
- * and one flat text of it, or one encoding of it, costs more than all the batches; and fresh
- * memory costs as it is first written, so nothing is written twice. The bytes are those of the
- * whole text encoded at once.
- */
-export function _utf8Writer(size) {
-  const done = [];
-  let buf = new Uint8Array(Math.max(256, size | 0)), at = 0, total = 0;
-  let batch = [];
-  const encoder = new TextEncoder();
-  // A half of a surrogate pair that ends a batch waits for the next batch, where its other half is.
-  // encodeInto writes whole characters only, so a piece that fills up ends between two characters.
-  const flush = last => {
-    let s = batch.join('');
-    batch = [];
-    const end = s.charCodeAt(s.length - 1);
-    if (!last && end >= 0xd800 && end <= 0xdbff) { batch.push(s.slice(-1)); s = s.slice(0, -1); }
-    for (;;) {
-      const r = encoder.encodeInto(s, buf.subarray(at));
-      at += r.written;
-      total += r.written;
-      if (r.read === s.length) return;
-      s = s.slice(r.read);
-      done.push(buf.subarray(0, at));
-      buf = new Uint8Array(Math.max(1 << 16, total >> 1));
-      at = 0;
-    }
-  };
-  const parts = () => {
-    flush(true);
-    return at ? done.concat([buf.subarray(0, at)]) : done.slice();
-  };
-  return {
-    put(strings, ...values) {
-      batch.push(strings[0]);
-      for (let i = 0; i < values.length; i++) batch.push(String(values[i]), strings[i + 1]);
-      if (batch.length > 4096) flush(false);
-    },
-    parts,
-    bytes() { return _joinBytes(parts()); },
-  };
-}
-
-// Byte arrays joined into one.
-export function _joinBytes(parts) {
-  if (parts.length === 1) return parts[0];
-  const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
-  let at = 0;
-  for (const p of parts) { out.set(p, at); at += p.length; }
-  return out;
-}
-
-// ── a zip archive ─────────────────────────────────────────────────────────────
-
-// The CRC-32 of zip archives, eight bytes a step: _crcTables[k][b] is the CRC of byte b followed
-// by k zero bytes.
-let _crcTables = null;
-
-function _crcTablesMade() {
-  const t = [];
-  for (let k = 0; k < 8; k++) t.push(new Uint32Array(256));
-  for (let n = 0; n < 256; n++) {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    t[0][n] = c >>> 0;
-  }
-  for (let n = 0; n < 256; n++) {
-    for (let k = 1; k < 8; k++) t[k][n] = (t[k - 1][n] >>> 8) ^ t[0][t[k - 1][n] & 0xff];
-  }
-  return t;
-}
-
-// The CRC-32 of `parts` (byte arrays) taken in order.
-function _crc32(parts) {
-  if (!_crcTables) _crcTables = _crcTablesMade();
-  const [t0, t1, t2, t3, t4, t5, t6, t7] = _crcTables;
-  let c = 0xffffffff;
-  for (const b of parts) {
-    const n = b.length;
-    let i = 0;
-    for (; i + 8 <= n; i += 8) {
-      const lo = (c ^ (b[i] | b[i + 1] << 8 | b[i + 2] << 16 | b[i + 3] << 24)) >>> 0;
-      c = t7[lo & 0xff] ^ t6[(lo >>> 8) & 0xff] ^ t5[(lo >>> 16) & 0xff] ^ t4[lo >>> 24] ^
-        t3[b[i + 4]] ^ t2[b[i + 5]] ^ t1[b[i + 6]] ^ t0[b[i + 7]];
-    }
-    for (; i < n; i++) c = t0[(c ^ b[i]) & 0xff] ^ (c >>> 8);
-  }
-  return (c ^ 0xffffffff) >>> 0;
-}
-
-/**
- * A zip archive of `entries` ([{ name, parts }], names with "/" between folders, in UTF-8 and
- * marked so, each file's bytes the byte arrays of `parts` in order), dated `when`, as the byte
- * arrays to hand a Blob in order. The files are stored as they are: the archive is made in one
- * pass over their bytes (their checksum), and nothing of them is copied or compressed.
- */
-function _zipParts(entries, when) {
-  const enc = new TextEncoder();
-  const d = when instanceof Date && !isNaN(when) ? when : new Date(1980, 0, 1);
-  const dosTime = (d.getHours() << 11) | (d.getMinutes() << 5) | (d.getSeconds() >> 1);
-  const dosDate = ((Math.max(1980, d.getFullYear()) - 1980) << 9) | ((d.getMonth() + 1) << 5) | d.getDate();
-  const out = [], central = [];
-  let offset = 0;
-  for (const e of entries) {
-    const name = enc.encode(e.name);
-    const size = e.parts.reduce((n, p) => n + p.length, 0);
-    const crc = _crc32(e.parts);
-    const head = new Uint8Array(30 + name.length), h = new DataView(head.buffer);
-    h.setUint32(0, 0x04034b50, true); h.setUint16(4, 20, true); h.setUint16(6, 0x800, true);
-    h.setUint16(8, 0, true); h.setUint16(10, dosTime, true); h.setUint16(12, dosDate, true);
-    h.setUint32(14, crc, true); h.setUint32(18, size, true); h.setUint32(22, size, true);
-    h.setUint16(26, name.length, true);
-    head.set(name, 30);
-    const dir = new Uint8Array(46 + name.length), c = new DataView(dir.buffer);
-    // Made on Unix (3 << 8), so that an unzip that reads names of FAT-made entries as code page 437
-    // (Debian's) takes the UTF-8 flag, with the mode of a file anyone may read (0644).
-    c.setUint32(0, 0x02014b50, true); c.setUint16(4, 0x0314, true); c.setUint16(6, 20, true); c.setUint16(8, 0x800, true);
-    c.setUint16(10, 0, true); c.setUint16(12, dosTime, true); c.setUint16(14, dosDate, true);
-    c.setUint32(16, crc, true); c.setUint32(20, size, true); c.setUint32(24, size, true);
-    c.setUint16(28, name.length, true); c.setUint32(38, 0o100644 * 0x10000, true); c.setUint32(42, offset, true);
-    dir.set(name, 46);
-    out.push(head, ...e.parts);
-    central.push(dir);
-    offset += head.length + size;
-  }
-  const size = central.reduce((s, b) => s + b.length, 0);
-  const end = new Uint8Array(22), v = new DataView(end.buffer);
-  v.setUint32(0, 0x06054b50, true); v.setUint16(8, entries.length, true); v.setUint16(10, entries.length, true);
-  v.setUint32(12, size, true); v.setUint32(16, offset, true);
-  return out.concat(central, [end]);
 }

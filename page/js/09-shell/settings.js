@@ -19,7 +19,7 @@ import { visionMode } from '../07-import/state.js';
 import { BALANCE_RANGE, ORCHESTRA_Q, ROOM_TYPES, _balanceOf, _sanitizeDynamic, criticalDistance } from '../model/hearing.js';
 import { RECORD_RANGES } from '../model/records.js';
 import { escHtml } from '../model/text.js';
-import { _FT_M } from '../model/units.js';
+import { _FT_M, volumeText } from '../model/units.js';
 import { _syncStorageStatus } from './history.js';
 import { _syncInstallLinks } from './install.js';
 
@@ -133,7 +133,7 @@ export function _syncAcousticsUI() {
     for (const t of ROOM_TYPES) {
       const o = document.createElement('option');
       o.value = t.key;
-      o.textContent = t.label + ' (' + _fmtVolume(t.volume) + ', ' + t.rt60.toFixed(1) + ' s)';
+      o.textContent = t.label + ' (' + volumeText(t.volume, useMetric) + ', ' + t.rt60.toFixed(1) + ' s)';
       type.appendChild(o);
     }
   }
@@ -151,11 +151,6 @@ export function _syncAcousticsUI() {
   _syncSectionLevels();
   _roomHint(ROOM ? 'Critical distance ' + ftIn(criticalDistance(ROOM.volume, ROOM.rt60, ORCHESTRA_Q) / _FT_M) +
     ' for an orchestra on the stage. Saved with the session.' : '');
-}
-
-// "15,000 m³" or "529,720 ft³".
-function _fmtVolume(m3) {
-  return Math.round(volumeToDisp(m3)).toLocaleString('en-US') + ' ' + volumeSuffix();
 }
 
 function _roomHint(text) {

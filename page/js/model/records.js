@@ -141,6 +141,21 @@ export function _highestChannel(list) {
   return hi;
 }
 
+// Stable sort of a copy by channel; a missing or zero channel counts as `missing`.
+export function _sortByChannel(list, missing) {
+  // Built by push, not into a preallocated array: the engine sorts an array with holes several
+  // times slower, which showed at thousands of microphones.
+  const keyed = [];
+  for (let i = 0; i < list.length; i++) {
+    const c = _channelOf(list[i]);
+    keyed.push({ m: list[i], i: i, c: (Number.isFinite(c) && c !== 0) ? c : missing });
+  }
+  keyed.sort(function (a, b) { return a.c - b.c || a.i - b.i; });
+  const out = new Array(keyed.length);
+  for (let i = 0; i < keyed.length; i++) out[i] = keyed[i].m;
+  return out;
+}
+
 // A copy of a record that shares nothing with it: its own members, and one level of nested
 // records (a chair's riser). Microphones, chairs and gobos are all copied with this; a member
 // named "__proto__" stays an ordinary member.

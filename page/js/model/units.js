@@ -42,3 +42,11 @@ export function pairSpacingText(m, { metric = false, print = false } = {}) {
   if (!print) return (inches < 10 ? inches.toFixed(1) : String(Math.round(inches))) + ' in';
   return inches < 100 ? Math.round(inches * 10) / 10 + '″' : lengthText(m / 0.3048, { metric: false, primes: true });
 }
+
+// Cubic feet in a cubic metre: volumes are kept in cubic metres.
+export const _M3_FT3 = 1 / (_FT_M * _FT_M * _FT_M);
+
+/** A volume of `m3` cubic metres as the page writes it, whole and grouped in thousands: "15,000 m³", or in cubic feet unless `metric`. */
+export function volumeText(m3, metric) {
+  return Math.round(metric ? m3 : m3 * _M3_FT3).toLocaleString('en-US') + (metric ? ' m³' : ' ft³');
+}

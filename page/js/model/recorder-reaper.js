@@ -15,9 +15,8 @@
 
 // The highest hardware input a track's record input can name; REAPER counts the inputs above it
 // as virtual ones.
-import { _plural, num } from '../model/values.js';
-import { _recordingPlan } from './recorder-plan.js';
-import { _joinBytes, _utf8Writer } from './recorder-save.js';
+import { _joinBytes, _utf8Writer } from './bytes.js';
+import { _plural, num } from './values.js';
 
 const REAPER_INPUTS = 512;
 
@@ -141,28 +140,26 @@ export function _recordingVenue(plan) {
   return (plan.venue === 'studio' ? 'studio / scoring stage' : 'concert hall') + (plan.hall ? ' (' + plan.hall + ')' : '');
 }
 
-/** The REAPER project (.RPP) of the live session's input list; `options` as _recordingPlan takes them (and `plan`, one made already, `time`, the file's date in seconds). */
-export function reaperProjectText(options) {
-  return new TextDecoder().decode(_reaperProject(options));
+/** The REAPER project (.RPP) of a recording plan (recordingPlan) as text; `time`, the file's date in seconds (0 unless given). */
+export function reaperProjectText(plan, time) {
+  return new TextDecoder().decode(_reaperProject(plan, time));
 }
 
-// The REAPER project's UTF-8 bytes (options as for reaperProjectText).
-export function _reaperProject(options) {
-  return _joinBytes(_reaperProjectParts(options));
+// The REAPER project's UTF-8 bytes (as for reaperProjectText).
+export function _reaperProject(plan, time) {
+  return _joinBytes(_reaperProjectParts(plan, time));
 }
 
 // The REAPER project's UTF-8 bytes as they were written, byte arrays to be taken in order (a
-// _utf8Writer's parts).
-export function _reaperProjectParts(options) {
-  const o = options || {};
-  const plan = o.plan || _recordingPlan(o);
+// _utf8Writer's parts); as for reaperProjectText.
+export function _reaperProjectParts(plan, time) {
   const opts = plan.options;
   const about = [plan.title, 'Venue: ' + _recordingVenue(plan),
     opts.sampleRate / 1000 + ' kHz, ' + opts.bitDepth + '-bit' + (opts.bitDepth === 32 ? ' float' : '') + '. Tracks from the Quorvel input list.', ''];
   const list = plan.tracks.map(t => 'Ch ' + t.ch + '  ' + t.name);
   // About 700 bytes a track, its notes included.
   const w = _utf8Writer(4096 + 700 * plan.tracks.length);
-  w.put`<REAPER_PROJECT 0.1 "7.0/x64" ${Math.max(0, Math.floor(num(o.time, 0)))}
+  w.put`<REAPER_PROJECT 0.1 "7.0/x64" ${Math.max(0, Math.floor(num(time, 0)))}
   <NOTES 0 2
 `;
   _rppText(w, about.concat(list), '    ');
@@ -189,12 +186,9 @@ export function _reaperProjectParts(options) {
   return w.parts();
 }
 
-// The REAPER track template (.RTrackTemplate) of the live session's input list, the project's
-// folders and tracks alone, as UTF-8 bytes (a _utf8Writer's parts); `options` as for
-// reaperProjectText.
-export function _reaperTemplateParts(options) {
-  const o = options || {};
-  const plan = o.plan || _recordingPlan(o);
+// The REAPER track template (.RTrackTemplate) of a recording plan, the project's folders and
+// tracks alone, as UTF-8 bytes (a _utf8Writer's parts).
+export function _reaperTemplateParts(plan) {
   const w = _utf8Writer(1024 + 300 * plan.tracks.length);
   _rppTracks(w, plan, '');
   // A template without a track is one empty line.

@@ -1,24 +1,22 @@
 // The recording session every recording-software export writes: the input list's rows as mono
 // tracks, grouped as an engineer lays out a session, with what each program shows of them. The
-// rows come from the one channel table (_channelTable), so the exports and the input list agree.
+// rows come from the one channel table (channelTable), so the exports and the input list agree.
+// A plan is made from a session record alone (recordingPlan): the page hands it the live session
+// and what the device shows it with.
+
+import { _channelColumns } from './channels.js';
+import { delayRefPoint } from './delays.js';
+import { ORCHESTRA_Q, _dbText, _hearingSeating, criticalDistance, hearingTable, roomProblem } from './hearing.js';
+import { _channelCellText, channelContext, channelTable } from './input-list.js';
+import { DEFAULT_STAGE, _MIC_DEFAULT_COLOR, _channelOf, _highestChannel } from './records.js';
+import { _recChairs, _recSectionNamed, _recSectionOf, _recSectionWords, _recWords, micRole } from './section-words.js';
+import { _sectionIn, sectionTableOf } from './sections.js';
+import { _cleanName, _cutName } from './text.js';
+import { _FT_M, lengthText, volumeText } from './units.js';
+import { _plural, num } from './values.js';
 
 // The sample rates and bit depths a recording session may be set to; 48 kHz and 24 bits unless
 // chosen otherwise.
-import { ftIn, volumeSuffix, volumeToDisp } from '../00-base/units.js';
-import { _sessionName } from '../01-session/autosave.js';
-import { _channelColumns } from '../01-session/channels.js';
-import { liveSession } from '../01-session/live.js';
-import { livePairs } from '../01-session/pairs.js';
-import { INSTRUMENTS, INST_SECTIONS, _section } from '../01-session/sections.js';
-import { ROOM, VENUE, getStageW, mics } from '../01-session/state.js';
-import { ORCHESTRA_Q, _dbText, criticalDistance, hearingTable, roomProblem } from '../model/hearing.js';
-import { _MIC_DEFAULT_COLOR, _channelOf, _highestChannel } from '../model/records.js';
-import { _recChairs, _recSectionNamed, _recSectionOf, _recSectionWords, _recWords, micRole } from '../model/section-words.js';
-import { _cleanName, _cutName } from '../model/text.js';
-import { _FT_M } from '../model/units.js';
-import { _plural, num } from '../model/values.js';
-import { _channelCellText, _liveChannelTable } from './export.js';
-
 const RECORDING_RATES = Object.freeze([44100, 48000, 88200, 96000, 192000]);
 const RECORDING_BITS = Object.freeze([16, 24, 32]);
 // The tracks are armed with their monitoring on "auto" (ready), the spots panned by where they
@@ -92,10 +90,10 @@ function _recHearingLine(r) {
 const _REC_NOTE_OWN_LINE = ['notes', 'delay'];
 
 // The lines of a track's notes, each a list of its columns with their places in the channel table
-// (`at`, by id), labels and units.
-function _recNoteCols(table, at) {
+// (`at`, by id), labels and units; `shown`, the optional columns turned on.
+function _recNoteCols(table, at, shown) {
   const first = [], own = [];
-  for (const c of _channelColumns('track')) {
+  for (const c of _channelColumns('track', shown)) {
     const col = table.columns[at[c.id]];
     const unit = /^(.*?)\s*\(([^)]*)\)$/.exec(col.head);
     const note = { i: at[c.id], id: c.id, col, label: (unit ? unit[1] : col.head) + ': ', unit: unit ? ' ' + unit[2] : '' };
@@ -122,7 +120,10 @@ function _recNotes(row, lines, after) {
 }
 
 /**
- * The recording session of the live session, for `options` (see _recordingOptions):
+ * The recording session of the session record `session`, for `options`: the settings of
+ * _recordingOptions, and what the page shows the session with: `title`, the session's name (the
+ * record's `name` unless given), `metric` (the hall's figures in metric units, else in feet) and
+ * `columns` (the input list's optional columns turned on, a Set of their ids). It gives:
  *   options   the settings as used
  *   title     the session's name, cleaned ("Untitled Session" when it has none); venue: its room;
  *             hall: its acoustics in words ('' without them)
@@ -135,11 +136,16 @@ function _recNotes(row, lines, after) {
  *   repeats   [{ ch, names }] for each channel more than one track records
  *   said      the sentences that tell what the export changed or left out
  */
-export function _recordingPlan(options) {
-  const opts = _recordingOptions(options);
+export function recordingPlan(session, options) {
+  const o = options || {};
+  const opts = _recordingOptions(o);
+  const list = session.mics || [];
+  // The seating, read once for the delays and what each microphone hears.
+  let seating = null;
+  const seatingOf = () => seating || (seating = _hearingSeating(session));
   // The table the CSV export writes, with the time alignment's reference it was made with.
-  const table = _liveChannelTable();
-  const ref = table.ref;
+  const ref = delayRefPoint(session, undefined, seatingOf);
+  const table = channelTable(list, channelContext(session, ref, { shown: o.columns }));
   const colors = new Map();
   const colorOf = hex => {
     let c = colors.get(hex);
@@ -148,14 +154,15 @@ export function _recordingPlan(options) {
   };
   const at = {};
   table.columns.forEach((c, i) => { at[c.id] = i; });
-  const noteCols = _recNoteCols(table, at);
+  const noteCols = _recNoteCols(table, at, o.columns);
   const tracks = [], rowOf = new Map();
   let left = 0, fractional = 0;
-  const width = String(Math.max(1, _highestChannel(mics))).length;
+  const width = String(Math.max(1, _highestChannel(list))).length;
   const changed = { 'line breaks': 0, characters: 0, 'direction controls': 0, 'quote marks': 0, length: 0 };
   // What each microphone hears, while the hall's acoustics are set: a line of each track's notes.
-  const hall = ROOM && !roomProblem(ROOM) ? ROOM : null;
-  const hearing = hall ? new Map(hearingTable(liveSession()).map(r => [r.id, r])) : null;
+  const room = session.room || null;
+  const hall = room && !roomProblem(room) ? room : null;
+  const hearing = hall ? new Map(hearingTable(session, list, seatingOf()).map(r => [r.id, r])) : null;
   for (let i = 0; i < table.rows.length; i++) {
     const m = table.mics[i], row = table.rows[i];
     const ch = _channelOf(m);
@@ -171,8 +178,8 @@ export function _recordingPlan(options) {
     rowOf.set(track, row);
     tracks.push(track);
   }
-  const { groups, pairs } = _recordingGroups(tracks, ref);
-  const pans = _recPans(groups, pairs, opts.panSpots);
+  const { groups, pairs } = _recordingGroups(session, tracks, ref);
+  const pans = _recPans(groups, pairs, opts.panSpots, (session.stage || DEFAULT_STAGE).w);
   const grouped = [];
   for (const g of groups) {
     // Only a spot's delay is applied: the mains, outriggers and ambience are the main pickup, whose
@@ -220,10 +227,12 @@ export function _recordingPlan(options) {
   if (changed.length) made.push(_plural(changed.length, 'name') + ' cut to ' + REC_NAME_MAX + ' characters or ' + _REC_NAME_BYTES + ' bytes');
   if (renamed) made.push(_plural(renamed, 'repeated name') + ' numbered');
   if (made.length) said.push(made.join('; ') + '.');
-  const title = _recSafeName(_sessionName(), []) || 'Untitled Session';
-  const hallText = hall ? Math.round(volumeToDisp(hall.volume)).toLocaleString('en-US') + ' ' + volumeSuffix() + ', ' + hall.rt60 +
-    ' s, critical distance ' + ftIn(criticalDistance(hall.volume, hall.rt60, ORCHESTRA_Q) / _FT_M, { bareFeet: true }) : '';
-  return { options: opts, title, venue: VENUE, hall: hallText, groups, tracks: ordered, left, repeats, said };
+  const given = o.title === undefined ? session.name : o.title;
+  const title = _recSafeName(given === undefined || given === null ? '' : String(given), []) || 'Untitled Session';
+  const metric = !!o.metric;
+  const hallText = hall ? volumeText(hall.volume, metric) + ', ' + hall.rt60 + ' s, critical distance ' +
+    lengthText(criticalDistance(hall.volume, hall.rt60, ORCHESTRA_Q) / _FT_M, { metric, bareFeet: true }) : '';
+  return { options: opts, title, venue: session.venue, hall: hallText, groups, tracks: ordered, left, repeats, said };
 }
 
 // The names Ardour keeps for its own buses and ports.
@@ -279,7 +288,7 @@ function _recRole(m, refIds, mainsZ) {
  * those closer to their players). Tracks keep the channel order within a group; empty groups are
  * left out.
  */
-function _recordingGroups(tracks, ref) {
+function _recordingGroups(session, tracks, ref) {
   const refIds = ref ? ref.idSet : new Set();
   const byId = new Map(tracks.map(t => [t.mic.id, t]));
   const role = new Map(tracks.map(t => [t, _recRole(t.mic, refIds, ref ? ref.z : null)]));
@@ -293,7 +302,7 @@ function _recordingGroups(tracks, ref) {
   };
   const mains = tracks.filter(t => role.get(t) === 'main' || role.get(t) === 'pair');
   // A declared pair with a main microphone in it joins the mains.
-  const pairs = livePairs().map(two => two.map(m => byId.get(m.id)).filter(Boolean)).filter(p => p.length === 2);
+  const pairs = (session.pairs || []).map(two => two.map(id => byId.get(id)).filter(Boolean)).filter(p => p.length === 2);
   for (const p of pairs) if (mains.indexOf(p[0]) >= 0 || mains.indexOf(p[1]) >= 0) for (const t of p) if (mains.indexOf(t) < 0) mains.push(t);
   add('Mains', 'mains', _recChannelOrder(tracks, mains));
   const far = t => role.get(t) === 'outrigger' || role.get(t) === 'ambience';
@@ -304,18 +313,20 @@ function _recordingGroups(tracks, ref) {
   }
   add('Outriggers', 'outriggers', tracks.filter(t => role.get(t) === 'outrigger'));
   add('Ambience', 'ambience', tracks.filter(t => role.get(t) === 'ambience'));
-  const chairs = _recChairs(INSTRUMENTS), words = _recSectionWords(INSTRUMENTS, INST_SECTIONS);
+  const players = session.instruments || [], sections = sectionTableOf(session);
+  const chairs = _recChairs(players), words = _recSectionWords(players, sections);
   const bySection = new Map();
   const spots = [];
   for (const t of tracks) {
     if (placed.has(t)) continue;
     const key = _recSectionNamed(t.mic, words) || _recSectionOf(t.mic, chairs);
-    if (key === null || !Object.prototype.hasOwnProperty.call(INST_SECTIONS, key)) { spots.push(t); continue; }
+    if (key === null || !Object.prototype.hasOwnProperty.call(sections, key)) { spots.push(t); continue; }
     if (!bySection.has(key)) bySection.set(key, []);
     bySection.get(key).push(t);
   }
-  for (const key of Object.keys(INST_SECTIONS)) {
-    if (bySection.has(key)) add(_recSafeName(String(_section(key).label || key), []) || key, 'section', bySection.get(key), _recColor(_section(key).color));
+  for (const key of Object.keys(sections)) {
+    const section = _sectionIn(sections, key);
+    if (bySection.has(key)) add(_recSafeName(String(section.label || key), []) || key, 'section', bySection.get(key), _recColor(section.color));
   }
   add('Spots', 'spots', spots);
   return { groups, pairs };
@@ -337,10 +348,10 @@ function _recSideOf(name) {
 // a declared pair hard left and right, as the pair declares them (a pair facing the hall has its
 // left microphone at the audience's right); the
 // mains, outriggers and ambience by their names' side words (centre without one); a spot by where
-// it stands across the stage (its x over half the stage's width, within ±1) when `bySpot`, else in
-// the centre.
-function _recPans(groups, pairs, bySpot) {
-  const half = getStageW() / 2;
+// it stands across the stage (its x over half the stage's width `stageW`, within ±1) when
+// `bySpot`, else in the centre.
+function _recPans(groups, pairs, bySpot, stageW) {
+  const half = stageW / 2;
   const pan = new Map();
   for (const p of pairs) {
     pan.set(p[0], -1);

@@ -11,9 +11,9 @@
 // per-track playback offset: the time alignment's delay is only in the comment.
 
 // The state file's format, as Ardour 7 writes it.
-import { _recFileName, _recordingPlan } from './recorder-plan.js';
+import { _utf8Writer } from './bytes.js';
+import { _recFileName } from './recorder-plan.js';
 import { _recordingVenue } from './recorder-reaper.js';
-import { _utf8Writer } from './recorder-save.js';
 
 const _ARDOUR_VERSION = '7002';
 const _ARDOUR_FORMATS = Object.freeze({ 16: 'FormatInt16', 24: 'FormatInt24', 32: 'FormatFloat' });
@@ -80,13 +80,9 @@ function _ardourPort(w, i, name, others, suffix = '') {
   w.put`${i}</Port>\n`;
 }
 
-/**
- * The Ardour session of the live session's input list: a map from each file's name within the
- * session folder to its text. `options` as _recordingPlan takes them (and `plan`, one made already).
- */
-export function ardourSessionFiles(options) {
-  const o = options || {};
-  const state = _ardourState(o.plan || _recordingPlan(o));
+/** The Ardour session of a recording plan (recordingPlan): a map from each file's name within the session folder to its text. */
+export function ardourSessionFiles(plan) {
+  const state = _ardourState(plan);
   const dec = new TextDecoder();
   const files = {};
   files[state.name] = state.parts.map(p => dec.decode(p, { stream: true })).join('') + dec.decode();
@@ -94,7 +90,7 @@ export function ardourSessionFiles(options) {
 }
 
 /**
- * The session's state file, NAME.ardour, for a plan (_recordingPlan): its name and its UTF-8
+ * The session's state file, NAME.ardour, for a plan (recordingPlan): its name and its UTF-8
  * bytes, as parts to be taken in order. The bytes are written as they are made (_utf8Writer), not
  * as one text encoded afterwards: a session of thousands of tracks is tens of megabytes.
  */

@@ -27,10 +27,12 @@
 //   sheet   a number's look in a sheet: `decimals` (absent: as it is) and, for a number below 0,
 //           the word the CSV puts after it (`below`) and what that means (`belowNote`, the cell's
 //           note in the .xlsx)
-//   optional  true for a column a user turns on (the Input List tab's column choice) rather than
-//           one every list shows: off until then, and then in every output that lists it
+//   optional  true for a column a user turns on (the Input List tab's column choice, a setting of
+//           the device that the page keeps) rather than one every list shows: off until then, and
+//           then in every output that lists it
 //
-// `at` is what the cells read besides the record (_channelAt makes it for the session on the page):
+// `at` is what the cells read besides the record (channelContext of input-list.js makes it for a
+// session record, the page's _channelAt for the session on the page):
 //   delay(m)    the microphone's delay (a DelayResult), or null when it is a reference or there is none;
 //               besides the record it reads the seating and the pairs
 //   hasRef      whether the time alignment has a reference
@@ -38,15 +40,15 @@
 //   rate        the sample rate, Hz
 //   metric      lengths in metres
 //   studio      the room is a studio
-//   place(x, z) the wording of a position
+//   place(x, z) the wording of a position (the plain text's only)
+//   shown       the optional columns turned on: a Set of their ids (none when absent)
 
-import { _store } from '../00-base/store.js';
-import { ftIn } from '../00-base/units.js';
-import { micPatternSource } from '../model/catalogue.js';
-import { aimLabel, micAim, micTilt, tiltLabel } from '../model/patterns.js';
-import { _channelOf, _hasChannel, _hasGain } from '../model/records.js';
-import { _text } from '../model/text.js';
-import { num } from '../model/values.js';
+import { micPatternSource } from './catalogue.js';
+import { aimLabel, micAim, micTilt, tiltLabel } from './patterns.js';
+import { _channelOf, _hasChannel, _hasGain } from './records.js';
+import { _text } from './text.js';
+import { lengthText } from './units.js';
+import { num } from './values.js';
 
 const _CHANNEL_BLANK = '—';
 
@@ -81,6 +83,20 @@ export function _delayAfterText(d) {
   return 'already ' + _msFigure(d.after) + ' ms after the reference';
 }
 
+/** A delay's capsule distance to the reference as the tooltips and the stage write it: "20.0′", or "6.1 m" when `metric`. */
+export function delayDistText(result, metric) {
+  return metric ? (result.ft * 0.3048).toFixed(1) + ' m' : result.ft.toFixed(1) + '′';
+}
+
+/** A delay (a DelayResult, or null: none) as the cards and the stage write it: "8.88 ms", with its samples "8.88 ms · 426". */
+export function fmtDelay(result, withSamples) {
+  if (!result) return '—';
+  if (result.after) return _delayAfterText(result);
+  let s = _delayMs(result) + ' ms';
+  if (withSamples) s += ' · ' + result.samples;
+  return s;
+}
+
 // The short forms of the usual stands' words, each replacing the first occurrence as written; an
 // output named last takes it alone. The Input List tab writes every "Suspended / Flown" in any
 // case as "Flown"; the mic plot's list writes "Suspended / Flown" and "Suspended / flown" (the
@@ -105,7 +121,7 @@ function _shortStand(stand, out) {
 // The mic plot's length format, always unsigned: metres with two decimals, or whole feet and
 // inches (5'6", 6', 6", 0'). Its plans write their lengths with it too.
 export function _plotLen(ft, metric) {
-  return ftIn(num(ft, 0), { metric, unsigned: true, bareFeet: true, bareInches: true });
+  return lengthText(num(ft, 0), { metric, unsigned: true, bareFeet: true, bareInches: true });
 }
 
 const _IN_DB = v => _text(v) + 'dB';
@@ -181,9 +197,9 @@ export const _CHANNEL_COLUMNS = [
       return h !== 0 ? h : null;
     },
     values: { sheet: _givenHeight, text: _givenHeight },
-    text: (v, at) => ftIn(v, { metric: at.metric }),
+    text: (v, at) => lengthText(v, { metric: at.metric }),
     // The printed input list is always in feet and inches.
-    forms: { print: v => ftIn(v, { metric: false, primes: true, bareFeet: true }), plot: (v, at) => _plotLen(v, at.metric) },
+    forms: { print: v => lengthText(v, { metric: false, primes: true, bareFeet: true }), plot: (v, at) => _plotLen(v, at.metric) },
   },
   // Where the capsule points, as the cards write it: the aim from upstage, signed toward the
   // right as the audience sees it ("−62.5°"), and the tilt below level ("10° down", "level"); the
@@ -294,45 +310,24 @@ export const _CHANNEL_ORDER = {
 const _CHANNEL_COLUMNS_ALL = Object.fromEntries(Object.keys(_CHANNEL_ORDER)
   .map(out => [out, _CHANNEL_ORDER[out].map(id => _CHANNEL_COLUMNS.find(col => col.id === id))]));
 
-// The optional columns turned on: a preference of the device, kept in its storage (a list of
-// column ids), that the tab, the prints and the exports all follow.
-const _CHANNEL_SHOWN_KEY = 'quorvel_input_columns';
-let _channelShown = _storedChannelShown();
-// The columns each output lists now, made again when the choice changes.
-let _channelColumnsOf = null;
-
-// The optional columns' ids the device keeps turned on (ids no longer in the table are dropped).
-function _storedChannelShown() {
-  let ids = [];
-  try { ids = JSON.parse(_store.get(_CHANNEL_SHOWN_KEY) || '[]'); } catch (e) { /* none turned on */ }
-  return new Set((Array.isArray(ids) ? ids : []).filter(id => _CHANNEL_COLUMNS.some(col => col.optional && col.id === id)));
-}
-
 /** The columns a user may turn on, in the table's order. */
 export function channelOptionalColumns() {
   return _CHANNEL_COLUMNS.filter(col => col.optional);
 }
 
-/** Whether the optional column `id` is turned on. */
-export function channelColumnShown(id) {
-  return _channelShown.has(id);
-}
+// The columns each output lists for the last choice of optional columns asked for (`shown` as
+// given: the page keeps one Set while its choice stays).
+let _channelColumnsOf = { shown: undefined, lists: null };
 
-/** Turns the optional column `id` on or off in every output that lists it, and keeps the choice on the device. */
-export function setChannelColumnShown(id, on) {
-  if (!channelOptionalColumns().some(col => col.id === id)) return;
-  if (on) _channelShown.add(id); else _channelShown.delete(id);
-  _channelColumnsOf = null;
-  try { _store.set(_CHANNEL_SHOWN_KEY, JSON.stringify([..._channelShown])); } catch (e) { /* lasts until the page closes */ }
-}
-
-// The columns an output shows, in its order.
-export function _channelColumns(out) {
-  if (!_channelColumnsOf) {
-    _channelColumnsOf = Object.fromEntries(Object.keys(_CHANNEL_COLUMNS_ALL)
-      .map(o => [o, _CHANNEL_COLUMNS_ALL[o].filter(col => !col.optional || _channelShown.has(col.id))]));
+/** The columns an output shows, in its order: `shown`, the optional columns turned on (a Set of their ids; none when absent). */
+export function _channelColumns(out, shown) {
+  if (_channelColumnsOf.shown !== shown || !_channelColumnsOf.lists) {
+    const on = new Set(shown || []);
+    const lists = Object.fromEntries(Object.keys(_CHANNEL_COLUMNS_ALL)
+      .map(o => [o, _CHANNEL_COLUMNS_ALL[o].filter(col => !col.optional || on.has(col.id))]));
+    _channelColumnsOf = { shown, lists };
   }
-  return _channelColumnsOf[out];
+  return _channelColumnsOf.lists[out];
 }
 
 // A column's heading in an output.
@@ -360,7 +355,7 @@ function _channelBlank(col, out, at) {
 // the value null in a blank cell and the text what the output writes in the cell (in a sheet, a
 // number or a text).
 export function _channelCells(m, out, at) {
-  const cols = _channelColumns(out);
+  const cols = _channelColumns(out, at.shown);
   const cells = new Array(cols.length);
   for (let i = 0; i < cols.length; i++) {
     const col = cols[i];

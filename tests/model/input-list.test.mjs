@@ -1,0 +1,108 @@
+// The input list's rows as the exports write them: the channel table's cells and headings, its
+// delays at the session's reference, temperature and rate, the optional columns, and the CSV.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { _channelCells, _channelColumns, channelOptionalColumns } from '../../page/js/model/channels.js';
+import { delayRefPoint } from '../../page/js/model/delays.js';
+import { _channelTableCsv, channelContext, channelTable } from '../../page/js/model/input-list.js';
+import { _sanitizeMicList } from '../../page/js/model/records.js';
+import { sessionOf } from './sessions.mjs';
+
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+
+// The session's channel table, with its reference found as the exports find it.
+function tableOf(session, opts) {
+  return channelTable(session.mics, channelContext(session, delayRefPoint(session), opts));
+}
+
+// The CSV of the page's export test (tests/page/files-export.test.js), its golden file: formulas
+// guarded, quotes doubled, the depth below the stage edge said, no players seated (each delay is
+// its capsule's distance to the reference), in metres on screen and still feet in the file.
+test('the CSV matches the input list\'s golden file byte for byte', () => {
+  const session = sessionOf({
+    mics: _sanitizeMicList([
+      { id: 'a', ch: 3, name: '=SUM(A1:A2)', model: 'MK 4', preamp: 'A1', gain: -3, stand: 'Tall', height: 10, x: -40, z: -12, notes: 'says "hi", ok' },
+      { id: 'b', ch: '', name: '+Room L', model: '', preamp: '', gain: '', stand: '', height: 6, x: 0, z: 0, notes: '-dash note' },
+      { id: 'r', ch: 1, name: 'Tree C', model: 'M50', preamp: 'B', gain: 0, stand: 'Suspended / Flown', height: 12, x: 0, z: -2, notes: '\tTab' },
+      { id: 'd', ch: 1000, name: '@mention', height: 6, x: 5.25, z: 3.25 },
+    ]),
+    instruments: [], delay: { ref: ['r'], tempC: 20, rate: 44100 },
+  });
+  for (const metric of [false, true]) {
+    assert.equal(_channelTableCsv(tableOf(session, { metric })), fs.readFileSync(path.join(HERE, '../page/fixtures/files-input-list.csv'), 'utf8'));
+  }
+});
+
+// The delay columns of the sheet at each reference, temperature and rate: no players are seated,
+// so a delay is the capsule's distance to the reference over c = 331.3 + 0.606·t m/s, worked out
+// here from the positions.
+test('the delay and sample columns follow the reference, the temperature and the rate', () => {
+  const mics = [
+    { id: 'a', ch: 1, name: 'Main', x: 0, z: 0, height: 10 },
+    { id: 'b', ch: 2, name: 'Spot', x: 20, z: 0, height: 10 },
+    { id: 'c', ch: 3, name: 'Spot', x: 0, z: 10, height: 10 },
+    { id: 'e', ch: '', name: 'Loose', x: -6, z: 8, height: 4 },
+  ];
+  const cases = [
+    // [settings, the table's rate where given, the reference's ids ([] none), the sample column's heading]
+    [{ ref: [], tempC: 20, rate: 48000 }, undefined, ['a'], 'Delay (samples @ 48k)'],
+    [{ ref: ['b'], tempC: -10, rate: 96000 }, undefined, ['b'], 'Delay (samples @ 96k)'],
+    [{ ref: ['a', 'c'], tempC: 35, rate: 44100 }, undefined, ['a', 'c'], 'Delay (samples @ 44.1k)'],
+    [{ ref: [], tempC: 20, rate: 48000 }, 192000, ['a'], 'Delay (samples @ 192k)'],
+  ];
+  for (const [delay, rate, refIds, head] of cases) {
+    const table = tableOf(sessionOf({ mics, instruments: [], delay }), { rate });
+    const ms = table.head.indexOf('Delay (ms)'), samples = table.head.indexOf(head);
+    assert.ok(ms >= 0 && samples >= 0, JSON.stringify(table.head));
+    const refs = mics.filter(m => refIds.includes(m.id));
+    const centre = k => refs.reduce((s, m) => s + m[k], 0) / refs.length;
+    const at = { x: centre('x'), y: centre('height'), z: centre('z') };
+    const want = table.mics.map(m => {
+      if (refIds.includes(m.id)) return ['ref', 'ref'];
+      const metres = Math.hypot(m.x - at.x, m.height - at.y, m.z - at.z) * 0.3048;
+      const fig = metres / (331.3 + 0.606 * delay.tempC) * 1000;
+      return [fig, Math.round(fig * (rate || delay.rate) / 1000)];
+    });
+    const got = table.rows.map(r => [r[ms], r[samples]]);
+    got.forEach((g, i) => {
+      const w = want[i], what = JSON.stringify(delay) + ' ' + table.mics[i].id;
+      if (w[0] === 'ref') assert.deepEqual(g, w, what);
+      else {
+        assert.ok(Math.abs(g[0] - w[0]) < 1e-9, what + ': ' + g[0] + ' ms against ' + w[0]);
+        assert.equal(g[1], w[1], what);
+      }
+    });
+    assert.deepEqual(table.ref ? table.ref.ids : [], refIds);
+  }
+  // Without any reference (no channel, no main or pair name) every delay cell is blank: "ref".
+  const none = tableOf(sessionOf({ mics: [{ id: 'x', ch: '', name: 'Harp' }, { id: 'y', ch: '', name: 'Celeste' }], instruments: [] }));
+  assert.equal(none.ref, null);
+  assert.deepEqual(none.rows.map(r => r.slice(-2)), [['ref', 'ref'], ['ref', 'ref']]);
+});
+
+test('delays print two decimals below 10 ms and one from 10 ms on', () => {
+  const delays = { a: { ms: 4.567, samples: 219, ft: 1, after: 0 }, b: { ms: 12.34, samples: 592, ft: 1, after: 0 }, r: null };
+  const at = Object.assign(channelContext(sessionOf(), null), { delay: m => delays[m.id], hasRef: true });
+  const cell = m => _channelCells(m, 'print', at).find(c => c.col.id === 'delay').text;
+  assert.deepEqual([{ id: 'a', ch: 1 }, { id: 'b', ch: 2 }, { id: 'r', ch: 3 }].map(cell), ['4.57 · 219', '12.3 · 592', 'ref']);
+});
+
+// The optional columns show in an output only while they are turned on; a choice made again (a
+// new Set) is read afresh.
+test('the optional columns follow the choice of the columns turned on', () => {
+  assert.deepEqual(channelOptionalColumns().map(c => c.id), ['pattern', 'aim', 'tilt']);
+  const ids = shown => _channelColumns('sheet', shown).map(c => c.id);
+  const plain = ids(undefined);
+  assert.deepEqual(plain.filter(id => ['pattern', 'aim', 'tilt'].includes(id)), []);
+  assert.deepEqual(ids(new Set(['aim'])), ['ch', 'name', 'model', 'preamp', 'gain', 'stand', 'height', 'aim', 'left', 'right', 'depth', 'notes', 'delay', 'samples']);
+  assert.deepEqual(ids(new Set(['tilt', 'pattern'])).slice(0, 4), ['ch', 'name', 'model', 'pattern']);
+  assert.deepEqual(ids(new Set()), plain);
+  // The cells follow their context's choice.
+  const mic = { id: 'm', ch: 1, name: 'ORTF L', model: 'Schoeps MK4', aim: -62.5, tilt: 10, x: -1, z: 5, height: 10 };
+  const cells = shown => _channelCells(mic, 'screen', channelContext(sessionOf({ mics: [mic] }), null, { shown })).map(c => c.text);
+  assert.deepEqual(cells(new Set(['pattern', 'aim', 'tilt'])), ['1', 'ORTF L', 'Schoeps MK4', 'cardioid (from the model)', '—', '—', '—', `10'0"`, '−62.5°', '10° down', '—']);
+  assert.deepEqual(cells(undefined), ['1', 'ORTF L', 'Schoeps MK4', '—', '—', '—', `10'0"`, '—']);
+});

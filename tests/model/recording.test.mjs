@@ -1,0 +1,157 @@
+// The recording session made from a session record alone: its plan (tracks, groups, names,
+// colours, notes, pans and delays, what it says), and the bytes of every writer of it (the REAPER
+// project and track template, the Ardour state file, the Ardour session folder as a zip).
+//
+// The golden files of tests/fixtures/recording/ were written by the page's own exports of the same
+// sessions: gala.json and odd.json hold each session record as the page held it, its name, and for
+// each set of options the plan as the page made it; the other files are the writers' bytes (the
+// REAPER project dated 0, the zip dated ZIP_DATE).
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { _joinBytes, _utf8Writer, _zipParts } from '../../page/js/model/bytes.js';
+import { _ardourSessionName, _ardourState, ardourSessionFiles } from '../../page/js/model/recorder-ardour.js';
+import { _recordingOptions, recordingPlan } from '../../page/js/model/recorder-plan.js';
+import { _reaperProject, _reaperSaid, _reaperTemplateParts, reaperProjectText } from '../../page/js/model/recorder-reaper.js';
+import { _sanitizeMicList } from '../../page/js/model/records.js';
+import { sessionOf } from './sessions.mjs';
+
+const GOLDEN = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../fixtures/recording');
+const golden = name => fs.readFileSync(path.join(GOLDEN, name));
+const goldenSession = name => JSON.parse(golden(name + '.json').toString('utf8'));
+const ZIP_DATE = new Date(2026, 2, 14, 9, 26, 54);
+
+// A plan as the golden files keep it: its microphones by id.
+function planRecord(plan) {
+  return {
+    title: plan.title, venue: plan.venue, hall: plan.hall, left: plan.left, repeats: plan.repeats, said: plan.said,
+    reaperSaid: _reaperSaid(plan), options: plan.options,
+    groups: plan.groups.map(g => ({ name: g.name, kind: g.kind, color: g.color, tracks: g.tracks.map(t => t.mic.id) })),
+    tracks: plan.tracks.map(t => ({ mic: t.mic.id, ch: t.ch, name: t.name, color: t.color, notes: t.notes, delayMs: t.delayMs,
+      delayOn: t.delayOn, pan: t.pan, group: t.group.name })),
+  };
+}
+
+// Each golden session with each of its options: the plan, and the files written of it.
+const WRITTEN = [
+  // [session, options, { file: bytes of the plan }]
+  ['gala', {}, { 'gala.RPP': p => _reaperProject(p, 0), 'gala.RTrackTemplate': p => _joinBytes(_reaperTemplateParts(p)), 'gala.ardour': p => _joinBytes(_ardourState(p).parts) }],
+  ['gala', { sampleRate: 96000, bitDepth: 32, numbered: true, order: 'channel', ready: false, panSpots: false },
+    { 'gala-channel.RPP': p => _reaperProject(p, 0), 'gala-channel.ardour': p => _joinBytes(_ardourState(p).parts) }],
+  ['odd', { numbered: true }, { 'odd.RPP': p => _reaperProject(p, 0), 'odd.ardour': p => _joinBytes(_ardourState(p).parts) }],
+];
+
+test('the plans and every writer\'s bytes are those the page wrote', () => {
+  for (const [name, options, files] of WRITTEN) {
+    const g = goldenSession(name);
+    const plan = recordingPlan(g.session, Object.assign({ title: g.name }, options));
+    const { opts, ...want } = g.plans.find(p => JSON.stringify(p.opts) === JSON.stringify(options));
+    assert.deepEqual(opts, options);
+    assert.deepEqual(planRecord(plan), want, name + ' ' + JSON.stringify(options));
+    for (const [file, write] of Object.entries(files)) assert.ok(Buffer.from(write(plan)).equals(golden(file)), file);
+  }
+  // The Ardour session folder as the browser hands it over: its state file in a zip.
+  const gala = goldenSession('gala');
+  const state = _ardourState(recordingPlan(gala.session, { title: gala.name }));
+  const folder = _ardourSessionName('Gala  Night');
+  assert.deepEqual([folder, state.name], ['Gala_Night', 'Gala_Night.ardour']);
+  assert.ok(Buffer.from(_joinBytes(_zipParts([{ name: folder + '/' + state.name, parts: state.parts }], ZIP_DATE))).equals(golden('gala.zip')));
+  // The same files as text.
+  const plan = recordingPlan(gala.session, { title: gala.name });
+  assert.equal(reaperProjectText(plan, 0), golden('gala.RPP').toString('utf8'));
+  assert.deepEqual(ardourSessionFiles(plan), { 'Gala_Night.ardour': golden('gala.ardour').toString('utf8') });
+  // The hall in metric units, as the page wrote it for a device set to metres.
+  assert.equal(recordingPlan(gala.session, { title: gala.name, metric: true }).hall, gala.metricHall);
+});
+
+test('the session\'s name: the one given, else the record\'s, cleaned; "Untitled Session" without one', () => {
+  const session = sessionOf({ mics: _sanitizeMicList([{ id: 'a', ch: 1, name: 'Tree L' }]), name: 'Spring  Gala' });
+  const titles = [
+    [session, undefined, 'Spring Gala'],
+    [session, 'Autumn\nGala', 'Autumn Gala'],
+    [session, '', 'Untitled Session'],
+    [Object.assign({}, session, { name: undefined }), undefined, 'Untitled Session'],
+  ];
+  for (const [s, title, want] of titles) {
+    const plan = recordingPlan(s, title === undefined ? {} : { title });
+    assert.equal(plan.title, want, JSON.stringify(title));
+    assert.equal(_reaperProject(plan, 0).length > 0, true);
+  }
+});
+
+test('the settings keep what is in range and take the defaults for the rest', () => {
+  const defaults = { sampleRate: 48000, bitDepth: 24, numbered: false, ready: true, panSpots: true, order: 'grouped' };
+  const cases = [
+    [undefined, defaults],
+    [{ sampleRate: '96000', bitDepth: 32, numbered: true, ready: false, panSpots: false, order: 'channel' },
+      { sampleRate: 96000, bitDepth: 32, numbered: true, ready: false, panSpots: false, order: 'channel' }],
+    [{ sampleRate: 22050, bitDepth: 20, numbered: 'yes', ready: 'no', panSpots: 0, order: 'random' }, defaults],
+    [{ sampleRate: 44100, bitDepth: '16', title: 'Not a setting', metric: true }, Object.assign({}, defaults, { sampleRate: 44100, bitDepth: 16 })],
+  ];
+  for (const [given, want] of cases) assert.deepEqual(_recordingOptions(given), want, JSON.stringify(given));
+});
+
+// The groups of microphones by where they stand and face, and the pans of a declared pair.
+test('an audience pair and a pair facing the hall are ambience; a declared pair pans as declared', () => {
+  const plan = recordingPlan(sessionOf({ mics: _sanitizeMicList([
+    { id: 'm', ch: 1, name: 'Tree C', z: 5 }, { id: 'a', ch: 2, name: 'Audience L', x: -10, z: -20 },
+    { id: 'b', ch: 3, name: 'ORTF back L', z: 5, aim: 180 }, { id: 'c', ch: 4, name: 'ORTF back R', z: 5, aim: 170 },
+  ]) }));
+  assert.deepEqual(plan.groups.map(g => [g.name, g.tracks.map(t => t.name)]),
+    [['Mains', ['Tree C']], ['Ambience', ['Audience L', 'ORTF back L', 'ORTF back R']]]);
+  // A declared pair is panned as it declares its channels, not by where its microphones stand:
+  // dragging the left one past the right swaps nothing, and a pair facing the hall keeps its order.
+  for (const [lx, rx, aim] of [[-1, 1, 0], [2, -2, 0], [4, -4, 180]]) {
+    const pair = recordingPlan(sessionOf({ pairs: [['l', 'r']], mics: _sanitizeMicList([
+      { id: 'l', ch: 1, name: 'Pair left', x: lx, z: 5, aim, pattern: 'cardioid' },
+      { id: 'r', ch: 2, name: 'Pair right', x: rx, z: 5, aim, pattern: 'cardioid' }]) }));
+    assert.deepEqual(pair.tracks.map(t => [t.name, t.pan]), [['Pair left', -1], ['Pair right', 1]], JSON.stringify([lx, rx, aim]));
+  }
+});
+
+test('with the hall\'s acoustics each track\'s notes say what its mic hears, and the project notes the hall', () => {
+  const session = sessionOf({
+    mics: _sanitizeMicList([
+      { id: 'o', ch: 1, name: 'Oboe spot', x: 0, z: 17, height: 5, pattern: 'cardioid', model: 'MK4' },
+      { id: 'b', ch: 2, name: 'Spot 2', x: 0, z: 18, height: 5 },
+    ]),
+    instruments: [{ id: 'o1', label: 'Ob 1', section: 'woodwind', x: -1, z: 20 }, { id: 't1', label: 'Tp 1', section: 'brass', x: 1, z: 30 }],
+  });
+  const read = s => {
+    const plan = recordingPlan(s, { metric: true });
+    return { notes: plan.tracks.map(t => t.notes), venue: /Venue: [^\n]*/.exec(reaperProjectText(plan, 0))[0] };
+  };
+  const off = read(session);
+  assert.ok(off.notes.every(n => !n.some(l => l.startsWith('Hears:'))), 'no room: no hearing line');
+  assert.equal(off.venue, 'Venue: concert hall');
+  const on = read(Object.assign({}, session, { room: { volume: 15000, rt60: 2 } }));
+  assert.match(on.notes[0][on.notes[0].length - 1], /^Hears: oboe, D\/R [+−±]\d+ dB; Tp [+−±]\d+ dB (under|over) Ob: the oboe spot hears the trumpets /);
+  assert.ok(!on.notes[1].some(l => l.startsWith('Hears:')), 'a mic the model cannot read gets no line');
+  assert.equal(on.venue, 'Venue: concert hall (15,000 m³, 2 s, critical distance 6.98m)');
+  // A studio, and a hall whose acoustics the model cannot use: no figures.
+  assert.equal(read(Object.assign({}, session, { venue: 'studio', room: { volume: 15000, rt60: 2 } })).venue,
+    'Venue: studio / scoring stage (15,000 m³, 2 s, critical distance 6.98m)');
+  assert.equal(read(Object.assign({}, session, { room: { volume: 0, rt60: 2 } })).venue, 'Venue: concert hall');
+});
+
+// The recording files are written as UTF-8 as they are made, a batch of texts at a time into
+// pieces of memory filled in turn: whatever falls where a batch or a piece ends (a character of
+// several bytes, the two halves of an emoji in two pieces, a lone half), the bytes are those of
+// the whole text encoded at once, and so are the pieces taken in order. Each run shifts the texts
+// by one, so that some batch ends between the halves of a pair.
+test('a file written piece by piece is the UTF-8 of its whole text wherever its batches end', () => {
+  for (const lead of [0, 1, 2, 3]) {
+    const w = _utf8Writer(16);
+    let text = '';
+    const put = s => { w.put`${s}`; text += s; };
+    for (let i = 0; i < lead; i++) put('Größe 弦楽器 ');
+    for (let i = 0; i < 4000; i++) { put('\ud83c'); put('\udfbb'); put(i % 2 ? ' Скрипка ' : ' a'); }
+    put('\udfff lone \ud800');
+    const parts = w.parts();
+    assert.ok(parts.length > 1, 'written in pieces');
+    assert.ok(Buffer.from(w.bytes()).equals(Buffer.from(new TextEncoder().encode(text))), 'lead ' + lead);
+    assert.ok(Buffer.from(_joinBytes(parts)).equals(Buffer.from(w.bytes())), 'lead ' + lead + ': the pieces in order');
+  }
+});
