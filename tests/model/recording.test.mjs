@@ -3,9 +3,9 @@
 // project and track template, the Ardour state file, the Ardour session folder as a zip).
 //
 // The golden files of tests/fixtures/recording/ were written by the page's own exports of the same
-// sessions: gala.json and odd.json hold each session record as the page held it, its name, and for
-// each set of options the plan as the page made it; the other files are the writers' bytes (the
-// REAPER project dated 0, the zip dated ZIP_DATE).
+// sessions: gala.json and odd.json hold each session record as the page held it (its name in it)
+// and, for each set of options, the plan as the page made it; the other files are the writers'
+// bytes (the REAPER project dated 0, the zip dated ZIP_DATE).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -46,7 +46,9 @@ const WRITTEN = [
 test('the plans and every writer\'s bytes are those the page wrote', () => {
   for (const [name, options, files] of WRITTEN) {
     const g = goldenSession(name);
-    const plan = recordingPlan(g.session, Object.assign({ title: g.name }, options));
+    // The session's name from its record, as the page's live session carries it.
+    const plan = recordingPlan(g.session, options);
+    assert.equal(g.session.name, g.name);
     const { opts, ...want } = g.plans.find(p => JSON.stringify(p.opts) === JSON.stringify(options));
     assert.deepEqual(opts, options);
     assert.deepEqual(planRecord(plan), want, name + ' ' + JSON.stringify(options));
@@ -54,16 +56,16 @@ test('the plans and every writer\'s bytes are those the page wrote', () => {
   }
   // The Ardour session folder as the browser hands it over: its state file in a zip.
   const gala = goldenSession('gala');
-  const state = _ardourState(recordingPlan(gala.session, { title: gala.name }));
+  const state = _ardourState(recordingPlan(gala.session, {}));
   const folder = _ardourSessionName('Gala  Night');
   assert.deepEqual([folder, state.name], ['Gala_Night', 'Gala_Night.ardour']);
   assert.ok(Buffer.from(_joinBytes(_zipParts([{ name: folder + '/' + state.name, parts: state.parts }], ZIP_DATE))).equals(golden('gala.zip')));
   // The same files as text.
-  const plan = recordingPlan(gala.session, { title: gala.name });
+  const plan = recordingPlan(gala.session, {});
   assert.equal(reaperProjectText(plan, 0), golden('gala.RPP').toString('utf8'));
   assert.deepEqual(ardourSessionFiles(plan), { 'Gala_Night.ardour': golden('gala.ardour').toString('utf8') });
   // The hall in metric units, as the page wrote it for a device set to metres.
-  assert.equal(recordingPlan(gala.session, { title: gala.name, metric: true }).hall, gala.metricHall);
+  assert.equal(recordingPlan(gala.session, { metric: true }).hall, gala.metricHall);
 });
 
 test('the session\'s name: the one given, else the record\'s, cleaned; "Untitled Session" without one', () => {
