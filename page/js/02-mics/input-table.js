@@ -2,13 +2,13 @@
 // columns, and the print option.
 
 import { _store } from '../00-base/store.js';
-import { escHtml } from '../model/text.js';
 import { useMetric } from '../00-base/units.js';
 import { liveSession } from '../01-session/live.js';
-import { _channelCells, _channelColumns, _channelHead, _channelReads, _CHANNEL_COLUMNS, channelOptionalColumns } from '../model/channels.js';
+import { mics } from '../01-session/state.js';
+import { _channelCells, _channelColumns, _channelHead, _channelReads, channelOptionalColumns } from '../model/channels.js';
 import { channelContext, channelTable } from '../model/input-list.js';
 import { _MIC_DEFAULT_COLOR, _sortByChannel } from '../model/records.js';
-import { mics } from '../01-session/state.js';
+import { escHtml } from '../model/text.js';
 import { _delayAutoRefIds, _delayRefPoint, _delayTip, renderDelayControls } from './delay.js';
 import { posLabel } from './position.js';
 import { _forgetRows, _keptRowHtml, _patchRows, _rowContext, _rowMarkup } from './rows.js';
@@ -23,7 +23,7 @@ let _channelShown = _storedChannelShown();
 function _storedChannelShown() {
   let ids = [];
   try { ids = JSON.parse(_store.get(_CHANNEL_SHOWN_KEY) || '[]'); } catch (e) { /* none turned on */ }
-  return new Set((Array.isArray(ids) ? ids : []).filter(id => _CHANNEL_COLUMNS.some(col => col.optional && col.id === id)));
+  return new Set((Array.isArray(ids) ? ids : []).filter(id => channelOptionalColumns().some(col => col.id === id)));
 }
 
 /** The optional columns turned on, a Set of their ids (for the column table's _channelColumns and the cells' context). */
