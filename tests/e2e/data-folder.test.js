@@ -71,6 +71,10 @@ side.test('later starts hand their files to the program holding the data folder,
   }
 
   await t.test('a program that crashed leaves the folder to the next, which takes later starts in turn', async () => {
+    // The handed session reached the folder on disk before the crash (the engine writes the page's
+    // storage there a moment after the autosave): what the next program can find there.
+    await s.exec('_flushAutosave();');
+    await until(() => folderHolds(home, 'Handed'), 'the data folder to hold "Handed"');
     process.kill(first.driver.hostPid(), 'SIGKILL');
     await first.close();
     const next = await openHost({ home, env });
