@@ -161,8 +161,9 @@ private:
     std::vector<DialogRun*> dialogs_;  // the page's open file dialogs
 
     // --- printing (printing.cpp)
-    std::string page_setup_file() const;
-    std::string print_settings_file() const;
+    Fd print_choice_folder() const;
+    GKeyFile* read_print_choice(const char* name) const;
+    void keep_print_choice(const char* name, GKeyFile* keys) const;
     GtkPageSetup* page_setup_for(PrintDocument document, bool to_file) const;
     void print(WebKitPrintOperation* op, PrintDocument document, const std::string& to_file);
     void print_dialog_answered(GtkPrintUnixDialog* dialog, int response, WebKitPrintOperation* op,
