@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 
 #include "framework/handover_server.h"
@@ -189,6 +190,8 @@ TEST_F(HandoverCallsTest, OutOfDescriptorsTakingCallsRestsInsteadOfWakingAgainAt
     // The program's descriptors used up: every number below a lowered limit taken.
     rlimit was{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
+    // Given back however the test ends.
+    const std::unique_ptr<rlimit, void (*)(rlimit*)> restore(&was, [](rlimit* r) { ::setrlimit(RLIMIT_NOFILE, r); });
     rlimit low = was;
     low.rlim_cur = 256;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
@@ -207,7 +210,6 @@ TEST_F(HandoverCallsTest, OutOfDescriptorsTakingCallsRestsInsteadOfWakingAgainAt
     EXPECT_EQ(heard(waiting), "");
 
     filler.clear();
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &was), 0);
     calls.service(100);
     EXPECT_FALSE(calls.resting(100));
     EXPECT_EQ(heard(waiting), "taken\nclosed");
