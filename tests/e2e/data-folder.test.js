@@ -6,11 +6,7 @@
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { openHost, launchHost, tempHome, readOnly, findWindows, until, sideBySide } = require('./lib/host');
-
-const DATA = ['data', 'com.velmarsund.quorvel'];
-// No session bus: the address leads nowhere.
-const noBus = (home) => ({ DBUS_SESSION_BUS_ADDRESS: 'unix:path=' + path.join(home, 'no-bus') });
+const { openHost, launchHost, tempHome, readOnly, findWindows, until, sideBySide, noBus, dataFolder, sessionFile } = require('./lib/host');
 
 // Names the session `name` and waits until the autosave holds it; with `home`, until the data
 // folder on disk holds it too (the engine writes the page's storage there a moment later, and a
@@ -23,7 +19,7 @@ async function saveAs(s, name, home) {
 
 // Whether a file of the data folder's page storage holds `text` (stored as UTF-16).
 function folderHolds(home, text) {
-  const dir = path.join(home, ...DATA, 'localstorage');
+  const dir = path.join(dataFolder(home), 'localstorage');
   const needle = Buffer.from(text, 'utf16le');
   const files = fs.existsSync(dir) ? fs.readdirSync(dir) : [];
   return files.some(f => { try { return fs.readFileSync(path.join(dir, f)).includes(needle); } catch (e) { return false; } });
@@ -33,12 +29,6 @@ const SHOWN = `return _initApp.done === true && _sessionName() === arguments[0]`
 // Where the page's storage is, whether it lasts, and the storage notice shown (or null).
 const STORAGE = `return [window.QuorvelNative.storage, _store.persistent,
   (Array.from(document.querySelectorAll('.toast')).find(t => /data folder/.test(t.textContent)) || {}).textContent || null]`;
-
-// A data backup holding one named microphone.
-function backup(file, session) {
-  fs.writeFileSync(file, JSON.stringify({ session, mics: [{ id: 'm1', ch: 1, name: 'Harp spot', stand: 'Tall', x: 0, z: 10, height: 10 }] }));
-  return file;
-}
 
 // The tests run side by side, each on a data folder of its own; none presses a key.
 const side = sideBySide();
@@ -54,7 +44,7 @@ side.test('later starts hand their files to the program holding the data folder,
     window.toast = (msg, ...rest) => { window.__toasts.push(msg); return t(msg, ...rest); };`);
 
   // [what is given, the status the start ends with, what the running window then shows]
-  const handed = backup(path.join(home, 'handed.json'), 'Handed');
+  const handed = sessionFile(path.join(home, 'handed.json'), 'Handed');
   const missing = path.join(home, 'missing hall.json');
   for (const [what, args, status, check] of [
     ['a session file', [handed], 0, () => s.waitFor(SHOWN, 'Handed')],
@@ -81,7 +71,7 @@ side.test('later starts hand their files to the program holding the data folder,
     t.after(() => next.close());
     await next.session.waitFor(SHOWN, 'Handed');
     assert.deepEqual((await next.session.exec(STORAGE)).slice(0, 2), ['device', true]);
-    const later = launchHost({ home, env, args: [backup(path.join(home, 'again.json'), 'Again')] });
+    const later = launchHost({ home, env, args: [sessionFile(path.join(home, 'again.json'), 'Again')] });
     t.after(() => later.stop());
     assert.deepEqual(await later.exited, { code: 0, signal: null });
     await next.session.waitFor(SHOWN, 'Again');
@@ -131,7 +121,7 @@ side.test('a second program on the data folder keeps nothing there, and the firs
 
 side.test('a read-only data folder shows the saved plan and print settings, writes nothing and says so above the welcome', async (t) => {
   const home = tempHome();
-  const data = path.join(home, ...DATA);
+  const data = dataFolder(home);
   const earlier = await openHost({ home });
   try {
     await earlier.session.waitFor('return _initApp.done === true');

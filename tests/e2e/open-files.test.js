@@ -6,16 +6,8 @@
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { openHost, launchHost, sessionBus, tempHome, HOST_BINARY, findWindows, visibleWindows, sideBySide } = require('./lib/host');
+const { openHost, launchHost, sessionBus, tempHome, HOST_BINARY, findWindows, visibleWindows, sideBySide, sessionFile } = require('./lib/host');
 
-// A data backup holding one named microphone.
-function backup(file, session, micName) {
-  fs.writeFileSync(file, JSON.stringify({
-    session,
-    mics: [{ id: 'm1', ch: 1, name: micName, stand: 'Tall', x: 0, z: 10, height: 10 }],
-  }));
-  return file;
-}
 
 const ON_SCREEN = `return document.getElementById('sessionName').value === arguments[0] &&
   mics.length === 1 && mics[0].name === arguments[1]`;
@@ -30,8 +22,8 @@ side.test('files given to the program open in its one window', async (t) => {
   const docs = path.join(home, 'Documents');
   fs.mkdirSync(docs);
   const env = { DBUS_SESSION_BUS_ADDRESS: bus.address };
-  const first = backup(path.join(docs, 'first hall.json'), 'First Hall', 'Tree L');
-  const second = backup(path.join(docs, 'second.json'), 'Second Hall', 'Harp spot');
+  const first = sessionFile(path.join(docs, 'first hall.json'), 'First Hall', 'Tree L');
+  const second = sessionFile(path.join(docs, 'second.json'), 'Second Hall', 'Harp spot');
   fs.writeFileSync(path.join(docs, 'sibling.json'), '{}');
 
   // Given before the page has loaded, the file waits for it.
@@ -113,7 +105,7 @@ side.test('files given to the program open in its one window', async (t) => {
 
 side.test('without a session bus the first start opens its file itself', async () => {
   const home = tempHome();
-  const file = backup(path.join(home, 'alone.json'), 'Alone', 'Solo');
+  const file = sessionFile(path.join(home, 'alone.json'), 'Alone', 'Solo');
   const h = await openHost({ home, env: { DBUS_SESSION_BUS_ADDRESS: 'unix:path=' + path.join(home, 'no-bus') }, args: [file] });
   try {
     await h.session.waitFor(ON_SCREEN, 'Alone', 'Solo');

@@ -4,18 +4,24 @@
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { openHost, tempHome, run, until, sideBySide } = require('./lib/host');
+const { openHost, tempHome, run, until, sideBySide, noBus, dataFolder } = require('./lib/host');
 const { readPpm, pdfText } = require('../page/harness');
 
-// A host whose prints go to <home>/out/<name>.
-async function printingHost(t, name) {
-  const home = tempHome();
+// A host whose prints go to <home>/out/<name>; `env` adds to its environment.
+async function printingHost(t, name, { home = tempHome(), env = {} } = {}) {
   const pdf = path.join(home, 'out', name);
   fs.mkdirSync(path.dirname(pdf));
-  const host = await openHost({ home, env: { QUORVEL_TEST_PRINT_TO: pdf } });
+  const host = await openHost({ home, env: { ...env, QUORVEL_TEST_PRINT_TO: pdf } });
   t.after(() => host.close());
   return { home, pdf, s: host.session };
 }
+
+// The paper the print dialog kept last: US Letter, `pad` bytes of comment after it.
+const keptLetter = (pad = 0) => '[Page Setup]\nPPDName=Letter\nDisplayName=US Letter\nWidth=215.9\nHeight=279.4\n' +
+  'MarginTop=6.35\nMarginBottom=6.35\nMarginLeft=6.35\nMarginRight=6.35\nOrientation=portrait\n' +
+  (pad ? '#' + 'x'.repeat(pad - 2) + '\n' : '');
+const A4_LANDSCAPE = [842, 595];
+const LETTER_LANDSCAPE = [792, 612];
 
 // The tests run side by side, each with a host of its own; none presses a key.
 const side = sideBySide();
@@ -100,11 +106,9 @@ side.test('the print dialog prints each document with its content, and keeps wha
   const out = path.join(home, 'out');
   fs.mkdirSync(out);
   const choice = path.join(home, 'print-choice');
-  const data = path.join(home, 'data', 'com.velmarsund.quorvel');
+  const data = dataFolder(home);
   fs.mkdirSync(data, { recursive: true });
-  fs.writeFileSync(path.join(data, 'page-setup.ini'),
-    '[Page Setup]\nPPDName=Letter\nDisplayName=US Letter\nWidth=215.9\nHeight=279.4\n' +
-    'MarginTop=6.35\nMarginBottom=6.35\nMarginLeft=6.35\nMarginRight=6.35\nOrientation=portrait\n');
+  fs.writeFileSync(path.join(data, 'page-setup.ini'), keptLetter());
   // The dialog's own words in English.
   const host = await openHost({ home, env: { QUORVEL_TEST_PRINT_DIALOG: choice, LC_ALL: 'C.UTF-8', LANGUAGE: undefined } });
   t.after(() => host.close());
@@ -138,6 +142,67 @@ side.test('the print dialog prints each document with its content, and keeps wha
   assert.match(kept, /^printer=Print to File$/m);
   assert.match(kept, new RegExp(`^output-uri=file://${path.join(out, 'printStagePlot.pdf')}$`, 'm'));
   assert.match(fs.readFileSync(path.join(data, 'page-setup.ini'), 'utf8'), /PPDName=Letter/);
+});
+
+// The choice kept from the print dialog is read from regular files alone, of at most 64 KiB: a
+// FIFO, a link out of the folder or a larger file is left unread and the default paper printed on.
+side.test('the kept paper is read only from a regular file of the data folder, within its size', async (t) => {
+  const { home, pdf, s } = await printingHost(t, 'kept.pdf');
+  const setup = path.join(dataFolder(home), 'page-setup.ini');
+  const outside = path.join(home, 'outside');
+  fs.mkdirSync(outside);
+  fs.writeFileSync(path.join(outside, 'page-setup.ini'), keptLetter());
+  const limit = 64 * 1024;
+  // [what stands at page-setup.ini, the paper printed on]
+  const cases = [
+    ['a FIFO', () => run('mkfifo', [setup]), A4_LANDSCAPE],
+    ['a link to a file outside', () => fs.symlinkSync(path.join(outside, 'page-setup.ini'), setup), A4_LANDSCAPE],
+    ['a file a byte over the limit', () => fs.writeFileSync(setup, keptLetter(limit + 1 - keptLetter().length)), A4_LANDSCAPE],
+    ['a file at the limit', () => fs.writeFileSync(setup, keptLetter(limit - keptLetter().length)), LETTER_LANDSCAPE],
+  ];
+  for (const [what, plant, paper] of cases) {
+    fs.rmSync(setup, { force: true });
+    await plant();
+    assert.deepEqual(await printedSize(pdf, () => s.exec('printMicPlot()')), paper, what);
+  }
+  assert.equal(fs.readFileSync(path.join(outside, 'page-setup.ini'), 'utf8'), keptLetter());
+});
+
+// FIFOs at both kept files: the dialog opens with its defaults, prints, and keeps the new choice
+// in their place.
+side.test('the print dialog opens and prints past FIFOs at the kept choice, and keeps the new one', async (t) => {
+  const home = tempHome();
+  const out = path.join(home, 'out');
+  fs.mkdirSync(out);
+  const data = dataFolder(home);
+  fs.mkdirSync(data, { recursive: true });
+  for (const name of ['page-setup.ini', 'print-settings.ini']) await run('mkfifo', [path.join(data, name)]);
+  const choice = path.join(home, 'print-choice');
+  const pdf = path.join(out, 'list.pdf');
+  fs.writeFileSync(choice, pdf);
+  const host = await openHost({ home, env: { QUORVEL_TEST_PRINT_DIALOG: choice, LC_ALL: 'C.UTF-8', LANGUAGE: undefined } });
+  t.after(() => host.close());
+  await host.session.exec('printInputList()');
+  await until(() => fs.existsSync(`${pdf}.done`), 'the printout', 100);
+  assert.equal(fs.readFileSync(`${pdf}.done`, 'utf8'), 'ok');
+  for (const name of ['page-setup.ini', 'print-settings.ini']) assert.equal(fs.lstatSync(path.join(data, name)).isFile(), true, name);
+  assert.match(fs.readFileSync(path.join(data, 'print-settings.ini'), 'utf8'), /^printer=Print to File$/m);
+});
+
+// A program that runs on a copy of the data folder (another holds the folder) prints on the paper
+// its copy holds, not on what the folder holds since.
+side.test('a program on a copy of the data folder prints on the paper kept in its copy', async (t) => {
+  const home = tempHome();
+  const env = { ...noBus(home), TMPDIR: path.join(home, 'tmp') };
+  fs.mkdirSync(env.TMPDIR);
+  const holder = await openHost({ home, env });
+  t.after(() => holder.close());
+  const setup = path.join(dataFolder(home), 'page-setup.ini');
+  fs.writeFileSync(setup, keptLetter());
+  const { pdf, s } = await printingHost(t, 'copy.pdf', { home, env });
+  assert.equal(await s.waitFor('return window.QuorvelNative.storage'), 'in-use');
+  fs.rmSync(setup);
+  assert.deepEqual(await printedSize(pdf, () => s.exec('printMicPlot()')), LETTER_LANDSCAPE);
 });
 
 side.run('printing');

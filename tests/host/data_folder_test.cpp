@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -19,6 +20,16 @@ namespace fs = std::filesystem;
 
 namespace quorvel {
 namespace {
+
+// What a handover came to, as a line: "taken", "not now: …" or "never: …".
+std::string said(const Handover& h) {
+    switch (h.result) {
+        case Handover::Result::Taken: return "taken";
+        case Handover::Result::NotNow: return "not now: " + h.why;
+        case Handover::Result::Never: break;
+    }
+    return "never: " + h.why;
+}
 
 class DataFolderTest : public ::testing::Test {
 protected:
@@ -81,7 +92,7 @@ TEST_F(DataFolderTest, LinksInTheLocksAndTheSocketsPlaceAreNotFollowed) {
     fs::create_directories(other);
     fs::create_symlink(data_ + "/" + kSocketName, other + "/" + kSocketName);
     Fd other_folder = open_dir(other);
-    EXPECT_EQ(hand_over(other_folder.get(), {"file:///x.json"}, 10000), std::string(kSocketName) + " is not a socket");
+    EXPECT_EQ(said(hand_over(other_folder.get(), {"file:///x.json"}, 10000)), "not now: quorvel.socket is not a socket yet");
 }
 
 TEST_F(DataFolderTest, ALaterStartsFilesReachTheHolder) {
@@ -109,7 +120,7 @@ TEST_F(DataFolderTest, ALaterStartsFilesReachTheHolder) {
         ::close(conn);
     });
     const std::vector<std::string> files = {"file:///home/me/first%20hall.json", "file:///home/me/second.json"};
-    EXPECT_EQ(hand_over(folder.get(), files, 60 * 60 * 1000), "");
+    EXPECT_EQ(said(hand_over(folder.get(), files, 60 * 60 * 1000)), "taken");
     holder.join();
     EXPECT_EQ(reader.status(), HandoverReader::Status::Done);
     EXPECT_EQ(reader.addresses(), files);
@@ -117,19 +128,33 @@ TEST_F(DataFolderTest, ALaterStartsFilesReachTheHolder) {
 
 TEST_F(DataFolderTest, AHolderThatNeverAnswersOrIsGoneIsReportedNotWaitedForEver) {
     Fd folder = open_dir(data_);
-    EXPECT_NE(hand_over(folder.get(), {}, 60 * 60 * 1000).find("no socket"), std::string::npos);
+    // No socket yet, and no word from a holder: one may be setting its socket up.
+    EXPECT_EQ(said(hand_over(folder.get(), {}, 60 * 60 * 1000)), "not now: no socket to hand over to yet");
     FolderLock lock = FolderLock::take(folder.get());
     ASSERT_EQ(lock.state(), FolderLock::State::Held);
     // Connected (the system queues it) but never read: the wait ends with the time given.
-    EXPECT_EQ(hand_over(folder.get(), {"file:///x.json"}, 50), "the program running does not answer");
-    // Listening stopped while the lock is held (a program closing): refused at once.
+    EXPECT_EQ(said(hand_over(folder.get(), {"file:///x.json"}, 50)), "never: the program running does not answer");
+    // Listening stopped while the lock is held (a program closing): refused at once, and worth
+    // trying again until the lock is free.
     lock.stop_listening();
-    EXPECT_NE(hand_over(folder.get(), {"file:///x.json"}, 60 * 60 * 1000).find("cannot reach"), std::string::npos);
+    EXPECT_EQ(said(hand_over(folder.get(), {"file:///x.json"}, 60 * 60 * 1000)),
+              "not now: cannot reach the program running: Connection refused");
+    // The socket gone while the holder says it listens: nothing to wait for.
+    ASSERT_EQ(::unlinkat(folder.get(), kSocketName, 0), 0);
+    EXPECT_EQ(said(hand_over(folder.get(), {"file:///x.json"}, 60 * 60 * 1000)), "never: no socket to hand over to");
 }
 
 TEST_F(DataFolderTest, TheHandoverReaderTakesOnlyItsOwnMessageWithinBounds) {
     using S = HandoverReader::Status;
     const std::string good = handover_message({"file:///a.json", "file:///b%0A.json"});
+    const auto repeated = [](const std::string& text, size_t n) {
+        std::string r;
+        for (size_t i = 0; i < n; ++i) r += text;
+        return r;
+    };
+    // One address filling the message to the last byte allowed.
+    const std::string head = "quorvel-open 1\nfile:///";
+    const std::string at_most = head + std::string(kMaxHandoverBytes - head.size() - 2, 'a') + "\n\n";
     struct Case {
         const char* what;
         std::string bytes;
@@ -142,8 +167,11 @@ TEST_F(DataFolderTest, TheHandoverReaderTakesOnlyItsOwnMessageWithinBounds) {
         {"cut short", good.substr(0, good.size() - 1), S::More, 2},
         {"another message", "GET / HTTP/1.0\n\n", S::Refused, 0},
         {"a control character", "quorvel-open 1\nfile:///a\r.json\n\n", S::Refused, 0},
-        {"too many files", handover_message(std::vector<std::string>(1001, "file:///a.json")), S::Refused, 1000},
-        {"too large", "quorvel-open 1\n" + std::string(1 << 20, 'a') + "\n\n", S::Refused, 0},
+        {"too many files", "quorvel-open 1\n" + repeated("file:///a.json\n", kMaxHandoverFiles + 1) + "\n", S::Refused,
+         kMaxHandoverFiles},
+        {"as large as may be", at_most, S::Done, 1},
+        {"a byte too large", at_most.substr(0, at_most.size() - 2) + "a\n\n", S::Refused, 1},
+        {"much without an end", "quorvel-open 1\n" + std::string(1 << 20, 'a'), S::Refused, 0},
     };
     for (const auto& c : cases) {
         // Byte by byte as well as at once: the bytes arrive however the system splits them.
@@ -153,6 +181,89 @@ TEST_F(DataFolderTest, TheHandoverReaderTakesOnlyItsOwnMessageWithinBounds) {
             EXPECT_EQ(r.status(), c.status) << c.what;
             EXPECT_EQ(r.addresses().size(), c.files) << c.what;
         }
+    }
+}
+
+TEST_F(DataFolderTest, ALaterStartsMessageKeepsTheLastFilesThatFit) {
+    // Only the last file given opens: earlier ones give way to it when they do not all fit.
+    const std::string big = "file:///" + std::string(20000, 'b');
+    struct Case {
+        const char* what;
+        std::vector<std::string> given;
+        std::vector<std::string> sent;
+    };
+    std::vector<std::string> many(kMaxHandoverFiles + 5, "file:///a.json");
+    many.back() = "file:///last.json";
+    const Case cases[] = {
+        {"all fit", {"file:///a.json", "file:///b.json"}, {"file:///a.json", "file:///b.json"}},
+        {"too many", many, {many.end() - kMaxHandoverFiles, many.end()}},
+        {"too large", {big, big, big, big, "file:///last.json"}, {big, big, big, "file:///last.json"}},
+        {"the last alone too large", {"file:///a.json", "file:///" + std::string(kMaxHandoverBytes, 'c')}, {}},
+    };
+    for (const auto& c : cases) {
+        const std::string m = handover_message(c.given);
+        EXPECT_LE(m.size(), kMaxHandoverBytes) << c.what;
+        HandoverReader r;
+        EXPECT_EQ(r.feed(m.data(), m.size()), HandoverReader::Status::Done) << c.what;
+        EXPECT_EQ(r.addresses(), c.sent) << c.what;
+    }
+}
+
+TEST_F(DataFolderTest, WhatStandsAtTheSocketsNameGoesWhereThatIsSafeElseLaterStartsLearnWhyAtOnce) {
+    const std::string target = outside_ + "/precious";
+    write(target, "keep");
+    const std::string place = data_ + "/" + kSocketName;
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        std::string refusal;  // empty: the name is cleared and the holder listens
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, ""},
+        {"a link out", [&] { fs::create_symlink(target, place); }, ""},
+        {"a file of ours", [&] { write(place, "stale"); }, ""},
+        {"a FIFO of ours", [&] { ASSERT_EQ(::mkfifo(place.c_str(), 0600), 0); }, ""},
+        {"an empty folder", [&] { fs::create_directory(place); }, ""},
+        {"a folder holding a file",
+         [&] {
+             fs::create_directory(place);
+             write(place + "/inside", "kept");
+         },
+         "a folder that is not empty stands at quorvel.socket"},
+        {"another user's file",
+         [&] {
+             write(place, "theirs");
+             // Only root may give a file away; others cannot show this case.
+             if (::geteuid() == 0) ASSERT_EQ(::chown(place.c_str(), 65534, 65534), 0);
+         },
+         ::geteuid() == 0 ? "another user's file stands at quorvel.socket" : ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(place);
+        c.plant();
+        Fd folder = open_dir(data_);
+        FolderLock lock = FolderLock::take(folder.get());
+        ASSERT_EQ(lock.state(), FolderLock::State::Held);
+        EXPECT_EQ(lock.error(), c.refusal);
+        EXPECT_EQ(read(target), "keep");
+        if (c.refusal.empty()) {
+            EXPECT_GE(lock.listener(), 0);
+            EXPECT_TRUE(fs::is_socket(fs::symlink_status(place)));
+            EXPECT_EQ(listening_note(folder.get()), kListening);
+            // Swapped for a folder while the holder listens: a later start does not wait for it.
+            fs::remove(place);
+            fs::create_directory(place);
+            EXPECT_EQ(said(hand_over(folder.get(), {"file:///x.json"}, 60 * 60 * 1000)),
+                      "never: quorvel.socket is not a socket");
+            continue;
+        }
+        // What stands there stays, and a later start learns why at once.
+        EXPECT_EQ(lock.listener(), -1);
+        EXPECT_FALSE(fs::is_socket(fs::symlink_status(place)));
+        if (fs::is_directory(place)) EXPECT_EQ(read(place + "/inside"), "kept");
+        EXPECT_EQ(said(hand_over(folder.get(), {"file:///x.json"}, 60 * 60 * 1000)),
+                  "never: the program running takes no files: " + c.refusal);
     }
 }
 

@@ -19,8 +19,8 @@ namespace quorvel {
 namespace {
 
 constexpr const char* kHandoverName = "quorvel-open 1";
-constexpr size_t kMaxHandoverBytes = 1 << 20;
-constexpr size_t kMaxHandoverFiles = 1000;
+// The most of the lock's note that is read.
+constexpr uint64_t kMaxNoteBytes = 4096;
 
 std::string sys_error(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -33,16 +33,10 @@ bool socket_address(int folder, sockaddr_un* address) {
     return n > 0 && size_t(n) < sizeof address->sun_path;
 }
 
-int64_t now_ms() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-// Waits for `events` on `fd` until `deadline` (of now_ms); false when the time ran out.
+// Waits for `events` on `fd` until `deadline` (of monotonic_ms); false when the time ran out.
 bool wait_for(int fd, short events, int64_t deadline) {
     for (;;) {
-        const int64_t left = deadline - now_ms();
+        const int64_t left = deadline - monotonic_ms();
         if (left <= 0) return false;
         pollfd p{fd, events, 0};
         const int n = ::poll(&p, 1, int(left));
@@ -51,7 +45,44 @@ bool wait_for(int fd, short events, int64_t deadline) {
     }
 }
 
+// Clears the socket's name for a program that holds the lock. What stands there is taken away
+// where that is safe: a socket (left by a program that ended) or a link (removed, never
+// followed), a file or special file of this user's, an empty folder. Empty when the name is free,
+// else why it is not.
+std::string make_way_for_socket(int folder) {
+    struct stat st;
+    if (::fstatat(folder, kSocketName, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? std::string() : sys_error(std::string("cannot look at ") + kSocketName);
+    if (S_ISDIR(st.st_mode)) {
+        if (::unlinkat(folder, kSocketName, AT_REMOVEDIR) == 0) return {};
+        if (errno == ENOTEMPTY || errno == EEXIST) return std::string("a folder that is not empty stands at ") + kSocketName;
+        return sys_error(std::string("cannot remove the folder at ") + kSocketName);
+    }
+    if (!S_ISSOCK(st.st_mode) && !S_ISLNK(st.st_mode) && st.st_uid != ::geteuid())
+        return std::string("another user's file stands at ") + kSocketName;
+    if (::unlinkat(folder, kSocketName, 0) == 0 || errno == ENOENT) return {};
+    return sys_error(std::string("cannot remove what stands at ") + kSocketName);
+}
+
+// Writes the lock's note (listening_note) over what it held.
+void write_note(int lock, const std::string& note) {
+    if (::ftruncate(lock, 0) != 0) return;
+    const std::string line = note + "\n";
+    for (size_t done = 0; done < line.size();) {
+        const ssize_t n = ::pwrite(lock, line.data() + done, line.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += size_t(n);
+    }
+}
+
 }  // namespace
+
+int64_t monotonic_ms() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 const char* storage_name(Storage storage) {
     switch (storage) {
@@ -86,25 +117,48 @@ FolderLock FolderLock::take(int folder, bool listen) {
     }
     l.state_ = State::Held;
     if (!listen) return l;
-    // What is left at the socket's name belongs to a program that has ended.
-    ::unlinkat(folder, kSocketName, 0);
+    // Until the socket is set up the note is empty: a later start that reads it meanwhile tries
+    // again.
+    write_note(l.lock_.get(), "");
+    l.error_ = make_way_for_socket(folder);
     sockaddr_un address;
-    l.listener_ = Fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!l.listener_ || !socket_address(folder, &address) ||
-        ::bind(l.listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(l.listener_.get(), 16) != 0) {
-        // Held all the same: later starts then find no one to hand their files to and say so.
-        l.error_ = sys_error(std::string("cannot listen on ") + kSocketName);
-        l.listener_ = Fd();
+    if (l.error_.empty()) {
+        l.listener_ = Fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (!l.listener_ || !socket_address(folder, &address) ||
+            ::bind(l.listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(l.listener_.get(), 16) != 0) {
+            l.error_ = sys_error(std::string("cannot listen on ") + kSocketName);
+            l.listener_ = Fd();
+        }
     }
+    // Held all the same without a socket: later starts read why and run on their own at once.
+    write_note(l.lock_.get(), l.error_.empty() ? std::string(kListening) : kNotListening + l.error_);
     return l;
 }
 
-void FolderLock::stop_listening() { listener_ = Fd(); }
+std::string listening_note(int folder) {
+    auto note = read_regular_file(folder, kLockName, kMaxNoteBytes);
+    if (!note) return {};
+    std::string text = std::move(*note.value);
+    if (const size_t end = text.find('\n'); end != std::string::npos) text.resize(end);
+    return text;
+}
+
+void FolderLock::stop_listening(const std::string& why) {
+    listener_ = Fd();
+    if (!why.empty()) write_note(lock_.get(), kNotListening + why);
+}
 
 std::string handover_message(const std::vector<std::string>& addresses) {
-    std::string m = std::string(kHandoverName) + "\n";
-    for (const auto& a : addresses) m += a + "\n";
+    const std::string head = std::string(kHandoverName) + "\n";
+    // The last addresses that fit, taken from the end.
+    size_t size = head.size() + 1, first = addresses.size();
+    while (first > 0 && addresses.size() - first < kMaxHandoverFiles &&
+           size + addresses[first - 1].size() + 1 <= kMaxHandoverBytes) {
+        size += addresses[--first].size() + 1;
+    }
+    std::string m = head;
+    for (size_t i = first; i < addresses.size(); ++i) m += addresses[i] + "\n";
     return m + "\n";
 }
 
@@ -142,27 +196,45 @@ bool peer_is_this_user(int connection) {
     return ::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::geteuid();
 }
 
-std::string hand_over(int folder, const std::vector<std::string>& addresses, int wait_ms) {
-    const int64_t deadline = now_ms() + wait_ms;
+Handover hand_over(int folder, const std::vector<std::string>& addresses, int wait_ms) {
+    using R = Handover::Result;
+    const int64_t deadline = monotonic_ms() + wait_ms;
+    const auto not_now = [](std::string why) { return Handover{R::NotNow, std::move(why)}; };
+    const auto never = [](std::string why) { return Handover{R::Never, std::move(why)}; };
     struct stat st;
-    if (::fstatat(folder, kSocketName, &st, AT_SYMLINK_NOFOLLOW) != 0) return sys_error("no socket to hand over to");
-    if (!S_ISSOCK(st.st_mode)) return std::string(kSocketName) + " is not a socket";
+    const bool none = ::fstatat(folder, kSocketName, &st, AT_SYMLINK_NOFOLLOW) != 0;
+    if (none || !S_ISSOCK(st.st_mode)) {
+        const std::string there = none ? "no socket to hand over to" : std::string(kSocketName) + " is not a socket";
+        // The holder says whether it listens once it has set its socket up; until then its
+        // socket is still to come.
+        const std::string note = listening_note(folder);
+        if (note.rfind(kNotListening, 0) == 0)
+            return never("the program running takes no files: " + note.substr(std::strlen(kNotListening)));
+        if (note == kListening) return never(there);
+        return not_now(there + " yet");
+    }
     sockaddr_un address;
-    if (!socket_address(folder, &address)) return "the socket's address is too long";
+    if (!socket_address(folder, &address)) return never("the socket's address is too long");
     Fd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!s) return sys_error("cannot make a socket");
+    if (!s) return never(sys_error("cannot make a socket"));
     if (::connect(s.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        if (errno != EAGAIN && errno != EINPROGRESS) return sys_error("cannot reach the program running");
-        if (!wait_for(s.get(), POLLOUT, deadline)) return "the program running does not answer";
+        // Refused: the holder has stopped listening (it is ending) or the name went a moment ago
+        // (it is starting). Full: many calls are waiting before this one.
+        if (errno == ECONNREFUSED || errno == ENOENT) return not_now(sys_error("cannot reach the program running"));
+        if (errno == EAGAIN) return not_now("the program running has too many calls waiting");
+        if (errno != EINPROGRESS) return never(sys_error("cannot reach the program running"));
+        if (!wait_for(s.get(), POLLOUT, deadline)) return never("the program running does not answer");
         int err = 0;
         socklen_t len = sizeof err;
         ::getsockopt(s.get(), SOL_SOCKET, SO_ERROR, &err, &len);
         if (err != 0) {
             errno = err;
-            return sys_error("cannot reach the program running");
+            return not_now(sys_error("cannot reach the program running"));
         }
     }
-    if (!peer_is_this_user(s.get())) return "the socket belongs to another user";
+    if (!peer_is_this_user(s.get())) return never("the socket belongs to another user");
+    // Turned away (among many calls, or after the holder's time for one ran out): the holder
+    // closes the call before reading it all or before answering.
     const std::string message = handover_message(addresses);
     for (size_t done = 0; done < message.size();) {
         const ssize_t n = ::send(s.get(), message.data() + done, message.size() - done, MSG_NOSIGNAL);
@@ -171,9 +243,9 @@ std::string hand_over(int folder, const std::vector<std::string>& addresses, int
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && errno == EAGAIN) {
-            if (!wait_for(s.get(), POLLOUT, deadline)) return "the program running does not answer";
+            if (!wait_for(s.get(), POLLOUT, deadline)) return never("the program running does not answer");
         } else {
-            return sys_error("the program running went away");
+            return not_now(sys_error("the program running turned the call away"));
         }
     }
     std::string answer;
@@ -181,12 +253,13 @@ std::string hand_over(int folder, const std::vector<std::string>& addresses, int
     while (answer.size() < std::strlen(kHandoverTaken)) {
         const ssize_t n = ::recv(s.get(), buf, sizeof buf, 0);
         if (n > 0) answer.append(buf, size_t(n));
-        else if (n == 0) return "the program running went away";
+        else if (n == 0) return not_now("the program running turned the call away");
         else if (errno == EINTR) continue;
-        else if (errno != EAGAIN) return sys_error("the program running went away");
-        else if (!wait_for(s.get(), POLLIN, deadline)) return "the program running does not answer";
+        else if (errno != EAGAIN) return not_now(sys_error("the program running turned the call away"));
+        else if (!wait_for(s.get(), POLLIN, deadline)) return never("the program running does not answer");
     }
-    return answer == kHandoverTaken ? std::string() : "the program running answered " + answer;
+    if (answer != kHandoverTaken) return never("the program running answered " + answer);
+    return {R::Taken, {}};
 }
 
 namespace {

@@ -29,18 +29,21 @@ public:
     enum class State { Held, Taken, Failed };
 
     // Tries once, without waiting, to take the lock of the folder open as `folder`. Held: this
-    // program holds it and, when asked to `listen`, listens (a stale socket left by a program
-    // that ended is replaced). Taken: another program holds it. Failed: no lock can be had here
-    // (`error` says why).
+    // program holds it and, when asked to `listen`, listens: what stands at the socket's name is
+    // taken away first where that is safe (a socket or a link, never followed; a file or special
+    // file of this user's; an empty folder), and the lock tells later starts whether it listens
+    // (listening_note). Taken: another program holds it. Failed: no lock can be had here (`error`
+    // says why).
     static FolderLock take(int folder, bool listen = true);
 
     State state() const { return state_; }
+    // Why the lock could not be had, or, held, why the program does not listen.
     const std::string& error() const { return error_; }
     // While held: the listening socket (non-blocking), -1 once listening has stopped.
     int listener() const { return listener_.get(); }
-    // Later starts are refused from now on (they wait for the lock instead); the lock stays
-    // until the program ends.
-    void stop_listening();
+    // Later starts are refused from now on: they wait for the lock instead, or, given `why`, run
+    // on their own at once. The lock stays until the program ends.
+    void stop_listening(const std::string& why = {});
 
 private:
     State state_ = State::Failed;
@@ -48,13 +51,24 @@ private:
     Fd lock_, listener_;
 };
 
+// What the holder of the lock of the folder open as `folder` says of its socket: kListening, or
+// kNotListening followed by why; empty while it sets the socket up (and when it says nothing).
+std::string listening_note(int folder);
+inline constexpr const char* kListening = "listening";
+inline constexpr const char* kNotListening = "not listening: ";
+
 // A later start's message: a line naming the message, then the addresses of its files one a
-// line, then an empty line. The holder answers kHandoverTaken once it has them.
+// line, then an empty line. The holder answers kHandoverTaken once it has them. A message holds at
+// most kMaxHandoverBytes and kMaxHandoverFiles: a real start's is a few hundred bytes (a file's
+// address is at most some 12 KiB, its longest path with every byte escaped). Only the last file
+// given opens, so the message keeps the last addresses that fit (none when the last does not).
+inline constexpr size_t kMaxHandoverBytes = 64 * 1024;
+inline constexpr size_t kMaxHandoverFiles = 1000;
 std::string handover_message(const std::vector<std::string>& addresses);
 inline constexpr const char* kHandoverTaken = "taken\n";
 
 // Reads a handover message as its bytes arrive, within bounds: anything else, or more than
-// 1 MiB or 1,000 files, is refused.
+// kMaxHandoverBytes or kMaxHandoverFiles, is refused.
 class HandoverReader {
 public:
     enum class Status { More, Done, Refused };
@@ -70,12 +84,24 @@ private:
     std::vector<std::string> addresses_;
 };
 
+// Milliseconds of the system's steady clock.
+int64_t monotonic_ms();
+
 // Whether the peer of a connected local socket is a program of this user.
 bool peer_is_this_user(int connection);
 
+// What came of handing files over: Taken; NotNow, when the holder is setting its socket up, is
+// ending (its socket closed, its lock still held) or turned the call away among many others (worth
+// trying again while its lock stays taken); Never, when it cannot take them (`why`).
+struct Handover {
+    enum class Result { Taken, NotNow, Never };
+    Result result = Result::Never;
+    std::string why;
+};
+
 // Hands `addresses` to the program that holds the lock of the folder open as `folder` and waits
-// at most `wait_ms` for it to say it took them. Empty when it did, else what went wrong.
-std::string hand_over(int folder, const std::vector<std::string>& addresses, int wait_ms);
+// at most `wait_ms` for it to say it took them.
+Handover hand_over(int folder, const std::vector<std::string>& addresses, int wait_ms);
 
 // Copies what the folder open as `from` holds into the folder open as `to` (empty but for its
 // own lock): folders and regular files, at most `max_bytes` of them in all and 32 folders deep;

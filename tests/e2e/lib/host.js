@@ -60,6 +60,19 @@ process.on('exit', () => {
   }
 });
 
+// The environment that keeps a host off any session bus (the address leads nowhere): a later
+// start then finds the program holding the data folder through the folder's lock and socket.
+const noBus = (home) => ({ DBUS_SESSION_BUS_ADDRESS: 'unix:path=' + path.join(home, 'no-bus') });
+
+// The data folder of a host with `home` as its home.
+const dataFolder = (home) => path.join(home, 'data', 'com.velmarsund.quorvel');
+
+// Writes a data backup holding one named microphone to `file`, and gives `file`.
+function sessionFile(file, session, micName = 'Harp spot') {
+  fs.writeFileSync(file, JSON.stringify({ session, mics: [{ id: 'm1', ch: 1, name: micName, stand: 'Tall', x: 0, z: 10, height: 10 }] }));
+  return file;
+}
+
 // Makes the folder `dir` and everything in it read-only to everybody, root included; undone by
 // the returned function (which the test must call before its folders are removed).
 async function readOnly(dir) {
@@ -403,5 +416,5 @@ function sideBySide() {
 }
 
 module.exports = {
-  dialogSeam, readOnly, HOST_BINARY, TIME_LIMIT, openHost, launchHost, sessionBus, tempDir, tempHome, memoryFolder, hostEnv, pressKey, focusWindow,
+  noBus, dataFolder, sessionFile, dialogSeam, readOnly, HOST_BINARY, TIME_LIMIT, openHost, launchHost, sessionBus, tempDir, tempHome, memoryFolder, hostEnv, pressKey, focusWindow,
   sleep, until, freePort, run, findWindows, visibleWindows, dialogWindow, chooseMenuItem, sideBySide };

@@ -15,6 +15,13 @@ function processFigures(pid) {
   return { rssKb: Number(/VmRSS:\s+(\d+)/.exec(status)[1]), fds: fs.readdirSync(`/proc/${pid}/fd`).length };
 }
 
+// The resident memory (kB) of the processes [pid, start time] of `tree` that still run.
+function treeRssKb(tree) {
+  return tree.reduce((sum, [pid]) => {
+    try { return sum + processFigures(pid).rssKb; } catch (_) { return sum; }
+  }, 0);
+}
+
 // How far the host's resident memory rises above where it stood while `work` runs (kB).
 async function peakGrowthKb(pid, work) {
   const before = processFigures(pid).rssKb;
@@ -50,4 +57,4 @@ function webProcesses(pid) {
   }).map(Number);
 }
 
-module.exports = { settle, hostCall, processFigures, peakGrowthKb, RESPONSIVE, aliveCheck, webProcesses };
+module.exports = { settle, hostCall, processFigures, treeRssKb, peakGrowthKb, RESPONSIVE, aliveCheck, webProcesses };

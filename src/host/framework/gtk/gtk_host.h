@@ -23,6 +23,7 @@
 #include "framework/data_folder.h"
 #include "framework/gtk/guarded.h"
 #include "framework/gtk/test_hooks.h"
+#include "framework/handover_server.h"
 #include "framework/run.h"
 #include "framework/storage_watch.h"
 #include "framework/worker_pool.h"
@@ -67,7 +68,6 @@ private:
     std::string copy_data_folder();
     void remove_copy();
     void listen_for_later_starts();
-    void take_handover(int connection);
     void present(const std::optional<std::string>& file);
     void open_files(GFile** files, int n);
     void hand_to_page(const std::string& path);
@@ -81,7 +81,8 @@ private:
     Storage storage_mode_ = Storage::Device;
     FolderLock lock_;
     FolderLock copy_lock_;         // held on the copy while it is in use
-    guint listening_ = 0;          // the main loop's watch of the lock's socket
+    std::unique_ptr<HandoverServer> handovers_;  // later starts' calls on the lock's socket
+    std::string listen_error_;     // why later starts cannot hand their files to this program
     std::string web_data_folder_;  // what the engine keeps its data in: the data folder or a copy
     std::string copy_;             // the copy of the data folder this program runs on, if any
     std::string error_;            // what ended the run before the window could open
@@ -160,8 +161,9 @@ private:
     std::vector<DialogRun*> dialogs_;  // the page's open file dialogs
 
     // --- printing (printing.cpp)
-    std::string page_setup_file() const;
-    std::string print_settings_file() const;
+    Fd print_choice_folder() const;
+    GKeyFile* read_print_choice(const char* name) const;
+    void keep_print_choice(const char* name, GKeyFile* keys) const;
     GtkPageSetup* page_setup_for(PrintDocument document, bool to_file) const;
     void print(WebKitPrintOperation* op, PrintDocument document, const std::string& to_file);
     void print_dialog_answered(GtkPrintUnixDialog* dialog, int response, WebKitPrintOperation* op,

@@ -4,8 +4,6 @@
 // test_hooks.cpp.
 // pkg-config: gtk+-3.0 webkit2gtk-4.1 (libsoup-3.0 comes with it)
 #include <fcntl.h>
-#include <glib-unix.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -143,14 +141,19 @@ bool GtkHost::claim_data_folder(const std::vector<std::string>& addresses) {
         return false;
     }
     Fd folder(::open(data_folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    // The holder may be starting (its socket not made yet) or ending (its socket closed, its
-    // lock still held): both last moments, so the lock is tried again for a while.
+    // The holder may be starting (its socket not set up yet), ending (its socket closed, its lock
+    // still held) or busy with other calls: all of them last moments, so the lock is tried again
+    // for a while. A holder that cannot take files says so at once.
     const gint64 give_up = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
     std::string why = "cannot open it";
     while (folder) {
         lock_ = FolderLock::take(folder.get());
         if (lock_.state() == FolderLock::State::Held) {
-            if (!lock_.error().empty()) std::fprintf(stderr, "quorvel: %s\n", lock_.error().c_str());
+            if (!lock_.error().empty()) {
+                listen_error_ = lock_.error();
+                std::fprintf(stderr, "quorvel: %s in the data folder %s; later starts open windows of their own, which keep nothing\n",
+                             listen_error_.c_str(), data_folder_.c_str());
+            }
             listen_for_later_starts();
             return false;
         }
@@ -165,11 +168,12 @@ bool GtkHost::claim_data_folder(const std::vector<std::string>& addresses) {
             why = "started for automation";
             break;
         }
-        // The holder answers from its main loop, which a busy machine or a large file being read
-        // can hold up for seconds: only a program that has stopped answering takes minutes.
-        why = hand_over(folder.get(), addresses, 120 * 1000);
-        if (why.empty()) return true;
-        if (why.find("does not answer") != std::string::npos || g_get_monotonic_time() > give_up) break;
+        // The holder's answer comes from a thread of its own; a holder that has stopped answering
+        // altogether takes minutes.
+        const Handover handed = hand_over(folder.get(), addresses, 120 * 1000);
+        if (handed.result == Handover::Result::Taken) return true;
+        why = handed.why;
+        if (handed.result == Handover::Result::Never || g_get_monotonic_time() > give_up) break;
         g_usleep(50 * 1000);
     }
     std::fprintf(stderr, "quorvel: another Quorvel uses the data folder %s and this start cannot hand over to it (%s)\n",
@@ -224,63 +228,29 @@ void GtkHost::remove_copy() {
     copy_.clear();
 }
 
-// Later starts that find the lock taken hand their files over on its socket, read here on the
-// main loop as their bytes come. Once the window has gone no more are taken: they wait for the
-// lock instead.
+// Later starts that find the lock taken hand their files over on its socket, read on a thread of
+// their own (handover_server.h) and opened here. Once the window has gone no more are taken: they
+// wait for the lock instead.
 void GtkHost::listen_for_later_starts() {
     if (lock_.listener() < 0) return;
-    listening_ = g_unix_fd_add(
-        lock_.listener(), G_IO_IN,
-        [](gint fd, GIOCondition, gpointer self) -> gboolean {
-            guarded("later start", [&] {
-                const int connection = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                if (connection < 0) return;
-                if (!peer_is_this_user(connection)) {
-                    ::close(connection);
-                    return;
-                }
-                static_cast<GtkHost*>(self)->take_handover(connection);
-            });
-            return G_SOURCE_CONTINUE;
-        },
-        this);
-}
-
-void GtkHost::take_handover(int connection) {
-    struct Handover {
-        GtkHost* host;
-        int fd;
-        HandoverReader reader;
-    };
-    auto* h = new Handover{this, connection, {}};
-    g_unix_fd_add_full(
-        G_PRIORITY_DEFAULT, connection, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR),
-        [](gint fd, GIOCondition, gpointer p) -> gboolean {
-            return guarded("later start", [&]() -> gboolean {
-                auto* h = static_cast<Handover*>(p);
-                char buf[4096];
-                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-                if (n < 0 && (errno == EAGAIN || errno == EINTR)) return G_SOURCE_CONTINUE;
-                if (n <= 0 || h->reader.feed(buf, size_t(n)) == HandoverReader::Status::Refused) return G_SOURCE_REMOVE;
-                if (h->reader.status() == HandoverReader::Status::More) return G_SOURCE_CONTINUE;
-                // Taken only when the later start still waits to hear so: one that gave up has
-                // opened a window of its own.
-                const size_t said = std::strlen(kHandoverTaken);
-                if (::send(fd, kHandoverTaken, said, MSG_NOSIGNAL) != ssize_t(said)) return G_SOURCE_REMOVE;
-                std::vector<GFile*> files;
-                for (const auto& a : h->reader.addresses()) files.push_back(g_file_new_for_uri(a.c_str()));
-                if (files.empty()) g_application_activate(G_APPLICATION(h->host->app_));
-                else g_application_open(G_APPLICATION(h->host->app_), files.data(), int(files.size()), "");
-                for (GFile* f : files) g_object_unref(f);
-                return G_SOURCE_REMOVE;
-            });
-        },
-        h,
-        [](gpointer p) {
-            auto* h = static_cast<Handover*>(p);
-            ::close(h->fd);
-            delete h;
+    handovers_ = std::make_unique<HandoverServer>(lock_.listener(), [this](std::shared_ptr<TakenHandover> call) {
+        on_main([this, call] {
+            // Taken only when the later start still waits to hear so: one that gave up has opened
+            // a window of its own.
+            if (!handovers_ || !call->answer()) return;
+            std::vector<GFile*> files;
+            for (const auto& a : call->addresses()) files.push_back(g_file_new_for_uri(a.c_str()));
+            if (files.empty()) g_application_activate(G_APPLICATION(app_));
+            else g_application_open(G_APPLICATION(app_), files.data(), int(files.size()), "");
+            for (GFile* f : files) g_object_unref(f);
         });
+    });
+    if (!handovers_->running()) {
+        handovers_.reset();
+        listen_error_ = "cannot take calls on " + std::string(kSocketName);
+        std::fprintf(stderr, "quorvel: %s; later starts open windows of their own, which keep nothing\n", listen_error_.c_str());
+        lock_.stop_listening(listen_error_);
+    }
 }
 
 // The first activation builds the window; later ones (a second start) bring it forward.

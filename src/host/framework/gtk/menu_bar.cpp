@@ -161,6 +161,7 @@ std::optional<MenuHandle> GtkHost::set_app_menu(MenuHandle bar) {
     menubar_ = gtk_menu_bar_new();
     for (const auto& sub : bar->entries) gtk_menu_shell_append(GTK_MENU_SHELL(menubar_), build_menu(*sub));
     gtk_box_pack_start(GTK_BOX(box_), menubar_, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(box_), menubar_, 0);  // above a notice shown before it came
     gtk_widget_show_all(menubar_);
     app_menu_ = bar;
     hooks_.record_menu(*bar, menubar_);

@@ -1,4 +1,7 @@
 // Printing: the page's documents through GTK's print dialog, or to a file under test.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "framework/gtk/gtk_host.h"
@@ -9,8 +12,8 @@ namespace quorvel {
 // and the stage plot, upright for the input list and the page itself). The user chooses the
 // printer (or a file) and the paper in GTK's print dialog; the engine then prints with that
 // choice and no dialog of its own (a landscape page printed through the engine's dialog comes out
-// blank on WebKitGTK 2.50). The choice is kept in the data folder for the next print; without
-// one, the paper is the locale's. A print to a file (the tests' print target) goes there without
+// blank on WebKitGTK 2.50). The choice is kept for the next print (below); without one, the
+// paper is the locale's. A print to a file (the tests' print target) goes there without
 // a dialog, on A4 unless a choice is kept.
 
 namespace {
@@ -30,12 +33,49 @@ void fit_page_setup(GtkPageSetup* setup, PrintDocument document) {
 
 }  // namespace
 
-std::string GtkHost::page_setup_file() const { return data_folder_ + "/page-setup.ini"; }
-std::string GtkHost::print_settings_file() const { return data_folder_ + "/print-settings.ini"; }
+// The choice is kept where the page's storage lives (the data folder, or the copy of it this
+// program runs on; nowhere when it lives in memory), in regular files of at most
+// kMaxPrintChoiceBytes: a FIFO, a device, a link or a larger file there is left unread (and
+// replaced when a choice is kept).
+constexpr uint64_t kMaxPrintChoiceBytes = 64 * 1024;
+constexpr const char* kPageSetupName = "page-setup.ini";
+constexpr const char* kPrintSettingsName = "print-settings.ini";
+
+Fd GtkHost::print_choice_folder() const {
+    if (storage_mode_ == Storage::Memory) return Fd();
+    return Fd(::open(web_data_folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+GKeyFile* GtkHost::read_print_choice(const char* name) const {
+    Fd folder = print_choice_folder();
+    if (!folder) return nullptr;
+    auto text = read_regular_file(folder.get(), name, kMaxPrintChoiceBytes);
+    if (!text) {
+        if (::faccessat(folder.get(), name, F_OK, AT_SYMLINK_NOFOLLOW) == 0)
+            std::fprintf(stderr, "quorvel: the print choice kept in the data folder is left unread (%s)\n", text.error.c_str());
+        return nullptr;
+    }
+    GKeyFile* keys = g_key_file_new();
+    if (!g_key_file_load_from_data(keys, text.value->data(), text.value->size(), G_KEY_FILE_NONE, nullptr)) {
+        g_key_file_free(keys);
+        return nullptr;
+    }
+    return keys;
+}
+
+void GtkHost::keep_print_choice(const char* name, GKeyFile* keys) const {
+    Fd folder = print_choice_folder();
+    if (!folder) return;
+    gsize size = 0;
+    g_autofree gchar* text = g_key_file_to_data(keys, &size, nullptr);
+    if (!text) return;
+    const std::string error = write_file_beneath(folder.get(), name, std::vector<uint8_t>(text, text + size));
+    if (!error.empty()) std::fprintf(stderr, "quorvel: the print choice is not kept: %s\n", error.c_str());
+}
 
 GtkPageSetup* GtkHost::page_setup_for(PrintDocument document, bool to_file) const {
-    // Read from the data folder itself, whoever writes it.
-    GtkPageSetup* setup = gtk_page_setup_new_from_file(page_setup_file().c_str(), nullptr);
+    GtkPageSetup* setup = nullptr;
+    if (g_autoptr(GKeyFile) keys = read_print_choice(kPageSetupName)) setup = gtk_page_setup_new_from_key_file(keys, nullptr, nullptr);
     if (!setup) {
         setup = gtk_page_setup_new();
         GtkPaperSize* paper = gtk_paper_size_new(to_file ? GTK_PAPER_NAME_A4 : nullptr);  // nullptr: the locale's
@@ -64,8 +104,10 @@ void GtkHost::print(WebKitPrintOperation* op, PrintDocument document, const std:
         print_with(op, settings, setup, to_file);
         return;
     }
-    g_autoptr(GtkPrintSettings) settings = gtk_print_settings_new_from_file(print_settings_file().c_str(), nullptr);
-    if (!settings) settings = gtk_print_settings_new();
+    GtkPrintSettings* kept = nullptr;
+    if (g_autoptr(GKeyFile) keys = read_print_choice(kPrintSettingsName))
+        kept = gtk_print_settings_new_from_key_file(keys, nullptr, nullptr);
+    g_autoptr(GtkPrintSettings) settings = kept ? kept : gtk_print_settings_new();
     hooks_.choose_print_to_file(settings);
 
     GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, GTK_WINDOW(window_));
@@ -120,13 +162,15 @@ void GtkHost::print_dialog_answered(GtkPrintUnixDialog* dialog, int response, We
         gtk_widget_destroy(GTK_WIDGET(dialog));
         // The printer, its file and the paper are kept for the next print; the pages chosen
         // belong to this one.
-        if (storage_mode_ == Storage::Device) {
-            g_autoptr(GtkPrintSettings) kept = gtk_print_settings_copy(settings);
-            gtk_print_settings_unset(kept, GTK_PRINT_SETTINGS_PRINT_PAGES);
-            gtk_print_settings_unset(kept, GTK_PRINT_SETTINGS_PAGE_RANGES);
-            gtk_print_settings_to_file(kept, print_settings_file().c_str(), nullptr);
-            gtk_page_setup_to_file(setup, page_setup_file().c_str(), nullptr);
-        }
+        g_autoptr(GtkPrintSettings) kept = gtk_print_settings_copy(settings);
+        gtk_print_settings_unset(kept, GTK_PRINT_SETTINGS_PRINT_PAGES);
+        gtk_print_settings_unset(kept, GTK_PRINT_SETTINGS_PAGE_RANGES);
+        g_autoptr(GKeyFile) kept_keys = g_key_file_new();
+        gtk_print_settings_to_key_file(kept, kept_keys, nullptr);
+        keep_print_choice(kPrintSettingsName, kept_keys);
+        g_autoptr(GKeyFile) setup_keys = g_key_file_new();
+        gtk_page_setup_to_key_file(setup, setup_keys, nullptr);
+        keep_print_choice(kPageSetupName, setup_keys);
         fit_page_setup(setup, document);
         print_with(op, settings, setup, {});
     } else {

@@ -237,6 +237,11 @@ void GtkHost::make_window() {
     box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_end(GTK_BOX(box_), GTK_WIDGET(view_), TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(window_), box_);
+    if (!listen_error_.empty()) {
+        const std::string text = "Files opened while Quorvel runs cannot reach this window (" + listen_error_ +
+                                 " in its data folder): each opens a window of its own, which keeps nothing.";
+        show_notice(GTK_MESSAGE_WARNING, text.c_str());
+    }
 
     accel_ = gtk_accel_group_new();
     gtk_window_add_accel_group(GTK_WINDOW(window_), accel_);
@@ -246,7 +251,7 @@ void GtkHost::make_window() {
     gtk_application_add_window(app_, GTK_WINDOW(window_));
     g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                          auto* host = static_cast<GtkHost*>(self);
-                         if (host->listening_) g_source_remove(std::exchange(host->listening_, 0));
+                         host->handovers_.reset();
                          host->lock_.stop_listening();
                      }),
                      this);
