@@ -250,7 +250,7 @@ test('two tabs saving in the same moment, round after round, lose no edit, and t
   // Both tabs name the session their own way and write it in one task, at the same moment.
   const save = (page, name) => page.evaluate(n => {
     document.getElementById('toast-container').innerHTML = '';
-    setSessionName(n);
+    _commitEdit(changeName(n));
     _autosaveNow();
   }, name);
   const keptAside = 'Another tab saved over this tab’s last changes: they are kept in Settings → Earlier versions';

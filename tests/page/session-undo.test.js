@@ -137,7 +137,7 @@ test('edits of a microphone, the room, and sketch imports', async () => {
     choose('studio');   r.studio = VENUE;
     const n = undoStack.length;
     choose('studio');   r.sameRoom = undoStack.length === n;
-    _putVenue('hall'); r.silent = undoStack.length === n;
+    _putVenue('hall'); r.silent = undoStack.length === n;   // the state's own setter, which records nothing
     choose('studio');
     undo(); r.back = VENUE;
     pushUndo({ type: 'sketch-import', micsBefore: [], micsAfter: [], instBefore: [], instAfter: [], touchedMics: true, touchedInst: false });
