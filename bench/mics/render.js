@@ -61,6 +61,9 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
     // middle of it, as a re-render after an edit in the form does, with that microphone's row or
     // card scrolled into view (a list lays out what is in view, and the user watches that row).
     let edits = 0;
+    // The lists are put in place and a microphone changed directly, between timings a page round
+    // trip, a re-render of every list and an autosave (as a session put or an edit committed) would
+    // disturb.
     const show = (sel) => { document.querySelector(sel).scrollIntoView({ block: 'center' }); document.body.offsetHeight; };
     const time = (n, tab, fn) => {
       switchTab(tab);

@@ -54,6 +54,8 @@ const loadText = () => {
       x: Math.round((rnd() - 0.5) * 66 * 10) / 10, z: Math.round((rnd() * 90 - 44) * 10) / 10, color: '#c8a96e' }));
     const scenes = {};
     for (const n of sizes) scenes[n] = makeMics(n);
+    // Put in place directly, as the scenes are between the timed builds: putting a session as opening
+    // a file does re-renders every list and starts an autosave's timer.
     VENUE = 'hall';
     PANELS = Array.from({ length: 12 }, () => _sanitizePanel({ x: (rnd() - 0.5) * 60, z: rnd() * 44, w: 4, d: 0.8, a: rnd() * 180 }));
 

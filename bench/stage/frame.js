@@ -89,6 +89,8 @@ function loadLine() {
       }),
       seats: hearingSeats, panels: [],
     };
+    // Scenes and the hall are switched among the timed frames, so they are put in place directly:
+    // putting a session as opening a file does re-renders every list and starts an autosave's timer.
     function use(s) {
       mics = s.mics; PANELS = s.panels; setPairs(s.pairs || []);
       INSTRUMENTS = s.seats.slice();

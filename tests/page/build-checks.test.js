@@ -117,7 +117,8 @@ test('a sound page builds, and --calls lists who calls whom across files; the co
   assert.deepEqual(refused, { status: 1, out: '', err: 'build-www: page/mic-plot.html includes parts that do not exist in page/parts/: bar.html\n' });
 });
 
-// The session's state as the session folder declares it, and a stage function doing `body`.
+// The session's state as the session folder declares it, and a stage function doing `body` (module
+// texts for the build's checks, not the page's state).
 const SESSION_STATE = {
   'js/01-session/state.js': 'export let mics = [];\nexport let multiMicIds = new Set();\nexport let DELAY = { ref: [], rate: 48000 };\nexport function appendMic(m) { mics.push(m); }',
   'js/01-session/sections.js': 'export const INSTRUMENTS = [];\nexport function addChair(c) { INSTRUMENTS.push(c); }',

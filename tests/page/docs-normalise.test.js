@@ -2,7 +2,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup } = require('./harness');
+const { setup, putSession } = require('./harness');
 
 const { openPage } = setup();
 let page;
@@ -116,12 +116,9 @@ test('positions from source names', async () => {
 });
 
 test('name positions follow the seating on the stage', async () => {
-  const got = await ev(() => {
-    const keep = INSTRUMENTS;
-    INSTRUMENTS = [{ label: 'Vln I 1', x: -10, z: 4 }, { label: 'Vln I 2', x: -6, z: 6 }, { label: 'Vc', x: 8, z: 5 }];
-    const out = ['Tuba', 'WW L', 'Vln I', 'Vc L', 'Cello right'].map(n => _guessPosFromLayout(n));
-    INSTRUMENTS = keep;
-    return out;
-  });
+  const seating = await ev(() => INSTRUMENTS);
+  await putSession(page, { instruments: [{ label: 'Vln I 1', x: -10, z: 4 }, { label: 'Vln I 2', x: -6, z: 6 }, { label: 'Vc', x: 8, z: 5 }] }, { keep: true });
+  const got = await ev(() => ['Tuba', 'WW L', 'Vln I', 'Vc L', 'Cello right'].map(n => _guessPosFromLayout(n)));
+  await putSession(page, { instruments: seating }, { keep: true });
   assert.deepEqual(got, [null, null, { x: -8, z: 3.5 }, { x: 5, z: 3.5 }, { x: 11, z: 3.5 }]);
 });

@@ -6,7 +6,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { setup, openHeld, lastToast, allToasts } = require('./harness');
+const { setup, openHeld, lastToast, allToasts, putSession } = require('./harness');
 const { KEY, standinFor, routeVendor } = require('./ai-support.js');
 const { okReply } = require('../standin/model-service');
 
@@ -214,7 +214,7 @@ test('imports keep to the session limits and say what was left out', async () =>
 
   // Adding a brief draft to a session near the limit keeps every microphone already there.
   const added = await page.evaluate(() => {
-    mics = mics.slice(0, 4998);
+    _commitEdit(deleteEdit({ mics: mics.slice(4998).map(m => m.id) }));
     briefResult = { built: _docBuildSession({ channels: [{ source: 'A' }, { source: 'B' }, { source: 'C' }] }, null), ensemble: null, summary: '' };
     document.querySelector('input[name="briefMode"][value="add"]').checked = true;
     importBriefResults();
@@ -247,13 +247,13 @@ test('brief: the Draft button, quick phrases and the prompt as sent', async () =
     'String orchestra.', 'briefText']);
 
   const model = await standIn(page, { summary: '', ensemble: 'none', venue: 'hall', channels: [{ ch: 1, source: 'Main L' }], notes: [] });
+  await putSession(page, { mics: [
+    { id: 'a', ch: 2, name: 'Main L', model: 'Schoeps MK 2H', stand: 'Tall Boom', height: 11.5 },
+    { id: 'b', ch: '', name: 'Spot', model: '', stand: '', height: 0 },
+    { id: 'c', ch: 1, name: 'Harp', model: 'Neumann KM 184', stand: '', height: 5 },
+  ], instruments: [{ id: 'p1', label: 'Vln I 1', x: 0, z: 5 }, { id: 'p2', label: 'Vln I 2', x: 1, z: 5 }, { id: 'p3', label: 'Vc', x: 3, z: 5 }, { id: 'p4', label: ' ', x: 4, z: 5 }] },
+  { keep: true });
   await page.evaluate(() => {
-    mics = [
-      { id: 'a', ch: 2, name: 'Main L', model: 'Schoeps MK 2H', stand: 'Tall Boom', height: 11.5 },
-      { id: 'b', ch: '', name: 'Spot', model: '', stand: '', height: 0 },
-      { id: 'c', ch: 1, name: 'Harp', model: 'Neumann KM 184', stand: '', height: 5 },
-    ];
-    INSTRUMENTS = [{ id: 'p1', label: 'Vln I 1', x: 0, z: 5 }, { id: 'p2', label: 'Vln I 2', x: 1, z: 5 }, { id: 'p3', label: 'Vc', x: 3, z: 5 }, { id: 'p4', label: ' ', x: 4, z: 5 }];
     document.getElementById('ctx_w').value = '';
     document.getElementById('ctx_d').value = '52.5';
     document.getElementById('briefText').value = '  Brahms 2 with the house orchestra.\nDecca tree please, «room» stays as typed.  ';
@@ -275,7 +275,7 @@ test('brief: a demo draft on the symphony seating, replace and add modes, undo',
   await page.evaluate(() => {
     document.getElementById('briefText').value = 'Full symphony, Decca tree.';
     _briefChanged();
-    PANELS = [{ x: 0, z: 10, w: 4, d: 0.5, a: 0, h: 6.5, label: 'gobo' }];
+    _commitEdit(changeLayout('add gobo', { panels: [{ x: 0, z: 10, w: 4, d: 0.5, a: 0, h: 6.5, label: 'gobo' }] }));
     analyseFromBrief();
   });
   await page.clock.runFor(700);
@@ -288,9 +288,8 @@ test('brief: a demo draft on the symphony seating, replace and add modes, undo',
   assert.equal(await page.evaluate(() => briefResult.built.notes.length), 4);
 
   // Add mode after a session whose highest channel is 12.
+  await putSession(page, { mics: Array.from({ length: 3 }, (_, i) => ({ id: 'm' + i, ch: [4, 12, ''][i], name: 'Old ' + i })) }, { keep: true });
   await page.evaluate(() => {
-    mics = Array.from({ length: 3 }, (_, i) => _sanitizeMic({ id: 'm' + i, ch: [4, 12, ''][i], name: 'Old ' + i }));
-    renderMicList();
     selectMic('m1');
     document.querySelector('input[name="briefMode"][value="add"]').checked = true;
     importBriefResults();

@@ -451,9 +451,10 @@ test('Gnumeric reads the saved .xlsx back as the plot holds it: texts exactly, n
 
 test('a text longer than a cell holds stops the .xlsx export with a message naming the cell and the limit', async () => {
   const page = await openHeld(openPage, {});
+  // Notes longer than a file's reader keeps (2000 characters): put by an edit of the list, which keeps them as given.
   await page.evaluate(() => {
-    mics = [{ id: 'a', ch: 1, name: 'Tree L', height: 10, x: -3, z: 2, notes: 'ok' },
-      { id: 'b', ch: 2, name: 'Tree R', height: 10, x: 3, z: 2, notes: 'n'.repeat(40000) }];
+    _commitEdit(changeMics('long notes', [{ id: 'a', ch: 1, name: 'Tree L', height: 10, x: -3, z: 2, notes: 'ok' },
+      { id: 'b', ch: 2, name: 'Tree R', height: 10, x: 3, z: 2, notes: 'n'.repeat(40000) }]));
   });
   await captureDownloads(page);
   await page.evaluate(() => exportInputListXlsx());

@@ -5,7 +5,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { setup } = require('./harness');
+const { setup, putSession } = require('./harness');
 
 const { openPage } = setup();
 let page;
@@ -189,15 +189,15 @@ test('the channel-list export reads back into an equal session', async () => {
     { ch: '', name: 'Spare spot', model: '', preamp: '', gain: '', stand: '', height: 7, x: 33, z: 46, notes: '' },
   ];
   const text = fixture('export-readback.csv');
-  const got = await ev(([session, text]) => {
-    mics = session.map((m, i) => _sanitizeMic(Object.assign({ id: 'e' + i }, m)));
+  await putSession(page, { mics: session.map((m, i) => Object.assign({ id: 'e' + i }, m)) }, { keep: true });
+  const got = await ev(text => {
     // The exporter writes exactly the file this test reads, where this build has it.
     const exported = typeof _channelCsv === 'function' ? _channelCsv(mics, null, 48000) : null;
     docImportResult = _tableDraft(text, 'Hall_input_list.csv');
     importDocumentResults();
     const fields = ['ch', 'name', 'model', 'preamp', 'gain', 'stand', 'height', 'x', 'z', 'notes'];
     return { exported, back: mics.map(m => Object.fromEntries(fields.map(f => [f, m[f]]))), notes: docImportResult.notes };
-  }, [session, text]);
+  }, text);
   if (got.exported !== null) assert.equal(got.exported, text);
   // A microphone without a channel comes back numbered by its row.
   assert.deepEqual(got.back, session.map(m => Object.assign({}, m, { ch: m.ch === '' ? 4 : m.ch })));

@@ -3,7 +3,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, openHeld, lastToast, allToasts } = require('./harness.js');
+const { setup, openHeld, lastToast, allToasts, putSession } = require('./harness.js');
 
 const { openPage } = setup();
 
@@ -47,8 +47,8 @@ test('the save form\'s choices decide what a hall keeps, and its card tells', as
   const page = await open();
   assert.equal(await page.evaluate(() => (openTemplatesModal(), document.querySelector('#tplHallGrid .hall-empty') !== null)), true);
   await page.evaluate(() => {
-    mics = mics.concat([{ id: 'spot', ch: 10, name: 'Spot', stand: 'Tall stand', x: 0, z: 0, height: 6 }]);
-    PANELS = PANELS.concat([_sanitizePanel({ x: 1, z: 2 })]);
+    _commitEdit(addMicEdit(_sanitizeMic({ id: 'spot', ch: 10, name: 'Spot', stand: 'Tall stand', x: 0, z: 0, height: 6 })));
+    _commitEdit(changeLayout('add gobo', { panels: PANELS.concat([_sanitizePanel({ x: 1, z: 2 })]) }));
     _commitEdit(changeStage({ w: 80, d: 46 }), { stage: true });
   });
   await page.evaluate(() => openTemplatesModal());
@@ -75,12 +75,14 @@ const PLOT = [
 
 test('applying a hall merges its house microphones without repeating ids or channels', async () => {
   const page = await open();
-  const apply = hall => page.evaluate(([plot, h]) => {
-    mics = plot.map(m => Object.assign({}, m));
-    undoStack.length = 0;
-    const ok = applyHall(h);
-    return { ok, mics: mics.map(m => [m.id, m.ch, m.name]), undo: undoStack.map(e => e.type + (e.label ? ':' + e.label : '')) };
-  }, [PLOT, hall]);
+  // The plot's microphones put in place (a history of their own), then the hall applied.
+  const apply = async hall => {
+    await putSession(page, { mics: PLOT }, { keep: true });
+    return page.evaluate(h => {
+      const ok = applyHall(h);
+      return { ok, mics: mics.map(m => [m.id, m.ch, m.name]), undo: undoStack.map(e => e.type + (e.label ? ':' + e.label : '')) };
+    }, hall);
+  };
 
   // Channels 5, 1 and 2 arrive as 5, 4 and 6; a taken id is replaced.
   let r = await apply({ name: 'H', mics: [
@@ -115,7 +117,7 @@ test('applying a hall merges its house microphones without repeating ids or chan
 test('a hall replaces gobos always and chairs only when it has some; undo steps back mics, then the layout', async () => {
   const page = await open();
   const r = await page.evaluate(() => {
-    PANELS = PANELS.concat([_sanitizePanel({ x: 1, z: 1 })]);
+    _commitEdit(changeLayout('add gobo', { panels: PANELS.concat([_sanitizePanel({ x: 1, z: 1 })]) }));
     const micsBefore = mics.length;
     applyHall({ name: 'Bare', venue: 'studio', stageW: 90, stageD: 300 });
     const bare = { n: INSTRUMENTS.length, gobos: PANELS.length, venue: VENUE, snap: _instrumentsSnapshot.length, stage: STAGE };
@@ -225,7 +227,7 @@ test('house microphones keep their aims and the pairs among them, through the st
 
     // The microphones already on the plot, not paired: the hall pairs them, as an edit of its own.
     applyHall(Object.assign({}, linked, { pairs: [] }));
-    setPairs([]);
+    _commitEdit(changePairs('split stereo pairs', []));
     undoStack.length = 0;
     applyHall(linked);
     out.again = { pairs: names(), count: mics.length, undo: undoStack.map(e => e.type + ':' + e.label) };
@@ -233,7 +235,7 @@ test('house microphones keep their aims and the pairs among them, through the st
     out.againUndone = names();
 
     // A microphone already in a pair keeps it.
-    setPairs([[mics[0].id, mics[1].id]]);
+    _commitEdit(changePairs('make stereo pair', [[mics[0].id, mics[1].id]]));
     applyHall(linked);
     out.kept = names();
     return out;

@@ -3,7 +3,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, openHeld, lastToast } = require('./harness.js');
+const { setup, openHeld, lastToast, putSession } = require('./harness.js');
 
 const { openPage } = setup();
 
@@ -14,11 +14,7 @@ async function openTab(page) {
   assert.equal(await page.isVisible('#spList'), true);
 }
 
-const seat = (page, chairs, venue) => page.evaluate(([c, v]) => {
-  INSTRUMENTS = c.slice();
-  _putVenue(v);
-  buildStagePlotPanel();
-}, [chairs, venue]);
+const seat = (page, chairs, venue) => putSession(page, { instruments: chairs, venue }, { keep: true });
 
 const rows = page => page.$$eval('#spList > div', els => els.map(e => e.classList.contains('sp-group-header')
   ? '# ' + e.textContent.trim()
@@ -261,7 +257,7 @@ test('a plot keeps 64 sections of its own: the form refuses a 65th, and a reload
   }, [label, section]);
   // A section no player stands in any more is not kept, so it does not count.
   await add('Gone', 'Gone Section');
-  await page.evaluate(() => _setSeating(INSTRUMENTS.filter(c => c.label !== 'Gone')));
+  await page.evaluate(() => _commitEdit(deleteEdit({ chairs: INSTRUMENTS.filter(c => c.label === 'Gone').map(c => c.id) })));
   for (let i = 1; i <= 64; i++) assert.deepEqual(await add('P' + i, 'Sec ' + i), ['sec_' + i]);
   assert.deepEqual(await add('P65', 'Sec 65'), []);
   assert.deepEqual(await lastToast(page), { kind: 'err',
@@ -283,7 +279,7 @@ test('rows select chairs; Shift toggles them in the group', async () => {
     { id: 'b', label: 'Vc', section: 'strings', x: 4, z: 5 },
     { id: 'h', label: 'Harp', section: 'harp', x: -20, z: 20 },
   ], 'hall');
-  await page.evaluate(() => { PANELS = PANELS.concat([_sanitizePanel({ x: 2, z: 30, a: 30, label: '' })]); buildStagePlotPanel(); });
+  await page.evaluate(() => _commitEdit(changeLayout('add gobo', { panels: PANELS.concat([_sanitizePanel({ x: 2, z: 30, a: 30, label: '' })]) })));
   assert.match((await rows(page)).slice(-2).join(' / '), /^# Gobos \/ diffusers \(1\) \/ gobo \| .+ · 30°$/);
   await page.click('#spList .sp-row:has-text("gobo")');
   assert.equal(await page.evaluate(() => selectedPanel === PANELS[0]), true);
@@ -304,7 +300,7 @@ test('rows select chairs; Shift toggles them in the group', async () => {
 test('removing a chair is undoable from its toast; clearing needs a second click within 3 s; reset restores the default', async () => {
   const page = await open();
   await openTab(page);
-  await page.evaluate(() => { PANELS = PANELS.concat([_sanitizePanel({ x: 0, z: 30 })]); });
+  await page.evaluate(() => _commitEdit(changeLayout('add gobo', { panels: PANELS.concat([_sanitizePanel({ x: 0, z: 30 })]) })));
   // "Remove one" on a row of several takes the last chair of that label.
   await page.click('#spList .sp-row:has-text("Vln I") .sp-row-del');
   assert.equal(await page.evaluate(() => INSTRUMENTS.some(c => c.id === 'v1o')), false);

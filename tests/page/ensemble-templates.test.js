@@ -2,7 +2,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, openHeld, lastToast } = require('./harness.js');
+const { setup, openHeld, lastToast, putSession } = require('./harness.js');
 
 const { openPage } = setup();
 
@@ -19,9 +19,8 @@ function card(page, grid, name) {
 
 test('a seating template replaces chairs and gobos in one undoable step and leaves a studio for the hall', async () => {
   const page = await open();
+  await putSession(page, { venue: 'studio', panels: [1, 2, 3, 4].map(i => ({ x: i, z: 10 })) }, { keep: true });
   await page.evaluate(() => {
-    _putVenue('studio');
-    PANELS = [1, 2, 3, 4].map(i => _sanitizePanel({ x: i, z: 10 }));
     _placeItems([{ kind: 'inst', id: INSTRUMENTS[0].id, x: 0, z: INSTRUMENTS[0].z }]);   // a moved chair
     buildStagePlotPanel();
   });
@@ -40,7 +39,7 @@ test('a seating template replaces chairs and gobos in one undoable step and leav
   assert.deepEqual(s, { n: 89, gobos: 4, venue: 'studio', movedX: 0 });
 
   // The default seating comes back whole after chairs were moved; in a hall there is no room note.
-  await page.evaluate(() => _putVenue('hall'));
+  await page.evaluate(() => _commitEdit(changeVenue('hall')));
   await openDialog(page);
   await card(page, 'tplEnsembleGrid', 'American seating').getByRole('button', { name: 'Apply seating' }).click();
   assert.equal(await page.evaluate(() => JSON.stringify(INSTRUMENTS) === JSON.stringify(_instrumentsOriginal)), true);
@@ -60,10 +59,12 @@ test('microphone templates load fresh or add after the highest channel', async (
     [[4], 'Surround', 'Add to existing', [4, 5, 6, 7, 8, 9, 10, 11, 12, 13], 'Added: Surround / Atmos Bed (9) — 9 mics'],
   ];
   for (const [plot, name, button, want, text] of cases) {
+    // The plot put by an edit of the list, which keeps a channel that stands as text (a file's reader
+    // would not), and a history of its own.
     await page.evaluate(p => {
       const chans = typeof p === 'number' ? Array.from({ length: p }, (_, i) => i + 1) : p;
-      mics = chans.map((ch, i) => ({ id: 'm' + i, ch, name: 'M' + i, x: i, z: 0, height: 6 }));
-      undoStack.length = 0;
+      _commitEdit(changeMics('plot', chans.map((ch, i) => ({ id: 'm' + i, ch, name: 'M' + i, x: i, z: 0, height: 6 }))));
+      _clearUndoHistory();
     }, plot);
     await openDialog(page);
     await card(page, 'tplMicGrid', name).getByRole('button', { name: button }).click();
@@ -76,7 +77,7 @@ test('microphone templates load fresh or add after the highest channel', async (
   }
 
   // Undo of "Load fresh" brings the whole earlier list back.
-  await page.evaluate(() => { mics = Array.from({ length: 12 }, (_, i) => ({ id: 'x' + i, ch: i + 1, name: 'X' })); });
+  await putSession(page, { mics: Array.from({ length: 12 }, (_, i) => ({ id: 'x' + i, ch: i + 1, name: 'X' })) }, { keep: true });
   await openDialog(page);
   await card(page, 'tplMicGrid', 'Decca Tree').getByRole('button', { name: 'Load fresh' }).click();
   await page.evaluate(() => undo());
@@ -131,11 +132,7 @@ test('microphone templates bring the technique\'s patterns, aims and stereo pair
     ['Spot Package', 'Add to plot', [['Own L', 'Own R']], [['Hn', 'cardioid', 123.7]], null],
   ];
   for (const [name, button, pairs, some, angle] of cases) {
-    await page.evaluate(() => {
-      mics = [{ id: 'a', ch: 1, name: 'Own L', x: -1 }, { id: 'b', ch: 2, name: 'Own R', x: 1 }];
-      setPairs([['a', 'b']]);
-      undoStack.length = 0;
-    });
+    await putSession(page, { mics: [{ id: 'a', ch: 1, name: 'Own L', x: -1 }, { id: 'b', ch: 2, name: 'Own R', x: 1 }], pairs: [['a', 'b']] }, { keep: true });
     await openDialog(page);
     await card(page, 'tplMicGrid', name).getByRole('button', { name: button }).click();
     const got = await page.evaluate(names => {
@@ -225,7 +222,7 @@ test('the spot package aims each spot, where the template puts it, at its own pl
   // worked out here from the chairs themselves; each spot's aim and tilt toward it, and its D/R
   // there in the Musikverein (15,000 m³, 2.0 s).
   const read = labels => page.evaluate(labels => {
-    setMics([]);
+    _commitEdit(changeMics('clear all mics', []));
     applyMicTemplate('spots', 'append');
     return mics.map(m => {
       const own = INSTRUMENTS.filter(p => labels[m.name].some(l => p.label.startsWith(l)));

@@ -67,7 +67,7 @@ test('a link in either format opens the plot in another browser, and nothing rea
     });
     assert.notEqual(await page.evaluate(() => azimuth), 123, 'a link carries no camera');
     // Edits, timers and leaving the page write nothing while the plot is only viewed.
-    await page.evaluate(() => { replaceMic({ ...mics[0], name: 'edited' }); autosave(); _autosaveNow(); _flushAutosave(); window.dispatchEvent(new Event('pagehide')); });
+    await page.evaluate(() => { _commitEdit(editMicEdit(mics[0].id, m => { m.name = 'edited'; })); _autosaveNow(); _flushAutosave(); window.dispatchEvent(new Event('pagehide')); });
     await page.clock.runFor(11 * 60000);
     assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_autosave')), OWN);
     assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_history')), null);
@@ -179,7 +179,7 @@ test('a pending edit reaches the device before a shared plot replaces it; openin
   const stored = () => page.evaluate(() => window.stored());
   assert.equal(await stored(), 'Pending edit');
   // A second link while viewing writes nothing.
-  await page.evaluate(() => { replaceMic({ ...mics[0], name: 'changed' }); autosave(); });
+  await page.evaluate(() => _commitEdit(editMicEdit(mics[0].id, m => { m.name = 'changed'; })));
   await page.evaluate(h => { location.hash = ''; location.hash = h; }, hash);
   await page.waitForFunction(() => mics[0].name === 'Tree L');
   assert.equal(await stored(), 'Pending edit');

@@ -3,7 +3,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, openHeld, allToasts } = require('./harness');
+const { setup, openHeld, allToasts, putSession } = require('./harness');
 
 const { openPage } = setup();
 const H = 'const _EMBEDDED_SESSION = ';
@@ -109,7 +109,7 @@ test('opening applies the file by its rules', async () => {
     const n = _openSessionText(JSON.stringify(r));
     return { n, seats: INSTRUMENTS.length, panels: PANELS.length, name: document.getElementById('sessionName').value, venue: VENUE, cam: [azimuth, elevation, zoom] };
   }, rec);
-  await page.evaluate(() => { PANELS = [{ x: 0, z: 10, w: 4, t: 0.5, a: 0, h: 6, label: 'old' }]; });
+  await putSession(page, { panels: [{ x: 0, z: 10, w: 4, d: 0.5, a: 0, h: 6, label: 'old' }] }, { keep: true });
   const seats = await page.evaluate(() => INSTRUMENTS.length);
   assert.ok(seats > 10);
 

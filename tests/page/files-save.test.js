@@ -95,7 +95,7 @@ test('both file forms round-trip through a fresh browser with awkward notes', as
 
   // Saving again from the reopened file replaces its session in place.
   await captureDownloads(reopened);
-  await reopened.evaluate(() => { mics = mics.map((m, i) => (i === 0 ? Object.assign({}, m, { notes: 'second save' }) : m)); saveSessionHtml(); });
+  await reopened.evaluate(() => { _commitEdit(editMicEdit(mics[0].id, m => { m.notes = 'second save'; })); saveSessionHtml(); });
   await reopened.waitForFunction(() => window.__downloads.length === 1);
   const [again] = await downloads(reopened);
   assert.equal(again.text.split('const _EMBEDDED_SESSION = ').length, 2);

@@ -636,33 +636,43 @@ function parseCsv(text) {
   return rows;
 }
 
-// Puts a session on the page for a printing test: microphones, their stereo pairs, seats (absent keeps the seating,
-// [] empties it), gobos, room, delay settings, units, session name and the spot-page choice.
+// Puts a session on the page as opening a file does: `value`, a plain session value as a file
+// holds it ({ session, mics, instruments, sections, pairs, room, balance, dynamic, stage, venue,
+// delay, panels }), read by _readSessionRecord and put in place by _applySessionRecord: its
+// records sanitised and frozen, the undo history started afresh, the selection ended, the screen
+// shown again and the autosave scheduled. A value without `instruments` keeps the seating; its
+// pairs stand as given, [left, right] (unless the value says `pairsOrdered: false`). Options:
+//   keep: true → what the value does not name stays as the page holds it (the live session under
+//         it), where otherwise it is a new session's (no microphones, no gobos, a hall, …)
+//   caps: the lists' caps (a file's by default; {} for none, where a test needs more than a file holds)
+// Gives the numbers of microphones and players on the page.
+async function putSession(page, value, opts = {}) {
+  return page.evaluate(([value, opts]) => {
+    const live = opts.keep ? _sessionRecord({ camera: false, savedAt: false, version: false }) : {};
+    _applySessionRecord(_readSessionRecord(Object.assign({ pairsOrdered: true }, live, value), opts.caps ? { caps: opts.caps } : {}));
+    return { mics: mics.length, instruments: INSTRUMENTS.length };
+  }, [value, { keep: !!opts.keep, caps: opts.caps }]);
+}
+
+// Puts a session on the page for a printing test (putSession, the seating kept unless `seats`
+// names one, [] emptying it): microphones, their stereo pairs, seats, gobos, room kind, stage, hall,
+// delay settings and session name; and the device's units and spot-page choice.
 async function useSession(page, s) {
   await page.evaluate(s => {
-    mics = (s.mics || []).map(_sanitizeMic);
-    setPairs(_sanitizePairs(s.pairs, mics));
-    if (s.seats) INSTRUMENTS = s.seats.map(p => _sanitizeInst(p));
-    PANELS = (s.panels || []).map(_sanitizePanel);
-    VENUE = s.venue || 'hall';
-    setStage(_sanitizeStage(s.stage));
-    DELAY = _sanitizeDelay(s.delay || {});
-    useMetric = !!s.metric;
-    setSessionName(s.name || '');
+    setMetric(s.metric);
     if (s.spot !== undefined) _store.set('quorvel_print_spotpage', s.spot);
-  }, s);
+  }, { metric: !!s.metric, spot: s.spot });
+  await putSession(page, { session: s.name || '', mics: s.mics || [], pairs: s.pairs, instruments: s.seats, panels: s.panels,
+    venue: s.venue, stage: s.stage, room: s.room, delay: s.delay }, { caps: {} });
 }
 
 // Seats a full orchestra with chorus on the page (tests/model/sessions.mjs: fullOrchestra, the
-// record the model's tests read): its players, and its section of the user's own named "Chorus".
-// Gives the number of players.
+// record the model's tests read), the rest of the session kept: its players, and its section of
+// the user's own named "Chorus". Gives the number of players.
 async function seatFullOrchestra(page) {
   const { fullOrchestra } = await import('../model/sessions.mjs');
-  return page.evaluate(s => {
-    for (const { key, label, color } of s.sections) _putSection(key, { color, label });
-    _setSeating(s.instruments);
-    return INSTRUMENTS.length;
-  }, fullOrchestra());
+  const s = fullOrchestra();
+  return (await putSession(page, { instruments: s.instruments, sections: s.sections }, { keep: true })).instruments;
 }
 
 // An init script (for openPage's `init`) that makes storage refuse every value longer than `limit`
@@ -834,5 +844,5 @@ function commandDeclarations() {
 }
 
 module.exports = { commandDeclarations, SITE, TIME_LIMIT, setup, deflatedRun, blankPng, hintLooks, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, readPpm,
-  captureDownloads, downloads, exportedFile, printDocument, useSession, seatFullOrchestra, quota, sessionFacts, inputListBoxes, gnumericReads, parseCsv,
+  captureDownloads, downloads, exportedFile, printDocument, putSession, useSession, seatFullOrchestra, quota, sessionFacts, inputListBoxes, gnumericReads, parseCsv,
   pickTableForReview, stagePoint };

@@ -3,7 +3,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, openHeld, lastToast, runUntil } = require('./harness.js');
+const { setup, openHeld, lastToast, runUntil, putSession } = require('./harness.js');
 
 const { openPage } = setup();
 
@@ -30,10 +30,7 @@ const session = page => page.evaluate(() => ({
 
 test('detected microphones replace the list, numbered in review order; one Undo brings the old list back', async () => {
   const page = await openDemo('mics');
-  await page.evaluate(() => {
-    mics = Array.from({ length: 30 }, (_, i) => _sanitizeMic({ id: 'hand' + i, ch: i + 1, name: 'Hand ' + i, x: i - 15, z: 10 }));
-    renderMicList();
-  });
+  await putSession(page, { mics: Array.from({ length: 30 }, (_, i) => ({ id: 'hand' + i, ch: i + 1, name: 'Hand ' + i, x: i - 15, z: 10 })) }, { keep: true });
   await analyse(page, 'mics');
   const rows = await page.evaluate(() => Array.from(document.querySelectorAll('#aiResults-mics .ai-mic-row')).map(r => r.textContent));
   assert.equal(rows.length, 7);
@@ -63,8 +60,8 @@ test('detected microphones replace the list, numbered in review order; one Undo 
 
 test('a seating import keeps microphones and gobos; Undo puts the chairs back', async () => {
   const page = await openDemo('layout');
+  await putSession(page, { panels: [{ x: 1, z: 5 }] }, { keep: true });
   await page.evaluate(() => {
-    PANELS = [_sanitizePanel({ x: 1, z: 5 })];
     detectedLayout = [{ id: 'vis_1_0', label: 'Vln I', section: 'strings', x: -2, z: 8, ww: 2.2, wd: 2.2 },
       { id: 'vis_1_1', label: 'Sax', section: 'winds', x: 2, z: 8, ww: 2.2, wd: 2.2 }];
     importResults();

@@ -108,7 +108,7 @@ test('what the linter finds in the page, and what it knows is used from outside 
 
 // The session changes only by its edits: another folder neither imports the functions that put
 // the state in place nor throws away the undo entry an edit gives (the edits that record their own
-// entry may stand alone).
+// entry may stand alone). The modules here and below are texts for the linter, not the page's state.
 test('what the linter refuses of a change of the session outside its edits', async () => {
   const r = await lint({
     'page/mic-plot.html': '<html><body><script>/*@SCRIPT@*/</script></body></html>',

@@ -3,7 +3,7 @@
 'use strict';
 const { test, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, toasts } = require('./harness');
+const { setup, toasts, putSession } = require('./harness');
 
 const { openPage } = setup();
 let page;
@@ -21,14 +21,11 @@ const PLOT = [
 beforeEach(async () => {
   if (page) await page.context().close();
   page = await openPage({ seed: 5 });
-  await ev(plot => {
+  await putSession(page, { mics: PLOT });
+  await ev(() => {
     azimuth = 0; elevation = 50; zoom = 5; panX = 0; panY = _defaultPanY();
-    setMics(plot.map(_sanitizeMic));
-    setPairs([]);
-    undoStack.length = 0;
-    renderMicList();
     draw();
-  }, PLOT);
+  });
 });
 
 const aims = () => ev(() => Object.fromEntries(mics.map(m => [m.id, micAim(m)])));
@@ -119,7 +116,7 @@ test('the selection bar makes a pair of the two selected microphones and splits 
   await page.keyboard.press('Escape');
   await page.click('#micList .mic-card[data-mic-id="L"]');
   assert.deepEqual(await buttons(), [false, true, false]);
-  await ev(() => { setPairs([['L', 'R'], ['C', 'O']]); });
+  await ev(() => makeStereoPair('C', 'O'));
   await group(['R', 'C']);
   assert.deepEqual(await buttons(), [false, false, true]);
   // A chair selected: no pair buttons.

@@ -11,15 +11,19 @@ const ev = (fn, arg) => page.evaluate(fn, arg);
 const SPOT = { id: 'vc', ch: 3, name: 'Vc spot', model: 'Schoeps MK5 (card)', stand: 'Short Boom', preamp: 'Neve 1073',
   gain: 40, height: 6, x: 10, z: 12, notes: '', color: '#7eb8c9' };
 
-// Fresh plot with two microphones, the form opened on the spot by a click on its card.
-async function openSpot(extra) {
-  await ev(([spot, extra]) => {
-    mics = [{ id: 'tree', ch: 1, name: 'Decca C', x: 0, z: 8, height: 10, stand: '', model: '', color: '#c8a96e' },
-      Object.assign({}, spot, extra || {})];
-    undoStack.length = 0;
+// Fresh plot with two microphones, the form opened on the spot by a click on its card. The spot
+// is SPOT with the members of `extra`, less those named in `without` (a record of an older build).
+// The list is put as an edit of the microphones puts it, its records as given (a pattern's
+// spelling of its own stays as it is, where a file's reader writes it as the pattern), and the
+// history starts afresh.
+async function openSpot(extra, without = []) {
+  await ev(([spot, extra, without]) => {
+    const own = Object.assign({}, spot, extra || {});
+    for (const k of without) delete own[k];
+    _commitEdit(changeMics('two microphones', [{ id: 'tree', ch: 1, name: 'Decca C', x: 0, z: 8, height: 10, stand: '', model: '', color: '#c8a96e' }, own]));
+    _clearUndoHistory();
     document.getElementById('toast-container').innerHTML = '';
-    renderMicList();
-  }, [SPOT, extra]);
+  }, [SPOT, extra, without]);
   await page.click('#micList .mic-card[data-mic-id="vc"]');
 }
 
@@ -124,11 +128,10 @@ test('a save records one edit entry only when something changed', async () => {
 
   // A record from an older build has no notes at all: saved untouched it records nothing; given
   // notes it records one step, and Undo brings back the record without them.
-  await openSpot();
-  await ev(() => { const m = { ...mics[1] }; delete m.notes; replaceMic(m); });
+  await openSpot(null, ['notes']);
   await save();
   assert.equal(await ev(() => undoStack.length), 0);
-  await ev(() => { const m = { ...mics[1] }; delete m.notes; replaceMic(m); });
+  await openSpot(null, ['notes']);
   await page.fill('#f_notes', 'on the floor');
   await save();
   assert.deepEqual(await ev(() => undoStack.map(e => [e.type, 'notes' in e.before, e.after.notes])), [['edit-mic', false, 'on the floor']]);
@@ -137,8 +140,7 @@ test('a save records one edit entry only when something changed', async () => {
 
   // The members such a record gains come after its own, in the form's order, as a save has always
   // written them: the session is saved with its members in the same order.
-  await openSpot();
-  await ev(() => { const m = { ...mics[1] }; for (const k of ['notes', 'gain', 'preamp']) delete m[k]; replaceMic(m); });
+  await openSpot(null, ['notes', 'gain', 'preamp']);
   await save();
   assert.deepEqual(await ev(() => Object.keys(mics[1])), ['id', 'ch', 'name', 'model', 'stand', 'height', 'x', 'z', 'color', 'preamp', 'gain', 'notes']);
 });
@@ -404,7 +406,7 @@ test('a save changes only the fields the user edited, in feet and in metres', as
   const record = () => ev(() => _withoutSavedAt(_currentSessionJson()));
   for (const metric of [false, true]) {
     for (const [what, set] of [['ORTF', () => applyMicTemplate('ortf', 'fresh')], ['Surround', () => applyMicTemplate('surround9', 'fresh')],
-      ['odd values', () => { mics = mics.concat([JSON.parse(JSON.stringify(window.__odd))]); renderMicList(); }]]) {
+      ['odd values', () => { _commitEdit(addMicEdit(JSON.parse(JSON.stringify(window.__odd)))); }]]) {
       await ev(([on, o]) => { setMetric(on); window.__odd = o; }, [metric, odd]);
       await ev(set);
       await ev(() => { undoStack.length = 0; });

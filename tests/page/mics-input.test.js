@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const XLSX = require('@e965/xlsx');
-const { setup, openHeld, exportedFile, printDocument, parseCsv, inputListBoxes, pickTableForReview, gnumericReads } = require('./harness');
+const { setup, openHeld, exportedFile, printDocument, parseCsv, inputListBoxes, pickTableForReview, gnumericReads, putSession } = require('./harness');
 
 const { openPage } = setup();
 
@@ -17,13 +17,8 @@ const PLOT = [
   { id: 'd', ch: 12, name: '<b>Vln</b>', model: '', stand: 'Medium Boom', preamp: '', gain: 45, height: 7.5, x: -14, z: 9, color: '#c97e7e' },
 ];
 
-async function load(page, list) {
-  await page.evaluate(list => {
-    mics = JSON.parse(JSON.stringify(list));
-    DELAY = { ref: [], tempC: 20, rate: 48000 };
-    renderMicList(); renderInputTable();
-  }, list || PLOT);
-}
+// The microphones `list` (PLOT by default) on the page, the seating kept (or `instruments`).
+const load = (page, list, instruments) => putSession(page, { mics: list || PLOT, instruments });
 
 const rows = page => page.$$eval('#inputTableBody tr[data-mic-id]', trs => trs.map(tr => [...tr.cells].map(td => td.textContent)));
 const delayCells = page => page.$$eval('#inputTableBody tr[data-mic-id] td.delay-cell', tds => tds.map(td => [td.textContent, td.title]));
@@ -330,9 +325,8 @@ test('without any reference the delay cells say so', async () => {
 
 test('reference, temperature and rate are set from the delay row', async () => {
   const page = await openPage();
-  await load(page);
   // No players: every delay is its capsule's distance to the reference.
-  await page.evaluate(() => { _setSeating([]); renderInputTable(); });
+  await load(page, PLOT, []);
   await page.click('.tab:has-text("Input List")');
   const opts = await page.$$eval('#delayRef option', os => os.map(o => [o.value, o.textContent]));
   assert.deepEqual(opts, [['', 'Auto — Tree L + Tree R'], ['c', '1 Tree R'], ['a', '2 Tree L'], ['d', '12 <b>Vln</b>'], ['b', 'Harp spot']]);
@@ -371,12 +365,12 @@ test('reference, temperature and rate are set from the delay row', async () => {
   assert.match(await page.textContent('#delayNote'), /\(328 m\/s at -5 °C\)/);
 
   // The chosen reference is deleted: the choice and the delays fall back to the automatic ones.
-  await page.evaluate(() => { mics = mics.filter(m => m.id !== 'd'); renderInputTable(); });
+  await page.evaluate(() => _commitEdit(deleteEdit({ mics: ['d'] })));
   assert.equal(await page.inputValue('#delayRef'), '');
   assert.deepEqual((await delayCells(page)).map(x => x[0] === 'ref'), [true, true, false]);
 
   // Several stored references show as their centre; choosing that entry changes nothing.
-  await page.evaluate(() => { DELAY = Object.assign({}, DELAY, { ref: ['a', 'c'] }); renderInputTable(); });
+  await page.evaluate(() => _commitEdit(changeDelay({ ref: ['a', 'c'] })));
   assert.deepEqual(await page.$eval('#delayRef', s => [s.value, s.selectedOptions[0].textContent]), ['__multi__', 'Centre of 2 mics']);
 });
 
@@ -433,18 +427,20 @@ test('a long list in blocks has the columns of one table, wherever its widest te
   const page = await openPage();
   await page.setViewportSize({ width: 1280, height: 800 });
   await page.click('.tab:has-text("Input List")');
-  await page.evaluate(() => {
-    mics = Array.from({ length: 1100 }, (_, i) => ({ id: 'm' + i, ch: i + 1, name: 'Spot ' + (i % 90), model: 'KM 184',
-      stand: 'Short Boom', preamp: 'API', gain: 30, height: 6, x: (i % 40) - 20, z: 10, color: '#c8a96e' }));
-    renderInputTable();
-  });
+  await load(page, Array.from({ length: 1100 }, (_, i) => ({ id: 'm' + i, ch: i + 1, name: 'Spot ' + (i % 90), model: 'KM 184',
+    stand: 'Short Boom', preamp: 'API', gain: 30, height: 6, x: (i % 40) - 20, z: 10, color: '#c8a96e' })));
+  // Each case is an edit of the list, as the edit form and the delete key make them.
   const cases = [
     ['plain rows', () => {}],
-    ['a long unbroken name in the last block', () => { mics[1050].name = 'Contrabassoon&tuba-section-left'; }],
-    ['that name shortened again, the next widest elsewhere', () => { mics[1050].name = 'Cbsn'; mics[420].model = 'Large diaphragm omni on a long cable run'; }],
-    ['wide letters against many narrow ones', () => { mics[610].preamp = 'WWWWWWWW'; mics[611].preamp = 'iiiiiiiiiiiiiiii'; mics[612].stand = 'Suspended / flown'; }],
-    ['a long channel number and a dropped gain', () => { mics[3].ch = 123456; mics[700].gain = 0; }],
-    ['rows removed before the widest, which changes block', () => { mics.splice(100, 150); }],
+    ['a long unbroken name in the last block', () => { _commitEdit(_editMicMembers([[mics[1050].id, { name: 'Contrabassoon&tuba-section-left' }]]).entry); }],
+    ['that name shortened again, the next widest elsewhere', () => {
+      _commitEdit(_editMicMembers([[mics[1050].id, { name: 'Cbsn' }], [mics[420].id, { model: 'Large diaphragm omni on a long cable run' }]], 'edit').entry);
+    }],
+    ['wide letters against many narrow ones', () => {
+      _commitEdit(_editMicMembers([[mics[610].id, { preamp: 'WWWWWWWW' }], [mics[611].id, { preamp: 'iiiiiiiiiiiiiiii' }], [mics[612].id, { stand: 'Suspended / flown' }]], 'edit').entry);
+    }],
+    ['a long channel number and a dropped gain', () => { _commitEdit(_editMicMembers([[mics[3].id, { ch: 123456 }], [mics[700].id, { gain: 0 }]], 'edit').entry); }],
+    ['rows removed before the widest, which changes block', () => { _commitEdit(deleteEdit({ mics: mics.slice(100, 250).map(m => m.id) })); }],
   ];
   for (const [name, edit] of cases) {
     await page.evaluate(`(${edit})(); renderInputTable();`);

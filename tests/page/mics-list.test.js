@@ -3,7 +3,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, toasts } = require('./harness');
+const { setup, toasts, putSession } = require('./harness');
 
 const { openPage } = setup();
 
@@ -14,13 +14,8 @@ const PLOT = [
   { id: 'd', ch: 12, name: 'Vln I spot', model: 'DPA 4011', stand: 'Short Boom', preamp: 'Focusrite', gain: 45, height: 7, x: -14, z: 9, notes: '', color: '#c97e7e' },
 ];
 
-async function load(page, list) {
-  await page.evaluate(list => {
-    mics = JSON.parse(JSON.stringify(list));
-    DELAY = { ref: [], tempC: 20, rate: 48000 };
-    renderMicList(); renderInputTable();
-  }, list || PLOT);
-}
+// The microphones `list` (PLOT by default) on the page, with their stereo `pairs`.
+const load = (page, list, pairs) => putSession(page, { mics: list || PLOT, pairs });
 
 const cards = page => page.$$eval('#micList .mic-card', els => els.map(e => e.dataset.micId));
 const tabCount = page => page.textContent('#tab-btn-mics');
@@ -58,18 +53,15 @@ test('the tab count and the legend follow the microphones, also while the filter
   assert.equal(await tabCount(page), 'Mic List4');
   assert.deepEqual(await legendLines(page), ['Harp spot', 'CH1 Decca C', 'CH2 Decca L', 'CH12 Vln I spot']);
   await page.fill('#micFilterInput', 'zzz');
-  await page.evaluate(() => { mics = mics.slice(0, 2); renderMicList(); });
+  await page.evaluate(() => _commitEdit(deleteEdit({ mics: mics.slice(2).map(m => m.id) })));
   assert.equal(await tabCount(page), 'Mic List2');
   assert.deepEqual(await legendLines(page), []);
   assert.equal(await page.textContent('#micFilterCount'), '0/2');
 
   // Nine kept microphones: the legend names the first eight.
   await page.fill('#micFilterInput', 'spot');
-  await page.evaluate(() => {
-    mics = Array.from({ length: 10 }, (_, i) => ({ id: 's' + i, ch: i + 1, name: 'Spot ' + i, x: 0, z: 5, height: 6 }));
-    mics.push({ id: 'x', ch: 11, name: 'Main', x: 0, z: 0, height: 6 });
-    renderMicList();
-  });
+  await load(page, Array.from({ length: 10 }, (_, i) => ({ id: 's' + i, ch: i + 1, name: 'Spot ' + i, x: 0, z: 5, height: 6 }))
+    .concat([{ id: 'x', ch: 11, name: 'Main', x: 0, z: 0, height: 6 }]));
   const lines = await legendLines(page);
   assert.equal(lines.length, 8);
   assert.equal(lines[7], 'CH8 Spot 7');
@@ -84,8 +76,7 @@ test('each card shows its pattern, aim and tilt as stored, and its stereo pair, 
     Object.assign({}, base, { id: 'r', ch: 2, name: 'ORTF R', pattern: 'cardioid', aim: 62.5, tilt: 10, x: 0.3 }),
     Object.assign({}, base, { id: 't', ch: 3, name: 'Tree', model: 'Schoeps MK2H', x: 0, z: 8 }),
     Object.assign({}, base, { id: 's', ch: 4, name: 'Spot', model: 'Coles 4038', aim: 179.96, tilt: -12.5, x: 9 }),
-  ]);
-  await page.evaluate(() => { setPairs([['l', 'r']]); renderMicList(); });
+  ], [['l', 'r']]);
   const read = () => page.$$eval('#micList .mic-card', els => els.map(e => [e.dataset.micId,
     ...['.mic-pattern', '.mic-aim', '.mic-pair'].map(s => e.querySelector(s) ? e.querySelector(s).textContent : null)]));
   // [id, pattern, aim and tilt, pair]
@@ -129,7 +120,7 @@ test('clear all: the first press arms for 3 s, the second clears, Undo brings th
   assert.deepEqual(await cards(page), ['b', 'c', 'a', 'd']);
 
   // Nothing to clear: nothing arms.
-  await page.evaluate(() => { mics = []; renderMicList(); });
+  await load(page, []);
   await page.click('#clearBtn');
   assert.equal(await page.textContent('#clearBtn'), '✕');
 });

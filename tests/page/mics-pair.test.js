@@ -3,7 +3,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, openHeld, lastToast } = require('./harness.js');
+const { setup, openHeld, lastToast, putSession } = require('./harness.js');
 
 const { openPage } = setup();
 const open = opts => openHeld(openPage, opts);
@@ -22,13 +22,8 @@ function pairRecords({ pattern = 'cardioid', cm = 17, opening = 110, axis = 0, x
 // Puts the pair on the plot as its only microphones (with `seats` as the seating when given),
 // declares it a stereo pair and selects its left microphone; waits for the card.
 async function selectPair(page, pair, seats) {
-  await page.evaluate(({ two, seats }) => {
-    const rec = { mics: two, _v: _SESSION_VERSION };
-    if (seats) rec.instruments = seats;
-    _applySessionRecord(_readSessionRecord(rec));
-    setPairs([['pl', 'pr']]);
-    selectMic('pl');
-  }, { two: pairRecords(pair), seats });
+  await putSession(page, { mics: pairRecords(pair), pairs: [['pl', 'pr']], instruments: seats });
+  await page.evaluate(() => selectMic('pl'));
   await page.waitForFunction(() => !document.getElementById('pairCard').hidden);
 }
 
@@ -165,7 +160,7 @@ test('the card: the pair’s figures and a verdict on the orchestra, in the unit
     assert.match(c.verdict, verdict, name);
   }
   // A pair that cannot be analysed shows the sentence that says why, and no verdict or strip.
-  await page.evaluate(() => { replaceMic({ ...pairMics(['pl', 'pr'])[1], pattern: 'shotgun' }); _commitEdit(null, { mics: true }); });
+  await page.evaluate(() => _commitEdit(editMicEdit('pr', m => { m.pattern = 'shotgun'; })));
   const c = await card(page);
   assert.match(c.figs.angle, /"shotgun" is not one/);
   assert.equal(c.verdict, '');
@@ -202,12 +197,7 @@ test('the card follows the selection and every edit', async () => {
   await page.evaluate(() => selectMic('pr'));
   await shown(true);
   const far = (await card(page)).verdict;
-  await page.evaluate(() => {
-    const two = pairMics(['pl', 'pr']);
-    const after = two.map(m => ({ ...m, z: -4 }));
-    for (const m of after) replaceMic(m);
-    _commitEdit({ type: 'group', entries: two.map((m, i) => ({ type: 'edit-mic', before: _copy(m), after: _copy(after[i]) })) }, { mics: true });
-  });
+  await page.evaluate(() => _commitEdit(_editMicMembers(pairMics(['pl', 'pr']).map(m => [m.id, { z: -4 }]), 'move in').entry));
   assert.match(far, /fill only the middle/);
   assert.match((await card(page)).verdict, /outer desks will sit in the loudspeakers/);
   await page.evaluate(() => undo());
@@ -256,10 +246,8 @@ test('the stereo image strip: sections and the selected player where they will b
     'In the loudspeakers: 1 player (Far left).']);
 
   // A crossed pair of figure-8s takes a player at its side in a rear lobe: out of phase.
-  await page.evaluate(() => {
-    for (const m of pairMics(['pl', 'pr'])) replaceMic({ ...m, pattern: 'figure-8', x: 0, aim: m.id === 'pl' ? -45 : 45 });
-    _commitEdit(null, { mics: true });
-  });
+  await page.evaluate(() => _commitEdit(_editMicMembers(pairMics(['pl', 'pr']).map(m => [m.id, { pattern: 'figure-8', x: 0, aim: m.id === 'pl' ? -45 : 45 }]),
+    'crossed figure-8s').entry));
   const notes = (await card(page)).notes;
   assert.ok(notes.includes('Out of phase: 1 player (Far left).'), JSON.stringify(notes));
   assert.deepEqual(page.errors, []);

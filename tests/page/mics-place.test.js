@@ -2,7 +2,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, toasts } = require('./harness');
+const { setup, toasts, putSession } = require('./harness');
 
 const { openPage } = setup();
 
@@ -17,10 +17,7 @@ function screenOf(page, x, z) {
 
 test('Add Mic, then a click on the stage places a microphone there', async () => {
   const page = await openPage();
-  await page.evaluate(() => {
-    mics = [{ id: 'a', ch: 1, name: 'A', x: 0, z: 0, height: 6 }, { id: 'b', ch: 3, name: 'B', x: 4, z: 0, height: 6 }];
-    renderMicList();
-  });
+  await putSession(page, { mics: [{ id: 'a', ch: 1, name: 'A', x: 0, z: 0, height: 6 }, { id: 'b', ch: 3, name: 'B', x: 4, z: 0, height: 6 }] });
   await page.click('#btnAddMicHdr');
   assert.deepEqual(await page.evaluate(() => [placingMode, placingIndicator.classList.contains('active'),
     document.querySelector('.stage-pane').classList.contains('placing'), stage3d.style.cursor]), [true, true, true, 'crosshair']);
@@ -43,7 +40,7 @@ test('Add Mic, then a click on the stage places a microphone there', async () =>
 
 test('a double-click places on empty floor, never on a microphone', async () => {
   const page = await openPage();
-  await page.evaluate(() => { mics = [{ id: 'a', ch: 1, name: 'A', x: -10, z: -20, height: 0 }]; renderMicList(); });
+  await putSession(page, { mics: [{ id: 'a', ch: 1, name: 'A', x: -10, z: -20, height: 0 }] });
   const onMic = await screenOf(page, -10, -20);
   await page.mouse.dblclick(onMic.x, onMic.y);
   assert.equal(await page.evaluate(() => mics.length), 1);
@@ -56,11 +53,8 @@ test('a double-click places on empty floor, never on a microphone', async () => 
 
 test('duplicating: a left microphone becomes its right twin on the next channel', async () => {
   const page = await openPage();
-  await page.evaluate(() => {
-    mics = [{ id: 'f', ch: 4, name: 'Flank L', model: 'DPA 4006', stand: 'Regular Boom', height: 11, x: -20.4, z: 6, gain: 30, color: '#c97e7e' },
-      { id: 'g', ch: 9, name: 'Vc spot', x: 32, z: 8, height: 4 }];
-    renderMicList();
-  });
+  await putSession(page, { mics: [{ id: 'f', ch: 4, name: 'Flank L', model: 'DPA 4006', stand: 'Regular Boom', height: 11, x: -20.4, z: 6, gain: 30, color: '#c97e7e' },
+    { id: 'g', ch: 9, name: 'Vc spot', x: 32, z: 8, height: 4 }] });
   await page.click('#micList .mic-card[data-mic-id="f"]');
   await page.click('#editForm button:has-text("Duplicate")');
   const twin = await page.evaluate(() => mics.at(-1));
@@ -80,8 +74,7 @@ test('duplicating: a left microphone becomes its right twin on the next channel'
 
   // Ctrl+D on the stage: the left microphone of a pair becomes its right twin, aimed as its mirror image.
   await page.evaluate(() => {
-    mics = mics.concat([{ id: 'o', ch: 12, name: 'ORTF L', pattern: 'cardioid', aim: -55, x: -0.3, z: 5, height: 10 }]);
-    renderMicList();
+    _commitEdit(addMicEdit(_sanitizeMic({ id: 'o', ch: 12, name: 'ORTF L', pattern: 'cardioid', aim: -55, x: -0.3, z: 5, height: 10 })));
     selectMic('o');
   });
   await page.keyboard.press('Control+d');

@@ -3,22 +3,21 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup } = require('./harness');
+const { setup, putSession } = require('./harness');
 
 const { openPage } = setup();
 let page;
 
+// n microphones of channels 1 to n, each with a member of every kind the lists show.
+const spots = (n, more) => Array.from({ length: n }, (_, i) => Object.assign({ id: 'm' + i, ch: i + 1, name: 'Spot ' + i, model: 'MK4',
+  stand: 'Short Boom', preamp: '', gain: 30, height: 6, x: i % 40 - 20, z: 10, notes: '', color: '#c8a96e' }, more));
+
 async function fresh(n = 40) {
   page = await openPage({ seed: 5 });
-  await page.evaluate((n) => {
-    mics = Array.from({ length: n }, (_, i) => ({ id: 'm' + i, ch: i + 1, name: 'Spot ' + i, model: 'MK4',
-      stand: 'Short Boom', preamp: '', gain: 30, height: 6, x: i % 40 - 20, z: 10, notes: '', color: '#c8a96e' }));
-    DELAY = { ref: [], tempC: 20, rate: 48000 };   // written in place below, as a list's renders meet it
-    renderMicList(); renderInputTable();
-  }, n);
+  await putSession(page, { mics: spots(n) });
 }
 
-// Applies an edit, renders, and compares every list with a render from scratch; also counts
+// Applies an edit (the session's own edits, as the page makes them), renders, and compares every list with a render from scratch; also counts
 // the row elements that were kept, the rows whose microphone (or option) was there before, and
 // the delay menu's choice after the patch and after the render from scratch. The Input List is
 // compared with its header's hidden rows, and its rows are those of all its blocks.
@@ -45,35 +44,38 @@ const check = (edit) => page.evaluate((src) => {
 test('edits patch the lists into what a full render writes', async () => {
   await fresh();
   const cases = [
-    ['rename one', () => { mics[7].name = 'Harp <L> & "R"'; }, r => assert.ok(r.kept[1] === r.rows[1], 'table rows kept')],
-    ['gain and height', () => { mics[3].gain = 0; mics[3].height = 12.5; }, null],
+    ['rename one', () => { _commitEdit(editMicEdit(mics[7].id, m => { m.name = 'Harp <L> & "R"'; })); }, r => assert.ok(r.kept[1] === r.rows[1], 'table rows kept')],
+    ['gain and height', () => { _commitEdit(editMicEdit(mics[3].id, m => { m.gain = 0; m.height = 12.5; })); }, null],
     ['every other shown field, each alone on a microphone of its own', () => {
       const set = { model: 'KM 184', stand: 'Suspended / flown', preamp: 'API', gain: 12, height: 9.5, color: '#7eb8c9',
         notes: 'under the harp', x: 3.5, z: -2 };
       let i = 20;
-      for (const k in set) mics[i++][k] = set[k];
-      mics[39].ch = 45;   // still the last channel
+      const changes = Object.keys(set).map(k => [mics[i++].id, { [k]: set[k] }]);
+      changes.push([mics[39].id, { ch: 45 }]);   // still the last channel
+      _commitEdit(_editMicMembers(changes, 'fields').entry);
     }, null],
     ['select one', () => { selectedId = 'm4'; }, null],
-    ['new delay reference', () => { DELAY.ref = ['m10', 'm11']; }, null],
+    ['new delay reference', () => { _commitEdit(changeDelay({ ref: ['m10', 'm11'] })); }, null],
     // A row that moves, goes or comes leaves every other row's element in place.
-    ['channel change reorders', () => { mics[0].ch = 99; }, r => assert.deepEqual(r.kept, r.rows)],
-    ['remove one', () => { mics.splice(5, 1); }, r => assert.deepEqual(r.kept, r.rows)],
-    ['add one', () => { mics.push({ id: 'n1', ch: '', name: '', model: '', stand: '', preamp: '', gain: '', height: 4, x: 0, z: 0, notes: '', color: '#fff' }); },
+    ['channel change reorders', () => { _commitEdit(editMicEdit(mics[0].id, m => { m.ch = 99; })); }, r => assert.deepEqual(r.kept, r.rows)],
+    ['remove one', () => { _commitEdit(deleteEdit({ mics: [mics[5].id] })); }, r => assert.deepEqual(r.kept, r.rows)],
+    ['add one', () => { _commitEdit(addMicEdit({ id: 'n1', ch: '', name: '', model: '', stand: '', preamp: '', gain: '', height: 4, x: 0, z: 0, notes: '', color: '#fff' })); },
       r => assert.deepEqual(r.kept, r.rows.map(n => n - 1))],
     ['a list rewritten elsewhere', () => { document.getElementById('inputTableBody').innerHTML = '<div><table><tbody><tr><td>x</td></tr></tbody></table></div>'; }, null],
     // What every row reads beyond its own microphone: each change must reach the kept rows.
-    ['a reference microphone moves', () => { const id = _delayRefPoint().ids[0]; mics.find(m => m.id === id).x += 3; }, null],
-    ['air temperature', () => { DELAY.tempC = 35; }, null],
-    ['sample rate', () => { DELAY.rate = 96000; }, null],
+    ['a reference microphone moves', () => { _commitEdit(editMicEdit(_delayRefPoint().ids[0], m => { m.x += 3; })); }, null],
+    ['air temperature', () => { _commitEdit(changeDelay({ tempC: 35 })); }, null],
+    ['sample rate', () => { _commitEdit(changeDelay({ rate: 96000 })); }, null],
     ['metric units', () => { useMetric = true; }, null],
-    ['studio room', () => { VENUE = 'studio'; }, null],
-    ['the same records copied, as an undo puts them back', () => { mics = mics.map(m => Object.assign({}, m)); }, null],
+    ['studio room', () => { _commitEdit(changeVenue('studio')); }, null],
+    ['the same records copied, as an undo puts them back', () => { _commitEdit(changeMics('copies', _copies(mics), null, true)); }, null],
     // A delay brings a microphone's own players in line: their places, their parts and the pairs.
-    ['the players move', () => { for (const p of INSTRUMENTS) p.z += 4; }, null],
-    ['the players are relabelled', () => { for (const p of INSTRUMENTS) if (p.label === 'Vln I') p.label = 'Vla'; }, null],
-    ['names of no role', () => { mics[30].name = 'Rig A'; mics[31].name = 'Rig B'; }, null],
-    ['those two made a pair', () => { setPairs([[mics[30].id, mics[31].id]]); }, null],
+    ['the players move', () => { moveItems(INSTRUMENTS.map(p => ({ kind: 'inst', id: p.id, x: p.x, z: p.z + 4 }))); }, null],
+    ['the players are relabelled', () => {
+      _commitEdit(changeSeating('relabel', INSTRUMENTS.map(p => (p.label === 'Vln I' ? Object.assign({}, p, { label: 'Vla' }) : p))));
+    }, null],
+    ['names of no role', () => { _commitEdit(_editMicMembers([[mics[30].id, { name: 'Rig A' }], [mics[31].id, { name: 'Rig B' }]], 'names').entry); }, null],
+    ['those two made a pair', () => { makeStereoPair(mics[30].id, mics[31].id); }, null],
   ];
   for (const [name, edit, more] of cases) {
     const r = await check(edit);
@@ -85,29 +87,35 @@ test('edits patch the lists into what a full render writes', async () => {
 test('at thousands of microphones, rows moved, removed and added in one edit keep every other row and match a full render', async () => {
   await fresh(2000);
   // A reference of its own, so that moving the lowest channels leaves every delay as it was.
-  await check(() => { DELAY.ref = ['m1000']; });
+  await check(() => { _commitEdit(changeDelay({ ref: ['m1000'] })); });
   const cases = [
     ['channels swapped across the list', () => {
+      const ch = mics.map(m => m.ch);
       for (let k = 0; k < 15; k++) {
-        const a = mics[k * 131], b = mics[1999 - k * 97];
-        [a.ch, b.ch] = [b.ch, a.ch];
+        const a = k * 131, b = 1999 - k * 97;
+        [ch[a], ch[b]] = [ch[b], ch[a]];
       }
+      _commitEdit(_editMicMembers(mics.map((m, i) => [m.id, { ch: ch[i] }]), 'swap channels').entry);
     }],
-    ['a stretch of channels reversed', () => { for (let i = 0; i < 40; i++) mics[500 + i].ch = 540 - i; }],
-    ['a card selected while its row moves to the end', () => { selectedId = 'm700'; mics[700].ch = 5000; mics[701].name = 'Harp'; }],
-    ['removed here and there', () => { for (let k = 29; k >= 0; k--) mics.splice(k * 61 + 3, 1); }],
+    ['a stretch of channels reversed', () => {
+      _commitEdit(_editMicMembers(Array.from({ length: 40 }, (_, i) => [mics[500 + i].id, { ch: 540 - i }]), 'reverse channels').entry);
+    }],
+    ['a card selected while its row moves to the end', () => {
+      selectedId = 'm700';
+      _commitEdit(_editMicMembers([[mics[700].id, { ch: 5000 }], [mics[701].id, { name: 'Harp' }]], 'move and rename').entry);
+    }],
+    ['removed here and there', () => { _commitEdit(deleteEdit({ mics: Array.from({ length: 30 }, (_, k) => mics[k * 61 + 3].id) })); }],
     ['added on channels already taken', () => {
-      for (let k = 0; k < 25; k++) {
-        mics.push({ id: 'n' + k, ch: k * 70 + 2, name: 'Added ' + k, model: '', stand: '', preamp: '', gain: '', height: 5, x: k, z: 3, notes: '', color: '#fff' });
-      }
+      const added = Array.from({ length: 25 }, (_, k) =>
+        ({ id: 'n' + k, ch: k * 70 + 2, name: 'Added ' + k, model: '', stand: '', preamp: '', gain: '', height: 5, x: k, z: 3, notes: '', color: '#fff' }));
+      _commitEdit(changeMics('add', mics.concat(added), null, true));
     }],
     ['moved, renamed, removed and added at once, the menu choosing a microphone that moves', () => {
-      DELAY.ref = ['m1500'];
-      mics.find(m => m.id === 'm1500').ch = 0.5;
-      mics.find(m => m.id === 'm10').name = 'Renamed';
-      mics.splice(mics.findIndex(m => m.id === 'm20'), 1);
-      mics.unshift({ id: 'late', ch: 1000.5, name: 'Late', model: '', stand: '', preamp: '', gain: '', height: 5, x: 0, z: 0, notes: '', color: '#fff' });
+      const late = { id: 'late', ch: 1000.5, name: 'Late', model: '', stand: '', preamp: '', gain: '', height: 5, x: 0, z: 0, notes: '', color: '#fff' };
+      const list = [late].concat(mics.filter(m => m.id !== 'm20').map(m => (m.id === 'm1500' ? Object.assign({}, m, { ch: 0.5 })
+        : m.id === 'm10' ? Object.assign({}, m, { name: 'Renamed' }) : m)));
       selectedId = 'late';
+      _commitEdit(_oneStep('at once', [changeDelay({ ref: ['m1500'] }), changeMics('at once', list, null, true)]));
     }],
   ];
   for (const [name, edit] of cases) {
@@ -136,29 +144,26 @@ test('the selection mark follows the selected microphone after marks set in betw
 test('a re-render after one microphone changed makes markup for that one alone, however long the list', async () => {
   page = await openPage({ seed: 5 });
   // Texts escaped for the lists' markup during a re-render after one rename, per list length.
-  const escapes = await page.evaluate(() => {
-    const out = [];
-    for (const n of [50, 1000]) {
-      mics = Array.from({ length: n }, (_, i) => ({ id: 'm' + i, ch: i + 1, name: 'Spot ' + i, model: 'MK4',
-        stand: 'Short Boom', preamp: 'Neve', gain: 30, height: 6, x: i % 40 - 20, z: 10, notes: 'n', color: '#c8a96e' }));
-      renderMicList(); renderInputTable();
-      mics[n >> 1].name = 'Harp';
+  const escapes = [];
+  for (const n of [50, 1000]) {
+    await putSession(page, { mics: spots(n, { preamp: 'Neve', notes: 'n' }) });
+    escapes.push(await page.evaluate(n => {
+      const entry = editMicEdit(mics[n >> 1].id, m => { m.name = 'Harp'; });
       const real = escHtml;
       let calls = 0;
       escHtml = function (v) { calls++; return real(v); };
       try { renderMicList(); renderInputTable(); } finally { escHtml = real; }
-      out.push(calls);
-    }
-    return out;
-  });
+      _commitEdit(entry);
+      return calls;
+    }, n));
+  }
   assert.equal(escapes[1], escapes[0], 'escapes at 50 and at 1000 microphones: ' + escapes);
 });
 
 test('the selection mark finds a card by any id a microphone may have', async () => {
   page = await openPage();
+  await putSession(page, { mics: ['1st', 'a.b', 'x:y', 'q-_'].map((id, i) => ({ id, ch: i + 1, name: 'Spot ' + i, x: i, z: 0, height: 5 })) });
   const marks = await page.evaluate(() => {
-    mics = ['1st', 'a.b', 'x:y', 'q-_'].map((id, i) => ({ id, ch: i + 1, name: 'Spot ' + i, x: i, z: 0, height: 5 }));
-    renderMicList();
     const out = [];
     for (const id of ['x:y', '1st', 'a.b', 'gone', null]) {
       selectedId = id;

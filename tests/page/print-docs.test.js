@@ -61,14 +61,13 @@ test('the stage plot document: header, risers, dots and footer', async () => {
 test('the input list: channel order, cells, delays and footer', async () => {
   const page = await openHeld(openPage);
   const mic = (o) => Object.assign({ x: 0, z: 5, height: 5 }, o);
-  await use(page, { name: 'Session <1>', delay: { rate: 44100 }, mics: [
+  await use(page, { name: 'Session <1>', delay: { rate: 44100, ref: ['m1'] }, mics: [
     mic({ id: 'm3', ch: 3, name: 'Tree <L>', model: 'MK2H', stand: 'Suspended / Flown', preamp: 'Neve', gain: 0, height: 5.96, notes: 'n & n' }),
     mic({ id: 'me', ch: '', name: 'Spare', gain: '', height: 0 }),
     mic({ id: 'm1', ch: 1, name: 'Main', gain: 48, height: 6, x: 0, z: 3 }),
     mic({ id: 'm0', ch: 0, name: 'Zero', gain: null, height: 0.5, stand: 'fly', x: 10, z: 20 }),
     mic({ id: 'm2', ch: 2, name: '', height: 5.5, x: 20, z: 20 }),
   ] });
-  await page.evaluate(() => { DELAY = Object.assign({}, DELAY, { ref: ['m1'] }); });
   const d = await printDocument(page, 'printInputList');
   assert.equal(d.title, 'Input List — Session <1>');
   assert.deepEqual(d.heads, ['CH', 'SOURCE', 'MIC MODEL', 'STAND TYPE', 'PREAMP', 'GAIN', 'HEIGHT', 'DELAY', 'NOTES']);

@@ -3,7 +3,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, openHeld, allToasts } = require('./harness');
+const { setup, openHeld, allToasts, putSession } = require('./harness');
 
 const { openPage } = setup();
 
@@ -16,7 +16,7 @@ async function recordPrints(page) {
   });
 }
 const printed = page => page.evaluate(() => window.__printed);
-const setMics = (page, list) => page.evaluate(list => { mics = list.map(_sanitizeMic); renderMicList(); }, list);
+const putMics = (page, list) => putSession(page, { mics: list });
 const m = (id, ch, name) => ({ id, ch, name, x: 0, z: 5, height: 5 });
 
 test('the preflight report groups channels as trimmed text', async () => {
@@ -33,7 +33,7 @@ test('the preflight report groups channels as trimmed text', async () => {
   ];
   for (const [name, list, want] of cases) {
     const got = await page.evaluate(list => {
-      mics = list;          // raw, as a channel may stand as text
+      mics = list;          // raw, not read as a file is: the preflight meets a channel that stands as text
       const r = _preflightIssues();
       return { dups: r.dups.map(d => [d.ch, d.mics.map(x => x.id)]), noCh: r.noCh, noName: r.noName };
     }, list);
@@ -47,7 +47,7 @@ test('repeated channels stop the print and explain; "Print anyway" prints the ch
   const list = [];
   for (let c = 1; c <= 8; c++) list.push(m('a' + c, c, c === 3 ? 'A<b>&' : 'A' + c), m('b' + c, c, c === 3 ? '' : 'B' + c));
   list.push(m('n1', '', 'No ch'), m('n2', 9, ''));
-  await setMics(page, list);
+  await putMics(page, list);
   await page.evaluate(() => printChecked('list'));
   assert.equal(await page.$eval('#preflightModal', e => e.classList.contains('active')), true);
   assert.deepEqual(await page.$$eval('#preflightList li', lis => lis.map(li => li.innerHTML)), [
@@ -73,7 +73,7 @@ test('repeated channels stop the print and explain; "Print anyway" prints the ch
 test('"Fix channels" opens the second microphone of the lowest repeated channel', async () => {
   const page = await openHeld(openPage);
   await recordPrints(page);
-  await setMics(page, [m('a', 5, 'A'), m('b', 2, 'B'), m('c', 5, 'C'), m('d', 2, 'D'), m('e', 5, 'E')]);
+  await putMics(page, [m('a', 5, 'A'), m('b', 2, 'B'), m('c', 5, 'C'), m('d', 2, 'D'), m('e', 5, 'E')]);
   await page.evaluate(() => {
     window.__selected = [];
     const select = HTMLInputElement.prototype.select;
@@ -89,7 +89,7 @@ test('"Fix channels" opens the second microphone of the lowest repeated channel'
   assert.deepEqual(await printed(page), []);
 
   // Deleted while the dialog was open: the button only closes it.
-  await page.evaluate(() => { selectedId = editingId = null; printChecked('plot'); mics = mics.filter(x => x.id !== 'd'); });
+  await page.evaluate(() => { setSelection({ mic: null, editing: null }); printChecked('plot'); _commitEdit(deleteEdit({ mics: ['d'] })); });
   await page.click('#preflightFix');
   await page.clock.runFor(100);
   assert.deepEqual(await page.evaluate(() => [selectedId, document.getElementById('preflightModal').classList.contains('active')]), [null, false]);
@@ -98,7 +98,7 @@ test('"Fix channels" opens the second microphone of the lowest repeated channel'
 test('closing the dialog prints nothing; the next request runs the preflight again', async () => {
   const page = await openHeld(openPage);
   await recordPrints(page);
-  await setMics(page, [m('a', 1, 'A'), m('b', 1, 'B')]);
+  await putMics(page, [m('a', 1, 'A'), m('b', 1, 'B')]);
   for (const close of [() => page.keyboard.press('Escape'), () => page.mouse.click(5, 5)]) {
     await page.evaluate(() => printChecked('plot'));
     assert.equal(await page.$eval('#preflightModal', e => e.classList.contains('active')), true);
@@ -107,7 +107,7 @@ test('closing the dialog prints nothing; the next request runs the preflight aga
   }
   assert.deepEqual(await printed(page), []);
   // Without repeats every kind but "list" prints the mic plot at once, gaps or not.
-  await setMics(page, [m('a', 1, ''), m('b', '', 'B')]);
+  await putMics(page, [m('a', 1, ''), m('b', '', 'B')]);
   await page.evaluate(() => { printChecked(); printChecked('stage'); printChecked('list'); });
   assert.deepEqual(await printed(page), ['Mic Plot', 'Mic Plot', 'Input List']);
 });
@@ -115,7 +115,7 @@ test('closing the dialog prints nothing; the next request runs the preflight aga
 test('Ctrl+P prints the open tab\'s document, also from a text field; Ctrl+Shift+P does not', async () => {
   const page = await openHeld(openPage);
   await recordPrints(page);
-  await setMics(page, [m('a', 1, 'A')]);
+  await putMics(page, [m('a', 1, 'A')]);
   for (const [tab, title] of [['export', 'Input List'], ['stageplot', 'Stage Plot'], ['mics', 'Mic Plot']]) {
     await page.evaluate(tab => { window.__printed = []; switchTab(tab); }, tab);
     await page.keyboard.press('Control+p');
@@ -171,7 +171,7 @@ test('the layer goes after printing, or after 30 s at the latest', async () => {
 
 test('a print command that refuses sends the user elsewhere', async () => {
   const page = await openHeld(openPage);
-  await setMics(page, [m('a', 1, 'A')]);
+  await putMics(page, [m('a', 1, 'A')]);
   await page.evaluate(() => { window.__opened = []; window.open = (u) => { window.__opened.push(u); return {}; }; });
 
   // A promise that rejects: the layer goes and the web edition is named.
@@ -202,11 +202,11 @@ test('a page print that fails or a failing bridge print goes to the browser; wit
     // A host without a print operation: the page prints itself.
     window.QuorvelNative = { platform: 'linux', openExternal: (u) => { window.__opened.push(u); return Promise.resolve(); } };
   });
-  await setMics(page, []);
+  await putMics(page, []);
   await page.evaluate(() => printStagePlot());
   await page.waitForFunction(() => window.__toasts.length > 0);
   assert.deepEqual(await allToasts(page), [{ kind: 'info', text: 'No microphones to print. Add mics first.' }]);
-  await setMics(page, [m('a', 1, 'A')]);
+  await putMics(page, [m('a', 1, 'A')]);
   await page.evaluate(() => printMicPlot());
   await page.waitForFunction(() => window.__opened.length === 1);
   assert.match(await page.evaluate(() => window.__opened[0]), /^https:\/\/quorvel\.app\/app#view=[zj]/);
@@ -224,7 +224,7 @@ test('a page print that fails or a failing bridge print goes to the browser; wit
 
 test('the desktop program is told which document it prints; the layer goes when printing ends', async () => {
   const page = await openHeld(openPage);
-  await setMics(page, [m('a', 1, 'A')]);
+  await putMics(page, [m('a', 1, 'A')]);
   await page.evaluate(() => {
     window.__asked = [];
     window.QuorvelNative = { platform: 'linux', print: (kind) => { window.__asked.push(kind); return Promise.resolve(); } };
@@ -257,7 +257,7 @@ test('the page on screen does not change while the layer waits', async () => {
 test('the Input List and Stage Plot tabs print their documents', async () => {
   const page = await openHeld(openPage);
   await recordPrints(page);
-  await setMics(page, [m('a', 1, 'A')]);
+  await putMics(page, [m('a', 1, 'A')]);
   await page.evaluate(() => switchTab('export'));
   await page.click('button:has-text("Print Input List")');
   await page.click('button:has-text("Print Mic Plot PDF")');

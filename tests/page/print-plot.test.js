@@ -6,7 +6,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { setup, openHeld, allToasts, printedPages, useSession, printDocument, seatFullOrchestra } = require('./harness');
+const { setup, openHeld, allToasts, printedPages, putSession, useSession, printDocument, seatFullOrchestra } = require('./harness');
 
 const { openPage } = setup();
 const FIXTURES = path.resolve(__dirname, '../fixtures/print');
@@ -177,14 +177,14 @@ test('the spot page carries the plan built for it, with a clip of its own', asyn
   const cases = [
     // The hall's spot plan has the main plan's layout, without the ring only the main plan draws;
     // a name that spells a clip's name stays text.
-    ['hall', { spot: '1', mics: [mic({ ch: 1, stand: 'Suspended / Flown', name: 'planclip-main', x: -4, z: 3 }),
-      mic({ ch: 2, name: 'Vln spot', x: 2, z: 10 }), mic({ ch: 3, name: 'Harp', x: 12, z: 14 })] }, { volume: 15000, rt60: 2 }],
-    ['studio close-up', { venue: 'studio', mics: [mic({ ch: 1, x: 3.3, z: 10 }), mic({ ch: 2, name: 'Room', x: 20, z: 30 })] }, null],
+    ['hall', { spot: '1', room: { volume: 15000, rt60: 2 }, mics: [mic({ ch: 1, stand: 'Suspended / Flown', name: 'planclip-main', x: -4, z: 3 }),
+      mic({ ch: 2, name: 'Vln spot', x: 2, z: 10 }), mic({ ch: 3, name: 'Harp', x: 12, z: 14 })] }],
+    ['studio close-up', { venue: 'studio', mics: [mic({ ch: 1, x: 3.3, z: 10 }), mic({ ch: 2, name: 'Room', x: 20, z: 30 })] }],
   ];
-  for (const [name, s, room] of cases) {
+  for (const [name, s] of cases) {
+    const room = s.room || null;
     await page.evaluate(() => _store.del('quorvel_print_spotpage'));
     await use(page, Object.assign({ seats: [chair] }, s));
-    await page.evaluate(room => setRoom(room), room);
     const p = await readPlot(page);
     const built = await page.evaluate(() => ({ main: _plotPlan('main', _plotScene()).svg, spots: _plotPlan('spots', _plotScene()).svg }));
     assert.equal(p.pages, 3, name);
@@ -200,7 +200,6 @@ test('the spot page carries the plan built for it, with a clip of its own', asyn
     }
     assert.equal(doc.split('url(#planclip-spots)').length, 2, name);
   }
-  await page.evaluate(() => setRoom(null));
 });
 
 test('the channel list: badges, dashes, gains, positions and short stands', async () => {
@@ -313,12 +312,9 @@ test('dimension lines: pairs, centre-line rows and depths', async () => {
 
 // Label placement of a few crowded scenes, kept as golden fixtures: the label and dimension-label
 // spots chosen for each. A change of the placement shows here as a diff to review.
-function placementOf(page, scene) {
-  return page.evaluate(scene => {
-    mics = scene.mics.map(_sanitizeMic);
-    INSTRUMENTS = scene.seats.map(p => _sanitizeInst(p));
-    PANELS = scene.panels.map(_sanitizePanel);
-    VENUE = scene.venue;
+async function placementOf(page, scene) {
+  await putSession(page, { mics: scene.mics, instruments: scene.seats, panels: scene.panels, venue: scene.venue });
+  return page.evaluate(() => {
     useMetric = false;
     const plan = _plotPlan('main', _plotScene());
     const svg = new DOMParser().parseFromString(plan.svg.replace('</svg>', plan.dims.spots.join('') + '</svg>'), 'image/svg+xml');
@@ -330,7 +326,7 @@ function placementOf(page, scene) {
       dimLabels: [...svg.querySelectorAll('text.dlab')].map(e => [e.textContent, +e.getAttribute('x'), +e.getAttribute('y')])
         .sort((a, b) => a[1] - b[1] || a[2] - b[2] || (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0)),
     };
-  }, scene);
+  });
 }
 
 const GOLDEN = JSON.parse(fs.readFileSync(path.join(FIXTURES, 'scenes.json'), 'utf8'));
@@ -347,30 +343,30 @@ test('label placement matches the golden fixtures', async () => {
 
 test('the grid index chooses exactly what the plain search chooses', async () => {
   const page = await openPage();
-  const diffs = await page.evaluate(() => {
-    let seed = 7;
-    const rnd = () => { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return seed / 0x7fffffff; };
-    const names = ['Main', 'Out', 'Spot', 'Room', 'Vln', 'Harp', 'Wide'];
-    const out = [];
-    for (let s = 0; s < 24; s++) {
-      const n = [3, 12, 40, 120][s % 4];
-      const spread = s % 3 === 0 ? 8 : 30;
-      mics = Array.from({ length: n }, (_, i) => _sanitizeMic({
-        id: 'm' + i, ch: rnd() < 0.15 ? '' : 1 + Math.floor(rnd() * n), name: names[i % names.length] + (rnd() < 0.5 ? ' L' : ' R'),
-        stand: rnd() < 0.4 ? 'Suspended / Flown' : 'Short Boom', height: Math.floor(rnd() * 20),
-        x: Math.round((rnd() - 0.5) * 2 * spread * 10) / 10, z: Math.round((rnd() * 1.4 - 0.4) * spread * 10) / 10 }));
-      if (s % 5 === 0) for (let i = 0; i < 6; i++) mics.push(Object.assign({}, mics[i], { id: 'd' + i, x: -mics[i].x }));
-      PANELS = Array.from({ length: s % 3 }, () => _sanitizePanel({ x: (rnd() - 0.5) * 40, z: rnd() * 30, w: 4, d: 0.5, a: rnd() * 90 }));
-      VENUE = s % 2 ? 'studio' : 'hall';
+  let seed = 7;
+  const rnd = () => { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return seed / 0x7fffffff; };
+  const names = ['Main', 'Out', 'Spot', 'Room', 'Vln', 'Harp', 'Wide'];
+  const diffs = [];
+  for (let s = 0; s < 24; s++) {
+    const n = [3, 12, 40, 120][s % 4];
+    const spread = s % 3 === 0 ? 8 : 30;
+    const list = Array.from({ length: n }, (_, i) => ({
+      id: 'm' + i, ch: rnd() < 0.15 ? '' : 1 + Math.floor(rnd() * n), name: names[i % names.length] + (rnd() < 0.5 ? ' L' : ' R'),
+      stand: rnd() < 0.4 ? 'Suspended / Flown' : 'Short Boom', height: Math.floor(rnd() * 20),
+      x: Math.round((rnd() - 0.5) * 2 * spread * 10) / 10, z: Math.round((rnd() * 1.4 - 0.4) * spread * 10) / 10 }));
+    if (s % 5 === 0) for (let i = 0; i < 6; i++) list.push(Object.assign({}, list[i], { id: 'd' + i, x: -list[i].x }));
+    const panels = Array.from({ length: s % 3 }, () => ({ x: (rnd() - 0.5) * 40, z: rnd() * 30, w: 4, d: 0.5, a: rnd() * 90 }));
+    await putSession(page, { mics: list, panels, venue: s % 2 ? 'studio' : 'hall' });
+    const same = await page.evaluate(() => {
       const sc = _plotScene();
       _labelIndexOff = true;
       const plain = [_plotPlan('main', sc).svg, _plotPlan('spots', sc).svg];
       _labelIndexOff = false;
       const indexed = [_plotPlan('main', sc).svg, _plotPlan('spots', sc).svg];
-      if (plain[0] !== indexed[0] || plain[1] !== indexed[1]) out.push(s);
-    }
-    return out;
-  });
+      return plain[0] === indexed[0] && plain[1] === indexed[1];
+    });
+    if (!same) diffs.push(s);
+  }
   assert.deepEqual(diffs, []);
 });
 
@@ -421,8 +417,7 @@ test('the printed mic plot counts the pages it prints, on Letter and on A4', asy
     ['3, Letter', seated(3), null, '0', 'Letter'],
   ];
   for (const [name, list, room, spot, paper] of cases) {
-    await use(page, { mics: list, spot });
-    await page.evaluate(room => setRoom(room), room);
+    await use(page, { mics: list, spot, room });
     const doc = await readPlot(page);
     await page.evaluate(() => printChecked('plot'));
     const out = await printedPages(page, 10, paper);
@@ -441,7 +436,6 @@ test('the printed mic plot counts the pages it prints, on Letter and on A4', asy
     for (const s of sentences) assert.ok(printed.includes(s.replace(/\s+/g, '')), name + ': ' + s);
     assert.ok(!printed.includes('…'), name);
   }
-  await page.evaluate(() => setRoom(null));
 });
 
 // The stage's "Recording angle" view toggle, set as the stage sets it (given as text: the toggle
@@ -529,9 +523,9 @@ test('every microphone\'s aim is a tick on the plans, one per different aim of a
   const placed = [[1, -ft(10), 5, -62.5], [2, ft(10), 5, 62.5], [3, 8, 14, 0], [4, -12, 18, 180], [5, 12, 16, -90], [6, 12, 16, -90],
     [7, -4, 22, 45], [8, -4, 22, 135]];
   // The pair hangs; the others stand on booms, so that the spot page prints.
-  await use(page, { spot: '1', mics: placed.map(([ch, x, z, aim]) => ch <= 2 ? pairMic(ch, 'M' + ch, x, z, 'cardioid', aim)
+  // The right one of the pair is tilted down.
+  await use(page, { spot: '1', mics: placed.map(([ch, x, z, aim]) => ch <= 2 ? Object.assign(pairMic(ch, 'M' + ch, x, z, 'cardioid', aim), ch === 2 ? { tilt: 10 } : {})
     : mic({ id: 'm' + ch, ch, name: 'M' + ch, x, z, aim })), pairs: [['m1', 'm2']] });
-  await page.evaluate(() => { mics.find(m => m.id === 'm2').tilt = 10; });   // the right one tilted down
   await showAngles(page, true);
   const { html } = await printDocument(page, 'printMicPlot');
   const got = await page.evaluate(html => {
@@ -629,7 +623,7 @@ test('with the hall\'s acoustics the plan draws the critical-distance ring and p
   }, html));
   const off = await read();
   assert.deepEqual([off.ring, off.rows, off.title], [null, [], null], 'no room: nothing of the hearing model');
-  await page.evaluate(() => setRoom({ volume: 15000, rt60: 2 }));
+  await page.evaluate(() => pickRoomType('musikverein'));   // Settings: 15,000 m³, 2 s
   const on = await read();
   assert.equal(on.ring.label, 'critical distance 22′11″');
   assert.ok(on.ring.r > 20, 'the ring is drawn to the plan\'s scale: ' + on.ring.r);

@@ -38,7 +38,7 @@ test('a burst of edits writes once, 800 ms after the last one', async () => {
   await page.clock.runFor(1000);
   await page.evaluate(() => { window.__writes = 0; });
   for (let i = 0; i < 10; i++) {
-    await page.evaluate(i => { replaceMic({ ...mics[0], x: i }); autosave(); }, i);
+    await page.evaluate(i => { _commitEdit(editMicEdit(mics[0].id, m => { m.x = i; })); }, i);
     await page.clock.runFor(100);
   }
   assert.equal(await page.evaluate(() => window.__writes), 0);
@@ -51,7 +51,7 @@ test('typing a session name autosaves it and a reload restores it without a toas
   const page = await openPage();
   await page.fill('#sessionName', 'Mahler 5');
   await page.waitForFunction(() => localStorage.getItem('quorvel_autosave') && JSON.parse(localStorage.getItem('quorvel_autosave')).session === 'Mahler 5');
-  await page.evaluate(() => { mics = mics.slice(0, 1); autosave(); _autosaveNow(); });
+  await page.evaluate(() => { _commitEdit(deleteEdit({ mics: mics.slice(1).map(m => m.id) })); _autosaveNow(); });
   await page.reload();
   await page.waitForFunction(() => window._initApp && window._initApp.done);
   const got = await page.evaluate(() => ({ name: document.getElementById('sessionName').value, n: mics.length, restored: _sessionWasRestored }));
@@ -112,7 +112,7 @@ test('hiding the page writes a pending autosave at once; nothing pending, nothin
   await page.evaluate(() => localStorage.removeItem('quorvel_autosave'));
   await page.evaluate(() => window.dispatchEvent(new Event('pagehide')));
   assert.equal(await stored(page), null);
-  await page.evaluate(() => { replaceMic({ ...mics[0], name: 'Hidden' }); autosave(); window.dispatchEvent(new Event('pagehide')); });
+  await page.evaluate(() => { _commitEdit(editMicEdit(mics[0].id, m => { m.name = 'Hidden'; })); window.dispatchEvent(new Event('pagehide')); });
   assert.equal(JSON.parse(await stored(page)).mics[0].name, 'Hidden');
 });
 
@@ -124,16 +124,16 @@ test('a full storage drops the seating first, then tells the user once', async (
   assert.equal('instruments' in rec, false);
   assert.deepEqual((await toasts(page)).map(t => t.text),
     ['Storage is nearly full — autosaving mics only (seating not saved). Use ⬇ Save to keep everything.']);
-  await page.evaluate(() => { replaceMic({ ...mics[0], x: 1 }); autosave(); });
+  await page.evaluate(() => { _commitEdit(editMicEdit(mics[0].id, m => { m.x = 1; })); });
   await page.clock.runFor(5000);
   assert.equal((await toasts(page)).length, 1, 'no second warning');
   // Nothing fits: the stored record stays and the second warning waits for a complete write first.
-  await page.evaluate(() => { window.__limit = 10; replaceMic({ ...mics[0], x: 2 }); autosave(); });
+  await page.evaluate(() => { window.__limit = 10; _commitEdit(editMicEdit(mics[0].id, m => { m.x = 2; })); });
   await page.clock.runFor(800);
   assert.equal(JSON.parse(await stored(page)).mics[0].x, 1);
-  await page.evaluate(() => { window.__limit = 1e9; replaceMic({ ...mics[0], x: 3 }); autosave(); });
+  await page.evaluate(() => { window.__limit = 1e9; _commitEdit(editMicEdit(mics[0].id, m => { m.x = 3; })); });
   await page.clock.runFor(800);
-  await page.evaluate(() => { window.__limit = 10; replaceMic({ ...mics[0], x: 4 }); autosave(); });
+  await page.evaluate(() => { window.__limit = 10; _commitEdit(editMicEdit(mics[0].id, m => { m.x = 4; })); });
   await page.clock.runFor(800);
   const texts = (await toasts(page)).map(t => t.text);
   assert.ok(texts.includes('Autosave unavailable (storage full or blocked). Use ⬇ Save to protect your session.'), texts.join('|'));
@@ -159,7 +159,7 @@ test('a full storage still gives back the stored session at start, and the faile
   const got = await page.evaluate(() => ({ name: document.getElementById('sessionName').value, ids: mics.map(m => m.id),
     persistent: _store.persistent, restored: _sessionWasRestored }));
   assert.deepEqual(got, { name: 'Brahms 2', ids: ['a1'], persistent: true, restored: true });
-  await page.evaluate(() => { replaceMic({ ...mics[0], name: 'Edited' }); _commitEdit(null, { mics: true }); });
+  await page.evaluate(() => { _commitEdit(editMicEdit(mics[0].id, m => { m.name = 'Edited'; })); });
   await page.clock.runFor(800);
   assert.equal(JSON.parse(await stored(page)).mics[0].name, 'Main L', 'the stored copy is kept as it was');
   const t = await toasts(page);
@@ -250,7 +250,7 @@ test('two tabs saving in the same moment, round after round, lose no edit, and t
   // Both tabs name the session their own way and write it in one task, at the same moment.
   const save = (page, name) => page.evaluate(n => {
     document.getElementById('toast-container').innerHTML = '';
-    setSessionName(n);
+    _commitEdit(changeName(n));
     _autosaveNow();
   }, name);
   const keptAside = 'Another tab saved over this tab’s last changes: they are kept in Settings → Earlier versions';

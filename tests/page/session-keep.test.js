@@ -5,7 +5,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, openHeld, allToasts, toasts, quota, captureDownloads, downloads } = require('./harness');
+const { setup, openHeld, allToasts, toasts, quota, captureDownloads, downloads, putSession } = require('./harness');
 
 const { openPage } = setup();
 const T0 = Date.parse('2026-06-01T12:00:00Z');
@@ -188,7 +188,7 @@ test('every way in says how many entries a cap left out', async () => {
   const cut = ' · 50 mics left out ' + LIMITS;
 
   // A hall merged into a plot near the cap fills it and says what did not fit.
-  await page.evaluate(list => { mics = list.map(_sanitizeMic); }, micsOf(4990, 'own'));
+  await putSession(page, { mics: micsOf(4990, 'own') }, { keep: true });
   await page.evaluate(() => applyHall({ name: 'Hall', mics: Array.from({ length: 60 }, (_, i) => ({ id: 'h' + i, name: 'House ' + i, x: i - 30, z: 40 })) }));
   assert.equal(await page.evaluate(() => mics.length), 5000);
   assert.deepEqual(await last(), { kind: 'info', text: 'Hall loaded · 10 house mics added' + cut });

@@ -213,9 +213,10 @@ test('the reader leaves the page alone and refuses what is not a session', async
 test('up to 64 sections of the user\'s own travel with the session; the built-in ones never take their places', async () => {
   const page = await openPage();
   const text = await page.evaluate(() => {
-    // A section no player stands in is not kept, and does not count.
+    // A section no player stands in is not kept, and does not count. The players stand in more
+    // sections than a file's reader keeps: put by an edit of the seating, as players are added.
     for (let i = 0; i <= 65; i++) _putSection('own' + i, { color: '#112233', label: 'Own ' + i });
-    _setSeating(Array.from({ length: 65 }, (_, i) => _sanitizeInst({ id: 'p' + (i + 1), label: 'P' + (i + 1), section: 'own' + (i + 1) }, INST_SECTIONS)));
+    _commitEdit(changeSeating('own sections', Array.from({ length: 65 }, (_, i) => _sanitizeInst({ id: 'p' + (i + 1), label: 'P' + (i + 1), section: 'own' + (i + 1) }, INST_SECTIONS))));
     return _currentSessionJson();
   });
   const rec = JSON.parse(text);

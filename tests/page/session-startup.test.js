@@ -190,11 +190,9 @@ test('the lists of closed tabs are made when their tab first shows, with the edi
   // Edits while the tabs are closed: a microphone added, one renamed, three chairs removed.
   const removed = await page.evaluate(() => {
     duplicateMic(mics[0].id);
-    mics = mics.map((m, i) => (i === 0 ? Object.assign({}, m, { name: 'Renamed before shown' }) : m));
-    _commitEdit(null, { mics: true });
+    _commitEdit(editMicEdit(mics[0].id, m => { m.name = 'Renamed before shown'; }));
     const gone = INSTRUMENTS.slice(0, 3).map(p => p.id);
-    INSTRUMENTS = INSTRUMENTS.slice(3);
-    _commitEdit(null, { seating: true });
+    _commitEdit(deleteEdit({ chairs: gone }));
     return gone;
   });
   const n = await page.evaluate(() => mics.length);

@@ -6,7 +6,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, stagePoint } = require('./harness');
+const { setup, stagePoint, putSession } = require('./harness');
 
 const { openPage } = setup();
 
@@ -184,8 +184,8 @@ async function walk() {
     // A card's duplicate button: the card runs the command, the button is where the click landed.
     { id: 'micCard', name: 'its duplicate button', el: () => micCard('s3'), ev: () => ({ target: micCard('s3').querySelector('.mic-dup-btn') }) },
     // A supercardioid oboe spot beside the woodwinds, aimed across the stage: its null can turn to the percussion.
-    { id: 'aimNullAtNeighbour', arg: 'ws', prepare: () => setMics(mics.concat([{ id: 'ws', name: 'Oboe spot', x: -8, z: 21, height: 5, pattern: 'supercardioid', aim: 90 }])) },
-    { id: 'fitSelectedPairToHall', prepare: () => { setRoom({ volume: 18750, rt60: 1.9 }); selectMic('s1'); } },
+    { id: 'aimNullAtNeighbour', arg: 'ws', prepare: () => _commitEdit(addMicEdit(_sanitizeMic({ id: 'ws', name: 'Oboe spot', x: -8, z: 21, height: 5, pattern: 'supercardioid', aim: 90 }))) },
+    { id: 'fitSelectedPairToHall', prepare: () => { pickRoomType('boston'); selectMic('s1'); } },
     { id: 'fitSelectedPair', arg: 'distance', prepare: () => selectMic('s1') },
     { id: 'fitSelectedPair', arg: 'angle', prepare: () => selectMic('s1') },
     { id: 'tiltSelectedPair', prepare: () => { selectMic('s1'); renderPairCard(); field('pairTilt', '30'); } },
@@ -202,7 +202,7 @@ async function walk() {
     { id: 'removeInstrumentFromPlot', arg: chair },
     { id: 'renameSession', value: 'Walk on' },
     { id: 'resetCamera', name: 'moved microphones and players', prepare: () => _placeItems([{ kind: 'mic', id: mics[0].id, x: 12, z: mics[0].z }, { kind: 'inst', id: INSTRUMENTS[0].id, x: 5, z: INSTRUMENTS[0].z }]) },
-    { id: 'resetOrchestraLayout', prepare: () => { _placeItems([{ kind: 'inst', id: INSTRUMENTS[1].id, x: INSTRUMENTS[1].x, z: 30 }]); INSTRUMENTS = INSTRUMENTS.slice(0, -1); } },
+    { id: 'resetOrchestraLayout', prepare: () => { _placeItems([{ kind: 'inst', id: INSTRUMENTS[1].id, x: INSTRUMENTS[1].x, z: 30 }]); _commitEdit(deleteEdit({ chairs: [INSTRUMENTS.at(-1).id] })); } },
     { id: 'rotateSelectedInst', arg: '15', prepare: () => setSelection({ chair: INSTRUMENTS[4].id }) },
     { id: 'saveMic', prepare: () => { selectMic('s2'); field('f_name', 'Main Centre'); } },
     { id: 'saveSettings', name: 'the session renamed', prepare: () => { openSettings(); field('settingsSessionName', ' Walk renamed '); } },
@@ -284,6 +284,8 @@ test('every command that changes the session undoes to the session before it and
 test('a drag (of a microphone, a chair, a group or a gobo), a burst of nudges and a finger\'s move are each one step undone and redone exactly', async () => {
   const page = await openPage({ seed: 5, clock: true });
   const ev = (fn, arg) => page.evaluate(fn, arg);
+  // A gobo at the front of the stage, clear of the microphones and the players.
+  await putSession(page, { panels: [{ x: 28, z: 2, w: 4, d: 0.3, h: 5, a: 0 }] }, { keep: true });
   await ev(() => { azimuth = 0; elevation = 50; zoom = 5; panX = 0; panY = _defaultPanY(); draw(); });
   const cdp = await page.context().newCDPSession(page);
   const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
@@ -323,8 +325,6 @@ test('a drag (of a microphone, a chair, a group or a gobo), a burst of nudges an
       await touch('touchEnd', []);
     } },
   ];
-  // A gobo at the front of the stage, clear of the microphones and the players.
-  await ev(() => { PANELS = [_sanitizePanel({ x: 28, z: 2, w: 4, d: 0.3, h: 5, a: 0 })]; draw(); });
   const record = () => ev(() => JSON.parse(JSON.stringify(_sessionRecord({ camera: false, savedAt: false }))));
   for (const g of GESTURES) {
     await ev(() => { setSelection({ mic: null, chair: null, panel: null, editing: null }); clearMultiSelect(); });

@@ -2,7 +2,7 @@
 'use strict';
 const { test, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, toasts, exportedFile } = require('./harness');
+const { setup, toasts, exportedFile, putSession } = require('./harness');
 
 const { openPage } = setup();
 let page;
@@ -12,13 +12,11 @@ beforeEach(async () => {
   page = await openPage({ clock: true });
 });
 
-const reset = () => page.evaluate(() => {
-  undoStack.length = 0; redoStack.length = 0;
-  mics = sampleMics.map(m => Object.assign({}, m));
-  _setSeating(_instrumentsOriginal);
-  PANELS = [];
-  document.getElementById('toast-container').innerHTML = '';
-});
+// The sample's microphones over the default seating, no gobos, no history and no notices.
+const reset = async () => {
+  await putSession(page, Object.assign(await page.evaluate(() => ({ mics: sampleMics, instruments: _instrumentsOriginal })), { panels: [] }), { keep: true });
+  await page.evaluate(() => { document.getElementById('toast-container').innerHTML = ''; });
+};
 
 test('the undo stack keeps fifty entries and a new edit clears redo', async () => {
   await reset();
@@ -39,8 +37,9 @@ test('moves and group moves go back and forth; missing items are skipped', async
     // The records are looked up again after each step: a move puts a moved copy in place.
     const m = () => mics.find(x => x.id === 's1'), p = () => INSTRUMENTS.find(x => x.id === 'v1a');
     const r = {};
-    pushUndo({ type: 'move', kind: 'mic', id: 's1', x: m().x, z: m().z });  // a drag from its start...
+    const from = { kind: 'mic', id: 's1', x: m().x, z: m().z };            // a drag from its start...
     _placeItems([{ kind: 'mic', id: 's1', x: 5, z: 6 }]);                 // ...to here
+    endMoveGesture(from);
     undo(); r.afterUndo = [m().x, m().z];
     redo(); r.afterRedo = [m().x, m().z];
     pushUndo({ type: 'move-group', moves: [{ kind: 'mic', id: 's1', x: 0, z: 0 }, { kind: 'inst', id: 'v1a', x: 1, z: 1 }, { kind: 'mic', id: 'gone', x: 9, z: 9 }] });
@@ -60,24 +59,21 @@ test('deleting and adding microphones and players', async () => {
   await reset();
   const out = await page.evaluate(() => {
     const r = {};
-    const m = mics[4];                        // delete "Out R" (channel 5)...
-    mics = mics.filter(x => x !== m);
-    pushUndo({ type: 'delete-mic', mic: Object.assign({}, m) });
-    mics = mics.concat([_sanitizeMic({ id: 'late', ch: 99 })]);
+    _commitEdit(addMicEdit(_sanitizeMic({ id: 'late', ch: 99 })));
+    _commitEdit(deleteEdit({ mics: [mics[4].id] }));   // delete "Out R" (channel 5)...
     undo();                                    // ...comes back by channel order, not at its old place
     r.order = mics.map(x => x.id).join();
     redo(); r.afterRedo = mics.some(x => x.id === 's5');
-    const added = _sanitizeMic({ id: 'new1', name: 'Spot', ch: 3 });
-    mics = mics.concat([added]); selectedId = 'new1';
-    pushUndo({ type: 'add-mic', mic: Object.assign({}, added) });
+    _commitEdit(addMicEdit(_sanitizeMic({ id: 'new1', name: 'Spot', ch: 3 }))); selectedId = 'new1';
     undo(); r.addUndo = [mics.some(x => x.id === 'new1'), selectedId];
     redo(); r.addRedo = [mics.findIndex(x => x.id === 'new1'), selectedId];
     const p = INSTRUMENTS[3];
-    INSTRUMENTS = INSTRUMENTS.filter(x => x !== p);
-    pushUndo({ type: 'delete-inst', inst: Object.assign({}, p), index: 3 });
+    _commitEdit(deleteEdit({ chairs: [p.id] }));
     undo(); r.instIndex = INSTRUMENTS.findIndex(x => x.id === p.id);
-    INSTRUMENTS = INSTRUMENTS.filter(x => x.id !== p.id);
-    pushUndo({ type: 'delete-inst', inst: Object.assign({}, p), index: 500 });
+    // An entry whose place is past the seating's end, as no edit writes it: the chair goes last.
+    const far = deleteEdit({ chairs: [p.id] });
+    far.index = 500;
+    _commitEdit(far);
     undo(); r.appended = INSTRUMENTS.findIndex(x => x.id === p.id) === INSTRUMENTS.length - 1;
     return r;
   });
@@ -92,11 +88,7 @@ test('deleting and adding microphones and players', async () => {
 test('a deleted group comes back whole, and its button title names it', async () => {
   await reset();
   const out = await page.evaluate(() => {
-    const gone = mics.slice(0, 2);
-    mics = mics.slice(2);
-    const insts = [{ inst: INSTRUMENTS[5], index: 5 }, { inst: INSTRUMENTS[2], index: 2 }];
-    INSTRUMENTS = INSTRUMENTS.filter((c, i) => i !== 5 && i !== 2);
-    pushUndo({ type: 'delete-group', mics: gone, insts });
+    _commitEdit(deleteEdit({ mics: [mics[0].id, mics[1].id], chairs: [INSTRUMENTS[5].id, INSTRUMENTS[2].id] }));
     const desc = _undoDesc(undoStack[undoStack.length - 1]);
     undo();
     const r = { desc, mics: mics.length, ids: [INSTRUMENTS[2].id, INSTRUMENTS[5].id] };
@@ -115,19 +107,14 @@ test('a deleted group comes back whole, and its button title names it', async ()
 test('whole-list entries install copies, so one entry can be applied again and again', async () => {
   await reset();
   const out = await page.evaluate(() => {
-    const before = mics.map(m => Object.assign({}, m));
-    mics = [];
-    pushUndo({ type: 'mics-set', before, after: [], label: 'clear all mics' });
+    _commitEdit(changeMics('clear all mics', []));
     undo();
     // A write into what undo put in place must not reach the entry: the records are frozen (the
     // write throws), and were they not, the entry would still hold copies of its own.
     try { (function () { 'use strict'; mics[0].name = 'changed'; })(); } catch (e) { /* frozen */ }
     redo(); undo();
     const r = { name: mics[0].name, n: mics.length };
-    const seat = INSTRUMENTS.map(p => Object.assign({}, p));
-    _setSeating([]);
-    PANELS = [{ x: 1, z: 1, w: 4, d: 0.5, a: 0, h: 6.5, label: '' }];
-    pushUndo({ type: 'layout-set', before: seat, after: [], panelsBefore: [], panelsAfter: PANELS.slice(), label: 'add gobo' });
+    _commitEdit(changeLayout('add gobo', { chairs: [], panels: [{ x: 1, z: 1, w: 4, d: 0.5, a: 0, h: 6.5, label: '' }] }));
     r.title = document.getElementById('btnUndo') ? null : _undoDesc(undoStack[undoStack.length - 1]);
     undo(); r.layout = [INSTRUMENTS.length, PANELS.length];
     redo(); r.layoutRedo = [INSTRUMENTS.length, PANELS.length];
@@ -142,9 +129,7 @@ test('edits of a microphone, the room, and sketch imports', async () => {
   await reset();
   const out = await page.evaluate(() => {
     const r = {};
-    const before = Object.assign({}, mics[0]);
-    mics[0].name = 'Renamed';
-    pushUndo({ type: 'edit-mic', before, after: Object.assign({}, mics[0]) });
+    _commitEdit(editMicEdit(mics[0].id, m => { m.name = 'Renamed'; }));
     undo(); r.undone = mics[0].name;
     redo(); r.redone = mics[0].name;
     const choose = v => _commitEdit(changeVenue(v));
@@ -152,7 +137,7 @@ test('edits of a microphone, the room, and sketch imports', async () => {
     choose('studio');   r.studio = VENUE;
     const n = undoStack.length;
     choose('studio');   r.sameRoom = undoStack.length === n;
-    _putVenue('hall'); r.silent = undoStack.length === n;
+    _putVenue('hall'); r.silent = undoStack.length === n;   // the state's own setter, which records nothing
     choose('studio');
     undo(); r.back = VENUE;
     pushUndo({ type: 'sketch-import', micsBefore: [], micsAfter: [], instBefore: [], instAfter: [], touchedMics: true, touchedInst: false });
@@ -201,12 +186,9 @@ test('toasts: at most three, text only, action buttons', async () => {
 test('the Undo of a toast reverts only its own entry', async () => {
   await reset();
   const out = await page.evaluate(() => {
-    const m = mics.splice(0, 1)[0];
-    const entry = { type: 'delete-mic', mic: m };
-    pushUndo(entry);
+    const entry = _commitEdit(deleteEdit({ mics: [mics[0].id] }));
     const action = _undoAction(entry);
-    mics[0].x = 42;
-    pushUndo({ type: 'move', kind: 'mic', id: 's2', x: 0, z: 9 });  // a later edit
+    moveItems({ kind: 'mic', id: 's2', x: 42, z: mics[0].z });     // a later edit
     action.onClick();
     const r = { restored: mics.some(x => x.id === 's1'), later: mics.find(x => x.id === 's2').x };
     undo();                                  // the later edit, by the toolbar
@@ -233,9 +215,7 @@ test('a session put in place of another: Undo never applies the old steps to it,
     await reset();
     const name = await page.evaluate(() => {
       // An import that replaced the microphones: one step on the stack.
-      const before = _copies(mics);
-      mics = [_sanitizeMic({ id: 'imp', name: 'Imported', x: 1, z: 1 })];
-      _commitEdit({ type: 'mics-set', label: 'document import', before, after: _copies(mics) });
+      _commitEdit(changeMics('document import', [_sanitizeMic({ id: 'imp', name: 'Imported', x: 1, z: 1 })]));
       return sessionName.value;
     });
     await page.evaluate(`(${open})(${JSON.stringify(opened)})`);

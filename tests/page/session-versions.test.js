@@ -2,7 +2,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, toasts } = require('./harness');
+const { setup, toasts, putSession } = require('./harness');
 
 const { openPage } = setup();
 const T0 = Date.parse('2026-06-01T12:00:00Z');
@@ -16,11 +16,11 @@ test('while the user works, one version is kept every ten minutes', async () => 
   const page = await openPage({ clock: T0 });
   await page.clock.runFor(800);                       // first write: nothing stored before, nothing to keep
   assert.equal((await history(page)).length, 0);
-  await page.evaluate(() => { replaceMic({ ...mics[0], x: 100 }); autosave(); });
+  await page.evaluate(() => { _commitEdit(editMicEdit(mics[0].id, m => { m.x = 100; })); });
   await page.clock.runFor(800);                       // keeps the first write's session, starts the ten minutes
   assert.equal((await history(page)).length, 1);
   for (let minute = 1; minute <= 11; minute++) {
-    await page.evaluate(m => { replaceMic({ ...mics[0], x: m }); autosave(); }, minute);
+    await page.evaluate(m => { _commitEdit(editMicEdit(mics[0].id, r => { r.x = m; })); }, minute);
     await page.clock.runFor(60000);
   }
   const list = await history(page);
@@ -128,13 +128,13 @@ test('a version written by an older build keeps the current seating', async () =
 });
 
 test('opening a plot with no microphones stores no version before it is replaced', async () => {
-  const page = await openPage();
-  const out = await page.evaluate(() => {
-    const r = [];
-    mics = []; _snapshotBeforeReplace('load'); r.push(_historyList().length);
-    mics = [_sanitizeMic({ name: 'One' })]; _snapshotBeforeReplace('load'); r.push(_historyList().length, _historyList()[0].why);
-    return r;
-  });
+  // The clock stands still: no autosave writes a version of its own in between.
+  const page = await openPage({ clock: T0 });
+  const snapshot = () => page.evaluate(() => { _snapshotBeforeReplace('load'); return [_historyList().length, (_historyList()[0] || {}).why]; });
+  await putSession(page, { mics: [] }, { keep: true });
+  const out = [(await snapshot())[0]];
+  await putSession(page, { mics: [{ name: 'One' }] }, { keep: true });
+  out.push(...await snapshot());
   assert.deepEqual(out, [0, 1, 'load']);
 });
 

@@ -161,11 +161,12 @@ test('the selection bar stays one line over the stage and the toolbar never scro
   const selections = {
     player: () => { const c = INSTRUMENTS[0]; setSelection({ chair: c.id }); showSelectionBar('Instrument', _instBarName(c)); },
     'two mics': () => { multiMicIds.add(mics[0].id); multiMicIds.add(mics[1].id); updateMultiSelectionBar(); },
-    'a pair\'s mic': () => { setPairs([[mics[0].id, mics[2].id]]); multiMicIds.add(mics[0].id); updateMultiSelectionBar(); },
-    // A name longer than any stage is wide is cut, and the buttons stay.
+    'a pair\'s mic': () => { makeStereoPair(mics[0].id, mics[2].id); multiMicIds.add(mics[0].id); updateMultiSelectionBar(); },
+    // A name longer than any stage is wide is cut, and the buttons stay (the player renamed by an
+    // edit of its chair, which keeps a label longer than a file's reader would).
     'a long name': () => {
-      const c = INSTRUMENTS[0];
-      c.label = 'Violin I, first desk outside, concertmaster, '.repeat(8);
+      const c = Object.assign({}, INSTRUMENTS[0], { label: 'Violin I, first desk outside, concertmaster, '.repeat(8) });
+      _commitEdit(changeChair('rename', c));
       setSelection({ chair: c.id }); showSelectionBar('Instrument', _instBarName(c));
     },
   };

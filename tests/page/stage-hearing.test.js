@@ -89,7 +89,7 @@ test('the ring at the critical distance, the selected microphone\'s reach and a 
   assert.ok(main.tint.every(t => t === null));
 
   // A microphone with no pattern: no reach, no tint, no error.
-  await page.evaluate(() => { replaceMic({ ...mics[0], pattern: '' }); });
+  await page.evaluate(() => _commitEdit(editMicEdit(mics[0].id, m => { m.pattern = ''; })));
   const bare = await frame('ob');
   assert.deepEqual(bare.rings.map(r => r.kind), ['dc']);
   assert.ok(bare.tint.every(t => t === null));
@@ -202,12 +202,12 @@ test('the spill table: each mic\'s target, D/R and loudest neighbour, sortable, 
   const plans = ['sample'].concat(await page.evaluate(() => _MIC_TEMPLATE_ORDER));
   const tables = async () => page.evaluate(plans => plans.map(k => {
     const list = k === 'sample' ? sampleMics : _micTemplateResult(MIC_TEMPLATES[k], [], 'replace', 1, []).list;
-    setMics(list.map(m => Object.assign({}, m)));
+    _commitEdit(changeMics('plan ' + k, list.map(m => Object.assign({}, m))));
     renderSpillTable();
     const rows = Array.from(document.querySelectorAll('#spillTable tbody tr'));
     return { rows: rows.length, problems: rows.filter(tr => tr.querySelector('.spill-problem')).map(tr => tr.textContent) };
   }), plans);
-  await page.evaluate(() => { _setSeating(_defaultSeating()); pickRoomType('concertgebouw'); });
+  await page.evaluate(() => { _commitEdit(changeSeating('default seating', _defaultSeating())); pickRoomType('concertgebouw'); });
   for (const orchestra of ['default seating', 'full orchestra with chorus']) {
     if (orchestra !== 'default seating') await seatFullOrchestra(page);
     const got = await tables();
@@ -251,7 +251,7 @@ test('the spill table after edits: only the rows that changed are written, in th
     steps.noted = step();
     // The trumpets relabelled as trombones (the label as long as before, its first and last
     // letters the same): what the rows read besides their microphones changed.
-    INSTRUMENTS = INSTRUMENTS.map(c => (c.label.startsWith('Tp') ? { ...c, label: 'Tb' + c.label.slice(2) } : c));
+    _commitEdit(changeSeating('relabel', INSTRUMENTS.map(c => (c.label.startsWith('Tp') ? { ...c, label: 'Tb' + c.label.slice(2) } : c))));
     renderSpillTable();
     steps.relabelled = step();
     setSelection({ mic: 'ob' });
@@ -292,11 +292,10 @@ test('the spill table after edits: only the rows that changed are written, in th
 // spots of one name and one place (whose order is the list's) and rows with a problem included.
 test('the spill table after moves is in the order a table made from scratch gives, under every sort', async () => {
   const r = await page.evaluate(s => {
-    applySessionData(s);
-    switchTab('mics');
     const spots = Array.from({ length: 60 }, (_, i) => ({ id: 's' + i, name: i % 5 ? 'Spot ' + (i % 23) : 'Twin', x: (i % 9) - 4,
       z: i % 5 ? 12 + (i % 17) : 20, height: 5, pattern: i % 11 ? 'cardioid' : undefined, aim: 0 }));
-    mics = mics.concat(spots.map(m => _sanitizeMic(m)));
+    applySessionData(Object.assign({}, s, { mics: s.mics.concat(spots) }));
+    switchTab('mics');
     const body = () => document.querySelector('#spillTable tbody');
     const ids = () => Array.from(body().rows, tr => tr.dataset.mic).join(' ');
     let seed = 7;
@@ -378,7 +377,7 @@ test('fit actions: the null aimed at the loudest neighbour and the pair fitted t
     // The Decca tree over the default seating in the Concertgebouw, at ff, hung 10 ft further out
     // than the template has it: ±0 dB is reached in front of the players; +3 dB only among them,
     // and the tree stays where it is.
-    _setSeating(_defaultSeating());
+    _commitEdit(changeSeating('default seating', _defaultSeating()));
     pickRoomType('concertgebouw');
     applyMicTemplate('decca', 'replace');
     const tree = () => [mics[0], mics[2]];

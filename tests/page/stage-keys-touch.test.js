@@ -79,7 +79,7 @@ test('nudges never move against the key; each nudge is one edit, the lists shown
   await fresh();
   // A chair at the front of what a file holds (250 ft into the hall) goes no further.
   await ev(() => {
-    VENUE = 'studio';
+    _commitEdit(changeVenue('studio'));
     _placeItems([{ kind: 'inst', id: INSTRUMENTS[0].id, x: INSTRUMENTS[0].x, z: -250 }]);
     selectedInstId = INSTRUMENTS[0].id; selectedId = null;
     window.__count = { renders: 0, saves: 0 };

@@ -3,7 +3,7 @@
 'use strict';
 const { test, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, toasts } = require('./harness');
+const { setup, toasts, putSession } = require('./harness');
 
 const { openPage } = setup();
 let page;
@@ -50,21 +50,20 @@ test('default framing for halls, portraits and studios', async () => {
     [700, 700, 'hall', null, 4.75, 208.83, 0],
     [1000, 700, 'studio', [[-5, 10], [5, 10]], 14, 313.39, 0],
   ];
-  const got = await ev(([src, cases]) => {
-    eval(src);
-    const saved = { v: VENUE, m: mics, i: INSTRUMENTS.slice(), p: PANELS };
-    const out = cases.map(([w, h, venue, ms]) => {
+  // Each case on the session the page started with, in its room; a studio without players or gobos.
+  const start = await ev(() => _sessionRecord({ camera: false, savedAt: false }));
+  const got = [];
+  for (const [w, h, venue, ms] of cases) {
+    const studio = venue === 'studio';
+    await putSession(page, Object.assign({}, start, { venue }, ms ? { mics: ms.map(([x, z], k) => ({ id: 'f' + k, x, z, height: 6 })) } : {},
+      studio ? { instruments: [], panels: [] } : {}));
+    got.push(await ev(([src, w, h]) => {
+      eval(src);
       _sized(w, h);
-      VENUE = venue;
-      if (ms) mics = ms.map(([x, z], k) => ({ id: 'f' + k, x, z, height: 6 }));
-      if (venue === 'studio') { INSTRUMENTS = []; PANELS = []; }
       _applyDefaultView();
-      const res = { zoom, panY, panX, lip: project(0, 0, 0), back: project(0, 0, 46), z24: project(0, 0, 24) };
-      VENUE = saved.v; mics = saved.m; INSTRUMENTS = []; saved.i.forEach(c => INSTRUMENTS.push(c)); PANELS = saved.p;
-      return res;
-    });
-    return out;
-  }, [sized, cases]);
+      return { zoom, panY, panX, lip: project(0, 0, 0), back: project(0, 0, 46), z24: project(0, 0, 24) };
+    }, [sized, w, h]));
+  }
   cases.forEach((c, i) => {
     const g = got[i];
     assert.equal(g.zoom, c[4], 'zoom of case ' + i);
@@ -74,13 +73,8 @@ test('default framing for halls, portraits and studios', async () => {
   assert.ok(near(got[0].lip.sy, 471.4, 0.1) && near(got[0].back.sy, 119, 0.1));
   assert.ok(near(got[1].z24.sy, 350, 0.1));
   // A studio with one microphone at z −30 has no frame; the fitted band starts at z −34.
-  assert.deepEqual(await ev(() => {
-    const sv = VENUE, sm = mics; VENUE = 'studio'; mics = [{ id: 'a', x: 0, z: -30, height: 6 }];
-    const seats = INSTRUMENTS.slice(); INSTRUMENTS = [];
-    const r = [_studioFrame(), _fitZFront()];
-    VENUE = sv; mics = sm; seats.forEach(c => INSTRUMENTS.push(c));
-    return r;
-  }), [null, -34]);
+  await putSession(page, { venue: 'studio', mics: [{ id: 'a', x: 0, z: -30, height: 6 }], instruments: [] });
+  assert.deepEqual(await ev(() => [_studioFrame(), _fitZFront()]), [null, -34]);
 });
 
 test('a restored camera fits a canvas of like orientation and width', async () => {
@@ -127,44 +121,40 @@ test('snapping rounds halves toward +∞ without float surprises', async () => {
 });
 
 test('hit radii and ties', async () => {
-  const r = await ev(src => {
+  // Each step on the session put before it, the canvas sized and the camera set in the same task.
+  const at = fn => ev(([src, fn]) => {
     eval(src);
     _sized(1000, 700);
     azimuth = 0; elevation = 50; zoom = 5; panX = 0; panY = 0;
-    const keep = mics;
-    const res = {};
-    mics = [{ id: 'a', x: 0, z: 10, height: 0 }];
+    return eval('(' + fn + ')')();
+  }, [sized, fn.toString()]);
+  const res = {};
+  await putSession(page, { mics: [{ id: 'a', x: 0, z: 10, height: 0 }] }, { keep: true });
+  Object.assign(res, await at(() => {
     const foot = project(0, 0, 10), head = project(0, 8, 10);
-    res.at14 = !!hitTestMic(foot.sx + 14, foot.sy);
-    res.at139 = !!hitTestMic(foot.sx + 13.9, foot.sy);
-    res.head8 = !!hitTestMic(head.sx, head.sy);          // height 0 counts as 8 ft
-    mics = [{ id: 'far', x: 0, z: 12, height: 6 }, { id: 'near', x: 0, z: 8, height: 6 }];
-    const f1 = project(0, 0, 12), f2 = project(0, 0, 8);
-    res.tie = (hitTestMic(f1.sx, (f1.sy + f2.sy) / 2, 20) || {}).id;
-    res.same = (mics.push({ id: 'twin', x: 0, z: 12, height: 6 }), hitTestMic(f1.sx, f1.sy).id);
-    mics = keep;
-    const seats = INSTRUMENTS.slice();
-    INSTRUMENTS = [];
-    INSTRUMENTS.push({ id: 'r', label: 'X', section: 'strings', x: 5, z: 10, ww: 2, wd: 2, riser: { h: 2, w: 4, d: 4, a: 0 } });
+    return { at14: !!hitTestMic(foot.sx + 14, foot.sy), at139: !!hitTestMic(foot.sx + 13.9, foot.sy),
+      head8: !!hitTestMic(head.sx, head.sy) };          // height 0 counts as 8 ft
+  }));
+  const far = { id: 'far', x: 0, z: 12, height: 6 }, near = { id: 'near', x: 0, z: 8, height: 6 };
+  await putSession(page, { mics: [far, near] }, { keep: true });
+  res.tie = await at(() => { const f1 = project(0, 0, 12), f2 = project(0, 0, 8); return (hitTestMic(f1.sx, (f1.sy + f2.sy) / 2, 20) || {}).id; });
+  await putSession(page, { mics: [far, near, { id: 'twin', x: 0, z: 12, height: 6 }] }, { keep: true });
+  res.same = await at(() => { const f1 = project(0, 0, 12); return hitTestMic(f1.sx, f1.sy).id; });
+  await putSession(page, { instruments: [{ id: 'r', label: 'X', section: 'strings', x: 5, z: 10, ww: 2, wd: 2, riser: { h: 2, w: 4, d: 4, a: 0 } }] },
+    { keep: true });
+  Object.assign(res, await at(() => {
     const cf = project(5, 0, 10), ct = project(5, 2, 10);
-    res.riserFloor = !!hitTestInstrument(cf.sx, cf.sy + 15.9);
-    res.riserTop = !!hitTestInstrument(ct.sx, ct.sy - 15.9);
-    res.chair16 = !!hitTestInstrument(cf.sx, cf.sy + 16);
-    INSTRUMENTS = []; seats.forEach(c => INSTRUMENTS.push(c));
-    const gob = PANELS;
-    PANELS = [{ x: 0, z: 20, w: 4, d: 0.5, a: 0, h: 6.5, label: 'a' }, { x: 0.5, z: 20, w: 4, d: 0.5, a: 0, h: 6.5, label: 'b' },
-      { x: 10, z: 20, w: 4, d: 0.5, a: 0, h: 0, label: 'flat' }];
-    const g = project(0.2, 0, 20);
-    res.gobo = hitTestPanel(g.sx, g.sy).label;
-    const up = project(0.2, 3, 20.25);
-    res.goboFace = (hitTestPanel(up.sx, up.sy) || {}).label;
-    const flatUp = project(10, 3, 20.25), flatIn = project(10, 0, 20);
-    res.flatAbove = hitTestPanel(flatUp.sx, flatUp.sy);
-    res.flatIn = (hitTestPanel(flatIn.sx, flatIn.sy) || {}).label;
-    PANELS = gob;
-    return res;
-  }, sized);
-  assert.deepEqual(r, { at14: false, at139: true, head8: true, tie: 'near', same: 'far', riserFloor: true, riserTop: true,
+    return { riserFloor: !!hitTestInstrument(cf.sx, cf.sy + 15.9), riserTop: !!hitTestInstrument(ct.sx, ct.sy - 15.9),
+      chair16: !!hitTestInstrument(cf.sx, cf.sy + 16) };
+  }));
+  await putSession(page, { panels: [{ x: 0, z: 20, w: 4, d: 0.5, a: 0, h: 6.5, label: 'a' }, { x: 0.5, z: 20, w: 4, d: 0.5, a: 0, h: 6.5, label: 'b' },
+    { x: 10, z: 20, w: 4, d: 0.5, a: 0, h: 0, label: 'flat' }] }, { keep: true });
+  Object.assign(res, await at(() => {
+    const g = project(0.2, 0, 20), up = project(0.2, 3, 20.25), flatUp = project(10, 3, 20.25), flatIn = project(10, 0, 20);
+    return { gobo: hitTestPanel(g.sx, g.sy).label, goboFace: (hitTestPanel(up.sx, up.sy) || {}).label,
+      flatAbove: hitTestPanel(flatUp.sx, flatUp.sy), flatIn: (hitTestPanel(flatIn.sx, flatIn.sy) || {}).label };
+  }));
+  assert.deepEqual(res, { at14: false, at139: true, head8: true, tie: 'near', same: 'far', riserFloor: true, riserTop: true,
     chair16: false, gobo: 'b', goboFace: 'b', flatAbove: null, flatIn: 'flat' });
 });
 
@@ -186,14 +176,12 @@ test('the floor point under a pointer inverts the projection', async () => {
 });
 
 test('marquee thresholds, counting and the seating layer', async () => {
+  await putSession(page, { mics: [{ id: 'm1', x: -2, z: 10, height: 6 }, { id: 'm2', x: 0, z: 10, height: 6 }, { id: 'm3', x: 2, z: 10, height: 6 }],
+    instruments: [{ id: 'c1', label: 'A', section: 'strings', x: -1, z: 11, ww: 2, wd: 2 }, { id: 'c2', label: 'A', section: 'strings', x: 1, z: 11, ww: 2, wd: 2 }] });
   const r = await ev(src => {
     eval(src);
     _sized(1000, 700);
     azimuth = 0; elevation = 50; zoom = 5; panX = 0; panY = 0;
-    const keep = mics, seats = INSTRUMENTS.slice();
-    mics = [{ id: 'm1', x: -2, z: 10, height: 6 }, { id: 'm2', x: 0, z: 10, height: 6 }, { id: 'm3', x: 2, z: 10, height: 6 }];
-    INSTRUMENTS = [];
-    INSTRUMENTS.push({ id: 'c1', label: 'A', section: 'strings', x: -1, z: 11, ww: 2, wd: 2 }, { id: 'c2', label: 'A', section: 'strings', x: 1, z: 11, ww: 2, wd: 2 });
     clearMultiSelect(); selectedId = null; selectedInstId = null;
     const p = project(0, 0, 10.5);
     const run = (w, h) => {
@@ -220,7 +208,6 @@ test('marquee thresholds, counting and the seating layer', async () => {
     res.hidden = [multiMicIds.size, multiInstIds.size];
     showInstruments = true;
     clearMultiSelect(); hideSelectionBar();
-    mics = keep; INSTRUMENTS = []; seats.forEach(c => INSTRUMENTS.push(c));
     return res;
   }, sized);
   assert.equal(r.tiny, 0);
@@ -246,37 +233,31 @@ test('group steps stop at the bounds and never turn back', async () => {
     [[['inst', 0, -260], ['mic', 0, 0]], 0, -1, 0, 0],    // nor pulls the group back toward the bound
     [[['inst', 0, 249.8]], 0, 0.5, 0, 0.2],
   ];
-  const got = await ev(cs => {
-    const keep = mics, seats = INSTRUMENTS.slice();
-    const out = cs.map(([members, dx, dz]) => {
-      mics = []; INSTRUMENTS = []; clearMultiSelect();
-      members.forEach(([k, x, z], i) => {
-        if (k === 'mic') { mics.push({ id: 'g' + i, x, z, height: 6 }); multiMicIds.add('g' + i); }
-        else { INSTRUMENTS.push({ id: 'g' + i, label: 'X', section: 'strings', x, z, ww: 2, wd: 2 }); multiInstIds.add('g' + i); }
-      });
-      const s = _limitGroupStep(dx, dz);
-      return [+s.sx.toFixed(6), +s.sz.toFixed(6)];
-    });
-    clearMultiSelect(); mics = keep; INSTRUMENTS = []; seats.forEach(c => INSTRUMENTS.push(c));
-    return out;
-  }, cases);
+  // The members are put by an edit of the microphones and the seating, which keeps a place beyond
+  // the bounds as it is (a file's reader would hold it within them), and make the group selection.
+  const got = await ev(cs => cs.map(([members, dx, dz]) => {
+    const own = members.map(([k, x, z], i) => ({ k, rec: k === 'mic' ? { id: 'g' + i, x, z, height: 6 } : { id: 'g' + i, label: 'X', section: 'strings', x, z, ww: 2, wd: 2 } }));
+    const of = k => own.filter(o => o.k === k).map(o => o.rec);
+    _commitEdit(_oneStep('group', [changeMics('group', of('mic')), changeSeating('group', of('inst'))]));
+    setMultiSelection({ mics: of('mic').map(m => m.id), chairs: of('inst').map(c => c.id) });
+    const s = _limitGroupStep(dx, dz);
+    return [+s.sx.toFixed(6), +s.sz.toFixed(6)];
+  }), cases);
   assert.deepEqual(got, cases.map(c => [c[3], c[4]]));
 });
 
 test('turning chairs and gobos; the bar texts', async () => {
+  await putSession(page, { instruments: [{ id: 't1', label: 'Vc', section: 'strings', x: 0, z: 10, ww: 2, wd: 2, facing: 170, riser: { h: 1, w: 4, d: 4, a: 170 } },
+    { id: 't2', label: 'Harp', section: 'harp', x: 5, z: 10, ww: 2, wd: 2, facing: 12.3 }], panels: [{ x: 0, z: 5, w: 3.99, d: 0.5, a: -180, h: 6.5, label: '' }] },
+  { keep: true });
   const r = await ev(() => {
     const res = {};
-    const seats = INSTRUMENTS.slice(), gobs = PANELS;
-    INSTRUMENTS = [];
-    INSTRUMENTS.push({ id: 't1', label: 'Vc', section: 'strings', x: 0, z: 10, ww: 2, wd: 2, facing: 170, riser: { h: 1, w: 4, d: 4, a: 170 } },
-      { id: 't2', label: 'Harp', section: 'harp', x: 5, z: 10, ww: 2, wd: 2, facing: 12.3 });
     selectedInstId = 't1'; clearMultiSelect();
     rotateSelectedInst(15);
     res.t1 = [INSTRUMENTS[0].facing, INSTRUMENTS[0].riser.a, undoStack[undoStack.length - 1].label];
     selectedInstId = 't2';
     rotateSelectedInst(15);
     res.t2 = INSTRUMENTS[1].facing;
-    PANELS = [{ x: 0, z: 5, w: 3.99, d: 0.5, a: -180, h: 6.5, label: '' }];
     selectPanel(PANELS[0]);
     res.goboBar = [document.getElementById('selBarLabel').textContent, document.getElementById('selBarName').textContent];
     rotateSelectedInst(-15);
@@ -285,7 +266,6 @@ test('turning chairs and gobos; the bar texts', async () => {
     res.fmt = [4, 3.99, 4.5, 0.8].map(w => ftIn(w, { metric: false, bareFeet: true }));
     useMetric = false;
     hideSelectionBar(); selectedInstId = null;
-    INSTRUMENTS = []; seats.forEach(c => INSTRUMENTS.push(c)); PANELS = gobs;
     return res;
   });
   assert.deepEqual(r.t1, [-175, -175, 'turn Vc']);

@@ -22,8 +22,9 @@ async function at(x, y, z) {
 async function fresh(opts) {
   page = await openPage(Object.assign({ seed: 11 }, opts || {}));
   await page.waitForFunction(() => _viewInitialized);
-  await ev(() => { azimuth = 0; elevation = 50; zoom = 5; panX = 0; panY = _defaultPanY(); draw(); });
+  await framed();
 }
+const framed = () => ev(() => { azimuth = 0; elevation = 50; zoom = 5; panX = 0; panY = _defaultPanY(); draw(); });
 
 const mic = id => ev(id => { const m = mics.find(m => m.id === id); return m && { x: m.x, z: m.z }; }, id);
 const top = () => ev(() => { const e = undoStack[undoStack.length - 1]; return e ? JSON.parse(JSON.stringify(e)) : null; });
@@ -59,10 +60,10 @@ test('a dragged microphone follows the pointer from where it was grabbed', async
 test('a spot dragged in a hall: its spill row reads its new place; one entry, one autosave', async () => {
   await fresh();
   await seatFullOrchestra(page);
+  await framed();
   await ev(() => {
-    setRoom({ volume: 15000, rt60: 2 });
-    appendMic(_sanitizeMic({ id: 'fl', ch: 10, name: 'Fl 1', x: -4.5, z: 21, height: 5, pattern: 'cardioid', aim: 0 }));
-    _commitEdit(null, { mics: true, seating: true });
+    pickRoomType('musikverein');   // 15,000 m³, 2 s
+    _commitEdit(addMicEdit(_sanitizeMic({ id: 'fl', ch: 10, name: 'Fl 1', x: -4.5, z: 21, height: 5, pattern: 'cardioid', aim: 0 })));
     switchTab('mics');
   });
   // The spot's row as shown, [D/R, loudest neighbour], and as the model gives it for where it stands.
@@ -212,7 +213,7 @@ test('the view reset puts mics and seating back in one undoable step', async () 
   await fresh();
   await ev(() => {
     _placeItems([{ kind: 'mic', id: mics[0].id, x: 10, z: mics[0].z }, { kind: 'inst', id: INSTRUMENTS[0].id, x: 20, z: INSTRUMENTS[0].z }]);
-    INSTRUMENTS = INSTRUMENTS.concat([{ id: 'extra', label: 'Extra', section: 'strings', x: 0, z: 5, ww: 2, wd: 2 }]);
+    _commitEdit(changeSeating('add Extra', INSTRUMENTS.concat([{ id: 'extra', label: 'Extra', section: 'strings', x: 0, z: 5, ww: 2, wd: 2 }])));
     azimuth = 100;
   });
   await page.click('button[title="Reset to default view"]');
@@ -227,11 +228,12 @@ test('the view reset puts mics and seating back in one undoable step', async () 
 test('undoing a gobo edit or a turn keeps players added since', async () => {
   await fresh();
   await ev(() => addPanel());
-  await ev(() => { INSTRUMENTS = INSTRUMENTS.concat([{ id: 'late', label: 'Late', section: 'harp', x: 3, z: 3, ww: 2, wd: 2 }]); });
+  // Players added with no entry of their own, so that the undo below can only be the gobo's.
+  await ev(() => { _setSeating(INSTRUMENTS.concat([{ id: 'late', label: 'Late', section: 'harp', x: 3, z: 3, ww: 2, wd: 2 }])); });
   await ev(() => undo());
   assert.deepEqual(await ev(() => [PANELS.length, INSTRUMENTS.some(c => c.id === 'late'), mics.length]), [0, true, 9]);
   await ev(() => { selectedInstId = 'v1a'; clearMultiSelect(); rotateSelectedInst(15); });
-  await ev(() => { INSTRUMENTS = INSTRUMENTS.concat([{ id: 'later', label: 'Later', section: 'harp', x: 4, z: 3, ww: 2, wd: 2 }]); });
+  await ev(() => { _setSeating(INSTRUMENTS.concat([{ id: 'later', label: 'Later', section: 'harp', x: 4, z: 3, ww: 2, wd: 2 }])); });
   await ev(() => undo());
   const r = await ev(() => [INSTRUMENTS.find(c => c.id === 'v1a').facing, INSTRUMENTS.some(c => c.id === 'later'), INSTRUMENTS.some(c => c.id === 'late')]);
   assert.deepEqual(r, [undefined, true, true]);

@@ -4,7 +4,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup } = require('./harness');
+const { setup, putSession } = require('./harness');
 
 const { openPage } = setup();
 let page;
@@ -46,22 +46,25 @@ const frame = (opts) => {
 
 // A maker of random scenes from `seed`: n microphones within `spread` ft of the middle, up to
 // `rise` ft above their lowest, and 60 chairs of six labels (the sixth each its own) over a floor
-// of w × d ft.
+// of w × d ft; each scene a session value ({ mics, instruments }).
 const scatter = seed => {
   const rnd = () => { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return seed / 0x7fffffff; };
   return (n, spread, rise, w, d) => {
-    mics = [];
+    const mics = [], instruments = [];
     for (let i = 0; i < n; i++) {
       mics.push({ id: 'r' + i, ch: i + 1, x: (rnd() - 0.5) * 2 * spread, z: rnd() * spread - 5, height: 2 + rnd() * rise,
         name: 'Mic ' + (i % 7 ? i : 'long name ' + i), color: '#5599dd', stand: '' });
     }
-    INSTRUMENTS = [];
     for (let i = 0; i < 60; i++) {
-      INSTRUMENTS.push({ id: 'c' + i, label: ['Vln I', 'Vla', 'Vc', 'Hn', 'Perc', 'Solo ' + i][i % 6], section: 'strings',
+      instruments.push({ id: 'c' + i, label: ['Vln I', 'Vla', 'Vc', 'Hn', 'Perc', 'Solo ' + i][i % 6], section: 'strings',
         x: (rnd() - 0.5) * w, z: rnd() * d, ww: 2, wd: 2 });
     }
+    return { mics, instruments };
   };
 };
+
+// Puts `parts` of the session on the page, the rest kept as it is.
+const put = parts => putSession(page, parts, { keep: true });
 
 // Each test draws on a page of its own, framed the same way, so that what one test changes
 // never reaches the next.
@@ -73,10 +76,10 @@ async function fresh() {
 
 test('chairs and microphones are painted by depth, largest z first, at any azimuth', async () => {
   await fresh();
+  await put({ mics: [{ id: 'a', ch: 1, x: 0, z: 10, height: 6, color: '#5599dd', stand: '' }, { id: 'b', ch: 2, x: 5, z: 30, height: 6, color: '#5599dd', stand: '' },
+    { id: 'c', ch: 3, x: -5, z: -5, height: 6, color: '#5599dd', stand: '' }] });
   const r = await ev(frameSrc => {
     const frame = eval('(' + frameSrc + ')');
-    mics = [{ id: 'a', ch: 1, x: 0, z: 10, height: 6, color: '#5599dd', stand: '' }, { id: 'b', ch: 2, x: 5, z: 30, height: 6, color: '#5599dd', stand: '' },
-      { id: 'c', ch: 3, x: -5, z: -5, height: 6, color: '#5599dd', stand: '' }];
     const out = [];
     for (const az of [0, 90, 180, 270]) {
       azimuth = az;
@@ -90,10 +93,10 @@ test('chairs and microphones are painted by depth, largest z first, at any azimu
 
 test('flown microphones are blue and dashed; boom stands get their arm', async () => {
   await fresh();
+  await put({ mics: [{ id: 'f', ch: 4, x: 0, z: 10, height: 14, color: '#c8a96e', stand: 'Suspended / Flown' },
+    { id: 'g', ch: 5, x: 10, z: 10, height: 5, color: '#c8a96e', stand: 'Short Boom' }] });
   const r = await ev(frameSrc => {
     const frame = eval('(' + frameSrc + ')');
-    mics = [{ id: 'f', ch: 4, x: 0, z: 10, height: 14, color: '#c8a96e', stand: 'Suspended / Flown' },
-      { id: 'g', ch: 5, x: 10, z: 10, height: 5, color: '#c8a96e', stand: 'Short Boom' }];
     const log = frame();
     const i4 = log.findIndex(e => e.op === 'fillText' && e.args[0] === '4');
     const before4 = log.slice(0, i4);
@@ -110,35 +113,34 @@ test('flown microphones are blue and dashed; boom stands get their arm', async (
 
 test('hall and studio rooms: captions, seats and the flat studio floor', async () => {
   await fresh();
-  const r = await ev(frameSrc => {
-    const frame = eval('(' + frameSrc + ')');
-    mics = [];
-    const texts = log => log.filter(e => e.op === 'fillText').map(e => e.args[0]);
-    // The front row's seats: the shapes of the path filled in its cushions' colour.
-    const seat = log => {
-      const k = log.findIndex(e => e.op === 'set' && e.args[0] === 'fillStyle' && e.args[1] === 'rgb(111,19,22)');
-      let i = k;
-      while (i > 0 && log[i].op !== 'beginPath') i--;
-      return log.slice(i, k).filter(e => e.op === 'moveTo').length;
-    };
-    VENUE = 'hall';
-    const hall = frame();
-    VENUE = 'studio';
-    const studio = frame();
+  const texts = log => log.filter(e => e.op === 'fillText').map(e => e.args[0]);
+  // The front row's seats: the shapes of the path filled in its cushions' colour.
+  const seat = log => {
+    const k = log.findIndex(e => e.op === 'set' && e.args[0] === 'fillStyle' && e.args[1] === 'rgb(111,19,22)');
+    let i = k;
+    while (i > 0 && log[i].op !== 'beginPath') i--;
+    return log.slice(i, k).filter(e => e.op === 'moveTo').length;
+  };
+  const draw = () => ev(frameSrc => eval('(' + frameSrc + ')')(), frame.toString());
+  await put({ mics: [], venue: 'hall' });
+  const hall = await draw();
+  await put({ venue: 'studio' });
+  const { studio, px, px2 } = await ev(frameSrc => {
+    const studio = eval('(' + frameSrc + ')')();
     const p = project(-28, 0, 2.2);
     const px = ctx.getImageData(Math.round(p.sx * _dpr), Math.round(p.sy * _dpr), 1, 1).data;
     const q = project(-28, 0, -2.2);
     const px2 = ctx.getImageData(Math.round(q.sx * _dpr), Math.round(q.sy * _dpr), 1, 1).data;
-    // The grid's figures follow the hall's own stage: across from its left edge, in depth from its front.
-    setStage({ w: 100, d: 30 });
-    const wide = frame();
-    setStage({ w: 66, d: 46 });
-    return {
-      hall: texts(hall).filter(t => /^[A-Z ]{6,}$/.test(t)), studio: texts(studio).filter(t => /^[A-Z ]{6,}$/.test(t)),
-      hallSeats: seat(hall), studioSeats: seat(studio), floor: Array.from(px), front: Array.from(px2),
-      rulers: texts(studio).filter(t => /'$/.test(t)).join(' '), wide: texts(wide).filter(t => /'$/.test(t)).join(' '),
-    };
+    return { studio, px: Array.from(px), px2: Array.from(px2) };
   }, frame.toString());
+  // The grid's figures follow the hall's own stage: across from its left edge, in depth from its front.
+  await put({ stage: { w: 100, d: 30 } });
+  const wide = await draw();
+  const r = {
+    hall: texts(hall).filter(t => /^[A-Z ]{6,}$/.test(t)), studio: texts(studio).filter(t => /^[A-Z ]{6,}$/.test(t)),
+    hallSeats: seat(hall), studioSeats: seat(studio), floor: px, front: px2,
+    rulers: texts(studio).filter(t => /'$/.test(t)).join(' '), wide: texts(wide).filter(t => /'$/.test(t)).join(' '),
+  };
   assert.deepEqual(r.hall, ['AUDIENCE', 'UPSTAGE']);
   assert.deepEqual(r.studio, ['FRONT OF ROOM', 'BACK WALL']);
   assert.equal(r.hallSeats, 14);
@@ -151,11 +153,11 @@ test('hall and studio rooms: captions, seats and the flat studio floor', async (
 
 test('risers lift their chair and carry their height in inches', async () => {
   await fresh();
+  // A chorus row of risers of one height is captioned once.
+  await put({ instruments: [{ id: 'r1', label: 'Timp', section: 'percussion', x: 0, z: 20, ww: 4, wd: 4, riser: { h: 1.5, w: 8, d: 6, a: 0 } }]
+    .concat([0, 1, 2].map(k => ({ id: 'c' + k, label: 'S', section: 'strings', x: -4 + 2 * k, z: 40, ww: 1.8, wd: 1.8, riser: { h: 2, w: 2, d: 3, a: 0 } }))) });
   const r = await ev(frameSrc => {
     const frame = eval('(' + frameSrc + ')');
-    INSTRUMENTS = [{ id: 'r1', label: 'Timp', section: 'percussion', x: 0, z: 20, ww: 4, wd: 4, riser: { h: 1.5, w: 8, d: 6, a: 0 } }];
-    // A chorus row of risers of one height is captioned once.
-    for (let k = 0; k < 3; k++) INSTRUMENTS.push({ id: 'c' + k, label: 'S', section: 'strings', x: -4 + 2 * k, z: 40, ww: 1.8, wd: 1.8, riser: { h: 2, w: 2, d: 3, a: 0 } });
     const log = frame();
     const caption = log.filter(e => e.op === 'fillText' && /riser$/.test(e.args[0])).map(e => e.args[0]);
     const label = log.find(e => e.op === 'fillText' && e.args[0] === 'Timp');
@@ -168,17 +170,18 @@ test('risers lift their chair and carry their height in inches', async () => {
 
 test('any colour the sanitiser accepts draws without breaking the frame', async () => {
   await fresh();
-  const r = await ev(frameSrc => {
+  const colors = ['#abc', '#ABCD', '#abcde', '#a1b2c3', '#a1b2c3d', '#11223344'];
+  await put({ mics: colors.map((c, i) => ({ id: 'k' + i, ch: i + 1, x: i * 4 - 10, z: 10, height: 6, color: c, stand: '' })) });
+  const r = await ev(([frameSrc, colors]) => {
     const frame = eval('(' + frameSrc + ')');
-    const colors = ['#abc', '#ABCD', '#abcde', '#a1b2c3', '#a1b2c3d', '#11223344'];
-    mics = colors.map((c, i) => ({ id: 'k' + i, ch: i + 1, x: i * 4 - 10, z: 10, height: 6, color: c, stand: '' }));
     selectedId = 'k4'; multiMicIds.add('k2');
     let err = null, log = [];
     try { log = frame(); } catch (e) { err = String(e); }
     const drawn = log.filter(e => e.op === 'fillText' && /^[1-6]$/.test(e.args[0])).length;
     const bad = log.filter(e => e.op === 'stop' && !/^(#[0-9a-fA-F]{6}([0-9a-fA-F]{2})?|rgba?\(.*\)|#fff)$/.test(e.args[1])).map(e => e.args[1]);
-    return { err, drawn, bad, hex: colors.map(_hex6) };
-  }, frame.toString());
+    return { err, drawn, bad, hex: colors.map(_hex6), kept: mics.map(m => m.color).join() === colors.join() };
+  }, [frame.toString(), colors]);
+  assert.equal(r.kept, true, 'the sanitiser keeps every colour');
   assert.equal(r.err, null);
   assert.equal(r.drawn, 6);
   assert.deepEqual(r.bad, []);
@@ -186,13 +189,11 @@ test('any colour the sanitiser accepts draws without breaking the frame', async 
 });
 
 test('chair labels come in half-pixel sizes, so that turning and zooming makes few fonts', async () => {
+  // Labels carried by fewer than three chairs are written on the chair.
+  await put({ instruments: [{ id: 'h1', label: 'Hp', section: 'harp', x: -6, z: 12, ww: 2, wd: 2 },
+    { id: 'k1', label: 'Cel', section: 'keyboard', x: 6, z: 14, ww: 2.4, wd: 2 }] });
   const r = await ev(frameSrc => {
     const frame = eval('(' + frameSrc + ')');
-    const seats = INSTRUMENTS.slice();
-    // Labels carried by fewer than three chairs are written on the chair.
-    INSTRUMENTS = [];
-    INSTRUMENTS.push({ id: 'h1', label: 'Hp', section: 'harp', x: -6, z: 12, ww: 2, wd: 2 },
-      { id: 'k1', label: 'Cel', section: 'keyboard', x: 6, z: 14, ww: 2.4, wd: 2 });
     const sizes = new Set();
     for (let i = 0; i < 60; i++) {
       azimuth = (i * 37) % 360; zoom = 3 + i * 0.13;
@@ -201,8 +202,6 @@ test('chair labels come in half-pixel sizes, so that turning and zooming makes f
         if (m && e.args[1] !== _SEC_FONT) sizes.add(Number(m[1]));
       }
     }
-    INSTRUMENTS = [];
-    for (const c of seats) INSTRUMENTS.push(c);
     azimuth = 0; zoom = 5;
     return [...sizes].sort((a, b) => a - b);
   }, frame.toString());
@@ -212,33 +211,47 @@ test('chair labels come in half-pixel sizes, so that turning and zooming makes f
 
 test('name pills: the right side first, the left near the edge, and no change without a change', async () => {
   await fresh();
-  const r = await ev(frameSrc => {
+  const sample = await ev(() => sampleMics);
+  const r = {};
+  await put({ mics: [{ id: 'solo', ch: 1, x: 0, z: 5, height: 6, name: 'Solo', color: '#5599dd', stand: '' }] });
+  Object.assign(r, await ev(frameSrc => {
     const frame = eval('(' + frameSrc + ')');
     _pillDy.clear(); _secDy.clear();
-    mics = [{ id: 'solo', ch: 1, x: 0, z: 5, height: 6, name: 'Solo', color: '#5599dd', stand: '' }];
     frame();
     const head = project(0, 6, 5);
     const solo = _namePillRects[0];
-    // Find a stage x whose capsule sits within a pill's width of the right edge.
+    return { dx: solo.x - head.sx, dy: solo.y - head.sy };
+  }, frame.toString()));
+  // Find a stage x whose capsule sits within a pill's width of the right edge.
+  const x = await ev(() => {
     let x = 0;
     while (project(x, 6, 5).sx < _vw() - 30) x += 0.5;
-    mics = [{ id: 'edge', ch: 2, x, z: 5, height: 6, name: 'Edge mic', color: '#5599dd', stand: '' }];
-    frame();
+    return x;
+  });
+  await put({ mics: [{ id: 'edge', ch: 2, x, z: 5, height: 6, name: 'Edge mic', color: '#5599dd', stand: '' }] });
+  r.edgeLeft = await ev(([frameSrc, x]) => {
+    eval('(' + frameSrc + ')')();
     const edge = _namePillRects[0], eh = project(x, 6, 5);
-    // Two microphones at one spot: the first painted moves to right −34.
-    mics = [{ id: 'p', ch: 3, x: 0, z: 5, height: 6, name: 'P', stand: '' }, { id: 'q', ch: 4, x: 0, z: 5, height: 6, name: 'Q', stand: '' }];
+    return edge.x + edge.w <= eh.sx - 9 - 3;
+  }, [frame.toString(), x]);
+  // Two microphones at one spot: the first painted moves to right −34.
+  await put({ mics: [{ id: 'p', ch: 3, x: 0, z: 5, height: 6, name: 'P', stand: '' }, { id: 'q', ch: 4, x: 0, z: 5, height: 6, name: 'Q', stand: '' }] });
+  r.pair = await ev(frameSrc => {
     _pillDy.clear();
-    frame();
-    const pair = [_pillDy.get('p'), _pillDy.get('q')];
-    // The default session twice: the same pills and section labels.
-    mics = sampleMics.map(m => Object.assign({}, m));
+    eval('(' + frameSrc + ')')();
+    return [_pillDy.get('p'), _pillDy.get('q')];
+  }, frame.toString());
+  // The default session twice: the same pills and section labels.
+  await put({ mics: sample });
+  Object.assign(r, await ev(frameSrc => {
+    const frame = eval('(' + frameSrc + ')');
     frame(); frame();
     const a = JSON.stringify([_namePillRects, _secRects]);
     const pending = _relayoutFrame;
     frame();
     const b = JSON.stringify([_namePillRects, _secRects]);
-    return { dx: solo.x - head.sx, dy: solo.y - head.sy, edgeLeft: edge.x + edge.w <= eh.sx - 9 - 3, pair, same: a === b, pending };
-  }, frame.toString());
+    return { same: a === b, pending };
+  }, frame.toString()));
   assert.deepEqual([r.dx, r.dy], [10, -8]);
   assert.equal(r.edgeLeft, true);
   assert.deepEqual(r.pair, ['R-34', 'R34']);
@@ -247,13 +260,13 @@ test('name pills: the right side first, the left near the edge, and no change wi
 
 test('indexed label placement chooses exactly what the straightforward search chooses', async () => {
   await fresh();
-  const r = await ev(([frameSrc, scatterSrc]) => {
-    const frame = eval('(' + frameSrc + ')');
-    const scatter = eval('(' + scatterSrc + ')')(12345);
-    const diffs = [];
-    for (let round = 0; round < 8; round++) {
-      const n = [30, 80, 81, 150, 300, 60, 24, 500][round];
-      scatter(n, round % 2 ? 8 : 30, 16, 50, 40);
+  const scene = scatter(12345);
+  const r = [];
+  for (let round = 0; round < 8; round++) {
+    const n = [30, 80, 81, 150, 300, 60, 24, 500][round];
+    await put(scene(n, round % 2 ? 8 : 30, 16, 50, 40));
+    const same = await ev(([frameSrc, round]) => {
+      const frame = eval('(' + frameSrc + ')');
       selectedId = 'r3';
       azimuth = round * 45; elevation = 20 + round * 8; zoom = 3 + round;
       const results = [];
@@ -263,10 +276,10 @@ test('indexed label placement chooses exactly what the straightforward search ch
         frame(); frame();
         results.push(JSON.stringify([Array.from(_pillDy), Array.from(_secDy), _namePillRects, _secRects]));
       }
-      if (results[0] !== results[1]) diffs.push(round);
-    }
-    return diffs;
-  }, [frame.toString(), scatter.toString()]);
+      return results[0] === results[1];
+    }, [frame.toString(), round]);
+    if (!same) r.push(round);
+  }
   assert.deepEqual(r, []);
 });
 
@@ -304,28 +317,24 @@ test('the stage is painted once at the start, and again only when a frame would 
   // A second frame is asked for exactly when it would paint a label elsewhere: the section
   // labels are placed before the pills, against the last frame's pills. Crowded scenes, and the
   // sample set-up.
-  const labels = await ev(([frameSrc, scatterSrc]) => {
-    const frame = eval('(' + frameSrc + ')');
-    const scatter = eval('(' + scatterSrc + ')')(12345);
-    const seats = INSTRUMENTS.slice();
-    const rounds = [];
-    for (const n of [30, 80, 60, 40, 24, 50, 70, 20, 0]) {
-      const spread = rounds.length % 2 ? 8 : 15;
-      scatter(n, spread, 6, 2 * spread, spread);
-      if (!n) {
-        mics = sampleMics.map(m => Object.assign({}, m));
-        INSTRUMENTS = seats.slice();
-      }
+  const scene = scatter(12345);
+  const start = await ev(() => _sessionRecord({ camera: false, savedAt: false }));
+  const labels = [];
+  for (const n of [30, 80, 60, 40, 24, 50, 70, 20, 0]) {
+    const spread = labels.length % 2 ? 8 : 15;
+    const scattered = scene(n, spread, 6, 2 * spread, spread);
+    await put(n ? scattered : start);
+    labels.push(await ev(frameSrc => {
+      const frame = eval('(' + frameSrc + ')');
       _namePillRects = []; _pillDy.clear(); _secDy.clear(); _relayoutFrame = false;
       frame();
       const asked = _relayoutFrame;
       _relayoutFrame = false;
       const first = JSON.stringify([_secRects, _namePillRects]);
       frame();
-      rounds.push([asked, first !== JSON.stringify([_secRects, _namePillRects])]);
-    }
-    return rounds;
-  }, [frame.toString(), scatter.toString()]);
+      return [asked, first !== JSON.stringify([_secRects, _namePillRects])];
+    }, frame.toString()));
+  }
   assert.ok(labels.every(([asked, moved]) => asked === moved), JSON.stringify(labels));
   assert.ok(labels.some(r => r[0]) && labels.some(r => !r[0]), JSON.stringify(labels));
   assert.equal(labels[labels.length - 1][0], false, 'the sample set-up');
@@ -334,26 +343,31 @@ test('the stage is painted once at the start, and again only when a frame would 
 test('the backdrop copied into a frame is the one painted, and leaves nothing of the frame before', async () => {
   page = await openPage({ seed: 13, viewport: { width: 1000, height: 700 }, deviceScaleFactor: 2 });
   await ev(recorder);
-  const r = await ev(frameSrc => {
-    const frame = eval('(' + frameSrc + ')');
-    const vw = _vw(), vh = _vh();
+  const sample = await ev(() => mics);
+  // The same scene twice, its labels placed afresh each time; a frame of another between. Each
+  // frame is drawn in the task that reads it.
+  const bare = (src, first) => ev(([src, first]) => {
+    const frame = eval('(' + src + ')');
     const pixels = () => ctx.getImageData(0, 0, ctx.canvas.width, ctx.canvas.height).data;
-    const sample = mics;
-    // The same scene twice, its labels placed afresh each time; a frame of another between.
-    const bare = () => { mics = []; _secDy.clear(); _pillDy.clear(); _namePillRects = []; };
-    bare();
-    _draw(vw, vh - 1);
-    const painted = frame();           // the first frame at this size paints the gradient
-    const a = pixels();
-    mics = sample;
-    frame();
-    bare();
+    const copies = log => log.filter(e => e.op === 'drawImage').length;
+    _secDy.clear(); _pillDy.clear(); _namePillRects = [];
+    if (first) {
+      _draw(_vw(), _vh() - 1);
+      const painted = frame();           // the first frame at this size paints the gradient
+      window.__pixels = pixels();
+      return copies(painted);
+    }
     const copied = frame();
-    const b = pixels();
+    const a = window.__pixels, b = pixels();
     let differ = 0;
     for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) differ++;
-    const copies = log => log.filter(e => e.op === 'drawImage').length;
-    return { dpr: _dpr, painted: copies(painted), copied: copies(copied), differ };
-  }, frame.toString());
+    return { dpr: _dpr, copied: copies(copied), differ };
+  }, [src, first]);
+  await put({ mics: [] });
+  const painted = await bare(frame.toString(), true);
+  await put({ mics: sample });
+  await ev(frameSrc => { eval('(' + frameSrc + ')')(); }, frame.toString());
+  await put({ mics: [] });
+  const r = Object.assign({ painted }, await bare(frame.toString(), false));
   assert.deepEqual(r, { dpr: 2, painted: 0, copied: 1, differ: 0 });
 });

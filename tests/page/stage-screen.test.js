@@ -4,14 +4,15 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup } = require('./harness');
+const { setup, putSession } = require('./harness');
 
 const { openPage } = setup();
 
 // Pixel brightness (the largest channel) at stage points, after one synchronous frame of an empty
-// hall seen from the given azimuth. The background behind the stage is darker than 30.
+// hall (no microphones nor gobos, the players hidden) seen from the given azimuth. The background
+// behind the stage is darker than 30.
 function probe(az) {
-  mics = []; PANELS = []; showInstruments = false;
+  showInstruments = false;
   azimuth = az; elevation = 30; zoom = 5; panX = 0; panY = _defaultPanY();
   _draw(_vw(), _vh());
   const at = (x, y, z) => {
@@ -24,6 +25,7 @@ function probe(az) {
 
 test('the stage floor paints at every azimuth and the side walls show when seen at an angle', async () => {
   const page = await openPage({ seed: 3 });
+  await putSession(page, { mics: [], panels: [] }, { keep: true });
   for (const az of [0, 45, 90, 135, 180, 270, 315]) {
     const r = await page.evaluate(probe, az);
     assert.ok(r.floor > 60, `floor at ${az}°: ${JSON.stringify(r)}`);

@@ -5,7 +5,7 @@
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup } = require('./harness');
+const { setup, putSession } = require('./harness');
 
 const { openPage } = setup();
 let page;
@@ -14,25 +14,28 @@ after(async () => { if (page) await page.context().close(); });
 
 // Puts a scene on the page (or on `on`) and draws one frame at once, seen from above (studio
 // floor, no seating unless given): s = { mics, pairs, players, selected, toggle, at: [x, z] the
-// view's centre, zoom }. Players are plain chairs whose labels are blank, so no text lies over them.
-const scene = (s, on = page) => on.evaluate(s => {
-  VENUE = 'studio';
-  mics = s.mics.map(m => Object.assign({ ch: 1, height: 1, stand: '', color: '#88aadd' }, m));
-  setPairs(s.pairs || []);
-  INSTRUMENTS = (s.players || []).map((p, i) => Object.assign({ id: 'p' + i, label: ' '.repeat(i + 1), section: 'brass', ww: 2.4, wd: 2.4, facing: 0 }, p));
-  PANELS = [];
-  clearSelection();
-  clearMultiSelect();
-  if (s.selected) selectedId = s.selected;
-  showRecordingAngle = !!s.toggle;
-  showInstruments = true;
-  azimuth = 0; elevation = 85; zoom = s.zoom || 8; panX = 0; panY = 0;
-  const c = project(s.at ? s.at[0] : 0, 0, s.at ? s.at[1] : 10);
-  panX = _vw() / 2 - c.sx; panY = _vh() / 2 - c.sy;
-  _cameraUserSet = true;
-  _draw(_vw(), _vh());
-  return { wedges: _stereoView.wedges, tintPair: _stereoView.tintPair, players: Array.from(_stereoView.players.entries()) };
-}, s);
+// view's centre, zoom, raw }. Players are plain chairs whose labels are blank, so no text lies over
+// them. With `raw`, the microphones are put by an edit of the list, which keeps values as given
+// that a file's reader would not (an aim past a turn, a position that is no number).
+const scene = async (s, on = page) => {
+  const list = s.mics.map(m => Object.assign({ ch: 1, height: 1, stand: '', color: '#88aadd' }, m));
+  await putSession(on, { venue: 'studio', mics: s.raw ? [] : list, pairs: s.pairs, panels: [],
+    instruments: (s.players || []).map((p, i) => Object.assign({ id: 'p' + i, label: ' '.repeat(i + 1), section: 'brass', ww: 2.4, wd: 2.4, facing: 0 }, p)) });
+  return on.evaluate(([s, list]) => {
+    if (s.raw) _commitEdit(changeMics('raw', list, s.pairs || []));
+    clearSelection();
+    clearMultiSelect();
+    if (s.selected) selectedId = s.selected;
+    showRecordingAngle = !!s.toggle;
+    showInstruments = true;
+    azimuth = 0; elevation = 85; zoom = s.zoom || 8; panX = 0; panY = 0;
+    const c = project(s.at ? s.at[0] : 0, 0, s.at ? s.at[1] : 10);
+    panX = _vw() / 2 - c.sx; panY = _vh() / 2 - c.sy;
+    _cameraUserSet = true;
+    _draw(_vw(), _vh());
+    return { wedges: _stereoView.wedges, tintPair: _stereoView.tintPair, players: Array.from(_stereoView.players.entries()) };
+  }, [s, list]);
+};
 
 // A symmetric pair turned by `axis` degrees about (x, z): capsules `cm` apart across the axis,
 // aims opened by `angle`; `ids` the pair as declared, left first (the records come right first).
@@ -167,7 +170,7 @@ test('pairs without a recording angle draw no wedge and tint nothing untrue, wit
       return sanitise ? _sanitizeMic(r) : r;
     }), [sanitise ? a() : a, sanitise ? b() : b, sanitise]);
     for (const toggle of [false, true]) {
-      const r = await scene({ mics, pairs: [['m0', 'm1']], selected: toggle ? null : 'm0', toggle, players: [{ x: -6, z: 12 }, { x: 6, z: 12 }] });
+      const r = await scene({ mics, pairs: [['m0', 'm1']], selected: toggle ? null : 'm0', toggle, players: [{ x: -6, z: 12 }, { x: 6, z: 12 }], raw: true });
       const expect = await page.evaluate(() => stereoPairAnalysis(mics[0], mics[1], mics, INSTRUMENTS));
       if (wedge !== 'any') assert.equal(r.wedges.length, wedge ? 1 : 0, name);
       else assert.equal(r.wedges.length, expect.angle === null ? 0 : 1, name);

@@ -20,9 +20,7 @@ test('pairs travel with the session record and dissolve with a deleted microphon
     _applySessionRecord(rec);
     const out = { read: _copyPairs(PAIRS) };
     out.written = JSON.parse(_currentSessionJson()).pairs;
-    const entry = { type: 'delete-mic', mic: _copy(mics[0]) };
-    setMics(mics.slice(1));
-    _commitEdit(entry, { mics: true });
+    _commitEdit(deleteEdit({ mics: [mics[0].id] }), { mics: true });
     out.afterDelete = _copyPairs(PAIRS);
     undo();
     out.afterUndo = _copyPairs(PAIRS);
