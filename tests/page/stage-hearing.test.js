@@ -105,7 +105,7 @@ test('the room in Settings: a room type, typed in ft³, refused text, undo and r
     const out = { types: Array.from(type.options).map(o => o.value) };
     const change = (el, v) => { el.value = v; el.dispatchEvent(new Event('change', { bubbles: true })); };
     change(type, 'boston');
-    out.picked = [ROOM, vol.value, rt.value, document.getElementById('settingsRoomVolumeUnit').textContent];
+    out.picked = [ROOM, vol.value, rt.value, document.getElementById('settingsRoomVolumeUnit').selectedOptions[0].textContent];
     // Typed in cubic feet: 353,147 ft³ is 10,000 m³.
     change(vol, '353,147');
     change(rt, '1.5');
@@ -144,8 +144,8 @@ test('the room in Settings: a room type, typed in ft³, refused text, undo and r
   });
   assert.deepEqual(r.types.slice(0, 2), ['', 'typed']);
   assert.ok(r.types.includes('musikverein') && r.types.includes('boston'));
-  assert.deepEqual(r.picked, [{ volume: 18750, rt60: 1.9 }, '662150', '1.9', 'ft³']);
-  assert.deepEqual(r.typed, [{ volume: 10000, rt60: 1.5 }, 'typed']);
+  assert.deepEqual(r.picked, [{ volume: 18750, rt60: 1.9, q: 2 }, '662150', '1.9', 'ft³']);
+  assert.deepEqual(r.typed, [{ volume: 10000, rt60: 1.5, q: 2 }, 'typed']);
   assert.deepEqual(r.levels, ['woodwind', 'brass']);
   assert.deepEqual(r.balance, ['{"brass":-6}', -6], 'the trumpets are heard 6 dB lower');
   assert.equal(r.balanceUndone, '{}');
@@ -154,12 +154,12 @@ test('the room in Settings: a room type, typed in ft³, refused text, undo and r
   assert.deepEqual(r.dynamicUndone, ['ff', 'ff', false]);
   assert.equal(r.dynamicHidden, true, 'no room: no dynamic to choose');
   assert.deepEqual(r.balanceRefused, ['{}', '0']);
-  assert.deepEqual(r.refused[0], { volume: 10000, rt60: 1.5 }, 'a text leaves the room as it was');
+  assert.deepEqual(r.refused[0], { volume: 10000, rt60: 1.5, q: 2 }, 'a text leaves the room as it was');
   assert.match(r.refused[1], /both numbers above 0/);
   assert.match(r.card, /^the orchestra is heard ([+]\d+ dB over|\d+ dB under|as loud as) the hall, at \d+\.\d × the critical distance$/);
   // Each field typed is its own step; the room type before them; then no room.
-  assert.deepEqual(r.undone, [{ volume: 10000, rt60: 1.9 }, { volume: 18750, rt60: 1.9 }, null]);
-  assert.deepEqual(r.redone, { volume: 18750, rt60: 1.9 });
+  assert.deepEqual(r.undone, [{ volume: 10000, rt60: 1.9, q: 2 }, { volume: 18750, rt60: 1.9, q: 2 }, null]);
+  assert.deepEqual(r.redone, { volume: 18750, rt60: 1.9, q: 2 });
   assert.deepEqual(page.errors.map(String), []);
 });
 
