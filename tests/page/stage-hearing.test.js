@@ -163,6 +163,72 @@ test('the room in Settings: a room type, typed in ft³, refused text, undo and r
   assert.deepEqual(page.errors.map(String), []);
 });
 
+test('the room in Settings: the volume in the unit beside it, in feet and in metres, and q chosen with the room', async () => {
+  await page.evaluate(s => { applySessionData(s); setMetric(false); }, SESSION);
+  const r = await page.evaluate(() => {
+    const vol = document.getElementById('settingsRoomVolume'), rt = document.getElementById('settingsRoomRt');
+    const unit = document.getElementById('settingsRoomVolumeUnit'), q = document.getElementById('settingsRoomQ');
+    const hint = () => document.getElementById('settingsRoomHint').textContent;
+    const change = (el, v) => { el.value = v; el.dispatchEvent(new Event('change', { bubbles: true })); };
+    const room = () => ROOM && [Math.round(ROOM.volume), ROOM.rt60, ROOM.q];
+    const out = {};
+    openSettings();
+    out.fresh = [unit.value, document.getElementById('settingsRoomQRow').hidden];
+    // Feet shown: a bare number is cubic feet, as the unit beside it says; the hint gives both.
+    change(vol, '20000');
+    change(rt, '3.5');
+    out.feet = [room(), vol.value, q.value, hint()];
+    // A church has no shell: q 1, one step of its own.
+    change(q, '1');
+    out.church = [room(), hint()];
+    // The same number with its unit typed, or in cubic metres chosen beside the field.
+    change(vol, '20000 m³');
+    out.typedUnit = [room(), unit.value, vol.value, hint()];
+    change(unit, 'm3');
+    out.shownInM3 = vol.value;
+    change(vol, '18000');
+    out.metres = [room(), vol.value];
+    out.saved = JSON.parse(_currentSessionJson()).room;
+    undo();
+    out.undone = room();
+    undo();
+    undo();
+    out.undoneQ = [room(), q.value];
+    // Metres shown: the field opens in cubic metres.
+    closeSettings();
+    setMetric(true);
+    openSettings();
+    out.metric = [unit.value, vol.value];
+    closeSettings();
+    setMetric(false);
+    // A room typed afresh in a studio has no shell.
+    applySessionData({ mics: [], instruments: [] });
+    _commitEdit(changeVenue('studio'));
+    openSettings();
+    change(vol, '2000 m3');
+    change(rt, '0.8');
+    out.studio = [room(), q.value, Array.from(q.options, o => o.value)];
+    closeSettings();
+    return out;
+  });
+  assert.deepEqual(r.fresh, ['ft3', true], 'feet shown: ft³ beside the field; no room, no q to choose');
+  // 20,000 ft³ is 566 m³, kept to the cubic metre: 19,988 ft³ as shown again.
+  assert.deepEqual(r.feet.slice(0, 3), [[566, 3.5, 2], '19988', '2']);
+  assert.match(r.feet[3], /^566 m³ \(19,988 ft³\), 3\.5 s: critical distance 3'4" for players with q 2 \(a shell behind them\)\./);
+  assert.deepEqual(r.church[0], [566, 3.5, 1]);
+  assert.match(r.church[1], /critical distance 2'5" for players with q 1 \(no shell\)/);
+  assert.deepEqual(r.typedUnit.slice(0, 3), [[20000, 3.5, 1], 'ft3', '706293']);
+  assert.match(r.typedUnit[3], /^20,000 m³ \(706,293 ft³\), 3\.5 s: critical distance 14'2" for players with q 1 \(no shell\)/);
+  assert.equal(r.shownInM3, '20000', 'the field shows the room in the unit chosen');
+  assert.deepEqual(r.metres, [[18000, 3.5, 1], '18000']);
+  assert.deepEqual(r.saved, { volume: 18000, rt60: 3.5, q: 1 }, 'the session keeps q');
+  assert.deepEqual(r.undone, [20000, 3.5, 1]);
+  assert.deepEqual(r.undoneQ, [[566, 3.5, 2], '2'], 'q is undone as its own step');
+  assert.deepEqual(r.metric, ['m3', '566']);
+  assert.deepEqual(r.studio, [[2000, 0.8, 1], '1', ['2', '1']]);
+  assert.deepEqual(page.errors.map(String), []);
+});
+
 test('the spill table: each mic\'s target, D/R and loudest neighbour, sortable, hidden without a room', async () => {
   await page.evaluate(s => { applySessionData(s); switchTab('mics'); }, SPOTS_IN_ROOM);
   const read = () => page.evaluate(() => {
