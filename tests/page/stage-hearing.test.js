@@ -458,6 +458,17 @@ test('fit actions: the null aimed at the loudest neighbour and the pair fitted t
       const c = acousticCentre(_liveHearingSeating().seating), dr = directToReverberant(pairAsOne(...tree()), c.x, c.z, c.y, ROOM).db;
       return { moved: tree()[0].z - z, dr, clear: clear(), said: said[said.length - 1], card: card() };
     });
+    // Hung as the template hangs it, Tree C between the two: the fit moves all three as one
+    // edit, and one undo puts all three back.
+    applyMicTemplate('decca', 'replace');
+    setSelection({ mic: mics[0].id });
+    const three = () => mics.slice(0, 3).map(m => [m.name, m.x, m.z]);
+    const hung = three();
+    pick.value = '0';
+    document.querySelector('[data-command="fitSelectedPairToHall"]').click();
+    out.array = { hung, fitted: three(), said: said[said.length - 1] };
+    undo();
+    out.array.undone = three();
     window.toast = keep;
     return out;
   });
@@ -483,6 +494,11 @@ test('fit actions: the null aimed at the loudest neighbour and the pair fitted t
   assert.ok(zero.moved > 0 && Math.abs(zero.dr) < 0.1 && zero.clear >= 3 - 1e-6, 'the tree moved forward to ±0 dB, clear of the players: ' + JSON.stringify(zero));
   assert.match(zero.said, /the orchestra is heard as loud as the hall\.$/);
   assert.match(zero.card, /^the orchestra is heard as loud as the hall, at /);
+  const { hung, fitted, undone } = r.array, step = fitted[0][2] - hung[0][2];
+  assert.ok(step !== 0 && fitted.every((m, i) => m[0] === hung[i][0] && m[1] === hung[i][1] && Math.abs(m[2] - hung[i][2] - step) < 2e-3),
+    'the tree moves as one: ' + JSON.stringify(r.array));
+  assert.match(r.array.said, /^Pair moved .* along its axis, with CH2 Tree C: the orchestra is heard as loud as the hall\.$/);
+  assert.deepEqual(undone, hung, 'one undo puts the three back');
   assert.match(r.far, /No place along the pair’s axis .* gives \+40 dB/);
   assert.match(r.noRoom, /No room is set/);
   assert.deepEqual(page.errors.map(String), []);
