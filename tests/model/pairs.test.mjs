@@ -20,7 +20,7 @@ const clearance = (list, players) => Math.min(...list.flatMap(m => players.map(p
 
 function rigged() {
   const s = mahlerSecond();
-  const by = id => s.mics.find(m => m.id === id);
+  const by = name => s.mics.find(m => m.name === name);
   return { s, by, seating: _hearingSeating(s) };
 }
 
@@ -35,9 +35,9 @@ test('the Decca tree fitted to the hall moves as one array and ends clear of eve
   // [fault or promise, holds, what was got]
   const cases = [
     ['the tree starts within 3 ft of the soprano', clearance(tree, s.instruments) < 3, clearance(tree, s.instruments)],
-    ['Tree C is the tree’s centre', centre === by('Tree C'), centre && centre.id],
+    ['Tree C is the tree’s centre', centre === by('Tree C'), centre && centre.name],
     ['fitted to −3 dB, all three move, by one step along the axis (upstage is +z)', far.mics && far.mics.length === 3 &&
-      far.mics.map(m => m.id).join() === 'Tree L,Tree R,Tree C' && steps.every(([dx, dz]) => dx === 0 && near(dz, far.move, 1e-3)) && far.move < -3, [far.move, steps]],
+      far.mics.map(m => m.name).join() === 'Tree L,Tree R,Tree C' && steps.every(([dx, dz]) => dx === 0 && near(dz, far.move, 1e-3)) && far.move < -3, [far.move, steps]],
     ['…ending at least 3 ft from every player', far.mics && clearance(far.mics, s.instruments) >= 3, far.mics && clearance(far.mics, s.instruments)],
     ['…at −3 dB against the hall, read from the records it gives', far.mics && near(directToReverberant(pairAsOne(far.mics[0], far.mics[1]), c.x, c.z, c.y, CONCERTGEBOUW).db, -3, 0.05) &&
       near(far.db, -3, 0.05), far.db],
@@ -104,19 +104,19 @@ test('Make stereo pair: the capsule on the audience’s left feeds the left chan
 
 test('a centre microphone is one microphone between the two: the tree’s, not an ORTF hung between an A-B', () => {
   const { s, by } = rigged();
-  const abC = Object.assign({}, by('AB L'), { id: 'AB C', name: 'AB C', x: 0, z: -7.5 });
+  const abC = Object.assign({}, by('AB L'), { id: 'ABC', name: 'AB C', x: 0, z: -7.5 });
   const offside = Object.assign({}, abC, { id: 'Side', name: 'Side', x: by('AB L').x * 0.8 });
   // [case, left, right, microphones, declared pairs, the centre found (id or null), whether the model describes the pair]
   const cases = [
     ['the tree: Tree C between Tree L and Tree R', 'Tree L', 'Tree R', s.mics, s.pairs, 'Tree C', false],
     ['an 80 cm A-B with an ORTF hung between it, both declared pairs', 'AB L', 'AB R', s.mics, s.pairs, null, true],
     ['the ORTF between: the A-B stands outside it', 'ORTF L', 'ORTF R', s.mics, s.pairs, null, true],
-    ['the A-B with one omni on its axis between: a centre', 'AB L', 'AB R', [by('AB L'), by('AB R'), abC], [['AB L', 'AB R']], 'AB C', false],
-    ['…and one off to the side: none', 'AB L', 'AB R', [by('AB L'), by('AB R'), offside], [['AB L', 'AB R']], null, true],
+    ['the A-B with one omni on its axis between: a centre', 'AB L', 'AB R', [by('AB L'), by('AB R'), abC], [['ABL', 'ABR']], 'AB C', false],
+    ['…and one off to the side: none', 'AB L', 'AB R', [by('AB L'), by('AB R'), offside], [['ABL', 'ABR']], null, true],
   ];
   for (const [name, l, r, list, pairs, centre, applies] of cases) {
     const got = pairCentreMic(by(l), by(r), list, pairs), a = stereoPairAnalysis(by(l), by(r), list, s.instruments, { pairs });
-    assert.equal(got ? got.id : null, centre, name);
+    assert.equal(got ? got.name : null, centre, name);
     assert.equal(a.applies, applies, name + ': ' + a.notes.join(' '));
     assert.equal(/as a centre microphone/.test(a.notes.join(' ')), centre !== null, name);
   }

@@ -52,7 +52,8 @@ export function mahlerSecond() {
     { id: 'sop', label: 'Soprano', section: 'soloists', x: -4.5, z: 4, ww: 2, wd: 2 },
     { id: 'alt', label: 'Alto', section: 'soloists', x: 4.5, z: 4, ww: 2, wd: 2 });
   s.sections = [CHORUS, SOLOISTS];
-  const ft = (id, x, z, height, pattern, aim, more) => Object.assign({ id, name: id, x, z, height, pattern, aim }, more);
+  // Each microphone's id is its name without the space ("Tree L": "TreeL").
+  const ft = (name, x, z, height, pattern, aim, more) => Object.assign({ id: name.replace(' ', ''), name, x, z, height, pattern, aim }, more);
   const ortf = 0.085 / FT, ab = 0.4 / FT;
   s.mics = [
     ft('Tree L', -3.5, 6, 11, 'omni', 0), ft('Tree C', 0, 7.5, 11, 'omni', 0), ft('Tree R', 3.5, 6, 11, 'omni', 0),
@@ -60,7 +61,7 @@ export function mahlerSecond() {
     ft('AB L', -ab, -8, 10, 'omni', 0), ft('AB R', ab, -8, 10, 'omni', 0),
     ft('ORTF L', -ortf, -8, 10, 'cardioid', -55), ft('ORTF R', ortf, -8, 10, 'cardioid', 55),
   ];
-  s.pairs = [['Tree L', 'Tree R'], ['Chorus L', 'Chorus R'], ['AB L', 'AB R'], ['ORTF L', 'ORTF R']];
+  s.pairs = [['TreeL', 'TreeR'], ['ChorusL', 'ChorusR'], ['ABL', 'ABR'], ['ORTFL', 'ORTFR']];
   return s;
 }
 

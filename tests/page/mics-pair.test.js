@@ -380,3 +380,27 @@ test('the card of a pair given right first, or facing away from the players, giv
   }
   assert.deepEqual(page.errors, []);
 });
+
+test('a chorus pair is judged and fitted against the chorus, the orchestra behind it notwithstanding', async () => {
+  const page = await open({ seed: 5 });
+  const { mahlerSecond } = await import('../model/sessions.mjs');
+  await page.evaluate(s => {
+    _applySessionRecord(_readSessionRecord(Object.assign({ _v: _SESSION_VERSION }, s)));
+    selectMic('ChorusL');
+  }, mahlerSecond());
+  await page.waitForFunction(() => !document.getElementById('pairCard').hidden);
+  const c = await card(page);
+  const label = await page.$eval('#pairFigures [data-fig="width"] span', el => el.textContent);
+  assert.equal(label, 'Width of its players (the chorus)');
+  assert.match(c.figs.width, /^\d+° \(\d+° left, \d+° right\)$/);
+  assert.match(c.verdict, /^Its players \(the chorus\) span \d+°; the pair records \d+°: /);
+  assert.ok(!/behind the pair/.test(c.verdict + c.figs.width), c.verdict);
+  // In the loudspeakers, if anyone: singers only.
+  assert.ok(c.notes.every(n => !/^In the loudspeakers/.test(n) || /\((S|A|T|B)( ×\d+)?(, (S|A|T|B)( ×\d+)?)*( and \d+ more)?\)\.$/.test(n)), c.notes.join(' | '));
+  await page.click('#pairCard [data-command="fitSelectedPair"][data-arg="distance"]');
+  const t = await lastToast(page);
+  assert.match(t.text, /^Pair moved \d+'\d+" back along its axis: the pair records \d+°, its players \(the chorus\) span \d+°\.$/);
+  const z = await page.evaluate(() => pairMics(['ChorusL', 'ChorusR']).map(m => m.z));
+  assert.ok(z.every(v => v > 5 && v < 40), 'over the orchestra, not in the hall: ' + z);
+  assert.deepEqual(page.errors, []);
+});
