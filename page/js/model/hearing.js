@@ -296,7 +296,7 @@ export function _micProblem(m) {
 
 /**
  * Direct to reverberant at microphone `mic` for a source at (x, z), height y (feet; y absent: a
- * seated player), in `room` ({ volume m³, rt60 s }): { db, r, off, dc, reach } with r the path
+ * seated player), in `room` ({ volume m³, rt60 s, q }): { db, r, off, dc, reach } with r the path
  * in metres, off its angle from the capsule's axis, dc the critical distance (the room's q) and
  * reach the microphone's own DF·Dc, or { problem } with a sentence when the room or the
  * microphone will not do.
