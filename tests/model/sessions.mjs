@@ -33,6 +33,38 @@ export function fullOrchestra() {
   return sessionOf({ instruments: seats, sections: [CHORUS] });
 }
 
+/** A section of the user's own for the vocal soloists. */
+export const SOLOISTS = Object.freeze({ key: 'soloists', label: 'Soloists', color: '#cc8899' });
+
+/**
+ * Mahler's Second as it is recorded: the full orchestra (fullOrchestra) with an organ upstage
+ * right and the soprano and alto soloists either side of the podium, and its microphones in feet
+ * as the page keeps them, each pair declared left first:
+ *   a Decca tree of omnis 11 ft up over the podium, Tree L and Tree R the pair, Tree C 1.5 ft
+ *     forward between them (Tree L starts 2.2 ft from the soprano);
+ *   an ORTF hung 14 ft up over the front of the chorus, facing it and tilted 30° down
+ *     ("Chorus L", "Chorus R");
+ *   an A-B of omnis 80 cm apart 10 ft up in front of the stage, with an ORTF hung between them.
+ */
+export function mahlerSecond() {
+  const s = fullOrchestra();
+  s.instruments.push({ id: 'organ', label: 'Organ', section: 'keyboard', x: 28, z: 44, ww: 4, wd: 3 },
+    { id: 'sop', label: 'Soprano', section: 'soloists', x: -4.5, z: 4, ww: 2, wd: 2 },
+    { id: 'alt', label: 'Alto', section: 'soloists', x: 4.5, z: 4, ww: 2, wd: 2 });
+  s.sections = [CHORUS, SOLOISTS];
+  // Each microphone's id is its name without the space ("Tree L": "TreeL").
+  const ft = (name, x, z, height, pattern, aim, more) => Object.assign({ id: name.replace(' ', ''), name, x, z, height, pattern, aim }, more);
+  const ortf = 0.085 / FT, ab = 0.4 / FT;
+  s.mics = [
+    ft('Tree L', -3.5, 6, 11, 'omni', 0), ft('Tree C', 0, 7.5, 11, 'omni', 0), ft('Tree R', 3.5, 6, 11, 'omni', 0),
+    ft('Chorus L', -ortf, 40, 14, 'cardioid', -55, { tilt: 30 }), ft('Chorus R', ortf, 40, 14, 'cardioid', 55, { tilt: 30 }),
+    ft('AB L', -ab, -8, 10, 'omni', 0), ft('AB R', ab, -8, 10, 'omni', 0),
+    ft('ORTF L', -ortf, -8, 10, 'cardioid', -55), ft('ORTF R', ortf, -8, 10, 'cardioid', 55),
+  ];
+  s.pairs = [['TreeL', 'TreeR'], ['ChorusL', 'ChorusR'], ['ABL', 'ABR'], ['ORTFL', 'ORTFR']];
+  return s;
+}
+
 /**
  * A microphone placed in metres, as the page keeps it in feet: `xm` across and `zm` up the stage,
  * `hm` high, with its pattern and aim; `more` adds members (a tilt).
@@ -42,15 +74,16 @@ export function micAt(id, xm, pattern, aim, hm = 1.8, zm = 0, more) {
 }
 
 /**
- * Pairs as an engineer sets them up in front of an orchestra, each given left first: hung 3 m up
- * 4 m in front, the hall pair 15 m out in the hall facing it. { name: [left, right] }.
+ * Pairs as an engineer sets them up in front of an orchestra, each given left first (the
+ * microphone on the audience's left): hung 3 m up 4 m in front, the hall pair 15 m out in the
+ * hall facing it. { name: [left, right] }.
  */
 export function pairsLeftFirst() {
   return {
     'DIN': [micAt('a', -0.1, 'cardioid', -45, 3, -4), micAt('b', 0.1, 'cardioid', 45, 3, -4)],
     'Blumlein': [micAt('a', 0, 'figure-8', -45, 3, -4), micAt('b', 0, 'figure-8', 45, 3, -4)],
     'XY 120°': [micAt('a', 0, 'cardioid', -60, 3, -4), micAt('b', 0, 'cardioid', 60, 3, -4)],
-    'hall-facing ORTF': [micAt('a', 0.085, 'cardioid', 125, 3, -15), micAt('b', -0.085, 'cardioid', -125, 3, -15)],
+    'hall-facing ORTF': [micAt('a', -0.085, 'cardioid', -125, 3, -15), micAt('b', 0.085, 'cardioid', 125, 3, -15)],
     'omni A-B 50 cm': [micAt('a', -0.25, 'omni', 0, 3, -4), micAt('b', 0.25, 'omni', 0, 3, -4)],
   };
 }

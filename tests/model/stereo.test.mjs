@@ -147,10 +147,11 @@ test('what an engineer relies on: the pair’s own left and axis, heights, tilts
   r.unseated = stereoPairAnalysis(oL, oR, null, []).sourcesText;
   // An XY 90° pair tilted 20° reaches both loudspeakers, each only past 90°.
   r.xyTilted = fig(stereoPairAnalysis(mic('L', 0, 'cardioid', -45, 1.8, 0, { tilt: 20 }), mic('R', 0, 'cardioid', 45, 1.8, 0, { tilt: 20 })));
-  // Pairs given right first in front of the orchestra, against the same pair given left first.
+  // Pairs given right first (the audience's right), against the same pair given left first.
   r.reversed = Object.entries(pairsLeftFirst()).map(([name, [a, b]]) => {
     const right = stereoPairAnalysis(a, b, null, players), wrong = stereoPairAnalysis(b, a, null, players);
-    return { name, right: fig(right), wrong: Object.assign(fig(wrong), { mirrored: wrong.mirrored }), width: ensembleSpan(b, a, players).width };
+    return { name, right: Object.assign(fig(right), { mirrored: right.mirrored }), wrong: Object.assign(fig(wrong), { mirrored: wrong.mirrored }),
+      width: ensembleSpan(b, a, players).width };
   });
   // Cardioids 1.2 m apart are as far past the spacing rule as omnis.
   const wL = mic('L', -0.6, 'cardioid', -10, 3, -4), wR = mic('R', 0.6, 'cardioid', 10, 3, -4);
@@ -179,10 +180,17 @@ test('what an engineer relies on: the pair’s own left and axis, heights, tilts
     ['no players seated: distant sources level with the capsules, and it says so', /^level with the capsules and far away: no players/.test(r.unseated), r.unseated],
     ['a tilted XY reaching both loudspeakers past 90° is not said to miss one', r.xyTilted.angle === null && !/no source reaches/.test(r.xyTilted.sentence) &&
       /only 94° left or 94° right/.test(r.xyTilted.sentence), r.xyTilted],
-    ...r.reversed.map(v => ['given right first, a ' + v.name + ' keeps its figures, mirrored, and says which loudspeaker each side reaches',
-      v.right.angle > 60 && near(v.wrong.angle, v.right.angle, 1e-6) && v.wrong.mirrored && near(v.wrong.axis, v.right.axis, 1e-9) &&
-      /mirrored \(\d+° left, \d+° right of its axis\): sources on its left reach the right loudspeaker, those on its right the left one\.$/.test(v.wrong.sentence) &&
-      /Swap left and right/.test(v.wrong.notes), v]),
+    // About its own axis a pair facing the players is mirrored given right first, and one facing
+    // the hall given left first; either way the one given right first is told to swap.
+    ...r.reversed.map(v => {
+      const hall = Math.abs(v.right.axis) > 90, flipped = hall ? v.right : v.wrong;
+      return ['given right first, a ' + v.name + ' keeps its figures, is told to swap, and says which loudspeaker each side reaches',
+        v.right.angle > 60 && near(v.wrong.angle, v.right.angle, 1e-6) && v.wrong.mirrored === !hall && v.right.mirrored === hall &&
+        near(v.wrong.axis, v.right.axis, 1e-9) &&
+        /mirrored \(\d+° left, \d+° right of its axis\): sources on its left reach the right loudspeaker, those on its right the left one\.$/.test(flipped.sentence) &&
+        /Swap left and right/.test(v.wrong.notes) && !/Swap/.test(v.right.notes) &&
+        (!hall || /^Facing the hall, wired as the audience hears it: the left microphone is the one on the audience’s left/.test(v.right.notes)), v];
+    }),
     ['a reversed omni A-B faces the players, not the hall', r.reversed[4].wrong.axis === 0 && r.reversed[4].width < 180, r.reversed[4]],
     ['cardioids 1.2 m apart are beyond the model, with their figures', !r.wideCardioids.applies && Number.isFinite(r.wideCardioids.angle) &&
       /^Cardioids \d+ in apart are a wide spaced pair/.test(r.wideCardioids.notes) && /would not mean what it says/.test(r.wideCardioids.fit), r.wideCardioids],

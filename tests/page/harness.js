@@ -724,8 +724,8 @@ const sessionFacts = page => page.evaluate(() => {
     if (!Array.isArray(p) || p.length !== 2 || p[0] === p[1] || !p.every(id => mics.some(m => m.id === id))) out.push('pair ' + JSON.stringify(p));
   }
   if (ROOM !== null) {
-    plain('room', ROOM, ['volume', 'rt60']);
-    inR('room volume', ROOM.volume, ROOM_RANGES.volume); inR('room rt60', ROOM.rt60, ROOM_RANGES.rt60);
+    plain('room', ROOM, ['volume', 'rt60', 'q']);
+    inR('room volume', ROOM.volume, ROOM_RANGES.volume); inR('room rt60', ROOM.rt60, ROOM_RANGES.rt60); inR('room q', ROOM.q, ROOM_RANGES.q);
   }
   plain('balance', BALANCE, Object.getOwnPropertyNames(BALANCE).filter(k => k !== '__proto__'));
   if (!DYNAMICS.includes(DYNAMIC)) out.push('dynamic = ' + DYNAMIC);

@@ -81,14 +81,20 @@ test('each fit brings the orchestra’s width to the recording angle and keeps w
     assert.deepEqual(g.ids, ['pl', 'pr'], name + ': the records come back in the order given');
     near(g.width, g.angle, 0.5, name + ': width and recording angle');
     assert.ok(!(Math.abs(g.widthBefore - g.angleBefore) <= 5), name + ': the pair did not fit before');
-    // The card then says the players fill the image, and the outer desks are heard at the
-    // loudspeakers (each on its own side or, for a mirrored pair, on the other), unless it says
-    // that the orchestra sits off the middle of the pair's angle.
+    // The outer desks are heard at the loudspeakers (each on its own side or, for a mirrored
+    // pair, on the other), unless the orchestra sits off the middle of the pair's angle; the card
+    // says the players fill the image from loudspeaker to loudspeaker only where they are, and
+    // else how far toward them the outer desks are heard.
     const side = pair.reversed ? -1 : 1;
-    assert.match(g.verdict, /from loudspeaker to loudspeaker/, name);
+    const reach = [-side * g.outer[0], side * g.outer[1]];
+    const pct = v => Math.round(Math.min(1, Math.abs(v)) * 100) + '% ' + (v < 0 ? 'left' : 'right');
     if (!/ of the middle of the pair’s angle/.test(g.verdict)) {
-      const reach = [-side * g.outer[0], side * g.outer[1]];
       assert.ok(Math.max(...reach) >= 0.9 && Math.min(...reach) >= 0.85, name + ': outer desks at ' + g.outer + ': ' + g.verdict);
+    }
+    if (Math.min(...reach) >= 0.85) assert.match(g.verdict, /from loudspeaker to loudspeaker/, name);
+    else {
+      assert.ok(g.verdict.includes('the width matches the recording angle, but the outer desks are heard only at ' + pct(g.outer[0]) + ' and ' +
+        pct(g.outer[1]) + '.') && !/loudspeaker to loudspeaker/.test(g.verdict), name + ': ' + g.verdict);
     }
     assert.deepEqual(g.mirrored, [!!pair.reversed, !!pair.reversed], name + ': mirrored as before');
     near(g.bar[1], g.bar[0], 0.1, name + ': the bar keeps its tilt');
@@ -342,17 +348,47 @@ test('the card of a pair given right first, or facing away from the players, giv
   const cases = [
     ['omni A-B given right first', { pattern: 'omni', cm: 50, opening: 0, z: -25, reversed: true }, '0°', /^\d+° \(\d+° left, \d+° right\)$/,
       /^The orchestra spans \d+°; the pair records \d+°, mirrored: .* Mirrored: the players on the left are heard on the right/, /Swap left and right/],
+    // Facing the hall, the audience's left is the pair's own right: given so, it is mirrored
+    // about its own axis and wired as the audience hears it; given the other way, told to swap.
     ['ORTF facing the hall, given the audience’s left first', { cm: 17, opening: 110, axis: 180, z: -50, reversed: true }, '+180°',
-      /^more than 180°: the players are behind the pair$/, /^The orchestra is behind the pair: it faces away from the players/, /Swap left and right/],
+      /^more than 180°: the players are behind the pair$/, /^The orchestra is behind the pair: it faces away from the players/,
+      /^Facing the hall, wired as the audience hears it: the left microphone is the one on the audience’s left/],
+    ['ORTF facing the hall, given the audience’s right first', { cm: 17, opening: 110, axis: 180, z: -50 }, '+180°',
+      /^more than 180°: the players are behind the pair$/, /^The orchestra is behind the pair: it faces away from the players/,
+      /^Facing the hall, the left microphone is the one on the audience’s right: .* Swap left and right\.$/],
   ];
   for (const [name, pair, axis, width, verdict, note] of cases) {
     await selectPair(page, pair);
     const c = await card(page);
     assert.equal(c.figs.axis, axis, name);
     assert.match(c.figs.width, width, name);
-    assert.match(c.figs.angle, /^\d+° mirrored \(\d+° left, \d+° right\)$/, name);
+    assert.match(c.figs.angle, /audience’s right first/.test(name) ? /^\d+° \(\d+° left, \d+° right\)$/ : /^\d+° mirrored \(\d+° left, \d+° right\)$/, name);
     assert.match(c.verdict, verdict, name);
     assert.ok(c.notes.some(n => note.test(n)), name + ': ' + c.notes.join(' | '));
   }
+  assert.deepEqual(page.errors, []);
+});
+
+test('a chorus pair is judged and fitted against the chorus, the orchestra behind it notwithstanding', async () => {
+  const page = await open({ seed: 5 });
+  const { mahlerSecond } = await import('../model/sessions.mjs');
+  await page.evaluate(s => {
+    _applySessionRecord(_readSessionRecord(Object.assign({ _v: _SESSION_VERSION }, s)));
+    selectMic('ChorusL');
+  }, mahlerSecond());
+  await page.waitForFunction(() => !document.getElementById('pairCard').hidden);
+  const c = await card(page);
+  const label = await page.$eval('#pairFigures [data-fig="width"] span', el => el.textContent);
+  assert.equal(label, 'Width of its players (the chorus)');
+  assert.match(c.figs.width, /^\d+° \(\d+° left, \d+° right\)$/);
+  assert.match(c.verdict, /^Its players \(the chorus\) span \d+°; the pair records \d+°: /);
+  assert.ok(!/behind the pair/.test(c.verdict + c.figs.width), c.verdict);
+  // In the loudspeakers, if anyone: singers only.
+  assert.ok(c.notes.every(n => !/^In the loudspeakers/.test(n) || /\((S|A|T|B)( ×\d+)?(, (S|A|T|B)( ×\d+)?)*( and \d+ more)?\)\.$/.test(n)), c.notes.join(' | '));
+  await page.click('#pairCard [data-command="fitSelectedPair"][data-arg="distance"]');
+  const t = await lastToast(page);
+  assert.match(t.text, /^Pair moved \d+'\d+" back along its axis: the pair records \d+°, its players \(the chorus\) span \d+°\.$/);
+  const z = await page.evaluate(() => pairMics(['ChorusL', 'ChorusR']).map(m => m.z));
+  assert.ok(z.every(v => v > 5 && v < 40), 'over the orchestra, not in the hall: ' + z);
   assert.deepEqual(page.errors, []);
 });

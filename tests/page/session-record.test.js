@@ -231,11 +231,14 @@ test('up to 64 sections of the user\'s own travel with the session; the built-in
 test('the room, the balance, the dynamic and the stage: clamped to physical ranges, left out when there are none', async () => {
   const page = await openPage();
   const rooms = [
-    // [stored room, as read]
-    [{ volume: 18750, rt60: 1.9 }, { volume: 18750, rt60: 1.9 }],
-    [{ volume: 3, rt60: 0.01 }, { volume: 10, rt60: 0.1 }],
-    [{ volume: 1e12, rt60: 1e6 }, { volume: 500000, rt60: 15 }],
-    [{ volume: 800.4, rt60: 0.456 }, { volume: 800, rt60: 0.46 }],
+    // [stored room, as read]: q 1 to 8 to a tenth; a room written without one has a hall's, 2
+    [{ volume: 18750, rt60: 1.9 }, { volume: 18750, rt60: 1.9, q: 2 }],
+    [{ volume: 3, rt60: 0.01, q: 0.2 }, { volume: 10, rt60: 0.1, q: 1 }],
+    [{ volume: 1e12, rt60: 1e6, q: 1e9 }, { volume: 500000, rt60: 15, q: 8 }],
+    [{ volume: 800.4, rt60: 0.456, q: 1.26 }, { volume: 800, rt60: 0.46, q: 1.3 }],
+    [{ volume: 20000, rt60: 4, q: 1 }, { volume: 20000, rt60: 4, q: 1 }],
+    [{ volume: 20000, rt60: 4, q: '1' }, { volume: 20000, rt60: 4, q: 2 }],
+    [{ volume: 20000, rt60: 4, q: -1 }, { volume: 20000, rt60: 4, q: 2 }],
     [{ volume: 0, rt60: 2 }, null],
     [{ volume: -5, rt60: 2 }, null],
     [{ volume: '15000', rt60: 2 }, null],
@@ -276,14 +279,15 @@ test('the room, the balance, the dynamic and the stage: clamped to physical rang
     // A session without them writes none of these members, shows no acoustics and the 66 × 46 ft stage.
     bare: (() => { applySessionData({ mics: [{ id: 'a' }] }); const rec = JSON.parse(_currentSessionJson()); return ['room' in rec, 'balance' in rec, 'dynamic' in rec, 'stage' in rec, ROOM, DYNAMIC, STAGE]; })(),
     // A link and a data backup carry them.
-    linked: (() => { applySessionData({ mics: [{ id: 'a' }], room: { volume: 900, rt60: 0.4 }, balance: { harp: 5 }, dynamic: 'pp', stage: { w: 90, d: 60 } });
-      const v = _viewPayload(), b = _backupRecord(); return [v.room, v.balance, v.dynamic, b.dynamic, v.stage, b.stage]; })(),
+    linked: (() => { applySessionData({ mics: [{ id: 'a' }], room: { volume: 900, rt60: 0.4, q: 1 }, balance: { harp: 5 }, dynamic: 'pp', stage: { w: 90, d: 60 } });
+      const v = _viewPayload(), b = _backupRecord(); return [v.room, b.room, JSON.parse(_currentSessionJson()).room, v.balance, v.dynamic, b.dynamic, v.stage, b.stage]; })(),
   }), [rooms, balances, dynamics, stages]);
   rooms.forEach(([v, want], i) => assert.deepEqual(got.rooms[i], want, JSON.stringify(v)));
   balances.forEach(([v, want], i) => assert.deepEqual(got.balances[i], want, JSON.stringify(v)));
   dynamics.forEach(([v, want], i) => assert.equal(got.dynamics[i], want, JSON.stringify(v)));
   stages.forEach(([v, want], i) => assert.deepEqual(got.stages[i], want, JSON.stringify(v)));
   assert.deepEqual(got.bare, [false, false, false, false, null, 'ff', { w: 66, d: 46 }]);
-  assert.deepEqual(got.linked, [{ volume: 900, rt60: 0.4 }, { harp: 5 }, 'pp', 'pp', { w: 90, d: 60 }, { w: 90, d: 60 }]);
+  const church = { volume: 900, rt60: 0.4, q: 1 };
+  assert.deepEqual(got.linked, [church, church, church, { harp: 5 }, 'pp', 'pp', { w: 90, d: 60 }, { w: 90, d: 60 }]);
   assert.deepEqual(page.errors.map(String), []);
 });

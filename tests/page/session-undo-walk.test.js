@@ -86,6 +86,7 @@ const LEAVES_SESSION = {
   openTableImport: 'opens a dialog',
   openTemplatesModal: 'opens a dialog',
   pickBrandLogo: 'print brand, a device setting',
+  pickVolumeUnit: 'the unit the volume field is shown and typed in',
   preflightPrint: 'prints',
   preflightShow: 'opens a dialog',
   printChecked: 'prints',
@@ -208,6 +209,7 @@ async function walk() {
     { id: 'saveSettings', name: 'the session renamed', prepare: () => { openSettings(); field('settingsSessionName', ' Walk renamed '); } },
     { id: 'pickDynamic', value: 'pp' },
     { id: 'pickRoomType', value: 'boston' },
+    { id: 'pickRoomQ', value: '1', prepare: () => pickRoomType('boston') },
     { id: 'typeRoom', prepare: () => { openSettings(); field('settingsRoomVolume', '12000'); field('settingsRoomRt', '1.7'); } },
     { id: 'typeStage', prepare: () => { openSettings(); field('settingsStageW', '80'); field('settingsStageD', '52'); } },
     { id: 'saveChairForm', name: 'a chair placed beyond the stage, on a riser', prepare: () => {

@@ -105,7 +105,7 @@ test('the room in Settings: a room type, typed in ft³, refused text, undo and r
     const out = { types: Array.from(type.options).map(o => o.value) };
     const change = (el, v) => { el.value = v; el.dispatchEvent(new Event('change', { bubbles: true })); };
     change(type, 'boston');
-    out.picked = [ROOM, vol.value, rt.value, document.getElementById('settingsRoomVolumeUnit').textContent];
+    out.picked = [ROOM, vol.value, rt.value, document.getElementById('settingsRoomVolumeUnit').selectedOptions[0].textContent];
     // Typed in cubic feet: 353,147 ft³ is 10,000 m³.
     change(vol, '353,147');
     change(rt, '1.5');
@@ -144,8 +144,8 @@ test('the room in Settings: a room type, typed in ft³, refused text, undo and r
   });
   assert.deepEqual(r.types.slice(0, 2), ['', 'typed']);
   assert.ok(r.types.includes('musikverein') && r.types.includes('boston'));
-  assert.deepEqual(r.picked, [{ volume: 18750, rt60: 1.9 }, '662150', '1.9', 'ft³']);
-  assert.deepEqual(r.typed, [{ volume: 10000, rt60: 1.5 }, 'typed']);
+  assert.deepEqual(r.picked, [{ volume: 18750, rt60: 1.9, q: 2 }, '662150', '1.9', 'ft³']);
+  assert.deepEqual(r.typed, [{ volume: 10000, rt60: 1.5, q: 2 }, 'typed']);
   assert.deepEqual(r.levels, ['woodwind', 'brass']);
   assert.deepEqual(r.balance, ['{"brass":-6}', -6], 'the trumpets are heard 6 dB lower');
   assert.equal(r.balanceUndone, '{}');
@@ -154,12 +154,78 @@ test('the room in Settings: a room type, typed in ft³, refused text, undo and r
   assert.deepEqual(r.dynamicUndone, ['ff', 'ff', false]);
   assert.equal(r.dynamicHidden, true, 'no room: no dynamic to choose');
   assert.deepEqual(r.balanceRefused, ['{}', '0']);
-  assert.deepEqual(r.refused[0], { volume: 10000, rt60: 1.5 }, 'a text leaves the room as it was');
+  assert.deepEqual(r.refused[0], { volume: 10000, rt60: 1.5, q: 2 }, 'a text leaves the room as it was');
   assert.match(r.refused[1], /both numbers above 0/);
   assert.match(r.card, /^the orchestra is heard ([+]\d+ dB over|\d+ dB under|as loud as) the hall, at \d+\.\d × the critical distance$/);
   // Each field typed is its own step; the room type before them; then no room.
-  assert.deepEqual(r.undone, [{ volume: 10000, rt60: 1.9 }, { volume: 18750, rt60: 1.9 }, null]);
-  assert.deepEqual(r.redone, { volume: 18750, rt60: 1.9 });
+  assert.deepEqual(r.undone, [{ volume: 10000, rt60: 1.9, q: 2 }, { volume: 18750, rt60: 1.9, q: 2 }, null]);
+  assert.deepEqual(r.redone, { volume: 18750, rt60: 1.9, q: 2 });
+  assert.deepEqual(page.errors.map(String), []);
+});
+
+test('the room in Settings: the volume in the unit beside it, in feet and in metres, and q chosen with the room', async () => {
+  await page.evaluate(s => { applySessionData(s); setMetric(false); }, SESSION);
+  const r = await page.evaluate(() => {
+    const vol = document.getElementById('settingsRoomVolume'), rt = document.getElementById('settingsRoomRt');
+    const unit = document.getElementById('settingsRoomVolumeUnit'), q = document.getElementById('settingsRoomQ');
+    const hint = () => document.getElementById('settingsRoomHint').textContent;
+    const change = (el, v) => { el.value = v; el.dispatchEvent(new Event('change', { bubbles: true })); };
+    const room = () => ROOM && [Math.round(ROOM.volume), ROOM.rt60, ROOM.q];
+    const out = {};
+    openSettings();
+    out.fresh = [unit.value, document.getElementById('settingsRoomQRow').hidden];
+    // Feet shown: a bare number is cubic feet, as the unit beside it says; the hint gives both.
+    change(vol, '20000');
+    change(rt, '3.5');
+    out.feet = [room(), vol.value, q.value, hint()];
+    // A church has no shell: q 1, one step of its own.
+    change(q, '1');
+    out.church = [room(), hint()];
+    // The same number with its unit typed, or in cubic metres chosen beside the field.
+    change(vol, '20000 m³');
+    out.typedUnit = [room(), unit.value, vol.value, hint()];
+    change(unit, 'm3');
+    out.shownInM3 = vol.value;
+    change(vol, '18000');
+    out.metres = [room(), vol.value];
+    out.saved = JSON.parse(_currentSessionJson()).room;
+    undo();
+    out.undone = room();
+    undo();
+    undo();
+    out.undoneQ = [room(), q.value];
+    // Metres shown: the field opens in cubic metres.
+    closeSettings();
+    setMetric(true);
+    openSettings();
+    out.metric = [unit.value, vol.value];
+    closeSettings();
+    setMetric(false);
+    // A room typed afresh in a studio has no shell.
+    applySessionData({ mics: [], instruments: [] });
+    _commitEdit(changeVenue('studio'));
+    openSettings();
+    change(vol, '2000 m3');
+    change(rt, '0.8');
+    out.studio = [room(), q.value, Array.from(q.options, o => o.value)];
+    closeSettings();
+    return out;
+  });
+  assert.deepEqual(r.fresh, ['ft3', true], 'feet shown: ft³ beside the field; no room, no q to choose');
+  // 20,000 ft³ is 566 m³, kept to the cubic metre: 19,988 ft³ as shown again.
+  assert.deepEqual(r.feet.slice(0, 3), [[566, 3.5, 2], '19988', '2']);
+  assert.match(r.feet[3], /^566 m³ \(19,988 ft³\), 3\.5 s: critical distance 3'4" for players with q 2 \(a shell behind them\)\./);
+  assert.deepEqual(r.church[0], [566, 3.5, 1]);
+  assert.match(r.church[1], /critical distance 2'5" for players with q 1 \(no shell\)/);
+  assert.deepEqual(r.typedUnit.slice(0, 3), [[20000, 3.5, 1], 'ft3', '706293']);
+  assert.match(r.typedUnit[3], /^20,000 m³ \(706,293 ft³\), 3\.5 s: critical distance 14'2" for players with q 1 \(no shell\)/);
+  assert.equal(r.shownInM3, '20000', 'the field shows the room in the unit chosen');
+  assert.deepEqual(r.metres, [[18000, 3.5, 1], '18000']);
+  assert.deepEqual(r.saved, { volume: 18000, rt60: 3.5, q: 1 }, 'the session keeps q');
+  assert.deepEqual(r.undone, [20000, 3.5, 1]);
+  assert.deepEqual(r.undoneQ, [[566, 3.5, 2], '2'], 'q is undone as its own step');
+  assert.deepEqual(r.metric, ['m3', '566']);
+  assert.deepEqual(r.studio, [[2000, 0.8, 1], '1', ['2', '1']]);
   assert.deepEqual(page.errors.map(String), []);
 });
 
@@ -391,6 +457,17 @@ test('fit actions: the null aimed at the loudest neighbour and the pair fitted t
       const c = acousticCentre(_liveHearingSeating().seating), dr = directToReverberant(pairAsOne(...tree()), c.x, c.z, c.y, ROOM).db;
       return { moved: tree()[0].z - z, dr, clear: clear(), said: said[said.length - 1], card: card() };
     });
+    // Hung as the template hangs it, Tree C between the two: the fit moves all three as one
+    // edit, and one undo puts all three back.
+    applyMicTemplate('decca', 'replace');
+    setSelection({ mic: mics[0].id });
+    const three = () => mics.slice(0, 3).map(m => [m.name, m.x, m.z]);
+    const hung = three();
+    pick.value = '0';
+    document.querySelector('[data-command="fitSelectedPairToHall"]').click();
+    out.array = { hung, fitted: three(), said: said[said.length - 1] };
+    undo();
+    out.array.undone = three();
     window.toast = keep;
     return out;
   });
@@ -416,6 +493,11 @@ test('fit actions: the null aimed at the loudest neighbour and the pair fitted t
   assert.ok(zero.moved > 0 && Math.abs(zero.dr) < 0.1 && zero.clear >= 3 - 1e-6, 'the tree moved forward to ±0 dB, clear of the players: ' + JSON.stringify(zero));
   assert.match(zero.said, /the orchestra is heard as loud as the hall\.$/);
   assert.match(zero.card, /^the orchestra is heard as loud as the hall, at /);
+  const { hung, fitted, undone } = r.array, step = fitted[0][2] - hung[0][2];
+  assert.ok(step !== 0 && fitted.every((m, i) => m[0] === hung[i][0] && m[1] === hung[i][1] && Math.abs(m[2] - hung[i][2] - step) < 2e-3),
+    'the tree moves as one: ' + JSON.stringify(r.array));
+  assert.match(r.array.said, /^Pair moved .* along its axis, with CH2 Tree C: the orchestra is heard as loud as the hall\.$/);
+  assert.deepEqual(undone, hung, 'one undo puts the three back');
   assert.match(r.far, /No place along the pair’s axis .* gives \+40 dB/);
   assert.match(r.noRoom, /No room is set/);
   assert.deepEqual(page.errors.map(String), []);

@@ -103,7 +103,7 @@ test('what an engineer relies on from the card and the reader: files without the
     };
     const verdict = (L, R) => pairVerdict(stereoPairAnalysis(L, R), ensembleSpan(L, R, players), pairImageSummary(L, R, players).outer);
     const out = {};
-    // Files without the order are read by the side of each pair's axis and written ordered.
+    // Files without the order are read by the audience's left and written ordered.
     const read = _readSessionRecord({ mics: g.legacy, pairs: [['rl', 'rr'], ['R', 'L'], ['a', 'b']], instruments: [{ id: 'p', x: 0, z: 30 }] });
     const kept = _readSessionRecord({ mics: g.ordered, pairs: [['R', 'L']], pairsOrdered: true });
     _applySessionRecord(read);
@@ -125,7 +125,7 @@ test('what an engineer relies on from the card and the reader: files without the
   }, given);
   // [fault or promise, holds, what was got]
   const cases = [
-    ['files without the order are read by the side of each pair’s axis', JSON.stringify(r.legacy) === JSON.stringify([['rl', 'rr'], ['L', 'R'], ['b', 'a']]), r.legacy],
+    ['files without the order are read by the audience’s left, a rear-facing pair too', JSON.stringify(r.legacy) === JSON.stringify([['rr', 'rl'], ['L', 'R'], ['b', 'a']]), r.legacy],
     ['ordered files keep their order, and the session is written ordered', JSON.stringify(r.kept) === JSON.stringify([['R', 'L']]) && r.written === true, [r.kept, r.written]],
     ['the Decca tree: figures and a sentence on its centre, no verdict, no fit', r.decca.angle > 0 && !r.decca.applies &&
       /Tree C stands between the two as a centre/.test(r.decca.notes) && r.decca.verdict === '' && /would not mean what it says/.test(r.decca.fit), r.decca],

@@ -1,6 +1,6 @@
 // Display units. Lengths live in feet; metres exist only on screen.
 
-import { _FT_M, _M3_FT3, lengthText } from '../model/units.js';
+import { _FT_M, lengthText } from '../model/units.js';
 import { _store } from './store.js';
 
 // Display units: metres when true. A device setting, never part of a session.
@@ -10,11 +10,6 @@ export let useMetric = _store.get('quorvel_metric') === '1';
 export function setMetric(on) {
   useMetric = !!on;
 }
-
-// Volumes live in cubic metres; on screen they are in m³ or ft³ as the lengths are.
-export function volumeToDisp(m3) { return useMetric ? m3 : m3 * _M3_FT3; }
-export function volumeFromDisp(v) { return useMetric ? v : v / _M3_FT3; }
-export function volumeSuffix() { return useMetric ? 'm³' : 'ft³'; }
 
 export function toDisp(ft) { return useMetric ? ft * _FT_M : ft; }
 export function fromDisp(v) { return useMetric ? v / _FT_M : v; }

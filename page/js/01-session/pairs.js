@@ -3,11 +3,14 @@
 // [leftId, rightId], the first feeding the left channel.
 
 /** The pair (its [leftId, rightId] entry of PAIRS) a microphone belongs to, or null. */
+import { useMetric } from '../00-base/units.js';
 import { _commitEdit } from './commit.js';
 import { changePairs } from './edits.js';
+import { _liveHearingSeating } from './live.js';
 import { INSTRUMENTS } from './sections.js';
 import { PAIRS, editingId, mics, multiMicIds, selectedId } from './state.js';
-import { stereoPairOrder } from '../model/stereo.js';
+import { pairTarget } from '../model/pair-target.js';
+import { pairCentreMic, stereoPairAnalysis, stereoPairOrder } from '../model/stereo.js';
 
 export function pairOf(micId) {
   if (micId == null) return null;
@@ -29,6 +32,25 @@ export function livePairs() {
     if (two) out.push(two);
   }
   return out;
+}
+
+/** Whom the pair of microphones `L`, `R` is judged against on the live seating: the orchestra, or its own players (pairTarget). */
+export function livePairTarget(L, R) {
+  return pairTarget(L, R, _liveHearingSeating().seating);
+}
+
+/**
+ * What the pair `L`, `R` records, as the card, the stage and the print show it: against the
+ * players of `target` (livePairTarget), with the session's microphones and pairs to find a centre.
+ */
+export function livePairAnalysis(L, R, target = livePairTarget(L, R)) {
+  return stereoPairAnalysis(L, R, mics, target.players, { metric: useMetric, pairs: PAIRS });
+}
+
+/** The microphones rigged as one with the pair `L`, `R` besides its two: its centre (a Decca tree's, see pairCentreMic), as a list. */
+export function liveArrayOf(L, R) {
+  const centre = pairCentreMic(L, R, mics, PAIRS);
+  return centre ? [centre] : [];
 }
 
 /**

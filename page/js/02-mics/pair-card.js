@@ -10,23 +10,24 @@ import { ftIn, useMetric } from '../00-base/units.js';
 import { _commitEdit } from '../01-session/commit.js';
 import { _editMicMembers } from '../01-session/edits.js';
 import { _liveHearingSeating } from '../01-session/live.js';
-import { pairMics, selectedPair } from '../01-session/pairs.js';
+import { liveArrayOf, livePairAnalysis, livePairTarget, pairMics, selectedPair } from '../01-session/pairs.js';
 import { INSTRUMENTS, INST_SECTIONS, _section, instColor } from '../01-session/sections.js';
-import { ROOM, mics, selectedId, selectedInstId } from '../01-session/state.js';
+import { ROOM, selectedId, selectedInstId } from '../01-session/state.js';
 import { _undoAction } from '../01-session/undo.js';
 import { fitPairToHall } from '../model/hearing-fit.js';
-import { hallHeardText, mainsAgainstHall, pairAsOne } from '../model/hearing.js';
+import { pairAgainstHall, pairHeardText } from '../model/pair-target.js';
 import { sourceOf } from '../model/paths.js';
 import { aimLabel, micAim, micTilt, pairOpeningText, tiltLabel } from '../model/patterns.js';
 import { STRING_SHADES } from '../model/sections.js';
 import { fitPairAngle, fitPairDistance, fitPairSpacing, pairBar, tiltPair } from '../model/stereo-fit.js';
-import { ensembleSpan, stereoImager, stereoPairAnalysis } from '../model/stereo.js';
+import { _micLabel, ensembleSpan, stereoImager } from '../model/stereo.js';
 import { escHtml } from '../model/text.js';
 import { pairSpacingText } from '../model/units.js';
 import { _plural, num } from '../model/values.js';
 import { MIC_STAND } from './state.js';
 
 const _PAIR_FIT_MARGIN = 5;      // degrees: width and recording angle this close read as a fit
+const _PAIR_FILLS = 0.85;        // how far toward its loudspeaker each outer desk is heard when the players fill the image
 const _PAIR_NAMES_SHOWN = 6;     // players named in a note before "and N more"
 
 let _pairCardKey = null;         // what the card shows: the pair and the selected player
@@ -69,24 +70,36 @@ function _pairSurrounded(span) {
   return Math.abs(span.centre) > 90 ? 'the players are behind the pair' : 'the players are all round the pair';
 }
 
+// The players a pair is judged against, as the verdict and the notices name them: the orchestra,
+// or a pair's own players (`title` of pairTarget, "chorus"): { the, they, span } as a sentence
+// starts ("The orchestra", "Its players (the chorus)"), within it ("the orchestra", "its players")
+// and with what they span ("the orchestra spans", "its players (the chorus) span").
+export function _pairPlayersWords(title = 'orchestra') {
+  if (title === 'orchestra') return { The: 'The orchestra', the: 'the orchestra', is: 'is', sits: 'sits', spans: 'the orchestra spans' };
+  return { The: 'Its players (the ' + title + ')', the: 'its players', is: 'are', sits: 'sit', spans: 'its players (the ' + title + ') span' };
+}
+
 /**
- * The verdict on a pair against the players: the orchestra's width and what the pair records in
- * one sentence, then whether the outer desks will sit in the loudspeakers, the orchestra fill only
+ * The verdict on a pair against the players: their width and what the pair records in one
+ * sentence, then whether the outer desks will sit in the loudspeakers, the players fill only
  * the middle, or the two fit, with how far toward each loudspeaker the outer desks are heard
- * (`outer`, from pairImageSummary); a one-sided image is said as one-sided, a mirrored one as
- * mirrored. Players over more than 180° (behind the pair, or all round it) get no width and no
- * verdict on the fit. '' when the pair records nothing that can be judged, or the model does not
- * describe it (its notes say why).
+ * (`outer`, from pairImageSummary); the players are said to fill the image from loudspeaker to
+ * loudspeaker only where the outer desks are heard so; a one-sided image is said as one-sided, a
+ * mirrored one as mirrored. Players over more than 180° (behind the pair, or all round it) get
+ * no width and no verdict on the fit. '' when the pair records nothing that can be judged, or the
+ * model does not describe it (its notes say why). `title`: whom the pair is judged against
+ * (pairTarget's, "orchestra" unless given).
  */
-export function pairVerdict(a, span, outer) {
+export function pairVerdict(a, span, outer, title) {
   if (a.problem || a.noImage || a.applies === false) return '';
   if (!span) return 'There are no players on the stage to judge the pair against.';
+  const w = _pairPlayersWords(title);
   if (span.width > 180) {
     return Math.abs(span.centre) > 90
-      ? 'The orchestra is behind the pair: it faces away from the players and hears them in its rear, so no recording angle takes them in. Judge it for the hall, or turn it toward the players.'
+      ? w.The + ' ' + w.is + ' behind the pair: it faces away from the players and hears them in its rear, so no recording angle takes them in. Judge it for the hall, or turn it toward the players.'
       : 'Seen from the pair the players take more than 180°: it stands among them, and no pair records that wide. Move it out in front of them.';
   }
-  const spans = 'The orchestra spans ' + Math.round(span.width) + '°; ';
+  const spans = w.spans.charAt(0).toUpperCase() + w.spans.slice(1) + ' ' + Math.round(span.width) + '°; ';
   const l = outer ? outer.left.image.position : null, r = outer ? outer.right.image.position : null;
   const at = outer ? 'at ' + _imagePercent(l) + ' and ' + _imagePercent(r) : '';
   const desks = outer ? ' (outer desks ' + at + ')' : '';
@@ -103,7 +116,7 @@ export function pairVerdict(a, span, outer) {
     if (oneSide) return lopsided(head);
     if (both) {
       return head + 'a player reaches a loudspeaker only ' + Math.round(a.left) + '° left or ' + Math.round(a.right) +
-        '° right of its axis, so the orchestra will fill only the middle of the stereo image' + desks + '.' + mirror;
+        '° right of its axis, so ' + w.the + ' will fill only the middle of the stereo image' + desks + '.' + mirror;
     }
     if (none) return head + 'every player will sit toward the middle of the stereo image' + desks + '.';
     const far = side === 'left' ? r : l, near = side === 'left' ? l : r;
@@ -113,14 +126,22 @@ export function pairVerdict(a, span, outer) {
   const head = spans + records + ': ';
   if (oneSide) return lopsided(head);
   const over = span.width - a.angle;
+  // How far toward its own loudspeaker (the other one, mirrored) the nearer-reaching outer desk is heard.
+  const sense = a.mirrored ? -1 : 1, reach = outer ? Math.min(-sense * l, sense * r) : 1;
+  // Off the axis: the middle of the players against the middle of the recording angle.
+  const off = (span.left + span.right) / 2 - (a.right - a.left) / 2, aside = Math.abs(off) > _PAIR_FIT_MARGIN;
   let text;
   if (over > _PAIR_FIT_MARGIN) text = head + 'the outer desks will sit in the loudspeakers' + (outer ? ' (' + at + ')' : '') + '.';
-  else if (over < -_PAIR_FIT_MARGIN) text = head + 'the orchestra will fill only the middle of the stereo image' + desks + '.';
-  else text = head + 'the orchestra will fill the stereo image from loudspeaker to loudspeaker' + desks + '.';
-  // Off the axis: the middle of the players against the middle of the recording angle.
-  const off = (span.left + span.right) / 2 - (a.right - a.left) / 2;
-  if (Math.abs(off) > _PAIR_FIT_MARGIN) {
-    text += ' The orchestra sits ' + Math.round(Math.abs(off)) + '° ' + (off < 0 ? 'left' : 'right') + ' of the middle of the pair’s angle.';
+  else if (over < -_PAIR_FIT_MARGIN) text = head + w.the + ' will fill only the middle of the stereo image' + desks + '.';
+  else if (reach >= _PAIR_FILLS) text = head + w.the + ' will fill the stereo image from loudspeaker to loudspeaker' + desks + '.';
+  else {
+    // The width is the recording angle, yet an outer desk falls short of its loudspeaker: the
+    // players sit off the middle of the angle (said below), or the width runs to a chair's edge.
+    text = head + 'the width matches the recording angle, but the outer desks are heard only ' + at +
+      (aside ? '.' : ': the width runs to the outer edges of their chairs, while each player is heard from where it sits.');
+  }
+  if (aside) {
+    text += ' ' + w.The + ' ' + w.sits + ' ' + Math.round(Math.abs(off)) + '° ' + (off < 0 ? 'left' : 'right') + ' of the middle of the pair’s angle.';
   }
   return text + mirror;
 }
@@ -136,10 +157,13 @@ function _stripLaneKey(p) {
  * table's order) the mean, lowest and highest image positions of its players (−1 the left
  * loudspeaker … 1 the right), the selected player's image, the outer desks (the players furthest
  * left and right as seen from the pair, each { player, image }), and the players heard in a
- * loudspeaker, out of phase, or mirrored. The pair must be one the model can analyse (no `problem`).
+ * loudspeaker, out of phase, or mirrored. `own` (optional): the players the pair is for (a
+ * chorus pair's chorus), of whom alone the outer desks and those lists are taken. The pair must
+ * be one the model can analyse (no `problem`).
  */
-export function pairImageSummary(mL, mR, players, selectedPlayerId) {
-  const image = stereoImager(mL, mR, players);
+export function pairImageSummary(mL, mR, players, selectedPlayerId, own) {
+  const image = stereoImager(mL, mR, own || players);
+  const judged = own ? new Set(own) : null;
   const byLane = new Map();
   const inSpeaker = [], outOfPhase = [], mirrored = [];
   let selected = null, left = null, right = null;
@@ -152,10 +176,11 @@ export function pairImageSummary(mL, mR, players, selectedPlayerId) {
     s.sum += im.position; s.n++;
     if (im.position < s.lo) s.lo = im.position;
     if (im.position > s.hi) s.hi = im.position;
+    if (p.id === selectedPlayerId) selected = { player: p, image: im };
+    if (judged && !judged.has(p)) continue;
     if (im.inSpeaker) inSpeaker.push(p);
     if (im.outOfPhase) outOfPhase.push(p);
     if (im.mirrored) mirrored.push(p);
-    if (p.id === selectedPlayerId) selected = { player: p, image: im };
     if (!left || im.angle < left.image.angle) left = { player: p, image: im };
     if (!right || im.angle > right.image.angle) right = { player: p, image: im };
   }
@@ -237,8 +262,10 @@ export function renderPairCard() {
   card.hidden = !two;
   if (!two) return;
   const [L, R] = two;
-  const a = stereoPairAnalysis(L, R, mics, INSTRUMENTS, { metric: useMetric });
-  const span = ensembleSpan(L, R, INSTRUMENTS);
+  // Judged against its own players: the orchestra, or a chorus pair's chorus.
+  const target = livePairTarget(L, R);
+  const a = livePairAnalysis(L, R, target);
+  const span = ensembleSpan(L, R, target.players);
   const name = m => m.name || 'mic';
   const set = (id, html) => { const el = document.getElementById(id); if (el) el.innerHTML = html; };
   set('pairCardTitle', escHtml('Stereo pair — ' + name(L) + ' / ' + name(R)));
@@ -258,12 +285,12 @@ export function renderPairCard() {
     : Math.round(a.angle) + '° ' + (a.mirrored ? 'mirrored ' : '') + '(' + _sidesText(a.left, a.right) + ')'));
   if (!a.problem && a.sourcesText) figs.push(_pairFigure('sources', 'Sources at', a.sourcesText));
   if (!a.problem) {
-    figs.push(_pairFigure('width', 'Orchestra’s width', !span ? 'no players'
+    figs.push(_pairFigure('width', target.orchestra ? 'Orchestra’s width' : 'Width of its players (the ' + target.title + ')', !span ? 'no players'
       : span.width > 180 ? 'more than 180°: ' + _pairSurrounded(span)
         : Math.round(span.width) + '° (' + _sidesText(-span.left, span.right) + ')'));
   }
   if (!a.problem && ROOM) {
-    const hall = mainsAgainstHall(pairAsOne(L, R), ROOM, _liveHearingSeating().seating);
+    const hall = pairAgainstHall(L, R, ROOM, _liveHearingSeating().seating, target);
     figs.push(_pairFigure('hall', 'Against the hall', hall.problem || hall.sentence));
   }
   set('pairFigures', figs.join(''));
@@ -278,8 +305,8 @@ export function renderPairCard() {
   // Where the model does not describe the pair, its notes take the verdict's place: what it does
   // not know and what to judge instead; no image of the players.
   const judged = !a.problem && !a.noImage && a.applies !== false;
-  const sum = judged ? pairImageSummary(L, R, INSTRUMENTS, selectedInstId) : null;
-  set('pairVerdict', escHtml(judged ? pairVerdict(a, span, sum.outer) : a.notes.join(' ')));
+  const sum = judged ? pairImageSummary(L, R, INSTRUMENTS, selectedInstId, target.orchestra ? null : target.players) : null;
+  set('pairVerdict', escHtml(judged ? pairVerdict(a, span, sum.outer, target.title) : a.notes.join(' ')));
   const strip = document.getElementById('stereoStrip');
   if (strip) {
     strip.hidden = !sum || (!sum.sections.length && !sum.selected);
@@ -323,10 +350,10 @@ function _pairChanges(m, to) {
   };
 }
 
-// Records the edit `entry` of the pair `two` (the open form shows its microphone again) and says
-// what it did, with its undo.
-function _commitPairEdit(two, entry, said) {
-  const shown = two.some(m => m.id === selectedId) ? selectedId : null;
+// Records the edit `entry` of the microphones `list` (the open form shows its microphone again)
+// and says what it did, with its undo.
+function _commitPairEdit(list, entry, said) {
+  const shown = list.some(m => m.id === selectedId) ? selectedId : null;
   _commitEdit(entry, shown ? { mics: true, refill: shown } : { mics: true });
   toast(said, 'ok', 5000, _undoAction(entry));
 }
@@ -341,15 +368,17 @@ export function fitSelectedPair(kind) {
   const two = pairMics(selectedPair());
   const solve = Object.prototype.hasOwnProperty.call(_PAIR_FITS, kind) ? _PAIR_FITS[kind] : null;
   if (!two || !solve) { toast('Select a stereo pair to fit it to the orchestra.', 'info', 3000); return; }
-  const a = stereoPairAnalysis(two[0], two[1], mics, INSTRUMENTS, { metric: useMetric });
+  // Fitted to its own players: the orchestra, or a chorus pair's chorus.
+  const target = livePairTarget(two[0], two[1]);
+  const a = livePairAnalysis(two[0], two[1], target);
   if (!a.problem && !a.noImage && a.applies === false) {
     toast(a.notes[0] + ' Fitting its recording angle to the orchestra would not mean what it says.', 'info', 8000);
     return;
   }
   // A pair moves only where the form would let each microphone stand.
-  const fit = solve(two[0], two[1], INSTRUMENTS, MIC_STAND, { metric: useMetric });
+  const fit = solve(two[0], two[1], target.players, MIC_STAND, { metric: useMetric });
   if (fit.problem) { toast(fit.problem, 'info', 6000); return; }
-  const result = _fitAngleWords(fit.angle) + ', the orchestra spans ' + Math.round(fit.width) + '°.';
+  const result = _fitAngleWords(fit.angle) + ', ' + _pairPlayersWords(target.title).spans + ' ' + Math.round(fit.width) + '°.';
   const { entry } = _editMicMembers(two.map((m, i) => [m.id, _pairChanges(m, fit.mics[i])]), 'fit the pair’s ' + kind);
   if (!entry) { toast('The pair already fits: ' + result, 'info', 4000); return; }
   _commitPairEdit(two, entry, _fitChange(kind, fit) + ': ' + result);
@@ -361,12 +390,15 @@ export function fitSelectedPairToHall() {
   if (!two) { toast('Select a stereo pair to fit it to the hall.', 'info', 3000); return; }
   const pick = document.getElementById('pairHallDr');
   const want = pick ? Number(pick.value) : 3;
-  const fit = fitPairToHall(two[0], two[1], ROOM, Number.isFinite(want) ? want : 3, MIC_STAND, _liveHearingSeating().seating);
+  // The microphones rigged with the pair (a Decca tree's centre) move with it.
+  const more = liveArrayOf(two[0], two[1]), all = two.concat(more);
+  const fit = fitPairToHall(two[0], two[1], ROOM, Number.isFinite(want) ? want : 3, MIC_STAND, _liveHearingSeating().seating, more);
   if (fit.problem) { toast(fit.problem, 'info', 6000); return; }
-  const { entry } = _editMicMembers(two.map((m, i) => [m.id, { x: fit.mics[i].x, z: fit.mics[i].z }]), 'fit the pair to the hall');
-  const result = hallHeardText(fit.db) + '.';
+  const { entry } = _editMicMembers(all.map((m, i) => [m.id, { x: fit.mics[i].x, z: fit.mics[i].z }]), 'fit the pair to the hall');
+  const result = pairHeardText(fit.db, fit.target) + '.';
   if (!entry) { toast('The pair already fits: ' + result, 'info', 4000); return; }
-  _commitPairEdit(two, entry, 'Pair moved ' + ftIn(Math.abs(fit.move)) + (fit.move >= 0 ? ' forward' : ' back') + ' along its axis: ' + result);
+  _commitPairEdit(all, entry, 'Pair moved ' + ftIn(Math.abs(fit.move)) + (fit.move >= 0 ? ' forward' : ' back') + ' along its axis' +
+    (more.length ? ', with ' + more.map(_micLabel).join(' and ') : '') + ': ' + result);
 }
 
 /**

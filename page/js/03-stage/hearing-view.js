@@ -10,7 +10,7 @@ import { _liveHearingSeating } from '../01-session/live.js';
 import { INSTRUMENTS } from '../01-session/sections.js';
 import { PAIRS, ROOM, mics, selectedId } from '../01-session/state.js';
 import { micPattern } from '../model/catalogue.js';
-import { ORCHESTRA_Q, _spillOfMic, acousticCentre, criticalDistance, distanceFactor, hearsOrchestra, roomProblem } from '../model/hearing.js';
+import { _spillOfMic, acousticCentre, distanceFactor, hearsOrchestra, roomCriticalDistance, roomProblem } from '../model/hearing.js';
 import { _FT_M } from '../model/units.js';
 import { num } from '../model/values.js';
 import { ctx, project } from './camera.js';
@@ -36,7 +36,7 @@ export function _prepareHearingView() {
   const { seating: live } = _liveHearingSeating();
   if (live !== _hearingCache.seating) _hearingCache = { seating: live, centre: acousticCentre(live), spillKey: '', spill: null };
   const { seating, centre: c } = _hearingCache;
-  const dcFt = criticalDistance(ROOM.volume, ROOM.rt60, ORCHESTRA_Q) / _FT_M;
+  const dcFt = roomCriticalDistance(ROOM) / _FT_M;
   if (c) _hearingView.rings.push({ kind: 'dc', x: c.x, z: c.z, r: dcFt, label: 'Dc ' + ftIn(dcFt) });
   const m = selectedId ? mics.find(x => x.id === selectedId) : null;
   const df = m ? distanceFactor(micPattern(m)) : null;

@@ -6,15 +6,15 @@
 // `_draw` calls `_prepareStereoView` once a frame; what it drew is kept in `_stereoView`.
 
 import { useMetric } from '../00-base/units.js';
-import { _seatingStamp } from '../01-session/live.js';
-import { livePairs, selectedPair } from '../01-session/pairs.js';
+import { _liveHearingSeating } from '../01-session/live.js';
+import { livePairAnalysis, livePairs, selectedPair } from '../01-session/pairs.js';
 import { INSTRUMENTS } from '../01-session/sections.js';
-import { getStageD, getStageW, mics } from '../01-session/state.js';
+import { PAIRS, getStageD, getStageW, mics } from '../01-session/state.js';
 import { showRecordingAngle } from '../01-session/views.js';
 import { micPattern } from '../model/catalogue.js';
 import { sourceOf } from '../model/paths.js';
 import { micAim, micPatternOf, patternGain } from '../model/patterns.js';
-import { pairCentreMic, pairWedgeDrawn, pairWedgeReach, stereoImager, stereoPairAnalysis } from '../model/stereo.js';
+import { pairCentreMic, pairWedgeDrawn, pairWedgeReach, stereoImager } from '../model/stereo.js';
 import { ctx, project, toRad, zoom } from './camera.js';
 import { _measure } from './labels.js';
 import { _MONO, _fillPoly, _finitePt, _rrect, _seg } from './render.js';
@@ -84,17 +84,18 @@ export function stereoRampColor(position) {
   return _rampTable[Math.round((p + 1) / 2 * _RAMP_STEPS)];
 }
 
-// A pair's analysis, worked out again only when one of its microphones moved, turned, tilted or
-// changed its pattern, another came to stand between them as a centre, or the players moved (its
-// sources are the outer players; orbiting the camera costs no search for the angles).
+// A pair's analysis, worked out again only when one of its microphones moved, turned, tilted,
+// changed its pattern or its name, another came to stand between them as a centre, or the
+// players or the pairs changed (its sources are the outer players it is judged against;
+// orbiting the camera costs no search for the angles).
 function _pairAnalysis(a, b, seating) {
-  const centre = pairCentreMic(a, b, mics);
-  const key = [a, b].map(m => m.id + ' ' + m.x + ' ' + m.z + ' ' + m.height + ' ' + m.aim + ' ' + m.tilt + ' ' + m.pattern + ' ' + m.model).join('|') +
+  const centre = pairCentreMic(a, b, mics, PAIRS);
+  const key = [a, b].map(m => m.id + ' ' + m.x + ' ' + m.z + ' ' + m.height + ' ' + m.aim + ' ' + m.tilt + ' ' + m.pattern + ' ' + m.model + ' ' + m.name).join('|') +
     '|' + (centre ? centre.id : '') + '|' + useMetric + '|' + seating;
   let r = _pairAnalysisCache.get(key);
   if (!r) {
     if (_pairAnalysisCache.size > 64) _pairAnalysisCache.clear();
-    r = stereoPairAnalysis(a, b, mics, INSTRUMENTS, { metric: useMetric });
+    r = livePairAnalysis(a, b);
     _pairAnalysisCache.set(key, r);
   }
   return r;
@@ -115,7 +116,7 @@ export function _prepareStereoView() {
   const sel = selectedPair();
   const live = sel || showRecordingAngle ? livePairs() : [];
   const shown = [];
-  const seating = live.length ? _seatingStamp() : 0;
+  const seating = live.length ? _liveHearingSeating().key : '';
   for (const two of live) {
     const selected = _pairIs(two, sel);
     if (selected || showRecordingAngle) shown.push({ mics: two, analysis: _pairAnalysis(two[0], two[1], seating), selected, tint: false });

@@ -6,7 +6,7 @@
 import { escHtml } from '../model/text.js';
 import { ftIn, useMetric } from '../00-base/units.js';
 import { _FT_M, volumeText } from '../model/units.js';
-import { ORCHESTRA_Q, _dbText, _hearingSeating, acousticCentre, criticalDistance, hearingTable, roomProblem } from '../model/hearing.js';
+import { _dbText, _hearingSeating, acousticCentre, hearingTable, roomCriticalDistance, roomProblem } from '../model/hearing.js';
 import { ROOM } from '../01-session/state.js';
 import { _f1 } from './common.js';
 import { _PLAN_SANS, _planClipUse, _planText } from './plot-plan.js';
@@ -18,7 +18,7 @@ const _RING_COL = '#1f5f9e';
 export function _plotHearing(list) {
   if (!ROOM || roomProblem(ROOM)) return null;
   const seating = _hearingSeating(liveSession());
-  return { room: ROOM, dc: criticalDistance(ROOM.volume, ROOM.rt60, ORCHESTRA_Q) / _FT_M, centre: acousticCentre(seating),
+  return { room: ROOM, dc: roomCriticalDistance(ROOM) / _FT_M, centre: acousticCentre(seating),
     rows: hearingTable(liveSession(), list, seating) };
 }
 

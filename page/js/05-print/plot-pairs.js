@@ -1,15 +1,12 @@
 // Stereo pairs on the mic plot. While the stage shows the recording angles, the main plan draws
 // each pair's recording angle as a wedge from the pair's midpoint along its axis, and page 1 lists
-// each pair's figures under the plan. The figures are the stage's own (stereoPairAnalysis).
+// each pair's figures under the plan. The figures are the stage's own (livePairAnalysis).
 
-import { useMetric } from '../00-base/units.js';
-import { livePairs } from '../01-session/pairs.js';
-import { INSTRUMENTS } from '../01-session/sections.js';
-import { mics } from '../01-session/state.js';
+import { livePairAnalysis, livePairs } from '../01-session/pairs.js';
 import { showRecordingAngle } from '../01-session/views.js';
 import { _boxesMeet } from '../03-stage/stereo-view.js';
 import { aimLabel, micAim, micTilt, pairOpeningText, tiltLabel } from '../model/patterns.js';
-import { _micLabel, pairWedgeDrawn, pairWedgeReach, stereoPairAnalysis } from '../model/stereo.js';
+import { _micLabel, pairWedgeDrawn, pairWedgeReach } from '../model/stereo.js';
 import { escHtml } from '../model/text.js';
 import { pairSpacingText } from '../model/units.js';
 import { _f1 } from './common.js';
@@ -28,7 +25,7 @@ const _WEDGE_LABEL_CHAR = 6;
  */
 export function _plotStereoPairs() {
   if (!showRecordingAngle) return [];
-  return livePairs().map(two => ({ mics: two, analysis: stereoPairAnalysis(two[0], two[1], mics, INSTRUMENTS, { metric: useMetric }) }));
+  return livePairs().map(two => ({ mics: two, analysis: livePairAnalysis(two[0], two[1]) }));
 }
 
 

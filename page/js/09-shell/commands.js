@@ -89,7 +89,7 @@ import { closeHistory, openHistory, restoreHistory, saveRecoveredCopy } from './
 import { closeInstallCoach, closeInstallPanel, installNow, openInstallPanel, showInstallCoach } from './install.js';
 import { _cancelStageMode, _isTypingTarget, _topDialog, closeShortcuts, openShortcuts, toggleShortcuts } from './keys.js';
 import { dismissOnboarding } from './onboarding.js';
-import { closeSettings, openSettings, pickDynamic, pickRoomType, saveSettings, setSectionLevel, typeRoom, typeStage } from './settings.js';
+import { closeSettings, openSettings, pickDynamic, pickRoomQ, pickRoomType, pickVolumeUnit, saveSettings, setSectionLevel, typeRoom, typeStage } from './settings.js';
 import { printOpenTab, switchTab, tabKey } from './tabs.js';
 import { onInstSectionChange, onStandChange, randomInstColor, toggleLegend, toggleToolbar } from './toolbar.js';
 
@@ -356,7 +356,9 @@ export const COMMANDS = Object.freeze({
   openRecordingDialog: () => openRecordingDialog(null),
   pickBrandLogo,
   pickDynamic: el => pickDynamic(el.value),
+  pickRoomQ: el => pickRoomQ(el.value),
   pickRoomType: el => pickRoomType(el.value),
+  pickVolumeUnit,
   preflightPrint,
   preflightShow,
   printChecked: el => printChecked(el.dataset.arg),

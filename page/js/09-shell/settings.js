@@ -5,7 +5,7 @@
 // The import dialog's tab while Settings has hidden that dialog, else null.
 import { _store } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
-import { formatHeightDisp, fromDisp, ftIn, parseHeightInput, setMetric, useMetric, volumeFromDisp, volumeSuffix, volumeToDisp } from '../00-base/units.js';
+import { formatHeightDisp, fromDisp, ftIn, parseHeightInput, setMetric, useMetric } from '../00-base/units.js';
 import { _commitEdit } from '../01-session/commit.js';
 import { changeAcoustics, changeName, changeStage } from '../01-session/edits.js';
 import { INSTRUMENTS, INST_SECTIONS, _section } from '../01-session/sections.js';
@@ -16,10 +16,10 @@ import { _syncBrandUI } from '../05-print/brand.js';
 import { _storeApiKey, _syncAiModeUI, getApiKey } from '../06-ai/access.js';
 import { openPhotoModal } from '../07-import/dialog.js';
 import { visionMode } from '../07-import/state.js';
-import { BALANCE_RANGE, ORCHESTRA_Q, ROOM_TYPES, _balanceOf, _sanitizeDynamic, criticalDistance } from '../model/hearing.js';
+import { BALANCE_RANGE, ORCHESTRA_Q, ROOM_QS, ROOM_TYPES, _balanceOf, _sanitizeDynamic, roomCriticalDistance, roomQ } from '../model/hearing.js';
 import { RECORD_RANGES } from '../model/records.js';
 import { escHtml } from '../model/text.js';
-import { _FT_M, volumeText } from '../model/units.js';
+import { _FT_M, _M3_FT3, parseVolumeText, volumeText } from '../model/units.js';
 import { _syncStorageStatus } from './history.js';
 import { _syncInstallLinks } from './install.js';
 
@@ -45,6 +45,9 @@ export function openSettings() {
   if (metric) metric.checked = useMetric;
   const venue = document.getElementById('settingsVenue');
   if (venue) venue.value = VENUE;
+  // The volume's unit follows the display units until one is chosen beside the field.
+  const volumeUnit = document.getElementById('settingsRoomVolumeUnit');
+  if (volumeUnit) delete volumeUnit.dataset.chosen;
   _syncAcousticsUI();
   _syncStageFields();
   const privacy = document.getElementById('privacyRow');
@@ -123,9 +126,11 @@ export function _wireSettings() {
   document.addEventListener('DOMContentLoaded', () => { try { applyMetricUI(); } catch (e) { /* labels only */ } });
 }
 
-// The hall's acoustics in Settings: the room to start from, the volume (m³ or ft³ by the units)
-// and the reverberation time as the session holds them, the critical distance they give, and with
-// a room the dynamic the orchestra plays at and each section's level.
+// The hall's acoustics in Settings: the room to start from, the volume in the unit chosen beside
+// it (m³ or ft³, the display units' until one is chosen) and the reverberation time as the
+// session holds them, how the room lets the players radiate (q), the critical distance they give
+// with the volume in both units, and with a room the dynamic the orchestra plays at and each
+// section's level.
 export function _syncAcousticsUI() {
   const type = document.getElementById('settingsRoomType');
   if (!type) return;
@@ -139,18 +144,55 @@ export function _syncAcousticsUI() {
   }
   const match = ROOM ? ROOM_TYPES.find(t => t.volume === ROOM.volume && t.rt60 === ROOM.rt60) : null;
   type.value = !ROOM ? '' : match ? match.key : 'typed';
-  const vol = document.getElementById('settingsRoomVolume'), rt = document.getElementById('settingsRoomRt');
-  if (vol) vol.value = ROOM ? String(Math.round(volumeToDisp(ROOM.volume))) : '';
+  const rt = document.getElementById('settingsRoomRt');
+  _showVolume();
   if (rt) rt.value = ROOM ? String(ROOM.rt60) : '';
-  const unit = document.getElementById('settingsRoomVolumeUnit');
-  if (unit) unit.textContent = volumeSuffix();
+  _syncRoomQ();
   const dynamic = document.getElementById('settingsDynamic');
   if (dynamic) dynamic.value = DYNAMIC;
   const dynamicRow = document.getElementById('settingsDynamicRow');
   if (dynamicRow) dynamicRow.hidden = !ROOM;
   _syncSectionLevels();
-  _roomHint(ROOM ? 'Critical distance ' + ftIn(criticalDistance(ROOM.volume, ROOM.rt60, ORCHESTRA_Q) / _FT_M) +
-    ' for an orchestra on the stage. Saved with the session.' : '');
+  if (ROOM) {
+    const q = roomQ(ROOM), kind = ROOM_QS.find(k => k.q === q);
+    _roomHint(volumeText(ROOM.volume, true) + ' (' + volumeText(ROOM.volume, false) + '), ' + ROOM.rt60 + ' s: critical distance ' +
+      ftIn(roomCriticalDistance(ROOM) / _FT_M) + ' for players with q ' + q + (kind ? ' (' + kind.words + ')' : '') +
+      '. Saved with the session.');
+  }
+}
+
+// Whether the volume field is in cubic metres: the unit chosen beside it.
+function _volumeMetric() {
+  const unit = document.getElementById('settingsRoomVolumeUnit');
+  if (unit && !unit.dataset.chosen) unit.value = useMetric ? 'm3' : 'ft3';
+  return unit ? unit.value === 'm3' : useMetric;
+}
+
+// The room's volume in the field, in the unit beside it.
+function _showVolume() {
+  const vol = document.getElementById('settingsRoomVolume');
+  const metric = _volumeMetric();
+  if (vol) vol.value = ROOM ? String(Math.round(metric ? ROOM.volume : ROOM.volume * _M3_FT3)) : '';
+}
+
+/** The unit beside the volume field chosen: the field shows the room's volume in it, and reads what is typed so. */
+export function pickVolumeUnit() {
+  const unit = document.getElementById('settingsRoomVolumeUnit');
+  if (unit) unit.dataset.chosen = '1';
+  _showVolume();
+}
+
+// The choice of q: the kinds of ROOM_QS, and the room's own q when it is none of them (read from
+// a file); shown with a room.
+function _syncRoomQ() {
+  const pick = document.getElementById('settingsRoomQ'), row = document.getElementById('settingsRoomQRow');
+  if (row) row.hidden = !ROOM;
+  if (!pick) return;
+  const q = roomQ(ROOM);
+  const kinds = ROOM_QS.map(k => [String(k.q), k.label]);
+  if (!ROOM_QS.some(k => k.q === q)) kinds.push([String(q), 'q ' + q + ' (as the session has it)']);
+  pick.innerHTML = kinds.map(([v, label]) => '<option value="' + escHtml(v) + '">' + escHtml(label) + '</option>').join('');
+  pick.value = String(q);
 }
 
 function _roomHint(text) {
@@ -162,7 +204,14 @@ function _roomHint(text) {
 export function pickRoomType(key) {
   if (key === 'typed') { _syncAcousticsUI(); return; }
   const t = ROOM_TYPES.find(r => r.key === key);
-  _acousticsEdit({ room: t ? { volume: t.volume, rt60: t.rt60 } : null }, t ? 'hall acoustics: ' + t.label : 'hall acoustics off');
+  _acousticsEdit({ room: t ? { volume: t.volume, rt60: t.rt60, q: t.q } : null }, t ? 'hall acoustics: ' + t.label : 'hall acoustics off');
+}
+
+/** How the room lets the players radiate, chosen in Settings (q as text): one undoable edit of the room. */
+export function pickRoomQ(value) {
+  const q = Number(value);
+  if (!ROOM || !(q > 0)) { _syncAcousticsUI(); return; }
+  _acousticsEdit({ room: Object.assign({}, ROOM, { q }) }, 'directivity q ' + q);
 }
 
 /** The dynamic the orchestra plays at chosen in Settings ('pp', 'mf' or 'ff'): one undoable edit. */
@@ -175,18 +224,23 @@ function _acousticsEdit(change, label) {
   _commitEdit(changeAcoustics(change, label), { acoustics: true });
 }
 
-/** The volume and reverberation fields as typed: both numbers set the room, both empty clear it. */
+/**
+ * The volume and reverberation fields as typed: both set the room (its q kept; a new room's, no
+ * shell in a studio, else a shell's), both empty clear it. The volume is read in the unit beside
+ * it unless it is typed with one.
+ */
 export function typeRoom() {
   const vol = document.getElementById('settingsRoomVolume'), rt = document.getElementById('settingsRoomRt');
   if (!vol || !rt) return;
-  const v = vol.value.trim().replace(/[,\s]/g, ''), t = rt.value.trim().replace(/,/g, '.');
+  const v = vol.value.trim(), t = rt.value.trim().replace(/,/g, '.');
   if (!v && !t) { _acousticsEdit({ room: null }, 'hall acoustics off'); return; }
-  const volume = volumeFromDisp(Number(v)), rt60 = Number(t);
-  if (!v || !t || !(volume > 0) || !(rt60 > 0)) {
-    _roomHint('Give the hall\u2019s volume (' + volumeSuffix() + ') and its reverberation time (s), both numbers above 0.');
+  const read = parseVolumeText(v, _volumeMetric()), rt60 = Number(t);
+  if (!read || !t || !(rt60 > 0)) {
+    _roomHint('Give the hall\u2019s volume (' + (_volumeMetric() ? 'm³' : 'ft³') + ', or with its unit: 20000 m³) and its reverberation time (s), both numbers above 0.');
     return;
   }
-  _acousticsEdit({ room: { volume, rt60 } }, 'hall acoustics');
+  const q = ROOM ? roomQ(ROOM) : VENUE === 'studio' ? ROOM_QS.find(k => k.key === 'open').q : ORCHESTRA_Q;
+  _acousticsEdit({ room: { volume: read.m3, rt60, q } }, 'hall acoustics');
 }
 
 // One field per section the seating uses: its level in dB against the instruments' published

@@ -4,7 +4,8 @@
 
 // How far below on-axis a spot's target may fall when its null is aimed away: 3 dB; and how far
 // below on-axis the neighbour must fall to count as in the null: 20 dB.
-import { _dbText, _hearingSeating, _micPatternEntry, _micTitle, _soundCentre, _spillOfMic, acousticCentre, directToReverberant, loudestNeighbour, nullAngle, pairAsOne } from './hearing.js';
+import { _dbText, _hearingSeating, _micPatternEntry, _micTitle, _soundCentre, _spillOfMic, directToReverberant, loudestNeighbour, nullAngle, pairAsOne } from './hearing.js';
+import { pairTarget } from './pair-target.js';
 import { capsulePath } from './paths.js';
 import { micAim, patternGain } from './patterns.js';
 import { _FIT_CLOSE, _fitAlongRange, _fitRound, _nearestFit } from './stereo-fit.js';
@@ -58,58 +59,97 @@ export function fitNullToNeighbour(session, micId, seating = _hearingSeating(ses
 }
 
 /**
- * Moves a pair along its axis (spacing and aims kept) to where the orchestra's centre is heard
- * `drDb` above the hall (direct to reverberant, dB) in `room`, within `limits` (see
- * fitPairDistance), never bringing a microphone within HALL_FIT_CLEAR_FT (in plan) of a player:
- * { mics, move (feet, positive toward where it points), db } or { problem }. `db` is what the
+ * Moves a pair along its axis (spacing and aims kept), with the microphones rigged with it
+ * (`more`: a Decca tree's centre, see pairArray) moved alike, to where its players (pairTarget:
+ * the orchestra, or the chorus of a chorus pair) are heard `drDb` above the hall (direct to
+ * reverberant, dB, at their centre) in `room`, within `limits` (see fitPairDistance). Where it
+ * ends no microphone of the array stands within HALL_FIT_CLEAR_FT (in plan) of a player, and it
+ * never passes over players but those it starts among. Gives { mics (the pair, then `more`),
+ * move (feet, positive toward where it points), db, target } or { problem }. `db` is what the
  * records as given (their places rounded to 0.001 ft) read, within HALL_FIT_CLOSE_DB of `drDb`.
  */
-export function fitPairToHall(micA, micB, room, drDb, limits, seating) {
+export function fitPairToHall(micA, micB, room, drDb, limits, seating, more = []) {
   const s = seating;
-  const c = acousticCentre(s);
+  const target = pairTarget(micA, micB, s), c = target.centre;
   if (!c) return { problem: 'No players are seated: there is no orchestra to fit the pair to.' };
   const first = directToReverberant(pairAsOne(micA, micB), c.x, c.z, c.y, room);
   if (first.problem) return { problem: first.problem };
+  const array = [micA, micB, ...more];
   const axis = pairAsOne(micA, micB).aim * Math.PI / 180, ux = Math.sin(axis), uz = Math.cos(axis);
-  const stage = _fitAlongRange([micA, micB], ux, uz, limits);
-  const [lo, hi] = _clearOfPlayers([micA, micB], ux, uz, stage, s);
+  const stage = _fitAlongRange(array, ux, uz, limits);
   const moved = (m, t, round = v => v) => Object.assign({}, m, { x: round(num(m.x, 0) + t * ux), z: round(num(m.z, 0) + t * uz) });
   const dr = t => directToReverberant(pairAsOne(moved(micA, t), moved(micB, t)), c.x, c.z, c.y, room).db;
   // The search takes a value within _FIT_CLOSE of zero for a fit: dB are scaled so that this
   // means within HALL_FIT_CLOSE_DB.
   const scale = _FIT_CLOSE / HALL_FIT_CLOSE_DB;
   const f = t => (dr(t) - drDb) * scale;
-  const found = _nearestFit(f, 0, lo, hi, 0.5);
-  if (found.at === null) {
-    const among = (lo > stage[0] || hi < stage[1]) && _nearestFit(f, 0, stage[0], stage[1], 0.5).at !== null;
-    return { problem: (among ? 'Only among the players would the pair hear the orchestra ' + _dbText(drDb) + ' over the hall: in front of them'
-      : 'No place along the pair’s axis where a microphone may stand gives ' + _dbText(drDb) + ' over the hall: from there') +
-      ' it hears the orchestra ' + _dbText(drDb + found.least.v / scale) + ' to ' + _dbText(drDb + found.most.v / scale) + ' over the hall.' };
+  // The nearest fit in the stretches clear of the players; the sampled extremes over all of them.
+  let at = null, least = null, most = null;
+  for (const [lo, hi] of _clearStretches(array, ux, uz, stage, s)) {
+    if (at !== null && _distanceFromZero([lo, hi]) >= Math.abs(at)) break;
+    const found = _nearestFit(f, 0, lo, hi, 0.5);
+    if (found.at !== null && (at === null || Math.abs(found.at) < Math.abs(at))) at = found.at;
+    if (!least || found.least.v < least.v) least = found.least;
+    if (!most || found.most.v > most.v) most = found.most;
   }
-  const t = found.at;
-  const out = [micA, micB].map(m => moved(m, t, v => _fitRound(v, 3)));
-  return { mics: out, move: t, db: directToReverberant(pairAsOne(out[0], out[1]), c.x, c.z, c.y, room).db };
+  const who = target.orchestra ? 'the orchestra' : 'its players (the ' + target.title + ')';
+  if (at === null) {
+    const among = _nearestFit(f, 0, stage[0], stage[1], 0.5).at !== null;
+    const heard = least ? ' it hears ' + who + ' ' + _dbText(drDb + least.v / scale) + ' to ' + _dbText(drDb + most.v / scale) + ' over the hall.'
+      : ' it would stand among them.';
+    return { problem: (among ? 'Only among the players would the pair hear ' + who + ' ' + _dbText(drDb) + ' over the hall: in front of them'
+      : 'No place along the pair’s axis where a microphone may stand gives ' + _dbText(drDb) + ' over the hall: from there') + heard };
+  }
+  const out = array.map(m => moved(m, at, v => _fitRound(v, 3)));
+  return { mics: out, move: at, db: directToReverberant(pairAsOne(out[0], out[1]), c.x, c.z, c.y, room).db, target };
 }
 
-// Of the range `range` (feet along (ux, uz) from where the microphones stand), the part around 0
-// in which no microphone's place in plan comes within HALL_FIT_CLEAR_FT of a player of seating
-// `s` (see _hearingSeating). Microphones that stand so near a player already keep the range.
-function _clearOfPlayers(list, ux, uz, range, s) {
-  let [lo, hi] = range;
+// How far (feet) a fit keeps from the edge of a stretch clear of the players, so that the places
+// it writes, rounded to 0.001 ft, stay clear.
+const _CLEAR_MARGIN_FT = 0.01;
+
+// The stretches of `range` (feet along (ux, uz) from where the microphones stand) in which no
+// microphone of `list` comes within HALL_FIT_CLEAR_FT (in plan) of a player of seating `s` (see
+// _hearingSeating), as [[lo, hi], …]: the one around 0; or, where a microphone starts that near
+// a player, the nearest clear stretch on either side of the players it starts among. Beyond other
+// players the microphones would hang over them on the way: those stretches are left out.
+function _clearStretches(list, ux, uz, range, s) {
   const r2 = HALL_FIT_CLEAR_FT * HALL_FIT_CLEAR_FT;
+  const cuts = [];
   for (const m of list) {
     const x0 = num(m.x, 0), z0 = num(m.z, 0);
     for (let i = 0; i < s.n; i++) {
       // |p0 + t·u − q|² < r²: t between the roots of t² + 2bt + c (u is a unit vector in plan).
       const dx = x0 - s.x[i], dz = z0 - s.z[i];
       const b = dx * ux + dz * uz, c = dx * dx + dz * dz - r2;
-      if (c < 0) return range;
       const disc = b * b - c;
       if (disc <= 0) continue;
-      const t1 = -b - Math.sqrt(disc), t2 = -b + Math.sqrt(disc);
-      if (t1 > 0) hi = Math.min(hi, t1);
-      else if (t2 < 0) lo = Math.max(lo, t2);
+      cuts.push([-b - Math.sqrt(disc), -b + Math.sqrt(disc)]);
     }
   }
-  return [lo, hi];
+  // The cuts joined where they overlap; the one holding 0, where the microphones start.
+  cuts.sort((p, q) => p[0] - q[0]);
+  const blocks = [];
+  for (const cut of cuts) {
+    const last = blocks[blocks.length - 1];
+    if (last && cut[0] <= last[1]) last[1] = Math.max(last[1], cut[1]);
+    else blocks.push(cut.slice());
+  }
+  const start = blocks.find(([a, b]) => a < 0 && b > 0);
+  const from = start ? start[0] : 0, to = start ? start[1] : 0;
+  let lo = range[0], hi = range[1];
+  for (const [a, b] of blocks) {
+    if (b <= from) lo = Math.max(lo, b);
+    else if (a >= to) hi = Math.min(hi, a);
+  }
+  const m = _CLEAR_MARGIN_FT;
+  const out = start ? [[lo + m, from - m], [to + m, hi - m]] : [[lo + m, hi - m]];
+  if (!start) { out[0][0] = Math.min(out[0][0], 0); out[0][1] = Math.max(out[0][1], 0); }
+  return out.filter(([a, b]) => a <= b && b >= range[0] && a <= range[1]).map(([a, b]) => [Math.max(a, range[0]), Math.min(b, range[1])])
+    .sort((p, q) => _distanceFromZero(p) - _distanceFromZero(q));
+}
+
+// How far a stretch [lo, hi] lies from 0.
+function _distanceFromZero([lo, hi]) {
+  return lo > 0 ? lo : hi < 0 ? -hi : 0;
 }

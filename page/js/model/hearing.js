@@ -3,14 +3,12 @@
 // print and the recording notes. Lengths on the stage are in feet, as every position; the room
 // and the model's distances are in metres.
 //
-//   Dc  = 0.057·√(q·V / T)            critical distance (Sabine): V m³, T s, q the source's directivity
+//   Dc  = 0.057·√(q·V / T)            critical distance (Sabine): V m³, T s, q the players' directivity (the room's)
 //   DF  = 1/√REE, REE = A² + B²/3     distance factor of the first-order pattern A + B·cos φ
 //   D/R = 20·log10(DF·|g(φ)|·Dc / r)  direct to reverberant at the capsule, r and φ on the 3D path
 //   a player's direct level ∝ W·g(φ)² / r², W its instrument's sound power at the session's dynamic
 //   |g(φ)| is taken as at least NULL_FLOOR: no real capsule's null is infinitely deep
 
-// The directivity factor the page takes for an orchestra on a stage: a source against one hard
-// boundary (the stage floor, with the shell behind the players) radiates into half the space, q 2.
 import { micPattern } from './catalogue.js';
 import { capsuleOf, capsulePath, sourceOf } from './paths.js';
 import { micAim, micPatternOf, micTilt, patternGain } from './patterns.js';
@@ -19,20 +17,32 @@ import { _REC_SECTION_REACH, _nearestInReach, _recSectionNamed, _recSectionWords
 import { BUILTIN_SECTION_KEYS, _sectionIn, sectionTableOf } from './sections.js';
 import { _inRange, _isObj, _own, num } from './values.js';
 
+// The directivity factor q of the players, as the room lets them radiate (the boundary factors:
+// free field 1, against one hard plane 2, two 4, three 8). On a concert hall's stage, the floor
+// with the shell close behind the players, they radiate into half the space: q 2, what a room
+// read without one takes. With no shell (a church, a studio) the floor alone, whose reflection
+// at mid frequencies comes as an early reflection of its own rather than doubling the direct
+// sound: q 1. No published figure sets one against the other; see docs/models/hearing.md.
 export const ORCHESTRA_Q = 2;
+// The kinds of room to choose q by: `key`, q, `label` as the choice reads, `words` as a sentence.
+export const ROOM_QS = Object.freeze([
+  { key: 'shell', q: 2, label: 'On a stage with a shell (a concert hall): q 2', words: 'a shell behind them' },
+  { key: 'open', q: 1, label: 'No shell (a church, a studio): q 1', words: 'no shell' },
+].map(Object.freeze));
 
 // A room's physical ranges: what the sanitiser clamps a stored room to, and what the model takes.
-// From a practice room to the largest cathedrals; reverberation from a dead booth to a stone nave.
-export const ROOM_RANGES = Object.freeze({ volume: [10, 500000], rt60: [0.1, 15] });
+// From a practice room to the largest cathedrals; reverberation from a dead booth to a stone nave;
+// q from the free field to a corner.
+export const ROOM_RANGES = Object.freeze({ volume: [10, 500000], rt60: [0.1, 15], q: [1, 8] });
 
 // Rooms to start from: volume (m³) and mid-frequency reverberation time, occupied (s), as
 // L. Beranek, "Concert Halls and Opera Houses: Music, Acoustics, and Architecture", 2nd ed.,
-// Springer, 2004, lists them for each hall.
+// Springer, 2004, lists them for each hall; concert halls, whose stages have a shell (q).
 export const ROOM_TYPES = Object.freeze([
-  { key: 'musikverein', label: 'Vienna, Grosser Musikvereinssaal', volume: 15000, rt60: 2.0 },
-  { key: 'boston', label: 'Boston, Symphony Hall', volume: 18750, rt60: 1.9 },
-  { key: 'concertgebouw', label: 'Amsterdam, Concertgebouw', volume: 18780, rt60: 2.0 },
-  { key: 'philharmonie', label: 'Berlin, Philharmonie', volume: 21000, rt60: 1.9 },
+  { key: 'musikverein', label: 'Vienna, Grosser Musikvereinssaal', volume: 15000, rt60: 2.0, q: 2 },
+  { key: 'boston', label: 'Boston, Symphony Hall', volume: 18750, rt60: 1.9, q: 2 },
+  { key: 'concertgebouw', label: 'Amsterdam, Concertgebouw', volume: 18780, rt60: 2.0, q: 2 },
+  { key: 'philharmonie', label: 'Berlin, Philharmonie', volume: 21000, rt60: 1.9, q: 2 },
 ].map(Object.freeze));
 
 // Sound power of the instruments at a stated dynamic, as sound power levels in dB re 1 pW:
@@ -189,12 +199,22 @@ export function _sanitizeBalance(v) {
   return out;
 }
 
-/** A stored room read from outside: { volume m³, rt60 s } clamped to ROOM_RANGES, or null (no room). */
+/**
+ * A stored room read from outside: { volume m³, rt60 s, q } clamped to ROOM_RANGES (q to a
+ * tenth), or null (no room). A room without a q that is a positive number (one written before
+ * rooms kept theirs) has ORCHESTRA_Q.
+ */
 export function _sanitizeRoom(v) {
   if (!_isObj(v)) return null;
   const vol = typeof v.volume === 'number' ? v.volume : NaN, t = typeof v.rt60 === 'number' ? v.rt60 : NaN;
   if (!Number.isFinite(vol) || !Number.isFinite(t) || vol <= 0 || t <= 0) return null;
-  return { volume: Math.round(_inRange(vol, ROOM_RANGES.volume)), rt60: Math.round(_inRange(t, ROOM_RANGES.rt60) * 100) / 100 };
+  const q = typeof v.q === 'number' && Number.isFinite(v.q) && v.q > 0 ? Math.round(_inRange(v.q, ROOM_RANGES.q) * 10) / 10 : ORCHESTRA_Q;
+  return { volume: Math.round(_inRange(vol, ROOM_RANGES.volume)), rt60: Math.round(_inRange(t, ROOM_RANGES.rt60) * 100) / 100, q };
+}
+
+/** The players' directivity factor in `room`: its own q, ORCHESTRA_Q when it has none. */
+export function roomQ(room) {
+  return _isObj(room) && _own(room, 'q') ? room.q : ORCHESTRA_Q;
 }
 
 /** The critical distance in metres for a room of `volumeM3` and `rt60S` and a source of directivity `q`; NaN when any is no positive number. */
@@ -204,12 +224,20 @@ export function criticalDistance(volumeM3, rt60S, q) {
   return 0.057 * Math.sqrt(q * volumeM3 / rt60S);
 }
 
+/** The critical distance in metres of `room` ({ volume m³, rt60 s, q }) for its players; NaN for a room the model cannot use. */
+export function roomCriticalDistance(room) {
+  return _isObj(room) ? criticalDistance(room.volume, room.rt60, roomQ(room)) : NaN;
+}
+
 /** What is wrong with a room for the model, as a sentence; '' when the model can use it. */
 export function roomProblem(room) {
   if (!_isObj(room)) return 'No room is set: give the hall\'s volume and reverberation time to see what the microphones hear of it.';
   const bad = (v, range) => typeof v !== 'number' || !Number.isFinite(v) || v < range[0] || v > range[1];
   const vol = bad(room.volume, ROOM_RANGES.volume), t = bad(room.rt60, ROOM_RANGES.rt60);
-  if (!vol && !t) return '';
+  if (!vol && !t) {
+    return bad(roomQ(room), ROOM_RANGES.q) ? 'The room\'s directivity factor q is not one the players can have (' + ROOM_RANGES.q[0] + '–' +
+      ROOM_RANGES.q[1] + '): choose it in Settings ▸ Hall acoustics.' : '';
+  }
   const what = vol && t ? 'volume and reverberation time' : vol ? 'volume' : 'reverberation time';
   return 'The room\'s ' + what + ' ' + (vol && t ? 'are' : 'is') + ' not a size a room has (' +
     ROOM_RANGES.volume[0] + '–' + ROOM_RANGES.volume[1] + ' m³, ' + ROOM_RANGES.rt60[0] + '–' + ROOM_RANGES.rt60[1] +
@@ -268,8 +296,8 @@ export function _micProblem(m) {
 
 /**
  * Direct to reverberant at microphone `mic` for a source at (x, z), height y (feet; y absent: a
- * seated player), in `room` ({ volume m³, rt60 s }): { db, r, off, dc, reach } with r the path
- * in metres, off its angle from the capsule's axis, dc the critical distance (q ORCHESTRA_Q) and
+ * seated player), in `room` ({ volume m³, rt60 s, q }): { db, r, off, dc, reach } with r the path
+ * in metres, off its angle from the capsule's axis, dc the critical distance (the room's q) and
  * reach the microphone's own DF·Dc, or { problem } with a sentence when the room or the
  * microphone will not do.
  */
@@ -277,7 +305,7 @@ export function directToReverberant(mic, x, z, y, room) {
   const problem = roomProblem(room) || _micProblem(mic);
   if (problem) return { problem };
   const p = _micPatternEntry(mic);
-  const dc = criticalDistance(room.volume, room.rt60, ORCHESTRA_Q);
+  const dc = roomCriticalDistance(room);
   const path = capsulePath(mic, x, z, y);
   const r = Math.max(path.r, 0.01);
   const g = Math.max(Math.abs(patternGain(p, path.off)), NULL_FLOOR);

@@ -6,7 +6,7 @@
 
 import { _channelColumns } from './channels.js';
 import { delayRefPoint } from './delays.js';
-import { ORCHESTRA_Q, _dbText, _hearingSeating, criticalDistance, hearingTable, roomProblem } from './hearing.js';
+import { _dbText, _hearingSeating, hearingTable, roomCriticalDistance, roomProblem } from './hearing.js';
 import { _channelCellText, channelContext, channelTable } from './input-list.js';
 import { DEFAULT_STAGE, _MIC_DEFAULT_COLOR, _channelOf, _highestChannel } from './records.js';
 import { _recChairs, _recSectionNamed, _recSectionOf, _recSectionWords, _recWords, micRole } from './section-words.js';
@@ -231,7 +231,7 @@ export function recordingPlan(session, options) {
   const title = _recSafeName(given === undefined || given === null ? '' : String(given), []) || 'Untitled Session';
   const metric = !!o.metric;
   const hallText = hall ? volumeText(hall.volume, metric) + ', ' + hall.rt60 + ' s, critical distance ' +
-    lengthText(criticalDistance(hall.volume, hall.rt60, ORCHESTRA_Q) / _FT_M, { metric, bareFeet: true }) : '';
+    lengthText(roomCriticalDistance(hall) / _FT_M, { metric, bareFeet: true }) : '';
   return { options: opts, title, venue: session.venue, hall: hallText, groups, tracks: ordered, left, repeats, said };
 }
 

@@ -83,15 +83,24 @@ function _playersCentre(players) {
 
 /**
  * The two microphones of a pair whose order is not declared, as [left, right]: left is the one on
- * the left of the pair's axis. The axis is the bisector of the aims when both count (an omni's
- * aim does not); else, for spaced capsules, the perpendicular of the line joining them, toward
- * the players (upstage when there are none), and for capsules in one place the aim that counts.
- * One above the other, the one aimed further left of the axis; else as given. Sessions written
- * before pairs kept their order are read so, and a pair made of two microphones is ordered so.
+ * the audience's left (the smaller x), whichever way the pair faces, so that a pair facing the
+ * hall sends what is on the audience's left, and the players behind it, to the left loudspeaker
+ * as the mains do. Capsules level with each other across the stage (one place, or one behind the
+ * other): the one aimed further to the audience's left when both aims count (an omni's does not);
+ * else the one on the left of the pair's axis, which is the bisector of the aims when both count,
+ * for spaced capsules the perpendicular of the line joining them toward the players (upstage when
+ * there are none), and for capsules in one place the aim that counts. One above the other, the
+ * one aimed further left of the axis; else as given. Sessions written before pairs kept their
+ * order are read so, and a pair made of two microphones is ordered so.
  */
 export function stereoPairOrder(a, b, players) {
   const ca = _aimCounts(a), cb = _aimCounts(b);
   const ax = num(a.x, 0), az = num(a.z, 0), bx = num(b.x, 0), bz = num(b.z, 0);
+  if (Math.abs(ax - bx) > 0.001) return ax < bx ? [a, b] : [b, a];
+  if (ca && cb) {
+    const sa = Math.sin(micAim(a) * Math.PI / 180), sb = Math.sin(micAim(b) * Math.PI / 180);
+    if (Math.abs(sa - sb) > 1e-9) return sa < sb ? [a, b] : [b, a];
+  }
   const spaced = Math.hypot(bx - ax, bz - az) * _FT_TO_M > _SAME_PLACE_M;
   let front;
   if (ca && cb) front = _wrapDegrees(micAim(a) + _wrapDegrees(micAim(b) - micAim(a)) / 2);
@@ -237,17 +246,21 @@ function _sourceShifter(g, sources) {
  * A microphone standing between the two of a pair as a centre (a Decca tree's, a spaced pair's
  * centre fill): of `list`, the first not in the pair that stands in plan within the middle of the
  * line from left to right, no further in front of or behind it than three quarters of the
- * spacing, and at about the pair's height; null when none does.
+ * spacing, and at about the pair's height; null when none does. A microphone of another stereo
+ * pair (of `pairs`, [[leftId, rightId], …]) is no centre: an ORTF hung between the two of an A-B
+ * is a pair of its own, not one microphone mixed in as a centre.
  */
-export function pairCentreMic(mL, mR, list) {
+export function pairCentreMic(mL, mR, list, pairs) {
   if (!mL || !mR || !list || !list.length) return null;
   const lx = num(mL.x, 0) * _FT_TO_M, lz = num(mL.z, 0) * _FT_TO_M;
   const dx = num(mR.x, 0) * _FT_TO_M - lx, dz = num(mR.z, 0) * _FT_TO_M - lz;
   const d2 = dx * dx + dz * dz, d = Math.sqrt(d2);
   if (d < _CENTRE_MIN_SPACING) return null;
   const h = (num(mL.height, 6) + num(mR.height, 6)) / 2 * _FT_TO_M;
+  const paired = new Set();
+  for (const p of pairs || []) if (Array.isArray(p)) p.forEach(id => paired.add(id));
   for (const m of list) {
-    if (!m || m === mL || m === mR || (m.id != null && (m.id === mL.id || m.id === mR.id))) continue;
+    if (!m || m === mL || m === mR || (m.id != null && (m.id === mL.id || m.id === mR.id || paired.has(m.id)))) continue;
     const px = num(m.x, 0) * _FT_TO_M - lx, pz = num(m.z, 0) * _FT_TO_M - lz;
     const t = (px * dx + pz * dz) / d2;
     if (t < _CENTRE_SPAN[0] || t > _CENTRE_SPAN[1]) continue;
@@ -265,10 +278,26 @@ function _patternsPlural(g) {
   return t.charAt(0).toUpperCase() + t.slice(1) + 's';
 }
 
+// Whether the pair faces the hall: its axis points downstage (more than 90° from upstage).
+function _facesHall(axis) {
+  return Math.abs(_wrapDegrees(axis)) > 90;
+}
+
+// Whether the pair sends what is on the audience's left to the right loudspeaker: about its own
+// axis, a pair facing the players is wired the wrong way round when it is mirrored (or so near
+// its axis), and one facing the hall when it is not, for the audience's left is on its right.
+// `reaches`: a side of the pair reaches a loudspeaker.
+function _againstAudience(g, mirrored, reaches) {
+  const hall = _facesHall(g.axis), sense = hall ? -1 : 1;
+  return (reaches && mirrored !== hall) ||
+    (sense * _shiftAt(g, g.axis + 20) < -0.05 && sense * _shiftAt(g, g.axis - 20) > 0.05);
+}
+
 // Whether the two-channel model describes the pair, and the sentences that say what it does not
-// describe, what capsule heights do and whether the pair is wired the wrong way round (`mirrored`,
-// or so near its axis): { applies, notes }.
-function _pairScope(g, others, mirrored, metric) {
+// describe, what capsule heights do and how the pair is wired: the wrong way round (sources on
+// the audience's left heard on the right, see _againstAudience), or, facing the hall, as the
+// audience hears it. `pairs` the session's stereo pairs (see pairCentreMic): { applies, notes }.
+function _pairScope(g, others, pairs, mirrored, reaches, metric) {
   const notes = [];
   let applies = true;
   const len = m => pairSpacingText(m, { metric });
@@ -278,7 +307,7 @@ function _pairScope(g, others, mirrored, metric) {
       'between two loudspeakers, so the recording angle is a guide only. Judge the width, the hole in the middle and the ' +
       'outer desks by ear.');
   }
-  const centre = pairCentreMic(g.micL, g.micR, others);
+  const centre = pairCentreMic(g.micL, g.micR, others, pairs);
   if (centre) {
     applies = false;
     notes.push(_micLabel(centre) + ' stands between the two as a centre microphone: where the players are heard depends on how ' +
@@ -298,10 +327,17 @@ function _pairScope(g, others, mirrored, metric) {
       ': a player on the axis ' + (metric ? _HEIGHT_PROBE_M + ' m' : Math.round(_HEIGHT_PROBE_M / _FT_TO_M) + ' ft') + ' away is nearer the ' + lower + ' one and is heard ' +
       (pct === 0 ? 'in the middle.' : pct + '% toward the ' + (im.position < 0 ? 'left' : 'right') + ' loudspeaker.'));
   }
-  // Wired the wrong way round: sources on one side of the axis are heard on the other.
-  if (mirrored || (_shiftAt(g, g.axis + 20) < -0.05 && _shiftAt(g, g.axis - 20) > 0.05)) {
-    notes.push('The left microphone hears the right side of the pair: players on the right are heard on the left. ' +
-      'Swap left and right, or turn the microphones, unless the pair is meant to be heard so (facing the hall).');
+  // Wired the wrong way round: sources on the audience's left are heard on the right.
+  const hall = _facesHall(g.axis);
+  if (_againstAudience(g, mirrored, reaches)) {
+    notes.push(hall
+      ? 'Facing the hall, the left microphone is the one on the audience’s right: the hall on the audience’s left, and the players ' +
+        'behind the pair on that side, are heard on the right, the other side from the mains. Swap left and right.'
+      : 'The left microphone hears the right side of the pair: players on the right are heard on the left. ' +
+        'Swap left and right, or turn the microphones.');
+  } else if (hall) {
+    notes.push('Facing the hall, wired as the audience hears it: the left microphone is the one on the audience’s left, so the hall and ' +
+      'the players behind the pair are heard on the same sides as through the mains (about its own axis the pair is mirrored).');
   }
   return { applies, notes };
 }
@@ -338,8 +374,9 @@ function _sourcesOut(sources, metric) {
 /**
  * The recording angle of a pair: `left` and `right` its microphones in that order (the left
  * channel first), whichever way the pair faces. `others` (optional): the session's microphones,
- * to find one standing between the two as a centre. `players` (optional): the seating, whose
- * outermost players on each side give the sources' distance and height (with none, distant
+ * to find one standing between the two as a centre (`pairs`, optional: the session's stereo
+ * pairs, whose microphones are no centre). `players` (optional): the players the pair is judged
+ * against, whose outermost on each side give the sources' distance and height (with none, distant
  * sources level with the capsules).
  * Gives { angle, left, right, axis, applies, notes, spacing, micL, micR, mid, patterns, wider,
  * mirrored, noImage, sources, sourcesText, problem, sentence }:
@@ -355,7 +392,8 @@ function _sourcesOut(sources, metric) {
  *             apart in height than across, or a pair it cannot analyse): its figures are then no
  *             verdict
  *   notes     sentences: why the model does not apply and what to judge instead, what unequal
- *             capsule heights do, a pair wired the wrong way round
+ *             capsule heights do, a pair wired the wrong way round (sources on the audience's
+ *             left heard on the right), how a pair facing the hall is wired
  *   spacing   the capsules' horizontal spacing, metres
  *   wider     the angle is wider than 180°
  *   noImage   the two channels are the same for every source: no stereo image at all
@@ -365,7 +403,7 @@ function _sourcesOut(sources, metric) {
  *   problem   why the pair cannot be analysed (no or unknown pattern), else null
  *   sentence  the finding in plain words
  */
-export function stereoPairAnalysis(mL, mR, others, players, { metric = false } = {}) {
+export function stereoPairAnalysis(mL, mR, others, players, { metric = false, pairs = null } = {}) {
   const g = _pairGeometry(mL, mR, players);
   if (g.problem) {
     return { angle: null, left: null, right: null, axis: null, applies: false, notes: [], spacing: null, wider: false,
@@ -398,7 +436,7 @@ export function stereoPairAnalysis(mL, mR, others, players, { metric = false } =
   const wider = total === null || total > 180 + _ANGLE_SLACK;
   const angle = wider ? null : Math.min(180, total);
   return Object.assign(base, { angle, left, right, wider, mirrored, noImage: false, sentence: _angleSentence(angle, left, right, mirrored) },
-    _sourcesOut(sources, metric), _pairScope(g, others, mirrored, metric));
+    _sourcesOut(sources, metric), _pairScope(g, others, pairs, mirrored, left !== null || right !== null, metric));
 }
 
 /**

@@ -46,6 +46,27 @@ export function pairSpacingText(m, { metric = false, print = false } = {}) {
 // Cubic feet in a cubic metre: volumes are kept in cubic metres.
 export const _M3_FT3 = 1 / (_FT_M * _FT_M * _FT_M);
 
+// The units a volume may be typed in, by the words that name them, with what one is in cubic metres.
+const _VOLUME_UNITS = Object.freeze([
+  { re: /^(m³|m3|m\^3|cu\.? ?m|cubic met(re|er)s?)$/, unit: 'm³', m3: 1 },
+  { re: /^(ft³|ft3|ft\^3|cu\.? ?ft|cubic f(ee|oo)t|cf)$/, unit: 'ft³', m3: 1 / _M3_FT3 },
+]);
+
+/**
+ * A volume as typed: a number, its thousands grouped by commas or spaces or not, and its unit if
+ * the text gives one (m³, m3, cubic metres, cu m; ft³, ft3, cubic feet, cu ft, cf); a bare number
+ * is in cubic metres when `metric`, else in cubic feet. Gives { m3, unit ('m³' or 'ft³') }, or
+ * null for a text that is no volume above 0.
+ */
+export function parseVolumeText(text, metric) {
+  const m = /^\+?((?:\d[\d,\s]*)?\.?\d*)\s*(.*)$/.exec(String(text == null ? '' : text).trim().toLowerCase());
+  const n = m ? Number(m[1].replace(/[,\s]/g, '')) : NaN;
+  const words = m ? m[2].trim() : '';
+  const unit = words ? _VOLUME_UNITS.find(u => u.re.test(words)) : _VOLUME_UNITS[metric ? 0 : 1];
+  if (!unit || !m[1] || !(n > 0) || !Number.isFinite(n)) return null;
+  return { m3: n * unit.m3, unit: unit.unit };
+}
+
 /** A volume of `m3` cubic metres as the page writes it, whole and grouped in thousands: "15,000 m³", or in cubic feet unless `metric`. */
 export function volumeText(m3, metric) {
   return Math.round(metric ? m3 : m3 * _M3_FT3).toLocaleString('en-US') + (metric ? ' m³' : ' ft³');
