@@ -101,11 +101,11 @@ test('the Mahler 2 seating from the forms and the keys: stage sizes, chairs besi
   const added = all => all.filter(c => !before.some(b => b.id === c.id));
   const STEPS = [
     ['the hall\'s stage, typed in Settings in metres: 22 × 17 m', async () => {
-      await page.evaluate(() => { setMetric(true); openSettings(); });
+      await page.evaluate(() => { setUnits('m'); openSettings(); });
       await page.fill('#settingsStageW', '22');
       await page.fill('#settingsStageD', '17');
       await page.press('#settingsStageD', 'Tab');
-      await page.evaluate(() => { setMetric(false); closeSettings(); _commitEdit(null, { units: true }); });
+      await page.evaluate(() => { setUnits('ft'); closeSettings(); _commitEdit(null, { units: true }); });
     }, async () => {
       assert.deepEqual(await page.evaluate(() => [STAGE, undoStack.map(e => e.type), document.getElementById('settingsStageW').value]),
         [{ w: 72.2, d: 55.8 }, ['stage', 'stage'], '72.2']);

@@ -647,7 +647,8 @@ async function useSession(page, s) {
     VENUE = s.venue || 'hall';
     setStage(_sanitizeStage(s.stage));
     DELAY = _sanitizeDelay(s.delay || {});
-    useMetric = !!s.metric;
+    setFormat(_sanitizeFormat(s.format, s.delay));
+    setUnits(s.metric ? 'm' : 'ft');
     setSessionName(s.name || '');
     if (s.spot !== undefined) _store.set('quorvel_print_spotpage', s.spot);
   }, s);

@@ -20,7 +20,7 @@ const PLOT = [
 async function load(page, list) {
   await page.evaluate(list => {
     mics = JSON.parse(JSON.stringify(list));
-    DELAY = { ref: [], tempC: 20, rate: 48000 };
+    DELAY = { ref: [], tempC: 20 };
     renderMicList(); renderInputTable();
   }, list || PLOT);
 }
@@ -142,7 +142,7 @@ test('every output writes a channel, a gain and a height alike, and leaves the s
   const page = await openHeld(openPage);
   await page.evaluate(list => applySessionData({ session: 'Alike', mics: list }), ALIKE.map(c => c[0]));
   for (const metric of [false, true]) {
-    await page.evaluate(m => { useMetric = m; }, metric);
+    await page.evaluate(m => setUnits(m ? 'm' : 'ft'), metric);
     const got = await everyOutput(page, ALIKE_HEADS);
     for (const [rec, want] of ALIKE) {
       for (const out of Object.keys(want)) {
@@ -274,7 +274,7 @@ test('pattern, aim and tilt columns are off until turned on in the tab, then eve
   // Off at first in every output, whose columns stay as they were.
   assert.deepEqual(await heads(), Object.fromEntries(Object.keys(RIGGING_HEADS).map(o => [o, []])));
   // The CSV as the page's own table import reads it back.
-  const readBack = () => page.evaluate(() => JSON.stringify(_tableDraft(_channelCsv(mics, _delayRefPoint(), DELAY.rate), 'list.csv')
+  const readBack = () => page.evaluate(() => JSON.stringify(_tableDraft(_channelCsv(mics, _delayRefPoint()), 'list.csv')
     .mics.map(({ id, ...m }) => m)));
   const plain = await readBack();
 
@@ -362,7 +362,7 @@ test('reference, temperature and rate are set from the delay row', async () => {
   assert.match(await page.textContent('#delayNote'), /Samples at 96 kHz\.$/);
 
   // Metric display: the temperature is read and shown in °C, distances in metres.
-  await page.evaluate(() => { useMetric = true; renderInputTable(); });
+  await page.evaluate(() => { setUnits('m'); renderInputTable(); });
   assert.equal(await page.textContent('#delayTempUnit'), '°C');
   await page.fill('#delayTemp', '-5');
   await page.press('#delayTemp', 'Tab');

@@ -17,7 +17,7 @@ const PLOT = [
 async function load(page, list) {
   await page.evaluate(list => {
     mics = JSON.parse(JSON.stringify(list));
-    DELAY = { ref: [], tempC: 20, rate: 48000 };
+    DELAY = { ref: [], tempC: 20 };
     renderMicList(); renderInputTable();
   }, list || PLOT);
 }

@@ -51,11 +51,11 @@ test('position wording by room and unit', async () => {
     ['hall', true, -1.64042, 3.28084, '0.50m left of centre (9.56m from the left edge)  ·  1m upstage', '9.56m FROM LEFT EDGE  ·  1m UPSTAGE'],
   ];
   const got = await ev(cs => cs.map(([venue, metric, x, z]) => {
-    VENUE = venue; useMetric = metric;
+    VENUE = venue; setUnits(metric ? 'm' : 'ft');
     const zz = z === null ? undefined : z;
     return [posLabel(x, zz, { verbose: true }), posLabelShort(x, zz)];
   }), cases);
-  await ev(() => { VENUE = 'hall'; useMetric = false; });
+  await ev(() => { VENUE = 'hall'; setUnits('ft'); });
   got.forEach((g, i) => assert.deepEqual(g, cases[i].slice(4), JSON.stringify(cases[i].slice(0, 4))));
   assert.deepEqual(await ev(() => [getStageW(), getStageD()]), [66, 46]);
 });

@@ -13,7 +13,7 @@ async function fresh(n = 40) {
   await page.evaluate((n) => {
     mics = Array.from({ length: n }, (_, i) => ({ id: 'm' + i, ch: i + 1, name: 'Spot ' + i, model: 'MK4',
       stand: 'Short Boom', preamp: '', gain: 30, height: 6, x: i % 40 - 20, z: 10, notes: '', color: '#c8a96e' }));
-    DELAY = { ref: [], tempC: 20, rate: 48000 };   // written in place below, as a list's renders meet it
+    DELAY = { ref: [], tempC: 20 }; FORMAT = { rate: 48000, bits: 24 };   // written in place below, as a list's renders meet it
     renderMicList(); renderInputTable();
   }, n);
 }
@@ -65,8 +65,8 @@ test('edits patch the lists into what a full render writes', async () => {
     // What every row reads beyond its own microphone: each change must reach the kept rows.
     ['a reference microphone moves', () => { const id = _delayRefPoint().ids[0]; mics.find(m => m.id === id).x += 3; }, null],
     ['air temperature', () => { DELAY.tempC = 35; }, null],
-    ['sample rate', () => { DELAY.rate = 96000; }, null],
-    ['metric units', () => { useMetric = true; }, null],
+    ['sample rate', () => { FORMAT.rate = 96000; }, null],
+    ['metric units', () => { setUnits('m'); }, null],
     ['studio room', () => { VENUE = 'studio'; }, null],
     ['the same records copied, as an undo puts them back', () => { mics = mics.map(m => Object.assign({}, m)); }, null],
     // A delay brings a microphone's own players in line: their places, their parts and the pairs.

@@ -319,7 +319,7 @@ function placementOf(page, scene) {
     INSTRUMENTS = scene.seats.map(p => _sanitizeInst(p));
     PANELS = scene.panels.map(_sanitizePanel);
     VENUE = scene.venue;
-    useMetric = false;
+    setUnits('ft');
     const plan = _plotPlan('main', _plotScene());
     const svg = new DOMParser().parseFromString(plan.svg.replace('</svg>', plan.dims.spots.join('') + '</svg>'), 'image/svg+xml');
     return {

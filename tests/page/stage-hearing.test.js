@@ -97,7 +97,7 @@ test('the ring at the critical distance, the selected microphone\'s reach and a 
 });
 
 test('the room in Settings: a room type, typed in ft³, refused text, undo and redo; the pair card against the hall', async () => {
-  await page.evaluate(s => { applySessionData(s); setMetric(false); }, SESSION);
+  await page.evaluate(s => { applySessionData(s); setUnits('ft'); }, SESSION);
   const r = await page.evaluate(() => {
     openSettings();
     const type = document.getElementById('settingsRoomType');
