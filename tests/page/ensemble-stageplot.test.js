@@ -38,7 +38,7 @@ test('the list groups chairs by section and part and words their positions for t
   await seat(page, chairs, 'studio');
   assert.deepEqual(await rows(page), [
     '# Strings (3)', "Vla | ×2 | 12' L – 3' L", "Solo | 4.5' L · 2' FRONT",
-    '# Woodwinds (1)', "Vla | 7.25' R · 3' BEHIND",
+    '# Woodwinds (1)', "Vla | 7.3' R · 3' BEHIND",
     '# Percussion (1)', "Timp | CL · 10' BEHIND",
   ]);
   await seat(page, chairs, 'hall');
@@ -46,6 +46,13 @@ test('the list groups chairs by section and part and words their positions for t
     '# Strings (3)', "Vla | ×2 | 21'–30' from L edge", "Solo | 28.5' from L edge · 2' off",
     '# Woodwinds (1)', "Vla | 40.3' from L edge · 3' UPSTAGE",
     '# Percussion (1)', "Timp | CL · 10' UPSTAGE",
+  ]);
+  // A plan in metres: every position in metres, to the centimetre.
+  await page.evaluate(() => _commitEdit(changeUnits('m')));
+  assert.deepEqual(await rows(page), [
+    '# Strings (3)', 'Vla | ×2 | 6.40m–9.14m from L edge', 'Solo | 8.69m from L edge · 0.61m off',
+    '# Woodwinds (1)', 'Vla | 12.27m from L edge · 0.91m UPSTAGE',
+    '# Percussion (1)', 'Timp | CL · 3.05m UPSTAGE',
   ]);
   assert.equal(await page.textContent('#spFooter'), '5 positions · Drag squares on stage to reposition');
   assert.deepEqual(await page.$$eval('#spLegend .sp-section-badge', e => e.map(x => x.textContent)),

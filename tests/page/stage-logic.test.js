@@ -281,7 +281,7 @@ test('turning chairs and gobos; the bar texts', async () => {
     res.goboBar = [document.getElementById('selBarLabel').textContent, document.getElementById('selBarName').textContent];
     rotateSelectedInst(-15);
     res.gobo = [PANELS[0].a, selectedPanel === PANELS[0], document.getElementById('selBarRotVal').textContent];
-    setUnits('m');   // a gobo's width reads in feet whatever the units
+    setUnits('m');   // feet asked for outright, whatever the plan's units
     res.fmt = [4, 3.99, 4.5, 0.8].map(w => ftIn(w, { metric: false, bareFeet: true }));
     setUnits('ft');
     hideSelectionBar(); selectedInstId = null;
