@@ -259,10 +259,12 @@ test('the room, the balance, the dynamic and the stage: clamped to physical rang
     ['pp', 'pp'], ['mf', 'mf'], ['ff', 'ff'], ['FF', 'ff'], ['fff', 'ff'], [2, 'ff'], [undefined, 'ff'],
   ];
   const stages = [
-    // [stored stage, as read]: 10 to 200 ft each way to the tenth; what is no size is the 66 × 46 ft stage
+    // [stored stage, as read]: 10 to 200 ft each way to the hundredth; what is no size is the 66 × 46 ft stage
     [{ w: 80, d: 52.5 }, { w: 80, d: 52.5 }],
     [{ w: 5, d: 500 }, { w: 10, d: 200 }],
-    [{ w: 72.25, d: 55.84 }, { w: 72.3, d: 55.8 }],
+    [{ w: 72.254, d: 55.846 }, { w: 72.25, d: 55.85 }],
+    // 14 × 10 m, as typed in metres
+    [{ w: 14 / 0.3048, d: 10 / 0.3048 }, { w: 45.93, d: 32.81 }],
     [{ w: 0, d: -3 }, { w: 66, d: 46 }],
     [{ w: '80', d: 50 }, { w: 66, d: 50 }],
     [{ w: 1e300 }, { w: 200, d: 46 }],

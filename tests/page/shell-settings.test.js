@@ -79,7 +79,7 @@ test('the units tick is an edit of the plan: kept through the room, the stage an
   await page.dispatchEvent('#settingsStageW', 'change');
   s = await state(page);
   assert.deepEqual([s.units, s.ticked], ['m', true], 'a change of the room or the stage leaves the tick');
-  assert.equal(await page.evaluate(() => getStageW()), Math.round(18 / 0.3048 * 10) / 10, 'the stage typed in metres, kept to the tenth of a foot');
+  assert.equal(await page.evaluate(() => getStageW()), Math.round(18 / 0.3048 * 100) / 100, 'the stage typed in metres, kept to the hundredth of a foot');
   await page.click('#settingsModal button:has-text("Save")');
   await page.clock.runFor(1500);
   s = await state(page);

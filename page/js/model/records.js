@@ -38,11 +38,12 @@ export const RECORD_RANGES = Object.freeze({
 
 /**
  * A session's stage read from outside: { w, d } in feet, each within RECORD_RANGES.stage to the
- * tenth of a foot; a size that is missing or no positive number is the default's.
+ * hundredth of a foot (so that a stage given in metres keeps its centimetres); a size that is
+ * missing or no positive number is the default's.
  */
 export function _sanitizeStage(v) {
   const size = (x, blank) => (typeof x === 'number' && Number.isFinite(x) && x > 0
-    ? Math.round(_inRange(x, RECORD_RANGES.stage) * 10) / 10 : blank);
+    ? Math.round(_inRange(x, RECORD_RANGES.stage) * 100) / 100 : blank);
   const s = _isObj(v) ? v : {};
   return { w: size(s.w, DEFAULT_STAGE.w), d: size(s.d, DEFAULT_STAGE.d) };
 }
