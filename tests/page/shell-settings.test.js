@@ -69,11 +69,15 @@ test('a blank name field leaves the name alone', async () => {
 // choice for the plans it starts.
 test('the units tick is an edit of the plan: kept through the room, the stage and Save, undone by Undo', async () => {
   const page = await openHeld(openPage);
-  await page.evaluate(() => openSettings());
+  // A microphone's form open behind the dialog (the sample's Main L, 14 ft up, 3.5 ft left).
+  await page.evaluate(() => { selectMic('s1'); openSettings(); });
+  const form = () => Promise.all(['#f_height', '#f_x'].map(f => page.inputValue(f)));
+  assert.deepEqual(await form(), ['14', '-3.5']);
   await page.check('#settingsMetric');
   let s = await state(page);
   assert.deepEqual([s.units, s.ticked, s.metric], ['m', true, '1']);
   assert.equal(await page.inputValue('#settingsStageW'), '20.12', 'the stage\'s fields in metres at once');
+  assert.deepEqual(await form(), ['4.27', '-1.07'], 'the open form in metres, as its labels say');
   await page.selectOption('#settingsVenue', 'studio');
   await page.fill('#settingsStageW', '18');
   await page.dispatchEvent('#settingsStageW', 'change');

@@ -7,7 +7,7 @@ import { _plural } from '../model/values.js';
 import { _commitHistoryStep, _tell, setSelection } from './commit.js';
 import { INSTRUMENTS, addChair, removeChair, setSeating } from './sections.js';
 import { _putSessionRecord } from './session-record.js';
-import { SESSION_NAME, _putAcoustics, _putVenue, appendMic, editingId, mics, removeMics, replaceMic, selectedId, setDelay, setFormat, setMics, setPairs, setPanels, setSessionName, setStage, setUnits, sortMics } from './state.js';
+import { SESSION_NAME, _putAcoustics, _putVenue, appendMic, mics, removeMics, replaceMic, selectedId, setDelay, setFormat, setMics, setPairs, setPanels, setSessionName, setStage, setUnits, sortMics } from './state.js';
 
 const MAX_UNDO = 50;
 export let undoStack = [];
@@ -183,10 +183,9 @@ function _applyFormat(e, { isUndo, say }) {
   return e;
 }
 
-// "units": the plan's units; a microphone's form that is open shows its figures in them again.
-function _applyUnits(e, { isUndo, parts, say }) {
+// "units": the plan's units.
+function _applyUnits(e, { isUndo, say }) {
   setUnits(isUndo ? e.before : e.after);
-  if (editingId !== null) parts.refill = editingId;
   const word = u => (u === 'm' ? 'metres' : 'feet');
   say('Undo: lengths back in ' + word(e.before), 'Redo: lengths in ' + word(e.after));
   return e;
