@@ -11,7 +11,7 @@ import { toast } from '../00-base/toasts.js';
 import { _commitEdit } from '../01-session/commit.js';
 import { changeFormat } from '../01-session/edits.js';
 import { liveSession } from '../01-session/live.js';
-import { _showFormatChoices } from '../02-mics/delay.js';
+import { _rateText, _showFormatChoices } from '../02-mics/delay.js';
 import { _shownColumns } from '../02-mics/input-table.js';
 import { _joinBytes, _zipParts } from '../model/bytes.js';
 import { _ardourSessionName, _ardourState } from '../model/recorder-ardour.js';
@@ -118,7 +118,9 @@ async function _writeRecording(kind, opts) {
   }
   const k = _REC_KINDS[kind];
   const said = plan.said.concat(kind === 'ardour' ? [] : _reaperSaid(plan));
-  const counts = _plural(plan.tracks.length, 'track') + ' in ' + _plural(plan.groups.length, 'group') + '.';
+  // The format is the plan's, which an export asks no more: each notice says it.
+  const counts = _plural(plan.tracks.length, 'track') + ' in ' + _plural(plan.groups.length, 'group') + ', ' +
+    _rateText(plan.options.sampleRate) + ', ' + plan.options.bitDepth + '-bit.';
   const done = k.what + ' saved: ' + counts;
   let result;
   if (kind === 'ardour' && plan.tracks.length > RECORDING_ARDOUR_WARN) {
