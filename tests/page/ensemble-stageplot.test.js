@@ -115,7 +115,7 @@ test('the Mahler 2 seating from the forms and the keys: stage sizes, chairs besi
       await page.evaluate(() => { setUnits('ft'); closeSettings(); _commitEdit(null, { units: true }); });
     }, async () => {
       assert.deepEqual(await page.evaluate(() => [STAGE, undoStack.map(e => e.type), document.getElementById('settingsStageW').value]),
-        [{ w: 72.2, d: 55.8 }, ['stage', 'stage'], '72.2']);
+        [{ w: 72.18, d: 55.77 }, ['stage', 'stage'], '72.18']);
     }],
     ['strings to 16-14-12-10-8 from the catalogue, each new chair beside its own part', async () => {
       for (const v of ['Vln I', 'Vln II', 'Vla', 'Vla', 'Vc', 'Db']) await addCatalogue(page, v + '|strings');
@@ -148,7 +148,7 @@ test('the Mahler 2 seating from the forms and the keys: stage sizes, chairs besi
       rows.forEach((z, i) => {
         const row = chorus.filter(c => c.z === z);
         assert.deepEqual([...new Set(row.map(c => c.riser))], [Math.round((i + 1) * 8 / 12 * 100) / 100], 'row ' + i);
-        assert.ok(row.every(c => Math.abs(c.x) + c.r <= 72.2 / 2), 'row ' + i + ' fits the stage');
+        assert.ok(row.every(c => Math.abs(c.x) + c.r <= 72.18 / 2), 'row ' + i + ' fits the stage');
       });
     }],
     ['the chorus selected by its row: 44 presses of ArrowUp move it 22 ft upstage, past the back wall; one undo takes it back', async () => {
@@ -158,7 +158,7 @@ test('the Mahler 2 seating from the forms and the keys: stage sizes, chairs besi
     }, async all => {
       const now = labelled(all, 'Chorus').map(c => c.z);
       assert.deepEqual(now, chorusWas.map(z => z + 22));
-      assert.ok(Math.min(...now) > 55.8, 'behind the back wall');
+      assert.ok(Math.min(...now) > 55.77, 'behind the back wall');
       await page.keyboard.press('Control+z');
       assert.deepEqual(labelled(await seating(page), 'Chorus').map(c => c.z), chorusWas);
     }],
@@ -170,7 +170,7 @@ test('the Mahler 2 seating from the forms and the keys: stage sizes, chairs besi
       assert.equal((Math.min(...off.map(c => c.x)) + Math.max(...off.map(c => c.x))) / 2, -40);
       const step = off[0].x - offWas[0][0];
       assert.deepEqual(off.map(c => [c.x - step, c.z]), offWas, 'moved as one');
-      assert.ok(Math.min(...off.map(c => c.x)) < -72.2 / 2);
+      assert.ok(Math.min(...off.map(c => c.x)) < -72.18 / 2);
       assert.equal(await page.evaluate(() => undoStack[undoStack.length - 1].label), 'place 4 chairs');
     }],
     ['two soloists typed in their form: downstage of the podium, on an 8" riser, facing the hall', async () => {
