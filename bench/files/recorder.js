@@ -128,7 +128,8 @@ function ardourLoads(list) {
   const load = loadWatch();
   const { browser, page } = await openApp(['--js-flags=--expose-gc']);
   await setSession(page, TRACKS, 0);
-  const format = { sampleRate: 48000, bitDepth: 24, numbered: true };
+  // The layout the device keeps; the plan's format is its default, 48 kHz and 24 bits.
+  const format = { numbered: true };
   const times = await timeExports(page, ['csv', 'reaper', 'template', 'plan', 'bytes'], ROUNDS, format);
   const project = await timeExports(page, ['csv', 'reaper'], ROUNDS, format);
   const archive = await timeExports(page, ['csv', 'ardour'], ROUNDS, format);
@@ -149,7 +150,7 @@ function ardourLoads(list) {
   const bytes = await page.evaluate(() => {
     let zip = 0;
     _downloadBlob = blob => { zip = blob.size; return Promise.resolve('saved'); };
-    return exportArdourSession().then(() => ({ reaper: _reaperProject(_recordingPlan({ sampleRate: 48000 })).length, zip,
+    return exportArdourSession().then(() => ({ reaper: _reaperProject(_recordingPlan()).length, zip,
       csv: new TextEncoder().encode(_channelTableCsv(_liveChannelTable())).length }));
   });
 
@@ -160,7 +161,7 @@ function ardourLoads(list) {
       const t = [];
       for (const n of [TRACKS / 10, TRACKS]) {
         await setSession(page, n, names);
-        t.push(median((await timeExports(page, ['reaper'], ROUNDS, { sampleRate: 48000, bitDepth: 24, numbered: false })).reaper));
+        t.push(median((await timeExports(page, ['reaper'], ROUNDS, { numbered: false })).reaper));
       }
       small.push(t[0]);
       large.push(t[1]);
@@ -175,7 +176,7 @@ function ardourLoads(list) {
     const sessions = [];
     for (const n of [1].concat(ARDOUR_SIZES)) {
       await setSession(page, n, 0);
-      sessions.push(await page.evaluate(() => ardourSessionFiles(_recordingPlan({ sampleRate: 48000 }))));
+      sessions.push(await page.evaluate(() => ardourSessionFiles(_recordingPlan())));
     }
     loads = ardourLoads(sessions);
   }

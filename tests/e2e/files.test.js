@@ -99,10 +99,11 @@ test('files through the native dialogs and the picked-file scope', async (t) => 
     assert.match(await s.exec(OPEN), /^rejected: forbidden path.*\[innocent\.json\]$/);
   });
 
-  // The recording session's Ardour session is saved as a folder. Its format is kept already, so
-  // the export asks nothing; the sample session has nine microphones, each with a channel.
-  await s.exec(`_store.set('quorvel_recording_session', JSON.stringify({ sampleRate: 96000, bitDepth: 24, numbered: false }));
-    renameSession('Spring Gala');`);
+  // The recording session's Ardour session is saved as a folder. Its layout is kept already, so
+  // the export asks nothing, and the plan's format is set in the Input List; the sample session
+  // has nine microphones, each with a channel.
+  await s.exec(`_store.set('quorvel_recording_session', JSON.stringify({ numbered: false }));
+    setRecordingRate('96000'); renameSession('Spring Gala');`);
   const sessions = path.join(docs, 'Sessions');
   fs.mkdirSync(sessions);
   const EXPORT = 'return exportArdourSession()';
@@ -117,11 +118,11 @@ test('files through the native dialogs and the picked-file scope', async (t) => 
     const xml = fs.readFileSync(path.join(dir, 'Spring_Gala.ardour'), 'utf8');
     assert.match(xml, /<Session version="7002" name="Spring_Gala" sample-rate="96000"/);
     assert.equal((xml.match(/flags="AudioTrack,OrderSet"/g) || []).length, 9);
-    assert.equal(await s.exec('return ardourSessionFiles(_recordingPlan({ sampleRate: 96000 }))["Spring_Gala.ardour"]'), xml, 'the file is the writer\'s text');
+    assert.equal(await s.exec('return ardourSessionFiles(_recordingPlan())["Spring_Gala.ardour"]'), xml, 'the file is the writer\'s text');
 
     // Saved again into the same place: the folder is used as it is and the file replaced.
     fs.writeFileSync(path.join(dir, 'keep.txt'), 'mine');
-    await s.exec(`_store.set('quorvel_recording_session', JSON.stringify({ sampleRate: 44100, bitDepth: 16, numbered: false }))`);
+    await s.exec(`setRecordingRate('44100'); setRecordingBits('16')`);
     assert.equal(await s.exec(EXPORT), 'saved');
     assert.deepEqual(fs.readdirSync(dir).sort(), ['Spring_Gala.ardour', 'keep.txt']);
     assert.match(fs.readFileSync(path.join(dir, 'Spring_Gala.ardour'), 'utf8'), /sample-rate="44100"/);

@@ -4,18 +4,19 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { delayDistText, fmtDelay } from '../../page/js/model/channels.js';
-import { delayAutoRefIds, delayRefPoint, delaySettings, micDelayOf } from '../../page/js/model/delays.js';
+import { delayAutoRefIds, delayRefPoint, delayTiming, micDelayOf } from '../../page/js/model/delays.js';
 import { sessionOf } from './sessions.mjs';
 
 // A session record of microphones `mics` at the time-alignment settings `delay` (no reference
-// chosen, 20 °C, 48 kHz unless given), no player seated unless `more` says otherwise.
-const timed = (mics, delay = {}, more = {}) =>
-  sessionOf(Object.assign({ mics, instruments: [], delay: Object.assign({ ref: [], tempC: 20, rate: 48000 }, delay) }, more));
+// chosen, 20 °C unless given) and the sample rate `delay.rate` of its recording format (48 kHz
+// unless given), no player seated unless `more` says otherwise.
+const timed = (mics, { rate = 48000, ...delay } = {}, more = {}) =>
+  sessionOf(Object.assign({ mics, instruments: [], delay: Object.assign({ ref: [], tempC: 20 }, delay), format: { rate, bits: 24 } }, more));
 
 // Each microphone's delay, against the session's reference found once.
 function delaysOf(session) {
   const ref = delayRefPoint(session);
-  return session.mics.map(m => micDelayOf(m, ref, session.delay));
+  return session.mics.map(m => micDelayOf(m, ref, delayTiming(session)));
 }
 
 // Speed of sound from the time-alignment formula, computed here independently:
@@ -44,7 +45,7 @@ test('delays follow distance, air temperature and sample rate', () => {
   const [, b, c] = delaysOf(timed([{ id: 'a', ch: 1, name: 'Main', x: 0, z: 0, height: 10 },
     { id: 'b', ch: 2, name: 'Spot', x: 20, z: 0, height: 10 }, { id: 'c', ch: 3, name: 'Spot', x: 0, z: 10, height: 10 }]));
   assert.deepEqual([fmtDelay(b, true), fmtDelay(c, true), fmtDelay(null), delayDistText(b, false), delayDistText(b, true)],
-    ['17.8 ms · 852', '8.88 ms · 426', '—', '20.0′', '6.1 m']);
+    ['17.8 ms · 852', '8.88 ms · 426', '—', '20.0′', '6.10 m']);
 });
 
 // A seated orchestra: each microphone's delay brings its own players in line with the reference
@@ -116,8 +117,8 @@ test('delays bring each microphone\'s own players in line with the reference', (
   // A seating given for the reference is the one read; without it the record's own is.
   const asked = [];
   const ref = delayRefPoint(session, undefined, () => { asked.push('seating'); return { n: 0 }; });
-  assert.equal(micDelayOf(session.mics.find(m => m.name === 'Oboes'), ref, session.delay).of, '', 'no players given: the distance figure');
-  micDelayOf(session.mics.find(m => m.name === 'Hall L'), ref, session.delay);
+  assert.equal(micDelayOf(session.mics.find(m => m.name === 'Oboes'), ref, delayTiming(session)).of, '', 'no players given: the distance figure');
+  micDelayOf(session.mics.find(m => m.name === 'Hall L'), ref, delayTiming(session));
   assert.deepEqual(asked, ['seating'], 'read once for the reference');
 });
 
@@ -150,6 +151,6 @@ test('the automatic reference: main names, else pairs, else the two lowest chann
   assert.deepEqual([chosen.ids, chosen.x, chosen.y, chosen.z], [['a', 'b'], 2.5, 10, 0]);
   // A session record without time-alignment settings: the automatic reference at 20 °C and 48 kHz.
   const bare = sessionOf({ mics: two, instruments: [] });
-  const d = micDelayOf(two[1], delayRefPoint(bare), delaySettings(bare));
+  const d = micDelayOf(two[1], delayRefPoint(bare), delayTiming(bare));
   assert.equal(fmtDelay(d, true), '4.44 ms · 213');
 });

@@ -18,10 +18,11 @@ function tableOf(session, opts) {
   return channelTable(session.mics, channelContext(session, delayRefPoint(session), opts));
 }
 
-// The CSV of the page's export test (tests/page/files-export.test.js), its golden file: formulas
+// The CSV of the page's export test (tests/page/files-export.test.js), its golden files: formulas
 // guarded, quotes doubled, the depth below the stage edge said, no players seated (each delay is
-// its capsule's distance to the reference), in metres on screen and still feet in the file.
-test('the CSV matches the input list\'s golden file byte for byte', () => {
+// its capsule's distance to the reference), in the plan's units: feet, or metres with the unit in
+// the headings and every length to the centimetre.
+test('the CSV matches the input list\'s golden files byte for byte, in the plan\'s units', () => {
   const session = sessionOf({
     mics: _sanitizeMicList([
       { id: 'a', ch: 3, name: '=SUM(A1:A2)', model: 'MK 4', preamp: 'A1', gain: -3, stand: 'Tall', height: 10, x: -40, z: -12, notes: 'says "hi", ok' },
@@ -29,10 +30,13 @@ test('the CSV matches the input list\'s golden file byte for byte', () => {
       { id: 'r', ch: 1, name: 'Tree C', model: 'M50', preamp: 'B', gain: 0, stand: 'Suspended / Flown', height: 12, x: 0, z: -2, notes: '\tTab' },
       { id: 'd', ch: 1000, name: '@mention', height: 6, x: 5.25, z: 3.25 },
     ]),
-    instruments: [], delay: { ref: ['r'], tempC: 20, rate: 44100 },
+    instruments: [], delay: { ref: ['r'], tempC: 20 }, format: { rate: 44100, bits: 24 },
   });
-  for (const metric of [false, true]) {
-    assert.equal(_channelTableCsv(tableOf(session, { metric })), fs.readFileSync(path.join(HERE, '../page/fixtures/files-input-list.csv'), 'utf8'));
+  for (const [units, file] of [['ft', 'files-input-list.csv'], ['m', 'files-input-list-m.csv']]) {
+    const csv = fs.readFileSync(path.join(HERE, '../page/fixtures', file), 'utf8');
+    assert.equal(_channelTableCsv(tableOf(Object.assign({}, session, { units }))), csv, units);
+    // The units given outright win over the record's.
+    assert.equal(_channelTableCsv(tableOf(Object.assign({}, session, { units: units === 'm' ? 'ft' : 'm' }), { metric: units === 'm' })), csv, units);
   }
 });
 
@@ -52,9 +56,12 @@ test('the delay and sample columns follow the reference, the temperature and the
     [{ ref: ['b'], tempC: -10, rate: 96000 }, undefined, ['b'], 'Delay (samples @ 96k)'],
     [{ ref: ['a', 'c'], tempC: 35, rate: 44100 }, undefined, ['a', 'c'], 'Delay (samples @ 44.1k)'],
     [{ ref: [], tempC: 20, rate: 48000 }, 192000, ['a'], 'Delay (samples @ 192k)'],
+    // A record from before the plan kept a recording format: none, so 48 kHz.
+    [{ ref: [], tempC: 20 }, undefined, ['a'], 'Delay (samples @ 48k)'],
   ];
-  for (const [delay, rate, refIds, head] of cases) {
-    const table = tableOf(sessionOf({ mics, instruments: [], delay }), { rate });
+  for (const [{ rate: planRate, ...delay }, rate, refIds, head] of cases) {
+    const format = planRate ? { rate: planRate, bits: 24 } : undefined;
+    const table = tableOf(sessionOf({ mics, instruments: [], delay, format }), { rate });
     const ms = table.head.indexOf('Delay (ms)'), samples = table.head.indexOf(head);
     assert.ok(ms >= 0 && samples >= 0, JSON.stringify(table.head));
     const refs = mics.filter(m => refIds.includes(m.id));
@@ -64,7 +71,7 @@ test('the delay and sample columns follow the reference, the temperature and the
       if (refIds.includes(m.id)) return ['ref', 'ref'];
       const metres = Math.hypot(m.x - at.x, m.height - at.y, m.z - at.z) * 0.3048;
       const fig = metres / (331.3 + 0.606 * delay.tempC) * 1000;
-      return [fig, Math.round(fig * (rate || delay.rate) / 1000)];
+      return [fig, Math.round(fig * (rate || planRate || 48000) / 1000)];
     });
     const got = table.rows.map(r => [r[ms], r[samples]]);
     got.forEach((g, i) => {

@@ -4,7 +4,8 @@
 //
 // The golden files of tests/fixtures/recording/ were written by the page's own exports of the same
 // sessions: gala.json and odd.json hold each session record as the page held it (its name in it)
-// and, for each set of options, the plan as the page made it; the other files are the writers'
+// and, for each set of options (the layout, and the recording format as `sampleRate` and
+// `bitDepth` where it is not 48 kHz and 24 bits), the plan as the page made it; the other files are the writers'
 // bytes (the REAPER project dated 0, the zip dated ZIP_DATE).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -46,8 +47,10 @@ const WRITTEN = [
 test('the plans and every writer\'s bytes are those the page wrote', () => {
   for (const [name, options, files] of WRITTEN) {
     const g = goldenSession(name);
-    // The session's name from its record, as the page's live session carries it.
-    const plan = recordingPlan(g.session, options);
+    // The session's name from its record, as the page's live session carries it; the format is
+    // the plan's own.
+    const { sampleRate = 48000, bitDepth = 24, ...layout } = options;
+    const plan = recordingPlan(Object.assign({}, g.session, { format: { rate: sampleRate, bits: bitDepth } }), layout);
     assert.equal(g.session.name, g.name);
     const { opts, ...want } = g.plans.find(p => JSON.stringify(p.opts) === JSON.stringify(options));
     assert.deepEqual(opts, options);
@@ -64,8 +67,8 @@ test('the plans and every writer\'s bytes are those the page wrote', () => {
   const plan = recordingPlan(gala.session, {});
   assert.equal(reaperProjectText(plan, 0), golden('gala.RPP').toString('utf8'));
   assert.deepEqual(ardourSessionFiles(plan), { 'Gala_Night.ardour': golden('gala.ardour').toString('utf8') });
-  // The hall in metric units, as the page wrote it for a device set to metres.
-  assert.equal(recordingPlan(gala.session, { metric: true }).hall, gala.metricHall);
+  // The hall in metric units, as the page wrote it for a plan in metres.
+  assert.equal(recordingPlan(Object.assign({}, gala.session, { units: 'm' })).hall, gala.metricHall);
 });
 
 test('the session\'s name: the one given, else the record\'s, cleaned; "Untitled Session" without one', () => {
@@ -83,16 +86,26 @@ test('the session\'s name: the one given, else the record\'s, cleaned; "Untitled
   }
 });
 
-test('the settings keep what is in range and take the defaults for the rest', () => {
-  const defaults = { sampleRate: 48000, bitDepth: 24, numbered: false, ready: true, panSpots: true, order: 'grouped' };
+test('the layout keeps what is in range and takes the defaults for the rest; the format is the plan\'s', () => {
+  const defaults = { numbered: false, ready: true, panSpots: true, order: 'grouped' };
   const cases = [
     [undefined, defaults],
-    [{ sampleRate: '96000', bitDepth: 32, numbered: true, ready: false, panSpots: false, order: 'channel' },
-      { sampleRate: 96000, bitDepth: 32, numbered: true, ready: false, panSpots: false, order: 'channel' }],
-    [{ sampleRate: 22050, bitDepth: 20, numbered: 'yes', ready: 'no', panSpots: 0, order: 'random' }, defaults],
-    [{ sampleRate: 44100, bitDepth: '16', title: 'Not a setting', metric: true }, Object.assign({}, defaults, { sampleRate: 44100, bitDepth: 16 })],
+    [{ numbered: true, ready: false, panSpots: false, order: 'channel' }, { numbered: true, ready: false, panSpots: false, order: 'channel' }],
+    [{ numbered: 'yes', ready: 'no', panSpots: 0, order: 'random' }, defaults],
+    // A format kept with the layout by an earlier build is the plan's now, and left out.
+    [{ sampleRate: 44100, bitDepth: '16', title: 'Not a setting', metric: true }, defaults],
   ];
   for (const [given, want] of cases) assert.deepEqual(_recordingOptions(given), want, JSON.stringify(given));
+  // The plan's format, and the default for a record without one, reach the plan and its files;
+  // an export's own options never change it.
+  const mics = _sanitizeMicList([{ id: 'a', ch: 1, name: 'Tree L', height: 9.84251968503937 }]);
+  const formats = [[undefined, 48000, 24], [{ rate: 96000, bits: 32 }, 96000, 32], [{ rate: 44100, bits: 16 }, 44100, 16]];
+  for (const [format, rate, bits] of formats) {
+    const plan = recordingPlan(sessionOf({ mics, format }), { sampleRate: 192000, bitDepth: 16 });
+    assert.deepEqual([plan.options.sampleRate, plan.options.bitDepth], [rate, bits], JSON.stringify(format));
+    assert.match(reaperProjectText(plan, 0), new RegExp('SAMPLERATE ' + rate + ' '));
+    assert.match(ardourSessionFiles(plan)['Tree_L.ardour'] || Object.values(ardourSessionFiles(plan))[0], new RegExp('sample-rate="' + rate + '"'));
+  }
 });
 
 // The groups of microphones by where they stand and face, and the pans of a declared pair.

@@ -344,7 +344,7 @@ test('Save ▸ Input list (.xlsx): the CSV export\'s columns as a workbook, read
   const wb = XLSX.read(file.bytes, { type: 'buffer', cellStyles: true });
   assert.deepEqual(wb.SheetNames, ['Gala Night 1 2 in the Great Hal']);
   const ws = wb.Sheets[wb.SheetNames[0]];
-  const csvHead = await page.evaluate(() => _channelCsv([], null, 48000).trim());
+  const csvHead = await page.evaluate(() => _channelCsv([], null).trim());
   assert.equal(XLSX.utils.sheet_to_json(ws, { header: 1 })[0].join(','), csvHead);
   const cell = ref => ws[ref] && [ws[ref].t, ws[ref].v, ws[ref].w];
   assert.deepEqual([cell('A2'), cell('G2'), cell('H2'), cell('L2'), cell('M2')],
@@ -361,13 +361,13 @@ test('Save ▸ Input list (.xlsx): the CSV export\'s columns as a workbook, read
   // Read back: the same draft as our own CSV gives.
   const back = await importFile(page, file.name, file.bytes.toString('base64'));
   const viaCsv = await page.evaluate(() => {
-    const d = _tableDraft(_channelCsv(mics, _delayRefPoint(), DELAY.rate), 'list.csv');
+    const d = _tableDraft(_channelCsv(mics, _delayRefPoint()), 'list.csv');
     return d.mics.map(m => [m.ch, m.name, m.model, m.stand]);
   });
   assert.deepEqual(back.mics, viaCsv);
   const drafts = await page.evaluate(async b => {
     const strip = d => JSON.stringify(d.mics.map(({ id, ...m }) => m));
-    const csv = _tableDraft(_channelCsv(mics, _delayRefPoint(), DELAY.rate), 'x');
+    const csv = _tableDraft(_channelCsv(mics, _delayRefPoint()), 'x');
     const bytes = Uint8Array.from(atob(b), c => c.charCodeAt(0));
     const sheets = await _readWorkbook(bytes.buffer);
     const sheet = _tableRowsDraft(_sheetTableRows(sheets[0]), 'none');
@@ -400,7 +400,7 @@ test('sheet names follow Excel\'s rules, and every one of them writes a workbook
   const got = await page.evaluate(async cs => {
     const out = [];
     for (const [n] of cs) {
-      const answer = await _sheetWorkerRun(_channelSheetRequest([], null, 48000, n));
+      const answer = await _sheetWorkerRun(_channelSheetRequest([], null, n));
       out.push([_xlsxSheetName(n), btoa(String.fromCharCode(...new Uint8Array(answer.bytes)))]);
     }
     return out;

@@ -192,7 +192,7 @@ test('the channel-list export reads back into an equal session', async () => {
   await putSession(page, { mics: session.map((m, i) => Object.assign({ id: 'e' + i }, m)) }, { keep: true });
   const got = await ev(text => {
     // The exporter writes exactly the file this test reads, where this build has it.
-    const exported = typeof _channelCsv === 'function' ? _channelCsv(mics, null, 48000) : null;
+    const exported = typeof _channelCsv === 'function' ? _channelCsv(mics, null) : null;
     docImportResult = _tableDraft(text, 'Hall_input_list.csv');
     importDocumentResults();
     const fields = ['ch', 'name', 'model', 'preamp', 'gain', 'stand', 'height', 'x', 'z', 'notes'];

@@ -34,7 +34,7 @@ test('the list groups chairs by section and part and words their positions for t
   await seat(page, chairs, 'studio');
   assert.deepEqual(await rows(page), [
     '# Strings (3)', "Vla | ×2 | 12' L – 3' L", "Solo | 4.5' L · 2' FRONT",
-    '# Woodwinds (1)', "Vla | 7.25' R · 3' BEHIND",
+    '# Woodwinds (1)', "Vla | 7.3' R · 3' BEHIND",
     '# Percussion (1)', "Timp | CL · 10' BEHIND",
   ]);
   await seat(page, chairs, 'hall');
@@ -42,6 +42,13 @@ test('the list groups chairs by section and part and words their positions for t
     '# Strings (3)', "Vla | ×2 | 21'–30' from L edge", "Solo | 28.5' from L edge · 2' off",
     '# Woodwinds (1)', "Vla | 40.3' from L edge · 3' UPSTAGE",
     '# Percussion (1)', "Timp | CL · 10' UPSTAGE",
+  ]);
+  // A plan in metres: every position in metres, to the centimetre.
+  await page.evaluate(() => _commitEdit(changeUnits('m')));
+  assert.deepEqual(await rows(page), [
+    '# Strings (3)', 'Vla | ×2 | 6.40m–9.14m from L edge', 'Solo | 8.69m from L edge · 0.61m off',
+    '# Woodwinds (1)', 'Vla | 12.27m from L edge · 0.91m UPSTAGE',
+    '# Percussion (1)', 'Timp | CL · 3.05m UPSTAGE',
   ]);
   assert.equal(await page.textContent('#spFooter'), '5 positions · Drag squares on stage to reposition');
   assert.deepEqual(await page.$$eval('#spLegend .sp-section-badge', e => e.map(x => x.textContent)),
@@ -97,14 +104,14 @@ test('the Mahler 2 seating from the forms and the keys: stage sizes, chairs besi
   const added = all => all.filter(c => !before.some(b => b.id === c.id));
   const STEPS = [
     ['the hall\'s stage, typed in Settings in metres: 22 × 17 m', async () => {
-      await page.evaluate(() => { setMetric(true); openSettings(); });
+      await page.evaluate(() => { setUnits('m'); openSettings(); });
       await page.fill('#settingsStageW', '22');
       await page.fill('#settingsStageD', '17');
       await page.press('#settingsStageD', 'Tab');
-      await page.evaluate(() => { setMetric(false); closeSettings(); _commitEdit(null, { units: true }); });
+      await page.evaluate(() => { setUnits('ft'); closeSettings(); _commitEdit(null, { units: true }); });
     }, async () => {
       assert.deepEqual(await page.evaluate(() => [STAGE, undoStack.map(e => e.type), document.getElementById('settingsStageW').value]),
-        [{ w: 72.2, d: 55.8 }, ['stage', 'stage'], '72.2']);
+        [{ w: 72.18, d: 55.77 }, ['stage', 'stage'], '72.18']);
     }],
     ['strings to 16-14-12-10-8 from the catalogue, each new chair beside its own part', async () => {
       for (const v of ['Vln I', 'Vln II', 'Vla', 'Vla', 'Vc', 'Db']) await addCatalogue(page, v + '|strings');
@@ -137,7 +144,7 @@ test('the Mahler 2 seating from the forms and the keys: stage sizes, chairs besi
       rows.forEach((z, i) => {
         const row = chorus.filter(c => c.z === z);
         assert.deepEqual([...new Set(row.map(c => c.riser))], [Math.round((i + 1) * 8 / 12 * 100) / 100], 'row ' + i);
-        assert.ok(row.every(c => Math.abs(c.x) + c.r <= 72.2 / 2), 'row ' + i + ' fits the stage');
+        assert.ok(row.every(c => Math.abs(c.x) + c.r <= 72.18 / 2), 'row ' + i + ' fits the stage');
       });
     }],
     ['the chorus selected by its row: 44 presses of ArrowUp move it 22 ft upstage, past the back wall; one undo takes it back', async () => {
@@ -147,7 +154,7 @@ test('the Mahler 2 seating from the forms and the keys: stage sizes, chairs besi
     }, async all => {
       const now = labelled(all, 'Chorus').map(c => c.z);
       assert.deepEqual(now, chorusWas.map(z => z + 22));
-      assert.ok(Math.min(...now) > 55.8, 'behind the back wall');
+      assert.ok(Math.min(...now) > 55.77, 'behind the back wall');
       await page.keyboard.press('Control+z');
       assert.deepEqual(labelled(await seating(page), 'Chorus').map(c => c.z), chorusWas);
     }],
@@ -159,7 +166,7 @@ test('the Mahler 2 seating from the forms and the keys: stage sizes, chairs besi
       assert.equal((Math.min(...off.map(c => c.x)) + Math.max(...off.map(c => c.x))) / 2, -40);
       const step = off[0].x - offWas[0][0];
       assert.deepEqual(off.map(c => [c.x - step, c.z]), offWas, 'moved as one');
-      assert.ok(Math.min(...off.map(c => c.x)) < -72.2 / 2);
+      assert.ok(Math.min(...off.map(c => c.x)) < -72.18 / 2);
       assert.equal(await page.evaluate(() => undoStack[undoStack.length - 1].label), 'place 4 chairs');
     }],
     ['two soloists typed in their form: downstage of the podium, on an 8" riser, facing the hall', async () => {

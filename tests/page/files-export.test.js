@@ -15,15 +15,18 @@ const MICS = [
   { id: 'd', ch: 1000, name: '@mention', height: 6, x: 5.25, z: 3.25 },
 ];
 // No players are seated: each delay is its capsule's distance to the reference.
-const SESSION = { session: 'Gala  Night', mics: MICS, instruments: [], delay: { ref: ['r'], tempC: 20, rate: 44100 } };
+const SESSION = { session: 'Gala  Night', mics: MICS, instruments: [], units: 'ft', delay: { ref: ['r'], tempC: 20 }, format: { rate: 44100, bits: 24 } };
 
-test('the CSV matches the fixture byte for byte, in metres too', async () => {
+test('the CSV matches the fixtures byte for byte, in the plan\'s units', async () => {
   const page = await openHeld(openPage);
-  await page.evaluate(s => { applySessionData(s); useMetric = true; }, SESSION);
-  const csv = await exportedFile(page, 'exportCSV');
-  assert.equal(csv.name, 'Gala_Night_input_list.csv');
-  assert.equal(csv.type, 'text/csv');
-  assert.equal(csv.text, fs.readFileSync(path.join(__dirname, 'fixtures/files-input-list.csv'), 'utf8'));
+  await page.evaluate(s => applySessionData(s), SESSION);
+  for (const [units, fixture] of [['ft', 'files-input-list.csv'], ['m', 'files-input-list-m.csv']]) {
+    await page.evaluate(u => _commitEdit(changeUnits(u)), units);
+    const csv = await exportedFile(page, 'exportCSV');
+    assert.equal(csv.name, 'Gala_Night_input_list.csv');
+    assert.equal(csv.type, 'text/csv');
+    assert.equal(csv.text, fs.readFileSync(path.join(__dirname, 'fixtures', fixture), 'utf8'), units);
+  }
   assert.deepEqual(await allToasts(page), [], 'no confirmation for the channel lists');
 });
 

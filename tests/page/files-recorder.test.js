@@ -269,7 +269,7 @@ test('input the programs cannot take as it is is made safe and said; with no cha
   assert.equal(zip.name, 'Full_Disk.zip');
   assert.deepEqual((await allToasts(page)).map(t => [t.kind, t.text]), [
     ['err', 'Couldn\u2019t save Full_Disk there (cannot write Full_Disk.ardour: No space left on device; the folder was removed). Trying a download instead.'],
-    ['ok', 'Ardour session saved as Full_Disk.zip: 1 track in 1 group.'],
+    ['ok', 'Ardour session saved as Full_Disk.zip: 1 track in 1 group, 48 kHz, 24-bit.'],
   ]);
 
   // More tracks than Ardour opens in about a minute: said before the session is written.

@@ -63,7 +63,7 @@ test('both file forms round-trip through a fresh browser with awkward notes', as
 
   // The backup: two-space JSON, members in order, no version or save time.
   const backup = JSON.parse(json.text);
-  assert.deepEqual(Object.keys(backup), ['session', 'mics', 'instruments', 'panels', 'camera', 'venue', 'delay', 'view']);
+  assert.deepEqual(Object.keys(backup), ['session', 'mics', 'instruments', 'panels', 'camera', 'venue', 'delay', 'units', 'format', 'view']);
   assert.ok(json.text.startsWith('{\n  "session": "Brannock  Hall\\tLive",\n  "mics": ['));
   assert.deepEqual(Object.keys(backup.camera).sort(), ['azimuth', 'elevation', 'vh', 'vw', 'zoom']);
 
@@ -73,7 +73,7 @@ test('both file forms round-trip through a fresh browser with awkward notes', as
   const literal = decl[1].slice(0, decl[1].indexOf(';</script>'));
   assert.ok(literal.startsWith('"') && !literal.includes('<'));
   const embedded = JSON.parse(JSON.parse(literal));
-  assert.deepEqual(Object.keys(embedded), ['session', 'mics', 'instruments', 'panels', 'camera', 'venue', 'delay', 'view', '_v', '_savedAt']);
+  assert.deepEqual(Object.keys(embedded), ['session', 'mics', 'instruments', 'panels', 'camera', 'venue', 'delay', 'units', 'format', 'view', '_v', '_savedAt']);
   assert.equal(embedded._v, 4);
   assert.deepEqual(page.errors, []);
   // Each page done with goes back to the file's shared ones, to be reset for the next.
@@ -172,7 +172,7 @@ test('file names and the backup of an empty plot', async () => {
   const backup = JSON.parse(json.text);
   assert.equal(backup.session, '');
   assert.deepEqual(backup.mics, []);
-  assert.deepEqual(Object.keys(backup), ['session', 'mics', 'instruments', 'panels', 'camera', 'venue', 'delay', 'view']);
+  assert.deepEqual(Object.keys(backup), ['session', 'mics', 'instruments', 'panels', 'camera', 'venue', 'delay', 'units', 'format', 'view']);
 });
 
 test('a page whose session slot is gone refuses to save instead of writing into its code', async () => {

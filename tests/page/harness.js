@@ -659,11 +659,10 @@ async function putSession(page, value, opts = {}) {
 // delay settings and session name; and the device's units and spot-page choice.
 async function useSession(page, s) {
   await page.evaluate(s => {
-    setMetric(s.metric);
     if (s.spot !== undefined) _store.set('quorvel_print_spotpage', s.spot);
-  }, { metric: !!s.metric, spot: s.spot });
+  }, { spot: s.spot });
   await putSession(page, { session: s.name || '', mics: s.mics || [], pairs: s.pairs, instruments: s.seats, panels: s.panels,
-    venue: s.venue, stage: s.stage, room: s.room, delay: s.delay }, { caps: {} });
+    venue: s.venue, stage: s.stage, room: s.room, delay: s.delay, format: s.format, units: s.metric ? 'm' : 'ft' }, { caps: {} });
 }
 
 // Seats a full orchestra with chorus on the page (tests/model/sessions.mjs: fullOrchestra, the

@@ -56,7 +56,7 @@ beforeEach(async () => {
   }
   await ev(() => {
     cancelEdit();
-    setMetric(false);
+    setUnits('ft');
     _applySessionRecord(window.__start);
     document.getElementById('toast-container').innerHTML = '';
   });
@@ -407,7 +407,7 @@ test('a save changes only the fields the user edited, in feet and in metres', as
   for (const metric of [false, true]) {
     for (const [what, set] of [['ORTF', () => applyMicTemplate('ortf', 'fresh')], ['Surround', () => applyMicTemplate('surround9', 'fresh')],
       ['odd values', () => { _commitEdit(addMicEdit(JSON.parse(JSON.stringify(window.__odd)))); }]]) {
-      await ev(([on, o]) => { setMetric(on); window.__odd = o; }, [metric, odd]);
+      await ev(([on, o]) => { setUnits(on ? 'm' : 'ft'); window.__odd = o; }, [metric, odd]);
       await ev(set);
       await ev(() => { undoStack.length = 0; });
       const before = await record();
@@ -424,7 +424,7 @@ test('a save changes only the fields the user edited, in feet and in metres', as
   }
 
   // An edited field is written as typed; the untouched ones beside it keep their precision.
-  await ev(() => { setMetric(true); applyMicTemplate('ortf', 'fresh'); });
+  await ev(() => { setUnits('m'); applyMicTemplate('ortf', 'fresh'); });
   const left = await ev(() => mics[0].id);
   await page.click(`#micList .mic-card[data-mic-id="${left}"]`);
   await page.fill('#f_x', '-0.1');

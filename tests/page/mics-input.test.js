@@ -49,18 +49,20 @@ test('the table lists channels in order with short stands and the delay of each 
 // Every output of the input list reads a microphone's channel, gain and height from the one
 // column table: the same records give the same cells on screen, in print, in the CSV, in the
 // .xlsx and in the plain text, and the same cells are blank. Per record: [channel, gain, height]
-// as each output writes them; the screen and the plain text give the height in feet and then in
-// metres, the others always in feet.
+// as each output writes them, the height in a plan in feet and then in one in metres.
 const ALIKE = [
   [{ id: 'a', ch: 1, name: 'Tree C', gain: 0, height: 12 }, {   // 0 dB is a gain like any other
-    screen: ['1', '0dB', `12'0"`, '3.66m'], print: ['1', '0dB', '12′'], csv: ['1', '0', '12'], xlsx: [1, 0, 12], text: ['1', '0dB', `12'0"`, '3.66m'] }],
+    screen: ['1', '0dB', `12'0"`, '3.66m'], print: ['1', '0dB', '12′', '3.66m'], csv: ['1', '0', '12', '3.66'], xlsx: [1, 0, 12, 3.66],
+    text: ['1', '0dB', `12'0"`, '3.66m'] }],
   [{ id: 'b', ch: '', name: 'Harp', gain: '', height: 5.5 }, {   // a missing channel, a blank gain
-    screen: ['—', '—', `5'6"`, '1.68m'], print: ['—', '—', '5′6″'], csv: ['', '', '5.5'], xlsx: ['', '', 5.5], text: ['', '—', `5'6"`, '1.68m'] }],
+    screen: ['—', '—', `5'6"`, '1.68m'], print: ['—', '—', '5′6″', '1.68m'], csv: ['', '', '5.5', '1.68'], xlsx: ['', '', 5.5, 1.68],
+    text: ['', '—', `5'6"`, '1.68m'] }],
   [{ id: 'c', ch: 0, name: 'Spare', gain: -6, height: 0 }, {   // print: channel 0 is none and a height of 0 none given;
     // the exports write both as stored, the plain text the height as any length
-    screen: ['0', '-6dB', '—', '—'], print: ['—', '-6dB', '—'], csv: ['0', '-6', '0'], xlsx: [0, -6, 0], text: ['0', '-6dB', `0'0"`, '0.00m'] }],
+    screen: ['0', '-6dB', '—', '—'], print: ['—', '-6dB', '—', '—'], csv: ['0', '-6', '0', '0.00'], xlsx: [0, -6, 0, 0], text: ['0', '-6dB', `0'0"`, '0.00m'] }],
   [{ id: 'd', name: 'Pit', height: -2.5 }, {   // no channel or gain member at all; a height below the stage
-    screen: ['—', '—', `-2'6"`, '-0.76m'], print: ['—', '—', '-2′6″'], csv: ['', '', '-2.5'], xlsx: ['', '', -2.5], text: ['', '—', `-2'6"`, '-0.76m'] }],
+    screen: ['—', '—', `-2'6"`, '-0.76m'], print: ['—', '—', '-2′6″', '-0.76m'], csv: ['', '', '-2.5', '-0.76'], xlsx: ['', '', -2.5, -0.76],
+    text: ['', '—', `-2'6"`, '-0.76m'] }],
 ];
 
 // A table as the tests read every output: its headings, then a row per microphone. `recs` are
@@ -128,21 +130,21 @@ async function everyOutput(page, heads) {
   return got;
 }
 
-const SHEET = ['Source', 'Channel', 'Gain (dB)', 'Height (ft)'];
-const ALIKE_HEADS = {
-  screen: ['Source', 'Ch', 'Gain', 'Ht'], print: ['SOURCE', 'CH', 'GAIN', 'HEIGHT'], csv: SHEET, xlsx: SHEET, text: ['Source', 'CH', 'Gain', 'Height'],
-};
+const SHEET = unit => ['Source', 'Channel', 'Gain (dB)', 'Height (' + unit + ')'];
+const ALIKE_HEADS = unit => ({
+  screen: ['Source', 'Ch', 'Gain', 'Ht'], print: ['SOURCE', 'CH', 'GAIN', 'HEIGHT'], csv: SHEET(unit), xlsx: SHEET(unit), text: ['Source', 'CH', 'Gain', 'Height'],
+});
 
 test('every output writes a channel, a gain and a height alike, and leaves the same cells blank', async () => {
   const page = await openHeld(openPage);
   await page.evaluate(list => applySessionData({ session: 'Alike', mics: list }), ALIKE.map(c => c[0]));
   for (const metric of [false, true]) {
-    await page.evaluate(m => { useMetric = m; }, metric);
-    const got = await everyOutput(page, ALIKE_HEADS);
+    await page.evaluate(m => _commitEdit(changeUnits(m ? 'm' : 'ft')), metric);
+    const got = await everyOutput(page, ALIKE_HEADS(metric ? 'm' : 'ft'));
     for (const [rec, want] of ALIKE) {
       for (const out of Object.keys(want)) {
-        const w = (out === 'screen' || out === 'text') ? want[out].slice(0, 2).concat(want[out][metric ? 3 : 2]) : want[out];
-        assert.deepEqual(got[out][rec.name], w, rec.name + ' ' + out + (metric ? ', metric display' : ''));
+        const w = want[out].slice(0, 2).concat(want[out][metric ? 3 : 2]);
+        assert.deepEqual(got[out][rec.name], w, rec.name + ' ' + out + (metric ? ', in metres' : ''));
       }
     }
   }
@@ -269,7 +271,7 @@ test('pattern, aim and tilt columns are off until turned on in the tab, then eve
   // Off at first in every output, whose columns stay as they were.
   assert.deepEqual(await heads(), Object.fromEntries(Object.keys(RIGGING_HEADS).map(o => [o, []])));
   // The CSV as the page's own table import reads it back.
-  const readBack = () => page.evaluate(() => JSON.stringify(_tableDraft(_channelCsv(mics, _delayRefPoint(), DELAY.rate), 'list.csv')
+  const readBack = () => page.evaluate(() => JSON.stringify(_tableDraft(_channelCsv(mics, _delayRefPoint()), 'list.csv')
     .mics.map(({ id, ...m }) => m)));
   const plain = await readBack();
 
@@ -356,12 +358,12 @@ test('reference, temperature and rate are set from the delay row', async () => {
   assert.match(await page.textContent('#delayNote'), /Samples at 96 kHz\.$/);
 
   // Metric display: the temperature is read and shown in °C, distances in metres.
-  await page.evaluate(() => { useMetric = true; renderInputTable(); });
+  await page.evaluate(() => { setUnits('m'); renderInputTable(); });
   assert.equal(await page.textContent('#delayTempUnit'), '°C');
   await page.fill('#delayTemp', '-5');
   await page.press('#delayTemp', 'Tab');
   assert.equal(await page.evaluate(() => DELAY.tempC), -5);
-  assert.match((await delayCells(page))[0][1], /^\d+\.\d m from the reference/);
+  assert.match((await delayCells(page))[0][1], /^\d+\.\d\d m from the reference/);
   assert.match(await page.textContent('#delayNote'), /\(328 m\/s at -5 °C\)/);
 
   // The chosen reference is deleted: the choice and the delays fall back to the automatic ones.

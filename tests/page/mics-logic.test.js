@@ -51,11 +51,11 @@ test('position wording by room and unit', async () => {
     ['hall', true, -1.64042, 3.28084, '0.50m left of centre (9.56m from the left edge)  ·  1m upstage', '9.56m FROM LEFT EDGE  ·  1m UPSTAGE'],
   ];
   const got = await ev(cs => cs.map(([venue, metric, x, z]) => {
-    _commitEdit(changeVenue(venue)); useMetric = metric;
+    _commitEdit(changeVenue(venue)); _commitEdit(changeUnits(metric ? 'm' : 'ft'));
     const zz = z === null ? undefined : z;
     return [posLabel(x, zz, { verbose: true }), posLabelShort(x, zz)];
   }), cases);
-  await ev(() => { _commitEdit(changeVenue('hall')); useMetric = false; });
+  await ev(() => { _commitEdit(changeVenue('hall')); _commitEdit(changeUnits('ft')); });
   got.forEach((g, i) => assert.deepEqual(g, cases[i].slice(4), JSON.stringify(cases[i].slice(0, 4))));
   assert.deepEqual(await ev(() => [getStageW(), getStageD()]), [66, 46]);
 });
@@ -88,6 +88,7 @@ test('duplicates mirror names ending in a capital L or R, and their aims with th
   got.forEach((g, i) => assert.deepEqual(g, [cases[i][3], cases[i][4], cases[i][5] === undefined ? null : cases[i][5]], JSON.stringify(cases[i].slice(0, 3))));
 });
 
+// The sample rate an earlier build kept with them is the recording format's (tests/model/units.test.mjs).
 test('stored delay settings are sanitised', async () => {
   const got = await ev(() => [
     _sanitizeDelay({ ref: ['a', 'b c', 7, 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l'], tempC: 80, rate: 22050 }),
@@ -96,9 +97,9 @@ test('stored delay settings are sanitised', async () => {
     _sanitizeDelay({ ref: 'a', tempC: 'warm' }),
   ]);
   assert.deepEqual(got, [
-    { ref: ['a', 'c', 'd', 'e', 'f', 'g', 'h', 'i'], tempC: 50, rate: 48000 },
-    { ref: [], tempC: -30, rate: 96000 },
-    { ref: [], tempC: 20, rate: 48000 },
-    { ref: [], tempC: 20, rate: 48000 },
+    { ref: ['a', 'c', 'd', 'e', 'f', 'g', 'h', 'i'], tempC: 50 },
+    { ref: [], tempC: -30 },
+    { ref: [], tempC: 20 },
+    { ref: [], tempC: 20 },
   ]);
 });

@@ -153,8 +153,8 @@ test('the card: the pair’s figures and a verdict on the orchestra, in the unit
       /the orchestra will fill only the middle of the stereo image \(outer desks at [1-9]\d% left and [1-9]\d% right\)\.$/],
   ];
   for (const [name, pair, metric, spacing, verdict] of cases) {
-    await page.evaluate(on => setMetric(on), metric);
     await selectPair(page, pair);
+    await page.evaluate(on => _commitEdit(changeUnits(on ? 'm' : 'ft')), metric);
     const c = await card(page), m = await measure(page);
     assert.equal(c.figs.spacing, spacing, name);
     assert.equal(c.figs.axis, '0°', name);

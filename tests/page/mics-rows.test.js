@@ -65,8 +65,8 @@ test('edits patch the lists into what a full render writes', async () => {
     // What every row reads beyond its own microphone: each change must reach the kept rows.
     ['a reference microphone moves', () => { _commitEdit(editMicEdit(_delayRefPoint().ids[0], m => { m.x += 3; })); }, null],
     ['air temperature', () => { _commitEdit(changeDelay({ tempC: 35 })); }, null],
-    ['sample rate', () => { _commitEdit(changeDelay({ rate: 96000 })); }, null],
-    ['metric units', () => { useMetric = true; }, null],
+    ['sample rate', () => { _commitEdit(changeFormat({ rate: 96000 })); }, null],
+    ['metric units', () => { _commitEdit(changeUnits('m')); }, null],
     ['studio room', () => { _commitEdit(changeVenue('studio')); }, null],
     ['the same records copied, as an undo puts them back', () => { _commitEdit(changeMics('copies', _copies(mics), null, true)); }, null],
     // A delay brings a microphone's own players in line: their places, their parts and the pairs.

@@ -110,7 +110,8 @@ test('the Settings row stores, shows and clears the brand', async () => {
   await page.focus('#brandName');
   await page.keyboard.type('X');
   assert.deepEqual(await page.evaluate(() => [brandName.value, brandLine.value]), ['X', '']);
-  assert.deepEqual((await allToasts(page)).pop(), { kind: 'err', text: 'Couldn’t save your printout details (storage full?).' });
+  // (the autosave the page may have pending meets the same storage and says so too, in either order)
+  assert.ok((await allToasts(page)).some(t => t.kind === 'err' && t.text === 'Couldn’t save your printout details (storage full?).'));
 });
 
 // A file of the given size drawn in the page: 'flat' one colour (small PNG), 'noise' random pixels.

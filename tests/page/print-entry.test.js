@@ -188,7 +188,7 @@ test('a print command that refuses sends the user elsewhere', async () => {
   assert.ok(link.startsWith(await page.evaluate(() => location.origin + location.pathname) + '#view='), link);
   const back = await page.evaluate(async link => _unpackSession(link.split('#view=')[1]), link);
   // The whole session, as a view link carries it.
-  assert.deepEqual(Object.keys(back), ['session', 'mics', 'venue', 'panels', 'delay', 'view', 'instruments', '_v']);
+  assert.deepEqual(Object.keys(back), ['session', 'mics', 'venue', 'panels', 'delay', 'units', 'format', 'view', 'instruments', '_v']);
   assert.equal(back.mics[0].name, 'A');
   assert.deepEqual((await allToasts(page)).pop(),
     { kind: 'info', text: 'Printing opens in your browser: use its Share ▸ Print (or Save as PDF).' });

@@ -253,11 +253,15 @@ test('the channel list: badges, dashes, gains, positions and short stands', asyn
     badge('85, 153, 221', 'dashed'), badge('200, 169, 110', 'solid')]);
   assert.deepEqual(p.p2footer, ['', `4 channels · feet′inches″ · L/R from centre · STAGE EDGE = downstage lip`]);
 
-  // Metres for the lengths of the list and the plan; the grid stays in feet.
+  // A plan in metres: the lengths of the list and the plan, and the grid, ruled every 2 m.
   await use(page, { seats: [], metric: true, mics: [mic({ ch: 1, name: 'M', height: 10, x: -3.048 / 0.3048, z: 2 })] });
   const q = await readPlot(page);
   assert.deepEqual(q.rows[0].slice(4, 7), ['↕ 3.05m', '3.05m L', '0.61m UP']);
-  assert.ok(q.main.texts.includes("-30'") && q.subs[1].includes('Grid 10′'));
+  assert.ok(q.subs[1].includes('Grid 2 m') && q.subs[0].includes('Stage 20.12 m wide × 14.02 m deep'), q.subs.join(' / '));
+  assert.deepEqual(q.main.xLabels.filter(l => !/^(CTR|[+-]\d+m)$/.test(l)), [], q.main.xLabels.join('|'));
+  assert.deepEqual(q.main.yLabels.filter(l => !/^-?\d+m$/.test(l)), [], q.main.yLabels.join('|'));
+  assert.ok(q.main.xLabels.includes('-10m') && q.main.yLabels.includes('14m'), q.main.xLabels.concat(q.main.yLabels).join('|'));
+  assert.ok(!q.main.texts.some(t => /\(ft/.test(t)), 'the axes say metres');
   assert.ok(q.dims.some(d => d.text === '3.05m'));
 });
 
@@ -313,9 +317,8 @@ test('dimension lines: pairs, centre-line rows and depths', async () => {
 // Label placement of a few crowded scenes, kept as golden fixtures: the label and dimension-label
 // spots chosen for each. A change of the placement shows here as a diff to review.
 async function placementOf(page, scene) {
-  await putSession(page, { mics: scene.mics, instruments: scene.seats, panels: scene.panels, venue: scene.venue });
+  await putSession(page, { mics: scene.mics, instruments: scene.seats, panels: scene.panels, venue: scene.venue, units: 'ft' });
   return page.evaluate(() => {
-    useMetric = false;
     const plan = _plotPlan('main', _plotScene());
     const svg = new DOMParser().parseFromString(plan.svg.replace('</svg>', plan.dims.spots.join('') + '</svg>'), 'image/svg+xml');
     return {

@@ -23,7 +23,7 @@ test('a first visit starts the sample set-up and stores it 800 ms later', async 
   assert.equal(await stored(page), null);
   await page.clock.runFor(1);
   const rec = JSON.parse(await stored(page));
-  assert.deepEqual(Object.keys(rec), ['session', 'mics', 'camera', 'venue', 'panels', 'delay', '_savedAt', '_write', '_v', 'instruments']);
+  assert.deepEqual(Object.keys(rec), ['session', 'mics', 'camera', 'venue', 'units', 'panels', 'delay', 'format', '_savedAt', '_write', '_v', 'instruments']);
   assert.equal(rec.mics.length, 9);
   assert.equal(rec._v, 4);
   assert.equal(rec.instruments.length, 89);

@@ -28,7 +28,9 @@ const FIXTURE = {
   room: { volume: 18750, rt60: 1.9 },
   balance: { brass: -6, strings: 3.5 },
   dynamic: 'mf',
-  delay: { ref: ['m1'], tempC: 24, rate: 96000 },
+  units: 'm',
+  delay: { ref: ['m1'], tempC: 24 },
+  format: { rate: 96000, bits: 32 },
   pairs: [['m1', 'm3']],
   pairsOrdered: true,
   view: { recordingAngle: true },
@@ -82,7 +84,7 @@ test('every member of the session comes back through every way it is kept or han
   };
   // A hall goes onto an empty plot, so that its microphones keep their ids and channels; it
   // carries the stage (room kind, seating, gobos) and the house microphones with their pairs.
-  const HALL_LEAVES = ['session', 'camera', 'room', 'delay', 'balance', 'dynamic', 'view'];
+  const HALL_LEAVES = ['session', 'camera', 'units', 'room', 'delay', 'format', 'balance', 'dynamic', 'view'];
   const WAYS = [
     // [way, a fresh page that received it, the members that way leaves out]
     ['autosave and reload', () => openPage({ storage: { quorvel_autosave: source.autosave } }), ['view']],
@@ -126,13 +128,13 @@ test('the stored record: members in order, one version number, seating last', as
   const rec = JSON.parse(source.autosave);
   // Beside the save time the autosave names its write (and the one it replaced) for the other tabs.
   const keys = Object.keys(rec).filter(k => k !== '_over');
-  assert.deepEqual(keys, ['session', 'mics', 'camera', 'venue', 'stage', 'room', 'panels', 'delay', 'pairs', 'pairsOrdered', 'balance', 'dynamic', '_savedAt', '_write', '_v',
+  assert.deepEqual(keys, ['session', 'mics', 'camera', 'venue', 'units', 'stage', 'room', 'panels', 'delay', 'format', 'pairs', 'pairsOrdered', 'balance', 'dynamic', '_savedAt', '_write', '_v',
     'sections', 'instruments']);
   assert.equal(rec._v, 4);
   assert.deepEqual(Object.keys(JSON.parse(source.current)), keys.filter(k => k !== '_write'));
   // The files keep the order they always had, every later member after it; the page file adds
   // the version and the save time, the data backup neither.
-  const fileOrder = ['session', 'mics', 'sections', 'instruments', 'panels', 'camera', 'venue', 'delay', 'stage', 'room', 'pairs', 'pairsOrdered', 'balance', 'dynamic', 'view'];
+  const fileOrder = ['session', 'mics', 'sections', 'instruments', 'panels', 'camera', 'venue', 'delay', 'units', 'stage', 'room', 'format', 'pairs', 'pairsOrdered', 'balance', 'dynamic', 'view'];
   assert.deepEqual(Object.keys(JSON.parse(source.backup)), fileOrder);
   const embedded = source.pageFile.slice(source.pageFile.indexOf('const _EMBEDDED_SESSION = ') + 26);
   assert.deepEqual(Object.keys(JSON.parse(JSON.parse(embedded.slice(0, embedded.indexOf(';</script>'))))), fileOrder.concat(['_v', '_savedAt']));
@@ -261,10 +263,12 @@ test('the room, the balance, the dynamic and the stage: clamped to physical rang
     ['pp', 'pp'], ['mf', 'mf'], ['ff', 'ff'], ['FF', 'ff'], ['fff', 'ff'], [2, 'ff'], [undefined, 'ff'],
   ];
   const stages = [
-    // [stored stage, as read]: 10 to 200 ft each way to the tenth; what is no size is the 66 × 46 ft stage
+    // [stored stage, as read]: 10 to 200 ft each way to the hundredth; what is no size is the 66 × 46 ft stage
     [{ w: 80, d: 52.5 }, { w: 80, d: 52.5 }],
     [{ w: 5, d: 500 }, { w: 10, d: 200 }],
-    [{ w: 72.25, d: 55.84 }, { w: 72.3, d: 55.8 }],
+    [{ w: 72.254, d: 55.846 }, { w: 72.25, d: 55.85 }],
+    // 14 × 10 m, as typed in metres
+    [{ w: 14 / 0.3048, d: 10 / 0.3048 }, { w: 45.93, d: 32.81 }],
     [{ w: 0, d: -3 }, { w: 66, d: 46 }],
     [{ w: '80', d: 50 }, { w: 66, d: 50 }],
     [{ w: 1e300 }, { w: 200, d: 46 }],

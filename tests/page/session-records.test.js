@@ -53,11 +53,11 @@ test('height and position input in feet and metres', async () => {
   ];
   const metric = [['4.2', 4.2], ["4'2", 4], ['1,5', 1], ['', NaN]];
   const out = await ev(([f, m]) => {
-    useMetric = false;
+    setUnits('ft');
     const a = f.map(([t]) => parseHeightInput(t));
-    useMetric = true;
+    setUnits('m');
     const b = m.map(([t]) => parseHeightInput(t));
-    useMetric = false;
+    setUnits('ft');
     return { a, b, odd: parseHeightInput("5'14") };
   }, [feet, metric]);
   feet.forEach(([t, want], i) => assert.ok(Object.is(out.a[i], want) || out.a[i] === want, `${t} → ${out.a[i]}`));
@@ -67,12 +67,12 @@ test('height and position input in feet and metres', async () => {
 
 test('length display: fields, feet-and-inches and conversions', async () => {
   const out = await ev(() => {
-    useMetric = false;
+    setUnits('ft');
     const ft = [9.5, 10, 9.25, 14.333, 0, NaN, ''].map(formatHeightDisp);
     const fi = [9.75, 5.99, -0.5, null, NaN].map(ftIn);
-    useMetric = true;
+    setUnits('m');
     const m = [formatHeightDisp(14), ftIn(14), toDisp(10), fromDisp(3.048), unitSuffix()];
-    useMetric = false;
+    setUnits('ft');
     return { ft, fi, m, suffix: unitSuffix(), same: [toDisp(10), fromDisp(10)] };
   });
   assert.deepEqual(out.ft, ['9.5', '10', '9.25', '14.33', '0', '', '']);

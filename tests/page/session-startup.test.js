@@ -59,7 +59,7 @@ test('the address "#install" loses its fragment at once', async () => {
   assert.equal(await page.evaluate(() => _arrivedToInstall), true);
 });
 
-test('settings: the room changes at once and undoes, Save stores the units and renames the session, a step of its own', async () => {
+test('settings: the room and the units change at once and undo, Save renames the session, a step of its own', async () => {
   const page = await openPage({ clock: true });
   await page.click('button[title="Settings"]');
   assert.equal(await page.isVisible('#settingsModal'), true);
@@ -73,7 +73,9 @@ test('settings: the room changes at once and undoes, Save stores the units and r
     name: document.getElementById('sessionName').value, metric: localStorage.getItem('quorvel_metric'), useMetric }));
   assert.deepEqual(out, { open: false, name: 'Verdi Requiem', metric: '1', useMetric: true });
   await page.evaluate(() => undo());
-  assert.deepEqual(await page.evaluate(() => [document.getElementById('sessionName').value, VENUE]), ['', 'studio']);
+  assert.deepEqual(await page.evaluate(() => [document.getElementById('sessionName').value, VENUE, UNITS]), ['', 'studio', 'm']);
+  await page.evaluate(() => undo());
+  assert.deepEqual(await page.evaluate(() => [VENUE, UNITS]), ['studio', 'ft']);
   await page.evaluate(() => undo());
   assert.equal(await page.evaluate(() => VENUE), 'hall');
   await page.evaluate(() => { openSettings(); openHistory(); });

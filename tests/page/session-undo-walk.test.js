@@ -217,7 +217,8 @@ async function walk() {
     { id: 'saveChairForm', name: 'a group moved and turned', prepare: () => {
       group([], [INSTRUMENTS[0].id, INSTRUMENTS[1].id]); _syncChairForm(); field('cf_z', '60'); field('cf_facing', '-20'); } },
     { id: 'setSectionLevel', arg: 'brass', value: '-6' },
-    { id: 'setDelayRate', value: '44100' },
+    { id: 'setRecordingRate', value: '44100' },
+    { id: 'setRecordingBits', value: '16' },
     { id: 'setDelayRef', value: 's5' },
     { id: 'setDelayTemp', value: '12' },
     { id: 'setVenue', value: 'hall' },
@@ -225,6 +226,8 @@ async function walk() {
     { id: 'turnEditingMic', arg: '15', prepare: () => selectMic('s4') },
     { id: 'turnMicsLeft', prepare: () => group(['s6', 's7'], []) },
     { id: 'turnMicsRight', prepare: () => selectMic('s8') },
+    // Last: it keeps metres as the device's units for the plans read after it.
+    { id: 'setPlanUnits', el: () => Object.assign(document.createElement('input'), { type: 'checkbox', checked: UNITS !== 'm' }) },
   ];
 
   const record = () => JSON.parse(JSON.stringify(_sessionRecord({ camera: false, savedAt: false })));

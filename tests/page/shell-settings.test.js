@@ -13,6 +13,9 @@ const state = page => page.evaluate(() => ({
   metric: localStorage.getItem('quorvel_metric'),
   name: sessionName.value,
   stored: (JSON.parse(localStorage.getItem('quorvel_autosave') || '{}').session) || null,
+  units: UNITS,
+  ticked: settingsMetric.checked,
+  storedUnits: JSON.parse(localStorage.getItem('quorvel_autosave') || '{}').units || null,
 }));
 
 test('opening fills the fields, the build line and the privacy row of a served page', async () => {
@@ -34,16 +37,14 @@ test('opening fills the fields, the build line and the privacy row of a served p
     ['Privacy policy', 'privacy.html', '_blank'], ['Terms', 'terms.html', '_blank'], ['Contact', 'https://quorvel.app/contact', '_blank']]);
 });
 
-test('Save stores the name and the units, schedules an autosave, confirms and closes', async () => {
+test('Save stores the name, schedules an autosave, confirms and closes', async () => {
   const page = await openHeld(openPage);
   await page.evaluate(() => openSettings());
   await page.fill('#settingsSessionName', '  Verdi Requiem ');
-  await page.check('#settingsMetric');
   await page.click('#settingsModal button:has-text("Save")');
   let s = await state(page);
   assert.equal(s.saved, '1');
   assert.equal(s.name, 'Verdi Requiem');
-  assert.equal(s.metric, '1');
   await page.clock.runFor(800);
   assert.equal((await state(page)).stored, 'Verdi Requiem', 'the new name reaches the device without another edit');
   await page.clock.runFor(400);
@@ -63,7 +64,41 @@ test('a blank name field leaves the name alone', async () => {
   assert.equal((await state(page)).name, 'Kept');
 });
 
-test('each storage failure of Save is told, and the dialog stays open without "Saved"', async () => {
+// The units are the plan's: ticked, they change at once as an edit, whatever else the dialog
+// changes before Save (the room, the stage), and Undo takes them back; the device keeps the last
+// choice for the plans it starts.
+test('the units tick is an edit of the plan: kept through the room, the stage and Save, undone by Undo', async () => {
+  const page = await openHeld(openPage);
+  // A microphone's form open behind the dialog (the sample's Main L, 14 ft up, 3.5 ft left).
+  await page.evaluate(() => { selectMic('s1'); openSettings(); });
+  const form = () => Promise.all(['#f_height', '#f_x'].map(f => page.inputValue(f)));
+  assert.deepEqual(await form(), ['14', '-3.5']);
+  await page.check('#settingsMetric');
+  let s = await state(page);
+  assert.deepEqual([s.units, s.ticked, s.metric], ['m', true, '1']);
+  assert.equal(await page.inputValue('#settingsStageW'), '20.12', 'the stage\'s fields in metres at once');
+  assert.deepEqual(await form(), ['4.27', '-1.07'], 'the open form in metres, as its labels say');
+  await page.selectOption('#settingsVenue', 'studio');
+  await page.fill('#settingsStageW', '18');
+  await page.dispatchEvent('#settingsStageW', 'change');
+  s = await state(page);
+  assert.deepEqual([s.units, s.ticked], ['m', true], 'a change of the room or the stage leaves the tick');
+  assert.equal(await page.evaluate(() => getStageW()), Math.round(18 / 0.3048 * 100) / 100, 'the stage typed in metres, kept to the hundredth of a foot');
+  await page.click('#settingsModal button:has-text("Save")');
+  await page.clock.runFor(1500);
+  s = await state(page);
+  assert.deepEqual([s.open, s.units, s.storedUnits], [false, 'm', 'm'], 'Save keeps metres, and the autosave has them');
+  // Undo: the stage, the room, then the units.
+  await page.evaluate(() => { undo(); undo(); undo(); openSettings(); });
+  s = await state(page);
+  assert.deepEqual([s.units, s.ticked, s.metric], ['ft', false, '1'], 'the plan back in feet; the device keeps metres for new plans');
+  assert.equal(await page.inputValue('#settingsStageW'), '66');
+  await page.evaluate(() => redo());
+  assert.deepEqual(await page.evaluate(() => [UNITS, settingsMetric.checked, useMetric]), ['m', true, true]);
+  assert.deepEqual(page.errors, []);
+});
+
+test('units the device cannot keep are told, and the plan has them all the same', async () => {
   const page = await openHeld(openPage);
   await page.evaluate(() => {
     const set = Storage.prototype.setItem;
@@ -78,25 +113,23 @@ test('each storage failure of Save is told, and the dialog stays open without "S
   await page.click('#settingsModal button:has-text("Save")');
   await page.clock.runFor(1500);
   const s = await state(page);
-  assert.deepEqual([s.open, s.saved, s.name, s.metric], [true, '0', 'Tosca', null]);
-  assert.equal(await page.evaluate(() => useMetric), true, 'the units apply for this visit');
+  assert.deepEqual([s.open, s.name, s.metric, s.units, s.storedUnits], [false, 'Tosca', null, 'm', 'm']);
   const errs = (await allToasts(page)).filter(t => t.kind === 'err').map(t => t.text);
-  assert.deepEqual(errs, ['Couldn’t save the units on this device: its storage is full or blocked.']);
+  assert.deepEqual(errs, ['Couldn’t save the units for new plans on this device: its storage is full or blocked.']);
   assert.equal(s.stored, 'Tosca', 'the autosave still runs');
   assert.deepEqual(page.errors, []);
 });
 
-test('Cancel discards typed edits; a page without a build line keeps "this file"', async () => {
+test('Cancel discards a typed name; a page without a build line keeps "this file"', async () => {
   const page = await openPage({ init: () => document.addEventListener('DOMContentLoaded', () => {
     document.querySelector('meta[name="quorvel-build"]').remove();
   }) });
   await page.evaluate(() => openSettings());
   assert.equal(await page.textContent('#appBuild'), 'this file');
-  await page.check('#settingsMetric');
   await page.fill('#settingsSessionName', 'Not this');
   await page.click('#settingsModal button:has-text("Cancel")');
   const s = await state(page);
-  assert.deepEqual([s.open, s.metric, s.name], [false, null, '']);
+  assert.deepEqual([s.open, s.name], [false, '']);
 });
 
 test('Settings over the import dialog hides it; every way out brings it back on its tab', async () => {

@@ -97,7 +97,7 @@ test('the ring at the critical distance, the selected microphone\'s reach and a 
 });
 
 test('the room in Settings: a room type, typed in ft³, refused text, undo and redo; the pair card against the hall', async () => {
-  await page.evaluate(s => { applySessionData(s); setMetric(false); }, SESSION);
+  await page.evaluate(s => { applySessionData(s); setUnits('ft'); }, SESSION);
   const r = await page.evaluate(() => {
     openSettings();
     const type = document.getElementById('settingsRoomType');
@@ -164,7 +164,7 @@ test('the room in Settings: a room type, typed in ft³, refused text, undo and r
 });
 
 test('the room in Settings: the volume in the unit beside it, in feet and in metres, and q chosen with the room', async () => {
-  await page.evaluate(s => { applySessionData(s); setMetric(false); }, SESSION);
+  await page.evaluate(s => { applySessionData(s); setUnits('ft'); }, SESSION);
   const r = await page.evaluate(() => {
     const vol = document.getElementById('settingsRoomVolume'), rt = document.getElementById('settingsRoomRt');
     const unit = document.getElementById('settingsRoomVolumeUnit'), q = document.getElementById('settingsRoomQ');
@@ -196,11 +196,11 @@ test('the room in Settings: the volume in the unit beside it, in feet and in met
     out.undoneQ = [room(), q.value];
     // Metres shown: the field opens in cubic metres.
     closeSettings();
-    setMetric(true);
+    setUnits('m');
     openSettings();
     out.metric = [unit.value, vol.value];
     closeSettings();
-    setMetric(false);
+    setUnits('ft');
     // A room typed afresh in a studio has no shell.
     applySessionData({ mics: [], instruments: [] });
     _commitEdit(changeVenue('studio'));

@@ -262,9 +262,9 @@ test('turning chairs and gobos; the bar texts', async () => {
     res.goboBar = [document.getElementById('selBarLabel').textContent, document.getElementById('selBarName').textContent];
     rotateSelectedInst(-15);
     res.gobo = [PANELS[0].a, selectedPanel === PANELS[0], document.getElementById('selBarRotVal').textContent];
-    useMetric = true;   // a gobo's width reads in feet whatever the units
+    setUnits('m');   // feet asked for outright, whatever the plan's units
     res.fmt = [4, 3.99, 4.5, 0.8].map(w => ftIn(w, { metric: false, bareFeet: true }));
-    useMetric = false;
+    setUnits('ft');
     hideSelectionBar(); selectedInstId = null;
     return res;
   });

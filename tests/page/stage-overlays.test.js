@@ -66,9 +66,9 @@ test('the read-out: idle text in feet and metres, writes only on change, a held 
   const r = await ev(() => {
     const el = document.getElementById('coordDisplay');
     const out = { idle: el.textContent };
-    useMetric = true;
+    setUnits('m');
     out.metric = idleCoordHTML();
-    useMetric = false;
+    setUnits('ft');
     const obs = new MutationObserver(() => {});
     obs.observe(el, { childList: true, subtree: true, characterData: true });
     setCoordDisplay('<b>A</b>'); setCoordDisplay('<b>A</b>');

@@ -1,14 +1,29 @@
-// Display units. Lengths live in feet; metres exist only on screen.
+// Display units. Lengths live in feet; the plan says whether they are written in metres or in feet
+// and inches, and every length the page shows or writes follows it.
 
-import { _FT_M, lengthText } from '../model/units.js';
+import { _FT_M, _sanitizeUnits, lengthText } from '../model/units.js';
 import { _store } from './store.js';
 
-// Display units: metres when true. A device setting, never part of a session.
-export let useMetric = _store.get('quorvel_metric') === '1';
+const _UNITS_KEY = 'quorvel_metric';
 
-// Shows lengths in metres (true) or feet and inches from now on (the settings keep the choice).
-export function setMetric(on) {
-  useMetric = !!on;
+/** The units a new plan starts in, and a plan read from a record that names none: the device's ("m" or "ft"), those chosen last. */
+export function _deviceUnits() {
+  return _store.get(_UNITS_KEY) === '1' ? 'm' : 'ft';
+}
+
+/** Keeps `units` ("m" or "ft") as the device's units for new plans; throws when the storage refuses. */
+export function _keepDeviceUnits(units) {
+  _store.set(_UNITS_KEY, _sanitizeUnits(units) === 'm' ? '1' : '0');
+}
+
+// The plan's units as the screen reads them: metres when true. The session's state owns the
+// plan's units (UNITS of 01-session/state.js) and puts them here, through _showUnits, whenever
+// they change.
+export let useMetric = _deviceUnits() === 'm';
+
+// Shows lengths in metres (true) or feet and inches from now on: setUnits of the session's state alone calls it.
+export function _showUnits(metric) {
+  useMetric = !!metric;
 }
 
 export function toDisp(ft) { return useMetric ? ft * _FT_M : ft; }

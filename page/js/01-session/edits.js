@@ -3,24 +3,44 @@
 // caller to hand to `_commitEdit`, which shows what the entry changed. An edit made here cannot
 // forget its entry; undo.js applies the entries in both directions.
 
-/**
- * The time-alignment settings: the members of `changes` (ref, tempC, rate) replace those of DELAY,
- * sanitised. Entry "delay".
- */
 import { _sanitizeBalance, _sanitizeDynamic, _sanitizeRoom } from '../model/hearing.js';
-import { _copies, _copy, _copyPairs, _sanitizeDelay, _sanitizeStage } from '../model/records.js';
+import { _copies, _copy, _copyPairs, _sanitizeDelay, _sanitizeFormat, _sanitizeStage } from '../model/records.js';
+import { _sanitizeUnits } from '../model/units.js';
 import { INSTRUMENTS, removeChair, replaceChair } from './sections.js';
 import { _liveSessionRecord, _putSessionRecord } from './session-record.js';
-import { BALANCE, DELAY, DYNAMIC, PAIRS, PANELS, ROOM, SESSION_NAME, STAGE, VENUE, _putAcoustics, _putVenue, appendMic, mics, replaceMic, replacePanel, setDelay, setMics, setPairs, setPanels, setSessionName, setStage } from './state.js';
+import { BALANCE, DELAY, DYNAMIC, FORMAT, PAIRS, PANELS, ROOM, SESSION_NAME, STAGE, UNITS, VENUE, _putAcoustics, _putVenue, appendMic, mics, replaceMic, replacePanel, setDelay, setFormat, setMics, setPairs, setPanels, setSessionName, setStage, setUnits } from './state.js';
 import { _commitEdit, applyEdit, setSelection } from './commit.js';
 import { _putItemsAt, _setSeating } from './undo.js';
 
+/**
+ * The time-alignment settings: the members of `changes` (ref, tempC) replace those of DELAY,
+ * sanitised. Entry "delay".
+ */
 export function changeDelay(changes) {
   const before = DELAY;
   const after = _sanitizeDelay(Object.assign({}, before, changes));
   if (JSON.stringify(after) === JSON.stringify(before)) return null;
   setDelay(after);
   return { type: 'delay', before: _sanitizeDelay(before), after: _sanitizeDelay(after) };
+}
+
+/**
+ * The recording format: the members of `changes` (rate, bits) replace those of FORMAT, sanitised
+ * (one left undefined stays). Entry "format"; null when the format stays as it is.
+ */
+export function changeFormat({ rate = FORMAT.rate, bits = FORMAT.bits }) {
+  const before = FORMAT;
+  const after = _sanitizeFormat({ rate, bits });
+  if (after.rate === before.rate && after.bits === before.bits) return null;
+  setFormat(after);
+  return { type: 'format', before: { rate: before.rate, bits: before.bits }, after };
+}
+
+/** The units the plan is written in: "m" or "ft". Entry "units"; null when they stay as they are. */
+export function changeUnits(units) {
+  const before = UNITS;
+  setUnits(_sanitizeUnits(units, before));
+  return UNITS === before ? null : { type: 'units', before, after: UNITS };
 }
 
 /**

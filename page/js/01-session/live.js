@@ -4,22 +4,22 @@
 
 import { _hearingSeating } from '../model/hearing.js';
 import { INSTRUMENTS, INST_SECTIONS } from './sections.js';
-import { BALANCE, DELAY, DYNAMIC, PAIRS, PANELS, ROOM, SESSION_NAME, STAGE, VENUE, mics } from './state.js';
+import { BALANCE, DELAY, DYNAMIC, FORMAT, PAIRS, PANELS, ROOM, SESSION_NAME, STAGE, UNITS, VENUE, mics } from './state.js';
 
 let _session = null;
 
 /**
  * The live session as a record the model's functions take: { name, mics, pairs, instruments,
- * sectionTable, balance, dynamic, room, venue, stage, delay, panels }. The same record while
+ * sectionTable, balance, dynamic, room, venue, units, stage, delay, format, panels }. The same record while
  * nothing in it is replaced; its lists are the state's own (frozen).
  */
 export function liveSession() {
   const s = _session;
   if (s && s.mics === mics && s.pairs === PAIRS && s.instruments === INSTRUMENTS && s.balance === BALANCE &&
     s.dynamic === DYNAMIC && s.room === ROOM && s.venue === VENUE && s.stage === STAGE && s.delay === DELAY && s.panels === PANELS &&
-    s.name === SESSION_NAME) return s;
+    s.name === SESSION_NAME && s.units === UNITS && s.format === FORMAT) return s;
   _session = Object.freeze({ name: SESSION_NAME, mics, pairs: PAIRS, instruments: INSTRUMENTS, sectionTable: INST_SECTIONS, balance: BALANCE,
-    dynamic: DYNAMIC, room: ROOM, venue: VENUE, stage: STAGE, delay: DELAY, panels: PANELS });
+    dynamic: DYNAMIC, room: ROOM, venue: VENUE, units: UNITS, stage: STAGE, delay: DELAY, format: FORMAT, panels: PANELS });
   return _session;
 }
 

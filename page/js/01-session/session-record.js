@@ -4,13 +4,15 @@
 // restore, earlier versions, opened files, page files and links all go through these.
 
 import { _sanitizeBalance, _sanitizeDynamic, _sanitizeRoom } from '../model/hearing.js';
-import { _copies, _sanitizeDelay, _sanitizePairs, _sanitizeStage } from '../model/records.js';
+import { _deviceUnits } from '../00-base/units.js';
+import { _copies, _sanitizeDelay, _sanitizeFormat, _sanitizePairs, _sanitizeStage } from '../model/records.js';
 import { readSessionRecord, sessionRecordOf } from '../model/session-record.js';
+import { _sanitizeUnits } from '../model/units.js';
 import { _own } from '../model/values.js';
 import { _commitEdit, _viewCamera, setSelection } from './commit.js';
 import { liveSession } from './live.js';
 import { INSTRUMENTS, _putSection } from './sections.js';
-import { _putVenue, _viewOnly, mics, setBalance, setDelay, setDynamic, setMics, setMultiSelection, setPairs, setPanels, setResetPoint, setRoom, setSessionName, setStage } from './state.js';
+import { _putVenue, _viewOnly, mics, setBalance, setDelay, setDynamic, setFormat, setMics, setMultiSelection, setPairs, setPanels, setResetPoint, setRoom, setSessionName, setStage, setUnits } from './state.js';
 import { _clearUndoHistory, _setSeating } from './undo.js';
 import { _viewRecord, setRecordingAngleShown } from './views.js';
 
@@ -23,9 +25,14 @@ export function _sessionRecord(opts = {}) {
     Object.assign({}, opts, { cameraOf: _viewCamera, viewOf: _viewRecord }));
 }
 
-/** A parsed session value read as a record (see readSessionRecord); one without a seating keeps the live one. */
+/**
+ * A parsed session value read as a record (see readSessionRecord); one without a seating keeps the
+ * live one. One without units is read in the device's: a plan saved before plans kept their units
+ * was shown in those of the device it is opened on, and a file from elsewhere reads in the units
+ * its reader works in, where its figures are read without a second thought.
+ */
 export function _readSessionRecord(value, opts = {}) {
-  return readSessionRecord(value, Object.assign({ players: INSTRUMENTS }, opts));
+  return readSessionRecord(value, Object.assign({ players: INSTRUMENTS, units: _deviceUnits() }, opts));
 }
 
 /**
@@ -58,8 +65,8 @@ export function _currentSessionJson() {
 
 /**
  * Replaces the live session by a record from _readSessionRecord: microphones and their reset
- * point, the seating (unless the record keeps it) and its reset point, name, room kind, stage, gobos, delay
- * settings, the hall's acoustics, balance and dynamic, camera and the view it carries (kept as the device's
+ * point, the seating (unless the record keeps it) and its reset point, name, room kind, units, stage, gobos, delay
+ * settings, recording format, the hall's acoustics, balance and dynamic, camera and the view it carries (kept as the device's
  * preference, but for a shared plot in view-only mode); the selection is cleared, every list
  * re-rendered, the stage redrawn and
  * the autosave scheduled; the custom sections it brings join the section table. The undo history
@@ -83,9 +90,11 @@ export function _putSessionRecord(record, opts = {}) {
   if (record.instruments) _setSeating(record.instruments);
   if (record.session !== '' || !opts.keepEmptyName) setSessionName(record.session);
   _putVenue(record.venue);
+  setUnits(_sanitizeUnits(record.units, _deviceUnits()));
   setStage(_sanitizeStage(record.stage));
   setPanels(_copies(record.panels));
   setDelay(_sanitizeDelay(record.delay));
+  setFormat(_sanitizeFormat(record.format, record.delay));
   setPairs(_sanitizePairs(record.pairs, mics));
   setRoom(_sanitizeRoom(record.room));
   setBalance(_sanitizeBalance(record.balance));

@@ -4,8 +4,9 @@
 // folder's state). Nothing here shows or records a change: an edit's commit (commit.js) saves the
 // session and tells the screen what changed, and commit.js's setSelection shows the selection.
 
+import { _deviceUnits, _showUnits } from '../00-base/units.js';
 import { _sanitizeDynamic } from '../model/hearing.js';
-import { DEFAULT_STAGE } from '../model/records.js';
+import { DEFAULT_FORMAT, DEFAULT_STAGE } from '../model/records.js';
 
 // The session's records are frozen as they enter the state, and so are its lists: a write from
 // outside (a record member, a list's push, a nested record such as a chair's riser) throws. The
@@ -22,7 +23,9 @@ export let mics = _frozen([]);                  // the microphones, in list orde
 export let PANELS = _frozen([]);                // gobos and diffusers
 export let VENUE = 'hall';             // "hall" or "studio"
 export let STAGE = _frozen({ w: DEFAULT_STAGE.w, d: DEFAULT_STAGE.d });   // the stage's width and depth, ft (see _sanitizeStage)
-export let DELAY = _frozen({ ref: [], tempC: 20, rate: 48000 });   // time-alignment settings
+export let DELAY = _frozen({ ref: [], tempC: 20 });   // time-alignment settings
+export let FORMAT = _frozen({ rate: DEFAULT_FORMAT.rate, bits: DEFAULT_FORMAT.bits });   // the recording format: sample rate (Hz) and bit depth
+export let UNITS = _deviceUnits();     // the units the plan is written in: "m" or "ft" (a new plan takes the device's)
 export let PAIRS = _frozen([]);                 // stereo pairs: [[idA, idB], …], ids of microphones in `mics`
 export let ROOM = null;                // the hall as the hearing model reads it: { volume m³, rt60 s }, or null (no acoustics)
 export let BALANCE = _frozen({});               // each section's level moved by hand, dB: { sectionKey: dB } (see _sanitizeBalance)
@@ -69,6 +72,21 @@ export function getStageW() {
 /** The stage's depth, ft: z runs from 0 (its front edge) to the depth (its back wall). */
 export function getStageD() {
   return STAGE.d;
+}
+
+/**
+ * The units the plan is written in from now on ("m" or "ft", as _sanitizeUnits gives them); the
+ * screen's lengths follow them (useMetric of 00-base/units.js). A change of the user's is
+ * changeUnits of edits.js.
+ */
+export function setUnits(units) {
+  UNITS = units === 'm' ? 'm' : 'ft';
+  _showUnits(UNITS === 'm');
+}
+
+/** The recording format from now on ({ rate, bits }, as _sanitizeFormat gives it). */
+export function setFormat(format) {
+  FORMAT = _frozen(format);
 }
 
 /** The time-alignment settings from now on (a sanitised record). */

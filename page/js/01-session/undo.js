@@ -2,12 +2,12 @@
 // stage's size, the hall's acoustics, the time-alignment settings and the session's name, and of
 // opened files put in place of the session.
 
-import { _channelOf, _copies, _copy, _copyPairs, _sanitizeDelay, _sanitizeStage } from '../model/records.js';
+import { _channelOf, _copies, _copy, _copyPairs, _sanitizeDelay, _sanitizeFormat, _sanitizeStage } from '../model/records.js';
 import { _plural } from '../model/values.js';
 import { _commitHistoryStep, _tell, setSelection } from './commit.js';
 import { INSTRUMENTS, addChair, removeChair, setSeating } from './sections.js';
 import { _putSessionRecord } from './session-record.js';
-import { SESSION_NAME, _putAcoustics, _putVenue, appendMic, mics, removeMics, replaceMic, selectedId, setDelay, setMics, setPairs, setPanels, setSessionName, setStage, sortMics } from './state.js';
+import { SESSION_NAME, _putAcoustics, _putVenue, appendMic, mics, removeMics, replaceMic, selectedId, setDelay, setFormat, setMics, setPairs, setPanels, setSessionName, setStage, setUnits, sortMics } from './state.js';
 
 const MAX_UNDO = 50;
 export let undoStack = [];
@@ -177,6 +177,20 @@ function _applyDelay(e, { isUndo, say }) {
   return e;
 }
 
+function _applyFormat(e, { isUndo, say }) {
+  setFormat(_sanitizeFormat(isUndo ? e.before : e.after));
+  say('Undo: recording format', 'Redo: recording format');
+  return e;
+}
+
+// "units": the plan's units.
+function _applyUnits(e, { isUndo, say }) {
+  setUnits(isUndo ? e.before : e.after);
+  const word = u => (u === 'm' ? 'metres' : 'feet');
+  say('Undo: lengths back in ' + word(e.before), 'Redo: lengths in ' + word(e.after));
+  return e;
+}
+
 // "name": the session's name; the entry for the opposite stack holds the name it replaced (a name
 // typed on after the entry was recorded comes back with Redo).
 function _applyName(e, { isUndo, say }) {
@@ -245,12 +259,6 @@ const _MICS = () => ({ mics: true });
 const _SEATING = () => ({ seating: true });
 const _moved = kinds => ({ mics: kinds.some(k => k !== 'inst'), seating: kinds.includes('inst') });
 const _replaced = e => ({ mics: !!e.touchedMics, seating: !!e.touchedInst });
-// The reference and the temperature change every delay the lists show; the rate only the samples
-// of the input-list table.
-const _delayShown = e => {
-  const lists = d => JSON.stringify([(d || {}).ref, (d || {}).tempC]);
-  return lists(e.before) !== lists(e.after) ? { mics: true } : { table: true };
-};
 
 // The kinds of entry: each one's applier and what it changes, as the parts of the screen that
 // show it (RenderParts of commit.js; an opened file's camera, units and reset point are its
@@ -268,7 +276,11 @@ const _APPLIERS = {
   'venue': { apply: _applyVenue, shows: () => ({ venue: true, reframe: true }) },
   'stage': { apply: _applyStageSize, shows: () => ({ stage: true }) },
   'acoustics': { apply: _applyAcoustics, shows: () => ({ acoustics: true }) },
-  'delay': { apply: _applyDelay, shows: _delayShown },
+  // The reference and the temperature change every delay the lists show; the sample rate only
+  // the samples of the input-list table.
+  'delay': { apply: _applyDelay, shows: _MICS },
+  'format': { apply: _applyFormat, shows: () => ({ table: true }) },
+  'units': { apply: _applyUnits, shows: () => ({ units: true }) },
   'name': { apply: _applyName, shows: () => ({ name: true }) },
   'edit-mic': { apply: _applyEditMic, shows: _MICS },
   'add-mic': { apply: _applyAddMic, shows: _MICS },
@@ -384,6 +396,8 @@ export function _undoDesc(e) {
     case 'name': return 'session name';
     case 'stage': return 'stage size';
     case 'delay': return 'time alignment';
+    case 'format': return 'recording format';
+    case 'units': return 'units';
     case 'sketch-import': return 'sketch import';
     case 'view-reset': return 'view reset';
     case 'move': return 'move ' + (e.kind || 'item');

@@ -1,18 +1,19 @@
 // Time alignment on the page: the live session's reference and delays, whose figures are the
-// model's (model/delays.js: how a delay is worked out), their wording in the device's units, the
-// delay row of the Input List tab and its settings.
+// model's (model/delays.js: how a delay is worked out), their wording in the plan's units, the
+// delay row of the Input List tab and its settings, with the plan's recording format, whose sample
+// rate the delays are counted in.
 //
 // Renderers that show many delays find the reference once (`_delayRefPoint()`) and pass
 // it to `micDelay(mic, ref)`; without it each call looks the reference up again.
 
 import { useMetric } from '../00-base/units.js';
 import { _commitEdit } from '../01-session/commit.js';
-import { changeDelay } from '../01-session/edits.js';
+import { changeDelay, changeFormat } from '../01-session/edits.js';
 import { _liveHearingSeating, _seatingStamp, liveSession } from '../01-session/live.js';
-import { DELAY, PAIRS, mics } from '../01-session/state.js';
+import { DELAY, FORMAT, PAIRS, mics } from '../01-session/state.js';
 import { _msFigure, delayDistText } from '../model/channels.js';
-import { delayAutoRefIds, delayRefPoint, micDelayOf, soundFtPerMs } from '../model/delays.js';
-import { DELAY_RATES, _channelOf } from '../model/records.js';
+import { delayAutoRefIds, delayRefPoint, delayTiming, micDelayOf, soundFtPerMs } from '../model/delays.js';
+import { RECORDING_BITS, RECORDING_RATES, _channelOf } from '../model/records.js';
 import { escHtml } from '../model/text.js';
 import { _plural } from '../model/values.js';
 import { _keptRowHtml, _patchRows, _rowMarkup } from './rows.js';
@@ -39,7 +40,7 @@ export function _delayContext(ref) {
 
 /** DelayResult of one microphone of the live session (see micDelayOf), or null; `ref` from _delayRefPoint (found afresh when absent). */
 export function micDelay(mic, ref) {
-  return micDelayOf(mic, ref === undefined ? _delayRefPoint() : ref, DELAY);
+  return micDelayOf(mic, ref === undefined ? _delayRefPoint() : ref, delayTiming(liveSession()));
 }
 
 // What a delay means, as a tooltip: its capsule's distance to the reference; then what it brings
@@ -48,7 +49,7 @@ export function _delayTip(d) {
   const from = _delayDistLabel(d) + ' from the reference';
   const players = d.of === 'orchestra' ? 'the orchestra' : 'its ' + d.of + ' players';
   if (d.after) return from + '; hears ' + players + ' ' + _msFigure(d.after) + ' ms after it already: no delay';
-  const samples = d.samples + ' samples at ' + (DELAY.rate / 1000) + ' kHz';
+  const samples = d.samples + ' samples at ' + _rateText(FORMAT.rate);
   return d.of ? from + '; brings ' + players + ' in line with it · ' + samples : from + ' · ' + samples;
 }
 
@@ -116,8 +117,7 @@ export function renderDelayControls(autoIds) {
   }
   const unit = document.getElementById('delayTempUnit');
   if (unit) unit.textContent = useMetric ? '°C' : '°F';
-  const rate = document.getElementById('delayRate');
-  if (rate) rate.value = String(DELAY.rate);
+  _showFormatChoices(document.getElementById('delayRate'), document.getElementById('delayBits'));
   const note = document.getElementById('delayNote');
   if (note) {
     const fpm = soundFtPerMs(DELAY.tempC);
@@ -125,30 +125,63 @@ export function renderDelayControls(autoIds) {
     note.textContent = 'Delay = (paths from its players to the reference − paths from them to the capsule) ÷ speed of sound (' + speed +
       ' at ' + _delayTempLabel() + '): the orchestra for mains and hall mics, its own section for a spot; with no players, the capsule’s ' +
       'distance to the reference. Add it to the channel to line it up with the mains; a mic already after the reference takes none. ' +
-      'Samples at ' + (DELAY.rate / 1000) + ' kHz.';
+      'Samples at ' + _rateText(FORMAT.rate) + '.';
   }
 }
 
-// The reference and the temperature change every delay the lists show; the rate only the samples
-// of the input-list table.
-function _delayChanged(entry, listsToo) {
-  if (entry) _commitEdit(entry, listsToo ? { mics: true } : { table: true });
+// An edit of the time alignment or the format, committed when something changed.
+function _delayChanged(entry) {
+  if (entry) _commitEdit(entry);
 }
 
 export function setDelayRef(value) {
   if (value === '__multi__') return;
-  _delayChanged(changeDelay({ ref: value ? [String(value)] : [] }), true);
+  _delayChanged(changeDelay({ ref: value ? [String(value)] : [] }));
 }
 
 export function setDelayTemp(text) {
   const t = parseFloat(String(text == null ? '' : text).trim());
   if (!Number.isFinite(t)) return;
   const c = useMetric ? t : (t - 32) * 5 / 9;
-  _delayChanged(changeDelay({ tempC: Math.max(-30, Math.min(50, c)) }), true);
+  _delayChanged(changeDelay({ tempC: Math.max(-30, Math.min(50, c)) }));
 }
 
-export function setDelayRate(value) {
-  const r = Number(value);
-  if (DELAY_RATES.indexOf(r) < 0) return;
-  _delayChanged(changeDelay({ rate: r }), false);
+/** A sample rate as the page writes it: "96 kHz", "44.1 kHz". */
+export function _rateText(rate) {
+  return rate / 1000 + ' kHz';
+}
+
+// A bit depth as the page writes it: "24-bit", "32-bit float".
+function _bitsText(bits) {
+  return bits + '-bit' + (bits === 32 ? ' float' : '');
+}
+
+/**
+ * Shows the plan's recording format in a choice of its sample rate and one of its bit depth (each
+ * when given; their options made from the model's tables the first time).
+ */
+export function _showFormatChoices(rateSel, bitsSel) {
+  for (const [sel, values, text, now] of [[rateSel, RECORDING_RATES, _rateText, FORMAT.rate], [bitsSel, RECORDING_BITS, _bitsText, FORMAT.bits]]) {
+    if (!sel) continue;
+    if (sel.options.length !== values.length) {
+      sel.textContent = '';
+      for (const v of values) {
+        const o = document.createElement('option');
+        o.value = String(v);
+        o.textContent = text(v);
+        sel.appendChild(o);
+      }
+    }
+    sel.value = String(now);
+  }
+}
+
+/** The plan's sample rate as chosen (Hz, one of RECORDING_RATES): one undoable edit. */
+export function setRecordingRate(value) {
+  _delayChanged(changeFormat({ rate: Number(value) }));
+}
+
+/** The plan's bit depth as chosen (one of RECORDING_BITS): one undoable edit. */
+export function setRecordingBits(value) {
+  _delayChanged(changeFormat({ bits: Number(value) }));
 }

@@ -2,7 +2,6 @@
 // columns, and the print option.
 
 import { _store } from '../00-base/store.js';
-import { useMetric } from '../00-base/units.js';
 import { liveSession } from '../01-session/live.js';
 import { mics } from '../01-session/state.js';
 import { _channelCells, _channelColumns, _channelHead, _channelReads, channelOptionalColumns } from '../model/channels.js';
@@ -47,11 +46,10 @@ export function setChannelColumnShown(id, on) {
 
 // What the input list's cells read besides their microphone (see channels.js), for the session on
 // the page: `ref` is the time alignment's reference (_delayRefPoint, or null); `opts` may give the
-// sample rate, the units and the room in place of the session's. Lengths are in the device's
-// units unless `opts` says otherwise, and the columns are those turned on.
+// room in place of the session's. Lengths are in the plan's units and delays in samples at its
+// recording format's rate; the columns are those turned on.
 export function _channelAt(ref, opts = {}) {
-  return channelContext(liveSession(), ref, { rate: opts.rate, metric: opts.metric === undefined ? useMetric : opts.metric,
-    studio: opts.studio, place: posLabel, shown: _channelShown });
+  return channelContext(liveSession(), ref, { studio: opts.studio, place: posLabel, shown: _channelShown });
 }
 
 // The delay cell of a row: its text, and the tooltip of a delay or the look of a blank.
@@ -308,7 +306,8 @@ export function _wireInputTable() {
 }
 
 // The channel table of microphones `list` (see channelTable of the model's input list) with the
-// time alignment's reference `ref` (or null) at sample rate `rate`, as the page's exports write it.
-export function _channelTable(list, ref, rate) {
-  return channelTable(list, _channelAt(ref, { rate }));
+// time alignment's reference `ref` (or null), as the page's exports write it: in the plan's units
+// and at its recording format's sample rate.
+export function _channelTable(list, ref) {
+  return channelTable(list, _channelAt(ref));
 }

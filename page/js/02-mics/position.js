@@ -7,8 +7,9 @@ import { VENUE, getStageW } from '../01-session/state.js';
 
 const _POS_SEP = '  ·  ';
 
-// |feet| in display units, 1 decimal (2 in metres), an all-zero fraction dropped, then the unit.
-function _posNum(ft) {
+// |feet| in the plan's units, 1 decimal (2 in metres), an all-zero fraction dropped, then the unit:
+// "12.5'", "12'", "3.80m".
+export function posFigure(ft) {
   const v = toDisp(Math.abs(ft));
   return v.toFixed(useMetric ? 2 : 1).replace(/\.0+$/, '') + unitSuffix();
 }
@@ -25,14 +26,14 @@ export function posLabel(x, z, options) {
     across = 'Centreline';
   } else {
     const side = x > 0 ? 'right' : 'left';
-    across = _posNum(x) + ' ' + side + ' of centre';
+    across = posFigure(x) + ' ' + side + ' of centre';
     if (verbose && !studio) {
       const inside = getStageW() / 2 - Math.abs(x);
-      across += ' (' + _posNum(inside) + (inside < 0 ? ' beyond the ' : ' from the ') + side + ' edge)';
+      across += ' (' + posFigure(inside) + (inside < 0 ? ' beyond the ' : ' from the ') + side + ' edge)';
     }
   }
   if (!_posHasZ(z)) return across;
-  let depth = _posNum(z);
+  let depth = posFigure(z);
   if (z >= 0) depth += ' upstage';
   else depth += studio ? ' in front of the line' : ' into audience';
   return across + _POS_SEP + depth;
@@ -42,13 +43,13 @@ export function posLabelShort(x, z) {
   const studio = VENUE === 'studio';
   let across;
   if (Math.abs(x) < 0.05) across = 'CL';
-  else if (studio) across = _posNum(x) + ' ' + (x < 0 ? 'LEFT' : 'RIGHT') + ' OF CL';
+  else if (studio) across = posFigure(x) + ' ' + (x < 0 ? 'LEFT' : 'RIGHT') + ' OF CL';
   else {
     const inside = getStageW() / 2 - Math.abs(x);
-    across = _posNum(inside) + (inside < 0 ? ' BEYOND ' : ' FROM ') + (x < 0 ? 'LEFT' : 'RIGHT') + ' EDGE';
+    across = posFigure(inside) + (inside < 0 ? ' BEYOND ' : ' FROM ') + (x < 0 ? 'LEFT' : 'RIGHT') + ' EDGE';
   }
   if (!_posHasZ(z)) return across;
-  let depth = _posNum(z);
+  let depth = posFigure(z);
   if (z >= 0) depth += studio ? ' BEHIND LINE' : ' UPSTAGE';
   else depth += studio ? ' IN FRONT' : ' INTO AUDIENCE';
   return across + _POS_SEP + depth;

@@ -9,7 +9,7 @@
 // is put in the container and the rows go in `rows`; rows pass from block to block as rows come
 // and go before them. Returns what the container remembers: {keys, html, nodes[, blocks]}.
 import { useMetric } from '../00-base/units.js';
-import { DELAY, VENUE, getStageW } from '../01-session/state.js';
+import { DELAY, FORMAT, VENUE, getStageW } from '../01-session/state.js';
 import { _delayContext } from './delay.js';
 
 export function _patchRows(container, keys, html, blocks) {
@@ -322,5 +322,5 @@ export function _keptRowHtml(rows, m, fields, extra, make) {
 // What every row of the lists reads beyond its record, as one text (see _rowMarkup).
 export function _rowContext(ref) {
   const r = ref ? _delayContext(ref) : '-';
-  return r + '|' + DELAY.tempC + '|' + DELAY.rate + '|' + useMetric + '|' + VENUE + '|' + getStageW();
+  return r + '|' + DELAY.tempC + '|' + FORMAT.rate + '|' + useMetric + '|' + VENUE + '|' + getStageW();
 }

@@ -19,7 +19,7 @@ export function selectPanel(panel) {
   clearSelection();
   _hideEditForm();
   setSelection({ panel: panel });
-  showSelectionBar('Gobo / diffuser', (panel.label || 'panel') + ' — ' + ftIn(panel.w, { metric: false, bareFeet: true }) + ' wide');
+  showSelectionBar('Gobo / diffuser', (panel.label || 'panel') + ' — ' + ftIn(panel.w, { bareFeet: true }) + ' wide');
   draw();
 }
 

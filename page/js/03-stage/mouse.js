@@ -11,7 +11,7 @@ import { _placeItems, _placePanel, endMoveGesture } from '../01-session/edits.js
 import { _section } from '../01-session/sections.js';
 import { PANELS, editingId, getStageD, getStageW, multiInstIds, multiMicIds, selectedId, selectedInstId, setMultiSelection } from '../01-session/state.js';
 import { _hideEditForm, selectMic } from '../02-mics/form.js';
-import { _syncEditPosFields, posLabelShort } from '../02-mics/position.js';
+import { _syncEditPosFields, posFigure, posLabelShort } from '../02-mics/position.js';
 import { _micById } from '../02-mics/state.js';
 import { RECORD_RANGES, _MIC_DEFAULT_COLOR, _copies } from '../model/records.js';
 import { _clampTo, _inRange } from '../model/values.js';
@@ -78,7 +78,7 @@ function _groupStep(p, snap) {
   if (snap) {
     const n = multiCount();
     setCoordDisplay('<b>Moving ' + n + ' item' + (n > 1 ? 's' : '') + '</b> &nbsp; Δx <b>' +
-      (st.sx > 0 ? '+' : '') + st.sx.toFixed(1) + "'</b>");
+      (st.sx > 0 ? '+' : st.sx < 0 ? '−' : '') + posFigure(st.sx) + '</b>');
   }
 }
 

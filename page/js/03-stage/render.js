@@ -2,13 +2,14 @@
 // stereo pairs' wedges, the gobos, risers and chairs (tinted by where a pair hears them), the
 // microphones with their polar outlines and labels, then the marquee, back to front.
 
-import { ftIn } from '../00-base/units.js';
+import { ftIn, useMetric } from '../00-base/units.js';
 import { _panelCorners } from '../model/gobos.js';
 import { _MIC_DEFAULT_COLOR, isFlownStand } from '../model/records.js';
 import { INSTRUMENTS, _chairCorners, instColor } from '../01-session/sections.js';
 import { PANELS, VENUE, getStageD, getStageW, mics, multiInstIds, multiMicIds, selectedId, selectedInstId, selectedPanel } from '../01-session/state.js';
 import { _delayDistLabel, _delayRefPoint, micDelay } from '../02-mics/delay.js';
 import { fmtDelay } from '../model/channels.js';
+import { gridFigure, planGrid, riserHeightText } from '../model/units.js';
 import { ctx, project, toRad } from './camera.js';
 import { _chairSpillTint, _drawHearingRings, _prepareHearingView } from './hearing-view.js';
 import { _beginLabels, _finishNamePills, _placeNamePill, _placeSectionLabels, _prepareNamePills } from './labels.js';
@@ -185,7 +186,12 @@ function _drawWalls(L, H, D) {
   }
 }
 
-// The stage floor: boards every 1.5 ft, and the grid every 10 ft from its left edge and its front.
+// The stage's grid in the plan's units: every 10 ft, or every 2 m.
+function _stageGrid() {
+  return planGrid(10, useMetric);
+}
+
+// The stage floor: boards every 1.5 ft, and the grid (_stageGrid) from its left edge and its front.
 function _drawStageFloor(hall, H, D) {
   const f = _quad(-H, 0, 0, H, 0, 0, H, 0, D, -H, 0, D);
   const fl = f[0], fr = f[1], bl = f[3];
@@ -208,9 +214,9 @@ function _drawStageFloor(hall, H, D) {
     ctx.fillRect(0, 0, vw, vh);
   }
   // The grid: the lines across and the lines in depth cross, so each set is stroked on its own.
-  const across = [[], []], deep = [[], []];
-  for (let d = 0; d <= 2 * H - 5; d += 10) _line3(deep[d % 20 === 0 ? 1 : 0], -H + d, 0, 0, -H + d, 0, D);
-  for (let z = 0; z <= D - 5; z += 10) _line3(across[z % 20 === 0 ? 1 : 0], -H, 0, z, H, 0, z);
+  const across = [[], []], deep = [[], []], g = _stageGrid().ft;
+  for (let i = 0; i * g <= 2 * H - g / 2; i++) _line3(deep[i % 2 === 0 ? 1 : 0], -H + i * g, 0, 0, -H + i * g, 0, D);
+  for (let i = 0; i * g <= D - g / 2; i++) _line3(across[i % 2 === 0 ? 1 : 0], -H, 0, i * g, H, 0, i * g);
   for (const set of [deep, across]) {
     _strokeLines(set[0], 'rgba(140,100,25,0.08)', 0.5);
     _strokeLines(set[1], 'rgba(140,100,25,0.20)', 0.5);
@@ -242,9 +248,10 @@ function _drawFront(hall, L, H) {
   for (let i = 1; -1.5 * i > -43.5; i++) _line3(i % 4 === 0 ? joints : boards, -H, L, -1.5 * i, H, L, -1.5 * i);
   _strokeLines(boards, 'rgba(80,52,12,0.12)', 0.5);
   _strokeLines(joints, 'rgba(80,52,12,0.30)', 1);
-  for (let z = -10; z >= -40; z -= 10) _line3(across, -H, L, z, H, L, z);
+  const g = _stageGrid().ft;
+  for (let i = 1; i * g <= 40; i++) _line3(across, -H, L, -i * g, H, L, -i * g);
   _strokeLines(across, 'rgba(140,100,25,0.16)', 0.5);
-  for (let d = 0; d <= 2 * H - 5; d += 10) _line3(deep, -H + d, L, 0, -H + d, L, -43.5);
+  for (let i = 0; i * g <= 2 * H - g / 2; i++) _line3(deep, -H + i * g, L, 0, -H + i * g, L, -43.5);
   _strokeLines(deep, 'rgba(140,100,25,0.10)', 0.5);
   ctx.restore();
   ctx.setLineDash([6, 5]);
@@ -298,14 +305,15 @@ function _drawRulersAndCaptions(hall, L, H, D) {
   ctx.fillStyle = 'rgba(155,115,48,0.78)';
   ctx.font = '9px ' + _MONO;
   ctx.textAlign = 'center';
-  for (let d = 0; d <= 2 * H - 5; d += 10) {
-    const p = project(-H + d, 0, D);
-    if (_finitePt(p)) ctx.fillText(d + "'", p.sx, p.sy + 13);
+  const grid = _stageGrid();
+  for (let i = 0; i * grid.ft <= 2 * H - grid.ft / 2; i++) {
+    const p = project(-H + i * grid.ft, 0, D);
+    if (_finitePt(p)) ctx.fillText(gridFigure(i, grid), p.sx, p.sy + 13);
   }
   ctx.textAlign = 'left';
-  for (let z = 0; z <= D - 5; z += 10) {
-    const p = project(H, 0, z);
-    if (_finitePt(p)) ctx.fillText(z + "'", p.sx + 5, p.sy);
+  for (let i = 0; i * grid.ft <= D - grid.ft / 2; i++) {
+    const p = project(H, 0, i * grid.ft);
+    if (_finitePt(p)) ctx.fillText(gridFigure(i, grid), p.sx + 5, p.sy);
   }
   ctx.font = '10px ' + _MONO;
   ctx.textAlign = 'center';
@@ -388,7 +396,7 @@ function _drawRisers(sorted) {
     ctx.font = '600 9px ' + _MONO;
     ctx.textAlign = 'right';
     ctx.fillStyle = 'rgba(160,220,160,0.85)';
-    ctx.fillText(Math.round(12 * r.h) + '" riser', p.sx, p.sy - 3);
+    ctx.fillText(riserHeightText(r.h, useMetric, false) + ' riser', p.sx, p.sy - 3);
     ctx.textAlign = 'start';
   }
 }

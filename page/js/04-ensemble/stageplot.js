@@ -9,7 +9,7 @@ import { changeSeating } from '../01-session/edits.js';
 import { INSTRUMENTS, INST_SECTIONS, _instrumentsOriginal, _putSection } from '../01-session/sections.js';
 import { PANELS, VENUE, getStageD, getStageW, multiInstIds, selectedId, selectedInstId, selectedPanel, setMultiSelection, setResetPoint } from '../01-session/state.js';
 import { _hideEditForm } from '../02-mics/form.js';
-import { posLabelShort } from '../02-mics/position.js';
+import { posFigure, posLabelShort } from '../02-mics/position.js';
 import { removePanel, selectPanel } from '../03-stage/gobos.js';
 import { hideSelectionBar, multiCount, showSelectionBar, updateMultiSelectionBar } from '../03-stage/select.js';
 import { draw } from '../03-stage/view.js';
@@ -35,7 +35,6 @@ export function _sectionOf(key) {
 }
 
 export function _round1(v) { return Math.round(v * 10) / 10; }
-function _fmt1(v) { return String(_round1(v)); }
 
 // `n` new chairs of `label` in `section` (with ids from `idOf(i)`, made unique on the stage), each
 // where _newChairPlaces puts it.
@@ -54,25 +53,25 @@ function _stageHalfW() {
   return isFinite(w) && w > 0 ? w / 2 : 33;
 }
 
-// Pure: the position text of a row of several chairs (their x span).
+// Pure: the position text of a row of several chairs (their x span), in the plan's units.
 function _spSpanText(xs, venue, halfW) {
   const lo = Math.min.apply(null, xs), hi = Math.max.apply(null, xs);
   if (venue === 'studio') {
     const side = v => (v < 0 ? 'L' : 'R');
-    return _fmt1(Math.abs(lo)) + "' " + side(lo) + ' – ' + _fmt1(Math.abs(hi)) + "' " + side(hi);
+    return posFigure(lo) + ' ' + side(lo) + ' – ' + posFigure(hi) + ' ' + side(hi);
   }
-  return _fmt1(halfW + lo) + "'–" + _fmt1(halfW + hi) + "' from L edge";
+  return posFigure(halfW + lo) + '–' + posFigure(halfW + hi) + ' from L edge';
 }
 
-// Pure: the position text of a single chair.
+// Pure: the position text of a single chair, in the plan's units.
 function _spPosText(x, z, venue, halfW) {
   let xp;
   if (Math.abs(x) < 0.05) xp = 'CL';
-  else if (venue === 'studio') xp = Math.abs(x) + "' " + (x < 0 ? 'L' : 'R');
-  else xp = _fmt1(halfW + x) + "' from L edge";
+  else if (venue === 'studio') xp = posFigure(x) + ' ' + (x < 0 ? 'L' : 'R');
+  else xp = posFigure(halfW + x) + ' from L edge';
   let zp;
-  if (venue === 'studio') zp = z >= 0 ? z + "' BEHIND" : Math.abs(z) + "' FRONT";
-  else zp = z >= 0 ? z + "' UPSTAGE" : Math.abs(z) + "' off";
+  if (venue === 'studio') zp = posFigure(z) + (z >= 0 ? ' BEHIND' : ' FRONT');
+  else zp = posFigure(z) + (z >= 0 ? ' UPSTAGE' : ' off');
   return xp + ' · ' + zp;
 }
 

@@ -2,8 +2,10 @@
 // order they list microphones in (the mic plot writes its lengths with _plotLen, beside the input
 // list's columns in js/01-session/channels.js).
 
+import { useMetric } from '../00-base/units.js';
 import { _sessionName } from '../01-session/autosave.js';
 import { _sortByChannel } from '../model/records.js';
+import { lengthFigure, lengthFigureText } from '../model/units.js';
 
 const _PRINT_UNTITLED = 'Untitled Session';
 export const _PRINT_NO_MICS = 'No microphones to print. Add mics first.';
@@ -24,6 +26,17 @@ export function _printDate() {
 // equal channels in list order.
 export function _printOrder(list) {
   return _sortByChannel(list, 999);
+}
+
+// A size as the printed documents' headings write it, in the plan's units: "66&prime;" or
+// "20.12 m" (markup).
+export function _printSize(ft) {
+  return useMetric ? lengthFigureText(ft, true) + ' m' : lengthFigure(ft, false) + '&prime;';
+}
+
+// A printed plan's grid step (planGrid of the model's units) as its heading writes it: "10&prime;", "2 m".
+export function _printGridStep(grid) {
+  return grid.step + (grid.metric ? ' m' : '&prime;');
 }
 
 // One decimal, as every scale-dependent coordinate of the plans is written.

@@ -1,8 +1,8 @@
 // The input list: the channel table on US letter in portrait, with each channel's delay.
 
 import { toast } from '../00-base/toasts.js';
-import { DELAY, mics } from '../01-session/state.js';
-import { _delayRefPoint, _delayTempLabel } from '../02-mics/delay.js';
+import { FORMAT, mics } from '../01-session/state.js';
+import { _delayRefPoint, _delayTempLabel, _rateText } from '../02-mics/delay.js';
 import { _channelAt, _shownColumns } from '../02-mics/input-table.js';
 import { _channelCells, _channelColumns, _channelHead } from '../model/channels.js';
 import { isFlownStand } from '../model/records.js';
@@ -78,7 +78,7 @@ export function printInputList() {
   let legend = '<span style="display:inline-block;width:12px;height:12px;background:#eef4ff;border:1px solid #aac4ee;border-radius:2px;' +
     'margin-right:4px;vertical-align:middle"></span>Blue rows = suspended / flown mics';
   if (ref) {
-    legend += ' &nbsp;·&nbsp; Delay = ms to add (· samples at ' + (DELAY.rate / 1000) + ' kHz) to line the channel’s players up with ' +
+    legend += ' &nbsp;·&nbsp; Delay = ms to add (· samples at ' + _rateText(FORMAT.rate) + ') to line the channel’s players up with ' +
       ref.names.map(escHtml).join(' + ') + ', from their paths to both at ' + escHtml(_delayTempLabel()) + '; “already … after”: none to add';
   }
   const n = list.length;

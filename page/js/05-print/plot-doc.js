@@ -10,9 +10,10 @@ import { _channelAt, _shownColumns } from '../02-mics/input-table.js';
 import { _channelCells, _channelColumns, _channelHead } from '../model/channels.js';
 import { isFlownStand } from '../model/records.js';
 import { escHtml } from '../model/text.js';
+import { riserHeightText } from '../model/units.js';
 import { _plural, num } from '../model/values.js';
 import { _printBrandHeader, _printFooterBrand } from './brand.js';
-import { _PRINT_NO_MICS, _asciiMarkup, _printDate, _printOrder, _printSession } from './common.js';
+import { _PRINT_NO_MICS, _asciiMarkup, _printDate, _printGridStep, _printOrder, _printSession, _printSize } from './common.js';
 import { _printOrientation, openPrintWindow } from './layer.js';
 import { _PLAN_LABEL_STYLE, _dimMarkerStyle } from './plot-dims.js';
 import { _HEARING_STYLE, _hearingRowsHtml, _hearingTableHtml, _plotHearing } from './plot-hearing.js';
@@ -134,7 +135,7 @@ const _plotListStyle = () => [
 // The channel-list rows of page 2, one ASCII markup text per microphone, and each row's shape:
 // the texts of its cells that wrap, the only ones on which its height depends.
 function _plotListRows(sc) {
-  const at = _channelAt(null, { metric: sc.metric, studio: sc.studio });
+  const at = _channelAt(null, { studio: sc.studio });
   // A blank cell's dash is written as its named reference.
   const html = c => (c.value === null && c.text ? '&mdash;' : _asciiMarkup(escHtml(c.text)));
   const out = [], shapes = [];
@@ -217,13 +218,13 @@ export function _plotDocument(sc, spotOption, measure = true) {
   const risers = [];
   for (const p of sc.insts) {
     if (!p.riser) continue;
-    const inches = Math.round(num(p.riser.h, 0) * 12) + '&Prime;';
-    if (risers.indexOf(inches) < 0) risers.push(inches);
+    const high = riserHeightText(num(p.riser.h, 0), sc.metric).replace('″', '&Prime;');
+    if (risers.indexOf(high) < 0) risers.push(high);
   }
   const sub1 = [_plural(n, 'microphone'),
-    studio ? 'Studio / live room' : 'Stage ' + sc.stage.w + '&prime; wide × ' + sc.stage.d + '&prime; deep', date];
-  const sub2 = [studio ? 'Front line (0&prime;) dashed red &nbsp;·&nbsp; players at top' : 'Stage edge at bottom',
-    'Grid ' + main.GRID + '&prime;', 'Page 1 of ' + pages];
+    studio ? 'Studio / live room' : 'Stage ' + _printSize(sc.stage.w) + ' wide × ' + _printSize(sc.stage.d) + ' deep', date];
+  const sub2 = [studio ? 'Front line (' + (sc.metric ? '0 m' : '0&prime;') + ') dashed red &nbsp;·&nbsp; players at top' : 'Stage edge at bottom',
+    'Grid ' + _printGridStep(main.GRID), 'Page 1 of ' + pages];
   if (risers.length) sub2.push('Risers ' + risers.join(', '));
   const legend1 = ['○ on stand', '◌ suspended / flown'];
   if (sc.panels.length) legend1.push('▬ gobo / diffuser');

@@ -14,6 +14,7 @@ import { _panelCorners } from '../model/gobos.js';
 import { micAim } from '../model/patterns.js';
 import { _COLOR_RE, _MIC_DEFAULT_COLOR, _hasChannel, isFlownStand } from '../model/records.js';
 import { _text, escHtml } from '../model/text.js';
+import { gridFigure, planGrid, riserHeightText } from '../model/units.js';
 import { num } from '../model/values.js';
 import { _asciiMarkup, _f1 } from './common.js';
 import { _dimMarkers, _plotDims } from './plot-dims.js';
@@ -205,7 +206,7 @@ export const _PLAN_STYLE = [
 ].join('\n');
 
 // One plan of the mic plot. kind: "main" (page 1) or "spots" (the spot-mic page).
-// Result: see _planMarkup, with GRID the grid step in feet.
+// Result: see _planMarkup, with GRID the grid in the plan's units (planGrid).
 export function _plotPlan(kind, sc) {
   const closeUp = _planCloseUp(kind, sc);
   const pl = _planGeometry(_planFrame(closeUp, sc), sc);
@@ -220,7 +221,7 @@ export function _plotPlan(kind, sc) {
     });
   }
   const span = Math.max(pl.fr.x1 - pl.fr.x0, pl.fr.z1 - pl.fr.z0);
-  const g = span > 40 ? 10 : span > 20 ? 5 : 2;
+  const g = planGrid(span > 40 ? 10 : span > 20 ? 5 : 2, !!sc.metric);
 
   const out = [_planHead(kind)];
   const slots = { head: 0 };
@@ -262,14 +263,15 @@ function _planGeometry(fr, sc) {
   const Y = (z) => _PLAN_Y0 + (fr.z1 - z) * k;
   const stage = { x0: Math.max(_PLAN_X0, X(-sc.stage.w / 2)), x1: Math.min(_PLAN_X1, X(sc.stage.w / 2)),
     y0: Math.max(_PLAN_Y0, Y(sc.stage.d)), y1: Math.min(_PLAN_Y1, Y(0)) };
-  return { studio: sc.studio, fr, k, X, Y, stage,
+  return { studio: sc.studio, metric: !!sc.metric, fr, k, X, Y, stage,
     midX: (_PLAN_X0 + _PLAN_X1) / 2, midY: (_PLAN_Y0 + _PLAN_Y1) / 2, y0: Y(0) };
 }
 
-// The ground of a plan: the frame and the stage in the hall, the grid of step g with its ticks
-// and labels (always in feet), the axis titles, the centre line, the top caption and, in the
-// hall, the sides and the conductor.
-function _planGround(out, pl, g) {
+// The ground of a plan: the frame and the stage in the hall, the grid `grid` (planGrid) with its
+// ticks and labels in the plan's units, the axis titles, the centre line, the top caption and, in
+// the hall, the sides and the conductor.
+function _planGround(out, pl, grid) {
+  const g = grid.ft, unit = grid.metric ? 'm' : 'ft';
   const { studio, fr, X, Y, stage, midX, midY, y0 } = pl;
   out.push('<rect class="' + (studio ? 'pfs' : 'pfh') + '" x="40" y="30" width="738" height="504"/>');
   if (!studio) {
@@ -283,18 +285,18 @@ function _planGround(out, pl, g) {
     const v = i * g, px = _f1(X(v));
     lines.push('<line class="' + (i % 2 === 0 ? 'pg1' : 'pg2') + '" x1="' + px + '" y1="30" x2="' + px + '" y2="534"/>' +
       '<line class="pgt" x1="' + px + '" y1="30" x2="' + px + '" y2="34"/>');
-    labels.push(_planTextAs('pgx', X(v), 25, v === 0 ? 'CTR' : (v > 0 ? '+' : '') + v + "'"));
+    labels.push(_planTextAs('pgx', X(v), 25, i === 0 ? 'CTR' : gridFigure(i, grid, true)));
   }
   for (let i = Math.ceil((fr.z0 - 1e-6) / g); i * g <= fr.z1 + 1e-6; i++) {
     const v = i * g, py = _f1(Y(v));
     lines.push('<line class="' + (i % 2 === 0 ? 'pg1' : 'pg2') + '" x1="40" y1="' + py + '" x2="778" y2="' + py + '"/>' +
       '<line class="pgt" x1="40" y1="' + py + '" x2="44" y2="' + py + '"/>');
-    labels.push(_planTextAs('pgy', 34, Y(v) + 2.5, (v === 0 ? 0 : v) + "'"));
+    labels.push(_planTextAs('pgy', 34, Y(v) + 2.5, gridFigure(i, grid)));
   }
   out.push(lines.join(''), labels.join(''));
 
-  out.push(_planTextAs('pax', midX, 10, '← LEFT · X (ft from centre) · RIGHT →'));
-  out.push(_planTextAs('pax', 9, midY, 'DEPTH (ft) from the ' + (studio ? 'front line' : 'stage edge'),
+  out.push(_planTextAs('pax', midX, 10, '← LEFT · X (' + unit + ' from centre) · RIGHT →'));
+  out.push(_planTextAs('pax', 9, midY, 'DEPTH (' + unit + ') from the ' + (studio ? 'front line' : 'stage edge'),
     ' transform="rotate(-90 9 ' + _f1(midY) + ')"'));
   const cX = _f1(X(0));
   out.push('<line class="pcl" x1="' + cX + '" y1="30" x2="' + cX + '" y2="534"/>');
@@ -326,7 +328,7 @@ function _planFloor(out, pl, sc) {
       const w = num(r.w, 0) * k, d = num(r.d, 0) * k;
       out.push('<g transform="rotate(' + _f1(num(r.a, 0)) + ' ' + _f1(cx) + ' ' + _f1(cy) + ')">' +
         '<rect class="prs" x="' + _f1(cx - w / 2) + '" y="' + _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) + '"/>' +
-        _planTextAs('prl', cx - w / 2 + 3, cy - d / 2 + 8, Math.round(num(r.h, 0) * 12) + '″ riser') + '</g>');
+        _planTextAs('prl', cx - w / 2 + 3, cy - d / 2 + 8, riserHeightText(num(r.h, 0), pl.metric) + ' riser') + '</g>');
     }
     const w = _chairSize(p.ww) * k, d = _chairSize(p.wd) * k;
     const deg = _chairFacing(p) * 180 / Math.PI;
@@ -366,7 +368,7 @@ function _planReferenceLine(out, pl) {
   const { y0, stage } = pl;
   if (pl.studio) {
     out.push('<line class="pfl" x1="40" y1="' + _f1(y0) + '" x2="778" y2="' + _f1(y0) + '"/>');
-    out.push(_planTextAs('pft', 46, y0 - 4, 'FRONT LINE · 0′'));
+    out.push(_planTextAs('pft', 46, y0 - 4, 'FRONT LINE · ' + (pl.metric ? '0 m' : '0′')));
   } else {
     out.push('<line class="pse" x1="' + _f1(stage.x0) + '" y1="' + _f1(y0) + '" x2="' + _f1(stage.x1) + '" y2="' + _f1(y0) + '"/>');
     out.push(_planTextAs('pst8', pl.midX, y0 + 10, '▼  STAGE EDGE  ▼'));

@@ -2,15 +2,17 @@
 // gobos and a numbered dot per microphone. It prints straight away, without the preflight.
 
 import { toast } from '../00-base/toasts.js';
+import { useMetric } from '../00-base/units.js';
 import { _flushAutosave } from '../01-session/autosave.js';
 import { INSTRUMENTS, _chairCorners, _section } from '../01-session/sections.js';
 import { PANELS, VENUE, getStageD, getStageW, mics } from '../01-session/state.js';
 import { _panelCorners } from '../model/gobos.js';
 import { _MIC_DEFAULT_COLOR, _hasChannel, isFlownStand } from '../model/records.js';
 import { escHtml } from '../model/text.js';
+import { gridFigure, planGrid, riserHeightText } from '../model/units.js';
 import { _plural, num } from '../model/values.js';
 import { _printBrandHeader, _printFooterBrand } from './brand.js';
-import { _f1, _printDate, _printOrder, _printSession } from './common.js';
+import { _f1, _printDate, _printGridStep, _printOrder, _printSession, _printSize } from './common.js';
 import { _printOrientation, openPrintWindow } from './layer.js';
 import { _FLOWN_COL, _chairSize } from './plot-plan.js';
 
@@ -33,9 +35,9 @@ const _SP_STYLE = [
   '}',
 ].join('\n');
 
-/** The stage plot's scene as the session holds it: { insts, mics, panels, studio, stage: { w, d } feet }. */
+/** The stage plot's scene as the session holds it: { insts, mics, panels, studio, stage: { w, d } feet, metric: the plan's units }. */
 export function _stagePlotScene() {
-  return { insts: INSTRUMENTS, mics, panels: PANELS, studio: VENUE === 'studio', stage: { w: getStageW(), d: getStageD() } };
+  return { insts: INSTRUMENTS, mics, panels: PANELS, studio: VENUE === 'studio', stage: { w: getStageW(), d: getStageD() }, metric: useMetric };
 }
 
 const _SP_MONO = 'Courier New,monospace', _SP_SANS = 'Helvetica Neue,Arial,sans-serif';
@@ -46,7 +48,7 @@ function _spText(x, y, size, fill, font, text, extra) {
     '" font-family="' + font + '"' + (extra || '') + '>' + text + '</text>';
 }
 
-/** The stage plot's SVG for a scene (see _stagePlotScene); also its grid step. */
+/** The stage plot's SVG for a scene (see _stagePlotScene); also its grid (planGrid) and that grid's step in its unit. */
 export function _stagePlotSvg(sc) {
   const g = _stagePlotGeometry(sc);
   const o = [];
@@ -61,7 +63,7 @@ export function _stagePlotSvg(sc) {
   _stagePlotEdge(o, g);
   o.push('</svg>');
   const { left, right, front, back } = g;
-  return { svg: o.join(''), step: g.step, scale: g.s, frame: { left, right, front, back } };
+  return { svg: o.join(''), step: g.grid.step, grid: g.grid, scale: g.s, frame: { left, right, front, back } };
 }
 
 // The area the plot shows, in feet: what the scene holds with room to spare (on a stage, the
@@ -96,19 +98,20 @@ function _stagePlotFrame(sc) {
 }
 
 // The frame on the page: its scale, the drawing's size, feet to the drawing's x and y, the
-// area's edges and the grid's lines (vx, hz: multiples of the step).
+// area's edges and the grid in the plan's units (vx, hz: its lines, as multiples of its step).
 function _stagePlotGeometry(sc) {
   const { left, right, front, back } = _stagePlotFrame(sc);
   const fw = right - left, fd = back - front;
   const s = Math.min(844 / fw, 560 / fd);
   const W = Math.round(44 + fw * s + 12), H = Math.round(22 + fd * s + 28);
   const X = (x) => 44 + (x - left) * s, Y = (z) => 22 + (back - z) * s;
-  const step = Math.max(fw, fd) > 40 ? 10 : 5;
+  const grid = planGrid(Math.max(fw, fd) > 40 ? 10 : 5, !!sc.metric);
+  const step = grid.ft;
   const vx = [], hz = [];
   for (let i = Math.ceil((left - 1e-6) / step); i * step <= right + 1e-6; i++) vx.push(i);
   for (let i = Math.ceil((front - 1e-6) / step); i * step <= back + 1e-6; i++) hz.push(i);
   const areaR = X(right), areaB = Y(front);
-  return { studio: sc.studio, left, right, front, back, s, W, H, X, Y, step, vx, hz,
+  return { studio: sc.studio, left, right, front, back, s, W, H, X, Y, step, grid, vx, hz,
     areaR, areaB, zeroY: Y(0), cX: X(0), midX: (44 + areaR) / 2 };
 }
 
@@ -140,23 +143,25 @@ function _stagePlotGround(o, g) {
   o.push(_spText(cX, zeroY - 20, 7, '#999', 'Helvetica Neue,sans-serif', 'COND', ' text-anchor="middle"'));
 }
 
-// The rulers: the grid's feet across the top and down the left side, and their captions.
+// The rulers: the grid's figures in the plan's units across the top and down the left side, and
+// their captions.
 function _stagePlotRulers(o, g) {
-  const { studio, X, Y, step, areaB, midX } = g;
+  const { studio, X, Y, step, grid, areaB, midX } = g;
+  const unit = grid.metric ? 'm' : 'ft';
   for (const i of g.vx) {
     const v = i * step;
     o.push('<line x1="' + _f1(X(v)) + '" y1="22" x2="' + _f1(X(v)) + '" y2="27" stroke="#999" stroke-width="0.8"/>');
-    o.push(_spText(X(v), 18, 7, '#777', _SP_MONO, (v === 0 ? '0' : (v > 0 ? '+' : '') + v) + "'", ' text-anchor="middle"'));
+    o.push(_spText(X(v), 18, 7, '#777', _SP_MONO, gridFigure(i, grid, true, true), ' text-anchor="middle"'));
   }
-  o.push(_spText(midX, 10, 7, '#bbb', _SP_MONO, studio ? '← LEFT · X (ft from centre) · RIGHT →' : '← LEFT · X (ft from centre, audience view) · RIGHT →',
+  o.push(_spText(midX, 10, 7, '#bbb', _SP_MONO, '← LEFT · X (' + unit + ' from centre' + (studio ? '' : ', audience view') + ') · RIGHT →',
     ' text-anchor="middle"'));
   for (const i of g.hz) {
     const v = i * step;
     o.push('<line x1="40" y1="' + _f1(Y(v)) + '" x2="44" y2="' + _f1(Y(v)) + '" stroke="#999" stroke-width="0.8"/>');
-    o.push(_spText(38, Y(v) + 2.5, 7, '#777', _SP_MONO, (v === 0 ? 0 : v) + "'", ' text-anchor="end"'));
+    o.push(_spText(38, Y(v) + 2.5, 7, '#777', _SP_MONO, gridFigure(i, grid), ' text-anchor="end"'));
   }
   const midY = (22 + areaB) / 2;
-  o.push(_spText(9, midY, 7, '#bbb', _SP_MONO, 'DEPTH (ft) from the ' + (studio ? 'front line' : 'stage edge'),
+  o.push(_spText(9, midY, 7, '#bbb', _SP_MONO, 'DEPTH (' + unit + ') from the ' + (studio ? 'front line' : 'stage edge'),
     ' text-anchor="middle" transform="rotate(-90 9 ' + _f1(midY) + ')"'));
 }
 
@@ -175,7 +180,7 @@ function _stagePlotSeating(o, g, sc) {
     const cx = X(num(p.x, 0)), cy = Y(num(p.z, 0)), w = num(r.w, 0) * s, d = num(r.d, 0) * s;
     o.push('<g transform="rotate(' + _f1(num(r.a, 0)) + ' ' + _f1(cx) + ' ' + _f1(cy) + ')"><rect x="' + _f1(cx - w / 2) + '" y="' +
       _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) + '" fill="#3b8f3b12" stroke="#2f8f2f" stroke-width="1.4"/>' +
-      _spText(cx - w / 2 + 3, cy - d / 2 + 9, 7, '#2f8f2f', _SP_SANS, Math.round(12 * num(r.h, 0)) + '″ riser', ' font-weight="bold"') + '</g>');
+      _spText(cx - w / 2 + 3, cy - d / 2 + 9, 7, '#2f8f2f', _SP_SANS, riserHeightText(num(r.h, 0), !!sc.metric) + ' riser', ' font-weight="bold"') + '</g>');
   }
   const chairs = sc.insts.map((p, i) => ({ p, i })).sort((a, b) => num(b.p.z, 0) - num(a.p.z, 0) || a.i - b.i);
   for (const { p } of chairs) {
@@ -208,7 +213,7 @@ function _stagePlotEdge(o, g) {
   const { zeroY, areaR } = g;
   if (g.studio) {
     o.push('<line x1="44" y1="' + _f1(zeroY) + '" x2="' + _f1(areaR) + '" y2="' + _f1(zeroY) + '" stroke="#d33" stroke-width="1.4" stroke-dasharray="9,6"/>');
-    o.push(_spText(50, zeroY - 4, 8, '#d33', 'Helvetica Neue,sans-serif', 'FRONT LINE · 0′', ' font-weight="bold"'));
+    o.push(_spText(50, zeroY - 4, 8, '#d33', 'Helvetica Neue,sans-serif', 'FRONT LINE · ' + (g.grid.metric ? '0 m' : '0′'), ' font-weight="bold"'));
   } else {
     o.push('<line x1="44" y1="' + _f1(zeroY) + '" x2="' + _f1(areaR) + '" y2="' + _f1(zeroY) + '" stroke="#333" stroke-width="2.5"/>');
     o.push(_spText(g.midX, zeroY + 14, 8, '#333', 'Helvetica Neue,sans-serif', '▼  STAGE EDGE  ▼',
@@ -228,14 +233,14 @@ export function printStagePlot() {
   const date = escHtml(_printDate());
   const k = PANELS.length;
   const sub = _plural(INSTRUMENTS.length, 'player') + ' · ' + (sc.studio ? 'Studio / live room · front line dashed red'
-    : 'Stage ' + sc.stage.w + '&prime; wide × ' + sc.stage.d + '&prime; deep · Stage edge at bottom') +
+    : 'Stage ' + _printSize(sc.stage.w) + ' wide × ' + _printSize(sc.stage.d) + ' deep · Stage edge at bottom') +
     (k ? ' · ' + _plural(k, 'gobo') + ' / diffuser' + (k === 1 ? '' : 's') + ' (dark bars)' : '');
   const brand = _printFooterBrand();
   const html = '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Stage Plot — ' + escHtml(session) + '</title><style>' + _SP_STYLE +
     '</style></head><body><div class="wrapper">' +
     '<div class="hdr"><div>' + _printBrandHeader() + '<div class="hdr-title">STAGE PLOT — ' + escHtml(session.toUpperCase()) + '</div>' +
     '<div class="hdr-sub">' + sub + '</div></div>' +
-    '<div class="hdr-meta">' + date + '<br>● coloured dot = microphone · grid ' + plot.step + '′</div></div>' +
+    '<div class="hdr-meta">' + date + '<br>● coloured dot = microphone · grid ' + _printGridStep(plot.grid) + '</div></div>' +
     plot.svg +
     '<div class="footer"><span>' + (brand ? brand + ' · ' : '') + 'Stage plot · ' + escHtml(session) + '</span><span>' + date + '</span></div>' +
     '</div></body></html>';

@@ -6,7 +6,7 @@
 import { _downloadBlob, _fileName } from '../00-base/handoff.js';
 import { toast } from '../00-base/toasts.js';
 import { _sessionName } from '../01-session/autosave.js';
-import { DELAY, mics } from '../01-session/state.js';
+import { mics } from '../01-session/state.js';
 import { _delayRefPoint } from '../02-mics/delay.js';
 import { _channelTable } from '../02-mics/input-table.js';
 import { _cleanName, _cutUnits, escHtml } from '../model/text.js';
@@ -290,8 +290,8 @@ function _xlsxColumn(c) {
  * runs as a formula, so nothing is guarded). `tooLong` names the first text a cell cannot hold
  * ({ cell, head, length }), else null.
  */
-export function _channelSheetRequest(list, ref, rate, sessionName) {
-  const table = _channelTable(list, ref, rate);
+export function _channelSheetRequest(list, ref, sessionName) {
+  const table = _channelTable(list, ref);
   const rows = [table.head.slice()], formats = [table.head.map(() => null)], notes = [];
   const widths = table.head.map(h => Math.min(40, String(h).length));
   let tooLong = null;
@@ -319,7 +319,7 @@ export function _channelSheetRequest(list, ref, rate, sessionName) {
 
 /** Save ▸ Input list (.xlsx): the channel list with the CSV export's columns. */
 export async function exportInputListXlsx() {
-  const req = _channelSheetRequest(mics, _delayRefPoint(), DELAY.rate, _sessionName());
+  const req = _channelSheetRequest(mics, _delayRefPoint(), _sessionName());
   if (req.tooLong) {
     const t = req.tooLong;
     toast('Couldn’t write the .xlsx file: cell ' + t.cell + ' (' + t.head + ') holds ' + t.length.toLocaleString('en-US') +

@@ -7,6 +7,7 @@ import { toast } from '../00-base/toasts.js';
 import { getStageW } from '../01-session/state.js';
 import { showDone, showError } from '../06-ai/status.js';
 import { _text } from '../model/text.js';
+import { _FT_M } from '../model/units.js';
 import { _own, _plural } from '../model/values.js';
 import { openPhotoModal, setVisionMode } from './dialog.js';
 import { _docBuildSession, _docClampMicXZ, _docKeptRow } from './docs-draft.js';
@@ -193,10 +194,15 @@ export function _tableToList(rows) {
     if (numbered && kept.length > 1 && !digits(kept[0]) && !kept[0].some(c => _PLAIN_NUM.test(_docText(c).trim()))) data = kept.slice(1);
   }
   const cell = (row, key) => (_own(map, key) ? _docText(row[map[key]]).trim() : '');
-  // A height column whose header names feet ("Height (ft)", as the channel-list export writes it)
-  // holds feet even where a bare number would otherwise read as inches.
-  const headerHeight = header && _own(map, 'height') ? _docText(header[map.height]) : '';
-  const heightInFeet = /\bft\b|feet|foot/i.test(headerHeight);
+  // A column whose header names its unit ("Height (ft)", "Depth Onstage (m)", as the channel-list
+  // export writes them) holds lengths in that unit: a height in feet even where a bare number
+  // would otherwise read as inches, and positions in metres turned into feet.
+  const unitOf = key => {
+    const h = header && _own(map, key) ? _docText(header[map[key]]) : '';
+    return /\bft\b|feet|foot/i.test(h) ? 'ft' : /\(m\b|\bmetres?\b|\bmeters?\b/i.test(h) ? 'm' : '';
+  };
+  const heightUnit = unitOf('height');
+  const inFeet = (v, key) => (v !== null && unitOf(key) === 'm' ? v / _FT_M : v);
   for (const row of data) {
     const source = cell(row, 'source'), mic = cell(row, 'mic');
     if (!source && !mic) continue;
@@ -209,12 +215,12 @@ export function _tableToList(rows) {
       preamp: cell(row, 'preamp'),
       fader: '',
       gain: cell(row, 'gain'),
-      height: heightInFeet && /^\d+(?:[.,]\d+)?$/.test(cell(row, 'height')) ? cell(row, 'height') + "'" : cell(row, 'height'),
+      height: heightUnit && /^\d+(?:[.,]\d+)?$/.test(cell(row, 'height')) ? cell(row, 'height') + (heightUnit === 'm' ? ' m' : "'") : cell(row, 'height'),
       comments: cell(row, 'comments'),
     });
-    const left = _tableLeadNum(cell(row, 'fromLeft')), right = _tableLeadNum(cell(row, 'fromRight'));
+    const left = inFeet(_tableLeadNum(cell(row, 'fromLeft')), 'fromLeft'), right = inFeet(_tableLeadNum(cell(row, 'fromRight')), 'fromRight');
     const depthCell = cell(row, 'depth');
-    const depth = _tableLeadNum(depthCell);
+    const depth = inFeet(_tableLeadNum(depthCell), 'depth');
     if (depth !== null && (left !== null || right !== null)) {
       const z = /audience/i.test(depthCell) || depthCell.startsWith('-') ? -Math.abs(depth) : depth;
       reading.positions.push({ fromLeft: left, fromRight: right, z });

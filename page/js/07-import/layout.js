@@ -12,7 +12,7 @@ import { sampleFrames } from './library.js';
 import { _MIC_MAX_FRAMES, _fillPassDots, _imageBlock, _markDot } from './mics.js';
 import { _layoutCoordPrompt, _layoutObservePrompt, _layoutStageContext, _valueText } from './prompts.js';
 import { _entries, _readReply } from './reader.js';
-import { _PARTIAL_NOTE, _leadNum } from './review.js';
+import { _PARTIAL_NOTE, _dispLen, _leadNum } from './review.js';
 import { _ctxStage, _importRun, mediaItems, setDetectedLayout } from './state.js';
 
 const _LAYOUT_SYSTEM = 'You are an expert orchestral stage manager and stage director. You have 30 years of experience reading stage plots and seating charts. Always respond with ONLY valid JSON — no markdown, no preamble, no text outside the JSON object.';
@@ -70,8 +70,8 @@ function _layoutReviewHtml(chairs) {
     const s = _sectionOf(c.section);
     return '<div class="ai-inst-row"><span class="ai-sect-dot" style="background:' + escHtml(s.color) + '"></span>' +
       '<div style="font-size:11px;color:var(--text)">' + escHtml(c.label) + ' <small style="color:' + escHtml(s.color) + '">' + escHtml(s.label) + '</small></div>' +
-      '<div class="ai-coord">X ' + (c.x >= 0 ? '+' : '') + c.x.toFixed(1) + "'</div>" +
-      '<div class="ai-coord">Z ' + c.z.toFixed(1) + "'</div></div>";
+      '<div class="ai-coord">X ' + _dispLen(c.x, true) + '</div>' +
+      '<div class="ai-coord">Z ' + _dispLen(c.z, false) + '</div></div>';
   }).join('');
 }
 

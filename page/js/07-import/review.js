@@ -86,7 +86,8 @@ export function _reviewMicRecords(list, W, D, now) {
   });
 }
 
-function _dispLen(ft, signed) {
+// A length of the review in the plan's units: "+3.05m", "12.5'" (`signed`: a plus before one of 0 or more).
+export function _dispLen(ft, signed) {
   const v = toDisp(ft);
   return (signed && v >= 0 ? '+' : '') + v.toFixed(useMetric ? 2 : 1) + unitSuffix();
 }

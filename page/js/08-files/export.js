@@ -3,7 +3,7 @@
 import { _downloadBlob, _fileName } from '../00-base/handoff.js';
 import { toast } from '../00-base/toasts.js';
 import { _sessionName } from '../01-session/autosave.js';
-import { DELAY, mics } from '../01-session/state.js';
+import { mics } from '../01-session/state.js';
 import { _delayRefPoint } from '../02-mics/delay.js';
 import { _channelAt, _channelTable } from '../02-mics/input-table.js';
 import { _dpr } from '../03-stage/view.js';
@@ -14,12 +14,12 @@ import { _warmShare } from './share.js';
 // The channel table of the live session as its exports write it: the CSV, and the recording
 // session's tracks (recordingPlan), which make it from the same session record.
 export function _liveChannelTable() {
-  return _channelTable(mics, _delayRefPoint(), DELAY.rate);
+  return _channelTable(mics, _delayRefPoint());
 }
 
 // The CSV text of a microphone list (see channelTable of the model's input list).
-export function _channelCsv(list, ref, rate) {
-  return _channelTableCsv(_channelTable(list, ref, rate));
+export function _channelCsv(list, ref) {
+  return _channelTableCsv(_channelTable(list, ref));
 }
 
 export function exportCSV() {

@@ -1,14 +1,17 @@
 // Saving the recording session: Save ▸ Recording session, the Input List tab and the desktop
-// program's File menu run these. The project's sample rate, bit depth, track order and numbering,
-// whether it is ready to record and whether the spots are panned by position are asked once, in a
-// small dialog, and kept on the device.
+// program's File menu run these. A small dialog shows the plan's recording format (sample rate and
+// bit depth: the plan's own, which the Input List shows too, changed there or here as an edit) and
+// asks once how the session is laid out (track order and numbering, whether it is ready to record
+// and whether the spots are panned by position), which the device keeps.
 
 import { _downloadBlob, _native, _saveFailureText } from '../00-base/handoff.js';
 import { _ensurePart } from '../00-base/parts.js';
 import { _store } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
-import { useMetric } from '../00-base/units.js';
+import { _commitEdit } from '../01-session/commit.js';
+import { changeFormat } from '../01-session/edits.js';
 import { liveSession } from '../01-session/live.js';
+import { _rateText, _showFormatChoices } from '../02-mics/delay.js';
 import { _shownColumns } from '../02-mics/input-table.js';
 import { _joinBytes, _zipParts } from '../model/bytes.js';
 import { _ardourSessionName, _ardourState } from '../model/recorder-ardour.js';
@@ -33,14 +36,14 @@ const _REC_KINDS = Object.freeze({
 let _recordingPending = null;
 
 /**
- * The recording session of the live session for `options` (as recordingPlan takes them), shown as
- * the page shows the session: in the device's units, with the input list's columns turned on.
+ * The recording session of the live session for `options` (as recordingPlan takes them): in the
+ * plan's units and recording format, with the input list's columns turned on.
  */
 export function _recordingPlan(options) {
-  return recordingPlan(liveSession(), Object.assign({ metric: useMetric, columns: _shownColumns() }, options));
+  return recordingPlan(liveSession(), Object.assign({ columns: _shownColumns() }, options));
 }
 
-/** The recording session's settings kept on this device, or null before the dialog has been confirmed once. */
+/** The recording session's layout kept on this device, or null before the dialog has been confirmed once. */
 function _recordingStored() {
   let v;
   try { v = JSON.parse(_store.get(_REC_STORE_KEY) || 'null'); } catch (e) { v = null; }
@@ -58,14 +61,13 @@ function _recordingExport(kind) {
   return _writeRecording(kind, opts);
 }
 
-/** Opens the dialog of the recording session's format; `kind` is the export to run once it is confirmed. */
+/** Opens the dialog of the recording session's format and layout; `kind` is the export to run once it is confirmed. */
 export function openRecordingDialog(kind) {
   _ensurePart('recording-modal');
   _recordingPending = _REC_KINDS[kind] ? kind : null;
   const o = _recordingStored() || _recordingOptions({});
   const set = (id, v) => { const el = document.getElementById(id); if (el) el[typeof v === 'boolean' ? 'checked' : 'value'] = typeof v === 'boolean' ? v : String(v); };
-  set('recordingRate', o.sampleRate);
-  set('recordingBits', o.bitDepth);
+  _showFormatChoices(document.getElementById('recordingRate'), document.getElementById('recordingBits'));
   set('recordingNumbered', o.numbered);
   set('recordingOrder', o.order);
   set('recordingReady', o.ready);
@@ -85,16 +87,21 @@ export function closeRecordingDialog() {
   if (modal) modal.classList.remove('active');
 }
 
-/** Keeps the dialog's settings and runs the export it was opened for. */
+/**
+ * Sets the plan's recording format as the dialog chose it (an undoable edit when it changed), keeps
+ * its layout on the device and runs the export it was opened for.
+ */
 export function confirmRecordingDialog() {
   const val = id => { const el = document.getElementById(id); return el ? el.value : undefined; };
   const ticked = id => { const el = document.getElementById(id); return !!(el && el.checked); };
-  const opts = _recordingOptions({ sampleRate: val('recordingRate'), bitDepth: val('recordingBits'), numbered: ticked('recordingNumbered'),
-    order: val('recordingOrder'), ready: ticked('recordingReady'), panSpots: ticked('recordingPan') });
+  const rate = val('recordingRate'), bits = val('recordingBits');
+  const format = changeFormat({ rate: rate === undefined ? undefined : Number(rate), bits: bits === undefined ? undefined : Number(bits) });
+  if (format) _commitEdit(format);
+  const opts = _recordingOptions({ numbered: ticked('recordingNumbered'), order: val('recordingOrder'), ready: ticked('recordingReady'), panSpots: ticked('recordingPan') });
   try {
     _store.set(_REC_STORE_KEY, JSON.stringify(opts));
   } catch (e) {
-    toast('Couldn\u2019t keep the recording format on this device (its storage is full or blocked): it is asked again next time.', 'err', 6000);
+    toast('Couldn\u2019t keep the recording session\u2019s layout on this device (its storage is full or blocked): it is asked again next time.', 'err', 6000);
   }
   const kind = _recordingPending;
   closeRecordingDialog();
@@ -111,7 +118,9 @@ async function _writeRecording(kind, opts) {
   }
   const k = _REC_KINDS[kind];
   const said = plan.said.concat(kind === 'ardour' ? [] : _reaperSaid(plan));
-  const counts = _plural(plan.tracks.length, 'track') + ' in ' + _plural(plan.groups.length, 'group') + '.';
+  // The format is the plan's, which an export asks no more: each notice says it.
+  const counts = _plural(plan.tracks.length, 'track') + ' in ' + _plural(plan.groups.length, 'group') + ', ' +
+    _rateText(plan.options.sampleRate) + ', ' + plan.options.bitDepth + '-bit.';
   const done = k.what + ' saved: ' + counts;
   let result;
   if (kind === 'ardour' && plan.tracks.length > RECORDING_ARDOUR_WARN) {

@@ -39,7 +39,7 @@ import { editingId, mics, selectedId, selectedInstId } from '../01-session/state
 import { redo, redoStack, undo, undoStack } from '../01-session/undo.js';
 import { AIM_STEP, canTurnSelectedMics, turnEditingMic, turnSelectedMics } from '../02-mics/aim.js';
 import { onModelSelect } from '../02-mics/catalogue.js';
-import { setDelayRate, setDelayRef, setDelayTemp } from '../02-mics/delay.js';
+import { setDelayRef, setDelayTemp, setRecordingBits, setRecordingRate } from '../02-mics/delay.js';
 import { _syncHeightHint, cancelEdit, randomMicColor, saveMic, selectMic } from '../02-mics/form.js';
 import { _inputColumnChanged, _spotPageChanged } from '../02-mics/input-table.js';
 import { deleteMic, setMicFilter } from '../02-mics/list.js';
@@ -89,7 +89,7 @@ import { closeHistory, openHistory, restoreHistory, saveRecoveredCopy } from './
 import { closeInstallCoach, closeInstallPanel, installNow, openInstallPanel, showInstallCoach } from './install.js';
 import { _cancelStageMode, _isTypingTarget, _topDialog, closeShortcuts, openShortcuts, toggleShortcuts } from './keys.js';
 import { dismissOnboarding } from './onboarding.js';
-import { closeSettings, openSettings, pickDynamic, pickRoomQ, pickRoomType, pickVolumeUnit, saveSettings, setSectionLevel, typeRoom, typeStage } from './settings.js';
+import { closeSettings, openSettings, pickDynamic, pickRoomQ, pickRoomType, pickVolumeUnit, saveSettings, setPlanUnits, setSectionLevel, typeRoom, typeStage } from './settings.js';
 import { printOpenTab, switchTab, tabKey } from './tabs.js';
 import { onInstSectionChange, onStandChange, randomInstColor, toggleLegend, toggleToolbar } from './toolbar.js';
 
@@ -384,10 +384,12 @@ export const COMMANDS = Object.freeze({
   saveSettings,
   scrubItem: el => scrubItem(Number(el.dataset.arg), el.value),
   selectMic: el => selectMic(el.dataset.micId),
-  setDelayRate: el => setDelayRate(el.value),
   setDelayRef: el => setDelayRef(el.value),
   setDelayTemp: el => setDelayTemp(el.value),
   setMicFilter: el => setMicFilter(el.value),
+  setPlanUnits: el => setPlanUnits(el.checked),
+  setRecordingBits: el => setRecordingBits(el.value),
+  setRecordingRate: el => setRecordingRate(el.value),
   setSectionLevel: el => setSectionLevel(el.dataset.arg, el.value),
   setTool: el => setTool(el.dataset.arg),
   setVenue: el => _commitEdit(changeVenue(el.value)),

@@ -1,13 +1,13 @@
 // The settings dialog: AI access, session name, room, units, printout branding and the way to
-// earlier versions. The room and the access mode act at once; Save stores the key, the name (an
-// edit of the session) and the units.
+// earlier versions. The room, the plan's units, the stage, the hall and the access mode act at
+// once (the plan's as edits); Save stores the key and the name (an edit of the session).
 
 // The import dialog's tab while Settings has hidden that dialog, else null.
 import { _store } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
-import { formatHeightDisp, fromDisp, ftIn, parseHeightInput, setMetric, useMetric } from '../00-base/units.js';
+import { _keepDeviceUnits, formatHeightDisp, fromDisp, ftIn, parseHeightInput, useMetric } from '../00-base/units.js';
 import { _commitEdit } from '../01-session/commit.js';
-import { changeAcoustics, changeName, changeStage } from '../01-session/edits.js';
+import { changeAcoustics, changeName, changeStage, changeUnits } from '../01-session/edits.js';
 import { INSTRUMENTS, INST_SECTIONS, _section } from '../01-session/sections.js';
 import { BALANCE, DYNAMIC, ROOM, SESSION_NAME, VENUE, getStageD, getStageW } from '../01-session/state.js';
 import { _isServed } from '../01-session/versions.js';
@@ -75,19 +75,7 @@ function _settingsStoreFailed(what) {
   toast('Couldn\u2019t save ' + what + ' on this device: its storage is full or blocked.', 'err', 6000);
 }
 
-// Stores one setting; a failure is told in its own words and reported as false.
-function _settingsStore(key, value, what) {
-  try {
-    _store.set(key, value);
-    return true;
-  } catch (e) {
-    _settingsStoreFailed(what);
-    return false;
-  }
-}
-
 export function saveSettings() {
-  let stored = true;
   const key = document.getElementById('settingsApiKey');
   if (key && key.value.trim()) {
     // The key is sealed and written in the background; a write that left nothing stored is told.
@@ -102,21 +90,24 @@ export function saveSettings() {
   }
   const name = document.getElementById('settingsSessionName');
   const renamed = name && name.value.trim() ? changeName(name.value.trim()) : null;
-  const metric = document.getElementById('settingsMetric');
-  if (metric) {
-    setMetric(metric.checked);
-    if (!_settingsStore('quorvel_metric', useMetric ? '1' : '0', 'the units')) stored = false;
-  }
-  // One commit: a new name is an edit of the session (undoable); the units are the device's
-  // display setting, shown with it and reaching the autosave now, not only with the next edit.
-  _commitEdit(renamed, { units: true });
-  if (!stored) return;
+  // A new name is an edit of the session (undoable); the units were set when ticked.
+  if (renamed) _commitEdit(renamed);
   const saved = document.getElementById('settingsSavedMsg');
   if (saved) {
     saved.style.opacity = '1';
     setTimeout(() => { saved.style.opacity = '0'; }, 2000);
   }
   setTimeout(closeSettings, 1200);
+}
+
+/**
+ * The plan's units as ticked in Settings (metres when `metric`): one undoable edit, shown at once;
+ * the device keeps them as the units of the plans it starts from now on.
+ */
+export function setPlanUnits(metric) {
+  const units = metric ? 'm' : 'ft';
+  _commitEdit(changeUnits(units), { units: true });
+  try { _keepDeviceUnits(units); } catch (e) { _settingsStoreFailed('the units for new plans'); }
 }
 
 // Units are applied once the document is parsed, before the start-up sequence runs.

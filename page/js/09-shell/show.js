@@ -3,7 +3,7 @@
 
 /** Shows again what changed; the records are not touched and nothing is saved. */
 import { _renderUnlessHeld } from '../01-session/commit.js';
-import { SESSION_NAME, VENUE } from '../01-session/state.js';
+import { SESSION_NAME, VENUE, editingId } from '../01-session/state.js';
 import { _hideEditForm, applyMetricUI, selectMic } from '../02-mics/form.js';
 import { renderInputTable } from '../02-mics/input-table.js';
 import { renderMicList } from '../02-mics/list.js';
@@ -80,7 +80,9 @@ function _showNow(parts) {
   if (parts.mics || parts.table || parts.seating || parts.stage) _renderUnlessHeld(renderInputTable, 'tab-export');
   if (parts.seating || parts.stage || parts.units) _renderUnlessHeld(buildStagePlotPanel, 'tab-stageplot');
   if (parts.resetPoint) saveResetSnapshot();
-  if (parts.refill) selectMic(parts.refill);
+  // A microphone's form that is open shows its figures again in the units it is now labelled in.
+  const refill = parts.refill || (parts.units && editingId !== null ? editingId : null);
+  if (refill) selectMic(refill);
   renderPairCard();
   _syncRecordingAngleButton();
   draw();

@@ -26,7 +26,7 @@
 //           a function of the context where it depends on the session
 //   sheet   a number's look in a sheet: `decimals` (absent: as it is) and, for a number below 0,
 //           the word the CSV puts after it (`below`) and what that means (`belowNote`, the cell's
-//           note in the .xlsx)
+//           note in the .xlsx); a function of the context where it depends on the session
 //   optional  true for a column a user turns on (the Input List tab's column choice, a setting of
 //           the device that the page keeps) rather than one every list shows: off until then, and
 //           then in every output that lists it
@@ -38,7 +38,8 @@
 //   hasRef      whether the time alignment has a reference
 //   half        half the stage's width, ft
 //   rate        the sample rate, Hz
-//   metric      lengths in metres
+//   metric      lengths in metres (the plan's units), else in feet; a sheet writes a length as the
+//               figure a person writes in them (lengthFigure) and its heading names the unit
 //   studio      the room is a studio
 //   place(x, z) the wording of a position (the plain text's only)
 //   shown       the optional columns turned on: a Set of their ids (none when absent)
@@ -47,7 +48,7 @@ import { micPatternSource } from './catalogue.js';
 import { aimLabel, micAim, micTilt, tiltLabel } from './patterns.js';
 import { _channelOf, _hasChannel, _hasGain } from './records.js';
 import { _text } from './text.js';
-import { lengthText } from './units.js';
+import { lengthFigure, lengthFigurePlaces, lengthFigureText, lengthText, unitWord } from './units.js';
 import { num } from './values.js';
 
 const _CHANNEL_BLANK = '—';
@@ -83,9 +84,9 @@ export function _delayAfterText(d) {
   return 'already ' + _msFigure(d.after) + ' ms after the reference';
 }
 
-/** A delay's capsule distance to the reference as the tooltips and the stage write it: "20.0′", or "6.1 m" when `metric`. */
+/** A delay's capsule distance to the reference as the tooltips and the stage write it: "20.0′", or "6.10 m" when `metric`. */
 export function delayDistText(result, metric) {
-  return metric ? (result.ft * 0.3048).toFixed(1) + ' m' : result.ft.toFixed(1) + '′';
+  return metric ? lengthFigureText(result.ft, true) + ' m' : result.ft.toFixed(1) + '′';
 }
 
 /** A delay (a DelayResult, or null: none) as the cards and the stage write it: "8.88 ms", with its samples "8.88 ms · 426". */
@@ -125,6 +126,20 @@ export function _plotLen(ft, metric) {
 }
 
 const _IN_DB = v => _text(v) + 'dB';
+
+// A length column of a sheet: its value, in feet, written as the figure a person writes in the
+// plan's units (`of`: "position" or "height"), with the decimals that figure has.
+const _sheetLength = of => ({
+  form: (ft, at) => lengthFigure(ft, at.metric, of),
+  look: at => {
+    const places = lengthFigurePlaces(at.metric, of);
+    return places === null ? {} : { decimals: places };
+  },
+});
+const _SHEET_HEIGHT = _sheetLength('height');
+const _SHEET_POSITION = _sheetLength('position');
+// A position's figure in feet keeps its tenth: "12.0".
+const _positionLook = at => (at.metric ? _SHEET_POSITION.look(at) : { decimals: 1 });
 
 export const _CHANNEL_COLUMNS = [
   {
@@ -188,7 +203,7 @@ export const _CHANNEL_COLUMNS = [
   },
   {
     id: 'height',
-    heads: { screen: 'Ht', print: 'HEIGHT', plot: 'Height', sheet: 'Height (ft)', text: 'Height' },
+    heads: { screen: 'Ht', print: 'HEIGHT', plot: 'Height', sheet: at => 'Height (' + unitWord(at.metric) + ')', text: 'Height' },
     reads: ['height'],
     // A height of 0 is none given: the tab and the printed lists leave it blank. The exports
     // write the height as stored, 0 included, and the plain text as any length.
@@ -198,8 +213,12 @@ export const _CHANNEL_COLUMNS = [
     },
     values: { sheet: _givenHeight, text: _givenHeight },
     text: (v, at) => lengthText(v, { metric: at.metric }),
-    // The printed input list is always in feet and inches.
-    forms: { print: v => lengthText(v, { metric: false, primes: true, bareFeet: true }), plot: (v, at) => _plotLen(v, at.metric) },
+    forms: {
+      print: (v, at) => lengthText(v, { metric: at.metric, primes: true, bareFeet: true }),
+      plot: (v, at) => _plotLen(v, at.metric),
+      sheet: _SHEET_HEIGHT.form,
+    },
+    sheet: _SHEET_HEIGHT.look,
   },
   // Where the capsule points, as the cards write it: the aim from upstage, signed toward the
   // right as the audience sees it ("−62.5°"), and the tilt below level ("10° down", "level"); the
@@ -232,28 +251,31 @@ export const _CHANNEL_COLUMNS = [
   },
   {
     id: 'left',
-    heads: { sheet: 'From Left Edge (ft; audience view)' },
+    heads: { sheet: at => 'From Left Edge (' + unitWord(at.metric) + '; audience view)' },
     reads: ['x'],
     value: (m, at) => at.half + num(m.x, 0),
-    sheet: { decimals: 1 },
+    forms: { sheet: _SHEET_POSITION.form },
+    sheet: _positionLook,
   },
   {
     id: 'right',
-    heads: { sheet: 'From Right Edge (ft; audience view)' },
+    heads: { sheet: at => 'From Right Edge (' + unitWord(at.metric) + '; audience view)' },
     reads: ['x'],
     value: (m, at) => at.half - num(m.x, 0),
-    sheet: { decimals: 1 },
+    forms: { sheet: _SHEET_POSITION.form },
+    sheet: _positionLook,
   },
   {
     id: 'depth',
-    heads: { plot: 'Pos Z', sheet: 'Depth Onstage (ft)' },
+    heads: { plot: 'Pos Z', sheet: at => 'Depth Onstage (' + unitWord(at.metric) + ')' },
     reads: ['z'],
     value: m => num(m.z, 0),
     forms: {
       plot: (z, at) => (Math.abs(z) < 0.1 ? '0' : _plotLen(z, at.metric) + ' ' +
         (z > 0 ? (at.studio ? 'BEHIND' : 'UP') : (at.studio ? 'FRONT' : 'AUD'))),
+      sheet: _SHEET_POSITION.form,
     },
-    sheet: { decimals: 1, below: 'audience', belowNote: 'In the hall: on the audience side of the stage edge' },
+    sheet: at => Object.assign(_positionLook(at), { below: 'audience', belowNote: 'In the hall: on the audience side of the stage edge' }),
   },
   {
     id: 'position',

@@ -19,7 +19,7 @@
 // micDelayOf for each microphone: the seating is read once for a reference.
 
 import { _hearingSeating, _spotTarget, hearsOrchestra } from './hearing.js';
-import { _channelOf } from './records.js';
+import { _channelOf, formatOf } from './records.js';
 import { _ROLE_RES, _roleWords } from './section-words.js';
 import { num } from './values.js';
 
@@ -27,12 +27,17 @@ const _DELAY_MAIN_WORDS = _ROLE_RES.main;
 const _DELAY_PAIR_WORDS = _ROLE_RES.pair;
 const _DELAY_EXCLUDE_WORDS = _roleWords(['outrigger', 'ambience', 'spot']);
 
-// The time-alignment settings of a session record without any: no chosen reference, 20 °C, 48 kHz.
-const _DELAY_UNSET = Object.freeze({ ref: Object.freeze([]), tempC: 20, rate: 48000 });
+// The time-alignment settings of a session record without any: no chosen reference, 20 °C.
+const _DELAY_UNSET = Object.freeze({ ref: Object.freeze([]), tempC: 20 });
 
-/** The time-alignment settings of a session record ({ ref, tempC, rate }; the defaults when it has none). */
+/** The time-alignment settings of a session record ({ ref, tempC }; the defaults when it has none). */
 export function delaySettings(session) {
   return (session && session.delay) || _DELAY_UNSET;
+}
+
+/** What a session record's delays are worked out at: its air temperature and its recording format's sample rate ({ tempC, rate }). */
+export function delayTiming(session) {
+  return { tempC: delaySettings(session).tempC, rate: formatOf(session).rate };
 }
 
 /** The speed of sound in feet per millisecond at `tempC` °C. */
@@ -157,7 +162,7 @@ function _delayLead(mic, ref) {
 
 /**
  * DelayResult of one microphone against the reference `ref` (delayRefPoint) at the settings
- * `settings` ({ tempC, rate }, a session's delaySettings), or null for a reference microphone or
+ * `settings` ({ tempC, rate }, a session's delayTiming), or null for a reference microphone or
  * without a reference: { ft, ms, samples, after, of } with `ft` the capsule's distance to the
  * reference (feet), `ms` and `samples` the delay to add (never below 0), `after` how many ms after
  * the reference it already hears its players when it needs none (else 0), `of` the title of its

@@ -4,21 +4,22 @@
 // columns themselves are the column table's (channels.js).
 
 import { _channelCells, _channelColumns, _channelHead } from './channels.js';
-import { delaySettings, micDelayOf } from './delays.js';
+import { delayTiming, micDelayOf } from './delays.js';
 import { DEFAULT_STAGE, _sortByChannel } from './records.js';
 
 /**
  * What the input list's cells read besides their microphone (`at`, see channels.js), for the
  * session record `session` with the time alignment's reference `ref` (delayRefPoint, or null).
- * `opts` may give the sample rate (`rate`, the session's unless given), the units (`metric`, feet
- * unless true), the room (`studio`, the session's unless given), the wording of a position
+ * `opts` may give the sample rate (`rate`, the session's recording format's unless given), the
+ * units (`metric`, the session's unless given: metres when its units are "m"), the room (`studio`,
+ * the session's unless given), the wording of a position
  * (`place`, which only the plain text reads) and the optional columns turned on (`shown`). The
  * context keeps `ref`, the reference it was made with.
  */
 export function channelContext(session, ref, opts = {}) {
-  const settings = delaySettings(session);
-  const rate = opts.rate === undefined ? settings.rate : opts.rate;
-  const timing = { tempC: settings.tempC, rate };
+  const timing = delayTiming(session);
+  if (opts.rate !== undefined) timing.rate = opts.rate;
+  const rate = timing.rate;
   const stage = session.stage || DEFAULT_STAGE;
   return {
     delay: ref ? m => micDelayOf(m, ref, timing) : () => null,
@@ -26,7 +27,7 @@ export function channelContext(session, ref, opts = {}) {
     hasRef: !!ref,
     half: stage.w / 2,
     rate,
-    metric: !!opts.metric,
+    metric: opts.metric === undefined ? session.units === 'm' : !!opts.metric,
     studio: opts.studio === undefined ? session.venue === 'studio' : opts.studio,
     place: opts.place,
     shown: opts.shown,
@@ -38,12 +39,13 @@ export function channelContext(session, ref, opts = {}) {
  * per microphone of `list` in channel order, and for each column how a number in it is written:
  * `decimals` (absent: as the number is) and, for the depth, the word the CSV puts after a number
  * below 0 (`below`) and what that means (`belowNote`). A cell is a number or a text; the CSV and
- * the .xlsx export write the same table. `at` is what the cells read (channelContext); positions
- * are always in feet. Each column carries its id, `mics` holds the microphone of each row and
+ * the .xlsx export write the same table. `at` is what the cells read (channelContext); lengths
+ * are in its units, rounded as a person writes them, and the headings name the unit. Each column carries its id, `mics` holds the microphone of each row and
  * `ref` is the reference the table was made with.
  */
 export function channelTable(list, at) {
-  const columns = _channelColumns('sheet', at.shown).map(col => Object.assign({ id: col.id, head: _channelHead(col, 'sheet', at) }, col.sheet));
+  const columns = _channelColumns('sheet', at.shown).map(col => Object.assign({ id: col.id, head: _channelHead(col, 'sheet', at) },
+    typeof col.sheet === 'function' ? col.sheet(at) : col.sheet));
   const sorted = _sortByChannel(list, 999);
   const rows = sorted.map(m => _channelCells(m, 'sheet', at).map(c => c.text));
   return { head: columns.map(c => c.head), columns, rows, mics: sorted, ref: at.ref };

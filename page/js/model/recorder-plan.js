@@ -8,21 +8,18 @@ import { _channelColumns } from './channels.js';
 import { delayRefPoint } from './delays.js';
 import { _dbText, _hearingSeating, hearingTable, roomCriticalDistance, roomProblem } from './hearing.js';
 import { _channelCellText, channelContext, channelTable } from './input-list.js';
-import { DEFAULT_STAGE, _MIC_DEFAULT_COLOR, _channelOf, _highestChannel } from './records.js';
+import { DEFAULT_STAGE, _MIC_DEFAULT_COLOR, _channelOf, _highestChannel, formatOf } from './records.js';
 import { _recChairs, _recSectionNamed, _recSectionOf, _recSectionWords, _recWords, micRole } from './section-words.js';
 import { _sectionIn, sectionTableOf } from './sections.js';
 import { _cleanName, _cutName } from './text.js';
 import { _FT_M, lengthText, volumeText } from './units.js';
 import { _plural, num } from './values.js';
 
-// The sample rates and bit depths a recording session may be set to; 48 kHz and 24 bits unless
-// chosen otherwise.
-const RECORDING_RATES = Object.freeze([44100, 48000, 88200, 96000, 192000]);
-const RECORDING_BITS = Object.freeze([16, 24, 32]);
-// The tracks are armed with their monitoring on "auto" (ready), the spots panned by where they
-// stand (panSpots) and laid out in groups ("grouped") or in the input list's channel order
-// ("channel") unless chosen otherwise.
-const _REC_DEFAULTS = Object.freeze({ sampleRate: 48000, bitDepth: 24, numbered: false, ready: true, panSpots: true, order: 'grouped' });
+// How a recording session is laid out, which the device keeps (its sample rate and bit depth are
+// the plan's recording format): the tracks are armed with their monitoring on "auto" (ready), the
+// spots panned by where they stand (panSpots) and laid out in groups ("grouped") or in the input
+// list's channel order ("channel") unless chosen otherwise.
+const _REC_DEFAULTS = Object.freeze({ numbered: false, ready: true, panSpots: true, order: 'grouped' });
 const RECORDING_ORDERS = Object.freeze(['grouped', 'channel']);
 
 // The longest track name written, in characters and in bytes of UTF-8: longer names are cut (a
@@ -30,12 +27,10 @@ const RECORDING_ORDERS = Object.freeze(['grouped', 'channel']);
 const REC_NAME_MAX = 100;
 const _REC_NAME_BYTES = 200;
 
-/** The settings of a recording-session export with every member in range: the defaults for what is missing or unknown. */
+/** The layout of a recording-session export with every member in range: the defaults for what is missing or unknown. */
 export function _recordingOptions(options) {
   const o = options || {};
   return {
-    sampleRate: RECORDING_RATES.indexOf(Number(o.sampleRate)) >= 0 ? Number(o.sampleRate) : _REC_DEFAULTS.sampleRate,
-    bitDepth: RECORDING_BITS.indexOf(Number(o.bitDepth)) >= 0 ? Number(o.bitDepth) : _REC_DEFAULTS.bitDepth,
     numbered: o.numbered === true,
     ready: typeof o.ready === 'boolean' ? o.ready : _REC_DEFAULTS.ready,
     panSpots: typeof o.panSpots === 'boolean' ? o.panSpots : _REC_DEFAULTS.panSpots,
@@ -120,11 +115,12 @@ function _recNotes(row, lines, after) {
 }
 
 /**
- * The recording session of the session record `session`, for `options`: the settings of
+ * The recording session of the session record `session`, for `options`: the layout of
  * _recordingOptions, and what the page shows the session with: `title`, the session's name (the
- * record's `name` unless given), `metric` (the hall's figures in metric units, else in feet) and
- * `columns` (the input list's optional columns turned on, a Set of their ids). It gives:
- *   options   the settings as used
+ * record's `name` unless given), `metric` (lengths in metres, else in feet: the record's units
+ * unless given) and `columns` (the input list's optional columns turned on, a Set of their ids).
+ * The sample rate and bit depth are the record's recording format (formatOf). It gives:
+ *   options   the layout as used, with the format's `sampleRate` and `bitDepth`
  *   title     the session's name, cleaned ("Untitled Session" when it has none); venue: its room;
  *             hall: its acoustics in words ('' without them)
  *   groups    [{ name, kind, color: [r, g, b], tracks }] in the session's order, none empty
@@ -138,14 +134,16 @@ function _recNotes(row, lines, after) {
  */
 export function recordingPlan(session, options) {
   const o = options || {};
-  const opts = _recordingOptions(o);
+  const format = formatOf(session);
+  const opts = Object.assign(_recordingOptions(o), { sampleRate: format.rate, bitDepth: format.bits });
+  const metric = o.metric === undefined ? session.units === 'm' : !!o.metric;
   const list = session.mics || [];
   // The seating, read once for the delays and what each microphone hears.
   let seating = null;
   const seatingOf = () => seating || (seating = _hearingSeating(session));
   // The table the CSV export writes, with the time alignment's reference it was made with.
   const ref = delayRefPoint(session, undefined, seatingOf);
-  const table = channelTable(list, channelContext(session, ref, { shown: o.columns }));
+  const table = channelTable(list, channelContext(session, ref, { shown: o.columns, metric }));
   const colors = new Map();
   const colorOf = hex => {
     let c = colors.get(hex);
@@ -229,7 +227,6 @@ export function recordingPlan(session, options) {
   if (made.length) said.push(made.join('; ') + '.');
   const given = o.title === undefined ? session.name : o.title;
   const title = _recSafeName(given === undefined || given === null ? '' : String(given), []) || 'Untitled Session';
-  const metric = !!o.metric;
   const hallText = hall ? volumeText(hall.volume, metric) + ', ' + hall.rt60 + ' s, critical distance ' +
     lengthText(roomCriticalDistance(hall) / _FT_M, { metric, bareFeet: true }) : '';
   return { options: opts, title, venue: session.venue, hall: hallText, groups, tracks: ordered, left, repeats, said };

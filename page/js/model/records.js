@@ -38,11 +38,12 @@ export const RECORD_RANGES = Object.freeze({
 
 /**
  * A session's stage read from outside: { w, d } in feet, each within RECORD_RANGES.stage to the
- * tenth of a foot; a size that is missing or no positive number is the default's.
+ * hundredth of a foot (so that a stage given in metres keeps its centimetres); a size that is
+ * missing or no positive number is the default's.
  */
 export function _sanitizeStage(v) {
   const size = (x, blank) => (typeof x === 'number' && Number.isFinite(x) && x > 0
-    ? Math.round(_inRange(x, RECORD_RANGES.stage) * 10) / 10 : blank);
+    ? Math.round(_inRange(x, RECORD_RANGES.stage) * 100) / 100 : blank);
   const s = _isObj(v) ? v : {};
   return { w: size(s.w, DEFAULT_STAGE.w), d: size(s.d, DEFAULT_STAGE.d) };
 }
@@ -297,19 +298,44 @@ export function _customSections(table, players) {
   return _sanitizeSectionList(Object.keys(table).filter(k => used.has(k)).map(k => ({ key: k, label: table[k].label, color: table[k].color })));
 }
 
-// Time-alignment settings: up to 8 reference ids, the air temperature and one of the sample rates.
-export const DELAY_RATES = [44100, 48000, 88200, 96000, 176400, 192000];
-
+// Time-alignment settings: up to 8 reference ids and the air temperature. The sample rate its
+// samples are counted at is the recording format's (_sanitizeFormat).
 function _delaySafeId(id) {
   return typeof id === 'string' && _SAFE_ID.test(id);
 }
 
 export function _sanitizeDelay(value) {
-  if (!value || typeof value !== 'object') return { ref: [], tempC: 20, rate: 48000 };
+  if (!value || typeof value !== 'object') return { ref: [], tempC: 20 };
   const ref = Array.isArray(value.ref) ? value.ref.filter(_delaySafeId).slice(0, 8) : [];
   const tempC = Math.max(-30, Math.min(50, num(value.tempC, 20)));
-  const r = num(value.rate, 48000);
-  return { ref: ref, tempC: tempC, rate: DELAY_RATES.indexOf(r) >= 0 ? r : 48000 };
+  return { ref: ref, tempC: tempC };
+}
+
+// The recording format of a plan: the sample rates and bit depths it may be set to, and the format
+// of a plan that names none, 48 kHz and 24 bits.
+export const RECORDING_RATES = Object.freeze([44100, 48000, 88200, 96000, 176400, 192000]);
+export const RECORDING_BITS = Object.freeze([16, 24, 32]);
+export const DEFAULT_FORMAT = Object.freeze({ rate: 48000, bits: 24 });
+
+/**
+ * A plan's recording format read from outside: { rate, bits }, each one of RECORDING_RATES and
+ * RECORDING_BITS, else the default's. A record from before the plan kept a format has its sample
+ * rate in its time-alignment settings (`delay.rate`), which counts when the format names none.
+ */
+export function _sanitizeFormat(value, delay) {
+  const f = _isObj(value) ? value : {};
+  const older = _isObj(delay) && !_own(f, 'rate') ? delay.rate : undefined;
+  const rate = num(_own(f, 'rate') ? f.rate : older, NaN);
+  const bits = num(f.bits, NaN);
+  return {
+    rate: RECORDING_RATES.indexOf(rate) >= 0 ? rate : DEFAULT_FORMAT.rate,
+    bits: RECORDING_BITS.indexOf(bits) >= 0 ? bits : DEFAULT_FORMAT.bits,
+  };
+}
+
+/** The recording format of a session record ({ rate, bits }; the default when it has none). */
+export function formatOf(session) {
+  return (session && session.format) || DEFAULT_FORMAT;
 }
 
 // Lists read from outside may repeat an id; every item after the first with a given id gets

@@ -5,8 +5,9 @@
 
 import { _sanitizePanelList } from './gobos.js';
 import { DEFAULT_DYNAMIC, _sanitizeBalance, _sanitizeDynamic, _sanitizeRoom } from './hearing.js';
-import { DEFAULT_STAGE, _SECTIONS_MAX, _customSections, _sanitizeDelay, _sanitizeInstList, _sanitizeMicList, _sanitizePairs, _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut } from './records.js';
+import { DEFAULT_STAGE, _SECTIONS_MAX, _customSections, _sanitizeDelay, _sanitizeFormat, _sanitizeInstList, _sanitizeMicList, _sanitizePairs, _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut } from './records.js';
 import { BUILTIN_SECTIONS, sectionTableOf } from './sections.js';
+import { _sanitizeUnits } from './units.js';
 import { _clampTo, _isObj, _own, _plural, num } from './values.js';
 
 export const _SESSION_VERSION = 4;
@@ -24,8 +25,10 @@ export const _STORED_CAPS = Object.freeze({ panels: _SESSION_CAPS.panels });
  * @property {Object[]} panels           sanitised gobos
  * @property {Object|null} camera        the stored camera as read (sanitised when applied); null keeps the view
  * @property {string} venue              "hall" or "studio"
+ * @property {string} units              the units its lengths are written in: "m" or "ft"
  * @property {Object} stage              the stage's size: { w, d } in feet (66 × 46 when the value names none)
  * @property {Object} delay              sanitised delay settings
+ * @property {Object} format             the recording format: { rate Hz, bits }
  * @property {string[][]} pairs          stereo pairs of its microphones ([leftId, rightId])
  * @property {Object|null} room          the hall: { volume m³, rt60 s }; null when it has none (no acoustics)
  * @property {Object} balance            the sections' levels moved by hand, dB ({ sectionKey: dB })
@@ -48,11 +51,14 @@ export const _SESSION_MEMBERS = Object.freeze([
   { key: 'mics', write: s => s.mics },
   { key: 'camera', opt: 'camera', write: (s, o) => (typeof o.cameraOf === 'function' ? o.cameraOf() : undefined) },
   { key: 'venue', write: s => s.venue },
+  // the units the plan is written in, always: a record without them reads in the device's own
+  { key: 'units', write: s => s.units },
   // the stage's size, when not 66 × 46 ft
   { key: 'stage', write: s => (s.stage.w !== DEFAULT_STAGE.w || s.stage.d !== DEFAULT_STAGE.d ? s.stage : undefined) },
   { key: 'room', write: s => s.room || undefined },
   { key: 'panels', write: s => s.panels },
   { key: 'delay', write: s => s.delay },
+  { key: 'format', write: s => s.format },
   { key: 'pairs', write: s => (s.pairs.length ? s.pairs : undefined) },
   // true: each pair is [left, right]
   { key: 'pairsOrdered', write: s => (s.pairs.length ? true : undefined) },
@@ -68,8 +74,8 @@ export const _SESSION_MEMBERS = Object.freeze([
 ]);
 
 /**
- * The stored form of the session record `session` ({ name, mics, venue, stage, room, panels, delay,
- * pairs, balance, dynamic, instruments and its section table or sections }): the members of
+ * The stored form of the session record `session` ({ name, mics, venue, units, stage, room, panels,
+ * delay, format, pairs, balance, dynamic, instruments and its section table or sections}): the members of
  * _SESSION_MEMBERS, in its order. The lists are the record's own: serialise the result at once.
  * Options (all default true): camera, savedAt, version, instruments - false leaves that member out;
  * view (default false): true adds the stage's view. What the view holds is given by functions:
@@ -150,6 +156,8 @@ export function _sanitizeView(v) {
  *   requireContent: null unless it holds microphones, players, gobos or a name
  *   players:        the seating that a record without one keeps (it puts the pairs of a file from
  *                   before pairs kept their order in order)
+ *   units:          the units of a record that names none ("m" or "ft"; feet unless given): the
+ *                   page gives the device's, those its user saw the plan in before plans kept them
  */
 export function readSessionRecord(value, opts = {}) {
   if (!_isObj(value)) return null;
@@ -188,8 +196,10 @@ export function readSessionRecord(value, opts = {}) {
     panels: panels.slice(0, cap('panels')),
     camera: _own(value, 'camera') && value.camera !== undefined && value.camera !== null ? _cameraMembers(value.camera) : null,
     venue: value.venue === 'studio' ? 'studio' : 'hall',
+    units: _sanitizeUnits(value.units, opts.units),
     stage: _sanitizeStage(value.stage),
     delay: _sanitizeDelay(value.delay),
+    format: _sanitizeFormat(value.format, value.delay),
     // Files from before pairs kept their order are put in order once, and written so.
     pairs: _sanitizePairs(value.pairs, micList, value.pairsOrdered === true ? null : { players: instruments || opts.players || [] }),
     room: _sanitizeRoom(value.room),

@@ -4,6 +4,76 @@
 
 export const _FT_M = 0.3048;
 
+/**
+ * The units a plan's lengths are written in: "m" (metres) or "ft" (feet and inches). A value that
+ * names neither is `fallback`'s (feet unless it is "m").
+ */
+export function _sanitizeUnits(v, fallback = 'ft') {
+  return v === 'm' || v === 'ft' ? v : fallback === 'm' ? 'm' : 'ft';
+}
+
+/** The word of a length's unit: "m" in metres, "ft" in feet. */
+export function unitWord(metric) {
+  return metric ? 'm' : 'ft';
+}
+
+// The decimals a figure of a length is written with, by what it measures, in metres and in feet:
+// a position to the centimetre or the tenth of a foot, a height to the centimetre or the
+// hundredth of a foot.
+const _FIGURE_PLACES = Object.freeze({ position: [2, 1], height: [2, 2] });
+
+/**
+ * A length in feet as the number a person writes of it, in metres when `metric` else in feet,
+ * rounded by what it measures (`of`: "position" or "height"; see _FIGURE_PLACES). Never −0.
+ */
+export function lengthFigure(ft, metric, of = 'position') {
+  const k = 10 ** _FIGURE_PLACES[of][metric ? 0 : 1];
+  const r = Math.round((metric ? ft * _FT_M : ft) * k) / k;
+  return r === 0 ? 0 : r;
+}
+
+/** The decimals lengthFigure writes a figure with in metres (always all of them), or null in feet (as many as it needs). */
+export function lengthFigurePlaces(metric, of = 'position') {
+  return metric ? _FIGURE_PLACES[of][0] : null;
+}
+
+/** lengthFigure as text: metres with all their decimals ("3.00"), feet with those they need ("9.5", "12"). */
+export function lengthFigureText(ft, metric, of = 'position') {
+  const v = lengthFigure(ft, metric, of);
+  return metric ? v.toFixed(_FIGURE_PLACES[of][0]) : String(v);
+}
+
+/** A riser's height as the plans and the stage label it: whole inches ("12″"; `primes` false: 12"), or metres to the centimetre ("0.30 m"). */
+export function riserHeightText(ft, metric, primes = true) {
+  return metric ? lengthFigureText(ft, true, 'height') + ' m' : Math.round(ft * 12) + (primes ? '″' : '"');
+}
+
+// The steps a plan's grid may take in metres.
+const _GRID_METRES = [0.5, 1, 2, 5, 10, 20];
+
+/**
+ * The grid of a printed plan in the plan's units, from the step in feet the plan takes for its
+ * span (`feetStep`): { ft, step, metric } — the step in feet, the step in its own unit (in
+ * metres the one of 0.5, 1, 2, 5, 10 or 20 nearest to `feetStep`'s length), and the units.
+ */
+export function planGrid(feetStep, metric) {
+  if (!metric) return { ft: feetStep, step: feetStep, metric: false };
+  const want = Math.log(feetStep * _FT_M);
+  let step = _GRID_METRES[0];
+  for (const m of _GRID_METRES) if (Math.abs(Math.log(m) - want) < Math.abs(Math.log(step) - want)) step = m;
+  return { ft: step / _FT_M, step, metric: true };
+}
+
+/**
+ * The figure of the grid line `i` of a plan's grid (planGrid) as its ruler writes it: "+4m",
+ * "-10'", "0'" (`signed`: a plus before a figure above 0; `bareZero`: 0 without its unit).
+ */
+export function gridFigure(i, grid, signed = false, bareZero = false) {
+  const v = Math.round(i * grid.step * 100) / 100;
+  if (v === 0 && bareZero) return '0';
+  return (signed && v > 0 ? '+' : '') + (v === 0 ? 0 : v) + (grid.metric ? 'm' : "'");
+}
+
 // Every length the page writes, from a length in feet: inches rounded to whole ones, twelve of
 // them carried to a foot. `style` is how the surface at hand writes lengths:
 //   metric      metres with two decimals and "m" (else feet and inches)

@@ -1,0 +1,227 @@
+// A plan's units and recording format carried through every file and output: a Baroque ensemble
+// in a church planned in metres, its format set in the Input List, and every list, print, export
+// and recording session read back as its receiver reads it, in metres with a person's rounding
+// and no float's tail; then the same plan in feet. The files that keep the plan reopen in its
+// units and format.
+'use strict';
+const { test, before } = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const XLSX = require('@e965/xlsx');
+const { setup, openHeld, captureDownloads, downloads, exportedFile, printDocument, parseCsv, pickTableForReview } = require('./harness');
+const { readRpp, valuesOf } = require('./rpp-read');
+
+const { openPage } = setup();
+
+const FT = 0.3048;
+// The plan, in metres as the engineer measured it: a 14 × 10 m stage, an ORTF pair 3 m up 2 m
+// into the nave, a harpsichord spot 1.234 m high, a hall pair 4.5 m up 12 m out. No units: the
+// device's (feet) until Settings says metres.
+const PLAN = {
+  session: 'Baroque at St Mary', venue: 'hall', stage: { w: 14 / FT, d: 10 / FT },
+  mics: [
+    { id: 'l', ch: 1, name: 'ORTF L', model: 'MK4', stand: 'Regular Boom', height: 3 / FT, x: -0.085 / FT, z: -2 / FT, aim: -55 },
+    { id: 'r', ch: 2, name: 'ORTF R', model: 'MK4', stand: 'Regular Boom', height: 3 / FT, x: 0.085 / FT, z: -2 / FT, aim: 55 },
+    { id: 'h', ch: 3, name: 'Harpsichord spot', model: 'KM 184', stand: 'Short Boom', height: 1.234 / FT, x: 2.5 / FT, z: 3.3 / FT },
+    { id: 'a', ch: 4, name: 'Amb L', model: 'MK2H', stand: 'Tall', height: 4.5 / FT, x: -6 / FT, z: -12 / FT },
+  ],
+  pairs: [['l', 'r']],
+  instruments: [
+    { id: 'hc', label: 'Harpsichord', section: 'keyboard', x: 2.5 / FT, z: 4.2 / FT, riser: { h: 0.3 / FT, w: 2.4 / FT, d: 2 / FT, a: 0 } },
+    { id: 'v1', label: 'Vln I', section: 'strings', x: -2 / FT, z: 2 / FT },
+    { id: 'so', label: 'Soprano', section: 'strings', x: 0, z: 1 / FT },
+  ],
+};
+
+// A figure with more decimals than a person writes (a float's tail, or 0.1234 m).
+const TAIL = /\d\.\d{3,}/;
+const tails = texts => texts.filter(t => TAIL.test(t));
+
+// Every output of the plan, as its receiver reads it: [name, reader(page) → what it shows of the
+// harpsichord spot and the plan, what it reads in metres, in feet]. Every text a reader returns
+// is checked for tails too.
+const HARPSI = 'Harpsichord spot';
+const row = (table, name) => {
+  const at = table[0].indexOf('Source') >= 0 ? table[0].indexOf('Source') : table[0].indexOf('SOURCE');
+  return table.find(r => r[at] === name);
+};
+const cell = (table, name, head) => row(table, name)[table[0].indexOf(head)];
+const OUTPUTS = [
+  ['the Input List tab', async page => {
+    await page.evaluate(() => { switchTab('export'); renderInputTable(); });
+    const heads = await page.$$eval('.input-list-head thead th', ths => ths.map(th => th.textContent));
+    const rows = await page.$$eval('#inputTableBody tr[data-mic-id]', trs => trs.map(tr => [...tr.cells].map(td => td.textContent)));
+    const tip = await page.$eval('#inputTableBody tr[data-mic-id="h"] td.delay-cell', td => td.title);
+    return [cell([heads, ...rows], HARPSI, 'Ht'), tip.split(' from the reference')[0], tip.match(/samples at \S+ kHz$/)[0],
+      await page.inputValue('#delayRate'), await page.inputValue('#delayBits')];
+  }, ['1.23m', '6.12 m', 'samples at 96 kHz', '96000', '32'], ['4\'1"', '20.1′', 'samples at 96 kHz', '96000', '32']],
+  ['the Mic List and the read-outs', page => page.evaluate(() => {
+    renderMicList();
+    const card = [...document.querySelectorAll('.mic-card')].find(c => c.textContent.includes('Harpsichord spot'));
+    return [card.textContent.match(/Height: (-?[\d.]+m|-?\d+'\d+")/)[0], idleCoordHTML().replace(/<\/?b>/g, ''), posLabelShort(mics[2].x, mics[2].z)];
+  }), ['Height: 1.23m', 'Stage 14.0 m × 10.0 m', '4.50m FROM RIGHT EDGE  ·  3.30m UPSTAGE'],
+  ['Height: 4\'1"', 'Stage 46′ × 33′', '14.8\' FROM RIGHT EDGE  ·  10.8\' UPSTAGE']],
+  ['the Stage Plot tab', async page => {
+    await page.evaluate(() => { switchTab('stageplot'); buildStagePlotPanel(); });
+    return page.$$eval('#spList .sp-row:not(.sp-gobo-row)', rs => rs.map(r => r.querySelector('.sp-row-name').textContent + ' | ' +
+      r.querySelector('.sp-row-pos').textContent)).then(r => r.filter(t => t.startsWith('Harpsichord')));
+  }, ['Harpsichord | 9.50m from L edge · 4.20m UPSTAGE'], ['Harpsichord | 31.2\' from L edge · 13.8\' UPSTAGE']],
+  ['the CSV', async page => {
+    const csv = parseCsv((await exportedFile(page, 'exportCSV')).text);
+    const want = ['Height', 'From Left Edge', 'Depth Onstage'].map(h => csv[0].find(c => c.startsWith(h)));
+    return want.concat(want.map(h => cell(csv, HARPSI, h)), cell(csv, 'Amb L', want[2]), csv[0].find(c => c.startsWith('Delay (samples')));
+  }, ['Height (m)', 'From Left Edge (m; audience view)', 'Depth Onstage (m)', '1.23', '9.50', '3.30', "'-12.00 (audience)", 'Delay (samples @ 96k)'],
+  ['Height (ft)', 'From Left Edge (ft; audience view)', 'Depth Onstage (ft)', '4.05', '31.2', '10.8', "'-39.4 (audience)", 'Delay (samples @ 96k)']],
+  ['the .xlsx, read by the workbook library', async page => {
+    const book = XLSX.read((await exportedFile(page, 'exportInputListXlsx', { bytes: true })).bytes, { type: 'buffer', cellNF: true });
+    const sheet = book.Sheets[book.SheetNames[0]];
+    const rows = XLSX.utils.sheet_to_json(sheet, { header: 1, defval: '' });
+    const at = rows.findIndex(r => r[rows[0].indexOf('Source')] === HARPSI);
+    return ['Height', 'From Left Edge', 'Depth Onstage'].flatMap(h => {
+      const c = rows[0].findIndex(x => x.startsWith(h));
+      const got = sheet[XLSX.utils.encode_cell({ r: at, c })];
+      return [rows[0][c], String(got.v), got.z || 'General', got.w];
+    });
+  }, ['Height (m)', '1.23', '0.00', '1.23', 'From Left Edge (m; audience view)', '9.5', '0.00', '9.50', 'Depth Onstage (m)', '3.3', '0.00', '3.30'],
+  ['Height (ft)', '4.05', 'General', '4.05', 'From Left Edge (ft; audience view)', '31.2', '0.0', '31.2', 'Depth Onstage (ft)', '10.8', '0.0', '10.8']],
+  ['the plain text', async page => {
+    const text = (await exportedFile(page, 'exportText')).text;
+    const block = text.split('\n\n').find(b => b.includes(HARPSI));
+    return [block.match(/Height: [^ |]+/)[0], block.match(/Position: .*?(?= \||$)/m)[0]];
+  }, ['Height: 1.23m', 'Position: 2.50m right of centre  ·  3.30m upstage'], ['Height: 4\'1"', 'Position: 8.2\' right of centre  ·  10.8\' upstage']],
+  ['the REAPER project, through the recording dialog', async page => {
+    await page.evaluate(() => _store.del('quorvel_recording_session'));
+    await captureDownloads(page);
+    await page.evaluate(() => exportReaperProject());
+    const shown = [await page.inputValue('#recordingRate'), await page.inputValue('#recordingBits')];
+    await page.click('#recordingGo');
+    await page.waitForFunction(() => window.__downloads.length === 1);
+    const [file] = await downloads(page);
+    const [project] = readRpp(file.text);
+    const track = project.chunks.filter(c => c.name === 'TRACK').find(t => valuesOf(t, 'NAME')[0] === HARPSI);
+    // The track's notes, where the SWS extension keeps them: by the track's id.
+    const notes = project.chunks.find(c => c.name === 'EXTENSIONS').chunks.find(c => c.name === 'S&M_TRACKNOTES' && c.values[0] === valuesOf(track, 'TRACKID')[0]).text;
+    return [...shown, valuesOf(project, 'SAMPLERATE')[0], project.chunks.find(c => c.name === 'NOTES').text[2],
+      notes[0].split(' | ').find(w => w.startsWith('Height'))];
+  }, ['96000', '32', '96000', '96 kHz, 32-bit float. Tracks from the Quorvel input list.', 'Height: 1.23 m'],
+  ['96000', '32', '96000', '96 kHz, 32-bit float. Tracks from the Quorvel input list.', 'Height: 4.05 ft']],
+  ['the Ardour session, unzipped', async page => {
+    const zip = await exportedFile(page, 'exportArdourSession', { bytes: true });
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-units-'));
+    try {
+      fs.writeFileSync(path.join(dir, 'plan.zip'), zip.bytes);
+      const xml = execFileSync('python3', ['-c', 'import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\nsys.stdout.write(z.read(z.namelist()[0]).decode())',
+        path.join(dir, 'plan.zip')]).toString();
+      const route = xml.split('<Route ').find(r => r.includes('name="' + HARPSI + '"'));
+      const comment = /<Comment>([^<]*)<\/Comment>/.exec(route)[1];
+      return [/sample-rate="(\d+)"/.exec(xml)[1], /name="native-file-data-format" value="(\w+)"/.exec(xml)[1],
+        comment.split(/\n| \| /).find(w => w.startsWith('Height'))];
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  }, ['96000', 'FormatFloat', 'Height: 1.23 m'], ['96000', 'FormatFloat', 'Height: 4.05 ft']],
+  ['the printed input list', async page => {
+    const doc = await printDocument(page, 'printInputList');
+    return [cell([doc.heads, ...doc.rows], HARPSI, 'HEIGHT'), doc.html.match(/samples at [^)]*\)/)[0]];
+  }, ['1.23m', 'samples at 96 kHz)'], ['4′1″', 'samples at 96 kHz)']],
+  ['the printed mic plot', async page => {
+    const doc = await printDocument(page, 'printMicPlot');
+    const sub = doc.html.match(/Grid [^<&]*(&prime;)?/)[0].replace('&prime;', '′').trim();
+    const svg = doc.html.slice(doc.html.indexOf('<svg'), doc.html.indexOf('</svg>'));
+    const rulers = [...svg.matchAll(/class="pgy"[^>]*>([^<]*)</g)].map(m => m[1]);
+    return [sub, rulers.slice(0, 3).join(' '), /DEPTH \((\w+)\)/.exec(svg)[1]];
+  }, ['Grid 2 m', '-12m -10m -8m', 'm'], ['Grid 10′', "-40' -30' -20'", 'ft']],
+  ['the printed stage plot', async page => {
+    const doc = await printDocument(page, 'printStagePlot');
+    return [doc.head[1].split(' · ')[1], doc.head[2].split(' · ').pop(), doc.texts.filter(t => /riser$/.test(t)).join(), doc.texts.find(t => t.startsWith('DEPTH'))];
+  }, ['Stage 14.00 m wide × 10.00 m deep', 'grid 2 m', '0.30 m riser', 'DEPTH (m) from the stage edge'],
+  ['Stage 45.9′ wide × 32.8′ deep', 'grid 10′', '12″ riser', 'DEPTH (ft) from the stage edge']],
+];
+
+let page;
+before(async () => {
+  page = await openHeld(openPage, { viewport: { width: 1600, height: 1000 } });
+  await page.evaluate(p => applySessionData(p), PLAN);
+  // The format set in the Input List.
+  await page.evaluate(() => switchTab('export'));
+  await page.selectOption('#delayRate', '96000');
+  await page.selectOption('#delayBits', '32');
+});
+
+test('a plan in metres, then in feet, through every list, print, export and recording session', async () => {
+  assert.equal(await page.evaluate(() => UNITS), 'ft', 'a plan without units takes the device\'s');
+  for (const units of ['m', 'ft']) {
+    // The units ticked in Settings; a change of the room before Save keeps the tick.
+    await page.evaluate(() => openSettings());
+    await page.setChecked('#settingsMetric', units === 'm');
+    await page.selectOption('#settingsVenue', 'studio');
+    await page.selectOption('#settingsVenue', 'hall');
+    assert.equal(await page.isChecked('#settingsMetric'), units === 'm');
+    await page.click('#settingsModal button:has-text("Save")');
+    await page.clock.runFor(1500);
+    assert.equal(await page.evaluate(() => UNITS), units);
+    for (const [name, read, metres, feet] of OUTPUTS) {
+      const got = await read(page);
+      assert.deepEqual(got, units === 'm' ? metres : feet, name + ' in ' + units);
+      assert.deepEqual(tails(got.map(String)), [], name + ' in ' + units + ': no float\'s tail');
+    }
+  }
+  assert.deepEqual(page.errors, []);
+});
+
+// Every way the plan is kept and handed on brings back its units and its format, and a file from
+// before plans kept them reads in the units of the device it is opened on.
+test('the files that keep the plan reopen in its units and format', async () => {
+  await page.evaluate(() => _commitEdit(changeUnits('m')));
+  await captureDownloads(page);
+  const link = await page.evaluate(async () => { await saveSessionHtml(); saveSession(); return _packSession(_viewPayload()); });
+  await page.waitForFunction(() => window.__downloads.length === 2);
+  const [html, json] = await downloads(page);
+  const older = JSON.parse(json.text);
+  delete older.units;
+  delete older.format;
+  older.delay.rate = 88200;
+  const WAYS = [
+    // [way, a fresh page (its device's units) that received it, the units and format it reads]
+    ['data backup', () => openHeld(openPage).then(async p => { await p.evaluate(t => _openSessionText(t), json.text); return p; }), 'm', [96000, 32]],
+    ['page file', () => openPage({ html: html.text, path: '/saved/Baroque.html' }), 'm', [96000, 32]],
+    ['view link', async () => {
+      const p = await openPage({ hash: '#view=' + link });
+      await p.waitForFunction(() => _viewOnly && mics.length === 4);
+      return p;
+    }, 'm', [96000, 32]],
+    ['an earlier build\'s backup, on a device in feet', () => openHeld(openPage).then(async p => { await p.evaluate(t => _openSessionText(t), JSON.stringify(older)); return p; }),
+      'ft', [88200, 24]],
+    ['an earlier build\'s backup, on a device in metres', () => openHeld(openPage, { storage: { quorvel_metric: '1' } })
+      .then(async p => { await p.evaluate(t => _openSessionText(t), JSON.stringify(older)); return p; }), 'm', [88200, 24]],
+  ];
+  for (const [way, open, units, format] of WAYS) {
+    const p = await open();
+    assert.deepEqual(await p.evaluate(() => [UNITS, useMetric, FORMAT.rate, FORMAT.bits, mics.length]), [units, units === 'm', ...format, 4], way);
+    await p.context().close();
+  }
+});
+
+// The CSV in metres, read back for review: the import reads the units its headings name, and the
+// review shows the plan's units.
+test('the input list in metres comes back through the table import at its own heights and places', async () => {
+  await page.evaluate(() => _commitEdit(changeUnits('m')));
+  const csv = await exportedFile(page, 'exportCSV');
+  await page.evaluate(() => { switchTab('export'); mics = []; renderInputTable(); });
+  const got = await pickTableForReview(page, () => page.click('#tab-export button:has-text("Open a spreadsheet or CSV input list")'),
+    { name: 'baroque.csv', mimeType: 'text/csv', buffer: Buffer.from(csv.text) });
+  assert.deepEqual(got.channels, ['ORTF L', 'ORTF R', HARPSI, 'Amb L']);
+  const back = await page.evaluate(() => docImportResult.mics.map(m => [m.name, m.height, m.x, m.z]));
+  for (const [name, height, x, z] of back) {
+    const m = PLAN.mics.find(p => p.name === name);
+    assert.ok(Math.abs(height - m.height) < 0.01 / FT, name + ' height ' + height);
+    // The import places a microphone to the tenth of a foot.
+    assert.ok(Math.abs(x - m.x) <= 0.05 + 0.005 / FT && Math.abs(z - m.z) <= 0.05 + 0.005 / FT, name + ' at ' + x + ', ' + z);
+  }
+  const review = await page.$$eval('#photoModal .ai-coord', els => els.map(e => e.textContent));
+  assert.ok(review.some(t => t.includes('1.23m')), review.join(' / '));
+  assert.deepEqual(tails(review), []);
+});
