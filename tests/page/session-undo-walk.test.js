@@ -183,8 +183,8 @@ async function walk() {
     { id: 'duplicateSelected', prepare: () => selectMic('s2') },
     // A card's duplicate button: the card runs the command, the button is where the click landed.
     { id: 'micCard', name: 'its duplicate button', el: () => micCard('s3'), ev: () => ({ target: micCard('s3').querySelector('.mic-dup-btn') }) },
-    // A supercardioid oboe spot beside the woodwinds, aimed across the stage: its null can turn to the percussion.
-    { id: 'aimNullAtNeighbour', arg: 'ws', prepare: () => setMics(mics.concat([{ id: 'ws', name: 'Oboe spot', x: -8, z: 21, height: 5, pattern: 'supercardioid', aim: 90 }])) },
+    // A supercardioid oboe spot beside the piccolo, aimed upstage: its null can turn to the piccolo.
+    { id: 'aimNullAtNeighbour', arg: 'ws', prepare: () => setMics(mics.concat([{ id: 'ws', name: 'Oboe spot', x: -8, z: 21, height: 5, pattern: 'supercardioid', aim: 0 }])) },
     { id: 'fitSelectedPairToHall', prepare: () => { setRoom({ volume: 18750, rt60: 1.9 }); selectMic('s1'); } },
     { id: 'fitSelectedPair', arg: 'distance', prepare: () => selectMic('s1') },
     { id: 'fitSelectedPair', arg: 'angle', prepare: () => selectMic('s1') },

@@ -49,7 +49,8 @@ test('the ring at the critical distance, the selected microphone\'s reach and a 
   await page.evaluate(s => applySessionData(s), SESSION);
   assert.deepEqual((await frame(null)).rings, [], 'a session without a room shows no acoustics');
 
-  await page.evaluate(s => applySessionData(Object.assign({ room: { volume: 15000, rt60: 2 } }, s)), SESSION);
+  // The trumpets' bells point at the oboe spot: with the brass 10 dB down they are heard under the oboes.
+  await page.evaluate(s => applySessionData(Object.assign({ room: { volume: 15000, rt60: 2 }, balance: { brass: -10 } }, s)), SESSION);
   const dcFt = await page.evaluate(() => criticalDistance(15000, 2, ORCHESTRA_Q) / 0.3048);
   const none = await frame(null);
   assert.equal(none.rings.length, 1);

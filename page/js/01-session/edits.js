@@ -7,11 +7,12 @@
  * The time-alignment settings: the members of `changes` (ref, tempC, rate) replace those of DELAY,
  * sanitised. Entry "delay".
  */
-import { _sanitizeBalance, _sanitizeDynamic, _sanitizeRoom } from '../model/hearing.js';
+import { _sanitizeBalance, _sanitizeOffstage, _sanitizeRoom } from '../model/hearing.js';
+import { _sanitizeDynamic } from '../model/instruments.js';
 import { _copies, _copy, _copyPairs, _sanitizeDelay, _sanitizeStage } from '../model/records.js';
 import { INSTRUMENTS, removeChair, replaceChair } from './sections.js';
 import { _liveSessionRecord, _putSessionRecord } from './session-record.js';
-import { BALANCE, DELAY, DYNAMIC, PAIRS, PANELS, ROOM, SESSION_NAME, STAGE, VENUE, _putAcoustics, _putVenue, appendMic, mics, replaceMic, replacePanel, setDelay, setMics, setPairs, setPanels, setSessionName, setStage } from './state.js';
+import { BALANCE, DELAY, DYNAMIC, OFFSTAGE, PAIRS, PANELS, ROOM, SESSION_NAME, STAGE, VENUE, _putAcoustics, _putVenue, appendMic, mics, replaceMic, replacePanel, setDelay, setMics, setPairs, setPanels, setSessionName, setStage } from './state.js';
 import { _commitEdit, applyEdit, setSelection } from './commit.js';
 import { _putItemsAt, _setSeating } from './undo.js';
 
@@ -24,16 +25,18 @@ export function changeDelay(changes) {
 }
 
 /**
- * The hall's acoustics, the sections' balance and the dynamic the orchestra plays at: each of
- * `room` ({ volume, rt60 } or null), `balance` and `dynamic` ('pp', 'mf' or 'ff') sanitised,
- * undefined keeping it as it is. Entry "acoustics" named `label`; null when none changes.
+ * The hall's acoustics, the sections' balance, the dynamic the orchestra plays at and how offstage
+ * players are heard: each of `room` ({ volume, rt60 } or null), `balance`, `dynamic` ('pp', 'mf'
+ * or 'ff') and `offstage` ({ lossDb }) sanitised, undefined keeping it as it is. Entry
+ * "acoustics" named `label`; null when none changes.
  */
-export function changeAcoustics({ room, balance, dynamic }, label) {
-  const before = { room: ROOM, balance: BALANCE, dynamic: DYNAMIC };
+export function changeAcoustics({ room, balance, dynamic, offstage }, label) {
+  const before = { room: ROOM, balance: BALANCE, dynamic: DYNAMIC, offstage: OFFSTAGE };
   const after = {
     room: room === undefined ? ROOM : _sanitizeRoom(room),
     balance: balance === undefined ? BALANCE : _sanitizeBalance(balance),
     dynamic: dynamic === undefined ? DYNAMIC : _sanitizeDynamic(dynamic),
+    offstage: offstage === undefined ? OFFSTAGE : _sanitizeOffstage(offstage),
   };
   if (JSON.stringify(before) === JSON.stringify(after)) return null;
   _putAcoustics(after);
