@@ -215,6 +215,9 @@ async function walk() {
     { id: 'saveChairForm', name: 'a group moved and turned', prepare: () => {
       group([], [INSTRUMENTS[0].id, INSTRUMENTS[1].id]); _syncChairForm(); field('cf_z', '60'); field('cf_facing', '-20'); } },
     { id: 'setSectionLevel', arg: 'brass', value: '-6' },
+    { id: 'setOffstageLoss', value: '28' },
+    { id: 'saveChairForm', name: 'a chair sent offstage', prepare: () => {
+      setSelection({ chair: INSTRUMENTS[3].id }); _syncChairForm(); byId('cf_offstage').checked = true; } },
     { id: 'setDelayRate', value: '44100' },
     { id: 'setDelayRef', value: 's5' },
     { id: 'setDelayTemp', value: '12' },

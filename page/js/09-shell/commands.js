@@ -89,7 +89,7 @@ import { closeHistory, openHistory, restoreHistory, saveRecoveredCopy } from './
 import { closeInstallCoach, closeInstallPanel, installNow, openInstallPanel, showInstallCoach } from './install.js';
 import { _cancelStageMode, _isTypingTarget, _topDialog, closeShortcuts, openShortcuts, toggleShortcuts } from './keys.js';
 import { dismissOnboarding } from './onboarding.js';
-import { closeSettings, openSettings, pickDynamic, pickRoomType, saveSettings, setSectionLevel, typeRoom, typeStage } from './settings.js';
+import { closeSettings, openSettings, pickDynamic, pickRoomType, saveSettings, setOffstageLoss, setSectionLevel, typeRoom, typeStage } from './settings.js';
 import { printOpenTab, switchTab, tabKey } from './tabs.js';
 import { onInstSectionChange, onStandChange, randomInstColor, toggleLegend, toggleToolbar } from './toolbar.js';
 
@@ -386,6 +386,7 @@ export const COMMANDS = Object.freeze({
   setDelayRef: el => setDelayRef(el.value),
   setDelayTemp: el => setDelayTemp(el.value),
   setMicFilter: el => setMicFilter(el.value),
+  setOffstageLoss: el => setOffstageLoss(el.value),
   setSectionLevel: el => setSectionLevel(el.dataset.arg, el.value),
   setTool: el => setTool(el.dataset.arg),
   setVenue: el => _commitEdit(changeVenue(el.value)),
