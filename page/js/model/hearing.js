@@ -15,13 +15,13 @@
 // The directivity factor the page takes for an orchestra on a stage: a source against one hard
 // boundary (the stage floor, with the shell behind the players) radiates into half the space, q 2.
 import { micPattern } from './catalogue.js';
-import { DIRECTIVITY, _DIR_TABLES, _OWN_SECTION_INSTRUMENT, _POWER_BY_KEY, _POWER_WORDS, _SECTION_INSTRUMENT, _offstageWordsAt, soundPowerLevel } from './instruments.js';
+import { DIRECTIVITY, _DIR_TABLES, _OWN_SECTION_INSTRUMENT, _POWER_BY_KEY, _POWER_WORDS, _SECTION_INSTRUMENT, _offstageWordsAt, _sanitizeDynamic, soundPowerLevel } from './instruments.js';
 import { capsuleOf, capsulePath, sourceOf } from './paths.js';
 import { micAim, micPatternOf, micTilt, patternGain } from './patterns.js';
 import { _SECTIONS_MAX } from './records.js';
 import { _REC_SECTION_REACH, _nearestInReach, _recSectionNamed, _recSectionWords, _recWords, micRole } from './section-words.js';
 import { BUILTIN_SECTION_KEYS, _sectionIn, playerFacing, sectionTableOf } from './sections.js';
-import { _inRange, _isObj, _own, num } from './values.js';
+import { _inRange, _isObj, _own, _plural, num } from './values.js';
 
 export const ORCHESTRA_Q = 2;
 
@@ -573,7 +573,7 @@ export function _spillOfMic(m, seating) {
     if (r) Object.assign(e, r.label ? { abbr: r.label, one: r.label, many: r.label } : { abbr: 'other ' + part.abbr, one: 'other ' + part.one, many: 'other ' + part.many });
     list.push(e);
   }
-  list.sort((a, b) => (b.target - a.target) || b.db - a.db);
+  list.sort((a, b) => b.db - a.db);
   const keys = s.part.map((k, i) => (target.mask[i] ? tkey : k));
   return { target: Object.assign({}, target, { orchestra: false, centre: _maskCentre(s, target.mask) }), list, keys, direct: ref };
 }
@@ -654,12 +654,13 @@ export function pairAsOne(a, b) {
 /**
  * The hearing of the microphones `list` (default: all) of the session record `session` in its
  * room, as the spill table, the print and the recording
- * notes show it: [{ id, name, target, count, dr, neighbour, sentence, problem }] in list order,
- * with `target` the title of what it is there for ("orchestra" for the mains) and `count` its
- * players, `dr` the direct to reverberant (null without a room the model can use): a spot's, its
- * players' direct sound against the reverberant field of every player at the session's dynamic
+ * notes show it: [{ id, name, target, count, dr, drOf, neighbour, sentence, problem }] in list
+ * order, with `target` the title of what it is there for ("orchestra" for the mains) and `count`
+ * its players, `dr` the direct to reverberant (null without a room the model can use): a spot's,
+ * its players' direct sound against the reverberant field of every player at the session's dynamic
  * (spotDirectToReverberant); a main's, that of the orchestra's acoustic centre, as the pair card
- * and its fit read it. `neighbour` the loudest other part ({ abbr, db }) of a spot, `sentence`
+ * and its fit read it; `drOf` says which ("Vln II, 14 players, against the reverberation of all
+ * 210 at ff"). `neighbour` the loudest other part ({ abbr, db }) of a spot, `sentence`
  * what that means; `problem` a sentence in place of them all. `seating`: the session's, from
  * _hearingSeating (made afresh when absent).
  */
@@ -667,7 +668,7 @@ export function hearingTable(session, list = session.mics, seating = _hearingSea
   const room = session.room;
   const roomOk = !roomProblem(room);
   return (list || session.mics).map(m => {
-    const row = { id: m.id, name: typeof m.name === 'string' ? m.name : '', target: '', count: 0, dr: null, neighbour: null, sentence: '', problem: '' };
+    const row = { id: m.id, name: typeof m.name === 'string' ? m.name : '', target: '', count: 0, dr: null, drOf: '', neighbour: null, sentence: '', problem: '' };
     const s = _spillOfMic(m, seating);
     if (s.problem) { row.problem = s.problem; return row; }
     row.target = s.target.title;
@@ -675,6 +676,8 @@ export function hearingTable(session, list = session.mics, seating = _hearingSea
     if (roomOk) {
       const c = s.target.centre;
       row.dr = s.target.orchestra ? directToReverberant(m, c.x, c.z, c.y, room).db : spotDirectToReverberant(m, s, seating, room).db;
+      row.drOf = s.target.orchestra ? 'the orchestra’s acoustic centre against the hall'
+        : s.target.label + ', ' + _plural(s.target.count, 'player') + ', against the reverberation of all ' + seating.n + ' at ' + _sanitizeDynamic(session.dynamic);
     }
     const n = loudestNeighbour(s);
     if (n) row.neighbour = { abbr: n.abbr, db: n.db };
