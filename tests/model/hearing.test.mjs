@@ -409,6 +409,9 @@ test('a spot\'s D/R: its own players\' direct sound against the reverberant fiel
     near(dr([organ], dynamic), alone, 1e-9, 'the organ alone at ' + dynamic);
     near(dr([organ].concat(horns), dynamic), alone - 10 * Math.log10(1 + 10 * Math.pow(10, (hn - org) / 10)), 1e-9, 'with the horns at ' + dynamic);
   }
+  // What the table says of the figure: the spot's players against every player's reverberation.
+  assert.equal(hearingTable(sessionOf({ instruments: [organ].concat(horns), mics: [spot], room: CHURCH, dynamic: 'pp' }))[0].drOf,
+    'Organ, 1 player, against the reverberation of all 11 at pp');
 });
 
 // A spot's D/R against the whole ensemble at each dynamic, from the table the Mic List, the print
