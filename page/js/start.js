@@ -19,7 +19,7 @@ import { hideSelectionBar, showSelectionBar } from './03-stage/select.js';
 import { _panelDock, _wireTouch } from './03-stage/touch.js';
 import { _canvasNeedsSizing, _wireView, draw, requestCanvasResize, resizeCanvas } from './03-stage/view.js';
 import { _chairFormFollowSelection } from './04-ensemble/chair-form.js';
-import { buildStagePlotPanel, syncSpListHighlight } from './04-ensemble/stageplot.js';
+import { _wireCatalogue, buildStagePlotPanel, syncSpListHighlight } from './04-ensemble/stageplot.js';
 import { _aiStartup } from './06-ai/wiring.js';
 import { _wireDropZone } from './07-import/intake.js';
 import { _watchOpenedFiles, _wireFileDrop } from './08-files/open.js';
@@ -96,6 +96,7 @@ function _wireFolders() {
   _wireRender();           // 03-stage/render.js
   _wireTouch();            // 03-stage/touch.js
   _wireView();             // 03-stage/view.js
+  _wireCatalogue();        // 04-ensemble/stageplot.js
   _aiStartup();            // 06-ai/wiring.js
   _wireDropZone();         // 07-import/intake.js
   _wireFileDrop();         // 08-files/open.js

@@ -3,9 +3,12 @@
 // from the names and channels.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { delayDistText, fmtDelay } from '../../page/js/model/channels.js';
+import { delayDistText, delayWhoseText, fmtDelay } from '../../page/js/model/channels.js';
 import { delayAutoRefIds, delayRefPoint, delayTiming, micDelayOf } from '../../page/js/model/delays.js';
-import { sessionOf } from './sessions.mjs';
+import { isOffstage } from '../../page/js/model/hearing.js';
+import { baroqueChurch, mahler2, sessionOf } from './sessions.mjs';
+
+const near = (got, want, tol, what) => assert.ok(Math.abs(got - want) <= tol, what + ': ' + got + ' against ' + want);
 
 // A session record of microphones `mics` at the time-alignment settings `delay` (no reference
 // chosen, 20 °C unless given) and the sample rate `delay.rate` of its recording format (48 kHz
@@ -153,4 +156,60 @@ test('the automatic reference: main names, else pairs, else the two lowest chann
   const bare = sessionOf({ mics: two, instruments: [] });
   const d = micDelayOf(two[1], delayRefPoint(bare), delayTiming(bare));
   assert.equal(fmtDelay(d, true), '4.44 ms · 213');
+});
+
+// Each microphone's delay over its own players, worked out here: the mean of (path to the
+// reference − path to the capsule) over them, in 3D from their sources, over c at 20 °C.
+const leadMs = (players, cap, ref) => players.map(srcOf).reduce((a, p) => a + dist(p, ref) - dist(p, cap), 0) / players.length / ((331.3 + 0.606 * 20) / 0.3048 / 1000);
+// Over the middle of the first `n` players `pick` takes, `up` ft above their sources.
+const overPlayers = (name, players, pick, n, up) => {
+  const src = players.filter(pick).slice(0, n).map(srcOf);
+  const c = ['x', 'y', 'z'].reduce((o, k) => Object.assign(o, { [k]: src.reduce((a, p) => a + p[k], 0) / src.length }), {});
+  return { id: name, name, x: c.x, z: c.z, height: c.y + up, pattern: 'cardioid', tilt: 90 };
+};
+
+test('a spot is timed to its own players: the part or desk its name names, else its nearest chair\'s; the mains to the players on the stage', () => {
+  const players = mahler2().instruments;
+  const tree = [{ id: 't1', ch: 1, name: 'Tree L', x: -3.5, z: -4, height: 11 }, { id: 't2', ch: 2, name: 'Tree C', x: 0, z: -2.5, height: 11 },
+    { id: 't3', ch: 3, name: 'Tree R', x: 3.5, z: -4, height: 11 }];
+  const ref = { x: 0, y: 11, z: -3.5 };
+  const is = l => p => p.label === l;
+  const rows = [
+    // [microphone's name, over whom it hangs (first n), its players, how the card names them]
+    ['Vln 2', is('Vln II'), 2, is('Vln II'), 'Vln II'],
+    ['2nd violins', is('Vln II'), 2, is('Vln II'), 'Vln II'],
+    ['Vln I desk 1', is('Vln I'), 2, is('Vln I'), 'Vln I'],
+    ['Violins', is('Vln II'), 2, p => /^Vln/.test(p.label), 'Violins'],
+    ['Harp 1', is('Harp 1'), 1, is('Harp 1'), 'Harp 1'],
+    ['Timp 2', is('Timp 2'), 1, is('Timp 2'), 'Timp 2'],
+    ['Spot 9', is('Hn 7'), 1, is('Hn 7'), 'Hn 7'],                     // names no one: its nearest chair's players
+    ['Trumpets', is('Tp 1'), 1, p => /^Tp/.test(p.label), 'Trumpets'],
+    ['Offstage Tp', is('Offstage Tp'), 4, is('Offstage Tp'), 'Offstage Tp'],
+    ['Offstage brass', isOffstage, 8, isOffstage, 'Offstage brass'],
+    ['Outrigger L', is('Vln I'), 1, p => !isOffstage(p), 'the orchestra'],   // a main: the players on the stage
+  ];
+  const mics = rows.map(([name, over, n], i) => Object.assign(overPlayers(name, players, over, n, 3), { ch: 10 + i }));
+  const session = mahler2({ mics: tree.concat(mics), delay: { ref: [], tempC: 20, rate: 48000 } });
+  const got = delaysOf(session).slice(tree.length);
+  rows.forEach(([name, , , mine, label], i) => {
+    const own = players.filter(mine), d = got[i];
+    near(d.ms, leadMs(own, { x: mics[i].x, y: mics[i].height, z: mics[i].z }, ref), 1e-9, name);
+    assert.equal(delayWhoseText(d), 'timed to ' + label + ', ' + own.length + (own.length === 1 ? ' player' : ' players'), name);
+  });
+  // The second violins' spot is timed to its own desk's part, not to all thirty violins.
+  const by = name => got[rows.findIndex(r => r[0] === name)];
+  assert.ok(by('Vln 2').ms - by('Violins').ms > 1, JSON.stringify([by('Vln 2').ms, by('Violins').ms]));
+});
+
+test('early music in a church: the violone\'s spot is timed to the violone, not to all seven string players', () => {
+  const players = baroqueChurch().instruments;
+  const mains = [{ id: 'ml', ch: 1, name: 'Main L', x: -2, z: -6, height: 10 }, { id: 'mr', ch: 2, name: 'Main R', x: 2, z: -6, height: 10 }];
+  const spot = Object.assign(overPlayers('Violone', players, p => p.label === 'Violone', 1, 2.5), { ch: 3 });
+  const [d] = delaysOf(baroqueChurch({ mics: mains.concat([spot]), delay: { ref: [], tempC: 20, rate: 48000 } })).slice(2);
+  const cap = { x: spot.x, y: spot.height, z: spot.z }, ref = { x: 0, y: 10, z: -6 };
+  const strings = players.filter(p => p.section === 'strings' && p.label !== 'Theorbo');
+  assert.equal(strings.length, 7);
+  near(d.ms, leadMs(players.filter(p => p.label === 'Violone'), cap, ref), 1e-9, 'the violone alone');
+  assert.ok(d.ms - leadMs(strings, cap, ref) > 5, 'the seven strings would give ' + leadMs(strings, cap, ref).toFixed(2) + ' ms, the violone ' + d.ms.toFixed(2));
+  assert.equal(delayWhoseText(d), 'timed to Violone, 1 player');
 });

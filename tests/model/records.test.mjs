@@ -3,7 +3,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { _panelCorners, _sanitizePanel, _sanitizePanelList } from '../../page/js/model/gobos.js';
-import { _sanitizeBalance, _sanitizeDynamic, _sanitizeRoom } from '../../page/js/model/hearing.js';
+import { _sanitizeBalance, _sanitizeOffstage, _sanitizeRoom } from '../../page/js/model/hearing.js';
+import { _sanitizeDynamic } from '../../page/js/model/instruments.js';
 import { micAim } from '../../page/js/model/patterns.js';
 import {
   _jsId, _sanitizeDelay, _sanitizeInst, _sanitizeInstList, _sanitizeMic, _sanitizeMicList, _sanitizePairs, _sanitizeRiser,
@@ -60,13 +61,19 @@ test('aim and pattern as the session reads them', () => {
   ['omni', 'wide cardioid', 'cardioid', 'supercardioid', 'hypercardioid', 'figure-8', 'figure-8', 'figure-8', 'wide cardioid', 'shotgun', '']);
 });
 
-test('player sanitiser: positions, footprints, risers, facing and sections', () => {
+test('player sanitiser: positions, footprints, risers, facing, offstage and sections', () => {
   assert.equal(_sanitizeInst({ z: null }).z, 0); assert.equal(_sanitizeInst({}).z, 10);
   assert.deepEqual([_sanitizeInst({ ww: 0 }).ww, _sanitizeInst({ ww: -3 }).ww], [2, 0.5]);
   assert.deepEqual([{ h: 0 }, { h: -1 }, { h: 9, w: 0.5, d: 100, a: 300 }, 'riser'].map(r => _sanitizeInst({ riser: r }).riser),
     [undefined, undefined, { h: 6, w: 1, d: 40, a: 180 }, undefined]);
   assert.deepEqual([270, 'left', null, -200, 45].map(f => _sanitizeInst({ facing: f }).facing), [180, undefined, undefined, -180, 45]);
   assert.equal('facing' in _sanitizeInst({ facing: 'left' }), false);
+  // Offstage is a flag: true kept, anything else left out.
+  assert.deepEqual([true, false, 'true', 1, null].map(v => 'offstage' in _sanitizeInst({ offstage: v }) ? _sanitizeInst({ offstage: v }).offstage : '-'),
+    [true, '-', '-', '-', '-']);
+  // The loss offstage players are heard through: 0–60 dB to the half dB, 15 dB for anything else.
+  assert.deepEqual([{ lossDb: 25 }, { lossDb: 99 }, { lossDb: -3 }, { lossDb: 12.3 }, { lossDb: '20' }, 'x', null].map(v => _sanitizeOffstage(v).lossDb),
+    [25, 60, 0, 12.5, 15, 15, 15]);
   assert.deepEqual(['Strings', 'toString', '__proto__', 'constructor', 'brass', 5].map(s => _sanitizeInst({ section: s }).section),
     ['strings', 'strings', 'strings', 'strings', 'brass', 'strings']);
   assert.deepEqual([undefined, null, 12, 'x'.repeat(70)].map(l => _sanitizeInst({ label: l }).label.length), [4, 4, 2, 60]);
@@ -78,7 +85,7 @@ test('every sanitiser of the model takes hostile JSON values without throwing', 
   // [sanitiser, its text members]; a list's sanitiser takes each value and the whole list.
   const one = [
     [_sanitizeMic, ['id', 'name', 'notes', 'model']], [_sanitizeInst, ['id', 'label']], [_sanitizePanel, ['label']], [_sanitizeDelay],
-    [_sanitizeRiser], [_sanitizeStage], [_sanitizeRoom], [_sanitizeBalance], [_sanitizeDynamic], [_sectionsLeftOut],
+    [_sanitizeRiser], [_sanitizeStage], [_sanitizeRoom], [_sanitizeBalance], [_sanitizeDynamic], [_sanitizeOffstage], [_sectionsLeftOut],
     [v => _sanitizePairs(v, [{ id: 'a' }, { id: 'b' }])],
   ];
   const lists = [_sanitizeMicList, _sanitizeInstList, _sanitizePanelList, _sanitizeSectionList];

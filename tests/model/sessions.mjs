@@ -65,6 +65,54 @@ export function mahlerSecond() {
   return s;
 }
 
+// The Concertgebouw as L. Beranek lists it, and a large stone church (a figure typed by the user).
+export const CONCERTGEBOUW = Object.freeze({ volume: 18780, rt60: 2 });
+export const CHURCH = Object.freeze({ volume: 10000, rt60: 3 });
+
+/**
+ * Mahler's Second Symphony as it is seated in the Concertgebouw: the full orchestra above with
+ * two timpanists (Timp 1, Timp 2), its percussion named (bass drum, cymbals, triangle, snare
+ * drum, glockenspiel), two harps, no piano or celesta, the organ high at the back above the
+ * chorus, a soprano and an alto downstage of the podium facing the hall, and four horns and four
+ * trumpets offstage, beyond the stage's left edge (labels "Offstage Hn" and "Offstage Tp"). The
+ * hall's room; `more` adds members (dynamic, mics …). 216 players.
+ */
+export function mahler2(more = {}) {
+  const full = fullOrchestra();
+  const seats = full.instruments.filter(p => p.label !== 'Piano' && p.label !== 'Cel').map(p => Object.assign({}, p));
+  const perc = ['BD', 'Cym', 'Tri', 'SD', 'Glock'];
+  seats.filter(p => p.label === 'Perc').forEach((p, i) => { p.label = perc[i]; });
+  seats.find(p => p.label === 'Timp').label = 'Timp 1';
+  const add = (label, section, x, z, extra) => seats.push(Object.assign({ id: 'm2_' + seats.length, label, section, x, z, ww: 2, wd: 2 }, extra));
+  add('Timp 2', 'percussion', 6.5, 37, { ww: 4, wd: 4 });
+  add('Organ', 'keyboard', 0, 50, { ww: 5, wd: 4, riser: { h: 6, w: 6, d: 5, a: 0 } });
+  add('Soprano', 'soloists', -4, 1.5, { facing: 0, riser: { h: 0.67, w: 4, d: 4, a: 0 } });
+  add('Alto', 'soloists', 4, 1.5, { facing: 0, riser: { h: 0.67, w: 4, d: 4, a: 0 } });
+  for (let k = 0; k < 4; k++) add('Offstage Hn', 'brass', -46 + k * 3, 18, { facing: -90 });
+  for (let k = 0; k < 4; k++) add('Offstage Tp', 'brass', -46 + k * 3, 23, { facing: -90 });
+  return sessionOf(Object.assign({ instruments: seats, sections: [CHORUS, SOLOISTS], room: CONCERTGEBOUW, venue: 'hall' }, more));
+}
+
+/**
+ * Early music in a church: thirteen players around a harpsichord, seated in an arc facing the
+ * nave: two first and two second violins, a viola, a cello and a violone, the harpsichord, a
+ * theorbo and a positive organ, an oboe, a recorder and a soprano. `more` adds members.
+ */
+export function baroqueChurch(more = {}) {
+  const seat = (id, label, section, x, z, extra) => Object.assign({ id, label, section, x, z, ww: 2, wd: 2 }, extra);
+  const seats = [
+    seat('v1a', 'Vln I', 'strings', -9, 5), seat('v1b', 'Vln I', 'strings', -9, 8.5),
+    seat('v2a', 'Vln II', 'strings', -5, 7), seat('v2b', 'Vln II', 'strings', -5, 10.5),
+    seat('vla', 'Vla', 'strings', 5, 7), seat('vc', 'Vc', 'strings', 7.5, 5),
+    seat('vne', 'Violone', 'strings', 11, 9, { ww: 2.4, wd: 2.6 }),
+    seat('hpsd', 'Hpsd', 'keyboard', 1, 10, { ww: 3.2, wd: 7.5 }), seat('thb', 'Theorbo', 'strings', -3.5, 12),
+    seat('pos', 'Positive', 'keyboard', 5, 13, { ww: 4, wd: 3 }),
+    seat('ob', 'Ob', 'woodwind', 9, 14), seat('rec', 'Recorder', 'woodwind', 12.5, 12.5),
+    seat('sop', 'Soprano', 'soloists', 0, 3, { facing: 0 }),
+  ];
+  return sessionOf(Object.assign({ instruments: seats, sections: [SOLOISTS], room: CHURCH, venue: 'hall' }, more));
+}
+
 /**
  * A microphone placed in metres, as the page keeps it in feet: `xm` across and `zm` up the stage,
  * `hm` high, with its pattern and aim; `more` adds members (a tilt).

@@ -203,6 +203,31 @@ test('the Mahler 2 seating from the forms and the keys: stage sizes, chairs besi
   assert.deepEqual(page.errors, []);
 });
 
+// The catalogue below the list: every chair the instrument table offers, by section, the voices
+// last; a chair added takes its instrument's footprint, beside its own or behind the seating, and a
+// singer stands in the section of the user's own the table names for its voice, made once.
+test('the catalogue offers the instrument table\'s chairs; each comes with its footprint, a singer in a section of its own', async () => {
+  const page = await open();
+  await openTab(page);
+  const menu = await page.$$eval('#addInstSelect optgroup', gs => gs.map(g => [g.label, g.querySelectorAll('option').length]));
+  assert.deepEqual(menu.map(g => g[0]), ['Strings', 'Woodwind', 'Brass', 'Percussion', 'Harp and keyboards', 'Voices']);
+  const offered = await page.$$eval('#addInstSelect option', os => os.map(o => o.value));
+  for (const v of ['Vln I|strings', 'Violone|strings', 'Theorbo|strings', 'Recorder|woodwind', 'Nat Tp|brass', 'Triangle|percussion',
+    'Hpsd|keyboard', 'Positive|keyboard', 'Org|keyboard', 'Soprano|soloists', 'Chorus|chorus']) assert.ok(offered.includes(v), v);
+  const before = await page.evaluate(() => INSTRUMENTS.length);
+  const added = [];
+  for (const v of ['Theorbo|strings', 'Hpsd|keyboard', 'Soprano|soloists', 'Alto|soloists']) {
+    await addCatalogue(page, v);
+    added.push(await page.evaluate(() => { const c = INSTRUMENTS[INSTRUMENTS.length - 1]; return [c.label, c.section, c.ww, c.wd]; }));
+  }
+  assert.deepEqual(added, [['Theorbo', 'strings', 2.6, 2.6], ['Hpsd', 'keyboard', 3.2, 7.5], ['Soprano', 'soloists', 2, 2], ['Alto', 'soloists', 2, 2]]);
+  assert.deepEqual(await page.evaluate(() => [INSTRUMENTS.length, INST_SECTIONS.soloists.label, undoStack.length]), [before + 4, 'Soloists', 4]);
+  const all = await seating(page);
+  const overlaps = all.filter((a, i) => all.slice(i + 1).some(b => Math.hypot(a.x - b.x, a.z - b.z) < a.r + b.r));
+  assert.deepEqual(overlaps, [], 'no new chair on another');
+  assert.deepEqual(page.errors, []);
+});
+
 test('the custom form adds 1 to 200 chairs and makes sections only as own keys of the table', async () => {
   const page = await open();
   await openTab(page);

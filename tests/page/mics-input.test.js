@@ -38,7 +38,7 @@ test('the table lists channels in order with short stands and the delay of each 
   const d = await delayCells(page);
   assert.deepEqual(d.slice(0, 2), [['ref', 'reference mic'], ['ref', 'reference mic']]);
   assert.match(d[2][0], /^\d+\.\d+ ms$/);
-  assert.match(d[2][1], /^\d+\.\d′ from the reference; brings its violin players in line with it · \d+ samples at 48 kHz$/);
+  assert.match(d[2][1], /^\d+\.\d′ from the reference; brings Violins \(\d+ players\) in line with it · \d+ samples at 48 kHz$/);
 
   // A click on a row opens that microphone in the Mic List.
   await page.click('#inputTableBody tr:has-text("Harp spot")');
@@ -177,18 +177,19 @@ test('every output gives each delay alike, and says how late a microphone is tha
     track: [['ref'], [spot.ms.toFixed(2) + ' ms (' + spot.samples + ' samples at 48 kHz)'], [late]],
   };
   for (const out of Object.keys(want)) assert.deepEqual([got[out]['Tree C'], got[out].Oboe, got[out]['Hall L']], want[out], out);
-  // The Mic List's card and the tab's tooltip say it too.
-  assert.equal(await page.$eval('#micList [data-mic-id="h"] .mic-delay', e => e.textContent), '⏱ ' + late);
+  // The Mic List's card and the tab's tooltip say it too, the card whose sound it lines up.
+  assert.equal(await page.$eval('#micList [data-mic-id="h"] .mic-delay', e => e.textContent), '⏱ ' + late + ' · timed to the orchestra, 1 player');
+  assert.equal(await page.$eval('#micList [data-mic-id="o"] .mic-delay', e => e.textContent), '⏱ ' + fig(spot.ms) + ' ms · timed to Ob 1, 1 player');
   await page.evaluate(() => renderInputTable());
   assert.match(await page.$eval('#inputTableBody tr[data-mic-id="h"] td.delay-cell', td => td.title),
-    new RegExp('^\\d+\\.\\d′ from the reference; hears the orchestra ' + fig(hall.after).replace('.', '\\.') + ' ms after it already: no delay$'));
+    new RegExp('^\\d+\\.\\d′ from the reference; hears the orchestra \\(1 player\\) ' + fig(hall.after).replace('.', '\\.') + ' ms after it already: no delay$'));
   // The oboe moves back 6 ft (an edit of the seating alone): the lists show its spot's new delay.
   const moved = await page.evaluate(() => {
     _commitEdit(changeSeating('move', INSTRUMENTS.map(p => Object.assign({}, p, { z: p.z + 6 }))), { seating: true });
     return fmtDelay(micDelay(_micById('o')));
   });
   assert.notEqual(moved, fig(spot.ms) + ' ms');
-  assert.equal(await page.$eval('#micList [data-mic-id="o"] .mic-delay', e => e.textContent), '⏱ ' + moved);
+  assert.equal(await page.$eval('#micList [data-mic-id="o"] .mic-delay', e => e.textContent), '⏱ ' + moved + ' · timed to Ob 1, 1 player');
   assert.equal(await page.$eval('#inputTableBody tr[data-mic-id="o"] td.delay-cell', td => td.textContent), moved);
   assert.deepEqual(page.errors, []);
 });
@@ -334,7 +335,8 @@ test('reference, temperature and rate are set from the delay row', async () => {
   assert.deepEqual(opts, [['', 'Auto — Tree L + Tree R'], ['c', '1 Tree R'], ['a', '2 Tree L'], ['d', '12 <b>Vln</b>'], ['b', 'Harp spot']]);
   assert.equal(await page.textContent('#delayNote'),
     'Delay = (paths from its players to the reference − paths from them to the capsule) ÷ speed of sound (1127 ft/s at 68 °F): ' +
-    'the orchestra for mains and hall mics, its own section for a spot; with no players, the capsule’s distance to the reference. ' +
+    'the orchestra on the stage for mains and hall mics, its own players for a spot (the part or desk its name names, else its nearest chair’s); ' +
+    'with no players, the capsule’s distance to the reference. ' +
     'Add it to the channel to line it up with the mains; a mic already after the reference takes none. Samples at 48 kHz.');
 
   // One chosen reference: it reads "ref", the tree gets delays.

@@ -30,11 +30,11 @@ test('cards in channel order, details, and a filter over name, model, preamp, no
   assert.equal(card.color, '#5599ff');                          // flown
   assert.match(card.text, /Gain: 0dB/);                        // 0 dB is a gain
   assert.match(card.text, /28' FROM LEFT EDGE {2}· {2}2' UPSTAGE$/);
-  // The two Decca microphones are the reference; the others show their delay (the harp spot stands
-  // by the harps, the violin spot by the first violins).
+  // The two Decca microphones are the reference; the others show their delay and whose sound it
+  // lines up (the harp spot stands by the harps, the violin spot by the first violins).
   const delays = await page.$$eval('#micList .mic-delay', els => els.map(e => [e.closest('.mic-card').dataset.micId, e.textContent]));
   assert.deepEqual(delays.map(d => d[0]), ['b', 'd']);
-  assert.match(delays[0][1], /^⏱ \d+\.\d+ ms$/);
+  assert.match(delays[0][1], /^⏱ \d+\.\d+ ms · timed to Harps, 2 players$/);
 
   const cases = [['decca', ['c', 'a']], ['focus', ['d']], ['LOW', ['b']], ['1', ['c', 'd']], ['boom', []]];
   for (const [f, want] of cases) {

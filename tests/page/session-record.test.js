@@ -20,6 +20,7 @@ const FIXTURE = {
     { id: 'p1', label: 'Vc 1', section: 'strings', x: 6, z: 15, ww: 2, wd: 2, facing: -30 },
     { id: 'p2', label: 'Timp', section: 'percussion', x: 0, z: 30, ww: 4, wd: 3, riser: { h: 2, w: 8, d: 6, a: 0 } },
     { id: 'p3', label: 'Alto 1', section: 'chorus', x: -8, z: 34 },
+    { id: 'p4', label: 'Tp 5', section: 'brass', x: -40, z: 20, offstage: true },
   ],
   sections: [{ key: 'chorus', label: 'Chorus', color: '#aa5599' }],
   panels: [{ x: 5, z: 18, w: 4, d: 0.5, a: 30, h: 6.5, label: 'Gobo A' }],
@@ -29,6 +30,7 @@ const FIXTURE = {
   balance: { brass: -6, strings: 3.5 },
   dynamic: 'mf',
   units: 'm',
+  offstage: { lossDb: 25 },
   delay: { ref: ['m1'], tempC: 24 },
   format: { rate: 96000, bits: 32 },
   pairs: [['m1', 'm3']],
@@ -84,7 +86,7 @@ test('every member of the session comes back through every way it is kept or han
   };
   // A hall goes onto an empty plot, so that its microphones keep their ids and channels; it
   // carries the stage (room kind, seating, gobos) and the house microphones with their pairs.
-  const HALL_LEAVES = ['session', 'camera', 'units', 'room', 'delay', 'format', 'balance', 'dynamic', 'view'];
+  const HALL_LEAVES = ['session', 'camera', 'units', 'room', 'delay', 'format', 'balance', 'dynamic', 'offstage', 'view'];
   const WAYS = [
     // [way, a fresh page that received it, the members that way leaves out]
     ['autosave and reload', () => openPage({ storage: { quorvel_autosave: source.autosave } }), ['view']],
@@ -128,13 +130,13 @@ test('the stored record: members in order, one version number, seating last', as
   const rec = JSON.parse(source.autosave);
   // Beside the save time the autosave names its write (and the one it replaced) for the other tabs.
   const keys = Object.keys(rec).filter(k => k !== '_over');
-  assert.deepEqual(keys, ['session', 'mics', 'camera', 'venue', 'units', 'stage', 'room', 'panels', 'delay', 'format', 'pairs', 'pairsOrdered', 'balance', 'dynamic', '_savedAt', '_write', '_v',
+  assert.deepEqual(keys, ['session', 'mics', 'camera', 'venue', 'units', 'stage', 'room', 'panels', 'delay', 'format', 'pairs', 'pairsOrdered', 'balance', 'dynamic', 'offstage', '_savedAt', '_write', '_v',
     'sections', 'instruments']);
   assert.equal(rec._v, 4);
   assert.deepEqual(Object.keys(JSON.parse(source.current)), keys.filter(k => k !== '_write'));
   // The files keep the order they always had, every later member after it; the page file adds
   // the version and the save time, the data backup neither.
-  const fileOrder = ['session', 'mics', 'sections', 'instruments', 'panels', 'camera', 'venue', 'delay', 'units', 'stage', 'room', 'format', 'pairs', 'pairsOrdered', 'balance', 'dynamic', 'view'];
+  const fileOrder = ['session', 'mics', 'sections', 'instruments', 'panels', 'camera', 'venue', 'delay', 'units', 'stage', 'room', 'format', 'pairs', 'pairsOrdered', 'balance', 'dynamic', 'offstage', 'view'];
   assert.deepEqual(Object.keys(JSON.parse(source.backup)), fileOrder);
   const embedded = source.pageFile.slice(source.pageFile.indexOf('const _EMBEDDED_SESSION = ') + 26);
   assert.deepEqual(Object.keys(JSON.parse(JSON.parse(embedded.slice(0, embedded.indexOf(';</script>'))))), fileOrder.concat(['_v', '_savedAt']));
@@ -184,7 +186,7 @@ test('caps and the older-build rule, by way of arrival', async () => {
     ['an older earlier version keeps the current seating', () => applied(f => {
       _historySnapshot('', JSON.stringify(f)); restoreHistory(0);
     }, FIXTURE), 3, 89, 1],
-    ['a file of any version brings its seating', () => applied(f => applySessionData(f), FIXTURE), 3, 3, 1],
+    ['a file of any version brings its seating', () => applied(f => applySessionData(f), FIXTURE), 3, 4, 1],
     ['an empty seating empties the stage', () => applied(t => applySessionData(JSON.parse(t)), seatingOf(0)), 1, 0, 0],
     ['a missing seating keeps the stage', () => applied(() => applySessionData({ mics: [{ id: 'a' }] })), 1, 89, 0],
   ];

@@ -184,8 +184,8 @@ async function walk() {
     { id: 'duplicateSelected', prepare: () => selectMic('s2') },
     // A card's duplicate button: the card runs the command, the button is where the click landed.
     { id: 'micCard', name: 'its duplicate button', el: () => micCard('s3'), ev: () => ({ target: micCard('s3').querySelector('.mic-dup-btn') }) },
-    // A supercardioid oboe spot beside the woodwinds, aimed across the stage: its null can turn to the percussion.
-    { id: 'aimNullAtNeighbour', arg: 'ws', prepare: () => _commitEdit(addMicEdit(_sanitizeMic({ id: 'ws', name: 'Oboe spot', x: -8, z: 21, height: 5, pattern: 'supercardioid', aim: 90 }))) },
+    // A supercardioid oboe spot beside the piccolo, aimed upstage: its null can turn to the piccolo.
+    { id: 'aimNullAtNeighbour', arg: 'ws', prepare: () => _commitEdit(addMicEdit(_sanitizeMic({ id: 'ws', name: 'Oboe spot', x: -8, z: 21, height: 5, pattern: 'supercardioid', aim: 0 }))) },
     { id: 'fitSelectedPairToHall', prepare: () => { pickRoomType('boston'); selectMic('s1'); } },
     { id: 'fitSelectedPair', arg: 'distance', prepare: () => selectMic('s1') },
     { id: 'fitSelectedPair', arg: 'angle', prepare: () => selectMic('s1') },
@@ -219,6 +219,9 @@ async function walk() {
     { id: 'setSectionLevel', arg: 'brass', value: '-6' },
     { id: 'setRecordingRate', value: '44100' },
     { id: 'setRecordingBits', value: '16' },
+    { id: 'setOffstageLoss', value: '28' },
+    { id: 'saveChairForm', name: 'a chair sent offstage', prepare: () => {
+      setSelection({ chair: INSTRUMENTS[3].id }); _syncChairForm(); byId('cf_offstage').checked = true; } },
     { id: 'setDelayRef', value: 's5' },
     { id: 'setDelayTemp', value: '12' },
     { id: 'setVenue', value: 'hall' },

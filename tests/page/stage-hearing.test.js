@@ -49,7 +49,8 @@ test('the ring at the critical distance, the selected microphone\'s reach and a 
   await page.evaluate(s => applySessionData(s), SESSION);
   assert.deepEqual((await frame(null)).rings, [], 'a session without a room shows no acoustics');
 
-  await page.evaluate(s => applySessionData(Object.assign({ room: { volume: 15000, rt60: 2 } }, s)), SESSION);
+  // The trumpets' bells point at the oboe spot: with the brass 10 dB down they are heard under the oboes.
+  await page.evaluate(s => applySessionData(Object.assign({ room: { volume: 15000, rt60: 2 }, balance: { brass: -10 } }, s)), SESSION);
   const dcFt = await page.evaluate(() => criticalDistance(15000, 2, ORCHESTRA_Q) / 0.3048);
   const none = await frame(null);
   assert.equal(none.rings.length, 1);
@@ -500,5 +501,53 @@ test('fit actions: the null aimed at the loudest neighbour and the pair fitted t
   assert.deepEqual(undone, hung, 'one undo puts the three back');
   assert.match(r.far, /No place along the pair’s axis .* gives \+40 dB/);
   assert.match(r.noRoom, /No room is set/);
+  assert.deepEqual(page.errors.map(String), []);
+});
+
+// Offstage players: a chair sent offstage by the chair form's box (a label beginning "Offstage"
+// ticks it, and it cannot be unticked), heard by the oboe spot through the loss Settings gives,
+// which is held within 0–60 dB; each change one undoable step.
+test('offstage players: the chair form\'s box, a label that says so, and the loss in Settings', async () => {
+  await page.evaluate(s => applySessionData(Object.assign({}, s, { room: { volume: 15000, rt60: 2 }, instruments: s.instruments.concat([
+    { id: 'ot', label: 'Offstage Tp', section: 'brass', x: -40, z: 20 }]) })), SESSION);
+  const r = await page.evaluate(() => {
+    const out = {};
+    const box = () => document.getElementById('cf_offstage');
+    const heard = abbr => { const e = spillOf(liveSession(), 'ob').list.find(x => x.abbr === abbr); return e && Math.round(e.db * 10) / 10; };
+    setSelection({ chair: 'ot' }); _syncChairForm();
+    out.byLabel = [box().checked, box().disabled];
+    setSelection({ chair: 't2' }); _syncChairForm();
+    out.before = [box().checked, box().disabled, heard('Tp'), heard('Off Tp')];
+    box().checked = true;
+    box().dispatchEvent(new Event('change', { bubbles: true }));
+    out.sent = [INSTRUMENTS.find(c => c.id === 't2').offstage, heard('Off Tp'), undoStack[undoStack.length - 1].label];
+    openSettings();
+    const loss = document.getElementById('settingsOffstageLoss');
+    out.shown = loss.value;
+    const change = v => { loss.value = v; loss.dispatchEvent(new Event('change', { bubbles: true })); };
+    change('70');
+    out.held = [OFFSTAGE.lossDb, loss.value, heard('Off Tp'), JSON.parse(_currentSessionJson()).offstage];
+    change('door');
+    out.refused = [OFFSTAGE.lossDb, loss.value];
+    undo();
+    out.undone = [OFFSTAGE.lossDb, loss.value];
+    undo();
+    out.back = [INSTRUMENTS.find(c => c.id === 't2').offstage, heard('Tp')];
+    closeSettings();
+    return out;
+  });
+  assert.deepEqual(r.byLabel, [true, true], 'a label beginning “Offstage” ticks the box for good');
+  assert.deepEqual(r.before.slice(0, 2), [false, false]);
+  // Two trumpets on the stage, then one of them offstage: heard 15 dB down through the default loss.
+  assert.equal(r.sent[0], true);
+  assert.ok(Math.abs(r.sent[1] - (r.before[2] - 3 - 15)) < 1.5, 'one trumpet of two, through 15 dB: ' + JSON.stringify([r.before, r.sent]));
+  assert.equal(r.sent[2], 'place Tp 2');
+  assert.equal(r.shown, '15');
+  assert.deepEqual(r.held.slice(0, 2), [60, '60'], 'held at 60 dB');
+  assert.ok(Math.abs(r.held[2] - (r.sent[1] - 45)) < 0.05, 'heard 45 dB further down');
+  assert.deepEqual(r.held[3], { lossDb: 60 });
+  assert.deepEqual(r.refused, [60, '60']);
+  assert.deepEqual(r.undone, [15, '15']);
+  assert.deepEqual(r.back, [undefined, r.before[2]]);
   assert.deepEqual(page.errors.map(String), []);
 });

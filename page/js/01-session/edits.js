@@ -3,13 +3,14 @@
 // caller to hand to `_commitEdit`, which shows what the entry changed. An edit made here cannot
 // forget its entry; undo.js applies the entries in both directions.
 
-import { _sanitizeBalance, _sanitizeDynamic, _sanitizeRoom } from '../model/hearing.js';
+import { _sanitizeBalance, _sanitizeOffstage, _sanitizeRoom } from '../model/hearing.js';
+import { _sanitizeDynamic } from '../model/instruments.js';
 import { _copies, _copy, _copyPairs, _sanitizeDelay, _sanitizeFormat, _sanitizeStage } from '../model/records.js';
 import { _sanitizeUnits } from '../model/units.js';
+import { _commitEdit, applyEdit, setSelection } from './commit.js';
 import { INSTRUMENTS, removeChair, replaceChair } from './sections.js';
 import { _liveSessionRecord, _putSessionRecord } from './session-record.js';
-import { BALANCE, DELAY, DYNAMIC, FORMAT, PAIRS, PANELS, ROOM, SESSION_NAME, STAGE, UNITS, VENUE, _putAcoustics, _putVenue, appendMic, mics, replaceMic, replacePanel, setDelay, setFormat, setMics, setPairs, setPanels, setSessionName, setStage, setUnits } from './state.js';
-import { _commitEdit, applyEdit, setSelection } from './commit.js';
+import { BALANCE, DELAY, DYNAMIC, FORMAT, OFFSTAGE, PAIRS, PANELS, ROOM, SESSION_NAME, STAGE, UNITS, VENUE, _putAcoustics, _putVenue, appendMic, mics, replaceMic, replacePanel, setDelay, setFormat, setMics, setPairs, setPanels, setSessionName, setStage, setUnits } from './state.js';
 import { _putItemsAt, _setSeating } from './undo.js';
 
 /**
@@ -44,16 +45,18 @@ export function changeUnits(units) {
 }
 
 /**
- * The hall's acoustics, the sections' balance and the dynamic the orchestra plays at: each of
- * `room` ({ volume, rt60 } or null), `balance` and `dynamic` ('pp', 'mf' or 'ff') sanitised,
- * undefined keeping it as it is. Entry "acoustics" named `label`; null when none changes.
+ * The hall's acoustics, the sections' balance, the dynamic the orchestra plays at and how offstage
+ * players are heard: each of `room` ({ volume, rt60 } or null), `balance`, `dynamic` ('pp', 'mf'
+ * or 'ff') and `offstage` ({ lossDb }) sanitised, undefined keeping it as it is. Entry
+ * "acoustics" named `label`; null when none changes.
  */
-export function changeAcoustics({ room, balance, dynamic }, label) {
-  const before = { room: ROOM, balance: BALANCE, dynamic: DYNAMIC };
+export function changeAcoustics({ room, balance, dynamic, offstage }, label) {
+  const before = { room: ROOM, balance: BALANCE, dynamic: DYNAMIC, offstage: OFFSTAGE };
   const after = {
     room: room === undefined ? ROOM : _sanitizeRoom(room),
     balance: balance === undefined ? BALANCE : _sanitizeBalance(balance),
     dynamic: dynamic === undefined ? DYNAMIC : _sanitizeDynamic(dynamic),
+    offstage: offstage === undefined ? OFFSTAGE : _sanitizeOffstage(offstage),
   };
   if (JSON.stringify(before) === JSON.stringify(after)) return null;
   _putAcoustics(after);

@@ -1,7 +1,7 @@
 // The live seating and section table: the chairs on the stage and the sections they stand in,
 // the built-in ones and those the user made.
 
-import { BUILTIN_SECTIONS, STRING_SHADES, _PODIUM_Z, _defaultSeating, _sectionIn } from '../model/sections.js';
+import { BUILTIN_SECTIONS, STRING_SHADES, _defaultSeating, _sectionIn, playerFacing } from '../model/sections.js';
 import { VENUE, _frozen } from './state.js';
 
 // The live section table: the built-in sections, recoloured or not, and the user's own after them.
@@ -24,11 +24,7 @@ export function instColor(p) {
 }
 
 export function _chairFacing(p) {
-  const f = p.facing;
-  if (typeof f === 'number' && Number.isFinite(f)) return f * Math.PI / 180;
-  if (VENUE === 'studio') return 0;
-  if (p.section === 'strings' || p.section === 'woodwind' || p.section === 'brass') return Math.atan2(p.x, p.z - _PODIUM_Z);
-  return 0;
+  return playerFacing(p, VENUE);
 }
 
 export function _chairCorners(p, hw, hd) {

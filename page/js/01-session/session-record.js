@@ -3,8 +3,9 @@
 // a seating keeps the live one), and `_applySessionRecord` puts such a record on the page. Autosave,
 // restore, earlier versions, opened files, page files and links all go through these.
 
-import { _sanitizeBalance, _sanitizeDynamic, _sanitizeRoom } from '../model/hearing.js';
 import { _deviceUnits } from '../00-base/units.js';
+import { _sanitizeBalance, _sanitizeOffstage, _sanitizeRoom } from '../model/hearing.js';
+import { _sanitizeDynamic } from '../model/instruments.js';
 import { _copies, _sanitizeDelay, _sanitizeFormat, _sanitizePairs, _sanitizeStage } from '../model/records.js';
 import { readSessionRecord, sessionRecordOf } from '../model/session-record.js';
 import { _sanitizeUnits } from '../model/units.js';
@@ -12,7 +13,7 @@ import { _own } from '../model/values.js';
 import { _commitEdit, _viewCamera, setSelection } from './commit.js';
 import { liveSession } from './live.js';
 import { INSTRUMENTS, _putSection } from './sections.js';
-import { _putVenue, _viewOnly, mics, setBalance, setDelay, setDynamic, setFormat, setMics, setMultiSelection, setPairs, setPanels, setResetPoint, setRoom, setSessionName, setStage, setUnits } from './state.js';
+import { _putVenue, _viewOnly, mics, setBalance, setDelay, setDynamic, setFormat, setMics, setMultiSelection, setOffstage, setPairs, setPanels, setResetPoint, setRoom, setSessionName, setStage, setUnits } from './state.js';
 import { _clearUndoHistory, _setSeating } from './undo.js';
 import { _viewRecord, setRecordingAngleShown } from './views.js';
 
@@ -66,7 +67,7 @@ export function _currentSessionJson() {
 /**
  * Replaces the live session by a record from _readSessionRecord: microphones and their reset
  * point, the seating (unless the record keeps it) and its reset point, name, room kind, units, stage, gobos, delay
- * settings, recording format, the hall's acoustics, balance and dynamic, camera and the view it carries (kept as the device's
+ * settings, recording format, the hall's acoustics, balance, dynamic and offstage loss, camera and the view it carries (kept as the device's
  * preference, but for a shared plot in view-only mode); the selection is cleared, every list
  * re-rendered, the stage redrawn and
  * the autosave scheduled; the custom sections it brings join the section table. The undo history
@@ -99,6 +100,7 @@ export function _putSessionRecord(record, opts = {}) {
   setRoom(_sanitizeRoom(record.room));
   setBalance(_sanitizeBalance(record.balance));
   setDynamic(_sanitizeDynamic(record.dynamic));
+  setOffstage(_sanitizeOffstage(record.offstage));
   if (record.view) setRecordingAngleShown(record.view.recordingAngle, !_viewOnly);
   setSelection({ mic: null, chair: null, panel: null });
   setMultiSelection({ mics: [], chairs: [] });

@@ -5,7 +5,8 @@
 // session and tells the screen what changed, and commit.js's setSelection shows the selection.
 
 import { _deviceUnits, _showUnits } from '../00-base/units.js';
-import { _sanitizeDynamic } from '../model/hearing.js';
+import { DEFAULT_OFFSTAGE, _sanitizeOffstage } from '../model/hearing.js';
+import { _sanitizeDynamic } from '../model/instruments.js';
 import { DEFAULT_FORMAT, DEFAULT_STAGE } from '../model/records.js';
 
 // The session's records are frozen as they enter the state, and so are its lists: a write from
@@ -30,6 +31,7 @@ export let PAIRS = _frozen([]);                 // stereo pairs: [[idA, idB], â€
 export let ROOM = null;                // the hall as the hearing model reads it: { volume mÂ³, rt60 s }, or null (no acoustics)
 export let BALANCE = _frozen({});               // each section's level moved by hand, dB: { sectionKey: dB } (see _sanitizeBalance)
 export let DYNAMIC = 'ff';             // the dynamic the hearing model's orchestra plays at: 'pp', 'mf' or 'ff'
+export let OFFSTAGE = DEFAULT_OFFSTAGE;   // how offstage players are heard: { lossDb } (see _sanitizeOffstage)
 export let SESSION_NAME = '';          // the session's name as the user typed it; '' when unnamed
 
 // Selection.
@@ -141,11 +143,17 @@ export function setDynamic(dynamic) {
   DYNAMIC = dynamic;
 }
 
-// The room, the balance and the dynamic from now on (an edit's step, or an undo step).
+/** How offstage players are heard from now on (as _sanitizeOffstage gives it). */
+export function setOffstage(offstage) {
+  OFFSTAGE = _frozen(offstage);
+}
+
+// The room, the balance, the dynamic and the offstage loss from now on (an edit's step, or an undo step).
 export function _putAcoustics(v) {
   setRoom(v.room);
   setBalance(v.balance);
   setDynamic(_sanitizeDynamic(v.dynamic));
+  setOffstage(_sanitizeOffstage(v.offstage));
 }
 
 /** The gobos and diffusers from now on (the list itself, frozen with its records). */

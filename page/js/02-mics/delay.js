@@ -43,14 +43,14 @@ export function micDelay(mic, ref) {
   return micDelayOf(mic, ref === undefined ? _delayRefPoint() : ref, delayTiming(liveSession()));
 }
 
-// What a delay means, as a tooltip: its capsule's distance to the reference; then what it brings
-// in line and its samples at the rate, or how late the microphone hears its players already.
+// What a delay means, as a tooltip: its capsule's distance to the reference; then whose sound it
+// brings in line and its samples at the rate, or how late the microphone hears them already.
 export function _delayTip(d) {
   const from = _delayDistLabel(d) + ' from the reference';
-  const players = d.of === 'orchestra' ? 'the orchestra' : 'its ' + d.of + ' players';
+  const players = (d.of === 'orchestra' ? 'the orchestra' : d.label) + ' (' + _plural(d.players, 'player') + ')';
   if (d.after) return from + '; hears ' + players + ' ' + _msFigure(d.after) + ' ms after it already: no delay';
   const samples = d.samples + ' samples at ' + _rateText(FORMAT.rate);
-  return d.of ? from + '; brings ' + players + ' in line with it · ' + samples : from + ' · ' + samples;
+  return d.players ? from + '; brings ' + players + ' in line with it · ' + samples : from + ' · ' + samples;
 }
 
 export function _delayDistLabel(result) {
@@ -123,7 +123,7 @@ export function renderDelayControls(autoIds) {
     const fpm = soundFtPerMs(DELAY.tempC);
     const speed = useMetric ? Math.round(304.8 * fpm) + ' m/s' : Math.round(1000 * fpm) + ' ft/s';
     note.textContent = 'Delay = (paths from its players to the reference − paths from them to the capsule) ÷ speed of sound (' + speed +
-      ' at ' + _delayTempLabel() + '): the orchestra for mains and hall mics, its own section for a spot; with no players, the capsule’s ' +
+      ' at ' + _delayTempLabel() + '): the orchestra on the stage for mains and hall mics, its own players for a spot (the part or desk its name names, else its nearest chair’s); with no players, the capsule’s ' +
       'distance to the reference. Add it to the channel to line it up with the mains; a mic already after the reference takes none. ' +
       'Samples at ' + _rateText(FORMAT.rate) + '.';
   }

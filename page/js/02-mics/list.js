@@ -10,7 +10,7 @@ import { pairMics } from '../01-session/pairs.js';
 import { PAIRS, editingId, mics, selectedId } from '../01-session/state.js';
 import { _undoAction } from '../01-session/undo.js';
 import { micPatternSource } from '../model/catalogue.js';
-import { fmtDelay } from '../model/channels.js';
+import { delayWhoseText, fmtDelay } from '../model/channels.js';
 import { aimLabel, micAim, tiltLabel } from '../model/patterns.js';
 import { _MIC_DEFAULT_COLOR, _hasGain, _sortByChannel, isFlownStand } from '../model/records.js';
 import { STRING_SHADES } from '../model/sections.js';
@@ -98,7 +98,10 @@ function _micCardHtml(m, ref, pairText) {
   if (typeof m.x === 'number') {
     let pos = escHtml(posLabelShort(m.x, m.z));
     const d = ref ? micDelay(m, ref) : null;
-    if (d) pos += ' · <span class="mic-delay" title="' + escHtml(_delayTip(d)) + '">⏱ ' + escHtml(fmtDelay(d)) + '</span>';
+    if (d) {
+      const whose = delayWhoseText(d);
+      pos += ' · <span class="mic-delay" title="' + escHtml(_delayTip(d)) + '">⏱ ' + escHtml(fmtDelay(d)) + (whose ? ' · ' + escHtml(whose) : '') + '</span>';
+    }
     h += '<span style="grid-column:1/-1">' + pos + '</span>';
   }
   if (m.notes) h += '<span style="grid-column:1/-1">Note: <b>' + escHtml(m.notes) + '</b></span>';

@@ -30,8 +30,8 @@ const _SPILL_ROW_FIELDS = ['id', 'name', 'x', 'z', 'height', 'aim', 'tilt', 'pat
 
 const _SPILL_COLUMNS = Object.freeze([
   { key: 'mic', head: 'Mic', title: 'The microphone' },
-  { key: 'target', head: 'Target', title: 'What it is there for: the part its name names or the nearest, or the orchestra for the mains' },
-  { key: 'dr', head: 'D/R', title: 'Direct to reverberant at the microphone for its target, dB (above 0: the players are louder than the hall)' },
+  { key: 'target', head: 'Target', title: 'What it is there for: the part or desk its name names, else its nearest chair’s players; the orchestra for the mains' },
+  { key: 'dr', head: 'D/R', title: 'Direct to reverberant, dB: for a spot, its own players’ direct sound against the hall’s reverberation of the whole ensemble at the session’s dynamic; for a main, the orchestra’s acoustic centre against the hall (above 0: they are heard louder than the hall)' },
   { key: 'neighbour', head: 'Loudest neighbour', title: 'The loudest other part the spot hears, against its target' },
 ]);
 
@@ -114,7 +114,7 @@ function _spillRowHtml(r, m) {
   const n = r.neighbour ? escHtml(r.neighbour.abbr + ' ' + _spillDb(r.neighbour.db)) : '—';
   const fit = r.neighbour && nullAngle(micPattern(m)) !== null
     ? '<button type="button" class="btn spill-fit" data-command="aimNullAtNeighbour" data-arg="' + escHtml(r.id) + '">Aim the null at ' + escHtml(r.neighbour.abbr) + '</button>' : '';
-  return '<tr data-mic="' + escHtml(r.id) + '"><td>' + name + '</td><td>' + escHtml(r.target) + '</td><td class="num">' + _spillDb(r.dr) +
+  return '<tr data-mic="' + escHtml(r.id) + '"><td>' + name + '</td><td>' + escHtml(r.target) + '</td><td class="num" title="' + escHtml(r.drOf) + '">' + _spillDb(r.dr) +
     '</td><td title="' + escHtml(r.sentence) + '">' + n + (r.sentence ? '<div class="spill-says">' + escHtml(r.sentence) + '</div>' : '') + fit + '</td></tr>';
 }
 

@@ -48,8 +48,9 @@ export function _prepareHearingView() {
       _hearingCache.spillKey = spillKey;
       _hearingCache.spill = s.problem ? null : {
         parts: new Map(s.list.map(e => [e.part, e])),
-        // Each chair's part, by the chair itself (the seating is read in INSTRUMENTS' order).
-        partOf: new Map(INSTRUMENTS.map((p, i) => [p, seating.part[i]])),
+        // Each chair's entry (its part, or the spot's own players), by the chair itself (the
+        // seating is read in INSTRUMENTS' order).
+        partOf: new Map(INSTRUMENTS.map((p, i) => [p, s.keys[i]])),
       };
     }
     if (_hearingCache.spill) {

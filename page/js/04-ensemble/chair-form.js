@@ -1,7 +1,8 @@
 // The Stage Plot tab's form of the selected chairs: where they stand (X across from the centre
-// line, Z from the stage edge, in the user's units), their riser's height and their facing. A
-// single chair shows its own; a group shows the middle of its chairs (typing moves them all by
-// as much) and the riser and facing they share. Apply is one undoable edit.
+// line, Z from the stage edge, in the user's units), their riser's height, their facing and
+// whether they play offstage. A single chair shows its own; a group shows the middle of its chairs
+// (typing moves them all by as much) and the riser, facing and offstage they share. Apply (or
+// ticking Offstage) is one undoable edit.
 
 import { toast } from '../00-base/toasts.js';
 import { formatHeightDisp, fromDisp, ftIn, parseHeightInput, useMetric } from '../00-base/units.js';
@@ -12,6 +13,7 @@ import { multiInstIds, selectedInstId } from '../01-session/state.js';
 import { _parseAim } from '../02-mics/aim.js';
 import { _posFieldText } from '../02-mics/position.js';
 import { _instById, _instFacingDeg, _normDeg } from '../03-stage/select.js';
+import { _offstageByLabel, isOffstage } from '../model/hearing.js';
 import { _wrapDegrees } from '../model/patterns.js';
 import { RECORD_RANGES, _copy, _sanitizeRiser } from '../model/records.js';
 import { _clampTo, _plural, num } from '../model/values.js';
@@ -22,6 +24,8 @@ let _chairFormFilled = {};     // the text each field was filled with (field id 
 let _chairFormQueued = false;
 
 const _CHAIR_FIELDS = ['cf_x', 'cf_z', 'cf_riser', 'cf_facing'];
+// The offstage box's state as the form compares it: 'on', 'off', or 'mixed' for a group that differs.
+const _offstageState = el => (el.indeterminate ? 'mixed' : el.checked ? 'on' : 'off');
 
 // The chairs the form edits: the selected chair, else the chairs of the group selection.
 function _chairFormChairs() {
@@ -59,7 +63,7 @@ export function _syncChairForm() {
   const form = document.getElementById('chairForm');
   if (!form) return;
   const chairs = _chairFormChairs();
-  const key = chairs.length ? JSON.stringify([useMetric, chairs.map(c => [c.id, c.label, c.x, c.z, c.riser, c.facing])]) : '';
+  const key = chairs.length ? JSON.stringify([useMetric, chairs.map(c => [c.id, c.label, c.x, c.z, c.riser, c.facing, c.offstage])]) : '';
   if (key === _chairFormKey) return;
   _chairFormKey = key;
   form.hidden = !chairs.length;
@@ -88,6 +92,16 @@ export function _syncChairForm() {
   if (riserEl) riserEl.placeholder = riser === undefined ? 'mixed' : 'none';
   if (facingEl) facingEl.placeholder = facing === undefined ? 'mixed' : one ? 'auto ' + _instFacingDeg(one) + '°' : 'auto';
   for (const u of form.querySelectorAll('.cf-unit')) u.textContent = useMetric ? 'm' : 'ft';
+  // Offstage: the chairs' flag, or a label that begins "Offstage", which no box can undo.
+  const off = _sharedValue(chairs, isOffstage), byLabel = chairs.every(c => _offstageByLabel(c.label));
+  const offEl = document.getElementById('cf_offstage');
+  if (offEl) {
+    offEl.checked = off === true;
+    offEl.indeterminate = off === undefined;
+    offEl.disabled = byLabel;
+    offEl.title = byLabel ? 'Its label begins “Offstage”: it plays offstage' : 'Heard from beyond the stage, through the offstage loss of Settings ▸ Hall acoustics';
+    texts.cf_offstage = _offstageState(offEl);
+  }
   _chairFormFilled = texts;
 }
 
@@ -143,10 +157,15 @@ function _chairFormChanges(chairs, fields, filled) {
       }
     }
   }
+  if (edited('cf_offstage') && fields.cf_offstage !== 'mixed') {
+    for (const c of out.values()) {
+      if (fields.cf_offstage === 'on') c.offstage = true; else delete c.offstage;
+    }
+  }
   return { chairs: out, warn };
 }
 
-/** Apply: the typed position, riser and facing of the selected chairs, as one undoable edit. */
+/** Apply: the typed position, riser, facing and offstage of the selected chairs, as one undoable edit. */
 export function saveChairForm() {
   const chairs = _chairFormChairs();
   if (!chairs.length) return;
@@ -155,6 +174,8 @@ export function saveChairForm() {
     const el = document.getElementById(id);
     if (el) fields[id] = el.value;
   }
+  const offEl = document.getElementById('cf_offstage');
+  if (offEl) fields.cf_offstage = _offstageState(offEl);
   const { chairs: changed, warn } = _chairFormChanges(chairs, fields, _chairFormFilled);
   const list = INSTRUMENTS.map(c => (changed.has(c.id) ? changed.get(c.id) : c));
   const moved = JSON.stringify(list) !== JSON.stringify(INSTRUMENTS);

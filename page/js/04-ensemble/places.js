@@ -11,7 +11,7 @@ import { RECORD_RANGES } from '../model/records.js';
 import { num } from '../model/values.js';
 
 const _PLACE_CLEAR = 0.8;       // ft kept free between two chairs' footprints
-const _PLACE_CHAIR = 2.2;       // a new chair's footprint, ft across
+const _PLACE_CHAIR = 2.2;       // the footprint of a new chair of no instrument the table knows, ft across
 const _PLACE_PITCH = 3;         // ft between the chairs of a block's row, and between its rows
 // A chorus: each singer's footprint and the room across a row (ft), a row's depth (ft), the step
 // of its risers from row to row (8 in), and the room kept free at each side of the stage (ft).
@@ -76,6 +76,13 @@ function _placeWord(label) { return _placeLabel(label).split(/\s+/)[0]; }
 // Whether players of `label` in `section` sing in a chorus (the label, or the section, names one).
 function _placesChorus(label, section) {
   return _readPart(label, section, INST_SECTIONS).key === 'chorus';
+}
+
+// A new chair's footprint, [across, deep] in feet: that of the instrument its label names (the
+// instrument table's), else _PLACE_CHAIR square.
+function _placeSize(label, section) {
+  const inst = _readPart(label, section, INST_SECTIONS).inst;
+  return inst ? inst.size : [_PLACE_CHAIR, _PLACE_CHAIR];
 }
 
 // How near a chair is to a new one of `label` in `section`: 0 its own part, 1 its instrument (a
@@ -160,7 +167,8 @@ function _blockRows(chairs, n, stage, { pitch, depth, side, size }) {
 
 /**
  * Where `n` new chairs of `label` in `section` go on a seating of `chairs` and a stage of
- * `stage` ({ w, d } ft): a list of { x, z, ww, wd } and, for a chorus, its riser ({ h, w, d, a }).
+ * `stage` ({ w, d } ft): a list of { x, z, ww, wd } (the footprint of the instrument the label
+ * names, see _placeSize) and, for a chorus, its riser ({ h, w, d, a }).
  *   a chorus          rows behind the orchestra, each row on risers a step higher than the one in
  *                     front of it (the first a step above the highest chorus riser already there)
  *   a part, an instrument or a section that has chairs   one by one, the free place beside or
@@ -180,9 +188,10 @@ export function _newChairPlaces(chairs, label, section, n, stage) {
     }
     return out;
   }
-  const r = _PLACE_CHAIR / 2;
+  const size = _placeSize(label, section), r = Math.max(size[0], size[1]) / 2;
+  const pitch = Math.max(_PLACE_PITCH, 2 * r + _PLACE_CLEAR);
   const grid = _placeGrid(seated);
-  const rows = k => _blockRows(seated, k, stage, { pitch: _PLACE_PITCH, depth: _PLACE_PITCH, side: 2, size: _PLACE_CHAIR });
+  const rows = k => _blockRows(seated, k, stage, { pitch, depth: pitch, side: 2, size: 2 * r });
   const own = seated.filter(c => c.section === section);
   // A new section stands whole in rows behind the seating.
   const block = own.length ? null : rows(n);
@@ -203,7 +212,7 @@ export function _newChairPlaces(chairs, label, section, n, stage) {
       // A chair with no free place beside its own stands behind the seating.
       at = pool.best(m.x / m.n, m.z / m.n) || rows(1)[0];
     }
-    const chair = { x: at.x, z: at.z, ww: _PLACE_CHAIR, wd: _PLACE_CHAIR };
+    const chair = { x: at.x, z: at.z, ww: size[0], wd: size[1] };
     out.push(chair);
     const placed = { label, section, x: chair.x, z: chair.z, ww: chair.ww, wd: chair.wd };
     seated.push(placed);

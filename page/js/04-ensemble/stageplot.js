@@ -1,6 +1,7 @@
 // The "Stage Plot" tab: the grouped chair list with positions, the gobo rows, adding chairs
-// from the catalogue menu or the custom form, removing, clearing and resetting the seating,
-// and the seating reset snapshot that the view reset falls back on.
+// from the catalogue menu (the instrument table's chairs, model/instruments.js) or the custom
+// form, removing, clearing and resetting the seating, and the seating reset snapshot that the
+// view reset falls back on.
 
 import { _confirmPress, _twoPress } from '../00-base/confirm.js';
 import { toast } from '../00-base/toasts.js';
@@ -13,6 +14,7 @@ import { posFigure, posLabelShort } from '../02-mics/position.js';
 import { removePanel, selectPanel } from '../03-stage/gobos.js';
 import { hideSelectionBar, multiCount, showSelectionBar, updateMultiSelectionBar } from '../03-stage/select.js';
 import { draw } from '../03-stage/view.js';
+import { INSTRUMENT_POWER } from '../model/instruments.js';
 import { _SECTIONS_MAX, _copy, _customSections, _jsId } from '../model/records.js';
 import { BUILTIN_SECTION_KEYS } from '../model/sections.js';
 import { escHtml } from '../model/text.js';
@@ -147,6 +149,51 @@ function _spListHtml() {
   return { html, listed };
 }
 
+// The catalogue menu's groups: the built-in sections in order, the harp joining the keyboards, and
+// the voices (which stand in sections of the user's own).
+const _CATALOGUE_GROUPS = [['strings', 'Strings'], ['woodwind', 'Woodwind'], ['brass', 'Brass'], ['percussion', 'Percussion'],
+  ['harp', 'Harp and keyboards'], ['keyboard', 'Harp and keyboards'], [null, 'Voices']];
+
+// The catalogue menu and the form's list of names, made once from the instrument table: an option
+// per chair it offers, its value "label|section" (for a voice, the key of the section it joins).
+function _fillCatalogue() {
+  const sel = document.getElementById('addInstSelect');
+  if (sel && !sel.options.length) {
+    const groups = new Map();
+    for (const [section, title] of _CATALOGUE_GROUPS) {
+      const rows = INSTRUMENT_POWER.filter(e => e.section === section);
+      const html = rows.flatMap(e => e.chairs.map(([label, text]) =>
+        '<option value="' + escHtml(label + '|' + (e.section || e.own[0])) + '">' + escHtml(text) + '</option>')).join('');
+      groups.set(title, (groups.get(title) || '') + html);
+    }
+    sel.innerHTML = [...groups].map(([title, html]) => '<optgroup label="' + escHtml(title) + '">' + html + '</optgroup>').join('');
+  }
+  const names = document.getElementById('instLabelList');
+  if (names && !names.options.length) {
+    names.innerHTML = INSTRUMENT_POWER.flatMap(e => e.chairs.map(([label]) => '<option value="' + escHtml(label) + '"></option>')).join('');
+  }
+}
+
+// The section a catalogue chair joins: a built-in one, or the user's own section the table names
+// for its voices, made when the plot has none of that key (null, with the reason said, when the
+// plot already holds as many sections of its own as it keeps).
+function _catalogueSection(key) {
+  if (_hasSection(key)) return key;
+  const row = INSTRUMENT_POWER.find(e => e.own && e.own[0] === key);
+  if (!row) return 'strings';
+  if (_customSections(INST_SECTIONS, INSTRUMENTS).length >= _SECTIONS_MAX) {
+    toast('A plot keeps at most ' + _SECTIONS_MAX + ' sections of its own, and this one has them all — put the singers in one of its sections.', 'err', 7000);
+    return null;
+  }
+  _putSection(key, { label: row.own[1], color: row.own[2] });
+  return key;
+}
+
+// What this file sets going while the page loads (called from start.js): the catalogue menu.
+export function _wireCatalogue() {
+  _fillCatalogue();
+}
+
 export function buildStagePlotPanel() {
   const legend = document.getElementById('spLegend');
   const list = document.getElementById('spList');
@@ -239,9 +286,10 @@ export function addInstrumentToPlot() {
   if (!sel || !sel.value) return;
   const cut = sel.value.indexOf('|');
   const label = cut < 0 ? sel.value : sel.value.slice(0, cut);
-  const section = cut < 0 ? 'strings' : sel.value.slice(cut + 1);
+  const section = _catalogueSection(cut < 0 ? 'strings' : sel.value.slice(cut + 1));
+  if (section === null) return;
   const id = 'inst_' + Date.now() + '_' + _randChars(4);
-  const added = _newChairs(label, _hasSection(section) ? section : 'strings', 1, () => id);
+  const added = _newChairs(label, section, 1, () => id);
   _commitEdit(changeSeating('add ' + label, INSTRUMENTS.concat(added)), { seating: true });
 }
 

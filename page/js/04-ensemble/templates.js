@@ -147,7 +147,7 @@ export const MIC_TEMPLATES = {
     // What each spot is there for, as the parts of the hearing model (a player's instrument):
     // each spot stands where the house plot puts it and is aimed and tilted at the centre of those
     // players as the stage is seated when it is added (see _aimedAtPlayers).
-    aimAt: [['flute', 'piccolo', 'oboe', 'englishhorn'], ['clarinet', 'bassoon', 'contrabassoon'], ['horn'],
+    aimAt: [['flute', 'piccolo', 'oboe', 'englishhorn'], ['clarinet', 'bassclarinet', 'bassoon', 'contrabassoon'], ['horn'],
       ['trumpet', 'trombone'], ['timpani'], ['harp'], ['bass']],
     mics: [
       _tplMic(null, 'WW L', 'Schoeps MK4', "Manfrotto 12'", 9, -3, 24, 'Fl/Ob spot', '#c8a96e'),

@@ -45,7 +45,7 @@ export function _hearingTableHtml(h, rows) {
   if (!h || !rows.length) return '';
   return '<div class="plot-hearing"><div class="plot-hearing-title">What each mic hears &nbsp;·&nbsp; hall ' +
     escHtml(volumeText(h.room.volume, useMetric) + ', ' + h.room.rt60 + ' s') +
-    ' &nbsp;·&nbsp; critical distance ' + escHtml(ftIn(h.dc, { primes: true })) + ' (ring on the plan)</div>' +
+    ' &nbsp;·&nbsp; critical distance ' + escHtml(ftIn(h.dc, { primes: true })) + ' (ring on the plan) &nbsp;·&nbsp; a spot’s D/R: its players against the whole ensemble’s reverberation</div>' +
     '<table><colgroup><col class="hm"><col class="ht"><col class="hd"><col></colgroup>' +
     '<thead><tr><th>Mic</th><th>Target</th><th>D/R</th><th>Loudest neighbour</th></tr></thead><tbody>' + rows.join('') + '</tbody></table></div>';
 }

@@ -89,7 +89,7 @@ import { closeHistory, openHistory, restoreHistory, saveRecoveredCopy } from './
 import { closeInstallCoach, closeInstallPanel, installNow, openInstallPanel, showInstallCoach } from './install.js';
 import { _cancelStageMode, _isTypingTarget, _topDialog, closeShortcuts, openShortcuts, toggleShortcuts } from './keys.js';
 import { dismissOnboarding } from './onboarding.js';
-import { closeSettings, openSettings, pickDynamic, pickRoomQ, pickRoomType, pickVolumeUnit, saveSettings, setPlanUnits, setSectionLevel, typeRoom, typeStage } from './settings.js';
+import { closeSettings, openSettings, pickDynamic, pickRoomQ, pickRoomType, pickVolumeUnit, saveSettings, setOffstageLoss, setPlanUnits, setSectionLevel, typeRoom, typeStage } from './settings.js';
 import { printOpenTab, switchTab, tabKey } from './tabs.js';
 import { onInstSectionChange, onStandChange, randomInstColor, toggleLegend, toggleToolbar } from './toolbar.js';
 
@@ -387,6 +387,7 @@ export const COMMANDS = Object.freeze({
   setDelayRef: el => setDelayRef(el.value),
   setDelayTemp: el => setDelayTemp(el.value),
   setMicFilter: el => setMicFilter(el.value),
+  setOffstageLoss: el => setOffstageLoss(el.value),
   setPlanUnits: el => setPlanUnits(el.checked),
   setRecordingBits: el => setRecordingBits(el.value),
   setRecordingRate: el => setRecordingRate(el.value),

@@ -9,14 +9,15 @@ import { _keepDeviceUnits, formatHeightDisp, fromDisp, ftIn, parseHeightInput, u
 import { _commitEdit } from '../01-session/commit.js';
 import { changeAcoustics, changeName, changeStage, changeUnits } from '../01-session/edits.js';
 import { INSTRUMENTS, INST_SECTIONS, _section } from '../01-session/sections.js';
-import { BALANCE, DYNAMIC, ROOM, SESSION_NAME, VENUE, getStageD, getStageW } from '../01-session/state.js';
+import { BALANCE, DYNAMIC, OFFSTAGE, ROOM, SESSION_NAME, VENUE, getStageD, getStageW } from '../01-session/state.js';
 import { _isServed } from '../01-session/versions.js';
 import { applyMetricUI } from '../02-mics/form.js';
 import { _syncBrandUI } from '../05-print/brand.js';
 import { _storeApiKey, _syncAiModeUI, getApiKey } from '../06-ai/access.js';
 import { openPhotoModal } from '../07-import/dialog.js';
 import { visionMode } from '../07-import/state.js';
-import { BALANCE_RANGE, ORCHESTRA_Q, ROOM_QS, ROOM_TYPES, _balanceOf, _sanitizeDynamic, roomCriticalDistance, roomQ } from '../model/hearing.js';
+import { BALANCE_RANGE, OFFSTAGE_LOSS_RANGE, ORCHESTRA_Q, ROOM_QS, ROOM_TYPES, _balanceOf, roomCriticalDistance, roomQ } from '../model/hearing.js';
+import { _sanitizeDynamic } from '../model/instruments.js';
 import { RECORD_RANGES } from '../model/records.js';
 import { escHtml } from '../model/text.js';
 import { _FT_M, _M3_FT3, parseVolumeText, volumeText } from '../model/units.js';
@@ -141,6 +142,8 @@ export function _syncAcousticsUI() {
   _syncRoomQ();
   const dynamic = document.getElementById('settingsDynamic');
   if (dynamic) dynamic.value = DYNAMIC;
+  const loss = document.getElementById('settingsOffstageLoss');
+  if (loss) loss.value = String(OFFSTAGE.lossDb);
   const dynamicRow = document.getElementById('settingsDynamicRow');
   if (dynamicRow) dynamicRow.hidden = !ROOM;
   _syncSectionLevels();
@@ -210,7 +213,18 @@ export function pickDynamic(dynamic) {
   _acousticsEdit({ dynamic }, 'dynamic ' + _sanitizeDynamic(dynamic));
 }
 
-// One edit of the hall's acoustics, the balance or the dynamic; the fields show the session again when nothing changed.
+/**
+ * The loss offstage players are heard through, in dB as typed in Settings (held within
+ * OFFSTAGE_LOSS_RANGE): one undoable edit; a text that is no number is refused.
+ */
+export function setOffstageLoss(text) {
+  const v = Number(String(text == null ? '' : text).trim().replace('−', '-').replace(',', '.'));
+  if (!String(text == null ? '' : text).trim() || !Number.isFinite(v)) { _syncAcousticsUI(); return; }
+  const lossDb = Math.min(OFFSTAGE_LOSS_RANGE[1], Math.max(OFFSTAGE_LOSS_RANGE[0], v));
+  _acousticsEdit({ offstage: { lossDb } }, 'offstage loss ' + lossDb + ' dB');
+}
+
+// One edit of the hall's acoustics, the balance, the dynamic or the offstage loss; the fields show the session again when nothing changed.
 function _acousticsEdit(change, label) {
   _commitEdit(changeAcoustics(change, label), { acoustics: true });
 }

@@ -49,7 +49,7 @@ import { aimLabel, micAim, micTilt, tiltLabel } from './patterns.js';
 import { _channelOf, _hasChannel, _hasGain } from './records.js';
 import { _text } from './text.js';
 import { lengthFigure, lengthFigurePlaces, lengthFigureText, lengthText, unitWord } from './units.js';
-import { num } from './values.js';
+import { _plural, num } from './values.js';
 
 const _CHANNEL_BLANK = '—';
 
@@ -87,6 +87,12 @@ export function _delayAfterText(d) {
 /** A delay's capsule distance to the reference as the tooltips and the stage write it: "20.0′", or "6.10 m" when `metric`. */
 export function delayDistText(result, metric) {
   return metric ? lengthFigureText(result.ft, true) + ' m' : result.ft.toFixed(1) + '′';
+}
+
+/** Whose sound a delay lines up, as the cards write it: "timed to Violone, 1 player", "timed to the orchestra, 202 players"; '' for a delay that stood in the capsule's distance for its players. */
+export function delayWhoseText(result) {
+  if (!result || !result.players) return '';
+  return 'timed to ' + (result.of === 'orchestra' ? 'the orchestra' : result.label) + ', ' + _plural(result.players, 'player');
 }
 
 /** A delay (a DelayResult, or null: none) as the cards and the stage write it: "8.88 ms", with its samples "8.88 ms · 426". */

@@ -2,8 +2,10 @@
 // with the main array (the centre of the reference microphones), in ms and in samples.
 //
 // A microphone's players are those the hearing model says it is there for: a spot's target (the
-// instrument its name names, else the section, else the part of the nearest chair within 12 ft),
-// the whole orchestra for the mains, outriggers, ambience and pairs that play to no section. For
+// instrument its name names, narrowed to the part or desk its numbers name, else the section,
+// else the players of the nearest chair's part within 12 ft; offstage players for a name that
+// says offstage), the whole orchestra on the stage for the mains, outriggers, ambience and pairs
+// that play to no section. For
 // each player, its path to the reference less its path to the capsule, in 3D from where its sound
 // comes from (sourceOf), is how much sooner the capsule hears it than the reference does; the
 // delay is the mean of these over the players, each counted once, over the speed of sound. The
@@ -138,35 +140,39 @@ function _delaySources(ref) {
 
 // How much sooner microphone `mic` hears its players than the reference does, in feet of path
 // (the mean over its players; see the head of this file), with their title ("orchestra",
-// "oboe" …): { lead, of }, or null when it has no players.
+// "oboe" …), how the cards name them ("Orchestra", "Violone") and how many they are:
+// { lead, of, label, players }, or null when it has no players. The orchestra is the players on
+// the stage: offstage players are timed only by the microphones that are theirs.
 function _delayLead(mic, ref) {
   const { s, toRef } = _delaySources(ref);
   if (!s.n) return null;
-  let keys = null, of = 'orchestra';
+  let mask = null, of = 'orchestra', label = 'Orchestra';
   if (!hearsOrchestra(mic, s)) {
     const t = _spotTarget(mic, s);
     if (t.problem) return null;
-    keys = t.keys;
+    mask = t.mask;
     of = t.title;
+    label = t.label;
   }
   const x = num(mic.x, 0), y = num(mic.height, 0), z = num(mic.z, 0);
   let sum = 0, n = 0;
   for (let i = 0; i < s.n; i++) {
-    if (keys && !keys.has(s.part[i])) continue;
+    if (mask ? !mask[i] : s.off[i]) continue;
     const dx = s.x[i] - x, dy = s.y[i] - y, dz = s.z[i] - z;
     sum += toRef[i] - Math.sqrt(dx * dx + dy * dy + dz * dz);
     n++;
   }
-  return n ? { lead: sum / n, of: of } : null;
+  return n ? { lead: sum / n, of, label, players: n } : null;
 }
 
 /**
  * DelayResult of one microphone against the reference `ref` (delayRefPoint) at the settings
  * `settings` ({ tempC, rate }, a session's delayTiming), or null for a reference microphone or
- * without a reference: { ft, ms, samples, after, of } with `ft` the capsule's distance to the
- * reference (feet), `ms` and `samples` the delay to add (never below 0), `after` how many ms after
- * the reference it already hears its players when it needs none (else 0), `of` the title of its
- * players ('' when the capsule's distance stood in for them).
+ * without a reference: { ft, ms, samples, after, of, label, players } with `ft` the capsule's
+ * distance to the reference (feet), `ms` and `samples` the delay to add (never below 0), `after`
+ * how many ms after the reference it already hears its players when it needs none (else 0), `of`
+ * the title of its players ('' when the capsule's distance stood in for them), `label` how the
+ * cards name them and `players` how many they are (0 without).
  */
 export function micDelayOf(mic, ref, settings) {
   if (!ref || !mic || ref.idSet.has(mic.id)) return null;
@@ -177,5 +183,6 @@ export function micDelayOf(mic, ref, settings) {
   // Later than the reference by less than the lists show (0.005 ms) is in line with it.
   const late = signed <= -0.005;
   const ms = late ? 0 : Math.max(0, signed);
-  return { ft: ft, ms: ms, samples: Math.round(ms * settings.rate / 1000), after: late ? -signed : 0, of: lead ? lead.of : '' };
+  return { ft: ft, ms: ms, samples: Math.round(ms * settings.rate / 1000), after: late ? -signed : 0, of: lead ? lead.of : '',
+    label: lead ? lead.label : '', players: lead ? lead.players : 0 };
 }

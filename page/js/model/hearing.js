@@ -6,16 +6,20 @@
 //   Dc  = 0.057·√(q·V / T)            critical distance (Sabine): V m³, T s, q the players' directivity (the room's)
 //   DF  = 1/√REE, REE = A² + B²/3     distance factor of the first-order pattern A + B·cos φ
 //   D/R = 20·log10(DF·|g(φ)|·Dc / r)  direct to reverberant at the capsule, r and φ on the 3D path
-//   a player's direct level ∝ W·g(φ)² / r², W its instrument's sound power at the session's dynamic
+//   a player's direct level ∝ W·Q(θ)·g(φ)² / r², W its instrument's sound power at the session's
+//   dynamic and Q(θ) its family's directivity toward the capsule (instruments.js)
+//   a spot's D/R = 10·log10(DF²·Dc²·Σ_target W·Q·g²/r² / Σ_all W): its players' direct sound
+//   against the reverberant field of every player
 //   |g(φ)| is taken as at least NULL_FLOOR: no real capsule's null is infinitely deep
 
 import { micPattern } from './catalogue.js';
+import { DIRECTIVITY, _DIR_TABLES, _OWN_SECTION_INSTRUMENT, _POWER_BY_KEY, _POWER_WORDS, _SECTION_INSTRUMENT, _offstageWordsAt, _sanitizeDynamic, soundPowerLevel } from './instruments.js';
 import { capsuleOf, capsulePath, sourceOf } from './paths.js';
 import { micAim, micPatternOf, micTilt, patternGain } from './patterns.js';
 import { _SECTIONS_MAX } from './records.js';
 import { _REC_SECTION_REACH, _nearestInReach, _recSectionNamed, _recSectionWords, _recWords, micRole } from './section-words.js';
-import { BUILTIN_SECTION_KEYS, _sectionIn, sectionTableOf } from './sections.js';
-import { _inRange, _isObj, _own, num } from './values.js';
+import { BUILTIN_SECTION_KEYS, _sectionIn, playerFacing, sectionTableOf } from './sections.js';
+import { _inRange, _isObj, _own, _plural, num } from './values.js';
 
 // The directivity factor q of the players, as the room lets them radiate (the boundary factors:
 // free field 1, against one hard plane 2, two 4, three 8). On a concert hall's stage, the floor
@@ -45,89 +49,28 @@ export const ROOM_TYPES = Object.freeze([
   { key: 'philharmonie', label: 'Berlin, Philharmonie', volume: 21000, rt60: 1.9, q: 2 },
 ].map(Object.freeze));
 
-// Sound power of the instruments at a stated dynamic, as sound power levels in dB re 1 pW:
-// `lw` holds [pp, ff]; mf lies between them (see soundPowerLevel). `src` names the figures' place:
-//   'Meyer §…'    J. Meyer, "Acoustics and the Performance of Music", 5th ed., Springer 2009,
-//                 chapter 3, the section on each instrument's dynamics: the levels of rapid scales
-//                 played pp and ff, as in playing (the extremes of single notes lie outside them)
-//   'Weinzierl'   S. Weinzierl et al., "Sound power and timbre as cues for the dynamic strength of
-//                 orchestral instruments", JASA 144, 1347 (2018), Table I: the softest single note
-//                 at pp and the loudest at ff, extremes (for the timpani and the harp, which
-//                 Meyer's figures here lack)
-// Instruments neither gives take the figure of a named neighbour (`as`), said in the README.
-//   key     the instrument; `abbr` its short label; `one`/`many` how a sentence names it
-//   words   the words of a name or a player's label that name it (lower case; two-word phrases kept)
-export const INSTRUMENT_POWER = Object.freeze([
-  { key: 'horn', section: 'brass', abbr: 'Hn', one: 'horn', many: 'horns', lw: [86, 107], src: 'Meyer §3.1.1.2', words: ['horn', 'horns', 'hn', 'hns'] },
-  { key: 'trumpet', section: 'brass', abbr: 'Tp', one: 'trumpet', many: 'trumpets', lw: [89, 104], src: 'Meyer §3.1.2.2', words: ['trumpet', 'trumpets', 'tpt', 'tp', 'trp'] },
-  { key: 'trombone', section: 'brass', abbr: 'Tb', one: 'trombone', many: 'trombones', lw: [89, 105], src: 'Meyer §3.1.3.2',
-    words: ['trombone', 'trombones', 'tbn', 'tb', 'trb', 'bass trombone', 'bass tb', 'bass trb', 'bass tbn', 'btb'] },
-  { key: 'tuba', section: 'brass', abbr: 'Tuba', one: 'tuba', many: 'tubas', lw: [93, 108], src: 'Meyer §3.1.4.2', words: ['tuba', 'tubas', 'tba', 'bass tuba'] },
-  { key: 'flute', section: 'woodwind', abbr: 'Fl', one: 'flute', many: 'flutes', lw: [82, 94], src: 'Meyer §3.2.1.2', words: ['flute', 'flutes', 'fl', 'alto flute', 'alto fl', 'bass flute', 'bass fl'] },
-  { key: 'piccolo', section: 'woodwind', abbr: 'Picc', one: 'piccolo', many: 'piccolos', as: 'flute', words: ['piccolo', 'picc'] },
-  { key: 'oboe', section: 'woodwind', abbr: 'Ob', one: 'oboe', many: 'oboes', lw: [83, 95], src: 'Meyer §3.2.2.2', words: ['oboe', 'oboes', 'ob'] },
-  { key: 'englishhorn', section: 'woodwind', abbr: 'EH', one: 'cor anglais', many: 'cors anglais', lw: [79, 94], src: 'Meyer §3.2.2.4',
-    words: ['eh', 'cor anglais', 'english horn', 'e horn', 'ca'] },
-  { key: 'clarinet', section: 'woodwind', abbr: 'Cl', one: 'clarinet', many: 'clarinets', lw: [77, 97], src: 'Meyer §3.2.3.2',
-    words: ['clarinet', 'clarinets', 'clar', 'cl', 'bcl', 'bass clarinet', 'bass clar', 'bass cl'] },
-  { key: 'bassoon', section: 'woodwind', abbr: 'Bn', one: 'bassoon', many: 'bassoons', lw: [81, 96], src: 'Meyer §3.2.4.2', words: ['bassoon', 'bassoons', 'bn', 'bsn'] },
-  { key: 'contrabassoon', section: 'woodwind', abbr: 'CBn', one: 'contrabassoon', many: 'contrabassoons', lw: [86, 96], src: 'Meyer §3.2.4.6',
-    words: ['contrabassoon', 'cbn', 'cbsn'] },
-  { key: 'saxophone', section: 'woodwind', abbr: 'Sax', one: 'saxophone', many: 'saxophones', as: 'clarinet', words: ['saxophone', 'saxophones', 'sax', 'alto sax', 'bass sax'] },
-  { key: 'violin', section: 'strings', abbr: 'Vln', one: 'violin', many: 'violins', lw: [74, 94], src: 'Meyer §3.3.1.2', words: ['violin', 'violins', 'vln', 'vn'] },
-  { key: 'viola', section: 'strings', abbr: 'Vla', one: 'viola', many: 'violas', lw: [73, 91], src: 'Meyer §3.3.2.2', words: ['viola', 'violas', 'vla', 'va'] },
-  { key: 'cello', section: 'strings', abbr: 'Vc', one: 'cello', many: 'cellos', lw: [74, 96], src: 'Meyer §3.3.3.2', words: ['cello', 'cellos', 'celli', 'violoncello', 'vc', 'vcl'] },
-  { key: 'bass', section: 'strings', abbr: 'Db', one: 'double bass', many: 'double basses', lw: [79, 96], src: 'Meyer §3.3.4.2',
-    words: ['db', 'cb', 'kb', 'contrabass', 'bass', 'basses', 'double bass'] },
-  { key: 'timpani', section: 'percussion', abbr: 'Timp', one: 'timpani', many: 'timpani', lw: [58, 108], src: 'Weinzierl', words: ['timpani', 'timp', 'tymp'] },
-  { key: 'bassdrum', section: 'percussion', abbr: 'BD', one: 'bass drum', many: 'bass drums', as: 'timpani', words: ['bd', 'bass drum'] },
-  { key: 'snare', section: 'percussion', abbr: 'SD', one: 'snare drum', many: 'snare drums', as: 'timpani', words: ['snare', 'sd', 'snare drum'] },
-  { key: 'cymbals', section: 'percussion', abbr: 'Cym', one: 'cymbals', many: 'cymbals', as: 'timpani', words: ['cymbal', 'cymbals'] },
-  { key: 'triangle', section: 'percussion', abbr: 'Tri', one: 'triangle', many: 'triangles', as: 'timpani', words: ['triangle'] },
-  { key: 'harp', section: 'harp', abbr: 'Hp', one: 'harp', many: 'harps', lw: [54, 91], src: 'Weinzierl', words: ['harp', 'harps', 'hp'] },
-  { key: 'piano', section: 'keyboard', abbr: 'Pno', one: 'piano', many: 'pianos', as: 'harp', words: ['piano', 'pno', 'pf'] },
-  { key: 'celesta', section: 'keyboard', abbr: 'Cel', one: 'celesta', many: 'celestas', as: 'harp', words: ['celesta', 'celeste', 'cel'] },
-  // Voices: a chorus (its players named so, or standing in a section of the user's own named so)
-  // and singers named by their voice. Neither source gives a singer: they take the clarinet's.
-  { key: 'chorus', section: null, abbr: 'Chor', one: 'chorus', many: 'chorus', as: 'clarinet', words: ['chorus', 'choir', 'chor'] },
-  { key: 'voice', section: null, abbr: 'Voice', one: 'singer', many: 'singers', as: 'clarinet',
-    words: ['voice', 'voices', 'vocal', 'vocals', 'singer', 'singers', 'soprano', 'sopr', 'mezzo', 'alto', 'contralto', 'tenor', 'baritone'] },
-].map(Object.freeze));
+// Offstage players are heard through what stands between them and the stage (a door, a
+// corridor): a loss in dB the session sets, within this range. Without a published figure for
+// offstage brass, 15 dB is the middle of an estimate for an open door with the players out of its
+// line of sight (12–20 dB; in line of sight 3–8 dB, a closed stage door 25–30 dB).
+export const OFFSTAGE_LOSS_RANGE = Object.freeze([0, 60]);
+export const DEFAULT_OFFSTAGE = Object.freeze({ lossDb: 15 });
 
-// The dynamics the model plays at: pp and ff as the tables give them, mf between them (below).
-export const DYNAMICS = Object.freeze(['pp', 'mf', 'ff']);
-// The dynamic a session plays at unless it says another.
-export const DEFAULT_DYNAMIC = 'ff';
-
-// A player whose label names no instrument plays at its section's figure: the violin for the
-// strings, the oboe for the woodwinds (in the middle of their figures), the horn for the brass,
-// the harp for the harp, the piano for the keyboards; a chorus of the user's own (its label or
-// key names one) sings. A percussion player named by section alone, and any other section of the
-// user's own, take the oboe's, the middle of the table: unnamed percussion runs from a triangle to
-// a bass drum, and no one figure stands for it.
-const _SECTION_INSTRUMENT = Object.freeze({ strings: 'violin', woodwind: 'oboe', brass: 'horn', percussion: 'oboe', harp: 'harp', keyboard: 'piano' });
-const _POWER_BY_KEY = new Map(INSTRUMENT_POWER.map(e => [e.key, e]));
-const _POWER_WORDS = (() => {
-  const out = new Map();
-  for (const e of INSTRUMENT_POWER) for (const w of e.words) if (!out.has(w)) out.set(w, e);
-  return out;
-})();
-
-/** A dynamic as a session keeps it: one of DYNAMICS, else the default. */
-export function _sanitizeDynamic(v) {
-  return DYNAMICS.includes(v) ? v : DEFAULT_DYNAMIC;
+/** A session's `offstage` read from outside: { lossDb } within OFFSTAGE_LOSS_RANGE to the half dB; the default for anything else. */
+export function _sanitizeOffstage(v) {
+  const d = _isObj(v) && typeof v.lossDb === 'number' && Number.isFinite(v.lossDb) ? v.lossDb : NaN;
+  return Number.isFinite(d) ? { lossDb: Math.round(_inRange(d, OFFSTAGE_LOSS_RANGE) * 2) / 2 } : { lossDb: DEFAULT_OFFSTAGE.lossDb };
 }
 
-/**
- * An instrument's sound power level in dB re 1 pW at `dynamic` (pp, mf or ff): its own figures
- * or its neighbour's. mf stands where the markings pp p mp mf f ff, in equal steps of dB, put it:
- * three fifths of the way from pp to ff.
- */
-export function soundPowerLevel(entry, dynamic) {
-  const e = entry.as ? _POWER_BY_KEY.get(entry.as) : entry;
-  const [pp, ff] = e.lw;
-  const d = _sanitizeDynamic(dynamic);
-  return d === 'pp' ? pp : d === 'ff' ? ff : pp + 0.6 * (ff - pp);
+/** Whether a player's label begins "Offstage" ("Off-stage", "Off stage"), which makes it an offstage player. */
+export function _offstageByLabel(label) {
+  return _offstageWordsAt(_recWords(label), 0) > 0;
+}
+
+/** Whether a player is offstage: its flag, or a label that begins "Offstage". */
+export function isOffstage(pl) {
+  if (!pl || typeof pl !== 'object') return false;
+  return pl.offstage === true || _offstageByLabel(pl.label);
 }
 
 // Watts of a sound power level in dB re 1 pW.
@@ -139,7 +82,8 @@ function _levelWatts(db) {
 // section or that section's label (in the section table `table`) changes, so that a frame reads
 // the words of a label only once.
 //   section  the player's section key; inst  the instrument entry of its part, or null (a part
-//   by section); key  the part's key; power  the entry whose figures it plays at
+//   by section); key  the part's key; power  the entry whose figures it plays at; qual  the
+//   numbers its label gives after the instrument ("2" of "Vln II", "1.3" of "Vln I desk 3")
 const _partCache = new WeakMap();
 export function _playerPart(pl, table) {
   if (!pl || typeof pl !== 'object') return _readPart('', 'strings', table);
@@ -158,10 +102,11 @@ export function _playerPart(pl, table) {
 // names; else the section, at its section's figure. `table`: the section table the section is of.
 export function _readPart(label, section, table) {
   const chorus = !_own(_SECTION_INSTRUMENT, section) && _sectionNamesChorus(section, table) ? _POWER_BY_KEY.get('chorus') : null;
-  const inst = chorus || _playerInstrument(label);
-  if (inst) return { section, inst, key: inst.key, power: inst };
-  const own = _own(_SECTION_INSTRUMENT, section) ? _SECTION_INSTRUMENT[section] : 'oboe';
-  return { section, inst: null, key: 'section:' + section, power: _POWER_BY_KEY.get(own) };
+  const read = _labelInstrument(label);
+  const inst = chorus || read.inst;
+  if (inst) return { section, inst, key: inst.key, power: inst, qual: chorus ? '' : read.qual };
+  const own = _own(_SECTION_INSTRUMENT, section) ? _SECTION_INSTRUMENT[section] : _OWN_SECTION_INSTRUMENT;
+  return { section, inst: null, key: 'section:' + section, power: _POWER_BY_KEY.get(own), qual: read.qual };
 }
 
 // Whether a section's label or key names a chorus (its words name the chorus entry).
@@ -169,6 +114,44 @@ function _sectionNamesChorus(section, table) {
   const chorus = _POWER_BY_KEY.get('chorus');
   const named = t => _recWords(t).some(w => _POWER_WORDS.get(w) === chorus);
   return named(_sectionIn(table, section).label) || named(section);
+}
+
+// Numbers as labels and names write a part or a desk: 2, 2nd, II, second.
+const _ROMAN = Object.freeze({ i: 1, ii: 2, iii: 3, iv: 4, v: 5, vi: 6, vii: 7, viii: 8, ix: 9, x: 10 });
+const _ORDINALS = Object.freeze({ first: 1, second: 2, third: 3, fourth: 4, fifth: 5, sixth: 6, seventh: 7, eighth: 8, ninth: 9, tenth: 10 });
+// Words that may stand between an instrument and its numbers: "Vln I desk 3".
+const _NUMBER_FILLERS = new Set(['desk', 'desks', 'chair', 'no', 'nr', 'stand', 'pult', 'player', 'part']);
+
+// The number a word writes, or 0 for none.
+function _numberWord(w) {
+  if (/^\d{1,3}$/.test(w)) return Number(w);
+  const o = /^(\d{1,3})(st|nd|rd|th)$/.exec(w);
+  if (o) return Number(o[1]);
+  return _own(_ROMAN, w) ? _ROMAN[w] : _own(_ORDINALS, w) ? _ORDINALS[w] : 0;
+}
+
+// The numbers of `words` from `i` on (fillers between them passed over), as "2" or "1.3"; '' for none.
+function _numbersFrom(words, i) {
+  const out = [];
+  for (; i < words.length; i++) {
+    const n = _numberWord(words[i]);
+    if (n) out.push(n);
+    else if (!_NUMBER_FILLERS.has(words[i])) break;
+  }
+  return out.join('.');
+}
+
+// The instrument a player's label names and the numbers after it: its first word or two, past an
+// "Offstage", a "Solo" or a number ("2nd Vln"). { inst (an entry or null), qual }.
+function _labelInstrument(label) {
+  const w = _recWords(label);
+  let i = _offstageWordsAt(w, 0);
+  if (w[i] === 'solo') i++;
+  const lead = w[i] !== undefined && _numberWord(w[i]) ? String(_numberWord(w[i++])) : '';
+  const two = i + 1 < w.length ? _POWER_WORDS.get(w[i] + ' ' + w[i + 1]) : undefined;
+  const inst = two || (i < w.length ? _POWER_WORDS.get(w[i]) : undefined) || null;
+  const after = inst ? _numbersFrom(w, i + (two ? 2 : 1)) : _numbersFrom(w, i);
+  return { inst, qual: after || lead };
 }
 
 // How far each section's level may be moved by hand, dB.
@@ -313,52 +296,84 @@ export function directToReverberant(mic, x, z, y, room) {
   return { db: 20 * Math.log10(reach * g / r), r, off: path.off, dc, reach };
 }
 
-// The part a player plays: the instrument its label names (its first word or two), else its
-// section. Gives the instrument's entry or null.
-function _playerInstrument(label) {
-  const w = _recWords(label);
-  if (!w.length) return null;
-  return (w.length > 1 && _POWER_WORDS.get(w[0] + ' ' + w[1])) || _POWER_WORDS.get(w[0]) || null;
-}
-
-// The instrument a microphone's name names, of its words the last (a two-word phrase first), or null.
+// The instrument a microphone's name names, of its words the last (a two-word phrase first), and
+// the numbers that go with it: those after it ("Vln II", "Harp 1", "Vln I desk 2"), else one just
+// before it ("2nd violins"). { inst, qual } or null.
 function _namedInstrument(name) {
   const list = _recWords(name);
   let found = null;
   for (let i = 0; i < list.length; i++) {
     const two = i + 1 < list.length ? _POWER_WORDS.get(list[i] + ' ' + list[i + 1]) : undefined;
-    if (two) { found = two; i++; continue; }
-    if (_POWER_WORDS.has(list[i])) found = _POWER_WORDS.get(list[i]);
+    const one = two ? null : _POWER_WORDS.get(list[i]);
+    if (!two && !one) continue;
+    const after = _numbersFrom(list, i + (two ? 2 : 1));
+    const before = i > 0 && _numberWord(list[i - 1]) ? String(_numberWord(list[i - 1])) : '';
+    found = { inst: two || one, qual: after || before };
+    if (two) i++;
   }
   return found;
 }
 
+// Whether a microphone's name says it is for offstage players.
+function _namesOffstage(name) {
+  const w = _recWords(name);
+  for (let i = 0; i < w.length; i++) if (_offstageWordsAt(w, i)) return true;
+  return false;
+}
+
+// A player's main direction of radiation as a unit vector in feet ([x, y, z]): its family's
+// direction (DIRECTIVITY) turned with the way the player faces.
+function _radiationAxis(pl, family, venue) {
+  const d = DIRECTIVITY[family], a = playerFacing(pl, venue);
+  // Facing the audience is −z; the player's right is the audience's left.
+  const fx = -Math.sin(a), fz = -Math.cos(a), rx = fz, rz = -fx;
+  const az = d.az * Math.PI / 180, up = d.up * Math.PI / 180;
+  const hx = fx * Math.cos(az) + rx * Math.sin(az), hz = fz * Math.cos(az) + rz * Math.sin(az);
+  return [hx * Math.cos(up), Math.sin(up), hz * Math.cos(up)];
+}
+
 /**
  * The seating of a session record as the hearing model reads it, made once for many microphones:
- * each player's source (feet), its part's key and its power (watts at the session's dynamic, with
- * its section's balance), and the parts: { key, section, abbr, one, many }. It keeps what the
+ * each player's source (feet), its part's key, its power (watts at the session's dynamic, with
+ * its section's balance), its main direction of radiation and its family's directivity, whether it
+ * is offstage, and the parts: { key, section, abbr, one, many, off }. Offstage players are parts
+ * of their own ("off:" and the instrument's key) and are heard from the stage, and hear it,
+ * through the session's offstage loss (`loss`, a factor of power). `reverb`: the power every
+ * player gives the hall's reverberant field (offstage ones through the loss). It keeps what the
  * readings of a microphone need besides: the players, the section table and the stereo pairs.
  */
 export function _hearingSeating(session) {
   const list = (session && session.instruments) || [];
   const table = sectionTableOf(session), balance = (session && session.balance) || {};
-  const dynamic = session && session.dynamic;
-  const watts = new Map(INSTRUMENT_POWER.map(e => [e, _levelWatts(soundPowerLevel(e, dynamic))]));
+  const dynamic = session && session.dynamic, venue = session && session.venue;
+  const lossDb = _sanitizeOffstage(session && session.offstage).lossDb;
   const n = list.length;
   const out = { x: new Float64Array(n), z: new Float64Array(n), y: new Float64Array(n), w: new Float64Array(n), part: new Array(n), parts: new Map(), n,
-    words: null, players: list, table, pairs: (session && session.pairs) || [] };
+    ax: new Float64Array(n), ay: new Float64Array(n), az: new Float64Array(n), q: new Array(n), off: new Uint8Array(n), qual: new Array(n), labels: new Array(n),
+    loss: Math.pow(10, -lossDb / 10), lossDb, reverb: 0, onStage: 0, words: null, players: list, table, pairs: (session && session.pairs) || [] };
   for (let i = 0; i < n; i++) {
     const pl = list[i];
     const src = sourceOf(pl);
-    const { section, inst, key, power } = _playerPart(pl, table);
+    const { section, inst, key: own, power, qual } = _playerPart(pl, table);
+    const off = isOffstage(pl);
+    const key = (off ? 'off:' : '') + own;
     if (!out.parts.has(key)) {
       const label = _sectionIn(table, section).label || section;
-      out.parts.set(key, inst ? { key, section: inst.section || section, abbr: inst.abbr, one: inst.one, many: inst.many }
-        : { key, section, abbr: label, one: label.toLowerCase(), many: label.toLowerCase() });
+      const p = inst ? { key, section: inst.section || section, abbr: inst.abbr, one: inst.one, many: inst.many, inst: inst.key }
+        : { key, section, abbr: label, one: label.toLowerCase(), many: label.toLowerCase(), inst: null };
+      if (off) Object.assign(p, { abbr: 'Off ' + p.abbr, one: 'offstage ' + p.one, many: 'offstage ' + p.many });
+      out.parts.set(key, Object.assign(p, { off }));
     }
+    const family = power.radiates, axis = _radiationAxis(pl || {}, family, venue);
     out.x[i] = src.x; out.z[i] = src.z; out.y[i] = src.y;
-    out.w[i] = watts.get(power) * Math.pow(10, _balanceOf(balance, section) / 10);
+    out.ax[i] = axis[0]; out.ay[i] = axis[1]; out.az[i] = axis[2]; out.q[i] = _DIR_TABLES[family].q;
+    out.w[i] = _levelWatts(soundPowerLevel(power, dynamic)) * Math.pow(10, _balanceOf(balance, section) / 10);
+    out.off[i] = off ? 1 : 0;
     out.part[i] = key;
+    out.qual[i] = qual;
+    out.labels[i] = pl && typeof pl.label === 'string' ? pl.label.trim() : '';
+    out.reverb += off ? out.w[i] * out.loss : out.w[i];
+    if (!off) out.onStage++;
   }
   // Each player's part as its place among the parts (in the order of `parts`).
   const index = new Map([...out.parts.keys()].map((k, j) => [k, j]));
@@ -368,19 +383,29 @@ export function _hearingSeating(session) {
 
 /**
  * Where the sound of some of a seating's players comes from: the sources of the players whose
- * part is in `keys` (a Set of part keys; null: every player) weighed by their power, { x, z, y }
- * in feet; null when none of them sounds.
+ * part is in `keys` (a Set of part keys; null: every player on the stage) weighed by their power,
+ * { x, z, y } in feet; null when none of them sounds.
  */
 export function _soundCentre(s, keys) {
   let sw = 0, x = 0, z = 0, y = 0;
   for (let i = 0; i < s.n; i++) {
-    if (keys && !keys.has(s.part[i])) continue;
+    if (keys ? !keys.has(s.part[i]) : s.off[i]) continue;
     sw += s.w[i]; x += s.w[i] * s.x[i]; z += s.w[i] * s.z[i]; y += s.w[i] * s.y[i];
   }
   return sw > 0 ? { x: x / sw, z: z / sw, y: y / sw } : null;
 }
 
-/** The orchestra's acoustic centre of a seating read by _hearingSeating: its players' sources weighed by their power, { x, z, y } in feet; null without players. */
+// The centre of the players marked in `mask`, weighed by their power; null when none sounds.
+function _maskCentre(s, mask) {
+  let sw = 0, x = 0, z = 0, y = 0;
+  for (let i = 0; i < s.n; i++) {
+    if (!mask[i]) continue;
+    sw += s.w[i]; x += s.w[i] * s.x[i]; z += s.w[i] * s.z[i]; y += s.w[i] * s.y[i];
+  }
+  return sw > 0 ? { x: x / sw, z: z / sw, y: y / sw } : null;
+}
+
+/** The orchestra's acoustic centre of a seating read by _hearingSeating: its players' sources on the stage weighed by their power, { x, z, y } in feet; null without players on the stage. */
 export function acousticCentre(seating) {
   return _soundCentre(seating, null);
 }
@@ -407,16 +432,22 @@ function _seatingWords(seating) {
 /**
  * The direct level at microphone `m` of pattern `p` (an entry of MIC_PATTERNS) of each part of a
  * seating read by _hearingSeating, in the order of its `parts`: the sum over its players of their
- * power times g(φ)²/r² (g² at least NULL_FLOOR²), r the path in metres (at least 0.1) and φ the
- * angle from the capsule's axis, as capsulePath gives them. Worked out for the whole seating at
- * once: the axis is found once, and since g is first order in cos φ, g·r = a·r + (1 − a)·(path ·
- * axis) needs no angle.
+ * power times Q(θ)·g(φ)²/r² (g² at least NULL_FLOOR²), r the path in metres (at least 0.1), φ the
+ * angle from the capsule's axis, as capsulePath gives them, and θ the angle from the player's main
+ * direction to the capsule. The players of `mask` (a Uint8Array by player; null: none) are
+ * summed apart, in one more place at the end. A player on the other side of the offstage loss
+ * from the microphone (offstage for a microphone on the stage, on the stage for one that is
+ * offstage, `offMic`) is heard through it. Worked out for the whole seating at once: the axis is
+ * found once, and since g is first order in cos φ, g·r = a·r + (1 − a)·(path · axis) needs no
+ * angle.
  */
-export function _directLevels(m, p, s) {
-  const by = new Float64Array(s.parts.size);
+export function _directLevels(m, p, s, mask = null, offMic = false) {
+  const parts = s.parts.size;
+  const by = new Float64Array(parts + (mask ? 1 : 0));
   const cap = capsuleOf(m), ax0 = cap.ax[0], ax1 = cap.ax[1], ax2 = cap.ax[2];
   const mx = cap.x, my = cap.y, mz = cap.z, a = p.a, b = 1 - p.a;
-  const xs = s.x, ys = s.y, zs = s.z, ws = s.w, at = s.partIndex, n = s.n;
+  const xs = s.x, ys = s.y, zs = s.z, ws = s.w, at = s.partIndex, n = s.n, off = s.off, qs = s.q;
+  const axs = s.ax, ays = s.ay, azs = s.az, DEG = 180 / Math.PI, far = offMic ? 0 : 1, loss = s.loss;
   const near = 0.1 / 0.3048, ft2 = 0.3048 * 0.3048;   // in feet until the end
   const floor2 = NULL_FLOOR * NULL_FLOOR;
   for (let i = 0; i < n; i++) {
@@ -431,39 +462,87 @@ export function _directLevels(m, p, s) {
       const g = r > 0 ? a + b * (dx * ax0 + dy * ax1 + dz * ax2) / r : 1;
       v = Math.max(g * g, floor2) / (near * near);
     }
-    by[at[i]] += ws[i] * v;
+    // The player's directivity toward the capsule (the path from the player is −d).
+    const c = r > 0 ? -(dx * axs[i] + dy * ays[i] + dz * azs[i]) / r : 1;
+    const t = Math.acos(c > 1 ? 1 : c < -1 ? -1 : c) * DEG, k = t >= 180 ? 179 : t | 0, q = qs[i];
+    v *= q[k] + (q[k + 1] - q[k]) * (t - k);
+    if (off[i] === far) v *= loss;
+    by[mask && mask[i] ? parts : at[i]] += ws[i] * v;
   }
   for (let j = 0; j < by.length; j++) by[j] /= ft2;
   return by;
 }
 
-// The parts a spot plays to, as a set of part keys with its title, or a sentence: the
-// instrument its name names, else the section its name names, else the part of the nearest
-// chair within _REC_SECTION_REACH feet.
+// The players a spot plays to, as a mark by player (`mask`), with `title` (how a sentence names
+// them: "oboe", "Vln II", "strings"), `label` (how the card names them: "Vln II", "Violone",
+// "Strings"), their `count`, the part keys they are of (`keys`) and whether they are offstage;
+// or { problem } with a sentence. Of the players on the stage (offstage, when its name says so):
+//   the instrument its name names, narrowed to the part or desk its numbers name (Vln II, Harp 1,
+//   Timp 2, Vln I desk 3) when players' labels give them; else the section its name names;
+// else the players of the nearest chair's part (its instrument and label) within
+// _REC_SECTION_REACH feet, on the stage or off it.
 export function _spotTarget(m, s) {
-  const inst = _namedInstrument(m.name);
-  if (inst && s.parts.has(inst.key)) return { keys: new Set([inst.key]), title: inst.one };
-  const named = _recSectionNamed(m, _seatingWords(s));
+  const wantOff = _namesOffstage(m.name);
+  const mask = new Uint8Array(s.n);
+  const mark = test => {
+    let k = 0;
+    for (let i = 0; i < s.n; i++) if ((s.off[i] === 1) === wantOff && test(i)) { mask[i] = 1; k++; }
+    return k;
+  };
+  const named = _namedInstrument(m.name);
   if (named) {
-    const keys = new Set([...s.parts.values()].filter(p => p.section === named).map(p => p.key));
-    if (keys.size) return { keys, title: String(_sectionIn(s.table, named).label || named).toLowerCase() };
+    const of = i => s.parts.get(s.part[i]).inst === named.inst.key;
+    // The players whose labels' numbers begin with the name's ("Vln I desk 2": Vln I 2, else Vln I).
+    let narrowed = 0;
+    for (let q = named.qual; q && !narrowed; q = q.slice(0, Math.max(0, q.lastIndexOf('.')))) {
+      narrowed = mark(i => of(i) && (s.qual[i] === q || s.qual[i].startsWith(q + '.')));
+    }
+    if (narrowed || mark(of)) return _targetOf(s, mask, narrowed ? null : named.inst.one, wantOff);
   }
+  const words = _seatingWords(s);
+  const section = _recSectionNamed(wantOff ? { name: _recWords(m.name).filter(w => !_offstageWordsAt([w], 0) && w !== 'off' && w !== 'stage').join(' ') } : m, words);
+  if (section && mark(i => s.parts.get(s.part[i]).section === section)) {
+    return _targetOf(s, mask, String(_sectionIn(s.table, section).label || section).toLowerCase(), wantOff, _sectionIn(s.table, section).label || section);
+  }
+  if (wantOff && mark(() => true)) return _targetOf(s, mask, 'offstage players', true, 'Offstage players');
+  mask.fill(0);
   const best = _nearestInReach(m, s.x, s.z);
   if (best < 0) {
     return { problem: _micTitle(m) + ' names no section and no player sits within ' + _REC_SECTION_REACH +
       ' ft of it: name what it is for, or move it nearer its players.' };
   }
-  const part = s.parts.get(s.part[best]);
-  return { keys: new Set([part.key]), title: part.one };
+  for (let i = 0; i < s.n; i++) if (s.part[i] === s.part[best] && s.labels[i] === s.labels[best]) mask[i] = 1;
+  return _targetOf(s, mask, null, s.off[best] === 1);
+}
+
+// A spot's target from the players marked in `mask`: titled `title` (null: their shared label, or
+// their part's name) and labelled `label` (default: their shared label, else the title).
+function _targetOf(s, mask, title, offstage, label) {
+  const keys = new Set();
+  let count = 0, shared = null;
+  for (let i = 0; i < s.n; i++) {
+    if (!mask[i]) continue;
+    keys.add(s.part[i]);
+    count++;
+    shared = shared === null ? s.labels[i] : shared === s.labels[i] ? shared : '';
+  }
+  const part = keys.size === 1 ? s.parts.get([...keys][0]) : null;
+  const off = v => (offstage && !/^off/i.test(v) ? 'offstage ' + v : v);
+  const t = off(title || shared || (part ? part.one : 'players'));
+  const cap = v => v.charAt(0).toUpperCase() + v.slice(1);
+  return { mask, keys, title: t, label: label ? (offstage ? cap(off(label.toLowerCase())) : label) : shared || cap(part && count > 1 ? part.many : t), count, offstage };
 }
 
 /**
  * What microphone `micId` of the session record `session` hears of each part of the orchestra, relative to what it is there for:
- * { target: { keys, title, orchestra, centre }, list: [{ part, section, abbr, one, many, db, target }] } (the
- * parts loudest first, db 0 for the target; a main's target is the whole orchestra and every part
- * is below it), or { problem } with a sentence. Direct sound only: each player's power, its
- * distance and the pattern's gain on the 3D path. `seating`: the session's, from _hearingSeating
- * (made afresh when absent).
+ * { target: { keys, mask, title, label, count, orchestra, offstage, centre }, list: [{ part, section, abbr, one, many, db, target }],
+ * keys, direct } (the parts loudest first, db 0 for the target; a main's target is the whole
+ * orchestra on the stage and every part is below it), or { problem } with a sentence. Direct
+ * sound only: each player's power, its directivity, its distance and the pattern's gain on the 3D
+ * path. A spot's target is one entry (its players, summed); the rest of a part it takes players
+ * from is an entry of its own. `keys`: each player's entry (its `part`); `direct`: the target's
+ * direct level (W/m² over 4π, as _directLevels sums it). `seating`: the session's, from
+ * _hearingSeating (made afresh when absent).
  */
 export function spillOf(session, micId, seating = _hearingSeating(session)) {
   return _spillOfMic(session.mics.find(x => x.id === micId), seating);
@@ -476,26 +555,67 @@ export function _spillOfMic(m, seating) {
   if (problem) return { problem };
   const s = seating;
   if (!s.n) return { problem: 'No players are seated: there is nothing to hear.' };
-  const whole = hearsOrchestra(m, s);
-  const target = whole ? { keys: null, title: 'orchestra' } : _spotTarget(m, s);
-  if (target.problem) return { problem: target.problem };
   const p = _micPatternEntry(m);
-  const by = _directLevels(m, p, s);
-  const sums = new Map([...s.parts.keys()].map((k, j) => [k, by[j]]));
-  let ref = 0;
-  for (const [k, v] of sums) if (whole || target.keys.has(k)) ref += v;
+  if (hearsOrchestra(m, s)) {
+    if (!s.onStage) return { problem: 'Every player is offstage: there is no orchestra on the stage to hear.' };
+    const by = _directLevels(m, p, s);
+    let ref = 0, j = 0;
+    for (const part of s.parts.values()) { if (!part.off) ref += by[j]; j++; }
+    if (!(ref > 0)) return { problem: _micTitle(m) + ' does not hear its own players at all (they are in its null).' };
+    const list = [];
+    j = 0;
+    for (const [k, part] of s.parts) {
+      const v = by[j++];
+      list.push(Object.assign({}, part, { part: k, db: v > 0 ? Math.max(-120, 10 * Math.log10(v / ref)) : -120, target: false }));
+    }
+    list.sort((a, b) => b.db - a.db);
+    const mask = Uint8Array.from(s.off, o => 1 - o);
+    return { target: { keys: null, mask, title: 'orchestra', label: 'Orchestra', count: s.onStage, orchestra: true, offstage: false, centre: _soundCentre(s, null) },
+      list, keys: s.part, direct: ref };
+  }
+  const target = _spotTarget(m, s);
+  if (target.problem) return { problem: target.problem };
+  const by = _directLevels(m, p, s, target.mask, target.offstage);
+  const ref = by[s.parts.size];
   if (!(ref > 0)) return { problem: _micTitle(m) + ' does not hear its own players at all (they are in its null).' };
-  const list = [];
-  for (const [k, v] of sums) {
-    const part = s.parts.get(k);
-    const isTarget = !whole && target.keys.has(k);
-    const db = v > 0 ? 10 * Math.log10(v / ref) : -120;
-    list.push(Object.assign({}, part, { part: k, db: isTarget && target.keys.size === 1 ? 0 : Math.max(-120, db), target: isTarget }));
+  // The target is one part whole, or players of one or more: its entry keeps the part's key when whole.
+  const rest = new Map();
+  for (let i = 0; i < s.n; i++) {
+    if (target.mask[i] || !target.keys.has(s.part[i])) continue;
+    const r = rest.get(s.part[i]);
+    const label = s.labels[i];
+    rest.set(s.part[i], r ? { n: r.n + 1, label: r.label === label ? label : '' } : { n: 1, label });
+  }
+  const whole = target.keys.size === 1 && !rest.size ? [...target.keys][0] : null;
+  const own = whole ? s.parts.get(whole) : null;
+  const tkey = whole || '@target';
+  const list = [Object.assign({ section: own ? own.section : null, inst: own ? own.inst : null, off: target.offstage },
+    { part: tkey, abbr: own ? own.abbr : target.label, one: own ? own.one : target.title, many: own ? own.many : target.title, db: 0, target: true })];
+  let j = 0;
+  for (const [k, part] of s.parts) {
+    const v = by[j++];
+    if (target.keys.has(k) && !rest.has(k)) continue;
+    const e = Object.assign({}, part, { part: k, db: v > 0 ? Math.max(-120, 10 * Math.log10(v / ref)) : -120, target: false });
+    const r = rest.get(k);
+    // The rest of a part the target takes players from: named by its players' label when they share one.
+    if (r) Object.assign(e, r.label ? { abbr: r.label, one: r.label, many: r.label } : { abbr: 'other ' + part.abbr, one: 'other ' + part.one, many: 'other ' + part.many });
+    list.push(e);
   }
   list.sort((a, b) => b.db - a.db);
-  // Where the target's sound comes from.
-  const centre = _soundCentre(s, whole ? null : target.keys);
-  return { target: { keys: target.keys, title: target.title, orchestra: whole, centre }, list };
+  const keys = s.part.map((k, i) => (target.mask[i] ? tkey : k));
+  return { target: Object.assign({}, target, { orchestra: false, centre: _maskCentre(s, target.mask) }), list, keys, direct: ref };
+}
+
+/**
+ * A spot's direct to reverberant from its spillOf result: its players' direct sound at the
+ * capsule against the reverberant field of every player (offstage ones through the loss), dB;
+ * { db } or { problem }. `room` as directToReverberant takes it.
+ */
+export function spotDirectToReverberant(m, spill, seating, room) {
+  const problem = roomProblem(room) || _micProblem(m);
+  if (problem) return { problem };
+  const dc = roomCriticalDistance(room), df = distanceFactor(_micPatternEntry(m));
+  return { db: 10 * Math.log10(df * df * dc * dc * spill.direct / seating.reverb), dc };
 }
 
 /** The loudest part a spot hears besides its target, from a spillOf result: the entry, or null. */
@@ -562,23 +682,30 @@ export function pairAsOne(a, b) {
 /**
  * The hearing of the microphones `list` (default: all) of the session record `session` in its
  * room, as the spill table, the print and the recording
- * notes show it: [{ id, name, target, dr, neighbour, sentence, problem }] in list order, with
- * `target` the title of what it is there for ("orchestra" for the mains), `dr` the direct to
- * reverberant of the target's centre (null without a room the model can use), `neighbour` the
- * loudest other part ({ abbr, db }) of a spot, `sentence` what that means; `problem` a sentence in
- * place of them all. `seating`: the session's, from _hearingSeating (made afresh when absent).
+ * notes show it: [{ id, name, target, count, dr, drOf, neighbour, sentence, problem }] in list
+ * order, with `target` the title of what it is there for ("orchestra" for the mains) and `count`
+ * its players, `dr` the direct to reverberant (null without a room the model can use): a spot's,
+ * its players' direct sound against the reverberant field of every player at the session's dynamic
+ * (spotDirectToReverberant); a main's, that of the orchestra's acoustic centre, as the pair card
+ * and its fit read it; `drOf` says which ("Vln II, 14 players, against the reverberation of all
+ * 210 at ff"). `neighbour` the loudest other part ({ abbr, db }) of a spot, `sentence`
+ * what that means; `problem` a sentence in place of them all. `seating`: the session's, from
+ * _hearingSeating (made afresh when absent).
  */
 export function hearingTable(session, list = session.mics, seating = _hearingSeating(session)) {
   const room = session.room;
   const roomOk = !roomProblem(room);
   return (list || session.mics).map(m => {
-    const row = { id: m.id, name: typeof m.name === 'string' ? m.name : '', target: '', dr: null, neighbour: null, sentence: '', problem: '' };
+    const row = { id: m.id, name: typeof m.name === 'string' ? m.name : '', target: '', count: 0, dr: null, drOf: '', neighbour: null, sentence: '', problem: '' };
     const s = _spillOfMic(m, seating);
     if (s.problem) { row.problem = s.problem; return row; }
     row.target = s.target.title;
+    row.count = s.target.count;
     if (roomOk) {
       const c = s.target.centre;
-      row.dr = directToReverberant(m, c.x, c.z, c.y, room).db;
+      row.dr = s.target.orchestra ? directToReverberant(m, c.x, c.z, c.y, room).db : spotDirectToReverberant(m, s, seating, room).db;
+      row.drOf = s.target.orchestra ? 'the orchestra’s acoustic centre against the hall'
+        : s.target.label + ', ' + _plural(s.target.count, 'player') + ', against the reverberation of all ' + seating.n + ' at ' + _sanitizeDynamic(session.dynamic);
     }
     const n = loudestNeighbour(s);
     if (n) row.neighbour = { abbr: n.abbr, db: n.db };

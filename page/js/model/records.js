@@ -92,7 +92,8 @@ export function _micMember(name) {
 }
 
 // A player record's members; any other member of a record read from outside is dropped.
-export const _INST_MEMBERS = ['id', 'label', 'section', 'x', 'z', 'ww', 'wd', 'facing', 'riser'];
+// `offstage`: true for a player heard from beyond the stage (any other value is dropped).
+export const _INST_MEMBERS = ['id', 'label', 'section', 'x', 'z', 'ww', 'wd', 'facing', 'riser', 'offstage'];
 
 // A plain copy that keeps own members; "__proto__" stays an ordinary member and never
 // reaches the prototype. A list is not a record: it gives an empty copy.
@@ -245,6 +246,7 @@ export function _sanitizeInst(value, sections) {
     const f = p.facing === null ? NaN : num(p.facing, NaN);
     if (Number.isFinite(f)) p.facing = _inRange(f, RECORD_RANGES.angle); else delete p.facing;
   }
+  if (_own(p, 'offstage') && p.offstage !== true) delete p.offstage;
   p.section = _sectionKeyOr(p.section, sections);
   return p;
 }

@@ -3,6 +3,7 @@
 // chair. The recording session groups its spots by them; the hearing model finds a spot's target.
 
 // A spot microphone belongs to the section of the nearest chair within this many feet.
+import { SECTION_WORDS } from './instruments.js';
 import { _sectionIn } from './sections.js';
 import { num } from './values.js';
 
@@ -29,20 +30,8 @@ export function _recSectionOf(m, chairs) {
 }
 
 // The names of instruments, their plurals and the usual abbreviations in English, by the section
-// that plays them; a phrase of two words stands as it is written ("e horn").
-const _REC_INSTRUMENT_WORDS = Object.freeze({
-  strings: ['string', 'strings', 'violin', 'violins', 'vln', 'vn', 'vl', 'viola', 'violas', 'vla', 'va', 'cello', 'cellos', 'celli',
-    'violoncello', 'vc', 'vcl', 'bass', 'basses', 'contrabass', 'db', 'cb', 'kb'],
-  woodwind: ['woodwind', 'woodwinds', 'ww', 'wind', 'winds', 'flute', 'flutes', 'fl', 'piccolo', 'picc', 'oboe', 'oboes', 'ob',
-    'cor anglais', 'english horn', 'e horn', 'eh', 'clarinet', 'clarinets', 'clar', 'cl', 'bassoon', 'bassoons', 'bn', 'bsn',
-    'contrabassoon', 'cbn', 'saxophone', 'saxophones', 'sax'],
-  brass: ['brass', 'horn', 'horns', 'hn', 'hns', 'trumpet', 'trumpets', 'tpt', 'tp', 'trp', 'trombone', 'trombones', 'tbn', 'tb', 'trb',
-    'tuba', 'tubas', 'tba'],
-  percussion: ['percussion', 'perc', 'timpani', 'timp', 'tymp', 'bd', 'drum', 'drums', 'snare', 'cymbal', 'cymbals', 'gong', 'tam',
-    'xylophone', 'xylo', 'glockenspiel', 'glock', 'vibraphone', 'vibes', 'marimba', 'mallets'],
-  harp: ['harp', 'harps', 'hp'],
-  keyboard: ['keyboard', 'keyboards', 'keys', 'kbd', 'piano', 'pno', 'pf', 'celeste', 'celesta', 'cel', 'organ', 'org', 'harpsichord', 'hpsd'],
-});
+// that plays them, and the words that name a section alone: the instrument table's (instruments.js).
+const _REC_INSTRUMENT_WORDS = SECTION_WORDS;
 
 // The words of a name in lower case: its runs of letters and digits (of plain ASCII, the quicker way).
 // eslint-disable-next-line no-control-regex

@@ -16,6 +16,19 @@ export const STRING_SHADES = { 'Vln I': '#e8a45a', 'Vln II': '#9ecf6e', 'Vla': '
 
 export const _PODIUM_Z = 2.5;
 
+/**
+ * The way a player faces, in radians from facing the audience (positive toward the audience's
+ * left, as the chair form types it): its own facing, else in a studio the audience's way, else
+ * the strings, woodwinds and brass toward the podium and every other section the audience's way.
+ */
+export function playerFacing(p, venue) {
+  const f = p.facing;
+  if (typeof f === 'number' && Number.isFinite(f)) return f * Math.PI / 180;
+  if (venue === 'studio') return 0;
+  if (p.section === 'strings' || p.section === 'woodwind' || p.section === 'brass') return Math.atan2(p.x, p.z - _PODIUM_Z);
+  return 0;
+}
+
 // The section entry of `key` in a section table ({ key: { label, color } }); only own keys count,
 // so no typed name reaches Object's members. A key the table lacks reads as the strings.
 export function _sectionIn(table, key) {

@@ -4,7 +4,8 @@
 // the page puts a record in place of the live session (01-session/session-record.js).
 
 import { _sanitizePanelList } from './gobos.js';
-import { DEFAULT_DYNAMIC, _sanitizeBalance, _sanitizeDynamic, _sanitizeRoom } from './hearing.js';
+import { DEFAULT_OFFSTAGE, _sanitizeBalance, _sanitizeOffstage, _sanitizeRoom } from './hearing.js';
+import { DEFAULT_DYNAMIC, _sanitizeDynamic } from './instruments.js';
 import { DEFAULT_STAGE, _SECTIONS_MAX, _customSections, _sanitizeDelay, _sanitizeFormat, _sanitizeInstList, _sanitizeMicList, _sanitizePairs, _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut } from './records.js';
 import { BUILTIN_SECTIONS, sectionTableOf } from './sections.js';
 import { _sanitizeUnits } from './units.js';
@@ -33,6 +34,7 @@ export const _STORED_CAPS = Object.freeze({ panels: _SESSION_CAPS.panels });
  * @property {Object|null} room          the hall: { volume m³, rt60 s }; null when it has none (no acoustics)
  * @property {Object} balance            the sections' levels moved by hand, dB ({ sectionKey: dB })
  * @property {string} dynamic            the dynamic the hearing model's orchestra plays at ('pp', 'mf' or 'ff')
+ * @property {Object} offstage           how offstage players are heard: { lossDb } (the default when the value names none)
  * @property {Object|null} view          the stage's view it was saved with ({recordingAngle}); null keeps the device's
  * @property {number} savedAt            ms since the epoch; 0 when unknown
  * @property {boolean} older             written by a build before the current version (seating ignored)
@@ -65,6 +67,8 @@ export const _SESSION_MEMBERS = Object.freeze([
   { key: 'balance', write: s => (Object.keys(s.balance).length ? s.balance : undefined) },
   // the dynamic the hearing model's orchestra plays at, when not ff
   { key: 'dynamic', write: s => (s.dynamic !== DEFAULT_DYNAMIC ? s.dynamic : undefined) },
+  // the loss offstage players are heard through, when not the default
+  { key: 'offstage', write: s => (s.offstage && s.offstage.lossDb !== DEFAULT_OFFSTAGE.lossDb ? { lossDb: s.offstage.lossDb } : undefined) },
   { key: 'view', opt: 'view', optIn: true, write: (s, o) => (typeof o.viewOf === 'function' ? o.viewOf() : undefined) },
   { key: '_savedAt', opt: 'savedAt', stamp: true, write: (s, o) => (Number.isFinite(o.now) ? o.now : Date.now()) },
   { key: '_v', opt: 'version', stamp: true, write: () => _SESSION_VERSION },
@@ -75,7 +79,7 @@ export const _SESSION_MEMBERS = Object.freeze([
 
 /**
  * The stored form of the session record `session` ({ name, mics, venue, units, stage, room, panels,
- * delay, format, pairs, balance, dynamic, instruments and its section table or sections}): the members of
+ * delay, format, pairs, balance, dynamic, offstage, instruments and its section table or sections }): the members of
  * _SESSION_MEMBERS, in its order. The lists are the record's own: serialise the result at once.
  * Options (all default true): camera, savedAt, version, instruments - false leaves that member out;
  * view (default false): true adds the stage's view. What the view holds is given by functions:
@@ -205,6 +209,7 @@ export function readSessionRecord(value, opts = {}) {
     room: _sanitizeRoom(value.room),
     balance: _sanitizeBalance(value.balance),
     dynamic: _sanitizeDynamic(value.dynamic),
+    offstage: _sanitizeOffstage(value.offstage),
     view: _sanitizeView(value.view),
     savedAt: _clampTo(num(value._savedAt, 0), 0, 8.64e15),   // the last date a Date can hold
     older,
