@@ -578,6 +578,8 @@ async function printedPages(page, dpi = 40, format = 'Letter') {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-print-'));
   try {
     const pdf = path.join(dir, 'out.pdf');
+    // A printed document prints once its faces are in (openPrintWindow).
+    await page.evaluate(() => document.fonts.ready);
     await page.pdf({ path: pdf, preferCSSPageSize: true, printBackground: true, format });
     const info = execFileSync('pdfinfo', [pdf]).toString();
     const size = /Page size:\s+([\d.]+) x ([\d.]+)/.exec(info).slice(1).map(Number);

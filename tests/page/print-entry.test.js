@@ -141,7 +141,8 @@ const layer = page => page.evaluate(() => ({
 test('the layer takes the body and the styles, page rules first, the rest only in print', async () => {
   const page = await openHeld(openPage);
   await page.evaluate(() => { window.__prints = 0; window.print = () => { window.__prints++; }; });
-  await page.evaluate(doc => { openPrintWindow(doc); openPrintWindow(doc); }, DOC);
+  // The second document replaces the first before its faces are in: only the second prints.
+  await page.evaluate(doc => Promise.all([openPrintWindow(doc), openPrintWindow(doc)]), DOC);
   const l = await layer(page);
   assert.deepEqual([l.content, l.styles, l.html], [1, 1, '<div class="a">Hello</div>']);
   assert.ok(l.css.startsWith('@page{size:landscape;margin:0.3in}\n'), l.css);
@@ -153,7 +154,7 @@ test('the layer takes the body and the styles, page rules first, the rest only i
   // A text without a body element is taken whole.
   await page.evaluate(() => openPrintWindow('<p>Just this</p>'));
   assert.equal((await layer(page)).html, '<p>Just this</p>');
-  assert.equal(await page.evaluate(() => window.__prints), 3);
+  assert.equal(await page.evaluate(() => window.__prints), 2);
 });
 
 test('the layer goes after printing, or after 30 s at the latest', async () => {

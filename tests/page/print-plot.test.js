@@ -228,7 +228,7 @@ test('the channel list: badges, dashes, gains, positions and short stands', asyn
     return {
       rows: rows.map(tr => getComputedStyle(tr).backgroundColor),
       cells: [...rows[1].cells].map(td => css(td, ['textAlign', 'fontWeight', 'fontSize', 'color', 'fontStyle', 'padding', 'whiteSpace', 'borderBottom'])),
-      monospace: [...rows[1].cells].map(td => getComputedStyle(td).fontFamily === 'monospace'),
+      monospace: [...rows[1].cells].map(td => getComputedStyle(td).fontFamily.includes('DM Mono')),
       badges: rows.map(tr => css(tr.cells[0].firstElementChild, ['display', 'width', 'height', 'borderRadius', 'fontSize', 'fontWeight', 'color', 'backgroundColor', 'borderStyle', 'borderColor'])),
     };
   });

@@ -7,6 +7,12 @@ import { _sortByChannel } from '../model/records.js';
 
 const _PRINT_UNTITLED = 'Untitled Session';
 export const _PRINT_NO_MICS = 'No microphones to print. Add mics first.';
+// The letters of the printed documents: the page's own faces (tools/build-www), the symbols' face
+// ahead of them, so that a printout draws every letter and symbol it holds from the fonts the page
+// brings, whatever the system has. The generic family last only for what none of them holds.
+export const _PRINT_SANS = "'Quorvel Symbols','Archivo',sans-serif";
+export const _PRINT_MONO = "'Quorvel Symbols','DM Mono','Archivo',monospace";
+
 // The web edition's published address, written without its scheme, for messages that send the
 // user there.
 export const _PRINT_WEB_APP = 'quorvel.app/app';

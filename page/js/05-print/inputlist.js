@@ -9,13 +9,13 @@ import { isFlownStand } from '../model/records.js';
 import { escHtml } from '../model/text.js';
 import { _plural } from '../model/values.js';
 import { _printBrandHeader, _printFooterBrand } from './brand.js';
-import { _PRINT_NO_MICS, _printDate, _printOrder, _printSession } from './common.js';
+import { _PRINT_MONO, _PRINT_NO_MICS, _PRINT_SANS, _printDate, _printOrder, _printSession } from './common.js';
 import { _printOrientation, openPrintWindow } from './layer.js';
 
 const _IL_STYLE = [
   '@page{size:letter ' + _printOrientation('input-list') + ';margin:0.4in 0.75in 0.4in 0.45in}',
   '*{box-sizing:border-box;margin:0;padding:0}',
-  "body{font-family:'Helvetica Neue',Arial,sans-serif;font-size:11px;color:#111}",
+  'body{font-family:' + _PRINT_SANS + ';font-size:11px;color:#111}',
   '.hdr{display:flex;justify-content:space-between;align-items:flex-end;border-bottom:2.5px solid #111;padding-bottom:7px;margin-bottom:14px}',
   '.title{font-size:22px;font-weight:800;letter-spacing:0.02em}',
   '.session{font-size:11px;color:#555;margin-top:2px}',
@@ -43,7 +43,7 @@ const _IL_LAYOUT = {
   pattern: ['white-space:normal'],
   aim: ['text-align:center', true],
   tilt: ['text-align:center', true],
-  delay: ['text-align:center;font-family:monospace', true],
+  delay: ['text-align:center;font-family:' + _PRINT_MONO, true],
   notes: ['color:#666;font-size:10px'],
 };
 

@@ -62,8 +62,21 @@ function _removePrintLayer() {
   }
 }
 
+// The faces a printed document draws with (_PRINT_SANS, _PRINT_MONO). The layer shows only in
+// print, so nothing asks for them before the print starts, and an engine that prints at once
+// would draw with the system's fonts instead: they are loaded for the layer's text first.
+const _PRINT_FACES = ['400 10px Archivo', '700 10px Archivo', '400 10px "DM Mono"', '400 10px "Quorvel Symbols"'];
+
+export function _printFacesLoaded(text) {
+  const fonts = document.fonts;
+  if (!fonts || typeof fonts.load !== 'function') return Promise.resolve();
+  // A face that fails to load leaves its letters to the next of the stack: print all the same.
+  return Promise.all(_PRINT_FACES.map(f => fonts.load(f, text).catch(() => null)));
+}
+
 // Prints one document. `kind` names it to the desktop program ("mic-plot", "input-list",
-// "stage-plot"), which prints it in that document's orientation.
+// "stage-plot"), which prints it in that document's orientation. The document prints once its
+// faces are loaded; the layer is in place at once.
 export function openPrintWindow(html, kind) {
   const parts = _printLayerParts(html);
   _removePrintLayer();
@@ -75,7 +88,12 @@ export function openPrintWindow(html, kind) {
   style.id = '_printStyles';
   style.textContent = _printLayerCss(parts);
   document.head.appendChild(style);
+  return _printFacesLoaded(layer.textContent).then(() => {
+    if (layer.isConnected) _printLayer(kind);
+  });
+}
 
+function _printLayer(kind) {
   const bridge = _native();
   const fallBack = () => { _removePrintLayer(); _printInBrowser(); };
   if (bridge && typeof bridge.print === 'function') {

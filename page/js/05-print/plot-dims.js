@@ -18,7 +18,7 @@ import { _hasChannel } from '../model/records.js';
 import { _text, escHtml } from '../model/text.js';
 import { num } from '../model/values.js';
 import { _PB_COLS, _pbAdd, _pbAny, _pbCol, _pbCount, _pbHolds, _pbNew, _pbRow } from './boxes.js';
-import { _asciiMarkup, _f1 } from './common.js';
+import { _PRINT_SANS, _asciiMarkup, _f1 } from './common.js';
 import { _chairSize, _plotColourClass } from './plot-plan.js';
 
 const _DIM_RED = '#c62828';
@@ -303,11 +303,11 @@ export const _PLAN_LABEL_STYLE = [
   '.dtk{stroke:' + _DIM_RED + ';stroke-width:1.2;opacity:0.9}',
   // An arrowhead is drawn within its line's opacity: 0.85 in all.
   '.dar{fill:' + _DIM_RED + ';opacity:' + 0.85 / 0.9 + '}',
-  ".mlab{fill:#1a1a1a;font-weight:600;font-family:'Helvetica Neue',Arial,sans-serif;stroke:#fff;stroke-width:2.6;" +
+  '.mlab{fill:#1a1a1a;font-weight:600;font-family:' + _PRINT_SANS + ';stroke:#fff;stroke-width:2.6;' +
     'stroke-linejoin:round;paint-order:stroke;font-size:7.8px;white-space:pre}',
   '.mlab.e{text-anchor:end}',
   '.mlab tspan{font-weight:800;fill:currentColor}',
-  ".dlab{fill:#a31515;font-weight:800;font-family:'Helvetica Neue',Arial,sans-serif;stroke:#fff;stroke-width:3;" +
+  '.dlab{fill:#a31515;font-weight:800;font-family:' + _PRINT_SANS + ';stroke:#fff;stroke-width:3;' +
     'stroke-linejoin:round;paint-order:stroke;text-anchor:middle;font-size:9px}',
 ].join('\n');
 

@@ -12,7 +12,7 @@ import { isFlownStand } from '../model/records.js';
 import { escHtml } from '../model/text.js';
 import { _plural, num } from '../model/values.js';
 import { _printBrandHeader, _printFooterBrand } from './brand.js';
-import { _PRINT_NO_MICS, _asciiMarkup, _printDate, _printOrder, _printSession } from './common.js';
+import { _PRINT_MONO, _PRINT_NO_MICS, _PRINT_SANS, _asciiMarkup, _printDate, _printOrder, _printSession } from './common.js';
 import { _printOrientation, openPrintWindow } from './layer.js';
 import { _PLAN_LABEL_STYLE, _dimMarkerStyle } from './plot-dims.js';
 import { _HEARING_STYLE, _hearingRowsHtml, _hearingTableHtml, _plotHearing } from './plot-hearing.js';
@@ -22,7 +22,7 @@ import { _FLOWN_COL, _PLAN_STYLE, _nearPlayer, _planCloseUp, _plotColour, _plotC
 const _PLOT_STYLE = [
   '@page{size:' + _printOrientation('mic-plot') + ';margin:0.3in 0.35in}',
   '*{box-sizing:border-box;margin:0;padding:0}',
-  "body{font-family:'Helvetica Neue',Arial,sans-serif;font-size:10px;color:#111;background:#fff}",
+  'body{font-family:' + _PRINT_SANS + ';font-size:10px;color:#111;background:#fff}',
   '.plot-page{width:100%;page-break-after:always;break-after:page;display:flex;flex-direction:column;height:100vh}',
   '.p1-hdr{display:flex;justify-content:space-between;align-items:center;border:2px solid #111;margin-bottom:3px;flex-shrink:0}',
   '.p1-hdr-left{padding:4px 12px;flex:1;border-right:2px solid #111}',
@@ -90,14 +90,14 @@ const _PLOT_LIST_COLS = {
   model: [false, 14, 'font-size:9px;color:#333'],
   stand: [false, 10, 'font-size:8.5px;color:#555'],
   height: [true, 6, 'text-align:center;font-weight:700;font-size:10px;padding:2px 4px'],
-  across: [true, 9, 'text-align:center;font-family:monospace;font-size:9px;padding:2px 4px'],
-  depth: [true, 9, 'text-align:center;font-family:monospace;font-size:9px;padding:2px 4px'],
+  across: [true, 9, 'text-align:center;font-family:' + _PRINT_MONO + ';font-size:9px;padding:2px 4px'],
+  depth: [true, 9, 'text-align:center;font-family:' + _PRINT_MONO + ';font-size:9px;padding:2px 4px'],
   preamp: [false, 9, 'font-size:9px;color:#444'],
-  gain: [true, 6, 'text-align:center;font-family:monospace;font-size:9px;padding:2px 4px'],
+  gain: [true, 6, 'text-align:center;font-family:' + _PRINT_MONO + ';font-size:9px;padding:2px 4px'],
   notes: [false, 22, 'font-size:8.5px;color:#888;font-style:italic;white-space:normal'],
   // The columns a user turns on; with them the widths above shrink in proportion (_plotListWidths).
   pattern: [false, 14, 'font-size:8.5px;color:#444;white-space:normal'],
-  aim: [true, 7, 'text-align:center;font-family:monospace;font-size:9px;padding:2px 4px'],
+  aim: [true, 7, 'text-align:center;font-family:' + _PRINT_MONO + ';font-size:9px;padding:2px 4px'],
   tilt: [true, 8, 'text-align:center;font-size:8.5px;padding:2px 4px'],
 };
 
@@ -127,7 +127,7 @@ const _plotListStyle = () => [
     return (width ? '.chl col' + n + '{width:' + width + '%}\n' : '') + '.chl td' + n + '{' + look + '}';
   }),
   '.chl .badge{display:inline-flex;align-items:center;justify-content:center;width:16px;height:16px;border-radius:50%;' +
-    "border:1.5px solid;font-size:9px;font-weight:800;font-family:'Courier New',monospace}",
+    "border:1.5px solid;font-size:9px;font-weight:800;font-family:" + _PRINT_MONO + '}',
   '.chl .flown .badge{border-style:dashed;color:' + _FLOWN_COL + ';background:' + _FLOWN_COL + '22}',
 ].join('\n');
 

@@ -8,8 +8,8 @@ import { ftIn, useMetric } from '../00-base/units.js';
 import { _FT_M, volumeText } from '../model/units.js';
 import { ORCHESTRA_Q, _dbText, _hearingSeating, acousticCentre, criticalDistance, hearingTable, roomProblem } from '../model/hearing.js';
 import { ROOM } from '../01-session/state.js';
-import { _f1 } from './common.js';
-import { _PLAN_SANS, _planClipUse, _planText } from './plot-plan.js';
+import { _PRINT_SANS, _f1 } from './common.js';
+import { _planClipUse, _planText } from './plot-plan.js';
 import { liveSession } from '../01-session/live.js';
 
 const _RING_COL = '#1f5f9e';
@@ -28,7 +28,7 @@ export function _hearingRing(h, map, kind) {
   const cx = map.X(h.centre.x), cy = map.Y(h.centre.z), r = h.dc * map.k;
   return _planClipUse(kind) + '<g class="plot-hearing-ring"><circle cx="' + _f1(cx) + '" cy="' + _f1(cy) + '" r="' + _f1(r) +
     '" fill="none" stroke="' + _RING_COL + '" stroke-width="1" stroke-dasharray="6,4"/>' +
-    _planText(cx, cy + r + 10, 8, _RING_COL, _PLAN_SANS, 'critical distance ' + ftIn(h.dc, { primes: true }),
+    _planText(cx, cy + r + 10, 8, _RING_COL, _PRINT_SANS, 'critical distance ' + ftIn(h.dc, { primes: true }),
       ' text-anchor="middle" font-weight="bold"') + '</g></g>';
 }
 

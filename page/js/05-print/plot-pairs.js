@@ -12,8 +12,8 @@ import { aimLabel, micAim, micTilt, pairOpeningText, tiltLabel } from '../model/
 import { _micLabel, pairWedgeDrawn, pairWedgeReach, stereoPairAnalysis } from '../model/stereo.js';
 import { escHtml } from '../model/text.js';
 import { pairSpacingText } from '../model/units.js';
-import { _f1 } from './common.js';
-import { _PLAN_SANS, _PLAN_X0, _PLAN_X1, _PLAN_Y0, _PLAN_Y1, _planClipUse, _planText } from './plot-plan.js';
+import { _PRINT_SANS, _f1 } from './common.js';
+import { _PLAN_X0, _PLAN_X1, _PLAN_Y0, _PLAN_Y1, _planClipUse, _planText } from './plot-plan.js';
 
 const _WEDGE_COL = '#b0267a';
 const _WEDGE_STEP = 2;        // degrees between the points of a wedge's arc
@@ -81,7 +81,7 @@ export function _pairWedges(pairs, map, insts, kind) {
         if (inFrame && !placed.some(b => _boxesMeet(b, box))) { spot = here; break; }
       }
       placed.push(spot.box);
-      s += _planText(spot.p[0] + (spot.outLeft ? -3 : 3), spot.p[1], 8, col, _PLAN_SANS, text,
+      s += _planText(spot.p[0] + (spot.outLeft ? -3 : 3), spot.p[1], 8, col, _PRINT_SANS, text,
         ' class="wedge-label" text-anchor="' + (spot.outLeft ? 'end' : 'start') + '" font-weight="bold"');
     }
     s += '</g>';

@@ -15,16 +15,13 @@ import { micAim } from '../model/patterns.js';
 import { _COLOR_RE, _MIC_DEFAULT_COLOR, _hasChannel, isFlownStand } from '../model/records.js';
 import { _text, escHtml } from '../model/text.js';
 import { num } from '../model/values.js';
-import { _asciiMarkup, _f1 } from './common.js';
+import { _PRINT_MONO, _PRINT_SANS, _asciiMarkup, _f1 } from './common.js';
 import { _dimMarkers, _plotDims } from './plot-dims.js';
 import { _hearingRing } from './plot-hearing.js';
 import { _pairWedges } from './plot-pairs.js';
 
 export const _PLAN_X0 = 40, _PLAN_X1 = 778, _PLAN_Y0 = 30, _PLAN_Y1 = 534;
 const _PLAN_W = 738, _PLAN_H = 504;
-const _PLAN_MONO = "'Courier New',monospace";
-export const _PLAN_SANS = "'Helvetica Neue',Arial,sans-serif";
-const _PLAN_HN = 'Helvetica Neue,sans-serif';
 export const _FLOWN_COL = '#5599dd';
 
 export function _chairSize(v) {
@@ -165,43 +162,43 @@ export const _PLAN_STYLE = [
   '.pg1{stroke:#f1f1f1;stroke-width:0.6}',
   '.pg2{stroke:#f1f1f1;stroke-width:0.4}',
   '.pgt{stroke:#aaa;stroke-width:0.6}',
-  '.pgx,.pgy{font-size:7px;fill:#999;font-family:' + _PLAN_MONO + '}',
+  '.pgx,.pgy{font-size:7px;fill:#999;font-family:' + _PRINT_MONO + '}',
   '.pgx{text-anchor:middle}',
   '.pgy{text-anchor:end}',
-  '.pax{font-size:7px;fill:#aaa;font-family:' + _PLAN_MONO + ';text-anchor:middle}',
+  '.pax{font-size:7px;fill:#aaa;font-family:' + _PRINT_MONO + ';text-anchor:middle}',
   '.pcl{stroke:#bbb;stroke-width:1;stroke-dasharray:6,4}',
-  '.pup{font-size:9px;fill:#bbb;font-family:' + _PLAN_HN + ';text-anchor:middle;font-weight:bold;letter-spacing:0.14em}',
-  '.psd{font-size:8px;fill:#ccc;font-family:' + _PLAN_HN + ';text-anchor:middle}',
+  '.pup{font-size:9px;fill:#bbb;font-family:' + _PRINT_SANS + ';text-anchor:middle;font-weight:bold;letter-spacing:0.14em}',
+  '.psd{font-size:8px;fill:#ccc;font-family:' + _PRINT_SANS + ';text-anchor:middle}',
   '.pcp{fill:#ccc}',
-  '.pcd{font-size:7px;fill:#aaa;font-family:' + _PLAN_HN + ';text-anchor:middle}',
+  '.pcd{font-size:7px;fill:#aaa;font-family:' + _PRINT_SANS + ';text-anchor:middle}',
   '.pgo{fill:#3a3330;stroke:#111;stroke-width:0.6}',
   '.prs{fill:#3b8f3b10;stroke:#2f8f2f;stroke-width:1.6}',
-  '.prl{font-size:6.5px;fill:#2f8f2f;font-family:' + _PLAN_SANS + ';font-weight:bold}',
+  '.prl{font-size:6.5px;fill:#2f8f2f;font-family:' + _PRINT_SANS + ';font-weight:bold}',
   // A chair in the section's colour: faint in the hall (alpha 0x18 and 0x44 of 0xff), stronger in
   // the studio (0x30 and 0x99), where its back is drawn.
   '.pch,.pcs{stroke-width:0.8;fill:currentColor;stroke:currentColor}',
   '.pch{fill-opacity:0.094118;stroke-opacity:0.266667}',
   '.pcs{fill-opacity:0.188235;stroke-opacity:0.6}',
   '.pcb{stroke:#7a4a1a;stroke-width:2.2;stroke-linecap:round}',
-  '.ppl,.pps{font-family:' + _PLAN_SANS + ';text-anchor:middle;font-weight:bold}',
+  '.ppl,.pps{font-family:' + _PRINT_SANS + ';text-anchor:middle;font-weight:bold}',
   '.ppl{font-size:8px;fill:currentColor;opacity:0.5}',
   '.pps{font-size:11px;fill:#7a4a1a;opacity:0.9}',
   '.pfl{stroke:#d33;stroke-width:1.4;stroke-dasharray:9,6}',
-  '.pft{font-size:8px;fill:#d33;font-family:' + _PLAN_HN + ';font-weight:bold}',
+  '.pft{font-size:8px;fill:#d33;font-family:' + _PRINT_SANS + ';font-weight:bold}',
   '.pse{stroke:#222;stroke-width:3}',
-  '.pst8{font-size:8px;fill:#444;font-family:' + _PLAN_HN + ';text-anchor:middle;font-weight:800;letter-spacing:0.18em;white-space:pre}',
-  '.pha{font-size:9px;fill:#ccc;font-family:' + _PLAN_HN + ';font-weight:bold;letter-spacing:0.14em}',
+  '.pst8{font-size:8px;fill:#444;font-family:' + _PRINT_SANS + ';text-anchor:middle;font-weight:800;letter-spacing:0.18em;white-space:pre}',
+  '.pha{font-size:9px;fill:#ccc;font-family:' + _PRINT_SANS + ';font-weight:bold;letter-spacing:0.14em}',
   // The symbol of a position: its aims, the flown ring, the disc with its channel and the count badge.
   '.plot-aim{stroke:currentColor;stroke-width:1.6;stroke-linecap:round}',
   '.pso{fill:none;stroke:currentColor;stroke-width:0.8;opacity:0.28;stroke-dasharray:4,3}',
   '.psy{fill:white;stroke:currentColor;stroke-width:2}',
   '.psu{stroke-dasharray:3,2.5}',
-  '.pn1,.pn2,.pn3{text-anchor:middle;font-family:' + _PLAN_MONO + ';font-weight:900;fill:currentColor}',
+  '.pn1,.pn2,.pn3{text-anchor:middle;font-family:' + _PRINT_MONO + ';font-weight:900;fill:currentColor}',
   '.pn1{font-size:8.5px}',
   '.pn2{font-size:7px}',
   '.pn3{font-size:5.5px}',
   '.pbd{fill:currentColor}',
-  '.pbn{text-anchor:middle;fill:white;font-size:5.5px;font-weight:800;font-family:' + _PLAN_HN + '}',
+  '.pbn{text-anchor:middle;fill:white;font-size:5.5px;font-weight:800;font-family:' + _PRINT_SANS + '}',
 ].join('\n');
 
 // One plan of the mic plot. kind: "main" (page 1) or "spots" (the spot-mic page).

@@ -10,7 +10,7 @@ import { _MIC_DEFAULT_COLOR, _hasChannel, isFlownStand } from '../model/records.
 import { escHtml } from '../model/text.js';
 import { _plural, num } from '../model/values.js';
 import { _printBrandHeader, _printFooterBrand } from './brand.js';
-import { _f1, _printDate, _printOrder, _printSession } from './common.js';
+import { _PRINT_MONO, _PRINT_SANS, _f1, _printDate, _printOrder, _printSession } from './common.js';
 import { _printOrientation, openPrintWindow } from './layer.js';
 import { _FLOWN_COL, _chairSize } from './plot-plan.js';
 
@@ -18,7 +18,7 @@ const _SP_STYLE = [
   '@page{size:' + _printOrientation('stage-plot') + ';margin:0.35in 0.4in}',
   '*{box-sizing:border-box;margin:0;padding:0}',
   'html,body{height:100%;overflow:hidden}',
-  "body{font-family:'Helvetica Neue',Arial,sans-serif;font-size:10px;color:#222}",
+  'body{font-family:' + _PRINT_SANS + ';font-size:10px;color:#222}',
   '.hdr{display:flex;justify-content:space-between;align-items:flex-end;border-bottom:2px solid #222;padding-bottom:7px;margin-bottom:10px}',
   '.hdr-title{font-size:17px;font-weight:800;letter-spacing:0.04em}',
   '.hdr-sub{font-size:9px;color:#666;margin-top:3px}',
@@ -37,8 +37,6 @@ const _SP_STYLE = [
 export function _stagePlotScene() {
   return { insts: INSTRUMENTS, mics, panels: PANELS, studio: VENUE === 'studio', stage: { w: getStageW(), d: getStageD() } };
 }
-
-const _SP_MONO = 'Courier New,monospace', _SP_SANS = 'Helvetica Neue,Arial,sans-serif';
 
 // A text element of the stage plot.
 function _spText(x, y, size, fill, font, text, extra) {
@@ -128,16 +126,16 @@ function _stagePlotGround(o, g) {
   for (const i of g.vx) o.push('<line x1="' + _f1(X(i * step)) + '" y1="22" x2="' + _f1(X(i * step)) + '" y2="' + _f1(areaB) + '"' + gridAttr(i) + '/>');
   for (const i of g.hz) o.push('<line x1="44" y1="' + _f1(Y(i * step)) + '" x2="' + _f1(areaR) + '" y2="' + _f1(Y(i * step)) + '"' + gridAttr(i) + '/>');
   o.push('<line x1="' + _f1(cX) + '" y1="22" x2="' + _f1(cX) + '" y2="' + _f1(areaB) + '" stroke="#ccc" stroke-width="0.8" stroke-dasharray="6,4"/>');
-  o.push(_spText(midX, 33, 8, '#ccc', 'Helvetica Neue,sans-serif', studio ? 'TOWARD BACK WALL ↑' : 'UPSTAGE', ' text-anchor="middle" letter-spacing="0.12em"'));
+  o.push(_spText(midX, 33, 8, '#ccc', _PRINT_SANS, studio ? 'TOWARD BACK WALL ↑' : 'UPSTAGE', ' text-anchor="middle" letter-spacing="0.12em"'));
   if (studio) return;
   const sideY = (22 + zeroY) / 2;
-  o.push(_spText(53, sideY, 7.5, '#ccc', 'Helvetica Neue,sans-serif', 'LEFT (AUDIENCE VIEW)',
+  o.push(_spText(53, sideY, 7.5, '#ccc', _PRINT_SANS, 'LEFT (AUDIENCE VIEW)',
     ' text-anchor="middle" transform="rotate(-90 53 ' + _f1(sideY) + ')"'));
-  o.push(_spText(areaR - 9, sideY, 7.5, '#ccc', 'Helvetica Neue,sans-serif', 'RIGHT (AUDIENCE VIEW)',
+  o.push(_spText(areaR - 9, sideY, 7.5, '#ccc', _PRINT_SANS, 'RIGHT (AUDIENCE VIEW)',
     ' text-anchor="middle" transform="rotate(90 ' + _f1(areaR - 9) + ' ' + _f1(sideY) + ')"'));
   o.push('<polygon points="' + _f1(cX) + ',' + _f1(zeroY - 16) + ' ' + _f1(cX - 13) + ',' + _f1(zeroY - 4) + ' ' + _f1(cX + 13) + ',' +
     _f1(zeroY - 4) + '" fill="#bbb"/>');
-  o.push(_spText(cX, zeroY - 20, 7, '#999', 'Helvetica Neue,sans-serif', 'COND', ' text-anchor="middle"'));
+  o.push(_spText(cX, zeroY - 20, 7, '#999', _PRINT_SANS, 'COND', ' text-anchor="middle"'));
 }
 
 // The rulers: the grid's feet across the top and down the left side, and their captions.
@@ -146,17 +144,17 @@ function _stagePlotRulers(o, g) {
   for (const i of g.vx) {
     const v = i * step;
     o.push('<line x1="' + _f1(X(v)) + '" y1="22" x2="' + _f1(X(v)) + '" y2="27" stroke="#999" stroke-width="0.8"/>');
-    o.push(_spText(X(v), 18, 7, '#777', _SP_MONO, (v === 0 ? '0' : (v > 0 ? '+' : '') + v) + "'", ' text-anchor="middle"'));
+    o.push(_spText(X(v), 18, 7, '#777', _PRINT_MONO, (v === 0 ? '0' : (v > 0 ? '+' : '') + v) + "'", ' text-anchor="middle"'));
   }
-  o.push(_spText(midX, 10, 7, '#bbb', _SP_MONO, studio ? '← LEFT · X (ft from centre) · RIGHT →' : '← LEFT · X (ft from centre, audience view) · RIGHT →',
+  o.push(_spText(midX, 10, 7, '#bbb', _PRINT_MONO, studio ? '← LEFT · X (ft from centre) · RIGHT →' : '← LEFT · X (ft from centre, audience view) · RIGHT →',
     ' text-anchor="middle"'));
   for (const i of g.hz) {
     const v = i * step;
     o.push('<line x1="40" y1="' + _f1(Y(v)) + '" x2="44" y2="' + _f1(Y(v)) + '" stroke="#999" stroke-width="0.8"/>');
-    o.push(_spText(38, Y(v) + 2.5, 7, '#777', _SP_MONO, (v === 0 ? 0 : v) + "'", ' text-anchor="end"'));
+    o.push(_spText(38, Y(v) + 2.5, 7, '#777', _PRINT_MONO, (v === 0 ? 0 : v) + "'", ' text-anchor="end"'));
   }
   const midY = (22 + areaB) / 2;
-  o.push(_spText(9, midY, 7, '#bbb', _SP_MONO, 'DEPTH (ft) from the ' + (studio ? 'front line' : 'stage edge'),
+  o.push(_spText(9, midY, 7, '#bbb', _PRINT_MONO, 'DEPTH (ft) from the ' + (studio ? 'front line' : 'stage edge'),
     ' text-anchor="middle" transform="rotate(-90 9 ' + _f1(midY) + ')"'));
 }
 
@@ -175,7 +173,7 @@ function _stagePlotSeating(o, g, sc) {
     const cx = X(num(p.x, 0)), cy = Y(num(p.z, 0)), w = num(r.w, 0) * s, d = num(r.d, 0) * s;
     o.push('<g transform="rotate(' + _f1(num(r.a, 0)) + ' ' + _f1(cx) + ' ' + _f1(cy) + ')"><rect x="' + _f1(cx - w / 2) + '" y="' +
       _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) + '" fill="#3b8f3b12" stroke="#2f8f2f" stroke-width="1.4"/>' +
-      _spText(cx - w / 2 + 3, cy - d / 2 + 9, 7, '#2f8f2f', _SP_SANS, Math.round(12 * num(r.h, 0)) + '″ riser', ' font-weight="bold"') + '</g>');
+      _spText(cx - w / 2 + 3, cy - d / 2 + 9, 7, '#2f8f2f', _PRINT_SANS, Math.round(12 * num(r.h, 0)) + '″ riser', ' font-weight="bold"') + '</g>');
   }
   const chairs = sc.insts.map((p, i) => ({ p, i })).sort((a, b) => num(b.p.z, 0) - num(a.p.z, 0) || a.i - b.i);
   for (const { p } of chairs) {
@@ -185,7 +183,7 @@ function _stagePlotSeating(o, g, sc) {
     const col = escHtml(_section(p.section).color);
     const f = Math.max(5.5, Math.min(studio ? 13 : 9, 0.46 * ww * s));
     o.push('<polygon points="' + pts + '" fill="' + col + '" fill-opacity="0.55" stroke="' + col + '" stroke-width="1" stroke-linejoin="round"/>');
-    o.push(_spText(X(num(p.x, 0)), Y(num(p.z, 0)) + 0.38 * f, _f1(f), 'white', _SP_SANS, escHtml(p.label), ' text-anchor="middle" font-weight="bold"'));
+    o.push(_spText(X(num(p.x, 0)), Y(num(p.z, 0)) + 0.38 * f, _f1(f), 'white', _PRINT_SANS, escHtml(p.label), ' text-anchor="middle" font-weight="bold"'));
   }
 }
 
@@ -199,7 +197,7 @@ function _stagePlotMics(o, g, list) {
     const ch = _hasChannel(m) && num(m.ch, 0) !== 0 ? escHtml(m.ch) : '?';
     o.push('<circle cx="' + _f1(cx) + '" cy="' + _f1(cy) + '" r="' + R + '" fill="' + escHtml(flown ? _FLOWN_COL : (m.color || _MIC_DEFAULT_COLOR)) +
       '" opacity="0.9" stroke="white" stroke-width="0.8"' + (flown ? ' stroke-dasharray="2,1.5"' : '') + '/>');
-    o.push(_spText(cx, cy + 0.4 * R, _f1(1.1 * R), 'rgba(0,0,0,0.85)', 'monospace', ch, ' text-anchor="middle" font-weight="bold"'));
+    o.push(_spText(cx, cy + 0.4 * R, _f1(1.1 * R), 'rgba(0,0,0,0.85)', _PRINT_MONO, ch, ' text-anchor="middle" font-weight="bold"'));
   }
 }
 
@@ -208,10 +206,10 @@ function _stagePlotEdge(o, g) {
   const { zeroY, areaR } = g;
   if (g.studio) {
     o.push('<line x1="44" y1="' + _f1(zeroY) + '" x2="' + _f1(areaR) + '" y2="' + _f1(zeroY) + '" stroke="#d33" stroke-width="1.4" stroke-dasharray="9,6"/>');
-    o.push(_spText(50, zeroY - 4, 8, '#d33', 'Helvetica Neue,sans-serif', 'FRONT LINE · 0′', ' font-weight="bold"'));
+    o.push(_spText(50, zeroY - 4, 8, '#d33', _PRINT_SANS, 'FRONT LINE · 0′', ' font-weight="bold"'));
   } else {
     o.push('<line x1="44" y1="' + _f1(zeroY) + '" x2="' + _f1(areaR) + '" y2="' + _f1(zeroY) + '" stroke="#333" stroke-width="2.5"/>');
-    o.push(_spText(g.midX, zeroY + 14, 8, '#333', 'Helvetica Neue,sans-serif', '▼  STAGE EDGE  ▼',
+    o.push(_spText(g.midX, zeroY + 14, 8, '#333', _PRINT_SANS, '▼  STAGE EDGE  ▼',
       ' text-anchor="middle" font-weight="800" letter-spacing="0.18em" xml:space="preserve"'));
   }
 }
