@@ -17,10 +17,15 @@ test('the stage plot frames the hall or the studio and picks its grid', async ()
     const r = _stagePlotSvg(_stagePlotScene());
     return [r.frame.left, r.frame.right, r.frame.front, r.frame.back, +r.scale.toFixed(2), r.step];
   });
+  // The stage with 4 ft before its edge for the edge's caption.
   await use(page, { seats: [seat(0, 10), seat(5, 20)] });
-  assert.deepEqual(await scale(), [-33, 33, 0, 46, 12.17, 10]);
+  assert.deepEqual(await scale(), [-33, 33, -4, 46, 11.2, 10]);
+  // A microphone 10 ft before the stage is drawn where it stands, with 3 ft to spare; one 20 ft out
+  // (past 12 ft) leaves the frame on the stage and is drawn at its edge.
+  await use(page, { seats: [seat(0, 10)], mics: [{ ch: 1, x: 3, z: -10 }] });
+  assert.deepEqual((await scale()).slice(2, 4), [-13, 46]);
   await use(page, { seats: [seat(0, 10)], mics: [{ ch: 1, x: 3, z: -20 }] });
-  assert.deepEqual((await scale()).slice(2, 4), [-23, 46]);
+  assert.deepEqual((await scale()).slice(2, 4), [-4, 46]);
   // Studio, points 10 ft across between z 0 and 6: 24 × 14 ft from z −4, 5 ft grid.
   await use(page, { venue: 'studio', seats: [], mics: [{ ch: 1, x: -5, z: 0 }, { ch: 2, x: 5, z: 6 }] });
   const st = await page.evaluate(() => _stagePlotSvg({ insts: [], mics, panels: [], studio: true }));
