@@ -61,7 +61,7 @@ function readPlot(page) {
 
 const mic = (o) => Object.assign({ stand: 'Short Boom', height: 5, color: '#c8a96e' }, o);
 
-test('microphones print in channel order and positions on one grid point share a symbol', async () => {
+test('microphones print in channel order, and those at one place or whose symbols would overlap share a symbol', async () => {
   const page = await openPage();
   await use(page, { seats: [], mics: [
     mic({ id: 'a', ch: 3, name: 'A', x: 1.00, z: 5 }),
@@ -70,16 +70,18 @@ test('microphones print in channel order and positions on one grid point share a
     mic({ id: 'd', ch: 0, name: 'D', x: 1.03, z: 5 }),
     mic({ id: 'e', ch: 1, name: 'E', x: -10, z: 8 }),
     mic({ id: 'f', ch: '', name: 'F', x: -4, z: 12 }),
+    mic({ id: 'g', ch: 7, name: 'G', x: 4, z: 5 }),
   ] });
   const p = await readPlot(page);
-  assert.deepEqual(p.rows.map(r => r[1]), ['C', 'E', 'A', 'B', 'D', 'F']);
-  // 1.00 and 1.02 ft meet on the 1/20 ft grid, 1.03 does not.
+  assert.deepEqual(p.rows.map(r => r[1]), ['C', 'E', 'A', 'G', 'B', 'D', 'F']);
+  // 1.00 and 1.02 ft meet on the 1/20 ft grid; 1.03, whose symbol would lie over theirs (the plan
+  // is some 10 px a foot), joins them; 3 ft off (4 ft) stands apart.
   assert.equal(p.main.symbols, 5);
-  assert.deepEqual(p.main.badges, ['2']);
+  assert.deepEqual(p.main.badges, ['3']);
   // A symbol carries its first member's channel; one without a channel stays empty.
-  assert.deepEqual(p.main.symbolTexts.sort(), ['0', '1', '1', '3'].sort());
-  // The group's label lists both members in channel order.
-  assert.ok(p.main.labels.includes('3 A') && p.main.labels.includes('B'), p.main.labels.join('|'));
+  assert.deepEqual(p.main.symbolTexts.sort(), ['1', '1', '3', '7'].sort());
+  // The group's label lists its members in channel order.
+  assert.ok(p.main.labels.includes('3 A') && p.main.labels.includes('B') && p.main.labels.includes('0 D'), p.main.labels.join('|'));
 });
 
 test('an empty list only says so', async () => {
@@ -461,7 +463,8 @@ async function readPairs(page) {
       const dir = ([x, y]) => Math.atan2(x - ax, ay - y) * 180 / Math.PI;
       return { apex: pts[0], edges: [dir(pts[1]), dir(pts[pts.length - 1])], labels: [...g.querySelectorAll('text')].map(t => t.textContent) };
     };
-    // The centres of the symbols of channels 1 and 2, whose midpoint is the pair's.
+    // The centres of the symbols of channels 1 and 2, whose midpoint is the pair's; a pair whose
+    // symbols would overlap is one symbol at its middle, which channel 1 names.
     const symbol = ch => [...doc.querySelectorAll('#svgWrap svg circle[r="8"]')].filter(c => c.nextElementSibling.textContent === ch)
       .map(c => [+c.getAttribute('cx'), +c.getAttribute('cy')])[0];
     return {
@@ -469,7 +472,7 @@ async function readPairs(page) {
       spots: doc.querySelectorAll('.spot-page g.plot-pair-wedge').length,
       figures: [...doc.querySelectorAll('.plot-pair-fig')].map(f => [...f.children].map(s => s.textContent)),
       title: doc.querySelector('.plot-pair-figs-title') && doc.querySelector('.plot-pair-figs-title').textContent,
-      mid: symbol('1') && symbol('2') && [(symbol('1')[0] + symbol('2')[0]) / 2, (symbol('1')[1] + symbol('2')[1]) / 2],
+      mid: symbol('2') ? [(symbol('1')[0] + symbol('2')[0]) / 2, (symbol('1')[1] + symbol('2')[1]) / 2] : symbol('1'),
       analyses: livePairs().map(([a, b]) => stereoPairAnalysis(a, b, mics, INSTRUMENTS)),
     };
   }, html);
@@ -550,8 +553,9 @@ test('every microphone\'s aim is a tick on the plans, one per different aim of a
     };
   }, html);
   const [main] = got.plans;
-  // Channels 5 and 6 share a symbol and an aim: one tick; 7 and 8 share a symbol with two aims: two.
-  const want = [['1', [-62.5]], ['2', [62.5]], ['3', [0]], ['4', [180]], ['5', [-90]], ['7', [45, 135]]];
+  // Channels 5 and 6 share a symbol and an aim: one tick; 7 and 8 share a symbol with two aims: two;
+  // the pair 1 and 2, 20 cm apart, is one symbol with both its aims.
+  const want = [['1', [-62.5, 62.5]], ['3', [0]], ['4', [180]], ['5', [-90]], ['7', [45, 135]]];
   for (const [ch, aims] of want) {
     const at = main.symbols.find(s => s[0] === ch)[1];
     // Drawn to a tenth of a point, a tick's direction reads within half a degree of its aim.
