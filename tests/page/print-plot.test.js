@@ -221,7 +221,8 @@ test('the channel list: badges, dashes, gains, positions and short stands', asyn
     ['—', 'Room', '—', 'Reg Boom', `↕ 8'`, `20'3" R`, `30' UP`, '—', '—', ''],
   ]);
   // As printed (the print layer's styles): flown rows are tinted, the others striped; each column
-  // keeps its own look; the badge takes the microphone's colour, dashed and blue when flown.
+  // keeps its own look; the badge's ring and tint take the microphone's colour, dashed and blue when
+  // flown, its channel in the print's ink.
   await page.evaluate(() => { window.print = () => {}; printMicPlot(); });
   await page.emulateMedia({ media: 'print' });
   const looks = await page.evaluate(() => {
@@ -241,17 +242,17 @@ test('the channel list: badges, dashes, gains, positions and short stands', asyn
   assert.deepEqual(looks.cells, [
     `center | 400 | 8.5px | rgb(17, 17, 17) | normal | 2px 6px | nowrap | ${line}`,
     `start | 700 | 10px | rgb(17, 17, 17) | normal | 2px 8px | nowrap | ${line}`,
-    `start | 400 | 9px | rgb(51, 51, 51) | normal | 2px 8px | nowrap | ${line}`,
-    `start | 400 | 8.5px | rgb(85, 85, 85) | normal | 2px 8px | nowrap | ${line}`,
+    `start | 400 | 9px | rgb(17, 17, 17) | normal | 2px 8px | nowrap | ${line}`,
+    `start | 400 | 8.5px | rgb(102, 102, 102) | normal | 2px 8px | nowrap | ${line}`,
     `center | 700 | 10px | rgb(17, 17, 17) | normal | 2px 4px | nowrap | ${line}`,
     `center | 400 | 9px | rgb(17, 17, 17) | normal | 2px 4px | nowrap | ${line}`,
     `center | 400 | 9px | rgb(17, 17, 17) | normal | 2px 4px | nowrap | ${line}`,
-    `start | 400 | 9px | rgb(68, 68, 68) | normal | 2px 8px | nowrap | ${line}`,
+    `start | 400 | 9px | rgb(102, 102, 102) | normal | 2px 8px | nowrap | ${line}`,
     `center | 400 | 9px | rgb(17, 17, 17) | normal | 2px 4px | nowrap | ${line}`,
-    `start | 400 | 8.5px | rgb(136, 136, 136) | italic | 2px 8px | normal | ${line}`,
+    `start | 400 | 8.5px | rgb(102, 102, 102) | italic | 2px 8px | normal | ${line}`,
   ]);
   assert.deepEqual(looks.monospace, [false, false, false, false, false, true, true, false, true, false]);
-  const badge = (rgb, style) => `inline-flex | 16px | 16px | 50% | 9px | 800 | rgb(${rgb}) | rgba(${rgb}, 0.133) | ${style} | rgb(${rgb})`;
+  const badge = (rgb, style) => `inline-flex | 16px | 16px | 50% | 9px | 700 | rgb(17, 17, 17) | rgba(${rgb}, 0.133) | ${style} | rgb(${rgb})`;
   assert.deepEqual(looks.badges, [badge('85, 153, 221', 'dashed'), badge('200, 169, 110', 'solid'),
     badge('85, 153, 221', 'dashed'), badge('200, 169, 110', 'solid')]);
   assert.deepEqual(p.p2footer, ['', `4 channels · feet′inches″ · L/R from centre · STAGE EDGE = downstage lip`]);

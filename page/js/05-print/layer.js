@@ -88,9 +88,9 @@ export function openPrintWindow(html, kind) {
   style.id = '_printStyles';
   style.textContent = _printLayerCss(parts);
   document.head.appendChild(style);
-  return _printFacesLoaded(layer.textContent).then(() => {
-    if (layer.isConnected) _printLayer(kind);
-  });
+  // Each call prints, as each did when it printed at once: a call that a later one replaced before
+  // its faces were in prints the later one's layer.
+  return _printFacesLoaded(layer.textContent).then(() => _printLayer(kind));
 }
 
 function _printLayer(kind) {

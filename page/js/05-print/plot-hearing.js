@@ -8,7 +8,7 @@ import { ftIn, useMetric } from '../00-base/units.js';
 import { _FT_M, volumeText } from '../model/units.js';
 import { ORCHESTRA_Q, _dbText, _hearingSeating, acousticCentre, criticalDistance, hearingTable, roomProblem } from '../model/hearing.js';
 import { ROOM } from '../01-session/state.js';
-import { _PRINT_INK, _PRINT_SANS, _f1 } from './common.js';
+import { _PRINT_GREY, _PRINT_INK, _PRINT_SANS, _f1 } from './common.js';
 import { _textExtent, _textWidth } from './metrics.js';
 import { _plotFree, _plotOccupy } from './plot-dims.js';
 import { _PLAN_X0, _PLAN_X1, _PLAN_Y0, _PLAN_Y1, _planClipUse, _planText } from './plot-plan.js';
@@ -76,8 +76,8 @@ export function _hearingTableHtml(h, rows) {
 
 // The look of the table: its sentences wrap within their column rather than end in an ellipsis.
 export const _HEARING_STYLE = [
-  '.plot-hearing{margin-top:6px;padding:2px 6px;border:1px solid #bbb;border-left:3px solid ' + _RING_COL + ';font-size:7.5px;color:#333}',
-  '.plot-hearing-title{font-size:6.5px;color:#888;text-transform:uppercase;letter-spacing:0.1em}',
+  '.plot-hearing{margin-top:6px;padding:2px 6px;border:1px solid #bbb;border-left:3px solid ' + _RING_COL + ';font-size:7.5px;color:' + _PRINT_INK + '}',
+  '.plot-hearing-title{font-size:6.5px;color:' + _PRINT_GREY + ';text-transform:uppercase;letter-spacing:0.1em}',
   '.plot-hearing table{width:100%;border-collapse:collapse}',
   '.plot-hearing col.hm{width:16%}',
   '.plot-hearing col.ht{width:16%}',

@@ -12,7 +12,7 @@ import { aimLabel, micAim, micTilt, pairOpeningText, tiltLabel } from '../model/
 import { _micLabel, pairWedgeDrawn, pairWedgeReach, stereoPairAnalysis } from '../model/stereo.js';
 import { escHtml } from '../model/text.js';
 import { pairSpacingText } from '../model/units.js';
-import { _PRINT_INK, _PRINT_SANS, _f1 } from './common.js';
+import { _PRINT_GREY, _PRINT_INK, _PRINT_SANS, _f1 } from './common.js';
 import { _textExtent, _textWidth } from './metrics.js';
 import { _plotFree, _plotOccupy } from './plot-dims.js';
 import { _PLAN_X0, _PLAN_X1, _PLAN_Y0, _PLAN_Y1, _planClipUse, _planText } from './plot-plan.js';
@@ -127,8 +127,8 @@ export function _pairFiguresHtml(pairs, metric) {
 
 // The look of the figures' block.
 export const _PAIR_FIGS_STYLE = [
-  '.plot-pair-figs{flex-shrink:0;margin-top:3px;padding:2px 6px;border:1px solid #bbb;border-left:3px solid ' + _WEDGE_COL + ';font-size:7.5px;color:#333;line-height:1.6}',
-  '.plot-pair-figs-title{font-size:6.5px;color:#888;text-transform:uppercase;letter-spacing:0.1em}',
-  '.plot-pair-fig span+span:before{content:"\\00b7";padding:0 6px;color:#aaa}',
-  '.plot-pair-name{font-weight:700;color:#111}',
+  '.plot-pair-figs{flex-shrink:0;margin-top:3px;padding:2px 6px;border:1px solid #bbb;border-left:3px solid ' + _WEDGE_COL + ';font-size:7.5px;color:' + _PRINT_INK + ';line-height:1.6}',
+  '.plot-pair-figs-title{font-size:6.5px;color:' + _PRINT_GREY + ';text-transform:uppercase;letter-spacing:0.1em}',
+  '.plot-pair-fig span+span:before{content:"\\00b7";padding:0 6px;color:' + _PRINT_GREY + '}',
+  '.plot-pair-name{font-weight:700;color:' + _PRINT_INK + '}',
 ].join('\n');

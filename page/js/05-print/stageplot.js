@@ -12,7 +12,7 @@ import { _text, escHtml } from '../model/text.js';
 import { _plural, num } from '../model/values.js';
 import { _printBrandHeader, _printFooterBrand } from './brand.js';
 import { _pbAdd, _pbAny, _pbCount, _pbNew } from './boxes.js';
-import { _PRINT_GREY, _PRINT_INK, _PRINT_MONO, _PRINT_RED, _PRINT_SANS, _PRINT_WHITE, _f1, _labelInk, _printDate, _printOrder, _printSession } from './common.js';
+import { _PRINT_GREY, _PRINT_INK, _PRINT_RED, _PRINT_SANS, _PRINT_WHITE, _f1, _labelInk, _printDate, _printOrder, _printSession } from './common.js';
 import { _printOrientation, openPrintWindow } from './layer.js';
 import { _textExtent, _textWidth } from './metrics.js';
 import { _FLOWN_COL, _chairSize } from './plot-plan.js';
@@ -21,13 +21,13 @@ const _SP_STYLE = [
   '@page{size:' + _printOrientation('stage-plot') + ';margin:0.35in 0.4in}',
   '*{box-sizing:border-box;margin:0;padding:0}',
   'html,body{height:100%;overflow:hidden}',
-  'body{font-family:' + _PRINT_SANS + ';font-size:10px;color:#222}',
+  'body{font-family:' + _PRINT_SANS + ';font-size:10px;color:' + _PRINT_INK + '}',
   '.hdr{display:flex;justify-content:space-between;align-items:flex-end;border-bottom:2px solid #222;padding-bottom:7px;margin-bottom:10px}',
   '.hdr-title{font-size:17px;font-weight:800;letter-spacing:0.04em}',
-  '.hdr-sub{font-size:9px;color:#666;margin-top:3px}',
-  '.hdr-meta{text-align:right;font-size:8.5px;color:#777;line-height:1.8}',
+  '.hdr-sub{font-size:9px;color:' + _PRINT_GREY + ';margin-top:3px}',
+  '.hdr-meta{text-align:right;font-size:8.5px;color:' + _PRINT_GREY + ';line-height:1.8}',
   'svg{display:block;width:100%;height:auto;border:1px solid #ccc;border-radius:2px}',
-  '.footer{margin-top:8px;border-top:1px solid #ddd;padding-top:5px;display:flex;justify-content:space-between;font-size:8px;color:#aaa}',
+  '.footer{margin-top:8px;border-top:1px solid #ddd;padding-top:5px;display:flex;justify-content:space-between;font-size:8px;color:' + _PRINT_GREY + '}',
   '@media print{',
   'body{-webkit-print-color-adjust:exact;print-color-adjust:exact;margin:0;padding:0}',
   '.hdr{margin-bottom:8px}',
@@ -184,17 +184,17 @@ function _stagePlotRulers(o, g, text) {
   for (const i of g.vx) {
     const v = i * step;
     o.push('<line x1="' + _f1(X(v)) + '" y1="22" x2="' + _f1(X(v)) + '" y2="27" stroke="#999" stroke-width="0.8"/>');
-    o.push(text(X(v), 19, 7, _PRINT_GREY, _PRINT_MONO, (v === 0 ? '0' : (v > 0 ? '+' : '') + v) + "'", ' text-anchor="middle"', { anchor: 'middle' }));
+    o.push(text(X(v), 19, 7, _PRINT_GREY, _PRINT_SANS, (v === 0 ? '0' : (v > 0 ? '+' : '') + v) + "'", ' text-anchor="middle"', { anchor: 'middle' }));
   }
-  o.push(text(midX, 8, 7, _PRINT_GREY, _PRINT_MONO, studio ? '← LEFT · X (ft from centre) · RIGHT →' : '← LEFT · X (ft from centre, audience view) · RIGHT →',
+  o.push(text(midX, 8, 7, _PRINT_GREY, _PRINT_SANS, studio ? '← LEFT · X (ft from centre) · RIGHT →' : '← LEFT · X (ft from centre, audience view) · RIGHT →',
     ' text-anchor="middle"', { anchor: 'middle' }));
   for (const i of g.hz) {
     const v = i * step;
     o.push('<line x1="40" y1="' + _f1(Y(v)) + '" x2="44" y2="' + _f1(Y(v)) + '" stroke="#999" stroke-width="0.8"/>');
-    o.push(text(38, Y(v) + 2.5, 7, _PRINT_GREY, _PRINT_MONO, (v === 0 ? 0 : v) + "'", ' text-anchor="end"', { anchor: 'end' }));
+    o.push(text(38, Y(v) + 2.5, 7, _PRINT_GREY, _PRINT_SANS, (v === 0 ? 0 : v) + "'", ' text-anchor="end"', { anchor: 'end' }));
   }
   const midY = (22 + areaB) / 2;
-  o.push(text(9, midY, 7, _PRINT_GREY, _PRINT_MONO, 'DEPTH (ft) from the ' + (studio ? 'front line' : 'stage edge'),
+  o.push(text(9, midY, 7, _PRINT_GREY, _PRINT_SANS, 'DEPTH (ft) from the ' + (studio ? 'front line' : 'stage edge'),
     ' text-anchor="middle" transform="rotate(-90 9 ' + _f1(midY) + ')"', { rotated: true }));
 }
 
@@ -396,7 +396,7 @@ function _stagePlotMics(o, dots) {
     const ch = _hasChannel(m) && num(m.ch, 0) !== 0 ? escHtml(m.ch) : '?';
     o.push('<circle cx="' + _f1(d.cx) + '" cy="' + _f1(d.cy) + '" r="' + R + '" fill="' + escHtml(flown ? _FLOWN_COL : (m.color || _MIC_DEFAULT_COLOR)) +
       '" opacity="0.9" stroke="white" stroke-width="0.8"' + (flown ? ' stroke-dasharray="2,1.5"' : '') + '/>');
-    o.push(_spText(d.cx, d.cy + 0.4 * R, _f1(1.1 * R), _PRINT_INK, _PRINT_MONO, ch, ' text-anchor="middle" font-weight="bold"'));
+    o.push(_spText(d.cx, d.cy + 0.4 * R, _f1(1.1 * R), _PRINT_INK, _PRINT_SANS, ch, ' text-anchor="middle" font-weight="bold"'));
   }
 }
 
