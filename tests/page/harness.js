@@ -629,8 +629,9 @@ const PRINT_FACES = Object.values(PRINT_METRICS).flatMap(f => (Array.isArray(f) 
 
 // The page as it prints (print media, so only the print layer shows), through Chromium's PDF
 // output and poppler: { pages, size: [w, h] in points, text: one string per page without white
-// space (see pdfText), images }. format: the paper (Playwright's name, default Letter), turned as
-// the document's page rule says.
+// space (see pdfText), images, words: each page's words with their boxes (pdfWords), fonts: the
+// faces it embeds (pdfFonts), bytes: the file's size }. format: the paper (Playwright's name,
+// default Letter), turned as the document's page rule says.
 async function printedPages(page, dpi = 40, format = 'Letter') {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-print-'));
   try {
@@ -643,7 +644,7 @@ async function printedPages(page, dpi = 40, format = 'Letter') {
     const text = pdfText(pdf);
     execFileSync('pdftoppm', ['-r', String(dpi), pdf, path.join(dir, 'p')]);
     const images = fs.readdirSync(dir).filter(f => f.endsWith('.ppm')).sort().map(f => readPpm(path.join(dir, f)));
-    return { pages: images.length, size, text, images };
+    return { pages: images.length, size, text, images, words: pdfWords(pdf), fonts: pdfFonts(pdf), bytes: fs.statSync(pdf).size };
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
@@ -892,6 +893,6 @@ function commandDeclarations() {
   }
 }
 
-module.exports = { commandDeclarations, SITE, TIME_LIMIT, setup, deflatedRun, blankPng, hintLooks, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, pdfWords, overlappingWords, pdfFonts, PRINT_FACES, readPpm,
+module.exports = { commandDeclarations, SITE, TIME_LIMIT, setup, deflatedRun, blankPng, hintLooks, contrast, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, pdfWords, overlappingWords, pdfFonts, PRINT_FACES, readPpm,
   captureDownloads, downloads, exportedFile, printDocument, useSession, seatFullOrchestra, quota, sessionFacts, inputListBoxes, gnumericReads, parseCsv,
   pickTableForReview, stagePoint };

@@ -245,7 +245,7 @@ function _stagePlotSeating(o, g, sc, taken) {
       later.push(p);
     }
   }
-  // Labels that do not fit in their chairs stand beside them, on a white ground, last.
+  // Labels that do not fit in their chairs stand beside them, on white, last.
   for (const p of later) o.push(_spLabelBeside(g, p, taken, seats));
 }
 
@@ -309,7 +309,7 @@ function _spLabelBeside(g, p, taken, seats) {
   return '<g class="sp-beside">' + (off ? '<line x1="' + _f1(cx) + '" y1="' + _f1(cy) + '" x2="' + _f1(lx) + '" y2="' + _f1(ly) +
     '" stroke="#777" stroke-width="0.6"/>' : '') +
     '<rect class="sp-label-ground" x="' + _f1(x - 1) + '" y="' + _f1(y) + '" width="' + _f1(w + 2) + '" height="' + _f1(h) + '" rx="1.5" fill="' +
-    _PRINT_WHITE + '" fill-opacity="0.92"/>' +
+    _PRINT_WHITE + '"/>' +
     _spText(x + w / 2, y + ascent, f, _PRINT_INK, _PRINT_SANS, escHtml(p.label), ' class="sp-label" text-anchor="middle" font-weight="bold"') + '</g>';
 }
 
