@@ -5,7 +5,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { openHost, tempHome, run, until, sideBySide } = require('./lib/host');
-const { readPpm, pdfText } = require('../page/harness');
+const { readPpm, pdfText, pdfWords, overlappingWords, pdfFonts, PRINT_FACES, PRINT_MOST_BYTES } = require('../page/harness');
 
 // A host whose prints go to <home>/out/<name>.
 async function printingHost(t, name) {
@@ -138,6 +138,28 @@ side.test('the print dialog prints each document with its content, and keeps wha
   assert.match(kept, /^printer=Print to File$/m);
   assert.match(kept, new RegExp(`^output-uri=file://${path.join(out, 'printStagePlot.pdf')}$`, 'm'));
   assert.match(fs.readFileSync(path.join(data, 'page-setup.ini'), 'utf8'), /PPDName=Letter/);
+});
+
+// The documents as the crew receives them from the desktop program: the orchestral sample in feet
+// and a Baroque ensemble in a church in metres (tests/model/sessions.mjs), each document with no
+// text over another on any page, drawn with the page's own faces, of the size its content needs.
+side.test('the sample and a Baroque session print fit to send', async (t) => {
+  const { pdf, s } = await printingHost(t, 'send.pdf');
+  const { baroqueChurch } = await import('../model/sessions.mjs');
+  for (const [name, metric] of [['the sample', false], ['Baroque in a church', true]]) {
+    if (name !== 'the sample') await s.exec('_applySessionRecord(_readSessionRecord(arguments[0]))', baroqueChurch());
+    await s.exec('setMetric(arguments[0])', metric);
+    for (const fn of ['printMicPlot', 'printStagePlot', 'printInputList']) {
+      await printedSize(pdf, () => s.exec(`${fn}()`));
+      const what = `${name}, ${fn}`;
+      const over = overlappingWords(pdfWords(pdf)).map(([p, a, b]) => `page ${p}: "${a.text}" over "${b.text}"`);
+      assert.deepEqual(over, [], what);
+      const fonts = pdfFonts(pdf);
+      assert.ok(fonts.length > 0 && fonts.every((f) => PRINT_FACES.includes(f)), `${what}: ${fonts}`);
+      const bytes = fs.statSync(pdf).size;
+      assert.ok(bytes <= PRINT_MOST_BYTES, `${what}: ${bytes} bytes`);
+    }
+  }
 });
 
 side.run('printing');

@@ -627,6 +627,13 @@ function pdfFonts(pdf) {
 }
 const PRINT_FACES = Object.values(PRINT_METRICS).flatMap(f => (Array.isArray(f) ? f : [f.name]));
 
+// The most a printed document of the tests' sessions may take (bytes), in either engine. Its faces
+// are a few tens of kilobytes each (the desktop program's engine embeds a face whole, once for
+// each colour its texts take; the documents keep to four) and its drawings vectors of tens of
+// kilobytes a page; a drawing printed as an image, or a system face embedded whole (half a
+// megabyte each, as the documents printed with the system's faces did), passes it many times over.
+const PRINT_MOST_BYTES = 400000;
+
 // The page as it prints (print media, so only the print layer shows), through Chromium's PDF
 // output and poppler: { pages, size: [w, h] in points, text: one string per page without white
 // space (see pdfText), images, words: each page's words with their boxes (pdfWords), fonts: the
@@ -893,6 +900,6 @@ function commandDeclarations() {
   }
 }
 
-module.exports = { commandDeclarations, SITE, TIME_LIMIT, setup, deflatedRun, blankPng, hintLooks, contrast, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, pdfWords, overlappingWords, pdfFonts, PRINT_FACES, readPpm,
+module.exports = { commandDeclarations, SITE, TIME_LIMIT, setup, deflatedRun, blankPng, hintLooks, contrast, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, pdfWords, overlappingWords, pdfFonts, PRINT_FACES, PRINT_MOST_BYTES, readPpm,
   captureDownloads, downloads, exportedFile, printDocument, useSession, seatFullOrchestra, quota, sessionFacts, inputListBoxes, gnumericReads, parseCsv,
   pickTableForReview, stagePoint };

@@ -6,16 +6,11 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, printedPages, overlappingWords, contrast, PRINT_FACES } = require('./harness');
+const { setup, printedPages, overlappingWords, contrast, PRINT_FACES, PRINT_MOST_BYTES } = require('./harness');
 
 const { openPage } = setup();
 
 const DOCUMENTS = ['printMicPlot', 'printStagePlot', 'printInputList'];
-
-// The most a document of these sessions may take (bytes). Its faces are subsets of a few tens of
-// kilobytes each and its drawings vectors of tens of kilobytes a page; a drawing printed as an
-// image, or a system face embedded whole (half a megabyte each), passes it many times over.
-const MOST_BYTES = 400000;
 
 // Prints the document of `fn` (a page function) as the user does, once its faces are in: the
 // printout (printedPages) and its chairs' labels as they print (chairLabels), read first, while
@@ -78,7 +73,7 @@ for (const name of ['Baroque in a church', 'the orchestral sample']) {
         assert.deepEqual(over, [], what);
         assert.deepEqual(out.fonts.filter(f => !PRINT_FACES.includes(f)), [], `${what}: faces ${out.fonts}`);
         assert.ok(out.fonts.length > 0);
-        assert.ok(out.bytes <= MOST_BYTES, `${what}: ${out.bytes} bytes`);
+        assert.ok(out.bytes <= PRINT_MOST_BYTES, `${what}: ${out.bytes} bytes`);
         if (fn === 'printInputList') continue;
         assert.ok(out.labels.length > 0, what);
         for (const l of out.labels) {

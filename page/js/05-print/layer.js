@@ -55,7 +55,11 @@ export function _printLayerCss(parts) {
     _printPageHeights(parts.rest) + '\n}\n';
 }
 
-function _removePrintLayer() {
+// Takes the print layer away; with `only`, only while that layer is the one in place (the end of
+// an earlier printout, told late, leaves a later document's layer alone).
+function _removePrintLayer(only) {
+  const content = document.getElementById('_printContent');
+  if (only && content !== only) return;
   for (const id of ['_printContent', '_printStyles']) {
     const el = document.getElementById(id);
     if (el) el.remove();
@@ -88,18 +92,25 @@ export function openPrintWindow(html, kind) {
   style.id = '_printStyles';
   style.textContent = _printLayerCss(parts);
   document.head.appendChild(style);
-  // Each call prints, as each did when it printed at once: a call that a later one replaced before
-  // its faces were in prints the later one's layer.
-  return _printFacesLoaded(layer.textContent).then(() => _printLayer(kind));
+  // Each call prints, in the order of the calls, as each did when it printed at once: a call that
+  // a later one replaced before its faces were in prints the later one's layer.
+  const faces = _printFacesLoaded(layer.textContent);
+  const printed = _printsAsked.then(() => faces).then(() => _printLayer(kind, layer));
+  _printsAsked = printed.catch(() => {});
+  return printed;
 }
 
-function _printLayer(kind) {
+// The prints asked for so far, each started once those before it have started.
+let _printsAsked = Promise.resolve();
+
+function _printLayer(kind, layer) {
+  const done = () => _removePrintLayer(layer);
   const bridge = _native();
   const fallBack = () => { _removePrintLayer(); _printInBrowser(); };
   if (bridge && typeof bridge.print === 'function') {
     // The program's print dialog stays open as long as the user likes: the layer goes when the
     // printing ends, or with the next printout.
-    window.addEventListener('afterprint', _removePrintLayer, { once: true });
+    window.addEventListener('afterprint', done, { once: true });
     Promise.resolve().then(() => bridge.print(kind)).catch(fallBack);
     return;
   }
@@ -110,8 +121,8 @@ function _printLayer(kind) {
     fallBack();
     return;
   }
-  window.addEventListener('afterprint', _removePrintLayer, { once: true });
-  setTimeout(_removePrintLayer, _PRINT_LAYER_MS);
+  window.addEventListener('afterprint', done, { once: true });
+  setTimeout(done, _PRINT_LAYER_MS);
   if (result && typeof result.catch === 'function') {
     result.catch(() => {
       _removePrintLayer();
