@@ -30,6 +30,9 @@ test('the stage plot frames the hall or the studio and picks its grid', async ()
   await use(page, { venue: 'studio', seats: [], mics: [{ ch: 1, x: -5, z: 0 }, { ch: 2, x: 5, z: 6 }] });
   const st = await page.evaluate(() => _stagePlotSvg({ insts: [], mics, panels: [], studio: true }));
   assert.deepEqual([st.frame.left, st.frame.right, st.frame.front, st.frame.back, st.step], [-12, 12, -4, 10, 5]);
+  // A studio with players: a room microphone 40 ft before them is drawn at the edge too.
+  await use(page, { venue: 'studio', seats: [seat(0, 10)], mics: [{ ch: 1, x: 0, z: -40 }, { ch: 2, x: 2, z: 4 }] });
+  assert.deepEqual((await scale()).slice(0, 4), [-11.5, 12.5, -2, 15]);
   // A studio with nothing in it: the same frame about the middle, not an endless grid.
   const empty = await page.evaluate(() => _stagePlotSvg({ insts: [], mics: [], panels: [], studio: true }).frame);
   assert.deepEqual(empty, { left: -12, right: 12, front: -7, back: 7 });

@@ -82,17 +82,17 @@ const _SP_NEAR = 12;
 // The stage's floor and the ground around it.
 const _SP_FLOOR = '#fafaf8', _SP_GROUND = '#ffffff';
 
-// Whether a microphone stands near enough to the stage to be drawn in place.
-function _spNearStage(m, stage) {
+// Whether a microphone stands near enough to the area [x0, x1] × [z0, z1] to be drawn in place.
+function _spNear(m, x0, x1, z0, z1) {
   const x = num(m.x, 0), z = num(m.z, 0);
-  const dx = Math.max(0, Math.abs(x) - stage.w / 2), dz = Math.max(0, -z, z - stage.d);
-  return Math.hypot(dx, dz) <= _SP_NEAR;
+  return Math.hypot(Math.max(0, x0 - x, x - x1), Math.max(0, z0 - z, z - z1)) <= _SP_NEAR;
 }
 
 // The area the plot shows, in feet. On a stage: the stage, what stands on it or beyond its sides
 // or its back with 3 ft to spare, and the microphones near it (a microphone further out is drawn
-// at the edge); in front of the stage at least 4 ft for its edge's caption. In a studio: what the
-// scene holds with room to spare.
+// at the edge); in front of the stage at least 4 ft for its edge's caption. In a studio: the
+// players and gobos and the microphones near them with room to spare (all the microphones
+// where nothing else stands).
 function _stagePlotFrame(sc) {
   let minX = Infinity, maxX = -Infinity, minZ = Infinity, maxZ = -Infinity;
   const add = (x, z) => {
@@ -105,8 +105,11 @@ function _stagePlotFrame(sc) {
     add(x - r, z - r);
     add(x + r, z + r);
   }
-  for (const m of sc.mics) if (sc.studio || _spNearStage(m, sc.stage)) add(num(m.x, 0), num(m.z, 0));
   for (const g of sc.panels) for (const c of _panelCorners(g)) add(c[0], c[1]);
+  // What a microphone must stand near to be drawn in place: the stage, or in a studio what stands
+  // in the room (in an empty room, every microphone is).
+  const area = !sc.studio ? [-sc.stage.w / 2, sc.stage.w / 2, 0, sc.stage.d] : minX <= maxX ? [minX, maxX, minZ, maxZ] : null;
+  for (const m of sc.mics) if (!area || _spNear(m, area[0], area[1], area[2], area[3])) add(num(m.x, 0), num(m.z, 0));
   // A scene that holds nothing is framed around the spot where the first thing would stand.
   if (minX > maxX) { minX = maxX = 0; minZ = maxZ = 0; }
 
