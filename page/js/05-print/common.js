@@ -12,6 +12,9 @@ export const _PRINT_NO_MICS = 'No microphones to print. Add mics first.';
 // brings, whatever the system has. The generic family last only for what none of them holds.
 export const _PRINT_SANS = "'Quorvel Symbols','Archivo',sans-serif";
 export const _PRINT_MONO = "'Quorvel Symbols','DM Mono','Archivo',monospace";
+// Archivo's space is a fifth of an em, which runs a bold label's words together ("1 ORTF L"):
+// the documents widen it by this much (em), and lay their labels out so (metrics.js).
+export const _PRINT_WORD_SPACING = 0.15;
 
 // The web edition's published address, written without its scheme, for messages that send the
 // user there.

@@ -9,13 +9,13 @@ import { isFlownStand } from '../model/records.js';
 import { escHtml } from '../model/text.js';
 import { _plural } from '../model/values.js';
 import { _printBrandHeader, _printFooterBrand } from './brand.js';
-import { _PRINT_GREY, _PRINT_INK, _PRINT_MONO, _PRINT_NO_MICS, _PRINT_SANS, _printDate, _printOrder, _printSession } from './common.js';
+import { _PRINT_GREY, _PRINT_INK, _PRINT_MONO, _PRINT_NO_MICS, _PRINT_SANS, _PRINT_WORD_SPACING, _printDate, _printOrder, _printSession } from './common.js';
 import { _printOrientation, openPrintWindow } from './layer.js';
 
 const _IL_STYLE = [
   '@page{size:letter ' + _printOrientation('input-list') + ';margin:0.4in 0.75in 0.4in 0.45in}',
   '*{box-sizing:border-box;margin:0;padding:0}',
-  'body{font-family:' + _PRINT_SANS + ';font-size:11px;color:' + _PRINT_INK + '}',
+  'body{font-family:' + _PRINT_SANS + ';word-spacing:' + _PRINT_WORD_SPACING + 'em;font-size:11px;color:' + _PRINT_INK + '}',
   '.hdr{display:flex;justify-content:space-between;align-items:flex-end;border-bottom:2.5px solid #111;padding-bottom:7px;margin-bottom:14px}',
   '.title{font-size:22px;font-weight:800;letter-spacing:0.02em}',
   '.session{font-size:11px;color:' + _PRINT_GREY + ';margin-top:2px}',

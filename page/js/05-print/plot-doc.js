@@ -12,7 +12,7 @@ import { isFlownStand } from '../model/records.js';
 import { escHtml } from '../model/text.js';
 import { _plural, num } from '../model/values.js';
 import { _printBrandHeader, _printFooterBrand } from './brand.js';
-import { _PRINT_GREY, _PRINT_INK, _PRINT_MONO, _PRINT_NO_MICS, _PRINT_SANS, _asciiMarkup, _printDate, _printOrder, _printSession } from './common.js';
+import { _PRINT_GREY, _PRINT_INK, _PRINT_MONO, _PRINT_NO_MICS, _PRINT_SANS, _PRINT_WORD_SPACING, _asciiMarkup, _printDate, _printOrder, _printSession } from './common.js';
 import { _printOrientation, openPrintWindow } from './layer.js';
 import { _PLAN_LABEL_STYLE, _dimMarkerStyle } from './plot-dims.js';
 import { _HEARING_STYLE, _hearingRowsHtml, _hearingTableHtml, _plotHearing } from './plot-hearing.js';
@@ -22,7 +22,7 @@ import { _FLOWN_COL, _PLAN_STYLE, _nearPlayer, _planCloseUp, _plotColour, _plotC
 const _PLOT_STYLE = [
   '@page{size:' + _printOrientation('mic-plot') + ';margin:0.3in 0.35in}',
   '*{box-sizing:border-box;margin:0;padding:0}',
-  'body{font-family:' + _PRINT_SANS + ';font-size:10px;color:' + _PRINT_INK + ';background:#fff}',
+  'body{font-family:' + _PRINT_SANS + ';word-spacing:' + _PRINT_WORD_SPACING + 'em;font-size:10px;color:' + _PRINT_INK + ';background:#fff}',
   '.plot-page{width:100%;page-break-after:always;break-after:page;display:flex;flex-direction:column;height:100vh}',
   '.p1-hdr{display:flex;justify-content:space-between;align-items:center;border:2px solid #111;margin-bottom:3px;flex-shrink:0}',
   '.p1-hdr-left{padding:4px 12px;flex:1;border-right:2px solid #111}',

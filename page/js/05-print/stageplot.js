@@ -12,7 +12,7 @@ import { _text, escHtml } from '../model/text.js';
 import { _plural, num } from '../model/values.js';
 import { _printBrandHeader, _printFooterBrand } from './brand.js';
 import { _pbAdd, _pbAny, _pbCount, _pbNew } from './boxes.js';
-import { _PRINT_GREY, _PRINT_INK, _PRINT_RED, _PRINT_SANS, _PRINT_WHITE, _f1, _labelInk, _printDate, _printOrder, _printSession } from './common.js';
+import { _PRINT_GREY, _PRINT_INK, _PRINT_RED, _PRINT_SANS, _PRINT_WORD_SPACING, _PRINT_WHITE, _f1, _labelInk, _printDate, _printOrder, _printSession } from './common.js';
 import { _printOrientation, openPrintWindow } from './layer.js';
 import { _textExtent, _textWidth } from './metrics.js';
 import { _FLOWN_COL, _chairSize } from './plot-plan.js';
@@ -21,7 +21,7 @@ const _SP_STYLE = [
   '@page{size:' + _printOrientation('stage-plot') + ';margin:0.35in 0.4in}',
   '*{box-sizing:border-box;margin:0;padding:0}',
   'html,body{height:100%;overflow:hidden}',
-  'body{font-family:' + _PRINT_SANS + ';font-size:10px;color:' + _PRINT_INK + '}',
+  'body{font-family:' + _PRINT_SANS + ';word-spacing:' + _PRINT_WORD_SPACING + 'em;font-size:10px;color:' + _PRINT_INK + '}',
   '.hdr{display:flex;justify-content:space-between;align-items:flex-end;border-bottom:2px solid #222;padding-bottom:7px;margin-bottom:10px}',
   '.hdr-title{font-size:17px;font-weight:800;letter-spacing:0.04em}',
   '.hdr-sub{font-size:9px;color:' + _PRINT_GREY + ';margin-top:3px}',
