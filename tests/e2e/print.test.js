@@ -5,7 +5,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { openHost, tempHome, run, until, sideBySide, noBus, dataFolder } = require('./lib/host');
-const { readPpm, pdfText } = require('../page/harness');
+const { readPpm, pdfText, pdfWords, overlappingWords, pdfFonts, PRINT_FACES, PRINT_MOST_BYTES } = require('../page/harness');
 
 // A host whose prints go to <home>/out/<name>; `env` adds to its environment.
 async function printingHost(t, name, { home = tempHome(), env = {} } = {}) {
@@ -203,6 +203,28 @@ side.test('a program on a copy of the data folder prints on the paper kept in it
   assert.equal(await s.waitFor('return window.QuorvelNative.storage'), 'in-use');
   fs.rmSync(setup);
   assert.deepEqual(await printedSize(pdf, () => s.exec('printMicPlot()')), LETTER_LANDSCAPE);
+});
+
+// The documents as the crew receives them from the desktop program: the orchestral sample in feet
+// and a Baroque ensemble in a church in metres (tests/model/sessions.mjs), each document with no
+// text over another on any page, drawn with the page's own faces, of the size its content needs.
+side.test('the sample and a Baroque session print fit to send', async (t) => {
+  const { pdf, s } = await printingHost(t, 'send.pdf');
+  const { baroqueChurchPlot } = await import('../model/sessions.mjs');
+  for (const [name, metric] of [['the sample', false], ['Baroque in a church', true]]) {
+    if (name !== 'the sample') await s.exec('_applySessionRecord(_readSessionRecord(arguments[0]))', baroqueChurchPlot());
+    await s.exec("_commitEdit(changeUnits(arguments[0] ? 'm' : 'ft'))", metric);
+    for (const fn of ['printMicPlot', 'printStagePlot', 'printInputList']) {
+      await printedSize(pdf, () => s.exec(`${fn}()`));
+      const what = `${name}, ${fn}`;
+      const over = overlappingWords(pdfWords(pdf)).map(([p, a, b]) => `page ${p}: "${a.text}" over "${b.text}"`);
+      assert.deepEqual(over, [], what);
+      const fonts = pdfFonts(pdf);
+      assert.ok(fonts.length > 0 && fonts.every((f) => PRINT_FACES.includes(f)), `${what}: ${fonts}`);
+      const bytes = fs.statSync(pdf).size;
+      assert.ok(bytes <= PRINT_MOST_BYTES, `${what}: ${bytes} bytes`);
+    }
+  }
 });
 
 side.run('printing');

@@ -122,6 +122,42 @@ export function micAt(id, xm, pattern, aim, hm = 1.8, zm = 0, more) {
 }
 
 /**
+ * A Baroque ensemble in a large stone church, in metres as the engineer measured it: 13 players
+ * (strings 3-3-2-1, violone, harpsichord, theorbo and a soprano, the continuo and the voice in
+ * sections of the user's own) on a 14 × 10 m stage, an ORTF pair hung 3.2 m up 1 m in front of the
+ * edge, three spots, and an ambience pair 15 m down the nave; the church's acoustics and the
+ * recording-angle view on. A session record as a file holds it (its lengths in feet).
+ */
+export function baroqueChurchPlot() {
+  const m = v => Math.round(v / FT * 100) / 100;
+  const seat = (id, label, section, xm, zm, more) => Object.assign({ id, label, section, x: m(xm), z: m(zm), ww: 2, wd: 2 }, more);
+  const instruments = [
+    seat('v1a', 'Vln I', 'strings', -3.0, 2.8), seat('v1b', 'Vln I', 'strings', -2.2, 3.4), seat('v1c', 'Vln I', 'strings', -3.2, 4.0),
+    seat('v2a', 'Vln II', 'strings', -1.4, 3.9), seat('v2b', 'Vln II', 'strings', -2.2, 4.6), seat('v2c', 'Vln II', 'strings', -1.2, 5.0),
+    seat('vaa', 'Vla', 'strings', 1.6, 3.9), seat('vab', 'Vla', 'strings', 2.4, 4.6),
+    seat('vc', 'Vc', 'strings', 2.8, 3.0), seat('vne', 'Violone', 'continuo', 3.6, 3.6),
+    seat('hpd', 'Harpsichord', 'keyboard', 0, 4.6), seat('thb', 'Theorbo', 'continuo', 1.0, 5.6),
+    seat('sop', 'Soprano', 'voice', 0, 2.0),
+  ];
+  const mic = (id, ch, name, xm, zm, hm, more) => Object.assign({ id, ch, name, x: m(xm), z: m(zm), height: m(hm), color: '#5599dd' }, more);
+  const mics = [
+    mic('ortfL', 1, 'ORTF L', -0.085, -1, 3.2, { stand: 'Suspended / Flown', pattern: 'cardioid', aim: -55, model: 'Schoeps MK4' }),
+    mic('ortfR', 2, 'ORTF R', 0.085, -1, 3.2, { stand: 'Suspended / Flown', pattern: 'cardioid', aim: 55, model: 'Schoeps MK4' }),
+    mic('sopSpot', 3, 'Soprano', 0, 1.2, 1.6, { stand: 'Short Boom', pattern: 'cardioid', color: '#c8a96e' }),
+    mic('hpdSpot', 4, 'Harpsichord', 0.7, 4.9, 1.4, { stand: 'Short Boom', pattern: 'cardioid', color: '#c8a96e' }),
+    mic('thbSpot', 5, 'Theorbo', 1.3, 5.2, 1.2, { stand: 'Short Boom', pattern: 'cardioid', color: '#c8a96e' }),
+    mic('ambL', 6, 'Amb L', -3, -15, 4, { stand: 'Tall Stand', pattern: 'omni', color: '#8899bb' }),
+    mic('ambR', 7, 'Amb R', 3, -15, 4, { stand: 'Tall Stand', pattern: 'omni', color: '#8899bb' }),
+  ];
+  return {
+    session: 'Baroque in a church', venue: 'hall', stage: { w: m(14), d: m(10) }, mics, pairs: [['ortfL', 'ortfR'], ['ambL', 'ambR']],
+    pairsOrdered: true, room: { volume: 12000, rt60: 4 }, panels: [], delay: {}, view: { recordingAngle: true },
+    sections: [{ key: 'continuo', label: 'Continuo', color: '#c8b4e0' }, { key: 'voice', label: 'Voice', color: '#f0b8c8' }],
+    instruments,
+  };
+}
+
+/**
  * Pairs as an engineer sets them up in front of an orchestra, each given left first (the
  * microphone on the audience's left): hung 3 m up 4 m in front, the hall pair 15 m out in the
  * hall facing it. { name: [left, right] }.

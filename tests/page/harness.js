@@ -570,21 +570,88 @@ function pdfText(pdf) {
   return execFileSync('pdftotext', ['-layout', pdf, '-']).toString().split('\f').slice(0, -1).map(t => t.replace(/\s+/g, ''));
 }
 
+// The print faces' metrics (page/js/05-print/print-metrics.json): the text face's reach above and
+// below the baseline, and the symbols' face's with the code points it draws.
+const PRINT_METRICS = JSON.parse(fs.readFileSync(path.resolve(__dirname, '../../page/js/05-print/print-metrics.json'), 'utf8'));
+
+// The words of each page of a PDF as poppler's pdftotext places them: { text, line, x0, y0, x1, y1 }
+// in points, `line` numbering the lines the tool found on the page. A word holding a symbol that
+// the symbols' face draws has the box of that face's line metrics, which reach far beyond its
+// glyphs (1.48 em above the baseline and 0.63 below, the widest of the fonts it was cut from); such
+// a box is brought to the text face's reach about the same baseline, as for every other word.
+function pdfWords(pdf) {
+  const xml = execFileSync('pdftotext', ['-bbox-layout', pdf, '-']).toString();
+  const sym = PRINT_METRICS['Quorvel Symbols'], text = PRINT_METRICS['Archivo 400'];
+  const drawnBySymbols = w => [...w].some(ch => ch.codePointAt(0) >= 0x2100 && sym.widths[ch.codePointAt(0)] !== undefined);
+  const unescape = t => t.replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"').replace(/&apos;/g, "'").replace(/&amp;/g, '&');
+  return [...xml.matchAll(/<page\b[^>]*>([\s\S]*?)<\/page>/g)].map(page => {
+    const words = [];
+    let line = 0;
+    for (const l of page[1].matchAll(/<line\b[^>]*>([\s\S]*?)<\/line>/g)) {
+      line++;
+      for (const w of l[1].matchAll(/<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)<\/word>/g)) {
+        const word = { text: unescape(w[5]), line, x0: +w[1], y0: +w[2], x1: +w[3], y1: +w[4] };
+        if (drawnBySymbols(word.text)) {
+          const size = (word.y1 - word.y0) * 1000 / (sym.ascent + sym.descent), base = word.y0 + size * sym.ascent / 1000;
+          word.y0 = base - size * text.ascent / 1000;
+          word.y1 = base + size * text.descent / 1000;
+        }
+        words.push(word);
+      }
+    }
+    return words;
+  });
+}
+
+// The pairs of words of different lines whose boxes overlap by more than `slack` points each way,
+// page by page: [[page, a, b]] (one-based pages).
+function overlappingWords(pages, slack = 0.25) {
+  const out = [];
+  pages.forEach((words, p) => {
+    for (let i = 0; i < words.length; i++) {
+      for (let j = i + 1; j < words.length; j++) {
+        const a = words[i], b = words[j];
+        if (a.line === b.line) continue;
+        if (Math.min(a.x1, b.x1) - Math.max(a.x0, b.x0) > slack && Math.min(a.y1, b.y1) - Math.max(a.y0, b.y0) > slack) out.push([p + 1, a, b]);
+      }
+    }
+  });
+  return out;
+}
+
+// The faces a PDF embeds, by the names their descriptors give (without a subset's tag), each once;
+// and the names of the faces the page brings for its printouts.
+function pdfFonts(pdf) {
+  const raw = fs.readFileSync(pdf).toString('latin1');
+  return [...new Set([...raw.matchAll(/\/FontName\s*\/([A-Za-z0-9+_.-]+)/g)].map(m => m[1].replace(/^[A-Z]{6}\+/, '')))].sort();
+}
+const PRINT_FACES = Object.values(PRINT_METRICS).flatMap(f => (Array.isArray(f) ? f : [f.name]));
+
+// The most a printed document of the tests' sessions may take (bytes), in either engine. Its faces
+// are a few tens of kilobytes each (the desktop program's engine embeds a face whole, once for
+// each colour its texts take; the documents keep to four) and its drawings vectors of tens of
+// kilobytes a page; a drawing printed as an image, or a system face embedded whole (half a
+// megabyte each, as the documents printed with the system's faces did), passes it many times over.
+const PRINT_MOST_BYTES = 400000;
+
 // The page as it prints (print media, so only the print layer shows), through Chromium's PDF
 // output and poppler: { pages, size: [w, h] in points, text: one string per page without white
-// space (see pdfText), images }. format: the paper (Playwright's name, default Letter), turned as
-// the document's page rule says.
+// space (see pdfText), images, words: each page's words with their boxes (pdfWords), fonts: the
+// faces it embeds (pdfFonts), bytes: the file's size }. format: the paper (Playwright's name,
+// default Letter), turned as the document's page rule says.
 async function printedPages(page, dpi = 40, format = 'Letter') {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-print-'));
   try {
     const pdf = path.join(dir, 'out.pdf');
+    // A printed document prints once its faces are in (openPrintWindow).
+    await page.evaluate(() => document.fonts.ready);
     await page.pdf({ path: pdf, preferCSSPageSize: true, printBackground: true, format });
     const info = execFileSync('pdfinfo', [pdf]).toString();
     const size = /Page size:\s+([\d.]+) x ([\d.]+)/.exec(info).slice(1).map(Number);
     const text = pdfText(pdf);
     execFileSync('pdftoppm', ['-r', String(dpi), pdf, path.join(dir, 'p')]);
     const images = fs.readdirSync(dir).filter(f => f.endsWith('.ppm')).sort().map(f => readPpm(path.join(dir, f)));
-    return { pages: images.length, size, text, images };
+    return { pages: images.length, size, text, images, words: pdfWords(pdf), fonts: pdfFonts(pdf), bytes: fs.statSync(pdf).size };
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
@@ -842,6 +909,6 @@ function commandDeclarations() {
   }
 }
 
-module.exports = { commandDeclarations, SITE, TIME_LIMIT, setup, deflatedRun, blankPng, hintLooks, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, readPpm,
+module.exports = { commandDeclarations, SITE, TIME_LIMIT, setup, deflatedRun, blankPng, hintLooks, contrast, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, pdfWords, overlappingWords, pdfFonts, PRINT_FACES, PRINT_MOST_BYTES, readPpm,
   captureDownloads, downloads, exportedFile, printDocument, putSession, useSession, seatFullOrchestra, quota, sessionFacts, inputListBoxes, gnumericReads, parseCsv,
   pickTableForReview, stagePoint };

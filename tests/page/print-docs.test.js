@@ -17,14 +17,22 @@ test('the stage plot frames the hall or the studio and picks its grid', async ()
     const r = _stagePlotSvg(_stagePlotScene());
     return [r.frame.left, r.frame.right, r.frame.front, r.frame.back, +r.scale.toFixed(2), r.step];
   });
+  // The stage with 4 ft before its edge for the edge's caption.
   await use(page, { seats: [seat(0, 10), seat(5, 20)] });
-  assert.deepEqual(await scale(), [-33, 33, 0, 46, 12.17, 10]);
+  assert.deepEqual(await scale(), [-33, 33, -4, 46, 11.2, 10]);
+  // A microphone 10 ft before the stage is drawn where it stands, with 3 ft to spare; one 20 ft out
+  // (past 12 ft) leaves the frame on the stage and is drawn at its edge.
+  await use(page, { seats: [seat(0, 10)], mics: [{ ch: 1, x: 3, z: -10 }] });
+  assert.deepEqual((await scale()).slice(2, 4), [-13, 46]);
   await use(page, { seats: [seat(0, 10)], mics: [{ ch: 1, x: 3, z: -20 }] });
-  assert.deepEqual((await scale()).slice(2, 4), [-23, 46]);
+  assert.deepEqual((await scale()).slice(2, 4), [-4, 46]);
   // Studio, points 10 ft across between z 0 and 6: 24 × 14 ft from z −4, 5 ft grid.
   await use(page, { venue: 'studio', seats: [], mics: [{ ch: 1, x: -5, z: 0 }, { ch: 2, x: 5, z: 6 }] });
   const st = await page.evaluate(() => _stagePlotSvg({ insts: [], mics, panels: [], studio: true }));
   assert.deepEqual([st.frame.left, st.frame.right, st.frame.front, st.frame.back, st.step], [-12, 12, -4, 10, 5]);
+  // A studio with players: a room microphone 40 ft before them is drawn at the edge too.
+  await use(page, { venue: 'studio', seats: [seat(0, 10)], mics: [{ ch: 1, x: 0, z: -40 }, { ch: 2, x: 2, z: 4 }] });
+  assert.deepEqual((await scale()).slice(0, 4), [-11.5, 12.5, -2, 15]);
   // A studio with nothing in it: the same frame about the middle, not an endless grid.
   const empty = await page.evaluate(() => _stagePlotSvg({ insts: [], mics: [], panels: [], studio: true }).frame);
   assert.deepEqual(empty, { left: -12, right: 12, front: -7, back: 7 });

@@ -141,7 +141,7 @@ const layer = page => page.evaluate(() => ({
 test('the layer takes the body and the styles, page rules first, the rest only in print', async () => {
   const page = await openHeld(openPage);
   await page.evaluate(() => { window.__prints = 0; window.print = () => { window.__prints++; }; });
-  await page.evaluate(doc => { openPrintWindow(doc); openPrintWindow(doc); }, DOC);
+  await page.evaluate(doc => Promise.all([openPrintWindow(doc), openPrintWindow(doc)]), DOC);
   const l = await layer(page);
   assert.deepEqual([l.content, l.styles, l.html], [1, 1, '<div class="a">Hello</div>']);
   assert.ok(l.css.startsWith('@page{size:landscape;margin:0.3in}\n'), l.css);
@@ -230,7 +230,7 @@ test('the desktop program is told which document it prints; the layer goes when 
     window.QuorvelNative = { platform: 'linux', print: (kind) => { window.__asked.push(kind); return Promise.resolve(); } };
   });
   for (const fn of ['printMicPlot', 'printInputList', 'printStagePlot']) await page.evaluate(fn => window[fn](), fn);
-  await page.waitForFunction(() => window.__asked.length === 3, null, { timeout: 5000 });
+  await page.waitForFunction(() => window.__asked.length === 3);
   assert.deepEqual(await page.evaluate(() => window.__asked), ['mic-plot', 'input-list', 'stage-plot']);
   // The dialog may stay open for long: no timer takes the layer away, the end of printing does.
   await page.clock.runFor(60000);

@@ -61,7 +61,7 @@ function readPlot(page) {
 
 const mic = (o) => Object.assign({ stand: 'Short Boom', height: 5, color: '#c8a96e' }, o);
 
-test('microphones print in channel order and positions on one grid point share a symbol', async () => {
+test('microphones print in channel order, and those at one place or whose symbols would overlap share a symbol', async () => {
   const page = await openPage();
   await use(page, { seats: [], mics: [
     mic({ id: 'a', ch: 3, name: 'A', x: 1.00, z: 5 }),
@@ -70,16 +70,18 @@ test('microphones print in channel order and positions on one grid point share a
     mic({ id: 'd', ch: 0, name: 'D', x: 1.03, z: 5 }),
     mic({ id: 'e', ch: 1, name: 'E', x: -10, z: 8 }),
     mic({ id: 'f', ch: '', name: 'F', x: -4, z: 12 }),
+    mic({ id: 'g', ch: 7, name: 'G', x: 4, z: 5 }),
   ] });
   const p = await readPlot(page);
-  assert.deepEqual(p.rows.map(r => r[1]), ['C', 'E', 'A', 'B', 'D', 'F']);
-  // 1.00 and 1.02 ft meet on the 1/20 ft grid, 1.03 does not.
+  assert.deepEqual(p.rows.map(r => r[1]), ['C', 'E', 'A', 'G', 'B', 'D', 'F']);
+  // 1.00 and 1.02 ft meet on the 1/20 ft grid; 1.03, whose symbol would lie over theirs (the plan
+  // is some 10 px a foot), joins them; 3 ft off (4 ft) stands apart.
   assert.equal(p.main.symbols, 5);
-  assert.deepEqual(p.main.badges, ['2']);
+  assert.deepEqual(p.main.badges, ['3']);
   // A symbol carries its first member's channel; one without a channel stays empty.
-  assert.deepEqual(p.main.symbolTexts.sort(), ['0', '1', '1', '3'].sort());
-  // The group's label lists both members in channel order.
-  assert.ok(p.main.labels.includes('3 A') && p.main.labels.includes('B'), p.main.labels.join('|'));
+  assert.deepEqual(p.main.symbolTexts.sort(), ['1', '1', '3', '7'].sort());
+  // The group's label lists its members in channel order.
+  assert.ok(p.main.labels.includes('3 A') && p.main.labels.includes('B') && p.main.labels.includes('0 D'), p.main.labels.join('|'));
 });
 
 test('an empty list only says so', async () => {
@@ -218,7 +220,8 @@ test('the channel list: badges, dashes, gains, positions and short stands', asyn
     ['—', 'Room', '—', 'Reg Boom', `↕ 8'`, `20'3" R`, `30' UP`, '—', '—', ''],
   ]);
   // As printed (the print layer's styles): flown rows are tinted, the others striped; each column
-  // keeps its own look; the badge takes the microphone's colour, dashed and blue when flown.
+  // keeps its own look; the badge's ring and tint take the microphone's colour, dashed and blue when
+  // flown, its channel in the print's ink.
   await page.evaluate(() => { window.print = () => {}; printMicPlot(); });
   await page.emulateMedia({ media: 'print' });
   const looks = await page.evaluate(() => {
@@ -227,7 +230,7 @@ test('the channel list: badges, dashes, gains, positions and short stands', asyn
     return {
       rows: rows.map(tr => getComputedStyle(tr).backgroundColor),
       cells: [...rows[1].cells].map(td => css(td, ['textAlign', 'fontWeight', 'fontSize', 'color', 'fontStyle', 'padding', 'whiteSpace', 'borderBottom'])),
-      monospace: [...rows[1].cells].map(td => getComputedStyle(td).fontFamily === 'monospace'),
+      monospace: [...rows[1].cells].map(td => getComputedStyle(td).fontFamily.includes('DM Mono')),
       badges: rows.map(tr => css(tr.cells[0].firstElementChild, ['display', 'width', 'height', 'borderRadius', 'fontSize', 'fontWeight', 'color', 'backgroundColor', 'borderStyle', 'borderColor'])),
     };
   });
@@ -238,17 +241,17 @@ test('the channel list: badges, dashes, gains, positions and short stands', asyn
   assert.deepEqual(looks.cells, [
     `center | 400 | 8.5px | rgb(17, 17, 17) | normal | 2px 6px | nowrap | ${line}`,
     `start | 700 | 10px | rgb(17, 17, 17) | normal | 2px 8px | nowrap | ${line}`,
-    `start | 400 | 9px | rgb(51, 51, 51) | normal | 2px 8px | nowrap | ${line}`,
-    `start | 400 | 8.5px | rgb(85, 85, 85) | normal | 2px 8px | nowrap | ${line}`,
+    `start | 400 | 9px | rgb(17, 17, 17) | normal | 2px 8px | nowrap | ${line}`,
+    `start | 400 | 8.5px | rgb(102, 102, 102) | normal | 2px 8px | nowrap | ${line}`,
     `center | 700 | 10px | rgb(17, 17, 17) | normal | 2px 4px | nowrap | ${line}`,
     `center | 400 | 9px | rgb(17, 17, 17) | normal | 2px 4px | nowrap | ${line}`,
     `center | 400 | 9px | rgb(17, 17, 17) | normal | 2px 4px | nowrap | ${line}`,
-    `start | 400 | 9px | rgb(68, 68, 68) | normal | 2px 8px | nowrap | ${line}`,
+    `start | 400 | 9px | rgb(102, 102, 102) | normal | 2px 8px | nowrap | ${line}`,
     `center | 400 | 9px | rgb(17, 17, 17) | normal | 2px 4px | nowrap | ${line}`,
-    `start | 400 | 8.5px | rgb(136, 136, 136) | italic | 2px 8px | normal | ${line}`,
+    `start | 400 | 8.5px | rgb(102, 102, 102) | italic | 2px 8px | normal | ${line}`,
   ]);
   assert.deepEqual(looks.monospace, [false, false, false, false, false, true, true, false, true, false]);
-  const badge = (rgb, style) => `inline-flex | 16px | 16px | 50% | 9px | 800 | rgb(${rgb}) | rgba(${rgb}, 0.133) | ${style} | rgb(${rgb})`;
+  const badge = (rgb, style) => `inline-flex | 16px | 16px | 50% | 9px | 700 | rgb(17, 17, 17) | rgba(${rgb}, 0.133) | ${style} | rgb(${rgb})`;
   assert.deepEqual(looks.badges, [badge('85, 153, 221', 'dashed'), badge('200, 169, 110', 'solid'),
     badge('85, 153, 221', 'dashed'), badge('200, 169, 110', 'solid')]);
   assert.deepEqual(p.p2footer, ['', `4 channels · feet′inches″ · L/R from centre · STAGE EDGE = downstage lip`]);
@@ -458,7 +461,8 @@ async function readPairs(page) {
       const dir = ([x, y]) => Math.atan2(x - ax, ay - y) * 180 / Math.PI;
       return { apex: pts[0], edges: [dir(pts[1]), dir(pts[pts.length - 1])], labels: [...g.querySelectorAll('text')].map(t => t.textContent) };
     };
-    // The centres of the symbols of channels 1 and 2, whose midpoint is the pair's.
+    // The centres of the symbols of channels 1 and 2, whose midpoint is the pair's; a pair whose
+    // symbols would overlap is one symbol at its middle, which channel 1 names.
     const symbol = ch => [...doc.querySelectorAll('#svgWrap svg circle[r="8"]')].filter(c => c.nextElementSibling.textContent === ch)
       .map(c => [+c.getAttribute('cx'), +c.getAttribute('cy')])[0];
     return {
@@ -466,7 +470,7 @@ async function readPairs(page) {
       spots: doc.querySelectorAll('.spot-page g.plot-pair-wedge').length,
       figures: [...doc.querySelectorAll('.plot-pair-fig')].map(f => [...f.children].map(s => s.textContent)),
       title: doc.querySelector('.plot-pair-figs-title') && doc.querySelector('.plot-pair-figs-title').textContent,
-      mid: symbol('1') && symbol('2') && [(symbol('1')[0] + symbol('2')[0]) / 2, (symbol('1')[1] + symbol('2')[1]) / 2],
+      mid: symbol('2') ? [(symbol('1')[0] + symbol('2')[0]) / 2, (symbol('1')[1] + symbol('2')[1]) / 2] : symbol('1'),
       analyses: livePairs().map(([a, b]) => stereoPairAnalysis(a, b, mics, INSTRUMENTS)),
     };
   }, html);
@@ -547,8 +551,9 @@ test('every microphone\'s aim is a tick on the plans, one per different aim of a
     };
   }, html);
   const [main] = got.plans;
-  // Channels 5 and 6 share a symbol and an aim: one tick; 7 and 8 share a symbol with two aims: two.
-  const want = [['1', [-62.5]], ['2', [62.5]], ['3', [0]], ['4', [180]], ['5', [-90]], ['7', [45, 135]]];
+  // Channels 5 and 6 share a symbol and an aim: one tick; 7 and 8 share a symbol with two aims: two;
+  // the pair 1 and 2, 20 cm apart, is one symbol with both its aims.
+  const want = [['1', [-62.5, 62.5]], ['3', [0]], ['4', [180]], ['5', [-90]], ['7', [45, 135]]];
   for (const [ch, aims] of want) {
     const at = main.symbols.find(s => s[0] === ch)[1];
     // Drawn to a tenth of a point, a tick's direction reads within half a degree of its aim.

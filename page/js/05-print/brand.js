@@ -4,6 +4,7 @@
 import { _store } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
 import { _text, escHtml } from '../model/text.js';
+import { _PRINT_GREY, _PRINT_INK } from './common.js';
 import { _isObj } from '../model/values.js';
 
 const _BRAND_KEY = 'quorvel_brand';
@@ -59,8 +60,8 @@ export function _printBrandHeader() {
   }
   if (b.name || b.line) {
     h += '<div style="line-height:1.25">';
-    if (b.name) h += '<div style="font-weight:700;font-size:12px;color:#111;letter-spacing:0">' + escHtml(b.name) + '</div>';
-    if (b.line) h += '<div style="font-size:9px;color:#555;letter-spacing:0">' + escHtml(b.line) + '</div>';
+    if (b.name) h += '<div style="font-weight:700;font-size:12px;color:' + _PRINT_INK + ';letter-spacing:0">' + escHtml(b.name) + '</div>';
+    if (b.line) h += '<div style="font-size:9px;color:' + _PRINT_GREY + ';letter-spacing:0">' + escHtml(b.line) + '</div>';
     h += '</div>';
   }
   return h + '</div>';

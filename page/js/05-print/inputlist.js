@@ -9,17 +9,17 @@ import { isFlownStand } from '../model/records.js';
 import { escHtml } from '../model/text.js';
 import { _plural } from '../model/values.js';
 import { _printBrandHeader, _printFooterBrand } from './brand.js';
-import { _PRINT_NO_MICS, _printDate, _printOrder, _printSession } from './common.js';
+import { _PRINT_GREY, _PRINT_INK, _PRINT_MONO, _PRINT_NO_MICS, _PRINT_SANS, _PRINT_WORD_SPACING, _printDate, _printOrder, _printSession } from './common.js';
 import { _printOrientation, openPrintWindow } from './layer.js';
 
 const _IL_STYLE = [
   '@page{size:letter ' + _printOrientation('input-list') + ';margin:0.4in 0.75in 0.4in 0.45in}',
   '*{box-sizing:border-box;margin:0;padding:0}',
-  "body{font-family:'Helvetica Neue',Arial,sans-serif;font-size:11px;color:#111}",
+  'body{font-family:' + _PRINT_SANS + ';word-spacing:' + _PRINT_WORD_SPACING + 'em;font-size:11px;color:' + _PRINT_INK + '}',
   '.hdr{display:flex;justify-content:space-between;align-items:flex-end;border-bottom:2.5px solid #111;padding-bottom:7px;margin-bottom:14px}',
   '.title{font-size:22px;font-weight:800;letter-spacing:0.02em}',
-  '.session{font-size:11px;color:#555;margin-top:2px}',
-  '.meta{font-size:10px;color:#666;text-align:right;line-height:1.7}',
+  '.session{font-size:11px;color:' + _PRINT_GREY + ';margin-top:2px}',
+  '.meta{font-size:10px;color:' + _PRINT_GREY + ';text-align:right;line-height:1.7}',
   'table{width:100%;border-collapse:separate;border-spacing:0}',
   'th{background:#111;color:#fff;font-size:9px;text-transform:uppercase;letter-spacing:0.09em;padding:5px 10px;text-align:left;font-weight:600;white-space:nowrap}',
   'th.c{text-align:center}',
@@ -27,7 +27,7 @@ const _IL_STYLE = [
   'td:last-child{white-space:normal;width:100%}',
   'tbody tr:nth-child(even) td{background:#f8f8f8}',
   'tbody tr.flown td{background:#eef4ff}',
-  '.footer{margin-top:14px;display:flex;justify-content:space-between;font-size:9px;color:#888;border-top:1px solid #ccc;padding-top:6px}',
+  '.footer{margin-top:14px;display:flex;justify-content:space-between;font-size:9px;color:' + _PRINT_GREY + ';border-top:1px solid #ccc;padding-top:6px}',
   '@media print{body{-webkit-print-color-adjust:exact;print-color-adjust:exact}}',
 ].join('\n');
 
@@ -37,14 +37,14 @@ const _IL_PLAIN = [''];
 const _IL_LAYOUT = {
   ch: ['text-align:center;font-weight:700', true],
   name: ['font-weight:600'],
-  stand: ['color:#444'],
+  stand: ['color:' + _PRINT_GREY],
   gain: ['text-align:center', true],
   height: ['text-align:center', true],
   pattern: ['white-space:normal'],
   aim: ['text-align:center', true],
   tilt: ['text-align:center', true],
-  delay: ['text-align:center;font-family:monospace', true],
-  notes: ['color:#666;font-size:10px'],
+  delay: ['text-align:center;font-family:' + _PRINT_MONO, true],
+  notes: ['color:' + _PRINT_GREY + ';font-size:10px'],
 };
 
 // A cell's markup: a delay's samples in grey after its milliseconds; "ref" in grey, and in small
@@ -54,9 +54,9 @@ function _ilCell(cell) {
   let html = escHtml(cell.text);
   if (cell.col.id === 'delay') {
     const cut = html.lastIndexOf(' · ');
-    if (cell.value === null) html = '<span style="color:#999">' + html + '</span>';
-    else if (cell.value.after) html = '<span style="color:#666;font-size:8.5px">' + html + '</span>';
-    else html = html.slice(0, cut) + '<span style="color:#888;font-size:8.5px">' + html.slice(cut) + '</span>';
+    if (cell.value === null) html = '<span style="color:' + _PRINT_GREY + '">' + html + '</span>';
+    else if (cell.value.after) html = '<span style="color:' + _PRINT_GREY + ';font-size:8.5px">' + html + '</span>';
+    else html = html.slice(0, cut) + '<span style="color:' + _PRINT_GREY + ';font-size:8.5px">' + html.slice(cut) + '</span>';
   }
   return '<td' + (style ? ' style="' + style + '"' : '') + '>' + html + '</td>';
 }

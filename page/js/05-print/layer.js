@@ -55,15 +55,32 @@ export function _printLayerCss(parts) {
     _printPageHeights(parts.rest) + '\n}\n';
 }
 
-function _removePrintLayer() {
+// Takes the print layer away; with `only`, only while that layer is the one in place (the end of
+// an earlier printout, told late, leaves a later document's layer alone).
+function _removePrintLayer(only) {
+  const content = document.getElementById('_printContent');
+  if (only && content !== only) return;
   for (const id of ['_printContent', '_printStyles']) {
     const el = document.getElementById(id);
     if (el) el.remove();
   }
 }
 
+// The faces a printed document draws with (_PRINT_SANS, _PRINT_MONO). The layer shows only in
+// print, so nothing asks for them before the print starts, and an engine that prints at once
+// would draw with the system's fonts instead: they are loaded for the layer's text first.
+const _PRINT_FACES = ['400 10px Archivo', '700 10px Archivo', '400 10px "DM Mono"', '400 10px "Quorvel Symbols"'];
+
+export function _printFacesLoaded(text) {
+  const fonts = document.fonts;
+  if (!fonts || typeof fonts.load !== 'function') return Promise.resolve();
+  // A face that fails to load leaves its letters to the next of the stack: print all the same.
+  return Promise.all(_PRINT_FACES.map(f => fonts.load(f, text).catch(() => null)));
+}
+
 // Prints one document. `kind` names it to the desktop program ("mic-plot", "input-list",
-// "stage-plot"), which prints it in that document's orientation.
+// "stage-plot"), which prints it in that document's orientation. The document prints once its
+// faces are loaded; the layer is in place at once.
 export function openPrintWindow(html, kind) {
   const parts = _printLayerParts(html);
   _removePrintLayer();
@@ -75,13 +92,25 @@ export function openPrintWindow(html, kind) {
   style.id = '_printStyles';
   style.textContent = _printLayerCss(parts);
   document.head.appendChild(style);
+  // Each call prints, in the order of the calls, as each did when it printed at once: a call that
+  // a later one replaced before its faces were in prints the later one's layer.
+  const faces = _printFacesLoaded(layer.textContent);
+  const printed = _printsAsked.then(() => faces).then(() => _printLayer(kind, layer));
+  _printsAsked = printed.catch(() => {});
+  return printed;
+}
 
+// The prints asked for so far, each started once those before it have started.
+let _printsAsked = Promise.resolve();
+
+function _printLayer(kind, layer) {
+  const done = () => _removePrintLayer(layer);
   const bridge = _native();
   const fallBack = () => { _removePrintLayer(); _printInBrowser(); };
   if (bridge && typeof bridge.print === 'function') {
     // The program's print dialog stays open as long as the user likes: the layer goes when the
     // printing ends, or with the next printout.
-    window.addEventListener('afterprint', _removePrintLayer, { once: true });
+    window.addEventListener('afterprint', done, { once: true });
     Promise.resolve().then(() => bridge.print(kind)).catch(fallBack);
     return;
   }
@@ -92,8 +121,8 @@ export function openPrintWindow(html, kind) {
     fallBack();
     return;
   }
-  window.addEventListener('afterprint', _removePrintLayer, { once: true });
-  setTimeout(_removePrintLayer, _PRINT_LAYER_MS);
+  window.addEventListener('afterprint', done, { once: true });
+  setTimeout(done, _PRINT_LAYER_MS);
   if (result && typeof result.catch === 'function') {
     result.catch(() => {
       _removePrintLayer();

@@ -18,8 +18,9 @@ import { _hasChannel } from '../model/records.js';
 import { _text, escHtml } from '../model/text.js';
 import { num } from '../model/values.js';
 import { _PB_COLS, _pbAdd, _pbAny, _pbCol, _pbCount, _pbHolds, _pbNew, _pbRow } from './boxes.js';
-import { _asciiMarkup, _f1 } from './common.js';
-import { _chairSize, _plotColourClass } from './plot-plan.js';
+import { _PRINT_INK, _PRINT_RED, _PRINT_SANS, _asciiMarkup, _f1 } from './common.js';
+import { _textExtent, _textWidth } from './metrics.js';
+import { _chairSize } from './plot-plan.js';
 
 const _DIM_RED = '#c62828';
 const _DIM_OUT = ' class="dln dlo"';
@@ -46,7 +47,10 @@ function _dimLine(x1, y1, x2, y2, attrs) {
   return '<line x1="' + _f1(x1) + '" y1="' + _f1(y1) + '" x2="' + _f1(x2) + '" y2="' + _f1(y2) + '"' + attrs + '/>';
 }
 
-function _dimLabelWidth(text) { return 9 * text.length * 0.6 + 4; }
+// A dimension's label: 9 px bold, on a white ground 2 px wider each side.
+const _DIM_SIZE = 9;
+function _dimLabelWidth(text) { return _textWidth(text, _DIM_SIZE, 700) + 4; }
+const _DIM_EXT = _textExtent(_DIM_SIZE, 700);
 
 // The occupied boxes: the symbols (tagged with their group) and the placed labels (tagged -1).
 function _occupied(layout, x0, y0, x1, y1) {
@@ -64,6 +68,11 @@ function _occupied(layout, x0, y0, x1, y1) {
     }
   }
   return false;
+}
+
+/** Whether the box [x0, x1] × [y0, y1] is clear of the symbols and the labels placed so far. */
+export function _plotFree(layout, x0, y0, x1, y1) {
+  return !_occupied(layout, x0, y0, x1, y1);
 }
 
 // A placed label's box joins the occupied boxes, and the labels' own store that the spacing
@@ -274,13 +283,19 @@ export function _plotPlaceMicLabel(layout, i, W, Ht) {
   return b;
 }
 
-// The spot of a dimension label among its candidate points (text centre x, baseline y): the
-// first clear of everything (its own line `own` aside) inside the frame, else the first clear of
-// occupied boxes inside the frame, else the first. Joins the occupied boxes.
-export function _plotPlaceDimLabel(layout, pts, W, own) {
+// The spot of a dimension label among its candidate points (text centre x, baseline y) and, past
+// them, the rows above and below them and the spots beside: the first clear of everything (its
+// own line `own` aside) inside the frame, else the first clear of occupied boxes inside the
+// frame, else the first given. Joins the occupied boxes.
+export function _plotPlaceDimLabel(layout, given, W, own) {
   let pick = -1, loose = -1;
+  // Where none of the given spots is clear, the rows above and below them and the spots beside.
+  const pts = given.slice();
+  for (const [dx, dy] of [[0, -12], [0, 12], [-W, 0], [W, 0], [0, -24], [0, 24], [-W, -12], [W, -12], [-W, 12], [W, 12]]) {
+    for (let t = 0; t < given.length; t += 2) pts.push(given[t] + dx, given[t + 1] + dy);
+  }
   for (let t = 0; t < pts.length; t += 2) {
-    const x0 = pts[t] - W / 2, x1 = pts[t] + W / 2, y0 = pts[t + 1] - 7.65, y1 = pts[t + 1] + 2.25;
+    const x0 = pts[t] - W / 2, x1 = pts[t] + W / 2, y0 = pts[t + 1] - _DIM_EXT.ascent, y1 = pts[t + 1] + _DIM_EXT.descent;
     if (x0 < 40 || x1 > 778 || y0 < 30 || y1 > 534) continue;
     if (_occupied(layout, x0, y0, x1, y1)) continue;
     if (!_pbAny(layout.obs, x0, y0, x1, y1, own, own)) { pick = t; break; }
@@ -288,8 +303,8 @@ export function _plotPlaceDimLabel(layout, pts, W, own) {
   }
   if (pick < 0) pick = loose >= 0 ? loose : 0;
   const x = pts[pick], y = pts[pick + 1];
-  _plotOccupy(layout, x - W / 2, y - 7.65, x + W / 2, y + 2.25);
-  return { x, y };
+  _plotOccupy(layout, x - W / 2, y - _DIM_EXT.ascent, x + W / 2, y + _DIM_EXT.descent);
+  return { x, y, W };
 }
 
 // The look of the plan's labels and dimension lines, given once in the plot document's style
@@ -303,16 +318,18 @@ export const _PLAN_LABEL_STYLE = [
   '.dtk{stroke:' + _DIM_RED + ';stroke-width:1.2;opacity:0.9}',
   // An arrowhead is drawn within its line's opacity: 0.85 in all.
   '.dar{fill:' + _DIM_RED + ';opacity:' + 0.85 / 0.9 + '}',
-  ".mlab{fill:#1a1a1a;font-weight:600;font-family:'Helvetica Neue',Arial,sans-serif;stroke:#fff;stroke-width:2.6;" +
-    'stroke-linejoin:round;paint-order:stroke;font-size:7.8px;white-space:pre}',
+  // A label's white ground, which keeps it clear of the lines under it (a text drawn once: an
+  // outline of the text itself would print each label twice).
+  '.lbg{fill:#fff;fill-opacity:0.88}',
+  '.mlab{fill:' + _PRINT_INK + ';font-weight:700;font-family:' + _PRINT_SANS + ';font-size:7.8px;white-space:pre}',
   '.mlab.e{text-anchor:end}',
-  '.mlab tspan{font-weight:800;fill:currentColor}',
-  ".dlab{fill:#a31515;font-weight:800;font-family:'Helvetica Neue',Arial,sans-serif;stroke:#fff;stroke-width:3;" +
-    'stroke-linejoin:round;paint-order:stroke;text-anchor:middle;font-size:9px}',
+  '.mlab tspan{font-weight:700}',
+  '.dlab{fill:' + _PRINT_RED + ';font-weight:700;font-family:' + _PRINT_SANS + ';text-anchor:middle;font-size:9px}',
 ].join('\n');
 
-function _dimText(x, y, text) {
-  return '<text class="dlab" x="' + _f1(x) + '" y="' + _f1(y) + '">' + escHtml(text) + '</text>';
+function _dimText(at, text) {
+  return '<rect class="lbg" x="' + _f1(at.x - at.W / 2) + '" y="' + _f1(at.y - _DIM_EXT.ascent) + '" width="' + _f1(at.W) + '" height="' +
+    _f1(_DIM_EXT.ascent + _DIM_EXT.descent) + '"/><text class="dlab" x="' + _f1(at.x) + '" y="' + _f1(at.y) + '">' + escHtml(text) + '</text>';
 }
 
 // The first group in group order after `last` (and other than `self`) whose symbol centre lies
@@ -349,9 +366,8 @@ function _firstCentreIn(layout, last, self, x0, x1, y) {
 // markup pieces (ASCII) that the plan lists on, so that thousands of them are copied once, into
 // the document. The main plan shows the dimensions of the groups it dimensions (mainDims), the
 // spot page the others; every one of them takes its room on both.
-export function _plotDims(groups, map, sc) {
-  const prune = !_labelIndexOff;
-  const layout = _dimsLayout(groups, map, sc, prune);
+export function _plotDims(groups, map, sc, layout) {
+  const prune = layout.prune;
   const dims = { main: [], spots: [] };
   const ctx = { groups, layout, refY: map.Y(0), cLine: map.X(0), len: (ft) => _plotLen(ft, sc.metric),
     cls: (i) => groups[i].mainDims ? 'flown-dim' : 'spot-dim', dimsOf: (i) => groups[i].mainDims ? dims.main : dims.spots };
@@ -367,9 +383,11 @@ export function _plotDims(groups, map, sc) {
   return { dims, labels };
 }
 
-// The layout's start: each group's symbol centre and the room it takes, and the room the players
-// (their chairs or risers) and the gobos take.
-function _dimsLayout(groups, map, sc, prune) {
+// The layout of a plan's labels, from its start: each group's symbol centre and the room it
+// takes, and the room the players (their chairs or risers) and the gobos take. The plan's
+// captions and players' labels take theirs next (_plotOccupy), then _plotDims lays out the rest.
+export function _plotLayout(groups, map, sc) {
+  const prune = !_labelIndexOff;
   const n = groups.length;
   const layout = { cx: new Float64Array(n), cy: new Float64Array(n), gx: new Float64Array(n), prune,
     occ: _pbNew(), lab: _pbNew(), obs: _pbNew(), ctr: _pbNew() };
@@ -469,7 +487,7 @@ function _centreRowY(layout, recs, i, xa, xb, y) {
 // Microphone labels, outermost first: the leaders, then the texts.
 function _plotMicLabels(ctx) {
   const { groups, layout, len } = ctx;
-  const leaders = [], texts = [];
+  const leaders = [], grounds = [], texts = [];
   const order = groups.map((g, i) => i).sort((a, b) => Math.abs(groups[b].x) - Math.abs(groups[a].x) || a - b);
   for (const i of order) {
     const g = groups[i], cx = layout.cx[i], cy = layout.cy[i];
@@ -477,22 +495,22 @@ function _plotMicLabels(ctx) {
     const lines = g.ms.map(m => ({ ch: _hasChannel(m) ? _text(m.ch) : null, rest: _text(m.name === null || m.name === undefined ? '' : m.name), h: '' }));
     if (g.ms.length === 1 && num(g.ms[0].height, 0) !== 0) lines[0].h = len(g.ms[0].height);
     let longest = 0;
-    for (const l of lines) longest = Math.max(longest, (l.ch === null ? 0 : l.ch.length + 1) + l.rest.length + (l.h ? 3 + l.h.length : 0));
-    const W = 7.8 * longest * 0.56 + 6, Ht = 9.36 * lines.length + 3;
+    for (const l of lines) longest = Math.max(longest, _textWidth((l.ch === null ? '' : l.ch + ' ') + l.rest + (l.h ? '  \u2195' + l.h : ''), 7.8, 700));
+    const W = longest + 6, Ht = 9.36 * lines.length + 3;
     const b = _plotPlaceMicLabel(layout, i, W, Ht);
+    grounds.push('<rect class="lbg" x="' + _f1(b.x0) + '" y="' + _f1(b.y0) + '" width="' + _f1(W) + '" height="' + _f1(Ht) + '"/>');
     const ly = Math.min(Math.max(cy, b.y0 + 2), b.y1 - 2);
     if (Math.abs(b.ax - cx) > 20 || Math.abs((b.y0 + b.y1) / 2 - cy) > Ht) {
       leaders.push('<line class="ldr" x1="' + _f1(cx) + '" y1="' + _f1(cy) + '" x2="' + _f1(b.ax) + '" y2="' + _f1(ly) + '"/>');
     }
     const tx = b.start ? b.ax + 3 : b.ax - 3;
-    const col = _plotColourClass(g.col);
     lines.forEach((l, li) => {
-      const chPart = l.ch === null ? '' : '<tspan class="' + col + '">' + _asciiMarkup(escHtml(l.ch)) + '</tspan> ';
+      const chPart = l.ch === null ? '' : '<tspan>' + _asciiMarkup(escHtml(l.ch)) + '</tspan> ';
       texts.push('<text class="' + (b.start ? 'mlab' : 'mlab e') + '" x="' + _f1(tx) + '" y="' + _f1(b.y0 + 2 + 9.36 * (li + 0.8)) + '">' +
         chPart + _asciiMarkup(escHtml(l.rest)) + (l.h ? '  &#8597;' + l.h : '') + '</text>');
     });
   }
-  return leaders.concat(texts);
+  return leaders.concat(grounds, texts);
 }
 
 // A depth dimension: from the symbol to the reference line, its label beside the line.
@@ -510,7 +528,7 @@ function _depthDim(ctx, q) {
   pts.push(cx, m);
   const at = _plotPlaceDimLabel(layout, pts, W, q.own);
   ctx.dimsOf(i).push('<g class="' + ctx.cls(i) + '">' + _dimLine(cx, q.ys, cx, refY, _DIM_IN) +
-    _dimLine(cx - 5, refY, cx + 5, refY, ' class="dtk"') + _dimText(at.x, at.y, text) + '</g>');
+    _dimLine(cx - 5, refY, cx + 5, refY, ' class="dtk"') + _dimText(at, text) + '</g>');
 }
 
 // A pair's spacing: a line between the two symbols' extension lines, in the first row above
@@ -539,7 +557,7 @@ function _pairDim(ctx, q) {
   const at = _plotPlaceDimLabel(layout, [xM, row - 3, xM, row + 10, xM - W, row - 3, xM + W, row - 3], W, -1);
   const ext = (x, y) => row < y ? _dimLine(x, y - 9.5, x, row - 4, _DIM_THIN) : _dimLine(x, y + 9.5, x, row + 4, _DIM_THIN);
   ctx.dimsOf(L).push('<g class="' + ctx.cls(L) + '">' + ext(xL, yL) + ext(xR, yR) + _dimLine(xL, row, xR, row, _DIM_OUT) +
-    _dimText(at.x, at.y, text) + '</g>');
+    _dimText(at, text) + '</g>');
   _pbAdd(layout.obs, xL - 1.5, row - 1.5, xR + 1.5, row + 1.5, layout.obs.x0.length);
 }
 
@@ -554,5 +572,5 @@ function _centreDim(ctx, q) {
   if (F > 4) pts.push(xM - 0.8 * F, y - 3, xM + 0.8 * F, y - 3, xM - 0.8 * F, y + 10, xM + 0.8 * F, y + 10);
   const at = _plotPlaceDimLabel(layout, pts, W, q.own);
   ctx.dimsOf(i).push('<g class="' + ctx.cls(i) + '">' + (y > cy + 12 ? _dimLine(cx, cy + 9.5, cx, y + 4, _DIM_THIN) : '') +
-    _dimLine(s, y, cLine, y, _DIM_OUT) + _dimText(at.x, at.y, text) + '</g>');
+    _dimLine(s, y, cLine, y, _DIM_OUT) + _dimText(at, text) + '</g>');
 }

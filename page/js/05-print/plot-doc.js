@@ -13,7 +13,7 @@ import { escHtml } from '../model/text.js';
 import { riserHeightText } from '../model/units.js';
 import { _plural, num } from '../model/values.js';
 import { _printBrandHeader, _printFooterBrand } from './brand.js';
-import { _PRINT_NO_MICS, _asciiMarkup, _printDate, _printGridStep, _printOrder, _printSession, _printSize } from './common.js';
+import { _PRINT_GREY, _PRINT_INK, _PRINT_MONO, _PRINT_NO_MICS, _PRINT_SANS, _PRINT_WORD_SPACING, _asciiMarkup, _printDate, _printGridStep, _printOrder, _printSession, _printSize } from './common.js';
 import { _printOrientation, openPrintWindow } from './layer.js';
 import { _PLAN_LABEL_STYLE, _dimMarkerStyle } from './plot-dims.js';
 import { _HEARING_STYLE, _hearingRowsHtml, _hearingTableHtml, _plotHearing } from './plot-hearing.js';
@@ -23,27 +23,27 @@ import { _FLOWN_COL, _PLAN_STYLE, _nearPlayer, _planCloseUp, _plotColour, _plotC
 const _PLOT_STYLE = [
   '@page{size:' + _printOrientation('mic-plot') + ';margin:0.3in 0.35in}',
   '*{box-sizing:border-box;margin:0;padding:0}',
-  "body{font-family:'Helvetica Neue',Arial,sans-serif;font-size:10px;color:#111;background:#fff}",
+  'body{font-family:' + _PRINT_SANS + ';word-spacing:' + _PRINT_WORD_SPACING + 'em;font-size:10px;color:' + _PRINT_INK + ';background:#fff}',
   '.plot-page{width:100%;page-break-after:always;break-after:page;display:flex;flex-direction:column;height:100vh}',
   '.p1-hdr{display:flex;justify-content:space-between;align-items:center;border:2px solid #111;margin-bottom:3px;flex-shrink:0}',
   '.p1-hdr-left{padding:4px 12px;flex:1;border-right:2px solid #111}',
   '.p1-title{font-size:14px;font-weight:900;letter-spacing:0.06em;line-height:1}',
-  '.p1-session{font-size:10px;font-weight:600;color:#333;margin-top:1px}',
-  '.p1-sub{font-size:7.5px;color:#666;margin-top:2px;line-height:1.5}',
-  '.p1-hdr-right{padding:4px 10px;text-align:right;font-size:7.5px;color:#666;line-height:1.8}',
-  '.p1-hdr-right strong{display:block;font-size:7.5px;color:#111;text-transform:uppercase;letter-spacing:0.1em;margin-bottom:1px}',
+  '.p1-session{font-size:10px;font-weight:600;color:' + _PRINT_INK + ';margin-top:1px}',
+  '.p1-sub{font-size:7.5px;color:' + _PRINT_GREY + ';margin-top:2px;line-height:1.5}',
+  '.p1-hdr-right{padding:4px 10px;text-align:right;font-size:7.5px;color:' + _PRINT_GREY + ';line-height:1.8}',
+  '.p1-hdr-right strong{display:block;font-size:7.5px;color:' + _PRINT_INK + ';text-transform:uppercase;letter-spacing:0.1em;margin-bottom:1px}',
   '.p1-dims{color:#a31515}',
-  '.plan-label{font-size:7px;color:#aaa;text-transform:uppercase;letter-spacing:0.1em;margin-bottom:1px;flex-shrink:0}',
+  '.plan-label{font-size:7px;color:' + _PRINT_GREY + ';text-transform:uppercase;letter-spacing:0.1em;margin-bottom:1px;flex-shrink:0}',
   'svg{display:block;width:100%;flex:1;min-height:0;border:1px solid #bbb}',
   '.plan-wrap{flex:1;min-height:0;display:flex;flex-direction:column}',
   '.spot-page{width:100%;page-break-before:always;break-before:page;display:flex;flex-direction:column;height:100vh}',
-  '.p1-footer{display:flex;justify-content:space-between;font-size:6.5px;color:#aaa;padding-top:2px;flex-shrink:0}',
+  '.p1-footer{display:flex;justify-content:space-between;font-size:6.5px;color:' + _PRINT_GREY + ';padding-top:2px;flex-shrink:0}',
   '.list-page{width:100%}',
   '.list-page+.list-page{page-break-before:always;break-before:page}',
   '.p2-hdr{display:flex;justify-content:space-between;align-items:baseline;border-bottom:2.5px solid #111;padding-bottom:4px;margin-bottom:5px}',
   '.p2-title{font-size:15px;font-weight:900;letter-spacing:0.06em}',
-  '.p2-meta{font-size:8px;color:#555;text-align:right;line-height:1.8}',
-  '.tbl-legend{font-size:7.5px;color:#888;margin-bottom:6px}',
+  '.p2-meta{font-size:8px;color:' + _PRINT_GREY + ';text-align:right;line-height:1.8}',
+  '.tbl-legend{font-size:7.5px;color:' + _PRINT_GREY + ';margin-bottom:6px}',
   '.p2-hdr .tbl-legend{margin-top:3px;margin-bottom:0}',
   'table{width:100%;border-collapse:collapse;table-layout:fixed}',
   'thead{display:table-header-group}',
@@ -55,7 +55,7 @@ const _PLOT_STYLE = [
   // each cell, as "hidden" does (the engine lays out one per cell: half of the list's layout);
   // an engine without "clip" keeps "hidden".
   'td{padding:3px 8px;vertical-align:middle;white-space:nowrap;font-size:8.5px;line-height:1.3;overflow:hidden;overflow:clip;text-overflow:ellipsis}',
-  '.p2-footer{margin-top:5px;padding-top:4px;border-top:1px solid #ddd;display:flex;justify-content:space-between;font-size:7px;color:#aaa}',
+  '.p2-footer{margin-top:5px;padding-top:4px;border-top:1px solid #ddd;display:flex;justify-content:space-between;font-size:7px;color:' + _PRINT_GREY + '}',
   '@media print{',
   'html,body{height:100%;margin:0;padding:0}',
   'body{-webkit-print-color-adjust:exact;print-color-adjust:exact}',
@@ -88,17 +88,17 @@ const _PLOT_LIST_PLAIN = [false, 0, ''];
 const _PLOT_LIST_COLS = {
   ch: [true, 4, 'text-align:center;padding:2px 6px'],
   name: [false, 11, 'font-weight:700;font-size:10px'],
-  model: [false, 14, 'font-size:9px;color:#333'],
-  stand: [false, 10, 'font-size:8.5px;color:#555'],
+  model: [false, 14, 'font-size:9px;color:' + _PRINT_INK],
+  stand: [false, 10, 'font-size:8.5px;color:' + _PRINT_GREY],
   height: [true, 6, 'text-align:center;font-weight:700;font-size:10px;padding:2px 4px'],
-  across: [true, 9, 'text-align:center;font-family:monospace;font-size:9px;padding:2px 4px'],
-  depth: [true, 9, 'text-align:center;font-family:monospace;font-size:9px;padding:2px 4px'],
-  preamp: [false, 9, 'font-size:9px;color:#444'],
-  gain: [true, 6, 'text-align:center;font-family:monospace;font-size:9px;padding:2px 4px'],
-  notes: [false, 22, 'font-size:8.5px;color:#888;font-style:italic;white-space:normal'],
+  across: [true, 9, 'text-align:center;font-family:' + _PRINT_MONO + ';font-size:9px;padding:2px 4px'],
+  depth: [true, 9, 'text-align:center;font-family:' + _PRINT_MONO + ';font-size:9px;padding:2px 4px'],
+  preamp: [false, 9, 'font-size:9px;color:' + _PRINT_GREY],
+  gain: [true, 6, 'text-align:center;font-family:' + _PRINT_MONO + ';font-size:9px;padding:2px 4px'],
+  notes: [false, 22, 'font-size:8.5px;color:' + _PRINT_GREY + ';font-style:italic;white-space:normal'],
   // The columns a user turns on; with them the widths above shrink in proportion (_plotListWidths).
-  pattern: [false, 14, 'font-size:8.5px;color:#444;white-space:normal'],
-  aim: [true, 7, 'text-align:center;font-family:monospace;font-size:9px;padding:2px 4px'],
+  pattern: [false, 14, 'font-size:8.5px;color:' + _PRINT_GREY + ';white-space:normal'],
+  aim: [true, 7, 'text-align:center;font-family:' + _PRINT_MONO + ';font-size:9px;padding:2px 4px'],
   tilt: [true, 8, 'text-align:center;font-size:8.5px;padding:2px 4px'],
 };
 
@@ -116,8 +116,9 @@ function _plotListLook(col) {
 }
 
 // Rows: white, every second one grey, flown microphones blue; the channel badge takes the
-// microphone's colour (its colour class, see _plotColourStyle) as its text and border, with a
-// faint fill of it. (A function: the flown colour is declared in a later file.)
+// microphone's colour (its colour class, see _plotColourStyle) as its border, with a faint fill of
+// it, and its channel in the print's ink. (A function: the flown colour is declared in a later
+// file.)
 const _plotListStyle = () => [
   '.chl tbody tr{background:#fff}',
   '.chl tbody tr.alt{background:#f9f9f9}',
@@ -128,8 +129,8 @@ const _plotListStyle = () => [
     return (width ? '.chl col' + n + '{width:' + width + '%}\n' : '') + '.chl td' + n + '{' + look + '}';
   }),
   '.chl .badge{display:inline-flex;align-items:center;justify-content:center;width:16px;height:16px;border-radius:50%;' +
-    "border:1.5px solid;font-size:9px;font-weight:800;font-family:'Courier New',monospace}",
-  '.chl .flown .badge{border-style:dashed;color:' + _FLOWN_COL + ';background:' + _FLOWN_COL + '22}',
+    'border:1.5px solid;color:' + _PRINT_INK + ';font-size:9px;font-weight:700;font-family:' + _PRINT_SANS + '}',
+  '.chl .flown .badge{border-style:dashed;border-color:' + _FLOWN_COL + ';background:' + _FLOWN_COL + '22}',
 ].join('\n');
 
 // The channel-list rows of page 2, one ASCII markup text per microphone, and each row's shape:
@@ -165,7 +166,7 @@ function _plotColourStyle(sc) {
   for (const p of sc.insts) seen.add(_plotColour(_section(p.section).color));
   const rules = [];
   for (const col of seen) rules.push('.' + _plotColourClass(col) + '{color:' + col + '}');
-  for (const col of mine) rules.push('.chl .' + _plotColourClass(col) + '{background:' + col + '22}');
+  for (const col of mine) rules.push('.chl .' + _plotColourClass(col) + '{background:' + col + '22;border-color:' + col + '}');
   return rules.join('\n');
 }
 

@@ -8,11 +8,16 @@ import { ftIn, useMetric } from '../00-base/units.js';
 import { _FT_M, volumeText } from '../model/units.js';
 import { _dbText, _hearingSeating, acousticCentre, hearingTable, roomCriticalDistance, roomProblem } from '../model/hearing.js';
 import { ROOM } from '../01-session/state.js';
-import { _f1 } from './common.js';
-import { _PLAN_SANS, _planClipUse, _planText } from './plot-plan.js';
+import { _PRINT_GREY, _PRINT_INK, _PRINT_SANS, _f1 } from './common.js';
+import { _textExtent, _textWidth } from './metrics.js';
+import { _plotFree, _plotOccupy } from './plot-dims.js';
+import { _PLAN_X0, _PLAN_X1, _PLAN_Y0, _PLAN_Y1, _planClipUse, _planText } from './plot-plan.js';
 import { liveSession } from '../01-session/live.js';
 
 const _RING_COL = '#1f5f9e';
+// Where round the ring its label is tried, in degrees from the right, clockwise on the page
+// (90: below).
+const _RING_LABEL_AT = [90, 270, 60, 120, 240, 300, 30, 150, 210, 330, 0, 180];
 
 /** What the mic plot shows of the hearing model: { room, dc (feet), centre, rows } or null without a room the model can use. */
 export function _plotHearing(list) {
@@ -22,14 +27,33 @@ export function _plotHearing(list) {
     rows: hearingTable(liveSession(), list, seating) };
 }
 
-/** The ring as one piece of the main plan, clipped to its frame; the empty text when there is none. map: the plan's { X, Y, k }. */
-export function _hearingRing(h, map, kind) {
+/**
+ * The ring as one piece of the main plan, clipped to its frame; the empty text when there is none.
+ * map: the plan's { X, Y, k }. Its label stands just outside the ring, below it or at the first
+ * place round it that is in the frame and clear of the plan's other texts (`layout`, see _plotLayout).
+ */
+export function _hearingRing(h, map, kind, layout) {
   if (!h || !h.centre) return '';
   const cx = map.X(h.centre.x), cy = map.Y(h.centre.z), r = h.dc * map.k;
+  const text = 'critical distance ' + ftIn(h.dc, { primes: true });
+  const w = _textWidth(text, 8, 700), { ascent, descent } = _textExtent(8, 700);
+  let at = null;
+  for (const deg of _RING_LABEL_AT) {
+    const t = deg * Math.PI / 180, ox = Math.cos(t), oy = Math.sin(t);
+    // The box's middle out from the ring far enough that its nearest corner clears it.
+    const far = r + 3 + Math.abs(ox) * w / 2 + Math.abs(oy) * (ascent + descent) / 2;
+    const x = cx + ox * far, y = cy + oy * far + (ascent - descent) / 2;
+    const box = [x - w / 2, y - ascent, x + w / 2, y + descent];
+    const inFrame = box[0] >= _PLAN_X0 && box[1] >= _PLAN_Y0 && box[2] <= _PLAN_X1 && box[3] <= _PLAN_Y1;
+    if (inFrame && (!layout || _plotFree(layout, box[0], box[1], box[2], box[3]))) { at = { x, y, box }; break; }
+  }
+  let label = '';
+  if (at) {
+    if (layout) _plotOccupy(layout, at.box[0], at.box[1], at.box[2], at.box[3]);
+    label = _planText(at.x, at.y, 8, _PRINT_INK, _PRINT_SANS, text, ' text-anchor="middle" font-weight="bold"');
+  }
   return _planClipUse(kind) + '<g class="plot-hearing-ring"><circle cx="' + _f1(cx) + '" cy="' + _f1(cy) + '" r="' + _f1(r) +
-    '" fill="none" stroke="' + _RING_COL + '" stroke-width="1" stroke-dasharray="6,4"/>' +
-    _planText(cx, cy + r + 10, 8, _RING_COL, _PLAN_SANS, 'critical distance ' + ftIn(h.dc, { primes: true }),
-      ' text-anchor="middle" font-weight="bold"') + '</g></g>';
+    '" fill="none" stroke="' + _RING_COL + '" stroke-width="1" stroke-dasharray="6,4"/>' + label + '</g></g>';
 }
 
 /** The table's rows, one markup text per microphone (none without the hall's acoustics). */
@@ -52,8 +76,8 @@ export function _hearingTableHtml(h, rows) {
 
 // The look of the table: its sentences wrap within their column rather than end in an ellipsis.
 export const _HEARING_STYLE = [
-  '.plot-hearing{margin-top:6px;padding:2px 6px;border:1px solid #bbb;border-left:3px solid ' + _RING_COL + ';font-size:7.5px;color:#333}',
-  '.plot-hearing-title{font-size:6.5px;color:#888;text-transform:uppercase;letter-spacing:0.1em}',
+  '.plot-hearing{margin-top:6px;padding:2px 6px;border:1px solid #bbb;border-left:3px solid ' + _RING_COL + ';font-size:7.5px;color:' + _PRINT_INK + '}',
+  '.plot-hearing-title{font-size:6.5px;color:' + _PRINT_GREY + ';text-transform:uppercase;letter-spacing:0.1em}',
   '.plot-hearing table{width:100%;border-collapse:collapse}',
   '.plot-hearing col.hm{width:16%}',
   '.plot-hearing col.ht{width:16%}',

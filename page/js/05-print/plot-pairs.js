@@ -9,15 +9,15 @@ import { aimLabel, micAim, micTilt, pairOpeningText, tiltLabel } from '../model/
 import { _micLabel, pairWedgeDrawn, pairWedgeReach } from '../model/stereo.js';
 import { escHtml } from '../model/text.js';
 import { pairSpacingText } from '../model/units.js';
-import { _f1 } from './common.js';
-import { _PLAN_SANS, _PLAN_X0, _PLAN_X1, _PLAN_Y0, _PLAN_Y1, _planClipUse, _planText } from './plot-plan.js';
+import { _PRINT_GREY, _PRINT_INK, _PRINT_SANS, _f1 } from './common.js';
+import { _textExtent, _textWidth } from './metrics.js';
+import { _plotFree, _plotOccupy } from './plot-dims.js';
+import { _PLAN_X0, _PLAN_X1, _PLAN_Y0, _PLAN_Y1, _planClipUse, _planText } from './plot-plan.js';
 
 const _WEDGE_COL = '#b0267a';
 const _WEDGE_STEP = 2;        // degrees between the points of a wedge's arc
-// How far from the apex an edge's angle is written (px of the plan), the first that is free, and
-// the width a character of it takes at most (bold 8 px digits and the degree sign).
-const _WEDGE_LABEL_PXS = [64, 84, 104, 44, 124, 144, 164];
-const _WEDGE_LABEL_CHAR = 6;
+// How far from the apex an edge's angle is written (px of the plan), the first that is free.
+const _WEDGE_LABEL_PXS = [64, 84, 104, 44, 124, 144, 164, 184, 204, 30, 224, 244];
 
 /**
  * The pairs the mic plot shows: none while the stage's recording-angle view is off, else every
@@ -35,7 +35,7 @@ export function _plotStereoPairs() {
  * one piece of the plan clipped to its frame; the empty text when there is none. map: the plan's
  * { X, Y, k }.
  */
-export function _pairWedges(pairs, map, insts, kind) {
+export function _pairWedges(pairs, map, insts, kind, layout) {
   const shown = pairs.map(p => p.analysis).filter(pairWedgeDrawn);
   if (!shown.length) return '';
   const col = _WEDGE_COL;
@@ -67,18 +67,22 @@ export function _pairWedges(pairs, map, insts, kind) {
     for (const [deg, half] of [[from, a.left], [to, a.right]]) {
       const text = Math.round(half) + '°';
       let spot = null;
+      const w = _textWidth(text, 8, 700), { ascent, descent } = _textExtent(8, 700);
       for (const px of _WEDGE_LABEL_PXS) {
         const d = Math.min(reach, px / map.k);
         const p = at(deg, d), outLeft = p[0] < at(a.axis, d)[0];
-        const w = _WEDGE_LABEL_CHAR * text.length;
-        const box = { x: outLeft ? p[0] - 3 - w : p[0] + 3, y: p[1] - 7, w, h: 9 };
+        const box = { x: outLeft ? p[0] - 3 - w : p[0] + 3, y: p[1] - ascent, w, h: ascent + descent };
         const here = { p, outLeft, box };
         if (!spot) spot = here;
         const inFrame = box.x >= _PLAN_X0 && box.y >= _PLAN_Y0 && box.x + box.w <= _PLAN_X1 && box.y + box.h <= _PLAN_Y1;
-        if (inFrame && !placed.some(b => _boxesMeet(b, box))) { spot = here; break; }
+        if (inFrame && !placed.some(b => _boxesMeet(b, box)) && (!layout || _plotFree(layout, box.x, box.y, box.x + w, box.y + box.h))) {
+          spot = here;
+          break;
+        }
       }
       placed.push(spot.box);
-      s += _planText(spot.p[0] + (spot.outLeft ? -3 : 3), spot.p[1], 8, col, _PLAN_SANS, text,
+      if (layout) _plotOccupy(layout, spot.box.x, spot.box.y, spot.box.x + w, spot.box.y + spot.box.h);
+      s += _planText(spot.p[0] + (spot.outLeft ? -3 : 3), spot.p[1], 8, _PRINT_INK, _PRINT_SANS, text,
         ' class="wedge-label" text-anchor="' + (spot.outLeft ? 'end' : 'start') + '" font-weight="bold"');
     }
     s += '</g>';
@@ -120,8 +124,8 @@ export function _pairFiguresHtml(pairs, metric) {
 
 // The look of the figures' block.
 export const _PAIR_FIGS_STYLE = [
-  '.plot-pair-figs{flex-shrink:0;margin-top:3px;padding:2px 6px;border:1px solid #bbb;border-left:3px solid ' + _WEDGE_COL + ';font-size:7.5px;color:#333;line-height:1.6}',
-  '.plot-pair-figs-title{font-size:6.5px;color:#888;text-transform:uppercase;letter-spacing:0.1em}',
-  '.plot-pair-fig span+span:before{content:"\\00b7";padding:0 6px;color:#aaa}',
-  '.plot-pair-name{font-weight:700;color:#111}',
+  '.plot-pair-figs{flex-shrink:0;margin-top:3px;padding:2px 6px;border:1px solid #bbb;border-left:3px solid ' + _WEDGE_COL + ';font-size:7.5px;color:' + _PRINT_INK + ';line-height:1.6}',
+  '.plot-pair-figs-title{font-size:6.5px;color:' + _PRINT_GREY + ';text-transform:uppercase;letter-spacing:0.1em}',
+  '.plot-pair-fig span+span:before{content:"\\00b7";padding:0 6px;color:' + _PRINT_GREY + '}',
+  '.plot-pair-name{font-weight:700;color:' + _PRINT_INK + '}',
 ].join('\n');

@@ -16,16 +16,14 @@ import { _COLOR_RE, _MIC_DEFAULT_COLOR, _hasChannel, isFlownStand } from '../mod
 import { _text, escHtml } from '../model/text.js';
 import { gridFigure, planGrid, riserHeightText } from '../model/units.js';
 import { num } from '../model/values.js';
-import { _asciiMarkup, _f1 } from './common.js';
-import { _dimMarkers, _plotDims } from './plot-dims.js';
+import { _PRINT_GREY, _PRINT_INK, _PRINT_RED, _PRINT_SANS, _asciiMarkup, _f1 } from './common.js';
+import { _textExtent, _textWidth } from './metrics.js';
+import { _dimMarkers, _plotDims, _plotFree, _plotLayout, _plotOccupy } from './plot-dims.js';
 import { _hearingRing } from './plot-hearing.js';
 import { _pairWedges } from './plot-pairs.js';
 
 export const _PLAN_X0 = 40, _PLAN_X1 = 778, _PLAN_Y0 = 30, _PLAN_Y1 = 534;
 const _PLAN_W = 738, _PLAN_H = 504;
-const _PLAN_MONO = "'Courier New',monospace";
-export const _PLAN_SANS = "'Helvetica Neue',Arial,sans-serif";
-const _PLAN_HN = 'Helvetica Neue,sans-serif';
 export const _FLOWN_COL = '#5599dd';
 
 export function _chairSize(v) {
@@ -48,10 +46,13 @@ export function _nearPlayer(x, z, insts) {
 }
 
 // Microphones whose positions agree on a 1/20 ft grid share one symbol; groups follow their
-// first member, so they stand in printing order.
-function _plotGroups(sorted, sc) {
+// first member, so they stand in printing order. Symbols that would overlap on the plan (their
+// centres less than a symbol's width apart at its scale k, px a foot) are one symbol too, at their
+// groups' middle: a pair on one bar shows as one mark whose label names both channels.
+const _SYMBOL_APART = 16;
+function _plotGroups(sorted, sc, k) {
   const byKey = new Map();
-  const groups = [];
+  let groups = [];
   for (const m of sorted) {
     const x = num(m.x, 0), z = num(m.z, 0);
     const key = Math.floor(20 * x + 0.5) + ',' + Math.floor(20 * z + 0.5);
@@ -65,8 +66,40 @@ function _plotGroups(sorted, sc) {
     g.ms.push(m);
     if (!isFlownStand(m.stand)) g.isSusp = false;
   }
+  if (k > 0) groups = _mergeCloseGroups(groups, sorted, _SYMBOL_APART / k);
   for (const g of groups) g.mainDims = sc.studio ? !_nearPlayer(g.x, g.z, sc.insts) : g.isSusp;
   return groups;
+}
+
+// Groups closer than `apart` feet to one another (or through others) as one, in group order, each
+// at the middle of the groups it took in, its microphones in printing order.
+function _mergeCloseGroups(groups, sorted, apart) {
+  const cell = new Map(), out = [], into = new Map();
+  const at = (x, z) => Math.floor(x / apart) + ',' + Math.floor(z / apart);
+  for (const g of groups) {
+    let joined = null;
+    const cx = Math.floor(g.x / apart), cz = Math.floor(g.z / apart);
+    for (let dx = -1; dx <= 1 && !joined; dx++) {
+      for (let dz = -1; dz <= 1 && !joined; dz++) {
+        for (const h of cell.get((cx + dx) + ',' + (cz + dz)) || []) {
+          if (Math.hypot(h.x - g.x, h.z - g.z) < apart) { joined = into.get(h); break; }
+        }
+      }
+    }
+    const key = at(g.x, g.z);
+    if (!cell.has(key)) cell.set(key, []);
+    cell.get(key).push(g);
+    if (!joined) { joined = { parts: [g] }; out.push(joined); } else joined.parts.push(g);
+    into.set(g, joined);
+  }
+  const order = new Map(sorted.map((m, i) => [m, i]));
+  return out.map(({ parts }) => {
+    if (parts.length === 1) return parts[0];
+    const first = parts[0];
+    const ms = [].concat(...parts.map(p => p.ms)).sort((a, b) => order.get(a) - order.get(b));
+    return { ms, x: parts.reduce((t, p) => t + p.x, 0) / parts.length, z: parts.reduce((t, p) => t + p.z, 0) / parts.length,
+      isSusp: parts.every(p => p.isSusp), col: first.col, mainDims: false };
+  });
 }
 
 // The part of the floor a plan shows, in feet, fitted to the 738 × 504 px frame.
@@ -166,43 +199,43 @@ export const _PLAN_STYLE = [
   '.pg1{stroke:#f1f1f1;stroke-width:0.6}',
   '.pg2{stroke:#f1f1f1;stroke-width:0.4}',
   '.pgt{stroke:#aaa;stroke-width:0.6}',
-  '.pgx,.pgy{font-size:7px;fill:#999;font-family:' + _PLAN_MONO + '}',
+  '.pgx,.pgy{font-size:7px;fill:' + _PRINT_GREY + ';font-family:' + _PRINT_SANS + '}',
   '.pgx{text-anchor:middle}',
   '.pgy{text-anchor:end}',
-  '.pax{font-size:7px;fill:#aaa;font-family:' + _PLAN_MONO + ';text-anchor:middle}',
+  '.pax,.paxv{font-size:7px;fill:' + _PRINT_GREY + ';font-family:' + _PRINT_SANS + ';text-anchor:middle}',
   '.pcl{stroke:#bbb;stroke-width:1;stroke-dasharray:6,4}',
-  '.pup{font-size:9px;fill:#bbb;font-family:' + _PLAN_HN + ';text-anchor:middle;font-weight:bold;letter-spacing:0.14em}',
-  '.psd{font-size:8px;fill:#ccc;font-family:' + _PLAN_HN + ';text-anchor:middle}',
+  '.pup{font-size:9px;fill:' + _PRINT_GREY + ';font-family:' + _PRINT_SANS + ';text-anchor:middle;font-weight:bold;letter-spacing:0.14em}',
+  '.psd{font-size:8px;fill:' + _PRINT_GREY + ';font-family:' + _PRINT_SANS + ';text-anchor:middle}',
   '.pcp{fill:#ccc}',
-  '.pcd{font-size:7px;fill:#aaa;font-family:' + _PLAN_HN + ';text-anchor:middle}',
+  '.pcd{font-size:7px;fill:' + _PRINT_GREY + ';font-family:' + _PRINT_SANS + ';text-anchor:middle}',
   '.pgo{fill:#3a3330;stroke:#111;stroke-width:0.6}',
   '.prs{fill:#3b8f3b10;stroke:#2f8f2f;stroke-width:1.6}',
-  '.prl{font-size:6.5px;fill:#2f8f2f;font-family:' + _PLAN_SANS + ';font-weight:bold}',
+  '.prl{font-size:6.5px;fill:' + _PRINT_GREY + ';font-family:' + _PRINT_SANS + ';font-weight:bold}',
   // A chair in the section's colour: faint in the hall (alpha 0x18 and 0x44 of 0xff), stronger in
   // the studio (0x30 and 0x99), where its back is drawn.
   '.pch,.pcs{stroke-width:0.8;fill:currentColor;stroke:currentColor}',
   '.pch{fill-opacity:0.094118;stroke-opacity:0.266667}',
   '.pcs{fill-opacity:0.188235;stroke-opacity:0.6}',
   '.pcb{stroke:#7a4a1a;stroke-width:2.2;stroke-linecap:round}',
-  '.ppl,.pps{font-family:' + _PLAN_SANS + ';text-anchor:middle;font-weight:bold}',
-  '.ppl{font-size:8px;fill:currentColor;opacity:0.5}',
-  '.pps{font-size:11px;fill:#7a4a1a;opacity:0.9}',
+  '.ppl,.pps{font-family:' + _PRINT_SANS + ';text-anchor:middle;font-weight:bold}',
+  '.ppl{font-size:8px;fill:' + _PRINT_GREY + '}',
+  '.pps{font-size:11px;fill:' + _PRINT_INK + '}',
   '.pfl{stroke:#d33;stroke-width:1.4;stroke-dasharray:9,6}',
-  '.pft{font-size:8px;fill:#d33;font-family:' + _PLAN_HN + ';font-weight:bold}',
+  '.pft{font-size:8px;fill:' + _PRINT_RED + ';font-family:' + _PRINT_SANS + ';font-weight:bold}',
   '.pse{stroke:#222;stroke-width:3}',
-  '.pst8{font-size:8px;fill:#444;font-family:' + _PLAN_HN + ';text-anchor:middle;font-weight:800;letter-spacing:0.18em;white-space:pre}',
-  '.pha{font-size:9px;fill:#ccc;font-family:' + _PLAN_HN + ';font-weight:bold;letter-spacing:0.14em}',
+  '.pst8{font-size:8px;fill:' + _PRINT_INK + ';font-family:' + _PRINT_SANS + ';text-anchor:middle;font-weight:800;letter-spacing:0.18em;white-space:pre}',
+  '.pha{font-size:9px;fill:' + _PRINT_GREY + ';font-family:' + _PRINT_SANS + ';font-weight:bold;letter-spacing:0.14em}',
   // The symbol of a position: its aims, the flown ring, the disc with its channel and the count badge.
   '.plot-aim{stroke:currentColor;stroke-width:1.6;stroke-linecap:round}',
   '.pso{fill:none;stroke:currentColor;stroke-width:0.8;opacity:0.28;stroke-dasharray:4,3}',
   '.psy{fill:white;stroke:currentColor;stroke-width:2}',
   '.psu{stroke-dasharray:3,2.5}',
-  '.pn1,.pn2,.pn3{text-anchor:middle;font-family:' + _PLAN_MONO + ';font-weight:900;fill:currentColor}',
+  '.pn1,.pn2,.pn3{text-anchor:middle;font-family:' + _PRINT_SANS + ';font-weight:700;fill:' + _PRINT_INK + '}',
   '.pn1{font-size:8.5px}',
   '.pn2{font-size:7px}',
   '.pn3{font-size:5.5px}',
   '.pbd{fill:currentColor}',
-  '.pbn{text-anchor:middle;fill:white;font-size:5.5px;font-weight:800;font-family:' + _PLAN_HN + '}',
+  '.pbn{text-anchor:middle;fill:white;font-size:5.5px;font-weight:800;font-family:' + _PRINT_SANS + '}',
 ].join('\n');
 
 // One plan of the mic plot. kind: "main" (page 1) or "spots" (the spot-mic page).
@@ -213,7 +246,7 @@ export function _plotPlan(kind, sc) {
   const { X, Y } = pl;
   const map = { X, Y, k: pl.k };
 
-  let groups = _plotGroups(sc.mics, sc);
+  let groups = _plotGroups(sc.mics, sc, pl.k);
   if (closeUp) {
     groups = groups.filter(g => {
       const cx = X(g.x), cy = Y(g.z);
@@ -223,31 +256,36 @@ export function _plotPlan(kind, sc) {
   const span = Math.max(pl.fr.x1 - pl.fr.x0, pl.fr.z1 - pl.fr.z0);
   const g = planGrid(span > 40 ? 10 : span > 20 ? 5 : 2, !!sc.metric);
 
+  // The labels' layout: the symbols and the players first, then every text of the plan takes its
+  // room as it is placed, so that none is laid over another.
+  const layout = _plotLayout(groups, map, sc);
   const out = [_planHead(kind)];
   const slots = { head: 0 };
-  _planGround(out, pl, g);
+  _planGround(out, pl, g, layout);
 
   // Gobos, risers and chairs, clipped to the frame.
   slots.clipUse = out.length;
   out.push(_planClipUse(kind));
-  _planFloor(out, pl, sc);
+  _planFloor(out, pl, sc, layout);
   out.push('</g>');
-  _planPlayerLabels(out, pl, sc.insts);
-  _planReferenceLine(out, pl);
+  _planReferenceLine(out, pl, layout);
+  _planPlayerLabels(out, pl, sc.insts, layout);
 
   // The pairs' recording angles and the hearing ring, on the main plan only: under the
-  // dimensions and the symbols.
+  // dimensions and the symbols, their labels placed once the others stand.
   slots.wedges = out.length;
-  out.push(kind === 'main' && sc.pairs ? _pairWedges(sc.pairs, map, sc.insts, kind) : '');
+  out.push('');
   slots.ring = out.length;
-  out.push(kind === 'main' ? _hearingRing(sc.hearing, map, kind) : '');
+  out.push('');
 
   // The dimensions of this plan's kind; the other kind's are laid out all the same, so that the
   // labels stand where they stand on the other plan (see _plotPlanAs).
-  const dims = _plotDims(groups, map, sc);
+  const dims = _plotDims(groups, map, sc, layout);
   slots.dims = out.length;
   for (const piece of dims.dims[kind]) out.push(piece);
   for (const piece of dims.labels) out.push(piece);
+  if (kind === 'main' && sc.pairs) out[slots.wedges] = _pairWedges(sc.pairs, map, sc.insts, kind, layout);
+  if (kind === 'main') out[slots.ring] = _hearingRing(sc.hearing, map, kind, layout);
 
   // Symbols, outermost first so that central ones lie on top.
   for (const gr of _byAbsXDesc(groups)) out.push(_planSymbol(gr, X, Y));
@@ -267,10 +305,51 @@ function _planGeometry(fr, sc) {
     midX: (_PLAN_X0 + _PLAN_X1) / 2, midY: (_PLAN_Y0 + _PLAN_Y1) / 2, y0: Y(0) };
 }
 
+// The look of each caption of the plan that the layout places: size, weight, letter spacing (px)
+// and anchor, as _PLAN_STYLE gives them; `turned`, a quarter turn.
+const _CAPTIONS = {
+  pgx: { size: 7, weight: 400, anchor: 'middle' },
+  pgy: { size: 7, weight: 400, anchor: 'end' },
+  pax: { size: 7, weight: 400, anchor: 'middle' },
+  paxv: { size: 7, weight: 400, turned: true },
+  pup: { size: 9, weight: 700, spacing: 1.26, anchor: 'middle' },
+  psd: { size: 8, weight: 400, turned: true },
+  pcd: { size: 7, weight: 400, anchor: 'middle' },
+  pft: { size: 8, weight: 700 },
+  pst8: { size: 8, weight: 700, spacing: 1.44, anchor: 'middle' },
+  pha: { size: 9, weight: 700, spacing: 1.26 },
+  prl: { size: 6.5, weight: 700 },
+  ppl: { size: 8, weight: 700, anchor: 'middle' },
+  pps: { size: 11, weight: 700, anchor: 'middle' },
+};
+
+// The box of a caption of class `cls` with its anchor at (x, y): [x0, y0, x1, y1].
+function _captionBox(cls, x, y, text) {
+  const look = _CAPTIONS[cls.split(' ')[0]];
+  const w = _textWidth(text, look.size, look.weight, look.spacing || 0);
+  const { ascent, descent } = _textExtent(look.size, look.weight);
+  if (look.turned) return [x - ascent, y - w / 2, x + ascent, y + w / 2];
+  const x0 = look.anchor === 'middle' ? x - w / 2 : look.anchor === 'end' ? x - w : x;
+  return [x0, y - ascent, x0 + w, y + descent];
+}
+
+// A caption at the first of `spots` (its anchor, [x, y]) where its box is clear of the symbols and
+// of the texts placed so far, taking that room; the empty text where none is. `extra(x, y)`: more
+// attributes. `always`: the first spot whatever stands there (the rulers, outside the frame).
+function _planCaption(layout, cls, spots, text, extra, always) {
+  for (const [x, y] of spots) {
+    const box = _captionBox(cls, x, y, text);
+    if (!always && !_plotFree(layout, box[0], box[1], box[2], box[3])) continue;
+    _plotOccupy(layout, box[0], box[1], box[2], box[3]);
+    return _planTextAs(cls, x, y, text, extra ? extra(x, y) : '');
+  }
+  return '';
+}
+
 // The ground of a plan: the frame and the stage in the hall, the grid `grid` (planGrid) with its
 // ticks and labels in the plan's units, the axis titles, the centre line, the top caption and, in
-// the hall, the sides and the conductor.
-function _planGround(out, pl, grid) {
+// the hall, the sides and the conductor, each caption where it is free.
+function _planGround(out, pl, grid, layout) {
   const g = grid.ft, unit = grid.metric ? 'm' : 'ft';
   const { studio, fr, X, Y, stage, midX, midY, y0 } = pl;
   out.push('<rect class="' + (studio ? 'pfs' : 'pfh') + '" x="40" y="30" width="738" height="504"/>');
@@ -285,36 +364,37 @@ function _planGround(out, pl, grid) {
     const v = i * g, px = _f1(X(v));
     lines.push('<line class="' + (i % 2 === 0 ? 'pg1' : 'pg2') + '" x1="' + px + '" y1="30" x2="' + px + '" y2="534"/>' +
       '<line class="pgt" x1="' + px + '" y1="30" x2="' + px + '" y2="34"/>');
-    labels.push(_planTextAs('pgx', X(v), 25, i === 0 ? 'CTR' : gridFigure(i, grid, true)));
+    labels.push(_planCaption(layout, 'pgx', [[X(v), 25]], i === 0 ? 'CTR' : gridFigure(i, grid, true), null, true));
   }
   for (let i = Math.ceil((fr.z0 - 1e-6) / g); i * g <= fr.z1 + 1e-6; i++) {
     const v = i * g, py = _f1(Y(v));
     lines.push('<line class="' + (i % 2 === 0 ? 'pg1' : 'pg2') + '" x1="40" y1="' + py + '" x2="778" y2="' + py + '"/>' +
       '<line class="pgt" x1="40" y1="' + py + '" x2="44" y2="' + py + '"/>');
-    labels.push(_planTextAs('pgy', 34, Y(v) + 2.5, gridFigure(i, grid)));
+    labels.push(_planCaption(layout, 'pgy', [[34, Y(v) + 2.5]], gridFigure(i, grid), null, true));
   }
   out.push(lines.join(''), labels.join(''));
 
-  out.push(_planTextAs('pax', midX, 10, '← LEFT · X (' + unit + ' from centre) · RIGHT →'));
-  out.push(_planTextAs('pax', 9, midY, 'DEPTH (' + unit + ') from the ' + (studio ? 'front line' : 'stage edge'),
-    ' transform="rotate(-90 9 ' + _f1(midY) + ')"'));
+  out.push(_planCaption(layout, 'pax', [[midX, 10]], '← LEFT · X (' + unit + ' from centre) · RIGHT →', null, true));
+  out.push(_planCaption(layout, 'paxv', [[9, midY]], 'DEPTH (' + unit + ') from the ' + (studio ? 'front line' : 'stage edge'),
+    (x, y) => ' transform="rotate(-90 ' + _f1(x) + ' ' + _f1(y) + ')"', true));
   const cX = _f1(X(0));
   out.push('<line class="pcl" x1="' + cX + '" y1="30" x2="' + cX + '" y2="534"/>');
-  out.push(_planTextAs('pup', midX, 41, studio ? 'TOWARD BACK WALL ↑' : 'UPSTAGE'));
+  const topY = studio ? 41 : Math.max(41, stage.y0 + 11);
+  out.push(_planCaption(layout, 'pup', [[midX, topY], [(_PLAN_X0 + midX) / 2, topY], [(midX + _PLAN_X1) / 2, topY]],
+    studio ? 'TOWARD BACK WALL ↑' : 'UPSTAGE'));
   if (studio) return;
-  const sideY = (_PLAN_Y0 + Math.min(_PLAN_Y1, y0)) / 2;
+  const sideY = (Math.max(_PLAN_Y0, stage.y0) + Math.min(_PLAN_Y1, y0)) / 2;
   const lx = stage.x0 + 14, rx = stage.x1 - 14;
-  out.push(_planTextAs('psd', lx, sideY, 'LEFT (AUDIENCE VIEW)', ' transform="rotate(-90 ' + _f1(lx) + ' ' + _f1(sideY) + ')"'));
-  out.push(_planTextAs('psd', rx, sideY, 'RIGHT (AUDIENCE VIEW)', ' transform="rotate(90 ' + _f1(rx) + ' ' + _f1(sideY) + ')"'));
-  const c = X(0);
-  out.push('<polygon class="pcp" points="' + _f1(c) + ',' + _f1(y0 - 16) + ' ' + _f1(c - 13) + ',' + _f1(y0 - 4) + ' ' + _f1(c + 13) + ',' +
-    _f1(y0 - 4) + '"/>');
-  out.push(_planTextAs('pcd', c, y0 - 20, 'COND'));
+  const along = (y) => [[0, y], [0, y - 60], [0, y + 60]];
+  out.push(_planCaption(layout, 'psd', along(sideY).map(([, y]) => [lx, y]), 'LEFT (AUDIENCE VIEW)',
+    (x, y) => ' transform="rotate(-90 ' + _f1(x) + ' ' + _f1(y) + ')"'));
+  out.push(_planCaption(layout, 'psd', along(sideY).map(([, y]) => [rx, y]), 'RIGHT (AUDIENCE VIEW)',
+    (x, y) => ' transform="rotate(90 ' + _f1(x) + ' ' + _f1(y) + ')"'));
 }
 
-// The gobos, the risers with their height and the chairs in their section's colour (in the
-// studio with their backs), in the session's order.
-function _planFloor(out, pl, sc) {
+// The gobos, the risers with their height (where it is free) and the chairs in their section's
+// colour (in the studio with their backs), in the session's order.
+function _planFloor(out, pl, sc, layout) {
   const { studio, k, X, Y } = pl;
   for (const p of sc.panels) {
     const w = num(p.w, 0) * k, d = num(p.d, 0) * k, cx = X(num(p.x, 0)), cy = Y(num(p.z, 0));
@@ -328,7 +408,7 @@ function _planFloor(out, pl, sc) {
       const w = num(r.w, 0) * k, d = num(r.d, 0) * k;
       out.push('<g transform="rotate(' + _f1(num(r.a, 0)) + ' ' + _f1(cx) + ' ' + _f1(cy) + ')">' +
         '<rect class="prs" x="' + _f1(cx - w / 2) + '" y="' + _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) + '"/>' +
-        _planTextAs('prl', cx - w / 2 + 3, cy - d / 2 + 8, riserHeightText(num(r.h, 0), pl.metric) + ' riser') + '</g>');
+        (num(r.a, 0) ? '' : _planCaption(layout, 'prl', [[cx - w / 2 + 3, cy - d / 2 + 8]], riserHeightText(num(r.h, 0), pl.metric) + ' riser')) + '</g>');
     }
     const w = _chairSize(p.ww) * k, d = _chairSize(p.wd) * k;
     const deg = _chairFacing(p) * 180 / Math.PI;
@@ -343,37 +423,49 @@ function _planFloor(out, pl, sc) {
   }
 }
 
-// Player labels, one per distinct label at the mean of its chairs (left out outside the frame).
-function _planPlayerLabels(out, pl, insts) {
+// Player labels, one per distinct label at the mean of its chairs, or near it where that is taken
+// (left out outside the frame); in the print's ink, which reads on the chairs' faint colours.
+function _planPlayerLabels(out, pl, insts, layout) {
   const byLabel = new Map();
   for (const p of insts) {
     const key = _text(p.label);
     let rec = byLabel.get(key);
-    if (!rec) { rec = { xs: [], zs: [], col: _section(p.section).color }; byLabel.set(key, rec); }
+    if (!rec) { rec = { xs: [], zs: [] }; byLabel.set(key, rec); }
     rec.xs.push(num(p.x, 0));
     rec.zs.push(num(p.z, 0));
   }
-  const size = pl.studio ? 11 : 8;
+  const cls = pl.studio ? 'pps' : 'ppl';
+  const size = _CAPTIONS[cls].size;
+  const mean = (a) => a.reduce((t, v) => t + v, 0) / a.length;
   for (const [label, rec] of byLabel) {
-    const mean = (a) => a.reduce((s, v) => s + v, 0) / a.length;
     const lx = pl.X(mean(rec.xs)), ly = pl.Y(mean(rec.zs));
     if (lx < _PLAN_X0 || lx > _PLAN_X1 || ly < _PLAN_Y0 || ly > _PLAN_Y1) continue;
-    out.push(_planTextAs(pl.studio ? 'pps' : 'ppl ' + _plotColourClass(rec.col), lx, ly + 0.35 * size, escHtml(label)));
+    const base = ly + 0.35 * size;
+    const spots = [[lx, base]];
+    for (const d of [1, 2, 3]) spots.push([lx, base + d * size * 1.2], [lx, base - d * size * 1.2]);
+    for (const d of [1, 2]) spots.push([lx + d * size * 3, base], [lx - d * size * 3, base]);
+    out.push(_planCaption(layout, cls, spots, escHtml(label)) || _planCaption(layout, cls, [spots[0]], escHtml(label), null, true));
   }
 }
 
 // The reference line: the studio's front line or the hall's stage edge (with the hall's caption
-// when the plan reaches 6 ft into it).
-function _planReferenceLine(out, pl) {
+// when the plan reaches 6 ft into it), each caption where it is free.
+function _planReferenceLine(out, pl, layout) {
   const { y0, stage } = pl;
   if (pl.studio) {
     out.push('<line class="pfl" x1="40" y1="' + _f1(y0) + '" x2="778" y2="' + _f1(y0) + '"/>');
-    out.push(_planTextAs('pft', 46, y0 - 4, 'FRONT LINE · ' + (pl.metric ? '0 m' : '0′')));
-  } else {
-    out.push('<line class="pse" x1="' + _f1(stage.x0) + '" y1="' + _f1(y0) + '" x2="' + _f1(stage.x1) + '" y2="' + _f1(y0) + '"/>');
-    out.push(_planTextAs('pst8', pl.midX, y0 + 10, '▼  STAGE EDGE  ▼'));
-    if (pl.fr.z0 < -6) out.push(_planTextAs('pha', 48, _PLAN_Y1 - 8, 'HALL / AUDIENCE'));
+    out.push(_planCaption(layout, 'pft', [[46, y0 - 4], [_PLAN_X1 - 80, y0 - 4]], 'FRONT LINE · ' + (pl.metric ? '0 m' : '0′')));
+    return;
   }
+  out.push('<line class="pse" x1="' + _f1(stage.x0) + '" y1="' + _f1(y0) + '" x2="' + _f1(stage.x1) + '" y2="' + _f1(y0) + '"/>');
+  const c = pl.X(0);
+  out.push(_planCaption(layout, 'pst8', [[pl.midX, y0 + 10], [(stage.x0 + c) / 2, y0 + 10], [(c + stage.x1) / 2, y0 + 10]], '▼  STAGE EDGE  ▼'));
+  const cond = _planCaption(layout, 'pcd', [[c, y0 - 20]], 'COND');
+  if (cond) {
+    out.push('<polygon class="pcp" points="' + _f1(c) + ',' + _f1(y0 - 16) + ' ' + _f1(c - 13) + ',' + _f1(y0 - 4) + ' ' + _f1(c + 13) + ',' +
+      _f1(y0 - 4) + '"/>' + cond);
+  }
+  if (pl.fr.z0 < -6) out.push(_planCaption(layout, 'pha', [[48, _PLAN_Y1 - 8], [_PLAN_X1 - 160, _PLAN_Y1 - 8]], 'HALL / AUDIENCE'));
 }
 
 // A position's symbol: its aims, the flown ring, the disc with its first microphone's channel

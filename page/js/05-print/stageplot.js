@@ -2,31 +2,33 @@
 // gobos and a numbered dot per microphone. It prints straight away, without the preflight.
 
 import { toast } from '../00-base/toasts.js';
-import { useMetric } from '../00-base/units.js';
+import { ftIn, useMetric } from '../00-base/units.js';
 import { _flushAutosave } from '../01-session/autosave.js';
-import { INSTRUMENTS, _chairCorners, _section } from '../01-session/sections.js';
+import { INSTRUMENTS, _chairCorners, _chairFacing, _section } from '../01-session/sections.js';
 import { PANELS, VENUE, getStageD, getStageW, mics } from '../01-session/state.js';
 import { _panelCorners } from '../model/gobos.js';
 import { _MIC_DEFAULT_COLOR, _hasChannel, isFlownStand } from '../model/records.js';
-import { escHtml } from '../model/text.js';
+import { _text, escHtml } from '../model/text.js';
 import { gridFigure, planGrid, riserHeightText } from '../model/units.js';
 import { _plural, num } from '../model/values.js';
 import { _printBrandHeader, _printFooterBrand } from './brand.js';
-import { _f1, _printDate, _printGridStep, _printOrder, _printSession, _printSize } from './common.js';
+import { _PRINT_GREY, _PRINT_INK, _PRINT_RED, _PRINT_SANS, _PRINT_WHITE, _PRINT_WORD_SPACING, _f1, _labelInk, _printDate, _printGridStep, _printOrder, _printSession, _printSize } from './common.js';
+import { _pbAdd, _pbAny, _pbCount, _pbNew } from './boxes.js';
 import { _printOrientation, openPrintWindow } from './layer.js';
+import { _textExtent, _textWidth } from './metrics.js';
 import { _FLOWN_COL, _chairSize } from './plot-plan.js';
 
 const _SP_STYLE = [
   '@page{size:' + _printOrientation('stage-plot') + ';margin:0.35in 0.4in}',
   '*{box-sizing:border-box;margin:0;padding:0}',
   'html,body{height:100%;overflow:hidden}',
-  "body{font-family:'Helvetica Neue',Arial,sans-serif;font-size:10px;color:#222}",
+  'body{font-family:' + _PRINT_SANS + ';word-spacing:' + _PRINT_WORD_SPACING + 'em;font-size:10px;color:' + _PRINT_INK + '}',
   '.hdr{display:flex;justify-content:space-between;align-items:flex-end;border-bottom:2px solid #222;padding-bottom:7px;margin-bottom:10px}',
   '.hdr-title{font-size:17px;font-weight:800;letter-spacing:0.04em}',
-  '.hdr-sub{font-size:9px;color:#666;margin-top:3px}',
-  '.hdr-meta{text-align:right;font-size:8.5px;color:#777;line-height:1.8}',
+  '.hdr-sub{font-size:9px;color:' + _PRINT_GREY + ';margin-top:3px}',
+  '.hdr-meta{text-align:right;font-size:8.5px;color:' + _PRINT_GREY + ';line-height:1.8}',
   'svg{display:block;width:100%;height:auto;border:1px solid #ccc;border-radius:2px}',
-  '.footer{margin-top:8px;border-top:1px solid #ddd;padding-top:5px;display:flex;justify-content:space-between;font-size:8px;color:#aaa}',
+  '.footer{margin-top:8px;border-top:1px solid #ddd;padding-top:5px;display:flex;justify-content:space-between;font-size:8px;color:' + _PRINT_GREY + '}',
   '@media print{',
   'body{-webkit-print-color-adjust:exact;print-color-adjust:exact;margin:0;padding:0}',
   '.hdr{margin-bottom:8px}',
@@ -40,34 +42,58 @@ export function _stagePlotScene() {
   return { insts: INSTRUMENTS, mics, panels: PANELS, studio: VENUE === 'studio', stage: { w: getStageW(), d: getStageD() }, metric: useMetric };
 }
 
-const _SP_MONO = 'Courier New,monospace', _SP_SANS = 'Helvetica Neue,Arial,sans-serif';
-
 // A text element of the stage plot.
 function _spText(x, y, size, fill, font, text, extra) {
   return '<text x="' + _f1(x) + '" y="' + _f1(y) + '" font-size="' + size + '" fill="' + fill +
     '" font-family="' + font + '"' + (extra || '') + '>' + text + '</text>';
 }
 
-/** The stage plot's SVG for a scene (see _stagePlotScene); also its grid (planGrid) and that grid's step in its unit. */
+/** The stage plot's SVG for a scene (see _stagePlotScene); also its grid (planGrid), that grid's step in its unit, its scale and frame. */
 export function _stagePlotSvg(sc) {
   const g = _stagePlotGeometry(sc);
   const o = [];
   o.push('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 ' + g.W + ' ' + g.H + '">');
   o.push('<defs><clipPath id="spclip"><rect x="44" y="22" width="' + _f1(g.areaR - 44) + '" height="' + _f1(g.areaB - 22) + '"/></clipPath></defs>');
-  _stagePlotGround(o, g);
-  _stagePlotRulers(o, g);
+  // Every text's box, so that no label is laid over another.
+  const taken = _pbNew();
+  const text = (x, y, size, fill, font, t, extra, opts = {}) => {
+    const box = _spTextBox(x, y, size, t, opts);
+    if (opts.ifFree && _pbAny(taken, box[0], box[1], box[2], box[3], -2, -2)) return '';
+    _pbAdd(taken, box[0], box[1], box[2], box[3], 0);
+    return _spText(x, y, size, fill, font, escHtml(t), extra);
+  };
+  _stagePlotGround(o, g, text);
+  _stagePlotRulers(o, g, text);
+  const dots = _stagePlotDots(g, sc.mics);
+  for (const d of dots) _pbAdd(taken, d.cx - d.r, d.cy - d.r, d.cx + d.r, d.cy + d.r, 0);
+  _stagePlotEdgeLabels(o, g, dots, taken);
   o.push('<g clip-path="url(#spclip)">');
-  _stagePlotSeating(o, g, sc);
+  _stagePlotSeating(o, g, sc, taken);
   o.push('</g>');
-  _stagePlotMics(o, g, sc.mics);
-  _stagePlotEdge(o, g);
+  _stagePlotMics(o, dots);
+  _stagePlotEdge(o, g, text);
   o.push('</svg>');
   const { left, right, front, back } = g;
   return { svg: o.join(''), step: g.grid.step, grid: g.grid, scale: g.s, frame: { left, right, front, back } };
 }
 
-// The area the plot shows, in feet: what the scene holds with room to spare (on a stage, the
-// stage too, and what stands beyond its sides or its back with 3 ft to spare).
+// How far past the stage a microphone may stand and still be drawn in place (feet): the mains
+// and spots before the stage and beside it. Those further out are drawn at the plot's edge.
+const _SP_NEAR = 12;
+// The stage's floor and the ground around it.
+const _SP_FLOOR = '#fafaf8', _SP_GROUND = '#ffffff';
+
+// Whether a microphone stands near enough to the area [x0, x1] × [z0, z1] to be drawn in place.
+function _spNear(m, x0, x1, z0, z1) {
+  const x = num(m.x, 0), z = num(m.z, 0);
+  return Math.hypot(Math.max(0, x0 - x, x - x1), Math.max(0, z0 - z, z - z1)) <= _SP_NEAR;
+}
+
+// The area the plot shows, in feet. On a stage: the stage, what stands on it or beyond its sides
+// or its back with 3 ft to spare, and the microphones near it (a microphone further out is drawn
+// at the edge); in front of the stage at least 4 ft for its edge's caption. In a studio: the
+// players and gobos and the microphones near them with room to spare (all the microphones
+// where nothing else stands).
 function _stagePlotFrame(sc) {
   let minX = Infinity, maxX = -Infinity, minZ = Infinity, maxZ = -Infinity;
   const add = (x, z) => {
@@ -80,8 +106,11 @@ function _stagePlotFrame(sc) {
     add(x - r, z - r);
     add(x + r, z + r);
   }
-  for (const m of sc.mics) add(num(m.x, 0), num(m.z, 0));
   for (const g of sc.panels) for (const c of _panelCorners(g)) add(c[0], c[1]);
+  // What a microphone must stand near to be drawn in place: the stage, or in a studio what stands
+  // in the room (in an empty room, every microphone is).
+  const area = !sc.studio ? [-sc.stage.w / 2, sc.stage.w / 2, 0, sc.stage.d] : minX <= maxX ? [minX, maxX, minZ, maxZ] : null;
+  for (const m of sc.mics) if (!area || _spNear(m, area[0], area[1], area[2], area[3])) add(num(m.x, 0), num(m.z, 0));
   // A scene that holds nothing is framed around the spot where the first thing would stand.
   if (minX > maxX) { minX = maxX = 0; minZ = maxZ = 0; }
 
@@ -92,7 +121,7 @@ function _stagePlotFrame(sc) {
     if (back - front < 14) { const c = (front + back) / 2; front = Math.min(c - 7, -2); back = front + 14; }
   } else {
     left = Math.min(-sc.stage.w / 2, minX - 3); right = Math.max(sc.stage.w / 2, maxX + 3);
-    front = Math.min(0, minZ - 3); back = Math.max(sc.stage.d, maxZ + 3);
+    front = Math.min(-4, minZ - 3); back = Math.max(sc.stage.d, maxZ + 3);
   }
   return { left, right, front, back };
 }
@@ -111,64 +140,76 @@ function _stagePlotGeometry(sc) {
   for (let i = Math.ceil((left - 1e-6) / step); i * step <= right + 1e-6; i++) vx.push(i);
   for (let i = Math.ceil((front - 1e-6) / step); i * step <= back + 1e-6; i++) hz.push(i);
   const areaR = X(right), areaB = Y(front);
-  return { studio: sc.studio, left, right, front, back, s, W, H, X, Y, step, grid, vx, hz,
+  return { studio: sc.studio, stage: sc.stage, left, right, front, back, s, W, H, X, Y, step, grid, vx, hz,
     areaR, areaB, zeroY: Y(0), cX: X(0), midX: (44 + areaR) / 2 };
+}
+
+// The box of a text at (x, y) (its baseline) of `size` px: [x0, y0, x1, y1], by its anchor
+// (opts.anchor: 'start', 'middle' or 'end'), weight and letter spacing.
+// A text turned a quarter (opts.rotated, centred on (x, y)) takes its box upright.
+function _spTextBox(x, y, size, t, opts = {}) {
+  const w = _textWidth(t, size, opts.bold ? 700 : 400, opts.spacing || 0);
+  const { ascent, descent } = _textExtent(size, opts.bold ? 700 : 400);
+  if (opts.rotated) return [x - ascent, y - w / 2, x + ascent, y + w / 2];
+  const x0 = opts.anchor === 'middle' ? x - w / 2 : opts.anchor === 'end' ? x - w : x;
+  return [x0, y - ascent, x0 + w, y + descent];
 }
 
 // The ground: the area (on a stage, the stage itself lighter), the grid, the centre line and the
 // directions (upstage, the sides, the conductor).
-function _stagePlotGround(o, g) {
+function _stagePlotGround(o, g, text) {
   const { studio, X, Y, step, areaR, areaB, zeroY, cX, midX } = g;
   const area = 'x="44" y="22" width="' + _f1(areaR - 44) + '" height="' + _f1(areaB - 22) + '"';
   if (studio) {
-    o.push('<rect ' + area + ' fill="#fafaf8" stroke="#888" stroke-width="1.2"/>');
+    o.push('<rect ' + area + ' fill="' + _SP_FLOOR + '" stroke="#888" stroke-width="1.2"/>');
   } else {
-    o.push('<rect ' + area + ' fill="#ffffff" stroke="#bbb" stroke-width="0.8"/>');
-    o.push('<rect x="44" y="22" width="' + _f1(areaR - 44) + '" height="' + _f1(Math.max(0, zeroY - 22)) +
-      '" fill="#fafaf8" stroke="#888" stroke-width="1.2"/>');
+    o.push('<rect ' + area + ' fill="' + _SP_GROUND + '" stroke="#bbb" stroke-width="0.8"/>');
+    const x0 = X(-g.stage.w / 2), x1 = X(g.stage.w / 2), y0 = Y(g.stage.d);
+    o.push('<rect x="' + _f1(x0) + '" y="' + _f1(y0) + '" width="' + _f1(x1 - x0) + '" height="' + _f1(Math.max(0, zeroY - y0)) +
+      '" fill="' + _SP_FLOOR + '" stroke="#888" stroke-width="1.2"/>');
   }
   const gridAttr = (i) => i % 2 === 0 ? ' stroke="#d0d0d0" stroke-width="0.8"' : ' stroke="#eaeaea" stroke-width="0.4"';
   for (const i of g.vx) o.push('<line x1="' + _f1(X(i * step)) + '" y1="22" x2="' + _f1(X(i * step)) + '" y2="' + _f1(areaB) + '"' + gridAttr(i) + '/>');
   for (const i of g.hz) o.push('<line x1="44" y1="' + _f1(Y(i * step)) + '" x2="' + _f1(areaR) + '" y2="' + _f1(Y(i * step)) + '"' + gridAttr(i) + '/>');
   o.push('<line x1="' + _f1(cX) + '" y1="22" x2="' + _f1(cX) + '" y2="' + _f1(areaB) + '" stroke="#ccc" stroke-width="0.8" stroke-dasharray="6,4"/>');
-  o.push(_spText(midX, 33, 8, '#ccc', 'Helvetica Neue,sans-serif', studio ? 'TOWARD BACK WALL ↑' : 'UPSTAGE', ' text-anchor="middle" letter-spacing="0.12em"'));
+  const up = studio ? 'TOWARD BACK WALL ↑' : 'UPSTAGE';
+  o.push(text(midX, 33, 8, _PRINT_GREY, _PRINT_SANS, up, ' text-anchor="middle" letter-spacing="0.12em"', { anchor: 'middle', spacing: 0.96 }));
   if (studio) return;
-  const sideY = (22 + zeroY) / 2;
-  o.push(_spText(53, sideY, 7.5, '#ccc', 'Helvetica Neue,sans-serif', 'LEFT (AUDIENCE VIEW)',
-    ' text-anchor="middle" transform="rotate(-90 53 ' + _f1(sideY) + ')"'));
-  o.push(_spText(areaR - 9, sideY, 7.5, '#ccc', 'Helvetica Neue,sans-serif', 'RIGHT (AUDIENCE VIEW)',
-    ' text-anchor="middle" transform="rotate(90 ' + _f1(areaR - 9) + ' ' + _f1(sideY) + ')"'));
-  o.push('<polygon points="' + _f1(cX) + ',' + _f1(zeroY - 16) + ' ' + _f1(cX - 13) + ',' + _f1(zeroY - 4) + ' ' + _f1(cX + 13) + ',' +
-    _f1(zeroY - 4) + '" fill="#bbb"/>');
-  o.push(_spText(cX, zeroY - 20, 7, '#999', 'Helvetica Neue,sans-serif', 'COND', ' text-anchor="middle"'));
+  const sideY = (Math.max(22, Y(g.stage.d)) + zeroY) / 2;
+  const lx = Math.max(53, X(-g.stage.w / 2) + 9), rx = Math.min(areaR - 9, X(g.stage.w / 2) - 9);
+  o.push(text(lx, sideY, 7.5, _PRINT_GREY, _PRINT_SANS, 'LEFT (AUDIENCE VIEW)',
+    ' text-anchor="middle" transform="rotate(-90 ' + _f1(lx) + ' ' + _f1(sideY) + ')"', { rotated: true }));
+  o.push(text(rx, sideY, 7.5, _PRINT_GREY, _PRINT_SANS, 'RIGHT (AUDIENCE VIEW)',
+    ' text-anchor="middle" transform="rotate(90 ' + _f1(rx) + ' ' + _f1(sideY) + ')"', { rotated: true }));
 }
 
 // The rulers: the grid's figures in the plan's units across the top and down the left side, and
 // their captions.
-function _stagePlotRulers(o, g) {
+function _stagePlotRulers(o, g, text) {
   const { studio, X, Y, step, grid, areaB, midX } = g;
   const unit = grid.metric ? 'm' : 'ft';
   for (const i of g.vx) {
     const v = i * step;
     o.push('<line x1="' + _f1(X(v)) + '" y1="22" x2="' + _f1(X(v)) + '" y2="27" stroke="#999" stroke-width="0.8"/>');
-    o.push(_spText(X(v), 18, 7, '#777', _SP_MONO, gridFigure(i, grid, true, true), ' text-anchor="middle"'));
+    o.push(text(X(v), 19, 7, _PRINT_GREY, _PRINT_SANS, gridFigure(i, grid, true, true), ' text-anchor="middle"', { anchor: 'middle' }));
   }
-  o.push(_spText(midX, 10, 7, '#bbb', _SP_MONO, '← LEFT · X (' + unit + ' from centre' + (studio ? '' : ', audience view') + ') · RIGHT →',
-    ' text-anchor="middle"'));
+  o.push(text(midX, 8, 7, _PRINT_GREY, _PRINT_SANS, '← LEFT · X (' + unit + ' from centre' + (studio ? '' : ', audience view') + ') · RIGHT →',
+    ' text-anchor="middle"', { anchor: 'middle' }));
   for (const i of g.hz) {
     const v = i * step;
     o.push('<line x1="40" y1="' + _f1(Y(v)) + '" x2="44" y2="' + _f1(Y(v)) + '" stroke="#999" stroke-width="0.8"/>');
-    o.push(_spText(38, Y(v) + 2.5, 7, '#777', _SP_MONO, gridFigure(i, grid), ' text-anchor="end"'));
+    o.push(text(38, Y(v) + 2.5, 7, _PRINT_GREY, _PRINT_SANS, gridFigure(i, grid), ' text-anchor="end"', { anchor: 'end' }));
   }
   const midY = (22 + areaB) / 2;
-  o.push(_spText(9, midY, 7, '#bbb', _SP_MONO, 'DEPTH (' + unit + ') from the ' + (studio ? 'front line' : 'stage edge'),
-    ' text-anchor="middle" transform="rotate(-90 9 ' + _f1(midY) + ')"'));
+  o.push(text(9, midY, 7, _PRINT_GREY, _PRINT_SANS, 'DEPTH (' + unit + ') from the ' + (studio ? 'front line' : 'stage edge'),
+    ' text-anchor="middle" transform="rotate(-90 9 ' + _f1(midY) + ')"', { rotated: true }));
 }
 
 // What stands on the ground, clipped to the area: the gobos, the risers with their height, and
-// the chairs coloured by section with their labels, drawn from the back forward.
-function _stagePlotSeating(o, g, sc) {
-  const { studio, X, Y, s } = g;
+// the chairs coloured by section with their labels (see _stagePlotChairLabel), drawn from the back
+// forward.
+function _stagePlotSeating(o, g, sc, taken) {
+  const { X, Y, s } = g;
   for (const p of sc.panels) {
     const cx = X(num(p.x, 0)), cy = Y(num(p.z, 0)), w = num(p.w, 0) * s, d = num(p.d, 0) * s;
     o.push('<rect x="' + _f1(cx - w / 2) + '" y="' + _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) +
@@ -178,46 +219,217 @@ function _stagePlotSeating(o, g, sc) {
     const r = p.riser;
     if (!r || !(num(r.h, 0) > 0)) continue;
     const cx = X(num(p.x, 0)), cy = Y(num(p.z, 0)), w = num(r.w, 0) * s, d = num(r.d, 0) * s;
+    const t = riserHeightText(num(r.h, 0), !!sc.metric) + ' riser';
+    // The height's text in the riser's corner, where it is free; its box as the riser stands square.
+    const box = _spTextBox(cx - w / 2 + 3, cy - d / 2 + 9, 7, t, { bold: true });
+    const free = !num(r.a, 0) && !_pbAny(taken, box[0], box[1], box[2], box[3], -2, -2);
+    if (free) _pbAdd(taken, box[0], box[1], box[2], box[3], 0);
     o.push('<g transform="rotate(' + _f1(num(r.a, 0)) + ' ' + _f1(cx) + ' ' + _f1(cy) + ')"><rect x="' + _f1(cx - w / 2) + '" y="' +
       _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) + '" fill="#3b8f3b12" stroke="#2f8f2f" stroke-width="1.4"/>' +
-      _spText(cx - w / 2 + 3, cy - d / 2 + 9, 7, '#2f8f2f', _SP_SANS, riserHeightText(num(r.h, 0), !!sc.metric) + ' riser', ' font-weight="bold"') + '</g>');
+      (free ? _spText(cx - w / 2 + 3, cy - d / 2 + 9, 7, _PRINT_GREY, _PRINT_SANS, t, ' font-weight="bold"') : '') + '</g>');
   }
   const chairs = sc.insts.map((p, i) => ({ p, i })).sort((a, b) => num(b.p.z, 0) - num(a.p.z, 0) || a.i - b.i);
+  // The chairs' boxes, which a label beside its chair keeps off where it can.
+  const seats = _pbNew();
   for (const { p } of chairs) {
-    const ww = _chairSize(p.ww), wd = _chairSize(p.wd);
-    const pts = _chairCorners({ x: num(p.x, 0), z: num(p.z, 0), facing: p.facing, section: p.section }, ww / 2, wd / 2)
-      .map(c => _f1(X(c[0])) + ',' + _f1(Y(c[1]))).join(' ');
-    const col = escHtml(_section(p.section).color);
-    const f = Math.max(5.5, Math.min(studio ? 13 : 9, 0.46 * ww * s));
-    o.push('<polygon points="' + pts + '" fill="' + col + '" fill-opacity="0.55" stroke="' + col + '" stroke-width="1" stroke-linejoin="round"/>');
-    o.push(_spText(X(num(p.x, 0)), Y(num(p.z, 0)) + 0.38 * f, _f1(f), 'white', _SP_SANS, escHtml(p.label), ' text-anchor="middle" font-weight="bold"'));
+    const pts = _chairCorners(_spChair(p), _chairSize(p.ww) / 2, _chairSize(p.wd) / 2).map(c => [X(c[0]), Y(c[1])]);
+    _pbAdd(seats, Math.min(...pts.map(q => q[0])), Math.min(...pts.map(q => q[1])), Math.max(...pts.map(q => q[0])), Math.max(...pts.map(q => q[1])), 0);
+  }
+  const later = [];
+  for (const { p } of chairs) {
+    const col = _section(p.section).color;
+    const onFloor = sc.studio || (Math.abs(num(p.x, 0)) <= sc.stage.w / 2 && num(p.z, 0) >= 0 && num(p.z, 0) <= sc.stage.d);
+    const { ink, alpha } = _labelInk(col, 0.55, onFloor ? _SP_FLOOR : _SP_GROUND);
+    const pts = _chairCorners(_spChair(p), _chairSize(p.ww) / 2, _chairSize(p.wd) / 2).map(c => _f1(X(c[0])) + ',' + _f1(Y(c[1]))).join(' ');
+    const shape = '<polygon points="' + pts + '" fill="' + escHtml(col) + '" fill-opacity="' + alpha + '" stroke="' + escHtml(col) +
+      '" stroke-width="1" stroke-linejoin="round"/>';
+    const inside = _spLabelInside(g, p, taken);
+    if (inside) {
+      o.push('<g class="sp-chair">' + shape + _spText(inside.x, inside.y, _f1(inside.size), ink, _PRINT_SANS, escHtml(p.label),
+        ' class="sp-label" text-anchor="middle" font-weight="bold"') + '</g>');
+    } else {
+      o.push('<g class="sp-chair">' + shape + '</g>');
+      later.push(p);
+    }
+  }
+  // Labels that do not fit in their chairs stand beside them, on white, last.
+  for (const p of later) o.push(_spLabelBeside(g, p, taken, seats));
+}
+
+// A chair as _chairCorners reads it.
+function _spChair(p) {
+  return { x: num(p.x, 0), z: num(p.z, 0), facing: p.facing, section: p.section };
+}
+
+// The largest and least size of a chair's label (px).
+const _SP_LABEL_MAX = 9, _SP_LABEL_MAX_STUDIO = 13, _SP_LABEL_MIN = 6.5, _SP_LABEL_BESIDE = 7.5;
+
+// A label inside its chair: the largest size from the chair's own down to the least whose box
+// lies within the chair (as it is turned) and clear of every text so far; null when none does.
+function _spLabelInside(g, p, taken) {
+  const { X, Y, s } = g;
+  const ww = _chairSize(p.ww), wd = _chairSize(p.wd);
+  const a = _chairFacing(_spChair(p)), c = Math.cos(a), sn = Math.sin(a);
+  const cx = X(num(p.x, 0)), cy = Y(num(p.z, 0));
+  // A point of the drawing within the chair, 1 px in from its sides.
+  const within = (x, y) => {
+    const dx = (x - cx) / s, dz = (cy - y) / s;
+    const u = dx * c - dz * sn, v = dx * sn + dz * c;
+    return Math.abs(u) <= ww / 2 - 1 / s && Math.abs(v) <= wd / 2 - 1 / s;
+  };
+  const top = Math.min(g.studio ? _SP_LABEL_MAX_STUDIO : _SP_LABEL_MAX, 0.46 * ww * s);
+  for (let f = Math.floor(top * 2) / 2; f >= _SP_LABEL_MIN; f -= 0.5) {
+    const y = cy + 0.36 * f;
+    const [x0, y0, x1, y1] = _spTextBox(cx, y, f, p.label, { anchor: 'middle', bold: true });
+    if (!(within(x0, y0) && within(x1, y0) && within(x0, y1) && within(x1, y1))) continue;
+    if (_pbAny(taken, x0, y0, x1, y1, -2, -2)) return null;
+    _pbAdd(taken, x0, y0, x1, y1, 0);
+    return { x: cx, y, size: f };
+  }
+  return null;
+}
+
+// A label beside its chair, on a white ground with a leader from the chair when it stands off:
+// the first spot around the chair clear of every text, then of the other chairs too where one
+// is; the first clear of texts when none is.
+function _spLabelBeside(g, p, taken, seats) {
+  const { X, Y, s } = g;
+  const f = _SP_LABEL_BESIDE;
+  const cx = X(num(p.x, 0)), cy = Y(num(p.z, 0));
+  const half = Math.max(_chairSize(p.ww), _chairSize(p.wd)) * s / 2 * Math.SQRT2;
+  const w = _textWidth(p.label, f, 700), { ascent, descent } = _textExtent(f, 700);
+  const h = ascent + descent;
+  const spots = [];
+  for (const d of [0, 6, 14, 24]) {
+    const r = half + 1 + d;
+    spots.push([cx - w / 2, cy + r], [cx - w / 2, cy - r - h], [cx + r, cy - h / 2], [cx - r - w, cy - h / 2],
+      [cx + r * 0.7, cy + r * 0.7], [cx - r * 0.7 - w, cy + r * 0.7], [cx + r * 0.7, cy - r * 0.7 - h], [cx - r * 0.7 - w, cy - r * 0.7 - h]);
+  }
+  const inArea = ([x, y]) => x >= 46 && x + w <= g.areaR - 2 && y >= 24 && y + h <= g.areaB - 2;
+  const free = ([x, y]) => !_pbAny(taken, x - 1, y, x + w + 1, y + h, -2, -2);
+  const clear = ([x, y]) => _pbCount(seats, x, y, x + w, y + h, 2) === 0;
+  const pick = spots.find(q => inArea(q) && free(q) && clear(q)) || spots.find(q => inArea(q) && free(q)) || spots[0];
+  const [x, y] = pick;
+  _pbAdd(taken, x - 1, y, x + w + 1, y + h, 0);
+  const lx = Math.min(Math.max(cx, x), x + w), ly = Math.min(Math.max(cy, y), y + h);
+  const off = Math.hypot(lx - cx, ly - cy) > half + 3;
+  return '<g class="sp-beside">' + (off ? '<line x1="' + _f1(cx) + '" y1="' + _f1(cy) + '" x2="' + _f1(lx) + '" y2="' + _f1(ly) +
+    '" stroke="#777" stroke-width="0.6"/>' : '') +
+    '<rect class="sp-label-ground" x="' + _f1(x - 1) + '" y="' + _f1(y) + '" width="' + _f1(w + 2) + '" height="' + _f1(h) + '" rx="1.5" fill="' +
+    _PRINT_WHITE + '"/>' +
+    _spText(x + w / 2, y + ascent, f, _PRINT_INK, _PRINT_SANS, escHtml(p.label), ' class="sp-label" text-anchor="middle" font-weight="bold"') + '</g>';
+}
+
+// The dots' radius (px) and the room between the dots of microphones at one place.
+const _SP_DOT = 5, _SP_DOT_STUDIO = 6.5;
+
+// Where each microphone's dot is drawn: at its place, or, beyond the frame, at the frame's edge
+// on the way from the middle of the stage to it (`beyond`); dots that would overlap are set side by
+// side above the place they share, each with a leader to its own place (`at`). In print order.
+function _stagePlotDots(g, list) {
+  const R = g.studio ? _SP_DOT_STUDIO : _SP_DOT;
+  const inset = R + 6;
+  const x0 = 44 + inset, x1 = g.areaR - inset, y0 = 22 + inset, y1 = g.areaB - inset;
+  const mx = g.X((g.left + g.right) / 2), my = g.Y((g.front + g.back) / 2);
+  const dots = _printOrder(list).map(m => {
+    let px = g.X(num(m.x, 0)), py = g.Y(num(m.z, 0));
+    const out = px < x0 || px > x1 || py < y0 || py > y1;
+    if (out) {
+      // Along the line from the middle, as far as the inset frame allows.
+      const dx = px - mx, dy = py - my;
+      const t = Math.min(dx > 0 ? (x1 - mx) / dx : dx < 0 ? (x0 - mx) / dx : Infinity, dy > 0 ? (y1 - my) / dy : dy < 0 ? (y0 - my) / dy : Infinity);
+      px = mx + dx * t; py = my + dy * t;
+    }
+    return { m, r: R, at: [px, py], cx: px, cy: py, beyond: out, dir: out ? Math.atan2(g.Y(num(m.z, 0)) - py, g.X(num(m.x, 0)) - px) : 0 };
+  });
+  // Groups of dots closer than two radii and a point, taken together.
+  const groups = [];
+  for (const d of dots) {
+    const near = groups.filter(gr => gr.some(e => Math.hypot(e.at[0] - d.at[0], e.at[1] - d.at[1]) < 2 * R + 1));
+    const merged = [d].concat(...near);
+    for (const gr of near) groups.splice(groups.indexOf(gr), 1);
+    groups.push(merged);
+  }
+  for (const gr of groups) {
+    if (gr.length < 2) continue;
+    gr.sort((a, b) => a.at[0] - b.at[0] || dots.indexOf(a) - dots.indexOf(b));
+    const mxg = gr.reduce((t, e) => t + e.at[0], 0) / gr.length, myg = Math.min(...gr.map(e => e.at[1]));
+    const row = myg - 2 * R - 4 >= 22 + R ? myg - 2 * R - 4 : myg + 2 * R + 4;
+    gr.forEach((e, i) => { e.cx = mxg + (i - (gr.length - 1) / 2) * (2 * R + 2); e.cy = row; e.lead = true; });
+  }
+  return dots;
+}
+
+// The labels of the microphones drawn at the edge: channel, name and where the microphone stands
+// (across from the centre line, and from the stage's edge or the front line), beside the dot.
+function _stagePlotEdgeLabels(o, g, dots, taken) {
+  const f = 7.5;
+  const { ascent, descent } = _textExtent(f, 400);
+  for (const d of dots) {
+    if (!d.beyond) continue;
+    const m = d.m, x = num(m.x, 0), z = num(m.z, 0);
+    const across = Math.abs(x) < 0.05 ? 'CTR' : ftIn(Math.abs(x), { primes: true }) + (x < 0 ? ' L' : ' R');
+    const depth = ftIn(Math.abs(z), { primes: true }) + (z < 0 ? (g.studio ? ' FRONT' : ' AUD') : (g.studio ? ' BEHIND' : ' UP'));
+    const t = (_hasChannel(m) ? _text(m.ch) + ' ' : '') + _text(m.name || 'Mic') + ' · ' + across + ' · ' + depth;
+    const w = _textWidth(t, f, 400), h = ascent + descent;
+    const spots = [[d.cx + d.r + 4, d.cy - h / 2], [d.cx - d.r - 4 - w, d.cy - h / 2], [d.cx - w / 2, d.cy - d.r - 4 - h],
+      [d.cx - w / 2, d.cy + d.r + 4], [d.cx + d.r + 4, d.cy - h * 1.6], [d.cx - d.r - 4 - w, d.cy - h * 1.6]];
+    const fits = ([sx, sy]) => sx >= 46 && sx + w <= g.areaR - 2 && sy >= 24 && sy + h <= g.areaB - 2 &&
+      !_pbAny(taken, sx, sy, sx + w, sy + h, -2, -2);
+    const [sx, sy] = spots.find(fits) || spots[0];
+    _pbAdd(taken, sx, sy, sx + w, sy + h, 0);
+    // An arrow from the dot toward the microphone, to the frame's edge.
+    const ex = d.cx + Math.cos(d.dir) * (d.r + 6), ey = d.cy + Math.sin(d.dir) * (d.r + 6);
+    const cs = Math.cos(d.dir), sn = Math.sin(d.dir);
+    const bx = ex - 4 * cs, by = ey - 4 * sn;
+    const head = [[ex, ey], [bx - 2.6 * sn, by + 2.6 * cs], [bx + 2.6 * sn, by - 2.6 * cs]].map(q => _f1(q[0]) + ',' + _f1(q[1])).join(' ');
+    o.push('<g class="sp-edge"><line x1="' + _f1(d.cx) + '" y1="' + _f1(d.cy) + '" x2="' + _f1(bx) + '" y2="' + _f1(by) + '" stroke="#555" stroke-width="1"/>' +
+      '<polygon points="' + head + '" fill="#555"/>' +
+      _spText(sx, sy + ascent, f, _PRINT_INK, _PRINT_SANS, escHtml(t), ' class="sp-edge-label"') + '</g>');
   }
 }
 
-// A dot per microphone in its colour (a flown one dashed, in the flown colour), its channel in it.
-function _stagePlotMics(o, g, list) {
-  const { X, Y } = g;
-  const R = g.studio ? 6.5 : 5;
-  for (const m of _printOrder(list)) {
+// A dot per microphone in its colour (a flown one dashed, in the flown colour), its channel in
+// it; dots set apart first draw their leaders to where they stand.
+function _stagePlotMics(o, dots) {
+  for (const d of dots) {
+    if (!d.lead) continue;
+    o.push('<g class="sp-lead"><line x1="' + _f1(d.cx) + '" y1="' + _f1(d.cy) + '" x2="' + _f1(d.at[0]) + '" y2="' + _f1(d.at[1]) +
+      '" stroke="#555" stroke-width="0.6"/><rect x="' + _f1(d.at[0] - 1.2) + '" y="' + _f1(d.at[1] - 1.2) + '" width="2.4" height="2.4" fill="#555"/></g>');
+  }
+  for (const d of dots) {
+    const m = d.m, R = d.r;
     const flown = isFlownStand(m.stand);
-    const cx = X(num(m.x, 0)), cy = Y(num(m.z, 0));
     const ch = _hasChannel(m) && num(m.ch, 0) !== 0 ? escHtml(m.ch) : '?';
-    o.push('<circle cx="' + _f1(cx) + '" cy="' + _f1(cy) + '" r="' + R + '" fill="' + escHtml(flown ? _FLOWN_COL : (m.color || _MIC_DEFAULT_COLOR)) +
+    o.push('<circle cx="' + _f1(d.cx) + '" cy="' + _f1(d.cy) + '" r="' + R + '" fill="' + escHtml(flown ? _FLOWN_COL : (m.color || _MIC_DEFAULT_COLOR)) +
       '" opacity="0.9" stroke="white" stroke-width="0.8"' + (flown ? ' stroke-dasharray="2,1.5"' : '') + '/>');
-    o.push(_spText(cx, cy + 0.4 * R, _f1(1.1 * R), 'rgba(0,0,0,0.85)', 'monospace', ch, ' text-anchor="middle" font-weight="bold"'));
+    o.push(_spText(d.cx, d.cy + 0.4 * R, _f1(1.1 * R), _PRINT_INK, _PRINT_SANS, ch, ' text-anchor="middle" font-weight="bold"'));
   }
 }
 
-// The line depth is measured from: a studio's dashed front line, or the stage's edge.
-function _stagePlotEdge(o, g) {
+// The line depth is measured from: a studio's dashed front line, or the stage's edge; the
+// conductor's place before it where that is free.
+function _stagePlotEdge(o, g, text) {
   const { zeroY, areaR } = g;
   if (g.studio) {
     o.push('<line x1="44" y1="' + _f1(zeroY) + '" x2="' + _f1(areaR) + '" y2="' + _f1(zeroY) + '" stroke="#d33" stroke-width="1.4" stroke-dasharray="9,6"/>');
-    o.push(_spText(50, zeroY - 4, 8, '#d33', 'Helvetica Neue,sans-serif', 'FRONT LINE · ' + (g.grid.metric ? '0 m' : '0′'), ' font-weight="bold"'));
-  } else {
-    o.push('<line x1="44" y1="' + _f1(zeroY) + '" x2="' + _f1(areaR) + '" y2="' + _f1(zeroY) + '" stroke="#333" stroke-width="2.5"/>');
-    o.push(_spText(g.midX, zeroY + 14, 8, '#333', 'Helvetica Neue,sans-serif', '▼  STAGE EDGE  ▼',
-      ' text-anchor="middle" font-weight="800" letter-spacing="0.18em" xml:space="preserve"'));
+    o.push(text(50, zeroY - 4, 8, _PRINT_RED, _PRINT_SANS, 'FRONT LINE · ' + (g.grid.metric ? '0 m' : '0′'), ' font-weight="bold"', { bold: true, ifFree: true }));
+    return;
+  }
+  const x0 = g.X(-g.stage.w / 2), x1 = g.X(g.stage.w / 2);
+  o.push('<line x1="' + _f1(x0) + '" y1="' + _f1(zeroY) + '" x2="' + _f1(x1) + '" y2="' + _f1(zeroY) + '" stroke="#333" stroke-width="2.5"/>');
+  const caption = '▼  STAGE EDGE  ▼';
+  const opts = { anchor: 'middle', bold: true, spacing: 1.44, ifFree: true };
+  // Below the edge at the middle, or to one side of the microphones standing there.
+  for (const cx of [g.midX, (x0 + g.cX) / 2, (g.cX + x1) / 2]) {
+    const t = text(cx, zeroY + 14, 8, _PRINT_INK, _PRINT_SANS, caption, ' text-anchor="middle" font-weight="800" letter-spacing="0.18em" xml:space="preserve"', opts);
+    if (t) { o.push(t); break; }
+  }
+  const cX = g.cX;
+  const cond = text(cX, zeroY - 20, 7, _PRINT_GREY, _PRINT_SANS, 'COND', ' text-anchor="middle"', { anchor: 'middle', ifFree: true });
+  if (cond) {
+    o.push('<polygon points="' + _f1(cX) + ',' + _f1(zeroY - 16) + ' ' + _f1(cX - 13) + ',' + _f1(zeroY - 4) + ' ' + _f1(cX + 13) + ',' +
+      _f1(zeroY - 4) + '" fill="#bbb"/>' + cond);
   }
 }
 
