@@ -1,6 +1,7 @@
 // Display units. Lengths live in feet; metres exist only on screen.
 
 import { _FT_M, _M3_FT3, lengthText } from '../model/units.js';
+import { typedNumber } from '../model/values.js';
 import { _store } from './store.js';
 
 // Display units: metres when true. A device setting, never part of a session.
@@ -26,18 +27,22 @@ export function _leadingNumber(t) {
   return m ? parseFloat(m[0]) : NaN;
 }
 
+// A length typed in the user's units: feet (14, 14.5, 14'6", 18", 6 ft) or metres (4.2, 4.2 m,
+// 420 cm); NaN for a text that is not one length as a whole ("66; DROP").
 export function parseHeightInput(text) {
   let t = String(text === null || text === undefined ? '' : text).trim()
     .replace(/[′’´]/g, "'").replace(/[″”]/g, '"');
   if (!t) return NaN;
-  if (useMetric) return _leadingNumber(t);
+  if (useMetric) {
+    return /cm$/i.test(t) ? typedNumber(t, ['cm']) / 100 : typedNumber(t, ['m']);
+  }
   let sign = 1, rest = t;
   if (rest[0] === '-') { sign = -1; rest = rest.slice(1).trim(); }
   let m = /^(\d+(?:\.\d+)?)'\s*(\d+(?:\.\d+)?)"?$/.exec(rest);
   if (m) return sign * (parseFloat(m[1]) + parseFloat(m[2]) / 12);
-  m = /^(\d+(?:\.\d+)?)(?:"|in)$/i.exec(rest);
+  m = /^(\d+(?:\.\d+)?)\s*(?:"|in)$/i.exec(rest);
   if (m) return sign * parseFloat(m[1]) / 12;
-  return _leadingNumber(t);
+  return typedNumber(t, ["'", 'ft', 'feet']);
 }
 
 export function formatHeightDisp(ft) {

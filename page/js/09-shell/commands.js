@@ -38,7 +38,7 @@ import { changeVenue } from '../01-session/edits.js';
 import { editingId, mics, selectedId, selectedInstId } from '../01-session/state.js';
 import { redo, redoStack, undo, undoStack } from '../01-session/undo.js';
 import { AIM_STEP, canTurnSelectedMics, turnEditingMic, turnSelectedMics } from '../02-mics/aim.js';
-import { onModelSelect } from '../02-mics/catalogue.js';
+import { _gainTyped, onModelSelect } from '../02-mics/catalogue.js';
 import { setDelayRate, setDelayRef, setDelayTemp } from '../02-mics/delay.js';
 import { _syncHeightHint, cancelEdit, randomMicColor, saveMic, selectMic } from '../02-mics/form.js';
 import { _inputColumnChanged, _spotPageChanged } from '../02-mics/input-table.js';
@@ -273,6 +273,7 @@ export const COMMANDS = Object.freeze({
   // Named by markup or by a call of the runner.
   _briefAdd: el => _briefAdd(el.dataset.arg),
   _briefChanged,
+  _gainTyped,
   _inputColumnChanged,
   _spotPageChanged,
   _syncHeightHint,

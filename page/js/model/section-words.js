@@ -3,7 +3,7 @@
 // chair. The recording session groups its spots by them; the hearing model finds a spot's target.
 
 // A spot microphone belongs to the section of the nearest chair within this many feet.
-import { _sectionIn } from './sections.js';
+import { BUILTIN_SECTIONS, _sectionIn } from './sections.js';
 import { num } from './values.js';
 
 export const _REC_SECTION_REACH = 12;
@@ -28,20 +28,22 @@ export function _recSectionOf(m, chairs) {
   return i < 0 ? null : chairs.section[i];
 }
 
-// The names of instruments, their plurals and the usual abbreviations in English, by the section
-// that plays them; a phrase of two words stands as it is written ("e horn").
+// The names of instruments, their plurals and the usual abbreviations in English, instrument by
+// instrument, by the section that plays them (the section's own words first); a phrase of two
+// words stands as it is written ("e horn").
 const _REC_INSTRUMENT_WORDS = Object.freeze({
-  strings: ['string', 'strings', 'violin', 'violins', 'vln', 'vn', 'vl', 'viola', 'violas', 'vla', 'va', 'cello', 'cellos', 'celli',
-    'violoncello', 'vc', 'vcl', 'bass', 'basses', 'contrabass', 'db', 'cb', 'kb'],
-  woodwind: ['woodwind', 'woodwinds', 'ww', 'wind', 'winds', 'flute', 'flutes', 'fl', 'piccolo', 'picc', 'oboe', 'oboes', 'ob',
-    'cor anglais', 'english horn', 'e horn', 'eh', 'clarinet', 'clarinets', 'clar', 'cl', 'bassoon', 'bassoons', 'bn', 'bsn',
-    'contrabassoon', 'cbn', 'saxophone', 'saxophones', 'sax'],
-  brass: ['brass', 'horn', 'horns', 'hn', 'hns', 'trumpet', 'trumpets', 'tpt', 'tp', 'trp', 'trombone', 'trombones', 'tbn', 'tb', 'trb',
-    'tuba', 'tubas', 'tba'],
-  percussion: ['percussion', 'perc', 'timpani', 'timp', 'tymp', 'bd', 'drum', 'drums', 'snare', 'cymbal', 'cymbals', 'gong', 'tam',
-    'xylophone', 'xylo', 'glockenspiel', 'glock', 'vibraphone', 'vibes', 'marimba', 'mallets'],
-  harp: ['harp', 'harps', 'hp'],
-  keyboard: ['keyboard', 'keyboards', 'keys', 'kbd', 'piano', 'pno', 'pf', 'celeste', 'celesta', 'cel', 'organ', 'org', 'harpsichord', 'hpsd'],
+  strings: [['string', 'strings'], ['violin', 'violins', 'vln', 'vn', 'vl'], ['viola', 'violas', 'vla', 'va'],
+    ['cello', 'cellos', 'celli', 'violoncello', 'vc', 'vcl'], ['bass', 'basses', 'contrabass', 'db', 'cb', 'kb']],
+  woodwind: [['woodwind', 'woodwinds', 'ww', 'wind', 'winds'], ['flute', 'flutes', 'fl', 'piccolo', 'picc'], ['oboe', 'oboes', 'ob'],
+    ['cor anglais', 'english horn', 'e horn', 'eh'], ['clarinet', 'clarinets', 'clar', 'cl'], ['bassoon', 'bassoons', 'bn', 'bsn'],
+    ['contrabassoon', 'cbn'], ['saxophone', 'saxophones', 'sax']],
+  brass: [['brass'], ['horn', 'horns', 'hn', 'hns'], ['trumpet', 'trumpets', 'tpt', 'tp', 'trp'], ['trombone', 'trombones', 'tbn', 'tb', 'trb'],
+    ['tuba', 'tubas', 'tba']],
+  percussion: [['percussion', 'perc'], ['timpani', 'timp', 'tymp'], ['bd', 'drum', 'drums', 'snare'], ['cymbal', 'cymbals', 'gong', 'tam'],
+    ['xylophone', 'xylo', 'glockenspiel', 'glock', 'vibraphone', 'vibes', 'marimba', 'mallets']],
+  harp: [['harp', 'harps', 'hp']],
+  keyboard: [['keyboard', 'keyboards', 'keys', 'kbd'], ['piano', 'pno', 'pf'], ['celeste', 'celesta', 'cel'], ['organ', 'org'],
+    ['harpsichord', 'hpsd']],
 });
 
 // The words of a name in lower case: its runs of letters and digits (of plain ASCII, the quicker way).
@@ -69,8 +71,11 @@ export function _recSectionNamed(m, words) {
 }
 
 // The words _recSectionNamed knows, each with its section key: the sections' labels (and the
-// singular of each), the instruments' names, then the first word of each player's label in the
-// seating (`players`, in the sections of `table`); the first to claim a word keeps it.
+// singular of each), the first word of each label of a player in a section of the user's own, the
+// instruments' names, then the first word of each player's label in the seating (`players`, in
+// the sections of `table`); the first to claim a word keeps it. A section the user made is kept
+// whole: an instrument none of whose players sits in its own section takes the section of the
+// user's own whose players play it (the continuo's harpsichord and cello: "Hpsd" and "Vc" too).
 export function _recSectionWords(players, table) {
   const words = new Map();
   const put = (w, key) => { if (w && !words.has(w)) words.set(w, key); };
@@ -79,13 +84,18 @@ export function _recSectionWords(players, table) {
     put(label, key);
     if (label.endsWith('s')) put(label.slice(0, -1), key);
   }
+  const seated = players.filter(p => p && typeof p.label === 'string' && Object.prototype.hasOwnProperty.call(table, p.section));
+  const own = seated.filter(p => !Object.prototype.hasOwnProperty.call(BUILTIN_SECTIONS, p.section));
+  for (const p of own) put(_recWords(p.label)[0], p.section);
   for (const key of Object.keys(_REC_INSTRUMENT_WORDS)) {
-    if (Object.prototype.hasOwnProperty.call(table, key)) for (const w of _REC_INSTRUMENT_WORDS[key]) put(w, key);
+    if (!Object.prototype.hasOwnProperty.call(table, key)) continue;
+    for (const inst of _REC_INSTRUMENT_WORDS[key]) {
+      const plays = p => inst.includes(_recWords(p.label)[0]);
+      const lender = seated.some(p => p.section === key && plays(p)) ? null : own.find(plays);
+      for (const w of inst) put(w, lender ? lender.section : key);
+    }
   }
-  for (const p of players) {
-    if (!p || typeof p.label !== 'string' || !Object.prototype.hasOwnProperty.call(table, p.section)) continue;
-    put(_recWords(p.label)[0], p.section);
-  }
+  for (const p of seated) put(_recWords(p.label)[0], p.section);
   return words;
 }
 
