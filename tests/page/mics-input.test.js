@@ -365,9 +365,16 @@ test('reference, temperature and rate are set from the delay row', async () => {
   assert.equal(await page.evaluate(() => DELAY.tempC), 50);
   assert.equal(await page.inputValue('#delayTemp'), '122');
   assert.match(await page.textContent('#delayNote'), /\(1186 ft\/s at 122 °F\)/);
-  await page.fill('#delayTemp', 'warm');
-  await page.press('#delayTemp', 'Tab');
-  assert.equal(await page.evaluate(() => DELAY.tempC), 50);
+  const lastNotice = () => page.evaluate(() => { const t = [...document.querySelectorAll('#toast-container .toast')].pop(); return t ? t.textContent : ''; });
+  assert.match(await lastNotice(), /Air temperature 150 °F held at 122 °F \(−30 to 50 °C\)/);
+  // A text that is not one figure is refused, named, and the field shows the figure kept.
+  for (const typed of ['warm', '68; DROP']) {
+    await page.fill('#delayTemp', typed);
+    await page.press('#delayTemp', 'Tab');
+    assert.equal(await page.evaluate(() => DELAY.tempC), 50);
+    assert.match(await lastNotice(), new RegExp('Air temperature “' + typed + '” is not a figure — kept 122 °F'));
+    assert.equal(await page.inputValue('#delayTemp'), '122');
+  }
 
   await page.selectOption('#delayRate', '96000');
   assert.match((await delayCells(page))[0][1], / samples at 96 kHz$/);
