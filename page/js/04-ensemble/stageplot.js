@@ -3,6 +3,7 @@
 // and the seating reset snapshot that the view reset falls back on.
 
 import { _confirmPress, _twoPress } from '../00-base/confirm.js';
+import { useMetric } from '../00-base/units.js';
 import { toast } from '../00-base/toasts.js';
 import { _commitEdit, clearSelection, setSelection } from '../01-session/commit.js';
 import { changeSeating } from '../01-session/edits.js';
@@ -16,6 +17,7 @@ import { draw } from '../03-stage/view.js';
 import { _SECTIONS_MAX, _copy, _customSections, _jsId } from '../model/records.js';
 import { BUILTIN_SECTION_KEYS } from '../model/sections.js';
 import { escHtml } from '../model/text.js';
+import { placeText } from '../model/units.js';
 import { _randChars, num } from '../model/values.js';
 import { _syncChairForm } from './chair-form.js';
 import { _newChairPlaces } from './places.js';
@@ -35,7 +37,6 @@ export function _sectionOf(key) {
 }
 
 export function _round1(v) { return Math.round(v * 10) / 10; }
-function _fmt1(v) { return String(_round1(v)); }
 
 // `n` new chairs of `label` in `section` (with ids from `idOf(i)`, made unique on the stage), each
 // where _newChairPlaces puts it.
@@ -54,25 +55,27 @@ function _stageHalfW() {
   return isFinite(w) && w > 0 ? w / 2 : 33;
 }
 
-// Pure: the position text of a row of several chairs (their x span).
-function _spSpanText(xs, venue, halfW) {
+// Pure: the position text of a row of several chairs (their x span), in metres when `metric`.
+function _spSpanText(xs, venue, halfW, metric) {
   const lo = Math.min.apply(null, xs), hi = Math.max.apply(null, xs);
+  const f = v => placeText(v, metric);
   if (venue === 'studio') {
     const side = v => (v < 0 ? 'L' : 'R');
-    return _fmt1(Math.abs(lo)) + "' " + side(lo) + ' – ' + _fmt1(Math.abs(hi)) + "' " + side(hi);
+    return f(lo) + ' ' + side(lo) + ' – ' + f(hi) + ' ' + side(hi);
   }
-  return _fmt1(halfW + lo) + "'–" + _fmt1(halfW + hi) + "' from L edge";
+  return f(halfW + lo) + '–' + f(halfW + hi) + ' from L edge';
 }
 
-// Pure: the position text of a single chair.
-function _spPosText(x, z, venue, halfW) {
+// Pure: the position text of a single chair, in metres when `metric`.
+function _spPosText(x, z, venue, halfW, metric) {
+  const f = v => placeText(v, metric);
   let xp;
   if (Math.abs(x) < 0.05) xp = 'CL';
-  else if (venue === 'studio') xp = Math.abs(x) + "' " + (x < 0 ? 'L' : 'R');
-  else xp = _fmt1(halfW + x) + "' from L edge";
+  else if (venue === 'studio') xp = f(x) + ' ' + (x < 0 ? 'L' : 'R');
+  else xp = f(halfW + x) + ' from L edge';
   let zp;
-  if (venue === 'studio') zp = z >= 0 ? z + "' BEHIND" : Math.abs(z) + "' FRONT";
-  else zp = z >= 0 ? z + "' UPSTAGE" : Math.abs(z) + "' off";
+  if (venue === 'studio') zp = f(z) + (z >= 0 ? ' BEHIND' : ' FRONT');
+  else zp = f(z) + (z >= 0 ? ' UPSTAGE' : ' off');
   return xp + ' · ' + zp;
 }
 
@@ -84,6 +87,16 @@ function _spSectionOrder() {
   const order = BUILTIN_SECTION_KEYS.slice();
   for (const k of Object.keys(INST_SECTIONS)) if (order.indexOf(k) < 0) order.push(k);
   return order;
+}
+
+// The groups of the list opened to their chairs, by section key and label ("strings\nVln I").
+const _spOpen = new Set();
+
+/** Opens a group of the list to its chairs, or closes it. */
+export function spToggleGroup(event, key) {
+  if (event && event.stopPropagation) event.stopPropagation();
+  if (_spOpen.has(key)) _spOpen.delete(key); else _spOpen.add(key);
+  buildStagePlotPanel();
 }
 
 function _spListHtml() {
@@ -118,16 +131,29 @@ function _spListHtml() {
       let row = '<div class="sp-row" data-ids="' + escHtml(idText) + '" data-command="spRowClick" data-arg="' + escHtml(idText) + '">' + dot +
         '<span class="sp-row-name">' + escHtml(lbl) + '</span>';
       if (list.length > 1) {
-        const lastId = _jsId(list[list.length - 1].id);
+        // A group of one part opens to its chairs, each listed, selected and removed on its own.
+        const group = key + '\n' + lbl;
+        const open = _spOpen.has(group);
         row += '<span class="sp-count" style="color:' + col + '">×' + list.length + '</span>' +
-          '<span class="sp-row-pos">' + escHtml(_spSpanText(list.map(c => num(c.x)), VENUE, halfW)) + '</span>' +
-          '<button type="button" class="sp-row-del" title="Remove one" data-command="removeInstrumentFromPlot" data-arg="' + escHtml(lastId) + '">✕</button>';
-      } else {
-        const c = list[0];
-        row += '<span class="sp-row-pos">' + escHtml(_spPosText(num(c.x), num(c.z), VENUE, halfW)) + '</span>' +
-          '<button type="button" class="sp-row-del" title="Remove" data-command="removeInstrumentFromPlot" data-arg="' + escHtml(ids[0]) + '">✕</button>';
+          '<span class="sp-row-pos">' + escHtml(_spSpanText(list.map(c => num(c.x)), VENUE, halfW, useMetric)) + '</span>' +
+          '<button type="button" class="sp-row-del" title="Remove one" data-command="removeInstrumentFromPlot" data-arg="' + escHtml(_jsId(list[list.length - 1].id)) + '">✕</button>' +
+          '<button type="button" class="sp-row-open" aria-expanded="' + open + '" title="' + (open ? 'Hide its chairs' : 'List its chairs') + '" aria-label="' +
+          escHtml((open ? 'Hide the chairs of ' : 'List the chairs of ') + lbl) + '" data-command="spToggleGroup" data-arg="' + escHtml(group) + '">' + (open ? '▾' : '▸') + '</button>';
+        html += row + '</div>';
+        if (open) {
+          list.forEach((c, i) => {
+            const id = _jsId(c.id);
+            html += '<div class="sp-row sp-chair-row" data-ids="' + escHtml(id) + '" data-command="spRowClick" data-arg="' + escHtml(id) + '">' + dot +
+              '<span class="sp-row-name">' + escHtml(lbl + ' ' + (i + 1)) + '</span>' +
+              '<span class="sp-row-pos">' + escHtml(_spPosText(num(c.x), num(c.z), VENUE, halfW, useMetric)) + '</span>' +
+              '<button type="button" class="sp-row-del" title="Remove" aria-label="Remove ' + escHtml(lbl + ' ' + (i + 1)) + '" data-command="removeInstrumentFromPlot" data-arg="' + escHtml(id) + '">✕</button></div>';
+          });
+        }
+        continue;
       }
-      html += row + '</div>';
+      const c = list[0];
+      html += row + '<span class="sp-row-pos">' + escHtml(_spPosText(num(c.x), num(c.z), VENUE, halfW, useMetric)) + '</span>' +
+        '<button type="button" class="sp-row-del" title="Remove" data-command="removeInstrumentFromPlot" data-arg="' + escHtml(ids[0]) + '">✕</button></div>';
     }
   }
   if (PANELS.length) {

@@ -57,7 +57,7 @@ import { inPageFullscreen, toggleFullscreen } from '../03-stage/touch.js';
 import { resetCamera, toggleInstrumentLayer, toggleRecordingAngle } from '../03-stage/view.js';
 import { saveChairForm } from '../04-ensemble/chair-form.js';
 import { deleteHall, loadHallById, saveHallFromForm, shareHall, toggleHallForm } from '../04-ensemble/halls.js';
-import { _spPanelRemove, _spPanelRowClick, addInstrumentToPlot, clearStagePlot, closeAddInstForm, confirmAddInstrument, openAddInstrument, resetOrchestraLayout, spRowClick } from '../04-ensemble/stageplot.js';
+import { _spPanelRemove, _spPanelRowClick, addInstrumentToPlot, clearStagePlot, closeAddInstForm, confirmAddInstrument, openAddInstrument, resetOrchestraLayout, spRowClick, spToggleGroup } from '../04-ensemble/stageplot.js';
 import { applyEnsembleTemplate, applyMicTemplate, closeTemplatesModal, openTemplatesModal } from '../04-ensemble/templates.js';
 import { pickBrandLogo, removeBrandLogo, saveBrand } from '../05-print/brand.js';
 import { closePreflight, preflightPrint, preflightShow, printChecked } from '../05-print/preflight.js';
@@ -398,6 +398,7 @@ export const COMMANDS = Object.freeze({
   spPanelRemove: (el, ev) => { ev.stopPropagation(); _spPanelRemove(Number(el.dataset.arg)); },
   spPanelRowClick: (el, ev) => _spPanelRowClick(ev, Number(el.dataset.arg)),
   spRowClick: (el, ev) => spRowClick(ev, el.dataset.arg),
+  spToggleGroup: (el, ev) => spToggleGroup(ev, el.dataset.arg),
   switchTab: el => switchTab(el.dataset.arg),
   tabKey,
   toastAction: (el, ev) => { ev.stopPropagation(); _runToastAction(el); },

@@ -50,3 +50,13 @@ export const _M3_FT3 = 1 / (_FT_M * _FT_M * _FT_M);
 export function volumeText(m3, metric) {
   return Math.round(metric ? m3 : m3 * _M3_FT3).toLocaleString('en-US') + (metric ? ' m³' : ' ft³');
 }
+
+/**
+ * A place's distance as a person writes it on a plot, without its sign: feet to the tenth ("7.3'"),
+ * or metres to 2 cm ("2.22 m") when `metric`.
+ */
+export function placeText(ft, metric) {
+  const a = Math.abs(Number(ft) || 0);
+  if (metric) return (Math.round(a * _FT_M * 50) / 50).toFixed(2) + ' m';
+  return Math.round(a * 10) / 10 + "'";
+}
