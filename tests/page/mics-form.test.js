@@ -445,3 +445,22 @@ test('a save changes only the fields the user edited, in feet and in metres', as
   await save();
   assert.deepEqual(await ev(() => [mics[0].x, mics[0].z, mics[0].height, mics[0].aim]), [-0.1 / 0.3048, 5, 10, -55]);
 });
+
+test('after Save the form says "Saved" and the selection bar follows a rename; typing takes the word back', async () => {
+  await openSpot();
+  assert.equal(await page.textContent('#selBarName'), 'CH3 — Vc spot');
+  assert.equal(await page.textContent('#editFormSaved'), '');
+  await page.fill('#f_name', 'Amb R');
+  await page.fill('#f_ch', '10');
+  await save();
+  assert.deepEqual([await page.textContent('#selBarName'), await page.textContent('#editFormSaved'), await page.textContent('#editFormTitle')],
+    ['CH10 — Amb R', 'Saved', 'Edit — Amb R']);
+  await page.fill('#f_notes', 'rear');
+  assert.equal(await page.textContent('#editFormSaved'), '');
+  await page.fill('#f_gain', '300');
+  await save();
+  assert.equal(await page.textContent('#editFormSaved'), 'Saved, with notes');
+  // Another microphone shown: no word of the last save.
+  await page.click('#micList .mic-card[data-mic-id="tree"]');
+  assert.equal(await page.textContent('#editFormSaved'), '');
+});

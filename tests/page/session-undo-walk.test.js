@@ -18,6 +18,7 @@ const LEAVES_SESSION = {
   _inputColumnChanged: 'the input list\'s columns: a choice of the device',
   _spotPageChanged: 'print option',
   _gainTyped: 'edit form hint',
+  _micFormTyped: 'edit form word of the last save',
   _syncHeightHint: 'edit form hint',
   addMic: 'placing mode: the microphone comes with the press on the stage',
   addMoreMedia: 'opens a file chooser',

@@ -176,6 +176,7 @@ export function selectMic(id) {
   try { _syncHeightHint(); } catch (e) { /* hint only */ }
   try { updatePosNote(m.x, m.z); } catch (e) { /* note only */ }
   _setGainHint('');
+  _setSavedNote('');
   _editColorFilled = _pickerColor(m.color || _MIC_DEFAULT_COLOR);
   _setFv('f_color', _editColorFilled);
   _micFormFilled = _micFormTexts();
@@ -399,9 +400,23 @@ export function saveMic() {
   try { updatePosNote(m.x, m.z); } catch (e) { /* note only */ }
   _commitEdit(entry, { mics: true });
 
+  // The selection bar and the form follow what was saved: a rename shows at once.
+  toScreen('selectionBar', true, 'Microphone', 'CH' + _chShown(m) + ' — ' + (m.name || 'Mic'));
+  _setSavedNote(warn.length ? 'Saved, with notes' : 'Saved');
   const head = 'CH' + _chShown(m) + ' · ' + (m.name || 'Mic') + ' saved';
   if (warn.length) toast(head + ' — ' + warn.join('; '), 'info', 5000);
   else toast(head, 'ok', 2000);
+}
+
+// The form's word beside its buttons of the last save ('' while the form shows what it was filled with).
+function _setSavedNote(text) {
+  const note = document.getElementById('editFormSaved');
+  if (note) note.textContent = text;
+}
+
+/** Typing in the form: the word of the last save goes. */
+export function _micFormTyped() {
+  _setSavedNote('');
 }
 
 // Hides the edit form (the selection and the form's contents stay as they are).

@@ -40,7 +40,7 @@ import { redo, redoStack, undo, undoStack } from '../01-session/undo.js';
 import { AIM_STEP, canTurnSelectedMics, turnEditingMic, turnSelectedMics } from '../02-mics/aim.js';
 import { _gainTyped, onModelSelect } from '../02-mics/catalogue.js';
 import { setDelayRate, setDelayRef, setDelayTemp } from '../02-mics/delay.js';
-import { _syncHeightHint, cancelEdit, randomMicColor, saveMic, selectMic } from '../02-mics/form.js';
+import { _micFormTyped, _syncHeightHint, cancelEdit, randomMicColor, saveMic, selectMic } from '../02-mics/form.js';
 import { _inputColumnChanged, _spotPageChanged } from '../02-mics/input-table.js';
 import { deleteMic, setMicFilter } from '../02-mics/list.js';
 import { fitSelectedPair, fitSelectedPairToHall, tiltSelectedPair } from '../02-mics/pair-card.js';
@@ -274,6 +274,7 @@ export const COMMANDS = Object.freeze({
   _briefAdd: el => _briefAdd(el.dataset.arg),
   _briefChanged,
   _gainTyped,
+  _micFormTyped,
   _inputColumnChanged,
   _spotPageChanged,
   _syncHeightHint,
