@@ -167,6 +167,9 @@ test('the session reader names each value it held or put back', () => {
     const rec = readSessionRecord(Object.assign({ session: 'Held' }, value));
     assert.deepEqual(rec.clamped, want, JSON.stringify(value));
   }
+  // An analysis's reply is named as one.
+  assert.deepEqual(readSessionRecord({ mics: [{ name: 'Hp', gain: 120 }] }, { source: 'reply' }).clamped,
+    ['Hp: the reply’s gain 120 dB is more than 100 dB; kept 100 dB']);
   // The notice shows four of them and counts the rest.
   const rec = readSessionRecord({ stage: { w: 1e308, d: -1 }, dynamic: 'fff', delay: { tempC: 99, rate: 1 }, mics: [{ ch: 1, gain: -300 }] });
   assert.equal(_readNote(rec), ' · the file’s stage width 1e308 ft is more than 200 ft; kept 200 ft · the file’s stage depth -1 ft is no size above 0; kept 46 ft' +

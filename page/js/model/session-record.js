@@ -152,6 +152,8 @@ export function _sanitizeView(v) {
  *   requireContent: null unless it holds microphones, players, gobos or a name
  *   players:        the seating that a record without one keeps (it puts the pairs of a file from
  *                   before pairs kept their order in order)
+ *   source:         what the value came from, as its notices name it: "file" (the default) or
+ *                   "reply" (an analysis's answer)
  */
 export function readSessionRecord(value, opts = {}) {
   if (!_isObj(value)) return null;
@@ -202,7 +204,7 @@ export function readSessionRecord(value, opts = {}) {
     savedAt: _clampTo(num(value._savedAt, 0), 0, 8.64e15),   // the last date a Date can hold
     older,
     omitted,
-    clamped: _clampedValues(value, micsIn.slice(0, cap('mics')).filter(_isObj), micList, stage),
+    clamped: _clampedValues(value, micsIn.slice(0, cap('mics')).filter(_isObj), micList, stage, opts.source === 'reply' ? 'reply' : 'file'),
   };
 }
 
@@ -215,7 +217,7 @@ function _figure(v) {
 // What the reader kept of a figure the file gives (`raw`, read as `kept`) beyond `range`, said as
 // "the file's stage width 1e308 ft is more than 200 ft; kept 200 ft"; or, `blank` given, of a
 // figure that is no number or none above 0: "… -1 ft is no size; kept 66 ft". '' when it kept it.
-function _clampNote(what, raw, kept, range, unit, blank) {
+function _clampNote(whose, what, raw, kept, range, unit, blank) {
   const u = unit ? ' ' + unit : '';
   const n = typeof raw === 'number' ? raw : typeof raw === 'string' && raw.trim() !== '' ? Number(raw) : NaN;
   if (Number.isFinite(n) && n >= range[0] && n <= range[1]) return '';
@@ -223,7 +225,7 @@ function _clampNote(what, raw, kept, range, unit, blank) {
   if (Number.isFinite(n) && (!blank || n > 0)) why = n > range[1] ? 'is more than ' + range[1] + u : 'is less than ' + range[0] + u;
   else if (blank) why = 'is no size above 0';
   else return '';
-  return 'the file\u2019s ' + what + ' ' + _figure(raw) + u + ' ' + why + '; kept ' + kept + u;
+  return whose + what + ' ' + _figure(raw) + u + ' ' + why + '; kept ' + kept + u;
 }
 
 // The number members of a microphone that the notices name, with their words and units.
@@ -236,29 +238,30 @@ const _MIC_CLAMP_WORDS = Object.freeze({ ch: ['channel', ''], gain: ['gain', 'dB
  * air temperature and the sample rate, and the figures of the microphones (`raw`, the records
  * read, beside `mics`, as the sanitiser gave them back).
  */
-function _clampedValues(value, raw, mics, stage) {
+function _clampedValues(value, raw, mics, stage, source) {
   const out = [];
+  const whose = 'the ' + source + '\u2019s ';
   const say = t => { if (t) out.push(t); };
   const given = (o, k) => _isObj(o) && _own(o, k) && o[k] !== null && o[k] !== undefined;
   for (const [k, what] of [['w', 'stage width'], ['d', 'stage depth']]) {
-    if (given(value.stage, k)) say(_clampNote(what, value.stage[k], stage[k], RECORD_RANGES.stage, 'ft', true));
+    if (given(value.stage, k)) say(_clampNote(whose, what, value.stage[k], stage[k], RECORD_RANGES.stage, 'ft', true));
   }
   if (given(value, 'dynamic') && !DYNAMICS.includes(value.dynamic)) {
-    say('the file\u2019s dynamic ' + _figure(value.dynamic) + ' is none of ' + DYNAMICS.join(', ') + '; kept ' + DEFAULT_DYNAMIC);
+    say(whose + 'dynamic ' + _figure(value.dynamic) + ' is none of ' + DYNAMICS.join(', ') + '; kept ' + DEFAULT_DYNAMIC);
   }
   if (_isObj(value.room)) {
     const room = _sanitizeRoom(value.room);
-    if (!room) say('the file\u2019s hall acoustics (' + _figure(value.room.volume) + ' m³, ' + _figure(value.room.rt60) + ' s) are no room; kept none');
+    if (!room) say(whose + 'hall acoustics (' + _figure(value.room.volume) + ' m³, ' + _figure(value.room.rt60) + ' s) are no room; kept none');
     else {
-      say(_clampNote('hall volume', value.room.volume, room.volume, ROOM_RANGES.volume, 'm³'));
-      say(_clampNote('reverberation time', value.room.rt60, room.rt60, ROOM_RANGES.rt60, 's'));
+      say(_clampNote(whose, 'hall volume', value.room.volume, room.volume, ROOM_RANGES.volume, 'm³'));
+      say(_clampNote(whose, 'reverberation time', value.room.rt60, room.rt60, ROOM_RANGES.rt60, 's'));
     }
   }
   if (_isObj(value.delay)) {
     const delay = _sanitizeDelay(value.delay);
-    if (given(value.delay, 'tempC')) say(_clampNote('air temperature', value.delay.tempC, delay.tempC, [-30, 50], '°C'));
+    if (given(value.delay, 'tempC')) say(_clampNote(whose, 'air temperature', value.delay.tempC, delay.tempC, [-30, 50], '°C'));
     if (given(value.delay, 'rate') && delay.rate !== value.delay.rate) {
-      say('the file\u2019s sample rate ' + _figure(value.delay.rate) + ' Hz is none of the rates; kept ' + delay.rate + ' Hz');
+      say(whose + 'sample rate ' + _figure(value.delay.rate) + ' Hz is none of the rates; kept ' + delay.rate + ' Hz');
     }
   }
   raw.forEach((r, i) => {
@@ -268,7 +271,7 @@ function _clampedValues(value, raw, mics, stage) {
     for (const d of MIC_MEMBERS) {
       const words = _MIC_CLAMP_WORDS[d.name];
       if (!words || !given(r, d.name) || r[d.name] === '') continue;
-      const t = _clampNote(words[0], r[d.name], m[d.name], d.range, words[1]);
+      const t = _clampNote(whose, words[0], r[d.name], m[d.name], d.range, words[1]);
       if (t) out.push(who + ': ' + t);
     }
   });
