@@ -2,6 +2,7 @@
 // and the session's settings, ids and the texts that reach markup.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { footprintOf } from '../../page/js/model/footprints.js';
 import { _panelCorners, _sanitizePanel, _sanitizePanelList } from '../../page/js/model/gobos.js';
 import { _sanitizeBalance, _sanitizeDynamic, _sanitizeRoom } from '../../page/js/model/hearing.js';
 import { micAim } from '../../page/js/model/patterns.js';
@@ -174,4 +175,18 @@ test('the session reader names each value it held or put back', () => {
   const rec = readSessionRecord({ stage: { w: 1e308, d: -1 }, dynamic: 'fff', delay: { tempC: 99, rate: 1 }, mics: [{ ch: 1, gain: -300 }] });
   assert.equal(_readNote(rec), ' · the file’s stage width 1e308 ft is more than 200 ft; kept 200 ft · the file’s stage depth -1 ft is no size above 0; kept 46 ft' +
     ' · the file’s dynamic "fff" is none of pp, mf, ff; kept ff · the file’s air temperature 99 °C is more than 50 °C; kept 50 °C · and 2 more');
+});
+
+// A new player's footprint by the instrument its label names; a word of another instrument's name
+// ("Bass Clarinet") is no double bass.
+test('a player\'s footprint follows its instrument', () => {
+  const cases = [
+    ['Harpsichord', 'keyboard', [3.2, 7.5]], ['Hpsd', 'continuo', [3.2, 7.5]], ['Piano', 'keyboard', [9, 5]], ['Harp 2', 'harp', [3, 4]],
+    ['Timp', 'percussion', [8, 5]], ['Db', 'strings', [2.5, 3.5]], ['Violone', 'continuo', [2.5, 3.5]], ['Chamber organ', 'continuo', [5, 4]],
+    ['Bass Clarinet', 'woodwind', [2.2, 2.2]], ['Vln I', 'strings', [2.2, 2.2]], ['Theorbo', 'continuo', [2.2, 2.2]], ['', 'strings', [2.2, 2.2]],
+  ];
+  for (const [label, section, want] of cases) {
+    const f = footprintOf(label, section, { continuo: { label: 'Continuo', color: '#aa7744' } });
+    assert.deepEqual([f.ww, f.wd], want, label);
+  }
 });

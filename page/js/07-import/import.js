@@ -8,6 +8,7 @@ import { INSTRUMENTS, INST_SECTIONS } from '../01-session/sections.js';
 import { _readSessionRecord } from '../01-session/session-record.js';
 import { mics, setMultiSelection } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
+import { footprintOf } from '../model/footprints.js';
 import { _sanitizeInst } from '../model/records.js';
 import { _readNote } from '../model/session-record.js';
 import { _plural } from '../model/values.js';
@@ -69,7 +70,10 @@ export function importDetectedMics() {
 
 export function importDetectedLayout() {
   if (!detectedLayout.length) return;
-  const rec = _readSessionRecord({ instruments: detectedLayout }, { source: 'reply' });
+  // A player the reply gives no footprint takes its instrument's.
+  const sized = detectedLayout.map(c => (c && typeof c === 'object' && c.ww === undefined && c.wd === undefined
+    ? Object.assign({}, c, footprintOf(c.label, c.section, INST_SECTIONS)) : c));
+  const rec = _readSessionRecord({ instruments: sized }, { source: 'reply' });
   const entry = changeSeating('AI seating import', _importedChairs(rec.instruments));
   _dropChairSelection();
   _commitImport(entry, { seating: true, resetPoint: true });
