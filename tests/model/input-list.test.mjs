@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { catalogueMakerName } from '../../page/js/model/catalogue.js';
 import { _channelCells, _channelColumns, channelOptionalColumns } from '../../page/js/model/channels.js';
 import { delayRefPoint } from '../../page/js/model/delays.js';
 import { _channelTableCsv, channelContext, channelTable } from '../../page/js/model/input-list.js';
@@ -100,16 +101,27 @@ test('delays print two decimals below 10 ms and one from 10 ms on', () => {
 // The optional columns show in an output only while they are turned on; a choice made again (a
 // new Set) is read afresh.
 test('the optional columns follow the choice of the columns turned on', () => {
-  assert.deepEqual(channelOptionalColumns().map(c => c.id), ['pattern', 'aim', 'tilt']);
+  assert.deepEqual(channelOptionalColumns().map(c => c.id), ['input', 'pattern', 'phantom', 'pad', 'hpf', 'aim', 'tilt']);
   const ids = shown => _channelColumns('sheet', shown).map(c => c.id);
   const plain = ids(undefined);
   assert.deepEqual(plain.filter(id => ['pattern', 'aim', 'tilt'].includes(id)), []);
   assert.deepEqual(ids(new Set(['aim'])), ['ch', 'name', 'model', 'preamp', 'gain', 'stand', 'height', 'aim', 'left', 'right', 'depth', 'notes', 'delay', 'samples']);
   assert.deepEqual(ids(new Set(['tilt', 'pattern'])).slice(0, 4), ['ch', 'name', 'model', 'pattern']);
+  assert.deepEqual(ids(new Set(['input', 'hpf', 'phantom', 'pad'])).slice(0, 9), ['ch', 'input', 'name', 'model', 'preamp', 'gain', 'phantom', 'pad', 'hpf']);
   assert.deepEqual(ids(new Set()), plain);
   // The cells follow their context's choice.
   const mic = { id: 'm', ch: 1, name: 'ORTF L', model: 'Schoeps MK4', aim: -62.5, tilt: 10, x: -1, z: 5, height: 10 };
   const cells = shown => _channelCells(mic, 'screen', channelContext(sessionOf({ mics: [mic] }), null, { shown })).map(c => c.text);
   assert.deepEqual(cells(new Set(['pattern', 'aim', 'tilt'])), ['1', 'ORTF L', 'Schoeps MK4', 'cardioid (from the model)', '—', '—', '—', `10'0"`, '−62.5°', '10° down', '—']);
   assert.deepEqual(cells(undefined), ['1', 'ORTF L', 'Schoeps MK4', '—', '—', '—', `10'0"`, '—']);
+});
+
+// A model written by an earlier catalogue ("DPA 4006A (new)") is listed without its generation
+// word, a maker as the catalogue spells it; a capsule's setting in brackets stays.
+test('the model column writes no "(new)" or "(old)"', () => {
+  const at = channelContext(sessionOf({ mics: [] }), null, {});
+  const model = text => _channelCells({ id: 'm', ch: 1, model: text }, 'sheet', at).find(c => c.col.id === 'model').text;
+  assert.deepEqual(['DPA 4006A (new)', 'AKG 414B/ULS (old)', 'DPA 4006 (oldest)', 'Schoeps MK5 (omni)', 'Neumann KM184'].map(model),
+    ['DPA 4006A', 'AKG 414B/ULS', 'DPA 4006', 'Schoeps MK5 (omni)', 'Neumann KM184']);
+  assert.deepEqual(['SCHOEPS', 'BEYER', 'DPA'].map(catalogueMakerName), ['Schoeps', 'Beyerdynamic', 'DPA']);
 });

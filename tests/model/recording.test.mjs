@@ -170,3 +170,25 @@ test('a file written piece by piece is the UTF-8 of its whole text wherever its 
     assert.ok(Buffer.from(_joinBytes(parts)).equals(Buffer.from(w.bytes())), 'lead ' + lead + ': the pieces in order');
   }
 });
+
+// A Baroque ensemble with a continuo of the user's own (harpsichord, theorbo, violone, cello) and a
+// soloist: the spots group by section, the continuo whole, whatever the words of its players name.
+test('the spots group by section, a section of the user\'s own kept whole', () => {
+  const seat = (id, label, section, x, z) => ({ id, label, section, x, z, ww: 2, wd: 2 });
+  const session = sessionOf({
+    instruments: [
+      seat('v1', 'Vln I', 'strings', -8, 8), seat('v2', 'Vln I', 'strings', -6, 10), seat('v3', 'Vln II', 'strings', 6, 8),
+      seat('va', 'Va', 'strings', 8, 10), seat('h', 'Harpsichord', 'continuo', 0, 14), seat('t', 'Theorbo', 'continuo', -3, 16),
+      seat('vo', 'Violone', 'continuo', 3, 17), seat('vc', 'Cello', 'continuo', 2, 14), seat('s', 'Soprano', 'soloists', 0, 4),
+    ],
+    sections: [{ key: 'continuo', label: 'Continuo', color: '#aa7744' }, { key: 'soloists', label: 'Soloists', color: '#cc88aa' }],
+    mics: _sanitizeMicList([
+      ['Main L', -4, 2, 12], ['Main R', 4, 2, 12], ['Amb L', -20, -30, 14], ['Amb R', 20, -30, 14], ['Vln I', -7, 6, 8],
+      ['Hpsd', 0, 12, 5], ['Theorbo spot', -3, 14, 5], ['Violone', 3, 15, 5], ['Vc', 2, 12, 5], ['Soprano', 0, 2, 6],
+    ].map(([name, x, z, height], i) => ({ id: 'm' + i, ch: i + 1, name, x, z, height }))),
+  });
+  const plan = recordingPlan(session, {});
+  assert.deepEqual(plan.groups.map(g => [g.name, g.tracks.map(t => t.name)]), [
+    ['Mains', ['Main L', 'Main R']], ['Ambience', ['Amb L', 'Amb R']], ['Strings', ['Vln I']],
+    ['Continuo', ['Hpsd', 'Theorbo spot', 'Violone', 'Vc']], ['Soloists', ['Soprano']]]);
+});

@@ -2,6 +2,7 @@
 // and the session's settings, ids and the texts that reach markup.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { footprintOf } from '../../page/js/model/footprints.js';
 import { _panelCorners, _sanitizePanel, _sanitizePanelList } from '../../page/js/model/gobos.js';
 import { _sanitizeBalance, _sanitizeOffstage, _sanitizeRoom } from '../../page/js/model/hearing.js';
 import { _sanitizeDynamic } from '../../page/js/model/instruments.js';
@@ -10,6 +11,7 @@ import {
   _jsId, _sanitizeDelay, _sanitizeInst, _sanitizeInstList, _sanitizeMic, _sanitizeMicList, _sanitizePairs, _sanitizeRiser,
   _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut, isFlownStand,
 } from '../../page/js/model/records.js';
+import { _readNote, readSessionRecord } from '../../page/js/model/session-record.js';
 import { escHtml } from '../../page/js/model/text.js';
 import { num } from '../../page/js/model/values.js';
 import { hostileFaults, hostileValues } from './sessions.mjs';
@@ -131,4 +133,67 @@ test('gobo sanitiser and corners', () => {
   assert.deepEqual(_panelCorners({ x: 0, z: 0, w: 4, d: 0.5, a: 0 }), [[-2, 0.25], [2, 0.25], [2, -0.25], [-2, -0.25]]);
   const c90 = _panelCorners({ x: 0, z: 0, w: 4, d: 0.5, a: 90 })[0];
   assert.ok(Math.abs(c90[0] - 0.25) < 1e-9 && Math.abs(c90[1] - 2) < 1e-9);
+});
+
+// The truck's members: a phantom flag read from the words a list uses, a pad and a filter as numbers in range.
+test('the stage-box input, +48 V, pad and high-pass as the sanitiser reads them', () => {
+  const cases = [
+    [{ phantom: true, pad: 10, hpf: 80, input: 'SB1 4' }, { phantom: true, pad: 10, hpf: 80, input: 'SB1 4' }],
+    [{ phantom: 'ON', pad: '20', hpf: '100' }, { phantom: true, pad: 20, hpf: 100 }],
+    [{ phantom: '+48V' }, { phantom: true }], [{ phantom: 'off' }, { phantom: false }], [{ phantom: 0 }, { phantom: false }],
+    [{ phantom: 'maybe' }, { phantom: undefined }], [{ phantom: [1] }, { phantom: undefined }],
+    [{ pad: 90, hpf: -5 }, { pad: 60, hpf: 0 }], [{ pad: 'lots', hpf: {} }, { pad: '', hpf: '' }], [{ input: 12 }, { input: '12' }],
+  ];
+  for (const [given, want] of cases) {
+    const m = _sanitizeMic(given);
+    for (const [k, v] of Object.entries(want)) assert.deepEqual(m[k], v, JSON.stringify(given) + ' ' + k);
+  }
+});
+
+// Every value the session reader held within its range or put back to its default is named, as the
+// page's notice says it; a value within range says nothing.
+test('the session reader names each value it held or put back', () => {
+  const cases = [
+    [{ stage: { w: 1e308, d: 40 } }, ['the file’s stage width 1e308 ft is more than 200 ft; kept 200 ft']],
+    [{ stage: { w: -1, d: 'deep' } }, ['the file’s stage width -1 ft is no size above 0; kept 66 ft', 'the file’s stage depth "deep" ft is no size above 0; kept 46 ft']],
+    [{ stage: { w: 5, d: 46 } }, ['the file’s stage width 5 ft is less than 10 ft; kept 10 ft']],
+    [{ stage: { w: 80, d: 50 } }, []],
+    [{ dynamic: 'fff' }, ['the file’s dynamic "fff" is none of pp, mf, ff; kept ff']],
+    [{ dynamic: 'pp' }, []],
+    [{ room: { volume: 1e9, rt60: 30 } }, ['the file’s hall volume 1000000000 m³ is more than 500000 m³; kept 500000 m³',
+      'the file’s reverberation time 30 s is more than 15 s; kept 15 s']],
+    [{ room: { volume: -4, rt60: 2 } }, ['the file’s hall acoustics (-4 m³, 2 s) are no room; kept none']],
+    [{ delay: { tempC: -90, rate: 44000 } }, ['the file’s air temperature -90 °C is less than -30 °C; kept -30 °C',
+      'the file’s sample rate 44000 Hz is none of the rates; kept 48000 Hz']],
+    [{ mics: [{ ch: 3, name: 'Vc', gain: 300, height: 999, x: 4 }, { name: 'Amb', pad: 99, hpf: '2000', z: -400 }] },
+      ['CH3 Vc: the file’s height 999 ft is more than 250 ft; kept 250 ft', 'CH3 Vc: the file’s gain 300 dB is more than 100 dB; kept 100 dB',
+        'Amb: the file’s pad 99 dB is more than 60 dB; kept 60 dB', 'Amb: the file’s high-pass 2000 Hz is more than 1000 Hz; kept 1000 Hz',
+        'Amb: the file’s depth -400 ft is less than -250 ft; kept -250 ft']],
+    [{ mics: [{ ch: 2, name: 'Ok', gain: 40, pad: 10, x: -20, z: 30, height: 12 }] }, []],
+  ];
+  for (const [value, want] of cases) {
+    const rec = readSessionRecord(Object.assign({ session: 'Held' }, value));
+    assert.deepEqual(rec.clamped, want, JSON.stringify(value));
+  }
+  // An analysis's reply is named as one.
+  assert.deepEqual(readSessionRecord({ mics: [{ name: 'Hp', gain: 120 }] }, { source: 'reply' }).clamped,
+    ['Hp: the reply’s gain 120 dB is more than 100 dB; kept 100 dB']);
+  // The notice shows four of them and counts the rest.
+  const rec = readSessionRecord({ stage: { w: 1e308, d: -1 }, dynamic: 'fff', delay: { tempC: 99, rate: 1 }, mics: [{ ch: 1, gain: -300 }] });
+  assert.equal(_readNote(rec), ' · the file’s stage width 1e308 ft is more than 200 ft; kept 200 ft · the file’s stage depth -1 ft is no size above 0; kept 46 ft' +
+    ' · the file’s dynamic "fff" is none of pp, mf, ff; kept ff · the file’s air temperature 99 °C is more than 50 °C; kept 50 °C · and 2 more');
+});
+
+// A new player's footprint by the instrument its label names; a word of another instrument's name
+// ("Bass Clarinet") is no double bass.
+test('a player\'s footprint follows its instrument', () => {
+  const cases = [
+    ['Harpsichord', 'keyboard', [3.2, 7.5]], ['Hpsd', 'continuo', [3.2, 7.5]], ['Piano', 'keyboard', [9, 5]], ['Harp 2', 'harp', [3, 4]],
+    ['Timp', 'percussion', [8, 5]], ['Db', 'strings', [2.4, 2.6]], ['Violone', 'continuo', [2.4, 2.6]], ['Chamber organ', 'continuo', [4, 3]],
+    ['Bass Clarinet', 'woodwind', [1.8, 1.8]], ['Vln I', 'strings', [2, 2]], ['Theorbo', 'continuo', [2.6, 2.6]], ['', 'strings', [2.2, 2.2]],
+  ];
+  for (const [label, section, want] of cases) {
+    const f = footprintOf(label, section, { continuo: { label: 'Continuo', color: '#aa7744' } });
+    assert.deepEqual([f.ww, f.wd], want, label);
+  }
 });

@@ -352,3 +352,33 @@ test('a folder changes its own state in place, the others through its functions;
   assert.equal(r.err, '');
   assert.equal(r.status, 0);
 });
+
+// The web app's screenshots are made from the page itself when the page is built for serving: the
+// manifest names each, at its size, and each is that size; a tests' page (--expose) and
+// --no-screenshots name none.
+test('a build of the page for serving makes the manifest\'s screenshots from the app, wide and narrow', async () => {
+  const { decodePng } = require('../../tools/png');
+  const out = fs.mkdtempSync(path.join(tmp, 'shots-'));
+  try {
+    const r = await buildWww([out]);
+    assert.equal(r.status, 0, r.err);
+    const shots = JSON.parse(fs.readFileSync(path.join(out, 'manifest.webmanifest'), 'utf8')).screenshots;
+    assert.deepEqual(shots.map(s => [s.form_factor, s.sizes, s.type]), [['wide', '1600x1000', 'image/png'], ['narrow', '390x844', 'image/png']]);
+    for (const s of shots) {
+      const png = decodePng(fs.readFileSync(path.join(out, s.src)));
+      assert.equal(png.width + 'x' + png.height, s.sizes, s.src);
+      // The app drawn, not an empty page: many colours.
+      const colours = new Set();
+      for (let i = 0; i < png.data.length; i += png.channels * 97) colours.add(png.data.readUIntBE(i, 3));
+      assert.ok(colours.size > 50, s.src + ' ' + colours.size);
+    }
+    for (const flag of ['--expose', '--no-screenshots']) {
+      fs.rmSync(out, { recursive: true, force: true });
+      assert.equal((await buildWww([flag, out])).status, 0, flag);
+      assert.equal(JSON.parse(fs.readFileSync(path.join(out, 'manifest.webmanifest'), 'utf8')).screenshots, undefined, flag);
+      assert.equal(fs.existsSync(path.join(out, 'screenshots')), false, flag);
+    }
+  } finally {
+    fs.rmSync(out, { recursive: true, force: true });
+  }
+});

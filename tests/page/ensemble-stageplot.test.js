@@ -113,11 +113,16 @@ test('the Mahler 2 seating from the forms and the keys: stage sizes, chairs besi
       assert.deepEqual(await page.evaluate(() => [STAGE, undoStack.map(e => e.type), document.getElementById('settingsStageW').value]),
         [{ w: 72.18, d: 55.77 }, ['stage', 'stage'], '72.18']);
     }],
-    ['strings to 16-14-12-10-8 from the catalogue, each new chair beside its own part', async () => {
+    ['strings to 16-14-12-10-8 from the catalogue, each new chair beside its own part, none on the front lip', async () => {
       for (const v of ['Vln I', 'Vln II', 'Vla', 'Vla', 'Vc', 'Db']) await addCatalogue(page, v + '|strings');
     }, async all => {
       assert.deepEqual(['Vln I', 'Vln II', 'Vla', 'Vc', 'Db'].map(l => labelled(all, l).length), [16, 14, 12, 10, 8]);
-      for (const c of added(all)) assert.equal(nearest(all, c).label, c.label, JSON.stringify(c));
+      for (const c of added(all)) {
+        assert.ok(c.z - c.r >= 2, 'off the lip ' + JSON.stringify(c));
+        // The cellos' wedge is closed by the violas, the basses and the lip: the tenth stands among the strings.
+        if (c.label === 'Vc') assert.equal(nearest(all, c).section, 'strings', JSON.stringify(c));
+        else assert.equal(nearest(all, c).label, c.label, JSON.stringify(c));
+      }
     }],
     ['ten horns, third flute, oboe and clarinet from the form, each beside its instrument', async () => {
       await addCustom(page, 'Hn', 5, 'brass');
@@ -131,8 +136,11 @@ test('the Mahler 2 seating from the forms and the keys: stage sizes, chairs besi
       for (const c of thirds) assert.ok(all.some(o => o.id !== c.id && o.section === 'woodwind' && Math.hypot(o.x - c.x, o.z - c.z) <= 4.5), JSON.stringify(c));
       assert.equal(new Set(thirds.map(c => c.x + ',' + c.z)).size, 3);
     }],
-    ['an organ beside the keyboards', () => addCatalogue(page, 'Org|keyboard'), async all => {
-      assert.equal(nearest(all, labelled(all, 'Org')[0]).section, 'keyboard');
+    ['an organ beside the keyboards, on an organ console\u2019s footprint', () => addCatalogue(page, 'Org|keyboard'), async all => {
+      const org = labelled(all, 'Org')[0];
+      assert.equal(org.r, 2.5);
+      const gap = Math.min(...all.filter(c => c.section === 'keyboard' && c.id !== org.id).map(c => Math.hypot(c.x - org.x, c.z - org.z) - c.r - org.r));
+      assert.ok(gap <= 3, 'beside a keyboard: ' + JSON.stringify(org) + ' ' + gap);
     }],
     ['a chorus of 100 in a section of its own: rows on risers behind the orchestra, a step higher each', () =>
       addCustom(page, 'Chorus', 100, '__custom__', 'Chorus', '#aa5599'), async all => {
@@ -389,4 +397,71 @@ test('the header\'s title and buttons lie whole inside the tab at every window w
     });
     assert.deepEqual(got, { buttons: 6, cut: [], overlapping: [] }, width + ' px');
   }
+});
+
+// Each seating of the templates and a Baroque ensemble with a continuo of the user's own: a new
+// player of each of its parts, and of instruments it lacks, lands on the stage, off its front lip,
+// beside a chair of its own section and near its own part, with its instrument's footprint.
+test('a new chair lands beside its section in every seating, with its instrument\u2019s footprint', async () => {
+  const page = await open();
+  const baroque = [
+    ['Vln I', 'strings', -8, 6], ['Vln I', 'strings', -11, 7], ['Vln II', 'strings', -5, 9], ['Vln II', 'strings', -8, 10],
+    ['Va', 'strings', 6, 8], ['Harpsichord', 'continuo', 0, 12, 3.2, 7.5], ['Theorbo', 'continuo', -4, 14], ['Violone', 'continuo', 4, 14, 2.5, 3.5],
+    ['Vc', 'continuo', 3, 10], ['Soprano', 'soloists', 0, 4],
+  ].map(([label, section, x, z, ww = 2.2, wd = 2.2], i) => ({ id: 'b' + i, label, section, x, z, ww, wd }));
+  const out = await page.evaluate(baroque => {
+    _putSection('continuo', { label: 'Continuo', color: '#aa7744' });
+    _putSection('soloists', { label: 'Soloists', color: '#cc88aa' });
+    const seatings = Object.fromEntries(['american', 'philly', 'chamber', 'strings'].map(k => [k, ENSEMBLE_TEMPLATES[k].gen()]));
+    seatings.baroque = baroque;
+    const stage = { w: 66, d: 46 };
+    const rows = [];
+    for (const [name, seating] of Object.entries(seatings)) {
+      const parts = new Map(seating.map(c => [c.label + '|' + c.section, [c.label, c.section]]));
+      for (const extra of [['Hn', 'brass'], ['Harpsichord', 'keyboard'], ['Timp', 'percussion'], ['Harp', 'harp']]) parts.set(extra.join('|'), extra);
+      for (const [label, section] of parts.values()) {
+        const [at] = _newChairPlaces(seating, label, section, 1, stage);
+        const r = Math.max(at.ww, at.wd) / 2;
+        const gap = c => Math.hypot(c.x - at.x, c.z - at.z) - Math.max(c.ww, c.wd) / 2 - r;
+        const own = seating.filter(c => c.section === section), part = own.filter(c => c.label === label);
+        rows.push({ name, label, section, at, r, onStage: Math.abs(at.x) <= stage.w / 2 - r && at.z + r <= stage.d, offLip: at.z - r >= 2,
+          toSection: own.length ? Math.min(...own.map(gap)) : null, part: part.length ? Math.min(...part.map(gap)) : null });
+      }
+    }
+    return rows;
+  }, baroque);
+  assert.ok(out.length > 60);
+  for (const row of out) {
+    const what = row.name + ' ' + row.label + ' ' + JSON.stringify(row.at);
+    assert.ok(row.onStage && row.offLip, 'on the stage, off the lip: ' + what);
+    // Beside its section (a new section stands behind the seating), and never across the stage from its own part.
+    // (Footprints count as circles here: a timpani set's reaches 4 ft round it.)
+    if (row.toSection !== null) assert.ok(row.toSection <= (row.r > 2 ? 6 : 4.5), 'beside its section: ' + what + ' ' + row.toSection);
+    if (row.part !== null) assert.ok(row.part <= 12, 'near its part: ' + what + ' ' + row.part);
+  }
+  // Footprints by instrument.
+  const size = label => out.find(r => r.label === label).at;
+  assert.deepEqual(['Harpsichord', 'Timp', 'Harp', 'Vln I'].map(l => [size(l).ww, size(l).wd]), [[3.2, 7.5], [8, 5], [3, 4], [2, 2]]);
+});
+
+test('a group of the list opens to its chairs, each selected and removed on its own', async () => {
+  const page = await open();
+  await openTab(page);
+  await seat(page, [
+    { id: 'a', label: 'Vln I', section: 'strings', x: -12, z: 5 }, { id: 'b', label: 'Vln I', section: 'strings', x: -9.04, z: 7.33 },
+    { id: 'c', label: 'Vc', section: 'strings', x: 4, z: 6 },
+  ], 'studio');
+  assert.deepEqual(await rows(page), ['# Strings (3)', "Vln I | ×2 | 12' L – 9' L", "Vc | 4' R · 6' BEHIND"]);
+  await page.click('#spList .sp-row-open');
+  assert.deepEqual(await rows(page), ['# Strings (3)', "Vln I | ×2 | 12' L – 9' L", "Vln I 1 | 12' L · 5' BEHIND", "Vln I 2 | 9' L · 7.3' BEHIND",
+    "Vc | 4' R · 6' BEHIND"]);
+  await page.click('#spList .sp-chair-row:has-text("Vln I 2")');
+  assert.deepEqual(await page.evaluate(() => [selectedInstId, multiInstIds.size]), ['b', 0]);
+  await page.click('#spList .sp-chair-row:has-text("Vln I 1") .sp-row-del');
+  assert.deepEqual(await page.evaluate(() => INSTRUMENTS.map(c => c.id)), ['b', 'c']);
+  // In metres, to the centimetre.
+  await page.evaluate(() => { _commitEdit(changeUnits('m')); buildStagePlotPanel(); });
+  assert.deepEqual(await rows(page), ['# Strings (2)', 'Vln I | 2.76m L · 2.23m BEHIND', 'Vc | 1.22m R · 1.83m BEHIND']);
+  await page.evaluate(() => { _commitEdit(changeUnits('ft')); });
+  assert.deepEqual(page.errors, []);
 });

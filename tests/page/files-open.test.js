@@ -136,6 +136,15 @@ test('opening applies the file by its rules', async () => {
   await page.waitForFunction(() => window.__toasts.length === 1);
   assert.deepEqual(await allToasts(page), [{ kind: 'ok', text: 'Session loaded · 0 mics. Undo brings back the plot it replaced, which is also in Settings → Earlier versions.' }]);
   assert.deepEqual(await page.evaluate(() => [mics.length, INSTRUMENTS.map(p => p.label)]), [0, ['Solo']]);
+
+  // A value held within its range or put back is named in the notice.
+  await page.evaluate(() => { window.__toasts.length = 0; });
+  await pickFile(page, 'held.json', JSON.stringify({ session: 'Held', stage: { w: 1e308, d: 46 }, dynamic: 'fff', mics: [{ id: 'a', ch: 1, name: 'Tree', gain: 300 }] }));
+  await page.waitForFunction(() => window.__toasts.length === 1);
+  assert.deepEqual(await allToasts(page), [{ kind: 'info', text: 'Session loaded · 1 mic · the file’s stage width 1e308 ft is more than 200 ft; kept 200 ft' +
+    ' · the file’s dynamic "fff" is none of pp, mf, ff; kept ff · CH1 Tree: the file’s gain 300 dB is more than 100 dB; kept 100 dB.' +
+    ' Undo brings back the plot it replaced.' }]);
+  assert.deepEqual(await page.evaluate(() => [getStageW(), DYNAMIC, mics[0].gain]), [200, 'ff', 100]);
 });
 
 test('the plot being replaced is kept among the earlier versions', async () => {

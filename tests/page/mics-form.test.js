@@ -102,6 +102,19 @@ test('saving reports every kept or clamped entry in one notice', async () => {
     [{ f_ch: '', f_name: '', f_height: 'x', f_x: '-400', f_z: '500' },
       ['info', 'CH3 · Vc spot saved — channel kept as 3; name kept as "Vc spot"; height "x" not understood — kept 6; ' +
         'position limited to -250; depth limited to 250'], { ch: 3, x: -250, z: 250 }],
+    // A number field refuses trailing text, and a figure beyond its member's range, naming the range.
+    [{ f_height: '66; DROP' }, ['info', 'CH3 · Vc spot saved — height "66; DROP" not understood — kept 6'], { height: 6 }],
+    [{ f_x: '4 ft 2' }, ['info', 'CH3 · Vc spot saved — position "4 ft 2" not understood'], { x: 10 }],
+    [{ f_gain: '300' }, ['info', 'CH3 · Vc spot saved — gain 300 dB refused: a gain is −100 to +100 dB — kept 40 dB'], { gain: 40 }],
+    [{ f_gain: '48; DROP' }, ['info', 'CH3 · Vc spot saved — gain "48; DROP" is not a number — kept 40 dB'], { gain: 40 }],
+    [{ f_gain: '−12' }, ['ok', 'CH3 · Vc spot saved'], { gain: -12 }],
+    [{ f_gain: '52 dB' }, ['ok', 'CH3 · Vc spot saved'], { gain: 52 }],
+    [{ f_gain: '-200' }, ['info', 'CH3 · Vc spot saved — gain -200 dB refused: a gain is −100 to +100 dB — left blank'], { gain: '' }, { gain: '' }],
+    // The truck's members: the stage-box input, +48 V, pad and high-pass.
+    [{ f_input: 'SB2 14', f_phantom: 'on', f_pad: '10', f_hpf: '80' }, ['ok', 'CH3 · Vc spot saved'], { input: 'SB2 14', phantom: true, pad: 10, hpf: 80 }],
+    [{ f_phantom: 'off', f_pad: '70', f_hpf: '80Hz' }, ['info', 'CH3 · Vc spot saved — pad 70 dB refused: a pad is 0 to 60 dB — left blank'],
+      { phantom: false, pad: undefined, hpf: 80 }],
+    [{ f_hpf: 'low' }, ['info', 'CH3 · Vc spot saved — high-pass "low" is not a number — left blank'], { hpf: undefined }],
     // a microphone without a channel (the fourth member: the spot's own members)
     [{ f_ch: '', f_name: 'Spot 2' }, ['info', 'CH? · Spot 2 saved — still no channel'], { name: 'Spot 2' }, { ch: null }],
     [{ f_ch: '0' }, ['info', 'CH? · Vc spot saved — "0" isn’t a channel number — still no channel'], { ch: '' }, { ch: '' }],
@@ -145,12 +158,15 @@ test('a save records one edit entry only when something changed', async () => {
   assert.deepEqual(await ev(() => Object.keys(mics[1])), ['id', 'ch', 'name', 'model', 'stand', 'height', 'x', 'z', 'color', 'preamp', 'gain', 'notes']);
 });
 
-test('choosing a catalogue model fills the suggested gain; the save writes the display name', async () => {
+test('choosing a catalogue model fills the suggested gain and says where it came from; the save writes the maker as the catalogue spells it', async () => {
   await openSpot();
   await page.selectOption('#f_model', 'BEYER|M88|44.25');
   assert.equal(await page.inputValue('#f_gain'), '44.3');
+  assert.equal(await page.textContent('#f_gain_hint'), 'a starting figure from the Beyerdynamic M88\u2019s sensitivity');
+  await page.fill('#f_gain', '44.3');                         // typed: the figure is the user's own
+  assert.equal(await page.textContent('#f_gain_hint'), '');
   await save();
-  assert.deepEqual(await ev(() => [mics[1].model, mics[1].gain]), ['Beyer M88', 44.3]);
+  assert.deepEqual(await ev(() => [mics[1].model, mics[1].gain]), ['Beyerdynamic M88', 44.3]);
 
   await page.selectOption('#f_model', '__other__');
   assert.equal(await page.isVisible('#f_model_other'), true);
@@ -430,4 +446,23 @@ test('a save changes only the fields the user edited, in feet and in metres', as
   await page.fill('#f_x', '-0.1');
   await save();
   assert.deepEqual(await ev(() => [mics[0].x, mics[0].z, mics[0].height, mics[0].aim]), [-0.1 / 0.3048, 5, 10, -55]);
+});
+
+test('after Save the form says "Saved" and the selection bar follows a rename; typing takes the word back', async () => {
+  await openSpot();
+  assert.equal(await page.textContent('#selBarName'), 'CH3 — Vc spot');
+  assert.equal(await page.textContent('#editFormSaved'), '');
+  await page.fill('#f_name', 'Amb R');
+  await page.fill('#f_ch', '10');
+  await save();
+  assert.deepEqual([await page.textContent('#selBarName'), await page.textContent('#editFormSaved'), await page.textContent('#editFormTitle')],
+    ['CH10 — Amb R', 'Saved', 'Edit — Amb R']);
+  await page.fill('#f_notes', 'rear');
+  assert.equal(await page.textContent('#editFormSaved'), '');
+  await page.fill('#f_gain', '300');
+  await save();
+  assert.equal(await page.textContent('#editFormSaved'), 'Saved, with notes');
+  // Another microphone shown: no word of the last save.
+  await page.click('#micList .mic-card[data-mic-id="tree"]');
+  assert.equal(await page.textContent('#editFormSaved'), '');
 });

@@ -195,20 +195,20 @@ test('every output gives each delay alike, and says how late a microphone is tha
 });
 
 // A column of the input list's own, put into the column table as the page's script loads: its
-// entry first in the table, its id last in every output's list, and nothing else. A phantom power
-// column, on for every microphone with a model.
-const PHANTOM = "{ id: 'phantom', heads: { screen: 'P48', print: 'PHANTOM', plot: 'Phantom', sheet: 'Phantom Power', text: 'Phantom' }, " +
-  "reads: ['model'], value: m => (m.model ? '48V' : null) },";
+// entry first in the table, its id last in every output's list, and nothing else. A column of the
+// line checks, "ok" for every microphone with a model.
+const PHANTOM = "{ id: 'lineCheck', heads: { screen: 'Line', print: 'LINE', plot: 'Line', sheet: 'Line Check', text: 'Line' }, " +
+  "reads: ['model'], value: m => (m.model ? 'ok' : null) },";
 // Per output: the heading of the microphones' names, the column's heading, and its cells for a
 // microphone with a model and for one without.
 const PHANTOM_CELLS = {
-  screen: ['Source', 'P48', '48V', '—'],
-  print: ['SOURCE', 'PHANTOM', '48V', '—'],
-  plot: ['Source / Name', 'Phantom', '48V', '—'],
-  csv: ['Source', 'Phantom Power', '48V', ''],
-  xlsx: ['Source', 'Phantom Power', '48V', ''],
-  text: ['Source', 'Phantom', '48V', '—'],
-  track: ['Source', 'Phantom Power', '48V', ''],   // a blank cell is left out of the notes
+  screen: ['Source', 'Line', 'ok', '—'],
+  print: ['SOURCE', 'LINE', 'ok', '—'],
+  plot: ['Source / Name', 'Line', 'ok', '—'],
+  csv: ['Source', 'Line Check', 'ok', ''],
+  xlsx: ['Source', 'Line Check', 'ok', ''],
+  text: ['Source', 'Line', 'ok', '—'],
+  track: ['Source', 'Line Check', 'ok', ''],   // a blank cell is left out of the notes
 };
 
 test('a column added to the column table shows in every output of the input list', async () => {
@@ -217,7 +217,7 @@ test('a column added to the column table shows in every output of the input list
     const res = await route.fetch();
     // The bundle declares the page's top-level constants with `var`.
     const src = (await res.text()).replace(/\b(?:const|var) _CHANNEL_COLUMNS = \[/, head => head + PHANTOM)
-      .replace(/\b(?:const|var) _CHANNEL_ORDER = \{[^}]*\}/, order => order.replace(/\]/g, ", 'phantom']"));
+      .replace(/\b(?:const|var) _CHANNEL_ORDER = \{[^}]*\}/, order => order.replace(/\]/g, ", 'lineCheck']"));
     await route.fulfill({ response: res, body: src });
   });
   await page.reload();
@@ -227,7 +227,7 @@ test('a column added to the column table shows in every output of the input list
   const last = await page.evaluate(() => Object.fromEntries(Object.keys(_CHANNEL_ORDER).map(out => [out, _channelColumns(out).at(-1).id])));
   const read = [...new Set(Object.keys(PHANTOM_CELLS).map(out => OUTPUT_OF[out] || out))];
   assert.deepEqual(Object.keys(last).sort(), read.sort());
-  assert.deepEqual(Object.values(last), read.map(() => 'phantom'));
+  assert.deepEqual(Object.values(last), read.map(() => 'lineCheck'));
 
   await page.evaluate(list => applySessionData({ session: 'Phantom', mics: list }), [
     { id: 'a', ch: 1, name: 'Tree C', model: 'M50', height: 12, x: 0, z: -2 },
@@ -240,28 +240,38 @@ test('a column added to the column table shows in every output of the input list
   assert.deepEqual(page.errors, []);
 });
 
-// The columns a user turns on in the tab: a microphone's pattern, aim and tilt. Per output: the
-// headings of the name and of the three columns, and per record its three cells.
+// The columns a user turns on in the tab: a microphone's pattern, aim and tilt, and the truck's
+// columns (the stage-box input, +48 V, pad and high-pass). Per output: the headings of the name and
+// of the columns it lists, and per record its cells under them (the recording session's track notes
+// list the truck's columns only, a blank cell left out).
 const RIGGING = [
-  // The pattern its catalogue model gives; aimed and tilted down.
-  [{ id: 'a', ch: 1, name: 'ORTF L', model: 'Schoeps MK4', aim: -62.5, tilt: 10, x: -1, z: 5, height: 10 }, {
-    screen: ['cardioid (from the model)', '−62.5°', '10° down'], csv: ['cardioid (from the model)', '-62.5', '10.0'],
-    xlsx: ['cardioid (from the model)', -62.5, 10] }],
-  // Its own pattern; level.
-  [{ id: 'b', ch: 2, name: 'Harp', pattern: 'supercardioid', aim: 90, x: -20, z: 20, height: 6 }, {
-    screen: ['supercardioid', '+90°', 'level'], csv: ['supercardioid', '90.0', '0.0'], xlsx: ['supercardioid', 90, 0] }],
-  // No pattern at all; upstage, tilted up.
+  // The pattern its catalogue model gives; aimed and tilted down; patched with phantom, pad and filter.
+  [{ id: 'a', ch: 1, name: 'ORTF L', model: 'Schoeps MK4', aim: -62.5, tilt: 10, x: -1, z: 5, height: 10, input: 'SB1 1', phantom: true, pad: 10, hpf: 80 }, {
+    screen: ['cardioid (from the model)', '−62.5°', '10° down', 'SB1 1', '+48V', '−10 dB', '80 Hz'],
+    csv: ['cardioid (from the model)', '-62.5', '10.0', 'SB1 1', 'on', '10', '80'],
+    xlsx: ['cardioid (from the model)', -62.5, 10, 'SB1 1', 'on', 10, 80],
+    track: ['SB1 1', 'on', '10 dB', '80 Hz'] }],
+  // Its own pattern; level; phantom off (a ribbon).
+  [{ id: 'b', ch: 2, name: 'Harp', pattern: 'supercardioid', aim: 90, x: -20, z: 20, height: 6, phantom: false }, {
+    screen: ['supercardioid', '+90°', 'level', '—', 'off', '—', '—'], csv: ['supercardioid', '90.0', '0.0', '', 'off', '', ''],
+    xlsx: ['supercardioid', 90, 0, '', 'off', '', ''], track: ['', 'off', '', ''] }],
+  // No pattern at all; upstage, tilted up; nothing said of its input.
   [{ id: 'c', ch: 3, name: 'Room', tilt: -15, x: 0, z: -20, height: 12 }, {
-    screen: ['—', '0°', '15° up'], csv: ['', '0.0', '-15.0'], xlsx: ['', 0, -15] }],
+    screen: ['—', '0°', '15° up', '—', '—', '—', '—'], csv: ['', '0.0', '-15.0', '', '', '', ''], xlsx: ['', 0, -15, '', '', '', ''],
+    track: ['', '', '', ''] }],
 ];
+const TRUCK_SCREEN = ['Box in', '48V', 'Pad', 'HPF'];
 const RIGGING_HEADS = {
-  screen: ['Source', 'Pattern', 'Aim', 'Tilt'], print: ['SOURCE', 'PATTERN', 'AIM', 'TILT'], plot: ['Source / Name', 'Pattern', 'Aim', 'Tilt'],
-  csv: ['Source', 'Pattern', 'Aim (°; 0 = away from the audience; + = clockwise seen from above)', 'Tilt (° below level)'],
-  text: ['Source', 'Pattern', 'Aim', 'Tilt'],
+  screen: ['Source', 'Pattern', 'Aim', 'Tilt', ...TRUCK_SCREEN], print: ['SOURCE', 'PATTERN', 'AIM', 'TILT', 'BOX IN', '+48V', 'PAD', 'HPF'],
+  plot: ['Source / Name', 'Pattern', 'Aim', 'Tilt', 'Box In', '+48V', 'Pad', 'HPF'],
+  csv: ['Source', 'Pattern', 'Aim (°; 0 = away from the audience; + = clockwise seen from above)', 'Tilt (° below level)',
+    'Stage Box Input', '+48 V', 'Pad (dB)', 'High-pass (Hz)'],
+  text: ['Source', 'Pattern', 'Aim', 'Tilt', 'Box in', '+48 V', 'Pad', 'High-pass'],
+  track: ['Source', 'Stage Box Input', '+48 V', 'Pad', 'High-pass'],
 };
 RIGGING_HEADS.xlsx = RIGGING_HEADS.csv;
 
-test('pattern, aim and tilt columns are off until turned on in the tab, then every output shows them, after a reload too', async () => {
+test('the optional columns (pattern, aim, tilt, the truck\u2019s) are off until turned on in the tab, then every output shows them, after a reload too', async () => {
   const page = await openPage();
   await page.evaluate(list => applySessionData({ session: 'Rigging', mics: list }), RIGGING.map(c => c[0]));
   const heads = async () => {
@@ -277,7 +287,7 @@ test('pattern, aim and tilt columns are off until turned on in the tab, then eve
   const plain = await readBack();
 
   await page.click('.tab:has-text("Input List")');
-  for (const name of ['Pattern', 'Aim', 'Tilt']) await page.getByRole('checkbox', { name }).check();
+  for (const name of ['Pattern', 'Aim', 'Tilt', ...TRUCK_SCREEN]) await page.getByRole('checkbox', { name, exact: true }).check();
   const check = async () => {
     const got = await everyOutput(page, RIGGING_HEADS);
     for (const [rec, want] of RIGGING) {
@@ -289,24 +299,26 @@ test('pattern, aim and tilt columns are off until turned on in the tab, then eve
   };
   await check();
   assert.equal(await readBack(), plain, 'the CSV with the columns on reads back as without them');
-  // Gnumeric reads the .xlsx's pattern as text and the aim and tilt as numbers.
+  // Gnumeric reads the .xlsx's pattern, input and phantom as text and the aim, tilt, pad and filter as numbers.
   const book = gnumericReads((await exportedFile(page, 'exportInputListXlsx', { bytes: true })).bytes);
   const at = RIGGING_HEADS.xlsx.map(h => book.rows[0].indexOf(h));
   assert.deepEqual(book.rows.slice(1).map(r => at.map(i => r[i])),
     RIGGING.map(([rec, want]) => [rec.name, ...want.xlsx.map(String)]));
-  assert.deepEqual(book.kinds.slice(1).map(r => at.slice(1).map(i => r[i])),
-    RIGGING.map(([rec]) => [rec.name === 'Room' ? '' : 'text', 'number', 'number']));
+  assert.deepEqual(book.kinds.slice(1).map(r => at.slice(1).map(i => r[i])), [
+    ['text', 'number', 'number', 'text', 'text', 'number', 'number'],
+    ['text', 'number', 'number', '', 'text', '', ''],
+    ['', 'number', 'number', '', '', '', '']]);
   // The choice is the device's: a reload keeps it, and the boxes show it.
   await page.reload();
   await page.waitForFunction(() => window._initApp && window._initApp.done === true);
   await page.evaluate(list => applySessionData({ session: 'Rigging', mics: list }), RIGGING.map(c => c[0]));
   await check();
   await page.click('.tab:has-text("Input List")');
-  assert.deepEqual(await page.$$eval('#inputColumns input', bs => bs.map(b => b.checked)), [true, true, true]);
+  assert.deepEqual(await page.$$eval('#inputColumns input', bs => bs.map(b => b.checked)), [true, true, true, true, true, true, true]);
   // Turned off again, a column leaves every output.
   await page.getByRole('checkbox', { name: 'Tilt' }).uncheck();
   const after = await heads();
-  for (const o of Object.keys(RIGGING_HEADS)) assert.deepEqual(after[o], RIGGING_HEADS[o].slice(1, 3), o);
+  for (const o of Object.keys(RIGGING_HEADS)) assert.deepEqual(after[o].sort(), RIGGING_HEADS[o].slice(1).filter(h => !/^tilt/i.test(h)).sort(), o);
   assert.deepEqual(page.errors, []);
 });
 
@@ -351,9 +363,16 @@ test('reference, temperature and rate are set from the delay row', async () => {
   assert.equal(await page.evaluate(() => DELAY.tempC), 50);
   assert.equal(await page.inputValue('#delayTemp'), '122');
   assert.match(await page.textContent('#delayNote'), /\(1186 ft\/s at 122 °F\)/);
-  await page.fill('#delayTemp', 'warm');
-  await page.press('#delayTemp', 'Tab');
-  assert.equal(await page.evaluate(() => DELAY.tempC), 50);
+  const lastNotice = () => page.evaluate(() => { const t = [...document.querySelectorAll('#toast-container .toast')].pop(); return t ? t.textContent : ''; });
+  assert.match(await lastNotice(), /Air temperature 150 °F held at 122 °F \(−30 to 50 °C\)/);
+  // A text that is not one figure is refused, named, and the field shows the figure kept.
+  for (const typed of ['warm', '68; DROP']) {
+    await page.fill('#delayTemp', typed);
+    await page.press('#delayTemp', 'Tab');
+    assert.equal(await page.evaluate(() => DELAY.tempC), 50);
+    assert.match(await lastNotice(), new RegExp('Air temperature “' + typed + '” is not a figure — kept 122 °F'));
+    assert.equal(await page.inputValue('#delayTemp'), '122');
+  }
 
   await page.selectOption('#delayRate', '96000');
   assert.match((await delayCells(page))[0][1], / samples at 96 kHz$/);

@@ -48,10 +48,12 @@ test('the page\'s own sanitisers, of the camera and of a hall, take hostile JSON
 test('height and position input in feet and metres', async () => {
   const feet = [
     ['14', 14], ['14.5', 14.5], ["14'6", 14.5], ["14' 6", 14.5], ["14'6\"", 14.5], ['14′6″', 14.5], ['14’6”', 14.5],
-    ["-2'6", -2.5], ['18"', 1.5], ['18in', 1.5], ['18IN', 1.5], ['18 in', 18], ["14'", 14], ['6ft', 6],
-    ['word', NaN], ['', NaN], ['- 2', NaN], ['1,5', 1],
+    ["-2'6", -2.5], ['18"', 1.5], ['18in', 1.5], ['18IN', 1.5], ['18 in', 1.5], ["14'", 14], ['6ft', 6], ['6 ft', 6],
+    ['word', NaN], ['', NaN], ['- 2', NaN], ['1,5', 1.5], ['−3', -3],
+    // A text that is more than one length is refused, never read as its first number.
+    ['66; DROP', NaN], ['66 ft 4', NaN], ['1,5,6', NaN], ['12abc', NaN], ["14'6\" x", NaN],
   ];
-  const metric = [['4.2', 4.2], ["4'2", 4], ['1,5', 1], ['', NaN]];
+  const metric = [['4.2', 4.2], ['4.2 m', 4.2], ['420 cm', 4.2], ["4'2", NaN], ['1,5', 1.5], ['', NaN], ['20; DROP', NaN], ['3 ft', NaN]];
   const out = await ev(([f, m]) => {
     setUnits('ft');
     const a = f.map(([t]) => parseHeightInput(t));

@@ -206,3 +206,33 @@ test('the selection bar stays one line over the stage and the toolbar never scro
     assert.deepEqual(page.errors, []);
   }
 });
+
+// At the desktop sizes an engineer works at, a microphone opened with the hall's acoustics set
+// and every optional column on: the list keeps two cards in view, the hearing table and the form
+// their share, and no cell of the list, the hearing table or the input list is cut.
+test('the Mic List and Input List tabs at 1600 × 1000 and 1280 × 800: two cards, the table and the form in view, no cell cut', async () => {
+  for (const viewport of [{ width: 1600, height: 1000 }, { width: 1280, height: 800 }]) {
+    const page = await openPage({ viewport });
+    const where = JSON.stringify(viewport);
+    await page.evaluate(() => {
+      _commitEdit(changeAcoustics({ room: { volume: 15000, rt60: 2 } }, 'room'), { acoustics: true });
+      switchTab('mics');
+      selectMic(mics[0].id);
+    });
+    const cut = sel => page.$$eval(sel, els => els.filter(e => e.getClientRects().length && e.scrollWidth > e.clientWidth + 1)
+      .map(e => e.textContent.trim().slice(0, 50)));
+    const box = sel => page.$eval(sel, e => { const r = e.getBoundingClientRect(); return { top: r.top, bottom: r.bottom, h: r.height }; });
+    const list = await box('#micList'), spill = await box('#spillTable'), form = await box('#editForm');
+    const card = await box('#micList .mic-card');
+    assert.ok(list.h >= 2 * card.h - 10, where + ' two cards in view: ' + JSON.stringify([list, card]));
+    assert.ok(spill.h >= 150 && form.h >= 200, where + ' the hearing table and the form: ' + JSON.stringify([spill, form]));
+    assert.ok(form.bottom <= viewport.height, where + ' the form within the window');
+    assert.deepEqual(await cut('#micList .mic-card *, #spillTable td, #spillTable th'), [], where);
+    await page.evaluate(() => switchTab('export'));
+    for (const b of await page.$$('#inputColumns input')) await b.check();
+    assert.deepEqual(await cut('#inputTableBody td, .input-list-head th'), [], where + ' input list');
+    // The table wider than the tab scrolls sideways; nothing of it is out of reach.
+    assert.equal(await page.$eval('#tab-export', t => t.scrollWidth <= t.clientWidth || getComputedStyle(t).overflowX === 'auto'), true, where);
+    assert.deepEqual(page.errors, []);
+  }
+});

@@ -180,3 +180,19 @@ test('placeholders in Settings read as hints, not as typed values', async () => 
     assert.deepEqual(hintLooks(f.hint, f.value, f.field), { dim: true, legible: true }, `${f.id}: ${f.hint} beside ${f.value} on ${f.field}`);
   }
 });
+
+test('a stage size typed with text after its number is refused and named; the stage stays', async () => {
+  const page = await openPage();
+  await page.click('button[title="Settings"]');
+  const was = await page.evaluate(() => [getStageW(), getStageD(), undoStack.length]);
+  await page.fill('#settingsStageW', '66; DROP');
+  await page.press('#settingsStageW', 'Tab');
+  assert.equal(await page.textContent('#settingsStageHint'), '“66; DROP” is not a length. Give the stage’s width and depth (ft), both above 0.');
+  assert.deepEqual(await page.evaluate(() => [getStageW(), getStageD(), undoStack.length]), was);
+  // Beyond the range a stage holds: held, and said so.
+  await page.fill('#settingsStageW', '1e308');
+  await page.press('#settingsStageW', 'Tab');
+  assert.match(await page.textContent('#settingsStageHint'), /^A stage is 10' to 200' each way: held at 200 × \d+(\.\d+)? ft\.$/);
+  assert.equal(await page.evaluate(() => getStageW()), 200);
+  assert.deepEqual(page.errors, []);
+});

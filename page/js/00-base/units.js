@@ -2,6 +2,7 @@
 // and inches, and every length the page shows or writes follows it.
 
 import { _FT_M, _sanitizeUnits, lengthText } from '../model/units.js';
+import { typedNumber } from '../model/values.js';
 import { _store } from './store.js';
 
 const _UNITS_KEY = 'quorvel_metric';
@@ -36,18 +37,22 @@ export function _leadingNumber(t) {
   return m ? parseFloat(m[0]) : NaN;
 }
 
+// A length typed in the user's units: feet (14, 14.5, 14'6", 18", 6 ft) or metres (4.2, 4.2 m,
+// 420 cm); NaN for a text that is not one length as a whole ("66; DROP").
 export function parseHeightInput(text) {
   let t = String(text === null || text === undefined ? '' : text).trim()
     .replace(/[′’´]/g, "'").replace(/[″”]/g, '"');
   if (!t) return NaN;
-  if (useMetric) return _leadingNumber(t);
+  if (useMetric) {
+    return /cm$/i.test(t) ? typedNumber(t, ['cm']) / 100 : typedNumber(t, ['m']);
+  }
   let sign = 1, rest = t;
   if (rest[0] === '-') { sign = -1; rest = rest.slice(1).trim(); }
   let m = /^(\d+(?:\.\d+)?)'\s*(\d+(?:\.\d+)?)"?$/.exec(rest);
   if (m) return sign * (parseFloat(m[1]) + parseFloat(m[2]) / 12);
-  m = /^(\d+(?:\.\d+)?)(?:"|in)$/i.exec(rest);
+  m = /^(\d+(?:\.\d+)?)\s*(?:"|in)$/i.exec(rest);
   if (m) return sign * parseFloat(m[1]) / 12;
-  return _leadingNumber(t);
+  return typedNumber(t, ["'", 'ft', 'feet']);
 }
 
 export function formatHeightDisp(ft) {

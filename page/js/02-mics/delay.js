@@ -6,6 +6,7 @@
 // Renderers that show many delays find the reference once (`_delayRefPoint()`) and pass
 // it to `micDelay(mic, ref)`; without it each call looks the reference up again.
 
+import { toast } from '../00-base/toasts.js';
 import { useMetric } from '../00-base/units.js';
 import { _commitEdit } from '../01-session/commit.js';
 import { changeDelay, changeFormat } from '../01-session/edits.js';
@@ -15,7 +16,7 @@ import { _msFigure, delayDistText } from '../model/channels.js';
 import { delayAutoRefIds, delayRefPoint, delayTiming, micDelayOf, soundFtPerMs } from '../model/delays.js';
 import { RECORDING_BITS, RECORDING_RATES, _channelOf } from '../model/records.js';
 import { escHtml } from '../model/text.js';
-import { _plural } from '../model/values.js';
+import { _plural, typedNumber } from '../model/values.js';
 import { _keptRowHtml, _patchRows, _rowMarkup } from './rows.js';
 
 // The live seating as the delays read it (kept while the seating stays).
@@ -139,11 +140,24 @@ export function setDelayRef(value) {
   _delayChanged(changeDelay({ ref: value ? [String(value)] : [] }));
 }
 
+// The air temperature as typed (°C in metres, else °F): a text that is not one figure is refused
+// and one beyond −30…50 °C held, each said in a notice; the field shows the session's figure again.
 export function setDelayTemp(text) {
-  const t = parseFloat(String(text == null ? '' : text).trim());
-  if (!Number.isFinite(t)) return;
+  const typed = String(text == null ? '' : text).trim();
+  const t = typedNumber(typed, ['°c', '°f', 'c', 'f', '°']);
+  const unit = useMetric ? '°C' : '°F';
+  if (!Number.isFinite(t)) {
+    toast('Air temperature “' + typed + '” is not a figure — kept ' + _delayTempLabel(), 'info', 5000);
+    renderDelayControls();
+    return;
+  }
   const c = useMetric ? t : (t - 32) * 5 / 9;
-  _delayChanged(changeDelay({ tempC: Math.max(-30, Math.min(50, c)) }));
+  const held = Math.max(-30, Math.min(50, c));
+  _delayChanged(changeDelay({ tempC: held }), true);
+  if (held !== c) {
+    toast('Air temperature ' + typed.replace(/\s*°?[cf]?$/i, '') + ' ' + unit + ' held at ' + _delayTempLabel() + ' (−30 to 50 °C)', 'info', 5000);
+    renderDelayControls();
+  }
 }
 
 /** A sample rate as the page writes it: "96 kHz", "44.1 kHz". */

@@ -15,9 +15,9 @@ import { VENUE, editingId } from '../01-session/state.js';
 import { catalogueModel, micPatternSource } from '../model/catalogue.js';
 import { _patternText, _wrapDegrees, micTilt } from '../model/patterns.js';
 import { _MIC_DEFAULT_COLOR, _micMember } from '../model/records.js';
-import { _own } from '../model/values.js';
+import { _own, typedNumber } from '../model/values.js';
 import { _aimText, _parseAim, _tiltText } from './aim.js';
-import { _fillModelChoice, _modelLabel } from './catalogue.js';
+import { _fillModelChoice, _modelLabel, _setGainHint } from './catalogue.js';
 import { renderInputTable } from './input-table.js';
 import { _disarmDelete, _syncMicListSelection, renderMicList } from './list.js';
 import { _posFieldText, _syncEditPosFields, updatePosNote } from './position.js';
@@ -175,6 +175,8 @@ export function selectMic(id) {
   }
   try { _syncHeightHint(); } catch (e) { /* hint only */ }
   try { updatePosNote(m.x, m.z); } catch (e) { /* note only */ }
+  _setGainHint('');
+  _setSavedNote('');
   _editColorFilled = _pickerColor(m.color || _MIC_DEFAULT_COLOR);
   _setFv('f_color', _editColorFilled);
   _micFormFilled = _micFormTexts();
@@ -231,6 +233,34 @@ function _degreesRule(member, shown, fit) {
   };
 }
 
+// The rule of a field of a number member (gain, pad, high-pass) in `unit`: a blank clears it (and
+// adds the member only where `blankAdds`, as a save has always written a gain); a text that is not
+// one number, or a figure outside the member's range, is refused with the range named, and the
+// record keeps what it had.
+function _numberRule(member, what, unit, blankAdds = false) {
+  return {
+    shown: _formText,
+    save(m, text, warn) {
+      const t = text.trim();
+      if (!t) { if (blankAdds || _own(m, member)) m[member] = ''; return; }
+      const kept = _hasNumber(m[member]) ? 'kept ' + m[member] + ' ' + unit : 'left blank';
+      const v = typedNumber(t, [unit.toLowerCase()]);
+      const range = _micMember(member).range;
+      if (!Number.isFinite(v)) warn.push(what + ' "' + t + '" is not a number — ' + kept);
+      else if (v < range[0] || v > range[1]) warn.push(what + ' ' + t + ' ' + unit + ' refused: a ' + what + ' is ' + _rangeText(range) + ' ' + unit + ' — ' + kept);
+      else m[member] = v;
+    },
+  };
+}
+
+function _hasNumber(v) { return v !== '' && v !== null && v !== undefined && Number.isFinite(Number(v)); }
+
+// A range as the refusals write it: "−100 to +100", "0 to 60".
+function _rangeText([lo, hi]) {
+  const end = v => (v < 0 ? '−' + -v : (lo < 0 && v > 0 ? '+' : '') + v);
+  return end(lo) + ' to ' + end(hi);
+}
+
 // The members the form fills (`fill`: the member's value, its field) and writes back (`save`: the
 // record, the field's text, the list of warnings) by rules of its own. A member the field shows
 // rounded or blanked (`shown`: its text for a value, which the form fills it with) is written back
@@ -245,7 +275,7 @@ const _MIC_FORM_RULES = {
       if (!chText) {
         warn.push(noCh ? 'still no channel' : 'channel kept as ' + m.ch);
       } else {
-        const c = parseInt(chText, 10);
+        const c = Math.floor(typedNumber(chText));
         if (c > 0) m.ch = c;
         else warn.push('"' + chText + '" isn’t a channel number — ' + (noCh ? 'still no channel' : 'kept ' + m.ch));
       }
@@ -286,13 +316,23 @@ const _MIC_FORM_RULES = {
     if (tilt !== v) warn.push('tilt ' + typed + '° held at ' + tilt + '°');
     return tilt;
   }),
-  gain: {
-    shown: _formText,
+  gain: _numberRule('gain', 'gain', 'dB', true),
+  // The stage-box input: a blank adds no member to a record without one.
+  input: {
     save(m, text) {
-      const g = parseFloat(text);
-      m.gain = Number.isFinite(g) ? g : '';
+      if (text !== '' || _own(m, 'input')) m.input = text;
     },
   },
+  // The input's phantom power: on, off, or not said (the member dropped).
+  phantom: {
+    shown: v => (v === true ? 'on' : v === false ? 'off' : ''),
+    save(m, text) {
+      if (text === 'on' || text === 'off') m.phantom = text === 'on';
+      else delete m.phantom;
+    },
+  },
+  pad: _numberRule('pad', 'pad', 'dB'),
+  hpf: _numberRule('hpf', 'high-pass', 'Hz'),
   // Likewise the field of a stand of the user's own; a choice left as it was filled keeps the
   // record's text (a stand the choice shows in its own spelling stays as the record spells it).
   stand: {
@@ -360,9 +400,23 @@ export function saveMic() {
   try { updatePosNote(m.x, m.z); } catch (e) { /* note only */ }
   _commitEdit(entry, { mics: true });
 
+  // The selection bar and the form follow what was saved: a rename shows at once.
+  toScreen('selectionBar', true, 'Microphone', 'CH' + _chShown(m) + ' — ' + (m.name || 'Mic'));
+  _setSavedNote(warn.length ? 'Saved, with notes' : 'Saved');
   const head = 'CH' + _chShown(m) + ' · ' + (m.name || 'Mic') + ' saved';
   if (warn.length) toast(head + ' — ' + warn.join('; '), 'info', 5000);
   else toast(head, 'ok', 2000);
+}
+
+// The form's word beside its buttons of the last save ('' while the form shows what it was filled with).
+function _setSavedNote(text) {
+  const note = document.getElementById('editFormSaved');
+  if (note) note.textContent = text;
+}
+
+/** Typing in the form: the word of the last save goes. */
+export function _micFormTyped() {
+  _setSavedNote('');
 }
 
 // Hides the edit form (the selection and the form's contents stay as they are).

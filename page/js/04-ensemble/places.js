@@ -6,13 +6,19 @@
 
 import { INST_SECTIONS, _chairFacing } from '../01-session/sections.js';
 import { _snapTo } from '../03-stage/camera.js';
+import { footprintOf } from '../model/footprints.js';
 import { _readPart } from '../model/hearing.js';
 import { RECORD_RANGES } from '../model/records.js';
 import { num } from '../model/values.js';
 
 const _PLACE_CLEAR = 0.8;       // ft kept free between two chairs' footprints
-const _PLACE_CHAIR = 2.2;       // the footprint of a new chair of no instrument the table knows, ft across
 const _PLACE_PITCH = 3;         // ft between the chairs of a block's row, and between its rows
+// The front of the stage kept free of new chairs, ft from its edge to a new chair's footprint: the
+// lip where the conductor's podium and the front microphones stand (at most a third of the stage).
+const _PLACE_LIP = 2;
+// How far (ft) from the nearest chair of its own part a place beside its section may be before the
+// free place of the stage nearest to the part is looked for.
+const _PLACE_FAR = 6;
 // A chorus: each singer's footprint and the room across a row (ft), a row's depth (ft), the step
 // of its risers from row to row (8 in), and the room kept free at each side of the stage (ft).
 const _CHORUS_ROWS = Object.freeze({ size: 1.8, pitch: 2, depth: 3, step: 8 / 12, side: 3 });
@@ -79,10 +85,10 @@ function _placesChorus(label, section) {
 }
 
 // A new chair's footprint, [across, deep] in feet: that of the instrument its label names (the
-// instrument table's), else _PLACE_CHAIR square.
+// instrument table's), else an ordinary chair (footprintOf).
 function _placeSize(label, section) {
-  const inst = _readPart(label, section, INST_SECTIONS).inst;
-  return inst ? inst.size : [_PLACE_CHAIR, _PLACE_CHAIR];
+  const f = footprintOf(label, section, INST_SECTIONS);
+  return [f.ww, f.wd];
 }
 
 // How near a chair is to a new one of `label` in `section`: 0 its own part, 1 its instrument (a
@@ -95,6 +101,11 @@ function _kinOf(c, label, section) {
 // Whether (x, z) with reach r lies on the stage (w × d ft).
 function _onStage(x, z, r, stage) {
   return Math.abs(x) <= stage.w / 2 - r && z >= r && z <= stage.d - r;
+}
+
+// Whether a new chair of reach r at (x, z) keeps off the stage's front lip (see _PLACE_LIP).
+function _offLip(z, r, stage) {
+  return z - r >= Math.min(_PLACE_LIP, stage.d / 3);
 }
 
 // The places beside and behind the chairs of a section where a new chair of reach r may go, kept
@@ -118,6 +129,7 @@ function _placePool(grid, stage, label, section, r) {
       const x = _snapTo(ax + u * co + v * si, 0.5), z = _snapTo(az - u * si + v * co, 0.5);
       if (Math.abs(x) > RECORD_RANGES.position[1] || Math.abs(z) > RECORD_RANGES.position[1]) continue;
       if (on && !_onStage(x, z, r, stage)) continue;
+      if (!_offLip(z, r, stage)) continue;
       const key = x + ',' + z;
       const had = pool.get(key);
       if (had) { had.level = Math.min(had.level, level); continue; }
@@ -128,17 +140,39 @@ function _placePool(grid, stage, label, section, r) {
     }
   };
   const placed = c => near.some(num(c.x), num(c.z), 8 + _PLACE_CLEAR, p => { look(p); return false; });
-  const before = (p, q) => (p.kin - q.kin || p.level - q.level || p.cost - q.cost || q.z - p.z || p.x - q.x) < 0;
+  // Where no free place has a chair of its own part nearest, the one nearest to a chair of its
+  // part comes first: the part grows at its edge rather than among another part.
+  const part = [];
+  const fromPart = p => part.reduce((d, c) => Math.min(d, Math.hypot(num(c.x) - p.x, num(c.z) - p.z)), Infinity);
+  const before = (p, q) => (Math.min(p.kin, 1) - Math.min(q.kin, 1) || p.gap - q.gap || p.kin - q.kin || p.level - q.level ||
+    p.cost - q.cost || q.z - p.z || p.x - q.x) < 0;
   const best = (cx, cz) => {
     let win = null;
     for (const p of pool.values()) {
       if (!p.free) continue;
       p.cost = Math.hypot(p.x - cx, p.z - cz);
+      p.gap = p.kin === 0 || !part.length ? 0 : Math.round(fromPart(p) * 2) / 2;
       if (!win || before(p, win)) win = p;
     }
     return win;
   };
-  return { around, placed, best };
+  const joined = c => { if (_kinOf(c, label, section) === 0) part.push(c); };
+  return { around, placed, best, joined, fromPart };
+}
+
+// The free place on the stage, off its lip, nearest to (cx, cz) for a chair of reach r whose
+// nearest chair is of `section` (else any free place): the places of a 1 ft grid tried from the
+// nearest out; null when the stage has none.
+function _nearestFree(grid, stage, r, cx, cz, section) {
+  const spots = [];
+  for (let x = Math.ceil(-stage.w / 2 + r); x <= stage.w / 2 - r; x++) {
+    for (let z = Math.ceil(r); z <= stage.d - r; z++) if (_offLip(z, r, stage)) spots.push([x, z, Math.hypot(x - cx, z - cz)]);
+  }
+  spots.sort((a, b) => a[2] - b[2] || b[1] - a[1] || a[0] - b[0]);
+  const free = spots.filter(([x, z]) => grid.free(x, z, r));
+  const beside = free.find(([x, z]) => { const c = grid.nearest(x, z); return c && c.section === section; });
+  const at = beside || free[0];
+  return at ? { x: at[0], z: at[1] } : null;
 }
 
 // The depth (ft) just behind every chair of the seating, with room kept free; 4 ft for none.
@@ -168,7 +202,7 @@ function _blockRows(chairs, n, stage, { pitch, depth, side, size }) {
 /**
  * Where `n` new chairs of `label` in `section` go on a seating of `chairs` and a stage of
  * `stage` ({ w, d } ft): a list of { x, z, ww, wd } (the footprint of the instrument the label
- * names, see _placeSize) and, for a chorus, its riser ({ h, w, d, a }).
+ * names, see _placeSize) and, for a chorus, its riser ({ h, w, d, a }); none stands on the front lip.
  *   a chorus          rows behind the orchestra, each row on risers a step higher than the one in
  *                     front of it (the first a step above the highest chorus riser already there)
  *   a part, an instrument or a section that has chairs   one by one, the free place beside or
@@ -203,21 +237,28 @@ export function _newChairPlaces(chairs, label, section, n, stage) {
     const g = sums[_kinOf(c, label, section)];
     g.x += num(c.x); g.z += num(c.z); g.n++;
   };
-  for (const c of own) { join(c); pool.around(c); }
+  for (const c of own) { join(c); pool.around(c); pool.joined(c); }
   for (let i = 0; i < n; i++) {
     let at = block ? block[i] : null;
     if (!at) {
       const k = sums[0].n ? [sums[0]] : sums[1].n ? [sums[1]] : sums;
       const m = k.reduce((t, g) => ({ x: t.x + g.x, z: t.z + g.z, n: t.n + g.n }), { x: 0, z: 0, n: 0 });
-      // A chair with no free place beside its own stands behind the seating.
-      at = pool.best(m.x / m.n, m.z / m.n) || rows(1)[0];
+      // A chair with no free place beside its own stands at the free place of the stage nearest to
+      // them, else behind the seating.
+      at = pool.best(m.x / m.n, m.z / m.n);
+      // A place beside its section far from its own part gives way to the free place nearest the part.
+      if (!at || (at.kin !== 0 && sums[0].n && pool.fromPart(at) > _PLACE_FAR)) {
+        const free = _nearestFree(grid, stage, r, m.x / m.n, m.z / m.n, section);
+        if (free && (!at || pool.fromPart(free) < pool.fromPart(at))) at = free;
+      }
+      if (!at) at = rows(1)[0];
     }
     const chair = { x: at.x, z: at.z, ww: size[0], wd: size[1] };
     out.push(chair);
     const placed = { label, section, x: chair.x, z: chair.z, ww: chair.ww, wd: chair.wd };
     seated.push(placed);
     grid.add(placed);
-    if (pool) { pool.placed(placed); pool.around(placed); join(placed); }
+    if (pool) { pool.placed(placed); pool.around(placed); pool.joined(placed); join(placed); }
   }
   return out;
 }

@@ -4,6 +4,7 @@
 // view reset falls back on.
 
 import { _confirmPress, _twoPress } from '../00-base/confirm.js';
+import { useMetric } from '../00-base/units.js';
 import { toast } from '../00-base/toasts.js';
 import { _commitEdit, clearSelection, setSelection } from '../01-session/commit.js';
 import { changeSeating } from '../01-session/edits.js';
@@ -87,6 +88,16 @@ function _spSectionOrder() {
   return order;
 }
 
+// The groups of the list opened to their chairs, by section key and label ("strings\nVln I").
+const _spOpen = new Set();
+
+/** Opens a group of the list to its chairs, or closes it. */
+export function spToggleGroup(event, key) {
+  if (event && event.stopPropagation) event.stopPropagation();
+  if (_spOpen.has(key)) _spOpen.delete(key); else _spOpen.add(key);
+  buildStagePlotPanel();
+}
+
 function _spListHtml() {
   const groups = new Map();
   for (const c of INSTRUMENTS) {
@@ -119,16 +130,29 @@ function _spListHtml() {
       let row = '<div class="sp-row" data-ids="' + escHtml(idText) + '" data-command="spRowClick" data-arg="' + escHtml(idText) + '">' + dot +
         '<span class="sp-row-name">' + escHtml(lbl) + '</span>';
       if (list.length > 1) {
-        const lastId = _jsId(list[list.length - 1].id);
+        // A group of one part opens to its chairs, each listed, selected and removed on its own.
+        const group = key + '\n' + lbl;
+        const open = _spOpen.has(group);
         row += '<span class="sp-count" style="color:' + col + '">×' + list.length + '</span>' +
-          '<span class="sp-row-pos">' + escHtml(_spSpanText(list.map(c => num(c.x)), VENUE, halfW)) + '</span>' +
-          '<button type="button" class="sp-row-del" title="Remove one" data-command="removeInstrumentFromPlot" data-arg="' + escHtml(lastId) + '">✕</button>';
-      } else {
-        const c = list[0];
-        row += '<span class="sp-row-pos">' + escHtml(_spPosText(num(c.x), num(c.z), VENUE, halfW)) + '</span>' +
-          '<button type="button" class="sp-row-del" title="Remove" data-command="removeInstrumentFromPlot" data-arg="' + escHtml(ids[0]) + '">✕</button>';
+          '<span class="sp-row-pos">' + escHtml(_spSpanText(list.map(c => num(c.x)), VENUE, halfW, useMetric)) + '</span>' +
+          '<button type="button" class="sp-row-del" title="Remove one" data-command="removeInstrumentFromPlot" data-arg="' + escHtml(_jsId(list[list.length - 1].id)) + '">✕</button>' +
+          '<button type="button" class="sp-row-open" aria-expanded="' + open + '" title="' + (open ? 'Hide its chairs' : 'List its chairs') + '" aria-label="' +
+          escHtml((open ? 'Hide the chairs of ' : 'List the chairs of ') + lbl) + '" data-command="spToggleGroup" data-arg="' + escHtml(group) + '">' + (open ? '▾' : '▸') + '</button>';
+        html += row + '</div>';
+        if (open) {
+          list.forEach((c, i) => {
+            const id = _jsId(c.id);
+            html += '<div class="sp-row sp-chair-row" data-ids="' + escHtml(id) + '" data-command="spRowClick" data-arg="' + escHtml(id) + '">' + dot +
+              '<span class="sp-row-name">' + escHtml(lbl + ' ' + (i + 1)) + '</span>' +
+              '<span class="sp-row-pos">' + escHtml(_spPosText(num(c.x), num(c.z), VENUE, halfW, useMetric)) + '</span>' +
+              '<button type="button" class="sp-row-del" title="Remove" aria-label="Remove ' + escHtml(lbl + ' ' + (i + 1)) + '" data-command="removeInstrumentFromPlot" data-arg="' + escHtml(id) + '">✕</button></div>';
+          });
+        }
+        continue;
       }
-      html += row + '</div>';
+      const c = list[0];
+      html += row + '<span class="sp-row-pos">' + escHtml(_spPosText(num(c.x), num(c.z), VENUE, halfW, useMetric)) + '</span>' +
+        '<button type="button" class="sp-row-del" title="Remove" data-command="removeInstrumentFromPlot" data-arg="' + escHtml(ids[0]) + '">✕</button></div>';
     }
   }
   if (PANELS.length) {

@@ -43,6 +43,10 @@ const _IL_LAYOUT = {
   pattern: ['white-space:normal'],
   aim: ['text-align:center', true],
   tilt: ['text-align:center', true],
+  input: ['text-align:center;font-family:' + _PRINT_MONO, true],
+  phantom: ['text-align:center', true],
+  pad: ['text-align:center', true],
+  hpf: ['text-align:center', true],
   delay: ['text-align:center;font-family:' + _PRINT_MONO, true],
   notes: ['color:' + _PRINT_GREY + ';font-size:10px'],
 };

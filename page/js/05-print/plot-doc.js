@@ -100,6 +100,10 @@ const _PLOT_LIST_COLS = {
   pattern: [false, 14, 'font-size:8.5px;color:' + _PRINT_GREY + ';white-space:normal'],
   aim: [true, 7, 'text-align:center;font-family:' + _PRINT_MONO + ';font-size:9px;padding:2px 4px'],
   tilt: [true, 8, 'text-align:center;font-size:8.5px;padding:2px 4px'],
+  input: [true, 6, 'text-align:center;font-family:monospace;font-size:9px;padding:2px 4px'],
+  phantom: [true, 5, 'text-align:center;font-size:8.5px;padding:2px 4px'],
+  pad: [true, 6, 'text-align:center;font-family:monospace;font-size:9px;padding:2px 4px'],
+  hpf: [true, 6, 'text-align:center;font-family:monospace;font-size:9px;padding:2px 4px'],
 };
 
 // The channel list's column widths in per cent, in the order of `cols` (0: the width the others

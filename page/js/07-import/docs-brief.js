@@ -12,7 +12,7 @@ import { ENSEMBLE_TEMPLATES } from '../04-ensemble/templates.js';
 import { askModel } from '../06-ai/request.js';
 import { SCHEMA_BRIEF } from '../06-ai/schemas.js';
 import { showAnalysing, showDone, showError } from '../06-ai/status.js';
-import { _SESSION_CAPS, _capNote } from '../model/session-record.js';
+import { _SESSION_CAPS, _readNote } from '../model/session-record.js';
 import { escHtml } from '../model/text.js';
 import { _isObj, _own, _plural, num } from '../model/values.js';
 import { _docBuildSession, _finiteOrNaN } from './docs-draft.js';
@@ -236,11 +236,11 @@ export function importBriefResults() {
   // The session's microphone cap counts the microphones already there; they always stay.
   const room = Math.max(0, _SESSION_CAPS.mics - mics.length);
   const rec = _readSessionRecord({ mics: added.slice(0, room), instruments: draft.instruments.length ? draft.instruments : undefined },
-    { caps: { instruments: _SESSION_CAPS.instruments } });
+    { caps: { instruments: _SESSION_CAPS.instruments }, source: 'reply' });
   rec.omitted.mics = added.length - rec.mics.length;
   const n = rec.mics.length;
   const entries = [changeMics('session draft', mics.concat(rec.mics), null, true)];
   if (rec.instruments) entries.push(_draftLayout(rec.instruments, null));
   _finishDraftCommit('session draft', entries, !!rec.instruments, false, draft.venue);
-  toast(_plural(n, 'channel') + ' added from the draft' + (rec.instruments ? ' · seating set' : '') + _capNote(rec.omitted), 'ok', 4000);
+  toast(_plural(n, 'channel') + ' added from the draft' + (rec.instruments ? ' · seating set' : '') + _readNote(rec), rec.clamped.length ? 'info' : 'ok', rec.clamped.length ? 12000 : 4000);
 }

@@ -4,9 +4,8 @@
 
 // A ditto mark at the start of a cell; what follows it (trimmed) is an addition to the value above.
 import { _text } from '../model/text.js';
-import { catalogueModel } from '../model/catalogue.js';
+import { catalogueMakerName, catalogueModel } from '../model/catalogue.js';
 import { isFlownStand } from '../model/records.js';
-import { _brandCase } from '../02-mics/catalogue.js';
 
 const _DITTO_RE = /^\s*(\/{2,}|〃|"|''|ditto\b|do\.(?=\s|$)|same\b)\s*/i;
 const _DITTO_FIELDS = ['mic', 'stand', 'preamp', 'fader', 'gain', 'height', 'comments'];
@@ -108,7 +107,7 @@ export function _docCanonModel(text) {
   if (!maker) {
     const entry = catalogueModel(t);
     const word = entry ? entry.maker : '';
-    if (word && word !== 'EXTINCT') maker = word === 'BEYER' ? 'Beyerdynamic' : _brandCase(word);
+    if (word && word !== 'EXTINCT') maker = catalogueMakerName(word);
   }
   return maker ? maker + ' ' + t : t;
 }

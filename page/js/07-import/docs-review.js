@@ -11,7 +11,7 @@ import { _readSessionRecord } from '../01-session/session-record.js';
 import { SESSION_NAME, mics, setMultiSelection, setResetPoint } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
 import { _COLOR_RE, _MIC_DEFAULT_COLOR, _copies, _hasGain } from '../model/records.js';
-import { _capNote } from '../model/session-record.js';
+import { _readNote } from '../model/session-record.js';
 import { escHtml } from '../model/text.js';
 import { _plural } from '../model/values.js';
 import { closePhotoModal } from './dialog.js';
@@ -128,7 +128,7 @@ export function _commitDraft(draft) {
   toast(_plural(rec.mics.length, 'channel') + ' imported'
     + (nChairs ? ' · ' + _plural(k, 'player') : '')
     + (byHand ? ' · ' + byHand + ' to place by hand' : '')
-    + _capNote(rec.omitted), 'ok', 4000);
+    + _readNote(rec), rec.clamped.length ? 'info' : 'ok', rec.clamped.length ? 12000 : 4000);
   if (mics.length) selectMic(mics[0].id);
 }
 

@@ -8,8 +8,9 @@ import { INSTRUMENTS, INST_SECTIONS } from '../01-session/sections.js';
 import { _readSessionRecord } from '../01-session/session-record.js';
 import { mics, setMultiSelection } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
+import { footprintOf } from '../model/footprints.js';
 import { _sanitizeInst } from '../model/records.js';
-import { _capNote } from '../model/session-record.js';
+import { _readNote } from '../model/session-record.js';
 import { _plural } from '../model/values.js';
 import { closePhotoModal } from './dialog.js';
 import { importBriefResults } from './docs-brief.js';
@@ -49,9 +50,10 @@ function _dropChairSelection() {
 }
 
 // What an import brought in, for its toast: `done`, then what the session's caps left out of
-// `rec` (the record the import read), as an "info" notice when they cut.
+// `rec` (the record the import read) and what the reader held within range, as an "info" notice
+// when there is any.
 function _importToast(done, rec) {
-  const note = _capNote(rec.omitted);
+  const note = _readNote(rec);
   toast(done + note, note ? 'info' : 'ok', note ? 8000 : 3000);
 }
 
@@ -59,7 +61,7 @@ function _importToast(done, rec) {
 // so the session's caps hold and the records are sanitised.
 export function importDetectedMics() {
   if (!detectedMics.length) return;
-  const rec = _readSessionRecord({ mics: detectedMics.map((r, i) => Object.assign({}, r, { ch: i + 1 })) });
+  const rec = _readSessionRecord({ mics: detectedMics.map((r, i) => Object.assign({}, r, { ch: i + 1 })) }, { source: 'reply' });
   _dropMicSelection();
   _commitImport(changeMics('AI mic import', rec.mics), { mics: true, selection: true });
   _importToast(_plural(mics.length, 'mic') + ' imported', rec);
@@ -68,7 +70,10 @@ export function importDetectedMics() {
 
 export function importDetectedLayout() {
   if (!detectedLayout.length) return;
-  const rec = _readSessionRecord({ instruments: detectedLayout });
+  // A player the reply gives no footprint takes its instrument's.
+  const sized = detectedLayout.map(c => (c && typeof c === 'object' && c.ww === undefined && c.wd === undefined
+    ? Object.assign({}, c, footprintOf(c.label, c.section, INST_SECTIONS)) : c));
+  const rec = _readSessionRecord({ instruments: sized }, { source: 'reply' });
   const entry = changeSeating('AI seating import', _importedChairs(rec.instruments));
   _dropChairSelection();
   _commitImport(entry, { seating: true, resetPoint: true });
@@ -89,7 +94,7 @@ export function importSketchResults() {
       ch: typeof m.ch === 'number' && Number.isFinite(m.ch) && m.ch !== 0 ? m.ch : i + 1,
     })),
     instruments: hasSections ? chairs : undefined,
-  });
+  }, { source: 'reply' });
   const entry = replaceMicsAndSeating('sketch-import', null, {
     mics: hasMics ? rec.mics : null, chairs: hasSections ? _importedChairs(rec.instruments) : null, asIs: true,
   });

@@ -15,7 +15,7 @@ import { _snapshotBeforeReplace } from '../01-session/versions.js';
 import { _MIC_FORM_UNSAVED, _micFormUnsaved } from '../02-mics/form.js';
 import { _importSheetBytes, _isSheetFile, _isSheetHead, _isSheetName } from '../07-import/docs-sheets.js';
 import { _isTableFile, importTableFile } from '../07-import/docs-table.js';
-import { _capNote, _sessionHasContent } from '../model/session-record.js';
+import { _readNote, _sessionHasContent } from '../model/session-record.js';
 import { _isObj, _plural } from '../model/values.js';
 import { _EMBED_HEAD, _embedDeclAt } from './backup.js';
 import { _leaveView } from './share.js';
@@ -123,8 +123,8 @@ function _putOpened(record, kept) {
     _commitEdit(entry, step.parts);
     where = 'Undo brings back the plot it replaced' + (versions ? ', which is also in ' + versions : '') + '.';
   }
-  const note = _capNote(record.omitted);
-  toast('Session loaded · ' + _plural(mics.length, 'mic') + note + (where ? '. ' + where : ''), note ? 'info' : 'ok', where ? 8000 : 3000,
+  const note = _readNote(record);
+  toast('Session loaded · ' + _plural(mics.length, 'mic') + note + (where ? '. ' + where : ''), note ? 'info' : 'ok', record.clamped.length ? 12000 : where ? 8000 : 3000,
     entry ? _undoAction(entry) : undefined);
 }
 

@@ -16,7 +16,7 @@ import { _applyDefaultView, draw } from '../03-stage/view.js';
 import { _hallHashFrom, _openSharedHall } from '../04-ensemble/halls.js';
 import { openTemplatesModal } from '../04-ensemble/templates.js';
 import { openPhotoModal } from '../07-import/dialog.js';
-import { _capNote, _sessionHasContent } from '../model/session-record.js';
+import { _capNote, _clampedNote, _sessionHasContent } from '../model/session-record.js';
 import { _isObj, _plural } from '../model/values.js';
 
 const _LINK_MAX_ADDRESS = 1048576;
@@ -139,6 +139,8 @@ async function _openSharedViewNow(packed) {
   _setBanner(true, 'Viewing ' + who + ' · ' + _plural(n, 'mic') + '. Changes aren’t saved.');
   const cut = _capNote(record.omitted);
   if (cut) toast('This shared plot is larger than Quorvel opens' + cut + '.', 'info', 8000);
+  const held = _clampedNote(record.clamped);
+  if (held) toast('Shared plot opened' + held + '.', 'info', 12000);
   return true;
 }
 

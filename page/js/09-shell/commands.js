@@ -38,9 +38,9 @@ import { changeVenue } from '../01-session/edits.js';
 import { editingId, mics, selectedId, selectedInstId } from '../01-session/state.js';
 import { redo, redoStack, undo, undoStack } from '../01-session/undo.js';
 import { AIM_STEP, canTurnSelectedMics, turnEditingMic, turnSelectedMics } from '../02-mics/aim.js';
-import { onModelSelect } from '../02-mics/catalogue.js';
+import { _gainTyped, onModelSelect } from '../02-mics/catalogue.js';
 import { setDelayRef, setDelayTemp, setRecordingBits, setRecordingRate } from '../02-mics/delay.js';
-import { _syncHeightHint, cancelEdit, randomMicColor, saveMic, selectMic } from '../02-mics/form.js';
+import { _micFormTyped, _syncHeightHint, cancelEdit, randomMicColor, saveMic, selectMic } from '../02-mics/form.js';
 import { _inputColumnChanged, _spotPageChanged } from '../02-mics/input-table.js';
 import { deleteMic, setMicFilter } from '../02-mics/list.js';
 import { fitSelectedPair, fitSelectedPairToHall, tiltSelectedPair } from '../02-mics/pair-card.js';
@@ -57,7 +57,7 @@ import { inPageFullscreen, toggleFullscreen } from '../03-stage/touch.js';
 import { resetCamera, toggleInstrumentLayer, toggleRecordingAngle } from '../03-stage/view.js';
 import { saveChairForm } from '../04-ensemble/chair-form.js';
 import { deleteHall, loadHallById, saveHallFromForm, shareHall, toggleHallForm } from '../04-ensemble/halls.js';
-import { _spPanelRemove, _spPanelRowClick, addInstrumentToPlot, clearStagePlot, closeAddInstForm, confirmAddInstrument, openAddInstrument, resetOrchestraLayout, spRowClick } from '../04-ensemble/stageplot.js';
+import { _spPanelRemove, _spPanelRowClick, addInstrumentToPlot, clearStagePlot, closeAddInstForm, confirmAddInstrument, openAddInstrument, resetOrchestraLayout, spRowClick, spToggleGroup } from '../04-ensemble/stageplot.js';
 import { applyEnsembleTemplate, applyMicTemplate, closeTemplatesModal, openTemplatesModal } from '../04-ensemble/templates.js';
 import { pickBrandLogo, removeBrandLogo, saveBrand } from '../05-print/brand.js';
 import { closePreflight, preflightPrint, preflightShow, printChecked } from '../05-print/preflight.js';
@@ -273,6 +273,8 @@ export const COMMANDS = Object.freeze({
   // Named by markup or by a call of the runner.
   _briefAdd: el => _briefAdd(el.dataset.arg),
   _briefChanged,
+  _gainTyped,
+  _micFormTyped,
   _inputColumnChanged,
   _spotPageChanged,
   _syncHeightHint,
@@ -402,6 +404,7 @@ export const COMMANDS = Object.freeze({
   spPanelRemove: (el, ev) => { ev.stopPropagation(); _spPanelRemove(Number(el.dataset.arg)); },
   spPanelRowClick: (el, ev) => _spPanelRowClick(ev, Number(el.dataset.arg)),
   spRowClick: (el, ev) => spRowClick(ev, el.dataset.arg),
+  spToggleGroup: (el, ev) => spToggleGroup(ev, el.dataset.arg),
   switchTab: el => switchTab(el.dataset.arg),
   tabKey,
   toastAction: (el, ev) => { ev.stopPropagation(); _runToastAction(el); },

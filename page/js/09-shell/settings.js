@@ -293,7 +293,12 @@ export function typeStage() {
   const ft = el => fromDisp(parseHeightInput(el.value));
   const want = { w: ft(w), d: ft(d) };
   if (!(want.w > 0) || !(want.d > 0)) {
-    if (hint) hint.textContent = 'Give the stage\u2019s width and depth (' + (useMetric ? 'm' : 'ft') + '), both above 0.';
+    // A text that is not one length is named: "66; DROP" is refused, never read as 66.
+    const bad = [w, d].find(el => el.value.trim() !== '' && !Number.isFinite(parseHeightInput(el.value)));
+    if (hint) {
+      hint.textContent = (bad ? '\u201c' + bad.value.trim() + '\u201d is not a length. ' : '') +
+        'Give the stage\u2019s width and depth (' + (useMetric ? 'm' : 'ft') + '), both above 0.';
+    }
     return;
   }
   _commitEdit(changeStage(want), { stage: true, reframe: true });

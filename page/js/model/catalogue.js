@@ -5,17 +5,19 @@
 // catalogue model but has no pattern of its own takes the model's (micPatternSource).
 
 // [maker as the value writes it, maker as shown, [[model, gain dB, pattern?], …]], in the choice's order.
+// The maker as shown is how every output spells it; the gain is a starting figure worked out from
+// the model's published sensitivity, which the form fills in when the model is chosen and names.
 export const MIC_CATALOGUE_MAKERS = Object.freeze([
-  ['SCHOEPS', 'SCHOEPS', [
+  ['SCHOEPS', 'Schoeps', [
     ['MK2', 28.89, 'omni'], ['MK2H', 28.89, 'omni'], ['MK2S', 30.58, 'omni'], ['MK4', 29.98, 'cardioid'],
     ['MK5 (omni)', 31.92, 'omni'], ['MK5 (card)', 30.58, 'cardioid'], ['MK8', 31.92, 'figure-8'],
     ['MK21', 30.58, 'wide cardioid'], ['MK22', 29.98, 'wide cardioid'], ['MK41', 29.42, 'supercardioid'],
     ['BLM3', 29.42, 'omni'],
   ]],
   ['DPA', 'DPA', [
-    ['4006 (oldest)', 33.5, 'omni'], ['4006-TL (old)', 22.62, 'omni'], ['4006A (new)', 21.46, 'omni'],
-    ['4011-TL (old)', 33.5, 'cardioid'], ['4011A (new)', 33.5, 'cardioid'], ['4015-TL (old)', 33.5, 'wide cardioid'],
-    ['4015A (new)', 33.5, 'wide cardioid'], ['4018A (new)', 31.92, 'supercardioid'], ['4023', 36.6, 'cardioid'],
+    ['4006', 33.5, 'omni'], ['4006-TL', 22.62, 'omni'], ['4006A', 21.46, 'omni'],
+    ['4011-TL', 33.5, 'cardioid'], ['4011A', 33.5, 'cardioid'], ['4015-TL', 33.5, 'wide cardioid'],
+    ['4015A', 33.5, 'wide cardioid'], ['4018A', 31.92, 'supercardioid'], ['4023', 36.6, 'cardioid'],
     ['4027', 36.6], ['4041-SP', 16.6, 'omni'], ['4053', 23.96, 'omni'], ['4060', 27.48, 'omni'],
     ['4099', 37.94, 'supercardioid'], ['4017mkII', 23.96, 'supercardioid'],
   ]],
@@ -33,7 +35,7 @@ export const MIC_CATALOGUE_MAKERS = Object.freeze([
     ['MKH 8090', 27.48, 'wide cardioid'],
   ]],
   ['AKG', 'AKG', [
-    ['414XLS (new)', 26.27, 'cardioid'], ['414XLII', 26.27, 'cardioid'], ['414B/ULS (old)', 31.56, 'cardioid'],
+    ['414XLS', 26.27, 'cardioid'], ['414XLII', 26.27, 'cardioid'], ['414B/ULS', 31.56, 'cardioid'],
   ]],
   ['SHURE', 'Shure', [
     ['KSM27', 30.5, 'cardioid'], ['KSM32', 29.42, 'cardioid'], ['KSM42', 30.52, 'cardioid'],
@@ -70,6 +72,21 @@ export const MIC_CATALOGUE_MAKERS = Object.freeze([
 export const MIC_CATALOGUE = Object.freeze(MIC_CATALOGUE_MAKERS.flatMap(([maker, shown, models]) =>
   models.map(([model, gain, pattern]) => Object.freeze({
     value: maker + '|' + model + '|' + gain, text: shown + ' ' + model, maker, pattern: pattern || '' }))));
+
+/** A catalogue maker's name as every output spells it ("Schoeps"; "Beyerdynamic" for BEYER); '' for none. */
+export function catalogueMakerName(maker) {
+  const row = MIC_CATALOGUE_MAKERS.find(r => r[0] === maker);
+  return row ? row[1] : '';
+}
+
+// The words an earlier catalogue put after a model to tell its generations apart ("4006A (new)"):
+// the model's own name tells them apart, and no output writes them.
+const _MODEL_AGE_RE = /\s*\((?:new|old|oldest)\)/gi;
+
+/** A model text as the lists write it: without an earlier catalogue's "(new)" or "(old)". */
+export function modelText(text) {
+  return String(text == null ? '' : text).replace(_MODEL_AGE_RE, '').trim();
+}
 
 // Comparison key of a model text: lower case, parenthesised qualifiers dropped,
 // then only letters and digits.

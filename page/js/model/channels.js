@@ -44,7 +44,7 @@
 //   place(x, z) the wording of a position (the plain text's only)
 //   shown       the optional columns turned on: a Set of their ids (none when absent)
 
-import { micPatternSource } from './catalogue.js';
+import { micPatternSource, modelText } from './catalogue.js';
 import { aimLabel, micAim, micTilt, tiltLabel } from './patterns.js';
 import { _channelOf, _hasChannel, _hasGain } from './records.js';
 import { _text } from './text.js';
@@ -161,6 +161,15 @@ export const _CHANNEL_COLUMNS = [
     values: { screen: _givenChannel, sheet: _givenChannel, text: _givenChannel },
     blanks: { text: '' },
   },
+  // Where the truck patches the channel: the stage box's input, as the record gives it.
+  {
+    id: 'input',
+    optional: true,
+    heads: { screen: 'Box in', print: 'BOX IN', plot: 'Box In', sheet: 'Stage Box Input', text: 'Box in' },
+    tips: { screen: 'The stage-box input the microphone is patched to' },
+    reads: ['input'],
+    value: m => _textOrNull(m.input),
+  },
   {
     id: 'name',
     heads: { screen: 'Source', print: 'SOURCE', plot: 'Source / Name', sheet: 'Source' },
@@ -172,7 +181,7 @@ export const _CHANNEL_COLUMNS = [
     id: 'model',
     heads: { screen: 'Mic', print: 'MIC MODEL', plot: 'Microphone', sheet: 'Mic Model' },
     reads: ['model'],
-    value: m => _textOrNull(m.model),
+    value: m => _textOrNull(modelText(m.model)),
   },
   // The polar pattern as every view gives it: the microphone's own, else its catalogue model's,
   // said to be the model's.
@@ -206,6 +215,35 @@ export const _CHANNEL_COLUMNS = [
     // 0 dB is a gain like any other.
     value: m => (_hasGain(m) ? m.gain : null),
     text: _IN_DB,
+  },
+  // The input's phantom power, pad and high-pass filter. A microphone that says nothing of its
+  // phantom power is blank; one that says "off" reads "off" (a ribbon, a dynamic).
+  {
+    id: 'phantom',
+    optional: true,
+    heads: { screen: '48V', print: '+48V', plot: '+48V', sheet: '+48 V', text: '+48 V' },
+    tips: { screen: 'Phantom power on the input' },
+    reads: ['phantom'],
+    value: m => (typeof m.phantom === 'boolean' ? m.phantom : null),
+    text: v => (v ? '+48V' : 'off'),
+    forms: { sheet: v => (v ? 'on' : 'off') },
+  },
+  {
+    id: 'pad',
+    optional: true,
+    heads: { screen: 'Pad', print: 'PAD', plot: 'Pad', sheet: 'Pad (dB)', text: 'Pad' },
+    reads: ['pad'],
+    value: m => (m.pad === '' || m.pad === null || m.pad === undefined || num(m.pad, 0) === 0 ? null : num(m.pad, 0)),
+    text: v => '−' + _text(v) + ' dB',
+  },
+  {
+    id: 'hpf',
+    optional: true,
+    heads: { screen: 'HPF', print: 'HPF', plot: 'HPF', sheet: 'High-pass (Hz)', text: 'High-pass' },
+    tips: { screen: 'The input\u2019s high-pass filter' },
+    reads: ['hpf'],
+    value: m => (m.hpf === '' || m.hpf === null || m.hpf === undefined || num(m.hpf, 0) === 0 ? null : num(m.hpf, 0)),
+    text: v => _text(v) + ' Hz',
   },
   {
     id: 'height',
@@ -327,12 +365,12 @@ export const _CHANNEL_COLUMNS = [
 
 // The columns of each output, in its order (an optional column only while it is turned on).
 export const _CHANNEL_ORDER = {
-  screen: ['ch', 'name', 'model', 'pattern', 'stand', 'preamp', 'gain', 'height', 'aim', 'tilt', 'delay'],
-  print: ['ch', 'name', 'model', 'pattern', 'stand', 'preamp', 'gain', 'height', 'aim', 'tilt', 'delay', 'notes'],
-  plot: ['ch', 'name', 'model', 'pattern', 'stand', 'height', 'aim', 'tilt', 'across', 'depth', 'preamp', 'gain', 'notes'],
-  sheet: ['ch', 'name', 'model', 'pattern', 'preamp', 'gain', 'stand', 'height', 'aim', 'tilt', 'left', 'right', 'depth', 'notes', 'delay', 'samples'],
-  text: ['ch', 'name', 'model', 'preamp', 'gain', 'stand', 'height', 'pattern', 'aim', 'tilt', 'delay', 'position', 'notes'],
-  track: ['model', 'stand', 'height', 'preamp', 'gain', 'notes', 'delay'],
+  screen: ['ch', 'input', 'name', 'model', 'pattern', 'stand', 'preamp', 'gain', 'phantom', 'pad', 'hpf', 'height', 'aim', 'tilt', 'delay'],
+  print: ['ch', 'input', 'name', 'model', 'pattern', 'stand', 'preamp', 'gain', 'phantom', 'pad', 'hpf', 'height', 'aim', 'tilt', 'delay', 'notes'],
+  plot: ['ch', 'input', 'name', 'model', 'pattern', 'stand', 'height', 'aim', 'tilt', 'across', 'depth', 'preamp', 'gain', 'phantom', 'pad', 'hpf', 'notes'],
+  sheet: ['ch', 'input', 'name', 'model', 'pattern', 'preamp', 'gain', 'phantom', 'pad', 'hpf', 'stand', 'height', 'aim', 'tilt', 'left', 'right', 'depth', 'notes', 'delay', 'samples'],
+  text: ['ch', 'input', 'name', 'model', 'preamp', 'gain', 'phantom', 'pad', 'hpf', 'stand', 'height', 'pattern', 'aim', 'tilt', 'delay', 'position', 'notes'],
+  track: ['input', 'model', 'stand', 'height', 'preamp', 'gain', 'phantom', 'pad', 'hpf', 'notes', 'delay'],
 };
 // Every column an output may list, turned on or not.
 const _CHANNEL_COLUMNS_ALL = Object.fromEntries(Object.keys(_CHANNEL_ORDER)

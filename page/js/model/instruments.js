@@ -96,7 +96,7 @@ const _rows = [
   { key: 'timpani', section: 'percussion', abbr: 'Timp', one: 'timpani', many: 'timpani', lw: [78, 103], kind: 'converted',
     src: WEINZIERL + ' (extremes 58/108); ' + MEYER + '§3.7.1 (single strokes 67–70/115)',
     why: 'the offsets turn Weinzierl\'s extremes into 75/101 and Meyer\'s single strokes into 81–84/109; the middle is taken, ±5 dB',
-    radiates: 'drum', size: [4, 4], words: ['timpani', 'timp', 'tymp', 'timps', 'pauken'] },
+    radiates: 'drum', size: [8, 5], words: ['timpani', 'timp', 'tymp', 'timps', 'pauken'] },
   { key: 'bassdrum', section: 'percussion', abbr: 'BD', one: 'bass drum', many: 'bass drums', lw: [75, 106], kind: 'estimate', src: 'estimate',
     why: 'the timpani\'s and 3 dB more at ff: peak powers 25 W against the snare drum\'s 12 W (Everest, Table 5-1) and the timpani\'s about 12 W; it can be played softer than the timpani',
     radiates: 'drum', size: [3, 3], words: ['bd', 'bass drum', 'gran cassa'] },
@@ -124,10 +124,10 @@ const _rows = [
   // Harp and keyboards.
   { key: 'harp', section: 'harp', abbr: 'Hp', one: 'harp', many: 'harps', lw: [72, 86], kind: 'converted', src: WEINZIERL + ' (extremes 54/91)',
     why: 'the offsets give 71/84; ff 2 dB more for chords on several strings; one instrument measured, ±5 dB',
-    radiates: 'harp', size: [3, 3], chairs: [['Harp', 'Harp']], words: ['harp', 'harps', 'hp'] },
+    radiates: 'harp', size: [3, 4], chairs: [['Harp', 'Harp']], words: ['harp', 'harps', 'hp'] },
   { key: 'piano', section: 'keyboard', abbr: 'Pno', one: 'piano', many: 'pianos', lw: [88, 104], kind: 'scales', src: MEYER + '§3.4.2',
     why: 'two-voice scales with the lid open: a single line is some 3 dB softer',
-    radiates: 'piano', size: [5, 9], chairs: [['Piano', 'Grand piano']], words: ['piano', 'pianos', 'pno', 'pf', 'grand piano', 'pianoforte'] },
+    radiates: 'piano', size: [9, 5], chairs: [['Piano', 'Grand piano']], words: ['piano', 'pianos', 'pno', 'pf', 'grand piano', 'pianoforte'] },
   { key: 'fortepiano', section: 'keyboard', abbr: 'Fp', one: 'fortepiano', many: 'fortepianos', lw: [80, 96], kind: 'estimate', src: 'estimate',
     why: 'the modern grand\'s ff less 8 dB (a lighter frame, leather hammers, lower tension), its range kept near the grand\'s 16 dB',
     radiates: 'piano', size: [4, 7.5], chairs: [['Fortepiano', 'Fortepiano']], words: ['fortepiano', 'fortepianos', 'fp'] },
@@ -220,9 +220,10 @@ const _SECTION_ONLY_WORDS = Object.freeze({
   keyboard: ['keyboard', 'keyboards', 'keys', 'kbd', 'continuo'],
 });
 
-/** The words that name each built-in section: its own words, then those of every instrument in it. */
-export const SECTION_WORDS = Object.freeze(Object.fromEntries(Object.keys(_SECTION_ONLY_WORDS).map(k => [k, Object.freeze(
-  _SECTION_ONLY_WORDS[k].concat(...INSTRUMENT_POWER.filter(e => e.section === k).map(e => e.words)))])));
+/** The words that name each built-in section, in groups: its own words, then those of each instrument in it. */
+export const SECTION_WORD_GROUPS = Object.freeze(Object.fromEntries(Object.keys(_SECTION_ONLY_WORDS).map(k => [k, Object.freeze(
+  [_SECTION_ONLY_WORDS[k]].concat(INSTRUMENT_POWER.filter(e => e.section === k).map(e => e.words)))])));
+
 
 // Words that say a player or a microphone is offstage: "Offstage", "Off-stage", "Off stage".
 export function _offstageWordsAt(words, i) {

@@ -23,6 +23,8 @@ export const RECORD_RANGES = Object.freeze({
   micHeight: [-50, 250],     // a microphone's height above the stage floor
   channel: [0, 9999],        // a microphone's channel number
   gain: [-100, 100],         // a microphone's gain, dB
+  pad: [0, 60],              // a microphone input's pad, dB taken off
+  hpf: [0, 1000],            // a microphone input's high-pass filter, Hz (0: off)
   chairSize: [0.5, 40],      // a chair's footprint, ww and wd
   riserHeight: [0, 6],       // a riser's height (0 or less: no riser)
   riserSize: [1, 40],        // a riser's width and depth
@@ -58,6 +60,8 @@ export function _sanitizeStage(v) {
 //           "colour"  "#" and 3 to 8 hex digits; `blank` otherwise
 //           "angle"   degrees wrapped into a full turn and held within `range`; dropped when empty
 //                     or not a number
+//           "flag"    true or false (a text "on", "yes", "true", "1" or "+48" reads as true, "off",
+//                     "no", "false" or "0" as false); dropped when anything else
 //   blank   what the member holds when it is not given
 //   always  every sanitised record has it (with its blank when it came without)
 // The sanitiser fills the members a record lacks by kind (id, lengths, colour, texts), each kind
@@ -74,7 +78,12 @@ export const MIC_MEMBERS = Object.freeze([
   { name: 'tilt', holds: 'angle', range: RECORD_RANGES.tilt, blank: 0 },
   { name: 'stand', holds: 'text', max: 80, blank: '', always: true },
   { name: 'preamp', holds: 'text', max: 80, blank: '' },
+  // The stage-box input the microphone is patched to ("SB1 12"), and its input's phantom power
+  // (+48 V), pad (dB) and high-pass filter (Hz), as the truck's input list gives them.
   { name: 'input', holds: 'text', max: 80, blank: '' },
+  { name: 'phantom', holds: 'flag', blank: '' },
+  { name: 'pad', holds: 'number', range: RECORD_RANGES.pad, blank: '' },
+  { name: 'hpf', holds: 'number', range: RECORD_RANGES.hpf, blank: '' },
   { name: 'notes', holds: 'text', max: 2000, blank: '' },
   { name: 'x', holds: 'length', range: RECORD_RANGES.position, blank: 0, always: true },
   { name: 'z', holds: 'length', range: RECORD_RANGES.position, blank: 0, always: true },
@@ -83,7 +92,7 @@ export const MIC_MEMBERS = Object.freeze([
   { name: 'color', holds: 'colour', blank: _MIC_DEFAULT_COLOR, always: true },
 ].map(Object.freeze));
 export const _MIC_MEMBER_NAMES = MIC_MEMBERS.map(d => d.name);
-const _MIC_BY_KIND = Object.fromEntries(['text', 'number', 'length', 'colour', 'angle']
+const _MIC_BY_KIND = Object.fromEntries(['text', 'number', 'length', 'colour', 'angle', 'flag']
   .map(kind => [kind, MIC_MEMBERS.filter(d => d.holds === kind)]));
 
 // One member of the list by its name (undefined for a name the record does not keep).
@@ -177,6 +186,16 @@ function _toNumOrEmpty(v, range) {
   return Number.isFinite(n) ? _inRange(n, range) : '';
 }
 
+// A flag member read from outside: true, false, or null when it says neither.
+function _flagOf(v) {
+  if (typeof v === 'boolean') return v;
+  if (typeof v === 'number') return v === 1 ? true : v === 0 ? false : null;
+  const t = typeof v === 'string' ? v.trim().toLowerCase() : '';
+  if (['on', 'yes', 'true', '1', '+48', '+48v', '+48 v', '48v', 'p48'].includes(t)) return true;
+  if (['off', 'no', 'false', '0'].includes(t)) return false;
+  return null;
+}
+
 export function _sanitizeMic(value) {
   const m = _knownMembers(value, _MIC_MEMBER_NAMES);
   m.id = _safeIdOr(m.id);
@@ -200,6 +219,11 @@ export function _sanitizeMic(value) {
     if (!_own(m, d.name)) continue;
     const v = m[d.name] === null || m[d.name] === '' ? NaN : num(m[d.name], NaN);
     if (Number.isFinite(v)) m[d.name] = _inRange(_wrapDegrees(v), d.range) || 0; else delete m[d.name];
+  }
+  for (const d of _MIC_BY_KIND.flag) {
+    if (!_own(m, d.name)) continue;
+    const v = _flagOf(m[d.name]);
+    if (v === null) delete m[d.name]; else m[d.name] = v;
   }
   if (typeof m.pattern === 'string') m.pattern = _patternText(m.pattern);
   for (const d of _MIC_BY_KIND.text) if (d.always && (m[d.name] === undefined || m[d.name] === null)) m[d.name] = d.blank;

@@ -3,9 +3,9 @@
 // chair. The recording session groups its spots by them; the hearing model finds a spot's target.
 
 // A spot microphone belongs to the section of the nearest chair within this many feet.
-import { SECTION_WORDS } from './instruments.js';
-import { _sectionIn } from './sections.js';
+import { BUILTIN_SECTIONS, _sectionIn } from './sections.js';
 import { num } from './values.js';
+import { SECTION_WORD_GROUPS } from './instruments.js';
 
 export const _REC_SECTION_REACH = 12;
 
@@ -29,9 +29,10 @@ export function _recSectionOf(m, chairs) {
   return i < 0 ? null : chairs.section[i];
 }
 
-// The names of instruments, their plurals and the usual abbreviations in English, by the section
-// that plays them, and the words that name a section alone: the instrument table's (instruments.js).
-const _REC_INSTRUMENT_WORDS = SECTION_WORDS;
+// The names of instruments, their plurals and the usual abbreviations in English, instrument by
+// instrument, by the section that plays them (the words that name the section alone first): the
+// instrument table's (instruments.js).
+const _REC_INSTRUMENT_WORDS = SECTION_WORD_GROUPS;
 
 // The words of a name in lower case: its runs of letters and digits (of plain ASCII, the quicker way).
 // eslint-disable-next-line no-control-regex
@@ -58,8 +59,11 @@ export function _recSectionNamed(m, words) {
 }
 
 // The words _recSectionNamed knows, each with its section key: the sections' labels (and the
-// singular of each), the instruments' names, then the first word of each player's label in the
-// seating (`players`, in the sections of `table`); the first to claim a word keeps it.
+// singular of each), the first word of each label of a player in a section of the user's own, the
+// instruments' names, then the first word of each player's label in the seating (`players`, in
+// the sections of `table`); the first to claim a word keeps it. A section the user made is kept
+// whole: an instrument none of whose players sits in its own section takes the section of the
+// user's own whose players play it (the continuo's harpsichord and cello: "Hpsd" and "Vc" too).
 export function _recSectionWords(players, table) {
   const words = new Map();
   const put = (w, key) => { if (w && !words.has(w)) words.set(w, key); };
@@ -68,13 +72,18 @@ export function _recSectionWords(players, table) {
     put(label, key);
     if (label.endsWith('s')) put(label.slice(0, -1), key);
   }
+  const seated = players.filter(p => p && typeof p.label === 'string' && Object.prototype.hasOwnProperty.call(table, p.section));
+  const own = seated.filter(p => !Object.prototype.hasOwnProperty.call(BUILTIN_SECTIONS, p.section));
+  for (const p of own) put(_recWords(p.label)[0], p.section);
   for (const key of Object.keys(_REC_INSTRUMENT_WORDS)) {
-    if (Object.prototype.hasOwnProperty.call(table, key)) for (const w of _REC_INSTRUMENT_WORDS[key]) put(w, key);
+    if (!Object.prototype.hasOwnProperty.call(table, key)) continue;
+    for (const inst of _REC_INSTRUMENT_WORDS[key]) {
+      const plays = p => inst.includes(_recWords(p.label)[0]);
+      const lender = seated.some(p => p.section === key && plays(p)) ? null : own.find(plays);
+      for (const w of inst) put(w, lender ? lender.section : key);
+    }
   }
-  for (const p of players) {
-    if (!p || typeof p.label !== 'string' || !Object.prototype.hasOwnProperty.call(table, p.section)) continue;
-    put(_recWords(p.label)[0], p.section);
-  }
+  for (const p of seated) put(_recWords(p.label)[0], p.section);
   return words;
 }
 

@@ -4,9 +4,9 @@
 // the page puts a record in place of the live session (01-session/session-record.js).
 
 import { _sanitizePanelList } from './gobos.js';
-import { DEFAULT_OFFSTAGE, _sanitizeBalance, _sanitizeOffstage, _sanitizeRoom } from './hearing.js';
-import { DEFAULT_DYNAMIC, _sanitizeDynamic } from './instruments.js';
-import { DEFAULT_STAGE, _SECTIONS_MAX, _customSections, _sanitizeDelay, _sanitizeFormat, _sanitizeInstList, _sanitizeMicList, _sanitizePairs, _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut } from './records.js';
+import { DEFAULT_OFFSTAGE, ROOM_RANGES, _sanitizeBalance, _sanitizeOffstage, _sanitizeRoom } from './hearing.js';
+import { DEFAULT_DYNAMIC, DYNAMICS, _sanitizeDynamic } from './instruments.js';
+import { DEFAULT_STAGE, MIC_MEMBERS, RECORD_RANGES, _SECTIONS_MAX, _customSections, _sanitizeDelay, _sanitizeFormat, _sanitizeInstList, _sanitizeMicList, _sanitizePairs, _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut } from './records.js';
 import { BUILTIN_SECTIONS, sectionTableOf } from './sections.js';
 import { _sanitizeUnits } from './units.js';
 import { _clampTo, _isObj, _own, _plural, num } from './values.js';
@@ -39,6 +39,8 @@ export const _STORED_CAPS = Object.freeze({ panels: _SESSION_CAPS.panels });
  * @property {number} savedAt            ms since the epoch; 0 when unknown
  * @property {boolean} older             written by a build before the current version (seating ignored)
  * @property {{mics:number, instruments:number, panels:number}} omitted  entries the caps left out
+ * @property {string[]} clamped          each value of the file the reader held within its range or
+ *                                       put back to its default, said as the page shows it
  */
 
 // The members of the stored session, in the order the writer writes them: `write` gives a
@@ -162,6 +164,8 @@ export function _sanitizeView(v) {
  *                   before pairs kept their order in order)
  *   units:          the units of a record that names none ("m" or "ft"; feet unless given): the
  *                   page gives the device's, those its user saw the plan in before plans kept them
+ *   source:         what the value came from, as its notices name it: "file" (the default) or
+ *                   "reply" (an analysis's answer)
  */
 export function readSessionRecord(value, opts = {}) {
   if (!_isObj(value)) return null;
@@ -192,6 +196,7 @@ export function readSessionRecord(value, opts = {}) {
   if (name === 'Untitled Session') name = '';
 
   const micList = _sanitizeMicList(micsIn, cap('mics'));
+  const stage = _sanitizeStage(value.stage);
   return {
     session: name,
     mics: micList,
@@ -201,7 +206,7 @@ export function readSessionRecord(value, opts = {}) {
     camera: _own(value, 'camera') && value.camera !== undefined && value.camera !== null ? _cameraMembers(value.camera) : null,
     venue: value.venue === 'studio' ? 'studio' : 'hall',
     units: _sanitizeUnits(value.units, opts.units),
-    stage: _sanitizeStage(value.stage),
+    stage,
     delay: _sanitizeDelay(value.delay),
     format: _sanitizeFormat(value.format, value.delay),
     // Files from before pairs kept their order are put in order once, and written so.
@@ -214,7 +219,101 @@ export function readSessionRecord(value, opts = {}) {
     savedAt: _clampTo(num(value._savedAt, 0), 0, 8.64e15),   // the last date a Date can hold
     older,
     omitted,
+    clamped: _clampedValues(value, micsIn.slice(0, cap('mics')).filter(_isObj), micList, stage, opts.source === 'reply' ? 'reply' : 'file'),
   };
+}
+
+// A figure of a file as the notices write it: as the file gives it ("1e308", "-1", "abc").
+function _figure(v) {
+  if (typeof v === 'string' && v.trim() !== '' && Number.isFinite(Number(v))) return v.trim();
+  return typeof v === 'number' ? String(v).replace('e+', 'e') : JSON.stringify(v);
+}
+
+// What the reader kept of a figure the file gives (`raw`, read as `kept`) beyond `range`, said as
+// "the file's stage width 1e308 ft is more than 200 ft; kept 200 ft"; or, `blank` given, of a
+// figure that is no number or none above 0: "… -1 ft is no size; kept 66 ft". '' when it kept it.
+function _clampNote(whose, what, raw, kept, range, unit, blank) {
+  const u = unit ? ' ' + unit : '';
+  const n = typeof raw === 'number' ? raw : typeof raw === 'string' && raw.trim() !== '' ? Number(raw) : NaN;
+  if (Number.isFinite(n) && n >= range[0] && n <= range[1]) return '';
+  let why;
+  if (Number.isFinite(n) && (!blank || n > 0)) why = n > range[1] ? 'is more than ' + range[1] + u : 'is less than ' + range[0] + u;
+  else if (blank) why = 'is no size above 0';
+  else return '';
+  return whose + what + ' ' + _figure(raw) + u + ' ' + why + '; kept ' + kept + u;
+}
+
+// The number members of a microphone that the notices name, with their words and units.
+const _MIC_CLAMP_WORDS = Object.freeze({ ch: ['channel', ''], gain: ['gain', 'dB'], pad: ['pad', 'dB'], hpf: ['high-pass', 'Hz'],
+  x: ['position across', 'ft'], z: ['depth', 'ft'], height: ['height', 'ft'] });
+
+/**
+ * Each value of the parsed session `value` that the reader held within its range or put back to
+ * its default (see SessionRecord.clamped): the stage's size, the dynamic, the hall's acoustics, the
+ * air temperature and the sample rate, and the figures of the microphones (`raw`, the records
+ * read, beside `mics`, as the sanitiser gave them back).
+ */
+function _clampedValues(value, raw, mics, stage, source) {
+  const out = [];
+  const whose = 'the ' + source + '\u2019s ';
+  const say = t => { if (t) out.push(t); };
+  const given = (o, k) => _isObj(o) && _own(o, k) && o[k] !== null && o[k] !== undefined;
+  for (const [k, what] of [['w', 'stage width'], ['d', 'stage depth']]) {
+    if (given(value.stage, k)) say(_clampNote(whose, what, value.stage[k], stage[k], RECORD_RANGES.stage, 'ft', true));
+  }
+  if (given(value, 'dynamic') && !DYNAMICS.includes(value.dynamic)) {
+    say(whose + 'dynamic ' + _figure(value.dynamic) + ' is none of ' + DYNAMICS.join(', ') + '; kept ' + DEFAULT_DYNAMIC);
+  }
+  if (_isObj(value.room)) {
+    const room = _sanitizeRoom(value.room);
+    if (!room) say(whose + 'hall acoustics (' + _figure(value.room.volume) + ' m³, ' + _figure(value.room.rt60) + ' s) are no room; kept none');
+    else {
+      say(_clampNote(whose, 'hall volume', value.room.volume, room.volume, ROOM_RANGES.volume, 'm³'));
+      say(_clampNote(whose, 'reverberation time', value.room.rt60, room.rt60, ROOM_RANGES.rt60, 's'));
+    }
+  }
+  if (_isObj(value.delay)) {
+    const delay = _sanitizeDelay(value.delay);
+    if (given(value.delay, 'tempC')) say(_clampNote(whose, 'air temperature', value.delay.tempC, delay.tempC, [-30, 50], '°C'));
+  }
+  // The sample rate: the format's, or an older file's in its delay settings.
+  const rateIn = _isObj(value.format) && given(value.format, 'rate') ? value.format.rate
+    : _isObj(value.delay) && given(value.delay, 'rate') ? value.delay.rate : undefined;
+  if (rateIn !== undefined) {
+    const rate = _sanitizeFormat(value.format, value.delay).rate;
+    if (rate !== rateIn) say(whose + 'sample rate ' + _figure(rateIn) + ' Hz is none of the rates; kept ' + rate + ' Hz');
+  }
+  raw.forEach((r, i) => {
+    const m = mics[i];
+    if (!m) return;
+    const who = (_hasText(m.ch) ? 'CH' + m.ch + ' ' : '') + (m.name || 'a mic');
+    for (const d of MIC_MEMBERS) {
+      const words = _MIC_CLAMP_WORDS[d.name];
+      if (!words || !given(r, d.name) || r[d.name] === '') continue;
+      const t = _clampNote(whose, words[0], r[d.name], m[d.name], d.range, words[1]);
+      if (t) out.push(who + ': ' + t);
+    }
+  });
+  return out;
+}
+
+function _hasText(v) { return v !== '' && v !== null && v !== undefined; }
+
+/**
+ * What a record's reader held or put back, as the tail of a notice ("" when nothing): " · the
+ * file's stage width 1e308 ft is more than 200 ft; kept 200 ft · …", at most `most` of them and
+ * how many more.
+ */
+export function _clampedNote(clamped, most = 4) {
+  const list = clamped || [];
+  if (!list.length) return '';
+  const shown = list.slice(0, most).map(t => ' · ' + t).join('');
+  return shown + (list.length > most ? ' · and ' + (list.length - most) + ' more' : '');
+}
+
+/** The tail of the notice of a record read from a file: what the caps left out and what the reader held (see _capNote, _clampedNote). */
+export function _readNote(rec, caps) {
+  return _capNote(rec.omitted, caps) + _clampedNote(rec.clamped);
 }
 
 // A stored camera's own members that the view reads, as plain values; nothing nested.

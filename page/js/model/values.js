@@ -23,3 +23,19 @@ export function _plural(n, word, many = word + 's') { return n + ' ' + (n === 1 
 
 export function _isObj(v) { return v !== null && typeof v === 'object' && !Array.isArray(v); }
 export function _own(obj, key) { return obj != null && Object.prototype.hasOwnProperty.call(obj, key); }
+
+/**
+ * A number as a person types it in a field: the whole text, trimmed, is one number ("−" and "–"
+ * are minus signs; a comma is the decimal point when it is the only one: "1,5"), followed by one of
+ * `units` at most (lower-case words, tried in order: "66 ft" with ['ft']). NaN for anything else,
+ * so that "66; DROP" is refused rather than read as 66.
+ */
+export function typedNumber(text, units = []) {
+  let t = String(text == null ? '' : text).trim().replace(/^[−–]/, '-');
+  const lower = t.toLowerCase();
+  for (const u of units) {
+    if (lower.endsWith(u)) { t = t.slice(0, t.length - u.length).trim(); break; }
+  }
+  if (/^[+-]?\d+,\d+$/.test(t)) t = t.replace(',', '.');
+  return /^[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?$/i.test(t) ? parseFloat(t) : NaN;
+}
