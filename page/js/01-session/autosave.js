@@ -1,17 +1,20 @@
 // Autosave: every edit calls autosave(); 800 ms after the last call the session is written.
 
+import { toScreen } from '../00-base/screen.js';
 import { _store } from '../00-base/store.js';
+import { _toastLeave } from '../00-base/toasts.js';
 import { _SESSION_CAPS, _STORED_CAPS, _capNote, _sessionHasContent } from '../model/session-record.js';
 import { _isObj, _plural, _randChars } from '../model/values.js';
 import { _tell } from './commit.js';
 import { _applySessionRecord, _currentSessionJson, _readSessionRecord, _sessionRecord } from './session-record.js';
+import { INSTRUMENTS } from './sections.js';
 import { SESSION_NAME, _viewOnly, mics } from './state.js';
-import { _HISTORY_KEY, _askPersist, _historyHolds, _historyMaybeSnapshot, _historySnapshot, _keptAsVersion, _snapshotBeforeReplace } from './versions.js';
+import { _HISTORY_KEY, _askPersist, _historyHolds, _historyMakeRoom, _historyMaybeSnapshot, _historySnapshot, _keptAsVersion, _snapshotBeforeReplace } from './versions.js';
 
 export const _AUTOSAVE_KEY = 'quorvel_autosave';
 const _AUTOSAVE_DELAY = 800;
 export let _autosaveTimer = null;
-let _autosaveFailWarned = false;
+let _autosaveFailed = false;
 export let _memoryStoreWarned = false;
 export let _sessionWasRestored = false;
 
@@ -28,7 +31,7 @@ export function autosave() {
 
 // Whether the last write really reached the device (used by messages that promise it).
 export function _autosaveWorking() {
-  return _store.persistent && !_autosaveFailWarned;
+  return _store.persistent && !_autosaveFailed;
 }
 
 export function _autosaveNow() {
@@ -37,29 +40,47 @@ export function _autosaveNow() {
   if (!_keepOtherTabSave(stored)) return;
   try { _historyMaybeSnapshot(); } catch (e) { /* versions are a safety net only */ }
   _askPersist();
-  const rec = _withWriteIds(_sessionRecord(), stored);
-  const full = JSON.stringify(rec);
+  const full = JSON.stringify(_withWriteIds(_sessionRecord(), stored));
+  const write = () => _store.set(_AUTOSAVE_KEY, full);
+  let removed = 0;
   try {
-    _store.set(_AUTOSAVE_KEY, full);
-    _wroteAutosave(full);
-    _autosaveFailWarned = false;
-    if (!_store.persistent) _warnMemoryStore();
+    write();
+  } catch (e) {
+    // The storage is full: the present goes before the past.
+    removed = _historyMakeRoom(write);
+  }
+  if (removed < 0) {
+    _autosaveUnsaved();
     return;
-  } catch (e) { /* storage full: try without the seating */ }
-  try {
-    delete rec.instruments;
-    const short = JSON.stringify(rec);
-    _store.set(_AUTOSAVE_KEY, short);
-    _wroteAutosave(short);
-    if (!_autosaveFailWarned) {
-      _autosaveFailWarned = true;
-      try { _tell('Storage is nearly full — autosaving mics only (seating not saved). Use ⬇ Save to keep everything.', 'err', 6000); } catch (e) { /* notice only */ }
-    }
-    return;
-  } catch (e) { /* nothing fits */ }
-  if (!_autosaveFailWarned) {
-    _autosaveFailWarned = true;
-    try { _tell('Autosave unavailable (storage full or blocked). Use ⬇ Save to protect your session.', 'err', 7000); } catch (e) { /* notice only */ }
+  }
+  _wroteAutosave(full);
+  _autosaveSaved(removed);
+  if (!_store.persistent) _warnMemoryStore();
+}
+
+// The notice that this session is not saved (while it is on screen), and whether the last write
+// failed. Each failed write brings the notice back when it has gone; a write that succeeds says so.
+let _unsavedNotice = null;
+
+function _autosaveUnsaved() {
+  _autosaveFailed = true;
+  if (_unsavedNotice && _unsavedNotice.isConnected && !_unsavedNotice._leaving) return;
+  const name = SESSION_NAME ? '“' + SESSION_NAME.slice(0, 60) + '” (' : 'This session (';
+  _unsavedNotice = _tell('Storage is full: ' + name + _plural(mics.length, 'mic') + ', ' + _plural(INSTRUMENTS.length, 'player') +
+    ') is not saved on this device, not even without its earlier versions, and what you change now is lost when this page closes. Save it to a file to keep it.',
+  'err', 0, { label: 'Save to a file', onClick: () => toScreen('saveFile') });
+}
+
+function _autosaveSaved(removed) {
+  if (_autosaveFailed) {
+    _autosaveFailed = false;
+    if (_unsavedNotice) _toastLeave(_unsavedNotice);
+    _unsavedNotice = null;
+    _tell('Autosave works again: this session is saved on this device.', 'ok', 4000);
+  }
+  if (removed > 0) {
+    _tell('Storage was full, so ' + (removed === 1 ? 'the oldest earlier version was' : 'the ' + removed + ' oldest earlier versions were') +
+      ' removed to keep autosaving this session (Settings → Earlier versions).', 'info', 8000);
   }
 }
 
