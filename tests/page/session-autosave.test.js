@@ -332,3 +332,39 @@ test('two tabs saving in the same moment, round after round, lose no edit, and t
   }
   assert.deepEqual([a.errors, b.errors], [[], []]);
 });
+
+test('a save kept among the earlier versions for the other tab is put back when a list of versions written from an older copy leaves it out', async () => {
+  const a = await openPage({ clock: T0, storage: { quorvel_autosave: session() } });
+  const b = await a.context().newPage();
+  await b.goto(a.url());
+  await b.waitForFunction(() => window._initApp && window._initApp.done === true);
+  const holds = name => (localStorage.getItem('quorvel_history') || '').includes(name);
+  // A saves; B, saving next, keeps A's save among the earlier versions and writes over it.
+  await a.evaluate(() => { setSessionName('Mine in A'); _autosaveNow(); });
+  await b.waitForFunction(() => JSON.parse(localStorage.getItem('quorvel_autosave')).session === 'Mine in A');
+  await b.evaluate(() => { setSessionName('Written in B'); _autosaveNow(); });
+  await a.waitForFunction(holds, 'Mine in A');
+  // A writes the versions from a copy that had not seen B's: B puts A's save back.
+  await a.evaluate(() => localStorage.setItem('quorvel_history', '[]'));
+  await a.waitForFunction(holds, 'Mine in A');
+  assert.deepEqual(await b.evaluate(() => JSON.parse(localStorage.getItem('quorvel_history')).map(h => [JSON.parse(h.data).session, h.why])), [['Mine in A', 'tab']]);
+  assert.deepEqual([a.errors, b.errors], [[], []]);
+});
+
+test('a save the other tab wrote over knowingly is kept by its own tab when the versions do not hold it', async () => {
+  const page = await openPage({ clock: T0, storage: { quorvel_autosave: session() } });
+  const got = await page.evaluate(() => {
+    setSessionName('Mine');
+    _autosaveNow();
+    const own = localStorage.getItem('quorvel_autosave');
+    // The other tab's write names this one as the write it replaced, but the list of versions it
+    // wrote first was lost to a write from an older copy.
+    const theirs = JSON.stringify(Object.assign(JSON.parse(own), { session: 'Theirs', _write: 'other.1', _over: JSON.parse(own)._write }));
+    localStorage.setItem('quorvel_autosave', theirs);
+    localStorage.setItem('quorvel_history', '[]');
+    window.dispatchEvent(new StorageEvent('storage', { key: 'quorvel_autosave', oldValue: own, newValue: theirs, storageArea: localStorage }));
+    return JSON.parse(localStorage.getItem('quorvel_history')).map(h => [JSON.parse(h.data).session, h.why]);
+  });
+  assert.deepEqual(got, [['Mine', 'over']]);
+  assert.deepEqual(page.errors, []);
+});

@@ -200,10 +200,36 @@ function _tookAutosave(text) {
 
 export const _sameSession = (a, b) => typeof a === 'string' && typeof b === 'string' && _withoutSavedAt(a) === _withoutSavedAt(b);
 
+// The sessions this page put among the earlier versions for the tabs' sake (another tab's save
+// it wrote over, its own save another tab wrote over) while a write of the other tab's may still
+// lose them: the tabs write the list of versions each from its own copy of the storage, so a tab
+// that had not yet seen this page's version writes a list without it. Each is put back when a
+// write of the other tab's leaves it out, until a write of the other tab's is seen to hold it
+// (later writes of that tab start from a list that holds it). Text → why, the newest few.
+const _keptForTabs = new Map();
+const _KEPT_FOR_TABS_MAX = 4;
+
+function _keptForTab(why, text) {
+  _keptForTabs.delete(text);
+  _keptForTabs.set(text, why);
+  if (_keptForTabs.size > _KEPT_FOR_TABS_MAX) _keptForTabs.delete(_keptForTabs.keys().next().value);
+}
+
+// Another tab wrote the list of versions (`ev`, its storage event): the versions this page kept
+// that the list left out go back in (unless the session stored is the same).
+function _answerVersionsWrite(ev) {
+  for (const [text, why] of Array.from(_keptForTabs)) {
+    if (_historyHolds(ev.newValue, text)) { _keptForTabs.delete(text); continue; }
+    if (_sameSession(_store.get(_AUTOSAVE_KEY), text) || _historyHolds(_store.get(_HISTORY_KEY), text)) continue;
+    _historySnapshot(why, text);
+  }
+}
+
 export function _watchOtherTabs() {
   if (!_store.persistent) return;
   window.addEventListener('storage', ev => {
     if (ev.key !== _AUTOSAVE_KEY && ev.key !== _HISTORY_KEY) return;
+    if (ev.key === _HISTORY_KEY) _answerVersionsWrite(ev);
     const kept = _answerOwnSave(ev);
     if (_viewOnly) return;
     // What is stored now, not what the event says was written: a save of this page's own may
@@ -231,18 +257,24 @@ function _answerOwnSave(ev) {
   if (own === null) return false;
   if (!_sessionHasContent(_parseJson(own))) { _autosaveOwn = null; return false; }
   // The other tab wrote the same session, or wrote over this one knowingly (after keeping it, or
-  // from a session that holds it): from here on that tab answers for it.
-  if (ev.key === _AUTOSAVE_KEY && (_sameSession(ev.newValue, own) || _writeIdOf(ev.newValue, '_over') === _writeIdOf(own, '_write'))) {
+  // from a session that holds it): from here on that tab answers for it, once the versions are
+  // seen to hold it (a list of versions written meanwhile from a copy that had not seen that tab's
+  // may have left it out: then this page keeps it itself).
+  const held = _historyHolds(_store.get(_HISTORY_KEY), own);
+  if (ev.key === _AUTOSAVE_KEY && (_sameSession(ev.newValue, own) || (held && _writeIdOf(ev.newValue, '_over') === _writeIdOf(own, '_write')))) {
     _autosaveOwn = null;
-    return !_sameSession(ev.newValue, own) && _historyHolds(_store.get(_HISTORY_KEY), own) && _firstOwnKeptNotice();
+    return !_sameSession(ev.newValue, own) && _firstOwnKeptNotice();
   }
   if (_sameSession(_store.get(_AUTOSAVE_KEY), own)) return false;
-  if (!_historyHolds(_store.get(_HISTORY_KEY), own) && !_historySnapshot('over', own)) {
-    if (!_ownStuckWarned) {
-      _ownStuckWarned = true;
-      _tell('Another tab saved over this tab’s changes and there is no room to keep them. Use ⬇ Save to keep this tab’s session.', 'err', 20000);
+  if (!_historyHolds(_store.get(_HISTORY_KEY), own)) {
+    if (!_historySnapshot('over', own)) {
+      if (!_ownStuckWarned) {
+        _ownStuckWarned = true;
+        _tell('Another tab saved over this tab’s changes and there is no room to keep them. Use ⬇ Save to keep this tab’s session.', 'err', 20000);
+      }
+      return false;
     }
-    return false;
+    _keptForTab('over', own);
   }
   return _firstOwnKeptNotice();
 }
@@ -259,7 +291,8 @@ function _firstOwnKeptNotice() {
 function _keepOtherTabSave(stored) {
   const other = stored !== null && !_sameSession(stored, _autosaveKnown) && !_sameSession(stored, _currentSessionJson()) &&
     _sessionHasContent(_parseJson(stored));
-  if (other && !_keptAsVersion('tab', stored)) {
+  if (other && _keptAsVersion('tab', stored)) _keptForTab('tab', stored);
+  else if (other) {
     if (!_otherTabStuckWarned) {
       _otherTabStuckWarned = true;
       _tell('Another tab saved changes to this session and there is no room to keep them, so this tab stops autosaving. Load them here, or use ⬇ Save to keep this tab’s session.',
