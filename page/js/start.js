@@ -22,6 +22,7 @@ import { _chairFormFollowSelection } from './04-ensemble/chair-form.js';
 import { _wireCatalogue, buildStagePlotPanel, syncSpListHighlight } from './04-ensemble/stageplot.js';
 import { _aiStartup } from './06-ai/wiring.js';
 import { _wireDropZone } from './07-import/intake.js';
+import { saveSession } from './08-files/backup.js';
 import { _watchOpenedFiles, _wireFileDrop } from './08-files/open.js';
 import { _handleAppHash, _wireShare } from './08-files/share.js';
 import { listenForCommands, menuCommand, menuItemStates } from './09-shell/commands.js';
@@ -122,6 +123,7 @@ function _wireScreen() {
   drawsScreenPart('welcomeWaived', _waiveWelcome);
   drawsScreenPart('sidePanelDock', _panelDock);
   drawsScreenPart('selection', () => { _pairCardFollowSelection(); _chairFormFollowSelection(); });
+  drawsScreenPart('saveFile', saveSession);
 }
 
 // The page's names that code outside it calls by name: the desktop program asks whether work is

@@ -101,9 +101,7 @@ function tagCounter(limits) {
       const two = local[0] << 8 | local[1];
       what = two === 0x6973 ? 'values' : two === 0x7369 ? 'strings' : two === 0x7866 ? 'formats' : null;
     } else if (len === MERGE_CELL.length && MERGE_CELL.every((ch, i) => local[i] === ch)) what = 'merges';
-    if (!what || ++counts[what] <= (what === 'formats' ? limits.formats : limits.cells)) return;
-    if (what === 'formats') throw fail('too-many-formats', counts.formats);
-    throw fail('too-many-cells', what === 'values' ? '' : JSON.stringify(what === 'merges' ? { merges: counts.merges } : { of: what }));
+    if (what) countWithin(counts, what, limits);
   };
   // A plain walk over the bytes: in markup this dense, faster than a search for each "<".
   const feed = bytes => {
@@ -124,6 +122,90 @@ function tagCounter(limits) {
     }
   };
   return { counts, feed };
+}
+
+// The records of a binary Excel workbook's parts (.xlsb) that the library makes an object of
+// each, by record type: the values of cells (every cell record but the blank ones), shared texts
+// (BrtSSTItem), cell formats (BrtXF) and merged areas (BrtMergeCell).
+const XLSB_COUNTED = new Map([2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17, 18, 62].map(t => [t, 'values'])
+  .concat([[19, 'strings'], [47, 'formats'], [176, 'merges']]));
+
+// One more of `what` (a key of counts) found; refused as tagCounter refuses it.
+function countWithin(counts, what, limits) {
+  if (++counts[what] <= (what === 'formats' ? limits.formats : limits.cells)) return;
+  if (what === 'formats') throw fail('too-many-formats', counts.formats);
+  throw fail('too-many-cells', what === 'values' ? '' : JSON.stringify(what === 'merges' ? { merges: counts.merges } : { of: what }));
+}
+
+/**
+ * Counts the records above in a binary part as it is inflated, piece by piece (a record's header
+ * or body may run on from one piece into the next): each record is its type (one or two bytes of
+ * seven bits), its size (up to four) and that many bytes. Refuses as tagCounter does.
+ */
+function recordCounter(limits) {
+  const counts = { values: 0, strings: 0, formats: 0, merges: 0 };
+  // Where the reading stands: in a record's type (0), its size (1) or its body (2).
+  let phase = 0, type = 0, typeBytes = 0, size = 0, sizeBytes = 0, left = 0;
+  const feed = bytes => {
+    for (let p = 0, n = bytes.length; p < n;) {
+      if (phase === 2) {
+        const k = Math.min(left, n - p);
+        p += k;
+        left -= k;
+        if (!left) phase = 0;
+        continue;
+      }
+      const b = bytes[p++];
+      if (phase === 0) {
+        type |= (b & 0x7f) << 7 * typeBytes++;
+        if (!(b & 0x80) || typeBytes === 2) { phase = 1; size = 0; sizeBytes = 0; }
+      } else {
+        size += (b & 0x7f) * 2 ** (7 * sizeBytes++);
+        if (!(b & 0x80) || sizeBytes === 4) {
+          const what = XLSB_COUNTED.get(type);
+          if (what) countWithin(counts, what, limits);
+          type = 0;
+          typeBytes = 0;
+          left = size;
+          phase = left ? 2 : 0;
+        }
+      }
+    }
+  };
+  return { counts, feed };
+}
+
+// The records of an Excel 97–2003 workbook stream (.xls, BIFF) that the library makes an object
+// of each, by record type: cells with a value (one for each of a MULRK's), shared texts (the
+// unique count of the SST), cell formats (XF) and merged areas (each MERGEDCELLS' count).
+const BIFF_VALUES = new Set([0x0203, 0x027E, 0x00FD, 0x0204, 0x0205, 0x0006, 0x00D6, 0x0003, 0x0004, 0x0005, 0x0002, 0x0406]);
+const BIFF_MULRK = 0x00BD, BIFF_SST = 0x00FC, BIFF_XF = 0x00E0, BIFF_XF_OLD = 0x0443, BIFF_MERGED = 0x00E5;
+
+/**
+ * Counts those records in an .xls file's workbook stream before the library reads it (the
+ * library's own compound-file reader finds the stream; that reading copies no more than the
+ * file); refuses as tagCounter does. A file with no such stream is left to the library.
+ */
+function xlsCounts(bytes, limits) {
+  let cfb;
+  try { cfb = lib().CFB.read(bytes, { type: 'array' }); } catch (e) { return; }
+  const entry = lib().CFB.find(cfb, 'Workbook') || lib().CFB.find(cfb, 'Book');
+  if (!entry || !entry.content) return;
+  const b = entry.content, n = b.length;
+  const counts = { values: 0, strings: 0, formats: 0, merges: 0 };
+  const add = (what, k) => { for (let i = 0; i < k; i++) countWithin(counts, what, limits); };
+  for (let at = 0; at + 4 <= n;) {
+    const type = b[at] | b[at + 1] << 8, len = b[at + 2] | b[at + 3] << 8, body = at + 4;
+    if (BIFF_VALUES.has(type)) countWithin(counts, 'values', limits);
+    else if (type === BIFF_MULRK && len >= 6) add('values', Math.floor((len - 6) / 6));
+    else if (type === BIFF_XF || type === BIFF_XF_OLD) countWithin(counts, 'formats', limits);
+    else if (type === BIFF_MERGED && len >= 2) add('merges', Math.min(b[body] | b[body + 1] << 8, Math.floor((len - 2) / 8)));
+    else if (type === BIFF_SST && len >= 8) {
+      const unique = (b[body + 4] | b[body + 5] << 8 | b[body + 6] << 16) + b[body + 7] * 16777216;
+      if (unique > limits.cells) throw fail('too-many-cells', JSON.stringify({ of: 'strings' }));
+    }
+    at = body + len;
+  }
 }
 
 /**
@@ -173,7 +255,8 @@ async function unpackZip(bytes, limits) {
     if (start + csz > n) throw fail('damaged');
     const name = bytes.slice(local + 30, local + 30 + localName);
     const packed = bytes.subarray(start, start + csz);
-    const counter = tagCounter(limits);
+    // Binary parts (of an .xlsb) hold records, the others markup.
+    const counter = /\.bin$/i.test(new TextDecoder().decode(name)) ? recordCounter(limits) : tagCounter(limits);
     let chunks;
     if (method === 0) { chunks = [packed]; counter.feed(packed); }
     else if (method === 8) chunks = await inflateWithin(packed, limit - total, counter);
@@ -667,6 +750,7 @@ async function readBook(msg) {
   let parts = null;
   let unpacked = 0;
   if (isZip(bytes)) ({ zip: bytes, parts, total: unpacked } = await unpackZip(bytes, limits));
+  else xlsCounts(bytes, limits);
   // What an OpenDocument sheet's repeats claim is read before the library expands them (in every
   // part the library could take for its content), and the rows of each shown Excel sheet counted
   // before the library reads them, with what the sheets read together.

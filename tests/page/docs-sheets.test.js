@@ -8,7 +8,8 @@ const fs = require('node:fs');
 const path = require('node:path');
 const XLSX = require('@e965/xlsx');
 const { setup, openHeld, lastToast, captureDownloads, downloads, gnumericReads } = require('./harness');
-const { ods, madeSheet, xlsxRows, claimedSheets } = require('./sheet-claims');
+const { ods, madeSheet, xlsxRows, claimedSheets, binarySheets } = require('./sheet-claims');
+const { ANSWER_LIMIT } = require('../time-limit');
 
 const { openPage } = setup();
 const FIX = path.join(__dirname, 'fixtures/sheets');
@@ -269,6 +270,22 @@ test('repeats and sizes a file claims: refused by the claim, or read as the rows
     assert.deepEqual(got, { start, kept, dropped }, file);
   }
   assert.equal(await page.evaluate(() => JSON.stringify(mics)), before);
+  assert.equal(page.errors.length, 0);
+});
+
+test('binary workbooks are counted before they expand: their records as the parts of an .xlsx are', async () => {
+  const page = await openHeld(openPage, { seed: 3 });
+  const before = await page.evaluate(() => JSON.stringify(mics));
+  for (const { file, bytes, message } of binarySheets()) {
+    assert.ok(bytes.length <= 16 * 1024 * 1024, file + ' is within the file limit');
+    const given = Date.now();
+    const r = await importFile(page, file, bytes.toString('base64'));
+    const ms = Date.now() - given;
+    assert.equal(r.mics, null, file);
+    assert.deepEqual(await lastToast(page), { kind: 'err', text: 'Couldn’t open "' + file + '": ' + message + ' Or export the sheet as CSV and load that.' }, file);
+    assert.ok(ms < ANSWER_LIMIT, file + ': answered in ' + ms + ' ms');
+    assert.equal(await page.evaluate(() => JSON.stringify(mics)), before, file);
+  }
   assert.equal(page.errors.length, 0);
 });
 

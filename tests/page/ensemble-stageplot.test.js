@@ -311,6 +311,42 @@ test('a plot keeps 64 sections of its own: the form refuses a 65th, and a reload
   assert.deepEqual(back, { sections: 64, omitted: { mics: 0, instruments: 0, panels: 0 }, moved: 0 });
 });
 
+test('a plot holds as many players as a file keeps: the form adds up to 2,000, says so, and a saved file opens with all of them', async () => {
+  const page = await open();
+  await openTab(page);
+  await page.evaluate(() => _setSeating(Array.from({ length: 1950 }, (_, i) => ({ id: 'p' + i, label: 'Vn', section: 'strings', x: (i % 100) / 10 - 5, z: 5 + Math.floor(i / 100) }))));
+  const add = (label, count) => page.evaluate(([l, n]) => {
+    document.getElementById('addInstLabel').value = l;
+    document.getElementById('addInstCount').value = n;
+    document.getElementById('addInstSection').value = 'brass';
+    confirmAddInstrument();
+    return [INSTRUMENTS.length, INSTRUMENTS.filter(c => c.label === l).length];
+  }, [label, count]);
+  // [label, how many asked for, the plot's players and the label's after, the notice]
+  const cases = [
+    ['Hn', 30, [1980, 30], null],
+    ['Tpt', 200, [2000, 20], 'Added 20 of 200 Tpt chairs: a plot holds at most 2,000 players (as many as a saved file keeps), and this one has 1,980.'],
+    ['Tbn', 1, [2000, 0], 'No chair added: a plot holds at most 2,000 players (as many as a saved file keeps), and this one has 2,000.'],
+  ];
+  for (const [label, n, after, notice] of cases) {
+    const before = await lastToast(page);
+    assert.deepEqual(await add(label, n), after, label);
+    assert.deepEqual(await lastToast(page), notice ? { kind: 'err', text: notice } : before, label);
+  }
+  // The one-click add of the instrument list is held to the same cap.
+  await page.evaluate(() => { const s = document.getElementById('addInstSelect'); s.value = Array.from(s.options).find(o => o.value).value; addInstrumentToPlot(); });
+  assert.equal(await page.evaluate(() => INSTRUMENTS.length), 2000);
+  const reopened = await page.evaluate(() => {
+    const backup = JSON.stringify(_backupRecord());
+    _setSeating([]);
+    _openSessionText(backup);
+    return [INSTRUMENTS.length, window.__toasts.slice(-1)[0].text];
+  });
+  assert.equal(reopened[0], 2000);
+  assert.doesNotMatch(reopened[1], /left out/);
+  assert.deepEqual(page.errors, []);
+});
+
 test('rows select chairs; Shift toggles them in the group', async () => {
   const page = await open();
   await openTab(page);

@@ -189,40 +189,6 @@ test('a page whose session slot is gone refuses to save instead of writing into 
   assert.match(t.text, /^Couldn’t build the app file: .*Data backup instead\.$/);
 });
 
-test('the declaration scanner reads each form in one pass', async () => {
-  const page = await openPage();
-  const cases = await page.evaluate(() => {
-    const H = 'const _EMBEDDED_SESSION = ';
-    const find = t => { const d = _findEmbedDecl(t); return d && [d.kind, t.slice(d.start, d.end)]; };
-    const big = 'x'.repeat(2e6);
-    return {
-      nul: find('a;' + H + 'null;b'),
-      str: find(H + '"a\\"b\\\\";rest'),
-      single: find(H + "'{\"mics\":[]}';"),
-      object: find(H + '{"mics":[\n1]};\n'),
-      noSemicolon: find(H + 'null\n'),
-      // The first text that fails is skipped; a later one is found.
-      skip: find(H + 'undefined;' + H + 'null;'),
-      // Unterminated literals in a large text: no match, no exception, no backtracking.
-      open: find(H + '"' + '\\a'.repeat(1e6)),
-      openBig: find(H + '{' + big),
-      trailingBackslash: find(H + '"abc\\'),
-    };
-  });
-  const H = 'const _EMBEDDED_SESSION = ';
-  assert.deepEqual(cases, {
-    nul: ['null', H + 'null;'],
-    str: ['string', H + '"a\\"b\\\\";'],
-    single: ['single', H + "'{\"mics\":[]}';"],
-    object: ['object', H + '{"mics":[\n1]};'],
-    noSemicolon: null,
-    skip: ['null', H + 'null;'],
-    open: null,
-    openBig: null,
-    trailingBackslash: null,
-  });
-});
-
 // Long texts compared by their first difference, shown with a little context.
 function sameText(got, want, what) {
   if (got === want) return;

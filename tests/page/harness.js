@@ -748,6 +748,16 @@ const quota = limit => `(() => { const set = Storage.prototype.setItem; window._
     if (String(v).length > window.__limit) throw new DOMException('full', 'QuotaExceededError');
     return set.call(this, k, v); }; })();`;
 
+// An init script (for openPage's `init`) that gives the site's storage a quota of `limit`
+// characters over all its keys and values, as a browser's own quota does: a write that would take
+// the total past it is refused; the page can change the limit through window.__storeLimit.
+const storeQuota = limit => `(() => { const set = Storage.prototype.setItem; window.__storeLimit = ${limit};
+  Storage.prototype.setItem = function (k, v) {
+    let total = 0;
+    for (let i = 0; i < this.length; i++) { const key = this.key(i); if (key !== String(k)) total += key.length + this.getItem(key).length; }
+    if (total + String(k).length + String(v).length > window.__storeLimit) throw new DOMException('full', 'QuotaExceededError');
+    return set.call(this, k, v); }; })();`;
+
 // What a session on the page looks like to a check of hostile input: `problems` lists every
 // number out of its range (RECORD_RANGES), every record member the sanitisers do not keep or that
 // is inherited, every text over its cap; `saved` is true when the session record (autosave and
@@ -910,5 +920,5 @@ function commandDeclarations() {
 }
 
 module.exports = { commandDeclarations, SITE, TIME_LIMIT, setup, deflatedRun, blankPng, hintLooks, contrast, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, pdfWords, overlappingWords, pdfFonts, PRINT_FACES, PRINT_MOST_BYTES, readPpm,
-  captureDownloads, downloads, exportedFile, printDocument, putSession, useSession, seatFullOrchestra, quota, sessionFacts, inputListBoxes, gnumericReads, parseCsv,
+  captureDownloads, downloads, exportedFile, printDocument, putSession, useSession, seatFullOrchestra, quota, storeQuota, sessionFacts, inputListBoxes, gnumericReads, parseCsv,
   pickTableForReview, stagePoint };

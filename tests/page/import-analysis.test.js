@@ -111,18 +111,25 @@ test('one batch without a reference plot is mapped directly; a cut-off reply is 
 });
 
 test('stage sizes outside a stage\'s range fall back to the defaults in every prompt', async () => {
-  // [width field, depth field, the stage line's start]
-  const cases = [['250', '46', 'Stage 66ft wide × 46ft deep. X=0 centre, X=-33 stage-left wall, X=+33 stage-right wall.'],
-    ['-20', '131', 'Stage 66ft wide × 46ft deep.'], ['abc', '9', 'Stage 66ft wide × 46ft deep.'],
-    ['200', '130', 'Stage 200ft wide × 130ft deep. X=0 centre, X=-100 stage-left wall, X=+100'],
-    ['52.5', '10', 'Stage 52.5ft wide × 10ft deep. X=0 centre, X=-26.25 stage-left wall, X=+26.25']];
+  // [width field, depth field, the photo prompt's stage line's start, the brief's stage line (the
+  // session's stage, 66 × 46 ft, where a field is out of range)]
+  const cases = [['250', '46', 'Stage 66ft wide × 46ft deep. X=0 centre, X=-33 stage-left wall, X=+33 stage-right wall.', '66 ft wide × 46 ft deep'],
+    ['-20', '131', 'Stage 66ft wide × 46ft deep.', '66 ft wide × 46 ft deep'], ['abc', '9', 'Stage 66ft wide × 46ft deep.', '66 ft wide × 46 ft deep'],
+    ['1e308', 'Infinity', 'Stage 66ft wide × 46ft deep.', '66 ft wide × 46 ft deep'], ['1e-9', '-0', 'Stage 66ft wide × 46ft deep.', '66 ft wide × 46 ft deep'],
+    ['200', '130', 'Stage 200ft wide × 130ft deep. X=0 centre, X=-100 stage-left wall, X=+100', '200 ft wide × 130 ft deep'],
+    ['52.5', '10', 'Stage 52.5ft wide × 10ft deep. X=0 centre, X=-26.25 stage-left wall, X=+26.25', '52.5 ft wide × 10 ft deep']];
   const page = await openWith([['a.jpg', 1]]);
-  for (const [w, d, start] of cases) {
+  const lastPrompt = () => JSON.parse(model.bodies[model.bodies.length - 1]).messages[0].content;
+  for (const [w, d, start, brief] of cases) {
     await page.evaluate(([w, d]) => { document.getElementById('ctx_w').value = w; document.getElementById('ctx_d').value = d; }, [w, d]);
     model.push(reply({ mics: [] }));
     await runTab(page, 'mics');
-    const text = JSON.parse(model.bodies[model.bodies.length - 1]).messages[0].content[1].text;
+    const text = lastPrompt()[1].text;
     assert.ok(text.startsWith(start), w + ' × ' + d + ': ' + text.slice(0, 90));
+    model.push(reply({ summary: '', ensemble: 'none', venue: 'hall', channels: [], notes: [] }));
+    await page.evaluate(() => { document.getElementById('briefText').value = 'Brahms 2 with the house orchestra.'; analyseFromBrief(); });
+    await settle(page, () => !document.getElementById('aiStatus-brief').classList.contains('thinking'));
+    assert.ok(lastPrompt()[0].text.includes('\n- Stage: ' + brief + ', '), w + ' × ' + d + ' in the brief');
   }
 });
 

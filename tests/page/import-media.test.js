@@ -171,16 +171,18 @@ function hugePictures() {
   ];
 }
 
-test('a picture whose header claims more than 120 megapixels is refused before any decoder sees it', async () => {
+test('a picture that would cost more than 120 megapixels to decode is refused before any decoder sees it', async () => {
   const page = await openDialog();
   await trackDecoders(page);
-  const pictures = hugePictures();
+  const { hostilePictures, refusalOf } = await import('../model/pictures.mjs');
+  // The headers that claim it, and the pictures whose frames, size markers or copies hold it.
+  const pictures = hugePictures().map(([name, type, bytes, size]) => [name, type, bytes, 'it is ' + size, 'pixels'])
+    .concat(hostilePictures().map(([name, type, bytes, ...rest]) => [name, type, Buffer.from(bytes), ...rest]));
   assert.ok(pictures[0][2].length < 40000, 'the PNG is small');
   await drop(page, pictures.map(([name, type, bytes]) => [name, type, bytes.toString('base64')]));
   await page.waitForFunction(n => window.__toasts.filter(t => t.kind === 'err').length === n, pictures.length);
   const errs = (await allToasts(page)).filter(t => t.kind === 'err').map(t => t.text).sort();
-  assert.deepEqual(errs, pictures.map(([name, , , size]) => 'Couldn’t use "' + name + '": it is ' + size +
-    '; pictures of up to 120 megapixels can be read. Save a smaller copy and add that.').sort());
+  assert.deepEqual(errs, pictures.map(p => refusalOf(p, 120, 'add')).sort());
   assert.deepEqual(await page.evaluate(() => [mediaItems.length, window.__decoded, _heicLib]), [0, [], null]);
   assert.deepEqual(page.errors, []);
 });

@@ -144,6 +144,28 @@ test('a chosen logo is fitted within 600 × 200 px and stored as PNG, or JPEG wh
   assert.deepEqual((await allToasts(page)).pop(), { kind: 'ok', text: 'Logo saved for your printouts.' });
 });
 
+test('a logo that would cost more to decode than a logo may is refused before any decoder sees it', async () => {
+  const page = await openHeld(openPage);
+  await storeLogo(page, 50, 20);
+  const before = await page.evaluate(() => _brand().logo);
+  const { hostilePictures, refusalOf, png } = await import('../model/pictures.mjs');
+  // A logo of 5,000² is a fair photo and too large a logo.
+  const pictures = hostilePictures().concat([['wide.png', 'image/png', png(5000, 5000), 'it is 5,000 × 5,000 pixels (25 megapixels)', 'pixels']]);
+  const got = await page.evaluate(async list => {
+    const decoded = [];
+    const make = URL.createObjectURL;
+    URL.createObjectURL = b => { decoded.push(b && b.name); return make(b); };
+    const ok = [];
+    for (const [name, type, bytes] of list) ok.push(await _setBrandLogoFile(new File([new Uint8Array(bytes)], name, { type })));
+    URL.createObjectURL = make;
+    return { ok, decoded };
+  }, pictures.map(([name, type, bytes]) => [name, type, Array.from(bytes)]));
+  assert.deepEqual(got, { ok: pictures.map(() => false), decoded: [] });
+  assert.deepEqual((await allToasts(page)).slice(-pictures.length).map(t => [t.kind, t.text]), pictures.map(p => ['err', refusalOf(p, 16.8, 'choose')]));
+  assert.equal(await page.evaluate(() => _brand().logo), before);
+  assert.deepEqual(page.errors, []);
+});
+
 test('a logo that is too large or unreadable changes nothing; typing meanwhile survives', async () => {
   const page = await openHeld(openPage);
   await storeLogo(page, 50, 20);

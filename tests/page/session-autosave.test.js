@@ -2,7 +2,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, toasts, quota } = require('./harness');
+const { setup, toasts, quota, storeQuota, captureDownloads, downloads } = require('./harness');
 
 const { openPage } = setup();
 const T0 = Date.parse('2026-06-01T12:00:00Z');
@@ -116,28 +116,87 @@ test('hiding the page writes a pending autosave at once; nothing pending, nothin
   assert.equal(JSON.parse(await stored(page)).mics[0].name, 'Hidden');
 });
 
-test('a full storage drops the seating first, then tells the user once', async () => {
-  const page = await openPage({ clock: T0, init: quota(3000) });
+test('a full storage: the session is saved whole or the user is told, in a notice that comes back until a write works', async () => {
+  const page = await openPage({ clock: T0, init: quota(1e9), storage: { quorvel_autosave: session() } });
+  const unsaved = /^Storage is full: “Brahms 2” \(1 mic, 1 player\) is not saved on this device, not even without its earlier versions, and what you change now is lost when this page closes\. Save it to a file to keep it\.$/;
+  const edit = x => page.evaluate(x => { replaceMic({ ...mics[0], x }); autosave(); }, x);
+  // Nothing fits: the stored session stays, and the notice stays until it is closed.
+  await page.evaluate(() => { window.__limit = 10; });
+  await edit(1);
   await page.clock.runFor(800);
-  const rec = JSON.parse(await stored(page));
-  assert.equal(rec.mics.length, 9);
-  assert.equal('instruments' in rec, false);
-  assert.deepEqual((await toasts(page)).map(t => t.text),
-    ['Storage is nearly full — autosaving mics only (seating not saved). Use ⬇ Save to keep everything.']);
-  await page.evaluate(() => { _commitEdit(editMicEdit(mics[0].id, m => { m.x = 1; })); });
-  await page.clock.runFor(5000);
-  assert.equal((await toasts(page)).length, 1, 'no second warning');
-  // Nothing fits: the stored record stays and the second warning waits for a complete write first.
-  await page.evaluate(() => { window.__limit = 10; _commitEdit(editMicEdit(mics[0].id, m => { m.x = 2; })); });
+  assert.equal(JSON.parse(await stored(page)).mics[0].x, -3);
+  let t = await toasts(page);
+  assert.deepEqual(t.map(n => n.kind), ['err']);
+  assert.match(t[0].text, unsaved);
+  await page.clock.runFor(60000);
+  assert.equal((await toasts(page)).filter(n => !n.leaving).length, 1, 'the notice stays');
+  // Pushed away by other notices, it comes back at the next write that fails.
+  await page.evaluate(() => { for (let i = 0; i < 3; i++) toast('other ' + i, 'info', 1000); });
+  await page.clock.runFor(1000);
+  assert.equal((await toasts(page)).filter(n => !n.leaving && unsaved.test(n.text)).length, 0);
+  await edit(2);
   await page.clock.runFor(800);
-  assert.equal(JSON.parse(await stored(page)).mics[0].x, 1);
-  await page.evaluate(() => { window.__limit = 1e9; _commitEdit(editMicEdit(mics[0].id, m => { m.x = 3; })); });
+  assert.equal((await toasts(page)).filter(n => !n.leaving && unsaved.test(n.text)).length, 1);
+  assert.equal(await page.evaluate(() => _autosaveWorking()), false);
+  // Its button saves a file of the session.
+  await captureDownloads(page);
+  await page.click('#toast-container .toast button:has-text("Save to a file")');
+  const [file] = await downloads(page);
+  assert.equal(JSON.parse(file.text).mics[0].x, 2);
+  // A write that works says so, and the notice goes.
+  await page.evaluate(() => { window.__limit = 1e9; });
+  await edit(3);
   await page.clock.runFor(800);
-  await page.evaluate(() => { window.__limit = 10; _commitEdit(editMicEdit(mics[0].id, m => { m.x = 4; })); });
-  await page.clock.runFor(800);
-  const texts = (await toasts(page)).map(t => t.text);
-  assert.ok(texts.includes('Autosave unavailable (storage full or blocked). Use ⬇ Save to protect your session.'), texts.join('|'));
   assert.equal(JSON.parse(await stored(page)).mics[0].x, 3);
+  t = (await toasts(page)).filter(n => !n.leaving).map(n => n.text);
+  assert.ok(t.includes('Autosave works again: this session is saved on this device.') && !t.some(n => unsaved.test(n)), t.join('|'));
+  assert.equal(await page.evaluate(() => _autosaveWorking()), true);
+});
+
+test('a filling storage gives up the earlier versions, oldest first, before the session: after a reload every edit is there or a notice said it was not', async () => {
+  // Three earlier versions of 30,000 characters in a storage of 150,000; each edit adds a
+  // microphone with 2,000 characters of notes, until the session alone passes the quota.
+  const version = i => ({ t: T0 - (4 - i) * 3600000, at: T0 - (4 - i) * 3600000, name: 'Earlier ' + i, n: 1, why: '',
+    data: session({ session: 'Earlier ' + i, mics: Array.from({ length: 15 }, (_, k) => ({ id: 'v' + k, notes: 'n'.repeat(2000) })) }) });
+  const history = JSON.stringify([version(3), version(2), version(1)]);
+  const page = await openPage({ clock: T0, init: storeQuota(150000), storage: { quorvel_autosave: session(), quorvel_history: history } });
+  const unsaved = /^Storage is full: “Brahms 2” \(\d+ mics, 1 player\) is not saved on this device/;
+  const removed = [];
+  let firstUnsaved = null;
+  // The notices shown since the last look.
+  const newNotices = () => page.evaluate(() => [...document.querySelectorAll('#toast-container .toast:not([data-seen])')].map(t => {
+    t.dataset.seen = '';
+    return { kind: t.className.replace(/.*toast-/, ''), text: t.children[1].textContent };
+  }));
+  for (let i = 1; i <= 80; i++) {
+    await page.evaluate(i => {
+      _commitEdit(changeMics('add', mics.concat([{ id: 'e' + i, name: 'Edit ' + i, x: i % 20, z: 5, notes: String(i).padEnd(2000, '.') }])), { mics: true });
+    }, i);
+    await page.clock.runFor(800);
+    for (const n of await newNotices()) {
+      const m = /^Storage was full, so (the oldest earlier version was|the (\d) oldest earlier versions were) removed/.exec(n.text);
+      if (m) removed.push({ at: i, n: m[2] ? +m[2] : 1, left: JSON.parse(await stored(page, 'quorvel_history') || '[]').map(h => h.name) });
+    }
+    const told = (await toasts(page)).some(n => !n.leaving && n.kind === 'err' && unsaved.test(n.text));
+    if (firstUnsaved === null && told) firstUnsaved = i;
+    if (firstUnsaved !== null) assert.ok(told, 'edit ' + i + ': the notice is on screen');
+  }
+  // The versions went oldest first (the newest, the session as the page found it, last), each
+  // removal told, before any edit went unsaved.
+  assert.ok(removed.length > 0 && firstUnsaved !== null, JSON.stringify({ removed, firstUnsaved }));
+  const all = ['Brahms 2', 'Earlier 3', 'Earlier 2', 'Earlier 1'];
+  let left = all.length;
+  for (const r of removed) {
+    left -= r.n;
+    assert.deepEqual(r.left, all.slice(0, left), 'edit ' + r.at);
+    assert.ok(r.at < firstUnsaved);
+  }
+  // After a reload: every edit before the notice.
+  const kept = await page.evaluate(() => Object.fromEntries(Object.keys(localStorage).map(k => [k, localStorage.getItem(k)])));
+  await page.context().close();
+  const again = await openPage({ clock: T0 + 3600000, storage: kept });
+  const edits = await again.evaluate(() => mics.filter(m => /^e\d+$/.test(m.id)).map(m => +m.id.slice(1)));
+  assert.deepEqual(edits, Array.from({ length: firstUnsaved - 1 }, (_, k) => k + 1));
 });
 
 test('storage that works only in memory is told once and the session lives for the page', async () => {
@@ -165,7 +224,7 @@ test('a full storage still gives back the stored session at start, and the faile
   const t = await toasts(page);
   assert.equal(t.length, 1);
   assert.equal(t[0].kind, 'err');
-  assert.match(t[0].text, /^Autosave unavailable/);
+  assert.match(t[0].text, /^Storage is full: “Brahms 2” \(1 mic, 1 player\) is not saved on this device/);
 });
 
 test('a page file starts from its embedded session and keeps the device autosave as an earlier version', async () => {
@@ -272,4 +331,40 @@ test('two tabs saving in the same moment, round after round, lose no edit, and t
     await aside.waitForFunction(text => [...document.querySelectorAll('#toast-container .toast')].some(t => t.textContent.includes(text)), keptAside);
   }
   assert.deepEqual([a.errors, b.errors], [[], []]);
+});
+
+test('a save kept among the earlier versions for the other tab is put back when a list of versions written from an older copy leaves it out', async () => {
+  const a = await openPage({ clock: T0, storage: { quorvel_autosave: session() } });
+  const b = await a.context().newPage();
+  await b.goto(a.url());
+  await b.waitForFunction(() => window._initApp && window._initApp.done === true);
+  const holds = name => (localStorage.getItem('quorvel_history') || '').includes(name);
+  // A saves; B, saving next, keeps A's save among the earlier versions and writes over it.
+  await a.evaluate(() => { setSessionName('Mine in A'); _autosaveNow(); });
+  await b.waitForFunction(() => JSON.parse(localStorage.getItem('quorvel_autosave')).session === 'Mine in A');
+  await b.evaluate(() => { setSessionName('Written in B'); _autosaveNow(); });
+  await a.waitForFunction(holds, 'Mine in A');
+  // A writes the versions from a copy that had not seen B's: B puts A's save back.
+  await a.evaluate(() => localStorage.setItem('quorvel_history', '[]'));
+  await a.waitForFunction(holds, 'Mine in A');
+  assert.deepEqual(await b.evaluate(() => JSON.parse(localStorage.getItem('quorvel_history')).map(h => [JSON.parse(h.data).session, h.why])), [['Mine in A', 'tab']]);
+  assert.deepEqual([a.errors, b.errors], [[], []]);
+});
+
+test('a save the other tab wrote over knowingly is kept by its own tab when the versions do not hold it', async () => {
+  const page = await openPage({ clock: T0, storage: { quorvel_autosave: session() } });
+  const got = await page.evaluate(() => {
+    setSessionName('Mine');
+    _autosaveNow();
+    const own = localStorage.getItem('quorvel_autosave');
+    // The other tab's write names this one as the write it replaced, but the list of versions it
+    // wrote first was lost to a write from an older copy.
+    const theirs = JSON.stringify(Object.assign(JSON.parse(own), { session: 'Theirs', _write: 'other.1', _over: JSON.parse(own)._write }));
+    localStorage.setItem('quorvel_autosave', theirs);
+    localStorage.setItem('quorvel_history', '[]');
+    window.dispatchEvent(new StorageEvent('storage', { key: 'quorvel_autosave', oldValue: own, newValue: theirs, storageArea: localStorage }));
+    return JSON.parse(localStorage.getItem('quorvel_history')).map(h => [JSON.parse(h.data).session, h.why]);
+  });
+  assert.deepEqual(got, [['Mine', 'over']]);
+  assert.deepEqual(page.errors, []);
 });

@@ -9,7 +9,8 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const zlib = require('node:zlib');
-const { setup, sessionFacts } = require('./harness');
+const { setup, sessionFacts, runUntil } = require('./harness');
+const { ANSWER_LIMIT } = require('../time-limit');
 const { standinFor, openAi, settle } = require('./ai-support');
 const { okReply } = require('../standin/model-service');
 
@@ -20,6 +21,9 @@ const standin = standinFor();
 // JSON.stringify, or an own "__proto__" member).
 const raw = text => ({ raw: text });
 const nested = (depth, open, close, inner) => open.repeat(depth) + inner + close.repeat(depth);
+// A text of 16 MB, made each time a way in reads it: `unit` repeated.
+const MB16 = 16 * 1024 * 1024;
+const sixteenMB = (unit, before = '') => ({ get raw() { return before + unit.repeat(Math.ceil(MB16 / unit.length)); } });
 const json = v => (Array.isArray(v) ? '[' + v.map(json).join(',') + ']'
   : v && typeof v === 'object' && typeof v.raw === 'string' ? v.raw : JSON.stringify(v));
 const record = parts => '{' + Object.keys(parts).map(k => JSON.stringify(k) + ':' + json(parts[k])).join(',') + '}';
@@ -35,6 +39,7 @@ const record = parts => '{' + Object.keys(parts).map(k => JSON.stringify(k) + ':
  *   pairs     the stereo pairs afterwards
  *   notice    a pattern a notice shown matches (not for the model's replies)
  *   print     the mic plot and the stage plot are built from it
+ *   answered  the page answers within ANSWER_LIMIT of being given the file
  *   ways      the ways in the case applies to (default: all)
  */
 const CASES = [
@@ -114,6 +119,22 @@ const CASES = [
     session: { mics: [[1, 2], raw('["id","x"]'), { id: 'ok', x: 1, z: 2 }], instruments: [['x'], { id: 'okp', x: 0, z: 12 }] },
     expect: { mics: ['ok'], players: ['okp'] },
   },
+  // Texts made to cost the reader far more than their size.
+  {
+    name: 'a page file\'s declaration opened again and again and never closed (16 MB)',
+    session: sixteenMB('const _EMBEDDED_SESSION = {'),
+    expect: { refused: true, answered: true, ways: ['file'] },
+  },
+  {
+    name: 'a string that never ends (16 MB)',
+    session: sixteenMB('x', '{"session":"Open","mics":[{"id":"'),
+    expect: { refused: true, answered: true, ways: ['file'] },
+  },
+  {
+    name: 'lists nested 16 million deep',
+    session: sixteenMB('[', '{"mics":'),
+    expect: { refused: true, answered: true, ways: ['file'] },
+  },
   {
     name: 'a session that is a list',
     session: raw('[{"session":"List","mics":[{"id":"l1"}]}]'),
@@ -149,10 +170,12 @@ const WAYS = {
     const chooser = page.waitForEvent('filechooser');
     await page.evaluate(() => loadSession());
     await (await chooser).setFiles({ name: 'hostile.json', mimeType: 'application/json', buffer: Buffer.from(sessionText(c)) });
-    // Loaded (a notice of what the caps left out is an information), or refused.
-    await page.waitForFunction(() => [...document.querySelectorAll('#toast-container .toast:not([data-earlier])')]
+    const given = Date.now();
+    // Loaded (a notice of what the caps left out is an information), or refused; the clock steps
+    // on while a large file's notice is painted.
+    await runUntil(page, () => [...document.querySelectorAll('#toast-container .toast:not([data-earlier])')]
       .some(t => /toast-(ok|err)/.test(t.className) || t.textContent.includes('Session loaded')));
-    return { page, before };
+    return { page, before, ms: Date.now() - given };
   },
   async pageFile(c) {
     return { page: await openPage({ clock: true, embed: sessionText(c) }), before: await freshPlot() };
@@ -220,8 +243,9 @@ for (const c of CASES) {
     const order = ways.filter(w => w !== 'file').concat(ways.includes('file') ? ['file'] : []);
     let last = null;
     for (const [k, way] of order.entries()) {
-      const { page, before, seen = [] } = await WAYS[way](c, last && last.way === 'model' ? last.page : undefined);
+      const { page, before, seen = [], ms } = await WAYS[way](c, last && last.way === 'model' ? last.page : undefined);
       const label = c.name + ' — ' + way;
+      if (e.answered) assert.ok(ms < ANSWER_LIMIT, label + ': answered in ' + ms + ' ms');
       const got = await sessionFacts(page);
       assert.deepEqual(page.errors.map(String), [], label);
       assert.deepEqual(got.problems, [], label);

@@ -27,7 +27,7 @@ test('a file never replaces a plot that the storage could not keep, unless the u
   // and what the storage then says once the opened session's autosave is due.
   const cases = [
     ['room for the autosave but not for an earlier version', len => len + 500, []],
-    ['room for nothing', () => 10, ['Autosave unavailable (storage full or blocked). Use ⬇ Save to protect your session.']],
+    ['room for nothing', () => 10, ['Storage is full: “Other” (2 mics, 0 players) is not saved on this device, not even without its earlier versions, and what you change now is lost when this page closes. Save it to a file to keep it.']],
   ];
   for (const [label, limit, said] of cases) {
     const page = await openHeld(openPage, { init: quota(1e9) });

@@ -59,17 +59,25 @@ function zipped(parts) {
   return Buffer.concat([...locals, cd, end]);
 }
 
-// The parts of a three-row .xlsx as the library writes it, by name.
-function xlsxParts() {
+// The three-row workbook the library writes, and its parts as the library writes them in a zip
+// of `bookType` ('xlsx' or 'xlsb'), by name.
+function threeRows() {
   const wb = XLSX.utils.book_new();
   XLSX.utils.book_append_sheet(wb, XLSX.utils.aoa_to_sheet([['Ch', 'Source'], [1, 'Violin'], [2, 'Cello']]), 'Sheet1');
-  const book = XLSX.CFB.read(XLSX.write(wb, { type: 'buffer', bookType: 'xlsx' }), { type: 'buffer' });
+  return wb;
+}
+
+function libraryParts(bookType) {
+  const book = XLSX.CFB.read(XLSX.write(threeRows(), { type: 'buffer', bookType }), { type: 'buffer' });
   const parts = new Map();
   for (const [i, p] of book.FullPaths.entries()) {
-    if (book.FileIndex[i].type === 2) parts.set(p.replace(/^[^/]*\//, ''), Buffer.from(book.FileIndex[i].content).toString());
+    if (book.FileIndex[i].type === 2) parts.set(p.replace(/^[^/]*\//, ''), Buffer.from(book.FileIndex[i].content));
   }
   return parts;
 }
+
+// The parts of a three-row .xlsx, as texts.
+const xlsxParts = () => new Map(Array.from(libraryParts('xlsx'), ([name, bytes]) => [name, bytes.toString()]));
 
 /**
  * The bytes of an .ods whose content is `content` (tables), or of an .xlsx changed by `content`:
@@ -171,4 +179,38 @@ function claimedSheets() {
   ].map(([file, content, message]) => ({ file, bytes: madeSheet(file.endsWith('.ods') ? 'ods' : 'xlsx', content), message }));
 }
 
-module.exports = { ods, madeSheet, xlsxRows, claimedSheets };
+/**
+ * Binary workbooks that hold far more than an input list, made here without the library reading
+ * them: { file, bytes, message } as claimedSheets gives. A 300 KB .xlsb whose sheet holds ten
+ * million numbers (100,000 rows of 100 number records, 142 MB unpacked), and a 16 MB .xls whose
+ * workbook stream holds 2.6 million numbers (65,000 rows of one MULRK record of 40 cells).
+ */
+function binarySheets() {
+  // .xlsb: its parts as the library writes them, the sheet's records run on before its data ends.
+  const parts = Array.from(libraryParts('xlsb'));
+  const sheet = parts.find(([name]) => name === 'xl/worksheets/sheet1.bin');
+  const end = sheet[1].indexOf(Buffer.from([0x92, 0x01, 0x00]));      // BrtEndSheetData
+  const row = Buffer.concat([Buffer.from([0x00, 25]), Buffer.alloc(25)]);  // BrtRowHdr
+  const cell = Buffer.concat([Buffer.from([0x02, 12]), Buffer.alloc(8), Buffer.from([6, 0, 0, 0])]);   // BrtCellRk: 1
+  sheet[1] = { head: sheet[1].subarray(0, end), unit: Buffer.concat([row, ...Array(100).fill(cell)]), times: 100000, tail: sheet[1].subarray(end) };
+  // .xls: the workbook stream as the library writes it, rows of numbers before the sheet's end.
+  const book = XLSX.CFB.read(XLSX.write(threeRows(), { type: 'buffer', bookType: 'biff8' }), { type: 'buffer' });
+  const stream = Buffer.from(XLSX.CFB.find(book, 'Workbook').content);
+  const eof = stream.lastIndexOf(Buffer.from([0x0a, 0x00, 0x00, 0x00]));
+  const mulrk = r => {
+    const rec = Buffer.alloc(4 + 4 + 40 * 6 + 2);
+    rec.writeUInt16LE(0x00BD, 0); rec.writeUInt16LE(rec.length - 4, 2); rec.writeUInt16LE(r, 4); rec.writeUInt16LE(0, 6);
+    for (let c = 0; c < 40; c++) rec.writeUInt32LE(6, 8 + 6 * c + 2);
+    rec.writeUInt16LE(39, rec.length - 2);
+    return rec;
+  };
+  const out = XLSX.CFB.utils.cfb_new();
+  XLSX.CFB.utils.cfb_add(out, 'Workbook', Buffer.concat([stream.subarray(0, eof), ...Array.from({ length: 65000 }, (_, r) => mulrk(r + 3)), stream.subarray(eof)]));
+  const cells = 'it holds more than 2,000,000 filled cells.';
+  return [
+    { file: 'numbers.xlsb', bytes: zipped(parts), message: cells },
+    { file: 'numbers.xls', bytes: Buffer.from(XLSX.CFB.write(out, { type: 'buffer' })), message: cells },
+  ];
+}
+
+module.exports = { ods, madeSheet, xlsxRows, claimedSheets, binarySheets };

@@ -19,8 +19,9 @@
 //               (false)
 //   selection   fn(): the selection changed (called by every change, often several times over
 //               one; what shows it besides the stage follows once the change is over)
+//   saveFile    fn(): saves the session to a file (the data backup), as ⬇ Save does
 export const SCREEN_PARTS = Object.freeze(['session', 'stage', 'camera', 'selectionBar', 'coordIdle',
-  'stagePlotRows', 'stagePlot', 'offlineNote', 'tab', 'welcomeWaived', 'sidePanelDock', 'selection']);
+  'stagePlotRows', 'stagePlot', 'offlineNote', 'tab', 'welcomeWaived', 'sidePanelDock', 'selection', 'saveFile']);
 export const _screenParts = new Map();
 
 /** Registers how the part `name` of the screen is shown. */

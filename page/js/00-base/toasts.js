@@ -4,7 +4,7 @@ import { escHtml } from '../model/text.js';
 
 const _TOAST_ICONS = { ok: '✓', err: '✕', info: 'ℹ' };
 
-function _toastLeave(el) {
+export function _toastLeave(el) {
   if (el._leaving) return;
   el._leaving = true;
   el.style.animation = 'toastOut 0.25s ease forwards';

@@ -1,17 +1,20 @@
 // Autosave: every edit calls autosave(); 800 ms after the last call the session is written.
 
+import { toScreen } from '../00-base/screen.js';
 import { _store } from '../00-base/store.js';
+import { _toastLeave } from '../00-base/toasts.js';
 import { _SESSION_CAPS, _STORED_CAPS, _capNote, _sessionHasContent } from '../model/session-record.js';
 import { _isObj, _plural, _randChars } from '../model/values.js';
 import { _tell } from './commit.js';
 import { _applySessionRecord, _currentSessionJson, _readSessionRecord, _sessionRecord } from './session-record.js';
+import { INSTRUMENTS } from './sections.js';
 import { SESSION_NAME, _viewOnly, mics } from './state.js';
-import { _HISTORY_KEY, _askPersist, _historyHolds, _historyMaybeSnapshot, _historySnapshot, _keptAsVersion, _snapshotBeforeReplace } from './versions.js';
+import { _HISTORY_KEY, _askPersist, _historyHolds, _historyMakeRoom, _historyMaybeSnapshot, _historySnapshot, _keptAsVersion, _snapshotBeforeReplace } from './versions.js';
 
 export const _AUTOSAVE_KEY = 'quorvel_autosave';
 const _AUTOSAVE_DELAY = 800;
 export let _autosaveTimer = null;
-let _autosaveFailWarned = false;
+let _autosaveFailed = false;
 export let _memoryStoreWarned = false;
 export let _sessionWasRestored = false;
 
@@ -28,7 +31,7 @@ export function autosave() {
 
 // Whether the last write really reached the device (used by messages that promise it).
 export function _autosaveWorking() {
-  return _store.persistent && !_autosaveFailWarned;
+  return _store.persistent && !_autosaveFailed;
 }
 
 export function _autosaveNow() {
@@ -37,29 +40,47 @@ export function _autosaveNow() {
   if (!_keepOtherTabSave(stored)) return;
   try { _historyMaybeSnapshot(); } catch (e) { /* versions are a safety net only */ }
   _askPersist();
-  const rec = _withWriteIds(_sessionRecord(), stored);
-  const full = JSON.stringify(rec);
+  const full = JSON.stringify(_withWriteIds(_sessionRecord(), stored));
+  const write = () => _store.set(_AUTOSAVE_KEY, full);
+  let removed = 0;
   try {
-    _store.set(_AUTOSAVE_KEY, full);
-    _wroteAutosave(full);
-    _autosaveFailWarned = false;
-    if (!_store.persistent) _warnMemoryStore();
+    write();
+  } catch (e) {
+    // The storage is full: the present goes before the past.
+    removed = _historyMakeRoom(write);
+  }
+  if (removed < 0) {
+    _autosaveUnsaved();
     return;
-  } catch (e) { /* storage full: try without the seating */ }
-  try {
-    delete rec.instruments;
-    const short = JSON.stringify(rec);
-    _store.set(_AUTOSAVE_KEY, short);
-    _wroteAutosave(short);
-    if (!_autosaveFailWarned) {
-      _autosaveFailWarned = true;
-      try { _tell('Storage is nearly full — autosaving mics only (seating not saved). Use ⬇ Save to keep everything.', 'err', 6000); } catch (e) { /* notice only */ }
-    }
-    return;
-  } catch (e) { /* nothing fits */ }
-  if (!_autosaveFailWarned) {
-    _autosaveFailWarned = true;
-    try { _tell('Autosave unavailable (storage full or blocked). Use ⬇ Save to protect your session.', 'err', 7000); } catch (e) { /* notice only */ }
+  }
+  _wroteAutosave(full);
+  _autosaveSaved(removed);
+  if (!_store.persistent) _warnMemoryStore();
+}
+
+// The notice that this session is not saved (while it is on screen), and whether the last write
+// failed. Each failed write brings the notice back when it has gone; a write that succeeds says so.
+let _unsavedNotice = null;
+
+function _autosaveUnsaved() {
+  _autosaveFailed = true;
+  if (_unsavedNotice && _unsavedNotice.isConnected && !_unsavedNotice._leaving) return;
+  const name = SESSION_NAME ? '“' + SESSION_NAME.slice(0, 60) + '” (' : 'This session (';
+  _unsavedNotice = _tell('Storage is full: ' + name + _plural(mics.length, 'mic') + ', ' + _plural(INSTRUMENTS.length, 'player') +
+    ') is not saved on this device, not even without its earlier versions, and what you change now is lost when this page closes. Save it to a file to keep it.',
+  'err', 0, { label: 'Save to a file', onClick: () => toScreen('saveFile') });
+}
+
+function _autosaveSaved(removed) {
+  if (_autosaveFailed) {
+    _autosaveFailed = false;
+    if (_unsavedNotice) _toastLeave(_unsavedNotice);
+    _unsavedNotice = null;
+    _tell('Autosave works again: this session is saved on this device.', 'ok', 4000);
+  }
+  if (removed > 0) {
+    _tell('Storage was full, so ' + (removed === 1 ? 'the oldest earlier version was' : 'the ' + removed + ' oldest earlier versions were') +
+      ' removed to keep autosaving this session (Settings → Earlier versions).', 'info', 8000);
   }
 }
 
@@ -179,10 +200,36 @@ function _tookAutosave(text) {
 
 export const _sameSession = (a, b) => typeof a === 'string' && typeof b === 'string' && _withoutSavedAt(a) === _withoutSavedAt(b);
 
+// The sessions this page put among the earlier versions for the tabs' sake (another tab's save
+// it wrote over, its own save another tab wrote over) while a write of the other tab's may still
+// lose them: the tabs write the list of versions each from its own copy of the storage, so a tab
+// that had not yet seen this page's version writes a list without it. Each is put back when a
+// write of the other tab's leaves it out, until a write of the other tab's is seen to hold it
+// (later writes of that tab start from a list that holds it). Text → why, the newest few.
+const _keptForTabs = new Map();
+const _KEPT_FOR_TABS_MAX = 4;
+
+function _keptForTab(why, text) {
+  _keptForTabs.delete(text);
+  _keptForTabs.set(text, why);
+  if (_keptForTabs.size > _KEPT_FOR_TABS_MAX) _keptForTabs.delete(_keptForTabs.keys().next().value);
+}
+
+// Another tab wrote the list of versions (`ev`, its storage event): the versions this page kept
+// that the list left out go back in (unless the session stored is the same).
+function _answerVersionsWrite(ev) {
+  for (const [text, why] of Array.from(_keptForTabs)) {
+    if (_historyHolds(ev.newValue, text)) { _keptForTabs.delete(text); continue; }
+    if (_sameSession(_store.get(_AUTOSAVE_KEY), text) || _historyHolds(_store.get(_HISTORY_KEY), text)) continue;
+    _historySnapshot(why, text);
+  }
+}
+
 export function _watchOtherTabs() {
   if (!_store.persistent) return;
   window.addEventListener('storage', ev => {
     if (ev.key !== _AUTOSAVE_KEY && ev.key !== _HISTORY_KEY) return;
+    if (ev.key === _HISTORY_KEY) _answerVersionsWrite(ev);
     const kept = _answerOwnSave(ev);
     if (_viewOnly) return;
     // What is stored now, not what the event says was written: a save of this page's own may
@@ -210,18 +257,24 @@ function _answerOwnSave(ev) {
   if (own === null) return false;
   if (!_sessionHasContent(_parseJson(own))) { _autosaveOwn = null; return false; }
   // The other tab wrote the same session, or wrote over this one knowingly (after keeping it, or
-  // from a session that holds it): from here on that tab answers for it.
-  if (ev.key === _AUTOSAVE_KEY && (_sameSession(ev.newValue, own) || _writeIdOf(ev.newValue, '_over') === _writeIdOf(own, '_write'))) {
+  // from a session that holds it): from here on that tab answers for it, once the versions are
+  // seen to hold it (a list of versions written meanwhile from a copy that had not seen that tab's
+  // may have left it out: then this page keeps it itself).
+  const held = _historyHolds(_store.get(_HISTORY_KEY), own);
+  if (ev.key === _AUTOSAVE_KEY && (_sameSession(ev.newValue, own) || (held && _writeIdOf(ev.newValue, '_over') === _writeIdOf(own, '_write')))) {
     _autosaveOwn = null;
-    return !_sameSession(ev.newValue, own) && _historyHolds(_store.get(_HISTORY_KEY), own) && _firstOwnKeptNotice();
+    return !_sameSession(ev.newValue, own) && _firstOwnKeptNotice();
   }
   if (_sameSession(_store.get(_AUTOSAVE_KEY), own)) return false;
-  if (!_historyHolds(_store.get(_HISTORY_KEY), own) && !_historySnapshot('over', own)) {
-    if (!_ownStuckWarned) {
-      _ownStuckWarned = true;
-      _tell('Another tab saved over this tab’s changes and there is no room to keep them. Use ⬇ Save to keep this tab’s session.', 'err', 20000);
+  if (!_historyHolds(_store.get(_HISTORY_KEY), own)) {
+    if (!_historySnapshot('over', own)) {
+      if (!_ownStuckWarned) {
+        _ownStuckWarned = true;
+        _tell('Another tab saved over this tab’s changes and there is no room to keep them. Use ⬇ Save to keep this tab’s session.', 'err', 20000);
+      }
+      return false;
     }
-    return false;
+    _keptForTab('over', own);
   }
   return _firstOwnKeptNotice();
 }
@@ -238,7 +291,8 @@ function _firstOwnKeptNotice() {
 function _keepOtherTabSave(stored) {
   const other = stored !== null && !_sameSession(stored, _autosaveKnown) && !_sameSession(stored, _currentSessionJson()) &&
     _sessionHasContent(_parseJson(stored));
-  if (other && !_keptAsVersion('tab', stored)) {
+  if (other && _keptAsVersion('tab', stored)) _keptForTab('tab', stored);
+  else if (other) {
     if (!_otherTabStuckWarned) {
       _otherTabStuckWarned = true;
       _tell('Another tab saved changes to this session and there is no room to keep them, so this tab stops autosaving. Load them here, or use ⬇ Save to keep this tab’s session.',

@@ -145,7 +145,7 @@ export function _finishStartup() {
 
 // A notice to the user: the shell's toasts.
 export function _tell(message, kind, ms, action) {
-  toast(message, kind, ms, action);
+  return toast(message, kind, ms, action);
 }
 
 // The camera as the view holds it, with the view's size (for the stored record).

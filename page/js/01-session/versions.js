@@ -38,6 +38,27 @@ function _historyWrite(list) {
   return false;
 }
 
+/**
+ * Makes room for `write` (a write of the present session that the storage refused) by removing
+ * earlier versions, the oldest first: all are set aside, the write is tried, and the newest that
+ * fit beside it are put back. Returns how many were removed, or -1 when the write does not fit
+ * even without them (the versions then stay as they were).
+ */
+export function _historyMakeRoom(write) {
+  const text = _store.get(_HISTORY_KEY);
+  const list = _historyList();
+  if (!list.length) return -1;
+  try { _store.del(_HISTORY_KEY); } catch (e) { return -1; }
+  try {
+    write();
+  } catch (e) {
+    try { _store.set(_HISTORY_KEY, text); } catch (e2) { /* it fitted before the write was tried */ }
+    return -1;
+  }
+  _historyWrite(list);
+  return list.length - _historyList().length;
+}
+
 export function _historySnapshot(why, text) {
   try {
     if (text === undefined || text === null) text = _store.get(_AUTOSAVE_KEY);

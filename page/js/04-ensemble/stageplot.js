@@ -18,6 +18,7 @@ import { draw } from '../03-stage/view.js';
 import { INSTRUMENT_POWER } from '../model/instruments.js';
 import { _SECTIONS_MAX, _copy, _customSections, _jsId } from '../model/records.js';
 import { BUILTIN_SECTION_KEYS } from '../model/sections.js';
+import { _SESSION_CAPS } from '../model/session-record.js';
 import { escHtml } from '../model/text.js';
 import { _randChars, num } from '../model/values.js';
 import { _syncChairForm } from './chair-form.js';
@@ -41,7 +42,21 @@ export function _round1(v) { return Math.round(v * 10) / 10; }
 
 // `n` new chairs of `label` in `section` (with ids from `idOf(i)`, made unique on the stage), each
 // where _newChairPlaces puts it.
+// A plot holds as many players as a session file keeps (_SESSION_CAPS.instruments), so that
+// nothing it holds is left out when it is saved and opened again.
+const _PLAYERS_MAX = _SESSION_CAPS.instruments;
+
+// `n` new chairs of `label` in `section`, as many as the plot has room for: the form's notice
+// says when that is fewer (none: null, and nothing is added).
 function _newChairs(label, section, n, idOf) {
+  const room = Math.max(0, _PLAYERS_MAX - INSTRUMENTS.length);
+  if (room < n) {
+    toast((room ? 'Added ' + room + ' of ' + n + ' ' + label + ' chairs: a' : 'No chair added: a') + ' plot holds at most ' +
+      _PLAYERS_MAX.toLocaleString('en-US') + ' players (as many as a saved file keeps), and this one has ' +
+      INSTRUMENTS.length.toLocaleString('en-US') + '.', 'err', 8000);
+    if (!room) return null;
+    n = room;
+  }
   const taken = new Set(INSTRUMENTS.map(c => c.id));
   return _newChairPlaces(INSTRUMENTS, label, section, n, { w: getStageW(), d: getStageD() }).map((at, i) => {
     let id = idOf(i);
@@ -313,7 +328,8 @@ export function addInstrumentToPlot() {
   const section = _catalogueSection(cut < 0 ? 'strings' : sel.value.slice(cut + 1));
   if (section === null) return;
   const id = 'inst_' + Date.now() + '_' + _randChars(4);
-  const added = _newChairs(label, section, 1, () => id);
+  const added = _newChairs(label, _hasSection(section) ? section : 'strings', 1, () => id);
+  if (!added) return;
   _commitEdit(changeSeating('add ' + label, INSTRUMENTS.concat(added)), { seating: true });
 }
 
@@ -387,6 +403,7 @@ export function confirmAddInstrument() {
   if (section === null) return;
   const now = Date.now();
   const added = _newChairs(name, section, count, i => 'custom_' + now + '_' + i);
+  if (!added) return;
   if (nameEl) nameEl.value = '';
   if (countEl) countEl.value = 1;
   closeAddInstForm();

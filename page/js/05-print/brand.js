@@ -1,8 +1,10 @@
 // Printout branding: a name, a contact line and a logo that every printout carries in its
 // header and footer. It belongs to the device (storage key "quorvel_brand"), never to a session.
 
+import { _pictureRefusal } from '../00-base/pictures.js';
 import { _store } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
+import { LOGO_MAX_PIXELS } from '../model/pictures.js';
 import { _text, escHtml } from '../model/text.js';
 import { _PRINT_GREY, _PRINT_INK } from './common.js';
 import { _isObj } from '../model/values.js';
@@ -146,6 +148,12 @@ function _brandCanvasUrl(img, size, type) {
 export async function _setBrandLogoFile(file) {
   if (!file || !(file.size <= _BRAND_FILE_MAX)) {
     toast('That image is too large. Use a logo under 8 MB.', 'err', 4000);
+    return false;
+  }
+  // Measured before it is decoded: a small file may claim little and hold a gigabyte of pixels.
+  const refusal = await _pictureRefusal(file, file.name || 'that image', LOGO_MAX_PIXELS, 'choose');
+  if (refusal) {
+    toast(refusal, 'err', 8000);
     return false;
   }
   let url = null;

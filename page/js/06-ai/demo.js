@@ -1,6 +1,6 @@
 // Canned replies of demo mode, chosen by the schema the request carries.
 
-import { num } from '../model/values.js';
+import { DEFAULT_STAGE, _importStageSize } from '../model/records.js';
 import { SCHEMA_BRIEF, SCHEMA_DOC_LIST, SCHEMA_DOC_PLOT, SCHEMA_MIC_FINAL, SCHEMA_MIC_OBS, SCHEMA_SKETCH } from './schemas.js';
 
 const _SECTION_LABELS = {
@@ -16,15 +16,13 @@ export function _sectionLabel(key) {
   return k.replace(/_/g, ' ');
 }
 
-// The import dialog's stage size: 66 × 46 ft where a field is missing, unreadable or 0.
+// The import dialog's stage size: 66 × 46 ft where a field is missing, unreadable or out of range.
 function _demoStageSize() {
-  const read = (id, fallback) => {
+  const read = (id, which, fallback) => {
     const el = document.getElementById(id);
-    if (!el) return fallback;
-    const n = num(el.value, 0);
-    return n ? n : fallback;
+    return _importStageSize(el ? el.value : '', which, fallback);
   };
-  return { W: read('ctx_w', 66), D: read('ctx_d', 46) };
+  return { W: read('ctx_w', 'w', DEFAULT_STAGE.w), D: read('ctx_d', 'd', DEFAULT_STAGE.d) };
 }
 
 // A length scaled to the stage, rounded to one decimal.

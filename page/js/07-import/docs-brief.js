@@ -20,6 +20,7 @@ import { _chairPart } from './docs-names.js';
 import { _docText } from './docs-normalise.js';
 import { _commitDraft, _draftLayout, _draftMicCopy, _finishDraftCommit, _renderDocPreview } from './docs-review.js';
 import { _entries, parseJsonRobust } from './reader.js';
+import { _ctxStage } from './state.js';
 
 const _BRIEF_ENSEMBLES = ['american', 'philly', 'chamber', 'strings'];
 const _BRIEF_SYSTEM = 'You are a senior classical recording engineer drafting a session setup for a colleague. Be practical and conventional; follow the brief over your own taste. Respond ONLY with the JSON requested.';
@@ -87,13 +88,6 @@ export function _briefAdd(phrase) {
   try { el.focus(); } catch (e) { /* focus only */ }
 }
 
-// The number at the start of a stage-size field, or the fallback when it gives none or 0.
-function _briefStageNum(id, fallback) {
-  const el = document.getElementById(id);
-  const n = el ? parseFloat(el.value) : NaN;
-  return Number.isFinite(n) && n !== 0 ? n : fallback;
-}
-
 function _briefMicLines(list) {
   if (!list.length) return 'none';
   const order = list.map((m, i) => ({ m, i, ch: Number.isFinite(_finiteOrNaN(m.ch)) ? _finiteOrNaN(m.ch) : null }));
@@ -118,10 +112,11 @@ function _briefSeatingText() {
 
 function _briefPrompt(brief) {
   const b = _docText(brief).trim().slice(0, 2000);
+  const stage = _ctxStage({ W: getStageW(), D: getStageD() });
   const fill = {
     '«brief»': b,
-    '«width»': String(_briefStageNum('ctx_w', getStageW())),
-    '«depth»': String(_briefStageNum('ctx_d', getStageD())),
+    '«width»': String(stage.W),
+    '«depth»': String(stage.D),
     '«room»': VENUE === 'studio' ? 'studio / scoring stage' : 'concert hall stage',
     '«seating»': _briefSeatingText(),
     '«mic lines»': _briefMicLines(mics),

@@ -10,8 +10,10 @@
 // something else (a document or program renamed, a damaged file) is answered with the message
 // its kind is owed, without being decoded.
 
+import { _pictureRefusal } from '../00-base/pictures.js';
 import { toast } from '../00-base/toasts.js';
 import { _isServed } from '../01-session/versions.js';
+import { PICTURE_MAX_PIXELS, _ascii, _startsWith, _svgKind } from '../model/pictures.js';
 import { _plural, num } from '../model/values.js';
 import { _isSheetName } from './docs-sheets.js';
 import { importTableFile } from './docs-table.js';
@@ -34,38 +36,6 @@ export function _mediaKind(file) {
   if (type.startsWith('image/') || ((type === '' || type === 'application/octet-stream') && _IMG_EXT.test(name))) return 'image';
   if (type.startsWith('video/') || (type === '' && _VID_EXT.test(name))) return 'video';
   return null;
-}
-
-function _ascii(bytes, from, len) {
-  let s = '';
-  for (let i = from; i < from + len && i < bytes.length; i++) s += String.fromCharCode(bytes[i]);
-  return s;
-}
-
-function _startsWith(bytes, sig, at = 0) {
-  if (bytes.length < at + sig.length) return false;
-  for (let i = 0; i < sig.length; i++) if (bytes[at + i] !== sig[i]) return false;
-  return true;
-}
-
-// An SVG picture is text: after an optional byte-order mark, white space, an XML declaration,
-// comments and processing instructions, its root element "<svg" or its document type
-// "<!DOCTYPE svg". "image" when the text begins so, null when it does not, and undefined when
-// the text ends inside that prologue, before it can tell.
-function _svgKind(text) {
-  let t = text.replace(/^\xEF\xBB\xBF/, '');
-  for (;;) {
-    t = t.replace(/^[ \t\r\n\f]+/, '');
-    let end;
-    if (t.startsWith('<?')) end = t.indexOf('?>', 2) + 2;
-    else if (t.startsWith('<!--')) end = t.indexOf('-->', 4) + 3;
-    else break;
-    if (end < 4) return undefined;
-    t = t.slice(end);
-  }
-  if (/^<svg(?=[ \t\r\n\f>/:]|$)/i.test(t) || /^<!DOCTYPE[ \t\r\n\f]+svg(?=[ \t\r\n\f>[]|$)/i.test(t)) return 'image';
-  const start = t.slice(0, 16).replace(/^(<!doctype)[ \t\r\n\f]+/i, '$1 ').toLowerCase();
-  return ['<!doctype svg', '<svg', '<!--', '<?'].some(o => o.startsWith(start)) ? undefined : null;
 }
 
 // What the first bytes of a file hold: "image", "video", or null when they are neither a picture
@@ -207,120 +177,10 @@ function _decodePicture(file) {
   });
 }
 
-// The most pixels a picture may have to be decoded: 120 million, as many as the largest camera
-// sensors but a 200-megapixel phone mode give. A decoder holds 4 bytes for each pixel (a 16,384 ×
-// 16,384 picture, which a 261 KB PNG can claim, takes over a gigabyte and half a minute).
-const _PICTURE_MAX_PIXELS = 120e6;
-
-// Reads `n` bytes of a file at `at`, a window of 64 KiB at a time: walking a header in small
-// steps reads the file a few times only.
-function _fileWindow(file) {
-  let from = 0, bytes = new Uint8Array(0);
-  return async (at, n) => {
-    if (at < from || at + n > from + bytes.length) {
-      from = at;
-      bytes = new Uint8Array(await file.slice(at, at + Math.max(n, 65536)).arrayBuffer());
-    }
-    return bytes.subarray(at - from, at - from + n);
-  };
-}
-
-const _u16be = (b, i) => b[i] << 8 | b[i + 1];
-const _u32be = (b, i) => (b[i] << 24 >>> 0) + (b[i + 1] << 16 | b[i + 2] << 8 | b[i + 3]);
-const _u16le = (b, i) => b[i] | b[i + 1] << 8;
-const _u24le = (b, i) => b[i] | b[i + 1] << 8 | b[i + 2] << 16;
-
-/**
- * A picture's width and height as its header gives them, read without decoding it: PNG, JPEG
- * (its frame header, after whatever segments come first), GIF, WebP, BMP and the HEIF family
- * (HEIC, AVIF: the largest size among its items' properties). Resolves to { w, h }, or null for
- * another format or a header that does not tell (the decoder then judges the file).
- */
-async function _pictureSize(file) {
-  const read = _fileWindow(file);
-  const b = await read(0, 32);
-  if (_startsWith(b, [0x89, 0x50, 0x4E, 0x47]) && _ascii(b, 12, 4) === 'IHDR') return { w: _u32be(b, 16), h: _u32be(b, 20) };
-  if (_ascii(b, 0, 4) === 'GIF8' && b.length >= 10) return { w: _u16le(b, 6), h: _u16le(b, 8) };
-  if (_ascii(b, 0, 2) === 'BM' && b.length >= 26) {
-    // The oldest header has 16-bit sizes; the others signed 32-bit ones (a negative height runs
-    // from the top down).
-    if (_u16le(b, 14) === 12) return { w: _u16le(b, 18), h: _u16le(b, 20) };
-    const dv = new DataView(b.buffer, b.byteOffset, b.length);
-    return { w: Math.abs(dv.getInt32(18, true)), h: Math.abs(dv.getInt32(22, true)) };
-  }
-  if (_ascii(b, 0, 4) === 'RIFF' && _ascii(b, 8, 4) === 'WEBP') {
-    const chunk = _ascii(b, 12, 4);
-    if (chunk === 'VP8X') return { w: _u24le(b, 24) + 1, h: _u24le(b, 27) + 1 };
-    if (chunk === 'VP8 ' && _startsWith(b, [0x9d, 0x01, 0x2a], 23)) return { w: _u16le(b, 26) & 0x3fff, h: _u16le(b, 28) & 0x3fff };
-    if (chunk === 'VP8L' && b[20] === 0x2f) {
-      const bits = b[21] | b[22] << 8 | b[23] << 16 | b[24] << 24;
-      return { w: (bits & 0x3fff) + 1, h: (bits >>> 14 & 0x3fff) + 1 };
-    }
-    return null;
-  }
-  if (_startsWith(b, [0xFF, 0xD8])) return _jpegSize(read);
-  if (_ascii(b, 4, 4) === 'ftyp') return _heifSize(read, file.size);
-  return null;
-}
-
-// How many segments or boxes a header walk takes before it gives up (a real picture has tens).
-const _HEADER_STEPS = 65536;
-
-// A JPEG's size from its frame header (SOF0–SOF15 but the table markers among them), walking the
-// segments before it.
-async function _jpegSize(read) {
-  for (let at = 2, step = 0; step < _HEADER_STEPS; step++) {
-    const m = await read(at, 9);
-    if (m.length < 4 || m[0] !== 0xFF) return null;
-    const marker = m[1];
-    if (marker === 0xFF) { at++; continue; }
-    if (marker === 0x01 || (marker >= 0xD0 && marker <= 0xD8)) { at += 2; continue; }
-    if (marker === 0xD9 || marker === 0xDA) return null;
-    if (marker >= 0xC0 && marker <= 0xCF && marker !== 0xC4 && marker !== 0xC8 && marker !== 0xCC) {
-      return m.length < 9 ? null : { w: _u16be(m, 7), h: _u16be(m, 5) };
-    }
-    at += 2 + _u16be(m, 2);
-  }
-  return null;
-}
-
-// The largest image size ("ispe" property) in a HEIF file's "meta" box, found among the boxes at
-// the top of the file.
-async function _heifSize(read, fileSize) {
-  for (let at = 0, step = 0; at + 8 <= fileSize && step < _HEADER_STEPS; step++) {
-    const h = await read(at, 16);
-    if (h.length < 8) return null;
-    let size = _u32be(h, 0), head = 8;
-    if (size === 1) { size = _u32be(h, 8) * 4294967296 + _u32be(h, 12); head = 16; }
-    else if (size === 0) size = fileSize - at;
-    if (size < head) return null;
-    if (_ascii(h, 4, 4) === 'meta') {
-      const meta = await read(at, Math.min(size, 1048576));
-      let most = null;
-      for (let i = 0; i + 16 <= meta.length; i++) {
-        if (meta[i] !== 0x69 || _ascii(meta, i, 4) !== 'ispe') continue;
-        const w = _u32be(meta, i + 8), hgt = _u32be(meta, i + 12);
-        if (!most || w * hgt > most.w * most.h) most = { w, h: hgt };
-      }
-      return most;
-    }
-    at += size;
-  }
-  return null;
-}
-
-// What the import says of a picture over the pixel limit.
-function _pictureTooLargeText(name, size) {
-  const n = v => Number(v).toLocaleString('en-US');
-  return 'Couldn’t use "' + name + '": it is ' + n(size.w) + ' × ' + n(size.h) + ' pixels (' + n(Math.round(size.w * size.h / 1e6)) +
-    ' megapixels); pictures of up to ' + n(_PICTURE_MAX_PIXELS / 1e6) + ' megapixels can be read. Save a smaller copy and add that.';
-}
-
-/** Throws the import's message when a picture's header claims more pixels than it may have. */
+/** Throws the import's message when a picture would cost more to decode than it may. */
 async function _checkPictureSize(file, name) {
-  let size = null;
-  try { size = await _pictureSize(file); } catch (e) { /* the decoder judges the file */ }
-  if (size && size.w * size.h > _PICTURE_MAX_PIXELS) throw new Error(_pictureTooLargeText(name, size));
+  const refusal = await _pictureRefusal(file, name, PICTURE_MAX_PIXELS, 'add');
+  if (refusal) throw new Error(refusal);
 }
 
 export function _isHeicHead(bytes, name) {

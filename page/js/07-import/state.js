@@ -3,6 +3,7 @@
 // replaces a tab's results.
 
 import { showError } from '../06-ai/status.js';
+import { DEFAULT_STAGE, _importStageSize } from '../model/records.js';
 import { _errorText, _failActiveDots } from './mics.js';
 
 export let visionMode = 'mics';
@@ -59,20 +60,11 @@ export async function _importRun(tab, work) {
 }
 
 // The stage size of the dialog's two fields, in feet. A field that is empty, not a number or
-// outside the sizes a stage can have gives the default.
-const _CTX_DEFAULT = { w: 66, d: 46 };
-const _CTX_RANGE = { w: [10, 200], d: [10, 130] };
-
-function _stageSizeFrom(value, which) {
-  const n = typeof value === 'number' ? value : (String(value == null ? '' : value).trim() === '' ? NaN : Number(value));
-  const [lo, hi] = _CTX_RANGE[which];
-  return Number.isFinite(n) && n >= lo && n <= hi ? n : _CTX_DEFAULT[which];
-}
-
-export function _ctxStage() {
+// outside the sizes a stage can have gives the fallback (by default 66 × 46 ft).
+export function _ctxStage(fallback = { W: DEFAULT_STAGE.w, D: DEFAULT_STAGE.d }) {
   const w = document.getElementById('ctx_w');
   const d = document.getElementById('ctx_d');
-  return { W: _stageSizeFrom(w ? w.value : '', 'w'), D: _stageSizeFrom(d ? d.value : '', 'd') };
+  return { W: _importStageSize(w ? w.value : '', 'w', fallback.W), D: _importStageSize(d ? d.value : '', 'd', fallback.D) };
 }
 
 // The access mode to put back when the dialog closes after the onboarding's demo ('' for none).

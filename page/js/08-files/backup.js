@@ -1,14 +1,12 @@
 // The two file forms of a whole session: the JSON data backup and the page file, a copy of this
 // page that carries the session in the declaration of _EMBEDDED_SESSION.
 
-// Put together as the page runs, so that the script never holds the declaration text it looks for.
 import { _downloadBlob, _fileName } from '../00-base/handoff.js';
 import { _store } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
 import { _sessionName } from '../01-session/autosave.js';
 import { _sessionRecordOrdered } from '../01-session/session-record.js';
-
-export const _EMBED_HEAD = ['const _EMBEDDED', '_SESSION = '].join('');
+import { _EMBED_HEAD, _findEmbedDecl } from '../model/session-file.js';
 
 // The members a data backup (and a page file) leads with, in the order the files have always kept
 // them; every other member of the session record follows in the writer's order (the custom
@@ -33,58 +31,6 @@ export function saveSession() {
   _downloadBlob(new Blob([text], { type: 'application/json' }),
     _fileName(_sessionName(), 'Untitled Session', '_quorvel.json'),
     'Data backup saved (.json) — restore it anytime with ⬆ Load');
-}
-
-// The declaration that starts at `at` (where _EMBED_HEAD stands), read by a single forward scan:
-// null, a double-quoted literal, a single-quoted text, or an object up to the first "};"; then ";".
-// Returns {start, end, kind, body} or null. Never backtracks, so a huge page costs one pass.
-export function _embedDeclAt(text, at) {
-  let i = at + _EMBED_HEAD.length;
-  let kind, bodyStart = i, bodyEnd;
-  if (text.startsWith('null', i)) {
-    kind = 'null';
-    i += 4;
-    bodyEnd = i;
-  } else if (text.charCodeAt(i) === 34) {            // "…"
-    kind = 'string';
-    // Jump from quote to quote; a quote ends the literal unless an odd run of backslashes
-    // stands before it. Each character is looked at a bounded number of times.
-    let q = i;
-    for (;;) {
-      q = text.indexOf('"', q + 1);
-      if (q < 0) return null;
-      let b = q - 1;
-      while (b > i && text.charCodeAt(b) === 92) b--;
-      if ((q - 1 - b) % 2 === 0) break;
-    }
-    i = q + 1;
-    bodyEnd = i;
-  } else if (text.charCodeAt(i) === 39) {            // '…' without a single quote inside
-    kind = 'single';
-    const close = text.indexOf("'", i + 1);
-    if (close < 0) return null;
-    i = close + 1;
-    bodyEnd = i;
-  } else if (text.charCodeAt(i) === 123) {           // { … };
-    kind = 'object';
-    const close = text.indexOf('};', i + 1);
-    if (close < 0) return null;
-    i = close + 1;
-    bodyEnd = i;
-  } else {
-    return null;
-  }
-  if (text.charCodeAt(i) !== 59) return null;         // ;
-  return { start: at, end: i + 1, kind, body: text.slice(bodyStart, bodyEnd) };
-}
-
-// The first declaration in the text, or null.
-export function _findEmbedDecl(text) {
-  for (let at = text.indexOf(_EMBED_HEAD); at >= 0; at = text.indexOf(_EMBED_HEAD, at + 1)) {
-    const d = _embedDeclAt(text, at);
-    if (d) return d;
-  }
-  return null;
 }
 
 // The declaration of a page file that carries `sessionJson`: a JSON string literal in which no

@@ -1,6 +1,5 @@
 // ⬆ Load: opens a data backup or a saved page file (also of older builds) and replaces the plot.
 
-// Decodes the double-quoted literal of a page file's declaration; null when it is not JSON.
 import { _native } from '../00-base/handoff.js';
 import { toScreen } from '../00-base/screen.js';
 import { _store } from '../00-base/store.js';
@@ -15,58 +14,10 @@ import { _snapshotBeforeReplace } from '../01-session/versions.js';
 import { _MIC_FORM_UNSAVED, _micFormUnsaved } from '../02-mics/form.js';
 import { _importSheetBytes, _isSheetFile, _isSheetHead, _isSheetName } from '../07-import/docs-sheets.js';
 import { _isTableFile, importTableFile } from '../07-import/docs-table.js';
+import { _parseSessionText } from '../model/session-file.js';
 import { _readNote, _sessionHasContent } from '../model/session-record.js';
-import { _isObj, _plural } from '../model/values.js';
-import { _EMBED_HEAD, _embedDeclAt } from './backup.js';
+import { _plural } from '../model/values.js';
 import { _leaveView } from './share.js';
-
-function _decodeEmbedLiteral(literal) {
-  try {
-    const s = JSON.parse(literal);
-    return typeof s === 'string' ? s : null;
-  } catch (e) { return null; }
-}
-
-function _isSessionCandidate(v) {
-  return _isObj(v) && ['mics', 'instruments', 'panels'].some(k => Array.isArray(v[k]));
-}
-
-// The session held by a file's text: the whole text as JSON, else the newest string declaration of
-// a page file that decodes, else the older object form ("{…}" then ";" and a line feed).
-// Throws "no session found".
-export function _parseSessionText(text) {
-  text = String(text == null ? '' : text);
-  let candidate, found = false;
-  try { candidate = JSON.parse(text); found = true; } catch (e) { /* not plain JSON */ }
-  if (!found) {
-    const literals = [];
-    for (let at = text.indexOf(_EMBED_HEAD); at >= 0; at = text.indexOf(_EMBED_HEAD, at + 1)) {
-      const d = _embedDeclAt(text, at);
-      if (d && d.kind === 'string') literals.push(d.body);
-    }
-    for (let i = literals.length - 1; i >= 0 && !found; i--) {
-      const inner = _decodeEmbedLiteral(literals[i]);
-      if (inner === null) continue;
-      try {
-        const v = JSON.parse(inner);
-        if (v !== null && typeof v === 'object') { candidate = v; found = true; }
-      } catch (e) { /* try the one before */ }
-    }
-  }
-  if (!found) {
-    for (let at = text.indexOf(_EMBED_HEAD); at >= 0; at = text.indexOf(_EMBED_HEAD, at + 1)) {
-      const open = at + _EMBED_HEAD.length;
-      if (text.charCodeAt(open) !== 123) continue;
-      const close = text.indexOf('};\n', open);
-      if (close < 0) break;
-      try { candidate = JSON.parse(text.slice(open, close + 1)); } catch (e) { throw new Error('no session found'); }
-      found = true;
-      break;
-    }
-  }
-  if (!found || !_isSessionCandidate(candidate)) throw new Error('no session found');
-  return candidate;
-}
 
 // The session record of a file's text, read and sanitised; throws "no session found".
 function _readFileSession(text) {

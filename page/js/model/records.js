@@ -50,6 +50,20 @@ export function _sanitizeStage(v) {
   return { w: size(s.w, DEFAULT_STAGE.w), d: size(s.d, DEFAULT_STAGE.d) };
 }
 
+// The import dialog's stage size (feet), the size its analyses and the brief's prompt start
+// from: as deep as a stage the photos show may be, as wide as any stage.
+export const IMPORT_STAGE_RANGE = Object.freeze({ w: [10, 200], d: [10, 130] });
+
+/**
+ * A stage size typed in the import dialog (`which`: 'w' or 'd'): the number, or `fallback` when
+ * the text is empty, no number or outside IMPORT_STAGE_RANGE.
+ */
+export function _importStageSize(value, which, fallback) {
+  const n = typeof value === 'number' ? value : (String(value == null ? '' : value).trim() === '' ? NaN : Number(value));
+  const [lo, hi] = IMPORT_STAGE_RANGE[which];
+  return Number.isFinite(n) && n >= lo && n <= hi ? n : fallback;
+}
+
 // A microphone record's members: the one list that the sanitiser, the edit form, the imports and
 // the checks of a session read. Any other member of a record read from outside is dropped.
 //   name    the member

@@ -1,0 +1,46 @@
+// A picture file judged by what it will cost to decode, before any decoder sees it: the model's
+// walk over its bytes (page/js/model/pictures.js), fed from the file in windows. The import of
+// photos and the printouts' logo both ask here.
+
+import { SVG_LIMITS, _isSvgHead, _pictureRefusalText, _pictureSizeSteps, _sizeVerdict, _svgVerdict } from '../model/pictures.js';
+
+// Reads `n` bytes of a file at `at`, a window of 64 KiB at a time: walking a header in small
+// steps reads the file a few times only.
+function _fileWindow(file) {
+  let from = 0, bytes = new Uint8Array(0);
+  return async (at, n) => {
+    if (at < from || at + n > from + bytes.length) {
+      from = at;
+      bytes = new Uint8Array(await file.slice(at, at + Math.max(n, 65536)).arrayBuffer());
+    }
+    return bytes.subarray(at - from, at - from + n);
+  };
+}
+
+/**
+ * The verdict on a picture file (see _pictureVerdict of the model): null when it may be decoded
+ * (or its bytes do not tell: the decoder then judges it), else what makes it too costly.
+ */
+export async function _pictureFileVerdict(file, maxPixels) {
+  const read = _fileWindow(file);
+  const head = await read(0, 65536);
+  if (_isSvgHead(head)) return _svgVerdict(file.size > SVG_LIMITS.bytes ? '' : await file.text(), file.size);
+  const steps = _pictureSizeSteps(head.subarray(0, 32), file.size);
+  for (let r = steps.next(); ;) {
+    if (r.done) return _sizeVerdict(r.value, maxPixels);
+    r = steps.next(await read(r.value[0], r.value[1]));
+  }
+}
+
+/**
+ * The sentence that refuses a picture named `name` ("Couldn’t use …", ending in what to do
+ * instead: save a smaller copy and `verb` that), or '' when it may be decoded. A read that fails
+ * leaves the judging to the decoder.
+ */
+export async function _pictureRefusal(file, name, maxPixels, verb) {
+  let verdict = null;
+  try { verdict = await _pictureFileVerdict(file, maxPixels); } catch (e) { /* the decoder judges the file */ }
+  if (!verdict) return '';
+  return 'Couldn’t use "' + name + '": ' + _pictureRefusalText(verdict, maxPixels) +
+    (verdict.svg ? '. Save it as a PNG or JPEG and ' : '. Save a smaller copy and ') + verb + ' that.';
+}

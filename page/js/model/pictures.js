@@ -1,0 +1,363 @@
+// What a picture will cost to decode, read from its bytes before any decoder sees them: the
+// largest area any of its frames covers (every frame of a GIF, an animated PNG or WebP, the size
+// marker a JPEG decoder really uses, the largest entry of an icon, the largest image of a HEIF
+// file), and for an SVG drawing how many shapes it draws once its <use> references are followed.
+// A header may claim little and hold much (a GIF whose screen is 1 × 1 and whose first frame is
+// 16,384²): the answer is what the decoder will allocate, not what the first header says.
+//
+// The walk is a generator that asks for the bytes it needs ([at, n], answered by the bytes there,
+// shorter at the file's end), so that the page reads a file in windows and a test hands it bytes.
+
+// The most pixels a picture may have to be decoded for the import: 120 million, as many as the
+// largest camera sensors but a 200-megapixel phone mode give. A decoder holds 4 bytes for each
+// pixel (a 16,384 × 16,384 picture, which a 261 KB PNG can claim, takes over a gigabyte).
+export const PICTURE_MAX_PIXELS = 120e6;
+// A logo is drawn at most 600 × 200: 4,096 × 4,096 (64 MB decoded) is far more than it needs.
+export const LOGO_MAX_PIXELS = 4096 * 4096;
+// An SVG drawing is drawn only when it is small and simple: at most this many bytes, elements
+// (after following every <use>, each drawn copy counted) and <use> references inside one another.
+export const SVG_LIMITS = Object.freeze({ bytes: 1048576, elements: 20000, useDepth: 8 });
+
+// How many steps (segments, chunks, blocks) a walk takes before it gives up: far more than a real
+// picture of 64 MB has, far fewer than a file of empty blocks made to keep a reader busy.
+const _WALK_STEPS = 4e6;
+
+const _u16be = (b, i) => b[i] << 8 | b[i + 1];
+const _u32be = (b, i) => (b[i] << 24 >>> 0) + (b[i + 1] << 16 | b[i + 2] << 8 | b[i + 3]);
+const _u16le = (b, i) => b[i] | b[i + 1] << 8;
+const _u24le = (b, i) => b[i] | b[i + 1] << 8 | b[i + 2] << 16;
+const _u32le = (b, i) => (b[i] | b[i + 1] << 8 | b[i + 2] << 16) + b[i + 3] * 16777216;
+
+/** The bytes from `from` (at most `len`) as text, one character per byte. */
+export function _ascii(b, from, len) {
+  let s = '';
+  for (let i = from; i < from + len && i < b.length; i++) s += String.fromCharCode(b[i]);
+  return s;
+}
+
+/** Whether the bytes at `at` are `sig`. */
+export function _startsWith(b, sig, at = 0) {
+  if (b.length < at + sig.length) return false;
+  for (let i = 0; i < sig.length; i++) if (b[at + i] !== sig[i]) return false;
+  return true;
+}
+
+// The area over the frames seen: their union's width and height.
+function _extent() {
+  const e = { w: 0, h: 0, frames: 0 };
+  e.add = (x, y, w, h) => { e.w = Math.max(e.w, x + w); e.h = Math.max(e.h, y + h); e.frames++; };
+  e.size = () => (e.frames ? { w: e.w, h: e.h, frames: e.frames } : null);
+  return e;
+}
+
+// GIF: the logical screen, then every image descriptor (its place and size), skipping colour
+// tables, extensions and image data block by block.
+function* _gifCost(size) {
+  let b = yield [0, 13];
+  const e = _extent();
+  e.add(0, 0, _u16le(b, 6), _u16le(b, 8));
+  let at = 13 + (b[10] & 0x80 ? 3 * (2 << (b[10] & 7)) : 0);
+  const skipBlocks = function* () {
+    for (let step = 0; at < size && step < _WALK_STEPS; step++) {
+      const n = (yield [at, 1])[0];
+      at += 1;
+      if (!n) return;
+      at += n;
+    }
+  };
+  for (let step = 0; at < size && step < _WALK_STEPS; step++) {
+    b = yield [at, 10];
+    if (b[0] === 0x21) {                               // an extension: its label, then blocks
+      at += 2;
+      yield* skipBlocks();
+    } else if (b[0] === 0x2C) {                        // an image: its descriptor, table, data
+      if (b.length < 10) break;
+      e.add(_u16le(b, 1), _u16le(b, 3), _u16le(b, 5), _u16le(b, 7));
+      at += 10 + (b[9] & 0x80 ? 3 * (2 << (b[9] & 7)) : 0) + 1;
+      yield* skipBlocks();
+    } else {
+      break;                                           // the trailer, or damage: decoding stops
+    }
+  }
+  return e.size();
+}
+
+// PNG: the header's size, and every frame control of an animated PNG.
+function* _pngCost(size) {
+  const e = _extent();
+  for (let at = 8, step = 0; at + 12 <= size && step < _WALK_STEPS; step++) {
+    const b = yield [at, 34];
+    if (b.length < 8) break;
+    const len = _u32be(b, 0), type = _ascii(b, 4, 4);
+    if (type === 'IHDR' && b.length >= 16) e.add(0, 0, _u32be(b, 8), _u32be(b, 12));
+    else if (type === 'fcTL' && b.length >= 28) e.add(_u32be(b, 20), _u32be(b, 24), _u32be(b, 12), _u32be(b, 16));
+    else if (type === 'IEND') break;
+    at += 12 + len;
+  }
+  return e.size();
+}
+
+// A WebP bitstream's own size (VP8 or VP8L) in the chunk whose data starts at b[i].
+function _webpBitstreamSize(type, b, i) {
+  if (type === 'VP8 ' && _startsWith(b, [0x9d, 0x01, 0x2a], i + 3)) return { w: _u16le(b, i + 6) & 0x3fff, h: _u16le(b, i + 8) & 0x3fff };
+  if (type === 'VP8L' && b[i] === 0x2f) {
+    const bits = _u32le(b, i + 1);
+    return { w: (bits & 0x3fff) + 1, h: (Math.floor(bits / 16384) & 0x3fff) + 1 };
+  }
+  return null;
+}
+
+// WebP: the extended header's canvas, every animation frame (its place and size) and the size
+// each bitstream gives, at the top and inside the frames.
+function* _webpCost(size) {
+  const e = _extent();
+  const end = Math.min(size, 8 + _u32le(yield [0, 12], 4));
+  const walk = function* (from, to, x, y) {
+    for (let at = from, step = 0; at + 8 <= to && step < _WALK_STEPS; step++) {
+      const b = yield [at, 40];
+      const type = _ascii(b, 0, 4), len = _u32le(b, 4);
+      if (type === 'VP8X' && b.length >= 18) e.add(0, 0, _u24le(b, 12) + 1, _u24le(b, 15) + 1);
+      else if (type === 'ANMF' && b.length >= 24) {
+        const fx = x + 2 * _u24le(b, 8), fy = y + 2 * _u24le(b, 11);
+        e.add(fx, fy, _u24le(b, 14) + 1, _u24le(b, 17) + 1);
+        yield* walk(at + 24, Math.min(to, at + 8 + len), fx, fy);
+      } else {
+        const s = _webpBitstreamSize(type, b, 8);
+        if (s) e.add(x, y, s.w, s.h);
+      }
+      at += 8 + len + (len & 1);
+    }
+  };
+  yield* walk(12, end, 0, 0);
+  return e.size();
+}
+
+// JPEG: the size marker the decoder uses, found as it finds markers: bytes that are no marker are
+// skipped (a decoder warns of them and reads on), fill bytes (0xFF) too, and segments are passed
+// by their length. The first frame header (SOF0–SOF15 but the table markers among them) gives
+// the size; a scan or the end before it leaves none.
+function* _jpegCost(size) {
+  for (let at = 2, step = 0; at < size && step < _WALK_STEPS; step++) {
+    const w = yield [at, 65536];
+    if (!w.length) break;
+    let i = 0;
+    while (i < w.length && w[i] !== 0xFF) i++;
+    while (i < w.length && w[i] === 0xFF) i++;
+    if (i >= w.length) { at += Math.max(1, i - 1); continue; }   // the window ended in the search
+    const marker = w[i];
+    at += i + 1;
+    if (marker === 0x00 || marker === 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
+    if (marker === 0xD9 || marker === 0xDA) break;
+    const seg = yield [at, 7];
+    if (seg.length < 2) break;
+    if (marker >= 0xC0 && marker <= 0xCF && marker !== 0xC4 && marker !== 0xC8 && marker !== 0xCC) {
+      return seg.length < 7 ? null : { w: _u16be(seg, 5), h: _u16be(seg, 3), frames: 1 };
+    }
+    at += _u16be(seg, 0);
+  }
+  return null;
+}
+
+// BMP: the oldest header has 16-bit sizes, the others signed 32-bit ones (a negative height runs
+// from the top down).
+function* _bmpCost() {
+  const b = yield [0, 26];
+  if (b.length < 26) return null;
+  if (_u16le(b, 14) === 12) return { w: _u16le(b, 18), h: _u16le(b, 20), frames: 1 };
+  const s32 = i => { const v = _u32le(b, i); return v >= 2147483648 ? v - 4294967296 : v; };
+  return { w: Math.abs(s32(18)), h: Math.abs(s32(22)), frames: 1 };
+}
+
+// An icon: the largest of its entries, by the entry's own header when it holds a PNG.
+function* _icoCost() {
+  const head = yield [0, 6];
+  const e = _extent();
+  const n = _u16le(head, 4);
+  for (let k = 0; k < n && k < 65536; k++) {
+    const d = yield [6 + 16 * k, 16];
+    if (d.length < 16) break;
+    e.add(0, 0, d[0] || 256, d[1] || 256);
+    const png = yield [_u32le(d, 12), 24];
+    if (_startsWith(png, [0x89, 0x50, 0x4E, 0x47]) && _ascii(png, 12, 4) === 'IHDR') e.add(0, 0, _u32be(png, 16), _u32be(png, 20));
+  }
+  return e.size();
+}
+
+// HEIF (HEIC, AVIF): the largest image size ("ispe" property) in the "meta" box, found among the
+// boxes at the top of the file.
+function* _heifCost(size) {
+  for (let at = 0, step = 0; at + 8 <= size && step < _WALK_STEPS; step++) {
+    const h = yield [at, 16];
+    if (h.length < 8) return null;
+    let len = _u32be(h, 0), head = 8;
+    if (len === 1) { len = _u32be(h, 8) * 4294967296 + _u32be(h, 12); head = 16; }
+    else if (len === 0) len = size - at;
+    if (len < head) return null;
+    if (_ascii(h, 4, 4) === 'meta') {
+      const meta = yield [at, Math.min(len, 1048576)];
+      const e = _extent();
+      for (let i = 0; i + 16 <= meta.length; i++) {
+        if (meta[i] === 0x69 && _ascii(meta, i, 4) === 'ispe') e.add(0, 0, _u32be(meta, i + 8), _u32be(meta, i + 12));
+      }
+      return e.size();
+    }
+    at += len;
+  }
+  return null;
+}
+
+/**
+ * What an SVG drawing's text will cost: { elements, drawn, useDepth, refused } where `drawn`
+ * counts every element once for each time a <use> draws it (saturating past the limit) and
+ * `refused` names what makes it no simple drawing ('' when nothing does): a document type that
+ * declares entities, a picture or foreign content inside it, or a <use> that refers to itself.
+ */
+export function _svgCost(text) {
+  const out = { elements: 0, drawn: 0, useDepth: 0, refused: '' };
+  if (/<!ENTITY/i.test(text)) { out.refused = 'it declares entities'; return out; }
+  const nodes = [];                                   // { parent, id, use (target id) }
+  const ids = new Map();
+  const stack = [];
+  const tag = /<(\/?)([A-Za-z_][\w.:-]*)([^>]*)>|<!--[\s\S]*?-->|<!\[CDATA\[[\s\S]*?\]\]>|<[?!][^>]*>/g;
+  for (let m; (m = tag.exec(text));) {
+    if (!m[2]) continue;
+    if (m[1]) { stack.pop(); continue; }
+    const name = m[2].replace(/^.*:/, '').toLowerCase();
+    if (name === 'image' || name === 'feimage' || name === 'foreignobject') { out.refused = 'it holds a picture or a page of its own'; return out; }
+    if (++out.elements > SVG_LIMITS.elements) return Object.assign(out, { drawn: SVG_LIMITS.elements + 1 });
+    const attrs = m[3];
+    const id = /(?:^|\s)id\s*=\s*(["'])(.*?)\1/.exec(attrs);
+    const href = name === 'use' ? /(?:^|\s)(?:xlink:)?href\s*=\s*(["'])\s*#(.*?)\1/.exec(attrs) : null;
+    const k = nodes.length;
+    nodes.push({ parent: stack.length ? stack[stack.length - 1] : -1, use: href ? href[2] : null, kids: [] });
+    if (stack.length) nodes[stack[stack.length - 1]].kids.push(k);
+    if (id && !ids.has(id[2])) ids.set(id[2], k);
+    if (!/\/\s*$/.test(attrs)) stack.push(k);
+  }
+  // Each element's drawn count and <use> depth, children and referenced elements first, walked
+  // with a stack of our own (a drawing may nest thousands deep).
+  const cap = SVG_LIMITS.elements + 1;
+  const drawn = new Array(nodes.length).fill(-1), depth = new Array(nodes.length).fill(0), busy = new Uint8Array(nodes.length);
+  const next = k => nodes[k].kids.concat(nodes[k].use !== null && ids.has(nodes[k].use) ? [ids.get(nodes[k].use)] : []);
+  for (let root = 0; root < nodes.length; root++) {
+    if (drawn[root] >= 0) continue;
+    const work = [root];
+    while (work.length) {
+      const k = work[work.length - 1];
+      if (!busy[k]) {
+        busy[k] = 1;
+        for (const c of next(k)) {
+          if (busy[c] === 1 && drawn[c] < 0) { out.refused = 'a <use> in it draws itself'; return out; }
+          if (drawn[c] < 0) work.push(c);
+        }
+        continue;
+      }
+      work.pop();
+      if (drawn[k] >= 0) continue;
+      let n = 1, d = 0;
+      for (const c of nodes[k].kids) { n += drawn[c]; d = Math.max(d, depth[c]); }
+      const u = nodes[k].use !== null && ids.has(nodes[k].use) ? ids.get(nodes[k].use) : -1;
+      if (u >= 0) { n += drawn[u]; d = Math.max(d, depth[u] + 1); }
+      drawn[k] = Math.min(n, cap);
+      depth[k] = d;
+      busy[k] = 2;
+    }
+  }
+  for (let k = 0; k < nodes.length; k++) {
+    if (nodes[k].parent < 0) out.drawn = Math.min(cap, out.drawn + drawn[k]);
+    out.useDepth = Math.max(out.useDepth, depth[k]);
+  }
+  return out;
+}
+
+/**
+ * An SVG picture is text: after an optional byte-order mark, white space, an XML declaration,
+ * comments and processing instructions, its root element "<svg" or its document type
+ * "<!DOCTYPE svg". "image" when the text begins so, null when it does not, and undefined when
+ * the text ends inside that prologue, before it can tell.
+ */
+export function _svgKind(text) {
+  let t = text.replace(/^\xEF\xBB\xBF/, '');
+  for (;;) {
+    t = t.replace(/^[ \t\r\n\f]+/, '');
+    let end;
+    if (t.startsWith('<?')) end = t.indexOf('?>', 2) + 2;
+    else if (t.startsWith('<!--')) end = t.indexOf('-->', 4) + 3;
+    else break;
+    if (end < 4) return undefined;
+    t = t.slice(end);
+  }
+  if (/^<svg(?=[ \t\r\n\f>/:]|$)/i.test(t) || /^<!DOCTYPE[ \t\r\n\f]+svg(?=[ \t\r\n\f>[]|$)/i.test(t)) return 'image';
+  const start = t.slice(0, 16).replace(/^(<!doctype)[ \t\r\n\f]+/i, '$1 ').toLowerCase();
+  return ['<!doctype svg', '<svg', '<!--', '<?'].some(o => o.startsWith(start)) ? undefined : null;
+}
+
+// Whether a file's first bytes (up to 64 KiB) open an SVG drawing.
+const _SVG_HEAD_BYTES = 65536;
+export function _isSvgHead(b) {
+  return _svgKind(_ascii(b, 0, Math.min(b.length, _SVG_HEAD_BYTES))) === 'image';
+}
+
+/**
+ * The walk over a picture of `size` bytes whose first 32 bytes are `head`: a generator that asks
+ * for bytes ([at, n]) and returns { w, h, frames } (the area its frames cover), or null for a
+ * format it does not know or a header that does not tell.
+ */
+export function* _pictureSizeSteps(head, size) {
+  if (_startsWith(head, [0x89, 0x50, 0x4E, 0x47])) return yield* _pngCost(size);
+  if (_ascii(head, 0, 4) === 'GIF8') return yield* _gifCost(size);
+  if (_ascii(head, 0, 4) === 'RIFF' && _ascii(head, 8, 4) === 'WEBP') return yield* _webpCost(size);
+  if (_startsWith(head, [0xFF, 0xD8])) return yield* _jpegCost(size);
+  if (_ascii(head, 0, 2) === 'BM') return yield* _bmpCost();
+  if (_startsWith(head, [0x00, 0x00, 0x01, 0x00])) return yield* _icoCost();
+  if (_ascii(head, 4, 4) === 'ftyp') return yield* _heifCost(size);
+  return null;
+}
+
+// Runs a walk over bytes at hand.
+function _walkBytes(steps, bytes) {
+  for (let r = steps.next(); ; ) {
+    if (r.done) return r.value;
+    const [at, n] = r.value;
+    r = steps.next(bytes.subarray(Math.min(at, bytes.length), Math.min(at + n, bytes.length)));
+  }
+}
+
+/**
+ * A picture's verdict from its whole file's bytes: null when it may be decoded, else what makes
+ * it too costly, for the refusal: { pixels: {w, h} } over `maxPixels`, or { svg: reason }.
+ */
+export function _pictureVerdict(bytes, maxPixels) {
+  if (_isSvgHead(bytes)) {
+    return _svgVerdict(bytes.length > SVG_LIMITS.bytes ? '' : _ascii(bytes, 0, bytes.length), bytes.length);
+  }
+  return _sizeVerdict(_walkBytes(_pictureSizeSteps(bytes.subarray(0, 32), bytes.length), bytes), maxPixels);
+}
+
+/** The verdict on a walked size ({w, h} or null). */
+export function _sizeVerdict(size, maxPixels) {
+  return size && size.w * size.h > maxPixels ? { pixels: { w: size.w, h: size.h } } : null;
+}
+
+/** The verdict on an SVG drawing's text (of `bytes` bytes). */
+export function _svgVerdict(text, bytes) {
+  const n = v => Number(v).toLocaleString('en-US');
+  if (bytes > SVG_LIMITS.bytes) return { svg: 'it is a drawing of ' + n(Math.ceil(bytes / 1024)) + ' KB; drawings of up to ' + n(SVG_LIMITS.bytes / 1024) + ' KB can be read' };
+  const c = _svgCost(text);
+  if (c.refused) return { svg: c.refused };
+  if (c.drawn > SVG_LIMITS.elements) {
+    return { svg: 'it draws more than ' + n(SVG_LIMITS.elements) + ' shapes' + (c.elements <= SVG_LIMITS.elements ? ' once its copies (<use>) are made' : '') +
+      '; drawings of up to ' + n(SVG_LIMITS.elements) + ' can be read' };
+  }
+  if (c.useDepth > SVG_LIMITS.useDepth) return { svg: 'its copies (<use>) go ' + c.useDepth + ' deep inside one another; up to ' + SVG_LIMITS.useDepth + ' can be read' };
+  return null;
+}
+
+/** What a refusal says of the picture, after "it" is named: "it is 16,384 × 16,384 pixels (…)". */
+export function _pictureRefusalText(verdict, maxPixels) {
+  if (verdict.svg) return verdict.svg;
+  const n = v => Number(v).toLocaleString('en-US');
+  const { w, h } = verdict.pixels;
+  return 'it is ' + n(w) + ' × ' + n(h) + ' pixels (' + n(Math.round(w * h / 1e6)) + ' megapixels); pictures of up to ' +
+    n(Math.round(maxPixels / 1e5) / 10) + ' megapixels can be read';
+}

@@ -1,0 +1,60 @@
+// Pictures made byte by byte for the picture checks (tests/model/pictures.test.mjs) and the
+// page's hostile pictures (tests/page/import-media.test.js, print-brand.test.js): small files
+// whose headers claim little and whose frames, size markers or <use> copies hold much.
+import zlib from 'node:zlib';
+
+const u16le = v => [v & 255, v >> 8 & 255];
+const u16be = v => [v >> 8 & 255, v & 255];
+const u24le = v => [v & 255, v >> 8 & 255, v >> 16 & 255];
+const u32be = v => [v >>> 24 & 255, v >>> 16 & 255, v >>> 8 & 255, v & 255];
+const u32le = v => u32be(v).reverse();
+export const bytes = (...parts) => Uint8Array.from(parts.flat(Infinity));
+export const ascii = s => Array.from(s, c => c.charCodeAt(0));
+
+// A GIF: its screen, then frames [x, y, w, h] each with an extension before it and two data blocks.
+export const gif = (w, h, frames) => bytes(ascii('GIF89a'), u16le(w), u16le(h), 0x80, 0, 0, new Array(6).fill(0),
+  frames.map(([x, y, fw, fh]) => [0x21, 0xF9, 4, 0, 0, 0, 0, 0, 0x2C, u16le(x), u16le(y), u16le(fw), u16le(fh), 0, 2, 3, 1, 2, 3, 1, 9, 0]), 0x3B);
+// A PNG chunk, a PNG of `w`×`h` with animation frames [x, y, w, h].
+const chunk = (type, data) => { const d = Buffer.from(bytes(data)); return [u32be(d.length), ascii(type), Array.from(d), u32be(zlib.crc32(Buffer.concat([Buffer.from(type), d])))]; };
+export const png = (w, h, frames = []) => bytes([0x89, 0x50, 0x4E, 0x47, 13, 10, 26, 10], chunk('IHDR', [u32be(w), u32be(h), 8, 6, 0, 0, 0]),
+  frames.length ? chunk('acTL', [u32be(frames.length), u32be(0)]) : [],
+  frames.map(([x, y, fw, fh], i) => [chunk('fcTL', [u32be(i), u32be(fw), u32be(fh), u32be(x), u32be(y), 0, 1, 0, 1, 0, 0]), chunk('IDAT', [1, 2, 3])]),
+  chunk('IEND', []));
+// A WebP: an extended header (canvas), then animation frames [x, y, w, h] each holding a VP8L stream.
+const riffChunk = (type, data) => { const d = bytes(data); return [ascii(type), u32le(d.length), Array.from(d), d.length & 1 ? [0] : []]; };
+const vp8l = (w, h) => riffChunk('VP8L', [0x2f, u32le((w - 1) | (h - 1) << 14), 0, 0]);
+export const webp = (w, h, frames) => { const body = bytes(ascii('WEBP'), riffChunk('VP8X', [2, 0, 0, 0, u24le(w - 1), u24le(h - 1)]), riffChunk('ANIM', [0, 0, 0, 0, 0, 0]),
+  frames.map(([x, y, fw, fh]) => riffChunk('ANMF', [u24le(x / 2), u24le(y / 2), u24le(fw - 1), u24le(fh - 1), 0, 0, 0, 0, vp8l(fw, fh)])));
+return bytes(ascii('RIFF'), u32le(body.length), Array.from(body)); };
+// A JPEG: an application segment, `stray` bytes, then a frame header of `w`×`h` and a scan.
+export const jpeg = (w, h, stray = []) => bytes(0xFF, 0xD8, 0xFF, 0xE0, u16be(16), ascii('JFIF'), 0, 1, 1, 0, 0, 1, 0, 1, 0, 0, stray,
+  0xFF, 0xFF, 0xC0, u16be(17), 8, u16be(h), u16be(w), 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1, 0xFF, 0xDA, u16be(12), 3, 1, 0, 2, 0x11, 3, 0x11, 0, 63, 0, 1, 2, 0xFF, 0xD9);
+// An icon of one 16×16 entry holding a PNG of `w`×`h`.
+export const ico = (w, h) => { const p = png(w, h); return bytes(0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, u32le(p.length), u32le(22), Array.from(p)); };
+export const svg = body => bytes(ascii('<?xml version="1.0"?>\n<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="100" height="100">' + body + '</svg>'));
+// `levels` of <use> each drawing the level below `fan` times: fan^levels rectangles.
+export const fanOut = (fan, levels, href = 'href') => svg('<defs><rect id="l0" width="1" height="1"/>' + Array.from({ length: levels }, (_, i) =>
+  '<g id="l' + (i + 1) + '">' + ('<use ' + href + '="#l' + i + '"/>').repeat(fan) + '</g>').join('') + '</defs><use ' + href + '="#l' + levels + '"/>');
+
+/**
+ * The hostile pictures every way a picture comes in refuses before a decoder sees it:
+ * [file name, type, bytes, what the refusal says of it after 'Couldn’t use "NAME": ', and whether
+ * it is refused for its pixels (the limit follows) or as a drawing].
+ */
+export function hostilePictures() {
+  const big = 'it is 16,384 × 16,384 pixels (268 megapixels)';
+  return [
+    ['one-by-one.gif', 'image/gif', gif(1, 1, [[0, 0, 16384, 16384]]), big, 'pixels'],
+    ['stray.jpg', 'image/jpeg', jpeg(16000, 16000, [0x00]), 'it is 16,000 × 16,000 pixels (256 megapixels)', 'pixels'],
+    ['frames.png', 'image/png', png(10, 10, [[0, 0, 10, 10], [8, 8, 16376, 16376]]), big, 'pixels'],
+    ['frames.webp', 'image/webp', webp(1, 1, [[0, 0, 16384, 16384]]), big, 'pixels'],
+    ['logo.png', 'image/png', png(16384, 16384), big, 'pixels'],
+    ['fan-out.svg', 'image/svg+xml', fanOut(10, 6), 'it draws more than 20,000 shapes once its copies (<use>) are made; drawings of up to 20,000 can be read', 'svg'],
+  ];
+}
+
+/** The whole refusal of a hostile picture (see hostilePictures) where `megapixels` is the limit and `verb` what is done with a smaller copy. */
+export function refusalOf([name, , , clause, kind], megapixels, verb) {
+  return 'Couldn’t use "' + name + '": ' + clause + (kind === 'svg' ? '. Save it as a PNG or JPEG and ' + verb + ' that.'
+    : '; pictures of up to ' + megapixels + ' megapixels can be read. Save a smaller copy and ' + verb + ' that.');
+}
