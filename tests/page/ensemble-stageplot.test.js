@@ -3,7 +3,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, openHeld, lastToast, putSession } = require('./harness.js');
+const { setup, openHeld, lastToast, putSession, captureDownloads, downloads } = require('./harness.js');
 
 const { openPage } = setup();
 
@@ -344,6 +344,12 @@ test('a plot holds as many players as a file keeps: the form adds up to 2,000, s
   });
   assert.equal(reopened[0], 2000);
   assert.doesNotMatch(reopened[1], /left out/);
+  // A plot from an earlier build's autosave may hold more: its file's save says what opening it leaves out.
+  await captureDownloads(page);
+  await page.evaluate(() => { _setSeating(INSTRUMENTS.concat(Array.from({ length: 50 }, (_, i) => ({ id: 'old' + i, label: 'Va', section: 'strings', x: i / 10, z: 30 })))); saveSession(); });
+  await downloads(page);
+  assert.deepEqual(await lastToast(page), { kind: 'ok', text: 'Data backup saved (.json) — restore it anytime with ⬆ Load. This plot holds more than a file keeps, ' +
+    'so opening the file leaves some out · 50 players left out (limits 5000 mics, 2000 players)' });
   assert.deepEqual(page.errors, []);
 });
 

@@ -6,7 +6,10 @@ import { _store } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
 import { _sessionName } from '../01-session/autosave.js';
 import { _sessionRecordOrdered } from '../01-session/session-record.js';
+import { INSTRUMENTS } from '../01-session/sections.js';
+import { PANELS, mics } from '../01-session/state.js';
 import { _EMBED_HEAD, _findEmbedDecl } from '../model/session-file.js';
+import { _SESSION_CAPS, _capNote, _overCap } from '../model/session-record.js';
 
 // The members a data backup (and a page file) leads with, in the order the files have always kept
 // them; every other member of the session record follows in the writer's order (the custom
@@ -17,6 +20,14 @@ const _BACKUP_LEAD = ['session', 'mics', 'sections', 'instruments', 'panels', 'c
 // a save time.
 export function _backupRecord() {
   return _sessionRecordOrdered({ savedAt: false, version: false, view: true }, _BACKUP_LEAD);
+}
+
+// What a saved file leaves out when it is opened again, said beside the save's confirmation: a
+// plot restored from an earlier build's autosave may hold more than a file keeps ('' when not).
+function _fileCapsNote() {
+  const note = _capNote({ mics: _overCap(mics.length, _SESSION_CAPS.mics), instruments: _overCap(INSTRUMENTS.length, _SESSION_CAPS.instruments),
+    panels: _overCap(PANELS.length, _SESSION_CAPS.panels) });
+  return note ? '. This plot holds more than a file keeps, so opening the file leaves some out' + note : '';
 }
 
 export function saveSession() {
@@ -30,7 +41,7 @@ export function saveSession() {
   }
   _downloadBlob(new Blob([text], { type: 'application/json' }),
     _fileName(_sessionName(), 'Untitled Session', '_quorvel.json'),
-    'Data backup saved (.json) — restore it anytime with ⬆ Load');
+    'Data backup saved (.json) — restore it anytime with ⬆ Load' + _fileCapsNote());
 }
 
 // The declaration of a page file that carries `sessionJson`: a JSON string literal in which no
@@ -243,5 +254,5 @@ export async function saveSessionHtml() {
   }
   return _downloadBlob(new Blob(parts, { type: 'text/html' }),
     _fileName(_sessionName(), 'Quorvel', '.html'),
-    'Saved as HTML — open that file to restore this session');
+    'Saved as HTML — open that file to restore this session' + _fileCapsNote());
 }
