@@ -57,6 +57,9 @@ side.test('printing to a PDF file under automation', async (t) => {
   });
 
   await t.test('a canvas prints in its colours, and the page sees the print start and end', async () => {
+    // The last document's print has ended for the page too (its layer goes at the end the engine
+    // tells it), so that no end of that print is counted as this one's.
+    await s.waitFor(`return !document.getElementById('_printContent')`);
     // The paper as it is before any print dialog has kept one.
     fs.rmSync(path.join(home, 'data', 'com.velmarsund.quorvel', 'page-setup.ini'), { force: true });
     fs.rmSync(pdf, { force: true });
@@ -215,6 +218,8 @@ side.test('the sample and a Baroque session print fit to send', async (t) => {
     if (name !== 'the sample') await s.exec('_applySessionRecord(_readSessionRecord(arguments[0]))', baroqueChurchPlot());
     await s.exec("_commitEdit(changeUnits(arguments[0] ? 'm' : 'ft'))", metric);
     for (const fn of ['printMicPlot', 'printStagePlot', 'printInputList']) {
+      // Each print starts once the page has seen the one before it end.
+      await s.waitFor(`return !document.getElementById('_printContent')`);
       await printedSize(pdf, () => s.exec(`${fn}()`));
       const what = `${name}, ${fn}`;
       const over = overlappingWords(pdfWords(pdf)).map(([p, a, b]) => `page ${p}: "${a.text}" over "${b.text}"`);
