@@ -181,17 +181,62 @@ function recordCounter(limits) {
 const BIFF_VALUES = new Set([0x0203, 0x027E, 0x00FD, 0x0204, 0x0205, 0x0006, 0x00D6, 0x0003, 0x0004, 0x0005, 0x0002, 0x0406]);
 const BIFF_MULRK = 0x00BD, BIFF_SST = 0x00FC, BIFF_XF = 0x00E0, BIFF_XF_OLD = 0x0443, BIFF_MERGED = 0x00E5;
 
+// The stream named one of `names` in a compound file (an .xls), read from its sectors here (the
+// library's reader holds the whole file several times over): its bytes, or null when the file is
+// no compound file, has no such stream or the stream is a small one (in the mini stream, far too
+// small to claim anything). Every chain is followed at most as far as the file has sectors.
+function cfbStream(bytes, names) {
+  const n = bytes.length;
+  if (n < 512 || ![0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1].every((b, i) => bytes[i] === b)) return null;
+  const dv = new DataView(bytes.buffer, bytes.byteOffset, n);
+  const u32 = at => (at + 4 <= n ? dv.getUint32(at, true) : 0xFFFFFFFE);
+  const shift = dv.getUint16(0x1E, true);
+  if (shift !== 9 && shift !== 12) return null;
+  const size = 1 << shift, sectors = Math.ceil(n / size), per = size / 4;
+  const at = s => (s + 1) * size;
+  // The allocation table's sectors: 109 in the header, the rest in a chain of their own.
+  const fatSectors = [];
+  for (let k = 0; k < 109; k++) fatSectors.push(u32(0x4C + 4 * k));
+  for (let d = u32(0x44), k = 0; d < sectors && k < sectors; d = u32(at(d) + size - 4), k++) {
+    for (let j = 0; j < per - 1; j++) fatSectors.push(u32(at(d) + 4 * j));
+  }
+  const fat = new Uint32Array(Math.min(fatSectors.length * per, sectors + per));
+  let filled = 0;
+  for (const f of fatSectors) {
+    if (f >= sectors || filled >= fat.length) continue;
+    for (let j = 0; j < per && filled < fat.length; j++) fat[filled++] = u32(at(f) + 4 * j);
+  }
+  const chain = function* (s) { for (let k = 0; s < sectors && k < sectors; s = fat[s], k++) yield s; };
+  for (const d of chain(u32(0x30))) {
+    for (let e = at(d); e + 128 <= Math.min(n, at(d) + size); e += 128) {
+      const len = Math.min(64, dv.getUint16(e + 0x40, true));
+      let name = '';
+      for (let i = 0; i + 2 < len; i += 2) name += String.fromCharCode(dv.getUint16(e + i, true));
+      if (bytes[e + 0x42] !== 2 || !names.includes(name)) continue;
+      const want = u32(e + 0x78);
+      if (want < u32(0x38)) return null;
+      const out = new Uint8Array(Math.min(want, n));
+      let got = 0;
+      for (const s of chain(u32(e + 0x74))) {
+        if (got >= out.length) break;
+        const piece = bytes.subarray(at(s), Math.min(n, at(s) + size, at(s) + out.length - got));
+        out.set(piece, got);
+        got += piece.length;
+      }
+      return out.subarray(0, got);
+    }
+  }
+  return null;
+}
+
 /**
- * Counts those records in an .xls file's workbook stream before the library reads it (the
- * library's own compound-file reader finds the stream; that reading copies no more than the
- * file); refuses as tagCounter does. A file with no such stream is left to the library.
+ * Counts those records in an .xls file's workbook stream before the library reads it; refuses as
+ * tagCounter does. A file with no such stream is left to the library.
  */
 function xlsCounts(bytes, limits) {
-  let cfb;
-  try { cfb = lib().CFB.read(bytes, { type: 'array' }); } catch (e) { return; }
-  const entry = lib().CFB.find(cfb, 'Workbook') || lib().CFB.find(cfb, 'Book');
-  if (!entry || !entry.content) return;
-  const b = entry.content, n = b.length;
+  const b = cfbStream(bytes, ['Workbook', 'Book']);
+  if (!b) return;
+  const n = b.length;
   const counts = { values: 0, strings: 0, formats: 0, merges: 0 };
   const add = (what, k) => { for (let i = 0; i < k; i++) countWithin(counts, what, limits); };
   for (let at = 0; at + 4 <= n;) {

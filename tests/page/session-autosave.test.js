@@ -344,10 +344,21 @@ test('a save kept among the earlier versions for the other tab is put back when 
   await b.waitForFunction(() => JSON.parse(localStorage.getItem('quorvel_autosave')).session === 'Mine in A');
   await b.evaluate(() => { setSessionName('Written in B'); _autosaveNow(); });
   await a.waitForFunction(holds, 'Mine in A');
-  // A writes the versions from a copy that had not seen B's: B puts A's save back.
-  await a.evaluate(() => localStorage.setItem('quorvel_history', '[]'));
+  // A writes the versions from a copy that had not seen B's (one version of its own in it): B puts
+  // A's save back.
+  await a.evaluate(() => {
+    const [h] = JSON.parse(localStorage.getItem('quorvel_history'));
+    localStorage.setItem('quorvel_history', JSON.stringify([Object.assign({}, h, { name: 'Kept by A', why: 'load', data: h.data.replace('Mine in A', 'Kept by A') })]));
+  });
   await a.waitForFunction(holds, 'Mine in A');
-  assert.deepEqual(await b.evaluate(() => JSON.parse(localStorage.getItem('quorvel_history')).map(h => [JSON.parse(h.data).session, h.why])), [['Mine in A', 'tab']]);
+  assert.deepEqual(await b.evaluate(() => JSON.parse(localStorage.getItem('quorvel_history')).map(h => [JSON.parse(h.data).session, h.why])),
+    [['Mine in A', 'tab'], ['Kept by A', 'load']]);
+  // A list cut to make room (the one before less its oldest versions) stays as it was cut. B's
+  // answer to a storage event has run once a listener added after its own hears that event.
+  await b.evaluate(() => { window.__heard = []; window.addEventListener('storage', e => { if (e.key === 'quorvel_history') window.__heard.push(e.newValue); }); });
+  await a.evaluate(() => localStorage.setItem('quorvel_history', '[]'));
+  await b.waitForFunction(() => window.__heard.includes('[]'));
+  assert.equal(await b.evaluate(() => localStorage.getItem('quorvel_history')), '[]');
   assert.deepEqual([a.errors, b.errors], [[], []]);
 });
 

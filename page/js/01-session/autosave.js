@@ -216,10 +216,15 @@ function _keptForTab(why, text) {
 }
 
 // Another tab wrote the list of versions (`ev`, its storage event): the versions this page kept
-// that the list left out go back in (unless the session stored is the same).
+// that the list left out go back in (unless the session stored is the same). A list that is the
+// one before it less its oldest versions was cut on purpose (to make room for an autosave): what
+// it left out stays out.
 function _answerVersionsWrite(ev) {
+  const before = _parseJson(ev.oldValue), after = _parseJson(ev.newValue);
+  const cut = Array.isArray(before) && Array.isArray(after) && after.length < before.length &&
+    after.every((h, i) => _isObj(h) && _isObj(before[i]) && h.data === before[i].data);
   for (const [text, why] of Array.from(_keptForTabs)) {
-    if (_historyHolds(ev.newValue, text)) { _keptForTabs.delete(text); continue; }
+    if (cut || _historyHolds(ev.newValue, text)) { _keptForTabs.delete(text); continue; }
     if (_sameSession(_store.get(_AUTOSAVE_KEY), text) || _historyHolds(_store.get(_HISTORY_KEY), text)) continue;
     _historySnapshot(why, text);
   }
