@@ -524,7 +524,7 @@ function _drawMic(m) {
   if (selected) {
     const p = project(m.x, 0.55 * H, m.z);
     if (_finitePt(p)) {
-      const t = ftIn(H);
+      const t = ftIn(H, { of: 'height' });
       ctx.font = '9px ' + _MONO;
       ctx.textAlign = 'left';
       const w = ctx.measureText(t).width;
