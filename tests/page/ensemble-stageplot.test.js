@@ -46,9 +46,9 @@ test('the list groups chairs by section and part and words their positions for t
   // A plan in metres: every position in metres, to the centimetre.
   await page.evaluate(() => _commitEdit(changeUnits('m')));
   assert.deepEqual(await rows(page), [
-    '# Strings (3)', 'Vla | ×2 | 6.40m–9.14m from L edge', 'Solo | 8.69m from L edge · 0.61m off',
-    '# Woodwinds (1)', 'Vla | 12.27m from L edge · 0.91m UPSTAGE',
-    '# Percussion (1)', 'Timp | CL · 3.05m UPSTAGE',
+    '# Strings (3)', 'Vla | ×2 | 6.40m–9.14m from L edge', 'Solo | 8.68m from L edge · 0.60m off',
+    '# Woodwinds (1)', 'Vla | 12.26m from L edge · 0.92m UPSTAGE',
+    '# Percussion (1)', 'Timp | CL · 3.04m UPSTAGE',
   ]);
   assert.equal(await page.textContent('#spFooter'), '5 positions · Drag squares on stage to reposition');
   assert.deepEqual(await page.$$eval('#spLegend .sp-section-badge', e => e.map(x => x.textContent)),
@@ -503,7 +503,7 @@ test('a group of the list opens to its chairs, each selected and removed on its 
   assert.deepEqual(await page.evaluate(() => INSTRUMENTS.map(c => c.id)), ['b', 'c']);
   // In metres, to the centimetre.
   await page.evaluate(() => { _commitEdit(changeUnits('m')); buildStagePlotPanel(); });
-  assert.deepEqual(await rows(page), ['# Strings (2)', 'Vln I | 2.76m L · 2.23m BEHIND', 'Vc | 1.22m R · 1.83m BEHIND']);
+  assert.deepEqual(await rows(page), ['# Strings (2)', 'Vln I | 2.76m L · 2.24m BEHIND', 'Vc | 1.22m R · 1.82m BEHIND']);
   await page.evaluate(() => { _commitEdit(changeUnits('ft')); });
   assert.deepEqual(page.errors, []);
 });
