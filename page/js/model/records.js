@@ -5,6 +5,7 @@ import { _patternText, _wrapDegrees } from './patterns.js';
 import { BUILTIN_SECTIONS, BUILTIN_SECTION_KEYS } from './sections.js';
 import { stereoPairOrder } from './stereo.js';
 import { _text } from './text.js';
+import { _FT_M } from './units.js';
 import { _inRange, _isObj, _own, _randChars, num } from './values.js';
 
 // The stage a session is drawn on when it names none (every file from before sessions had one).
@@ -55,13 +56,15 @@ export function _sanitizeStage(v) {
 export const IMPORT_STAGE_RANGE = Object.freeze({ w: [10, 200], d: [10, 130] });
 
 /**
- * A stage size typed in the import dialog (`which`: 'w' or 'd'): the number, or `fallback` when
- * the text is empty, no number or outside IMPORT_STAGE_RANGE.
+ * A stage size typed in the import dialog (`which`: 'w' or 'd') in the plan's units (metres when
+ * `metric`, then taken to the tenth of a foot): its feet, or `fallback` when the text is empty,
+ * no number or outside IMPORT_STAGE_RANGE.
  */
-export function _importStageSize(value, which, fallback) {
+export function _importStageSize(value, which, fallback, metric = false) {
   const n = typeof value === 'number' ? value : (String(value == null ? '' : value).trim() === '' ? NaN : Number(value));
+  const ft = metric ? Math.round(n / _FT_M * 10) / 10 : n;
   const [lo, hi] = IMPORT_STAGE_RANGE[which];
-  return Number.isFinite(n) && n >= lo && n <= hi ? n : fallback;
+  return Number.isFinite(ft) && ft >= lo && ft <= hi ? ft : fallback;
 }
 
 // A microphone record's members: the one list that the sanitiser, the edit form, the imports and
