@@ -22,7 +22,7 @@ function tableOf(session, opts) {
 // The CSV of the page's export test (tests/page/files-export.test.js), its golden files: formulas
 // guarded, quotes doubled, the depth below the stage edge said, no players seated (each delay is
 // its capsule's distance to the reference), in the plan's units: feet, or metres with the unit in
-// the headings and every length to the centimetre.
+// the headings, heights to the centimetre and places to 2 cm.
 test('the CSV matches the input list\'s golden files byte for byte, in the plan\'s units', () => {
   const session = sessionOf({
     mics: _sanitizeMicList([

@@ -10,7 +10,7 @@ import { sessionOf } from './sessions.mjs';
 
 const M = 1 / 0.3048;   // feet in a metre
 
-test('a length\'s figure: positions to the centimetre or the tenth of a foot, heights to the centimetre or the hundredth', () => {
+test('a length\'s figure: positions to 2 cm or the tenth of a foot, heights to the centimetre or the hundredth', () => {
   const cases = [
     // [feet, what it measures, metres (number, text), feet (number, text)]
     [3 * M, 'height', 3, '3.00', 9.84, '9.84'],
@@ -19,7 +19,12 @@ test('a length\'s figure: positions to the centimetre or the tenth of a foot, he
     [9.5, 'height', 2.9, '2.90', 9.5, '9.5'],
     [11.15, 'position', 3.4, '3.40', 11.2, '11.2'],
     [12.47, 'position', 3.8, '3.80', 12.5, '12.5'],
-    [-2, 'position', -0.61, '-0.61', -2, '-2'],
+    [-2, 'position', -0.6, '-0.60', -2, '-2'],
+    // 2 cm steps across the floor, the centimetre in height: the same length of each kind
+    [2.228 * M, 'position', 2.22, '2.22', 7.3, '7.3'],
+    [2.228 * M, 'height', 2.23, '2.23', 7.31, '7.31'],
+    [1.234 * M, 'position', 1.24, '1.24', 4, '4'],
+    [1.234 * M, 'height', 1.23, '1.23', 4.05, '4.05'],
     // a length that rounds to nothing is 0, never −0
     [-0.01, 'position', 0, '0.00', 0, '0'],
     [1e-12 - 0.1 * M, 'position', -0.1, '-0.10', -0.3, '-0.3'],
@@ -30,8 +35,10 @@ test('a length\'s figure: positions to the centimetre or the tenth of a foot, he
     assert.deepEqual([lengthFigure(ft, false, of), lengthFigureText(ft, false, of)], [f, fText], what);
     assert.ok(!Object.is(lengthFigure(ft, true, of), -0) && !Object.is(lengthFigure(ft, false, of), -0), what);
   }
-  // The text of a length: feet and inches, or metres.
-  assert.deepEqual([lengthText(3 * M, { metric: true }), lengthText(3 * M), lengthText(14, { metric: true })], ['3.00m', '9\'10"', '4.27m']);
+  // The text of a length: feet and inches, or metres rounded by what it measures (a position by default).
+  assert.deepEqual([lengthText(3 * M, { metric: true }), lengthText(3 * M), lengthText(14, { metric: true })], ['3.00m', '9\'10"', '4.26m']);
+  assert.deepEqual([lengthText(1.234 * M, { metric: true }), lengthText(1.234 * M, { metric: true, of: 'height' }), lengthText(-0.005 * M, { metric: true })],
+    ['1.24m', '1.23m', '0.00m']);
 });
 
 test('a printed plan\'s grid is ruled in the plan\'s units', () => {

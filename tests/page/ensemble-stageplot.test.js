@@ -46,9 +46,9 @@ test('the list groups chairs by section and part and words their positions for t
   // A plan in metres: every position in metres, to the centimetre.
   await page.evaluate(() => _commitEdit(changeUnits('m')));
   assert.deepEqual(await rows(page), [
-    '# Strings (3)', 'Vla | ×2 | 6.40m–9.14m from L edge', 'Solo | 8.69m from L edge · 0.61m off',
-    '# Woodwinds (1)', 'Vla | 12.27m from L edge · 0.91m UPSTAGE',
-    '# Percussion (1)', 'Timp | CL · 3.05m UPSTAGE',
+    '# Strings (3)', 'Vla | ×2 | 6.40m–9.14m from L edge', 'Solo | 8.68m from L edge · 0.60m off',
+    '# Woodwinds (1)', 'Vla | 12.26m from L edge · 0.92m UPSTAGE',
+    '# Percussion (1)', 'Timp | CL · 3.04m UPSTAGE',
   ]);
   assert.equal(await page.textContent('#spFooter'), '5 positions · Drag squares on stage to reposition');
   assert.deepEqual(await page.$$eval('#spLegend .sp-section-badge', e => e.map(x => x.textContent)),
@@ -486,6 +486,44 @@ test('a new chair lands beside its section in every seating, with its instrument
   assert.deepEqual(['Harpsichord', 'Timp', 'Harp', 'Vln I'].map(l => [size(l).ww, size(l).wd]), [[3.2, 7.5], [8, 5], [3, 4], [2, 2]]);
 });
 
+test('a chair with no footprint of its own is drawn with its instrument\'s, on the stage and in print, and its record stays as read', async () => {
+  const page = await open();
+  // [label, section, the record's size (none: the reader's 2 × 2 ft), the footprint drawn]
+  const cases = [
+    ['Harpsichord', 'keyboard', null, [3.2, 7.5]],
+    ['Harpsichord', 'keyboard', [2.2, 2.2], [3.2, 7.5]],     // a seating template's ordinary chair
+    ['Piano', 'keyboard', [2.4, 2.4], [9, 5]],               // a written list's draft
+    ['Db', 'strings', [2, 2], [2.4, 2.6]],                   // as earlier builds saved every chair
+    ['Organ', 'keyboard', [2, 2], [5, 4]],
+    ['Harpsichord', 'keyboard', [4, 6], [4, 6]],              // a size of its own is kept
+    ['Timp', 'percussion', [4, 4], [4, 4]],
+    ['Harp', 'harp', [2.2, 3], [2.2, 3]],
+    ['Gtr', 'strings', [2.4, 2.4], [2.4, 2.4]],               // no instrument: the square as given
+  ];
+  const chairs = cases.map(([label, section, size], i) => Object.assign({ id: 'f' + i, label, section, x: -20 + i * 5, z: 10 },
+    size ? { ww: size[0], wd: size[1] } : {}));
+  await seat(page, chairs);
+  const got = await page.evaluate(() => {
+    const sc = _stagePlotScene();
+    // The printed stage plot's chairs: each polygon's area in square feet (turned to face the
+    // conductor or not), in the seating's order (all stand equally deep).
+    const plot = _stagePlotSvg(sc);
+    const areas = [...plot.svg.matchAll(/<g class="sp-chair"><polygon points="([^"]+)"/g)].map(m => {
+      const pts = m[1].split(' ').map(p => p.split(',').map(Number));
+      const twice = pts.reduce((a, p, i) => { const q = pts[(i + 1) % pts.length]; return a + p[0] * q[1] - q[0] * p[1]; }, 0);
+      return Math.abs(twice) / 2 / plot.scale / plot.scale;
+    });
+    return { records: INSTRUMENTS.map(c => [c.ww, c.wd]), screen: INSTRUMENTS.map(c => { const f = _drawnChairSize(c); return [f.ww, f.wd]; }),
+      print: sc.insts.map(c => [c.ww, c.wd]), areas };
+  });
+  assert.deepEqual(got.records, cases.map(c => c[2] || [2, 2]), 'the records as read');
+  assert.deepEqual(got.screen, cases.map(c => c[3]), 'on the stage');
+  assert.deepEqual(got.print, cases.map(c => c[3]), 'in print');
+  // (The plot writes its points to a tenth of a px: an area is true to within 2 %.)
+  assert.equal(got.areas.length, cases.length);
+  cases.forEach(([label, , , [ww, wd]], i) => assert.ok(Math.abs(got.areas[i] / (ww * wd) - 1) < 0.02, 'the printed ' + label + ': ' + got.areas[i] + ' sq ft'));
+});
+
 test('a group of the list opens to its chairs, each selected and removed on its own', async () => {
   const page = await open();
   await openTab(page);
@@ -503,7 +541,7 @@ test('a group of the list opens to its chairs, each selected and removed on its 
   assert.deepEqual(await page.evaluate(() => INSTRUMENTS.map(c => c.id)), ['b', 'c']);
   // In metres, to the centimetre.
   await page.evaluate(() => { _commitEdit(changeUnits('m')); buildStagePlotPanel(); });
-  assert.deepEqual(await rows(page), ['# Strings (2)', 'Vln I | 2.76m L · 2.23m BEHIND', 'Vc | 1.22m R · 1.83m BEHIND']);
+  assert.deepEqual(await rows(page), ['# Strings (2)', 'Vln I | 2.76m L · 2.24m BEHIND', 'Vc | 1.22m R · 1.82m BEHIND']);
   await page.evaluate(() => { _commitEdit(changeUnits('ft')); });
   assert.deepEqual(page.errors, []);
 });

@@ -18,14 +18,15 @@ const { openPage } = setup();
 
 const FT = 0.3048;
 // The plan, in metres as the engineer measured it: a 14 × 10 m stage, an ORTF pair 3 m up 2 m
-// into the nave, a harpsichord spot 1.234 m high, a hall pair 4.5 m up 12 m out. No units: the
+// into the nave, a harpsichord spot 1.234 m high at 2.528 m right and 3.288 m up (written to the
+// centimetre in height, to 2 cm across the floor), a hall pair 4.5 m up 12 m out. No units: the
 // device's (feet) until Settings says metres.
 const PLAN = {
   session: 'Baroque at St Mary', venue: 'hall', stage: { w: 14 / FT, d: 10 / FT },
   mics: [
     { id: 'l', ch: 1, name: 'ORTF L', model: 'MK4', stand: 'Regular Boom', height: 3 / FT, x: -0.085 / FT, z: -2 / FT, aim: -55 },
     { id: 'r', ch: 2, name: 'ORTF R', model: 'MK4', stand: 'Regular Boom', height: 3 / FT, x: 0.085 / FT, z: -2 / FT, aim: 55 },
-    { id: 'h', ch: 3, name: 'Harpsichord spot', model: 'KM 184', stand: 'Short Boom', height: 1.234 / FT, x: 2.5 / FT, z: 3.3 / FT },
+    { id: 'h', ch: 3, name: 'Harpsichord spot', model: 'KM 184', stand: 'Short Boom', height: 1.234 / FT, x: 2.528 / FT, z: 3.288 / FT },
     { id: 'a', ch: 4, name: 'Amb L', model: 'MK2H', stand: 'Tall', height: 4.5 / FT, x: -6 / FT, z: -12 / FT },
   ],
   pairs: [['l', 'r']],
@@ -62,8 +63,8 @@ const OUTPUTS = [
     renderMicList();
     const card = [...document.querySelectorAll('.mic-card')].find(c => c.textContent.includes('Harpsichord spot'));
     return [card.textContent.match(/Height: (-?[\d.]+m|-?\d+'\d+")/)[0], idleCoordHTML().replace(/<\/?b>/g, ''), posLabelShort(mics[2].x, mics[2].z)];
-  }), ['Height: 1.23m', 'Stage 14.0 m × 10.0 m', '4.50m FROM RIGHT EDGE  ·  3.30m UPSTAGE'],
-  ['Height: 4\'1"', 'Stage 46′ × 33′', '14.8\' FROM RIGHT EDGE  ·  10.8\' UPSTAGE']],
+  }), ['Height: 1.23m', 'Stage 14.0 m × 10.0 m', '4.48m FROM RIGHT EDGE  ·  3.28m UPSTAGE'],
+  ['Height: 4\'1"', 'Stage 46′ × 33′', '14.7\' FROM RIGHT EDGE  ·  10.8\' UPSTAGE']],
   ['the Stage Plot tab', async page => {
     await page.evaluate(() => { switchTab('stageplot'); buildStagePlotPanel(); });
     return page.$$eval('#spList .sp-row:not(.sp-gobo-row)', rs => rs.map(r => r.querySelector('.sp-row-name').textContent + ' | ' +
@@ -73,8 +74,8 @@ const OUTPUTS = [
     const csv = parseCsv((await exportedFile(page, 'exportCSV')).text);
     const want = ['Height', 'From Left Edge', 'Depth Onstage'].map(h => csv[0].find(c => c.startsWith(h)));
     return want.concat(want.map(h => cell(csv, HARPSI, h)), cell(csv, 'Amb L', want[2]), csv[0].find(c => c.startsWith('Delay (samples')));
-  }, ['Height (m)', 'From Left Edge (m; audience view)', 'Depth Onstage (m)', '1.23', '9.50', '3.30', "'-12.00 (audience)", 'Delay (samples @ 96k)'],
-  ['Height (ft)', 'From Left Edge (ft; audience view)', 'Depth Onstage (ft)', '4.05', '31.2', '10.8', "'-39.4 (audience)", 'Delay (samples @ 96k)']],
+  }, ['Height (m)', 'From Left Edge (m; audience view)', 'Depth Onstage (m)', '1.23', '9.52', '3.28', "'-12.00 (audience)", 'Delay (samples @ 96k)'],
+  ['Height (ft)', 'From Left Edge (ft; audience view)', 'Depth Onstage (ft)', '4.05', '31.3', '10.8', "'-39.4 (audience)", 'Delay (samples @ 96k)']],
   ['the .xlsx, read by the workbook library', async page => {
     const book = XLSX.read((await exportedFile(page, 'exportInputListXlsx', { bytes: true })).bytes, { type: 'buffer', cellNF: true });
     const sheet = book.Sheets[book.SheetNames[0]];
@@ -85,13 +86,13 @@ const OUTPUTS = [
       const got = sheet[XLSX.utils.encode_cell({ r: at, c })];
       return [rows[0][c], String(got.v), got.z || 'General', got.w];
     });
-  }, ['Height (m)', '1.23', '0.00', '1.23', 'From Left Edge (m; audience view)', '9.5', '0.00', '9.50', 'Depth Onstage (m)', '3.3', '0.00', '3.30'],
-  ['Height (ft)', '4.05', 'General', '4.05', 'From Left Edge (ft; audience view)', '31.2', '0.0', '31.2', 'Depth Onstage (ft)', '10.8', '0.0', '10.8']],
+  }, ['Height (m)', '1.23', '0.00', '1.23', 'From Left Edge (m; audience view)', '9.52', '0.00', '9.52', 'Depth Onstage (m)', '3.28', '0.00', '3.28'],
+  ['Height (ft)', '4.05', 'General', '4.05', 'From Left Edge (ft; audience view)', '31.3', '0.0', '31.3', 'Depth Onstage (ft)', '10.8', '0.0', '10.8']],
   ['the plain text', async page => {
     const text = (await exportedFile(page, 'exportText')).text;
     const block = text.split('\n\n').find(b => b.includes(HARPSI));
     return [block.match(/Height: [^ |]+/)[0], block.match(/Position: .*?(?= \||$)/m)[0]];
-  }, ['Height: 1.23m', 'Position: 2.50m right of centre  ·  3.30m upstage'], ['Height: 4\'1"', 'Position: 8.2\' right of centre  ·  10.8\' upstage']],
+  }, ['Height: 1.23m', 'Position: 2.52m right of centre  ·  3.28m upstage'], ['Height: 4\'1"', 'Position: 8.3\' right of centre  ·  10.8\' upstage']],
   ['the REAPER project, through the recording dialog', async page => {
     await page.evaluate(() => _store.del('quorvel_recording_session'));
     await captureDownloads(page);

@@ -111,17 +111,38 @@ test('one batch without a reference plot is mapped directly; a cut-off reply is 
 });
 
 test('stage sizes outside a stage\'s range fall back to the defaults in every prompt', async () => {
-  // [width field, depth field, the photo prompt's stage line's start, the brief's stage line (the
-  // session's stage, 66 × 46 ft, where a field is out of range)]
-  const cases = [['250', '46', 'Stage 66ft wide × 46ft deep. X=0 centre, X=-33 stage-left wall, X=+33 stage-right wall.', '66 ft wide × 46 ft deep'],
-    ['-20', '131', 'Stage 66ft wide × 46ft deep.', '66 ft wide × 46 ft deep'], ['abc', '9', 'Stage 66ft wide × 46ft deep.', '66 ft wide × 46 ft deep'],
-    ['1e308', 'Infinity', 'Stage 66ft wide × 46ft deep.', '66 ft wide × 46 ft deep'], ['1e-9', '-0', 'Stage 66ft wide × 46ft deep.', '66 ft wide × 46 ft deep'],
-    ['200', '130', 'Stage 200ft wide × 130ft deep. X=0 centre, X=-100 stage-left wall, X=+100', '200 ft wide × 130 ft deep'],
-    ['52.5', '10', 'Stage 52.5ft wide × 10ft deep. X=0 centre, X=-26.25 stage-left wall, X=+26.25', '52.5 ft wide × 10 ft deep']];
+  // [the plan's units, width field, depth field (typed in those units), the photo prompt's stage
+  // line's start, the brief's stage line (the session's stage, 66 × 46 ft, where a field is out of
+  // range), the dialog's hint]
+  const refused = (what, t, unit, range) => 'stage ' + what + ' ' + t + ' ' + unit + ' refused: a stage ' + what + ' is ' + range + ' ' + unit;
+  const cases = [['ft', '250', '46', 'Stage 66ft wide × 46ft deep. X=0 centre, X=-33 stage-left wall, X=+33 stage-right wall.', '66 ft wide × 46 ft deep',
+    refused('width', '250', 'ft', '10 to 200') + ' — the analyses leave it out.'],
+  ['ft', '-20', '131', 'Stage 66ft wide × 46ft deep.', '66 ft wide × 46 ft deep',
+    refused('width', '-20', 'ft', '10 to 200') + '; ' + refused('depth', '131', 'ft', '10 to 130') + ' — the analyses leave it out.'],
+  ['ft', 'abc', '9', 'Stage 66ft wide × 46ft deep.', '66 ft wide × 46 ft deep', null],
+  ['ft', '1e308', 'Infinity', 'Stage 66ft wide × 46ft deep.', '66 ft wide × 46 ft deep', null], ['ft', '1e-9', '-0', 'Stage 66ft wide × 46ft deep.', '66 ft wide × 46 ft deep', null],
+  ['ft', '200', '130', 'Stage 200ft wide × 130ft deep. X=0 centre, X=-100 stage-left wall, X=+100', '200 ft wide × 130 ft deep', ''],
+  ['ft', '52.5', '10', 'Stage 52.5ft wide × 10ft deep. X=0 centre, X=-26.25 stage-left wall, X=+26.25', '52.5 ft wide × 10 ft deep', ''],
+  // In a plan in metres the fields are in metres, taken to the tenth of a foot; the range is said in metres.
+  ['m', '20', '14', 'Stage 65.6ft wide × 45.9ft deep. X=0 centre, X=-32.8 stage-left wall', '65.6 ft wide × 45.9 ft deep', ''],
+  ['m', '60.96', '3.05', 'Stage 200ft wide × 10ft deep.', '200 ft wide × 10 ft deep', ''],
+  ['m', '61', '2', 'Stage 66ft wide × 46ft deep.', '66 ft wide × 46 ft deep',
+    refused('width', '61', 'm', '3.05 to 60.96') + '; ' + refused('depth', '2', 'm', '3.05 to 39.62') + ' — the analyses leave it out.']];
   const page = await openWith([['a.jpg', 1]]);
   const lastPrompt = () => JSON.parse(model.bodies[model.bodies.length - 1]).messages[0].content;
-  for (const [w, d, start, brief] of cases) {
-    await page.evaluate(([w, d]) => { document.getElementById('ctx_w').value = w; document.getElementById('ctx_d').value = d; }, [w, d]);
+  for (const [units, w, d, start, brief, hint] of cases) {
+    const shown = await page.evaluate(([units, w, d]) => {
+      if (UNITS !== units) _commitEdit(changeUnits(units));
+      document.getElementById('ctx_w').value = w;
+      document.getElementById('ctx_d').value = d;
+      _ctxStageTyped();
+      return { hint: document.getElementById('ctxStageHint').textContent, units: [...document.querySelectorAll('.ctx-stage-unit')].map(u => u.textContent),
+        label: document.getElementById('ctx_w').getAttribute('aria-label') };
+    }, [units, w, d]);
+    assert.deepEqual(shown.units, [units, units], w + ' × ' + d + ': the fields\' unit');
+    assert.equal(shown.label, 'Stage width in ' + (units === 'm' ? 'metres' : 'feet'));
+    if (hint !== null) assert.equal(shown.hint, hint, w + ' × ' + d + ': the hint');
+    else assert.match(shown.hint, /refused/, w + ' × ' + d + ': the hint');
     model.push(reply({ mics: [] }));
     await runTab(page, 'mics');
     const text = lastPrompt()[1].text;

@@ -113,7 +113,8 @@ test('a sketch import replaces what the reading holds, and Undo only that', asyn
 
 test('positions from a larger stage stay where that stage puts them, and metric display shows metres', async () => {
   const page = await openDemo('mics', { storage: { quorvel_ai_mode: 'demo', quorvel_metric: '1' } });
-  await page.evaluate(() => { document.getElementById('ctx_w').value = '150'; document.getElementById('ctx_d').value = '100'; });
+  // The dialog's stage is typed in the plan's units: 45.72 × 30.48 m is 150 × 100 ft.
+  await page.evaluate(() => { document.getElementById('ctx_w').value = '45.72'; document.getElementById('ctx_d').value = '30.48'; });
   await analyse(page, 'mics');
   // The demo reply scales with the typed stage: Out R at 45 ft stands beyond the drawn 66 ft
   // stage's wing, on the 150 ft stage the prompt described.

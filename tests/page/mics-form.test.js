@@ -105,11 +105,23 @@ test('saving reports every kept or clamped entry in one notice', async () => {
     // A number field refuses trailing text, and a figure beyond its member's range, naming the range.
     [{ f_height: '66; DROP' }, ['info', 'CH3 · Vc spot saved — height "66; DROP" not understood — kept 6'], { height: 6 }],
     [{ f_x: '4 ft 2' }, ['info', 'CH3 · Vc spot saved — position "4 ft 2" not understood'], { x: 10 }],
-    [{ f_gain: '300' }, ['info', 'CH3 · Vc spot saved — gain 300 dB refused: a gain is −100 to +100 dB — kept 40 dB'], { gain: 40 }],
+    // (A preamp the catalogue lacks: a gain within ±100 dB.)
+    [{ f_preamp: 'Desk 3', f_gain: '300' }, ['info', 'CH3 · Vc spot saved — gain 300 dB refused: a gain is −100 to +100 dB — kept 40 dB'], { gain: 40 }],
     [{ f_gain: '48; DROP' }, ['info', 'CH3 · Vc spot saved — gain "48; DROP" is not a number — kept 40 dB'], { gain: 40 }],
-    [{ f_gain: '−12' }, ['ok', 'CH3 · Vc spot saved'], { gain: -12 }],
+    [{ f_preamp: 'Desk 3', f_gain: '−12' }, ['ok', 'CH3 · Vc spot saved'], { gain: -12 }],
     [{ f_gain: '52 dB' }, ['ok', 'CH3 · Vc spot saved'], { gain: 52 }],
-    [{ f_gain: '-200' }, ['info', 'CH3 · Vc spot saved — gain -200 dB refused: a gain is −100 to +100 dB — left blank'], { gain: '' }, { gain: '' }],
+    [{ f_preamp: 'Desk 3', f_gain: '-200' }, ['info', 'CH3 · Vc spot saved — gain -200 dB refused: a gain is −100 to +100 dB — left blank'], { gain: '' }, { gain: '' }],
+    // A gain within its preamp's range (the spot's Neve 1073), the preamp named; a gain the preamp
+    // chosen cannot take is held within it.
+    [{ f_gain: '85' }, ['info', 'CH3 · Vc spot saved — gain 85 dB refused: a gain on the Neve 1073 is +20 to +80 dB — kept 40 dB'], { gain: 40 }],
+    [{ f_gain: '-12' }, ['info', 'CH3 · Vc spot saved — gain -12 dB refused: a gain on the Neve 1073 is +20 to +80 dB — kept 40 dB'], { gain: 40 }],
+    [{ f_gain: '24' }, ['ok', 'CH3 · Vc spot saved'], { gain: 24 }],
+    [{ f_preamp: 'Neve 1073' }, ['info', 'CH3 · Vc spot saved — gain 10 dB held at 20 dB: a gain on the Neve 1073 is +20 to +80 dB'],
+      { preamp: 'Neve 1073', gain: 20 }, { preamp: 'Desk 3', gain: 10 }],
+    [{ f_preamp: 'Neve 1073', f_gain: '95' }, ['info', 'CH3 · Vc spot saved — gain 95 dB refused: a gain on the Neve 1073 is +20 to +80 dB — held at 20 dB'],
+      { preamp: 'Neve 1073', gain: 20 }, { preamp: 'Desk 3', gain: 10 }],
+    [{ f_preamp: 'Millennia HV-3', f_gain: '-6' }, ['info', 'CH3 · Vc spot saved — gain -6 dB refused: a gain on the Millennia HV-3 is 0 to 80 dB — kept 40 dB'],
+      { preamp: 'Millennia HV-3', gain: 40 }],
     // The truck's members: the stage-box input, +48 V, pad and high-pass.
     [{ f_input: 'SB2 14', f_phantom: 'on', f_pad: '10', f_hpf: '80' }, ['ok', 'CH3 · Vc spot saved'], { input: 'SB2 14', phantom: true, pad: 10, hpf: 80 }],
     [{ f_phantom: 'off', f_pad: '70', f_hpf: '80Hz' }, ['info', 'CH3 · Vc spot saved — pad 70 dB refused: a pad is 0 to 60 dB — left blank'],

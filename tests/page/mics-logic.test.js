@@ -47,7 +47,7 @@ test('position wording by room and unit', async () => {
     ['hall', false, 33, 46, "33' right of centre (0' from the right edge)  ·  46' upstage", "0' FROM RIGHT EDGE  ·  46' UPSTAGE"],
     ['studio', false, -20, -3, "20' left of centre  ·  3' in front of the line", "20' LEFT OF CL  ·  3' IN FRONT"],
     ['studio', false, 7, 0, "7' right of centre  ·  0' upstage", "7' RIGHT OF CL  ·  0' BEHIND LINE"],
-    ['hall', true, 10, -10, '3.05m right of centre (7.01m from the right edge)  ·  3.05m into audience', '7.01m FROM RIGHT EDGE  ·  3.05m INTO AUDIENCE'],
+    ['hall', true, 10, -10, '3.04m right of centre (7.02m from the right edge)  ·  3.04m into audience', '7.02m FROM RIGHT EDGE  ·  3.04m INTO AUDIENCE'],
     ['hall', true, -1.64042, 3.28084, '0.50m left of centre (9.56m from the left edge)  ·  1m upstage', '9.56m FROM LEFT EDGE  ·  1m UPSTAGE'],
   ];
   const got = await ev(cs => cs.map(([venue, metric, x, z]) => {

@@ -259,13 +259,13 @@ test('the channel list: badges, dashes, gains, positions and short stands', asyn
   // A plan in metres: the lengths of the list and the plan, and the grid, ruled every 2 m.
   await use(page, { seats: [], metric: true, mics: [mic({ ch: 1, name: 'M', height: 10, x: -3.048 / 0.3048, z: 2 })] });
   const q = await readPlot(page);
-  assert.deepEqual(q.rows[0].slice(4, 7), ['↕ 3.05m', '3.05m L', '0.61m UP']);
+  assert.deepEqual(q.rows[0].slice(4, 7), ['↕ 3.05m', '3.04m L', '0.60m UP']);
   assert.ok(q.subs[1].includes('Grid 2 m') && q.subs[0].includes('Stage 20.12 m wide × 14.02 m deep'), q.subs.join(' / '));
   assert.deepEqual(q.main.xLabels.filter(l => !/^(CTR|[+-]\d+m)$/.test(l)), [], q.main.xLabels.join('|'));
   assert.deepEqual(q.main.yLabels.filter(l => !/^-?\d+m$/.test(l)), [], q.main.yLabels.join('|'));
   assert.ok(q.main.xLabels.includes('-10m') && q.main.yLabels.includes('14m'), q.main.xLabels.concat(q.main.yLabels).join('|'));
   assert.ok(!q.main.texts.some(t => /\(ft/.test(t)), 'the axes say metres');
-  assert.ok(q.dims.some(d => d.text === '3.05m'));
+  assert.ok(q.dims.some(d => d.text === '3.04m'));
 });
 
 test('dimension lines: pairs, centre-line rows and depths', async () => {

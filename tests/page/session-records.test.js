@@ -73,13 +73,14 @@ test('length display: fields, feet-and-inches and conversions', async () => {
     const ft = [9.5, 10, 9.25, 14.333, 0, NaN, ''].map(formatHeightDisp);
     const fi = [9.75, 5.99, -0.5, null, NaN].map(ftIn);
     setUnits('m');
-    const m = [formatHeightDisp(14), ftIn(14), toDisp(10), fromDisp(3.048), unitSuffix()];
+    const m = [formatHeightDisp(14), ftIn(14), toDisp(10), fromDisp(3.048), unitSuffix(), ftIn(14, { of: 'height' })];
     setUnits('ft');
     return { ft, fi, m, suffix: unitSuffix(), same: [toDisp(10), fromDisp(10)] };
   });
   assert.deepEqual(out.ft, ['9.5', '10', '9.25', '14.33', '0', '', '']);
   assert.deepEqual(out.fi, ["9'9\"", "6'0\"", "-0'6\"", '—', '—']);
-  assert.equal(out.m[0], '4.27'); assert.equal(out.m[1], '4.27m');
+  // A field keeps the centimetre; a length written across the floor is to 2 cm, a height to the centimetre.
+  assert.equal(out.m[0], '4.27'); assert.equal(out.m[1], '4.26m'); assert.equal(out.m[5], '4.27m');
   assert.ok(Math.abs(out.m[2] - 3.048) < 1e-12); assert.ok(Math.abs(out.m[3] - 10) < 1e-12);
   assert.equal(out.m[4], 'm'); assert.equal(out.suffix, "'");
   assert.deepEqual(out.same, [10, 10]);

@@ -1,6 +1,7 @@
 // The live seating and section table: the chairs on the stage and the sections they stand in,
 // the built-in ones and those the user made.
 
+import { chairFootprint } from '../model/footprints.js';
 import { BUILTIN_SECTIONS, STRING_SHADES, _defaultSeating, _sectionIn, playerFacing } from '../model/sections.js';
 import { VENUE, _frozen } from './state.js';
 
@@ -21,6 +22,19 @@ export function _putSection(key, record) {
 export function instColor(p) {
   if (p.section === 'strings' && Object.prototype.hasOwnProperty.call(STRING_SHADES, p.label)) return STRING_SHADES[p.label];
   return _section(p.section).color;
+}
+
+/** The footprint a chair is drawn with on the stage and in print, { ww, wd } ft (chairFootprint in the live section table). */
+export function _drawnChairSize(p) {
+  return chairFootprint(p, INST_SECTIONS);
+}
+
+/** The live seating as the prints draw it: each chair with the footprint it is drawn with (a copy where that is not its record's own size). */
+export function _drawnChairs() {
+  return INSTRUMENTS.map(p => {
+    const f = _drawnChairSize(p);
+    return f.ww === p.ww && f.wd === p.wd ? p : Object.assign({}, p, f);
+  });
 }
 
 export function _chairFacing(p) {

@@ -14,7 +14,7 @@ import { editMicEdit } from '../01-session/edits.js';
 import { VENUE, editingId } from '../01-session/state.js';
 import { catalogueModel, micPatternSource } from '../model/catalogue.js';
 import { _patternText, _wrapDegrees, micTilt } from '../model/patterns.js';
-import { _MIC_DEFAULT_COLOR, _micMember } from '../model/records.js';
+import { _MIC_DEFAULT_COLOR, _micMember, _rangeText, micGainRange } from '../model/records.js';
 import { _own, typedNumber } from '../model/values.js';
 import { _aimText, _parseAim, _tiltText } from './aim.js';
 import { _fillModelChoice, _modelLabel, _setGainHint } from './catalogue.js';
@@ -235,31 +235,32 @@ function _degreesRule(member, shown, fit) {
 
 // The rule of a field of a number member (gain, pad, high-pass) in `unit`: a blank clears it (and
 // adds the member only where `blankAdds`, as a save has always written a gain); a text that is not
-// one number, or a figure outside the member's range, is refused with the range named, and the
-// record keeps what it had.
-function _numberRule(member, what, unit, blankAdds = false) {
+// one number, or a figure outside the member's range (`limits(m)`: { range, words }; a gain's is
+// its preamp's, the preamp field being saved before it), is refused with the range named, and the
+// record keeps what it had, held within the range where that is outside it too.
+function _numberRule(member, what, unit, blankAdds = false, limits = () => {
+  const range = _micMember(member).range;
+  return { range, words: 'a ' + what + ' is ' + _rangeText(range) + ' ' + unit };
+}) {
   return {
     shown: _formText,
     save(m, text, warn) {
       const t = text.trim();
       if (!t) { if (blankAdds || _own(m, member)) m[member] = ''; return; }
-      const kept = _hasNumber(m[member]) ? 'kept ' + m[member] + ' ' + unit : 'left blank';
+      const had = _hasNumber(m[member]) ? Number(m[member]) : null;
+      const { range, words } = limits(m);
+      const held = had === null ? null : Math.max(range[0], Math.min(range[1], had));
+      const kept = had === null ? 'left blank' : held !== had ? 'held at ' + held + ' ' + unit : 'kept ' + m[member] + ' ' + unit;
       const v = typedNumber(t, [unit.toLowerCase()]);
-      const range = _micMember(member).range;
       if (!Number.isFinite(v)) warn.push(what + ' "' + t + '" is not a number — ' + kept);
-      else if (v < range[0] || v > range[1]) warn.push(what + ' ' + t + ' ' + unit + ' refused: a ' + what + ' is ' + _rangeText(range) + ' ' + unit + ' — ' + kept);
-      else m[member] = v;
+      else if (v < range[0] || v > range[1]) warn.push(what + ' ' + t + ' ' + unit + ' refused: ' + words + ' — ' + kept);
+      else { m[member] = v; return; }
+      if (held !== had) m[member] = held;
     },
   };
 }
 
 function _hasNumber(v) { return v !== '' && v !== null && v !== undefined && Number.isFinite(Number(v)); }
-
-// A range as the refusals write it: "−100 to +100", "0 to 60".
-function _rangeText([lo, hi]) {
-  const end = v => (v < 0 ? '−' + -v : (lo < 0 && v > 0 ? '+' : '') + v);
-  return end(lo) + ' to ' + end(hi);
-}
 
 // The members the form fills (`fill`: the member's value, its field) and writes back (`save`: the
 // record, the field's text, the list of warnings) by rules of its own. A member the field shows
@@ -316,7 +317,8 @@ const _MIC_FORM_RULES = {
     if (tilt !== v) warn.push('tilt ' + typed + '° held at ' + tilt + '°');
     return tilt;
   }),
-  gain: _numberRule('gain', 'gain', 'dB', true),
+  // A gain within its preamp's range (micGainRange).
+  gain: _numberRule('gain', 'gain', 'dB', true, micGainRange),
   // The stage-box input: a blank adds no member to a record without one.
   input: {
     save(m, text) {
@@ -367,6 +369,15 @@ function _saveMicFields(m, warn) {
     if (rule && rule.shown && _own(m, member) && el.value === rule.shown(m[member])) continue;
     if (rule && rule.save) rule.save(m, el.value, warn);
     else m[member] = el.value;
+  }
+  // A gain left as it was that the preamp now named cannot take is held within the preamp's range.
+  const gains = micGainRange(m);
+  if (_hasNumber(m.gain)) {
+    const held = Math.max(gains.range[0], Math.min(gains.range[1], Number(m.gain)));
+    if (held !== Number(m.gain)) {
+      warn.push('gain ' + m.gain + ' dB held at ' + held + ' dB: ' + gains.words);
+      m.gain = held;
+    }
   }
 
   // An untouched picker keeps the record's colour (a lower-case #rrggbb of it when it has one).

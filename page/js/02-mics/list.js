@@ -89,7 +89,7 @@ function _micCardHtml(m, ref, pairText) {
     '<span>Preamp: <b>' + (m.preamp ? escHtml(m.preamp) : '—') + '</b></span>' +
     '<span>Gain: <b>' + gain + '</b></span>' +
     '<span>Stand: <b>' + (m.stand ? escHtml(m.stand) : '—') + '</b></span>' +
-    '<span>Height: <b>' + escHtml(ftIn(m.height)) + '</b></span>';
+    '<span>Height: <b>' + escHtml(ftIn(m.height, { of: 'height' })) + '</b></span>';
   const pattern = micPatternSource(m);
   h += '<span class="mic-pattern">Pattern: <b>' + (pattern.text ? escHtml(pattern.text) : '—') + '</b>' +
       (pattern.fromModel ? ' <i>from the model</i>' : '') + '</span>' +

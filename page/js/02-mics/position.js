@@ -4,14 +4,14 @@
 
 import { fromDisp, parseHeightInput, toDisp, unitSuffix, useMetric } from '../00-base/units.js';
 import { VENUE, getStageW } from '../01-session/state.js';
+import { lengthFigureText } from '../model/units.js';
 
 const _POS_SEP = '  ·  ';
 
-// |feet| in the plan's units, 1 decimal (2 in metres), an all-zero fraction dropped, then the unit:
-// "12.5'", "12'", "3.80m".
+// |feet| in the plan's units as a person writes a position (lengthFigureText: the tenth of a foot,
+// or 2 cm with both decimals), an all-zero fraction dropped, then the unit: "12.5'", "12'", "3.80m".
 export function posFigure(ft) {
-  const v = toDisp(Math.abs(ft));
-  return v.toFixed(useMetric ? 2 : 1).replace(/\.0+$/, '') + unitSuffix();
+  return lengthFigureText(Math.abs(ft), useMetric).replace(/\.0+$/, '') + unitSuffix();
 }
 
 function _posHasZ(z) {

@@ -5,7 +5,7 @@
 import { ftIn, useMetric } from '../00-base/units.js';
 import { _panelCorners } from '../model/gobos.js';
 import { _MIC_DEFAULT_COLOR, isFlownStand } from '../model/records.js';
-import { INSTRUMENTS, _chairCorners, instColor } from '../01-session/sections.js';
+import { INSTRUMENTS, _chairCorners, _drawnChairSize, instColor } from '../01-session/sections.js';
 import { PANELS, VENUE, getStageD, getStageW, mics, multiInstIds, multiMicIds, selectedId, selectedInstId, selectedPanel } from '../01-session/state.js';
 import { _delayDistLabel, _delayRefPoint, micDelay } from '../02-mics/delay.js';
 import { fmtDelay } from '../model/channels.js';
@@ -404,7 +404,8 @@ function _drawRisers(sorted) {
 function _drawChairs(sorted, counts) {
   for (const c of sorted) {
     const n = _hex6(instColor(c));
-    const hw = (c.ww || 2.4) / 2, hd = (c.wd || 2.4) / 2;
+    const size = _drawnChairSize(c);
+    const hw = size.ww / 2, hd = size.wd / 2;
     const H = c.riser && c.riser.h > 0 ? c.riser.h : 0;
     const cs = _chairCorners(c, hw, hd);
     const q = [project(cs[0][0], H, cs[0][1]), project(cs[1][0], H, cs[1][1]),
@@ -524,7 +525,7 @@ function _drawMic(m) {
   if (selected) {
     const p = project(m.x, 0.55 * H, m.z);
     if (_finitePt(p)) {
-      const t = ftIn(H);
+      const t = ftIn(H, { of: 'height' });
       ctx.font = '9px ' + _MONO;
       ctx.textAlign = 'left';
       const w = ctx.measureText(t).width;

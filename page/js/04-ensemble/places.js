@@ -4,7 +4,7 @@
 // to the half foot, as a dragged chair snaps (_snapTo). Pure: the seating and the stage in, the
 // new chairs' places out.
 
-import { INST_SECTIONS, _chairFacing } from '../01-session/sections.js';
+import { INST_SECTIONS, _chairFacing, _drawnChairSize } from '../01-session/sections.js';
 import { _snapTo } from '../03-stage/camera.js';
 import { footprintOf } from '../model/footprints.js';
 import { _readPart } from '../model/hearing.js';
@@ -23,9 +23,10 @@ const _PLACE_FAR = 6;
 // of its risers from row to row (8 in), and the room kept free at each side of the stage (ft).
 const _CHORUS_ROWS = Object.freeze({ size: 1.8, pitch: 2, depth: 3, step: 8 / 12, side: 3 });
 
-// How far a chair reaches from its centre (ft): half the larger side of its footprint.
+// How far a chair reaches from its centre (ft): half the larger side of the footprint it is drawn with.
 function _chairReach(c) {
-  return Math.max(num(c.ww, 2), num(c.wd, 2)) / 2;
+  const f = _drawnChairSize(c);
+  return Math.max(f.ww, f.wd) / 2;
 }
 
 // Records by squares of 4 ft of the floor, for what stands near a point.

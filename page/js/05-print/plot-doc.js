@@ -4,7 +4,7 @@
 import { _store } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
 import { useMetric } from '../00-base/units.js';
-import { INSTRUMENTS, _section } from '../01-session/sections.js';
+import { _drawnChairs, _section } from '../01-session/sections.js';
 import { PANELS, VENUE, getStageD, getStageW, mics } from '../01-session/state.js';
 import { _channelAt, _shownColumns } from '../02-mics/input-table.js';
 import { _channelCells, _channelColumns, _channelHead } from '../model/channels.js';
@@ -68,7 +68,7 @@ const _SEP = ' &nbsp;·&nbsp; ';
 
 export function _plotScene() {
   const list = _printOrder(mics);
-  return { mics: list, insts: INSTRUMENTS, panels: PANELS, studio: VENUE === 'studio', stage: { w: getStageW(), d: getStageD() }, metric: useMetric,
+  return { mics: list, insts: _drawnChairs(), panels: PANELS, studio: VENUE === 'studio', stage: { w: getStageW(), d: getStageD() }, metric: useMetric,
     pairs: _plotStereoPairs(), hearing: _plotHearing(list) };
 }
 

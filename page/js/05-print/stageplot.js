@@ -4,7 +4,7 @@
 import { toast } from '../00-base/toasts.js';
 import { ftIn, useMetric } from '../00-base/units.js';
 import { _flushAutosave } from '../01-session/autosave.js';
-import { INSTRUMENTS, _chairCorners, _chairFacing, _section } from '../01-session/sections.js';
+import { INSTRUMENTS, _chairCorners, _chairFacing, _drawnChairs, _section } from '../01-session/sections.js';
 import { PANELS, VENUE, getStageD, getStageW, mics } from '../01-session/state.js';
 import { _panelCorners } from '../model/gobos.js';
 import { _MIC_DEFAULT_COLOR, _hasChannel, isFlownStand } from '../model/records.js';
@@ -39,7 +39,7 @@ const _SP_STYLE = [
 
 /** The stage plot's scene as the session holds it: { insts, mics, panels, studio, stage: { w, d } feet, metric: the plan's units }. */
 export function _stagePlotScene() {
-  return { insts: INSTRUMENTS, mics, panels: PANELS, studio: VENUE === 'studio', stage: { w: getStageW(), d: getStageD() }, metric: useMetric };
+  return { insts: _drawnChairs(), mics, panels: PANELS, studio: VENUE === 'studio', stage: { w: getStageW(), d: getStageD() }, metric: useMetric };
 }
 
 // A text element of the stage plot.

@@ -1,5 +1,6 @@
 // Canned replies of demo mode, chosen by the schema the request carries.
 
+import { useMetric } from '../00-base/units.js';
 import { DEFAULT_STAGE, _importStageSize } from '../model/records.js';
 import { SCHEMA_BRIEF, SCHEMA_DOC_LIST, SCHEMA_DOC_PLOT, SCHEMA_MIC_FINAL, SCHEMA_MIC_OBS, SCHEMA_SKETCH } from './schemas.js';
 
@@ -16,11 +17,12 @@ export function _sectionLabel(key) {
   return k.replace(/_/g, ' ');
 }
 
-// The import dialog's stage size: 66 × 46 ft where a field is missing, unreadable or out of range.
+// The import dialog's stage size (its fields in the plan's units), in feet: 66 × 46 ft where a
+// field is missing, unreadable or out of range.
 function _demoStageSize() {
   const read = (id, which, fallback) => {
     const el = document.getElementById(id);
-    return _importStageSize(el ? el.value : '', which, fallback);
+    return _importStageSize(el ? el.value : '', which, fallback, useMetric);
   };
   return { W: read('ctx_w', 'w', DEFAULT_STAGE.w), D: read('ctx_d', 'd', DEFAULT_STAGE.d) };
 }

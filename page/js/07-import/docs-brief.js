@@ -96,7 +96,7 @@ function _briefMicLines(list) {
     let s = '  ' + (ch === null ? '?' : String(ch)) + ' ' + _docText(m.name);
     if (m.model) s += ' · ' + m.model;
     if (m.stand) s += ' · ' + m.stand;
-    if (num(m.height, 0) !== 0) s += ' · ' + ftIn(m.height);
+    if (num(m.height, 0) !== 0) s += ' · ' + ftIn(m.height, { of: 'height' });
     return s;
   }).join('\n');
 }

@@ -53,7 +53,7 @@ export function _renderDocPreview(draft, tab) {
       + '<span class="ai-ch-badge" style="color:' + color + ';background:' + color + '22;border:1px solid ' + color + '44">' + escHtml(m.ch) + '</span>'
       + '<div class="ai-mic-info">' + escHtml(m.name) + mark + '<small>' + sub + '</small></div>'
       + '<span class="ai-coord" style="font-size:9px">' + pre + '</span>'
-      + '<span class="ai-coord">↕ ' + escHtml(ftIn(m.height)) + '</span>'
+      + '<span class="ai-coord">↕ ' + escHtml(ftIn(m.height, { of: 'height' })) + '</span>'
       + '</div>';
   });
   parts.push('<div class="doc-mics" style="max-height:220px;overflow-y:auto">' + rows.join('') + '</div>');

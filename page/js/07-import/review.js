@@ -6,12 +6,13 @@
 // they are kept on it, not on the drawn stage, which has a size of its own: a microphone the
 // model puts 45 ft right of centre on a 100 ft stage stays there, beyond the drawn stage's wing.
 
-import { _leadingNumber, ftIn, toDisp, unitSuffix, useMetric } from '../00-base/units.js';
+import { _leadingNumber, ftIn, unitSuffix, useMetric } from '../00-base/units.js';
 import { MIC_COLORS } from '../02-mics/state.js';
 import { _sectionLabel } from '../06-ai/demo.js';
 import { showDone } from '../06-ai/status.js';
 import { _MIC_MEMBER_NAMES, _knownMembers } from '../model/records.js';
 import { escHtml } from '../model/text.js';
+import { lengthFigure } from '../model/units.js';
 import { _clampTo, _plural } from '../model/values.js';
 import { _valueText } from './prompts.js';
 import { setDetectedMics } from './state.js';
@@ -88,7 +89,7 @@ export function _reviewMicRecords(list, W, D, now) {
 
 // A length of the review in the plan's units: "+3.05m", "12.5'" (`signed`: a plus before one of 0 or more).
 export function _dispLen(ft, signed) {
-  const v = toDisp(ft);
+  const v = lengthFigure(ft, useMetric);
   return (signed && v >= 0 ? '+' : '') + v.toFixed(useMetric ? 2 : 1) + unitSuffix();
 }
 
@@ -101,7 +102,7 @@ function _micReviewHtml(records) {
       '<span class="ai-ch-badge" style="color:' + c + ';background:' + c + '22;border:1px solid ' + c + '44">' + escHtml(m.ch) + '</span>' +
       '<div class="ai-mic-info">' + (name === '' ? 'Unnamed' : escHtml(name)) + '<small>' + escHtml(m.stand) + '</small></div>' +
       '<div class="ai-coord">X ' + _dispLen(m.x, true) + '</div>' +
-      '<div class="ai-coord">Z ' + _dispLen(m.z, false) + ' \u00a0↕ ' + escHtml(ftIn(m.height)) + '</div>' +
+      '<div class="ai-coord">Z ' + _dispLen(m.z, false) + ' \u00a0↕ ' + escHtml(ftIn(m.height, { of: 'height' })) + '</div>' +
       '</div>';
   }).join('');
 }

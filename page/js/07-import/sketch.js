@@ -13,7 +13,7 @@ import { _imageBlock } from './mics.js';
 import { _sketchSystemText, _valueText } from './prompts.js';
 import { _entries, _readReply } from './reader.js';
 import { _PARTIAL_NOTE, _orNum, _wholeNum, _withModelAimPattern } from './review.js';
-import { _ctxStage, _importRun, detectedSketch, mediaItems } from './state.js';
+import { _ctxStage, _importRun, _showCtxStage, detectedSketch, mediaItems } from './state.js';
 
 const _SKETCH_MAX_PAGES = 6;
 const _SKETCH_MIC_COLOR = '#5599dd';
@@ -187,9 +187,7 @@ export async function analyseForSketch() {
     const D2 = sketchD !== undefined ? sketchD : (now.D || D);
     const result = { mics: _sketchMics(micList, W2, D2, Date.now()), sections: _sketchSections(sectionList, W2, D2) };
     if (!live()) return;
-    const fw = document.getElementById('ctx_w'), fd = document.getElementById('ctx_d');
-    if (sketchW !== undefined && fw) fw.value = String(sketchW);
-    if (sketchD !== undefined && fd) fd.value = String(sketchD);
+    _showCtxStage(sketchW, sketchD);
     detectedSketch.mics = result.mics;
     detectedSketch.sections = result.sections;
     renderSketchResults(reading);

@@ -2,8 +2,9 @@
 // or switching tabs keeps all of it; only a new analysis of a tab or the media library's Clear
 // replaces a tab's results.
 
+import { formatHeightDisp, useMetric } from '../00-base/units.js';
 import { showError } from '../06-ai/status.js';
-import { DEFAULT_STAGE, _importStageSize } from '../model/records.js';
+import { DEFAULT_STAGE, IMPORT_STAGE_RANGE, _importStageSize } from '../model/records.js';
 import { _errorText, _failActiveDots } from './mics.js';
 
 export let visionMode = 'mics';
@@ -59,12 +60,52 @@ export async function _importRun(tab, work) {
   }
 }
 
-// The stage size of the dialog's two fields, in feet. A field that is empty, not a number or
-// outside the sizes a stage can have gives the fallback (by default 66 × 46 ft).
+// The dialog's stage fields, typed in the plan's units: [id, the member of IMPORT_STAGE_RANGE, its word].
+const _CTX_FIELDS = [['ctx_w', 'w', 'width'], ['ctx_d', 'd', 'depth']];
+
+// The stage size of the dialog's two fields (in the plan's units), in feet. A field that is empty,
+// not a number or outside the sizes a stage can have gives the fallback (by default 66 × 46 ft).
 export function _ctxStage(fallback = { W: DEFAULT_STAGE.w, D: DEFAULT_STAGE.d }) {
   const w = document.getElementById('ctx_w');
   const d = document.getElementById('ctx_d');
-  return { W: _importStageSize(w ? w.value : '', 'w', fallback.W), D: _importStageSize(d ? d.value : '', 'd', fallback.D) };
+  return { W: _importStageSize(w ? w.value : '', 'w', fallback.W, useMetric), D: _importStageSize(d ? d.value : '', 'd', fallback.D, useMetric) };
+}
+
+/**
+ * Writes the dialog's stage fields from a size in feet (`W`, `D`; either left as it is when not
+ * given), in the plan's units: their figures, the unit beside them, the range a field takes, and
+ * the hint of a field the analyses refuse.
+ */
+export function _showCtxStage(W, D) {
+  const unit = useMetric ? 'm' : 'ft';
+  for (const [id, which, word] of _CTX_FIELDS) {
+    const el = document.getElementById(id);
+    if (!el) continue;
+    const ft = which === 'w' ? W : D;
+    if (ft !== undefined) el.value = formatHeightDisp(ft);
+    const [lo, hi] = IMPORT_STAGE_RANGE[which];
+    el.min = formatHeightDisp(lo);
+    el.max = formatHeightDisp(hi);
+    el.setAttribute('aria-label', 'Stage ' + word + ' in ' + (useMetric ? 'metres' : 'feet'));
+  }
+  for (const u of document.querySelectorAll('.ctx-stage-unit')) u.textContent = unit;
+  _ctxStageTyped();
+}
+
+/** Typing in the dialog's stage fields: a figure the analyses do not take is named, with the sizes they do, in the plan's units. */
+export function _ctxStageTyped() {
+  const hint = document.getElementById('ctxStageHint');
+  if (!hint) return;
+  const unit = useMetric ? 'm' : 'ft';
+  const said = [];
+  for (const [id, which, word] of _CTX_FIELDS) {
+    const el = document.getElementById(id);
+    const t = el ? String(el.value).trim() : '';
+    if (!t || _importStageSize(t, which, null, useMetric) !== null) continue;
+    const [lo, hi] = IMPORT_STAGE_RANGE[which];
+    said.push('stage ' + word + ' ' + t + ' ' + unit + ' refused: a stage ' + word + ' is ' + formatHeightDisp(lo) + ' to ' + formatHeightDisp(hi) + ' ' + unit);
+  }
+  hint.textContent = said.length ? said.join('; ') + ' \u2014 the analyses leave it out.' : '';
 }
 
 // The access mode to put back when the dialog closes after the onboarding's demo ('' for none).

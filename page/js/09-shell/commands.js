@@ -78,6 +78,7 @@ import { importResults } from '../07-import/import.js';
 import { addMoreMedia, clearPhoto, handleMediaFiles } from '../07-import/intake.js';
 import { captureFrameFromItem, reExtractFrames, removeMediaItem, scrubItem } from '../07-import/library.js';
 import { clearRefPlot, loadRefPlot } from '../07-import/refplot.js';
+import { _ctxStageTyped } from '../07-import/state.js';
 import { saveSession, saveSessionHtml } from '../08-files/backup.js';
 import { exportCSV, exportStagePng, exportText, hideSaveMenu, toggleSaveMenu } from '../08-files/export.js';
 import { loadSession } from '../08-files/open.js';
@@ -273,6 +274,7 @@ export const COMMANDS = Object.freeze({
   // Named by markup or by a call of the runner.
   _briefAdd: el => _briefAdd(el.dataset.arg),
   _briefChanged,
+  _ctxStageTyped,
   _gainTyped,
   _micFormTyped,
   _inputColumnChanged,

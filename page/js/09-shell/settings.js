@@ -15,7 +15,7 @@ import { applyMetricUI } from '../02-mics/form.js';
 import { _syncBrandUI } from '../05-print/brand.js';
 import { _storeApiKey, _syncAiModeUI, getApiKey } from '../06-ai/access.js';
 import { openPhotoModal } from '../07-import/dialog.js';
-import { visionMode } from '../07-import/state.js';
+import { _showCtxStage, visionMode } from '../07-import/state.js';
 import { BALANCE_RANGE, OFFSTAGE_LOSS_RANGE, ORCHESTRA_Q, ROOM_QS, ROOM_TYPES, _balanceOf, roomCriticalDistance, roomQ } from '../model/hearing.js';
 import { _sanitizeDynamic } from '../model/instruments.js';
 import { RECORD_RANGES } from '../model/records.js';
@@ -269,16 +269,14 @@ export function setSectionLevel(key, text) {
   _acousticsEdit({ balance }, 'level of ' + (_section(key).label || key));
 }
 
-// The stage's size where it is typed: Settings' width and depth in the user's units, and the
-// import dialog's fields (feet), which the photo and sketch analyses start from.
+// The stage's size where it is typed: Settings' width and depth and the import dialog's fields,
+// which the photo and sketch analyses start from, all in the plan's units.
 export function _syncStageFields() {
   const w = document.getElementById('settingsStageW'), d = document.getElementById('settingsStageD');
   if (w) w.value = formatHeightDisp(getStageW());
   if (d) d.value = formatHeightDisp(getStageD());
   for (const unit of document.querySelectorAll('.settings-stage-unit')) unit.textContent = useMetric ? 'm' : 'ft';
-  const cw = document.getElementById('ctx_w'), cd = document.getElementById('ctx_d');
-  if (cw) cw.value = String(getStageW());
-  if (cd) cd.value = String(getStageD());
+  _showCtxStage(getStageW(), getStageD());
 }
 
 /**

@@ -153,3 +153,30 @@ export function micPattern(m) {
   const entry = m ? catalogueModel(m.model) : null;
   return entry ? entry.pattern : '';
 }
+
+// The gain ranges of the preamps the plans name, by kind: the range a kind of preamp is taken to
+// have where its maker's figure is not at hand, wide enough that no setting one of its kind takes
+// is refused.
+const _PREAMP_KIND_GAINS = Object.freeze({
+  outboard: [0, 80],         // an outboard microphone preamp: no gain to +80 dB
+});
+
+/**
+ * The preamps whose gain range a microphone's gain is held to, as [the words that name it in a
+ * preamp's text, the preamp as the notices name it, its gain range in dB ([lowest, highest]),
+ * where that range comes from], each range either its maker's published figure or its kind's.
+ */
+export const PREAMP_GAINS = Object.freeze([
+  [/\b1073\b/, 'Neve 1073', [20, 80], 'the maker\u2019s: a gain switch of +20 to +80 dB in 5 dB steps'],
+  [/\bhv-?3/, 'Millennia HV-3', _PREAMP_KIND_GAINS.outboard, 'an outboard preamp\u2019s'],
+].map(Object.freeze));
+
+/**
+ * The preamp a microphone's preamp text names, as { name, range, source } (see PREAMP_GAINS), or
+ * null for a text that names none of them ("M701-3", "", a console's channel).
+ */
+export function preampGainRange(preamp) {
+  const t = String(preamp == null ? '' : preamp).toLowerCase();
+  const row = t ? PREAMP_GAINS.find(r => r[0].test(t)) : null;
+  return row ? { name: row[1], range: row[2], source: row[3] } : null;
+}

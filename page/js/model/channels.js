@@ -126,9 +126,10 @@ function _shortStand(stand, out) {
 }
 
 // The mic plot's length format, always unsigned: metres with two decimals, or whole feet and
-// inches (5'6", 6', 6", 0'). Its plans write their lengths with it too.
-export function _plotLen(ft, metric) {
-  return lengthText(num(ft, 0), { metric, unsigned: true, bareFeet: true, bareInches: true });
+// inches (5'6", 6', 6", 0'), rounded by what it measures (`of`, see lengthText). Its plans write
+// their lengths with it too.
+export function _plotLen(ft, metric, of) {
+  return lengthText(num(ft, 0), { metric, of, unsigned: true, bareFeet: true, bareInches: true });
 }
 
 const _IN_DB = v => _text(v) + 'dB';
@@ -256,10 +257,10 @@ export const _CHANNEL_COLUMNS = [
       return h !== 0 ? h : null;
     },
     values: { sheet: _givenHeight, text: _givenHeight },
-    text: (v, at) => lengthText(v, { metric: at.metric }),
+    text: (v, at) => lengthText(v, { metric: at.metric, of: 'height' }),
     forms: {
-      print: (v, at) => lengthText(v, { metric: at.metric, primes: true, bareFeet: true }),
-      plot: (v, at) => _plotLen(v, at.metric),
+      print: (v, at) => lengthText(v, { metric: at.metric, of: 'height', primes: true, bareFeet: true }),
+      plot: (v, at) => _plotLen(v, at.metric, 'height'),
       sheet: _SHEET_HEIGHT.form,
     },
     sheet: _SHEET_HEIGHT.look,

@@ -1,10 +1,12 @@
 // Session records and their sanitisers. Every record that comes from outside the running page
 // (storage, files, links, halls, imports) passes through one of these before it joins the session.
 
+import { preampGainRange } from './catalogue.js';
 import { _patternText, _wrapDegrees } from './patterns.js';
 import { BUILTIN_SECTIONS, BUILTIN_SECTION_KEYS } from './sections.js';
 import { stereoPairOrder } from './stereo.js';
 import { _text } from './text.js';
+import { _FT_M } from './units.js';
 import { _inRange, _isObj, _own, _randChars, num } from './values.js';
 
 // The stage a session is drawn on when it names none (every file from before sessions had one).
@@ -22,7 +24,7 @@ export const RECORD_RANGES = Object.freeze({
   position: [-250, 250],     // x and z of microphones and players
   micHeight: [-50, 250],     // a microphone's height above the stage floor
   channel: [0, 9999],        // a microphone's channel number
-  gain: [-100, 100],         // a microphone's gain, dB
+  gain: [-100, 100],         // a microphone's gain, dB, where its preamp names none of its own (micGainRange)
   pad: [0, 60],              // a microphone input's pad, dB taken off
   hpf: [0, 1000],            // a microphone input's high-pass filter, Hz (0: off)
   chairSize: [0.5, 40],      // a chair's footprint, ww and wd
@@ -55,13 +57,15 @@ export function _sanitizeStage(v) {
 export const IMPORT_STAGE_RANGE = Object.freeze({ w: [10, 200], d: [10, 130] });
 
 /**
- * A stage size typed in the import dialog (`which`: 'w' or 'd'): the number, or `fallback` when
- * the text is empty, no number or outside IMPORT_STAGE_RANGE.
+ * A stage size typed in the import dialog (`which`: 'w' or 'd') in the plan's units (metres when
+ * `metric`, then taken to the tenth of a foot): its feet, or `fallback` when the text is empty,
+ * no number or outside IMPORT_STAGE_RANGE.
  */
-export function _importStageSize(value, which, fallback) {
+export function _importStageSize(value, which, fallback, metric = false) {
   const n = typeof value === 'number' ? value : (String(value == null ? '' : value).trim() === '' ? NaN : Number(value));
+  const ft = metric ? Math.round(n / _FT_M * 10) / 10 : n;
   const [lo, hi] = IMPORT_STAGE_RANGE[which];
-  return Number.isFinite(n) && n >= lo && n <= hi ? n : fallback;
+  return Number.isFinite(ft) && ft >= lo && ft <= hi ? ft : fallback;
 }
 
 // A microphone record's members: the one list that the sanitiser, the edit form, the imports and
@@ -210,6 +214,24 @@ function _flagOf(v) {
   return null;
 }
 
+/**
+ * The gains a microphone may be given, by its preamp: { range: [lowest, highest] dB, preamp: the
+ * preamp's name or null, words: how a refusal says the range ("a gain on the Neve 1073 is +20 to
+ * +80 dB") }. A preamp the catalogue lacks (PREAMP_GAINS) leaves RECORD_RANGES.gain.
+ */
+export function micGainRange(m) {
+  const p = preampGainRange(m && m.preamp);
+  const range = p ? p.range : RECORD_RANGES.gain;
+  return { range, preamp: p ? p.name : null, words: 'a gain' + (p ? ' on the ' + p.name : '') + ' is ' + _rangeText(range) + ' dB' };
+}
+
+/** A range as the refusals and notices write it: "−100 to +100", "+20 to +80", "0 to 60". */
+export function _rangeText([lo, hi]) {
+  const signed = lo < 0 || hi > 0 && lo > 0;
+  const end = v => (v < 0 ? '\u2212' + -v : (signed && v > 0 ? '+' : '') + v);
+  return end(lo) + ' to ' + end(hi);
+}
+
 export function _sanitizeMic(value) {
   const m = _knownMembers(value, _MIC_MEMBER_NAMES);
   m.id = _safeIdOr(m.id);
@@ -226,7 +248,8 @@ export function _sanitizeMic(value) {
   }
   if (!m.id) m.id = 'mic_' + _randChars(7);
   for (const d of _MIC_BY_KIND.number) {
-    if (_own(m, d.name) && m[d.name] !== null && m[d.name] !== '') m[d.name] = _toNumOrEmpty(m[d.name], d.range);
+    const range = d.name === 'gain' ? micGainRange(m).range : d.range;
+    if (_own(m, d.name) && m[d.name] !== null && m[d.name] !== '') m[d.name] = _toNumOrEmpty(m[d.name], range);
   }
   for (const d of _MIC_BY_KIND.colour) m[d.name] = typeof m[d.name] === 'string' && _COLOR_RE.test(m[d.name]) ? m[d.name] : d.blank;
   for (const d of _MIC_BY_KIND.angle) {

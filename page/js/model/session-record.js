@@ -6,7 +6,7 @@
 import { _sanitizePanelList } from './gobos.js';
 import { DEFAULT_OFFSTAGE, ROOM_RANGES, _sanitizeBalance, _sanitizeOffstage, _sanitizeRoom } from './hearing.js';
 import { DEFAULT_DYNAMIC, DYNAMICS, _sanitizeDynamic } from './instruments.js';
-import { DEFAULT_STAGE, MIC_MEMBERS, RECORD_RANGES, _SECTIONS_MAX, _customSections, _sanitizeDelay, _sanitizeFormat, _sanitizeInstList, _sanitizeMicList, _sanitizePairs, _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut } from './records.js';
+import { DEFAULT_STAGE, MIC_MEMBERS, RECORD_RANGES, micGainRange, _SECTIONS_MAX, _customSections, _sanitizeDelay, _sanitizeFormat, _sanitizeInstList, _sanitizeMicList, _sanitizePairs, _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut } from './records.js';
 import { BUILTIN_SECTIONS, sectionTableOf } from './sections.js';
 import { _sanitizeUnits } from './units.js';
 import { _clampTo, _isObj, _own, _plural, num } from './values.js';
@@ -290,8 +290,10 @@ function _clampedValues(value, raw, mics, stage, source) {
     for (const d of MIC_MEMBERS) {
       const words = _MIC_CLAMP_WORDS[d.name];
       if (!words || !given(r, d.name) || r[d.name] === '') continue;
-      const t = _clampNote(whose, words[0], r[d.name], m[d.name], d.range, words[1]);
-      if (t) out.push(who + ': ' + t);
+      // A gain is held within its preamp's range, which the notice names.
+      const gain = d.name === 'gain' ? micGainRange(m) : null;
+      const t = _clampNote(whose, words[0], r[d.name], m[d.name], gain ? gain.range : d.range, words[1]);
+      if (t) out.push(who + ': ' + t + (gain && gain.preamp ? ' (' + gain.words + ')' : ''));
     }
   });
   return out;

@@ -364,7 +364,7 @@ function _angleSentence(angle, left, right, mirrored) {
 // Where the recording angle's sources stand (_sideSources), in metres, and in words.
 function _sourcesOut(sources, metric) {
   if (!sources) return { sources: null, sourcesText: 'level with the capsules and far away: no players are seated' };
-  const side = s => lengthText(s.d, { metric }) + ' out, ' + lengthText(s.y, { metric }) + ' up';
+  const side = s => lengthText(s.d, { metric }) + ' out, ' + lengthText(s.y, { metric, of: 'height' }) + ' up';
   const l = side(sources.left), r = side(sources.right);
   const m = s => ({ distance: s.d * _FT_TO_M, height: s.y * _FT_TO_M });
   return { sources: { left: m(sources.left), right: m(sources.right) },

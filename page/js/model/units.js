@@ -17,17 +17,20 @@ export function unitWord(metric) {
   return metric ? 'm' : 'ft';
 }
 
-// The decimals a figure of a length is written with, by what it measures, in metres and in feet:
-// a position to the centimetre or the tenth of a foot, a height to the centimetre or the
-// hundredth of a foot.
+// How a figure of a length is rounded, by what it measures, in metres and in feet: the steps a
+// person writes it in per unit (a position or a distance across the floor to 2 cm or the tenth of
+// a foot, a height to the centimetre or the hundredth of a foot), and the decimals of its text.
+const _FIGURE_STEPS = Object.freeze({ position: [50, 10], height: [100, 100] });
 const _FIGURE_PLACES = Object.freeze({ position: [2, 1], height: [2, 2] });
 
 /**
  * A length in feet as the number a person writes of it, in metres when `metric` else in feet,
- * rounded by what it measures (`of`: "position" or "height"; see _FIGURE_PLACES). Never −0.
+ * rounded by what it measures (`of`: "position", also any distance across the floor, or
+ * "height"; see _FIGURE_STEPS). Never −0. Only what is written is rounded: a record keeps its
+ * lengths as they were given.
  */
 export function lengthFigure(ft, metric, of = 'position') {
-  const k = 10 ** _FIGURE_PLACES[of][metric ? 0 : 1];
+  const k = _FIGURE_STEPS[of][metric ? 0 : 1];
   const r = Math.round((metric ? ft * _FT_M : ft) * k) / k;
   return r === 0 ? 0 : r;
 }
@@ -37,7 +40,7 @@ export function lengthFigurePlaces(metric, of = 'position') {
   return metric ? _FIGURE_PLACES[of][0] : null;
 }
 
-/** lengthFigure as text: metres with all their decimals ("3.00"), feet with those they need ("9.5", "12"). */
+/** lengthFigure as text: metres with all their decimals ("3.00", "2.24"), feet with those they need ("9.5", "12"). */
 export function lengthFigureText(ft, metric, of = 'position') {
   const v = lengthFigure(ft, metric, of);
   return metric ? v.toFixed(_FIGURE_PLACES[of][0]) : String(v);
@@ -76,7 +79,10 @@ export function gridFigure(i, grid, signed = false, bareZero = false) {
 
 // Every length the page writes, from a length in feet: inches rounded to whole ones, twelve of
 // them carried to a foot. `style` is how the surface at hand writes lengths:
-//   metric      metres with two decimals and "m" (else feet and inches)
+//   metric      metres with two decimals and "m" (else feet and inches), rounded as lengthFigure
+//               rounds what the length measures
+//   of          what it measures: "position" (also any distance across the floor; the default)
+//               or "height"
 //   primes      ′ and ″ in place of ' and "
 //   bareFeet    a whole number of feet without its inches: 6' rather than 6'0"
 //   bareInches  under a foot, the inches alone: 6" rather than 0'6"
@@ -87,7 +93,10 @@ export function lengthText(ft, style = {}) {
   const v = +ft;
   const sign = !style.unsigned && v < 0 ? '-' : '';
   const a = Math.abs(v);
-  if (style.metric) return sign + (a * _FT_M).toFixed(2) + 'm';
+  if (style.metric) {
+    const m = lengthFigure(a, true, style.of || 'position');
+    return (m === 0 ? '' : sign) + m.toFixed(2) + 'm';
+  }
   let feet = Math.floor(a);
   let inches = Math.round((a - feet) * 12);
   if (inches === 12) { feet += 1; inches = 0; }
