@@ -174,8 +174,7 @@ test('the session reader names each value it held or put back', () => {
     [{ mics: [{ ch: 1, name: 'Tree', preamp: 'Neve 1073', gain: 90 }, { ch: 2, name: 'Spot', preamp: 'rack 1073 #2', gain: '5' },
       { ch: 3, name: 'Amb', preamp: 'Millennia HV-3D', gain: -6 }, { ch: 4, name: 'Box', preamp: 'M701-4', gain: 95 }, { ch: 5, name: 'In', preamp: 'Neve 1073', gain: 20 }] },
     ['CH1 Tree: the file’s gain 90 dB is more than 80 dB; kept 80 dB (a gain on the Neve 1073 is +20 to +80 dB)',
-      'CH2 Spot: the file’s gain 5 dB is less than 20 dB; kept 20 dB (a gain on the Neve 1073 is +20 to +80 dB)',
-      'CH3 Amb: the file’s gain -6 dB is less than 0 dB; kept 0 dB (a gain on the Millennia HV-3 is 0 to 80 dB)']],
+      'CH2 Spot: the file’s gain 5 dB is less than 20 dB; kept 20 dB (a gain on the Neve 1073 is +20 to +80 dB)']],
   ];
   for (const [value, want] of cases) {
     const rec = readSessionRecord(Object.assign({ session: 'Held' }, value));

@@ -120,8 +120,7 @@ test('saving reports every kept or clamped entry in one notice', async () => {
       { preamp: 'Neve 1073', gain: 20 }, { preamp: 'Desk 3', gain: 10 }],
     [{ f_preamp: 'Neve 1073', f_gain: '95' }, ['info', 'CH3 · Vc spot saved — gain 95 dB refused: a gain on the Neve 1073 is +20 to +80 dB — held at 20 dB'],
       { preamp: 'Neve 1073', gain: 20 }, { preamp: 'Desk 3', gain: 10 }],
-    [{ f_preamp: 'Millennia HV-3', f_gain: '-6' }, ['info', 'CH3 · Vc spot saved — gain -6 dB refused: a gain on the Millennia HV-3 is 0 to 80 dB — kept 40 dB'],
-      { preamp: 'Millennia HV-3', gain: 40 }],
+    [{ f_preamp: 'Millennia HV-3', f_gain: '-6' }, ['ok', 'CH3 · Vc spot saved'], { preamp: 'Millennia HV-3', gain: -6 }],
     // The truck's members: the stage-box input, +48 V, pad and high-pass.
     [{ f_input: 'SB2 14', f_phantom: 'on', f_pad: '10', f_hpf: '80' }, ['ok', 'CH3 · Vc spot saved'], { input: 'SB2 14', phantom: true, pad: 10, hpf: 80 }],
     [{ f_phantom: 'off', f_pad: '70', f_hpf: '80Hz' }, ['info', 'CH3 · Vc spot saved — pad 70 dB refused: a pad is 0 to 60 dB — left blank'],

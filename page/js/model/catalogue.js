@@ -154,21 +154,14 @@ export function micPattern(m) {
   return entry ? entry.pattern : '';
 }
 
-// The gain ranges of the preamps the plans name, by kind: the range a kind of preamp is taken to
-// have where its maker's figure is not at hand, wide enough that no setting one of its kind takes
-// is refused.
-const _PREAMP_KIND_GAINS = Object.freeze({
-  outboard: [0, 80],         // an outboard microphone preamp: no gain to +80 dB
-});
-
 /**
  * The preamps whose gain range a microphone's gain is held to, as [the words that name it in a
  * preamp's text, the preamp as the notices name it, its gain range in dB ([lowest, highest]),
- * where that range comes from], each range either its maker's published figure or its kind's.
+ * where that range comes from], each range its maker's published figure: a preamp whose figure is
+ * not at hand is left out rather than given a guessed range.
  */
 export const PREAMP_GAINS = Object.freeze([
   [/\b1073\b/, 'Neve 1073', [20, 80], 'the maker\u2019s: a gain switch of +20 to +80 dB in 5 dB steps'],
-  [/\bhv-?3/, 'Millennia HV-3', _PREAMP_KIND_GAINS.outboard, 'an outboard preamp\u2019s'],
 ].map(Object.freeze));
 
 /**
