@@ -117,7 +117,8 @@ function seedScript(seed) {
  * schedules cancelled), or `session` put so in its place; every dialog and menu closed by its
  * own close function (_escapeCloses) and the fields of dialogs as the load left them; placing
  * ended, group selection empty; notices gone; the tab the page started on; local storage as the
- * load left it and session storage empty; the page's functions that a test replaced by a
+ * load left it and session storage empty; the section table as the load left it (the page never
+ * takes a section back: a session's own sections join the table for the page's life); the page's functions that a test replaced by a
  * stand-in put back and the test's own `__` members of the window deleted; the test's routes,
  * listeners, keys and buttons released. A test calls it itself to run several cases as rows on
  * one page (a table of cases in one test, freshSession between the rows).
@@ -632,6 +633,11 @@ function FILE_PAGE_RESET([start, session]) {
   }
   if (placingMode) cancelPlacing();
   clearMultiSelect();
+  // The section table only grows while a page lives (a session's own sections join it): the
+  // sections a test brought are taken out and the start's put back before the session is shown.
+  const sections = JSON.parse(start.sections);
+  for (const key of Object.keys(INST_SECTIONS)) if (!Object.prototype.hasOwnProperty.call(sections, key)) delete INST_SECTIONS[key];
+  for (const [key, record] of Object.entries(sections)) if (JSON.stringify(INST_SECTIONS[key]) !== JSON.stringify(record)) _putSection(key, record);
   _applySessionRecord(_readSessionRecord(start.record));
   switchTab(start.tab);
   for (const t of [...document.getElementById('toast-container').children]) t.remove();
