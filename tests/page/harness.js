@@ -484,7 +484,7 @@ function setup(options = {}) {
     for (const [obj, names] of [[context, ['addInitScript', 'exposeBinding', 'exposeFunction', 'newCDPSession', 'setHTTPCredentials',
       'setGeolocation', 'setExtraHTTPHeaders', 'routeFromHAR', 'routeWebSocket', 'grantPermissions']],
     [page, ['addInitScript', 'exposeBinding', 'exposeFunction', 'routeFromHAR', 'routeWebSocket', 'setExtraHTTPHeaders',
-      'emulateMedia', 'addLocatorHandler', 'setViewportSize']]]) {
+      'emulateMedia', 'addLocatorHandler', 'setViewportSize', 'goto', 'reload', 'goBack', 'goForward', 'setContent']]]) {
       for (const name of names) {
         const fn = obj[name];
         obj[name] = function (...args) { page.tainted = name; return fn.apply(this, args); };
@@ -507,7 +507,7 @@ function setup(options = {}) {
     filed.start = await filed.page.evaluate(FILE_PAGE_START);
     const wrong = await filed.page.evaluate(FILE_PAGE_RESET, [filed.start, null]);
     if (wrong.length) throw new Error('filePage: the page does not come back to its start: ' + wrong.join('; '));
-    filed.start.fields = await filed.page.evaluate(FORM_FIELDS);
+    await filed.page.evaluate(FORM_FIELDS);
     filed.loads++;
     filed.page.loadMs = Date.now() - t0;
   }
@@ -606,13 +606,15 @@ function FILE_PAGE_START() {
     sections: JSON.stringify(INST_SECTIONS),
     storage,
     tab: tab ? tab.dataset.arg : null,
-    fields: null,
   };
 }
 
-// The values of the page's form fields, in document order.
+// Notes the page's form fields and their values (those the page makes later, a dialog's part
+// made when it first opens, are no part of the start).
 function FORM_FIELDS() {
-  return [...document.querySelectorAll('input, select, textarea')].map(e => (e.type === 'checkbox' || e.type === 'radio' ? e.checked : e.value));
+  const own = window[Symbol.for('quorvel.filePage')];
+  own.fields = [...document.querySelectorAll('input, select, textarea')].map(e => [e, e.type === 'checkbox' || e.type === 'radio' ? e.checked : e.value]);
+  return own.fields.length;
 }
 
 // Run in the page by freshSession: puts the page back as FILE_PAGE_START found it, through the
@@ -651,12 +653,10 @@ function FILE_PAGE_RESET([start, session]) {
   if (multiCount() || selectedId !== null) wrong.push('selection');
   if (JSON.stringify(_sessionRecord({ savedAt: false })) !== JSON.stringify(start.record)) wrong.push('session');
   if (JSON.stringify(INST_SECTIONS) !== start.sections) wrong.push('sections');
-  const fields = start.fields ? [...document.querySelectorAll('input, select, textarea')].map(e => (e.type === 'checkbox' || e.type === 'radio' ? e.checked : e.value)) : [];
-  const fieldsOff = fields.map((v, i) => (v === start.fields[i] ? null : i)).filter(i => i !== null);
-  if (start.fields && (fields.length !== start.fields.length || fieldsOff.length)) {
-    const all = [...document.querySelectorAll('input, select, textarea')];
-    wrong.push('form fields: ' + fieldsOff.slice(0, 5).map(i => (all[i].id || all[i].name || all[i].className) + ' ' + JSON.stringify(start.fields[i]) + ' → ' + JSON.stringify(fields[i])).join(', '));
-  }
+  // A field the page has since made anew (a list drawn again) shows the session just put.
+  const fieldsOff = (own.fields || []).map(([e, v]) => [e, v, e.type === 'checkbox' || e.type === 'radio' ? e.checked : e.value])
+    .filter(([e, v, now]) => e.isConnected && now !== v);
+  if (fieldsOff.length) wrong.push('form fields: ' + fieldsOff.slice(0, 5).map(([e, v, now]) => (e.id || e.name || e.className) + ' ' + JSON.stringify(v) + ' → ' + JSON.stringify(now)).join(', '));
   // The session the test asked for, put as putSession puts it (after the checks: the start's is
   // the one they compare with).
   if (session) _applySessionRecord(_readSessionRecord(Object.assign({ pairsOrdered: true }, session)));
