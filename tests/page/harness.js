@@ -115,16 +115,17 @@ function seedScript(seed) {
  * (noted right after the first load, put back through _readSessionRecord and
  * _applySessionRecord, as putSession does: history emptied, selection none, the autosave it
  * schedules cancelled), or `session` put so in its place; every dialog and menu closed by its
- * own close function (_escapeCloses) and the fields of dialogs as the load left them; placing
- * ended, group selection empty; notices gone; the tab the page started on; local storage as the
+ * own close function (_escapeCloses) and the fields out of sight (a closed dialog's, the edit
+ * form's) as the load left them; a shared
+ * view left (_leaveView); placing ended, group selection empty; notices gone; the tab the page started on; local storage as the
  * load left it and session storage empty; the section table as the load left it (the page never
  * takes a section back: a session's own sections join the table for the page's life); the page's functions that a test replaced by a
  * stand-in put back and the test's own `__` members of the window deleted; the test's routes,
  * listeners, keys and buttons released. A test calls it itself to run several cases as rows on
  * one page (a table of cases in one test, freshSession between the rows).
  *   The reset then checks that the page came back: no page error since the last reset, no
- *   dialog open, history and selection empty, the session, section table and form fields as at
- *   the start. Where anything differs, or the test called what no reset undoes (init scripts,
+ *   dialog open, history and selection empty, the session, section table, address and form
+ *   fields as at the start. Where anything differs, or the test called what no reset undoes (init scripts,
  *   exposed functions, a CDP session, the viewport, emulated media…), the page is loaded again,
  *   in its own context where it can be (storage emptied first, the browser's cache kept), else
  *   in a new one; QUORVEL_FILE_PAGE_LOG=1 prints why, and `filePageCounts` counts the loads,
@@ -595,8 +596,6 @@ function FILE_PAGE_START() {
   Object.defineProperty(window, Symbol.for('quorvel.filePage'), { value: {
     functions: Object.fromEntries(Object.keys(all).filter(n => typeof all[n] === 'function').map(n => [n, all[n]])),
     globals: new Set(Object.getOwnPropertyNames(window)),
-    dialogFields: [...document.querySelectorAll('.modal-overlay, #settingsModal')].flatMap(d => [...d.querySelectorAll('input, select, textarea')])
-      .map(e => [e, e.type === 'checkbox' || e.type === 'radio' ? e.checked : e.value]),
   } });
   const storage = {};
   for (let i = 0; i < localStorage.length; i++) storage[localStorage.key(i)] = localStorage.getItem(localStorage.key(i));
@@ -606,6 +605,7 @@ function FILE_PAGE_START() {
     sections: JSON.stringify(INST_SECTIONS),
     storage,
     tab: tab ? tab.dataset.arg : null,
+    address: location.href,
   };
 }
 
@@ -629,11 +629,8 @@ function FILE_PAGE_RESET([start, session]) {
     if (!own.globals.has(name) && /^__/.test(name) && !/^__(quorvel|pw)/.test(name)) delete window[name];
   }
   for (let n = 0; n < 50 && _escapeCloses(); n++) { /* the next one on top */ }
-  // A dialog fills its fields as it opens: they go back to what the load left in them.
-  for (const [e, v] of own.dialogFields) {
-    if (e.type === 'checkbox' || e.type === 'radio') e.checked = v; else e.value = v;
-  }
   if (placingMode) cancelPlacing();
+  if (_viewOnly) _leaveView();
   clearMultiSelect();
   // The section table only grows while a page lives (a session's own sections join it): the
   // sections a test brought are taken out and the start's put back before the session is shown.
@@ -641,6 +638,7 @@ function FILE_PAGE_RESET([start, session]) {
   for (const key of Object.keys(INST_SECTIONS)) if (!Object.prototype.hasOwnProperty.call(sections, key)) delete INST_SECTIONS[key];
   for (const [key, record] of Object.entries(sections)) if (JSON.stringify(INST_SECTIONS[key]) !== JSON.stringify(record)) _putSection(key, record);
   _applySessionRecord(_readSessionRecord(start.record));
+  clearSelection();
   switchTab(start.tab);
   for (const t of [...document.getElementById('toast-container').children]) t.remove();
   localStorage.clear();
@@ -649,13 +647,22 @@ function FILE_PAGE_RESET([start, session]) {
   if (document.activeElement && document.activeElement !== document.body) document.activeElement.blur();
   const wrong = [];
   if (_topDialog()) wrong.push('dialog ' + _topDialog().id + ' open');
+  if (location.href !== start.address) wrong.push('address ' + location.href);
   if (undoStack.length || redoStack.length) wrong.push('history not empty');
   if (multiCount() || selectedId !== null) wrong.push('selection');
   if (JSON.stringify(_sessionRecord({ savedAt: false })) !== JSON.stringify(start.record)) wrong.push('session');
   if (JSON.stringify(INST_SECTIONS) !== start.sections) wrong.push('sections');
-  // A field the page has since made anew (a list drawn again) shows the session just put.
-  const fieldsOff = (own.fields || []).map(([e, v]) => [e, v, e.type === 'checkbox' || e.type === 'radio' ? e.checked : e.value])
-    .filter(([e, v, now]) => e.isConnected && now !== v);
+  // A field out of sight (a closed dialog's, the edit form with nothing selected) is filled when
+  // it shows: it goes back to what the load left in it. One in sight shows what the page holds
+  // and must be as the load showed it. A field the page has since made anew (a list drawn
+  // again) shows the session just put.
+  const value = e => (e.type === 'checkbox' || e.type === 'radio' ? e.checked : e.value);
+  for (const [e, v] of own.fields || []) {
+    if (e.isConnected && value(e) !== v && !e.checkVisibility()) {
+      if (e.type === 'checkbox' || e.type === 'radio') e.checked = v; else e.value = v;
+    }
+  }
+  const fieldsOff = (own.fields || []).map(([e, v]) => [e, v, value(e)]).filter(([e, v, now]) => e.isConnected && now !== v);
   if (fieldsOff.length) wrong.push('form fields: ' + fieldsOff.slice(0, 5).map(([e, v, now]) => (e.id || e.name || e.className) + ' ' + JSON.stringify(v) + ' → ' + JSON.stringify(now)).join(', '));
   // The session the test asked for, put as putSession puts it (after the checks: the start's is
   // the one they compare with).
