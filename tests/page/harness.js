@@ -1,6 +1,11 @@
 // Page test harness: a loopback static server on www/ and one Chromium per test file. The tests
 // of a file take turns on a few browser contexts and pages, reset between tests (see
 // resetShared), since opening a page in a fresh context costs several times a reused one.
+//
+// A file whose tests are not about loading the page uses one loaded page for all of them
+// (filePage), which each test gets back at its start without a load (freshSession): some 50 ms
+// of reset against some 250 ms for openPage's reset and load (half a second for its first
+// load). See FILE_PAGE_RESET for what the reset puts back and what it checks, and tests/README.md.
 'use strict';
 const { before, after, beforeEach, afterEach } = require('node:test');
 const path = require('node:path');
@@ -100,6 +105,39 @@ function seedScript(seed) {
  * (human, serviceWorkers, contextOptions, a device scale) get a fresh context, as does the next
  * test after one that changed what cannot be undone (exposed functions, a CDP session, context
  * init scripts). A fresh context opened in a test is closed when the test ends.
+ */
+/**
+ * filePage(options) → the file's one app page (openPage's options; each call of a file gives the
+ * same ones): the first call loads and starts it, each later call brings it back to its start
+ * (freshSession) and gives it. The page is no part of the pool and no test's end closes it (its
+ * context's close() does nothing; a test may call it as for any page).
+ * freshSession(page, session?) → the page to go on with, at its start: the start's session
+ * (noted right after the first load, put back through _readSessionRecord and
+ * _applySessionRecord, as putSession does: history emptied, selection none, the autosave it
+ * schedules cancelled), or `session` put so in its place; every dialog and menu closed by its
+ * own close function (_escapeCloses) and the fields out of sight (a closed dialog's, the edit
+ * form's) as the load left them; a shared
+ * view left (_leaveView); placing ended, group selection empty; notices gone; the tab the page started on; local storage as the
+ * load left it and session storage empty; the section table as the load left it (the page never
+ * takes a section back: a session's own sections join the table for the page's life); the page's functions that a test replaced by a
+ * stand-in put back and the test's own `__` members of the window deleted; the test's routes,
+ * listeners, keys and buttons released. A test calls it itself to run several cases as rows on
+ * one page (a table of cases in one test, freshSession between the rows).
+ *   The reset then checks that the page came back: no page error since the last reset, no
+ *   dialog open, history and selection empty, the session, section table, address and form
+ *   fields as at the start. Where anything differs, or the test called what no reset undoes (init scripts,
+ *   exposed functions, a CDP session, the viewport, emulated media…), the page is loaded again,
+ *   in its own context where it can be (storage emptied first, the browser's cache kept), else
+ *   in a new one; QUORVEL_FILE_PAGE_LOG=1 prints why, and `filePageCounts` counts the loads,
+ *   resets and reasons. So a test never begins on what the one before it left, passed or failed.
+ *   The fake clock (`clock: true`) is installed once with the first load and stays: a reused
+ *   page's time goes on from where the last test left it (never back: the page's timers are
+ *   set against it), and timers a test left pending stay pending until a test steps the clock;
+ *   a test about a date sets it (page.clock.setSystemTime) or uses openPage.
+ *   What the reset does not reach: the page's module state outside the session and the screen
+ *   above (a device preference read at start, a cache of a list's markup, browser objects a test
+ *   replaced: Storage.prototype, navigator…). A test that changes those, or is about the load
+ *   itself (storage at start, a fresh origin, a page file, a link), uses openPage.
  */
 // setup({ root }) serves another folder than www/.
 function setup(options = {}) {
@@ -429,7 +467,208 @@ function setup(options = {}) {
     return page;
   }
 
-  return { openPage, get baseURL() { return baseURL; } };
+  // The file's one page (filePage): opened once, kept across the file's tests (the pool never
+  // takes it), and brought back to its start by freshSession. { page, opts, own, address,
+  // listeners, start, loads, resets }
+  let filed = null;
+  const RELOAD_REASONS = [];
+  async function openFilePage(opts) {
+    if (filed) await filed.page.context().closeForGood().catch(() => {});
+    const t0 = Date.now();
+    const depthWas = depth;
+    depth = 0;   // a context of its own, which no test's end closes
+    let page;
+    try { page = await openPage(opts); } finally { depth = depthWas; }
+    const context = page.context();
+    const own = { goto: page.goto.bind(page) };
+    // What a test can change on the page but no reset undoes: the next test gets a new context.
+    for (const [obj, names] of [[context, ['addInitScript', 'exposeBinding', 'exposeFunction', 'newCDPSession', 'setHTTPCredentials',
+      'setGeolocation', 'setExtraHTTPHeaders', 'routeFromHAR', 'routeWebSocket', 'grantPermissions']],
+    [page, ['addInitScript', 'exposeBinding', 'exposeFunction', 'routeFromHAR', 'routeWebSocket', 'setExtraHTTPHeaders',
+      'emulateMedia', 'addLocatorHandler', 'setViewportSize', 'goto', 'reload', 'goBack', 'goForward', 'setContent']]]) {
+      for (const name of names) {
+        const fn = obj[name];
+        obj[name] = function (...args) { page.tainted = name; return fn.apply(this, args); };
+      }
+    }
+    // A test's "close the page when done" hands the page back for the next test.
+    context.closeForGood = context.close.bind(context);
+    context.close = async () => {};
+    const counts = filed ? { loads: filed.loads, resets: filed.resets } : { loads: 0, resets: 0 };
+    filed = { page, opts, own, address: page.url(), listeners: { page: listenersOf(page), context: listenersOf(context) }, ...counts };
+    await started(t0);
+    return page;
+  }
+
+  // The page just loaded and started: its start noted, the load counted and timed.
+  async function started(t0) {
+    // Noted, then put back once as every reset puts it back, so that each test of the file,
+    // the first too, begins on the page as a reset leaves it (the form fields the page fills
+    // from the session put on it are noted then).
+    filed.start = await filed.page.evaluate(FILE_PAGE_START);
+    const wrong = await filed.page.evaluate(FILE_PAGE_RESET, [filed.start, null]);
+    if (wrong.length) throw new Error('filePage: the page does not come back to its start: ' + wrong.join('; '));
+    await filed.page.evaluate(FORM_FIELDS);
+    filed.loads++;
+    filed.page.loadMs = Date.now() - t0;
+  }
+
+  // The file's page loaded again in its own context (which keeps the browser's cache and its
+  // compiled script): first a blank document of the origin, so that what the page stores as it
+  // leaves is stored before the storage is emptied; then the page's address, as openPage opened
+  // it (its init scripts seed the storage again).
+  async function reloadFilePage() {
+    const { page, own, address } = filed;
+    const t0 = Date.now();
+    await own.goto(new URL(address).origin + RESET_PATH);
+    await page.evaluate(() => { localStorage.clear(); sessionStorage.clear(); });
+    page.errors.length = 0;
+    await own.goto(address);
+    if (filed.opts.app !== false) {
+      await page.waitForFunction(() => window._initApp && window._initApp.done === true);
+      if (!filed.opts.keepStartupHeld) await page.evaluate(() => _finishStartup());
+    }
+    await started(t0);
+    return page;
+  }
+
+  // The file's one app page, in the start state: the first call opens and starts it (with
+  // openPage's options), each later call brings it back (freshSession). Every call of a file
+  // gives the same options (a different set is another page: open it with openPage).
+  async function filePage(opts = {}) {
+    if (!filed) return openFilePage(opts);
+    if (JSON.stringify(opts) !== JSON.stringify(filed.opts)) throw new Error('filePage: one set of options a file (see openPage for another page)');
+    return freshSession(filed.page);
+  }
+
+  // Brings the file's page back to its start (or, given `session`, to that session as putSession
+  // puts it); gives the page to go on with: the same one, or a fresh load when the page did not
+  // come back (an error thrown on it, a dialog still open, a state that differs from the start's).
+  async function freshSession(page, session) {
+    if (!filed || page !== filed.page) throw new Error('freshSession: not the file\'s page (filePage)');
+    const t0 = Date.now();
+    let why = page.isClosed() ? 'closed' : page.tainted ? page.tainted + ' called' : page.errors.length ? 'errors: ' + page.errors.map(String).join('; ') : null;
+    if (!why) {
+      try {
+        const context = page.context();
+        for (const p of context.pages()) if (p !== page) await p.close();
+        dropListeners(page, filed.listeners.page);
+        dropListeners(context, filed.listeners.context);
+        // Sent together (the browser takes them in order; the reset waits for one answer, not
+        // nine), and before the page's own reset, so that a drag the test left under way ends first.
+        await Promise.all([
+          page.unrouteAll({ behavior: 'ignoreErrors' }), context.unrouteAll({ behavior: 'ignoreErrors' }),
+          ...['Shift', 'Control', 'Alt', 'Meta'].map(key => page.keyboard.up(key)),
+          ...['left', 'right', 'middle'].map(button => page.mouse.up({ button })),
+          page.mouse.move(-1, -1), context.setOffline(false)]);
+        const wrong = await page.evaluate(FILE_PAGE_RESET, [filed.start, session === undefined ? null : session]);
+        if (wrong.length) why = 'not back at its start: ' + wrong.join('; ');
+        else if (page.errors.length) why = 'errors in the reset: ' + page.errors.map(String).join('; ');
+      } catch (e) {
+        why = 'reset failed: ' + (e && e.message);
+      }
+    }
+    if (why) {
+      // A reload, said where the file's own run shows it, so that a page that no longer comes
+      // back (the reset missing a new part of the page) is seen, not only paid for.
+      RELOAD_REASONS.push(why);
+      if (process.env.QUORVEL_FILE_PAGE_LOG) console.error('filePage: loaded again (' + why.slice(0, 300) + ')');
+      const again = page.isClosed() || page.tainted || filed.opts.site ? await openFilePage(filed.opts) : await reloadFilePage();
+      if (session !== undefined) await putSession(again, session);
+      return again;
+    }
+    filed.resets++;
+    page.resetMs = Date.now() - t0;
+    return page;
+  }
+
+  return { openPage, filePage, freshSession, get baseURL() { return baseURL; },
+    get filePageCounts() { return filed ? { loads: filed.loads, resets: filed.resets, reloads: RELOAD_REASONS.slice() } : null; } };
+}
+
+// Run in the page right after its first load and start (filePage): what freshSession puts back
+// and checks. The session record, the section table, the storage, the open tab, the values of the
+// form fields, the page's function names as they are (a test's stand-in replaces one) and the
+// names of the window's own members.
+function FILE_PAGE_START() {
+  const all = window.__quorvel;
+  // The functions themselves cannot leave the page: kept on it, out of every test's reach by name.
+  Object.defineProperty(window, Symbol.for('quorvel.filePage'), { value: {
+    functions: Object.fromEntries(Object.keys(all).filter(n => typeof all[n] === 'function').map(n => [n, all[n]])),
+    globals: new Set(Object.getOwnPropertyNames(window)),
+  } });
+  const storage = {};
+  for (let i = 0; i < localStorage.length; i++) storage[localStorage.key(i)] = localStorage.getItem(localStorage.key(i));
+  const tab = document.querySelector('.tab.active');
+  return {
+    record: _sessionRecord({ savedAt: false }),
+    sections: JSON.stringify(INST_SECTIONS),
+    storage,
+    tab: tab ? tab.dataset.arg : null,
+    address: location.href,
+  };
+}
+
+// Notes the page's form fields and their values (those the page makes later, a dialog's part
+// made when it first opens, are no part of the start).
+function FORM_FIELDS() {
+  const own = window[Symbol.for('quorvel.filePage')];
+  own.fields = [...document.querySelectorAll('input, select, textarea')].map(e => [e, e.type === 'checkbox' || e.type === 'radio' ? e.checked : e.value]);
+  return own.fields.length;
+}
+
+// Run in the page by freshSession: puts the page back as FILE_PAGE_START found it, through the
+// page's own functions, and gives what still differs from it (nothing when the page is back).
+function FILE_PAGE_RESET([start, session]) {
+  const own = window[Symbol.for('quorvel.filePage')];
+  // A test's stand-ins for the page's functions first, so that the steps below run the page's own.
+  const all = window.__quorvel;
+  for (const [name, fn] of Object.entries(own.functions)) if (all[name] !== fn) all[name] = fn;
+  // The test's own members of the window (recorders of notices, downloads …).
+  for (const name of Object.getOwnPropertyNames(window)) {
+    if (!own.globals.has(name) && /^__/.test(name) && !/^__(quorvel|pw)/.test(name)) delete window[name];
+  }
+  for (let n = 0; n < 50 && _escapeCloses(); n++) { /* the next one on top */ }
+  if (placingMode) cancelPlacing();
+  if (_viewOnly) _leaveView();
+  clearMultiSelect();
+  // The section table only grows while a page lives (a session's own sections join it): the
+  // sections a test brought are taken out and the start's put back before the session is shown.
+  const sections = JSON.parse(start.sections);
+  for (const key of Object.keys(INST_SECTIONS)) if (!Object.prototype.hasOwnProperty.call(sections, key)) delete INST_SECTIONS[key];
+  for (const [key, record] of Object.entries(sections)) if (JSON.stringify(INST_SECTIONS[key]) !== JSON.stringify(record)) _putSection(key, record);
+  _applySessionRecord(_readSessionRecord(start.record));
+  clearSelection();
+  switchTab(start.tab);
+  for (const t of [...document.getElementById('toast-container').children]) t.remove();
+  localStorage.clear();
+  for (const [k, v] of Object.entries(start.storage)) localStorage.setItem(k, v);
+  sessionStorage.clear();
+  if (document.activeElement && document.activeElement !== document.body) document.activeElement.blur();
+  const wrong = [];
+  if (_topDialog()) wrong.push('dialog ' + _topDialog().id + ' open');
+  if (location.href !== start.address) wrong.push('address ' + location.href);
+  if (undoStack.length || redoStack.length) wrong.push('history not empty');
+  if (multiCount() || selectedId !== null) wrong.push('selection');
+  if (JSON.stringify(_sessionRecord({ savedAt: false })) !== JSON.stringify(start.record)) wrong.push('session');
+  if (JSON.stringify(INST_SECTIONS) !== start.sections) wrong.push('sections');
+  // A field out of sight (a closed dialog's, the edit form with nothing selected) is filled when
+  // it shows: it goes back to what the load left in it. One in sight shows what the page holds
+  // and must be as the load showed it. A field the page has since made anew (a list drawn
+  // again) shows the session just put.
+  const value = e => (e.type === 'checkbox' || e.type === 'radio' ? e.checked : e.value);
+  for (const [e, v] of own.fields || []) {
+    if (e.isConnected && value(e) !== v && !e.checkVisibility()) {
+      if (e.type === 'checkbox' || e.type === 'radio') e.checked = v; else e.value = v;
+    }
+  }
+  const fieldsOff = (own.fields || []).map(([e, v]) => [e, v, value(e)]).filter(([e, v, now]) => e.isConnected && now !== v);
+  if (fieldsOff.length) wrong.push('form fields: ' + fieldsOff.slice(0, 5).map(([e, v, now]) => (e.id || e.name || e.className) + ' ' + JSON.stringify(v) + ' → ' + JSON.stringify(now)).join(', '));
+  // The session the test asked for, put as putSession puts it (after the checks: the start's is
+  // the one they compare with).
+  if (session) _applySessionRecord(_readSessionRecord(Object.assign({ pairsOrdered: true }, session)));
+  _cancelAutosave();
+  return wrong;
 }
 
 // Opens the page, records every toast it shows from then on, and holds the page's timers still

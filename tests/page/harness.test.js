@@ -7,7 +7,8 @@ const http = require('node:http');
 const os = require('node:os');
 const { setup, TIME_LIMIT } = require('./harness');
 
-const { openPage } = setup();
+const harness = setup();
+const { openPage, filePage, freshSession } = harness;
 
 // What a test could see of earlier tests on the page.
 const traces = page => page.evaluate(async () => {
@@ -231,4 +232,67 @@ test('the next test finds the built page and no page of the last test\'s own at 
     return [res.status, (await res.text()).includes('const _EMBEDDED_SESSION = null;')];
   })), ownAddresses);
   assert.deepEqual({ embedded, own: own[0] }, { embedded: [200, true], own: 404 });
+});
+
+// The file's one page: what a test changes, the next finds put back on the same page, without a load.
+const filePageLooks = page => page.evaluate(() => ({
+  record: _sessionRecord({ savedAt: false }), sections: Object.keys(INST_SECTIONS),
+  dialogs: document.querySelectorAll('.modal-overlay.active, #settingsModal.open').length,
+  toasts: document.querySelectorAll('#toast-container .toast').length,
+  storage: Object.entries(localStorage).sort(), session: Object.keys(sessionStorage),
+  tab: document.querySelector('.tab.active').dataset.arg, history: [undoStack.length, redoStack.length],
+  selected: selectedId, group: multiCount(), placing: placingMode, mine: window.__mine,
+}));
+let filed, filedStart;
+test('a test changes the file\'s page: session, dialogs, notices, history, selection, tab, storage, stand-ins', async () => {
+  const page = filed = await filePage({ clock: true });
+  filedStart = await filePageLooks(page);
+  await page.evaluate(() => {
+    _commitEdit(changeMics('add', mics.concat([_sanitizeMic({ id: 'leftover', name: 'Left', x: 3, z: 9 })])), { mics: true });
+    _commitEdit(editMicEdit(mics[0].id, m => { m.name = 'Renamed'; }));
+    undo();
+    setSelection({ mic: mics[0].id });
+    addToMultiSelect(mics[1], 'mic');
+    switchTab('stageplot');
+    openSettings();
+    openHistory();
+    toast('left over', 'err', 0);
+    localStorage.setItem('leftover', '1');
+    sessionStorage.setItem('leftover', '1');
+    window.__mine = 1;
+    window.toast = () => null;
+    addMic();
+  });
+  const changed = await filePageLooks(page);
+  for (const k of ['record', 'dialogs', 'toasts', 'storage', 'tab', 'history', 'selected', 'group', 'placing', 'mine']) assert.notDeepEqual(changed[k], filedStart[k], k);
+});
+
+test('the next test finds the same page as it started, its own functions back', async () => {
+  const page = await filePage({ clock: true });
+  assert.equal(page, filed, 'the same page, not a new load');
+  assert.deepEqual(await filePageLooks(page), filedStart);
+  assert.equal(await page.evaluate(() => !!toast('mine', 'info')), true, 'the page\'s own notices');
+  assert.deepEqual(harness.filePageCounts.loads, 1);
+  // Given a session, the page holds that one, as putSession puts it.
+  const again = await freshSession(page, { session: 'Given', mics: [{ id: 'g1', x: 1, z: 4 }] });
+  assert.equal(again, page);
+  assert.deepEqual(await page.evaluate(() => [SESSION_NAME, mics.map(m => m.id), undoStack.length]), ['Given', ['g1'], 0]);
+  assert.rejects(() => filePage({ clock: false }), /one set of options/);
+});
+
+test('a test whose page threw, or was left with what no reset undoes, hands the next a new load', async () => {
+  const page = await filePage({ clock: true });
+  const thrown = page.waitForEvent('pageerror');
+  await page.evaluate(() => { const s = document.createElement('script'); s.textContent = 'throw new Error("left over")'; document.head.append(s); });
+  await thrown;
+  const loads = harness.filePageCounts.loads;
+  const next = await freshSession(page);
+  assert.equal(harness.filePageCounts.loads, loads + 1, 'loaded again');
+  assert.deepEqual(next.errors, []);
+  assert.deepEqual(await filePageLooks(next), filedStart);
+  await next.addInitScript('window.__init = 1');
+  const third = await freshSession(next);
+  assert.notEqual(third, next, 'an init script is no part of the start: a new context');
+  assert.equal(await third.evaluate(() => window.__init), undefined);
+  assert.deepEqual(harness.filePageCounts.loads, loads + 2);
 });

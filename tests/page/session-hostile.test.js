@@ -14,7 +14,7 @@ const { ANSWER_LIMIT } = require('../time-limit');
 const { standinFor, openAi, settle } = require('./ai-support');
 const { okReply } = require('../standin/model-service');
 
-const { openPage } = setup();
+const { openPage, filePage } = setup();
 const standin = standinFor();
 
 // A part of a session given as JSON text rather than as a value (nesting too deep for
@@ -156,10 +156,11 @@ const plot = page => page.evaluate(() => JSON.stringify([_sessionRecord({ savedA
 // Each way in: a page that received the case's session. `before` is the plot of a page that
 // received nothing (for the ways read at start) or of the page before it received it (for the
 // others). A file is picked on a running page: the page the model's replies went to, where the
-// case has that way (`on`, its dialog closed and its notices marked as earlier), else a new one.
+// case has that way (`on`, its dialog closed and its notices marked as earlier), else the file's
+// one page, brought back to its start.
 const WAYS = {
   async file(c, on) {
-    const page = on || await openPage({ clock: true });
+    const page = on || await filePage({ clock: true });
     if (on) {
       await page.evaluate(() => {
         closePhotoModal();
@@ -227,11 +228,7 @@ const WAYS = {
 
 let fresh;   // the plot of a page that received nothing
 async function freshPlot() {
-  if (!fresh) {
-    const page = await openPage({ clock: true });
-    fresh = await plot(page);
-    await page.context().close();
-  }
+  if (!fresh) fresh = await plot(await filePage({ clock: true }));
   return fresh;
 }
 
@@ -282,7 +279,7 @@ for (const c of CASES) {
 }
 
 test('a section the user made survives every way a session is kept or handed on', async () => {
-  const page = await openPage({ clock: true });
+  const page = await filePage({ clock: true });
   await page.evaluate(() => {
     document.getElementById('addInstLabel').value = 'Choir';
     document.getElementById('addInstSection').value = '__custom__';
@@ -300,8 +297,9 @@ test('a section the user made survives every way a session is kept or handed on'
     hall: JSON.stringify(_hallFromStage('Choir hall', { mics: 'all' })),
   }));
   await page.context().close();
+  // Ways that put the session on a running page: the file's page, brought back to its start.
   const onFresh = (fn, arg) => async () => {
-    const p = await openPage({ clock: true });
+    const p = await filePage({ clock: true });
     await p.evaluate(fn, arg);
     return p;
   };

@@ -7,7 +7,18 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { setup, openHeld, allToasts, toasts, quota, captureDownloads, downloads, putSession } = require('./harness');
 
-const { openPage } = setup();
+const { openPage, filePage } = setup();
+// The file's one page (its clock paused at T0, going on from test to test), recording every notice
+// shown from now on, as openHeld's page does.
+async function held() {
+  const page = await filePage({ clock: T0 });
+  await page.evaluate(() => {
+    window.__toasts = [];
+    const show = toast;
+    window.toast = (m, k = 'info', ms = 3000, a) => { window.__toasts.push({ kind: k, text: String(m) }); return show(m, k, ms, a); };
+  });
+  return page;
+}
 const T0 = Date.parse('2026-06-01T12:00:00Z');
 const micsOf = (n, tag = 'm') => Array.from({ length: n }, (_, i) => ({ id: tag + i, ch: i + 1, name: tag + ' ' + i, x: (i % 60) - 30, z: 10 }));
 const sessionText = (name, n, extra = {}) => JSON.stringify({ session: name, mics: micsOf(n), instruments: [], panels: [], _savedAt: T0 - 60000, _v: 4, ...extra });
@@ -143,7 +154,7 @@ test('a page file whose own session is damaged says so, and opens the device ses
 });
 
 test('printing stores a name typed just before, before the print dialog can hold the tab', async () => {
-  const page = await openPage({ clock: T0 });
+  const page = await filePage({ clock: T0 });
   await page.evaluate(() => { window.openPrintWindow = () => {}; });
   const stored = () => page.evaluate(() => (JSON.parse(localStorage.getItem('quorvel_autosave')) || {}).session);
   // Each print on the same page, with a name of its own typed just before it.
@@ -157,7 +168,7 @@ test('printing stores a name typed just before, before the print dialog can hold
 });
 
 test('model replies keep to the session caps and say what they left out', async () => {
-  const page = await openHeld(openPage);
+  const page = await held();
   const run = setupFn => page.evaluate(fn => {
     window.__toasts.length = 0;
     eval(fn)();
@@ -182,7 +193,7 @@ test('model replies keep to the session caps and say what they left out', async 
 });
 
 test('every way in says how many entries a cap left out', async () => {
-  const page = await openHeld(openPage);
+  const page = await held();
   const big = JSON.parse(sessionText('Big', 5050));
   const last = () => page.evaluate(() => window.__toasts[window.__toasts.length - 1]);
   const cut = ' · 50 mics left out ' + LIMITS;
@@ -227,7 +238,7 @@ test('every way in says how many entries a cap left out', async () => {
 });
 
 test('opening a large file or link and printing a large plot show a notice that is painted before the work', async () => {
-  const page = await openHeld(openPage);
+  const page = await held();
   const notices = () => page.$$eval('#toast-container .toast', els => els.filter(e => !e._leaving).map(e => e.textContent));
   // A file of over a million characters: the notice first, the plot unchanged until the page has painted it.
   const big = sessionText('Large', 4000, { instruments: [], panels: [] }).replace(/"name":"m /g, '"notes":"' + 'n'.repeat(200) + '","name":"m ');

@@ -6,16 +6,31 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { setup, allToasts, pickTableForReview } = require('./harness');
 
-const { openPage } = setup();
+const { openPage, filePage } = setup();
 
+// Records the notices the page shows from now on.
+const recordToasts = page => page.evaluate(() => {
+  window.__toasts = [];
+  const show = toast;
+  window.toast = (m, k = 'info', ms = 3000, a) => { window.__toasts.push({ kind: k, text: String(m) }); return show(m, k, ms, a); };
+});
+
+// A page loaded as on a first visit, once the start has had its time to show the welcome.
 async function firstVisit(opts = {}) {
   const page = await openPage({ human: true, clock: true, ...opts });
-  await page.evaluate(() => {
-    window.__toasts = [];
-    const show = toast;
-    window.toast = (m, k = 'info', ms = 3000, a) => { window.__toasts.push({ kind: k, text: String(m) }); return show(m, k, ms, a); };
-  });
+  await recordToasts(page);
   await page.clock.runFor(350);
+  return page;
+}
+
+// The file's one page of a first visit, back at its start with `storage` stored, and the welcome
+// shown as the start shows it (the load's own showing is the first test's; the storage read at
+// the start, the last tests'): the ways out of it are rows on this one page.
+async function welcome(storage = {}) {
+  const page = await filePage({ human: true, clock: true });
+  await page.evaluate(items => { for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v); }, storage);
+  await recordToasts(page);
+  assert.equal(await page.evaluate(() => showOnboarding()), true, 'the welcome shows');
   return page;
 }
 const shown = page => page.evaluate(() => onboardingModal.classList.contains('active'));
@@ -37,20 +52,19 @@ test('each way out marks the welcome as seen and does its own part', async () =>
     { how: 'Escape', check: async p => (await allToasts(p)).length === 0 && await p.evaluate(() => mics.length > 0) },
   ];
   for (const c of cases) {
-    const page = await firstVisit();
+    const page = await welcome();
     if (c.how === 'Escape') await page.keyboard.press('Escape');
     else await page.click(`#onboardingModal button:has-text("${c.how}")`);
     assert.equal(await shown(page), false, c.how);
     assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_onboarded')), '1', c.how);
     assert.equal(await c.check(page), true, c.how);
-    await page.reload();
-    await page.clock.runFor(1000);
-    assert.equal(await shown(page), false, c.how + ': never again on this device');
+    // What the start asks (a load with the mark stored: 'seen before' below).
+    assert.equal(await page.evaluate(() => showOnboarding()), false, c.how + ': never again on this device');
   }
 });
 
 test('"Start blank" keeps the seating and empties the microphones in one step that Undo takes back', async () => {
-  const page = await firstVisit();
+  const page = await welcome();
   const chairs = await page.evaluate(() => INSTRUMENTS.length);
   const sample = await page.evaluate(() => mics.map(m => m.id));
   await page.click('#onboardingModal button:has-text("Start blank")');
@@ -93,7 +107,7 @@ test('a session the user opened is never covered by the welcome, before or after
 });
 
 test('"Open a spreadsheet or CSV input list" takes the picked table to the review; the plot waits for Import', async () => {
-  const page = await firstVisit();
+  const page = await welcome();
   const before = await page.evaluate(() => mics.map(m => m.id));
   const got = await pickTableForReview(page, () => page.click('#onboardingModal button:has-text("Open a spreadsheet or CSV input list")'),
     { name: 'list.csv', mimeType: 'text/csv', buffer: fs.readFileSync(path.join(__dirname, '../fixtures/docs/excel-bom-crlf.csv')) });
@@ -130,7 +144,7 @@ test('on a touch screen the welcome speaks of taps', async () => {
 
 test('the demo choice hands the access mode back when the import dialog closes', async () => {
   for (const [before, after] of [['key', 'key'], [null, null], ['demo', 'demo']]) {
-    const page = await firstVisit(before ? { storage: { quorvel_ai_mode: before } } : {});
+    const page = await welcome(before ? { quorvel_ai_mode: before } : {});
     await page.click('#onboardingModal button:has-text("Try AI import (demo)")');
     assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_ai_mode')), 'demo');
     await page.evaluate(() => closePhotoModal());

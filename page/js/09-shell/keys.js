@@ -219,8 +219,9 @@ function _makeShortcuts() {
   }
 }
 
-// Closes the dialog on top, else the first open menu; false when nothing was open.
-function _escapeCloses() {
+// Closes the dialog on top, else the first open menu; false when nothing was open. (The tests
+// close every dialog of a page they reuse by calling it until it gives false.)
+export function _escapeCloses() {
   const top = _topDialog();
   const targets = top ? _ESCAPE_TARGETS.filter(t => t.id === top.id) : [];
   if (top && !targets.length) { top.classList.remove('active', 'open'); return true; }
