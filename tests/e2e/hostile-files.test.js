@@ -148,23 +148,30 @@ test('hostile files through the desktop program\'s ways in', async (t) => {
     }
   }
 
+  // The page's choosers of pictures: [what the picture is picked as, a script that gives the
+  // chooser's input, the megapixels allowed and the verb of the refusal, what the pick would change].
+  // The logo's chooser is the engine's dialog, which the input the page makes opens: that input
+  // is given the file instead.
+  const CHOOSERS = [
+    ['a photo', 'openPhotoModal("mics"); return document.getElementById("mediaFileInput")', 120, 'add', 'return mediaItems.length'],
+    ['the reference plot', 'return document.getElementById("refPlotInput")', 120, 'add', 'return refPlotBase64'],
+    ['the input list document', 'closePhotoModal(); switchTab("docs"); return document.getElementById("docInputListFile")', 120, 'add',
+      'return docFiles.inputList'],
+    ['the logo', `const click = HTMLInputElement.prototype.click;
+      let made = null;
+      HTMLInputElement.prototype.click = function () { made = this; };
+      try { pickBrandLogo(); } finally { HTMLInputElement.prototype.click = click; }
+      return made;`, 16.8, 'choose', 'return _brand().logo'],
+  ];
   const { hostilePictures, refusalOf } = await import('../model/pictures.mjs');
-  const pictures = hostilePictures();
-  for (const p of pictures) {
+  for (const p of hostilePictures()) {
     const [name, , bytes] = p;
     const file = path.join(docs, name);
     fs.writeFileSync(file, bytes);
-    await t.test(`${name} — picked as a photo`, () => row(`${name} as a photo`, bytes.length,
-      () => givenBy(() => s.pickFileFor('openPhotoModal("mics"); return document.getElementById("mediaFileInput")', file)),
-      refusalOf(p, 120, 'add'), 'return mediaItems.length'));
-    // The logo's chooser is the engine's: the input the page makes is given the file instead.
-    await t.test(`${name} — picked as the logo`, () => row(`${name} as the logo`, bytes.length,
-      () => givenBy(() => s.pickFileFor(`const click = HTMLInputElement.prototype.click;
-        let made = null;
-        HTMLInputElement.prototype.click = function () { made = this; };
-        try { pickBrandLogo(); } finally { HTMLInputElement.prototype.click = click; }
-        return made;`, file)),
-      refusalOf(p, 16.8, 'choose'), 'return _brand().logo'));
+    for (const [as, input, megapixels, verb, kept] of CHOOSERS) {
+      await t.test(`${name} — picked as ${as}`, () => row(`${name} as ${as}`, bytes.length,
+        () => givenBy(() => s.pickFileFor(input, file)), refusalOf(p, megapixels, verb), kept));
+    }
   }
 
   // Given at the start, to a program of its own each (and the plot it starts with).
