@@ -2,10 +2,11 @@
 // reader far more than their size (tests/hostile-sessions.js), binary workbooks that hold far more
 // than an input list (tests/page/sheet-claims.js) and pictures whose headers claim little
 // (tests/model/pictures.mjs). Each is given on the command line, by a second start, through
-// File ▸ Open (a workbook also through File ▸ Open a Spreadsheet), or picked as a photo or a logo;
-// each row is answered within ANSWER_LIMIT of the file reaching the page, with a notice, the plot
-// as it was and the program responsive. The files are made when the test runs, in its own
-// temporary folder.
+// File ▸ Open (a workbook also through File ▸ Open a Spreadsheet), or picked in the page's
+// choosers of pictures (a photo, the reference plot, the input list document, the logo); each row
+// is answered within ANSWER_LIMIT of the file reaching the page, with a notice, the plot as it was,
+// the program responsive and its memory within a bound. The files are made when the test runs, in
+// its own temporary folder.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
