@@ -13,6 +13,7 @@ const { setup, sessionFacts, runUntil } = require('./harness');
 const { ANSWER_LIMIT } = require('../time-limit');
 const { standinFor, openAi, settle } = require('./ai-support');
 const { okReply } = require('../standin/model-service');
+const { HOSTILE_TEXTS } = require('../hostile-sessions');
 
 const { openPage, filePage } = setup();
 const standin = standinFor();
@@ -21,9 +22,6 @@ const standin = standinFor();
 // JSON.stringify, or an own "__proto__" member).
 const raw = text => ({ raw: text });
 const nested = (depth, open, close, inner) => open.repeat(depth) + inner + close.repeat(depth);
-// A text of 16 MB, made each time a way in reads it: `unit` repeated.
-const MB16 = 16 * 1024 * 1024;
-const sixteenMB = (unit, before = '') => ({ get raw() { return before + unit.repeat(Math.ceil(MB16 / unit.length)); } });
 const json = v => (Array.isArray(v) ? '[' + v.map(json).join(',') + ']'
   : v && typeof v === 'object' && typeof v.raw === 'string' ? v.raw : JSON.stringify(v));
 const record = parts => '{' + Object.keys(parts).map(k => JSON.stringify(k) + ':' + json(parts[k])).join(',') + '}';
@@ -120,21 +118,7 @@ const CASES = [
     expect: { mics: ['ok'], players: ['okp'] },
   },
   // Texts made to cost the reader far more than their size.
-  {
-    name: 'a page file\'s declaration opened again and again and never closed (16 MB)',
-    session: sixteenMB('const _EMBEDDED_SESSION = {'),
-    expect: { refused: true, answered: true, ways: ['file'] },
-  },
-  {
-    name: 'a string that never ends (16 MB)',
-    session: sixteenMB('x', '{"session":"Open","mics":[{"id":"'),
-    expect: { refused: true, answered: true, ways: ['file'] },
-  },
-  {
-    name: 'lists nested 16 million deep',
-    session: sixteenMB('[', '{"mics":'),
-    expect: { refused: true, answered: true, ways: ['file'] },
-  },
+  ...HOSTILE_TEXTS.map(({ name, session }) => ({ name, session, expect: { refused: true, answered: true, ways: ['file'] } })),
   {
     name: 'a session that is a list',
     session: raw('[{"session":"List","mics":[{"id":"l1"}]}]'),

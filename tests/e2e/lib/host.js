@@ -245,6 +245,12 @@ class Session {
       await sleep(100);
     }
   }
+  // Gives a file input of the page the file at `file`, as the engine does with a file the user
+  // picked in its chooser: `script` returns the input.
+  async pickFileFor(script, file, ...args) {
+    const element = Object.values(await this.exec(script, ...args))[0];
+    return this.req('POST', `/element/${element}/value`, { text: file });
+  }
   close() { return this.driver.request('DELETE', `/session/${this.id}`); }
 }
 

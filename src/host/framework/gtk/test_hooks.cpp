@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 
@@ -119,6 +120,14 @@ void TestHooks::log_requests(WebKitWebView* view) const {
             out << webkit_uri_request_get_uri(request) << "\n";
         }),
         g_strdup(log), [](gpointer p, GClosure*) { g_free(p); }, GConnectFlags(0));
+}
+
+void TestHooks::add_start_script(std::vector<std::string>& scripts) const {
+    const char* file = test_variable(automation_, "QUORVEL_TEST_START_SCRIPT");
+    if (!file || !*file) return;
+    std::ifstream in(file);
+    if (!in) throw std::runtime_error(std::string("cannot read the start script ") + file);
+    scripts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string TestHooks::print_target() const {

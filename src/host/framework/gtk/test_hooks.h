@@ -40,6 +40,11 @@ public:
     // files, its fonts, its fetches) is appended to the named file, one a line.
     void log_requests(WebKitWebView* view) const;
 
+    // QUORVEL_TEST_START_SCRIPT: names a file whose text runs in every document of the host's own
+    // origin at its start, after the host's scripts and before the page's own (WebDriver reaches a
+    // document only once it is running). Added to `scripts`; nothing when no file is named.
+    void add_start_script(std::vector<std::string>& scripts) const;
+
     // QUORVEL_TEST_PRINT_TO: the PDF file the page's prints go to without a dialog; empty when
     // none is named.
     std::string print_target() const;

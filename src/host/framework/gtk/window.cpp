@@ -116,6 +116,7 @@ WebKitUserContentManager* GtkHost::make_content_manager() {
         opening_script_ = webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, only, nullptr);
     }
+    hooks_.add_start_script(scripts);
     hooks_.route_window_print(ucm, scripts, [this] {
         guarded("printing", [this] {
             g_autoptr(WebKitPrintOperation) op = webkit_print_operation_new(view_);
