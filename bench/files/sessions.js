@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Saving and opening the two session files and a view link at the largest size the files allow
-// (5000 microphones with 200-character notes, 2000 players, 60 gobos) and at a tenth of the
-// microphones, side by side in one browser, each beside the floor of the same payload: the least
+// and at a tenth of the microphones, on the benches' realistic plan (bench/plans.mjs: 2000
+// players in a hall with its acoustics, mains and spots with notes of 300–900 characters, 60
+// gobos), side by side in one browser, each beside the floor of the same payload: the least
 // plain script (nothing of Quorvel's) that makes or reads the same bytes, from values made before
 // the timing starts:
 //   data backup save   JSON.stringify of the file's record (indented, as the file is) + a Blob of it
@@ -33,25 +34,20 @@ const OPEN_GOAL = 2;
 const GROWTH_GOAL = 12;
 
 (async () => {
+  const { benchPlan } = await import('../plans.mjs');
+  const plans = Object.fromEntries(SIZES.map(n => [n, benchPlan({ mics: n, players: 2000, gobos: 60, room: true, name: 'Bench ' + n })]));
   const load = loadWatch();
   const { page, close } = await openApp(['--js-flags=--expose-gc'], { served: true });
   let result;
   try {
-    result = await page.evaluate(async ({ sizes, rounds }) => {
-      const note = i => ('Note ' + i + ': 2nd desk, outside player; check the clip before the downbeat. ').repeat(4).slice(0, 200);
-      const makeMics = n => Array.from({ length: n }, (_, i) => ({
-        id: 'm' + i, ch: i + 1, name: 'Spot ' + i, model: 'Schoeps MK4', stand: 'Short Boom', preamp: 'Neve 1073',
-        gain: 30 + (i % 20), height: 6 + (i % 9), x: (i % 60) - 30, z: (i * 7) % 80 - 30, notes: note(i), color: '#c8a96e',
-      }));
-      const players = Array.from({ length: 2000 }, (_, i) => ({ id: 'p' + i, label: 'Vln ' + i, section: 'strings', x: (i % 60) - 30, z: i % 46 }));
-      const panels = Array.from({ length: 60 }, (_, i) => ({ x: i - 30, z: 30, w: 4, t: 0.5, a: 0, h: 6, label: 'G' + i }));
+    result = await page.evaluate(async ({ sizes, rounds, plans }) => {
       // Whatever opening or applying left to run (the stage's frame, lists, the autosave) runs
       // before the next timing starts: an awaited operation would otherwise pay for it.
       const settle = async () => {
         _flushAutosave();
         for (let i = 0; i < 2; i++) await new Promise(res => requestAnimationFrame(() => setTimeout(res, 0)));
       };
-      const apply = async n => { applySessionData({ session: 'Bench ' + n, mics: makeMics(n), instruments: players, panels }); await settle(); };
+      const apply = async n => { applySessionData(JSON.parse(plans[n])); await settle(); };
       // Hand-offs and storage writes are left out: the work timed is making and reading the files.
       let handed = null;
       _downloadBlob = (blob) => { handed = blob; return Promise.resolve('saved'); };
@@ -114,8 +110,12 @@ const GROWTH_GOAL = 12;
         const enc = new TextEncoder();
         const around = [enc.encode(pageText.slice(0, d.start)), enc.encode(pageText.slice(d.end))];
         check(new Blob([around[0], floorDecl(carried), around[1]]).size === pageBlob.size, 'the floor\'s page file is not the page file\'s size');
-        const link = await _packSession(_viewPayload());
-        check(JSON.stringify(JSON.parse(await inflate(unb64(link.slice(1))))) === JSON.stringify(await _unpackSession(link)), 'the floor reads another link');
+        // A view link that its reader refuses as too large (long notes at the largest size) is
+        // left out of the timing.
+        let link = await _packSession(_viewPayload());
+        let read = null;
+        try { read = await _unpackSession(link); } catch (e) { if (!/too large/.test(e.message)) throw e; link = null; }
+        if (link) check(JSON.stringify(JSON.parse(await inflate(unb64(link.slice(1))))) === JSON.stringify(read), 'the floor reads another link');
         files[n] = { backup, backupRecord, page: pageText, pageRecord: carried, around, link, pageBytes: pageBlob.size };
       }
       const keys = ['floorSaveBackup', 'saveBackup', 'floorSavePage', 'savePage', 'floorOpenBackup', 'openBackup',
@@ -145,6 +145,7 @@ const GROWTH_GOAL = 12;
           // collected during the same next one.
           for (let j = 0; j < keys.length; j++) {
             const k = keys[(j + r) % keys.length];
+            if (!f.link && /Link$/.test(k)) continue;
             const ms = await time(ops[k]);
             if (r >= 2) out[n][k].push(ms);
           }
@@ -155,6 +156,7 @@ const GROWTH_GOAL = 12;
           let ms = await time(() => { _openSessionText(f.backup); void document.body.offsetHeight; });
           if (r >= 2) out[n].applyBackup.push(ms);
           await settle();
+          if (!f.link) continue;
           ms = await time(async () => { await _openSharedView(f.link); void document.body.offsetHeight; });
           if (r >= 2) out[n].applyLink.push(ms);
           _leaveView();
@@ -162,9 +164,9 @@ const GROWTH_GOAL = 12;
         }
       }
       const bytes = {};
-      for (const n of sizes) bytes[n] = { backup: files[n].backup.length, page: files[n].pageBytes, link: files[n].link.length, script: appText.length };
+      for (const n of sizes) bytes[n] = { backup: files[n].backup.length, page: files[n].pageBytes, link: files[n].link ? files[n].link.length : NaN, script: appText.length };
       return { times: out, bytes };
-    }, { sizes: SIZES, rounds: ROUNDS });
+    }, { sizes: SIZES, rounds: ROUNDS, plans: Object.fromEntries(SIZES.map(n => [n, JSON.stringify(plans[n])])) });
   } finally {
     await close();
   }
@@ -174,11 +176,11 @@ const GROWTH_GOAL = 12;
   const mid = n => k => median(t[n][k]);
   // A figure over its floor, round by round.
   const over = (n, k, floor) => median(t[n][k].map((v, r) => v / t[n][floor][r]));
-  const f = x => x.toFixed(1).padStart(7);
+  const f = x => (Number.isFinite(x) ? x.toFixed(1) : '—').padStart(7);
   const mb = x => (x / 1e6).toFixed(2) + ' MB';
   const big = result.bytes[b];
   console.log(`session files, medians of ${ROUNDS} rounds (ms); at ${b}: backup ${mb(big.backup)}, page file ${mb(big.page)} ` +
-    `(script ${mb(big.script)}), link ${(big.link / 1e6).toFixed(2)} M characters`);
+    `(script ${mb(big.script)}), link ${Number.isFinite(big.link) ? (big.link / 1e6).toFixed(2) + ' M characters' : 'too large to open (left out)'}`);
   console.log(`                        ${a} mics  ${b} mics   × floor @${b}   ${b}/${a}`);
   const row = (label, k, floor) => console.log(`${label.padEnd(23)}${f(mid(a)(k))}   ${f(mid(b)(k))}   ${
     floor ? over(b, k, floor).toFixed(2).padStart(11) + '   ' : '              '}${(mid(b)(k) / mid(a)(k)).toFixed(2).padStart(8)}`);

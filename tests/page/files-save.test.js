@@ -113,6 +113,27 @@ test('both file forms round-trip through a fresh browser with awkward notes', as
   assert.deepEqual(await live(fresh), before);
 });
 
+test('a page file carries the spill table empty and the opened file shows it again, row for row', async () => {
+  const seats = [['Vln 1', 'strings', -4, 6], ['Vln 2', 'strings', -2, 8], ['Ob 1', 'woodwinds', 1, 14], ['Tp 1', 'brass', 4, 18]]
+    .map(([label, section, x, z], i) => ({ id: 'p' + i, label, section, x, z }));
+  const page = await withSession({ session: 'Hall', venue: 'hall', room: { volume: 18780, rt60: 2 }, instruments: seats,
+    mics: [['Tree C', 0, 2, 11], ['Vln 1 spot', -4, 4, 7], ['Ob spot', 1, 12, 7]].map(([name, x, z, height], i) => ({ id: 'm' + i, ch: i + 1, name, x, z, height })) });
+  const spillRows = p => p.evaluate(() => Array.from(document.querySelectorAll('#spillTable tbody > tr'), tr => tr.textContent));
+  const shown = await spillRows(page);
+  assert.equal(shown.length, 3);
+  const { html } = await saveBoth(page);
+  await page.context().close();
+  assert.match(html.text, /<section[^>]* id="spillTable"[^>]*><\/section>/);
+  assert.ok(!/<tr data-mic="m\d"/.test(html.text), 'no rendered spill table row in the file');
+
+  // Opened as a user opens it (nothing shown early for the test), the table fills by itself.
+  const reopened = await openPage({ html: html.text, path: '/saved/Hall.html', keepStartupHeld: true });
+  await reopened.waitForFunction(n => document.querySelectorAll('#spillTable tbody > tr').length === n, shown.length, { timeout: 20000 });
+  assert.deepEqual(await spillRows(reopened), shown);
+  assert.deepEqual(reopened.errors, []);
+  await reopened.context().close();
+});
+
 test('a page file opens with every overlay closed and carries nothing private of the device', async () => {
   const KEY = 'sk-ant-api03-PRIVATE-KEY-0123456789abcdef';
   const hall = { id: 'h1', name: 'PRIVATE HALL Kestrel Rooms', savedAt: 1, venue: 'hall', stageW: 66, stageD: 46, notes: '', instruments: [], panels: [], mics: [] };

@@ -176,7 +176,7 @@ test('a canvas sized at start-up is not sized again until its pane changes size'
   assert.deepEqual(out, { settled: false, narrower: true, again: false, back: true });
 });
 
-test('the lists of closed tabs are made when their tab first shows, with the edits made before', async () => {
+test('the lists of closed tabs are made when their tab shows, with the edits made before', async () => {
   const rows = page => page.evaluate(() => ({
     mics: document.querySelectorAll('#micList > *').length,
     table: document.querySelectorAll('#inputTableBody tr[data-mic-id]').length,
@@ -220,8 +220,16 @@ test('the lists of closed tabs are made when their tab first shows, with the edi
   assert.deepEqual(removed.filter(id => listed.ids.includes(id)), [], 'the removed chairs are not listed');
   assert.deepEqual(listed.ids.filter(id => !listed.seated.includes(id)), []);
 
-  // Once shown, a tab follows every edit while it is hidden again.
+  // Hidden again, a tab waits for its next showing, which brings in what changed meanwhile.
   await page.evaluate(() => { switchTab('mics'); duplicateMic(mics[0].id); });
+  assert.equal((await rows(page)).table, n);
+  await page.evaluate(() => switchTab('export'));
   assert.equal((await rows(page)).table, n + 1);
+  // So does the Mic List.
+  const renamed = () => page.evaluate(() => document.getElementById('micList').textContent.includes('Renamed while hidden'));
+  await page.evaluate(() => _commitEdit(editMicEdit(mics[0].id, m => { m.name = 'Renamed while hidden'; })));
+  assert.equal(await renamed(), false);
+  await page.evaluate(() => switchTab('mics'));
+  assert.equal(await renamed(), true);
   assert.deepEqual(page.errors.map(String), []);
 });

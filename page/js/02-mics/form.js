@@ -475,6 +475,15 @@ export function _syncHeightHint() {
 }
 
 export function applyMetricUI() {
+  _applyMetricLabels();
+  renderMicList();
+  _renderUnlessHeld(renderInputTable, 'tab-export');
+  toScreen('stage');
+}
+
+// What says the units and the room kind outside the lists and the stage: the read-out at rest,
+// the form's labels and hints, the settings' toggle.
+export function _applyMetricLabels() {
   try {
     const cd = document.getElementById('coordDisplay');
     if (cd && (!cd.textContent || cd.textContent.startsWith('Stage '))) toScreen('coordIdle');
@@ -500,9 +509,6 @@ export function applyMetricUI() {
   try { _syncHeightHint(); } catch (e) { /* hint only */ }
   const cb = document.getElementById('settingsMetric');
   if (cb) cb.checked = useMetric;
-  renderMicList();
-  _renderUnlessHeld(renderInputTable, 'tab-export');
-  toScreen('stage');
 }
 
 function getStandValue() {

@@ -5,7 +5,7 @@
 // The column the table is sorted by and its direction (1 up, -1 down); what the box shows above
 // the rows (its heading and any problem with the room) and the table's heading row, as written.
 import { toast } from '../00-base/toasts.js';
-import { _commitEdit } from '../01-session/commit.js';
+import { _commitEdit, _renderWhenSeen } from '../01-session/commit.js';
 import { _editMicMembers } from '../01-session/edits.js';
 import { _liveHearingSeating, liveSession } from '../01-session/live.js';
 import { PAIRS, ROOM, editingId, mics } from '../01-session/state.js';
@@ -177,6 +177,21 @@ export function renderSpillTable() {
   const keyed = _spillOrder(rows, _spillSort, was);
   _patchRows(body, keyed.map(k => k.r.id), keyed.map(k => html[k.i]));
   _spillLast = { body, store, sort: { key: _spillSort.key, dir: _spillSort.dir }, rows, keyed };
+}
+
+/**
+ * The spill table as the screen shows it again after a change: hidden at once when there is
+ * nothing to show, else its rows made when it is in view, or once it comes into view (below a
+ * long list of microphones, when the user gets to it).
+ */
+export function showSpillTable() {
+  const box = document.getElementById('spillTable');
+  if (!box || !ROOM || !mics.length) {
+    renderSpillTable();
+    return;
+  }
+  box.hidden = false;
+  _renderWhenSeen(renderSpillTable, box);
 }
 
 /**

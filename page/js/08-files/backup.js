@@ -57,7 +57,7 @@ function _spliceAt(text, start, end, insert) {
 // The lists the page renders from the session as it starts. A copy leaves them empty (the
 // opened file renders them again), so that saving a large session does not copy and encode
 // megabytes of list markup.
-const _RERENDERED_LISTS = ['micList', 'inputTableBody', 'inputTableGhosts', 'spList', 'delayRef'];
+const _RERENDERED_LISTS = ['micList', 'spillTable', 'inputTableBody', 'inputTableGhosts', 'spList', 'delayRef'];
 
 // A deep copy of `node` in which the elements of `hollow` keep their attributes but no content.
 // Only the branches that lead to such an element are copied node by node.

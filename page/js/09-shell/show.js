@@ -4,11 +4,11 @@
 /** Shows again what changed; the records are not touched and nothing is saved. */
 import { _renderUnlessHeld } from '../01-session/commit.js';
 import { SESSION_NAME, VENUE, editingId } from '../01-session/state.js';
-import { _hideEditForm, applyMetricUI, selectMic } from '../02-mics/form.js';
+import { _applyMetricLabels, _hideEditForm, selectMic } from '../02-mics/form.js';
 import { renderInputTable } from '../02-mics/input-table.js';
 import { renderMicList } from '../02-mics/list.js';
 import { renderPairCard } from '../02-mics/pair-card.js';
-import { renderSpillTable } from '../02-mics/spill-table.js';
+import { showSpillTable } from '../02-mics/spill-table.js';
 import { _applyCameraRecord, _cameraUserSet, _dropUserFraming, _viewInitialized } from '../03-stage/camera.js';
 import { idleCoordHTML, setCoordDisplay } from '../03-stage/overlays.js';
 import { _syncSelPair, hideSelectionBar } from '../03-stage/select.js';
@@ -67,17 +67,19 @@ function _showNow(parts) {
     }
   }
   if (parts.venue || parts.units) {
-    try { applyMetricUI(); } catch (e) { /* labels only */ }
+    try { _applyMetricLabels(); } catch (e) { /* labels only */ }
   }
   if (parts.acoustics || parts.units || parts.mics) _syncAcousticsUI();
   if (parts.units && !parts.stage) _syncStageFields();
-  if (parts.acoustics || parts.mics || parts.seating) renderSpillTable();
+  // Each list is made once for the change, and only where it shows (see _renderUnlessHeld).
+  if (parts.acoustics || parts.mics || parts.seating) _renderUnlessHeld(showSpillTable, 'tab-mics');
   if (parts.camera) _applyCameraRecord(parts.camera);
   // A microphone's delay reads its players: the lists show the seating's changes too (and the
-  // stage's size, which the lists' positions are read against).
-  if (parts.mics || parts.seating || parts.stage) renderMicList();
+  // stage's size, which the lists' positions are read against, and the units they are written in).
+  const lists = parts.mics || parts.seating || parts.stage || parts.venue || parts.units;
+  if (lists) _renderUnlessHeld(renderMicList, 'tab-mics');
   if (parts.mics) _syncSelPair();            // a pair made, split or brought back by undo
-  if (parts.mics || parts.table || parts.seating || parts.stage) _renderUnlessHeld(renderInputTable, 'tab-export');
+  if (lists || parts.table) _renderUnlessHeld(renderInputTable, 'tab-export');
   if (parts.seating || parts.stage || parts.units) _renderUnlessHeld(buildStagePlotPanel, 'tab-stageplot');
   if (parts.resetPoint) saveResetSnapshot();
   // A microphone's form that is open shows its figures again in the units it is now labelled in.

@@ -19,8 +19,8 @@ export function switchTab(name) {
   for (let i = 0; i < panes.length; i++) panes[i].classList.remove('active');
   const pane = document.getElementById('tab-' + name);
   if (pane) pane.classList.add('active');
-  // A tab's lists are made when it first shows (see _renderUnlessHeld); the input list is
-  // brought up to date whenever it shows.
+  // What changed while a tab was hidden is shown as it shows (see _renderUnlessHeld); the input
+  // list is brought up to date whenever it shows.
   const ran = _releaseHeld('tab-' + name);
   if (name === 'export' && !ran.includes(renderInputTable)) renderInputTable();
 }

@@ -378,6 +378,7 @@ export function _hearingSeating(session) {
   // Each player's part as its place among the parts (in the order of `parts`).
   const index = new Map([...out.parts.keys()].map((k, j) => [k, j]));
   out.partIndex = Int32Array.from(out.part, k => index.get(k));
+  out.partList = [...out.parts.values()];
   return out;
 }
 
@@ -490,18 +491,21 @@ export function _spotTarget(m, s) {
     return k;
   };
   const named = _namedInstrument(m.name);
+  const partOf = i => s.partList[s.partIndex[i]];
   if (named) {
-    const of = i => s.parts.get(s.part[i]).inst === named.inst.key;
+    const inst = named.inst.key;
+    const of = i => partOf(i).inst === inst;
     // The players whose labels' numbers begin with the name's ("Vln I desk 2": Vln I 2, else Vln I).
     let narrowed = 0;
     for (let q = named.qual; q && !narrowed; q = q.slice(0, Math.max(0, q.lastIndexOf('.')))) {
-      narrowed = mark(i => of(i) && (s.qual[i] === q || s.qual[i].startsWith(q + '.')));
+      const under = q + '.';
+      narrowed = mark(i => of(i) && (s.qual[i] === q || s.qual[i].startsWith(under)));
     }
     if (narrowed || mark(of)) return _targetOf(s, mask, narrowed ? null : named.inst.one, wantOff);
   }
   const words = _seatingWords(s);
   const section = _recSectionNamed(wantOff ? { name: _recWords(m.name).filter(w => !_offstageWordsAt([w], 0) && w !== 'off' && w !== 'stage').join(' ') } : m, words);
-  if (section && mark(i => s.parts.get(s.part[i]).section === section)) {
+  if (section && mark(i => partOf(i).section === section)) {
     return _targetOf(s, mask, String(_sectionIn(s.table, section).label || section).toLowerCase(), wantOff, _sectionIn(s.table, section).label || section);
   }
   if (wantOff && mark(() => true)) return _targetOf(s, mask, 'offstage players', true, 'Offstage players');
@@ -550,7 +554,9 @@ export function spillOf(session, micId, seating = _hearingSeating(session)) {
 
 // spillOf for a microphone record (one of the session's, or one as a fit would make it) and a
 // seating read by _hearingSeating.
-export function _spillOfMic(m, seating) {
+// `withKeys` false leaves out `keys` (a list as long as the seating), which the spill table does
+// not read.
+export function _spillOfMic(m, seating, withKeys = true) {
   const problem = _micProblem(m);
   if (problem) return { problem };
   const s = seating;
@@ -580,8 +586,10 @@ export function _spillOfMic(m, seating) {
   if (!(ref > 0)) return { problem: _micTitle(m) + ' does not hear its own players at all (they are in its null).' };
   // The target is one part whole, or players of one or more: its entry keeps the part's key when whole.
   const rest = new Map();
+  const inTarget = new Uint8Array(s.partList.length);
+  for (let j = 0; j < inTarget.length; j++) inTarget[j] = target.keys.has(s.partList[j].key) ? 1 : 0;
   for (let i = 0; i < s.n; i++) {
-    if (target.mask[i] || !target.keys.has(s.part[i])) continue;
+    if (target.mask[i] || !inTarget[s.partIndex[i]]) continue;
     const r = rest.get(s.part[i]);
     const label = s.labels[i];
     rest.set(s.part[i], r ? { n: r.n + 1, label: r.label === label ? label : '' } : { n: 1, label });
@@ -602,7 +610,7 @@ export function _spillOfMic(m, seating) {
     list.push(e);
   }
   list.sort((a, b) => b.db - a.db);
-  const keys = s.part.map((k, i) => (target.mask[i] ? tkey : k));
+  const keys = withKeys ? s.part.map((k, i) => (target.mask[i] ? tkey : k)) : undefined;
   return { target: Object.assign({}, target, { orchestra: false, centre: _maskCentre(s, target.mask) }), list, keys, direct: ref };
 }
 
@@ -697,7 +705,7 @@ export function hearingTable(session, list = session.mics, seating = _hearingSea
   const roomOk = !roomProblem(room);
   return (list || session.mics).map(m => {
     const row = { id: m.id, name: typeof m.name === 'string' ? m.name : '', target: '', count: 0, dr: null, drOf: '', neighbour: null, sentence: '', problem: '' };
-    const s = _spillOfMic(m, seating);
+    const s = _spillOfMic(m, seating, false);
     if (s.problem) { row.problem = s.problem; return row; }
     row.target = s.target.title;
     row.count = s.target.count;

@@ -110,6 +110,7 @@ export const MIC_MEMBERS = Object.freeze([
   { name: 'color', holds: 'colour', blank: _MIC_DEFAULT_COLOR, always: true },
 ].map(Object.freeze));
 export const _MIC_MEMBER_NAMES = MIC_MEMBERS.map(d => d.name);
+const _MIC_MEMBER_SET = new Set(_MIC_MEMBER_NAMES);
 const _MIC_BY_KIND = Object.fromEntries(['text', 'number', 'length', 'colour', 'angle', 'flag']
   .map(kind => [kind, MIC_MEMBERS.filter(d => d.holds === kind)]));
 
@@ -128,17 +129,20 @@ function _copyRecord(v) {
   const out = {};
   if (!_isObj(v)) return out;
   for (const k of Object.keys(v)) {
-    Object.defineProperty(out, k, { value: v[k], enumerable: true, writable: true, configurable: true });
+    if (k === '__proto__') Object.defineProperty(out, k, { value: v[k], enumerable: true, writable: true, configurable: true });
+    else out[k] = v[k];
   }
   return out;
 }
 
 // A copy of a record read from outside holding only the given members, in the record's own
 // order; anything else (unknown members, "__proto__", inherited members) stays behind.
+// `members` is a list or a Set of names.
 export function _knownMembers(v, members) {
   const out = {};
   if (!_isObj(v)) return out;
-  for (const k of Object.keys(v)) if (members.indexOf(k) >= 0) out[k] = v[k];
+  const set = members instanceof Set;
+  for (const k of Object.keys(v)) if (set ? members.has(k) : members.indexOf(k) >= 0) out[k] = v[k];
   return out;
 }
 
@@ -233,7 +237,7 @@ export function _rangeText([lo, hi]) {
 }
 
 export function _sanitizeMic(value) {
-  const m = _knownMembers(value, _MIC_MEMBER_NAMES);
+  const m = _knownMembers(value, _MIC_MEMBER_SET);
   m.id = _safeIdOr(m.id);
   for (const d of _MIC_BY_KIND.length) {
     const v = m[d.name];
@@ -412,16 +416,24 @@ function _freshIds(list, prefix, len) {
   return list;
 }
 
+/** The records (not lists or other values) among the first `cap` members of `list`, in one pass. */
+export function _recordsUpTo(list, cap = Infinity) {
+  const out = [];
+  const n = Math.min(list.length, cap);
+  for (let i = 0; i < n; i++) if (_isObj(list[i])) out.push(list[i]);
+  return out;
+}
+
 // The sanitised microphones of an outside list (non-records and lists dropped, ids unique).
 export function _sanitizeMicList(list, cap = Infinity) {
   if (!Array.isArray(list)) return [];
-  return _freshIds(list.slice(0, cap).filter(_isObj).map(v => _sanitizeMic(v)), 'mic_', 7);
+  return _freshIds(_recordsUpTo(list, cap).map(v => _sanitizeMic(v)), 'mic_', 7);
 }
 
 // `sections`: the custom sections that arrive with the list (see _sanitizeInst).
 export function _sanitizeInstList(list, cap = Infinity, sections) {
   if (!Array.isArray(list)) return [];
-  return _freshIds(list.slice(0, cap).filter(_isObj).map(v => _sanitizeInst(v, sections)), 'inst_', 6);
+  return _freshIds(_recordsUpTo(list, cap).map(v => _sanitizeInst(v, sections)), 'inst_', 6);
 }
 
 export function _jsId(v) {

@@ -111,6 +111,9 @@ export function _findEmbedDecl(text) {
  * (brackets inside strings are text): one pass, before the engine's reader builds any of it.
  */
 export function _jsonDepthWithin(text, limit, from = 0, to = text.length) {
+  // No deeper than the count of its openers: a text with few of them (every session a page
+  // writes) is not walked character by character.
+  if (_openersWithin(text, limit, from, to)) return true;
   let depth = 0;
   for (let i = from; i < to; i++) {
     const c = text.charCodeAt(i);
@@ -129,9 +132,23 @@ export function _jsonDepthWithin(text, limit, from = 0, to = text.length) {
   return true;
 }
 
-// The value of a JSON text, or undefined when it is not JSON or nests too deep to be read.
+// Whether the text between `from` and `to` holds at most `limit` of "[" and "{" together, each
+// found by the engine's own search.
+function _openersWithin(text, limit, from, to) {
+  let n = 0;
+  for (const c of ['[', '{']) {
+    for (let i = text.indexOf(c, from); i >= 0 && i < to; i = text.indexOf(c, i + 1)) if (++n > limit) return false;
+  }
+  return true;
+}
+
+// The value of a JSON text, or undefined when it is not JSON or nests too deep to be read. Only a
+// list or a record can nest: a text that starts with anything else (a string literal, a page's
+// markup) goes to the reader as it is.
 function _parsedWithin(text) {
-  if (!_jsonDepthWithin(text, _SESSION_TEXT_DEPTH)) return undefined;
+  const first = text.search(/\S/);
+  const c = first < 0 ? 0 : text.charCodeAt(first);
+  if ((c === 91 || c === 123) && !_jsonDepthWithin(text, _SESSION_TEXT_DEPTH, first)) return undefined;
   try { return JSON.parse(text); } catch (e) { return undefined; }
 }
 

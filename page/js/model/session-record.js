@@ -6,7 +6,7 @@
 import { _sanitizePanelList } from './gobos.js';
 import { DEFAULT_OFFSTAGE, ROOM_RANGES, _sanitizeBalance, _sanitizeOffstage, _sanitizeRoom } from './hearing.js';
 import { DEFAULT_DYNAMIC, DYNAMICS, _sanitizeDynamic } from './instruments.js';
-import { DEFAULT_STAGE, MIC_MEMBERS, RECORD_RANGES, micGainRange, _SECTIONS_MAX, _customSections, _sanitizeDelay, _sanitizeFormat, _sanitizeInstList, _sanitizeMicList, _sanitizePairs, _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut } from './records.js';
+import { DEFAULT_STAGE, MIC_MEMBERS, RECORD_RANGES, micGainRange, _SECTIONS_MAX, _customSections, _recordsUpTo, _sanitizeDelay, _sanitizeFormat, _sanitizeInstList, _sanitizeMicList, _sanitizePairs, _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut } from './records.js';
 import { BUILTIN_SECTIONS, sectionTableOf } from './sections.js';
 import { _sanitizeUnits } from './units.js';
 import { _clampTo, _isObj, _own, _plural, num } from './values.js';
@@ -219,7 +219,7 @@ export function readSessionRecord(value, opts = {}) {
     savedAt: _clampTo(num(value._savedAt, 0), 0, 8.64e15),   // the last date a Date can hold
     older,
     omitted,
-    clamped: _clampedValues(value, micsIn.slice(0, cap('mics')).filter(_isObj), micList, stage, opts.source === 'reply' ? 'reply' : 'file'),
+    clamped: _clampedValues(value, _recordsUpTo(micsIn, cap('mics')), micList, stage, opts.source === 'reply' ? 'reply' : 'file'),
   };
 }
 
@@ -246,6 +246,8 @@ function _clampNote(whose, what, raw, kept, range, unit, blank) {
 // The number members of a microphone that the notices name, with their words and units.
 const _MIC_CLAMP_WORDS = Object.freeze({ ch: ['channel', ''], gain: ['gain', 'dB'], pad: ['pad', 'dB'], hpf: ['high-pass', 'Hz'],
   x: ['position across', 'ft'], z: ['depth', 'ft'], height: ['height', 'ft'] });
+// Those members in the record's order, each with its words.
+const _MIC_CLAMPED = MIC_MEMBERS.filter(d => _MIC_CLAMP_WORDS[d.name]).map(d => [d, _MIC_CLAMP_WORDS[d.name]]);
 
 /**
  * Each value of the parsed session `value` that the reader held within its range or put back to
@@ -287,9 +289,8 @@ function _clampedValues(value, raw, mics, stage, source) {
     const m = mics[i];
     if (!m) return;
     const who = (_hasText(m.ch) ? 'CH' + m.ch + ' ' : '') + (m.name || 'a mic');
-    for (const d of MIC_MEMBERS) {
-      const words = _MIC_CLAMP_WORDS[d.name];
-      if (!words || !given(r, d.name) || r[d.name] === '') continue;
+    for (const [d, words] of _MIC_CLAMPED) {
+      if (!given(r, d.name) || r[d.name] === '') continue;
       // A gain is held within its preamp's range, which the notice names.
       const gain = d.name === 'gain' ? micGainRange(m) : null;
       const t = _clampNote(whose, words[0], r[d.name], m[d.name], gain ? gain.range : d.range, words[1]);
