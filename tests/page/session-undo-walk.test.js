@@ -15,6 +15,7 @@ const { openPage } = setup();
 const LEAVES_SESSION = {
   _briefAdd: 'import dialog: the brief text',
   _briefChanged: 'import dialog: the brief text',
+  _ctxStageTyped: 'import dialog: the stage size it says under its fields',
   _inputColumnChanged: 'the input list\'s columns: a choice of the device',
   _spotPageChanged: 'print option',
   _gainTyped: 'edit form hint',
