@@ -118,11 +118,8 @@ export function _jsonDepthWithin(text, limit, from = 0, to = text.length) {
   for (let i = from; i < to; i++) {
     const c = text.charCodeAt(i);
     if (c === 34) {                                   // a string: to its closing quote
-      for (i++; i < to; i++) {
-        const s = text.charCodeAt(i);
-        if (s === 92) i++;
-        else if (s === 34) break;
-      }
+      i = _closingQuote(text, i + 1, to);
+      if (i < 0) return true;                         // unclosed: the reader refuses it
     } else if (c === 91 || c === 123) {
       if (++depth > limit) return false;
     } else if (c === 93 || c === 125) {
@@ -130,6 +127,17 @@ export function _jsonDepthWithin(text, limit, from = 0, to = text.length) {
     }
   }
   return true;
+}
+
+// The first double quote at or after `at` (before `to`) that no odd run of backslashes escapes,
+// found by the engine's search (the strings of a session are most of its text), or -1.
+function _closingQuote(text, at, to) {
+  for (let q = text.indexOf('"', at); q >= 0 && q < to; q = text.indexOf('"', q + 1)) {
+    let b = q - 1;
+    while (b >= at && text.charCodeAt(b) === 92) b--;
+    if ((q - 1 - b) % 2 === 0) return q;
+  }
+  return -1;
 }
 
 // Whether the text between `from` and `to` holds at most `limit` of "[" and "{" together, each
