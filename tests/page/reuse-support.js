@@ -18,9 +18,10 @@ async function heldFilePage(filePage, opts = {}) {
 
 // The file's page (filePage, as `filePage(opts)` gives it) with what its reset leaves as a test
 // left it put back after each test: the microphone edit form closed as its Cancel closes it (the
-// selection with it), and every field outside the dialogs back to the value it had when the page
-// was loaded, as the reset puts back the dialogs' fields (a closed form keeps what it last showed,
-// and the reset, finding a field changed, would load the page again).
+// selection with it), the import dialog's review emptied as a failed read empties it (its draft
+// and sheet choice with it), and every field outside the dialogs back to the value it had when
+// the page was loaded, as the reset puts back the dialogs' fields (a closed form keeps what it
+// last showed, and the reset, finding a field changed, would load the page again).
 const FIELDS = 'quorvel.reuse.fields';   // the page's symbol for them
 function formsPutBack(filePage) {
   let last = null;
@@ -28,6 +29,7 @@ function formsPutBack(filePage) {
     if (!last || last.isClosed()) return;
     await last.evaluate(key => {
       if (typeof cancelEdit === 'function') cancelEdit();
+      if (typeof _clearDocPreview === 'function') _clearDocPreview();
       for (const [e, v] of window[Symbol.for(key)] || []) {
         if (e.type === 'checkbox' || e.type === 'radio') e.checked = v; else e.value = v;
       }
