@@ -10,11 +10,11 @@ const XLSX = require('@e965/xlsx');
 const { setup, openHeld, lastToast, captureDownloads, downloads, gnumericReads } = require('./harness');
 const { ods, madeSheet, xlsxRows, claimedSheets, binarySheets } = require('./sheet-claims');
 const { ANSWER_LIMIT } = require('../time-limit');
-const { heldFilePage, formsPutBack } = require('./reuse-support');
+const { heldFilePage, putBackAfterEach } = require('./reuse-support');
 
 const harness = setup();
 const { openPage } = harness;
-const filePage = formsPutBack(harness.filePage);
+const filePage = putBackAfterEach(harness.filePage);
 const FIX = path.join(__dirname, 'fixtures/sheets');
 const b64 = name => fs.readFileSync(path.join(FIX, name)).toString('base64');
 

@@ -4,9 +4,9 @@ const { test, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
 const { setup, toasts } = require('./harness');
 
-const { formsPutBack } = require('./reuse-support');
+const { putBackAfterEach } = require('./reuse-support');
 
-const filePage = formsPutBack(setup().filePage);
+const filePage = putBackAfterEach(setup().filePage);
 let page;
 const ev = (fn, arg) => page.evaluate(fn, arg);
 

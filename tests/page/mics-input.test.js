@@ -8,11 +8,11 @@ const path = require('node:path');
 const XLSX = require('@e965/xlsx');
 const { setup, exportedFile, printDocument, parseCsv, inputListBoxes, pickTableForReview, gnumericReads, putSession } = require('./harness');
 
-const { heldFilePage, formsPutBack } = require('./reuse-support');
+const { heldFilePage, putBackAfterEach } = require('./reuse-support');
 
 const harness = setup();
 const { openPage } = harness;
-const filePage = formsPutBack(harness.filePage);
+const filePage = putBackAfterEach(harness.filePage);
 
 const PLOT = [
   { id: 'a', ch: 2, name: 'Tree L', model: 'Schoeps MK2H', stand: 'Suspended / flown', preamp: 'Neve', gain: 0, height: 12, x: -5, z: 2, color: '#c8a96e' },

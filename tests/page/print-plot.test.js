@@ -8,11 +8,11 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { setup, openHeld, allToasts, printedPages, putSession, useSession, printDocument, seatFullOrchestra } = require('./harness');
 
-const { formsPutBack } = require('./reuse-support');
+const { putBackAfterEach } = require('./reuse-support');
 
 const harness = setup();
 const { openPage } = harness;
-const filePage = formsPutBack(harness.filePage);
+const filePage = putBackAfterEach(harness.filePage);
 const FIXTURES = path.resolve(__dirname, '../fixtures/print');
 
 const use = useSession;

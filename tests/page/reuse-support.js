@@ -16,24 +16,29 @@ async function heldFilePage(filePage, opts = {}) {
   return page;
 }
 
-// The file's page (filePage, as `filePage(opts)` gives it) with what its reset leaves as a test
-// left it put back after each test: the microphone edit form closed as its Cancel closes it (the
-// selection with it), the import dialog's review emptied as a failed read empties it (its draft
-// and sheet choice with it), and every field outside the dialogs back to the value it had when
-// the page was loaded, as the reset puts back the dialogs' fields (a closed form keeps what it
-// last showed, and the reset, finding a field changed, would load the page again).
-const FIELDS = 'quorvel.reuse.fields';   // the page's symbol for them
-function formsPutBack(filePage) {
+// The file's page (filePage, as `filePage(opts)` gives it) with what its reset does not reach
+// put back after each test, as the page was loaded (else the reset, finding it changed, would load
+// the page again): the microphone edit form closed as its Cancel closes it (the selection with
+// it); the import dialog's review emptied as a failed read empties it (its draft and sheet choice
+// with it); the sections a test made, which stay in the section table as an opened file's do,
+// taken out of it; and every field outside the dialogs back to its value, as the reset puts back
+// the dialogs' fields (a closed form keeps what it last showed).
+const LOADED = 'quorvel.reuse.loaded';   // the page's symbol for what it had when loaded
+function putBackAfterEach(filePage) {
   let last = null;
   afterEach(async () => {
     if (!last || last.isClosed()) return;
     await last.evaluate(key => {
-      if (typeof cancelEdit === 'function') cancelEdit();
-      if (typeof _clearDocPreview === 'function') _clearDocPreview();
-      for (const [e, v] of window[Symbol.for(key)] || []) {
+      const loaded = window[Symbol.for(key)];
+      if (!loaded) return;
+      cancelEdit();
+      _clearDocPreview();
+      for (const k of Object.keys(INST_SECTIONS)) if (!Object.hasOwn(loaded.sections, k)) delete INST_SECTIONS[k];
+      for (const [k, v] of Object.entries(loaded.sections)) _putSection(k, v);
+      for (const [e, v] of loaded.fields) {
         if (e.type === 'checkbox' || e.type === 'radio') e.checked = v; else e.value = v;
       }
-    }, FIELDS).catch(() => {});
+    }, LOADED).catch(() => {});
   });
   return async opts => {
     const page = last = await filePage(opts);
@@ -42,10 +47,10 @@ function formsPutBack(filePage) {
       if (window[Symbol.for(key)]) return;
       const fields = [...document.querySelectorAll('input, select, textarea')].filter(e => !e.closest('.modal-overlay, #settingsModal'))
         .map(e => [e, e.type === 'checkbox' || e.type === 'radio' ? e.checked : e.value]);
-      Object.defineProperty(window, Symbol.for(key), { value: fields });
-    }, FIELDS);
+      Object.defineProperty(window, Symbol.for(key), { value: { fields, sections: Object.assign({}, INST_SECTIONS) } });
+    }, LOADED);
     return page;
   };
 }
 
-module.exports = { heldFilePage, formsPutBack };
+module.exports = { heldFilePage, putBackAfterEach };
