@@ -20,7 +20,8 @@ async function heldFilePage(filePage, opts = {}) {
 // put back after each test, as the page was loaded (else the reset, finding it changed, would load
 // the page again): the microphone edit form closed as its Cancel closes it (the selection with
 // it); the import dialog's review emptied as a failed read empties it (its draft and sheet choice
-// with it); the sections a test made, which stay in the section table as an opened file's do,
+// with it), and its media library and reference plot as their Clear buttons empty them (the
+// dialog's state lives for the page's life); the sections a test made, which stay in the section table as an opened file's do,
 // taken out of it; and every field outside the dialogs back to its value, as the reset puts back
 // the dialogs' fields (a closed form keeps what it last showed).
 const LOADED = 'quorvel.reuse.loaded';   // the page's symbol for what it had when loaded
@@ -33,6 +34,8 @@ function putBackAfterEach(filePage) {
       if (!loaded) return;
       cancelEdit();
       _clearDocPreview();
+      clearMedia();
+      clearRefPlot();
       for (const k of Object.keys(INST_SECTIONS)) if (!Object.hasOwn(loaded.sections, k)) delete INST_SECTIONS[k];
       for (const [k, v] of Object.entries(loaded.sections)) _putSection(k, v);
       for (const [e, v] of loaded.fields) {
