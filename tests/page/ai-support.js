@@ -28,7 +28,11 @@ function spies() {
     return sleep(ms, run).then(() => { window.__sleeping--; });
   };
   window.__fetches = [];
-  const f = window.fetch;
+  // The browser's own fetch, kept once a load: on a page that a reset brought back (filePage), the
+  // spy of the last test is still in place, and spies are set again on the browser's own.
+  const own = Symbol.for('quorvel.fetch');
+  if (!window[own]) Object.defineProperty(window, own, { value: window.fetch });
+  const f = window[own];
   window.fetch = (url, init) => {
     const rec = { url: String(url), at: Date.now(), method: (init && init.method) || 'GET' };
     window.__fetches.push(rec);

@@ -10,7 +10,11 @@ const { setup, openHeld, lastToast, allToasts, putSession } = require('./harness
 const { KEY, standinFor, routeVendor } = require('./ai-support.js');
 const { okReply } = require('../standin/model-service');
 
-const { openPage } = setup();
+const { heldFilePage, putBackAfterEach } = require('./reuse-support');
+
+const harness = setup();
+const { openPage } = harness;
+const filePage = putBackAfterEach(harness.filePage);
 const FIX = path.join(__dirname, '../fixtures/docs');
 const fixture = name => fs.readFileSync(path.join(FIX, name), 'utf8');
 
@@ -90,7 +94,7 @@ test('both documents: the list is read first, the plot prompt carries its rows, 
 });
 
 test('a plot alone is one request; an input list without a channel table stops before the plot', async () => {
-  const page = await openPage({});
+  const page = await heldFilePage(filePage);
   const plot = await page.evaluate(() => _demoRecord(SCHEMA_DOC_PLOT));
   const model = await standIn(page, { header: {}, extras: '' });
   await page.evaluate(() => openPhotoModal('docs'));
@@ -141,7 +145,7 @@ test('the import replaces mics, seating and gobos and names the session; one Und
 });
 
 test('a second Parse while reading is ignored, and a table read meanwhile is not overwritten', async () => {
-  const page = await openPage({});
+  const page = await heldFilePage(filePage);
   const [list, plot] = await page.evaluate(() => [_demoRecord(SCHEMA_DOC_LIST), _demoRecord(SCHEMA_DOC_PLOT)]);
   // The list's reply waits until the test lets it go.
   let release;
@@ -167,7 +171,7 @@ test('a second Parse while reading is ignored, and a table read meanwhile is not
 });
 
 test('a reading that ends after a table was read is offered in a notice; the table stays the draft until the user takes the reading', async () => {
-  const page = await openHeld(openPage, {});
+  const page = await heldFilePage(filePage);
   const [list, plot] = await page.evaluate(() => [_demoRecord(SCHEMA_DOC_LIST), _demoRecord(SCHEMA_DOC_PLOT)]);
   let release;
   const held = new Promise(r => { release = r; });
@@ -200,7 +204,7 @@ test('a reading that ends after a table was read is offered in a notice; the tab
 });
 
 test('imports keep to the session limits and say what was left out', async () => {
-  const page = await openHeld(openPage, {});
+  const page = await heldFilePage(filePage);
   const got = await page.evaluate(() => {
     const channels = Array.from({ length: 5003 }, (_, i) => ({ ch: i + 1, source: 'Spot ' + (i + 1), mic: 'MK 4' }));
     const performers = Array.from({ length: 60 }, () => ({ instrument: 'Choir', x: 0, z: 30, count: 40 }));
@@ -225,7 +229,7 @@ test('imports keep to the session limits and say what was left out', async () =>
 });
 
 test('brief: the Draft button, quick phrases and the prompt as sent', async () => {
-  const page = await openPage({});
+  const page = await heldFilePage(filePage);
   await page.evaluate(() => openPhotoModal('brief'));
   const btn = () => page.evaluate(() => document.getElementById('btnAnalyse-brief').disabled);
   await page.fill('#briefText', '1234567');
@@ -316,7 +320,7 @@ test('brief: a demo draft on the symphony seating, replace and add modes, undo',
 });
 
 test('brief replies: a studio puts every mic in the front row; long replies are cut', async () => {
-  const page = await openPage({});
+  const page = await heldFilePage(filePage);
   const channels = Array.from({ length: 70 }, (_, i) => ({ ch: i + 1, source: 'Spot ' + (i + 1), mic: 'MK 4', stand: 'Regular boom', comments: 'x'.repeat(300) }));
   const notes = ['n'.repeat(300), 'b', 'c', 'd', 'e', 'f', 'seventh'];
   const model = await standIn(page, { summary: 's'.repeat(400), ensemble: 'chamber', venue: 'studio', channels, notes });

@@ -10,8 +10,11 @@ const XLSX = require('@e965/xlsx');
 const { setup, openHeld, lastToast, captureDownloads, downloads, gnumericReads } = require('./harness');
 const { ods, madeSheet, xlsxRows, claimedSheets, binarySheets } = require('./sheet-claims');
 const { ANSWER_LIMIT } = require('../time-limit');
+const { heldFilePage, putBackAfterEach } = require('./reuse-support');
 
-const { openPage } = setup();
+const harness = setup();
+const { openPage } = harness;
+const filePage = putBackAfterEach(harness.filePage);
 const FIX = path.join(__dirname, 'fixtures/sheets');
 const b64 = name => fs.readFileSync(path.join(FIX, name)).toString('base64');
 
@@ -41,7 +44,7 @@ function sheetRows(page, base64) {
 }
 
 test('a sheet reaches the scanner as its user sees it', async () => {
-  const page = await openHeld(openPage, {});
+  const page = await heldFilePage(filePage, { seed: 3 });
   const cases = [
     // fixture, sheet, rows
     ['merged.xlsx', 'Strings', [['Ch', 'Source', 'Mic', 'Stand'], ['1', 'Violin 1', 'KM 184', 'Tall boom'],
@@ -74,7 +77,7 @@ test('a sheet reaches the scanner as its user sees it', async () => {
 });
 
 test('a workbook takes the table path: header search, the 400-row rule and the review', async () => {
-  const page = await openHeld(openPage, {});
+  const page = await heldFilePage(filePage, { seed: 3 });
   const r = await importFile(page, 'header-row3.xlsx', b64('header-row3.xlsx'));
   assert.deepEqual(r.mics, [[1, 'Timpani', 'Sennheiser MD 441', 'Short'], [2, 'Harp', 'Neumann KM 184', 'Short']]);
   assert.equal(r.title, '2 channels from "header-row3.xlsx", sheet "List"');
@@ -96,7 +99,7 @@ test('a workbook takes the table path: header search, the 400-row rule and the r
 });
 
 test('formulas saved without their values: read as empty, and the review names them', async () => {
-  const page = await openHeld(openPage, {});
+  const page = await heldFilePage(filePage, { seed: 3 });
   const r = await importFile(page, 'unvalued.xlsx', b64('unvalued.xlsx'));
   // No channel 0: the channels without a number are numbered as in any table.
   assert.deepEqual(r.mics.map(m => [m[0], m[1]]), [[1, 'Tree L'], [2, 'Harp'], [13, 'KM 184']]);
@@ -109,7 +112,7 @@ test('formulas saved without their values: read as empty, and the review names t
 });
 
 test('several sheets: the first with a table opens, the review names it and offers the others', async () => {
-  const page = await openHeld(openPage, {});
+  const page = await heldFilePage(filePage, { seed: 3 });
   const r = await importFile(page, 'sheets.xlsx', b64('sheets.xlsx'));
   assert.equal(r.title, '2 channels from "sheets.xlsx", sheet "Strings"');
   assert.deepEqual(r.mics.map(m => m[1]), ['Violin 1', 'Cello']);
@@ -130,7 +133,7 @@ test('several sheets: the first with a table opens, the review names it and offe
 });
 
 test('every way in takes a workbook, by its name or by its first bytes', async () => {
-  const page = await openHeld(openPage, {});
+  const page = await heldFilePage(filePage, { seed: 3 });
   const requests = [];
   page.on('request', req => requests.push(new URL(req.url()).pathname));
   const file = { name: 'list.xlsx', mimeType: '', buffer: fs.readFileSync(path.join(FIX, 'header-row3.xlsx')) };
@@ -205,7 +208,7 @@ function hostileZips() {
 }
 
 test('files that fail end in a message naming them; the plot and the page stay as they were', async () => {
-  const page = await openHeld(openPage, { seed: 3 });
+  const page = await heldFilePage(filePage, { seed: 3 });
   const before = await page.evaluate(() => JSON.stringify(mics));
   const limit = 'Or export the sheet as CSV and load that.';
   const hostile = hostileZips();
@@ -237,7 +240,7 @@ test('files that fail end in a message naming them; the plot and the page stay a
 });
 
 test('repeats and sizes a file claims: refused by the claim, or read as the rows stand', async () => {
-  const page = await openHeld(openPage, { seed: 3 });
+  const page = await heldFilePage(filePage, { seed: 3 });
   const before = await page.evaluate(() => JSON.stringify(mics));
   for (const { file, bytes, message } of claimedSheets()) {
     assert.ok(bytes.length < (file.endsWith('.ods') ? 4000 : 1200000), file + ' is a small file');
@@ -274,7 +277,7 @@ test('repeats and sizes a file claims: refused by the claim, or read as the rows
 });
 
 test('binary workbooks are counted before they expand: their records as the parts of an .xlsx are', async () => {
-  const page = await openHeld(openPage, { seed: 3 });
+  const page = await heldFilePage(filePage, { seed: 3 });
   const before = await page.evaluate(() => JSON.stringify(mics));
   for (const { file, bytes, message } of binarySheets()) {
     assert.ok(bytes.length <= 16 * 1024 * 1024, file + ' is within the file limit');
@@ -290,7 +293,7 @@ test('binary workbooks are counted before they expand: their records as the part
 });
 
 test('whatever fails in reading or showing a table ends in a notice, on every way in', async () => {
-  const page = await openHeld(openPage, { seed: 3 });
+  const page = await heldFilePage(filePage, { seed: 3 });
   const before = await page.evaluate(() => JSON.stringify(mics));
   // The review fails as it does for a text longer than the engine holds.
   await page.evaluate(() => { _renderDocPreview = () => { throw new RangeError('Invalid string length'); }; });
@@ -340,7 +343,7 @@ test('a read that runs past the time limit is ended, and the page goes on', asyn
 });
 
 test('Save ▸ Input list (.xlsx): the CSV export\'s columns as a workbook, read back as the CSV is', async () => {
-  const page = await openHeld(openPage, {});
+  const page = await heldFilePage(filePage, { seed: 3 });
   const MICS = [
     { id: 'a', ch: 3, name: '=SUM(A1:A2)', model: 'MK 4', preamp: 'A1', gain: -3, stand: 'Tall', height: 10, x: -4, z: -2, notes: 'says "hi", ok' },
     { id: 'b', ch: '', name: '+Room L', model: 'KM 184', preamp: '', gain: '', stand: '', height: 6, x: 0, z: 0, notes: '-dash note' },
@@ -396,7 +399,7 @@ test('Save ▸ Input list (.xlsx): the CSV export\'s columns as a workbook, read
 });
 
 test('sheet names follow Excel\'s rules, and every one of them writes a workbook', async () => {
-  const page = await openHeld(openPage, {});
+  const page = await heldFilePage(filePage, { seed: 3 });
   const cases = [
     ['Gala Night', 'Gala Night'],
     ['a/b\\c:d*e?f[g]h', 'a b c d e f g h'],
@@ -436,7 +439,7 @@ async function savedXlsx(page) {
 }
 
 test('Gnumeric reads the saved .xlsx back as the plot holds it: texts exactly, numbers as numbers', async () => {
-  const page = await openHeld(openPage, {});
+  const page = await heldFilePage(filePage, { seed: 3 });
   // [source, mic model, preamp, notes]: texts a spreadsheet would take for a number, a formula,
   // a boolean or one of its own _xHHHH_ codes, and a lone surrogate before a character.
   const texts = [
@@ -467,7 +470,7 @@ test('Gnumeric reads the saved .xlsx back as the plot holds it: texts exactly, n
 });
 
 test('a text longer than a cell holds stops the .xlsx export with a message naming the cell and the limit', async () => {
-  const page = await openHeld(openPage, {});
+  const page = await heldFilePage(filePage, { seed: 3 });
   // Notes longer than a file's reader keeps (2000 characters): put by an edit of the list, which keeps them as given.
   await page.evaluate(() => {
     _commitEdit(changeMics('long notes', [{ id: 'a', ch: 1, name: 'Tree L', height: 10, x: -3, z: 2, notes: 'ok' },

@@ -3,11 +3,15 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, openHeld, lastToast, putSession, captureDownloads, downloads } = require('./harness.js');
+const { setup, lastToast, putSession, captureDownloads, downloads } = require('./harness.js');
 
-const { openPage } = setup();
+const { heldFilePage, putBackAfterEach } = require('./reuse-support');
 
-const open = opts => openHeld(openPage, opts);
+const harness = setup();
+const { openPage } = harness;
+const filePage = putBackAfterEach(harness.filePage);
+
+const open = () => heldFilePage(filePage);
 
 async function openTab(page) {
   await page.evaluate(() => switchTab('stageplot'));

@@ -10,7 +10,9 @@ const { setup } = require('./harness.js');
 const { standinFor, openAi, settle } = require('./ai-support.js');
 const { okReply } = require('../standin/model-service');
 
-const { openPage } = setup();
+const { putBackAfterEach } = require('./reuse-support');
+
+const filePage = putBackAfterEach(setup().filePage);
 const standin = standinFor();
 const GOLDEN = path.resolve(__dirname, '../fixtures/import/golden');
 
@@ -32,7 +34,7 @@ const failure = (status, message) => ({ status, json: { error: { message } } });
 
 // The dialog with the relay at the stand-in, the given media (name → number of frames) and stage fields.
 async function openWith(media, stage = {}) {
-  const page = await openAi(openPage, standin);
+  const page = await openAi(filePage, standin);
   await page.evaluate(([media, stage]) => {
     openPhotoModal('mics');
     let n = 0;

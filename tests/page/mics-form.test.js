@@ -4,7 +4,9 @@ const { test, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
 const { setup, toasts } = require('./harness');
 
-const { openPage } = setup();
+const { putBackAfterEach } = require('./reuse-support');
+
+const filePage = putBackAfterEach(setup().filePage);
 let page;
 const ev = (fn, arg) => page.evaluate(fn, arg);
 
@@ -42,25 +44,14 @@ const leftover = () => ev(() => ({
   toasts: document.querySelectorAll('#toast-container .toast').length,
 }));
 
-// The tests share one page: the form, not the start, is what they try, and a start costs more
-// than any test here. Before each, the page is brought back to the state it started in (its
-// session, feet, the form closed, nothing selected, no history, no notices, no errors), and that
-// it is so is checked, so that what one test changes never reaches the next.
+// The tests share the file's one page: the form, not the start, is what they try, and a start
+// costs more than any test here. Each test finds it at its start (its session, feet, the form
+// closed, nothing selected, no history, no notices, no errors), and that it is so is checked,
+// so that what one test changes never reaches the next.
 let started;
 beforeEach(async () => {
-  if (!page) {
-    page = await openPage({ seed: 5 });
-    await ev(() => { window.__start = _liveSessionRecord(); });
-    started = await leftover();
-    return;
-  }
-  await ev(() => {
-    cancelEdit();
-    setUnits('ft');
-    _applySessionRecord(window.__start);
-    document.getElementById('toast-container').innerHTML = '';
-  });
-  page.errors = [];
+  page = await filePage({ seed: 5 });
+  if (!started) started = await leftover();
   assert.deepEqual(await leftover(), started);
 });
 

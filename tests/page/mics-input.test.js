@@ -6,9 +6,13 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const XLSX = require('@e965/xlsx');
-const { setup, openHeld, exportedFile, printDocument, parseCsv, inputListBoxes, pickTableForReview, gnumericReads, putSession } = require('./harness');
+const { setup, exportedFile, printDocument, parseCsv, inputListBoxes, pickTableForReview, gnumericReads, putSession } = require('./harness');
 
-const { openPage } = setup();
+const { heldFilePage, putBackAfterEach } = require('./reuse-support');
+
+const harness = setup();
+const { openPage } = harness;
+const filePage = putBackAfterEach(harness.filePage);
 
 const PLOT = [
   { id: 'a', ch: 2, name: 'Tree L', model: 'Schoeps MK2H', stand: 'Suspended / flown', preamp: 'Neve', gain: 0, height: 12, x: -5, z: 2, color: '#c8a96e' },
@@ -24,7 +28,7 @@ const rows = page => page.$$eval('#inputTableBody tr[data-mic-id]', trs => trs.m
 const delayCells = page => page.$$eval('#inputTableBody tr[data-mic-id] td.delay-cell', tds => tds.map(td => [td.textContent, td.title]));
 
 test('the table lists channels in order with short stands and the delay of each channel', async () => {
-  const page = await openPage();
+  const page = await filePage({ clock: true });
   await load(page);
   await page.click('.tab:has-text("Input List")');
   const r = await rows(page);
@@ -136,7 +140,7 @@ const ALIKE_HEADS = unit => ({
 });
 
 test('every output writes a channel, a gain and a height alike, and leaves the same cells blank', async () => {
-  const page = await openHeld(openPage);
+  const page = await heldFilePage(filePage);
   await page.evaluate(list => applySessionData({ session: 'Alike', mics: list }), ALIKE.map(c => c[0]));
   for (const metric of [false, true]) {
     await page.evaluate(m => _commitEdit(changeUnits(m ? 'm' : 'ft')), metric);
@@ -155,7 +159,7 @@ test('every output writes a channel, a gain and a height alike, and leaves the s
 // reference, and for a microphone that already hears its players after the reference (a hall
 // microphone 30 ft into the audience) how late it is, in place of a delay: nothing to add.
 test('every output gives each delay alike, and says how late a microphone is that needs none', async () => {
-  const page = await openHeld(openPage);
+  const page = await heldFilePage(filePage);
   await page.evaluate(() => applySessionData({ session: 'Late', instruments: [{ id: 'p', label: 'Ob 1', section: 'woodwind', x: 0, z: 20 }], mics: [
     { id: 't', ch: 1, name: 'Tree C', height: 11, x: 0, z: 6 },
     { id: 'o', ch: 2, name: 'Oboe', height: 7, x: 0, z: 18 },
@@ -323,7 +327,7 @@ test('the optional columns (pattern, aim, tilt, the truck\u2019s) are off until 
 });
 
 test('without any reference the delay cells say so', async () => {
-  const page = await openPage();
+  const page = await filePage({ clock: true });
   await load(page, [{ id: 'x', ch: '', name: 'Harp', x: 0, z: 5, height: 6 }, { id: 'y', ch: '', name: 'Celeste', x: 3, z: 5, height: 6 }]);
   assert.deepEqual(await delayCells(page), [['—', 'no reference'], ['—', 'no reference']]);
   assert.equal(await page.$eval('#delayRef', s => s.options[0].textContent), 'Auto — none yet');
@@ -339,7 +343,7 @@ test('without any reference the delay cells say so', async () => {
 });
 
 test('reference, temperature and rate are set from the delay row', async () => {
-  const page = await openPage();
+  const page = await filePage({ clock: true });
   // No players: every delay is its capsule's distance to the reference.
   await load(page, PLOT, []);
   await page.click('.tab:has-text("Input List")');
@@ -409,7 +413,7 @@ test('the spot-mic page option survives a reload', async () => {
 });
 
 test('an empty Input List opens a spreadsheet input list for review', async () => {
-  const page = await openPage();
+  const page = await filePage({ clock: true });
   await load(page, []);
   await page.click('.tab:has-text("Input List")');
   const got = await pickTableForReview(page, () => page.click('#tab-export button:has-text("Open a spreadsheet or CSV input list")'),
@@ -421,7 +425,7 @@ test('an empty Input List opens a spreadsheet input list for review', async () =
 });
 
 test('tabs switch by click and by keys', async () => {
-  const page = await openPage();
+  const page = await filePage({ clock: true });
   const state = () => page.evaluate(() => ({
     tabs: [...document.querySelectorAll('.tab')].map(t => t.getAttribute('aria-selected')).join(),
     pane: document.querySelector('.tab-content.active').id,

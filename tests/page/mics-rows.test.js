@@ -5,7 +5,9 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { setup, putSession } = require('./harness');
 
-const { openPage } = setup();
+const { putBackAfterEach } = require('./reuse-support');
+
+const filePage = putBackAfterEach(setup().filePage);
 let page;
 
 // n microphones of channels 1 to n, each with a member of every kind the lists show.
@@ -13,7 +15,7 @@ const spots = (n, more) => Array.from({ length: n }, (_, i) => Object.assign({ i
   stand: 'Short Boom', preamp: '', gain: 30, height: 6, x: i % 40 - 20, z: 10, notes: '', color: '#c8a96e' }, more));
 
 async function fresh(n = 40) {
-  page = await openPage({ seed: 5 });
+  page = await filePage({ seed: 5 });
   await putSession(page, { mics: spots(n) });
 }
 
@@ -142,7 +144,7 @@ test('the selection mark follows the selected microphone after marks set in betw
 });
 
 test('a re-render after one microphone changed makes markup for that one alone, however long the list', async () => {
-  page = await openPage({ seed: 5 });
+  page = await filePage({ seed: 5 });
   // Texts escaped for the lists' markup during a re-render after one rename, per list length.
   const escapes = [];
   for (const n of [50, 1000]) {
@@ -161,7 +163,7 @@ test('a re-render after one microphone changed makes markup for that one alone, 
 });
 
 test('the selection mark finds a card by any id a microphone may have', async () => {
-  page = await openPage();
+  page = await filePage({ seed: 5 });
   await putSession(page, { mics: ['1st', 'a.b', 'x:y', 'q-_'].map((id, i) => ({ id, ch: i + 1, name: 'Spot ' + i, x: i, z: 0, height: 5 })) });
   const marks = await page.evaluate(() => {
     const out = [];

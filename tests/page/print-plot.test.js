@@ -8,7 +8,11 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { setup, openHeld, allToasts, printedPages, putSession, useSession, printDocument, seatFullOrchestra } = require('./harness');
 
-const { openPage } = setup();
+const { putBackAfterEach } = require('./reuse-support');
+
+const harness = setup();
+const { openPage } = harness;
+const filePage = putBackAfterEach(harness.filePage);
 const FIXTURES = path.resolve(__dirname, '../fixtures/print');
 
 const use = useSession;
@@ -62,7 +66,7 @@ function readPlot(page) {
 const mic = (o) => Object.assign({ stand: 'Short Boom', height: 5, color: '#c8a96e' }, o);
 
 test('microphones print in channel order, and those at one place or whose symbols would overlap share a symbol', async () => {
-  const page = await openPage();
+  const page = await filePage();
   await use(page, { seats: [], mics: [
     mic({ id: 'a', ch: 3, name: 'A', x: 1.00, z: 5 }),
     mic({ id: 'b', ch: '', name: 'B', x: 1.02, z: 5 }),
@@ -93,7 +97,7 @@ test('an empty list only says so', async () => {
 });
 
 test('the plan frames the hall stage or the studio room', async () => {
-  const page = await openPage();
+  const page = await filePage();
   const cases = [
     { name: 'hall', s: { seats: [], mics: [mic({ ch: 1, x: 0, z: 10 })] },
       grid: 10, y: ["0'", "10'", "20'", "30'", "40'"], has: ['UPSTAGE', 'COND', 'LEFT (AUDIENCE VIEW)'], not: ['HALL / AUDIENCE'] },
@@ -120,7 +124,7 @@ test('the plan frames the hall stage or the studio room', async () => {
 });
 
 test('the header counts, names risers once each and escapes the session name everywhere', async () => {
-  const page = await openPage();
+  const page = await filePage();
   const seat = (x, h) => ({ label: 'Vc', section: 'strings', x, z: 10, riser: { h, w: 4, d: 4 } });
   await use(page, { name: 'Bach & <b>Sons</b>', seats: [seat(-4, 8 / 12), seat(0, 16 / 12), seat(4, 8 / 12), seat(8, 16 / 12)],
     mics: [mic({ ch: 1, name: 'Spot', x: 0, z: 6 })] });
@@ -134,7 +138,7 @@ test('the header counts, names risers once each and escapes the session name eve
 });
 
 test('text beyond ASCII reads the same, written into the document as character references', async () => {
-  const page = await openPage();
+  const page = await filePage();
   const name = 'Flûte ↕ 🎻', notes = 'naïve — “close”';
   await use(page, { name: 'Élan Quartet', seats: [{ label: 'Violoncelle à 2', section: 'strings', x: 6, z: 10 }],
     mics: [mic({ ch: 1, name, model: 'Schöps', notes, x: 0, z: 6 }), mic({ ch: 2, name: 'Harp', stand: 'Suspended / Flown', x: -9, z: 20 })] });
@@ -153,7 +157,7 @@ test('text beyond ASCII reads the same, written into the document as character r
 });
 
 test('the spot-mic page prints when the option is on and a microphone qualifies', async () => {
-  const page = await openPage();
+  const page = await filePage();
   const chair = { label: 'Vln', section: 'strings', x: 0, z: 10, ww: 2, wd: 2 };
   const cases = [
     ['option off', { spot: '0', mics: [mic({ ch: 1, x: 3, z: 10 })] }, 2],
@@ -174,7 +178,7 @@ test('the spot-mic page prints when the option is on and a microphone qualifies'
 });
 
 test('the spot page carries the plan built for it, with a clip of its own', async () => {
-  const page = await openPage();
+  const page = await filePage();
   const chair = { label: 'Vln', section: 'strings', x: 0, z: 10, ww: 2, wd: 2 };
   const cases = [
     // The hall's spot plan has the main plan's layout, without the ring only the main plan draws;
@@ -269,7 +273,7 @@ test('the channel list: badges, dashes, gains, positions and short stands', asyn
 });
 
 test('dimension lines: pairs, centre-line rows and depths', async () => {
-  const page = await openPage();
+  const page = await filePage();
   // A mirrored pair gets one spacing dimension and no centre-line dimensions.
   await use(page, { seats: [], mics: [
     mic({ ch: 1, name: 'Outrigger L', x: -10, z: 3 }), mic({ ch: 2, name: 'Outrigger R', x: 10.5, z: 3.2 })] });
@@ -338,7 +342,7 @@ async function placementOf(page, scene) {
 const GOLDEN = JSON.parse(fs.readFileSync(path.join(FIXTURES, 'scenes.json'), 'utf8'));
 
 test('label placement matches the golden fixtures', async () => {
-  const page = await openPage();
+  const page = await filePage();
   for (const [name, scene] of Object.entries(GOLDEN.scenes)) {
     const got = await placementOf(page, scene);
     const file = path.join(FIXTURES, 'placement-' + name + '.json');
@@ -348,7 +352,7 @@ test('label placement matches the golden fixtures', async () => {
 });
 
 test('the grid index chooses exactly what the plain search chooses', async () => {
-  const page = await openPage();
+  const page = await filePage();
   let seed = 7;
   const rnd = () => { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return seed / 0x7fffffff; };
   const names = ['Main', 'Out', 'Spot', 'Room', 'Vln', 'Harp', 'Wide'];
@@ -377,7 +381,7 @@ test('the grid index chooses exactly what the plain search chooses', async () =>
 });
 
 test('the printed mic plot: landscape pages with the plan drawn on a light sheet', async () => {
-  const page = await openPage();
+  const page = await filePage();
   await page.evaluate(() => { window.print = () => {}; });
   await use(page, { name: 'Pixel check', mics: [
     mic({ ch: 1, name: 'Main L', stand: 'Suspended / Flown', x: -3, z: 4, height: 12 }),
@@ -409,7 +413,7 @@ test('the printed mic plot: landscape pages with the plan drawn on a light sheet
 // header counts, each list page under its header with whole rows, and the hearing table's
 // sentences printed whole.
 test('the printed mic plot counts the pages it prints, on Letter and on A4', async () => {
-  const page = await openPage();
+  const page = await filePage();
   await page.evaluate(() => { window.print = () => {}; });
   await seatFullOrchestra(page);
   const seated = (n, extra) => Array.from({ length: n }, (_, i) => mic(Object.assign({ id: 'm' + i, ch: i + 1, name: 'Qz' + (i + 1),
@@ -480,7 +484,7 @@ const ft = cm => cm / 30.48;
 const pairMic = (ch, name, x, z, pattern, aim) => mic({ id: 'm' + ch, ch, name, stand: 'Suspended / Flown', x, z, pattern, aim });
 
 test('while the stage shows recording angles, the plan draws each pair\'s wedge and page 1 lists its figures', async () => {
-  const page = await openPage();
+  const page = await filePage();
   const seats = [{ label: 'Vln', section: 'strings', x: -12, z: 12 }, { label: 'Vc', section: 'strings', x: 10, z: 14 }];
   // [case, microphones, units, wedge drawn, figures' line]
   const sources = /^sources at the outer players’ distance and height: /;
@@ -525,7 +529,7 @@ test('while the stage shows recording angles, the plan draws each pair\'s wedge 
 });
 
 test('every microphone\'s aim is a tick on the plans, one per different aim of a symbol, and the pairs\' block gives aims and tilts as stored', async () => {
-  const page = await openPage();
+  const page = await filePage();
   // [channel, x, z, aim]: a symbol's microphones share one place; channels 5 and 6 one aim too.
   const placed = [[1, -ft(10), 5, -62.5], [2, ft(10), 5, 62.5], [3, 8, 14, 0], [4, -12, 18, 180], [5, 12, 16, -90], [6, 12, 16, -90],
     [7, -4, 22, 45], [8, -4, 22, 135]];
@@ -568,7 +572,7 @@ test('every microphone\'s aim is a tick on the plans, one per different aim of a
 });
 
 test('the wedge labels of several pairs hanging side by side stay in the frame and apart', async () => {
-  const page = await openPage();
+  const page = await filePage();
   // Three ORTF pairs a foot apart and a fourth turned toward the stage's side: their edges run
   // side by side, so labels at one distance from each apex would stack.
   const ortf = (k, x, axis) => [pairMic(2 * k - 1, 'P' + k + ' L', x - ft(8.5), 5, 'cardioid', axis - 55),
@@ -599,7 +603,7 @@ test('the wedge labels of several pairs hanging side by side stay in the frame a
 });
 
 test('the printed mic plot shows the wedge and the figures of a pair', async () => {
-  const page = await openPage();
+  const page = await filePage();
   await page.evaluate(() => { window.print = () => {}; });
   await use(page, { name: 'Wedge check', mics: [pairMic(1, 'ORTF L', -ft(8.5), 5, 'cardioid', -55), pairMic(2, 'ORTF R', ft(8.5), 5, 'cardioid', 55)],
     pairs: [['m1', 'm2']] });
@@ -617,7 +621,7 @@ test('the printed mic plot shows the wedge and the figures of a pair', async () 
 });
 
 test('with the hall\'s acoustics the plan draws the critical-distance ring and page 2 lists what each mic hears', async () => {
-  const page = await openPage();
+  const page = await filePage();
   const seats = [{ label: 'Ob 1', section: 'woodwind', x: -1, z: 20 }, { label: 'Tp 1', section: 'brass', x: 1, z: 30 }];
   await use(page, { seats, mics: [mic({ id: 'o', ch: 1, name: 'Oboe spot', x: 0, z: 17, pattern: 'cardioid' }), mic({ id: 'x', ch: 2, name: 'Spot 2', x: 0, z: 18 })] });
   const read = () => printDocument(page, 'printMicPlot').then(({ html }) => page.evaluate(html => {
