@@ -23,27 +23,30 @@ async function heldFilePage(filePage, opts = {}) {
 // with it), and its media library and reference plot as their Clear buttons empty them (the
 // dialog's state lives for the page's life); the sections a test made, which stay in the section table as an opened file's do,
 // taken out of it; and every field outside the dialogs back to its value, as the reset puts back
-// the dialogs' fields (a closed form keeps what it last showed).
+// the dialogs' fields (a closed form keeps what it last showed). A test that takes the page again
+// for its next row gets it put back as well.
 const LOADED = 'quorvel.reuse.loaded';   // the page's symbol for what it had when loaded
 function putBackAfterEach(filePage) {
   let last = null;
+  const putBack = page => page.evaluate(key => {
+    const loaded = window[Symbol.for(key)];
+    if (!loaded) return;
+    cancelEdit();
+    _clearDocPreview();
+    clearMedia();
+    clearRefPlot();
+    for (const k of Object.keys(INST_SECTIONS)) if (!Object.hasOwn(loaded.sections, k)) delete INST_SECTIONS[k];
+    for (const [k, v] of Object.entries(loaded.sections)) _putSection(k, v);
+    for (const [e, v] of loaded.fields) {
+      if (e.type === 'checkbox' || e.type === 'radio') e.checked = v; else e.value = v;
+    }
+  }, LOADED).catch(() => {});
   afterEach(async () => {
-    if (!last || last.isClosed()) return;
-    await last.evaluate(key => {
-      const loaded = window[Symbol.for(key)];
-      if (!loaded) return;
-      cancelEdit();
-      _clearDocPreview();
-      clearMedia();
-      clearRefPlot();
-      for (const k of Object.keys(INST_SECTIONS)) if (!Object.hasOwn(loaded.sections, k)) delete INST_SECTIONS[k];
-      for (const [k, v] of Object.entries(loaded.sections)) _putSection(k, v);
-      for (const [e, v] of loaded.fields) {
-        if (e.type === 'checkbox' || e.type === 'radio') e.checked = v; else e.value = v;
-      }
-    }, LOADED).catch(() => {});
+    if (last && !last.isClosed()) await putBack(last);
   });
+  // Each call puts it back too: a test's rows each take the page as the one before left it.
   return async opts => {
+    if (last && !last.isClosed()) await putBack(last);
     const page = last = await filePage(opts);
     // Noted once a load, as the first reset left the page.
     await page.evaluate(key => {
