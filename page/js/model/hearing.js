@@ -340,7 +340,9 @@ function _radiationAxis(pl, family, venue) {
  * of their own ("off:" and the instrument's key) and are heard from the stage, and hear it,
  * through the session's offstage loss (`loss`, a factor of power). `reverb`: the power every
  * player gives the hall's reverberant field (offstage ones through the loss). It keeps what the
- * readings of a microphone need besides: the players, the section table and the stereo pairs.
+ * readings of a microphone need besides: the players, the section table and the stereo pairs; and,
+ * as they are first asked for, the spots' targets (`targets`, _seatingTarget) and the orchestra as
+ * the mains hear it (`orchestra`, _orchestraReading).
  */
 export function _hearingSeating(session) {
   const list = (session && session.instruments) || [];
@@ -350,7 +352,8 @@ export function _hearingSeating(session) {
   const n = list.length;
   const out = { x: new Float64Array(n), z: new Float64Array(n), y: new Float64Array(n), w: new Float64Array(n), part: new Array(n), parts: new Map(), n,
     ax: new Float64Array(n), ay: new Float64Array(n), az: new Float64Array(n), q: new Array(n), off: new Uint8Array(n), qual: new Array(n), labels: new Array(n),
-    loss: Math.pow(10, -lossDb / 10), lossDb, reverb: 0, onStage: 0, words: null, players: list, table, pairs: (session && session.pairs) || [] };
+    loss: Math.pow(10, -lossDb / 10), lossDb, reverb: 0, onStage: 0, words: null, players: list, table, pairs: (session && session.pairs) || [],
+    targets: new Map(), orchestra: null };
   for (let i = 0; i < n; i++) {
     const pl = list[i];
     const src = sourceOf(pl);
@@ -483,36 +486,65 @@ export function _directLevels(m, p, s, mask = null, offMic = false) {
 // _REC_SECTION_REACH feet, on the stage or off it.
 export function _spotTarget(m, s) {
   const wantOff = _namesOffstage(m.name);
-  const mask = new Uint8Array(s.n);
-  const mark = test => {
+  const side = wantOff ? 'off\u0000' : 'on\u0000';
+  // The players of the parts `partOk` accepts (by the part's place) on the microphone's side of the
+  // offstage loss, and of them those `test` accepts (every one without it), marked in a new mask.
+  const marked = (partOk, test) => {
+    const ok = Uint8Array.from(s.parts.values(), p => (partOk(p) ? 1 : 0));
+    const mask = new Uint8Array(s.n), want = wantOff ? 1 : 0, at = s.partIndex;
     let k = 0;
-    for (let i = 0; i < s.n; i++) if ((s.off[i] === 1) === wantOff && test(i)) { mask[i] = 1; k++; }
-    return k;
+    for (let i = 0; i < s.n; i++) if (s.off[i] === want && ok[at[i]] && (!test || test(i))) { mask[i] = 1; k++; }
+    return k ? mask : null;
   };
   const named = _namedInstrument(m.name);
   if (named) {
-    const of = i => s.parts.get(s.part[i]).inst === named.inst.key;
-    // The players whose labels' numbers begin with the name's ("Vln I desk 2": Vln I 2, else Vln I).
-    let narrowed = 0;
-    for (let q = named.qual; q && !narrowed; q = q.slice(0, Math.max(0, q.lastIndexOf('.')))) {
-      narrowed = mark(i => of(i) && (s.qual[i] === q || s.qual[i].startsWith(q + '.')));
-    }
-    if (narrowed || mark(of)) return _targetOf(s, mask, narrowed ? null : named.inst.one, wantOff);
+    const t = _seatingTarget(s, side + 'inst\u0000' + named.inst.key + '\u0000' + named.qual, () => {
+      const of = p => p.inst === named.inst.key;
+      // The players whose labels' numbers begin with the name's ("Vln I desk 2": Vln I 2, else Vln I).
+      for (let q = named.qual; q; q = q.slice(0, Math.max(0, q.lastIndexOf('.')))) {
+        const narrowed = marked(of, i => s.qual[i] === q || s.qual[i].startsWith(q + '.'));
+        if (narrowed) return _targetOf(s, narrowed, null, wantOff);
+      }
+      const all = marked(of);
+      return all && _targetOf(s, all, named.inst.one, wantOff);
+    });
+    if (t) return t;
   }
   const words = _seatingWords(s);
   const section = _recSectionNamed(wantOff ? { name: _recWords(m.name).filter(w => !_offstageWordsAt([w], 0) && w !== 'off' && w !== 'stage').join(' ') } : m, words);
-  if (section && mark(i => s.parts.get(s.part[i]).section === section)) {
-    return _targetOf(s, mask, String(_sectionIn(s.table, section).label || section).toLowerCase(), wantOff, _sectionIn(s.table, section).label || section);
+  if (section) {
+    const t = _seatingTarget(s, side + 'section\u0000' + section, () => {
+      const mask = marked(p => p.section === section);
+      return mask && _targetOf(s, mask, String(_sectionIn(s.table, section).label || section).toLowerCase(), wantOff, _sectionIn(s.table, section).label || section);
+    });
+    if (t) return t;
   }
-  if (wantOff && mark(() => true)) return _targetOf(s, mask, 'offstage players', true, 'Offstage players');
-  mask.fill(0);
+  if (wantOff) {
+    const t = _seatingTarget(s, 'offstage', () => {
+      const mask = marked(() => true);
+      return mask && _targetOf(s, mask, 'offstage players', true, 'Offstage players');
+    });
+    if (t) return t;
+  }
   const best = _nearestInReach(m, s.x, s.z);
   if (best < 0) {
     return { problem: _micTitle(m) + ' names no section and no player sits within ' + _REC_SECTION_REACH +
       ' ft of it: name what it is for, or move it nearer its players.' };
   }
-  for (let i = 0; i < s.n; i++) if (s.part[i] === s.part[best] && s.labels[i] === s.labels[best]) mask[i] = 1;
-  return _targetOf(s, mask, null, s.off[best] === 1);
+  return _seatingTarget(s, 'near\u0000' + s.part[best] + '\u0000' + s.labels[best], () => {
+    const mask = new Uint8Array(s.n);
+    for (let i = 0; i < s.n; i++) if (s.part[i] === s.part[best] && s.labels[i] === s.labels[best]) mask[i] = 1;
+    return _targetOf(s, mask, null, s.off[best] === 1);
+  });
+}
+
+// A seating's spot target by what decides it (`key`: the players a name or the nearest chair
+// picks), made by `make` (null: no players) once for however many microphones share it, with
+// what every reading of it needs besides (_targetReading).
+function _seatingTarget(s, key, make) {
+  let t = s.targets.get(key);
+  if (t === undefined) { t = make(); s.targets.set(key, t); }
+  return t;
 }
 
 // A spot's target from the players marked in `mask`: titled `title` (null: their shared label, or
@@ -569,15 +601,46 @@ export function _spillOfMic(m, seating) {
       list.push(Object.assign({}, part, { part: k, db: v > 0 ? Math.max(-120, 10 * Math.log10(v / ref)) : -120, target: false }));
     }
     list.sort((a, b) => b.db - a.db);
-    const mask = Uint8Array.from(s.off, o => 1 - o);
-    return { target: { keys: null, mask, title: 'orchestra', label: 'Orchestra', count: s.onStage, orchestra: true, offstage: false, centre: _soundCentre(s, null) },
-      list, keys: s.part, direct: ref };
+    return { target: _orchestraReading(s), list, keys: s.part, direct: ref };
   }
   const target = _spotTarget(m, s);
   if (target.problem) return { problem: target.problem };
   const by = _directLevels(m, p, s, target.mask, target.offstage);
   const ref = by[s.parts.size];
   if (!(ref > 0)) return { problem: _micTitle(m) + ' does not hear its own players at all (they are in its null).' };
+  const t = _targetReading(s, target);
+  const list = [Object.assign({}, t.entry)];
+  let j = 0;
+  for (const [k, part] of s.parts) {
+    const v = by[j++];
+    if (target.keys.has(k) && !t.rest.has(k)) continue;
+    const e = Object.assign({}, part, { part: k, db: v > 0 ? Math.max(-120, 10 * Math.log10(v / ref)) : -120, target: false });
+    const r = t.rest.get(k);
+    // The rest of a part the target takes players from: named by its players' label when they share one.
+    if (r) Object.assign(e, r.label ? { abbr: r.label, one: r.label, many: r.label } : { abbr: 'other ' + part.abbr, one: 'other ' + part.one, many: 'other ' + part.many });
+    list.push(e);
+  }
+  list.sort((a, b) => b.db - a.db);
+  return { target: t.target, list, keys: t.keys, direct: ref };
+}
+
+// The whole orchestra on the stage as a main's spillOf gives its target, read once for a seating.
+function _orchestraReading(s) {
+  if (!s.orchestra) {
+    s.orchestra = { keys: null, mask: Uint8Array.from(s.off, o => 1 - o), title: 'orchestra', label: 'Orchestra', count: s.onStage,
+      orchestra: true, offstage: false, centre: _soundCentre(s, null) };
+  }
+  return Object.assign({}, s.orchestra);
+}
+
+// What a spot's spillOf gives of its target (_spotTarget) besides the levels, read once for a
+// target however many spots share it: the target with its centre (`target`), the rest of each part
+// it takes players from (`rest`: how many and their shared label), its entry in the list (`entry`)
+// and each player's entry (`keys`).
+const _targetReadings = new WeakMap();
+function _targetReading(s, target) {
+  let t = _targetReadings.get(target);
+  if (t) return { target: Object.assign({}, t.target), rest: t.rest, entry: t.entry, keys: t.keys };
   // The target is one part whole, or players of one or more: its entry keeps the part's key when whole.
   const rest = new Map();
   for (let i = 0; i < s.n; i++) {
@@ -589,21 +652,12 @@ export function _spillOfMic(m, seating) {
   const whole = target.keys.size === 1 && !rest.size ? [...target.keys][0] : null;
   const own = whole ? s.parts.get(whole) : null;
   const tkey = whole || '@target';
-  const list = [Object.assign({ section: own ? own.section : null, inst: own ? own.inst : null, off: target.offstage },
-    { part: tkey, abbr: own ? own.abbr : target.label, one: own ? own.one : target.title, many: own ? own.many : target.title, db: 0, target: true })];
-  let j = 0;
-  for (const [k, part] of s.parts) {
-    const v = by[j++];
-    if (target.keys.has(k) && !rest.has(k)) continue;
-    const e = Object.assign({}, part, { part: k, db: v > 0 ? Math.max(-120, 10 * Math.log10(v / ref)) : -120, target: false });
-    const r = rest.get(k);
-    // The rest of a part the target takes players from: named by its players' label when they share one.
-    if (r) Object.assign(e, r.label ? { abbr: r.label, one: r.label, many: r.label } : { abbr: 'other ' + part.abbr, one: 'other ' + part.one, many: 'other ' + part.many });
-    list.push(e);
-  }
-  list.sort((a, b) => b.db - a.db);
-  const keys = s.part.map((k, i) => (target.mask[i] ? tkey : k));
-  return { target: Object.assign({}, target, { orchestra: false, centre: _maskCentre(s, target.mask) }), list, keys, direct: ref };
+  const entry = Object.assign({ section: own ? own.section : null, inst: own ? own.inst : null, off: target.offstage },
+    { part: tkey, abbr: own ? own.abbr : target.label, one: own ? own.one : target.title, many: own ? own.many : target.title, db: 0, target: true });
+  t = { target: Object.assign({}, target, { orchestra: false, centre: _maskCentre(s, target.mask) }), rest, entry,
+    keys: s.part.map((k, i) => (target.mask[i] ? tkey : k)) };
+  _targetReadings.set(target, t);
+  return _targetReading(s, target);
 }
 
 /**

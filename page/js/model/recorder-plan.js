@@ -73,6 +73,18 @@ export function _recFileName(title, ext) {
   return (_cutName(s, Infinity, _REC_NAME_BYTES - new TextEncoder().encode(ext).length) || 'Untitled_Session') + ext;
 }
 
+// Gives `obj` a member `key` worked out by `make` when it is first read, and kept.
+function _recLazy(obj, key, make) {
+  Object.defineProperty(obj, key, {
+    configurable: true, enumerable: true,
+    get() {
+      const v = make();
+      Object.defineProperty(obj, key, { value: v, writable: true, configurable: true, enumerable: true });
+      return v;
+    },
+  });
+}
+
 // A track's line of what its microphone hears: "Hears: oboe, D/R +4 dB; Tp −3 dB under Ob: …".
 function _recHearingLine(r) {
   return 'Hears: ' + r.target + (r.dr === null ? '' : ', D/R ' + _dbText(r.dr)) + (r.sentence ? '; ' + r.sentence : '');
@@ -127,7 +139,8 @@ function _recNotes(row, lines, after) {
  *   tracks    every track in the order chosen (grouped, or by channel):
  *             { mic, ch, name, color, notes: [line], delayMs, delayOn, pan, group }, `delayMs` the
  *             time alignment's delay (null for a reference or without one), `delayOn` whether the
- *             programs apply it, `pan` from -1 (left) to 1 (right)
+ *             programs apply it, `pan` from -1 (left) to 1 (right); `notes` (with what the
+ *             microphone hears) are worked out when a writer first reads them
  *   left      how many microphones have no channel (or none a program can patch) and are left out
  *   repeats   [{ ch, names }] for each channel more than one track records
  *   said      the sentences that tell what the export changed or left out
@@ -157,10 +170,8 @@ export function recordingPlan(session, options) {
   let left = 0, fractional = 0;
   const width = String(Math.max(1, _highestChannel(list))).length;
   const changed = { 'line breaks': 0, characters: 0, 'direction controls': 0, 'quote marks': 0, length: 0 };
-  // What each microphone hears, while the hall's acoustics are set: a line of each track's notes.
   const room = session.room || null;
   const hall = room && !roomProblem(room) ? room : null;
-  const hearing = hall ? new Map(hearingTable(session, list, seatingOf()).map(r => [r.id, r])) : null;
   for (let i = 0; i < table.rows.length; i++) {
     const m = table.mics[i], row = table.rows[i];
     const ch = _channelOf(m);
@@ -172,7 +183,7 @@ export function recordingPlan(session, options) {
     for (const w of why) changed[w]++;
     if (opts.numbered) name = String(ch).padStart(width, '0') + ' ' + name;
     const ms = typeof row[at.delay] === 'number' ? row[at.delay] : null;
-    const track = { mic: m, ch, name, color: colorOf(m.color), notes: null, delayMs: ms, group: null };
+    const track = { mic: m, ch, name, color: colorOf(m.color), delayMs: ms, group: null };
     rowOf.set(track, row);
     tracks.push(track);
   }
@@ -188,12 +199,18 @@ export function recordingPlan(session, options) {
       t.group = g;
       t.pan = pans.get(t);
       t.delayOn = spot && t.delayMs !== null;
-      // The delay's note says it in samples at the session's rate too, and whether it is applied.
-      const delay = t.delayMs === null ? '' : ' (' + Math.round(t.delayMs * opts.sampleRate / 1000) + ' samples at ' +
-        opts.sampleRate / 1000 + ' kHz)' + (spot ? '' : ', not applied');
-      t.notes = _recNotes(rowOf.get(t), noteCols, { delay });
-      const heard = hearing && hearing.get(t.mic.id);
-      if (heard && !heard.problem) t.notes.push(_recHearingLine(heard));
+      // The delay's note says it in samples at the session's rate too, and whether it is applied;
+      // what the microphone hears, while the hall's acoustics are set, is a line of its own. The
+      // notes are made when a writer first reads them (the track template writes none).
+      const row = rowOf.get(t);
+      _recLazy(t, 'notes', () => {
+        const delay = t.delayMs === null ? '' : ' (' + Math.round(t.delayMs * opts.sampleRate / 1000) + ' samples at ' +
+          opts.sampleRate / 1000 + ' kHz)' + (spot ? '' : ', not applied');
+        const notes = _recNotes(row, noteCols, { delay });
+        const heard = hall && hearingTable(session, [t.mic], seatingOf())[0];
+        if (heard && !heard.problem) notes.push(_recHearingLine(heard));
+        return notes;
+      });
       grouped.push(t);
     }
   }
