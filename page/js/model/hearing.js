@@ -438,13 +438,15 @@ function _seatingWords(seating) {
  * power times Q(θ)·g(φ)²/r² (g² at least NULL_FLOOR²), r the path in metres (at least 0.1), φ the
  * angle from the capsule's axis, as capsulePath gives them, and θ the angle from the player's main
  * direction to the capsule. The players of `mask` (a Uint8Array by player; null: none) are
- * summed apart, in one more place at the end. A player on the other side of the offstage loss
+ * summed apart, in one more place at the end; `only` (a Uint8Array by part; null: every part)
+ * leaves the other parts' players out (their places stay 0). A part's sum is the same whichever
+ * parts are summed beside it. A player on the other side of the offstage loss
  * from the microphone (offstage for a microphone on the stage, on the stage for one that is
  * offstage, `offMic`) is heard through it. Worked out for the whole seating at once: the axis is
  * found once, and since g is first order in cos φ, g·r = a·r + (1 − a)·(path · axis) needs no
  * angle.
  */
-export function _directLevels(m, p, s, mask = null, offMic = false) {
+export function _directLevels(m, p, s, mask = null, offMic = false, only = null) {
   const parts = s.parts.size;
   const by = new Float64Array(parts + (mask ? 1 : 0));
   const cap = capsuleOf(m), ax0 = cap.ax[0], ax1 = cap.ax[1], ax2 = cap.ax[2];
@@ -454,6 +456,7 @@ export function _directLevels(m, p, s, mask = null, offMic = false) {
   const near = 0.1 / 0.3048, ft2 = 0.3048 * 0.3048;   // in feet until the end
   const floor2 = NULL_FLOOR * NULL_FLOOR;
   for (let i = 0; i < n; i++) {
+    if (only && !only[at[i]] && !(mask && mask[i])) continue;
     const dx = xs[i] - mx, dy = ys[i] - my, dz = zs[i] - mz;
     const r2 = dx * dx + dy * dy + dz * dz;
     const r = Math.sqrt(r2);
@@ -474,6 +477,68 @@ export function _directLevels(m, p, s, mask = null, offMic = false) {
   }
   for (let j = 0; j < by.length; j++) by[j] /= ft2;
   return by;
+}
+
+// The most each part of a seating may give a microphone, in the units of _directLevels (the
+// players of `mask` left out), without the angles: a player's power times the most its
+// directivity gives (its table's largest q) and the most the pattern gives (g² at most
+// (|a| + |b|)², at least NULL_FLOOR², over r² of at least 0.1 m), through the offstage loss as
+// _directLevels has it. Each part's figure is at least its sum there.
+function _partBounds(m, p, s, mask, offMic) {
+  const by = new Float64Array(s.parts.size);
+  const cap = capsuleOf(m), ax = cap.ax;
+  const g = Math.abs(p.a) + Math.abs(1 - p.a) * Math.hypot(ax[0], ax[1], ax[2]);
+  const most = Math.max(g * g, NULL_FLOOR * NULL_FLOOR), near2 = Math.pow(0.1 / 0.3048, 2), ft2 = 0.3048 * 0.3048;
+  const far = offMic ? 0 : 1, qmax = _seatingQMax(s);
+  for (let i = 0; i < s.n; i++) {
+    if (mask && mask[i]) continue;
+    const dx = s.x[i] - cap.x, dy = s.y[i] - cap.y, dz = s.z[i] - cap.z;
+    let v = s.w[i] * qmax[i] * most / Math.max(dx * dx + dy * dy + dz * dz, near2);
+    if (s.off[i] === far) v *= s.loss;
+    by[s.partIndex[i]] += v;
+  }
+  for (let j = 0; j < by.length; j++) by[j] /= ft2;
+  return by;
+}
+
+// Each player's largest directivity factor q (of its family's table), read once for a seating.
+const _qMaxOf = new WeakMap();
+function _seatingQMax(s) {
+  let out = _qMaxOf.get(s);
+  if (!out) {
+    const byTable = new Map();
+    out = Float64Array.from(s.q, q => {
+      if (!byTable.has(q)) byTable.set(q, Math.max(...q));
+      return byTable.get(q);
+    });
+    _qMaxOf.set(s, out);
+  }
+  return out;
+}
+
+// The levels a spot's loudest neighbour is found by: _directLevels of the target (`mask`) and of
+// each part that may be louder at the microphone than the loudest found (by _partBounds, with a
+// margin for rounding), the other parts' places left 0 and marked in `skipped` (a Uint8Array by
+// part). Every part is summed when the loudest is so faint that its figure is the floor (-120 dB).
+function _neighbourLevels(m, p, s, mask, offMic) {
+  const bound = _partBounds(m, p, s, mask, offMic);
+  const parts = bound.length, order = Array.from(bound.keys()).sort((i, j) => bound[j] - bound[i]);
+  const only = new Uint8Array(parts);
+  only[order[0]] = 1;
+  const by = _directLevels(m, p, s, mask, offMic, only);
+  let best = 0;
+  for (let j = 0; j < parts; j++) if (only[j] && by[j] > best) best = by[j];
+  const ref = by[parts];
+  if (!(best > 0) || 10 * Math.log10(best / ref) <= -119) return { by: _directLevels(m, p, s, mask, offMic), skipped: new Uint8Array(parts) };
+  const more = new Uint8Array(parts);
+  let any = false;
+  for (let j = 0; j < parts; j++) if (!only[j] && bound[j] >= best * (1 - 1e-9)) { more[j] = 1; any = true; }
+  if (any) {
+    const rest = _directLevels(m, p, s, mask, offMic, more);
+    for (let j = 0; j < parts; j++) if (more[j]) by[j] = rest[j];
+  }
+  const skipped = Uint8Array.from(only, (o, j) => (o || more[j] ? 0 : 1));
+  return { by, skipped };
 }
 
 // The players a spot plays to, as a mark by player (`mask`), with `title` (how a sentence names
@@ -581,8 +646,9 @@ export function spillOf(session, micId, seating = _hearingSeating(session)) {
 }
 
 // spillOf for a microphone record (one of the session's, or one as a fit would make it) and a
-// seating read by _hearingSeating.
-export function _spillOfMic(m, seating) {
+// seating read by _hearingSeating. With `neighbour`, a spot's list holds only its target and the
+// parts that may be its loudest neighbour (_neighbourLevels): what hearingTable reads of it.
+export function _spillOfMic(m, seating, neighbour = false) {
   const problem = _micProblem(m);
   if (problem) return { problem };
   const s = seating;
@@ -605,15 +671,16 @@ export function _spillOfMic(m, seating) {
   }
   const target = _spotTarget(m, s);
   if (target.problem) return { problem: target.problem };
-  const by = _directLevels(m, p, s, target.mask, target.offstage);
+  const { by, skipped } = neighbour ? _neighbourLevels(m, p, s, target.mask, target.offstage)
+    : { by: _directLevels(m, p, s, target.mask, target.offstage), skipped: null };
   const ref = by[s.parts.size];
   if (!(ref > 0)) return { problem: _micTitle(m) + ' does not hear its own players at all (they are in its null).' };
   const t = _targetReading(s, target);
   const list = [Object.assign({}, t.entry)];
   let j = 0;
   for (const [k, part] of s.parts) {
-    const v = by[j++];
-    if (target.keys.has(k) && !t.rest.has(k)) continue;
+    const at = j++, v = by[at];
+    if ((skipped && skipped[at]) || (target.keys.has(k) && !t.rest.has(k))) continue;
     const e = Object.assign({}, part, { part: k, db: v > 0 ? Math.max(-120, 10 * Math.log10(v / ref)) : -120, target: false });
     const r = t.rest.get(k);
     // The rest of a part the target takes players from: named by its players' label when they share one.
@@ -751,7 +818,7 @@ export function hearingTable(session, list = session.mics, seating = _hearingSea
   const roomOk = !roomProblem(room);
   return (list || session.mics).map(m => {
     const row = { id: m.id, name: typeof m.name === 'string' ? m.name : '', target: '', count: 0, dr: null, drOf: '', neighbour: null, sentence: '', problem: '' };
-    const s = _spillOfMic(m, seating);
+    const s = _spillOfMic(m, seating, true);
     if (s.problem) { row.problem = s.problem; return row; }
     row.target = s.target.title;
     row.count = s.target.count;
