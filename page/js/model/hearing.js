@@ -438,15 +438,16 @@ function _seatingWords(seating) {
  * power times Q(θ)·g(φ)²/r² (g² at least NULL_FLOOR²), r the path in metres (at least 0.1), φ the
  * angle from the capsule's axis, as capsulePath gives them, and θ the angle from the player's main
  * direction to the capsule. The players of `mask` (a Uint8Array by player; null: none) are
- * summed apart, in one more place at the end; `only` (a Uint8Array by part; null: every part)
- * leaves the other parts' players out (their places stay 0). A part's sum is the same whichever
- * parts are summed beside it. A player on the other side of the offstage loss
+ * summed apart, in one more place at the end; `players` (their places in the seating, rising;
+ * null: every player) leaves the others out (a place none of them adds to stays 0): a part's sum
+ * is the same whichever parts are summed beside it. With `most` (each player's largest q, by player) in place of each
+ * player's q toward the capsule, it gives the most each part may give (at least its sum). A player on the other side of the offstage loss
  * from the microphone (offstage for a microphone on the stage, on the stage for one that is
  * offstage, `offMic`) is heard through it. Worked out for the whole seating at once: the axis is
  * found once, and since g is first order in cos φ, g·r = a·r + (1 − a)·(path · axis) needs no
  * angle.
  */
-export function _directLevels(m, p, s, mask = null, offMic = false, only = null) {
+export function _directLevels(m, p, s, mask = null, offMic = false, players = null, most = null) {
   const parts = s.parts.size;
   const by = new Float64Array(parts + (mask ? 1 : 0));
   const cap = capsuleOf(m), ax0 = cap.ax[0], ax1 = cap.ax[1], ax2 = cap.ax[2];
@@ -455,8 +456,9 @@ export function _directLevels(m, p, s, mask = null, offMic = false, only = null)
   const axs = s.ax, ays = s.ay, azs = s.az, DEG = 180 / Math.PI, far = offMic ? 0 : 1, loss = s.loss;
   const near = 0.1 / 0.3048, ft2 = 0.3048 * 0.3048;   // in feet until the end
   const floor2 = NULL_FLOOR * NULL_FLOOR;
-  for (let i = 0; i < n; i++) {
-    if (only && !only[at[i]] && !(mask && mask[i])) continue;
+  const count = players ? players.length : n;
+  for (let u = 0; u < count; u++) {
+    const i = players ? players[u] : u;
     const dx = xs[i] - mx, dy = ys[i] - my, dz = zs[i] - mz;
     const r2 = dx * dx + dy * dy + dz * dz;
     const r = Math.sqrt(r2);
@@ -468,34 +470,15 @@ export function _directLevels(m, p, s, mask = null, offMic = false, only = null)
       const g = r > 0 ? a + b * (dx * ax0 + dy * ax1 + dz * ax2) / r : 1;
       v = Math.max(g * g, floor2) / (near * near);
     }
-    // The player's directivity toward the capsule (the path from the player is −d).
-    const c = r > 0 ? -(dx * axs[i] + dy * ays[i] + dz * azs[i]) / r : 1;
-    const t = Math.acos(c > 1 ? 1 : c < -1 ? -1 : c) * DEG, k = t >= 180 ? 179 : t | 0, q = qs[i];
-    v *= q[k] + (q[k + 1] - q[k]) * (t - k);
+    if (most) v *= most[i];
+    else {
+      // The player's directivity toward the capsule (the path from the player is −d).
+      const c = r > 0 ? -(dx * axs[i] + dy * ays[i] + dz * azs[i]) / r : 1;
+      const t = Math.acos(c > 1 ? 1 : c < -1 ? -1 : c) * DEG, k = t >= 180 ? 179 : t | 0, q = qs[i];
+      v *= q[k] + (q[k + 1] - q[k]) * (t - k);
+    }
     if (off[i] === far) v *= loss;
     by[mask && mask[i] ? parts : at[i]] += ws[i] * v;
-  }
-  for (let j = 0; j < by.length; j++) by[j] /= ft2;
-  return by;
-}
-
-// The most each part of a seating may give a microphone, in the units of _directLevels (the
-// players of `mask` left out), without the angles: a player's power times the most its
-// directivity gives (its table's largest q) and the most the pattern gives (g² at most
-// (|a| + |b|)², at least NULL_FLOOR², over r² of at least 0.1 m), through the offstage loss as
-// _directLevels has it. Each part's figure is at least its sum there.
-function _partBounds(m, p, s, mask, offMic) {
-  const by = new Float64Array(s.parts.size);
-  const cap = capsuleOf(m), ax = cap.ax;
-  const g = Math.abs(p.a) + Math.abs(1 - p.a) * Math.hypot(ax[0], ax[1], ax[2]);
-  const most = Math.max(g * g, NULL_FLOOR * NULL_FLOOR), near2 = Math.pow(0.1 / 0.3048, 2), ft2 = 0.3048 * 0.3048;
-  const far = offMic ? 0 : 1, qmax = _seatingQMax(s);
-  for (let i = 0; i < s.n; i++) {
-    if (mask && mask[i]) continue;
-    const dx = s.x[i] - cap.x, dy = s.y[i] - cap.y, dz = s.z[i] - cap.z;
-    let v = s.w[i] * qmax[i] * most / Math.max(dx * dx + dy * dy + dz * dz, near2);
-    if (s.off[i] === far) v *= s.loss;
-    by[s.partIndex[i]] += v;
   }
   for (let j = 0; j < by.length; j++) by[j] /= ft2;
   return by;
@@ -517,28 +500,40 @@ function _seatingQMax(s) {
 }
 
 // The levels a spot's loudest neighbour is found by: _directLevels of the target (`mask`) and of
-// each part that may be louder at the microphone than the loudest found (by _partBounds, with a
-// margin for rounding), the other parts' places left 0 and marked in `skipped` (a Uint8Array by
+// each part that may be louder at the microphone than the loudest found (by the most each part may
+// give, with a margin for rounding), the other parts' places left 0 and marked in `skipped` (a Uint8Array by
 // part). Every part is summed when the loudest is so faint that its figure is the floor (-120 dB).
 function _neighbourLevels(m, p, s, mask, offMic) {
-  const bound = _partBounds(m, p, s, mask, offMic);
-  const parts = bound.length, order = Array.from(bound.keys()).sort((i, j) => bound[j] - bound[i]);
-  const only = new Uint8Array(parts);
-  only[order[0]] = 1;
-  const by = _directLevels(m, p, s, mask, offMic, only);
-  let best = 0;
-  for (let j = 0; j < parts; j++) if (only[j] && by[j] > best) best = by[j];
-  const ref = by[parts];
+  const parts = s.parts.size;
+  const bound = _directLevels(m, p, s, mask, offMic, null, _seatingQMax(s)).subarray(0, parts);
+  const order = Array.from(bound.keys()).sort((i, j) => bound[j] - bound[i]);
+  const summed = new Uint8Array(parts);
+  summed[order[0]] = 1;
+  const by = _directLevels(m, p, s, mask, offMic, _playersOf(s, mask, summed, true));
+  const best = by[order[0]], ref = by[parts];
   if (!(best > 0) || 10 * Math.log10(best / ref) <= -119) return { by: _directLevels(m, p, s, mask, offMic), skipped: new Uint8Array(parts) };
   const more = new Uint8Array(parts);
-  let any = false;
-  for (let j = 0; j < parts; j++) if (!only[j] && bound[j] >= best * (1 - 1e-9)) { more[j] = 1; any = true; }
-  if (any) {
-    const rest = _directLevels(m, p, s, mask, offMic, more);
-    for (let j = 0; j < parts; j++) if (more[j]) by[j] = rest[j];
+  for (let j = 0; j < parts; j++) if (!summed[j] && bound[j] >= best * (1 - 1e-9)) { more[j] = 1; summed[j] = 1; }
+  const rest = _directLevels(m, p, s, mask, offMic, _playersOf(s, mask, more, false));
+  for (let j = 0; j < parts; j++) if (more[j]) by[j] = rest[j];
+  return { by, skipped: summed.map(x => 1 - x) };
+}
+
+// The places of the players of the parts marked in `parts` (a Uint8Array by part) that `mask`
+// leaves out, and with `target` those it marks, each rising. The players of each part are listed
+// once for a seating.
+const _playersByPart = new WeakMap();
+function _playersOf(s, mask, parts, target) {
+  let byPart = _playersByPart.get(s);
+  if (!byPart) {
+    byPart = Array.from({ length: s.parts.size }, () => []);
+    for (let i = 0; i < s.n; i++) byPart[s.partIndex[i]].push(i);
+    _playersByPart.set(s, byPart);
   }
-  const skipped = Uint8Array.from(only, (o, j) => (o || more[j] ? 0 : 1));
-  return { by, skipped };
+  const out = [];
+  if (target) for (let i = 0; i < s.n; i++) if (mask[i]) out.push(i);
+  for (let j = 0; j < parts.length; j++) if (parts[j]) for (const i of byPart[j]) if (!mask[i]) out.push(i);
+  return out;
 }
 
 // The players a spot plays to, as a mark by player (`mask`), with `title` (how a sentence names
