@@ -722,16 +722,12 @@ function _targetReading(s, target) {
   return _targetReading(s, target);
 }
 
-/**
- * A spot's direct to reverberant from its spillOf result: its players' direct sound at the
- * capsule against the reverberant field of every player (offstage ones through the loss), dB;
- * { db } or { problem }. `room` as directToReverberant takes it.
- */
-export function spotDirectToReverberant(m, spill, seating, room) {
-  const problem = roomProblem(room) || _micProblem(m);
-  if (problem) return { problem };
-  const dc = roomCriticalDistance(room), df = distanceFactor(_micPatternEntry(m));
-  return { db: 10 * Math.log10(df * df * dc * dc * spill.direct / seating.reverb), dc };
+// A spot's direct to reverberant from its spillOf result, in a room of critical distance `dc`:
+// its players' direct sound at the capsule against the reverberant field of every player (offstage
+// ones through the loss), dB.
+function _spotDr(m, spill, seating, dc) {
+  const df = distanceFactor(_micPatternEntry(m));
+  return 10 * Math.log10(df * df * dc * dc * spill.direct / seating.reverb);
 }
 
 /** The loudest part a spot hears besides its target, from a spillOf result: the entry, or null. */
@@ -802,7 +798,7 @@ export function pairAsOne(a, b) {
  * order, with `target` the title of what it is there for ("orchestra" for the mains) and `count`
  * its players, `dr` the direct to reverberant (null without a room the model can use): a spot's,
  * its players' direct sound against the reverberant field of every player at the session's dynamic
- * (spotDirectToReverberant); a main's, that of the orchestra's acoustic centre, as the pair card
+ * (_spotDr); a main's, that of the orchestra's acoustic centre, as the pair card
  * and its fit read it; `drOf` says which ("Vln II, 14 players, against the reverberation of all
  * 210 at ff"). `neighbour` the loudest other part ({ abbr, db }) of a spot, `sentence`
  * what that means; `problem` a sentence in place of them all. `seating`: the session's, from
@@ -810,7 +806,9 @@ export function pairAsOne(a, b) {
  */
 export function hearingTable(session, list = session.mics, seating = _hearingSeating(session)) {
   const room = session.room;
-  const roomOk = !roomProblem(room);
+  // What every row reads of the room and the dynamic, once.
+  const roomOk = !roomProblem(room), dc = roomOk ? roomCriticalDistance(room) : NaN;
+  const against = ', against the reverberation of all ' + seating.n + ' at ' + _sanitizeDynamic(session.dynamic);
   return (list || session.mics).map(m => {
     const row = { id: m.id, name: typeof m.name === 'string' ? m.name : '', target: '', count: 0, dr: null, drOf: '', neighbour: null, sentence: '', problem: '' };
     const s = _spillOfMic(m, seating, true);
@@ -819,9 +817,9 @@ export function hearingTable(session, list = session.mics, seating = _hearingSea
     row.count = s.target.count;
     if (roomOk) {
       const c = s.target.centre;
-      row.dr = s.target.orchestra ? directToReverberant(m, c.x, c.z, c.y, room).db : spotDirectToReverberant(m, s, seating, room).db;
-      row.drOf = s.target.orchestra ? 'the orchestra’s acoustic centre against the hall'
-        : s.target.label + ', ' + _plural(s.target.count, 'player') + ', against the reverberation of all ' + seating.n + ' at ' + _sanitizeDynamic(session.dynamic);
+      // A spot's spill has no problem, so neither has the spot (_micProblem).
+      row.dr = s.target.orchestra ? directToReverberant(m, c.x, c.z, c.y, room).db : _spotDr(m, s, seating, dc);
+      row.drOf = s.target.orchestra ? 'the orchestra’s acoustic centre against the hall' : s.target.label + ', ' + _plural(s.target.count, 'player') + against;
     }
     const n = loudestNeighbour(s);
     if (n) row.neighbour = { abbr: n.abbr, db: n.db };

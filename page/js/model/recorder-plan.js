@@ -172,6 +172,13 @@ export function recordingPlan(session, options) {
   const changed = { 'line breaks': 0, characters: 0, 'direction controls': 0, 'quote marks': 0, length: 0 };
   const room = session.room || null;
   const hall = room && !roomProblem(room) ? room : null;
+  // What each track's microphone hears, while the hall's acoustics are set (by microphone id):
+  // worked out for every track at once when a writer first reads a track's notes.
+  let heard = null;
+  const heardOf = t => {
+    if (!heard) heard = new Map(hall ? hearingTable(session, tracks.map(x => x.mic), seatingOf()).map(r => [r.id, r]) : []);
+    return heard.get(t.mic.id);
+  };
   for (let i = 0; i < table.rows.length; i++) {
     const m = table.mics[i], row = table.rows[i];
     const ch = _channelOf(m);
@@ -207,8 +214,8 @@ export function recordingPlan(session, options) {
         const delay = t.delayMs === null ? '' : ' (' + Math.round(t.delayMs * opts.sampleRate / 1000) + ' samples at ' +
           opts.sampleRate / 1000 + ' kHz)' + (spot ? '' : ', not applied');
         const notes = _recNotes(row, noteCols, { delay });
-        const heard = hall && hearingTable(session, [t.mic], seatingOf())[0];
-        if (heard && !heard.problem) notes.push(_recHearingLine(heard));
+        const hears = heardOf(t);
+        if (hears && !hears.problem) notes.push(_recHearingLine(hears));
         return notes;
       });
       grouped.push(t);
