@@ -130,7 +130,9 @@ function _recNotes(row, lines, after) {
  * The recording session of the session record `session`, for `options`: the layout of
  * _recordingOptions, and what the page shows the session with: `title`, the session's name (the
  * record's `name` unless given), `metric` (lengths in metres, else in feet: the record's units
- * unless given) and `columns` (the input list's optional columns turned on, a Set of their ids).
+ * unless given), `columns` (the input list's optional columns turned on, a Set of their ids) and
+ * `seating` (the session's seating as _hearingSeating reads it, when the caller keeps that reading:
+ * what it has worked out of the seating's players is not worked out again).
  * The sample rate and bit depth are the record's recording format (formatOf). It gives:
  *   options   the layout as used, with the format's `sampleRate` and `bitDepth`
  *   title     the session's name, cleaned ("Untitled Session" when it has none); venue: its room;
@@ -151,8 +153,9 @@ export function recordingPlan(session, options) {
   const opts = Object.assign(_recordingOptions(o), { sampleRate: format.rate, bitDepth: format.bits });
   const metric = o.metric === undefined ? session.units === 'm' : !!o.metric;
   const list = session.mics || [];
-  // The seating, read once for the delays and what each microphone hears.
-  let seating = null;
+  // The seating, read once for the delays and what each microphone hears (the caller's reading
+  // when it keeps one).
+  let seating = o.seating || null;
   const seatingOf = () => seating || (seating = _hearingSeating(session));
   // The table the CSV export writes, with the time alignment's reference it was made with.
   const ref = delayRefPoint(session, undefined, seatingOf);
