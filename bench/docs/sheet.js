@@ -4,7 +4,8 @@
 // library (as the page ships it) and reads the same file with it (XLSX.read, then the first 400
 // rows as formatted text, the rows the import keeps).
 //
-// 1. Time: a 5,000- and a 50,000-row .xlsx imported as the page imports them (its worker, kept
+// 1. Time: a 5,000- and a 50,000-row .xlsx of the realistic plan's microphones imported as the
+//    page imports them, the plan on the page (its worker, kept
 //    between reads as the page keeps it, reads every row and hands the first 400 to the scanner,
 //    which makes the draft), beside the floor's worker, also kept, in one page, interleaved;
 //    medians of the rounds after the first, the import / floor ratio paired by round. Goals: the
@@ -38,15 +39,19 @@ const WWW = path.resolve(process.env.QUORVEL_WWW || path.join(__dirname, '../../
 const CHROMIUM = process.env.QUORVEL_CHROMIUM || '/usr/bin/chromium';
 const KEEP_ROWS = 400;
 
-// Rows as the channel-list export writes them, numbers as numbers.
+// The microphones of the realistic plan (bench/plans.mjs: 5000 with notes of 300–900 characters
+// over 2000 players in a hall, mains, pairs, 60 gobos), which the app page holds while it imports.
+let PLAN = null;
+
+// Rows as the channel-list export writes them, numbers as numbers: the plan's microphones, again
+// from the first for the larger size.
 function workbook(n) {
   const rows = [['Channel', 'Source', 'Mic Model', 'Preamp', 'Gain (dB)', 'Stand Type', 'Height (ft)',
     'From Left Edge (ft; audience view)', 'From Right Edge (ft; audience view)', 'Depth Onstage (ft)', 'Notes',
     'Delay (ms)', 'Delay (samples @ 48k)']];
   for (let i = 0; i < n; i++) {
-    rows.push([i + 1, (i % 2 ? 'Vln spot ' : 'Spot ') + i, 'Schoeps MK 4', 'Neve 1073', 30 + (i % 20),
-      i % 3 ? 'Short Boom' : 'Suspended / Flown', 6 + (i % 9), i % 60, 66 - (i % 60),
-      i % 4 ? (i * 7) % 40 : "'-3.0 (audience)", i % 5 ? '' : 'note, with a comma ' + i, 1.25, 60]);
+    const m = PLAN.mics[i % PLAN.mics.length];
+    rows.push([i + 1, m.name, m.model, m.preamp, m.gain, m.stand, m.height, m.x + 33, 33 - m.x, m.z, m.notes, 1.25, 60]);
   }
   const wb = XLSX.utils.book_new();
   XLSX.utils.book_append_sheet(wb, XLSX.utils.aoa_to_sheet(rows), 'Input list');
@@ -75,6 +80,7 @@ async function openBrowser(server, app) {
     await page.waitForFunction(() => window._initApp && window._initApp.done === true, null, { timeout: 60000 });
     // Measured, not limited: a busy machine must not end a run.
     await page.evaluate(() => { _SHEET_LIMITS.timeMs = 3600e3; });
+    await page.evaluate(plan => { applySessionData(plan); }, PLAN);
   }
   await page.evaluate(({ src, lib }) => {
     window.__floorWorker = () => new Worker(URL.createObjectURL(new Blob([src], { type: 'text/javascript' })), { name: lib });
@@ -199,6 +205,7 @@ async function hostile(server) {
 (async () => {
   const load = loadWatch();
   console.log(load.text());
+  PLAN = (await import('../plans.mjs')).benchPlan({ mics: 5000 });
   const server = await startStaticServer(WWW);
   try {
     const { times, kib } = await timing(server);

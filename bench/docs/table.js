@@ -1,6 +1,7 @@
 #!/usr/bin/env node
 // Cost of reading a spreadsheet table into a session draft, beside the floor of the same work done
-// by plain script, in one browser, interleaved. The import builds the first 400 rows (the most a
+// by plain script, in one browser, interleaved, on the page holding the realistic plan; the table
+// is that plan's input list as the CSV export writes it (notes of 300–900 characters). The import builds the first 400 rows (the most a
 // draft keeps) and only counts the rest: its floor splits the text into lines (every row counted)
 // and the first 400 rows into cells. "scanner" is the scanner building every row, beside the
 // plain split of every row into cells, for comparison.
@@ -19,16 +20,15 @@ const SIZES = [5000, 50000];
 (async () => {
   const load = loadWatch();
   const { browser, page } = await openApp();
-  const result = await page.evaluate(({ sizes, rounds }) => {
-    // Rows as the channel-list export writes them: every cell quoted, a header row first.
-    const header = 'Channel,Source,Mic Model,Preamp,Gain (dB),Stand Type,Height (ft),From Left Edge (ft; audience view),'
-      + 'From Right Edge (ft; audience view),Depth Onstage (ft),Notes,Delay (ms),Delay (samples @ 48k)';
-    const row = i => [i + 1, (i % 2 ? 'Vln spot ' : 'Spot ') + i, 'Schoeps MK 4', 'Neve 1073', 30 + (i % 20),
-      i % 3 ? 'Short Boom' : 'Suspended / Flown', 6 + (i % 9), (i % 60).toFixed(1), (66 - (i % 60)).toFixed(1),
-      i % 4 ? ((i * 7) % 40).toFixed(1) : "'-3.0 (audience)", i % 5 ? '' : 'note, with a comma ' + i, '1.25', '60']
-      .map(c => '"' + String(c).replace(/"/g, '""') + '"').join(',');
+  // The realistic plan (bench/plans.mjs: 5000 microphones with notes over 2000 players in a hall,
+  // mains, pairs, 60 gobos) on the page, as opening its file puts it; the tables are its input
+  // list as the page's CSV export writes it, its rows repeated for the larger size.
+  const { benchPlan } = await import('../plans.mjs');
+  const result = await page.evaluate(({ sizes, rounds, plan }) => {
+    applySessionData(plan);
+    const [header, ...body] = _channelTableCsv(_liveChannelTable()).trimEnd().split('\n');
     const texts = {};
-    for (const n of sizes) texts[n] = header + '\n' + Array.from({ length: n }, (_, i) => row(i)).join('\n') + '\n';
+    for (const n of sizes) texts[n] = header + '\n' + Array.from({ length: n }, (_, i) => body[i % body.length]).join('\n') + '\n';
 
     const keep = _TABLE_MAX_ROWS;
     const floor = t => { const lines = t.split('\n'); return { length: lines.length, rows: lines.slice(0, keep + 1).map(l => l.split(',')) }; };
@@ -51,7 +51,7 @@ const SIZES = [5000, 50000];
       }
     }
     return { times, sink, bytes: sizes.map(n => texts[n].length) };
-  }, { sizes: SIZES, rounds: ROUNDS });
+  }, { sizes: SIZES, rounds: ROUNDS, plan: benchPlan({ mics: 5000 }) });
   await browser.close();
 
   const m = {};

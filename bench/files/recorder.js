@@ -1,14 +1,14 @@
 #!/usr/bin/env node
-// The recording session's exports at 5000 tracks (5000 microphones with channels and 200-character
-// notes, a stereo pair, the default seating) beside the input list's CSV export of the same
+// The recording session's exports at 5000 tracks (the realistic plan of bench/plans.mjs: 5000
+// microphones with channels and notes over 2000 players in a hall, its pairs and 60 gobos) beside the input list's CSV export of the same
 // session, side by side in one browser. Each is timed as the user runs it, the hand-off left out:
 // Export CSV, and Save ▸ Recording session ▸ REAPER project, REAPER track template and Ardour
 // session with their format kept (the Ardour session as the .zip of its folder the browser hands
 // over). The CSV export is the reference the goals are set against, not a floor: it is Quorvel's own.
 // Goals: the REAPER project within 1.5 × the CSV export, the Ardour archive within 5 ×. The track
 // template is shown for information, and so are the two halves of the REAPER project: its plan
-// (the tracks, their groups and notes, from the same channel table the CSV export writes) and its
-// bytes written from a plan made already.
+// (the tracks, their groups and notes with what each microphone hears, from the same channel
+// table the CSV export writes) and its bytes written from a plan made already.
 //
 // Growth: the REAPER project at 500 and 5000 tracks, unnumbered, with 1, 8 and 5000 distinct
 // names (repeated names are numbered); goal: 10 × the tracks within 12 × the time.
@@ -47,20 +47,15 @@ const ARCHIVE_GOAL = 5;
 const GROWTH_GOAL = 12;
 const ARDOUR_SIZES = [250, 500, 1000];
 
-// The bench's session of `n` microphones with `names` distinct names (all distinct when 0).
-function setSession(page, n, names) {
-  return page.evaluate(({ n, names }) => {
-    const note = i => ('Note ' + i + ': 2nd desk, outside player; check the clip before the downbeat. ').repeat(4).slice(0, 200);
-    const nameOf = i => (names ? 'Spot ' + (i % names) : (i < 3 ? 'Tree ' : i % 7 === 0 ? 'Room ' : 'Spot ') + i);
-    applySessionData({
-      session: 'Bench ' + n,
-      mics: Array.from({ length: n }, (_, i) => ({
-        id: 'm' + i, ch: i + 1, name: nameOf(i), model: 'Schoeps MK4', stand: 'Short Boom',
-        preamp: 'Neve 1073', gain: 30 + (i % 20), height: 6 + (i % 9), x: (i % 60) - 30, z: (i * 7) % 80 - 30, notes: note(i), color: '#c8a96e',
-      })),
-      pairs: [['m10', 'm11']],
-    });
-  }, { n, names });
+// The bench's session: the realistic plan (bench/plans.mjs: an orchestra of 2000 chairs in a hall
+// with its acoustics, mains, pairs, spots with notes, 60 gobos) of `n` microphones, each with its
+// channel, read and put on the page as opening its file does; with `names` distinct names (all
+// distinct when 0: the plan's own).
+async function setSession(page, n, names) {
+  const { benchPlan } = await import('../plans.mjs');
+  const rec = benchPlan({ mics: n, name: 'Bench ' + n });
+  if (names) rec.mics.forEach((m, i) => { m.name = 'Spot ' + (i % names); });
+  await page.evaluate(r => { applySessionData(r); }, rec);
 }
 
 // The exports as the user runs them, the hand-off left out: `rounds` rounds after WARM_UP rounds
@@ -73,13 +68,16 @@ function timeExports(page, keys, rounds, format) {
     // handed over what it names.
     let handed = null;
     _downloadBlob = (blob, name) => { handed = { blob, name }; return Promise.resolve('saved'); };
+    // A plan made already, its notes read once.
     const plan = _recordingPlan(format);
+    for (const t of plan.tracks) if (!t.notes) throw new Error('a track without notes');
     const ops = {
       csv: () => exportCSV(),
       reaper: () => exportReaperProject(),
       template: () => exportReaperTemplate(),
       ardour: () => exportArdourSession(),
-      plan: () => { handed = { name: '', blob: { size: _recordingPlan(format).tracks.length } }; },
+      // The plan with every track's notes (made when a writer first reads them), as the project writes it.
+      plan: () => { handed = { name: '', blob: { size: _recordingPlan(format).tracks.reduce((n, t) => n + t.notes.length, 0) } }; },
       bytes: () => { handed = { name: '', blob: { size: _reaperProjectParts(plan).reduce((n, p) => n + p.length, 0) } }; },
     };
     const ends = { csv: '.csv', reaper: '.RPP', template: '.RTrackTemplate', ardour: '.zip', plan: '', bytes: '' };

@@ -1,5 +1,6 @@
 #!/usr/bin/env node
-// Intake of twenty 12-megapixel JPEG photos through the import dialog, against the floor of the
+// Intake of twenty 12-megapixel JPEG photos through the import dialog (the realistic plan of
+// bench/plans.mjs on the page), against the floor of the
 // same work done bare in the same browser: decode each photo and encode it as a JPEG of at most
 // 1568 pixels, all twenty side by side. Goal: intake within 1.3 × the floor. Also reports what
 // the library adds to the page's memory after intake (garbage collected), against the size of
@@ -17,6 +18,10 @@ const PHOTOS = 20;
 (async () => {
   const load = loadWatch();
   const { browser, page } = await openApp();
+  // The page holds the realistic plan (bench/plans.mjs: 500 microphones with notes over 2000
+  // players in a hall, mains, pairs, 60 gobos), as opening its file puts it.
+  const { benchPlan } = await import('../plans.mjs');
+  await page.evaluate(plan => { applySessionData(plan); }, benchPlan());
   const cdp = await page.context().newCDPSession(page);
   const fs = require('fs');
   const bcdp = await browser.newBrowserCDPSession();

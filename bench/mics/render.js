@@ -1,6 +1,7 @@
 #!/usr/bin/env node
 // Re-render cost of the Mic List and the Input List table (with its delay row) after an edit of
-// one microphone, for 500 and for 5000 microphones, measured side by side in one browser. Each
+// one microphone, for 500 and for 5000 microphones of the realistic plan (bench/plans.mjs: 2000
+// players in a hall, mains, pairs, spots with notes, 60 gobos), measured side by side in one browser. Each
 // list is timed with its own tab showing, as it is when the user watches it change: the script
 // (making and patching the markup) and the layout the browser then does for it.
 // Beside the Mic List, in the same rounds, its floor: the layout alone after one text of the
@@ -46,17 +47,15 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
   }
   const busyLoops = loops.length;
 
-  const raw = await page.evaluate(({ sizes, rounds }) => {
-    // A plausible session: a tree, outriggers, then spots with every field filled.
-    const make = n => Array.from({ length: n }, (_, i) => ({
-      id: 'm' + i, ch: (i % 7 === 6) ? '' : i + 1,
-      name: i < 3 ? ['Tree L', 'Tree C', 'Tree R'][i] : (i % 2 ? 'Vln spot ' + i + ' L' : 'Spot ' + i),
-      model: 'Schoeps MK4', stand: i % 3 ? 'Short Boom' : 'Suspended / Flown', preamp: 'Neve 1073',
-      gain: 30 + (i % 20), height: 6 + (i % 9), x: (i % 60) - 30, z: (i * 7) % 80 - 30,
-      notes: i % 5 ? '' : 'note ' + i, color: '#c8a96e',
-    }));
+  // The realistic plan (bench/plans.mjs: 2000 players in a hall, mains, pairs, spots with notes,
+  // 60 gobos) at each size, the largest put on the page as opening its file does; each size's
+  // microphones as the page's session reader reads them.
+  const { benchPlan } = await import('../plans.mjs');
+  const plans = SIZES.map(n => benchPlan({ mics: n }));
+  const raw = await page.evaluate(({ sizes, rounds, plans }) => {
+    applySessionData(plans[plans.length - 1]);
     const sets = {};
-    for (const n of sizes) sets[n] = make(n);
+    sizes.forEach((n, i) => { sets[n] = _readSessionRecord(plans[i]).mics; });
     // Each timed render follows a render of the same list and an edit of one microphone in the
     // middle of it, as a re-render after an edit in the form does, with that microphone's row or
     // card scrolled into view (a list lays out what is in view, and the user watches that row).
@@ -174,7 +173,7 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
     }
     switchTab('mics');
     return t;
-  }, { sizes: SIZES, rounds: ROUNDS });
+  }, { sizes: SIZES, rounds: ROUNDS, plans });
   stopLoops();
   const result = {};
   for (const n of SIZES) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env node
-// Frame time of the stage renderer `_draw`, measured side by side in one headless Chromium:
-//   - the sample set-up, 500 microphones and the largest session the files allow
-//     (5000 microphones, 2000 players, 60 gobos);
+// Frame time of the stage renderer `_draw`, measured side by side in one headless Chromium, every
+// scene in the hall of the realistic plans (bench/plans.mjs) with their 60 gobos and notes:
+//   - the sample set-up, 500 and 5000 microphones of the plan over the orchestra's own chairs, and
+//     the largest session the files allow (5000 microphones, 2000 players, 60 gobos);
 //   - label placement timed on its own inside those frames;
 //   - the floor: the same frame with every label at its first candidate and no search at all,
 //     the cost that the canvas itself sets for those shapes and texts;
@@ -11,8 +12,8 @@
 //     critical-distance ring beside the frame without a room, and the frame with a spot selected
 //     (its reach and its spill tint) plus the Mic List's spill table rendered again beside the same
 //     frame with the spot selected and no room;
-//   - the spill table on the Mic List tab after an edit that moves one spot 4 ft (100 spots over
-//     2000 players, 500 and 5000 spots over the default seating; sorted by name, where its row
+//   - the spill table on the Mic List tab after an edit that moves one spot 4 ft (100 microphones
+//     over 2000 players, 500 and 5000 over the orchestra's own chairs; sorted by name, where its row
 //     stays, and by D/R, where it may move): the table made again and laid out, beside its floor,
 //     the same change written by hand into the same table (the moved spot's row written once,
 //     put in its new place) and laid out; in blocks timed on the wall and in CPU time of the
@@ -23,46 +24,34 @@
 // most 1.3 × the frame without a room; the spill table after a move at most 1.3 × its floor (in
 // CPU time; the wall's ratio is printed beside it, and stands for it where the thread's CPU time
 // could not be read in half the rounds).
-// Times are medians; the machine's load is printed before and after, since on a busy machine
-// only the ratios mean anything.
+// Times are medians; the machine's load, the goals and a verdict close the report
+// (bench/report.js): on a busy machine only the ratios mean anything.
 //
 //   tools/build-www --expose && node bench/stage/frame.js [frames]
 'use strict';
-const os = require('os');
 const { openApp } = require('../app');
+const { median, loadWatch, Goals } = require('../report');
 
 const FRAMES = Number(process.argv[2]) || 21;
 // Rounds of the spill-table edit at 100 and 500 spots (each: five moves there and back, made by the
 // page and by hand); 7 rounds of one at 5000.
 const SPILL_ROUNDS = Math.max(15, FRAMES);
 
-const median = a => { const s = a.slice().sort((x, y) => x - y); return s[s.length >> 1]; };
-
-// The machine's load as a line: never "idle" above a quarter of a core each.
-function loadLine() {
-  const cores = os.cpus().length, load = os.loadavg()[0], per = load / cores;
-  const word = per <= 0.25 ? 'idle' : per <= 1 ? 'lightly loaded' : 'busy: read the ratios, not the times';
-  return `load ${load.toFixed(1)} on ${cores} cores (${per.toFixed(2)} per core, ${word})`;
-}
-
 (async () => {
-  const loadBefore = loadLine();
+  const load = loadWatch();
   const { browser, page } = await openApp();
+  // The realistic plans (bench/plans.mjs: a hall with its acoustics, mains, pairs, spots with
+  // notes, 60 gobos): 5000 microphones over the orchestra's own chairs, 5000 and 100 over 2000.
+  const { benchPlan } = await import('../plans.mjs');
+  const plans = { orchestra: benchPlan({ mics: 5000, players: 0 }), large: benchPlan({ mics: 5000 }), hundred: benchPlan({ mics: 100 }) };
 
-  const result = await page.evaluate(frames => {
-    let seed = 99;
-    const rnd = () => { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return seed / 0x7fffffff; };
-    const makeMics = n => Array.from({ length: n }, (_, i) => ({
-      id: 'm' + i, ch: i + 1, name: 'Spot ' + i, stand: i % 4 ? 'Short Boom' : 'Suspended / Flown',
-      x: (rnd() - 0.5) * 66, z: rnd() * 90 - 44, height: 4 + rnd() * 14, color: '#c8a96e',
-    }));
-    const labels = ['Vln I', 'Vln II', 'Vla', 'Vc', 'Db', 'Fl', 'Ob', 'Cl', 'Bn', 'Hn', 'Tp', 'Tb', 'Perc'];
-    const makeSeats = n => Array.from({ length: n }, (_, i) => ({
-      id: 'p' + i, label: i < 200 ? 'Solo ' + i : labels[i % labels.length], section: 'strings',
-      x: (rnd() - 0.5) * 64, z: rnd() * 45, ww: 2, wd: 2, riser: i % 25 ? undefined : { h: 1, w: 4, d: 4, a: 0 },
-    }));
-    const makePanels = n => Array.from({ length: n }, () => _sanitizePanel({ x: (rnd() - 0.5) * 60, z: rnd() * 44, w: 4, d: 0.8, a: rnd() * 180, h: 6.5, label: 'gobo' }));
-    const seating = INSTRUMENTS.map(c => Object.assign({}, c));
+  const result = await page.evaluate(({ frames, plans }) => {
+    // Each plan as the page's session reader reads it.
+    const read = {};
+    for (const k of Object.keys(plans)) read[k] = _readSessionRecord(plans[k]);
+    const { orchestra, large, hundred } = read;
+    const hall = orchestra.room;
+    const scene = (rec, mics) => ({ mics, seats: rec.instruments, panels: rec.panels, pairs: rec.pairs, room: rec.room });
     // Four pairs: ORTF, NOS, spaced omnis at 50 cm and a coincident pair of figure-8s.
     const pairMic = (id, x, z, pattern, aim) => ({ id, ch: 90, name: id, stand: 'Tall Stand', x, z, height: 10, color: '#c8a96e', pattern, aim });
     const stereoMics = [
@@ -73,27 +62,21 @@ function loadLine() {
     ];
     const stereoPairs = [['ortfL', 'ortfR'], ['nosL', 'nosR'], ['abL', 'abR'], ['blumL', 'blumR']];
     const scenes = {
-      sample: { mics: sampleMics.map(m => Object.assign({}, m)), seats: seating, panels: [] },
-      mics500: { mics: makeMics(500), seats: seating, panels: [] },
-      mics5000: { mics: makeMics(5000), seats: seating, panels: [] },
-      largest: { mics: makeMics(5000), seats: makeSeats(2000), panels: makePanels(60) },
+      sample: scene(orchestra, sampleMics.map(m => Object.assign({}, m))),
+      mics500: scene(orchestra, orchestra.mics.slice(0, 500)),
+      mics5000: scene(orchestra, orchestra.mics),
+      largest: scene(large, large.mics),
     };
-    const stereo = { mics: sampleMics.map(m => Object.assign({}, m)).concat(stereoMics), seats: makeSeats(2000), panels: [], pairs: stereoPairs };
-    const spotNames = ['Vln', 'Vla', 'Cello', 'Bass', 'Flute', 'Oboe', 'Clarinet', 'Bassoon', 'Horn', 'Trumpet', 'Trombone', 'Perc'];
-    const hearingSeats = makeSeats(2000);
-    const hearing = {
-      mics: Array.from({ length: 100 }, (_, i) => {
-        const near = hearingSeats[(i * 19) % hearingSeats.length];
-        return { id: 'h' + i, ch: i + 1, name: spotNames[i % spotNames.length] + ' spot ' + i, stand: 'Short Boom', x: near.x, z: near.z - 3,
-          height: 6, color: '#c8a96e', pattern: ['cardioid', 'supercardioid', 'hypercardioid', 'omni'][i % 4], aim: 0 };
-      }),
-      seats: hearingSeats, panels: [],
-    };
+    const stereo = Object.assign(scene(large, sampleMics.map(m => Object.assign({}, m)).concat(stereoMics)), { pairs: stereoPairs });
+    const hearing = scene(hundred, hundred.mics);
+    // The spot the hearing model's frames select and the spill table's edit moves.
+    const SPOT = 'm20';
     // Scenes and the hall are switched among the timed frames, so they are put in place directly:
     // putting a session as opening a file does re-renders every list and starts an autosave's timer.
     function use(s) {
       mics = s.mics; PANELS = s.panels; setPairs(s.pairs || []);
       INSTRUMENTS = s.seats.slice();
+      setRoom(s.room);
       _pillDy.clear(); _secDy.clear(); _namePillRects = [];
     }
 
@@ -132,7 +115,6 @@ function loadLine() {
     for (const k of Object.keys(scenes)) out[k] = { frame: [], place: [], floor: [] };
     const overlay = { off: [], on: [] };
     const heard = { off: [], offSel: [], ring: [], spill: [], table: [], tinted: [] };
-    const hall = { volume: 18750, rt60: 1.9 };
     const timeFrame = () => { const t0 = performance.now(); ctx.save(); _draw(vw, vh); ctx.restore(); ctx.getImageData(0, 0, 1, 1); return performance.now() - t0; };
     for (let i = 0; i < frames + 2; i++) {
       for (const k of Object.keys(scenes)) {   // interleaved, so that noise hits every scene alike
@@ -160,10 +142,10 @@ function loadLine() {
       // The hearing model: no room, the ring alone, a spot's reach and tint with the table made.
       use(hearing);
       const runs = { off: () => { setRoom(null); setSelection({ mic: null }); return timeFrame(); },
-        offSel: () => { setRoom(null); setSelection({ mic: 'h5' }); return timeFrame(); },
+        offSel: () => { setRoom(null); setSelection({ mic: SPOT }); return timeFrame(); },
         ring: () => { setRoom(hall); setSelection({ mic: null }); return timeFrame(); },
         spill: () => {
-          setRoom(hall); setSelection({ mic: 'h5' });
+          setRoom(hall); setSelection({ mic: SPOT });
           const t0 = performance.now(); renderSpillTable(); const table = performance.now() - t0;
           const frame = timeFrame();
           heard.table.push(table); heard.tinted.push(frame);
@@ -188,33 +170,27 @@ function loadLine() {
     const box = document.getElementById('spillTable');
     const layout = () => box.offsetHeight;
     const row = id => box.querySelector('tbody tr[data-mic="' + id + '"]');
-    const spotsOn = (n, seats) => Array.from({ length: n }, (_, i) => {
-      const near = seats[(i * 19) % seats.length];
-      return { id: 'h' + i, ch: i + 1, name: spotNames[i % spotNames.length] + ' spot ' + i, stand: 'Short Boom', x: near.x + (i % 7) - 3,
-        z: near.z - 3, height: 6, color: '#c8a96e', pattern: ['cardioid', 'supercardioid', 'hypercardioid', 'omni'][i % 4], aim: 0 };
-    });
     const spillScenes = [
-      { name: '100 spots, 2000 players', mics: hearing.mics, seats: hearingSeats, panels: [] },
-      { name: '500 spots, default seating', mics: spotsOn(500, seating), seats: seating, panels: [] },
-      { name: '5000 spots, default seating', mics: spotsOn(5000, seating), seats: seating, panels: [] },
+      Object.assign(scene(hundred, hundred.mics), { name: '100 mics, 2000 players' }),
+      Object.assign(scene(orchestra, orchestra.mics.slice(0, 500)), { name: '500 mics, the orchestra\'s ' + orchestra.instruments.length + ' players' }),
+      Object.assign(scene(orchestra, orchestra.mics), { name: '5000 mics, the orchestra\'s ' + orchestra.instruments.length + ' players' }),
     ];
     let moved = null, state = null;
     window.__spillBench = {
-      // Scene `i` in a hall, sorted by `key`, with the spot h5 at either of its two places (4 ft
+      // Scene `i` in its hall, sorted by `key`, with the spot SPOT at either of its two places (4 ft
       // apart) and the table showing the second: each place's row (its cells and the row after it).
       open(i, key) {
         const sc = spillScenes[i];
         use(sc);
         setSelection({ mic: null });
-        setRoom(hall);
         _spillSort = { key, dir: key === 'mic' ? 1 : -1 };
-        moved = mics.find(x => x.id === 'h5');
+        moved = mics.find(x => x.id === SPOT);
         if (!sc.at) sc.at = [moved.x, moved.x + (moved.x > 0 ? -4 : 4)];
         state = sc.at.map(x => {
           moved.x = x;
           renderSpillTable();
           layout();
-          const tr = row('h5'), next = tr.nextElementSibling;
+          const tr = row(SPOT), next = tr.nextElementSibling;
           return { x, cells: tr.innerHTML, next: next ? next.getAttribute('data-mic') : null };
         });
         return { name: sc.name, stays: state[0].next === state[1].next };
@@ -223,7 +199,7 @@ function loadLine() {
       // row written by hand into the same table (its cells, and its place when that changes).
       // Starts and ends with the table and the records at the second place. Gives the wall ms.
       run(byPage, trips) {
-        const tr = byPage ? null : row('h5');
+        const tr = byPage ? null : row(SPOT);
         const next = byPage ? null : state.map(s => (s.next === null ? null : row(s.next)));
         const t0 = performance.now();
         for (let i = 0; i < trips; i++) {
@@ -260,7 +236,7 @@ function loadLine() {
     for (const k of Object.keys(out)) res[k] = { frame: median(out[k].frame), place: median(out[k].place), floor: median(out[k].floor) };
     return { vw, vh, res, overlay: { off: median(overlay.off), on: median(overlay.on) },
       heard: { off: median(heard.off), offSel: median(heard.offSel), ring: median(heard.ring), spill: median(heard.spill), table: median(heard.table), tinted: median(heard.tinted) } };
-  }, FRAMES);
+  }, { frames: FRAMES, plans });
 
   // The spill table: each round a block of moves made by the page and a block written by hand,
   // either first in turn, timed on the wall and in CPU time of the page's thread (less what
@@ -307,7 +283,6 @@ function loadLine() {
   const r = result.res;
   const f = v => v.toFixed(1).padStart(8);
   console.log(`stage frame, ${FRAMES} frames per scene, canvas ${Math.round(result.vw)} × ${Math.round(result.vh)} CSS px (median ms)`);
-  console.log('before: ' + loadBefore);
   console.log('scene        frame  placement    floor  place/frame  frame/floor');
   for (const k of Object.keys(r)) {
     console.log(k.padEnd(9) + f(r[k].frame) + ' ' + f(r[k].place) + '  ' + f(r[k].floor) + '    ' +
@@ -340,13 +315,15 @@ function loadLine() {
     });
     console.log(`  ${sc.name}: ${cells.join('; ')}; the whole table written once ${sc.whole.toFixed(1)}`);
   }
-  const okPlace = Object.keys(r).every(k => r[k].place <= r[k].frame / 4);
-  const okFloor = r.largest.frame <= 1.5 * r.largest.floor;
-  const okSpillEdit = spillWorst <= 1.3;
-  console.log('after: ' + loadLine());
-  console.log(`verdict: placement ≤ ¼ frame: ${okPlace ? 'yes' : 'NO'}; largest ≤ 1.5 × floor: ${okFloor ? 'yes' : 'NO'}; scaling: ${scale <= 12 ? 'yes' : 'NO'}; ` +
-    `overlay ≤ 1.3 × frame: ${overlayRatio <= 1.3 ? 'yes' : 'NO'}; ring ≤ 1.1 ×: ${ringRatio <= 1.1 ? 'yes' : 'NO'}; spill ≤ 1.3 ×: ${spillRatio <= 1.3 ? 'yes' : 'NO'}; ` +
-    `spill table after a move ≤ 1.3 × its floor in CPU time: ${okSpillEdit ? 'yes' : 'NO'} (worst ${spillWorst.toFixed(2)} ×, on the wall ${spillWorstWall.toFixed(2)} ×` +
-    `${spillNoCpu ? '; ' + spillNoCpu + ' of them on the wall, their CPU time unread' : ''})`);
+  const goals = new Goals();
+  goals.check('placement, × the frame (worst scene)', Math.max(...Object.keys(r).map(k => r[k].place / r[k].frame)), 0.25);
+  goals.check('largest frame, × its floor', r.largest.frame / r.largest.floor, 1.5);
+  goals.check('500 → 5000 microphones, × the frame', scale, 12, { digits: 1 });
+  goals.check('stereo overlay, × the frame without it', overlayRatio, 1.3);
+  goals.check('critical-distance ring, × the frame without a room', ringRatio, 1.1);
+  goals.check('spill tint and table, × the frame without a room', spillRatio, 1.3);
+  goals.check(`spill table after a move, × its floor (worst, CPU time${spillNoCpu ? '; ' + spillNoCpu + ' on the wall, their CPU time unread' : ''}; ` +
+    `on the wall ${spillWorstWall.toFixed(2)} ×)`, spillWorst, 1.3);
   await browser.close();
-})();
+  goals.verdict(load);
+})().catch(e => { console.error(e); process.exit(1); });

@@ -464,3 +464,31 @@ test('offstage players: heard through the loss, left out of the acoustic centre,
   assert.deepEqual(['Trumpets', 'Offstage Tp'].map(n => [spill(n).target.label, spill(n).target.count, spill(n).target.offstage]),
     [['Trumpets', 4, false], ['Offstage Tp', 4, true]]);
 });
+
+test('the hearing table finds each spot\'s loudest neighbour as the whole spill does, whichever parts it leaves unsummed', () => {
+  const players = mahler2().instruments;
+  // The plan's spots, and spots across the stage and among the offstage players, of every
+  // pattern and aimed every way, named for no one (they play to the nearest chair's players).
+  const patterns = ['omni', 'cardioid', 'figure-8', 'supercardioid', 'hypercardioid'];
+  const grid = [];
+  for (let x = -48; x <= 30; x += 6) {
+    for (let z = -2; z <= 50; z += 4) {
+      const k = grid.length;
+      grid.push({ id: 'g' + k, name: 'Spot ' + k, x, z, height: 3 + k % 9, aim: (k * 47) % 360 - 180, tilt: (k * 13) % 90, pattern: patterns[k % patterns.length] });
+    }
+  }
+  const mics = MAHLER_SPOTS.map(r => spotOf(r, players)).concat(grid);
+  for (const more of [{ dynamic: 'pp' }, { dynamic: 'ff', offstage: { lossDb: 0 } }]) {
+    const session = mahler2(Object.assign({ mics }, more));
+    const seating = _hearingSeating(session);
+    const rows = hearingTable(session, mics, seating);
+    let spots = 0;
+    mics.forEach((m, i) => {
+      const whole = _spillOfMic(m, seating), n = loudestNeighbour(whole);
+      if (n) spots++;
+      assert.deepEqual([rows[i].neighbour, rows[i].sentence, rows[i].problem],
+        [n && { abbr: n.abbr, db: n.db }, whole.problem ? '' : spillSentence(whole), whole.problem || ''], m.name + ' at ' + more.dynamic);
+    });
+    assert.ok(spots > grid.length / 2, spots + ' spots with a neighbour');
+  }
+});

@@ -10,7 +10,7 @@ import { _store } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
 import { _commitEdit } from '../01-session/commit.js';
 import { changeFormat } from '../01-session/edits.js';
-import { liveSession } from '../01-session/live.js';
+import { _liveHearingSeating, liveSession } from '../01-session/live.js';
 import { _rateText, _showFormatChoices } from '../02-mics/delay.js';
 import { _shownColumns } from '../02-mics/input-table.js';
 import { _joinBytes, _zipParts } from '../model/bytes.js';
@@ -37,10 +37,11 @@ let _recordingPending = null;
 
 /**
  * The recording session of the live session for `options` (as recordingPlan takes them): in the
- * plan's units and recording format, with the input list's columns turned on.
+ * plan's units and recording format, with the input list's columns turned on, from the live
+ * seating's reading that the lists and the delays share.
  */
 export function _recordingPlan(options) {
-  return recordingPlan(liveSession(), Object.assign({ columns: _shownColumns() }, options));
+  return recordingPlan(liveSession(), Object.assign({ columns: _shownColumns(), seating: _liveHearingSeating().seating }, options));
 }
 
 /** The recording session's layout kept on this device, or null before the dialog has been confirmed once. */

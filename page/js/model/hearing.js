@@ -340,7 +340,9 @@ function _radiationAxis(pl, family, venue) {
  * of their own ("off:" and the instrument's key) and are heard from the stage, and hear it,
  * through the session's offstage loss (`loss`, a factor of power). `reverb`: the power every
  * player gives the hall's reverberant field (offstage ones through the loss). It keeps what the
- * readings of a microphone need besides: the players, the section table and the stereo pairs.
+ * readings of a microphone need besides: the players, the section table and the stereo pairs; and,
+ * as they are first asked for, the spots' targets (`targets`, _seatingTarget) and the orchestra as
+ * the mains hear it (`orchestra`, _orchestraReading).
  */
 export function _hearingSeating(session) {
   const list = (session && session.instruments) || [];
@@ -350,7 +352,8 @@ export function _hearingSeating(session) {
   const n = list.length;
   const out = { x: new Float64Array(n), z: new Float64Array(n), y: new Float64Array(n), w: new Float64Array(n), part: new Array(n), parts: new Map(), n,
     ax: new Float64Array(n), ay: new Float64Array(n), az: new Float64Array(n), q: new Array(n), off: new Uint8Array(n), qual: new Array(n), labels: new Array(n),
-    loss: Math.pow(10, -lossDb / 10), lossDb, reverb: 0, onStage: 0, words: null, players: list, table, pairs: (session && session.pairs) || [] };
+    loss: Math.pow(10, -lossDb / 10), lossDb, reverb: 0, onStage: 0, words: null, players: list, table, pairs: (session && session.pairs) || [],
+    targets: new Map(), orchestra: null };
   for (let i = 0; i < n; i++) {
     const pl = list[i];
     const src = sourceOf(pl);
@@ -378,7 +381,6 @@ export function _hearingSeating(session) {
   // Each player's part as its place among the parts (in the order of `parts`).
   const index = new Map([...out.parts.keys()].map((k, j) => [k, j]));
   out.partIndex = Int32Array.from(out.part, k => index.get(k));
-  out.partList = [...out.parts.values()];
   return out;
 }
 
@@ -436,13 +438,16 @@ function _seatingWords(seating) {
  * power times Q(θ)·g(φ)²/r² (g² at least NULL_FLOOR²), r the path in metres (at least 0.1), φ the
  * angle from the capsule's axis, as capsulePath gives them, and θ the angle from the player's main
  * direction to the capsule. The players of `mask` (a Uint8Array by player; null: none) are
- * summed apart, in one more place at the end. A player on the other side of the offstage loss
+ * summed apart, in one more place at the end; `players` (their places in the seating, rising;
+ * null: every player) leaves the others out (a place none of them adds to stays 0): a part's sum
+ * is the same whichever parts are summed beside it. With `most` (each player's largest q, by player) in place of each
+ * player's q toward the capsule, it gives the most each part may give (at least its sum). A player on the other side of the offstage loss
  * from the microphone (offstage for a microphone on the stage, on the stage for one that is
  * offstage, `offMic`) is heard through it. Worked out for the whole seating at once: the axis is
  * found once, and since g is first order in cos φ, g·r = a·r + (1 − a)·(path · axis) needs no
  * angle.
  */
-export function _directLevels(m, p, s, mask = null, offMic = false) {
+export function _directLevels(m, p, s, mask = null, offMic = false, players = null, most = null) {
   const parts = s.parts.size;
   const by = new Float64Array(parts + (mask ? 1 : 0));
   const cap = capsuleOf(m), ax0 = cap.ax[0], ax1 = cap.ax[1], ax2 = cap.ax[2];
@@ -451,7 +456,9 @@ export function _directLevels(m, p, s, mask = null, offMic = false) {
   const axs = s.ax, ays = s.ay, azs = s.az, DEG = 180 / Math.PI, far = offMic ? 0 : 1, loss = s.loss;
   const near = 0.1 / 0.3048, ft2 = 0.3048 * 0.3048;   // in feet until the end
   const floor2 = NULL_FLOOR * NULL_FLOOR;
-  for (let i = 0; i < n; i++) {
+  const count = players ? players.length : n;
+  for (let u = 0; u < count; u++) {
+    const i = players ? players[u] : u;
     const dx = xs[i] - mx, dy = ys[i] - my, dz = zs[i] - mz;
     const r2 = dx * dx + dy * dy + dz * dz;
     const r = Math.sqrt(r2);
@@ -463,15 +470,70 @@ export function _directLevels(m, p, s, mask = null, offMic = false) {
       const g = r > 0 ? a + b * (dx * ax0 + dy * ax1 + dz * ax2) / r : 1;
       v = Math.max(g * g, floor2) / (near * near);
     }
-    // The player's directivity toward the capsule (the path from the player is −d).
-    const c = r > 0 ? -(dx * axs[i] + dy * ays[i] + dz * azs[i]) / r : 1;
-    const t = Math.acos(c > 1 ? 1 : c < -1 ? -1 : c) * DEG, k = t >= 180 ? 179 : t | 0, q = qs[i];
-    v *= q[k] + (q[k + 1] - q[k]) * (t - k);
+    if (most) v *= most[i];
+    else {
+      // The player's directivity toward the capsule (the path from the player is −d).
+      const c = r > 0 ? -(dx * axs[i] + dy * ays[i] + dz * azs[i]) / r : 1;
+      const t = Math.acos(c > 1 ? 1 : c < -1 ? -1 : c) * DEG, k = t >= 180 ? 179 : t | 0, q = qs[i];
+      v *= q[k] + (q[k + 1] - q[k]) * (t - k);
+    }
     if (off[i] === far) v *= loss;
     by[mask && mask[i] ? parts : at[i]] += ws[i] * v;
   }
   for (let j = 0; j < by.length; j++) by[j] /= ft2;
   return by;
+}
+
+// Each player's largest directivity factor q (of its family's table), read once for a seating.
+const _qMaxOf = new WeakMap();
+function _seatingQMax(s) {
+  let out = _qMaxOf.get(s);
+  if (!out) {
+    const byTable = new Map();
+    out = Float64Array.from(s.q, q => {
+      if (!byTable.has(q)) byTable.set(q, Math.max(...q));
+      return byTable.get(q);
+    });
+    _qMaxOf.set(s, out);
+  }
+  return out;
+}
+
+// The levels a spot's loudest neighbour is found by: _directLevels of the target (`mask`) and of
+// each part that may be louder at the microphone than the loudest found (by the most each part may
+// give, with a margin for rounding), the other parts' places left 0 and marked in `skipped` (a Uint8Array by
+// part). Every part is summed when the loudest is so faint that its figure is the floor (-120 dB).
+function _neighbourLevels(m, p, s, mask, offMic) {
+  const parts = s.parts.size;
+  const bound = _directLevels(m, p, s, mask, offMic, null, _seatingQMax(s)).subarray(0, parts);
+  const order = Array.from(bound.keys()).sort((i, j) => bound[j] - bound[i]);
+  const summed = new Uint8Array(parts);
+  summed[order[0]] = 1;
+  const by = _directLevels(m, p, s, mask, offMic, _playersOf(s, mask, summed, true));
+  const best = by[order[0]], ref = by[parts];
+  if (!(best > 0) || 10 * Math.log10(best / ref) <= -119) return { by: _directLevels(m, p, s, mask, offMic), skipped: new Uint8Array(parts) };
+  const more = new Uint8Array(parts);
+  for (let j = 0; j < parts; j++) if (!summed[j] && bound[j] >= best * (1 - 1e-9)) { more[j] = 1; summed[j] = 1; }
+  const rest = _directLevels(m, p, s, mask, offMic, _playersOf(s, mask, more, false));
+  for (let j = 0; j < parts; j++) if (more[j]) by[j] = rest[j];
+  return { by, skipped: summed.map(x => 1 - x) };
+}
+
+// The places of the players of the parts marked in `parts` (a Uint8Array by part) that `mask`
+// leaves out, and with `target` those it marks, each rising. The players of each part are listed
+// once for a seating.
+const _playersByPart = new WeakMap();
+function _playersOf(s, mask, parts, target) {
+  let byPart = _playersByPart.get(s);
+  if (!byPart) {
+    byPart = Array.from({ length: s.parts.size }, () => []);
+    for (let i = 0; i < s.n; i++) byPart[s.partIndex[i]].push(i);
+    _playersByPart.set(s, byPart);
+  }
+  const out = [];
+  if (target) for (let i = 0; i < s.n; i++) if (mask[i]) out.push(i);
+  for (let j = 0; j < parts.length; j++) if (parts[j]) for (const i of byPart[j]) if (!mask[i]) out.push(i);
+  return out;
 }
 
 // The players a spot plays to, as a mark by player (`mask`), with `title` (how a sentence names
@@ -484,39 +546,65 @@ export function _directLevels(m, p, s, mask = null, offMic = false) {
 // _REC_SECTION_REACH feet, on the stage or off it.
 export function _spotTarget(m, s) {
   const wantOff = _namesOffstage(m.name);
-  const mask = new Uint8Array(s.n);
-  const mark = test => {
+  const side = wantOff ? 'off\u0000' : 'on\u0000';
+  // The players of the parts `partOk` accepts (by the part's place) on the microphone's side of the
+  // offstage loss, and of them those `test` accepts (every one without it), marked in a new mask.
+  const marked = (partOk, test) => {
+    const ok = Uint8Array.from(s.parts.values(), p => (partOk(p) ? 1 : 0));
+    const mask = new Uint8Array(s.n), want = wantOff ? 1 : 0, at = s.partIndex;
     let k = 0;
-    for (let i = 0; i < s.n; i++) if ((s.off[i] === 1) === wantOff && test(i)) { mask[i] = 1; k++; }
-    return k;
+    for (let i = 0; i < s.n; i++) if (s.off[i] === want && ok[at[i]] && (!test || test(i))) { mask[i] = 1; k++; }
+    return k ? mask : null;
   };
   const named = _namedInstrument(m.name);
-  const partOf = i => s.partList[s.partIndex[i]];
   if (named) {
-    const inst = named.inst.key;
-    const of = i => partOf(i).inst === inst;
-    // The players whose labels' numbers begin with the name's ("Vln I desk 2": Vln I 2, else Vln I).
-    let narrowed = 0;
-    for (let q = named.qual; q && !narrowed; q = q.slice(0, Math.max(0, q.lastIndexOf('.')))) {
-      const under = q + '.';
-      narrowed = mark(i => of(i) && (s.qual[i] === q || s.qual[i].startsWith(under)));
-    }
-    if (narrowed || mark(of)) return _targetOf(s, mask, narrowed ? null : named.inst.one, wantOff);
+    const t = _seatingTarget(s, side + 'inst\u0000' + named.inst.key + '\u0000' + named.qual, () => {
+      const of = p => p.inst === named.inst.key;
+      // The players whose labels' numbers begin with the name's ("Vln I desk 2": Vln I 2, else Vln I).
+      for (let q = named.qual; q; q = q.slice(0, Math.max(0, q.lastIndexOf('.')))) {
+        const narrowed = marked(of, i => s.qual[i] === q || s.qual[i].startsWith(q + '.'));
+        if (narrowed) return _targetOf(s, narrowed, null, wantOff);
+      }
+      const all = marked(of);
+      return all && _targetOf(s, all, named.inst.one, wantOff);
+    });
+    if (t) return t;
   }
   const words = _seatingWords(s);
   const section = _recSectionNamed(wantOff ? { name: _recWords(m.name).filter(w => !_offstageWordsAt([w], 0) && w !== 'off' && w !== 'stage').join(' ') } : m, words);
-  if (section && mark(i => partOf(i).section === section)) {
-    return _targetOf(s, mask, String(_sectionIn(s.table, section).label || section).toLowerCase(), wantOff, _sectionIn(s.table, section).label || section);
+  if (section) {
+    const t = _seatingTarget(s, side + 'section\u0000' + section, () => {
+      const mask = marked(p => p.section === section);
+      return mask && _targetOf(s, mask, String(_sectionIn(s.table, section).label || section).toLowerCase(), wantOff, _sectionIn(s.table, section).label || section);
+    });
+    if (t) return t;
   }
-  if (wantOff && mark(() => true)) return _targetOf(s, mask, 'offstage players', true, 'Offstage players');
-  mask.fill(0);
+  if (wantOff) {
+    const t = _seatingTarget(s, 'offstage', () => {
+      const mask = marked(() => true);
+      return mask && _targetOf(s, mask, 'offstage players', true, 'Offstage players');
+    });
+    if (t) return t;
+  }
   const best = _nearestInReach(m, s.x, s.z);
   if (best < 0) {
     return { problem: _micTitle(m) + ' names no section and no player sits within ' + _REC_SECTION_REACH +
       ' ft of it: name what it is for, or move it nearer its players.' };
   }
-  for (let i = 0; i < s.n; i++) if (s.part[i] === s.part[best] && s.labels[i] === s.labels[best]) mask[i] = 1;
-  return _targetOf(s, mask, null, s.off[best] === 1);
+  return _seatingTarget(s, 'near\u0000' + s.part[best] + '\u0000' + s.labels[best], () => {
+    const mask = new Uint8Array(s.n);
+    for (let i = 0; i < s.n; i++) if (s.part[i] === s.part[best] && s.labels[i] === s.labels[best]) mask[i] = 1;
+    return _targetOf(s, mask, null, s.off[best] === 1);
+  });
+}
+
+// A seating's spot target by what decides it (`key`: the players a name or the nearest chair
+// picks), made by `make` (null: no players) once for however many microphones share it, with
+// what every reading of it needs besides (_targetReading).
+function _seatingTarget(s, key, make) {
+  let t = s.targets.get(key);
+  if (t === undefined) { t = make(); s.targets.set(key, t); }
+  return t;
 }
 
 // A spot's target from the players marked in `mask`: titled `title` (null: their shared label, or
@@ -553,10 +641,9 @@ export function spillOf(session, micId, seating = _hearingSeating(session)) {
 }
 
 // spillOf for a microphone record (one of the session's, or one as a fit would make it) and a
-// seating read by _hearingSeating.
-// `withKeys` false leaves out `keys` (a list as long as the seating), which the spill table does
-// not read.
-export function _spillOfMic(m, seating, withKeys = true) {
+// seating read by _hearingSeating. With `neighbour`, a spot's list holds only its target and the
+// parts that may be its loudest neighbour (_neighbourLevels): what hearingTable reads of it.
+export function _spillOfMic(m, seating, neighbour = false) {
   const problem = _micProblem(m);
   if (problem) return { problem };
   const s = seating;
@@ -575,21 +662,51 @@ export function _spillOfMic(m, seating, withKeys = true) {
       list.push(Object.assign({}, part, { part: k, db: v > 0 ? Math.max(-120, 10 * Math.log10(v / ref)) : -120, target: false }));
     }
     list.sort((a, b) => b.db - a.db);
-    const mask = Uint8Array.from(s.off, o => 1 - o);
-    return { target: { keys: null, mask, title: 'orchestra', label: 'Orchestra', count: s.onStage, orchestra: true, offstage: false, centre: _soundCentre(s, null) },
-      list, keys: s.part, direct: ref };
+    return { target: _orchestraReading(s), list, keys: s.part, direct: ref };
   }
   const target = _spotTarget(m, s);
   if (target.problem) return { problem: target.problem };
-  const by = _directLevels(m, p, s, target.mask, target.offstage);
+  const { by, skipped } = neighbour ? _neighbourLevels(m, p, s, target.mask, target.offstage)
+    : { by: _directLevels(m, p, s, target.mask, target.offstage), skipped: null };
   const ref = by[s.parts.size];
   if (!(ref > 0)) return { problem: _micTitle(m) + ' does not hear its own players at all (they are in its null).' };
+  const t = _targetReading(s, target);
+  const list = [Object.assign({}, t.entry)];
+  let j = 0;
+  for (const [k, part] of s.parts) {
+    const at = j++, v = by[at];
+    if ((skipped && skipped[at]) || (target.keys.has(k) && !t.rest.has(k))) continue;
+    const e = Object.assign({}, part, { part: k, db: v > 0 ? Math.max(-120, 10 * Math.log10(v / ref)) : -120, target: false });
+    const r = t.rest.get(k);
+    // The rest of a part the target takes players from: named by its players' label when they share one.
+    if (r) Object.assign(e, r.label ? { abbr: r.label, one: r.label, many: r.label } : { abbr: 'other ' + part.abbr, one: 'other ' + part.one, many: 'other ' + part.many });
+    list.push(e);
+  }
+  list.sort((a, b) => b.db - a.db);
+  return { target: t.target, list, keys: t.keys, direct: ref };
+}
+
+// The whole orchestra on the stage as a main's spillOf gives its target, read once for a seating.
+function _orchestraReading(s) {
+  if (!s.orchestra) {
+    s.orchestra = { keys: null, mask: Uint8Array.from(s.off, o => 1 - o), title: 'orchestra', label: 'Orchestra', count: s.onStage,
+      orchestra: true, offstage: false, centre: _soundCentre(s, null) };
+  }
+  return Object.assign({}, s.orchestra);
+}
+
+// What a spot's spillOf gives of its target (_spotTarget) besides the levels, read once for a
+// target however many spots share it: the target with its centre (`target`), the rest of each part
+// it takes players from (`rest`: how many and their shared label), its entry in the list (`entry`)
+// and each player's entry (`keys`).
+const _targetReadings = new WeakMap();
+function _targetReading(s, target) {
+  let t = _targetReadings.get(target);
+  if (t) return { target: Object.assign({}, t.target), rest: t.rest, entry: t.entry, keys: t.keys };
   // The target is one part whole, or players of one or more: its entry keeps the part's key when whole.
   const rest = new Map();
-  const inTarget = new Uint8Array(s.partList.length);
-  for (let j = 0; j < inTarget.length; j++) inTarget[j] = target.keys.has(s.partList[j].key) ? 1 : 0;
   for (let i = 0; i < s.n; i++) {
-    if (target.mask[i] || !inTarget[s.partIndex[i]]) continue;
+    if (target.mask[i] || !target.keys.has(s.part[i])) continue;
     const r = rest.get(s.part[i]);
     const label = s.labels[i];
     rest.set(s.part[i], r ? { n: r.n + 1, label: r.label === label ? label : '' } : { n: 1, label });
@@ -597,33 +714,20 @@ export function _spillOfMic(m, seating, withKeys = true) {
   const whole = target.keys.size === 1 && !rest.size ? [...target.keys][0] : null;
   const own = whole ? s.parts.get(whole) : null;
   const tkey = whole || '@target';
-  const list = [Object.assign({ section: own ? own.section : null, inst: own ? own.inst : null, off: target.offstage },
-    { part: tkey, abbr: own ? own.abbr : target.label, one: own ? own.one : target.title, many: own ? own.many : target.title, db: 0, target: true })];
-  let j = 0;
-  for (const [k, part] of s.parts) {
-    const v = by[j++];
-    if (target.keys.has(k) && !rest.has(k)) continue;
-    const e = Object.assign({}, part, { part: k, db: v > 0 ? Math.max(-120, 10 * Math.log10(v / ref)) : -120, target: false });
-    const r = rest.get(k);
-    // The rest of a part the target takes players from: named by its players' label when they share one.
-    if (r) Object.assign(e, r.label ? { abbr: r.label, one: r.label, many: r.label } : { abbr: 'other ' + part.abbr, one: 'other ' + part.one, many: 'other ' + part.many });
-    list.push(e);
-  }
-  list.sort((a, b) => b.db - a.db);
-  const keys = withKeys ? s.part.map((k, i) => (target.mask[i] ? tkey : k)) : undefined;
-  return { target: Object.assign({}, target, { orchestra: false, centre: _maskCentre(s, target.mask) }), list, keys, direct: ref };
+  const entry = Object.assign({ section: own ? own.section : null, inst: own ? own.inst : null, off: target.offstage },
+    { part: tkey, abbr: own ? own.abbr : target.label, one: own ? own.one : target.title, many: own ? own.many : target.title, db: 0, target: true });
+  t = { target: Object.assign({}, target, { orchestra: false, centre: _maskCentre(s, target.mask) }), rest, entry,
+    keys: s.part.map((k, i) => (target.mask[i] ? tkey : k)) };
+  _targetReadings.set(target, t);
+  return _targetReading(s, target);
 }
 
-/**
- * A spot's direct to reverberant from its spillOf result: its players' direct sound at the
- * capsule against the reverberant field of every player (offstage ones through the loss), dB;
- * { db } or { problem }. `room` as directToReverberant takes it.
- */
-export function spotDirectToReverberant(m, spill, seating, room) {
-  const problem = roomProblem(room) || _micProblem(m);
-  if (problem) return { problem };
-  const dc = roomCriticalDistance(room), df = distanceFactor(_micPatternEntry(m));
-  return { db: 10 * Math.log10(df * df * dc * dc * spill.direct / seating.reverb), dc };
+// A spot's direct to reverberant from its spillOf result, in a room of critical distance `dc`:
+// its players' direct sound at the capsule against the reverberant field of every player (offstage
+// ones through the loss), dB.
+function _spotDr(m, spill, seating, dc) {
+  const df = distanceFactor(_micPatternEntry(m));
+  return 10 * Math.log10(df * df * dc * dc * spill.direct / seating.reverb);
 }
 
 /** The loudest part a spot hears besides its target, from a spillOf result: the entry, or null. */
@@ -694,7 +798,7 @@ export function pairAsOne(a, b) {
  * order, with `target` the title of what it is there for ("orchestra" for the mains) and `count`
  * its players, `dr` the direct to reverberant (null without a room the model can use): a spot's,
  * its players' direct sound against the reverberant field of every player at the session's dynamic
- * (spotDirectToReverberant); a main's, that of the orchestra's acoustic centre, as the pair card
+ * (_spotDr); a main's, that of the orchestra's acoustic centre, as the pair card
  * and its fit read it; `drOf` says which ("Vln II, 14 players, against the reverberation of all
  * 210 at ff"). `neighbour` the loudest other part ({ abbr, db }) of a spot, `sentence`
  * what that means; `problem` a sentence in place of them all. `seating`: the session's, from
@@ -702,18 +806,20 @@ export function pairAsOne(a, b) {
  */
 export function hearingTable(session, list = session.mics, seating = _hearingSeating(session)) {
   const room = session.room;
-  const roomOk = !roomProblem(room);
+  // What every row reads of the room and the dynamic, once.
+  const roomOk = !roomProblem(room), dc = roomOk ? roomCriticalDistance(room) : NaN;
+  const against = ', against the reverberation of all ' + seating.n + ' at ' + _sanitizeDynamic(session.dynamic);
   return (list || session.mics).map(m => {
     const row = { id: m.id, name: typeof m.name === 'string' ? m.name : '', target: '', count: 0, dr: null, drOf: '', neighbour: null, sentence: '', problem: '' };
-    const s = _spillOfMic(m, seating, false);
+    const s = _spillOfMic(m, seating, true);
     if (s.problem) { row.problem = s.problem; return row; }
     row.target = s.target.title;
     row.count = s.target.count;
     if (roomOk) {
       const c = s.target.centre;
-      row.dr = s.target.orchestra ? directToReverberant(m, c.x, c.z, c.y, room).db : spotDirectToReverberant(m, s, seating, room).db;
-      row.drOf = s.target.orchestra ? 'the orchestra’s acoustic centre against the hall'
-        : s.target.label + ', ' + _plural(s.target.count, 'player') + ', against the reverberation of all ' + seating.n + ' at ' + _sanitizeDynamic(session.dynamic);
+      // A spot's spill has no problem, so neither has the spot (_micProblem).
+      row.dr = s.target.orchestra ? directToReverberant(m, c.x, c.z, c.y, room).db : _spotDr(m, s, seating, dc);
+      row.drOf = s.target.orchestra ? 'the orchestra’s acoustic centre against the hall' : s.target.label + ', ' + _plural(s.target.count, 'player') + against;
     }
     const n = loudestNeighbour(s);
     if (n) row.neighbour = { abbr: n.abbr, db: n.db };

@@ -21,8 +21,14 @@ export function channelContext(session, ref, opts = {}) {
   if (opts.rate !== undefined) timing.rate = opts.rate;
   const rate = timing.rate;
   const stage = session.stage || DEFAULT_STAGE;
+  // A row's delay columns (the ms and the samples) read one figure: the last microphone's is kept.
+  let last = null, lastDelay = null;
+  const delay = m => {
+    if (m !== last) { lastDelay = micDelayOf(m, ref, timing); last = m; }
+    return lastDelay;
+  };
   return {
-    delay: ref ? m => micDelayOf(m, ref, timing) : () => null,
+    delay: ref ? delay : () => null,
     ref: ref || null,
     hasRef: !!ref,
     half: stage.w / 2,

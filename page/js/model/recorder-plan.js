@@ -73,6 +73,18 @@ export function _recFileName(title, ext) {
   return (_cutName(s, Infinity, _REC_NAME_BYTES - new TextEncoder().encode(ext).length) || 'Untitled_Session') + ext;
 }
 
+// Gives `obj` a member `key` worked out by `make` when it is first read, and kept.
+function _recLazy(obj, key, make) {
+  Object.defineProperty(obj, key, {
+    configurable: true, enumerable: true,
+    get() {
+      const v = make();
+      Object.defineProperty(obj, key, { value: v, writable: true, configurable: true, enumerable: true });
+      return v;
+    },
+  });
+}
+
 // A track's line of what its microphone hears: "Hears: oboe, D/R +4 dB; Tp −3 dB under Ob: …".
 function _recHearingLine(r) {
   return 'Hears: ' + r.target + (r.dr === null ? '' : ', D/R ' + _dbText(r.dr)) + (r.sentence ? '; ' + r.sentence : '');
@@ -118,7 +130,9 @@ function _recNotes(row, lines, after) {
  * The recording session of the session record `session`, for `options`: the layout of
  * _recordingOptions, and what the page shows the session with: `title`, the session's name (the
  * record's `name` unless given), `metric` (lengths in metres, else in feet: the record's units
- * unless given) and `columns` (the input list's optional columns turned on, a Set of their ids).
+ * unless given), `columns` (the input list's optional columns turned on, a Set of their ids) and
+ * `seating` (the session's seating as _hearingSeating reads it, when the caller keeps that reading:
+ * what it has worked out of the seating's players is not worked out again).
  * The sample rate and bit depth are the record's recording format (formatOf). It gives:
  *   options   the layout as used, with the format's `sampleRate` and `bitDepth`
  *   title     the session's name, cleaned ("Untitled Session" when it has none); venue: its room;
@@ -127,7 +141,8 @@ function _recNotes(row, lines, after) {
  *   tracks    every track in the order chosen (grouped, or by channel):
  *             { mic, ch, name, color, notes: [line], delayMs, delayOn, pan, group }, `delayMs` the
  *             time alignment's delay (null for a reference or without one), `delayOn` whether the
- *             programs apply it, `pan` from -1 (left) to 1 (right)
+ *             programs apply it, `pan` from -1 (left) to 1 (right); `notes` (with what the
+ *             microphone hears) are worked out when a writer first reads them
  *   left      how many microphones have no channel (or none a program can patch) and are left out
  *   repeats   [{ ch, names }] for each channel more than one track records
  *   said      the sentences that tell what the export changed or left out
@@ -138,8 +153,9 @@ export function recordingPlan(session, options) {
   const opts = Object.assign(_recordingOptions(o), { sampleRate: format.rate, bitDepth: format.bits });
   const metric = o.metric === undefined ? session.units === 'm' : !!o.metric;
   const list = session.mics || [];
-  // The seating, read once for the delays and what each microphone hears.
-  let seating = null;
+  // The seating, read once for the delays and what each microphone hears (the caller's reading
+  // when it keeps one).
+  let seating = o.seating || null;
   const seatingOf = () => seating || (seating = _hearingSeating(session));
   // The table the CSV export writes, with the time alignment's reference it was made with.
   const ref = delayRefPoint(session, undefined, seatingOf);
@@ -157,10 +173,15 @@ export function recordingPlan(session, options) {
   let left = 0, fractional = 0;
   const width = String(Math.max(1, _highestChannel(list))).length;
   const changed = { 'line breaks': 0, characters: 0, 'direction controls': 0, 'quote marks': 0, length: 0 };
-  // What each microphone hears, while the hall's acoustics are set: a line of each track's notes.
   const room = session.room || null;
   const hall = room && !roomProblem(room) ? room : null;
-  const hearing = hall ? new Map(hearingTable(session, list, seatingOf()).map(r => [r.id, r])) : null;
+  // What each track's microphone hears, while the hall's acoustics are set (by microphone id):
+  // worked out for every track at once when a writer first reads a track's notes.
+  let heard = null;
+  const heardOf = t => {
+    if (!heard) heard = new Map(hall ? hearingTable(session, tracks.map(x => x.mic), seatingOf()).map(r => [r.id, r]) : []);
+    return heard.get(t.mic.id);
+  };
   for (let i = 0; i < table.rows.length; i++) {
     const m = table.mics[i], row = table.rows[i];
     const ch = _channelOf(m);
@@ -172,7 +193,7 @@ export function recordingPlan(session, options) {
     for (const w of why) changed[w]++;
     if (opts.numbered) name = String(ch).padStart(width, '0') + ' ' + name;
     const ms = typeof row[at.delay] === 'number' ? row[at.delay] : null;
-    const track = { mic: m, ch, name, color: colorOf(m.color), notes: null, delayMs: ms, group: null };
+    const track = { mic: m, ch, name, color: colorOf(m.color), delayMs: ms, group: null };
     rowOf.set(track, row);
     tracks.push(track);
   }
@@ -188,12 +209,18 @@ export function recordingPlan(session, options) {
       t.group = g;
       t.pan = pans.get(t);
       t.delayOn = spot && t.delayMs !== null;
-      // The delay's note says it in samples at the session's rate too, and whether it is applied.
-      const delay = t.delayMs === null ? '' : ' (' + Math.round(t.delayMs * opts.sampleRate / 1000) + ' samples at ' +
-        opts.sampleRate / 1000 + ' kHz)' + (spot ? '' : ', not applied');
-      t.notes = _recNotes(rowOf.get(t), noteCols, { delay });
-      const heard = hearing && hearing.get(t.mic.id);
-      if (heard && !heard.problem) t.notes.push(_recHearingLine(heard));
+      // The delay's note says it in samples at the session's rate too, and whether it is applied;
+      // what the microphone hears, while the hall's acoustics are set, is a line of its own. The
+      // notes are made when a writer first reads them (the track template writes none).
+      const row = rowOf.get(t);
+      _recLazy(t, 'notes', () => {
+        const delay = t.delayMs === null ? '' : ' (' + Math.round(t.delayMs * opts.sampleRate / 1000) + ' samples at ' +
+          opts.sampleRate / 1000 + ' kHz)' + (spot ? '' : ', not applied');
+        const notes = _recNotes(row, noteCols, { delay });
+        const hears = heardOf(t);
+        if (hears && !hears.problem) notes.push(_recHearingLine(hears));
+        return notes;
+      });
       grouped.push(t);
     }
   }

@@ -105,8 +105,9 @@ ${indent}>
 }
 
 // The track chunks of a plan, folder by folder (or, in channel order, the tracks alone), written
-// into `w` (a _utf8Writer); gives the tracks' notes, [{ guid, lines }].
-function _rppTracks(w, plan, indent) {
+// into `w` (a _utf8Writer); with `withNotes`, gives the tracks' notes, [{ guid, lines }] (a track
+// template writes none: its tracks' notes are not made).
+function _rppTracks(w, plan, indent, withNotes) {
   const notes = [];
   const session = _rppSessionHex(plan.title);
   const armed = plan.options.ready;
@@ -115,7 +116,7 @@ function _rppTracks(w, plan, indent) {
     const guid = _rppGuid(session, t.mic.id, index++);
     _rppTrack(w, indent, { guid, name: t.name, color: t.color, seconds: t.delayMs === null ? 0 : t.delayMs / 1000, on: t.delayOn,
       pan: t.pan, armed, bus, input: t.ch <= REAPER_INPUTS ? t.ch - 1 : -1 });
-    if (t.notes.length) notes.push({ guid, lines: t.notes });
+    if (withNotes && t.notes.length) notes.push({ guid, lines: t.notes });
   };
   if (plan.options.order === 'channel') {
     for (const t of plan.tracks) track(t, '0 0');
@@ -172,7 +173,7 @@ export function _reaperProjectParts(plan, time) {
 `;
   // Without a track, the empty line the file has always had there.
   if (!plan.tracks.length) w.put`\n`;
-  const notes = _rppTracks(w, plan, '  ');
+  const notes = _rppTracks(w, plan, '  ', true);
   if (notes.length) {
     w.put`  <EXTENSIONS\n`;
     for (const n of notes) {
@@ -190,7 +191,7 @@ export function _reaperProjectParts(plan, time) {
 // tracks alone, as UTF-8 bytes (a _utf8Writer's parts).
 export function _reaperTemplateParts(plan) {
   const w = _utf8Writer(1024 + 300 * plan.tracks.length);
-  _rppTracks(w, plan, '');
+  _rppTracks(w, plan, '', false);
   // A template without a track is one empty line.
   if (!plan.tracks.length) w.put`\n`;
   return w.parts();
