@@ -112,7 +112,7 @@ function seedScript(seed) {
  * (freshSession) and gives it. The page is no part of the pool and no test's end closes it (its
  * context's close() does nothing; a test may call it as for any page).
  * freshSession(page, session?) → the page to go on with, at its start: the start's session
- * (noted right after the first load, put back through _readSessionRecord and
+ * and the view it shows (noted right after the first load, put back through _readSessionRecord and
  * _applySessionRecord, as putSession does: history emptied, selection none, the autosave it
  * schedules cancelled), or `session` put so in its place; every dialog and menu closed by its
  * own close function (_escapeCloses) and the fields out of sight (a closed dialog's, the edit
@@ -601,7 +601,7 @@ function FILE_PAGE_START() {
   for (let i = 0; i < localStorage.length; i++) storage[localStorage.key(i)] = localStorage.getItem(localStorage.key(i));
   const tab = document.querySelector('.tab.active');
   return {
-    record: _sessionRecord({ savedAt: false }),
+    record: _sessionRecord({ savedAt: false, view: true }),
     sections: JSON.stringify(INST_SECTIONS),
     storage,
     tab: tab ? tab.dataset.arg : null,
@@ -650,7 +650,7 @@ function FILE_PAGE_RESET([start, session]) {
   if (location.href !== start.address) wrong.push('address ' + location.href);
   if (undoStack.length || redoStack.length) wrong.push('history not empty');
   if (multiCount() || selectedId !== null) wrong.push('selection');
-  if (JSON.stringify(_sessionRecord({ savedAt: false })) !== JSON.stringify(start.record)) wrong.push('session');
+  if (JSON.stringify(_sessionRecord({ savedAt: false, view: true })) !== JSON.stringify(start.record)) wrong.push('session');
   if (JSON.stringify(INST_SECTIONS) !== start.sections) wrong.push('sections');
   // A field out of sight (a closed dialog's, the edit form with nothing selected) is filled when
   // it shows: it goes back to what the load left in it. One in sight shows what the page holds
