@@ -632,6 +632,9 @@ function FILE_PAGE_RESET([start, session]) {
   if (placingMode) cancelPlacing();
   if (_viewOnly) _leaveView();
   clearMultiSelect();
+  // No microphone's form open as the session is put back: putting a session leaves the form's
+  // microphone as it is and, with the units, opens that id's form again.
+  clearSelection();
   // The section table only grows while a page lives (a session's own sections join it): the
   // sections a test brought are taken out and the start's put back before the session is shown.
   const sections = JSON.parse(start.sections);
