@@ -678,14 +678,20 @@ function FILE_PAGE_RESET([start, session]) {
 // (a fake clock paused an hour ahead), so that on a busy machine no notice leaves before it is
 // read or its button pressed. Advance time with page.clock.runFor(ms).
 async function openHeld(openPage, opts) {
-  const page = await openPage(opts);
+  const page = await recordToasts(await openPage(opts));
+  await page.clock.install();
+  await page.clock.pauseAt(Date.now() + 3600e3);
+  return page;
+}
+
+// Records every toast the page shows from now on (allToasts, lastToast read them); gives the page.
+// On the file's one page (filePage) the reset takes the recorder away.
+async function recordToasts(page) {
   await page.evaluate(() => {
     window.__toasts = [];
     const show = toast;
     window.toast = (m, k = 'info', ms = 3000, a) => { window.__toasts.push({ kind: k, text: String(m) }); return show(m, k, ms, a); };
   });
-  await page.clock.install();
-  await page.clock.pauseAt(Date.now() + 3600e3);
   return page;
 }
 const lastToast = page => page.evaluate(() => window.__toasts[window.__toasts.length - 1]);
@@ -1161,6 +1167,6 @@ function commandDeclarations() {
   }
 }
 
-module.exports = { commandDeclarations, SITE, TIME_LIMIT, setup, deflatedRun, blankPng, hintLooks, contrast, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, pdfWords, overlappingWords, pdfFonts, PRINT_FACES, PRINT_MOST_BYTES, readPpm,
+module.exports = { commandDeclarations, SITE, TIME_LIMIT, setup, deflatedRun, blankPng, hintLooks, contrast, toasts, openHeld, recordToasts, lastToast, allToasts, runUntil, printedPages, pdfText, pdfWords, overlappingWords, pdfFonts, PRINT_FACES, PRINT_MOST_BYTES, readPpm,
   captureDownloads, downloads, exportedFile, printDocument, putSession, useSession, seatFullOrchestra, quota, storeQuota, sessionFacts, inputListBoxes, gnumericReads, parseCsv,
   pickTableForReview, stagePoint };
