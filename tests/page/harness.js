@@ -117,7 +117,7 @@ function seedScript(seed) {
  * schedules cancelled), or `session` put so in its place; every dialog and menu closed by its
  * own close function (_escapeCloses) and the fields out of sight (a closed dialog's, the edit
  * form's) as the load left them; a shared
- * view left (_leaveView); placing ended, group selection empty; notices gone; the tab the page started on; local storage as the
+ * view left (_leaveView); placing ended, the stage's tool as at the start, group selection empty; notices gone; the tab the page started on; local storage as the
  * load left it and session storage empty; the section table as the load left it (the page never
  * takes a section back: a session's own sections join the table for the page's life); the page's functions that a test replaced by a
  * stand-in put back and the test's own `__` members of the window deleted; the test's routes,
@@ -605,6 +605,7 @@ function FILE_PAGE_START() {
     sections: JSON.stringify(INST_SECTIONS),
     storage,
     tab: tab ? tab.dataset.arg : null,
+    tool: activeTool,
     address: location.href,
   };
 }
@@ -630,6 +631,7 @@ function FILE_PAGE_RESET([start, session]) {
   }
   for (let n = 0; n < 50 && _escapeCloses(); n++) { /* the next one on top */ }
   if (placingMode) cancelPlacing();
+  if (activeTool !== start.tool) setTool(start.tool);
   if (_viewOnly) _leaveView();
   clearMultiSelect();
   // No microphone's form open as the session is put back: putting a session leaves the form's
