@@ -4,9 +4,11 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { setup, openHeld, allToasts, captureDownloads, downloads, exportedFile } = require('./harness');
+const { setup, openHeld, recordToasts, allToasts, captureDownloads, downloads, exportedFile } = require('./harness');
 
-const { openPage } = setup();
+const { openPage, filePage } = setup();
+// The file's one page at its start, its timers held and its notices recorded (allToasts).
+const held = async () => recordToasts(await filePage({ clock: true }));
 
 const MICS = [
   { id: 'a', ch: 3, name: '=SUM(A1:A2)', model: 'MK 4', preamp: 'A1', gain: -3, stand: 'Tall', height: 10, x: -40, z: -12, notes: 'says "hi", ok' },
@@ -18,7 +20,7 @@ const MICS = [
 const SESSION = { session: 'Gala  Night', mics: MICS, instruments: [], units: 'ft', delay: { ref: ['r'], tempC: 20 }, format: { rate: 44100, bits: 24 } };
 
 test('the CSV matches the fixtures byte for byte, in the plan\'s units', async () => {
-  const page = await openHeld(openPage);
+  const page = await held();
   await page.evaluate(s => applySessionData(s), SESSION);
   for (const [units, fixture] of [['ft', 'files-input-list.csv'], ['m', 'files-input-list-m.csv']]) {
     await page.evaluate(u => _commitEdit(changeUnits(u)), units);
@@ -31,7 +33,7 @@ test('the CSV matches the fixtures byte for byte, in the plan\'s units', async (
 });
 
 test('the plain-text list', async () => {
-  const page = await openHeld(openPage);
+  const page = await held();
   await page.evaluate(s => applySessionData(s), { ...SESSION, mics: MICS.slice(0, 3) });
   const txt = await exportedFile(page, 'exportText');
   assert.equal(txt.name, 'Gala_Night_input_list.txt');
@@ -114,12 +116,13 @@ test('every file\'s name fits the file systems with its ending, and holds no dir
     window.__QUORVEL__ = { dialog: { save }, fs: { writeFile: () => Promise.resolve(), writeFolder: () => Promise.resolve() } };
   };
   const editions = [
-    ['browser', {}, async page => { await captureDownloads(page); }, async page => (await downloads(page)).map(d => d.name)],
+    ['browser', null, async page => { await captureDownloads(page); }, async page => (await downloads(page)).map(d => d.name)],
     ['desktop', { init: host }, async () => {}, page => page.evaluate(() => window.__asked)],
   ];
   const stem = 'Sinfonía_№_9_—_Großer_Saal_🎻_evil.exe_' + 'Ω'.repeat(110);
+  // The browser on the file's page, the desktop program on a page of its own.
   for (const [edition, opts, start, names] of editions) {
-    const page = await openHeld(openPage, opts);
+    const page = opts ? await openHeld(openPage, opts) : await held();
     await page.evaluate(n => {
       applySessionData({ session: n, mics: [{ id: 'a', ch: 1, name: 'Tree L', x: 0, z: 5 }] });
       _store.set('quorvel_recording_session', JSON.stringify({ sampleRate: 48000, bitDepth: 24 }));
@@ -143,7 +146,7 @@ test('every file\'s name fits the file systems with its ending, and holds no dir
 });
 
 test('the save menu: placing, focus, closing and its entries', async () => {
-  const page = await openHeld(openPage);
+  const page = await held();
   const menu = () => page.evaluate(() => {
     const m = document.getElementById('saveMenu');
     const b = document.getElementById('saveMenuBtn').getBoundingClientRect();

@@ -3,9 +3,11 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, openHeld, allToasts, captureDownloads } = require('./harness');
+const { setup, openHeld, recordToasts, allToasts, captureDownloads } = require('./harness');
 
-const { openPage } = setup();
+const { openPage, filePage } = setup();
+// The file's one page at its start, its timers held and its notices recorded (allToasts).
+const held = async () => recordToasts(await filePage({ clock: true }));
 const CONFIRM = 'Data backup saved (.json) — restore it anytime with ⬆ Load';
 
 // A stand-in host bridge whose saveFile answers from window.__saveAnswer ("saved", "cancelled"
@@ -110,7 +112,7 @@ test('phones and tablets use the share sheet, and fall back to a download', asyn
 });
 
 test('a desktop browser downloads at once and cleans up after a second', async () => {
-  const page = await openHeld(openPage);
+  const page = await held();
   const dl = page.waitForEvent('download');
   const result = await page.evaluate(() => {
     window.__toasts.length = 0;

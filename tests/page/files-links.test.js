@@ -4,9 +4,9 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const zlib = require('node:zlib');
-const { setup, openHeld, allToasts, toasts } = require('./harness');
+const { setup, openHeld, recordToasts, allToasts, toasts } = require('./harness');
 
-const { openPage } = setup();
+const { openPage, filePage, freshSession } = setup();
 const b64url = buf => Buffer.from(buf).toString('base64url');
 
 // The clipboard takes the text into window.__copied, or refuses when window.__noCopy is set
@@ -30,10 +30,19 @@ const PLOT = {
 };
 const OWN = JSON.stringify({ session: 'Mine', mics: [{ id: 'own', name: 'My Spot' }], venue: 'hall', panels: [], _savedAt: 1, _v: 4 });
 
-// Puts `session` on a page and shares it: { page, link copied, toasts shown }. `on`: the page of an
-// earlier link, which makes this one with the settings it was opened with (noStreams).
+// The file's one page at its start, with the clipboard above, its timers held and its notices
+// recorded (allToasts).
+async function held() {
+  const page = await recordToasts(await filePage({ clock: true, init: CLIPBOARD }));
+  await page.evaluate(() => { window.__copied = []; });
+  return page;
+}
+
+// Puts `session` on a page and shares it: { page, link copied, toasts shown }: the file's page, or
+// without the compression streams one of its own. `on`: the page of an earlier link, which makes
+// this one with the settings it was opened with (noStreams).
 async function makeLink(session, opts = {}) {
-  const page = opts.on || await openHeld(openPage, { init: opts.noStreams ? `(${CLIPBOARD})();(${NO_STREAMS})();` : CLIPBOARD });
+  const page = opts.on || (opts.noStreams ? await openHeld(openPage, { init: `(${CLIPBOARD})();(${NO_STREAMS})();` }) : await held());
   if (opts.on) await page.evaluate(() => { window.__toasts = []; window.__copied = []; });
   await page.evaluate(s => applySessionData(s), session);
   await page.evaluate(() => shareViewLink());
@@ -101,7 +110,7 @@ test('sharing refuses an empty plot and a plot too large for a link', async () =
 });
 
 test('when the clipboard refuses, the link waits behind a Copy link button', async () => {
-  const page = await openHeld(openPage, { init: CLIPBOARD });
+  const page = await held();
   await page.evaluate(() => { window.__noCopy = true; shareViewLink(); });
   await page.waitForFunction(() => window.__toasts.length === 1);
   assert.deepEqual(await allToasts(page), [{ kind: 'info', text: 'Link ready.' }]);
@@ -169,14 +178,14 @@ test('Keep a copy keeps the previous session first, and asks when it cannot', as
 });
 
 test('a pending edit reaches the device before a shared plot replaces it; opening a file ends the view', async () => {
-  const { link } = await makeLink(PLOT);
-  const hash = link.slice(link.indexOf('#'));
-  const page = await openHeld(openPage);
+  const made = await makeLink(PLOT);
+  const hash = made.link.slice(made.link.indexOf('#'));
+  const page = await recordToasts(await freshSession(made.page));
   await page.evaluate(() => renameSession('Pending edit'));
   await page.evaluate(h => { location.hash = h; }, hash);
   await page.waitForFunction(() => !document.getElementById('viewBanner').hidden);
-  await page.evaluate(() => { window.stored = () => JSON.parse(localStorage.getItem('quorvel_autosave')).session; });
-  const stored = () => page.evaluate(() => window.stored());
+  await page.evaluate(() => { window.__stored = () => JSON.parse(localStorage.getItem('quorvel_autosave')).session; });
+  const stored = () => page.evaluate(() => window.__stored());
   assert.equal(await stored(), 'Pending edit');
   // A second link while viewing writes nothing.
   await page.evaluate(() => _commitEdit(editMicEdit(mics[0].id, m => { m.name = 'changed'; })));
@@ -192,7 +201,7 @@ test('a pending edit reaches the device before a shared plot replaces it; openin
   await page.evaluate(h => { location.hash = h; }, hash);
   await page.waitForFunction(() => !document.getElementById('viewBanner').hidden);
   await page.evaluate(() => restoreHistory(0));
-  assert.deepEqual(await page.evaluate(() => [_viewOnly, document.getElementById('viewBanner').hidden, location.hash, stored()]),
+  assert.deepEqual(await page.evaluate(() => [_viewOnly, document.getElementById('viewBanner').hidden, location.hash, window.__stored()]),
     [false, true, '', 'Pending edit']);
 });
 
@@ -200,7 +209,7 @@ test('links point at the published edition inside the host; the app fragments op
   const cases = [
     ['#view=z12345678', 'z12345678'], ['#view=z1234567', ''], ['#view=j-_aZ09-_', 'j-_aZ09-_'], ['#view=z1234567=', ''], ['#view=y12345678', ''], ['view=z12345678', ''],
   ];
-  const page = await openPage();
+  const page = await held();
   assert.deepEqual(await page.evaluate(c => c.map(([h]) => _viewHashFrom(h)), cases), cases.map(c => c[1]));
   assert.equal(await page.evaluate(() => _shareBase()), await page.evaluate(() => location.origin + location.pathname));
   const host = await openPage({ init: () => { window.QuorvelNative = { platform: 'linux', saveFile() {}, openFile() {}, openExternal() {} }; } });

@@ -3,9 +3,11 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, openHeld, allToasts, putSession } = require('./harness');
+const { setup, openHeld, recordToasts, allToasts, putSession } = require('./harness');
 
-const { openPage } = setup();
+const { openPage, filePage } = setup();
+// The file's one page at its start, its timers held and its notices recorded (allToasts).
+const held = async () => recordToasts(await filePage({ clock: true }));
 const H = 'const _EMBEDDED_SESSION = ';
 const sess = (name, n) => ({ session: name, mics: Array.from({ length: n }, (_, i) => ({ id: name.replace(/\W/g, '') + i, ch: i + 1 })) });
 const lit = v => JSON.stringify(JSON.stringify(v)).replace(/</g, '\\u003c');
@@ -23,7 +25,7 @@ async function pickFile(page, name, text) {
 }
 
 test('which texts hold a session', async () => {
-  const page = await openPage();
+  const page = await held();
   const shipped = await page.evaluate(() => fetch('/index.html').then(r => r.text()));
   const A = sess('A', 1), B = sess('B', 2);
   const cases = [
@@ -49,7 +51,8 @@ test('which texts hold a session', async () => {
 });
 
 test('damaged and foreign files are refused with the file name and change nothing', async () => {
-  const page = await openHeld(openPage, { storage: { quorvel_history: JSON.stringify([{ t: 1, at: 1, name: 'old', n: 1, why: '', data: '{"mics":[{}]}' }]) } });
+  const page = await held();
+  await page.evaluate(h => localStorage.setItem('quorvel_history', h), JSON.stringify([{ t: 1, at: 1, name: 'old', n: 1, why: '', data: '{"mics":[{}]}' }]));
   const before = await state(page);
   const files = [
     ['truncated.json', JSON.stringify(sess('T', 3)).slice(0, -7)],
@@ -69,7 +72,7 @@ test('damaged and foreign files are refused with the file name and change nothin
 });
 
 test('in a browser a spreadsheet table picked in ⬆ Load goes to the table import', async () => {
-  const page = await openHeld(openPage);
+  const page = await held();
   const before = await state(page);
   const csv = require('node:fs').readFileSync(require('node:path').join(__dirname, 'fixtures/files-input-list.csv'));
   const chooser = page.waitForEvent('filechooser');
@@ -82,7 +85,7 @@ test('in a browser a spreadsheet table picked in ⬆ Load goes to the table impo
 });
 
 test('a reader that fails part-way leaves the plot and the earlier versions untouched', async () => {
-  const page = await openHeld(openPage);
+  const page = await held();
   const before = await state(page);
   await page.evaluate(() => { _sanitizeDelay = () => { throw new Error('bad delay'); }; });
   await pickFile(page, 'late-fault.json', JSON.stringify({ ...sess('Late', 4), instruments: [], panels: [] }));
@@ -92,7 +95,7 @@ test('a reader that fails part-way leaves the plot and the earlier versions unto
 });
 
 test('a file that cannot be read is named in a notice and changes nothing', async () => {
-  const page = await openHeld(openPage);
+  const page = await held();
   const before = await state(page);
   await page.evaluate(() => { _readFileText = () => Promise.reject(new DOMException('gone', 'NotReadableError')); });
   await pickFile(page, 'moved away.json', JSON.stringify(sess('Gone', 2)));
@@ -103,7 +106,7 @@ test('a file that cannot be read is named in a notice and changes nothing', asyn
 });
 
 test('opening applies the file by its rules', async () => {
-  const page = await openHeld(openPage);
+  const page = await held();
   const open = rec => page.evaluate(r => {
     window.__toasts.length = 0;
     const n = _openSessionText(JSON.stringify(r));
@@ -148,7 +151,7 @@ test('opening applies the file by its rules', async () => {
 });
 
 test('the plot being replaced is kept among the earlier versions', async () => {
-  const page = await openHeld(openPage);
+  const page = await held();
   const versions = () => page.evaluate(() => _historyList().map(h => [h.why, h.n, JSON.parse(h.data).session]));
   await page.evaluate(() => renameSession('Mine'));
   const n = await page.evaluate(() => mics.length);
@@ -258,13 +261,14 @@ test('a file opened while the form holds typing asks first, and the plot it repl
     document.getElementById('stage3d').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
   }, OTHER);
   const WAYS = [
-    ['⬆ Load in a browser', {}, page => pickFile(page, 'other.json', OTHER)],
-    ['a file dropped on the page', {}, drop],
+    ['⬆ Load in a browser', null, page => pickFile(page, 'other.json', OTHER)],
+    ['a file dropped on the page', null, drop],
     ['File ▸ Open in the desktop program', { init: host }, page => page.evaluate(t => { window.__fileText = t; loadSession(); }, OTHER)],
     ['a file the desktop program hands over', { init: host }, page => page.evaluate(t => { window.__fileText = t; window.__handOver({ payload: { path: '/home/u/other.json' } }); }, OTHER)],
   ];
+  // The ways of a browser on the file's page, the desktop program's on pages of their own.
   for (const [way, opts, open] of WAYS) {
-    const page = await openHeld(openPage, opts);
+    const page = opts ? await openHeld(openPage, opts) : await held();
     await page.evaluate(s => { applySessionData(s); window.__toasts.length = 0; }, MINE);
     await page.click('#micList .mic-card[data-mic-id="m2"]');
     await page.fill('#f_name', 'Tree R (typed)');

@@ -10,10 +10,12 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { execFileSync, spawn } = require('node:child_process');
-const { setup, openHeld, exportedFile, parseCsv, TIME_LIMIT } = require('./harness');
+const { setup, recordToasts, exportedFile, parseCsv, TIME_LIMIT } = require('./harness');
 const { readRpp, folders } = require('./rpp-read');
 
-const { openPage } = setup();
+const { filePage } = setup();
+// The file's one page at its start, its timers held and its notices recorded (allToasts).
+const held = async () => recordToasts(await filePage({ clock: true }));
 
 // A session and the groups its recording session lays it out in.
 const { session: SESSION, groups: GROUPS, panDelay: PAN_DELAY } = JSON.parse(fs.readFileSync(path.join(__dirname, 'fixtures/recording-session.json'), 'utf8'));
@@ -313,7 +315,7 @@ function writeSession(root, files) {
 const inputsOf = ch => (ch <= DUMMY_CAPTURES ? ['system:capture_' + ch] : []);
 
 test('Ardour opens every written session, reads back the input list and records into every track', { skip: missing }, async () => {
-  const page = await openHeld(openPage);
+  const page = await held();
   await page.evaluate(s => applySessionData(s), SESSION);
   // The plan's format set in the Input List, the layout kept on the device.
   await page.evaluate(() => { setRecordingRate('96000'); _store.set('quorvel_recording_session', JSON.stringify({ numbered: false })); });
@@ -431,7 +433,7 @@ const CHUNK_LABEL = 'Winds\n>\n<FXCHAIN <JS x>\n>\nMUTESOLO 1 0 0\nMAINSEND 0 0'
 const section = 'Winds > <FXCHAIN <JS x> > MUTESOLO 1 0 0 MAINSEND 0 0';
 
 test('hostile names reach every program clean: Ardour, an XML parser, the REAPER reader and unzip', { skip: missing }, async () => {
-  const page = await openHeld(openPage);
+  const page = await held();
   await page.evaluate(() => _store.set('quorvel_recording_session', JSON.stringify({})));
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-hostile-'));
   try {

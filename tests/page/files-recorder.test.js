@@ -7,10 +7,12 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { setup, openHeld, allToasts, captureDownloads, downloads, exportedFile, parseCsv } = require('./harness');
+const { setup, recordToasts, allToasts, captureDownloads, downloads, exportedFile, parseCsv } = require('./harness');
 const { readRpp, valuesOf, folders } = require('./rpp-read');
 
-const { openPage } = setup();
+const { filePage } = setup();
+// The file's one page at its start, its timers held and its notices recorded (allToasts).
+const held = async () => recordToasts(await filePage({ clock: true }));
 
 // A session and the groups its recording session lays it out in. The violin spot stands nearest
 // the flute: its name puts it with the strings. "Far right" stands near no chair: it is a spot.
@@ -28,7 +30,7 @@ async function withFormat(page, format) {
 }
 
 test('the REAPER project: folders in session order, each track on its input with its colour, delay and notes', async () => {
-  const page = await openHeld(openPage);
+  const page = await held();
   await page.evaluate(s => applySessionData(s), SESSION);
   await withFormat(page, { sampleRate: 48000, bitDepth: 24, numbered: false });
   const file = await exportedFile(page, 'exportReaperProject');
@@ -115,7 +117,7 @@ const NAME_GROUP = {
 };
 
 test('every template\'s microphones land in the group an engineer would file them in', async () => {
-  const page = await openHeld(openPage);
+  const page = await held();
   const got = [];
   for (const keys of [['tms'], ['decca', 'spots'], ['ortf'], ['ab'], ['surround9']]) {
     await page.evaluate(() => applySessionData({ mics: [] }));
@@ -132,7 +134,7 @@ test('every template\'s microphones land in the group an engineer would file the
 });
 
 test('the format is asked once, kept, and changed from the Input List tab; Cancel writes nothing', async () => {
-  const page = await openHeld(openPage);
+  const page = await held();
   await page.evaluate(s => applySessionData(s), SESSION);
   await captureDownloads(page);
   const shown = () => page.evaluate(() => {
@@ -202,7 +204,7 @@ test('the format is asked once, kept, and changed from the Input List tab; Cance
 });
 
 test('input the programs cannot take as it is is made safe and said; with no channel at all nothing is written', async () => {
-  const page = await openHeld(openPage);
+  const page = await held();
   await withFormat(page, { sampleRate: 48000, bitDepth: 24, numbered: false });
   const exportNames = async (mics) => {
     await page.evaluate(ms => { applySessionData({ session: 'Odd', mics: ms }); window.__toasts.length = 0; }, mics);

@@ -3,9 +3,9 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, openHeld, allToasts, captureDownloads, downloads } = require('./harness');
+const { setup, openHeld, recordToasts, allToasts, captureDownloads, downloads } = require('./harness');
 
-const { openPage } = setup();
+const { openPage, filePage, freshSession } = setup();
 
 // Notes that break naive embedding: a closing script tag, replacement patterns, line and
 // paragraph separators, and text outside Latin.
@@ -34,8 +34,10 @@ const live = page => page.evaluate(() => ({
   delay: DELAY,
 }));
 
+// A page holding `session` as a file puts it, its timers held and its notices recorded (allToasts):
+// the file's one page, or with `opts` (storage at start) a page of its own.
 async function withSession(session, opts) {
-  const page = await openHeld(openPage, opts);
+  const page = opts ? await openHeld(openPage, opts) : await recordToasts(await filePage({ clock: true }));
   await page.evaluate(s => applySessionData(s), session);
   await captureDownloads(page);
   return page;
@@ -76,8 +78,6 @@ test('both file forms round-trip through a fresh browser with awkward notes', as
   assert.deepEqual(Object.keys(embedded), ['session', 'mics', 'instruments', 'panels', 'camera', 'venue', 'delay', 'units', 'format', 'view', '_v', '_savedAt']);
   assert.equal(embedded._v, 4);
   assert.deepEqual(page.errors, []);
-  // Each page done with goes back to the file's shared ones, to be reset for the next.
-  await page.context().close();
 
   // Opened in a fresh browser the page file runs and restores the session as it was, from a
   // folder that holds nothing else (as a file opened from disk).
@@ -104,8 +104,8 @@ test('both file forms round-trip through a fresh browser with awkward notes', as
   assert.equal(await third.evaluate(() => mics[0].notes), 'second save');
   await third.context().close();
 
-  // The backup opens through ⬆ Load in a fresh browser.
-  const fresh = await openPage();
+  // The backup opens through ⬆ Load on a page at its start.
+  const fresh = await freshSession(page);
   const chooser = fresh.waitForEvent('filechooser');
   await fresh.evaluate(() => loadSession());
   await (await chooser).setFiles({ name: json.name, mimeType: 'application/json', buffer: Buffer.from(json.text) });
@@ -197,7 +197,8 @@ test('file names and the backup of an empty plot', async () => {
 });
 
 test('a page whose session slot is gone refuses to save instead of writing into its code', async () => {
-  const page = await withSession(SESSION);
+  // A page of its own: the test takes the slot out of the page's script.
+  const page = await withSession(SESSION, {});
   await page.evaluate(() => {
     for (const s of document.querySelectorAll('script')) {
       if (s.textContent.includes('_EMBEDDED_SESSION')) s.textContent = '/* slot removed */';
@@ -286,7 +287,8 @@ test('saving carries the page\'s own script and its Latin and symbol faces inlin
 // The fonts are read and encoded once for the page's life; a read that failed is not kept, so the
 // save after it carries them.
 test('a font the page cannot read fails that save only: the next save reads it again', async () => {
-  const page = await withSession(SESSION);
+  // A page of its own, whose fonts no save has read yet.
+  const page = await withSession(SESSION, {});
   await page.route(/\.woff2$/, route => route.abort());
   assert.equal(await page.evaluate(() => saveSessionHtml()), undefined);
   assert.match((await allToasts(page)).map(t => t.text).join(' '), /^Couldn’t build the app file/);
@@ -320,6 +322,9 @@ test('aims, patterns and pairs travel through every way in and out: backup, page
     pairs: AIMED.pairs });
   const { html, json } = await saveBoth(page);
   assert.deepEqual(JSON.parse(json.text).pairs, AIMED.pairs);
+  const hash = await page.evaluate(async () => '#view=' + await _packSession(_viewPayload()));
+  const stored = await page.evaluate(() => { _autosaveNow(); return localStorage.getItem('quorvel_autosave'); });
+  assert.deepEqual(page.errors, []);
 
   // The page file, opened in a fresh browser.
   // Each page, once checked, goes back to the file's shared ones.
@@ -331,34 +336,31 @@ test('aims, patterns and pairs travel through every way in and out: backup, page
   assert.deepEqual(await aimed(fromHtml), want, 'page file');
   await done(fromHtml, 'page file');
 
-  // The backup, through ⬆ Load.
-  const fromJson = await openPage();
-  const chooser = fromJson.waitForEvent('filechooser');
-  await fromJson.evaluate(() => loadSession());
-  await (await chooser).setFiles({ name: json.name, mimeType: 'application/json', buffer: Buffer.from(json.text) });
-  await fromJson.waitForFunction(() => mics.length === 4);
-  assert.deepEqual(await aimed(fromJson), want, 'data backup');
-  await done(fromJson, 'data backup');
-
   // A view link, opened in another browser.
-  const hash = await page.evaluate(async () => '#view=' + await _packSession(_viewPayload()));
   const viewer = await openPage({ hash });
   await viewer.waitForFunction(() => !document.getElementById('viewBanner').hidden);
   assert.deepEqual(await aimed(viewer), want, 'view link');
   await done(viewer, 'view link');
 
   // The autosave, restored at the next start.
-  const stored = await page.evaluate(() => { _autosaveNow(); return localStorage.getItem('quorvel_autosave'); });
   const restarted = await openPage({ storage: { quorvel_autosave: stored } });
   assert.deepEqual(await aimed(restarted), want, 'autosave');
   await done(restarted, 'autosave');
 
+  // The backup, through ⬆ Load on the page at its start.
+  const fromJson = await freshSession(page);
+  const chooser = fromJson.waitForEvent('filechooser');
+  await fromJson.evaluate(() => loadSession());
+  await (await chooser).setFiles({ name: json.name, mimeType: 'application/json', buffer: Buffer.from(json.text) });
+  await fromJson.waitForFunction(() => mics.length === 4);
+  assert.deepEqual(await aimed(fromJson), want, 'data backup');
+  assert.deepEqual(fromJson.errors, [], 'data backup');
+
   // An earlier version, restored over another session.
-  const versions = await openPage();
+  const versions = await freshSession(page);
   await versions.evaluate(text => { _historySnapshot('', text); applySessionData({ session: 'Other', mics: [{ id: 'x', name: 'X' }] }); restoreHistory(0); }, stored);
   assert.deepEqual(await aimed(versions), want, 'earlier version');
-  await done(versions, 'earlier version');
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(versions.errors, [], 'earlier version');
 });
 
 // What a page shows of the recording-angle view: the preference, the toolbar's toggle, whether

@@ -5,10 +5,10 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { setup } = require('./harness');
 
-const { openPage } = setup();
+const { openPage, filePage } = setup();
 
 test('toasts stack at the bottom right, or at the top left while a dialog is open, in their colours', async () => {
-  const page = await openPage({ clock: true });
+  const page = await filePage({ clock: true });
   const stack = () => page.evaluate(() => {
     document.getElementById('toast-container').innerHTML = '';
     for (const k of ['ok', 'err', 'info', 'other']) toast('toast ' + k, k, 60000);
@@ -60,7 +60,7 @@ test('the view-only banner takes no space while hidden and pushes the header dow
 });
 
 test('a dialog body breaks a long address instead of scrolling sideways', async () => {
-  const page = await openPage();
+  const page = await filePage({ clock: true });
   const r = await page.evaluate(() => {
     openTemplatesModal();
     const modal = document.getElementById('templatesModal');
@@ -68,13 +68,15 @@ test('a dialog body breaks a long address instead of scrolling sideways', async 
     const p = document.createElement('p');
     p.textContent = 'https://quorvel.app/app#view=z' + 'A'.repeat(3000);
     body.prepend(p);
-    return [body.scrollWidth <= body.clientWidth, p.getBoundingClientRect().width <= body.clientWidth];
+    const fits = [body.scrollWidth <= body.clientWidth, p.getBoundingClientRect().width <= body.clientWidth];
+    p.remove();
+    return fits;
   });
   assert.deepEqual(r, [true, true]);
 });
 
 test('the install coach\'s centre arrow stays centred while it bounces', async () => {
-  const page = await openPage();
+  const page = await filePage({ clock: true });
   const offsets = await page.evaluate(() => {
     const coach = document.createElement('div');
     coach.id = 'installCoach';
@@ -84,11 +86,13 @@ test('the install coach\'s centre arrow stays centred while it bounces', async (
     const arrow = coach.firstChild;
     const [anim] = arrow.getAnimations();
     anim.pause();
-    return [0, 275, 550, 825].map(t => {
+    const offsets = [0, 275, 550, 825].map(t => {
       anim.currentTime = t;
       const r = arrow.getBoundingClientRect();
       return Math.round(r.left + r.width / 2 - innerWidth / 2);
     });
+    coach.remove();
+    return offsets;
   });
   assert.deepEqual(offsets, [0, 0, 0, 0]);
 });

@@ -112,12 +112,12 @@ function seedScript(seed) {
  * (freshSession) and gives it. The page is no part of the pool and no test's end closes it (its
  * context's close() does nothing; a test may call it as for any page).
  * freshSession(page, session?) → the page to go on with, at its start: the start's session
- * (noted right after the first load, put back through _readSessionRecord and
+ * and the view it shows (noted right after the first load, put back through _readSessionRecord and
  * _applySessionRecord, as putSession does: history emptied, selection none, the autosave it
  * schedules cancelled), or `session` put so in its place; every dialog and menu closed by its
  * own close function (_escapeCloses) and the fields out of sight (a closed dialog's, the edit
  * form's) as the load left them; a shared
- * view left (_leaveView); placing ended, group selection empty; notices gone; the tab the page started on; local storage as the
+ * view left (_leaveView); placing ended, the stage's tool as at the start, group selection empty; notices gone; the tab the page started on; local storage as the
  * load left it and session storage empty; the section table as the load left it (the page never
  * takes a section back: a session's own sections join the table for the page's life); the page's functions that a test replaced by a
  * stand-in put back and the test's own `__` members of the window deleted; the test's routes,
@@ -601,10 +601,11 @@ function FILE_PAGE_START() {
   for (let i = 0; i < localStorage.length; i++) storage[localStorage.key(i)] = localStorage.getItem(localStorage.key(i));
   const tab = document.querySelector('.tab.active');
   return {
-    record: _sessionRecord({ savedAt: false }),
+    record: _sessionRecord({ savedAt: false, view: true }),
     sections: JSON.stringify(INST_SECTIONS),
     storage,
     tab: tab ? tab.dataset.arg : null,
+    tool: activeTool,
     address: location.href,
   };
 }
@@ -630,8 +631,12 @@ function FILE_PAGE_RESET([start, session]) {
   }
   for (let n = 0; n < 50 && _escapeCloses(); n++) { /* the next one on top */ }
   if (placingMode) cancelPlacing();
+  if (activeTool !== start.tool) setTool(start.tool);
   if (_viewOnly) _leaveView();
   clearMultiSelect();
+  // No microphone's form open as the session is put back: putting a session leaves the form's
+  // microphone as it is and, with the units, opens that id's form again.
+  clearSelection();
   // The section table only grows while a page lives (a session's own sections join it): the
   // sections a test brought are taken out and the start's put back before the session is shown.
   const sections = JSON.parse(start.sections);
@@ -650,7 +655,7 @@ function FILE_PAGE_RESET([start, session]) {
   if (location.href !== start.address) wrong.push('address ' + location.href);
   if (undoStack.length || redoStack.length) wrong.push('history not empty');
   if (multiCount() || selectedId !== null) wrong.push('selection');
-  if (JSON.stringify(_sessionRecord({ savedAt: false })) !== JSON.stringify(start.record)) wrong.push('session');
+  if (JSON.stringify(_sessionRecord({ savedAt: false, view: true })) !== JSON.stringify(start.record)) wrong.push('session');
   if (JSON.stringify(INST_SECTIONS) !== start.sections) wrong.push('sections');
   // A field out of sight (a closed dialog's, the edit form with nothing selected) is filled when
   // it shows: it goes back to what the load left in it. One in sight shows what the page holds
@@ -675,14 +680,20 @@ function FILE_PAGE_RESET([start, session]) {
 // (a fake clock paused an hour ahead), so that on a busy machine no notice leaves before it is
 // read or its button pressed. Advance time with page.clock.runFor(ms).
 async function openHeld(openPage, opts) {
-  const page = await openPage(opts);
+  const page = await recordToasts(await openPage(opts));
+  await page.clock.install();
+  await page.clock.pauseAt(Date.now() + 3600e3);
+  return page;
+}
+
+// Records every toast the page shows from now on (allToasts, lastToast read them); gives the page.
+// On the file's one page (filePage) the reset takes the recorder away.
+async function recordToasts(page) {
   await page.evaluate(() => {
     window.__toasts = [];
     const show = toast;
     window.toast = (m, k = 'info', ms = 3000, a) => { window.__toasts.push({ kind: k, text: String(m) }); return show(m, k, ms, a); };
   });
-  await page.clock.install();
-  await page.clock.pauseAt(Date.now() + 3600e3);
   return page;
 }
 const lastToast = page => page.evaluate(() => window.__toasts[window.__toasts.length - 1]);
@@ -1158,6 +1169,6 @@ function commandDeclarations() {
   }
 }
 
-module.exports = { commandDeclarations, SITE, TIME_LIMIT, setup, deflatedRun, blankPng, hintLooks, contrast, toasts, openHeld, lastToast, allToasts, runUntil, printedPages, pdfText, pdfWords, overlappingWords, pdfFonts, PRINT_FACES, PRINT_MOST_BYTES, readPpm,
+module.exports = { commandDeclarations, SITE, TIME_LIMIT, setup, deflatedRun, blankPng, hintLooks, contrast, toasts, openHeld, recordToasts, lastToast, allToasts, runUntil, printedPages, pdfText, pdfWords, overlappingWords, pdfFonts, PRINT_FACES, PRINT_MOST_BYTES, readPpm,
   captureDownloads, downloads, exportedFile, printDocument, putSession, useSession, seatFullOrchestra, quota, storeQuota, sessionFacts, inputListBoxes, gnumericReads, parseCsv,
   pickTableForReview, stagePoint };

@@ -4,8 +4,19 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { setup, toasts, quota, storeQuota, captureDownloads, downloads } = require('./harness');
 
-const { openPage } = setup();
+const { openPage, filePage, freshSession } = setup();
 const T0 = Date.parse('2026-06-01T12:00:00Z');
+// The file's one page, for the tests not about the start: its storage counts the writes of the
+// autosave (window.__writes) and refuses a value longer than window.__limit, as quota() does; both
+// set back at each test's start. Its clock goes on from test to test.
+const WATCHED_STORAGE = quota(Infinity) + `(() => { const set = Storage.prototype.setItem; window.__writes = 0;
+  Storage.prototype.setItem = function (k, v) { if (k === 'quorvel_autosave') window.__writes++; return set.call(this, k, v); }; })();`;
+async function watchedPage(session) {
+  let page = await filePage({ clock: T0, init: WATCHED_STORAGE });
+  if (session !== undefined) page = await freshSession(page, JSON.parse(session));
+  await page.evaluate(() => { window.__limit = Infinity; window.__writes = 0; });
+  return page;
+}
 const stored = (page, key = 'quorvel_autosave') => page.evaluate(k => localStorage.getItem(k), key);
 const session = (extra) => JSON.stringify(Object.assign({
   session: 'Brahms 2', mics: [{ id: 'a1', name: 'Main L', x: -3, z: 9 }], camera: { azimuth: 30, elevation: 40, zoom: 6 },
@@ -30,13 +41,7 @@ test('a first visit starts the sample set-up and stores it 800 ms later', async 
 });
 
 test('a burst of edits writes once, 800 ms after the last one', async () => {
-  const page = await openPage({ clock: T0, init: () => {
-    window.__writes = 0;
-    const set = Storage.prototype.setItem;
-    Storage.prototype.setItem = function (k, v) { if (k === 'quorvel_autosave') window.__writes++; return set.call(this, k, v); };
-  } });
-  await page.clock.runFor(1000);
-  await page.evaluate(() => { window.__writes = 0; });
+  const page = await watchedPage();
   for (let i = 0; i < 10; i++) {
     await page.evaluate(i => { _commitEdit(editMicEdit(mics[0].id, m => { m.x = i; })); }, i);
     await page.clock.runFor(100);
@@ -107,8 +112,7 @@ test('an older build is rewritten in the current form 800 ms later', async () =>
 });
 
 test('hiding the page writes a pending autosave at once; nothing pending, nothing written', async () => {
-  const page = await openPage({ clock: T0 });
-  await page.clock.runFor(1000);
+  const page = await watchedPage();
   await page.evaluate(() => localStorage.removeItem('quorvel_autosave'));
   await page.evaluate(() => window.dispatchEvent(new Event('pagehide')));
   assert.equal(await stored(page), null);
@@ -117,7 +121,8 @@ test('hiding the page writes a pending autosave at once; nothing pending, nothin
 });
 
 test('a full storage: the session is saved whole or the user is told, in a notice that comes back until a write works', async () => {
-  const page = await openPage({ clock: T0, init: quota(1e9), storage: { quorvel_autosave: session() } });
+  const page = await watchedPage(session());
+  await page.evaluate(() => _autosaveNow());
   const unsaved = /^Storage is full: “Brahms 2” \(1 mic, 1 player\) is not saved on this device, not even without its earlier versions, and what you change now is lost when this page closes\. Save it to a file to keep it\.$/;
   const edit = x => page.evaluate(x => { replaceMic({ ...mics[0], x }); autosave(); }, x);
   // Nothing fits: the stored session stays, and the notice stays until it is closed.
@@ -363,7 +368,7 @@ test('a save kept among the earlier versions for the other tab is put back when 
 });
 
 test('a save the other tab wrote over knowingly is kept by its own tab when the versions do not hold it', async () => {
-  const page = await openPage({ clock: T0, storage: { quorvel_autosave: session() } });
+  const page = await watchedPage(session());
   const got = await page.evaluate(() => {
     setSessionName('Mine');
     _autosaveNow();

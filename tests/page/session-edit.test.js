@@ -6,7 +6,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { setup } = require('./harness');
 
-const { openPage } = setup();
+const { filePage, freshSession } = setup();
 const T0 = Date.parse('2026-06-01T12:00:00Z');
 
 // The stored record 800 ms after the page's last edit.
@@ -29,10 +29,11 @@ test('each kind of edit is saved and shown, and so is its undo', async () => {
     ['clearing the stage plot', () => { clearStagePlot(); clearStagePlot(); }, r => r.instruments.length, () => document.querySelectorAll('#spList .sp-row').length, 0, true],
     ['the delay temperature', () => setDelayTemp('77'), r => r.delay.tempC, () => DELAY.tempC, 25, true],
   ];
+  // Each row on the file's page brought back to its start, whose session is then stored.
+  let page = await filePage({ clock: T0 });
   for (const [label, edit, stored, shown, want, undoable] of rows) {
-    const page = await openPage({ clock: T0 });
-    await page.clock.runFor(1000);
-    const before = await page.evaluate(() => localStorage.getItem('quorvel_autosave'));
+    page = await freshSession(page);
+    const before = await page.evaluate(() => { _autosaveNow(); return localStorage.getItem('quorvel_autosave'); });
     await page.evaluate(edit);
     const rec = await savedAfterEdit(page);
     const onScreen = await page.evaluate(shown);
@@ -41,13 +42,11 @@ test('each kind of edit is saved and shown, and so is its undo', async () => {
     await page.evaluate(() => undo());
     const back = await savedAfterEdit(page);
     assert.deepEqual(stored(back), stored(undoable ? JSON.parse(before) : rec), label + ': after undo');
-    await page.context().close();
   }
 });
 
 test('rebuilding a list or filtering it schedules no save', async () => {
-  const page = await openPage({ clock: T0 });
-  await page.clock.runFor(1000);
+  const page = await filePage({ clock: T0 });
   const pending = await page.evaluate(() => {
     renderMicList(); renderInputTable(); buildStagePlotPanel(); setMicFilter('main');
     return _autosaveTimer !== null;
@@ -56,10 +55,9 @@ test('rebuilding a list or filtering it schedules no save', async () => {
 });
 
 test('every part of the screen a lower folder may ask for is drawn once the page has started', async () => {
-  const page = await openPage({ clock: T0 });
+  const page = await filePage({ clock: T0 });
   assert.deepEqual(await page.evaluate(() => SCREEN_PARTS.filter(name => !_screenParts.has(name))), []);
   // A misspelt part is a fault at once, not a redraw that silently never happens.
   assert.match(await page.evaluate(() => { try { toScreen('stag'); return 'drawn'; } catch (e) { return e.message; } }),
     /no such part of the screen: stag/);
-  await page.context().close();
 });

@@ -3,9 +3,12 @@
 'use strict';
 const { test, before } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, openHeld, captureDownloads, downloads } = require('./harness');
+const { setup, captureDownloads, downloads } = require('./harness');
 
-const { openPage } = setup();
+const { openPage, filePage } = setup();
+// The file's one page, at its start (its clock paused, so that no notice leaves before its
+// button is pressed).
+const held = () => filePage({ clock: true });
 
 // Every member of the session record holds something of its own here (the table test below
 // checks that against the record of an empty session).
@@ -49,7 +52,7 @@ const members = page => page.evaluate(() => {
 
 let source;   // the fixture as applied, and the texts each way of keeping it writes
 before(async () => {
-  const page = await openHeld(openPage);
+  const page = await held();
   await captureDownloads(page);
   source = await page.evaluate(async f => {
     applySessionData(f);
@@ -66,12 +69,10 @@ before(async () => {
   await page.waitForFunction(() => window.__downloads.length === 2);
   const [html, json] = await downloads(page);
   Object.assign(source, { pageFile: html.text, backup: json.text, members: await members(page) });
-  await page.context().close();
   // An empty session on a fresh page: every member as a session that sets none of them has it.
-  const blank = await openPage();
+  const blank = await held();
   await blank.evaluate(() => applySessionData({ instruments: [] }));
   source.empty = await members(blank);
-  await blank.context().close();
 });
 
 // The session through every way it is kept or handed on and back into a fresh page, member by
@@ -80,7 +81,7 @@ before(async () => {
 // carry it (or this table says that way leaves it out).
 test('every member of the session comes back through every way it is kept or handed on', async () => {
   const fresh = async (fn, arg) => {
-    const p = await openHeld(openPage);
+    const p = await held();
     if (fn) await p.evaluate(fn, arg);
     return p;
   };
@@ -99,11 +100,11 @@ test('every member of the session comes back through every way it is kept or han
       await p.waitForFunction(() => _viewOnly && mics.length === 3);
       return p;
     }, ['camera']],
-    ['saved hall', async () => {
-      const p = await openHeld(openPage, { storage: { quorvel_halls: JSON.stringify([source.hall]) } });
-      await p.evaluate(id => { applySessionData({ mics: [] }); loadHallById(id); }, source.hall.id);
-      return p;
-    }, HALL_LEAVES],
+    ['saved hall', () => fresh(h => {
+      localStorage.setItem('quorvel_halls', JSON.stringify([h]));
+      applySessionData({ mics: [] });
+      loadHallById(h.id);
+    }, source.hall), HALL_LEAVES],
     ['hall link', async () => {
       const p = await fresh(() => applySessionData({ mics: [] }));
       await p.evaluate(async h => _openSharedHall(await _packSession({ hall: h, _v: 4 })), source.hall);
@@ -147,7 +148,7 @@ test('the stored record: members in order, one version number, seating last', as
 // it, in the order they always have, so the session is saved and packed into a link as the same
 // text.
 test('records written without some members keep their order and gain the missing ones in the same order', async () => {
-  const page = await openPage();
+  const page = await held();
   const old = [
     { name: 'Bare', ch: '7', gain: '', notes: 5 },
     { stand: 'Suspended / flown', id: 'm9', z: '4', x: 2, height: null, model: 'MK4', color: 'red', input: 12, extra: 1, ch: 2 },
@@ -175,8 +176,8 @@ const big = Object.assign({}, FIXTURE, {
 
 test('caps and the older-build rule, by way of arrival', async () => {
   const seatingOf = n => JSON.stringify({ mics: [{ id: 'a' }], instruments: many(n, i => ({ id: 'q' + i })) });
-  // A fresh page that then receives a session through one of its functions.
-  const applied = async (fn, arg) => { const p = await openPage(); await p.evaluate(fn, arg); return p; };
+  // The page at its start, then receiving a session through one of its functions.
+  const applied = async (fn, arg) => { const p = await held(); await p.evaluate(fn, arg); return p; };
   const rows = [
     // [case, a page that received it, microphones, chairs, gobos]
     ['a file is capped', () => applied(b => applySessionData(b), big), 5000, 2000, 60],
@@ -199,7 +200,7 @@ test('caps and the older-build rule, by way of arrival', async () => {
 });
 
 test('the reader leaves the page alone and refuses what is not a session', async () => {
-  const page = await openPage();
+  const page = await held();
   const got = await page.evaluate(([f, b]) => {
     const before = JSON.stringify([mics, INSTRUMENTS, PANELS, VENUE]);
     const rec = _readSessionRecord(f);
@@ -215,7 +216,7 @@ test('the reader leaves the page alone and refuses what is not a session', async
 });
 
 test('up to 64 sections of the user\'s own travel with the session; the built-in ones never take their places', async () => {
-  const page = await openPage();
+  const page = await held();
   const text = await page.evaluate(() => {
     // A section no player stands in is not kept, and does not count. The players stand in more
     // sections than a file's reader keeps: put by an edit of the seating, as players are added.
@@ -233,7 +234,7 @@ test('up to 64 sections of the user\'s own travel with the session; the built-in
 });
 
 test('the room, the balance, the dynamic and the stage: clamped to physical ranges, left out when there are none', async () => {
-  const page = await openPage();
+  const page = await held();
   const rooms = [
     // [stored room, as read]: q 1 to 8 to a tenth; a room written without one has a hall's, 2
     [{ volume: 18750, rt60: 1.9 }, { volume: 18750, rt60: 1.9, q: 2 }],

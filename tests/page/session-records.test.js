@@ -5,14 +5,14 @@ const { test, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
 const { setup } = require('./harness');
 
-const { openPage } = setup();
+const { filePage } = setup();
 let page;
 const ev = (fn, arg) => page.evaluate(fn, arg);
 
-// Every test starts on a page of its own: what one test changes never reaches the next.
+// Every test starts on the file's one page brought back to its start: what one test changes
+// never reaches the next.
 beforeEach(async () => {
-  if (page) await page.context().close();
-  page = await openPage({ seed: 7 });
+  page = await filePage({ seed: 7 });
 });
 
 test('camera sanitiser wraps, clamps and keeps the live camera for bad input', async () => {

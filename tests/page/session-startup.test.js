@@ -4,7 +4,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { setup } = require('./harness');
 
-const { openPage } = setup();
+const { openPage, filePage } = setup();
 
 test('the frame: head, header, side panel and no visible notice', async () => {
   const page = await openPage();
@@ -42,7 +42,7 @@ test('without scripts the notice covers the stage pane', async () => {
 });
 
 test('the name field selects its text on the first click and places the caret on the second', async () => {
-  const page = await openPage();
+  const page = await filePage();
   await page.fill('#sessionName', 'Bruckner 7');
   await page.evaluate(() => document.activeElement.blur());
   await page.click('#sessionName');
@@ -83,7 +83,7 @@ test('settings: the room and the units change at once and undo, Save renames the
 });
 
 test('the toolbar\'s shortcuts button opens the shortcuts list', async () => {
-  const page = await openPage();
+  const page = await filePage();
   await page.click('button[title^="Shortcuts"]');
   assert.equal(await page.evaluate(() => document.getElementById('shortcutsModal').classList.contains('active')), true);
   assert.deepEqual(page.errors.map(String), []);

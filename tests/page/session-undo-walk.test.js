@@ -8,7 +8,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { setup, stagePoint, putSession } = require('./harness');
 
-const { openPage } = setup();
+const { openPage, filePage } = setup();
 
 // The commands that leave the session as it is, or put another session in its place (the history
 // then starts afresh, and the session replaced is kept among the earlier versions).
@@ -278,7 +278,7 @@ async function walk() {
 }
 
 test('every command that changes the session undoes to the session before it and redoes to the one after', async () => {
-  const page = await openPage({ clock: true });
+  const page = await filePage({ clock: true });
   const { results, walked, commands } = await page.evaluate(walk);
 
   const listed = new Set(walked.concat(Object.keys(LEAVES_SESSION)));
@@ -359,7 +359,7 @@ test('a drag (of a microphone, a chair, a group or a gobo), a burst of nudges an
 // records, the records they hold and its lists are frozen, so each write below, run as the page's
 // own (strict) code runs, throws (Reflect.set refuses with false) and the session stays as it was.
 test('a write into a loaded session from outside its folder throws and changes nothing', async () => {
-  const page = await openPage({ clock: true });
+  const page = await filePage({ clock: true });
   const WRITES = [
     // [what is written, the code, what it gives: 'throws', or the value it returns]
     ['each microphone, by a callback', 'mics.forEach(m => m.x = 0)', 'throws'],

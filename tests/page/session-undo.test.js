@@ -4,12 +4,12 @@ const { test, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
 const { setup, toasts, exportedFile, putSession } = require('./harness');
 
-const { openPage } = setup();
+const { filePage } = setup();
 let page;
-// Every test starts on a page of its own: what one test changes never reaches the next.
+// Every test starts on the file's one page brought back to its start: what one test changes
+// never reaches the next.
 beforeEach(async () => {
-  if (page) await page.context().close();
-  page = await openPage({ clock: true });
+  page = await filePage({ clock: true });
 });
 
 // The sample's microphones over the default seating, no gobos, no history and no notices.

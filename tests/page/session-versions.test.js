@@ -4,13 +4,15 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { setup, toasts, putSession } = require('./harness');
 
-const { openPage } = setup();
+const { openPage, filePage } = setup();
 const T0 = Date.parse('2026-06-01T12:00:00Z');
 const rec = (name, n, extra) => JSON.stringify(Object.assign({
   session: name, mics: Array.from({ length: n }, (_, i) => ({ id: 'm' + i, name: 'M' + i })), venue: 'hall', panels: [],
   _savedAt: T0 - 3600000, _v: 4,
 }, extra));
 const history = page => page.evaluate(() => _historyList());
+// The file's one page at its start; its clock, paused at T0 at the load, goes on from test to test.
+const onePage = () => filePage({ clock: T0 });
 
 test('while the user works, one version is kept every ten minutes', async () => {
   const page = await openPage({ clock: T0 });
@@ -31,7 +33,7 @@ test('while the user works, one version is kept every ten minutes', async () => 
 });
 
 test('snapshots: duplicates, the twelve-version limit and content rules', async () => {
-  const page = await openPage({ clock: T0 });
+  const page = await onePage();
   const out = await page.evaluate(([a, b, empty]) => {
     const r = [];
     r.push(_historySnapshot('load', a));
@@ -75,7 +77,7 @@ test('a full storage drops the oldest versions and never loses the stored list a
 });
 
 test('the list dialog shows names, times, counts and reasons, escaped', async () => {
-  const page = await openPage({ clock: T0 });
+  const page = await onePage();
   const html = await page.evaluate(([a, b]) => {
     _historySnapshot('load', a);
     _historySnapshot('restore', b);
@@ -94,15 +96,15 @@ test('the list dialog shows names, times, counts and reasons, escaped', async ()
 });
 
 test('an empty list and a version that cannot be read', async () => {
-  const page = await openPage({ clock: T0, storage: { quorvel_history: JSON.stringify([{ t: 1, at: 1, name: 'Bad', n: 1, why: '', data: '{broken' }]) } });
-  await page.evaluate(() => restoreHistory(0));
+  const page = await onePage();
+  await page.evaluate(h => { localStorage.setItem('quorvel_history', h); restoreHistory(0); }, JSON.stringify([{ t: 1, at: 1, name: 'Bad', n: 1, why: '', data: '{broken' }]));
   assert.deepEqual((await toasts(page)).map(t => t.text), ['That version could not be read.']);
   await page.evaluate(() => { localStorage.removeItem('quorvel_history'); openHistory(); });
   assert.equal(await page.textContent('#historyList'), 'No earlier versions yet. They appear here as you work.');
 });
 
 test('restoring a version keeps the current session, and Undo in the toast goes back to it', async () => {
-  const page = await openPage({ clock: T0 });
+  const page = await onePage();
   await page.clock.runFor(800);
   const version = rec('Older take', 2, { venue: 'studio', instruments: [{ id: 'x1', label: 'Vc', x: 1, z: 5 }], _v: 4 });
   await page.evaluate(v => { renameSession('Current'); _historySnapshot('load', v); }, version);
@@ -122,14 +124,14 @@ test('restoring a version keeps the current session, and Undo in the toast goes 
 });
 
 test('a version written by an older build keeps the current seating', async () => {
-  const page = await openPage();
+  const page = await onePage();
   await page.evaluate(v => { _historySnapshot('', v); restoreHistory(0); }, rec('Old', 1, { _v: undefined, instruments: [{ id: 'q' }] }));
   assert.deepEqual(await page.evaluate(() => [mics.length, INSTRUMENTS.length]), [1, 89]);
 });
 
 test('opening a plot with no microphones stores no version before it is replaced', async () => {
   // The clock stands still: no autosave writes a version of its own in between.
-  const page = await openPage({ clock: T0 });
+  const page = await onePage();
   const snapshot = () => page.evaluate(() => { _snapshotBeforeReplace('load'); return [_historyList().length, (_historyList()[0] || {}).why]; });
   await putSession(page, { mics: [] }, { keep: true });
   const out = [(await snapshot())[0]];
@@ -139,7 +141,7 @@ test('opening a plot with no microphones stores no version before it is replaced
 });
 
 test('dates read Today, Yesterday, or month and day with the year only when it differs', async () => {
-  const page = await openPage({ clock: T0 });
+  const page = await onePage();
   const out = await page.evaluate(t0 => [_fmtWhen(t0 - 60000), _fmtWhen(t0 - 86400000), _fmtWhen(t0 - 10 * 86400000), _fmtWhen(t0 - 400 * 86400000)], T0);
   assert.match(out[0], /^Today /);
   assert.match(out[1], /^Yesterday /);

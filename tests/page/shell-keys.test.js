@@ -5,7 +5,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { setup, commandDeclarations } = require('./harness');
 
-const { openPage } = setup();
+const { openPage, filePage } = setup();
 
 const isOpen = (page, id) => page.evaluate(id => {
   const el = document.getElementById(id);
@@ -29,7 +29,7 @@ const ESCAPE_CASES = [
 ];
 
 test('Escape closes each dialog and menu through its own closing step, one per press', async () => {
-  const page = await openPage();
+  const page = await filePage();
   for (const c of ESCAPE_CASES) {
     await page.evaluate(c.open);
     assert.equal(await isOpen(page, c.id), true, c.id + ' opens');
@@ -41,7 +41,7 @@ test('Escape closes each dialog and menu through its own closing step, one per p
 });
 
 test('the dialog opened last lies on top; Escape closes only it', async () => {
-  const page = await openPage();
+  const page = await filePage();
   // Templates and shortcuts share one stacking level: the order of opening decides.
   await page.evaluate(() => { openTemplatesModal(); toggleShortcuts(); });
   assert.equal(await page.evaluate(() => _topDialog().id), 'shortcutsModal');
@@ -68,7 +68,7 @@ test('the dialog opened last lies on top; Escape closes only it', async () => {
 });
 
 test('Escape inside a text field closes its dialog, leaves fullscreen, and never cancels placing', async () => {
-  const page = await openPage();
+  const page = await filePage();
   await page.evaluate(() => openSettings());
   await page.focus('#settingsSessionName');
   await page.keyboard.press('Escape');
@@ -86,6 +86,8 @@ test('Escape inside a text field closes its dialog, leaves fullscreen, and never
 
 // Tab from outside, Tab on the last element and Shift+Tab on the first stay inside the dialog.
 test('Tab keeps the focus inside each dialog', async () => {
+  // A page of its own: the install coach wants an iPhone, and the browser's own navigator is no
+  // part of what the file's page is brought back to.
   const page = await openPage();
   const opens = [
     ['settingsModal', () => openSettings()], ['historyModal', () => openHistory()],
@@ -120,7 +122,7 @@ test('Tab keeps the focus inside each dialog', async () => {
 });
 
 test('Tab follows the top dialog, and a dialog without usable controls keeps the focus where it is', async () => {
-  const page = await openPage();
+  const page = await filePage();
   await page.evaluate(() => { toggleShortcuts(); openTemplatesModal(); });
   await page.keyboard.press('Tab');
   assert.equal(await page.evaluate(() => templatesModal.contains(document.activeElement)), true, 'opened last');
@@ -130,12 +132,16 @@ test('Tab follows the top dialog, and a dialog without usable controls keeps the
     shortcutsModal.querySelectorAll('button').forEach(b => { b.disabled = true; });
     document.getElementById('sessionName').focus();
   });
-  await page.keyboard.press('Tab');
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'sessionName');
+  try {
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'sessionName');
+  } finally {
+    await page.evaluate(() => shortcutsModal.querySelectorAll('button').forEach(b => { b.disabled = false; }));
+  }
 });
 
 test('editing keys act on the stage, never behind an open dialog', async () => {
-  const page = await openPage();
+  const page = await filePage();
   const first = await page.evaluate(() => { selectMic(mics[0].id); return { id: mics[0].id, x: mics[0].x, n: mics.length }; });
   const state = () => page.evaluate(id => { const m = mics.find(m => m.id === id); return { x: m ? m.x : null, n: mics.length }; }, first.id);
 
@@ -154,7 +160,7 @@ test('editing keys act on the stage, never behind an open dialog', async () => {
 });
 
 test('keys on a focused tab move along its strip and open the tab, and go no further', async () => {
-  const page = await openPage();
+  const page = await filePage();
   const x = await page.evaluate(() => { selectMic(mics[0].id); return mics[0].x; });
   const shown = () => page.evaluate(() => [document.querySelector('.tab-content.active').id, document.activeElement.dataset.arg]);
   await page.focus('#tab-btn-mics');
@@ -178,14 +184,16 @@ test('keys on a focused tab move along its strip and open the tab, and go no fur
 });
 
 test('keys without a selection keep their defaults; tool keys take any modifier but Open\'s', async () => {
-  const page = await openPage();
+  const page = await filePage();
   await page.evaluate(() => {
     window.__defaults = [];
-    document.addEventListener('keydown', e => window.__defaults.push(e.key + ':' + e.defaultPrevented));
+    window.__listen = e => window.__defaults.push(e.key + ':' + e.defaultPrevented);
+    document.addEventListener('keydown', window.__listen);
   });
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('Backspace');
-  assert.deepEqual(await page.evaluate(() => window.__defaults), ['ArrowDown:false', 'Backspace:false']);
+  assert.deepEqual(await page.evaluate(() => { document.removeEventListener('keydown', window.__listen); return window.__defaults; }),
+    ['ArrowDown:false', 'Backspace:false']);
 
   const tool = () => page.evaluate(() => activeTool);
   await page.keyboard.press('Control+Shift+P');
@@ -207,7 +215,7 @@ test('keys without a selection keep their defaults; tool keys take any modifier 
 });
 
 test('Ctrl+Z in a text field undoes the typing, elsewhere the last edit', async () => {
-  const page = await openPage();
+  const page = await filePage();
   await page.evaluate(() => { selectMic(mics[0].id); });
   await page.keyboard.press('ArrowRight');
   const x = await page.evaluate(() => mics[0].x);
@@ -228,7 +236,7 @@ test('Ctrl+Z in a text field undoes the typing, elsewhere the last edit', async 
 });
 
 test('"?" toggles the shortcuts dialog, which closes by its button and its backdrop', async () => {
-  const page = await openPage();
+  const page = await filePage();
   await page.keyboard.press('?');
   assert.equal(await isOpen(page, 'shortcutsModal'), true);
   assert.match(await page.textContent('#shortcutsModal'), /Delete \/ Backspace — remove selection/);
@@ -245,7 +253,7 @@ test('"?" toggles the shortcuts dialog, which closes by its button and its backd
 });
 
 test('the stacking order: higher level first, then the one opened last, then document order', async () => {
-  const page = await openPage();
+  const page = await filePage();
   const order = await page.evaluate(() => _stackOrder([
     { id: 'a', z: 10050, opened: 1, index: 0 }, { id: 'b', z: 10050, opened: 3, index: 1 },
     { id: 'c', z: 10070, opened: 2, index: 2 }, { id: 'd', z: 9998, opened: 9, index: 3 },
@@ -255,7 +263,7 @@ test('the stacking order: higher level first, then the one opened last, then doc
 });
 
 test('Ctrl+S saves the page file and Ctrl+P prints, also from a text field; Ctrl+Shift+P does not print', async () => {
-  const page = await openPage();
+  const page = await filePage();
   await page.evaluate(() => {
     window.__printed = []; window.printChecked = kind => window.__printed.push(kind);
     window.__saved = 0; const run = _runCommand; window._runCommand = (id, el, ev) => (id === 'saveSessionHtml' ? window.__saved++ : run(id, el, ev));
@@ -376,7 +384,7 @@ test('with the import dialog open, "?" and the desktop menu\'s Keyboard Shortcut
 });
 
 test('controls name their commands: a key only when it is that key, a backdrop only on itself, a menu item closes its menu first', async () => {
-  const page = await openPage();
+  const page = await filePage();
   // Enter in the add-a-player field adds; another key does not.
   await page.evaluate(() => { switchTab('stageplot'); openAddInstrument(); });
   const chairs = await page.evaluate(() => INSTRUMENTS.length);
@@ -415,47 +423,51 @@ const RECORD_RUNS = () => {
 };
 
 test('each declared key binding runs its command, Ctrl or Cmd as declared, in a text field and over a dialog only when it says so', async () => {
-  const page = await openPage();
+  const page = await filePage();
   await page.evaluate(RECORD_RUNS);
   const faults = await page.evaluate(() => {
     const field = document.createElement('textarea');
     document.body.append(field);
-    const faults = [];
-    // Presses `key` with the binding's modifiers where the focus is; what ran and whether the
-    // default was prevented.
-    const press = (key, mods) => {
-      window.__ran = [];
-      const ev = new KeyboardEvent('keydown', Object.assign({ key, bubbles: true, cancelable: true }, mods));
-      (document.activeElement || document.body).dispatchEvent(ev);
-      return { ran: window.__ran.join(), prevented: ev.defaultPrevented };
-    };
-    const expect = (what, got, want) => { if (JSON.stringify(got) !== JSON.stringify(want)) faults.push(`${what}: ${JSON.stringify(got)}, not ${JSON.stringify(want)}`); };
-    for (const c of COMMAND_DECLARATIONS.commands) {
-      for (const b of c.keys || []) {
-        const claims = b.prevent === 'always', prevents = !!b.prevent;
-        for (const key of [].concat(b.key)) {
-          for (const mod of b.mod ? ['ctrlKey', 'metaKey'] : [null]) {
-            const mods = { shiftKey: b.shift === true };
-            if (mod) mods[mod] = true;
-            const what = `${c.id} ${mod ? mod.slice(0, -3) + '+' : ''}${mods.shiftKey ? 'shift+' : ''}${key}`;
-            window.__may = [c.id, true];
-            document.activeElement.blur();
-            expect(what, press(key, mods), { ran: c.id, prevented: prevents });
-            field.focus();
-            expect(what + ' in a text field', press(key, mods), b.typing ? { ran: c.id, prevented: prevents } : { ran: '', prevented: false });
-            document.activeElement.blur();
-            if (key !== 'Escape') {     // Escape closes the dialog itself
-              openTemplatesModal();
-              expect(what + ' over a dialog', press(key, mods), b.overDialog === false ? { ran: '', prevented: false } : { ran: c.id, prevented: prevents });
-              closeTemplatesModal();
+    try {
+      const faults = [];
+      // Presses `key` with the binding's modifiers where the focus is; what ran and whether the
+      // default was prevented.
+      const press = (key, mods) => {
+        window.__ran = [];
+        const ev = new KeyboardEvent('keydown', Object.assign({ key, bubbles: true, cancelable: true }, mods));
+        (document.activeElement || document.body).dispatchEvent(ev);
+        return { ran: window.__ran.join(), prevented: ev.defaultPrevented };
+      };
+      const expect = (what, got, want) => { if (JSON.stringify(got) !== JSON.stringify(want)) faults.push(`${what}: ${JSON.stringify(got)}, not ${JSON.stringify(want)}`); };
+      for (const c of COMMAND_DECLARATIONS.commands) {
+        for (const b of c.keys || []) {
+          const claims = b.prevent === 'always', prevents = !!b.prevent;
+          for (const key of [].concat(b.key)) {
+            for (const mod of b.mod ? ['ctrlKey', 'metaKey'] : [null]) {
+              const mods = { shiftKey: b.shift === true };
+              if (mod) mods[mod] = true;
+              const what = `${c.id} ${mod ? mod.slice(0, -3) + '+' : ''}${mods.shiftKey ? 'shift+' : ''}${key}`;
+              window.__may = [c.id, true];
+              document.activeElement.blur();
+              expect(what, press(key, mods), { ran: c.id, prevented: prevents });
+              field.focus();
+              expect(what + ' in a text field', press(key, mods), b.typing ? { ran: c.id, prevented: prevents } : { ran: '', prevented: false });
+              document.activeElement.blur();
+              if (key !== 'Escape') {     // Escape closes the dialog itself
+                openTemplatesModal();
+                expect(what + ' over a dialog', press(key, mods), b.overDialog === false ? { ran: '', prevented: false } : { ran: c.id, prevented: prevents });
+                closeTemplatesModal();
+              }
+              window.__may = [c.id, false];
+              expect(what + ' while it may not run', press(key, mods), { ran: '', prevented: claims });
             }
-            window.__may = [c.id, false];
-            expect(what + ' while it may not run', press(key, mods), { ran: '', prevented: claims });
           }
         }
       }
+      return faults;
+    } finally {
+      field.remove();
     }
-    return faults;
   });
   assert.deepEqual(faults, []);
   assert.deepEqual(page.errors, []);
@@ -492,7 +504,7 @@ test('inside the desktop program each menu accelerator runs its own command in t
 });
 
 test('each menu item runs its declared command while it may; other ids run nothing', async () => {
-  const page = await openPage();
+  const page = await filePage();
   await page.evaluate(RECORD_RUNS);
   const got = await page.evaluate(() => {
     const items = COMMAND_DECLARATIONS.commands.filter(c => c.menu);
@@ -509,7 +521,7 @@ test('each menu item runs its declared command while it may; other ids run nothi
 });
 
 test('the shortcuts dialog shows the declared lines of the web edition, keys in bold, and nothing else', async () => {
-  const page = await openPage();
+  const page = await filePage();
   await page.keyboard.press('?');
   const shown = await page.evaluate(() => Array.from(document.querySelectorAll('#shortcutsList > div'), row =>
     [row.textContent, Array.from(row.querySelectorAll('b'), b => b.textContent)]));

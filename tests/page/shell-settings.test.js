@@ -3,9 +3,12 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, openHeld, allToasts, hintLooks } = require('./harness');
+const { setup, openHeld, recordToasts, allToasts, hintLooks } = require('./harness');
 
-const { openPage } = setup();
+const { openPage, filePage } = setup();
+// The file's one page at its start, its timers held and its notices recorded (allToasts). The
+// tests that change the device's own units, its storage or the page's markup keep pages of their own.
+const held = async () => recordToasts(await filePage({ clock: true }));
 
 const state = page => page.evaluate(() => ({
   open: settingsModal.classList.contains('open'),
@@ -19,7 +22,7 @@ const state = page => page.evaluate(() => ({
 }));
 
 test('opening fills the fields, the build line and the privacy row of a served page', async () => {
-  const page = await openPage();
+  const page = await held();
   await page.fill('#sessionName', 'Brahms 4');
   await page.click('button[title="Settings"]');
   const shown = await page.evaluate(() => ({
@@ -38,7 +41,7 @@ test('opening fills the fields, the build line and the privacy row of a served p
 });
 
 test('Save stores the name, schedules an autosave, confirms and closes', async () => {
-  const page = await openHeld(openPage);
+  const page = await held();
   await page.evaluate(() => openSettings());
   await page.fill('#settingsSessionName', '  Verdi Requiem ');
   await page.click('#settingsModal button:has-text("Save")');
@@ -56,7 +59,7 @@ test('Save stores the name, schedules an autosave, confirms and closes', async (
 });
 
 test('a blank name field leaves the name alone', async () => {
-  const page = await openHeld(openPage);
+  const page = await held();
   await page.fill('#sessionName', 'Kept');
   await page.evaluate(() => openSettings());
   await page.fill('#settingsSessionName', '   ');
@@ -133,7 +136,7 @@ test('Cancel discards a typed name; a page without a build line keeps "this file
 });
 
 test('Settings over the import dialog hides it; every way out brings it back on its tab', async () => {
-  const page = await openHeld(openPage);
+  const page = await held();
   for (const close of ['Escape', 'Cancel', 'Save']) {
     await page.evaluate(() => { openPhotoModal('docs'); openSettings(); });
     assert.deepEqual(await page.evaluate(() => [photoModal.classList.contains('active'), _photoModalBehindSettings]), [false, 'docs'], close);
@@ -169,7 +172,7 @@ test('a key that could not be stored is told too', async () => {
 });
 
 test('placeholders in Settings read as hints, not as typed values', async () => {
-  const page = await openPage();
+  const page = await held();
   await page.evaluate(() => openSettings());
   const fields = await page.evaluate(() => Array.from(document.querySelectorAll('#settingsModal input[placeholder]'), el => {
     const cs = getComputedStyle(el);
@@ -182,7 +185,7 @@ test('placeholders in Settings read as hints, not as typed values', async () => 
 });
 
 test('a stage size typed with text after its number is refused and named; the stage stays', async () => {
-  const page = await openPage();
+  const page = await held();
   await page.click('button[title="Settings"]');
   const was = await page.evaluate(() => [getStageW(), getStageD(), undoStack.length]);
   await page.fill('#settingsStageW', '66; DROP');

@@ -1,20 +1,22 @@
 // Stage view figures: projection, fitting, the fit test of a restored camera, snapping, hit radii
 // and ties, marquee thresholds, group bounds, turning and the tool choice.
 'use strict';
-const { test, beforeEach } = require('node:test');
+const { test, beforeEach, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
 const { setup, toasts, putSession } = require('./harness');
 
-const { openPage } = setup();
+const { filePage } = setup();
 let page;
 const ev = (fn, arg) => page.evaluate(fn, arg);
 const near = (a, b, eps = 0.05) => Math.abs(a - b) <= eps;
 
-// Every test starts on a page of its own: what one test changes never reaches the next.
+// Every test starts on the file's one page brought back to its start: what one test changes never
+// reaches the next. The cases size the canvas themselves; each test's end sizes it for its pane
+// again, as the start had it.
 beforeEach(async () => {
-  if (page) await page.context().close();
-  page = await openPage({ seed: 7 });
+  page = await filePage({ seed: 7 });
 });
+afterEach(() => page.evaluate(() => resizeCanvas()));
 
 // Every case sets the canvas size directly (CSS pixels, ratio 1) inside one task, so that no
 // resize observer runs in between.

@@ -5,7 +5,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { setup, toasts, seatFullOrchestra } = require('./harness');
 
-const { openPage } = setup();
+const { openPage, filePage } = setup();
 let page;
 const ev = (fn, arg) => page.evaluate(fn, arg);
 
@@ -17,10 +17,10 @@ async function at(x, y, z) {
   }, [x, y, z]);
 }
 
-// A fresh page framed at a known camera, set once the canvas has its size and its first framing
-// (a later sizing then keeps the camera).
+// A page at its start framed at a known camera, set once the canvas has its size and its first
+// framing (a later sizing then keeps the camera): the file's one page, or with `opts` one of its own.
 async function fresh(opts) {
-  page = await openPage(Object.assign({ seed: 11 }, opts || {}));
+  page = opts ? await openPage(Object.assign({ seed: 11 }, opts)) : await filePage({ seed: 11 });
   await page.waitForFunction(() => _viewInitialized);
   await framed();
 }

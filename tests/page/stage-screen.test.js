@@ -6,7 +6,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { setup, putSession } = require('./harness');
 
-const { openPage } = setup();
+const { openPage, filePage } = setup();
 
 // Pixel brightness (the largest channel) at stage points, after one synchronous frame of an empty
 // hall (no microphones nor gobos, the players hidden) seen from the given azimuth. The background
@@ -24,14 +24,19 @@ function probe(az) {
 }
 
 test('the stage floor paints at every azimuth and the side walls show when seen at an angle', async () => {
-  const page = await openPage({ seed: 3 });
+  const page = await filePage({ seed: 3 });
   await putSession(page, { mics: [], panels: [] }, { keep: true });
-  for (const az of [0, 45, 90, 135, 180, 270, 315]) {
-    const r = await page.evaluate(probe, az);
-    assert.ok(r.floor > 60, `floor at ${az}°: ${JSON.stringify(r)}`);
-    if (az % 90 !== 0 && az !== 135) {
-      assert.ok(r.left > 60 && r.right > 60, `side walls at ${az}°: ${JSON.stringify(r)}`);
+  try {
+    for (const az of [0, 45, 90, 135, 180, 270, 315]) {
+      const r = await page.evaluate(probe, az);
+      assert.ok(r.floor > 60, `floor at ${az}°: ${JSON.stringify(r)}`);
+      if (az % 90 !== 0 && az !== 135) {
+        assert.ok(r.left > 60 && r.right > 60, `side walls at ${az}°: ${JSON.stringify(r)}`);
+      }
     }
+  } finally {
+    // The players shown again, as the page's next test expects them.
+    await page.evaluate(() => { showInstruments = true; });
   }
 });
 
@@ -48,14 +53,14 @@ test('in a narrow window the read-out sits at the top and keeps its one line', a
 });
 
 test('Escape closes the microphone context menu', async () => {
-  const page = await openPage({ seed: 3 });
+  const page = await filePage({ seed: 3 });
   await page.evaluate(() => showMicCtxMenu(mics[0].id, 200, 200));
   await page.keyboard.press('Escape');
   assert.equal(await page.evaluate(() => document.getElementById('micCtxMenu').style.display), 'none');
 });
 
 test('the middle button pans under the Multi tool instead of starting a rectangle', async () => {
-  const page = await openPage({ seed: 3 });
+  const page = await filePage({ seed: 3 });
   await page.evaluate(() => { setTool('multi'); azimuth = 0; elevation = 50; zoom = 5; panX = 0; panY = _defaultPanY(); draw(); });
   // An empty spot of the hall, far downstage of everything.
   const pt = await page.evaluate(() => {
@@ -73,7 +78,7 @@ test('the middle button pans under the Multi tool instead of starting a rectangl
 });
 
 test("after the stage plot's Clear, Delete finds no removed chairs and records nothing", async () => {
-  const page = await openPage({ seed: 3 });
+  const page = await filePage({ seed: 3 });
   const r = await page.evaluate(() => {
     for (const c of INSTRUMENTS.slice(0, 3)) multiInstIds.add(c.id);
     clearStagePlot();
