@@ -116,6 +116,12 @@ test('opening applies the file by its rules', async () => {
   const seats = await page.evaluate(() => INSTRUMENTS.length);
   assert.ok(seats > 10);
 
+  // The microphone in the form is let go, though the file holds one of its id.
+  await putSession(page, { mics: [{ id: 'a', name: 'Old' }] }, { keep: true });
+  await page.evaluate(() => selectMic('a'));
+  await open({ mics: [{ id: 'a', name: 'New' }] });
+  assert.deepEqual(await page.evaluate(() => [selectedId, editingId, document.getElementById('editForm').style.display,
+    document.querySelectorAll('.mic-card.selected').length]), [null, null, 'none', 0], 'the selection is cleared');
   // A missing seating keeps the current one; a file without gobos removes them.
   let r = await open({ session: 'Untitled Session', mics: [{ id: 'a' }], venue: 'nowhere' });
   assert.deepEqual([r.n, r.seats, r.panels, r.name, r.venue], [1, seats, 0, '', 'hall']);

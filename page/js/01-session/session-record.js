@@ -102,7 +102,7 @@ export function _putSessionRecord(record, opts = {}) {
   setDynamic(_sanitizeDynamic(record.dynamic));
   setOffstage(_sanitizeOffstage(record.offstage));
   if (record.view) setRecordingAngleShown(record.view.recordingAngle, !_viewOnly);
-  setSelection({ mic: null, chair: null, panel: null });
+  setSelection({ mic: null, chair: null, panel: null, editing: null });
   setMultiSelection({ mics: [], chairs: [] });
   return { units: true, stage: true, camera: record.camera, selection: true, mics: true, seating: true, resetPoint: true, name: true };
 }
