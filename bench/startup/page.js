@@ -4,8 +4,9 @@
 // scripts cost shows apart from what the markup costs. Two starts of the page: the first start (no
 // stored session: the sample set-up), and the start that restores the user's session, the bench's
 // realistic plan (bench/plans.mjs: the orchestra with chorus, organ and offstage brass in a hall,
-// 100 microphones with notes, 60 gobos) stored in the browser's profile as the page's autosave. In
-// Chromium, a new browser for each sample on a profile of its own (a cold start; the stored
+// 100 microphones with notes, 60 gobos) stored in the browser's profile as the page's autosave.
+// Each build is served on a loopback port as the web edition is, its floor and the blank page
+// beside it (so that the floor's fonts are the page's). In Chromium, a new browser for each sample on a profile of its own (a cold start; the stored
 // session's profile a copy of one made before the samples) and one tab per profile that opens its
 // targets in turn (a renderer that has shown the page before: a user opening it again in a browser
 // that is open), and in WebKitGTK (the desktop program's engine, cold, first start) through the
@@ -32,6 +33,7 @@ const path = require('path');
 const { spawn } = require('child_process');
 const { chromium } = require(path.resolve(__dirname, '../../node_modules/playwright-core'));
 const { median, loadWatch, Goals } = require('../report');
+const { startStaticServer } = require('../../tools/static-server');
 const { memoryMiB, webkitProcesses } = require('../procs');
 
 const root = path.resolve(__dirname, '../..');
@@ -79,12 +81,22 @@ const probe = () => {
 
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 
-// The page's markup and style sheet without its scripts, written into `dir`.
-function floorOf(www, dir) {
-  const html = fs.readFileSync(path.join(www, 'index.html'), 'utf8').replace(/<script\b[^>]*>[\s\S]*?<\/script>/gi, '');
-  const f = path.join(dir, 'floor.html');
-  fs.writeFileSync(f, html);
-  return f;
+// The page's markup and style sheet without its scripts.
+function floorOf(www) {
+  return fs.readFileSync(path.join(www, 'index.html'), 'utf8').replace(/<script\b[^>]*>[\s\S]*?<\/script>/gi, '');
+}
+
+// One word, so that it has a first paint.
+const BLANK = '<!doctype html><html><head><meta charset="utf-8"><title>blank</title></head><body>blank</body></html>';
+
+// The build's folder served on a loopback port as the web edition is (each file kept by the
+// browser and asked again on use), with the blank page and its floor beside its page, so that
+// all three load alike and the floor's fonts are the page's.
+async function serve(www) {
+  const floor = floorOf(www);
+  const own = { '/floor.html': floor, '/blank.html': BLANK };
+  const server = await startStaticServer(www, 0, { revalidate: true, page: req => own[new URL(req.url, 'http://x').pathname] ?? null });
+  return { server, base: `http://127.0.0.1:${server.address().port}/` };
 }
 
 // A Chromium of its own (one renderer) on the profile folder `profile`, with one tab that reaches
@@ -93,18 +105,20 @@ async function probedTab(profile) {
   const context = await chromium.launchPersistentContext(profile, { executablePath: process.env.QUORVEL_CHROMIUM || '/usr/bin/chromium',
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--renderer-process-limit=1'], viewport: { width: 1400, height: 900 } });
   const page = context.pages()[0] || await context.newPage();
-  await page.route(u => !u.href.startsWith('file:') && !u.href.startsWith('about:'), r => r.abort());
+  await page.route(u => !u.href.startsWith('http://127.0.0.1:') && !u.href.startsWith('about:'), r => r.abort());
   await page.addInitScript(probe);
   return { browser: context.browser(), context, page };
 }
 
-// A profile whose page storage (that of file: pages) holds `text` as the page's autosave: made
-// once, by a browser of its own on a blank page, and copied for each sample.
-async function storedProfile(dir, blankUrl, text) {
+// A profile whose page storage holds `text` as the page's autosave at each of the addresses
+// `bases`: made once, by a browser of its own on their blank pages, and copied for each sample.
+async function storedProfile(dir, bases, text) {
   const profile = path.join(dir, 'stored-profile');
   const { context, page } = await probedTab(profile);
-  await page.goto(blankUrl);
-  await page.evaluate(([k, v]) => localStorage.setItem(k, v), [AUTOSAVE_KEY, text]);
+  for (const base of bases) {
+    await page.goto(base + 'blank.html');
+    await page.evaluate(([k, v]) => localStorage.setItem(k, v), [AUTOSAVE_KEY, text]);
+  }
   await context.close();
   return profile;
 }
@@ -253,24 +267,21 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
 (async () => {
   const load = loadWatch();
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-startup-'));
+  const served = [];
   try {
     // A name for each build: its folder, or the checkout above it.
     const names = builds.map(w => path.basename(w) === 'www' ? path.basename(path.dirname(w)) : path.basename(w));
-    // The blank page is a file as the page is, so that opening a file (its own renderer, the read)
-    // costs the floor what it costs the page; one word, so that it has a first paint.
-    const blank = path.join(dir, 'blank.html');
-    fs.writeFileSync(blank, '<!doctype html><html><head><meta charset="utf-8"><title>blank</title></head><body>blank</body></html>');
+    for (const w of builds) served.push(await serve(w));
     // [name, address, whether it is the page, the profile it starts on]: the stored plan's
     // targets on copies of a profile that holds it, the others on empty ones.
-    const targets = [['blank', 'file://' + blank, false, 'empty']];
-    builds.forEach((w, i) => {
-      const d = fs.mkdtempSync(path.join(dir, 'floor-'));
-      targets.push([names[i] + ' page', 'file://' + path.join(w, 'index.html'), true, 'empty']);
-      targets.push([names[i] + ' stored', 'file://' + path.join(w, 'index.html'), true, 'stored']);
-      targets.push([names[i] + ' floor', 'file://' + floorOf(w, d), false, 'empty']);
+    const targets = [['blank', served[0].base + 'blank.html', false, 'empty']];
+    served.forEach(({ base }, i) => {
+      targets.push([names[i] + ' page', base + 'index.html', true, 'empty']);
+      targets.push([names[i] + ' stored', base + 'index.html', true, 'stored']);
+      targets.push([names[i] + ' floor', base + 'floor.html', false, 'empty']);
     });
     const { benchPlan } = await import('../plans.mjs');
-    const seeded = await storedProfile(dir, 'file://' + blank, JSON.stringify(benchPlan(PLAN)));
+    const seeded = await storedProfile(dir, served.map(s => s.base), JSON.stringify(benchPlan(PLAN)));
     for (let i = 0; i < BUSY; i++) busy.push(spawn('sh', ['-c', 'while :; do :; done'], { stdio: 'ignore' }));
 
     const warm = warmChromium();
@@ -304,6 +315,7 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
     goals.verdict(load);
   } finally {
     stopLoops();
+    await Promise.all(served.map(({ server }) => new Promise(r => server.close(r))));
     fs.rmSync(dir, { recursive: true, force: true });
   }
 })().catch(e => { console.error(e); process.exitCode = 1; });
