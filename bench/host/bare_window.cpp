@@ -1,7 +1,8 @@
 // The floor for the host's start-up: a bare GTK 3 window with one WebKitGTK view, hardware
 // acceleration off, loading the address given on the command line (the built page as a file, or
 // about:blank). It reports its start-up milestones on standard error in the same form and under
-// the same names as the host (QUORVEL_REPORT_LOAD), so that the two compare phase by phase.
+// the same names as the host (QUORVEL_REPORT_LOAD, the host's own trace_point), so that the two
+// compare phase by phase, up to the first content on screen.
 //
 // With QUORVEL_BENCH_PROBE set, a script runs before the page's own and, three frames after the
 // load event, reports the page's timings measured inside the engine as one line of JSON
@@ -12,18 +13,32 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
-static void report(const char* what) {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    std::fprintf(stderr, "quorvel: %s at %.3f ms\n", what, ts.tv_sec * 1e3 + ts.tv_nsec / 1e6);
+#include "framework/trace.h"
+
+using quorvel::trace_point;
+
+// After the load event, when the page's first content was painted (as the host asks it).
+static void report_first_content(WebKitWebView* view) {
+    webkit_web_view_call_async_javascript_function(
+        view, quorvel::kFirstContentAgo, -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* v, GAsyncResult* result, gpointer) {
+            g_autoptr(JSCValue) ago = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(v), result, nullptr);
+            if (ago && jsc_value_is_string(ago)) {
+                g_autofree char* text = jsc_value_to_string(ago);
+                trace_point("first content", std::strtod(text, nullptr));
+            }
+        },
+        nullptr);
 }
 
-static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
-    if (event == WEBKIT_LOAD_STARTED) report("load started");
-    if (event == WEBKIT_LOAD_COMMITTED) report("load committed");
-    if (event == WEBKIT_LOAD_FINISHED) report("load finished");
+static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event == WEBKIT_LOAD_STARTED) trace_point("load started");
+    if (event == WEBKIT_LOAD_COMMITTED) trace_point("load committed");
+    if (event == WEBKIT_LOAD_FINISHED) {
+        trace_point("load finished");
+        if (quorvel::tracing()) report_first_content(view);
+    }
 }
 
 static const char kProbe[] = R"JS(
@@ -67,14 +82,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bare_window URI\n");
         return 2;
     }
-    report("start-up");
+    trace_point("start-up");
     gtk_init(&argc, &argv);
-    report("toolkit ready");
+    trace_point("toolkit ready");
     g_autofree char* data_dir = g_build_filename(g_get_user_data_dir(), "quorvel-bare-window", nullptr);
     g_autoptr(WebKitWebsiteDataManager) manager =
         webkit_website_data_manager_new("base-data-directory", data_dir, nullptr);
     g_autoptr(WebKitWebContext) context = webkit_web_context_new_with_website_data_manager(manager);
-    report("web context ready");
+    trace_point("web context ready");
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_autoptr(WebKitUserContentManager) ucm = webkit_user_content_manager_new();
@@ -89,16 +104,16 @@ int main(int argc, char** argv) {
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
                                               "user-content-manager", ucm, nullptr));
     g_object_unref(settings);
-    report("web view created");
+    trace_point("web view created");
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     gtk_widget_show_all(window);
-    report("window shown");
+    trace_point("window shown");
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);
-    report("page requested");
+    trace_point("page requested");
     gtk_main();
     return 0;
 }

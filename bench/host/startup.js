@@ -6,22 +6,25 @@
 //   host        the desktop program
 //   bare page   a bare GTK 3 window with one WebKitGTK view (acceleration off) loading the built page
 //   bare blank  the same bare window loading about:blank
-// Each reports its start-up milestones (QUORVEL_REPORT_LOAD) on the monotonic clock: when its
-// window is shown, when the page is requested and committed, and the load event as the window's
-// side of the engine sees it (WebKit's "load finished"). The bench's figure is the time from
-// starting the program to that load event, which includes everything the program does first
-// (linking, the toolkit, the session bus, the menu). The engine reports no first paint to the
-// host, so first content on screen is not measured here. After the load event the proportional
-// set size (PSS) of the whole process tree (program, web and network processes) is summed. Every
-// figure is the median of the runs; the host over the bare page is the median of the runs' own ratios.
+// Each reports its start-up milestones (QUORVEL_REPORT_LOAD, src/host/framework/trace.h) on the
+// monotonic clock: when its window is shown, when the page is requested and committed, the load
+// event as the window's side of the engine sees it (WebKit's "load finished"), and the first
+// content on screen (the engine's first contentful paint, which the program asks the page for
+// after the load event and dates back). The bench's figure is the time from starting the program
+// to its first content, which includes everything the program does first (linking, the toolkit,
+// the session bus, the window); the load event is given beside it. After the load event the
+// proportional set size (PSS) of the whole process tree (program, web and network processes) is
+// summed. Every figure is the median of the runs; the host over the bare page is the median of the
+// runs' own ratios. The page starts as a first start (the sample set-up) in both programs: the bare
+// window cannot be given a session, and bench/startup/page.js times the start of a stored plan.
 //
 // On a loaded machine the wall-clock figures wander; two steadier ones come beside them: the CPU time
 // the web process has used when the page has settled, and its anonymous memory (PSS also counts shared
 // library pages, whose share depends on what else runs). The bare window runs with its probe, which
 // reports from inside the engine when the main script, DOMContentLoaded and the first paint of the
 // stage ended (ms from navigation start).
-// Goals: the host's load event within 1.05 × the bare window's on the same page; the page's own
-// start (bare page less bare blank) within 100 ms and its own memory within 25 MB.
+// Goals: the host's first content within 1.05 × the bare window's on the same page; the page's own
+// start (bare page less bare blank, to the load event) within 100 ms and its own memory within 25 MB.
 //
 //   node bench/host/startup.js HOST_BINARY BARE_WINDOW_BINARY PAGE_FILE     (bench/host/run runs it)
 'use strict';
@@ -39,12 +42,12 @@ if (!pageFile) {
 }
 const RUNS = Number(process.env.RUNS) || 9;
 const SETTLE_MS = 1000 * (Number(process.env.SETTLE) || 1);
-const MILESTONES = ['window shown', 'page requested', 'load committed', 'load finished'];
+const MILESTONES = ['window shown', 'page requested', 'load committed', 'first content', 'load finished'];
 
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 // One start of `argv`: the milestones (ms from the spawn), the bare window's probe report, and
 // once settled the tree's PSS, the web process's CPU time and anonymous memory.
-function measure(argv, bare) {
+function measure(argv, bare, blank) {
   return new Promise((resolve, reject) => {
     const home = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-bench-'));
     const env = { ...process.env, HOME: home, XDG_DATA_HOME: home + '/data', XDG_CACHE_HOME: home + '/cache',
@@ -82,8 +85,10 @@ function measure(argv, bare) {
         if (m && MILESTONES.includes(m[1]) && at[m[1]] === undefined) at[m[1]] = Number(m[2]) - t0;
         const p = /quorvel: page report (\{.*\})$/.exec(line);
         if (p) probe = JSON.parse(p[1]);
-        // The host is measured at its load event; the bare window once its probe has reported too.
-        if (at['load finished'] !== undefined && (!bare || probe)) finish(null);
+        // Each is measured once its first content is dated (after its load event); the bare window
+        // once its probe has reported too. A blank page has no content: its load event ends it.
+        const shown = at['first content'] !== undefined || (blank && at['load finished'] !== undefined);
+        if (shown && (!bare || probe)) finish(null);
       }
     });
     setTimeout(() => finish(new Error(`${argv.join(' ')}: no load event within 120 s`)), 120000).unref();
@@ -93,16 +98,16 @@ function measure(argv, bare) {
 (async () => {
   const load = loadWatch();
   const peers = {
-    host: [[hostBinary], false],
-    'bare page': [[bareBinary, 'file://' + path.resolve(pageFile)], true],
-    'bare blank': [[bareBinary, 'about:blank'], true],
+    host: [[hostBinary], false, false],
+    'bare page': [[bareBinary, 'file://' + path.resolve(pageFile)], true, false],
+    'bare blank': [[bareBinary, 'about:blank'], true, true],
   };
   const got = Object.fromEntries(Object.keys(peers).map(k => [k, []]));
   for (let i = 0; i < RUNS; i++) {
-    for (const [name, [argv, bare]] of Object.entries(peers)) got[name].push(await measure(argv, bare));
+    for (const [name, [argv, bare, blank]] of Object.entries(peers)) got[name].push(await measure(argv, bare, blank));
     console.log(`run ${i + 1}: ` + Object.keys(peers).map(k => {
       const r = got[k][got[k].length - 1];
-      return `${k} ${r.at['load finished'].toFixed(0)} ms ${r.pss.toFixed(0)} MB`;
+      return `${k} ${(r.at['first content'] ?? NaN).toFixed(0)} / ${r.at['load finished'].toFixed(0)} ms ${r.pss.toFixed(0)} MB`;
     }).join('; '));
   }
   const med = (name, f) => median(got[name].map(f));
@@ -130,11 +135,12 @@ function measure(argv, bare) {
       `(${Math.max(...probes.map(x => x.firstPaintFrame || 0))} frame(s) after the load event at worst)`);
   }
   // The host over the bare window, run by run, so that both met the same load.
-  const ratio = median(got.host.map((r, i) => loadAt(r) / loadAt(got['bare page'][i])));
+  const ratio = f => median(got.host.map((r, i) => f(r) / f(got['bare page'][i])));
+  const shownAt = r => r.at['first content'];
   const memRatio = median(got.host.map((r, i) => r.pss / got['bare page'][i].pss));
-  console.log(`host / bare page: load event ${ratio.toFixed(2)} ×, memory ${memRatio.toFixed(2)} ×\n`);
+  console.log(`host / bare page: first content ${ratio(shownAt).toFixed(2)} ×, load event ${ratio(loadAt).toFixed(2)} ×, memory ${memRatio.toFixed(2)} ×\n`);
   const goals = new Goals();
-  goals.check('host / bare window on the same page, to the load event', ratio, 1.05);
+  goals.check('host / bare window on the same page, to the first content', ratio(shownAt), 1.05);
   goals.check('page\'s own start (bare page − bare blank, load event)', ownStart, 100, { unit: ' ms', digits: 0 });
   goals.check('page\'s own memory (bare page − bare blank)', ownMemory, 25, { unit: ' MB', digits: 0 });
   goals.verdict(load);

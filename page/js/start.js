@@ -1,6 +1,7 @@
 // Runs while the page loads, after every definition above: restore the session (or start the
 // sample set-up), then wire the page once the document is ready.
 
+import { _afterLoad } from './00-base/env.js';
 import { _watchHostDownloads } from './00-base/handoff.js';
 import { drawsScreenPart } from './00-base/screen.js';
 import { _setSessionWasRestored, _watchHostStorage, _watchOtherTabs, _wireAutosave, restoreAutosave } from './01-session/autosave.js';
@@ -61,7 +62,7 @@ export function _initApp() {
       }, 850);
     }
   }, 350);
-  _registerServiceWorker();
+  _afterLoad(_registerServiceWorker);
   try { _coordIdle(); } catch (e) { /* read-out only */ }
   // Sized now, then whenever the canvas or its pane changes size; an engine without resize
   // observation gets two more sizings while the layout settles.

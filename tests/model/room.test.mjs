@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { ORCHESTRA_Q, ROOM_QS, ROOM_TYPES, _sanitizeRoom, directToReverberant, roomCriticalDistance, roomProblem, roomQ } from '../../page/js/model/hearing.js';
-import { parseVolumeText } from '../../page/js/model/units.js';
+import { parseVolumeText, volumeText } from '../../page/js/model/units.js';
 
 const near = (v, want, tol) => Math.abs(v - want) <= tol;
 const qOf = key => ROOM_QS.find(k => k.key === key).q;
@@ -59,4 +59,12 @@ test('the volume as typed: in the unit beside the field unless the text gives it
     assert.ok(got && near(got.m3, m3, 1e-6) && got.unit === unit, text + ': ' + JSON.stringify(got));
   }
   for (const text of ['', 'big', '0', '-5', '20000 litres', 'm³']) assert.equal(parseVolumeText(text, true), null, text);
+  // Written back whole and grouped in thousands, as the engine's own en-US formatting groups it.
+  for (const m3 of [0.4, 7, 999.5, 1000, 15000, 123456.7, 1234567, 2 ** 60, -2500]) {
+    for (const metric of [true, false]) {
+      const want = Math.round(metric ? m3 : m3 / ft3).toLocaleString('en-US') + (metric ? ' m³' : ' ft³');
+      assert.equal(volumeText(m3, metric), want, `${m3} ${metric}`);
+    }
+  }
+  assert.equal(volumeText(15000, true), '15,000 m³');
 });

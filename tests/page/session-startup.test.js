@@ -116,6 +116,15 @@ test('the page and the site\'s pages start without a request to any outside host
   assert.ok(fonts.loaded.includes('Quorvel Symbols 100 900 normal'), fonts.loaded.join(', '));
   assert.match(fonts.mono, /^"Quorvel Symbols", "DM Mono", monospace$/);
   assert.ok(urls.some(u => u === base + '/fonts/dm-mono-latin-400-normal.woff2'), urls.join('\n'));
+  // A face the frame preloads is one the start shows (else the browser fetches it for nothing).
+  const preloaded = await page.evaluate(() => {
+    const rules = [...document.getElementById('fontFaces').sheet.cssRules];
+    return [...document.querySelectorAll('link[rel="preload"][as="font"]')].map(l => {
+      const rule = rules.find(r => r.style.getPropertyValue('src').includes(l.getAttribute('href')));
+      return rule ? `${rule.style.getPropertyValue('font-family').replace(/["']/g, '')} ${rule.style.getPropertyValue('font-weight')} ${rule.style.getPropertyValue('font-style')}` : l.href;
+    });
+  });
+  assert.ok(preloaded.length > 0 && preloaded.every(f => fonts.loaded.includes(f)), `preloaded ${preloaded.join(', ')}; loaded ${fonts.loaded.join(', ')}`);
 
   for (const site of ['/contact.html', '/privacy.html']) {
     const p = await openPage({ path: site, app: false });

@@ -12,6 +12,16 @@ export function _isHostPage() {
   try { return !!(window.QuorvelNative && typeof window.QuorvelNative.saveFile === 'function'); } catch (e) { return false; }
 }
 
+/**
+ * Runs `fn` once the page's load event has fired (at once when it has): work the user sees
+ * nothing of while the page starts (the stage's frames, the offline cache), so that the start
+ * ends without it.
+ */
+export function _afterLoad(fn) {
+  if (document.readyState === 'complete') fn();
+  else window.addEventListener('load', () => fn(), { once: true });
+}
+
 export function _isAutomation() {
   try {
     return !!navigator.webdriver || /jsdom|HeadlessChrome/i.test(navigator.userAgent);

@@ -2,6 +2,7 @@
 // one notice for an uncaught error.
 
 import { _text } from '../model/text.js';
+import { _afterLoad } from '../00-base/env.js';
 import { toast } from '../00-base/toasts.js';
 import { _autosaveWorking } from '../01-session/autosave.js';
 import { _commitEdit, clearSelection } from '../01-session/commit.js';
@@ -171,7 +172,7 @@ export function _layoutStagePills() {
 }
 
 // Sizes the canvas to its pane and paints at once (so that a resize never shows a stretched
-// frame); `paint` false leaves the painting to the next animation frame, as at start-up, where the
+// frame); `paint` false, and any sizing before the load event, leaves the painting to draw(), whose
 // first frame comes right after the load event.
 export function resizeCanvas(paint = true) {
   if (!canvas) return;
@@ -199,7 +200,7 @@ export function resizeCanvas(paint = true) {
   } else if (_viewInitialized && !_cameraUserSet && _vh() > 100) {
     _applyDefaultView();
   }
-  if (!paint) { draw(); return; }
+  if (!paint || document.readyState !== 'complete') { draw(); return; }
   try {
     _paint();
   } catch (e) {
@@ -265,11 +266,12 @@ export function draw() {
   try {
     if (!ctx || _rafPending || !_sizedFor) return;
     _rafPending = true;
-    requestAnimationFrame(function () {
+    // The first frame waits for the load event: the page's markup and lists are on screen by then.
+    _afterLoad(() => requestAnimationFrame(function () {
       _rafPending = false;
       if (!ctx) return;
       try { _paint(); } catch (e) { console.warn('draw error:', e); }
-    });
+    }));
   } catch (e) { /* never throws */ }
 }
 
@@ -337,7 +339,7 @@ export function _wireView() {
     }
   } catch (e) { /* labels keep the fallback face */ }
   try { window.addEventListener('scroll', function () { invalidateCanvasRect(); }, { capture: true, passive: true }); } catch (e) { /* no listener */ }
-  try { _watchDpr(); } catch (e) { /* no watch */ }
+  try { _afterLoad(_watchDpr); } catch (e) { /* no watch */ }
   try {
     window.addEventListener('error', function (ev) {
       const msg = ev && ev.message ? String(ev.message) : '';

@@ -206,13 +206,15 @@ async function _mainScriptPart(root) {
 
 // The page's font files (fonts/…, tools/build-www) cannot be reached from a file opened from disk:
 // the copy carries the Latin faces of #fontFaces inline as data: URLs (the symbols' faces are
-// inline already) and leaves out #fontFacesMore, whose extended-Latin letters fall back to the
-// system's faces. The files are read again as the page loaded them, and encoded once for the
-// page's life: every later save takes the same text (a read that failed is tried again).
+// inline already) and leaves out the files' preloads and #fontFacesMore, whose extended-Latin
+// letters fall back to the system's faces. The files are read again as the page loaded them, and
+// encoded once for the page's life: every later save takes the same text (a read that failed is
+// tried again).
 let _inlineFacesMemo = null;
 async function _inlineFontFaces(root) {
   const more = root.querySelector('#fontFacesMore');
   if (more) more.remove();
+  for (const link of root.querySelectorAll('link[rel="preload"][as="font"]')) link.remove();
   const faces = root.querySelector('#fontFaces');
   if (!faces) return;
   const text = faces.textContent;

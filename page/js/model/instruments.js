@@ -264,15 +264,17 @@ export function directivityGain(family, deg) {
 // its main direction (0…180), with its directivity index `di` (dB, in the main direction): the
 // gains scaled so that the power over the whole sphere is the instrument's sound power.
 export const _DIR_TABLES = Object.freeze(Object.fromEntries(Object.keys(DIRECTIVITY).map(f => {
-  // The mean over the sphere, ring by ring, each weighed by its share of the sphere.
-  const n = 1800;
-  let mean = 0, whole = 0;
-  for (let i = 0; i < n; i++) {
-    const th = (i + 0.5) * Math.PI / n;
-    mean += Math.pow(10, directivityGain(f, th * 180 / Math.PI) / 10) * Math.sin(th);
-    whole += Math.sin(th);
+  // The mean over the sphere, ring by ring, each weighed by its share of the sphere (sin θ, in
+  // all 2): between two of the table's angles the power is e^(cθ) times a constant, whose
+  // integral against sin θ is exact, e^(cθ)(c sin θ − cos θ) / (1 + c²).
+  const g = DIRECTIVITY[f].gains, step = Math.PI / 4;
+  let mean = 0;
+  for (let k = 0; k < 4; k++) {
+    const a = k * step, b = a + step, c = (g[k + 1] - g[k]) / 10 * Math.LN10 / step;
+    const part = (Math.exp(c * step) * (c * Math.sin(b) - Math.cos(b)) - (c * Math.sin(a) - Math.cos(a))) / (1 + c * c);
+    mean += Math.pow(10, g[k] / 10) * part;
   }
-  mean /= whole;
+  mean /= 2;
   const q = new Float64Array(181);
   for (let d = 0; d <= 180; d++) q[d] = Math.pow(10, directivityGain(f, d) / 10) / mean;
   return [f, Object.freeze({ q, di: 10 * Math.log10(q[0]) })];

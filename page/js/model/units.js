@@ -146,7 +146,13 @@ export function parseVolumeText(text, metric) {
   return { m3: n * unit.m3, unit: unit.unit };
 }
 
-/** A volume of `m3` cubic metres as the page writes it, whole and grouped in thousands: "15,000 m³", or in cubic feet unless `metric`. */
+/**
+ * A volume of `m3` cubic metres as the page writes it, whole and grouped in thousands: "15,000 m³",
+ * or in cubic feet unless `metric`. The digits are grouped here rather than by the engine's number
+ * formatting, whose first use loads the locale data (tens of milliseconds as the page starts).
+ */
 export function volumeText(m3, metric) {
-  return Math.round(metric ? m3 : m3 * _M3_FT3).toLocaleString('en-US') + (metric ? ' m³' : ' ft³');
+  const whole = Math.round(metric ? m3 : m3 * _M3_FT3), unit = metric ? ' m³' : ' ft³';
+  if (!Number.isSafeInteger(whole)) return whole.toLocaleString('en-US') + unit;
+  return (whole < 0 ? '-' : '') + String(Math.abs(whole)).replace(/\B(?=(\d{3})+$)/g, ',') + unit;
 }

@@ -2,6 +2,7 @@
 // every document of ours receives), navigation, keys, the page's process ending under it, closing
 // with care, the title and the notice line above the page.
 #include <cstdio>
+#include <cstdlib>
 
 #include "embedded/embedded.h"
 #include "framework/gtk/gtk_host.h"
@@ -137,41 +138,12 @@ WebKitUserContentManager* GtkHost::make_content_manager() {
     return ucm;
 }
 
+// The page is asked for first, as soon as its view exists: the web process it needs takes the
+// longest to start, and the window is dressed (its theme, title, icon, notice line, keys) while
+// it starts. The theme is set before the loop runs again, so the page's process begins with it.
 void GtkHost::make_window() {
     const WindowSettings& w = main_settings();
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", w.dark_theme ? TRUE : FALSE, nullptr);
-
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window_), w.title.c_str());
-    gtk_window_set_default_size(GTK_WINDOW(window_), w.width, w.height);
-    GdkGeometry hints{};
-    hints.min_width = w.min_width;
-    hints.min_height = w.min_height;
-    gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
-    gtk_window_set_resizable(GTK_WINDOW(window_), w.resizable);
-    gtk_window_set_decorated(GTK_WINDOW(window_), w.decorated);
-    gtk_window_set_deletable(GTK_WINDOW(window_), w.closable);
-    gtk_window_set_keep_above(GTK_WINDOW(window_), w.always_on_top);
-    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), w.skip_taskbar);
-    gtk_window_set_accept_focus(GTK_WINDOW(window_), w.focusable);
-    if (w.center) gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
-
-    // The installed icon, by the application's id from the icon theme (the window's dialogs take
-    // it too); the picture built in only where the theme has none.
-    const std::string& icon = context_.config.identifier;
-    if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), icon.c_str())) {
-        gtk_window_set_default_icon_name(icon.c_str());
-        gtk_window_set_icon_name(GTK_WINDOW(window_), icon.c_str());
-    } else if (context_.default_window_icon) {
-        const auto& png = context_.default_window_icon->png;
-        g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new();
-        if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
-            if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
-        } else {
-            gdk_pixbuf_loader_close(loader, nullptr);
-        }
-        // a failed icon leaves the window without one
-    }
 
     g_autoptr(WebKitSettings) settings = webkit_settings_new();
     // Printing to PDF draws canvases black with hardware acceleration.
@@ -221,17 +193,52 @@ void GtkHost::make_window() {
                      }), nullptr);
     // Automation closes the window through the view, and so does the page once it agrees to close.
     g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
+    // The window's title names the session the page shows ("NAME — Quorvel").
+    g_signal_connect(view_, "notify::title", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
+                         guarded("title", [self] { static_cast<GtkHost*>(self)->follow_title(); });
+                     }),
+                     this);
+    webkit_web_view_load_uri(view_, start_uri().c_str());
+    trace_point("page requested");
+
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", w.dark_theme ? TRUE : FALSE, nullptr);
+    gtk_window_set_title(GTK_WINDOW(window_), w.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window_), w.width, w.height);
+    GdkGeometry hints{};
+    hints.min_width = w.min_width;
+    hints.min_height = w.min_height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
+    gtk_window_set_resizable(GTK_WINDOW(window_), w.resizable);
+    gtk_window_set_decorated(GTK_WINDOW(window_), w.decorated);
+    gtk_window_set_deletable(GTK_WINDOW(window_), w.closable);
+    gtk_window_set_keep_above(GTK_WINDOW(window_), w.always_on_top);
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), w.skip_taskbar);
+    gtk_window_set_accept_focus(GTK_WINDOW(window_), w.focusable);
+    if (w.center) gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+
+    // The installed icon, by the application's id from the icon theme (the window's dialogs take
+    // it too); the picture built in only where the theme has none.
+    const std::string& icon = context_.config.identifier;
+    if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), icon.c_str())) {
+        gtk_window_set_default_icon_name(icon.c_str());
+        gtk_window_set_icon_name(GTK_WINDOW(window_), icon.c_str());
+    } else if (context_.default_window_icon) {
+        const auto& png = context_.default_window_icon->png;
+        g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new();
+        if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
+            if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
+        } else {
+            gdk_pixbuf_loader_close(loader, nullptr);
+        }
+        // a failed icon leaves the window without one
+    }
+
     // Closing the window (its button, Alt+F4, Ctrl+W, Ctrl+Q) asks the page first whether it holds
     // work that closing would lose; then the user chooses. A page that does not answer holds nothing.
     g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                          return guarded("closing", [self]() -> gboolean {
                              return static_cast<GtkHost*>(self)->hold_closing();
                          });
-                     }),
-                     this);
-    // The window's title names the session the page shows ("NAME — Quorvel").
-    g_signal_connect(view_, "notify::title", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
-                         guarded("title", [self] { static_cast<GtkHost*>(self)->follow_title(); });
                      }),
                      this);
 
@@ -257,8 +264,6 @@ void GtkHost::make_window() {
                      }),
                      this);
 
-    webkit_web_view_load_uri(view_, start_uri().c_str());
-    trace_point("page requested");
     gtk_widget_show_all(window_);
     gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
@@ -405,6 +410,11 @@ void GtkHost::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoint
         if (!host->on_origin(webkit_web_view_get_uri(view))) webkit_web_view_load_uri(view, host->start_uri().c_str());
     } else if (event == WEBKIT_LOAD_FINISHED) {
         trace_point("load finished");
+        if (tracing()) {
+            host->ask_page(kFirstContentAgo, [](std::optional<std::string> ago) {
+                if (ago) trace_point("first content", std::strtod(ago->c_str(), nullptr));
+            });
+        }
         if (host->reloading_ && host->document_.load() > host->reload_after_) {
             host->reloading_ = false;
             host->reloaded_at_ = g_get_monotonic_time();
