@@ -36,3 +36,19 @@ export function _textExtent(size, weight = 400) {
   const f = _face(weight);
   return { ascent: f.ascent * size / _EM, descent: f.descent * size / _EM };
 }
+
+/**
+ * The faces a text at this weight draws from, where the widths of every letter of it are known:
+ * 'a' the text face alone, 's' the symbols' face too; null where some letter is in neither (drawn
+ * from a face of the system's, whose lines may be of another height).
+ */
+export function _facesOf(text, weight = 400) {
+  const face = _face(weight).widths, symbols = METRICS['Quorvel Symbols'].widths;
+  let out = 'a';
+  for (const ch of String(text)) {
+    const cp = ch.codePointAt(0);
+    if (cp >= 0x2100 && symbols[cp] !== undefined) out = 's';
+    else if (face[cp] === undefined) return null;
+  }
+  return out;
+}

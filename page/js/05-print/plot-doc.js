@@ -16,7 +16,7 @@ import { _printBrandHeader, _printFooterBrand } from './brand.js';
 import { _PRINT_GREY, _PRINT_INK, _PRINT_MONO, _PRINT_NO_MICS, _PRINT_SANS, _PRINT_WORD_SPACING, _asciiMarkup, _printDate, _printGridStep, _printOrder, _printSession, _printSize } from './common.js';
 import { _printOrientation, openPrintWindow } from './layer.js';
 import { _PLAN_LABEL_STYLE, _dimMarkerStyle } from './plot-dims.js';
-import { _HEARING_STYLE, _hearingRowsHtml, _hearingTableHtml, _plotHearing } from './plot-hearing.js';
+import { _HEARING_STYLE, _hearingRowShapes, _hearingRowsHtml, _hearingTableHtml, _plotHearing } from './plot-hearing.js';
 import { _PAIR_FIGS_STYLE, _pairFiguresHtml, _plotStereoPairs } from './plot-pairs.js';
 import { _FLOWN_COL, _PLAN_STYLE, _nearPlayer, _planCloseUp, _plotColour, _plotColourClass, _plotPlan, _plotPlanAs } from './plot-plan.js';
 
@@ -210,13 +210,10 @@ export function _plotDocument(sc, spotOption, measure = true) {
     _asciiMarkup(_hearingTableHtml(sc.hearing, hRows) + listFoot);
   let cuts = [[0, rows.length, 0, hearing.length]];
   if (measure) {
-    // The list is laid out with one channel row of each shape (rows of one shape are of one height).
-    const sample = new Map();
-    const shapeAt = shapes.map((sh, i) => {
-      if (!sample.has(sh)) sample.set(sh, { at: sample.size, row: rows[i] });
-      return sample.get(sh).at;
-    });
-    cuts = _plotListPages(listPage(2, 99, [...sample.values()].map(v => v.row), hearing), _plotDocStyle(sc), shapeAt, hearing.length);
+    // The list is laid out with one row of each shape of either table (rows of one shape are of
+    // one height).
+    const ch = _plotSample(rows, shapes), hr = _plotSample(hearing, _hearingRowShapes(sc.hearing, _PLOT_PAGE_W));
+    cuts = _plotListPages(listPage(2, 99, ch.rows, hr.rows), _plotDocStyle(sc), ch.shapeAt, hr.shapeAt);
   }
   const pages = 1 + cuts.length + (spot ? 1 : 0);
 
@@ -280,6 +277,17 @@ export function _plotDocument(sc, spotOption, measure = true) {
   return doc.join('');
 }
 
+// One row of each shape among `rows` (`shapes`: each row's), in order, and for each row the
+// index of its shape's row there.
+function _plotSample(rows, shapes) {
+  const sample = new Map();
+  const shapeAt = shapes.map((sh, i) => {
+    if (!sample.has(sh)) sample.set(sh, { at: sample.size, row: rows[i] });
+    return sample.get(sh).at;
+  });
+  return { rows: [...sample.values()].map(v => v.row), shapeAt };
+}
+
 // The printed page the list's pages are cut for, in CSS pixels within the document's margins:
 // the narrower of Letter and A4 landscape (11 in) by the lower (210 mm), so that each page fits on
 // either paper; less a few pixels of the engines' rounding.
@@ -287,12 +295,12 @@ const _PLOT_PAGE_W = Math.floor((11 - 0.7) * 96);
 const _PLOT_PAGE_H = Math.floor((210 / 25.4 - 0.6) * 96) - 4;
 
 // The list's pages, each as the channel rows [r0, r1) and hearing rows [h0, h1) it holds, filled
-// greedily with whole rows. `html` is the list as one page (its header, the channel table with a
-// row of each shape, the whole hearing table and its footer), laid out with the document's style
-// in a hidden frame the width of the printed page; shapeAt: for each channel row, the row of its
-// shape there. A page repeats the header, the footer and the tables' headings; a row taller than
-// a page has a page of its own.
-function _plotListPages(html, style, shapeAt, nHear) {
+// greedily with whole rows. `html` is the list as one page (its header, either table with a row of
+// each shape, and its footer), laid out with the document's style in a hidden frame the width of
+// the printed page; shapeAt, hearAt: for each channel row and each row of the hearing table, the
+// row of its shape there. A page repeats the header, the footer and the tables' headings; a row
+// taller than a page has a page of its own.
+function _plotListPages(html, style, shapeAt, hearAt) {
   const frame = document.createElement('iframe');
   frame.setAttribute('aria-hidden', 'true');
   frame.tabIndex = -1;
@@ -338,7 +346,7 @@ function _plotListPages(html, style, shapeAt, nHear) {
     };
     for (let k = 0; k < shapeAt.length; k++) fill(0, k, Math.ceil(c.rows[shapeAt[k]]), c.lead, c.tail);
     used += c.tail;
-    for (let k = 0; k < nHear; k++) fill(2, k, Math.ceil(h.rows[k]), h.lead, h.tail);
+    for (let k = 0; k < hearAt.length; k++) fill(2, k, Math.ceil(h.rows[hearAt[k]]), h.lead, h.tail);
     cuts.push(cut);
     return cuts;
   } finally {

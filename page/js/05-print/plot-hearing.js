@@ -9,7 +9,7 @@ import { _FT_M, volumeText } from '../model/units.js';
 import { _dbText, _hearingSeating, acousticCentre, hearingTable, roomCriticalDistance, roomProblem } from '../model/hearing.js';
 import { ROOM } from '../01-session/state.js';
 import { _PRINT_GREY, _PRINT_INK, _PRINT_SANS, _f1 } from './common.js';
-import { _textExtent, _textWidth } from './metrics.js';
+import { _facesOf, _textExtent, _textWidth } from './metrics.js';
 import { _plotFree, _plotOccupy } from './plot-dims.js';
 import { _PLAN_X0, _PLAN_X1, _PLAN_Y0, _PLAN_Y1, _planClipUse, _planText } from './plot-plan.js';
 import { liveSession } from '../01-session/live.js';
@@ -56,12 +56,44 @@ export function _hearingRing(h, map, kind, layout) {
     '" fill="none" stroke="' + _RING_COL + '" stroke-width="1" stroke-dasharray="6,4"/>' + label + '</g></g>';
 }
 
+// The table's columns: the width of each but the last in per cent (the last takes the rest), and
+// the size of their text.
+const _HEARING_COLS = [['hm', 16], ['ht', 16], ['hd', 7]];
+const _HEARING_SIZE = 7.5;
+
+// A row's cells as text: the microphone, then its target, D/R and loudest neighbour, or the
+// problem across the three.
+function _hearingCells(r) {
+  return [r.name || 'Mic'].concat(r.problem ? [r.problem] : [r.target, r.dr === null ? '—' : _dbText(r.dr), r.sentence || '—']);
+}
+
 /** The table's rows, one markup text per microphone (none without the hall's acoustics). */
 export function _hearingRowsHtml(h) {
   if (!h) return [];
   const cell = v => '<td>' + escHtml(v) + '</td>';
-  return h.rows.map(r => '<tr>' + cell(r.name || 'Mic') + (r.problem ? '<td colspan="3">' + escHtml(r.problem) + '</td>'
-    : cell(r.target) + cell(r.dr === null ? '—' : _dbText(r.dr)) + cell(r.sentence || '—')) + '</tr>');
+  return h.rows.map(r => {
+    const c = _hearingCells(r);
+    return '<tr>' + cell(c[0]) + (r.problem ? '<td colspan="3">' + escHtml(c[1]) + '</td>' : cell(c[1]) + cell(c[2]) + cell(c[3])) + '</tr>';
+  });
+}
+
+/**
+ * Each row's shape, for a table `width` px wide: rows of one shape are of one height. A cell that
+ * surely takes one line (its text well within its column, in the faces whose widths are known)
+ * counts only by the faces it draws from, as a line's height depends on them; any other by its text.
+ */
+export function _hearingRowShapes(h, width) {
+  if (!h) return [];
+  const inner = width - 16;
+  const room = _HEARING_COLS.map(c => c[1]).concat(100 - _HEARING_COLS.reduce((t, c) => t + c[1], 0)).map(p => inner * p / 100 - 8);
+  return h.rows.map(r => {
+    const c = _hearingCells(r);
+    const widths = r.problem ? [room[0], room[1] + room[2] + room[3]] : room;
+    return c.map((t, i) => {
+      const faces = _facesOf(t);
+      return faces && _textWidth(t, _HEARING_SIZE) < 0.85 * widths[i] ? '\u0001' + faces : t;
+    }).join('\u0000') + (r.problem ? '\u0000p' : '');
+  });
 }
 
 /** The table under the channel list with the rows given (its part on one printed page); the empty text without them. */
@@ -70,18 +102,16 @@ export function _hearingTableHtml(h, rows) {
   return '<div class="plot-hearing"><div class="plot-hearing-title">What each mic hears &nbsp;·&nbsp; hall ' +
     escHtml(volumeText(h.room.volume, useMetric) + ', ' + h.room.rt60 + ' s') +
     ' &nbsp;·&nbsp; critical distance ' + escHtml(ftIn(h.dc, { primes: true })) + ' (ring on the plan) &nbsp;·&nbsp; a spot’s D/R: its players against the whole ensemble’s reverberation</div>' +
-    '<table><colgroup><col class="hm"><col class="ht"><col class="hd"><col></colgroup>' +
+    '<table><colgroup>' + _HEARING_COLS.map(c => '<col class="' + c[0] + '">').join('') + '<col></colgroup>' +
     '<thead><tr><th>Mic</th><th>Target</th><th>D/R</th><th>Loudest neighbour</th></tr></thead><tbody>' + rows.join('') + '</tbody></table></div>';
 }
 
 // The look of the table: its sentences wrap within their column rather than end in an ellipsis.
 export const _HEARING_STYLE = [
-  '.plot-hearing{margin-top:6px;padding:2px 6px;border:1px solid #bbb;border-left:3px solid ' + _RING_COL + ';font-size:7.5px;color:' + _PRINT_INK + '}',
+  '.plot-hearing{margin-top:6px;padding:2px 6px;border:1px solid #bbb;border-left:3px solid ' + _RING_COL + ';font-size:' + _HEARING_SIZE + 'px;color:' + _PRINT_INK + '}',
   '.plot-hearing-title{font-size:6.5px;color:' + _PRINT_GREY + ';text-transform:uppercase;letter-spacing:0.1em}',
   '.plot-hearing table{width:100%;border-collapse:collapse}',
-  '.plot-hearing col.hm{width:16%}',
-  '.plot-hearing col.ht{width:16%}',
-  '.plot-hearing col.hd{width:7%}',
+  ..._HEARING_COLS.map(c => '.plot-hearing col.' + c[0] + '{width:' + c[1] + '%}'),
   '.plot-hearing th,.plot-hearing td{text-align:left;padding:1px 4px;border-bottom:1px solid #e4e4e4}',
   '.plot-hearing td{white-space:normal;overflow-wrap:anywhere;overflow:visible;text-overflow:clip;vertical-align:top}',
 ].join('\n');

@@ -392,34 +392,41 @@ function _planGround(out, pl, grid, layout) {
     (x, y) => ' transform="rotate(90 ' + _f1(x) + ' ' + _f1(y) + ')"'));
 }
 
+// A turn of `deg` degrees about (cx, cy) as the attribute of each element turned, drawn to the
+// tenth of a degree; none where that is nought. (Each element carries its own rather than a group
+// around them: a group per chair is thousands of elements more to lay out.)
+function _planTurn(deg, cx, cy) {
+  const a = _f1(deg);
+  return a === '0.0' || a === '-0.0' ? '' : ' transform="rotate(' + a + ' ' + _f1(cx) + ' ' + _f1(cy) + ')"';
+}
+
 // The gobos, the risers with their height (where it is free) and the chairs in their section's
 // colour (in the studio with their backs), in the session's order.
 function _planFloor(out, pl, sc, layout) {
   const { studio, k, X, Y } = pl;
   for (const p of sc.panels) {
     const w = num(p.w, 0) * k, d = num(p.d, 0) * k, cx = X(num(p.x, 0)), cy = Y(num(p.z, 0));
-    out.push('<rect class="pgo" x="' + _f1(cx - w / 2) + '" y="' + _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) +
-      '" transform="rotate(' + _f1(num(p.a, 0)) + ' ' + _f1(cx) + ' ' + _f1(cy) + ')"/>');
+    out.push('<rect class="pgo" x="' + _f1(cx - w / 2) + '" y="' + _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) + '"' +
+      _planTurn(num(p.a, 0), cx, cy) + '/>');
   }
   for (const p of sc.insts) {
     const cx = X(num(p.x, 0)), cy = Y(num(p.z, 0));
     const r = p.riser;
     if (r && num(r.h, 0) > 0) {
       const w = num(r.w, 0) * k, d = num(r.d, 0) * k;
-      out.push('<g transform="rotate(' + _f1(num(r.a, 0)) + ' ' + _f1(cx) + ' ' + _f1(cy) + ')">' +
-        '<rect class="prs" x="' + _f1(cx - w / 2) + '" y="' + _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) + '"/>' +
-        (num(r.a, 0) ? '' : _planCaption(layout, 'prl', [[cx - w / 2 + 3, cy - d / 2 + 8]], riserHeightText(num(r.h, 0), pl.metric) + ' riser')) + '</g>');
+      out.push('<rect class="prs" x="' + _f1(cx - w / 2) + '" y="' + _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) + '"' +
+        _planTurn(num(r.a, 0), cx, cy) + '/>' +
+        (num(r.a, 0) ? '' : _planCaption(layout, 'prl', [[cx - w / 2 + 3, cy - d / 2 + 8]], riserHeightText(num(r.h, 0), pl.metric) + ' riser')));
     }
     const w = _chairSize(p.ww) * k, d = _chairSize(p.wd) * k;
-    const deg = _chairFacing(p) * 180 / Math.PI;
-    let chair = '<g transform="rotate(' + _f1(deg) + ' ' + _f1(cx) + ' ' + _f1(cy) + ')">' +
-      '<rect class="' + (studio ? 'pcs ' : 'pch ') + _plotColourClass(_section(p.section).color) + '" x="' + _f1(cx - w / 2) + '" y="' +
-      _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) + '" rx="1.5"/>';
+    const turn = _planTurn(_chairFacing(p) * 180 / Math.PI, cx, cy);
+    let chair = '<rect class="' + (studio ? 'pcs ' : 'pch ') + _plotColourClass(_section(p.section).color) + '" x="' + _f1(cx - w / 2) + '" y="' +
+      _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) + '" rx="1.5"' + turn + '/>';
     if (studio) {
       chair += '<line class="pcb" x1="' + _f1(cx - w / 2 + 2) + '" y1="' + _f1(cy + d / 2) + '" x2="' + _f1(cx + w / 2 - 2) + '" y2="' +
-        _f1(cy + d / 2) + '"/>';
+        _f1(cy + d / 2) + '"' + turn + '/>';
     }
-    out.push(chair + '</g>');
+    out.push(chair);
   }
 }
 
