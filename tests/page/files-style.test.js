@@ -76,7 +76,7 @@ test('a dialog body breaks a long address instead of scrolling sideways', async 
 });
 
 test('the install coach\'s centre arrow stays centred while it bounces', async () => {
-  const page = await filePage({ clock: true });
+  const page = await openPage({ clock: true, motion: true });
   const offsets = await page.evaluate(() => {
     const coach = document.createElement('div');
     coach.id = 'installCoach';

@@ -32,14 +32,28 @@ const LAUNCH_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-q
 // intercepting requests keeps the browser's cache, and with it the compiled script of the page.
 const offNetwork = proxyPort => ['--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
   `--proxy-server=http://127.0.0.1:${proxyPort}`];
-// Pages are painted without backdrop blur. Without a GPU the browser composites in software, and
-// there a blurred backdrop costs some 150 ms of the compositor for every frame in which anything
-// under it changes (the full-window overlay behind every dialog: a whole core while a dialog is
-// open), a third of the page tests' processor time; no test looks at the blurred pixels. The
-// sheet is adopted, not added as an element, so the page's own document and sheets stay as built.
-const NO_BACKDROP_BLUR = `(() => { try { const s = new CSSStyleSheet();
+// Pages are painted without backdrop blur and stand still. Without a GPU the browser composites
+// in software, where every frame costs the renderer and the compositor some 10 ms of a core: a
+// blurred backdrop costs some 150 ms of the compositor for every frame in which anything under it
+// changes (the full-window overlay behind every dialog: a whole core while a dialog is open), and
+// each transition or animation draws a frame every 16 ms while it runs (a hover's fade under every
+// click, a bouncing arrow or a spinner for as long as it shows); Playwright's actions wait too,
+// for a box that stays where it is. So transitions end as they start and animations take no time
+// (each one's name stays, for a test that reads which one an element has); a test about the
+// motion itself asks for `motion: true`. No test looks at the blurred pixels. The sheet is
+// adopted, not added as an element, so the page's own document and sheets stay as built; it is
+// marked, so that `motion` can take the still part out again.
+const STILL_PAGE = `(() => { try {
+  const s = new CSSStyleSheet();
   s.replaceSync('*, ::backdrop { backdrop-filter: none !important; -webkit-backdrop-filter: none !important; }');
-  document.adoptedStyleSheets = [...document.adoptedStyleSheets, s]; } catch (e) {} })();`;
+  const still = new CSSStyleSheet();
+  still.replaceSync('*, ::before, ::after, ::backdrop { transition-duration: 0s !important; transition-delay: 0s !important; ' +
+    'animation-duration: 0s !important; animation-delay: 0s !important; animation-iteration-count: 1 !important; }');
+  Object.defineProperty(still, 'harnessStill', { value: true });
+  document.adoptedStyleSheets = [...document.adoptedStyleSheets, s, still]; } catch (e) {} })();`;
+// For a page whose motion a test examines: the page's transitions and animations as built.
+const MOVING_PAGE = `(() => { try {
+  document.adoptedStyleSheets = document.adoptedStyleSheets.filter(s => !s.harnessStill); } catch (e) {} })();`;
 const VIEWPORT = { width: 1400, height: 900 };
 const RESET_PATH = '/__harness-reset';
 // How many pages of one test take turns on shared contexts.
@@ -96,6 +110,7 @@ function seedScript(seed) {
  *   site:     true → the page is opened on the web site's https address (answered from www/)
  *   html:     a whole page text served at the page path (and its query) instead of the built page
  *   deviceScaleFactor: the device-pixel ratio (default 1)
+ *   motion:   true → the page's transitions and animations run as built (see STILL_PAGE)
  * The page reaches the loopback only (this server and the stand-ins of outside services a test
  * starts there); anything beyond it fails as an unreachable host does.
  * Errors thrown on the page are collected in page.errors.
@@ -214,7 +229,7 @@ function setup(options = {}) {
     // Every wait of the page (functions, selectors, events, navigations) has the one time limit.
     context.setDefaultTimeout(TIME_LIMIT);
     context.setDefaultNavigationTimeout(TIME_LIMIT);
-    await context.addInitScript(NO_BACKDROP_BLUR);
+    await context.addInitScript(STILL_PAGE);
     return context;
   };
 
@@ -441,6 +456,7 @@ function setup(options = {}) {
       // Headless Chromium says it is automated; the welcome dialog and install notices hide from that.
       await page.addInitScript(() => Object.defineProperty(Navigator.prototype, 'webdriver', { get: () => false }));
     }
+    if (opts.motion) await page.addInitScript(MOVING_PAGE);
     if (opts.seed !== undefined) await page.addInitScript(seedScript(opts.seed));
     if (opts.init) await page.addInitScript(opts.init);
     let pagePath = opts.path || '/index.html';

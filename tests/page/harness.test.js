@@ -148,6 +148,33 @@ test('the next test has the browser\'s own user agent again', async () => {
   assert.equal(await page.evaluate(() => navigator.userAgent), await fresh.evaluate(() => navigator.userAgent));
 });
 
+test('pages stand still: a transition ends as it starts and an animation takes no time, unless the test asks for motion', async () => {
+  // An element with a long transition and an endless animation, its colour changed at once.
+  const motion = page => page.evaluate(() => {
+    const el = document.createElement('div');
+    el.style.cssText = 'color: rgb(0, 0, 0); transition: color 60s linear; animation: harnessSpin 60s linear infinite';
+    const keys = document.createElement('style');
+    keys.textContent = '@keyframes harnessSpin { from { opacity: 0.2 } to { opacity: 0.8 } }';
+    document.head.append(keys);
+    document.body.append(el);
+    getComputedStyle(el).color;
+    el.style.color = 'rgb(255, 255, 255)';
+    const out = { color: getComputedStyle(el).color, running: el.getAnimations().length, name: getComputedStyle(el).animationName };
+    el.remove();
+    keys.remove();
+    return out;
+  });
+  for (const [opts, want] of [
+    [{ app: false, path: '/404.html' }, { color: 'rgb(255, 255, 255)', running: 0, name: 'harnessSpin' }],
+    [{ app: false, path: '/404.html', motion: true }, { color: 'rgb(0, 0, 0)', running: 2, name: 'harnessSpin' }],
+  ]) {
+    const page = await openPage(opts);
+    assert.deepEqual(await motion(page), want, JSON.stringify(opts));
+    // A new page of the context stands still too.
+    if (!opts.motion) assert.deepEqual(await motion(await page.context().newPage()), want, 'a further page');
+  }
+});
+
 test('the web site is fetched with the one time limit', async () => {
   // The class of the routes Playwright hands to handlers, from one of them.
   const probe = await openPage({ app: false, path: '/404.html' });
