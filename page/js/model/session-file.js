@@ -41,11 +41,7 @@ export function _textScan(text) {
   };
   const quotes = find('"');
   const quote = _forward(at => {
-    for (let q = quotes(at); q >= 0; q = quotes(q + 1)) {
-      let b = q - 1;
-      while (b >= at && text.charCodeAt(b) === 92) b--;
-      if ((q - 1 - b) % 2 === 0) return q;
-    }
+    for (let q = quotes(at); q >= 0; q = quotes(q + 1)) if (!_escapedQuote(text, q, at)) return q;
     return -1;
   });
   return { find, quote };
@@ -132,12 +128,15 @@ export function _jsonDepthWithin(text, limit, from = 0, to = text.length) {
 // The first double quote at or after `at` (before `to`) that no odd run of backslashes escapes,
 // found by the engine's search (the strings of a session are most of its text), or -1.
 function _closingQuote(text, at, to) {
-  for (let q = text.indexOf('"', at); q >= 0 && q < to; q = text.indexOf('"', q + 1)) {
-    let b = q - 1;
-    while (b >= at && text.charCodeAt(b) === 92) b--;
-    if ((q - 1 - b) % 2 === 0) return q;
-  }
+  for (let q = text.indexOf('"', at); q >= 0 && q < to; q = text.indexOf('"', q + 1)) if (!_escapedQuote(text, q, at)) return q;
   return -1;
+}
+
+// Whether the double quote at `q` follows an odd run of backslashes (counted back to `at`).
+function _escapedQuote(text, q, at) {
+  let b = q - 1;
+  while (b >= at && text.charCodeAt(b) === 92) b--;
+  return (q - 1 - b) % 2 === 1;
 }
 
 // Whether the text between `from` and `to` holds at most `limit` of "[" and "{" together, each
