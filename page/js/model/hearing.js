@@ -401,8 +401,7 @@ export function _soundCentre(s, keys) {
 // The centre of the players marked in `mask`, weighed by their power; null when none sounds.
 function _maskCentre(s, mask) {
   let sw = 0, x = 0, z = 0, y = 0;
-  for (let i = 0; i < s.n; i++) {
-    if (!mask[i]) continue;
+  for (const i of _maskedPlayers(s, mask)) {
     sw += s.w[i]; x += s.w[i] * s.x[i]; z += s.w[i] * s.z[i]; y += s.w[i] * s.y[i];
   }
   return sw > 0 ? { x: x / sw, z: z / sw, y: y / sw } : null;
@@ -522,17 +521,35 @@ function _neighbourLevels(m, p, s, mask, offMic) {
 // The places of the players of the parts marked in `parts` (a Uint8Array by part) that `mask`
 // leaves out, and with `target` those it marks, each rising. The players of each part are listed
 // once for a seating.
-const _playersByPart = new WeakMap();
 function _playersOf(s, mask, parts, target) {
+  const byPart = _partPlayers(s);
+  const out = target ? Array.from(_maskedPlayers(s, mask)) : [];
+  for (let j = 0; j < parts.length; j++) if (parts[j]) for (const i of byPart[j]) if (!mask[i]) out.push(i);
+  return out;
+}
+
+// The places of each part's players (by the part's place in `parts`), rising, listed once for a seating.
+const _playersByPart = new WeakMap();
+function _partPlayers(s) {
   let byPart = _playersByPart.get(s);
   if (!byPart) {
     byPart = Array.from({ length: s.parts.size }, () => []);
     for (let i = 0; i < s.n; i++) byPart[s.partIndex[i]].push(i);
     _playersByPart.set(s, byPart);
   }
-  const out = [];
-  if (target) for (let i = 0; i < s.n; i++) if (mask[i]) out.push(i);
-  for (let j = 0; j < parts.length; j++) if (parts[j]) for (const i of byPart[j]) if (!mask[i]) out.push(i);
+  return byPart;
+}
+
+// The places of the players a target's `mask` marks, rising (an Int32Array), listed once for a mask.
+const _maskPlaces = new WeakMap();
+function _maskedPlayers(s, mask) {
+  let out = _maskPlaces.get(mask);
+  if (!out) {
+    const list = [];
+    for (let i = 0; i < s.n; i++) if (mask[i]) list.push(i);
+    out = Int32Array.from(list);
+    _maskPlaces.set(mask, out);
+  }
   return out;
 }
 
@@ -550,24 +567,29 @@ export function _spotTarget(m, s) {
   // The players of the parts `partOk` accepts (by the part's place) on the microphone's side of the
   // offstage loss, and of them those `test` accepts (every one without it), marked in a new mask.
   const marked = (partOk, test) => {
-    const ok = Uint8Array.from(s.parts.values(), p => (partOk(p) ? 1 : 0));
-    const mask = new Uint8Array(s.n), want = wantOff ? 1 : 0, at = s.partIndex;
-    let k = 0;
-    for (let i = 0; i < s.n; i++) if (s.off[i] === want && ok[at[i]] && (!test || test(i))) { mask[i] = 1; k++; }
-    return k ? mask : null;
+    const byPart = _partPlayers(s), mask = new Uint8Array(s.n), want = wantOff ? 1 : 0, places = [];
+    let j = 0;
+    for (const p of s.parts.values()) {
+      if (partOk(p)) for (const i of byPart[j]) if (s.off[i] === want && (!test || test(i))) { mask[i] = 1; places.push(i); }
+      j++;
+    }
+    if (!places.length) return null;
+    _maskPlaces.set(mask, Int32Array.from(places).sort());
+    return mask;
   };
   const named = _namedInstrument(m.name);
   if (named) {
-    const t = _seatingTarget(s, side + 'inst\u0000' + named.inst.key + '\u0000' + named.qual, () => {
-      const of = p => p.inst === named.inst.key;
-      // The players whose labels' numbers begin with the name's ("Vln I desk 2": Vln I 2, else Vln I).
-      for (let q = named.qual; q; q = q.slice(0, Math.max(0, q.lastIndexOf('.')))) {
+    const of = p => p.inst === named.inst.key, key = side + 'inst\u0000' + named.inst.key + '\u0000';
+    // The players whose labels' numbers begin with the name's ("Vln I desk 2": Vln I 2, else Vln I),
+    // each narrowing (and the whole instrument) read once for however many names ask for it.
+    let t = null;
+    for (let q = named.qual; q && !t; q = q.slice(0, Math.max(0, q.lastIndexOf('.')))) {
+      t = _seatingTarget(s, key + q, () => {
         const narrowed = marked(of, i => s.qual[i] === q || s.qual[i].startsWith(q + '.'));
-        if (narrowed) return _targetOf(s, narrowed, null, wantOff);
-      }
-      const all = marked(of);
-      return all && _targetOf(s, all, named.inst.one, wantOff);
-    });
+        return narrowed && _targetOf(s, narrowed, null, wantOff);
+      });
+    }
+    if (!t) t = _seatingTarget(s, key, () => { const all = marked(of); return all && _targetOf(s, all, named.inst.one, wantOff); });
     if (t) return t;
   }
   const words = _seatingWords(s);
@@ -612,8 +634,7 @@ function _seatingTarget(s, key, make) {
 function _targetOf(s, mask, title, offstage, label) {
   const keys = new Set();
   let count = 0, shared = null;
-  for (let i = 0; i < s.n; i++) {
-    if (!mask[i]) continue;
+  for (const i of _maskedPlayers(s, mask)) {
     keys.add(s.part[i]);
     count++;
     shared = shared === null ? s.labels[i] : shared === s.labels[i] ? shared : '';
@@ -704,12 +725,18 @@ function _targetReading(s, target) {
   let t = _targetReadings.get(target);
   if (t) return { target: Object.assign({}, t.target), rest: t.rest, entry: t.entry, keys: t.keys };
   // The target is one part whole, or players of one or more: its entry keeps the part's key when whole.
-  const rest = new Map();
-  for (let i = 0; i < s.n; i++) {
-    if (target.mask[i] || !target.keys.has(s.part[i])) continue;
-    const r = rest.get(s.part[i]);
-    const label = s.labels[i];
-    rest.set(s.part[i], r ? { n: r.n + 1, label: r.label === label ? label : '' } : { n: 1, label });
+  const rest = new Map(), byPart = _partPlayers(s);
+  let j = 0;
+  for (const k of s.parts.keys()) {
+    if (target.keys.has(k)) {
+      for (const i of byPart[j]) {
+        if (target.mask[i]) continue;
+        const r = rest.get(k);
+        const label = s.labels[i];
+        rest.set(k, r ? { n: r.n + 1, label: r.label === label ? label : '' } : { n: 1, label });
+      }
+    }
+    j++;
   }
   const whole = target.keys.size === 1 && !rest.size ? [...target.keys][0] : null;
   const own = whole ? s.parts.get(whole) : null;
