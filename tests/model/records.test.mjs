@@ -44,6 +44,11 @@ test('microphone sanitiser: ids, channels, gains, texts, colours and stands', ()
     ['Suspended / flown', 'Suspended / Flown', 'suspended / FLOWN'], 'a stand is kept as it is spelled');
   assert.equal(_sanitizeMic({}).stand, '');
   assert.deepEqual([undefined, null, '', 'x', '14'].map(h => _sanitizeMic({ height: h }).height), [6, 6, 6, 6, 14]);
+  // Its own members in its order (an aim or a flag that says nothing left out), then the members
+  // every record has; a gain held to the range of a preamp named after it.
+  const ordered = _sanitizeMic({ gain: 95, notes: 'n', phantom: 'maybe', aim: '', preamp: 'Neve 1073', odd: 1, ch: '3' });
+  assert.deepEqual(Object.entries(ordered), [['gain', 80], ['notes', 'n'], ['preamp', 'Neve 1073'], ['ch', 3], ['id', ordered.id],
+    ['x', 0], ['z', 0], ['height', 6], ['color', '#c8a96e'], ['stand', '']]);
   const nonObject = _sanitizeMic(5);
   assert.equal(nonObject.x, 0); assert.equal(nonObject.height, 6);
   const input = { id: 7, x: '3' };

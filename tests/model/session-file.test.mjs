@@ -18,6 +18,9 @@ test('the declaration scanner reads each form in one pass', () => {
   const cases = {
     nul: find('a;' + H + 'null;b'),
     str: find(H + '"a\\"b\\\\";rest'),
+    // An escaped quote and a semicolon inside the literal, and a literal the engine cannot decode.
+    escapedEnd: find(H + '"a\\";b";rest'),
+    undecodable: find(H + '"\\q";'),
     single: find(H + "'{\"mics\":[]}';"),
     object: find(H + '{"mics":[\n1]};\n'),
     noSemicolon: find(H + 'null\n'),
@@ -31,6 +34,8 @@ test('the declaration scanner reads each form in one pass', () => {
   assert.deepEqual(cases, {
     nul: ['null', H + 'null;'],
     str: ['string', H + '"a\\"b\\\\";'],
+    escapedEnd: ['string', H + '"a\\";b";'],
+    undecodable: ['string', H + '"\\q";'],
     single: ['single', H + "'{\"mics\":[]}';"],
     object: ['object', H + '{"mics":[\n1]};'],
     noSemicolon: null,
@@ -46,6 +51,8 @@ const HOSTILE = [
   ['openers of the object form, never closed', () => fill(H + '{'), null],
   ['openers of the object form, then a page file\'s declaration', () => fill(H + '{') + H + lit(session('After')) + ';', 'After'],
   ['openers of a literal, each closed by the next one\'s quote', () => fill(H + '"'), null],
+  ['openers of a literal, then a page file\'s declaration', () => fill(H + '"') + H + lit(session('After')) + ';', 'After'],
+  ['openers of a literal, then backslashes before the only end', () => fill(H + '"').slice(0, MB16 / 2) + fill('\\').slice(0, MB16 / 2) + '";', null],
   ['openers of a single-quoted text, never closed', () => fill(H + "'"), null],
   // Each opener inside the one before it: one literal, read once.
   ['declarations nested in one literal by escaped quotes', () => H + '"' + fill(H + '\\"') + '";', null],

@@ -110,7 +110,7 @@ export const MIC_MEMBERS = Object.freeze([
   { name: 'color', holds: 'colour', blank: _MIC_DEFAULT_COLOR, always: true },
 ].map(Object.freeze));
 export const _MIC_MEMBER_NAMES = MIC_MEMBERS.map(d => d.name);
-const _MIC_MEMBER_SET = new Set(_MIC_MEMBER_NAMES);
+const _MIC_BY_NAME = new Map(MIC_MEMBERS.map(d => [d.name, d]));
 const _MIC_BY_KIND = Object.fromEntries(['text', 'number', 'length', 'colour', 'angle', 'flag']
   .map(kind => [kind, MIC_MEMBERS.filter(d => d.holds === kind)]));
 
@@ -218,6 +218,12 @@ function _flagOf(v) {
   return null;
 }
 
+// The gains a microphone on `preamp` may be given, [lowest, highest] dB (see micGainRange).
+function _gainRangeOf(preamp) {
+  const p = preampGainRange(preamp);
+  return p ? p.range : RECORD_RANGES.gain;
+}
+
 /**
  * The gains a microphone may be given, by its preamp: { range: [lowest, highest] dB, preamp: the
  * preamp's name or null, words: how a refusal says the range ("a gain on the Neve 1073 is +20 to
@@ -236,40 +242,63 @@ export function _rangeText([lo, hi]) {
   return end(lo) + ' to ' + end(hi);
 }
 
+// A microphone record read from outside, built in one pass over its own members in their order:
+// each known member as its kind holds it (an angle or a flag that says nothing is left out), then
+// the members every record has that it lacks, in MIC_MEMBERS' order by kind: id, x, z, height,
+// color, stand. The gain is held within the range of the preamp the record ends with.
 export function _sanitizeMic(value) {
-  const m = _knownMembers(value, _MIC_MEMBER_SET);
-  m.id = _safeIdOr(m.id);
-  for (const d of _MIC_BY_KIND.length) {
-    const v = m[d.name];
-    m[d.name] = _inRange(v === undefined || v === null || v === '' ? d.blank : num(v, d.blank), d.range);
+  const m = {};
+  let gain;
+  if (_isObj(value)) {
+    for (const k of Object.keys(value)) {
+      const d = _MIC_BY_NAME.get(k);
+      if (d === undefined) continue;
+      const v = value[k];
+      switch (d.holds) {
+        case 'id': m.id = _safeIdOr(v); break;
+        case 'length': m[k] = _lengthOf(v, d); break;
+        case 'text': m[k] = v === null ? (d.always ? d.blank : null) : _textOf(v, d.max); break;
+        case 'number':
+          if (k === 'gain') gain = v;    // a number is held once the preamp is known
+          m[k] = v === null || v === '' ? v : _toNumOrEmpty(v, d.range);
+          break;
+        case 'colour': m[k] = _colourOr(v, d.blank); break;
+        case 'angle': {
+          const a = v === null || v === '' ? NaN : num(v, NaN);
+          if (Number.isFinite(a)) m[k] = _inRange(_wrapDegrees(a), d.range) || 0;
+          break;
+        }
+        case 'flag': {
+          const f = _flagOf(v);
+          if (f !== null) m[k] = f;
+          break;
+        }
+      }
+    }
   }
-  for (const d of _MIC_BY_KIND.text) {
-    const f = d.name;
-    if (!_own(m, f) || m[f] === null) continue;
-    const v = m[f];
-    if (typeof v !== 'string') m[f] = (typeof v === 'number' || typeof v === 'boolean') ? String(v) : '';
-    if (m[f].length > d.max) m[f] = m[f].slice(0, d.max);
-  }
+  if (m.id === undefined) m.id = '';
+  for (const d of _MIC_BY_KIND.length) if (m[d.name] === undefined) m[d.name] = _lengthOf(undefined, d);
   if (!m.id) m.id = 'mic_' + _randChars(7);
-  for (const d of _MIC_BY_KIND.number) {
-    const range = d.name === 'gain' ? micGainRange(m).range : d.range;
-    if (_own(m, d.name) && m[d.name] !== null && m[d.name] !== '') m[d.name] = _toNumOrEmpty(m[d.name], range);
-  }
-  for (const d of _MIC_BY_KIND.colour) m[d.name] = typeof m[d.name] === 'string' && _COLOR_RE.test(m[d.name]) ? m[d.name] : d.blank;
-  for (const d of _MIC_BY_KIND.angle) {
-    if (!_own(m, d.name)) continue;
-    const v = m[d.name] === null || m[d.name] === '' ? NaN : num(m[d.name], NaN);
-    if (Number.isFinite(v)) m[d.name] = _inRange(_wrapDegrees(v), d.range) || 0; else delete m[d.name];
-  }
-  for (const d of _MIC_BY_KIND.flag) {
-    if (!_own(m, d.name)) continue;
-    const v = _flagOf(m[d.name]);
-    if (v === null) delete m[d.name]; else m[d.name] = v;
-  }
+  if (typeof m.gain === 'number') m.gain = _toNumOrEmpty(gain, _gainRangeOf(m.preamp));
+  for (const d of _MIC_BY_KIND.colour) if (m[d.name] === undefined) m[d.name] = d.blank;
   if (typeof m.pattern === 'string') m.pattern = _patternText(m.pattern);
-  for (const d of _MIC_BY_KIND.text) if (d.always && (m[d.name] === undefined || m[d.name] === null)) m[d.name] = d.blank;
+  for (const d of _MIC_BY_KIND.text) if (d.always && m[d.name] === undefined) m[d.name] = d.blank;
   return m;
 }
+
+// A length member: feet within its range; its blank when missing or empty, and when not a number.
+function _lengthOf(v, d) {
+  return _inRange(v === undefined || v === null || v === '' ? d.blank : num(v, d.blank), d.range);
+}
+
+// A text member: a text of at most `max` characters (a number or a flag as its text; '' for
+// anything else).
+function _textOf(v, max) {
+  const t = typeof v === 'string' ? v : (typeof v === 'number' || typeof v === 'boolean') ? String(v) : '';
+  return t.length > max ? t.slice(0, max) : t;
+}
+
+function _colourOr(v, blank) { return typeof v === 'string' && _COLOR_RE.test(v) ? v : blank; }
 
 export function _sanitizeRiser(r) {
   if (!_isObj(r)) return null;
@@ -451,16 +480,16 @@ export function isFlownStand(stand) {
 // dropped. `unordered` (a list written before pairs kept their order) is { players }: each pair
 // is put in order by the side of its axis (stereoPairOrder) with those players.
 export function _sanitizePairs(list, micList, unordered) {
-  if (!Array.isArray(list)) return [];
-  const byId = new Map((micList || []).map(m => [m.id, m]));
-  const ids = new Set(byId.keys());
+  if (!Array.isArray(list) || !list.length) return [];
+  const byId = new Map();
+  for (const m of micList || []) byId.set(m.id, m);
   const used = new Set();
   const out = [];
   for (const p of list) {
     if (!Array.isArray(p) || p.length !== 2) continue;
     const [a, b] = p;
     if (typeof a !== 'string' || typeof b !== 'string' || a === b) continue;
-    if (!ids.has(a) || !ids.has(b) || used.has(a) || used.has(b)) continue;
+    if (!byId.has(a) || !byId.has(b) || used.has(a) || used.has(b)) continue;
     used.add(a); used.add(b);
     if (!unordered) out.push([a, b]);
     else out.push(stereoPairOrder(byId.get(a), byId.get(b), unordered.players).map(m => m.id));

@@ -29,9 +29,10 @@ function _forward(find) {
 }
 
 /**
- * The searches of one text, each reading it forward once: `text(needle)` finds a needle (one
+ * The searches of one text, each reading it forward once: `find(needle)` finds a needle (one
  * search per needle), `quote(at)` the first double quote at or after `at` that no odd run of
- * backslashes escapes.
+ * backslashes escapes, and `literal(open)` the double-quoted literal that opens at `open` when the
+ * engine's reader decodes it up to the first `";` that ends it: { close, value } or null.
  */
 export function _textScan(text) {
   const needles = new Map();
@@ -44,26 +45,52 @@ export function _textScan(text) {
     for (let q = quotes(at); q >= 0; q = quotes(q + 1)) if (!_escapedQuote(text, q, at)) return q;
     return -1;
   });
-  return { find, quote };
+  // Where a literal may end: a quote that a semicolon follows and no odd run of backslashes
+  // escapes (the run never reaches back past the literal's opening quote, so whether it is
+  // escaped does not depend on where the search started).
+  const ends = find('";');
+  const closing = _forward(at => {
+    for (let q = ends(at); q >= 0; q = ends(q + 1)) if (!_escapedQuote(text, q, 0)) return q;
+    return -1;
+  });
+  // A literal the engine's reader decodes has no unescaped quote before its last: its one pass
+  // both finds the end and decodes the text, where a walk through every escaped quote of a page
+  // file's session costs more than the decoding. The reader stops at a literal's first fault,
+  // at the latest at its first unescaped quote; after one literal that does not decode, the
+  // rest are left to `quote`, so that a text of many such openers costs no refusal each.
+  let decoding = true;
+  const literal = open => {
+    const close = decoding ? closing(open + 1) : -1;
+    if (close < 0) return null;
+    let value;
+    try { value = JSON.parse(text.slice(open, close + 1)); } catch (e) { value = undefined; }
+    if (typeof value === 'string') return { close, value };
+    decoding = false;
+    return null;
+  };
+  return { find, quote, literal };
 }
 
 /**
  * The declaration that starts at `at` (where _EMBED_HEAD stands), read forward: null, a
  * double-quoted literal, a single-quoted text, or an object up to the first "};"; then ";".
- * Returns {start, end, kind, body} or null. `scan` (from _textScan of the same text) carries what
- * earlier calls found, so that a walk over every declaration of a text reads it once.
+ * Returns {start, end, kind, body} or null; a literal that decodes has its text as `value`.
+ * `scan` (from _textScan of the same text) carries what earlier calls found, so that a walk over
+ * every declaration of a text reads it once.
  */
 export function _embedDeclAt(text, at, scan = _textScan(text)) {
   let i = at + _EMBED_HEAD.length;
-  let kind;
+  let kind, value;
   const bodyStart = i;
   if (text.startsWith('null', i)) {
     kind = 'null';
     i += 4;
   } else if (text.charCodeAt(i) === 34) {            // "…"
     kind = 'string';
-    const close = scan.quote(i + 1);
+    const decoded = scan.literal(i);
+    const close = decoded ? decoded.close : scan.quote(i + 1);
     if (close < 0) return null;
+    if (decoded) value = decoded.value;
     i = close + 1;
   } else if (text.charCodeAt(i) === 39) {            // '…' without a single quote inside
     kind = 'single';
@@ -79,7 +106,9 @@ export function _embedDeclAt(text, at, scan = _textScan(text)) {
     return null;
   }
   if (text.charCodeAt(i) !== 59) return null;         // ;
-  return { start: at, end: i + 1, kind, body: text.slice(bodyStart, i) };
+  const d = { start: at, end: i + 1, kind, body: text.slice(bodyStart, i) };
+  if (value !== undefined) d.value = value;
+  return d;
 }
 
 /**
@@ -174,9 +203,10 @@ export function _parseSessionText(text) {
   if (candidate === undefined) {
     const scan = _textScan(text);
     const literals = [];
-    for (const d of _embedDecls(text, scan)) if (d.kind === 'string') literals.push(d.body);
+    for (const d of _embedDecls(text, scan)) if (d.kind === 'string') literals.push(d);
     for (let i = literals.length - 1; i >= 0 && candidate === undefined; i--) {
-      const inner = _parsedWithin(literals[i]);
+      const d = literals[i];
+      const inner = d.value !== undefined ? d.value : _parsedWithin(d.body);
       if (typeof inner !== 'string') continue;
       const v = _parsedWithin(inner);
       if (v !== null && typeof v === 'object') candidate = v;

@@ -288,13 +288,14 @@ function _clampedValues(value, raw, mics, stage, source) {
   raw.forEach((r, i) => {
     const m = mics[i];
     if (!m) return;
-    const who = (_hasText(m.ch) ? 'CH' + m.ch + ' ' : '') + (m.name || 'a mic');
     for (const [d, words] of _MIC_CLAMPED) {
-      if (!given(r, d.name) || r[d.name] === '') continue;
+      // A number the sanitiser kept as it was is within its range: nothing to say.
+      const v = r[d.name];
+      if ((typeof v === 'number' && v === m[d.name]) || !given(r, d.name) || v === '') continue;
       // A gain is held within its preamp's range, which the notice names.
       const gain = d.name === 'gain' ? micGainRange(m) : null;
-      const t = _clampNote(whose, words[0], r[d.name], m[d.name], gain ? gain.range : d.range, words[1]);
-      if (t) out.push(who + ': ' + t + (gain && gain.preamp ? ' (' + gain.words + ')' : ''));
+      const t = _clampNote(whose, words[0], v, m[d.name], gain ? gain.range : d.range, words[1]);
+      if (t) out.push((_hasText(m.ch) ? 'CH' + m.ch + ' ' : '') + (m.name || 'a mic') + ': ' + t + (gain && gain.preamp ? ' (' + gain.words + ')' : ''));
     }
   });
   return out;
