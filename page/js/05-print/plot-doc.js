@@ -18,7 +18,7 @@ import { _printOrientation, openPrintWindow } from './layer.js';
 import { _PLAN_LABEL_STYLE, _dimMarkerStyle } from './plot-dims.js';
 import { _HEARING_STYLE, _hearingRowShapes, _hearingRowsHtml, _hearingTableHtml, _plotHearing } from './plot-hearing.js';
 import { _PAIR_FIGS_STYLE, _pairFiguresHtml, _plotStereoPairs } from './plot-pairs.js';
-import { _FLOWN_COL, _PLAN_STYLE, _nearPlayer, _planCloseUp, _plotColour, _plotColourClass, _plotPlan, _plotPlanAs } from './plot-plan.js';
+import { _FLOWN_COL, _PLAN_STYLE, _nearPlayer, _planCloseUp, _plotColour, _plotColourClass, _plotPlan, _plotPlansShared } from './plot-plan.js';
 
 const _PLOT_STYLE = [
   '@page{size:' + _printOrientation('mic-plot') + ';margin:0.3in 0.35in}',
@@ -189,7 +189,10 @@ export function _plotDocument(sc, spotOption, measure = true) {
   const hearing = _hearingRowsHtml(sc.hearing);
   const cols = _channelColumns('plot', _shownColumns());
   const main = _plotPlan('main', sc);
-  const spots = !spot ? null : _planCloseUp('spots', sc) ? _plotPlan('spots', sc) : _plotPlanAs(main, 'spots');
+  // The spot page's plan: the studio's close-up its own, or page 1's drawing drawn again.
+  let mainPieces = main.pieces, spotPieces = null;
+  if (spot && _planCloseUp('spots', sc)) spotPieces = _plotPlan('spots', sc).pieces;
+  else if (spot) ({ main: mainPieces, spots: spotPieces } = _plotPlansShared(main));
   const footBrand = _printFooterBrand();
   const refWord = studio ? 'front line' : 'stage edge';
 
@@ -262,7 +265,7 @@ export function _plotDocument(sc, spotOption, measure = true) {
   // so, the pages' frames here (the style holds none to write).
   const doc = ['<!DOCTYPE html><html><head><meta charset="utf-8"><title>' + _asciiMarkup('Mic Plot — ' + esc) + '</title><style>' +
     _plotDocStyle(sc) + '</style></head><body>' + _asciiMarkup(page1)];
-  for (const piece of main.pieces) doc.push(piece);
+  for (const piece of mainPieces) doc.push(piece);
   doc.push(_asciiMarkup(page1End));
   for (let i = 0; i < cuts.length; i++) {
     const [r0, r1, h0, h1] = cuts[i];
@@ -270,7 +273,7 @@ export function _plotDocument(sc, spotOption, measure = true) {
   }
   if (spot) {
     doc.push(_asciiMarkup(page3));
-    for (const piece of spots.pieces) doc.push(piece);
+    for (const piece of spotPieces) doc.push(piece);
     doc.push(_asciiMarkup(page3End));
   }
   doc.push('</body></html>');
