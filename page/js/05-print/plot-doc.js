@@ -13,7 +13,7 @@ import { escHtml } from '../model/text.js';
 import { riserHeightText } from '../model/units.js';
 import { _plural, num } from '../model/values.js';
 import { _printBrandHeader, _printFooterBrand } from './brand.js';
-import { _PRINT_GREY, _PRINT_INK, _PRINT_MONO, _PRINT_NO_MICS, _PRINT_SANS, _PRINT_WORD_SPACING, _asciiMarkup, _printDate, _printGridStep, _printOrder, _printSession, _printSize } from './common.js';
+import { _PRINT_GREY, _PRINT_INK, _PRINT_MONO, _PRINT_NO_MICS, _PRINT_SANS, _PRINT_WORD_SPACING, _asciiMarkup, _printDate, _printGridStep, _printOrder, _printSession, _printSize, _printText } from './common.js';
 import { _printOrientation, openPrintWindow } from './layer.js';
 import { _PLAN_LABEL_STYLE, _dimMarkerStyle } from './plot-dims.js';
 import { _HEARING_STYLE, _hearingRowShapes, _hearingRowsHtml, _hearingTableHtml, _plotHearing } from './plot-hearing.js';
@@ -50,7 +50,6 @@ const _PLOT_STYLE = [
   'thead tr{background:#111}',
   'tr{page-break-inside:avoid;break-inside:avoid}',
   'th{padding:4px 8px;font-size:7.5px;text-transform:uppercase;letter-spacing:0.07em;color:#fff;font-weight:700;white-space:nowrap;text-align:left}',
-  'th.c{text-align:center}',
   // A cell clips what it cannot hold, ending it with an ellipsis. "clip" makes no scroll box of
   // each cell, as "hidden" does (the engine lays out one per cell: half of the list's layout);
   // an engine without "clip" keeps "hidden".
@@ -129,8 +128,9 @@ const _plotListStyle = () => [
   '.chl tbody tr.flown{background:#eef4ff}',
   '.chl td{border-bottom:1px solid #e8e8e8;padding:2px 8px}',
   ..._channelColumns('plot', _shownColumns()).map((col, i, cols) => {
-    const width = _plotListWidths(cols)[i], look = _plotListLook(col)[2], n = ':nth-child(' + (i + 1) + ')';
-    return (width ? '.chl col' + n + '{width:' + width + '%}\n' : '') + '.chl td' + n + '{' + look + '}';
+    const width = _plotListWidths(cols)[i], [centred, , look] = _plotListLook(col), n = ':nth-child(' + (i + 1) + ')';
+    return (width ? '.chl col' + n + '{width:' + width + '%}\n' : '') + (centred ? '.chl th' + n + '{text-align:center}\n' : '') +
+      '.chl td' + n + '{' + look + '}';
   }),
   '.chl .badge{display:inline-flex;align-items:center;justify-content:center;width:16px;height:16px;border-radius:50%;' +
     'border:1.5px solid;color:' + _PRINT_INK + ';font-size:9px;font-weight:700;font-family:' + _PRINT_SANS + '}',
@@ -138,11 +138,13 @@ const _plotListStyle = () => [
 ].join('\n');
 
 // The channel-list rows of page 2, one ASCII markup text per microphone, and each row's shape:
-// the texts of its cells that wrap, the only ones on which its height depends.
+// the texts of its cells that wrap, the only ones on which its height depends. A row and its
+// cells end where the next begins, as the markup's rules let them: without their end tags, which
+// thousands of rows would write for nothing.
 function _plotListRows(sc) {
   const at = _channelAt(null, { studio: sc.studio });
   // A blank cell's dash is written as its named reference.
-  const html = c => (c.value === null && c.text ? '&mdash;' : _asciiMarkup(escHtml(c.text)));
+  const html = c => (c.value === null && c.text ? '&mdash;' : _printText(c.text));
   const out = [], shapes = [];
   for (let idx = 0; idx < sc.mics.length; idx++) {
     const m = sc.mics[idx];
@@ -152,9 +154,9 @@ function _plotListRows(sc) {
     for (const c of _channelCells(m, 'plot', at)) {
       const id = c.col.id;
       if (_plotListLook(c.col)[2].includes('white-space:normal')) shape += html(c) + '\n';
-      row += '<td>' + (id === 'ch' ? badge + html(c) + '</span>' : id === 'height' ? '&#8597; ' + html(c) : html(c)) + '</td>';
+      row += '<td>' + (id === 'ch' ? badge + html(c) + '</span>' : id === 'height' ? '&#8597; ' + html(c) : html(c));
     }
-    out.push(row + '</tr>');
+    out.push(row);
     shapes.push(shape);
   }
   return { rows: out, shapes };
@@ -202,15 +204,14 @@ export function _plotDocument(sc, spotOption, measure = true) {
     '<div class="tbl-legend">' + legend2.join(_SEP) + _SEP + 'Page ';
   const listHeadEnd = '</div></div>' +
     '<div class="p2-meta">' + esc + '<br>' + _plural(n, 'microphone') + '  &nbsp;·&nbsp;  ' + date + '</div></div>';
-  const tableHead = '<table class="chl"><colgroup>' + '<col>'.repeat(cols.length) + '</colgroup><thead><tr>' +
-    cols.map(col => '<th' + (_plotListLook(col)[0] ? ' class="c"' : '') + '>' + escHtml(_channelHead(col, 'plot')) + '</th>').join('') +
-    '</tr></thead><tbody>';
-  const listFoot = '<div class="p2-footer"><span>' + footBrand + '</span><span>' + _plural(n, 'channel') + ' · ' + (sc.metric ? 'metres' : 'feet′inches″') +
-    ' · L/R from centre · ' + (studio ? 'depth from the front line' : 'STAGE EDGE = downstage lip') + '</span></div></div>';
-  // One page of the list: the channel rows and the hearing table's rows given.
-  const listPage = (at, of, chRows, hRows) => _asciiMarkup('<div class="list-page">' + listHead + at + ' of ' + of + listHeadEnd) +
-    (chRows.length ? _asciiMarkup(tableHead) + chRows.join('') + '</tbody></table>' : '') +
-    _asciiMarkup(_hearingTableHtml(sc.hearing, hRows) + listFoot);
+  const tableHead = _asciiMarkup('<table class="chl"><colgroup>' + '<col>'.repeat(cols.length) + '</colgroup><thead><tr>' +
+    cols.map(col => '<th>' + escHtml(_channelHead(col, 'plot')) + '</th>').join('') + '</tr></thead><tbody>');
+  const listFoot = _asciiMarkup('<div class="p2-footer"><span>' + footBrand + '</span><span>' + _plural(n, 'channel') + ' · ' + (sc.metric ? 'metres' : 'feet′inches″') +
+    ' · L/R from centre · ' + (studio ? 'depth from the front line' : 'STAGE EDGE = downstage lip') + '</span></div></div>');
+  const pageHead = _asciiMarkup('<div class="list-page">' + listHead), pageHeadEnd = _asciiMarkup(listHeadEnd);
+  // One page of the list: the channel rows and the hearing table's rows given (every piece ASCII).
+  const listPage = (at, of, chRows, hRows) => pageHead + at + ' of ' + of + pageHeadEnd +
+    (chRows.length ? tableHead + chRows.join('') + '</tbody></table>' : '') + _hearingTableHtml(sc.hearing, hRows) + listFoot;
   let cuts = [[0, rows.length, 0, hearing.length]];
   if (measure) {
     // The list is laid out with one row of each shape of either table (rows of one shape are of
