@@ -132,9 +132,9 @@ const _plotListStyle = () => [
     return (width ? '.chl col' + n + '{width:' + width + '%}\n' : '') + (centred ? '.chl th' + n + '{text-align:center}\n' : '') +
       '.chl td' + n + '{' + look + '}';
   }),
-  '.chl .badge{display:inline-flex;align-items:center;justify-content:center;width:16px;height:16px;border-radius:50%;' +
+  '.chl td>span{display:inline-flex;align-items:center;justify-content:center;width:16px;height:16px;border-radius:50%;' +
     'border:1.5px solid;color:' + _PRINT_INK + ';font-size:9px;font-weight:700;font-family:' + _PRINT_SANS + '}',
-  '.chl .flown .badge{border-style:dashed;border-color:' + _FLOWN_COL + ';background:' + _FLOWN_COL + '22}',
+  '.chl .flown span{border-style:dashed;border-color:' + _FLOWN_COL + ';background:' + _FLOWN_COL + '22}',
 ].join('\n');
 
 // The channel-list rows of page 2, one ASCII markup text per microphone, and each row's shape:
@@ -149,7 +149,7 @@ function _plotListRows(sc) {
   for (let idx = 0; idx < sc.mics.length; idx++) {
     const m = sc.mics[idx];
     const flown = isFlownStand(m.stand);
-    const badge = flown ? '<span class="badge">' : '<span class="badge ' + _plotColourClass(m.color) + '">';
+    const badge = flown ? '<span>' : '<span class="' + _plotColourClass(m.color) + '">';
     let row = flown ? '<tr class="flown">' : idx % 2 ? '<tr class="alt">' : '<tr>', shape = '';
     for (const c of _channelCells(m, 'plot', at)) {
       const id = c.col.id;
@@ -204,14 +204,16 @@ export function _plotDocument(sc, spotOption, measure = true) {
     '<div class="tbl-legend">' + legend2.join(_SEP) + _SEP + 'Page ';
   const listHeadEnd = '</div></div>' +
     '<div class="p2-meta">' + esc + '<br>' + _plural(n, 'microphone') + '  &nbsp;·&nbsp;  ' + date + '</div></div>';
-  const tableHead = _asciiMarkup('<table class="chl"><colgroup>' + '<col>'.repeat(cols.length) + '</colgroup><thead><tr>' +
-    cols.map(col => '<th>' + escHtml(_channelHead(col, 'plot')) + '</th>').join('') + '</tr></thead><tbody>');
+  // The table's column group, its headings' row and head end where what follows begins (see
+  // _plotListRows).
+  const tableHead = _asciiMarkup('<table class="chl">' + '<col>'.repeat(cols.length) + '<thead><tr>' +
+    cols.map(col => '<th>' + escHtml(_channelHead(col, 'plot'))).join('') + '<tbody>');
   const listFoot = _asciiMarkup('<div class="p2-footer"><span>' + footBrand + '</span><span>' + _plural(n, 'channel') + ' · ' + (sc.metric ? 'metres' : 'feet′inches″') +
     ' · L/R from centre · ' + (studio ? 'depth from the front line' : 'STAGE EDGE = downstage lip') + '</span></div></div>');
   const pageHead = _asciiMarkup('<div class="list-page">' + listHead), pageHeadEnd = _asciiMarkup(listHeadEnd);
   // One page of the list: the channel rows and the hearing table's rows given (every piece ASCII).
   const listPage = (at, of, chRows, hRows) => pageHead + at + ' of ' + of + pageHeadEnd +
-    (chRows.length ? tableHead + chRows.join('') + '</tbody></table>' : '') + _hearingTableHtml(sc.hearing, hRows) + listFoot;
+    (chRows.length ? tableHead + chRows.join('') + '</table>' : '') + _hearingTableHtml(sc.hearing, hRows) + listFoot;
   let cuts = [[0, rows.length, 0, hearing.length]];
   if (measure) {
     // The list is laid out with one row of each shape of either table (rows of one shape are of

@@ -112,15 +112,16 @@ export function _hearingRowShapes(h, width) {
 
 /**
  * The table under the channel list with the rows given (its part on one printed page; see
- * _hearingRowsHtml), as ASCII markup; the empty text without them.
+ * _hearingRowsHtml), as ASCII markup, its column group, head and body ending as its rows do; the
+ * empty text without them.
  */
 export function _hearingTableHtml(h, rows) {
   if (!h || !rows.length) return '';
   return _asciiMarkup('<div class="plot-hearing"><div class="plot-hearing-title">What each mic hears &nbsp;·&nbsp; hall ' +
     escHtml(volumeText(h.room.volume, useMetric) + ', ' + h.room.rt60 + ' s') +
     ' &nbsp;·&nbsp; critical distance ' + escHtml(ftIn(h.dc, { primes: true })) + ' (ring on the plan) &nbsp;·&nbsp; a spot’s D/R: its players against the whole ensemble’s reverberation</div>' +
-    '<table><colgroup>' + _HEARING_COLS.map(c => '<col class="' + c[0] + '">').join('') + '<col></colgroup>' +
-    '<thead><tr><th>Mic</th><th>Target</th><th>D/R</th><th>Loudest neighbour</th></tr></thead><tbody>') + rows.join('') + '</tbody></table></div>';
+    '<table>' + _HEARING_COLS.map(c => '<col class="' + c[0] + '">').join('') + '<col>' +
+    '<thead><tr><th>Mic<th>Target<th>D/R<th>Loudest neighbour<tbody>') + rows.join('') + '</table></div>';
 }
 
 // The look of the table: its sentences wrap within their column rather than end in an ellipsis.
