@@ -67,8 +67,7 @@ export function _asciiMarkup(s) {
 // (_asciiMarkup); quotes, which only an attribute's value must escape, as they are.
 export function _printText(v) {
   const s = v === null || v === undefined ? '' : _text(v);
-  // eslint-disable-next-line no-control-regex
-  if (!/[&<>]|[^\x00-\x7f]/.test(s)) return s;   // most texts need nothing
+  if (!/[&<>\x80-\uffff]/.test(s)) return s;   // most texts need nothing
   return _asciiMarkup(s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;'));
 }
 

@@ -90,23 +90,22 @@ export function _hearingRowShapes(h, width) {
   if (!h) return [];
   const inner = width - 16;
   const room = _HEARING_COLS.map(c => c[1]).concat(100 - _HEARING_COLS.reduce((t, c) => t + c[1], 0)).map(p => inner * p / 100 - 8);
-  // Rows repeat their cells' texts (targets, figures, sentences): each text in each width is
-  // looked at once.
-  const seen = new Map();
-  const shape = (t, w) => {
-    const key = w + '\u0000' + t;
-    let s = seen.get(key);
+  // The cells' widths: a row's four, or a problem's two (its text across the three). Rows repeat
+  // their cells' texts (targets, figures, sentences): each text of each column is looked at once.
+  const widths = [room, [room[0], room[1] + room[2] + room[3]]];
+  const seen = widths.map(w => w.map(() => new Map()));
+  const shape = (t, w, memo) => {
+    let s = memo.get(t);
     if (s === undefined) {
       const faces = _facesOf(t);
       s = faces && _textWidth(t, _HEARING_SIZE) < 0.85 * w ? '\u0001' + faces : t;
-      seen.set(key, s);
+      memo.set(t, s);
     }
     return s;
   };
   return h.rows.map(r => {
-    const c = _hearingCells(r);
-    const widths = r.problem ? [room[0], room[1] + room[2] + room[3]] : room;
-    return c.map((t, i) => shape(t, widths[i])).join('\u0000') + (r.problem ? '\u0000p' : '');
+    const k = r.problem ? 1 : 0;
+    return _hearingCells(r).map((t, i) => shape(t, widths[k][i], seen[k][i])).join('\u0000') + (k ? '\u0000p' : '');
   });
 }
 
