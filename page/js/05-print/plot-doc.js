@@ -50,6 +50,7 @@ const _PLOT_STYLE = [
   'thead tr{background:#111}',
   'tr{page-break-inside:avoid;break-inside:avoid}',
   'th{padding:4px 8px;font-size:7.5px;text-transform:uppercase;letter-spacing:0.07em;color:#fff;font-weight:700;white-space:nowrap;text-align:left}',
+  'th.c{text-align:center}',
   // A cell clips what it cannot hold, ending it with an ellipsis. "clip" makes no scroll box of
   // each cell, as "hidden" does (the engine lays out one per cell: half of the list's layout);
   // an engine without "clip" keeps "hidden".
@@ -128,9 +129,8 @@ const _plotListStyle = () => [
   '.chl tbody tr.flown{background:#eef4ff}',
   '.chl td{border-bottom:1px solid #e8e8e8;padding:2px 8px}',
   ..._channelColumns('plot', _shownColumns()).map((col, i, cols) => {
-    const width = _plotListWidths(cols)[i], [centred, , look] = _plotListLook(col), n = ':nth-child(' + (i + 1) + ')';
-    return (width ? '.chl col' + n + '{width:' + width + '%}\n' : '') + (centred ? '.chl th' + n + '{text-align:center}\n' : '') +
-      '.chl td' + n + '{' + look + '}';
+    const width = _plotListWidths(cols)[i], look = _plotListLook(col)[2], n = ':nth-child(' + (i + 1) + ')';
+    return (width ? '.chl col' + n + '{width:' + width + '%}\n' : '') + '.chl td' + n + '{' + look + '}';
   }),
   '.chl td>span{display:inline-flex;align-items:center;justify-content:center;width:16px;height:16px;border-radius:50%;' +
     'border:1.5px solid;color:' + _PRINT_INK + ';font-size:9px;font-weight:700;font-family:' + _PRINT_SANS + '}',
@@ -207,7 +207,7 @@ export function _plotDocument(sc, spotOption, measure = true) {
   // The table's column group, its headings' row and head end where what follows begins (see
   // _plotListRows).
   const tableHead = _asciiMarkup('<table class="chl">' + '<col>'.repeat(cols.length) + '<thead><tr>' +
-    cols.map(col => '<th>' + escHtml(_channelHead(col, 'plot'))).join('') + '<tbody>');
+    cols.map(col => '<th' + (_plotListLook(col)[0] ? ' class="c"' : '') + '>' + escHtml(_channelHead(col, 'plot'))).join('') + '<tbody>');
   const listFoot = _asciiMarkup('<div class="p2-footer"><span>' + footBrand + '</span><span>' + _plural(n, 'channel') + ' · ' + (sc.metric ? 'metres' : 'feet′inches″') +
     ' · L/R from centre · ' + (studio ? 'depth from the front line' : 'STAGE EDGE = downstage lip') + '</span></div></div>');
   const pageHead = _asciiMarkup('<div class="list-page">' + listHead), pageHeadEnd = _asciiMarkup(listHeadEnd);
