@@ -757,6 +757,34 @@ async function exportedFile(page, fn, opts) {
   return (await downloads(page, opts))[0];
 }
 
+// A printed document's text with each drawing it draws again by reference (`<use href="#id"/>`
+// of a group `<g id="id">` written once) written out where it is drawn, and the group's own
+// wrapper taken away: the text the document would be if it wrote out every drawing it draws. A
+// reference to no group, an id given twice or a group not closed throws.
+function drawingsWrittenOut(html) {
+  const groups = new Map(), kept = [];
+  const open = /<g id="([^"]+)">/g;
+  let at = 0, m;
+  while ((m = open.exec(html))) {
+    if (groups.has(m[1])) throw new Error('the id ' + m[1] + ' is given twice');
+    const tags = /<g[\s>]|<\/g>/g;
+    tags.lastIndex = open.lastIndex;
+    let depth = 1, t;
+    while (depth && (t = tags.exec(html))) depth += t[0] === '</g>' ? -1 : 1;
+    if (depth) throw new Error('the group ' + m[1] + ' is not closed');
+    const inner = html.slice(open.lastIndex, t.index);
+    if (/<g id="/.test(inner)) throw new Error('the group ' + m[1] + ' holds another with an id');
+    groups.set(m[1], inner);
+    kept.push(html.slice(at, m.index), inner);
+    at = open.lastIndex = tags.lastIndex;
+  }
+  kept.push(html.slice(at));
+  return kept.join('').replace(/<use href="#([^"]*)"\/>/g, (use, id) => {
+    if (!groups.has(id)) throw new Error('a reference to no drawing: ' + use);
+    return groups.get(id);
+  });
+}
+
 // Builds a printed document with the page function `fn` (a name) in place of printing it, and
 // returns its text and its parsed form's readings (null when nothing was printed).
 function printDocument(page, fn) {
@@ -1186,5 +1214,5 @@ function commandDeclarations() {
 }
 
 module.exports = { commandDeclarations, SITE, TIME_LIMIT, setup, deflatedRun, blankPng, hintLooks, contrast, toasts, openHeld, recordToasts, lastToast, allToasts, runUntil, printedPages, pdfText, pdfWords, overlappingWords, pdfFonts, PRINT_FACES, PRINT_MOST_BYTES, readPpm,
-  captureDownloads, downloads, exportedFile, printDocument, putSession, useSession, seatFullOrchestra, quota, storeQuota, sessionFacts, inputListBoxes, gnumericReads, parseCsv,
+  captureDownloads, downloads, exportedFile, printDocument, drawingsWrittenOut, putSession, useSession, seatFullOrchestra, quota, storeQuota, sessionFacts, inputListBoxes, gnumericReads, parseCsv,
   pickTableForReview, stagePoint };

@@ -6,7 +6,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { setup, openHeld, allToasts, printedPages, putSession, useSession, printDocument, seatFullOrchestra } = require('./harness');
+const { setup, openHeld, allToasts, printedPages, putSession, useSession, printDocument, drawingsWrittenOut, seatFullOrchestra } = require('./harness');
 
 const { putBackAfterEach } = require('./reuse-support');
 
@@ -17,14 +17,13 @@ const FIXTURES = path.resolve(__dirname, '../fixtures/print');
 
 const use = useSession;
 
-// Builds the mic plot and returns what the reader sees in it.
-function readPlot(page) {
-  return page.evaluate(() => {
-    let html = null;
-    const real = openPrintWindow;
-    window.openPrintWindow = t => { html = t; };
-    try { printMicPlot(); } finally { window.openPrintWindow = real; }
-    if (html === null) return null;
+// Builds the mic plot and returns what the reader sees in it: `html` with every drawing the
+// document draws again by reference written out (drawingsWrittenOut), as its plans print;
+// `printed`, the document's own text.
+async function readPlot(page) {
+  const printed = await printDocument(page, 'printMicPlot');
+  if (printed === null) return null;
+  return page.evaluate(([html, printed]) => {
     const doc = new DOMParser().parseFromString(html, 'text/html');
     const t = el => el ? el.textContent : null;
     const plan = svg => svg && {
@@ -44,6 +43,7 @@ function readPlot(page) {
     const main = plan(doc.querySelector('#svgWrap svg')), spots = plan(doc.querySelector('.spot-page svg'));
     return {
       html,
+      printed,
       title: doc.title,
       session: t(doc.querySelector('.p1-session')),
       subs: [...doc.querySelectorAll('.plot-page .p1-sub')].map(t),
@@ -60,7 +60,7 @@ function readPlot(page) {
       dims: main.dims.concat(spots ? spots.dims : []),
       injected: doc.querySelectorAll('body b, body i, body script').length,
     };
-  });
+  }, [drawingsWrittenOut(printed.html), printed.html]);
 }
 
 const mic = (o) => Object.assign({ stand: 'Short Boom', height: 5, color: '#c8a96e' }, o);
@@ -205,6 +205,11 @@ test('the spot page carries the plan built for it, with a clip of its own', asyn
       assert.ok(!built.main.includes(id), name + ': ' + id);
     }
     assert.equal(doc.split('url(#planclip-spots)').length, 2, name);
+    // The hall's spot plan draws page 1's drawing again by reference, without a chair of its own;
+    // the studio's close-up is drawn for itself.
+    const spotPage = p.printed.slice(p.printed.indexOf('<div class="spot-page">'));
+    assert.equal(spotPage.includes('<use href="#'), name === 'hall', name);
+    assert.equal(/class="pc[hs] /.test(spotPage), name !== 'hall', name);
   }
 });
 
@@ -389,6 +394,13 @@ test('the printed mic plot: landscape pages with the plan drawn on a light sheet
     mic({ ch: 3, name: 'Harp', x: -20, z: 20, color: '#7eb8c9' }),
   ] });
   await page.evaluate(() => printChecked('plot'));
+  // The spot page draws page 1's chairs, labels and symbols by reference: each reference names
+  // one element of the whole page, a drawing of page 1's plan.
+  const refs = await page.evaluate(() => [...document.querySelectorAll('#_printContent .spot-page use')].map(u => {
+    const id = u.getAttribute('href').slice(1), el = document.getElementById(id);
+    return [document.querySelectorAll('[id="' + id + '"]').length, !!el && !!el.closest('#_printContent #svgWrap svg')];
+  }));
+  assert.deepEqual(refs, [[1, true], [1, true], [1, true]]);
   const out = await printedPages(page, 100);
   assert.equal(out.pages, 3);
   assert.deepEqual(out.size, [792, 612]);
@@ -405,6 +417,9 @@ test('the printed mic plot: landscape pages with the plan drawn on a light sheet
   // The plan below the header holds the chairs' section colours and red dimension lines.
   assert.ok(p1.count(chair, [0.05, 0.15, 0.95, 0.95]) > 100);
   assert.ok(p1.count(red, [0.05, 0.15, 0.95, 0.95]) > 20);
+  // The spot page prints the same chairs.
+  const chairs = img => img.count(chair, [0.05, 0.15, 0.95, 0.95]);
+  assert.ok(chairs(out.images[2]) > chairs(p1) / 2, chairs(out.images[2]) + ' chair pixels against ' + chairs(p1));
   // Only the print layer prints: the app's own screen is hidden from the sheet.
   assert.ok(!out.text.join('').includes('AddMic'));
 });
@@ -454,9 +469,10 @@ const showAngles = (page, on) => page.evaluate(`showRecordingAngle = ${!!on}`);
 
 // The stereo pairs as the mic plot prints them: each wedge of the main plan with its apex, its
 // edges' directions measured on the drawing (degrees, 0 upstage, positive to the right) and its
-// labels; the wedges of the spot page; the figures' lines under the plan; and each pair's analysis.
+// labels; the wedges of the spot page (its drawings written out); the figures' lines under the
+// plan; and each pair's analysis.
 async function readPairs(page) {
-  const { html } = await printDocument(page, 'printMicPlot');
+  const html = drawingsWrittenOut((await printDocument(page, 'printMicPlot')).html);
   return page.evaluate(html => {
     const doc = new DOMParser().parseFromString(html, 'text/html');
     const wedge = g => {
@@ -538,7 +554,7 @@ test('every microphone\'s aim is a tick on the plans, one per different aim of a
   await use(page, { spot: '1', mics: placed.map(([ch, x, z, aim]) => ch <= 2 ? Object.assign(pairMic(ch, 'M' + ch, x, z, 'cardioid', aim), ch === 2 ? { tilt: 10 } : {})
     : mic({ id: 'm' + ch, ch, name: 'M' + ch, x, z, aim })), pairs: [['m1', 'm2']] });
   await showAngles(page, true);
-  const { html } = await printDocument(page, 'printMicPlot');
+  const html = drawingsWrittenOut((await printDocument(page, 'printMicPlot')).html);
   const got = await page.evaluate(html => {
     const doc = new DOMParser().parseFromString(html, 'text/html');
     const ticks = svg => [...svg.querySelectorAll('line.plot-aim')].map(l => {

@@ -41,7 +41,7 @@ function chairLabels(page) {
       out.push({ text: t.textContent, ink: css(t, 'fill'), on: ground ? [css(ground, 'fill')]
         : floors.map(f => over(css(chair, 'fill'), +css(chair, 'fillOpacity'), f)) });
     }
-    const chairs = [...layer.querySelectorAll('rect.pch, rect.pcs')];
+    const chairs = [...layer.querySelectorAll('.pch > rect, .pcs > rect')];
     for (const t of layer.querySelectorAll('text.ppl, text.pps')) {
       const on = floors.concat(...chairs.map(c => floors.map(f => over(css(c, 'fill'), +css(c, 'fillOpacity'), f))));
       out.push({ text: t.textContent, ink: css(t, 'fill'), on });

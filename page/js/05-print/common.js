@@ -5,6 +5,7 @@
 import { useMetric } from '../00-base/units.js';
 import { _sessionName } from '../01-session/autosave.js';
 import { _sortByChannel } from '../model/records.js';
+import { _text } from '../model/text.js';
 import { lengthFigure, lengthFigureText } from '../model/units.js';
 
 const _PRINT_UNTITLED = 'Untitled Session';
@@ -59,6 +60,15 @@ export function _f1(v) {
 export function _asciiMarkup(s) {
   // eslint-disable-next-line no-control-regex
   return /[^\x00-\x7f]/.test(s) ? s.replace(/[^\x00-\x7f]/gu, c => '&#' + c.codePointAt(0) + ';') : s;
+}
+
+// A text as an element's content in a printed document's markup, ASCII throughout: "&", "<" and
+// ">" as their named references and every character beyond ASCII as a character reference
+// (_asciiMarkup); quotes, which only an attribute's value must escape, as they are.
+export function _printText(v) {
+  const s = v === null || v === undefined ? '' : _text(v);
+  if (!/[&<>\x80-\uffff]/.test(s)) return s;   // most texts need nothing
+  return _asciiMarkup(s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;'));
 }
 
 // The few colours the printed documents write their texts in. The desktop program's engine

@@ -13,12 +13,12 @@ import { escHtml } from '../model/text.js';
 import { riserHeightText } from '../model/units.js';
 import { _plural, num } from '../model/values.js';
 import { _printBrandHeader, _printFooterBrand } from './brand.js';
-import { _PRINT_GREY, _PRINT_INK, _PRINT_MONO, _PRINT_NO_MICS, _PRINT_SANS, _PRINT_WORD_SPACING, _asciiMarkup, _printDate, _printGridStep, _printOrder, _printSession, _printSize } from './common.js';
+import { _PRINT_GREY, _PRINT_INK, _PRINT_MONO, _PRINT_NO_MICS, _PRINT_SANS, _PRINT_WORD_SPACING, _asciiMarkup, _printDate, _printGridStep, _printOrder, _printSession, _printSize, _printText } from './common.js';
 import { _printOrientation, openPrintWindow } from './layer.js';
 import { _PLAN_LABEL_STYLE, _dimMarkerStyle } from './plot-dims.js';
 import { _HEARING_STYLE, _hearingRowShapes, _hearingRowsHtml, _hearingTableHtml, _plotHearing } from './plot-hearing.js';
 import { _PAIR_FIGS_STYLE, _pairFiguresHtml, _plotStereoPairs } from './plot-pairs.js';
-import { _FLOWN_COL, _PLAN_STYLE, _nearPlayer, _planCloseUp, _plotColour, _plotColourClass, _plotPlan, _plotPlanAs } from './plot-plan.js';
+import { _FLOWN_COL, _PLAN_STYLE, _nearPlayer, _planCloseUp, _plotColour, _plotColourClass, _plotPlan, _plotPlansShared } from './plot-plan.js';
 
 const _PLOT_STYLE = [
   '@page{size:' + _printOrientation('mic-plot') + ';margin:0.3in 0.35in}',
@@ -132,29 +132,31 @@ const _plotListStyle = () => [
     const width = _plotListWidths(cols)[i], look = _plotListLook(col)[2], n = ':nth-child(' + (i + 1) + ')';
     return (width ? '.chl col' + n + '{width:' + width + '%}\n' : '') + '.chl td' + n + '{' + look + '}';
   }),
-  '.chl .badge{display:inline-flex;align-items:center;justify-content:center;width:16px;height:16px;border-radius:50%;' +
+  '.chl td>span{display:inline-flex;align-items:center;justify-content:center;width:16px;height:16px;border-radius:50%;' +
     'border:1.5px solid;color:' + _PRINT_INK + ';font-size:9px;font-weight:700;font-family:' + _PRINT_SANS + '}',
-  '.chl .flown .badge{border-style:dashed;border-color:' + _FLOWN_COL + ';background:' + _FLOWN_COL + '22}',
+  '.chl .flown span{border-style:dashed;border-color:' + _FLOWN_COL + ';background:' + _FLOWN_COL + '22}',
 ].join('\n');
 
 // The channel-list rows of page 2, one ASCII markup text per microphone, and each row's shape:
-// the texts of its cells that wrap, the only ones on which its height depends.
+// the texts of its cells that wrap, the only ones on which its height depends. A row and its
+// cells end where the next begins, as the markup's rules let them: without their end tags, which
+// thousands of rows would write for nothing.
 function _plotListRows(sc) {
   const at = _channelAt(null, { studio: sc.studio });
   // A blank cell's dash is written as its named reference.
-  const html = c => (c.value === null && c.text ? '&mdash;' : _asciiMarkup(escHtml(c.text)));
+  const html = c => (c.value === null && c.text ? '&mdash;' : _printText(c.text));
   const out = [], shapes = [];
   for (let idx = 0; idx < sc.mics.length; idx++) {
     const m = sc.mics[idx];
     const flown = isFlownStand(m.stand);
-    const badge = flown ? '<span class="badge">' : '<span class="badge ' + _plotColourClass(m.color) + '">';
+    const badge = flown ? '<span>' : '<span class="' + _plotColourClass(m.color) + '">';
     let row = flown ? '<tr class="flown">' : idx % 2 ? '<tr class="alt">' : '<tr>', shape = '';
     for (const c of _channelCells(m, 'plot', at)) {
       const id = c.col.id;
       if (_plotListLook(c.col)[2].includes('white-space:normal')) shape += html(c) + '\n';
-      row += '<td>' + (id === 'ch' ? badge + html(c) + '</span>' : id === 'height' ? '&#8597; ' + html(c) : html(c)) + '</td>';
+      row += '<td>' + (id === 'ch' ? badge + html(c) + '</span>' : id === 'height' ? '&#8597; ' + html(c) : html(c));
     }
-    out.push(row + '</tr>');
+    out.push(row);
     shapes.push(shape);
   }
   return { rows: out, shapes };
@@ -189,7 +191,10 @@ export function _plotDocument(sc, spotOption, measure = true) {
   const hearing = _hearingRowsHtml(sc.hearing);
   const cols = _channelColumns('plot', _shownColumns());
   const main = _plotPlan('main', sc);
-  const spots = !spot ? null : _planCloseUp('spots', sc) ? _plotPlan('spots', sc) : _plotPlanAs(main, 'spots');
+  // The spot page's plan: the studio's close-up its own, or page 1's drawing drawn again.
+  let mainPieces = main.pieces, spotPieces = null;
+  if (spot && _planCloseUp('spots', sc)) spotPieces = _plotPlan('spots', sc).pieces;
+  else if (spot) ({ main: mainPieces, spots: spotPieces } = _plotPlansShared(main));
   const footBrand = _printFooterBrand();
   const refWord = studio ? 'front line' : 'stage edge';
 
@@ -199,15 +204,16 @@ export function _plotDocument(sc, spotOption, measure = true) {
     '<div class="tbl-legend">' + legend2.join(_SEP) + _SEP + 'Page ';
   const listHeadEnd = '</div></div>' +
     '<div class="p2-meta">' + esc + '<br>' + _plural(n, 'microphone') + '  &nbsp;·&nbsp;  ' + date + '</div></div>';
-  const tableHead = '<table class="chl"><colgroup>' + '<col>'.repeat(cols.length) + '</colgroup><thead><tr>' +
-    cols.map(col => '<th' + (_plotListLook(col)[0] ? ' class="c"' : '') + '>' + escHtml(_channelHead(col, 'plot')) + '</th>').join('') +
-    '</tr></thead><tbody>';
-  const listFoot = '<div class="p2-footer"><span>' + footBrand + '</span><span>' + _plural(n, 'channel') + ' · ' + (sc.metric ? 'metres' : 'feet′inches″') +
-    ' · L/R from centre · ' + (studio ? 'depth from the front line' : 'STAGE EDGE = downstage lip') + '</span></div></div>';
-  // One page of the list: the channel rows and the hearing table's rows given.
-  const listPage = (at, of, chRows, hRows) => _asciiMarkup('<div class="list-page">' + listHead + at + ' of ' + of + listHeadEnd) +
-    (chRows.length ? _asciiMarkup(tableHead) + chRows.join('') + '</tbody></table>' : '') +
-    _asciiMarkup(_hearingTableHtml(sc.hearing, hRows) + listFoot);
+  // The table's column group, its headings' row and head end where what follows begins (see
+  // _plotListRows).
+  const tableHead = _asciiMarkup('<table class="chl">' + '<col>'.repeat(cols.length) + '<thead><tr>' +
+    cols.map(col => '<th' + (_plotListLook(col)[0] ? ' class="c"' : '') + '>' + escHtml(_channelHead(col, 'plot'))).join('') + '<tbody>');
+  const listFoot = _asciiMarkup('<div class="p2-footer"><span>' + footBrand + '</span><span>' + _plural(n, 'channel') + ' · ' + (sc.metric ? 'metres' : 'feet′inches″') +
+    ' · L/R from centre · ' + (studio ? 'depth from the front line' : 'STAGE EDGE = downstage lip') + '</span></div></div>');
+  const pageHead = _asciiMarkup('<div class="list-page">' + listHead), pageHeadEnd = _asciiMarkup(listHeadEnd);
+  // One page of the list: the channel rows and the hearing table's rows given (every piece ASCII).
+  const listPage = (at, of, chRows, hRows) => pageHead + at + ' of ' + of + pageHeadEnd +
+    (chRows.length ? tableHead + chRows.join('') + '</table>' : '') + _hearingTableHtml(sc.hearing, hRows) + listFoot;
   let cuts = [[0, rows.length, 0, hearing.length]];
   if (measure) {
     // The list is laid out with one row of each shape of either table (rows of one shape are of
@@ -262,7 +268,7 @@ export function _plotDocument(sc, spotOption, measure = true) {
   // so, the pages' frames here (the style holds none to write).
   const doc = ['<!DOCTYPE html><html><head><meta charset="utf-8"><title>' + _asciiMarkup('Mic Plot — ' + esc) + '</title><style>' +
     _plotDocStyle(sc) + '</style></head><body>' + _asciiMarkup(page1)];
-  for (const piece of main.pieces) doc.push(piece);
+  for (const piece of mainPieces) doc.push(piece);
   doc.push(_asciiMarkup(page1End));
   for (let i = 0; i < cuts.length; i++) {
     const [r0, r1, h0, h1] = cuts[i];
@@ -270,7 +276,7 @@ export function _plotDocument(sc, spotOption, measure = true) {
   }
   if (spot) {
     doc.push(_asciiMarkup(page3));
-    for (const piece of spots.pieces) doc.push(piece);
+    for (const piece of spotPieces) doc.push(piece);
     doc.push(_asciiMarkup(page3End));
   }
   doc.push('</body></html>');

@@ -8,7 +8,7 @@ import { ftIn, useMetric } from '../00-base/units.js';
 import { _FT_M, volumeText } from '../model/units.js';
 import { _dbText, _hearingSeating, acousticCentre, hearingTable, roomCriticalDistance, roomProblem } from '../model/hearing.js';
 import { ROOM } from '../01-session/state.js';
-import { _PRINT_GREY, _PRINT_INK, _PRINT_SANS, _f1 } from './common.js';
+import { _PRINT_GREY, _PRINT_INK, _PRINT_SANS, _asciiMarkup, _f1, _printText } from './common.js';
 import { _facesOf, _textExtent, _textWidth } from './metrics.js';
 import { _plotFree, _plotOccupy } from './plot-dims.js';
 import { _PLAN_X0, _PLAN_X1, _PLAN_Y0, _PLAN_Y1, _planClipUse, _planText } from './plot-plan.js';
@@ -67,13 +67,17 @@ function _hearingCells(r) {
   return [r.name || 'Mic'].concat(r.problem ? [r.problem] : [r.target, r.dr === null ? '—' : _dbText(r.dr), r.sentence || '—']);
 }
 
-/** The table's rows, one markup text per microphone (none without the hall's acoustics). */
+/**
+ * The table's rows, one ASCII markup text per microphone (none without the hall's acoustics). A
+ * row and its cells end where the next begins, as the markup's rules let them: without their end
+ * tags, which thousands of rows would write for nothing.
+ */
 export function _hearingRowsHtml(h) {
   if (!h) return [];
-  const cell = v => '<td>' + escHtml(v) + '</td>';
+  const cell = v => '<td>' + _printText(v);
   return h.rows.map(r => {
     const c = _hearingCells(r);
-    return '<tr>' + cell(c[0]) + (r.problem ? '<td colspan="3">' + escHtml(c[1]) + '</td>' : cell(c[1]) + cell(c[2]) + cell(c[3])) + '</tr>';
+    return '<tr>' + cell(c[0]) + (r.problem ? '<td colspan="3">' + _printText(c[1]) : cell(c[1]) + cell(c[2]) + cell(c[3]));
   });
 }
 
@@ -86,24 +90,37 @@ export function _hearingRowShapes(h, width) {
   if (!h) return [];
   const inner = width - 16;
   const room = _HEARING_COLS.map(c => c[1]).concat(100 - _HEARING_COLS.reduce((t, c) => t + c[1], 0)).map(p => inner * p / 100 - 8);
-  return h.rows.map(r => {
-    const c = _hearingCells(r);
-    const widths = r.problem ? [room[0], room[1] + room[2] + room[3]] : room;
-    return c.map((t, i) => {
+  // The cells' widths: a row's four, or a problem's two (its text across the three). Rows repeat
+  // their cells' texts (targets, figures, sentences): each text of each column is looked at once.
+  const widths = [room, [room[0], room[1] + room[2] + room[3]]];
+  const seen = widths.map(w => w.map(() => new Map()));
+  const shape = (t, w, memo) => {
+    let s = memo.get(t);
+    if (s === undefined) {
       const faces = _facesOf(t);
-      return faces && _textWidth(t, _HEARING_SIZE) < 0.85 * widths[i] ? '\u0001' + faces : t;
-    }).join('\u0000') + (r.problem ? '\u0000p' : '');
+      s = faces && _textWidth(t, _HEARING_SIZE) < 0.85 * w ? '\u0001' + faces : t;
+      memo.set(t, s);
+    }
+    return s;
+  };
+  return h.rows.map(r => {
+    const k = r.problem ? 1 : 0;
+    return _hearingCells(r).map((t, i) => shape(t, widths[k][i], seen[k][i])).join('\u0000') + (k ? '\u0000p' : '');
   });
 }
 
-/** The table under the channel list with the rows given (its part on one printed page); the empty text without them. */
+/**
+ * The table under the channel list with the rows given (its part on one printed page; see
+ * _hearingRowsHtml), as ASCII markup, its column group, head and body ending as its rows do; the
+ * empty text without them.
+ */
 export function _hearingTableHtml(h, rows) {
   if (!h || !rows.length) return '';
-  return '<div class="plot-hearing"><div class="plot-hearing-title">What each mic hears &nbsp;·&nbsp; hall ' +
+  return _asciiMarkup('<div class="plot-hearing"><div class="plot-hearing-title">What each mic hears &nbsp;·&nbsp; hall ' +
     escHtml(volumeText(h.room.volume, useMetric) + ', ' + h.room.rt60 + ' s') +
     ' &nbsp;·&nbsp; critical distance ' + escHtml(ftIn(h.dc, { primes: true })) + ' (ring on the plan) &nbsp;·&nbsp; a spot’s D/R: its players against the whole ensemble’s reverberation</div>' +
-    '<table><colgroup>' + _HEARING_COLS.map(c => '<col class="' + c[0] + '">').join('') + '<col></colgroup>' +
-    '<thead><tr><th>Mic</th><th>Target</th><th>D/R</th><th>Loudest neighbour</th></tr></thead><tbody>' + rows.join('') + '</tbody></table></div>';
+    '<table>' + _HEARING_COLS.map(c => '<col class="' + c[0] + '">').join('') + '<col>' +
+    '<thead><tr><th>Mic<th>Target<th>D/R<th>Loudest neighbour<tbody>') + rows.join('') + '</table></div>';
 }
 
 // The look of the table: its sentences wrap within their column rather than end in an ellipsis.

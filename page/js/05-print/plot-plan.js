@@ -212,10 +212,11 @@ export const _PLAN_STYLE = [
   '.prs{fill:#3b8f3b10;stroke:#2f8f2f;stroke-width:1.6}',
   '.prl{font-size:6.5px;fill:' + _PRINT_GREY + ';font-family:' + _PRINT_SANS + ';font-weight:bold}',
   // A chair in the section's colour: faint in the hall (alpha 0x18 and 0x44 of 0xff), stronger in
-  // the studio (0x30 and 0x99), where its back is drawn.
-  '.pch,.pcs{stroke-width:0.8;fill:currentColor;stroke:currentColor}',
-  '.pch{fill-opacity:0.094118;stroke-opacity:0.266667}',
-  '.pcs{fill-opacity:0.188235;stroke-opacity:0.6}',
+  // the studio (0x30 and 0x99), where its back is drawn. Chairs of one look in a row are one group
+  // of that look and colour (_planFloor).
+  '.pch>rect,.pcs>rect{stroke-width:0.8;fill:currentColor;stroke:currentColor}',
+  '.pch>rect{fill-opacity:0.094118;stroke-opacity:0.266667}',
+  '.pcs>rect{fill-opacity:0.188235;stroke-opacity:0.6}',
   '.pcb{stroke:#7a4a1a;stroke-width:2.2;stroke-linecap:round}',
   '.ppl,.pps{font-family:' + _PRINT_SANS + ';text-anchor:middle;font-weight:bold}',
   '.ppl{font-size:8px;fill:' + _PRINT_GREY + '}',
@@ -267,6 +268,7 @@ export function _plotPlan(kind, sc) {
   slots.clipUse = out.length;
   out.push(_planClipUse(kind));
   _planFloor(out, pl, sc, layout);
+  slots.clipEnd = out.length;
   out.push('</g>');
   _planReferenceLine(out, pl, layout);
   _planPlayerLabels(out, pl, sc.insts, layout);
@@ -279,7 +281,7 @@ export function _plotPlan(kind, sc) {
   out.push('');
 
   // The dimensions of this plan's kind; the other kind's are laid out all the same, so that the
-  // labels stand where they stand on the other plan (see _plotPlanAs).
+  // labels stand where they stand on the other plan (see _plotPlansShared).
   const dims = _plotDims(groups, map, sc, layout);
   slots.dims = out.length;
   for (const piece of dims.dims[kind]) out.push(piece);
@@ -401,9 +403,13 @@ function _planTurn(deg, cx, cy) {
 }
 
 // The gobos, the risers with their height (where it is free) and the chairs in their section's
-// colour (in the studio with their backs), in the session's order.
+// colour (in the studio with their backs), in the session's order. Chairs one after another of
+// one look (the venue's and the section's colour) stand in one group that carries the look, so
+// that a chair is only its geometry.
 function _planFloor(out, pl, sc, layout) {
   const { studio, k, X, Y } = pl;
+  let look = '';
+  const endLook = () => { if (look) out.push('</g>'); look = ''; };
   for (const p of sc.panels) {
     const w = num(p.w, 0) * k, d = num(p.d, 0) * k, cx = X(num(p.x, 0)), cy = Y(num(p.z, 0));
     out.push('<rect class="pgo" x="' + _f1(cx - w / 2) + '" y="' + _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) + '"' +
@@ -414,20 +420,27 @@ function _planFloor(out, pl, sc, layout) {
     const r = p.riser;
     if (r && num(r.h, 0) > 0) {
       const w = num(r.w, 0) * k, d = num(r.d, 0) * k;
+      endLook();
       out.push('<rect class="prs" x="' + _f1(cx - w / 2) + '" y="' + _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) + '"' +
         _planTurn(num(r.a, 0), cx, cy) + '/>' +
         (num(r.a, 0) ? '' : _planCaption(layout, 'prl', [[cx - w / 2 + 3, cy - d / 2 + 8]], riserHeightText(num(r.h, 0), pl.metric) + ' riser')));
     }
     const w = _chairSize(p.ww) * k, d = _chairSize(p.wd) * k;
     const turn = _planTurn(_chairFacing(p) * 180 / Math.PI, cx, cy);
-    let chair = '<rect class="' + (studio ? 'pcs ' : 'pch ') + _plotColourClass(_section(p.section).color) + '" x="' + _f1(cx - w / 2) + '" y="' +
-      _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) + '" rx="1.5"' + turn + '/>';
+    const mine = (studio ? 'pcs ' : 'pch ') + _plotColourClass(_section(p.section).color);
+    if (mine !== look) {
+      endLook();
+      out.push('<g class="' + mine + '">');
+      look = mine;
+    }
+    let chair = '<rect x="' + _f1(cx - w / 2) + '" y="' + _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) + '" rx="1.5"' + turn + '/>';
     if (studio) {
       chair += '<line class="pcb" x1="' + _f1(cx - w / 2 + 2) + '" y1="' + _f1(cy + d / 2) + '" x2="' + _f1(cx + w / 2 - 2) + '" y2="' +
         _f1(cy + d / 2) + '"' + turn + '/>';
     }
     out.push(chair);
   }
+  endLook();
 }
 
 // Player labels, one per distinct label at the mean of its chairs, or near it where that is taken
@@ -501,23 +514,35 @@ function _planSymbol(gr, X, Y) {
 // A plan's markup as its list of pieces, which the document joins once with all its others
 // (a plan of thousands of microphones is megabytes, and each copy of it costs); `svg` is the
 // plan on its own, joined when asked for. slots: where the pieces that differ by kind stand
-// (the root with the definitions, the clip's use, the wedges, the ring, the first of the kind's
-// dimensions);
-// dims: the dimensions' pieces of either kind.
+// (the root with the definitions, the clip's use and the clip's end, the wedges, the ring, the
+// first of the kind's dimensions); dims: the dimensions' pieces of either kind.
 function _planMarkup(kind, pieces, slots, GRID, dims) {
   return { kind, pieces, slots, GRID, dims, get svg() { return pieces.join(''); } };
 }
 
-// A plan that is not a close-up drawn again for another kind: the same drawing, layout and
-// labels, with the other kind's clip and dimensions, and without what only the main plan draws,
-// so that nothing is laid out twice.
-export function _plotPlanAs(plan, kind) {
-  const s = plan.slots;
-  const p = plan.pieces.slice(0, s.dims).concat(plan.dims[kind], plan.pieces.slice(s.dims + plan.dims[plan.kind].length));
-  p[s.head] = _planHead(kind);
-  p[s.clipUse] = _planClipUse(kind);
-  if (kind !== 'main') p[s.wedges] = p[s.ring] = '';
-  return _planMarkup(kind, p, s, plan.GRID, plan.dims);
+// The ids of page 1's drawings that the spot page draws again: the floor (gobos, risers and
+// chairs, within each plan's own clip), the reference line with the players' labels, and the
+// microphones' labels with their symbols.
+const _SHARED_IDS = { floor: 'plot-floor', players: 'plot-players', marks: 'plot-marks' };
+
+/**
+ * Page 1's plan (`main`, of kind "main", not a close-up) and the spot page's plan of the same
+ * drawing, layout and labels, with its own clip and its kind's dimensions and without what only
+ * page 1 draws, so that nothing is laid out twice: { main, spots }, each a list of pieces. What
+ * both draw is written once, on page 1, as groups with ids (_SHARED_IDS), which the spot page
+ * draws by reference (`<use>`); each draws what _plotPlan('spots') would.
+ */
+export function _plotPlansShared(main) {
+  const s = main.slots, p = main.pieces, last = p.length - 1;
+  const marks = s.dims + main.dims.main.length;
+  const group = (id, from, to) => ['<g id="' + id + '">', ...p.slice(from, to), '</g>'];
+  const use = id => '<use href="#' + id + '"/>';
+  return {
+    main: [...p.slice(0, s.clipUse + 1), ...group(_SHARED_IDS.floor, s.clipUse + 1, s.clipEnd), p[s.clipEnd],
+      ...group(_SHARED_IDS.players, s.clipEnd + 1, s.wedges), ...p.slice(s.wedges, marks), ...group(_SHARED_IDS.marks, marks, last), p[last]],
+    spots: [_planHead('spots'), ...p.slice(1, s.clipUse), _planClipUse('spots') + use(_SHARED_IDS.floor) + '</g>', use(_SHARED_IDS.players),
+      ...main.dims.spots, use(_SHARED_IDS.marks), p[last]],
+  };
 }
 
 // Where the microphones of a symbol point: a tick from under the symbol to past its ring for each
