@@ -158,11 +158,14 @@ function _applyVenue(e, { isUndo, say }) {
   return e;
 }
 
-function _applyStageSize(e, { isUndo, say }) {
-  setStage(_sanitizeStage(isUndo ? e.before : e.after));
-  say('Undo: stage size', 'Redo: stage size');
+// An entry that puts one setting back as `put` takes it (sanitised) and names it `what`.
+const _applySetting = (put, what) => (e, { isUndo, say }) => {
+  put(isUndo ? e.before : e.after);
+  say('Undo: ' + what, 'Redo: ' + what);
   return e;
-}
+};
+
+const _applyStageSize = _applySetting(v => setStage(_sanitizeStage(v)), 'stage size');
 
 function _applyAcoustics(e, { isUndo, say }) {
   _putAcoustics(isUndo ? e.before : e.after);
@@ -171,17 +174,8 @@ function _applyAcoustics(e, { isUndo, say }) {
   return e;
 }
 
-function _applyDelay(e, { isUndo, say }) {
-  setDelay(_sanitizeDelay(isUndo ? e.before : e.after));
-  say('Undo: time alignment', 'Redo: time alignment');
-  return e;
-}
-
-function _applyFormat(e, { isUndo, say }) {
-  setFormat(_sanitizeFormat(isUndo ? e.before : e.after));
-  say('Undo: recording format', 'Redo: recording format');
-  return e;
-}
+const _applyDelay = _applySetting(v => setDelay(_sanitizeDelay(v)), 'time alignment');
+const _applyFormat = _applySetting(v => setFormat(_sanitizeFormat(v)), 'recording format');
 
 // "units": the plan's units.
 function _applyUnits(e, { isUndo, say }) {
