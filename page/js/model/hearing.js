@@ -567,15 +567,13 @@ export function _spotTarget(m, s) {
   // The players of the parts `partOk` accepts (by the part's place) on the microphone's side of the
   // offstage loss, and of them those `test` accepts (every one without it), marked in a new mask.
   const marked = (partOk, test) => {
-    const byPart = _partPlayers(s), mask = new Uint8Array(s.n), want = wantOff ? 1 : 0, places = [];
-    let j = 0;
+    const byPart = _partPlayers(s), mask = new Uint8Array(s.n), want = wantOff ? 1 : 0;
+    let j = 0, k = 0;
     for (const p of s.parts.values()) {
-      if (partOk(p)) for (const i of byPart[j]) if (s.off[i] === want && (!test || test(i))) { mask[i] = 1; places.push(i); }
+      if (partOk(p)) for (const i of byPart[j]) if (s.off[i] === want && (!test || test(i))) { mask[i] = 1; k++; }
       j++;
     }
-    if (!places.length) return null;
-    _maskPlaces.set(mask, Int32Array.from(places).sort());
-    return mask;
+    return k ? mask : null;
   };
   const named = _namedInstrument(m.name);
   if (named) {
