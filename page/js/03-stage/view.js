@@ -4,6 +4,7 @@
 import { _text } from '../model/text.js';
 import { _afterLoad } from '../00-base/env.js';
 import { toast } from '../00-base/toasts.js';
+import { _faultReported } from '../00-base/faults.js';
 import { _autosaveWorking } from '../01-session/autosave.js';
 import { _commitEdit, clearSelection } from '../01-session/commit.js';
 import { replaceMicsAndSeating } from '../01-session/edits.js';
@@ -343,6 +344,7 @@ export function _wireView() {
   try {
     window.addEventListener('error', function (ev) {
       const msg = ev && ev.message ? String(ev.message) : '';
+      if (ev && _faultReported(ev.error)) return;
       if (_errorToastShown || !msg || /script error/i.test(msg)) return;
       _errorToastShown = true;
       // Promise the autosave only while it really reaches the device.
