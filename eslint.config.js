@@ -52,13 +52,16 @@ const SESSION_SETTERS = {
   '**/01-session/sections.js': ['setSeating', 'addChair', 'removeChair', 'replaceChair'],
   '**/01-session/undo.js': ['_setSeating', '_putItemsAt', '_applyEntry', '_applyStep', 'pushUndo'],
 };
+// An import() is held to the same layers (page/no-dynamic-import-above).
+const LAYER_MESSAGE = folder => `${folder} imports only from itself and the folders below it: take a hook that start.js fills instead (js/00-base/screen.js).`;
 const PAGE_LAYERS = PAGE_FOLDERS.map((folder, i) => ({
   files: [`page/js/${folder}/**/*.js`],
   rules: {
+    'page/no-dynamic-import-above': ['error', { above: [...PAGE_FOLDERS.slice(i + 1), 'start.js'], message: LAYER_MESSAGE(folder) }],
     'no-restricted-imports': ['error', {
       patterns: [{
         group: [...PAGE_FOLDERS.slice(i + 1).map(above => `**/${above}/**`), '**/start.js'],
-        message: `${folder} imports only from itself and the folders below it: take a hook that start.js fills instead (js/00-base/screen.js).`,
+        message: LAYER_MESSAGE(folder),
       }, ...(folder === '01-session' ? [] : Object.entries(SESSION_SETTERS).map(([file, importNames]) => ({
         group: [file], importNames,
         message: 'the session changes by its edits (js/01-session/edits.js, recorded by applyEdit or _commitEdit), not by the functions that put its state in place.',
@@ -83,6 +86,37 @@ const MODEL_LAYER = {
       }],
     }],
     'page/no-browser-in-model': 'error',
+    'page/no-dynamic-import-above': ['error', { within: 'model', message: 'the model is the lowest layer and imports only its own files (\'./name.js\').' }],
+  },
+};
+
+// No element holds the code of the user's hand (page/no-own-listener): a control names a command
+// of COMMANDS, which the command table's one listener (commands.js) and the keyboard's (keys.js,
+// the commands' key bindings) run. Pointers, touches, wheels, drags and drops, focus, resizes,
+// scrolls, the window's errors and the events of files, media and workers are not the user's hand
+// in this sense: the stage's gestures and the file drops read where they happen. The listeners of
+// the user's hand that are no command, by file and event, each with why.
+const OWN_LISTENERS = {
+  owners: ['09-shell/commands.js', '09-shell/keys.js'],
+  events: ['click', 'dblclick', 'auxclick', 'contextmenu', 'keydown', 'keyup', 'keypress', 'input', 'beforeinput', 'change', 'submit', 'paste'],
+  exceptions: {
+    '09-shell/links.js': { click: 'the desktop program\'s rule for every link that would open a new window, wherever it comes from: it runs the command openExternalLink' },
+    '03-stage/placing.js': { dblclick: 'a double click on the stage places a microphone where the pointer is: a gesture of the stage, as its mouse and touch handling' },
+    '03-stage/context-menu.js': { contextmenu: 'the stage\'s menu of the microphone under the pointer: a gesture of the stage, as its mouse and touch handling' },
+    '08-files/open.js': { change: 'a file chooser made in code: its change is the chooser\'s answer, no control of the page' },
+    '05-print/brand.js': { change: 'a file chooser made in code: its change is the chooser\'s answer, no control of the page' },
+    '03-stage/view.js': { change: 'a media query of the device pixel ratio, no element' },
+  },
+};
+
+// The browser's storage is the store's (page/no-storage-outside-store): what the page keeps on
+// the device goes through _store of js/00-base/store.js. The other owners, by file and name, each
+// with why.
+const STORAGE = {
+  names: ['localStorage', 'sessionStorage', 'indexedDB'],
+  owners: {
+    '00-base/store.js': { localStorage: 'the store itself' },
+    '06-ai/credentials.js': { indexedDB: 'the vault of the secrets\' key, a key that cannot be exported, which no text store can hold' },
   },
 };
 
@@ -147,6 +181,8 @@ module.exports = [
       // The edits that record their own entry (or make none: a gesture's live steps).
       'page/no-dropped-edit': ['error', { module: '01-session/edits.js', records: ['moveItems', 'endMoveGesture', '_placeItems', '_placePanel'] }],
       'page/no-load-time-effect': ['error', { exempt: LOAD_TIME_EXEMPT }],
+      'page/no-own-listener': ['error', OWN_LISTENERS],
+      'page/no-storage-outside-store': ['error', STORAGE],
     },
   },
   { files: ['page/js/start.js'], rules: { 'page/no-load-time-effect': 'off' } },

@@ -22,7 +22,16 @@
 //                             of the browser, a change in place of another module's value, a
 //                             wait, or a value of a module of its folder that imports it back;
 //   page/no-browser-in-model  a name of the browser in the model (page/js/model/), which runs
-//                             without a page.
+//                             without a page;
+//   page/no-dynamic-import-above  an `import()` of a module of a folder above (or of start.js, or,
+//                             from the model, of anything outside it), or one whose module is not
+//                             written as a literal: the layers' rule that no-restricted-imports
+//                             says for the static imports;
+//   page/no-own-listener      a listener of an event of the user's hand (a click, a key, typing, a
+//                             change…) added outside the modules that run the command table, but
+//                             for the named exceptions, each with its reason;
+//   page/no-storage-outside-store  the browser's storage (local and session storage, IndexedDB)
+//                             reached outside the modules named as its owners, each with its reason.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -386,28 +395,128 @@ const plugin = {
         docs: { description: 'an edit of the session whose undo entry is thrown away' },
         schema: [{
           type: 'object',
-          properties: { module: { type: 'string' }, records: { type: 'array', items: { type: 'string' } } },
+          properties: { module: { type: 'string' }, records: { type: 'array', items: { type: 'string' } }, commit: { type: 'string' } },
           additionalProperties: false,
         }],
         messages: {
           dropped: "'{{name}}' changes the session and gives its undo entry: hand it to _commitEdit (or make the change with applyEdit), else the change cannot be undone.",
+          nullCommit: "'{{name}}' changes the session and gives its undo entry, but this function commits null ({{commit}}(null, …)): hand the entry to {{commit}}, else the change cannot be undone.",
         },
       },
       create(context) {
-        const { module: file = '01-session/edits.js', records = [] } = context.options[0] || {};
-        const edits = new Set();
+        const { module: file = '01-session/edits.js', records = [], commit = '_commitEdit' } = context.options[0] || {};
+        const sourceCode = context.sourceCode;
+        // The edits as this module names them, and the namespaces it imports the edits' module as.
+        const edits = new Set(), namespaces = new Set();
+        const editOf = callee => {
+          if (callee.type === 'Identifier' && edits.has(callee.name)) return callee.name;
+          if (callee.type === 'MemberExpression' && !callee.computed && callee.object.type === 'Identifier' &&
+            namespaces.has(callee.object.name) && !records.includes(callee.property.name)) return callee.property.name;
+          return null;
+        };
+        const isFunction = n => /^(FunctionDeclaration|FunctionExpression|ArrowFunctionExpression)$/.test(n.type);
+        const nullArgument = a => !a || (a.type === 'Literal' && a.value === null) || (a.type === 'Identifier' && a.name === 'undefined');
+        // Where the value of `node` goes: 'commit' (the first argument of the commit), 'carried'
+        // (handed to another call, returned, kept in a list, an object or a member), 'inspected'
+        // (tested, compared, a member read) or 'dropped'; a variable it is put in is followed to
+        // its reads. Every way it goes is added to `ways`.
+        const follow = (node, ways, seen) => {
+          let n = node;
+          for (;;) {
+            const p = n.parent;
+            switch (p.type) {
+              case 'ExpressionStatement': ways.add('dropped'); return;
+              case 'SequenceExpression': if (p.expressions[p.expressions.length - 1] !== n) { ways.add('dropped'); return; } break;
+              case 'UnaryExpression': ways.add(p.operator === 'void' ? 'dropped' : 'inspected'); return;
+              case 'ConditionalExpression': if (p.test === n) { ways.add('inspected'); return; } break;
+              case 'LogicalExpression': case 'AwaitExpression': case 'ChainExpression': break;
+              case 'BinaryExpression': case 'TemplateLiteral': case 'IfStatement': case 'WhileStatement': case 'DoWhileStatement':
+              case 'ForStatement': case 'SwitchStatement': case 'SwitchCase': ways.add('inspected'); return;
+              // An edit that gives a record ({ entry, parts }) hands its entry on as `.entry`.
+              case 'MemberExpression':
+                if (p.object === n && !p.computed && p.property.name === 'entry') break;
+                ways.add(p.object === n ? 'inspected' : 'carried');
+                return;
+              case 'CallExpression': case 'NewExpression':
+                if (p.callee === n) ways.add('inspected');
+                else if (p.callee.type === 'Identifier' && p.callee.name === commit) ways.add(p.arguments[0] === n ? 'commit' : 'dropped');
+                else ways.add('carried');
+                return;
+              case 'VariableDeclarator':
+                if (p.init !== n) { ways.add('carried'); return; }
+                followPattern(p.id, sourceCode.scopeManager.getDeclaredVariables(p), ways, seen);
+                return;
+              case 'AssignmentExpression':
+                if (p.right !== n) { ways.add('inspected'); return; }
+                if (p.left.type === 'MemberExpression') { ways.add('carried'); return; }
+                followPattern(p.left, variablesIn(p.left), ways, seen);
+                return;
+              default: ways.add('carried'); return;
+            }
+            n = p;
+          }
+        };
+        // The variables a pattern binds or assigns (`{ entry }` of a record: the entry alone).
+        const variablesIn = pattern => {
+          const ids = [];
+          const walk = q => {
+            if (!q) return;
+            if (q.type === 'Identifier') ids.push(q);
+            else if (q.type === 'ObjectPattern') q.properties.forEach(pr => walk(pr.type === 'RestElement' ? pr.argument : pr.value));
+            else if (q.type === 'ArrayPattern') q.elements.forEach(walk);
+            else if (q.type === 'AssignmentPattern') walk(q.left);
+            else if (q.type === 'RestElement') walk(q.argument);
+          };
+          walk(pattern);
+          return ids.map(id => {
+            for (let sc = sourceCode.getScope(id); sc; sc = sc.upper) {
+              const v = sc.set.get(id.name);
+              if (v) return v;
+            }
+            return null;
+          }).filter(Boolean);
+        };
+        const followPattern = (pattern, variables, ways, seen) => {
+          if (pattern.type === 'ObjectPattern') {
+            const entry = pattern.properties.find(pr => pr.type === 'Property' && !pr.computed && (pr.key.name || pr.key.value) === 'entry');
+            if (entry) variables = variablesIn(entry.value);
+          }
+          for (const v of variables) {
+            if (seen.has(v)) continue;
+            seen.add(v);
+            const reads = v.references.filter(r => r.isRead());
+            if (!reads.length) ways.add('dropped');
+            for (const r of reads) follow(r.identifier, ways, seen);
+          }
+        };
         return {
           ImportDeclaration(node) {
             const from = path.posix.join(path.posix.dirname(rel(context.filename)), node.source.value);
             if (!from.endsWith('/' + file)) return;
             for (const s of node.specifiers) {
               if (s.type === 'ImportSpecifier' && !records.includes(s.imported.name)) edits.add(s.local.name);
+              if (s.type === 'ImportNamespaceSpecifier') namespaces.add(s.local.name);
             }
           },
-          'ExpressionStatement > CallExpression'(node) {
-            if (node.callee.type === 'Identifier' && edits.has(node.callee.name)) {
-              context.report({ node, messageId: 'dropped', data: { name: node.callee.name } });
-            }
+          CallExpression(node) {
+            const name = editOf(node.callee);
+            if (!name) return;
+            const ways = new Set();
+            follow(node, ways, new Set());
+            if (ways.has('commit')) return;
+            if (!ways.has('carried')) { context.report({ node, messageId: 'dropped', data: { name } }); return; }
+            // Handed on, yet the function it is made in commits null: the entry went elsewhere.
+            let fn = node.parent;
+            while (fn && !isFunction(fn)) fn = fn.parent;
+            if (!fn) return;
+            let nulls = false;
+            const walk = n => {
+              if (nulls || !n || typeof n.type !== 'string') return;
+              if (n.type === 'CallExpression' && n.callee.type === 'Identifier' && n.callee.name === commit && nullArgument(n.arguments[0])) { nulls = true; return; }
+              for (const k of sourceCode.visitorKeys[n.type] || []) for (const c of [].concat(n[k])) walk(c);
+            };
+            walk(fn.body);
+            if (nulls) context.report({ node, messageId: 'nullCommit', data: { name, commit } });
           },
         };
       },
@@ -541,6 +650,132 @@ const plugin = {
           Program() {
             for (const r of browserReferences(context.sourceCode)) {
               context.report({ node: r.identifier, messageId: 'browser', data: { name: r.identifier.name } });
+            }
+          },
+        };
+      },
+    },
+    'no-dynamic-import-above': {
+      meta: {
+        type: 'problem',
+        docs: { description: 'an import() that runs up the layers, or whose module is not written as a literal' },
+        schema: [{
+          type: 'object',
+          properties: { above: { type: 'array', items: { type: 'string' } }, within: { type: 'string' }, message: { type: 'string' } },
+          additionalProperties: false,
+        }],
+        messages: {
+          above: "import('{{source}}'): {{message}}",
+          computed: 'import() of a module not written as a literal: name the module as a text, so that the layers can be checked.',
+        },
+      },
+      // `above`: the folders of page/js/ (and start.js) this module may not reach; `within`: the
+      // one folder it may reach (the model's own).
+      create(context) {
+        const { above = [], within = null, message = '' } = context.options[0] || {};
+        const jsDir = path.join(pageDir, 'js');
+        return {
+          ImportExpression(node) {
+            const s = node.source;
+            const source = s.type === 'Literal' && typeof s.value === 'string' ? s.value
+              : s.type === 'TemplateLiteral' && !s.expressions.length ? s.quasis[0].value.cooked : null;
+            if (source === null) { context.report({ node, messageId: 'computed' }); return; }
+            const to = path.relative(jsDir, path.resolve(path.dirname(context.filename), source)).split(path.sep);
+            const folder = to[0];
+            if (above.includes(folder) || (within !== null && (!source.startsWith('./') || folder !== within))) {
+              context.report({ node, messageId: 'above', data: { source, message } });
+            }
+          },
+        };
+      },
+    },
+    'no-own-listener': {
+      meta: {
+        type: 'problem',
+        docs: { description: 'a listener of an event of the user\'s hand added outside the modules that run the command table' },
+        schema: [{
+          type: 'object',
+          properties: {
+            owners: { type: 'array', items: { type: 'string' } },
+            events: { type: 'array', items: { type: 'string' } },
+            exceptions: { type: 'object', additionalProperties: { type: 'object', additionalProperties: { type: 'string' } } },
+          },
+          additionalProperties: false,
+        }],
+        messages: {
+          own: "a listener of '{{event}}' of its own: a control names a command of COMMANDS (js/09-shell/commands.js) by data-command, data-change, data-input or data-keydown, and the command table's one listener runs it.",
+          computed: 'a listener whose event is not written as a literal: name the event as a text, so that one of the user\'s hand can be told (those run commands).',
+          stale: "'{{event}}' is on the list of this module's own listeners exempt from page/no-own-listener, but the module adds no such listener: take it off the list.",
+        },
+      },
+      create(context) {
+        const { owners = [], events = [], exceptions = {} } = context.options[0] || {};
+        const file = rel(context.filename).replace(/^page\/js\//, '');
+        if (owners.includes(file)) return {};
+        const hand = new Set(events);
+        const allowed = exceptions[file] || {};
+        const used = new Set();
+        return {
+          CallExpression(node) {
+            const c = node.callee;
+            if (c.type !== 'MemberExpression' || c.computed || c.property.name !== 'addEventListener' || !node.arguments.length) return;
+            const a = node.arguments[0];
+            const event = a.type === 'Literal' && typeof a.value === 'string' ? a.value
+              : a.type === 'TemplateLiteral' && !a.expressions.length ? a.quasis[0].value.cooked : null;
+            if (event === null) { context.report({ node: a, messageId: 'computed' }); return; }
+            if (!hand.has(event.toLowerCase())) return;
+            if (Object.hasOwn(allowed, event)) { used.add(event); return; }
+            context.report({ node: a, messageId: 'own', data: { event } });
+          },
+          'Program:exit'() {
+            for (const event of Object.keys(allowed)) {
+              if (!used.has(event)) context.report({ loc: { line: 1, column: 0 }, messageId: 'stale', data: { event } });
+            }
+          },
+        };
+      },
+    },
+    'no-storage-outside-store': {
+      meta: {
+        type: 'problem',
+        docs: { description: 'the browser\'s storage reached outside the modules that own it' },
+        schema: [{
+          type: 'object',
+          properties: {
+            names: { type: 'array', items: { type: 'string' } },
+            owners: { type: 'object', additionalProperties: { type: 'object', additionalProperties: { type: 'string' } } },
+          },
+          additionalProperties: false,
+        }],
+        messages: {
+          storage: "'{{name}}' is reached outside the store: keep what the page stores through _store of js/00-base/store.js (get, set, del).",
+          stale: "'{{name}}' is on the list of this module's own storage exempt from page/no-storage-outside-store, but the module does not reach it: take it off the list.",
+        },
+      },
+      create(context) {
+        const { names = [], owners = {} } = context.options[0] || {};
+        const file = rel(context.filename).replace(/^page\/js\//, '');
+        const storage = new Set(names);
+        const allowed = owners[file] || {};
+        const used = new Set();
+        const found = (node, name) => {
+          if (Object.hasOwn(allowed, name)) used.add(name);
+          else context.report({ node, messageId: 'storage', data: { name } });
+        };
+        return {
+          Program() {
+            for (const r of browserReferences(context.sourceCode)) if (storage.has(r.identifier.name)) found(r.identifier, r.identifier.name);
+          },
+          // window.localStorage, globalThis['indexedDB'], self.sessionStorage
+          MemberExpression(node) {
+            if (node.object.type !== 'Identifier' || !GLOBAL_OBJECTS.has(node.object.name)) return;
+            const name = !node.computed ? node.property.name
+              : node.property.type === 'Literal' ? String(node.property.value) : null;
+            if (name !== null && storage.has(name)) found(node, name);
+          },
+          'Program:exit'() {
+            for (const name of Object.keys(allowed)) {
+              if (!used.has(name)) context.report({ loc: { line: 1, column: 0 }, messageId: 'stale', data: { name } });
             }
           },
         };
