@@ -87,6 +87,8 @@ const MODEL_LAYER = {
     }],
     'page/no-browser-in-model': 'error',
     'page/no-dynamic-import-above': ['error', { within: 'model', message: 'the model is the lowest layer and imports only its own files (\'./name.js\').' }],
+    // page/no-browser-in-model says storage there, once.
+    'page/no-storage-outside-store': 'off',
   },
 };
 

@@ -666,7 +666,7 @@ const plugin = {
         }],
         messages: {
           above: "import('{{source}}'): {{message}}",
-          computed: 'import() of a module not written as a literal: name the module as a text, so that the layers can be checked.',
+          computed: "import('{{text}}'…) names its module by no literal: write the module's path as a text, so that the layers can be checked.",
         },
       },
       // `above`: the folders of page/js/ (and start.js) this module may not reach; `within`: the
@@ -679,7 +679,7 @@ const plugin = {
             const s = node.source;
             const source = s.type === 'Literal' && typeof s.value === 'string' ? s.value
               : s.type === 'TemplateLiteral' && !s.expressions.length ? s.quasis[0].value.cooked : null;
-            if (source === null) { context.report({ node, messageId: 'computed' }); return; }
+            if (source === null) { context.report({ node, messageId: 'computed', data: { text: context.sourceCode.getText(s).slice(0, 40) } }); return; }
             const to = path.relative(jsDir, path.resolve(path.dirname(context.filename), source)).split(path.sep);
             const folder = to[0];
             if (above.includes(folder) || (within !== null && (!source.startsWith('./') || folder !== within))) {
@@ -704,7 +704,7 @@ const plugin = {
         }],
         messages: {
           own: "a listener of '{{event}}' of its own: a control names a command of COMMANDS (js/09-shell/commands.js) by data-command, data-change, data-input or data-keydown, and the command table's one listener runs it.",
-          computed: 'a listener whose event is not written as a literal: name the event as a text, so that one of the user\'s hand can be told (those run commands).',
+          computed: "'{{text}}': a listener whose event is not written as a literal: name the event as a text, so that one of the user's hand (which runs a command) can be told.",
           stale: "'{{event}}' is on the list of this module's own listeners exempt from page/no-own-listener, but the module adds no such listener: take it off the list.",
         },
       },
@@ -722,7 +722,7 @@ const plugin = {
             const a = node.arguments[0];
             const event = a.type === 'Literal' && typeof a.value === 'string' ? a.value
               : a.type === 'TemplateLiteral' && !a.expressions.length ? a.quasis[0].value.cooked : null;
-            if (event === null) { context.report({ node: a, messageId: 'computed' }); return; }
+            if (event === null) { context.report({ node: a, messageId: 'computed', data: { text: context.sourceCode.getText(a).slice(0, 40) } }); return; }
             if (!hand.has(event.toLowerCase())) return;
             if (Object.hasOwn(allowed, event)) { used.add(event); return; }
             context.report({ node: a, messageId: 'own', data: { event } });

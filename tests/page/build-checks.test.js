@@ -194,6 +194,10 @@ test('what the build refuses, and where it says the fault is', async () => {
     ['a name computed on the global object', { 'js/01-session/store.js': 'function save() { commit(); }\nfunction commit(name) { globalThis[name](); }' },
       /js\/01-session\/store\.js commit reaches globalThis\[…\]: name what it uses/],
     ['a function put on the global object at run time', inStage('self.redraw = draw'), /js\/02-stage\/view\.js draw puts redraw on self: declare it at the top level of its file/],
+    // A table of records named by their ids (the input list's columns, …) names each id once.
+    ['a table naming one id twice', {
+      'js/02-stage/view.js': "import { commit } from '../01-session/store.js';\nconst COLUMNS = [{ id: 'ch', head: 'Ch' }, { id: 'name', head: 'Source' },\n  { id: 'name', head: 'Name' }];\nexport function draw() { commit(); return COLUMNS; }",
+    }, /a table names a record by an id it already gave another \(give the record an id of its own, or change the first\):\n {2}js\/02-stage\/view\.js, line 3: id 'name'$/m],
     // An undo entry (a kind of the table `_APPLIERS` of undo.js) built outside the session folder's edits; other
     // objects with a `type` pass.
     ['an undo entry built by hand', {
@@ -311,9 +315,12 @@ test('the architecture notes beside the page folder map every script folder, and
 });
 
 test('each module keeps its own scope: private names alike in two modules build, and the checks read each on its own', async () => {
+  // Tables alike in two modules, and records of two tables, keep their ids apart.
   const dir = writePage('private-names', {
-    'js/01-session/store.js': 'const seen = new Set();\nfunction num(v) { return +v; }\nexport function save() { commit(num(seen.size)); }\nexport function commit() {}',
-    'js/02-stage/view.js': "import { commit } from '../01-session/store.js';\nlet seen = 0;\nfunction num(v) { return Number(v); }\nexport function draw() { commit(); seen += num('1'); }",
+    'js/01-session/store.js': "const seen = new Set();\nconst ROWS = [{ id: 'a' }, { id: 'b', rows: [{ id: 'a' }, { id: 'b' }] }];\n" +
+      'function num(v) { return +v; }\nexport function save() { commit(num(seen.size), ROWS); }\nexport function commit() {}',
+    'js/02-stage/view.js': "import { commit } from '../01-session/store.js';\nlet seen = 0;\nconst ROWS = [{ id: 'a' }, { id: 'b' }];\n" +
+      "function num(v) { return Number(v); }\nexport function draw() { commit(ROWS); seen += num('1'); }",
   });
   const r = await build(dir);
   assert.equal(r.err, '');

@@ -138,6 +138,43 @@ test('what the linter refuses of a change of the session outside its edits', asy
   ]);
 });
 
+// An edit's undo entry goes to _commitEdit, directly or handed on (to a helper that commits it, a
+// list of entries, a member of another entry, the caller); one that is thrown away, only tested,
+// or made in a function that commits null instead is refused, however the edit is imported.
+test('what the linter refuses of an edit whose entry is dropped', async () => {
+  const imports = "import { changeMics, moveItems, replaceSessionEdit } from '../01-session/edits.js';\n" +
+    "import * as E from '../01-session/edits.js';\nimport { _commitEdit, _undoAction } from '../01-session/commit.js';\n";
+  const rows = [
+    // [case, file, text, findings]
+    ['entries committed, handed on, kept or returned', 'page/js/02-stage/kept.js', imports + [
+      'export function a() { _commitEdit(changeMics([])); }',
+      'export function b() { const step = replaceSessionEdit({}); _commitEdit(step.entry, step.parts); }',
+      'export function c(list) { const entries = [changeMics(list)]; entries.push(E.changeMics([])); const first = changeMics([]); first.more = changeMics(list); return _commitEdit(first, entries); }',
+      'export function d(ok) { let e = null; if (ok) e = changeMics([]); _commitEdit(e || null); }',
+      'export function f() { moveItems([]); return [_undoAction(changeMics([])), changeMics([])]; }',
+      '',
+    ].join('\n'), []],
+    ['entries thrown away as statements', 'page/js/02-stage/drops.js', imports +
+      'export function a() { changeMics([]); E.changeMics([]); }\nexport function b(ok) { void changeMics([]); if (ok) ok(), changeMics([]); return [moveItems, _commitEdit, _undoAction, replaceSessionEdit]; }\n',
+      ['changeMics', 'changeMics', 'changeMics', 'changeMics'].map(n => `page/no-dropped-edit ${n}`)],
+    ['an entry dropped before a commit of null', 'page/js/02-stage/nulls.js', imports + [
+      'export function clear() { const entry = changeMics([]); _commitEdit(null, { mics: true }); return _undoAction(entry); }',
+      'export function reset() { const { entry } = replaceSessionEdit({}); if (!entry) return; _commitEdit(); }',
+      'export function named() { const e = E.changeMics([]); _commitEdit(null, e); return moveItems; }',
+      '',
+    ].join('\n'), ['changeMics', 'changeMics', 'replaceSessionEdit'].map(n => `page/no-dropped-edit ${n}`)],
+  ];
+  const r = await lintRows(rows, {
+    'page/mic-plot.html': '<html><body><script>/*@SCRIPT@*/</script></body></html>',
+    'page/native-bridge.js': '',
+    'page/js/01-session/edits.js': "export function changeMics(list) { return { type: 'mics-set', list }; }\n" +
+      'export function moveItems(moves) { return moves; }\nexport function replaceSessionEdit(record) { return { entry: { record }, parts: {} }; }\n',
+    'page/js/01-session/commit.js': 'export function _commitEdit(entry, parts) { return [entry, parts]; }\nexport function _undoAction(entry) { return entry; }\n',
+    'page/js/start.js': '',
+  });
+  assert.ok(r.messages.includes("page/js/02-stage/nulls.js:4 'changeMics' changes the session and gives its undo entry, but this function commits null (_commitEdit(null, …)): hand the entry to _commitEdit, else the change cannot be undone."));
+});
+
 // A small page beside which each row of the tables below is a module of its own.
 const SMALL_PAGE = {
   'page/mic-plot.html': '<html><body><script>const _EMBEDDED_SESSION = null;</script><script>/*@SCRIPT@*/</script></body></html>',
@@ -165,6 +202,11 @@ test('what the linter refuses of the names a module reaches', async () => {
       'export function halt() { stop(); scroll(0, 0); return find || status; }\n', ['no-undef find', 'no-undef scroll', 'no-undef status', 'no-undef stop']],
     ['a folder calling one above it', 'page/js/01-session/calls-up.js',
       "import { draw } from '../02-stage/view.js';\nexport function save() { setTimeout(draw); }\n", ['no-restricted-imports ../02-stage/view.js']],
+    ['a folder loading one above it by import()', 'page/js/01-session/loads-up.js',
+      "export function later() { return import('../02-stage/view.js'); }\n", ['page/no-dynamic-import-above ../02-stage/view.js']],
+    ['an import() of start.js, or of a module named by no literal', 'page/js/02-stage/loads.js',
+      "export function later(name) { return [import('../start.js'), import(name), import(`./view.js`), import('../01-session/store.js')]; }\n",
+      ['page/no-dynamic-import-above ../start.js', 'page/no-dynamic-import-above name']],
     ['a folder calling one above it without the import', 'page/js/01-session/calls-up-unimported.js',
       'export function save() { draw(); }\n', ['no-undef draw']],
     ['a folder reading the state of one above it', 'page/js/01-session/reads-up.js',
@@ -221,6 +263,9 @@ test('what the linter refuses of the model', async () => {
       '}',
       '',
     ].join('\n'), []],
+    ['the model loading a module outside its folder by import()', 'page/js/model/loads.js',
+      "export function later() { return [import('../01-session/state.js'), import('./units.js')]; }\n",
+      ['page/no-dynamic-import-above ../01-session/state.js']],
     ['a name the model misspells stays undefined', 'page/js/model/units.js',
       'export function feet(m) { return m / 0.3048; }\nexport function metres(ft) { return fet(ft); }\n', ['no-undef fet']],
     ['the bottom folder importing the model', 'page/js/00-base/length.js',
@@ -262,7 +307,8 @@ test('what the linter refuses of what a module runs as the page loads', async ()
       'export const sizes = [1, 2].map(n => n * devicePixelRatio);',
       'export class Pane { static made = globalThis.performance; }',
       '',
-    ].join('\n'), ['page/no-load-time-effect devicePixelRatio', 'page/no-load-time-effect globalThis', 'page/no-load-time-effect localStorage']],
+    ].join('\n'), ['page/no-load-time-effect devicePixelRatio', 'page/no-load-time-effect globalThis', 'page/no-load-time-effect localStorage',
+      'page/no-storage-outside-store localStorage']],
     ['another module\'s value changed in place at load, and a wait', 'page/js/02-stage/changes.js', [
       "import { mics } from '../01-session/state.js';",
       'export const count = mics.push({ id: 1 });',
@@ -311,4 +357,46 @@ test('what the linter refuses of what a module runs as the page loads', async ()
   const stale = await lint({ ...SMALL_PAGE, 'eslint.config.js': EXEMPT_CONFIG, 'page/js/03-stage/camera.js': "let canvas = null;\nexport function stage() { return canvas || (canvas = document.getElementById('stage3d')); }\n" });
   assert.deepEqual(stale.findings.filter(f => f.startsWith('page/js/03-stage/camera.js ') && !f.includes(' page/no-unused-top-level ')),
     ['page/js/03-stage/camera.js page/no-load-time-effect canvas']);
+});
+
+// No element holds the code of the user's hand: a click, a key, typing or a change is a command of
+// the table, run by its one listener (and the keyboard's), but for the exceptions the
+// configuration names with their reasons (an exception that no longer holds is said); the
+// stage's pointers, the window's size, scrolls and errors, files and media keep their listeners.
+// The browser's storage is the store's, and the owners' the configuration names.
+test('what the linter refuses of a listener of the user\'s hand, and of storage outside the store', async () => {
+  const rows = [
+    // [case, file, text, findings]
+    ['an element\'s own click, keys, typing, change, double click and menu', 'page/js/02-stage/own.js',
+      "export function wire(el) { el.addEventListener('click', wire); document.addEventListener('keydown', wire); window.addEventListener('input', wire);\n" +
+      "  el.addEventListener('dblclick', wire); el.addEventListener('contextmenu', wire); el.addEventListener(`change`, wire); }\n",
+      ['change', 'click', 'contextmenu', 'dblclick', 'input', 'keydown'].map(e => `page/no-own-listener ${e}`)],
+    ['a listener whose event is no literal', 'page/js/02-stage/any.js', 'export function wire(el, type) { el.addEventListener(type, wire); }\n',
+      ['page/no-own-listener type']],
+    ['the stage\'s pointers, the window\'s size, scrolls and errors, files and media', 'page/js/02-stage/gestures.js', [
+      'export function wire(canvas, reader, video) {',
+      "  canvas.addEventListener('mousedown', wire); canvas.addEventListener('touchstart', wire); canvas.addEventListener('wheel', wire);",
+      "  window.addEventListener('resize', wire); window.addEventListener('scroll', wire); window.addEventListener('error', wire);",
+      "  reader.addEventListener('load', wire); video.addEventListener('loadedmetadata', wire); window.addEventListener('drop', wire);",
+      '}',
+      '',
+    ].join('\n'), []],
+    ['the command table\'s one listener and the keyboard\'s', 'page/js/09-shell/commands.js',
+      "export function _wireCommands(run) { for (const type of ['click', 'change']) document.documentElement.addEventListener(type, run); document.addEventListener('click', run); }\n", []],
+    ['', 'page/js/09-shell/keys.js', "export function _wireKeys(run) { document.addEventListener('keydown', run); }\n", []],
+    ['an exception of the configuration, and a click beside it', 'page/js/03-stage/placing.js',
+      "export function _wirePlacing(f) { document.addEventListener('dblclick', f); document.addEventListener('click', f); }\n", ['page/no-own-listener click']],
+    ['an exception that no longer holds', 'page/js/08-files/open.js', "export function _wireFileDrop(f) { window.addEventListener('drop', f); }\n",
+      ['page/no-own-listener change']],
+    ['storage reached outside the store', 'page/js/02-stage/keeps.js',
+      "export function keep(v) { localStorage.setItem('k', v); window.sessionStorage.clear(); globalThis['indexedDB'].open('db'); return window['localStorage']; }\n",
+      ['indexedDB', 'localStorage', 'localStorage', 'sessionStorage'].map(n => `page/no-storage-outside-store ${n}`)],
+    ['the store', 'page/js/00-base/store.js', 'export const _store = { get(k) { return window.localStorage.getItem(k); } };\n', []],
+    ['an owner of one kind of storage reaching another', 'page/js/06-ai/credentials.js',
+      "export function vault() { return indexedDB.open('v'); }\nexport function keep() { localStorage.setItem('k', 1); }\n",
+      ['page/no-storage-outside-store localStorage']],
+  ];
+  const r = await lintRows(rows, SMALL_PAGE);
+  assert.ok(r.messages.some(m => m.startsWith("page/js/02-stage/own.js:1 a listener of 'click' of its own: a control names a command of COMMANDS")));
+  assert.ok(r.messages.includes("page/js/02-stage/keeps.js:1 'localStorage' is reached outside the store: keep what the page stores through _store of js/00-base/store.js (get, set, del)."));
 });
