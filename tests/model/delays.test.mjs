@@ -6,7 +6,8 @@ import assert from 'node:assert/strict';
 import { delayDistText, delayWhoseText, fmtDelay } from '../../page/js/model/channels.js';
 import { delayAutoRefIds, delayRefPoint, delayTiming, micDelayOf } from '../../page/js/model/delays.js';
 import { isOffstage } from '../../page/js/model/hearing.js';
-import { baroqueChurch, mahler2, sessionOf } from './sessions.mjs';
+import { readSessionRecord } from '../../page/js/model/session-record.js';
+import { baroqueChurch, mahler2 } from './sessions.mjs';
 
 const near = (got, want, tol, what) => assert.ok(Math.abs(got - want) <= tol, what + ': ' + got + ' against ' + want);
 
@@ -14,7 +15,7 @@ const near = (got, want, tol, what) => assert.ok(Math.abs(got - want) <= tol, wh
 // chosen, 20 °C unless given) and the sample rate `delay.rate` of its recording format (48 kHz
 // unless given), no player seated unless `more` says otherwise.
 const timed = (mics, { rate = 48000, ...delay } = {}, more = {}) =>
-  sessionOf(Object.assign({ mics, instruments: [], delay: Object.assign({ ref: [], tempC: 20 }, delay), format: { rate, bits: 24 } }, more));
+  readSessionRecord(Object.assign({ mics, instruments: [], delay: Object.assign({ ref: [], tempC: 20 }, delay), format: { rate, bits: 24 } }, more));
 
 // Each microphone's delay, against the session's reference found once.
 function delaysOf(session) {
@@ -153,7 +154,7 @@ test('the automatic reference: main names, else pairs, else the two lowest chann
   const chosen = delayRefPoint(timed(two, { ref: ['b', 'gone', 'a'] }));
   assert.deepEqual([chosen.ids, chosen.x, chosen.y, chosen.z], [['a', 'b'], 2.5, 10, 0]);
   // A session record without time-alignment settings: the automatic reference at 20 °C and 48 kHz.
-  const bare = sessionOf({ mics: two, instruments: [] });
+  const bare = readSessionRecord({ mics: two, instruments: [] });
   const d = micDelayOf(two[1], delayRefPoint(bare), delayTiming(bare));
   assert.equal(fmtDelay(d, true), '4.44 ms · 213');
 });

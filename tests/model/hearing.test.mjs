@@ -11,7 +11,8 @@ import {
 import { DEFAULT_DYNAMIC, DIRECTIVITY, INSTRUMENT_POWER, _DIR_TABLES, _sanitizeDynamic, soundPowerLevel } from '../../page/js/model/instruments.js';
 import { aimToward, capsulePath, sourceOf } from '../../page/js/model/paths.js';
 import { MIC_PATTERNS, micPatternOf, patternGain } from '../../page/js/model/patterns.js';
-import { CHORUS, CHURCH, CONCERTGEBOUW, SOLOISTS, mahler2, sessionOf } from './sessions.mjs';
+import { readSessionRecord } from '../../page/js/model/session-record.js';
+import { CHORUS, CHURCH, CONCERTGEBOUW, SOLOISTS, mahler2 } from './sessions.mjs';
 
 const near = (got, want, tol, what) => assert.ok(Math.abs(got - want) <= tol, what + ': ' + got + ' against ' + want);
 
@@ -109,7 +110,7 @@ const familyOf = label => ({ Ob: 'wind', Tp: 'bell', Vln: 'violin' })[label.spli
 
 test('spill: a spot hears its target at 0 dB and its neighbours below; the mains hear the orchestra', () => {
   // Two oboes and two trumpets in a line; a cardioid between them aimed at the oboes.
-  const session = sessionOf({
+  const session = readSessionRecord({
     instruments: [
       { id: 'o1', label: 'Ob 1', section: 'woodwind', x: -1, z: 20 }, { id: 'o2', label: 'Ob 2', section: 'woodwind', x: 1, z: 20 },
       { id: 't1', label: 'Tp 1', section: 'brass', x: -1, z: 30 }, { id: 't2', label: 'Tp 2', section: 'brass', x: 1, z: 30 },
@@ -208,7 +209,7 @@ const CITED = [
 const SECTIONS = [CHORUS, SOLOISTS, { key: 'band', label: 'Band', color: '#88aacc' }];
 // The level (dB re 1 pW) a seating plays at, all its players together.
 const levelOf = s => 10 * Math.log10(s.w.reduce((a, b) => a + b, 0)) + 120;
-const seatedAs = (label, section, dynamic, n = 1) => _hearingSeating(sessionOf({
+const seatedAs = (label, section, dynamic, n = 1) => _hearingSeating(readSessionRecord({
   instruments: Array.from({ length: n }, (_, i) => ({ id: 'p' + i, label, section, x: i * 3, z: 10 })), sections: SECTIONS, dynamic }));
 
 test('sound power: one kind of figure, each row cited; the rows without a published level within 3 dB of theirs', () => {
@@ -404,13 +405,13 @@ test('a spot\'s D/R: its own players\' direct sound against the reverberant fiel
   const horns = Array.from({ length: 10 }, (_, i) => ({ id: 'h' + i, label: 'Hn', section: 'brass', x: -60 + 3 * i, z: 5 }));
   const spot = { id: 'o', name: 'Organ spot', pattern: 'cardioid', x: 0, z: 24, height: sourceOf(organ).y, aim: 0 };
   const alone = 20 * Math.log10(Math.sqrt(3) * criticalDistance(CHURCH.volume, CHURCH.rt60, ORCHESTRA_Q) / (6 * 0.3048));
-  const dr = (instruments, dynamic) => hearingTable(sessionOf({ instruments, mics: [spot], room: CHURCH, dynamic }))[0].dr;
+  const dr = (instruments, dynamic) => hearingTable(readSessionRecord({ instruments, mics: [spot], room: CHURCH, dynamic }))[0].dr;
   for (const [dynamic, org, hn] of [['pp', 72, 86], ['mf', 72 + 0.6 * 43, 86 + 0.6 * 21], ['ff', 115, 107]]) {
     near(dr([organ], dynamic), alone, 1e-9, 'the organ alone at ' + dynamic);
     near(dr([organ].concat(horns), dynamic), alone - 10 * Math.log10(1 + 10 * Math.pow(10, (hn - org) / 10)), 1e-9, 'with the horns at ' + dynamic);
   }
   // What the table says of the figure: the spot's players against every player's reverberation.
-  assert.equal(hearingTable(sessionOf({ instruments: [organ].concat(horns), mics: [spot], room: CHURCH, dynamic: 'pp' }))[0].drOf,
+  assert.equal(hearingTable(readSessionRecord({ instruments: [organ].concat(horns), mics: [spot], room: CHURCH, dynamic: 'pp' }))[0].drOf,
     'Organ, 1 player, against the reverberation of all 11 at pp');
 });
 

@@ -10,7 +10,7 @@ import { _channelCells, _channelColumns, channelOptionalColumns } from '../../pa
 import { delayRefPoint } from '../../page/js/model/delays.js';
 import { _channelTableCsv, channelContext, channelTable } from '../../page/js/model/input-list.js';
 import { _sanitizeMicList } from '../../page/js/model/records.js';
-import { sessionOf } from './sessions.mjs';
+import { readSessionRecord } from '../../page/js/model/session-record.js';
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 
@@ -24,7 +24,7 @@ function tableOf(session, opts) {
 // its capsule's distance to the reference), in the plan's units: feet, or metres with the unit in
 // the headings, heights to the centimetre and places to 2 cm.
 test('the CSV matches the input list\'s golden files byte for byte, in the plan\'s units', () => {
-  const session = sessionOf({
+  const session = readSessionRecord({
     mics: _sanitizeMicList([
       { id: 'a', ch: 3, name: '=SUM(A1:A2)', model: 'MK 4', preamp: 'A1', gain: -3, stand: 'Tall', height: 10, x: -40, z: -12, notes: 'says "hi", ok' },
       { id: 'b', ch: '', name: '+Room L', model: '', preamp: '', gain: '', stand: '', height: 6, x: 0, z: 0, notes: '-dash note' },
@@ -62,7 +62,7 @@ test('the delay and sample columns follow the reference, the temperature and the
   ];
   for (const [{ rate: planRate, ...delay }, rate, refIds, head] of cases) {
     const format = planRate ? { rate: planRate, bits: 24 } : undefined;
-    const table = tableOf(sessionOf({ mics, instruments: [], delay, format }), { rate });
+    const table = tableOf(readSessionRecord({ mics, instruments: [], delay, format }), { rate });
     const ms = table.head.indexOf('Delay (ms)'), samples = table.head.indexOf(head);
     assert.ok(ms >= 0 && samples >= 0, JSON.stringify(table.head));
     const refs = mics.filter(m => refIds.includes(m.id));
@@ -86,14 +86,14 @@ test('the delay and sample columns follow the reference, the temperature and the
     assert.deepEqual(table.ref ? table.ref.ids : [], refIds);
   }
   // Without any reference (no channel, no main or pair name) every delay cell is blank: "ref".
-  const none = tableOf(sessionOf({ mics: [{ id: 'x', ch: '', name: 'Harp' }, { id: 'y', ch: '', name: 'Celeste' }], instruments: [] }));
+  const none = tableOf(readSessionRecord({ mics: [{ id: 'x', ch: '', name: 'Harp' }, { id: 'y', ch: '', name: 'Celeste' }], instruments: [] }));
   assert.equal(none.ref, null);
   assert.deepEqual(none.rows.map(r => r.slice(-2)), [['ref', 'ref'], ['ref', 'ref']]);
 });
 
 test('delays print two decimals below 10 ms and one from 10 ms on', () => {
   const delays = { a: { ms: 4.567, samples: 219, ft: 1, after: 0 }, b: { ms: 12.34, samples: 592, ft: 1, after: 0 }, r: null };
-  const at = Object.assign(channelContext(sessionOf(), null), { delay: m => delays[m.id], hasRef: true });
+  const at = Object.assign(channelContext(readSessionRecord({}), null), { delay: m => delays[m.id], hasRef: true });
   const cell = m => _channelCells(m, 'print', at).find(c => c.col.id === 'delay').text;
   assert.deepEqual([{ id: 'a', ch: 1 }, { id: 'b', ch: 2 }, { id: 'r', ch: 3 }].map(cell), ['4.57 · 219', '12.3 · 592', 'ref']);
 });
@@ -111,7 +111,7 @@ test('the optional columns follow the choice of the columns turned on', () => {
   assert.deepEqual(ids(new Set()), plain);
   // The cells follow their context's choice.
   const mic = { id: 'm', ch: 1, name: 'ORTF L', model: 'Schoeps MK4', aim: -62.5, tilt: 10, x: -1, z: 5, height: 10 };
-  const cells = shown => _channelCells(mic, 'screen', channelContext(sessionOf({ mics: [mic] }), null, { shown })).map(c => c.text);
+  const cells = shown => _channelCells(mic, 'screen', channelContext(readSessionRecord({ mics: [mic] }), null, { shown })).map(c => c.text);
   assert.deepEqual(cells(new Set(['pattern', 'aim', 'tilt'])), ['1', 'ORTF L', 'Schoeps MK4', 'cardioid (from the model)', '—', '—', '—', `10'0"`, '−62.5°', '10° down', '—']);
   assert.deepEqual(cells(undefined), ['1', 'ORTF L', 'Schoeps MK4', '—', '—', '—', `10'0"`, '—']);
 });
@@ -119,7 +119,7 @@ test('the optional columns follow the choice of the columns turned on', () => {
 // A model written by an earlier catalogue ("DPA 4006A (new)") is listed without its generation
 // word, a maker as the catalogue spells it; a capsule's setting in brackets stays.
 test('the model column writes no "(new)" or "(old)"', () => {
-  const at = channelContext(sessionOf({ mics: [] }), null, {});
+  const at = channelContext(readSessionRecord({ mics: [] }), null, {});
   const model = text => _channelCells({ id: 'm', ch: 1, model: text }, 'sheet', at).find(c => c.col.id === 'model').text;
   assert.deepEqual(['DPA 4006A (new)', 'AKG 414B/ULS (old)', 'DPA 4006 (oldest)', 'Schoeps MK5 (omni)', 'Neumann KM184'].map(model),
     ['DPA 4006A', 'AKG 414B/ULS', 'DPA 4006', 'Schoeps MK5 (omni)', 'Neumann KM184']);

@@ -17,7 +17,7 @@ import { _ardourSessionName, _ardourState, ardourSessionFiles } from '../../page
 import { _recordingOptions, recordingPlan } from '../../page/js/model/recorder-plan.js';
 import { _reaperProject, _reaperSaid, _reaperTemplateParts, reaperProjectText } from '../../page/js/model/recorder-reaper.js';
 import { _sanitizeMicList } from '../../page/js/model/records.js';
-import { sessionOf } from './sessions.mjs';
+import { readSessionRecord } from '../../page/js/model/session-record.js';
 
 const GOLDEN = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../fixtures/recording');
 const golden = name => fs.readFileSync(path.join(GOLDEN, name));
@@ -72,7 +72,7 @@ test('the plans and every writer\'s bytes are those the page wrote', () => {
 });
 
 test('the session\'s name: the one given, else the record\'s, cleaned; "Untitled Session" without one', () => {
-  const session = sessionOf({ mics: _sanitizeMicList([{ id: 'a', ch: 1, name: 'Tree L' }]), name: 'Spring  Gala' });
+  const session = readSessionRecord({ mics: [{ id: 'a', ch: 1, name: 'Tree L' }], session: 'Spring  Gala' });
   const titles = [
     [session, undefined, 'Spring Gala'],
     [session, 'Autumn\nGala', 'Autumn Gala'],
@@ -101,7 +101,7 @@ test('the layout keeps what is in range and takes the defaults for the rest; the
   const mics = _sanitizeMicList([{ id: 'a', ch: 1, name: 'Tree L', height: 9.84251968503937 }]);
   const formats = [[undefined, 48000, 24], [{ rate: 96000, bits: 32 }, 96000, 32], [{ rate: 44100, bits: 16 }, 44100, 16]];
   for (const [format, rate, bits] of formats) {
-    const plan = recordingPlan(sessionOf({ mics, format }), { sampleRate: 192000, bitDepth: 16 });
+    const plan = recordingPlan(readSessionRecord({ mics, format }), { sampleRate: 192000, bitDepth: 16 });
     assert.deepEqual([plan.options.sampleRate, plan.options.bitDepth], [rate, bits], JSON.stringify(format));
     assert.match(reaperProjectText(plan, 0), new RegExp('SAMPLERATE ' + rate + ' '));
     assert.match(ardourSessionFiles(plan)['Tree_L.ardour'] || Object.values(ardourSessionFiles(plan))[0], new RegExp('sample-rate="' + rate + '"'));
@@ -110,7 +110,7 @@ test('the layout keeps what is in range and takes the defaults for the rest; the
 
 // The groups of microphones by where they stand and face, and the pans of a declared pair.
 test('an audience pair and a pair facing the hall are ambience; a declared pair pans as declared', () => {
-  const plan = recordingPlan(sessionOf({ mics: _sanitizeMicList([
+  const plan = recordingPlan(readSessionRecord({ mics: _sanitizeMicList([
     { id: 'm', ch: 1, name: 'Tree C', z: 5 }, { id: 'a', ch: 2, name: 'Audience L', x: -10, z: -20 },
     { id: 'b', ch: 3, name: 'ORTF back L', z: 5, aim: 180 }, { id: 'c', ch: 4, name: 'ORTF back R', z: 5, aim: 170 },
   ]) }));
@@ -119,7 +119,7 @@ test('an audience pair and a pair facing the hall are ambience; a declared pair 
   // A declared pair is panned as it declares its channels, not by where its microphones stand:
   // dragging the left one past the right swaps nothing, and a pair facing the hall keeps its order.
   for (const [lx, rx, aim] of [[-1, 1, 0], [2, -2, 0], [4, -4, 180]]) {
-    const pair = recordingPlan(sessionOf({ pairs: [['l', 'r']], mics: _sanitizeMicList([
+    const pair = recordingPlan(readSessionRecord({ pairs: [['l', 'r']], pairsOrdered: true, mics: _sanitizeMicList([
       { id: 'l', ch: 1, name: 'Pair left', x: lx, z: 5, aim, pattern: 'cardioid' },
       { id: 'r', ch: 2, name: 'Pair right', x: rx, z: 5, aim, pattern: 'cardioid' }]) }));
     assert.deepEqual(pair.tracks.map(t => [t.name, t.pan]), [['Pair left', -1], ['Pair right', 1]], JSON.stringify([lx, rx, aim]));
@@ -127,7 +127,7 @@ test('an audience pair and a pair facing the hall are ambience; a declared pair 
 });
 
 test('with the hall\'s acoustics each track\'s notes say what its mic hears, and the project notes the hall', () => {
-  const session = sessionOf({
+  const session = readSessionRecord({
     mics: _sanitizeMicList([
       { id: 'o', ch: 1, name: 'Oboe spot', x: 0, z: 17, height: 5, pattern: 'cardioid', model: 'MK4' },
       { id: 'b', ch: 2, name: 'Spot 2', x: 0, z: 18, height: 5 },
@@ -175,7 +175,7 @@ test('a file written piece by piece is the UTF-8 of its whole text wherever its 
 // soloist: the spots group by section, the continuo whole, whatever the words of its players name.
 test('the spots group by section, a section of the user\'s own kept whole', () => {
   const seat = (id, label, section, x, z) => ({ id, label, section, x, z, ww: 2, wd: 2 });
-  const session = sessionOf({
+  const session = readSessionRecord({
     instruments: [
       seat('v1', 'Vln I', 'strings', -8, 8), seat('v2', 'Vln I', 'strings', -6, 10), seat('v3', 'Vln II', 'strings', 6, 8),
       seat('va', 'Va', 'strings', 8, 10), seat('h', 'Harpsichord', 'continuo', 0, 14), seat('t', 'Theorbo', 'continuo', -3, 16),

@@ -1,17 +1,10 @@
-// The tests' session records and what they are made of, built the way the page holds them: the
-// model's functions take these, and the page tests that need the same seating or microphones put
-// them on a page (tests/page/harness.js: seatFullOrchestra).
+// The tests' sessions and what they are made of, read by the model's reader as a file is: the
+// model's functions take these records, and the page tests that need the same seating or
+// microphones put them on a page (tests/page/harness.js: seatFullOrchestra).
 import { _defaultSeating } from '../../page/js/model/sections.js';
+import { readSessionRecord } from '../../page/js/model/session-record.js';
 
 const FT = 0.3048;
-
-/**
- * A session record as the model reads it: the default seating and nothing else unless `parts`
- * (any of mics, pairs, instruments, sections, balance, dynamic, room …) says otherwise.
- */
-export function sessionOf(parts = {}) {
-  return Object.assign({ mics: [], pairs: [], instruments: _defaultSeating(), sections: [], balance: {} }, parts);
-}
 
 /** A section of the user's own that sings: the chorus the full orchestra stands in. */
 export const CHORUS = Object.freeze({ key: 'chorus', label: 'Chorus', color: '#aa88cc' });
@@ -30,7 +23,7 @@ export function fullOrchestra() {
   add('Vc', 'strings', 13, 21); add('Db', 'strings', 22, 30);
   for (let i = 0; i < 5; i++) add('Hn ' + (6 + i), 'brass', -17.5 - i * 3, 33.5);
   ['S', 'A', 'T', 'B'].forEach((voice, row) => { for (let k = 0; k < 25; k++) add(voice, 'chorus', -24 + k * 2, 41.5 + row * 1.5, 1 + row); });
-  return sessionOf({ instruments: seats, sections: [CHORUS] });
+  return readSessionRecord({ instruments: seats, sections: [CHORUS] });
 }
 
 /** A section of the user's own for the vocal soloists. */
@@ -90,7 +83,7 @@ export function mahler2(more = {}) {
   add('Alto', 'soloists', 4, 1.5, { facing: 0, riser: { h: 0.67, w: 4, d: 4, a: 0 } });
   for (let k = 0; k < 4; k++) add('Offstage Hn', 'brass', -46 + k * 3, 18, { facing: -90 });
   for (let k = 0; k < 4; k++) add('Offstage Tp', 'brass', -46 + k * 3, 23, { facing: -90 });
-  return sessionOf(Object.assign({ instruments: seats, sections: [CHORUS, SOLOISTS], room: CONCERTGEBOUW, venue: 'hall' }, more));
+  return readSessionRecord(Object.assign({ instruments: seats, sections: [CHORUS, SOLOISTS], room: CONCERTGEBOUW, venue: 'hall' }, more));
 }
 
 /**
@@ -110,7 +103,7 @@ export function baroqueChurch(more = {}) {
     seat('ob', 'Ob', 'woodwind', 9, 14), seat('rec', 'Recorder', 'woodwind', 12.5, 12.5),
     seat('sop', 'Soprano', 'soloists', 0, 3, { facing: 0 }),
   ];
-  return sessionOf(Object.assign({ instruments: seats, sections: [SOLOISTS], room: CHURCH, venue: 'hall' }, more));
+  return readSessionRecord(Object.assign({ instruments: seats, sections: [SOLOISTS], room: CHURCH, venue: 'hall' }, more));
 }
 
 /**

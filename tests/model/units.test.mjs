@@ -6,7 +6,6 @@ import { recordingPlan } from '../../page/js/model/recorder-plan.js';
 import { _sanitizeFormat, _sanitizeMicList } from '../../page/js/model/records.js';
 import { readSessionRecord, sessionRecordOf } from '../../page/js/model/session-record.js';
 import { _sanitizeUnits, gridFigure, lengthFigure, lengthFigureText, lengthText, planGrid } from '../../page/js/model/units.js';
-import { sessionOf } from './sessions.mjs';
 
 const M = 1 / 0.3048;   // feet in a metre
 
@@ -80,7 +79,7 @@ test('a record\'s units and recording format: kept when they are one of the choi
   assert.deepEqual([read({}).units, read({}, { units: 'm' }).units, read({ units: 'ft' }, { units: 'm' }).units, read({ units: 'm' }).units], ['ft', 'm', 'ft', 'm']);
   assert.deepEqual(read({ delay: { rate: 96000 } }).format, { rate: 96000, bits: 24 });
   const rec = read({ units: 'm', format: { rate: 192000, bits: 32 }, mics: [] });
-  const written = sessionRecordOf(Object.assign(sessionOf(), { units: rec.units, format: rec.format, stage: rec.stage, delay: rec.delay }), { savedAt: false });
+  const written = sessionRecordOf(Object.assign(readSessionRecord({}), { units: rec.units, format: rec.format, stage: rec.stage, delay: rec.delay }), { savedAt: false });
   assert.deepEqual([written.units, written.format, written.delay], ['m', { rate: 192000, bits: 32 }, { ref: [], tempC: 20 }]);
   assert.deepEqual(read(JSON.parse(JSON.stringify(written))).format, { rate: 192000, bits: 32 });
 });
@@ -88,11 +87,11 @@ test('a record\'s units and recording format: kept when they are one of the choi
 // The recording session's notes say every length in the plan's units, as a person writes it.
 test('a recording session\'s notes and hall in the plan\'s units, without a float\'s tail', () => {
   const mics = _sanitizeMicList([{ id: 'a', ch: 1, name: 'Tree L', model: 'MK2H', height: 3 * M }, { id: 'b', ch: 2, name: 'Spot', height: 1.234 * M, x: 10 }]);
-  const heights = units => recordingPlan(sessionOf({ mics, units, room: { volume: 15000, rt60: 2 } })).tracks
+  const heights = units => recordingPlan(readSessionRecord({ mics, units, room: { volume: 15000, rt60: 2 } })).tracks
     .map(t => t.notes[0].split(' | ').find(w => w.startsWith('Height:')));
   assert.deepEqual(heights('m'), ['Height: 3.00 m', 'Height: 1.23 m']);
   assert.deepEqual(heights('ft'), ['Height: 9.84 ft', 'Height: 4.05 ft']);
   assert.deepEqual(heights(undefined), heights('ft'), 'a record without units: feet');
-  assert.match(recordingPlan(sessionOf({ mics, units: 'm', room: { volume: 15000, rt60: 2 } })).hall, /critical distance 6\.98m$/);
-  assert.match(recordingPlan(sessionOf({ mics, units: 'ft', room: { volume: 15000, rt60: 2 } })).hall, /ft³.*critical distance 22'11"$/);
+  assert.match(recordingPlan(readSessionRecord({ mics, units: 'm', room: { volume: 15000, rt60: 2 } })).hall, /critical distance 6\.98m$/);
+  assert.match(recordingPlan(readSessionRecord({ mics, units: 'ft', room: { volume: 15000, rt60: 2 } })).hall, /ft³.*critical distance 22'11"$/);
 });

@@ -11,7 +11,8 @@ let _session = null;
 
 /**
  * The live session as a record the model's functions take: { name, mics, pairs, instruments,
- * sectionTable, balance, dynamic, offstage, room, venue, units, stage, delay, format, panels }. The same record while
+ * sectionTable, balance, dynamic, offstage, room, venue, units, stage, delay, format, panels }, the members of
+ * the record the model's reader gives a file's session (readSessionRecord). The same record while
  * nothing in it is replaced; its lists are the state's own (frozen).
  */
 export function liveSession() {

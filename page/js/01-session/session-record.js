@@ -4,11 +4,8 @@
 // restore, earlier versions, opened files, page files and links all go through these.
 
 import { _deviceUnits } from '../00-base/units.js';
-import { _sanitizeBalance, _sanitizeOffstage, _sanitizeRoom } from '../model/hearing.js';
-import { _sanitizeDynamic } from '../model/instruments.js';
-import { _copies, _sanitizeDelay, _sanitizeFormat, _sanitizePairs, _sanitizeStage } from '../model/records.js';
+import { _copies } from '../model/records.js';
 import { readSessionRecord, sessionRecordOf } from '../model/session-record.js';
-import { _sanitizeUnits } from '../model/units.js';
 import { _own } from '../model/values.js';
 import { _commitEdit, _viewCamera, setSelection } from './commit.js';
 import { liveSession } from './live.js';
@@ -28,7 +25,7 @@ export function _sessionRecord(opts = {}) {
 
 /**
  * A parsed session value read as a record (see readSessionRecord); one without a seating keeps the
- * live one. One without units is read in the device's: a plan saved before plans kept their units
+ * live one when put on the page. One without units is read in the device's: a plan saved before plans kept their units
  * was shown in those of the device it is opened on, and a file from elsewhere reads in the units
  * its reader works in, where its figures are read without a second thought.
  */
@@ -66,7 +63,7 @@ export function _currentSessionJson() {
 
 /**
  * Replaces the live session by a record from _readSessionRecord: microphones and their reset
- * point, the seating (unless the record keeps it) and its reset point, name, room kind, units, stage, gobos, delay
+ * point, the seating (when the record has one of its own, `seated`) and its reset point, name, room kind, units, stage, gobos, delay
  * settings, recording format, the hall's acoustics, balance, dynamic and offstage loss, camera and the view it carries (kept as the device's
  * preference, but for a shared plot in view-only mode); the selection is cleared, every list
  * re-rendered, the stage redrawn and
@@ -83,24 +80,25 @@ export function _applySessionRecord(record, opts = {}) {
 }
 
 // Puts a record from _readSessionRecord in place of the live session (see _applySessionRecord),
-// without touching the history; gives what the screen shows again.
+// without touching the history; gives what the screen shows again. The reader sanitised every
+// value: they go into the state as they are (the lists as copies, which the state freezes).
 export function _putSessionRecord(record, opts = {}) {
-  for (const s of record.sections || []) _putSection(s.key, { color: s.color, label: s.label });
+  for (const s of record.sections) _putSection(s.key, { color: s.color, label: s.label });
   setMics(_copies(record.mics));
   setResetPoint({ mics: _copies(mics) });
-  if (record.instruments) _setSeating(record.instruments);
-  if (record.session !== '' || !opts.keepEmptyName) setSessionName(record.session);
+  if (record.seated) _setSeating(record.instruments);
+  if (record.name !== '' || !opts.keepEmptyName) setSessionName(record.name);
   _putVenue(record.venue);
-  setUnits(_sanitizeUnits(record.units, _deviceUnits()));
-  setStage(_sanitizeStage(record.stage));
+  setUnits(record.units);
+  setStage(record.stage);
   setPanels(_copies(record.panels));
-  setDelay(_sanitizeDelay(record.delay));
-  setFormat(_sanitizeFormat(record.format, record.delay));
-  setPairs(_sanitizePairs(record.pairs, mics));
-  setRoom(_sanitizeRoom(record.room));
-  setBalance(_sanitizeBalance(record.balance));
-  setDynamic(_sanitizeDynamic(record.dynamic));
-  setOffstage(_sanitizeOffstage(record.offstage));
+  setDelay(record.delay);
+  setFormat(record.format);
+  setPairs(record.pairs);
+  setRoom(record.room);
+  setBalance(record.balance);
+  setDynamic(record.dynamic);
+  setOffstage(record.offstage);
   if (record.view) setRecordingAngleShown(record.view.recordingAngle, !_viewOnly);
   setSelection({ mic: null, chair: null, panel: null, editing: null });
   setMultiSelection({ mics: [], chairs: [] });

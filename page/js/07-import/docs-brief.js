@@ -235,7 +235,7 @@ export function importBriefResults() {
   rec.omitted.mics = added.length - rec.mics.length;
   const n = rec.mics.length;
   const entries = [changeMics('session draft', mics.concat(rec.mics), null, true)];
-  if (rec.instruments) entries.push(_draftLayout(rec.instruments, null));
-  _finishDraftCommit('session draft', entries, !!rec.instruments, false, draft.venue);
-  toast(_plural(n, 'channel') + ' added from the draft' + (rec.instruments ? ' · seating set' : '') + _readNote(rec), rec.clamped.length ? 'info' : 'ok', rec.clamped.length ? 12000 : 4000);
+  if (rec.seated) entries.push(_draftLayout(rec.instruments, null));
+  _finishDraftCommit('session draft', entries, rec.seated, false, draft.venue);
+  toast(_plural(n, 'channel') + ' added from the draft' + (rec.seated ? ' · seating set' : '') + _readNote(rec), rec.clamped.length ? 'info' : 'ok', rec.clamped.length ? 12000 : 4000);
 }

@@ -117,13 +117,13 @@ export function _commitDraft(draft) {
     setMultiSelection({ mics: [] });
     setResetPoint({ mics: _copies(mics) });
   }
-  if (nChairs || draft.panels.length) entries.push(_draftLayout(rec.instruments, rec.panels));
+  if (nChairs || draft.panels.length) entries.push(_draftLayout(rec.seated ? rec.instruments : null, rec.panels));
   if (draft.session && (!SESSION_NAME.trim() || SESSION_NAME === 'Untitled Session')) {
     const named = changeName(draft.session);
     if (named) entries.push(named);
   }
   _finishDraftCommit('document import', entries, !!(nChairs || draft.panels.length), true, draft.venue);
-  const k = rec.instruments ? rec.instruments.length : 0;
+  const k = rec.instruments.length;
   const byHand = draft.mics.slice(0, rec.mics.length).filter(m => m._src !== 'plot' && m._src !== 'seating').length;
   toast(_plural(rec.mics.length, 'channel') + ' imported'
     + (nChairs ? ' · ' + _plural(k, 'player') : '')

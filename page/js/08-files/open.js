@@ -69,7 +69,7 @@ function _putOpened(record, kept) {
     _applySessionRecord(record);
     where = versions ? 'Your own plot is in ' + versions + '.' : '';
   } else {
-    const step = replaceSessionEdit('open ' + (record.session ? '“' + record.session.slice(0, 60) + '”' : 'a file'), record);
+    const step = replaceSessionEdit('open ' + (record.name ? '“' + record.name.slice(0, 60) + '”' : 'a file'), record);
     entry = step.entry;
     _commitEdit(entry, step.parts);
     where = 'Undo brings back the plot it replaced' + (versions ? ', which is also in ' + versions : '') + '.';

@@ -133,7 +133,7 @@ async function _openSharedViewNow(packed) {
     _applyDefaultView();
     draw();
   } catch (e) { /* the view keeps its framing */ }
-  const name = record.session;
+  const name = record.name;
   const who = name ? '“' + name.slice(0, 60) + '”' : 'a shared plot';
   const n = mics.length;
   _setBanner(true, 'Viewing ' + who + ' · ' + _plural(n, 'mic') + '. Changes aren’t saved.');

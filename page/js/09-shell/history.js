@@ -85,7 +85,7 @@ function _restoreVersion(entry, rec, undoPoint) {
   _autosaveNow();
   closeHistory();
   closeSettings();
-  const name = rec.session || 'the session';
+  const name = rec.name || 'the session';
   toast('Restored ' + name + ' from ' + _fmtWhen(entry.t) + ' · ' + _plural(mics.length, 'mic') + _capNote(rec.omitted), 'ok', 9000, {
     label: 'Undo',
     onClick() {

@@ -18,10 +18,14 @@ export const _SESSION_CAPS = Object.freeze({ mics: 5000, instruments: 2000, pane
 export const _STORED_CAPS = Object.freeze({ panels: _SESSION_CAPS.panels });
 
 /**
- * @typedef {Object} SessionRecord  a sanitised session, ready for `_applySessionRecord`
- * @property {string} session            the name; '' when unnamed
+ * @typedef {Object} SessionRecord  a sanitised session: the record the model's functions read
+ *                                       (as the page's liveSession), ready for `_applySessionRecord`
+ * @property {string} name               the name; '' when unnamed (a file keeps it as `session`)
  * @property {Object[]} mics             sanitised microphones
- * @property {Object[]|null} instruments sanitised players; null keeps the current seating
+ * @property {Object[]} instruments      sanitised players; empty when the value has none
+ * @property {boolean} seated            the value carries a seating of its own: one without (or one
+ *                                       an older build wrote, which is not read) keeps the seating
+ *                                       of the page it is put on
  * @property {Object[]} sections         the custom sections that came with it ({key, label, color})
  * @property {Object[]} panels           sanitised gobos
  * @property {Object|null} camera        the stored camera as read (sanitised when applied); null keeps the view
@@ -160,7 +164,7 @@ export function _sanitizeView(v) {
  *   stored:         the value was written by this page's autosave or earlier versions: below the
  *                   current version it comes from an older build and its seating is ignored
  *   requireContent: null unless it holds microphones, players, gobos or a name
- *   players:        the seating that a record without one keeps (it puts the pairs of a file from
+ *   players:        the seating that a record without one keeps on the page (it puts the pairs of a file from
  *                   before pairs kept their order in order)
  *   units:          the units of a record that names none ("m" or "ft"; feet unless given): the
  *                   page gives the device's, those its user saw the plan in before plans kept them
@@ -181,10 +185,11 @@ export function readSessionRecord(value, opts = {}) {
   const micsIn = Array.isArray(value.mics) ? value.mics : [];
   omitted.mics = _overCap(micsIn.length, cap('mics'));
 
-  // A missing seating (older files, a record written without it) keeps the current one; an empty
-  // list is a stage cleared on purpose.
-  let instruments = null;
-  if (!older && Array.isArray(value.instruments)) {
+  // A missing seating (older files, a record written without it) is read as none, and keeps the
+  // page's seating when put on the page (`seated` false); an empty list is a stage cleared on purpose.
+  const seated = !older && Array.isArray(value.instruments);
+  let instruments = [];
+  if (seated) {
     instruments = _sanitizeInstList(value.instruments, cap('instruments'), sections);
     omitted.instruments = _overCap(value.instruments.length, cap('instruments'));
   }
@@ -198,9 +203,10 @@ export function readSessionRecord(value, opts = {}) {
   const micList = _sanitizeMicList(micsIn, cap('mics'));
   const stage = _sanitizeStage(value.stage);
   return {
-    session: name,
+    name,
     mics: micList,
     instruments,
+    seated,
     sections,
     panels: panels.slice(0, cap('panels')),
     camera: _own(value, 'camera') && value.camera !== undefined && value.camera !== null ? _cameraMembers(value.camera) : null,
@@ -210,7 +216,7 @@ export function readSessionRecord(value, opts = {}) {
     delay: _sanitizeDelay(value.delay),
     format: _sanitizeFormat(value.format, value.delay),
     // Files from before pairs kept their order are put in order once, and written so.
-    pairs: _sanitizePairs(value.pairs, micList, value.pairsOrdered === true ? null : { players: instruments || opts.players || [] }),
+    pairs: _sanitizePairs(value.pairs, micList, value.pairsOrdered === true ? null : { players: seated ? instruments : opts.players || [] }),
     room: _sanitizeRoom(value.room),
     balance: _sanitizeBalance(value.balance),
     dynamic: _sanitizeDynamic(value.dynamic),
