@@ -1,13 +1,8 @@
-// Stage view: the canvas, the orbiting camera and its parallel projection, the pointer tool,
-// the camera sliders and the auto-orbit.
-//
-// Stage coordinates are feet: x across (negative to the left as seen from the audience),
-// z upstage (negative into the hall), y up from the floor.
+// Stage view: the canvas and its size, the orbiting camera and its parallel projection, the
+// pointer tool chosen and the camera sliders.
 
 import { _commitEdit } from '../01-session/commit.js';
 import { _clampTo, _isObj, num } from '../model/values.js';
-import { clearMultiSelect, hideSelectionBar } from './select.js';
-import { _applyDefaultView, _fitZoom, _vh, _vw, draw } from './view.js';
 
 // The stage's canvas and the context drawn on, found once the page runs (_wireCanvas, the first
 // thing start.js wires).
@@ -32,26 +27,14 @@ export function setPanY(v) { panY = v; return v; }
 export let _viewInitialized = false;
 export function _setViewInitialized(v) { _viewInitialized = v; return v; }
 export let activeTool = 'orbit';
+export function _setActiveTool(v) { activeTool = v; return v; }
 export let _cameraUserSet = false;
 export function _setCameraUserSet(v) { _cameraUserSet = v; return v; }
 export let _restoredCamVp = null;
-export let autoRotate = false;          // stage auto-orbit
-let rotateInterval = null;
-
-// Camera gestures of the mouse handlers.
-export let isDragging = false;
-export function setIsDragging(v) { isDragging = v; return v; }
-export let lastMX = 0;
-export function setLastMX(v) { lastMX = v; return v; }
-export let lastMY = 0;
-export function setLastMY(v) { lastMY = v; return v; }
-export let isPanning = false;
-export function setIsPanning(v) { isPanning = v; return v; }
 
 // Projection cache: sines and cosines are recomputed only when an angle changes.
 let _pAz = null, _pEl = null;
 let _pSinAz = 0, _pCosAz = 1, _pSinEl = 0, _pCosEl = 1;
-
 export function toRad(deg) { return deg * Math.PI / 180; }
 
 function _syncProjection() {
@@ -106,47 +89,13 @@ export function _restoredCamFrom(cam) {
   if (vw > 0 && vh > 0) _restoredCamVp = { vw: vw, vh: vh };
 }
 
-export function _cameraFitsHere() {
-  const vw = _vw(), vh = _vh();
-  if (_restoredCamVp) {
-    const s = _restoredCamVp;
-    return (s.vw > s.vh) === (vw > vh) && Math.abs(Math.log(s.vw / vw)) < 0.6;
-  }
-  const f = _fitZoom(5);
-  return !(f < 5 && zoom > f + 0.01);
-}
-
 export function _setSlider(id, v) {
   const el = document.getElementById(id);
   if (el) el.value = v;
 }
 
-export function _refitKeepingAngles() {
-  const az = azimuth, el = elevation;
-  _cameraUserSet = false;
-  _applyDefaultView();
-  azimuth = az; elevation = el;
-  _setSlider('azimuth', az);
-  _setSlider('elevation', el);
-}
-
 export function _toolCursor() {
   return activeTool === 'pan' ? 'move' : activeTool === 'multi' ? 'cell' : 'grab';
-}
-
-export function setTool(tool) {
-  const prev = activeTool;
-  activeTool = tool;
-  const btns = { orbit: 'btnToolOrbit', pan: 'btnToolPan', multi: 'btnToolMulti' };
-  for (const t in btns) {
-    const b = document.getElementById(btns[t]);
-    if (b) b.classList.toggle('tool-active', t === tool);
-  }
-  if (prev === 'multi' && tool !== 'multi') {
-    clearMultiSelect();
-    hideSelectionBar();
-  }
-  if (canvas) canvas.style.cursor = _toolCursor();
 }
 
 export function updateCamera() {
@@ -159,46 +108,6 @@ export function updateCamera() {
   if (z) zoom = parseFloat(z.value);
   // No undo entry: the view changed, not the plan (the stored camera only follows it).
   _commitEdit(null, {});
-}
-
-export function _stopAutoRotate() {
-  if (!autoRotate) return;
-  autoRotate = false;
-  clearInterval(rotateInterval);
-  rotateInterval = null;
-  const b = document.getElementById('btnRotate');
-  if (b) { b.style.borderColor = ''; b.style.color = ''; }
-}
-
-export function toggleRotate() {
-  if (autoRotate) { _stopAutoRotate(); return; }
-  autoRotate = true;
-  const b = document.getElementById('btnRotate');
-  if (b) { b.style.borderColor = 'var(--accent)'; b.style.color = 'var(--accent)'; }
-  clearInterval(rotateInterval);
-  rotateInterval = setInterval(function () {
-    azimuth = (azimuth + 0.4) % 360;
-    _setSlider('azimuth', azimuth);
-    draw();
-  }, 30);
-}
-
-// Puts a saved camera on the view: the user's camera from now on, refitted when it does not
-// suit this canvas.
-export function _applyCameraRecord(cam) {
-  const c = _sanitizeCamera(cam);
-  azimuth = c.azimuth; elevation = c.elevation; zoom = c.zoom;
-  _cameraUserSet = true;
-  _restoredCamFrom(cam);
-  try {
-    if (_viewInitialized && _vh() > 100 && !_cameraFitsHere()) {
-      _refitKeepingAngles();
-    }
-  } catch (e) { /* the view keeps its framing */ }
-  for (const [id, v] of [['azimuth', azimuth], ['elevation', elevation], ['zoomSlider', zoom]]) {
-    const el = document.getElementById(id);
-    if (el) el.value = v;
-  }
 }
 
 // The user's own framing is dropped: the default framing applies again at the next layout.
@@ -214,3 +123,8 @@ export function _sanitizeCamera(value) {
   if (z === 0) z = zoom;
   return { azimuth: az, elevation: el, zoom: _clampTo(z, 2, 30) };
 }
+
+export let _dpr = 1;
+export function _setDpr(v) { _dpr = v; return v; }
+export function _vw() { return canvas ? canvas.width / _dpr : 0; }
+export function _vh() { return canvas ? canvas.height / _dpr : 0; }

@@ -5,8 +5,10 @@
 import { makeStereoPair, pairOf, splitStereoPair } from '../01-session/pairs.js';
 import { selectMic } from '../02-mics/form.js';
 import { duplicateMic } from '../02-mics/place.js';
+import { deleteSelected } from './delete.js';
+import { hitTestMic } from './pick.js';
 import { _stagePointOf } from './placing.js';
-import { _pairToMake, _tellPairEdit, deleteSelected, hitTestMic } from './select.js';
+import { _pairToMake, _tellPairEdit } from './select.js';
 
 export let _ctxMicId = null;            // microphone the open context menu acts on
 export let _lpTimer = null;

@@ -2,16 +2,17 @@
 // Every gobo edit is one undo entry (changeLayout) that carries the gobos before and after; the
 // seating it carries is the same on both sides, so undoing it leaves the players alone.
 
-import { escHtml } from '../model/text.js';
 import { ftIn } from '../00-base/units.js';
 import { _commitEdit, clearSelection, setSelection } from '../01-session/commit.js';
 import { changeLayout } from '../01-session/edits.js';
-import { _sanitizePanel } from '../model/gobos.js';
 import { INSTRUMENTS } from '../01-session/sections.js';
 import { PANELS, getStageD, selectedPanel } from '../01-session/state.js';
 import { _hideEditForm } from '../02-mics/form.js';
 import { posLabelShort } from '../02-mics/position.js';
-import { _panelsBeforeDrag, _setPanelsBeforeDrag, clearMultiSelect, draggingPanel, hideSelectionBar, panelDragStart, setDraggingPanel, setPanelDragStart, showSelectionBar } from './select.js';
+import { _sanitizePanel } from '../model/gobos.js';
+import { escHtml } from '../model/text.js';
+import { _panelsBeforeDrag, _setPanelsBeforeDrag, draggingPanel, panelDragStart, setDraggingPanel, setPanelDragStart } from './gestures.js';
+import { clearMultiSelect, hideSelectionBar, showSelectionBar } from './select.js';
 import { draw } from './view.js';
 
 export function selectPanel(panel) {

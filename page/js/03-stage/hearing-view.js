@@ -15,7 +15,7 @@ import { _FT_M } from '../model/units.js';
 import { num } from '../model/values.js';
 import { ctx, project } from './camera.js';
 import { _measure } from './labels.js';
-import { _MONO, _finitePt, _rrect, _strokePoly } from './render.js';
+import { _MONO, _finitePt, _rrect, _strokePoly } from './paint.js';
 import { _rampFills, stereoRampColor } from './stereo-view.js';
 
 const _RING_STEPS = 72;           // points of a ring over a whole turn

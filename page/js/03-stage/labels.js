@@ -7,17 +7,19 @@
 // grid (the default) or by listing them all (`_labelIndexOff`, for tests and benchmarks). Both
 // answers are visited in insertion order, so both choose exactly the same positions.
 
-import { _MIC_DEFAULT_COLOR } from '../model/records.js';
 import { mics } from '../01-session/state.js';
-import { canvas, ctx, project, zoom } from './camera.js';
+import { _MIC_DEFAULT_COLOR } from '../model/records.js';
+import { _vh, _vw, canvas, ctx, project, zoom } from './camera.js';
 import { getCanvasRect } from './overlays.js';
-import { _MONO, _hex6, _micHeight, _rrect } from './render.js';
-import { _vh, _vw, draw } from './view.js';
+import { _MONO, _hex6, _rrect } from './paint.js';
+import { _micHeight } from './pick.js';
 
 export let _secRects = [];
 export let _namePillRects = [];
 export const _secDy = new Map();
 export const _pillDy = new Map();
+// A frame whose pills moved so far that the section labels would move asks the painter (view.js)
+// for one more frame; true from that frame until the one asked for is drawn.
 export let _relayoutFrame = false;
 export let _labelIndexOff = false;
 
@@ -114,17 +116,15 @@ function _overlapArea(ax, ay, aw, ah, bx, by, bw, bh) {
 // name pills `pills` (by default those of the last frame, which are painted after the labels).
 export function _secObstacles(pills = _namePillRects) {
   const s = _obsStore();
-  try {
-    const bar = document.getElementById('mobileActions');
-    if (bar && canvas) {
-      const br = bar.getBoundingClientRect();
-      if (br.width > 0) {
-        const cr = getCanvasRect();
-        const sx = _vw() / (cr.width || 1), sy = _vh() / (cr.height || 1);
-        _obsAdd(s, (br.left - cr.left) * sx - 6, (br.top - cr.top) * sy - 6, br.width * sx + 12, br.height * sy + 12, _KIND_BAR, null);
-      }
+  const bar = document.getElementById('mobileActions');
+  if (bar && canvas) {
+    const br = bar.getBoundingClientRect();
+    if (br.width > 0) {
+      const cr = getCanvasRect();
+      const sx = _vw() / (cr.width || 1), sy = _vh() / (cr.height || 1);
+      _obsAdd(s, (br.left - cr.left) * sx - 6, (br.top - cr.top) * sy - 6, br.width * sx + 12, br.height * sy + 12, _KIND_BAR, null);
     }
-  } catch (e) { /* no bar */ }
+  }
   for (const m of mics) {
     const p = project(m.x, _micHeight(m), m.z);
     if (Number.isFinite(p.sx)) _obsAdd(s, p.sx - 12, p.sy - 12, 24, 24, _KIND_HEAD, null);
@@ -353,10 +353,8 @@ export function _finishNamePills() {
   }
   _namePillRects = now;
   _pillStore = null;
-  if (differ && !_relayoutFrame && mics.length <= 80 && _sectionsWouldMove(now)) {
-    _relayoutFrame = true;
-    requestAnimationFrame(function () {
-      try { draw(); } finally { _relayoutFrame = false; }
-    });
-  }
+  if (differ && !_relayoutFrame && mics.length <= 80 && _sectionsWouldMove(now)) _relayoutFrame = true;
 }
+
+// The relayout frame asked for has been drawn (or asked for again): the next frame may ask anew.
+export function _endRelayoutFrame() { _relayoutFrame = false; }

@@ -15,13 +15,17 @@ import { _syncEditPosFields, posFigure, posLabelShort } from '../02-mics/positio
 import { _micById } from '../02-mics/state.js';
 import { RECORD_RANGES, _MIC_DEFAULT_COLOR, _copies } from '../model/records.js';
 import { _clampTo, _inRange } from '../model/values.js';
-import { _setCameraUserSet, _setSlider, _snapTo, _stepToward, _stopAutoRotate, _toolCursor, activeTool, azimuth, canvas, elevation, isDragging, isPanning, lastMX, lastMY, panX, panY, setAzimuth, setElevation, setIsDragging, setIsPanning, setLastMX, setLastMY, setPanX, setPanY, setZoom, zoom } from './camera.js';
+import { _stopAutoRotate } from './camera-tools.js';
+import { _setCameraUserSet, _setSlider, _snapTo, _stepToward, _toolCursor, activeTool, azimuth, canvas, elevation, panX, panY, setAzimuth, setElevation, setPanX, setPanY, setZoom, zoom } from './camera.js';
+import { _setPanelsBeforeDrag, dragStartPos, draggingInst, draggingMic, draggingPanel, instDragStart, isDragging, isPanning, lastMX, lastMY, marqueeActive, multiDragActive, multiDragLastPos, multiDragStartPositions, panelDragStart, setDragStartPos, setDraggingInst, setDraggingMic, setDraggingPanel, setInstDragStart, setIsDragging, setIsPanning, setLastMX, setLastMY, setMarqueeActive, setMarqueeEndSX, setMarqueeEndSY, setMarqueeStartSX, setMarqueeStartSY, setMultiDragActive, setMultiDragLastPos, setPanelDragStart } from './gestures.js';
 import { _endPanelDrag, _panelDragReadout, selectPanel } from './gobos.js';
+import { showInstruments } from './layers.js';
 import { _itemReadout, _releaseCoordHold, idleCoordHTML, invalidateCanvasRect, setCoordDisplay } from './overlays.js';
+import { _hex6 } from './paint.js';
+import { _viewPoint, hitTestInstrument, hitTestMic, hitTestPanel, stageCoordFromMouse } from './pick.js';
 import { placeMicAt, placingMode } from './placing.js';
-import { _hex6 } from './render.js';
-import { _instBarName, _instById, _selPanel, _setPanelsBeforeDrag, _viewPoint, addToMultiSelect, clearMultiSelect, dragStartPos, draggingInst, draggingMic, draggingPanel, finishMarquee, hideSelectionBar, hitTestInstrument, hitTestMic, hitTestPanel, instDragStart, marqueeActive, multiCount, multiDragActive, multiDragLastPos, multiDragStartPositions, panelDragStart, setDragStartPos, setDraggingInst, setDraggingMic, setDraggingPanel, setInstDragStart, setMarqueeActive, setMarqueeEndSX, setMarqueeEndSY, setMarqueeStartSX, setMarqueeStartSY, setMultiDragActive, setMultiDragLastPos, setPanelDragStart, showSelectionBar, snapshotGroupDragStart, stageCoordFromMouse, updateMultiSelectionBar } from './select.js';
-import { draw, showInstruments } from './view.js';
+import { _instBarName, _instById, _selPanel, addToMultiSelect, clearMultiSelect, finishMarquee, hideSelectionBar, multiCount, showSelectionBar, snapshotGroupDragStart, updateMultiSelectionBar } from './select.js';
+import { draw } from './view.js';
 
 let _dragGrab = null;   // floor point under the pointer when a single drag started
 

@@ -1,12 +1,12 @@
 // Stage view: the cached canvas rectangle of the pointer handlers, the coordinate read-out and
 // the add-mic hint that keeps clear of it.
 
-import { escHtml } from '../model/text.js';
 import { toDisp, useMetric } from '../00-base/units.js';
 import { getStageD, getStageW } from '../01-session/state.js';
 import { posLabelShort } from '../02-mics/position.js';
+import { escHtml } from '../model/text.js';
 import { canvas } from './camera.js';
-import { draggingInst, draggingMic } from './select.js';
+import { draggingInst, draggingMic } from './gestures.js';
 
 let _canvasRect = null;
 let _lastCoordHTML = null;
@@ -69,28 +69,26 @@ export function _releaseCoordHold() {
 }
 
 export function _avoidHintOverlap() {
-  try {
-    const hint = document.querySelector('.add-mic-hint');
-    const ro = _coordEl || document.getElementById('coordDisplay');
-    if (!hint || !ro) return;
-    const overlap = function () {
-      const a = hint.getBoundingClientRect(), b = ro.getBoundingClientRect();
-      return a.width > 0 && b.width > 0 && a.left < b.right + 10 && b.left < a.right + 10 &&
-        a.top < b.bottom + 4 && b.top < a.bottom + 4;
-    };
-    if (_isDragging() && (hint.classList.contains('hint-compact') || hint.classList.contains('hint-raised'))) {
-      const a = hint.getBoundingClientRect(), b = ro.getBoundingClientRect();
-      if (a.left < b.right + 10 && b.left < a.right + 10 && a.top < b.bottom + 4 && b.top < a.bottom + 4) {
-        hint.classList.add('hint-compact', 'hint-raised');
-      }
-      return;
+  const hint = document.querySelector('.add-mic-hint');
+  const ro = _coordEl || document.getElementById('coordDisplay');
+  if (!hint || !ro) return;
+  const overlap = function () {
+    const a = hint.getBoundingClientRect(), b = ro.getBoundingClientRect();
+    return a.width > 0 && b.width > 0 && a.left < b.right + 10 && b.left < a.right + 10 &&
+      a.top < b.bottom + 4 && b.top < a.bottom + 4;
+  };
+  if (_isDragging() && (hint.classList.contains('hint-compact') || hint.classList.contains('hint-raised'))) {
+    const a = hint.getBoundingClientRect(), b = ro.getBoundingClientRect();
+    if (a.left < b.right + 10 && b.left < a.right + 10 && a.top < b.bottom + 4 && b.top < a.bottom + 4) {
+      hint.classList.add('hint-compact', 'hint-raised');
     }
-    hint.classList.remove('hint-compact', 'hint-raised');
-    if (getComputedStyle(hint).display === 'none' || getComputedStyle(ro).display === 'none') return;
-    if (!overlap()) return;
-    hint.classList.add('hint-compact');
-    if (overlap()) hint.classList.add('hint-raised');
-  } catch (e) { /* cosmetic only */ }
+    return;
+  }
+  hint.classList.remove('hint-compact', 'hint-raised');
+  if (getComputedStyle(hint).display === 'none' || getComputedStyle(ro).display === 'none') return;
+  if (!overlap()) return;
+  hint.classList.add('hint-compact');
+  if (overlap()) hint.classList.add('hint-raised');
 }
 
 // Read-out of an item being moved: its name in its colour, then the short position wording.

@@ -6,13 +6,16 @@ import { addMicEdit } from '../01-session/edits.js';
 import { mics } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
 import { _clampMicPoint, _newMicId, nextColor } from '../02-mics/place.js';
-import { hideSelectionBar, hitTestInstrument, hitTestMic, stageCoordFromMouse } from './select.js';
-import { _layoutStagePills, _vh, _vw, showInstruments } from './view.js';
+import { _vh, _vw } from './camera.js';
+import { showInstruments } from './layers.js';
+import { hitTestInstrument, hitTestMic, stageCoordFromMouse } from './pick.js';
+import { hideSelectionBar } from './select.js';
+import { _layoutStagePills } from './view.js';
 
 export let placingMode = false;         // the next press on the stage places a new microphone
 
 export function addMic() {
-  try { _layoutStagePills(); } catch (e) { /* layout only */ }
+  _layoutStagePills();
   hideSelectionBar();
   _setPlacing(true);
 }

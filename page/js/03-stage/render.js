@@ -3,46 +3,25 @@
 // microphones with their polar outlines and labels, then the marquee, back to front.
 
 import { ftIn, useMetric } from '../00-base/units.js';
-import { _panelCorners } from '../model/gobos.js';
-import { _MIC_DEFAULT_COLOR, isFlownStand } from '../model/records.js';
 import { INSTRUMENTS, _chairCorners, _drawnChairSize, instColor } from '../01-session/sections.js';
 import { PANELS, VENUE, getStageD, getStageW, mics, multiInstIds, multiMicIds, selectedId, selectedInstId, selectedPanel } from '../01-session/state.js';
 import { _delayDistLabel, _delayRefPoint, micDelay } from '../02-mics/delay.js';
 import { fmtDelay } from '../model/channels.js';
+import { _panelCorners } from '../model/gobos.js';
+import { _MIC_DEFAULT_COLOR, isFlownStand } from '../model/records.js';
 import { gridFigure, planGrid, riserHeightText } from '../model/units.js';
-import { ctx, project, toRad } from './camera.js';
+import { _dpr, _vh, _vw, ctx, project, toRad } from './camera.js';
+import { marqueeActive, marqueeEndSX, marqueeEndSY, marqueeStartSX, marqueeStartSY } from './gestures.js';
 import { _chairSpillTint, _drawHearingRings, _prepareHearingView } from './hearing-view.js';
 import { _beginLabels, _finishNamePills, _placeNamePill, _placeSectionLabels, _prepareNamePills } from './labels.js';
-import { marqueeActive, marqueeEndSX, marqueeEndSY, marqueeStartSX, marqueeStartSY } from './select.js';
+import { showInstruments } from './layers.js';
+import { _MONO, _fillPoly, _finitePt, _hex6, _pathPoly, _rrect, _seg, _strokePoly } from './paint.js';
+import { _micHeight } from './pick.js';
 import { _IN_SPEAKER_STROKE, _IN_SPEAKER_WIDTH, _chairTint, _drawPolar, _drawStereoWedges, _drawWedgeLabels, _prepareStereoView } from './stereo-view.js';
-import { _dpr, _vh, _vw, showInstruments } from './view.js';
 
 const _sortBufInst = [];
 const _sortBufMics = [];
 const _FONT_SANS = '-apple-system, "Helvetica Neue", Arial, sans-serif';
-export const _MONO = 'DM Mono, monospace';
-
-// Any colour the microphone sanitiser accepts ("#" and 3 to 8 hex digits) as "#rrggbb", so that
-// alpha digits can be appended and channels read. Six digits come back unchanged; three and four
-// are expanded CSS shorthands (a fourth digit, alpha, is dropped); five are padded with "0"; seven
-// and eight keep their first six. Anything else gives the default accent.
-const _hex6Cache = new Map();
-export function _hex6(c) {
-  if (typeof c !== 'string') return _MIC_DEFAULT_COLOR;
-  if (c.length === 7 && /^#[0-9a-fA-F]{6}$/.test(c)) return c;
-  let r = _hex6Cache.get(c);
-  if (r) return r;
-  const m = /^#([0-9a-fA-F]{3,8})$/.exec(c);
-  if (!m) r = _MIC_DEFAULT_COLOR;
-  else {
-    const h = m[1];
-    if (h.length <= 4) r = '#' + h[0] + h[0] + h[1] + h[1] + h[2] + h[2];
-    else r = '#' + (h + '0').slice(0, 6);
-  }
-  if (_hex6Cache.size > 512) _hex6Cache.clear();
-  _hex6Cache.set(c, r);
-  return r;
-}
 
 function lighten(c, amt) {
   const n = parseInt(_hex6(c).slice(1), 16);
@@ -60,45 +39,6 @@ function radGrad(x0, y0, r0, x1, y1, r1) {
 }
 
 // Rounded rectangles where the engine has none.
-
-export function _rrect(x, y, w, h, r) {
-  if (ctx.roundRect) ctx.roundRect(x, y, w, h, r);
-  else ctx.rect(x, y, w, h);
-}
-
-export function _finitePt(p) { return Number.isFinite(p.sx) && Number.isFinite(p.sy); }
-
-function _pathPoly(pts) {
-  if (pts.length < 3) return false;
-  for (let i = 0; i < pts.length; i++) if (!_finitePt(pts[i])) return false;
-  ctx.beginPath();
-  ctx.moveTo(pts[0].sx, pts[0].sy);
-  for (let i = 1; i < pts.length; i++) ctx.lineTo(pts[i].sx, pts[i].sy);
-  ctx.closePath();
-  return true;
-}
-
-export function _fillPoly(pts, fill) {
-  if (!_pathPoly(pts)) return false;
-  ctx.fillStyle = fill;
-  ctx.fill();
-  return true;
-}
-
-export function _strokePoly(pts, stroke, width) {
-  if (!_pathPoly(pts)) return;
-  ctx.strokeStyle = stroke; ctx.lineWidth = width;
-  ctx.stroke();
-}
-
-export function _seg(a, b, stroke, width) {
-  if (!Number.isFinite(a.sx) || !Number.isFinite(b.sx)) return;
-  ctx.beginPath();
-  ctx.moveTo(a.sx, a.sy);
-  ctx.lineTo(b.sx, b.sy);
-  ctx.strokeStyle = stroke; ctx.lineWidth = width;
-  ctx.stroke();
-}
 
 function _seg3(x0, y0, z0, x1, y1, z1, stroke, width) {
   _seg(project(x0, y0, z0), project(x1, y1, z1), stroke, width);
@@ -449,8 +389,6 @@ function _micColor(m) {
   return isFlownStand(m.stand) ? '#5599ff' : _hex6(m.color || _MIC_DEFAULT_COLOR);
 }
 
-export function _micHeight(m) { return m.height ? m.height : 8; }
-
 function _drawDelayLine(m, head) {
   const R = _delayRefPoint();
   const res = R ? micDelay(m, R) : null;
@@ -660,20 +598,18 @@ export function _draw(vw, vh) {
 
 // What this file sets going while the page loads (called from start.js).
 export function _wireRender() {
-  try {
-    const P = window.CanvasRenderingContext2D && CanvasRenderingContext2D.prototype;
-    if (!P || P.roundRect) return;
-    P.roundRect = function (x, y, w, h, r) {
-      r = Math.min(r, w / 2, h / 2);
-      this.moveTo(x + r, y);
-      this.lineTo(x + w - r, y);
-      this.arcTo(x + w, y, x + w, y + r, r);
-      this.lineTo(x + w, y + h - r);
-      this.arcTo(x + w, y + h, x + w - r, y + h, r);
-      this.lineTo(x + r, y + h);
-      this.arcTo(x, y + h, x, y + h - r, r);
-      this.lineTo(x, y + r);
-      this.arcTo(x, y, x + r, y, r);
-    };
-  } catch (e) { /* plain rectangles then */ }
+  const P = window.CanvasRenderingContext2D && CanvasRenderingContext2D.prototype;
+  if (!P || P.roundRect) return;
+  P.roundRect = function (x, y, w, h, r) {
+    r = Math.min(r, w / 2, h / 2);
+    this.moveTo(x + r, y);
+    this.lineTo(x + w - r, y);
+    this.arcTo(x + w, y, x + w, y + r, r);
+    this.lineTo(x + w, y + h - r);
+    this.arcTo(x + w, y + h, x + w - r, y + h, r);
+    this.lineTo(x + r, y + h);
+    this.arcTo(x, y + h, x, y + h - r, r);
+    this.lineTo(x, y + r);
+    this.arcTo(x, y, x + r, y, r);
+  };
 }

@@ -1,126 +1,29 @@
-// Stage view: picking and selection. The floor point under a pointer, the microphone, chair and
-// gobo hit tests, the group selection with its marquee, the floating selection bar, turning a
-// chair or gobo by 15°, making and splitting a stereo pair of the selection, and deleting the
-// selection.
+// Stage view: the selection. The group selection with its marquee, the floating selection bar,
+// turning a chair or gobo by 15°, and making, splitting and swapping a stereo pair of the selection.
 //
 // `selectedId`, `selectedInstId`, `selectedPanel`, `multiMicIds` and `multiInstIds` are declared
 // with the session state. `selectedPanel` holds the selected record of `PANELS` itself.
 
 import { toScreen } from '../00-base/screen.js';
 import { toast } from '../00-base/toasts.js';
-import { _commitEdit, clearSelection, setSelection } from '../01-session/commit.js';
-import { changeChair, changeLayout, deleteEdit } from '../01-session/edits.js';
+import { _commitEdit, setSelection } from '../01-session/commit.js';
+import { changeChair, changeLayout } from '../01-session/edits.js';
 import { makeStereoPair, pairOf, splitStereoPair, swapStereoPair } from '../01-session/pairs.js';
 import { INSTRUMENTS, _chairFacing, _section } from '../01-session/sections.js';
 import { PANELS, mics, multiInstIds, multiMicIds, selectedId, selectedInstId, selectedPanel, setMultiSelection } from '../01-session/state.js';
-import { _undoAction, undoStack } from '../01-session/undo.js';
+import { undoStack } from '../01-session/undo.js';
 import { selectedMicIds } from '../02-mics/aim.js';
 import { _hideEditForm } from '../02-mics/form.js';
 import { _micById } from '../02-mics/state.js';
-import { _panelCorners } from '../model/gobos.js';
-import { _plural, num } from '../model/values.js';
-import { azimuth, elevation, panX, panY, project, toRad, zoom } from './camera.js';
-import { removePanel } from './gobos.js';
-import { getCanvasRect } from './overlays.js';
-import { _micHeight } from './render.js';
-import { _vh, _vw, draw, showInstruments } from './view.js';
-
-export let marqueeActive = false;
-export function setMarqueeActive(v) { marqueeActive = v; return v; }
-export let marqueeStartSX = 0, marqueeStartSY = 0, marqueeEndSX = 0, marqueeEndSY = 0;
-export function setMarqueeEndSY(v) { marqueeEndSY = v; return v; }
-export function setMarqueeStartSY(v) { marqueeStartSY = v; return v; }
-export function setMarqueeEndSX(v) { marqueeEndSX = v; return v; }
-export function setMarqueeStartSX(v) { marqueeStartSX = v; return v; }
-export let multiDragActive = false;
-export function setMultiDragActive(v) { multiDragActive = v; return v; }
-export let multiDragLastPos = null;
-export function setMultiDragLastPos(v) { multiDragLastPos = v; return v; }
-export const multiDragStartPositions = new Map();
-
-// Single drags (mouse) of a microphone, a chair or a gobo.
-export let draggingMic = null, dragStartPos = null;
-export function setDragStartPos(v) { dragStartPos = v; return v; }
-export function setDraggingMic(v) { draggingMic = v; return v; }
-export let draggingInst = null, instDragStart = null;
-export function setInstDragStart(v) { instDragStart = v; return v; }
-export function setDraggingInst(v) { draggingInst = v; return v; }
-export let draggingPanel = null, panelDragStart = null, _panelsBeforeDrag = null;
-export function _setPanelsBeforeDrag(v) { _panelsBeforeDrag = v; return v; }
-export function setPanelDragStart(v) { panelDragStart = v; return v; }
-export function setDraggingPanel(v) { draggingPanel = v; return v; }
+import { num } from '../model/values.js';
+import { project } from './camera.js';
+import { marqueeEndSX, marqueeEndSY, marqueeStartSX, marqueeStartSY, multiDragStartPositions, setMarqueeActive } from './gestures.js';
+import { showInstruments } from './layers.js';
+import { draw } from './view.js';
 
 // The selected gobo record, or null (an index or any other leftover value reads as none).
 export function _selPanel() {
   return selectedPanel && typeof selectedPanel === 'object' ? selectedPanel : null;
-}
-
-// Client position of a pointer → view coordinates (canvas CSS pixels).
-export function _viewPoint(clientX, clientY) {
-  const r = getCanvasRect();
-  return {
-    sx: (clientX - r.left) * _vw() / (r.width || 1),
-    sy: (clientY - r.top) * _vh() / (r.height || 1)
-  };
-}
-
-export function stageCoordFromMouse(sx, sy) {
-  const t = toRad(azimuth), f = toRad(elevation), k = 2 * zoom;
-  const a = (sx - (_vw() / 2 + panX)) / k;
-  const s = (0.42 * _vh() + panY - sy) / (k * Math.sin(f));
-  return { x: a * Math.cos(t) + s * Math.sin(t), z: -a * Math.sin(t) + s * Math.cos(t) };
-}
-
-function _dist(p, sx, sy) { return Math.hypot(p.sx - sx, p.sy - sy); }
-
-export function hitTestMic(sx, sy, r) {
-  if (r === undefined) r = 14;
-  let best = null, bestD = r;
-  for (const m of mics) {
-    const d = Math.min(_dist(project(m.x, _micHeight(m), m.z), sx, sy), _dist(project(m.x, 0, m.z), sx, sy));
-    if (d < bestD || (best && d === bestD && m.z < best.z)) { best = m; bestD = d; }
-  }
-  return best;
-}
-
-export function hitTestInstrument(sx, sy, r) {
-  if (r === undefined) r = 16;
-  let best = null, bestD = r;
-  for (const c of INSTRUMENTS) {
-    let d = _dist(project(c.x, 0, c.z), sx, sy);
-    if (c.riser && c.riser.h > 0) d = Math.min(d, _dist(project(c.x, c.riser.h, c.z), sx, sy));
-    if (d < bestD || (best && d === bestD && c.z < best.z)) { best = c; bestD = d; }
-  }
-  return best;
-}
-
-function _pointInPoly(x, y, poly) {
-  let inside = false;
-  for (let i = 0, j = poly.length - 1; i < poly.length; j = i++) {
-    const a = poly[i], b = poly[j];
-    if ((a.sy > y) !== (b.sy > y)) {
-      const den = (b.sy - a.sy) || 1e-9;
-      if (x < (b.sx - a.sx) * (y - a.sy) / den + a.sx) inside = !inside;
-    }
-  }
-  return inside;
-}
-
-export function hitTestPanel(sx, sy) {
-  for (let i = PANELS.length - 1; i >= 0; i--) {
-    const p = PANELS[i];
-    const cs = _panelCorners(p);
-    const bot = cs.map(function (c) { return project(c[0], 0, c[1]); });
-    if (_pointInPoly(sx, sy, bot)) return p;
-    if (p.h > 0) {
-      const top = cs.map(function (c) { return project(c[0], p.h, c[1]); });
-      for (let n = 0; n < 4; n++) {
-        const n1 = (n + 1) % 4;
-        if (_pointInPoly(sx, sy, [bot[n], bot[n1], top[n1], top[n]])) return p;
-      }
-    }
-  }
-  return null;
 }
 
 export function multiCount() { return multiMicIds.size + multiInstIds.size; }
@@ -163,7 +66,7 @@ function _micBarName(m) {
 }
 
 export function finishMarquee() {
-  marqueeActive = false;
+  setMarqueeActive(false);
   const x0 = Math.min(marqueeStartSX, marqueeEndSX), x1 = Math.max(marqueeStartSX, marqueeEndSX);
   const y0 = Math.min(marqueeStartSY, marqueeEndSY), y1 = Math.max(marqueeStartSY, marqueeEndSY);
   if (x1 - x0 < 4 && y1 - y0 < 4) { draw(); return; }
@@ -209,15 +112,13 @@ export function updateMultiSelectionBar() {
 export function showSelectionBar(label, name) {
   const bar = document.getElementById('selectionBar');
   if (!bar) return;
-  try {
-    const pane = document.querySelector('.stage-pane');
-    const coarse = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
-    if (!coarse && !(pane && pane.classList.contains('fake-fullscreen'))) {
-      const tb = document.getElementById('toolbarWrap') || document.getElementById('stageToolbar');
-      bar.style.top = ((tb ? tb.offsetHeight : 0) + 10) + 'px';
-      bar.style.bottom = 'auto';
-    }
-  } catch (e) { /* the style sheet places it */ }
+  const pane = document.querySelector('.stage-pane');
+  const coarse = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+  if (!coarse && !(pane && pane.classList.contains('fake-fullscreen'))) {
+    const tb = document.getElementById('toolbarWrap') || document.getElementById('stageToolbar');
+    bar.style.top = ((tb ? tb.offsetHeight : 0) + 10) + 'px';
+    bar.style.bottom = 'auto';
+  }
   if (label !== 'Gobo / diffuser') setSelection({ panel: null });
   const l = document.getElementById('selBarLabel'), nm = document.getElementById('selBarName');
   if (l) l.textContent = label;
@@ -328,54 +229,3 @@ export function rotateSelectedInst(deg) {
   _syncSelRot();
 }
 
-// A deletion notice whose "Undo" takes back that deletion only: once another entry has been
-// recorded (or this one undone) the button does nothing.
-function _undoToast(text, entry) {
-  toast(text, 'info', 5000, _undoAction(entry));
-}
-
-export function deleteSelected() {
-  if (multiCount() > 0) {
-    const entry = deleteEdit({ mics: [...multiMicIds], chairs: [...multiInstIds], group: true });
-    if (!entry) {
-      // A group of items that no longer exist: nothing to delete and nothing to undo.
-      clearMultiSelect();
-      hideSelectionBar();
-      draw();
-      return;
-    }
-    clearMultiSelect();
-    clearSelection();
-    _commitEdit(entry, { mics: true, seating: true, selection: true });
-    _undoToast(_plural(entry.mics.length + entry.insts.length, 'item') + ' deleted', entry);
-    return;
-  }
-  const gob = _selPanel();
-  if (gob) { removePanel(gob); return; }
-  if (selectedInstId != null) {
-    removeInstrumentFromPlot(selectedInstId);
-    setSelection({ chair: null });
-    hideSelectionBar();
-    return;
-  }
-  if (selectedId != null) {
-    const entry = deleteEdit({ mics: [selectedId] });
-    setSelection({ mic: null, editing: null });
-    _commitEdit(entry, { mics: true, selection: true });
-    if (entry) _undoToast((entry.mic.name || 'Mic') + ' deleted', entry);
-  }
-}
-
-export function removeInstrumentFromPlot(id) {
-  const entry = deleteEdit({ chairs: [id] });
-  if (!entry) return;
-  if (selectedInstId === id) {
-    setSelection({ chair: null });
-    hideSelectionBar();
-  }
-  setMultiSelection({ chairs: [...multiInstIds].filter(x => x !== id) });
-  _commitEdit(entry, { seating: true });
-  // The toast's Undo brings back this chair only: after a later edit it does nothing rather
-  // than revert that edit.
-  toast('Instrument removed', 'info', 5000, _undoAction(entry));
-}

@@ -15,10 +15,10 @@ import { micPattern } from '../model/catalogue.js';
 import { sourceOf } from '../model/paths.js';
 import { micAim, micPatternOf, patternGain } from '../model/patterns.js';
 import { pairCentreMic, pairWedgeDrawn, pairWedgeReach, stereoImager } from '../model/stereo.js';
-import { ctx, project, toRad, zoom } from './camera.js';
+import { _vh, _vw, ctx, project, toRad, zoom } from './camera.js';
 import { _measure } from './labels.js';
-import { _MONO, _fillPoly, _finitePt, _rrect, _seg } from './render.js';
-import { _vh, _vw, showInstruments } from './view.js';
+import { showInstruments } from './layers.js';
+import { _MONO, _fillPoly, _finitePt, _rrect, _seg } from './paint.js';
 
 const _POLAR_PX = 28;             // the outline's largest radius on screen, CSS px (the head is 9)
 const _POLAR_PX_HI = 34;          // the same for a selected or grouped microphone (head 11)

@@ -14,11 +14,13 @@ import { _clampTo } from '../model/values.js';
 import { _setCameraUserSet, _setSlider, activeTool, azimuth, canvas, elevation, panX, panY, setAzimuth, setElevation, setPanX, setPanY, setZoom, zoom } from './camera.js';
 import { _lpPoint, _lpTimer, _setLpPoint, _setLpTimer, showMicCtxMenu } from './context-menu.js';
 import { selectPanel } from './gobos.js';
+import { showInstruments } from './layers.js';
 import { _STAND_BOUNDS, _dragTo, _micReadout, _placeAtFloor } from './mouse.js';
 import { invalidateCanvasRect, setCoordDisplay } from './overlays.js';
+import { _viewPoint, hitTestInstrument, hitTestMic, hitTestPanel, stageCoordFromMouse } from './pick.js';
 import { placingMode } from './placing.js';
-import { _instBarName, _viewPoint, clearMultiSelect, hitTestInstrument, hitTestMic, hitTestPanel, showSelectionBar, stageCoordFromMouse } from './select.js';
-import { draw, resizeCanvas, showInstruments } from './view.js';
+import { _instBarName, clearMultiSelect, showSelectionBar } from './select.js';
+import { draw, resizeCanvas } from './view.js';
 
 let _tPinchDist = null;   // distance of the first two touches at the last pinch step
 let _tPinchMid = null;    // their midpoint then
@@ -225,7 +227,12 @@ function _setPanelHeight(panel, h) {
 }
 
 function _storePanelLayout(key, value) {
-  try { _store.set(key, value); } catch (e) { /* the layout is not kept */ }
+  try {
+    _store.set(key, value);
+  } catch (e) {
+    // storage full or refused (a DOMException): the panel keeps its place until the page closes
+    if (!(e instanceof DOMException)) throw e;
+  }
 }
 
 /** Whether the side panel is docked: folded down to its handle. */

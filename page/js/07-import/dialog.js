@@ -1,13 +1,9 @@
-// The import dialog: opening, closing, the tab switch and the shared Analyse button.
+// The import dialog: opening it (on its documents tab too), closing it, and the tab switch.
 
 import { toScreen } from '../00-base/screen.js';
 import { _store } from '../00-base/store.js';
 import { _syncAiModeUI } from '../06-ai/access.js';
-import { _briefChanged, analyseFromBrief } from './docs-brief.js';
-import { analyseFromDocuments } from './docs-reading.js';
-import { analyseForLayout } from './layout.js';
-import { analyseForMics } from './mics.js';
-import { analyseForSketch } from './sketch.js';
+import { _briefChanged } from './brief-field.js';
 import { _PHOTO_TABS, _VISION_TABS, _demoReturnMode, _setDemoReturnModeValue, mediaItems, setVisionModeValue, visionMode } from './state.js';
 
 export function openPhotoModal(tab) {
@@ -55,16 +51,13 @@ export function setVisionMode(tab) {
   }
   _applyImportVisibility();
   if (tab === 'brief') {
-    try { _briefChanged(); } catch (e) { /* the button keeps its state */ }
+    _briefChanged();
   }
 }
 
-export function runAnalysis() {
-  switch (visionMode) {
-    case 'mics': analyseForMics(); break;
-    case 'layout': analyseForLayout(); break;
-    case 'sketch': analyseForSketch(); break;
-    case 'brief': analyseFromBrief(); break;
-    default: analyseFromDocuments(); break;
-  }
+// Brings the import dialog up on its documents tab, where a draft is reviewed.
+export function _openDocsTab() {
+  const modal = document.getElementById('photoModal');
+  if (!modal || !modal.classList.contains('active')) openPhotoModal('docs');
+  setVisionMode('docs');
 }

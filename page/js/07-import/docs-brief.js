@@ -15,6 +15,7 @@ import { showAnalysing, showDone, showError } from '../06-ai/status.js';
 import { _SESSION_CAPS, _readNote } from '../model/session-record.js';
 import { escHtml } from '../model/text.js';
 import { _isObj, _own, _plural, num } from '../model/values.js';
+import { _BRIEF_MIN, _briefChanged, _briefRunning, _briefText, _setBriefRunning } from './brief-field.js';
 import { _docBuildSession, _finiteOrNaN } from './docs-draft.js';
 import { _chairPart } from './docs-names.js';
 import { _docText } from './docs-normalise.js';
@@ -24,7 +25,6 @@ import { _ctxStage } from './state.js';
 
 const _BRIEF_ENSEMBLES = ['american', 'philly', 'chamber', 'strings'];
 const _BRIEF_SYSTEM = 'You are a senior classical recording engineer drafting a session setup for a colleague. Be practical and conventional; follow the brief over your own taste. Respond ONLY with the JSON requested.';
-const _BRIEF_MIN = 8;
 
 // The prompt's lines; «…» marks the places filled in by _briefPrompt.
 const _BRIEF_LINES = [
@@ -64,29 +64,9 @@ const _BRIEF_LINES = [
 
 // The pending brief draft: {built, ensemble, summary}, or null.
 export let briefResult = null;
-// Runs of the brief drafting; only the latest may leave its draft, and only one runs at a time.
+// Runs of the brief drafting; only the latest may leave its draft, and only one runs at a time
+// (_briefRunning).
 let _briefRun = 0;
-let _briefRunning = false;
-
-function _briefText() {
-  const el = document.getElementById('briefText');
-  return el ? el.value : '';
-}
-
-export function _briefChanged() {
-  const btn = document.getElementById('btnAnalyse-brief');
-  if (btn) btn.disabled = _briefRunning || _briefText().trim().length < _BRIEF_MIN;
-}
-
-export function _briefAdd(phrase) {
-  const el = document.getElementById('briefText');
-  if (!el) return;
-  const t = el.value.trim();
-  if (t.includes(phrase)) return;
-  el.value = t ? t.replace(/[.\s]+$/, '') + '. ' + phrase : phrase;
-  _briefChanged();
-  try { el.focus(); } catch (e) { /* focus only */ }
-}
 
 function _briefMicLines(list) {
   if (!list.length) return 'none';
@@ -178,7 +158,7 @@ export async function analyseFromBrief() {
   const aiRun = showAnalysing('Drafting the setup…', 'Channel list, models, stands, heights and seating from your brief', false, 'brief');
   briefResult = null;
   const run = ++_briefRun;
-  _briefRunning = true;
+  _setBriefRunning(true);
   try {
     const text = await askModel([{ type: 'text', text: _briefPrompt(brief) }], _BRIEF_SYSTEM, { schema: SCHEMA_BRIEF, run: aiRun });
     const reply = parseJsonRobust(text);
@@ -205,7 +185,7 @@ export async function analyseFromBrief() {
   } catch (err) {
     if (run === _briefRun) showError(err && err.name === 'CancelledError' ? 'Cancelled' : 'Draft: ' + (err && err.message ? err.message : String(err)), 'brief');
   } finally {
-    if (run === _briefRun) _briefRunning = false;
+    if (run === _briefRun) _setBriefRunning(false);
     _briefChanged();
   }
 }

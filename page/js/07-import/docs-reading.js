@@ -6,17 +6,14 @@ import { askModel } from '../06-ai/request.js';
 import { SCHEMA_DOC_LIST, SCHEMA_DOC_PLOT } from '../06-ai/schemas.js';
 import { setBodyText, showAnalysing, showDone, showError } from '../06-ai/status.js';
 import { _isObj, _plural } from '../model/values.js';
+import { _openDocsTab } from './dialog.js';
 import { _docBuildSession } from './docs-draft.js';
 import { _DOC_LIST_PROMPT, _docListContext, _docPlotPrompt } from './docs-prompts.js';
 import { _docsGen, _enableDocImport, _renderDocPreview, _setDocsGen, setDocImportResult } from './docs-review.js';
-import { _syncDocParseBtn, docFiles, docToContentBlock } from './docs-slots.js';
-import { _openDocsTab } from './docs-table.js';
+import { _docsRunning, _setDocsRunning, _syncDocParseBtn, docFiles, docToContentBlock } from './docs-slots.js';
 import { _entries, parseJsonRobust } from './reader.js';
 
 const _DOC_SYSTEM = 'You are a meticulous assistant to a professional recording engineer. You transcribe input lists and read mic plots exactly as drawn and written; you never invent data. Respond ONLY with the JSON requested.';
-
-// True while a reading runs: a second press of Parse waits for it instead of starting another.
-export let _docsRunning = false;
 
 function _docsErrorText(err) {
   if (err && err.name === 'CancelledError') return 'Cancelled';
@@ -58,7 +55,7 @@ export async function analyseFromDocuments() {
   const gen = _setDocsGen(_docsGen + 1);
   const importBtn = document.getElementById('btnImport-docs');
   if (importBtn) importBtn.disabled = true;
-  _docsRunning = true;
+  _setDocsRunning(true);
   _syncDocParseBtn();
   try {
     let list = null, plot = null;
@@ -84,7 +81,7 @@ export async function analyseFromDocuments() {
   } catch (err) {
     if (gen === _docsGen) showError(_docsErrorText(err), 'docs');
   } finally {
-    _docsRunning = false;
+    _setDocsRunning(false);
     _syncDocParseBtn();
   }
 }

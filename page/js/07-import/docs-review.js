@@ -99,7 +99,7 @@ export function _draftLayout(instruments, panels) {
 export function _finishDraftCommit(label, entries, seating, replaced, venue) {
   const entry = _oneStep(label, entries, changeVenueWithin(venue));
   if (entry) _commitEdit(entry, { selection: replaced, resetPoint: seating });
-  try { closePhotoModal(); } catch (e) { /* the dialog may be missing */ }
+  closePhotoModal();
 }
 
 // Commits a draft in replace mode; the steps are the same whichever tab made the draft. The draft

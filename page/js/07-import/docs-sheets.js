@@ -9,11 +9,10 @@ import { _sessionName } from '../01-session/autosave.js';
 import { mics } from '../01-session/state.js';
 import { _delayRefPoint } from '../02-mics/delay.js';
 import { _channelTable } from '../02-mics/input-table.js';
-import { _cleanName, _cutUnits, escHtml } from '../model/text.js';
-import { _plural } from '../model/values.js';
+import { _cleanName, _cutUnits } from '../model/text.js';
 import { _docText } from './docs-normalise.js';
-import { _TABLE_MAX_ROWS, _clearDocPreview, _importTableRows, _tableCell, _tableFailed, _tableToList } from './docs-table.js';
-import { _fileHead } from './intake.js';
+import { _TABLE_MAX_ROWS, _tableCell, _tableToList } from './docs-scan.js';
+import { _fileHead } from './file-kinds.js';
 
 export const _SHEET_LIMITS = {
   fileBytes: 16 * 1024 * 1024,       // the file as chosen
@@ -28,11 +27,6 @@ export const _SHEET_LIMITS = {
 const _SHEET_EXT = /\.(xlsx|xlsm|xlsb|xls|ods)$/i;
 const _SHEET_TYPE = /spreadsheetml|ms-excel|opendocument\.spreadsheet/i;
 const _XLSX_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
-
-// The workbook whose sheets the documents tab offers: { name, sheets, at } (or null).
-let _sheetBook = null;
-// Every workbook read takes a new number; one that finishes after a later one is dropped.
-let _sheetTurn = 0;
 
 /** A workbook by its name or type. */
 export function _isSheetName(file) {
@@ -72,12 +66,16 @@ function _sheetClaim(r) {
   return said ? ' (' + said + ')' : '';
 }
 
-
-function _sheetFailureText(name, code, detail) {
+export function _sheetFailureText(name, code, detail) {
   const n = '"' + (name || 'the file') + '"';
   const csv = ' Or export the sheet as CSV and load that.';
   let read = null;
-  try { read = JSON.parse(String(detail)); } catch (e) { /* a plain count */ }
+  try {
+    read = JSON.parse(String(detail));
+  } catch (e) {
+    // a plain count, or no detail at all, is no JSON: the claim stays unsaid
+    if (!(e instanceof SyntaxError)) throw e;
+  }
   const claim = _sheetClaim(read);
   if (claim) detail = '';
   switch (code) {
@@ -111,12 +109,12 @@ function _takeSheetWorker() {
 }
 
 function _keepSheetWorker(worker) {
-  if (_sheetIdle.worker) { try { worker.terminate(); } catch (e) { /* already ended */ } return; }
+  if (_sheetIdle.worker) { worker.terminate(); return; }
   _sheetIdle.worker = worker;
   _sheetIdle.timer = setTimeout(() => {
     if (_sheetIdle.worker !== worker) return;
     _sheetIdle.worker = null;
-    try { worker.terminate(); } catch (e) { /* already ended */ }
+    worker.terminate();
   }, _SHEET_IDLE_MS);
 }
 
@@ -136,7 +134,7 @@ export function _sheetWorkerRun(msg, transfer) {
       worker.onmessage = null;
       worker.onerror = null;
       if (keep) _keepSheetWorker(worker);
-      else { try { worker.terminate(); } catch (e) { /* already ended */ } }
+      else worker.terminate();
       fn(v);
     };
     const timer = setTimeout(() => finish(reject, { code: 'timeout' }), _SHEET_LIMITS.timeMs);
@@ -195,67 +193,6 @@ export function _firstTableSheet(sheets) {
     if (unheaded < 0) unheaded = i;
   }
   return unheaded < 0 ? 0 : unheaded;
-}
-
-/**
- * Reads a workbook's bytes into the documents tab's review. Resolves true when a draft is shown;
- * never rejects: whatever fails ends in a notice.
- */
-export async function _importSheetBytes(buf, name) {
-  const turn = ++_sheetTurn;
-  let sheets;
-  try {
-    sheets = await _readWorkbook(buf);
-  } catch (e) {
-    if (turn !== _sheetTurn) return false;
-    _clearDocPreview(_sheetFailureText(name, e && e.code, e && e.detail));
-    return false;
-  }
-  if (turn !== _sheetTurn) return false;
-  try {
-    _sheetBook = { name, sheets, at: _firstTableSheet(sheets) };
-  } catch (e) { return _tableFailed('"' + name + '"', e); }
-  return _showSheet(_sheetBook.at);
-}
-
-export async function _importSheetFile(file) {
-  const name = (file && file.name) || 'the file';
-  if (file.size > _SHEET_LIMITS.fileBytes) {
-    ++_sheetTurn;
-    _clearDocPreview(_sheetFailureText(name, 'file-too-large'));
-    return false;
-  }
-  let buf;
-  try { buf = await file.arrayBuffer(); } catch (e) { _clearDocPreview('Couldn’t read "' + name + '".'); return false; }
-  return _importSheetBytes(buf, name);
-}
-
-// The sheet chooser above the review: the sheet read, and the others to read instead.
-function _sheetChoiceHtml(book) {
-  if (!book || book.sheets.length < 2) return '';
-  const opts = book.sheets.map((s, i) => '<option value="' + i + '"' + (i === book.at ? ' selected' : '') + '>' + escHtml(s.name) + '</option>').join('');
-  return '<div id="sheetChoice" class="sheet-choice" style="font-size:10.5px;color:var(--muted);margin-bottom:6px">'
-    + '<label>Sheet <select id="sheetChoiceSelect" aria-label="Sheet to read" data-change="chooseSheet">' + opts + '</select></label>'
-    + ' · ' + _plural(book.sheets.length - 1, 'other sheet') + ' in this workbook</div>';
-}
-
-function _showSheet(at) {
-  const book = _sheetBook;
-  if (!book || !book.sheets[at]) return false;
-  book.at = at;
-  const sheet = book.sheets[at];
-  const label = '"' + book.name + '", sheet "' + sheet.name + '"';
-  const ok = _importTableRows(_sheetTableRows(sheet), label, 'No channel rows found in ' + label + '. Pick another sheet, or put a header row (Ch, Source, Mic…) above the channels and load it again.');
-  const res = document.getElementById('aiResults-docs');
-  if (res) res.insertAdjacentHTML('afterbegin', _sheetChoiceHtml(book));
-  return ok;
-}
-
-/** Reads another sheet of the workbook in review (the sheet chooser). */
-export function chooseSheet(value) {
-  const at = Number(value);
-  if (!_sheetBook || !Number.isInteger(at)) return;
-  _showSheet(at);
 }
 
 // ── writing ────────────────────────────────────────────────────────────────────

@@ -7,13 +7,13 @@ import { askModel } from '../06-ai/request.js';
 import { setBodyText, showAnalysing, showDone } from '../06-ai/status.js';
 import { escHtml } from '../model/text.js';
 import { _clampTo, _isObj, _plural, num } from '../model/values.js';
-import { _unlessAllFailed } from './intake.js';
-import { sampleFrames } from './library.js';
-import { _MIC_MAX_FRAMES, _fillPassDots, _imageBlock, _markDot } from './mics.js';
+import { _imageBlock, sampleFrames } from './library.js';
+import { _MIC_MAX_FRAMES } from './mics.js';
 import { _layoutCoordPrompt, _layoutObservePrompt, _layoutStageContext, _valueText } from './prompts.js';
 import { _entries, _readReply } from './reader.js';
 import { _PARTIAL_NOTE, _dispLen, _leadNum } from './review.js';
-import { _ctxStage, _importRun, mediaItems, setDetectedLayout } from './state.js';
+import { _fillPassDots, _importRun, _markDot, _unlessAllFailed } from './runs.js';
+import { _ctxStage, mediaItems, setDetectedLayout } from './state.js';
 
 const _LAYOUT_SYSTEM = 'You are an expert orchestral stage manager and stage director. You have 30 years of experience reading stage plots and seating charts. Always respond with ONLY valid JSON — no markdown, no preamble, no text outside the JSON object.';
 const _LAYOUT_SEND = 5;

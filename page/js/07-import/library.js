@@ -6,8 +6,9 @@ import { resetAiStatus } from '../06-ai/status.js';
 import { escHtml } from '../model/text.js';
 import { _plural, num } from '../model/values.js';
 import { _applyImportVisibility } from './dialog.js';
-import { _VISION_MAX, _encodeFitted, _libraryRenderTimer, _setLibraryRenderTimer } from './intake.js';
-import { _PHOTO_TABS, _importRunning, _itemIdCounter, _setItemIdCounter, detectedSketch, mediaItems, setDetectedLayout, setDetectedMics, setMediaItems } from './state.js';
+import { _VISION_MAX, _encodeFitted } from './prepare.js';
+import { _importRunning } from './runs.js';
+import { _PHOTO_TABS, _itemIdCounter, _setItemIdCounter, detectedSketch, mediaItems, setDetectedLayout, setDetectedMics, setMediaItems } from './state.js';
 
 const _AUTO_FRAMES = 5;
 const _MIN_AUTO_SECONDS = 0.5;
@@ -243,3 +244,11 @@ function _thumbWhenSeen(img) {
   }
   _thumbObserver.observe(img);
 }
+
+export function _imageBlock(frame) {
+  return { type: 'image', source: { type: 'base64', media_type: frame.mimeType || 'image/jpeg', data: frame.base64 } };
+}
+
+export let _libraryRenderTimer = null;
+
+export function _setLibraryRenderTimer(v) { _libraryRenderTimer = v; return v; }

@@ -2,74 +2,29 @@
 // request per batch of up to three frames, then a synthesis that merges the batches (skipped for
 // a single batch without a reference list, whose observations are mapped directly).
 
-import { _isCancelledError, runWithConcurrency } from '../06-ai/cancel.js';
+import { runWithConcurrency } from '../06-ai/cancel.js';
 import { askModel } from '../06-ai/request.js';
 import { SCHEMA_MIC_FINAL, SCHEMA_MIC_OBS } from '../06-ai/schemas.js';
 import { setBodyText, showAnalysing } from '../06-ai/status.js';
-import { escHtml } from '../model/text.js';
 import { _isObj, _plural } from '../model/values.js';
-import { _unlessAllFailed } from './intake.js';
-import { getAllFrames, sampleFrames } from './library.js';
+import { _imageBlock, getAllFrames, sampleFrames } from './library.js';
 import { _MIC_REF_PROMPT } from './prompts-text.js';
 import { _fillText, _micBatchHeader, _micBatchPrompt, _micStageContext, _micSynthPrompt } from './prompts.js';
 import { _entries, _readReply } from './reader.js';
 import { getRefPlotContent } from './refplot.js';
 import { _directMicRecords, _reviewMicRecords, _showDetectedMics } from './review.js';
-import { _ctxStage, _importRun, mediaItems } from './state.js';
+import { _failDot, _fillPassDots, _importRun, _markDot, _unlessAllFailed } from './runs.js';
+import { _ctxStage, mediaItems } from './state.js';
 
 const _MIC_SYSTEM = 'You are an expert orchestral recording engineer with 20 years of experience placing and identifying microphones on concert stages. Respond with ONLY valid JSON.';
 export const _MIC_MAX_FRAMES = 24;
 const _MIC_BATCH = 3;
-
-export function _imageBlock(frame) {
-  return { type: 'image', source: { type: 'base64', media_type: frame.mimeType || 'image/jpeg', data: frame.base64 } };
-}
-
-// The row of progress dots of a photo tab, made once inside its pass indicator and refilled by
-// every run: dots is a list of [id, label, extra style].
-export function _fillPassDots(tab, dots) {
-  const ind = document.getElementById('passIndicator-' + tab);
-  if (!ind) return;
-  let box = document.getElementById('batchDotsContainer-' + tab);
-  if (!box) {
-    ind.innerHTML = '';
-    box = document.createElement('span');
-    box.id = 'batchDotsContainer-' + tab;
-    box.style.cssText = 'display:flex;align-items:center;gap:4px;flex-wrap:wrap';
-    ind.appendChild(box);
-  }
-  box.innerHTML = dots.map(([id, label, style]) =>
-    '<span id="' + id + '" class="pass-dot"' + (style ? ' style="' + style + '"' : '') + '></span><span class="pass-label">' + escHtml(label) + '</span>').join('');
-}
-
-export function _markDot(id, state, title) {
-  const d = document.getElementById(id);
-  if (!d) return;
-  d.className = 'pass-dot' + (state ? ' ' + state : '');
-  if (title !== undefined) d.title = title;
-}
-
-// The state a pass's dot ends in when its request fails: "failed" with the reason as its tooltip,
-// or, for a cancellation, back to the plain dot; never left pulsing as active.
-function _failDot(id, e, what) {
-  if (_isCancelledError(e)) _markDot(id, '');
-  else _markDot(id, 'failed', what + ' failed: ' + _errorText(e));
-}
-
-// When a run ends in an error, every dot of its tab still active failed with it.
-export function _failActiveDots(tab, e) {
-  const box = document.getElementById('passIndicator-' + tab);
-  if (!box) return;
-  for (const d of box.querySelectorAll('.pass-dot.active')) _failDot(d.id, e, 'This pass');
-}
 
 function _chunk(list, size) {
   const out = [];
   for (let i = 0; i < list.length; i += size) out.push(list.slice(i, i + size));
   return out;
 }
-
-export function _errorText(e) { return e && e.message ? e.message : String(e); }
 
 export async function analyseForMics() {
   const tab = 'mics';

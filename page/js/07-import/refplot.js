@@ -2,7 +2,7 @@
 // the photo analysis reads first and sends along with every batch of photos.
 
 import { toast } from '../00-base/toasts.js';
-import { _imageFileForApi } from './intake.js';
+import { _imageFileForApi } from './prepare.js';
 
 export let refPlotBase64 = null;
 export let refPlotMimeType = 'image/jpeg';

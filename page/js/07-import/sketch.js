@@ -9,11 +9,12 @@ import { SCHEMA_SKETCH } from '../06-ai/schemas.js';
 import { showAnalysing, showDone } from '../06-ai/status.js';
 import { escHtml } from '../model/text.js';
 import { _clampTo, _isObj, _plural, num } from '../model/values.js';
-import { _imageBlock } from './mics.js';
+import { _imageBlock } from './library.js';
 import { _sketchSystemText, _valueText } from './prompts.js';
 import { _entries, _readReply } from './reader.js';
 import { _PARTIAL_NOTE, _orNum, _wholeNum, _withModelAimPattern } from './review.js';
-import { _ctxStage, _importRun, _showCtxStage, detectedSketch, mediaItems } from './state.js';
+import { _importRun } from './runs.js';
+import { _ctxStage, _showCtxStage, detectedSketch, mediaItems } from './state.js';
 
 const _SKETCH_MAX_PAGES = 6;
 const _SKETCH_MIC_COLOR = '#5599dd';

@@ -3,9 +3,7 @@
 // replaces a tab's results.
 
 import { formatHeightDisp, useMetric } from '../00-base/units.js';
-import { showError } from '../06-ai/status.js';
 import { DEFAULT_STAGE, IMPORT_STAGE_RANGE, _importStageSize } from '../model/records.js';
-import { _errorText, _failActiveDots } from './mics.js';
 
 export let visionMode = 'mics';
 export function setVisionModeValue(v) { visionMode = v; return v; }          // the current tab: "mics", "layout", "docs", "sketch" or "brief"
@@ -23,42 +21,6 @@ export function _setDemoReturnModeValue(v) { _demoReturnMode = v; return v; }   
 
 export const _VISION_TABS = ['mics', 'layout', 'docs', 'sketch', 'brief'];
 export const _PHOTO_TABS = ['mics', 'layout', 'sketch'];
-
-// Per tab: the number of the newest run, and whether one is running. A run writes its results
-// only while it is still the newest of its tab, and the library keeps a running tab's Analyse
-// button disabled.
-const _importRuns = { mics: 0, layout: 0, sketch: 0 };
-export const _importRunning = { mics: false, layout: false, sketch: false };
-
-function _startImportRun(tab) {
-  _importRuns[tab] += 1;
-  _importRunning[tab] = true;
-  return _importRuns[tab];
-}
-
-function _isNewestRun(tab, run) { return _importRuns[tab] === run; }
-
-function _endImportRun(tab, run) {
-  if (_isNewestRun(tab, run)) _importRunning[tab] = false;
-}
-
-// Runs one analysis of a tab as its newest run: `work(live)` does it, `live()` telling whether it
-// is still the newest run of the tab (only then may it show what it found). A failure of the
-// newest run marks the tab's passes under way as failed and shows why.
-export async function _importRun(tab, work) {
-  const run = _startImportRun(tab);
-  const live = () => _isNewestRun(tab, run);
-  try {
-    await work(live);
-  } catch (e) {
-    if (live()) {
-      _failActiveDots(tab, e);
-      showError(_errorText(e), tab);
-    }
-  } finally {
-    _endImportRun(tab, run);
-  }
-}
 
 // The dialog's stage fields, typed in the plan's units: [id, the member of IMPORT_STAGE_RANGE, its word].
 const _CTX_FIELDS = [['ctx_w', 'w', 'width'], ['ctx_d', 'd', 'depth']];

@@ -6,7 +6,7 @@ import { _sessionName } from '../01-session/autosave.js';
 import { mics } from '../01-session/state.js';
 import { _delayRefPoint } from '../02-mics/delay.js';
 import { _channelAt, _channelTable } from '../02-mics/input-table.js';
-import { _dpr } from '../03-stage/view.js';
+import { _dpr } from '../03-stage/camera.js';
 import { _channelTableCsv, _channelText } from '../model/input-list.js';
 import { _plural } from '../model/values.js';
 import { _warmShare } from './share.js';

@@ -1,0 +1,64 @@
+// Stage view: deleting the selection (the group, the gobo, the chair or the microphone selected),
+// each deletion one undo entry whose notice can take it back.
+
+import { toast } from '../00-base/toasts.js';
+import { _commitEdit, clearSelection, setSelection } from '../01-session/commit.js';
+import { deleteEdit } from '../01-session/edits.js';
+import { multiInstIds, multiMicIds, selectedId, selectedInstId, setMultiSelection } from '../01-session/state.js';
+import { _undoAction } from '../01-session/undo.js';
+import { _plural } from '../model/values.js';
+import { removePanel } from './gobos.js';
+import { _selPanel, clearMultiSelect, hideSelectionBar, multiCount } from './select.js';
+import { draw } from './view.js';
+
+// A deletion notice whose "Undo" takes back that deletion only: once another entry has been
+// recorded (or this one undone) the button does nothing.
+function _undoToast(text, entry) {
+  toast(text, 'info', 5000, _undoAction(entry));
+}
+
+export function deleteSelected() {
+  if (multiCount() > 0) {
+    const entry = deleteEdit({ mics: [...multiMicIds], chairs: [...multiInstIds], group: true });
+    if (!entry) {
+      // A group of items that no longer exist: nothing to delete and nothing to undo.
+      clearMultiSelect();
+      hideSelectionBar();
+      draw();
+      return;
+    }
+    clearMultiSelect();
+    clearSelection();
+    _commitEdit(entry, { mics: true, seating: true, selection: true });
+    _undoToast(_plural(entry.mics.length + entry.insts.length, 'item') + ' deleted', entry);
+    return;
+  }
+  const gob = _selPanel();
+  if (gob) { removePanel(gob); return; }
+  if (selectedInstId != null) {
+    removeInstrumentFromPlot(selectedInstId);
+    setSelection({ chair: null });
+    hideSelectionBar();
+    return;
+  }
+  if (selectedId != null) {
+    const entry = deleteEdit({ mics: [selectedId] });
+    setSelection({ mic: null, editing: null });
+    _commitEdit(entry, { mics: true, selection: true });
+    if (entry) _undoToast((entry.mic.name || 'Mic') + ' deleted', entry);
+  }
+}
+
+export function removeInstrumentFromPlot(id) {
+  const entry = deleteEdit({ chairs: [id] });
+  if (!entry) return;
+  if (selectedInstId === id) {
+    setSelection({ chair: null });
+    hideSelectionBar();
+  }
+  setMultiSelection({ chairs: [...multiInstIds].filter(x => x !== id) });
+  _commitEdit(entry, { seating: true });
+  // The toast's Undo brings back this chair only: after a later edit it does nothing rather
+  // than revert that edit.
+  toast('Instrument removed', 'info', 5000, _undoAction(entry));
+}

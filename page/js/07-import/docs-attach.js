@@ -1,0 +1,38 @@
+// A file chosen for a slot of the documents tab: a table or a workbook goes to the table import, a
+// PDF or a picture is read into the slot.
+
+import { toast } from '../00-base/toasts.js';
+import { _own } from '../model/values.js';
+import { _isSheetFile } from './docs-sheets.js';
+import { _DOC_SLOT_IDS, _docSlotTurn, _fillDocSlot } from './docs-slots.js';
+import { _isTableFile, importTableFile } from './docs-table.js';
+import { _imageFileForApi } from './prepare.js';
+import { _isPdfFile, _readDataUrl } from './refplot.js';
+
+export function loadDocFile(slot, event) {
+  const file = event && event.target && event.target.files && event.target.files[0];
+  if (!file || !_own(_DOC_SLOT_IDS, slot)) return;
+  if (_isTableFile(file)) { importTableFile(event); return; }
+  const turn = ++_docSlotTurn[slot];
+  const current = () => _docSlotTurn[slot] === turn;
+  if (_isPdfFile(file)) {
+    _readDataUrl(file).then(url => {
+      if (!current()) return;
+      const comma = url.indexOf(',');
+      if (comma < 0 || !url.startsWith('data:')) throw new Error('not a data address');
+      _fillDocSlot(slot, { base64: url.slice(comma + 1), mimeType: 'application/pdf', isPdf: true, name: file.name }, '');
+    }).catch(() => {
+      if (current()) toast('Couldn’t read "' + file.name + '" — save the PDF again and attach it once more.', 'err', 8000);
+    });
+    return;
+  }
+  _imageFileForApi(file, 2000).then(img => {
+    if (!current()) return;
+    _fillDocSlot(slot, { base64: img.base64, mimeType: img.mimeType, isPdf: false, name: file.name }, img.dataUrl);
+  }).catch(async err => {
+    if (!current()) return;
+    // A workbook under another name is known by its first bytes: it goes to the table import.
+    if (await _isSheetFile(file)) { importTableFile(event); return; }
+    toast(err && err.message ? err.message : String(err), 'err', 8000);
+  });
+}
