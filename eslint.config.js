@@ -86,6 +86,16 @@ const MODEL_LAYER = {
   },
 };
 
+// The session folder (page/js/01-session/) is a store: records in, records out, run in Node as
+// the model is. It reaches no browser either (the same rule); what it shows, its timer, its
+// storage and the page around it come through the hooks of js/00-base/ (screen.js, later.js,
+// store.js, env.js), which start.js fills or which stand in for the browser.
+const SESSION_NO_BROWSER = {
+  files: ['page/js/01-session/**/*.js'],
+  languageOptions: { globals: globals.browser },
+  rules: { 'page/no-browser-in-model': 'error' },
+};
+
 // A module of the page only declares as it loads: start.js alone runs the page
 // (page/no-load-time-effect). At its top level a module imports and exports, declares functions
 // and classes, and makes values of values: literals, functions (not run), objects and lists,
@@ -152,6 +162,7 @@ module.exports = [
   { files: ['page/js/start.js'], rules: { 'page/no-load-time-effect': 'off' } },
   ...PAGE_LAYERS,
   MODEL_LAYER,
+  SESSION_NO_BROWSER,
   {
     files: ['page/native-bridge.js', 'src/host/scripts/*.js'],
     languageOptions: { sourceType: 'script', globals: globals.browser },
@@ -186,8 +197,9 @@ module.exports = [
     rules: { 'no-shadow': 'off' },
   },
   {
-    // The model's tests: ES modules that import the model folder and run in Node, with no page.
-    files: ['tests/model/**/*.mjs'],
+    // The model's and the session folder's tests: ES modules that import those folders and run in
+    // Node, with no page.
+    files: ['tests/model/**/*.mjs', 'tests/session/**/*.mjs'],
     languageOptions: { sourceType: 'module', globals: globals.node },
   },
 ];

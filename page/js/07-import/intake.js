@@ -10,9 +10,9 @@
 // something else (a document or program renamed, a damaged file) is answered with the message
 // its kind is owed, without being decoded.
 
+import { _isServed } from '../00-base/env.js';
 import { _pictureRefusal } from '../00-base/pictures.js';
 import { toast } from '../00-base/toasts.js';
-import { _isServed } from '../01-session/versions.js';
 import { PICTURE_MAX_PIXELS, _ascii, _startsWith, _svgKind } from '../model/pictures.js';
 import { _plural, num } from '../model/values.js';
 import { _isSheetName } from './docs-sheets.js';
