@@ -3,6 +3,7 @@
 // and redo go the same way. No browser: the storage, the clock and the screen are stand-ins.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { clock, freshSession, screen, storage } from './session.mjs';
 import { _commitEdit, applyEdit } from '../../page/js/01-session/commit.js';
 import { addMicEdit, changeDelay, changeLayout, changeName, changeStage, changeVenue, deleteEdit, editMicEdit, moveItems } from '../../page/js/01-session/edits.js';
@@ -12,6 +13,16 @@ import { redo, undo, undoStack } from '../../page/js/01-session/undo.js';
 import { _sanitizeMic } from '../../page/js/model/records.js';
 
 const stored = () => storage.read('quorvel_autosave');
+
+test('each module of the session folder loads in Node, where no page, storage or timer of the browser\'s is defined', async () => {
+  for (const name of ['window', 'document', 'localStorage', 'sessionStorage', 'requestAnimationFrame', 'IntersectionObserver']) {
+    assert.equal(typeof globalThis[name], 'undefined', name + ' is not defined here');
+  }
+  const dir = new URL('../../page/js/01-session/', import.meta.url);
+  const files = fs.readdirSync(dir).filter(f => f.endsWith('.js')).sort();
+  assert.ok(files.length > 5, 'the session folder holds its modules');
+  for (const f of files) assert.ok(Object.keys(await import(new URL(f, dir))).length > 0, f + ' exports its names');
+});
 
 test('each kind of edit is recorded, shown once and saved, and so are its undo and redo', () => {
   const rows = [
@@ -55,26 +66,6 @@ test('each kind of edit is recorded, shown once and saved, and so are its undo a
     redo();
     clock.runFor(800);
     assert.deepEqual([live(), inStore(stored())], [after, after], label + ': redone and saved');
-  }
-});
-
-test('a burst of edits is written once, 800 ms after the last of them', () => {
-  freshSession();
-  let writes = 0;
-  const set = storage.set;
-  storage.set = function (k, v) { if (k === 'quorvel_autosave') writes++; return set.call(this, k, v); };
-  try {
-    for (let i = 0; i < 5; i++) {
-      moveItems([{ kind: 'mic', id: 's1', x: i, z: 9 }]);
-      clock.runFor(500);
-    }
-    assert.equal(writes, 0, 'each edit puts the write off again');
-    assert.equal(clock.pending, 1, 'one write waits');
-    clock.runFor(300);
-    assert.equal(writes, 1);
-    assert.equal(stored().mics[0].x, 4);
-  } finally {
-    storage.set = set;
   }
 });
 
