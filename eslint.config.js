@@ -122,6 +122,17 @@ const STORAGE = {
   },
 };
 
+// The session folder (page/js/01-session/) is a store: records in, records out, run in Node as
+// the model is. It reaches no browser either (the same rule); what it shows, its timer, its
+// storage and the page around it come through the hooks of js/00-base/ (screen.js, later.js,
+// store.js, env.js), which start.js fills or which stand in for the browser.
+const SESSION_NO_BROWSER = {
+  files: ['page/js/01-session/**/*.js'],
+  languageOptions: { globals: globals.browser },
+  // page/no-browser-in-model says storage there, once, as in the model.
+  rules: { 'page/no-browser-in-model': 'error', 'page/no-storage-outside-store': 'off' },
+};
+
 // A module of the page only declares as it loads: start.js alone runs the page
 // (page/no-load-time-effect). At its top level a module imports and exports, declares functions
 // and classes, and makes values of values: literals, functions (not run), objects and lists,
@@ -190,6 +201,7 @@ module.exports = [
   { files: ['page/js/start.js'], rules: { 'page/no-load-time-effect': 'off' } },
   ...PAGE_LAYERS,
   MODEL_LAYER,
+  SESSION_NO_BROWSER,
   {
     files: ['page/native-bridge.js', 'src/host/scripts/*.js'],
     languageOptions: { sourceType: 'script', globals: globals.browser },
@@ -224,8 +236,9 @@ module.exports = [
     rules: { 'no-shadow': 'off' },
   },
   {
-    // The model's tests: ES modules that import the model folder and run in Node, with no page.
-    files: ['tests/model/**/*.mjs'],
+    // The model's and the session folder's tests: ES modules that import those folders and run in
+    // Node, with no page.
+    files: ['tests/model/**/*.mjs', 'tests/session/**/*.mjs'],
     languageOptions: { sourceType: 'module', globals: globals.node },
   },
 ];

@@ -4,6 +4,7 @@
 import { _afterLoad } from './00-base/env.js';
 import { _watchHostDownloads } from './00-base/handoff.js';
 import { drawsScreenPart } from './00-base/screen.js';
+import { toast } from './00-base/toasts.js';
 import { _setSessionWasRestored, _watchHostStorage, _watchOtherTabs, _wireAutosave, restoreAutosave } from './01-session/autosave.js';
 import { _startSampleSession } from './01-session/sample.js';
 import { _viewOnly } from './01-session/state.js';
@@ -37,7 +38,7 @@ import { _waiveWelcome, showOnboarding } from './09-shell/onboarding.js';
 import { _wireSettings } from './09-shell/settings.js';
 import { _showSession } from './09-shell/show.js';
 import { switchTab } from './09-shell/tabs.js';
-import { _wireToolbar } from './09-shell/toolbar.js';
+import { _showHistoryButtons, _wireToolbar } from './09-shell/toolbar.js';
 
 export function _initApp() {
   if (_initApp.done) return;
@@ -125,6 +126,9 @@ function _wireScreen() {
   drawsScreenPart('sidePanelDock', _panelDock);
   drawsScreenPart('selection', () => { _pairCardFollowSelection(); _chairFormFollowSelection(); });
   drawsScreenPart('saveFile', saveSession);
+  drawsScreenPart('history', _showHistoryButtons);
+  // Looked up at each notice: a test may stand in for toast.
+  drawsScreenPart('notice', (message, kind, ms, action) => toast(message, kind, ms, action));
 }
 
 // The page's names that code outside it calls by name: the desktop program asks whether work is

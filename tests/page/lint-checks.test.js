@@ -201,7 +201,8 @@ test('what the linter refuses of the names a module reaches', async () => {
     ['a bare name the browser defines but the page does not reach', 'page/js/02-stage/browser-names.js',
       'export function halt() { stop(); scroll(0, 0); return find || status; }\n', ['no-undef find', 'no-undef scroll', 'no-undef status', 'no-undef stop']],
     ['a folder calling one above it', 'page/js/01-session/calls-up.js',
-      "import { draw } from '../02-stage/view.js';\nexport function save() { setTimeout(draw); }\n", ['no-restricted-imports ../02-stage/view.js']],
+      "import { draw } from '../02-stage/view.js';\nexport function save() { setTimeout(draw); }\n",
+      ['no-restricted-imports ../02-stage/view.js', 'page/no-browser-in-model setTimeout']],
     ['a folder loading one above it by import()', 'page/js/01-session/loads-up.js',
       "export function later() { return import('../02-stage/view.js'); }\n", ['page/no-dynamic-import-above ../02-stage/view.js']],
     ['an import() of start.js, or of a module named by no literal', 'page/js/02-stage/loads.js',
@@ -268,6 +269,11 @@ test('what the linter refuses of the model', async () => {
       ['page/no-dynamic-import-above ../01-session/state.js']],
     ['a name the model misspells stays undefined', 'page/js/model/units.js',
       'export function feet(m) { return m / 0.3048; }\nexport function metres(ft) { return fet(ft); }\n', ['no-undef fet']],
+    // The session folder is a store that runs in Node as the model does: the browser (and the
+    // frame's own scripts) is refused there too; it reaches the page through the bottom folder.
+    ['the session folder reaching the browser', 'page/js/01-session/paints.js',
+      "export function painted() { document.title = 'x'; return [localStorage, setTimeout, window.QuorvelNative, _EMBEDDED_SESSION]; }\n",
+      ['_EMBEDDED_SESSION', 'document', 'localStorage', 'setTimeout', 'window'].map(n => `page/no-browser-in-model ${n}`)],
     ['the bottom folder importing the model', 'page/js/00-base/length.js',
       "import { feet } from '../model/units.js';\nexport function shown(m) { return feet(m) + document.title; }\n", []],
     ['a folder above importing the model', 'page/js/02-stage/sizes.js',

@@ -40,18 +40,6 @@ test('a first visit starts the sample set-up and stores it 800 ms later', async 
   assert.equal(rec.instruments.length, 89);
 });
 
-test('a burst of edits writes once, 800 ms after the last one', async () => {
-  const page = await watchedPage();
-  for (let i = 0; i < 10; i++) {
-    await page.evaluate(i => { _commitEdit(editMicEdit(mics[0].id, m => { m.x = i; })); }, i);
-    await page.clock.runFor(100);
-  }
-  assert.equal(await page.evaluate(() => window.__writes), 0);
-  await page.clock.runFor(700);
-  assert.equal(await page.evaluate(() => window.__writes), 1);
-  assert.equal(JSON.parse(await stored(page)).mics[0].x, 9);
-});
-
 test('typing a session name autosaves it and a reload restores it without a toast', async () => {
   const page = await openPage();
   await page.fill('#sessionName', 'Mahler 5');

@@ -12,6 +12,37 @@ export function _isHostPage() {
   try { return !!(window.QuorvelNative && typeof window.QuorvelNative.saveFile === 'function'); } catch (e) { return false; }
 }
 
+// True where the page is served: from the web or by the desktop host (not a page file opened
+// from disk).
+export function _isServed() {
+  return /^https?:$/.test(location.protocol) || _isHostPage();
+}
+
+/**
+ * The session a saved page file carries (the frame's declaration of _EMBEDDED_SESSION) as its
+ * JSON text, or null when the page carries none (or one with no JSON form).
+ */
+export function _embeddedSessionText() {
+  if (typeof _EMBEDDED_SESSION === 'undefined' || _EMBEDDED_SESSION === null || _EMBEDDED_SESSION === undefined) return null;
+  if (typeof _EMBEDDED_SESSION === 'string') return _EMBEDDED_SESSION;
+  try {
+    return JSON.stringify(_EMBEDDED_SESSION);
+  } catch (e) {
+    if (e instanceof TypeError) return null;   // a value with no JSON form (a cycle, a big integer)
+    throw e;
+  }
+}
+
+/**
+ * Calls fn(closing) whenever the user may be leaving the page: it is hidden or about to unload
+ * (false), or it goes away (true: the last word it may say).
+ */
+export function _whenLeaving(fn) {
+  document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') fn(false); });
+  window.addEventListener('pagehide', () => fn(true));
+  window.addEventListener('beforeunload', () => fn(false));
+}
+
 /**
  * Runs `fn` once the page's load event has fired (at once when it has): work the user sees
  * nothing of while the page starts (the stage's frames, the offline cache), so that the start

@@ -20,8 +20,13 @@
 //   selection   fn(): the selection changed (called by every change, often several times over
 //               one; what shows it besides the stage follows once the change is over)
 //   saveFile    fn(): saves the session to a file (the data backup), as ⬇ Save does
+//   history     fn({ undo, redo }): the undo history changed: what Undo and Redo would do now,
+//               each null or { what, steps } (the stage toolbar's buttons)
+//   notice      fn(message, kind, ms, action): tells the user (as toast of toasts.js takes
+//               it); gives the notice shown
 export const SCREEN_PARTS = Object.freeze(['session', 'stage', 'camera', 'selectionBar', 'coordIdle',
-  'stagePlotRows', 'stagePlot', 'offlineNote', 'tab', 'welcomeWaived', 'sidePanelDock', 'selection', 'saveFile']);
+  'stagePlotRows', 'stagePlot', 'offlineNote', 'tab', 'welcomeWaived', 'sidePanelDock', 'selection', 'saveFile',
+  'history', 'notice']);
 export const _screenParts = new Map();
 
 /** Registers how the part `name` of the screen is shown. */

@@ -1,4 +1,10 @@
-// Device storage facade.
+// The device's storage, as the page keeps what lasts (the session folder's autosave and earlier
+// versions, the preferences): what it holds, whether it lasts, the writes of the other tabs that
+// share it, and this page's own id among those tabs. The session folder reaches the storage only
+// here; a test in Node hands it a storage of its own (_putStorage).
+
+import { _isServed, _isStandalone } from './env.js';
+import { _native } from './handoff.js';
 
 // Local storage when the engine allows it, else a map that lives as long as the page. The desktop
 // host says how long its storage lasts: in a copy of a data folder it may not write, local
@@ -7,8 +13,7 @@
 let _storeBackend = null;
 function _storage() {
   if (_storeBackend) return _storeBackend;
-  let nat;
-  try { nat = window.QuorvelNative || null; } catch (e) { nat = null; }
+  const nat = _native();
   try {
     if (nat && nat.storage === 'memory') throw new Error('storage lasts until exit');
     // Reaching the storage throws where the engine refuses it. Nothing is written to find out:
@@ -23,15 +28,20 @@ function _storage() {
       del(k) { ls.removeItem(k); },
     };
   } catch (e) {
-    const mem = new Map();
-    _storeBackend = {
-      persistent: false,
-      get(k) { return mem.has(k) ? mem.get(k) : null; },
-      set(k, v) { mem.set(k, String(v)); },
-      del(k) { mem.delete(k); },
-    };
+    _storeBackend = _memoryStorage();
   }
   return _storeBackend;
+}
+
+// A storage that lives as long as the page: what stands in where the engine keeps nothing.
+function _memoryStorage() {
+  const mem = new Map();
+  return {
+    persistent: false,
+    get(k) { return mem.has(k) ? mem.get(k) : null; },
+    set(k, v) { mem.set(k, String(v)); },
+    del(k) { mem.delete(k); },
+  };
 }
 
 export const _store = {
@@ -41,3 +51,77 @@ export const _store = {
   set(k, v) { _storage().set(k, v); },
   del(k) { _storage().del(k); },
 };
+
+/**
+ * Whether `error`, thrown by a write of the store, is the storage refusing it (full, or taking no
+ * writes): the one failure a write expects, where what was stored before stays.
+ */
+export function _refusedWrite(error) {
+  return typeof DOMException === 'function' && error instanceof DOMException;
+}
+
+/**
+ * Puts `backend` ({ persistent, get(key), set(key, text), del(key) }: set throws when the storage
+ * is full, as the browser's does: a DOMException) in place of the device's storage: a test's in
+ * Node. Nothing moves from the one before.
+ */
+export function _putStorage(backend) {
+  _storeBackend = backend;
+}
+
+/**
+ * What the desktop program says of the storage it gives the page, or null in a browser:
+ * `memoryOnly`, whether it already knows at the start that nothing lasts past the program's end,
+ * and `why` (its word: 'read-only', 'in-use', 'memory'…).
+ */
+export function _hostStorage() {
+  const nat = _native();
+  return nat ? { memoryOnly: !!nat.storageMemoryOnly, why: nat.storage } : null;
+}
+
+/**
+ * Calls fn(persistent) whenever the desktop program's data folder stops (false) or starts again
+ * (true) taking what the page stores; the store's `persistent` follows first.
+ */
+export function _watchStorageLasting(fn) {
+  const nat = _native();
+  if (!nat || typeof nat.onStorageChange !== 'function') return;
+  nat.onStorageChange(persistent => {
+    _store.persistent = persistent;
+    fn(persistent);
+  });
+}
+
+/**
+ * Calls fn({ key, oldValue, newValue }) for each write another tab or window makes to the
+ * storage (the browser's storage event: the desktop program and a page file opened from disk
+ * get it too).
+ */
+export function _watchOtherTabWrites(fn) {
+  window.addEventListener('storage', ev => fn({ key: ev.key, oldValue: ev.oldValue, newValue: ev.newValue }));
+}
+
+/**
+ * This page's own id among the tabs that share the storage: random bytes from the browser's
+ * generator (tests seed Math.random alike in every page); null where there is none.
+ */
+export function _tabIdFromDevice() {
+  if (typeof crypto === 'undefined' || typeof crypto.getRandomValues !== 'function') return null;
+  return Array.from(crypto.getRandomValues(new Uint8Array(9)), b => b.toString(36)).join('');
+}
+
+// Asked once: the browser is asked to keep the storage through storage pressure.
+let _persistAsked = false;
+
+/**
+ * Asks the browser, once, to keep what the page stores through storage pressure (a page served
+ * from the web or the desktop program's, where the browser offers it); a refusal leaves the
+ * storage as the browser keeps it.
+ */
+export function _askPersist() {
+  if (_persistAsked) return;
+  _persistAsked = true;
+  if (typeof navigator === 'undefined' || !navigator.storage || !navigator.storage.persist || !_isServed()) return;
+  if (/Firefox\//.test(navigator.userAgent) && !_isStandalone()) return;
+  navigator.storage.persisted().then(p => (p ? true : navigator.storage.persist())).catch(() => false);
+}

@@ -11,6 +11,11 @@ export function _toastLeave(el) {
   setTimeout(() => { if (el.parentNode) el.parentNode.removeChild(el); }, 280);
 }
 
+// Whether the notice `el` (as toast gave it; none: false) is still on screen and not leaving.
+export function _toastShowing(el) {
+  return !!el && el.isConnected && !el._leaving;
+}
+
 // The action of each notice's button, run by its command (09-shell/commands.js).
 const _toastActions = new WeakMap();
 

@@ -1,15 +1,21 @@
 // Autosave: every edit calls autosave(); 800 ms after the last call the session is written.
+// The wait is the page's timer (js/00-base/later.js), the storage the device's store
+// (js/00-base/store.js), leaving the page and a page file's own session come from
+// js/00-base/env.js: a test in Node hands the timer and the store its own.
 
+import { _embeddedSessionText, _whenLeaving } from '../00-base/env.js';
+import { guarded } from '../00-base/faults.js';
+import { _cancelLater, _later } from '../00-base/later.js';
 import { toScreen } from '../00-base/screen.js';
-import { _store } from '../00-base/store.js';
-import { _toastLeave } from '../00-base/toasts.js';
+import { _askPersist, _hostStorage, _store, _tabIdFromDevice, _watchOtherTabWrites, _watchStorageLasting } from '../00-base/store.js';
+import { _toastLeave, _toastShowing } from '../00-base/toasts.js';
 import { _SESSION_CAPS, _STORED_CAPS, _capNote, _sessionHasContent } from '../model/session-record.js';
 import { _isObj, _plural, _randChars } from '../model/values.js';
 import { _tell } from './commit.js';
 import { _applySessionRecord, _currentSessionJson, _readSessionRecord, _sessionRecord } from './session-record.js';
 import { INSTRUMENTS } from './sections.js';
 import { SESSION_NAME, _viewOnly, mics } from './state.js';
-import { _HISTORY_KEY, _askPersist, _historyHolds, _historyMakeRoom, _historyMaybeSnapshot, _historySnapshot, _keptAsVersion, _snapshotBeforeReplace } from './versions.js';
+import { _HISTORY_KEY, _historyHolds, _historyMakeRoom, _historyMaybeSnapshot, _historySnapshot, _keptAsVersion, _snapshotBeforeReplace } from './versions.js';
 
 export const _AUTOSAVE_KEY = 'quorvel_autosave';
 const _AUTOSAVE_DELAY = 800;
@@ -24,9 +30,9 @@ export function _sessionName() {
 }
 
 export function autosave() {
-  if (_autosaveTimer) { clearTimeout(_autosaveTimer); _autosaveTimer = null; }
+  _cancelAutosave();
   if (_viewOnly) return;
-  _autosaveTimer = setTimeout(() => { _autosaveTimer = null; _autosaveNow(); }, _AUTOSAVE_DELAY);
+  _autosaveTimer = _later(() => { _autosaveTimer = null; _autosaveNow(); }, _AUTOSAVE_DELAY);
 }
 
 // Whether the last write really reached the device (used by messages that promise it).
@@ -38,7 +44,7 @@ export function _autosaveNow() {
   if (_viewOnly) return;
   const stored = _store.get(_AUTOSAVE_KEY);
   if (!_keepOtherTabSave(stored)) return;
-  try { _historyMaybeSnapshot(); } catch (e) { /* versions are a safety net only */ }
+  guarded('keeping an earlier version', _historyMaybeSnapshot);
   _askPersist();
   const full = JSON.stringify(_withWriteIds(_sessionRecord(), stored));
   const write = () => _store.set(_AUTOSAVE_KEY, full);
@@ -64,7 +70,7 @@ let _unsavedNotice = null;
 
 function _autosaveUnsaved() {
   _autosaveFailed = true;
-  if (_unsavedNotice && _unsavedNotice.isConnected && !_unsavedNotice._leaving) return;
+  if (_toastShowing(_unsavedNotice)) return;
   const name = SESSION_NAME ? '“' + SESSION_NAME.slice(0, 60) + '” (' : 'This session (';
   _unsavedNotice = _tell('Storage is full: ' + name + _plural(mics.length, 'mic') + ', ' + _plural(INSTRUMENTS.length, 'player') +
     ') is not saved on this device, not even without its earlier versions, and what you change now is lost when this page closes. Save it to a file to keep it.',
@@ -95,12 +101,11 @@ const _MEMORY_STORE_NOTICES = {
 };
 
 function _memoryStoreNotice() {
-  let nat;
-  try { nat = window.QuorvelNative || null; } catch (e) { nat = null; }
-  if (!nat) return _MEMORY_STORE_NOTICES.browser;
+  const host = _hostStorage();
+  if (!host) return _MEMORY_STORE_NOTICES.browser;
   // A folder that took writes at the start and stopped since.
-  if (!nat.storageMemoryOnly) return _MEMORY_STORE_NOTICES.stopped;
-  return _MEMORY_STORE_NOTICES[nat.storage] || _MEMORY_STORE_NOTICES.memory;
+  if (!host.memoryOnly) return _MEMORY_STORE_NOTICES.stopped;
+  return _MEMORY_STORE_NOTICES[host.why] || _MEMORY_STORE_NOTICES.memory;
 }
 
 // Said once while storage does not last: at the first autosave into memory, at the start when the
@@ -109,21 +114,16 @@ function _memoryStoreNotice() {
 function _warnMemoryStore() {
   if (_memoryStoreWarned) return;
   _memoryStoreWarned = true;
-  try {
-    _tell(_memoryStoreNotice(), 'err', 0, { label: 'OK' });
-  } catch (e) { /* notice only */ }
+  _tell(_memoryStoreNotice(), 'err', 0, { label: 'OK' });
 }
 
 // The desktop program says at the start whether what the page stores lasts, and reports when its
 // data folder stops (or starts again) taking it; writes go on, but nothing promises that they last.
 export function _watchHostStorage() {
-  let nat;
-  try { nat = window.QuorvelNative || null; } catch (e) { nat = null; }
-  if (!nat) return;
-  if (nat.storageMemoryOnly) _warnMemoryStore();
-  if (typeof nat.onStorageChange !== 'function') return;
-  nat.onStorageChange(persistent => {
-    _store.persistent = persistent;
+  const host = _hostStorage();
+  if (!host) return;
+  if (host.memoryOnly) _warnMemoryStore();
+  _watchStorageLasting(persistent => {
     if (persistent) _memoryStoreWarned = false;
     else _warnMemoryStore();
   });
@@ -161,21 +161,11 @@ function _withWriteIds(rec, stored) {
   for (const k of Object.keys(rec)) {
     out[k] = rec[k];
     if (k !== '_savedAt') continue;
-    if (!_tabIdText) _tabIdText = _tabId();
+    if (!_tabIdText) _tabIdText = _tabIdFromDevice() || _randChars(12);
     out._write = _tabIdText + '.' + (++_writeCount);
     if (over) out._over = over;
   }
   return out;
-}
-
-// This page's own id among the tabs: random bytes from the browser's generator (tests seed
-// Math.random alike in every page).
-function _tabId() {
-  try {
-    return Array.from(crypto.getRandomValues(new Uint8Array(9)), b => b.toString(36)).join('');
-  } catch (e) {
-    return _randChars(12);
-  }
 }
 
 // A write id of a stored session text, `which` ('_write' or '_over'; '' when it has none).
@@ -232,7 +222,7 @@ function _answerVersionsWrite(ev) {
 
 export function _watchOtherTabs() {
   if (!_store.persistent) return;
-  window.addEventListener('storage', ev => {
+  _watchOtherTabWrites(ev => {
     if (ev.key !== _AUTOSAVE_KEY && ev.key !== _HISTORY_KEY) return;
     if (ev.key === _HISTORY_KEY) _answerVersionsWrite(ev);
     const kept = _answerOwnSave(ev);
@@ -324,7 +314,7 @@ function _loadOtherTabSave() {
   _applySessionRecord(rec);
   _tookAutosave(text);
   // What is on screen now is what is stored: nothing to write.
-  if (_autosaveTimer) { clearTimeout(_autosaveTimer); _autosaveTimer = null; }
+  _cancelAutosave();
   _otherTabText = null;
   _otherTabStuckWarned = false;
   _tell('Loaded the changes made in the other tab · ' + _plural(mics.length, 'mic') + _capNote(rec.omitted, _STORED_CAPS), 'ok', 4000);
@@ -332,8 +322,7 @@ function _loadOtherTabSave() {
 
 export function _flushAutosave() {
   if (!_autosaveTimer) return;
-  clearTimeout(_autosaveTimer);
-  _autosaveTimer = null;
+  _cancelAutosave();
   _autosaveNow();
 }
 
@@ -341,12 +330,6 @@ export function _flushAutosave() {
 export function _parseJson(text) {
   if (typeof text !== 'string' || !text) return undefined;
   try { return JSON.parse(text); } catch (e) { return undefined; }
-}
-
-function _embeddedSessionText() {
-  if (typeof _EMBEDDED_SESSION === 'undefined' || _EMBEDDED_SESSION === null || _EMBEDDED_SESSION === undefined) return null;
-  if (typeof _EMBEDDED_SESSION === 'string') return _EMBEDDED_SESSION;
-  try { return JSON.stringify(_EMBEDDED_SESSION); } catch (e) { return null; }
 }
 
 // Two session texts that differ only in their save time (and the autosave's write ids beside it)
@@ -429,7 +412,7 @@ export function restoreAutosave() {
     if (_damagedSessionText(embeddedText, value)) _startDamage = Object.assign(_startDamage || {}, { embedded: true, embeddedUsed: !!rec });
     // The page file replaces this device's autosave: keep that one among the earlier versions.
     if (rec && storedText && _withoutSavedAt(storedText) !== _withoutSavedAt(embeddedText)) {
-      try { _historySnapshot('load', storedText); } catch (e) { /* safety net only */ }
+      _historySnapshot('load', storedText);
     }
   }
   const own = _readStoredSession(storedText, !rec);
@@ -457,7 +440,9 @@ export function restoreAutosave() {
 
 // A pending autosave is dropped (a shared plot being closed saves nothing).
 export function _cancelAutosave() {
-  if (_autosaveTimer) { clearTimeout(_autosaveTimer); _autosaveTimer = null; }
+  if (_autosaveTimer === null) return;
+  _cancelLater(_autosaveTimer);
+  _autosaveTimer = null;
 }
 
 // Whether the session on screen came back from the autosave at start-up.
@@ -469,12 +454,10 @@ export function _setSessionWasRestored(restored) {
 export function _wireAutosave() {
   // The stored session the start finds is no other tab's save: the start restores it, or keeps it
   // among the earlier versions before a page file's session replaces it.
-  try { _tookAutosave(_store.get(_AUTOSAVE_KEY)); } catch (e) { /* nothing stored */ }
-  try {
-    document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') _flushAutosave(); });
-    window.addEventListener('pagehide', _flushAutosave);
+  _tookAutosave(_store.get(_AUTOSAVE_KEY));
+  _whenLeaving(closing => {
+    _flushAutosave();
     // A page closing may not hear of a save over its own any more: what it reads now is answered.
-    window.addEventListener('pagehide', () => { if (_store.persistent) _answerOwnSave({ key: '' }); });
-    window.addEventListener('beforeunload', _flushAutosave);
-  } catch (e) { /* no flush on leaving */ }
+    if (closing && _store.persistent) _answerOwnSave({ key: '' });
+  });
 }

@@ -28,7 +28,6 @@
  * The stage is redrawn in every case.
  */
 import { toScreen } from '../00-base/screen.js';
-import { toast } from '../00-base/toasts.js';
 import { autosave } from './autosave.js';
 import { _copyPairs } from '../model/records.js';
 import { PAIRS, _putSelection, mics, setPairs } from './state.js';
@@ -107,82 +106,9 @@ export function clearSelection() {
   setSelection({ mic: null, chair: null, editing: null });
 }
 
-// The screen shows what is in view first: the lists of a side-panel tab that is not open are made
-// when it shows (`_releaseHeld`), from the records as they are then, so that the edits made while
-// it was hidden are in them; a card far down a long list (the spill table below thousands of
-// microphones) is made when it comes into view (`_renderWhenSeen`). `_finishStartup` ends every
-// hold at once, and none is made from then on (the tests' page, which reads every list).
-const _heldRenders = new Map();     // pane id → the renders held for it
-const _unseenRenders = new Map();   // element → the render held until it comes into view
-let _seenObserver = null;
-let _holdEnded = false;
-
-export function _renderUnlessHeld(render, paneId) {
-  if (!_holdEnded) {
-    const pane = document.getElementById(paneId);
-    if (pane && !pane.classList.contains('active')) {
-      if (!_heldRenders.has(paneId)) _heldRenders.set(paneId, new Set());
-      _heldRenders.get(paneId).add(render);
-      return;
-    }
-  }
-  render();
-}
-
-function _runHeld(render) {
-  try { render(); } catch (e) { console.warn('held render failed:', e); }
-}
-
-/** Runs the renders held for the pane `paneId`, which has just shown; returns them. */
-export function _releaseHeld(paneId) {
-  const held = Array.from(_heldRenders.get(paneId) || []);
-  _heldRenders.delete(paneId);
-  held.forEach(_runHeld);
-  return held;
-}
-
-/**
- * Runs `render` once the element `el` comes into view (at once when it is in view, after the
- * layout that shows it; at once without holds or where the engine cannot tell). A later render
- * for the same element takes the place of one still held.
- */
-export function _renderWhenSeen(render, el) {
-  if (_holdEnded || !el || typeof IntersectionObserver !== 'function') {
-    render();
-    return;
-  }
-  if (!_seenObserver) {
-    _seenObserver = new IntersectionObserver(entries => {
-      for (const e of entries) {
-        if (!e.isIntersecting || !_unseenRenders.has(e.target)) continue;
-        const held = _unseenRenders.get(e.target);
-        _unseenRenders.delete(e.target);
-        _seenObserver.unobserve(e.target);
-        _runHeld(held);
-      }
-    }, { rootMargin: '200px' });
-  }
-  _unseenRenders.set(el, render);
-  // Observed afresh, so that where it stands after this change is what is told.
-  _seenObserver.unobserve(el);
-  _seenObserver.observe(el);
-}
-
-/** Runs every render held so far and holds none from now on. */
-export function _finishStartup() {
-  _holdEnded = true;
-  for (const paneId of Array.from(_heldRenders.keys())) _releaseHeld(paneId);
-  const unseen = Array.from(_unseenRenders);
-  _unseenRenders.clear();
-  for (const [el, render] of unseen) {
-    _seenObserver.unobserve(el);
-    _runHeld(render);
-  }
-}
-
-// A notice to the user: the shell's toasts.
+// A notice to the user (the screen's part "notice": the shell's toasts); gives the notice shown.
 export function _tell(message, kind, ms, action) {
-  return toast(message, kind, ms, action);
+  return toScreen('notice', message, kind, ms, action);
 }
 
 // The camera as the view holds it, with the view's size (for the stored record).

@@ -2,6 +2,7 @@
 // stage's size, the hall's acoustics, the time-alignment settings and the session's name, and of
 // opened files put in place of the session.
 
+import { toScreen } from '../00-base/screen.js';
 import { _channelOf, _copies, _copy, _copyPairs, _sanitizeDelay, _sanitizeFormat, _sanitizeStage } from '../model/records.js';
 import { _plural } from '../model/values.js';
 import { _commitHistoryStep, _tell, setSelection } from './commit.js';
@@ -17,7 +18,7 @@ export function pushUndo(entry) {
   undoStack.push(entry);
   if (undoStack.length > MAX_UNDO) undoStack.shift();
   redoStack = [];
-  _syncHistoryBtns();
+  toScreen('history', _historyState());
 }
 
 // A session put in place of the one on screen without a step of its own (a restored version, a
@@ -27,7 +28,7 @@ export function pushUndo(entry) {
 export function _clearUndoHistory() {
   undoStack = [];
   redoStack = [];
-  _syncHistoryBtns();
+  toScreen('history', _historyState());
 }
 
 function _chOrder(m) { const c = _channelOf(m); return Number.isFinite(c) ? c : 0; }
@@ -371,7 +372,7 @@ function _applyStage(e, next, isUndo) {
 
 // A step applied `e`: shown and saved as the edit it takes back or makes again was.
 function _afterHistoryStep(e, extras) {
-  _syncHistoryBtns();
+  toScreen('history', _historyState());
   _commitHistoryStep(e, extras);
 }
 
@@ -399,15 +400,11 @@ export function _undoDesc(e) {
   }
 }
 
-function _syncHistoryBtns() {
-  for (const [id, stack, word, none] of [['btnUndo', undoStack, 'Undo', 'Nothing to undo'], ['btnRedo', redoStack, 'Redo', 'Nothing to redo']]) {
-    const b = document.getElementById(id);
-    if (!b) continue;
-    const empty = stack.length === 0;
-    b.disabled = empty;
-    b.style.opacity = empty ? '0.4' : '1';
-    b.title = empty ? none : word + ': ' + _undoDesc(stack[stack.length - 1]) + ' (' + stack.length + ')';
-  }
+// What Undo and Redo would do now: for each, null when its stack is empty, else what its newest
+// entry does and how many steps the stack holds. The screen shows it (part "history").
+function _historyState() {
+  const side = stack => (stack.length ? { what: _undoDesc(stack[stack.length - 1]), steps: stack.length } : null);
+  return { undo: side(undoStack), redo: side(redoStack) };
 }
 
 // An "Undo" toast action that reverts exactly the entry it was made for: once any other

@@ -1,7 +1,6 @@
-// Earlier versions: up to 12 copies of the session kept on the device, and persistent storage.
+// Earlier versions: up to 12 copies of the session kept on the device.
 
-import { _isHostPage, _isStandalone } from '../00-base/env.js';
-import { _store } from '../00-base/store.js';
+import { _refusedWrite, _store } from '../00-base/store.js';
 import { _sessionHasContent } from '../model/session-record.js';
 import { _isObj, num } from '../model/values.js';
 import { _AUTOSAVE_KEY, _parseJson, _sameSession, _withoutSavedAt } from './autosave.js';
@@ -14,7 +13,6 @@ const _HISTORY_GAP = 600000;
 export const _HISTORY_WHY = { load: 'before opening a file', restore: 'before a restore', shared: 'before keeping a shared plot', tab: 'saved in another tab', fromtab: 'before loading another tab’s changes',
   over: 'saved over by another tab' };
 let _histLastAt = null;
-let _persistAsked = false;
 
 export function _historyList() {
   let list;
@@ -52,7 +50,11 @@ export function _historyMakeRoom(write) {
   try {
     write();
   } catch (e) {
-    try { _store.set(_HISTORY_KEY, text); } catch (e2) { /* it fitted before the write was tried */ }
+    try {
+      _store.set(_HISTORY_KEY, text);
+    } catch (e2) {
+      if (!_refusedWrite(e2)) throw e2;   // it fitted before the write was tried
+    }
     return -1;
   }
   _historyWrite(list);
@@ -114,19 +116,4 @@ export function _snapshotBeforeReplace(why) {
     return !_sessionHasContent(_parseJson(stored)) || _keptAsVersion(why, stored);
   }
   return mics.length === 0 || _keptAsVersion(why, _currentSessionJson());
-}
-
-export function _isServed() {
-  return /^https?:$/.test(location.protocol) || _isHostPage();
-}
-
-export function _askPersist() {
-  if (_persistAsked) return;
-  _persistAsked = true;
-  try {
-    if (!_isServed() || !navigator.storage || !navigator.storage.persist) return;
-    const standalone = _isStandalone();
-    if (/Firefox\//.test(navigator.userAgent) && !standalone) return;
-    navigator.storage.persisted().then(p => { if (!p) return navigator.storage.persist(); }).catch(() => {});
-  } catch (e) { /* nothing shown */ }
 }

@@ -5,7 +5,7 @@
 // whoever opens one sees and prints the same. The device's own autosave and earlier versions
 // leave it out: there the preference rules.
 
-import { _store } from '../00-base/store.js';
+import { _refusedWrite, _store } from '../00-base/store.js';
 
 const _RECORDING_ANGLE_KEY = 'quorvel_recording_angle';
 
@@ -19,7 +19,11 @@ export let showRecordingAngle = _store.get(_RECORDING_ANGLE_KEY) === '1';
 export function setRecordingAngleShown(on, keep = true) {
   showRecordingAngle = !!on;
   if (!keep) return;
-  try { _store.set(_RECORDING_ANGLE_KEY, showRecordingAngle ? '1' : '0'); } catch (e) { /* lasts until the page closes */ }
+  try {
+    _store.set(_RECORDING_ANGLE_KEY, showRecordingAngle ? '1' : '0');
+  } catch (e) {
+    if (!_refusedWrite(e)) throw e;   // refused: the preference lasts until the page closes
+  }
 }
 
 /** The view as a session record carries it. */

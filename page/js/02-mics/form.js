@@ -6,10 +6,11 @@
 // field of a member the form has no rule of its own for (_MIC_FORM_RULES) shows the member's text
 // and writes back what is typed; a text field takes at most the characters the record keeps, so
 // that nothing typed is cut when the session is read again; Enter in any of them saves (its command saveMic, data-keydown).
+import { _renderUnlessHeld } from '../00-base/held.js';
 import { toScreen } from '../00-base/screen.js';
 import { toast } from '../00-base/toasts.js';
 import { formatHeightDisp, fromDisp, ftIn, parseHeightInput, useMetric } from '../00-base/units.js';
-import { _commitEdit, _renderUnlessHeld, setSelection } from '../01-session/commit.js';
+import { _commitEdit, setSelection } from '../01-session/commit.js';
 import { editMicEdit } from '../01-session/edits.js';
 import { VENUE, editingId } from '../01-session/state.js';
 import { catalogueModel, micPatternSource } from '../model/catalogue.js';

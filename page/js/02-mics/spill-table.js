@@ -4,8 +4,9 @@
 
 // The column the table is sorted by and its direction (1 up, -1 down); what the box shows above
 // the rows (its heading and any problem with the room) and the table's heading row, as written.
+import { _renderWhenSeen } from '../00-base/held.js';
 import { toast } from '../00-base/toasts.js';
-import { _commitEdit, _renderWhenSeen } from '../01-session/commit.js';
+import { _commitEdit } from '../01-session/commit.js';
 import { _editMicMembers } from '../01-session/edits.js';
 import { _liveHearingSeating, liveSession } from '../01-session/live.js';
 import { PAIRS, ROOM, editingId, mics } from '../01-session/state.js';

@@ -8,7 +8,7 @@ import { _store } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
 import { _commitEdit } from '../01-session/commit.js';
 import { changeLayout, changeMics, changePairs, changeStageWithin, changeVenueWithin } from '../01-session/edits.js';
-import { _packSession, _unpackSession } from '../01-session/packing.js';
+import { _packSession, _unpackSession } from '../00-base/packing.js';
 import { INSTRUMENTS, INST_SECTIONS, _putSection } from '../01-session/sections.js';
 import { PAIRS, PANELS, VENUE, getStageD, getStageW, mics } from '../01-session/state.js';
 import { _sanitizePanelList } from '../model/gobos.js';

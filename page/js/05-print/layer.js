@@ -6,7 +6,7 @@ import PRINT_DOCUMENTS from '../../print-documents.json';
 import { _shareBase, openExternal } from '../00-base/env.js';
 import { _native } from '../00-base/handoff.js';
 import { toast } from '../00-base/toasts.js';
-import { _packSession } from '../01-session/packing.js';
+import { _packSession } from '../00-base/packing.js';
 import { _viewPayload } from '../01-session/session-record.js';
 import { mics } from '../01-session/state.js';
 import { _PRINT_NO_MICS, _PRINT_WEB_APP } from './common.js';

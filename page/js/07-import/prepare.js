@@ -4,7 +4,7 @@
 
 import { _pictureRefusal } from '../00-base/pictures.js';
 import { toast } from '../00-base/toasts.js';
-import { _isServed } from '../01-session/versions.js';
+import { _isServed } from '../00-base/env.js';
 import { PICTURE_MAX_PIXELS } from '../model/pictures.js';
 import { num } from '../model/values.js';
 import { _fileHead, _isHeicHead } from './file-kinds.js';

@@ -6,7 +6,7 @@ import { toScreen } from '../00-base/screen.js';
 import { _store } from '../00-base/store.js';
 import { _withProgressNotice, toast } from '../00-base/toasts.js';
 import { _AUTOSAVE_KEY, _autosaveNow, _cancelAutosave, _flushAutosave, _sessionName, restoreAutosave } from '../01-session/autosave.js';
-import { _LINK_MAX_INFLATED, _packSession, _unpackSession } from '../01-session/packing.js';
+import { _LINK_MAX_INFLATED, _packSession, _unpackSession } from '../00-base/packing.js';
 import { _applySessionRecord, _readSessionRecord, _viewPayload } from '../01-session/session-record.js';
 import { _viewOnly, mics, setViewOnly } from '../01-session/state.js';
 import { _keptAsVersion } from '../01-session/versions.js';

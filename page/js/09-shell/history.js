@@ -1,12 +1,13 @@
 // The dialog "Earlier versions" and the Settings line about the device's storage: the list of
 // versions kept by the session folder, restoring one (with an Undo in its toast).
 
+import { _isServed } from '../00-base/env.js';
 import { _downloadBlob } from '../00-base/handoff.js';
 import { toast } from '../00-base/toasts.js';
 import { _autosaveNow, _parseJson, _recoveryList, _startDamage } from '../01-session/autosave.js';
 import { _applySessionRecord, _currentSessionJson, _readSessionRecord } from '../01-session/session-record.js';
 import { _viewOnly, mics } from '../01-session/state.js';
-import { _HISTORY_WHY, _historyList, _isServed, _keptAsVersion, _snapshotBeforeReplace } from '../01-session/versions.js';
+import { _HISTORY_WHY, _historyList, _keptAsVersion, _snapshotBeforeReplace } from '../01-session/versions.js';
 import { applySessionData } from '../08-files/apply.js';
 import { _leaveView } from '../08-files/share.js';
 import { _capNote, _sessionHasContent } from '../model/session-record.js';

@@ -3,6 +3,7 @@
 // once (the plan's as edits); Save stores the key and the name (an edit of the session).
 
 // The import dialog's tab while Settings has hidden that dialog, else null.
+import { _isServed } from '../00-base/env.js';
 import { _store } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
 import { _keepDeviceUnits, formatHeightDisp, fromDisp, ftIn, parseHeightInput, useMetric } from '../00-base/units.js';
@@ -10,7 +11,6 @@ import { _commitEdit } from '../01-session/commit.js';
 import { changeAcoustics, changeName, changeStage, changeUnits } from '../01-session/edits.js';
 import { INSTRUMENTS, INST_SECTIONS, _section } from '../01-session/sections.js';
 import { BALANCE, DYNAMIC, OFFSTAGE, ROOM, SESSION_NAME, VENUE, getStageD, getStageW } from '../01-session/state.js';
-import { _isServed } from '../01-session/versions.js';
 import { applyMetricUI } from '../02-mics/form.js';
 import { _syncBrandUI } from '../05-print/brand.js';
 import { _storeApiKey, _syncAiModeUI, getApiKey } from '../06-ai/access.js';

@@ -2,7 +2,7 @@
 // part "session", which every edit and undo step asks for.
 
 /** Shows again what changed; the records are not touched and nothing is saved. */
-import { _renderUnlessHeld } from '../01-session/commit.js';
+import { _renderUnlessHeld } from '../00-base/held.js';
 import { SESSION_NAME, VENUE, editingId } from '../01-session/state.js';
 import { _applyMetricLabels, _hideEditForm, selectMic } from '../02-mics/form.js';
 import { renderInputTable } from '../02-mics/input-table.js';

@@ -1,7 +1,7 @@
 // Side-panel tabs: "mics", "export" and "stageplot", paired by position with the
 // page's elements of class "tab", and their keyboard handling.
 
-import { _releaseHeld } from '../01-session/commit.js';
+import { _releaseHeld } from '../00-base/held.js';
 import { renderInputTable } from '../02-mics/input-table.js';
 import { printChecked } from '../05-print/preflight.js';
 import { printStagePlot } from '../05-print/stageplot.js';

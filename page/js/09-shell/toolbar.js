@@ -1,5 +1,5 @@
-// Small controls shared by the stage and the side panel: the foldable stage toolbar, the
-// channel legend, the stand choice's free field and the custom section's colour.
+// Small controls shared by the stage and the side panel: the foldable stage toolbar and its Undo
+// and Redo, the channel legend, the stand choice's free field and the custom section's colour.
 
 import { _store } from '../00-base/store.js';
 import { _hslHex } from '../02-mics/form.js';
@@ -16,6 +16,18 @@ export function toggleToolbar() {
   const i = document.getElementById('toolbarToggleIcon');
   if (i) i.textContent = _toolbarCollapsed ? '▸' : '▾';
   requestCanvasResize();
+}
+
+// The stage toolbar's Undo and Redo as the history stands (`history`: the screen's part "history"
+// of js/00-base/screen.js, what each would do or null).
+export function _showHistoryButtons(history) {
+  for (const [id, side, word, none] of [['btnUndo', history.undo, 'Undo', 'Nothing to undo'], ['btnRedo', history.redo, 'Redo', 'Nothing to redo']]) {
+    const b = document.getElementById(id);
+    if (!b) continue;
+    b.disabled = !side;
+    b.style.opacity = side ? '1' : '0.4';
+    b.title = side ? word + ': ' + side.what + ' (' + side.steps + ')' : none;
+  }
 }
 
 export function toggleLegend() {

@@ -41,7 +41,10 @@ export async function _packSession(value) {
     try {
       const cs = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate-raw'));
       return 'z' + _b64url(await _readAllBytes(cs));
-    } catch (_) { /* fall back to the plain form */ }
+    } catch (e) {
+      // An engine that knows no raw deflate refuses the format (or fails the stream): the plain form.
+      if (!(e instanceof TypeError) && !(e instanceof DOMException)) throw e;
+    }
   }
   return 'j' + _b64url(bytes);
 }
@@ -59,7 +62,9 @@ async function _inflateCapped(bytes, cap) {
     for (let at = 0; at < bytes.length; at += _LINK_INFLATE_STEP) await writer.write(bytes.subarray(at, at + _LINK_INFLATE_STEP));
     await writer.close();
   })();
-  feeding.catch(() => { /* the reading below meets the same failure */ });
+  // The reading below meets a failure of the feeding too; it is taken as the feeding's answer, so
+  // that it is never an unhandled rejection, and raised after the reading.
+  const fed = feeding.then(() => null, e => e);
   const chunks = [];
   let total = 0;
   try {
@@ -70,10 +75,11 @@ async function _inflateCapped(bytes, cap) {
       if (total > cap) throw new Error('link too large');
       chunks.push(value);
     }
-    await feeding;
+    const feedFailure = await fed;
+    if (feedFailure) throw feedFailure;
   } catch (e) {
-    reader.cancel().catch(() => { /* already broken */ });
-    writer.abort().catch(() => { /* already broken */ });
+    // Both ends stop; a stream the failure already broke refuses, which settles all the same.
+    Promise.allSettled([reader.cancel(), writer.abort()]);
     throw e;
   }
   const out = new Uint8Array(total);
