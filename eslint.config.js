@@ -129,6 +129,15 @@ const BROWSER_ONLY = Object.keys(globals.browser).filter(n => !(n in PAGE_NAMES)
 // fuzzer) see the page's globals, its elements' ids and the browser's beside Node's.
 const IN_AND_BESIDE_PAGE = { ...globals.node, ...globals.browser, ...elementIdGlobals(), ...PAGE_NAMES };
 
+// A catch block that holds only comments hides a fault from the user and the tests
+// (page/no-silent-catch): a fault goes to js/00-base/faults.js, an expected failure is named in
+// code. Checked in the folders listed, which are clean of them; a folder joins once it is.
+const CATCH_CHECKED = ['00-base', '02-mics', '04-ensemble', '05-print', '06-ai', '08-files', '09-shell', 'model'];
+const SILENT_CATCH = {
+  files: [...CATCH_CHECKED.map(folder => `page/js/${folder}/**/*.js`), 'page/js/start.js'],
+  rules: { 'page/no-silent-catch': 'error' },
+};
+
 module.exports = [
   { ignores: ['www/', 'build/', '**/fixtures/'] },
   { linterOptions: { reportUnusedDisableDirectives: 'error' } },
@@ -152,6 +161,7 @@ module.exports = [
   { files: ['page/js/start.js'], rules: { 'page/no-load-time-effect': 'off' } },
   ...PAGE_LAYERS,
   MODEL_LAYER,
+  SILENT_CATCH,
   {
     files: ['page/native-bridge.js', 'src/host/scripts/*.js'],
     languageOptions: { sourceType: 'script', globals: globals.browser },

@@ -34,10 +34,30 @@ function _storage() {
   return _storeBackend;
 }
 
+// What a device's storage refuses a write with: a full storage (QuotaExceededError) or storage
+// the engine or its user closed to the page (SecurityError). Any other error is a fault.
+export function _storageRefused(e) {
+  return !!e && typeof e === 'object' && (e.name === 'QuotaExceededError' || e.name === 'SecurityError');
+}
+
 export const _store = {
   get persistent() { return _storage().persistent; },
   set persistent(v) { _storage().persistent = v; },
   get(k) { return _storage().get(k); },
   set(k, v) { _storage().set(k, v); },
   del(k) { _storage().del(k); },
+  /**
+   * Writes as set does, and answers whether the device kept it: false where it refuses (storage
+   * full or closed), and the value then lasts only as long as the page holds it. Any other error
+   * is thrown.
+   */
+  trySet(k, v) {
+    try {
+      _store.set(k, v);
+      return true;
+    } catch (e) {
+      if (_storageRefused(e)) return false;
+      throw e;
+    }
+  },
 };
