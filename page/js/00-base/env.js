@@ -1,7 +1,6 @@
 // Environment helpers of the page.
 
 // The product's web site: the web edition, the information pages and the downloads.
-import { reportFault } from './faults.js';
 import { _native } from './handoff.js';
 import { toast } from './toasts.js';
 
@@ -72,15 +71,11 @@ export function _dropAddressFragment() {
 }
 
 export async function _copyText(text) {
-  // The clipboard is missing outside a secure page, and refuses (a DOMException) where the page
-  // has no focus or no permission: the copy command is tried then.
+  // The clipboard is missing outside a secure page, and refuses (its promise rejects) where the
+  // page has no focus or no permission: the copy command is tried then.
   if (navigator.clipboard && typeof navigator.clipboard.writeText === 'function') {
-    try {
-      await navigator.clipboard.writeText(text);
-      return true;
-    } catch (e) {
-      if (!(e instanceof DOMException)) reportFault('copying to the clipboard', e);
-    }
+    const written = await navigator.clipboard.writeText(text).then(() => true, () => false);
+    if (written) return true;
   }
   try {
     const area = document.createElement('textarea');
