@@ -176,6 +176,14 @@ const BROWSER_ONLY = Object.keys(globals.browser).filter(n => !(n in PAGE_NAMES)
 // fuzzer) see the page's globals, its elements' ids and the browser's beside Node's.
 const IN_AND_BESIDE_PAGE = { ...globals.node, ...globals.browser, ...elementIdGlobals(), ...PAGE_NAMES };
 
+// A catch block that holds only comments hides a fault from the user and the tests
+// (page/no-silent-catch): a fault goes to js/00-base/faults.js, an expected failure is named in
+// code. Every module of the page is checked.
+const SILENT_CATCH = {
+  files: ['page/js/**/*.js'],
+  rules: { 'page/no-silent-catch': 'error' },
+};
+
 module.exports = [
   { ignores: ['www/', 'build/', '**/fixtures/'] },
   { linterOptions: { reportUnusedDisableDirectives: 'error' } },
@@ -202,6 +210,7 @@ module.exports = [
   ...PAGE_LAYERS,
   MODEL_LAYER,
   SESSION_NO_BROWSER,
+  SILENT_CATCH,
   {
     files: ['page/native-bridge.js', 'src/host/scripts/*.js'],
     languageOptions: { sourceType: 'script', globals: globals.browser },

@@ -32,6 +32,9 @@
 //                             for the named exceptions, each with its reason;
 //   page/no-storage-outside-store  the browser's storage (local and session storage, IndexedDB)
 //                             reached outside the modules named as its owners, each with its reason.
+//   page/no-silent-catch      a catch block that holds only comments (an empty one is ESLint's
+//                             no-empty), where a fault would reach neither the user nor the
+//                             page's errors.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -777,6 +780,29 @@ const plugin = {
             for (const name of Object.keys(allowed)) {
               if (!used.has(name)) context.report({ loc: { line: 1, column: 0 }, messageId: 'stale', data: { name } });
             }
+          },
+        };
+      },
+    },
+    'no-silent-catch': {
+      meta: {
+        type: 'problem',
+        docs: { description: 'a catch block that holds only comments: the fault it catches reaches no one' },
+        schema: [],
+        messages: {
+          silent: "'{{clause}}' holds only a comment, which hides the fault from the user and the tests: hand a fault of a redraw, " +
+            'a handler or a step to reportFault, or run it through guarded (js/00-base/faults.js); where a failure is expected, ' +
+            'test the error (rethrow or report any other) or the condition before the call, and keep what the user had in code ' +
+            '(a stated fallback, a notice).',
+        },
+      },
+      create(context) {
+        return {
+          CatchClause(node) {
+            // An empty block without a comment is ESLint's own no-empty.
+            if (node.body.body.length > 0 || context.sourceCode.getCommentsInside(node.body).length === 0) return;
+            const clause = node.param ? 'catch (' + context.sourceCode.getText(node.param) + ')' : 'catch';
+            context.report({ node, messageId: 'silent', data: { clause } });
           },
         };
       },

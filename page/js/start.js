@@ -2,6 +2,7 @@
 // sample set-up), then wire the page once the document is ready.
 
 import { _afterLoad } from './00-base/env.js';
+import { guarded } from './00-base/faults.js';
 import { _watchHostDownloads } from './00-base/handoff.js';
 import { drawsScreenPart } from './00-base/screen.js';
 import { toast } from './00-base/toasts.js';
@@ -43,15 +44,17 @@ import { _showHistoryButtons, _wireToolbar } from './09-shell/toolbar.js';
 export function _initApp() {
   if (_initApp.done) return;
   _initApp.done = true;
-  try { const n = document.getElementById('noJsFallback'); if (n) n.remove(); } catch (e) { /* notice only */ }
-  try { _wireSessionName(); } catch (e) { /* field keeps the defaults */ }
-  try { _limitMicForm(); } catch (e) { /* the sanitiser still caps the record */ }
-  try { _addSiteLinks(); } catch (e) { /* no site links */ }
-  try { _nativeLinks(); } catch (e) { /* links keep their targets */ }
-  try { _watchOpenedFiles(); } catch (e) { /* files given to the program stay closed */ }
-  try { _watchHostStorage(); } catch (e) { /* the start's storage notice stands */ }
-  try { _watchOtherTabs(); } catch (e) { /* other tabs' saves go unnoticed */ }
-  try { _handleAppHash(location.hash, true); } catch (e) { /* the fragment is left alone */ }
+  const noScript = document.getElementById('noJsFallback');
+  if (noScript) noScript.remove();
+  // Each step of the start that fails is reported, and the start goes on with the next.
+  guarded('setting up the session name', _wireSessionName);
+  guarded('setting up the mic form', _limitMicForm);   // the sanitiser still caps the record
+  guarded('adding the site links', _addSiteLinks);
+  guarded('pointing the links at the browser', _nativeLinks);
+  guarded('watching for files given to Quorvel', _watchOpenedFiles);
+  guarded('watching the device storage', _watchHostStorage);
+  guarded('watching the other tabs', _watchOtherTabs);
+  guarded('opening the address', () => _handleAppHash(location.hash, true));
   _answerInstallAddress();
 
   setTimeout(() => {
@@ -59,27 +62,22 @@ export function _initApp() {
     try { opened = showOnboarding() === true; } catch (e) { opened = false; }
     if (!opened) {
       setTimeout(() => {
-        try { _maybeInstallHint(false); } catch (e) { /* hint only */ }
+        guarded('showing the install hint', () => _maybeInstallHint(false));
       }, 850);
     }
   }, 350);
-  _afterLoad(_registerServiceWorker);
-  try { _coordIdle(); } catch (e) { /* read-out only */ }
+  _afterLoad(() => guarded('preparing the offline copy', _registerServiceWorker));
+  guarded('showing the stage read-out', _coordIdle);
   // Sized now, then whenever the canvas or its pane changes size; an engine without resize
   // observation gets two more sizings while the layout settles.
-  const size = () => { try { resizeCanvas(); } catch (e) { /* next sizing tries again */ } };
-  try { resizeCanvas(false); } catch (e) { /* the observer sizes it again */ }
-  let observed = false;
-  try {
-    const stageEl = document.getElementById('stage3d');
-    if (stageEl && typeof ResizeObserver === 'function') {
-      const ro = new ResizeObserver(() => { if (_canvasNeedsSizing()) requestCanvasResize(); });
-      ro.observe(stageEl);
-      if (stageEl.parentElement) ro.observe(stageEl.parentElement);
-      observed = true;
-    }
-  } catch (e) { /* sized by the timers below */ }
-  if (!observed) {
+  const size = () => guarded('sizing the stage', resizeCanvas);   // the next sizing tries again
+  guarded('sizing the stage', () => resizeCanvas(false));
+  const stageEl = document.getElementById('stage3d');
+  if (stageEl && typeof ResizeObserver === 'function') {
+    const ro = new ResizeObserver(() => { if (_canvasNeedsSizing()) requestCanvasResize(); });
+    ro.observe(stageEl);
+    if (stageEl.parentElement) ro.observe(stageEl.parentElement);
+  } else {
     setTimeout(size, 150);
     setTimeout(size, 500);
   }
@@ -147,7 +145,7 @@ listenForCommands();
   }
   _setSessionWasRestored(restored);
   if (!restored) _startSampleSession();
-  try { _tellStartDamage(restored); } catch (e) { /* notice only */ }
+  guarded('telling what could not be read', () => _tellStartDamage(restored));
 })();
 
 if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', _initApp);

@@ -3,8 +3,8 @@
 // markup names, a local that hides an import, an import nothing uses, an import from a folder
 // above, an import assigned and a name that nothing declares or imports are found; the model
 // (page/js/model/) imports only its own files and reaches nothing of the browser; no module but
-// start.js runs code as the page loads. The repository's own configuration runs over a small
-// page, in this process, as `npm run lint` would.
+// start.js runs code as the page loads; no catch holds only a comment. The repository's own
+// configuration runs over a small page, in this process, as `npm run lint` would.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -405,4 +405,44 @@ test('what the linter refuses of a listener of the user\'s hand, and of storage 
   const r = await lintRows(rows, SMALL_PAGE);
   assert.ok(r.messages.some(m => m.startsWith("page/js/02-stage/own.js:1 a listener of 'click' of its own: a control names a command of COMMANDS")));
   assert.ok(r.messages.includes("page/js/02-stage/keeps.js:1 'localStorage' is reached outside the store: keep what the page stores through _store of js/00-base/store.js (get, set, del)."));
+});
+
+// A catch that holds only comments hides the fault it catches (page/no-silent-catch, in the
+// folders eslint.config.js lists; an empty one is ESLint's no-empty everywhere); one that reports
+// the fault, tests the error or gives what the user keeps passes.
+test('what the linter refuses of a catch that hides a fault', async () => {
+  const rows = [
+    // [case, file, text, findings]
+    ['a redraw\'s fault behind a comment', 'page/js/09-shell/show.js',
+      'export function show(draw) {\n  try { draw(); } catch (e) { /* labels only */ }\n}\n', ['page/no-silent-catch catch (e)']],
+    ['an empty catch without a binding, and one of line comments in a callback', 'page/js/02-mics/form.js', [
+      'export function fill(read) {',
+      '  try { read(); } catch { }',
+      '  return [1].map(n => {',
+      '    try { return read(n); } catch (_) {',
+      '      // the default',
+      '    }',
+      '    return 0;',
+      '  });',
+      '}',
+      '',
+    ].join('\n'), ['no-empty undefined', 'page/no-silent-catch catch (_)']],
+    ['the model and start.js are checked too', 'page/js/model/parse.js',
+      'export function parsed(text) { let v = null; try { v = JSON.parse(text); } catch ({ message }) { /* none */ } return v; }\n',
+      ['page/no-silent-catch catch ({ message })']],
+    ['a fault handed on, an expected failure named, a fallback stated', 'page/js/08-files/kept.js', [
+      'export function kept(read, report) {',
+      "  try { read(); } catch (e) { report('drawing the Mic List', e); }",
+      '  try { return JSON.parse(read()); } catch (e) {',
+      '    if (!(e instanceof SyntaxError)) throw e;',
+      '    return []; // a damaged list: none kept',
+      '  }',
+      '}',
+      '',
+    ].join('\n'), []],
+  ];
+  const r = await lintRows(rows, SMALL_PAGE);
+  assert.ok(r.messages.includes("page/js/09-shell/show.js:2 'catch (e)' holds only a comment, which hides the fault from the user and the tests: " +
+    'hand a fault of a redraw, a handler or a step to reportFault, or run it through guarded (js/00-base/faults.js); where a failure is expected, ' +
+    'test the error (rethrow or report any other) or the condition before the call, and keep what the user had in code (a stated fallback, a notice).'));
 });

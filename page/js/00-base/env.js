@@ -76,21 +76,38 @@ export function _isIOS() {
 const _PUBLISHED_APP = _SITE + '/app';
 
 export function _shareBase() {
-  try {
-    if (_native()) return _PUBLISHED_APP;
-    const host = location.hostname;
-    if (location.protocol === 'https:' || host === 'localhost' || host === '127.0.0.1') {
-      return location.origin + location.pathname;
-    }
-  } catch (e) { /* the published address */ }
+  if (_native()) return _PUBLISHED_APP;
+  const host = location.hostname;
+  if (location.protocol === 'https:' || host === 'localhost' || host === '127.0.0.1') {
+    return location.origin + location.pathname;
+  }
   return _PUBLISHED_APP;
 }
 
-export async function _copyText(text) {
+// Whether the main pointer is a finger (false where the engine has no media queries).
+export function _coarsePointer() {
+  return typeof matchMedia === 'function' && matchMedia('(pointer: coarse)').matches;
+}
+
+// Drops the fragment from the address without a new history entry. An engine that refuses to
+// show the address (a SecurityError: a page of a file or a sandbox) leaves it as it was: false.
+export function _dropAddressFragment() {
   try {
-    await navigator.clipboard.writeText(text);
+    history.replaceState(null, '', location.pathname + location.search);
     return true;
-  } catch (e) { /* the copy command instead */ }
+  } catch (e) {
+    if (e instanceof DOMException && e.name === 'SecurityError') return false;
+    throw e;
+  }
+}
+
+export async function _copyText(text) {
+  // The clipboard is missing outside a secure page, and refuses (its promise rejects) where the
+  // page has no focus or no permission: the copy command is tried then.
+  if (navigator.clipboard && typeof navigator.clipboard.writeText === 'function') {
+    const written = await navigator.clipboard.writeText(text).then(() => true, () => false);
+    if (written) return true;
+  }
   try {
     const area = document.createElement('textarea');
     area.value = text;
@@ -132,7 +149,12 @@ export function openExternal(url) {
   let win;
   try { win = window.open(u, '_blank'); } catch (e) { win = null; }
   if (win) {
-    try { win.opener = null; } catch (e) { /* opener stays */ }
+    try {
+      win.opener = null;
+    } catch (e) {
+      // A window already on another site's page refuses the write; it is not this page's then.
+      if (!(e instanceof DOMException && e.name === 'SecurityError')) throw e;
+    }
     return true;
   }
   if (nat) { _openExternalFailed(u); return false; }

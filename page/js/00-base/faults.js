@@ -21,6 +21,7 @@ export function _faultReported(error) {
  */
 export function reportFault(what, error) {
   const err = error instanceof Error ? error : new Error(String(error));
+  if (_reported.has(err)) return;   // handed on already, by a guard nearer the fault
   if (!Object.isFrozen(err) && !String(err.message).includes(what)) err.message = what + ': ' + err.message;
   _reported.add(err);
   if (!_told.has(what)) {

@@ -3,6 +3,7 @@
 
 // The host bridge inside the desktop program, else null.
 import { _isIOS } from './env.js';
+import { guarded, reportFault } from './faults.js';
 import { _cleanName, _cutName } from '../model/text.js';
 import { toast } from './toasts.js';
 
@@ -30,8 +31,8 @@ export function _downloadBlobClassic(blob, name) {
   document.body.appendChild(a);
   a.click();
   setTimeout(() => {
-    try { a.remove(); } catch (e) { /* already gone */ }
-    try { URL.revokeObjectURL(url); } catch (e) { /* already revoked */ }
+    a.remove();
+    URL.revokeObjectURL(url);
   }, 1000);
 }
 
@@ -44,10 +45,9 @@ export function _watchHostDownloads() {
   let ev;
   try { ev = window.__QUORVEL__ && window.__QUORVEL__.event; } catch (e) { ev = null; }
   if (!ev || typeof ev.listen !== 'function') return;
-  try {
-    Promise.resolve(ev.listen('download', e => _hostDownloadDone(e ? e.payload : null)))
-      .then(() => { _hostDownloads.watching = true; }, () => {});
-  } catch (e) { /* downloads confirm at once */ }
+  // A host that does not report downloads refuses the listener: downloads confirm at once.
+  guarded('watching the downloads', () => Promise.resolve(ev.listen('download', e => _hostDownloadDone(e ? e.payload : null)))
+    .then(() => { _hostDownloads.watching = true; }, () => {}));
 }
 
 function _hostDownloadDone(report) {
@@ -103,7 +103,9 @@ export async function _downloadBlob(blob, name, confirmText) {
           }
         }
       }
-    } catch (e) { /* on to the download */ }
+    } catch (e) {
+      reportFault('sharing the file', e);   // on to the download
+    }
   }
   _downloadBlobClassic(blob, name);
   if (nat && _hostDownloads.watching) _hostDownloads.pending.push({ name, confirm: confirmText || '' });

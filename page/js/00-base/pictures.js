@@ -2,6 +2,7 @@
 // walk over its bytes (page/js/model/pictures.js), fed from the file in windows. The import of
 // photos and the printouts' logo both ask here.
 
+import { reportFault } from './faults.js';
 import { SVG_LIMITS, _isSvgHead, _pictureRefusalText, _pictureSizeSteps, _sizeVerdict, _svgVerdict } from '../model/pictures.js';
 
 // Reads `n` bytes of a file at `at`, a window of 64 KiB at a time: walking a header in small
@@ -39,7 +40,12 @@ export async function _pictureFileVerdict(file, maxPixels) {
  */
 export async function _pictureRefusal(file, name, maxPixels, verb) {
   let verdict = null;
-  try { verdict = await _pictureFileVerdict(file, maxPixels); } catch (e) { /* the decoder judges the file */ }
+  try {
+    verdict = await _pictureFileVerdict(file, maxPixels);
+  } catch (e) {
+    // A file that cannot be read (a DOMException: gone, or refused) is left to the decoder.
+    if (!(e instanceof DOMException)) reportFault('checking the picture', e);
+  }
   if (!verdict) return '';
   return 'Couldn’t use "' + name + '": ' + _pictureRefusalText(verdict, maxPixels) +
     (verdict.svg ? '. Save it as a PNG or JPEG and ' : '. Save a smaller copy and ') + verb + ' that.';

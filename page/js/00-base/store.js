@@ -44,21 +44,33 @@ function _memoryStorage() {
   };
 }
 
+// What a device's storage refuses a write with: a full storage (QuotaExceededError) or storage
+// the engine or its user closed to the page (SecurityError). Any other error is a fault.
+export function _storageRefused(e) {
+  return !!e && typeof e === 'object' && (e.name === 'QuotaExceededError' || e.name === 'SecurityError');
+}
+
 export const _store = {
   get persistent() { return _storage().persistent; },
   set persistent(v) { _storage().persistent = v; },
   get(k) { return _storage().get(k); },
   set(k, v) { _storage().set(k, v); },
   del(k) { _storage().del(k); },
+  /**
+   * Writes as set does, and answers whether the device kept it: false where it refuses (storage
+   * full or closed), and the value then lasts only as long as the page holds it. Any other error
+   * is thrown.
+   */
+  trySet(k, v) {
+    try {
+      _store.set(k, v);
+      return true;
+    } catch (e) {
+      if (_storageRefused(e)) return false;
+      throw e;
+    }
+  },
 };
-
-/**
- * Whether `error`, thrown by a write of the store, is the storage refusing it (full, or taking no
- * writes): the one failure a write expects, where what was stored before stays.
- */
-export function _refusedWrite(error) {
-  return typeof DOMException === 'function' && error instanceof DOMException;
-}
 
 /**
  * Puts `backend` ({ persistent, get(key), set(key, text), del(key) }: set throws when the storage

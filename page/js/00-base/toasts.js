@@ -21,9 +21,13 @@ const _toastActions = new WeakMap();
 
 export function _runToastAction(button) {
   const action = _toastActions.get(button);
-  try { if (action && typeof action.onClick === 'function') action.onClick(); } catch (e) { /* the notice closes anyway */ }
-  const el = button.closest('.toast');
-  if (el && el.parentNode) el.parentNode.removeChild(el);
+  // The notice closes anyway; a fault of its action goes on to the page's errors.
+  try {
+    if (action && typeof action.onClick === 'function') action.onClick();
+  } finally {
+    const el = button.closest('.toast');
+    if (el && el.parentNode) el.parentNode.removeChild(el);
+  }
 }
 
 // `ms` 0: the notice stays until its button closes it or newer ones push it out.

@@ -1,6 +1,6 @@
 // Earlier versions: up to 12 copies of the session kept on the device.
 
-import { _refusedWrite, _store } from '../00-base/store.js';
+import { _storageRefused, _store } from '../00-base/store.js';
 import { _sessionHasContent } from '../model/session-record.js';
 import { _isObj, num } from '../model/values.js';
 import { _AUTOSAVE_KEY, _parseJson, _sameSession, _withoutSavedAt } from './autosave.js';
@@ -53,7 +53,7 @@ export function _historyMakeRoom(write) {
     try {
       _store.set(_HISTORY_KEY, text);
     } catch (e2) {
-      if (!_refusedWrite(e2)) throw e2;   // it fitted before the write was tried
+      if (!_storageRefused(e2)) throw e2;   // it fitted before the write was tried
     }
     return -1;
   }

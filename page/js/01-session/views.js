@@ -5,7 +5,7 @@
 // whoever opens one sees and prints the same. The device's own autosave and earlier versions
 // leave it out: there the preference rules.
 
-import { _refusedWrite, _store } from '../00-base/store.js';
+import { _storageRefused, _store } from '../00-base/store.js';
 
 const _RECORDING_ANGLE_KEY = 'quorvel_recording_angle';
 
@@ -22,7 +22,7 @@ export function setRecordingAngleShown(on, keep = true) {
   try {
     _store.set(_RECORDING_ANGLE_KEY, showRecordingAngle ? '1' : '0');
   } catch (e) {
-    if (!_refusedWrite(e)) throw e;   // refused: the preference lasts until the page closes
+    if (!_storageRefused(e)) throw e;   // refused: the preference lasts until the page closes
   }
 }
 

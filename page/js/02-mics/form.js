@@ -7,6 +7,7 @@
 // and writes back what is typed; a text field takes at most the characters the record keeps, so
 // that nothing typed is cut when the session is read again; Enter in any of them saves (its command saveMic, data-keydown).
 import { _renderUnlessHeld } from '../00-base/held.js';
+import { guarded } from '../00-base/faults.js';
 import { toScreen } from '../00-base/screen.js';
 import { toast } from '../00-base/toasts.js';
 import { formatHeightDisp, fromDisp, ftIn, parseHeightInput, useMetric } from '../00-base/units.js';
@@ -154,10 +155,10 @@ function _fillPattern(v, el, m) {
 }
 
 export function selectMic(id) {
-  try {
+  guarded('showing the side panel', () => {
     const sp = document.getElementById('sidePanel');
     if (sp && sp.classList.contains('docked')) toScreen('sidePanelDock', false);
-  } catch (e) { /* layout only */ }
+  });
   if (id !== editingId) _disarmDelete();
   setSelection({ mic: id, editing: id, chair: null });
   const m = _micById(id);
@@ -174,8 +175,8 @@ export function selectMic(id) {
     if (rule && rule.fill) rule.fill(m[member], el, m);
     else el.value = rule && rule.shown ? rule.shown(m[member]) : _formText(m[member]);
   }
-  try { _syncHeightHint(); } catch (e) { /* hint only */ }
-  try { updatePosNote(m.x, m.z); } catch (e) { /* note only */ }
+  guarded('showing the height hint', _syncHeightHint);
+  guarded('showing the position note', () => updatePosNote(m.x, m.z));
   _setGainHint('');
   _setSavedNote('');
   _editColorFilled = _pickerColor(m.color || _MIC_DEFAULT_COLOR);
@@ -403,13 +404,13 @@ export function saveMic() {
   _setFv('f_tilt', _tiltText(m.tilt));
   const patternField = document.getElementById('f_pattern');
   if (patternField) _fillPattern(m.pattern, patternField, m);
-  try { _syncHeightHint(); } catch (e) { /* hint only */ }
+  guarded('showing the height hint', _syncHeightHint);
   _syncEditPosFields(m);
   _micFormFilled = _micFormTexts();
 
   const title = document.getElementById('editFormTitle');
   if (title) title.textContent = 'Edit — ' + (m.name || 'Microphone');
-  try { updatePosNote(m.x, m.z); } catch (e) { /* note only */ }
+  guarded('showing the position note', () => updatePosNote(m.x, m.z));
   _commitEdit(entry, { mics: true });
 
   // The selection bar and the form follow what was saved: a rename shows at once.
@@ -485,10 +486,10 @@ export function applyMetricUI() {
 // What says the units and the room kind outside the lists and the stage: the read-out at rest,
 // the form's labels and hints, the settings' toggle.
 export function _applyMetricLabels() {
-  try {
+  guarded('showing the stage read-out', () => {
     const cd = document.getElementById('coordDisplay');
     if (cd && (!cd.textContent || cd.textContent.startsWith('Stage '))) toScreen('coordIdle');
-  } catch (e) { /* read-out only */ }
+  });
   const studio = VENUE === 'studio';
   const lx = document.getElementById('label_x');
   if (lx) {
@@ -507,7 +508,7 @@ export function _applyMetricLabels() {
   if (lh) {
     lh.innerHTML = (useMetric ? 'Height (m)' : 'Height (ft / ft\'in")') + ' <span class="lbl-hint" id="f_height_hint"></span>';
   }
-  try { _syncHeightHint(); } catch (e) { /* hint only */ }
+  guarded('showing the height hint', _syncHeightHint);
   const cb = document.getElementById('settingsMetric');
   if (cb) cb.checked = useMetric;
 }

@@ -21,7 +21,11 @@ let _channelShown = _storedChannelShown();
 // The optional columns' ids the device keeps turned on (ids no longer in the table are dropped).
 function _storedChannelShown() {
   let ids = [];
-  try { ids = JSON.parse(_store.get(_CHANNEL_SHOWN_KEY) || '[]'); } catch (e) { /* none turned on */ }
+  try {
+    ids = JSON.parse(_store.get(_CHANNEL_SHOWN_KEY) || '[]');
+  } catch (e) {
+    if (!(e instanceof SyntaxError)) throw e;   // a damaged choice: none turned on
+  }
   return new Set((Array.isArray(ids) ? ids : []).filter(id => channelOptionalColumns().some(col => col.id === id)));
 }
 
@@ -41,7 +45,7 @@ export function setChannelColumnShown(id, on) {
   const shown = new Set(_channelShown);
   if (on) shown.add(id); else shown.delete(id);
   _channelShown = shown;
-  try { _store.set(_CHANNEL_SHOWN_KEY, JSON.stringify([...shown])); } catch (e) { /* lasts until the page closes */ }
+  _store.trySet(_CHANNEL_SHOWN_KEY, JSON.stringify([...shown]));   // refused: the choice lasts until the page closes
 }
 
 // What the input list's cells read besides their microphone (see channels.js), for the session on
@@ -251,13 +255,13 @@ function _patchBlocks(container, keys, html, ghostKeys, ghostHtml) {
 }
 
 export function _spotPageChanged(box) {
-  try { _store.set('quorvel_print_spotpage', box.checked ? '1' : '0'); } catch (e) { /* storage full or refused */ }
+  _store.trySet('quorvel_print_spotpage', box.checked ? '1' : '0');   // refused: the box keeps the choice until the page closes
 }
 
 function _syncSpotPageBox() {
   const box = document.getElementById('optSpotPage');
   if (!box) return;
-  try { box.checked = _store.get('quorvel_print_spotpage') !== '0'; } catch (e) { /* keep the default */ }
+  box.checked = _store.get('quorvel_print_spotpage') !== '0';
 }
 
 // The tab's column choice: a box per column a user may turn on (channels.js), ticked while it is on.

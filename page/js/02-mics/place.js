@@ -100,7 +100,7 @@ function _clearMics() {
   const entry = changeMics('clear all mics', []);
   const form = document.getElementById('editForm');
   if (form) form.style.display = 'none';
-  try { _store.del('quorvel_autosave'); } catch (e) { /* storage refused */ }
+  _store.del('quorvel_autosave');
   _commitEdit(entry, { mics: true, bar: true });
   toast('All mics cleared', 'info', 6000, _undoAction(entry));
 }

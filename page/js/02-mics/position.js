@@ -2,6 +2,7 @@
 // form for the edit form's note and exports and a short capital form for lists and
 // the read-out; hall and studio speak differently. Also the form's X/Z fields.
 
+import { guarded } from '../00-base/faults.js';
 import { fromDisp, parseHeightInput, toDisp, unitSuffix, useMetric } from '../00-base/units.js';
 import { VENUE, getStageW } from '../01-session/state.js';
 import { lengthFigureText } from '../model/units.js';
@@ -82,7 +83,7 @@ export function _syncEditPosFields(mic) {
   const fz = document.getElementById('f_z');
   if (fx) fx.value = _posFieldText(mic.x);
   if (fz) fz.value = _posFieldText(mic.z);
-  try { updatePosNote(mic.x, mic.z); } catch (e) { /* note only */ }
+  guarded('showing the position note', () => updatePosNote(mic.x, mic.z));
 }
 
 export function flipSign(elementId) {

@@ -3,7 +3,7 @@
 // Templates dialog and shared as "#hall=" links. Nothing is kept in memory: every action reads
 // the stored list afresh.
 
-import { _copyText, _isAutomation, _shareBase } from '../00-base/env.js';
+import { _coarsePointer, _copyText, _dropAddressFragment, _isAutomation, _shareBase } from '../00-base/env.js';
 import { _store } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
 import { _commitEdit } from '../01-session/commit.js';
@@ -356,9 +356,7 @@ export async function shareHall(id) {
     toast("Couldn't make a link on this device.", 'err', 5000);
     return;
   }
-  let coarse = false;
-  try { coarse = matchMedia('(pointer: coarse)').matches; } catch (_) { /* no media queries */ }
-  if (coarse && navigator.share && !_isAutomation()) {
+  if (_coarsePointer() && navigator.share && !_isAutomation()) {
     try {
       await navigator.share({ title: hall.name + ' — Quorvel hall', url: link });
       return;
@@ -407,7 +405,7 @@ export async function _openSharedHall(payload) {
     toast('This hall link is incomplete or damaged — ask for it again.', 'err', 7000);
     return false;
   }
-  try { history.replaceState(null, '', location.pathname + location.search); } catch (_) { /* keep the address */ }
+  _dropAddressFragment();
   const summary = [hall.venue === 'studio' ? 'studio' : 'concert hall', hall.stageW + ' × ' + hall.stageD + ' ft']
     .concat(_hallSummaryParts(hall)).join(' · ');
   toast('Hall shared with you: ' + hall.name + ' (' + summary + ')' + _capNote(omitted, _HALL_CAPS) + '.', 'info', 20000, {

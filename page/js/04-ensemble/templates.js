@@ -1,6 +1,7 @@
 // Ensemble and microphone templates and the Templates dialog (#templatesModal).
 // Each apply is one undoable edit. Saved halls share the dialog; they live in halls.js.
 
+import { guarded } from '../00-base/faults.js';
 import { _ensurePart } from '../00-base/parts.js';
 import { toast } from '../00-base/toasts.js';
 import { _commitEdit, setSelection } from '../01-session/commit.js';
@@ -271,9 +272,9 @@ function renderTemplateCards() {
 export function openTemplatesModal() {
   _ensurePart('templates-modal');
   if (!_templateCardsMade) {
-    try { renderTemplateCards(); } catch (_) { /* the hall cards still show */ }
+    guarded('showing the templates', renderTemplateCards);   // the hall cards still show
   }
-  try { renderHallCards(); } catch (_) { /* the other cards still show */ }
+  guarded('showing the halls', renderHallCards);   // the other cards still show
   const m = document.getElementById('templatesModal');
   if (m) m.classList.add('active');
 }

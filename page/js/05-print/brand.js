@@ -51,6 +51,13 @@ function _brandStore(b) {
   _store.set(_BRAND_KEY, JSON.stringify({ name: b.name, line: b.line, logo: b.logo }));
 }
 
+// Stores the details typed or removed; where the device refuses, the user is told.
+function _brandKeep(b) {
+  try { _brandStore(b); } catch (e) {
+    toast('Couldn’t save your printout details (storage full?).', 'err', 4000);
+  }
+}
+
 // The brand block that heads a printout, or "" without branding.
 export function _printBrandHeader() {
   const b = _brandActive();
@@ -82,9 +89,7 @@ export function saveBrand() {
   const line = document.getElementById('brandLine');
   b.name = (name ? name.value : '').slice(0, _BRAND_NAME_MAX);
   b.line = (line ? line.value : '').slice(0, _BRAND_LINE_MAX);
-  try { _brandStore(b); } catch (e) {
-    toast('Couldn’t save your printout details (storage full?).', 'err', 4000);
-  }
+  _brandKeep(b);
   _syncBrandUI();
 }
 
@@ -181,6 +186,6 @@ export async function _setBrandLogoFile(file) {
 export function removeBrandLogo() {
   const b = _brand();
   b.logo = '';
-  try { _brandStore(b); } catch (e) { /* the row shows what storage holds */ }
+  _brandKeep(b);   // refused: the row shows what storage holds
   _syncBrandUI();
 }

@@ -367,8 +367,7 @@ function _plotDocStyle(sc) {
 }
 
 export function printMicPlot() {
-  let spotOption = true;
-  try { spotOption = _store.get('quorvel_print_spotpage') !== '0'; } catch (e) { /* on */ }
+  const spotOption = _store.get('quorvel_print_spotpage') !== '0';
   if (!mics.length) {
     toast(_PRINT_NO_MICS, 'info', 4000);
     return;

@@ -1,6 +1,7 @@
 // The print entry: the mic plot and the input list print through `printChecked`, whose preflight
 // stops on channel numbers that repeat and lets the user print anyway or jump to the clash.
 
+import { guarded } from '../00-base/faults.js';
 import { _withProgressNotice } from '../00-base/toasts.js';
 import { _flushAutosave } from '../01-session/autosave.js';
 import { mics } from '../01-session/state.js';
@@ -82,7 +83,7 @@ export function printChecked(kind) {
   const modal = document.getElementById('preflightModal');
   if (modal) modal.classList.add('active');
   setTimeout(() => {
-    try { document.getElementById('preflightFix').focus(); } catch (e) { /* focus is a courtesy */ }
+    guarded('moving the focus to the print check', () => document.getElementById('preflightFix').focus());
   }, 0);
 }
 
@@ -104,11 +105,9 @@ export function preflightShow() {
   if (_preflightFirst === null || !_micById(_preflightFirst)) return;
   selectMic(_preflightFirst);
   draw();
-  setTimeout(() => {
-    try {
-      const f = document.getElementById('f_ch');
-      f.focus();
-      f.select();
-    } catch (e) { /* focus is a courtesy */ }
-  }, 50);
+  setTimeout(() => guarded('moving the focus to the channel field', () => {
+    const f = document.getElementById('f_ch');
+    f.focus();
+    f.select();
+  }), 50);
 }

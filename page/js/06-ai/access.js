@@ -52,7 +52,8 @@ export function _aiMode() {
 }
 
 function _newDeviceToken() {
-  try { if (crypto && typeof crypto.randomUUID === 'function') return crypto.randomUUID(); } catch (e) { /* below */ }
+  // randomUUID is missing outside a secure page: random bytes instead.
+  if (typeof crypto !== 'undefined' && typeof crypto.randomUUID === 'function') return crypto.randomUUID();
   const bytes = new Uint8Array(16);
   try { crypto.getRandomValues(bytes); } catch (e) { for (let i = 0; i < 16; i++) bytes[i] = Math.floor(Math.random() * 256); }
   return Array.from(bytes, b => b.toString(16).padStart(2, '0')).join('');
@@ -102,7 +103,7 @@ export async function _aiRequest(path) {
 export function onAiModeChange(mode) {
   if (mode !== 'cloud' && mode !== 'key' && mode !== 'demo') return;
   if (mode === 'cloud' && !_aiProxyUrl()) {
-    try { toast('Quorvel Cloud is not configured in this build — use your own key or Demo.', 'err', 4000); } catch (e) { /* notice only */ }
+    toast('Quorvel Cloud is not configured in this build — use your own key or Demo.', 'err', 4000);
     mode = 'key';
   }
   _store.set('quorvel_ai_mode', mode);
@@ -112,10 +113,8 @@ export function onAiModeChange(mode) {
 export function _syncAiModeUI() {
   const mode = _aiMode();
   const byId = id => document.getElementById(id);
-  try {
-    const modal = byId('photoModal');
-    if (modal) modal.classList.toggle('demo-mode', mode === 'demo');
-  } catch (e) { /* look only */ }
+  const modal = byId('photoModal');
+  if (modal) modal.classList.toggle('demo-mode', mode === 'demo');
   const choice = byId('settingsAiMode');
   if (choice) choice.value = mode;
   const cloudOpt = byId('aiModeCloudOpt');
@@ -157,11 +156,11 @@ export function forgetApiKey() {
   _cancelModelRefresh();
   _storeApiKey('');
   _syncAiModeUI();
-  try { toast('API key removed from this device', 'ok', 2500); } catch (e) { /* notice only */ }
+  toast('API key removed from this device', 'ok', 2500);
 }
 
 export function forgetDeviceToken() {
   _deviceTokenValue = null;
   _writeSecret('quorvel_device', '');
-  try { toast('Quorvel Cloud device token removed — a new one is made on the next request', 'ok', 3500); } catch (e) { /* notice only */ }
+  toast('Quorvel Cloud device token removed — a new one is made on the next request', 'ok', 3500);
 }

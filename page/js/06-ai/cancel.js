@@ -9,6 +9,7 @@
  *   controllers: Set<AbortController>, sleepers: Set<Function> }} AiRun
  */
 
+import { guarded } from '../00-base/faults.js';
 import { toast } from '../00-base/toasts.js';
 
 function _newAiRun(tab) {
@@ -64,10 +65,10 @@ export function cancelAnalysis() {
   for (const run of runs) {
     if (run.finished) continue;
     run.cancelled = true;
-    for (const c of [...run.controllers]) { try { c.abort(); } catch (e) { /* already ended */ } }
-    for (const wake of [...run.sleepers]) { try { wake(); } catch (e) { /* next sleeper */ } }
+    for (const c of [...run.controllers]) c.abort();
+    for (const wake of [...run.sleepers]) guarded('cancelling the analysis', wake);   // on to the next sleeper
   }
-  try { toast('Cancelling analysis…', 'info', 1500); } catch (e) { /* notice only */ }
+  toast('Cancelling analysis…', 'info', 1500);
 }
 
 /**

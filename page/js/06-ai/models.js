@@ -25,7 +25,7 @@ export function getModel() {
 }
 
 export function onModelChange(id) {
-  if (id) { try { _store.set('quorvel_model', id); } catch (e) { /* choice still applies */ } }
+  if (id) _store.trySet('quorvel_model', id);   // refused: the choice applies until the page closes
   const sel = document.getElementById('modelSelect');
   const row = sel ? sel.closest('.model-row') : null;
   const text = String(id || '');
@@ -85,7 +85,7 @@ export async function refreshModelList() {
       _addModelOption(sel, m.id, typeof m.display_name === 'string' && m.display_name ? m.display_name : m.id);
       _VALID_MODELS.push(m.id);
     }
-    try { _store.set('quorvel_models_cache', JSON.stringify(kept)); } catch (e) { /* cache only */ }
+    _store.trySet('quorvel_models_cache', JSON.stringify(kept));   // refused: the list is asked for again next time
     return kept;
   } catch (e) {
     return [];

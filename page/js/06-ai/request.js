@@ -6,6 +6,7 @@
  *   | {type: 'document', source: {type: 'base64', media_type: 'application/pdf', data: string}, title: string}} ContentBlock
  */
 
+import { guarded } from '../00-base/faults.js';
 import { toast } from '../00-base/toasts.js';
 import { _plural } from '../model/values.js';
 import { _AI_CONSOLE_HOST, _aiCredsReady, _aiMode, _aiRequest } from './access.js';
@@ -105,7 +106,7 @@ export async function _readReplyText(res, controller) {
   const tooLarge = () => _aiFail('Reply too large from API (over 32 MiB) — try again with fewer images.', 'too-large');
   const declared = Number(res.headers.get('content-length'));
   if (Number.isFinite(declared) && declared > _AI_REPLY_LIMIT) {
-    try { if (res.body) res.body.cancel(); } catch (e) { /* dropped */ }
+    if (res.body) res.body.cancel();
     throw tooLarge();
   }
   if (!res.body || typeof res.body.getReader !== 'function') {
@@ -120,8 +121,8 @@ export async function _readReplyText(res, controller) {
     if (timer !== null) clearTimeout(timer);
     timer = setTimeout(() => {
       stalled = true;
-      try { reader.cancel(); } catch (e) { /* ended */ }
-      try { if (controller) controller.abort(); } catch (e) { /* ended */ }
+      reader.cancel();
+      if (controller) controller.abort();
     }, _AI_TIMEOUT_MS);
   };
   try {
@@ -138,7 +139,7 @@ export async function _readReplyText(res, controller) {
       if (chunk.done) break;
       size += chunk.value.byteLength;
       if (size > _AI_REPLY_LIMIT) {
-        try { reader.cancel(); } catch (e) { /* dropped */ }
+        reader.cancel();
         throw tooLarge();
       }
       text += decoder.decode(chunk.value, { stream: true });
@@ -272,10 +273,10 @@ async function _refusedStatus(res, text, call) {
   if (_isRetryableStatus(status) && !_isLastAttempt(attempt)) {
     const named = _retryAfterMs(res.headers.get('retry-after'));
     const wait = named !== null ? named : _backoffMs(attempt);
-    try {
+    guarded('telling of the next try', () => {
       if (typeof opts.onRetry === 'function') opts.onRetry(status, attempt + 1, wait);
       else toast(_retryNotice(status, attempt, wait), 'info', Math.min(wait, 6000));
-    } catch (e) { /* notice only */ }
+    });
     await _sleep(wait, run);
     return;
   }
@@ -309,7 +310,7 @@ async function _replyText(text, attempt) {
       if (!_isLastAttempt(attempt)) { await new Promise(r => setTimeout(r, 5000 * (attempt + 1))); return _TRY_AGAIN; }
       throw new Error('Anthropic API is temporarily overloaded. Wait 30 seconds and try again.');
     }
-    try { console.log('API error full:', JSON.stringify(err)); } catch (e) { /* log only */ }
+    console.log('API error full:', JSON.stringify(err));
     throw new Error(err.message ? String(err.message) : err.type ? String(err.type) : JSON.stringify(err));
   }
   if (data.stop_reason === 'refusal') throw new Error('The model declined to analyse these images (safety refusal). Try different photos or crop to the stage.');

@@ -2,6 +2,7 @@
 // the print option, the model choice; and what typing in the key field keeps.
 
 // Puts the stored key back into the key field; true when there was one to read.
+import { guarded } from '../00-base/faults.js';
 import { _store } from '../00-base/store.js';
 import { _aiCredsReady, _isVendorKey, _setAiCredsReady, _storeApiKey, _syncAiModeUI } from './access.js';
 import { _readSecret, _secretSealed, _whenVaultOpens } from './credentials.js';
@@ -17,7 +18,7 @@ async function _restoreStoredKey() {
     field.className = _isVendorKey(stored) ? 'valid' : '';
   }
   if (stored) _scheduleModelRefresh();
-  try { _syncAiModeUI(); } catch (e) { /* display only */ }
+  guarded('showing the model access', _syncAiModeUI);
   return !!stored;
 }
 
@@ -34,12 +35,10 @@ export function _startKeyRestore() {
 export function _aiStartup() {
   _startKeyRestore();
 
-  try {
-    const spot = document.getElementById('optSpotPage');
-    if (spot) spot.checked = _store.get('quorvel_print_spotpage') !== '0';
-  } catch (e) { /* option keeps its markup state */ }
+  const spot = document.getElementById('optSpotPage');
+  if (spot) spot.checked = _store.get('quorvel_print_spotpage') !== '0';
 
-  try { _restoreModelChoice(); } catch (e) { /* markup's choice stays */ }
+  guarded('choosing the model kept on this device', _restoreModelChoice);   // the markup's choice stays
 }
 
 // Typing in the key field (its command, data-input) keeps the key typed; a key that looks whole

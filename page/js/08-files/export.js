@@ -1,5 +1,6 @@
 // The channel list as CSV and plain text, the stage image, and the header's save menu.
 
+import { guarded } from '../00-base/faults.js';
 import { _downloadBlob, _fileName } from '../00-base/handoff.js';
 import { toast } from '../00-base/toasts.js';
 import { _sessionName } from '../01-session/autosave.js';
@@ -85,7 +86,7 @@ export function toggleSaveMenu(ev) {
   }
   if (_saveMenuShown(menu)) { hideSaveMenu(); return; }
   menu.style.display = 'block';
-  try { _warmShare(); } catch (e) { /* links pack when asked */ }
+  guarded('preparing the share link', _warmShare);   // the link is packed when asked for
   const b = btn.getBoundingClientRect();
   const vw = window.innerWidth, vh = window.innerHeight;
   const w = Math.min(290, vw - 20);

@@ -4,6 +4,7 @@
 // asks once how the session is laid out (track order and numbering, whether it is ready to record
 // and whether the spots are panned by position), which the device keeps.
 
+import { guarded } from '../00-base/faults.js';
 import { _downloadBlob, _native, _saveFailureText } from '../00-base/handoff.js';
 import { _ensurePart } from '../00-base/parts.js';
 import { _store } from '../00-base/store.js';
@@ -78,7 +79,7 @@ export function openRecordingDialog(kind) {
   const modal = document.getElementById('recordingModal');
   if (modal) modal.classList.add('active');
   setTimeout(() => {
-    try { document.getElementById('recordingRate').focus(); } catch (e) { /* focus is a courtesy */ }
+    guarded('moving the focus to the sample rate', () => document.getElementById('recordingRate').focus());
   }, 0);
 }
 

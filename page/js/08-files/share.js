@@ -1,7 +1,8 @@
 // View-only plot links, and the router of every address fragment the page answers to.
 
 // The longest address every current browser opens (Firefox's limit; Chromium takes 2 MiB).
-import { _copyText, _isAutomation, _shareBase } from '../00-base/env.js';
+import { _coarsePointer, _copyText, _dropAddressFragment, _isAutomation, _shareBase } from '../00-base/env.js';
+import { guarded } from '../00-base/faults.js';
 import { toScreen } from '../00-base/screen.js';
 import { _store } from '../00-base/store.js';
 import { _withProgressNotice, toast } from '../00-base/toasts.js';
@@ -64,9 +65,7 @@ export async function shareViewLink() {
   }
   const long = link.length > _LONG_LINK;
   const longText = long ? ' It’s long (' + Math.round(link.length / 1000) + 'k characters), so if a chat app cuts it off, email it or send the app file.' : '';
-  let coarse;
-  try { coarse = window.matchMedia('(pointer: coarse)').matches; } catch (e) { coarse = false; }
-  if (coarse && typeof navigator.share === 'function' && !_isAutomation()) {
+  if (_coarsePointer() && typeof navigator.share === 'function' && !_isAutomation()) {
     try {
       await navigator.share({ title: (_sessionName() || 'Mic plot') + ' — Quorvel', url: link });
       return;
@@ -107,7 +106,7 @@ export async function _openSharedView(packed) {
 
 async function _openSharedViewNow(packed) {
   if (!_viewOnly) {
-    try { _flushAutosave(); } catch (e) { /* the device keeps what it had */ }
+    guarded('keeping your session on this device', _flushAutosave);
   }
   setViewOnly(true);
   let record;
@@ -119,7 +118,7 @@ async function _openSharedViewNow(packed) {
     if (!record) throw new Error('not a plot');
   } catch (e) {
     _leaveView();
-    try { restoreAutosave(); } catch (e2) { /* the sample set-up stays */ }
+    guarded('putting your session back', restoreAutosave);   // the sample set-up stays
     if (e && e.unsupported) {
       toast('This browser is too old to open shared links (iOS 16.4 or newer, or a current Chrome). Ask for the saved app file instead.', 'err', 9000);
     } else {
@@ -130,10 +129,10 @@ async function _openSharedViewNow(packed) {
   _dropUserFraming();
   toScreen('welcomeWaived');
   _applySessionRecord(record);
-  try {
+  guarded('drawing the shared plot', () => {
     _applyDefaultView();
     draw();
-  } catch (e) { /* the view keeps its framing */ }
+  });
   const name = record.name;
   const who = name ? '“' + name.slice(0, 60) + '”' : 'a shared plot';
   const n = mics.length;
@@ -148,9 +147,7 @@ async function _openSharedViewNow(packed) {
 export function _leaveView() {
   setViewOnly(false);
   _setBanner(false);
-  try {
-    if (location.hash.indexOf('#view=') === 0) history.replaceState(null, '', location.pathname + location.search);
-  } catch (e) { /* the address keeps its fragment */ }
+  if (location.hash.indexOf('#view=') === 0) _dropAddressFragment();
 }
 
 // Whether the stored session is kept among the earlier versions (or there is nothing to keep).
@@ -181,11 +178,9 @@ export function keepSharedCopy() {
 }
 
 export function closeSharedView() {
-  try {
-    _cancelAutosave();
-  } catch (e) { /* nothing pending */ }
+  guarded('closing the shared plot', _cancelAutosave);
   _leaveView();
-  try { location.reload(); } catch (e) { /* stays on the page */ }
+  location.reload();
 }
 
 export function _handleAppHash(fragment, atStart) {
@@ -202,12 +197,10 @@ export function _handleAppHash(fragment, atStart) {
   }
   if (hash === '#ai' || hash === '#templates') {
     _arrivedViaLink = true;
-    try { history.replaceState(null, '', location.pathname + location.search); } catch (e) { /* address stays */ }
+    _dropAddressFragment();
     setTimeout(() => {
-      try {
-        if (hash === '#ai') openPhotoModal();
-        else openTemplatesModal();
-      } catch (e) { /* the dialog stays closed */ }
+      if (hash === '#ai') guarded('opening the photo import', openPhotoModal);
+      else guarded('opening the templates', openTemplatesModal);
     }, atStart ? 300 : 0);
     return true;
   }
@@ -219,17 +212,12 @@ export function _handleAppHash(fragment, atStart) {
 
 // What this file sets going while the page loads (called from start.js).
 export function _wireShare() {
-  try { setViewOnly(_viewHashFrom(location.hash)); } catch (e) { /* not a view link */ }
-  try {
-    window.addEventListener('hashchange', () => { _handleAppHash(location.hash, false); });
-  } catch (e) { /* fragments answered at start-up only */ }
-  try {
-    if (window.launchQueue && typeof window.launchQueue.setConsumer === 'function') {
-      window.launchQueue.setConsumer(params => {
-        try {
-          if (params && params.targetURL) _handleAppHash(new URL(params.targetURL).hash, false);
-        } catch (e) { /* launch ignored */ }
-      });
-    }
-  } catch (e) { /* no launch queue */ }
+  setViewOnly(_viewHashFrom(location.hash));
+  window.addEventListener('hashchange', () => { _handleAppHash(location.hash, false); });
+  // Only an installed web app is started with an address (and not in every engine).
+  if (window.launchQueue && typeof window.launchQueue.setConsumer === 'function') {
+    window.launchQueue.setConsumer(params => {
+      if (params && params.targetURL) guarded('opening the link the app was started with', () => _handleAppHash(new URL(params.targetURL).hash, false));
+    });
+  }
 }

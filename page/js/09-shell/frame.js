@@ -26,7 +26,7 @@ export function _wireSessionName() {
   let clickedIn = false;
   el.addEventListener('focus', () => {
     _nameRun = null;
-    try { el.select(); } catch (e) { /* selection only */ }
+    el.select();
   });
   el.addEventListener('mouseup', (ev) => {
     if (!clickedIn) { clickedIn = true; ev.preventDefault(); }

@@ -2,6 +2,7 @@
 // versions kept by the session folder, restoring one (with an Undo in its toast).
 
 import { _isServed } from '../00-base/env.js';
+import { guarded } from '../00-base/faults.js';
 import { _downloadBlob } from '../00-base/handoff.js';
 import { toast } from '../00-base/toasts.js';
 import { _autosaveNow, _parseJson, _recoveryList, _startDamage } from '../01-session/autosave.js';
@@ -50,12 +51,10 @@ export function openHistory() {
   const modal = document.getElementById('historyModal');
   if (!modal) return;
   modal.classList.add('active');
-  setTimeout(() => {
-    try {
-      const b = modal.querySelector('#historyList button') || modal.querySelector('button');
-      if (b) b.focus();
-    } catch (e) { /* focus only */ }
-  }, 0);
+  setTimeout(() => guarded('moving the focus to the earlier versions', () => {
+    const b = modal.querySelector('#historyList button') || modal.querySelector('button');
+    if (b) b.focus();
+  }), 0);
 }
 
 export function closeHistory() {
@@ -90,11 +89,11 @@ function _restoreVersion(entry, rec, undoPoint) {
   toast('Restored ' + name + ' from ' + _fmtWhen(entry.t) + ' · ' + _plural(mics.length, 'mic') + _capNote(rec.omitted), 'ok', 9000, {
     label: 'Undo',
     onClick() {
-      try {
+      guarded('going back to where you were', () => {
         applySessionData(JSON.parse(undoPoint));
         _autosaveNow();
         toast('Back to where you were', 'ok', 2500);
-      } catch (e) { /* nothing to go back to */ }
+      });
     },
   });
 }
@@ -105,14 +104,13 @@ export function _syncStorageStatus() {
   const n = _historyList().length;
   const base = 'Sessions autosave on this device' + (n ? ' · ' + _plural(n, 'earlier version') + ' kept' : '') + '.';
   el.textContent = base;
-  try {
-    if (!_isServed() || !navigator.storage || !navigator.storage.persisted) return;
-    navigator.storage.persisted().then(p => {
-      el.textContent = base + (p
-        ? ' Protected: the browser won’t clear it to free up space.'
-        : ' The browser can clear site data when the device is low on space or the site goes unused for weeks, so ⬇ Save a file for anything you need to keep.');
-    }).catch(() => {});
-  } catch (e) { /* line stays */ }
+  // Whether the browser may clear the storage is known only to a served page of an engine that says.
+  if (!_isServed() || !navigator.storage || !navigator.storage.persisted) return;
+  navigator.storage.persisted().then(p => {
+    el.textContent = base + (p
+      ? ' Protected: the browser won’t clear it to free up space.'
+      : ' The browser can clear site data when the device is low on space or the site goes unused for weeks, so ⬇ Save a file for anything you need to keep.');
+  }).catch(() => {});
 }
 
 // ── damaged sessions kept aside ─────────────────────────────────────────────

@@ -2,7 +2,8 @@
 // every three days, the install dialog with the steps for every device, the iPhone/iPad coach
 // that points at the button to tap, and the browser's own install prompt where there is one.
 
-import { _SITE_HOST, _isAutomation, _isIOS, _isStandalone } from '../00-base/env.js';
+import { _SITE_HOST, _dropAddressFragment, _isAutomation, _isIOS, _isStandalone } from '../00-base/env.js';
+import { guarded, reportFault } from '../00-base/faults.js';
 import { _native } from '../00-base/handoff.js';
 import { _ensurePart } from '../00-base/parts.js';
 import { _store } from '../00-base/store.js';
@@ -94,7 +95,7 @@ export function _maybeInstallHint(force) {
     if (kind === 'android' || kind === 'chromium') _installWanted = true;
     return false;
   }
-  try { _store.set('quorvel_install_shown', String(Date.now())); } catch (e) { /* asks again next visit */ }
+  _store.trySet('quorvel_install_shown', String(Date.now()));   // refused: asked again next visit
   const add = '"Add to Home Screen"';
   const coach = { label: 'Show me', onClick: showInstallCoach };
   const panel = label => ({ label, onClick: openInstallPanel });
@@ -128,20 +129,24 @@ export function closeInstallPanel() { _overlayActive('installModal', false); }
 export function closeInstallCoach() { _overlayActive('installCoach', false); }
 
 async function _fillDesktopDownloads() {
+  if (location.protocol !== 'https:' || typeof fetch !== 'function') return;
+  const base = _siteBase();
+  let info;
   try {
-    if (location.protocol !== 'https:' || typeof fetch !== 'function') return;
-    const base = _siteBase();
     const res = await fetch(base + '/downloads/latest.json', { cache: 'no-store' });
-    if (!res.ok) return;
-    const info = await res.json();
-    const slot = document.getElementById('installDesktop');
-    if (!info || !slot) return;
-    const v = info.commit ? '?v=' + encodeURIComponent(String(info.commit)) : '';
-    slot.innerHTML = 'Or download the desktop app: ' +
-      '<a href="' + escHtml(base + '/downloads/Quorvel.dmg' + v) + '" style="color:var(--accent)">Mac (.dmg)</a> · ' +
-      '<a href="' + escHtml(base + '/downloads/Quorvel-Setup.exe' + v) + '" style="color:var(--accent)">Windows (.exe)</a>';
-    slot.hidden = false;
-  } catch (e) { /* no download links */ }
+    info = res.ok ? await res.json() : null;
+  } catch (e) {
+    // Offline (a TypeError of the fetch) or an answer that is not JSON (a SyntaxError): no links.
+    if (!(e instanceof TypeError || e instanceof SyntaxError)) throw e;
+    info = null;
+  }
+  const slot = document.getElementById('installDesktop');
+  if (!info || !slot) return;
+  const v = info.commit ? '?v=' + encodeURIComponent(String(info.commit)) : '';
+  slot.innerHTML = 'Or download the desktop app: ' +
+    '<a href="' + escHtml(base + '/downloads/Quorvel.dmg' + v) + '" style="color:var(--accent)">Mac (.dmg)</a> · ' +
+    '<a href="' + escHtml(base + '/downloads/Quorvel-Setup.exe' + v) + '" style="color:var(--accent)">Windows (.exe)</a>';
+  slot.hidden = false;
 }
 
 export function openInstallPanel() {
@@ -169,7 +174,7 @@ export function openInstallPanel() {
       here.innerHTML = html;
     }
   }
-  if (!ios && kind !== 'android' && kind !== 'installed') _fillDesktopDownloads();
+  if (!ios && kind !== 'android' && kind !== 'installed') _fillDesktopDownloads().catch(e => reportFault('listing the desktop downloads', e));
   const others = document.getElementById('installOtherList');
   if (others) {
     others.innerHTML = Object.keys(_INSTALL_STEPS)
@@ -217,7 +222,7 @@ export function showInstallCoach() {
     '<button type="button" class="btn primary" data-command="closeInstallCoach">Got it</button></div></div>' +
     '<div class="coach-arrow ' + arrow[0] + '" aria-hidden="true">' + arrow[1] + '</div>';
   el.classList.add('active');
-  try { el.querySelector('button').focus(); } catch (e) { /* focus stays */ }
+  guarded('moving the focus to the install help', () => el.querySelector('button').focus());
   return kind;
 }
 
@@ -232,7 +237,10 @@ export async function installNow() {
       closeInstallPanel();
       toast('Quorvel installed. Open it from your dock, Start menu or home screen.', 'ok', 6000);
     }
-  } catch (e) { /* the browser's prompt failed */ }
+  } catch (e) {
+    // The browser refuses a prompt it already showed (a DOMException): the links stay.
+    if (!(e instanceof DOMException)) reportFault('installing Quorvel', e);
+  }
   _syncInstallLinks();
 }
 
@@ -246,41 +254,37 @@ export function _syncInstallLinks() {
 export function _answerInstallAddress() {
   if (location.hash === '#install') {
     _arrivedToInstall = true;
-    try { history.replaceState(null, '', location.pathname + location.search); } catch (e) { /* address stays */ }
-    setTimeout(() => {
-      try {
-        const platform = _installPlatform();
-        if (platform === 'ios' || platform === 'ipad') {
-          showInstallCoach();
-        } else {
-          if (platform === 'chromium') _installWanted = true;
-          openInstallPanel();
-        }
-      } catch (e) { /* install help only */ }
-    }, 400);
+    _dropAddressFragment();
+    setTimeout(() => guarded('showing the install help', () => {
+      const platform = _installPlatform();
+      if (platform === 'ios' || platform === 'ipad') {
+        showInstallCoach();
+      } else {
+        if (platform === 'chromium') _installWanted = true;
+        openInstallPanel();
+      }
+    }), 400);
   }
 }
 
 // What this file sets going while the page loads (called from start.js).
 export function _wireInstall() {
-  try {
-    window.addEventListener('beforeinstallprompt', e => {
-      e.preventDefault();
-      _installPrompt = e;
-      const modal = document.getElementById('installModal');
-      if (modal && modal.classList.contains('active')) {
-        _installWanted = false;
-        openInstallPanel();
-      } else if (_installWanted) {
-        _installWanted = false;
-        setTimeout(() => { try { _maybeInstallHint(true); } catch (err) { /* no notice */ } }, 400);
-      }
-    });
-    window.addEventListener('appinstalled', () => {
-      _installPrompt = null;
-      closeInstallPanel();
-      closeInstallCoach();
-      _syncInstallLinks();
-    });
-  } catch (e) { /* no install prompt */ }
+  window.addEventListener('beforeinstallprompt', e => {
+    e.preventDefault();
+    _installPrompt = e;
+    const modal = document.getElementById('installModal');
+    if (modal && modal.classList.contains('active')) {
+      _installWanted = false;
+      openInstallPanel();
+    } else if (_installWanted) {
+      _installWanted = false;
+      setTimeout(() => guarded('showing the install hint', () => _maybeInstallHint(true)), 400);
+    }
+  });
+  window.addEventListener('appinstalled', () => {
+    _installPrompt = null;
+    closeInstallPanel();
+    closeInstallCoach();
+    _syncInstallLinks();
+  });
 }

@@ -7,9 +7,7 @@ import { _runCommand } from './commands.js';
 import { _syncInstallLinks } from './install.js';
 
 export function _siteBase() {
-  try {
-    if (location.protocol === 'https:' && !/^(localhost|127\.)/.test(location.hostname)) return location.origin;
-  } catch (e) { /* fixed address below */ }
+  if (location.protocol === 'https:' && !/^(localhost|127\.)/.test(location.hostname)) return location.origin;
   return _SITE;
 }
 
@@ -29,20 +27,18 @@ export function _nativeLinks() {
 
 // Web pages only: a row of site links at the foot of the side panel.
 export function _addSiteLinks() {
-  try {
-    if (!/^https?:$/.test(location.protocol) || _native() || document.getElementById('siteLinks')) return;
-    const panel = document.getElementById('sidePanel');
-    if (!panel) return;
-    const nav = document.createElement('nav');
-    nav.id = 'siteLinks';
-    nav.className = 'site-links';
-    nav.setAttribute('aria-label', 'About Quorvel');
-    nav.innerHTML = '<span class="install-link"><a href="#" data-command="openInstallPanel" data-prevent>📲 Install app</a> · </span>' +
-      '<a href="./?home">Quorvel</a> · ' +
-      '<a href="terms.html" target="_blank" rel="noopener">Terms</a> · ' +
-      '<a href="privacy.html" target="_blank" rel="noopener">Privacy</a> · ' +
-      '<a href="contact.html" target="_blank" rel="noopener">Contact</a>';
-    panel.appendChild(nav);
-    _syncInstallLinks();
-  } catch (e) { /* no site-links row */ }
+  if (!/^https?:$/.test(location.protocol) || _native() || document.getElementById('siteLinks')) return;
+  const panel = document.getElementById('sidePanel');
+  if (!panel) return;
+  const nav = document.createElement('nav');
+  nav.id = 'siteLinks';
+  nav.className = 'site-links';
+  nav.setAttribute('aria-label', 'About Quorvel');
+  nav.innerHTML = '<span class="install-link"><a href="#" data-command="openInstallPanel" data-prevent>📲 Install app</a> · </span>' +
+    '<a href="./?home">Quorvel</a> · ' +
+    '<a href="terms.html" target="_blank" rel="noopener">Terms</a> · ' +
+    '<a href="privacy.html" target="_blank" rel="noopener">Privacy</a> · ' +
+    '<a href="contact.html" target="_blank" rel="noopener">Contact</a>';
+  panel.appendChild(nav);
+  _syncInstallLinks();
 }

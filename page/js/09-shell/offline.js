@@ -20,7 +20,7 @@ function _swTellUpdate() {
     if (!navigator.serviceWorker || !navigator.serviceWorker.controller) return;
   } catch (e) { return; }
   _swUpdateTold = true;
-  try { toast('A newer Quorvel is ready — reload to update (your session is autosaved).', 'info', 8000); } catch (e) { /* notice only */ }
+  toast('A newer Quorvel is ready — reload to update (your session is autosaved).', 'info', 8000);
 }
 
 export async function _swCheckBuild() {
@@ -41,39 +41,36 @@ export function _swAllowedHere(loc) {
 }
 
 export function _registerServiceWorker() {
-  try {
-    if (!('serviceWorker' in navigator) || _native()) return;
-    if (!_swAllowedHere(location)) return;
-    const sw = navigator.serviceWorker;
-    const controlledBefore = !!sw.controller;
-    const watch = worker => {
-      if (!worker) return;
-      if (worker.state === 'installed') { _swTellUpdate(); return; }
-      worker.addEventListener('statechange', () => { if (worker.state === 'installed') _swTellUpdate(); });
-    };
-    sw.register('sw.js').then(reg => {
-      if (reg.waiting) _swTellUpdate();
-      else watch(reg.installing);
-      reg.addEventListener('updatefound', () => watch(reg.installing));
-    }).catch(() => {});
-    sw.addEventListener('controllerchange', () => { if (controlledBefore) _swTellUpdate(); });
-    sw.ready.then(() => {
-      _swCheckBuild().catch(() => {});
-      setTimeout(() => { _swCheckBuild().catch(() => {}); }, 4000);
-    }).catch(() => {});
-  } catch (e) { /* no offline caching */ }
+  // An engine without service workers, and the desktop program, keep no offline copy.
+  if (!('serviceWorker' in navigator) || _native()) return;
+  if (!_swAllowedHere(location)) return;
+  const sw = navigator.serviceWorker;
+  const controlledBefore = !!sw.controller;
+  const watch = worker => {
+    if (!worker) return;
+    if (worker.state === 'installed') { _swTellUpdate(); return; }
+    worker.addEventListener('statechange', () => { if (worker.state === 'installed') _swTellUpdate(); });
+  };
+  sw.register('sw.js').then(reg => {
+    if (reg.waiting) _swTellUpdate();
+    else watch(reg.installing);
+    reg.addEventListener('updatefound', () => watch(reg.installing));
+  }).catch(() => {});
+  sw.addEventListener('controllerchange', () => { if (controlledBefore) _swTellUpdate(); });
+  sw.ready.then(() => {
+    _swCheckBuild().catch(() => {});
+    setTimeout(() => { _swCheckBuild().catch(() => {}); }, 4000);
+  }).catch(() => {});
 }
 
 // What this file sets going while the page loads (called from start.js).
 export function _wireOffline() {
-  try {
-    window.addEventListener('offline', () => {
-      _syncOfflineNote();
-      toast('You\u2019re offline. Quorvel keeps working and saving on this device; only AI Import needs a connection.', 'info', 6000);
-    });
-    window.addEventListener('online', () => {
-      _syncOfflineNote();
-      toast('Back online', 'ok', 2500);
-    });
-  } catch (e) { /* no network notices */ }
+  window.addEventListener('offline', () => {
+    _syncOfflineNote();
+    toast('You\u2019re offline. Quorvel keeps working and saving on this device; only AI Import needs a connection.', 'info', 6000);
+  });
+  window.addEventListener('online', () => {
+    _syncOfflineNote();
+    toast('Back online', 'ok', 2500);
+  });
 }

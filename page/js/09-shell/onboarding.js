@@ -2,7 +2,8 @@
 
 // Set once the user has put a session of their choice on the page (a file given to the program or
 // picked, a workbook to import, a view link): the welcome never covers it.
-import { _isAutomation } from '../00-base/env.js';
+import { _coarsePointer, _isAutomation } from '../00-base/env.js';
+import { guarded } from '../00-base/faults.js';
 import { _store } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
 import { _sessionWasRestored } from '../01-session/autosave.js';
@@ -30,14 +31,14 @@ export function showOnboarding() {
   if (!modal) return false;
   if (_isAutomation() || _store.get('quorvel_onboarded') || _sessionWasRestored || _arrivedToInstall || _viewOnly || _arrivedViaLink || _welcomeWaived) return false;
   modal.classList.add('active');
-  try { modal.querySelector('.ob-actions .btn.primary').focus(); } catch (e) { /* focus stays */ }
+  guarded('moving the focus to the welcome', () => modal.querySelector('.ob-actions .btn.primary').focus());
   return true;
 }
 
 export function dismissOnboarding(choice) {
   const modal = document.getElementById('onboardingModal');
   if (modal) modal.classList.remove('active');
-  try { _store.set('quorvel_onboarded', '1'); } catch (e) { /* shows again next time */ }
+  _store.trySet('quorvel_onboarded', '1');   // refused: the welcome shows again next time
   if (choice === 'blank') {
     // One step, as a template's "Load fresh" is: Undo brings the microphones back.
     const had = mics.length > 0;
@@ -45,11 +46,9 @@ export function dismissOnboarding(choice) {
     setResetPoint({ mics: [] });
     // null: with no microphones there was nothing to take back.
     _commitEdit(had ? entry : null, { mics: true, selection: true });
-    let coarse = false;
-    try { coarse = window.matchMedia('(pointer: coarse)').matches; } catch (e) { /* mouse */ }
-    toast((coarse ? 'Blank session — double-tap the stage' : 'Blank session — double-click the stage') + ' or press Add Mic', 'info', 3500);
+    toast((_coarsePointer() ? 'Blank session — double-tap the stage' : 'Blank session — double-click the stage') + ' or press Add Mic', 'info', 3500);
   } else if (choice === 'templates') {
-    try { openTemplatesModal(); } catch (e) { /* dialog failed to open */ }
+    guarded('opening the templates', openTemplatesModal);
   } else if (choice === 'demo') {
     const mode = _store.get('quorvel_ai_mode');
     if (mode !== 'demo') {

@@ -4,6 +4,7 @@
 
 // The import dialog's tab while Settings has hidden that dialog, else null.
 import { _isServed } from '../00-base/env.js';
+import { guarded } from '../00-base/faults.js';
 import { _store } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
 import { _keepDeviceUnits, formatHeightDisp, fromDisp, ftIn, parseHeightInput, useMetric } from '../00-base/units.js';
@@ -53,12 +54,12 @@ export function openSettings() {
   _syncStageFields();
   const privacy = document.getElementById('privacyRow');
   if (privacy) privacy.hidden = !_isServed();
-  try { _syncInstallLinks(); } catch (e) { /* install row keeps its state */ }
-  try { _syncStorageStatus(); } catch (e) { /* line keeps its text */ }
+  guarded('showing the install row', _syncInstallLinks);
+  guarded('showing the storage line', _syncStorageStatus);
   const apiKey = document.getElementById('settingsApiKey');
   if (apiKey) apiKey.value = getApiKey();
-  try { _syncAiModeUI(); } catch (e) { /* access rows keep their state */ }
-  try { _syncBrandUI(); } catch (e) { /* branding row keeps its state */ }
+  guarded('showing the model access', _syncAiModeUI);
+  guarded('showing the printout details', _syncBrandUI);
   modal.classList.add('open');
 }
 
@@ -68,7 +69,7 @@ export function closeSettings() {
   if (_photoModalBehindSettings) {
     const tab = _photoModalBehindSettings;
     _photoModalBehindSettings = null;
-    try { openPhotoModal(tab); } catch (e) { /* the import dialog stays hidden */ }
+    guarded('opening the photo import', () => openPhotoModal(tab));
   }
 }
 
@@ -115,7 +116,7 @@ export function setPlanUnits(metric) {
 
 // What this file sets going while the page loads (called from start.js).
 export function _wireSettings() {
-  document.addEventListener('DOMContentLoaded', () => { try { applyMetricUI(); } catch (e) { /* labels only */ } });
+  document.addEventListener('DOMContentLoaded', () => guarded('showing the units', applyMetricUI));
 }
 
 // The hall's acoustics in Settings: the room to start from, the volume in the unit chosen beside

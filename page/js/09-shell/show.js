@@ -2,6 +2,7 @@
 // part "session", which every edit and undo step asks for.
 
 /** Shows again what changed; the records are not touched and nothing is saved. */
+import { guarded } from '../00-base/faults.js';
 import { _renderUnlessHeld } from '../00-base/held.js';
 import { SESSION_NAME, VENUE, editingId } from '../01-session/state.js';
 import { _applyMetricLabels, _hideEditForm, selectMic } from '../02-mics/form.js';
@@ -51,24 +52,24 @@ function _showSettled() {
 function _showNow(parts) {
   if (parts.name) _showSessionName();
   if (parts.selection || parts.bar) {
-    try { hideSelectionBar(); } catch (e) { /* selection bar only */ }
+    guarded('hiding the selection bar', hideSelectionBar);
   }
   if (parts.selection || parts.form) _hideEditForm();
   if (parts.reframe) _dropUserFraming();
   if (parts.venue) {
     const sel = document.getElementById('settingsVenue');
     if (sel) sel.value = VENUE;
-    try { _applyDefaultView(); } catch (e) { /* view only */ }
+    guarded('framing the stage', _applyDefaultView);
   }
   if (parts.stage) {
     _syncStageFields();
     setCoordDisplay(idleCoordHTML());
     if (_viewInitialized && !_cameraUserSet) {
-      try { _applyDefaultView(); } catch (e) { /* view only */ }
+      guarded('framing the stage', _applyDefaultView);
     }
   }
   if (parts.venue || parts.units) {
-    try { _applyMetricLabels(); } catch (e) { /* labels only */ }
+    guarded('showing the units', _applyMetricLabels);
   }
   if (parts.acoustics || parts.units || parts.mics) _syncAcousticsUI();
   if (parts.units && !parts.stage) _syncStageFields();

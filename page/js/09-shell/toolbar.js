@@ -1,6 +1,8 @@
 // Small controls shared by the stage and the side panel: the foldable stage toolbar and its Undo
 // and Redo, the channel legend, the stand choice's free field and the custom section's colour.
 
+import { _coarsePointer } from '../00-base/env.js';
+import { guarded } from '../00-base/faults.js';
 import { _store } from '../00-base/store.js';
 import { _hslHex } from '../02-mics/form.js';
 import { _panelDock, _panelDragHeight } from '../03-stage/touch.js';
@@ -65,12 +67,10 @@ export function onInstSectionChange(value) {
 
 // Small screens start with the side panel as it was left and the toolbar folded away.
 function _foldForSmallScreens() {
-  let coarse = false;
-  try { coarse = window.matchMedia('(pointer: coarse)').matches; } catch (e) { /* fine pointer */ }
   const narrow = window.innerWidth <= 768;
-  if (!narrow && !(window.innerHeight <= 520 && coarse)) return;
+  if (!narrow && !(window.innerHeight <= 520 && _coarsePointer())) return;
   if (narrow) {
-    try {
+    guarded('laying out the side panel', () => {
       const panel = document.getElementById('sidePanel');
       if (panel && _store.get('quorvel_panel_dock') === '1') {
         _panelDock(true);
@@ -82,7 +82,7 @@ function _foldForSmallScreens() {
           panel.style.maxHeight = px + 'px';
         }
       }
-    } catch (e) { /* stored layout ignored */ }
+    });
   }
   const w = document.getElementById('toolbarWrap');
   if (w) w.classList.add('collapsed');
