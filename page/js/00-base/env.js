@@ -1,7 +1,6 @@
 // Environment helpers of the page.
 
 // The product's web site: the web edition, the information pages and the downloads.
-import { _native } from './handoff.js';
 import { toast } from './toasts.js';
 
 export const _SITE = 'https://quorvel.app';
@@ -57,6 +56,11 @@ export function _isAutomation() {
   try {
     return !!navigator.webdriver || /jsdom|HeadlessChrome/i.test(navigator.userAgent);
   } catch (e) { return false; }
+}
+
+// The host bridge inside the desktop program (the one accessor of it), else null.
+export function _native() {
+  try { return window.QuorvelNative || null; } catch (e) { return null; }
 }
 
 export function _isStandalone() {

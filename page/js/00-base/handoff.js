@@ -1,15 +1,10 @@
 // The one way out of the page for every file it produces: the host's save dialog, the share
-// sheet on phones and tablets, or a browser download. Also the one accessor of the host bridge.
+// sheet on phones and tablets, or a browser download.
 
-// The host bridge inside the desktop program, else null.
-import { _isIOS } from './env.js';
+import { _isIOS, _native } from './env.js';
 import { guarded, reportFault } from './faults.js';
 import { _cleanName, _cutName } from '../model/text.js';
 import { toast } from './toasts.js';
-
-export function _native() {
-  try { return window.QuorvelNative || null; } catch (e) { return null; }
-}
 
 function _isMobileShareTarget() {
   try {

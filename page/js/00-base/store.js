@@ -3,8 +3,7 @@
 // share it, and this page's own id among those tabs. The session folder reaches the storage only
 // here; a test in Node hands it a storage of its own (_putStorage).
 
-import { _isServed, _isStandalone } from './env.js';
-import { _native } from './handoff.js';
+import { _isServed, _isStandalone, _native } from './env.js';
 
 // Local storage when the engine allows it, else a map that lives as long as the page. The desktop
 // host says how long its storage lasts: in a copy of a data folder it may not write, local

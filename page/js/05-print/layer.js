@@ -3,8 +3,7 @@
 // screen. Where the page cannot print, the plot opens as a view link in the system browser.
 
 import PRINT_DOCUMENTS from '../../print-documents.json';
-import { _shareBase, openExternal } from '../00-base/env.js';
-import { _native } from '../00-base/handoff.js';
+import { _native, openExternal, _shareBase } from '../00-base/env.js';
 import { toast } from '../00-base/toasts.js';
 import { _packSession } from '../00-base/packing.js';
 import { _viewPayload } from '../01-session/session-record.js';

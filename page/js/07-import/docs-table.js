@@ -2,7 +2,7 @@
 // above the review) read into the pending draft and listed for review, without any model; a
 // table that cannot be read empties the review and says why.
 
-import { _native } from '../00-base/handoff.js';
+import { _native } from '../00-base/env.js';
 import { toast } from '../00-base/toasts.js';
 import { showDone, showError } from '../06-ai/status.js';
 import { escHtml } from '../model/text.js';

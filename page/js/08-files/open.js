@@ -1,6 +1,6 @@
 // ⬆ Load: opens a data backup or a saved page file (also of older builds) and replaces the plot.
 
-import { _native } from '../00-base/handoff.js';
+import { _native } from '../00-base/env.js';
 import { toScreen } from '../00-base/screen.js';
 import { _store } from '../00-base/store.js';
 import { _nextPaint, _withProgressNotice, toast } from '../00-base/toasts.js';

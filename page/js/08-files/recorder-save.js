@@ -4,8 +4,9 @@
 // asks once how the session is laid out (track order and numbering, whether it is ready to record
 // and whether the spots are panned by position), which the device keeps.
 
+import { _native } from '../00-base/env.js';
 import { guarded } from '../00-base/faults.js';
-import { _downloadBlob, _native, _saveFailureText } from '../00-base/handoff.js';
+import { _downloadBlob, _saveFailureText } from '../00-base/handoff.js';
 import { _ensurePart } from '../00-base/parts.js';
 import { _store } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';

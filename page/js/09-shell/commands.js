@@ -30,8 +30,7 @@
 // page/menus.json (imported as COMMAND_LAYOUT), naming the commands registered here.
 
 import COMMAND_LAYOUT from '../../menus.json';
-import { openExternal } from '../00-base/env.js';
-import { _native } from '../00-base/handoff.js';
+import { _native, openExternal } from '../00-base/env.js';
 import { _runToastAction } from '../00-base/toasts.js';
 import { _commitEdit } from '../01-session/commit.js';
 import { changeVenue } from '../01-session/edits.js';

@@ -1,6 +1,6 @@
 // Behaviour of the page frame: the session-name field.
 
-import { _native } from '../00-base/handoff.js';
+import { _native } from '../00-base/env.js';
 import { _sessionName } from '../01-session/autosave.js';
 import { _commitEdit } from '../01-session/commit.js';
 import { changeName } from '../01-session/edits.js';

@@ -2,9 +2,8 @@
 // every three days, the install dialog with the steps for every device, the iPhone/iPad coach
 // that points at the button to tap, and the browser's own install prompt where there is one.
 
-import { _SITE_HOST, _dropAddressFragment, _isAutomation, _isIOS, _isStandalone } from '../00-base/env.js';
+import { _dropAddressFragment, _isAutomation, _isIOS, _isStandalone, _native, _SITE_HOST } from '../00-base/env.js';
 import { guarded, reportFault } from '../00-base/faults.js';
-import { _native } from '../00-base/handoff.js';
 import { _ensurePart } from '../00-base/parts.js';
 import { _store } from '../00-base/store.js';
 import { escHtml } from '../model/text.js';

@@ -3,7 +3,7 @@
 // (A key on a tab is the command of the tab itself: tabKey, in the side-panel tabs.)
 
 // Dialogs and menus that Escape closes, each with its test for "open" and its closing step.
-import { _native } from '../00-base/handoff.js';
+import { _native } from '../00-base/env.js';
 import { _ensurePart } from '../00-base/parts.js';
 import { hideMicCtxMenu } from '../03-stage/context-menu.js';
 import { cancelPlacing, placingMode } from '../03-stage/placing.js';

@@ -1,8 +1,7 @@
 // Addresses outside the page: the one way to open them, the web site's base address, the
 // host's handling of new-window links and the web pages' row of site links.
 
-import { _SITE } from '../00-base/env.js';
-import { _native } from '../00-base/handoff.js';
+import { _native, _SITE } from '../00-base/env.js';
 import { _runCommand } from './commands.js';
 import { _syncInstallLinks } from './install.js';
 

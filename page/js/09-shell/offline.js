@@ -1,6 +1,6 @@
 // The network state and, in the web edition, the service worker with its update notice.
 
-import { _native } from '../00-base/handoff.js';
+import { _native } from '../00-base/env.js';
 import { toast } from '../00-base/toasts.js';
 import { _aiMode } from '../06-ai/access.js';
 
