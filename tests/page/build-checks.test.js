@@ -1,9 +1,9 @@
 // The page build refuses what would only fail when it runs (a markup include that names no file,
 // a name two modules export, command declarations that do not fit the command table, a symbol that
-// the page's symbol font lacks), code held as an event handler instead of a command, a command
-// that nothing names, and what the modules' imports do not show: a change in place of another
-// folder's state, the page's own names reached as members of the global object, and an undo entry
-// built outside the session folder's edits. Each module keeps its own scope: private names alike
+// the page's symbol font lacks), modules that import each other round a circle, code held as an
+// event handler instead of a command, a command that nothing names, and what the modules' imports
+// do not show: a change in place of another folder's state, the page's own names reached as
+// members of the global object, and an undo entry built outside the session folder's edits. Each module keeps its own scope: private names alike
 // in two modules build. It prints who calls whom, and the folder graph, on request. (A name
 // nothing declares, an import from a folder above, an import assigned and code that runs at load
 // outside start.js are the linter's: tests/page/lint-checks.test.js; the bundler refuses an import
@@ -161,6 +161,16 @@ test('what the build refuses, and where it says the fault is', async () => {
     ['a name two modules export', { 'js/02-stage/view.js': "import { commit } from '../01-session/store.js';\nexport function draw() { commit(); }\nexport const save = 1;" },
       /names that two modules export \(give one its own name\): save \(js\/01-session\/store\.js, js\/02-stage\/view\.js\)$/m],
     ['a default export', { 'js/02-stage/view.js': 'export default function draw() {}' }, /js\/02-stage\/view\.js: name what a module exports \(no default export, no export \*\)/],
+    // Modules that import each other, however far round, and by a re-export too; each circle named.
+    ['two modules that import each other', {
+      'js/01-session/store.js': "import { later } from './queue.js';\nexport function save() { commit(); }\nexport function commit() { later(); }",
+      'js/01-session/queue.js': "import { commit } from './store.js';\nexport function later() { return commit; }",
+    }, /modules that import each other round a circle \([^)]*\):\n {2}js\/01-session\/queue\.js → js\/01-session\/store\.js → js\/01-session\/queue\.js$/m],
+    ['a circle of three closed by a re-export', {
+      'js/02-stage/view.js': "import { commit } from '../01-session/store.js';\nimport { frame } from './frame.js';\nexport function draw() { commit(); frame(); }",
+      'js/02-stage/frame.js': "import { paint } from './paint.js';\nexport function frame() { paint(); }",
+      'js/02-stage/paint.js': "export { draw as redraw } from './view.js';\nexport function paint() {}",
+    }, /\n {2}js\/02-stage\/frame\.js → js\/02-stage\/paint\.js → js\/02-stage\/view\.js → js\/02-stage\/frame\.js$/m],
     // The linter refuses it too (tests/page/lint-checks.test.js); the bundler stops the build.
     ['an import assigned', { 'js/02-stage/view.js': "import { commit } from '../01-session/store.js';\nexport function draw() { commit = null; }" },
       /js\/02-stage\/view\.js:2:\d+: ERROR: Cannot assign to import "commit"/],
