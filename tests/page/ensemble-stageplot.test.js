@@ -299,6 +299,22 @@ test('the custom form adds 1 to 200 chairs and makes sections only as own keys o
   assert.deepEqual(page.errors, []);
 });
 
+// A section of the user's own, once made, is offered in the form's section choice before
+// "Custom…", and more players join it from there without typing its name again.
+test('a section of one\'s own is offered in "Section / Color" once it exists', async () => {
+  const page = await open();
+  await openTab(page);
+  const choice = () => page.$$eval('#addInstSection option', os => os.map(o => o.value + ':' + o.textContent));
+  const BUILT_IN = ['strings:Strings', 'woodwind:Woodwind', 'brass:Brass', 'percussion:Percussion', 'harp:Harp', 'keyboard:Keyboard'];
+  await page.click('#spAddBtn');
+  assert.deepEqual(await choice(), [...BUILT_IN, '__custom__:Custom…']);
+  await addCustom(page, 'Theorbo', 1, '__custom__', 'Continuo', '#aa7744');
+  await page.click('#spAddBtn');
+  assert.deepEqual(await choice(), [...BUILT_IN, 'continuo:Continuo', '__custom__:Custom…']);
+  assert.deepEqual(await addCustom(page, 'Violone', 1, 'continuo').then(c => c.map(x => x[0])), ['continuo']);
+  assert.deepEqual(page.errors, []);
+});
+
 test('a plot keeps 64 sections of its own: the form refuses a 65th, and a reload keeps all 64 with their players', async () => {
   const page = await open();
   await openTab(page);

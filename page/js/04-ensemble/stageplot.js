@@ -288,6 +288,25 @@ export function _wireCatalogue() {
   _fillCatalogue();
 }
 
+// The form's section choice: the built-in sections of its markup, then each section of the user's
+// own the table holds, then "Custom…"; the section chosen stays chosen while it is there.
+function _fillSectionChoice() {
+  const sel = document.getElementById('addInstSection');
+  if (!sel) return;
+  const chosen = sel.value;
+  for (const o of Array.from(sel.querySelectorAll('option[data-own]'))) o.remove();
+  const custom = sel.querySelector('option[value="__custom__"]');
+  for (const key of Object.keys(INST_SECTIONS)) {
+    if (BUILTIN_SECTION_KEYS.includes(key)) continue;
+    const o = document.createElement('option');
+    o.value = key;
+    o.textContent = INST_SECTIONS[key].label;
+    o.setAttribute('data-own', '');
+    sel.insertBefore(o, custom);
+  }
+  if (Array.from(sel.options).some(o => o.value === chosen)) sel.value = chosen;
+}
+
 export function buildStagePlotPanel() {
   const legend = document.getElementById('spLegend');
   const list = document.getElementById('spList');
@@ -298,6 +317,7 @@ export function buildStagePlotPanel() {
       escHtml(s.label) + '</span>';
   }).join('');
 
+  _fillSectionChoice();
   const r = _spListHtml();
   // Keep the reader's place: re-rendering must not jump any scrolling container. A hidden tab has
   // no place to keep, and reading it would force a layout of the whole page (at start-up above all).
@@ -393,6 +413,7 @@ export function openAddInstrument() {
   form.classList.toggle('open', opening);
   form.style.display = opening ? 'flex' : 'none';
   if (opening) {
+    _fillSectionChoice();
     const sec = document.getElementById('addInstSection');
     if (sec && sec.value === '__custom__') sec.value = 'strings';
     const row = document.getElementById('addInstCustomRow');
