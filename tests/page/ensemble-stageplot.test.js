@@ -93,6 +93,18 @@ const seating = page => page.evaluate(() => INSTRUMENTS.map(c => ({ id: c.id, la
 // The chair nearest to `c` other than itself.
 const nearest = (all, c) => all.filter(o => o.id !== c.id).reduce((a, o) => (Math.hypot(o.x - c.x, o.z - c.z) < Math.hypot(a.x - c.x, a.z - c.z) ? o : a));
 const orchestra = all => all.filter(c => c.section !== 'chorus' && c.section !== 'soloists' && !/^Offstage/.test(c.label));
+// The pairs of chairs whose footprints, as the stage draws them (turned to where each faces), overlap.
+const overlappingChairs = page => page.evaluate(() => {
+  const outline = c => { const f = _drawnChairSize(c); return _chairCorners(c, f.ww / 2, f.wd / 2); };
+  const axes = pts => pts.map((p, i) => { const q = pts[(i + 1) % pts.length]; return [q[1] - p[1], p[0] - q[0]]; });
+  const apart = (a, b) => axes(a).concat(axes(b)).some(([ax, az]) => {
+    const pa = a.map(p => p[0] * ax + p[1] * az), pb = b.map(p => p[0] * ax + p[1] * az);
+    return Math.max(...pa) <= Math.min(...pb) + 1e-6 || Math.max(...pb) <= Math.min(...pa) + 1e-6;
+  });
+  const all = INSTRUMENTS.map(c => [c.label + ' ' + c.x + ',' + c.z, outline(c)]), out = [];
+  all.forEach(([a, pa], i) => all.slice(i + 1).forEach(([b, pb]) => { if (!apart(pa, pb)) out.push(a + ' / ' + b); }));
+  return out;
+});
 
 // The Mahler 2 seating made with the Stage Plot tab's forms, the Settings fields and the keys
 // alone, step by step on one page: each step is one row, with what it must give. The stage is the
@@ -234,16 +246,15 @@ test('the catalogue offers the instrument table\'s chairs; each comes with its f
   }
   assert.deepEqual(added, [['Theorbo', 'strings', 2.6, 2.6], ['Hpsd', 'keyboard', 3.2, 7.5], ['Soprano', 'soloists', 2, 2], ['Alto', 'soloists', 2, 2]]);
   assert.deepEqual(await page.evaluate(() => [INSTRUMENTS.length, INST_SECTIONS.soloists.label, undoStack.length]), [before + 4, 'Soloists', 4]);
-  const all = await seating(page);
-  const overlaps = all.filter((a, i) => all.slice(i + 1).some(b => Math.hypot(a.x - b.x, a.z - b.z) < a.r + b.r));
-  assert.deepEqual(overlaps, [], 'no new chair on another');
+  assert.deepEqual(await overlappingChairs(page), [], 'no new chair on another');
   assert.deepEqual(page.errors, []);
 });
 
 test('the custom form adds 1 to 200 chairs and makes sections only as own keys of the table', async () => {
   const page = await open();
   await openTab(page);
-  // Counts: 250 is cut to 200, 0 and empty count 1.
+  // Counts: 250 is cut to 200, 0 and empty count 1 (on a stage with room for 200 more).
+  await page.evaluate(() => _commitEdit(changeStage({ w: 200, d: 120 })));
   assert.equal((await addCustom(page, 'Guitar', 250, 'strings')).length, 200);
   assert.equal((await addCustom(page, 'Lute', 0, 'harp')).length, 1);
   assert.equal((await addCustom(page, 'Oud', '', 'keyboard')).length, 1);
@@ -285,6 +296,22 @@ test('the custom form adds 1 to 200 chairs and makes sections only as own keys o
   assert.deepEqual(t.kept, ['__proto__', 'constructor', 'strings']);
   const legend = await page.$$eval('#spLegend .sp-section-badge', e => e.map(x => x.textContent));
   assert.deepEqual(legend.slice(6), ['Brass Choir', '__proto__', 'constructor']);
+  assert.deepEqual(page.errors, []);
+});
+
+// A section of the user's own, once made, is offered in the form's section choice before
+// "Custom…", and more players join it from there without typing its name again.
+test('a section of one\'s own is offered in "Section / Color" once it exists', async () => {
+  const page = await open();
+  await openTab(page);
+  const choice = () => page.$$eval('#addInstSection option', os => os.map(o => o.value + ':' + o.textContent));
+  const BUILT_IN = ['strings:Strings', 'woodwind:Woodwind', 'brass:Brass', 'percussion:Percussion', 'harp:Harp', 'keyboard:Keyboard'];
+  await page.click('#spAddBtn');
+  assert.deepEqual(await choice(), [...BUILT_IN, '__custom__:Custom…']);
+  await addCustom(page, 'Theorbo', 1, '__custom__', 'Continuo', '#aa7744');
+  await page.click('#spAddBtn');
+  assert.deepEqual(await choice(), [...BUILT_IN, 'continuo:Continuo', '__custom__:Custom…']);
+  assert.deepEqual(await addCustom(page, 'Violone', 1, 'continuo').then(c => c.map(x => x[0])), ['continuo']);
   assert.deepEqual(page.errors, []);
 });
 
@@ -470,7 +497,12 @@ test('a new chair lands beside its section in every seating, with its instrument
         const r = Math.max(at.ww, at.wd) / 2;
         const gap = c => Math.hypot(c.x - at.x, c.z - at.z) - Math.max(c.ww, c.wd) / 2 - r;
         const own = seating.filter(c => c.section === section), part = own.filter(c => c.label === label);
-        rows.push({ name, label, section, at, r, onStage: Math.abs(at.x) <= stage.w / 2 - r && at.z + r <= stage.d, offLip: at.z - r >= 2,
+        // The gaps from a continuo keyboard's footprint (as drawn, facing the hall) to the podium's and to the nearest cello's.
+        const edge = (x, z) => Math.hypot(Math.max(0, Math.abs(x - at.x) - at.ww / 2), Math.max(0, Math.abs(z - at.z) - at.wd / 2));
+        const cellos = seating.filter(c => c.label === 'Vc');
+        const continuo = label === 'Harpsichord' && !seating.some(c => c.label === label) && cellos.length
+          ? { podium: edge(0, 2.5) - 1.5, cello: Math.min(...cellos.map(c => edge(c.x, c.z) - Math.max(c.ww, c.wd) / 2)) } : null;
+        rows.push({ name, label, section, at, r, continuo, onStage: Math.abs(at.x) <= stage.w / 2 - r && at.z + r <= stage.d, offLip: at.z - r >= 2,
           toSection: own.length ? Math.min(...own.map(gap)) : null, part: part.length ? Math.min(...part.map(gap)) : null });
       }
     }
@@ -482,12 +514,83 @@ test('a new chair lands beside its section in every seating, with its instrument
     assert.ok(row.onStage && row.offLip, 'on the stage, off the lip: ' + what);
     // Beside its section (a new section stands behind the seating), and never across the stage from its own part.
     // (Footprints count as circles here: a timpani set's reaches 4 ft round it.)
-    if (row.toSection !== null) assert.ok(row.toSection <= (row.r > 2 ? 6 : 4.5), 'beside its section: ' + what + ' ' + row.toSection);
+    // A harpsichord with none of its part seated plays the continuo, by the podium and the cellos.
+    // (In the antiphonal seating the violins close the front round the podium: it stands by the principal cello.)
+    if (row.continuo) assert.ok((row.continuo.podium <= 4 || row.name === 'philly') && row.continuo.cello <= 3, 'by the podium and the cellos: ' + what + ' ' + JSON.stringify(row.continuo));
+    else if (row.toSection !== null) assert.ok(row.toSection <= (row.r > 2 ? 6 : 4.5), 'beside its section: ' + what + ' ' + row.toSection);
     if (row.part !== null) assert.ok(row.part <= 12, 'near its part: ' + what + ' ' + row.part);
   }
   // Footprints by instrument.
   const size = label => out.find(r => r.label === label).at;
   assert.deepEqual(['Harpsichord', 'Timp', 'Harp', 'Vln I'].map(l => [size(l).ww, size(l).wd]), [[3.2, 7.5], [8, 5], [3, 4], [2, 2]]);
+});
+
+// A Bach Mass planned in metres: a 14 × 10 m stage, the Chamber Orchestra seating from the
+// Templates dialog, a chorus of 24 in a section of its own from the form and a harpsichord from the
+// catalogue. Every chair lands on the stage, on a spot of its own; where a stage has no room, the
+// notice says so, adds nothing, and its buttons make the stage deeper or place them behind it.
+test('the Bach Mass: every new chair on the stage, or a notice that offers a deeper stage or a place behind it', async () => {
+  const page = await open();
+  await openTab(page);
+  const M = 1 / 0.3048;
+  const plan = async (w, d, units) => {
+    await page.evaluate(([w, d, units]) => { _commitEdit(changeUnits(units)); _commitEdit(changeStage({ w, d })); openTemplatesModal(); }, [w, d, units]);
+    await page.click('.tpl-card:has-text("Chamber Orchestra") button');
+    // The clock of the held page stands still: its notices stay until taken away.
+    await page.evaluate(() => document.getElementById('toast-container').replaceChildren());
+  };
+  // The chairs (of `label`, else all) that stand off the stage.
+  const onStage = label => page.evaluate(label => INSTRUMENTS.filter(c => {
+    const f = _drawnChairSize(c), r = Math.max(f.ww, f.wd) / 2;
+    return (!label || c.label === label) && !(Math.abs(c.x) <= STAGE.w / 2 - r && c.z >= r && c.z <= STAGE.d - r);
+  }).map(c => c.label + ' ' + c.x + ',' + c.z), label);
+  await plan(14 * M, 10 * M, 'm');
+  await addCustom(page, 'Chorus', 24, '__custom__', 'Chorus', '#aa5599');
+  await addCatalogue(page, 'Hpsd|keyboard');
+  const all = await seating(page);
+  assert.deepEqual(await onStage(), [], 'every chair on the stage');
+  assert.deepEqual(await overlappingChairs(page), [], 'no chair on another');
+  const chorus = all.filter(c => c.label === 'Chorus');
+  assert.equal(chorus.length, 24);
+  // The chorus stands as one block of rows, each row a riser step above the one before.
+  const rows = [...new Set(chorus.map(c => c.z))].sort((a, b) => a - b);
+  rows.forEach((z, i) => assert.deepEqual([...new Set(chorus.filter(c => c.z === z).map(c => c.riser))], [Math.round((i + 1) * 8 / 12 * 100) / 100]));
+  assert.ok(rows.length >= 2 && rows.length <= 6, JSON.stringify(rows));
+  // The harpsichord stands by the conductor's podium and the cellos.
+  const hpsd = all.find(c => c.label === 'Hpsd');
+  assert.ok(Math.hypot(hpsd.x, hpsd.z - 2.5) < 8 && Math.min(...all.filter(c => c.label === 'Vc').map(c => Math.hypot(c.x - hpsd.x, c.z - hpsd.z))) < 6, JSON.stringify(hpsd));
+  assert.deepEqual(page.errors, []);
+
+  // A stage with no room, in metres and in feet: the notice names the stage in the plan's units and adds nothing.
+  const CASES = [
+    ['m', 12.5 * M, 10 * M, 'No room on the 12.50 × 10.00 m stage for 24 new Chorus: nothing added yet.', /^Make the stage (\d+\.\d0) m deep$/],
+    ['ft', 41, 33, "No room on the 41 × 33 ft stage for 24 new Chorus: nothing added yet.", /^Make the stage (\d+) ft deep$/],
+  ];
+  for (const [units, w, d, said, deeper] of CASES) {
+    await plan(w, d, units);
+    const before = await seating(page);
+    await addCustom(page, 'Chorus', 24, '__custom__', 'Chorus', '#aa5599');
+    assert.deepEqual(await lastToast(page), { kind: 'err', text: said }, units);
+    assert.deepEqual(await seating(page), before, 'nothing added: ' + units);
+    const buttons = await page.$$eval('#toast-container .toast:last-child button', bs => bs.map(b => b.textContent));
+    assert.equal(buttons.length, 2, units);
+    assert.match(buttons[0], deeper);
+    assert.equal(buttons[1], 'Place them behind it');
+    // Deeper: the chorus and the stage in one edit, every chair on the stage; one undo takes both back.
+    await page.click('#toast-container button:has-text("Make the stage")');
+    const depth = Number(deeper.exec(buttons[0])[1]) * (units === 'm' ? M : 1);
+    assert.ok(Math.abs(await page.evaluate(() => STAGE.d) - depth) < 0.01, units);
+    assert.equal((await seating(page)).filter(c => c.label === 'Chorus').length, 24);
+    assert.deepEqual(await onStage('Chorus'), [], 'on the deeper stage: ' + units);
+    await page.keyboard.press('Control+z');
+    assert.deepEqual([await seating(page), await page.evaluate(() => STAGE.d)], [before, Math.round(d * 100) / 100], 'undone: ' + units);
+    // Behind it: placed where asked, and said so.
+    await addCustom(page, 'Chorus', 24, '__custom__', 'Chorus', '#aa5599');
+    await page.click('#toast-container button:has-text("Place them behind it")');
+    assert.equal((await onStage('Chorus')).length, 24, units);
+    assert.match((await lastToast(page)).text, /^The 24 new Chorus stand off the .* stage, behind it\.$/);
+  }
+  assert.deepEqual(page.errors, []);
 });
 
 test('a chair with no footprint of its own is drawn with its instrument\'s, on the stage and in print, and its record stays as read', async () => {

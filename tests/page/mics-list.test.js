@@ -213,3 +213,33 @@ test('right-click on a microphone opens its menu, kept inside the window; elsewh
   assert.equal(await page.evaluate(() => micCtxMenu.style.display), 'none');
   assert.deepEqual(page.errors, []);
 });
+
+// The list selects as the stage does: Shift+click and Ctrl+click add a card to the group or take it
+// out (a single selection joins first), without selecting the page's text, and two microphones so
+// selected make a stereo pair.
+test('Shift+click and Ctrl+click select in the list as on the stage, and two so selected make a stereo pair', async () => {
+  const page = await openPage();
+  await load(page);
+  const state = () => page.evaluate(() => ({
+    group: [...multiMicIds].sort(), selected: selectedId,
+    marked: [...document.querySelectorAll('#micList .mic-card.selected')].map(e => e.dataset.micId).sort(),
+    text: String(window.getSelection()), make: document.getElementById('selBarMakePair').disabled,
+  }));
+  const card = id => '#micList .mic-card[data-mic-id="' + id + '"] .mic-name';
+  const STEPS = [
+    ['a click selects one', () => page.click(card('a')), { group: [], selected: 'a', marked: ['a'], text: '', make: true }],
+    ['Shift+click joins a second', () => page.click(card('c'), { modifiers: ['Shift'] }), { group: ['a', 'c'], selected: null, marked: ['a', 'c'], text: '', make: false }],
+    ['Ctrl+click joins a third', () => page.click(card('d'), { modifiers: ['Control'] }), { group: ['a', 'c', 'd'], selected: null, marked: ['a', 'c', 'd'], text: '', make: true }],
+    ['Ctrl+click takes it out again', () => page.click(card('d'), { modifiers: ['Control'] }), { group: ['a', 'c'], selected: null, marked: ['a', 'c'], text: '', make: false }],
+  ];
+  for (const [what, act, want] of STEPS) {
+    await act();
+    assert.deepEqual(await state(), want, what);
+  }
+  await page.click('#selBarMakePair');
+  assert.deepEqual(await page.evaluate(() => PAIRS), [['a', 'c']]);
+  // A plain click goes back to one.
+  await page.click(card('b'));
+  assert.deepEqual(await state(), { group: [], selected: 'b', marked: ['b'], text: '', make: true });
+  assert.deepEqual(page.errors, []);
+});

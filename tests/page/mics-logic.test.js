@@ -65,7 +65,8 @@ test('duplicates mirror names ending in a capital L or R, and their aims with th
     // name, x, aim (undefined: none), expected name, expected x, expected aim
     ['Flank L', -20.4, undefined, 'Flank R', 20.4, undefined],
     ['Decca L', 0, undefined, 'Decca R', -2, undefined],   // a mirror on the centre line would sit on its source
-    ['Out_R', 5.25, undefined, 'Out_L', -5.2, undefined],  // -5.25 rounds towards positive
+    ['Out_R', 5.25, undefined, 'Out_L', -5.25, undefined], // exactly the other side
+    ['Main L', -13.123359580052492, undefined, 'Main R', 13.123359580052492, undefined], // −4.00 m typed in metres: 4.00 m, not 3.99
     ['Flank-L', 3, undefined, 'Flank-R', -3, undefined],
     ['OutL', 1, undefined, 'OutR', -1, undefined],
     ['HALL', 3, undefined, 'HALR', -3, undefined],         // only the last character decides

@@ -30,7 +30,8 @@ export function _runToastAction(button) {
   }
 }
 
-// `ms` 0: the notice stays until its button closes it or newer ones push it out.
+// `ms` 0: the notice stays until its button closes it or newer ones push it out. `action`: a
+// button ({ label, onClick }), or a list of them, each closing the notice once it has run.
 export function toast(message, kind = 'info', ms = 3000, action) {
   const box = document.getElementById('toast-container');
   if (!box) return;
@@ -38,10 +39,12 @@ export function toast(message, kind = 'info', ms = 3000, action) {
   el.className = 'toast toast-' + kind;
   el.innerHTML = '<span style="font-size:13px;flex-shrink:0">' + (_TOAST_ICONS[kind] || 'ℹ') + '</span>' +
     '<span>' + escHtml(message) + '</span>';
-  if (action && action.label) {
+  const actions = (Array.isArray(action) ? action : [action]).filter(b => b && b.label);
+  if (actions.length > 1) el.classList.add('toast-choices');
+  for (const a of actions) {
     el.insertAdjacentHTML('beforeend', '<button type="button" class="btn" data-command="toastAction" ' +
-      'style="margin-left:8px;font-size:11px;padding:3px 9px;flex-shrink:0">' + escHtml(action.label) + '</button>');
-    _toastActions.set(el.lastElementChild, action);
+      'style="margin-left:8px;font-size:11px;padding:3px 9px;flex-shrink:0">' + escHtml(a.label) + '</button>');
+    _toastActions.set(el.lastElementChild, a);
     el.style.pointerEvents = 'auto';
   }
   const staying = Array.from(box.children).filter(c => !c._leaving);

@@ -7,7 +7,7 @@ import { ftIn } from '../00-base/units.js';
 import { _commitEdit } from '../01-session/commit.js';
 import { deleteEdit } from '../01-session/edits.js';
 import { pairMics } from '../01-session/pairs.js';
-import { PAIRS, editingId, mics, selectedId } from '../01-session/state.js';
+import { PAIRS, editingId, mics, multiMicIds, selectedId } from '../01-session/state.js';
 import { _undoAction } from '../01-session/undo.js';
 import { micPatternSource } from '../model/catalogue.js';
 import { delayWhoseText, fmtDelay } from '../model/channels.js';
@@ -77,7 +77,7 @@ function _micPairTexts() {
 
 function _micCardHtml(m, ref, pairText) {
   const id = escHtml(String(m.id));
-  const sel = m.id === selectedId ? ' selected' : '';
+  const sel = m.id === selectedId || multiMicIds.has(m.id) ? ' selected' : '';
   const hasCh = m.ch !== '' && m.ch != null;
   const gain = _hasGain(m) ? escHtml(String(m.gain)) + 'dB' : '—';
   let h = '<div class="mic-card' + sel + '" data-mic-id="' + id + '" data-command="micCard" style="--mic-color:' + escHtml(_micCardColor(m)) + '">' +
@@ -153,21 +153,24 @@ export function setMicFilter(text) {
   renderMicList();
 }
 
-// Moves the selection mark to the card of `selectedId`; false when that card (or any card while
-// there are microphones) is missing. Only the marked cards and the one to mark are visited, so
-// a selection does not walk a long list.
+// Moves the selection mark to the cards of `selectedId` and of the group selection; false when the
+// card of `selectedId` (or any card while there are microphones) is missing. Only the marked cards
+// and the ones to mark are visited, so a selection does not walk a long list.
 export function _syncMicListSelection() {
   const list = document.getElementById('micList');
   if (!list) return false;
   if (mics.length && !list.querySelector('.mic-card[data-mic-id]')) return false;
   const marked = Array.from(list.getElementsByClassName('selected'));
   for (const card of marked) {
-    if (card.classList.contains('mic-card') && card.getAttribute('data-mic-id') !== selectedId) card.classList.remove('selected');
+    const id = card.getAttribute('data-mic-id');
+    if (card.classList.contains('mic-card') && id !== selectedId && !multiMicIds.has(id)) card.classList.remove('selected');
   }
+  const card = id => list.querySelector('.mic-card[data-mic-id="' + CSS.escape(id) + '"]');
+  for (const id of multiMicIds) { const c = card(id); if (c) c.classList.add('selected'); }
   if (typeof selectedId !== 'string') return selectedId == null;
-  const card = list.querySelector('.mic-card[data-mic-id="' + CSS.escape(selectedId) + '"]');
-  if (card) card.classList.add('selected');
-  return !!card;
+  const own = card(selectedId);
+  if (own) own.classList.add('selected');
+  return !!own;
 }
 
 // ── The form's two-press Delete ──

@@ -41,7 +41,8 @@ function _mirrorName(name) {
   return n.slice(0, -1) + (last === 'L' ? 'R' : 'L');
 }
 
-// Name, x and aim of the copy of a microphone (pure): a mirror lands on the other side, aimed
+// Name, x and aim of the copy of a microphone (pure): a mirror lands on the other side exactly (as
+// the source's x is kept, so that it reads the same figure in metres as in feet), aimed
 // as the mirror image of its source (−aim; `aim` undefined when the source has none), a plain
 // copy 2 ft to the right (kept on the stage, unless its source stands beyond the stage's right
 // edge) with the source's aim; a copy that would sit exactly on its source moves 2 ft to the left
@@ -53,7 +54,7 @@ export function _duplicatePlacement(src) {
   let newName, x;
   if (mirrored !== null) {
     newName = mirrored;
-    x = _micRound01(-sx);
+    x = -sx + 0;
   } else {
     newName = name ? name + ' copy' : 'Mic copy';
     x = Math.min(_micRound01(sx + 2), Math.max(getStageW() / 2, sx));

@@ -9,7 +9,7 @@ import { toScreen } from '../00-base/screen.js';
 import { setSelection } from '../01-session/commit.js';
 import { _placeItems, _placePanel, endMoveGesture } from '../01-session/edits.js';
 import { _section } from '../01-session/sections.js';
-import { PANELS, editingId, getStageD, getStageW, multiInstIds, multiMicIds, selectedId, selectedInstId, setMultiSelection } from '../01-session/state.js';
+import { PANELS, editingId, getStageD, getStageW, multiInstIds, multiMicIds, selectedId, selectedInstId } from '../01-session/state.js';
 import { _hideEditForm, selectMic } from '../02-mics/form.js';
 import { _syncEditPosFields, posFigure, posLabelShort } from '../02-mics/position.js';
 import { _micById } from '../02-mics/state.js';
@@ -24,7 +24,7 @@ import { _itemReadout, _releaseCoordHold, idleCoordHTML, invalidateCanvasRect, s
 import { _hex6 } from './paint.js';
 import { _viewPoint, hitTestInstrument, hitTestMic, hitTestPanel, stageCoordFromMouse } from './pick.js';
 import { placeMicAt, placingMode } from './placing.js';
-import { _instBarName, _instById, _selPanel, addToMultiSelect, clearMultiSelect, finishMarquee, hideSelectionBar, multiCount, showSelectionBar, snapshotGroupDragStart, updateMultiSelectionBar } from './select.js';
+import { _instBarName, _instById, _selPanel, clearMultiSelect, finishMarquee, hideSelectionBar, multiCount, showSelectionBar, snapshotGroupDragStart, toggleInSelection } from './select.js';
 import { draw } from './view.js';
 
 let _dragGrab = null;   // floor point under the pointer when a single drag started
@@ -124,21 +124,6 @@ function _deselectAll() {
   draw();
 }
 
-// Shift-press: a single selection first joins the group, then the item is toggled in it.
-function _shiftToggle(item, kind) {
-  if (multiCount() === 0) {
-    // The selected item of the kind pressed, else the other one.
-    const mic = selectedId != null ? { mics: [selectedId] } : null;
-    const chair = selectedInstId != null ? { chairs: [selectedInstId] } : null;
-    const first = kind === 'mic' ? mic || chair : chair || mic;
-    if (first) setMultiSelection(first);
-  }
-  setSelection({ mic: null, chair: null });
-  _hideEditForm();
-  addToMultiSelect(item, kind);
-  updateMultiSelectionBar();
-}
-
 export function _placeAtFloor(f) {
   placeMicAt(_snapTo(_inRange(f.x, _STAND_BOUNDS.x), 0.1), _snapTo(_inRange(f.z, _STAND_BOUNDS.z), 0.1));
 }
@@ -153,7 +138,7 @@ function _stageMouseDown(e) {
   if (m) {
     _stopAutoRotate();
     if (e.shiftKey) {
-      _shiftToggle(m, 'mic');
+      toggleInSelection(m, 'mic');
       _armGroupDrag(floor);
       draw();
     } else if (multiMicIds.has(m.id)) {
@@ -171,7 +156,7 @@ function _stageMouseDown(e) {
   if (c) {
     _stopAutoRotate();
     if (e.shiftKey) {
-      _shiftToggle(c, 'inst');
+      toggleInSelection(c, 'inst');
       _armGroupDrag(floor);
     } else if (multiInstIds.has(c.id)) {
       _armGroupDrag(floor);

@@ -13,7 +13,8 @@ import { INSTRUMENTS, _chairFacing, _section } from '../01-session/sections.js';
 import { PANELS, mics, multiInstIds, multiMicIds, selectedId, selectedInstId, selectedPanel, setMultiSelection } from '../01-session/state.js';
 import { undoStack } from '../01-session/undo.js';
 import { selectedMicIds } from '../02-mics/aim.js';
-import { _hideEditForm } from '../02-mics/form.js';
+import { _hideEditForm, selectMic } from '../02-mics/form.js';
+import { _syncMicListSelection } from '../02-mics/list.js';
 import { _micById } from '../02-mics/state.js';
 import { num } from '../model/values.js';
 import { project } from './camera.js';
@@ -37,6 +38,39 @@ export function addToMultiSelect(item, kind) {
   const ids = new Set(kind === 'mic' ? multiMicIds : multiInstIds);
   if (ids.has(item.id)) ids.delete(item.id); else ids.add(item.id);
   setMultiSelection({ [key]: ids });
+}
+
+// Shift+click on the stage, Shift or Ctrl+click in the Mic List: `item` (of `kind`, "mic" or
+// "inst") joins the group selection, or leaves it; the single selection, if any, joins first.
+export function toggleInSelection(item, kind) {
+  if (multiCount() === 0) {
+    // The selected item of the kind pressed, else the other one.
+    const mic = selectedId != null ? { mics: [selectedId] } : null;
+    const chair = selectedInstId != null ? { chairs: [selectedInstId] } : null;
+    const first = kind === 'mic' ? mic || chair : chair || mic;
+    if (first) setMultiSelection(first);
+  }
+  setSelection({ mic: null, chair: null });
+  _hideEditForm();
+  addToMultiSelect(item, kind);
+  updateMultiSelectionBar();
+}
+
+/**
+ * A card of the Mic List clicked: with Shift, Ctrl or ⌘ (`toggle`) its microphone joins the group
+ * selection or leaves it, as on the stage; else it alone is selected and opened in the form.
+ */
+export function selectMicFromList(id, toggle) {
+  const m = _micById(id);
+  if (!m) return;
+  if (!toggle) {
+    clearMultiSelect();
+    selectMic(id);
+    return;
+  }
+  toggleInSelection(m, 'mic');
+  _syncMicListSelection();
+  draw();
 }
 
 export function _instById(id) {

@@ -7,7 +7,7 @@ import { _confirmPress, _twoPress } from '../00-base/confirm.js';
 import { useMetric } from '../00-base/units.js';
 import { toast } from '../00-base/toasts.js';
 import { _commitEdit, clearSelection, setSelection } from '../01-session/commit.js';
-import { changeSeating } from '../01-session/edits.js';
+import { changeSeating, changeStageWithin } from '../01-session/edits.js';
 import { INSTRUMENTS, INST_SECTIONS, _instrumentsOriginal, _putSection } from '../01-session/sections.js';
 import { PANELS, VENUE, getStageD, getStageW, multiInstIds, selectedId, selectedInstId, selectedPanel, setMultiSelection, setResetPoint } from '../01-session/state.js';
 import { _hideEditForm } from '../02-mics/form.js';
@@ -16,13 +16,14 @@ import { removePanel, selectPanel } from '../03-stage/gobos.js';
 import { hideSelectionBar, multiCount, showSelectionBar, updateMultiSelectionBar } from '../03-stage/select.js';
 import { draw } from '../03-stage/view.js';
 import { INSTRUMENT_POWER } from '../model/instruments.js';
-import { _SECTIONS_MAX, _copy, _customSections, _jsId } from '../model/records.js';
+import { RECORD_RANGES, _SECTIONS_MAX, _copy, _customSections, _jsId } from '../model/records.js';
 import { BUILTIN_SECTION_KEYS } from '../model/sections.js';
 import { _SESSION_CAPS } from '../model/session-record.js';
 import { escHtml } from '../model/text.js';
+import { _FT_M, lengthFigureText, unitWord } from '../model/units.js';
 import { _randChars, num } from '../model/values.js';
 import { _syncChairForm } from './chair-form.js';
-import { _newChairPlaces } from './places.js';
+import { _newChairPlaces, _placeOnStage } from './places.js';
 
 const _spClearConfirm = _twoPress(3000, '⚠ Confirm?');   // clearing the stage plot
 
@@ -40,30 +41,84 @@ export function _sectionOf(key) {
 
 export function _round1(v) { return Math.round(v * 10) / 10; }
 
-// `n` new chairs of `label` in `section` (with ids from `idOf(i)`, made unique on the stage), each
-// where _newChairPlaces puts it.
 // A plot holds as many players as a session file keeps (_SESSION_CAPS.instruments), so that
 // nothing it holds is left out when it is saved and opened again.
 const _PLAYERS_MAX = _SESSION_CAPS.instruments;
 
-// `n` new chairs of `label` in `section`, as many as the plot has room for: the form's notice
-// says when that is fewer (none: null, and nothing is added).
-function _newChairs(label, section, n, idOf) {
+// How many of `n` new chairs of `label` the plot has room for: the notice says when that is fewer.
+function _playersRoom(label, n) {
   const room = Math.max(0, _PLAYERS_MAX - INSTRUMENTS.length);
   if (room < n) {
     toast((room ? 'Added ' + room + ' of ' + n + ' ' + label + ' chairs: a' : 'No chair added: a') + ' plot holds at most ' +
       _PLAYERS_MAX.toLocaleString('en-US') + ' players (as many as a saved file keeps), and this one has ' +
       INSTRUMENTS.length.toLocaleString('en-US') + '.', 'err', 8000);
-    if (!room) return null;
-    n = room;
   }
+  return Math.min(room, n);
+}
+
+// The stage's size as a notice writes it: "14.00 × 10.00 m", "46 × 32.8 ft".
+function _stageSizeText(stage) {
+  return lengthFigureText(stage.w, useMetric) + ' × ' + lengthFigureText(stage.d, useMetric) + ' ' + unitWord(useMetric);
+}
+
+// A depth (ft) rounded up to a figure of the plan's units: the half metre, or the foot.
+function _roundDepthUp(ft) {
+  return useMetric ? Math.ceil(ft * _FT_M * 2 - 1e-9) / 2 / _FT_M : Math.ceil(ft - 1e-9);
+}
+
+// `n` new chairs of `label` in `section` (ids from `idOf(i)`, made unique on the stage), each where
+// _newChairPlaces puts it on the seating and the stage as they are now, added as one edit; with
+// `deeper`, the stage made deep enough for those it had no room for, in the same edit.
+function _putNewChairs(label, section, n, idOf, deeper) {
+  const stage = { w: getStageW(), d: getStageD() };
+  const places = _newChairPlaces(INSTRUMENTS, label, section, n, stage);
   const taken = new Set(INSTRUMENTS.map(c => c.id));
-  return _newChairPlaces(INSTRUMENTS, label, section, n, { w: getStageW(), d: getStageD() }).map((at, i) => {
+  const added = places.map((at, i) => {
     let id = idOf(i);
     while (taken.has(id)) id = idOf(i) + '_' + _randChars(4);
     taken.add(id);
-    return Object.assign({ id, label, section }, at);
+    const chair = Object.assign({ id, label, section }, at);
+    delete chair.behind;
+    return chair;
   });
+  const entry = changeSeating('add ' + label, INSTRUMENTS.concat(added));
+  if (deeper) {
+    const need = Math.max(...places.map(p => p.z + Math.max(p.ww, p.wd) / 2));
+    entry.stage = changeStageWithin({ w: stage.w, d: Math.max(stage.d, _roundDepthUp(need)) });
+  }
+  _commitEdit(entry, { seating: true });
+  const off = added.filter(c => !_placeOnStage(c, { w: getStageW(), d: getStageD() })).length;
+  if (off) {
+    toast((off === added.length ? (n === 1 ? 'The new ' : 'The ' + n + ' new ') + label : off + ' of the ' + n + ' new ' + label) +
+      ' stand' + (off === 1 && n === 1 ? 's' : '') + ' off the ' + _stageSizeText({ w: getStageW(), d: getStageD() }) + ' stage' +
+      (places.some(p => p.behind) ? ', behind it.' : ', beside their own part.'), 'info', 6000);
+  }
+}
+
+// Adds `n` new chairs of `label` in `section` (ids from `idOf(i)`) where _newChairPlaces puts them,
+// as many as the plot has room for. Where the stage has no free place for them, nothing is added
+// yet: the notice says so and offers to make the stage deep enough for them, or to place them
+// behind it. False when nothing is added or offered.
+function _addNewChairs(label, section, n, idOf) {
+  n = _playersRoom(label, n);
+  if (!n) return false;
+  const stage = { w: getStageW(), d: getStageD() };
+  const places = _newChairPlaces(INSTRUMENTS, label, section, n, stage);
+  if (!places.some(p => p.behind)) {
+    _putNewChairs(label, section, n, idOf, false);
+    return true;
+  }
+  const them = n === 1 ? 'it' : 'them';
+  const need = _roundDepthUp(Math.max(...places.map(p => p.z + Math.max(p.ww, p.wd) / 2)));
+  const actions = [];
+  if (need <= RECORD_RANGES.stage[1]) {
+    actions.push({ label: 'Make the stage ' + lengthFigureText(need, useMetric) + ' ' + unitWord(useMetric) + ' deep',
+      onClick: () => _putNewChairs(label, section, n, idOf, true) });
+  }
+  actions.push({ label: 'Place ' + them + ' behind it', onClick: () => _putNewChairs(label, section, n, idOf, false) });
+  toast('No room on the ' + _stageSizeText(stage) + ' stage for ' + (n === 1 ? 'the new ' + label : n + ' new ' + label) +
+    ': nothing added yet.', 'err', 0, actions);
+  return true;
 }
 
 function _stageHalfW() {
@@ -233,6 +288,25 @@ export function _wireCatalogue() {
   _fillCatalogue();
 }
 
+// The form's section choice: the built-in sections of its markup, then each section of the user's
+// own the table holds, then "Custom…"; the section chosen stays chosen while it is there.
+function _fillSectionChoice() {
+  const sel = document.getElementById('addInstSection');
+  if (!sel) return;
+  const chosen = sel.value;
+  for (const o of Array.from(sel.querySelectorAll('option[data-own]'))) o.remove();
+  const custom = sel.querySelector('option[value="__custom__"]');
+  for (const key of Object.keys(INST_SECTIONS)) {
+    if (BUILTIN_SECTION_KEYS.includes(key)) continue;
+    const o = document.createElement('option');
+    o.value = key;
+    o.textContent = INST_SECTIONS[key].label;
+    o.setAttribute('data-own', '');
+    sel.insertBefore(o, custom);
+  }
+  if (Array.from(sel.options).some(o => o.value === chosen)) sel.value = chosen;
+}
+
 export function buildStagePlotPanel() {
   const legend = document.getElementById('spLegend');
   const list = document.getElementById('spList');
@@ -243,6 +317,7 @@ export function buildStagePlotPanel() {
       escHtml(s.label) + '</span>';
   }).join('');
 
+  _fillSectionChoice();
   const r = _spListHtml();
   // Keep the reader's place: re-rendering must not jump any scrolling container. A hidden tab has
   // no place to keep, and reading it would force a layout of the whole page (at start-up above all).
@@ -328,9 +403,7 @@ export function addInstrumentToPlot() {
   const section = _catalogueSection(cut < 0 ? 'strings' : sel.value.slice(cut + 1));
   if (section === null) return;
   const id = 'inst_' + Date.now() + '_' + _randChars(4);
-  const added = _newChairs(label, _hasSection(section) ? section : 'strings', 1, () => id);
-  if (!added) return;
-  _commitEdit(changeSeating('add ' + label, INSTRUMENTS.concat(added)), { seating: true });
+  _addNewChairs(label, _hasSection(section) ? section : 'strings', 1, () => id);
 }
 
 export function openAddInstrument() {
@@ -340,6 +413,7 @@ export function openAddInstrument() {
   form.classList.toggle('open', opening);
   form.style.display = opening ? 'flex' : 'none';
   if (opening) {
+    _fillSectionChoice();
     const sec = document.getElementById('addInstSection');
     if (sec && sec.value === '__custom__') sec.value = 'strings';
     const row = document.getElementById('addInstCustomRow');
@@ -402,12 +476,10 @@ export function confirmAddInstrument() {
   const section = _spFormSection();
   if (section === null) return;
   const now = Date.now();
-  const added = _newChairs(name, section, count, i => 'custom_' + now + '_' + i);
-  if (!added) return;
+  if (!_addNewChairs(name, section, count, i => 'custom_' + now + '_' + i)) return;
   if (nameEl) nameEl.value = '';
   if (countEl) countEl.value = 1;
   closeAddInstForm();
-  _commitEdit(changeSeating('add ' + name, INSTRUMENTS.concat(added)), { seating: true });
 }
 
 export function clearStagePlot() {

@@ -53,7 +53,7 @@ import { deleteSelected, removeInstrumentFromPlot } from '../03-stage/delete.js'
 import { addPanel } from '../03-stage/gobos.js';
 import { canNudge, nudgeSelection } from '../03-stage/keys.js';
 import { addMic, cancelPlacing, placingMode } from '../03-stage/placing.js';
-import { _pairToMake, _pairToSplit, _selPanel, makeSelectedPair, multiCount, rotateSelectedInst, splitSelectedPair, swapSelectedPair } from '../03-stage/select.js';
+import { _pairToMake, _pairToSplit, _selPanel, makeSelectedPair, multiCount, rotateSelectedInst, splitSelectedPair, selectMicFromList, swapSelectedPair } from '../03-stage/select.js';
 import { inPageFullscreen, toggleFullscreen } from '../03-stage/touch.js';
 import { toggleInstrumentLayer, toggleRecordingAngle } from '../03-stage/view.js';
 import { saveChairForm } from '../04-ensemble/chair-form.js';
@@ -341,7 +341,8 @@ export const COMMANDS = Object.freeze({
   loadDocFile: (el, ev) => loadDocFile(el.dataset.arg, ev),
   loadHallById: el => loadHallById(el.dataset.arg),
   loadRefPlot: (el, ev) => loadRefPlot(ev),
-  micCard: (el, ev) => (ev.target.closest('.mic-dup-btn') ? duplicateMic : selectMic)(el.dataset.micId),
+  micCard: (el, ev) => (ev.target.closest('.mic-dup-btn') ? duplicateMic(el.dataset.micId)
+    : selectMicFromList(el.dataset.micId, ev.shiftKey || ev.ctrlKey || ev.metaKey)),
   onAiModeChange: el => onAiModeChange(el.value),
   onApiKeyChange: el => onApiKeyChange(el.value),
   onInstSectionChange: el => onInstSectionChange(el.value),

@@ -131,9 +131,14 @@ export function _syncAcousticsUI() {
     for (const t of ROOM_TYPES) {
       const o = document.createElement('option');
       o.value = t.key;
-      o.textContent = t.label + ' (' + volumeText(t.volume, useMetric) + ', ' + t.rt60.toFixed(1) + ' s)';
       type.appendChild(o);
     }
+  }
+  // The rooms' volumes in the plan's units as they are now (they change with the plan's).
+  for (const t of ROOM_TYPES) {
+    const o = type.querySelector('option[value="' + CSS.escape(t.key) + '"]');
+    const text = t.label + ' (' + volumeText(t.volume, useMetric) + ', ' + t.rt60.toFixed(1) + ' s)';
+    if (o && o.textContent !== text) o.textContent = text;
   }
   const match = ROOM ? ROOM_TYPES.find(t => t.volume === ROOM.volume && t.rt60 === ROOM.rt60) : null;
   type.value = !ROOM ? '' : match ? match.key : 'typed';

@@ -25,6 +25,7 @@
 //             the user's own (`own`: [key, label, colour] of the one the Stage Plot's "＋ Add" makes)
 //   radiates  its directivity family (DIRECTIVITY)
 //   size      its footprint on the stage, [across, deep] in feet
+//   continuo  a keyboard that plays the continuo: the first one added stands by the podium and the cellos
 //   chairs    what "＋ Add" offers of it: [label, the menu's text] (default: its abbreviation)
 //   words     the words of a name or a player's label that name it (lower case; two-word phrases kept)
 
@@ -133,10 +134,10 @@ const _rows = [
     radiates: 'piano', size: [4, 7.5], chairs: [['Fortepiano', 'Fortepiano']], words: ['fortepiano', 'fortepianos', 'fp'] },
   { key: 'harpsichord', section: 'keyboard', abbr: 'Hpsd', one: 'harpsichord', many: 'harpsichords', lw: [78, 88], kind: 'estimate', src: 'estimate',
     why: 'no touch dynamics: "pp" one 8′ stop, "ff" 8′ 8′ 4′ coupled, about 5 dB more; some 15 dB under the grand piano\'s ff',
-    radiates: 'piano', size: [3.2, 7.5], chairs: [['Hpsd', 'Harpsichord']], words: ['harpsichord', 'harpsichords', 'hpsd', 'cembalo', 'clavecin'] },
+    radiates: 'piano', size: [3.2, 7.5], continuo: true, chairs: [['Hpsd', 'Harpsichord']], words: ['harpsichord', 'harpsichords', 'hpsd', 'cembalo', 'clavecin'] },
   { key: 'positive', section: 'keyboard', abbr: 'Pos', one: 'positive organ', many: 'positive organs', lw: [70, 92], kind: 'estimate', src: 'estimate',
     why: 'four to six stops: pp an 8′ Gedackt alone, ff the plenum 8-4-2 with a mixture; each added stop of like power adds up to 3 dB; a chamber organ\'s plenum about as loud as a brass player at f; ±6 dB',
-    radiates: 'omni', size: [4, 3], chairs: [['Positive', 'Positive organ']],
+    radiates: 'omni', size: [4, 3], continuo: true, chairs: [['Positive', 'Positive organ']],
     words: ['positive organ', 'positive', 'positiv', 'chamber organ', 'continuo organ', 'box organ'] },
   { key: 'organ', section: 'keyboard', abbr: 'Org', one: 'organ', many: 'organs', lw: [72, 115], kind: 'estimate', src: 'estimate',
     why: 'ff from levels reported in churches (80–86 dB in the nave at a recital, 95–100 at a tutti; Lw = Lp + 21 for 10,000 m³ and 3 s), under the peak power of 13 W (131 dB; Everest, Table 5-1); pp one soft 8′ stop in a closed swell box; ±6 dB at ff',
