@@ -129,8 +129,6 @@
     });
   }
 
-  // Prints the page as one of the application's documents ("mic-plot", "input-list",
-  // "stage-plot"), which the program prints in its own orientation.
   // The host watches its data folder: `handler(false)` when what the page stores no longer
   // reaches the disk (the folder filled up or turned read-only), `handler(true)` when it does again.
   function onStorageChange(handler) {
@@ -141,8 +139,11 @@
     });
   }
 
-  function print(name) {
-    return host.webview.print(name ? { document: String(name) } : {});
+  // Prints the page as one of the application's documents ("mic-plot", "input-list",
+  // "stage-plot"), which the program prints in its own orientation. `ready` runs as the printing
+  // starts, after the print dialog: the program prints once what it returns has settled.
+  function print(name, ready) {
+    return host.webview.print(name ? { document: String(name) } : {}, ready);
   }
 
   function openExternal(url) {

@@ -234,27 +234,35 @@ function operationTable() {
   return [...text.matchAll(/\{"([a-z_]+)", "([a-z_]+)", [a-z_]+\}/g)].map((m) => `${m[1]}|${m[2]}`).sort();
 }
 
-// The bridge over the host's own scripts (src/host/scripts/), whose calls reach a stand-in of
-// the channel that records each "module|operation" and answers as the host would.
+// The bridge over the host's own scripts (src/host/scripts/), the internal one filled in as the
+// host fills it, whose calls reach a stand-in of the channel that records each
+// "module|operation" and answers as the host would.
 function loadOnHostScripts() {
   const invoked = new Set();
   const answers = { 'dialog|save': '/home/u/Hall', 'dialog|open': '/home/u/hall.json', 'fs|read_text_file': 'e30=' };
-  const window = { navigator: { userAgent: 'Mozilla/5.0 (X11; Linux x86_64)' }, TextDecoder, TextEncoder, URL, atob, btoa };
+  const origin = 'quorvel://localhost';
+  const channel = {
+    postMessage: (text) => {
+      const { cmd } = JSON.parse(text);
+      invoked.add(cmd);
+      return Promise.resolve(JSON.stringify({ ok: true, value: answers[cmd] === undefined ? null : answers[cmd] }));
+    },
+  };
+  const window = { navigator: { userAgent: 'Mozilla/5.0 (X11; Linux x86_64)' }, TextDecoder, TextEncoder, URL, atob, btoa,
+    location: { protocol: 'quorvel:', host: 'localhost' }, webkit: { messageHandlers: { quorvelIpc: channel } },
+    addEventListener: () => {} };
   window.window = window;
   window.document = { documentElement: {} };
-  let next = 1;
-  window.__QUORVEL_INTERNALS__ = {
-    invoke: (cmd) => { invoked.add(cmd); return Promise.resolve(answers[cmd] === undefined ? null : answers[cmd]); },
-    registerCallback: () => next++,
-    unregisterCallback: () => {},
-    metadata: { currentWindow: { label: 'main' }, currentWebview: { label: 'main' }, storage: 'device' },
-  };
   const context = vm.createContext(window);
+  const fill = { __ORIGIN__: origin, __INVOKE_KEY__: 'k'.repeat(20), __WINDOW_LABEL__: 'main', __WEBVIEW_LABEL__: 'main', __STORAGE__: 'device' };
+  const internals = fs.readFileSync(path.join(__dirname, '../../src/host/scripts/internals.js'), 'utf8')
+    .replace(/__[A-Z_]+__/g, (name) => (name in fill ? JSON.stringify(fill[name]) : name));
+  vm.runInContext(internals, context);
   for (const name of ['core.js', 'dialog.js', 'fs.js', 'opener.js']) {
     vm.runInContext(fs.readFileSync(path.join(__dirname, '../../src/host/scripts', name), 'utf8'), context);
   }
   vm.runInContext(SOURCE, context);
-  return { native: window.QuorvelNative, invoked };
+  return { native: window.QuorvelNative, invoked, internals: window.__QUORVEL_INTERNALS__ };
 }
 
 // What the page can ask of the desktop program is exactly what the host offers: each function of
@@ -275,4 +283,27 @@ test('the page reaches every operation of the host\'s table, and no other', asyn
   const table = operationTable();
   assert.ok(table.length > 0, 'the table is found in its source');
   assert.deepEqual([...invoked].sort(), table);
+});
+
+// The program prints once the page has said its document is in place: what the page gives with
+// its print runs when the program is about to print (printStarts, just before the engine prints),
+// once, and the program's answer waits for it to settle. A step that fails is the program's
+// answer (which prints the page as it is and says so).
+test('the page\'s step as its printing starts runs once, when the program is about to print', async () => {
+  const { native, internals } = loadOnHostScripts();
+  const steps = [];
+  let layerInPlace;
+  const placed = new Promise((resolve) => { layerInPlace = resolve; });
+  await native.print('input-list', () => { steps.push('starts'); return placed; });
+  assert.deepEqual(steps, [], 'nothing runs before the program prints');
+  let answered = false;
+  const answer = internals.printStarts().then((a) => { answered = true; return a; });
+  await Promise.resolve();
+  assert.deepEqual([steps, answered], [['starts'], false], 'the program waits for the page');
+  layerInPlace(true);
+  assert.equal(await answer, 'ready');
+  assert.equal(await internals.printStarts(), 'ready', 'a print the page gave no step for');
+  assert.deepEqual(steps, ['starts'], 'the step runs once');
+  await native.print('mic-plot', () => { throw new Error('no layer'); });
+  await assert.rejects(internals.printStarts(), /no layer/);
 });

@@ -222,16 +222,22 @@ test('a page print that fails or a failing bridge print goes to the browser; wit
   assert.deepEqual(await page.evaluate(() => [window.__layerAfterCall, !!document.getElementById('_printContent'), window.__prints]), [true, false, 2]);
 });
 
-test('the desktop program is told which document it prints; the layer goes when printing ends', async () => {
+test('the desktop program is told which document it prints; the layer goes when its printing ends', async () => {
   const page = await openHeld(openPage);
   await putMics(page, [m('a', 1, 'A')]);
+  // The program keeps what the page runs as the printing starts, which the test runs in its place.
   await page.evaluate(() => {
     window.__asked = [];
-    window.QuorvelNative = { platform: 'linux', print: (kind) => { window.__asked.push(kind); return Promise.resolve(); } };
+    window.QuorvelNative = { platform: 'linux', print: (kind, starts) => { window.__asked.push([kind, starts]); return Promise.resolve(); } };
   });
   for (const fn of ['printMicPlot', 'printInputList', 'printStagePlot']) await page.evaluate(fn => window[fn](), fn);
   await page.waitForFunction(() => window.__asked.length === 3);
-  assert.deepEqual(await page.evaluate(() => window.__asked), ['mic-plot', 'input-list', 'stage-plot']);
+  assert.deepEqual(await page.evaluate(() => window.__asked.map(([kind]) => kind)), ['mic-plot', 'input-list', 'stage-plot']);
+  // An end of printing told before the program starts this printout is the last printout's (told
+  // late, on a busy machine): the layer stays for the print to come.
+  await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
+  assert.equal((await layer(page)).content, 1);
+  assert.equal(await page.evaluate(() => window.__asked[2][1]()), true, 'the layer is in place as the printing starts');
   // The dialog may stay open for long: no timer takes the layer away, the end of printing does.
   await page.clock.runFor(60000);
   assert.equal((await layer(page)).content, 1);

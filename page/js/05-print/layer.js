@@ -79,7 +79,7 @@ export function _printFacesLoaded(text) {
 
 // Prints one document. `kind` names it to the desktop program ("mic-plot", "input-list",
 // "stage-plot"), which prints it in that document's orientation. The document prints once its
-// faces are loaded; the layer is in place at once.
+// faces are loaded; the layer is in place at once and stays until its own printing has ended.
 export function openPrintWindow(html, kind) {
   const parts = _printLayerParts(html);
   _removePrintLayer();
@@ -108,9 +108,14 @@ function _printLayer(kind, layer) {
   const fallBack = () => { _removePrintLayer(); _printInBrowser(); };
   if (bridge && typeof bridge.print === 'function') {
     // The program's print dialog stays open as long as the user likes: the layer goes when the
-    // printing ends, or with the next printout.
-    window.addEventListener('afterprint', done, { once: true });
-    Promise.resolve().then(() => bridge.print(kind)).catch(fallBack);
+    // printing ends, or with the next printout. The program prints only once the page has said,
+    // as the printing starts, that the layer is in place; only an end of printing told after that
+    // is this layer's (the end of the last printout may reach the page after this one was asked).
+    const starts = () => {
+      window.addEventListener('afterprint', done, { once: true });
+      return layer.isConnected;
+    };
+    Promise.resolve().then(() => bridge.print(kind, starts)).catch(fallBack);
     return;
   }
   let result;

@@ -29,7 +29,11 @@
       },
       webview: {
         getCurrent: function () { return { label: internals.metadata.currentWebview.label }; },
-        print: function (args) { return invoke('webview|print', args); }
+        // `ready` runs as the print starts; the host prints once what it returns has settled.
+        print: function (args, ready) {
+          internals.holdPrint(ready);
+          return invoke('webview|print', args);
+        }
       }
     },
     writable: false,

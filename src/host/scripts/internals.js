@@ -42,6 +42,17 @@
     if (fn) fn(data);
   }
 
+  // What the page runs as its print starts (holdPrint, with the print it asks for): the host
+  // calls printStarts just before the engine prints, and prints once what it returns has
+  // settled, so that the page's document is in place by then and from then on.
+  var printStart = null;
+  function holdPrint(fn) { printStart = typeof fn === 'function' ? fn : null; }
+  function printStarts() {
+    var fn = printStart;
+    printStart = null;
+    return new Promise(function (resolve) { resolve(fn ? fn() : undefined); }).then(function () { return 'ready'; });
+  }
+
   // Undo and redo inside a text field belong to the field. The engine leaves these keys to the
   // window, whose menu would take them for the page's own Undo; so a text field that nobody
   // else handled the key for runs its own undo here, which keeps the key in the page.
@@ -64,6 +75,8 @@
       registerCallback: registerCallback,
       unregisterCallback: unregisterCallback,
       deliver: deliver,
+      holdPrint: holdPrint,
+      printStarts: printStarts,
       metadata: Object.freeze({
         currentWindow: { label: __WINDOW_LABEL__ },
         currentWebview: { label: __WEBVIEW_LABEL__ },

@@ -187,14 +187,18 @@ void GtkHost::print_with(WebKitPrintOperation* op, GtkPrintSettings* settings, G
     webkit_print_operation_set_print_settings(op, settings);
     webkit_print_operation_set_page_setup(op, setup);
     // The engine resolves 100vh against the window even when printing: the page learns the
-    // printed page's height as a share of its width first (kept a hair short).
+    // printed page's height as a share of its width first (kept a hair short). Then the page says
+    // its document is in place (the host's printStarts, which runs what the page asked to run as
+    // its print starts), and only then does the engine print: a document the page puts in place
+    // for printing, or an end of the last print told late, never meets a print already begun.
     const double w = gtk_page_setup_get_page_width(setup, GTK_UNIT_POINTS);
     const double h = gtk_page_setup_get_page_height(setup, GTK_UNIT_POINTS) * 0.995;
-    char shape[200];
-    std::snprintf(shape, sizeof shape,
-                  "document.documentElement.style.setProperty('--quorvel-print-height', 'calc(100cqw * %.4f)');",
+    char ready[400];
+    std::snprintf(ready, sizeof ready,
+                  "document.documentElement.style.setProperty('--quorvel-print-height', 'calc(100cqw * %.4f)');"
+                  "const internals = window.__QUORVEL_INTERNALS__;"
+                  "return internals ? internals.printStarts() : 'ready';",
                   w > 0 ? h / w : 1.0);
-    webkit_web_view_evaluate_javascript(view_, shape, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 
     struct PrintRun {
         GtkHost* host;
@@ -218,7 +222,11 @@ void GtkHost::print_with(WebKitPrintOperation* op, GtkPrintSettings* settings, G
                           run, [](gpointer p, GClosure*) { delete static_cast<PrintRun*>(p); }, GConnectFlags(0));
     // Held until the printing has finished.
     g_object_ref(op);
-    webkit_print_operation_print(op);
+    // A page that cannot answer (gone, or another document's) is printed as it is.
+    ask_page(ready, [op](std::optional<std::string> answer) {
+        if (answer != "ready") std::fprintf(stderr, "quorvel: the page did not say its document is in place; printing it as it is\n");
+        webkit_print_operation_print(op);
+    });
 }
 
 void GtkHost::print_finished(const std::string& to_file, const std::string& error) {
