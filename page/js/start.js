@@ -15,7 +15,7 @@ import { _pairCardFollowSelection } from './02-mics/pair-card.js';
 import { _cameraState, _wireCanvas } from './03-stage/camera.js';
 import { _wireContextMenu } from './03-stage/context-menu.js';
 import { _wireMouse } from './03-stage/mouse.js';
-import { _coordIdle } from './03-stage/overlays.js';
+import { _coordIdle, _coordIdleAtRest } from './03-stage/overlays.js';
 import { _wirePlacing } from './03-stage/placing.js';
 import { _wireRender } from './03-stage/render.js';
 import { hideSelectionBar, showSelectionBar } from './03-stage/select.js';
@@ -36,7 +36,7 @@ import { _wireKeys } from './09-shell/keys.js';
 import { _addSiteLinks, _nativeLinks } from './09-shell/links.js';
 import { _registerServiceWorker, _syncOfflineNote, _wireOffline } from './09-shell/offline.js';
 import { _waiveWelcome, showOnboarding } from './09-shell/onboarding.js';
-import { _wireSettings } from './09-shell/settings.js';
+import { _syncUnitsTick, _wireSettings } from './09-shell/settings.js';
 import { _showSession } from './09-shell/show.js';
 import { switchTab } from './09-shell/tabs.js';
 import { _showHistoryButtons, _wireToolbar } from './09-shell/toolbar.js';
@@ -115,7 +115,7 @@ function _wireScreen() {
   drawsScreenPart('stage', draw);
   drawsScreenPart('camera', _cameraState);
   drawsScreenPart('selectionBar', (show, kind, label) => (show ? showSelectionBar(kind, label) : hideSelectionBar()));
-  drawsScreenPart('coordIdle', _coordIdle);
+  drawsScreenPart('coordIdle', _coordIdleAtRest);
   drawsScreenPart('stagePlotRows', syncSpListHighlight);
   drawsScreenPart('stagePlot', buildStagePlotPanel);
   drawsScreenPart('offlineNote', _syncOfflineNote);
@@ -125,6 +125,7 @@ function _wireScreen() {
   drawsScreenPart('selection', () => { _pairCardFollowSelection(); _chairFormFollowSelection(); });
   drawsScreenPart('saveFile', saveSession);
   drawsScreenPart('history', _showHistoryButtons);
+  drawsScreenPart('unitsTick', _syncUnitsTick);
   // Looked up at each notice: a test may stand in for toast.
   drawsScreenPart('notice', (message, kind, ms, action) => toast(message, kind, ms, action));
 }

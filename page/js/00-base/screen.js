@@ -9,14 +9,15 @@
 //   camera      fn(): the camera as the view holds it, for the stored record
 //   selectionBar fn(show, kind, label): shows (true) the stage's selection bar for the
 //               selected `kind` named `label`, or hides it
-//   coordIdle   fn(): the coordinate read-out at rest
+//   coordIdle   fn(): the coordinate read-out at rest, where it shows no item's read-out
 //   stagePlotRows fn(): marks the selected chairs in the stage-plot tab's list
 //   offlineNote fn(): the import dialog's offline note brought up to date
 //   tab         fn(name): shows the side panel's tab `name`
 //   stagePlot   fn(): builds the stage-plot tab's lists again
 //   welcomeWaived fn(): a session arrived from outside, so the welcome is not shown
 //   sidePanelDock fn(dock): docks the side panel down to its handle (true) or brings it up
-//               (false)
+//               (false; a panel that is up stays as it is)
+//   unitsTick   fn(): the Settings' units tick shows the plan's units
 //   selection   fn(): the selection changed (called by every change, often several times over
 //               one; what shows it besides the stage follows once the change is over)
 //   saveFile    fn(): saves the session to a file (the data backup), as ⬇ Save does
@@ -26,7 +27,7 @@
 //               it); gives the notice shown
 export const SCREEN_PARTS = Object.freeze(['session', 'stage', 'camera', 'selectionBar', 'coordIdle',
   'stagePlotRows', 'stagePlot', 'offlineNote', 'tab', 'welcomeWaived', 'sidePanelDock', 'selection', 'saveFile',
-  'history', 'notice']);
+  'history', 'notice', 'unitsTick']);
 export const _screenParts = new Map();
 
 /** Registers how the part `name` of the screen is shown. */

@@ -155,10 +155,7 @@ function _fillPattern(v, el, m) {
 }
 
 export function selectMic(id) {
-  guarded('showing the side panel', () => {
-    const sp = document.getElementById('sidePanel');
-    if (sp && sp.classList.contains('docked')) toScreen('sidePanelDock', false);
-  });
+  guarded('showing the side panel', () => toScreen('sidePanelDock', false));
   if (id !== editingId) _disarmDelete();
   setSelection({ mic: id, editing: id, chair: null });
   const m = _micById(id);
@@ -484,12 +481,9 @@ export function applyMetricUI() {
 }
 
 // What says the units and the room kind outside the lists and the stage: the read-out at rest,
-// the form's labels and hints, the settings' toggle.
+// the form's labels and hints, the settings' toggle (the last two drawn by their own folders).
 export function _applyMetricLabels() {
-  guarded('showing the stage read-out', () => {
-    const cd = document.getElementById('coordDisplay');
-    if (cd && (!cd.textContent || cd.textContent.startsWith('Stage '))) toScreen('coordIdle');
-  });
+  guarded('showing the stage read-out', () => toScreen('coordIdle'));
   const studio = VENUE === 'studio';
   const lx = document.getElementById('label_x');
   if (lx) {
@@ -509,8 +503,7 @@ export function _applyMetricLabels() {
     lh.innerHTML = (useMetric ? 'Height (m)' : 'Height (ft / ft\'in")') + ' <span class="lbl-hint" id="f_height_hint"></span>';
   }
   guarded('showing the height hint', _syncHeightHint);
-  const cb = document.getElementById('settingsMetric');
-  if (cb) cb.checked = useMetric;
+  toScreen('unitsTick');
 }
 
 function getStandValue() {

@@ -98,3 +98,10 @@ export function _itemReadout(color, name, x, z) {
 
 // The read-out's idle text (start-up, units switch).
 export function _coordIdle() { setCoordDisplay(idleCoordHTML()); }
+
+// The idle text again where the read-out rests (empty, or the stage's own text), not over an
+// item's read-out: the screen part `coordIdle`.
+export function _coordIdleAtRest() {
+  const cd = document.getElementById('coordDisplay');
+  if (cd && (!cd.textContent || cd.textContent.startsWith('Stage '))) _coordIdle();
+}

@@ -244,7 +244,7 @@ function _panelIsDocked() {
 /** Docks the side panel (true), or brings it back up to its last undocked height (false). */
 export function _panelDock(dock) {
   const panel = document.getElementById('sidePanel');
-  if (!panel) return;
+  if (!panel || (!dock && !panel.classList.contains('docked'))) return;
   const h = dock ? 26 : (_panelUndockedH || Math.round(window.innerHeight * 0.42));
   if (dock && panel.offsetHeight > 90) _panelUndockedH = panel.offsetHeight;
   _setPanelHeight(panel, h);

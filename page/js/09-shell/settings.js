@@ -27,6 +27,12 @@ import { _syncInstallLinks } from './install.js';
 
 export let _photoModalBehindSettings = null;
 
+// The Settings' units tick shows the plan's units (the screen part `unitsTick`).
+export function _syncUnitsTick() {
+  const metric = document.getElementById('settingsMetric');
+  if (metric) metric.checked = useMetric;
+}
+
 export function openSettings() {
   const modal = document.getElementById('settingsModal');
   if (!modal) return;
@@ -43,8 +49,7 @@ export function openSettings() {
   if (build && meta) build.textContent = version ? version.content + ' (' + meta.content + ')' : meta.content;
   const saved = document.getElementById('settingsSavedMsg');
   if (saved) saved.style.opacity = '0';
-  const metric = document.getElementById('settingsMetric');
-  if (metric) metric.checked = useMetric;
+  _syncUnitsTick();
   const venue = document.getElementById('settingsVenue');
   if (venue) venue.value = VENUE;
   // The volume's unit follows the display units until one is chosen beside the field.
