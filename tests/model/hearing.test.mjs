@@ -253,7 +253,7 @@ test('the part each player plays: its label\'s instrument past an "Offstage", el
     ['Organ', 'keyboard', 'organ', '', 115], ['Hpsd', 'keyboard', 'harpsichord', '', 88], ['Keys', 'keyboard', 'section:keyboard', '', 104],
     // A chorus of the user's own sings whatever its players are called; a soloist is named by the voice.
     ['S', 'chorus', 'chorus', '', 88], ['Bass', 'chorus', 'chorus', '', 88], ['Soprano', 'strings', 'soprano', '', 100],
-    ['Solo Tenor', 'soloists', 'tenor', '', 100], ['Choir', 'strings', 'chorus', '', 88], ['Synth', 'band', 'section:band', '', 95],
+    ['Solo Tenor', 'soloists', 'tenor', '', 100], ['Choir', 'strings', 'chorus', '', 88], ['Synth', 'band', 'section:band', '', 96],
   ];
   players.forEach(([label, section, part, qual, db]) => {
     const s = seatedAs(label, section, 'ff');

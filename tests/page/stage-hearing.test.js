@@ -551,3 +551,36 @@ test('offstage players: the chair form\'s box, a label that says so, and the los
   assert.deepEqual(r.back, [undefined, r.before[2]]);
   assert.deepEqual(page.errors.map(String), []);
 });
+
+// A chair read as no instrument: the chair list, the spill table and the spot's delay say so;
+// naming its instrument in the chair form (one undoable step, kept in the file) reads it as that.
+test('a chair\'s instrument: unread labels said where they show, the chair form\'s choice over the label', async () => {
+  await page.evaluate(s => { applySessionData(Object.assign({}, s, { instruments: s.instruments.concat([
+    { id: 'syn', label: 'Flauto', section: 'strings', x: 0, z: 16 }]), mics: s.mics.concat([
+    { id: 'fs', name: 'Flauto', x: 0, z: 14, height: 5, pattern: 'cardioid', aim: 0 }]) })); switchTab('mics'); }, SPOTS_IN_ROOM);
+  const r = await page.evaluate(() => {
+    const out = {};
+    const row = () => { renderSpillTable(); return document.querySelector('#spillTable tr[data-mic="fs"]').textContent; };
+    const list = () => { buildStagePlotPanel(); return Array.from(document.querySelectorAll('#spList .sp-row-unread')).map(e => e.closest('.sp-row').querySelector('.sp-row-name').textContent); };
+    const part = () => spillOf(liveSession(), 'fs').list.find(e => e.target);
+    out.unread = [row(), list(), part().abbr];
+    setSelection({ chair: 'syn' }); _syncChairForm();
+    const pick = document.getElementById('cf_instrument');
+    out.offered = [pick.options[0].textContent, pick.value, Array.from(pick.options).some(o => o.value === 'recorder')];
+    pick.value = 'recorder';
+    pick.dispatchEvent(new Event('change', { bubbles: true }));
+    out.picked = [INSTRUMENTS.find(c => c.id === 'syn').instrument, part().abbr, row(), list(), undoStack[undoStack.length - 1].label,
+      JSON.parse(_currentSessionJson()).instruments.find(c => c.id === 'syn').instrument];
+    undo();
+    out.undone = [INSTRUMENTS.find(c => c.id === 'syn').instrument, part().abbr];
+    return out;
+  });
+  assert.match(r.unread[0], /1 player read as its section’s figure/);
+  assert.deepEqual(r.unread.slice(1), [['Flauto'], 'Strings']);
+  assert.deepEqual(r.offered, ['From the label: unread, its section’s figure', '', true]);
+  assert.deepEqual([r.picked[0], r.picked[1]], ['recorder', 'Rec']);
+  assert.doesNotMatch(r.picked[2], /section’s figure/);
+  assert.deepEqual(r.picked.slice(3), [[], 'place Flauto', 'recorder']);
+  assert.deepEqual(r.undone, [undefined, 'Strings']);
+  assert.deepEqual(page.errors.map(String), []);
+});

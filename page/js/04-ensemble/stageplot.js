@@ -15,6 +15,7 @@ import { posFigure, posLabelShort } from '../02-mics/position.js';
 import { removePanel, selectPanel } from '../03-stage/gobos.js';
 import { hideSelectionBar, multiCount, showSelectionBar, updateMultiSelectionBar } from '../03-stage/select.js';
 import { draw } from '../03-stage/view.js';
+import { playerUnread, unreadText } from '../model/hearing.js';
 import { INSTRUMENT_POWER } from '../model/instruments.js';
 import { _SECTIONS_MAX, _copy, _customSections, _jsId } from '../model/records.js';
 import { BUILTIN_SECTION_KEYS } from '../model/sections.js';
@@ -142,8 +143,11 @@ function _spListHtml() {
       const ids = list.map(c => _jsId(c.id)).filter(Boolean);
       const idText = ids.join(',');
       const dot = '<span class="sp-row-dot" style="background:' + col + '"></span>';
+      // A label read as no instrument, the chair naming none: said, as the hearing figures take it.
+      const unread = list.filter(c => playerUnread(c, INST_SECTIONS)).length;
       let row = '<div class="sp-row" data-ids="' + escHtml(idText) + '" data-command="spRowClick" data-arg="' + escHtml(idText) + '">' + dot +
-        '<span class="sp-row-name">' + escHtml(lbl) + '</span>';
+        '<span class="sp-row-name">' + escHtml(lbl) + '</span>' + (unread ? '<span class="sp-row-unread" title="' +
+        escHtml(unreadText(unread) + ': choose its instrument in the chair form') + '">read as its section’s figure</span>' : '');
       if (list.length > 1) {
         // A group of one part opens to its chairs, each listed, selected and removed on its own.
         const group = key + '\n' + lbl;
@@ -193,8 +197,14 @@ function _spListHtml() {
 const _CATALOGUE_GROUPS = [['strings', 'Strings'], ['woodwind', 'Woodwind'], ['brass', 'Brass'], ['percussion', 'Percussion'],
   ['harp', 'Harp and keyboards'], ['keyboard', 'Harp and keyboards'], [null, 'Voices']];
 
+/** The options of an instrument choice: every instrument and voice of the instrument table, by its key. */
+export function _instrumentOptionsHtml() {
+  return INSTRUMENT_POWER.map(e => '<option value="' + escHtml(e.key) + '">' + escHtml(e.one.charAt(0).toUpperCase() + e.one.slice(1)) + '</option>').join('');
+}
+
 // The catalogue menu and the form's list of names, made once from the instrument table: an option
-// per chair it offers, its value "label|section" (for a voice, the key of the section it joins).
+// per chair it offers, its value "label|section" (for a voice, the key of the section it joins);
+// and the form's instrument choice.
 function _fillCatalogue() {
   const sel = document.getElementById('addInstSelect');
   if (sel && !sel.options.length) {
@@ -207,6 +217,8 @@ function _fillCatalogue() {
     }
     sel.innerHTML = [...groups].map(([title, html]) => '<optgroup label="' + escHtml(title) + '">' + html + '</optgroup>').join('');
   }
+  const kind = document.getElementById('addInstInstrument');
+  if (kind && kind.options.length < 2) kind.innerHTML = '<option value="">From the name</option>' + _instrumentOptionsHtml();
   const names = document.getElementById('instLabelList');
   if (names && !names.options.length) {
     names.innerHTML = INSTRUMENT_POWER.flatMap(e => e.chairs.map(([label]) => '<option value="' + escHtml(label) + '"></option>')).join('');
@@ -323,13 +335,15 @@ export function _spPanelRemove(i) {
 export function addInstrumentToPlot() {
   const sel = document.getElementById('addInstSelect');
   if (!sel || !sel.value) return;
-  const cut = sel.value.indexOf('|');
-  const label = cut < 0 ? sel.value : sel.value.slice(0, cut);
-  const section = _catalogueSection(cut < 0 ? 'strings' : sel.value.slice(cut + 1));
+  const [label, sectionKey] = sel.value.split('|');
+  const row = INSTRUMENT_POWER.find(e => (e.section || e.own[0]) === sectionKey && e.chairs.some(c => c[0] === label));
+  const section = _catalogueSection(sectionKey || 'strings');
   if (section === null) return;
   const id = 'inst_' + Date.now() + '_' + _randChars(4);
   const added = _newChairs(label, _hasSection(section) ? section : 'strings', 1, () => id);
   if (!added) return;
+  // The chair plays the instrument it was chosen as, whatever its label comes to say.
+  if (row) for (const c of added) c.instrument = row.key;
   _commitEdit(changeSeating('add ' + label, INSTRUMENTS.concat(added)), { seating: true });
 }
 
@@ -404,6 +418,9 @@ export function confirmAddInstrument() {
   const now = Date.now();
   const added = _newChairs(name, section, count, i => 'custom_' + now + '_' + i);
   if (!added) return;
+  const kind = document.getElementById('addInstInstrument');
+  if (kind && kind.value) for (const c of added) c.instrument = kind.value;
+  if (kind) kind.value = '';
   if (nameEl) nameEl.value = '';
   if (countEl) countEl.value = 1;
   closeAddInstForm();
