@@ -490,7 +490,7 @@ test('fit actions: the null aimed at the loudest neighbour and the pair fitted t
   assert.match(r.words[1], /^the orchestra is heard \+6 dB over the hall, at \d\.\d × the critical distance$/);
   const [three, zero] = r.decca;
   assert.equal(three.moved, 0, 'the tree is not hung over the players');
-  assert.match(three.said, /^Only among the players would the pair hear the orchestra \+3 dB over the hall: in front of them it hears the orchestra [+−±]\d+ dB to [+−±]\d+ dB over the hall\.$/);
+  assert.match(three.said, /^Only among the players would the pair hear the orchestra \+3 dB over the hall( \(within 3 ft of [^)]+\))?: clear of them it hears the orchestra [+−±]\d+ dB to [+−±]\d+ dB over the hall\.$/);
   assert.ok(zero.moved > 0 && Math.abs(zero.dr) < 0.1 && zero.clear >= 3 - 1e-6, 'the tree moved forward to ±0 dB, clear of the players: ' + JSON.stringify(zero));
   assert.match(zero.said, /the orchestra is heard as loud as the hall\.$/);
   assert.match(zero.card, /^the orchestra is heard as loud as the hall, at /);

@@ -32,7 +32,7 @@ const _SPILL_ROW_FIELDS = ['id', 'name', 'x', 'z', 'height', 'aim', 'tilt', 'pat
 const _SPILL_COLUMNS = Object.freeze([
   { key: 'mic', head: 'Mic', title: 'The microphone' },
   { key: 'target', head: 'Target', title: 'What it is there for: the part or desk its name names, else its nearest chair’s players; the orchestra for the mains' },
-  { key: 'dr', head: 'D/R', title: 'Direct to reverberant, dB: for a spot, its own players’ direct sound against the hall’s reverberation of the whole ensemble at the session’s dynamic; for a main, the orchestra’s acoustic centre against the hall (above 0: they are heard louder than the hall)' },
+  { key: 'dr', head: 'D/R', title: 'Direct to reverberant, dB: the direct sound of the players a microphone is for (a spot’s own players, a main’s whole orchestra on the stage) against the hall’s reverberation of the whole ensemble at the session’s dynamic (above 0: they are heard louder than the hall)' },
   { key: 'neighbour', head: 'Loudest neighbour', title: 'The loudest other part the spot hears, against its target' },
 ]);
 

@@ -820,10 +820,10 @@ function _targetReading(s, target) {
   return _targetReading(s, target);
 }
 
-// A spot's direct to reverberant from its spillOf result, in a room of critical distance `dc`:
-// its players' direct sound at the capsule against the reverberant field of every player (offstage
-// ones through the loss), dB.
-function _spotDr(m, spill, seating, dc) {
+// A microphone's direct to reverberant from its spillOf result, in a room of critical distance
+// `dc`: its players' direct sound at the capsule (a main's, every player on the stage) against the
+// reverberant field of every player (offstage ones through the loss), dB; as playersDr.
+function _micDr(m, spill, seating, dc) {
   const df = distanceFactor(_micPatternEntry(m));
   return 10 * Math.log10(df * df * dc * dc * spill.direct / seating.reverb);
 }
@@ -882,17 +882,37 @@ export function hallHeardText(db) {
 }
 
 /**
+ * The one direct to reverberant of every microphone, mains and spots alike: the direct sound of
+ * the players it is for (`mask`, by player; null: every player on the stage) at its capsule
+ * against the reverberant field of every player,
+ *   D/R = 10·log10(DF²·Dc²·Σ_players W·Q·g²/r² / Σ_all W)
+ * (offstage players through the loss, _directLevels). { db, dc, centre } with `centre` where
+ * their sound comes from, or { problem }. `seating` from _hearingSeating; `offMic`: the microphone
+ * stands among the offstage players.
+ */
+export function playersDr(mic, room, seating, mask = null, offMic = false) {
+  const problem = roomProblem(room) || _micProblem(mic);
+  if (problem) return { problem };
+  const s = seating, m = mask || _orchestraReading(s).mask;
+  const centre = _maskCentre(s, m);
+  if (!centre) return { problem: 'No players are seated: there is no orchestra to hear.' };
+  const p = _micPatternEntry(mic), df = distanceFactor(p), dc = roomCriticalDistance(room);
+  const direct = _directLevels(mic, p, s, m, offMic)[s.parts.size];
+  if (!(direct > 0)) return { problem: _micTitle(mic) + ' does not hear its own players at all (they are in its null).' };
+  return { db: 10 * Math.log10(df * df * dc * dc * direct / s.reverb), dc, centre };
+}
+
+/**
  * A main microphone (or the middle of a pair, `mic` standing for both) against the hall: { ratio,
- * db, sentence } with ratio its distance to the orchestra's acoustic centre over the critical
- * distance ("the orchestra is heard +3 dB over the hall, at 1.4 × the critical distance"), or
- * { problem }. `seating` from _hearingSeating.
+ * db, sentence } with db its direct to reverberant (playersDr, the orchestra on the stage) and
+ * ratio its distance to the orchestra's acoustic centre over the critical distance ("the
+ * orchestra is heard +3 dB over the hall, at 1.4 × the critical distance"), or { problem }.
+ * `seating` from _hearingSeating.
  */
 export function mainsAgainstHall(mic, room, seating) {
-  const c = acousticCentre(seating);
-  if (!c) return { problem: 'No players are seated: there is no orchestra to hear.' };
-  const dr = directToReverberant(mic, c.x, c.z, c.y, room);
+  const dr = playersDr(mic, room, seating);
   if (dr.problem) return dr;
-  const ratio = dr.r / dr.dc;
+  const c = dr.centre, ratio = capsulePath(mic, c.x, c.z, c.y).r / dr.dc;
   return { ratio, db: dr.db, sentence: hallHeardText(dr.db) + ', at ' + ratio.toFixed(1) + ' × the critical distance' };
 }
 
@@ -912,11 +932,11 @@ export function pairAsOne(a, b) {
  * room, as the spill table, the print and the recording
  * notes show it: [{ id, name, target, count, dr, drOf, neighbour, sentence, problem }] in list
  * order, with `target` the title of what it is there for ("orchestra" for the mains) and `count`
- * its players, `dr` the direct to reverberant (null without a room the model can use): a spot's,
- * its players' direct sound against the reverberant field of every player at the session's dynamic
- * (_spotDr); a main's, that of the orchestra's acoustic centre, as the pair card
- * and its fit read it; `drOf` says which ("Vln II, 14 players, against the reverberation of all
- * 210 at ff"). `neighbour` the loudest other part ({ abbr, db }) of a spot, `sentence`
+ * its players, `unread` how many of them were read as no instrument, `dr` the direct to
+ * reverberant (null without a room the model can use): its players' direct sound (a main's, every
+ * player on the stage) against the reverberant field of every player at the session's dynamic
+ * (_micDr, one rule for mains and spots, as the pair card and its fit read it); `drOf` says whose
+ * ("Vln II, 14 players, against the reverberation of all 210 at ff"). `neighbour` the loudest other part ({ abbr, db }) of a spot, `sentence`
  * what that means; `problem` a sentence in place of them all. `seating`: the session's, from
  * _hearingSeating (made afresh when absent).
  */
@@ -933,10 +953,9 @@ export function hearingTable(session, list = session.mics, seating = _hearingSea
     row.count = s.target.count;
     row.unread = _unreadIn(seating, s.target.mask);
     if (roomOk) {
-      const c = s.target.centre;
-      // A spot's spill has no problem, so neither has the spot (_micProblem).
-      row.dr = s.target.orchestra ? directToReverberant(m, c.x, c.z, c.y, room).db : _spotDr(m, s, seating, dc);
-      row.drOf = s.target.orchestra ? 'the orchestra’s acoustic centre against the hall' : s.target.label + ', ' + _plural(s.target.count, 'player') + against;
+      // One rule for the mains and the spots: the players it is for against every player's reverberation.
+      row.dr = _micDr(m, s, seating, dc);
+      row.drOf = s.target.label + ', ' + _plural(s.target.count, 'player') + against;
       if (row.unread) row.drOf += ' (' + unreadText(row.unread) + ')';
     }
     const n = loudestNeighbour(s);
