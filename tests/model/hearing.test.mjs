@@ -172,11 +172,17 @@ test('spill: a spot hears its target at 0 dB and its neighbours below; the mains
   assert.equal(main.orchestra, true);
   assert.ok(main.list.every(e => e[1] <= 0 && !e[2]), 'every part is at or below the whole orchestra');
 
-  // A cardioid 1.4 Dc in front of the orchestra's centre: 20·log10(1.73/1.4) = +1.8 dB.
+  // A cardioid 1.4 Dc in front of the orchestra's centre. One source there, radiating alike all
+  // round, would read 20·log10(1.73/1.4) = +1.8 dB; the mains read as the spots do, the sum over
+  // the players, each at its own distance and directivity: the violin in front, the bells toward
+  // the podium, read more.
   const c = acousticCentre(seating), dc = criticalDistance(15000, 2, ORCHESTRA_Q) / 0.3048;
-  const far = mainsAgainstHall({ id: 'f', x: c.x, z: c.z - 1.4 * dc, height: c.y, pattern: 'cardioid', aim: 0 }, hall, seating);
+  const farMic = { id: 'f', name: 'Main far', x: c.x, z: c.z - 1.4 * dc, height: c.y, pattern: 'cardioid', aim: 0 };
+  const far = mainsAgainstHall(farMic, hall, seating);
   near(far.ratio, 1.4, 1e-6, 'the distance as a multiple of Dc');
-  assert.equal(far.sentence, 'the orchestra is heard +2 dB over the hall, at 1.4 × the critical distance');
+  near(far.db, hearingTable(Object.assign({}, session, { room: hall }), [farMic])[0].dr, 1e-9, 'the table\'s row reads the same figure');
+  assert.ok(far.db > 1.8 + 1, 'the sum over the players reads more than one source at their centre: ' + far.db);
+  assert.match(far.sentence, /^the orchestra is heard \+\d+ dB over the hall, at 1\.4 × the critical distance$/);
   const mains = mainsAgainstHall(mainMic, hall, seating);
   assert.ok(mains.ratio > 0 && /^the orchestra is heard ([+]\d+ dB over|\d+ dB under|as loud as) the hall, at \d+\.\d × the critical distance$/.test(mains.sentence), mains.sentence);
   assert.match(mainsAgainstHall(mainMic, null, seating).problem, /No room is set/);
@@ -253,7 +259,7 @@ test('the part each player plays: its label\'s instrument past an "Offstage", el
     ['Organ', 'keyboard', 'organ', '', 115], ['Hpsd', 'keyboard', 'harpsichord', '', 88], ['Keys', 'keyboard', 'section:keyboard', '', 104],
     // A chorus of the user's own sings whatever its players are called; a soloist is named by the voice.
     ['S', 'chorus', 'chorus', '', 88], ['Bass', 'chorus', 'chorus', '', 88], ['Soprano', 'strings', 'soprano', '', 100],
-    ['Solo Tenor', 'soloists', 'tenor', '', 100], ['Choir', 'strings', 'chorus', '', 88], ['Synth', 'band', 'section:band', '', 95],
+    ['Solo Tenor', 'soloists', 'tenor', '', 100], ['Choir', 'strings', 'chorus', '', 88], ['Synth', 'band', 'section:band', '', 96],
   ];
   players.forEach(([label, section, part, qual, db]) => {
     const s = seatedAs(label, section, 'ff');

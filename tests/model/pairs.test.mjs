@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { fitPairToHall } from '../../page/js/model/hearing-fit.js';
-import { ROOM_TYPES, _hearingSeating, directToReverberant, pairAsOne } from '../../page/js/model/hearing.js';
+import { ROOM_TYPES, _hearingSeating, pairAsOne, playersDr } from '../../page/js/model/hearing.js';
 import { pairAgainstHall, pairTarget } from '../../page/js/model/pair-target.js';
 import { fitPairDistance } from '../../page/js/model/stereo-fit.js';
 import { ensembleSpan, pairCentreMic, stereoImageOf, stereoPairAnalysis, stereoPairOrder } from '../../page/js/model/stereo.js';
@@ -29,7 +29,6 @@ test('the Decca tree fitted to the hall moves as one array and ends clear of eve
   const tree = ['Tree L', 'Tree R', 'Tree C'].map(by);
   const centre = pairCentreMic(tree[0], tree[1], s.mics, s.pairs);
   const fit = want => fitPairToHall(tree[0], tree[1], CONCERTGEBOUW, want, STAND, seating, [centre]);
-  const c = seating && pairTarget(tree[0], tree[1], seating).centre;
   const far = fit(-3), close = fit(3);
   const steps = far.mics && far.mics.map((m, i) => [m.x - tree[i].x, m.z - tree[i].z]);
   // [fault or promise, holds, what was got]
@@ -39,9 +38,33 @@ test('the Decca tree fitted to the hall moves as one array and ends clear of eve
     ['fitted to −3 dB, all three move, by one step along the axis (upstage is +z)', far.mics && far.mics.length === 3 &&
       far.mics.map(m => m.name).join() === 'Tree L,Tree R,Tree C' && steps.every(([dx, dz]) => dx === 0 && near(dz, far.move, 1e-3)) && far.move < -3, [far.move, steps]],
     ['…ending at least 3 ft from every player', far.mics && clearance(far.mics, s.instruments) >= 3, far.mics && clearance(far.mics, s.instruments)],
-    ['…at −3 dB against the hall, read from the records it gives', far.mics && near(directToReverberant(pairAsOne(far.mics[0], far.mics[1]), c.x, c.z, c.y, CONCERTGEBOUW).db, -3, 0.05) &&
+    ['…at −3 dB against the hall, read from the records it gives', far.mics && near(playersDr(pairAsOne(far.mics[0], far.mics[1]), CONCERTGEBOUW, seating).db, -3, 0.05) &&
       near(far.db, -3, 0.05), far.db],
     ['+3 dB lies only among the players: the tree is not hung over them', !close.mics && /^Only among the players would the pair hear the orchestra \+3 dB over the hall/.test(close.problem), close],
+  ];
+  for (const [name, holds, got] of cases) assert.ok(holds, name + ': ' + JSON.stringify(got));
+});
+
+// Mahler's Second at pp in Boston's Symphony Hall: the tree over the conductor, read as every
+// spot is read (the sum over the players that play), hangs where the orchestra is heard +3 dB
+// over the hall; the fit asks that of it, and says which players stand in the way when they do.
+test('Mahler 2 at pp: the tree over the conductor fits +3 dB by the one D/R rule, or the refusal names the players in the way', () => {
+  const BOSTON = ROOM_TYPES.find(r => r.key === 'boston');
+  const fitted = (dropSoloists, want) => {
+    const s = Object.assign(mahlerSecond(), { dynamic: 'pp' });
+    if (dropSoloists) s.instruments = s.instruments.filter(p => p.section !== 'soloists');
+    const seating = _hearingSeating(s), by = name => s.mics.find(m => m.name === name);
+    const tree = [by('Tree L'), by('Tree R')];
+    const hung = pairAgainstHall(tree[0], tree[1], BOSTON, seating);
+    return { hung, fit: fitPairToHall(tree[0], tree[1], BOSTON, want, STAND, seating, [pairCentreMic(tree[0], tree[1], s.mics, s.pairs)]) };
+  };
+  const bare = fitted(true, 3), sung = fitted(false, 3), zero = fitted(false, 0);
+  const cases = [
+    ['where it hangs the tree hears the orchestra about +3 dB over the hall', near(bare.hung.db, 3, 0.5) && near(sung.hung.db, 3, 0.5), [bare.hung, sung.hung]],
+    ['without the soloists beside it, +3 dB fits where it hangs', bare.fit.mics && Math.abs(bare.fit.move) < 1.5 && near(bare.fit.db, 3, 0.05), bare.fit],
+    ['with them, +3 dB lies within 3 ft of the soprano and the alto: the refusal names them', !sung.fit.mics &&
+      JSON.stringify(sung.fit.among) === '["Soprano","Alto"]' && /\(within 3 ft of Soprano and Alto\)/.test(sung.fit.problem), sung.fit],
+    ['0 dB fits clear of them, in front', zero.fit.mics && zero.fit.move < 0 && near(zero.fit.db, 0, 0.05), zero.fit],
   ];
   for (const [name, holds, got] of cases) assert.ok(holds, name + ': ' + JSON.stringify(got));
 });
@@ -55,7 +78,7 @@ test('a pair is judged against its own players: the chorus pair against the chor
   const a = stereoPairAnalysis(L, R, s.mics, target.players, { pairs: s.pairs });
   const moved = fitPairDistance(L, R, target.players, STAND);
   const hall = pairAgainstHall(L, R, CONCERTGEBOUW, seating);
-  const dr = directToReverberant(pairAsOne(L, R), target.centre.x, target.centre.z, target.centre.y, CONCERTGEBOUW).db;
+  const dr = playersDr(pairAsOne(L, R), CONCERTGEBOUW, seating, target.mask).db;
   const mains = [['Tree L', 'Tree R'], ['AB L', 'AB R'], ['ORTF L', 'ORTF R']].map(([l, r]) => pairTarget(by(l), by(r), seating));
   const cases = [
     ['the chorus pair is for the chorus, its 100 singers', !target.orchestra && target.title === 'chorus' &&
@@ -67,7 +90,7 @@ test('a pair is judged against its own players: the chorus pair against the chor
       near(a.sources[k].distance, Math.hypot(24, 1.5) * 0.3048, 0.01) && near(a.sources[k].height, 0.3048 + 1.2, 0.01)), [a.angle, a.sources]],
     ['fitted to the chorus, it moves back over the orchestra, not into the hall', moved.mics && moved.move < 0 && moved.mics.every(m => m.z > 5) &&
       near(moved.angle, moved.width, 0.5), moved],
-    ['against the hall it is the chorus that is heard', near(hall.db, dr, 1e-9) && /^its players \(the chorus\) are heard \+\d+ dB against the hall, at \d\.\d × the critical distance$/.test(hall.sentence), hall],
+    ['against the hall it is the chorus that is heard', near(hall.db, dr, 1e-9) && /^its players \(the chorus\) are heard [+−±]\d+ dB against the hall, at \d\.\d × the critical distance$/.test(hall.sentence), hall],
     ['the tree, the A-B and the ORTF between are for the orchestra', mains.every(t => t.orchestra && t.players === s.instruments), mains.map(t => t.title)],
   ];
   for (const [name, holds, got] of cases) assert.ok(holds, name + ': ' + JSON.stringify(got));

@@ -242,9 +242,11 @@ test('the catalogue offers the instrument table\'s chairs; each comes with its f
   const added = [];
   for (const v of ['Theorbo|strings', 'Hpsd|keyboard', 'Soprano|soloists', 'Alto|soloists']) {
     await addCatalogue(page, v);
-    added.push(await page.evaluate(() => { const c = INSTRUMENTS[INSTRUMENTS.length - 1]; return [c.label, c.section, c.ww, c.wd]; }));
+    added.push(await page.evaluate(() => { const c = INSTRUMENTS[INSTRUMENTS.length - 1]; return [c.label, c.section, c.instrument, c.ww, c.wd]; }));
   }
-  assert.deepEqual(added, [['Theorbo', 'strings', 2.6, 2.6], ['Hpsd', 'keyboard', 3.2, 7.5], ['Soprano', 'soloists', 2, 2], ['Alto', 'soloists', 2, 2]]);
+  // Each names the instrument it was chosen as.
+  assert.deepEqual(added, [['Theorbo', 'strings', 'theorbo', 2.6, 2.6], ['Hpsd', 'keyboard', 'harpsichord', 3.2, 7.5],
+    ['Soprano', 'soloists', 'soprano', 2, 2], ['Alto', 'soloists', 'alto', 2, 2]]);
   assert.deepEqual(await page.evaluate(() => [INSTRUMENTS.length, INST_SECTIONS.soloists.label, undoStack.length]), [before + 4, 'Soloists', 4]);
   assert.deepEqual(await overlappingChairs(page), [], 'no new chair on another');
   assert.deepEqual(page.errors, []);

@@ -423,8 +423,8 @@ test('fit actions: the null aimed at the loudest neighbour and the pair fitted t
     renderPairCard();
     out.fitShown = !document.getElementById('pairHallFit').hidden;
     const pick = document.getElementById('pairHallDr');
-    const at = () => { const m = pairAsOne(mics.find(x => x.id === 'mL'), mics.find(x => x.id === 'mR')); const c = acousticCentre(_liveHearingSeating().seating);
-      return directToReverberant(m, c.x, c.z, c.y, ROOM).db; };
+    // Read as every microphone's D/R is: its players (the orchestra) summed against the hall.
+    const at = () => playersDr(pairAsOne(mics.find(x => x.id === 'mL'), mics.find(x => x.id === 'mR')), ROOM, _liveHearingSeating().seating).db;
     // What the toast says, beside what the card says then.
     const said = [], keep = window.toast;
     window.toast = m => { said.push(String(m)); };
@@ -442,8 +442,9 @@ test('fit actions: the null aimed at the loudest neighbour and the pair fitted t
     out.far = fitPairToHall(mics[1], mics[2], ROOM, 40, { x: [-30, 30], z: [-10, 40] }, _liveHearingSeating().seating).problem;
     out.noRoom = fitPairToHall(mics[1], mics[2], null, 3, undefined, _liveHearingSeating().seating).problem;
     // The Decca tree over the default seating in the Concertgebouw, at ff, hung 10 ft further out
-    // than the template has it: ±0 dB is reached in front of the players; +3 dB only among them,
-    // and the tree stays where it is.
+    // than the template has it: +6 dB lies nowhere clear of the players, and the tree stays where
+    // it is; ±0 dB (about where it hangs), then +3 dB, are reached in front of them, read as every
+    // microphone is read.
     _commitEdit(changeSeating('default seating', _defaultSeating()));
     pickRoomType('concertgebouw');
     applyMicTemplate('decca', 'replace');
@@ -451,11 +452,11 @@ test('fit actions: the null aimed at the loudest neighbour and the pair fitted t
     _placeItems(tree().map(m => ({ kind: 'mic', id: m.id, x: m.x, z: m.z - 10 })));
     setSelection({ mic: tree()[0].id });
     const clear = () => Math.min(...tree().flatMap(m => INSTRUMENTS.map(p => Math.hypot(p.x - m.x, p.z - m.z))));
-    out.decca = ['3', '0'].map(want => {
+    out.decca = ['6', '0', '3'].map(want => {
       const z = tree()[0].z;
       pick.value = want;
       document.querySelector('[data-command="fitSelectedPairToHall"]').click();
-      const c = acousticCentre(_liveHearingSeating().seating), dr = directToReverberant(pairAsOne(...tree()), c.x, c.z, c.y, ROOM).db;
+      const dr = playersDr(pairAsOne(...tree()), ROOM, _liveHearingSeating().seating).db;
       return { moved: tree()[0].z - z, dr, clear: clear(), said: said[said.length - 1], card: card() };
     });
     // Hung as the template hangs it, Tree C between the two: the fit moves all three as one
@@ -488,10 +489,11 @@ test('fit actions: the null aimed at the loudest neighbour and the pair fitted t
   // The card says what the toast says.
   assert.match(r.words[0], /^Pair moved .* along its axis: the orchestra is heard \+6 dB over the hall\.$/);
   assert.match(r.words[1], /^the orchestra is heard \+6 dB over the hall, at \d\.\d × the critical distance$/);
-  const [three, zero] = r.decca;
-  assert.equal(three.moved, 0, 'the tree is not hung over the players');
-  assert.match(three.said, /^Only among the players would the pair hear the orchestra \+3 dB over the hall: in front of them it hears the orchestra [+−±]\d+ dB to [+−±]\d+ dB over the hall\.$/);
-  assert.ok(zero.moved > 0 && Math.abs(zero.dr) < 0.1 && zero.clear >= 3 - 1e-6, 'the tree moved forward to ±0 dB, clear of the players: ' + JSON.stringify(zero));
+  const [six, zero, three] = r.decca;
+  assert.equal(six.moved, 0, 'the tree is not hung over the players: ' + JSON.stringify(r.decca));
+  assert.match(six.said, /^(Only among the players would the pair hear the orchestra \+6 dB over the hall \(within 3 ft of [^)]+\): clear of them|No place along the pair’s axis where a microphone may stand gives \+6 dB over the hall: from there) it hears the orchestra [+−±]\d+ dB to [+−±]\d+ dB over the hall\.$/);
+  assert.ok(zero.moved !== 0 && Math.abs(zero.dr) < 0.1 && zero.clear >= 3 - 1e-6, 'the tree moved to ±0 dB, clear of the players: ' + JSON.stringify(zero));
+  assert.ok(three.moved > 0 && Math.abs(three.dr - 3) < 0.1 && three.clear >= 3 - 1e-6, 'then on to +3 dB, still clear of them: ' + JSON.stringify(three));
   assert.match(zero.said, /the orchestra is heard as loud as the hall\.$/);
   assert.match(zero.card, /^the orchestra is heard as loud as the hall, at /);
   const { hung, fitted, undone } = r.array, step = fitted[0][2] - hung[0][2];
@@ -549,5 +551,38 @@ test('offstage players: the chair form\'s box, a label that says so, and the los
   assert.deepEqual(r.refused, [60, '60']);
   assert.deepEqual(r.undone, [15, '15']);
   assert.deepEqual(r.back, [undefined, r.before[2]]);
+  assert.deepEqual(page.errors.map(String), []);
+});
+
+// A chair read as no instrument: the chair list, the spill table and the spot's delay say so;
+// naming its instrument in the chair form (one undoable step, kept in the file) reads it as that.
+test('a chair\'s instrument: unread labels said where they show, the chair form\'s choice over the label', async () => {
+  await page.evaluate(s => { applySessionData(Object.assign({}, s, { instruments: s.instruments.concat([
+    { id: 'syn', label: 'Flauto', section: 'strings', x: 0, z: 16 }]), mics: s.mics.concat([
+    { id: 'fs', name: 'Flauto', x: 0, z: 14, height: 5, pattern: 'cardioid', aim: 0 }]) })); switchTab('mics'); }, SPOTS_IN_ROOM);
+  const r = await page.evaluate(() => {
+    const out = {};
+    const row = () => { renderSpillTable(); return document.querySelector('#spillTable tr[data-mic="fs"]').textContent; };
+    const list = () => { buildStagePlotPanel(); return Array.from(document.querySelectorAll('#spList .sp-row-unread')).map(e => e.closest('.sp-row').querySelector('.sp-row-name').textContent); };
+    const part = () => spillOf(liveSession(), 'fs').list.find(e => e.target);
+    out.unread = [row(), list(), part().abbr];
+    setSelection({ chair: 'syn' }); _syncChairForm();
+    const pick = document.getElementById('cf_instrument');
+    out.offered = [pick.options[0].textContent, pick.value, Array.from(pick.options).some(o => o.value === 'recorder')];
+    pick.value = 'recorder';
+    pick.dispatchEvent(new Event('change', { bubbles: true }));
+    out.picked = [INSTRUMENTS.find(c => c.id === 'syn').instrument, part().abbr, row(), list(), undoStack[undoStack.length - 1].label,
+      JSON.parse(_currentSessionJson()).instruments.find(c => c.id === 'syn').instrument];
+    undo();
+    out.undone = [INSTRUMENTS.find(c => c.id === 'syn').instrument, part().abbr];
+    return out;
+  });
+  assert.match(r.unread[0], /1 player read as its section’s figure/);
+  assert.deepEqual(r.unread.slice(1), [['Flauto'], 'Strings']);
+  assert.deepEqual(r.offered, ['From the label: unread, its section’s figure', '', true]);
+  assert.deepEqual([r.picked[0], r.picked[1]], ['recorder', 'Rec']);
+  assert.doesNotMatch(r.picked[2], /section’s figure/);
+  assert.deepEqual(r.picked.slice(3), [[], 'place Flauto', 'recorder']);
+  assert.deepEqual(r.undone, [undefined, 'Strings']);
   assert.deepEqual(page.errors.map(String), []);
 });

@@ -13,7 +13,7 @@ import { PAIRS, ROOM, editingId, mics } from '../01-session/state.js';
 import { _undoAction } from '../01-session/undo.js';
 import { micPattern } from '../model/catalogue.js';
 import { fitNullToNeighbour } from '../model/hearing-fit.js';
-import { _dbText, hearingTable, nullAngle, roomProblem } from '../model/hearing.js';
+import { _dbText, hearingTable, nullAngle, roomProblem, unreadText } from '../model/hearing.js';
 import { _wrapDegrees } from '../model/patterns.js';
 import { escHtml } from '../model/text.js';
 import { _signedDeg } from './pair-card.js';
@@ -32,7 +32,7 @@ const _SPILL_ROW_FIELDS = ['id', 'name', 'x', 'z', 'height', 'aim', 'tilt', 'pat
 const _SPILL_COLUMNS = Object.freeze([
   { key: 'mic', head: 'Mic', title: 'The microphone' },
   { key: 'target', head: 'Target', title: 'What it is there for: the part or desk its name names, else its nearest chair’s players; the orchestra for the mains' },
-  { key: 'dr', head: 'D/R', title: 'Direct to reverberant, dB: for a spot, its own players’ direct sound against the hall’s reverberation of the whole ensemble at the session’s dynamic; for a main, the orchestra’s acoustic centre against the hall (above 0: they are heard louder than the hall)' },
+  { key: 'dr', head: 'D/R', title: 'Direct to reverberant, dB: the direct sound of the players a microphone is for (a spot’s own players, a main’s whole orchestra on the stage) against the hall’s reverberation of the whole ensemble at the session’s dynamic (above 0: they are heard louder than the hall)' },
   { key: 'neighbour', head: 'Loudest neighbour', title: 'The loudest other part the spot hears, against its target' },
 ]);
 
@@ -115,7 +115,8 @@ function _spillRowHtml(r, m) {
   const n = r.neighbour ? escHtml(r.neighbour.abbr + ' ' + _spillDb(r.neighbour.db)) : '—';
   const fit = r.neighbour && nullAngle(micPattern(m)) !== null
     ? '<button type="button" class="btn spill-fit" data-command="aimNullAtNeighbour" data-arg="' + escHtml(r.id) + '">Aim the null at ' + escHtml(r.neighbour.abbr) + '</button>' : '';
-  return '<tr data-mic="' + escHtml(r.id) + '"><td>' + name + '</td><td>' + escHtml(r.target) + '</td><td class="num" title="' + escHtml(r.drOf) + '">' + _spillDb(r.dr) +
+  return '<tr data-mic="' + escHtml(r.id) + '"><td>' + name + '</td><td>' + escHtml(r.target) +
+    (r.unread ? '<div class="spill-says">' + escHtml(unreadText(r.unread)) + '</div>' : '') + '</td><td class="num" title="' + escHtml(r.drOf) + '">' + _spillDb(r.dr) +
     '</td><td title="' + escHtml(r.sentence) + '">' + n + (r.sentence ? '<div class="spill-says">' + escHtml(r.sentence) + '</div>' : '') + fit + '</td></tr>';
 }
 

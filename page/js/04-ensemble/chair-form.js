@@ -1,29 +1,33 @@
 // The Stage Plot tab's form of the selected chairs: where they stand (X across from the centre
 // line, Z from the stage edge, in the user's units), their riser's height, their facing and
-// whether they play offstage. A single chair shows its own; a group shows the middle of its chairs
-// (typing moves them all by as much) and the riser, facing and offstage they share. Apply (or
-// ticking Offstage) is one undoable edit.
+// whether they play offstage, and the instrument they play (else what their label reads as). A
+// single chair shows its own; a group shows the middle of its chairs (typing moves them all by as
+// much) and the riser, facing, offstage and instrument they share. Apply (or ticking Offstage, or
+// choosing the instrument) is one undoable edit.
 
 import { toast } from '../00-base/toasts.js';
 import { formatHeightDisp, fromDisp, ftIn, parseHeightInput, useMetric } from '../00-base/units.js';
 import { _commitEdit } from '../01-session/commit.js';
 import { changeSeating } from '../01-session/edits.js';
-import { INSTRUMENTS } from '../01-session/sections.js';
+import { INSTRUMENTS, INST_SECTIONS } from '../01-session/sections.js';
 import { multiInstIds, selectedInstId } from '../01-session/state.js';
 import { _parseAim } from '../02-mics/aim.js';
 import { _posFieldText } from '../02-mics/position.js';
 import { _instById, _instFacingDeg, _normDeg } from '../03-stage/select.js';
-import { _offstageByLabel, isOffstage } from '../model/hearing.js';
+import { _offstageByLabel, _playerPart, isOffstage } from '../model/hearing.js';
 import { _wrapDegrees } from '../model/patterns.js';
 import { RECORD_RANGES, _copy, _sanitizeRiser } from '../model/records.js';
+import { escHtml } from '../model/text.js';
 import { _clampTo, _plural, num } from '../model/values.js';
-import { _sectionOf } from './stageplot.js';
+import { _instrumentOptionsHtml, _sectionOf } from './stageplot.js';
 
 let _chairFormKey = '';        // what the form was last filled from: the chairs, their members, the units
 let _chairFormFilled = {};     // the text each field was filled with (field id → text)
 let _chairFormQueued = false;
 
-const _CHAIR_FIELDS = ['cf_x', 'cf_z', 'cf_riser', 'cf_facing'];
+const _CHAIR_FIELDS = ['cf_x', 'cf_z', 'cf_riser', 'cf_facing', 'cf_instrument'];
+// The instrument choice's value for a group whose chairs name different ones (or some none).
+const _MIXED = '__mixed__';
 // The offstage box's state as the form compares it: 'on', 'off', or 'mixed' for a group that differs.
 const _offstageState = el => (el.indeterminate ? 'mixed' : el.checked ? 'on' : 'off');
 
@@ -63,7 +67,7 @@ export function _syncChairForm() {
   const form = document.getElementById('chairForm');
   if (!form) return;
   const chairs = _chairFormChairs();
-  const key = chairs.length ? JSON.stringify([useMetric, chairs.map(c => [c.id, c.label, c.x, c.z, c.riser, c.facing, c.offstage])]) : '';
+  const key = chairs.length ? JSON.stringify([useMetric, chairs.map(c => [c.id, c.label, c.section, c.instrument, c.x, c.z, c.riser, c.facing, c.offstage])]) : '';
   if (key === _chairFormKey) return;
   _chairFormKey = key;
   form.hidden = !chairs.length;
@@ -83,6 +87,7 @@ export function _syncChairForm() {
     cf_z: _posFieldText(at.z),
     cf_riser: riser === undefined || !riser ? '' : formatHeightDisp(riser),
     cf_facing: facing === undefined || facing === null ? '' : String(Math.round(facing * 10) / 10),
+    cf_instrument: _fillInstrumentChoice(chairs),
   };
   for (const id of _CHAIR_FIELDS) {
     const el = document.getElementById(id);
@@ -103,6 +108,18 @@ export function _syncChairForm() {
     texts.cf_offstage = _offstageState(offEl);
   }
   _chairFormFilled = texts;
+}
+
+// The instrument choice filled for `chairs`: "from the label" (saying what it reads as), each
+// instrument of the table, and "mixed" for a group that differs. Gives the value it shows.
+function _fillInstrumentChoice(chairs) {
+  const el = document.getElementById('cf_instrument');
+  const shared = _sharedValue(chairs, c => c.instrument || '');
+  if (!el) return shared === undefined ? _MIXED : shared;
+  const read = _sharedValue(chairs, c => { const p = _playerPart(Object.assign({}, c, { instrument: undefined }), INST_SECTIONS); return p.inst ? p.inst.one : ''; });
+  const fromLabel = 'From the label: ' + (read === undefined ? 'as each reads' : read || 'unread, its section’s figure');
+  el.innerHTML = (shared === undefined ? '<option value="' + _MIXED + '">mixed</option>' : '') + '<option value="">' + escHtml(fromLabel) + '</option>' + _instrumentOptionsHtml();
+  return shared === undefined ? _MIXED : shared;
 }
 
 // A typed length in the user's units, in feet; NaN when it is none.
@@ -155,6 +172,11 @@ function _chairFormChanges(chairs, fields, filled) {
         if (f === null) delete c.facing; else c.facing = _wrapDegrees(f);
         if (c.riser) c.riser.a = _normDeg(num(c.riser.a) + _instFacingDeg(c) - was);
       }
+    }
+  }
+  if (edited('cf_instrument') && fields.cf_instrument !== _MIXED) {
+    for (const c of out.values()) {
+      if (fields.cf_instrument) c.instrument = fields.cf_instrument; else delete c.instrument;
     }
   }
   if (edited('cf_offstage') && fields.cf_offstage !== 'mixed') {

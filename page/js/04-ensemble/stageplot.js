@@ -15,6 +15,7 @@ import { posFigure, posLabelShort } from '../02-mics/position.js';
 import { removePanel, selectPanel } from '../03-stage/gobos.js';
 import { hideSelectionBar, multiCount, showSelectionBar, updateMultiSelectionBar } from '../03-stage/select.js';
 import { draw } from '../03-stage/view.js';
+import { playerUnread, unreadText } from '../model/hearing.js';
 import { INSTRUMENT_POWER } from '../model/instruments.js';
 import { RECORD_RANGES, _SECTIONS_MAX, _copy, _customSections, _jsId } from '../model/records.js';
 import { BUILTIN_SECTION_KEYS } from '../model/sections.js';
@@ -69,7 +70,7 @@ function _roundDepthUp(ft) {
 // `n` new chairs of `label` in `section` (ids from `idOf(i)`, made unique on the stage), each where
 // _newChairPlaces puts it on the seating and the stage as they are now, added as one edit; with
 // `deeper`, the stage made deep enough for those it had no room for, in the same edit.
-function _putNewChairs(label, section, n, idOf, deeper) {
+function _putNewChairs(label, section, n, idOf, deeper, instrument) {
   const stage = { w: getStageW(), d: getStageD() };
   const places = _newChairPlaces(INSTRUMENTS, label, section, n, stage);
   const taken = new Set(INSTRUMENTS.map(c => c.id));
@@ -77,7 +78,7 @@ function _putNewChairs(label, section, n, idOf, deeper) {
     let id = idOf(i);
     while (taken.has(id)) id = idOf(i) + '_' + _randChars(4);
     taken.add(id);
-    const chair = Object.assign({ id, label, section }, at);
+    const chair = Object.assign({ id, label, section }, at, instrument ? { instrument } : {});
     delete chair.behind;
     return chair;
   });
@@ -98,14 +99,15 @@ function _putNewChairs(label, section, n, idOf, deeper) {
 // Adds `n` new chairs of `label` in `section` (ids from `idOf(i)`) where _newChairPlaces puts them,
 // as many as the plot has room for. Where the stage has no free place for them, nothing is added
 // yet: the notice says so and offers to make the stage deep enough for them, or to place them
-// behind it. False when nothing is added or offered.
-function _addNewChairs(label, section, n, idOf) {
+// behind it. False when nothing is added or offered. `instrument`, where given, is the key of the
+// instrument the new chairs play, whatever their label says.
+function _addNewChairs(label, section, n, idOf, instrument) {
   n = _playersRoom(label, n);
   if (!n) return false;
   const stage = { w: getStageW(), d: getStageD() };
   const places = _newChairPlaces(INSTRUMENTS, label, section, n, stage);
   if (!places.some(p => p.behind)) {
-    _putNewChairs(label, section, n, idOf, false);
+    _putNewChairs(label, section, n, idOf, false, instrument);
     return true;
   }
   const them = n === 1 ? 'it' : 'them';
@@ -113,9 +115,9 @@ function _addNewChairs(label, section, n, idOf) {
   const actions = [];
   if (need <= RECORD_RANGES.stage[1]) {
     actions.push({ label: 'Make the stage ' + lengthFigureText(need, useMetric) + ' ' + unitWord(useMetric) + ' deep',
-      onClick: () => _putNewChairs(label, section, n, idOf, true) });
+      onClick: () => _putNewChairs(label, section, n, idOf, true, instrument) });
   }
-  actions.push({ label: 'Place ' + them + ' behind it', onClick: () => _putNewChairs(label, section, n, idOf, false) });
+  actions.push({ label: 'Place ' + them + ' behind it', onClick: () => _putNewChairs(label, section, n, idOf, false, instrument) });
   toast('No room on the ' + _stageSizeText(stage) + ' stage for ' + (n === 1 ? 'the new ' + label : n + ' new ' + label) +
     ': nothing added yet.', 'err', 0, actions);
   return true;
@@ -197,8 +199,11 @@ function _spListHtml() {
       const ids = list.map(c => _jsId(c.id)).filter(Boolean);
       const idText = ids.join(',');
       const dot = '<span class="sp-row-dot" style="background:' + col + '"></span>';
+      // A label read as no instrument, the chair naming none: said, as the hearing figures take it.
+      const unread = list.filter(c => playerUnread(c, INST_SECTIONS)).length;
       let row = '<div class="sp-row" data-ids="' + escHtml(idText) + '" data-command="spRowClick" data-arg="' + escHtml(idText) + '">' + dot +
-        '<span class="sp-row-name">' + escHtml(lbl) + '</span>';
+        '<span class="sp-row-name">' + escHtml(lbl) + '</span>' + (unread ? '<span class="sp-row-unread" title="' +
+        escHtml(unreadText(unread) + ': choose its instrument in the chair form') + '">read as its section’s figure</span>' : '');
       if (list.length > 1) {
         // A group of one part opens to its chairs, each listed, selected and removed on its own.
         const group = key + '\n' + lbl;
@@ -248,8 +253,14 @@ function _spListHtml() {
 const _CATALOGUE_GROUPS = [['strings', 'Strings'], ['woodwind', 'Woodwind'], ['brass', 'Brass'], ['percussion', 'Percussion'],
   ['harp', 'Harp and keyboards'], ['keyboard', 'Harp and keyboards'], [null, 'Voices']];
 
+/** The options of an instrument choice: every instrument and voice of the instrument table, by its key. */
+export function _instrumentOptionsHtml() {
+  return INSTRUMENT_POWER.map(e => '<option value="' + escHtml(e.key) + '">' + escHtml(e.one.charAt(0).toUpperCase() + e.one.slice(1)) + '</option>').join('');
+}
+
 // The catalogue menu and the form's list of names, made once from the instrument table: an option
-// per chair it offers, its value "label|section" (for a voice, the key of the section it joins).
+// per chair it offers, its value "label|section" (for a voice, the key of the section it joins);
+// and the form's instrument choice.
 function _fillCatalogue() {
   const sel = document.getElementById('addInstSelect');
   if (sel && !sel.options.length) {
@@ -262,6 +273,8 @@ function _fillCatalogue() {
     }
     sel.innerHTML = [...groups].map(([title, html]) => '<optgroup label="' + escHtml(title) + '">' + html + '</optgroup>').join('');
   }
+  const kind = document.getElementById('addInstInstrument');
+  if (kind && kind.options.length < 2) kind.innerHTML = '<option value="">From the name</option>' + _instrumentOptionsHtml();
   const names = document.getElementById('instLabelList');
   if (names && !names.options.length) {
     names.innerHTML = INSTRUMENT_POWER.flatMap(e => e.chairs.map(([label]) => '<option value="' + escHtml(label) + '"></option>')).join('');
@@ -398,12 +411,13 @@ export function _spPanelRemove(i) {
 export function addInstrumentToPlot() {
   const sel = document.getElementById('addInstSelect');
   if (!sel || !sel.value) return;
-  const cut = sel.value.indexOf('|');
-  const label = cut < 0 ? sel.value : sel.value.slice(0, cut);
-  const section = _catalogueSection(cut < 0 ? 'strings' : sel.value.slice(cut + 1));
+  const [label, sectionKey] = sel.value.split('|');
+  const row = INSTRUMENT_POWER.find(e => (e.section || e.own[0]) === sectionKey && e.chairs.some(c => c[0] === label));
+  const section = _catalogueSection(sectionKey || 'strings');
   if (section === null) return;
   const id = 'inst_' + Date.now() + '_' + _randChars(4);
-  _addNewChairs(label, _hasSection(section) ? section : 'strings', 1, () => id);
+  // The chair plays the instrument it was chosen as, whatever its label comes to say.
+  _addNewChairs(label, _hasSection(section) ? section : 'strings', 1, () => id, row ? row.key : '');
 }
 
 export function openAddInstrument() {
@@ -476,7 +490,10 @@ export function confirmAddInstrument() {
   const section = _spFormSection();
   if (section === null) return;
   const now = Date.now();
-  if (!_addNewChairs(name, section, count, i => 'custom_' + now + '_' + i)) return;
+  const kind = document.getElementById('addInstInstrument');
+  const instrument = kind ? kind.value : '';
+  if (!_addNewChairs(name, section, count, i => 'custom_' + now + '_' + i, instrument)) return;
+  if (kind) kind.value = '';
   if (nameEl) nameEl.value = '';
   if (countEl) countEl.value = 1;
   closeAddInstForm();

@@ -6,7 +6,7 @@
 import { escHtml } from '../model/text.js';
 import { ftIn, useMetric } from '../00-base/units.js';
 import { _FT_M, volumeText } from '../model/units.js';
-import { _dbText, _hearingSeating, acousticCentre, hearingTable, roomCriticalDistance, roomProblem } from '../model/hearing.js';
+import { _dbText, _hearingSeating, acousticCentre, hearingTable, roomCriticalDistance, roomProblem, unreadText } from '../model/hearing.js';
 import { ROOM } from '../01-session/state.js';
 import { _PRINT_GREY, _PRINT_INK, _PRINT_SANS, _asciiMarkup, _f1, _printText } from './common.js';
 import { _facesOf, _textExtent, _textWidth } from './metrics.js';
@@ -64,7 +64,7 @@ const _HEARING_SIZE = 7.5;
 // A row's cells as text: the microphone, then its target, D/R and loudest neighbour, or the
 // problem across the three.
 function _hearingCells(r) {
-  return [r.name || 'Mic'].concat(r.problem ? [r.problem] : [r.target, r.dr === null ? '—' : _dbText(r.dr), r.sentence || '—']);
+  return [r.name || 'Mic'].concat(r.problem ? [r.problem] : [r.target + (r.unread ? ' (' + unreadText(r.unread) + ')' : ''), r.dr === null ? '—' : _dbText(r.dr), r.sentence || '—']);
 }
 
 /**

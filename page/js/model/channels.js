@@ -45,6 +45,7 @@
 //   shown       the optional columns turned on: a Set of their ids (none when absent)
 
 import { micPatternSource, modelText } from './catalogue.js';
+import { unreadText } from './hearing.js';
 import { aimLabel, micAim, micTilt, tiltLabel } from './patterns.js';
 import { _channelOf, _hasChannel, _hasGain } from './records.js';
 import { _text } from './text.js';
@@ -89,10 +90,15 @@ export function delayDistText(result, metric) {
   return metric ? lengthFigureText(result.ft, true) + ' m' : result.ft.toFixed(1) + '′';
 }
 
-/** Whose sound a delay lines up, as the cards write it: "timed to Violone, 1 player", "timed to the orchestra, 202 players"; '' for a delay that stood in the capsule's distance for its players. */
+/**
+ * Whose sound a delay lines up, as the cards write it: "timed to Violone, 1 player", "timed to the
+ * orchestra, 202 players", "timed to Synth, 1 player (1 player read as its section's figure)"; ''
+ * for a delay that stood in the capsule's distance for its players.
+ */
 export function delayWhoseText(result) {
   if (!result || !result.players) return '';
-  return 'timed to ' + (result.of === 'orchestra' ? 'the orchestra' : result.label) + ', ' + _plural(result.players, 'player');
+  return 'timed to ' + (result.of === 'orchestra' ? 'the orchestra' : result.label) + ', ' + _plural(result.players, 'player') +
+    (result.unread ? ' (' + unreadText(result.unread) + ')' : '');
 }
 
 /** A delay (a DelayResult, or null: none) as the cards and the stage write it: "8.88 ms", with its samples "8.88 ms · 426". */

@@ -155,14 +155,15 @@ function _delayLead(mic, ref) {
     label = t.label;
   }
   const x = num(mic.x, 0), y = num(mic.height, 0), z = num(mic.z, 0);
-  let sum = 0, n = 0;
+  let sum = 0, n = 0, unread = 0;
   for (let i = 0; i < s.n; i++) {
     if (mask ? !mask[i] : s.off[i]) continue;
     const dx = s.x[i] - x, dy = s.y[i] - y, dz = s.z[i] - z;
     sum += toRef[i] - Math.sqrt(dx * dx + dy * dy + dz * dz);
     n++;
+    if (s.unread && s.parts.get(s.part[i]).unread) unread++;
   }
-  return n ? { lead: sum / n, of, label, players: n } : null;
+  return n ? { lead: sum / n, of, label, players: n, unread } : null;
 }
 
 /**
@@ -172,7 +173,8 @@ function _delayLead(mic, ref) {
  * distance to the reference (feet), `ms` and `samples` the delay to add (never below 0), `after`
  * how many ms after the reference it already hears its players when it needs none (else 0), `of`
  * the title of its players ('' when the capsule's distance stood in for them), `label` how the
- * cards name them and `players` how many they are (0 without).
+ * cards name them, `players` how many they are (0 without) and `unread` how many of them were read
+ * as no instrument (their section's figure).
  */
 export function micDelayOf(mic, ref, settings) {
   if (!ref || !mic || ref.idSet.has(mic.id)) return null;
@@ -184,5 +186,5 @@ export function micDelayOf(mic, ref, settings) {
   const late = signed <= -0.005;
   const ms = late ? 0 : Math.max(0, signed);
   return { ft: ft, ms: ms, samples: Math.round(ms * settings.rate / 1000), after: late ? -signed : 0, of: lead ? lead.of : '',
-    label: lead ? lead.label : '', players: lead ? lead.players : 0 };
+    label: lead ? lead.label : '', players: lead ? lead.players : 0, unread: lead ? lead.unread : 0 };
 }

@@ -4,7 +4,7 @@
 
 // How far below on-axis a spot's target may fall when its null is aimed away: 3 dB; and how far
 // below on-axis the neighbour must fall to count as in the null: 20 dB.
-import { _dbText, _hearingSeating, _micPatternEntry, _micTitle, _soundCentre, _spillOfMic, directToReverberant, loudestNeighbour, nullAngle, pairAsOne } from './hearing.js';
+import { _dbText, _hearingSeating, _micPatternEntry, _micTitle, _soundCentre, _spillOfMic, loudestNeighbour, nullAngle, pairAsOne, playersDr } from './hearing.js';
 import { pairTarget } from './pair-target.js';
 import { capsulePath } from './paths.js';
 import { micAim, patternGain } from './patterns.js';
@@ -65,20 +65,23 @@ export function fitNullToNeighbour(session, micId, seating = _hearingSeating(ses
  * reverberant, dB, at their centre) in `room`, within `limits` (see fitPairDistance). Where it
  * ends no microphone of the array stands within HALL_FIT_CLEAR_FT (in plan) of a player, and it
  * never passes over players but those it starts among. Gives { mics (the pair, then `more`),
- * move (feet, positive toward where it points), db, target } or { problem }. `db` is what the
+ * move (feet, positive toward where it points), db, target } or { problem } (and `among`, the
+ * labels of the players within HALL_FIT_CLEAR_FT of where the figure lies, when it lies only
+ * among them). `db` is what the
  * records as given (their places rounded to 0.001 ft) read, within HALL_FIT_CLOSE_DB of `drDb`.
  */
 export function fitPairToHall(micA, micB, room, drDb, limits, seating, more = []) {
   const s = seating;
   const target = pairTarget(micA, micB, s), c = target.centre;
   if (!c) return { problem: 'No players are seated: there is no orchestra to fit the pair to.' };
-  const first = directToReverberant(pairAsOne(micA, micB), c.x, c.z, c.y, room);
+  const drOf = list => playersDr(pairAsOne(list[0], list[1]), room, s, target.mask);
+  const first = drOf([micA, micB]);
   if (first.problem) return { problem: first.problem };
   const array = [micA, micB, ...more];
   const axis = pairAsOne(micA, micB).aim * Math.PI / 180, ux = Math.sin(axis), uz = Math.cos(axis);
   const stage = _fitAlongRange(array, ux, uz, limits);
   const moved = (m, t, round = v => v) => Object.assign({}, m, { x: round(num(m.x, 0) + t * ux), z: round(num(m.z, 0) + t * uz) });
-  const dr = t => directToReverberant(pairAsOne(moved(micA, t), moved(micB, t)), c.x, c.z, c.y, room).db;
+  const dr = t => drOf([moved(micA, t), moved(micB, t)]).db;
   // The search takes a value within _FIT_CLOSE of zero for a fit: dB are scaled so that this
   // means within HALL_FIT_CLOSE_DB.
   const scale = _FIT_CLOSE / HALL_FIT_CLOSE_DB;
@@ -94,14 +97,34 @@ export function fitPairToHall(micA, micB, room, drDb, limits, seating, more = []
   }
   const who = target.orchestra ? 'the orchestra' : 'its players (the ' + target.title + ')';
   if (at === null) {
-    const among = _nearestFit(f, 0, stage[0], stage[1], 0.5).at !== null;
+    const among = _nearestFit(f, 0, stage[0], stage[1], 0.5).at;
     const heard = least ? ' it hears ' + who + ' ' + _dbText(drDb + least.v / scale) + ' to ' + _dbText(drDb + most.v / scale) + ' over the hall.'
       : ' it would stand among them.';
-    return { problem: (among ? 'Only among the players would the pair hear ' + who + ' ' + _dbText(drDb) + ' over the hall: in front of them'
-      : 'No place along the pair’s axis where a microphone may stand gives ' + _dbText(drDb) + ' over the hall: from there') + heard };
+    const close = among === null ? [] : _playersNear(array.map(m => moved(m, among)), s);
+    return { problem: (among !== null ? 'Only among the players would the pair hear ' + who + ' ' + _dbText(drDb) + ' over the hall' +
+      (close.length ? ' (within ' + HALL_FIT_CLEAR_FT + ' ft of ' + _namesText(close) + ')' : '') + ': clear of them'
+      : 'No place along the pair’s axis where a microphone may stand gives ' + _dbText(drDb) + ' over the hall: from there') + heard, among: close };
   }
   const out = array.map(m => moved(m, at, v => _fitRound(v, 3)));
-  return { mics: out, move: at, db: directToReverberant(pairAsOne(out[0], out[1]), c.x, c.z, c.y, room).db, target };
+  return { mics: out, move: at, db: drOf(out).db, target };
+}
+
+// The labels of the players of seating `s` within HALL_FIT_CLEAR_FT (in plan) of a microphone of
+// `list`, each once, in the seating's order: the players that keep a fit from standing there.
+function _playersNear(list, s) {
+  const r2 = HALL_FIT_CLEAR_FT * HALL_FIT_CLEAR_FT, out = [];
+  for (let i = 0; i < s.n; i++) {
+    const hit = list.some(m => { const dx = num(m.x, 0) - s.x[i], dz = num(m.z, 0) - s.z[i]; return dx * dx + dz * dz < r2; });
+    const label = s.labels[i] || 'a player';
+    if (hit && !out.includes(label)) out.push(label);
+  }
+  return out;
+}
+
+// "Soprano", "Soprano and Alto", "Soprano, Alto, Vln I and 3 more".
+function _namesText(names) {
+  const shown = names.length > 4 ? names.slice(0, 3).concat([(names.length - 3) + ' more']) : names;
+  return shown.length > 1 ? shown.slice(0, -1).join(', ') + ' and ' + shown[shown.length - 1] : shown[0];
 }
 
 // How far (feet) a fit keeps from the edge of a stretch clear of the players, so that the places

@@ -13,7 +13,7 @@
 //   |g(φ)| is taken as at least NULL_FLOOR: no real capsule's null is infinitely deep
 
 import { micPattern } from './catalogue.js';
-import { DIRECTIVITY, _DIR_TABLES, _OWN_SECTION_INSTRUMENT, _POWER_BY_KEY, _POWER_WORDS, _SECTION_INSTRUMENT, _offstageWordsAt, _sanitizeDynamic, soundPowerLevel } from './instruments.js';
+import { DIRECTIVITY, _CHORUS_SECTION_WORDS, _DIR_TABLES, _POWER_BY_KEY, _POWER_WORDS, _SECTION_INSTRUMENT, _SINGING_VOICE_WORDS, _SOLO_SECTION_WORDS, _UNREAD_POWER, _offstageWordsAt, _sanitizeDynamic, soundPowerLevel } from './instruments.js';
 import { capsuleOf, capsulePath, sourceOf } from './paths.js';
 import { micAim, micPatternOf, micTilt, patternGain } from './patterns.js';
 import { _SECTIONS_MAX } from './records.js';
@@ -78,42 +78,74 @@ function _levelWatts(db) {
   return Math.pow(10, db / 10 - 12);
 }
 
-// Each player's part as last read, by the player record itself: read again when its label, its
-// section or that section's label (in the section table `table`) changes, so that a frame reads
-// the words of a label only once.
+// Each player's part as last read, by the player record itself: read again when its instrument,
+// its label, its section or that section's label (in the section table `table`) changes, so that
+// a frame reads the words of a label only once.
 //   section  the player's section key; inst  the instrument entry of its part, or null (a part
 //   by section); key  the part's key; power  the entry whose figures it plays at; qual  the
-//   numbers its label gives after the instrument ("2" of "Vln II", "1.3" of "Vln I desk 3")
+//   numbers its label gives after the instrument ("2" of "Vln II", "1.3" of "Vln I desk 3");
+//   how  what it was read from: 'picked' (the chair's instrument), 'chorus' (its section sings as
+//   a chorus), 'label' (a word of its label) or 'unread' (none of them: its section's figure);
+//   words  its label's words, as a spot's name is compared with them
 const _partCache = new WeakMap();
 export function _playerPart(pl, table) {
   if (!pl || typeof pl !== 'object') return _readPart('', 'strings', table);
   let c = _partCache.get(pl);
   const sectionLabel = typeof pl.section === 'string' ? _sectionIn(table, pl.section).label : '';
-  if (!c || c.label !== pl.label || c.sectionIn !== pl.section || c.sectionLabel !== sectionLabel) {
-    c = Object.assign(_readPart(pl.label, typeof pl.section === 'string' ? pl.section : 'strings', table),
-      { label: pl.label, sectionIn: pl.section, sectionLabel });
+  if (!c || c.label !== pl.label || c.sectionIn !== pl.section || c.sectionLabel !== sectionLabel || c.picked !== pl.instrument) {
+    c = Object.assign(_readPart(pl.label, typeof pl.section === 'string' ? pl.section : 'strings', table, pl.instrument),
+      { label: pl.label, sectionIn: pl.section, sectionLabel, picked: pl.instrument });
     _partCache.set(pl, c);
   }
   return c;
 }
 
-// A player's part from its label and section key: a section of the user's own whose label or
-// key names a chorus makes every player in it sing in the chorus; else the instrument the label
-// names; else the section, at its section's figure. `table`: the section table the section is of.
-export function _readPart(label, section, table) {
-  const chorus = !_own(_SECTION_INSTRUMENT, section) && _sectionNamesChorus(section, table) ? _POWER_BY_KEY.get('chorus') : null;
-  const read = _labelInstrument(label);
-  const inst = chorus || read.inst;
-  if (inst) return { section, inst, key: inst.key, power: inst, qual: chorus ? '' : read.qual };
-  const own = _own(_SECTION_INSTRUMENT, section) ? _SECTION_INSTRUMENT[section] : _OWN_SECTION_INSTRUMENT;
-  return { section, inst: null, key: 'section:' + section, power: _POWER_BY_KEY.get(own), qual: read.qual };
+// A player's part from its label and section key, and the instrument its chair names (`pick`, a
+// key of the instrument table; anything else names none): the chair's instrument over any reading
+// of its label; else a section whose label or key names a chorus makes every player in it a
+// singer of the chorus; else the instrument the label names (in a section that sings, the voice
+// words first: "B" and "Bass" a bass voice); else its section's figure, marked unread.
+// `table`: the section table the section is of.
+export function _readPart(label, section, table, pick) {
+  const sings = _sectionSings(section, table);
+  const read = _labelInstrument(label, sings !== '');
+  const words = read.words.join(' ');
+  const picked = typeof pick === 'string' ? _POWER_BY_KEY.get(pick) : undefined;
+  if (picked) return { section, inst: picked, key: picked.key, power: picked, qual: read.qual, how: 'picked', words };
+  if (sings === 'chorus') { const c = _POWER_BY_KEY.get('chorus'); return { section, inst: c, key: c.key, power: c, qual: '', how: 'chorus', words }; }
+  if (read.inst) return { section, inst: read.inst, key: read.inst.key, power: read.inst, qual: read.qual, how: 'label', words };
+  const power = _own(_SECTION_INSTRUMENT, section) ? _POWER_BY_KEY.get(_SECTION_INSTRUMENT[section]) : _UNREAD_POWER;
+  return { section, inst: null, key: 'section:' + section, power, qual: read.qual, how: 'unread', words };
 }
 
-// Whether a section's label or key names a chorus (its words name the chorus entry).
-function _sectionNamesChorus(section, table) {
-  const chorus = _POWER_BY_KEY.get('chorus');
-  const named = t => _recWords(t).some(w => _POWER_WORDS.get(w) === chorus);
-  return named(_sectionIn(table, section).label) || named(section);
+// How a section sings, by the words of its label or key: 'chorus' (_CHORUS_SECTION_WORDS),
+// 'solo' (_SOLO_SECTION_WORDS, or a voice the table names: "Sopranos"), '' for none. A built-in
+// section never sings.
+function _sectionSings(section, table) {
+  if (_own(_SECTION_INSTRUMENT, section)) return '';
+  const texts = [_sectionIn(table, section).label, section];
+  const has = set => texts.some(t => _phrases(_recWords(t)).some(w => set.has(w)));
+  if (has(_CHORUS_SECTION_WORDS)) return 'chorus';
+  const voice = e => e && e.radiates === 'voice';
+  return has(_SOLO_SECTION_WORDS) || texts.some(t => _recWords(t).some(w => voice(_POWER_WORDS.get(w)))) ? 'solo' : '';
+}
+
+// The words of a list and each two-word phrase of it.
+function _phrases(words) {
+  const out = words.slice();
+  for (let i = 0; i + 1 < words.length; i++) out.push(words[i] + ' ' + words[i + 1]);
+  return out;
+}
+
+// The words of a player's label or a microphone's name as the instrument words read them: those
+// of _recWords, a number run onto letters written apart ("S1", "Rec2", "Hn3": "s 1").
+function _labelWords(text) {
+  const out = [];
+  for (const w of _recWords(text)) {
+    const m = /^(\p{L}+?)(\d{1,2})$/u.exec(w);
+    if (m) out.push(m[1], m[2]); else out.push(w);
+  }
+  return out;
 }
 
 // Numbers as labels and names write a part or a desk: 2, 2nd, II, second.
@@ -142,16 +174,19 @@ function _numbersFrom(words, i) {
 }
 
 // The instrument a player's label names and the numbers after it: its first word or two, past an
-// "Offstage", a "Solo" or a number ("2nd Vln"). { inst (an entry or null), qual }.
-function _labelInstrument(label) {
-  const w = _recWords(label);
+// "Offstage", a "Solo" or a number ("2nd Vln"); in a section that sings (`sings`), the voice words
+// of _SINGING_VOICE_WORDS before the table's. { inst (an entry or null), qual, words }.
+function _labelInstrument(label, sings) {
+  const w = _labelWords(label);
   let i = _offstageWordsAt(w, 0);
   if (w[i] === 'solo') i++;
   const lead = w[i] !== undefined && _numberWord(w[i]) ? String(_numberWord(w[i++])) : '';
-  const two = i + 1 < w.length ? _POWER_WORDS.get(w[i] + ' ' + w[i + 1]) : undefined;
-  const inst = two || (i < w.length ? _POWER_WORDS.get(w[i]) : undefined) || null;
+  const voice = sings && i < w.length && _SINGING_VOICE_WORDS.has(w[i]) && !(i + 1 < w.length && _POWER_WORDS.has(w[i] + ' ' + w[i + 1]))
+    ? _POWER_BY_KEY.get(_SINGING_VOICE_WORDS.get(w[i])) : undefined;
+  const two = !voice && i + 1 < w.length ? _POWER_WORDS.get(w[i] + ' ' + w[i + 1]) : undefined;
+  const inst = voice || two || (i < w.length ? _POWER_WORDS.get(w[i]) : undefined) || null;
   const after = inst ? _numbersFrom(w, i + (two ? 2 : 1)) : _numbersFrom(w, i);
-  return { inst, qual: after || lead };
+  return { inst, qual: after || lead, words: w };
 }
 
 // How far each section's level may be moved by hand, dB.
@@ -300,7 +335,7 @@ export function directToReverberant(mic, x, z, y, room) {
 // the numbers that go with it: those after it ("Vln II", "Harp 1", "Vln I desk 2"), else one just
 // before it ("2nd violins"). { inst, qual } or null.
 function _namedInstrument(name) {
-  const list = _recWords(name);
+  const list = _labelWords(name);
   let found = null;
   for (let i = 0; i < list.length; i++) {
     const two = i + 1 < list.length ? _POWER_WORDS.get(list[i] + ' ' + list[i + 1]) : undefined;
@@ -312,6 +347,15 @@ function _namedInstrument(name) {
     if (two) i++;
   }
   return found;
+}
+
+// The words of a microphone's name that say its role, not whose it is: "B spot", "Rec 1 mic".
+const _SPOT_WORDS = new Set(['spot', 'spots', 'mic', 'mics', 'microphone']);
+
+// A label's words past its offstage words ("offstage tp 1" → "tp 1").
+function _offstageLabelWords(words) {
+  const w = words.split(' ');
+  return w.slice(_offstageWordsAt(w, 0)).join(' ');
 }
 
 // Whether a microphone's name says it is for offstage players.
@@ -352,18 +396,19 @@ export function _hearingSeating(session) {
   const n = list.length;
   const out = { x: new Float64Array(n), z: new Float64Array(n), y: new Float64Array(n), w: new Float64Array(n), part: new Array(n), parts: new Map(), n,
     ax: new Float64Array(n), ay: new Float64Array(n), az: new Float64Array(n), q: new Array(n), off: new Uint8Array(n), qual: new Array(n), labels: new Array(n),
-    loss: Math.pow(10, -lossDb / 10), lossDb, reverb: 0, onStage: 0, words: null, players: list, table, pairs: (session && session.pairs) || [],
+    words: new Array(n), unread: 0,
+    loss: Math.pow(10, -lossDb / 10), lossDb, reverb: 0, onStage: 0, sectionWords: null, players: list, table, pairs: (session && session.pairs) || [],
     targets: new Map(), orchestra: null };
   for (let i = 0; i < n; i++) {
     const pl = list[i];
     const src = sourceOf(pl);
-    const { section, inst, key: own, power, qual } = _playerPart(pl, table);
+    const { section, inst, key: own, power, qual, how, words } = _playerPart(pl, table);
     const off = isOffstage(pl);
     const key = (off ? 'off:' : '') + own;
     if (!out.parts.has(key)) {
       const label = _sectionIn(table, section).label || section;
-      const p = inst ? { key, section: inst.section || section, abbr: inst.abbr, one: inst.one, many: inst.many, inst: inst.key }
-        : { key, section, abbr: label, one: label.toLowerCase(), many: label.toLowerCase(), inst: null };
+      const p = inst ? { key, section: inst.section || section, abbr: inst.abbr, one: inst.one, many: inst.many, inst: inst.key, unread: false }
+        : { key, section, abbr: label, one: label.toLowerCase(), many: label.toLowerCase(), inst: null, unread: how === 'unread' };
       if (off) Object.assign(p, { abbr: 'Off ' + p.abbr, one: 'offstage ' + p.one, many: 'offstage ' + p.many });
       out.parts.set(key, Object.assign(p, { off }));
     }
@@ -375,6 +420,8 @@ export function _hearingSeating(session) {
     out.part[i] = key;
     out.qual[i] = qual;
     out.labels[i] = pl && typeof pl.label === 'string' ? pl.label.trim() : '';
+    out.words[i] = words;
+    if (how === 'unread') out.unread++;
     out.reverb += off ? out.w[i] * out.loss : out.w[i];
     if (!off) out.onStage++;
   }
@@ -427,8 +474,8 @@ export function hearsOrchestra(m, seating) {
 
 // The words that name sections (see _recSectionWords), made once for a seating read by _hearingSeating.
 function _seatingWords(seating) {
-  if (!seating.words) seating.words = _recSectionWords(seating.players, seating.table);
-  return seating.words;
+  if (!seating.sectionWords) seating.sectionWords = _recSectionWords(seating.players, seating.table);
+  return seating.sectionWords;
 }
 
 /**
@@ -575,6 +622,32 @@ export function _spotTarget(m, s) {
     }
     return k ? mask : null;
   };
+  // A name that is a label of players, its words for the microphone's role and its offstage
+  // words aside ("B", "Rec 1 spot", "Bass"): those players, before any reading of its words.
+  const own = _labelWords(m.name).filter(w => !_SPOT_WORDS.has(w));
+  const said = (wantOff ? own.filter(w => !_offstageWordsAt([w], 0) && w !== 'off' && w !== 'stage') : own).join(' ');
+  if (said) {
+    const key = side + 'label\u0000' + said;
+    const labelled = _seatingTarget(s, key + '\u0000all', () => marked(() => true, i => s.words[i] === said || (s.off[i] === 1 && _offstageLabelWords(s.words[i]) === said)));
+    // Players of several parts share the label (an "S" of the soloists and of the chorus): those
+    // of the part of the one nearest the microphone.
+    let one = null;
+    if (labelled && new Set(Array.from(_maskedPlayers(s, labelled), i => s.part[i])).size > 1) {
+      const list = Array.from(_maskedPlayers(s, labelled));
+      const best = _nearestInReach(m, Float64Array.from(list, i => s.x[i]), Float64Array.from(list, i => s.z[i]));
+      one = s.part[list[best < 0 ? 0 : best]];
+    }
+    const t = labelled && _seatingTarget(s, key + '\u0000' + (one || ''), () => {
+      const mask = one === null ? labelled : marked(p => p.key === one, i => labelled[i] === 1);
+      // A part whole, named by its instrument without numbers, is titled as its instrument ("Harp": harp).
+      const keys = new Set(Array.from(_maskedPlayers(s, mask), i => s.part[i]));
+      const whole = keys.size === 1 && !marked(p => p.key === [...keys][0], i => !mask[i]);
+      const part = whole ? s.parts.get([...keys][0]) : null, named = _namedInstrument(m.name);
+      const asInstrument = part && named && !named.qual && part.inst === named.inst.key;
+      return _targetOf(s, mask, asInstrument ? named.inst.one : null, wantOff);
+    });
+    if (t) return t;
+  }
   const named = _namedInstrument(m.name);
   if (named) {
     const of = p => p.inst === named.inst.key, key = side + 'inst\u0000' + named.inst.key + '\u0000';
@@ -747,10 +820,10 @@ function _targetReading(s, target) {
   return _targetReading(s, target);
 }
 
-// A spot's direct to reverberant from its spillOf result, in a room of critical distance `dc`:
-// its players' direct sound at the capsule against the reverberant field of every player (offstage
-// ones through the loss), dB.
-function _spotDr(m, spill, seating, dc) {
+// A microphone's direct to reverberant from its spillOf result, in a room of critical distance
+// `dc`: its players' direct sound at the capsule (a main's, every player on the stage) against the
+// reverberant field of every player (offstage ones through the loss), dB; as playersDr.
+function _micDr(m, spill, seating, dc) {
   const df = distanceFactor(_micPatternEntry(m));
   return 10 * Math.log10(df * df * dc * dc * spill.direct / seating.reverb);
 }
@@ -759,6 +832,24 @@ function _spotDr(m, spill, seating, dc) {
 export function loudestNeighbour(spill) {
   if (!spill || !spill.list || spill.target.orchestra) return null;
   return spill.list.find(e => !e.target) || null;
+}
+
+// How many of the players `mask` marks (by player) were read as no instrument (their section's figure).
+function _unreadIn(s, mask) {
+  if (!s.unread) return 0;
+  let k = 0;
+  for (const i of _maskedPlayers(s, mask)) if (s.parts.get(s.part[i]).unread) k++;
+  return k;
+}
+
+/** "2 players read as their section's figure": what a row, a card or a list says of players whose label and chair name no instrument; '' for none. */
+export function unreadText(count) {
+  return count > 0 ? _plural(count, 'player') + ' read as ' + (count === 1 ? 'its' : 'their') + ' section’s figure' : '';
+}
+
+/** Whether a player record is read as no instrument: its chair names none and its label, in its section (of `table`), reads as none. */
+export function playerUnread(pl, table) {
+  return _playerPart(pl, table).how === 'unread';
 }
 
 /** A dB figure as the page writes it: whole dB, a true minus sign, "+" above 0, "±0". */
@@ -791,17 +882,37 @@ export function hallHeardText(db) {
 }
 
 /**
+ * The one direct to reverberant of every microphone, mains and spots alike: the direct sound of
+ * the players it is for (`mask`, by player; null: every player on the stage) at its capsule
+ * against the reverberant field of every player,
+ *   D/R = 10·log10(DF²·Dc²·Σ_players W·Q·g²/r² / Σ_all W)
+ * (offstage players through the loss, _directLevels). { db, dc, centre } with `centre` where
+ * their sound comes from, or { problem }. `seating` from _hearingSeating; `offMic`: the microphone
+ * stands among the offstage players.
+ */
+export function playersDr(mic, room, seating, mask = null, offMic = false) {
+  const problem = roomProblem(room) || _micProblem(mic);
+  if (problem) return { problem };
+  const s = seating, m = mask || _orchestraReading(s).mask;
+  const centre = _maskCentre(s, m);
+  if (!centre) return { problem: 'No players are seated: there is no orchestra to hear.' };
+  const p = _micPatternEntry(mic), df = distanceFactor(p), dc = roomCriticalDistance(room);
+  const direct = _directLevels(mic, p, s, m, offMic)[s.parts.size];
+  if (!(direct > 0)) return { problem: _micTitle(mic) + ' does not hear its own players at all (they are in its null).' };
+  return { db: 10 * Math.log10(df * df * dc * dc * direct / s.reverb), dc, centre };
+}
+
+/**
  * A main microphone (or the middle of a pair, `mic` standing for both) against the hall: { ratio,
- * db, sentence } with ratio its distance to the orchestra's acoustic centre over the critical
- * distance ("the orchestra is heard +3 dB over the hall, at 1.4 × the critical distance"), or
- * { problem }. `seating` from _hearingSeating.
+ * db, sentence } with db its direct to reverberant (playersDr, the orchestra on the stage) and
+ * ratio its distance to the orchestra's acoustic centre over the critical distance ("the
+ * orchestra is heard +3 dB over the hall, at 1.4 × the critical distance"), or { problem }.
+ * `seating` from _hearingSeating.
  */
 export function mainsAgainstHall(mic, room, seating) {
-  const c = acousticCentre(seating);
-  if (!c) return { problem: 'No players are seated: there is no orchestra to hear.' };
-  const dr = directToReverberant(mic, c.x, c.z, c.y, room);
+  const dr = playersDr(mic, room, seating);
   if (dr.problem) return dr;
-  const ratio = dr.r / dr.dc;
+  const c = dr.centre, ratio = capsulePath(mic, c.x, c.z, c.y).r / dr.dc;
   return { ratio, db: dr.db, sentence: hallHeardText(dr.db) + ', at ' + ratio.toFixed(1) + ' × the critical distance' };
 }
 
@@ -821,11 +932,11 @@ export function pairAsOne(a, b) {
  * room, as the spill table, the print and the recording
  * notes show it: [{ id, name, target, count, dr, drOf, neighbour, sentence, problem }] in list
  * order, with `target` the title of what it is there for ("orchestra" for the mains) and `count`
- * its players, `dr` the direct to reverberant (null without a room the model can use): a spot's,
- * its players' direct sound against the reverberant field of every player at the session's dynamic
- * (_spotDr); a main's, that of the orchestra's acoustic centre, as the pair card
- * and its fit read it; `drOf` says which ("Vln II, 14 players, against the reverberation of all
- * 210 at ff"). `neighbour` the loudest other part ({ abbr, db }) of a spot, `sentence`
+ * its players, `unread` how many of them were read as no instrument, `dr` the direct to
+ * reverberant (null without a room the model can use): its players' direct sound (a main's, every
+ * player on the stage) against the reverberant field of every player at the session's dynamic
+ * (_micDr, one rule for mains and spots, as the pair card and its fit read it); `drOf` says whose
+ * ("Vln II, 14 players, against the reverberation of all 210 at ff"). `neighbour` the loudest other part ({ abbr, db }) of a spot, `sentence`
  * what that means; `problem` a sentence in place of them all. `seating`: the session's, from
  * _hearingSeating (made afresh when absent).
  */
@@ -835,16 +946,17 @@ export function hearingTable(session, list = session.mics, seating = _hearingSea
   const roomOk = !roomProblem(room), dc = roomOk ? roomCriticalDistance(room) : NaN;
   const against = ', against the reverberation of all ' + seating.n + ' at ' + _sanitizeDynamic(session.dynamic);
   return (list || session.mics).map(m => {
-    const row = { id: m.id, name: typeof m.name === 'string' ? m.name : '', target: '', count: 0, dr: null, drOf: '', neighbour: null, sentence: '', problem: '' };
+    const row = { id: m.id, name: typeof m.name === 'string' ? m.name : '', target: '', count: 0, unread: 0, dr: null, drOf: '', neighbour: null, sentence: '', problem: '' };
     const s = _spillOfMic(m, seating, true);
     if (s.problem) { row.problem = s.problem; return row; }
     row.target = s.target.title;
     row.count = s.target.count;
+    row.unread = _unreadIn(seating, s.target.mask);
     if (roomOk) {
-      const c = s.target.centre;
-      // A spot's spill has no problem, so neither has the spot (_micProblem).
-      row.dr = s.target.orchestra ? directToReverberant(m, c.x, c.z, c.y, room).db : _spotDr(m, s, seating, dc);
-      row.drOf = s.target.orchestra ? 'the orchestra’s acoustic centre against the hall' : s.target.label + ', ' + _plural(s.target.count, 'player') + against;
+      // One rule for the mains and the spots: the players it is for against every player's reverberation.
+      row.dr = _micDr(m, s, seating, dc);
+      row.drOf = s.target.label + ', ' + _plural(s.target.count, 'player') + against;
+      if (row.unread) row.drOf += ' (' + unreadText(row.unread) + ')';
     }
     const n = loudestNeighbour(s);
     if (n) row.neighbour = { abbr: n.abbr, db: n.db };

@@ -62,7 +62,7 @@ const _rows = [
     radiates: 'wind', size: [1.8, 1.8], words: ['piccolo', 'piccolos', 'picc'] },
   { key: 'recorder', section: 'woodwind', abbr: 'Rec', one: 'recorder', many: 'recorders', lw: [76, 86], kind: 'estimate', src: 'estimate',
     why: 'a range of about 10 dB (its pitch rises with the breath) and an ff under the flute\'s 94: a narrow bore and no embouchure to shape the tone',
-    radiates: 'wind', size: [1.8, 1.8], chairs: [['Recorder', 'Recorder']], words: ['recorder', 'recorders', 'blockflote', 'blockflöte', 'flauto dolce'] },
+    radiates: 'wind', size: [1.8, 1.8], chairs: [['Recorder', 'Recorder']], words: ['recorder', 'recorders', 'rec', 'blockflote', 'blockflöte', 'flauto dolce'] },
   { key: 'oboe', section: 'woodwind', abbr: 'Ob', one: 'oboe', many: 'oboes', lw: [83, 95], kind: 'scales', src: MEYER + '§3.2.2.2',
     radiates: 'wind', size: [1.8, 1.8], words: ['oboe', 'oboes', 'ob'] },
   { key: 'englishhorn', section: 'woodwind', abbr: 'EH', one: 'cor anglais', many: 'cors anglais', lw: [82, 95], kind: 'estimate', src: 'estimate',
@@ -152,14 +152,14 @@ const _rows = [
     radiates: 'voice', size: [2, 2], chairs: [['Soprano', 'Soprano']], words: ['soprano', 'sopranos', 'sopr', 'sop', 'treble'] },
   { key: 'alto', section: null, own: ['soloists', 'Soloists', '#c890b8'], abbr: 'Alto', one: 'alto', many: 'altos', lw: [68, 96], kind: 'estimate', src: 'estimate',
     why: 'as the soprano, less for the lower voice\'s weaker singer\'s formant',
-    radiates: 'voice', size: [2, 2], chairs: [['Alto', 'Alto / mezzo']], words: ['alto', 'altos', 'contralto', 'mezzo', 'mezzo soprano', 'countertenor'] },
+    radiates: 'voice', size: [2, 2], chairs: [['Alto', 'Alto / mezzo']], words: ['alto', 'altos', 'alt', 'contralto', 'mezzo', 'mezzo soprano', 'countertenor'] },
   { key: 'tenor', section: null, own: ['soloists', 'Soloists', '#c890b8'], abbr: 'Ten', one: 'tenor', many: 'tenors', lw: [70, 100], kind: 'estimate', src: 'estimate',
     why: 'as the soprano: levels at 1 m of the same order, and a strong singer\'s formant',
-    radiates: 'voice', size: [2, 2], chairs: [['Tenor', 'Tenor']], words: ['tenor', 'tenors'] },
+    radiates: 'voice', size: [2, 2], chairs: [['Tenor', 'Tenor']], words: ['tenor', 'tenors', 'ten'] },
   { key: 'bassvoice', section: null, own: ['soloists', 'Soloists', '#c890b8'], abbr: 'Basso', one: 'bass', many: 'basses', lw: [68, 97], kind: 'estimate', src: 'estimate',
     why: 'as the alto: a lower voice, with less power in the singer\'s formant band',
     radiates: 'voice', size: [2, 2], chairs: [['Baritone', 'Baritone / bass']],
-    words: ['baritone', 'baritones', 'basso', 'bass baritone', 'bass voice', 'bass solo', 'bass singer', 'bass soloist'] },
+    words: ['baritone', 'baritones', 'bar', 'bari', 'basso', 'bass baritone', 'bass voice', 'bass solo', 'bass singer', 'bass soloist'] },
   { key: 'voice', section: null, own: ['soloists', 'Soloists', '#c890b8'], abbr: 'Voice', one: 'singer', many: 'singers', lw: [69, 98], kind: 'estimate', src: 'estimate',
     why: 'a soloist not named by the voice: the middle of the four voices',
     radiates: 'voice', size: [2, 2], chairs: [['Voice', 'Solo voice']], words: ['voice', 'voices', 'vocal', 'vocals', 'singer', 'singers', 'soloist', 'soloists'] },
@@ -203,13 +203,40 @@ export const _POWER_WORDS = (() => {
   return out;
 })();
 
-// A player whose label names no instrument plays at its section's figure: the violin for the
-// strings, the oboe for the woodwinds (in the middle of their figures), the horn for the brass,
-// the snare drum for the percussion (the middle of the drums and cymbals: a triangle or a
-// glockenspiel is named so), the harp, the piano for the keyboards. Any other section of the
-// user's own takes the oboe's, the middle of the table; one that names a chorus sings.
+// A player whose chair names no instrument and whose label reads as none plays at its section's
+// figure, and is marked so wherever it shows ("read as its section's figure"): the violin's for
+// the strings, the oboe's for the woodwinds (in the middle of their figures), the horn's for the
+// brass, the snare drum's for the percussion (the middle of the drums and cymbals), the harp's,
+// the piano's for the keyboards. A section of the user's own that does not sing has no
+// instrument of its own: its figure is _UNREAD_POWER, the middle of the table, radiating alike
+// all round, and names no instrument.
 export const _SECTION_INSTRUMENT = Object.freeze({ strings: 'violin', woodwind: 'oboe', brass: 'horn', percussion: 'snare', harp: 'harp', keyboard: 'piano' });
-export const _OWN_SECTION_INSTRUMENT = 'oboe';
+
+// The figure of a player in a section of the user's own read as no instrument: the median pp and
+// the median ff of the instruments' rows (the voices left out), alike all round.
+export const _UNREAD_POWER = (() => {
+  const rows = _rows.filter(e => e.section);
+  const median = i => { const v = rows.map(e => e.lw[i]).sort((a, b) => a - b), h = v.length >> 1; return v.length % 2 ? v[h] : (v[h - 1] + v[h]) / 2; };
+  return Object.freeze({ key: 'unread', abbr: '?', one: 'unread player', many: 'unread players', lw: Object.freeze([median(0), median(1)]),
+    kind: 'estimate', src: 'the middle of the table', radiates: 'omni', size: Object.freeze([2, 2]), words: Object.freeze([]) });
+})();
+
+// The words engineers write for a voice in a section that sings (the soloists' or a chorus's), read
+// before the instrument words there: the letters S, A, T, B (with a number, "S1", "A 2"), and
+// "Bass", a voice in such a section and a double bass elsewhere. Sop, Alt, Ten and Bar name their
+// voice anywhere (the table's words).
+export const _SINGING_VOICE_WORDS = Object.freeze(new Map([
+  ['s', 'soprano'], ['a', 'alto'], ['t', 'tenor'], ['b', 'bassvoice'], ['ms', 'alto'], ['mez', 'alto'], ['ct', 'alto'],
+  ['bass', 'bassvoice'], ['basses', 'bassvoice'], ['bs', 'bassvoice'],
+]));
+
+// The words of a section's name (its label or key) that make it a chorus, each of its players one
+// singer of it (the chorus row's words, and the names engineers give a choir); and those that make
+// it a section of solo voices, whose players' labels are read by the voice words first.
+export const _CHORUS_SECTION_WORDS = Object.freeze(new Set(['chorus', 'choir', 'choirs', 'chor', 'choral', 'chorale', 'singers', 'voices',
+  'vocal ensemble', 'coro', 'chœur', 'choeur', 'kantorei', 'cantoria']));
+export const _SOLO_SECTION_WORDS = Object.freeze(new Set(['soloists', 'soloist', 'soli', 'solisten', 'solistes', 'voice', 'vocal', 'vocals',
+  'singer', 'vocal soloists']));
 
 // The words that name a section without naming an instrument in it, by section.
 const _SECTION_ONLY_WORDS = Object.freeze({

@@ -2,6 +2,7 @@
 // (storage, files, links, halls, imports) passes through one of these before it joins the session.
 
 import { preampGainRange } from './catalogue.js';
+import { _POWER_BY_KEY } from './instruments.js';
 import { _patternText, _wrapDegrees } from './patterns.js';
 import { BUILTIN_SECTIONS, BUILTIN_SECTION_KEYS } from './sections.js';
 import { stereoPairOrder } from './stereo.js';
@@ -121,7 +122,9 @@ export function _micMember(name) {
 
 // A player record's members; any other member of a record read from outside is dropped.
 // `offstage`: true for a player heard from beyond the stage (any other value is dropped).
-export const _INST_MEMBERS = ['id', 'label', 'section', 'x', 'z', 'ww', 'wd', 'facing', 'riser', 'offstage'];
+// `instrument`: the instrument the chair names, a key of the instrument table (INSTRUMENT_POWER),
+// which the hearing model reads over its label; a key the table does not hold is dropped.
+export const _INST_MEMBERS = ['id', 'label', 'section', 'instrument', 'x', 'z', 'ww', 'wd', 'facing', 'riser', 'offstage'];
 
 // A plain copy that keeps own members; "__proto__" stays an ordinary member and never
 // reaches the prototype. A list is not a record: it gives an empty copy.
@@ -341,6 +344,7 @@ export function _sanitizeInst(value, sections) {
     if (Number.isFinite(f)) p.facing = _inRange(f, RECORD_RANGES.angle); else delete p.facing;
   }
   if (_own(p, 'offstage') && p.offstage !== true) delete p.offstage;
+  if (_own(p, 'instrument') && !(typeof p.instrument === 'string' && _POWER_BY_KEY.has(p.instrument))) delete p.instrument;
   p.section = _sectionKeyOr(p.section, sections);
   return p;
 }
