@@ -141,8 +141,8 @@ side.test('a data folder moved away and copied back mid-run is told, and the edi
   await s.waitFor('return _initApp.done === true');
   await saveAs(s, 'Before the restore', home);
   assert.deepEqual((await s.exec(STORAGE)).slice(0, 2), ['device', true]);
-  // What a backup restore or a sync tool does: the folder goes, a copy of it takes its place.
-  fs.cpSync(data, `${data}.copy`, { recursive: true });
+  // What a backup restore or a sync tool does: the folder goes, a copy of its files takes its place.
+  fs.cpSync(data, `${data}.copy`, { recursive: true, filter: (f) => !fs.lstatSync(f).isSocket() });
   fs.renameSync(data, `${data}.away`);
   fs.renameSync(`${data}.copy`, data);
   const notice = await s.waitFor(`const n = Array.from(document.querySelectorAll('.toast'))

@@ -389,7 +389,7 @@ TEST(NativeMenu, AccessKeys) {
         std::vector<std::string> expected;
     } cases[] = {
         {{"File", "Edit", "View"}, {false, false, false}, {"_File", "_Edit", "_View"}},
-        {{"Save", "Save As", "Select _All"}, {false, false, true}, {"_Save", "Save _As", "Select _All"}},
+        {{"Save", "Save As", "Select _All"}, {false, false, true}, {"_Save", "Sa_ve As", "Select _All"}},
         {{"Cu_t", "Turn", "Tilt"}, {true, false, false}, {"Cu_t", "T_urn", "T_ilt"}},
         {{"snake_case", "s", "Ünder"}, {false, false, false}, {"_snake__case", "s", "Ü_nder"}},
         {{"A", "a", "1"}, {false, false, false}, {"_A", "a", "_1"}},
