@@ -129,13 +129,17 @@
     });
   }
 
-  // The host watches its data folder: `handler(false)` when what the page stores no longer
-  // reaches the disk (the folder filled up or turned read-only), `handler(true)` when it does again.
+  // The host watches its data folder: `handler(false, why)` when what the page stores no longer
+  // reaches the folder the next start reads (why: "stopped", the folder filled up or turned
+  // read-only; "replaced", it was moved or removed, or another stands at its path),
+  // `handler(true)` when it does again.
   function onStorageChange(handler) {
     if (!host.event || typeof host.event.listen !== 'function') return;
     host.event.listen('storage', function (event) {
       var p = event && event.payload;
-      if (p && typeof p.persistent === 'boolean') handler(p.persistent);
+      if (!p || typeof p.persistent !== 'boolean') return;
+      if (p.persistent) handler(true);
+      else handler(false, p.why === 'replaced' ? 'replaced' : 'stopped');
     });
   }
 

@@ -46,10 +46,23 @@ side.test('later starts hand their files to the program holding the data folder,
   // [what is given, the status the start ends with, what the running window then shows]
   const handed = sessionFile(path.join(home, 'handed.json'), 'Handed');
   const missing = path.join(home, 'missing hall.json');
+  // What the host reads no file from: a FIFO (no writer ever comes), a folder, a sparse file past
+  // the largest it reads.
+  const fifo = path.join(home, 'fifo hall.json');
+  require('node:child_process').execFileSync('mkfifo', [fifo]);
+  const folder = path.join(home, 'folder hall.json');
+  fs.mkdirSync(folder);
+  const huge = path.join(home, 'huge hall.json');
+  fs.closeSync(fs.openSync(huge, 'w'));
+  fs.truncateSync(huge, 10 * 1024 ** 3);
+  const told = (name) => () => s.waitFor('return window.__toasts.find(m => m.includes(arguments[0]))', name);
   for (const [what, args, status, check] of [
     ['a session file', [handed], 0, () => s.waitFor(SHOWN, 'Handed')],
     ['nothing', [], 0, async () => assert.equal(await s.exec(SHOWN, 'Handed'), true)],
-    ['a file that cannot be read', [missing], 1, () => s.waitFor('return window.__toasts.find(m => /missing hall/.test(m))')],
+    ['a file that cannot be read', [missing], 1, told('missing hall')],
+    ['a FIFO', [fifo], 1, told('fifo hall')],
+    ['a folder', [folder], 1, told('folder hall')],
+    ['a 10 GB file', [huge], 1, told('huge hall')],
   ]) {
     await t.test(what, async () => {
       const later = launchHost({ home, env, args });
@@ -117,6 +130,27 @@ side.test('a second program on the data folder keeps nothing there, and the firs
       first = next;
     });
   }
+});
+
+side.test('a data folder moved away and copied back mid-run is told, and the edits stay on the page', async (t) => {
+  const home = tempHome();
+  const data = dataFolder(home);
+  const h = await openHost({ home });
+  t.after(() => h.close());
+  const s = h.session;
+  await s.waitFor('return _initApp.done === true');
+  await saveAs(s, 'Before the restore', home);
+  assert.deepEqual((await s.exec(STORAGE)).slice(0, 2), ['device', true]);
+  // What a backup restore or a sync tool does: the folder goes, a copy of its files takes its place.
+  fs.cpSync(data, `${data}.copy`, { recursive: true, filter: (f) => !fs.lstatSync(f).isSocket() });
+  fs.renameSync(data, `${data}.away`);
+  fs.renameSync(`${data}.copy`, data);
+  const notice = await s.waitFor(`const n = Array.from(document.querySelectorAll('.toast'))
+    .find(t => /data folder was moved, removed or replaced/.test(t.textContent)); return n && n.textContent`);
+  assert.match(notice, /Your work is still here: use File ▸ Save App File… to keep it/);
+  assert.deepEqual((await s.exec(STORAGE)).slice(0, 2), ['device', false]);
+  await saveAs(s, 'After the restore');
+  assert.equal(await s.exec(SHOWN, 'After the restore'), true);
 });
 
 side.test('a read-only data folder shows the saved plan and print settings, writes nothing and says so above the welcome', async (t) => {

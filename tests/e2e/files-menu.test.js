@@ -55,7 +55,7 @@ test('the File menu saves, backs up and opens sessions through the native dialog
   });
 
   await t.test('Backup writes the data backup', async () => {
-    await pressKey(pid, 'ctrl+shift+s');
+    await pressKey(pid, 'ctrl+shift+b');
     await answer(backup, 'save');
     await waitToast('Data backup saved (.json)');
     const rec = JSON.parse(fs.readFileSync(backup, 'utf8'));
@@ -78,7 +78,7 @@ test('the File menu saves, backs up and opens sessions through the native dialog
   await t.test('a cancelled save writes nothing', async () => {
     const before = fs.readdirSync(home).sort();
     await s.exec('window.__t.length = 0; return true;');
-    await pressKey(pid, 'ctrl+shift+s');
+    await pressKey(pid, 'ctrl+shift+b');
     const dlg = await dialogWindow(pid);
     await focusWindow(dlg);
     await run('xdotool', ['key', 'Escape']);
@@ -93,7 +93,7 @@ test('the File menu saves, backs up and opens sessions through the native dialog
     const unlock = await readOnly(locked);
     t.after(unlock);
     await s.exec('window.__t.length = 0; return true;');
-    await pressKey(pid, 'ctrl+shift+s');
+    await pressKey(pid, 'ctrl+shift+b');
     await answer(path.join(locked, 'Host_Gala_quorvel.json'), 'save');
     await waitToast('Data backup saved (.json)');
     const shown = await seen();

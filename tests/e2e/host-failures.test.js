@@ -23,8 +23,8 @@ function answerFile(home, line) {
 // to the window that holds the focus.
 test('an exception inside a toolkit callback ends the host with status 101 and a message', async (t) => {
   const cases = [
-    ['dialog', 'ctrl+shift+s', (home) => ({ QUORVEL_TEST_DIALOG_ANSWER: answerFile(home, path.join(home, 'b.json')) })],
-    ['download', 'ctrl+shift+s', (home) => ({ QUORVEL_TEST_DIALOG_ANSWER: answerFile(home, 'error:refused'),
+    ['dialog', 'ctrl+shift+b', (home) => ({ QUORVEL_TEST_DIALOG_ANSWER: answerFile(home, path.join(home, 'b.json')) })],
+    ['download', 'ctrl+shift+b', (home) => ({ QUORVEL_TEST_DIALOG_ANSWER: answerFile(home, 'error:refused'),
       XDG_DOWNLOAD_DIR: path.join(home, 'dl') })],
     ['print', 'ctrl+p', (home) => ({ QUORVEL_TEST_PRINT_TO: path.join(home, 'out.pdf') })],
   ];

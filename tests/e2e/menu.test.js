@@ -13,11 +13,15 @@ const { commandDeclarations } = require('../page/harness');
 const DECLARED = commandDeclarations();
 const STANDARD_ITEMS = ['close-window', 'quit', 'cut', 'copy', 'paste', 'select-all', 'about'];
 const KEY_NAMES = { ',': 'comma', '/': 'slash', '.': 'period', '[': 'bracketleft', ']': 'bracketright' };
+// A label as the toolkit holds it ("_File", "Cu_t") and as it shows it.
+const plain = (label) => label.replace(/_(.)/g, '$1');
+const accessKey = (label) => (/_([^_])/.exec(label.replace(/__/g, '')) || [])[1];
 
 // "CmdOrCtrl+Shift+S" as the toolkit holds it ({key, ctrl, shift, alt}) and as xdotool presses it.
 function accelerator(text) {
   const parts = text.split('+');
-  const key = parts.pop().toLowerCase();
+  const last = parts.pop();
+  const key = last.length === 1 ? last.toLowerCase() : last;
   const mods = { ctrl: parts.includes('CmdOrCtrl'), shift: parts.includes('Shift'), alt: parts.includes('Alt') };
   const press = [mods.ctrl && 'ctrl', mods.shift && 'shift', mods.alt && 'alt', KEY_NAMES[key] || key].filter(Boolean).join('+');
   return { shown: { key, ...mods }, press };
@@ -44,9 +48,10 @@ test('the menu bar is the declared one, and each of its shortcuts runs its decla
   await t.test('its menus, labels, accelerators and standard items', async () => {
     await until(() => fs.existsSync(menuFile), 'the menu to be recorded');
     const shown = JSON.parse(fs.readFileSync(menuFile, 'utf8')).map(m => ({
-      title: m.title,
+      title: plain(m.title),
       // Every item can act until a menu opens and asks the page.
-      items: m.items.map(({ enabled, ...i }) => (i.separator ? '-' : (assert.equal(enabled, true, i.label), i.id === undefined ? 'standard' : i))),
+      items: m.items.map(({ enabled, ...i }) => (i.separator ? '-'
+        : (assert.equal(enabled, true, i.label), i.id === undefined ? 'standard' : { ...i, label: plain(i.label) }))),
     }));
     const declared = DECLARED.menuBar.map(m => ({
       title: m.title,
@@ -57,6 +62,16 @@ test('the menu bar is the declared one, and each of its shortcuts runs its decla
       }),
     }));
     assert.deepEqual(shown, declared);
+  });
+
+  await t.test('every menu and item has an access key of its own in its menu, as GNOME asks', async () => {
+    const menus = JSON.parse(fs.readFileSync(menuFile, 'utf8'));
+    for (const labels of [menus.map(m => m.title), ...menus.map(m => m.items.filter(i => !i.separator).map(i => i.label))]) {
+      const keys = labels.map(l => (accessKey(l) || '').toLowerCase());
+      assert.ok(keys.every(Boolean), `an access key for each of ${labels}`);
+      assert.equal(new Set(keys).size, keys.length, `no access key twice in ${labels}`);
+    }
+    assert.equal(menus[0].title, '_File');
   });
 
   // The page records the commands it is asked to run instead of running them, until the end of
@@ -134,12 +149,12 @@ test('menu accelerators and the focused web view', async (t) => {
   // shortcut has arrived, an earlier key that was going to reach the menu has done so.
   const menuSentinel = async () => {
     const n = await s.exec(`if (document.activeElement) document.activeElement.blur(); return window.__events.length`);
-    await pressKey(pid, 'ctrl+t');
+    await pressKey(pid, 'ctrl+shift+l');
     await s.waitFor(`return window.__events.length > arguments[0]`, n);
   };
 
   await t.test('a shortcut the page leaves alone activates its menu item', async () => {
-    for (const [keys, id, call] of [['ctrl+t', 'templates', 'templates'], ['ctrl+comma', 'settings', 'settings']]) {
+    for (const [keys, id, call] of [['ctrl+shift+l', 'templates', 'templates'], ['ctrl+comma', 'settings', 'settings']]) {
       await pressKey(pid, keys);
       await s.waitFor(`return window.__events.includes(arguments[0])`, id);
       assert.ok(await s.exec(`return window.__calls.includes(arguments[0])`, call), id);
@@ -150,11 +165,11 @@ test('menu accelerators and the focused web view', async (t) => {
     await s.exec(`
       window.__pageKeys = 0;
       const count = e => {
-        if (e.ctrlKey && e.key.toLowerCase() === 'i') { e.preventDefault(); window.__pageKeys++; }
+        if (e.ctrlKey && e.shiftKey && e.key.toLowerCase() === 'i') { e.preventDefault(); window.__pageKeys++; }
       };
       document.addEventListener('keydown', count, true);
       window.__listeners.push([count, true]);`);
-    await pressKey(pid, 'ctrl+i');
+    await pressKey(pid, 'ctrl+shift+i');
     await s.waitFor(`return window.__pageKeys === 1`);
     await menuSentinel();
     assert.equal(await s.exec(`return window.__events.includes('ai')`), false);
@@ -185,13 +200,30 @@ test('menu accelerators and the focused web view', async (t) => {
     assert.equal(await s.exec(`return window.__events.includes('undo')`), false);
   });
 
-  await t.test('Ctrl+/ opens the keyboard shortcuts and selects no text', async () => {
+  await t.test('F1 opens the keyboard shortcuts and selects no text', async () => {
     await s.exec(`document.getElementById('shortcutsModal')?.classList.remove('active'); window.getSelection().removeAllRanges();
       if (document.activeElement) document.activeElement.blur();`);
-    await pressKey(pid, 'ctrl+slash');
+    await pressKey(pid, 'F1');
     await s.waitFor(`return document.getElementById('shortcutsModal').classList.contains('active')`);
     assert.equal(await s.exec(`return window.getSelection().toString()`), '');
     await s.exec(`document.getElementById('shortcutsModal').classList.remove('active')`);
+  });
+
+  await t.test('Shift+Ctrl+S is Save As: the page file, asked where', async () => {
+    await s.exec(`window.__keptRun = window._runCommand; window.__ran = []; window._runCommand = id => window.__ran.push(id);
+      if (document.activeElement) document.activeElement.blur();`);
+    t.after(() => s.exec('if (window.__keptRun) window._runCommand = window.__keptRun;'));
+    await pressKey(pid, 'ctrl+shift+s');
+    await s.waitFor('return window.__ran.length > 0');
+    assert.deepEqual(await s.exec('return window.__ran'), ['saveSessionHtml']);
+    await s.exec('window._runCommand = window.__keptRun;');
+  });
+
+  await t.test('Alt+F opens the File menu', async () => {
+    await pressKey(pid, 'alt+f');
+    await until(async () => (await visibleWindows(pid)).length >= 2, 'the File menu to open');
+    await run('xdotool', ['key', 'Escape']);
+    await until(async () => (await visibleWindows(pid)).length === 1, 'the File menu to close');
   });
 
   await t.test('Ctrl+O opens the open dialog and leaves the stage\'s tool alone', async () => {
@@ -255,8 +287,9 @@ test('menus as a GTK user expects them', async (t) => {
     assert.doesNotMatch(text, /Cmd|touch|mobile|long-press/);
     for (const item of recorded().flatMap(m => m.items).filter(i => i.accelerator)) {
       const a = item.accelerator;
-      const keys = (a.ctrl ? 'Ctrl+' : '') + (a.shift ? 'Shift+' : '') + (a.alt ? 'Alt+' : '') + a.key.toUpperCase();
-      assert.ok(bold.some(b => b === keys || (!a.ctrl && b.split(' / ').includes(keys))), `${item.label}: ${keys} in ${bold}`);
+      const keys = ((a.ctrl ? 'Ctrl+' : '') + (a.shift ? 'Shift+' : '') + (a.alt ? 'Alt+' : '') + a.key).toUpperCase();
+      const bolds = bold.map(b => b.toUpperCase());
+      assert.ok(bolds.some(b => b === keys || (!a.ctrl && b.split(' / ').includes(keys))), `${item.label}: ${keys} in ${bold}`);
     }
     await s.exec('closeShortcuts()');
   });

@@ -223,6 +223,9 @@ side.test('the desktop entry and the AppStream metadata validate and fit the pac
   assert.equal(tag('launchable'), path.basename(desktopFile));
   assert.ok(fs.existsSync(path.join(root, 'usr/bin', tag('binary'))), `the binary it provides, ${tag('binary')}`);
   assert.match(xml, /<content_rating type="oars-1\.1"/);
+  // Where a software centre sends a user with a fault, and what it shows of the program.
+  assert.match(xml, /<url type="bugtracker">https:\/\/[^<]+<\/url>/);
+  assert.match(xml, /<screenshot type="default">\s*<caption>[^<]+<\/caption>\s*<image type="source"[^>]*>https:\/\/[^<]+\.png<\/image>/);
   const release = xml.match(/<release version="([^"]+)" date="(\d{4}-\d\d-\d\d)"/);
   assert.ok(release, 'a release with a date');
   assert.equal(release[1], control.Version, 'the release is the packaged version');
@@ -538,6 +541,27 @@ side.test('two packings of the same tree are the same bytes, every file dated by
     assert.ok(listing.length > 1, part);
     for (const line of listing) assert.ok(line.includes(` ${when} `), `${part}: ${line} dated ${when}`);
   }
+});
+
+// The program packs the page built during its build. Two clean builds of the page, each the web
+// edition's whole build (its screenshots included, which a browser takes anew each time), pack
+// into the same asset table: what the program carries is made the same way each time, and what
+// differs stays with the web edition. (The rest of the program is compiled C++, whose bytes the
+// compiler gives the same for the same tree; the two packings above compare the package.)
+side.test('two clean builds of the page pack into the same asset table', async () => {
+  const packer = path.join(BUILD_DIR, 'tools', 'pack-assets', 'pack-assets');
+  const builds = await Promise.all([0, 1].map(async () => {
+    const work = tempDir();
+    const www = path.join(work, 'www'), out = path.join(work, 'assets');
+    await run(path.join(SOURCE_DIR, 'tools', 'build-www'), [www], { cwd: SOURCE_DIR, maxBuffer: 1 << 24 });
+    await run(packer, [www, out], { maxBuffer: 1 << 24 });
+    const table = fs.readFileSync(path.join(out, 'asset_data.cpp'), 'utf8').split(work).join('WORK');
+    return { www, table, blob: fs.readFileSync(path.join(out, 'assets.bin')) };
+  }));
+  assert.ok(builds.every(b => fs.existsSync(path.join(b.www, 'screenshots'))), 'the web edition\'s screenshots were taken');
+  assert.equal(builds[0].table, builds[1].table);
+  assert.ok(builds[0].blob.equals(builds[1].blob), 'the packed streams differ');
+  assert.doesNotMatch(builds[0].table, /screenshots|manifest\.webmanifest/);
 });
 
 side.run('the package');

@@ -21,7 +21,7 @@ test('the shell in the desktop host', async (t) => {
   const pid = host.driver.hostPid();
   await s.waitFor('return window._initApp && window._initApp.done === true');
 
-  await t.test('the asset table carries the information files but no service worker', async () => {
+  await t.test('the asset table carries the information files but no service worker or install manifest', async () => {
     const files = ['privacy.html', 'terms.html', 'contact.html', '404.html', 'manifest.webmanifest', 'icon.svg', 'icon-192.png',
       'icon-512.png', 'icon-maskable-512.png', 'apple-touch-icon.png', 'sitemap.xml', 'robots.txt', 'sw.js'];
     const got = await s.exec(`return Promise.all(arguments[0].map(f => fetch(f).then(async r => {
@@ -31,8 +31,9 @@ test('the shell in the desktop host', async (t) => {
     })))`, files);
     for (const [f, status, isApp, size] of got) {
       assert.equal(status, 200, f);
-      assert.equal(isApp, f === 'sw.js', f + (f === 'sw.js' ? ' is answered with the application page' : ' is its own file'));
-      if (f !== 'sw.js') assert.equal(size, fs.statSync(path.resolve(__dirname, '../../page/static', f)).size, f);
+      const webOnly = f === 'sw.js' || f === 'manifest.webmanifest';
+      assert.equal(isApp, webOnly, f + (webOnly ? ' is answered with the application page' : ' is its own file'));
+      if (!webOnly) assert.equal(size, fs.statSync(path.resolve(__dirname, '../../page/static', f)).size, f);
     }
   });
 
@@ -46,7 +47,7 @@ test('the shell in the desktop host', async (t) => {
     assert.deepEqual(rows, [true, 'none', false]);
     await pressKey(pid, 'Escape');
     await closed('#settingsModal', 'open');
-    await pressKey(pid, 'ctrl+i');                        // Tools ▸ AI Import…
+    await pressKey(pid, 'ctrl+shift+i');                        // Tools ▸ AI Import…
     await open('#photoModal', 'active');
     assert.equal(await s.exec('return visionMode'), 'mics');
     await pressKey(pid, 'Escape');
@@ -63,7 +64,7 @@ test('the shell in the desktop host', async (t) => {
 
   await t.test('Help ▸ Keyboard Shortcuts over the import dialog lies on top, with the focus and Escape', async () => {
     const open = (sel, cls) => s.waitFor(`return document.querySelector('${sel}').classList.contains('${cls}')`);
-    await pressKey(pid, 'ctrl+i');                        // Tools ▸ AI Import…
+    await pressKey(pid, 'ctrl+shift+i');                        // Tools ▸ AI Import…
     await open('#photoModal', 'active');
     await helpMenu(pid, 1);                               // Help ▸ Keyboard Shortcuts
     await open('#shortcutsModal', 'active');

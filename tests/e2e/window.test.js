@@ -5,10 +5,29 @@ const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const { openHost, tempHome, run, until, visibleWindows, sideBySide } = require('./lib/host');
+const { openHost, tempHome, run, until, visibleWindows, sideBySide, screenOfSize } = require('./lib/host');
 
 // The tests run side by side, each with a host of its own; none presses a key.
 const side = sideBySide();
+
+side.test('on a 1280 × 800 screen the window fits and shows the whole page, its tabs and its foot', async (t) => {
+  const screen = await screenOfSize(1280, 800);
+  t.after(() => screen.stop());
+  const host = await openHost({ env: { DISPLAY: screen.display } });
+  t.after(() => host.close());
+  const s = host.session;
+  await s.waitFor('return _initApp.done === true');
+  const rect = await s.windowRect();
+  assert.ok(rect.width <= 1280 && rect.height <= 800, `${rect.width} x ${rect.height}`);
+  // Every tab and both panes to their foot lie inside the view, not past its edges.
+  const cut = await s.exec(`const out = [];
+    const inside = (el) => { const r = el.getBoundingClientRect();
+      return r.left >= 0 && r.top >= 0 && r.right <= innerWidth + 0.5 && r.bottom <= innerHeight + 0.5; };
+    for (const el of document.querySelectorAll('#sidePanel .tabs .tab, #sidePanel, .stage-pane'))
+      if (el.getClientRects().length && !inside(el)) out.push(el.outerHTML.slice(0, 80));
+    return [document.documentElement.scrollWidth <= innerWidth, document.documentElement.scrollHeight <= innerHeight, out];`);
+  assert.deepEqual(cut, [true, true, []]);
+});
 
 side.test('the host window on the embedded page', async (t) => {
   const host = await openHost();

@@ -325,26 +325,47 @@ TEST(NativeMenu, BarItemsAndForwarding) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
         {"File", {"new|New Session|CmdOrCtrl+N", "open|Open\u2026|CmdOrCtrl+O",
                   "open-table|Open a Spreadsheet or CSV Input List\u2026|CmdOrCtrl+Shift+O", "---",
-                  "save|Save App File\u2026|CmdOrCtrl+S", "backup|Save Data Backup (.json)\u2026|CmdOrCtrl+Shift+S",
+                  "save|Save App File\u2026|CmdOrCtrl+S", "backup|Save Data Backup (.json)\u2026|CmdOrCtrl+Shift+B",
                   "input-list-xlsx|Save Input List (.xlsx)\u2026|CmdOrCtrl+Shift+E", "---",
                   "recording-reaper|Save Recording Session: REAPER Project (.RPP)\u2026|CmdOrCtrl+Shift+R",
                   "recording-template|Save Recording Session: REAPER Track Template\u2026|CmdOrCtrl+Shift+T",
-                  "recording-ardour|Save Recording Session: Ardour Session\u2026|CmdOrCtrl+Shift+A",
+                  "recording-ardour|Save Recording Session: Ardour Session\u2026|CmdOrCtrl+Shift+D",
                   "---", "print|Print\u2026|CmdOrCtrl+P", "---", "<close>", "<quit>"}},
-        {"Edit", {"undo|Undo|CmdOrCtrl+Z", "redo|Redo|CmdOrCtrl+Shift+Z", "---", "turn-left|Turn Mic Left 15\u00b0|[",
+        {"Edit", {"undo|Undo|CmdOrCtrl+Z", "redo|Redo|CmdOrCtrl+Shift+Z", "---", "duplicate|Duplicate|CmdOrCtrl+D",
+                  "delete|Delete|Delete", "---", "turn-left|Turn Mic Left 15\u00b0|[",
                   "turn-right|Turn Mic Right 15\u00b0|]", "---", "<cut>", "<copy>", "<paste>", "<select-all>"}},
         {"View", {"recording-angle|Recording Angle|CmdOrCtrl+Shift+G"}},
-        {"Tools", {"templates|Templates\u2026|CmdOrCtrl+T", "ai|AI Import\u2026|CmdOrCtrl+I", "---",
+        {"Tools", {"templates|Templates\u2026|CmdOrCtrl+Shift+L", "ai|AI Import\u2026|CmdOrCtrl+Shift+I", "---",
                    "settings|Settings\u2026|CmdOrCtrl+,"}},
-        {"Help", {"shortcuts|Keyboard Shortcuts|CmdOrCtrl+/", "---", "<about>"}},
+        {"Help", {"shortcuts|Keyboard Shortcuts|F1", "---", "<about>"}},
     };
     EXPECT_EQ(got, expected);
-    // Only Keyboard Shortcuts takes its key before the page.
-    std::vector<std::string> before_page;
+    // No item takes its key before the page: the page and its text fields see every key first.
     for (const auto& sub : app.bar_->entries)
-        for (const auto& e : sub->entries)
-            if (e->before_page) before_page.push_back(e->id);
-    EXPECT_EQ(before_page, std::vector<std::string>{"shortcuts"});
+        for (const auto& e : sub->entries) EXPECT_FALSE(e->before_page) << e->id;
+
+    // Each menu and each item has an access key of its own within its menu (Alt+F opens File).
+    auto key_of = [](const std::string& label) {
+        const size_t at = label.find('_');
+        return at + 1 < label.size() ? char(std::tolower(static_cast<unsigned char>(label[at + 1]))) : '\0';
+    };
+    std::vector<MenuHandle> levels = {app.bar_};
+    for (const auto& sub : app.bar_->entries) levels.push_back(sub);
+    for (const auto& level : levels) {
+        std::vector<std::string> labels;
+        std::vector<bool> fixed;
+        for (const auto& e : level->entries) {
+            if (e->kind == MenuNode::Kind::Separator) continue;
+            labels.push_back(e->label);
+            fixed.push_back(e->kind != MenuNode::Kind::Item && e->kind != MenuNode::Kind::Submenu);
+        }
+        std::set<char> keys;
+        for (const auto& l : with_access_keys(labels, fixed)) {
+            EXPECT_NE(key_of(l), '\0') << l;
+            EXPECT_TRUE(keys.insert(key_of(l)).second) << l << " takes a key taken before it";
+        }
+    }
+    EXPECT_EQ(key_of(with_access_keys({"File", "Edit"}, {false, false})[0]), 'f');
 
     // Every own accelerator is readable.
     for (const auto& sub : app.bar_->entries)
@@ -357,6 +378,23 @@ TEST(NativeMenu, BarItemsAndForwarding) {
     app.handler_(app, MenuEvent{"Not\"known"});
     EXPECT_EQ(app.emitted_, (std::vector<std::pair<std::string, std::string>>{
                                 {"menu", "\"new\""}, {"menu", "\"new\""}, {"menu", "\"Not\\\"known\""}}));
+}
+
+// Access keys: a word's first letter where it is free, else a later letter, else none; the
+// toolkit's own items keep theirs and a label's own underscores stay text.
+TEST(NativeMenu, AccessKeys) {
+    const struct {
+        std::vector<std::string> labels;
+        std::vector<bool> fixed;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {{"File", "Edit", "View"}, {false, false, false}, {"_File", "_Edit", "_View"}},
+        {{"Save", "Save As", "Select _All"}, {false, false, true}, {"_Save", "Sa_ve As", "Select _All"}},
+        {{"Cu_t", "Turn", "Tilt"}, {true, false, false}, {"Cu_t", "T_urn", "T_ilt"}},
+        {{"snake_case", "s", "Ünder"}, {false, false, false}, {"_snake__case", "s", "Ü_nder"}},
+        {{"A", "a", "1"}, {false, false, false}, {"_A", "a", "_1"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(with_access_keys(c.labels, c.fixed), c.expected);
 }
 
 // The menu bar is laid out by the page's command declarations; a layout it cannot make stops

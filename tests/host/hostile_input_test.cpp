@@ -155,28 +155,37 @@ TEST(CallAdmission, KeyThenSizeFromTheHeadAlone) {
     testing::internal::GetCapturedStderr();
 }
 
-// A data folder that fills up or refuses writes after the start: each change is reported once,
-// and an unreadable free space alone changes nothing.
+// A data folder that fills up, refuses writes or is replaced after the start: each change is
+// reported once, an unreadable free space alone changes nothing, and a folder that is no longer
+// the one at its path is told as replaced whatever it takes.
 TEST(StorageWatch, ReportsEachChangeOnce) {
+    using S = StorageWatch::State;
     std::optional<uint64_t> free = 1ull << 30;
-    bool writes = true;
-    StorageWatch watch([&] { return free; }, [&] { return writes; });
+    bool writes = true, same = true;
+    StorageWatch watch([&] { return free; }, [&] { return writes; }, [&] { return same; });
     struct Step {
         std::optional<uint64_t> free;
-        bool writes;
-        std::optional<bool> reported;
+        bool writes, same;
+        std::optional<S> reported;
     };
     const uint64_t min = StorageWatch::kMinFreeBytes;
+    const uint64_t lots = 1ull << 30;
     const Step steps[] = {
-        {1ull << 30, true, std::nullopt}, {min, true, std::nullopt},   {min - 1, true, false},
-        {0, true, std::nullopt},          {1ull << 30, true, true},    {1ull << 30, false, false},
-        {std::nullopt, false, std::nullopt}, {std::nullopt, true, true}, {std::nullopt, true, std::nullopt},
+        {lots, true, true, std::nullopt},          {min, true, true, std::nullopt},
+        {min - 1, true, true, S::Stopped},         {0, true, true, std::nullopt},
+        {lots, true, true, S::Lasts},              {lots, false, true, S::Stopped},
+        {std::nullopt, false, true, std::nullopt}, {std::nullopt, true, true, S::Lasts},
+        {std::nullopt, true, true, std::nullopt},  {lots, true, false, S::Replaced},
+        {0, false, false, std::nullopt},           {lots, true, false, std::nullopt},
+        {0, true, true, S::Stopped},               {lots, true, true, S::Lasts},
     };
     for (const auto& step : steps) {
         free = step.free;
         writes = step.writes;
-        EXPECT_EQ(watch.check(), step.reported) << (step.free ? *step.free : 0) << " " << step.writes;
-        if (step.reported) EXPECT_EQ(watch.persistent(), *step.reported);
+        same = step.same;
+        EXPECT_EQ(watch.check(), step.reported) << (step.free ? *step.free : 0) << " " << step.writes << " " << step.same;
+        if (step.reported) EXPECT_EQ(watch.state(), *step.reported);
+        EXPECT_EQ(watch.persistent(), watch.state() == S::Lasts);
     }
 }
 

@@ -278,16 +278,19 @@ test('Ctrl+S saves the page file and Ctrl+P prints, also from a text field; Ctrl
   assert.deepEqual(await page.evaluate(() => [window.__printed, activeTool]), [['plot'], 'pan']);
 });
 
-test('inside the desktop program Ctrl+Shift+S is left to the menu\'s data backup', async () => {
+// GNOME's Save As: the page file, whose every save asks where; the data backup has a key of its
+// own in the menu (Ctrl+Shift+B), which the page leaves to it.
+test('inside the desktop program Ctrl+Shift+S saves the page file, as Ctrl+S does, and Ctrl+Shift+B is left to the menu\'s data backup', async () => {
   const page = await openPage({ init: 'window.__QUORVEL__ = { dialog: {}, fs: {} };' });
   await page.evaluate(() => {
     window.__saved = 0; const run = _runCommand; window._runCommand = (id, el, ev) => (id === 'saveSessionHtml' ? window.__saved++ : run(id, el, ev));
     window.__prevented = [];
-    document.addEventListener('keydown', e => { if (/^s$/i.test(e.key)) window.__prevented.push(e.defaultPrevented); });
+    document.addEventListener('keydown', e => { if (/^[sb]$/i.test(e.key)) window.__prevented.push(e.defaultPrevented); });
   });
   await page.keyboard.press('Control+Shift+S');
   await page.keyboard.press('Control+s');
-  assert.deepEqual(await page.evaluate(() => [window.__saved, window.__prevented]), [1, [false, true]]);
+  await page.keyboard.press('Control+Shift+B');
+  assert.deepEqual(await page.evaluate(() => [window.__saved, window.__prevented]), [2, [true, true, false]]);
 });
 
 // Every dialog, opened by its own step (the coach wants an iPhone).
@@ -478,7 +481,9 @@ const PRESS_OF = accelerator => {
   const parts = accelerator.split('+');
   const key = parts.pop();
   const shift = parts.includes('Shift');
-  return { key: shift ? key.toUpperCase() : key.toLowerCase(), ctrlKey: parts.includes('CmdOrCtrl'), shiftKey: shift };
+  // A named key ("Delete", "F1") is its own KeyboardEvent.key.
+  const named = key.length > 1 ? key : null;
+  return { key: named || (shift ? key.toUpperCase() : key.toLowerCase()), ctrlKey: parts.includes('CmdOrCtrl'), shiftKey: shift };
 };
 
 test('inside the desktop program each menu accelerator runs its own command in the page or is left to the menu', async () => {
@@ -498,8 +503,8 @@ test('inside the desktop program each menu accelerator runs its own command in t
   for (const [id, ran, prevented] of seen) {
     assert.ok((ran === id && prevented) || (ran === '' && !prevented), `${id}: ran "${ran}", prevented ${prevented}`);
   }
-  assert.deepEqual(seen.filter(s => s[1]).map(s => s[0]), ['redo', 'undo', 'saveSessionHtml', 'printOpenTab', 'turnMicsLeft', 'turnMicsRight',
-    'toggleRecordingAngle'], 'the keys the page keeps');
+  assert.deepEqual(seen.filter(s => s[1]).map(s => s[0]), ['redo', 'undo', 'saveSessionHtml', 'printOpenTab', 'duplicateSelected',
+    'deleteSelected', 'turnMicsLeft', 'turnMicsRight', 'toggleRecordingAngle'], 'the keys the page keeps');
   assert.deepEqual(page.errors, []);
 });
 

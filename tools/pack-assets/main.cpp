@@ -63,12 +63,14 @@ int main(int argc, char** argv) {
     const std::string out_dir = argv[2];
     try {
         auto files = quorvel::read_folder(www);
-        // The web edition's service worker and download folder are served by the web site only;
-        // the library files are installed beside the program.
+        // The web edition's service worker, download folder, install manifest and its screenshots
+        // (taken by a browser as the web edition is built, never the same twice) are served by the
+        // web site only; the library files are installed beside the program.
         files.erase(std::remove_if(files.begin(), files.end(),
                                    [](const quorvel::SourceFile& f) {
-                                       return f.path == "/sw.js" || f.path.rfind("/downloads/", 0) == 0 ||
-                                              quorvel::is_library_file(f.path);
+                                       return f.path == "/sw.js" || f.path == "/manifest.webmanifest" ||
+                                              f.path.rfind("/downloads/", 0) == 0 ||
+                                              f.path.rfind("/screenshots/", 0) == 0 || quorvel::is_library_file(f.path);
                                    }),
                     files.end());
         bool has_page = false;

@@ -91,15 +91,17 @@ export function _hostStorage() {
 }
 
 /**
- * Calls fn(persistent) whenever the desktop program's data folder stops (false) or starts again
- * (true) taking what the page stores; the store's `persistent` follows first.
+ * Calls fn(persistent, why) whenever the desktop program's data folder stops (false) or starts
+ * again (true) taking what the page stores; why, when it stops: 'stopped' (full, read-only) or
+ * 'replaced' (moved, removed, or another folder put at its path). The store's `persistent`
+ * follows first.
  */
 export function _watchStorageLasting(fn) {
   const nat = _native();
   if (!nat || typeof nat.onStorageChange !== 'function') return;
-  nat.onStorageChange(persistent => {
+  nat.onStorageChange((persistent, why) => {
     _store.persistent = persistent;
-    fn(persistent);
+    fn(persistent, why);
   });
 }
 

@@ -98,23 +98,25 @@ const _MEMORY_STORE_NOTICES = {
   'in-use': 'Another Quorvel window is using this data folder, so this one shows the plan as last saved there but keeps nothing you change after you close it. Use File ▸ Save App File… to keep your work.',
   memory: 'Quorvel cannot use its data folder, so it keeps nothing you do after you close it. Use File ▸ Save App File… to keep your work.',
   stopped: 'Quorvel’s data folder stopped taking what Quorvel saves (the disk may be full), so it keeps nothing you change now after you close it. Use File ▸ Save App File… to keep your work.',
+  replaced: 'Quorvel’s data folder was moved, removed or replaced while Quorvel ran (a backup restore or a sync tool can do that), so what you change now does not reach the folder Quorvel opens next time. Your work is still here: use File ▸ Save App File… to keep it.',
 };
 
-function _memoryStoreNotice() {
+// `why`: the desktop program's word for a loss after the start ('stopped', 'replaced').
+function _memoryStoreNotice(why) {
   const host = _hostStorage();
   if (!host) return _MEMORY_STORE_NOTICES.browser;
-  // A folder that took writes at the start and stopped since.
-  if (!host.memoryOnly) return _MEMORY_STORE_NOTICES.stopped;
+  // A folder that took writes at the start and stopped since, or was put aside.
+  if (!host.memoryOnly) return _MEMORY_STORE_NOTICES[why === 'replaced' ? 'replaced' : 'stopped'];
   return _MEMORY_STORE_NOTICES[host.why] || _MEMORY_STORE_NOTICES.memory;
 }
 
 // Said once while storage does not last: at the first autosave into memory, at the start when the
-// desktop program already knows, or when it finds its data folder full or read-only later. It
-// stays until its button closes it.
-function _warnMemoryStore() {
+// desktop program already knows, or when it finds its data folder full, read-only or replaced
+// later. It stays until its button closes it.
+function _warnMemoryStore(why) {
   if (_memoryStoreWarned) return;
   _memoryStoreWarned = true;
-  _tell(_memoryStoreNotice(), 'err', 0, { label: 'OK' });
+  _tell(_memoryStoreNotice(why), 'err', 0, { label: 'OK' });
 }
 
 // The desktop program says at the start whether what the page stores lasts, and reports when its
@@ -123,9 +125,9 @@ export function _watchHostStorage() {
   const host = _hostStorage();
   if (!host) return;
   if (host.memoryOnly) _warnMemoryStore();
-  _watchStorageLasting(persistent => {
+  _watchStorageLasting((persistent, why) => {
     if (persistent) _memoryStoreWarned = false;
-    else _warnMemoryStore();
+    else _warnMemoryStore(why);
   });
 }
 

@@ -159,11 +159,15 @@ export const COMMANDS = Object.freeze({
   duplicateSelected: {
     run: () => duplicateMic(selectedId),
     when: () => selectedId != null,
+    label: 'Duplicate',
+    menu: { id: 'duplicate', accelerator: 'CmdOrCtrl+D' },
     keys: [{ key: ['d', 'D'], mod: true, overDialog: false, prevent: 'run' }],
   },
   deleteSelected: {
     run: deleteSelected,
     when: () => multiCount() > 0 || selectedInstId != null || selectedId != null || !!_selPanel(),
+    label: 'Delete',
+    menu: { id: 'delete', accelerator: 'Delete' },
     keys: [{ key: ['Delete', 'Backspace'], overDialog: false, prevent: 'run' }],
   },
   turnMicsLeft: {
@@ -222,7 +226,7 @@ export const COMMANDS = Object.freeze({
   saveSession: {
     run: saveSession,
     label: 'Save Data Backup (.json)…',
-    menu: { id: 'backup', accelerator: 'CmdOrCtrl+Shift+S' },
+    menu: { id: 'backup', accelerator: 'CmdOrCtrl+Shift+B' },
   },
   exportInputListXlsx: {
     run: exportInputListXlsx,
@@ -246,17 +250,17 @@ export const COMMANDS = Object.freeze({
     run: exportArdourSession,
     menuWhen: _anyChannel,
     label: 'Save Recording Session: Ardour Session…',
-    menu: { id: 'recording-ardour', accelerator: 'CmdOrCtrl+Shift+A' },
+    menu: { id: 'recording-ardour', accelerator: 'CmdOrCtrl+Shift+D' },
   },
   openTemplatesModal: {
     run: openTemplatesModal,
     label: 'Templates…',
-    menu: { id: 'templates', accelerator: 'CmdOrCtrl+T' },
+    menu: { id: 'templates', accelerator: 'CmdOrCtrl+Shift+L' },
   },
   openPhotoModalForMics: {
     run: () => openPhotoModal('mics'),
     label: 'AI Import…',
-    menu: { id: 'ai', accelerator: 'CmdOrCtrl+I' },
+    menu: { id: 'ai', accelerator: 'CmdOrCtrl+Shift+I' },
   },
   openSettings: {
     run: openSettings,
@@ -266,7 +270,7 @@ export const COMMANDS = Object.freeze({
   openShortcuts: {
     run: openShortcuts,
     label: 'Keyboard Shortcuts',
-    menu: { id: 'shortcuts', accelerator: 'CmdOrCtrl+/', beforePage: true },
+    menu: { id: 'shortcuts', accelerator: 'F1' },
   },
   toggleRecordingAngle: {
     run: toggleRecordingAngle,
@@ -521,7 +525,7 @@ const _MENU_COMMANDS = new Map(_MENU_ITEMS.map(c => [c.menu.id, c.id]));
 const _ACCELERATOR_COMMANDS = new Map(_MENU_ITEMS.map(c => [_acceleratorChord(c.menu.accelerator), c.id]));
 
 // Inside the desktop program, a press that the menu's accelerators give another command is left
-// to the menu (Ctrl+Shift+S is the data backup there, not the page file).
+// to the menu (Ctrl+Shift+D is the Ardour session there, not a duplicate).
 function _menuTakesKey(id, e) {
   if (!_native()) return false;
   const owner = _ACCELERATOR_COMMANDS.get(_chord(e.ctrlKey || e.metaKey, e.shiftKey, e.altKey, e.key));

@@ -64,6 +64,47 @@ std::string accelerator_label(const Accelerator& a) {
     return s + a.key;
 }
 
+std::vector<std::string> with_access_keys(const std::vector<std::string>& labels, const std::vector<bool>& fixed) {
+    std::string taken;  // lower-case ASCII letters and digits
+    auto key_of = [](const std::string& l) -> char {
+        for (size_t i = 0; i + 1 < l.size(); ++i) {
+            if (l[i] != '_') continue;
+            if (l[i + 1] == '_') { ++i; continue; }
+            return char(std::tolower(static_cast<unsigned char>(l[i + 1])));
+        }
+        return 0;
+    };
+    for (size_t i = 0; i < labels.size(); ++i)
+        if (i < fixed.size() && fixed[i])
+            if (char k = key_of(labels[i])) taken += k;
+    std::vector<std::string> out;
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const std::string& l = labels[i];
+        if (i < fixed.size() && fixed[i]) {
+            out.push_back(l);
+            continue;
+        }
+        auto free_at = [&](size_t at) {
+            const unsigned char c = static_cast<unsigned char>(l[at]);
+            return c < 0x80 && std::isalnum(c) && taken.find(char(std::tolower(c))) == std::string::npos;
+        };
+        size_t at = std::string::npos;
+        for (size_t j = 0; j < l.size() && at == std::string::npos; ++j)
+            if ((j == 0 || l[j - 1] == ' ') && free_at(j)) at = j;
+        for (size_t j = 0; j < l.size() && at == std::string::npos; ++j)
+            if (free_at(j)) at = j;
+        std::string text;
+        for (size_t j = 0; j < l.size(); ++j) {
+            if (j == at) text += '_';
+            text += l[j];
+            if (l[j] == '_') text += '_';
+        }
+        if (at != std::string::npos) taken += char(std::tolower(static_cast<unsigned char>(l[at])));
+        out.push_back(std::move(text));
+    }
+    return out;
+}
+
 bool valid_event_name(const std::string& name) {
     if (name.empty()) return false;
     for (unsigned char c : name) {

@@ -43,6 +43,12 @@ std::optional<Accelerator> parse_accelerator(const std::string& text);
 // "Ctrl+Shift+S" as the menu shows it.
 std::string accelerator_label(const Accelerator& a);
 
+// The labels of one menu's entries (or of the bar's menus) with an access key each, as the
+// toolkit writes them ("_File"): a label `fixed` already names its own ("Cu_t"); each other gets
+// the first letter of one of its words that no label before it took, else any such letter of it,
+// else none, and its own underscores are kept as text ("__").
+std::vector<std::string> with_access_keys(const std::vector<std::string>& labels, const std::vector<bool>& fixed);
+
 // Whether an event name is acceptable: letters and digits of any script, "-", "/", ":", "_".
 bool valid_event_name(const std::string& name);
 

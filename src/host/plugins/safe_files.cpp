@@ -101,6 +101,14 @@ Outcome<Fd> open_folder(const std::string& path, bool create) {
     return Outcome<Fd>::ok(std::move(dir));
 }
 
+std::string refusal_of_file(const struct stat& st, const std::string& name, uint64_t max_bytes) {
+    if (!S_ISREG(st.st_mode)) return "not a regular file: " + name;
+    if (uint64_t(st.st_size) > max_bytes)
+        return "file too large: " + name + " has " + std::to_string(st.st_size) + " bytes, at most " +
+               std::to_string(max_bytes) + " are read";
+    return {};
+}
+
 Outcome<std::string> read_regular_file(int folder, const std::string& name, uint64_t max_bytes) {
     using R = Outcome<std::string>;
     // Non-blocking, so that a FIFO can never hold the open until a writer appears.
@@ -111,10 +119,7 @@ Outcome<std::string> read_regular_file(int folder, const std::string& name, uint
     }
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) return R::fail(sys_error("cannot read " + name));
-    if (!S_ISREG(st.st_mode)) return R::fail("not a regular file: " + name);
-    if (uint64_t(st.st_size) > max_bytes)
-        return R::fail("file too large: " + name + " has " + std::to_string(st.st_size) + " bytes, at most " +
-                       std::to_string(max_bytes) + " are read");
+    if (std::string refusal = refusal_of_file(st, name, max_bytes); !refusal.empty()) return R::fail(refusal);
     // Back to blocking reads for a regular file.
     int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);

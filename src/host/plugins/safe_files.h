@@ -1,6 +1,8 @@
 // File work that cannot be steered by links, special files or a swapped folder: folders are
 // opened one component at a time without following links, files beneath them with openat.
 #pragma once
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,6 +52,10 @@ Outcome<Fd> open_folder(const std::string& path, bool create = false);
 
 // Splits "/a/b/c.json" into "/a/b" and "c.json"; nothing for a path without a file name.
 std::optional<std::pair<std::string, std::string>> split_folder(const std::string& path);
+
+// Why the file of status `st`, named `name`, is not read (not a regular file, or larger than
+// `max_bytes`); empty when it is.
+std::string refusal_of_file(const struct stat& st, const std::string& name, uint64_t max_bytes = kMaxReadBytes);
 
 // Reads a regular file beneath `folder` (never a link, FIFO, device or folder) of at most
 // `max_bytes`, streaming its bytes once.

@@ -406,6 +406,24 @@ async function dialogWindow(pid) {
   }, 'a dialog of process ' + pid, 100);
 }
 
+// An X server of its own with one screen of `width` × `height`, for a host that must fit it:
+// resolves to { display, stop }.
+function screenOfSize(width, height) {
+  return new Promise((resolve, reject) => {
+    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'],
+      { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+    let number = '', log = '';
+    xvfb.stderr.on('data', (d) => { log += d; });
+    const stop = () => { if (xvfb.exitCode === null && xvfb.signalCode === null) xvfb.kill('SIGTERM'); };
+    process.on('exit', stop);
+    xvfb.stdio[3].on('data', (d) => {
+      number += d;
+      if (number.includes('\n')) resolve({ display: `:${number.trim()}`, stop });
+    });
+    xvfb.on('exit', (code, signal) => reject(new Error(`Xvfb ended (${signal || code}): ${log}`)));
+  });
+}
+
 // Tests that run side by side: `const side = sideBySide()`, then `side.test(name, fn)` for each
 // and, after the last, `side.run(name)`, which runs them as one suite of that name once the
 // file's earlier tests have run. For tests whose hosts press no keys (a key reaches whichever
@@ -422,5 +440,5 @@ function sideBySide() {
 }
 
 module.exports = {
-  noBus, dataFolder, sessionFile, dialogSeam, readOnly, HOST_BINARY, TIME_LIMIT, openHost, launchHost, sessionBus, tempDir, tempHome, memoryFolder, hostEnv, pressKey, focusWindow,
+  screenOfSize, noBus, dataFolder, sessionFile, dialogSeam, readOnly, HOST_BINARY, TIME_LIMIT, openHost, launchHost, sessionBus, tempDir, tempHome, memoryFolder, hostEnv, pressKey, focusWindow,
   sleep, until, freePort, run, findWindows, visibleWindows, dialogWindow, chooseMenuItem, sideBySide };

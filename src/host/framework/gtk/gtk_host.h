@@ -131,7 +131,8 @@ private:
     std::unique_ptr<WorkerPool> workers_;
 
     // --- the menu bar and the about box (menu_bar.cpp)
-    GtkWidget* build_menu(const MenuNode& node);
+    GtkWidget* build_menu(const MenuNode& node, const std::string& label);
+    GdkPixbuf* builtin_icon() const;
     void ask_menu_states();
     // Runs `body` (a function body) in the page and gives `answer` the text it returns, or
     // nothing when it returns no text or fails.

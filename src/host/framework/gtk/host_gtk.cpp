@@ -4,6 +4,7 @@
 // test_hooks.cpp.
 // pkg-config: gtk+-3.0 webkit2gtk-4.1 (libsoup-3.0 comes with it)
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -60,6 +61,9 @@ std::string GtkHost::start() {
     g_set_prgname(identifier.c_str());
     if (!gtk_init_check(nullptr, nullptr)) return "cannot open the display (is DISPLAY set?)";
     gdk_set_program_class(identifier.c_str());
+    // The page is written left to right and not translated: its menus and dialogs stay so under a
+    // right-to-left locale too.
+    gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR);
     trace_point("toolkit ready");
     if (context_.config.windows.empty()) return "no window is configured";
     data_folder_ = data_folder(identifier, env_or("XDG_DATA_HOME", ""), home_folder());
@@ -92,19 +96,24 @@ std::string GtkHost::start() {
     // looks like an option.
     std::vector<std::string> args = {identifier};
     // A start that hands its files on ends at once: one that could not read a file it was given
-    // ends with status 1 (the window that takes it says so too).
+    // (missing, not a regular file, larger than the host reads) ends with status 1 (the window
+    // that takes it says so too).
     bool unreadable = false;
     for (const auto& f : options_.files) {
         g_autoptr(GFile) file = g_file_new_for_commandline_arg(f.c_str());
         // A file that cannot be read is named on standard error too (the window that reports it
         // may be another program's), and still handed on, so that the page says so.
         g_autofree char* local = g_file_get_path(file);
-        const int fd = local ? ::open(local, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY) : -1;
-        if (fd >= 0) {
-            ::close(fd);
-        } else if (local) {
-            std::fprintf(stderr, "quorvel: cannot open %s: %s\n", f.c_str(), std::strerror(errno));
-            unreadable = true;
+        if (local) {
+            // Non-blocking, so that a FIFO never holds the start.
+            Fd fd(::open(local, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+            struct stat st;
+            std::string refusal = !fd || ::fstat(fd.get(), &st) != 0 ? std::string("cannot open ") + f + ": " + std::strerror(errno)
+                                                                      : refusal_of_file(st, f);
+            if (!refusal.empty()) {
+                std::fprintf(stderr, "quorvel: %s\n", refusal.c_str());
+                unreadable = true;
+            }
         }
         g_autofree char* uri = g_file_get_uri(file);
         args.emplace_back(uri);

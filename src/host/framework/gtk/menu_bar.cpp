@@ -10,12 +10,25 @@ namespace quorvel {
 
 // --- menus ----------------------------------------------------------------------------------
 
-GtkWidget* GtkHost::build_menu(const MenuNode& node) {
+// The labels of `entries` with their access keys (Alt+F opens File; a letter picks an item of an
+// open menu).
+static std::vector<std::string> access_labels(const std::vector<MenuHandle>& entries) {
+    std::vector<std::string> labels;
+    std::vector<bool> fixed;
+    for (const auto& e : entries) {
+        labels.push_back(e->label);
+        // The toolkit's own items name their keys; a separator has none.
+        fixed.push_back(e->kind != MenuNode::Kind::Item && e->kind != MenuNode::Kind::Submenu);
+    }
+    return with_access_keys(labels, fixed);
+}
+
+GtkWidget* GtkHost::build_menu(const MenuNode& node, const std::string& label) {
     using K = MenuNode::Kind;
     switch (node.kind) {
         case K::Separator: return gtk_separator_menu_item_new();
         case K::Submenu: {
-            GtkWidget* item = gtk_menu_item_new_with_label(node.label.c_str());
+            GtkWidget* item = gtk_menu_item_new_with_mnemonic(label.c_str());
             GtkWidget* menu = gtk_menu_new();
             gtk_menu_set_accel_group(GTK_MENU(menu), accel_);
             // An open menu shows which of its items can act now; a closed one leaves every key
@@ -31,7 +44,9 @@ GtkWidget* GtkHost::build_menu(const MenuNode& node) {
                                  });
                              }),
                              this);
-            for (const auto& e : node.entries) gtk_menu_shell_append(GTK_MENU_SHELL(menu), build_menu(*e));
+            const std::vector<std::string> labels = access_labels(node.entries);
+            for (size_t i = 0; i < node.entries.size(); ++i)
+                gtk_menu_shell_append(GTK_MENU_SHELL(menu), build_menu(*node.entries[i], labels[i]));
             gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
             gtk_widget_set_sensitive(item, node.enabled);
             return item;
@@ -39,8 +54,7 @@ GtkWidget* GtkHost::build_menu(const MenuNode& node) {
         default: break;
     }
     const bool own = node.kind == K::Item;
-    GtkWidget* item = own ? gtk_menu_item_new_with_label(node.label.c_str())
-                          : gtk_menu_item_new_with_mnemonic(node.label.c_str());
+    GtkWidget* item = gtk_menu_item_new_with_mnemonic(label.c_str());
     gtk_widget_set_sensitive(item, node.enabled);
     if (own) menu_items_[node.id] = item;
     if (auto acc = parse_accelerator(node.accelerator)) {
@@ -105,6 +119,9 @@ void GtkHost::show_about() {
                                      licences.c_str(), "wrap-license", TRUE, "website", "https://quorvel.app",
                                      "transient-for", window_, "destroy-with-parent", TRUE, "resizable", TRUE, nullptr));
     const int width = gtk_widget_get_allocated_width(window_), height = gtk_widget_get_allocated_height(window_);
+    // The icon theme's logo where the program is installed, else the picture built in.
+    if (!gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), c.identifier.c_str()))
+        if (g_autoptr(GdkPixbuf) logo = builtin_icon()) gtk_about_dialog_set_logo(GTK_ABOUT_DIALOG(about_), logo);
     gtk_window_set_default_size(GTK_WINDOW(about_), std::min(720, width * 9 / 10), std::min(760, height * 9 / 10));
     g_signal_connect(about_, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
     g_signal_connect(about_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
@@ -159,7 +176,9 @@ std::optional<MenuHandle> GtkHost::set_app_menu(MenuHandle bar) {
     if (menubar_) gtk_widget_destroy(menubar_);
     menu_items_.clear();
     menubar_ = gtk_menu_bar_new();
-    for (const auto& sub : bar->entries) gtk_menu_shell_append(GTK_MENU_SHELL(menubar_), build_menu(*sub));
+    const std::vector<std::string> labels = access_labels(bar->entries);
+    for (size_t i = 0; i < bar->entries.size(); ++i)
+        gtk_menu_shell_append(GTK_MENU_SHELL(menubar_), build_menu(*bar->entries[i], labels[i]));
     gtk_box_pack_start(GTK_BOX(box_), menubar_, FALSE, FALSE, 0);
     gtk_box_reorder_child(GTK_BOX(box_), menubar_, 0);  // above a notice shown before it came
     gtk_widget_show_all(menubar_);

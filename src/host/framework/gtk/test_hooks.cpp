@@ -34,7 +34,7 @@ Json shown_accelerator(GtkWidget* item) {
         if (!key || !(key->accel_flags & GTK_ACCEL_VISIBLE)) continue;
         const gunichar c = gdk_keyval_to_unicode(key->accel_key);
         char text[8] = {0};
-        if (c > ' ') g_unichar_to_utf8(c, text);
+        if (c > ' ' && c != 0x7f) g_unichar_to_utf8(c, text);
         out = Json::object();
         out.set("key", Json(std::string(*text ? text : gdk_keyval_name(key->accel_key))));
         out.set("ctrl", Json((key->accel_mods & GDK_CONTROL_MASK) != 0));

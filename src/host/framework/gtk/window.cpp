@@ -1,6 +1,7 @@
 // The window and its web view: what the engine keeps and is given (the web context, the scripts
 // every document of ours receives), navigation, keys, the page's process ending under it, closing
 // with care, the title and the notice line above the page.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -203,7 +204,19 @@ void GtkHost::make_window() {
 
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", w.dark_theme ? TRUE : FALSE, nullptr);
     gtk_window_set_title(GTK_WINDOW(window_), w.title.c_str());
-    gtk_window_set_default_size(GTK_WINDOW(window_), w.width, w.height);
+    // The configured size, within the work area of the monitor the window opens on (the screen
+    // less the panels), so that a small screen shows the whole page.
+    int width = w.width, height = w.height;
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!monitor && display && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor) {
+        GdkRectangle area;
+        gdk_monitor_get_workarea(monitor, &area);
+        width = std::max(std::min(width, area.width), w.min_width);
+        height = std::max(std::min(height, area.height), w.min_height);
+    }
+    gtk_window_set_default_size(GTK_WINDOW(window_), width, height);
     GdkGeometry hints{};
     hints.min_width = w.min_width;
     hints.min_height = w.min_height;
@@ -222,16 +235,9 @@ void GtkHost::make_window() {
     if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), icon.c_str())) {
         gtk_window_set_default_icon_name(icon.c_str());
         gtk_window_set_icon_name(GTK_WINDOW(window_), icon.c_str());
-    } else if (context_.default_window_icon) {
-        const auto& png = context_.default_window_icon->png;
-        g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new();
-        if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
-            if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
-        } else {
-            gdk_pixbuf_loader_close(loader, nullptr);
-        }
-        // a failed icon leaves the window without one
-    }
+    } else if (g_autoptr(GdkPixbuf) pixbuf = builtin_icon()) {
+        gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
+    }  // a failed icon leaves the window without one
 
     // Closing the window (its button, Alt+F4, Ctrl+W, Ctrl+Q) asks the page first whether it holds
     // work that closing would lose; then the user chooses. A page that does not answer holds nothing.
@@ -266,6 +272,18 @@ void GtkHost::make_window() {
 
     gtk_widget_show_all(window_);
     gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+// The picture built in for the icon (a new reference), for where the icon theme has none (a
+// program run from its build tree); nothing when it cannot be decoded.
+GdkPixbuf* GtkHost::builtin_icon() const {
+    if (!context_.default_window_icon) return nullptr;
+    const auto& png = context_.default_window_icon->png;
+    g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new();
+    const bool read = gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr);
+    if (!gdk_pixbuf_loader_close(loader, nullptr) || !read) return nullptr;
+    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    return pixbuf ? GDK_PIXBUF(g_object_ref(pixbuf)) : nullptr;
 }
 
 // The page comes back by a reload (its autosave restores the session) and the user is told; a
