@@ -13,6 +13,21 @@ export function _wireCanvas() {
   try { ctx = canvas && canvas.getContext ? canvas.getContext('2d') : null; } catch (e) { ctx = null; }
 }
 
+// Runs `paint` with every drawing of the stage going to the context `g` (a layer the renderer
+// keeps) instead of the canvas's own.
+export function _drawingInto(g, paint) {
+  const own = ctx;
+  ctx = g;
+  try { paint(); } finally { ctx = own; }
+}
+
+// What the projection of a frame depends on, as a text: two frames with the same one project
+// every point alike.
+export function _viewKey() {
+  return azimuth + ',' + elevation + ',' + zoom + ',' + panX + ',' + panY + ',' + _dpr + ',' +
+    (canvas ? canvas.width + 'x' + canvas.height : '');
+}
+
 // The live camera; the pan is never saved.
 export let azimuth = 0;
 export function setAzimuth(v) { azimuth = v; return v; }

@@ -345,6 +345,15 @@ export function _placeNamePill(m, head, r, c, hi) {
   ctx.fillText(text, cand.tx, top + 11);
 }
 
+// Pills painted already (a layer of the microphones that stand still during a drag): they take
+// their places among this frame's pills, as if placed now.
+export function _keepNamePills(rects) {
+  for (const r of rects) {
+    _obsAdd(_pillStore, r.x, r.y, r.w, r.h, _KIND_PILL, null);
+    _pillRectsNow.push(r);
+  }
+}
+
 export function _finishNamePills() {
   const now = _pillRectsNow, old = _namePillRects;
   let differ = now.length !== old.length;

@@ -10,10 +10,10 @@ import { fmtDelay } from '../model/channels.js';
 import { _panelCorners } from '../model/gobos.js';
 import { _MIC_DEFAULT_COLOR, isFlownStand } from '../model/records.js';
 import { gridFigure, planGrid, riserHeightText } from '../model/units.js';
-import { _dpr, _vh, _vw, ctx, project, toRad } from './camera.js';
-import { marqueeActive, marqueeEndSX, marqueeEndSY, marqueeStartSX, marqueeStartSY } from './gestures.js';
+import { _dpr, _drawingInto, _vh, _vw, _viewKey, ctx, project, toRad } from './camera.js';
+import { draggingInst, draggingMic, draggingPanel, marqueeActive, marqueeEndSX, marqueeEndSY, marqueeStartSX, marqueeStartSY, multiDragLastPos } from './gestures.js';
 import { _chairSpillTint, _drawHearingRings, _prepareHearingView } from './hearing-view.js';
-import { _beginLabels, _finishNamePills, _placeNamePill, _placeSectionLabels, _prepareNamePills } from './labels.js';
+import { _beginLabels, _finishNamePills, _keepNamePills, _pillRectsNow, _placeNamePill, _placeSectionLabels, _prepareNamePills } from './labels.js';
 import { showInstruments } from './layers.js';
 import { _MONO, _fillPoly, _finitePt, _hex6, _pathPoly, _rrect, _seg, _strokePoly } from './paint.js';
 import { _micHeight } from './pick.js';
@@ -341,17 +341,33 @@ function _drawRisers(sorted) {
   }
 }
 
-function _drawChairs(sorted, counts) {
+// What each chair of `sorted` is drawn with (its corners on screen, its colour, its tint and
+// whether it carries its own label), and a text that differs whenever any of it does.
+function _chairLooks(sorted, counts) {
+  const looks = [], key = [];
   for (const c of sorted) {
     const n = _hex6(instColor(c));
     const size = _drawnChairSize(c);
     const hw = size.ww / 2, hd = size.wd / 2;
     const H = c.riser && c.riser.h > 0 ? c.riser.h : 0;
     const cs = _chairCorners(c, hw, hd);
-    const q = [project(cs[0][0], H, cs[0][1]), project(cs[1][0], H, cs[1][1]),
-      project(cs[2][0], H, cs[2][1]), project(cs[3][0], H, cs[3][1])];
     const sel = c.id === selectedInstId;
     const tint = _chairTint(c) || _chairSpillTint(c);
+    const cnt = counts.get(c.label);
+    const labelled = !!(cnt && cnt.n < 3);
+    looks.push({ c, n, H, cs, sel, tint, labelled });
+    key.push(n, H, cs[0][0], cs[0][1], cs[1][0], cs[1][1], cs[2][0], cs[2][1], cs[3][0], cs[3][1],
+      (sel ? 's' : '') + (multiInstIds.has(c.id) ? 'm' : '') +
+      (tint ? tint.fill + (tint.inSpeaker ? 'i' : '') + (tint.outOfPhase ? 'o' : '') : ''),
+      labelled ? c.label : '');
+  }
+  return { looks, key: key.join('|') };
+}
+
+function _drawChairs(looks) {
+  for (const { c, n, H, cs, sel, tint, labelled } of looks) {
+    const q = [project(cs[0][0], H, cs[0][1]), project(cs[1][0], H, cs[1][1]),
+      project(cs[2][0], H, cs[2][1]), project(cs[3][0], H, cs[3][1])];
     if (!_fillPoly(q, tint ? tint.style : n + (sel ? 'dd' : 'a0'))) continue;
     if (sel || multiInstIds.has(c.id)) {
       _strokePoly(q, 'rgba(255,255,255,0.35)', 3.5);
@@ -361,8 +377,7 @@ function _drawChairs(sorted, counts) {
     } else {
       _strokePoly(q, n + 'ee', 1);
     }
-    const cnt = counts.get(c.label);
-    if (cnt && cnt.n < 3) {
+    if (labelled) {
       const P = project(c.x, H, c.z);
       const f = Math.abs(q[0].sy - q[3].sy), g = Math.abs(q[1].sx - q[0].sx);
       const x = Math.round(P.sx), y = Math.round(P.sy + 0.1 * f);
@@ -535,6 +550,120 @@ function _backdropCanvas(w, h, vw, vh) {
   }
 }
 
+// ---- Layers ---------------------------------------------------------------------------------
+// What does not change from one frame to the next is painted once into a canvas of its own (a
+// layer) and copied into the frames after it: the ground (the backdrop, the hall, the stage, the
+// seats and the rulers) while the camera stands still; the gobos, risers and chairs while they and
+// their tints do; and, while microphones are dragged, every microphone that stands still with its
+// label (the dragged ones are painted over them). Layers serve the frames of a drag (of
+// microphones, chairs or gobos, or the marquee), where frames follow each other at the pointer's
+// pace; a frame at rest is painted directly. A layer is made from the second frame that asks for
+// the same picture on: an orbit, whose every frame differs, paints each frame directly, as does a
+// canvas of more than 4 million pixels (16 MB a layer).
+const _layers = {
+  ground: { canvas: null, key: '', asked: '' },
+  chairs: { canvas: null, key: '', asked: '' },
+  still: { canvas: null, key: '', asked: '', pills: [], list: [], generation: 0 },
+};
+
+// The layer `name` holding the picture that `key` names, painted by `paint` when it is not there
+// yet; null when the frame is to be painted directly.
+function _layer(name, key, paint) {
+  const L = _layers[name], c = ctx.canvas;
+  if (!(draggingMic || draggingInst || draggingPanel || multiDragLastPos || marqueeActive)) {
+    L.asked = '';
+    return null;
+  }
+  if (L.key === key && L.canvas) return L.canvas;
+  const asked = L.asked === key;
+  L.asked = key;
+  if (!asked || !c || c.width * c.height > _BACKDROP_MAX_PIXELS) return null;
+  if (!L.canvas) L.canvas = _layerCanvas();
+  if (!L.canvas) return null;
+  if (L.canvas.width !== c.width || L.canvas.height !== c.height) {
+    L.canvas.width = c.width;
+    L.canvas.height = c.height;
+  }
+  const g = L.canvas.getContext('2d');
+  g.setTransform(1, 0, 0, 1, 0, 0);
+  g.clearRect(0, 0, c.width, c.height);
+  g.setTransform(_dpr, 0, 0, _dpr, 0, 0);
+  _drawingInto(g, paint);
+  L.key = key;
+  return L.canvas;
+}
+
+// A layer's canvas, or null where none can be made.
+function _layerCanvas() {
+  try {
+    const b = document.createElement('canvas');
+    return b.getContext('2d') ? b : null;
+  } catch (e) {
+    if (!(e instanceof Error)) throw e;
+    return null;
+  }
+}
+
+// Copies `layer` over the frame (`copy`: in place of what is there).
+function _putLayer(layer, copy) {
+  ctx.save();
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  if (copy) ctx.globalCompositeOperation = 'copy';
+  ctx.drawImage(layer, 0, 0);
+  ctx.restore();
+}
+
+// The ids of the microphones being dragged now (one, or a group), or null.
+function _movingMics() {
+  if (draggingMic) return new Set([draggingMic.id]);
+  if (multiDragLastPos && multiMicIds.size) return multiMicIds;
+  return null;
+}
+
+function _drawGround(hall, L, H, D, vw, vh) {
+  _drawBackdrop(vw, vh);
+  _drawWalls(L, H, D);
+  _drawStageFloor(hall, H, D);
+  _drawFront(hall, L, H);
+  if (hall) _drawSeats(L, H);
+  _drawRulersAndCaptions(hall, L, H, D);
+}
+
+// The gobos and the risers as a text that differs whenever their drawing does.
+function _panelsAndRisersKey(sorted) {
+  const key = [selectedPanel ? PANELS.indexOf(selectedPanel) : -1, useMetric];
+  for (const p of PANELS) key.push(_panelCorners(p).join(','), p.h);
+  for (const c of sorted) if (c.riser && c.riser.h > 0) key.push(c.x, c.z, c.riser.w, c.riser.d, c.riser.a, c.riser.h);
+  return key.join('|');
+}
+
+// The microphones of `ms` (farthest first), those of `moving` painted over the others, which come
+// from a layer while they stand still.
+function _drawMics(ms, moving, view) {
+  const L = _layers.still;
+  // The still ones are the very records of the frame before (a drag puts a new record in place
+  // of each microphone it moves, and so does any other edit), or their picture is another.
+  const still = ms.filter(m => !moving.has(m.id));
+  if (L.list.length !== still.length || still.some((m, i) => L.list[i] !== m)) {
+    L.list = still;
+    L.generation++;
+  }
+  const key = view + '|' + [...moving].join(',') + '|' + selectedId + '|' + [...multiMicIds].join(',') + '|' + L.generation;
+  let painted = false;
+  const layer = _layer('still', key, () => {
+    for (const m of still) _drawMic(m);
+    L.pills = _pillRectsNow.slice();
+    painted = true;
+  });
+  if (!layer) {
+    for (const m of ms) _drawMic(m);
+    return;
+  }
+  _putLayer(layer, false);
+  if (!painted) _keepNamePills(L.pills);
+  for (const m of ms) if (moving.has(m.id)) _drawMic(m);
+}
+
 // One frame for a canvas of vw × vh CSS pixels.
 export function _draw(vw, vh) {
   if (!ctx) throw new Error('no drawing context');
@@ -546,16 +675,13 @@ export function _draw(vw, vh) {
   ctx.globalAlpha = 1;
   _beginLabels();
 
-  _drawBackdrop(vw, vh);
-
   const hall = VENUE !== 'studio';
   const L = hall ? -3.5 : 0;
   const H = getStageW() / 2, D = getStageD();
-  _drawWalls(L, H, D);
-  _drawStageFloor(hall, H, D);
-  _drawFront(hall, L, H);
-  if (hall) _drawSeats(L, H);
-  _drawRulersAndCaptions(hall, L, H, D);
+  const view = _viewKey() + '|' + vw + 'x' + vh + '|' + (document.fonts ? document.fonts.status : '');
+  const ground = _layer('ground', view + '|' + hall + '|' + H + '|' + D + '|' + useMetric, () => _drawGround(hall, L, H, D, vw, vh));
+  if (ground) _putLayer(ground, true);
+  else _drawGround(hall, L, H, D, vw, vh);
   _drawStereoWedges(_prepareStereoView());
   _prepareHearingView();
   _drawHearingRings();
@@ -568,9 +694,11 @@ export function _draw(vw, vh) {
       e.n++; e.sx += c.x; e.sz += c.z;
     }
     const sorted = _sortByZ(_sortBufInst, INSTRUMENTS);
-    _drawPanels();
-    _drawRisers(sorted);
-    _drawChairs(sorted, counts);
+    const { looks, key } = _chairLooks(sorted, counts);
+    const paint = () => { _drawPanels(); _drawRisers(sorted); _drawChairs(looks); };
+    const chairs = _layer('chairs', view + '#' + _panelsAndRisersKey(sorted) + '#' + key, paint);
+    if (chairs) _putLayer(chairs, false);
+    else paint();
     _placeSectionLabels(counts);
     ctx.textBaseline = 'alphabetic';
   }
@@ -578,7 +706,9 @@ export function _draw(vw, vh) {
 
   const ms = _sortByZ(_sortBufMics, mics);
   _prepareNamePills(ms);
-  for (const m of ms) _drawMic(m);
+  const moving = _movingMics();
+  if (moving) _drawMics(ms, moving, view);
+  else for (const m of ms) _drawMic(m);
   _finishNamePills();
 
   if (marqueeActive) {
