@@ -8,7 +8,7 @@ import { fileURLToPath } from 'node:url';
 import { catalogueMakerName } from '../../page/js/model/catalogue.js';
 import { _channelCells, _channelColumns, channelOptionalColumns } from '../../page/js/model/channels.js';
 import { delayRefPoint } from '../../page/js/model/delays.js';
-import { _channelTableCsv, channelContext, channelTable } from '../../page/js/model/input-list.js';
+import { _channelTableCsv, _channelText, _exportText, channelContext, channelTable } from '../../page/js/model/input-list.js';
 import { _sanitizeMicList } from '../../page/js/model/records.js';
 import { readSessionRecord } from '../../page/js/model/session-record.js';
 
@@ -39,6 +39,21 @@ test('the CSV matches the input list\'s golden files byte for byte, in the plan\
     // The units given outright win over the record's.
     assert.equal(_channelTableCsv(tableOf(Object.assign({}, session, { units: units === 'm' ? 'ft' : 'm' }), { metric: units === 'm' })), csv, units);
   }
+});
+
+test('no text export holds a control character but the tab and line breaks it writes', () => {
+  const session = readSessionRecord({
+    mics: _sanitizeMicList([{ id: 'a', ch: 1, name: 'Tree\0 L\x01', model: 'M\x7F50', height: 10, x: 0, z: 0, notes: 'a\x1Bb\u0085c\td' }]),
+    instruments: [],
+  });
+  const csv = _channelTableCsv(tableOf(session));
+  const text = _channelText(session.mics, channelContext(session, delayRefPoint(session), { place: m => m.x + ', ' + m.z + '\0' }), 'Gala\0');
+  for (const [what, out] of [['CSV', csv], ['plain text', text]]) {
+    assert.doesNotMatch(out, /(?![\t\n\r\x80-\x9F])\p{Cc}/u, what);
+    assert.match(out, /Tree L/, what);
+  }
+  assert.match(text, /^INPUT LIST — Gala\n/);
+  assert.equal(_exportText('a\0b\tc\r\nd\u0085é'), 'ab\tc\r\nd\u0085é');
 });
 
 // The delay columns of the sheet at each reference, temperature and rate: no players are seated,

@@ -32,9 +32,48 @@ export const jpeg = (w, h, stray = []) => bytes(0xFF, 0xD8, 0xFF, 0xE0, u16be(16
 // An icon of one 16×16 entry holding a PNG of `w`×`h`.
 export const ico = (w, h) => { const p = png(w, h); return bytes(0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, u32le(p.length), u32le(22), Array.from(p)); };
 export const svg = body => bytes(ascii('<?xml version="1.0"?>\n<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="100" height="100">' + body + '</svg>'));
-// `levels` of <use> each drawing the level below `fan` times: fan^levels rectangles.
-export const fanOut = (fan, levels, href = 'href') => svg('<defs><rect id="l0" width="1" height="1"/>' + Array.from({ length: levels }, (_, i) =>
-  '<g id="l' + (i + 1) + '">' + ('<use ' + href + '="#l' + i + '"/>').repeat(fan) + '</g>').join('') + '</defs><use ' + href + '="#l' + levels + '"/>');
+// `levels` of groups each drawing the level below `fan` times, then one copy of the top: the markup
+// that draws level i once is `copy(i)`, a level's group `group(i, body)`; fan^levels rectangles.
+export const levels = (fan, n, copy, group = (i, body) => '<g id="l' + i + '">' + body + '</g>') =>
+  '<defs><rect id="l0" width="1" height="1"/>' + Array.from({ length: n }, (_, i) => group(i + 1, copy(i).repeat(fan))).join('') + '</defs>' + copy(n);
+export const fanOut = (fan, n, href = 'href') => svg(levels(fan, n, i => '<use ' + href + '="#l' + i + '"/>'));
+const utf16le = s => bytes(0xFF, 0xFE, Array.from(s, c => [c.charCodeAt(0) & 255, c.charCodeAt(0) >> 8]));
+
+// What a refusal says of a drawing that fans out, or that does not read as XML (and where).
+export const FANS = 'it draws more than 20,000 shapes once its copies (<use>, patterns, markers) are made; drawings of up to 20,000 can be read';
+const notRead = why => 'it does not read as a drawing: ' + why;
+
+/**
+ * Drawings made to cost a browser gigabytes, each written so that a check reading markup by
+ * pattern misses what it draws: [file name, type, bytes, what the refusal says of it].
+ */
+export function hostileDrawings() {
+  const text = s => bytes(ascii(s));
+  return [
+    ['escaped-href.svg', 'image/svg+xml', svg(levels(10, 6, i => '<use href="&#35;l' + i + '"/>')), FANS],
+    ['gt-before-id.svg', 'image/svg+xml', svg(levels(10, 6, i => '<use href="#l' + i + '"/>', (i, b) => '<g data-x=">" id="l' + i + '">' + b + '</g>')), FANS],
+    ['prefixed.svg', 'image/svg+xml', text('<s:svg xmlns:s="http://www.w3.org/2000/svg" xmlns:q="http://www.w3.org/1999/xlink">' +
+      levels(10, 6, i => '<s:use q:href="#l' + i + '"/>', (i, b) => '<s:g id="l' + i + '">' + b + '</s:g>') + '</s:svg>'), FANS],
+    ['written-every-way.svg', 'image/svg+xml', svg(levels(10, 6, i => ['<use href=" #l' + i + '&#10;"/>', '<use xlink:href=\'#%6C' + i + '\'/>',
+      '<use\nhref = "&#x23;&#x6C;' + i + '" />'][i % 3])), FANS],
+    ['patterns.svg', 'image/svg+xml', svg(levels(10, 6, i => '<rect width="1" height="1" fill="url(#l' + i + ')"/>',
+      (i, b) => '<pattern id="l' + i + '" width="1" height="1">' + b + '</pattern>')), FANS],
+    ['markers.svg', 'image/svg+xml', svg('<defs><rect id="r" width="1" height="1"/><marker id="m">' + '<use href="#r"/>'.repeat(100) +
+      '</marker></defs><path style="marker-mid: url(\'#m\')" d="M0 0' + ' L1 1'.repeat(500) + '"/>'), FANS],
+    ['style-sheet.svg', 'image/svg+xml', svg('<style><![CDATA[ rect { fill: url(#p) } ]]></style><defs><pattern id="p">' +
+      '<circle r="1"/>'.repeat(200) + '</pattern></defs>' + '<rect width="1" height="1"/>'.repeat(200)), FANS],
+    ['utf-16.svg', 'image/svg+xml', utf16le(new TextDecoder().decode(fanOut(10, 6))), FANS],
+    ['begins-otherwise.svg', 'image/svg+xml', text('<!DOCTYPE html>' + new TextDecoder().decode(fanOut(10, 6)).replace(/^<\?xml[^>]*>\n/, '')), FANS],
+    ['entities.svg', 'image/svg+xml', text('<?xml version="1.0"?>\n<!DOCTYPE svg [<!ENTITY a "aaaaaaaaaa">' +
+      Array.from({ length: 9 }, (_, i) => '<!ENTITY ' + 'bcdefghij'[i] + ' "' + ('&' + 'abcdefghi'[i] + ';').repeat(10) + '">').join('') +
+      ']>\n<svg xmlns="http://www.w3.org/2000/svg"><text>&j;</text></svg>'), notRead('its document type declares entities or markup of its own (line 2)')],
+    ['deep.svg', 'image/svg+xml', svg('<g>'.repeat(100000) + '</g>'.repeat(100000)), notRead('its elements nest more than 256 deep (line 2)')],
+    ['picture-inside.svg', 'image/svg+xml', svg('<defs><symbol id="s"><p:image xmlns:p="http://www.w3.org/2000/svg" href="data:image/png;base64,AAAA"/></symbol></defs><use href="#s"/>'),
+      'it holds a picture or a page of its own'],
+    ['masked.svg', 'image/svg+xml', svg('<rect width="9" height="9" style="mask-image: url(data:image/svg+xml;base64,AAAA)"/>'), 'it holds a picture or a page of its own'],
+    ['undeclared.svg', 'image/svg+xml', svg('<text>&lol;</text>'), notRead('it refers to an entity it does not declare (&lol;) (line 2)')],
+  ];
+}
 
 /**
  * The hostile pictures every way a picture comes in refuses before a decoder sees it:
@@ -49,8 +88,8 @@ export function hostilePictures() {
     ['frames.png', 'image/png', png(10, 10, [[0, 0, 10, 10], [8, 8, 16376, 16376]]), big, 'pixels'],
     ['frames.webp', 'image/webp', webp(1, 1, [[0, 0, 16384, 16384]]), big, 'pixels'],
     ['logo.png', 'image/png', png(16384, 16384), big, 'pixels'],
-    ['fan-out.svg', 'image/svg+xml', fanOut(10, 6), 'it draws more than 20,000 shapes once its copies (<use>) are made; drawings of up to 20,000 can be read', 'svg'],
-  ];
+    ['fan-out.svg', 'image/svg+xml', fanOut(10, 6), FANS, 'svg'],
+  ].concat(hostileDrawings().map(d => d.concat('svg')));
 }
 
 /** The whole refusal of a hostile picture (see hostilePictures) where `megapixels` is the limit and `verb` what is done with a smaller copy. */

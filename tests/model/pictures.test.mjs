@@ -4,10 +4,11 @@
 // decoder would turn into gigabytes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ascii, bytes, fanOut, gif, ico, jpeg, png, svg, webp } from './pictures.mjs';
+import { FANS, ascii, bytes, fanOut, gif, hostileDrawings, ico, jpeg, png, svg, webp } from './pictures.mjs';
 import {
-  LOGO_MAX_PIXELS, PICTURE_MAX_PIXELS, SVG_LIMITS, _pictureRefusalText, _pictureVerdict,
+  LOGO_MAX_PIXELS, PICTURE_MAX_PIXELS, SVG_LIMITS, _isSvgHead, _pictureRefusalText, _pictureVerdict,
 } from '../../page/js/model/pictures.js';
+import { readXml } from '../../page/js/model/xml.js';
 
 test('what each picture will cost, read before it is decoded', () => {
   const big = { pixels: { w: 16384, h: 16384 } };
@@ -26,18 +27,18 @@ test('what each picture will cost, read before it is decoded', () => {
     ['an animated WebP of 1 × 1 with a frame of 16,384²', webp(1, 1, [[0, 0, 16384, 16384]]), PICTURE_MAX_PIXELS, big],
     ['an honest animated WebP', webp(400, 300, [[0, 0, 400, 300], [100, 100, 300, 200]]), PICTURE_MAX_PIXELS, null],
     ['an icon holding a PNG of 16,384²', ico(16384, 16384), PICTURE_MAX_PIXELS, big],
-    ['a drawing whose <use> copies fan out to 10⁶ rectangles', fanOut(10, 6), PICTURE_MAX_PIXELS,
-      { svg: 'it draws more than 20,000 shapes once its copies (<use>) are made; drawings of up to 20,000 can be read' }],
-    ['a drawing whose xlink:href copies fan out to 10⁵', fanOut(10, 5, 'xlink:href'), PICTURE_MAX_PIXELS,
-      { svg: 'it draws more than 20,000 shapes once its copies (<use>) are made; drawings of up to 20,000 can be read' }],
+    ['a drawing whose <use> copies fan out to 10⁶ rectangles', fanOut(10, 6), PICTURE_MAX_PIXELS, { svg: FANS }],
+    ['a drawing whose xlink:href copies fan out to 10⁵', fanOut(10, 5, 'xlink:href'), PICTURE_MAX_PIXELS, { svg: FANS }],
     ['a drawing of copies nested 13 deep (12 levels and the one that draws them)', fanOut(1, 12), LOGO_MAX_PIXELS,
       { svg: 'its copies (<use>) go 13 deep inside one another; up to 8 can be read' }],
     ['a drawing of a few copies', fanOut(3, 3), LOGO_MAX_PIXELS, null],
     ['a drawing of 30,000 rectangles', svg('<rect width="1" height="1"/>'.repeat(30000)), PICTURE_MAX_PIXELS,
       { svg: 'it draws more than 20,000 shapes; drawings of up to 20,000 can be read' }],
-    ['a drawing that copies itself', svg('<g id="a"><use href="#a"/></g>'), PICTURE_MAX_PIXELS, { svg: 'a <use> in it draws itself' }],
+    ['a drawing that copies itself', svg('<g id="a"><use href="#a"/></g>'), PICTURE_MAX_PIXELS,
+      { svg: 'it draws itself: a copy, pattern or marker in it refers to what holds it' }],
     ['a drawing with a picture inside', svg('<image href="data:image/png;base64,AAAA"/>'), LOGO_MAX_PIXELS, { svg: 'it holds a picture or a page of its own' }],
-    ['a drawing that declares entities', bytes(ascii('<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY a "aaaa">]><svg>&a;</svg>')), LOGO_MAX_PIXELS, { svg: 'it declares entities' }],
+    ['a drawing that declares entities', bytes(ascii('<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY a "aaaa">]><svg>&a;</svg>')), LOGO_MAX_PIXELS,
+      { svg: 'it does not read as a drawing: its document type declares entities or markup of its own (line 1)' }],
     ['a drawing of 2 MB', svg('<!--' + 'x'.repeat(2e6) + '-->'), PICTURE_MAX_PIXELS, { svg: 'it is a drawing of 1,954 KB; drawings of up to 1,024 KB can be read' }],
     ['a picture cut short after its header', gif(1, 1, [[0, 0, 16384, 16384]]).subarray(0, 13), PICTURE_MAX_PIXELS, null],
     ['no picture', bytes(ascii('%PDF-1.7')), PICTURE_MAX_PIXELS, null],
@@ -47,6 +48,69 @@ test('what each picture will cost, read before it is decoded', () => {
     assert.deepEqual(_pictureVerdict(file, limit), want, what);
   }
   assert.equal(SVG_LIMITS.elements, 20000);
+});
+
+test('a hostile drawing is refused, by its bytes and by its name, within a moment', () => {
+  for (const [name, type, file, clause] of hostileDrawings()) {
+    const t0 = performance.now();
+    assert.deepEqual(_pictureVerdict(file, PICTURE_MAX_PIXELS, { name, type }), { svg: clause }, name);
+    assert.ok(performance.now() - t0 < 2000, name + ' is judged at once');
+  }
+  // Named or typed as a drawing, a file is judged as one whatever it begins with.
+  const odd = bytes([0xFE, 0xFF], Array.from('<svg/>', c => [0, c.charCodeAt(0)]));
+  assert.equal(_isSvgHead(odd), true, 'UTF-16 with its mark');
+  const gzip = bytes(0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3);
+  assert.equal(_pictureVerdict(gzip, PICTURE_MAX_PIXELS), null, 'unnamed, no drawing');
+  for (const file of [{ name: 'a.svgz', type: '' }, { name: 'logo', type: 'image/svg+xml' }]) {
+    assert.match(_pictureVerdict(gzip, PICTURE_MAX_PIXELS, file).svg, /^it does not read as a drawing: /, file.name);
+  }
+});
+
+test('drawings as drawing programs write them are taken', () => {
+  // [what, the drawing's text]
+  const cases = [
+    ['a document type without declarations, a comment, CDATA and entities of XML itself',
+      '<?xml version="1.0" encoding="UTF-8" standalone="no"?>\n<!-- made by hand -->\n<!DOCTYPE svg PUBLIC "-//W3C//DTD SVG 1.1//EN" "http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd">\n' +
+      '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><title>R &amp; D &#169; &lt;2026&gt;</title><style><![CDATA[ .a { fill: url(#g) } ]]></style>' +
+      '<defs><linearGradient id="g"><stop offset="0"/><stop offset="1"/></linearGradient></defs><rect class="a" width="10" height="10"/></svg>'],
+    ['a hundred shapes with a gradient from the style sheet', '<svg xmlns="http://www.w3.org/2000/svg"><style>path { fill: url(#g) }</style><linearGradient id="g">' +
+      '<stop/>'.repeat(10) + '</linearGradient>' + '<path d="M0 0 L 1 1 L 2 2 Z"/>'.repeat(100) + '</svg>'],
+    ['a symbol drawn 50 times, a marker at three points, a link to a page', '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">' +
+      '<symbol id="s"><circle r="1"/></symbol>' + '<use xlink:href="#s"/>'.repeat(50) + '<marker id="m"><path d="M0 0 L1 1"/></marker>' +
+      '<path marker-mid="url(#m)" d="M0 0 L5 5 L9 0"/><a href="https://example.org/">x</a></svg>'],
+    ['text in Latin-1', '<?xml version="1.0" encoding="ISO-8859-1"?><svg xmlns="http://www.w3.org/2000/svg"><text>\xE9t\xE9</text></svg>'],
+  ];
+  for (const [what, text] of cases) assert.equal(_pictureVerdict(bytes(ascii(text)), LOGO_MAX_PIXELS), null, what);
+});
+
+test('the XML reader takes well-formed text only', () => {
+  const events = [];
+  const on = { open: (n, a) => events.push(['open', n, a]), close: () => events.push(['close']), text: t => events.push(['text', t]) };
+  assert.equal(readXml('<a x="1&#x3E;&gt;" y=\'&quot;\t\'><b:c/>t&amp;<![CDATA[<&>]]></a>', on), '');
+  assert.deepEqual(events, [['open', 'a', [['x', '1>>'], ['y', '" ']]], ['open', 'b:c', []], ['close'], ['text', 't&'], ['text', '<&>'], ['close']]);
+  // [the text, what is wrong]
+  const cases = [
+    ['<a><b></a></b>', 'an end tag </a> closes another element (line 1)'],
+    ['<a x="1" x="2"/>', '<a> names the attribute x twice (line 1)'],
+    ['<a x=1/>', 'the value of x is not in quotes (line 1)'],
+    ['<a x="<"/>', 'the value of x holds "<" (line 1)'],
+    ['<a x="1"y="2"/>', 'the attributes of <a> are not apart (line 1)'],
+    ['<a>&#0;</a>', 'it refers to a character XML does not allow (&#0;) (line 1)'],
+    ['<a>&#99999999999;</a>', 'it refers to a character XML does not allow (&#99999999999;) (line 1)'],
+    ['<a>& b</a>', 'an ampersand is not the start of a reference (&) (line 1)'],
+    ['<a>\u0001</a>', 'it holds a character XML does not allow (line 1)'],
+    ['<a>\n<b>', 'the element <b> is never closed (line 2)'],
+    ['<a/><b/>', 'something stands after the root element (line 1)'],
+    ['text<a/>', 'it has no root element (line 1)'],
+    ['<!-- a -- b --><a/>', 'a comment holds "--" (line 1)'],
+    ['<a/><?xml version="1.0"?>', 'an XML declaration stands after the start (line 1)'],
+    ['<!DOCTYPE a SYSTEM "x" [<!ATTLIST a b CDATA "c">]><a/>', 'its document type declares entities or markup of its own (line 1)'],
+    ['<a>]]></a>', 'text holds "]]>" (line 1)'],
+    ['<1a/>', 'a name is missing or begins with a character no name may (line 1)'],
+  ];
+  const quiet = { open() {}, close() {}, text() {} };
+  for (const [text, why] of cases) assert.equal(readXml(text, quiet), why, text);
+  assert.equal(readXml('<a>'.repeat(3) + '</a>'.repeat(3), quiet, { depth: 2 }), 'its elements nest more than 2 deep (line 1)');
 });
 
 test('a refusal names the size and the limit', () => {

@@ -25,11 +25,17 @@ const accessView = page => page.evaluate(() => ({
 
 test('the access mode follows the stored choice, the relay and the key, and every row shows it', async () => {
   const cases = [
-    ['new device with the built-in relay', {}, { mode: 'cloud', keyField: false, settingsKey: false, settingsCloud: true, label: 'Quorvel Cloud', cloudOff: false }],
-    ['a restored key of the vendor form', { quorvel_apikey: KEY }, { mode: 'key', keyField: true, settingsKey: true, label: 'Anthropic API Key', hint: 'Kept on this device only · sent only to Anthropic' }],
+    // Nothing chosen yet: the choice shows none, and says nothing is sent until one is made.
+    ['new device with the built-in relay', {}, { mode: 'cloud', choice: '', keyField: false, settingsKey: false, settingsCloud: false, label: 'AI import access', cloudOff: false,
+      hint: 'Not chosen yet · nothing is sent until you choose in Settings' }],
+    ['a restored key of the vendor form', { quorvel_apikey: KEY }, { mode: 'key', keyField: true, settingsKey: true, label: 'Anthropic API Key',
+      hint: 'Kept on this device only · photos, documents and their names sent only to Anthropic' }],
+    ['stored cloud', { quorvel_ai_mode: 'cloud' }, { mode: 'cloud', settingsCloud: true, label: 'Quorvel Cloud',
+      hint: 'No key needed · photos, documents and their names go to Quorvel Cloud, then Anthropic',
+      modeHint: 'When you press Analyse, the photos, video frames and documents you added (with their file names) and this device’s token go to Quorvel Cloud (relay.velmarsund.com), which passes them to Anthropic.' }],
     ['stored cloud whatever the key', { quorvel_apikey: KEY, quorvel_ai_mode: 'cloud' }, { mode: 'cloud' }],
-    ['stored cloud without a relay', { quorvel_ai_mode: 'cloud', quorvel_ai_proxy: '' }, { mode: 'key', cloudOff: true }],
-    ['no mode and an empty relay', { quorvel_ai_proxy: '' }, { mode: 'key', keyField: true }],
+    ['stored cloud without a relay', { quorvel_ai_mode: 'cloud', quorvel_ai_proxy: '' }, { mode: 'key', choice: '', cloudOff: true }],
+    ['no mode and an empty relay', { quorvel_ai_proxy: '' }, { mode: 'key', choice: '', keyField: true }],
     ['stored demo', { quorvel_ai_mode: 'demo', quorvel_apikey: KEY }, { mode: 'demo', demoClass: true, keyField: false, label: 'Demo mode', hint: 'Sample results · nothing is uploaded',
       modeHint: 'Demo mode returns a realistic sample setup for any photo — nothing is uploaded. Switch to Cloud or your own key for real results.' }],
   ];
@@ -39,9 +45,27 @@ test('the access mode follows the stored choice, the relay and the key, and ever
     await page.evaluate(() => _aiCredsReady);
     const view = await accessView(page);
     for (const [k, v] of Object.entries(want)) assert.equal(view[k], v, `${name}: ${k}`);
-    assert.equal(view.choice, view.mode, name);
+    if (!('choice' in want)) assert.equal(view.choice, view.mode, name);
     await page.context().close();
   }
+});
+
+test('on a fresh device nothing reaches the service until a way is chosen, and Settings says what goes where', async () => {
+  standin.server.plan({ json: okReply('through') });
+  const page = await openAi(openPage, standin, { storage: { quorvel_ai_mode: null } });
+  await page.evaluate(() => refreshModelList());
+  await startCall(page, { images: 1 });
+  const call = await finishCall(page);
+  assert.equal(call.error.message, await page.evaluate(() => _AI_CHOOSE_FIRST));
+  assert.deepEqual([standin.server.requests.length, standin.server.preflights, await page.evaluate(() => window.__fetches.length)], [0, 0, 0]);
+  assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_device')), null, 'no device token made');
+  // Chosen in Settings, the same request goes.
+  await page.evaluate(() => onAiModeChange('cloud'));
+  assert.equal((await accessView(page)).choice, 'cloud');
+  await startCall(page);
+  assert.equal((await finishCall(page)).value, 'through');
+  assert.equal(standin.server.requests.length, 1);
+  assert.deepEqual(page.errors, []);
 });
 
 test('choosing the relay where none is configured falls back to the key with a notice', async () => {

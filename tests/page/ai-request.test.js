@@ -129,6 +129,9 @@ test('statuses that end a call: after retries, at once, or with their own messag
       sends: 1, message: 'HTTP 404 <html>' + 'n'.repeat(114) + ' [status=404]' },
     { name: '400 JSON without an error', mode: 'cloud', plan: [{ status: 400, json: { nope: 1 } }],
       sends: 1, message: 'HTTP 400 [status=400]' },
+    // A redirect is not followed, whatever it names: the photos and the token stay with the address chosen.
+    ...[301, 302, 303, 307, 308].map(status => ({ name: status + ' to another address', mode: 'cloud', plan: [{ status, headers: { Location: '/elsewhere' }, body: '' }],
+      sends: 1, message: 'The model service answered with a redirect to another address, which Quorvel does not follow: nothing was sent there. Try again later, or switch the access in Settings.' })),
   ];
   for (const c of cases) {
     standin.server.reset();
@@ -139,6 +142,7 @@ test('statuses that end a call: after retries, at once, or with their own messag
     const call = await finishCall(page);
     assert.equal(call.error && call.error.message, c.message, c.name);
     assert.equal(standin.server.requests.filter(r => r.path === '/v1/messages').length, c.sends, c.name);
+    assert.deepEqual(standin.server.requests.filter(r => r.path === '/elsewhere').length, 0, c.name + ': nothing followed');
     await page.context().close();
   }
 });

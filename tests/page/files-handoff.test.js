@@ -73,6 +73,14 @@ test('inside the host a download after a failed write is confirmed only when the
   await handOff(page, 'reject:disk full', 'text/csv', undefined);
   assert.deepEqual(await after({ name: 'Gala_quorvel.json', ok: false, error: 'No space left on device' }),
     [['err', 'The download of Gala_quorvel.json failed: No space left on device. Nothing was saved.']]);
+  // A reason behind a long path keeps what it says: the middle of the path gives way, not its end.
+  const deep = '/home/u/' + 'Concerts 2026/'.repeat(12) + 'Gala_quorvel.json: the folder was removed';
+  const told = await page.evaluate(d => [_saveFailureText('Gala_quorvel.json', new Error(d)), _saveFailureText('x.json', d.slice(0, 150))], deep);
+  assert.equal(told[1], 'Couldn’t save x.json there (' + deep.slice(0, 150) + '). Trying a download instead.');
+  const long = deep.repeat(3);
+  const cut = await page.evaluate(d => _saveFailureText('Gala_quorvel.json', d), long);
+  assert.ok(told[0].endsWith('(' + deep + '). Trying a download instead.'), told[0]);
+  assert.ok(cut.endsWith(' the folder was removed). Trying a download instead.') && cut.length < 700, cut);
 });
 
 // A phone: its user agent, touch points, and a share sheet answering from window.__shareAnswer.

@@ -224,3 +224,23 @@ test('links point at the published edition inside the host; the app fragments op
   await tpl.clock.runFor(1);
   assert.equal(await shown(), true);
 });
+
+// A view link opened in the same tab while the microphone form holds typing asks as ⬆ Load does,
+// changes nothing until the answer, and "Open anyway" opens the shared plot.
+test('a view link opened in the same tab asks before it drops typing in the form', async () => {
+  const { page, link } = await makeLink(PLOT);
+  await page.evaluate(s => { applySessionData(s); window.__toasts.length = 0; }, { session: 'Mine', mics: [{ id: 'm1', ch: 1, name: 'Tree L' }] });
+  await page.click('#micList .mic-card[data-mic-id="m1"]');
+  await page.fill('#f_name', 'Tree L (typed)');
+  const asked = await page.evaluate(() => unsavedWork());
+  await page.evaluate(hash => { _handleAppHash(hash, false); }, new URL(link).hash);
+  await page.waitForFunction(() => window.__toasts.length > 0);
+  const [question] = await allToasts(page);
+  assert.equal(question.kind, 'err');
+  assert.ok(question.text.startsWith(asked.slice(0, asked.indexOf('.') + 1) + ' Opening this shared plot loses them'), question.text);
+  assert.deepEqual(await page.evaluate(() => [_viewOnly, _sessionName(), f_name.value]), [false, 'Mine', 'Tree L (typed)'], 'nothing changes until the answer');
+  await page.click('#toast-container .toast button >> text=Open anyway');
+  await page.waitForFunction(() => _viewOnly && mics.length === 2);
+  assert.deepEqual((await viewer(page)).mics, ['Tree L', 'Tree R']);
+  assert.deepEqual(page.errors, []);
+});

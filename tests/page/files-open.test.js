@@ -105,6 +105,29 @@ test('a file that cannot be read is named in a notice and changes nothing', asyn
   assert.equal(await page.evaluate(() => document.querySelectorAll('body > input[type=file]').length), 0);
 });
 
+test('a file past the desktop program\'s 64 MB bound is refused before it is read', async () => {
+  const page = await held();
+  const before = await state(page);
+  const reads = await page.evaluate(async () => {
+    window.__reads = 0;
+    const read = _readFileText;
+    _readFileText = f => { window.__reads++; return read(f); };
+    for (const n of [SESSION_FILE_MAX_BYTES + 1, 300 * 1048576]) {
+      const data = new DataTransfer();
+      data.items.add(new File([new Uint8Array(n)], 'huge.json', { type: 'application/json' }));
+      document.getElementById('stage3d').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+    }
+    _readFileText = read;
+    return window.__reads;
+  });
+  await page.waitForFunction(() => window.__toasts.length === 2);
+  assert.equal(reads, 0);
+  assert.deepEqual((await allToasts(page)).map(t => t.text), [64, 300].map(mb =>
+    'Could not load huge.json: it is ' + mb + ' MB, and session files of up to 64 MB are opened — your current plot is unchanged.'));
+  assert.deepEqual(await state(page), before);
+  assert.deepEqual(page.errors, []);
+});
+
 test('opening applies the file by its rules', async () => {
   const page = await held();
   const open = rec => page.evaluate(r => {

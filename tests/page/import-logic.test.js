@@ -70,7 +70,10 @@ test('fitting, time text, file sorting and content sniffing', async () => {
     ['<?xml version="1.0"?><?xml-stylesheet href="a.css"?><svg:svg xmlns:svg="http://www.w3.org/2000/svg"/>', 'image'],
     ['\t<svg xmlns="http://www.w3.org/2000/svg" width="4">', 'image'],
     ['<!DOCTYPE html><html>', null], ['<!-- a page --><html>', null], ['<?xml version="1.0"?><plist>', null],
-    ['<svgfont>', null], ['<!DOCTYPE svgx>', null], ['<b>svg</b>', null],
+    ['<svgfont>', null], ['<b>svg</b>', null], ['<!DOCTYPE svgx><svgx>', null],
+    // A document type of another name, a prefix, or UTF-16 with its mark: the root decides.
+    ['<!DOCTYPE html [ <!ENTITY a "b"> ]><s:svg xmlns:s="http://www.w3.org/2000/svg">', 'image'], ['<!DOCTYPE svgx>', undefined],
+    ['\xFF\xFE<\0s\0v\0g\0 \0x\0m\0l\0n\0s\0', 'image'],
     ['<?xml version="1.0" encoding="UTF-8" standalone="no"', undefined], ['<!-- Created with a drawing program', undefined],
     ['<?xml version="1.0"?>\n<!DOC', undefined],
   ];

@@ -177,7 +177,8 @@ test('a logo that is too large or unreadable changes nothing; typing meanwhile s
   ]);
   assert.deepEqual(results, [false, false, false]);
   assert.deepEqual((await allToasts(page)).slice(-3).map(t => t.text), ['That image is too large. Use a logo under 8 MB.',
-    'Couldn’t read that image. Try a PNG or JPEG.', 'That image is too large. Use a logo under 8 MB.']);
+    'Couldn’t use "bad.png": it does not read as a drawing: the value of onload is not in quotes (line 1). Save it as a PNG or JPEG and choose that.',
+    'That image is too large. Use a logo under 8 MB.']);
   assert.equal(await page.evaluate(() => _brand().logo), before);
 
   // A name typed while a logo is being read is kept beside the new logo.

@@ -52,15 +52,22 @@ function _hostDownloadDone(report) {
   if (r.ok === true) {
     toast((waiting && waiting.confirm) || ('Saved ' + name + ' in your Downloads folder'), 'ok', 4000);
   } else {
-    const why = typeof r.error === 'string' && r.error ? ': ' + r.error.slice(0, 120) : '';
+    const why = typeof r.error === 'string' && r.error ? ': ' + _wholeReason(r.error) : '';
     toast('The download of ' + name + ' failed' + why + '. Nothing was saved.', 'err', 8000);
   }
+}
+
+// A reason as the host gives it, kept whole: a long one (a deep folder's path) loses the middle of
+// its text, never the end that says what happened ("… the folder was removed").
+export function _wholeReason(text) {
+  const s = String(text).replace(/\s+/g, ' ').trim();
+  return s.length <= 600 ? s : s.slice(0, 200) + ' … ' + s.slice(-390);
 }
 
 // The host rejects with an error or with its message as plain text.
 export function _saveFailureText(name, err) {
   const msg = err && typeof err === 'object' ? err.message : err;
-  const why = msg ? ' (' + String(msg).slice(0, 120) + ')' : '';
+  const why = msg ? ' (' + _wholeReason(msg) + ')' : '';
   return 'Couldn’t save ' + name + ' there' + why + '. Trying a download instead.';
 }
 

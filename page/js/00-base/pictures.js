@@ -3,7 +3,7 @@
 // photos and the printouts' logo both ask here.
 
 import { reportFault } from './faults.js';
-import { SVG_LIMITS, _isSvgHead, _pictureRefusalText, _pictureSizeSteps, _sizeVerdict, _svgVerdict } from '../model/pictures.js';
+import { SVG_LIMITS, _isSvgHead, _namedDrawing, _pictureRefusalText, _pictureSizeSteps, _sizeVerdict, _svgVerdict } from '../model/pictures.js';
 
 // Reads `n` bytes of a file at `at`, a window of 64 KiB at a time: walking a header in small
 // steps reads the file a few times only.
@@ -25,7 +25,10 @@ function _fileWindow(file) {
 export async function _pictureFileVerdict(file, maxPixels) {
   const read = _fileWindow(file);
   const head = await read(0, 65536);
-  if (_isSvgHead(head)) return _svgVerdict(file.size > SVG_LIMITS.bytes ? '' : await file.text(), file.size);
+  // A drawing by its name or type is drawn as one by the engine, whatever its first bytes say.
+  if (_namedDrawing(file) || _isSvgHead(head)) {
+    return _svgVerdict(file.size > SVG_LIMITS.bytes ? null : new Uint8Array(await file.arrayBuffer()), file.size);
+  }
   const steps = _pictureSizeSteps(head.subarray(0, 32), file.size);
   for (let r = steps.next(); ;) {
     if (r.done) return _sizeVerdict(r.value, maxPixels);

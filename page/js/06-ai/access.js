@@ -40,6 +40,23 @@ function _aiProxyUrl() {
   return base.replace(/\/+$/, '');
 }
 
+/**
+ * Whether the user has chosen how the model service is reached: a mode picked (in Settings or
+ * the import dialog) or a key of their own typed. Until then nothing is sent anywhere.
+ */
+export function _aiModeChosen() {
+  const stored = _store.get('quorvel_ai_mode');
+  return stored === 'demo' || stored === 'key' || (stored === 'cloud' && !!_aiProxyUrl()) || _isVendorKey(getApiKey());
+}
+
+// What the user reads until a mode is chosen, and where each mode sends what.
+export const _AI_CHOOSE_FIRST = 'Choose how photos are analysed first (Settings → AI import access): nothing is sent until you do.';
+const _AI_WHAT_GOES = {
+  cloud: 'When you press Analyse, the photos, video frames and documents you added (with their file names) and this device’s token go to Quorvel Cloud (relay.velmarsund.com), which passes them to Anthropic.',
+  key: 'When you press Analyse, the photos, video frames and documents you added (with their file names) go straight to Anthropic (api.anthropic.com) with your key, which is kept on this device only.',
+  demo: 'Demo mode returns a realistic sample setup for any photo — nothing is uploaded. Switch to Cloud or your own key for real results.',
+};
+
 export function _aiMode() {
   const stored = _store.get('quorvel_ai_mode');
   if (stored === 'demo') return 'demo';
@@ -77,6 +94,7 @@ export async function _deviceToken() {
 /** The address and headers of a request to the model service, by the current access mode. */
 export async function _aiRequest(path) {
   await _aiCredsReady;
+  if (!_aiModeChosen()) throw new Error(_AI_CHOOSE_FIRST);
   if (_aiMode() === 'cloud') {
     return {
       url: _aiProxyUrl() + path,
@@ -115,31 +133,30 @@ export function _syncAiModeUI() {
   const byId = id => document.getElementById(id);
   const modal = byId('photoModal');
   if (modal) modal.classList.toggle('demo-mode', mode === 'demo');
+  const chosen = _aiModeChosen();
   const choice = byId('settingsAiMode');
-  if (choice) choice.value = mode;
+  if (choice) choice.value = chosen ? mode : '';
   const cloudOpt = byId('aiModeCloudOpt');
   if (cloudOpt) cloudOpt.disabled = !_aiProxyUrl();
   const hint = byId('aiModeHint');
   if (hint) {
-    hint.textContent = mode === 'cloud'
-      ? 'Photos go to Quorvel Cloud only when you press Analyse; nothing else leaves the device.'
-      : mode === 'demo'
-        ? 'Demo mode returns a realistic sample setup for any photo — nothing is uploaded. Switch to Cloud or your own key for real results.'
-        : 'Your key is stored only on this device and sent straight to Anthropic.';
+    hint.textContent = chosen ? _AI_WHAT_GOES[mode] : _AI_CHOOSE_FIRST + ' ' + _AI_WHAT_GOES.cloud.replace('When you press Analyse, the', 'With Quorvel Cloud, the') +
+      ' With your own key they go to Anthropic alone; Demo sends nothing.';
   }
   const keyRow = byId('settingsKeyRow');
   if (keyRow) keyRow.hidden = mode !== 'key';
   const cloudRow = byId('settingsCloudRow');
-  if (cloudRow) cloudRow.hidden = mode !== 'cloud';
+  if (cloudRow) cloudRow.hidden = !chosen || mode !== 'cloud';
   const field = byId('apiKeyInput');
   if (field) field.hidden = mode !== 'key';
   const label = byId('apiKeyLabel');
-  if (label) label.textContent = mode === 'cloud' ? 'Quorvel Cloud' : mode === 'demo' ? 'Demo mode' : 'Anthropic API Key';
+  if (label) label.textContent = !chosen ? 'AI import access' : mode === 'cloud' ? 'Quorvel Cloud' : mode === 'demo' ? 'Demo mode' : 'Anthropic API Key';
   const keyHint = byId('apiKeyHint');
   if (keyHint) {
-    keyHint.textContent = mode === 'demo' ? 'Sample results · nothing is uploaded'
-      : mode === 'key' ? 'Kept on this device only · sent only to Anthropic'
-        : 'No key needed · included with Quorvel';
+    keyHint.textContent = !chosen ? 'Not chosen yet · nothing is sent until you choose in Settings'
+      : mode === 'demo' ? 'Sample results · nothing is uploaded'
+        : mode === 'key' ? 'Kept on this device only · photos, documents and their names sent only to Anthropic'
+          : 'No key needed · photos, documents and their names go to Quorvel Cloud, then Anthropic';
   }
 }
 

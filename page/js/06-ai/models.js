@@ -67,7 +67,7 @@ export async function refreshModelList() {
     if (mode === 'demo') return [];
     if (mode === 'key' && !_isVendorKey(getApiKey())) return [];
     const req = await _aiRequest('/v1/models?limit=100');
-    const res = await fetch(req.url, { method: 'GET', headers: req.headers });
+    const res = await fetch(req.url, { method: 'GET', headers: req.headers, redirect: 'manual' });
     if (!res.ok) return [];
     const data = JSON.parse(await _readReplyText(res, null));
     const list = data && Array.isArray(data.data) ? data.data : [];

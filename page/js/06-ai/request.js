@@ -151,6 +151,8 @@ export async function _readReplyText(res, controller) {
   }
 }
 
+export const _AI_REDIRECT_REFUSED = 'The model service answered with a redirect to another address, which Quorvel does not follow: nothing was sent there. Try again later, or switch the access in Settings.';
+
 // What a step of an attempt answers when the request is to be sent again (its wait is over).
 const _TRY_AGAIN = Symbol('try again');
 
@@ -223,6 +225,9 @@ async function _exchange(body, call) {
         headers: Object.assign({ 'Content-Type': 'application/json' }, req.headers),
         body,
         signal: controller ? controller.signal : undefined,
+        // A redirect would carry the photos and the credentials to an address nobody chose: it is
+        // kept unfollowed, an answer of its own ("opaqueredirect"), and refused below.
+        redirect: 'manual',
       });
     } catch (e) {
       done();
@@ -235,6 +240,10 @@ async function _exchange(body, call) {
     }
     if (timer !== null) clearTimeout(timer);
     timer = null;
+    if (res.type === 'opaqueredirect' || (res.status >= 300 && res.status < 400)) {
+      done();
+      throw new Error(_AI_REDIRECT_REFUSED);
+    }
 
     let text;
     try {

@@ -8,7 +8,7 @@
 // something else (a document or program renamed, a damaged file) is answered with the message
 // its kind is owed, without being decoded.
 
-import { _ascii, _startsWith, _svgKind } from '../model/pictures.js';
+import { _ascii, _isSvgHead, _namedDrawing, _startsWith, _svgKind } from '../model/pictures.js';
 
 const _IMG_EXT = /\.(jpg|jpeg|png|gif|webp|heic|heif|bmp|tif|tiff|avif|svg)$/i;
 const _VID_EXT = /\.(mp4|mov|m4v|webm|mkv|avi|3gp|hevc)$/i;
@@ -42,7 +42,7 @@ export function _contentKind(bytes) {
       (_ascii(bytes, 0, 4) === 'RIFF' && _ascii(bytes, 8, 3) === 'AVI') ||
       _startsWith(bytes, [0x00, 0x00, 0x01, 0xBA]) || _startsWith(bytes, [0x00, 0x00, 0x01, 0xB3]) ||
       _startsWith(bytes, [0x00, 0x00, 0x00, 0x01]) || _startsWith(bytes, [0x00, 0x00, 0x01])) return 'video';
-  return _svgKind(_ascii(bytes, 0, bytes.length));
+  return _isSvgHead(bytes) ? 'image' : _svgKind(_ascii(bytes, 0, bytes.length));
 }
 
 // The first bytes of a file, read once: the sorting and the preparation both look at them.
@@ -77,6 +77,9 @@ async function _fileContentKind(file) {
 export async function _judgeFile(file) {
   const byName = _mediaKind(file);
   if (!byName) return null;
+  // A drawing by its name or type goes to the drawing check whatever it begins with: the engine
+  // draws it as one.
+  if (_namedDrawing(file)) return 'image';
   let byContent;
   try { byContent = await _fileContentKind(file); } catch (e) { return byName; }
   return byContent || 'not-' + byName;

@@ -148,6 +148,11 @@ export function _watchOpenedFiles() {
   if (nat && typeof nat.onOpenFile === 'function') nat.onOpenFile(_openNativeAnswer);
 }
 
+// The largest session file opened: the desktop program's bound on a file it reads for the page,
+// so that both editions refuse alike, before reading (a file read whole is held twice over, as
+// bytes and as text, and a 300 MB one took the page past 700 MB).
+export const SESSION_FILE_MAX_BYTES = 64 * 1024 * 1024;
+
 export function _readFileText(file) {
   if (typeof file.text === 'function') return file.text();
   return new Promise((resolve, reject) => {
@@ -164,6 +169,11 @@ export function _readFileText(file) {
 async function _openGivenFile(file) {
   if (_isTableFile(file) || await _isSheetFile(file)) {
     importTableFile({ target: { files: [file] } });
+    return;
+  }
+  if (file.size > SESSION_FILE_MAX_BYTES) {
+    toast('Could not load ' + (file.name || 'that file') + ': it is ' + Math.round(file.size / 1048576).toLocaleString('en-US') +
+      ' MB, and session files of up to 64 MB are opened — your current plot is unchanged.', 'err', 8000);
     return;
   }
   let text;

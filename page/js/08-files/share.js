@@ -12,6 +12,7 @@ import { _applySessionRecord, _readSessionRecord, _viewPayload } from '../01-ses
 import { _viewOnly, mics, setViewOnly } from '../01-session/state.js';
 import { _keptAsVersion } from '../01-session/versions.js';
 import { setRecordingAngleShown, showRecordingAngle } from '../01-session/views.js';
+import { _MIC_FORM_UNSAVED, _micFormUnsaved } from '../02-mics/form.js';
 import { _dropUserFraming } from '../03-stage/camera.js';
 import { _applyDefaultView } from '../03-stage/framing.js';
 import { draw } from '../03-stage/view.js';
@@ -99,7 +100,20 @@ function _setBanner(show, text) {
 // A link this long takes the page a second or more to unpack, read and show: a notice says so first.
 const _LARGE_LINK_CHARS = 300000;
 
+// A link opened while the microphone form holds typing that no save has taken asks first, as
+// ⬆ Load does: opening the shared plot loses the typing, and "Open anyway" opens it then.
 export async function _openSharedView(packed) {
+  if (_micFormUnsaved()) {
+    toast(_MIC_FORM_UNSAVED + ' Opening this shared plot loses them. Save them first, or open anyway.', 'err', 20000, {
+      label: 'Open anyway',
+      onClick: () => { _openSharedViewAsked(packed); },
+    });
+    return false;
+  }
+  return _openSharedViewAsked(packed);
+}
+
+function _openSharedViewAsked(packed) {
   if (String(packed).length < _LARGE_LINK_CHARS) return _openSharedViewNow(packed);
   return _withProgressNotice('Opening a large shared plot…', () => _openSharedViewNow(packed));
 }

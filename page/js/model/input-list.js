@@ -66,9 +66,17 @@ function _csvGuard(s) {
   return s;
 }
 
-// One CSV cell: text form, guarded, then quoted.
+// A text export's text without the control characters a text file should not hold (NUL and the
+// other C0 controls but tab and line breaks, which the writers place themselves): a reader of the
+// file may stop at a NUL or show garbage.
+const _TEXT_CONTROLS = /(?![\t\n\r\x80-\x9F])\p{Cc}/gu;
+export function _exportText(s) {
+  return String(s).replace(_TEXT_CONTROLS, '');
+}
+
+// One CSV cell: text form without controls, guarded, then quoted.
 function _csvCell(v) {
-  const s = _csvGuard(v === undefined || v === null ? '' : String(v));
+  const s = _csvGuard(v === undefined || v === null ? '' : _exportText(v));
   return '"' + s.replace(/"/g, '""') + '"';
 }
 
@@ -130,5 +138,5 @@ export function _channelText(list, at, name) {
     for (let l = 1; l < count; l++) if (parts[l].length) lines.push('       ' + parts[l].join(' | '));
     lines.push('');
   }
-  return lines.map(l => l + '\n').join('');
+  return lines.map(l => _exportText(l) + '\n').join('');
 }

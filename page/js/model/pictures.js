@@ -8,6 +8,8 @@
 // The walk is a generator that asks for the bytes it needs ([at, n], answered by the bytes there,
 // shorter at the file's end), so that the page reads a file in windows and a test hands it bytes.
 
+import { readXml } from './xml.js';
+
 // The most pixels a picture may have to be decoded for the import: 120 million, as many as the
 // largest camera sensors but a 200-megapixel phone mode give. A decoder holds 4 bytes for each
 // pixel (a 16,384 × 16,384 picture, which a 261 KB PNG can claim, takes over a gigabyte).
@@ -206,39 +208,117 @@ function* _heifCost(size) {
   return null;
 }
 
+// The elements that bring a picture or a page of their own into a drawing (any prefix, any case).
+const _SVG_FOREIGN = new Set(['image', 'feimage', 'foreignobject', 'iframe', 'img', 'video', 'object', 'embed', 'audio', 'canvas']);
+// A reference to a part of a style or a property: url(#id), url("#id"), url(data:…).
+const _CSS_URL = /url\(\s*(["']?)(.*?)\1\s*\)/gi;
+// The properties that draw a marker at each of a shape's points.
+const _MARKER_PROPERTY = /^marker(?:-start|-mid|-end)?$/i;
+
+// The element a reference names (#id, with its address around it cut and its escapes undone, as an
+// address is read), or null when it names none of this drawing; 'outside' when it names another file.
+function _svgTarget(ref, ids) {
+  const url = ref.replace(/[\t\n\r]/g, '').replace(/^[\0- ]+|[\0- ]+$/g, '');
+  const hash = url.indexOf('#');
+  if (hash < 0) return url ? 'outside' : null;
+  if (hash > 0) return 'outside';
+  let frag = url.slice(hash + 1);
+  const pointer = /^xpointer\(id\((["'])(.*)\1\)\)$/.exec(frag);
+  if (pointer) frag = pointer[2];
+  let decoded = frag;
+  try { decoded = decodeURIComponent(frag); } catch (e) {
+    if (!(e instanceof URIError)) throw e;           // a stray "%": the address keeps it as written
+  }
+  if (ids.has(decoded)) return ids.get(decoded);
+  return ids.has(frag) ? ids.get(frag) : null;
+}
+
+// The references a style's text makes: [[target, how many times]], or a refusal.
+function _cssRefs(css, times, ids, refs) {
+  for (const m of css.matchAll(_CSS_URL)) {
+    const ref = m[2];
+    if (/^\s*data:\s*image\//i.test(ref)) return 'it holds a picture or a page of its own';
+    if (!/^\s*#/.test(ref)) continue;                  // a font or an address: no drawing of its own
+    refs.push([ref, times]);
+  }
+  return '';
+}
+
 /**
  * What an SVG drawing's text will cost: { elements, drawn, useDepth, refused } where `drawn`
- * counts every element once for each time a <use> draws it (saturating past the limit) and
- * `refused` names what makes it no simple drawing ('' when nothing does): a document type that
- * declares entities, a picture or foreign content inside it, or a <use> that refers to itself.
+ * counts every element once for each time it is drawn (by a <use>, as a pattern, a marker, a
+ * mask or a clip: every reference followed, saturating past the limit) and `refused` names what
+ * makes it no simple drawing ('' when nothing does): text that does not read as XML (a document
+ * type that declares entities or markup included), a picture or foreign content inside it, a copy
+ * of another file, or a reference that draws itself. The text is read by the strict XML reader,
+ * so that entities and character references are resolved and every attribute is seen, under
+ * whatever prefix; references are followed however they are written (href under any prefix,
+ * escaped, inside url() in an attribute, a style or a style sheet).
  */
 export function _svgCost(text) {
   const out = { elements: 0, drawn: 0, useDepth: 0, refused: '' };
-  if (/<!ENTITY/i.test(text)) { out.refused = 'it declares entities'; return out; }
-  const nodes = [];                                   // { parent, id, use (target id) }
+  const nodes = [];                                    // { kids, refs: [[reference, times]], use }
   const ids = new Map();
   const stack = [];
-  const tag = /<(\/?)([A-Za-z_][\w.:-]*)([^>]*)>|<!--[\s\S]*?-->|<!\[CDATA\[[\s\S]*?\]\]>|<[?!][^>]*>/g;
-  for (let m; (m = tag.exec(text));) {
-    if (!m[2]) continue;
-    if (m[1]) { stack.pop(); continue; }
-    const name = m[2].replace(/^.*:/, '').toLowerCase();
-    if (name === 'image' || name === 'feimage' || name === 'foreignobject') { out.refused = 'it holds a picture or a page of its own'; return out; }
-    if (++out.elements > SVG_LIMITS.elements) return Object.assign(out, { drawn: SVG_LIMITS.elements + 1 });
-    const attrs = m[3];
-    const id = /(?:^|\s)id\s*=\s*(["'])(.*?)\1/.exec(attrs);
-    const href = name === 'use' ? /(?:^|\s)(?:xlink:)?href\s*=\s*(["'])\s*#(.*?)\1/.exec(attrs) : null;
-    const k = nodes.length;
-    nodes.push({ parent: stack.length ? stack[stack.length - 1] : -1, use: href ? href[2] : null, kids: [] });
-    if (stack.length) nodes[stack[stack.length - 1]].kids.push(k);
-    if (id && !ids.has(id[2])) ids.set(id[2], k);
-    if (!/\/\s*$/.test(attrs)) stack.push(k);
+  const sheets = [];                                   // the style sheets' texts
+  let inStyle = 0, points = 0, stop = '';
+  const malformed = readXml(text, {
+    open(qname, attrs) {
+      if (stop) return;
+      const local = qname.slice(qname.lastIndexOf(':') + 1), lower = local.toLowerCase();
+      if (_SVG_FOREIGN.has(lower)) { stop = 'it holds a picture or a page of its own'; return; }
+      if (++out.elements > SVG_LIMITS.elements) { stop = 'elements'; return; }
+      const node = { kids: [], refs: [], use: lower === 'use', style: lower === 'style', shade: /^(?:linear|radial)gradient$/.test(lower) };
+      const k = nodes.length;
+      nodes.push(node);
+      if (stack.length) nodes[stack[stack.length - 1]].kids.push(k);
+      stack.push(k);
+      if (node.style) inStyle++;
+      let vertices = 0;
+      for (const [a, v] of attrs) if (/^(?:d|points)$/.test(a)) vertices += (v.match(/[0-9.]+/g) || []).length;
+      points += vertices;
+      for (const [a, v] of attrs) {
+        const attr = a.slice(a.lastIndexOf(':') + 1);
+        if (attr === 'id' && !ids.has(v)) ids.set(v, k);
+        if (attr === 'href' && node.use) node.refs.push([v, 1, 'use']);
+        const markers = _MARKER_PROPERTY.test(attr) || (attr === 'style' && /marker/i.test(v));
+        const why = _cssRefs(v, markers ? Math.max(1, vertices) : 1, ids, node.refs);
+        if (why) { stop = why; return; }
+      }
+    },
+    close() {
+      if (stop) return;
+      if (nodes[stack.pop()].style) inStyle--;
+    },
+    text(value) { if (!stop && inStyle) sheets.push(value); },
+  });
+  if (malformed) { out.refused = 'it does not read as a drawing: ' + malformed; return out; }
+  if (stop === 'elements') return Object.assign(out, { drawn: SVG_LIMITS.elements + 1 });
+  if (stop) { out.refused = stop; return out; }
+  // A style sheet may give a reference to every element: each of them draws its target, and a
+  // marker's at each point of every shape.
+  const sheetRefs = [];
+  const sheet = sheets.join('\n');
+  const why = _cssRefs(sheet, out.elements + (/marker/i.test(sheet) ? points : 0), ids, sheetRefs);
+  if (why) { out.refused = why; return out; }
+  if (sheetRefs.length && nodes.length) nodes[0].refs.push(...sheetRefs);
+  // Each reference to the element it names.
+  const links = nodes.map(() => []);
+  for (let k = 0; k < nodes.length; k++) {
+    for (const [ref, times, kind] of nodes[k].refs) {
+      const t = _svgTarget(ref, ids);
+      if (t === 'outside') {
+        if (kind === 'use') { out.refused = 'a <use> in it copies another file'; return out; }
+        continue;
+      }
+      if (t !== null) links[k].push([t, times, kind === 'use']);
+    }
   }
   // Each element's drawn count and <use> depth, children and referenced elements first, walked
   // with a stack of our own (a drawing may nest thousands deep).
   const cap = SVG_LIMITS.elements + 1;
   const drawn = new Array(nodes.length).fill(-1), depth = new Array(nodes.length).fill(0), busy = new Uint8Array(nodes.length);
-  const next = k => nodes[k].kids.concat(nodes[k].use !== null && ids.has(nodes[k].use) ? [ids.get(nodes[k].use)] : []);
+  const next = k => nodes[k].kids.concat(links[k].map(l => l[0]));
   for (let root = 0; root < nodes.length; root++) {
     if (drawn[root] >= 0) continue;
     const work = [root];
@@ -247,7 +327,7 @@ export function _svgCost(text) {
       if (!busy[k]) {
         busy[k] = 1;
         for (const c of next(k)) {
-          if (busy[c] === 1 && drawn[c] < 0) { out.refused = 'a <use> in it draws itself'; return out; }
+          if (busy[c] === 1 && drawn[c] < 0) { out.refused = 'it draws itself: a copy, pattern or marker in it refers to what holds it'; return out; }
           if (drawn[c] < 0) work.push(c);
         }
         continue;
@@ -256,46 +336,87 @@ export function _svgCost(text) {
       if (drawn[k] >= 0) continue;
       let n = 1, d = 0;
       for (const c of nodes[k].kids) { n += drawn[c]; d = Math.max(d, depth[c]); }
-      const u = nodes[k].use !== null && ids.has(nodes[k].use) ? ids.get(nodes[k].use) : -1;
-      if (u >= 0) { n += drawn[u]; d = Math.max(d, depth[u] + 1); }
+      // A gradient is painted, not drawn: its stops are read once whoever refers to it.
+      for (const [u, times, use] of links[k]) {
+        n += nodes[u].shade ? times : times * drawn[u];
+        d = Math.max(d, depth[u] + (use ? 1 : 0));
+      }
       drawn[k] = Math.min(n, cap);
       depth[k] = d;
       busy[k] = 2;
     }
   }
-  for (let k = 0; k < nodes.length; k++) {
-    if (nodes[k].parent < 0) out.drawn = Math.min(cap, out.drawn + drawn[k]);
-    out.useDepth = Math.max(out.useDepth, depth[k]);
-  }
+  out.drawn = nodes.length ? drawn[0] : 0;
+  for (let k = 0; k < nodes.length; k++) out.useDepth = Math.max(out.useDepth, depth[k]);
   return out;
 }
 
 /**
+ * A drawing's text from its bytes, decoded as the browser decodes it: by its byte-order mark, by
+ * the way UTF-16 writes "<", else by the encoding its XML declaration names (UTF-8 when none).
+ * A byte the encoding does not allow, or an encoding this reader does not know, gives null.
+ */
+export function _svgText(bytes) {
+  const b = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+  let label = 'utf-8';
+  if (_startsWith(b, [0xFF, 0xFE]) || _startsWith(b, [0x3C, 0x00])) label = 'utf-16le';
+  else if (_startsWith(b, [0xFE, 0xFF]) || _startsWith(b, [0x00, 0x3C])) label = 'utf-16be';
+  else if (!_startsWith(b, [0xEF, 0xBB, 0xBF])) {
+    const decl = /^<\?xml[^>]*?encoding\s*=\s*["']([A-Za-z0-9._:-]+)["']/.exec(_ascii(b, 0, 256));
+    if (decl && !/^utf-?16/i.test(decl[1])) label = decl[1];
+  }
+  try {
+    return new TextDecoder(label, { fatal: true }).decode(b);
+  } catch (e) {
+    if (e instanceof RangeError || e instanceof TypeError) return null;   // an unknown encoding, or a byte it does not allow
+    throw e;
+  }
+}
+
+/**
  * An SVG picture is text: after an optional byte-order mark, white space, an XML declaration,
- * comments and processing instructions, its root element "<svg" or its document type
- * "<!DOCTYPE svg". "image" when the text begins so, null when it does not, and undefined when
- * the text ends inside that prologue, before it can tell.
+ * comments, processing instructions and a document type of any name (its declarations passed
+ * over), its root element is "svg" under any prefix; a document type named "svg" tells it too.
+ * "image" when the text begins so, null when it does not, and undefined when the text ends inside
+ * that prologue, before it can tell.
  */
 export function _svgKind(text) {
-  let t = text.replace(/^\xEF\xBB\xBF/, '');
+  let t = text.replace(/^(?:\xEF\xBB\xBF|\uFEFF)/, '');
   for (;;) {
     t = t.replace(/^[ \t\r\n\f]+/, '');
     let end;
     if (t.startsWith('<?')) end = t.indexOf('?>', 2) + 2;
     else if (t.startsWith('<!--')) end = t.indexOf('-->', 4) + 3;
-    else break;
+    else if (/^<!DOCTYPE[ \t\r\n\f]/i.test(t)) {
+      if (/^<!DOCTYPE[ \t\r\n\f]+svg(?=[ \t\r\n\f>[]|$)/i.test(t)) return 'image';
+      const open = /^<!DOCTYPE[^[>]*(\[?)/i.exec(t);
+      const close = open[1] ? t.indexOf(']', open[0].length) : open[0].length;
+      end = close < 0 ? 0 : t.indexOf('>', close) + 1;
+    } else break;
     if (end < 4) return undefined;
     t = t.slice(end);
   }
-  if (/^<svg(?=[ \t\r\n\f>/:]|$)/i.test(t) || /^<!DOCTYPE[ \t\r\n\f]+svg(?=[ \t\r\n\f>[]|$)/i.test(t)) return 'image';
+  if (/^<(?:[^\s<>/:!?]+:)?svg(?=[ \t\r\n\f>/]|$)/i.test(t)) return 'image';
+  // The text ends inside the root's name, which may yet be "svg" (under a prefix or none).
+  const root = /^<([^\s<>/!?]*)$/.exec(t);
+  if (root && 'svg'.startsWith(root[1].slice(root[1].lastIndexOf(':') + 1).toLowerCase())) return undefined;
   const start = t.slice(0, 16).replace(/^(<!doctype)[ \t\r\n\f]+/i, '$1 ').toLowerCase();
-  return ['<!doctype svg', '<svg', '<!--', '<?'].some(o => o.startsWith(start)) ? undefined : null;
+  return t === '' || ['<!doctype', '<!--', '<?'].some(o => o.startsWith(start)) ? undefined : null;
 }
 
-// Whether a file's first bytes (up to 64 KiB) open an SVG drawing.
+// Whether a file's first bytes (up to 64 KiB) open an SVG drawing, in whatever encoding.
 const _SVG_HEAD_BYTES = 65536;
 export function _isSvgHead(b) {
-  return _svgKind(_ascii(b, 0, Math.min(b.length, _SVG_HEAD_BYTES))) === 'image';
+  const head = b.subarray(0, _SVG_HEAD_BYTES);
+  if (_svgKind(_ascii(head, 0, head.length)) === 'image') return true;
+  const be = head[0] === 0 || _startsWith(head, [0xFE, 0xFF]);
+  if (!(be || head[1] === 0 || _startsWith(head, [0xFF, 0xFE]))) return false;
+  return _svgKind(new TextDecoder(be ? 'utf-16be' : 'utf-16le').decode(head.subarray(0, head.length & ~1))) === 'image';
+}
+
+/** Whether a file's name or type makes it a drawing for the engine, whatever its bytes hold. */
+export function _namedDrawing(file) {
+  return /^image\/svg/i.test(String((file && file.type) || '')) || /\.svgz?$/i.test(String((file && file.name) || ''));
 }
 
 /**
@@ -325,12 +446,11 @@ function _walkBytes(steps, bytes) {
 
 /**
  * A picture's verdict from its whole file's bytes: null when it may be decoded, else what makes
- * it too costly, for the refusal: { pixels: {w, h} } over `maxPixels`, or { svg: reason }.
+ * it too costly, for the refusal: { pixels: {w, h} } over `maxPixels`, or { svg: reason }. A file
+ * ({name, type}) named or typed as a drawing is judged as one whatever its bytes begin with.
  */
-export function _pictureVerdict(bytes, maxPixels) {
-  if (_isSvgHead(bytes)) {
-    return _svgVerdict(bytes.length > SVG_LIMITS.bytes ? '' : _ascii(bytes, 0, bytes.length), bytes.length);
-  }
+export function _pictureVerdict(bytes, maxPixels, file = null) {
+  if (_namedDrawing(file) || _isSvgHead(bytes)) return _svgVerdict(bytes.length > SVG_LIMITS.bytes ? null : bytes, bytes.length);
   return _sizeVerdict(_walkBytes(_pictureSizeSteps(bytes.subarray(0, 32), bytes.length), bytes), maxPixels);
 }
 
@@ -339,14 +459,16 @@ export function _sizeVerdict(size, maxPixels) {
   return size && size.w * size.h > maxPixels ? { pixels: { w: size.w, h: size.h } } : null;
 }
 
-/** The verdict on an SVG drawing's text (of `bytes` bytes). */
-export function _svgVerdict(text, bytes) {
+/** The verdict on an SVG drawing's bytes (`data`, of `bytes` bytes; null past the limit, unread). */
+export function _svgVerdict(data, bytes) {
   const n = v => Number(v).toLocaleString('en-US');
   if (bytes > SVG_LIMITS.bytes) return { svg: 'it is a drawing of ' + n(Math.ceil(bytes / 1024)) + ' KB; drawings of up to ' + n(SVG_LIMITS.bytes / 1024) + ' KB can be read' };
+  const text = _svgText(data);
+  if (text === null) return { svg: 'it does not read as a drawing: its text is not in an encoding a drawing may use' };
   const c = _svgCost(text);
   if (c.refused) return { svg: c.refused };
   if (c.drawn > SVG_LIMITS.elements) {
-    return { svg: 'it draws more than ' + n(SVG_LIMITS.elements) + ' shapes' + (c.elements <= SVG_LIMITS.elements ? ' once its copies (<use>) are made' : '') +
+    return { svg: 'it draws more than ' + n(SVG_LIMITS.elements) + ' shapes' + (c.elements <= SVG_LIMITS.elements ? ' once its copies (<use>, patterns, markers) are made' : '') +
       '; drawings of up to ' + n(SVG_LIMITS.elements) + ' can be read' };
   }
   if (c.useDepth > SVG_LIMITS.useDepth) return { svg: 'its copies (<use>) go ' + c.useDepth + ' deep inside one another; up to ' + SVG_LIMITS.useDepth + ' can be read' };
