@@ -62,13 +62,16 @@ test('header cells name the columns, each key taken by its leftmost cell', async
 
 test('rows are read under their header, or by fixed columns without one', async () => {
   const read = rows => ev(r => _tableToList(r), rows);
-  // Title rows above a header within the first 8 rows are skipped.
+  // Title rows above the header are skipped.
   let r = await read([['Title'], ['by me'], ['Ch', 'Source', 'Mic'], ['Ch 5', 'Vc', 'KM 184'], ['5a', 'Db', ''], ['In 7', '', 'MK 4'], ['9', '', '']]);
   assert.deepEqual(r.list.channels.map(c => [c.ch, c.source, c.mic]), [[5, 'Vc', 'KM 184'], [null, 'Db', ''], [7, 'MK 4', 'MK 4']]);
   assert.equal(r.list.header.format, 'spreadsheet');
-  // A header in row 9 is not found: the table is read by fixed columns.
-  const late = Array.from({ length: 8 }, (_, i) => ['note ' + i]).concat([['Ch', 'Source', 'Mic'], ['1', 'Vla', 'MK 4']]);
-  r = await read(late);
+  // A header is looked for in the first 30 rows; one below them is not found, and the table is
+  // read by fixed columns.
+  const notes = n => Array.from({ length: n }, (_, i) => ['note ' + i]).concat([['Ch', 'Source', 'Mic'], ['1', 'Vla', 'MK 4']]);
+  r = await read(notes(8));
+  assert.deepEqual([r.header, r.list.channels.map(c => [c.ch, c.source, c.mic])], [8, [[1, 'Vla', 'MK 4']]]);
+  r = await read(notes(30));
   assert.ok(!r.list.channels.some(c => c.source === 'Vla' && c.mic === 'MK 4'));
   // "Ch", "Stand", "Preamp" alone make no header; numbered rows use the channel-first columns.
   r = await read([['Ch', 'Stand', 'Preamp'], ['1', 'Harp', 'KM 184'], ['2', 'Timp', 'MK 4']]);
