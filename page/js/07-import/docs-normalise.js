@@ -150,6 +150,6 @@ export function _docGain(text) {
     const n = Number(s.replace(',', '.'));
     if (Number.isFinite(n)) gain = n;
   }
-  const plain = /^[-+]?\d+(?:\.\d+)?(?: ?dB)?$/i.test(t);
+  const plain = /^[-+]?\d+(?:[.,]\d+)?(?: ?dB)?$/i.test(t);
   return { gain, note: plain ? '' : 'Gain ' + t };
 }
