@@ -170,3 +170,91 @@ test('input lists as people write them come in with their header, channels, word
   }
   assert.equal(page.errors.length, 0);
 });
+
+test('the review\'s choices: another header row, a column read into a field, the players seated, the plan\'s units; Import takes them as one step', async () => {
+  const page = await heldFilePage(filePage, { seed: 3 });
+  const draft = () => page.evaluate(() => ({
+    names: docImportResult.mics.map(m => m.name),
+    inputs: docImportResult.mics.map(m => m.input || ''),
+    notes: docImportResult.mics.map(m => m.notes),
+    chairs: docImportResult.instruments.length,
+    units: docImportResult.planUnits || null,
+    header: document.getElementById('tableHeaderSelect').value,
+    button: document.getElementById('btnImport-docs').textContent,
+  }));
+
+  // The header: none (the columns by their place, the title a row of its own), then row 4 again.
+  await importFile(page, 'Mahler 5.xlsx', gnumericWrites(mahlerOds(), 'mahler.ods', 'xlsx'));
+  await page.selectOption('#tableHeaderSelect', '-1');
+  let d = await draft();
+  assert.deepEqual([d.header, d.names[0]], ['-1', 'Input & Mic List — Mahler 5']);
+  await page.selectOption('#tableHeaderSelect', { label: 'Row 4: No. · Instrument · Microphone · Stand · Height' });
+  assert.deepEqual((await draft()).names, ['Vln I', 'Harp', 'Tree C']);
+
+  // A column kept in the notes, read into the stage-box input.
+  await importFile(page, 'columns.csv', source('columns.csv'));
+  await page.selectOption('[data-change="mapTableColumn"][data-col="3"]', 'input');
+  d = await draft();
+  assert.deepEqual([d.inputs, d.notes], [['red', 'blue'], ['', '']]);
+  assert.match(await page.textContent('#tableChoice'), /"Colour" as stage-box input/);
+
+  // A librarian's players seated, one chair a player, the seating replaced on Import.
+  await importFile(page, 'instrumentation.ods', gnumericWrites(source('parts.csv'), 'parts.csv', 'ods'));
+  await page.check('#tableSeatPlayers');
+  d = await draft();
+  assert.deepEqual([d.chairs, d.button], [63, '⬇ Import Full Session (Mics + Layout)']);
+  await page.click('#btnImport-docs');
+  const seated = await page.evaluate(() => {
+    const by = {};
+    for (const c of INSTRUMENTS) by[c.label] = (by[c.label] || 0) + 1;
+    return { by, apart: INSTRUMENTS.every((a, i) => INSTRUMENTS.every((b, j) => i === j || Math.hypot(a.x - b.x, a.z - b.z) > 1)) };
+  });
+  assert.deepEqual(seated, { by: { 'Violin I': 16, 'Violin II': 14, Viola: 12, Cello: 10, 'Double bass': 8, Oboe: 3 }, apart: true });
+
+  // A list in metres, the plan in feet: asked, kept in feet when so chosen, made metric by default.
+  const kanal = Buffer.from(source('kanal.csv').toString('utf8'), 'latin1');
+  await importFile(page, 'Kanalliste.csv', kanal);
+  await page.selectOption('#tableUnitsSelect', 'ft');
+  assert.equal((await draft()).units, 'ft');
+  await page.selectOption('#tableUnitsSelect', 'm');
+  await page.click('#btnImport-docs');
+  const after = await page.evaluate(() => ({ units: UNITS, mics: mics.map(m => [m.ch, m.input, m.phantom]) }));
+  assert.deepEqual(after, { units: 'm', mics: [[1, 'SB1-1', true], [2, 'SB1-2', true], [3, 'SB1-3', true], [4, 'SB1-4', false]] });
+  await page.evaluate(() => undo());
+  assert.deepEqual(await page.evaluate(() => [UNITS, mics.length, INSTRUMENTS.length]), ['ft', 5, 63], 'one step takes the import back');
+
+  // Pairs come in as stereo pairs.
+  await importFile(page, 'pairs.csv', source('pairs.csv'));
+  await page.click('#btnImport-docs');
+  const pairs = await page.evaluate(() => PAIRS.map(p => p.map(id => mics.find(m => m.id === id).name)));
+  assert.deepEqual(pairs, [['Outriggers L', 'Outriggers R'], ['Horns L', 'Horns R'], ['Tree L', 'Tree R'], ['Hall ambience L', 'Hall ambience R'], ['Woodwinds L', 'Woodwinds R']]);
+  assert.equal(page.errors.length, 0);
+});
+
+test('the .xlsx export reads back with its stage box, +48 V, pad, high-pass, pattern and units', async () => {
+  const page = await heldFilePage(filePage, { seed: 3 });
+  const MICS = [
+    { id: 'a', ch: 1, name: 'Tree L', model: 'Neumann M 50', input: 'SB1 1', phantom: true, pad: 10, hpf: 40, pattern: 'omni', stand: 'Suspended / Flown', height: 11.5, x: -3, z: -2, notes: 'tree' },
+    { id: 'b', ch: 2, name: 'Tree R', model: 'Neumann M 50', input: 'SB1 2', phantom: true, pad: 10, hpf: 40, pattern: 'omni', stand: 'Suspended / Flown', height: 11.5, x: 3, z: -2, notes: 'tree' },
+    { id: 'c', ch: 3, name: 'Harp', model: 'Royer R-121', input: 'SB2 1', phantom: false, stand: 'Short Boom', height: 4, x: 10, z: 12, notes: '' },
+  ];
+  await page.evaluate(s => applySessionData(s), { session: 'Round trip', units: 'm', mics: MICS, pairs: [['a', 'b']], pairsOrdered: true });
+  await page.evaluate(() => { for (const id of ['input', 'phantom', 'pad', 'hpf', 'pattern']) setChannelColumnShown(id, true); });
+  await captureDownloads(page);
+  await page.click('#saveMenuBtn');
+  await page.click('#saveMenu >> text=Input list');
+  await page.waitForFunction(() => window.__downloads.length === 1);
+  const [file] = await downloads(page, { bytes: true });
+  // Opened and saved again by Gnumeric, as a user's spreadsheet program would.
+  const got = await importFile(page, 'back.xlsx', gnumericWrites(file.bytes, 'list.xlsx', 'xlsx'));
+  // Lengths to the centimetre, as a metric plan writes them.
+  const cm = v => Math.round(v * 30.48);
+  const row = m => [m.ch, m.name, m.input, m.phantom, m.pad, m.hpf, m.pattern, cm(m.height), cm(m.x), cm(m.z)];
+  const back = await page.evaluate(() => docImportResult.mics.map(m => [m.ch, m.name, m.input, m.phantom, m.pad, m.hpf, m.pattern, m.height, m.x, m.z]));
+  assert.deepEqual(back.map(m => row({ ch: m[0], name: m[1], input: m[2], phantom: m[3], pad: m[4], hpf: m[5], pattern: m[6], height: m[7], x: m[8], z: m[9] })), MICS.map(row));
+  assert.ok(!/not read into a field/i.test(got.review), got.review);
+  assert.match(got.review, /"Delay \(ms\)"/);
+  assert.equal(got.planUnits, null, 'a metric plan stays metric: nothing to ask');
+  assert.match(got.review, /The list’s lengths are in metres, as the plan is/);
+  assert.equal(page.errors.length, 0);
+});

@@ -346,7 +346,8 @@ export function _tableToList(rows, options = {}) {
         comments: comments.filter(Boolean).join(' · '),
         input: cell(row, 'input'),
         phantom,
-        pattern: cell(row, 'pattern'),
+        // The pattern the export writes for a microphone that takes its model's is the model's.
+        pattern: / \(from the model\)$/.test(cell(row, 'pattern')) ? '' : cell(row, 'pattern'),
         pad: _tableLeadNum(cell(row, 'pad').replace(/^[-−–]\s*/, '')),
         hpf: _tableLeadNum(cell(row, 'hpf')),
         aim: _tableLeadNum(cell(row, 'aim')),
