@@ -206,3 +206,83 @@ test('the channel-list export reads back into an equal session', async () => {
   assert.deepEqual(got.back, session.map(m => Object.assign({}, m, { ch: m.ch === '' ? 4 : m.ch })));
   assert.deepEqual(got.notes, ["4 positions taken from the sheet's edge and depth columns."]);
 });
+
+test('headers in six languages name their columns, and the unit a header names is the unit of its lengths', async () => {
+  const cases = [
+    // header cells, columns, the height's unit
+    [['Kanal', 'Quelle', 'Mikrofon', 'Stativ', 'Höhe in m', 'Vorverstärker', 'Verstärkung', 'Phantom', 'Stagebox', 'Bemerkung'],
+      { ch: 0, source: 1, mic: 2, stand: 3, height: 4, preamp: 5, gain: 6, phantom: 7, input: 8, comments: 9 }, 'm'],
+    [['Voie', 'Source', 'Micro', 'Pied', 'Hauteur (cm)', 'Préampli', 'Gain', 'Fantôme', 'Boîtier', 'Remarques'],
+      { ch: 0, source: 1, mic: 2, stand: 3, height: 4, preamp: 5, gain: 6, phantom: 7, input: 8, comments: 9 }, 'cm'],
+    [['Canale', 'Strumento', 'Microfono', 'Asta', 'Altezza [m]', 'Preamplificatore', 'Guadagno', 'Alimentazione phantom', 'Stage box', 'Note'],
+      { ch: 0, source: 1, mic: 2, stand: 3, height: 4, preamp: 5, gain: 6, phantom: 7, input: 8, comments: 9 }, 'm'],
+    [['Canal', 'Fuente', 'Micrófono', 'Pie', 'Altura (ft)', 'Previo', 'Ganancia', 'Fantasma', 'Caja', 'Observaciones'],
+      { ch: 0, source: 1, mic: 2, stand: 3, height: 4, preamp: 5, gain: 6, phantom: 7, input: 8, comments: 9 }, 'ft'],
+    [['Kanaal', 'Bron', 'Microfoon', 'Statief', 'Hoogte (in)', 'Voorversterker', 'Versterking', 'Fantoomvoeding', 'Stagebox', 'Opmerkingen'],
+      { ch: 0, source: 1, mic: 2, stand: 3, height: 4, preamp: 5, gain: 6, phantom: 7, input: 8, comments: 9 }, 'in'],
+    [['Ch', 'Stage Box Input', 'Source', 'Mic Model', 'Pattern', 'Preamp', 'Gain (dB)', '+48 V', 'Pad (dB)', 'High-pass (Hz)', 'Stand Type', 'Height (m)'],
+      { ch: 0, input: 1, source: 2, mic: 3, pattern: 4, preamp: 5, gain: 6, phantom: 7, pad: 8, hpf: 9, stand: 10, height: 11 }, 'm'],
+    // Two channel columns; a librarian's parts.
+    [['Kanal L', 'Kanal R', 'Quelle'], { ch: 0, ch2: 1, source: 2 }, ''],
+    [['No. of players', 'Part', 'Mic?', 'Height'], { players: 0, source: 1, wanted: 2, height: 3 }, ''],
+  ];
+  const got = await ev(cs => cs.map(([cells]) => [_tableColumns(cells), _headerUnit(cells[_tableColumns(cells).height] || '')]), cases);
+  got.forEach((g, i) => assert.deepEqual(g, [cases[i][1], cases[i][2]], cases[i][0].join(' | ')));
+  // The header is the row whose cells name the columns, wherever it stands: not a title merged
+  // across the columns, nor a row naming fewer of them.
+  const rows = [['Input & Mic List — Mahler 5', 'Input & Mic List — Mahler 5', 'Input & Mic List — Mahler 5'], ['Mic list, May 2026'],
+    ['Ch', 'Source', 'Mic'], ['No.', 'Instrument', 'Microphone', 'Stand', 'Height'], ['1', 'Vln I', 'KM 184', 'Tall', '8']];
+  assert.deepEqual(await ev(r => [_findHeaderRow(r), _findHeaderRow(r.slice(0, 1))], rows), [3, -1]);
+});
+
+test('channels as written: ranges, pairs, "L/R" from its base, and what names none', async () => {
+  const cases = [
+    // cell, base, channels (null: none), L/R
+    ['7', 1, [7], false], ['007', 1, [7], false], ['Ch 8', 1, [8], false], ['Kanal 3', 1, [3], false], ['#12', 1, [12], false],
+    ['1-2', 1, [1, 2], false], ['1–2', 1, [1, 2], false], ['20 - 23', 1, [20, 21, 22, 23], false], ['1/2', 1, [1, 2], false],
+    ['7 & 8', 1, [7, 8], false], ['7 und 8', 1, [7, 8], false], ['7 e 8', 1, [7, 8], false], ['3+4', 1, [3, 4], false],
+    ['L/R', 9, [9, 10], true], ['5 L/R', 9, [5, 6], true], ['Ch 5 L/R', 1, [5, 6], true], ['G/D', 4, [4, 5], true],
+    ['2-1', 1, null], ['1-100', 1, null], ['5/5', 1, null], ['5a', 1, null], ['spare', 1, null], ['', 1, null],
+  ];
+  const got = await ev(cs => cs.map(([t, base]) => _tableChannels(t, base)), cases);
+  got.forEach((g, i) => {
+    const [t, , chans, side] = cases[i];
+    assert.deepEqual(g && [g.chans, g.side], chans && [chans, side], JSON.stringify(t));
+  });
+});
+
+test('a table file\'s encoding is told by its bytes, and what cannot be decoded is said with its line', async () => {
+  const text = 'Kanal;Quelle\n1;Kontrabässe\n2;Großes Stativ\n';
+  const utf16 = (s, be) => { const b = Buffer.from(s, 'utf16le'); if (be) b.swap16(); return b; };
+  const cases = [
+    // what, bytes, text (null: as written), encoding, said
+    ['UTF-8', Buffer.from(text), null, 'UTF-8', []],
+    ['UTF-8 with its mark', Buffer.concat([Buffer.from([0xEF, 0xBB, 0xBF]), Buffer.from(text)]), null, 'UTF-8', []],
+    ['UTF-16LE with its mark', Buffer.concat([Buffer.from([0xFF, 0xFE]), utf16(text)]), null, 'UTF-16LE', ['Read as UTF-16 (by its byte-order mark).']],
+    ['UTF-16BE with its mark', Buffer.concat([Buffer.from([0xFE, 0xFF]), utf16(text, true)]), null, 'UTF-16BE', ['Read as UTF-16 (by its byte-order mark).']],
+    ['UTF-16LE without a mark', utf16(text), null, 'UTF-16LE', ['Read as UTF-16 (little-endian, without a byte-order mark).']],
+    ['UTF-16BE cut in a character', Buffer.concat([Buffer.from([0xFE, 0xFF]), utf16(text, true), Buffer.from([0])]), text + '\uFFFD', 'UTF-16BE',
+      ['Read as UTF-16 (by its byte-order mark).', 'The file ends in half a character, left out.']],
+    ['UTF-16LE with a lone surrogate on line 2', Buffer.concat([Buffer.from([0xFF, 0xFE]), utf16('a\nb'), Buffer.from([0x00, 0xD8]), utf16('c\n')]), 'a\nb\uFFFDc\n', 'UTF-16LE',
+      ['Read as UTF-16 (by its byte-order mark).', 'Line 2 holds a character that UTF-16 cannot hold: read as "\uFFFD".']],
+    ['Windows-1252', Buffer.from(text + '3;Stütze – 2 €\n', 'latin1').map(b => (b === 0x13 ? 0x96 : b === 0xAC ? 0x80 : b)), null, 'Windows-1252',
+      ['Read as Windows-1252 (Western European), the encoding of a CSV from Excel on Windows.']],
+    ['Windows-1252 with a byte it lacks on line 3', Buffer.concat([Buffer.from('a\nb\nc', 'latin1'), Buffer.from([0x81]), Buffer.from('ü', 'latin1')]), 'a\nb\ncü', 'Windows-1252',
+      ['Read as Windows-1252 (Western European), the encoding of a CSV from Excel on Windows.', 'Line 3 holds a byte (0x81) that Windows-1252 has no character for: left out.']],
+  ];
+  const got = await ev(cs => cs.map(([, b]) => _tableTextOf(Uint8Array.from(b))), cases.map(([w, b]) => [w, Array.from(b)]));
+  got.forEach((g, i) => {
+    const [what, , want, encoding, said] = cases[i];
+    const expected = want === null ? (what === 'Windows-1252' ? text + '3;Stütze – 2 €\n' : text) : want;
+    assert.deepEqual(g, { text: expected, encoding, said }, what);
+  });
+});
+
+test('every height is held in its unit or said: one that cannot be read, one past what a stand reaches', async () => {
+  const d = await ev(() => _tableDraft('Kanal;Quelle;Höhe\n1;Harfe;hoch\n2;Pauken;25\n3;Celesta;1,20\n4;Tuba;\n', 'x.csv'));
+  assert.deepEqual(d.mics.map(m => m.height), [7, 40, 3.94, 7]);
+  assert.deepEqual(d.notes.filter(n => /^Height/.test(n)), [
+    'Height "hoch" of Harfe (line 2) not read: set to 2.13m by its stand.',
+    'Height 25.00m of Pauken (line 3) is past what a stand reaches: held at 12.19m.',
+  ]);
+});
