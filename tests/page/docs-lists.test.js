@@ -61,6 +61,7 @@ function importFile(page, name, bytes) {
       notes: d.notes,
       review: choice ? choice.textContent : '',
       planUnits: d.planUnits || null,
+      session: d.session,
       clashes: d.mics.filter(m => m._clash).map(m => m.name),
     };
   }, [name, bytes.toString('base64')]);
@@ -75,6 +76,7 @@ const LISTS = [
     what: 'a title merged over the header, a date under it (an .xlsx from Gnumeric)',
     name: 'Mahler 5.xlsx', bytes: () => gnumericWrites(mahlerOds(), 'mahler.ods', 'xlsx'),
     mics: [[1, 'Vln I', 'Neumann KM 184', 'Tall Boom', 8], [2, 'Harp', 'Neumann KM 184', 'Short Boom', 4], [3, 'Tree C', 'M 50', 'Flown', 12.5]],
+    session: 'Input & Mic List — Mahler 5',
     review: ['row 4 taken as the header', 'Row 4: No. · Instrument · Microphone · Stand · Height',
       'Read: "No." as channel, "Instrument" as source, "Microphone" as microphone, "Stand" as stand, "Height" as height'],
   },
@@ -167,6 +169,7 @@ test('input lists as people write them come in with their header, channels, word
     for (const n of list.notes || []) assert.ok(got.notes.includes(n), list.what + ': ' + n + '\n' + got.notes.join('\n'));
     for (const r of list.review || []) assert.ok(got.review.includes(r), list.what + ': ' + r + '\n' + got.review);
     assert.equal(got.planUnits, list.units || null, list.what);
+    assert.equal(got.session, list.session || '', list.what);
   }
   assert.equal(page.errors.length, 0);
 });

@@ -254,6 +254,9 @@ export function _tableToList(rows, options = {}) {
     });
     data = kept.slice(at + 1);
     first = at + 1;
+    // A row of one text above the header (a title merged across the columns) is the list's title.
+    const title = kept.slice(0, at).map(r => [...new Set(r.map(c => _docText(c).trim()).filter(Boolean))]).find(t => t.length === 1);
+    if (title) reading.list.header.title = title[0];
     reading.headed = true;
     reading.header = at;
     reading.columns = header.map((h, c) => {
