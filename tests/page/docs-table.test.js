@@ -286,3 +286,21 @@ test('every height is held in its unit or said: one that cannot be read, one pas
     'Height 25.00m of Pauken (line 3) is past what a stand reaches: held at 12.19m.',
   ]);
 });
+
+test('every column is read into its field, kept in the notes or named, with a header or without one', async () => {
+  const got = await ev(() => {
+    const read = (text, options) => {
+      const d = _tableDraft(text, 'x.csv', options);
+      return { notes: d.mics.map(m => m.notes), unread: d.table.columns.filter(c => !c.key).map(c => c.head), inputs: d.mics.map(m => m.input || '') };
+    };
+    const bare = '1,Harp,KM 184,Short,A1,40,5,,SB 3\n2,Timp,MD 441,Short,A2,30,5,,SB 4';
+    const headed = 'Ch,Source,Mic,Farbe,Probe\n1,Harp,KM 184,rot,\n2,Timp,MD 441,,ja';
+    return [read(bare), read(bare, { map: { 8: 'input' } }), read(headed), read(headed, { map: { 3: 'input', 4: '' } })];
+  });
+  assert.deepEqual(got, [
+    { notes: ['column 9: SB 3', 'column 9: SB 4'], unread: ['column 9'], inputs: ['', ''] },
+    { notes: ['', ''], unread: [], inputs: ['SB 3', 'SB 4'] },
+    { notes: ['Farbe: rot', 'Probe: ja'], unread: ['Farbe', 'Probe'], inputs: ['', ''] },
+    { notes: ['', 'Probe: ja'], unread: ['Probe'], inputs: ['rot', ''] },
+  ]);
+});

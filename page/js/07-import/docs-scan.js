@@ -206,6 +206,18 @@ function _lengthUnit(text, unit) {
   return unit === 'm' || unit === 'cm' ? 'm' : unit ? 'ft' : '';
 }
 
+// The columns `map` names (key → column) with the user's choices (`chosen`: column → key, or ''
+// for none) in their place: a column chosen for a key takes it from any other.
+function _mappedColumns(map, chosen) {
+  const out = Object.assign({}, map);
+  for (const [col, key] of Object.entries(chosen || {})) {
+    const c = Number(col);
+    for (const k of Object.keys(out)) if (out[k] === c || (key && k === key)) delete out[k];
+    if (key) out[key] = c;
+  }
+  return out;
+}
+
 /**
  * The reading of a table's rows (see TableReading) and what the review says of them:
  *   header    the index of the header row in the rows read (-1: none), and `lines` the line or
@@ -240,12 +252,7 @@ export function _tableToList(rows, options = {}) {
   if (at >= 0 && at < kept.length) {
     header = kept[at];
     const found = _headerCells(header);
-    map = found.map;
-    for (const [col, key] of Object.entries(options.map || {})) {
-      const c = Number(col);
-      for (const k of Object.keys(map)) if (map[k] === c || (key && k === key)) delete map[k];
-      if (key) map[key] = c;
-    }
+    map = _mappedColumns(found.map, options.map);
     named = header.map((_, c) => {
       if (found.cells[c] && _headerEntry(found.cells[c].key).derived && !_own(options.map || {}, c)) return found.cells[c];
       const key = Object.keys(map).find(k => map[k] === c);
@@ -277,6 +284,18 @@ export function _tableToList(rows, options = {}) {
       data = kept.slice(1);
       first = 1;
     }
+  }
+  if (!header) {
+    // Without a header the columns are read by their place; the others, and those the user
+    // mapped, as with a header.
+    const filled = new Set();
+    for (const row of data) row.forEach((c, i) => { if (_docText(c).trim() !== '') filled.add(i); });
+    map = _mappedColumns(map, options.map);
+    reading.columns = Array.from(filled).sort((a, b) => a - b).map(c => {
+      const key = Object.keys(map).find(k => map[k] === c) || null;
+      const entry = key ? _headerEntry(key) : null;
+      return { at: c, head: 'column ' + (c + 1), key, field: entry ? entry.field : '', derived: false };
+    });
   }
   const cell = (row, key) => (_own(map, key) ? _docText(row[map[key]]).trim() : '');
   // A column whose header names its unit ("Height (ft)", "Höhe (cm)", "Depth Onstage (m)", as the

@@ -110,6 +110,9 @@ function _tableRowText(row, word, line) {
   return word.charAt(0).toUpperCase() + word.slice(1) + ' ' + line + ': ' + text;
 }
 
+// How many of the columns not read the review offers a field for; the rest are named.
+const _UNREAD_SHOWN = 12;
+
 // The fields a column not read may be read into, by the review's words.
 const _MAPPABLE = ['ch', 'source', 'mic', 'stand', 'height', 'preamp', 'gain', 'phantom', 'input', 'pattern', 'pad', 'hpf', 'comments', 'players', 'wanted'];
 
@@ -130,11 +133,16 @@ function _tableChoiceHtml(draft) {
   if (read.length) parts.push('<div class="table-read">Read: ' + read.map(c => escHtml('"' + c.head + '" as ' + c.field)).join(', ') + '</div>');
   const derived = table.columns.filter(c => c.derived);
   if (derived.length) parts.push('<div class="table-derived">Not read, the plan works it out: ' + derived.map(c => escHtml('"' + c.head + '"')).join(', ') + '</div>');
-  for (const c of table.columns.filter(col => !col.key && col.head)) {
+  const unread = table.columns.filter(col => !col.key && col.head);
+  for (const c of unread.slice(0, _UNREAD_SHOWN)) {
     const fields = _MAPPABLE.map(k => '<option value="' + k + '">' + escHtml(_headerEntry(k).field) + '</option>').join('');
     parts.push('<div class="table-unread">Not read into a field: "' + escHtml(c.head) + '", kept in the notes · '
       + '<select data-change="mapTableColumn" data-col="' + c.at + '" aria-label="' + escHtml('Read "' + c.head + '" as') + '">'
       + '<option value="" selected>keep in the notes</option>' + fields + '</select></div>');
+  }
+  if (unread.length > _UNREAD_SHOWN) {
+    parts.push('<div class="table-unread">' + escHtml('and ' + _plural(unread.length - _UNREAD_SHOWN, 'more column') + ' kept in the notes: '
+      + unread.slice(_UNREAD_SHOWN, 2 * _UNREAD_SHOWN).map(c => '"' + c.head + '"').join(', ') + (unread.length > 2 * _UNREAD_SHOWN ? ', …' : '')) + '</div>');
   }
   if (draft.planUnits) {
     parts.push('<div class="table-units">The list’s lengths are in metres and the plan is in feet: <select id="tableUnitsSelect" aria-label="The plan’s units" data-change="chooseTableUnits">'
