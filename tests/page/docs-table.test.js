@@ -236,6 +236,11 @@ test('headers in six languages name their columns, and the unit a header names i
 });
 
 test('channels as written: ranges, pairs, "L/R" from its base, and what names none', async () => {
+  // Rows: a pair named as one ("Tree L/R") is named by its channels; of two channel columns, a row
+  // with its first empty takes its second; a range of more than two numbers its microphones.
+  const rows = await ev(() => _tableToList([['Ch L', 'Ch R', 'Source'], ['1', '2', 'Tree L/R'], ['', '3', 'Solo'], ['4-6', '', 'Choir']])
+    .list.channels.map(c => [c.ch, c.source]));
+  assert.deepEqual(rows, [[1, 'Tree L'], [2, 'Tree R'], [3, 'Solo'], [4, 'Choir 1'], [5, 'Choir 2'], [6, 'Choir 3']]);
   const cases = [
     // cell, base, channels (null: none), L/R
     ['7', 1, [7], false], ['007', 1, [7], false], ['Ch 8', 1, [8], false], ['Kanal 3', 1, [3], false], ['#12', 1, [12], false],

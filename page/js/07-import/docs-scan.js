@@ -320,22 +320,25 @@ export function _tableToList(rows, options = {}) {
     const line = lineOf(first + k);
     const source = cell(row, 'source'), mic = cell(row, 'mic');
     if (!source && !mic) return;
-    const name = source || mic;
+    const whole = source || mic;
     if (_own(map, 'players')) {
       const players = Math.round(_tableLeadNum(cell(row, 'players')));
-      if (players > 0) reading.parts.push({ label: name, players });
+      if (players > 0) reading.parts.push({ label: whole, players });
     }
-    if (_own(map, 'wanted') && _tableYes(cell(row, 'wanted')) !== true) { reading.unmiked.push(name); return; }
-    const said = _tableChannels(cell(row, 'ch'), lastCh + 1);
+    if (_own(map, 'wanted') && _tableYes(cell(row, 'wanted')) !== true) { reading.unmiked.push(whole); return; }
     const second = _own(map, 'ch2') ? _tableChannels(cell(row, 'ch2'), 0) : null;
+    // A row whose first channel column is empty takes its second's channel.
+    const said = _tableChannels(cell(row, 'ch'), lastCh + 1) || (second && second.chans.length === 1 && !cell(row, 'ch') ? second : null);
     let chans = said ? said.chans.slice() : [null];
     let sides = said && said.chans.length === 2 ? [' L', ' R'] : null;
     if (said && said.based) reading.based.push({ line, text: cell(row, 'ch'), chans });
-    if (second && second.chans.length === 1 && said && said.chans.length === 1) {
+    if (second && second !== said && second.chans.length === 1 && said && said.chans.length === 1) {
       chans.push(second.chans[0]);
       sides = _sideNames(header[map.ch2]);
     }
     if (chans.length > 2) sides = chans.map((_, i) => ' ' + (i + 1));
+    // A name that says it is a pair ("Tree L/R") is named by each of its channels.
+    const name = sides ? whole.replace(/\s*\(?\b(?:L\s*\/\s*R|L\s*\+\s*R)\)?$/i, '') || whole : whole;
     for (const c of chans) if (c > lastCh) lastCh = c;
     const height = cell(row, 'height');
     tally(height ? _lengthUnit(height, heightUnit) : '');
