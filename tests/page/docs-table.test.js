@@ -241,6 +241,9 @@ test('channels as written: ranges, pairs, "L/R" from its base, and what names no
   const rows = await ev(() => _tableToList([['Ch L', 'Ch R', 'Source'], ['1', '2', 'Tree L/R'], ['', '3', 'Solo'], ['4-6', '', 'Choir']])
     .list.channels.map(c => [c.ch, c.source]));
   assert.deepEqual(rows, [[1, 'Tree L'], [2, 'Tree R'], [3, 'Solo'], [4, 'Choir 1'], [5, 'Choir 2'], [6, 'Choir 3']]);
+  // A channel cell that names none is numbered by its place, and said.
+  const d = await ev(() => _tableDraft('Ch,Source\n1,Vc\n5a,Db\n', 'x.csv'));
+  assert.deepEqual([d.mics.map(m => m.ch), d.notes], [[1, 2], ['Channel "5a" of Db (line 3) names no channel: numbered 2 by its place in the list.']]);
   const cases = [
     // cell, base, channels (null: none), L/R
     ['7', 1, [7], false], ['007', 1, [7], false], ['Ch 8', 1, [8], false], ['Kanal 3', 1, [3], false], ['#12', 1, [12], false],

@@ -379,6 +379,7 @@ export function _tableToList(rows, options = {}) {
         tilt: _tableLeadNum(cell(row, 'tilt')),
         _line: line,
         _group: group,
+        _chText: said ? '' : cell(row, 'ch'),
       });
       if (depth !== null && (left !== null || right !== null)) {
         const z = /audience/i.test(depthCell) || depthCell.startsWith('-') ? -Math.abs(depth) : depth;
@@ -472,6 +473,7 @@ function _tableRowNotes(draft, reading, keptIdx, word, notes) {
     if (e.pattern) m.pattern = e.pattern;
     for (const k of ['pad', 'hpf', 'aim', 'tilt']) if (e[k] !== null && e[k] !== undefined) m[k] = e[k];
     m._line = e._line;
+    if (e._chText) notes.push('Channel "' + e._chText + '" of ' + m.name + ' (' + word + ' ' + e._line + ') names no channel: numbered ' + m.ch + ' by its place in the list.');
     if (e._group !== null) {
       if (!groups.has(e._group)) groups.set(e._group, []);
       groups.get(e._group).push(m.id);
