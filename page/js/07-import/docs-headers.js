@@ -45,7 +45,8 @@ function _headerSquash(text) {
     .trim();
 }
 
-// Each entry's words, squashed as cells are, with the languages that write each.
+// Each entry's words, squashed as cells are, with the languages that write each and the forms a
+// cell may hold them in (a word of one word its plural too), each between spaces.
 const _HEADER_MATCHERS = _HEADER_WORDS.map(e => {
   const words = new Map();
   for (const lang of _HEADER_LANGUAGES) {
@@ -55,16 +56,17 @@ const _HEADER_MATCHERS = _HEADER_WORDS.map(e => {
       words.get(s).push(lang);
     }
   }
-  return { entry: e, words: Array.from(words) };
+  return {
+    entry: e,
+    words: Array.from(words, ([w, langs]) => ({ w, langs, forms: (w.includes(' ') || /[^\p{L}]/u.test(w) ? [w] : [w, w + 's']).map(f => ' ' + f + ' ') })),
+  };
 });
 
-// The word of `m` that the squashed cell `t` holds, with its languages, or null.
-function _headerWordIn(m, t) {
-  const padded = ' ' + t + ' ';
-  for (const [w, langs] of m.words) {
-    const forms = w.includes(' ') || /[^\p{L}]/u.test(w) ? [w] : [w, w + 's'];
+// The word of `m` that the squashed cell (`padded`: between spaces) holds, with its languages, or null.
+function _headerWordIn(m, padded) {
+  for (const { w, langs, forms } of m.words) {
     for (const f of forms) {
-      if (m.entry.start ? padded.startsWith(' ' + f + ' ') : padded.includes(' ' + f + ' ')) return { word: w, langs };
+      if (m.entry.start ? padded.startsWith(f) : padded.includes(f)) return { word: w, langs };
     }
   }
   return null;
@@ -86,8 +88,9 @@ export function _headerCells(cells) {
     const t = _headerSquash(cell);
     named[idx] = null;
     if (!t) return;
+    const padded = ' ' + t + ' ';
     for (const m of _HEADER_MATCHERS) {
-      const hit = _headerWordIn(m, t);
+      const hit = _headerWordIn(m, padded);
       if (!hit) continue;
       let key = m.entry.key;
       // Every column the plan works out itself is named, however many the table has.
@@ -135,8 +138,9 @@ export function _headerUnit(text) {
   return '';
 }
 
-// How many of the first rows a header is looked for in.
+// How many of the first rows a header is looked for in, and how many cells of each are weighed.
 export const _HEADER_SEARCH_ROWS = 30;
+const _HEADER_WIDEST = 256;
 
 // A row of one text across several cells is a merged title, never a header.
 function _titleRow(row) {
@@ -153,8 +157,9 @@ export function _findHeaderRow(rows) {
   let best = -1, bestScore = 0;
   const n = Math.min(_HEADER_SEARCH_ROWS, rows.length);
   for (let r = 0; r < n; r++) {
-    const row = rows[r];
-    if (!Array.isArray(row) || _titleRow(row)) continue;
+    // A header names its columns within its first cells; a row as wide as a sheet is weighed by them.
+    const row = Array.isArray(rows[r]) ? rows[r].slice(0, _HEADER_WIDEST) : null;
+    if (!row || _titleRow(row)) continue;
     const { map, cells } = _headerCells(row);
     const keys = Object.keys(map);
     if (keys.length < 2 || !(_own(map, 'source') || _own(map, 'mic'))) continue;

@@ -5,6 +5,7 @@
 
 import { getStageW } from '../01-session/state.js';
 import { _newChairPlaces } from '../04-ensemble/places.js';
+import { _micMember } from '../model/records.js';
 import { _text } from '../model/text.js';
 import { _FT_M, lengthText } from '../model/units.js';
 import { _own, _plural } from '../model/values.js';
@@ -142,6 +143,9 @@ function _tableLeadNum(cell) {
   const m = /^[-+]?(?:\d+(?:[.,]\d+)?|[.,]\d+)/.exec(_docText(cell).trim());
   return m ? Number(m[0].replace(',', '.')) : null;
 }
+
+// The most a microphone's notes hold.
+const _NOTES_MOST = _micMember('notes').max;
 
 // The words a cell says yes or no with, in the header's languages (a phantom column, "Mic?").
 const _YES = ['yes', 'y', 'on', 'x', '\u2713', 'ja', 'j', 'oui', 'si', 'sì', 'sí', 'true', '1', '+48', '+48v', '+48 v', '48v', '48 v', '48', 'p48', 'phantom'];
@@ -343,9 +347,13 @@ export function _tableToList(rows, options = {}) {
     const height = cell(row, 'height');
     tally(height ? _lengthUnit(height, heightUnit) : '');
     const comments = [cell(row, 'comments')];
-    for (const c of notesOf) {
-      const v = _docText(row[c.at]).trim();
-      if (v) comments.push(c.head + ': ' + v);
+    // The other columns, as many as a microphone's notes hold.
+    let room = _NOTES_MOST - comments[0].length;
+    for (let i = 0; i < notesOf.length && room > 0; i++) {
+      const v = _docText(row[notesOf[i].at]).trim();
+      if (!v) continue;
+      comments.push(notesOf[i].head + ': ' + v);
+      room -= comments[comments.length - 1].length + 3;
     }
     const phantomText = cell(row, 'phantom');
     const phantom = phantomText ? _tableYes(phantomText) : null;

@@ -92,7 +92,7 @@ function _importTableDraft(draft, label) {
     _openDocsTab();
     _renderDocPreview(draft, 'docs');
     const res = document.getElementById('aiResults-docs');
-    if (res) res.insertAdjacentHTML('afterbegin', _tableChoiceHtml(draft) + _sheetChoiceHtml(_tableInReview && _tableInReview.book));
+    if (res) res.insertAdjacentHTML('afterbegin', _sheetChoiceHtml(_tableInReview && _tableInReview.book) + _tableChoiceHtml(draft));
     btn = _enableDocImport(draft);
   } catch (e) { return _tableFailed(label, e); }
   showDone(_plural(draft.mics.length, 'channel') + ' from ' + (label || 'your spreadsheet'),
