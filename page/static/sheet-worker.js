@@ -4,7 +4,8 @@
 //
 // Messages in:
 //   { op: 'read', bytes: ArrayBuffer, limits: { inflatedBytes, rows, columns, cells, formats, copies, keepRows } }
-//     → { ok: true, sheets: [{ name, rows: string[][], dropped }] }  (visible sheets, in order)
+//     → { ok: true, sheets: [{ name, rows: string[][], lines: number[], dropped }] }  (visible sheets, in order;
+//       `lines`: each row's number in the sheet)
 //   { op: 'write', sheetName, rows: (string|number)[][], formats: (string|null)[][], widths: number[] }
 //     → { ok: true, bytes: ArrayBuffer }
 // Failures answer { ok: false, code, detail? } with code 'damaged', 'encrypted', 'too-large',
@@ -700,7 +701,8 @@ function cellText(cell) {
 /**
  * The rows of a sheet as its user sees them: hidden rows and columns left out, a merged area's
  * value in every cell it covers (within the rows and columns holding cells), trailing empty cells
- * cut and blank rows left out. The first `keep` rows are returned; `dropped` counts the rows with
+ * cut and blank rows left out. The first `keep` rows are returned (`lines`: each one's number in
+ * the sheet, from 1); `dropped` counts the rows with
  * content after them, `unvalued` the shown cells holding a formula without a saved value
  * ({ count, cells }: the first few named). The rows are those read, whatever size the sheet
  * declares; `realRows()` tells how many the sheet holds when the library stopped reading it or
@@ -710,7 +712,7 @@ function cellText(cell) {
 const UNVALUED_NAMED = 20;
 
 function sheetRows(ws, keep, limits, budget, realRows, cut) {
-  const out = { rows: [], dropped: 0, unvalued: { count: 0, cells: [] } };
+  const out = { rows: [], lines: [], dropped: 0, unvalued: { count: 0, cells: [] } };
   if (!ws) return out;
   const X = lib();
   const data = ws['!data'] || [];
@@ -781,6 +783,7 @@ function sheetRows(ws, keep, limits, budget, realRows, cut) {
     if (out.rows.length >= keep) { out.dropped++; continue; }
     for (let c = first; c <= right; c++) if (shownCol(c)) cols.push(texts.get(c) || '');
     out.rows.push(cols);
+    out.lines.push(r + 1);
   }
   return out;
 }
@@ -828,7 +831,7 @@ async function readBook(msg) {
   wb.SheetNames.forEach((name, i) => {
     if (shown[i] && shown[i].Hidden) return;
     const got = sheetRows(wb.Sheets[name], limits.keepRows, limits, budget, () => realRows(i), isOds ? ods[i] : null);
-    sheets.push({ name: String(name), rows: got.rows, dropped: got.dropped, unvalued: got.unvalued });
+    sheets.push({ name: String(name), rows: got.rows, lines: got.lines, dropped: got.dropped, unvalued: got.unvalued });
   });
   if (!sheets.length) throw fail('not-a-sheet');
   return { ok: true, sheets };

@@ -1,7 +1,7 @@
 // Spreadsheets in the real host: a workbook opened through File ▸ Open and a CSV through File ▸
-// Open a Spreadsheet or CSV Input List reach the table import's review (its reader and worker
-// served by the host under its policy), and the input list saved as .xlsx
-// through the native save dialog.
+// Open a Spreadsheet or CSV Input List (its bytes, whatever their encoding) reach the table
+// import's review (its reader and worker served by the host under its policy), and the input list
+// saved as .xlsx through the native save dialog.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -58,6 +58,28 @@ test('File ▸ Open takes a workbook and File ▸ Open a Spreadsheet a CSV to th
     assert.deepEqual(got, { open: true, title: '5 channels from Hall list.csv',
       button: '⬇ Import Channels (Replace the Mics, Keep the Seating)' });
     assert.equal(await s.exec('return JSON.stringify(mics)'), before, 'the plot waits for Import');
+  });
+
+  await t.test('File ▸ Open a Spreadsheet or CSV Input List with German Excel\'s CSV: Windows-1252 read by its bytes', async () => {
+    const list = path.join(home, 'Kanalliste.csv');
+    const text = fs.readFileSync(path.join(FIX, '../lists/kanal.csv'), 'utf8');
+    fs.writeFileSync(list, Buffer.from(text, 'latin1'));
+    await s.exec('_clearDocPreview(); closePhotoModal(); return true;');
+    pick(list);
+    await pressKey(pid, 'ctrl+shift+o');
+    await s.waitFor('return docImportResult !== null');
+    const got = await s.exec(`return {
+      names: docImportResult.mics.map(m => m.name),
+      stands: docImportResult.mics.map(m => m.stand),
+      said: docImportResult.notes[0],
+      header: document.getElementById('tableHeaderSelect').value,
+    }`);
+    assert.deepEqual(got, {
+      names: ['Hauptsystem L', 'Hauptsystem R', 'Stützmikrofon Harfe', 'Kontrabässe'],
+      stands: ['Großes Stativ', 'Großes Stativ', 'Kleines Stativ', 'Kleines Stativ'],
+      said: 'Read as Windows-1252 (Western European), the encoding of a CSV from Excel on Windows.',
+      header: '0',
+    });
   });
 
   await t.test('File ▸ Open with a 1 KB .ods claiming a billion rows: refused with the claim, the plot kept', async () => {

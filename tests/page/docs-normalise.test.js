@@ -83,10 +83,10 @@ test('a model whose best catalogue match is discontinued gets no maker', async (
   assert.equal(got[1], got[0]);
 });
 
-test('gains read the first number and keep what else was written', async () => {
+test('gains read the first number (a decimal comma too) and keep what else was written', async () => {
   const cases = [
     ['+45 dB', 45, ''], ['-25', -25, ''], ['34.5', 34.5, ''], ['40/45', 40, 'Gain 40/45'],
-    ['34,5', 34.5, 'Gain 34,5'], ['high', '', 'Gain high'], ['', '', ''], ['0', 0, ''],
+    ['34,5', 34.5, ''], ['+44,5 dB', 44.5, ''], ['high', '', 'Gain high'], ['', '', ''], ['0', 0, ''],
   ];
   assert.deepEqual(await ev(cs => cs.map(([t]) => { const g = _docGain(t); return [g.gain, g.note]; }), cases),
     cases.map(c => c.slice(1)));

@@ -62,13 +62,16 @@ test('header cells name the columns, each key taken by its leftmost cell', async
 
 test('rows are read under their header, or by fixed columns without one', async () => {
   const read = rows => ev(r => _tableToList(r), rows);
-  // Title rows above a header within the first 8 rows are skipped.
+  // Title rows above the header are skipped.
   let r = await read([['Title'], ['by me'], ['Ch', 'Source', 'Mic'], ['Ch 5', 'Vc', 'KM 184'], ['5a', 'Db', ''], ['In 7', '', 'MK 4'], ['9', '', '']]);
   assert.deepEqual(r.list.channels.map(c => [c.ch, c.source, c.mic]), [[5, 'Vc', 'KM 184'], [null, 'Db', ''], [7, 'MK 4', 'MK 4']]);
   assert.equal(r.list.header.format, 'spreadsheet');
-  // A header in row 9 is not found: the table is read by fixed columns.
-  const late = Array.from({ length: 8 }, (_, i) => ['note ' + i]).concat([['Ch', 'Source', 'Mic'], ['1', 'Vla', 'MK 4']]);
-  r = await read(late);
+  // A header is looked for in the first 30 rows; one below them is not found, and the table is
+  // read by fixed columns.
+  const notes = n => Array.from({ length: n }, (_, i) => ['note ' + i]).concat([['Ch', 'Source', 'Mic'], ['1', 'Vla', 'MK 4']]);
+  r = await read(notes(8));
+  assert.deepEqual([r.header, r.list.channels.map(c => [c.ch, c.source, c.mic])], [8, [[1, 'Vla', 'MK 4']]]);
+  r = await read(notes(30));
   assert.ok(!r.list.channels.some(c => c.source === 'Vla' && c.mic === 'MK 4'));
   // "Ch", "Stand", "Preamp" alone make no header; numbered rows use the channel-first columns.
   r = await read([['Ch', 'Stand', 'Preamp'], ['1', 'Harp', 'KM 184'], ['2', 'Timp', 'MK 4']]);
@@ -202,4 +205,110 @@ test('the channel-list export reads back into an equal session', async () => {
   // A microphone without a channel comes back numbered by its row.
   assert.deepEqual(got.back, session.map(m => Object.assign({}, m, { ch: m.ch === '' ? 4 : m.ch })));
   assert.deepEqual(got.notes, ["4 positions taken from the sheet's edge and depth columns."]);
+});
+
+test('headers in six languages name their columns, and the unit a header names is the unit of its lengths', async () => {
+  const cases = [
+    // header cells, columns, the height's unit
+    [['Kanal', 'Quelle', 'Mikrofon', 'Stativ', 'Höhe in m', 'Vorverstärker', 'Verstärkung', 'Phantom', 'Stagebox', 'Bemerkung'],
+      { ch: 0, source: 1, mic: 2, stand: 3, height: 4, preamp: 5, gain: 6, phantom: 7, input: 8, comments: 9 }, 'm'],
+    [['Voie', 'Source', 'Micro', 'Pied', 'Hauteur (cm)', 'Préampli', 'Gain', 'Fantôme', 'Boîtier', 'Remarques'],
+      { ch: 0, source: 1, mic: 2, stand: 3, height: 4, preamp: 5, gain: 6, phantom: 7, input: 8, comments: 9 }, 'cm'],
+    [['Canale', 'Strumento', 'Microfono', 'Asta', 'Altezza [m]', 'Preamplificatore', 'Guadagno', 'Alimentazione phantom', 'Stage box', 'Note'],
+      { ch: 0, source: 1, mic: 2, stand: 3, height: 4, preamp: 5, gain: 6, phantom: 7, input: 8, comments: 9 }, 'm'],
+    [['Canal', 'Fuente', 'Micrófono', 'Pie', 'Altura (ft)', 'Previo', 'Ganancia', 'Fantasma', 'Caja', 'Observaciones'],
+      { ch: 0, source: 1, mic: 2, stand: 3, height: 4, preamp: 5, gain: 6, phantom: 7, input: 8, comments: 9 }, 'ft'],
+    [['Kanaal', 'Bron', 'Microfoon', 'Statief', 'Hoogte (in)', 'Voorversterker', 'Versterking', 'Fantoomvoeding', 'Stagebox', 'Opmerkingen'],
+      { ch: 0, source: 1, mic: 2, stand: 3, height: 4, preamp: 5, gain: 6, phantom: 7, input: 8, comments: 9 }, 'in'],
+    [['Ch', 'Stage Box Input', 'Source', 'Mic Model', 'Pattern', 'Preamp', 'Gain (dB)', '+48 V', 'Pad (dB)', 'High-pass (Hz)', 'Stand Type', 'Height (m)'],
+      { ch: 0, input: 1, source: 2, mic: 3, pattern: 4, preamp: 5, gain: 6, phantom: 7, pad: 8, hpf: 9, stand: 10, height: 11 }, 'm'],
+    // Two channel columns; a librarian's parts.
+    [['Kanal L', 'Kanal R', 'Quelle'], { ch: 0, ch2: 1, source: 2 }, ''],
+    [['No. of players', 'Part', 'Mic?', 'Height'], { players: 0, source: 1, wanted: 2, height: 3 }, ''],
+  ];
+  const got = await ev(cs => cs.map(([cells]) => [_tableColumns(cells), _headerUnit(cells[_tableColumns(cells).height] || '')]), cases);
+  got.forEach((g, i) => assert.deepEqual(g, [cases[i][1], cases[i][2]], cases[i][0].join(' | ')));
+  // The header is the row whose cells name the columns, wherever it stands: not a title merged
+  // across the columns, nor a row naming fewer of them.
+  const rows = [['Input & Mic List — Mahler 5', 'Input & Mic List — Mahler 5', 'Input & Mic List — Mahler 5'], ['Mic list, May 2026'],
+    ['Ch', 'Source', 'Mic'], ['No.', 'Instrument', 'Microphone', 'Stand', 'Height'], ['1', 'Vln I', 'KM 184', 'Tall', '8']];
+  assert.deepEqual(await ev(r => [_findHeaderRow(r), _findHeaderRow(r.slice(0, 1))], rows), [3, -1]);
+});
+
+test('channels as written: ranges, pairs, "L/R" from its base, and what names none', async () => {
+  // Rows: a pair named as one ("Tree L/R") is named by its channels; of two channel columns, a row
+  // with its first empty takes its second; a range of more than two numbers its microphones.
+  const rows = await ev(() => _tableToList([['Ch L', 'Ch R', 'Source'], ['1', '2', 'Tree L/R'], ['', '3', 'Solo'], ['4-6', '', 'Choir']])
+    .list.channels.map(c => [c.ch, c.source]));
+  assert.deepEqual(rows, [[1, 'Tree L'], [2, 'Tree R'], [3, 'Solo'], [4, 'Choir 1'], [5, 'Choir 2'], [6, 'Choir 3']]);
+  // A channel cell that names none is numbered by its place, and said.
+  const d = await ev(() => _tableDraft('Ch,Source\n1,Vc\n5a,Db\n', 'x.csv'));
+  assert.deepEqual([d.mics.map(m => m.ch), d.notes], [[1, 2], ['Channel "5a" of Db (line 3) names no channel: numbered 2 by its place in the list.']]);
+  const cases = [
+    // cell, base, channels (null: none), L/R
+    ['7', 1, [7], false], ['007', 1, [7], false], ['Ch 8', 1, [8], false], ['Kanal 3', 1, [3], false], ['#12', 1, [12], false],
+    ['1-2', 1, [1, 2], false], ['1–2', 1, [1, 2], false], ['20 - 23', 1, [20, 21, 22, 23], false], ['1/2', 1, [1, 2], false],
+    ['7 & 8', 1, [7, 8], false], ['7 und 8', 1, [7, 8], false], ['7 e 8', 1, [7, 8], false], ['3+4', 1, [3, 4], false],
+    ['L/R', 9, [9, 10], true], ['5 L/R', 9, [5, 6], true], ['Ch 5 L/R', 1, [5, 6], true], ['G/D', 4, [4, 5], true],
+    ['2-1', 1, null], ['1-100', 1, null], ['5/5', 1, null], ['5a', 1, null], ['spare', 1, null], ['', 1, null],
+  ];
+  const got = await ev(cs => cs.map(([t, base]) => _tableChannels(t, base)), cases);
+  got.forEach((g, i) => {
+    const [t, , chans, side] = cases[i];
+    assert.deepEqual(g && [g.chans, g.side], chans && [chans, side], JSON.stringify(t));
+  });
+});
+
+test('a table file\'s encoding is told by its bytes, and what cannot be decoded is said with its line', async () => {
+  const text = 'Kanal;Quelle\n1;Kontrabässe\n2;Großes Stativ\n';
+  const utf16 = (s, be) => { const b = Buffer.from(s, 'utf16le'); if (be) b.swap16(); return b; };
+  const cases = [
+    // what, bytes, text (null: as written), encoding, said
+    ['UTF-8', Buffer.from(text), null, 'UTF-8', []],
+    ['UTF-8 with its mark', Buffer.concat([Buffer.from([0xEF, 0xBB, 0xBF]), Buffer.from(text)]), null, 'UTF-8', []],
+    ['UTF-16LE with its mark', Buffer.concat([Buffer.from([0xFF, 0xFE]), utf16(text)]), null, 'UTF-16LE', ['Read as UTF-16 (by its byte-order mark).']],
+    ['UTF-16BE with its mark', Buffer.concat([Buffer.from([0xFE, 0xFF]), utf16(text, true)]), null, 'UTF-16BE', ['Read as UTF-16 (by its byte-order mark).']],
+    ['UTF-16LE without a mark', utf16(text), null, 'UTF-16LE', ['Read as UTF-16 (little-endian, without a byte-order mark).']],
+    ['UTF-16BE cut in a character', Buffer.concat([Buffer.from([0xFE, 0xFF]), utf16(text, true), Buffer.from([0])]), text + '\uFFFD', 'UTF-16BE',
+      ['Read as UTF-16 (by its byte-order mark).', 'The file ends in half a character, left out.']],
+    ['UTF-16LE with a lone surrogate on line 2', Buffer.concat([Buffer.from([0xFF, 0xFE]), utf16('a\nb'), Buffer.from([0x00, 0xD8]), utf16('c\n')]), 'a\nb\uFFFDc\n', 'UTF-16LE',
+      ['Read as UTF-16 (by its byte-order mark).', 'Line 2 holds a character that UTF-16 cannot hold: read as "\uFFFD".']],
+    ['Windows-1252', Buffer.from(text + '3;Stütze – 2 €\n', 'latin1').map(b => (b === 0x13 ? 0x96 : b === 0xAC ? 0x80 : b)), null, 'Windows-1252',
+      ['Read as Windows-1252 (Western European), the encoding of a CSV from Excel on Windows.']],
+    ['Windows-1252 with a byte it lacks on line 3', Buffer.concat([Buffer.from('a\nb\nc', 'latin1'), Buffer.from([0x81]), Buffer.from('ü', 'latin1')]), 'a\nb\ncü', 'Windows-1252',
+      ['Read as Windows-1252 (Western European), the encoding of a CSV from Excel on Windows.', 'Line 3 holds a byte (0x81) that Windows-1252 has no character for: left out.']],
+  ];
+  const got = await ev(cs => cs.map(([, b]) => _tableTextOf(Uint8Array.from(b))), cases.map(([w, b]) => [w, Array.from(b)]));
+  got.forEach((g, i) => {
+    const [what, , want, encoding, said] = cases[i];
+    const expected = want === null ? (what === 'Windows-1252' ? text + '3;Stütze – 2 €\n' : text) : want;
+    assert.deepEqual(g, { text: expected, encoding, said }, what);
+  });
+});
+
+test('every height is held in its unit or said: one that cannot be read, one past what a stand reaches', async () => {
+  const d = await ev(() => _tableDraft('Kanal;Quelle;Höhe\n1;Harfe;hoch\n2;Pauken;25\n3;Celesta;1,20\n4;Tuba;\n', 'x.csv'));
+  assert.deepEqual(d.mics.map(m => m.height), [7, 40, 3.94, 7]);
+  assert.deepEqual(d.notes.filter(n => /^Height/.test(n)), [
+    'Height "hoch" of Harfe (line 2) not read: set to 2.13m by its stand.',
+    'Height 25.00m of Pauken (line 3) is past what a stand reaches: held at 12.19m.',
+  ]);
+});
+
+test('every column is read into its field, kept in the notes or named, with a header or without one', async () => {
+  const got = await ev(() => {
+    const read = (text, options) => {
+      const d = _tableDraft(text, 'x.csv', options);
+      return { notes: d.mics.map(m => m.notes), unread: d.table.columns.filter(c => !c.key).map(c => c.head), inputs: d.mics.map(m => m.input || '') };
+    };
+    const bare = '1,Harp,KM 184,Short,A1,40,5,,SB 3\n2,Timp,MD 441,Short,A2,30,5,,SB 4';
+    const headed = 'Ch,Source,Mic,Farbe,Probe\n1,Harp,KM 184,rot,\n2,Timp,MD 441,,ja';
+    return [read(bare), read(bare, { map: { 8: 'input' } }), read(headed), read(headed, { map: { 3: 'input', 4: '' } })];
+  });
+  assert.deepEqual(got, [
+    { notes: ['column 9: SB 3', 'column 9: SB 4'], unread: ['column 9'], inputs: ['', ''] },
+    { notes: ['', ''], unread: [], inputs: ['SB 3', 'SB 4'] },
+    { notes: ['Farbe: rot', 'Probe: ja'], unread: ['Farbe', 'Probe'], inputs: ['', ''] },
+    { notes: ['', 'Probe: ja'], unread: ['Probe'], inputs: ['rot', ''] },
+  ]);
 });

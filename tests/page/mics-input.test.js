@@ -302,7 +302,14 @@ test('the optional columns (pattern, aim, tilt, the truck\u2019s) are off until 
     }
   };
   await check();
-  assert.equal(await readBack(), plain, 'the CSV with the columns on reads back as without them');
+  // With them on, the CSV reads back with them too: the truck's columns, a pattern of its own (not
+  // its model's), the aim and the tilt; every other member as without them.
+  const RIG = ['input', 'phantom', 'pad', 'hpf', 'pattern', 'aim', 'tilt'];
+  const rigged = JSON.parse(await readBack());
+  assert.equal(JSON.stringify(rigged.map(m => Object.fromEntries(Object.entries(m).filter(([k]) => !RIG.includes(k))))), plain,
+    'the CSV with the columns on reads back as without them, and with them');
+  assert.deepEqual(rigged.map(m => RIG.map(k => m[k])),
+    RIGGING.map(([r]) => [r.input, r.phantom, r.pad, r.hpf, r.pattern, r.aim || 0, r.tilt || 0]));
   // Gnumeric reads the .xlsx's pattern, input and phantom as text and the aim, tilt, pad and filter as numbers.
   const book = gnumericReads((await exportedFile(page, 'exportInputListXlsx', { bytes: true })).bytes);
   const at = RIGGING_HEADS.xlsx.map(h => book.rows[0].indexOf(h));

@@ -71,6 +71,7 @@ const _FT_FORMS = [
   [/^(\d+) ?- ?(\d{1,2})$/, m => +m[1] + +m[2] / 12],
   [new RegExp('^' + _FT_NUM + ' ?(?:"|inches|inch|in\\.?)$', 'i'), m => +m[1] / 12],
   [new RegExp('^' + _FT_NUM + ' ?m$', 'i'), m => +m[1] / 0.3048],
+  [new RegExp('^' + _FT_NUM + ' ?cm$', 'i'), m => +m[1] / 30.48],
   [new RegExp('^' + _FT_NUM + '$'), m => (+m[1] <= 30 ? +m[1] : +m[1] / 12)],
   [new RegExp(_FT_NUM + '\' ?' + _FT_NUM + '?'), m => +m[1] + (m[2] ? +m[2] / 12 : 0)],
 ];
@@ -149,6 +150,6 @@ export function _docGain(text) {
     const n = Number(s.replace(',', '.'));
     if (Number.isFinite(n)) gain = n;
   }
-  const plain = /^[-+]?\d+(?:\.\d+)?(?: ?dB)?$/i.test(t);
+  const plain = /^[-+]?\d+(?:[.,]\d+)?(?: ?dB)?$/i.test(t);
   return { gain, note: plain ? '' : 'Gain ' + t };
 }

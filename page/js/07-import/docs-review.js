@@ -6,9 +6,9 @@
 import { toast } from '../00-base/toasts.js';
 import { ftIn } from '../00-base/units.js';
 import { _commitEdit, setSelection } from '../01-session/commit.js';
-import { _oneStep, changeLayout, changeMics, changeName, changeVenueWithin } from '../01-session/edits.js';
+import { _oneStep, changeLayout, changeMics, changeName, changePairs, changeUnits, changeVenueWithin } from '../01-session/edits.js';
 import { _readSessionRecord } from '../01-session/session-record.js';
-import { SESSION_NAME, mics, setMultiSelection, setResetPoint } from '../01-session/state.js';
+import { SESSION_NAME, UNITS, mics, setMultiSelection, setResetPoint } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
 import { _COLOR_RE, _MIC_DEFAULT_COLOR, _copies, _hasGain } from '../model/records.js';
 import { _readNote } from '../model/session-record.js';
@@ -42,18 +42,23 @@ export function _renderDocPreview(draft, tab) {
   if (draft.reference) room += '<br>Reference: ' + escHtml(draft.reference);
   parts.push('<div class="doc-room" style="font-size:10px;color:var(--muted);margin-bottom:6px">' + room + '</div>');
 
+  // A table's heights in the units it was written in.
+  const units = draft.table && draft.table.units;
   const rows = (draft.mics || []).map(m => {
     const color = _COLOR_RE.test(_docText(m.color)) ? m.color : _MIC_DEFAULT_COLOR;
     let mark = '';
     if (m._src === 'seating') mark = ' <span style="color:var(--accent2)" title="Placed on its section in the current seating">◇</span>';
     else if (m._src !== 'plot') mark = ' <span style="color:var(--accent3)" title="Not on the plot — placed in a row at the front">?</span>';
-    const sub = escHtml(m.model || '—') + (m.stand ? ' · ' + escHtml(m.stand) : '');
+    const sub = escHtml(m.model || '—') + (m.stand ? ' · ' + escHtml(m.stand) : '') + (m.input ? ' · box ' + escHtml(m.input) : '')
+      + (m.phantom === true ? ' · +48 V' : m.phantom === false ? ' · no +48 V' : '');
     const pre = escHtml(m.preamp || '') + (_hasGain(m) ? ' · ' + escHtml(m.gain) + '\u00a0dB' : '');
-    return '<div class="ai-mic-row">'
-      + '<span class="ai-ch-badge" style="color:' + color + ';background:' + color + '22;border:1px solid ' + color + '44">' + escHtml(m.ch) + '</span>'
+    const badge = m._clash
+      ? '<span class="ai-ch-badge ai-ch-clash" title="Another row claims this channel too" style="color:var(--danger,#e5484d);background:#e5484d22;border:1px solid #e5484d">' + escHtml(m.ch) + ' ⚠</span>'
+      : '<span class="ai-ch-badge" style="color:' + color + ';background:' + color + '22;border:1px solid ' + color + '44">' + escHtml(m.ch) + '</span>';
+    return '<div class="ai-mic-row">' + badge
       + '<div class="ai-mic-info">' + escHtml(m.name) + mark + '<small>' + sub + '</small></div>'
       + '<span class="ai-coord" style="font-size:9px">' + pre + '</span>'
-      + '<span class="ai-coord">↕ ' + escHtml(ftIn(m.height, { of: 'height' })) + '</span>'
+      + '<span class="ai-coord">↕ ' + escHtml(ftIn(m.height, units ? { of: 'height', metric: units === 'm' } : { of: 'height' })) + '</span>'
       + '</div>';
   });
   parts.push('<div class="doc-mics" style="max-height:220px;overflow-y:auto">' + rows.join('') + '</div>');
@@ -96,9 +101,9 @@ export function _draftLayout(instruments, panels) {
 // Sets the draft's room kind and records the import's entries as one undo step, shows what changed
 // and closes the dialog. `replaced`: the microphones were replaced, so the selection and the edit
 // form end.
-export function _finishDraftCommit(label, entries, seating, replaced, venue) {
+export function _finishDraftCommit(label, entries, seating, replaced, venue, units = false) {
   const entry = _oneStep(label, entries, changeVenueWithin(venue));
-  if (entry) _commitEdit(entry, { selection: replaced, resetPoint: seating });
+  if (entry) _commitEdit(entry, units ? { selection: replaced, resetPoint: seating, units: true } : { selection: replaced, resetPoint: seating });
   closePhotoModal();
 }
 
@@ -106,10 +111,13 @@ export function _finishDraftCommit(label, entries, seating, replaced, venue) {
 // goes through the session reader, so its records are sanitised and the session's caps hold.
 export function _commitDraft(draft) {
   const nChairs = draft.instruments.length;
+  const pairs = draft.pairs || [];
   const rec = _readSessionRecord({
     mics: draft.mics.map(_draftMicCopy),
     instruments: nChairs ? draft.instruments : undefined,
     panels: draft.panels,
+    pairs: pairs.length ? pairs : undefined,
+    pairsOrdered: true,
   });
   const entries = [];
   if (rec.mics.length) {
@@ -117,12 +125,18 @@ export function _commitDraft(draft) {
     setMultiSelection({ mics: [] });
     setResetPoint({ mics: _copies(mics) });
   }
+  if (pairs.length) {
+    const paired = changePairs('document import', rec.pairs);
+    if (paired) entries.push(paired);
+  }
+  const units = draft.planUnits && draft.planUnits !== UNITS ? changeUnits(draft.planUnits) : null;
+  if (units) entries.push(units);
   if (nChairs || draft.panels.length) entries.push(_draftLayout(rec.seated ? rec.instruments : null, rec.panels));
   if (draft.session && (!SESSION_NAME.trim() || SESSION_NAME === 'Untitled Session')) {
     const named = changeName(draft.session);
     if (named) entries.push(named);
   }
-  _finishDraftCommit('document import', entries, !!(nChairs || draft.panels.length), true, draft.venue);
+  _finishDraftCommit('document import', entries, !!(nChairs || draft.panels.length), true, draft.venue, !!units);
   const k = rec.instruments.length;
   const byHand = draft.mics.slice(0, rec.mics.length).filter(m => m._src !== 'plot' && m._src !== 'seating').length;
   toast(_plural(rec.mics.length, 'channel') + ' imported'

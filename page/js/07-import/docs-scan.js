@@ -4,11 +4,15 @@
 // channel-list CSV export writes; and the draft a table makes.
 
 import { getStageW } from '../01-session/state.js';
+import { _newChairPlaces } from '../04-ensemble/places.js';
+import { _micMember } from '../model/records.js';
 import { _text } from '../model/text.js';
-import { _FT_M } from '../model/units.js';
+import { _FT_M, lengthText } from '../model/units.js';
 import { _own, _plural } from '../model/values.js';
 import { _docBuildSession, _docClampMicXZ, _docKeptRow } from './docs-draft.js';
-import { _docText } from './docs-normalise.js';
+import { _docText, _parseFtIn } from './docs-normalise.js';
+import { _sketchSectionKey } from './sketch.js';
+import { _HEADER_SEARCH_ROWS, _findHeaderRow, _headerCells, _headerEntry, _headerUnit } from './docs-headers.js';
 
 /**
  * @typedef {Object} SheetPosition
@@ -24,21 +28,6 @@ import { _docText } from './docs-normalise.js';
  */
 
 export const _TABLE_MAX_ROWS = 400;
-
-// Recognised header cells, tried in this order; a key is taken by its leftmost column.
-const _TABLE_COLS = [
-  ['fromLeft', /from left/i],
-  ['fromRight', /from right/i],
-  ['depth', /depth|on ?stage|upstage|\bz\b/i],
-  ['preamp', /pre ?amp|^pre\b|mic ?pre|\bpre\b/i],
-  ['ch', /^(ch|chan|channel|input|in|inp|#|no\.?|num|number|line)\b|^#$/i],
-  ['height', /height|^ht\b|elev/i],
-  ['gain', /gain|trim/i],
-  ['stand', /stand|mount|rig/i],
-  ['comments', /note|comment|remark/i],
-  ['mic', /mic|microphone|model|capsule/i],
-  ['source', /source|instrument|name|desc|label|position|player/i],
-];
 
 // Chooses the delimiter from the first 20 lines: tab, else ";" when it outnumbers ",", else ",".
 function _tableDelimiter(text) {
@@ -83,7 +72,7 @@ function _countRowsFrom(t, i, D) {
 /**
  * The rows of a table text, each a list of cell texts; blank rows are left out. With maxRows,
  * scanning stops after that many rows and the list's `dropped` member counts the rows with
- * content that follow.
+ * content that follow. `lines` gives the line each row starts on (from 1), as the file numbers it.
  */
 export function _parseTable(text, maxRows = Infinity) {
   let t = text === null || text === undefined ? '' : _text(text);
@@ -91,11 +80,13 @@ export function _parseTable(text, maxRows = Infinity) {
   if (t.indexOf('\r') >= 0) t = t.replace(/\r\n?/g, '\n');
   const delim = _tableDelimiter(t);
   const rows = [];
-  const keep = row => { if (row.some(c => c !== '')) rows.push(row); };
+  rows.lines = [];
+  let line = 1;
+  const keep = row => { if (row.some(c => c !== '')) { rows.push(row); rows.lines.push(line); } };
   if (delim === '\t') {
     const lines = t.split('\n');
     let k = 0;
-    for (; k < lines.length && rows.length < maxRows; k++) keep(lines[k].split('\t').map(_tableCell));
+    for (; k < lines.length && rows.length < maxRows; k++) { line = k + 1; keep(lines[k].split('\t').map(_tableCell)); }
     let more = 0;
     for (; k < lines.length; k++) if (/\S/.test(lines[k])) more++;
     if (more) rows.dropped = more;
@@ -103,7 +94,9 @@ export function _parseTable(text, maxRows = Infinity) {
   }
   const D = delim.charCodeAt(0), n = t.length;
   let row = [];
-  let i = 0;
+  let i = 0, rowStart = 0;
+  // The line after a row that ends at `end`: the line breaks of its quoted cells counted too.
+  const nextLine = end => { for (let k = rowStart; k <= end && k < n; k++) if (t.charCodeAt(k) === 10) line++; rowStart = end + 1; };
   for (;;) {
     // One cell: quoted stretches (only while the cell is still empty) and plain runs.
     let cell = '';
@@ -130,6 +123,7 @@ export function _parseTable(text, maxRows = Infinity) {
     if (i >= n) { keep(row); break; }
     if (t.charCodeAt(i) === 10) {
       keep(row);
+      nextLine(i);
       row = [];
       if (rows.length >= maxRows) {
         const more = _countRowsFrom(t, i + 1, D);
@@ -142,18 +136,6 @@ export function _parseTable(text, maxRows = Infinity) {
   return rows;
 }
 
-export function _tableColumns(cells) {
-  const map = {};
-  (cells || []).forEach((cell, idx) => {
-    const c = _docText(cell).trim();
-    if (!c) return;
-    for (const [key, re] of _TABLE_COLS) {
-      if (!_own(map, key) && re.test(c)) { map[key] = idx; break; }
-    }
-  });
-  return map;
-}
-
 const _PLAIN_NUM = /^\d+(?:\.\d+)?$/;
 
 // The number at the start of a cell (sign and decimal part, a decimal comma too), else null.
@@ -162,65 +144,260 @@ function _tableLeadNum(cell) {
   return m ? Number(m[0].replace(',', '.')) : null;
 }
 
-export function _tableToList(rows) {
+// The most a microphone's notes hold.
+const _NOTES_MOST = _micMember('notes').max;
+
+// The words a cell says yes or no with, in the header's languages (a phantom column, "Mic?").
+const _YES = ['yes', 'y', 'on', 'x', '\u2713', 'ja', 'j', 'oui', 'si', 'sì', 'sí', 'true', '1', '+48', '+48v', '+48 v', '48v', '48 v', '48', 'p48', 'phantom'];
+const _NO = ['no', 'n', 'off', '-', '–', '—', 'nein', 'non', 'nee', 'false', '0', 'aus', 'ohne', 'sans', 'senza', 'sin'];
+
+/** A yes or no cell: true, false, or null when it says neither. */
+export function _tableYes(text) {
+  const t = _docText(text).trim().toLowerCase().replace(/\.$/, '');
+  if (_YES.includes(t)) return true;
+  if (_NO.includes(t)) return false;
+  return null;
+}
+
+// The words before a channel's number ("Ch 8", "Kanal 3", "Voie 12", "#4").
+const _CH_WORD = /^(?:ch|chan|channel|in|inp|input|kanal|kan|voie|canal|canale|kanaal|nr|no|n°|nº|#)\.?\s*(?=\d|l\s*[/&+-]\s*r\b)/i;
+// The words that join two channels, in the header languages.
+const _CH_JOIN = '(?:\\/|&|\\+|,|and|und|et|e|y|en)';
+// The most channels one cell names as a range.
+const _CH_RANGE_MOST = 64;
+
+/**
+ * The channels a cell names: { chans, side } where `side` is true for "L/R", whose left takes
+ * the base channel it is written with ("5 L/R"), else `base`; null when the cell names none
+ * ("5a", a word). "1-2", "1–2" a range; "1/2", "7 & 8" two channels.
+ */
+export function _tableChannels(text, base) {
+  const t = _docText(text).trim().replace(_CH_WORD, '');
+  let m = /^0*(\d+)$/.exec(t);
+  if (m) return { chans: [Number(m[1])], side: false };
+  m = /^0*(\d+)\s*[-–—]\s*0*(\d+)$/.exec(t);
+  if (m) {
+    const a = Number(m[1]), b = Number(m[2]);
+    if (b > a && b - a < _CH_RANGE_MOST) return { chans: Array.from({ length: b - a + 1 }, (_, k) => a + k), side: false };
+    return null;
+  }
+  m = new RegExp('^0*(\\d+)\\s*' + _CH_JOIN + '\\s*0*(\\d+)$', 'i').exec(t);
+  if (m) return m[1] === m[2] ? null : { chans: [Number(m[1]), Number(m[2])], side: false };
+  m = /^(?:0*(\d+)\s*)?(?:l\s*[/&+-]\s*r|links\s*\/\s*rechts|g\s*\/\s*d|sx\s*\/\s*dx|i\s*\/\s*d)$/i.exec(t);
+  if (m) {
+    const a = m[1] !== undefined ? Number(m[1]) : base;
+    return a > 0 ? { chans: [a, a + 1], side: true, based: m[1] === undefined } : null;
+  }
+  return null;
+}
+
+// What a second channel column's heading calls the two channels of a row: "L" and "R" for a left
+// and right ("Ch L", "Kanal rechts"), else 1 and 2.
+function _sideNames(head) {
+  return /\b(l|r|left|right|links|rechts|gauche|droite|sinistra|destra|izquierda|derecha)\b/i.test(_docText(head)) ? [' L', ' R'] : [' 1', ' 2'];
+}
+
+// A length cell as the draft reads it: a bare number takes the column's unit.
+function _lengthIn(text, unit) {
+  if (!unit || !/^\d+(?:[.,]\d+)?$/.test(text)) return text;
+  return text + { m: ' m', cm: ' cm', ft: "'", in: '"' }[unit];
+}
+
+// The unit a length cell is written in: its own ("3,60 m", "12'6\"") or the column's.
+function _lengthUnit(text, unit) {
+  if (/\d\s*(m|cm)$/i.test(text)) return 'm';
+  if (/\d\s*('|"|′|″|ft|feet|in|inch(es)?)\s*$|\d'\s*\d/i.test(text)) return 'ft';
+  return unit === 'm' || unit === 'cm' ? 'm' : unit ? 'ft' : '';
+}
+
+// The columns `map` names (key → column) with the user's choices (`chosen`: column → key, or ''
+// for none) in their place: a column chosen for a key takes it from any other.
+function _mappedColumns(map, chosen) {
+  const out = Object.assign({}, map);
+  for (const [col, key] of Object.entries(chosen || {})) {
+    const c = Number(col);
+    for (const k of Object.keys(out)) if (out[k] === c || (key && k === key)) delete out[k];
+    if (key) out[key] = c;
+  }
+  return out;
+}
+
+/**
+ * The reading of a table's rows (see TableReading) and what the review says of them:
+ *   header    the index of the header row in the rows read (-1: none), and `lines` the line or
+ *             row of the file each row was read from
+ *   columns   each column of the header: { at, head, key, field } (key null: not read into a
+ *             field, its cells kept in the notes)
+ *   units     "m" or "ft": what the list's lengths were written in ('' when it gives none)
+ *   parts     a librarian's parts: [{ label, players }], when the table counts players
+ * options: `header` the row to take as the header (-1: none), `map` { column: key or '' } the
+ * columns the user mapped (''= kept in the notes).
+ */
+export function _tableToList(rows, options = {}) {
   const all = (rows || []).filter(r => Array.isArray(r));
   const kept = all.slice(0, _TABLE_MAX_ROWS);
+  const lineOf = k => (rows && Array.isArray(rows.lines) && rows.lines[k] > 0 ? rows.lines[k] : k + 1);
   const reading = {
     list: { header: { title: '', date: '', venue: '', people: '', format: 'spreadsheet' }, channels: [], extras: '' },
     positions: [],
     dropped: all.length - kept.length + (rows && rows.dropped > 0 ? rows.dropped : 0),
     headed: false,
+    header: -1,
+    lines: kept.map((_, k) => lineOf(k)),
+    columns: [],
+    units: '',
+    parts: [],
+    unmiked: [],
+    based: [],
+    refused: [],
   };
-  let map = null, header = null, data = kept;
-  for (let r = 0; r < Math.min(8, kept.length); r++) {
-    const m = _tableColumns(kept[r]);
-    if (Object.keys(m).length >= 2 && (_own(m, 'source') || _own(m, 'mic'))) { map = m; header = kept[r]; data = kept.slice(r + 1); reading.headed = true; break; }
+  let map = null, header = null, data = kept, first = 0, named = [];
+  const at = options.header !== undefined ? options.header : _findHeaderRow(kept);
+  if (at >= 0 && at < kept.length) {
+    header = kept[at];
+    const found = _headerCells(header);
+    map = _mappedColumns(found.map, options.map);
+    named = header.map((_, c) => {
+      if (found.cells[c] && _headerEntry(found.cells[c].key).derived && !_own(options.map || {}, c)) return found.cells[c];
+      const key = Object.keys(map).find(k => map[k] === c);
+      if (!key) return null;
+      return found.cells[c] && found.cells[c].key === key ? found.cells[c] : { key, langs: [] };
+    });
+    data = kept.slice(at + 1);
+    first = at + 1;
+    // A row of one text above the header (a title merged across the columns) is the list's title.
+    const title = kept.slice(0, at).map(r => [...new Set(r.map(c => _docText(c).trim()).filter(Boolean))]).find(t => t.length === 1);
+    if (title) reading.list.header.title = title[0];
+    reading.headed = true;
+    reading.header = at;
+    reading.columns = header.map((h, c) => {
+      const key = named[c] ? named[c].key : null;
+      const entry = key ? _headerEntry(key) : null;
+      return { at: c, head: _docText(h).trim(), key, field: entry ? entry.field : '', derived: !!(entry && entry.derived) };
+    });
   }
   if (!map) {
-    if (kept.length < 2 && !(kept.length === 1 && kept[0].filter(c => c !== '').length >= 2)) return reading;
+    if (options.header === undefined && kept.length < 2 && !(kept.length === 1 && kept[0].filter(c => c !== '').length >= 2)) return reading;
     const digits = r => /^\d+$/.test(_docText(r[0]).trim());
     const numbered = kept.filter(digits).length * 2 >= kept.length;
     const keys = numbered ? ['ch', 'source', 'mic', 'stand', 'preamp', 'gain', 'height', 'comments']
       : ['source', 'mic', 'stand', 'preamp', 'gain', 'height', 'comments'];
     map = {};
     keys.forEach((k, idx) => { map[k] = idx; });
-    if (numbered && kept.length > 1 && !digits(kept[0]) && !kept[0].some(c => _PLAIN_NUM.test(_docText(c).trim()))) data = kept.slice(1);
+    if (options.header === undefined && numbered && kept.length > 1 && !digits(kept[0]) && !kept[0].some(c => _PLAIN_NUM.test(_docText(c).trim()))) {
+      data = kept.slice(1);
+      first = 1;
+    }
+  }
+  if (!header) {
+    // Without a header the columns are read by their place; the others, and those the user
+    // mapped, as with a header.
+    const filled = new Set();
+    for (const row of data) row.forEach((c, i) => { if (_docText(c).trim() !== '') filled.add(i); });
+    map = _mappedColumns(map, options.map);
+    reading.columns = Array.from(filled).sort((a, b) => a - b).map(c => {
+      const key = Object.keys(map).find(k => map[k] === c) || null;
+      const entry = key ? _headerEntry(key) : null;
+      return { at: c, head: 'column ' + (c + 1), key, field: entry ? entry.field : '', derived: false };
+    });
   }
   const cell = (row, key) => (_own(map, key) ? _docText(row[map[key]]).trim() : '');
-  // A column whose header names its unit ("Height (ft)", "Depth Onstage (m)", as the channel-list
-  // export writes them) holds lengths in that unit: a height in feet even where a bare number
-  // would otherwise read as inches, and positions in metres turned into feet.
+  // A column whose header names its unit ("Height (ft)", "Höhe (cm)", "Depth Onstage (m)", as the
+  // channel-list export writes them) holds lengths in that unit; a header in a language whose
+  // lists are written in metres ("Höhe", "Hauteur") holds metres when it names none.
   const unitOf = key => {
-    const h = header && _own(map, key) ? _docText(header[map[key]]) : '';
-    return /\bft\b|feet|foot/i.test(h) ? 'ft' : /\(m\b|\bmetres?\b|\bmeters?\b/i.test(h) ? 'm' : '';
+    if (!header || !_own(map, key)) return '';
+    const said = _headerUnit(header[map[key]]);
+    if (said) return said;
+    const langs = named[map[key]] ? named[map[key]].langs : [];
+    return langs.length && !langs.includes('en') ? 'm' : '';
   };
   const heightUnit = unitOf('height');
-  const inFeet = (v, key) => (v !== null && unitOf(key) === 'm' ? v / _FT_M : v);
-  for (const row of data) {
+  const toFeet = { m: 1 / _FT_M, cm: 0.01 / _FT_M, in: 1 / 12 };
+  const inFeet = (v, key) => (v !== null && toFeet[unitOf(key)] ? v * toFeet[unitOf(key)] : v);
+  const units = { m: 0, ft: 0 };
+  const tally = u => { if (u) units[u]++; };
+  // The columns read into no field: kept in each row's notes under their heading.
+  const notesOf = reading.columns.filter(c => !c.key && c.head);
+  let lastCh = 0;
+  data.forEach((row, k) => {
+    const line = lineOf(first + k);
     const source = cell(row, 'source'), mic = cell(row, 'mic');
-    if (!source && !mic) continue;
-    const chText = cell(row, 'ch').replace(/^(ch|in)\s*/i, '');
-    reading.list.channels.push({
-      ch: _PLAIN_NUM.test(chText) ? Number(chText) : null,
-      source: source || mic,
-      mic,
-      stand: cell(row, 'stand'),
-      preamp: cell(row, 'preamp'),
-      fader: '',
-      gain: cell(row, 'gain'),
-      height: heightUnit && /^\d+(?:[.,]\d+)?$/.test(cell(row, 'height')) ? cell(row, 'height') + (heightUnit === 'm' ? ' m' : "'") : cell(row, 'height'),
-      comments: cell(row, 'comments'),
-    });
+    if (!source && !mic) return;
+    const whole = source || mic;
+    if (_own(map, 'players')) {
+      const players = Math.round(_tableLeadNum(cell(row, 'players')));
+      if (players > 0) reading.parts.push({ label: whole, players });
+    }
+    if (_own(map, 'wanted') && _tableYes(cell(row, 'wanted')) !== true) { reading.unmiked.push(whole); return; }
+    const second = _own(map, 'ch2') ? _tableChannels(cell(row, 'ch2'), 0) : null;
+    // A row whose first channel column is empty takes its second's channel.
+    const said = _tableChannels(cell(row, 'ch'), lastCh + 1) || (second && second.chans.length === 1 && !cell(row, 'ch') ? second : null);
+    let chans = said ? said.chans.slice() : [null];
+    let sides = said && said.chans.length === 2 ? [' L', ' R'] : null;
+    if (said && said.based) reading.based.push({ line, text: cell(row, 'ch'), chans });
+    if (second && second !== said && second.chans.length === 1 && said && said.chans.length === 1) {
+      chans.push(second.chans[0]);
+      sides = _sideNames(header[map.ch2]);
+    }
+    if (chans.length > 2) sides = chans.map((_, i) => ' ' + (i + 1));
+    // A name that says it is a pair ("Tree L/R") is named by each of its channels.
+    const name = sides ? whole.replace(/\s*\(?\b(?:L\s*\/\s*R|L\s*\+\s*R)\)?$/i, '') || whole : whole;
+    for (const c of chans) if (c > lastCh) lastCh = c;
+    const height = cell(row, 'height');
+    tally(height ? _lengthUnit(height, heightUnit) : '');
+    const comments = [cell(row, 'comments')];
+    // The other columns, as many as a microphone's notes hold.
+    let room = _NOTES_MOST - comments[0].length;
+    for (let i = 0; i < notesOf.length && room > 0; i++) {
+      const v = _docText(row[notesOf[i].at]).trim();
+      if (!v) continue;
+      comments.push(notesOf[i].head + ': ' + v);
+      room -= comments[comments.length - 1].length + 3;
+    }
+    const phantomText = cell(row, 'phantom');
+    const phantom = phantomText ? _tableYes(phantomText) : null;
+    if (phantomText && phantom === null) {
+      comments.push((header ? _docText(header[map.phantom]).trim() : '+48 V') + ': ' + phantomText);
+      reading.refused.push({ line, name, what: '+48 V "' + phantomText + '" is neither yes nor no: kept in the notes' });
+    }
+    const group = chans.length > 1 ? reading.list.channels.length : null;
     const left = inFeet(_tableLeadNum(cell(row, 'fromLeft')), 'fromLeft'), right = inFeet(_tableLeadNum(cell(row, 'fromRight')), 'fromRight');
     const depthCell = cell(row, 'depth');
     const depth = inFeet(_tableLeadNum(depthCell), 'depth');
-    if (depth !== null && (left !== null || right !== null)) {
-      const z = /audience/i.test(depthCell) || depthCell.startsWith('-') ? -Math.abs(depth) : depth;
-      reading.positions.push({ fromLeft: left, fromRight: right, z });
-    } else {
-      reading.positions.push(null);
-    }
-  }
+    if (depth !== null && (left !== null || right !== null)) tally(unitOf('depth') === 'm' || unitOf('depth') === 'cm' ? 'm' : unitOf('depth') ? 'ft' : '');
+    chans.forEach((ch, i) => {
+      reading.list.channels.push({
+        ch,
+        source: sides ? name + sides[i] : name,
+        mic,
+        stand: cell(row, 'stand'),
+        preamp: cell(row, 'preamp'),
+        fader: '',
+        gain: cell(row, 'gain'),
+        height: _lengthIn(height, heightUnit),
+        comments: comments.filter(Boolean).join(' · '),
+        input: cell(row, 'input'),
+        phantom,
+        // The pattern the export writes for a microphone that takes its model's is the model's.
+        pattern: / \(from the model\)$/.test(cell(row, 'pattern')) ? '' : cell(row, 'pattern'),
+        pad: _tableLeadNum(cell(row, 'pad').replace(/^[-−–]\s*/, '')),
+        hpf: _tableLeadNum(cell(row, 'hpf')),
+        aim: _tableLeadNum(cell(row, 'aim')),
+        tilt: _tableLeadNum(cell(row, 'tilt')),
+        _line: line,
+        _group: group,
+        _chText: said ? '' : cell(row, 'ch'),
+      });
+      if (depth !== null && (left !== null || right !== null)) {
+        const z = /audience/i.test(depthCell) || depthCell.startsWith('-') ? -Math.abs(depth) : depth;
+        reading.positions.push({ fromLeft: left, fromRight: right, z });
+      } else {
+        reading.positions.push(null);
+      }
+    });
+  });
+  reading.units = units.m > units.ft ? 'm' : units.ft > 0 ? 'ft' : '';
   return reading;
 }
 
@@ -228,11 +405,15 @@ export function _tableToList(rows) {
  * The draft of a table text (pure apart from the clock and the live seating the name guess
  * reads): a SessionDraft, or { error } with the message for the user.
  */
-export function _tableDraft(text, label) {
+export function _tableDraft(text, label, options) {
+  return _tableRowsDraft(_parseTable(text, _TABLE_MAX_ROWS), _tableEmptyText(label), options);
+}
+
+/** What a table without channel rows says, by where it came from: pasted rows, or a file's `label`. */
+export function _tableEmptyText(label) {
   const isPaste = !label || label === 'the pasted rows';
-  return _tableRowsDraft(_parseTable(text, _TABLE_MAX_ROWS),
-    isPaste ? 'No channel rows found. Copy the rows including the header (Ch, Source, Mic…) and paste again.'
-      : 'No channel rows found in ' + label + '. Export the sheet as CSV with a header row (Ch, Source, Mic…) and load it again.');
+  return isPaste ? 'No channel rows found. Copy the rows including the header (Ch, Source, Mic…) and paste again.'
+    : 'No channel rows found in ' + label + '. Export the sheet as CSV with a header row (Ch, Source, Mic…) and load it again.';
 }
 
 /**
@@ -240,8 +421,8 @@ export function _tableDraft(text, label) {
  * the ones given and `unvalued` a workbook's formula cells without a saved value, { count, cells }): a
  * SessionDraft, or { error: emptyMessage } when no channel row is found.
  */
-export function _tableRowsDraft(rows, emptyMessage) {
-  const reading = _tableToList(rows);
+export function _tableRowsDraft(rows, emptyMessage, options = {}) {
+  const reading = _tableToList(rows, options);
   if (!reading.list.channels.length) return { error: emptyMessage };
   const draft = _docBuildSession(reading.list, null, { keepStand: true });
   if (!draft.mics.length) return { error: 'No channel rows found in that table.' };
@@ -280,6 +461,83 @@ export function _tableRowsDraft(rows, emptyMessage) {
       + (more > 0 ? ' and ' + more + ' more' : '') + '. Open the file in a spreadsheet program and save it again to fill '
       + (unvalued.count === 1 ? 'it' : 'them') + ' in.');
   }
+  _tableRowNotes(draft, reading, keptIdx, rows && rows.lineWord === 'row' ? 'row' : 'line', notes);
   draft.notes = notes;
   return draft;
+}
+
+// The members of the rows' microphones that the documents' draft does not read (the stage box,
+// +48 V, pattern, pad, high-pass, aim and tilt), their stereo pairs, the channels two rows claim,
+// what the review offers (the header row, the columns, the units, the players) and what it says of
+// them, added to `notes`.
+function _tableRowNotes(draft, reading, keptIdx, word, notes) {
+  const entries = reading.list.channels;
+  const metric = reading.units === 'm';
+  const groups = new Map();
+  draft.mics.forEach((m, i) => {
+    const e = entries[keptIdx[i]];
+    if (e.input) m.input = e.input;
+    if (typeof e.phantom === 'boolean') m.phantom = e.phantom;
+    if (e.pattern) m.pattern = e.pattern;
+    for (const k of ['pad', 'hpf', 'aim', 'tilt']) if (e[k] !== null && e[k] !== undefined) m[k] = e[k];
+    m._line = e._line;
+    if (e._chText) notes.push('Channel "' + e._chText + '" of ' + m.name + ' (' + word + ' ' + e._line + ') names no channel: numbered ' + m.ch + ' by its place in the list.');
+    if (e._group !== null) {
+      if (!groups.has(e._group)) groups.set(e._group, []);
+      groups.get(e._group).push(m.id);
+    }
+    // A height is held as read, or said: one that could not be read, or one past the range.
+    const said = _docText(e.height).trim();
+    if (!said) return;
+    const ft = _parseFtIn(said);
+    const where = m.name + ' (' + word + ' ' + e._line + ')';
+    const len = v => lengthText(v, { metric, of: 'height' });
+    if (ft === null) notes.push('Height "' + said + '" of ' + where + ' not read: set to ' + len(m.height) + ' by its stand.');
+    else if (Math.abs(ft - m.height) > 0.01) notes.push('Height ' + len(ft) + ' of ' + where + ' is past what a stand reaches: held at ' + len(m.height) + '.');
+  });
+  draft.pairs = Array.from(groups.values()).filter(g => g.length === 2);
+  const byCh = new Map();
+  for (const m of draft.mics) {
+    if (!byCh.has(m.ch)) byCh.set(m.ch, []);
+    byCh.get(m.ch).push(m);
+  }
+  const clashes = [];
+  for (const [ch, ms] of byCh) {
+    if (ms.length < 2) continue;
+    for (const m of ms) m._clash = true;
+    clashes.push(ch);
+    notes.unshift('Channel ' + ch + ' is claimed by ' + ms.length + ' rows: ' + ms.map(m => m.name + ' (' + word + ' ' + m._line + ')').join(', ')
+      + '. Both are kept on channel ' + ch + '; give one another channel before the session.');
+  }
+  for (const b of reading.based) {
+    notes.push('"' + b.text + '" on ' + word + ' ' + b.line + ' read as channels ' + b.chans.join(' and ') + ', the next after the channels above.');
+  }
+  if (reading.unmiked.length) notes.push(_plural(reading.unmiked.length, 'part') + ' without a microphone (its "Mic?" says no): ' + reading.unmiked.join(', ') + '.');
+  for (const r of reading.refused) notes.push(r.name + ' (' + word + ' ' + r.line + '): ' + r.what + '.');
+  const shown = Math.min(reading.lines.length, _HEADER_SEARCH_ROWS);
+  draft.table = {
+    word,
+    header: reading.header,
+    line: reading.header >= 0 ? reading.lines[reading.header] : 0,
+    rows: reading.lines.slice(0, shown),
+    columns: reading.columns,
+    units: reading.units,
+    parts: reading.parts,
+    clashes,
+  };
+}
+
+/**
+ * The chairs of a librarian's parts ([{ label, players }]) on a stage of `stage` ({ w, d } ft):
+ * one chair a player, at most 40 a part, each part placed by the seating's rules for new chairs
+ * (beside its own section's chairs, a new section in rows behind the others).
+ */
+export function _partsChairs(parts, stage) {
+  const chairs = [];
+  parts.forEach((p, i) => {
+    const section = _sketchSectionKey(p.label);
+    const places = _newChairPlaces(chairs, p.label, section, Math.min(40, p.players), stage);
+    places.forEach((at, k) => chairs.push(Object.assign({ id: 'doc_p' + i + '_' + k, label: p.label, section }, at)));
+  });
+  return chairs;
 }

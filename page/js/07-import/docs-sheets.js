@@ -168,13 +168,19 @@ export async function _readWorkbook(buf) {
 }
 
 // A sheet's rows as the table scanner takes them: cells trimmed and unguarded, blank rows out,
-// with the rows past the kept ones counted and the formulas without a saved value named.
+// with the rows past the kept ones counted, the formulas without a saved value named, and the
+// sheet's own number of each row (`lines`, as the spreadsheet program shows it).
 export function _sheetTableRows(sheet) {
   const rows = [];
-  for (const r of (sheet && sheet.rows) || []) {
+  rows.lines = [];
+  rows.lineWord = 'row';
+  const at = sheet && Array.isArray(sheet.lines) ? sheet.lines : [];
+  ((sheet && sheet.rows) || []).forEach((r, k) => {
     const row = r.map(c => _tableCell(String(c)));
-    if (row.some(c => c !== '')) rows.push(row);
-  }
+    if (!row.some(c => c !== '')) return;
+    rows.push(row);
+    rows.lines.push(at[k] > 0 ? at[k] : rows.length);
+  });
   if (sheet && sheet.dropped > 0) rows.dropped = sheet.dropped;
   if (sheet && sheet.unvalued && sheet.unvalued.count > 0) rows.unvalued = sheet.unvalued;
   return rows;

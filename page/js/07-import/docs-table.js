@@ -4,13 +4,16 @@
 
 import { _native } from '../00-base/env.js';
 import { toast } from '../00-base/toasts.js';
+import { UNITS, getStageD, getStageW } from '../01-session/state.js';
 import { showDone, showError } from '../06-ai/status.js';
 import { escHtml } from '../model/text.js';
 import { _plural } from '../model/values.js';
 import { _openDocsTab } from './dialog.js';
 import { _docText } from './docs-normalise.js';
 import { _docsGen, _enableDocImport, _renderDocPreview, _setDocsGen, setDocImportResult } from './docs-review.js';
-import { _tableDraft, _tableRowsDraft } from './docs-scan.js';
+import { _TABLE_MAX_ROWS, _parseTable, _partsChairs, _tableEmptyText, _tableRowsDraft } from './docs-scan.js';
+import { _tableTextOf } from './docs-encoding.js';
+import { _headerEntry } from './docs-headers.js';
 import { _SHEET_LIMITS, _firstTableSheet, _isSheetFile, _isSheetName, _readWorkbook, _sheetFailureText, _sheetTableRows } from './docs-sheets.js';
 import { _syncDocParseBtn } from './docs-slots.js';
 import { _errorText } from './runs.js';
@@ -43,16 +46,41 @@ export function _tableFailed(label, e) {
   return false;
 }
 
-function _importTableText(text, label) {
-  let draft;
-  try { draft = _tableDraft(text, label); } catch (e) { return _tableFailed(label, e); }
-  return _importTableDraft(draft, label);
+// The table in review: its rows, its label, what an empty one says, what its bytes said (the
+// encoding), the workbook it is a sheet of, and the choices made in the review (`options` of
+// _tableRowsDraft, with `units` the plan's units asked for and `seat` the players seated).
+let _tableInReview = null;
+
+function _importTableText(text, label, said) {
+  let rows;
+  try { rows = _parseTable(text, _TABLE_MAX_ROWS); } catch (e) { return _tableFailed(label, e); }
+  return _importTableRows(rows, label, _tableEmptyText(label), { said });
 }
 
-export function _importTableRows(rows, label, emptyMessage) {
+export function _importTableRows(rows, label, emptyMessage, from = {}) {
+  _tableInReview = { rows, label, emptyMessage, said: from.said || [], book: from.book || null, options: {} };
+  return _readTableInReview();
+}
+
+// Reads the table in review again with its choices, and shows it.
+function _readTableInReview() {
+  const t = _tableInReview;
   let draft;
-  try { draft = _tableRowsDraft(rows, emptyMessage); } catch (e) { return _tableFailed(label, e); }
-  return _importTableDraft(draft, label);
+  try {
+    draft = _tableRowsDraft(t.rows, t.emptyMessage, t.options);
+    if (!draft.error) {
+      draft.notes = t.said.concat(draft.notes);
+      _tableDraftChoices(draft, t.options);
+    }
+  } catch (e) { return _tableFailed(t.label, e); }
+  return _importTableDraft(draft, t.label);
+}
+
+// What the choices of the review make of a table's draft: the plan's units, the players seated.
+function _tableDraftChoices(draft, options) {
+  const table = draft.table;
+  if (table.units === 'm' && UNITS !== 'm') draft.planUnits = options.units || 'm';
+  if (options.seat && table.parts.length) draft.instruments = _partsChairs(table.parts, { w: getStageW(), d: getStageD() });
 }
 
 function _importTableDraft(draft, label) {
@@ -63,6 +91,8 @@ function _importTableDraft(draft, label) {
     _setDocsGen(_docsGen + 1);
     _openDocsTab();
     _renderDocPreview(draft, 'docs');
+    const res = document.getElementById('aiResults-docs');
+    if (res) res.insertAdjacentHTML('afterbegin', _sheetChoiceHtml(_tableInReview && _tableInReview.book) + _tableChoiceHtml(draft));
     btn = _enableDocImport(draft);
   } catch (e) { return _tableFailed(label, e); }
   showDone(_plural(draft.mics.length, 'channel') + ' from ' + (label || 'your spreadsheet'),
@@ -70,6 +100,94 @@ function _importTableDraft(draft, label) {
   _syncDocParseBtn();
   if (btn) btn.scrollIntoView({ block: 'nearest' });
   return true;
+}
+
+// A row of the table as the header chooser names it: its line and its first filled cells.
+function _tableRowText(row, word, line) {
+  const cells = row.map(c => String(c).trim()).filter(Boolean);
+  let text = cells.slice(0, 5).join(' · ');
+  if (text.length > 60) text = text.slice(0, 59) + '…';
+  return word.charAt(0).toUpperCase() + word.slice(1) + ' ' + line + ': ' + text;
+}
+
+// How many of the columns not read the review offers a field for; the rest are named.
+const _UNREAD_SHOWN = 12;
+
+// The fields a column not read may be read into, by the review's words.
+const _MAPPABLE = ['ch', 'source', 'mic', 'stand', 'height', 'preamp', 'gain', 'phantom', 'input', 'pattern', 'pad', 'hpf', 'comments', 'players', 'wanted'];
+
+// The table's own choices above the review: the header row taken (and the others to take), the
+// columns read and those kept in the notes (each with a field to read it into), the plan's units
+// when the list is in metres and the plan in feet, and the players of a librarian's parts.
+function _tableChoiceHtml(draft) {
+  const table = draft.table, t = _tableInReview;
+  if (!table || !t) return '';
+  const parts = [];
+  const opts = ['<option value="-1"' + (table.header < 0 ? ' selected' : '') + '>No header: the columns by their place</option>'];
+  table.rows.forEach((line, k) => {
+    opts.push('<option value="' + k + '"' + (k === table.header ? ' selected' : '') + '>' + escHtml(_tableRowText(t.rows[k], table.word, line)) + '</option>');
+  });
+  parts.push('<label>Header <select id="tableHeaderSelect" aria-label="Header row" data-change="chooseTableHeader">' + opts.join('') + '</select></label>'
+    + (table.header >= 0 ? ' · ' + table.word + ' ' + table.line + ' taken as the header' : ' · no header found: columns read by their place'));
+  const read = table.columns.filter(c => c.key && !c.derived);
+  if (read.length) parts.push('<div class="table-read">Read: ' + read.map(c => escHtml('"' + c.head + '" as ' + c.field)).join(', ') + '</div>');
+  const derived = table.columns.filter(c => c.derived);
+  if (derived.length) parts.push('<div class="table-derived">Not read, the plan works it out: ' + derived.map(c => escHtml('"' + c.head + '"')).join(', ') + '</div>');
+  const unread = table.columns.filter(col => !col.key && col.head);
+  for (const c of unread.slice(0, _UNREAD_SHOWN)) {
+    const fields = _MAPPABLE.map(k => '<option value="' + k + '">' + escHtml(_headerEntry(k).field) + '</option>').join('');
+    parts.push('<div class="table-unread">Not read into a field: "' + escHtml(c.head) + '", kept in the notes · '
+      + '<select data-change="mapTableColumn" data-col="' + c.at + '" aria-label="' + escHtml('Read "' + c.head + '" as') + '">'
+      + '<option value="" selected>keep in the notes</option>' + fields + '</select></div>');
+  }
+  if (unread.length > _UNREAD_SHOWN) {
+    parts.push('<div class="table-unread">' + escHtml('and ' + _plural(unread.length - _UNREAD_SHOWN, 'more column') + ' kept in the notes: '
+      + unread.slice(_UNREAD_SHOWN, 2 * _UNREAD_SHOWN).map(c => '"' + c.head + '"').join(', ') + (unread.length > 2 * _UNREAD_SHOWN ? ', …' : '')) + '</div>');
+  }
+  if (draft.planUnits) {
+    parts.push('<div class="table-units">The list’s lengths are in metres and the plan is in feet: <select id="tableUnitsSelect" aria-label="The plan’s units" data-change="chooseTableUnits">'
+      + '<option value="m"' + (draft.planUnits === 'm' ? ' selected' : '') + '>make the plan metric</option>'
+      + '<option value="ft"' + (draft.planUnits === 'ft' ? ' selected' : '') + '>keep the plan in feet</option></select></div>');
+  } else if (table.units === 'm') {
+    parts.push('<div class="table-units">The list’s lengths are in metres, as the plan is.</div>');
+  }
+  if (table.parts.length) {
+    const players = table.parts.reduce((n, p) => n + p.players, 0);
+    parts.push('<label class="table-seat"><input type="checkbox" id="tableSeatPlayers" data-change="seatTablePlayers"' + (t.options.seat ? ' checked' : '') + '> Seat the players: '
+      + _plural(players, 'chair') + ' for ' + _plural(table.parts.length, 'part') + ', in place of the seating</label>');
+  }
+  return '<div id="tableChoice" class="sheet-choice" style="font-size:10.5px;color:var(--muted);margin-bottom:6px;line-height:1.6">' + parts.join('') + '</div>';
+}
+
+// Reads the table in review again with one more choice.
+function _rereadTable(change) {
+  if (!_tableInReview) return false;
+  Object.assign(_tableInReview.options, change);
+  return _readTableInReview();
+}
+
+/** Takes another row of the table in review as its header (-1: none). */
+export function chooseTableHeader(value) {
+  const at = Number(value);
+  if (!Number.isInteger(at)) return;
+  _rereadTable({ header: at, map: {} });
+}
+
+/** Reads a column of the table in review into a field (`key`), or keeps it in the notes (''). */
+export function mapTableColumn(col, key) {
+  const at = Number(col);
+  if (!_tableInReview || !Number.isInteger(at) || (key && !_MAPPABLE.includes(key))) return;
+  _rereadTable({ map: Object.assign({}, _tableInReview.options.map, { [at]: key }) });
+}
+
+/** The plan's units that importing the table in review leaves: "m" or "ft". */
+export function chooseTableUnits(value) {
+  if (value === 'm' || value === 'ft') _rereadTable({ units: value });
+}
+
+/** Seats a librarian's players with the table in review (true), or keeps the seating. */
+export function seatTablePlayers(on) {
+  _rereadTable({ seat: !!on });
 }
 
 export function importTableFromPaste() {
@@ -91,7 +209,10 @@ export function importTableFile(event) {
   // A workbook (by its name or its first bytes) is read by the spreadsheet worker, never as text.
   return _isSheetFile(file).then(isSheet => {
     if (isSheet) return _importSheetFile(file);
-    return Promise.resolve(file.text()).then(text => { _importTableText(text, file.name); });
+    return Promise.resolve(file.arrayBuffer()).then(buf => {
+      const read = _tableTextOf(buf);
+      _importTableText(read.text, file.name, read.said);
+    });
   }).catch(e => { _tableFailed('"' + (file.name || 'the file') + '"', e); }).then(done, done);
 }
 
@@ -171,10 +292,7 @@ function _showSheet(at) {
   book.at = at;
   const sheet = book.sheets[at];
   const label = '"' + book.name + '", sheet "' + sheet.name + '"';
-  const ok = _importTableRows(_sheetTableRows(sheet), label, 'No channel rows found in ' + label + '. Pick another sheet, or put a header row (Ch, Source, Mic…) above the channels and load it again.');
-  const res = document.getElementById('aiResults-docs');
-  if (res) res.insertAdjacentHTML('afterbegin', _sheetChoiceHtml(book));
-  return ok;
+  return _importTableRows(_sheetTableRows(sheet), label, 'No channel rows found in ' + label + '. Pick another sheet, or put a header row (Ch, Source, Mic…) above the channels and load it again.', { book });
 }
 
 /** Reads another sheet of the workbook in review (the sheet chooser). */
