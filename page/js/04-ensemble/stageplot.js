@@ -20,7 +20,7 @@ import { _SECTIONS_MAX, _copy, _customSections, _jsId } from '../model/records.j
 import { BUILTIN_SECTION_KEYS } from '../model/sections.js';
 import { _SESSION_CAPS } from '../model/session-record.js';
 import { escHtml } from '../model/text.js';
-import { _randChars, num } from '../model/values.js';
+import { _plural, _randChars, figureNote, num, typedFigure } from '../model/values.js';
 import { _syncChairForm } from './chair-form.js';
 import { _newChairPlaces } from './places.js';
 
@@ -392,13 +392,21 @@ export function confirmAddInstrument() {
   const nameEl = document.getElementById('addInstLabel');
   const countEl = document.getElementById('addInstCount');
   const name = nameEl ? nameEl.value.trim() : '';
-  let count = parseInt(countEl ? countEl.value : '', 10);
-  if (!isFinite(count) || count === 0) count = 1;
-  count = Math.min(_SP_ADD_MAX, Math.max(1, count));
+  // The count by the rule of every typed figure: whole chairs, 1 to _SP_ADD_MAX, a blank one;
+  // a count taken otherwise than typed is said, and a text that is no count adds nothing.
+  const range = [1, _SP_ADD_MAX];
+  const reading = typedFigure(countEl ? countEl.value : '', { whole: true, range });
   if (!name) {
     if (nameEl) nameEl.focus();
     return;
   }
+  if (reading.refused) {
+    toast(figureNote('Count', reading, { kept: 'no chair added' }), 'err', 6000);
+    if (countEl) countEl.focus();
+    return;
+  }
+  const count = reading.blank ? 1 : reading.value;
+  const countNote = figureNote('Count', reading, { range });
   const section = _spFormSection();
   if (section === null) return;
   const now = Date.now();
@@ -408,6 +416,7 @@ export function confirmAddInstrument() {
   if (countEl) countEl.value = 1;
   closeAddInstForm();
   _commitEdit(changeSeating('add ' + name, INSTRUMENTS.concat(added)), { seating: true });
+  if (countNote) toast(countNote + ': ' + _plural(added.length, name + ' chair') + ' added', 'info', 6000);
 }
 
 export function clearStagePlot() {
