@@ -243,10 +243,25 @@ test('the catalogue offers the instrument table\'s chairs; each comes with its f
 test('the custom form adds 1 to 200 chairs and makes sections only as own keys of the table', async () => {
   const page = await open();
   await openTab(page);
-  // Counts: 250 is cut to 200, 0 and empty count 1.
-  assert.equal((await addCustom(page, 'Guitar', 250, 'strings')).length, 200);
-  assert.equal((await addCustom(page, 'Lute', 0, 'harp')).length, 1);
-  assert.equal((await addCustom(page, 'Oud', '', 'keyboard')).length, 1);
+  // Counts by the rule of every typed figure: whole chairs, 1 to 200, an empty count 1; a count
+  // taken otherwise than typed is said with what was added, and a text that is no count adds nothing.
+  const counts = [
+    // [name, typed, chairs added, notice (null: none of the count's)]
+    ['Guitar', '250', 200, { kind: 'info', text: 'Count 250 held at 200 (1 to 200): 200 Guitar chairs added' }],
+    ['Lute', '0', 1, { kind: 'info', text: 'Count 0 held at 1 (1 to 200): 1 Lute chair added' }],
+    ['Cittern', '−3', 1, { kind: 'info', text: 'Count −3 held at 1 (1 to 200): 1 Cittern chair added' }],
+    ['Viol', '2.7', 3, { kind: 'info', text: 'Count 2.7 taken as 3: 3 Viol chairs added' }],
+    ['Theorbo', '2,4', 2, { kind: 'info', text: 'Count 2,4 taken as 2: 2 Theorbo chairs added' }],
+    ['Oud', '', 1, null],
+    ['Harpsichord', 'two', 0, { kind: 'err', text: 'Count “two” is not a number — no chair added' }],
+  ];
+  for (const [name, typed, added, notice] of counts) {
+    await page.evaluate(() => { window.__toasts.length = 0; });
+    assert.equal((await addCustom(page, name, typed, 'strings')).length, added, typed);
+    const said = await page.evaluate(() => window.__toasts.filter(t => /^Count /.test(t.text)));
+    assert.deepEqual(said.map(t => ({ kind: t.kind, text: t.text })), notice ? [notice] : [], typed);
+  }
+  await page.getByRole('button', { name: '✕ Cancel' }).click();
 
   // An empty name adds nothing and keeps the form open.
   const n = await page.evaluate(() => INSTRUMENTS.length);

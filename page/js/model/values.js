@@ -76,16 +76,12 @@ export function typedFigure(text, { read = t => typedNumber(t, units), units = [
  * 'gain "loud" is not a number — kept 40 dB', 'pad 70 dB refused: 0 dB to 60 dB — left blank'.
  */
 export function figureNote(what, reading, { shown = String, range = null, kept = '', words = '' } = {}) {
-  const span = words || (range ? _spanText(range, shown) : '');
+  const signed = v => String(shown(v)).replace(/^-/, '\u2212');
+  const span = words || (range ? signed(range[0]) + ' to ' + signed(range[1]) : '');
   if (reading.refused && !reading.outside) return what + ' “' + reading.typed + '” is not a number' + (kept ? ' — ' + kept : '');
   if (reading.refused) return what + ' ' + reading.typed + ' refused: ' + span + (kept ? ' — ' + kept : '');
   if (!reading.held) return '';
-  if (reading.outside) return what + ' ' + reading.typed + ' held at ' + shown(reading.value) + (span ? ' (' + span + ')' : '');
-  return what + ' ' + reading.typed + ' taken as ' + shown(reading.value);
+  if (reading.outside) return what + ' ' + reading.typed + ' held at ' + signed(reading.value) + (span ? ' (' + span + ')' : '');
+  return what + ' ' + reading.typed + ' taken as ' + signed(reading.value);
 }
 
-// A range as a notice writes it, its ends by `shown` and a minus sign for a negative end.
-function _spanText([lo, hi], shown) {
-  const end = v => String(shown(v)).replace(/^-/, '\u2212');
-  return end(lo) + ' to ' + end(hi);
-}
