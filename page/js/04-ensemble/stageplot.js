@@ -142,7 +142,7 @@ function _spListHtml() {
       const ids = list.map(c => _jsId(c.id)).filter(Boolean);
       const idText = ids.join(',');
       const dot = '<span class="sp-row-dot" style="background:' + col + '"></span>';
-      let row = '<div class="sp-row" data-ids="' + escHtml(idText) + '" data-command="spRowClick" data-arg="' + escHtml(idText) + '">' + dot +
+      let row = '<div class="sp-row" role="listitem" tabindex="0" aria-label="' + escHtml(lbl) + '" data-ids="' + escHtml(idText) + '" data-command="spRowClick" data-keydown="spRowKey" data-arg="' + escHtml(idText) + '">' + dot +
         '<span class="sp-row-name">' + escHtml(lbl) + '</span>';
       if (list.length > 1) {
         // A group of one part opens to its chairs, each listed, selected and removed on its own.
@@ -157,7 +157,7 @@ function _spListHtml() {
         if (open) {
           list.forEach((c, i) => {
             const id = _jsId(c.id);
-            html += '<div class="sp-row sp-chair-row" data-ids="' + escHtml(id) + '" data-command="spRowClick" data-arg="' + escHtml(id) + '">' + dot +
+            html += '<div class="sp-row sp-chair-row" role="listitem" tabindex="0" aria-label="' + escHtml(lbl + ' ' + (i + 1)) + '" data-ids="' + escHtml(id) + '" data-command="spRowClick" data-keydown="spRowKey" data-arg="' + escHtml(id) + '">' + dot +
               '<span class="sp-row-name">' + escHtml(lbl + ' ' + (i + 1)) + '</span>' +
               '<span class="sp-row-pos">' + escHtml(_spPosText(num(c.x), num(c.z), VENUE, halfW, useMetric)) + '</span>' +
               '<button type="button" class="sp-row-del" title="Remove" aria-label="Remove ' + escHtml(lbl + ' ' + (i + 1)) + '" data-command="removeInstrumentFromPlot" data-arg="' + escHtml(id) + '">✕</button></div>';

@@ -95,8 +95,15 @@ import { closeInstallCoach, closeInstallPanel, installNow, openInstallPanel, sho
 import { _cancelStageMode, _isTypingTarget, _topDialog, closeShortcuts, openShortcuts, toggleShortcuts } from './keys.js';
 import { dismissOnboarding } from './onboarding.js';
 import { closeSettings, openSettings, pickDynamic, pickRoomQ, pickRoomType, pickVolumeUnit, saveSettings, setOffstageLoss, setPlanUnits, setSectionLevel, typeRoom, typeStage } from './settings.js';
-import { printOpenTab, switchTab, tabKey } from './tabs.js';
+import { canOpenFromStage, openFromStage, openMicCard, printOpenTab, switchTab, tabKey } from './tabs.js';
 import { onInstSectionChange, onStandChange, randomInstColor, toggleLegend, toggleToolbar } from './toolbar.js';
+
+// Whether `ev` is Enter pressed on `el` itself, not on a control it holds; its default is then the page's.
+function _enterOn(el, ev) {
+  if (ev.key !== 'Enter' || ev.target !== el) return false;
+  ev.preventDefault();
+  return true;
+}
 
 // Whether a microphone has a channel: the recording formats and the input list have rows then.
 function _anyChannel() {
@@ -161,6 +168,11 @@ export const COMMANDS = Object.freeze({
     run: () => duplicateMic(selectedId),
     when: () => selectedId != null,
     keys: [{ key: ['d', 'D'], mod: true, overDialog: false, prevent: 'run' }],
+  },
+  openFromStage: {
+    run: openFromStage,
+    when: canOpenFromStage,
+    keys: [{ key: 'Enter', mod: false, overDialog: false, prevent: 'run' }],
   },
   deleteSelected: {
     run: deleteSelected,
@@ -344,6 +356,8 @@ export const COMMANDS = Object.freeze({
   loadRefPlot: (el, ev) => loadRefPlot(ev),
   micCard: (el, ev) => (ev.target.closest('.mic-dup-btn') ? duplicateMic : selectMic)(el.dataset.micId),
   onAiModeChange: el => onAiModeChange(el.value),
+  // Enter on a card or a row itself (a button it holds keeps its own Enter).
+  openMicCard: (el, ev) => { if (_enterOn(el, ev)) openMicCard(el); },
   onApiKeyChange: el => onApiKeyChange(el.value),
   onInstSectionChange: el => onInstSectionChange(el.value),
   onModelChange: el => onModelChange(el.value),
@@ -410,6 +424,7 @@ export const COMMANDS = Object.freeze({
   spPanelRemove: (el, ev) => { ev.stopPropagation(); _spPanelRemove(Number(el.dataset.arg)); },
   spPanelRowClick: (el, ev) => _spPanelRowClick(ev, Number(el.dataset.arg)),
   spRowClick: (el, ev) => spRowClick(ev, el.dataset.arg),
+  spRowKey: (el, ev) => { if (_enterOn(el, ev)) spRowClick(ev, el.dataset.arg); },
   spToggleGroup: (el, ev) => spToggleGroup(ev, el.dataset.arg),
   switchTab: el => switchTab(el.dataset.arg),
   tabKey,
