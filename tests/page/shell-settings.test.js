@@ -35,7 +35,7 @@ test('opening fills the fields, the build line and the privacy row of a served p
   assert.equal(shown.venue, 'hall');
   assert.equal(shown.privacy, true, 'served over http');
   assert.equal(shown.install, 'none', 'not https: no install link');
-  assert.equal(shown.focusInside, false, 'opening moves no focus');
+  assert.equal(shown.focusInside, true, 'the dialog takes the focus as it opens');
   assert.deepEqual(await page.$$eval('#privacyRow a', as => as.map(a => [a.textContent, a.getAttribute('href'), a.target])), [
     ['Privacy policy', 'privacy.html', '_blank'], ['Terms', 'terms.html', '_blank'], ['Contact', 'https://quorvel.app/contact', '_blank']]);
 });

@@ -5,6 +5,7 @@
 import PRINT_DOCUMENTS from '../../print-documents.json';
 import { _shareBase, openExternal } from '../00-base/env.js';
 import { _native } from '../00-base/handoff.js';
+import { printPaper } from '../00-base/paper.js';
 import { toast } from '../00-base/toasts.js';
 import { _packSession } from '../00-base/packing.js';
 import { _viewPayload } from '../01-session/session-record.js';
@@ -19,6 +20,13 @@ export function _printOrientation(kind) {
   const doc = PRINT_DOCUMENTS.find(d => d.name === kind);
   if (!doc) throw new Error('not a print document: ' + kind);
   return doc.orientation;
+}
+
+// A document's page rule on the user's paper (printPaper) in the document's orientation: every
+// document prints on the one paper, whichever wrote its rule.
+export function _onPaper(rule, kind) {
+  const size = 'size:' + printPaper() + ' ' + _printOrientation(kind);
+  return /size\s*:/i.test(rule) ? rule.replace(/size\s*:[^;}]*/i, size) : rule.replace('{', '{' + size + ';');
 }
 
 // The parts of a document text that the layer needs: its "@page" rules, the rest of its
@@ -83,6 +91,7 @@ export function _printFacesLoaded(text) {
 // faces are loaded; the layer is in place at once.
 export function openPrintWindow(html, kind) {
   const parts = _printLayerParts(html);
+  parts.pageRules = parts.pageRules.map(rule => _onPaper(rule, kind));
   _removePrintLayer();
   const layer = document.createElement('div');
   layer.id = '_printContent';

@@ -41,7 +41,7 @@ import { AIM_STEP, canTurnSelectedMics, turnEditingMic, turnSelectedMics } from 
 import { _gainTyped, onModelSelect } from '../02-mics/catalogue.js';
 import { setDelayRef, setDelayTemp, setRecordingBits, setRecordingRate } from '../02-mics/delay.js';
 import { _micFormTyped, _syncHeightHint, cancelEdit, randomMicColor, saveMic, selectMic } from '../02-mics/form.js';
-import { _inputColumnChanged, _spotPageChanged } from '../02-mics/input-table.js';
+import { _inputColumnChanged, _spotPageChanged, pickPrintPaper } from '../02-mics/input-table.js';
 import { deleteMic, setMicFilter } from '../02-mics/list.js';
 import { fitSelectedPair, fitSelectedPairToHall, tiltSelectedPair } from '../02-mics/pair-card.js';
 import { clearAllMics, clearAllMicsNow, duplicateMic } from '../02-mics/place.js';
@@ -423,6 +423,7 @@ export const COMMANDS = Object.freeze({
   sortSpillTable: el => sortSpillTable(el.dataset.arg),
   spPanelRemove: (el, ev) => { ev.stopPropagation(); _spPanelRemove(Number(el.dataset.arg)); },
   spPanelRowClick: (el, ev) => _spPanelRowClick(ev, Number(el.dataset.arg)),
+  pickPrintPaper: el => pickPrintPaper(el.value),
   spRowClick: (el, ev) => spRowClick(ev, el.dataset.arg),
   spRowKey: (el, ev) => { if (_enterOn(el, ev)) spRowClick(ev, el.dataset.arg); },
   spToggleGroup: (el, ev) => spToggleGroup(ev, el.dataset.arg),

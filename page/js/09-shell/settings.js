@@ -46,6 +46,7 @@ export function openSettings() {
   const metric = document.getElementById('settingsMetric');
   if (metric) metric.checked = useMetric;
   _unitsAtOpen = useMetric;
+  _unitsTicked = false;
   const venue = document.getElementById('settingsVenue');
   if (venue) venue.value = VENUE;
   // The volume's unit follows the display units until one is chosen beside the field.
@@ -64,21 +65,25 @@ export function openSettings() {
   modal.classList.add('open');
 }
 
-// The plan's units as Settings opened on them (metres when true), which Cancel puts back; null
-// once Settings is saved or left for a session put in place.
+// The plan's units as Settings opened on them (metres when true), which Cancel puts back once
+// the units were ticked there (`_unitsTicked`); null once Settings is saved or left for a session
+// put in place.
 let _unitsAtOpen = null;
+let _unitsTicked = false;
 
-/** Cancel (and Escape) in Settings: what was ticked there is taken back, then Settings closes. */
+/** Cancel (and Escape) in Settings: the units ticked there are taken back, then Settings closes. */
 export function closeSettings() {
   const at = _unitsAtOpen;
+  const ticked = _unitsTicked;
   _unitsAtOpen = null;
-  if (at !== null && at !== useMetric) setPlanUnits(at);
+  if (ticked && at !== null && at !== useMetric) setPlanUnits(at);
   _leaveSettings();
 }
 
 /** Closes Settings keeping what was ticked there (Save, or a session put in place from it). */
 export function _leaveSettings() {
   _unitsAtOpen = null;
+  _unitsTicked = false;
   const modal = document.getElementById('settingsModal');
   if (modal) modal.classList.remove('open');
   if (_photoModalBehindSettings) {
@@ -124,6 +129,7 @@ export function saveSettings() {
  */
 export function setPlanUnits(metric) {
   const units = metric ? 'm' : 'ft';
+  if (_unitsAtOpen !== null) _unitsTicked = true;
   _commitEdit(changeUnits(units), { units: true });
   try { _keepDeviceUnits(units); } catch (e) { _settingsStoreFailed('the units for new plans'); }
 }
