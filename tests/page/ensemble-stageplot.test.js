@@ -303,6 +303,29 @@ test('the custom form adds 1 to 200 chairs and makes sections only as own keys o
   assert.deepEqual(page.errors, []);
 });
 
+test('the chair form reads its figures by the rule of every field and says what it held or refused', async () => {
+  const page = await open();
+  await openTab(page);
+  await seat(page, [{ id: 'solo', label: 'Solo', section: 'strings', x: 2, z: 5 }], 'hall');
+  const cases = [
+    // [fields, notice, the chair after (x, z, riser height)]
+    [{ cf_x: '-3,5' }, null, [-3.5, 5, 0]],
+    [{ cf_riser: '1,5' }, null, [2, 5, 1.5]],
+    [{ cf_x: '400' }, 'Solo placed — X 400 held at 250 ft (−250 ft to 250 ft)', [250, 5, 0]],
+    [{ cf_riser: '9' }, 'Solo placed — riser 9 held at 6 ft (0 ft to 6 ft)', [2, 5, 6]],
+    [{ cf_z: 'deep' }, 'Solo left as it was — Z “deep” is not a number — kept 5 ft', [2, 5, 0]],
+  ];
+  for (const [fields, notice, after] of cases) {
+    await seat(page, [{ id: 'solo', label: 'Solo', section: 'strings', x: 2, z: 5 }], 'hall');
+    await page.evaluate(() => { window.__toasts.length = 0; });
+    await typeInForm(page, 'Solo', fields);
+    const said = await page.evaluate(() => window.__toasts.map(t => t.text).filter(t => /^Solo /.test(t)));
+    assert.deepEqual(said, notice ? [notice] : [], JSON.stringify(fields));
+    assert.deepEqual(await page.evaluate(() => { const c = INSTRUMENTS.find(c => c.id === 'solo'); return [c.x, c.z, c.riser ? c.riser.h : 0]; }), after, JSON.stringify(fields));
+  }
+  assert.deepEqual(page.errors, []);
+});
+
 test('a plot keeps 64 sections of its own: the form refuses a 65th, and a reload keeps all 64 with their players', async () => {
   const page = await open();
   await openTab(page);
