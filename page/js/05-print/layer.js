@@ -22,11 +22,13 @@ export function _printOrientation(kind) {
   return doc.orientation;
 }
 
-// A document's page rule on the user's paper (printPaper) in the document's orientation: every
-// document prints on the one paper, whichever wrote its rule.
-export function _onPaper(rule, kind) {
-  const size = 'size:' + printPaper() + ' ' + _printOrientation(kind);
-  return /size\s*:/i.test(rule) ? rule.replace(/size\s*:[^;}]*/i, size) : rule.replace('{', '{' + size + ';');
+// A document's page rule on the user's paper (printPaper), in the orientation the rule names:
+// every document prints on the one paper, whichever wrote its rule.
+export function _onPaper(rule) {
+  return rule.replace(/size\s*:\s*([^;}]*)/i, (all, value) => {
+    const orientation = /\b(landscape|portrait)\b/i.exec(value);
+    return 'size:' + printPaper() + (orientation ? ' ' + orientation[1].toLowerCase() : '');
+  });
 }
 
 // The parts of a document text that the layer needs: its "@page" rules, the rest of its
@@ -91,7 +93,7 @@ export function _printFacesLoaded(text) {
 // faces are loaded; the layer is in place at once.
 export function openPrintWindow(html, kind) {
   const parts = _printLayerParts(html);
-  parts.pageRules = parts.pageRules.map(rule => _onPaper(rule, kind));
+  parts.pageRules = parts.pageRules.map(_onPaper);
   _removePrintLayer();
   const layer = document.createElement('div');
   layer.id = '_printContent';
