@@ -6,7 +6,8 @@
 //   { op: 'read', bytes: ArrayBuffer, limits: { inflatedBytes, rows, columns, cells, formats, copies, keepRows } }
 //     → { ok: true, sheets: [{ name, rows: string[][], lines: number[], dropped }] }  (visible sheets, in order;
 //       `lines`: each row's number in the sheet)
-//   { op: 'write', sheetName, rows: (string|number)[][], formats: (string|null)[][], widths: number[] }
+//   { op: 'write', sheetName, rows: (string|number)[][], formats: (string|null)[][], widths: number[],
+//     paper: 'A4' | 'letter' }
 //     → { ok: true, bytes: ArrayBuffer }
 // Failures answer { ok: false, code, detail? } with code 'damaged', 'encrypted', 'too-large',
 // 'too-many-rows', 'too-many-columns', 'too-many-cells', 'too-many-formats', 'too-many-copies' or
@@ -896,8 +897,11 @@ function writeBook(msg) {
     cell.c.hidden = true;
   }
   ws['!cols'] = (msg.widths || []).map(w => ({ wch: w }));
+  ws['!margins'] = { left: 0.4, right: 0.4, top: 0.5, bottom: 0.5, header: 0.3, footer: 0.3 };
   const wb = X.utils.book_new();
   X.utils.book_append_sheet(wb, ws, msg.sheetName);
+  // The header row printed again at the top of every page.
+  wb.Workbook = { Names: [{ Name: '_xlnm.Print_Titles', Sheet: 0, Ref: "'" + msg.sheetName.replace(/'/g, "''") + "'!$1:$1" }] };
   const zip = X.write(wb, { type: 'array', bookType: 'xlsx', compression: true });
   const cfb = X.CFB.read(new Uint8Array(zip), { type: 'array' });
   const entry = X.CFB.find(cfb, '/xl/worksheets/sheet1.xml');
@@ -907,6 +911,12 @@ function writeBook(msg) {
   // The library writes no frozen panes: the header row is frozen in the sheet's view here.
   xml = xml.replace(/<sheetView ([^>]*?)\/>/,
     '<sheetView $1><pane ySplit="1" topLeftCell="A2" activePane="bottomLeft" state="frozen"/><selection pane="bottomLeft" activeCell="A2" sqref="A2"/></sheetView>');
+  // Nor a page set-up: the sheet prints landscape on the user's paper, its columns fitted to the
+  // page's width and its rows running on over as many pages as they need.
+  const paperSize = msg.paper === 'letter' ? 1 : 9;
+  xml = xml.replace(/(<worksheet\b[^>]*>)(<sheetPr\/>|<sheetPr>([\s\S]*?)<\/sheetPr>)?/, (all, open, pr, inner) =>
+    open + '<sheetPr>' + (inner || '').replace(/<pageSetUpPr[^>]*\/>/, '') + '<pageSetUpPr fitToPage="1"/></sheetPr>');
+  xml = xml.replace(/(<pageMargins\b[^>]*\/>)/, '$1<pageSetup paperSize="' + paperSize + '" orientation="landscape" fitToWidth="1" fitToHeight="0"/>');
   entry.content = new TextEncoder().encode(xml);
   entry.size = entry.content.length;
   const out = X.CFB.write(cfb, { type: 'array', fileType: 'zip', compression: true });

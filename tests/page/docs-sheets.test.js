@@ -466,6 +466,19 @@ test('Gnumeric reads the saved .xlsx back as the plot holds it: texts exactly, n
   const kinds = read.kinds.slice(1).map(r => r.slice(0, 11).join(' '));
   assert.deepEqual(kinds, Array(4).fill('number text text text number  number number number number text'));
   assert.deepEqual(read.comments, { J2: 'In the hall: on the audience side of the stage edge', J3: 'In the hall: on the audience side of the stage edge' });
+  // The sheet prints landscape, its columns fitted across one page, its header row on every page.
+  assert.deepEqual(read.print, { orientation: 'landscape', paper: read.print.paper, across: '1', repeatTop: '$1:$1' });
+  assert.equal(page.errors.length, 0);
+});
+
+test('the saved .xlsx prints on the user\'s paper', async () => {
+  const page = await heldFilePage(filePage, { seed: 3 });
+  for (const [paper, gnumeric] of [['A4', /^A4|iso_a4/], ['letter', /letter/i]]) {
+    await page.evaluate(p => _keepPrintPaper(p), paper);
+    const read = gnumericReads(await savedXlsx(page));
+    assert.match(read.print.paper, gnumeric, paper);
+    assert.equal(read.print.orientation, 'landscape', paper);
+  }
   assert.equal(page.errors.length, 0);
 });
 

@@ -255,11 +255,26 @@ test('the catalogue offers the instrument table\'s chairs; each comes with its f
 test('the custom form adds 1 to 200 chairs and makes sections only as own keys of the table', async () => {
   const page = await open();
   await openTab(page);
-  // Counts: 250 is cut to 200, 0 and empty count 1 (on a stage with room for 200 more).
   await page.evaluate(() => _commitEdit(changeStage({ w: 200, d: 120 })));
-  assert.equal((await addCustom(page, 'Guitar', 250, 'strings')).length, 200);
-  assert.equal((await addCustom(page, 'Lute', 0, 'harp')).length, 1);
-  assert.equal((await addCustom(page, 'Oud', '', 'keyboard')).length, 1);
+  // Counts by the rule of every typed figure: whole chairs, 1 to 200, an empty count 1; a count
+  // taken otherwise than typed is said with what was added, and a text that is no count adds nothing.
+  const counts = [
+    // [name, typed, chairs added, notice (null: none of the count's)]
+    ['Guitar', '250', 200, { kind: 'info', text: 'Count 250 held at 200 (1 to 200): 200 Guitar chairs added' }],
+    ['Lute', '0', 1, { kind: 'info', text: 'Count 0 held at 1 (1 to 200): 1 Lute chair added' }],
+    ['Cittern', '−3', 1, { kind: 'info', text: 'Count −3 held at 1 (1 to 200): 1 Cittern chair added' }],
+    ['Viol', '2.7', 3, { kind: 'info', text: 'Count 2.7 taken as 3: 3 Viol chairs added' }],
+    ['Theorbo', '2,4', 2, { kind: 'info', text: 'Count 2,4 taken as 2: 2 Theorbo chairs added' }],
+    ['Oud', '', 1, null],
+    ['Harpsichord', 'two', 0, { kind: 'err', text: 'Count “two” is not a number — no chair added' }],
+  ];
+  for (const [name, typed, added, notice] of counts) {
+    await page.evaluate(() => { window.__toasts.length = 0; });
+    assert.equal((await addCustom(page, name, typed, 'strings')).length, added, typed);
+    const said = await page.evaluate(() => window.__toasts.filter(t => /^Count /.test(t.text)));
+    assert.deepEqual(said.map(t => ({ kind: t.kind, text: t.text })), notice ? [notice] : [], typed);
+  }
+  await page.getByRole('button', { name: '✕ Cancel' }).click();
 
   // An empty name adds nothing and keeps the form open.
   const n = await page.evaluate(() => INSTRUMENTS.length);
@@ -314,6 +329,29 @@ test('a section of one\'s own is offered in "Section / Color" once it exists', a
   await page.click('#spAddBtn');
   assert.deepEqual(await choice(), [...BUILT_IN, 'continuo:Continuo', '__custom__:Custom…']);
   assert.deepEqual(await addCustom(page, 'Violone', 1, 'continuo').then(c => c.map(x => x[0])), ['continuo']);
+  assert.deepEqual(page.errors, []);
+});
+
+test('the chair form reads its figures by the rule of every field and says what it held or refused', async () => {
+  const page = await open();
+  await openTab(page);
+  await seat(page, [{ id: 'solo', label: 'Solo', section: 'strings', x: 2, z: 5 }], 'hall');
+  const cases = [
+    // [fields, notice, the chair after (x, z, riser height)]
+    [{ cf_x: '-3,5' }, null, [-3.5, 5, 0]],
+    [{ cf_riser: '1,5' }, null, [2, 5, 1.5]],
+    [{ cf_x: '400' }, 'Solo placed — X 400 held at 250 ft (−250 ft to 250 ft)', [250, 5, 0]],
+    [{ cf_riser: '9' }, 'Solo placed — riser 9 held at 6 ft (0 ft to 6 ft)', [2, 5, 6]],
+    [{ cf_z: 'deep' }, 'Solo left as it was — Z “deep” is not a number — kept 5 ft', [2, 5, 0]],
+  ];
+  for (const [fields, notice, after] of cases) {
+    await seat(page, [{ id: 'solo', label: 'Solo', section: 'strings', x: 2, z: 5 }], 'hall');
+    await page.evaluate(() => { window.__toasts.length = 0; });
+    await typeInForm(page, 'Solo', fields);
+    const said = await page.evaluate(() => window.__toasts.map(t => t.text).filter(t => /^Solo /.test(t)));
+    assert.deepEqual(said, notice ? [notice] : [], JSON.stringify(fields));
+    assert.deepEqual(await page.evaluate(() => { const c = INSTRUMENTS.find(c => c.id === 'solo'); return [c.x, c.z, c.riser ? c.riser.h : 0]; }), after, JSON.stringify(fields));
+  }
   assert.deepEqual(page.errors, []);
 });
 

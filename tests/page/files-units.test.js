@@ -74,8 +74,8 @@ const OUTPUTS = [
     const csv = parseCsv((await exportedFile(page, 'exportCSV')).text);
     const want = ['Height', 'From Left Edge', 'Depth Onstage'].map(h => csv[0].find(c => c.startsWith(h)));
     return want.concat(want.map(h => cell(csv, HARPSI, h)), cell(csv, 'Amb L', want[2]), csv[0].find(c => c.startsWith('Delay (samples')));
-  }, ['Height (m)', 'From Left Edge (m; audience view)', 'Depth Onstage (m)', '1.23', '9.52', '3.28', "'-12.00 (audience)", 'Delay (samples @ 96k)'],
-  ['Height (ft)', 'From Left Edge (ft; audience view)', 'Depth Onstage (ft)', '4.05', '31.3', '10.8', "'-39.4 (audience)", 'Delay (samples @ 96k)']],
+  }, ['Height (m)', 'From Left Edge (m; audience view)', 'Depth Onstage (m; negative: audience side)', '1.23', '9.52', '3.28', '-12.00', 'Delay (samples @ 96k)'],
+  ['Height (ft)', 'From Left Edge (ft; audience view)', 'Depth Onstage (ft; negative: audience side)', '4.05', '31.3', '10.8', '-39.4', 'Delay (samples @ 96k)']],
   ['the .xlsx, read by the workbook library', async page => {
     const book = XLSX.read((await exportedFile(page, 'exportInputListXlsx', { bytes: true })).bytes, { type: 'buffer', cellNF: true });
     const sheet = book.Sheets[book.SheetNames[0]];
@@ -86,8 +86,8 @@ const OUTPUTS = [
       const got = sheet[XLSX.utils.encode_cell({ r: at, c })];
       return [rows[0][c], String(got.v), got.z || 'General', got.w];
     });
-  }, ['Height (m)', '1.23', '0.00', '1.23', 'From Left Edge (m; audience view)', '9.52', '0.00', '9.52', 'Depth Onstage (m)', '3.28', '0.00', '3.28'],
-  ['Height (ft)', '4.05', 'General', '4.05', 'From Left Edge (ft; audience view)', '31.3', '0.0', '31.3', 'Depth Onstage (ft)', '10.8', '0.0', '10.8']],
+  }, ['Height (m)', '1.23', '0.00', '1.23', 'From Left Edge (m; audience view)', '9.52', '0.00', '9.52', 'Depth Onstage (m; negative: audience side)', '3.28', '0.00', '3.28'],
+  ['Height (ft)', '4.05', 'General', '4.05', 'From Left Edge (ft; audience view)', '31.3', '0.0', '31.3', 'Depth Onstage (ft; negative: audience side)', '10.8', '0.0', '10.8']],
   ['the plain text', async page => {
     const text = (await exportedFile(page, 'exportText')).text;
     const block = text.split('\n\n').find(b => b.includes(HARPSI));

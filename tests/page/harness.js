@@ -953,7 +953,8 @@ async function printedPages(page, dpi = 40, format = 'Letter') {
 
 // What Gnumeric reads from a workbook (its bytes), through ssconvert in a folder of its own:
 // { rows: the first sheet as CSV rows of texts, kinds: the same rows with each cell's kind of
-// value ('number', 'text', 'boolean' or '' for none), comments: { 'J2': text } }. Gnumeric
+// value ('number', 'text', 'boolean' or '' for none), comments: { 'J2': text }, print: its
+// print set-up }. Gnumeric
 // writes its own settings under HOME, so HOME is that folder too.
 function gnumericReads(bytes) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-gnumeric-'));
@@ -976,7 +977,19 @@ function gnumericReads(bytes) {
       const at = /ObjectBound="([^"]*)"/.exec(m[0]), text = /Text="([^"]*)"/.exec(m[0]);
       if (at && text) comments[at[1]] = text[1].replace(/&quot;/g, '"').replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&amp;/g, '&');
     }
-    return { rows, kinds, comments };
+    // The first sheet's print set-up as Gnumeric holds it: its orientation, paper, whether it is
+    // fitted to one page across, and the rows repeated at the top of each page.
+    const pick = (re, text) => (re.exec(text) || [])[1] || '';
+    const info = pick(/<gnm:PrintInformation>([\s\S]*?)<\/gnm:PrintInformation>/, xml);
+    const print = {
+      orientation: pick(/<gnm:orientation>([^<]*)</, info),
+      paper: pick(/<gnm:paper>([^<]*)</, info),
+      across: pick(/<gnm:Scale type="size_fit" cols="(\d+)"/, info),
+      // The rows repeated at the top: the sheet's name Print_Titles, as "$1:$1".
+      repeatTop: pick(/<gnm:name>Print_Titles<\/gnm:name>\s*<gnm:value>[^<]*!\$A(\$\d+):\$XFD(\$\d+)</, xml)
+        .replace(/^(\$\d+)$/, '$1:$1'),
+    };
+    return { rows, kinds, comments, print };
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }

@@ -77,28 +77,31 @@ test('saving reports every kept or clamped entry in one notice', async () => {
     // field edits, expected notice, expected record members
     [{}, ['ok', 'CH3 · Vc spot saved'], { ch: 3, x: 10, z: 12 }],
     [{ f_ch: '' }, ['info', 'CH3 · Vc spot saved — channel kept as 3'], { ch: 3 }],
-    [{ f_ch: '0' }, ['info', 'CH3 · Vc spot saved — "0" isn’t a channel number — kept 3'], { ch: 3 }],
-    [{ f_ch: '-3' }, ['info', 'CH3 · Vc spot saved — "-3" isn’t a channel number — kept 3'], { ch: 3 }],
-    [{ f_ch: '2.7' }, ['ok', 'CH2 · Vc spot saved'], { ch: 2 }],
+    [{ f_ch: '0' }, ['info', 'CH3 · Vc spot saved — channel 0 refused: 1 to 9999 — kept 3'], { ch: 3 }],
+    [{ f_ch: '-3' }, ['info', 'CH3 · Vc spot saved — channel -3 refused: 1 to 9999 — kept 3'], { ch: 3 }],
+    [{ f_ch: '2.7' }, ['info', 'CH3 · Vc spot saved — channel 2.7 taken as 3'], { ch: 3 }],
+    [{ f_ch: '12' }, ['ok', 'CH12 · Vc spot saved'], { ch: 12 }],
     [{ f_name: '   ' }, ['info', 'CH3 · Vc spot saved — name kept as "Vc spot"'], { name: 'Vc spot' }],
-    [{ f_height: 'tall' }, ['info', 'CH3 · Vc spot saved — height "tall" not understood — kept 6'], { height: 6 }],
+    [{ f_height: 'tall' }, ['info', 'CH3 · Vc spot saved — height “tall” is not a number — kept 6 ft'], { height: 6 }],
+    [{ f_height: '3,4' }, ['ok', 'CH3 · Vc spot saved'], { height: 3.4 }],
+    [{ f_height: '300' }, ['info', 'CH3 · Vc spot saved — height 300 held at 250 ft (−50 ft to 250 ft)'], { height: 250 }],
     [{ f_height: '' }, ['ok', 'CH3 · Vc spot saved'], { height: 6 }],
     [{ f_height: "14'6" }, ['ok', 'CH3 · Vc spot saved'], { height: 14.5 }],
-    [{ f_x: 'left' }, ['info', 'CH3 · Vc spot saved — position "left" not understood'], { x: 10 }],
+    [{ f_x: 'left' }, ['info', 'CH3 · Vc spot saved — position “left” is not a number — kept 10 ft'], { x: 10 }],
     [{ f_x: '-40' }, ['ok', 'CH3 · Vc spot saved'], { x: -40 }],     // offstage, beyond the stage's side
-    [{ f_x: '300' }, ['info', 'CH3 · Vc spot saved — position limited to 250'], { x: 250 }],
-    [{ f_z: 'deep' }, ['info', 'CH3 · Vc spot saved — depth "deep" not understood'], { z: 12 }],
+    [{ f_x: '300' }, ['info', 'CH3 · Vc spot saved — position 300 held at 250 ft (−250 ft to 250 ft)'], { x: 250 }],
+    [{ f_z: 'deep' }, ['info', 'CH3 · Vc spot saved — depth “deep” is not a number — kept 12 ft'], { z: 12 }],
     [{ f_z: '-50' }, ['ok', 'CH3 · Vc spot saved'], { z: -50 }],     // a hall microphone far into the audience
-    [{ f_z: '-300' }, ['info', 'CH3 · Vc spot saved — depth limited to -250'], { z: -250 }],
+    [{ f_z: '-300' }, ['info', 'CH3 · Vc spot saved — depth -300 held at −250 ft (−250 ft to 250 ft)'], { z: -250 }],
     [{ f_ch: '', f_name: '', f_height: 'x', f_x: '-400', f_z: '500' },
-      ['info', 'CH3 · Vc spot saved — channel kept as 3; name kept as "Vc spot"; height "x" not understood — kept 6; ' +
-        'position limited to -250; depth limited to 250'], { ch: 3, x: -250, z: 250 }],
+      ['info', 'CH3 · Vc spot saved — channel kept as 3; name kept as "Vc spot"; height “x” is not a number — kept 6 ft; ' +
+        'position -400 held at −250 ft (−250 ft to 250 ft); depth 500 held at 250 ft (−250 ft to 250 ft)'], { ch: 3, x: -250, z: 250 }],
     // A number field refuses trailing text, and a figure beyond its member's range, naming the range.
-    [{ f_height: '66; DROP' }, ['info', 'CH3 · Vc spot saved — height "66; DROP" not understood — kept 6'], { height: 6 }],
-    [{ f_x: '4 ft 2' }, ['info', 'CH3 · Vc spot saved — position "4 ft 2" not understood'], { x: 10 }],
+    [{ f_height: '66; DROP' }, ['info', 'CH3 · Vc spot saved — height “66; DROP” is not a number — kept 6 ft'], { height: 6 }],
+    [{ f_x: '4 ft 2' }, ['info', 'CH3 · Vc spot saved — position “4 ft 2” is not a number — kept 10 ft'], { x: 10 }],
     // (A preamp the catalogue lacks: a gain within ±100 dB.)
     [{ f_preamp: 'Desk 3', f_gain: '300' }, ['info', 'CH3 · Vc spot saved — gain 300 dB refused: a gain is −100 to +100 dB — kept 40 dB'], { gain: 40 }],
-    [{ f_gain: '48; DROP' }, ['info', 'CH3 · Vc spot saved — gain "48; DROP" is not a number — kept 40 dB'], { gain: 40 }],
+    [{ f_gain: '48; DROP' }, ['info', 'CH3 · Vc spot saved — gain “48; DROP” is not a number — kept 40 dB'], { gain: 40 }],
     [{ f_preamp: 'Desk 3', f_gain: '−12' }, ['ok', 'CH3 · Vc spot saved'], { gain: -12 }],
     [{ f_gain: '52 dB' }, ['ok', 'CH3 · Vc spot saved'], { gain: 52 }],
     [{ f_preamp: 'Desk 3', f_gain: '-200' }, ['info', 'CH3 · Vc spot saved — gain -200 dB refused: a gain is −100 to +100 dB — left blank'], { gain: '' }, { gain: '' }],
@@ -116,11 +119,14 @@ test('saving reports every kept or clamped entry in one notice', async () => {
     [{ f_input: 'SB2 14', f_phantom: 'on', f_pad: '10', f_hpf: '80' }, ['ok', 'CH3 · Vc spot saved'], { input: 'SB2 14', phantom: true, pad: 10, hpf: 80 }],
     [{ f_phantom: 'off', f_pad: '70', f_hpf: '80Hz' }, ['info', 'CH3 · Vc spot saved — pad 70 dB refused: a pad is 0 to 60 dB — left blank'],
       { phantom: false, pad: undefined, hpf: 80 }],
-    [{ f_hpf: 'low' }, ['info', 'CH3 · Vc spot saved — high-pass "low" is not a number — left blank'], { hpf: undefined }],
+    [{ f_hpf: 'low' }, ['info', 'CH3 · Vc spot saved — high-pass “low” is not a number — left blank'], { hpf: undefined }],
     // a microphone without a channel (the fourth member: the spot's own members)
     [{ f_ch: '', f_name: 'Spot 2' }, ['info', 'CH? · Spot 2 saved — still no channel'], { name: 'Spot 2' }, { ch: null }],
-    [{ f_ch: '0' }, ['info', 'CH? · Vc spot saved — "0" isn’t a channel number — still no channel'], { ch: '' }, { ch: '' }],
+    [{ f_ch: '0' }, ['info', 'CH? · Vc spot saved — channel 0 refused: 1 to 9999 — still no channel'], { ch: '' }, { ch: '' }],
   ];
+  // What the form's fields show: after a save each shows what the record kept, as the form fills
+  // it, so that a figure refused or held is said once and the next save says nothing of it.
+  const fields = () => ev(() => Object.fromEntries([...document.querySelectorAll('#editForm [data-member]')].map(el => [el.id, el.value])));
   for (const [edits, notice, rec, spot] of cases) {
     await openSpot(spot);
     for (const [id, v] of Object.entries(edits)) await ev(([id, v]) => { document.getElementById(id).value = v; }, [id, v]);
@@ -128,7 +134,33 @@ test('saving reports every kept or clamped entry in one notice', async () => {
     assert.deepEqual([t.kind, t.text], notice, JSON.stringify(edits));
     const m = await ev(() => mics.find(m => m.id === 'vc'));
     for (const [k, v] of Object.entries(rec)) assert.equal(m[k], v, JSON.stringify(edits) + ' ' + k);
+    const shown = await fields();
+    await ev(() => selectMic('vc'));
+    assert.deepEqual(shown, await fields(), 'the form shows what was kept after ' + JSON.stringify(edits));
+    const again = await save();
+    const still = m.ch === '' || m.ch == null ? ' — still no channel' : '';
+    assert.equal(again.text, 'CH' + (m.ch === '' || m.ch == null ? '?' : m.ch) + ' · ' + m.name + ' saved' + still, 'a second save after ' + JSON.stringify(edits));
   }
+});
+
+test('a length field in metres holds a figure with its unit', async () => {
+  await ev(() => setPlanUnits(true));
+  await openSpot();
+  const cases = [
+    // [field, typed, notice's words, member, kept (ft, to the hundredth)]
+    ['f_height', '250', 'height 250 held at 76.20 m (−15.24 m to 76.20 m)', 'height', 250],
+    ['f_height', '3,4', '', 'height', 11.15],
+    ['f_x', '400', 'position 400 held at 76.20 m (−76.20 m to 76.20 m)', 'x', 250],
+    ['f_z', '-2,5', '', 'z', -8.2],
+  ];
+  for (const [id, typed, words, member, ft] of cases) {
+    await openSpot();
+    await page.fill('#' + id, typed);
+    const t = await save();
+    assert.equal(t.text, 'CH3 · Vc spot saved' + (words ? ' — ' + words : ''), typed);
+    assert.equal(Math.round(await ev(k => mics.find(m => m.id === 'vc')[k], member) * 100) / 100, ft, typed);
+  }
+  await ev(() => setPlanUnits(false));
 });
 
 test('a save records one edit entry only when something changed', async () => {

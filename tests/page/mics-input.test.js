@@ -375,13 +375,13 @@ test('reference, temperature and rate are set from the delay row', async () => {
   assert.equal(await page.inputValue('#delayTemp'), '122');
   assert.match(await page.textContent('#delayNote'), /\(1186 ft\/s at 122 °F\)/);
   const lastNotice = () => page.evaluate(() => { const t = [...document.querySelectorAll('#toast-container .toast')].pop(); return t ? t.textContent : ''; });
-  assert.match(await lastNotice(), /Air temperature 150 °F held at 122 °F \(−30 to 50 °C\)/);
+  assert.match(await lastNotice(), /Air temperature 150 held at 122 °F \(−22 °F to 122 °F\)/);
   // A text that is not one figure is refused, named, and the field shows the figure kept.
   for (const typed of ['warm', '68; DROP']) {
     await page.fill('#delayTemp', typed);
     await page.press('#delayTemp', 'Tab');
     assert.equal(await page.evaluate(() => DELAY.tempC), 50);
-    assert.match(await lastNotice(), new RegExp('Air temperature “' + typed + '” is not a figure — kept 122 °F'));
+    assert.match(await lastNotice(), new RegExp('Air temperature “' + typed + '” is not a number — kept 122 °F'));
     assert.equal(await page.inputValue('#delayTemp'), '122');
   }
 
@@ -397,6 +397,14 @@ test('reference, temperature and rate are set from the delay row', async () => {
   assert.equal(await page.evaluate(() => DELAY.tempC), -5);
   assert.match((await delayCells(page))[0][1], /^\d+\.\d\d m from the reference/);
   assert.match(await page.textContent('#delayNote'), /\(328 m\/s at -5 °C\)/);
+  // A decimal comma or point keeps its tenth, and the field and the note show it.
+  for (const [typed, tempC] of [['21,5', 21.5], ['18.5 °C', 18.5]]) {
+    await page.fill('#delayTemp', typed);
+    await page.press('#delayTemp', 'Tab');
+    assert.equal(await page.evaluate(() => DELAY.tempC), tempC);
+    assert.equal(await page.inputValue('#delayTemp'), String(tempC));
+    assert.match(await page.textContent('#delayNote'), new RegExp('at ' + tempC + ' °C\\)'));
+  }
 
   // The chosen reference is deleted: the choice and the delays fall back to the automatic ones.
   await page.evaluate(() => _commitEdit(deleteEdit({ mics: ['d'] })));

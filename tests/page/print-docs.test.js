@@ -104,24 +104,39 @@ test('the input list: channel order, cells, delays and footer', async () => {
   assert.equal(one.footer[0], 'Blue rows = suspended / flown mics');
 });
 
-test('the paper: the stage plot on one landscape sheet, the input list on US letter portrait', async () => {
-  const page = await openPage();
-  await page.evaluate(() => { window.print = () => {}; });
-  await page.evaluate(() => printStagePlot());
-  const sp = await printedPages(page);
-  assert.deepEqual([sp.pages, sp.size], [1, [792, 612]]);
-  assert.match(sp.text[0], /STAGEPLOT—UNTITLEDSESSION/);
-  const [img] = sp.images;
-  assert.ok(img.count((r, g, b) => r > 200 && g > 120 && g < 200 && b < 140, [0.1, 0.2, 0.9, 0.9]) > 200);  // chairs
-  assert.ok(img.count((r, g, b) => r + g + b < 90) < img.width * img.height * 0.05);                   // light sheet
-
-  const many = Array.from({ length: 60 }, (_, i) => ({ ch: i + 1, name: 'Ch ' + (i + 1), x: 0, z: 5 }));
-  await use(page, { mics: many });
-  await page.evaluate(() => printChecked('list'));
-  const il = await printedPages(page);
-  assert.deepEqual(il.size, [612, 792]);
-  assert.ok(il.pages >= 2);
-  // Each row reads channel, name, then a dash for the empty model.
-  assert.match(il.text[0], /INPUTLIST.*1Ch1—/);
-  assert.match(il.text[il.pages - 1], /60Ch60—/);
+test('the paper: the three documents on the user\'s paper, the locale\'s until one is chosen; the notes readable', async () => {
+  const PAPERS = { A4: [595.92, 842.88], letter: [612, 792] };
+  const size = (paper, orientation) => (orientation === 'landscape' ? PAPERS[paper].slice().reverse() : PAPERS[paper]);
+  const near = (a, b) => a.every((v, i) => Math.abs(v - b[i]) < 2);
+  const NOTE = 'Clip to the bridge below the fine tuners, aimed at the upper f-hole; no pad';
+  const cases = [
+    // [the browser's locale, the paper chosen beside the print buttons (none: the locale's), the paper printed on]
+    ['en-US', null, 'letter'],
+    ['en-GB', null, 'A4'],
+    ['de-DE', null, 'A4'],
+    ['en-US', 'A4', 'A4'],
+    ['fr-FR', 'letter', 'letter'],
+  ];
+  for (const [locale, chosen, paper] of cases) {
+    const page = await openPage({ contextOptions: { locale } });
+    await page.evaluate(() => { window.print = () => {}; });
+    await page.evaluate(() => switchTab('export'));
+    if (chosen) await page.selectOption('#optPaper', chosen);
+    else assert.equal(await page.inputValue('#optPaper'), paper, locale + ': the choice shows the locale\'s paper');
+    const many = Array.from({ length: 40 }, (_, i) => ({ ch: i + 1, name: 'Ch ' + (i + 1), x: 0, z: 5, notes: i === 0 ? NOTE : '' }));
+    await use(page, { mics: many });
+    const docs = [['stage plot', () => printStagePlot(), 'landscape'], ['input list', () => printChecked('list'), 'portrait'], ['mic plot', () => printChecked('plot'), 'landscape']];
+    for (const [doc, print, orientation] of docs) {
+      await page.evaluate(print);
+      // The printout's own page rule decides the size: any other format given is overruled.
+      const out = await printedPages(page, 30, paper === 'A4' ? 'Letter' : 'A4');
+      assert.ok(near(out.size, size(paper, orientation)), locale + ' ' + chosen + ' ' + doc + ': ' + out.size);
+      if (doc !== 'input list') continue;
+      assert.match(out.text[0], /INPUTLIST.*1Ch1—/);
+      // The notes take a readable measure: some 25 letters a line or more (four lines at most).
+      const lines = new Set(out.words[0].filter(w => NOTE.split(' ').includes(w.text)).map(w => Math.round(w.y0)));
+      assert.ok(lines.size <= Math.ceil(NOTE.length / 25), 'the note on ' + lines.size + ' lines');
+    }
+    assert.deepEqual(page.errors, []);
+  }
 });

@@ -144,7 +144,9 @@ test('the layer takes the body and the styles, page rules first, the rest only i
   await page.evaluate(doc => Promise.all([openPrintWindow(doc), openPrintWindow(doc)]), DOC);
   const l = await layer(page);
   assert.deepEqual([l.content, l.styles, l.html], [1, 1, '<div class="a">Hello</div>']);
-  assert.ok(l.css.startsWith('@page{size:landscape;margin:0.3in}\n'), l.css);
+  // The document's page rule on the user's paper (the test browser's locale's until one is chosen).
+  const paper = await page.evaluate(() => printPaper());
+  assert.ok(l.css.startsWith('@page{size:' + paper + ' landscape;margin:0.3in}\n'), l.css);
   const block = l.css.slice(l.css.indexOf('@media print{'));
   assert.ok(block.indexOf('.a{color:red}') > 0 && block.indexOf('.a{color:red}') < block.indexOf('.b{color:blue}'));
   assert.equal(l.css.split('@page').length, 2);

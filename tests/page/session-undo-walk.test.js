@@ -18,10 +18,11 @@ const LEAVES_SESSION = {
   _ctxStageTyped: 'import dialog: the stage size it says under its fields',
   _inputColumnChanged: 'the input list\'s columns: a choice of the device',
   _spotPageChanged: 'print option',
+  pickPrintPaper: 'print option: the paper, a choice of the device',
+  openMicCard: 'opens the form: selection only',
   _gainTyped: 'edit form hint',
   _micFormTyped: 'edit form word of the last save',
   _syncHeightHint: 'edit form hint',
-  addMic: 'placing mode: the microphone comes with the press on the stage',
   addMoreMedia: 'opens a file chooser',
   analyseFromDocuments: 'import dialog: reads documents into a draft',
   cancelEdit: 'closes the edit form',
@@ -125,6 +126,7 @@ const LEAVES_SESSION = {
   sortSpillTable: 'view only',
   spPanelRowClick: 'selection only',
   spRowClick: 'selection only',
+  spRowKey: 'selection only',
   spToggleGroup: 'the list opened or closed',
   switchTab: 'view only',
   tabKey: 'view only: moves along a strip of tabs',
@@ -171,6 +173,10 @@ async function walk() {
   const CASES = [
     { id: 'addInstrumentToPlot', prepare: () => { const s = byId('addInstSelect'); s.value = Array.from(s.options).find(o => o.value).value; } },
     { id: 'addPanel' },
+    // "＋ Add Mic" pressed by a key places a microphone at once (by a pointer it starts placing
+    // mode, where the press on the stage places it); Enter on the stage while placing does too.
+    { id: 'addMic', name: 'pressed by a key', ev: () => ({ type: 'click', detail: 0 }) },
+    { id: 'openFromStage', name: 'a microphone being placed', prepare: () => { addMic(); byId('stage3d').focus(); } },
     { id: 'appendMicTemplate', arg: () => Object.keys(MIC_TEMPLATES)[0] },
     { id: 'replaceMicTemplate', arg: () => Object.keys(MIC_TEMPLATES)[0] },
     { id: 'applyEnsembleTemplate', arg: () => Object.keys(ENSEMBLE_TEMPLATES)[1] },

@@ -35,7 +35,7 @@ test('opening fills the fields, the build line and the privacy row of a served p
   assert.equal(shown.venue, 'hall');
   assert.equal(shown.privacy, true, 'served over http');
   assert.equal(shown.install, 'none', 'not https: no install link');
-  assert.equal(shown.focusInside, false, 'opening moves no focus');
+  assert.equal(shown.focusInside, true, 'the dialog takes the focus as it opens');
   assert.deepEqual(await page.$$eval('#privacyRow a', as => as.map(a => [a.textContent, a.getAttribute('href'), a.target])), [
     ['Privacy policy', 'privacy.html', '_blank'], ['Terms', 'terms.html', '_blank'], ['Contact', 'https://quorvel.app/contact', '_blank']]);
 });
@@ -119,6 +119,49 @@ test('a fault in the redraw of the units reaches the page\'s errors and one noti
   assert.deepEqual(await page.evaluate(() => [UNITS, undoStack.length]), ['ft', 2], 'both ticks are edits of the plan');
   await page.evaluate(() => undo());
   assert.equal(await page.evaluate(() => UNITS), 'm');
+});
+
+test('Cancel and Escape take back the units ticked in Settings; Save keeps them', async () => {
+  const page = await openHeld(openPage);
+  for (const [leave, units] of [['Cancel', 'ft'], ['Escape', 'ft'], ['Save', 'm']]) {
+    await page.evaluate(() => { if (UNITS !== 'ft') setPlanUnits(false); openSettings(); });
+    await page.check('#settingsMetric');
+    assert.equal(await page.evaluate(() => UNITS), 'm', leave + ': ticked, the plan is in metres at once');
+    if (leave === 'Escape') await page.keyboard.press('Escape');
+    else await page.click('#settingsModal button:has-text("' + leave + '")');
+    await page.clock.runFor(1500);
+    const s = await state(page);
+    assert.deepEqual([s.open, s.units, s.ticked, s.metric], [false, units, units === 'm', units === 'm' ? '1' : '0'], leave);
+  }
+  assert.deepEqual(page.errors, []);
+});
+
+test('the figure fields of Settings show their figures whole, and their labels are not cut', async () => {
+  const page = await held();
+  await page.evaluate(() => { pickRoomType(ROOM_TYPES[0].key); openSettings(); });
+  await page.fill('#settingsRoomVolume', '18750');
+  await page.fill('#settingsOffstageLoss', '12.5');
+  const cut = await page.evaluate(() => [...document.querySelectorAll('#settingsModal .settings-inline')].filter(l => l.offsetParent)
+    .flatMap(l => {
+      const input = l.querySelector('input');
+      const box = l.getBoundingClientRect(), row = l.parentElement.getBoundingClientRect();
+      return [
+        input && input.scrollWidth > input.clientWidth + 1 ? input.id + ' shows ' + input.clientWidth + ' of ' + input.scrollWidth + ' px' : '',
+        l.scrollWidth > l.clientWidth + 1 || box.right > row.right + 1 ? l.textContent.trim().slice(0, 20) + ' cut' : '',
+      ].filter(Boolean);
+    }));
+  assert.deepEqual(cut, []);
+  // Typed figures by the one rule: a decimal comma, a loss held within its range and said so.
+  await page.fill('#settingsOffstageLoss', '12,5');
+  await page.dispatchEvent('#settingsOffstageLoss', 'change');
+  await page.fill('#settingsOffstageLoss', '90');
+  await page.dispatchEvent('#settingsOffstageLoss', 'change');
+  assert.deepEqual([await page.evaluate(() => OFFSTAGE.lossDb), await page.inputValue('#settingsOffstageLoss')], [60, '60']);
+  const said = (await allToasts(page)).map(t => t.text).filter(t => /^Offstage loss/.test(t));
+  assert.deepEqual(said, ['Offstage loss 90 held at 60 dB (0 dB to 60 dB)']);
+  await page.evaluate(() => undo());
+  assert.equal(await page.evaluate(() => OFFSTAGE.lossDb), 12.5);
+  assert.deepEqual(page.errors, []);
 });
 
 test('units the device cannot keep are told, and the plan has them all the same', async () => {

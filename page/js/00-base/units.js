@@ -61,6 +61,18 @@ export function formatHeightDisp(ft) {
   return (+ft).toFixed(2).replace(/0+$/, '').replace(/\.$/, '');
 }
 
+// A length as a length field shows it, with its unit: "76.20 m", "250 ft" (the figures a notice
+// of a held or refused length names).
+export function fieldLength(ft) {
+  return formatHeightDisp(ft) + (useMetric ? ' m' : ' ft');
+}
+
+// The rule of a length field (typedFigure's options): the text read as one length in the plan's
+// units, the figure in feet, held within `range` (feet).
+export function lengthRule(range) {
+  return { read: t => fromDisp(parseHeightInput(t)), range };
+}
+
 // Every length the page writes, from a length in feet, in the units the user chose unless
 // `style.metric` says otherwise (see lengthText for the other members of `style`).
 export function ftIn(ft, style = {}) {

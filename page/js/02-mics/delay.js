@@ -16,7 +16,7 @@ import { _msFigure, delayDistText } from '../model/channels.js';
 import { delayAutoRefIds, delayRefPoint, delayTiming, micDelayOf, soundFtPerMs } from '../model/delays.js';
 import { RECORDING_BITS, RECORDING_RATES, _channelOf } from '../model/records.js';
 import { escHtml } from '../model/text.js';
-import { _plural, typedNumber } from '../model/values.js';
+import { _plural, figureNote, typedFigure, typedNumber } from '../model/values.js';
 import { _keptRowHtml, _patchRows, _rowMarkup } from './rows.js';
 
 // The live seating as the delays read it (kept while the seating stays).
@@ -59,8 +59,17 @@ export function _delayDistLabel(result) {
 }
 
 export function _delayTempLabel() {
-  const t = DELAY.tempC;
-  return useMetric ? Math.round(t) + ' °C' : Math.round(9 * t / 5 + 32) + ' °F';
+  return _tempText(DELAY.tempC);
+}
+
+// A temperature (°C) in the plan's units as the page writes it, to the tenth of a degree: "21.5 °C", "70 °F".
+function _tempText(c) {
+  return _tempFigure(c) + (useMetric ? ' °C' : ' °F');
+}
+
+// The figure of a temperature (°C) in the plan's units, to the tenth of a degree.
+function _tempFigure(c) {
+  return String(Math.round((useMetric ? c : 9 * c / 5 + 32) * 10) / 10);
 }
 
 function _delayOptionOrder(list) {
@@ -114,7 +123,7 @@ export function renderDelayControls(autoIds) {
 
   const temp = document.getElementById('delayTemp');
   if (temp && document.activeElement !== temp) {
-    temp.value = String(Math.round(useMetric ? DELAY.tempC : DELAY.tempC * 9 / 5 + 32));
+    temp.value = _tempFigure(DELAY.tempC);
   }
   const unit = document.getElementById('delayTempUnit');
   if (unit) unit.textContent = useMetric ? '°C' : '°F';
@@ -140,22 +149,17 @@ export function setDelayRef(value) {
   _delayChanged(changeDelay({ ref: value ? [String(value)] : [] }));
 }
 
-// The air temperature as typed (°C in metres, else °F): a text that is not one figure is refused
-// and one beyond −30…50 °C held, each said in a notice; the field shows the session's figure again.
+// The air temperature as typed (°C in metres, else °F), by the rule of every typed figure: a text
+// that is not one figure is refused and one beyond −30…50 °C held, each said in a notice; the
+// field shows the session's figure again.
 export function setDelayTemp(text) {
-  const typed = String(text == null ? '' : text).trim();
-  const t = typedNumber(typed, ['°c', '°f', 'c', 'f', '°']);
-  const unit = useMetric ? '°C' : '°F';
-  if (!Number.isFinite(t)) {
-    toast('Air temperature “' + typed + '” is not a figure — kept ' + _delayTempLabel(), 'info', 5000);
-    renderDelayControls();
-    return;
-  }
-  const c = useMetric ? t : (t - 32) * 5 / 9;
-  const held = Math.max(-30, Math.min(50, c));
-  _delayChanged(changeDelay({ tempC: held }), true);
-  if (held !== c) {
-    toast('Air temperature ' + typed.replace(/\s*°?[cf]?$/i, '') + ' ' + unit + ' held at ' + _delayTempLabel() + ' (−30 to 50 °C)', 'info', 5000);
+  const toC = t => (useMetric ? t : (t - 32) * 5 / 9);
+  const reading = typedFigure(text, { read: t => toC(typedNumber(t, ['°c', '°f', 'c', 'f', '°'])), range: [-30, 50] });
+  if (reading.blank) { renderDelayControls(); return; }
+  const note = figureNote('Air temperature', reading, { shown: _tempText, range: [-30, 50], kept: 'kept ' + _delayTempLabel() });
+  if (!reading.refused) _delayChanged(changeDelay({ tempC: reading.value }));
+  if (note) {
+    toast(note, 'info', 5000);
     renderDelayControls();
   }
 }

@@ -10,14 +10,14 @@ import { _renderUnlessHeld } from '../00-base/held.js';
 import { guarded } from '../00-base/faults.js';
 import { toScreen } from '../00-base/screen.js';
 import { toast } from '../00-base/toasts.js';
-import { formatHeightDisp, fromDisp, ftIn, parseHeightInput, useMetric } from '../00-base/units.js';
+import { fieldLength, formatHeightDisp, ftIn, lengthRule, parseHeightInput, useMetric } from '../00-base/units.js';
 import { _commitEdit, setSelection } from '../01-session/commit.js';
 import { editMicEdit } from '../01-session/edits.js';
 import { VENUE, editingId } from '../01-session/state.js';
 import { catalogueModel, micPatternSource } from '../model/catalogue.js';
 import { _patternText, _wrapDegrees, micTilt } from '../model/patterns.js';
-import { _MIC_DEFAULT_COLOR, _micMember, _rangeText, micGainRange } from '../model/records.js';
-import { _own, typedNumber } from '../model/values.js';
+import { RECORD_RANGES, _MIC_DEFAULT_COLOR, _micMember, _rangeText, micGainRange } from '../model/records.js';
+import { _own, figureNote, typedFigure, typedNumber } from '../model/values.js';
 import { _aimText, _parseAim, _tiltText } from './aim.js';
 import { _fillModelChoice, _modelLabel, _setGainHint } from './catalogue.js';
 import { renderInputTable } from './input-table.js';
@@ -190,24 +190,18 @@ export function _chShown(m) {
   return (m.ch === '' || m.ch == null) ? '?' : String(m.ch);
 }
 
-// The rule of a position field: its text read as a length in the display unit and kept where a
-// microphone may stand (`limits()`: the lowest and highest, ft); `what` names it in the warning of
-// a text not understood, `clamped(ft)` is the warning of a position moved within the limits.
-function _posRule(member, limits, what, clamped) {
+// The rule of a position field: its text read as a length in the display unit and held where a
+// microphone may stand (`limits()`: the lowest and highest, ft), by the rule of every typed figure;
+// `what` names it in the notice.
+function _posRule(member, limits, what) {
   return {
     shown: _posFieldText,
     save(m, text, warn) {
-      const t = text.trim();
-      const v = parseHeightInput(t);
-      if (!Number.isFinite(v)) {
-        if (t) warn.push(what + ' "' + t + '" not understood');
-        return;
-      }
-      const ft = fromDisp(v);
-      const [lo, hi] = limits();
-      const c = Math.max(lo, Math.min(hi, ft));
-      if (Math.abs(c - ft) > 0.01) warn.push(clamped(c));
-      m[member] = c;
+      const range = limits();
+      const reading = typedFigure(text, lengthRule(range));
+      const note = figureNote(what, reading, { shown: fieldLength, range, kept: 'kept ' + fieldLength(m[member]) });
+      if (note) warn.push(note);
+      if (Number.isFinite(reading.value)) m[member] = reading.value;
     },
   };
 }
@@ -250,10 +244,10 @@ function _numberRule(member, what, unit, blankAdds = false, limits = () => {
       const { range, words } = limits(m);
       const held = had === null ? null : Math.max(range[0], Math.min(range[1], had));
       const kept = had === null ? 'left blank' : held !== had ? 'held at ' + held + ' ' + unit : 'kept ' + m[member] + ' ' + unit;
-      const v = typedNumber(t, [unit.toLowerCase()]);
-      if (!Number.isFinite(v)) warn.push(what + ' "' + t + '" is not a number — ' + kept);
-      else if (v < range[0] || v > range[1]) warn.push(what + ' ' + t + ' ' + unit + ' refused: ' + words + ' — ' + kept);
-      else { m[member] = v; return; }
+      const reading = typedFigure(t, { units: [unit.toLowerCase()], range, outside: 'refuse' });
+      if (!reading.refused) { m[member] = reading.value; return; }
+      const typed = reading.outside ? typedNumber(t, [unit.toLowerCase()]) + ' ' + unit : t;
+      warn.push(figureNote(what, Object.assign({}, reading, { typed }), { shown: v => v + ' ' + unit, words, kept }));
       if (held !== had) m[member] = held;
     },
   };
@@ -270,14 +264,14 @@ function _hasNumber(v) { return v !== '' && v !== null && v !== undefined && Num
 const _MIC_FORM_RULES = {
   ch: {
     save(m, text, warn) {
-      const chText = text.trim();
       const noCh = m.ch === '' || m.ch == null;
-      if (!chText) {
-        warn.push(noCh ? 'still no channel' : 'channel kept as ' + m.ch);
-      } else {
-        const c = Math.floor(typedNumber(chText));
-        if (c > 0) m.ch = c;
-        else warn.push('"' + chText + '" isn’t a channel number — ' + (noCh ? 'still no channel' : 'kept ' + m.ch));
+      const range = [1, RECORD_RANGES.channel[1]];
+      const reading = typedFigure(text, { whole: true, range, outside: 'refuse' });
+      if (reading.blank) warn.push(noCh ? 'still no channel' : 'channel kept as ' + m.ch);
+      else {
+        const note = figureNote('channel', reading, { range, kept: noCh ? 'still no channel' : 'kept ' + m.ch });
+        if (note) warn.push(note);
+        if (!reading.refused) m.ch = reading.value;
       }
     },
   },
@@ -346,18 +340,16 @@ const _MIC_FORM_RULES = {
   height: {
     shown: v => ((v == null || v === 0 || v === '') ? '' : formatHeightDisp(v)),
     save(m, text, warn) {
-      const hText = text.trim();
-      if (!hText) {
-        m.height = 6;
-      } else {
-        const h = parseHeightInput(hText);
-        if (Number.isFinite(h)) m.height = fromDisp(h);
-        else warn.push('height "' + hText + '" not understood — kept ' + formatHeightDisp(m.height));
-      }
+      const range = RECORD_RANGES.micHeight;
+      const reading = typedFigure(text, lengthRule(range));
+      if (reading.blank) { m.height = 6; return; }
+      const note = figureNote('height', reading, { shown: fieldLength, range, kept: 'kept ' + fieldLength(m.height) });
+      if (note) warn.push(note);
+      if (!reading.refused) m.height = reading.value;
     },
   },
-  x: _posRule('x', () => MIC_STAND.x, 'position', c => 'position limited to ' + formatHeightDisp(c)),
-  z: _posRule('z', () => MIC_STAND.z, 'depth', c => 'depth limited to ' + formatHeightDisp(c)),
+  x: _posRule('x', () => MIC_STAND.x, 'position'),
+  z: _posRule('z', () => MIC_STAND.z, 'depth'),
 };
 
 // Saves the form's fields into the microphone's record `m`; `warn` collects what was not understood.
@@ -394,11 +386,14 @@ export function saveMic() {
   const entry = editMicEdit(was.id, rec => _saveMicFields(rec, warn));
   const m = _micById(was.id);
 
+  // The fields show what was kept: a figure refused or held is said once, by this save, and the
+  // next save finds the field as the record has it.
   _setFv('f_ch', _formText(m.ch));
   _setFv('f_name', m.name == null ? '' : m.name);
-  _setFv('f_height', _MIC_FORM_RULES.height.shown(m.height));
-  _setFv('f_aim', _aimText(m.aim));
-  _setFv('f_tilt', _tiltText(m.tilt));
+  for (const el of _micFormFields()) {
+    const rule = _MIC_FORM_RULES[el.getAttribute('data-member')];
+    if (rule && rule.shown && !rule.fill) el.value = rule.shown(m[el.getAttribute('data-member')]);
+  }
   const patternField = document.getElementById('f_pattern');
   if (patternField) _fillPattern(m.pattern, patternField, m);
   guarded('showing the height hint', _syncHeightHint);

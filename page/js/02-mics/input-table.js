@@ -1,6 +1,8 @@
 // The Input List tab: the channel table with each channel's delay, the choice of its optional
 // columns, and the print option.
 
+import { reportFault } from '../00-base/faults.js';
+import { _keepPrintPaper, printPaper } from '../00-base/paper.js';
 import { _store } from '../00-base/store.js';
 import { liveSession } from '../01-session/live.js';
 import { mics } from '../01-session/state.js';
@@ -262,6 +264,17 @@ function _syncSpotPageBox() {
   const box = document.getElementById('optSpotPage');
   if (!box) return;
   box.checked = _store.get('quorvel_print_spotpage') !== '0';
+  const paper = document.getElementById('optPaper');
+  if (paper) paper.value = printPaper();
+}
+
+/** The paper chosen beside the print buttons: every document prints on it from now on, on this device. */
+export function pickPrintPaper(value) {
+  try {
+    _keepPrintPaper(value);
+  } catch (e) {
+    reportFault('keeping the paper for printing', e);
+  }
 }
 
 // The tab's column choice: a box per column a user may turn on (channels.js), ticked while it is on.

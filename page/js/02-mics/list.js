@@ -80,7 +80,10 @@ function _micCardHtml(m, ref, pairText) {
   const sel = m.id === selectedId || multiMicIds.has(m.id) ? ' selected' : '';
   const hasCh = m.ch !== '' && m.ch != null;
   const gain = _hasGain(m) ? escHtml(String(m.gain)) + 'dB' : '—';
-  let h = '<div class="mic-card' + sel + '" data-mic-id="' + id + '" data-command="micCard" style="--mic-color:' + escHtml(_micCardColor(m)) + '">' +
+  // A card is one item of the list, reached by Tab and named by its channel and name; Enter opens it.
+  const named = (hasCh ? 'CH ' + m.ch + ' ' : '') + (m.name || 'Unnamed') + (m.model ? ', ' + m.model : '');
+  let h = '<div class="mic-card' + sel + '" role="listitem" tabindex="0" aria-label="' + escHtml(named) + '" data-mic-id="' + id +
+    '" data-command="micCard" data-keydown="openMicCard" style="--mic-color:' + escHtml(_micCardColor(m)) + '">' +
     '<div class="mic-card-header"><span class="mic-ch">' + (hasCh ? 'CH ' + escHtml(String(m.ch)) : '—') + '</span>' +
     '<span class="mic-name">' + escHtml(m.name || 'Unnamed') + '</span>' +
     (m.model ? '<span class="mic-model-badge">' + escHtml(m.model) + '</span>' : '') +

@@ -1,12 +1,12 @@
 // Placing a microphone on the stage by hand: placing mode, then a press on the stage, or a
-// double-click on an empty spot of the stage.
+// double-click on an empty spot of the stage; by the keyboard, on a free spot by the stage's centre.
 
 import { _commitEdit } from '../01-session/commit.js';
 import { addMicEdit } from '../01-session/edits.js';
-import { mics } from '../01-session/state.js';
+import { getStageD, mics } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
 import { _clampMicPoint, _newMicId, nextColor } from '../02-mics/place.js';
-import { _vh, _vw } from './camera.js';
+import { _vh, _vw, canvas } from './camera.js';
 import { showInstruments } from './layers.js';
 import { hitTestInstrument, hitTestMic, stageCoordFromMouse } from './pick.js';
 import { hideSelectionBar } from './select.js';
@@ -14,10 +14,41 @@ import { _layoutStagePills } from './view.js';
 
 export let placingMode = false;         // the next press on the stage places a new microphone
 
-export function addMic() {
+// "＋ Add Mic": a press of the pointer starts placing mode, where the next press on the stage
+// places the microphone; pressed by the keyboard (a click of no pointer, `detail` 0) it places one
+// at once on a free spot by the stage's centre, selected, and the stage takes the focus, where the
+// arrow keys move it and Enter opens it.
+export function addMic(el, ev) {
+  if (ev && ev.type === 'click' && ev.detail === 0) {
+    placeMicFree();
+    return;
+  }
   _layoutStagePills();
   hideSelectionBar();
   _setPlacing(true);
+}
+
+/** A new microphone on a free spot by the stage's centre, selected, the stage focused. */
+export function placeMicFree() {
+  const at = _freeMicSpot(mics, getStageD());
+  placeMicAt(at.x, at.z);
+  if (canvas) canvas.focus();
+}
+
+// The spot nearest the stage's centre (`depth`: the stage's depth, ft) on a grid of 2 ft that
+// no microphone stands within 1.5 ft of (pure).
+export function _freeMicSpot(list, depth) {
+  const centre = { x: 0, z: Math.round(depth / 4) * 2 };
+  const free = (x, z) => !list.some(m => Math.hypot(m.x - x, m.z - z) < 1.5);
+  for (let r = 0; r < 60; r++) {
+    for (let i = -r; i <= r; i++) {
+      for (const [dx, dz] of [[i, -r], [i, r], [-r, i], [r, i]]) {
+        const x = centre.x + dx * 2, z = centre.z + dz * 2;
+        if (free(x, z)) return _clampMicPoint(x, z);
+      }
+    }
+  }
+  return centre;
 }
 
 export function cancelPlacing() {

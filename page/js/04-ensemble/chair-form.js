@@ -6,7 +6,7 @@
 // choosing the instrument) is one undoable edit.
 
 import { toast } from '../00-base/toasts.js';
-import { formatHeightDisp, fromDisp, ftIn, parseHeightInput, useMetric } from '../00-base/units.js';
+import { fieldLength, formatHeightDisp, lengthRule, useMetric } from '../00-base/units.js';
 import { _commitEdit } from '../01-session/commit.js';
 import { changeSeating } from '../01-session/edits.js';
 import { INSTRUMENTS, INST_SECTIONS } from '../01-session/sections.js';
@@ -18,7 +18,7 @@ import { _offstageByLabel, _playerPart, isOffstage } from '../model/hearing.js';
 import { _wrapDegrees } from '../model/patterns.js';
 import { RECORD_RANGES, _copy, _sanitizeRiser } from '../model/records.js';
 import { escHtml } from '../model/text.js';
-import { _clampTo, _plural, num } from '../model/values.js';
+import { _plural, figureNote, num, typedFigure } from '../model/values.js';
 import { _instrumentOptionsHtml, _sectionOf } from './stageplot.js';
 
 let _chairFormKey = '';        // what the form was last filled from: the chairs, their members, the units
@@ -122,11 +122,6 @@ function _fillInstrumentChoice(chairs) {
   return shared === undefined ? _MIXED : shared;
 }
 
-// A typed length in the user's units, in feet; NaN when it is none.
-function _chairFormLength(text) {
-  return fromDisp(parseHeightInput(text));
-}
-
 /**
  * The chairs as the form's edited fields would have them: `fields` maps each field id to its
  * text; a field left as it was filled changes nothing. Gives { chairs: the changed copies by id,
@@ -138,26 +133,30 @@ function _chairFormChanges(chairs, fields, filled) {
   const out = new Map(chairs.map(c => [c.id, _copy(c)]));
   const [lo, hi] = RECORD_RANGES.position;
   const middle = chairs.length === 1 ? { x: num(chairs[0].x), z: num(chairs[0].z) } : _chairsMiddle(chairs);
+  // The typed figures by the rule of every field (typedFigure): X and Z the place of the chairs'
+  // middle, which move together, no one of them past the range a file holds.
   for (const [id, axis, what] of [['cf_x', 'x', 'X'], ['cf_z', 'z', 'Z']]) {
     if (!edited(id)) continue;
-    const want = _chairFormLength(fields[id]);
-    if (!Number.isFinite(want)) { warn.push(what + ' "' + fields[id].trim() + '" not understood'); continue; }
-    // The chairs move together, no one of them past the range a file holds.
     const vals = chairs.map(c => num(c[axis]));
-    const step = _clampTo(want - middle[axis], lo - Math.min(...vals), hi - Math.max(...vals));
-    if (Math.abs(step - (want - middle[axis])) > 0.01) warn.push(what + ' held within ' + ftIn(hi, { bareFeet: true }) + ' of the centre');
+    const range = [lo + middle[axis] - Math.min(...vals), hi - (Math.max(...vals) - middle[axis])];
+    const reading = typedFigure(fields[id], lengthRule(range));
+    const note = figureNote(what, reading, { shown: fieldLength, range, kept: 'kept ' + fieldLength(middle[axis]) });
+    if (note) warn.push(note);
+    if (reading.refused || reading.blank) continue;
+    const step = reading.value - middle[axis];
     for (const c of out.values()) c[axis] = Math.round((num(c[axis]) + step) * 100) / 100;
   }
   if (edited('cf_riser')) {
-    const t = fields.cf_riser.trim();
-    const h = t === '' ? 0 : _chairFormLength(t);
-    if (!Number.isFinite(h)) warn.push('riser "' + t + '" not understood');
-    else {
-      const top = RECORD_RANGES.riserHeight[1];
-      if (h > top) warn.push('riser held at ' + ftIn(top, { bareFeet: true }));
+    // A riser's height, held within what a riser may be; empty, or nothing, for none.
+    const range = [0, RECORD_RANGES.riserHeight[1]];
+    const reading = typedFigure(fields.cf_riser, lengthRule(range));
+    const note = figureNote('riser', reading, { shown: fieldLength, range, kept: 'kept as it was' });
+    if (note) warn.push(note);
+    if (!reading.refused) {
+      const h = reading.blank ? 0 : reading.value;
       for (const c of out.values()) {
         if (!(h > 0)) delete c.riser;
-        else c.riser = _sanitizeRiser(Object.assign({ w: 4, d: 4, a: _instFacingDeg(c) }, c.riser || {}, { h: Math.round(Math.min(h, top) * 100) / 100 }));
+        else c.riser = _sanitizeRiser(Object.assign({ w: 4, d: 4, a: _instFacingDeg(c) }, c.riser || {}, { h: Math.round(h * 100) / 100 }));
       }
     }
   }

@@ -22,7 +22,7 @@ import { BUILTIN_SECTION_KEYS } from '../model/sections.js';
 import { _SESSION_CAPS } from '../model/session-record.js';
 import { escHtml } from '../model/text.js';
 import { _FT_M, lengthFigureText, unitWord } from '../model/units.js';
-import { _randChars, num } from '../model/values.js';
+import { _plural, _randChars, figureNote, num, typedFigure } from '../model/values.js';
 import { _syncChairForm } from './chair-form.js';
 import { _newChairPlaces, _placeOnStage } from './places.js';
 
@@ -99,7 +99,8 @@ function _putNewChairs(label, section, n, idOf, deeper, instrument) {
 // Adds `n` new chairs of `label` in `section` (ids from `idOf(i)`) where _newChairPlaces puts them,
 // as many as the plot has room for. Where the stage has no free place for them, nothing is added
 // yet: the notice says so and offers to make the stage deep enough for them, or to place them
-// behind it. False when nothing is added or offered. `instrument`, where given, is the key of the
+// behind it. True when they are added, 'offered' when the notice offers them a place, false when
+// nothing is added or offered. `instrument`, where given, is the key of the
 // instrument the new chairs play, whatever their label says.
 function _addNewChairs(label, section, n, idOf, instrument) {
   n = _playersRoom(label, n);
@@ -120,7 +121,7 @@ function _addNewChairs(label, section, n, idOf, instrument) {
   actions.push({ label: 'Place ' + them + ' behind it', onClick: () => _putNewChairs(label, section, n, idOf, false, instrument) });
   toast('No room on the ' + _stageSizeText(stage) + ' stage for ' + (n === 1 ? 'the new ' + label : n + ' new ' + label) +
     ': nothing added yet.', 'err', 0, actions);
-  return true;
+  return 'offered';
 }
 
 function _stageHalfW() {
@@ -201,7 +202,7 @@ function _spListHtml() {
       const dot = '<span class="sp-row-dot" style="background:' + col + '"></span>';
       // A label read as no instrument, the chair naming none: said, as the hearing figures take it.
       const unread = list.filter(c => playerUnread(c, INST_SECTIONS)).length;
-      let row = '<div class="sp-row" data-ids="' + escHtml(idText) + '" data-command="spRowClick" data-arg="' + escHtml(idText) + '">' + dot +
+      let row = '<div class="sp-row" role="listitem" tabindex="0" aria-label="' + escHtml(lbl) + '" data-ids="' + escHtml(idText) + '" data-command="spRowClick" data-keydown="spRowKey" data-arg="' + escHtml(idText) + '">' + dot +
         '<span class="sp-row-name">' + escHtml(lbl) + '</span>' + (unread ? '<span class="sp-row-unread" title="' +
         escHtml(unreadText(unread) + ': choose its instrument in the chair form') + '">read as its section’s figure</span>' : '');
       if (list.length > 1) {
@@ -217,7 +218,7 @@ function _spListHtml() {
         if (open) {
           list.forEach((c, i) => {
             const id = _jsId(c.id);
-            html += '<div class="sp-row sp-chair-row" data-ids="' + escHtml(id) + '" data-command="spRowClick" data-arg="' + escHtml(id) + '">' + dot +
+            html += '<div class="sp-row sp-chair-row" role="listitem" tabindex="0" aria-label="' + escHtml(lbl + ' ' + (i + 1)) + '" data-ids="' + escHtml(id) + '" data-command="spRowClick" data-keydown="spRowKey" data-arg="' + escHtml(id) + '">' + dot +
               '<span class="sp-row-name">' + escHtml(lbl + ' ' + (i + 1)) + '</span>' +
               '<span class="sp-row-pos">' + escHtml(_spPosText(num(c.x), num(c.z), VENUE, halfW, useMetric)) + '</span>' +
               '<button type="button" class="sp-row-del" title="Remove" aria-label="Remove ' + escHtml(lbl + ' ' + (i + 1)) + '" data-command="removeInstrumentFromPlot" data-arg="' + escHtml(id) + '">✕</button></div>';
@@ -480,23 +481,34 @@ export function confirmAddInstrument() {
   const nameEl = document.getElementById('addInstLabel');
   const countEl = document.getElementById('addInstCount');
   const name = nameEl ? nameEl.value.trim() : '';
-  let count = parseInt(countEl ? countEl.value : '', 10);
-  if (!isFinite(count) || count === 0) count = 1;
-  count = Math.min(_SP_ADD_MAX, Math.max(1, count));
+  // The count by the rule of every typed figure: whole chairs, 1 to _SP_ADD_MAX, a blank one;
+  // a count taken otherwise than typed is said, and a text that is no count adds nothing.
+  const range = [1, _SP_ADD_MAX];
+  const reading = typedFigure(countEl ? countEl.value : '', { whole: true, range });
   if (!name) {
     if (nameEl) nameEl.focus();
     return;
   }
+  if (reading.refused) {
+    toast(figureNote('Count', reading, { kept: 'no chair added' }), 'err', 6000);
+    if (countEl) countEl.focus();
+    return;
+  }
+  const count = reading.blank ? 1 : reading.value;
+  const countNote = figureNote('Count', reading, { range });
   const section = _spFormSection();
   if (section === null) return;
   const now = Date.now();
   const kind = document.getElementById('addInstInstrument');
   const instrument = kind ? kind.value : '';
-  if (!_addNewChairs(name, section, count, i => 'custom_' + now + '_' + i, instrument)) return;
+  const added = _addNewChairs(name, section, count, i => 'custom_' + now + '_' + i, instrument);
+  if (!added) return;
   if (kind) kind.value = '';
   if (nameEl) nameEl.value = '';
   if (countEl) countEl.value = 1;
   closeAddInstForm();
+  // A count taken otherwise than typed is said with what was added (or offered a place).
+  if (countNote) toast(countNote + ': ' + _plural(count, name + ' chair') + (added === 'offered' ? ' offered a place' : ' added'), 'info', 6000);
 }
 
 export function clearStagePlot() {

@@ -13,7 +13,7 @@ import { _PRINT_GREY, _PRINT_INK, _PRINT_MONO, _PRINT_NO_MICS, _PRINT_SANS, _PRI
 import { _printOrientation, openPrintWindow } from './layer.js';
 
 const _IL_STYLE = [
-  '@page{size:letter ' + _printOrientation('input-list') + ';margin:0.4in 0.75in 0.4in 0.45in}',
+  '@page{size:' + _printOrientation('input-list') + ';margin:0.4in 0.75in 0.4in 0.45in}',
   '*{box-sizing:border-box;margin:0;padding:0}',
   'body{font-family:' + _PRINT_SANS + ';word-spacing:' + _PRINT_WORD_SPACING + 'em;font-size:11px;color:' + _PRINT_INK + '}',
   '.hdr{display:flex;justify-content:space-between;align-items:flex-end;border-bottom:2.5px solid #111;padding-bottom:7px;margin-bottom:14px}',
@@ -37,7 +37,8 @@ const _IL_PLAIN = [''];
 const _IL_LAYOUT = {
   ch: ['text-align:center;font-weight:700', true],
   name: ['font-weight:600'],
-  stand: ['color:' + _PRINT_GREY],
+  stand: ['color:' + _PRINT_GREY + ';white-space:normal;min-width:6em'],
+  model: ['white-space:normal;min-width:7em'],
   gain: ['text-align:center', true],
   height: ['text-align:center', true],
   pattern: ['white-space:normal'],
@@ -48,7 +49,8 @@ const _IL_LAYOUT = {
   pad: ['text-align:center', true],
   hpf: ['text-align:center', true],
   delay: ['text-align:center;font-family:' + _PRINT_MONO, true],
-  notes: ['color:' + _PRINT_GREY + ';font-size:10px'],
+  // The notes take what the other columns leave, and never less than a readable measure.
+  notes: ['color:' + _PRINT_GREY + ';font-size:10px;min-width:16em'],
 };
 
 // A cell's markup: a delay's samples in grey after its milliseconds; "ref" in grey, and in small

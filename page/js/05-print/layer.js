@@ -4,6 +4,7 @@
 
 import PRINT_DOCUMENTS from '../../print-documents.json';
 import { _native, openExternal, _shareBase } from '../00-base/env.js';
+import { printPaper } from '../00-base/paper.js';
 import { toast } from '../00-base/toasts.js';
 import { _packSession } from '../00-base/packing.js';
 import { _viewPayload } from '../01-session/session-record.js';
@@ -18,6 +19,15 @@ export function _printOrientation(kind) {
   const doc = PRINT_DOCUMENTS.find(d => d.name === kind);
   if (!doc) throw new Error('not a print document: ' + kind);
   return doc.orientation;
+}
+
+// A document's page rule on the user's paper (printPaper), in the orientation the rule names:
+// every document prints on the one paper, whichever wrote its rule.
+export function _onPaper(rule) {
+  return rule.replace(/size\s*:\s*([^;}]*)/i, (all, value) => {
+    const orientation = /\b(landscape|portrait)\b/i.exec(value);
+    return 'size:' + printPaper() + (orientation ? ' ' + orientation[1].toLowerCase() : '');
+  });
 }
 
 // The parts of a document text that the layer needs: its "@page" rules, the rest of its
@@ -82,6 +92,7 @@ export function _printFacesLoaded(text) {
 // faces are loaded; the layer is in place at once and stays until its own printing has ended.
 export function openPrintWindow(html, kind) {
   const parts = _printLayerParts(html);
+  parts.pageRules = parts.pageRules.map(_onPaper);
   _removePrintLayer();
   const layer = document.createElement('div');
   layer.id = '_printContent';

@@ -4,6 +4,7 @@
 // the rows it returns go through the same scanner as a CSV's.
 
 import { _downloadBlob, _fileName } from '../00-base/handoff.js';
+import { printPaper } from '../00-base/paper.js';
 import { toast } from '../00-base/toasts.js';
 import { _sessionName } from '../01-session/autosave.js';
 import { mics } from '../01-session/state.js';
@@ -257,7 +258,7 @@ export function _channelSheetRequest(list, ref, sessionName) {
     rows.push(row);
     formats.push(format);
   });
-  return { op: 'write', sheetName: _xlsxSheetName(sessionName), rows, formats, notes, widths: widths.map(w => Math.max(6, w + 2)), tooLong };
+  return { op: 'write', sheetName: _xlsxSheetName(sessionName), rows, formats, notes, widths: widths.map(w => Math.max(6, w + 2)), paper: printPaper(), tooLong };
 }
 
 /** Save ▸ Input list (.xlsx): the channel list with the CSV export's columns. */

@@ -40,7 +40,7 @@ import { AIM_STEP, canTurnSelectedMics, turnEditingMic, turnSelectedMics } from 
 import { _gainTyped, onModelSelect } from '../02-mics/catalogue.js';
 import { setDelayRef, setDelayTemp, setRecordingBits, setRecordingRate } from '../02-mics/delay.js';
 import { _micFormTyped, _syncHeightHint, cancelEdit, randomMicColor, saveMic, selectMic } from '../02-mics/form.js';
-import { _inputColumnChanged, _spotPageChanged } from '../02-mics/input-table.js';
+import { _inputColumnChanged, _spotPageChanged, pickPrintPaper } from '../02-mics/input-table.js';
 import { deleteMic, setMicFilter } from '../02-mics/list.js';
 import { fitSelectedPair, fitSelectedPairToHall, tiltSelectedPair } from '../02-mics/pair-card.js';
 import { clearAllMics, clearAllMicsNow, duplicateMic } from '../02-mics/place.js';
@@ -94,8 +94,15 @@ import { closeInstallCoach, closeInstallPanel, installNow, openInstallPanel, sho
 import { _cancelStageMode, _isTypingTarget, _topDialog, closeShortcuts, openShortcuts, toggleShortcuts } from './keys.js';
 import { dismissOnboarding } from './onboarding.js';
 import { closeSettings, openSettings, pickDynamic, pickRoomQ, pickRoomType, pickVolumeUnit, saveSettings, setOffstageLoss, setPlanUnits, setSectionLevel, typeRoom, typeStage } from './settings.js';
-import { printOpenTab, switchTab, tabKey } from './tabs.js';
+import { canOpenFromStage, openFromStage, openMicCard, printOpenTab, switchTab, tabKey } from './tabs.js';
 import { onInstSectionChange, onStandChange, randomInstColor, toggleLegend, toggleToolbar } from './toolbar.js';
+
+// Whether `ev` is Enter pressed on `el` itself, not on a control it holds; its default is then the page's.
+function _enterOn(el, ev) {
+  if (ev.key !== 'Enter' || ev.target !== el) return false;
+  ev.preventDefault();
+  return true;
+}
 
 // Whether a microphone has a channel: the recording formats and the input list have rows then.
 function _anyChannel() {
@@ -162,6 +169,11 @@ export const COMMANDS = Object.freeze({
     label: 'Duplicate',
     menu: { id: 'duplicate', accelerator: 'CmdOrCtrl+D' },
     keys: [{ key: ['d', 'D'], mod: true, overDialog: false, prevent: 'run' }],
+  },
+  openFromStage: {
+    run: openFromStage,
+    when: canOpenFromStage,
+    keys: [{ key: 'Enter', mod: false, overDialog: false, prevent: 'run' }],
   },
   deleteSelected: {
     run: deleteSelected,
@@ -352,6 +364,8 @@ export const COMMANDS = Object.freeze({
   micCard: (el, ev) => (ev.target.closest('.mic-dup-btn') ? duplicateMic(el.dataset.micId)
     : selectMicFromList(el.dataset.micId, ev.shiftKey || ev.ctrlKey || ev.metaKey)),
   onAiModeChange: el => onAiModeChange(el.value),
+  // Enter on a card or a row itself (a button it holds keeps its own Enter).
+  openMicCard: (el, ev) => { if (_enterOn(el, ev)) openMicCard(el); },
   onApiKeyChange: el => onApiKeyChange(el.value),
   onInstSectionChange: el => onInstSectionChange(el.value),
   onModelChange: el => onModelChange(el.value),
@@ -417,7 +431,9 @@ export const COMMANDS = Object.freeze({
   sortSpillTable: el => sortSpillTable(el.dataset.arg),
   spPanelRemove: (el, ev) => { ev.stopPropagation(); _spPanelRemove(Number(el.dataset.arg)); },
   spPanelRowClick: (el, ev) => _spPanelRowClick(ev, Number(el.dataset.arg)),
+  pickPrintPaper: el => pickPrintPaper(el.value),
   spRowClick: (el, ev) => spRowClick(ev, el.dataset.arg),
+  spRowKey: (el, ev) => { if (_enterOn(el, ev)) spRowClick(ev, el.dataset.arg); },
   spToggleGroup: (el, ev) => spToggleGroup(ev, el.dataset.arg),
   switchTab: el => switchTab(el.dataset.arg),
   tabKey,

@@ -14,7 +14,7 @@ import { _leaveView } from '../08-files/share.js';
 import { _capNote, _sessionHasContent } from '../model/session-record.js';
 import { escHtml } from '../model/text.js';
 import { _plural, num } from '../model/values.js';
-import { closeSettings } from './settings.js';
+import { _leaveSettings } from './settings.js';
 
 export function _fmtWhen(ms) {
   const d = new Date(ms), now = new Date();
@@ -84,7 +84,7 @@ function _restoreVersion(entry, rec, undoPoint) {
   _applySessionRecord(rec);
   _autosaveNow();
   closeHistory();
-  closeSettings();
+  _leaveSettings();
   const name = rec.name || 'the session';
   toast('Restored ' + name + ' from ' + _fmtWhen(entry.t) + ' · ' + _plural(mics.length, 'mic') + _capNote(rec.omitted), 'ok', 9000, {
     label: 'Undo',

@@ -47,6 +47,9 @@ let _dialogOpenCount = 0;
 // The element last focused inside each open dialog: it gets the focus back when a dialog opened
 // over that one closes.
 const _lastFocusIn = new WeakMap();
+// The control that had the focus when each dialog opened: it gets the focus back when the dialog
+// closes with no other open.
+const _openedFrom = new WeakMap();
 
 function _isDialog(el) {
   return !!el.classList && (el.classList.contains('modal-overlay') || el.id === 'settingsModal');
@@ -60,6 +63,8 @@ function _noteDialogChanges(records) {
     if (el.matches(_DIALOG_SELECTOR)) {
       if (!_dialogOpenedAt.has(el)) {
         _dialogOpenedAt.set(el, ++_dialogOpenCount);
+        const from = document.activeElement;
+        if (from && from !== document.body && !el.contains(from)) _openedFrom.set(el, from);
         opened.push(el);
       }
     } else if (_dialogOpenedAt.has(el)) {
@@ -73,9 +78,10 @@ function _noteDialogChanges(records) {
 
 /**
  * With two or more dialogs open, the one opened last gets the class "stack-top", which lifts it
- * above every dialog's own level, and the focus when it lies elsewhere. When a dialog closes
- * with the focus, the one then on top gets it back where it had it (else on its first control).
- * A single dialog opened alone keeps its own level and the focus where its opener put it.
+ * above every dialog's own level. A dialog that opens gets the focus (its first control) when it
+ * lies elsewhere. When a dialog closes with the focus, the one then on top gets it back where it
+ * had it (else on its first control); with none left open, the control that opened the closed
+ * one gets it back, else the stage, so that the keyboard never falls to the page's body.
  * @param {Element[]} opened dialogs just seen opening
  * @param {Element[]} closed dialogs just seen closing
  */
@@ -89,8 +95,9 @@ function _restackDialogs(opened, closed) {
   if (top && !top.classList.contains('stack-top')) top.classList.add('stack-top');
   const active = document.activeElement;
   const lost = !active || active === document.body || closed.some(el => el.contains(active));
-  if (top && opened.includes(top) && !top.contains(active)) {
-    const first = _focusables(top)[0];
+  const shown = top || (open.length === 1 && opened.includes(open[0]) ? open[0] : null);
+  if (shown && opened.includes(shown) && !shown.contains(active)) {
+    const first = _focusables(shown)[0];
     if (first) first.focus();
     else if (active && active.blur) active.blur();
   } else if (lost && closed.length) {
@@ -100,7 +107,17 @@ function _restackDialogs(opened, closed) {
     const back = now && _lastFocusIn.get(now);
     if (back && list.includes(back)) back.focus();
     else if (list.length) list[0].focus();
+    else if (!now) _focusOpener(closed);
   }
+  for (const el of closed) _openedFrom.delete(el);
+}
+
+// The focus back on the control that opened one of the dialogs `closed` while it still shows,
+// else on the stage.
+function _focusOpener(closed) {
+  const from = closed.map(el => _openedFrom.get(el)).find(el => el && el.isConnected && el.getClientRects().length);
+  const to = from || document.getElementById('stage3d');
+  if (to) to.focus();
 }
 
 // The watch on dialogs opening and closing (a class change anywhere), started with the keys.

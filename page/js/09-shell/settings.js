@@ -22,6 +22,7 @@ import { _sanitizeDynamic } from '../model/instruments.js';
 import { RECORD_RANGES } from '../model/records.js';
 import { escHtml } from '../model/text.js';
 import { _FT_M, _M3_FT3, parseVolumeText, volumeText } from '../model/units.js';
+import { figureNote, typedFigure } from '../model/values.js';
 import { _syncStorageStatus } from './history.js';
 import { _syncInstallLinks } from './install.js';
 
@@ -50,6 +51,8 @@ export function openSettings() {
   const saved = document.getElementById('settingsSavedMsg');
   if (saved) saved.style.opacity = '0';
   _syncUnitsTick();
+  _unitsAtOpen = useMetric;
+  _unitsTicked = false;
   const venue = document.getElementById('settingsVenue');
   if (venue) venue.value = VENUE;
   // The volume's unit follows the display units until one is chosen beside the field.
@@ -68,7 +71,25 @@ export function openSettings() {
   modal.classList.add('open');
 }
 
+// The plan's units as Settings opened on them (metres when true), which Cancel puts back once
+// the units were ticked there (`_unitsTicked`); null once Settings is saved or left for a session
+// put in place.
+let _unitsAtOpen = null;
+let _unitsTicked = false;
+
+/** Cancel (and Escape) in Settings: the units ticked there are taken back, then Settings closes. */
 export function closeSettings() {
+  const at = _unitsAtOpen;
+  const ticked = _unitsTicked;
+  _unitsAtOpen = null;
+  if (ticked && at !== null && at !== useMetric) setPlanUnits(at);
+  _leaveSettings();
+}
+
+/** Closes Settings keeping what was ticked there (Save, or a session put in place from it). */
+export function _leaveSettings() {
+  _unitsAtOpen = null;
+  _unitsTicked = false;
   const modal = document.getElementById('settingsModal');
   if (modal) modal.classList.remove('open');
   if (_photoModalBehindSettings) {
@@ -104,7 +125,8 @@ export function saveSettings() {
     saved.style.opacity = '1';
     setTimeout(() => { saved.style.opacity = '0'; }, 2000);
   }
-  setTimeout(closeSettings, 1200);
+  _unitsAtOpen = null;
+  setTimeout(_leaveSettings, 1200);
 }
 
 /**
@@ -113,6 +135,7 @@ export function saveSettings() {
  */
 export function setPlanUnits(metric) {
   const units = metric ? 'm' : 'ft';
+  if (_unitsAtOpen !== null) _unitsTicked = true;
   _commitEdit(changeUnits(units), { units: true });
   try { _keepDeviceUnits(units); } catch (e) { _settingsStoreFailed('the units for new plans'); }
 }
@@ -229,10 +252,12 @@ export function pickDynamic(dynamic) {
  * OFFSTAGE_LOSS_RANGE): one undoable edit; a text that is no number is refused.
  */
 export function setOffstageLoss(text) {
-  const v = Number(String(text == null ? '' : text).trim().replace('−', '-').replace(',', '.'));
-  if (!String(text == null ? '' : text).trim() || !Number.isFinite(v)) { _syncAcousticsUI(); return; }
-  const lossDb = Math.min(OFFSTAGE_LOSS_RANGE[1], Math.max(OFFSTAGE_LOSS_RANGE[0], v));
-  _acousticsEdit({ offstage: { lossDb } }, 'offstage loss ' + lossDb + ' dB');
+  const reading = typedFigure(text, { units: ['db'], range: OFFSTAGE_LOSS_RANGE });
+  const note = figureNote('Offstage loss', reading, { shown: v => v + ' dB', range: OFFSTAGE_LOSS_RANGE, kept: 'kept ' + OFFSTAGE.lossDb + ' dB' });
+  if (note) toast(note, 'info', 5000);
+  if (!Number.isFinite(reading.value)) { _syncAcousticsUI(); return; }
+  _acousticsEdit({ offstage: { lossDb: reading.value } }, 'offstage loss ' + reading.value + ' dB');
+  if (reading.held) _syncAcousticsUI();
 }
 
 // One edit of the hall's acoustics, the balance, the dynamic or the offstage loss; the fields show the session again when nothing changed.
@@ -267,17 +292,20 @@ function _syncSectionLevels() {
   const keys = ROOM ? Object.keys(INST_SECTIONS).filter(k => INSTRUMENTS.some(p => p.section === k)) : [];
   box.hidden = !keys.length;
   box.innerHTML = keys.map(k => '<label class="settings-inline">' + escHtml(_section(k).label || k) +
-    ' <input type="number" step="1" min="' + BALANCE_RANGE[0] + '" max="' + BALANCE_RANGE[1] + '" value="' + _balanceOf(BALANCE, k) +
+    ' <input type="text" inputmode="decimal" value="' + _balanceOf(BALANCE, k) +
     '" data-change="setSectionLevel" data-arg="' + escHtml(k) + '" aria-label="' + escHtml((_section(k).label || k) + ' level, dB') + '"> dB</label>').join('');
 }
 
 /** A section's level in dB as typed in Settings (empty: 0): one undoable edit; a text that is no number is refused. */
 export function setSectionLevel(key, text) {
-  const t = String(text == null ? '' : text).trim().replace('−', '-');
-  const v = t === '' ? 0 : Number(t);
-  if (!Number.isFinite(v)) { _syncSectionLevels(); return; }
-  const balance = Object.assign({}, BALANCE, { [key]: v });
-  _acousticsEdit({ balance }, 'level of ' + (_section(key).label || key));
+  const reading = typedFigure(text, { units: ['db'], range: BALANCE_RANGE });
+  const label = _section(key).label || key;
+  const note = figureNote('Level of ' + label, reading, { shown: v => v + ' dB', range: BALANCE_RANGE, kept: 'kept ' + _balanceOf(BALANCE, key) + ' dB' });
+  if (note) toast(note, 'info', 5000);
+  if (reading.refused) { _syncSectionLevels(); return; }
+  const balance = Object.assign({}, BALANCE, { [key]: reading.blank ? 0 : reading.value });
+  _acousticsEdit({ balance }, 'level of ' + label);
+  if (reading.held) _syncSectionLevels();
 }
 
 // The stage's size where it is typed: Settings' width and depth and the import dialog's fields,

@@ -2,7 +2,12 @@
 // page's elements of class "tab", and their keyboard handling.
 
 import { _releaseHeld } from '../00-base/held.js';
+import { selectedId, selectedInstId } from '../01-session/state.js';
+import { selectMic } from '../02-mics/form.js';
 import { renderInputTable } from '../02-mics/input-table.js';
+import { canvas } from '../03-stage/camera.js';
+import { placeMicFree, placingMode } from '../03-stage/placing.js';
+import { _syncChairForm } from '../04-ensemble/chair-form.js';
 import { printChecked } from '../05-print/preflight.js';
 import { printStagePlot } from '../05-print/stageplot.js';
 
@@ -59,4 +64,36 @@ export function tabKey(t, ev) {
   ev.stopImmediatePropagation();
   strip[j].focus();
   strip[j].click();
+}
+
+/** Whether Enter on the focused stage opens something: the selection, or a microphone being placed. */
+export function canOpenFromStage() {
+  return document.activeElement === canvas && (placingMode || selectedId != null || selectedInstId != null);
+}
+
+/**
+ * Enter on the stage: a microphone being placed lands on a free spot; the selected microphone
+ * opens in the Mic List's form, the selected chair in the Stage Plot's, the focus on its first
+ * field.
+ */
+export function openFromStage() {
+  if (placingMode) { placeMicFree(); return; }
+  if (selectedId != null) {
+    selectMic(selectedId);
+    _focusField(document.getElementById('f_name'));
+    return;
+  }
+  switchTab('stageplot');
+  _syncChairForm();
+  _focusField(document.querySelector('#chairForm input'));
+}
+
+/** Enter on a Mic List card: its microphone opens in the form, the focus on its name. */
+export function openMicCard(card) {
+  selectMic(card.dataset.micId);
+  _focusField(document.getElementById('f_name'));
+}
+
+function _focusField(el) {
+  if (el && el.getClientRects().length) el.focus();
 }

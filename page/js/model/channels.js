@@ -318,7 +318,7 @@ export const _CHANNEL_COLUMNS = [
   },
   {
     id: 'depth',
-    heads: { plot: 'Pos Z', sheet: at => 'Depth Onstage (' + unitWord(at.metric) + ')' },
+    heads: { plot: 'Pos Z', sheet: at => 'Depth Onstage (' + unitWord(at.metric) + '; negative: audience side)' },
     reads: ['z'],
     value: m => num(m.z, 0),
     forms: {
@@ -326,7 +326,7 @@ export const _CHANNEL_COLUMNS = [
         (z > 0 ? (at.studio ? 'BEHIND' : 'UP') : (at.studio ? 'FRONT' : 'AUD'))),
       sheet: _SHEET_POSITION.form,
     },
-    sheet: at => Object.assign(_positionLook(at), { below: 'audience', belowNote: 'In the hall: on the audience side of the stage edge' }),
+    sheet: at => Object.assign(_positionLook(at), { belowNote: 'In the hall: on the audience side of the stage edge' }),
   },
   {
     id: 'position',

@@ -80,11 +80,14 @@ function _csvCell(v) {
   return '"' + s.replace(/"/g, '""') + '"';
 }
 
-/** A number of the channel table as the CSV writes it (see channelTable); a text as it is. */
+/**
+ * A number of the channel table as the CSV writes it (see channelTable): the figure alone, so that
+ * a number column holds numbers only (a depth on the audience side is negative, as its heading
+ * says); a text as it is.
+ */
 export function _channelCellText(v, column) {
   if (typeof v !== 'number') return v;
-  const s = column.decimals === undefined ? String(v) : v.toFixed(column.decimals);
-  return column.below && v < 0 ? s + ' (' + column.below + ')' : s;
+  return column.decimals === undefined ? String(v) : v.toFixed(column.decimals);
 }
 
 /** The CSV text of a channel table. */

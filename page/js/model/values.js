@@ -39,3 +39,49 @@ export function typedNumber(text, units = []) {
   if (/^[+-]?\d+,\d+$/.test(t)) t = t.replace(',', '.');
   return /^[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?$/i.test(t) ? parseFloat(t) : NaN;
 }
+
+/**
+ * A figure typed in a field, by the one rule every field of the page reads its numbers with: the
+ * text read by `read` (a length reader for a length; `typedNumber` with `units` by default, so
+ * that "21,5" is 21.5 as "21.5" is), taken to the nearest whole number where `whole` asks, then
+ * held within `range` ([lo, hi], in what `read` gives), or refused outside it where `outside` is
+ * 'refuse'. Gives { typed, value, blank, refused, outside, held }: `value` is the figure kept
+ * (NaN for a blank or a refused text), `held` says it is not the figure typed, `outside` that the
+ * figure typed lies outside `range`.
+ */
+export function typedFigure(text, { read = t => typedNumber(t, units), units = [], whole = false, range = null, outside = 'hold' } = {}) {
+  const typed = String(text == null ? '' : text).trim();
+  const out = { typed, value: NaN, blank: !typed, refused: false, outside: false, held: false };
+  if (!typed) return out;
+  const figure = read(typed);
+  if (!Number.isFinite(figure)) { out.refused = true; return out; }
+  let value = whole ? Math.round(figure) : figure;
+  if (range && (value < range[0] || value > range[1])) {
+    out.outside = true;
+    if (outside === 'refuse') { out.refused = true; return out; }
+    value = _inRange(value, range);
+  }
+  out.value = value;
+  out.held = Math.abs(value - figure) > 1e-9;
+  return out;
+}
+
+/**
+ * What a field says of a figure it did not keep as typed (`reading`, from typedFigure), '' for one
+ * kept as typed: `what` names the field ("position", "Count"), `shown(value)` writes a value with
+ * its unit ("76.20 m"), `range` is the field's, and `kept` says what the field keeps when the text
+ * is refused ("kept 40 dB", "left blank"), `words` what the range is in words of its own ("a gain on
+ * the Neve 1073 is +20 to +80 dB"). The words are the same in every field:
+ * 'position 400 held at 76.20 m (−76.20 m to 76.20 m)', 'Count 2.7 taken as 3',
+ * 'gain "loud" is not a number — kept 40 dB', 'pad 70 dB refused: 0 dB to 60 dB — left blank'.
+ */
+export function figureNote(what, reading, { shown = String, range = null, kept = '', words = '' } = {}) {
+  const signed = v => String(shown(v)).replace(/^-/, '\u2212');
+  const span = words || (range ? signed(range[0]) + ' to ' + signed(range[1]) : '');
+  if (reading.refused && !reading.outside) return what + ' “' + reading.typed + '” is not a number' + (kept ? ' — ' + kept : '');
+  if (reading.refused) return what + ' ' + reading.typed + ' refused: ' + span + (kept ? ' — ' + kept : '');
+  if (!reading.held) return '';
+  if (reading.outside) return what + ' ' + reading.typed + ' held at ' + signed(reading.value) + (span ? ' (' + span + ')' : '');
+  return what + ' ' + reading.typed + ' taken as ' + signed(reading.value);
+}
+

@@ -1,0 +1,135 @@
+// A plan made by the keyboard alone: the welcome left by "Start blank", a microphone added, moved,
+// opened, named and deleted, a chair added, selected, moved and removed; Mic List cards and Stage
+// Plot rows reached by Tab and opened by Enter; the focus back on what opened a dialog; targets
+// of 24 × 24 px at least.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { setup } = require('./harness');
+
+const { openPage, filePage } = setup();
+
+// What has the focus: its id, else its role and name, else its tag.
+const focused = page => page.evaluate(() => {
+  const a = document.activeElement;
+  if (!a || a === document.body) return 'body';
+  return a.id || (a.getAttribute('aria-label') ? a.getAttribute('role') + ':' + a.getAttribute('aria-label') : a.tagName.toLowerCase() + ':' + a.textContent.trim());
+});
+
+// Tab (or Shift+Tab) until the focus is on an element that `selector` matches; fails after 300 presses.
+async function tabTo(page, selector, back = false) {
+  for (let i = 0; i < 300; i++) {
+    if (await page.evaluate(s => !!document.activeElement && document.activeElement.matches(s), selector)) return;
+    await page.keyboard.press(back ? 'Shift+Tab' : 'Tab');
+  }
+  assert.fail('Tab never reached ' + selector + ' (focus on ' + await focused(page) + ')');
+}
+
+test('a small plan made by the keyboard alone', async () => {
+  const page = await openPage({ human: true, clock: true });
+  await page.clock.runFor(350);
+  assert.equal(await page.evaluate(() => onboardingModal.classList.contains('active')), true, 'the welcome shows');
+  await tabTo(page, '#onboardingModal button[data-arg="blank"]');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.evaluate(() => mics.length), 0);
+  assert.equal(await focused(page), 'stage3d', '"Start blank" leaves the focus on the stage, not the page');
+
+  // ＋ Add Mic by the keyboard places a microphone on the stage, selected, the stage focused.
+  await tabTo(page, '#btnAddMicHdr');
+  await page.keyboard.press('Enter');
+  const first = await page.evaluate(() => ({ n: mics.length, id: selectedId, x: mics[0].x, z: mics[0].z, placing: placingMode }));
+  assert.deepEqual([first.n, first.id !== null, first.placing], [1, true, false]);
+  assert.equal(await focused(page), 'stage3d');
+  assert.notEqual(await page.$eval('#stage3d', c => getComputedStyle(c).outlineStyle), 'none', 'the focused stage shows its focus');
+  // A second lands on a free spot, not on the first.
+  await tabTo(page, '#btnAddMicHdr', true);
+  await page.keyboard.press('Enter');
+  const two = await page.evaluate(() => mics.map(m => [m.x, m.z]));
+  assert.equal(two.length, 2);
+  assert.ok(Math.hypot(two[0][0] - two[1][0], two[0][1] - two[1][1]) >= 1.5, 'apart: ' + JSON.stringify(two));
+
+  // Arrows move the selection; Enter opens it in the form; Enter in a field saves.
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await page.evaluate(() => mics[1].x), two[1][0] + 1);
+  await page.keyboard.press('Enter');
+  assert.equal(await focused(page), 'f_name', 'Enter on the stage opens the selected microphone');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('Main L');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.evaluate(() => mics[1].name), 'Main L');
+
+  // The card is reached by Tab, named, and Enter opens it without copying it.
+  await tabTo(page, '.mic-card[aria-label="CH 2 Main L"]');
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('role')), 'listitem');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await page.evaluate(() => [mics.length, selectedId === mics[1].id, document.getElementById('editForm').style.display]), [2, true, 'block']);
+  assert.equal(await focused(page), 'f_name');
+
+  // The first microphone deleted from the stage.
+  await tabTo(page, '.mic-card[aria-label="CH 1 Mic 1"]', true);
+  await page.keyboard.press('Enter');
+  await tabTo(page, '#stage3d');
+  await page.keyboard.press('Delete');
+  assert.deepEqual(await page.evaluate(() => mics.map(m => m.name)), ['Main L']);
+
+  // A chair: the Stage Plot tab, its form, its row, moved, opened and removed.
+  await tabTo(page, '.tab[data-arg="stageplot"]');
+  await page.keyboard.press('Enter');
+  await tabTo(page, '#spAddBtn');
+  await page.keyboard.press('Enter');
+  await tabTo(page, '#addInstLabel');
+  await page.keyboard.type('Harpsichord');
+  await tabTo(page, '#addInstCount');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('1');
+  await page.keyboard.press('Enter');
+  const chair = await page.evaluate(() => INSTRUMENTS.filter(c => c.label === 'Harpsichord').map(c => ({ id: c.id, x: c.x, z: c.z })));
+  assert.equal(chair.length, 1);
+  await tabTo(page, '.sp-row[aria-label="Harpsichord"]');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.evaluate(() => selectedInstId), chair[0].id);
+  await page.keyboard.press('ArrowUp');
+  assert.notDeepEqual(await page.evaluate(id => { const c = INSTRUMENTS.find(c => c.id === id); return [c.x, c.z]; }, chair[0].id), [chair[0].x, chair[0].z]);
+  await tabTo(page, '#stage3d');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.evaluate(() => document.getElementById('chairForm').contains(document.activeElement)), true, 'Enter opens the chair in its form');
+  await tabTo(page, '#stage3d', true);
+  await page.keyboard.press('Delete');
+  assert.equal(await page.evaluate(() => INSTRUMENTS.filter(c => c.label === 'Harpsichord').length), 0);
+  assert.deepEqual(page.errors, []);
+});
+
+test('the focus goes back to what opened a dialog, and a dialog opened by a key takes it', async () => {
+  const page = await filePage();
+  const cases = [
+    // [what opens it, the dialog, what closes it]
+    ['button[aria-label="Settings"]', '#settingsModal', 'Escape'],
+    ['button[aria-label="Settings"]', '#settingsModal', '#settingsModal button:has-text("Cancel")'],
+    ['#saveMenuBtn', '#saveMenu', 'Escape'],
+  ];
+  for (const [opener, dialog, close] of cases) {
+    await page.focus(opener);
+    await page.keyboard.press('Enter');
+    if (dialog !== '#saveMenu') {
+      assert.equal(await page.evaluate(d => document.querySelector(d).contains(document.activeElement), dialog), true, opener + ' gives ' + dialog + ' the focus');
+    }
+    if (close === 'Escape') await page.keyboard.press('Escape');
+    else { await page.focus(close); await page.keyboard.press('Enter'); }
+    assert.equal(await page.evaluate(o => document.activeElement === document.querySelector(o), opener), true, dialog + ' closed by ' + close + ': focus on ' + await focused(page));
+  }
+  assert.deepEqual(page.errors, []);
+});
+
+test('the small targets are 24 × 24 px at least', async () => {
+  const page = await filePage();
+  await page.evaluate(() => switchTab('stageplot'));
+  const small = await page.evaluate(() => ['#saveMenuBtn', '.sp-row-del', '.sp-row-open', '.mic-dup-btn'].flatMap(sel => {
+    if (sel.startsWith('.mic')) switchTab('mics');
+    return [...document.querySelectorAll(sel)].filter(el => el.getClientRects().length).slice(0, 3).map(el => {
+      const r = el.getBoundingClientRect();
+      return [sel, Math.round(r.width * 10) / 10, Math.round(r.height * 10) / 10];
+    }).filter(([, w, h]) => w < 24 || h < 24);
+  }));
+  assert.deepEqual(small, []);
+});
