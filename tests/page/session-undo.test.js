@@ -50,7 +50,10 @@ test('toasts: at most three, text only, action buttons', async () => {
   });
   await page.click('#toast-container .toast button');
   assert.equal(await page.evaluate(() => window.__clicked), true);
-  assert.equal(await page.locator('#toast-container .toast').count(), 0);
+  // The notice closes anyway; the action's fault reaches the page's errors.
+  await page.waitForFunction(() => !Array.from(document.querySelectorAll('#toast-container .toast')).some(t => /with action/.test(t.textContent)));
+  assert.ok(page.errors.some(e => /boom/.test(String(e && e.message || e))), 'the fault is among the page errors');
+  page.errors.length = 0;
 });
 
 // A session put in place of another starts its own history (a restored version, a shared plot), or,
