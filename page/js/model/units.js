@@ -52,7 +52,8 @@ export function lengthFigureText(ft, metric, of = 'position') {
  * chorus riser's step of 20 cm).
  */
 export function metricRound(ft, stepM) {
-  return Math.round(ft * _FT_M / stepM) * stepM / _FT_M;
+  // Divided by the steps a metre holds, so that 15 steps of 0.1 m are 1.5 m exactly.
+  return Math.round(ft * _FT_M / stepM) / Math.round(1 / stepM) / _FT_M;
 }
 
 // The steps (metres) in which a plan in metres writes the figures of a template's microphone: its
