@@ -192,9 +192,12 @@ export function catalogueStand(stand) {
   return t ? MIC_STANDS.find(row => row.some(name => name.toLowerCase() === t)) || null : null;
 }
 
-/** A stand's name in a plan's units (`metric`): a stand of MIC_STANDS as those units name it, any other text as given. */
+/**
+ * A stand's name in a plan's units (`metric`): a stand of MIC_STANDS named by a figure as those
+ * units name it; any other text as given.
+ */
 export function standName(stand, metric) {
   const row = catalogueStand(stand);
-  if (!row) return stand;
-  return metric && row[1] ? row[1] : row[0];
+  if (!row || !row[1]) return stand;
+  return metric ? row[1] : row[0];
 }
