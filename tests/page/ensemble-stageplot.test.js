@@ -592,9 +592,9 @@ test('the Bach Mass: every new chair on the stage, or a notice that offers a dee
   assert.deepEqual(await overlappingChairs(page), [], 'no chair on another');
   const chorus = all.filter(c => c.label === 'Chorus');
   assert.equal(chorus.length, 24);
-  // The chorus stands as one block of rows, each row a riser step above the one before.
+  // The chorus stands as one block of rows, each row a riser step of 20 cm above the one before.
   const rows = [...new Set(chorus.map(c => c.z))].sort((a, b) => a - b);
-  rows.forEach((z, i) => assert.deepEqual([...new Set(chorus.filter(c => c.z === z).map(c => c.riser))], [Math.round((i + 1) * 8 / 12 * 100) / 100]));
+  rows.forEach((z, i) => assert.deepEqual([...new Set(chorus.filter(c => c.z === z).map(c => Math.round(c.riser * 0.3048 * 1e6) / 1e6))], [(i + 1) * 2 / 10]));
   assert.ok(rows.length >= 2 && rows.length <= 6, JSON.stringify(rows));
   // The harpsichord stands by the conductor's podium and the cellos.
   const hpsd = all.find(c => c.label === 'Hpsd');

@@ -226,3 +226,100 @@ test('the input list in metres comes back through the table import at its own he
   assert.ok(review.some(t => t.includes('1.23m')), review.join(' / '));
   assert.deepEqual(tails(review), []);
 });
+
+// A plan made in metres from the page's own tables, as a newcomer makes it: a 14 × 10 m stage,
+// the Chamber Orchestra seating, every microphone template, a chorus of 24 in a section of its
+// own. What the tables give in feet (template heights and places, the chorus's riser step, the
+// light stands named by their reach, the halls' volumes) is written as a metric engineer writes
+// it: no figure marked in feet or inches anywhere, and the figures taken from those tables on
+// round metric steps — heights on the quarter metre, places on the decimetre (the ORTF pair's
+// 8.5 cm from the centre is metric already), risers on 20 cm.
+const FEET_MARK = /\d\s*(?:['′"″]|ft\b|ft³)/;
+const figures = texts => texts.flatMap(t => String(t).match(/-?\d+\.\d+/g) || []).map(Number);
+const offStep = (list, step) => list.filter(v => Math.abs(v / step - Math.round(v / step)) > 1e-6);
+const ORTF = name => /^ORTF /.test(name);
+// The cells of the .xlsx's columns headed `heads`, a list each.
+async function xlsxColumns(page, heads) {
+  const book = XLSX.read((await exportedFile(page, 'exportInputListXlsx', { bytes: true })).bytes, { type: 'buffer' });
+  const rows = XLSX.utils.sheet_to_json(book.Sheets[book.SheetNames[0]], { header: 1, defval: '' });
+  return heads.map(h => rows.slice(1).map(r => r[rows[0].indexOf(h)]));
+}
+// The cells of a printed document's columns headed `heads`, in one list.
+async function printedColumns(page, fn, heads) {
+  const doc = await printDocument(page, fn);
+  return doc.rows.flatMap(r => heads.map(h => r[doc.heads.indexOf(h)]));
+}
+// [where, read(page) → the texts it shows, the step in metres of its figures (null: any figure)]
+const METRIC_PLACES = [
+  ['the Mic List cards\' heights', page => page.evaluate(() => {
+    switchTab('mics'); renderMicList();
+    return [...document.querySelectorAll('.mic-card')].map(c => c.textContent.match(/Height: [^ ]+?m(?=[A-Z]|$| )/)[0]);
+  }), 0.25],
+  ['the Mic List cards\' stands', page => page.evaluate(() =>
+    [...document.querySelectorAll('.mic-card')].map(c => c.textContent.match(/Stand: .*?(?=Height:)/)[0])), null],
+  ['the stand choice of the edit form', page => page.$$eval('#f_stand option', os => os.map(o => o.textContent)), null],
+  ['the CSV\'s heights', async page => {
+    const csv = parseCsv((await exportedFile(page, 'exportCSV')).text);
+    const h = csv[0].findIndex(c => c.startsWith('Height'));
+    return csv.slice(1).map(r => r[h]).concat(csv[0][h]);
+  }, 0.25],
+  ['the CSV\'s places', async page => {
+    const csv = parseCsv((await exportedFile(page, 'exportCSV')).text);
+    const cols = ['From Left Edge', 'Depth Onstage'].map(w => csv[0].findIndex(c => c.startsWith(w)));
+    return csv.slice(1).filter(r => !ORTF(r[csv[0].indexOf('Source')])).flatMap(r => cols.map(c => r[c]));
+  }, 0.1],
+  ['the CSV\'s every cell', async page => parseCsv((await exportedFile(page, 'exportCSV')).text).flat(), null],
+  ['the .xlsx\'s heights', async page => (await xlsxColumns(page, ['Height (m)']))[0].map(h => h.toFixed(2)), 0.25],
+  ['the plain text', async page => [(await exportedFile(page, 'exportText')).text.replace(/Position: [^|\n]*/g, '')], null],
+  ['the printed input list\'s heights', async page => printedColumns(page, 'printInputList', ['HEIGHT']), 0.25],
+  ['the printed mic plot\'s heights', async page => printedColumns(page, 'printMicPlot', ['Height']), 0.25],
+  ['the stands of the .xlsx and the printed lists', async page => [
+    ...(await xlsxColumns(page, ['Stand Type']))[0], ...await printedColumns(page, 'printInputList', ['STAND TYPE']),
+    ...await printedColumns(page, 'printMicPlot', ['Stand'])], null],
+  ['the chorus risers on the printed stage plot', async page => (await printDocument(page, 'printStagePlot')).texts.filter(t => /riser$/.test(t)), 0.2],
+  ['the chorus risers in the chairs\' form', page => page.evaluate(() => {
+    switchTab('stageplot');
+    const rows = [...new Set(INSTRUMENTS.filter(c => c.label === 'Chorus').map(c => c.z))];
+    return rows.map(z => {
+      setSelection({ chair: INSTRUMENTS.find(c => c.label === 'Chorus' && c.z === z).id });
+      _syncChairForm();
+      return document.getElementById('cf_riser').value;
+    });
+  }), 0.2],
+  ['the halls of Settings', page => page.evaluate(() => {
+    openSettings();
+    const t = [...document.querySelectorAll('#settingsRoomType option')].map(o => o.textContent).filter(t => /\d/.test(t));
+    closeSettings();
+    return t;
+  }), null],
+];
+
+test('a plan in metres from the templates and the forms writes no figure converted from feet', async () => {
+  const page = await openHeld(openPage, { viewport: { width: 1600, height: 1000 } });
+  await page.evaluate(() => {
+    _commitEdit(changeUnits('m'));
+    _commitEdit(changeStage({ w: 14 / 0.3048, d: 10 / 0.3048 }));
+    applyEnsembleTemplate('chamber');
+    applyMicTemplate('ortf', 'replace');
+    for (const k of _MIC_TEMPLATE_ORDER) if (k !== 'ortf') applyMicTemplate(k, 'append');
+    switchTab('stageplot');
+  });
+  await page.click('#spAddBtn');
+  await page.fill('#addInstLabel', 'Chorus');
+  await page.fill('#addInstCount', '24');
+  await page.selectOption('#addInstSection', '__custom__');
+  await page.fill('#addInstCustomSection', 'Chorus');
+  await page.click('#addInstForm .btn.primary');
+  assert.equal(await page.evaluate(() => INSTRUMENTS.filter(c => c.label === 'Chorus' && c.riser).length), 24);
+  for (const [where, read, step] of METRIC_PLACES) {
+    const texts = (await read(page)).map(String);
+    assert.ok(texts.length > 0, where);
+    assert.deepEqual(texts.filter(t => FEET_MARK.test(t)), [], where + ': marked in feet');
+    if (step) assert.deepEqual(offStep(figures(texts), step), [], where + ': off the ' + step + ' m step');
+  }
+  // The light stands keep their names in feet, which a plan in feet writes.
+  assert.ok(await page.evaluate(() => mics.some(m => m.stand === "Manfrotto 12'")));
+  await page.evaluate(() => _commitEdit(changeUnits('ft')));
+  assert.ok((await METRIC_PLACES[2][1](page)).includes("Manfrotto 12'"));
+  assert.deepEqual(page.errors, []);
+});

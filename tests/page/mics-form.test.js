@@ -473,13 +473,14 @@ test('a save changes only the fields the user edited, in feet and in metres', as
     }
   }
 
-  // An edited field is written as typed; the untouched ones beside it keep their precision.
+  // An edited field is written as typed; the untouched ones beside it keep their precision (the
+  // template's, in metres: 1.5 m from the edge, 3 m high).
   await ev(() => { setUnits('m'); applyMicTemplate('ortf', 'fresh'); });
   const left = await ev(() => mics[0].id);
   await page.click(`#micList .mic-card[data-mic-id="${left}"]`);
   await page.fill('#f_x', '-0.1');
   await save();
-  assert.deepEqual(await ev(() => [mics[0].x, mics[0].z, mics[0].height, mics[0].aim]), [-0.1 / 0.3048, 5, 10, -55]);
+  assert.deepEqual(await ev(() => [mics[0].x, mics[0].z, mics[0].height, mics[0].aim]), [-0.1 / 0.3048, 1.5 / 0.3048, 3 / 0.3048, -55]);
 });
 
 test('after Save the form says "Saved" and the selection bar follows a rename; typing takes the word back', async () => {

@@ -1,5 +1,5 @@
-// The printed documents as the crew receives them: a Baroque ensemble in a church and the
-// orchestral sample, in feet and in metres, printed to PDF through Chromium and read back with
+// The printed documents as the crew receives them: a Baroque ensemble in a church, the orchestral
+// sample and a Bach Mass with a chorus of 24 in a section of its own, in feet and in metres, printed to PDF through Chromium and read back with
 // poppler. No text over another on any page (the PDF's text boxes), every chair's label readable
 // on what it stands on, the stage plot framed on the stage with the far microphones at its edge,
 // the faces the page brings and a file of the size its content needs.
@@ -19,8 +19,23 @@ async function printed(page, fn) {
   await page.evaluate(fn => new Promise(resolve => { window.print = resolve; window[fn](); }), fn);
   await page.emulateMedia({ media: 'print' });
   const labels = await chairLabels(page);
+  const crossed = await crossedRiserCaptions(page);
   await page.emulateMedia({ media: null });
-  return Object.assign(await printedPages(page, 30, 'A4'), { labels });
+  return Object.assign(await printedPages(page, 30, 'A4'), { labels, crossed });
+}
+
+// The stage plot's riser captions in the print layer that a chair's outline crosses (their boxes
+// overlap): "0.20 m riser over a chair".
+function crossedRiserCaptions(page) {
+  return page.evaluate(() => {
+    const layer = document.getElementById('_printContent');
+    const over = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    const chairs = [...layer.querySelectorAll('.sp-chair polygon')];
+    return [...layer.querySelectorAll('text')].filter(t => /riser$/.test(t.textContent)).flatMap(t => {
+      const box = t.getBoundingClientRect();
+      return chairs.filter(c => over(box, c.getBoundingClientRect())).map(() => t.textContent + ' over a chair');
+    });
+  });
 }
 
 // The chairs' labels of the document in the print layer as they print, each with its ink and the
@@ -57,10 +72,28 @@ async function useSession(page, name, metric) {
     const { baroqueChurchPlot } = await import('../model/sessions.mjs');
     await page.evaluate(r => _applySessionRecord(_readSessionRecord(r)), baroqueChurchPlot());
   }
+  if (name === 'a Bach Mass with a chorus of 24' && !(await page.evaluate(() => INSTRUMENTS.some(c => c.label === 'Chorus')))) {
+    // Planned in metres on a 14 × 10 m stage: the Chamber Orchestra seating, a chorus of 24 in a
+    // section of its own from the Stage Plot's form, a harpsichord from its catalogue.
+    await page.evaluate(() => {
+      _commitEdit(changeUnits('m'));
+      _commitEdit(changeStage({ w: 14 / 0.3048, d: 10 / 0.3048 }));
+      applyEnsembleTemplate('chamber');
+      switchTab('stageplot');
+    });
+    await page.click('#spAddBtn');
+    await page.fill('#addInstLabel', 'Chorus');
+    await page.fill('#addInstCount', '24');
+    await page.selectOption('#addInstSection', '__custom__');
+    await page.fill('#addInstCustomSection', 'Chorus');
+    await page.click('#addInstForm .btn.primary');
+    await page.selectOption('#addInstSelect', 'Hpsd|keyboard');
+    await page.click('#addInstPanel button');
+  }
   await page.evaluate(on => _commitEdit(changeUnits(on ? 'm' : 'ft')), metric);
 }
 
-for (const name of ['Baroque in a church', 'the orchestral sample']) {
+for (const name of ['Baroque in a church', 'the orchestral sample', 'a Bach Mass with a chorus of 24']) {
   test(`${name}: every page of its three documents, in feet and in metres, fit to send`, async () => {
     const page = await openPage();
     for (const metric of [false, true]) {
@@ -71,6 +104,7 @@ for (const name of ['Baroque in a church', 'the orchestral sample']) {
         const what = `${name}, ${fn}, ${units}`;
         const over = overlappingWords(out.words).map(([p, a, b]) => `page ${p}: "${a.text}" over "${b.text}"`);
         assert.deepEqual(over, [], what);
+        assert.deepEqual(out.crossed, [], what);
         assert.deepEqual(out.fonts.filter(f => !PRINT_FACES.includes(f)), [], `${what}: faces ${out.fonts}`);
         assert.ok(out.fonts.length > 0);
         assert.ok(out.bytes <= PRINT_MOST_BYTES, `${what}: ${out.bytes} bytes`);

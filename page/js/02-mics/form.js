@@ -14,7 +14,7 @@ import { fieldLength, formatHeightDisp, ftIn, lengthRule, parseHeightInput, useM
 import { _commitEdit, setSelection } from '../01-session/commit.js';
 import { editMicEdit } from '../01-session/edits.js';
 import { VENUE, editingId } from '../01-session/state.js';
-import { catalogueModel, micPatternSource } from '../model/catalogue.js';
+import { MIC_STANDS, catalogueModel, catalogueStand, micPatternSource, standName } from '../model/catalogue.js';
 import { _patternText, _wrapDegrees, micTilt } from '../model/patterns.js';
 import { RECORD_RANGES, _MIC_DEFAULT_COLOR, _micMember, _rangeText, micGainRange } from '../model/records.js';
 import { _own, figureNote, typedFigure, typedNumber } from '../model/values.js';
@@ -70,18 +70,29 @@ function _formText(v) {
   return (v == null || v === '' || v === 0) ? '' : String(v);
 }
 
+// The stand choice's stands (MIC_STANDS), between its "Select…" and "Other…", each named in the
+// plan's units; an option's value is the name a record keeps.
+function _nameStandChoices() {
+  const sel = document.getElementById('f_stand');
+  if (!sel) return;
+  const other = sel.querySelector('option[value="__other__"]');
+  for (const o of [...sel.options]) if (o.value && o !== other) o.remove();
+  for (const row of MIC_STANDS) {
+    const o = document.createElement('option');
+    o.value = row[0];
+    o.textContent = standName(row[0], useMetric);
+    sel.insertBefore(o, other);
+  }
+}
+
 function _fillStand(stand) {
   const sel = document.getElementById('f_stand');
   const other = document.getElementById('f_stand_other');
   if (!sel) return;
   const s = String(stand == null ? '' : stand).trim();
-  let pick = s ? null : '';
-  if (s) {
-    for (let i = 0; i < sel.options.length; i++) {
-      const v = sel.options[i].value;
-      if (v && v !== '__other__' && v.toLowerCase() === s.toLowerCase()) { pick = v; break; }
-    }
-  }
+  // A stand of the catalogue in either units' name is its choice.
+  const row = catalogueStand(s);
+  let pick = s ? (row ? row[0] : null) : '';
   if (pick !== null) {
     sel.value = pick;
     if (other) { other.style.display = 'none'; other.value = ''; }
@@ -499,6 +510,12 @@ export function _applyMetricLabels() {
   }
   guarded('showing the height hint', _syncHeightHint);
   toScreen('unitsTick');
+  const stand = document.getElementById('f_stand');
+  if (stand) {
+    const was = stand.value;
+    _nameStandChoices();
+    stand.value = was;
+  }
 }
 
 function getStandValue() {
@@ -514,4 +531,5 @@ function getStandValue() {
 // What this file sets going while the page loads (called from start.js).
 export function _wireForm() {
   _fillModelChoice();
+  _nameStandChoices();
 }

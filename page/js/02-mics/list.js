@@ -3,13 +3,13 @@
 
 import { _confirmPress, _disarmPress } from '../00-base/confirm.js';
 import { toast } from '../00-base/toasts.js';
-import { ftIn } from '../00-base/units.js';
+import { ftIn, useMetric } from '../00-base/units.js';
 import { _commitEdit } from '../01-session/commit.js';
 import { deleteEdit } from '../01-session/edits.js';
 import { pairMics } from '../01-session/pairs.js';
 import { PAIRS, editingId, mics, multiMicIds, selectedId } from '../01-session/state.js';
 import { _undoAction } from '../01-session/undo.js';
-import { micPatternSource } from '../model/catalogue.js';
+import { micPatternSource, standName } from '../model/catalogue.js';
 import { delayWhoseText, fmtDelay } from '../model/channels.js';
 import { aimLabel, micAim, tiltLabel } from '../model/patterns.js';
 import { _MIC_DEFAULT_COLOR, _hasGain, _sortByChannel, isFlownStand } from '../model/records.js';
@@ -91,7 +91,7 @@ function _micCardHtml(m, ref, pairText) {
     '<div class="mic-card-details">' +
     '<span>Preamp: <b>' + (m.preamp ? escHtml(m.preamp) : '—') + '</b></span>' +
     '<span>Gain: <b>' + gain + '</b></span>' +
-    '<span>Stand: <b>' + (m.stand ? escHtml(m.stand) : '—') + '</b></span>' +
+    '<span>Stand: <b>' + (m.stand ? escHtml(standName(m.stand, useMetric)) : '—') + '</b></span>' +
     '<span>Height: <b>' + escHtml(ftIn(m.height, { of: 'height' })) + '</b></span>';
   const pattern = micPatternSource(m);
   h += '<span class="mic-pattern">Pattern: <b>' + (pattern.text ? escHtml(pattern.text) : '—') + '</b>' +

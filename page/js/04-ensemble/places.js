@@ -12,6 +12,7 @@ import { footprintOf } from '../model/footprints.js';
 import { _readPart } from '../model/hearing.js';
 import { RECORD_RANGES } from '../model/records.js';
 import { _PODIUM_Z } from '../model/sections.js';
+import { _FT_M } from '../model/units.js';
 import { num } from '../model/values.js';
 
 const _PLACE_CLEAR = 0.8;       // ft kept free between two chairs' footprints
@@ -23,8 +24,9 @@ const _PLACE_LIP = 2;
 // free place of the stage nearest to the part is looked for.
 const _PLACE_FAR = 6;
 // A chorus: each singer's footprint and the room across a row (ft), a row's depth (ft), the step
-// of its risers from row to row (8 in), and the room kept free at each side of the stage (ft).
-const _CHORUS_ROWS = Object.freeze({ size: 1.8, pitch: 2, depth: 3, step: 8 / 12, side: 3 });
+// of its risers from row to row (8 in; in a plan in metres, 20 cm: `stepM`), and the room kept free
+// at each side of the stage (ft).
+const _CHORUS_ROWS = Object.freeze({ size: 1.8, pitch: 2, depth: 3, step: 8 / 12, stepM: 0.2, side: 3 });
 // The conductor's podium, kept free of new chairs: its centre (ft) and how far it reaches from it.
 const _PODIUM = Object.freeze({ x: 0, z: _PODIUM_Z, r: 1.5 });
 
@@ -291,7 +293,7 @@ function _continuoTarget(chairs) {
  * `stage` ({ w, d } ft): a list of { x, z, ww, wd } (the footprint of the instrument the label
  * names, see _placeSize) and, for a chorus, its riser ({ h, w, d, a }); none stands on the front
  * lip or the podium. A place the stage has no room for lies behind the seating and is marked
- * `behind: true`.
+ * `behind: true`. `metric`: the plan is in metres, and a riser's height a round figure of them.
  *   a chorus          rows of free places, behind the orchestra where the stage is deep enough,
  *                     each row on risers a step higher than the one in front of it (the first a
  *                     step above the highest chorus riser already there): a voice added to a
@@ -303,7 +305,7 @@ function _continuoTarget(chairs) {
  *                     nearest to them
  *   a new section     a block of free places, behind the seating where the stage is deep enough
  */
-export function _newChairPlaces(chairs, label, section, n, stage) {
+export function _newChairPlaces(chairs, label, section, n, stage, metric = false) {
   const seated = chairs.slice();
   const out = [];
   const chorus = _placesChorus(label, section);
@@ -317,7 +319,9 @@ export function _newChairPlaces(chairs, label, section, n, stage) {
     const behind = _blockRows(seated, n, stage, c);
     const block = _freeBlock(grid, stage, n, c.pitch, c.depth, r, behind) || _markBehind(behind, r, stage);
     for (const p of block) {
-      const h = Math.min(RECORD_RANGES.riserHeight[1], Math.round((floor + (p.row + 1) * c.step) * 100) / 100);
+      const h = Math.min(RECORD_RANGES.riserHeight[1], metric
+        ? Math.round((floor * _FT_M + (p.row + 1) * c.stepM) * 100) / 100 / _FT_M
+        : Math.round((floor + (p.row + 1) * c.step) * 100) / 100);
       const place = { x: p.x, z: p.z, ww: c.size, wd: c.size, riser: { h, w: c.pitch, d: c.depth, a: 0 } };
       out.push(p.behind ? Object.assign(place, { behind: true }) : place);
     }

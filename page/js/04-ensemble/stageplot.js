@@ -72,7 +72,7 @@ function _roundDepthUp(ft) {
 // `deeper`, the stage made deep enough for those it had no room for, in the same edit.
 function _putNewChairs(label, section, n, idOf, deeper, instrument) {
   const stage = { w: getStageW(), d: getStageD() };
-  const places = _newChairPlaces(INSTRUMENTS, label, section, n, stage);
+  const places = _newChairPlaces(INSTRUMENTS, label, section, n, stage, useMetric);
   const taken = new Set(INSTRUMENTS.map(c => c.id));
   const added = places.map((at, i) => {
     let id = idOf(i);
@@ -106,7 +106,7 @@ function _addNewChairs(label, section, n, idOf, instrument) {
   n = _playersRoom(label, n);
   if (!n) return false;
   const stage = { w: getStageW(), d: getStageD() };
-  const places = _newChairPlaces(INSTRUMENTS, label, section, n, stage);
+  const places = _newChairPlaces(INSTRUMENTS, label, section, n, stage, useMetric);
   if (!places.some(p => p.behind)) {
     _putNewChairs(label, section, n, idOf, false, instrument);
     return true;

@@ -4,6 +4,7 @@
 import { guarded } from '../00-base/faults.js';
 import { _ensurePart } from '../00-base/parts.js';
 import { toast } from '../00-base/toasts.js';
+import { useMetric } from '../00-base/units.js';
 import { _commitEdit, setSelection } from '../01-session/commit.js';
 import { changeLayout, changeMics, changeVenueWithin } from '../01-session/edits.js';
 import { sampleMics } from '../01-session/sample.js';
@@ -14,6 +15,7 @@ import { _playerPart } from '../model/hearing.js';
 import { aimToward, sourceOf } from '../model/paths.js';
 import { _copy, _copyPairs, _highestChannel } from '../model/records.js';
 import { escHtml } from '../model/text.js';
+import { inRoundMetres } from '../model/units.js';
 import { _plural } from '../model/values.js';
 import { _genChamber, _genPhillyStrings, _genStringOrch } from './generators.js';
 import { renderHallCards } from './halls.js';
@@ -191,8 +193,10 @@ function _aimedAtPlayers(m, parts, players) {
 // Pure: the microphones a template produces over the current list. Returns the new full list,
 // the records added and the stereo pairs after it (`currentPairs` kept when adding, the
 // template's own pairs with the ids its microphones were given); `now` makes the ids
-// (now + "_t" + index). `players` (optional): the seating that a template's spots are aimed at.
-export function _micTemplateResult(tpl, current, mode, now, currentPairs, players = []) {
+// (now + "_t" + index). `players` (optional): the seating that a template's spots are aimed at;
+// `metric`: the plan is in metres, and the template's figures are taken to round metric ones
+// (inRoundMetres) before its spots are aimed.
+export function _micTemplateResult(tpl, current, mode, now, currentPairs, players = [], metric = false) {
   const adding = !!tpl.append || mode === 'append';
   const base = adding ? _highestChannel(current) : 0;
   const added = tpl.mics.map((e, k) => {
@@ -200,6 +204,7 @@ export function _micTemplateResult(tpl, current, mode, now, currentPairs, player
     m.id = now + '_t' + k;
     const own = e.ch != null && e.ch !== '' && isFinite(Number(e.ch)) ? Number(e.ch) : k + 1;
     m.ch = base + own;
+    if (metric) inRoundMetres(m);
     return _aimedAtPlayers(m, tpl.aimAt && tpl.aimAt[k], players);
   });
   const own = (tpl.pairs || []).map(([a, b]) => [added[a].id, added[b].id]);
@@ -231,7 +236,7 @@ export function applyEnsembleTemplate(key) {
 export function applyMicTemplate(key, mode) {
   if (!_ownKey(MIC_TEMPLATES, key)) return;
   const tpl = MIC_TEMPLATES[key];
-  const r = _micTemplateResult(tpl, mics, mode, Date.now(), PAIRS, INSTRUMENTS);
+  const r = _micTemplateResult(tpl, mics, mode, Date.now(), PAIRS, INSTRUMENTS, useMetric);
   _commitEdit(changeMics('mic template', r.list, r.pairs), { mics: true, selection: true });
   closeTemplatesModal();
   const n = r.added.length;

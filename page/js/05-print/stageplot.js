@@ -215,26 +215,22 @@ function _stagePlotSeating(o, g, sc, taken) {
     o.push('<rect x="' + _f1(cx - w / 2) + '" y="' + _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) +
       '" transform="rotate(' + _f1(num(p.a, 0)) + ' ' + _f1(cx) + ' ' + _f1(cy) + ')" fill="#3a3330" stroke="#111" stroke-width="0.6"/>');
   }
-  for (const p of sc.insts) {
-    const r = p.riser;
-    if (!r || !(num(r.h, 0) > 0)) continue;
-    const cx = X(num(p.x, 0)), cy = Y(num(p.z, 0)), w = num(r.w, 0) * s, d = num(r.d, 0) * s;
-    const t = riserHeightText(num(r.h, 0), !!sc.metric) + ' riser';
-    // The height's text in the riser's corner, where it is free; its box as the riser stands square.
-    const box = _spTextBox(cx - w / 2 + 3, cy - d / 2 + 9, 7, t, { bold: true });
-    const free = !num(r.a, 0) && !_pbAny(taken, box[0], box[1], box[2], box[3], -2, -2);
-    if (free) _pbAdd(taken, box[0], box[1], box[2], box[3], 0);
-    o.push('<g transform="rotate(' + _f1(num(r.a, 0)) + ' ' + _f1(cx) + ' ' + _f1(cy) + ')"><rect x="' + _f1(cx - w / 2) + '" y="' +
-      _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) + '" fill="#3b8f3b12" stroke="#2f8f2f" stroke-width="1.4"/>' +
-      (free ? _spText(cx - w / 2 + 3, cy - d / 2 + 9, 7, _PRINT_GREY, _PRINT_SANS, t, ' font-weight="bold"') : '') + '</g>');
-  }
   const chairs = sc.insts.map((p, i) => ({ p, i })).sort((a, b) => num(b.p.z, 0) - num(a.p.z, 0) || a.i - b.i);
-  // The chairs' boxes, which a label beside its chair keeps off where it can.
+  // The chairs' boxes, which a label beside its chair and a riser's caption keep off where they can.
   const seats = _pbNew();
   for (const { p } of chairs) {
     const pts = _chairCorners(_spChair(p), _chairSize(p.ww) / 2, _chairSize(p.wd) / 2).map(c => [X(c[0]), Y(c[1])]);
     _pbAdd(seats, Math.min(...pts.map(q => q[0])), Math.min(...pts.map(q => q[1])), Math.max(...pts.map(q => q[0])), Math.max(...pts.map(q => q[1])), 0);
   }
+  for (const p of sc.insts) {
+    const r = p.riser;
+    if (!r || !(num(r.h, 0) > 0)) continue;
+    const cx = X(num(p.x, 0)), cy = Y(num(p.z, 0)), w = num(r.w, 0) * s, d = num(r.d, 0) * s;
+    o.push('<rect x="' + _f1(cx - w / 2) + '" y="' + _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) +
+      '" transform="rotate(' + _f1(num(r.a, 0)) + ' ' + _f1(cx) + ' ' + _f1(cy) + ')" fill="#3b8f3b12" stroke="#2f8f2f" stroke-width="1.4"/>');
+  }
+  // The risers' captions, placed before the chairs' labels and drawn over the chairs.
+  const captions = _spRiserCaptions(g, sc, taken, seats);
   const later = [];
   for (const { p } of chairs) {
     const col = _section(p.section).color;
@@ -252,8 +248,96 @@ function _stagePlotSeating(o, g, sc, taken) {
       later.push(p);
     }
   }
-  // Labels that do not fit in their chairs stand beside them, on white, last.
-  for (const p of later) o.push(_spLabelBeside(g, p, taken, seats));
+  // Labels that do not fit in their chairs stand beside them, on white, last: a block of chairs of
+  // one label (a chorus) once, with its count, beside the block.
+  for (const block of _spLabelBlocks(later)) {
+    o.push(block.length > 1 ? _spBlockLabel(g, block, taken, seats) : _spLabelBeside(g, block[0], taken, seats));
+  }
+  o.push(...captions);
+}
+
+// A riser's caption: its height ("0.20 m riser"), once for a row of risers of one height side by
+// side (a chorus's), on white over the chairs, in the first place beside the row, in its corner
+// or above or below it that is clear of every text and every chair, else of every text; a row
+// turned, or with no such place, is not captioned.
+function _spRiserCaptions(g, sc, taken, seats) {
+  const { X, Y, s } = g;
+  const rows = [];
+  for (const p of sc.insts) {
+    const r = p.riser;
+    if (!r || !(num(r.h, 0) > 0) || num(r.a, 0)) continue;
+    const w = num(r.w, 0) * s, d = num(r.d, 0) * s, cx = X(num(p.x, 0)), cy = Y(num(p.z, 0));
+    const box = [cx - w / 2, cy - d / 2, cx + w / 2, cy + d / 2];
+    const t = riserHeightText(num(r.h, 0), !!sc.metric) + ' riser';
+    const row = rows.find(q => q.t === t && Math.abs(q.box[1] - box[1]) < 0.5 && Math.abs(q.box[3] - box[3]) < 0.5 &&
+      box[0] <= q.box[2] + 0.5 && q.box[0] <= box[2] + 0.5);
+    if (row) row.box = [Math.min(row.box[0], box[0]), row.box[1], Math.max(row.box[2], box[2]), row.box[3]];
+    else rows.push({ t, box });
+  }
+  const out = [];
+  const f = 7, { ascent, descent } = _textExtent(f, 700), h = ascent + descent;
+  for (const { t, box: [x0, y0, x1, y1] } of rows) {
+    const w = _textWidth(t, f, 700), my = (y0 + y1) / 2 - h / 2;
+    const spots = [[x0 + 3, y0 + 2], [x1 + 3, my], [x0 - 3 - w, my], [x0 + 3, y0 - h - 2], [x0 + 3, y1 + 2]];
+    const inArea = ([x, y]) => x >= 46 && x + w <= g.areaR - 2 && y >= 24 && y + h <= g.areaB - 2;
+    const free = ([x, y]) => !_pbAny(taken, x - 1, y, x + w + 1, y + h, -2, -2);
+    const clear = ([x, y]) => _pbCount(seats, x - 1, y, x + w + 1, y + h, 1) === 0;
+    const pick = spots.find(q => inArea(q) && free(q) && clear(q)) || spots.find(q => inArea(q) && free(q));
+    if (!pick) continue;
+    const [x, y] = pick;
+    _pbAdd(taken, x - 1, y, x + w + 1, y + h, 0);
+    out.push('<g class="sp-riser"><rect x="' + _f1(x - 1) + '" y="' + _f1(y) + '" width="' + _f1(w + 2) + '" height="' + _f1(h) +
+      '" rx="1.5" fill="' + _PRINT_WHITE + '"/>' + _spText(x, y + ascent, f, _PRINT_GREY, _PRINT_SANS, escHtml(t), ' font-weight="bold"') + '</g>');
+  }
+  return out;
+}
+
+// The chairs whose labels stand beside them, in blocks: the chairs of one label, each within
+// reach of another of the block (a row's or the next row's neighbour), in the order given.
+function _spLabelBlocks(chairs) {
+  const blocks = [];
+  const near = (a, b) => Math.hypot(num(a.x, 0) - num(b.x, 0), num(a.z, 0) - num(b.z, 0)) <=
+    1.8 * Math.max(_chairSize(a.ww), _chairSize(a.wd), _chairSize(b.ww), _chairSize(b.wd));
+  for (const p of chairs) {
+    const joins = blocks.filter(b => b[0].label === p.label && b.some(q => near(p, q)));
+    if (!joins.length) { blocks.push([p]); continue; }
+    const into = joins[0];
+    into.push(p);
+    for (const other of joins.slice(1)) {
+      into.push(...other);
+      blocks.splice(blocks.indexOf(other), 1);
+    }
+  }
+  return blocks;
+}
+
+// The label of a block of chairs (see _spLabelBlocks) with their count, "Chorus (24)", beside the
+// block on a white ground: the first spot below, above, right or left of it clear of every text,
+// then of the chairs too where one is; the first clear of texts when none is.
+function _spBlockLabel(g, block, taken, seats) {
+  const { X, Y } = g;
+  const f = _SP_LABEL_BESIDE, label = block[0].label + ' (' + block.length + ')';
+  let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+  for (const p of block) {
+    const pts = _chairCorners(_spChair(p), _chairSize(p.ww) / 2, _chairSize(p.wd) / 2).map(c => [X(c[0]), Y(c[1])]);
+    for (const [x, y] of pts) { x0 = Math.min(x0, x); y0 = Math.min(y0, y); x1 = Math.max(x1, x); y1 = Math.max(y1, y); }
+  }
+  const w = _textWidth(label, f, 700), { ascent, descent } = _textExtent(f, 700), h = ascent + descent;
+  const cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+  const spots = [];
+  for (const d of [2, 8, 16, 28]) {
+    spots.push([cx - w / 2, y1 + d], [cx - w / 2, y0 - d - h], [x1 + d, cy - h / 2], [x0 - d - w, cy - h / 2],
+      [x0, y1 + d], [x1 - w, y1 + d], [x0, y0 - d - h], [x1 - w, y0 - d - h]);
+  }
+  const inArea = ([x, y]) => x >= 46 && x + w <= g.areaR - 2 && y >= 24 && y + h <= g.areaB - 2;
+  const free = ([x, y]) => !_pbAny(taken, x - 1, y, x + w + 1, y + h, -2, -2);
+  const clear = ([x, y]) => _pbCount(seats, x, y, x + w, y + h, 1) === 0;
+  const [x, y] = spots.find(q => inArea(q) && free(q) && clear(q)) || spots.find(q => inArea(q) && free(q)) || spots[0];
+  _pbAdd(taken, x - 1, y, x + w + 1, y + h, 0);
+  return '<g class="sp-beside">' +
+    '<rect class="sp-label-ground" x="' + _f1(x - 1) + '" y="' + _f1(y) + '" width="' + _f1(w + 2) + '" height="' + _f1(h) + '" rx="1.5" fill="' +
+    _PRINT_WHITE + '"/>' +
+    _spText(x + w / 2, y + ascent, f, _PRINT_INK, _PRINT_SANS, escHtml(label), ' class="sp-label" text-anchor="middle" font-weight="bold"') + '</g>';
 }
 
 // A chair as _chairCorners reads it.

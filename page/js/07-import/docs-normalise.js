@@ -4,7 +4,7 @@
 
 // A ditto mark at the start of a cell; what follows it (trimmed) is an addition to the value above.
 import { _text } from '../model/text.js';
-import { catalogueMakerName, catalogueModel } from '../model/catalogue.js';
+import { catalogueMakerName, catalogueModel, catalogueStand } from '../model/catalogue.js';
 import { isFlownStand } from '../model/records.js';
 
 const _DITTO_RE = /^\s*(\/{2,}|〃|"|''|ditto\b|do\.(?=\s|$)|same\b)\s*/i;
@@ -28,8 +28,6 @@ const _BRAND_PREFIX = [
   ['Beyerdynamic', /^(m ?160|m ?130|m ?88|m ?201)/i],
   ['AEA', /^(r ?44|r ?84|r ?88|n ?22|ku ?4)/i],
 ];
-
-const _DOC_STANDS = ['Regular Boom', 'Short Boom', 'Medium Boom', "Manfrotto 12'", "Manfrotto 11'"];
 
 // A cell as text: null and missing give "", numbers and the like their text form.
 export function _docText(v) { return v === null || v === undefined ? '' : _text(v); }
@@ -117,9 +115,8 @@ export function _docCanonStand(text, keep) {
   const t = _docSquash(text);
   if (!t) return '';
   if (!keep && /hang|flown|\bfly\b|suspend|winch|rigg|ceiling|cable|motor/i.test(t)) return 'Suspended / Flown';
-  const low = t.toLowerCase();
-  const known = _DOC_STANDS.find(s => s.toLowerCase() === low);
-  if (known) return known;
+  const known = catalogueStand(t);
+  if (known) return known[0];
   return t.replace(/(^| )([a-z])/g, (_, sp, c) => sp + c.toUpperCase());
 }
 

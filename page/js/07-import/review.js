@@ -10,6 +10,7 @@ import { _leadingNumber, ftIn, unitSuffix, useMetric } from '../00-base/units.js
 import { MIC_COLORS } from '../02-mics/state.js';
 import { _sectionLabel } from '../06-ai/demo.js';
 import { showDone } from '../06-ai/status.js';
+import { standName } from '../model/catalogue.js';
 import { _MIC_MEMBER_NAMES, _knownMembers } from '../model/records.js';
 import { escHtml } from '../model/text.js';
 import { lengthFigure } from '../model/units.js';
@@ -100,7 +101,7 @@ function _micReviewHtml(records) {
     const name = _valueText(m.name);
     return '<div class="ai-mic-row">' +
       '<span class="ai-ch-badge" style="color:' + c + ';background:' + c + '22;border:1px solid ' + c + '44">' + escHtml(m.ch) + '</span>' +
-      '<div class="ai-mic-info">' + (name === '' ? 'Unnamed' : escHtml(name)) + '<small>' + escHtml(m.stand) + '</small></div>' +
+      '<div class="ai-mic-info">' + (name === '' ? 'Unnamed' : escHtml(name)) + '<small>' + escHtml(standName(m.stand, useMetric)) + '</small></div>' +
       '<div class="ai-coord">X ' + _dispLen(m.x, true) + '</div>' +
       '<div class="ai-coord">Z ' + _dispLen(m.z, false) + ' \u00a0↕ ' + escHtml(ftIn(m.height, { of: 'height' })) + '</div>' +
       '</div>';

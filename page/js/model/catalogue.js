@@ -173,3 +173,31 @@ export function preampGainRange(preamp) {
   const row = t ? PREAMP_GAINS.find(r => r[0].test(t)) : null;
   return row ? { name: row[1], range: row[2], source: row[3] } : null;
 }
+
+/**
+ * The stands the edit form offers, in its order, each as a plan in feet names it and, where that
+ * name carries a figure in feet (a light stand's reach), as a plan in metres names it: the reach
+ * in metres to the decimetre, as its maker's metric sheets give it. A record keeps the name in
+ * feet; every view writes it in the plan's units (standName).
+ */
+export const MIC_STANDS = Object.freeze([
+  ['Regular Boom'], ['Short Boom'], ['Medium Boom'],
+  ["Manfrotto 12'", 'Manfrotto 3.7 m'], ["Manfrotto 11'", 'Manfrotto 3.4 m'],
+  ['Suspended / Flown'], ['Hanger'], ['Clamp'], ['Floor stand'],
+].map(Object.freeze));
+
+/** The row of MIC_STANDS whose name, in either units, is `stand` (any case, spaces trimmed); null for any other text. */
+export function catalogueStand(stand) {
+  const t = String(stand == null ? '' : stand).trim().toLowerCase();
+  return t ? MIC_STANDS.find(row => row.some(name => name.toLowerCase() === t)) || null : null;
+}
+
+/**
+ * A stand's name in a plan's units (`metric`): a stand of MIC_STANDS named by a figure as those
+ * units name it; any other text as given.
+ */
+export function standName(stand, metric) {
+  const row = catalogueStand(stand);
+  if (!row || !row[1]) return stand;
+  return metric ? row[1] : row[0];
+}

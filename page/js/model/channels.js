@@ -44,7 +44,7 @@
 //   place(x, z) the wording of a position (the plain text's only)
 //   shown       the optional columns turned on: a Set of their ids (none when absent)
 
-import { micPatternSource, modelText } from './catalogue.js';
+import { micPatternSource, modelText, standName } from './catalogue.js';
 import { unreadText } from './hearing.js';
 import { aimLabel, micAim, micTilt, tiltLabel } from './patterns.js';
 import { _channelOf, _hasChannel, _hasGain } from './records.js';
@@ -120,8 +120,8 @@ const _STAND_SHORT = [
   [/Suspended \/ [Ff]lown/, 'Susp/Flown', 'plot'],
   ['Regular Boom', 'Reg Boom'],
   ['Medium Boom', 'Med Boom', 'screen'],
-  ["Manfrotto 12'", "Manf 12'"],
-  ["Manfrotto 11'", "Manf 11'"],
+  // The light stands, by their maker, in either units' name ("Manf 12'", "Manf 3.7 m").
+  [/^Manfrotto (?=\d)/, 'Manf '],
 ];
 
 // The stand as an output shortens it (see _STAND_SHORT).
@@ -206,7 +206,8 @@ export const _CHANNEL_COLUMNS = [
     id: 'stand',
     heads: { screen: 'Stand', print: 'STAND TYPE', plot: 'Stand', sheet: 'Stand Type', text: 'Stand' },
     reads: ['stand'],
-    value: m => _textOrNull(m.stand),
+    // A stand of the catalogue in the plan's units (standName), any other as the record gives it.
+    value: (m, at) => _textOrNull(standName(m.stand, at.metric)),
     forms: { screen: v => _shortStand(v, 'screen'), plot: v => _shortStand(v, 'plot') },
   },
   {

@@ -46,6 +46,36 @@ export function lengthFigureText(ft, metric, of = 'position') {
   return metric ? v.toFixed(_FIGURE_PLACES[of][0]) : String(v);
 }
 
+/**
+ * A length in feet taken to the nearest `stepM` metres, in feet: the round figure a plan in metres
+ * writes where a table of the page gives one in feet (a template's height to the quarter metre, a
+ * chorus riser's step of 20 cm).
+ */
+export function metricRound(ft, stepM) {
+  // Divided by the steps a metre holds, so that 15 steps of 0.1 m are 1.5 m exactly.
+  return Math.round(ft * _FT_M / stepM) / Math.round(1 / stepM) / _FT_M;
+}
+
+// The steps (metres) in which a plan in metres writes the figures of a template's microphone: its
+// height to the quarter metre, its place across the floor to the decimetre.
+const _ROUND_METRES = Object.freeze({ height: 0.25, x: 0.1, z: 0.1 });
+
+/**
+ * A microphone of a template, whose table gives it in round feet, as a plan in metres takes it:
+ * the record itself, its height and place taken to round metric figures (_ROUND_METRES). A place
+ * that is not on the half foot stays as the table gives it: it is a metric figure already (a
+ * near-coincident pair's spacing) or worked out.
+ */
+export function inRoundMetres(m) {
+  for (const k of Object.keys(_ROUND_METRES)) {
+    const v = m[k];
+    if (typeof v !== 'number' || !Number.isFinite(v)) continue;
+    if (k !== 'height' && Math.abs(v * 2 - Math.round(v * 2)) > 1e-9) continue;
+    m[k] = metricRound(v, _ROUND_METRES[k]);
+  }
+  return m;
+}
+
 /** A riser's height as the plans and the stage label it: whole inches ("12″"; `primes` false: 12"), or metres to the centimetre ("0.30 m"). */
 export function riserHeightText(ft, metric, primes = true) {
   return metric ? lengthFigureText(ft, true, 'height') + ' m' : Math.round(ft * 12) + (primes ? '″' : '"');
