@@ -537,6 +537,33 @@ test('fit actions: the null aimed at the loudest neighbour and the pair fitted t
   assert.deepEqual(page.errors.map(String), []);
 });
 
+// A loft or gallery: a player's riser up to 40 ft stands at its height; a higher one is held, and
+// the chair form's notice and an opened file's both name the player and the height kept.
+test('heights said: a loft held at 40 ft in the chair form and from a file, naming the player', async () => {
+  const r = await page.evaluate(async s => {
+    applySessionData(Object.assign({}, s, { instruments: s.instruments.concat([{ id: 'org', label: 'Organ', section: 'keyboard', x: 0, z: 40 }]) }));
+    const toasts = () => Array.from(document.querySelectorAll('#toast-container .toast')).map(t => t.textContent).join(' | ');
+    document.getElementById('toast-container').textContent = '';
+    setSelection({ chair: 'org' }); _syncChairForm();
+    const riser = document.getElementById('cf_riser');
+    riser.value = '8';
+    saveChairForm();
+    const eight = [INSTRUMENTS.find(c => c.id === 'org').riser.h, toasts()];
+    riser.value = '55';
+    saveChairForm();
+    const held = [INSTRUMENTS.find(c => c.id === 'org').riser.h, toasts()];
+    document.getElementById('toast-container').textContent = '';
+    await _openSessionText(JSON.stringify({ instruments: [{ id: 'o2', label: 'Organ', section: 'keyboard', x: 0, z: 50, riser: { h: 8 } },
+      { id: 'g2', label: 'Gallery Tp', section: 'brass', x: 20, z: 60, riser: { h: 90 } }] }));
+    return { eight, held, file: [INSTRUMENTS.map(c => c.riser && c.riser.h), toasts()] };
+  }, SESSION);
+  assert.deepEqual([r.eight[0], /held/.test(r.eight[1])], [8, false], 'an organ loft at 8 ft stands there, unsaid');
+  assert.equal(r.held[0], 40);
+  assert.match(r.held[1], /Organ: riser held at 40['′], the highest a gallery or organ loft is kept/);
+  assert.deepEqual(r.file[0], [8, 40]);
+  assert.match(r.file[1], /Gallery Tp: the file’s riser height 90 ft is more than 40 ft; kept 40 ft/);
+});
+
 // Offstage players: a chair sent offstage by the chair form's box (a label beginning "Offstage"
 // ticks it, and it cannot be unticked), heard by the oboe spot through the loss Settings gives,
 // which is held within 0–60 dB; each change one undoable step.

@@ -154,7 +154,8 @@ function _chairFormChanges(chairs, fields, filled) {
     if (!Number.isFinite(h)) warn.push('riser "' + t + '" not understood');
     else {
       const top = RECORD_RANGES.riserHeight[1];
-      if (h > top) warn.push('riser held at ' + ftIn(top, { bareFeet: true }));
+      const named = [...new Set([...out.values()].map(c => c.label || 'a chair'))];
+      if (h > top) warn.push(named.slice(0, 3).join(', ') + (named.length > 3 ? ' and ' + (named.length - 3) + ' more' : '') + ': riser held at ' + ftIn(top, { bareFeet: true }) + ', the highest a gallery or organ loft is kept');
       for (const c of out.values()) {
         if (!(h > 0)) delete c.riser;
         else c.riser = _sanitizeRiser(Object.assign({ w: 4, d: 4, a: _instFacingDeg(c) }, c.riser || {}, { h: Math.round(Math.min(h, top) * 100) / 100 }));

@@ -29,7 +29,7 @@ export const RECORD_RANGES = Object.freeze({
   pad: [0, 60],              // a microphone input's pad, dB taken off
   hpf: [0, 1000],            // a microphone input's high-pass filter, Hz (0: off)
   chairSize: [0.5, 40],      // a chair's footprint, ww and wd
-  riserHeight: [0, 6],       // a riser's height (0 or less: no riser)
+  riserHeight: [0, 40],      // a riser's, gallery's or organ loft's height (0 or less: no riser)
   riserSize: [1, 40],        // a riser's width and depth
   angle: [-180, 180],        // facings and turns of chairs, risers and gobos
   aim: [-180, 180],          // the direction a microphone points (outside it wraps round)

@@ -233,7 +233,8 @@ export function readSessionRecord(value, opts = {}) {
     savedAt: _clampTo(num(value._savedAt, 0), 0, 8.64e15),   // the last date a Date can hold
     older,
     omitted,
-    clamped: _clampedValues(value, _recordsUpTo(micsIn, cap('mics')), micList, stage, opts.source === 'reply' ? 'reply' : 'file'),
+    clamped: _clampedValues(value, _recordsUpTo(micsIn, cap('mics')), micList, stage, opts.source === 'reply' ? 'reply' : 'file',
+      seated ? _recordsUpTo(value.instruments, cap('instruments')) : [], instruments),
   };
 }
 
@@ -266,10 +267,11 @@ const _MIC_CLAMPED = MIC_MEMBERS.filter(d => _MIC_CLAMP_WORDS[d.name]).map(d => 
 /**
  * Each value of the parsed session `value` that the reader held within its range or put back to
  * its default (see SessionRecord.clamped): the stage's size, the dynamic, the hall's acoustics, the
- * air temperature and the sample rate, and the figures of the microphones (`raw`, the records
- * read, beside `mics`, as the sanitiser gave them back).
+ * air temperature and the sample rate, the players' risers (`rawPlayers`, the records read, beside
+ * `players`, as the sanitiser gave them back) and the figures of the microphones (`raw`, the
+ * records read, beside `mics`).
  */
-function _clampedValues(value, raw, mics, stage, source) {
+function _clampedValues(value, raw, mics, stage, source, rawPlayers, players) {
   const out = [];
   const whose = 'the ' + source + '\u2019s ';
   const say = t => { if (t) out.push(t); };
@@ -299,6 +301,13 @@ function _clampedValues(value, raw, mics, stage, source) {
     const rate = _sanitizeFormat(value.format, value.delay).rate;
     if (rate !== rateIn) say(whose + 'sample rate ' + _figure(rateIn) + ' Hz is none of the rates; kept ' + rate + ' Hz');
   }
+  // A riser, gallery or organ loft higher than the stage takes is held, and said with its player.
+  rawPlayers.forEach((r, i) => {
+    const p = players[i];
+    if (!p || !p.riser || !_isObj(r.riser)) return;
+    const h = num(r.riser.h, 0);
+    if (h > RECORD_RANGES.riserHeight[1]) out.push((p.label || 'a player') + ': ' + _clampNote(whose, 'riser height', r.riser.h, p.riser.h, RECORD_RANGES.riserHeight, 'ft'));
+  });
   raw.forEach((r, i) => {
     const m = mics[i];
     if (!m) return;
