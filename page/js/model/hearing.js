@@ -798,7 +798,7 @@ export function _spillOfMic(m, seating, neighbour = false) {
   if (target.problem) return { problem: target.problem };
   if (!_maskSounds(s, target.mask)) {
     const who = target.label || target.title;
-    return { problem: who.charAt(0).toUpperCase() + who.slice(1) + _silentText(s, '', target.count > 1, m), silent: true };
+    return { problem: _silentText(s, who.charAt(0).toUpperCase() + who.slice(1), target.count > 1, m) };
   }
   const { by, skipped } = neighbour ? _neighbourLevels(m, p, s, target.mask, target.offstage)
     : { by: _directLevels(m, p, s, target.mask, target.offstage), skipped: null };
