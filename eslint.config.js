@@ -46,7 +46,7 @@ const PAGE_FOLDERS = fs.readdirSync(path.join(__dirname, 'page', 'js'), { withFi
 // the session folder's own.
 const SESSION_SETTERS = {
   '**/01-session/state.js': ['setMics', 'appendMic', 'removeMics', 'replaceMic', 'sortMics', 'setPanels', 'setPairs', 'setDelay',
-    'setStage', 'setRoom', 'setBalance', 'setDynamic', '_putVenue', '_putAcoustics', 'setSessionName', 'replacePanel', 'setUnits', 'setFormat'],
+    'setStage', 'setRoom', 'setBalance', 'setDynamic', 'setPassages', '_putVenue', '_putAcoustics', 'setSessionName', 'replacePanel', 'setUnits', 'setFormat'],
   // the plan's units as the screen reads them follow setUnits of the session's state alone
   '**/00-base/units.js': ['_showUnits'],
   '**/01-session/sections.js': ['setSeating', 'addChair', 'removeChair', 'replaceChair'],

@@ -8,7 +8,8 @@ import {
   acousticCentre, criticalDistance, directToReverberant, distanceFactor, hearingTable, isOffstage, loudestNeighbour, mainsAgainstHall, nullAngle,
   spillOf, spillSentence,
 } from '../../page/js/model/hearing.js';
-import { DEFAULT_DYNAMIC, DIRECTIVITY, INSTRUMENT_POWER, _DIR_TABLES, _sanitizeDynamic, soundPowerLevel } from '../../page/js/model/instruments.js';
+import { DEFAULT_DYNAMIC, DIRECTIVITY, INSTRUMENT_POWER, POWER_KINDS, SOURCE_KINDS, _DIR_TABLES, _sanitizeDynamic, soundPowerLevel } from '../../page/js/model/instruments.js';
+import { _own } from '../../page/js/model/values.js';
 import { aimToward, capsulePath, sourceOf } from '../../page/js/model/paths.js';
 import { MIC_PATTERNS, micPatternOf, patternGain } from '../../page/js/model/patterns.js';
 import { readSessionRecord } from '../../page/js/model/session-record.js';
@@ -224,6 +225,12 @@ test('sound power: one kind of figure, each row cited; the rows without a publis
   for (const e of INSTRUMENT_POWER) {
     // Every other row says how it was brought to a level of playing, or why it is estimated.
     if (e.kind !== 'scales') assert.ok(['converted', 'estimate'].includes(e.kind) && e.why.length > 20, e.key + ' says its kind and why');
+    // And the kind of figure its source gives: a level of playing is a power of scales, or a
+    // pressure level marked as read unconverted; a conversion from pressure states its arithmetic.
+    assert.ok(POWER_KINDS.includes(e.kind) && _own(SOURCE_KINDS, e.from), e.key + ' names its kind and its source\'s');
+    if (e.kind === 'scales') assert.ok(e.from === 'scales' || (e.from === 'pressure' && /pressure level/.test(e.why) && /marked/.test(e.why)), e.key);
+    if (e.kind === 'converted') assert.equal(e.from, 'notes', e.key);
+    if (e.from === 'pressureAt') assert.match(e.why, /at (1|3) m|Lw = Lp/, e.key + ' states its conversion');
     assert.ok(e.lw[0] < e.lw[1] && e.size.length === 2 && DIRECTIVITY[e.radiates], e.key);
     // Each of its words names it, alone as a player's label (no earlier row claims the word).
     for (const w of e.words) assert.equal(seatedAs(w, e.section || 'soloists').part[0], e.key, e.key + ': “' + w + '”');

@@ -71,8 +71,8 @@ test('aim and pattern as the session reads them', () => {
 test('player sanitiser: positions, footprints, risers, facing, offstage and sections', () => {
   assert.equal(_sanitizeInst({ z: null }).z, 0); assert.equal(_sanitizeInst({}).z, 10);
   assert.deepEqual([_sanitizeInst({ ww: 0 }).ww, _sanitizeInst({ ww: -3 }).ww], [2, 0.5]);
-  assert.deepEqual([{ h: 0 }, { h: -1 }, { h: 9, w: 0.5, d: 100, a: 300 }, 'riser'].map(r => _sanitizeInst({ riser: r }).riser),
-    [undefined, undefined, { h: 6, w: 1, d: 40, a: 180 }, undefined]);
+  assert.deepEqual([{ h: 0 }, { h: -1 }, { h: 9, w: 0.5, d: 100, a: 300 }, { h: 55 }, 'riser'].map(r => _sanitizeInst({ riser: r }).riser),
+    [undefined, undefined, { h: 9, w: 1, d: 40, a: 180 }, { h: 40, w: 4, d: 4, a: 0 }, undefined]);
   assert.deepEqual([270, 'left', null, -200, 45].map(f => _sanitizeInst({ facing: f }).facing), [180, undefined, undefined, -180, 45]);
   assert.equal('facing' in _sanitizeInst({ facing: 'left' }), false);
   // Offstage is a flag: true kept, anything else left out.
@@ -85,6 +85,19 @@ test('player sanitiser: positions, footprints, risers, facing, offstage and sect
     ['strings', 'strings', 'strings', 'strings', 'brass', 'strings']);
   assert.deepEqual([undefined, null, 12, 'x'.repeat(70)].map(l => _sanitizeInst({ label: l }).label.length), [4, 4, 2, 60]);
   assert.match(_sanitizeInst({ id: 'no way' }).id, /^inst_[0-9a-z]{6}$/);
+});
+
+// A gallery or an organ loft as a hall has it stands at its height; one above the highest kept is
+// held there, and the file's notice names the player and the height kept.
+test('a loft height from a file: kept up to 40 ft, held above it with a notice naming the player', () => {
+  const rec = readSessionRecord({ instruments: [
+    { id: 'org', label: 'Organ', section: 'keyboard', x: 0, z: 50, riser: { h: 8, w: 6, d: 5 } },
+    { id: 'gal', label: 'Offstage Tp', section: 'brass', x: 30, z: 60, riser: { h: '75', w: 6, d: 5 } },
+    { id: 'ch', label: 'S', section: 'strings', x: 0, z: 40, riser: { h: -2 } },
+  ] });
+  assert.deepEqual(rec.instruments.map(p => p.riser && p.riser.h), [8, 40, undefined]);
+  assert.deepEqual(rec.clamped, ['Offstage Tp: the file\u2019s riser height 75 ft is more than 40 ft; kept 40 ft']);
+  assert.match(_readNote(rec), /Offstage Tp: the file’s riser height 75 ft is more than 40 ft; kept 40 ft/);
 });
 
 test('every sanitiser of the model takes hostile JSON values without throwing', () => {

@@ -34,6 +34,8 @@ const FIXTURE = {
   dynamic: 'mf',
   units: 'm',
   offstage: { lossDb: 25 },
+  passages: [{ name: 'Adagio', dynamic: 'pp', plays: ['strings', 'Timp'] }, { name: 'Tutti', dynamic: 'ff', plays: [] }],
+  passage: 'Adagio',
   delay: { ref: ['m1'], tempC: 24 },
   format: { rate: 96000, bits: 32 },
   pairs: [['m1', 'm3']],
@@ -87,7 +89,7 @@ test('every member of the session comes back through every way it is kept or han
   };
   // A hall goes onto an empty plot, so that its microphones keep their ids and channels; it
   // carries the stage (room kind, seating, gobos) and the house microphones with their pairs.
-  const HALL_LEAVES = ['session', 'camera', 'units', 'room', 'delay', 'format', 'balance', 'dynamic', 'offstage', 'view'];
+  const HALL_LEAVES = ['session', 'camera', 'units', 'room', 'delay', 'format', 'balance', 'dynamic', 'offstage', 'passages', 'passage', 'view'];
   const WAYS = [
     // [way, a fresh page that received it, the members that way leaves out]
     ['autosave and reload', () => openPage({ storage: { quorvel_autosave: source.autosave } }), ['view']],
@@ -131,13 +133,13 @@ test('the stored record: members in order, one version number, seating last', as
   const rec = JSON.parse(source.autosave);
   // Beside the save time the autosave names its write (and the one it replaced) for the other tabs.
   const keys = Object.keys(rec).filter(k => k !== '_over');
-  assert.deepEqual(keys, ['session', 'mics', 'camera', 'venue', 'units', 'stage', 'room', 'panels', 'delay', 'format', 'pairs', 'pairsOrdered', 'balance', 'dynamic', 'offstage', '_savedAt', '_write', '_v',
+  assert.deepEqual(keys, ['session', 'mics', 'camera', 'venue', 'units', 'stage', 'room', 'panels', 'delay', 'format', 'pairs', 'pairsOrdered', 'balance', 'dynamic', 'offstage', 'passages', 'passage', '_savedAt', '_write', '_v',
     'sections', 'instruments']);
   assert.equal(rec._v, 4);
   assert.deepEqual(Object.keys(JSON.parse(source.current)), keys.filter(k => k !== '_write'));
   // The files keep the order they always had, every later member after it; the page file adds
   // the version and the save time, the data backup neither.
-  const fileOrder = ['session', 'mics', 'sections', 'instruments', 'panels', 'camera', 'venue', 'delay', 'units', 'stage', 'room', 'format', 'pairs', 'pairsOrdered', 'balance', 'dynamic', 'offstage', 'view'];
+  const fileOrder = ['session', 'mics', 'sections', 'instruments', 'panels', 'camera', 'venue', 'delay', 'units', 'stage', 'room', 'format', 'pairs', 'pairsOrdered', 'balance', 'dynamic', 'offstage', 'passages', 'passage', 'view'];
   assert.deepEqual(Object.keys(JSON.parse(source.backup)), fileOrder);
   const embedded = source.pageFile.slice(source.pageFile.indexOf('const _EMBEDDED_SESSION = ') + 26);
   assert.deepEqual(Object.keys(JSON.parse(JSON.parse(embedded.slice(0, embedded.indexOf(';</script>'))))), fileOrder.concat(['_v', '_savedAt']));

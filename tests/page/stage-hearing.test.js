@@ -286,6 +286,37 @@ test('the spill table: each mic\'s target, D/R and loudest neighbour, sortable, 
   assert.deepEqual(page.errors.map(String), []);
 });
 
+test('passages in Settings: one added, who plays typed; the spill table and the tint read it; each step undone', async () => {
+  await page.evaluate(s => { applySessionData(s); switchTab('mics'); }, SPOTS_IN_ROOM);
+  const r = await page.evaluate(() => {
+    openSettings();
+    const change = (id, v) => { const el = document.getElementById(id); el.value = v; el.dispatchEvent(new Event('change', { bubbles: true })); };
+    const rows = () => Object.fromEntries(Array.from(document.querySelectorAll('#spillTable tbody tr')).map(tr => [tr.cells[0].textContent, Array.from(tr.cells).slice(1).map(td => td.textContent)]));
+    const tint = () => { setSelection({ mic: 'ob' }); _draw(_vw(), _vh()); return INSTRUMENTS.map(c => { const t = _chairSpillTint(c); return t && c.label; }); };
+    const out = { tutti: [rows(), tint()], editHidden: document.getElementById('settingsPassageEdit').hidden };
+    document.querySelector('[data-command="addPassage"]').click();
+    out.added = [PASSAGE, JSON.stringify(PASSAGES), document.getElementById('settingsPassageEdit').hidden];
+    change('settingsPassagePlays', 'woodwind');
+    change('settingsPassageName', 'Oboe solo');
+    out.passage = [PASSAGE, JSON.parse(_currentSessionJson()).passages, document.getElementById('settingsPassageHint').textContent];
+    out.solo = [rows(), tint()];
+    [1, 2, 3].forEach(() => undo());
+    out.undone = [PASSAGE, PASSAGES.length, 'passages' in JSON.parse(_currentSessionJson()), rows()['Trumpet spot']];
+    closeSettings();
+    return out;
+  });
+  assert.equal(r.editHidden, true, 'everyone at the session\'s dynamic: nothing to edit');
+  assert.match(r.tutti[0]['Oboe spot'][2], /^Tp /);
+  assert.deepEqual(r.added, ['Passage 1', '[{"name":"Passage 1","dynamic":"ff","plays":[]}]', false]);
+  assert.deepEqual(r.passage, ['Oboe solo', [{ name: 'Oboe solo', dynamic: 'ff', plays: ['woodwind'] }], '2 of 4 players play']);
+  const [solo, soloTint] = r.solo;
+  assert.match(solo['Trumpet spot'].join(' '), /not play in “Oboe solo”/);
+  assert.doesNotMatch(solo['Oboe spot'][2], /^Tp /, 'silent trumpets are no neighbour');
+  assert.ok(r.tutti[1].includes('Tp 1') && !soloTint.includes('Tp 1'), 'the tint leaves the silent trumpets out: ' + JSON.stringify(soloTint));
+  assert.deepEqual(r.undone.slice(0, 3), ['', 0, false]);
+  assert.doesNotMatch(r.undone[3].join(' '), /not play/);
+});
+
 test('the spill table after edits: only the rows that changed are written, in the order it is sorted by', async () => {
   await page.evaluate(s => { applySessionData(s); switchTab('mics'); sortSpillTable('mic'); sortSpillTable('dr'); }, SPOTS_IN_ROOM);
   const r = await page.evaluate(() => {
@@ -504,6 +535,33 @@ test('fit actions: the null aimed at the loudest neighbour and the pair fitted t
   assert.match(r.far, /No place along the pair’s axis .* gives \+40 dB/);
   assert.match(r.noRoom, /No room is set/);
   assert.deepEqual(page.errors.map(String), []);
+});
+
+// A loft or gallery: a player's riser up to 40 ft stands at its height; a higher one is held, and
+// the chair form's notice and an opened file's both name the player and the height kept.
+test('heights said: a loft held at 40 ft in the chair form and from a file, naming the player', async () => {
+  const r = await page.evaluate(async s => {
+    applySessionData(Object.assign({}, s, { instruments: s.instruments.concat([{ id: 'org', label: 'Organ', section: 'keyboard', x: 0, z: 40 }]) }));
+    const toasts = () => Array.from(document.querySelectorAll('#toast-container .toast')).map(t => t.textContent).join(' | ');
+    document.getElementById('toast-container').textContent = '';
+    setSelection({ chair: 'org' }); _syncChairForm();
+    const riser = document.getElementById('cf_riser');
+    riser.value = '8';
+    saveChairForm();
+    const eight = [INSTRUMENTS.find(c => c.id === 'org').riser.h, toasts()];
+    riser.value = '55';
+    saveChairForm();
+    const held = [INSTRUMENTS.find(c => c.id === 'org').riser.h, toasts()];
+    document.getElementById('toast-container').textContent = '';
+    await _openSessionText(JSON.stringify({ instruments: [{ id: 'o2', label: 'Organ', section: 'keyboard', x: 0, z: 50, riser: { h: 8 } },
+      { id: 'g2', label: 'Gallery Tp', section: 'brass', x: 20, z: 60, riser: { h: 90 } }] }));
+    return { eight, held, file: [INSTRUMENTS.map(c => c.riser && c.riser.h), toasts()] };
+  }, SESSION);
+  assert.deepEqual([r.eight[0], /held/.test(r.eight[1])], [8, false], 'an organ loft at 8 ft stands there, unsaid');
+  assert.equal(r.held[0], 40);
+  assert.match(r.held[1], /Organ: riser held at 40['′], the highest a gallery or organ loft is kept/);
+  assert.deepEqual(r.file[0], [8, 40]);
+  assert.match(r.file[1], /Gallery Tp: the file’s riser height 90 ft is more than 40 ft; kept 40 ft/);
 });
 
 // Offstage players: a chair sent offstage by the chair form's box (a label beginning "Offstage"

@@ -5,12 +5,12 @@
 
 import { _sanitizeBalance, _sanitizeOffstage, _sanitizeRoom } from '../model/hearing.js';
 import { _sanitizeDynamic } from '../model/instruments.js';
-import { _copies, _copy, _copyPairs, _sanitizeDelay, _sanitizeFormat, _sanitizeStage } from '../model/records.js';
+import { _copies, _copy, _copyPairs, _sanitizeDelay, _sanitizeFormat, _sanitizePassage, _sanitizePassages, _sanitizeStage } from '../model/records.js';
 import { _sanitizeUnits } from '../model/units.js';
 import { _commitEdit, applyEdit, setSelection } from './commit.js';
 import { INSTRUMENTS, removeChair, replaceChair } from './sections.js';
 import { _liveSessionRecord, _putSessionRecord } from './session-record.js';
-import { BALANCE, DELAY, DYNAMIC, FORMAT, OFFSTAGE, PAIRS, PANELS, ROOM, SESSION_NAME, STAGE, UNITS, VENUE, _putAcoustics, _putVenue, appendMic, mics, replaceMic, replacePanel, setDelay, setFormat, setMics, setPairs, setPanels, setSessionName, setStage, setUnits } from './state.js';
+import { BALANCE, DELAY, DYNAMIC, FORMAT, OFFSTAGE, PAIRS, PANELS, PASSAGE, PASSAGES, ROOM, SESSION_NAME, STAGE, UNITS, VENUE, _putAcoustics, _putVenue, appendMic, mics, replaceMic, replacePanel, setDelay, setFormat, setMics, setPairs, setPanels, setSessionName, setStage, setUnits } from './state.js';
 import { _putItemsAt, _setSeating } from './undo.js';
 
 /**
@@ -45,18 +45,22 @@ export function changeUnits(units) {
 }
 
 /**
- * The hall's acoustics, the sections' balance, the dynamic the orchestra plays at and how offstage
- * players are heard: each of `room` ({ volume, rt60 } or null), `balance`, `dynamic` ('pp', 'mf'
- * or 'ff') and `offstage` ({ lossDb }) sanitised, undefined keeping it as it is. Entry
+ * The hall's acoustics, the sections' balance, the dynamic the orchestra plays at, how offstage
+ * players are heard and the passages: each of `room` ({ volume, rt60 } or null), `balance`,
+ * `dynamic` ('pp', 'mf' or 'ff'), `offstage` ({ lossDb }), `passages` ([{ name, dynamic, plays }])
+ * and `passage` (the chosen one's name) sanitised, undefined keeping it as it is. Entry
  * "acoustics" named `label`; null when none changes.
  */
-export function changeAcoustics({ room, balance, dynamic, offstage }, label) {
-  const before = { room: ROOM, balance: BALANCE, dynamic: DYNAMIC, offstage: OFFSTAGE };
+export function changeAcoustics({ room, balance, dynamic, offstage, passages, passage }, label) {
+  const before = { room: ROOM, balance: BALANCE, dynamic: DYNAMIC, offstage: OFFSTAGE, passages: PASSAGES, passage: PASSAGE };
+  const list = passages === undefined ? PASSAGES : _sanitizePassages(passages);
   const after = {
     room: room === undefined ? ROOM : _sanitizeRoom(room),
     balance: balance === undefined ? BALANCE : _sanitizeBalance(balance),
     dynamic: dynamic === undefined ? DYNAMIC : _sanitizeDynamic(dynamic),
     offstage: offstage === undefined ? OFFSTAGE : _sanitizeOffstage(offstage),
+    passages: list,
+    passage: _sanitizePassage(passage === undefined ? PASSAGE : passage, list),
   };
   if (JSON.stringify(before) === JSON.stringify(after)) return null;
   _putAcoustics(after);

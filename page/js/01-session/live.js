@@ -5,13 +5,13 @@
 
 import { _hearingSeating } from '../model/hearing.js';
 import { INSTRUMENTS, INST_SECTIONS } from './sections.js';
-import { BALANCE, DELAY, DYNAMIC, FORMAT, OFFSTAGE, PAIRS, PANELS, ROOM, SESSION_NAME, STAGE, UNITS, VENUE, mics } from './state.js';
+import { BALANCE, DELAY, DYNAMIC, FORMAT, OFFSTAGE, PAIRS, PANELS, PASSAGE, PASSAGES, ROOM, SESSION_NAME, STAGE, UNITS, VENUE, mics } from './state.js';
 
 let _session = null;
 
 /**
  * The live session as a record the model's functions take: { name, mics, pairs, instruments,
- * sectionTable, balance, dynamic, offstage, room, venue, units, stage, delay, format, panels }, the members of
+ * sectionTable, balance, dynamic, offstage, passages, passage, room, venue, units, stage, delay, format, panels }, the members of
  * the record the model's reader gives a file's session (readSessionRecord). The same record while
  * nothing in it is replaced; its lists are the state's own (frozen).
  */
@@ -19,9 +19,9 @@ export function liveSession() {
   const s = _session;
   if (s && s.mics === mics && s.pairs === PAIRS && s.instruments === INSTRUMENTS && s.balance === BALANCE &&
     s.dynamic === DYNAMIC && s.offstage === OFFSTAGE && s.room === ROOM && s.venue === VENUE && s.stage === STAGE && s.delay === DELAY && s.panels === PANELS &&
-    s.name === SESSION_NAME && s.units === UNITS && s.format === FORMAT) return s;
+    s.name === SESSION_NAME && s.units === UNITS && s.format === FORMAT && s.passages === PASSAGES && s.passage === PASSAGE) return s;
   _session = Object.freeze({ name: SESSION_NAME, mics, pairs: PAIRS, instruments: INSTRUMENTS, sectionTable: INST_SECTIONS, balance: BALANCE,
-    dynamic: DYNAMIC, offstage: OFFSTAGE, room: ROOM, venue: VENUE, units: UNITS, stage: STAGE, delay: DELAY, format: FORMAT, panels: PANELS });
+    dynamic: DYNAMIC, offstage: OFFSTAGE, passages: PASSAGES, passage: PASSAGE, room: ROOM, venue: VENUE, units: UNITS, stage: STAGE, delay: DELAY, format: FORMAT, panels: PANELS });
   return _session;
 }
 
@@ -61,12 +61,12 @@ export function _seatingStamp() {
 }
 
 // The live seating's reading and what it was read at (the seating's stamp, the balance, the
-// dynamic, the offstage loss, the room kind and the pairs), kept for the screen while they stay.
+// dynamic, the passage, the offstage loss, the room kind and the pairs), kept for the screen while they stay.
 let _liveSeating = { key: '', seating: null };
 
 /** The live seating as the hearing model reads it, { key, seating }: `seating` from _hearingSeating, read again only when `key` changes. */
 export function _liveHearingSeating() {
-  const key = _seatingStamp() + '|' + JSON.stringify(BALANCE) + '|' + DYNAMIC + '|' + OFFSTAGE.lossDb + '|' + VENUE + '|' + JSON.stringify(PAIRS);
+  const key = _seatingStamp() + '|' + JSON.stringify(BALANCE) + '|' + DYNAMIC + '|' + JSON.stringify([PASSAGE, PASSAGES]) + '|' + OFFSTAGE.lossDb + '|' + VENUE + '|' + JSON.stringify(PAIRS);
   if (key !== _liveSeating.key || !_liveSeating.seating) _liveSeating = { key, seating: _hearingSeating(liveSession()) };
   return _liveSeating;
 }

@@ -10,7 +10,7 @@ import { _own } from '../model/values.js';
 import { _commitEdit, _viewCamera, setSelection } from './commit.js';
 import { liveSession } from './live.js';
 import { INSTRUMENTS, _putSection } from './sections.js';
-import { _putVenue, _viewOnly, mics, setBalance, setDelay, setDynamic, setFormat, setMics, setMultiSelection, setOffstage, setPairs, setPanels, setResetPoint, setRoom, setSessionName, setStage, setUnits } from './state.js';
+import { _putVenue, _viewOnly, mics, setBalance, setDelay, setDynamic, setFormat, setMics, setMultiSelection, setOffstage, setPairs, setPanels, setPassages, setResetPoint, setRoom, setSessionName, setStage, setUnits } from './state.js';
 import { _clearUndoHistory, _setSeating } from './undo.js';
 import { _viewRecord, setRecordingAngleShown } from './views.js';
 
@@ -64,7 +64,7 @@ export function _currentSessionJson() {
 /**
  * Replaces the live session by a record from _readSessionRecord: microphones and their reset
  * point, the seating (when the record has one of its own, `seated`) and its reset point, name, room kind, units, stage, gobos, delay
- * settings, recording format, the hall's acoustics, balance, dynamic and offstage loss, camera and the view it carries (kept as the device's
+ * settings, recording format, the hall's acoustics, balance, dynamic, offstage loss and passages, camera and the view it carries (kept as the device's
  * preference, but for a shared plot in view-only mode); the selection is cleared, every list
  * re-rendered, the stage redrawn and
  * the autosave scheduled; the custom sections it brings join the section table. The undo history
@@ -99,6 +99,7 @@ export function _putSessionRecord(record, opts = {}) {
   setBalance(record.balance);
   setDynamic(record.dynamic);
   setOffstage(record.offstage);
+  setPassages(record.passages, record.passage);
   if (record.view) setRecordingAngleShown(record.view.recordingAngle, !_viewOnly);
   setSelection({ mic: null, chair: null, panel: null, editing: null });
   setMultiSelection({ mics: [], chairs: [] });

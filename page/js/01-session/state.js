@@ -7,7 +7,7 @@
 import { _deviceUnits, _showUnits } from '../00-base/units.js';
 import { DEFAULT_OFFSTAGE, _sanitizeOffstage } from '../model/hearing.js';
 import { _sanitizeDynamic } from '../model/instruments.js';
-import { DEFAULT_FORMAT, DEFAULT_STAGE } from '../model/records.js';
+import { DEFAULT_FORMAT, DEFAULT_STAGE, _sanitizePassage, _sanitizePassages } from '../model/records.js';
 
 // The session's records are frozen as they enter the state, and so are its lists: a write from
 // outside (a record member, a list's push, a nested record such as a chair's riser) throws. The
@@ -32,6 +32,8 @@ export let ROOM = null;                // the hall as the hearing model reads it
 export let BALANCE = _frozen({});               // each section's level moved by hand, dB: { sectionKey: dB } (see _sanitizeBalance)
 export let DYNAMIC = 'ff';             // the dynamic the hearing model's orchestra plays at: 'pp', 'mf' or 'ff'
 export let OFFSTAGE = DEFAULT_OFFSTAGE;   // how offstage players are heard: { lossDb } (see _sanitizeOffstage)
+export let PASSAGES = _frozen([]);   // the passages recorded: [{ name, dynamic, plays }] (see _sanitizePassages)
+export let PASSAGE = '';               // the passage the hearing reads, by name; '' for everyone at DYNAMIC
 export let SESSION_NAME = '';          // the session's name as the user typed it; '' when unnamed
 
 // Selection.
@@ -148,12 +150,20 @@ export function setOffstage(offstage) {
   OFFSTAGE = _frozen(offstage);
 }
 
-// The room, the balance, the dynamic and the offstage loss from now on (an edit's step, or an undo step).
+/** The passages and the chosen one from now on (as _sanitizePassages and _sanitizePassage give them). */
+export function setPassages(list, chosen) {
+  PASSAGES = _frozen(list);
+  PASSAGE = chosen;
+}
+
+// The room, the balance, the dynamic, the offstage loss and the passages from now on (an edit's step, or an undo step).
 export function _putAcoustics(v) {
   setRoom(v.room);
   setBalance(v.balance);
   setDynamic(_sanitizeDynamic(v.dynamic));
   setOffstage(_sanitizeOffstage(v.offstage));
+  const passages = _sanitizePassages(v.passages);
+  setPassages(passages, _sanitizePassage(v.passage, passages));
 }
 
 /** The gobos and diffusers from now on (the list itself, frozen with its records). */

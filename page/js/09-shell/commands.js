@@ -93,7 +93,7 @@ import { closeHistory, openHistory, restoreHistory, saveRecoveredCopy } from './
 import { closeInstallCoach, closeInstallPanel, installNow, openInstallPanel, showInstallCoach } from './install.js';
 import { _cancelStageMode, _isTypingTarget, _topDialog, closeShortcuts, openShortcuts, toggleShortcuts } from './keys.js';
 import { dismissOnboarding } from './onboarding.js';
-import { closeSettings, openSettings, pickDynamic, pickRoomQ, pickRoomType, pickVolumeUnit, saveSettings, setOffstageLoss, setPlanUnits, setSectionLevel, typeRoom, typeStage } from './settings.js';
+import { addPassage, closeSettings, openSettings, pickDynamic, pickPassage, pickPassageDynamic, pickRoomQ, pickRoomType, pickVolumeUnit, removePassage, renamePassage, saveSettings, setOffstageLoss, setPlanUnits, setSectionLevel, typePassagePlays, typeRoom, typeStage } from './settings.js';
 import { canOpenFromStage, openFromStage, openMicCard, printOpenTab, switchTab, tabKey } from './tabs.js';
 import { onInstSectionChange, onStandChange, randomInstColor, toggleLegend, toggleToolbar } from './toolbar.js';
 
@@ -303,6 +303,7 @@ export const COMMANDS = Object.freeze({
   addMic,
   addMoreMedia,
   addPanel,
+  addPassage,
   aimNullAtNeighbour: el => aimNullAtNeighbour(el.dataset.arg),
   analyseFromDocuments,
   appendMicTemplate: el => applyMicTemplate(el.dataset.arg, 'append'),
@@ -386,6 +387,8 @@ export const COMMANDS = Object.freeze({
   openRecordingDialog: () => openRecordingDialog(null),
   pickBrandLogo,
   pickDynamic: el => pickDynamic(el.value),
+  pickPassage: el => pickPassage(el.value),
+  pickPassageDynamic: el => pickPassageDynamic(el.value),
   pickRoomQ: el => pickRoomQ(el.value),
   pickRoomType: el => pickRoomType(el.value),
   pickVolumeUnit,
@@ -399,6 +402,8 @@ export const COMMANDS = Object.freeze({
   removeBrandLogo,
   removeInstrumentFromPlot: (el, ev) => { ev.stopPropagation(); removeInstrumentFromPlot(el.dataset.arg); },
   removeMediaItem: el => removeMediaItem(Number(el.dataset.arg)),
+  removePassage,
+  renamePassage: el => renamePassage(el.value),
   renameSession: el => renameSession(el.value),
   replaceMicTemplate: el => applyMicTemplate(el.dataset.arg, 'replace'),
   resetCamera,
@@ -447,6 +452,7 @@ export const COMMANDS = Object.freeze({
   toggleToolbar,
   tryDemoMode: el => tryDemoMode(el.dataset.arg),
   turnEditingMic: el => turnEditingMic(Number(el.dataset.arg)),
+  typePassagePlays: el => typePassagePlays(el.value),
   typeRoom,
   typeStage,
   updateCamera,

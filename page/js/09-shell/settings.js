@@ -11,7 +11,8 @@ import { _keepDeviceUnits, formatHeightDisp, fromDisp, ftIn, parseHeightInput, u
 import { _commitEdit } from '../01-session/commit.js';
 import { changeAcoustics, changeName, changeStage, changeUnits } from '../01-session/edits.js';
 import { INSTRUMENTS, INST_SECTIONS, _section } from '../01-session/sections.js';
-import { BALANCE, DYNAMIC, OFFSTAGE, ROOM, SESSION_NAME, VENUE, getStageD, getStageW } from '../01-session/state.js';
+import { _liveHearingSeating } from '../01-session/live.js';
+import { BALANCE, DYNAMIC, OFFSTAGE, PASSAGE, PASSAGES, ROOM, SESSION_NAME, VENUE, getStageD, getStageW } from '../01-session/state.js';
 import { applyMetricUI } from '../02-mics/form.js';
 import { _syncBrandUI } from '../05-print/brand.js';
 import { _storeApiKey, _syncAiModeUI, getApiKey } from '../06-ai/access.js';
@@ -19,7 +20,7 @@ import { openPhotoModal } from '../07-import/dialog.js';
 import { _showCtxStage, visionMode } from '../07-import/state.js';
 import { BALANCE_RANGE, OFFSTAGE_LOSS_RANGE, ORCHESTRA_Q, ROOM_QS, ROOM_TYPES, _balanceOf, roomCriticalDistance, roomQ } from '../model/hearing.js';
 import { _sanitizeDynamic } from '../model/instruments.js';
-import { RECORD_RANGES } from '../model/records.js';
+import { PASSAGES_MAX, RECORD_RANGES } from '../model/records.js';
 import { escHtml } from '../model/text.js';
 import { _FT_M, _M3_FT3, parseVolumeText, volumeText } from '../model/units.js';
 import { figureNote, typedFigure } from '../model/values.js';
@@ -180,6 +181,7 @@ export function _syncAcousticsUI() {
   if (loss) loss.value = String(OFFSTAGE.lossDb);
   const dynamicRow = document.getElementById('settingsDynamicRow');
   if (dynamicRow) dynamicRow.hidden = !ROOM;
+  _syncPassages();
   _syncSectionLevels();
   if (ROOM) {
     const q = roomQ(ROOM), kind = ROOM_QS.find(k => k.q === q);
@@ -247,6 +249,89 @@ export function pickDynamic(dynamic) {
   _acousticsEdit({ dynamic }, 'dynamic ' + _sanitizeDynamic(dynamic));
 }
 
+// The passages in Settings, shown with a room: the choice of passage (everyone at the session's
+// dynamic, or one of the plan's), and the chosen one's name, dynamic and who plays in it, with how
+// many of the players that is.
+function _syncPassages() {
+  const pick = document.getElementById('settingsPassage');
+  const row = document.getElementById('settingsPassageRow'), edit = document.getElementById('settingsPassageEdit');
+  if (row) row.hidden = !ROOM;
+  const chosen = PASSAGES.find(p => p.name === PASSAGE) || null;
+  if (edit) edit.hidden = !ROOM || !chosen;
+  if (!pick) return;
+  pick.innerHTML = '<option value="">Everyone, at the dynamic above</option>' +
+    PASSAGES.map(p => '<option value="' + escHtml(p.name) + '">' + escHtml(p.name) + ' (' + p.dynamic + ')</option>').join('');
+  pick.value = PASSAGE;
+  const remove = document.getElementById('settingsPassageRemove');
+  if (remove) remove.disabled = !chosen;
+  if (!chosen) return;
+  const name = document.getElementById('settingsPassageName'), dynamic = document.getElementById('settingsPassageDynamic');
+  const plays = document.getElementById('settingsPassagePlays'), hint = document.getElementById('settingsPassageHint');
+  if (name) name.value = chosen.name;
+  if (dynamic) dynamic.value = chosen.dynamic;
+  if (plays) plays.value = chosen.plays.join(', ');
+  if (hint) {
+    const seating = _liveHearingSeating().seating;
+    hint.textContent = chosen.plays.length ? seating.playing + ' of ' + seating.n + ' players play' : 'Everyone plays';
+  }
+}
+
+// One edit of the passages: the list `list` with `chosen` the passage the hearing reads.
+function _passagesEdit(list, chosen, label) {
+  _acousticsEdit({ passages: list, passage: chosen }, label);
+}
+
+/** The passage the hearing reads chosen in Settings, by name ('' for everyone at the session's dynamic): one undoable edit. */
+export function pickPassage(name) {
+  _passagesEdit(PASSAGES, name, name ? 'passage ' + name : 'passage: everyone');
+}
+
+/** A new passage (everyone, at the session's dynamic) added and chosen: one undoable edit. */
+export function addPassage() {
+  if (PASSAGES.length >= PASSAGES_MAX) { toast('A plan keeps at most ' + PASSAGES_MAX + ' passages.'); return; }
+  const taken = new Set(PASSAGES.map(p => p.name.toLowerCase()));
+  let k = PASSAGES.length + 1;
+  while (taken.has('passage ' + k)) k++;
+  const name = 'Passage ' + k;
+  _passagesEdit(PASSAGES.concat([{ name, dynamic: DYNAMIC, plays: [] }]), name, 'passage added');
+}
+
+/** The chosen passage removed; the hearing reads everyone at the session's dynamic again: one undoable edit. */
+export function removePassage() {
+  if (!PASSAGE) return;
+  _passagesEdit(PASSAGES.filter(p => p.name !== PASSAGE), '', 'passage ' + PASSAGE + ' removed');
+}
+
+// The chosen passage with `change` made to it, as one edit named `label`; `name` the name it is chosen by after.
+function _chosenPassageEdit(change, label) {
+  const chosen = PASSAGES.find(p => p.name === PASSAGE);
+  if (!chosen) { _syncAcousticsUI(); return; }
+  const next = Object.assign({}, chosen, change);
+  _passagesEdit(PASSAGES.map(p => (p === chosen ? next : p)), next.name, label);
+}
+
+/** The chosen passage renamed as typed in Settings; a blank name or one another passage has is refused. */
+export function renamePassage(text) {
+  const name = String(text == null ? '' : text).trim().slice(0, 60);
+  if (!name || PASSAGES.some(p => p.name !== PASSAGE && p.name.toLowerCase() === name.toLowerCase())) {
+    if (name) toast('Another passage is called \u201c' + name + '\u201d.');
+    _syncAcousticsUI();
+    return;
+  }
+  _chosenPassageEdit({ name }, 'passage renamed ' + name);
+}
+
+/** The dynamic the chosen passage is played at, chosen in Settings: one undoable edit. */
+export function pickPassageDynamic(dynamic) {
+  _chosenPassageEdit({ dynamic: _sanitizeDynamic(dynamic) }, 'passage at ' + _sanitizeDynamic(dynamic));
+}
+
+/** Who plays in the chosen passage as typed in Settings: sections, instruments or players' labels, separated by commas; empty for everyone. */
+export function typePassagePlays(text) {
+  const plays = String(text == null ? '' : text).split(/[,;\n]/).map(w => w.trim()).filter(Boolean);
+  _chosenPassageEdit({ plays }, 'who plays in ' + PASSAGE);
+}
+
 /**
  * The loss offstage players are heard through, in dB as typed in Settings (held within
  * OFFSTAGE_LOSS_RANGE): one undoable edit; a text that is no number is refused.
@@ -260,7 +345,7 @@ export function setOffstageLoss(text) {
   if (reading.held) _syncAcousticsUI();
 }
 
-// One edit of the hall's acoustics, the balance, the dynamic or the offstage loss; the fields show the session again when nothing changed.
+// One edit of the hall's acoustics, the balance, the dynamic, the offstage loss or the passages; the fields show the session again when nothing changed.
 function _acousticsEdit(change, label) {
   _commitEdit(changeAcoustics(change, label), { acoustics: true });
 }

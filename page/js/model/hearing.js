@@ -16,7 +16,7 @@ import { micPattern } from './catalogue.js';
 import { DIRECTIVITY, _CHORUS_SECTION_WORDS, _DIR_TABLES, _POWER_BY_KEY, _POWER_WORDS, _SECTION_INSTRUMENT, _SINGING_VOICE_WORDS, _SOLO_SECTION_WORDS, _UNREAD_POWER, _offstageWordsAt, _sanitizeDynamic, soundPowerLevel } from './instruments.js';
 import { capsuleOf, capsulePath, sourceOf } from './paths.js';
 import { micAim, micPatternOf, micTilt, patternGain } from './patterns.js';
-import { _SECTIONS_MAX } from './records.js';
+import { _SECTIONS_MAX, _sanitizePassage, _sanitizePassages } from './records.js';
 import { _REC_SECTION_REACH, _nearestInReach, _recSectionNamed, _recSectionWords, _recWords, micRole } from './section-words.js';
 import { BUILTIN_SECTION_KEYS, _sectionIn, playerFacing, sectionTableOf } from './sections.js';
 import { _inRange, _isObj, _own, _plural, num } from './values.js';
@@ -391,14 +391,15 @@ function _radiationAxis(pl, family, venue) {
 export function _hearingSeating(session) {
   const list = (session && session.instruments) || [];
   const table = sectionTableOf(session), balance = (session && session.balance) || {};
-  const dynamic = session && session.dynamic, venue = session && session.venue;
+  const passage = passageOf(session), venue = session && session.venue, dynamic = passage.dynamic;
+  const playing = passage.plays.length ? new Set(passage.plays.map(w => w.toLowerCase())) : null;
   const lossDb = _sanitizeOffstage(session && session.offstage).lossDb;
   const n = list.length;
   const out = { x: new Float64Array(n), z: new Float64Array(n), y: new Float64Array(n), w: new Float64Array(n), part: new Array(n), parts: new Map(), n,
     ax: new Float64Array(n), ay: new Float64Array(n), az: new Float64Array(n), q: new Array(n), off: new Uint8Array(n), qual: new Array(n), labels: new Array(n),
     words: new Array(n), unread: 0,
     loss: Math.pow(10, -lossDb / 10), lossDb, reverb: 0, onStage: 0, sectionWords: null, players: list, table, pairs: (session && session.pairs) || [],
-    targets: new Map(), orchestra: null };
+    targets: new Map(), orchestra: null, passage, playing: 0, sounding: 0 };
   for (let i = 0; i < n; i++) {
     const pl = list[i];
     const src = sourceOf(pl);
@@ -415,20 +416,55 @@ export function _hearingSeating(session) {
     const family = power.radiates, axis = _radiationAxis(pl || {}, family, venue);
     out.x[i] = src.x; out.z[i] = src.z; out.y[i] = src.y;
     out.ax[i] = axis[0]; out.ay[i] = axis[1]; out.az[i] = axis[2]; out.q[i] = _DIR_TABLES[family].q;
-    out.w[i] = _levelWatts(soundPowerLevel(power, dynamic)) * Math.pow(10, _balanceOf(balance, section) / 10);
+    out.labels[i] = pl && typeof pl.label === 'string' ? pl.label.trim() : '';
+    const plays = !playing || _playsIn(playing, section, inst, out.labels[i], _sectionIn(table, section).label);
+    out.w[i] = plays ? _levelWatts(soundPowerLevel(power, dynamic)) * Math.pow(10, _balanceOf(balance, section) / 10) : 0;
     out.off[i] = off ? 1 : 0;
     out.part[i] = key;
     out.qual[i] = qual;
-    out.labels[i] = pl && typeof pl.label === 'string' ? pl.label.trim() : '';
     out.words[i] = words;
     if (how === 'unread') out.unread++;
     out.reverb += off ? out.w[i] * out.loss : out.w[i];
     if (!off) out.onStage++;
+    if (plays) { out.playing++; if (!off) out.sounding++; }
   }
   // Each player's part as its place among the parts (in the order of `parts`).
   const index = new Map([...out.parts.keys()].map((k, j) => [k, j]));
   out.partIndex = Int32Array.from(out.part, k => index.get(k));
+  // Whether each part has a player in the chosen passage (by its place): a silent one is no neighbour.
+  out.partSounds = new Uint8Array(out.parts.size);
+  for (let i = 0; i < n; i++) if (out.w[i] > 0) out.partSounds[out.partIndex[i]] = 1;
   return out;
+}
+
+/**
+ * The passage the hearing of a session record reads: the one of its `passages` that `passage`
+ * names, else everyone at the session's dynamic (name ''). { name, dynamic, plays }, `plays` the
+ * section keys, instrument keys or players' labels that play (empty: everyone).
+ */
+export function passageOf(session) {
+  const list = _sanitizePassages(session && session.passages);
+  const name = _sanitizePassage(session && session.passage, list);
+  return list.find(p => p.name === name) || { name: '', dynamic: _sanitizeDynamic(session && session.dynamic), plays: [] };
+}
+
+// Whether a player plays in a passage whose players are `playing` (lower-case words): its
+// section's key or label, its instrument's key or its own label is among them.
+function _playsIn(playing, section, inst, label, sectionLabel) {
+  return playing.has(section) || (inst && playing.has(inst.key)) || (label !== '' && playing.has(label.toLowerCase())) ||
+    (typeof sectionLabel === 'string' && playing.has(sectionLabel.toLowerCase()));
+}
+
+// "Harp 1 does not play in “Strings”, so “Hp spot” has nothing of its own to hear": what a
+// reading says of players (`who`, `many` of them) silent in the chosen passage.
+function _silentText(s, who, many, m) {
+  return who + (many ? ' do' : ' does') + ' not play in \u201c' + s.passage.name + '\u201d, so ' + _micTitle(m) + ' has nothing of its own to hear.';
+}
+
+// Whether any of the players `mask` marks plays in the chosen passage.
+function _maskSounds(s, mask) {
+  for (const i of _maskedPlayers(s, mask)) if (s.w[i] > 0) return true;
+  return false;
 }
 
 /**
@@ -743,6 +779,7 @@ export function _spillOfMic(m, seating, neighbour = false) {
   const p = _micPatternEntry(m);
   if (hearsOrchestra(m, s)) {
     if (!s.onStage) return { problem: 'Every player is offstage: there is no orchestra on the stage to hear.' };
+    if (!s.sounding) return { problem: 'No player on the stage plays in \u201c' + s.passage.name + '\u201d: there is no orchestra to hear.' };
     const by = _directLevels(m, p, s);
     let ref = 0, j = 0;
     for (const part of s.parts.values()) { if (!part.off) ref += by[j]; j++; }
@@ -750,7 +787,8 @@ export function _spillOfMic(m, seating, neighbour = false) {
     const list = [];
     j = 0;
     for (const [k, part] of s.parts) {
-      const v = by[j++];
+      const v = by[j];
+      if (!s.partSounds[j++]) continue;
       list.push(Object.assign({}, part, { part: k, db: v > 0 ? Math.max(-120, 10 * Math.log10(v / ref)) : -120, target: false }));
     }
     list.sort((a, b) => b.db - a.db);
@@ -758,6 +796,10 @@ export function _spillOfMic(m, seating, neighbour = false) {
   }
   const target = _spotTarget(m, s);
   if (target.problem) return { problem: target.problem };
+  if (!_maskSounds(s, target.mask)) {
+    const who = target.label || target.title;
+    return { problem: _silentText(s, who.charAt(0).toUpperCase() + who.slice(1), target.count > 1, m) };
+  }
   const { by, skipped } = neighbour ? _neighbourLevels(m, p, s, target.mask, target.offstage)
     : { by: _directLevels(m, p, s, target.mask, target.offstage), skipped: null };
   const ref = by[s.parts.size];
@@ -767,7 +809,7 @@ export function _spillOfMic(m, seating, neighbour = false) {
   let j = 0;
   for (const [k, part] of s.parts) {
     const at = j++, v = by[at];
-    if ((skipped && skipped[at]) || (target.keys.has(k) && !t.rest.has(k))) continue;
+    if ((skipped && skipped[at]) || !s.partSounds[at] || (target.keys.has(k) && !t.rest.has(k))) continue;
     const e = Object.assign({}, part, { part: k, db: v > 0 ? Math.max(-120, 10 * Math.log10(v / ref)) : -120, target: false });
     const r = t.rest.get(k);
     // The rest of a part the target takes players from: named by its players' label when they share one.
@@ -781,7 +823,7 @@ export function _spillOfMic(m, seating, neighbour = false) {
 // The whole orchestra on the stage as a main's spillOf gives its target, read once for a seating.
 function _orchestraReading(s) {
   if (!s.orchestra) {
-    s.orchestra = { keys: null, mask: Uint8Array.from(s.off, o => 1 - o), title: 'orchestra', label: 'Orchestra', count: s.onStage,
+    s.orchestra = { keys: null, mask: Uint8Array.from(s.off, o => 1 - o), title: 'orchestra', label: 'Orchestra', count: s.sounding,
       orchestra: true, offstage: false, centre: _soundCentre(s, null) };
   }
   return Object.assign({}, s.orchestra);
@@ -895,7 +937,7 @@ export function playersDr(mic, room, seating, mask = null, offMic = false) {
   if (problem) return { problem };
   const s = seating, m = mask || _orchestraReading(s).mask;
   const centre = _maskCentre(s, m);
-  if (!centre) return { problem: 'No players are seated: there is no orchestra to hear.' };
+  if (!centre) return { problem: s.n ? 'None of its players plays in \u201c' + s.passage.name + '\u201d, so ' + _micTitle(mic) + ' has nothing of its own to hear.' : 'No players are seated: there is no orchestra to hear.' };
   const p = _micPatternEntry(mic), df = distanceFactor(p), dc = roomCriticalDistance(room);
   const direct = _directLevels(mic, p, s, m, offMic)[s.parts.size];
   if (!(direct > 0)) return { problem: _micTitle(mic) + ' does not hear its own players at all (they are in its null).' };
@@ -944,7 +986,8 @@ export function hearingTable(session, list = session.mics, seating = _hearingSea
   const room = session.room;
   // What every row reads of the room and the dynamic, once.
   const roomOk = !roomProblem(room), dc = roomOk ? roomCriticalDistance(room) : NaN;
-  const against = ', against the reverberation of all ' + seating.n + ' at ' + _sanitizeDynamic(session.dynamic);
+  const pass = seating.passage;
+  const against = ', against the reverberation of ' + (pass.plays.length ? 'the ' + seating.playing + ' playing in \u201c' + pass.name + '\u201d' : 'all ' + seating.n) + ' at ' + pass.dynamic;
   return (list || session.mics).map(m => {
     const row = { id: m.id, name: typeof m.name === 'string' ? m.name : '', target: '', count: 0, unread: 0, dr: null, drOf: '', neighbour: null, sentence: '', problem: '' };
     const s = _spillOfMic(m, seating, true);

@@ -2,7 +2,7 @@
 // (storage, files, links, halls, imports) passes through one of these before it joins the session.
 
 import { preampGainRange } from './catalogue.js';
-import { _POWER_BY_KEY } from './instruments.js';
+import { _POWER_BY_KEY, _sanitizeDynamic } from './instruments.js';
 import { _patternText, _wrapDegrees } from './patterns.js';
 import { BUILTIN_SECTIONS, BUILTIN_SECTION_KEYS } from './sections.js';
 import { stereoPairOrder } from './stereo.js';
@@ -29,7 +29,7 @@ export const RECORD_RANGES = Object.freeze({
   pad: [0, 60],              // a microphone input's pad, dB taken off
   hpf: [0, 1000],            // a microphone input's high-pass filter, Hz (0: off)
   chairSize: [0.5, 40],      // a chair's footprint, ww and wd
-  riserHeight: [0, 6],       // a riser's height (0 or less: no riser)
+  riserHeight: [0, 40],      // a riser's, gallery's or organ loft's height (0 or less: no riser)
   riserSize: [1, 40],        // a riser's width and depth
   angle: [-180, 180],        // facings and turns of chairs, risers and gobos
   aim: [-180, 180],          // the direction a microphone points (outside it wraps round)
@@ -409,6 +409,39 @@ export function _sanitizeDelay(value) {
   const ref = Array.isArray(value.ref) ? value.ref.filter(_delaySafeId).slice(0, 8) : [];
   const tempC = Math.max(-30, Math.min(50, num(value.tempC, 20)));
   return { ref: ref, tempC: tempC };
+}
+
+// The passages of a plan: each a name, the dynamic it is played at and who plays in it (`plays`:
+// section keys, instrument keys or players' labels; empty: everyone). At most PASSAGES_MAX of
+// them, names trimmed, unique and not blank, each at most 60 characters; at most 200 names of
+// players in one.
+export const PASSAGES_MAX = 32;
+export function _sanitizePassages(list) {
+  if (!Array.isArray(list)) return [];
+  const out = [], seen = new Set();
+  for (const v of list) {
+    if (out.length >= PASSAGES_MAX) break;
+    if (!_isObj(v) || typeof v.name !== 'string') continue;
+    const name = v.name.trim().slice(0, 60);
+    if (!name || seen.has(name.toLowerCase())) continue;
+    seen.add(name.toLowerCase());
+    const plays = [];
+    if (Array.isArray(v.plays)) {
+      for (const w of v.plays) {
+        const t = typeof w === 'string' ? w.trim().slice(0, 60) : '';
+        if (t && plays.length < 200 && !plays.includes(t)) plays.push(t);
+      }
+    }
+    out.push({ name, dynamic: _sanitizeDynamic(v.dynamic), plays });
+  }
+  return out;
+}
+
+/** The chosen passage's name as a plan keeps it: one of `passages` (as _sanitizePassages gives them), else '' (everyone at the plan's dynamic). */
+export function _sanitizePassage(name, passages) {
+  const t = typeof name === 'string' ? name.trim().toLowerCase() : '';
+  const p = t ? passages.find(x => x.name.toLowerCase() === t) : null;
+  return p ? p.name : '';
 }
 
 // The recording format of a plan: the sample rates and bit depths it may be set to, and the format

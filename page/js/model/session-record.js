@@ -6,7 +6,7 @@
 import { _sanitizePanelList } from './gobos.js';
 import { DEFAULT_OFFSTAGE, ROOM_RANGES, _sanitizeBalance, _sanitizeOffstage, _sanitizeRoom } from './hearing.js';
 import { DEFAULT_DYNAMIC, DYNAMICS, _sanitizeDynamic } from './instruments.js';
-import { DEFAULT_STAGE, MIC_MEMBERS, RECORD_RANGES, micGainRange, _SECTIONS_MAX, _customSections, _recordsUpTo, _sanitizeDelay, _sanitizeFormat, _sanitizeInstList, _sanitizeMicList, _sanitizePairs, _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut } from './records.js';
+import { DEFAULT_STAGE, MIC_MEMBERS, RECORD_RANGES, micGainRange, _SECTIONS_MAX, _customSections, _recordsUpTo, _sanitizeDelay, _sanitizeFormat, _sanitizeInstList, _sanitizeMicList, _sanitizePairs, _sanitizePassage, _sanitizePassages, _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut } from './records.js';
 import { BUILTIN_SECTIONS, sectionTableOf } from './sections.js';
 import { _sanitizeUnits } from './units.js';
 import { _clampTo, _isObj, _own, _plural, num } from './values.js';
@@ -39,6 +39,8 @@ export const _STORED_CAPS = Object.freeze({ panels: _SESSION_CAPS.panels });
  * @property {Object} balance            the sections' levels moved by hand, dB ({ sectionKey: dB })
  * @property {string} dynamic            the dynamic the hearing model's orchestra plays at ('pp', 'mf' or 'ff')
  * @property {Object} offstage           how offstage players are heard: { lossDb } (the default when the value names none)
+ * @property {Object[]} passages         the passages of the plan: [{ name, dynamic, plays }] (none: everyone at `dynamic`)
+ * @property {string} passage            the chosen passage's name; '' for everyone at `dynamic`
  * @property {Object|null} view          the stage's view it was saved with ({recordingAngle}); null keeps the device's
  * @property {number} savedAt            ms since the epoch; 0 when unknown
  * @property {boolean} older             written by a build before the current version (seating ignored)
@@ -75,6 +77,9 @@ export const _SESSION_MEMBERS = Object.freeze([
   { key: 'dynamic', write: s => (s.dynamic !== DEFAULT_DYNAMIC ? s.dynamic : undefined) },
   // the loss offstage players are heard through, when not the default
   { key: 'offstage', write: s => (s.offstage && s.offstage.lossDb !== DEFAULT_OFFSTAGE.lossDb ? { lossDb: s.offstage.lossDb } : undefined) },
+  // the passages recorded, and the one the hearing reads, when there are any
+  { key: 'passages', write: s => (s.passages && s.passages.length ? s.passages : undefined) },
+  { key: 'passage', write: s => (s.passage ? s.passage : undefined) },
   { key: 'view', opt: 'view', optIn: true, write: (s, o) => (typeof o.viewOf === 'function' ? o.viewOf() : undefined) },
   { key: '_savedAt', opt: 'savedAt', stamp: true, write: (s, o) => (Number.isFinite(o.now) ? o.now : Date.now()) },
   { key: '_v', opt: 'version', stamp: true, write: () => _SESSION_VERSION },
@@ -85,7 +90,7 @@ export const _SESSION_MEMBERS = Object.freeze([
 
 /**
  * The stored form of the session record `session` ({ name, mics, venue, units, stage, room, panels,
- * delay, format, pairs, balance, dynamic, offstage, instruments and its section table or sections }): the members of
+ * delay, format, pairs, balance, dynamic, offstage, passages, passage, instruments and its section table or sections }): the members of
  * _SESSION_MEMBERS, in its order. The lists are the record's own: serialise the result at once.
  * Options (all default true): camera, savedAt, version, instruments - false leaves that member out;
  * view (default false): true adds the stage's view. What the view holds is given by functions:
@@ -201,6 +206,7 @@ export function readSessionRecord(value, opts = {}) {
   if (name === 'Untitled Session') name = '';
 
   const micList = _sanitizeMicList(micsIn, cap('mics'));
+  const passages = _sanitizePassages(value.passages);
   const stage = _sanitizeStage(value.stage);
   return {
     name,
@@ -221,11 +227,14 @@ export function readSessionRecord(value, opts = {}) {
     balance: _sanitizeBalance(value.balance),
     dynamic: _sanitizeDynamic(value.dynamic),
     offstage: _sanitizeOffstage(value.offstage),
+    passages,
+    passage: _sanitizePassage(value.passage, passages),
     view: _sanitizeView(value.view),
     savedAt: _clampTo(num(value._savedAt, 0), 0, 8.64e15),   // the last date a Date can hold
     older,
     omitted,
-    clamped: _clampedValues(value, _recordsUpTo(micsIn, cap('mics')), micList, stage, opts.source === 'reply' ? 'reply' : 'file'),
+    clamped: _clampedValues(value, _recordsUpTo(micsIn, cap('mics')), micList, stage, opts.source === 'reply' ? 'reply' : 'file',
+      seated ? _recordsUpTo(value.instruments, cap('instruments')) : [], instruments),
   };
 }
 
@@ -258,10 +267,11 @@ const _MIC_CLAMPED = MIC_MEMBERS.filter(d => _MIC_CLAMP_WORDS[d.name]).map(d => 
 /**
  * Each value of the parsed session `value` that the reader held within its range or put back to
  * its default (see SessionRecord.clamped): the stage's size, the dynamic, the hall's acoustics, the
- * air temperature and the sample rate, and the figures of the microphones (`raw`, the records
- * read, beside `mics`, as the sanitiser gave them back).
+ * air temperature and the sample rate, the players' risers (`rawPlayers`, the records read, beside
+ * `players`, as the sanitiser gave them back) and the figures of the microphones (`raw`, the
+ * records read, beside `mics`).
  */
-function _clampedValues(value, raw, mics, stage, source) {
+function _clampedValues(value, raw, mics, stage, source, rawPlayers, players) {
   const out = [];
   const whose = 'the ' + source + '\u2019s ';
   const say = t => { if (t) out.push(t); };
@@ -291,6 +301,13 @@ function _clampedValues(value, raw, mics, stage, source) {
     const rate = _sanitizeFormat(value.format, value.delay).rate;
     if (rate !== rateIn) say(whose + 'sample rate ' + _figure(rateIn) + ' Hz is none of the rates; kept ' + rate + ' Hz');
   }
+  // A riser, gallery or organ loft higher than the stage takes is held, and said with its player.
+  rawPlayers.forEach((r, i) => {
+    const p = players[i];
+    if (!p || !p.riser || !_isObj(r.riser)) return;
+    const h = num(r.riser.h, 0);
+    if (h > RECORD_RANGES.riserHeight[1]) out.push((p.label || 'a player') + ': ' + _clampNote(whose, 'riser height', r.riser.h, p.riser.h, RECORD_RANGES.riserHeight, 'ft'));
+  });
   raw.forEach((r, i) => {
     const m = mics[i];
     if (!m) return;
