@@ -29,7 +29,7 @@ import { saveSession } from './08-files/backup.js';
 import { _watchOpenedFiles, _wireFileDrop } from './08-files/open.js';
 import { _handleAppHash, _wireShare } from './08-files/share.js';
 import { listenForCommands, menuCommand, menuItemStates } from './09-shell/commands.js';
-import { _wireSessionName, unsavedWork } from './09-shell/frame.js';
+import { _wireSessionName, saveUnsavedWork, unsavedWork } from './09-shell/frame.js';
 import { _tellStartDamage } from './09-shell/history.js';
 import { _answerInstallAddress, _maybeInstallHint, _wireInstall } from './09-shell/install.js';
 import { _wireKeys } from './09-shell/keys.js';
@@ -131,9 +131,10 @@ function _wireScreen() {
 }
 
 // The page's names that code outside it calls by name: the desktop program asks whether work is
-// unsaved and which menu items can act (src/host), its bridge runs the menu item chosen
+// unsaved (and saves it when the user chooses Save before closing) and which menu items can act
+// (src/host), its bridge runs the menu item chosen
 // (page/native-bridge.js). No other name of the page is a property of window.
-Object.assign(window, { menuCommand, unsavedWork, menuItemStates });
+Object.assign(window, { menuCommand, unsavedWork, saveUnsavedWork, menuItemStates });
 
 _wireFolders();
 _wireScreen();

@@ -70,6 +70,7 @@ MenuHandle declared_menu_bar(App& app, std::string_view declarations) {
                 MenuHandle entry = menu_item(app, text_of(own, "id", "command " + name), text_of(command, "label", "command " + name),
                                              text_of(own, "accelerator", "command " + name));
                 entry->before_page = own["beforePage"].as_bool();
+                entry->check = own["check"].as_bool();
                 entries.push_back(std::move(entry));
             }
         }

@@ -7,7 +7,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { openHost, pressKey, run, dialogWindow, tempHome, until, chooseMenuItem, findWindows, visibleWindows } = require('./lib/host');
+const { openHost, pressKey, run, dialogWindow, tempHome, until, chooseMenuItem, findWindows, visibleWindows, windowNamed } = require('./lib/host');
 const { commandDeclarations } = require('../page/harness');
 
 const DECLARED = commandDeclarations();
@@ -35,7 +35,7 @@ function menuHost() {
     const home = tempHome();
     const menuFile = path.join(home, 'menu.json');
     const host = await openHost({ home, env: { QUORVEL_TEST_MENU_TO: menuFile } });
-    return { host, menuFile, s: host.session, pid: host.driver.hostPid() };
+    return { host, home, menuFile, s: host.session, pid: host.driver.hostPid() };
   })();
   return shared;
 }
@@ -50,15 +50,16 @@ test('the menu bar is the declared one, and each of its shortcuts runs its decla
     const shown = JSON.parse(fs.readFileSync(menuFile, 'utf8')).map(m => ({
       title: plain(m.title),
       // Every item can act until a menu opens and asks the page.
-      items: m.items.map(({ enabled, ...i }) => (i.separator ? '-'
-        : (assert.equal(enabled, true, i.label), i.id === undefined ? 'standard' : { ...i, label: plain(i.label) }))),
+      items: m.items.map(({ enabled, checked, ...i }) => (i.separator ? '-'
+        : (assert.equal(enabled, true, i.label),
+        i.id === undefined ? 'standard' : { ...i, label: plain(i.label), check: checked !== undefined }))),
     }));
     const declared = DECLARED.menuBar.map(m => ({
       title: m.title,
       items: m.items.map(name => {
         if (name === '-' || STANDARD_ITEMS.includes(name)) return name === '-' ? '-' : 'standard';
         const c = commands.get(name);
-        return { id: c.menu.id, label: c.label, accelerator: accelerator(c.menu.accelerator).shown };
+        return { id: c.menu.id, label: c.label, accelerator: accelerator(c.menu.accelerator).shown, check: !!c.menu.check };
       }),
     }));
     assert.deepEqual(shown, declared);
@@ -239,18 +240,8 @@ test('menu accelerators and the focused web view', async (t) => {
   });
 });
 
-// The id of the first visible window of process `pid` whose name matches `name`, once there is one.
-async function windowNamed(pid, name) {
-  return until(async () => {
-    for (const w of await visibleWindows(pid)) {
-      if (name.test(await run('xdotool', ['getwindowname', w]).catch(() => ''))) return w;
-    }
-    return null;
-  }, `a window named ${name}`, 100);
-}
-
 test('menus as a GTK user expects them', async (t) => {
-  const { menuFile, s, pid } = await menuHost();
+  const { home, menuFile, s, pid } = await menuHost();
   await s.waitFor('return window._initApp && window._initApp.done === true');
   const recorded = () => JSON.parse(fs.readFileSync(menuFile, 'utf8'));
   const enabledItems = () => Object.fromEntries(recorded().flatMap(m => m.items).filter(i => i.id).map(i => [i.id, i.enabled]));
@@ -276,6 +267,29 @@ test('menus as a GTK user expects them', async (t) => {
     }
   });
 
+  await t.test('View ▸ Recording Angle is a check item whose tick follows the page, and choosing it toggles once', async () => {
+    const view = DECLARED.menuBar.findIndex(m => m.title === 'View');
+    const openView = async () => {
+      fs.rmSync(menuFile, { force: true });
+      await pressKey(pid, 'F10');  // the File menu opens
+      await run('xdotool', ['key', ...Array(view).fill('Right')]);
+      await until(() => fs.existsSync(menuFile), 'the menu\'s states');
+      return recorded().flatMap(m => m.items).find(i => i.id === 'recording-angle').checked;
+    };
+    const shown = () => s.exec('return showRecordingAngle');
+    for (const turn of ['toggleRecordingAngle()', 'toggleRecordingAngle()']) {
+      await s.exec(turn);  // as the toolbar's button does, with the menu closed
+      assert.equal(await openView(), await shown(), 'the tick shows the page\'s state');
+      await run('xdotool', ['key', 'Escape', 'Escape']);
+    }
+    const before = await shown();
+    await chooseMenuItem(pid, view, 1 + DECLARED.menuBar[view].items.indexOf('toggleRecordingAngle'));
+    await s.waitFor(`return showRecordingAngle === ${!before}`);
+    assert.equal(await openView(), !before, 'the tick follows the choice');
+    await run('xdotool', ['key', 'Escape', 'Escape']);
+    assert.equal(await shown(), !before, 'setting the tick ran nothing');
+  });
+
   await t.test('the window\'s title names the session', async () => {
     await s.exec(`const f = document.getElementById('sessionName'); f.value = 'Brahms 4'; f.dispatchEvent(new Event('input', { bubbles: true }));`);
     await windowNamed(pid, /^Brahms 4 — Quorvel$/);
@@ -294,7 +308,7 @@ test('menus as a GTK user expects them', async (t) => {
     await s.exec('closeShortcuts()');
   });
 
-  await t.test('Ctrl+W and Ctrl+Q ask first while the microphone form holds unsaved text', async () => {
+  await t.test('Ctrl+W and Ctrl+Q ask first while the microphone form holds unsaved text, and Save keeps it', async () => {
     await s.exec(`selectMic(mics[1].id); const f = document.getElementById('f_name'); f.focus(); f.select();`);
     await pressKey(pid, 'x');
     await s.waitFor(`return document.getElementById('f_name').value === 'x'`);
@@ -305,12 +319,28 @@ test('menus as a GTK user expects them', async (t) => {
     await until(async () => (await findWindows('--onlyvisible', '--name', '^Unsaved Changes$')).length === 0, 'the question to close');
     assert.equal(await s.exec(`return document.getElementById('f_name').value`), 'x', 'the window stays, with the text');
 
-    await pressKey(pid, 'ctrl+q');
-    const again = await windowNamed(pid, /^Unsaved Changes$/);
-    await run('xdotool', ['windowfocus', again]);
-    await run('xdotool', ['key', 'alt+c']);  // Close Without Saving
-    await until(() => {
-      try { return fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1][0] === 'Z'; } catch (_) { return true; }
-    }, 'the program to end');
+    // Save keeps the form's text, and the program ends; the next start shows it saved. There,
+    // Close Without Saving ends it too.
+    const answers = [['alt+s', 'x'], ['alt+c', null]];
+    let program = { pid, s };
+    for (const [key, typed] of answers) {
+      await pressKey(program.pid, 'ctrl+q');
+      const again = await windowNamed(program.pid, /^Unsaved Changes$/);
+      await run('xdotool', ['windowfocus', again]);
+      await run('xdotool', ['key', key]);
+      const ended = program.pid;
+      await until(() => {
+        try { return fs.readFileSync(`/proc/${ended}/stat`, 'utf8').split(') ')[1][0] === 'Z'; } catch (_) { return true; }
+      }, 'the program to end');
+      if (!typed) break;
+      const next = await openHost({ home });
+      t.after(() => next.close());
+      program = { pid: next.driver.hostPid(), s: next.session };
+      await program.s.waitFor('return window._initApp && window._initApp.done === true');
+      assert.equal(await program.s.exec('return mics[1].name'), typed, 'the saved text');
+      await program.s.exec(`selectMic(mics[1].id); const f = document.getElementById('f_name'); f.focus(); f.select();`);
+      await pressKey(program.pid, 'y');
+      await program.s.waitFor(`return document.getElementById('f_name').value === 'y'`);
+    }
   });
 });

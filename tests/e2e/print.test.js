@@ -4,7 +4,7 @@
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { openHost, tempHome, run, until, sideBySide, noBus, dataFolder } = require('./lib/host');
+const { openHost, tempHome, run, until, sideBySide, noBus, dataFolder, windowNamed } = require('./lib/host');
 const { readPpm, pdfText, pdfWords, overlappingWords, pdfFonts, PRINT_FACES, PRINT_MOST_BYTES } = require('../page/harness');
 
 // A host whose prints go to <home>/out/<name>; `env` adds to its environment.
@@ -103,11 +103,16 @@ side.test('printing to a PDF file under automation', async (t) => {
 // The user's way: the print dialog opens, "Print to File" is chosen with a file name, Print is
 // pressed (QUORVEL_TEST_PRINT_DIALOG does only that, on the real dialog). Each document prints
 // its content in its own orientation, which the dialog's orientation box shows too, on the paper
-// kept from the last print; the printer and the file chosen are kept for the next one.
+// kept from the last print; the printer is kept for the next one, and Print to File proposes
+// the session's name (a safe file name) in the user's documents folder, not the file printed last.
 side.test('the print dialog prints each document with its content, and keeps what was chosen', async (t) => {
   const home = tempHome();
   const out = path.join(home, 'out');
   fs.mkdirSync(out);
+  const papers = path.join(home, 'Papers');
+  fs.mkdirSync(papers);
+  fs.mkdirSync(path.join(home, 'config'), { recursive: true });  // the host's XDG_CONFIG_HOME
+  fs.writeFileSync(path.join(home, 'config', 'user-dirs.dirs'), 'XDG_DOCUMENTS_DIR="$HOME/Papers"\n');
   const choice = path.join(home, 'print-choice');
   const data = dataFolder(home);
   fs.mkdirSync(data, { recursive: true });
@@ -121,14 +126,17 @@ side.test('the print dialog prints each document with its content, and keeps wha
     renameSession('Dialog print');`);
 
   const letter = [612, 792];
-  // Each document after one of the other orientation, landscape last, after the upright list.
-  for (const [fn, size, first, orientation] of [
-    ['printMicPlot', [letter[1], letter[0]], /MICPLOT.*DIALOGPRINT/, 'Landscape'],
-    ['printInputList', letter, /INPUTLIST.*Dialogprint.*Harpspot/, 'Portrait'],
-    ['printStagePlot', [letter[1], letter[0]], /STAGEPLOT—DIALOGPRINT/, 'Landscape'],
+  // Each document after one of the other orientation, landscape last, after the upright list;
+  // the last of another session, whose name holds a separator.
+  for (const [fn, size, first, orientation, session, proposed] of [
+    ['printMicPlot', [letter[1], letter[0]], /MICPLOT.*DIALOGPRINT/, 'Landscape', 'Dialog print', 'Dialog print.pdf'],
+    ['printInputList', letter, /INPUTLIST.*Dialogprint.*Harpspot/, 'Portrait', 'Dialog print', 'Dialog print.pdf'],
+    ['printStagePlot', [letter[1], letter[0]], /STAGEPLOT—ACT1\/2/, 'Landscape', 'Act 1/2', 'Act 1_2.pdf'],
   ]) {
     const pdf = path.join(out, `${fn}.pdf`);
     fs.writeFileSync(choice, pdf);
+    await s.exec(`renameSession(arguments[0])`, session);
+    await windowNamed(host.driver.hostPid(), new RegExp(`^${session} — Quorvel$`));
     await s.exec(`${fn}()`);
     await until(() => fs.existsSync(`${pdf}.done`), `the printout of ${fn}`, 100);
     assert.equal(fs.readFileSync(`${pdf}.done`, 'utf8'), 'ok', fn);
@@ -138,12 +146,13 @@ side.test('the print dialog prints each document with its content, and keeps wha
     const text = pdfText(pdf);
     assert.match(text[0], first, fn);
     assert.ok(text.every((p) => p.length > 20), `${fn}: a page without its content: ${JSON.stringify(text)}`);
-    assert.equal(fs.readFileSync(`${pdf}.dialog`, 'utf8'), `orientation=${orientation}\n`, `${fn}: the dialog's orientation box`);
+    assert.equal(fs.readFileSync(`${pdf}.dialog`, 'utf8'), `orientation=${orientation}\nproposed=${path.join(papers, proposed)}\n`,
+      `${fn}: the dialog's orientation box and the file it proposes`);
   }
-  // Kept for the next print: the printer and the file, and the paper.
+  // Kept for the next print: the printer and the paper, not the file printed to.
   const kept = fs.readFileSync(path.join(data, 'print-settings.ini'), 'utf8');
   assert.match(kept, /^printer=Print to File$/m);
-  assert.match(kept, new RegExp(`^output-uri=file://${path.join(out, 'printStagePlot.pdf')}$`, 'm'));
+  assert.doesNotMatch(kept, /^output-(uri|dir|basename)=/m);
   assert.match(fs.readFileSync(path.join(data, 'page-setup.ini'), 'utf8'), /PPDName=Letter/);
 });
 

@@ -259,6 +259,13 @@ test('what the build refuses in the command table and the menus', async () => {
       d.menuBar[0].items.push('load');
     }), /command load: the accelerator CmdOrCtrl\+S is taken/],
     ['a menu item in no menu', declarations(d => { d.menuBar[0].items = ['close-window']; }), /command save has a menu item in no menu/],
+    // A check item's tick comes from its command's checked(): one without the other shows a wrong tick or none.
+    ['a check item whose command says nothing of its tick', declarations(d => { d.commands[0].menu.check = true; }),
+      /command save: its check item has no checked\(\)/],
+    ['a tick for an item that is no check item', declarations(d => { d.commands[0].raw = 'checked: () => true'; }),
+      /command save: checked\(\) belongs to a check item/],
+    ['a check mark that is not true or false', declarations(d => { d.commands[0].menu.check = 'yes'; d.commands[0].raw = 'checked: () => true'; }),
+      /command save: check is not true or false/],
     ['a menu holding what no command puts there', declarations(d => { d.menuBar[0].items.push('print', 'save'); }),
       /menu File: print is not a command declared with a menu item\n {2}menu File: save is in the menu twice/],
     ['keys the shortcuts dialog does not show', declarations(d => { d.shortcutsDialog[0][0].commands = []; }),

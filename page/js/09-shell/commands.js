@@ -23,7 +23,8 @@
 //             that it has nothing to do (a control or key still runs it, and it says so)
 //   label     the name the user reaches it by (its menu item, a context menu)
 //   keys      its key bindings (see Keys below)
-//   menu      its item in the desktop program's menu: { id, accelerator, beforePage }
+//   menu      its item in the desktop program's menu: { id, accelerator, beforePage, check }; a
+//             check item (a toggle) shows a tick while its command's `checked()` holds
 // label, keys and menu are written as literals: the build reads them from this file, checks them
 // and writes the desktop program's menu description from them (tools/build-www --declarations).
 // Where a menu item stands in the menu bar, and the lines of the shortcuts dialog, are laid out in
@@ -36,6 +37,7 @@ import { _commitEdit } from '../01-session/commit.js';
 import { changeVenue } from '../01-session/edits.js';
 import { editingId, mics, selectedId, selectedInstId } from '../01-session/state.js';
 import { redo, redoStack, undo, undoStack } from '../01-session/undo.js';
+import { showRecordingAngle } from '../01-session/views.js';
 import { AIM_STEP, canTurnSelectedMics, turnEditingMic, turnSelectedMics } from '../02-mics/aim.js';
 import { _gainTyped, onModelSelect } from '../02-mics/catalogue.js';
 import { setDelayRef, setDelayTemp, setRecordingBits, setRecordingRate } from '../02-mics/delay.js';
@@ -286,8 +288,9 @@ export const COMMANDS = Object.freeze({
   },
   toggleRecordingAngle: {
     run: toggleRecordingAngle,
+    checked: () => showRecordingAngle,
     label: 'Recording Angle',
-    menu: { id: 'recording-angle', accelerator: 'CmdOrCtrl+Shift+G' },
+    menu: { id: 'recording-angle', accelerator: 'CmdOrCtrl+Shift+G', check: true },
     keys: [{ key: ['g', 'G'], mod: true, shift: true, typing: true, prevent: 'always' }],
   },
   // Named by markup or by a call of the runner.
@@ -588,12 +591,14 @@ export function menuCommand(menuId) {
   if (id !== undefined && _commandEnabled(id)) _runCommand(id, null, null);
 }
 
-// Which of the menu's items can act now, by menu id: the desktop program asks as a menu opens.
+// Which of the menu's items can act now ({enabled: {menu id: true or false}}) and which check
+// items are ticked ({checked: {menu id: ...}}): the desktop program asks as a menu opens.
 export function menuItemStates() {
-  const states = {};
+  const enabled = {}, checked = {};
   for (const c of _MENU_ITEMS) {
-    const menuWhen = COMMANDS[c.id].menuWhen;
-    states[c.menu.id] = _commandEnabled(c.id) && (!menuWhen || !!menuWhen());
+    const { menuWhen, checked: ticked } = COMMANDS[c.id];
+    enabled[c.menu.id] = _commandEnabled(c.id) && (!menuWhen || !!menuWhen());
+    if (c.menu.check) checked[c.menu.id] = !!ticked();
   }
-  return states;
+  return { enabled, checked };
 }

@@ -1,10 +1,10 @@
 // Behaviour of the page frame: the session-name field.
 
 import { _native } from '../00-base/env.js';
-import { _sessionName } from '../01-session/autosave.js';
+import { _flushAutosave, _sessionName } from '../01-session/autosave.js';
 import { _commitEdit } from '../01-session/commit.js';
 import { changeName } from '../01-session/edits.js';
-import { _MIC_FORM_UNSAVED, _micFormUnsaved } from '../02-mics/form.js';
+import { _MIC_FORM_UNSAVED, _micFormUnsaved, saveMic } from '../02-mics/form.js';
 
 // The entry of the name being typed in the header's field, recorded at its first keystroke since
 // the field took the focus: what is typed after it joins it while it is the newest entry.
@@ -38,6 +38,14 @@ export function _wireSessionName() {
 // nothing (the session itself is autosaved).
 export function unsavedWork() {
   return _micFormUnsaved() ? _MIC_FORM_UNSAVED + ' Closing loses them; the rest of the session is kept.' : '';
+}
+
+// Saves what unsavedWork() names, for the desktop program's Save in its question before closing,
+// and writes the session at once: 'saved' when nothing is left unsaved, else '' (the page says why).
+export function saveUnsavedWork() {
+  if (_micFormUnsaved()) saveMic();
+  _flushAutosave();
+  return unsavedWork() ? '' : 'saved';
 }
 
 // In the desktop program the page's title, which the window shows, names the session:

@@ -25,6 +25,8 @@ struct MenuNode {
     // The window takes the item's accelerator before the page sees the key (for a key that the
     // engine's own editing bindings would otherwise take).
     bool before_page = false;
+    // A check item: a toggle that shows a tick while what it toggles is on (the page says which).
+    bool check = false;
     std::vector<std::shared_ptr<MenuNode>> entries;
 };
 using MenuHandle = std::shared_ptr<MenuNode>;

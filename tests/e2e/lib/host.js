@@ -393,6 +393,16 @@ async function chooseMenuItem(pid, rights, downs) {
   await run('xdotool', ['key', ...Array(rights).fill('Right'), ...Array(downs).fill('Down'), 'Return']);
 }
 
+// The id of the first visible window of process `pid` whose name matches `name`, once there is one.
+async function windowNamed(pid, name) {
+  return until(async () => {
+    for (const w of await visibleWindows(pid)) {
+      if (name.test(await run('xdotool', ['getwindowname', w]).catch(() => ''))) return w;
+    }
+    return null;
+  }, `a window named ${name}`, 100);
+}
+
 // The first visible window of the host other than its main window (a native dialog), once it
 // has appeared.
 async function dialogWindow(pid) {
@@ -441,4 +451,4 @@ function sideBySide() {
 
 module.exports = {
   screenOfSize, noBus, dataFolder, sessionFile, dialogSeam, readOnly, HOST_BINARY, TIME_LIMIT, openHost, launchHost, sessionBus, tempDir, tempHome, memoryFolder, hostEnv, pressKey, focusWindow,
-  sleep, until, freePort, run, findWindows, visibleWindows, dialogWindow, chooseMenuItem, sideBySide };
+  sleep, until, freePort, run, findWindows, visibleWindows, windowNamed, dialogWindow, chooseMenuItem, sideBySide };

@@ -101,6 +101,7 @@ private:
     void page_process_ended(WebKitWebProcessTerminationReason reason);
     bool hold_closing();
     void ask_before_closing(const std::string& loses);
+    std::string session_name() const;
     void follow_title();
     void show_notice(GtkMessageType type, const char* text);
 
@@ -148,6 +149,7 @@ private:
     };
     std::vector<MenuKey> keys_before_page_;
     std::map<std::string, GtkWidget*> menu_items_;  // the own items by id
+    bool setting_ticks_ = false;                    // check items are being set to the page's state
     GtkWidget* about_ = nullptr;                    // the open about box
     std::function<void(App&, MenuEvent)> menu_handler_;
 
@@ -172,6 +174,7 @@ private:
     void print_with(WebKitPrintOperation* op, GtkPrintSettings* settings, GtkPageSetup* setup,
                     const std::string& to_file);
     void print_finished(const std::string& to_file, const std::string& error);
+    void propose_print_file(GtkPrintSettings* settings) const;
 
     bool printing_ = false;
     GtkWidget* print_dialog_ = nullptr;  // the open print dialog

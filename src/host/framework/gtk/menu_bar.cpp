@@ -54,7 +54,8 @@ GtkWidget* GtkHost::build_menu(const MenuNode& node, const std::string& label) {
         default: break;
     }
     const bool own = node.kind == K::Item;
-    GtkWidget* item = gtk_menu_item_new_with_mnemonic(label.c_str());
+    GtkWidget* item = own && node.check ? gtk_check_menu_item_new_with_mnemonic(label.c_str())
+                                        : gtk_menu_item_new_with_mnemonic(label.c_str());
     gtk_widget_set_sensitive(item, node.enabled);
     if (own) menu_items_[node.id] = item;
     if (auto acc = parse_accelerator(node.accelerator)) {
@@ -81,7 +82,8 @@ GtkWidget* GtkHost::build_menu(const MenuNode& node, const std::string& label) {
             GtkHost* h = a->host;
             switch (a->kind) {
                 case K::Item:
-                    if (h->menu_handler_) h->menu_handler_(*h, MenuEvent{a->id});
+                    // A tick set to follow the page is not a choice of the user's.
+                    if (h->menu_handler_ && !h->setting_ticks_) h->menu_handler_(*h, MenuEvent{a->id});
                     break;
                 // One window: quitting is closing it, with the same care.
                 case K::CloseWindow:
@@ -131,8 +133,9 @@ void GtkHost::show_about() {
     gtk_window_present(GTK_WINDOW(about_));
 }
 
-// The page says which items can act ({id: true or false}); an item it does not name stays as it
-// is. A page of another origin, or one that cannot answer, leaves them all as they are.
+// The page says which items can act ({enabled: {id: true or false}}) and which check items are
+// ticked ({checked: {id: ...}}); an item it does not name stays as it is. A page of another
+// origin, or one that cannot answer, leaves them all as they are.
 void GtkHost::ask_menu_states() {
     if (!on_origin(webkit_web_view_get_uri(view_))) return;
     ask_page("return typeof menuItemStates === 'function' ? JSON.stringify(menuItemStates()) : '{}';",
@@ -140,8 +143,15 @@ void GtkHost::ask_menu_states() {
                  std::optional<Json> states = Json::parse(text ? *text : "");
                  if (!states || !states->is_object()) return;
                  for (auto& [id, widget] : menu_items_) {
-                     const Json& on = (*states)[id];
+                     const Json& on = (*states)["enabled"][id];
                      if (on.is_bool()) gtk_widget_set_sensitive(widget, on.as_bool());
+                     const Json& ticked = (*states)["checked"][id];
+                     if (ticked.is_bool() && GTK_IS_CHECK_MENU_ITEM(widget)) {
+                         // Setting the tick activates the item, which must not run its command.
+                         setting_ticks_ = true;
+                         gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), ticked.as_bool());
+                         setting_ticks_ = false;
+                     }
                  }
                  hooks_.record_menu(*app_menu_, menubar_);
              });

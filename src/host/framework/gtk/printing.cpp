@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "framework/gtk/gtk_host.h"
+#include "plugins/safe_files.h"
 
 namespace quorvel {
 
@@ -108,6 +109,7 @@ void GtkHost::print(WebKitPrintOperation* op, PrintDocument document, const std:
     if (g_autoptr(GKeyFile) keys = read_print_choice(kPrintSettingsName))
         kept = gtk_print_settings_new_from_key_file(keys, nullptr, nullptr);
     g_autoptr(GtkPrintSettings) settings = kept ? kept : gtk_print_settings_new();
+    propose_print_file(settings);
     hooks_.choose_print_to_file(settings);
 
     GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, GTK_WINDOW(window_));
@@ -150,6 +152,20 @@ void GtkHost::print(WebKitPrintOperation* op, PrintDocument document, const std:
     hooks_.press_print_when_ready();
 }
 
+// Print to File proposes the session's name (made a safe file name; the product's without one) in
+// the user's documents folder, else the home folder; never the file of an earlier print.
+void GtkHost::propose_print_file(GtkPrintSettings* settings) const {
+    gtk_print_settings_unset(settings, GTK_PRINT_SETTINGS_OUTPUT_URI);
+    const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    const std::string folder =
+        documents && *documents && g_file_test(documents, G_FILE_TEST_IS_DIR) ? std::string(documents) : home_folder();
+    if (g_autofree gchar* uri = g_filename_to_uri(folder.c_str(), nullptr, nullptr))
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_DIR, uri);
+    const std::string name = session_name();
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_BASENAME,
+                           safe_entry_name(name.empty() ? main_settings().title : name).c_str());
+}
+
 void GtkHost::print_dialog_answered(GtkPrintUnixDialog* dialog, int response, WebKitPrintOperation* op,
                                     PrintDocument document) {
     g_object_ref(op);  // the dialog that holds it goes first
@@ -160,11 +176,12 @@ void GtkHost::print_dialog_answered(GtkPrintUnixDialog* dialog, int response, We
         if (GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(dialog))
             gtk_print_settings_set_printer(settings, gtk_printer_get_name(printer));
         gtk_widget_destroy(GTK_WIDGET(dialog));
-        // The printer, its file and the paper are kept for the next print; the pages chosen
-        // belong to this one.
+        // The printer and the paper are kept for the next print; the pages chosen and the file
+        // printed to belong to this one (the next proposes its own session's name).
         g_autoptr(GtkPrintSettings) kept = gtk_print_settings_copy(settings);
-        gtk_print_settings_unset(kept, GTK_PRINT_SETTINGS_PRINT_PAGES);
-        gtk_print_settings_unset(kept, GTK_PRINT_SETTINGS_PAGE_RANGES);
+        for (const char* key : {GTK_PRINT_SETTINGS_PRINT_PAGES, GTK_PRINT_SETTINGS_PAGE_RANGES, GTK_PRINT_SETTINGS_OUTPUT_URI,
+                                GTK_PRINT_SETTINGS_OUTPUT_DIR, GTK_PRINT_SETTINGS_OUTPUT_BASENAME})
+            gtk_print_settings_unset(kept, key);
         g_autoptr(GKeyFile) kept_keys = g_key_file_new();
         gtk_print_settings_to_key_file(kept, kept_keys, nullptr);
         keep_print_choice(kPrintSettingsName, kept_keys);

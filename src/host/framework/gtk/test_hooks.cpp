@@ -2,6 +2,7 @@
 
 #include <gtk/gtkunixprint.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -175,6 +176,11 @@ constexpr char kFilePrinter[] = "Print to File";
 void TestHooks::choose_print_to_file(GtkPrintSettings* settings) const {
     const std::string pdf = first_line_of(test_variable(automation_, "QUORVEL_TEST_PRINT_DIALOG"));
     if (pdf.empty()) return;
+    // The file the dialog would have proposed (the file printer's folder and name, as a PDF).
+    const char* dir = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_DIR);
+    const char* base = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_BASENAME);
+    g_autofree gchar* folder = dir ? g_filename_from_uri(dir, nullptr, nullptr) : nullptr;
+    proposed_ = (folder ? std::string(folder) : std::string("?")) + "/" + (base ? base : "?") + ".pdf";
     g_autofree gchar* uri = g_filename_to_uri(pdf.c_str(), nullptr, nullptr);
     gtk_print_settings_set_printer(settings, kFilePrinter);
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
@@ -223,7 +229,7 @@ void TestHooks::press_print_when_ready() const {
     if (pdf.empty()) return;
     // Watched from the main loop (a dialog run in a loop of its own still turns it).
     // What the dialog shows goes to "<PDF path>.dialog" as it is pressed.
-    auto* shown = new std::string(pdf + ".dialog");
+    auto* shown = new std::array<std::string, 2>{pdf + ".dialog", proposed_};
     g_timeout_add_full(G_PRIORITY_DEFAULT, 50, [](gpointer p) -> gboolean {
         return guarded("test print dialog", [p]() -> gboolean {
             GList* windows = gtk_window_list_toplevels();
@@ -242,11 +248,12 @@ void TestHooks::press_print_when_ready() const {
             }
             g_list_free(windows);
             if (!print) return G_SOURCE_CONTINUE;
-            std::ofstream(*static_cast<std::string*>(p)) << "orientation=" << orientation << "\n";
+            const auto& record = *static_cast<std::array<std::string, 2>*>(p);
+            std::ofstream(record[0]) << "orientation=" << orientation << "\nproposed=" << record[1] << "\n";
             gtk_button_clicked(GTK_BUTTON(print));
             return G_SOURCE_REMOVE;
         });
-    }, shown, [](gpointer p) { delete static_cast<std::string*>(p); });
+    }, shown, [](gpointer p) { delete static_cast<std::array<std::string, 2>*>(p); });
 }
 
 void TestHooks::dialog_print_ended(const std::string& error) const {
@@ -290,6 +297,8 @@ void TestHooks::record_menu(const MenuNode& bar, GtkWidget* menubar) const {
                 if (nodes[k]->kind == MenuNode::Kind::Item) item.set("id", Json(nodes[k]->id));
                 item.set("label", Json(std::string(gtk_menu_item_get_label(GTK_MENU_ITEM(widgets[k])))));
                 item.set("enabled", Json(gtk_widget_get_sensitive(widgets[k]) == TRUE));
+                if (GTK_IS_CHECK_MENU_ITEM(widgets[k]))
+                    item.set("checked", Json(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(widgets[k])) == TRUE));
                 Json accelerator = shown_accelerator(widgets[k]);
                 if (!accelerator.is_null()) item.set("accelerator", accelerator);
             }

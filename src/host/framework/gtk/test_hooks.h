@@ -60,7 +60,8 @@ public:
     // QUORVEL_TEST_PRINT_DIALOG: names a file whose first line is a PDF path. The print dialog is
     // answered as a user answers it: `settings`, the dialog's own before it shows, choose "Print
     // to File" into that path; once a print dialog is on screen with that printer ready, its Print
-    // button is pressed. Nothing when no file is named.
+    // button is pressed; "<PDF path>.dialog" says what it showed: its orientation and the file
+    // "Print to File" proposed before the test chose its own. Nothing when no file is named.
     void choose_print_to_file(GtkPrintSettings* settings) const;
     void press_print_when_ready() const;
     // A printout chosen in that dialog has ended: "<PDF path>.done" appears as for `printed`.
@@ -78,7 +79,7 @@ public:
 
     // QUORVEL_TEST_MENU_TO: writes the menu bar `menubar`, made from `bar`, to the named file as
     // the toolkit holds it: a JSON list of menus {title, items}, each item {id, label, enabled,
-    // accelerator: {key, ctrl, shift, alt}} ({separator: true} for a separator; a standard item has
+    // accelerator: {key, ctrl, shift, alt}, checked (a check item's tick)} ({separator: true} for a separator; a standard item has
     // no id, an item without a shortcut no accelerator). `key` is the character, else the key's
     // name ("F4"). Written when the bar is made and again when an open menu has learnt which of
     // its items can act. The file appears whole.
@@ -86,6 +87,7 @@ public:
 
 private:
     bool automation_;
+    mutable std::string proposed_;  // the file the print dialog proposes, for its record
 };
 
 }  // namespace quorvel

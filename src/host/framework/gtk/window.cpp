@@ -331,34 +331,52 @@ bool GtkHost::hold_closing() {
     return true;
 }
 
-// The page holds work that closing would lose (`loses` says what): the user chooses.
+// The page holds work that closing would lose (`loses` says what): the user chooses to close
+// without it, to keep editing, or to save it (the page's saveUnsavedWork()) and close, which
+// closes only once the page says it is saved (else the page says why, and the window stays).
 void GtkHost::ask_before_closing(const std::string& loses) {
     closing_ = Closing::AskingUser;
     GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(window_), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                               GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "Close without saving?");
+                                               GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "Save the changes before closing?");
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", loses.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), "Unsaved Changes");
-    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Keep Editing", GTK_RESPONSE_CANCEL, "_Close Without Saving",
-                           GTK_RESPONSE_ACCEPT, nullptr);
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    constexpr int kSave = 1;
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Close Without Saving", GTK_RESPONSE_REJECT, "_Keep Editing",
+                           GTK_RESPONSE_CANCEL, "_Save", kSave, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), kSave);
     g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer self) {
                          guarded("closing", [&] {
                              auto* host = static_cast<GtkHost*>(self);
                              gtk_widget_destroy(GTK_WIDGET(d));
-                             if (response == GTK_RESPONSE_ACCEPT) gtk_widget_destroy(host->window_);
-                             else host->closing_ = Closing::No;
+                             if (response == GTK_RESPONSE_REJECT) {
+                                 gtk_widget_destroy(host->window_);
+                             } else if (response == kSave) {
+                                 host->ask_page("return typeof saveUnsavedWork === 'function' ? String(saveUnsavedWork()) : '';",
+                                                [host](std::optional<std::string> saved) {
+                                                    if (saved == "saved") gtk_widget_destroy(host->window_);
+                                                    else host->closing_ = Closing::No;
+                                                });
+                             } else {
+                                 host->closing_ = Closing::No;
+                             }
                          });
                      }),
                      this);
     gtk_widget_show(dialog);
 }
 
-void GtkHost::follow_title() {
-    const std::string& product = main_settings().title;
+// The session's name as the page's title gives it ("NAME — Quorvel"); empty while it has none.
+std::string GtkHost::session_name() const {
     const char* page = on_origin(webkit_web_view_get_uri(view_)) ? webkit_web_view_get_title(view_) : nullptr;
     std::string title = page ? page : "";
-    const std::string tail = " \xe2\x80\x94 " + product;  // " — Quorvel"
-    if (title.size() <= tail.size() || title.compare(title.size() - tail.size(), tail.size(), tail) != 0) title = product;
+    const std::string tail = " \xe2\x80\x94 " + main_settings().title;  // " — Quorvel"
+    if (title.size() <= tail.size() || title.compare(title.size() - tail.size(), tail.size(), tail) != 0) return "";
+    return title.substr(0, title.size() - tail.size());
+}
+
+void GtkHost::follow_title() {
+    const std::string name = session_name();
+    const std::string title = name.empty() ? main_settings().title : name + " \xe2\x80\x94 " + main_settings().title;
     gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
 }
 
