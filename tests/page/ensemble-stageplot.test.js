@@ -341,7 +341,7 @@ test('the chair form reads its figures by the rule of every field and says what 
     [{ cf_x: '-3,5' }, null, [-3.5, 5, 0]],
     [{ cf_riser: '1,5' }, null, [2, 5, 1.5]],
     [{ cf_x: '400' }, 'Solo placed — X 400 held at 250 ft (−250 ft to 250 ft)', [250, 5, 0]],
-    [{ cf_riser: '9' }, 'Solo placed — riser 9 held at 6 ft (0 ft to 6 ft)', [2, 5, 6]],
+    [{ cf_riser: '45' }, 'Solo placed — riser 45 held at 40 ft (0 ft to 40 ft)', [2, 5, 40]],
     [{ cf_z: 'deep' }, 'Solo left as it was — Z “deep” is not a number — kept 5 ft', [2, 5, 0]],
   ];
   for (const [fields, notice, after] of cases) {

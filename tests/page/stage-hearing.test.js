@@ -559,7 +559,7 @@ test('heights said: a loft held at 40 ft in the chair form and from a file, nami
   }, SESSION);
   assert.deepEqual([r.eight[0], /held/.test(r.eight[1])], [8, false], 'an organ loft at 8 ft stands there, unsaid');
   assert.equal(r.held[0], 40);
-  assert.match(r.held[1], /Organ: riser held at 40['′], the highest a gallery or organ loft is kept/);
+  assert.match(r.held[1], /Organ .*riser 55 held at 40 ft \(0 ft to 40 ft\)/);
   assert.deepEqual(r.file[0], [8, 40]);
   assert.match(r.file[1], /Gallery Tp: the file’s riser height 90 ft is more than 40 ft; kept 40 ft/);
 });
