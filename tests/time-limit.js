@@ -19,9 +19,10 @@ const TIME_SCALE = timeScale();
 const TIME_LIMIT = Math.round(BASE_MS * TIME_SCALE);
 
 // How long the page may take to answer one hostile input (a 16 MB file that lies, a picture that
-// claims little and holds much): ten times the 2 s it takes on an idle machine, so that a busy
-// machine passes while a reader whose cost grows with the square of the input (minutes at 16 MB)
+// claims little and holds much): thirty times the 2 s it takes on an idle machine, so that a
+// machine running the whole suite on every core passes (a binary workbook answered in 27–44 s
+// there) while a reader whose cost grows with the square of the input (many minutes at 16 MB)
 // fails. A condition the answer must meet, not a benchmark.
-const ANSWER_LIMIT = Math.round(20000 * TIME_SCALE);
+const ANSWER_LIMIT = Math.round(60000 * TIME_SCALE);
 
 module.exports = { TIME_LIMIT, TIME_SCALE, ANSWER_LIMIT };
