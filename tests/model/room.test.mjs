@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { ORCHESTRA_Q, ROOM_QS, ROOM_TYPES, _sanitizeRoom, directToReverberant, roomCriticalDistance, roomProblem, roomQ } from '../../page/js/model/hearing.js';
-import { parseVolumeText, volumeText } from '../../page/js/model/units.js';
+import { volumeFigure, volumeText } from '../../page/js/model/units.js';
 
 const near = (v, want, tol) => Math.abs(v - want) <= tol;
 const qOf = key => ROOM_QS.find(k => k.key === key).q;
@@ -53,12 +53,20 @@ test('the volume as typed: in the unit beside the field unless the text gives it
     ['20 000 m3', false, 20000, 'm³'],
     ['706,293 cu ft', true, 706293 * ft3, 'ft³'],
     ['12.5 cubic metres', false, 12.5, 'm³'],
+    // A decimal comma as in every typed figure; a comma before three digits groups thousands.
+    ['14,5', true, 14.5, 'm³'],
+    ['18750,5 m³', false, 18750.5, 'm³'],
+    ['1,500', true, 1500, 'm³'],
+    // A figure of any size is a volume: the field holds it within its range.
+    ['0', true, 0, 'm³'],
+    ['−5', true, -5, 'm³'],
+    ['1e9 cu ft', true, 1e9 * ft3, 'ft³'],
   ];
   for (const [text, metric, m3, unit] of cases) {
-    const got = parseVolumeText(text, metric);
+    const got = volumeFigure(text, metric);
     assert.ok(got && near(got.m3, m3, 1e-6) && got.unit === unit, text + ': ' + JSON.stringify(got));
   }
-  for (const text of ['', 'big', '0', '-5', '20000 litres', 'm³']) assert.equal(parseVolumeText(text, true), null, text);
+  for (const text of ['', 'big', '20000 litres', 'm³', '1,2,3', '20000; DROP', '18,75,0']) assert.equal(volumeFigure(text, true), null, text);
   // Written back whole and grouped in thousands, as the engine's own en-US formatting groups it.
   for (const m3 of [0.4, 7, 999.5, 1000, 15000, 123456.7, 1234567, 2 ** 60, -2500]) {
     for (const metric of [true, false]) {

@@ -3,7 +3,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, lastToast, putSession, captureDownloads, downloads } = require('./harness.js');
+const { setup, lastToast, putSession, captureDownloads, downloads, addCustom } = require('./harness.js');
 
 const { heldFilePage, putBackAfterEach } = require('./reuse-support');
 
@@ -58,20 +58,6 @@ test('the list groups chairs by section and part and words their positions for t
   assert.deepEqual(await page.$$eval('#spLegend .sp-section-badge', e => e.map(x => x.textContent)),
     ['Strings', 'Woodwinds', 'Brass', 'Percussion', 'Harp', 'Keyboard']);
 });
-
-// The custom form: a name, a count, a section (a section of the user's own by its name).
-async function addCustom(page, name, count, section, customName, color) {
-  if (!(await page.isVisible('#addInstForm'))) await page.click('#spAddBtn');
-  await page.fill('#addInstLabel', name);
-  await page.fill('#addInstCount', String(count));
-  await page.selectOption('#addInstSection', section);
-  if (customName !== undefined) {
-    await page.fill('#addInstCustomSection', customName);
-    if (color) await page.evaluate(c => { document.getElementById('addInstCustomColor').value = c; }, color);
-  }
-  await page.click('#addInstForm .btn.primary');
-  return page.evaluate(n => INSTRUMENTS.filter(c => c.label === n).map(c => [c.section, c.x, c.z]), name);
-}
 
 // The catalogue's "+ Add" below the list.
 async function addCatalogue(page, value) {

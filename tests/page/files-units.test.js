@@ -11,7 +11,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const XLSX = require('@e965/xlsx');
-const { setup, openHeld, captureDownloads, downloads, exportedFile, printDocument, parseCsv, pickTableForReview } = require('./harness');
+const { setup, openHeld, captureDownloads, downloads, exportedFile, printDocument, parseCsv, pickTableForReview, addChorus } = require('./harness');
 const { readRpp, valuesOf } = require('./rpp-read');
 
 const { openPage } = setup();
@@ -304,12 +304,7 @@ test('a plan in metres from the templates and the forms writes no figure convert
     for (const k of _MIC_TEMPLATE_ORDER) if (k !== 'ortf') applyMicTemplate(k, 'append');
     switchTab('stageplot');
   });
-  await page.click('#spAddBtn');
-  await page.fill('#addInstLabel', 'Chorus');
-  await page.fill('#addInstCount', '24');
-  await page.selectOption('#addInstSection', '__custom__');
-  await page.fill('#addInstCustomSection', 'Chorus');
-  await page.click('#addInstForm .btn.primary');
+  await addChorus(page);
   assert.equal(await page.evaluate(() => INSTRUMENTS.filter(c => c.label === 'Chorus' && c.riser).length), 24);
   for (const [where, read, step] of METRIC_PLACES) {
     const texts = (await read(page)).map(String);
@@ -322,4 +317,43 @@ test('a plan in metres from the templates and the forms writes no figure convert
   await page.evaluate(() => _commitEdit(changeUnits('ft')));
   assert.ok((await METRIC_PLACES[2][1](page)).includes("Manfrotto 12'"));
   assert.deepEqual(page.errors, []);
+});
+
+// A first start on a device whose units are metres: the sample set-up, whose table is in feet,
+// is written as a metric engineer writes it (heights on the quarter metre, places on the
+// decimetre, a stage of whole metres), nowhere a figure converted from feet; on a device in feet
+// it is the table as it stands.
+const SAMPLE_PLACES = [
+  ...METRIC_PLACES.filter(([where]) => ['the Mic List cards\' heights', 'the CSV\'s heights', 'the CSV\'s places', 'the CSV\'s every cell'].includes(where)),
+  ['the Mic List cards\' places', page => page.evaluate(() =>
+    [...document.querySelectorAll('.mic-card')].map(c => c.textContent.match(/(CL|[\d.]+m FROM \w+ EDGE)\s+·\s+[\d.]+m (UPSTAGE|INTO AUDIENCE)/)[0])), 0.1],
+  ['the edit form of each microphone', page => page.evaluate(() => mics.flatMap(m => {
+    selectMic(m.id);
+    return ['#f_height', '#f_x', '#f_z'].map(f => document.querySelector(f).value);
+  })), 0.05],
+  ['the stage in Settings', page => page.evaluate(() => {
+    openSettings();
+    const size = [settingsStageW.value, settingsStageD.value];
+    closeSettings();
+    return size;
+  }), 1],
+];
+
+test('a first start in metres shows the sample in round metric figures; in feet, as its table gives it', async () => {
+  const page = await openHeld(openPage, { storage: { quorvel_metric: '1' } });
+  assert.deepEqual(await page.evaluate(() => [UNITS, mics.length, undoStack.length]), ['m', 9, 0]);
+  for (const [where, read, step] of SAMPLE_PLACES) {
+    const texts = (await read(page)).map(String);
+    assert.ok(texts.length > 0, where);
+    assert.deepEqual(texts.filter(t => FEET_MARK.test(t)), [], where + ': marked in feet');
+    assert.deepEqual(offStep(figures(texts), step || 0.01), [], where + ': off the ' + (step || 0.01) + ' m step');
+  }
+  // The record itself: every length within a hair of a round metric figure (the stage is kept to
+  // the hundredth of a foot), the room for the sample's seating.
+  const held = await page.evaluate(() => [getStageW(), getStageD(), ...mics.flatMap(m => [m.height, m.x, m.z])].map(ft => ft * 0.3048));
+  assert.deepEqual(held.filter(m => Math.abs(m / 0.05 - Math.round(m / 0.05)) > 0.004 / 0.05), [], held.join(' '));
+  assert.deepEqual(held.slice(0, 2).map(Math.round), [20, 14]);
+  const feet = await openHeld(openPage);
+  assert.deepEqual(await feet.evaluate(() => [UNITS, getStageW(), getStageD(), JSON.stringify(mics) === JSON.stringify(sampleMics)]), ['ft', 66, 46, true]);
+  assert.deepEqual(page.errors.concat(feet.errors), []);
 });

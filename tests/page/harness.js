@@ -1048,6 +1048,25 @@ async function seatFullOrchestra(page) {
   return (await putSession(page, { instruments: s.instruments, sections: s.sections }, { keep: true })).instruments;
 }
 
+// Adds chairs through the Stage Plot's custom form (opened when it is not), as a user fills it: a
+// name, a count, a section (`__custom__` with `customName`, and `color` if given, for a section of
+// the user's own). Gives the chairs of that name, [section, x, z] each.
+async function addCustom(page, name, count, section, customName, color) {
+  if (!(await page.isVisible('#addInstForm'))) await page.click('#spAddBtn');
+  await page.fill('#addInstLabel', name);
+  await page.fill('#addInstCount', String(count));
+  await page.selectOption('#addInstSection', section);
+  if (customName !== undefined) {
+    await page.fill('#addInstCustomSection', customName);
+    if (color) await page.evaluate(c => { document.getElementById('addInstCustomColor').value = c; }, color);
+  }
+  await page.click('#addInstForm .btn.primary');
+  return page.evaluate(n => INSTRUMENTS.filter(c => c.label === n).map(c => [c.section, c.x, c.z]), name);
+}
+
+// A chorus of 24 in a section of its own named "Chorus", added through the Stage Plot's form.
+const addChorus = page => addCustom(page, 'Chorus', 24, '__custom__', 'Chorus');
+
 // An init script (for openPage's `init`) that makes storage refuse every value longer than `limit`
 // characters, as a nearly full device does; the page can change the limit through window.__limit.
 const quota = limit => `(() => { const set = Storage.prototype.setItem; window.__limit = ${limit};
@@ -1227,5 +1246,5 @@ function commandDeclarations() {
 }
 
 module.exports = { commandDeclarations, SITE, TIME_LIMIT, setup, deflatedRun, blankPng, hintLooks, contrast, toasts, openHeld, recordToasts, lastToast, allToasts, runUntil, printedPages, pdfText, pdfWords, overlappingWords, pdfFonts, PRINT_FACES, PRINT_MOST_BYTES, readPpm,
-  captureDownloads, downloads, exportedFile, printDocument, drawingsWrittenOut, putSession, useSession, seatFullOrchestra, quota, storeQuota, sessionFacts, inputListBoxes, gnumericReads, parseCsv,
+  captureDownloads, downloads, exportedFile, printDocument, drawingsWrittenOut, putSession, useSession, seatFullOrchestra, addCustom, addChorus, quota, storeQuota, sessionFacts, inputListBoxes, gnumericReads, parseCsv,
   pickTableForReview, stagePoint };

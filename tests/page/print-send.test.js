@@ -6,7 +6,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, printedPages, overlappingWords, contrast, PRINT_FACES, PRINT_MOST_BYTES } = require('./harness');
+const { setup, printedPages, overlappingWords, contrast, PRINT_FACES, PRINT_MOST_BYTES, addChorus } = require('./harness');
 
 const { openPage } = setup();
 
@@ -81,12 +81,7 @@ async function useSession(page, name, metric) {
       applyEnsembleTemplate('chamber');
       switchTab('stageplot');
     });
-    await page.click('#spAddBtn');
-    await page.fill('#addInstLabel', 'Chorus');
-    await page.fill('#addInstCount', '24');
-    await page.selectOption('#addInstSection', '__custom__');
-    await page.fill('#addInstCustomSection', 'Chorus');
-    await page.click('#addInstForm .btn.primary');
+    await addChorus(page);
     await page.selectOption('#addInstSelect', 'Hpsd|keyboard');
     await page.click('#addInstPanel button');
   }

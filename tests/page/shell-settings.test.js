@@ -247,18 +247,67 @@ test('placeholders in Settings read as hints, not as typed values', async () => 
   }
 });
 
-test('a stage size typed with text after its number is refused and named; the stage stays', async () => {
+// The stage's size and the room's figures are typed by the rule of every typed figure: a decimal
+// comma or point, a figure outside the field's range held within it, a text that is no figure
+// refused, each said once by one notice with the figure kept and its unit; the field then shows
+// what was kept, and a refusal changes nothing. Each case starts from a 66 × 46 ft stage and the
+// Musikverein (15,000 m³, 2 s), in the plan's units (the volume's unit follows them).
+// [units, field, typed, the notice (null: none), the field after, [stage w, d (ft), room volume (m³), rt60 (s)]]
+const TYPED_SETTINGS = [
+  ['ft', 'StageW', '74,5', null, '74.5', [74.5, 46, 15000, 2]],
+  ['ft', 'StageW', '1e308', 'Stage width 1e308 held at 200 ft (10 ft to 200 ft)', '200', [200, 46, 15000, 2]],
+  ['ft', 'StageD', '66; DROP', 'Stage depth “66; DROP” is not a number — kept 46 ft', '46', [66, 46, 15000, 2]],
+  ['ft', 'StageD', '4', 'Stage depth 4 held at 10 ft (10 ft to 200 ft)', '10', [66, 10, 15000, 2]],
+  ['m', 'StageW', '14,5', null, '14.50', [47.57, 46, 15000, 2]],
+  ['m', 'StageD', '80', 'Stage depth 80 held at 60.96 m (3.05 m to 60.96 m)', '60.96', [66, 200, 15000, 2]],
+  ['m', 'StageW', 'wide', 'Stage width “wide” is not a number — kept 20.12 m', '20.12', [66, 46, 15000, 2]],
+  ['m', 'RoomVolume', '16500,4', null, '16500', [66, 46, 16500, 2]],
+  ['m', 'RoomVolume', '900 000', 'Volume 900 000 held at 500,000 m³ (10 m³ to 500,000 m³)', '500000', [66, 46, 500000, 2]],
+  ['m', 'RoomVolume', 'huge', 'Volume “huge” is not a number — kept 15,000 m³', '15000', [66, 46, 15000, 2]],
+  ['m', 'RoomRt', '2,1', null, '2.1', [66, 46, 15000, 2.1]],
+  ['m', 'RoomRt', '0', 'Reverberation time 0 held at 0.1 s (0.1 s to 15 s)', '0.1', [66, 46, 15000, 0.1]],
+  ['ft', 'RoomRt', 'long', 'Reverberation time “long” is not a number — kept 2 s', '2', [66, 46, 15000, 2]],
+  ['ft', 'RoomVolume', '600000,5', null, '599996', [66, 46, 16990, 2]],   // the room keeps whole cubic metres
+  ['ft', 'RoomVolume', '1e9', 'Volume 1e9 held at 17,657,333 ft³ (353 ft³ to 17,657,333 ft³)', '17657333', [66, 46, 500000, 2]],
+  ['ft', 'RoomVolume', '4 ft³', 'Volume 4 ft³ held at 353 ft³ (353 ft³ to 17,657,333 ft³)', '353', [66, 46, 10, 2]],
+];
+
+test('the stage\'s size and the room\'s figures typed in Settings, in feet and in metres, by the rule of every typed figure', async () => {
   const page = await held();
-  await page.click('button[title="Settings"]');
-  const was = await page.evaluate(() => [getStageW(), getStageD(), undoStack.length]);
-  await page.fill('#settingsStageW', '66; DROP');
+  const facts = () => page.evaluate(() => [getStageW(), getStageD(), ROOM.volume, ROOM.rt60]);
+  for (const [units, field, typed, note, shown, after] of TYPED_SETTINGS) {
+    const was = await page.evaluate(m => {
+      _commitEdit(changeUnits(m));
+      _commitEdit(changeStage({ w: 66, d: 46 }));
+      pickRoomType('musikverein');
+      openSettings();
+      window.__toasts.length = 0;
+      return undoStack.length;
+    }, units);
+    const id = '#settings' + field, label = units + ' ' + field + ' ' + typed;
+    await page.fill(id, typed);
+    await page.press(id, 'Tab');
+    assert.deepEqual((await allToasts(page)).map(t => t.text), note ? [note] : [], label);
+    assert.equal(await page.inputValue(id), shown, label + ': the field shows what was kept');
+    assert.deepEqual(await facts(), after, label);
+    if (/not a number/.test(note)) assert.equal(await page.evaluate(() => undoStack.length), was, label + ': nothing changed');
+    else await page.evaluate(() => undo());
+  }
+  // Without a room both figures are needed; a figure refused there leaves its field blank.
+  await page.evaluate(() => { pickRoomType(''); window.__toasts.length = 0; });
+  await page.fill('#settingsRoomVolume', 'big');
+  await page.press('#settingsRoomVolume', 'Tab');
+  assert.deepEqual((await allToasts(page)).map(t => t.text), ['Volume “big” is not a number — left blank']);
+  assert.match(await page.textContent('#settingsRoomHint'), /^Give the hall’s volume \(ft³, or with its unit: 20000 m³\) and its reverberation time \(s\)\.$/);
+  await page.fill('#settingsRoomVolume', '20000 m³');
+  await page.fill('#settingsRoomRt', '1,8');
+  await page.press('#settingsRoomRt', 'Tab');
+  assert.deepEqual(await page.evaluate(() => [ROOM.volume, ROOM.rt60]), [20000, 1.8]);
+  // Cancel takes back the units ticked in the dialog; the stage typed meanwhile stays, in feet.
+  await page.check('#settingsMetric');
+  await page.fill('#settingsStageW', '14,5');
   await page.press('#settingsStageW', 'Tab');
-  assert.equal(await page.textContent('#settingsStageHint'), '“66; DROP” is not a length. Give the stage’s width and depth (ft), both above 0.');
-  assert.deepEqual(await page.evaluate(() => [getStageW(), getStageD(), undoStack.length]), was);
-  // Beyond the range a stage holds: held, and said so.
-  await page.fill('#settingsStageW', '1e308');
-  await page.press('#settingsStageW', 'Tab');
-  assert.match(await page.textContent('#settingsStageHint'), /^A stage is 10' to 200' each way: held at 200 × \d+(\.\d+)? ft\.$/);
-  assert.equal(await page.evaluate(() => getStageW()), 200);
+  await page.click('#settingsModal button:has-text("Cancel")');
+  assert.deepEqual(await page.evaluate(() => [UNITS, getStageW()]), ['ft', 47.57]);
   assert.deepEqual(page.errors, []);
 });

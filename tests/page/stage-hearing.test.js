@@ -131,7 +131,7 @@ test('the room in Settings: a room type, typed in ft³, refused text, undo and r
     change(level('woodwind'), 'loud');
     out.balanceRefused = [JSON.stringify(BALANCE), level('woodwind').value];
     change(vol, 'huge');
-    out.refused = [ROOM, document.getElementById('settingsRoomHint').textContent];
+    out.refused = [ROOM, vol.value];
     setSelection({ mic: 'mL' });
     renderPairCard();
     const fig = document.querySelector('#pairFigures [data-fig="hall"] b');
@@ -156,7 +156,7 @@ test('the room in Settings: a room type, typed in ft³, refused text, undo and r
   assert.equal(r.dynamicHidden, true, 'no room: no dynamic to choose');
   assert.deepEqual(r.balanceRefused, ['{}', '0']);
   assert.deepEqual(r.refused[0], { volume: 10000, rt60: 1.5, q: 2 }, 'a text leaves the room as it was');
-  assert.match(r.refused[1], /both numbers above 0/);
+  assert.equal(r.refused[1], '353147', 'the field shows the volume kept');
   assert.match(r.card, /^the orchestra is heard ([+]\d+ dB over|\d+ dB under|as loud as) the hall, at \d+\.\d × the critical distance$/);
   // Each field typed is its own step; the room type before them; then no room.
   assert.deepEqual(r.undone, [{ volume: 10000, rt60: 1.9, q: 2 }, { volume: 18750, rt60: 1.9, q: 2 }, null]);

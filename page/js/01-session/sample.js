@@ -1,8 +1,9 @@
 // The sample set-up a first visit starts with: a Decca tree, outriggers, surrounds and wide ambients.
 
-import { _copies } from '../model/records.js';
+import { DEFAULT_STAGE, _copies, _sanitizeStage } from '../model/records.js';
+import { inRoundMetres, metricRound } from '../model/units.js';
 import { _commitEdit } from './commit.js';
-import { mics, setMics, setResetPoint, setSessionName } from './state.js';
+import { UNITS, mics, setMics, setResetPoint, setSessionName, setStage } from './state.js';
 
 export const sampleMics = Object.freeze([
   ['s1', 1, 'Main L', 'Schoeps MK2H', 'Neve 1073', 42, 14, -3.5, 9, '#5599dd', 'Decca tree — L'],
@@ -18,11 +19,15 @@ export const sampleMics = Object.freeze([
   Object.freeze({ id, ch, name, model, stand: 'Suspended / flown', preamp, gain, height, x, z, color, notes })));
 
 // Starts the session from the sample set-up: nine microphones, the default seating, no gobos,
-// a hall, default delay settings and no name.
+// a hall, default delay settings and no name. A plan in metres (the device's units) takes the
+// table's figures in feet to round metric ones, as a template's microphones are taken
+// (inRoundMetres), on a stage of whole metres.
 export function _startSampleSession() {
-  setMics(sampleMics.map(m => Object.assign({}, m)));
+  const metric = UNITS === 'm';
+  setMics(sampleMics.map(m => (metric ? inRoundMetres(Object.assign({}, m)) : Object.assign({}, m))));
+  if (metric) setStage(_sanitizeStage({ w: metricRound(DEFAULT_STAGE.w, 1), d: metricRound(DEFAULT_STAGE.d, 1) }));
   setResetPoint({ mics: _copies(mics) });
   setSessionName('');
   // No undo entry: a first visit's session starts with an empty history, like an opened one.
-  _commitEdit(null, { mics: true, seating: true, resetPoint: true, name: true });
+  _commitEdit(null, { mics: true, seating: true, resetPoint: true, name: true, stage: metric });
 }

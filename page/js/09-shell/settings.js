@@ -7,7 +7,7 @@ import { _isServed } from '../00-base/env.js';
 import { guarded } from '../00-base/faults.js';
 import { _store } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
-import { _keepDeviceUnits, formatHeightDisp, fromDisp, ftIn, parseHeightInput, useMetric } from '../00-base/units.js';
+import { _keepDeviceUnits, fieldLength, formatHeightDisp, ftIn, lengthRule, useMetric } from '../00-base/units.js';
 import { _commitEdit } from '../01-session/commit.js';
 import { changeAcoustics, changeName, changeStage, changeUnits } from '../01-session/edits.js';
 import { INSTRUMENTS, INST_SECTIONS, _section } from '../01-session/sections.js';
@@ -18,11 +18,11 @@ import { _syncBrandUI } from '../05-print/brand.js';
 import { _storeApiKey, _syncAiModeUI, getApiKey } from '../06-ai/access.js';
 import { openPhotoModal } from '../07-import/dialog.js';
 import { _showCtxStage, visionMode } from '../07-import/state.js';
-import { BALANCE_RANGE, OFFSTAGE_LOSS_RANGE, ORCHESTRA_Q, ROOM_QS, ROOM_TYPES, _balanceOf, roomCriticalDistance, roomQ } from '../model/hearing.js';
+import { BALANCE_RANGE, OFFSTAGE_LOSS_RANGE, ORCHESTRA_Q, ROOM_QS, ROOM_RANGES, ROOM_TYPES, _balanceOf, roomCriticalDistance, roomQ } from '../model/hearing.js';
 import { _sanitizeDynamic } from '../model/instruments.js';
 import { PASSAGES_MAX, RECORD_RANGES } from '../model/records.js';
 import { escHtml } from '../model/text.js';
-import { _FT_M, _M3_FT3, parseVolumeText, volumeText } from '../model/units.js';
+import { _FT_M, _M3_FT3, volumeFigure, volumeText } from '../model/units.js';
 import { figureNote, typedFigure } from '../model/values.js';
 import { _syncStorageStatus } from './history.js';
 import { _syncInstallLinks } from './install.js';
@@ -350,23 +350,42 @@ function _acousticsEdit(change, label) {
   _commitEdit(changeAcoustics(change, label), { acoustics: true });
 }
 
+// The reverberation time's words after its figure.
+const _SECONDS = ['seconds', 'second', 'secs', 'sec', 's'];
+
 /**
- * The volume and reverberation fields as typed: both set the room (its q kept; a new room's, no
- * shell in a studio, else a shell's), both empty clear it. The volume is read in the unit beside
- * it unless it is typed with one.
+ * The volume and reverberation fields as typed, by the rule of every typed figure (typedFigure):
+ * both set the room (its q kept; a new room's, no shell in a studio, else a shell's), both empty
+ * clear it. The volume is read in the unit beside it unless it is typed with one; each figure is
+ * held within ROOM_RANGES, and a text that is no figure keeps the room's, which its field shows
+ * again. Without a room, both are needed.
  */
 export function typeRoom() {
   const vol = document.getElementById('settingsRoomVolume'), rt = document.getElementById('settingsRoomRt');
   if (!vol || !rt) return;
-  const v = vol.value.trim(), t = rt.value.trim().replace(/,/g, '.');
-  if (!v && !t) { _acousticsEdit({ room: null }, 'hall acoustics off'); return; }
-  const read = parseVolumeText(v, _volumeMetric()), rt60 = Number(t);
-  if (!read || !t || !(rt60 > 0)) {
-    _roomHint('Give the hall\u2019s volume (' + (_volumeMetric() ? 'm³' : 'ft³') + ', or with its unit: 20000 m³) and its reverberation time (s), both numbers above 0.');
+  if (!vol.value.trim() && !rt.value.trim()) { _acousticsEdit({ room: null }, 'hall acoustics off'); return; }
+  const metric = _volumeMetric();
+  const fields = [
+    [vol, 'Volume', { read: t => { const v = volumeFigure(t, metric); return v ? v.m3 : NaN; }, range: ROOM_RANGES.volume },
+      m3 => volumeText(m3, metric), ROOM && ROOM.volume, () => _showVolume()],
+    [rt, 'Reverberation time', { units: _SECONDS, range: ROOM_RANGES.rt60 }, sec => sec + ' s', ROOM && ROOM.rt60,
+      () => { rt.value = ROOM ? String(ROOM.rt60) : ''; }],
+  ].map(([el, what, rule, shown, now, showAgain]) => {
+    const reading = typedFigure(el.value, rule);
+    const note = figureNote(what, reading, { shown, range: rule.range, kept: ROOM ? 'kept ' + shown(now) : 'left blank' });
+    return { reading, note, showAgain, value: reading.refused && ROOM ? now : reading.value };
+  });
+  const notes = fields.map(f => f.note).filter(Boolean);
+  if (notes.length) toast(notes.join('; '), 'info', 5000);
+  for (const f of fields) if (f.reading.refused) f.showAgain();
+  const [volume, rt60] = fields.map(f => f.value);
+  if (!Number.isFinite(volume) || !Number.isFinite(rt60)) {
+    _roomHint('Give the hall\u2019s volume (' + (metric ? 'm³' : 'ft³') + ', or with its unit: 20000 m³) and its reverberation time (s).');
     return;
   }
   const q = ROOM ? roomQ(ROOM) : VENUE === 'studio' ? ROOM_QS.find(k => k.key === 'open').q : ORCHESTRA_Q;
-  _acousticsEdit({ room: { volume: read.m3, rt60, q } }, 'hall acoustics');
+  _acousticsEdit({ room: { volume, rt60, q } }, 'hall acoustics');
+  if (fields.some(f => f.reading.held)) _syncAcousticsUI();
 }
 
 // One field per section the seating uses: its level in dB against the instruments' published
@@ -404,33 +423,23 @@ export function _syncStageFields() {
 }
 
 /**
- * The stage's width and depth as typed in Settings (the user's units): one undoable edit, each
- * size held within RECORD_RANGES.stage; a text that is no size above 0 is refused with a hint.
+ * The stage's width and depth as typed in Settings, in the plan's units, by the rule of every
+ * typed figure (typedFigure): one undoable edit, each size held within RECORD_RANGES.stage; a
+ * text that is no length keeps the stage's size. The fields then show what was kept.
  */
 export function typeStage() {
   const w = document.getElementById('settingsStageW'), d = document.getElementById('settingsStageD');
-  const hint = document.getElementById('settingsStageHint');
   if (!w || !d) return;
-  if (hint && !hint.dataset.plain) hint.dataset.plain = hint.textContent;
-  const ft = el => fromDisp(parseHeightInput(el.value));
-  const want = { w: ft(w), d: ft(d) };
-  if (!(want.w > 0) || !(want.d > 0)) {
-    // A text that is not one length is named: "66; DROP" is refused, never read as 66.
-    const bad = [w, d].find(el => el.value.trim() !== '' && !Number.isFinite(parseHeightInput(el.value)));
-    if (hint) {
-      hint.textContent = (bad ? '\u201c' + bad.value.trim() + '\u201d is not a length. ' : '') +
-        'Give the stage\u2019s width and depth (' + (useMetric ? 'm' : 'ft') + '), both above 0.';
-    }
-    return;
+  const range = RECORD_RANGES.stage, want = {}, notes = [];
+  for (const [el, key, what, now] of [[w, 'w', 'Stage width', getStageW()], [d, 'd', 'Stage depth', getStageD()]]) {
+    // A field showing the stage as it is keeps its size (its figure is rounded for showing).
+    const reading = el.value.trim() === formatHeightDisp(now) ? null : typedFigure(el.value, lengthRule(range));
+    const note = reading ? figureNote(what, reading, { shown: fieldLength, range, kept: 'kept ' + fieldLength(now) }) : '';
+    if (note) notes.push(note);
+    want[key] = reading && Number.isFinite(reading.value) ? reading.value : now;
   }
-  _commitEdit(changeStage(want), { stage: true, reframe: true });
-  _syncStageFields();
-  const [lo, hi] = RECORD_RANGES.stage;
-  const held = Math.abs(getStageW() - want.w) > 0.05 || Math.abs(getStageD() - want.d) > 0.05;
-  if (hint) {
-    hint.textContent = held
-      ? 'A stage is ' + ftIn(lo, { bareFeet: true }) + ' to ' + ftIn(hi, { bareFeet: true }) + ' each way: held at ' +
-        formatHeightDisp(getStageW()) + ' × ' + formatHeightDisp(getStageD()) + ' ' + (useMetric ? 'm' : 'ft') + '.'
-      : hint.dataset.plain;
-  }
+  if (notes.length) toast(notes.join('; '), 'info', 5000);
+  const entry = changeStage(want);
+  if (entry) _commitEdit(entry, { stage: true, reframe: true });
+  else _syncStageFields();
 }

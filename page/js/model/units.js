@@ -2,6 +2,8 @@
 // model's distances are in metres. Whether a text is in metres or feet is the caller's to say
 // (`metric`): the model keeps no unit setting of its own.
 
+import { typedNumber } from './values.js';
+
 export const _FT_M = 0.3048;
 
 /**
@@ -162,17 +164,22 @@ const _VOLUME_UNITS = Object.freeze([
 ]);
 
 /**
- * A volume as typed: a number, its thousands grouped by commas or spaces or not, and its unit if
- * the text gives one (m³, m3, cubic metres, cu m; ft³, ft3, cubic feet, cu ft, cf); a bare number
- * is in cubic metres when `metric`, else in cubic feet. Gives { m3, unit ('m³' or 'ft³') }, or
- * null for a text that is no volume above 0.
+ * A volume as typed, by the rule of every typed figure (typedNumber: a decimal comma or point, a
+ * sign): its thousands grouped by commas or spaces or not ("18,750", "18 750"; a comma before
+ * three digits groups them, any other is the decimal point: "14,5"), and its unit if the text
+ * gives one (m³, m3, cubic metres, cu m; ft³, ft3, cubic feet, cu ft, cf); a bare number is in
+ * cubic metres when `metric`, else in cubic feet. Gives { m3, unit ('m³' or 'ft³') }, or null for
+ * a text that is no volume; a figure of any size is one (the field holds it within its range).
  */
-export function parseVolumeText(text, metric) {
-  const m = /^\+?((?:\d[\d,\s]*)?\.?\d*)\s*(.*)$/.exec(String(text == null ? '' : text).trim().toLowerCase());
-  const n = m ? Number(m[1].replace(/[,\s]/g, '')) : NaN;
-  const words = m ? m[2].trim() : '';
+export function volumeFigure(text, metric) {
+  const t = String(text == null ? '' : text).trim().toLowerCase().replace(/^[−–]/, '-');
+  const m = /^([+-]?[\d\s.,]*\d(?:e[+-]?\d+)?)\s*(.*)$/.exec(t);
+  if (!m) return null;
+  const figure = m[1].trim();
+  const n = /^[+-]?\d{1,3}([,\s]\d{3})+(\.\d+)?$/.test(figure) ? Number(figure.replace(/[,\s]/g, '')) : typedNumber(figure);
+  const words = m[2].trim();
   const unit = words ? _VOLUME_UNITS.find(u => u.re.test(words)) : _VOLUME_UNITS[metric ? 0 : 1];
-  if (!unit || !m[1] || !(n > 0) || !Number.isFinite(n)) return null;
+  if (!unit || !Number.isFinite(n)) return null;
   return { m3: n * unit.m3, unit: unit.unit };
 }
 
