@@ -13,6 +13,7 @@ import { _own } from '../../page/js/model/values.js';
 import { aimToward, capsulePath, sourceOf } from '../../page/js/model/paths.js';
 import { MIC_PATTERNS, micPatternOf, patternGain } from '../../page/js/model/patterns.js';
 import { readSessionRecord } from '../../page/js/model/session-record.js';
+import { fitNullToNeighbour } from '../../page/js/model/hearing-fit.js';
 import { CHORUS, CHURCH, CONCERTGEBOUW, SOLOISTS, mahler2 } from './sessions.mjs';
 
 const near = (got, want, tol, what) => assert.ok(Math.abs(got - want) <= tol, what + ': ' + got + ' against ' + want);
@@ -548,6 +549,21 @@ test('a harp spot aimed at the left wall hears offstage trumpets beyond it only 
       assert.ok(offTp >= lo && offTp <= hi, at + ': Off Tp ' + offTp.toFixed(1) + ' dB');
     }
   }
+});
+
+// "Aim the null at …" turns a spot's null toward where its neighbour is heard from: for offstage
+// trumpets, the door. A harp spot 4 ft in front of the harp, aimed upstage at it; the trumpets
+// beyond the left wall come in by a door in the front edge at (−20, 0), which the capsule sees
+// 156.4° round (atan2(7, −16)): its null there is an aim of −23.6°, the harp 23.6° off axis. The
+// trumpets' own direction (64° from the harp) leaves no aim that keeps the harp within 3 dB.
+test('the null fit turns a spot\'s null toward the door its offstage neighbour comes through', () => {
+  const seats = [{ id: 'hp', label: 'Harp 1', section: 'harp', x: -27, z: 20 },
+    ...[0, 1, 2, 3].map(k => ({ id: 'ot' + k, label: 'Offstage Tp', section: 'brass', x: -46 + 3 * k, z: 23, facing: -90 }))];
+  const spot = { id: 'hp', name: 'Harp 1', x: -27, z: 16, height: 5, pattern: 'cardioid', aim: 0 };
+  const fit = door => fitNullToNeighbour(readSessionRecord({ instruments: seats, mics: [spot], offstage: { lossDb: 15, door } }), 'hp');
+  const by = fit({ x: -20, z: 0 });
+  assert.deepEqual([by.neighbour.abbr, by.aim], ['Off Tp', -23.5]);
+  assert.match(fit(null).problem, /sees them 41° apart/, 'through the left wall\'s nearest point (−33, 23)');
 });
 
 test('the hearing table finds each spot\'s loudest neighbour as the whole spill does, whichever parts it leaves unsummed', () => {

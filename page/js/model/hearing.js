@@ -535,6 +535,26 @@ export function _heardPathFt(s, i, x, y, z, offSide) {
 }
 
 /**
+ * Where the sound of the players `pick` accepts (by their place) comes from, weighed by their
+ * power, as a listener at (x, z) on the side `offSide` (true: among the offstage players) hears
+ * it: each one's source on the listener's side, the door it comes through from the other
+ * (_doorPaths, _crossingDoor). { x, z, y } feet; null when none of them sounds.
+ */
+export function _heardCentre(s, pick, x, z, offSide) {
+  const door = _crossingDoor(s, x, z, offSide);
+  let sw = 0, cx = 0, cz = 0, cy = 0;
+  for (let i = 0; i < s.n; i++) {
+    if (!pick(i)) continue;
+    const across = (s.off[i] === 1) !== offSide, w = s.w[i];
+    sw += w;
+    cx += w * (!across ? s.x[i] : door ? door.x : s.doorX[i]);
+    cz += w * (!across ? s.z[i] : door ? door.z : s.doorZ[i]);
+    cy += w * (across ? DOOR_HEIGHT_FT : s.y[i]);
+  }
+  return sw > 0 ? { x: cx / sw, z: cz / sw, y: cy / sw } : null;
+}
+
+/**
  * The passage the hearing of a session record reads: the one of its `passages` that `passage`
  * names, else everyone at the session's dynamic (name ''). { name, dynamic, plays }, `plays` the
  * section keys, instrument keys or players' labels that play (empty: everyone).
