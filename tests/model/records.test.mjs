@@ -118,6 +118,7 @@ test('the offstage door from a file: kept on the stage\'s edge, held onto it, re
     ['NaN', { door: { x: NaN, z: 10 } }, undefined, null, 'offstage door {"x":null,"z":10} is no point; kept the stage’s edge nearest each offstage player'],
     ['figures as text', { door: { x: '-33', z: '40' } }, undefined, null, 'offstage door {"x":"-33","z":"40"} is no point; kept the stage’s edge nearest each offstage player'],
     ['a word', { door: 'stage left' }, undefined, null, 'offstage door "stage left" is no point; kept the stage’s edge nearest each offstage player'],
+    ['a long text, said in part', { door: 'x'.repeat(1e6) }, undefined, null, 'offstage door "' + 'x'.repeat(39) + '… is no point; kept the stage’s edge nearest each offstage player'],
   ];
   for (const [what, offstage, stage, door, said] of rows) {
     const rec = readSessionRecord({ offstage, stage });

@@ -296,7 +296,8 @@ function _clampedValues(value, raw, mics, stage, source, rawPlayers, players) {
   if (_isObj(value.offstage) && given(value.offstage, 'door')) {
     const typed = value.offstage.door, door = _sanitizeOffstage(value.offstage, stage).door;
     const at = p => p.x + ' ft, ' + p.z + ' ft';
-    if (!door) say(whose + 'offstage door ' + _figure(typed) + ' is no point; kept the stage’s edge nearest each offstage player');
+    const said = _figure(typed);
+    if (!door) say(whose + 'offstage door ' + (said.length > 40 ? said.slice(0, 40) + '…' : said) + ' is no point; kept the stage’s edge nearest each offstage player');
     else if (Math.abs(typed.x - door.x) > 0.005 || Math.abs(typed.z - door.z) > 0.005) say(whose + 'offstage door ' + at(typed) + ' is not on the stage’s edge; held at ' + at(door));
   }
   if (_isObj(value.delay)) {
