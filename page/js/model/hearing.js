@@ -104,8 +104,8 @@ export function offstageDoor(session) {
   return door && stageEdgePoint(_sanitizeStage(session && session.stage), door.x, door.z);
 }
 
-/** Whether (x, z), feet, lies beyond the outline of `stage` ({ w, d }). */
-export function beyondStage(stage, x, z) {
+// Whether (x, z), feet, lies beyond the outline of `stage` ({ w, d }).
+function _beyondStage(stage, x, z) {
   return x < -stage.w / 2 || x > stage.w / 2 || z < 0 || z > stage.d;
 }
 
@@ -508,7 +508,7 @@ function _doorPaths(s) {
  * the door, whatever it plays to.
  */
 export function _micOffstage(m, s, offstage) {
-  return !!offstage && beyondStage(s.stage, num(m.x, 0), num(m.z, 0));
+  return !!offstage && _beyondStage(s.stage, num(m.x, 0), num(m.z, 0));
 }
 
 // The door a listener at (x, z) on the side `offSide` (true: among the offstage players) hears the
