@@ -160,8 +160,11 @@ test('the automatic reference: main names, else pairs, else the two lowest chann
 });
 
 // Each microphone's delay over its own players, worked out here: the mean of (path to the
-// reference − path to the capsule) over them, in 3D from their sources, over c at 20 °C.
-const leadMs = (players, cap, ref) => players.map(srcOf).reduce((a, p) => a + dist(p, ref) - dist(p, cap), 0) / players.length / ((331.3 + 0.606 * 20) / 0.3048 / 1000);
+// reference − path to the capsule) over them, in 3D from their sources, over c at 20 °C. An
+// offstage player beyond the 66 × 46 ft stage's left wall (x < −33) reaches the reference, on the
+// stage, through the wall's point nearest it (no door set), at its source's height.
+const toStage = (pl, p, ref) => (isOffstage(pl) ? Math.abs(p.x + 33) + dist({ x: -33, y: SRC, z: p.z }, ref) : dist(p, ref));
+const leadMs = (players, cap, ref) => players.reduce((a, pl) => a + toStage(pl, srcOf(pl), ref) - dist(srcOf(pl), cap), 0) / players.length / ((331.3 + 0.606 * 20) / 0.3048 / 1000);
 // Over the middle of the first `n` players `pick` takes, `up` ft above their sources.
 const overPlayers = (name, players, pick, n, up) => {
   const src = players.filter(pick).slice(0, n).map(srcOf);
@@ -200,6 +203,37 @@ test('a spot is timed to its own players: the part or desk its name names, else 
   // The second violins' spot is timed to its own desk's part, not to all thirty violins.
   const by = name => got[rows.findIndex(r => r[0] === name)];
   assert.ok(by('Vln 2').ms - by('Violins').ms > 1, JSON.stringify([by('Vln 2').ms, by('Violins').ms]));
+});
+
+// One offstage trumpet at P (−45, 22), beyond the stage's left wall, its sound 1.2 m up; the
+// reference a main 11 ft up at R (0, −3); the door D in the stage's outline, set or the wall's point
+// nearest the trumpet. The trumpet reaches the reference over |P→D| + |D→R|; an "Offstage Tp" spot
+// among the offstage players (beyond the wall) hears it straight, |P→M|; one on the stage by the
+// door hears it through the door too, |P→D| + |D→M|. The delay is the difference over c, 1126.71
+// ft/s at 20 °C; worked out here from the lengths, and to the microsecond as written beside them.
+test('an offstage player is timed through the door: its path to the reference and to a spot on the stage', () => {
+  const c = (331.3 + 0.606 * 20) / 0.3048 / 1000;   // ft per ms
+  const P = { x: -45, y: SRC, z: 22 }, R = { x: 0, y: 11, z: -3 };
+  const among = { id: 'among', ch: 2, name: 'Offstage Tp', x: -44, z: 20, height: 8 };
+  const by = { id: 'by', ch: 3, name: 'Offstage Tp', x: -30, z: 38, height: 8 };
+  const at = m => ({ x: m.x, y: m.height, z: m.z });
+  const rows = [
+    // [door set, where the path crosses the outline, spot, ms: (path to R − path to M) / c]
+    [{ x: -33, z: 40 }, { x: -33, z: 40 }, among, 63.599],   // (21.6333 + 54.6616 − 4.6377) ft / c
+    [{ x: -33, z: 40 }, { x: -33, z: 40 }, by, 43.693],      // (21.6333 + 54.6616 − 21.6333 − 5.4321) ft / c
+    [null, { x: -33, z: 22 }, among, 43.810],                // (12 + 41.9986 − 4.6377) ft / c
+    [null, { x: -33, z: 22 }, by, 22.384],                   // (12 + 41.9986 − 12 − 16.7782) ft / c
+  ];
+  for (const [door, crossing, spot, ms] of rows) {
+    const session = timed([{ id: 'main', ch: 1, name: 'Main', x: 0, z: -3, height: 11 }, spot], {},
+      { instruments: [{ id: 'ot', label: 'Offstage Tp', section: 'brass', x: P.x, z: P.z }], offstage: { lossDb: 15, door } });
+    const D = Object.assign({ y: SRC }, crossing), M = at(spot);
+    const toM = spot === among ? dist(P, M) : dist(P, D) + dist(D, M);
+    const d = delaysOf(session)[1], what = JSON.stringify(door) + ', the spot ' + spot.id;
+    near(d.ms, (dist(P, D) + dist(D, R) - toM) / c, 1e-9, what);
+    near(d.ms, ms, 0.0005, what + ', to the microsecond');
+    assert.equal(delayWhoseText(d), 'timed to Offstage Tp, 1 player', what);
+  }
 });
 
 test('early music in a church: the violone\'s spot is timed to the violone, not to all seven string players', () => {

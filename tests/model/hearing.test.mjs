@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  NULL_FLOOR, ORCHESTRA_Q, _directLevels, _hearingSeating, _spillOfMic,
+  DOOR_HEIGHT_FT, NULL_FLOOR, ORCHESTRA_Q, _directLevels, _hearingSeating, _spillOfMic,
   acousticCentre, criticalDistance, directToReverberant, distanceFactor, hearingTable, isOffstage, loudestNeighbour, mainsAgainstHall, nullAngle,
   spillOf, spillSentence,
 } from '../../page/js/model/hearing.js';
@@ -13,6 +13,7 @@ import { _own } from '../../page/js/model/values.js';
 import { aimToward, capsulePath, sourceOf } from '../../page/js/model/paths.js';
 import { MIC_PATTERNS, micPatternOf, patternGain } from '../../page/js/model/patterns.js';
 import { readSessionRecord } from '../../page/js/model/session-record.js';
+import { fitNullToNeighbour } from '../../page/js/model/hearing-fit.js';
 import { CHORUS, CHURCH, CONCERTGEBOUW, SOLOISTS, mahler2 } from './sessions.mjs';
 
 const near = (got, want, tol, what) => assert.ok(Math.abs(got - want) <= tol, what + ': ' + got + ' against ' + want);
@@ -477,6 +478,92 @@ test('offstage players: heard through the loss, left out of the acoustic centre,
   // The stage's trumpet spot plays to the four on the stage, "Offstage Tp" to the four offstage.
   assert.deepEqual(['Trumpets', 'Offstage Tp'].map(n => [spill(n).target.label, spill(n).target.count, spill(n).target.offstage]),
     [['Trumpets', 4, false], ['Offstage Tp', 4, true]]);
+});
+
+// Offstage trumpets beyond the stage's left wall (x < −33 ft on the 66 × 46 ft stage), their
+// bells toward the stage, and a door in the stage's outline: a microphone on the stage hears them
+// over player → door → capsule, worked out here: the whole path's inverse square, the loss, the
+// bell's directivity toward the door and the capsule's pattern toward the door. A microphone among
+// them (beyond the stage, playing to offstage players) hears a player on the stage the same way.
+test('an offstage player is heard over its path through the door: the whole path, the loss, and both directions taken toward the door', () => {
+  const tp = { id: 'ot', label: 'Offstage Tp', section: 'brass', x: -45, z: 22, facing: -60 };
+  const onStage = { id: 'tp', label: 'Tp', section: 'brass', x: -20, z: 24, facing: 150 };
+  const level = (offstage, mic, offMic) => {
+    const s = _hearingSeating(readSessionRecord({ instruments: [tp, onStage], offstage }));
+    const i = offMic ? 1 : 0;
+    return _directLevels(mic, micPatternOf(mic.pattern), s, null, offMic)[s.partIndex[i]] / s.w[i];
+  };
+  // The same through the door `door` ({ x, z } on the outline, at the door's height), in metres.
+  const through = (pl, door, mic, lossDb) => {
+    const src = sourceOf(pl), d = { x: door.x, y: DOOR_HEIGHT_FT, z: door.z };
+    const leg = Math.hypot(d.x - src.x, d.y - src.y, d.z - src.z);
+    const onward = capsulePath(mic, d.x, d.z, d.y);   // the door as the capsule sees it
+    const r = leg * 0.3048 + onward.r;
+    const g = Math.max(Math.abs(patternGain(micPatternOf(mic.pattern), onward.off)), NULL_FLOOR);
+    const out = [(d.x - src.x) / leg, (d.y - src.y) / leg, (d.z - src.z) / leg];
+    return g * g / (r * r) * radiated(pl, 'bell', out) * Math.pow(10, -lossDb / 10);
+  };
+  // A capsule on the stage level with the door at (−33, 10): the door straight to its left (aim −90).
+  const mic = (aim, pattern = 'cardioid', at = { x: -25, z: 10 }) => Object.assign({ id: 'm', name: 'Spot', height: DOOR_HEIGHT_FT, aim, pattern }, at);
+  const door = { x: -33, z: 10 };
+  const rows = [
+    // [what, offstage, microphone, the door the path takes, offMic]
+    ['an omni', { lossDb: 15, door }, mic(0, 'omni'), door, false],
+    ['a cardioid aimed at the door: on axis, though the player stands 45° off it', { lossDb: 15, door }, mic(-90), door, false],
+    ['a cardioid aimed upstage: the door 90° off axis (g = 0.5)', { lossDb: 15, door }, mic(0), door, false],
+    ['a cardioid aimed away from the door: its floor', { lossDb: 15, door }, mic(90), door, false],
+    ['no loss', { lossDb: 0, door }, mic(-90), door, false],
+    ['no door set: the left wall\'s point nearest the player', { lossDb: 15 }, mic(-90), { x: -33, z: 22 }, false],
+    ['a door upstage right', { lossDb: 15, door: { x: 33, z: 40 } }, mic(-90), { x: 33, z: 40 }, false],
+    ['a capsule among the offstage players hears the stage through the door', { lossDb: 15, door }, mic(90, 'cardioid', { x: -44, z: 14 }), door, true],
+    ['…through the wall\'s point nearest it when none is set', { lossDb: 15 }, mic(90, 'cardioid', { x: -44, z: 14 }), { x: -33, z: 14 }, true],
+  ];
+  for (const [what, offstage, m, via, offMic] of rows) {
+    near(level(offstage, m, offMic) / through(offMic ? onStage : tp, via, m, offstage.lossDb), 1, 1e-4, what);   // the bell's table is kept degree by degree
+  }
+  // The cardioid toward the door against the omni: 0, −6.02 and −20 dB as the door is on axis, at 90° and behind.
+  const db = m => 10 * Math.log10(level({ lossDb: 15, door }, m, false) / level({ lossDb: 15, door }, mic(0, 'omni'), false));
+  assert.deepEqual([mic(-90), mic(0), mic(90)].map(m => Math.round(db(m) * 100) / 100), [0, -6.02, -20]);
+});
+
+// A harp spot aimed at the stage's left wall, with offstage trumpets beyond that wall: through a
+// door by them (or the wall's nearest point) the trumpets are its loudest neighbour; through a door
+// upstage right, 130 ft of path away and behind its cardioid, they fall far under the cellos.
+test('a harp spot aimed at the left wall hears offstage trumpets beyond it only when their door is near', () => {
+  const seats = [{ id: 'hp', label: 'Harp 1', section: 'harp', x: -27, z: 20 },
+    ...[-12, -9, -6].map((x, k) => ({ id: 'vc' + k, label: 'Vc', section: 'strings', x, z: 12 })),
+    ...[0, 1, 2, 3].map(k => ({ id: 'ot' + k, label: 'Offstage Tp', section: 'brass', x: -46 + 3 * k, z: 23, facing: -90 }))];
+  const spot = { id: 'hp', name: 'Harp 1', x: -24.5, z: 21, height: 5, pattern: 'cardioid', aim: -90, tilt: 15 };
+  const rows = [
+    // [door, loudest neighbour, the trumpets' level against the harp: [lowest, highest] dB]
+    [null, 'Off Tp', [0, 5]],
+    [{ x: -33, z: 21 }, 'Off Tp', [0, 3]],
+    [{ x: 33, z: 40 }, 'Vc', [-40, -30]],
+    [{ x: 20, z: 46 }, 'Vc', [-40, -30]],
+  ];
+  for (const dynamic of DYN) {
+    for (const [door, loudest, [lo, hi]] of rows) {
+      const sp = _spillOfMic(spot, _hearingSeating(readSessionRecord({ instruments: seats, dynamic, offstage: { lossDb: 15, door } })));
+      const offTp = sp.list.find(e => e.abbr === 'Off Tp').db, at = JSON.stringify(door) + ' at ' + dynamic;
+      assert.equal(loudestNeighbour(sp).abbr, loudest, at);
+      assert.ok(offTp >= lo && offTp <= hi, at + ': Off Tp ' + offTp.toFixed(1) + ' dB');
+    }
+  }
+});
+
+// "Aim the null at …" turns a spot's null toward where its neighbour is heard from: for offstage
+// trumpets, the door. A harp spot 4 ft in front of the harp, aimed upstage at it; the trumpets
+// beyond the left wall come in by a door in the front edge at (−20, 0), which the capsule sees
+// 156.4° round (atan2(7, −16)): its null there is an aim of −23.6°, the harp 23.6° off axis. The
+// trumpets' own direction (64° from the harp) leaves no aim that keeps the harp within 3 dB.
+test('the null fit turns a spot\'s null toward the door its offstage neighbour comes through', () => {
+  const seats = [{ id: 'hp', label: 'Harp 1', section: 'harp', x: -27, z: 20 },
+    ...[0, 1, 2, 3].map(k => ({ id: 'ot' + k, label: 'Offstage Tp', section: 'brass', x: -46 + 3 * k, z: 23, facing: -90 }))];
+  const spot = { id: 'hp', name: 'Harp 1', x: -27, z: 16, height: 5, pattern: 'cardioid', aim: 0 };
+  const fit = door => fitNullToNeighbour(readSessionRecord({ instruments: seats, mics: [spot], offstage: { lossDb: 15, door } }), 'hp');
+  const by = fit({ x: -20, z: 0 });
+  assert.deepEqual([by.neighbour.abbr, by.aim], ['Off Tp', -23.5]);
+  assert.match(fit(null).problem, /sees them 41° apart/, 'through the left wall\'s nearest point (−33, 23)');
 });
 
 test('the hearing table finds each spot\'s loudest neighbour as the whole spill does, whichever parts it leaves unsummed', () => {

@@ -11,7 +11,7 @@ import {
   _jsId, _sanitizeDelay, _sanitizeInst, _sanitizeInstList, _sanitizeMic, _sanitizeMicList, _sanitizePairs, _sanitizeRiser,
   _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut, isFlownStand,
 } from '../../page/js/model/records.js';
-import { _readNote, readSessionRecord } from '../../page/js/model/session-record.js';
+import { _readNote, readSessionRecord, sessionRecordOf } from '../../page/js/model/session-record.js';
 import { escHtml } from '../../page/js/model/text.js';
 import { num } from '../../page/js/model/values.js';
 import { hostileFaults, hostileValues } from './sessions.mjs';
@@ -98,6 +98,36 @@ test('a loft height from a file: kept up to 40 ft, held above it with a notice n
   assert.deepEqual(rec.instruments.map(p => p.riser && p.riser.h), [8, 40, undefined]);
   assert.deepEqual(rec.clamped, ['Offstage Tp: the file\u2019s riser height 75 ft is more than 40 ft; kept 40 ft']);
   assert.match(_readNote(rec), /Offstage Tp: the file’s riser height 75 ft is more than 40 ft; kept 40 ft/);
+});
+
+// The door offstage players are heard through, as a file gives it: a point of the stage's outline
+// kept, one beyond or on the stage held on the outline's nearest point, anything that is not two
+// numbers read as none (the edge nearest each player), each said in the file's notice; then written
+// and read again as it was kept, and left out of a file that sets neither it nor the loss.
+test('the offstage door from a file: kept on the stage\'s edge, held onto it, refused, and written back', () => {
+  const rows = [
+    // [what, the file's offstage, its stage, the door kept, what the notice says]
+    ['an older file without it', undefined, undefined, null, ''],
+    ['a loss alone', { lossDb: 20 }, undefined, null, ''],
+    ['none set', { lossDb: 15, door: null }, undefined, null, ''],
+    ['on the left wall', { lossDb: 15, door: { x: -33, z: 40 } }, undefined, { x: -33, z: 40 }, ''],
+    ['beyond the left wall', { door: { x: -40, z: 20 } }, undefined, { x: -33, z: 20 }, 'offstage door -40 ft, 20 ft is not on the stage’s edge; held at -33 ft, 20 ft'],
+    ['on the stage, nearest the back wall', { door: { x: 5, z: 40 } }, undefined, { x: 5, z: 46 }, 'offstage door 5 ft, 40 ft is not on the stage’s edge; held at 5 ft, 46 ft'],
+    ['past a smaller stage\'s corner', { door: { x: 33, z: 40 } }, { w: 40, d: 30 }, { x: 20, z: 30 }, 'offstage door 33 ft, 40 ft is not on the stage’s edge; held at 20 ft, 30 ft'],
+    ['past every position', { door: { x: 1e308, z: 10 } }, undefined, { x: 33, z: 10 }, 'offstage door 1e+308 ft, 10 ft is not on the stage’s edge; held at 33 ft, 10 ft'],
+    ['NaN', { door: { x: NaN, z: 10 } }, undefined, null, 'offstage door {"x":null,"z":10} is no point; kept the stage’s edge nearest each offstage player'],
+    ['figures as text', { door: { x: '-33', z: '40' } }, undefined, null, 'offstage door {"x":"-33","z":"40"} is no point; kept the stage’s edge nearest each offstage player'],
+    ['a word', { door: 'stage left' }, undefined, null, 'offstage door "stage left" is no point; kept the stage’s edge nearest each offstage player'],
+    ['a long text, said in part', { door: 'x'.repeat(1e6) }, undefined, null, 'offstage door "' + 'x'.repeat(39) + '… is no point; kept the stage’s edge nearest each offstage player'],
+  ];
+  for (const [what, offstage, stage, door, said] of rows) {
+    const rec = readSessionRecord({ offstage, stage });
+    assert.deepEqual(rec.offstage.door, door, what);
+    assert.deepEqual(rec.clamped, said ? ['the file’s ' + said] : [], what);
+    const again = readSessionRecord(JSON.parse(JSON.stringify(sessionRecordOf(rec))));
+    assert.deepEqual([again.offstage, again.clamped], [rec.offstage, []], what + ', written and read again');
+    assert.equal('offstage' in sessionRecordOf(rec), !!door || rec.offstage.lossDb !== 15, what + ': written only when set');
+  }
 });
 
 test('every sanitiser of the model takes hostile JSON values without throwing', () => {

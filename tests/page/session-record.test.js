@@ -33,7 +33,7 @@ const FIXTURE = {
   balance: { brass: -6, strings: 3.5 },
   dynamic: 'mf',
   units: 'm',
-  offstage: { lossDb: 25 },
+  offstage: { lossDb: 25, door: { x: 40, z: 30 } },   // on the right wall of the 80 × 52.5 ft stage
   passages: [{ name: 'Adagio', dynamic: 'pp', plays: ['strings', 'Timp'] }, { name: 'Tutti', dynamic: 'ff', plays: [] }],
   passage: 'Adagio',
   delay: { ref: ['m1'], tempC: 24 },

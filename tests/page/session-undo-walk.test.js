@@ -240,6 +240,7 @@ async function walk() {
     { id: 'setRecordingRate', value: '44100' },
     { id: 'setRecordingBits', value: '16' },
     { id: 'setOffstageLoss', value: '28' },
+    { id: 'setOffstageDoor', prepare: () => { openSettings(); field('settingsOffstageDoorX', '-33'); field('settingsOffstageDoorZ', '30'); } },
     { id: 'saveChairForm', name: 'a chair sent offstage', prepare: () => {
       setSelection({ chair: INSTRUMENTS[3].id }); _syncChairForm(); byId('cf_offstage').checked = true; } },
     { id: 'setDelayRef', value: 's5' },

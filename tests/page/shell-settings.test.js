@@ -164,6 +164,43 @@ test('the figure fields of Settings show their figures whole, and their labels a
   assert.deepEqual(page.errors, []);
 });
 
+// The offstage door beside the loss, typed in the plan's units (metres: the 66 × 46 ft stage is
+// 20.12 × 14.02 m, its left wall at X −10.06 m) by the rule of every length field: a figure on the
+// wall kept, one beyond the stage held on its edge, a point on the stage held on its nearest edge,
+// a text that is no length refused, both blank the edge nearest each player; each said in metres.
+// Undo takes back the last; Cancel the door as Settings opened on it.
+test('the offstage door typed in Settings: kept, held onto the stage\'s edge or refused in the plan\'s units; Undo and Cancel take it back', async () => {
+  const page = await openHeld(openPage);
+  await page.evaluate(() => { setPlanUnits(true); openSettings(); });
+  // Both figures in their fields, then the change of the second (each field reads the pair, as the stage's size does).
+  const type = async (x, z) => {
+    await page.evaluate(([a, b]) => { settingsOffstageDoorX.value = a; settingsOffstageDoorZ.value = b; }, [x, z]);
+    await page.dispatchEvent('#settingsOffstageDoorZ', 'change');
+    return page.evaluate(() => [OFFSTAGE.door, settingsOffstageDoorX.value, settingsOffstageDoorZ.value,
+      window.__toasts.map(t => t.text).filter(t => /^Door/.test(t)).slice(-1)[0] || '']);
+  };
+  const rows = [
+    // [X, Z typed, the door kept (ft), the fields after, what is said]
+    ['-10,06', '9', { x: -33, z: 29.53 }, '-10.06', '9.00', ''],
+    ['-12', '3', { x: -33, z: 9.84 }, '-10.06', '3.00', 'Door X -12 held at −10.06 m (−10.06 m to 10.06 m)'],
+    ['0', '12', { x: 0, z: 46 }, '0.00', '14.02', 'Door 0.00 m, 12.00 m is on the stage: held at 0.00 m, 14.02 m, its nearest edge'],
+    ['left', '5', { x: 0, z: 46 }, '0.00', '14.02', 'Door X “left” is not a number — kept 0.00 m, 14.02 m'],
+    ['', '', null, '', '', ''],
+  ];
+  let said = '';
+  for (const [x, z, door, fx, fz, note] of rows) {
+    const got = await type(x, z);
+    if (note) said = note;
+    assert.deepEqual(got, [door, fx, fz, said], x + ', ' + z);
+  }
+  await page.evaluate(() => undo());
+  assert.deepEqual(await page.evaluate(() => [OFFSTAGE.door, settingsOffstageDoorX.value, JSON.parse(_currentSessionJson()).offstage.door]),
+    [{ x: 0, z: 46 }, '0.00', { x: 0, z: 46 }], 'Undo puts the last door back, and the session keeps it');
+  await page.click('#settingsModal button:has-text("Cancel")');
+  assert.deepEqual(await page.evaluate(() => OFFSTAGE.door), null, 'Cancel: the door as Settings opened on it');
+  assert.deepEqual(page.errors, []);
+});
+
 test('units the device cannot keep are told, and the plan has them all the same', async () => {
   const page = await openHeld(openPage);
   await page.evaluate(() => {

@@ -598,9 +598,15 @@ test('offstage players: the chair form\'s box, a label that says so, and the los
   });
   assert.deepEqual(r.byLabel, [true, true], 'a label beginning “Offstage” ticks the box for good');
   assert.deepEqual(r.before.slice(0, 2), [false, false]);
-  // Two trumpets on the stage, then one of them offstage: heard 15 dB down through the default loss.
+  // Two trumpets on the stage, then one of them offstage where it sits (1, 30): heard through the
+  // default 15 dB over its path out by the stage's nearest edge, the back wall 16 ft behind it
+  // (1, 46), and on to the spot, 28.04 ft: 44.04 ft against 12.09 ft straight (−11.23 dB), out of
+  // the back of its bell (−17.86 dB against −0.51 toward the spot), the edge on the spot's axis as
+  // the trumpet was (+0.03 dB). One trumpet of the two (−3.01 dB), summed with "Offstage Tp".
   assert.equal(r.sent[0], true);
-  assert.ok(Math.abs(r.sent[1] - (r.before[2] - 3 - 15)) < 1.5, 'one trumpet of two, through 15 dB: ' + JSON.stringify([r.before, r.sent]));
+  const t2 = r.before[2] - 3.01 - 15 - 11.23 - (17.86 - 0.51) + 0.03;
+  const both = 10 * Math.log10(Math.pow(10, r.before[3] / 10) + Math.pow(10, t2 / 10));
+  assert.ok(Math.abs(r.sent[1] - both) < 0.15, 'one trumpet of two, through 15 dB and the back wall: ' + JSON.stringify([r.before, r.sent, both]));
   assert.equal(r.sent[2], 'place Tp 2');
   assert.equal(r.shown, '15');
   assert.deepEqual(r.held.slice(0, 2), [60, '60'], 'held at 60 dB');

@@ -61,12 +61,12 @@ export function _seatingStamp() {
 }
 
 // The live seating's reading and what it was read at (the seating's stamp, the balance, the
-// dynamic, the passage, the offstage loss, the room kind and the pairs), kept for the screen while they stay.
+// dynamic, the passage, the offstage loss and door, the stage, the room kind and the pairs), kept for the screen while they stay.
 let _liveSeating = { key: '', seating: null };
 
 /** The live seating as the hearing model reads it, { key, seating }: `seating` from _hearingSeating, read again only when `key` changes. */
 export function _liveHearingSeating() {
-  const key = _seatingStamp() + '|' + JSON.stringify(BALANCE) + '|' + DYNAMIC + '|' + JSON.stringify([PASSAGE, PASSAGES]) + '|' + OFFSTAGE.lossDb + '|' + VENUE + '|' + JSON.stringify(PAIRS);
+  const key = _seatingStamp() + '|' + JSON.stringify(BALANCE) + '|' + DYNAMIC + '|' + JSON.stringify([PASSAGE, PASSAGES]) + '|' + JSON.stringify([OFFSTAGE, STAGE]) + '|' + VENUE + '|' + JSON.stringify(PAIRS);
   if (key !== _liveSeating.key || !_liveSeating.seating) _liveSeating = { key, seating: _hearingSeating(liveSession()) };
   return _liveSeating;
 }

@@ -11,7 +11,7 @@ import { useMetric } from '../00-base/units.js';
 import { _commitEdit } from '../01-session/commit.js';
 import { changeDelay, changeFormat } from '../01-session/edits.js';
 import { _liveHearingSeating, _seatingStamp, liveSession } from '../01-session/live.js';
-import { DELAY, FORMAT, PAIRS, mics } from '../01-session/state.js';
+import { DELAY, FORMAT, OFFSTAGE, PAIRS, STAGE, mics } from '../01-session/state.js';
 import { _msFigure, delayDistText } from '../model/channels.js';
 import { delayAutoRefIds, delayRefPoint, delayTiming, micDelayOf, soundFtPerMs } from '../model/delays.js';
 import { RECORDING_BITS, RECORDING_RATES, _channelOf } from '../model/records.js';
@@ -33,10 +33,10 @@ export function _delayRefPoint(autoIds) {
 }
 
 // What the delays read besides each microphone's record, as one text: the reference, the
-// seating's reading and the pairs. The lists keep a row's markup while it stays the same
+// seating's reading, the pairs, and the offstage door and the stage its path is read against. The lists keep a row's markup while it stays the same
 // (_rowContext).
 export function _delayContext(ref) {
-  return ref.x + ',' + ref.y + ',' + ref.z + ',' + ref.ids.join(' ') + '|' + _seatingStamp() + '|' + JSON.stringify(PAIRS);
+  return ref.x + ',' + ref.y + ',' + ref.z + ',' + ref.ids.join(' ') + '|' + _seatingStamp() + '|' + JSON.stringify([PAIRS, OFFSTAGE.door, STAGE]);
 }
 
 /** DelayResult of one microphone of the live session (see micDelayOf), or null; `ref` from _delayRefPoint (found afresh when absent). */

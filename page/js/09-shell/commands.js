@@ -95,7 +95,7 @@ import { closeHistory, openHistory, restoreHistory, saveRecoveredCopy } from './
 import { closeInstallCoach, closeInstallPanel, installNow, openInstallPanel, showInstallCoach } from './install.js';
 import { _cancelStageMode, _isTypingTarget, _topDialog, closeShortcuts, openShortcuts, toggleShortcuts } from './keys.js';
 import { dismissOnboarding } from './onboarding.js';
-import { addPassage, closeSettings, openSettings, pickDynamic, pickPassage, pickPassageDynamic, pickRoomQ, pickRoomType, pickVolumeUnit, removePassage, renamePassage, saveSettings, setOffstageLoss, setPlanUnits, setSectionLevel, typePassagePlays, typeRoom, typeStage } from './settings.js';
+import { addPassage, closeSettings, openSettings, pickDynamic, pickPassage, pickPassageDynamic, pickRoomQ, pickRoomType, pickVolumeUnit, removePassage, renamePassage, saveSettings, setOffstageDoor, setOffstageLoss, setPlanUnits, setSectionLevel, typePassagePlays, typeRoom, typeStage } from './settings.js';
 import { canOpenFromStage, openFromStage, openMicCard, printOpenTab, switchTab, tabKey } from './tabs.js';
 import { onInstSectionChange, onStandChange, randomInstColor, toggleLegend, toggleToolbar } from './toolbar.js';
 
@@ -425,6 +425,7 @@ export const COMMANDS = Object.freeze({
   setDelayRef: el => setDelayRef(el.value),
   setDelayTemp: el => setDelayTemp(el.value),
   setMicFilter: el => setMicFilter(el.value),
+  setOffstageDoor: () => setOffstageDoor(),
   setOffstageLoss: el => setOffstageLoss(el.value),
   setPlanUnits: el => setPlanUnits(el.checked),
   setRecordingBits: el => setRecordingBits(el.value),

@@ -12,18 +12,18 @@ import { _commitEdit } from '../01-session/commit.js';
 import { changeAcoustics, changeName, changeStage, changeUnits } from '../01-session/edits.js';
 import { INSTRUMENTS, INST_SECTIONS, _section } from '../01-session/sections.js';
 import { _liveHearingSeating } from '../01-session/live.js';
-import { BALANCE, DYNAMIC, OFFSTAGE, PASSAGE, PASSAGES, ROOM, SESSION_NAME, VENUE, getStageD, getStageW } from '../01-session/state.js';
+import { BALANCE, DYNAMIC, OFFSTAGE, PASSAGE, PASSAGES, ROOM, SESSION_NAME, STAGE, VENUE, getStageD, getStageW } from '../01-session/state.js';
 import { applyMetricUI } from '../02-mics/form.js';
 import { _syncBrandUI } from '../05-print/brand.js';
 import { _storeApiKey, _syncAiModeUI, getApiKey } from '../06-ai/access.js';
 import { openPhotoModal } from '../07-import/dialog.js';
 import { _showCtxStage, visionMode } from '../07-import/state.js';
-import { BALANCE_RANGE, OFFSTAGE_LOSS_RANGE, ORCHESTRA_Q, ROOM_QS, ROOM_RANGES, ROOM_TYPES, _balanceOf, roomCriticalDistance, roomQ } from '../model/hearing.js';
+import { BALANCE_RANGE, OFFSTAGE_LOSS_RANGE, ORCHESTRA_Q, ROOM_QS, ROOM_RANGES, ROOM_TYPES, _balanceOf, offstageDoor, roomCriticalDistance, roomQ, stageEdgePoint } from '../model/hearing.js';
 import { _sanitizeDynamic } from '../model/instruments.js';
 import { PASSAGES_MAX, RECORD_RANGES } from '../model/records.js';
 import { escHtml } from '../model/text.js';
 import { _FT_M, _M3_FT3, volumeFigure, volumeText } from '../model/units.js';
-import { figureNote, typedFigure } from '../model/values.js';
+import { _inRange, figureNote, typedFigure } from '../model/values.js';
 import { _syncStorageStatus } from './history.js';
 import { _syncInstallLinks } from './install.js';
 
@@ -54,6 +54,8 @@ export function openSettings() {
   _syncUnitsTick();
   _unitsAtOpen = useMetric;
   _unitsTicked = false;
+  _doorAtOpen = OFFSTAGE.door;
+  _doorTyped = false;
   const venue = document.getElementById('settingsVenue');
   if (venue) venue.value = VENUE;
   // The volume's unit follows the display units until one is chosen beside the field.
@@ -77,13 +79,19 @@ export function openSettings() {
 // put in place.
 let _unitsAtOpen = null;
 let _unitsTicked = false;
+// The offstage door as Settings opened on it, which Cancel puts back once a door was typed there
+// (`_doorTyped`).
+let _doorAtOpen = null;
+let _doorTyped = false;
 
-/** Cancel (and Escape) in Settings: the units ticked there are taken back, then Settings closes. */
+/** Cancel (and Escape) in Settings: the units ticked and the offstage door typed there are taken back, then Settings closes. */
 export function closeSettings() {
   const at = _unitsAtOpen;
   const ticked = _unitsTicked;
+  const door = _doorAtOpen, typed = _doorTyped;
   _unitsAtOpen = null;
   if (ticked && at !== null && at !== useMetric) setPlanUnits(at);
+  if (typed && JSON.stringify(door) !== JSON.stringify(OFFSTAGE.door)) _acousticsEdit({ offstage: { door } }, 'offstage door');
   _leaveSettings();
 }
 
@@ -91,6 +99,8 @@ export function closeSettings() {
 export function _leaveSettings() {
   _unitsAtOpen = null;
   _unitsTicked = false;
+  _doorAtOpen = null;
+  _doorTyped = false;
   const modal = document.getElementById('settingsModal');
   if (modal) modal.classList.remove('open');
   if (_photoModalBehindSettings) {
@@ -179,6 +189,7 @@ export function _syncAcousticsUI() {
   if (dynamic) dynamic.value = DYNAMIC;
   const loss = document.getElementById('settingsOffstageLoss');
   if (loss) loss.value = String(OFFSTAGE.lossDb);
+  _syncOffstageDoor();
   const dynamicRow = document.getElementById('settingsDynamicRow');
   if (dynamicRow) dynamicRow.hidden = !ROOM;
   _syncPassages();
@@ -345,6 +356,67 @@ export function setOffstageLoss(text) {
   if (reading.held) _syncAcousticsUI();
 }
 
+// The offstage door as the hearing and the delays read it (on the stage's outline as it is now):
+// its X and Z in the plan's units, both blank for the edge nearest each offstage player.
+function _syncOffstageDoor() {
+  const door = offstageDoor({ offstage: OFFSTAGE, stage: STAGE });
+  const x = document.getElementById('settingsOffstageDoorX'), z = document.getElementById('settingsOffstageDoorZ');
+  if (x) x.value = door ? formatHeightDisp(door.x) : '';
+  if (z) z.value = door ? formatHeightDisp(door.z) : '';
+  const hint = document.getElementById('settingsOffstageDoorHint');
+  if (hint) hint.textContent = door ? 'Both blank: the stage\u2019s edge nearest each offstage player.' : 'Blank: the stage\u2019s edge nearest each offstage player.';
+}
+
+// A door as the notices write it: "−10.06 m, 7.01 m" (X across, Z from the front edge).
+const _doorText = p => (p ? fieldLength(p.x) + ', ' + fieldLength(p.z) : 'the edge nearest each offstage player').replace(/(^|, )-/g, '$1\u2212');
+
+/**
+ * The door offstage players are heard and timed through, as typed in Settings: X across the stage
+ * and Z from its front edge, each read by the rule of every length field and held within the
+ * stage, then the point held on the stage's outline (its nearest edge), and said so in the plan's
+ * units; both blank, the edge nearest each offstage player. One undoable edit; a text that is no
+ * length is refused, and one figure beside a blank field waits for the other.
+ */
+export function setOffstageDoor() {
+  const xEl = document.getElementById('settingsOffstageDoorX'), zEl = document.getElementById('settingsOffstageDoorZ');
+  if (!xEl || !zEl) return;
+  const stage = { w: getStageW(), d: getStageD() };
+  // A figure the field shows for a point on the edge reads back on it: the ranges reach half the
+  // last figure shown (0.005 m or ft) beyond the stage.
+  const tol = 0.005 / (useMetric ? _FT_M : 1);
+  const ranges = { x: [-stage.w / 2, stage.w / 2], z: [0, stage.d] };
+  const read = (el, [lo, hi]) => {
+    const r = typedFigure(el.value, lengthRule([lo - tol, hi + tol]));
+    if (Number.isFinite(r.value)) r.value = _inRange(r.value, [lo, hi]);
+    return r;
+  };
+  const was = offstageDoor({ offstage: OFFSTAGE, stage: STAGE });
+  const rx = read(xEl, ranges.x), rz = read(zEl, ranges.z);
+  if (_unitsAtOpen !== null) _doorTyped = true;
+  if (rx.blank && rz.blank) {
+    _acousticsEdit({ offstage: { door: null } }, 'offstage door: the nearest edge');
+    return;
+  }
+  const kept = 'kept ' + _doorText(was);
+  const notes = [figureNote('Door X', rx, { shown: fieldLength, range: ranges.x, kept }), figureNote('Door Z', rz, { shown: fieldLength, range: ranges.z, kept })];
+  if (rx.refused || rz.refused) {
+    toast(notes.filter(Boolean).join(' · '), 'info', 5000);
+    _syncOffstageDoor();
+    return;
+  }
+  if (rx.blank || rz.blank) {
+    const hint = document.getElementById('settingsOffstageDoorHint');
+    if (hint) hint.textContent = 'Give the door\u2019s ' + (rx.blank ? 'X' : 'Z') + ' too; both blank: the stage\u2019s edge nearest each offstage player.';
+    return;
+  }
+  const typed = { x: rx.value, z: rz.value }, door = stageEdgePoint(stage, typed.x, typed.z);
+  if (Math.hypot(door.x - typed.x, door.z - typed.z) > tol) notes.push('Door ' + _doorText(typed) + ' is on the stage: held at ' + _doorText(door) + ', its nearest edge');
+  const said = notes.filter(Boolean);
+  if (said.length) toast(said.join(' · '), 'info', 5000);
+  _acousticsEdit({ offstage: { door } }, 'offstage door ' + _doorText(door));
+  if (said.length) _syncOffstageDoor();
+}
+
 // One edit of the hall's acoustics, the balance, the dynamic, the offstage loss or the passages; the fields show the session again when nothing changed.
 function _acousticsEdit(change, label) {
   _commitEdit(changeAcoustics(change, label), { acoustics: true });
@@ -420,6 +492,7 @@ export function _syncStageFields() {
   if (d) d.value = formatHeightDisp(getStageD());
   for (const unit of document.querySelectorAll('.settings-stage-unit')) unit.textContent = useMetric ? 'm' : 'ft';
   _showCtxStage(getStageW(), getStageD());
+  _syncOffstageDoor();
 }
 
 /**

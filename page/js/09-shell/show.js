@@ -77,8 +77,9 @@ function _showNow(parts) {
   if (parts.acoustics || parts.mics || parts.seating) _renderUnlessHeld(showSpillTable, 'tab-mics');
   if (parts.camera) _applyCameraRecord(parts.camera);
   // A microphone's delay reads its players: the lists show the seating's changes too (and the
-  // stage's size, which the lists' positions are read against, and the units they are written in).
-  const lists = parts.mics || parts.seating || parts.stage || parts.venue || parts.units;
+  // stage's size, which the lists' positions are read against, the units they are written in, and
+  // the acoustics, whose offstage door an offstage player's path goes through).
+  const lists = parts.mics || parts.seating || parts.stage || parts.venue || parts.units || parts.acoustics;
   if (lists) _renderUnlessHeld(renderMicList, 'tab-mics');
   if (parts.mics) _syncSelPair();            // a pair made, split or brought back by undo
   if (lists || parts.table) _renderUnlessHeld(renderInputTable, 'tab-export');

@@ -7,7 +7,9 @@
 // says offstage), the whole orchestra on the stage for the mains, outriggers, ambience and pairs
 // that play to no section. For
 // each player, its path to the reference less its path to the capsule, in 3D from where its sound
-// comes from (sourceOf), is how much sooner the capsule hears it than the reference does; the
+// comes from (sourceOf), is how much sooner the capsule hears it than the reference does (an
+// offstage player's path to the stage goes through the door, and so does the path of a player
+// on the stage to a microphone among the offstage players: _heardPathFt); the
 // delay is the mean of these over the players, each counted once, over the speed of sound. The
 // mean is the one figure that leaves the smallest squared misalignment over the players; it is not
 // weighed by loudness, so that the dynamic and the balance never move a delay. It is at most the
@@ -20,7 +22,7 @@
 // Whatever shows many delays finds the reference once (delayRefPoint) and passes it to
 // micDelayOf for each microphone: the seating is read once for a reference.
 
-import { _hearingSeating, _spotTarget, hearsOrchestra } from './hearing.js';
+import { _hearingSeating, _heardPathFt, _micOffstage, _spotTarget, hearsOrchestra } from './hearing.js';
 import { _channelOf, formatOf } from './records.js';
 import { _ROLE_RES, _roleWords } from './section-words.js';
 import { num } from './values.js';
@@ -127,11 +129,9 @@ function _delaySources(ref) {
   const s = ref.seatingOf();
   const at = ref.x + ',' + ref.y + ',' + ref.z;
   if (_delaySeat.s !== s || _delaySeat.refAt !== at) {
+    // The reference stands on the stage: an offstage player reaches it through the door.
     const toRef = new Float64Array(s.n);
-    for (let i = 0; i < s.n; i++) {
-      const dx = s.x[i] - ref.x, dy = s.y[i] - ref.y, dz = s.z[i] - ref.z;
-      toRef[i] = Math.sqrt(dx * dx + dy * dy + dz * dz);
-    }
+    for (let i = 0; i < s.n; i++) toRef[i] = _heardPathFt(s, i, ref.x, ref.y, ref.z, false);
     _delaySeat = { s, refAt: at, toRef };
   }
   ref.sources = { s, toRef: _delaySeat.toRef };
@@ -146,20 +146,20 @@ function _delaySources(ref) {
 function _delayLead(mic, ref) {
   const { s, toRef } = _delaySources(ref);
   if (!s.n) return null;
-  let mask = null, of = 'orchestra', label = 'Orchestra';
+  let mask = null, of = 'orchestra', label = 'Orchestra', offSide = false;
   if (!hearsOrchestra(mic, s)) {
     const t = _spotTarget(mic, s);
     if (t.problem) return null;
     mask = t.mask;
     of = t.title;
     label = t.label;
+    offSide = _micOffstage(mic, s, t.offstage);
   }
   const x = num(mic.x, 0), y = num(mic.height, 0), z = num(mic.z, 0);
   let sum = 0, n = 0, unread = 0;
   for (let i = 0; i < s.n; i++) {
     if (mask ? !mask[i] : s.off[i]) continue;
-    const dx = s.x[i] - x, dy = s.y[i] - y, dz = s.z[i] - z;
-    sum += toRef[i] - Math.sqrt(dx * dx + dy * dy + dz * dz);
+    sum += toRef[i] - _heardPathFt(s, i, x, y, z, offSide);
     n++;
     if (s.unread && s.parts.get(s.part[i]).unread) unread++;
   }

@@ -4,7 +4,7 @@
 
 // How far below on-axis a spot's target may fall when its null is aimed away: 3 dB; and how far
 // below on-axis the neighbour must fall to count as in the null: 20 dB.
-import { _dbText, _hearingSeating, _micPatternEntry, _micTitle, _soundCentre, _spillOfMic, loudestNeighbour, nullAngle, pairAsOne, playersDr } from './hearing.js';
+import { _dbText, _hearingSeating, _heardCentre, _micOffstage, _micPatternEntry, _micTitle, _spillOfMic, loudestNeighbour, nullAngle, pairAsOne, playersDr } from './hearing.js';
 import { pairTarget } from './pair-target.js';
 import { capsulePath } from './paths.js';
 import { micAim, patternGain } from './patterns.js';
@@ -35,7 +35,10 @@ export function fitNullToNeighbour(session, micId, seating = _hearingSeating(ses
   const p = _micPatternEntry(m);
   const nul = nullAngle(p);
   if (nul === null) return { problem: 'An ' + p.text + ' has no null: choose a cardioid, supercardioid, hypercardioid or figure-8 to turn one toward the ' + n.many + '.' };
-  const t = spill.target.centre, c = _soundCentre(s, new Set([n.part]));
+  // Where the target and the neighbour are heard from: through the door, for players across the offstage loss.
+  const side = _micOffstage(m, s, spill.target.offstage), mask = spill.target.mask;
+  const t = _heardCentre(s, i => mask[i] === 1, num(m.x, 0), num(m.z, 0), side);
+  const c = _heardCentre(s, i => s.part[i] === n.part, num(m.x, 0), num(m.z, 0), side);
   const floor = Math.pow(10, NULL_FIT_TARGET_DB / 20);
   let best = null;
   for (let k = -360; k <= 360; k++) {

@@ -14,9 +14,9 @@
 
 import { micPattern } from './catalogue.js';
 import { DIRECTIVITY, _CHORUS_SECTION_WORDS, _DIR_TABLES, _POWER_BY_KEY, _POWER_WORDS, _SECTION_INSTRUMENT, _SINGING_VOICE_WORDS, _SOLO_SECTION_WORDS, _UNREAD_POWER, _offstageWordsAt, _sanitizeDynamic, soundPowerLevel } from './instruments.js';
-import { capsuleOf, capsulePath, sourceOf } from './paths.js';
+import { SOURCE_HEIGHT_FT, capsuleOf, capsulePath, sourceOf } from './paths.js';
 import { micAim, micPatternOf, micTilt, patternGain } from './patterns.js';
-import { _SECTIONS_MAX, _sanitizePassage, _sanitizePassages } from './records.js';
+import { RECORD_RANGES, _SECTIONS_MAX, _sanitizePassage, _sanitizePassages, _sanitizeStage } from './records.js';
 import { _REC_SECTION_REACH, _nearestInReach, _recSectionNamed, _recSectionWords, _recWords, micRole } from './section-words.js';
 import { BUILTIN_SECTION_KEYS, _sectionIn, playerFacing, sectionTableOf } from './sections.js';
 import { _inRange, _isObj, _own, _plural, num } from './values.js';
@@ -54,12 +54,59 @@ export const ROOM_TYPES = Object.freeze([
 // offstage brass, 15 dB is the middle of an estimate for an open door with the players out of its
 // line of sight (12–20 dB; in line of sight 3–8 dB, a closed stage door 25–30 dB).
 export const OFFSTAGE_LOSS_RANGE = Object.freeze([0, 60]);
-export const DEFAULT_OFFSTAGE = Object.freeze({ lossDb: 15 });
+// Their sound reaches the stage through one point of its outline, the door: the one the session
+// sets (`door`, { x, z } in feet), or, with none (null), the stage's edge nearest each of them.
+export const DEFAULT_OFFSTAGE = Object.freeze({ lossDb: 15, door: null });
+// The door's height above the stage floor: where a seated player's sound comes from.
+export const DOOR_HEIGHT_FT = SOURCE_HEIGHT_FT;
 
-/** A session's `offstage` read from outside: { lossDb } within OFFSTAGE_LOSS_RANGE to the half dB; the default for anything else. */
-export function _sanitizeOffstage(v) {
+/**
+ * A session's `offstage` read from outside: { lossDb, door }, the loss within OFFSTAGE_LOSS_RANGE
+ * to the half dB (the default for anything else), the door { x, z } in feet to the hundredth, or
+ * null (the nearest edge) for anything that is not two finite numbers. With `stage` ({ w, d }) the
+ * door is held on that stage's outline (stageEdgePoint).
+ */
+export function _sanitizeOffstage(v, stage = null) {
   const d = _isObj(v) && typeof v.lossDb === 'number' && Number.isFinite(v.lossDb) ? v.lossDb : NaN;
-  return Number.isFinite(d) ? { lossDb: Math.round(_inRange(d, OFFSTAGE_LOSS_RANGE) * 2) / 2 } : { lossDb: DEFAULT_OFFSTAGE.lossDb };
+  const lossDb = Number.isFinite(d) ? Math.round(_inRange(d, OFFSTAGE_LOSS_RANGE) * 2) / 2 : DEFAULT_OFFSTAGE.lossDb;
+  const given = _isObj(v) && _isObj(v.door) ? v.door : null;
+  const fine = given && [given.x, given.z].every(n => typeof n === 'number' && Number.isFinite(n));
+  let door = null;
+  if (fine) {
+    const at = n => Math.round(_inRange(n, RECORD_RANGES.position) * 100) / 100 + 0;
+    door = { x: at(given.x), z: at(given.z) };
+    if (stage) door = _roundedPoint(stageEdgePoint(stage, door.x, door.z));
+  }
+  return { lossDb, door };
+}
+
+// A point to the hundredth of a foot, as a record keeps it.
+function _roundedPoint(p) {
+  return { x: Math.round(p.x * 100) / 100 + 0, z: Math.round(p.z * 100) / 100 + 0 };
+}
+
+/**
+ * The point of the stage's outline nearest (x, z) (feet; `stage` { w, d }: x from −w/2 to w/2
+ * across it, z from 0, its front edge, to d, its back wall): { x, z }. A point beyond the stage
+ * comes to the edge straight in from it, one on the stage to the nearest of its four sides.
+ */
+export function stageEdgePoint(stage, x, z) {
+  const hw = stage.w / 2, depth = stage.d;
+  const cx = x < -hw ? -hw : x > hw ? hw : x, cz = z < 0 ? 0 : z > depth ? depth : z;
+  if (cx !== x || cz !== z) return { x: cx, z: cz };
+  const left = x + hw, right = hw - x, front = z, back = depth - z, least = Math.min(left, right, front, back);
+  return least === left ? { x: -hw, z } : least === right ? { x: hw, z } : least === front ? { x, z: 0 } : { x, z: depth };
+}
+
+/** The door offstage players are heard through in a session record: its `offstage.door` on the outline of its stage, { x, z } feet; null for the edge nearest each player. */
+export function offstageDoor(session) {
+  const door = _sanitizeOffstage(session && session.offstage).door;
+  return door && stageEdgePoint(_sanitizeStage(session && session.stage), door.x, door.z);
+}
+
+// Whether (x, z), feet, lies beyond the outline of `stage` ({ w, d }).
+function _beyondStage(stage, x, z) {
+  return x < -stage.w / 2 || x > stage.w / 2 || z < 0 || z > stage.d;
 }
 
 /** Whether a player's label begins "Offstage" ("Off-stage", "Off stage"), which makes it an offstage player. */
@@ -382,7 +429,9 @@ function _radiationAxis(pl, family, venue) {
  * its section's balance), its main direction of radiation and its family's directivity, whether it
  * is offstage, and the parts: { key, section, abbr, one, many, off }. Offstage players are parts
  * of their own ("off:" and the instrument's key) and are heard from the stage, and hear it,
- * through the session's offstage loss (`loss`, a factor of power). `reverb`: the power every
+ * through the session's offstage loss (`loss`, a factor of power) over the path through the door
+ * (_doorPaths: `stage`, `door`, and each offstage player's door `doorX`, `doorZ` and its path to
+ * it `toDoor`, feet). `reverb`: the power every
  * player gives the hall's reverberant field (offstage ones through the loss). It keeps what the
  * readings of a microphone need besides: the players, the section table and the stereo pairs; and,
  * as they are first asked for, the spots' targets (`targets`, _seatingTarget) and the orchestra as
@@ -394,12 +443,14 @@ export function _hearingSeating(session) {
   const passage = passageOf(session), venue = session && session.venue, dynamic = passage.dynamic;
   const playing = passage.plays.length ? new Set(passage.plays.map(w => w.toLowerCase())) : null;
   const lossDb = _sanitizeOffstage(session && session.offstage).lossDb;
+  const stage = _sanitizeStage(session && session.stage), door = offstageDoor(session);
   const n = list.length;
   const out = { x: new Float64Array(n), z: new Float64Array(n), y: new Float64Array(n), w: new Float64Array(n), part: new Array(n), parts: new Map(), n,
     ax: new Float64Array(n), ay: new Float64Array(n), az: new Float64Array(n), q: new Array(n), off: new Uint8Array(n), qual: new Array(n), labels: new Array(n),
     words: new Array(n), unread: 0,
     loss: Math.pow(10, -lossDb / 10), lossDb, reverb: 0, onStage: 0, sectionWords: null, players: list, table, pairs: (session && session.pairs) || [],
-    targets: new Map(), orchestra: null, passage, playing: 0, sounding: 0 };
+    targets: new Map(), orchestra: null, passage, playing: 0, sounding: 0,
+    stage, door, doorX: new Float64Array(n), doorZ: new Float64Array(n), toDoor: new Float64Array(n) };
   for (let i = 0; i < n; i++) {
     const pl = list[i];
     const src = sourceOf(pl);
@@ -428,6 +479,7 @@ export function _hearingSeating(session) {
     if (!off) out.onStage++;
     if (plays) { out.playing++; if (!off) out.sounding++; }
   }
+  _doorPaths(out);
   // Each player's part as its place among the parts (in the order of `parts`).
   const index = new Map([...out.parts.keys()].map((k, j) => [k, j]));
   out.partIndex = Int32Array.from(out.part, k => index.get(k));
@@ -435,6 +487,71 @@ export function _hearingSeating(session) {
   out.partSounds = new Uint8Array(out.parts.size);
   for (let i = 0; i < n; i++) if (out.w[i] > 0) out.partSounds[out.partIndex[i]] = 1;
   return out;
+}
+
+// Each player's door and its path to it, feet (DOOR_HEIGHT_FT above the stage floor): an
+// offstage player's is the session's door, else the stage's edge nearest it; a player on the
+// stage goes out by the session's door (none without one: the edge nearest the microphone that
+// hears it from offstage, _crossingDoor).
+function _doorPaths(s) {
+  for (let i = 0; i < s.n; i++) {
+    const at = s.door || (s.off[i] ? stageEdgePoint(s.stage, s.x[i], s.z[i]) : null);
+    if (!at) { s.doorX[i] = NaN; s.doorZ[i] = NaN; s.toDoor[i] = NaN; continue; }
+    s.doorX[i] = at.x; s.doorZ[i] = at.z;
+    s.toDoor[i] = Math.hypot(at.x - s.x[i], DOOR_HEIGHT_FT - s.y[i], at.z - s.z[i]);
+  }
+}
+
+/**
+ * Whether microphone `m` stands among the offstage players: it plays to them (`offstage`, its
+ * target's) and stands beyond the stage's outline. A microphone on the stage hears them through
+ * the door, whatever it plays to.
+ */
+export function _micOffstage(m, s, offstage) {
+  return !!offstage && _beyondStage(s.stage, num(m.x, 0), num(m.z, 0));
+}
+
+// The door a listener at (x, z) on the side `offSide` (true: among the offstage players) hears the
+// other side through, for the players on the stage: the session's, else the stage's edge nearest
+// the listener; null for a listener on the stage (each offstage player's own door, _doorPaths).
+function _crossingDoor(s, x, z, offSide) {
+  return offSide ? s.door || stageEdgePoint(s.stage, x, z) : null;
+}
+
+/**
+ * The length of the path, feet, by which player `i` of seating `s` is heard at the point (x, y, z)
+ * (y its height), a listener on the side `offSide` (true: among the offstage players): straight
+ * on the same side; across it, to the door (_doorPaths, _crossingDoor) and on from there.
+ */
+export function _heardPathFt(s, i, x, y, z, offSide) {
+  if ((s.off[i] === 1) === offSide) {
+    const dx = s.x[i] - x, dy = s.y[i] - y, dz = s.z[i] - z;
+    return Math.sqrt(dx * dx + dy * dy + dz * dz);
+  }
+  const own = !offSide || s.door ? null : _crossingDoor(s, x, z, true);
+  const dx = own ? own.x : s.doorX[i], dz = own ? own.z : s.doorZ[i];
+  const leg = own ? Math.hypot(dx - s.x[i], DOOR_HEIGHT_FT - s.y[i], dz - s.z[i]) : s.toDoor[i];
+  return leg + Math.hypot(dx - x, DOOR_HEIGHT_FT - y, dz - z);
+}
+
+/**
+ * Where the sound of the players `pick` accepts (by their place) comes from, weighed by their
+ * power, as a listener at (x, z) on the side `offSide` (true: among the offstage players) hears
+ * it: each one's source on the listener's side, the door it comes through from the other
+ * (_doorPaths, _crossingDoor). { x, z, y } feet; null when none of them sounds.
+ */
+export function _heardCentre(s, pick, x, z, offSide) {
+  const door = _crossingDoor(s, x, z, offSide);
+  let sw = 0, cx = 0, cz = 0, cy = 0;
+  for (let i = 0; i < s.n; i++) {
+    if (!pick(i)) continue;
+    const across = (s.off[i] === 1) !== offSide, w = s.w[i];
+    sw += w;
+    cx += w * (!across ? s.x[i] : door ? door.x : s.doorX[i]);
+    cz += w * (!across ? s.z[i] : door ? door.z : s.doorZ[i]);
+    cy += w * (across ? DOOR_HEIGHT_FT : s.y[i]);
+  }
+  return sw > 0 ? { x: cx / sw, z: cz / sw, y: cy / sw } : null;
 }
 
 /**
@@ -524,8 +641,11 @@ function _seatingWords(seating) {
  * null: every player) leaves the others out (a place none of them adds to stays 0): a part's sum
  * is the same whichever parts are summed beside it. With `most` (each player's largest q, by player) in place of each
  * player's q toward the capsule, it gives the most each part may give (at least its sum). A player on the other side of the offstage loss
- * from the microphone (offstage for a microphone on the stage, on the stage for one that is
- * offstage, `offMic`) is heard through it. Worked out for the whole seating at once: the axis is
+ * from the microphone (offstage for a microphone on the stage, on the stage for one that stands
+ * among the offstage players: `offMic`, it plays to them, and it stands beyond the stage,
+ * _micOffstage) is heard through the loss over the path through the door: r is the player's path
+ * to the door and on to the capsule, φ the door's angle from the capsule's axis and θ the door's
+ * from the player's main direction. Worked out for the whole seating at once: the axis is
  * found once, and since g is first order in cos φ, g·r = a·r + (1 − a)·(path · axis) needs no
  * angle.
  */
@@ -535,12 +655,19 @@ export function _directLevels(m, p, s, mask = null, offMic = false, players = nu
   const cap = capsuleOf(m), ax0 = cap.ax[0], ax1 = cap.ax[1], ax2 = cap.ax[2];
   const mx = cap.x, my = cap.y, mz = cap.z, a = p.a, b = 1 - p.a;
   const xs = s.x, ys = s.y, zs = s.z, ws = s.w, at = s.partIndex, n = s.n, off = s.off, qs = s.q;
-  const axs = s.ax, ays = s.ay, azs = s.az, DEG = 180 / Math.PI, far = offMic ? 0 : 1, loss = s.loss;
+  const axs = s.ax, ays = s.ay, azs = s.az, DEG = 180 / Math.PI, loss = s.loss;
+  const offSide = _micOffstage(m, s, offMic), far = offSide ? 0 : 1;
   const near = 0.1 / 0.3048, ft2 = 0.3048 * 0.3048;   // in feet until the end
   const floor2 = NULL_FLOOR * NULL_FLOOR;
   const count = players ? players.length : n;
+  // A microphone among the offstage players hears the stage through one door.
+  const door = _crossingDoor(s, mx, mz, offSide);
   for (let u = 0; u < count; u++) {
     const i = players ? players[u] : u;
+    if (off[i] === far) {
+      by[mask && mask[i] ? parts : at[i]] += ws[i] * loss * _throughDoor(s, i, door, cap, a, b, floor2, near, most);
+      continue;
+    }
     const dx = xs[i] - mx, dy = ys[i] - my, dz = zs[i] - mz;
     const r2 = dx * dx + dy * dy + dz * dz;
     const r = Math.sqrt(r2);
@@ -559,11 +686,31 @@ export function _directLevels(m, p, s, mask = null, offMic = false, players = nu
       const t = Math.acos(c > 1 ? 1 : c < -1 ? -1 : c) * DEG, k = t >= 180 ? 179 : t | 0, q = qs[i];
       v *= q[k] + (q[k + 1] - q[k]) * (t - k);
     }
-    if (off[i] === far) v *= loss;
     by[mask && mask[i] ? parts : at[i]] += ws[i] * v;
   }
   for (let j = 0; j < by.length; j++) by[j] /= ft2;
   return by;
+}
+
+// Player `i`'s Q(θ)·g(φ)²/r² at the capsule `cap` (feet) heard through a door (`door`, the one a
+// microphone among the offstage players hears the stage through; null: the player's own door,
+// _doorPaths): r the path to the door and on to the capsule, φ the door's angle from the capsule's
+// axis, θ the door's from the player's main direction (`most`: each player's largest q instead).
+function _throughDoor(s, i, door, cap, a, b, floor2, near, most) {
+  const px = s.x[i], py = s.y[i], pz = s.z[i];
+  const dx = door ? door.x : s.doorX[i], dz = door ? door.z : s.doorZ[i], dy = DOOR_HEIGHT_FT;
+  const ex = dx - cap.x, ey = dy - cap.y, ez = dz - cap.z;
+  const leg = door ? Math.hypot(dx - px, dy - py, dz - pz) : s.toDoor[i], on = Math.hypot(ex, ey, ez);
+  const r = leg + on;
+  const g = on > 0 ? a + b * (ex * cap.ax[0] + ey * cap.ax[1] + ez * cap.ax[2]) / on : 1;
+  let v = Math.max(g * g, floor2) / Math.max(r, near) ** 2;
+  if (most) return v * most[i];
+  // The player's directivity toward the door (toward the capsule when it stands in the door).
+  const c = leg > 0 ? ((dx - px) * s.ax[i] + (dy - py) * s.ay[i] + (dz - pz) * s.az[i]) / leg
+    : on > 0 ? -(ex * s.ax[i] + ey * s.ay[i] + ez * s.az[i]) / on : 1;
+  const t = Math.acos(c > 1 ? 1 : c < -1 ? -1 : c) * 180 / Math.PI, k = t >= 180 ? 179 : t | 0, q = s.q[i];
+  v *= q[k] + (q[k + 1] - q[k]) * (t - k);
+  return v;
 }
 
 // Each player's largest directivity factor q (of its family's table), read once for a seating.

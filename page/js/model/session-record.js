@@ -38,7 +38,8 @@ export const _STORED_CAPS = Object.freeze({ panels: _SESSION_CAPS.panels });
  * @property {Object|null} room          the hall: { volume m³, rt60 s }; null when it has none (no acoustics)
  * @property {Object} balance            the sections' levels moved by hand, dB ({ sectionKey: dB })
  * @property {string} dynamic            the dynamic the hearing model's orchestra plays at ('pp', 'mf' or 'ff')
- * @property {Object} offstage           how offstage players are heard: { lossDb } (the default when the value names none)
+ * @property {Object} offstage           how offstage players are heard: { lossDb, door } (the default when the value names
+ *                                       none; door { x, z } feet on the stage's outline, or null: the edge nearest each player)
  * @property {Object[]} passages         the passages of the plan: [{ name, dynamic, plays }] (none: everyone at `dynamic`)
  * @property {string} passage            the chosen passage's name; '' for everyone at `dynamic`
  * @property {Object|null} view          the stage's view it was saved with ({recordingAngle}); null keeps the device's
@@ -75,8 +76,9 @@ export const _SESSION_MEMBERS = Object.freeze([
   { key: 'balance', write: s => (Object.keys(s.balance).length ? s.balance : undefined) },
   // the dynamic the hearing model's orchestra plays at, when not ff
   { key: 'dynamic', write: s => (s.dynamic !== DEFAULT_DYNAMIC ? s.dynamic : undefined) },
-  // the loss offstage players are heard through, when not the default
-  { key: 'offstage', write: s => (s.offstage && s.offstage.lossDb !== DEFAULT_OFFSTAGE.lossDb ? { lossDb: s.offstage.lossDb } : undefined) },
+  // how offstage players are heard, when not the default: the loss, and the door when one is set
+  { key: 'offstage', write: s => (s.offstage && (s.offstage.lossDb !== DEFAULT_OFFSTAGE.lossDb || s.offstage.door)
+    ? Object.assign({ lossDb: s.offstage.lossDb }, s.offstage.door ? { door: { x: s.offstage.door.x, z: s.offstage.door.z } } : {}) : undefined) },
   // the passages recorded, and the one the hearing reads, when there are any
   { key: 'passages', write: s => (s.passages && s.passages.length ? s.passages : undefined) },
   { key: 'passage', write: s => (s.passage ? s.passage : undefined) },
@@ -226,7 +228,7 @@ export function readSessionRecord(value, opts = {}) {
     room: _sanitizeRoom(value.room),
     balance: _sanitizeBalance(value.balance),
     dynamic: _sanitizeDynamic(value.dynamic),
-    offstage: _sanitizeOffstage(value.offstage),
+    offstage: _sanitizeOffstage(value.offstage, stage),
     passages,
     passage: _sanitizePassage(value.passage, passages),
     view: _sanitizeView(value.view),
@@ -289,6 +291,14 @@ function _clampedValues(value, raw, mics, stage, source, rawPlayers, players) {
       say(_clampNote(whose, 'hall volume', value.room.volume, room.volume, ROOM_RANGES.volume, 'm³'));
       say(_clampNote(whose, 'reverberation time', value.room.rt60, room.rt60, ROOM_RANGES.rt60, 's'));
     }
+  }
+  // The offstage door: a point that is none is the nearest edge; one off the stage's outline is held on it.
+  if (_isObj(value.offstage) && given(value.offstage, 'door')) {
+    const typed = value.offstage.door, door = _sanitizeOffstage(value.offstage, stage).door;
+    const at = p => p.x + ' ft, ' + p.z + ' ft';
+    const said = _figure(typed);
+    if (!door) say(whose + 'offstage door ' + (said.length > 40 ? said.slice(0, 40) + '…' : said) + ' is no point; kept the stage’s edge nearest each offstage player');
+    else if (Math.abs(typed.x - door.x) > 0.005 || Math.abs(typed.z - door.z) > 0.005) say(whose + 'offstage door ' + at(typed) + ' is not on the stage’s edge; held at ' + at(door));
   }
   if (_isObj(value.delay)) {
     const delay = _sanitizeDelay(value.delay);
