@@ -32,7 +32,7 @@ test('the access mode follows the stored choice, the relay and the key, and ever
       hint: 'Kept on this device only · photos, documents and their names sent only to Anthropic' }],
     ['stored cloud', { quorvel_ai_mode: 'cloud' }, { mode: 'cloud', settingsCloud: true, label: 'Quorvel Cloud',
       hint: 'No key needed · photos, documents and their names go to Quorvel Cloud, then Anthropic',
-      modeHint: 'When you press Analyse, the photos, video frames and documents you added (with their file names) and this device’s token go to Quorvel Cloud (relay.velmarsund.com), which passes them to Anthropic.' }],
+      modeHint: 'When you press Analyse, the photos, video frames and documents you added (without their file names, a photo’s location or a document’s author) and this device’s token go to Quorvel Cloud (relay.velmarsund.com), which passes them to Anthropic.' }],
     ['stored cloud whatever the key', { quorvel_apikey: KEY, quorvel_ai_mode: 'cloud' }, { mode: 'cloud' }],
     ['stored cloud without a relay', { quorvel_ai_mode: 'cloud', quorvel_ai_proxy: '' }, { mode: 'key', choice: '', cloudOff: true }],
     ['no mode and an empty relay', { quorvel_ai_proxy: '' }, { mode: 'key', choice: '', keyField: true }],

@@ -9,7 +9,7 @@ import { SCHEMA_SKETCH } from '../06-ai/schemas.js';
 import { showAnalysing, showDone } from '../06-ai/status.js';
 import { escHtml } from '../model/text.js';
 import { _clampTo, _isObj, _plural, num } from '../model/values.js';
-import { _imageBlock } from './library.js';
+import { _imageBlock, _sourceName } from './library.js';
 import { _sketchSystemText, _valueText } from './prompts.js';
 import { _entries, _readReply } from './reader.js';
 import { _PARTIAL_NOTE, _orNum, _wholeNum, _withModelAimPattern } from './review.js';
@@ -113,10 +113,11 @@ function _sketchSections(list, W, D) {
   });
 }
 
-// Pages of the sketch: every frame of the library, item by item, each with its item's name.
+// Pages of the sketch: every frame of the library, item by item, each with the name its item goes
+// to the model service under.
 function _sketchPages() {
   const pages = [];
-  for (const item of mediaItems) for (const f of item.frames) pages.push({ frame: f, name: item.name });
+  for (const item of mediaItems) for (const f of item.frames) pages.push({ frame: f, name: _sourceName(item) });
   return pages;
 }
 
