@@ -126,6 +126,34 @@ test('what goes to the model service holds no file name, no document author and 
   assert.match(all, /Image 1: \\"photo 1\\"/);
 });
 
+test('a reply not as asked says what was wrong, and each value held at a default says which microphone, field and length', async () => {
+  const found = 'Found 0 microphones · 1 batch · 1 image analysed';
+  const none = 'No microphones detected — try a clearer image or different angle. ';
+  const rows = [
+    // [case, media, replies, title, body, microphones as [ch, name, height, x, z]]
+    ['a height as a text, a position missing', [['a.jpg', 1]], [{ mics: [{ name: 'Fl', height_ft: 'abc', z_estimate_ft: 12 }] }],
+      'Found 1 microphone · 1 batch · 1 image analysed',
+      '“Fl” (ch 1): height "abc" is not a length — placed at 8.0\'. “Fl” (ch 1): no X given — placed at +0.0\'.', [[1, 'Fl', 8, 0, 12]]],
+    ['an object where the list is asked', [['a.jpg', 1]], [{ mics: { name: 'Fl', height_ft: 6 } }], found,
+      none + 'The model’s reply for batch 1 was not a list of microphones (its “mics” was an object) — nothing of it was used.', []],
+    ['a list where the reply is asked', [['a.jpg', 1]], [[{ name: 'Fl' }]], found,
+      none + 'The model’s reply for batch 1 was not a list of microphones (the reply was a list, not an object) — nothing of it was used.', []],
+    ['no list at all', [['a.jpg', 1]], [{ description: 'a stage' }], found,
+      none + 'The model’s reply for batch 1 was not a list of microphones (it held no “mics”) — nothing of it was used.', []],
+    ['a final list with wrong types and an entry that is no record', [['walk.mov', 4]],
+      [{ mics: [] }, { mics: [] }, { mics: [{ ch: 2, name: 'Vc', height: [7], x: 'left', z: 9 }, 'Vc 2'] }],
+      'Found 1 microphone · 2 batches · 4 images analysed',
+      'The model’s final reply held 1 entry that was no microphone — left out. “Vc” (ch 2): height is a list, not a length — placed at 8.0\'. ' +
+      '“Vc” (ch 2): X "left" is not a length — placed at +0.0\'.', [[2, 'Vc', 8, 0, 9]]],
+  ];
+  for (const [label, media, replies, title, body, mics] of rows) {
+    const page = await openWith(media, { w: 60, d: 40 });
+    model.push(...replies.map(reply));
+    assert.deepEqual(await runTab(page, 'mics'), { title, body, importOn: mics.length > 0 }, label);
+    assert.deepEqual(await page.evaluate(() => detectedMics.map(m => [m.ch, m.name, m.height, m.x, m.z])), mics, label);
+  }
+});
+
 test('one batch without a reference plot is mapped directly; a cut-off reply is shown as partial', async () => {
   const page = await openWith([['a.jpg', 1], ['b.jpg', 1]], { w: '', d: '0' });
   const full = JSON.stringify({ description: 'x', confidence: 'high', mics: [
@@ -227,7 +255,8 @@ test('sketch: six pages sent, the stage size written only by a reading that maps
     mics: [{ ch: null, name: '', model: 'MK4', stand: 'Tall', height: null, x: 40, z: -50, notes: '' }],
     sections: [{ label: 'Vln I', x: -10, z: 12, count: 14.5, spanW: -5, spanD: 6 }] }));
   let s = await runTab(page, 'sketch');
-  assert.deepEqual(s, { title: 'Read: 1 mic + 1 section', body: 'Confidence: low', importOn: true });
+  // The microphone without a height stands at the default, and says so.
+  assert.deepEqual(s, { title: 'Read: 1 mic + 1 section', body: 'Confidence: low · “Mic 1” (ch 1): no height given — placed at 10.0\'.', importOn: true });
   golden('sketch', model.bodies[0]);
   const labels = JSON.parse(model.bodies[0]).messages[0].content.filter(b => b.type === 'text').map(b => b.text);
   // Each page under its item's kind and place, not its file's name.
