@@ -19,10 +19,16 @@ const APP_PATHS = new Set(['/app']);
 // and ask again on every use (an entity tag of the file's identity, size and change time, answered
 // 304 while it holds), so that a rebuilt file is seen at once and an unchanged one is neither sent
 // nor compiled again. `page(req)` may answer a request with a page text of its own (sent as HTML,
-// kept by nothing) before the files are asked; null passes it on to them.
-function startStaticServer(root, port = 0, { revalidate = false, page = () => null } = {}) {
+// kept by nothing) before the files are asked; null passes it on to them. `policy`, a content
+// security policy, goes with every page (an HTML file) as its header. `forward(req)` may name the
+// port of another server on the loopback and the path there, { port, path }, to which the request
+// is passed on, its answer streamed back as it comes (a cut or a stall as the other server makes
+// it); null passes it on to the files.
+function startStaticServer(root, port = 0, { revalidate = false, page = () => null, policy = null, forward = () => null } = {}) {
   root = path.resolve(root);
   const server = http.createServer((req, res) => {
+    const to = forward(req);
+    if (to) { passOn(req, res, to); return; }
     const own = page(req);
     if (own !== null) {
       res.writeHead(200, { 'Content-Type': TYPES['.html'], 'Cache-Control': 'no-store' });
@@ -42,6 +48,7 @@ function startStaticServer(root, port = 0, { revalidate = false, page = () => nu
       if (revalidate && req.headers['if-none-match'] === tag) { res.writeHead(304, headers); res.end(); return; }
       fs.readFile(file, (e, data) => {
         if (e) { notFound(); return; }
+        if (policy && path.extname(file) === '.html') headers['Content-Security-Policy'] = policy;
         res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', ...headers });
         res.end(data);
       });
@@ -51,6 +58,18 @@ function startStaticServer(root, port = 0, { revalidate = false, page = () => nu
     server.once('error', reject);
     server.listen(port, '127.0.0.1', () => resolve(server));
   });
+}
+
+function passOn(req, res, to) {
+  const out = http.request({ host: '127.0.0.1', port: to.port, path: to.path, method: req.method, headers: req.headers }, answer => {
+    res.writeHead(answer.statusCode, answer.headers);
+    answer.on('error', () => res.destroy());
+    answer.on('aborted', () => res.destroy());
+    answer.pipe(res);
+  });
+  out.on('error', () => res.destroy());
+  res.on('close', () => out.destroy());
+  req.pipe(out);
 }
 
 module.exports = { startStaticServer };

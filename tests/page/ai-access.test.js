@@ -32,7 +32,7 @@ test('the access mode follows the stored choice, the relay and the key, and ever
       hint: 'Kept on this device only · photos, documents and their names sent only to Anthropic' }],
     ['stored cloud', { quorvel_ai_mode: 'cloud' }, { mode: 'cloud', settingsCloud: true, label: 'Quorvel Cloud',
       hint: 'No key needed · photos, documents and their names go to Quorvel Cloud, then Anthropic',
-      modeHint: 'When you press Analyse, the photos, video frames and documents you added (with their file names) and this device’s token go to Quorvel Cloud (relay.velmarsund.com), which passes them to Anthropic.' }],
+      modeHint: 'When you press Analyse, the photos, video frames and documents you added (without their file names, a photo’s location or a document’s author) and this device’s token go to Quorvel Cloud (relay.velmarsund.com), which passes them to Anthropic.' }],
     ['stored cloud whatever the key', { quorvel_apikey: KEY, quorvel_ai_mode: 'cloud' }, { mode: 'cloud' }],
     ['stored cloud without a relay', { quorvel_ai_mode: 'cloud', quorvel_ai_proxy: '' }, { mode: 'key', choice: '', cloudOff: true }],
     ['no mode and an empty relay', { quorvel_ai_proxy: '' }, { mode: 'key', choice: '', keyField: true }],
@@ -194,7 +194,7 @@ test('Settings saves the key encrypted and forgets the key and the device token'
 
 test('the device token: made once, kept across reloads, a short one replaced; relay base without a doubled slash', async () => {
   standin.server.plan({ json: okReply('a') }, { json: okReply('b') });
-  const page = await openAi(openPage, standin, { storage: { quorvel_device: 'short12345', quorvel_ai_proxy: standin.url + '//' } });
+  const page = await openAi(openPage, standin, { storage: { quorvel_device: 'short12345', quorvel_ai_proxy: standin.relay + '//' } });
   await startCall(page);
   await finishCall(page);
   const token = standin.server.requests[0].headers.authorization.slice(7);
@@ -225,7 +225,7 @@ test('an analysis with a rejected key offers the access settings and demo mode',
 test('a key store that never answers delays a request by at most 10 s instead of holding it for ever', async () => {
   standin.server.plan({ json: okReply('through') });
   const page = await openPage({
-    storage: { quorvel_ai_proxy: standin.url, quorvel_ai_mode: 'cloud' }, clock: true,
+    storage: { quorvel_ai_proxy: standin.relay, quorvel_ai_mode: 'cloud' }, clock: true,
     init: () => { indexedDB.open = () => ({}); },
   });
   await page.evaluate(() => { window.__out = null; askModel([{ type: 'text', text: 'x' }], '').then(v => { window.__out = v; }, e => { window.__out = e.message; }); });

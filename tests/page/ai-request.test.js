@@ -180,7 +180,7 @@ test('transport failures: one pause of 1.5 s, then the network error', async () 
   assert.equal(standin.server.requests.length, 2);
 
   // A failure to connect at all takes the same path.
-  await page.evaluate(() => localStorage.setItem('quorvel_ai_proxy', 'http://127.0.0.1:9'));
+  await page.evaluate(() => localStorage.setItem('quorvel_ai_proxy', '/__loopback/9'));
   await startCall(page);
   assert.match((await finishCall(page)).error.message, /^Network error/);
 });

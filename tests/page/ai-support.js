@@ -2,6 +2,7 @@
 // sleeps, requests and notices, and a driver that steps the fake clock through a call's waits.
 'use strict';
 const { startStandin } = require('../standin/model-service');
+const { throughPage } = require('./harness');
 const { before, after, beforeEach } = require('node:test');
 
 const KEY = 'sk-ant-api03-' + 'k'.repeat(40);
@@ -14,6 +15,9 @@ function standinFor() {
   beforeEach(() => { if (s) s.reset(); });
   return {
     get url() { return s.url; },
+    // The stand-in's address for the page: through the page's own server (the page's policy lets
+    // it connect to no loopback port of its own choosing).
+    get relay() { return throughPage(s.url); },
     get server() { return s; },
   };
 }
@@ -51,7 +55,7 @@ function spies() {
  * otherwise), a paused fake clock and the spies installed. A fresh stand-in queue is the caller's.
  */
 async function openAi(openPage, standin, opts = {}) {
-  const storage = Object.assign({ quorvel_ai_proxy: standin.url, quorvel_ai_mode: 'cloud' }, opts.storage || {});
+  const storage = Object.assign({ quorvel_ai_proxy: standin.relay, quorvel_ai_mode: 'cloud' }, opts.storage || {});
   for (const k of Object.keys(storage)) if (storage[k] === null) delete storage[k];
   const page = await openPage(Object.assign({}, opts, { storage, clock: true }));
   await page.evaluate(spies);
@@ -113,15 +117,18 @@ async function finishCall(page, { limit = 20 } = {}) {
 }
 
 // Waits for a condition in the page, running out each pause of the analysis as soon as it is
-// pending (the page's clock is paused; requests go to the stand-in in real time).
+// pending (the page's clock is paused; requests go to the stand-in in real time). The condition is
+// made a function of the page by the debugger's evaluation, which the page's policy (no eval of
+// script text) leaves alone, where a wait on its text would evaluate it in the page.
 async function settle(page, cond, arg) {
-  const expr = `(${cond})(${JSON.stringify(arg)})`;
+  await page.evaluate(`window.__settleCondition = ${cond}`);
+  const holds = a => window.__settleCondition(a);
   for (let i = 0; i < 100; i++) {
-    await page.waitForFunction(`${expr} || window.__sleeping > 0`);
-    if (await page.evaluate(expr)) return;
+    await page.waitForFunction(a => window.__settleCondition(a) || window.__sleeping > 0, arg);
+    if (await page.evaluate(holds, arg)) return;
     await page.clock.runFor(await page.evaluate(() => window.__sleeps[window.__sleeps.length - 1].ms));
   }
-  throw new Error('not settled: ' + expr);
+  throw new Error(`not settled: (${cond})(${JSON.stringify(arg)})`);
 }
 
 module.exports = { KEY, standinFor, openAi, routeVendor, typeKey, startCall, finishCall, settle };

@@ -19,6 +19,8 @@ const { spawnSync } = require('node:child_process');
 
 const BUILD = path.resolve(__dirname, '../../tools/build-www');
 const { buildWww } = require(BUILD);
+const { securityPolicy } = require('../../tools/security-policy');
+const { startStaticServer } = require('../../tools/static-server');
 let tmp;
 before(() => { tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-build-')); });
 after(() => { fs.rmSync(tmp, { recursive: true, force: true }); });
@@ -63,6 +65,7 @@ function writePage(name, files) {
     'js/start.js': "import { draw } from './02-stage/view.js';\nimport { COMMANDS } from './10-shell/commands.js';\ndraw();\nconst later = (f) => f();\nlater(function inner() { inner; });\nlater(() => COMMANDS.save.run());",
     ...declarations(),
     'print-documents.json': PRINT_DOCUMENTS,
+    'security-policy.txt': "# notes\ndefault-src 'self'\n\nconnect-src 'self' https://service.example\n",
   }, files);
   // The page's symbol font as it stands.
   fs.cpSync(path.join(__dirname, '../../page/fonts'), path.join(dir, 'fonts'), { recursive: true });
@@ -298,6 +301,36 @@ test('what the build refuses in the print documents', async () => {
   ];
   for (const [label, files, message] of rows) {
     const r = await build(writePage('docs-' + label.replace(/\W+/g, '-'), files));
+    assert.equal(r.status, 1, label);
+    assert.match(r.err, message, label);
+  }
+});
+
+// The desktop program sends the same file's policy (src/host/security_policy.cmake reads it as the
+// build does); tools/serve-www sends it whole as a header.
+test('the page holds its security policy before anything it governs, what only a header carries left to the header', async () => {
+  const dir = writePage('policy', { 'security-policy.txt': "default-src 'self'\n# the frames that may hold the page\nframe-ancestors 'none'\nimg-src 'self' data:\n" });
+  const r = await build(dir);
+  assert.equal(r.err, '');
+  const html = fs.readFileSync(path.join(dir, 'out', 'index.html'), 'utf8');
+  assert.match(html, /^(<!DOCTYPE html>)?\s*<html[^>]*>\s*<head>\n<meta http-equiv="Content-Security-Policy" content="default-src 'self'; img-src 'self' data:">/);
+  const server = await startStaticServer(path.join(dir, 'out'), 0, { policy: securityPolicy(dir).header });
+  try {
+    const base = `http://127.0.0.1:${server.address().port}`;
+    assert.equal((await fetch(base + '/index.html')).headers.get('content-security-policy'), "default-src 'self'; frame-ancestors 'none'; img-src 'self' data:");
+    assert.equal((await fetch(base + '/native-bridge.js')).headers.get('content-security-policy'), null);
+  } finally { server.close(); }
+
+  const rows = [
+    // [case, policy file, message]
+    ['no policy', null, /page\/security-policy\.txt is missing/],
+    ['only notes', '# nothing yet\n', /page\/security-policy\.txt: no directive/],
+    ['two directives on a line', "default-src 'self'; img-src data:\n", /"default-src 'self'; img-src data:" is not a directive and its sources/],
+    ['a quote that would end the attribute', 'default-src "self"\n', /is not a directive and its sources/],
+    ['one directive twice', "img-src 'self'\nimg-src data:\n", /img-src is given twice/],
+  ];
+  for (const [label, policy, message] of rows) {
+    const r = await build(writePage('policy-' + label.replace(/\W+/g, '-'), { 'security-policy.txt': policy }));
     assert.equal(r.status, 1, label);
     assert.match(r.err, message, label);
   }

@@ -88,6 +88,17 @@ function seedScript(seed) {
     t = t + Math.imul(t ^ t >>> 7, 61 | t) ^ t; return ((t ^ t >>> 14) >>> 0) / 4294967296; }; })();`;
 }
 
+// A stand-in of an outside service on the loopback, reached through the page's own server: the
+// path throughPage(url) gives, on the page's origin, is passed on to the stand-in at `url`
+// (http://127.0.0.1:PORT) and its answer streamed back, so that a page whose security policy lets
+// it connect to its own origin and the services' addresses only reaches the stand-in as it stands.
+const THROUGH_PAGE = /^\/__loopback\/(\d+)(\/.*)?$/;
+const throughPage = url => '/__loopback/' + new URL(url).port;
+function throughPageServer(req) {
+  const m = THROUGH_PAGE.exec(req.url);
+  return m ? { port: Number(m[1]), path: m[2] || '/' } : null;
+}
+
 /**
  * Call once at the top of a test file.
  * openPage(options) → a Playwright page on the app, after start-up has run:
@@ -112,7 +123,9 @@ function seedScript(seed) {
  *   deviceScaleFactor: the device-pixel ratio (default 1)
  *   motion:   true → the page's transitions and animations run as built (see STILL_PAGE)
  * The page reaches the loopback only (this server and the stand-ins of outside services a test
- * starts there); anything beyond it fails as an unreachable host does.
+ * starts there); anything beyond it fails as an unreachable host does. The page's security policy
+ * lets it connect to its own origin only, besides the services' addresses: a stand-in is reached
+ * through this server (throughPage), or a service's address routed to it (page.route).
  * Errors thrown on the page are collected in page.errors.
  * The pages a test opens take turns on the file's shared pages, each reset to a fresh context's
  * state (see resetShared), the fake clock included; past the first few pages of a test, a page
@@ -168,7 +181,7 @@ function setup(options = {}) {
       const own = ownPageFor(req);
       try { return own ? own() : null; } catch (e) { return null; }
     };
-    server = await startStaticServer(options.root || WWW, 0, { revalidate: true, page });
+    server = await startStaticServer(options.root || WWW, 0, { revalidate: true, page, forward: throughPageServer });
     baseURL = `http://127.0.0.1:${server.address().port}`;
     refuser = net.createServer(socket => socket.destroy());
     await new Promise((resolve, reject) => { refuser.once('error', reject); refuser.listen(0, '127.0.0.1', resolve); });
@@ -1245,6 +1258,6 @@ function commandDeclarations() {
   }
 }
 
-module.exports = { commandDeclarations, SITE, TIME_LIMIT, setup, deflatedRun, blankPng, hintLooks, contrast, toasts, openHeld, recordToasts, lastToast, allToasts, runUntil, printedPages, pdfText, pdfWords, overlappingWords, pdfFonts, PRINT_FACES, PRINT_MOST_BYTES, readPpm,
+module.exports = { commandDeclarations, SITE, TIME_LIMIT, setup, throughPage, deflatedRun, blankPng, hintLooks, contrast, toasts, openHeld, recordToasts, lastToast, allToasts, runUntil, printedPages, pdfText, pdfWords, overlappingWords, pdfFonts, PRINT_FACES, PRINT_MOST_BYTES, readPpm,
   captureDownloads, downloads, exportedFile, printDocument, drawingsWrittenOut, putSession, useSession, seatFullOrchestra, addCustom, addChorus, quota, storeQuota, sessionFacts, inputListBoxes, gnumericReads, parseCsv,
   pickTableForReview, stagePoint };

@@ -5,7 +5,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const http = require('node:http');
 const os = require('node:os');
-const { setup, TIME_LIMIT } = require('./harness');
+const { setup, TIME_LIMIT, throughPage } = require('./harness');
 
 const harness = setup();
 const { openPage, filePage, freshSession } = harness;
@@ -206,9 +206,12 @@ test('the page reaches the loopback and nothing beyond it, by name or by address
   t.after(() => Promise.all(servers.map(s => new Promise(r => s.close(r)))));
   const page = await openPage();
   const reach = url => page.evaluate(u => fetch(u, { mode: 'no-cors' }).then(() => 'reached', e => e.name), url);
+  // The loopback stand-in through the page's own server (the page's policy refuses another port
+  // of its host), and the same address asked directly.
+  const [loopback, ...others] = servers.map(s => `http://${s.address().address}:${s.address().port}/`);
   const urls = ['https://example.com/', 'http://quorvel.app/', 'http://192.0.2.1/', 'http://[2001:db8::1]/',
-    ...servers.map(s => `http://${s.address().address}:${s.address().port}/`)];
-  assert.deepEqual(await Promise.all(urls.map(reach)), ['TypeError', 'TypeError', 'TypeError', 'TypeError', 'reached',
+    throughPage(loopback) + '/', loopback, ...others];
+  assert.deepEqual(await Promise.all(urls.map(reach)), ['TypeError', 'TypeError', 'TypeError', 'TypeError', 'reached', 'TypeError',
     ...(outside ? ['TypeError'] : [])]);
   assert.deepEqual(asked, ['127.0.0.1']);
 });

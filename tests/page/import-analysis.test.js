@@ -90,6 +90,70 @@ test('microphones with a reference plot: four requests as sent, a failed batch s
   assert.deepEqual(page.errors, []);
 });
 
+// A photo whose file holds where it was taken (an Exif segment after the start of the JPEG), and
+// a reference plot PDF that names its author and the program that made it.
+const FIX = path.resolve(__dirname, '../fixtures/import');
+function photoWithLocation() {
+  const jpeg = fs.readFileSync(path.join(FIX, 'photo.jpg'));
+  const exif = Buffer.concat([Buffer.from('Exif\0\0MM\0*\0\0\0\x08', 'latin1'), Buffer.from('GPSLatitude 59.9139 N GPSLongitude 10.7522 E')]);
+  const head = Buffer.from([0xff, 0xe1, (exif.length + 2) >> 8, (exif.length + 2) & 0xff]);
+  return Buffer.concat([jpeg.subarray(0, 2), head, exif, jpeg.subarray(2)]);
+}
+const pdfWithAuthor = () => Buffer.from(fs.readFileSync(path.join(FIX, 'plot.pdf'), 'latin1').replace('<</Title', '<</Author (Jane Example)\n/Title'), 'latin1');
+
+test('what goes to the model service holds no file name, no document author and no photo location', async () => {
+  const page = await openWith([]);
+  await page.setInputFiles('#mediaFileInput', [{ name: 'oslo-holiday-4711.jpg', mimeType: 'image/jpeg', buffer: photoWithLocation() }]);
+  await page.waitForFunction(() => mediaItems.length === 1 && mediaItems[0].frames.length === 1);
+  await page.setInputFiles('#refPlotInput', [{ name: 'jane-tour-plot.pdf', mimeType: 'application/pdf', buffer: pdfWithAuthor() }]);
+  await page.waitForFunction(() => refPlotBase64 !== null);
+  model.push(reply({ mics: [{ name: 'L', type: 'flown', side: 'left' }] }),
+    reply({ confidence: 'high', mics: [{ name: 'L', type: 'flown', x_estimate_ft: -4, z_estimate_ft: 6, height_ft: 14 }] }),
+    reply({ mics: [{ ch: 1, name: 'L', stand: 'Suspended / Flown', height: 14, x: -4, z: 6 }] }));
+  assert.equal((await runTab(page, 'mics')).title, 'Found 1 microphone · 1 batch · 1 image analysed');
+  const bodies = standin.server.requests.filter(r => r.path === '/v1/messages').map(r => r.body);
+  assert.equal(bodies.length, 3);
+  const sources = bodies.flatMap(b => b.messages.flatMap(m => m.content)).filter(c => c.source)
+    .map(c => ({ type: c.type, bytes: Buffer.from(c.source.data, 'base64').toString('latin1') }));
+  assert.deepEqual(sources.map(s => s.type), ['document', 'document', 'image']);
+  for (const s of sources) {
+    for (const kept of ['Exif', 'GPSLatitude', 'Jane Example', 'HeadlessChrome', 'plot.html']) assert.ok(!s.bytes.includes(kept), `${s.type}: ${kept}`);
+  }
+  // The plot is still the plot: a PDF of the file's length, its pages as they were.
+  assert.ok(sources[0].bytes.startsWith('%PDF-1.4') && sources[0].bytes.length === pdfWithAuthor().length);
+  const all = JSON.stringify(bodies);
+  for (const name of ['oslo-holiday', 'jane-tour-plot']) assert.ok(!all.includes(name), name);
+  assert.match(all, /Image 1: \\"photo 1\\"/);
+});
+
+test('a reply not as asked says what was wrong, and each value held at a default says which microphone, field and length', async () => {
+  const found = 'Found 0 microphones · 1 batch · 1 image analysed';
+  const none = 'No microphones detected — try a clearer image or different angle. ';
+  const rows = [
+    // [case, media, replies, title, body, microphones as [ch, name, height, x, z]]
+    ['a height as a text, a position missing', [['a.jpg', 1]], [{ mics: [{ name: 'Fl', height_ft: 'abc', z_estimate_ft: 12 }] }],
+      'Found 1 microphone · 1 batch · 1 image analysed',
+      '“Fl” (ch 1): height "abc" is not a length — placed at 8.0\'. “Fl” (ch 1): no X given — placed at +0.0\'.', [[1, 'Fl', 8, 0, 12]]],
+    ['an object where the list is asked', [['a.jpg', 1]], [{ mics: { name: 'Fl', height_ft: 6 } }], found,
+      none + 'The model’s reply for batch 1 was not a list of microphones (its “mics” was an object) — nothing of it was used.', []],
+    ['a list where the reply is asked', [['a.jpg', 1]], [[{ name: 'Fl' }]], found,
+      none + 'The model’s reply for batch 1 was not a list of microphones (the reply was a list, not an object) — nothing of it was used.', []],
+    ['no list at all', [['a.jpg', 1]], [{ description: 'a stage' }], found,
+      none + 'The model’s reply for batch 1 was not a list of microphones (it held no “mics”) — nothing of it was used.', []],
+    ['a final list with wrong types and an entry that is no record', [['walk.mov', 4]],
+      [{ mics: [] }, { mics: [] }, { mics: [{ ch: 2, name: 'Vc', height: [7], x: 'left', z: 9 }, 'Vc 2'] }],
+      'Found 1 microphone · 2 batches · 4 images analysed',
+      'The model’s final reply held 1 entry that was no microphone — left out. “Vc” (ch 2): height is a list, not a length — placed at 8.0\'. ' +
+      '“Vc” (ch 2): X "left" is not a length — placed at +0.0\'.', [[2, 'Vc', 8, 0, 9]]],
+  ];
+  for (const [label, media, replies, title, body, mics] of rows) {
+    const page = await openWith(media, { w: 60, d: 40 });
+    model.push(...replies.map(reply));
+    assert.deepEqual(await runTab(page, 'mics'), { title, body, importOn: mics.length > 0 }, label);
+    assert.deepEqual(await page.evaluate(() => detectedMics.map(m => [m.ch, m.name, m.height, m.x, m.z])), mics, label);
+  }
+});
+
 test('one batch without a reference plot is mapped directly; a cut-off reply is shown as partial', async () => {
   const page = await openWith([['a.jpg', 1], ['b.jpg', 1]], { w: '', d: '0' });
   const full = JSON.stringify({ description: 'x', confidence: 'high', mics: [
@@ -191,11 +255,13 @@ test('sketch: six pages sent, the stage size written only by a reading that maps
     mics: [{ ch: null, name: '', model: 'MK4', stand: 'Tall', height: null, x: 40, z: -50, notes: '' }],
     sections: [{ label: 'Vln I', x: -10, z: 12, count: 14.5, spanW: -5, spanD: 6 }] }));
   let s = await runTab(page, 'sketch');
-  assert.deepEqual(s, { title: 'Read: 1 mic + 1 section', body: 'Confidence: low', importOn: true });
+  // The microphone without a height stands at the default, and says so.
+  assert.deepEqual(s, { title: 'Read: 1 mic + 1 section', body: 'Confidence: low · “Mic 1” (ch 1): no height given — placed at 10.0\'.', importOn: true });
   golden('sketch', model.bodies[0]);
   const labels = JSON.parse(model.bodies[0]).messages[0].content.filter(b => b.type === 'text').map(b => b.text);
-  assert.deepEqual(labels, ['Sketch page 1 (walk.mov):', 'Sketch page 2 (walk.mov):', 'Sketch page 3 (walk.mov):', 'Sketch page 4 (walk.mov):',
-    'Sketch page 5 (walk.mov):', 'Sketch page 6 (p1.jpg):', 'Read the sketch(es) and return the JSON now.']);
+  // Each page under its item's kind and place, not its file's name.
+  assert.deepEqual(labels, ['Sketch page 1 (video 1):', 'Sketch page 2 (video 1):', 'Sketch page 3 (video 1):', 'Sketch page 4 (video 1):',
+    'Sketch page 5 (video 1):', 'Sketch page 6 (photo 2):', 'Read the sketch(es) and return the JSON now.']);
   let st = await page.evaluate(() => ({ w: ctx_w.value, d: ctx_d.value, mics: detectedSketch.mics.map(m => [m.ch, m.name, m.height, m.x, m.z]),
     sections: detectedSketch.sections, html: document.getElementById('aiResults-sketch').innerHTML }));
   assert.deepEqual([st.w, st.d], ['52', '46']);

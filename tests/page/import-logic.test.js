@@ -30,9 +30,16 @@ test('the reply reader takes clean, fenced, wrapped and cut-off replies, and mar
     const got = await page.evaluate(t => _readReply(t), text);
     assert.deepEqual(got, { value: want, partial }, text.slice(0, 40));
   }
-  for (const bad of ['I cannot help with that.', '', '{"a": ', null]) {
+  // What nothing can be read from says what the reply was.
+  const prose = 'I cannot help with that. '.repeat(4);
+  for (const [bad, message] of [
+    ['I cannot help with that.', 'The model’s reply was not the JSON asked for: “I cannot help with that.”. Try again.'],
+    [prose, 'The model’s reply was not the JSON asked for: “' + prose.slice(0, 80) + '…”. Try again.'],
+    ['', 'The model’s reply was empty. Try again.'], [' \n', 'The model’s reply was empty. Try again.'], [null, 'The model’s reply was empty. Try again.'],
+    ['{"a": ', UNREADABLE], ['```json\n[{"a": 1', UNREADABLE],
+  ]) {
     const err = await page.evaluate(t => { try { parseJsonRobust(t); return null; } catch (e) { return [e.name, e.message]; } }, bad);
-    assert.deepEqual(err, ['SyntaxError', UNREADABLE], String(bad));
+    assert.deepEqual(err, ['SyntaxError', message], String(bad));
   }
 });
 
@@ -92,15 +99,16 @@ test('frames are taken in turn from the sources, and a batch fails only when eve
   const page = await openPage();
   const order = await page.evaluate(() => {
     const f = (n, src) => Array.from({ length: n }, (_, i) => ({ base64: src + i, label: src + i }));
-    mediaItems = [{ id: 1, name: 'img', frames: f(1, 'i') }, { id: 2, name: 'empty', frames: [] },
-      { id: 3, name: 'v5', frames: f(5, 'a') }, { id: 4, name: 'v3', frames: f(3, 'b') }];
+    mediaItems = [{ id: 1, name: 'img.jpg', type: 'image', frames: f(1, 'i') }, { id: 2, name: 'empty.mov', type: 'video', frames: [] },
+      { id: 3, name: 'v5.mov', type: 'video', frames: f(5, 'a') }, { id: 4, name: 'v3.mov', type: 'video', frames: f(3, 'b') }];
     const names = l => l.map(x => x.label + '<' + x.sourceName);
     const copy = sampleFrames(24);
     copy[0].label = 'changed';
     return { all: names(sampleFrames(24)), four: names(sampleFrames(4)), kept: mediaItems[0].frames[0].label };
   });
-  assert.deepEqual(order.all, ['i0<img', 'a0<v5', 'b0<v3', 'a1<v5', 'b1<v3', 'a2<v5', 'b2<v3', 'a3<v5', 'a4<v5']);
-  assert.deepEqual(order.four, ['i0<img', 'a0<v5', 'b0<v3', 'a1<v5']);
+  // Each frame under its source's kind and place in the library, never the file's name.
+  assert.deepEqual(order.all, ['i0<photo 1', 'a0<video 3', 'b0<video 4', 'a1<video 3', 'b1<video 4', 'a2<video 3', 'b2<video 4', 'a3<video 3', 'a4<video 3']);
+  assert.deepEqual(order.four, ['i0<photo 1', 'a0<video 3', 'b0<video 4', 'a1<video 3']);
   assert.equal(order.kept, 'i0', 'sampled frames are copies');
 
   const outcome = await page.evaluate(() => {

@@ -10,7 +10,9 @@ test('the frame: head, header, side panel and no visible notice', async () => {
   const page = await openPage();
   const out = await page.evaluate(() => ({
     title: document.title,
-    firstScript: document.head.firstElementChild.getAttribute('src'),
+    // The page's security policy stands first, before anything it governs; the bridge is the first script.
+    first: document.head.firstElementChild.getAttribute('http-equiv'),
+    firstScript: document.head.querySelector('script').getAttribute('src'),
     build: document.querySelector('meta[name="quorvel-build"]').content,
     lastInHead: document.head.lastElementChild.getAttribute('name'),
     notice: !!document.getElementById('noJsFallback'),
@@ -22,6 +24,7 @@ test('the frame: head, header, side panel and no visible notice', async () => {
     placeholder: document.getElementById('sessionName').placeholder,
   }));
   assert.equal(out.title, 'Quorvel — Orchestral Recording');
+  assert.equal(out.first, 'Content-Security-Policy');
   assert.equal(out.firstScript, 'native-bridge.js');
   assert.match(out.build, /^desktop-[0-9a-f]{7}$/);
   assert.equal(out.lastInHead, 'quorvel-build');

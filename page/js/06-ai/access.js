@@ -52,8 +52,8 @@ export function _aiModeChosen() {
 // What the user reads until a mode is chosen, and where each mode sends what.
 export const _AI_CHOOSE_FIRST = 'Choose how photos are analysed first (Settings → AI import access): nothing is sent until you do.';
 const _AI_WHAT_GOES = {
-  cloud: 'When you press Analyse, the photos, video frames and documents you added (with their file names) and this device’s token go to Quorvel Cloud (relay.velmarsund.com), which passes them to Anthropic.',
-  key: 'When you press Analyse, the photos, video frames and documents you added (with their file names) go straight to Anthropic (api.anthropic.com) with your key, which is kept on this device only.',
+  cloud: 'When you press Analyse, the photos, video frames and documents you added (without their file names, a photo’s location or a document’s author) and this device’s token go to Quorvel Cloud (relay.velmarsund.com), which passes them to Anthropic.',
+  key: 'When you press Analyse, the photos, video frames and documents you added (without their file names, a photo’s location or a document’s author) go straight to Anthropic (api.anthropic.com) with your key, which is kept on this device only.',
   demo: 'Demo mode returns a realistic sample setup for any photo — nothing is uploaded. Switch to Cloud or your own key for real results.',
 };
 

@@ -7,7 +7,7 @@ import { _isSheetFile } from './docs-sheets.js';
 import { _DOC_SLOT_IDS, _docSlotTurn, _fillDocSlot } from './docs-slots.js';
 import { _isTableFile, importTableFile } from './docs-table.js';
 import { _imageFileForApi } from './prepare.js';
-import { _isPdfFile, _readDataUrl } from './refplot.js';
+import { _isPdfFile, _pdfDataForService, _readDataUrl } from './refplot.js';
 
 export function loadDocFile(slot, event) {
   const file = event && event.target && event.target.files && event.target.files[0];
@@ -20,7 +20,7 @@ export function loadDocFile(slot, event) {
       if (!current()) return;
       const comma = url.indexOf(',');
       if (comma < 0 || !url.startsWith('data:')) throw new Error('not a data address');
-      _fillDocSlot(slot, { base64: url.slice(comma + 1), mimeType: 'application/pdf', isPdf: true, name: file.name }, '');
+      _fillDocSlot(slot, { base64: _pdfDataForService(url.slice(comma + 1)), mimeType: 'application/pdf', isPdf: true, name: file.name }, '');
     }).catch(() => {
       if (current()) toast('Couldn’t read "' + file.name + '" — save the PDF again and attach it once more.', 'err', 8000);
     });

@@ -143,6 +143,12 @@ export function getAllFrames() {
   return out;
 }
 
+// The name a picture's or a video's frames go to the model service under: its kind and place in
+// the library ("photo 1", "video 2"), never the file's own name, which stays on the device.
+export function _sourceName(item) {
+  return (item.type === 'video' ? 'video ' : 'photo ') + (mediaItems.indexOf(item) + 1);
+}
+
 export function sampleFrames(limit) {
   const sources = mediaItems.filter(it => it.frames && it.frames.length);
   const out = [];
@@ -151,7 +157,7 @@ export function sampleFrames(limit) {
     for (const item of sources) {
       if (out.length >= limit) break;
       if (k < item.frames.length) {
-        out.push(Object.assign({}, item.frames[k], { sourceName: item.name }));
+        out.push(Object.assign({}, item.frames[k], { sourceName: _sourceName(item) }));
         took = true;
       }
     }

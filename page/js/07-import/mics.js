@@ -10,9 +10,9 @@ import { _isObj, _plural } from '../model/values.js';
 import { _imageBlock, getAllFrames, sampleFrames } from './library.js';
 import { _MIC_REF_PROMPT } from './prompts-text.js';
 import { _fillText, _micBatchHeader, _micBatchPrompt, _micStageContext, _micSynthPrompt } from './prompts.js';
-import { _entries, _readReply } from './reader.js';
+import { _readReply } from './reader.js';
 import { getRefPlotContent } from './refplot.js';
-import { _directMicRecords, _reviewMicRecords, _showDetectedMics } from './review.js';
+import { _directMicRecords, _replyRecords, _reviewMicRecords, _showDetectedMics } from './review.js';
 import { _failDot, _fillPassDots, _importRun, _markDot, _unlessAllFailed } from './runs.js';
 import { _ctxStage, mediaItems } from './state.js';
 
@@ -42,6 +42,8 @@ export async function analyseForMics() {
     const body = text => { if (live()) setBodyText(text, tab); };
     let partial = false;
     const read = text => { const r = _readReply(text); if (r.partial) partial = true; return r.value; };
+    // What the replies held that was not as asked, said when the run ends.
+    const notes = [];
     const frames = sampleFrames(_MIC_MAX_FRAMES);
     const stageContext = _micStageContext(W, D);
 
@@ -49,7 +51,8 @@ export async function analyseForMics() {
     if (refBlock) {
       body('Reading reference mic plot diagram…');
       const reply = read(await askModel([refBlock, { type: 'text', text: _fillText(_MIC_REF_PROMPT, { 'stage context': stageContext }) }], _MIC_SYSTEM, { run: aiRun }));
-      if (_isObj(reply) && Array.isArray(reply.mics)) refList = _entries(reply.mics);
+      const refMics = _replyRecords(notes, reply, 'mics', 'reading of the reference plot');
+      if (_isObj(reply) && Array.isArray(reply.mics)) refList = refMics;
       if (refList && refList.length) body('Reference plot: found ' + _plural(refList.length, 'mic') + '. Now locating in photos…');
     }
 
@@ -82,7 +85,7 @@ export async function analyseForMics() {
       }
       const v = _isObj(s.value) ? s.value : {};
       const conf = v.confidence === undefined || v.confidence === null || v.confidence === '' ? 'medium' : v.confidence;
-      return { batch: i + 1, confidence: conf, mics: _entries(v.mics) };
+      return { batch: i + 1, confidence: conf, mics: _replyRecords(notes, s.value, 'mics', 'reply for batch ' + (i + 1)) };
     });
 
     const observations = [];
@@ -94,12 +97,12 @@ export async function analyseForMics() {
     if (batches.length > 1 || refList) {
       const reply = read(await askModel([{ type: 'text', text: _micSynthPrompt(stageContext, refList, frames.length, reports) }],
         _MIC_SYSTEM, { schema: SCHEMA_MIC_FINAL, run: aiRun }));
-      records = _reviewMicRecords(_entries(_isObj(reply) ? reply.mics : null), W, D, now);
+      records = _reviewMicRecords(_replyRecords(notes, reply, 'mics', 'final reply'), W, D, now, notes);
     } else {
-      records = _reviewMicRecords(_directMicRecords(observations, D), W, D, now);
+      records = _reviewMicRecords(_directMicRecords(observations, D, notes), W, D, now, notes);
     }
     if (!live()) return;
     _markDot(finalDot[0], 'done');
-    _showDetectedMics(records, batches.length, frames.length, failed, partial);
+    _showDetectedMics(records, batches.length, frames.length, failed, partial, notes);
   });
 }

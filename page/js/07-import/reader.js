@@ -1,10 +1,21 @@
 // The one reader of model reply texts. A reply may come as clean JSON, fenced in Markdown, wrapped
 // in prose, or cut off at the token limit; the ladder below goes from the strictest reading to the
-// most forgiving and fails with one message when nothing can be salvaged.
+// most forgiving and fails, when nothing can be salvaged, with a message that says what the reply
+// was: empty, prose where JSON was asked, or JSON cut off.
 
 import { _isObj } from '../model/values.js';
 
 const _REPLY_UNREADABLE = 'Response truncated and unrecoverable. Try fewer images per batch.';
+const _REPLY_EMPTY = 'The model’s reply was empty. Try again.';
+
+// The fault of a reply that nothing could be read from: empty, prose where JSON was asked (a
+// refusal, an explanation), or JSON cut off past saving.
+function _unreadable(text) {
+  const t = typeof text === 'string' ? text.trim() : '';
+  if (t === '') return new SyntaxError(_REPLY_EMPTY);
+  if (!/[[{]/.test(t)) return new SyntaxError('The model’s reply was not the JSON asked for: “' + (t.length > 80 ? t.slice(0, 80) + '…' : t) + '”. Try again.');
+  return new SyntaxError(_REPLY_UNREADABLE);
+}
 const _SALVAGE_KEYS = ['mics', 'positions', 'sections'];
 
 function _tryJson(text) {
@@ -14,7 +25,7 @@ function _tryJson(text) {
 // { value, partial }: partial is true when the reply was cut short and only what arrived complete
 // was kept (a closed-off object or a salvaged list).
 export function _readReply(text) {
-  if (typeof text !== 'string') throw new SyntaxError(_REPLY_UNREADABLE);
+  if (typeof text !== 'string') throw _unreadable(text);
   let r = _tryJson(text.trim());
   if (r.ok) return { value: r.value, partial: false };
 
@@ -54,7 +65,7 @@ export function _readReply(text) {
       }
     }
   }
-  throw new SyntaxError(_REPLY_UNREADABLE);
+  throw _unreadable(cleaned);
 }
 
 export function parseJsonRobust(text) {

@@ -2,6 +2,7 @@
 // the photo analysis reads first and sends along with every batch of photos.
 
 import { toast } from '../00-base/toasts.js';
+import { _pdfWithoutMetadata } from '../model/pdf-metadata.js';
 import { _imageFileForApi } from './prepare.js';
 
 export let refPlotBase64 = null;
@@ -10,6 +11,12 @@ const _REF_PLOT_MAX = 2000;
 
 export function _isPdfFile(file) {
   return String(file.type || '').toLowerCase() === 'application/pdf' || /\.pdf$/i.test(String(file.name || ''));
+}
+
+// A PDF's bytes as they go to the model service, in base64: its metadata blanked (who wrote it,
+// with what, under which title), the rest as it was.
+export function _pdfDataForService(base64) {
+  return btoa(_pdfWithoutMetadata(atob(base64)));
 }
 
 export function _readDataUrl(file) {
@@ -43,7 +50,7 @@ export async function loadRefPlot(event) {
     let data;
     try {
       const url = await _readDataUrl(file);
-      data = url.slice(url.indexOf(',') + 1);
+      data = _pdfDataForService(url.slice(url.indexOf(',') + 1));
     } catch (e) {
       toast('Couldn\'t read "' + name + '".', 'err', 8000);
       return;

@@ -14,8 +14,9 @@ import { standName } from '../model/catalogue.js';
 import { _MIC_MEMBER_NAMES, _knownMembers } from '../model/records.js';
 import { escHtml } from '../model/text.js';
 import { lengthFigure } from '../model/units.js';
-import { _clampTo, _plural } from '../model/values.js';
+import { _clampTo, _isObj, _plural } from '../model/values.js';
 import { _valueText } from './prompts.js';
+import { _entries } from './reader.js';
 import { setDetectedMics } from './state.js';
 
 const _STAND_BY_TYPE = {
@@ -54,36 +55,84 @@ export function _withModelAimPattern(rec, src) {
   return rec;
 }
 
+// What the reply gave for a field, as the notice says it.
+function _givenText(v) {
+  if (Array.isArray(v)) return 'a list';
+  if (_isObj(v)) return 'an object';
+  if (typeof v === 'string') return '"' + (v.length > 24 ? v.slice(0, 24) + '…' : v) + '"';
+  return String(v);
+}
+
+/**
+ * A length the model gave for a microphone's field: `read` as it was read (NaN when it could not
+ * be), else `fallback`, noted in `notes` with the microphone, the field, what the reply held and
+ * the length kept, in the plan's units: no microphone stands at a default unsaid.
+ */
+export function _micFigure(notes, mic, field, given, read, fallback) {
+  if (Number.isFinite(read)) return read;
+  const what = given === undefined || given === null ? 'no ' + field + ' given'
+    : typeof given === 'object' ? field + ' is ' + _givenText(given) + ', not a length' : field + ' ' + _givenText(given) + ' is not a length';
+  notes.push(mic + ': ' + what + ' — placed at ' + (field === 'X' ? _dispLen(fallback, true) : _dispLen(fallback, false)) + '.');
+  return fallback;
+}
+
+// A microphone as the notices name it: its name and channel.
+export function _micNoticeName(name, ch) { return '“' + (name === '' ? 'Unnamed' : name) + '” (ch ' + ch + ')'; }
+
+/**
+ * The records of the list `key` of a model's reply (`_entries`), noting in `notes` a reply that is
+ * not the asked shape ("The model's <what> was not a list of microphones") and entries of the list
+ * that are no records. `what` names the reply: "reply for batch 2", "final reply".
+ */
+export function _replyRecords(notes, reply, key, what, noun = 'microphones') {
+  const list = _isObj(reply) ? reply[key] : undefined;
+  if (!Array.isArray(list)) {
+    const why = !_isObj(reply) ? 'the reply was ' + _givenText(reply) + ', not an object'
+      : list === undefined || list === null ? 'it held no “' + key + '”' : 'its “' + key + '” was ' + _givenText(list);
+    notes.push('The model’s ' + what + ' was not a list of ' + noun + ' (' + why + ') — nothing of it was used.');
+    return [];
+  }
+  const records = _entries(list);
+  const left = list.length - records.length;
+  if (left) notes.push('The model’s ' + what + ' held ' + _plural(left, 'entry', 'entries') + ' that ' + (left === 1 ? 'was' : 'were') + ' no ' + noun.replace(/s$/, '') + ' — left out.');
+  return records;
+}
+
 // Observations of a single batch (records only, `_entries`), mapped without a synthesis request.
-export function _directMicRecords(observations, D) {
+// `notes` takes a notice for each value held at a default.
+export function _directMicRecords(observations, D, notes) {
   return observations.map((ob, i) => {
-    const name = _valueText(ob.name);
+    const given = _valueText(ob.name);
+    const name = given === '' ? 'Mic ' + (i + 1) : given;
     const section = _sectionLabel(ob.section);
     const visual = _valueText(ob.visual_notes);
+    const mic = _micNoticeName(name, i + 1);
+    const figure = (field, v, fallback) => _micFigure(notes, mic, field, v, _wholeNum(v), fallback);
     return _withModelAimPattern({
       ch: i + 1,
-      name: name === '' ? 'Mic ' + (i + 1) : name,
+      name,
       stand: _STAND_BY_TYPE[_valueText(ob.type).toLowerCase()] || 'Regular Boom',
-      height: _orNum(_wholeNum(_firstPresent(ob.height_ft, ob.height)), 8),
-      x: _orNum(_wholeNum(_firstPresent(ob.x_estimate_ft, ob.x)), 0),
-      z: _orNum(_wholeNum(_firstPresent(ob.z_estimate_ft, ob.z)), D / 2),
+      height: figure('height', _firstPresent(ob.height_ft, ob.height), 8),
+      x: figure('X', _firstPresent(ob.x_estimate_ft, ob.x), 0),
+      z: figure('Z', _firstPresent(ob.z_estimate_ft, ob.z), D / 2),
       notes: [section, visual].filter(t => t !== '').join(' — '),
     }, ob);
   });
 }
 
-// list: the final list's records (`_entries` of the reply's list, or the directly mapped ones).
-export function _reviewMicRecords(list, W, D, now) {
+// list: the final list's records (`_entries` of the reply's list, or the directly mapped ones);
+// `notes` takes a notice for each value held at a default.
+export function _reviewMicRecords(list, W, D, now, notes) {
   return list.map((src, i) => {
     const rec = _knownMembers(src, _MODEL_MIC_MEMBERS);
     rec.id = 'photo_' + now + '_' + i;
     rec.color = MIC_COLORS[i % MIC_COLORS.length];
     if (rec.ch === undefined || rec.ch === null || rec.ch === '' || rec.ch === 0) rec.ch = i + 1;
-    const h = _leadNum(rec.height);
-    rec.height = Number.isFinite(h) ? _clampTo(h, 0.5, 30) : 8;
-    const x = _leadNum(rec.x), z = _leadNum(rec.z);
-    rec.x = Number.isFinite(x) ? _clampTo(x, -W / 2, W / 2) : 0;
-    rec.z = Number.isFinite(z) ? _clampTo(z, -40, D) : D / 2;
+    const mic = _micNoticeName(_valueText(rec.name), _valueText(rec.ch));
+    const figure = (field, fallback) => _micFigure(notes, mic, field, src[field.toLowerCase()], _leadNum(src[field.toLowerCase()]), fallback);
+    rec.height = _clampTo(figure('height', 8), 0.5, 30);
+    rec.x = _clampTo(figure('X', 0), -W / 2, W / 2);
+    rec.z = _clampTo(figure('Z', D / 2), -40, D);
     return rec;
   });
 }
@@ -109,7 +158,8 @@ function _micReviewHtml(records) {
 }
 
 // Ends a run of the Mic Positions tab: keeps the records, reports done and lists them.
-export function _showDetectedMics(records, batches, images, failed, partial) {
+// `notes`: what the replies held that was not as asked (see _replyRecords, _micFigure).
+export function _showDetectedMics(records, batches, images, failed, partial, notes = []) {
   setDetectedMics(records);
   const n = records.length;
   let title = 'Found ' + _plural(n, 'microphone') + ' · ' + _plural(batches, 'batch', 'batches') + ' · ' +
@@ -118,6 +168,7 @@ export function _showDetectedMics(records, batches, images, failed, partial) {
   const body = [];
   if (!n) body.push('No microphones detected — try a clearer image or different angle.');
   if (partial) body.push(_PARTIAL_NOTE);
+  body.push(...notes);
   showDone(title, body.join(' '), 'mics');
   const out = document.getElementById('aiResults-mics');
   if (out) out.innerHTML = _micReviewHtml(records);

@@ -9,10 +9,10 @@ import { SCHEMA_SKETCH } from '../06-ai/schemas.js';
 import { showAnalysing, showDone } from '../06-ai/status.js';
 import { escHtml } from '../model/text.js';
 import { _clampTo, _isObj, _plural, num } from '../model/values.js';
-import { _imageBlock } from './library.js';
+import { _imageBlock, _sourceName } from './library.js';
 import { _sketchSystemText, _valueText } from './prompts.js';
 import { _entries, _readReply } from './reader.js';
-import { _PARTIAL_NOTE, _orNum, _wholeNum, _withModelAimPattern } from './review.js';
+import { _PARTIAL_NOTE, _micFigure, _micNoticeName, _orNum, _wholeNum, _withModelAimPattern } from './review.js';
 import { _importRun } from './runs.js';
 import { _ctxStage, _showCtxStage, detectedSketch, mediaItems } from './state.js';
 
@@ -74,22 +74,26 @@ export function _sketchExpandSection(section, index) {
 
 function _cutText(v, max) { return _valueText(v).slice(0, max); }
 
-// The reading's microphones and sections: lists of records (`_entries`) on a W × D stage.
-function _sketchMics(list, W, D, now) {
+// The reading's microphones and sections: lists of records (`_entries`) on a W × D stage; `notes`
+// takes a notice for each value held at a default.
+function _sketchMics(list, W, D, now, notes) {
   return list.map((e, i) => {
-    const ch = _wholeNum(e.ch);
-    const name = _cutText(e.name, 60);
+    const read = _wholeNum(e.ch);
+    const ch = Number.isFinite(read) ? read : i + 1;
+    const given = _cutText(e.name, 60);
+    const name = given === '' ? 'Mic ' + (i + 1) : given;
+    const figure = (field, v, fallback) => _micFigure(notes, _micNoticeName(name, ch), field, v, _wholeNum(v), fallback);
     return _withModelAimPattern({
       id: 'sk' + now + '_' + i,
-      ch: Number.isFinite(ch) ? ch : i + 1,
-      name: name === '' ? 'Mic ' + (i + 1) : name,
+      ch,
+      name,
       model: _cutText(e.model, 60),
       preamp: '',
       gain: '',
       stand: _cutText(e.stand, 40),
-      height: _clampTo(_orNum(_wholeNum(e.height), 10), 0, 30),
-      x: _clampTo(_orNum(_wholeNum(e.x), 0), -W / 2, W / 2),
-      z: _clampTo(_orNum(_wholeNum(e.z), 0), -44, D),
+      height: _clampTo(figure('height', e.height, 10), 0, 30),
+      x: _clampTo(figure('X', e.x, 0), -W / 2, W / 2),
+      z: _clampTo(figure('Z', e.z, 0), -44, D),
       color: _SKETCH_MIC_COLOR,
       notes: _cutText(e.notes, 120),
     }, e);
@@ -113,10 +117,11 @@ function _sketchSections(list, W, D) {
   });
 }
 
-// Pages of the sketch: every frame of the library, item by item, each with its item's name.
+// Pages of the sketch: every frame of the library, item by item, each with the name its item goes
+// to the model service under.
 function _sketchPages() {
   const pages = [];
-  for (const item of mediaItems) for (const f of item.frames) pages.push({ frame: f, name: item.name });
+  for (const item of mediaItems) for (const f of item.frames) pages.push({ frame: f, name: _sourceName(item) });
   return pages;
 }
 
@@ -186,7 +191,8 @@ export async function analyseForSketch() {
     const now = _ctxStage();
     const W2 = sketchW !== undefined ? sketchW : (now.W || W);
     const D2 = sketchD !== undefined ? sketchD : (now.D || D);
-    const result = { mics: _sketchMics(micList, W2, D2, Date.now()), sections: _sketchSections(sectionList, W2, D2) };
+    const notes = [];
+    const result = { mics: _sketchMics(micList, W2, D2, Date.now(), notes), sections: _sketchSections(sectionList, W2, D2) };
     if (!live()) return;
     _showCtxStage(sketchW, sketchD);
     detectedSketch.mics = result.mics;
@@ -196,6 +202,7 @@ export async function analyseForSketch() {
     const body = [];
     if (_valueText(reading.confidence)) body.push('Confidence: ' + _valueText(reading.confidence));
     if (reply.partial) body.push(_PARTIAL_NOTE);
+    body.push(...notes);
     showDone('Read: ' + _plural(n, 'mic') + ' + ' + _plural(k, 'section'), body.join(' · '), tab);
     const imp = document.getElementById('btnImport-sketch');
     if (imp) imp.disabled = false;

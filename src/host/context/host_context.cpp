@@ -13,25 +13,6 @@
 
 namespace quorvel {
 
-std::string content_security_policy() {
-    using namespace hosts;
-    const std::string https = "https://";
-    return "default-src 'self'; "
-           // WebAssembly for the HEIC decoder; no eval of script text.
-           "script-src 'self' 'unsafe-inline' 'wasm-unsafe-eval'; "
-           // The fonts go with the page (its own files, the symbols inline): no font host.
-           "style-src 'self' 'unsafe-inline'; "
-           "font-src 'self' data:; "
-           "img-src 'self' data: blob:; "
-           "media-src 'self' blob:; "
-           // Page calls reach the host through the web view's message handler, not a
-           // network address, so no IPC endpoint is listed.
-           "connect-src 'self' " + https + kModelApi + " " + https + kRelay + "; "
-           "worker-src 'self' blob:; "
-           "object-src 'none'; "
-           "base-uri 'self'";
-}
-
 namespace {
 std::string escape_dots(const std::string& host) {
     std::string out;
