@@ -44,7 +44,7 @@ const GOAL = 4;
         if (window.gc) window.gc();
       };
       const rows = () => ({
-        cards: document.querySelectorAll('#micList > .mic-card').length,
+        cards: document.querySelectorAll('#micList .mic-card').length,
         spill: document.querySelectorAll('#spillTable tbody > tr').length,
       });
       // The lists as the page writes them for the plan, taken once (and checked to be whole).
