@@ -68,7 +68,9 @@ async function typeKeys(page) {
     await page.keyboard.press(String.fromCharCode(97 + i));
     await settle();
   }
-  return median(await page.evaluate(() => window.__keyFrames));
+  // The field let go, so that its caret makes no frames while the other page types (the two
+  // pages may share a renderer).
+  return median(await page.evaluate(() => { document.activeElement.blur(); return window.__keyFrames; }));
 }
 
 // The form open on the middle microphone of `plan` on the Mic List tab, and its floor: the page's
@@ -89,7 +91,7 @@ async function typed(browser, page, plan) {
   const bare = await browser.newPage({ viewport: page.viewportSize() });
   await bare.route(u => !u.href.startsWith(base), r => r.abort());
   await bare.route(base + 'typing-floor.html', r => r.fulfill({ body: html, contentType: 'text/html' }));
-  await bare.goto(base + 'typing-floor.html');
+  await bare.goto(base + 'typing-floor.html', { timeout: 180000 });
   await bare.evaluate(() => new Promise(r => setTimeout(r, 1000)));
   await bare.evaluate(listenForKeys);
   const got = { page: [], floor: [], times: [] };
