@@ -18,7 +18,8 @@
 // at a time) until the frame that shows it has been made (the key's time stamp to a task after
 // the next animation frame); beside it, taking turns round by round, the same key in the same
 // field of the page's markup as it stands then, its scripts taken out (served as a page of its
-// own on the same origin, so that it reads the same style sheets and faces).
+// own on the same origin, so that it reads the same style sheets and faces, in a browser of its
+// own, its boxes scrolled as the page's are).
 // Goals: a re-render of either list at 5000 microphones within 100 ms, and ten times the
 // microphones at most twelve times the cost, of each re-render and of the Input List from scratch;
 // a typed key within one frame (16.7 ms) and 1.3 × the scriptless markup's.
@@ -32,6 +33,8 @@
 'use strict';
 const os = require('os');
 const { spawn } = require('child_process');
+const path = require('path');
+const { chromium } = require(path.resolve(__dirname, '../../node_modules/playwright-core'));
 const { openApp } = require('../app');
 const { median, loadWatch, Goals } = require('../report');
 
@@ -75,7 +78,7 @@ async function typeKeys(page) {
 
 // The form open on the middle microphone of `plan` on the Mic List tab, and its floor: the page's
 // markup as it then stands without its scripts, in a page of its own. Rounds take turns.
-async function typed(browser, page, plan) {
+async function typed(page, plan) {
   await page.evaluate(p => {
     applySessionData(p);
     switchTab('mics');
@@ -87,11 +90,17 @@ async function typed(browser, page, plan) {
   await page.evaluate(() => new Promise(r => setTimeout(r, 2000)));
   await page.evaluate(listenForKeys);
   const html = await page.evaluate(() => '<!DOCTYPE html>' + document.documentElement.outerHTML.replace(/<script\b[^>]*>[\s\S]*?<\/script>/gi, ''));
+  // Where the page's scrolled boxes stand, which the markup does not carry.
+  const scrolled = await page.evaluate(() => Array.from(document.querySelectorAll('[id]'), el => [el.id, el.scrollTop]).filter(e => e[1] > 0));
   const base = page.url().replace(/[^/]*$/, '');
-  const bare = await browser.newPage({ viewport: page.viewportSize() });
+  // A browser of its own, so that the two pages never share a renderer's thread.
+  const other = await chromium.launch({ executablePath: process.env.QUORVEL_CHROMIUM || '/usr/bin/chromium',
+    args: ['--headless', '--no-sandbox', '--disable-gpu'] });
+  const bare = await other.newPage({ viewport: page.viewportSize() });
   await bare.route(u => !u.href.startsWith(base), r => r.abort());
   await bare.route(base + 'typing-floor.html', r => r.fulfill({ body: html, contentType: 'text/html' }));
   await bare.goto(base + 'typing-floor.html', { timeout: 180000 });
+  await bare.evaluate(list => { for (const [id, top] of list) document.getElementById(id).scrollTop = top; }, scrolled);
   await bare.evaluate(() => new Promise(r => setTimeout(r, 1000)));
   await bare.evaluate(listenForKeys);
   const got = { page: [], floor: [], times: [] };
@@ -100,7 +109,7 @@ async function typed(browser, page, plan) {
     if (r === 0) continue;              // a warm-up round
     got.page.push(a); got.floor.push(f); got.times.push(a / f);
   }
-  await bare.close();
+  await other.close();
   return { page: median(got.page), floor: median(got.floor), times: median(got.times) };
 }
 
@@ -112,7 +121,7 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
 
 (async () => {
   const load = loadWatch();
-  const { browser, page, close } = await openApp([], { served: true });
+  const { page, close } = await openApp([], { served: true });
   if (BUSY) {
     for (let i = 0; i < 4 * os.cpus().length; i++) loops.push(spawn('sh', ['-c', 'while :; do :; done'], { stdio: 'ignore' }));
   }
@@ -276,7 +285,7 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
       row('  × ' + floor, result[a][w].times, result[b][w].times, '×');
     }
   }
-  const typing = await typed(browser, page, plans[plans.length - 1]);
+  const typing = await typed(page, plans[plans.length - 1]);
   console.log(`typing a key in the form at ${b} mics: ${typing.page.toFixed(1)} ms to its frame, the scriptless markup ` +
     `${typing.floor.toFixed(1)} ms, ×${typing.times.toFixed(2)} (medians of ${TYPING_ROUNDS} rounds of ${TYPING_KEYS} keys)`);
   await close();
