@@ -9,7 +9,7 @@
 // and its autosave written before the timing starts, and garbage of the round before collected.
 // For information: reading and sanitising the file beside JSON.parse of it, the time to the stage's
 // first frame, and the Input List made when its tab is shown afterwards.
-// Goal: opened, drawn and usable within 4 × the floor. Figures are medians of the rounds; a
+// Goal: opened, drawn and usable within 2 × the floor. Figures are medians of the rounds; a
 // multiple is the median of the rounds' own multiples.
 //
 //   tools/build-www --expose && node bench/files/open.js [rounds]
@@ -19,7 +19,7 @@ const { median, loadWatch, Goals } = require('../report');
 
 const ROUNDS = Number(process.argv[2]) || 7;
 const MICS = 5000;
-const GOAL = 4;
+const GOAL = 2;
 
 (async () => {
   const { benchPlan } = await import('../plans.mjs');
@@ -44,7 +44,7 @@ const GOAL = 4;
         if (window.gc) window.gc();
       };
       const rows = () => ({
-        cards: document.querySelectorAll('#micList > .mic-card').length,
+        cards: document.querySelectorAll('#micList .mic-card').length,
         spill: document.querySelectorAll('#spillTable tbody > tr').length,
       });
       // The lists as the page writes them for the plan, taken once (and checked to be whole).

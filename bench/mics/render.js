@@ -13,25 +13,105 @@
 // The Input List from scratch: rendered for microphones it has never shown (a session just
 // opened) into an emptied list, and laid out; beside it its bare table, the same rows' markup
 // written at once into one plain table and laid out (no script of Quorvel's).
+// Typing in the microphone form: with the largest plan on the Mic List tab and a microphone in
+// the middle of it open in the form, a key pressed in its name field (as the user presses it, one
+// at a time) until the frame that shows it has been made (the key's time stamp to a task after
+// the next animation frame); beside it, taking turns round by round, the same key in the same
+// field of the page's markup as it stands then, its scripts taken out (served as a page of its
+// own on the same origin, so that it reads the same style sheets and faces, in a browser of its
+// own, its boxes scrolled as the page's are).
 // Goals: a re-render of either list at 5000 microphones within 100 ms, and ten times the
-// microphones at most twelve times the cost, of each re-render and of the Input List from scratch.
+// microphones at most twelve times the cost, of each re-render and of the Input List from scratch;
+// a typed key within one frame (16.7 ms) and 1.3 × the scriptless markup's.
 // Figures are medians of the rounds; the goals' multiples (of a floor, of the smaller size) are
 // medians of the rounds' own multiples.
 //
-//   tools/build-www --expose && node bench/mics/render.js [rounds] [--busy]
+//   tools/build-www --expose && node bench/mics/render.js [rounds] [--busy] [--typing]
 //
-// --busy runs four busy loops per core beside the browser while it measures (and stops them),
+// --typing measures the typing alone. --busy runs four busy loops per core beside the browser while it measures (and stops them),
 // to show the figures on a loaded machine. QUORVEL_WWW names another built page to measure.
 'use strict';
 const os = require('os');
 const { spawn } = require('child_process');
+const path = require('path');
+const { chromium } = require(path.resolve(__dirname, '../../node_modules/playwright-core'));
 const { openApp } = require('../app');
 const { median, loadWatch, Goals } = require('../report');
 
 const args = process.argv.slice(2);
 const BUSY = args.includes('--busy');
+const TYPING_ONLY = args.includes('--typing');
 const ROUNDS = Number(args.find(a => /^\d+$/.test(a))) || 15;
 const SIZES = [500, 5000];
+const TYPING_ROUNDS = 7, TYPING_KEYS = 9;
+
+// In the page measured: each keydown's time stamp to a task after the animation frame that
+// follows it, kept in `window.__keyFrames`.
+function listenForKeys() {
+  window.__keyFrames = [];
+  window.addEventListener('keydown', e => {
+    const at = e.timeStamp;
+    requestAnimationFrame(() => {
+      const ch = new MessageChannel();
+      ch.port1.onmessage = () => window.__keyFrames.push(performance.now() - at);
+      ch.port2.postMessage(0);
+    });
+  }, true);
+}
+
+// `TYPING_KEYS` letters typed one at a time into the name field, each after the frame of the one
+// before; gives the median key-to-frame in ms. The field is emptied first, so every round types
+// the same text.
+async function typeKeys(page) {
+  await page.bringToFront();
+  await page.evaluate(() => { window.__keyFrames = []; const f = document.getElementById('f_name'); f.value = ''; f.focus(); });
+  const settle = () => page.evaluate(() => new Promise(r => requestAnimationFrame(() => setTimeout(r, 20))));
+  await settle();
+  for (let i = 0; i < TYPING_KEYS; i++) {
+    await page.keyboard.press(String.fromCharCode(97 + i));
+    await settle();
+  }
+  // The field let go, so that its caret makes no frames while the other page types (the two
+  // pages may share a renderer).
+  return median(await page.evaluate(() => { document.activeElement.blur(); return window.__keyFrames; }));
+}
+
+// The form open on the middle microphone of `plan` on the Mic List tab, and its floor: the page's
+// markup as it then stands without its scripts, in a page of its own. Rounds take turns.
+async function typed(page, plan) {
+  await page.evaluate(p => {
+    applySessionData(p);
+    switchTab('mics');
+    const m = mics[mics.length >> 1];
+    selectMic(m.id);
+    document.querySelector('#micList [data-mic-id="' + m.id + '"]').scrollIntoView({ block: 'center' });
+  }, plan);
+  // The lists held for later (the spill table once seen) and the stage's first frames made.
+  await page.evaluate(() => new Promise(r => setTimeout(r, 2000)));
+  await page.evaluate(listenForKeys);
+  const html = await page.evaluate(() => '<!DOCTYPE html>' + document.documentElement.outerHTML.replace(/<script\b[^>]*>[\s\S]*?<\/script>/gi, ''));
+  // Where the page's scrolled boxes stand, which the markup does not carry.
+  const scrolled = await page.evaluate(() => Array.from(document.querySelectorAll('[id]'), el => [el.id, el.scrollTop]).filter(e => e[1] > 0));
+  const base = page.url().replace(/[^/]*$/, '');
+  // A browser of its own, so that the two pages never share a renderer's thread.
+  const other = await chromium.launch({ executablePath: process.env.QUORVEL_CHROMIUM || '/usr/bin/chromium',
+    args: ['--headless', '--no-sandbox', '--disable-gpu'] });
+  const bare = await other.newPage({ viewport: page.viewportSize() });
+  await bare.route(u => !u.href.startsWith(base), r => r.abort());
+  await bare.route(base + 'typing-floor.html', r => r.fulfill({ body: html, contentType: 'text/html' }));
+  await bare.goto(base + 'typing-floor.html', { timeout: 180000 });
+  await bare.evaluate(list => { for (const [id, top] of list) document.getElementById(id).scrollTop = top; }, scrolled);
+  await bare.evaluate(() => new Promise(r => setTimeout(r, 1000)));
+  await bare.evaluate(listenForKeys);
+  const got = { page: [], floor: [], times: [] };
+  for (let r = 0; r < TYPING_ROUNDS + 1; r++) {
+    const a = await typeKeys(page), f = await typeKeys(bare);
+    if (r === 0) continue;              // a warm-up round
+    got.page.push(a); got.floor.push(f); got.times.push(a / f);
+  }
+  await other.close();
+  return { page: median(got.page), floor: median(got.floor), times: median(got.times) };
+}
 
 // Busy loops of our own, each stopped by its process id when the measurement ends.
 const loops = [];
@@ -41,7 +121,7 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
 
 (async () => {
   const load = loadWatch();
-  const { browser, page } = await openApp();
+  const { page, close } = await openApp([], { served: true });
   if (BUSY) {
     for (let i = 0; i < 4 * os.cpus().length; i++) loops.push(spawn('sh', ['-c', 'while :; do :; done'], { stdio: 'ignore' }));
   }
@@ -52,7 +132,7 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
   // microphones as the page's session reader reads them.
   const { benchPlan } = await import('../plans.mjs');
   const plans = SIZES.map(n => benchPlan({ mics: n }));
-  const raw = await page.evaluate(({ sizes, rounds, plans }) => {
+  const raw = TYPING_ONLY ? null : await page.evaluate(({ sizes, rounds, plans }) => {
     applySessionData(plans[plans.length - 1]);
     const sets = {};
     sizes.forEach((n, i) => { sets[n] = _readSessionRecord(plans[i]).mics; });
@@ -83,7 +163,8 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
       mics = sets[n];
       renderMicList(); document.body.offsetHeight;
       const box = document.getElementById('micList');
-      const card = box.children[box.children.length >> 1];
+      const cards = box.getElementsByClassName('mic-card');
+      const card = cards[cards.length >> 1];
       show('#micList [data-mic-id="' + card.getAttribute('data-mic-id') + '"]');
       card.querySelector('.mic-name').textContent = 'Edited ' + (++edits);
       const t0 = performance.now(); document.body.offsetHeight;
@@ -176,37 +257,45 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
   }, { sizes: SIZES, rounds: ROUNDS, plans });
   stopLoops();
   const result = {};
-  for (const n of SIZES) {
-    result[n] = {};
-    for (const w in raw[n]) {
-      const r = raw[n][w];
-      // The multiple of the floor is taken round by round, so that both halves of it met the
-      // same load.
-      result[n][w] = { wall: median(r.wall), script: median(r.script), layout: median(r.layout),
-        floor: median(r.floor), times: median(r.wall.map((x, i) => x / r.floor[i])) };
+  const [a, b] = SIZES;
+  let grew = null;
+  if (raw) {
+    for (const n of SIZES) {
+      result[n] = {};
+      for (const w in raw[n]) {
+        const r = raw[n][w];
+        // The multiple of the floor is taken round by round, so that both halves of it met the
+        // same load.
+        result[n][w] = { wall: median(r.wall), script: median(r.script), layout: median(r.layout),
+          floor: median(r.floor), times: median(r.wall.map((x, i) => x / r.floor[i])) };
+      }
+    }
+
+    // Ten times the microphones, as a multiple taken round by round (both sizes run in each round).
+    grew = w => median(raw[b][w].wall.map((x, i) => x / raw[a][w].wall[i]));
+    const row = (what, x, y, unit = 'ms') => console.log(`${what.padEnd(18)} ${x.toFixed(2).padStart(9)} ${unit.padEnd(2)} ${y.toFixed(2).padStart(10)} ${unit.padEnd(2)}   ×${(y / x).toFixed(2)}`);
+    console.log(busyLoops ? `${busyLoops} busy loops of its own beside it` : 'no busy loops of its own');
+    console.log(`${'median of ' + ROUNDS}`.padEnd(18) + `${(a + ' mics').padStart(12)} ${(b + ' mics').padStart(13)}   ratio (goal ≤ 12)`);
+    for (const [w, name, floor] of [['list', 'Mic List', 'its floor'], ['table', 'Input List', 'one table'],
+      ['scratch', 'Input List, new', 'its bare table']]) {
+      row(name, result[a][w].wall, result[b][w].wall);
+      row('  its script', result[a][w].script, result[b][w].script);
+      row('  its layout', result[a][w].layout, result[b][w].layout);
+      row('  ' + floor, result[a][w].floor, result[b][w].floor);
+      row('  × ' + floor, result[a][w].times, result[b][w].times, '×');
     }
   }
-
-  const [a, b] = SIZES;
-  // Ten times the microphones, as a multiple taken round by round (both sizes run in each round).
-  const grew = w => median(raw[b][w].wall.map((x, i) => x / raw[a][w].wall[i]));
-  const row = (what, x, y, unit = 'ms') => console.log(`${what.padEnd(18)} ${x.toFixed(2).padStart(9)} ${unit.padEnd(2)} ${y.toFixed(2).padStart(10)} ${unit.padEnd(2)}   ×${(y / x).toFixed(2)}`);
-  console.log(busyLoops ? `${busyLoops} busy loops of its own beside it` : 'no busy loops of its own');
-  console.log(`${'median of ' + ROUNDS}`.padEnd(18) + `${(a + ' mics').padStart(12)} ${(b + ' mics').padStart(13)}   ratio (goal ≤ 12)`);
-  for (const [w, name, floor] of [['list', 'Mic List', 'its floor'], ['table', 'Input List', 'one table'],
-    ['scratch', 'Input List, new', 'its bare table']]) {
-    row(name, result[a][w].wall, result[b][w].wall);
-    row('  its script', result[a][w].script, result[b][w].script);
-    row('  its layout', result[a][w].layout, result[b][w].layout);
-    row('  ' + floor, result[a][w].floor, result[b][w].floor);
-    row('  × ' + floor, result[a][w].times, result[b][w].times, '×');
-  }
-  await browser.close();
+  const typing = await typed(page, plans[plans.length - 1]);
+  console.log(`typing a key in the form at ${b} mics: ${typing.page.toFixed(1)} ms to its frame, the scriptless markup ` +
+    `${typing.floor.toFixed(1)} ms, ×${typing.times.toFixed(2)} (medians of ${TYPING_ROUNDS} rounds of ${TYPING_KEYS} keys)`);
+  await close();
   const goals = new Goals();
-  goals.check(`Mic List re-render at ${b} mics`, result[b].list.wall, 100, { unit: ' ms', digits: 1 });
-  goals.check(`Input List re-render at ${b} mics`, result[b].table.wall, 100, { unit: ' ms', digits: 1 });
-  goals.check(`Mic List re-render, ${a} → ${b} mics`, grew('list'), 12, { digits: 1 });
-  goals.check(`Input List re-render, ${a} → ${b} mics`, grew('table'), 12, { digits: 1 });
-  goals.check(`Input List from scratch, ${a} → ${b} mics`, grew('scratch'), 12, { digits: 1 });
+  if (raw) goals.check(`Mic List re-render at ${b} mics`, result[b].list.wall, 100, { unit: ' ms', digits: 1 });
+  if (raw) goals.check(`Input List re-render at ${b} mics`, result[b].table.wall, 100, { unit: ' ms', digits: 1 });
+  if (raw) goals.check(`Mic List re-render, ${a} → ${b} mics`, grew('list'), 12, { digits: 1 });
+  if (raw) goals.check(`Input List re-render, ${a} → ${b} mics`, grew('table'), 12, { digits: 1 });
+  if (raw) goals.check(`Input List from scratch, ${a} → ${b} mics`, grew('scratch'), 12, { digits: 1 });
+  goals.check(`a typed key's frame at ${b} mics`, typing.page, 16.7, { unit: ' ms', digits: 1 });
+  goals.check(`a typed key at ${b} mics, × the scriptless markup`, typing.times, 1.3, { digits: 2 });
   goals.verdict(load);
 })().catch(e => { stopLoops(); console.error(e); process.exit(1); });

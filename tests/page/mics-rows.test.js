@@ -22,11 +22,12 @@ async function fresh(n = 40) {
 // Applies an edit (the session's own edits, as the page makes them), renders, and compares every list with a render from scratch; also counts
 // the row elements that were kept, the rows whose microphone (or option) was there before, and
 // the delay menu's choice after the patch and after the render from scratch. The Input List is
-// compared with its header's hidden rows, and its rows are those of all its blocks.
+// compared with its header's hidden rows; the rows of the Mic List and the Input List are those of
+// all their blocks.
 const check = (edit) => page.evaluate((src) => {
   const lists = ['micList', 'inputTableBody', 'delayRef'].map(id => document.getElementById(id));
   const ghosts = document.getElementById('inputTableGhosts');
-  const rowsOf = el => Array.from(el === lists[1] ? el.querySelectorAll('tr[data-mic-id]') : el.children);
+  const rowsOf = el => Array.from(el === lists[1] ? el.querySelectorAll('tr[data-mic-id]') : el === lists[0] ? el.querySelectorAll('.mic-card') : el.children);
   const markup = el => el.innerHTML + (el === lists[1] ? ghosts.innerHTML : '');
   const key = c => c.getAttribute('data-mic-id') ?? c.value;
   const before = lists.map(rowsOf);

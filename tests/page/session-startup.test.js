@@ -190,7 +190,7 @@ test('a canvas sized at start-up is not sized again until its pane changes size'
 
 test('the lists of closed tabs are made when their tab shows, with the edits made before', async () => {
   const rows = page => page.evaluate(() => ({
-    mics: document.querySelectorAll('#micList > *').length,
+    mics: document.querySelectorAll('#micList .mic-card').length,
     table: document.querySelectorAll('#inputTableBody tr[data-mic-id]').length,
     chairs: document.querySelectorAll('#spList .sp-row').length,
   }));

@@ -421,6 +421,55 @@ test('the spill table after moves is in the order a table made from scratch give
   assert.deepEqual(page.errors.map(String), []);
 });
 
+// A sequence of drops, as the stage records them, leaves under each order the rows a table written
+// whole gives, cell for cell: the moved rows made again, every other row kept as it was.
+test('the spill table after a sequence of drops holds what the table written whole holds', async () => {
+  const r = await page.evaluate(s => {
+    const from = moves => moves.map(m => ({ kind: m.kind || 'mic', id: m.id, x: m.x, z: m.z }));
+    // Each drop puts the items at the places given; endMoveGesture records where they stood.
+    const dropAt = moves => () => {
+      const starts = moves.map(m => { const it = (m.kind === 'inst' ? INSTRUMENTS : mics).find(x => x.id === m.id); return { kind: m.kind || 'mic', id: m.id, x: it.x, z: it.z }; });
+      _placeItems(from(moves));
+      endMoveGesture(starts);
+    };
+    const moves = [
+      ['the trumpet spot drawn back among the trumpets', dropAt([{ id: 'tp', x: 0, z: 31 }])],
+      ['the oboe spot taken towards the trumpets', dropAt([{ id: 'ob', x: 0, z: 27 }])],
+      ['a main of the pair moved', dropAt([{ id: 'mL', x: -4, z: 6 }])],
+      ['the spot of no pattern moved', dropAt([{ id: 'bare', x: 3, z: 21 }])],
+      ['a spot taken off the stage into the hall', dropAt([{ id: 'ob', x: 0, z: -30 }])],
+      ['two spots dropped as one group', dropAt([{ id: 'tp', x: -2, z: 22 }, { id: 'ob', x: 2, z: 19 }])],
+      ['the last drop undone', () => undo()],
+      ['a trumpet moved among the oboes', dropAt([{ kind: 'inst', id: 't1', x: 0, z: 21 }])],
+      ['a spot dropped where it stood', dropAt([{ id: 'bare', x: 3, z: 21 }])],
+    ];
+    const body = () => document.querySelector('#spillTable tbody');
+    const wrong = [];
+    for (const key of ['mic', 'dr', 'neighbour']) {
+      applySessionData(s);
+      switchTab('mics');
+      if (_spillSort.key !== key) sortSpillTable(key);
+      renderSpillTable();
+      for (const [name, move] of moves) {
+        const before = body().innerHTML;
+        move();
+        renderSpillTable();
+        const patched = body().innerHTML;
+        _spillLast = null;
+        _forgetRows(body());
+        renderSpillTable();
+        if (body().innerHTML !== patched) wrong.push(key + ', ' + name + ':\n' + patched + '\n' + body().innerHTML);
+        if (name.startsWith('a spot dropped where') && patched !== before) wrong.push(key + ', ' + name + ': the table changed');
+        if (name.startsWith('the trumpet spot') && patched === before) wrong.push(key + ', ' + name + ': the table stayed');
+      }
+    }
+    return { wrong, rows: body().rows.length };
+  }, SPOTS_IN_ROOM);
+  assert.equal(r.rows, 5);
+  assert.deepEqual(r.wrong, []);
+  assert.deepEqual(page.errors.map(String), []);
+});
+
 test('fit actions: the null aimed at the loudest neighbour and the pair fitted to the hall, each one undoable edit', async () => {
   const withSpots = Object.assign({}, SESSION, {
     room: { volume: 15000, rt60: 2 },

@@ -111,6 +111,19 @@ function _micCardHtml(m, ref, pairText) {
   return h + '</div></div>';
 }
 
+// The cards go in blocks, each laid out and painted only while it is in view: a frame of the page
+// (a key typed in the form beside the list) then visits a few dozen blocks, not every card.
+export const MIC_BLOCK_CARDS = 100;
+const _MIC_BLOCKS = {
+  size: MIC_BLOCK_CARDS,
+  make: function () {
+    const el = document.createElement('div');
+    el.className = 'mic-block';
+    el.setAttribute('role', 'none');
+    return { el: el, rows: el, height: '' };
+  },
+};
+
 export function renderMicList() {
   const list = document.getElementById('micList');
   if (!mics.length) {
@@ -143,7 +156,13 @@ export function renderMicList() {
       html[i] = _keptRowHtml(rows, m, _MIC_CARD_FIELDS, pair === undefined ? m.id === selectedId : (m.id === selectedId) + pair, make);
       keys[i] = m.id;
     }
-    _patchRows(list, keys, html);
+    const memo = _patchRows(list, keys, html, _MIC_BLOCKS);
+    // Until a block has been shown, its height is taken as its cards at their least each.
+    for (let j = 0; j < memo.blocks.length; j++) {
+      const b = memo.blocks[j];
+      const height = 'auto ' + Math.min(MIC_BLOCK_CARDS, kept.length - j * MIC_BLOCK_CARDS) * 79 + 'px';
+      if (b.height !== height) { b.el.style.containIntrinsicHeight = height; b.height = height; }
+    }
     // Cards the selection marked since the last render may hold a stale mark.
     _syncMicListSelection();
   }
