@@ -122,11 +122,12 @@ function _printLayer(kind, layer) {
     // printing ends, or with the next printout. The program prints only once the page has said,
     // as the printing starts, that the layer is in place; only an end of printing told after that
     // is this layer's (the end of the last printout may reach the page after this one was asked).
+    // Its dialog starts on the page's paper, for which the document's page rules were written.
     const starts = () => {
       window.addEventListener('afterprint', done, { once: true });
       return layer.isConnected;
     };
-    Promise.resolve().then(() => bridge.print(kind, starts)).catch(fallBack);
+    Promise.resolve().then(() => bridge.print(kind, starts, printPaper())).catch(fallBack);
     return;
   }
   let result;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "context/grant.h"
+#include "framework/held_reads.h"
 #include "framework/json.h"
 
 namespace quorvel {
@@ -36,6 +37,7 @@ struct OperationEnv {
     PickedFileScope& picks;
     EventHub& events;
     std::string home;
+    HeldReads& held;  // files too large for an answer, fetched by the page
 };
 
 struct Call {

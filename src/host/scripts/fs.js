@@ -1,4 +1,6 @@
-// The file-system interface of the global script object. Bytes cross the channel as base64.
+// The file-system interface of the global script object. Bytes cross the channel as base64; a
+// file read larger than the host answers in a call is held for the page, which fetches its bytes
+// once from the host's own address for it (the answer's ticket).
 (function () {
   'use strict';
   var host = window.__QUORVEL__;
@@ -26,6 +28,15 @@
 
   function pathText(p) { return p instanceof URL ? p.toString() : String(p); }
 
+  // The bytes of a read's answer: base64 text, or {held, size} for a file held for the page.
+  function bytesOf(answer) {
+    if (!answer || typeof answer !== 'object' || typeof answer.held !== 'string') return fromBase64(answer);
+    return fetch('/.held/' + encodeURIComponent(answer.held), { cache: 'no-store' }).then(function (response) {
+      if (!response.ok) return response.text().then(function (why) { throw why || 'the file could not be read'; });
+      return response.arrayBuffer();
+    }).then(function (buffer) { return new Uint8Array(buffer); });
+  }
+
   host.fs = {
     writeFile: function (path, data, options) {
       return host.core.invoke('fs|write_file', { path: pathText(path), data: toBase64(data), options: options || {} });
@@ -42,12 +53,13 @@
     // a malformed sequence becomes U+FFFD).
     readTextFile: function (path, options) {
       return host.core.invoke('fs|read_text_file', { path: pathText(path), options: options || {} })
-        .then(function (encoded) { return new TextDecoder('utf-8', { ignoreBOM: true }).decode(fromBase64(encoded)); });
+        .then(bytesOf)
+        .then(function (bytes) { return new TextDecoder('utf-8', { ignoreBOM: true }).decode(bytes); });
     },
     // The file's bytes, as they are.
     readFile: function (path, options) {
       return host.core.invoke('fs|read_text_file', { path: pathText(path), options: options || {} })
-        .then(fromBase64);
+        .then(bytesOf);
     }
   };
 })();

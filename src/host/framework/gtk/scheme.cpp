@@ -5,6 +5,7 @@
 #include "framework/gtk/gtk_host.h"
 #include "framework/json.h"
 #include "framework/trace.h"
+#include "plugins/plugins.h"
 
 namespace quorvel {
 
@@ -54,7 +55,9 @@ void GtkHost::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) 
     g_task_set_task_data(task, task_data, [](gpointer p) { delete static_cast<SchemeTask*>(p); });
     g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
         auto* d = static_cast<SchemeTask*>(data);
-        d->response = serve_request(d->uri, *d->host->context_.assets, d->host->serve_);
+        // A file held for the page (framework/held_reads.h), else one of the page's own.
+        if (auto held = held_read_response(d->host->channel_->held(), d->uri, monotonic_ms())) d->response = std::move(*held);
+        else d->response = serve_request(d->uri, *d->host->context_.assets, d->host->serve_);
         g_task_return_boolean(t, TRUE);
     });
     g_object_unref(task);
