@@ -120,9 +120,10 @@ side.test('printing to a PDF file under automation', async (t) => {
 });
 
 // The user's way: the print dialog opens, "Print to File" is chosen with a file name, Print is
-// pressed (QUORVEL_TEST_PRINT_DIALOG does only that, on the real dialog). Each document prints
-// its content in its own orientation, which the dialog's orientation box shows too, on the page's
-// paper (not the one the dialog kept from the last print); the printer and paper are kept in the
+// pressed (QUORVEL_TEST_PRINT_DIALOG does only that, on the real dialog, and chooses a paper there
+// when told). Each document prints its content in its own orientation, which the dialog's
+// orientation box shows too, on the page's paper (not the one the dialog kept from the last
+// print) unless the user chose another in the dialog; the printer and paper are kept in the
 // settings folder for the next one, and Print to File proposes the session's name (a safe file
 // name) in the user's documents folder, not the file printed last.
 side.test('the print dialog prints each document with its content, and keeps what was chosen', async (t) => {
@@ -145,14 +146,16 @@ side.test('the print dialog prints each document with its content, and keeps wha
 
   // Each document after one of the other orientation, landscape last, after the upright list;
   // the last of another session, whose name holds a separator. [document, the page's paper, the
-  // printed page's size, its first page's text, the orientation box, session, file proposed]
-  for (const [fn, paper, size, first, orientation, session, proposed] of [
-    ['printMicPlot', 'letter', LETTER_LANDSCAPE, /MICPLOT.*DIALOGPRINT/, 'Landscape', 'Dialog print', 'Dialog print.pdf'],
-    ['printInputList', 'A4', A4, /INPUTLIST.*Dialogprint.*Harpspot/, 'Portrait', 'Dialog print', 'Dialog print.pdf'],
-    ['printStagePlot', 'letter', LETTER_LANDSCAPE, /STAGEPLOT—ACT1\/2/, 'Landscape', 'Act 1/2', 'Act 1_2.pdf'],
+  // paper the user chooses in the dialog (null: none), the printed page's size, its first page's
+  // text, the orientation box, session, file proposed]
+  for (const [fn, paper, chosen, size, first, orientation, session, proposed] of [
+    ['printMicPlot', 'letter', null, LETTER_LANDSCAPE, /MICPLOT.*DIALOGPRINT/, 'Landscape', 'Dialog print', 'Dialog print.pdf'],
+    ['printInputList', 'A4', null, A4, /INPUTLIST.*Dialogprint.*Harpspot/, 'Portrait', 'Dialog print', 'Dialog print.pdf'],
+    ['printStagePlot', 'letter', null, LETTER_LANDSCAPE, /STAGEPLOT—ACT1\/2/, 'Landscape', 'Act 1/2', 'Act 1_2.pdf'],
+    ['printMicPlot', 'A4', 'na_letter', LETTER_LANDSCAPE, /MICPLOT.*ACT1\/2/, 'Landscape', 'Act 1/2', 'Act 1_2.pdf'],
   ]) {
-    const pdf = path.join(out, `${fn}.pdf`);
-    fs.writeFileSync(choice, pdf);
+    const pdf = path.join(out, `${fn}-${paper}.pdf`);
+    fs.writeFileSync(choice, chosen ? `${pdf}\n${chosen}\n` : pdf);
     await s.exec(`renameSession(arguments[0]); _keepPrintPaper(arguments[1])`, session, paper);
     await windowNamed(host.driver.hostPid(), new RegExp(`^${session} — Quorvel$`));
     await s.exec(`${fn}()`);
@@ -172,7 +175,7 @@ side.test('the print dialog prints each document with its content, and keeps wha
   const kept = fs.readFileSync(path.join(settingsFolder(home), 'print-settings.ini'), 'utf8');
   assert.match(kept, /^printer=Print to File$/m);
   assert.doesNotMatch(kept, /^output-(uri|dir|basename)=/m);
-  assert.match(fs.readFileSync(path.join(settingsFolder(home), 'page-setup.ini'), 'utf8'), /^PPDName=Letter$/m);
+  assert.match(fs.readFileSync(path.join(settingsFolder(home), 'page-setup.ini'), 'utf8'), /^DisplayName=US Letter$/m);
   assert.deepEqual(fs.readdirSync(dataFolder(home)).filter((f) => f.endsWith('.ini')), []);
 });
 
