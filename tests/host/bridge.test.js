@@ -240,9 +240,9 @@ function operationTable() {
 // The bridge over the host's own scripts (src/host/scripts/), the internal one filled in as the
 // host fills it, whose calls reach a stand-in of the channel that records each
 // "module|operation" and answers as the host would.
-function loadOnHostScripts({ answers: own = {}, fetch } = {}) {
+function loadOnHostScripts() {
   const invoked = new Set();
-  const answers = { 'dialog|save': '/home/u/Hall', 'dialog|open': '/home/u/hall.json', 'fs|read_text_file': 'e30=', ...own };
+  const answers = { 'dialog|save': '/home/u/Hall', 'dialog|open': '/home/u/hall.json', 'fs|read_text_file': 'e30=' };
   const origin = 'quorvel://localhost';
   const channel = {
     postMessage: (text) => {
@@ -253,7 +253,7 @@ function loadOnHostScripts({ answers: own = {}, fetch } = {}) {
   };
   const window = { navigator: { userAgent: 'Mozilla/5.0 (X11; Linux x86_64)' }, TextDecoder, TextEncoder, URL, atob, btoa,
     location: { protocol: 'quorvel:', host: 'localhost' }, webkit: { messageHandlers: { quorvelIpc: channel } },
-    addEventListener: () => {}, fetch };
+    addEventListener: () => {} };
   window.window = window;
   window.document = { documentElement: {} };
   const context = vm.createContext(window);
@@ -267,25 +267,6 @@ function loadOnHostScripts({ answers: own = {}, fetch } = {}) {
   vm.runInContext(SOURCE, context);
   return { native: window.QuorvelNative, invoked, internals: window.__QUORVEL_INTERNALS__ };
 }
-
-// A file the host holds for the page (one larger than a call's answer carries) is fetched once
-// from the host's address for its ticket and read as any other; a fetch the host turns away fails
-// with the host's reason and the file's name.
-test('a file the host holds is fetched by its ticket, and a refusal says why', async () => {
-  const fetched = [];
-  const bytes = new TextEncoder().encode('{"session":"Held"}');
-  const fetch = (url, options) => {
-    fetched.push([url, options.cache]);
-    return Promise.resolve(url.endsWith('/t0') ? { ok: true, arrayBuffer: () => Promise.resolve(bytes.buffer) }
-      : { ok: false, text: () => Promise.resolve('no file is held for this address') });
-  };
-  for (const [ticket, want] of [['t0', { text: '{"session":"Held"}' }], ['t1', { error: 'no file is held for this address' }]]) {
-    const { native } = loadOnHostScripts({ answers: { 'fs|read_text_file': { held: ticket, size: bytes.length } }, fetch });
-    const got = await native.openFile().then((a) => ({ text: a.text }), (e) => ({ error: e.message, name: e.fileName }));
-    assert.deepEqual(got, want.error ? { ...want, name: 'hall.json' } : want, ticket);
-  }
-  assert.deepEqual(fetched, [['/.held/t0', 'no-store'], ['/.held/t1', 'no-store']]);
-});
 
 // What the page can ask of the desktop program is exactly what the host offers: each function of
 // the bridge, run once, calls among them every operation of the host's table and nothing else.

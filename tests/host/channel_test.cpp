@@ -9,7 +9,6 @@
 #include <iterator>
 
 #include "framework/channel.h"
-#include "framework/data_folder.h"
 #include "plugins/base64.h"
 #include "plugins/plugins.h"
 
@@ -171,12 +170,10 @@ TEST_F(ChannelTest, SaveDialogThenWriteThenRead) {
 }
 
 // Whatever a file holds, its bytes come back unchanged and their text's size depends only on their
-// number (as JSON text a NUL took six bytes). Above a megabyte the file is held instead: the answer
-// is a ticket, and its address on the host's scheme gives the bytes as they are then, once.
-TEST_F(ChannelTest, FileBytesTravelAsBase64OrAreHeldForOneFetch) {
-    const std::string cases[] = {std::string(kInlineReadBytes, '\0'), std::string(3 << 20, '\0'),
-                                 "\xEF\xBB\xBF{\"a\":1}", "\xFF\xFE broken \xC3", "\xE2\x82\xAC\\\"\n", ""};
-    const std::string held_at = std::string(hosts::kOrigin) + kHeldPath;
+// number (as JSON text a NUL took six bytes).
+TEST_F(ChannelTest, FileBytesTravelAsBase64) {
+    const std::string cases[] = {std::string(3 << 20, '\0'), "\xEF\xBB\xBF{\"a\":1}", "\xFF\xFE broken \xC3",
+                                 "\xE2\x82\xAC\\\"\n", ""};
     for (const auto& bytes : cases) {
         const std::string path = home_ + "/Documents/case.json";
         std::ofstream(path, std::ios::binary) << bytes;
@@ -184,50 +181,9 @@ TEST_F(ChannelTest, FileBytesTravelAsBase64OrAreHeldForOneFetch) {
         ASSERT_TRUE(call("dialog|open", Json::object()).ok);
         CallResult r = call("fs|read_text_file", obj({{"path", Json(path)}}));
         ASSERT_TRUE(r.ok) << r.error;
-        if (bytes.size() <= kInlineReadBytes) {
-            EXPECT_EQ(r.value.as_string().size(), (bytes.size() + 2) / 3 * 4);
-            EXPECT_EQ(read_text(path), bytes) << bytes.substr(0, 20);
-            continue;
-        }
-        ASSERT_TRUE(r.value["held"].is_string()) << r.value.dump().substr(0, 100);
-        EXPECT_EQ(r.value["size"].as_number(), double(bytes.size()));
-        const std::string ticket = r.value["held"].as_string();
-        auto fetched = held_read_response(channel_->held(), held_at + ticket, monotonic_ms());
-        ASSERT_TRUE(fetched);
-        EXPECT_EQ(fetched->status, 200);
-        EXPECT_EQ(std::string(fetched->body.begin(), fetched->body.end()), bytes);
-        auto again = held_read_response(channel_->held(), held_at + ticket, monotonic_ms());
-        ASSERT_TRUE(again);
-        EXPECT_EQ(again->status, 404) << "a ticket serves once";
+        EXPECT_EQ(r.value.as_string().size(), (bytes.size() + 2) / 3 * 4);
+        EXPECT_EQ(read_text(path), bytes) << bytes.substr(0, 20);
     }
-}
-
-// A held file is fetched by its ticket alone, within its time, and read as it is when fetched
-// (still never through a link); the host's other addresses are no held files.
-TEST_F(ChannelTest, HeldFilesAreFetchedByTheirTicketWithinTheirTime) {
-    const std::string path = home_ + "/Documents/large.json";
-    std::ofstream(path, std::ios::binary) << std::string(2 << 20, 'x');
-    platform_.next = DialogOutcome{{path}, ""};
-    ASSERT_TRUE(call("dialog|open", Json::object()).ok);
-    const auto ticket = [&] { return call("fs|read_text_file", obj({{"path", Json(path)}})).value["held"].as_string(); };
-    const std::string held_at = std::string(hosts::kOrigin) + kHeldPath;
-    const auto status = [&](const std::string& url, int64_t now = monotonic_ms()) {
-        auto r = held_read_response(channel_->held(), url, now);
-        return r ? r->status : 0;
-    };
-    EXPECT_EQ(status(std::string(hosts::kOrigin) + "/app.js"), 0) << "not a held file's address";
-    EXPECT_EQ(status(held_at), 404);
-    const std::string first = ticket();
-    EXPECT_EQ(status(held_at + first.substr(1) + "0"), 404) << "a ticket guessed";
-    EXPECT_EQ(status(held_at + ticket(), monotonic_ms() + kHeldReadMs), 404) << "a ticket run out";
-    // The file swapped for a link to one outside after the ticket was given: refused.
-    const std::string linked = ticket();
-    fs::create_directories(home_ + "/Elsewhere");
-    std::ofstream(home_ + "/Elsewhere/secret.json") << "outside";
-    fs::remove(path);
-    fs::create_symlink(home_ + "/Elsewhere/secret.json", path);
-    EXPECT_EQ(status(held_at + linked), 500);
-    EXPECT_EQ(status(held_at + first), 500) << "read when fetched";
 }
 
 TEST_F(ChannelTest, CancelledAndFailedDialogs) {

@@ -23,7 +23,7 @@ CommandChannel::CommandChannel(Builder& builder, const HostContext& context, Pla
     : builder_(builder),
       context_(context),
       events_(platform),
-      env_{context, platform, picks_, events_, std::move(home), held_} {}
+      env_{context, platform, picks_, events_, std::move(home)} {}
 
 void CommandChannel::handle(const std::string& message, const CallOrigin& caller, Reply reply) {
     // Before anything reads the call: the run's invoke key, found without parsing the rest of

@@ -36,14 +36,12 @@ public:
     const std::string& invoke_key() const { return builder_.invoke_key(); }
     EventHub& events() { return events_; }
     PickedFileScope& picks() { return picks_; }
-    HeldReads& held() { return held_; }
 
 private:
     Builder& builder_;
     const HostContext& context_;
     EventHub events_;
     PickedFileScope picks_;
-    HeldReads held_;
     OperationEnv env_;
 };
 

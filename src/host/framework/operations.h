@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "context/grant.h"
-#include "framework/held_reads.h"
 #include "framework/json.h"
 
 namespace quorvel {
@@ -37,7 +36,6 @@ struct OperationEnv {
     PickedFileScope& picks;
     EventHub& events;
     std::string home;
-    HeldReads& held;  // files too large for an answer, fetched by the page
 };
 
 struct Call {

@@ -8,7 +8,6 @@
 
 #include "assets/serve.h"
 #include "context/host_context.h"
-#include "framework/data_folder.h"
 #include "plugins/base64.h"
 #include "plugins/path_scope.h"
 #include "plugins/plugins.h"
@@ -124,22 +123,10 @@ void write_folder(const std::string& requested, const std::string& path, const J
 }
 
 // The file's bytes go back as base64, whose size does not depend on what they hold (as JSON
-// text a NUL byte would take six); the page decodes them as UTF-8. A regular file larger than
-// kInlineReadBytes (within the bound of every read) is held instead, and the answer is its ticket
-// and size, {"held", "size"}: the page fetches its bytes (held_reads.h).
-void read_text_file(OperationEnv& env, const std::string& path, Reply& reply) {
+// text a NUL byte would take six); the page decodes them as UTF-8.
+void read_text_file(const std::string& path, Reply& reply) {
     auto parent = open_parent(path);
     if (!parent) return reply(CallResult::failure(parent.error));
-    struct stat st;
-    if (::fstatat(parent.value->first.get(), parent.value->second.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        uint64_t(st.st_size) > kInlineReadBytes && refusal_of_file(st, parent.value->second).empty()) {
-        if (auto ticket = env.held.hold(path, monotonic_ms())) {
-            Json held = Json::object();
-            held.set("held", Json(std::move(*ticket)));
-            held.set("size", Json(double(st.st_size)));
-            return reply(CallResult::success(std::move(held)));
-        }
-    }
     auto bytes = read_regular_file(parent.value->first.get(), parent.value->second);
     if (!bytes) return reply(CallResult::failure(bytes.error));
     std::string encoded = base64_encode(*bytes.value);
@@ -148,27 +135,6 @@ void read_text_file(OperationEnv& env, const std::string& path, Reply& reply) {
 }
 
 }  // namespace
-
-std::optional<HttpResponse> held_read_response(HeldReads& held, std::string_view url, int64_t now) {
-    const std::string prefix = std::string(hosts::kOrigin) + kHeldPath;
-    if (url.substr(0, prefix.size()) != prefix) return std::nullopt;
-    HttpResponse r;
-    r.headers = {{"Content-Type", "application/octet-stream"}, {"Cache-Control", "no-store"}};
-    const auto text = [&r](int status, const std::string& why) {
-        r.status = status;
-        r.headers[0].second = "text/plain; charset=utf-8";
-        r.body.assign(why.begin(), why.end());
-        return r;
-    };
-    auto path = held.take(std::string(url.substr(prefix.size())), now);
-    if (!path) return text(404, "no file is held for this address");
-    auto parent = open_parent(*path);
-    if (!parent) return text(500, parent.error);
-    auto bytes = read_regular_file(parent.value->first.get(), parent.value->second);
-    if (!bytes) return text(500, bytes.error);
-    r.body.assign(bytes.value->begin(), bytes.value->end());
-    return r;
-}
 
 void fs_write_file(OperationEnv& env, const Call& call, Reply reply) {
     if (auto path = checked_path(env, call, reply)) write_file(*path, call.args, reply);
@@ -179,7 +145,7 @@ void fs_write_folder(OperationEnv& env, const Call& call, Reply reply) {
 }
 
 void fs_read_text_file(OperationEnv& env, const Call& call, Reply reply) {
-    if (auto path = checked_path(env, call, reply)) read_text_file(env, *path, reply);
+    if (auto path = checked_path(env, call, reply)) read_text_file(*path, reply);
 }
 
 }  // namespace quorvel

@@ -1,6 +1,4 @@
-// The file-system interface of the global script object. Bytes cross the channel as base64; a
-// file read larger than the host answers in a call is held for the page, which fetches its bytes
-// once from the host's own address for it (the answer's ticket).
+// The file-system interface of the global script object. Bytes cross the channel as base64.
 (function () {
   'use strict';
   var host = window.__QUORVEL__;
@@ -28,15 +26,6 @@
 
   function pathText(p) { return p instanceof URL ? p.toString() : String(p); }
 
-  // The bytes of a read's answer: base64 text, or {held, size} for a file held for the page.
-  function bytesOf(answer) {
-    if (!answer || typeof answer !== 'object' || typeof answer.held !== 'string') return fromBase64(answer);
-    return fetch('/.held/' + encodeURIComponent(answer.held), { cache: 'no-store' }).then(function (response) {
-      if (!response.ok) return response.text().then(function (why) { throw why || 'the file could not be read'; });
-      return response.arrayBuffer();
-    }).then(function (buffer) { return new Uint8Array(buffer); });
-  }
-
   host.fs = {
     writeFile: function (path, data, options) {
       return host.core.invoke('fs|write_file', { path: pathText(path), data: toBase64(data), options: options || {} });
@@ -53,13 +42,12 @@
     // a malformed sequence becomes U+FFFD).
     readTextFile: function (path, options) {
       return host.core.invoke('fs|read_text_file', { path: pathText(path), options: options || {} })
-        .then(bytesOf)
-        .then(function (bytes) { return new TextDecoder('utf-8', { ignoreBOM: true }).decode(bytes); });
+        .then(function (encoded) { return new TextDecoder('utf-8', { ignoreBOM: true }).decode(fromBase64(encoded)); });
     },
     // The file's bytes, as they are.
     readFile: function (path, options) {
       return host.core.invoke('fs|read_text_file', { path: pathText(path), options: options || {} })
-        .then(bytesOf);
+        .then(fromBase64);
     }
   };
 })();

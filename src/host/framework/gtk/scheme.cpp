@@ -5,7 +5,6 @@
 #include "framework/gtk/gtk_host.h"
 #include "framework/json.h"
 #include "framework/trace.h"
-#include "plugins/plugins.h"
 
 namespace quorvel {
 
@@ -55,15 +54,16 @@ void GtkHost::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) 
     g_task_set_task_data(task, task_data, [](gpointer p) { delete static_cast<SchemeTask*>(p); });
     g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
         auto* d = static_cast<SchemeTask*>(data);
-        // A file held for the page (framework/held_reads.h), else one of the page's own.
-        if (auto held = held_read_response(d->host->channel_->held(), d->uri, monotonic_ms())) d->response = std::move(*held);
-        else d->response = serve_request(d->uri, *d->host->context_.assets, d->host->serve_);
+        d->response = serve_request(d->uri, *d->host->context_.assets, d->host->serve_);
         g_task_return_boolean(t, TRUE);
     });
     g_object_unref(task);
 }
 
 // --- the command channel --------------------------------------------------------------------
+
+// Answers larger than this are made in a script context of their own (below).
+constexpr size_t kOwnContextAnswerBytes = 1024 * 1024;
 
 gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer self) {
@@ -82,9 +82,15 @@ gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* value, 
             on_main([reply, js, pending, text = out.dump()]() {
                 if (!*pending) return;
                 *pending = false;
-                JSCValue* v = jsc_value_new_string(js, text.c_str());
+                // A large answer (a file read whole) is made in a script context of its own, gone
+                // as soon as the answer is sent: made in the channel's, its text would stay in the
+                // program's memory until that context's collector ran, which may be never (a
+                // refused 60 MB file left the program 160 MB larger, and more after a second).
+                JSCContext* own = text.size() > kOwnContextAnswerBytes ? jsc_context_new() : nullptr;
+                JSCValue* v = jsc_value_new_string(own ? own : js, text.c_str());
                 webkit_script_message_reply_return_value(reply, v);
                 g_object_unref(v);
+                if (own) g_object_unref(own);
                 webkit_script_message_reply_unref(reply);
                 g_object_unref(js);
             });
