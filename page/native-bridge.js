@@ -144,10 +144,13 @@
   }
 
   // Prints the page as one of the application's documents ("mic-plot", "input-list",
-  // "stage-plot"), which the program prints in its own orientation. `ready` runs as the printing
+  // "stage-plot"), which the program prints in its own orientation, on `paper` ("A4" or
+  // "letter", the page's), which its print dialog starts on. `ready` runs as the printing
   // starts, after the print dialog: the program prints once what it returns has settled.
-  function print(name, ready) {
-    return host.webview.print(name ? { document: String(name) } : {}, ready);
+  function print(name, ready, paper) {
+    var args = name ? { document: String(name) } : {};
+    if (paper) args.paper = String(paper);
+    return host.webview.print(args, ready);
   }
 
   function openExternal(url) {

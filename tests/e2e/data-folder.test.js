@@ -6,7 +6,7 @@
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { openHost, launchHost, tempHome, readOnly, findWindows, until, sideBySide, noBus, dataFolder, sessionFile } = require('./lib/host');
+const { openHost, launchHost, tempHome, readOnly, findWindows, until, sideBySide, noBus, dataFolder, socketPath, sessionFile } = require('./lib/host');
 
 // Names the session `name` and waits until the autosave holds it; with `home`, until the data
 // folder on disk holds it too (the engine writes the page's storage there a moment later, and a
@@ -91,6 +91,46 @@ side.test('later starts hand their files to the program holding the data folder,
   });
 });
 
+// The socket a later start hands its files over on stands in the user's runtime folder, a
+// folder of the program's own that only its user may enter; without $XDG_RUNTIME_DIR, in such a
+// folder in the user's cache. A link planted in the folder's place is not followed: the socket
+// then stands beside the lock, where later starts look too.
+side.test('the socket stands in a private folder of the runtime folder, else of the cache, never through a link', async (t) => {
+  // [what, the environment's own part, what is planted first, the socket's folder]
+  const cases = [
+    ['the runtime folder', {}, () => {}, (home) => path.join(home, 'run', 'quorvel')],
+    ['no XDG_RUNTIME_DIR', { XDG_RUNTIME_DIR: undefined }, () => {}, (home) => path.join(home, 'cache', 'quorvel', 'runtime')],
+    ['a link in the runtime folder\'s place', {}, (home) => {
+      fs.mkdirSync(path.join(home, 'run'));
+      fs.mkdirSync(path.join(home, 'outside'));
+      fs.symlinkSync(path.join(home, 'outside'), path.join(home, 'run', 'quorvel'));
+    }, (home) => dataFolder(home)],
+  ];
+  for (const [what, own, plant, folder] of cases) {
+    await t.test(what, async (t) => {
+      const home = tempHome();
+      const env = { ...noBus(home), ...own };
+      plant(home);
+      const first = await openHost({ home, env });
+      t.after(() => first.close());
+      await first.session.waitFor('return _initApp.done === true');
+      const socket = folder(home) === dataFolder(home) ? path.join(dataFolder(home), 'quorvel.socket') : socketPath(home, folder(home));
+      assert.equal(fs.lstatSync(socket).isSocket(), true, socket);
+      assert.equal(fs.lstatSync(socket).mode & 0o777, 0o600);
+      if (folder(home) !== dataFolder(home)) {
+        assert.equal(fs.lstatSync(folder(home)).mode & 0o777, 0o700);
+        assert.equal(fs.existsSync(path.join(dataFolder(home), 'quorvel.socket')), false);
+      } else {
+        assert.deepEqual(fs.readdirSync(path.join(home, 'outside')), []);
+      }
+      const later = launchHost({ home, env, args: [sessionFile(path.join(home, 'handed.json'), 'Handed')] });
+      t.after(() => later.stop());
+      assert.deepEqual(await later.exited, { code: 0, signal: null }, later.stderr());
+      await first.session.waitFor(SHOWN, 'Handed');
+    });
+  }
+});
+
 side.test('a second program on the data folder keeps nothing there, and the first loses nothing, closed in either order', async (t) => {
   // The program that reopens the folder after one order is the first program of the next.
   const home = tempHome();
@@ -163,7 +203,7 @@ side.test('a read-only data folder shows the saved plan and print settings, writ
   } finally {
     await earlier.close();
   }
-  // The paper last chosen in the print dialog.
+  // The paper last chosen in the print dialog, as an earlier build kept it.
   fs.writeFileSync(path.join(data, 'page-setup.ini'),
     '[Page Setup]\nPPDName=Letter\nDisplayName=US Letter\nWidth=215.9\nHeight=279.4\n' +
     'MarginTop=6.35\nMarginBottom=6.35\nMarginLeft=6.35\nMarginRight=6.35\nOrientation=portrait\n');
@@ -193,12 +233,14 @@ side.test('a read-only data folder shows the saved plan and print settings, writ
     assert.equal(top, true);
   });
 
-  await t.test('the paper kept there is printed on', async () => {
-    await s.exec('printMicPlot()');
+  await t.test('the paper an earlier build kept there is printed on, and kept in the settings folder from then on', async () => {
+    // The page's own print, which names no paper.
+    await s.exec('setTimeout(() => window.print(), 0)');
     await until(() => fs.existsSync(`${pdf}.done`), 'the printout');
     assert.equal(fs.readFileSync(`${pdf}.done`, 'utf8'), 'ok');
     const info = require('node:child_process').execFileSync('pdfinfo', [pdf]).toString();
-    assert.match(info, /Page size:\s+792 x 612 pts/);
+    assert.match(info, /Page size:\s+612 x 792 pts/);
+    assert.match(fs.readFileSync(path.join(home, 'config', 'quorvel', 'page-setup.ini'), 'utf8'), /PPDName=Letter/);
   });
 
   await t.test('edits are kept while it runs and never reach the folder', async () => {

@@ -8,7 +8,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const net = require('node:net');
 const path = require('node:path');
-const { openHost, launchHost, tempHome, dialogSeam, noBus, dataFolder, sessionFile, until } = require('./lib/host');
+const { openHost, launchHost, tempHome, dialogSeam, noBus, dataFolder, socketPath, sessionFile, until } = require('./lib/host');
 const { TIME_SCALE } = require('../time-limit');
 const { settle, hostCall, processFigures, treeRssKb, peakGrowthKb, aliveCheck } = require('./lib/probes');
 
@@ -140,6 +140,8 @@ async function floodSocket(socket, { senders, bytes, idle, batch }) {
   return { open, connected, turnedAway, destroyAll: () => { for (const c of all) c.destroy(); } };
 }
 
+const literal = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
 test('the socket later starts hand their files over on', async (t) => {
   // Without a session bus a later start finds the host through the data folder's socket; one
   // that runs on its own keeps its copy of the folder in the test's folder.
@@ -156,7 +158,7 @@ test('the socket later starts hand their files over on', async (t) => {
     t.after(() => h.close());
     const s = h.session;
     const pid = h.driver.hostPid();
-    const socket = path.join(dataFolder(home), 'quorvel.socket');
+    const socket = socketPath(home);
     await until(() => fs.existsSync(socket) && fs.lstatSync(socket).isSocket(), 'the host\'s socket');
     await s.waitFor('return _initApp.done === true');
 
@@ -201,7 +203,7 @@ test('the socket later starts hand their files over on', async (t) => {
     fs.mkdirSync(socket);
     const alone = launchHost({ home, env, args: [path.join(home, 'handed.json')] });
     t.after(() => alone.stop());
-    await alone.waitForLog(/cannot hand over to it \(quorvel\.socket is not a socket\)/);
+    await alone.waitForLog(new RegExp(`cannot hand over to it \\(${literal(path.basename(socket))} is not a socket\\)`));
   });
 
   await t.test('what stands at the socket\'s name goes where that is safe; else later starts learn why at once', async (t) => {
@@ -211,9 +213,8 @@ test('the socket later starts hand their files over on', async (t) => {
       ['a link to a folder outside', (place, outside) => fs.symlinkSync(outside, place), null],
       ['a FIFO', (place) => require('node:child_process').execFileSync('mkfifo', [place]), null],
       ['a folder holding a file', (place) => { fs.mkdirSync(place); fs.writeFileSync(path.join(place, 'kept'), 'kept'); },
-        'a folder that is not empty stands at quorvel.socket'],
+        'a folder that is not empty stands at '],
     ];
-    const literal = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
     for (const [what, plant, why] of cases) {
       await t.test(what, async (t) => {
         const home = tempHome();
@@ -221,8 +222,9 @@ test('the socket later starts hand their files over on', async (t) => {
         const outside = path.join(home, 'outside');
         fs.mkdirSync(outside);
         fs.writeFileSync(path.join(outside, 'precious'), 'keep');
-        const place = path.join(dataFolder(home), 'quorvel.socket');
         fs.mkdirSync(dataFolder(home), { recursive: true });
+        const place = socketPath(home);
+        fs.mkdirSync(path.dirname(place), { recursive: true });
         plant(place, outside);
         const h = await openHost({ home, env });
         t.after(() => h.close());
@@ -236,9 +238,10 @@ test('the socket later starts hand their files over on', async (t) => {
         } else {
           // The host says why; a later start hears it from the host at once (one that waited for
           // nothing would say the socket is not there "yet").
-          const said = new RegExp(`quorvel: ${literal(why)} in the data folder`);
+          const because = literal(why + path.basename(place));
+          const said = new RegExp(`quorvel: ${because} in the data folder`);
           await until(() => said.test(h.driver.log), `${said} on the host's standard error`);
-          await later.waitForLog(new RegExp(`cannot hand over to it \\(the program running takes no files: ${literal(why)}\\)`));
+          await later.waitForLog(new RegExp(`cannot hand over to it \\(the program running takes no files: ${because}\\)`));
           assert.equal(fs.readFileSync(path.join(place, 'kept'), 'utf8'), 'kept');
         }
         assert.deepEqual(fs.readdirSync(outside), ['precious']);

@@ -1,5 +1,6 @@
 // window.print() under automation prints to a PDF file without a dialog; canvases keep their
-// colours.
+// colours. The documents print on the page's paper; the print dialog's last choice is kept in the
+// program's settings folder (~/.config/quorvel, here the test's XDG_CONFIG_HOME).
 'use strict';
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -10,7 +11,7 @@ const { readPpm, pdfText, pdfWords, overlappingWords, pdfFonts, PRINT_FACES, PRI
 // A host whose prints go to <home>/out/<name>; `env` adds to its environment.
 async function printingHost(t, name, { home = tempHome(), env = {} } = {}) {
   const pdf = path.join(home, 'out', name);
-  fs.mkdirSync(path.dirname(pdf));
+  fs.mkdirSync(path.dirname(pdf), { recursive: true });
   const host = await openHost({ home, env: { ...env, QUORVEL_TEST_PRINT_TO: pdf } });
   t.after(() => host.close());
   return { home, pdf, s: host.session };
@@ -20,8 +21,21 @@ async function printingHost(t, name, { home = tempHome(), env = {} } = {}) {
 const keptLetter = (pad = 0) => '[Page Setup]\nPPDName=Letter\nDisplayName=US Letter\nWidth=215.9\nHeight=279.4\n' +
   'MarginTop=6.35\nMarginBottom=6.35\nMarginLeft=6.35\nMarginRight=6.35\nOrientation=portrait\n' +
   (pad ? '#' + 'x'.repeat(pad - 2) + '\n' : '');
-const A4_LANDSCAPE = [842, 595];
-const LETTER_LANDSCAPE = [792, 612];
+const keptA4 = '[Page Setup]\nPPDName=A4\nDisplayName=A4\nWidth=210\nHeight=297\n' +
+  'MarginTop=6.35\nMarginBottom=6.35\nMarginLeft=6.35\nMarginRight=6.35\nOrientation=portrait\n';
+const A4 = [595, 842];
+const LETTER = [612, 792];
+const turned = ([w, h]) => [h, w];
+const A4_LANDSCAPE = turned(A4);
+const LETTER_LANDSCAPE = turned(LETTER);
+
+// The program's settings folder under the hosts' XDG_CONFIG_HOME.
+const settingsFolder = (home) => path.join(home, 'config', 'quorvel');
+// Writes `text` as the print choice `name` kept in the settings folder.
+function keep(home, name, text) {
+  fs.mkdirSync(settingsFolder(home), { recursive: true });
+  fs.writeFileSync(path.join(settingsFolder(home), name), text);
+}
 
 // The tests run side by side, each with a host of its own; none presses a key.
 const side = sideBySide();
@@ -43,17 +57,22 @@ async function printedSize(pdf, start) {
 side.test('printing to a PDF file under automation', async (t) => {
   const { home, pdf, s } = await printingHost(t, 'doc.pdf');
 
-  await t.test('each document prints in its own orientation, on the paper the user chose last', async () => {
-    const A4 = [595, 842];
-    for (const [fn, size] of [['printMicPlot', [A4[1], A4[0]]], ['printInputList', A4], ['printStagePlot', [A4[1], A4[0]]]]) {
-      assert.deepEqual(await printedSize(pdf, () => s.exec(`${fn}()`)), size, fn);
+  await t.test('each document prints in its own orientation, on the page\'s paper over the paper the dialog kept', async () => {
+    // [the page's paper, the paper the print dialog kept last (null: none), the document, its size]
+    const cases = [
+      ['A4', null, 'printMicPlot', A4_LANDSCAPE],
+      ['A4', null, 'printInputList', A4],
+      ['A4', keptLetter(), 'printStagePlot', A4_LANDSCAPE],
+      ['letter', null, 'printMicPlot', LETTER_LANDSCAPE],
+      ['letter', keptA4, 'printInputList', LETTER],
+      ['letter', keptA4, 'printStagePlot', LETTER_LANDSCAPE],
+    ];
+    for (const [paper, kept, fn, size] of cases) {
+      fs.rmSync(path.join(settingsFolder(home), 'page-setup.ini'), { force: true });
+      if (kept) keep(home, 'page-setup.ini', kept);
+      await s.exec('_keepPrintPaper(arguments[0])', paper);
+      assert.deepEqual(await printedSize(pdf, () => s.exec(`${fn}()`)), size, `${fn} on ${paper}`);
     }
-    // The paper kept from the print dialog's last use; the orientation still goes with the document.
-    fs.writeFileSync(path.join(home, 'data', 'com.velmarsund.quorvel', 'page-setup.ini'),
-      '[Page Setup]\nPPDName=Letter\nDisplayName=US Letter\nWidth=215.9\nHeight=279.4\n' +
-      'MarginTop=6.35\nMarginBottom=14.224\nMarginLeft=6.35\nMarginRight=6.35\nOrientation=portrait\n');
-    assert.deepEqual(await printedSize(pdf, () => s.exec('printMicPlot()')), [792, 612]);
-    assert.deepEqual(await printedSize(pdf, () => s.exec('printInputList()')), [612, 792]);
   });
 
   await t.test('a canvas prints in its colours, and the page sees the print start and end', async () => {
@@ -61,7 +80,7 @@ side.test('printing to a PDF file under automation', async (t) => {
     // tells it), so that no end of that print is counted as this one's.
     await s.waitFor(`return !document.getElementById('_printContent')`);
     // The paper as it is before any print dialog has kept one.
-    fs.rmSync(path.join(home, 'data', 'com.velmarsund.quorvel', 'page-setup.ini'), { force: true });
+    fs.rmSync(path.join(settingsFolder(home), 'page-setup.ini'), { force: true });
     fs.rmSync(pdf, { force: true });
     fs.rmSync(`${pdf}.done`, { force: true });
     await s.exec(`
@@ -101,10 +120,12 @@ side.test('printing to a PDF file under automation', async (t) => {
 });
 
 // The user's way: the print dialog opens, "Print to File" is chosen with a file name, Print is
-// pressed (QUORVEL_TEST_PRINT_DIALOG does only that, on the real dialog). Each document prints
-// its content in its own orientation, which the dialog's orientation box shows too, on the paper
-// kept from the last print; the printer is kept for the next one, and Print to File proposes
-// the session's name (a safe file name) in the user's documents folder, not the file printed last.
+// pressed (QUORVEL_TEST_PRINT_DIALOG does only that, on the real dialog, and chooses a paper there
+// when told). Each document prints its content in its own orientation, which the dialog's
+// orientation box shows too, on the page's paper (not the one the dialog kept from the last
+// print) unless the user chose another in the dialog; the printer and paper are kept in the
+// settings folder for the next one, and Print to File proposes the session's name (a safe file
+// name) in the user's documents folder, not the file printed last.
 side.test('the print dialog prints each document with its content, and keeps what was chosen', async (t) => {
   const home = tempHome();
   const out = path.join(home, 'out');
@@ -114,9 +135,7 @@ side.test('the print dialog prints each document with its content, and keeps wha
   fs.mkdirSync(path.join(home, 'config'), { recursive: true });  // the host's XDG_CONFIG_HOME
   fs.writeFileSync(path.join(home, 'config', 'user-dirs.dirs'), 'XDG_DOCUMENTS_DIR="$HOME/Papers"\n');
   const choice = path.join(home, 'print-choice');
-  const data = dataFolder(home);
-  fs.mkdirSync(data, { recursive: true });
-  fs.writeFileSync(path.join(data, 'page-setup.ini'), keptLetter());
+  keep(home, 'page-setup.ini', keptA4);
   // The dialog's own words in English.
   const host = await openHost({ home, env: { QUORVEL_TEST_PRINT_DIALOG: choice, LC_ALL: 'C.UTF-8', LANGUAGE: undefined } });
   t.after(() => host.close());
@@ -125,17 +144,19 @@ side.test('the print dialog prints each document with its content, and keeps wha
     mics = [...mics, _sanitizeMic({ id: 'spot1', ch: 10, name: 'Harp spot', stand: 'Short Boom', x: -22, z: 20, height: 5 })];
     renameSession('Dialog print');`);
 
-  const letter = [612, 792];
   // Each document after one of the other orientation, landscape last, after the upright list;
-  // the last of another session, whose name holds a separator.
-  for (const [fn, size, first, orientation, session, proposed] of [
-    ['printMicPlot', [letter[1], letter[0]], /MICPLOT.*DIALOGPRINT/, 'Landscape', 'Dialog print', 'Dialog print.pdf'],
-    ['printInputList', letter, /INPUTLIST.*Dialogprint.*Harpspot/, 'Portrait', 'Dialog print', 'Dialog print.pdf'],
-    ['printStagePlot', [letter[1], letter[0]], /STAGEPLOT—ACT1\/2/, 'Landscape', 'Act 1/2', 'Act 1_2.pdf'],
+  // the last of another session, whose name holds a separator. [document, the page's paper, the
+  // paper the user chooses in the dialog (null: none), the printed page's size, its first page's
+  // text, the orientation box, session, file proposed]
+  for (const [fn, paper, chosen, size, first, orientation, session, proposed] of [
+    ['printMicPlot', 'letter', null, LETTER_LANDSCAPE, /MICPLOT.*DIALOGPRINT/, 'Landscape', 'Dialog print', 'Dialog print.pdf'],
+    ['printInputList', 'A4', null, A4, /INPUTLIST.*Dialogprint.*Harpspot/, 'Portrait', 'Dialog print', 'Dialog print.pdf'],
+    ['printStagePlot', 'letter', null, LETTER_LANDSCAPE, /STAGEPLOT—ACT1\/2/, 'Landscape', 'Act 1/2', 'Act 1_2.pdf'],
+    ['printMicPlot', 'A4', 'na_letter', LETTER_LANDSCAPE, /MICPLOT.*ACT1\/2/, 'Landscape', 'Act 1/2', 'Act 1_2.pdf'],
   ]) {
-    const pdf = path.join(out, `${fn}.pdf`);
-    fs.writeFileSync(choice, pdf);
-    await s.exec(`renameSession(arguments[0])`, session);
+    const pdf = path.join(out, `${fn}-${paper}.pdf`);
+    fs.writeFileSync(choice, chosen ? `${pdf}\n${chosen}\n` : pdf);
+    await s.exec(`renameSession(arguments[0]); _keepPrintPaper(arguments[1])`, session, paper);
     await windowNamed(host.driver.hostPid(), new RegExp(`^${session} — Quorvel$`));
     await s.exec(`${fn}()`);
     await until(() => fs.existsSync(`${pdf}.done`), `the printout of ${fn}`, 100);
@@ -149,33 +170,37 @@ side.test('the print dialog prints each document with its content, and keeps wha
     assert.equal(fs.readFileSync(`${pdf}.dialog`, 'utf8'), `orientation=${orientation}\nproposed=${path.join(papers, proposed)}\n`,
       `${fn}: the dialog's orientation box and the file it proposes`);
   }
-  // Kept for the next print: the printer and the paper, not the file printed to.
-  const kept = fs.readFileSync(path.join(data, 'print-settings.ini'), 'utf8');
+  // Kept for the next print, in the settings folder alone: the printer and the paper, not the
+  // file printed to.
+  const kept = fs.readFileSync(path.join(settingsFolder(home), 'print-settings.ini'), 'utf8');
   assert.match(kept, /^printer=Print to File$/m);
   assert.doesNotMatch(kept, /^output-(uri|dir|basename)=/m);
-  assert.match(fs.readFileSync(path.join(data, 'page-setup.ini'), 'utf8'), /PPDName=Letter/);
+  assert.match(fs.readFileSync(path.join(settingsFolder(home), 'page-setup.ini'), 'utf8'), /^DisplayName=US Letter$/m);
+  assert.deepEqual(fs.readdirSync(dataFolder(home)).filter((f) => f.endsWith('.ini')), []);
 });
 
 // The choice kept from the print dialog is read from regular files alone, of at most 64 KiB: a
 // FIFO, a link out of the folder or a larger file is left unread and the default paper printed on.
-side.test('the kept paper is read only from a regular file of the data folder, within its size', async (t) => {
+// A print whose page names no paper (the page's own window.print) starts on the kept paper.
+side.test('the kept paper is read only from a regular file of the settings folder, within its size', async (t) => {
   const { home, pdf, s } = await printingHost(t, 'kept.pdf');
-  const setup = path.join(dataFolder(home), 'page-setup.ini');
+  const setup = path.join(settingsFolder(home), 'page-setup.ini');
+  fs.mkdirSync(settingsFolder(home), { recursive: true });
   const outside = path.join(home, 'outside');
   fs.mkdirSync(outside);
   fs.writeFileSync(path.join(outside, 'page-setup.ini'), keptLetter());
   const limit = 64 * 1024;
   // [what stands at page-setup.ini, the paper printed on]
   const cases = [
-    ['a FIFO', () => run('mkfifo', [setup]), A4_LANDSCAPE],
-    ['a link to a file outside', () => fs.symlinkSync(path.join(outside, 'page-setup.ini'), setup), A4_LANDSCAPE],
-    ['a file a byte over the limit', () => fs.writeFileSync(setup, keptLetter(limit + 1 - keptLetter().length)), A4_LANDSCAPE],
-    ['a file at the limit', () => fs.writeFileSync(setup, keptLetter(limit - keptLetter().length)), LETTER_LANDSCAPE],
+    ['a FIFO', () => run('mkfifo', [setup]), A4],
+    ['a link to a file outside', () => fs.symlinkSync(path.join(outside, 'page-setup.ini'), setup), A4],
+    ['a file a byte over the limit', () => fs.writeFileSync(setup, keptLetter(limit + 1 - keptLetter().length)), A4],
+    ['a file at the limit', () => fs.writeFileSync(setup, keptLetter(limit - keptLetter().length)), LETTER],
   ];
   for (const [what, plant, paper] of cases) {
     fs.rmSync(setup, { force: true });
     await plant();
-    assert.deepEqual(await printedSize(pdf, () => s.exec('printMicPlot()')), paper, what);
+    assert.deepEqual(await printedSize(pdf, () => s.exec('setTimeout(() => window.print(), 0)')), paper, what);
   }
   assert.equal(fs.readFileSync(path.join(outside, 'page-setup.ini'), 'utf8'), keptLetter());
 });
@@ -186,9 +211,9 @@ side.test('the print dialog opens and prints past FIFOs at the kept choice, and 
   const home = tempHome();
   const out = path.join(home, 'out');
   fs.mkdirSync(out);
-  const data = dataFolder(home);
-  fs.mkdirSync(data, { recursive: true });
-  for (const name of ['page-setup.ini', 'print-settings.ini']) await run('mkfifo', [path.join(data, name)]);
+  const settings = settingsFolder(home);
+  fs.mkdirSync(settings, { recursive: true });
+  for (const name of ['page-setup.ini', 'print-settings.ini']) await run('mkfifo', [path.join(settings, name)]);
   const choice = path.join(home, 'print-choice');
   const pdf = path.join(out, 'list.pdf');
   fs.writeFileSync(choice, pdf);
@@ -197,24 +222,38 @@ side.test('the print dialog opens and prints past FIFOs at the kept choice, and 
   await host.session.exec('printInputList()');
   await until(() => fs.existsSync(`${pdf}.done`), 'the printout', 100);
   assert.equal(fs.readFileSync(`${pdf}.done`, 'utf8'), 'ok');
-  for (const name of ['page-setup.ini', 'print-settings.ini']) assert.equal(fs.lstatSync(path.join(data, name)).isFile(), true, name);
-  assert.match(fs.readFileSync(path.join(data, 'print-settings.ini'), 'utf8'), /^printer=Print to File$/m);
+  for (const name of ['page-setup.ini', 'print-settings.ini']) assert.equal(fs.lstatSync(path.join(settings, name)).isFile(), true, name);
+  assert.match(fs.readFileSync(path.join(settings, 'print-settings.ini'), 'utf8'), /^printer=Print to File$/m);
 });
 
-// A program that runs on a copy of the data folder (another holds the folder) prints on the paper
-// its copy holds, not on what the folder holds since.
-side.test('a program on a copy of the data folder prints on the paper kept in its copy', async (t) => {
+// An earlier build kept the print dialog's choice in the data folder: it is moved to the settings
+// folder as the first print asks for it, and from then on only the settings folder's is read (one
+// put in the old place again stays there, unread). A program on a copy of the data folder (another
+// holds the folder) reads and keeps the choice in the same settings folder.
+side.test('the choice an earlier build kept in the data folder moves to the settings folder, once', async (t) => {
   const home = tempHome();
   const env = { ...noBus(home), TMPDIR: path.join(home, 'tmp') };
   fs.mkdirSync(env.TMPDIR);
-  const holder = await openHost({ home, env });
-  t.after(() => holder.close());
-  const setup = path.join(dataFolder(home), 'page-setup.ini');
-  fs.writeFileSync(setup, keptLetter());
-  const { pdf, s } = await printingHost(t, 'copy.pdf', { home, env });
-  assert.equal(await s.waitFor('return window.QuorvelNative.storage'), 'in-use');
-  fs.rmSync(setup);
-  assert.deepEqual(await printedSize(pdf, () => s.exec('printMicPlot()')), LETTER_LANDSCAPE);
+  const data = dataFolder(home);
+  fs.mkdirSync(data, { recursive: true });
+  const printer = '[Print Settings]\nprinter=Print to File\n';
+  fs.writeFileSync(path.join(data, 'page-setup.ini'), keptLetter());
+  fs.writeFileSync(path.join(data, 'print-settings.ini'), printer);
+  const { pdf, s } = await printingHost(t, 'moved.pdf', { home, env });
+  const pagePrint = () => s.exec('setTimeout(() => window.print(), 0)');
+  assert.deepEqual(await printedSize(pdf, pagePrint), LETTER, 'the paper kept by the earlier build');
+  assert.equal(fs.readFileSync(path.join(settingsFolder(home), 'page-setup.ini'), 'utf8'), keptLetter());
+  assert.equal(fs.readFileSync(path.join(settingsFolder(home), 'print-settings.ini'), 'utf8'), printer);
+  assert.deepEqual(fs.readdirSync(data).filter((f) => f.endsWith('.ini')), []);
+
+  fs.writeFileSync(path.join(data, 'page-setup.ini'), keptA4);
+  assert.deepEqual(await printedSize(pdf, pagePrint), LETTER, 'the old place is no longer read');
+  assert.equal(fs.readFileSync(path.join(data, 'page-setup.ini'), 'utf8'), keptA4);
+
+  const copy = await printingHost(t, 'copy.pdf', { home, env });
+  assert.equal(await copy.s.waitFor('return window.QuorvelNative.storage'), 'in-use');
+  keep(home, 'page-setup.ini', keptA4);
+  assert.deepEqual(await printedSize(copy.pdf, () => copy.s.exec('setTimeout(() => window.print(), 0)')), A4);
 });
 
 // The documents as the crew receives them from the desktop program: the orchestral sample in feet

@@ -184,14 +184,17 @@ test('files given to the program are read like picked ones, each time one arrive
   assert.deepEqual(await Promise.all(opened), [{ name: 'hall.json', text: 'content' }, 'failed: forbidden path: /x']);
 });
 
-test('print names the document to a host that prints', async () => {
+test('print names the document and the paper to a host that prints', async () => {
   const f = fakeHost();
   assert.equal(load({ host: f.host }).window.QuorvelNative.print, undefined, 'no print without the host\'s');
   const asked = [];
   f.host.webview = { print: (args) => { asked.push(plain(args)); return Promise.resolve(null); } };
   const native = load({ host: f.host }).window.QuorvelNative;
-  for (const name of ['mic-plot', 'input-list', undefined]) await native.print(name);
-  assert.deepEqual(asked, [{ document: 'mic-plot' }, { document: 'input-list' }, {}]);
+  for (const [name, paper] of [['mic-plot', 'letter'], ['input-list', 'A4'], ['stage-plot'], [undefined]]) {
+    await native.print(name, undefined, paper);
+  }
+  assert.deepEqual(asked, [{ document: 'mic-plot', paper: 'letter' }, { document: 'input-list', paper: 'A4' },
+    { document: 'stage-plot' }, {}]);
 });
 
 test('storage reports from the host reach the page as true or false only', () => {

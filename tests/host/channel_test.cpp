@@ -320,26 +320,38 @@ TEST_F(ChannelTest, HeldEventsWaitForTheFirstLiveListener) {
     EXPECT_EQ(events.hold("open-file", "{}"), 2u);
 }
 
-TEST_F(ChannelTest, PrintsOnlyTheApplicationsOwnDocuments) {
+// Only the application's own documents print, on the paper the page names (of the two it knows).
+TEST_F(ChannelTest, PrintsOnlyTheApplicationsOwnDocumentsOnThePagesPaper) {
     using D = PrintDocument;
-    const std::pair<Json, std::optional<D>> cases[] = {
-        {Json(), D{}},
-        {Json("mic-plot"), D{"mic-plot", true}},
-        {Json("stage-plot"), D{"stage-plot", true}},
-        {Json("input-list"), D{"input-list", false}},
-        {Json("Mic-Plot"), std::nullopt},
-        {Json("../mic-plot"), std::nullopt},
-        {Json(3), std::nullopt},
-        {Json::array(), std::nullopt},
+    using P = PrintPaper;
+    struct Case {
+        Json name, paper;
+        std::optional<D> document;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {Json(), Json(), D{}, nullptr},
+        {Json("mic-plot"), Json(), D{"mic-plot", true}, nullptr},
+        {Json("stage-plot"), Json("letter"), D{"stage-plot", true, P::Letter}, nullptr},
+        {Json("input-list"), Json("A4"), D{"input-list", false, P::A4}, nullptr},
+        {Json(), Json("letter"), D{"", false, P::Letter}, nullptr},
+        {Json("Mic-Plot"), Json(), std::nullopt, "not a document of this application: "},
+        {Json("../mic-plot"), Json("A4"), std::nullopt, "not a document of this application: "},
+        {Json(3), Json(), std::nullopt, "not a document of this application: "},
+        {Json::array(), Json(), std::nullopt, "not a document of this application: "},
+        {Json("mic-plot"), Json("Letter"), std::nullopt, "not a paper: "},
+        {Json("mic-plot"), Json("a4"), std::nullopt, "not a paper: "},
+        {Json("mic-plot"), Json(4), std::nullopt, "not a paper: "},
     };
     std::vector<D> expected;
-    for (const auto& [name, document] : cases) {
+    for (const auto& c : cases) {
         Json args = Json::object();
-        if (!name.is_null()) args.set("document", name);
+        if (!c.name.is_null()) args.set("document", c.name);
+        if (!c.paper.is_null()) args.set("paper", c.paper);
         CallResult r = call("webview|print", args);
-        EXPECT_EQ(r.ok, bool(document)) << name.dump();
-        if (document) expected.push_back(*document);
-        else EXPECT_EQ(r.error.rfind("not a document of this application: ", 0), 0u) << r.error;
+        EXPECT_EQ(r.ok, bool(c.document)) << args.dump();
+        if (c.document) expected.push_back(*c.document);
+        else EXPECT_EQ(r.error.rfind(c.refusal, 0), 0u) << r.error;
     }
     EXPECT_EQ(platform_.printed, expected);
 }

@@ -1,5 +1,6 @@
-// The data folder's lock, the handover of a later start's files, and the copy a start runs on
-// when it may not write the folder, against real files in a temporary folder.
+// The data folder's lock, the handover of a later start's files, the copy a start runs on when it
+// may not write the folder, and the program's own folders beside it (its settings, the socket's
+// runtime folder), against real files in a temporary folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "framework/data_folder.h"
+#include "framework/user_folders.h"
 
 namespace fs = std::filesystem;
 
@@ -29,6 +31,27 @@ std::string said(const Handover& h) {
         case Handover::Result::Never: break;
     }
     return "never: " + h.why;
+}
+
+// The holder's side of one handover: waits for the one call on `listener`, reads it whole into
+// `reader` and answers that its files are taken.
+void take_one_handover(int listener, HandoverReader& reader) {
+    int conn = -1;
+    for (;;) {
+        conn = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (conn >= 0 || errno != EAGAIN) break;
+        std::this_thread::yield();
+    }
+    ASSERT_GE(conn, 0);
+    EXPECT_TRUE(peer_is_this_user(conn));
+    char buf[7];
+    while (reader.status() == HandoverReader::Status::More) {
+        const ssize_t n = ::read(conn, buf, sizeof buf);
+        if (n <= 0) break;
+        reader.feed(buf, size_t(n));
+    }
+    ASSERT_EQ(::write(conn, kHandoverTaken, std::strlen(kHandoverTaken)), ssize_t(std::strlen(kHandoverTaken)));
+    ::close(conn);
 }
 
 class DataFolderTest : public ::testing::Test {
@@ -100,25 +123,7 @@ TEST_F(DataFolderTest, ALaterStartsFilesReachTheHolder) {
     FolderLock lock = FolderLock::take(folder.get());
     ASSERT_EQ(lock.state(), FolderLock::State::Held);
     HandoverReader reader;
-    std::thread holder([&] {
-        // Waits for the one connection, then reads it whole and answers.
-        int conn = -1;
-        for (;;) {
-            conn = ::accept4(lock.listener(), nullptr, nullptr, SOCK_CLOEXEC);
-            if (conn >= 0 || errno != EAGAIN) break;
-            std::this_thread::yield();
-        }
-        ASSERT_GE(conn, 0);
-        EXPECT_TRUE(peer_is_this_user(conn));
-        char buf[7];
-        while (reader.status() == HandoverReader::Status::More) {
-            const ssize_t n = ::read(conn, buf, sizeof buf);
-            if (n <= 0) break;
-            reader.feed(buf, size_t(n));
-        }
-        ASSERT_EQ(::write(conn, kHandoverTaken, std::strlen(kHandoverTaken)), ssize_t(std::strlen(kHandoverTaken)));
-        ::close(conn);
-    });
+    std::thread holder([&] { take_one_handover(lock.listener(), reader); });
     const std::vector<std::string> files = {"file:///home/me/first%20hall.json", "file:///home/me/second.json"};
     EXPECT_EQ(said(hand_over(folder.get(), files, 60 * 60 * 1000)), "taken");
     holder.join();
@@ -336,6 +341,111 @@ TEST_F(DataFolderTest, CopiesWhoseProgramHasEndedAreRemovedOthersKept) {
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"data", "other-folder", "outside", "quorvel-data-link", "quorvel-data-running"}));
     EXPECT_EQ(read(outside_ + "/kept"), "not ours");
+}
+
+// The settings and the socket follow XDG's variables; a relative or empty one counts as unset.
+TEST(UserFolders, FollowXdgsVariablesElseTheirDefaults) {
+    struct Case {
+        std::string config, runtime, cache, want_config, want_runtime;
+    };
+    const Case cases[] = {
+        {"/cfg", "/run/user/1000", "/cch", "/cfg/quorvel", "/run/user/1000/quorvel"},
+        {"", "", "", "/home/me/.config/quorvel", "/home/me/.cache/quorvel/runtime"},
+        {"relative/cfg", "relative/run", "/cch", "/home/me/.config/quorvel", "/cch/quorvel/runtime"},
+        {"/cfg", "", "relative/cache", "/cfg/quorvel", "/home/me/.cache/quorvel/runtime"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(config_folder(c.config, "/home/me"), c.want_config) << c.config;
+        EXPECT_EQ(runtime_folder(c.runtime, c.cache, "/home/me"), c.want_runtime) << c.runtime << " " << c.cache;
+    }
+}
+
+// The program's own folder is made with its parents, private when asked, and never reached
+// through a link or another's folder: what is planted there is refused and left as it is.
+TEST_F(DataFolderTest, OwnFoldersArePrivateAndNeverReachedThroughALink) {
+    const auto mode = [](const std::string& p) { return fs::status(p).permissions() & fs::perms::all; };
+    auto made = open_own_folder(root_ + "/run/deep/quorvel", true);
+    ASSERT_TRUE(made) << made.error;
+    EXPECT_EQ(mode(root_ + "/run/deep/quorvel"), fs::perms::owner_all);
+    EXPECT_EQ(mode(root_ + "/run/deep"), fs::perms::owner_all);
+    // Open to others before: made private; a settings folder is left as the user set it.
+    fs::create_directories(root_ + "/open/quorvel");
+    fs::permissions(root_ + "/open/quorvel", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    ASSERT_TRUE(open_own_folder(root_ + "/open/quorvel", false));
+    EXPECT_NE(mode(root_ + "/open/quorvel"), fs::perms::owner_all);
+    ASSERT_TRUE(open_own_folder(root_ + "/open/quorvel", true));
+    EXPECT_EQ(mode(root_ + "/open/quorvel"), fs::perms::owner_all);
+    // A link to a folder outside, a link to nowhere, a file.
+    fs::create_directories(root_ + "/planted");
+    fs::create_directory_symlink(outside_, root_ + "/planted/link");
+    fs::create_symlink(root_ + "/nowhere", root_ + "/planted/dangling");
+    write(root_ + "/planted/file", "a file");
+    for (const char* name : {"link", "dangling", "file"}) {
+        auto refused = open_own_folder(root_ + "/planted/" + name, true);
+        EXPECT_FALSE(refused) << name;
+        EXPECT_NE(refused.error.find("not a folder"), std::string::npos) << refused.error;
+    }
+    EXPECT_TRUE(fs::is_empty(outside_));
+    EXPECT_FALSE(fs::exists(root_ + "/nowhere"));
+    EXPECT_EQ(mode(outside_), mode(data_));
+}
+
+// The holder's socket stands in the runtime folder under a name drawn from what the data folder
+// is, the same for every path to it and another for another folder; only its user may use it,
+// and a later start reaches it there.
+TEST_F(DataFolderTest, TheSocketStandsInTheRuntimeFolderUnderTheDataFoldersName) {
+    auto runtime = open_own_folder(root_ + "/run/quorvel", true);
+    ASSERT_TRUE(runtime) << runtime.error;
+    Fd folder = open_dir(data_);
+    fs::create_directory_symlink(data_, root_ + "/data-link");
+    const std::string name = socket_name_for(folder.get());
+    EXPECT_EQ(socket_name_for(open_dir(root_ + "/data-link").get()), name);
+    EXPECT_NE(socket_name_for(open_dir(outside_).get()), name);
+    const SocketPlace place{runtime.value->get(), name};
+    FolderLock lock = FolderLock::take(folder.get(), true, place);
+    ASSERT_EQ(lock.state(), FolderLock::State::Held);
+    ASSERT_EQ(lock.error(), "");
+    const std::string socket = root_ + "/run/quorvel/" + name;
+    ASSERT_TRUE(fs::is_socket(fs::symlink_status(socket)));
+    EXPECT_EQ(fs::symlink_status(socket).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(fs::exists(data_ + "/" + kSocketName));
+    HandoverReader reader;
+    std::thread holder([&] { take_one_handover(lock.listener(), reader); });
+    EXPECT_EQ(said(hand_over(folder.get(), {"file:///x.json"}, 60 * 60 * 1000, place)), "taken");
+    holder.join();
+    EXPECT_EQ(reader.addresses(), std::vector<std::string>{"file:///x.json"});
+    // A later start that looks beside the lock finds nothing there.
+    EXPECT_EQ(said(hand_over(folder.get(), {"file:///x.json"}, 60 * 60 * 1000)), "never: no socket to hand over to");
+}
+
+// A choice kept by an earlier build in the data folder moves to the settings folder once: then
+// only the settings folder's is read, and one planted in the old place again stays there, unread.
+// A link, a FIFO or a larger file in the old place is not read.
+TEST_F(DataFolderTest, AKeptFileMovesToItsNewFolderOnce) {
+    const std::string settings = root_ + "/settings";
+    fs::create_directories(settings);
+    Fd from = open_dir(data_), to = open_dir(settings);
+    EXPECT_EQ(move_kept_file(from.get(), to.get(), "page-setup.ini", 64), "") << "nothing to move";
+    EXPECT_FALSE(fs::exists(settings + "/page-setup.ini"));
+    write(data_ + "/page-setup.ini", "[Page Setup]\nPPDName=Letter\n");
+    EXPECT_EQ(move_kept_file(from.get(), to.get(), "page-setup.ini", 64), "");
+    EXPECT_EQ(read(settings + "/page-setup.ini"), "[Page Setup]\nPPDName=Letter\n");
+    EXPECT_FALSE(fs::exists(data_ + "/page-setup.ini"));
+    write(data_ + "/page-setup.ini", "[Page Setup]\nPPDName=A4\n");
+    EXPECT_EQ(move_kept_file(from.get(), to.get(), "page-setup.ini", 64), "");
+    EXPECT_EQ(read(settings + "/page-setup.ini"), "[Page Setup]\nPPDName=Letter\n");
+    EXPECT_EQ(read(data_ + "/page-setup.ini"), "[Page Setup]\nPPDName=A4\n");
+
+    write(outside_ + "/secret", "not ours");
+    fs::create_symlink(outside_ + "/secret", data_ + "/linked.ini");
+    ASSERT_EQ(::mkfifo((data_ + "/pipe.ini").c_str(), 0600), 0);
+    write(data_ + "/large.ini", std::string(65, 'x'));
+    for (const char* name : {"linked.ini", "pipe.ini", "large.ini"}) {
+        EXPECT_NE(move_kept_file(from.get(), to.get(), name, 64), "") << name;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(settings + "/" + name))) << name;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(data_ + "/" + name))) << name;
+    }
+    EXPECT_EQ(read(outside_ + "/secret"), "not ours");
 }
 
 }  // namespace

@@ -224,17 +224,20 @@ test('a page print that fails or a failing bridge print goes to the browser; wit
   assert.deepEqual(await page.evaluate(() => [window.__layerAfterCall, !!document.getElementById('_printContent'), window.__prints]), [true, false, 2]);
 });
 
-test('the desktop program is told which document it prints; the layer goes when its printing ends', async () => {
+test('the desktop program is told which document it prints and on which paper; the layer goes when its printing ends', async () => {
   const page = await openHeld(openPage);
   await putMics(page, [m('a', 1, 'A')]);
   // The program keeps what the page runs as the printing starts, which the test runs in its place.
   await page.evaluate(() => {
     window.__asked = [];
-    window.QuorvelNative = { platform: 'linux', print: (kind, starts) => { window.__asked.push([kind, starts]); return Promise.resolve(); } };
+    window.QuorvelNative = { platform: 'linux', print: (kind, starts, paper) => { window.__asked.push([kind, starts, paper]); return Promise.resolve(); } };
   });
-  for (const fn of ['printMicPlot', 'printInputList', 'printStagePlot']) await page.evaluate(fn => window[fn](), fn);
+  // [document, the paper chosen beside the print buttons]
+  const prints = [['printMicPlot', 'letter'], ['printInputList', 'A4'], ['printStagePlot', 'letter']];
+  for (const [fn, paper] of prints) await page.evaluate(([fn, paper]) => { _keepPrintPaper(paper); window[fn](); }, [fn, paper]);
   await page.waitForFunction(() => window.__asked.length === 3);
-  assert.deepEqual(await page.evaluate(() => window.__asked.map(([kind]) => kind)), ['mic-plot', 'input-list', 'stage-plot']);
+  assert.deepEqual(await page.evaluate(() => window.__asked.map(([kind, , paper]) => [kind, paper])),
+    [['mic-plot', 'letter'], ['input-list', 'A4'], ['stage-plot', 'letter']]);
   // An end of printing told before the program starts this printout is the last printout's (told
   // late, on a busy machine): the layer stays for the print to come.
   await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));

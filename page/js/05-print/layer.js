@@ -21,12 +21,12 @@ export function _printOrientation(kind) {
   return doc.orientation;
 }
 
-// A document's page rule on the user's paper (printPaper), in the orientation the rule names:
-// every document prints on the one paper, whichever wrote its rule.
-export function _onPaper(rule) {
+// A document's page rule on `paper` (by default the user's, printPaper), in the orientation the
+// rule names: every document prints on the one paper, whichever wrote its rule.
+export function _onPaper(rule, paper = printPaper()) {
   return rule.replace(/size\s*:\s*([^;}]*)/i, (all, value) => {
     const orientation = /\b(landscape|portrait)\b/i.exec(value);
-    return 'size:' + printPaper() + (orientation ? ' ' + orientation[1].toLowerCase() : '');
+    return 'size:' + paper + (orientation ? ' ' + orientation[1].toLowerCase() : '');
   });
 }
 
@@ -92,7 +92,8 @@ export function _printFacesLoaded(text) {
 // faces are loaded; the layer is in place at once and stays until its own printing has ended.
 export function openPrintWindow(html, kind) {
   const parts = _printLayerParts(html);
-  parts.pageRules = parts.pageRules.map(_onPaper);
+  const paper = printPaper();
+  parts.pageRules = parts.pageRules.map(rule => _onPaper(rule, paper));
   _removePrintLayer();
   const layer = document.createElement('div');
   layer.id = '_printContent';
@@ -105,7 +106,7 @@ export function openPrintWindow(html, kind) {
   // Each call prints, in the order of the calls, as each did when it printed at once: a call that
   // a later one replaced before its faces were in prints the later one's layer.
   const faces = _printFacesLoaded(layer.textContent);
-  const printed = _printsAsked.then(() => faces).then(() => _printLayer(kind, layer));
+  const printed = _printsAsked.then(() => faces).then(() => _printLayer(kind, layer, paper));
   _printsAsked = printed.catch(() => {});
   return printed;
 }
@@ -113,7 +114,7 @@ export function openPrintWindow(html, kind) {
 // The prints asked for so far, each started once those before it have started.
 let _printsAsked = Promise.resolve();
 
-function _printLayer(kind, layer) {
+function _printLayer(kind, layer, paper) {
   const done = () => _removePrintLayer(layer);
   const bridge = _native();
   const fallBack = () => { _removePrintLayer(); _printInBrowser(); };
@@ -122,11 +123,12 @@ function _printLayer(kind, layer) {
     // printing ends, or with the next printout. The program prints only once the page has said,
     // as the printing starts, that the layer is in place; only an end of printing told after that
     // is this layer's (the end of the last printout may reach the page after this one was asked).
+    // Its dialog starts on the paper the document's page rules were written for.
     const starts = () => {
       window.addEventListener('afterprint', done, { once: true });
       return layer.isConnected;
     };
-    Promise.resolve().then(() => bridge.print(kind, starts)).catch(fallBack);
+    Promise.resolve().then(() => bridge.print(kind, starts, paper)).catch(fallBack);
     return;
   }
   let result;

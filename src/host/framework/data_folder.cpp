@@ -24,12 +24,18 @@ constexpr uint64_t kMaxNoteBytes = 4096;
 
 std::string sys_error(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-// The address of the socket beside the lock, reached through the folder's descriptor: short
-// whatever the folder's path, and the folder that was opened, whatever its path leads to since.
-bool socket_address(int folder, sockaddr_un* address) {
+// The socket's place, with the lock's folder for "the lock's own".
+SocketPlace resolved(int folder, const SocketPlace& socket) {
+    return {socket.folder < 0 ? folder : socket.folder, socket.name};
+}
+
+// The address of the socket, reached through its folder's descriptor: short whatever the folder's
+// path, and the folder that was opened, whatever its path leads to since.
+bool socket_address(const SocketPlace& socket, sockaddr_un* address) {
     std::memset(address, 0, sizeof *address);
     address->sun_family = AF_UNIX;
-    const int n = std::snprintf(address->sun_path, sizeof address->sun_path, "/proc/self/fd/%d/%s", folder, kSocketName);
+    const int n = std::snprintf(address->sun_path, sizeof address->sun_path, "/proc/self/fd/%d/%s", socket.folder,
+                                socket.name.c_str());
     return n > 0 && size_t(n) < sizeof address->sun_path;
 }
 
@@ -49,19 +55,21 @@ bool wait_for(int fd, short events, int64_t deadline) {
 // where that is safe: a socket (left by a program that ended) or a link (removed, never
 // followed), a file or special file of this user's, an empty folder. Empty when the name is free,
 // else why it is not.
-std::string make_way_for_socket(int folder) {
+std::string make_way_for_socket(const SocketPlace& socket) {
+    const int folder = socket.folder;
+    const char* name = socket.name.c_str();
     struct stat st;
-    if (::fstatat(folder, kSocketName, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? std::string() : sys_error(std::string("cannot look at ") + kSocketName);
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? std::string() : sys_error(std::string("cannot look at ") + name);
     if (S_ISDIR(st.st_mode)) {
-        if (::unlinkat(folder, kSocketName, AT_REMOVEDIR) == 0) return {};
-        if (errno == ENOTEMPTY || errno == EEXIST) return std::string("a folder that is not empty stands at ") + kSocketName;
-        return sys_error(std::string("cannot remove the folder at ") + kSocketName);
+        if (::unlinkat(folder, name, AT_REMOVEDIR) == 0) return {};
+        if (errno == ENOTEMPTY || errno == EEXIST) return std::string("a folder that is not empty stands at ") + name;
+        return sys_error(std::string("cannot remove the folder at ") + name);
     }
     if (!S_ISSOCK(st.st_mode) && !S_ISLNK(st.st_mode) && st.st_uid != ::geteuid())
-        return std::string("another user's file stands at ") + kSocketName;
-    if (::unlinkat(folder, kSocketName, 0) == 0 || errno == ENOENT) return {};
-    return sys_error(std::string("cannot remove what stands at ") + kSocketName);
+        return std::string("another user's file stands at ") + name;
+    if (::unlinkat(folder, name, 0) == 0 || errno == ENOENT) return {};
+    return sys_error(std::string("cannot remove what stands at ") + name);
 }
 
 // Writes the lock's note (listening_note) over what it held.
@@ -94,7 +102,7 @@ const char* storage_name(Storage storage) {
     return "memory";
 }
 
-FolderLock FolderLock::take(int folder, bool listen) {
+FolderLock FolderLock::take(int folder, bool listen, const SocketPlace& place) {
     FolderLock l;
     // A link or anything else that is not a plain file in the lock's place is taken away first:
     // the lock never reaches out of the folder.
@@ -120,14 +128,17 @@ FolderLock FolderLock::take(int folder, bool listen) {
     // Until the socket is set up the note is empty: a later start that reads it meanwhile tries
     // again.
     write_note(l.lock_.get(), "");
-    l.error_ = make_way_for_socket(folder);
+    const SocketPlace socket = resolved(folder, place);
+    l.error_ = make_way_for_socket(socket);
     sockaddr_un address;
     if (l.error_.empty()) {
         l.listener_ = Fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        if (!l.listener_ || !socket_address(folder, &address) ||
+        // Only this user may call: the socket's own mode is set before it takes calls, whatever
+        // the folder's (which only this user can write, so nothing can stand in its place since).
+        if (!l.listener_ || !socket_address(socket, &address) ||
             ::bind(l.listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(l.listener_.get(), 16) != 0) {
-            l.error_ = sys_error(std::string("cannot listen on ") + kSocketName);
+            ::fchmodat(socket.folder, socket.name.c_str(), 0600, 0) != 0 || ::listen(l.listener_.get(), 16) != 0) {
+            l.error_ = sys_error("cannot listen on " + socket.name);
             l.listener_ = Fd();
         }
     }
@@ -196,15 +207,16 @@ bool peer_is_this_user(int connection) {
     return ::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::geteuid();
 }
 
-Handover hand_over(int folder, const std::vector<std::string>& addresses, int wait_ms) {
+Handover hand_over(int folder, const std::vector<std::string>& addresses, int wait_ms, const SocketPlace& place) {
     using R = Handover::Result;
     const int64_t deadline = monotonic_ms() + wait_ms;
     const auto not_now = [](std::string why) { return Handover{R::NotNow, std::move(why)}; };
     const auto never = [](std::string why) { return Handover{R::Never, std::move(why)}; };
+    const SocketPlace socket = resolved(folder, place);
     struct stat st;
-    const bool none = ::fstatat(folder, kSocketName, &st, AT_SYMLINK_NOFOLLOW) != 0;
+    const bool none = ::fstatat(socket.folder, socket.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0;
     if (none || !S_ISSOCK(st.st_mode)) {
-        const std::string there = none ? "no socket to hand over to" : std::string(kSocketName) + " is not a socket";
+        const std::string there = none ? "no socket to hand over to" : socket.name + " is not a socket";
         // The holder says whether it listens once it has set its socket up; until then its
         // socket is still to come.
         const std::string note = listening_note(folder);
@@ -214,7 +226,7 @@ Handover hand_over(int folder, const std::vector<std::string>& addresses, int wa
         return not_now(there + " yet");
     }
     sockaddr_un address;
-    if (!socket_address(folder, &address)) return never("the socket's address is too long");
+    if (!socket_address(socket, &address)) return never("the socket's address is too long");
     Fd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!s) return never(sys_error("cannot make a socket"));
     if (::connect(s.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {

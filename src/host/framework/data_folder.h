@@ -1,7 +1,9 @@
 // The data folder and the one program that writes it. The program that holds the folder's lock
 // (an advisory lock on `quorvel.lock`, which the system lets go when the program ends, however it
-// ends) is the one program of that folder: it listens on `quorvel.socket` beside the lock, and a
-// later start that finds the lock taken hands its files to it there and ends. A start that can
+// ends) is the one program of that folder: it listens on a socket (in the user's runtime folder,
+// user_folders.h, under a name drawn from the data folder; `quorvel.socket` beside the lock where
+// no place is given), and a later start that finds the lock taken hands its files to it there and
+// ends. A start that can
 // neither take the lock nor reach its holder, or that finds the folder read-only, runs on a
 // private copy of the folder: it shows what the folder holds and writes nothing back.
 // Nothing here follows a link inside the folder. Plain POSIX, no toolkit.
@@ -24,6 +26,13 @@ const char* storage_name(Storage storage);
 inline constexpr const char* kLockName = "quorvel.lock";
 inline constexpr const char* kSocketName = "quorvel.socket";
 
+// Where the holder's socket stands: the folder open as `folder` (-1: the lock's own folder) and
+// its name there. The holder and later starts of one data folder name the same place.
+struct SocketPlace {
+    int folder = -1;
+    std::string name = kSocketName;
+};
+
 class FolderLock {
 public:
     enum class State { Held, Taken, Failed };
@@ -34,7 +43,7 @@ public:
     // file of this user's; an empty folder), and the lock tells later starts whether it listens
     // (listening_note). Taken: another program holds it. Failed: no lock can be had here (`error`
     // says why).
-    static FolderLock take(int folder, bool listen = true);
+    static FolderLock take(int folder, bool listen = true, const SocketPlace& socket = {});
 
     State state() const { return state_; }
     // Why the lock could not be had, or, held, why the program does not listen.
@@ -101,7 +110,7 @@ struct Handover {
 
 // Hands `addresses` to the program that holds the lock of the folder open as `folder` and waits
 // at most `wait_ms` for it to say it took them.
-Handover hand_over(int folder, const std::vector<std::string>& addresses, int wait_ms);
+Handover hand_over(int folder, const std::vector<std::string>& addresses, int wait_ms, const SocketPlace& socket = {});
 
 // Copies what the folder open as `from` holds into the folder open as `to` (empty but for its
 // own lock): folders and regular files, at most `max_bytes` of them in all and 32 folders deep;

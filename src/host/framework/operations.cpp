@@ -29,13 +29,18 @@ void event_listen(OperationEnv& env, const Call& call, Reply reply) {
     reply(CallResult::success(Json(handler)));
 }
 
-// Prints the page as it is, or as one of the application's own documents (only those have a name).
+// Prints the page as it is, or as one of the application's own documents (only those have a name),
+// on the paper the page names, if it names one.
 void webview_print(OperationEnv& env, const Call& call, Reply reply) {
     const Json& name = call.args["document"];
     std::optional<PrintDocument> document = name.is_null() ? std::optional<PrintDocument>(PrintDocument{})
                                             : name.is_string() ? print_document_named(name.as_string())
                                                                : std::nullopt;
     if (!document) return reply(CallResult::failure("not a document of this application: " + name.dump().substr(0, 100)));
+    const Json& paper = call.args["paper"];
+    if (paper.is_string() && paper.as_string() == "A4") document->paper = PrintPaper::A4;
+    else if (paper.is_string() && paper.as_string() == "letter") document->paper = PrintPaper::Letter;
+    else if (!paper.is_null()) return reply(CallResult::failure("not a paper: " + paper.dump().substr(0, 100)));
     env.platform.print_page(*document);
     reply(CallResult::success());
 }

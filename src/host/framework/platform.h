@@ -33,13 +33,21 @@ struct DialogOutcome {
     std::string error;
 };
 
+// The paper a print starts on, as the page names it ("A4", "letter"); a print that names none
+// starts on the paper last chosen in the print dialog, else the locale's.
+enum class PrintPaper { Unsaid, A4, Letter };
+
 // What the page prints. It names one of the application's own documents, which has its own
-// orientation; a print without a name is the page as it is, upright.
+// orientation; a print without a name is the page as it is, upright. The paper is the page's
+// (its documents are laid out for it); the user may still choose another in the print dialog.
 struct PrintDocument {
     std::string name;  // empty: the page itself
     bool landscape = false;
+    PrintPaper paper = PrintPaper::Unsaid;
 
-    bool operator==(const PrintDocument& o) const { return name == o.name && landscape == o.landscape; }
+    bool operator==(const PrintDocument& o) const {
+        return name == o.name && landscape == o.landscape && paper == o.paper;
+    }
 };
 
 // The application's documents: the one table that the page's page rules read too

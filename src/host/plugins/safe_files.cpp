@@ -124,7 +124,9 @@ Outcome<std::string> read_regular_file(int folder, const std::string& name, uint
     int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
     std::string out;
-    out.resize(size_t(st.st_size));
+    // A byte over the size: the read that finds the end needs no larger buffer (a copy of the
+    // whole file, as large as the bound) of its own.
+    out.resize(size_t(st.st_size) + 1);
     size_t have = 0;
     for (;;) {
         if (have == out.size()) {

@@ -67,6 +67,14 @@ const noBus = (home) => ({ DBUS_SESSION_BUS_ADDRESS: 'unix:path=' + path.join(ho
 // The data folder of a host with `home` as its home.
 const dataFolder = (home) => path.join(home, 'data', 'com.velmarsund.quorvel');
 
+// The socket on which the host holding the data folder of `home` takes later starts' files: in
+// `folder` (by default the program's folder in the host's $XDG_RUNTIME_DIR, which hostEnv puts in
+// `home`), named after what the data folder is (its device and inode), which must exist.
+function socketPath(home, folder = path.join(home, 'run', 'quorvel')) {
+  const { dev, ino } = fs.statSync(dataFolder(home), { bigint: true });
+  return path.join(folder, `data-${dev.toString(16)}-${ino.toString(16)}.socket`);
+}
+
 // Writes a data backup holding one named microphone to `file`, and gives `file`.
 function sessionFile(file, session, micName = 'Harp spot') {
   fs.writeFileSync(file, JSON.stringify({ session, mics: [{ id: 'm1', ch: 1, name: micName, stand: 'Tall', x: 0, z: 10, height: 10 }] }));
@@ -105,6 +113,7 @@ function hostEnv(home, extra = {}) {
     XDG_DATA_HOME: path.join(home, 'data'),
     XDG_CACHE_HOME: path.join(home, 'cache'),
     XDG_CONFIG_HOME: path.join(home, 'config'),
+    XDG_RUNTIME_DIR: path.join(home, 'run'),
     GSETTINGS_BACKEND: 'memory',
     NO_AT_BRIDGE: '1',
     ...extra,
@@ -450,5 +459,5 @@ function sideBySide() {
 }
 
 module.exports = {
-  screenOfSize, noBus, dataFolder, sessionFile, dialogSeam, readOnly, HOST_BINARY, TIME_LIMIT, openHost, launchHost, sessionBus, tempDir, tempHome, memoryFolder, hostEnv, pressKey, focusWindow,
+  screenOfSize, noBus, dataFolder, socketPath, sessionFile, dialogSeam, readOnly, HOST_BINARY, TIME_LIMIT, openHost, launchHost, sessionBus, tempDir, tempHome, memoryFolder, hostEnv, pressKey, focusWindow,
   sleep, until, freePort, run, findWindows, visibleWindows, windowNamed, dialogWindow, chooseMenuItem, sideBySide };

@@ -14,6 +14,7 @@
 
 #include "framework/gtk/gtk_host.h"
 #include "framework/trace.h"
+#include "framework/user_folders.h"
 
 namespace quorvel {
 
@@ -150,13 +151,20 @@ bool GtkHost::claim_data_folder(const std::vector<std::string>& addresses) {
         return false;
     }
     Fd folder(::open(data_folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // The socket stands in the user's runtime folder, under the data folder's own name; where no
+    // runtime folder can be had, beside the lock, as later starts that cannot have one look too.
+    SocketPlace socket;
+    const std::string runtime = runtime_folder(env_or("XDG_RUNTIME_DIR", ""), env_or("XDG_CACHE_HOME", ""), home_folder());
+    auto sockets = open_own_folder(runtime, true);
+    if (sockets && folder) socket = {sockets.value->get(), socket_name_for(folder.get())};
+    else if (!sockets) std::fprintf(stderr, "quorvel: %s; the data folder's socket stands beside its lock\n", sockets.error.c_str());
     // The holder may be starting (its socket not set up yet), ending (its socket closed, its lock
     // still held) or busy with other calls: all of them last moments, so the lock is tried again
     // for a while. A holder that cannot take files says so at once.
     const gint64 give_up = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
     std::string why = "cannot open it";
     while (folder) {
-        lock_ = FolderLock::take(folder.get());
+        lock_ = FolderLock::take(folder.get(), true, socket);
         if (lock_.state() == FolderLock::State::Held) {
             if (!lock_.error().empty()) {
                 listen_error_ = lock_.error();
@@ -179,7 +187,7 @@ bool GtkHost::claim_data_folder(const std::vector<std::string>& addresses) {
         }
         // The holder's answer comes from a thread of its own; a holder that has stopped answering
         // altogether takes minutes.
-        const Handover handed = hand_over(folder.get(), addresses, 120 * 1000);
+        const Handover handed = hand_over(folder.get(), addresses, 120 * 1000, socket);
         if (handed.result == Handover::Result::Taken) return true;
         why = handed.why;
         if (handed.result == Handover::Result::Never || g_get_monotonic_time() > give_up) break;

@@ -5,17 +5,20 @@
 #include <cstdio>
 
 #include "framework/gtk/gtk_host.h"
+#include "framework/user_folders.h"
 #include "plugins/safe_files.h"
 
 namespace quorvel {
 
 // A printout's orientation comes from the document the page names (landscape for the mic plot
-// and the stage plot, upright for the input list and the page itself). The user chooses the
-// printer (or a file) and the paper in GTK's print dialog; the engine then prints with that
-// choice and no dialog of its own (a landscape page printed through the engine's dialog comes out
-// blank on WebKitGTK 2.50). The choice is kept for the next print (below); without one, the
-// paper is the locale's. A print to a file (the tests' print target) goes there without
-// a dialog, on A4 unless a choice is kept.
+// and the stage plot, upright for the input list and the page itself), and its paper from the
+// page (the paper its documents are laid out for). The user chooses the printer (or a file), and
+// may choose another paper for this print, in GTK's print dialog; the engine then prints with
+// that choice and no dialog of its own (a landscape page printed through the engine's dialog
+// comes out blank on WebKitGTK 2.50). The choice is kept for the next print (below); a print
+// whose page names no paper starts on the paper kept, else the locale's. A print to a file (the
+// tests' print target) goes there without a dialog, on the page's paper, else the kept one, else
+// A4.
 
 namespace {
 
@@ -34,17 +37,28 @@ void fit_page_setup(GtkPageSetup* setup, PrintDocument document) {
 
 }  // namespace
 
-// The choice is kept where the page's storage lives (the data folder, or the copy of it this
-// program runs on; nowhere when it lives in memory), in regular files of at most
-// kMaxPrintChoiceBytes: a FIFO, a device, a link or a larger file there is left unread (and
-// replaced when a choice is kept).
+// The choice is kept in the program's settings folder (user_folders.h: ~/.config/quorvel), in
+// regular files of at most kMaxPrintChoiceBytes: a FIFO, a device, a link or a larger file there
+// is left unread (and replaced when a choice is kept). Earlier builds kept it in the data folder:
+// a choice found there and not yet in the settings folder is moved over as the folder is opened,
+// so that it is read from the settings folder alone from then on.
 constexpr uint64_t kMaxPrintChoiceBytes = 64 * 1024;
 constexpr const char* kPageSetupName = "page-setup.ini";
 constexpr const char* kPrintSettingsName = "print-settings.ini";
 
 Fd GtkHost::print_choice_folder() const {
-    if (storage_mode_ == Storage::Memory) return Fd();
-    return Fd(::open(web_data_folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    auto folder = open_own_folder(config_folder(env_or("XDG_CONFIG_HOME", ""), home_folder()), false);
+    if (!folder) {
+        std::fprintf(stderr, "quorvel: the print choice is neither read nor kept: %s\n", folder.error.c_str());
+        return Fd();
+    }
+    if (Fd earlier{::open(data_folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)}) {
+        for (const char* name : {kPageSetupName, kPrintSettingsName}) {
+            const std::string error = move_kept_file(earlier.get(), folder.value->get(), name, kMaxPrintChoiceBytes);
+            if (!error.empty()) std::fprintf(stderr, "quorvel: the print choice kept in the data folder is left there (%s)\n", error.c_str());
+        }
+    }
+    return std::move(*folder.value);
 }
 
 GKeyFile* GtkHost::read_print_choice(const char* name) const {
@@ -53,7 +67,7 @@ GKeyFile* GtkHost::read_print_choice(const char* name) const {
     auto text = read_regular_file(folder.get(), name, kMaxPrintChoiceBytes);
     if (!text) {
         if (::faccessat(folder.get(), name, F_OK, AT_SYMLINK_NOFOLLOW) == 0)
-            std::fprintf(stderr, "quorvel: the print choice kept in the data folder is left unread (%s)\n", text.error.c_str());
+            std::fprintf(stderr, "quorvel: the print choice kept in the settings folder is left unread (%s)\n", text.error.c_str());
         return nullptr;
     }
     GKeyFile* keys = g_key_file_new();
@@ -76,10 +90,15 @@ void GtkHost::keep_print_choice(const char* name, GKeyFile* keys) const {
 
 GtkPageSetup* GtkHost::page_setup_for(PrintDocument document, bool to_file) const {
     GtkPageSetup* setup = nullptr;
-    if (g_autoptr(GKeyFile) keys = read_print_choice(kPageSetupName)) setup = gtk_page_setup_new_from_key_file(keys, nullptr, nullptr);
+    if (document.paper == PrintPaper::Unsaid) {
+        if (g_autoptr(GKeyFile) keys = read_print_choice(kPageSetupName)) setup = gtk_page_setup_new_from_key_file(keys, nullptr, nullptr);
+    }
     if (!setup) {
         setup = gtk_page_setup_new();
-        GtkPaperSize* paper = gtk_paper_size_new(to_file ? GTK_PAPER_NAME_A4 : nullptr);  // nullptr: the locale's
+        const char* name = document.paper == PrintPaper::Letter ? GTK_PAPER_NAME_LETTER
+                           : document.paper == PrintPaper::A4 || to_file ? GTK_PAPER_NAME_A4
+                                                                         : nullptr;  // nullptr: the locale's
+        GtkPaperSize* paper = gtk_paper_size_new(name);
         gtk_page_setup_set_paper_size_and_default_margins(setup, paper);
         gtk_paper_size_free(paper);
     }

@@ -62,6 +62,9 @@ void GtkHost::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) 
 
 // --- the command channel --------------------------------------------------------------------
 
+// Answers larger than this are made in a script context of their own (below).
+constexpr size_t kOwnContextAnswerBytes = 1024 * 1024;
+
 gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer self) {
     return guarded("page call", [&]() -> gboolean {
@@ -79,9 +82,15 @@ gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* value, 
             on_main([reply, js, pending, text = out.dump()]() {
                 if (!*pending) return;
                 *pending = false;
-                JSCValue* v = jsc_value_new_string(js, text.c_str());
+                // A large answer (a file read whole) is made in a script context of its own, gone
+                // as soon as the answer is sent: made in the channel's, its text would stay in the
+                // program's memory until that context's collector ran, which may be never (a
+                // refused 60 MB file left the program 160 MB larger, and more after a second).
+                JSCContext* own = text.size() > kOwnContextAnswerBytes ? jsc_context_new() : nullptr;
+                JSCValue* v = jsc_value_new_string(own ? own : js, text.c_str());
                 webkit_script_message_reply_return_value(reply, v);
                 g_object_unref(v);
+                if (own) g_object_unref(own);
                 webkit_script_message_reply_unref(reply);
                 g_object_unref(js);
             });

@@ -160,14 +160,17 @@ void TestHooks::printed(const std::string& target, const std::string& error) {
 
 namespace {
 
-// The first line of the file the variable names; empty when it names none.
-std::string first_line_of(const char* file) {
+// Line `n` (from 0) of the file the variable names; empty when it names none or has no such line.
+std::string line_of(const char* file, int n = 0) {
     std::string line;
     if (!file || !*file) return line;
     std::ifstream in(file);
-    std::getline(in, line);
+    for (int i = 0; i <= n; ++i)
+        if (!std::getline(in, line)) return {};
     return line;
 }
+
+std::string first_line_of(const char* file) { return line_of(file); }
 
 constexpr char kFilePrinter[] = "Print to File";
 
@@ -229,7 +232,8 @@ void TestHooks::press_print_when_ready() const {
     if (pdf.empty()) return;
     // Watched from the main loop (a dialog run in a loop of its own still turns it).
     // What the dialog shows goes to "<PDF path>.dialog" as it is pressed.
-    auto* shown = new std::array<std::string, 2>{pdf + ".dialog", proposed_};
+    auto* shown = new std::array<std::string, 3>{pdf + ".dialog", proposed_,
+                                                 line_of(test_variable(automation_, "QUORVEL_TEST_PRINT_DIALOG"), 1)};
     g_timeout_add_full(G_PRIORITY_DEFAULT, 50, [](gpointer p) -> gboolean {
         return guarded("test print dialog", [p]() -> gboolean {
             GList* windows = gtk_window_list_toplevels();
@@ -248,12 +252,21 @@ void TestHooks::press_print_when_ready() const {
             }
             g_list_free(windows);
             if (!print) return G_SOURCE_CONTINUE;
-            const auto& record = *static_cast<std::array<std::string, 2>*>(p);
+            const auto& record = *static_cast<std::array<std::string, 3>*>(p);
             std::ofstream(record[0]) << "orientation=" << orientation << "\nproposed=" << record[1] << "\n";
+            // The paper the user chooses there, in the orientation the dialog shows.
+            if (!record[2].empty()) {
+                auto* dialog = GTK_PRINT_UNIX_DIALOG(gtk_widget_get_toplevel(print));
+                g_autoptr(GtkPageSetup) setup = gtk_page_setup_copy(gtk_print_unix_dialog_get_page_setup(dialog));
+                GtkPaperSize* paper = gtk_paper_size_new(record[2].c_str());
+                gtk_page_setup_set_paper_size_and_default_margins(setup, paper);
+                gtk_paper_size_free(paper);
+                gtk_print_unix_dialog_set_page_setup(dialog, setup);
+            }
             gtk_button_clicked(GTK_BUTTON(print));
             return G_SOURCE_REMOVE;
         });
-    }, shown, [](gpointer p) { delete static_cast<std::array<std::string, 2>*>(p); });
+    }, shown, [](gpointer p) { delete static_cast<std::array<std::string, 3>*>(p); });
 }
 
 void TestHooks::dialog_print_ended(const std::string& error) const {

@@ -61,7 +61,9 @@ public:
     // answered as a user answers it: `settings`, the dialog's own before it shows, choose "Print
     // to File" into that path; once a print dialog is on screen with that printer ready, its Print
     // button is pressed; "<PDF path>.dialog" says what it showed: its orientation and the file
-    // "Print to File" proposed before the test chose its own. Nothing when no file is named.
+    // "Print to File" proposed before the test chose its own. A second line names a paper (GTK's
+    // name, "na_letter") the user chooses in the dialog before pressing Print. Nothing when no
+    // file is named.
     void choose_print_to_file(GtkPrintSettings* settings) const;
     void press_print_when_ready() const;
     // A printout chosen in that dialog has ended: "<PDF path>.done" appears as for `printed`.
