@@ -101,13 +101,16 @@ test('flown microphones are blue and dashed; boom stands get their arm', async (
     const i4 = log.findIndex(e => e.op === 'fillText' && e.args[0] === '4');
     const before4 = log.slice(0, i4);
     const dashes = before4.filter(e => e.op === 'setLineDash').map(e => JSON.stringify(e.args[0]));
-    const stops = before4.filter(e => e.op === 'stop').slice(-2).map(e => e.args[1]);
     const i5 = log.findIndex(e => e.op === 'fillText' && e.args[0] === '5');
     const lines5 = log.slice(i4, i5).filter(e => e.op === 'lineTo').length;
-    return { dashes: dashes.slice(-2), stops, lines5 };
+    // The head's colour where its ball is lit least, left of its channel figure and under its pill.
+    const head = project(0, 14, 10), gold = project(10, 5, 10);
+    const px = p => Array.from(ctx.getImageData(Math.round((p.sx - 6) * _dpr), Math.round(p.sy * _dpr), 1, 1).data);
+    return { dashes: dashes.slice(-2), lines5, flown: px(head), plain: px(gold) };
   }, frame.toString());
   assert.deepEqual(r.dashes, ['[4,3]', '[]']);
-  assert.deepEqual(r.stops, ['rgb(167,235,255)', '#5599ff']);
+  const [fr, , fb] = r.flown, [gr, , gb] = r.plain;
+  assert.ok(fb > fr + 60 && gr > gb + 30, JSON.stringify(r));
   assert.ok(r.lines5 >= 2, 'stand and boom');
 });
 

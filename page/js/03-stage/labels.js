@@ -281,7 +281,8 @@ function _pillCost(s, x, y, w, h, ownId) {
 const _PILL_KEYS = { R: _PILL_OFFS.map(function (o) { return 'R' + o; }), L: _PILL_OFFS.map(function (o) { return 'L' + o; }) };
 const _SIDES_RL = ['R', 'L'], _SIDES_LR = ['L', 'R'], _SIDES_R = ['R'];
 
-// Chooses the pill's candidate: {key ("R-17", "L0", …), tx (text x), x, y (box corner)}.
+// Chooses the pill's candidate: {key ("R-17", "L0", …), tx (text x), x, y (box corner), free (it
+// meets no other label nor head)}.
 export function _choosePill(m, head, r, g, vw) {
   const s = _pillStore;
   const xR = head.sx + r + 4, xL = head.sx - r - 4 - g - 5;
@@ -295,14 +296,14 @@ export function _choosePill(m, head, r, g, vw) {
   }
   if (prevOk) {
     const tx = prev[0] === 'R' ? xR : xL, off = +prev.slice(1);
-    if (!_pillCollides(s, tx - 3, y0 + off, w, h, id)) return { key: prev, tx: tx, x: tx - 3, y: y0 + off };
+    if (!_pillCollides(s, tx - 3, y0 + off, w, h, id)) return { key: prev, tx: tx, x: tx - 3, y: y0 + off, free: true };
   }
   for (let a = 0; a < sides.length; a++) {
     const tx = sides[a] === 'R' ? xR : xL, keys = _PILL_KEYS[sides[a]];
     for (let b = 0; b < _PILL_OFFS.length; b++) {
       if (prevOk && keys[b] === prev) continue;
       const y = y0 + _PILL_OFFS[b];
-      if (!_pillCollides(s, tx - 3, y, w, h, id)) return { key: keys[b], tx: tx, x: tx - 3, y: y };
+      if (!_pillCollides(s, tx - 3, y, w, h, id)) return { key: keys[b], tx: tx, x: tx - 3, y: y, free: true };
     }
   }
   let bestA = 0, bestB = 0;
@@ -317,32 +318,46 @@ export function _choosePill(m, head, r, g, vw) {
     }
   }
   const tx = sides[bestA] === 'R' ? xR : xL;
-  return { key: _PILL_KEYS[sides[bestA]][bestB], tx: tx, x: tx - 3, y: y0 + _PILL_OFFS[bestB] };
+  return { key: _PILL_KEYS[sides[bestA]][bestB], tx: tx, x: tx - 3, y: y0 + _PILL_OFFS[bestB], free: false };
 }
 
+// Places the name pill of microphone `m` (head: its screen point, r: the head's radius, c: its
+// colour, hi: selected or grouped) among this frame's labels and gives what _paintNamePill paints,
+// or null for none. Among more than 80 microphones a pill that finds no free place is left out
+// (only the selected and grouped always carry theirs): it could only be painted over another
+// label or a head, and one label over another reads as neither.
 export function _placeNamePill(m, head, r, c, hi) {
-  if (!hi && _pillSparse) return;
+  if (!hi && _pillSparse) return null;
   const text = m.name || 'Unnamed';
-  const font = hi ? 'bold 11px ' + _MONO : '10px ' + _MONO;
+  const font = hi ? _PILL_FONT_HI : _PILL_FONT;
   const g = _measure(font, text);
   const cand = _choosePill(m, head, r, g, _vw());
+  if (!cand.free && _pillCrowd && !hi) return null;
   _pillDy.set(m.id, cand.key);
   const top = Math.max(2, cand.y);
   const rect = { x: cand.tx - 3, y: top, w: g + 8, h: 15 };
   _obsAdd(_pillStore, rect.x, rect.y, rect.w, rect.h, _KIND_PILL, null);
   _pillRectsNow.push(rect);
+  return { rect, text, font, c, hi, tx: cand.tx };
+}
+
+const _PILL_FONT = '10px ' + _MONO, _PILL_FONT_HI = 'bold 11px ' + _MONO;
+
+// Paints a pill of _placeNamePill; `font`: the context's font now, not set again when the same.
+export function _paintNamePill(p, font) {
+  const { rect, c, hi } = p;
   ctx.fillStyle = 'rgba(6,5,3,0.82)';
   ctx.beginPath();
-  _rrect(rect.x, top, rect.w, 15, 3);
+  _rrect(rect.x, rect.y, rect.w, 15, 3);
   ctx.fill();
   ctx.strokeStyle = hi ? c + 'bb' : 'rgba(132,105,48,0.32)';
   ctx.lineWidth = 1;
   ctx.stroke();
-  ctx.font = font;
+  if (font !== p.font) ctx.font = p.font;
   ctx.textAlign = 'left';
   ctx.textBaseline = 'alphabetic';
   ctx.fillStyle = hi ? c : '#f0d888';
-  ctx.fillText(text, cand.tx, top + 11);
+  ctx.fillText(p.text, p.tx, rect.y + 11);
 }
 
 // Pills painted already (a layer of the microphones that stand still during a drag): they take

@@ -68,3 +68,60 @@ export function _seg(a, b, stroke, width) {
   ctx.strokeStyle = stroke; ctx.lineWidth = width;
   ctx.stroke();
 }
+
+// ---- Shapes painted by style ----------------------------------------------------------------
+// Shapes gathered over many items (chairs, stands, polar outlines, name pills) and painted with one
+// fill or stroke per style instead of one per item: a frame of thousands of items costs a few
+// paints. Where two shapes of one style overlap, the overlap is painted once, as one shape's would
+// be. A style is { fill } or { stroke, width, dash }; styles are painted in the order first used.
+
+export function _styled() { return new Map(); }
+
+// The list of shapes of `style` (named by `key`) in `batch`: each shape added is a run of screen
+// points ({sx, sy}), closed or not.
+function _shapesOf(batch, key, style) {
+  let e = batch.get(key);
+  if (!e) {
+    e = { style, xy: [], ends: [], closed: [] };
+    batch.set(key, e);
+  }
+  return e;
+}
+
+// Adds the polygon or polyline `pts` to the shapes of `style`; left out when a point is not finite.
+export function _addShape(batch, key, style, pts, closed) {
+  for (let i = 0; i < pts.length; i++) if (!_finitePt(pts[i])) return false;
+  const e = _shapesOf(batch, key, style);
+  for (let i = 0; i < pts.length; i++) e.xy.push(pts[i].sx, pts[i].sy);
+  e.ends.push(e.xy.length);
+  e.closed.push(closed);
+  return true;
+}
+
+// Paints every style of `batch`, in the order first used, and empties it.
+export function _paintStyled(batch) {
+  for (const { style, xy, ends, closed } of batch.values()) {
+    ctx.beginPath();
+    let at = 0;
+    for (let k = 0; k < ends.length; k++) {
+      ctx.moveTo(xy[at], xy[at + 1]);
+      for (let i = at + 2; i < ends[k]; i += 2) ctx.lineTo(xy[i], xy[i + 1]);
+      // A fill closes each shape itself. A closed outline runs on past its start to its second
+      // point, so that its first corner is joined as the others are: the engine's closing of a
+      // shape costs in proportion to all the shapes before it in the path.
+      if (closed[k] && style.fill === undefined) ctx.lineTo(xy[at], xy[at + 1]), ctx.lineTo(xy[at + 2], xy[at + 3]);
+      at = ends[k];
+    }
+    if (style.fill !== undefined) {
+      ctx.fillStyle = style.fill;
+      ctx.fill();
+      continue;
+    }
+    if (style.dash) ctx.setLineDash(style.dash);
+    ctx.strokeStyle = style.stroke;
+    ctx.lineWidth = style.width;
+    ctx.stroke();
+    if (style.dash) ctx.setLineDash([]);
+  }
+  batch.clear();
+}
