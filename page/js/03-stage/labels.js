@@ -84,13 +84,8 @@ function _obsNear(s, x0, y0, x1, y1) {
 // not depend on the order of the visit, so the grid is walked cell by cell and stops at the
 // first hit.
 function _obsHits(s, x0, y0, x1, y1, gap, ownId) {
-  const X = s.x, Y = s.y, W = s.w, H = s.h, K = s.kind, O = s.owner;
-  const hit = function (i) {
-    return !(ownId !== null && K[i] === _KIND_HEAD && O[i] === ownId) &&
-      x0 < X[i] + W[i] + gap && X[i] < x1 + gap && y0 < Y[i] + H[i] + gap && Y[i] < y1 + gap;
-  };
   if (!s.grid) {
-    for (let i = 0; i < X.length; i++) if (hit(i)) return true;
+    for (let i = 0; i < s.x.length; i++) if (_obsHit(s, i, x0, y0, x1, y1, gap, ownId)) return true;
     return false;
   }
   const c0 = _cellOf(x0 - gap), c1 = _cellOf(x1 + gap), r0 = _cellOf(y0 - gap), r1 = _cellOf(y1 + gap);
@@ -98,10 +93,16 @@ function _obsHits(s, x0, y0, x1, y1, gap, ownId) {
     for (let r = r0; r <= r1; r++) {
       const a = s.grid.get(c * 65536 + r);
       if (!a) continue;
-      for (let j = 0; j < a.length; j++) if (hit(a[j])) return true;
+      for (let j = 0; j < a.length; j++) if (_obsHit(s, a[j], x0, y0, x1, y1, gap, ownId)) return true;
     }
   }
   return false;
+}
+
+// Whether obstacle i comes within `gap` of the box (the head square owned by `ownId` never does).
+function _obsHit(s, i, x0, y0, x1, y1, gap, ownId) {
+  return x0 < s.x[i] + s.w[i] + gap && s.x[i] < x1 + gap && y0 < s.y[i] + s.h[i] + gap && s.y[i] < y1 + gap &&
+    !(ownId !== null && s.kind[i] === _KIND_HEAD && s.owner[i] === ownId);
 }
 
 function _overlapArea(ax, ay, aw, ah, bx, by, bw, bh) {

@@ -547,6 +547,10 @@ function _headSprite(c, fx, fy, half) {
   return s;
 }
 
+function _paintPlainHead(head, c) {
+  _paintHead(head, _HEAD_R, c, false);
+}
+
 // The head of a microphone neither selected nor grouped, from its sprite.
 function _putHead(head, c) {
   const half = Math.ceil((_HEAD_R + 1) * _dpr) + 1;
@@ -573,7 +577,7 @@ function _channelText(m) {
 function _drawMicList(ms) {
   let font = '';
   // How many share each polar outline (see _putPolar).
-  const shared = new Map();
+  const shared = new Map(), view = _viewKey();
   for (const m of ms) {
     if (m.id === selectedId || multiMicIds.has(m.id)) continue;
     const k = _polarKey(m, _micColor(m));
@@ -596,8 +600,10 @@ function _drawMicList(ms) {
     if (flown) ctx.setLineDash([]);
     if (/boom/i.test(m.stand || '')) _seg(head, project(m.x + 2, H - 1, m.z), 'rgba(235,225,205,0.30)', 1.2);
     const key = _polarKey(m, c);
-    if (!(!_spritesOff && shared.get(key) >= _POLAR_SHARED && _putPolar(m, head, c, key))) _drawPolar(m, head, c, false);
-    _putHead(head, c);
+    if (_spritesOff || !(shared.get(key) >= _POLAR_SHARED && _putPolar(m, head, c, key, view, _paintPlainHead))) {
+      _drawPolar(m, head, c, false);
+      _putHead(head, c);
+    }
     if (font !== _CHANNEL_FONT) ctx.font = font = _CHANNEL_FONT;
     ctx.fillStyle = 'rgba(0,0,0,0.85)';
     ctx.textAlign = 'center';

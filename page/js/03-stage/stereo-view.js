@@ -15,7 +15,7 @@ import { micPattern } from '../model/catalogue.js';
 import { sourceOf } from '../model/paths.js';
 import { micAim, micPatternOf, patternGain } from '../model/patterns.js';
 import { pairCentreMic, pairWedgeDrawn, pairWedgeReach, stereoImager } from '../model/stereo.js';
-import { _dpr, _drawingInto, _vh, _vw, _viewKey, ctx, project, toRad, zoom } from './camera.js';
+import { _dpr, _drawingInto, _vh, _vw, ctx, project, toRad, zoom } from './camera.js';
 import { _measure } from './labels.js';
 import { showInstruments } from './layers.js';
 import { _MONO, _fillPoly, _finitePt, _rrect, _seg } from './paint.js';
@@ -357,10 +357,11 @@ export function _drawPolar(m, head, c, hi) {
 
 // ---- Polar outlines from sprites ------------------------------------------------------------
 // Under one camera every microphone of one pattern, aim and colour (neither selected nor grouped)
-// has the same outline on screen. Where many share one (_POLAR_SHARED), it is painted once per
-// quarter of a device pixel of position into a small canvas of its own and copied from there to a
-// whole device pixel: a copy costs a fraction of the outline's fill and strokes, and lands within
-// an eighth of a pixel of where it is painted directly. The canvases serve until the camera
+// has the same outline on screen, and the same head over it. Where many share one
+// (_POLAR_SHARED), the two are painted once per quarter of a device pixel of position into a small
+// canvas of their own and copied from there to a whole device pixel: a copy costs a fraction of
+// the outline's fill and strokes and the head's gradient, and lands within an eighth of a pixel of
+// where they are painted directly. The canvases serve until the camera
 // moves, and are then painted anew (kept in a pool, not made again).
 export const _POLAR_SHARED = 6;
 const _POLAR_SUB = 4;
@@ -389,6 +390,8 @@ function _polarBox(m) {
     if (pat) for (const lobe of _polarLobes(pat)) for (let i = 0; i < lobe.pts.length; i += 2) at(lobe.pts[i], lobe.pts[i + 1]);
     at(0, _AIM_TICK);
   }
+  // The head (radius 11 at most) and its ring.
+  x0 = Math.min(x0, -12); y0 = Math.min(y0, -12); x1 = Math.max(x1, 12); y1 = Math.max(y1, 12);
   const pad = 3;
   const ox = Math.floor((x0 - pad) * _dpr) - 1, oy = Math.floor((y0 - pad) * _dpr) - 1;
   return { ox, oy, w: Math.ceil((x1 + pad) * _dpr) + 2 - ox, h: Math.ceil((y1 + pad) * _dpr) + 2 - oy };
@@ -408,9 +411,9 @@ function _polarCanvas(w, h) {
 }
 
 // Paints the outline and tick of `m` (neither selected nor grouped; its key `key`) around `head`
-// from its sprite; false where there is none to be had (then it is to be painted directly).
-export function _putPolar(m, head, c, key) {
-  const view = _viewKey();
+// from its sprite, and over them the head that `paintHead(head, c)` paints, under the camera that
+// `view` (_viewKey) names; false where there is no sprite to be had (then nothing is painted).
+export function _putPolar(m, head, c, key, view, paintHead) {
   if (view !== _polarView) {
     for (const e of _polarOutlines.values()) for (const s of e.phases.values()) _polarPool.push(s);
     _polarOutlines.clear();
@@ -436,7 +439,11 @@ export function _putPolar(m, head, c, key) {
     _polarInUse++;
     const g = s.getContext('2d');
     g.setTransform(_dpr, 0, 0, _dpr, -e.ox + fx / _POLAR_SUB, -e.oy + fy / _POLAR_SUB);
-    _drawingInto(g, () => _drawPolar(m, { sx: 0, sy: 0 }, c, false));
+    _drawingInto(g, () => {
+      const at = { sx: 0, sy: 0 };
+      _drawPolar(m, at, c, false);
+      paintHead(at, c);
+    });
     e.phases.set(step, s);
   }
   ctx.drawImage(s, 0, 0, e.w, e.h, (ix + e.ox) / _dpr, (iy + e.oy) / _dpr, e.w / _dpr, e.h / _dpr);
