@@ -15,7 +15,7 @@ import { draggingInst, draggingMic, draggingPanel, marqueeActive, marqueeEndSX, 
 import { _chairSpillTint, _drawHearingRings, _prepareHearingView } from './hearing-view.js';
 import { _beginLabels, _finishNamePills, _keepNamePills, _paintNamePill, _pillRectsNow, _placeNamePill, _placeSectionLabels, _prepareNamePills } from './labels.js';
 import { showInstruments } from './layers.js';
-import { _MONO, _addShape, _fillPoly, _finitePt, _hex6, _paintStyled, _pathPoly, _rrect, _seg, _strokePoly, _styled } from './paint.js';
+import { _MONO, _fillPoly, _finitePt, _hex6, _pathPoly, _rrect, _seg, _strokePoly } from './paint.js';
 import { _micHeight } from './pick.js';
 import { _IN_SPEAKER_STROKE, _IN_SPEAKER_WIDTH, _POLAR_SHARED, _chairTint, _drawPolar, _polarKey, _putPolar, _drawStereoWedges, _drawWedgeLabels, _prepareStereoView } from './stereo-view.js';
 
@@ -397,61 +397,36 @@ function _chairLooksKey(looks) {
   return key.join('|');
 }
 
-// The styles of the chairs' fills and outlines, one object each (a batch's key is its style).
-const _chairStyles = new Map();
-function _chairStyle(key, make) {
-  let s = _chairStyles.get(key);
-  if (!s) {
-    if (_chairStyles.size > 256) _chairStyles.clear();
-    s = make();
-    _chairStyles.set(key, s);
-  }
-  return s;
-}
-const _SEL_WIDE = { stroke: 'rgba(255,255,255,0.35)', width: 3.5 };
-const _SEL_THIN = { stroke: 'rgba(255,255,255,0.95)', width: 1.5 };
-const _IN_SPEAKER = { stroke: _IN_SPEAKER_STROKE, width: _IN_SPEAKER_WIDTH };
-
-// The chairs: every fill of one style as one path, then every outline of one style, so that a
-// hall of players costs a few paints; the selected and grouped chairs are outlined over the
-// others, and the chairs that carry their own label are labelled last.
 function _drawChairs(looks) {
-  const fills = _styled(), lines = _styled(), picked = _styled(), labels = [];
-  for (const look of looks) {
-    const { c, n, H, cs, sel, tint } = look;
+  for (const { c, n, H, cs, sel, tint, labelled } of looks) {
     const q = [project(cs[0][0], H, cs[0][1]), project(cs[1][0], H, cs[1][1]),
       project(cs[2][0], H, cs[2][1]), project(cs[3][0], H, cs[3][1])];
-    const fill = tint ? tint.style : n + (sel ? 'dd' : 'a0');
-    if (!_addShape(fills, fill, _chairStyle(fill, () => ({ fill })), q, true)) continue;
+    if (!_fillPoly(q, tint ? tint.style : n + (sel ? 'dd' : 'a0'))) continue;
     if (sel || multiInstIds.has(c.id)) {
-      _addShape(picked, 'w', _SEL_WIDE, q, true);
-      _addShape(picked, 't', _SEL_THIN, q, true);
+      _strokePoly(q, 'rgba(255,255,255,0.35)', 3.5);
+      _strokePoly(q, 'rgba(255,255,255,0.95)', 1.5);
     } else if (tint && tint.inSpeaker) {
-      _addShape(lines, 'i', _IN_SPEAKER, q, true);
+      _strokePoly(q, _IN_SPEAKER_STROKE, _IN_SPEAKER_WIDTH);
     } else {
-      _addShape(lines, n, _chairStyle('o' + n, () => ({ stroke: n + 'ee', width: 1 })), q, true);
+      _strokePoly(q, n + 'ee', 1);
     }
-    if (look.labelled) labels.push({ c, H, q });
-  }
-  _paintStyled(fills);
-  _paintStyled(lines);
-  _paintStyled(picked);
-  for (const { c, H, q } of labels) {
-    const P = project(c.x, H, c.z);
-    const f = Math.abs(q[0].sy - q[3].sy), g = Math.abs(q[1].sx - q[0].sx);
-    const x = Math.round(P.sx), y = Math.round(P.sy + 0.1 * f);
-    // Half-pixel steps: each new size is a new font for the engine to look up and keep.
-    ctx.font = '700 ' + Math.round(2 * Math.max(6.5, Math.min(11, 0.48 * g))) / 2 + 'px ' + _FONT_SANS;
-    ctx.textAlign = 'center';
-    ctx.textBaseline = 'middle';
-    // White on a dark outline, which reads on the lightest chair colour and on the floor alike
-    // (as a blurred shadow would, at a blur per label).
-    ctx.lineJoin = 'round';
-    ctx.lineWidth = 2;
-    ctx.strokeStyle = 'rgba(0,0,0,0.6)';
-    ctx.strokeText(c.label, x, y + 0.5);
-    ctx.fillStyle = 'rgba(255,255,255,0.95)';
-    ctx.fillText(c.label, x, y);
+    if (labelled) {
+      const P = project(c.x, H, c.z);
+      const f = Math.abs(q[0].sy - q[3].sy), g = Math.abs(q[1].sx - q[0].sx);
+      const x = Math.round(P.sx), y = Math.round(P.sy + 0.1 * f);
+      // Half-pixel steps: each new size is a new font for the engine to look up and keep.
+      ctx.font = '700 ' + Math.round(2 * Math.max(6.5, Math.min(11, 0.48 * g))) / 2 + 'px ' + _FONT_SANS;
+      ctx.textAlign = 'center';
+      ctx.textBaseline = 'middle';
+      // White on a dark outline, which reads on the lightest chair colour and on the floor alike
+      // (as a blurred shadow would, at a blur per label).
+      ctx.lineJoin = 'round';
+      ctx.lineWidth = 2;
+      ctx.strokeStyle = 'rgba(0,0,0,0.6)';
+      ctx.strokeText(c.label, x, y + 0.5);
+      ctx.fillStyle = 'rgba(255,255,255,0.95)';
+      ctx.fillText(c.label, x, y);
+    }
   }
   ctx.lineJoin = 'miter';
   ctx.textAlign = 'start';
