@@ -433,17 +433,26 @@ test('among many microphones, name pills stand only where they meet no other lab
   const crowd = Array.from({ length: 120 }, (_, i) => ({ id: 'k' + i, ch: i + 1, x: (i % 12) * 0.8 - 5, z: 10 + Math.floor(i / 12) * 0.8, height: 5,
     name: 'Crowd ' + i, color: '#5599dd', stand: '' }));
   await put({ mics: crowd });
-  const r = await ev(() => {
+  const r = await ev(frameSrc => {
     selectedId = 'k60';
     _pillDy.clear(); _namePillRects = [];
-    _draw(_vw(), _vh());
+    // A frame that measures every name (new to it): each channel figure is still written in its
+    // own font.
+    mics = _frozen(mics.map(m => Object.assign({}, m, { name: m.name + ' again' })));
+    const log = eval('(' + frameSrc + ')')();
+    let font = '';
+    const fonts = new Set();
+    for (const e of log) {
+      if (e.op === 'set' && e.args[0] === 'font') font = e.args[1];
+      if (e.op === 'fillText' && /^\d+$/.test(e.args[0])) fonts.add(font.replace(/ ?"?DM Mono"?.*/, ''));
+    }
     const rects = _namePillRects;
     const meets = (a, b) => a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
     // The pills meet no other but for one (the selected microphone's, placed where it meets least).
     const apart = k => rects.every((a, i) => i === k || rects.every((b, j) => j <= i || j === k || !meets(a, b)));
     const meet = apart(-1) || rects.some((_, k) => apart(k)) ? 0 : 1;
-    return { pills: rects.length, meet, selected: _pillDy.has('k60') };
-  });
+    return { pills: rects.length, meet, selected: _pillDy.has('k60'), fonts: [...fonts].sort() };
+  }, frame.toString());
   assert.ok(r.pills > 3 && r.pills < 120, JSON.stringify(r));
-  assert.deepEqual([r.meet, r.selected], [0, true]);
+  assert.deepEqual([r.meet, r.selected, r.fonts], [0, true, ['bold 8px', 'bold 9px']]);
 });

@@ -236,8 +236,11 @@ export function _measure(font, text) {
   const k = font + '\u0000' + text;
   let w = _widthCache.get(k);
   if (w === undefined) {
+    // The font the context had is given back: a painter sets a font once for many texts.
+    const had = ctx.font;
     ctx.font = font;
     w = ctx.measureText(text).width;
+    ctx.font = had;
     if (_widthCache.size > 20000) _widthCache.clear();
     _widthCache.set(k, w);
   }
