@@ -92,7 +92,8 @@ function floorPage(w, h) {
   // corner of the canvas for an orbit.
   const put = plan => page.evaluate(async p => {
     const rec = _readSessionRecord(p);
-    mics = rec.mics; PANELS = rec.panels; setPairs(rec.pairs || []); INSTRUMENTS = rec.instruments.slice(); setRoom(rec.room);
+    // Frozen, as the session's own setters keep them.
+    mics = _frozen(rec.mics); PANELS = _frozen(rec.panels); setPairs(rec.pairs || []); INSTRUMENTS = _frozen(rec.instruments.slice()); setRoom(rec.room);
     selectedId = null;
     draw();
     await window.__frame();

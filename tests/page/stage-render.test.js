@@ -101,13 +101,16 @@ test('flown microphones are blue and dashed; boom stands get their arm', async (
     const i4 = log.findIndex(e => e.op === 'fillText' && e.args[0] === '4');
     const before4 = log.slice(0, i4);
     const dashes = before4.filter(e => e.op === 'setLineDash').map(e => JSON.stringify(e.args[0]));
-    const stops = before4.filter(e => e.op === 'stop').slice(-2).map(e => e.args[1]);
     const i5 = log.findIndex(e => e.op === 'fillText' && e.args[0] === '5');
     const lines5 = log.slice(i4, i5).filter(e => e.op === 'lineTo').length;
-    return { dashes: dashes.slice(-2), stops, lines5 };
+    // The head's colour where its ball is lit least, left of its channel figure and under its pill.
+    const head = project(0, 14, 10), gold = project(10, 5, 10);
+    const px = p => Array.from(ctx.getImageData(Math.round((p.sx - 6) * _dpr), Math.round(p.sy * _dpr), 1, 1).data);
+    return { dashes: dashes.slice(-2), lines5, flown: px(head), plain: px(gold) };
   }, frame.toString());
   assert.deepEqual(r.dashes, ['[4,3]', '[]']);
-  assert.deepEqual(r.stops, ['rgb(167,235,255)', '#5599ff']);
+  const [fr, , fb] = r.flown, [gr, , gb] = r.plain;
+  assert.ok(fb > fr + 60 && gr > gb + 30, JSON.stringify(r));
   assert.ok(r.lines5 >= 2, 'stand and boom');
 });
 
@@ -370,4 +373,86 @@ test('the backdrop copied into a frame is the one painted, and leaves nothing of
   await put({ mics: [] });
   const r = Object.assign({ painted }, await bare(frame.toString(), false));
   assert.deepEqual(r, { dpr: 2, painted: 0, copied: 1, differ: 0 });
+});
+
+test('an orbit frame shows what the same frame painted directly shows: heads and outlines from sprites', async () => {
+  // Outlines that many microphones share (four patterns, two aims) and some of their own, a
+  // selected microphone, chairs and a riser; frames at the orbit's steps, then the last step
+  // painted with no sprite. At two pixel ratios.
+  const patterns = ['cardioid', 'omni', 'figure-8', 'supercardioid'];
+  const base = scatter(777)(60, 20, 6, 40, 30);
+  base.mics.forEach((m, i) => Object.assign(m, { pattern: patterns[i % 4], aim: i % 9 === 0 ? 7 * i : (i % 2) * 30, color: i % 5 ? '#5599dd' : '#c8a96e' }));
+  base.instruments[0].riser = { h: 1.5, w: 8, d: 6, a: 20 };
+  for (const dpr of [1, 2]) {
+    page = await openPage({ seed: 13, viewport: { width: 900, height: 640 }, deviceScaleFactor: dpr });
+    await put(base);
+    const r = await ev(() => {
+      _cameraUserSet = true; zoom = 6; panX = 0; panY = _defaultPanY();
+      selectedId = 'r4';
+      for (let k = 0; k < 6; k++) { azimuth = 20 + 7 * k; elevation = 30 + 5 * k; _draw(_vw(), _vh()); }
+      const w = ctx.canvas.width, h = ctx.canvas.height;
+      const orbit = ctx.getImageData(0, 0, w, h).data;
+      _spritesOff = true;
+      try { _draw(_vw(), _vh()); } finally { _spritesOff = false; }
+      const direct = ctx.getImageData(0, 0, w, h).data;
+      // How far each pixel is from the nearest in colour of its neighbours (and itself) in the other
+      // frame: a shape moved by less than a pixel comes near wherever its edges are sharp.
+      let far = 0, worst = 0, moved = 0, drawn = 0;
+      for (let y = 0; y < h; y++) {
+        for (let x = 0; x < w; x++) {
+          const i = 4 * (y * w + x);
+          let best = 255;
+          for (let dy = -1; dy <= 1; dy++) {
+            for (let dx = -1; dx <= 1; dx++) {
+              const X = x + dx, Y = y + dy;
+              if (X < 0 || Y < 0 || X >= w || Y >= h) continue;
+              const j = 4 * (Y * w + X);
+              best = Math.min(best, Math.max(Math.abs(orbit[i] - direct[j]), Math.abs(orbit[i + 1] - direct[j + 1]), Math.abs(orbit[i + 2] - direct[j + 2])));
+            }
+          }
+          if (best > 24) far++;
+          worst = Math.max(worst, best);
+          if (Math.max(Math.abs(orbit[i] - direct[i]), Math.abs(orbit[i + 1] - direct[i + 1]), Math.abs(orbit[i + 2] - direct[i + 2])) > 8) moved++;
+          if (direct[i] + direct[i + 1] + direct[i + 2] > 60) drawn++;
+        }
+      }
+      return { dpr: _dpr, pixels: w * h, far, worst, moved, drawn };
+    });
+    assert.equal(r.dpr, dpr);
+    assert.ok(r.drawn > r.pixels / 4, 'a scene is painted: ' + JSON.stringify(r));
+    // Outlines and heads land within an eighth of a device pixel of where they are painted
+    // directly: their smoothed edges differ a little, and a head or an outline of another colour,
+    // aim or pattern would differ by far more.
+    assert.ok(r.moved > 0 && r.worst <= 80 && r.far <= r.pixels / 500, JSON.stringify(r));
+  }
+});
+
+test('among many microphones, name pills stand only where they meet no other label, and the selected one keeps its own', async () => {
+  await fresh();
+  // 120 microphones within a few feet of each other: most pills find no free place.
+  const crowd = Array.from({ length: 120 }, (_, i) => ({ id: 'k' + i, ch: i + 1, x: (i % 12) * 0.8 - 5, z: 10 + Math.floor(i / 12) * 0.8, height: 5,
+    name: 'Crowd ' + i, color: '#5599dd', stand: '' }));
+  await put({ mics: crowd });
+  const r = await ev(frameSrc => {
+    selectedId = 'k60';
+    _pillDy.clear(); _namePillRects = [];
+    // A frame that measures every name (new to it): each channel figure is still written in its
+    // own font.
+    mics = _frozen(mics.map(m => Object.assign({}, m, { name: m.name + ' again' })));
+    const log = eval('(' + frameSrc + ')')();
+    let font = '';
+    const fonts = new Set();
+    for (const e of log) {
+      if (e.op === 'set' && e.args[0] === 'font') font = e.args[1];
+      if (e.op === 'fillText' && /^\d+$/.test(e.args[0])) fonts.add(font.replace(/ ?"?DM Mono"?.*/, ''));
+    }
+    const rects = _namePillRects;
+    const meets = (a, b) => a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    // The pills meet no other but for one (the selected microphone's, placed where it meets least).
+    const apart = k => rects.every((a, i) => i === k || rects.every((b, j) => j <= i || j === k || !meets(a, b)));
+    const meet = apart(-1) || rects.some((_, k) => apart(k)) ? 0 : 1;
+    return { pills: rects.length, meet, selected: _pillDy.has('k60'), fonts: [...fonts].sort() };
+  }, frame.toString());
+  assert.ok(r.pills > 3 && r.pills < 120, JSON.stringify(r));
+  assert.deepEqual([r.meet, r.selected, r.fonts], [0, true, ['bold 8px', 'bold 9px']]);
 });

@@ -84,13 +84,8 @@ function _obsNear(s, x0, y0, x1, y1) {
 // not depend on the order of the visit, so the grid is walked cell by cell and stops at the
 // first hit.
 function _obsHits(s, x0, y0, x1, y1, gap, ownId) {
-  const X = s.x, Y = s.y, W = s.w, H = s.h, K = s.kind, O = s.owner;
-  const hit = function (i) {
-    return !(ownId !== null && K[i] === _KIND_HEAD && O[i] === ownId) &&
-      x0 < X[i] + W[i] + gap && X[i] < x1 + gap && y0 < Y[i] + H[i] + gap && Y[i] < y1 + gap;
-  };
   if (!s.grid) {
-    for (let i = 0; i < X.length; i++) if (hit(i)) return true;
+    for (let i = 0; i < s.x.length; i++) if (_obsHit(s, i, x0, y0, x1, y1, gap, ownId)) return true;
     return false;
   }
   const c0 = _cellOf(x0 - gap), c1 = _cellOf(x1 + gap), r0 = _cellOf(y0 - gap), r1 = _cellOf(y1 + gap);
@@ -98,10 +93,16 @@ function _obsHits(s, x0, y0, x1, y1, gap, ownId) {
     for (let r = r0; r <= r1; r++) {
       const a = s.grid.get(c * 65536 + r);
       if (!a) continue;
-      for (let j = 0; j < a.length; j++) if (hit(a[j])) return true;
+      for (let j = 0; j < a.length; j++) if (_obsHit(s, a[j], x0, y0, x1, y1, gap, ownId)) return true;
     }
   }
   return false;
+}
+
+// Whether obstacle i comes within `gap` of the box (the head square owned by `ownId` never does).
+function _obsHit(s, i, x0, y0, x1, y1, gap, ownId) {
+  return x0 < s.x[i] + s.w[i] + gap && s.x[i] < x1 + gap && y0 < s.y[i] + s.h[i] + gap && s.y[i] < y1 + gap &&
+    !(ownId !== null && s.kind[i] === _KIND_HEAD && s.owner[i] === ownId);
 }
 
 function _overlapArea(ax, ay, aw, ah, bx, by, bw, bh) {
@@ -235,8 +236,11 @@ export function _measure(font, text) {
   const k = font + '\u0000' + text;
   let w = _widthCache.get(k);
   if (w === undefined) {
+    // The font the context had is given back: a painter sets a font once for many texts.
+    const had = ctx.font;
     ctx.font = font;
     w = ctx.measureText(text).width;
+    ctx.font = had;
     if (_widthCache.size > 20000) _widthCache.clear();
     _widthCache.set(k, w);
   }
@@ -281,7 +285,8 @@ function _pillCost(s, x, y, w, h, ownId) {
 const _PILL_KEYS = { R: _PILL_OFFS.map(function (o) { return 'R' + o; }), L: _PILL_OFFS.map(function (o) { return 'L' + o; }) };
 const _SIDES_RL = ['R', 'L'], _SIDES_LR = ['L', 'R'], _SIDES_R = ['R'];
 
-// Chooses the pill's candidate: {key ("R-17", "L0", …), tx (text x), x, y (box corner)}.
+// Chooses the pill's candidate: {key ("R-17", "L0", …), tx (text x), x, y (box corner), free (it
+// meets no other label nor head)}.
 export function _choosePill(m, head, r, g, vw) {
   const s = _pillStore;
   const xR = head.sx + r + 4, xL = head.sx - r - 4 - g - 5;
@@ -295,14 +300,14 @@ export function _choosePill(m, head, r, g, vw) {
   }
   if (prevOk) {
     const tx = prev[0] === 'R' ? xR : xL, off = +prev.slice(1);
-    if (!_pillCollides(s, tx - 3, y0 + off, w, h, id)) return { key: prev, tx: tx, x: tx - 3, y: y0 + off };
+    if (!_pillCollides(s, tx - 3, y0 + off, w, h, id)) return { key: prev, tx: tx, x: tx - 3, y: y0 + off, free: true };
   }
   for (let a = 0; a < sides.length; a++) {
     const tx = sides[a] === 'R' ? xR : xL, keys = _PILL_KEYS[sides[a]];
     for (let b = 0; b < _PILL_OFFS.length; b++) {
       if (prevOk && keys[b] === prev) continue;
       const y = y0 + _PILL_OFFS[b];
-      if (!_pillCollides(s, tx - 3, y, w, h, id)) return { key: keys[b], tx: tx, x: tx - 3, y: y };
+      if (!_pillCollides(s, tx - 3, y, w, h, id)) return { key: keys[b], tx: tx, x: tx - 3, y: y, free: true };
     }
   }
   let bestA = 0, bestB = 0;
@@ -317,32 +322,46 @@ export function _choosePill(m, head, r, g, vw) {
     }
   }
   const tx = sides[bestA] === 'R' ? xR : xL;
-  return { key: _PILL_KEYS[sides[bestA]][bestB], tx: tx, x: tx - 3, y: y0 + _PILL_OFFS[bestB] };
+  return { key: _PILL_KEYS[sides[bestA]][bestB], tx: tx, x: tx - 3, y: y0 + _PILL_OFFS[bestB], free: false };
 }
 
+// Places the name pill of microphone `m` (head: its screen point, r: the head's radius, c: its
+// colour, hi: selected or grouped) among this frame's labels and gives what _paintNamePill paints,
+// or null for none. Among more than 80 microphones a pill that finds no free place is left out
+// (only the selected and grouped always carry theirs): it could only be painted over another
+// label or a head, and one label over another reads as neither.
 export function _placeNamePill(m, head, r, c, hi) {
-  if (!hi && _pillSparse) return;
+  if (!hi && _pillSparse) return null;
   const text = m.name || 'Unnamed';
-  const font = hi ? 'bold 11px ' + _MONO : '10px ' + _MONO;
+  const font = hi ? _PILL_FONT_HI : _PILL_FONT;
   const g = _measure(font, text);
   const cand = _choosePill(m, head, r, g, _vw());
+  if (!cand.free && _pillCrowd && !hi) return null;
   _pillDy.set(m.id, cand.key);
   const top = Math.max(2, cand.y);
   const rect = { x: cand.tx - 3, y: top, w: g + 8, h: 15 };
   _obsAdd(_pillStore, rect.x, rect.y, rect.w, rect.h, _KIND_PILL, null);
   _pillRectsNow.push(rect);
+  return { rect, text, font, c, hi, tx: cand.tx };
+}
+
+const _PILL_FONT = '10px ' + _MONO, _PILL_FONT_HI = 'bold 11px ' + _MONO;
+
+// Paints a pill of _placeNamePill; `font`: the context's font now, not set again when the same.
+export function _paintNamePill(p, font) {
+  const { rect, c, hi } = p;
   ctx.fillStyle = 'rgba(6,5,3,0.82)';
   ctx.beginPath();
-  _rrect(rect.x, top, rect.w, 15, 3);
+  _rrect(rect.x, rect.y, rect.w, 15, 3);
   ctx.fill();
   ctx.strokeStyle = hi ? c + 'bb' : 'rgba(132,105,48,0.32)';
   ctx.lineWidth = 1;
   ctx.stroke();
-  ctx.font = font;
+  if (font !== p.font) ctx.font = p.font;
   ctx.textAlign = 'left';
   ctx.textBaseline = 'alphabetic';
   ctx.fillStyle = hi ? c : '#f0d888';
-  ctx.fillText(text, cand.tx, top + 11);
+  ctx.fillText(p.text, p.tx, rect.y + 11);
 }
 
 // Pills painted already (a layer of the microphones that stand still during a drag): they take

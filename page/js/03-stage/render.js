@@ -13,11 +13,11 @@ import { gridFigure, planGrid, riserHeightText } from '../model/units.js';
 import { _dpr, _drawingInto, _vh, _vw, _viewKey, ctx, project, toRad } from './camera.js';
 import { draggingInst, draggingMic, draggingPanel, marqueeActive, marqueeEndSX, marqueeEndSY, marqueeStartSX, marqueeStartSY, multiDragLastPos } from './gestures.js';
 import { _chairSpillTint, _drawHearingRings, _prepareHearingView } from './hearing-view.js';
-import { _beginLabels, _finishNamePills, _keepNamePills, _pillRectsNow, _placeNamePill, _placeSectionLabels, _prepareNamePills } from './labels.js';
+import { _beginLabels, _finishNamePills, _keepNamePills, _paintNamePill, _pillRectsNow, _placeNamePill, _placeSectionLabels, _prepareNamePills } from './labels.js';
 import { showInstruments } from './layers.js';
 import { _MONO, _fillPoly, _finitePt, _hex6, _pathPoly, _rrect, _seg, _strokePoly } from './paint.js';
 import { _micHeight } from './pick.js';
-import { _IN_SPEAKER_STROKE, _IN_SPEAKER_WIDTH, _chairTint, _drawPolar, _drawStereoWedges, _drawWedgeLabels, _prepareStereoView } from './stereo-view.js';
+import { _IN_SPEAKER_STROKE, _IN_SPEAKER_WIDTH, _POLAR_SHARED, _chairTint, _drawPolar, _polarKey, _putPolar, _drawStereoWedges, _drawWedgeLabels, _prepareStereoView } from './stereo-view.js';
 
 const _sortBufInst = [];
 const _sortBufMics = [];
@@ -278,15 +278,30 @@ function _sortByZ(buf, list) {
   return buf;
 }
 
+// Twice the signed area of a polygon on screen: its sign tells which way round it runs.
+function _turn(pts) {
+  let a = 0;
+  for (let i = 0; i < pts.length; i++) {
+    const p = pts[i], q = pts[(i + 1) % pts.length];
+    a += p.sx * q.sy - q.sx * p.sy;
+  }
+  return a;
+}
+
 // Side faces of a box between floor corners and the same corners at height h, farthest first.
-function _drawSideFaces(bot, top, evenFill, oddFill, edgeStroke) {
+// An opaque box paints only the faces turned toward the camera (those that run round the way its
+// floor does): the others lie wholly behind them and its top.
+function _drawSideFaces(bot, top, evenFill, oddFill, edgeStroke, opaque) {
   const order = [0, 1, 2, 3];
   const dep = [];
   for (let k = 0; k < 4; k++) dep[k] = (top[k].depth + top[(k + 1) % 4].depth) / 2;
   order.sort(function (a, b) { return dep[b] - dep[a]; });
+  const floorTurn = opaque ? _turn(bot) : 0;
   for (const k of order) {
     const k1 = (k + 1) % 4;
-    _fillPoly([bot[k], bot[k1], top[k1], top[k]], k % 2 ? oddFill : evenFill);
+    const face = [bot[k], bot[k1], top[k1], top[k]];
+    if (opaque && !(_turn(face) * floorTurn > 0)) continue;
+    _fillPoly(face, k % 2 ? oddFill : evenFill);
     if (edgeStroke) _seg(top[k], top[k1], edgeStroke, 0.8);
   }
 }
@@ -325,7 +340,7 @@ function _drawRisers(sorted) {
     const cs = _riserCorners(c, r);
     const bot = cs.map(function (q) { return project(q[0], 0, q[1]); });
     const top = cs.map(function (q) { return project(q[0], r.h, q[1]); });
-    _drawSideFaces(bot, top, '#302d27', '#26241f', 'rgba(255,255,255,0.10)');
+    _drawSideFaces(bot, top, '#302d27', '#26241f', 'rgba(255,255,255,0.10)', true);
     if (_fillPoly(top, '#3a3731')) _strokePoly(top, 'rgba(120,200,120,0.55)', 1.2);
     const row = Math.round(12 * r.h) + '|' + Math.round(c.z * 2);
     if (captioned.has(row)) continue;
@@ -341,27 +356,45 @@ function _drawRisers(sorted) {
   }
 }
 
-// What each chair of `sorted` is drawn with (its corners on screen, its colour, its tint and
-// whether it carries its own label), and a text that differs whenever any of it does.
+// What each chair of `sorted` is drawn with: its corners on screen, its colour, its tint and
+// whether it carries its own label.
 function _chairLooks(sorted, counts) {
-  const looks = [], key = [];
+  const looks = [];
   for (const c of sorted) {
     const n = _hex6(instColor(c));
     const size = _drawnChairSize(c);
-    const hw = size.ww / 2, hd = size.wd / 2;
     const H = c.riser && c.riser.h > 0 ? c.riser.h : 0;
-    const cs = _chairCorners(c, hw, hd);
+    const cs = _cornersOf(c, size.ww / 2, size.wd / 2);
     const sel = c.id === selectedInstId;
     const tint = _chairTint(c) || _chairSpillTint(c);
     const cnt = counts.get(c.label);
     const labelled = !!(cnt && cnt.n < 3);
     looks.push({ c, n, H, cs, sel, tint, labelled });
+  }
+  return looks;
+}
+
+// A chair's corners on the floor, kept with the chair (a record never changed in place) while its
+// drawn size and the venue that turns it stay the same: orbiting works none of them out again.
+const _corners = new WeakMap();
+function _cornersOf(c, hw, hd) {
+  const e = _corners.get(c);
+  if (e && e.hw === hw && e.hd === hd && e.venue === VENUE) return e.cs;
+  const cs = _chairCorners(c, hw, hd);
+  if (Object.isFrozen(c)) _corners.set(c, { hw, hd, venue: VENUE, cs });
+  return cs;
+}
+
+// A text that differs whenever the drawing of the chairs `looks` does.
+function _chairLooksKey(looks) {
+  const key = [];
+  for (const { c, n, H, cs, sel, tint, labelled } of looks) {
     key.push(n, H, cs[0][0], cs[0][1], cs[1][0], cs[1][1], cs[2][0], cs[2][1], cs[3][0], cs[3][1],
       (sel ? 's' : '') + (multiInstIds.has(c.id) ? 'm' : '') +
       (tint ? tint.fill + (tint.inSpeaker ? 'i' : '') + (tint.outOfPhase ? 'o' : '') : ''),
       labelled ? c.label : '');
   }
-  return { looks, key: key.join('|') };
+  return key.join('|');
 }
 
 function _drawChairs(looks) {
@@ -433,23 +466,9 @@ function _drawDelayLine(m, head) {
   ctx.restore();
 }
 
-function _drawMic(m) {
-  const H = _micHeight(m);
-  const foot = project(m.x, 0, m.z), head = project(m.x, H, m.z);
-  if (!Number.isFinite(foot.sx) || !Number.isFinite(head.sx) || !Number.isFinite(head.sy)) return;
-  const selected = m.id === selectedId;
-  const grouped = multiMicIds.has(m.id);
-  const hi = selected || grouped;
-  const flown = isFlownStand(m.stand);
-  const c = _micColor(m);
-  if (flown) ctx.setLineDash([4, 3]);
-  _seg(foot, head, hi ? '#fff' : flown ? 'rgba(85,153,255,0.45)' : 'rgba(235,225,205,0.30)', hi ? 2.2 : 1.2);
-  if (flown) ctx.setLineDash([]);
-  if (/boom/i.test(m.stand || '')) {
-    _seg(head, project(m.x + 2, H - 1, m.z), selected ? c + 'cc' : 'rgba(235,225,205,0.30)', selected ? 2 : 1.2);
-  }
-  _drawPolar(m, head, c, hi);
-  const r = hi ? 11 : 9;
+// A microphone's head (its screen point `head`, radius r, colour c; hi: selected or grouped, with
+// a glow around it): a ball lit from above left, ringed.
+function _paintHead(head, r, c, hi) {
   if (hi) {
     const g = radGrad(head.sx, head.sy, 0, head.sx, head.sy, 3 * r);
     g.addColorStop(0, c + '77');
@@ -469,12 +488,131 @@ function _drawMic(m) {
   ctx.strokeStyle = hi ? '#fff' : 'rgba(255,255,255,0.42)';
   ctx.lineWidth = hi ? 2 : 1;
   ctx.stroke();
+}
+
+// Heads and polar outlines painted directly rather than copied from sprites (for tests and
+// benchmarks, which compare the two).
+export let _spritesOff = false;
+
+// A head neither selected nor grouped is one picture wherever it stands: a small canvas of it per
+// colour and eighth of a device pixel of position, painted once, is copied to a whole device pixel
+// (a copy costs a fraction of the gradient's fill and the ring's stroke, and lands within a
+// sixteenth of a pixel of where the head is). The canvases are made again at another pixel ratio.
+const _HEAD_STEPS = 8;
+const _HEAD_R = 9;
+const _headSprites = new Map();     // colour|x step|y step → canvas, or false where none can be made
+let _headSpritesDpr = 0;
+
+function _headSprite(c, fx, fy, half) {
+  if (_headSpritesDpr !== _dpr || _headSprites.size > 4096) {
+    _headSprites.clear();
+    _headSpritesDpr = _dpr;
+  }
+  const key = c + '|' + fx + '|' + fy;
+  let s = _headSprites.get(key);
+  if (s !== undefined) return s;
+  s = _layerCanvas() || false;
+  if (s) {
+    s.width = s.height = 2 * half;
+    const g = s.getContext('2d');
+    g.setTransform(_dpr, 0, 0, _dpr, half + fx / _HEAD_STEPS, half + fy / _HEAD_STEPS);
+    _drawingInto(g, () => _paintHead({ sx: 0, sy: 0 }, _HEAD_R, c, false));
+  }
+  _headSprites.set(key, s);
+  return s;
+}
+
+function _paintPlainHead(head, c) {
+  _paintHead(head, _HEAD_R, c, false);
+}
+
+// The head of a microphone neither selected nor grouped, from its sprite.
+function _putHead(head, c) {
+  const half = Math.ceil((_HEAD_R + 1) * _dpr) + 1;
+  const X = head.sx * _dpr, Y = head.sy * _dpr;
+  let ix = Math.floor(X), iy = Math.floor(Y);
+  let fx = Math.round((X - ix) * _HEAD_STEPS), fy = Math.round((Y - iy) * _HEAD_STEPS);
+  if (fx === _HEAD_STEPS) { ix++; fx = 0; }
+  if (fy === _HEAD_STEPS) { iy++; fy = 0; }
+  const s = !_spritesOff && _headSprite(c, fx, fy, half);
+  if (!s) {
+    _paintHead(head, _HEAD_R, c, false);
+    return;
+  }
+  ctx.drawImage(s, (ix - half) / _dpr, (iy - half) / _dpr, 2 * half / _dpr, 2 * half / _dpr);
+}
+
+function _channelText(m) {
+  return m.ch === '' || m.ch === 0 || m.ch == null ? '?' : String(m.ch);
+}
+
+// The microphones `ms`, farthest first, each whole before the next: its stand, its polar outline,
+// its head with its channel and its name pill. The heads of those neither selected nor grouped
+// come from sprites, and their channels share one font.
+function _drawMicList(ms) {
+  let font = '';
+  // How many share each polar outline (see _putPolar).
+  const shared = new Map(), view = _viewKey();
+  for (const m of ms) {
+    if (m.id === selectedId || multiMicIds.has(m.id)) continue;
+    const k = _polarKey(m, _micColor(m));
+    shared.set(k, (shared.get(k) || 0) + 1);
+  }
+  for (const m of ms) {
+    const H = _micHeight(m);
+    const foot = project(m.x, 0, m.z), head = project(m.x, H, m.z);
+    if (!Number.isFinite(foot.sx) || !Number.isFinite(head.sx) || !Number.isFinite(head.sy)) continue;
+    const hi = m.id === selectedId || multiMicIds.has(m.id);
+    const c = _micColor(m);
+    if (hi) {
+      _drawPickedMic(m, H, foot, head, c);
+      font = '';
+      continue;
+    }
+    const flown = isFlownStand(m.stand);
+    if (flown) ctx.setLineDash([4, 3]);
+    _seg(foot, head, flown ? 'rgba(85,153,255,0.45)' : 'rgba(235,225,205,0.30)', 1.2);
+    if (flown) ctx.setLineDash([]);
+    if (/boom/i.test(m.stand || '')) _seg(head, project(m.x + 2, H - 1, m.z), 'rgba(235,225,205,0.30)', 1.2);
+    const key = _polarKey(m, c);
+    if (_spritesOff || !(shared.get(key) >= _POLAR_SHARED && _putPolar(m, head, c, key, view, _paintPlainHead))) {
+      _drawPolar(m, head, c, false);
+      _putHead(head, c);
+    }
+    if (font !== _CHANNEL_FONT) ctx.font = font = _CHANNEL_FONT;
+    ctx.fillStyle = 'rgba(0,0,0,0.85)';
+    ctx.textAlign = 'center';
+    ctx.fillText(_channelText(m), head.sx, head.sy + 3);
+    ctx.textAlign = 'start';
+    const pill = _placeNamePill(m, head, _HEAD_R, c, false);
+    if (pill) {
+      _paintNamePill(pill, font);
+      font = pill.font;
+    }
+  }
+}
+const _CHANNEL_FONT = 'bold 8px ' + _MONO;
+
+// A selected or grouped microphone: white stand and outline, a glow, its height beside its stand
+// when selected, and the line to the delay's reference point.
+function _drawPickedMic(m, H, foot, head, c) {
+  const selected = m.id === selectedId;
+  const flown = isFlownStand(m.stand);
+  if (flown) ctx.setLineDash([4, 3]);
+  _seg(foot, head, '#fff', 2.2);
+  if (flown) ctx.setLineDash([]);
+  if (/boom/i.test(m.stand || '')) {
+    _seg(head, project(m.x + 2, H - 1, m.z), selected ? c + 'cc' : 'rgba(235,225,205,0.30)', selected ? 2 : 1.2);
+  }
+  _drawPolar(m, head, c, true);
+  _paintHead(head, 11, c, true);
   ctx.fillStyle = 'rgba(0,0,0,0.85)';
   ctx.font = 'bold ' + (selected ? 9 : 8) + 'px ' + _MONO;
   ctx.textAlign = 'center';
-  ctx.fillText(m.ch === '' || m.ch === 0 || m.ch == null ? '?' : String(m.ch), head.sx, head.sy + 3);
+  ctx.fillText(_channelText(m), head.sx, head.sy + 3);
   ctx.textAlign = 'start';
-  _placeNamePill(m, head, r, c, hi);
+  const pill = _placeNamePill(m, head, 11, c, true);
+  if (pill) _paintNamePill(pill, '');
   if (selected) {
     const p = project(m.x, 0.55 * H, m.z);
     if (_finitePt(p)) {
@@ -566,14 +704,16 @@ const _layers = {
   still: { canvas: null, key: '', asked: '', pills: [], list: [], generation: 0 },
 };
 
-// The layer `name` holding the picture that `key` names, painted by `paint` when it is not there
-// yet; null when the frame is to be painted directly.
-function _layer(name, key, paint) {
+// The layer `name` holding the picture that the text `keyOf()` names, painted by `paint` when it
+// is not there yet; null when the frame is to be painted directly (the text is only made during a
+// drag).
+function _layer(name, keyOf, paint) {
   const L = _layers[name], c = ctx.canvas;
   if (!(draggingMic || draggingInst || draggingPanel || multiDragLastPos || marqueeActive)) {
     L.asked = '';
     return null;
   }
+  const key = keyOf();
   if (L.key === key && L.canvas) return L.canvas;
   const asked = L.asked === key;
   L.asked = key;
@@ -650,18 +790,18 @@ function _drawMics(ms, moving, view) {
   }
   const key = view + '|' + [...moving].join(',') + '|' + selectedId + '|' + [...multiMicIds].join(',') + '|' + L.generation;
   let painted = false;
-  const layer = _layer('still', key, () => {
-    for (const m of still) _drawMic(m);
+  const layer = _layer('still', () => key, () => {
+    _drawMicList(still);
     L.pills = _pillRectsNow.slice();
     painted = true;
   });
   if (!layer) {
-    for (const m of ms) _drawMic(m);
+    _drawMicList(ms);
     return;
   }
   _putLayer(layer, false);
   if (!painted) _keepNamePills(L.pills);
-  for (const m of ms) if (moving.has(m.id)) _drawMic(m);
+  _drawMicList(ms.filter(m => moving.has(m.id)));
 }
 
 // One frame for a canvas of vw × vh CSS pixels.
@@ -679,7 +819,7 @@ export function _draw(vw, vh) {
   const L = hall ? -3.5 : 0;
   const H = getStageW() / 2, D = getStageD();
   const view = _viewKey() + '|' + vw + 'x' + vh + '|' + (document.fonts ? document.fonts.status : '');
-  const ground = _layer('ground', view + '|' + hall + '|' + H + '|' + D + '|' + useMetric, () => _drawGround(hall, L, H, D, vw, vh));
+  const ground = _layer('ground', () => view + '|' + hall + '|' + H + '|' + D + '|' + useMetric, () => _drawGround(hall, L, H, D, vw, vh));
   if (ground) _putLayer(ground, true);
   else _drawGround(hall, L, H, D, vw, vh);
   _drawStereoWedges(_prepareStereoView());
@@ -694,9 +834,9 @@ export function _draw(vw, vh) {
       e.n++; e.sx += c.x; e.sz += c.z;
     }
     const sorted = _sortByZ(_sortBufInst, INSTRUMENTS);
-    const { looks, key } = _chairLooks(sorted, counts);
+    const looks = _chairLooks(sorted, counts);
     const paint = () => { _drawPanels(); _drawRisers(sorted); _drawChairs(looks); };
-    const chairs = _layer('chairs', view + '#' + _panelsAndRisersKey(sorted) + '#' + key, paint);
+    const chairs = _layer('chairs', () => view + '#' + _panelsAndRisersKey(sorted) + '#' + _chairLooksKey(looks), paint);
     if (chairs) _putLayer(chairs, false);
     else paint();
     _placeSectionLabels(counts);
@@ -708,7 +848,7 @@ export function _draw(vw, vh) {
   _prepareNamePills(ms);
   const moving = _movingMics();
   if (moving) _drawMics(ms, moving, view);
-  else for (const m of ms) _drawMic(m);
+  else _drawMicList(ms);
   _finishNamePills();
 
   if (marqueeActive) {

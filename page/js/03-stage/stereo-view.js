@@ -15,14 +15,14 @@ import { micPattern } from '../model/catalogue.js';
 import { sourceOf } from '../model/paths.js';
 import { micAim, micPatternOf, patternGain } from '../model/patterns.js';
 import { pairCentreMic, pairWedgeDrawn, pairWedgeReach, stereoImager } from '../model/stereo.js';
-import { _vh, _vw, ctx, project, toRad, zoom } from './camera.js';
+import { _dpr, _drawingInto, _vh, _vw, ctx, project, toRad, zoom } from './camera.js';
 import { _measure } from './labels.js';
 import { showInstruments } from './layers.js';
 import { _MONO, _fillPoly, _finitePt, _rrect, _seg } from './paint.js';
 
 const _POLAR_PX = 28;             // the outline's largest radius on screen, CSS px (the head is 9)
 const _POLAR_PX_HI = 34;          // the same for a selected or grouped microphone (head 11)
-const _POLAR_STEPS = 48;          // outline points over a whole turn
+const _POLAR_STEPS = 24;          // outline points over a whole turn (15°: within a quarter pixel of the curve at the outline's size)
 const _AIM_TICK = 1.2;            // the aim tick's length, in outline radii
 const _RAMP_STEPS = 32;           // colours of the left-to-right ramp, minus one
 // The ramp: blue for the left loudspeaker, a warm grey for the middle, orange for the right. Blue
@@ -52,7 +52,8 @@ export function _polarLobes(p) {
   let lobes = _polarLobeCache.get(p);
   if (lobes) return lobes;
   const arc = (from, to, rear) => {
-    const n = Math.max(8, Math.ceil(_POLAR_STEPS * (to - from) / 360));
+    // An even count, so that the lobe's middle (its axis) is one of its points.
+    const n = 2 * Math.max(4, Math.ceil(_POLAR_STEPS * (to - from) / 720));
     const pts = [];
     for (let i = 0; i <= n; i++) {
       const phi = from + (to - from) * i / n, r = Math.abs(patternGain(p, phi)), t = phi * Math.PI / 180;
@@ -312,16 +313,23 @@ function _hatchOf(color) {
   return p;
 }
 
-// A microphone's polar outline and aim tick around its capsule (head: its screen point), in the
-// plane of the floor, turned to its aim; the rear lobe dashed and nearly hollow. A pattern the
-// page does not know (or none) gets the tick alone.
-export function _drawPolar(m, head, c, hi) {
+// The screen vectors of a capsule's right (u) and aim (v) at its polar outline's size, or null.
+function _polarAxes(m, hi) {
   const t = toRad(micAim(m)), co = Math.cos(t), si = Math.sin(t);
   const s = (hi ? _POLAR_PX_HI : _POLAR_PX) / (2 * zoom), B = _stereoBasis;
   // The capsule's right (u) and aim (v), in feet, on screen: u = (cos, −sin), v = (sin, cos) in (x, z).
   const ux = s * (co * B.xx - si * B.zx), uy = s * (co * B.xy - si * B.zy);
   const vx = s * (si * B.xx + co * B.zx), vy = s * (si * B.xy + co * B.zy);
-  if (!Number.isFinite(ux + uy + vx + vy)) return;
+  return Number.isFinite(ux + uy + vx + vy) ? { ux, uy, vx, vy } : null;
+}
+
+// A microphone's polar outline and aim tick around its capsule (head: its screen point), in the
+// plane of the floor, turned to its aim; the rear lobe dashed and nearly hollow. A pattern the
+// page does not know (or none) gets the tick alone.
+export function _drawPolar(m, head, c, hi) {
+  const a = _polarAxes(m, hi);
+  if (!a) return;
+  const { ux, uy, vx, vy } = a;
   const pat = micPatternOf(micPattern(m));
   if (pat) {
     for (const lobe of _polarLobes(pat)) {
@@ -345,4 +353,99 @@ export function _drawPolar(m, head, c, hi) {
   const tip = { sx: head.sx + _AIM_TICK * vx, sy: head.sy + _AIM_TICK * vy };
   _seg(head, tip, 'rgba(0,0,0,0.5)', hi ? 3.6 : 3);
   _seg(head, tip, hi ? '#fff' : c, hi ? 1.8 : 1.4);
+}
+
+// ---- Polar outlines from sprites ------------------------------------------------------------
+// Under one camera every microphone of one pattern, aim and colour (neither selected nor grouped)
+// has the same outline on screen, and the same head over it. Where many share one
+// (_POLAR_SHARED), the two are painted once per quarter of a device pixel of position into a small
+// canvas of their own and copied from there to a whole device pixel: a copy costs a fraction of
+// the outline's fill and strokes and the head's gradient, and lands within an eighth of a pixel of
+// where they are painted directly. The canvases serve until the camera
+// moves, and are then painted anew (kept in a pool, not made again).
+export const _POLAR_SHARED = 6;
+const _POLAR_SUB = 4;
+const _POLAR_SPRITES_MAX = 512;
+let _polarView = '';
+const _polarOutlines = new Map();   // pattern|aim|colour → { ox, oy, w, h, phases: Map(step → canvas) }
+const _polarPool = [];
+let _polarInUse = 0;
+
+// What makes two microphones' outlines alike under one camera.
+export function _polarKey(m, c) {
+  return micPattern(m) + '|' + micAim(m) + '|' + c;
+}
+
+// The box of the outline and tick of `m` around its head, in device pixels from the head's, with
+// room for the dark edge and its smoothing.
+function _polarBox(m) {
+  const a = _polarAxes(m, false);
+  let x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  const at = (u, v) => {
+    const x = a.ux * u + a.vx * v, y = a.uy * u + a.vy * v;
+    x0 = Math.min(x0, x); x1 = Math.max(x1, x); y0 = Math.min(y0, y); y1 = Math.max(y1, y);
+  };
+  if (a) {
+    const pat = micPatternOf(micPattern(m));
+    if (pat) for (const lobe of _polarLobes(pat)) for (let i = 0; i < lobe.pts.length; i += 2) at(lobe.pts[i], lobe.pts[i + 1]);
+    at(0, _AIM_TICK);
+  }
+  // The head (radius 11 at most) and its ring.
+  x0 = Math.min(x0, -12); y0 = Math.min(y0, -12); x1 = Math.max(x1, 12); y1 = Math.max(y1, 12);
+  const pad = 3;
+  const ox = Math.floor((x0 - pad) * _dpr) - 1, oy = Math.floor((y0 - pad) * _dpr) - 1;
+  return { ox, oy, w: Math.ceil((x1 + pad) * _dpr) + 2 - ox, h: Math.ceil((y1 + pad) * _dpr) + 2 - oy };
+}
+
+function _polarCanvas(w, h) {
+  let c = _polarPool.pop();
+  if (!c) {
+    try { c = document.createElement('canvas'); } catch (e) { if (!(e instanceof Error)) throw e; return null; }
+  }
+  if (c.width < w || c.height < h) { c.width = Math.max(c.width, w); c.height = Math.max(c.height, h); }
+  const g = c.getContext('2d');
+  if (!g) return null;
+  g.setTransform(1, 0, 0, 1, 0, 0);
+  g.clearRect(0, 0, w, h);
+  return c;
+}
+
+// Paints the outline and tick of `m` (neither selected nor grouped; its key `key`) around `head`
+// from its sprite, and over them the head that `paintHead(head, c)` paints, under the camera that
+// `view` (_viewKey) names; false where there is no sprite to be had (then nothing is painted).
+export function _putPolar(m, head, c, key, view, paintHead) {
+  if (view !== _polarView) {
+    for (const e of _polarOutlines.values()) for (const s of e.phases.values()) _polarPool.push(s);
+    _polarOutlines.clear();
+    _polarInUse = 0;
+    _polarView = view;
+  }
+  let e = _polarOutlines.get(key);
+  if (!e) {
+    e = Object.assign(_polarBox(m), { phases: new Map() });
+    _polarOutlines.set(key, e);
+  }
+  const X = head.sx * _dpr, Y = head.sy * _dpr;
+  let ix = Math.floor(X), iy = Math.floor(Y);
+  let fx = Math.round((X - ix) * _POLAR_SUB), fy = Math.round((Y - iy) * _POLAR_SUB);
+  if (fx === _POLAR_SUB) { ix++; fx = 0; }
+  if (fy === _POLAR_SUB) { iy++; fy = 0; }
+  const step = fx * _POLAR_SUB + fy;
+  let s = e.phases.get(step);
+  if (!s) {
+    if (_polarInUse >= _POLAR_SPRITES_MAX) return false;
+    s = _polarCanvas(e.w, e.h);
+    if (!s) return false;
+    _polarInUse++;
+    const g = s.getContext('2d');
+    g.setTransform(_dpr, 0, 0, _dpr, -e.ox + fx / _POLAR_SUB, -e.oy + fy / _POLAR_SUB);
+    _drawingInto(g, () => {
+      const at = { sx: 0, sy: 0 };
+      _drawPolar(m, at, c, false);
+      paintHead(at, c);
+    });
+    e.phases.set(step, s);
+  }
+  ctx.drawImage(s, 0, 0, e.w, e.h, (ix + e.ox) / _dpr, (iy + e.oy) / _dpr, e.w / _dpr, e.h / _dpr);
+  return true;
 }
