@@ -20,7 +20,7 @@
 // Whatever shows many delays finds the reference once (delayRefPoint) and passes it to
 // micDelayOf for each microphone: the seating is read once for a reference.
 
-import { _hearingSeating, _spotTarget, hearsOrchestra } from './hearing.js';
+import { _hearingSeating, _seatingPlayers, _spotTarget, hearsOrchestra } from './hearing.js';
 import { _channelOf, formatOf } from './records.js';
 import { _ROLE_RES, _roleWords } from './section-words.js';
 import { num } from './values.js';
@@ -156,8 +156,7 @@ function _delayLead(mic, ref) {
   }
   const x = num(mic.x, 0), y = num(mic.height, 0), z = num(mic.z, 0);
   let sum = 0, n = 0, unread = 0;
-  for (let i = 0; i < s.n; i++) {
-    if (mask ? !mask[i] : s.off[i]) continue;
+  for (const i of _seatingPlayers(s, mask)) {
     const dx = s.x[i] - x, dy = s.y[i] - y, dz = s.z[i] - z;
     sum += toRef[i] - Math.sqrt(dx * dx + dy * dy + dz * dz);
     n++;
