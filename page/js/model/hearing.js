@@ -718,8 +718,21 @@ export function _seatingPlayers(s, mask) {
 //   the instrument its name names, narrowed to the part or desk its numbers name (Vln II, Harp 1,
 //   Timp 2, Vln I desk 3) when players' labels give them; else the section its name names;
 // else the players of the nearest chair's part (its instrument and label) within
-// _REC_SECTION_REACH feet, on the stage or off it.
+// _REC_SECTION_REACH feet, on the stage or off it. Found once for a microphone and a seating
+// while the microphone keeps its name and place (what a target is read from), however many
+// readings ask for it (its delay, its hearing).
+const _spotTargetsOf = new WeakMap();
 export function _spotTarget(m, s) {
+  let mics = _spotTargetsOf.get(s);
+  if (!mics) { mics = new WeakMap(); _spotTargetsOf.set(s, mics); }
+  const was = mics.get(m);
+  if (was && was.name === m.name && was.x === m.x && was.z === m.z) return was.target;
+  const target = _findSpotTarget(m, s);
+  mics.set(m, { name: m.name, x: m.x, z: m.z, target });
+  return target;
+}
+
+function _findSpotTarget(m, s) {
   const wantOff = _namesOffstage(m.name);
   const side = wantOff ? 'off\u0000' : 'on\u0000';
   // The players of the parts `partOk` accepts (by the part's place) on the microphone's side of the
