@@ -508,8 +508,8 @@ export function hearsOrchestra(m, seating) {
   return paired && !_namedInstrument(m.name) && !_recSectionNamed(m, _seatingWords(seating));
 }
 
-// The words that name sections (see _recSectionWords), made once for a seating read by _hearingSeating.
-function _seatingWords(seating) {
+/** The words that name sections (see _recSectionWords), made once for a seating read by _hearingSeating. */
+export function _seatingWords(seating) {
   if (!seating.sectionWords) seating.sectionWords = _recSectionWords(seating.players, seating.table);
   return seating.sectionWords;
 }
