@@ -32,7 +32,7 @@
 // alike: the Ardour archive's tens of megabytes handed to the browser each time slow the next
 // exports. The spread of those rounds' ratios (the middle half of them) is printed beside the median.
 //
-//   tools/build-www --expose && node bench/files/recorder.js [rounds] [--no-ardour]
+//   tools/build-www --expose && node bench/files/recorder.js [rounds] [--no-ardour] [--no-growth]
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -48,6 +48,8 @@ const WARM_UP = 3;
 // is the median of the passes' steps: the load of a shared machine drifts less within a pass.
 const PASSES = 5;
 const ARDOUR = process.argv.indexOf('--no-ardour') < 0;
+// --no-growth leaves the growth out (its passes take most of the run).
+const GROWTH = process.argv.indexOf('--no-growth') < 0;
 const TRACKS = 5000;
 // The REAPER project with a room, × its plain writer; without a room, × the CSV export.
 const FLOOR_GOAL = 3;
@@ -200,7 +202,7 @@ function ardourLoads(list) {
   const planOverTable = median(ratios(bare, 'plan', 'table'));
 
   const growth = [];
-  for (const names of [1, 8, 0]) {
+  for (const names of GROWTH ? [1, 8, 0] : []) {
     const small = [], large = [], steps = [];
     for (let p = 0; p < PASSES; p++) {
       const t = [];
@@ -247,7 +249,8 @@ function ardourLoads(list) {
   console.log(`${'  its plan × the table'.padEnd(26)}${''.padStart(8)}   ${planOverTable.toFixed(2).padStart(6)}`);
   table('in rounds of their own:', noRoomOwn);
 
-  console.log(`\nREAPER project, unnumbered, ${TRACKS / 10} → ${TRACKS} tracks (ms, medians; the step is the median of ${PASSES} passes' steps)`);
+  if (GROWTH) console.log(`\nREAPER project, unnumbered, ${TRACKS / 10} → ${TRACKS} tracks (ms, medians; the step is the median of ${PASSES} passes' steps)`);
+  else console.log('\nREAPER project\'s growth: not timed (--no-growth)');
   let worst = 0;
   for (const g of growth) {
     worst = Math.max(worst, g.step);
@@ -266,6 +269,6 @@ function ardourLoads(list) {
   goals.check(`REAPER project at ${TRACKS} tracks with a room, × its plain writer`, overFloor[1][2], FLOOR_GOAL);
   goals.check(`REAPER project at ${TRACKS} tracks without a room, × the CSV export`, noRoomOwn[1][2], GOAL);
   goals.check(`Ardour archive at ${TRACKS} tracks, × the CSV export`, withRoomOwn[3][2], ARCHIVE_GOAL);
-  goals.check(`REAPER project, ${TRACKS / 10} → ${TRACKS} tracks (worst of the names)`, worst, GROWTH_GOAL, { digits: 1 });
+  if (GROWTH) goals.check(`REAPER project, ${TRACKS / 10} → ${TRACKS} tracks (worst of the names)`, worst, GROWTH_GOAL, { digits: 1 });
   goals.verdict(load);
 })().catch(e => { console.error(e); process.exit(1); });
