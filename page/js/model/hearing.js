@@ -602,21 +602,21 @@ function _neighbourLevels(m, p, s, mask, offMic) {
     if (boxed && rest.off[j] === side) bound[j] = _boxBound(cap, p.a, rest.box, j * 6, rest.most[j]);
     else { fine[j] = 1; bound[j] = levels(rest.players[j], true)[j]; }
   }
-  const order = Array.from(bound.keys()).sort((i, j) => bound[j] - bound[i]);
   const by = levels(rest.target, false), ref = by[parts];
-  const summed = new Uint8Array(parts);
-  const sum = j => { by[j] = levels(rest.players[j], false)[j]; summed[j] = 1; };
-  sum(order[0]);
-  let best = by[order[0]];
-  if (!(best > 0) || 10 * Math.log10(best / ref) <= -119) return { by: _directLevels(m, p, s, mask, offMic), skipped: new Uint8Array(parts) };
-  for (let u = 1; u < parts; u++) {
-    const j = order[u];
-    if (bound[j] < best * (1 - 1e-9)) break;
-    if (!fine[j] && levels(rest.players[j], true)[j] < best * (1 - 1e-9)) continue;
-    sum(j);
+  // Each part once, the one that may give the most first (1: summed, 2: passed over).
+  const seen = new Uint8Array(parts);
+  let best = 0;
+  for (let u = 0; u < parts; u++) {
+    let j = -1;
+    for (let k = 0; k < parts; k++) if (!seen[k] && (j < 0 || bound[k] > bound[j])) j = k;
+    if (u > 0 && bound[j] < best * (1 - 1e-9)) break;
+    if (u > 0 && !fine[j] && levels(rest.players[j], true)[j] < best * (1 - 1e-9)) { seen[j] = 2; continue; }
+    by[j] = levels(rest.players[j], false)[j];
+    seen[j] = 1;
+    if (u === 0 && (!(by[j] > 0) || 10 * Math.log10(by[j] / ref) <= -119)) return { by: _directLevels(m, p, s, mask, offMic), skipped: new Uint8Array(parts) };
     if (by[j] > best) best = by[j];
   }
-  return { by, skipped: summed.map(x => 1 - x) };
+  return { by, skipped: seen.map(x => (x === 1 ? 0 : 1)) };
 }
 
 // The most the players in a box can give at the capsule `cap` (capsuleOf) of a first-order
