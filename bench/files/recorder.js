@@ -4,11 +4,19 @@
 // session, side by side in one browser. Each is timed as the user runs it, the hand-off left out:
 // Export CSV, and Save ▸ Recording session ▸ REAPER project, REAPER track template and Ardour
 // session with their format kept (the Ardour session as the .zip of its folder the browser hands
-// over). The CSV export is the reference the goals are set against, not a floor: it is Quorvel's own.
-// Goals: the REAPER project within 1.5 × the CSV export, the Ardour archive within 5 ×. The track
-// template is shown for information, and so are the two halves of the REAPER project: its plan
-// (the tracks, their groups and notes with what each microphone hears, from the same channel
-// table the CSV export writes) and its bytes written from a plan made already.
+// over). The CSV export is Quorvel's own, a reference and not a floor.
+//
+// With the hall's acoustics set, each track's notes end with a line of what its microphone hears,
+// which the CSV does not write: there the REAPER project is set beside its floor, a plain writer
+// of the same bytes (the project's lines, made before the timing, joined into one text and handed
+// to a Blob, which encodes it), and so is the Ardour session's state file (for information).
+// Without a room (the same plan with no acoustics: no line of what is heard) the REAPER project
+// is set beside the CSV export, and its plan beside the CSV's channel table alone.
+// Goals: with a room the REAPER project within 3 × its plain writer; without one within 1.5 × the
+// CSV export; the Ardour archive within 5 × the CSV export. Shown for information: the REAPER
+// project beside the CSV export with a room, the track template, and the two halves of the REAPER
+// project: its plan (the tracks, their groups and notes with what each microphone hears, from the
+// same channel table the CSV export writes) and its bytes written from a plan made already.
 //
 // Growth: the REAPER project at 500 and 5000 tracks, unnumbered, with 1, 8 and 5000 distinct
 // names (repeated names are numbered); goal: 10 × the tracks within 12 × the time.
@@ -19,13 +27,12 @@
 //
 // Every figure is a median: of the rounds (after rounds to warm up), and the ratios of one round's
 // or one pass's figures to each other, so that a machine's load moving between runs does not move them.
-// The two goals' exports are each timed in rounds of their own beside the CSV export, the two
-// taking turns to go first, so that what the other exports leave behind (garbage, memory to be
-// given back) falls on both alike: the REAPER project, and the Ardour archive, whose tens of
-// megabytes handed to the browser each time slow the next exports. The spread of those rounds'
-// ratios (the middle half of them) is printed beside the median.
+// Each goal's two sides are timed in rounds of their own, the two taking turns to go first, so
+// that what the other exports leave behind (garbage, memory to be given back) falls on both
+// alike: the Ardour archive's tens of megabytes handed to the browser each time slow the next
+// exports. The spread of those rounds' ratios (the middle half of them) is printed beside the median.
 //
-//   tools/build-www --expose && node bench/files/recorder.js [rounds] [--no-ardour]
+//   tools/build-www --expose && node bench/files/recorder.js [rounds] [--no-ardour] [--no-growth]
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -41,7 +48,11 @@ const WARM_UP = 3;
 // is the median of the passes' steps: the load of a shared machine drifts less within a pass.
 const PASSES = 5;
 const ARDOUR = process.argv.indexOf('--no-ardour') < 0;
+// --no-growth leaves the growth out (its passes take most of the run).
+const GROWTH = process.argv.indexOf('--no-growth') < 0;
 const TRACKS = 5000;
+// The REAPER project with a room, × its plain writer; without a room, × the CSV export.
+const FLOOR_GOAL = 3;
 const GOAL = 1.5;
 const ARCHIVE_GOAL = 5;
 const GROWTH_GOAL = 12;
@@ -50,10 +61,10 @@ const ARDOUR_SIZES = [250, 500, 1000];
 // The bench's session: the realistic plan (bench/plans.mjs: an orchestra of 2000 chairs in a hall
 // with its acoustics, mains, pairs, spots with notes, 60 gobos) of `n` microphones, each with its
 // channel, read and put on the page as opening its file does; with `names` distinct names (all
-// distinct when 0: the plan's own).
-async function setSession(page, n, names) {
+// distinct when 0: the plan's own); without the hall's acoustics when `room` is false.
+async function setSession(page, n, names, room = true) {
   const { benchPlan } = await import('../plans.mjs');
-  const rec = benchPlan({ mics: n, name: 'Bench ' + n });
+  const rec = benchPlan({ mics: n, name: 'Bench ' + n, room });
   if (names) rec.mics.forEach((m, i) => { m.name = 'Spot ' + (i % names); });
   await page.evaluate(r => { applySessionData(r); }, rec);
 }
@@ -71,8 +82,26 @@ function timeExports(page, keys, rounds, format) {
     // A plan made already, its notes read once.
     const plan = _recordingPlan(format);
     for (const t of plan.tracks) if (!t.notes) throw new Error('a track without notes');
+    // The floors' lines, made before the timing: the REAPER project's as the export writes it
+    // (dated now, as the export dates it: the same number of digits) and the Ardour state file's.
+    const decode = parts => { const d = new TextDecoder(); return parts.map(p => d.decode(p, { stream: true })).join('') + d.decode(); };
+    const linesOf = text => text.slice(0, -1).split('\n');
+    const floors = {};
+    if (keys.includes('floor')) floors.reaper = linesOf(decode(_reaperProjectParts(plan, Date.now() / 1000)));
+    if (keys.includes('ardourFloor')) floors.ardour = linesOf(decode(_ardourState(plan).parts));
+    // A plain writer: the lines joined into one text, which the Blob encodes as UTF-8.
+    const plain = (lines, name) => {
+      let text = '';
+      for (const l of lines) text += l + '\n';
+      handed = { name, blob: new Blob([text], { type: 'application/octet-stream' }) };
+    };
     const ops = {
       csv: () => exportCSV(),
+      // The CSV export's channel table alone, without its text.
+      table: () => { handed = { name: '', blob: { size: _liveChannelTable().rows.length } }; },
+      floor: () => plain(floors.reaper, '.RPP'),
+      ardourState: () => { const parts = _ardourState(_recordingPlan(format)).parts; handed = { name: '.ardour', blob: new Blob(parts) }; },
+      ardourFloor: () => plain(floors.ardour, '.ardour'),
       reaper: () => exportReaperProject(),
       template: () => exportReaperTemplate(),
       ardour: () => exportArdourSession(),
@@ -80,7 +109,10 @@ function timeExports(page, keys, rounds, format) {
       plan: () => { handed = { name: '', blob: { size: _recordingPlan(format).tracks.reduce((n, t) => n + t.notes.length, 0) } }; },
       bytes: () => { handed = { name: '', blob: { size: _reaperProjectParts(plan).reduce((n, p) => n + p.length, 0) } }; },
     };
-    const ends = { csv: '.csv', reaper: '.RPP', template: '.RTrackTemplate', ardour: '.zip', plan: '', bytes: '' };
+    const ends = { csv: '.csv', reaper: '.RPP', template: '.RTrackTemplate', ardour: '.zip', plan: '', bytes: '', table: '',
+      floor: '.RPP', ardourState: '.ardour', ardourFloor: '.ardour' };
+    // Each floor writes as many bytes as what it stands beside.
+    const sizes = {};
     const times = Object.fromEntries(keys.map(k => [k, []]));
     for (let r = 0; r < rounds + warm; r++) {
       for (let j = 0; j < keys.length; j++) {
@@ -90,9 +122,14 @@ function timeExports(page, keys, rounds, format) {
         await ops[k]();
         if (r >= warm) times[k].push(performance.now() - t0);
         if (!handed || !handed.name.endsWith(ends[k]) || !handed.blob.size) throw new Error('the ' + k + ' export handed over nothing');
+        if (k === 'reaper' || k === 'floor') sizes[k] = handed.blob.size;
+        if (k === 'ardourState' || k === 'ardourFloor') sizes[k] = handed.blob.size;
         handed = null;
       }
       document.getElementById('toast-container').replaceChildren();
+    }
+    for (const [a, b] of [['reaper', 'floor'], ['ardourState', 'ardourFloor']]) {
+      if (sizes[a] !== undefined && sizes[b] !== undefined && sizes[a] !== sizes[b]) throw new Error(b + ' wrote ' + sizes[b] + ' bytes, not ' + sizes[a]);
     }
     return times;
   }, { keys, rounds, format, warm: WARM_UP });
@@ -131,29 +168,41 @@ function ardourLoads(list) {
   const times = await timeExports(page, ['csv', 'reaper', 'template', 'plan', 'bytes'], ROUNDS, format);
   const project = await timeExports(page, ['csv', 'reaper'], ROUNDS, format);
   const archive = await timeExports(page, ['csv', 'ardour'], ROUNDS, format);
-  // Each export beside the CSV export of the same round: the median of the rounds' ratios, and
-  // their middle half.
-  const ratios = (t, k) => t[k].map((x, r) => x / t.csv[r]);
-  const quartiles = v => { const s = v.slice().sort((a, b) => a - b); return [s[Math.floor((s.length - 1) / 4)], s[Math.ceil(3 * (s.length - 1) / 4)]]; };
-  const mid = Object.fromEntries(Object.keys(times).map(k => [k, median(times[k])]));
-  const overCsv = Object.fromEntries(Object.keys(times).map(k => [k, median(ratios(times, k))]));
-  const spread = {};
-  for (const [k, t, own] of [['reaperOwn', project, 'reaper'], ['ardour', archive, 'ardour']]) {
-    mid[k] = median(t[own]);
-    mid[k === 'ardour' ? 'csvArchive' : 'csvOwn'] = median(t.csv);
-    overCsv[k] = median(ratios(t, own));
-    spread[k] = quartiles(ratios(t, own));
-  }
-  overCsv.csvArchive = overCsv.csvOwn = 1;
-  const bytes = await page.evaluate(() => {
+  const floored = await timeExports(page, ['reaper', 'floor'], ROUNDS, format);
+  const ardourFloored = await timeExports(page, ['ardourState', 'ardourFloor'], ROUNDS, format);
+  const sizes = () => page.evaluate(() => {
     let zip = 0;
     _downloadBlob = blob => { zip = blob.size; return Promise.resolve('saved'); };
     return exportArdourSession().then(() => ({ reaper: _reaperProject(_recordingPlan()).length, zip,
       csv: new TextEncoder().encode(_channelTableCsv(_liveChannelTable())).length }));
   });
+  const bytes = await sizes();
+  // The same plan without the hall's acoustics.
+  await setSession(page, TRACKS, 0, false);
+  const bare = await timeExports(page, ['csv', 'reaper', 'table', 'plan', 'bytes'], ROUNDS, format);
+  const bareOwn = await timeExports(page, ['csv', 'reaper'], ROUNDS, format);
+  const bareBytes = await sizes();
+
+  // Each export beside its reference of the same round (the CSV export unless named): the median
+  // of the rounds' ratios, and their middle half.
+  const ratios = (t, k, by = 'csv') => t[k].map((x, r) => x / t[by][r]);
+  const quartiles = v => { const s = v.slice().sort((a, b) => a - b); return [s[Math.floor((s.length - 1) / 4)], s[Math.ceil(3 * (s.length - 1) / 4)]]; };
+  // A table's rows: [label, ms, × its reference, the middle half of the rounds' ratios or null].
+  const rowsOf = (t, keys, by = 'csv', own = false) => keys.map(([label, k]) =>
+    [label, median(t[k]), k === by ? 1 : median(ratios(t, k, by)), own && k !== by ? quartiles(ratios(t, k, by)) : null]);
+  const withRoom = rowsOf(times, [['CSV export', 'csv'], ['REAPER project', 'reaper'], ['REAPER track template', 'template'],
+    ['  REAPER: its plan', 'plan'], ['  REAPER: its bytes', 'bytes']]);
+  const withRoomOwn = rowsOf(project, [['CSV export', 'csv'], ['REAPER project', 'reaper']], 'csv', true)
+    .concat(rowsOf(archive, [['CSV export', 'csv'], ['Ardour session (.zip)', 'ardour']], 'csv', true));
+  const overFloor = rowsOf(floored, [['plain writer', 'floor'], ['REAPER project', 'reaper']], 'floor', true)
+    .concat(rowsOf(ardourFloored, [['plain writer', 'ardourFloor'], ['Ardour state file', 'ardourState']], 'ardourFloor', true));
+  const noRoom = rowsOf(bare, [['CSV export', 'csv'], ['  CSV: its channel table', 'table'], ['REAPER project', 'reaper'],
+    ['  REAPER: its plan', 'plan'], ['  REAPER: its bytes', 'bytes']]);
+  const noRoomOwn = rowsOf(bareOwn, [['CSV export', 'csv'], ['REAPER project', 'reaper']], 'csv', true);
+  const planOverTable = median(ratios(bare, 'plan', 'table'));
 
   const growth = [];
-  for (const names of [1, 8, 0]) {
+  for (const names of GROWTH ? [1, 8, 0] : []) {
     const small = [], large = [], steps = [];
     for (let p = 0; p < PASSES; p++) {
       const t = [];
@@ -183,23 +232,25 @@ function ardourLoads(list) {
 
   const f = x => x.toFixed(1).padStart(8);
   const mb = x => (x / 1e6).toFixed(2) + ' MB';
-  console.log(`recording session at ${TRACKS} tracks, medians of ${ROUNDS} rounds after ${WARM_UP} to warm up (ms); ` +
-    `the CSV is ${mb(bytes.csv)}, the REAPER project ${mb(bytes.reaper)}, the Ardour archive ${mb(bytes.zip)}`);
-  console.log('                               ms    × CSV (median of the rounds\' ratios)');
-  const row = (label, k) => console.log(`${label.padEnd(26)}${f(mid[k])}   ${overCsv[k].toFixed(2).padStart(6)}` +
-    (spread[k] ? `   (middle half of the rounds ${spread[k].map(x => x.toFixed(2)).join('–')})` : ''));
-  row('CSV export', 'csv');
-  row('REAPER project', 'reaper');
-  row('REAPER track template', 'template');
-  row('  REAPER: its plan', 'plan');
-  row('  REAPER: its bytes', 'bytes');
-  console.log('in rounds of their own:');
-  row('CSV export', 'csvOwn');
-  row('REAPER project', 'reaperOwn');
-  row('CSV export', 'csvArchive');
-  row('Ardour session (.zip)', 'ardour');
+  const table = (head, rows, by = '× CSV') => {
+    console.log(head);
+    console.log(`${''.padEnd(26)}      ms    ${by} (median of the rounds' ratios)`);
+    for (const [label, ms, x, mid] of rows) {
+      console.log(`${label.padEnd(26)}${f(ms)}   ${x.toFixed(2).padStart(6)}` + (mid ? `   (middle half of the rounds ${mid.map(v => v.toFixed(2)).join('–')})` : ''));
+    }
+  };
+  console.log(`recording session at ${TRACKS} tracks, medians of ${ROUNDS} rounds after ${WARM_UP} to warm up (ms)`);
+  console.log(`with the hall's acoustics: the CSV is ${mb(bytes.csv)}, the REAPER project ${mb(bytes.reaper)}, the Ardour archive ${mb(bytes.zip)}`);
+  table('', withRoom);
+  table('in rounds of their own:', withRoomOwn);
+  table('beside a plain writer of the same bytes, in rounds of their own:', overFloor, '× floor');
+  console.log(`\nwithout a room: the CSV is ${mb(bareBytes.csv)}, the REAPER project ${mb(bareBytes.reaper)}`);
+  table('', noRoom);
+  console.log(`${'  its plan × the table'.padEnd(26)}${''.padStart(8)}   ${planOverTable.toFixed(2).padStart(6)}`);
+  table('in rounds of their own:', noRoomOwn);
 
-  console.log(`\nREAPER project, unnumbered, ${TRACKS / 10} → ${TRACKS} tracks (ms, medians; the step is the median of ${PASSES} passes' steps)`);
+  if (GROWTH) console.log(`\nREAPER project, unnumbered, ${TRACKS / 10} → ${TRACKS} tracks (ms, medians; the step is the median of ${PASSES} passes' steps)`);
+  else console.log('\nREAPER project\'s growth: not timed (--no-growth)');
   let worst = 0;
   for (const g of growth) {
     worst = Math.max(worst, g.step);
@@ -215,8 +266,9 @@ function ardourLoads(list) {
   }
   console.log('');
   const goals = new Goals();
-  goals.check(`REAPER project at ${TRACKS} tracks, × the CSV export (rounds of its own)`, overCsv.reaperOwn, GOAL);
-  goals.check(`Ardour archive at ${TRACKS} tracks, × the CSV export`, overCsv.ardour, ARCHIVE_GOAL);
-  goals.check(`REAPER project, ${TRACKS / 10} → ${TRACKS} tracks (worst of the names)`, worst, GROWTH_GOAL, { digits: 1 });
+  goals.check(`REAPER project at ${TRACKS} tracks with a room, × its plain writer`, overFloor[1][2], FLOOR_GOAL);
+  goals.check(`REAPER project at ${TRACKS} tracks without a room, × the CSV export`, noRoomOwn[1][2], GOAL);
+  goals.check(`Ardour archive at ${TRACKS} tracks, × the CSV export`, withRoomOwn[3][2], ARCHIVE_GOAL);
+  if (GROWTH) goals.check(`REAPER project, ${TRACKS / 10} → ${TRACKS} tracks (worst of the names)`, worst, GROWTH_GOAL, { digits: 1 });
   goals.verdict(load);
 })().catch(e => { console.error(e); process.exit(1); });

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import {
   DOOR_HEIGHT_FT, NULL_FLOOR, ORCHESTRA_Q, _directLevels, _hearingSeating, _spillOfMic,
   acousticCentre, criticalDistance, directToReverberant, distanceFactor, hearingTable, isOffstage, loudestNeighbour, mainsAgainstHall, nullAngle,
-  spillOf, spillSentence,
+  playersDr, spillOf, spillSentence,
 } from '../../page/js/model/hearing.js';
 import { DEFAULT_DYNAMIC, DIRECTIVITY, INSTRUMENT_POWER, POWER_KINDS, SOURCE_KINDS, _DIR_TABLES, _sanitizeDynamic, soundPowerLevel } from '../../page/js/model/instruments.js';
 import { _own } from '../../page/js/model/values.js';
@@ -566,7 +566,7 @@ test('the null fit turns a spot\'s null toward the door its offstage neighbour c
   assert.match(fit(null).problem, /sees them 41° apart/, 'through the left wall\'s nearest point (−33, 23)');
 });
 
-test('the hearing table finds each spot\'s loudest neighbour as the whole spill does, whichever parts it leaves unsummed', () => {
+test('the hearing table finds each spot\'s loudest neighbour and its D/R as the whole spill does, whichever parts it leaves unsummed', () => {
   const players = mahler2().instruments;
   // The plan's spots, and spots across the stage and among the offstage players, of every
   // pattern and aimed every way, named for no one (they play to the nearest chair's players).
@@ -579,17 +579,31 @@ test('the hearing table finds each spot\'s loudest neighbour as the whole spill 
     }
   }
   const mics = MAHLER_SPOTS.map(r => spotOf(r, players)).concat(grid);
-  for (const more of [{ dynamic: 'pp' }, { dynamic: 'ff', offstage: { lossDb: 0 } }]) {
-    const session = mahler2(Object.assign({ mics }, more));
+  // The orchestra grown to 600 chairs by more desks of each part behind the rest, so that a part's
+  // players stand far apart, with a spot before every fifth chair named for its player and a
+  // number no desk has (its instrument's players), a desk (some of a part) or offstage players.
+  const grown = players.slice();
+  for (let k = 0; grown.length < 600; k++) {
+    const p = players[k % players.length], row = Math.floor(k / players.length) + 1;
+    grown.push(Object.assign({}, p, { id: 'more' + k, x: p.x + (row % 2 ? 1.5 : -1.5), z: p.z + 3 * row, riser: undefined }));
+  }
+  const named = grown.filter((p, i) => i % 5 === 0).map((p, i) => ({ id: 'n' + i, x: p.x + 1, z: p.z - 2, height: 4 + i % 5, tilt: 35,
+    name: [p.label + ' ' + (i + 41), 'Vln I desk ' + (1 + i % 4), 'Offstage brass ' + i][i % 7 === 3 ? 1 : i % 11 === 5 ? 2 : 0],
+    pattern: patterns[i % patterns.length], aim: (i * 29) % 120 - 60 }));
+  const cases = [[{ dynamic: 'pp' }, mics], [{ dynamic: 'ff', offstage: { lossDb: 0 } }, mics], [{ dynamic: 'mf', instruments: grown }, named]];
+  for (const [more, list] of cases) {
+    const session = mahler2(Object.assign({ mics: list }, more));
     const seating = _hearingSeating(session);
-    const rows = hearingTable(session, mics, seating);
+    const rows = hearingTable(session, list, seating);
     let spots = 0;
-    mics.forEach((m, i) => {
+    list.forEach((m, i) => {
       const whole = _spillOfMic(m, seating), n = loudestNeighbour(whole);
       if (n) spots++;
-      assert.deepEqual([rows[i].neighbour, rows[i].sentence, rows[i].problem],
-        [n && { abbr: n.abbr, db: n.db }, whole.problem ? '' : spillSentence(whole), whole.problem || ''], m.name + ' at ' + more.dynamic);
+      // The D/R of the players it is for, summed on their own.
+      const dr = whole.problem ? null : playersDr(m, session.room, seating, whole.target.orchestra ? null : whole.target.mask, whole.target.offstage).db;
+      assert.deepEqual([rows[i].neighbour, rows[i].sentence, rows[i].problem, rows[i].dr],
+        [n && { abbr: n.abbr, db: n.db }, whole.problem ? '' : spillSentence(whole), whole.problem || '', dr], m.name + ' at ' + more.dynamic);
     });
-    assert.ok(spots > grid.length / 2, spots + ' spots with a neighbour');
+    assert.ok(spots > list.length / 2, spots + ' spots with a neighbour');
   }
 });

@@ -9,6 +9,7 @@
 // bytes (the REAPER project dated 0, the zip dated ZIP_DATE).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -18,6 +19,7 @@ import { _recordingOptions, recordingPlan } from '../../page/js/model/recorder-p
 import { _reaperProject, _reaperSaid, _reaperTemplateParts, reaperProjectText } from '../../page/js/model/recorder-reaper.js';
 import { _sanitizeMicList } from '../../page/js/model/records.js';
 import { readSessionRecord } from '../../page/js/model/session-record.js';
+import { mahler2 } from './sessions.mjs';
 
 const GOLDEN = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../fixtures/recording');
 const golden = name => fs.readFileSync(path.join(GOLDEN, name));
@@ -69,6 +71,31 @@ test('the plans and every writer\'s bytes are those the page wrote', () => {
   assert.deepEqual(ardourSessionFiles(plan), { 'Gala_Night.ardour': golden('gala.ardour').toString('utf8') });
   // The hall in metric units, as the page wrote it for a plan in metres.
   assert.equal(recordingPlan(Object.assign({}, gala.session, { units: 'm' })).hall, gala.metricHall);
+});
+
+// A large plan's files: the orchestra on the stage grown to 600 chairs by more desks of each part
+// behind the rest, a tree and a spot before every fourth chair (named for its player and a
+// number, for a desk, or for no one: the nearest chair's players), of every pattern, in a hall.
+// The files' SHA-256 are those written when each spot's loudest neighbour was found by summing
+// every part's players and each delay read every chair: the searches that read less give the same
+// bytes, the delays, the D/R and every neighbour's sentence of 150 spots.
+test('a large plan\'s REAPER project and Ardour session are the bytes the whole sums give', () => {
+  const base = mahler2().instruments.filter(p => !/^Offstage/.test(p.label));
+  const seats = base.slice();
+  for (let k = 0; seats.length < 600; k++) {
+    const p = base[k % base.length], row = Math.floor(k / base.length) + 1;
+    seats.push(Object.assign({}, p, { id: 'more' + k, x: p.x + (row % 2 ? 1.5 : -1.5), z: p.z + 3 * row, riser: undefined }));
+  }
+  const patterns = ['omni', 'cardioid', 'figure-8', 'supercardioid', 'hypercardioid'];
+  const mics = [['Tree L', -3.5, 6], ['Tree C', 0, 7.5], ['Tree R', 3.5, 6]].map(([name, x, z], i) => ({ id: 't' + i, ch: i + 1, name, x, z, height: 11, pattern: 'omni' }));
+  seats.filter((p, i) => i % 4 === 0).forEach((p, i) => mics.push({ id: 's' + i, ch: mics.length + 1, x: p.x + 1, z: p.z - 2, height: 4 + i % 5, tilt: 35,
+    aim: (i * 29) % 120 - 60, pattern: patterns[i % patterns.length], name: i % 6 === 1 ? 'Spot ' + i : i % 9 === 4 ? 'Vln I desk ' + (1 + i % 4) : p.label + ' ' + (i + 41) }));
+  const plan = recordingPlan(mahler2({ instruments: seats, mics, dynamic: 'mf' }), { numbered: true });
+  const rpp = reaperProjectText(plan, 0), ardour = Object.values(ardourSessionFiles(plan))[0];
+  assert.equal((rpp.match(/\|Hears: /g) || []).length, 153);
+  const sha = text => createHash('sha256').update(text).digest('hex');
+  assert.deepEqual([sha(rpp), sha(ardour)], ['0eb8ce6fd8f52f8c6c18b21b20f2e810ec2504c7bfcd74523b1177baa437e5ef',
+    '590bd1ee6a07fbdee1696d02275295db2e917ae88682de4d9c8e0274d08885b1']);
 });
 
 test('the session\'s name: the one given, else the record\'s, cleaned; "Untitled Session" without one', () => {

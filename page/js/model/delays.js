@@ -22,7 +22,7 @@
 // Whatever shows many delays finds the reference once (delayRefPoint) and passes it to
 // micDelayOf for each microphone: the seating is read once for a reference.
 
-import { _hearingSeating, _heardPathFt, _micOffstage, _spotTarget, hearsOrchestra } from './hearing.js';
+import { _hearingSeating, _heardPathFt, _micOffstage, _seatingPlayers, _spotTarget, hearsOrchestra } from './hearing.js';
 import { _channelOf, formatOf } from './records.js';
 import { _ROLE_RES, _roleWords } from './section-words.js';
 import { num } from './values.js';
@@ -157,8 +157,7 @@ function _delayLead(mic, ref) {
   }
   const x = num(mic.x, 0), y = num(mic.height, 0), z = num(mic.z, 0);
   let sum = 0, n = 0, unread = 0;
-  for (let i = 0; i < s.n; i++) {
-    if (mask ? !mask[i] : s.off[i]) continue;
+  for (const i of _seatingPlayers(s, mask)) {
     sum += toRef[i] - _heardPathFt(s, i, x, y, z, offSide);
     n++;
     if (s.unread && s.parts.get(s.part[i]).unread) unread++;

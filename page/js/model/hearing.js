@@ -625,8 +625,8 @@ export function hearsOrchestra(m, seating) {
   return paired && !_namedInstrument(m.name) && !_recSectionNamed(m, _seatingWords(seating));
 }
 
-// The words that name sections (see _recSectionWords), made once for a seating read by _hearingSeating.
-function _seatingWords(seating) {
+/** The words that name sections (see _recSectionWords), made once for a seating read by _hearingSeating. */
+export function _seatingWords(seating) {
   if (!seating.sectionWords) seating.sectionWords = _recSectionWords(seating.players, seating.table);
   return seating.sectionWords;
 }
@@ -729,33 +729,99 @@ function _seatingQMax(s) {
 }
 
 // The levels a spot's loudest neighbour is found by: _directLevels of the target (`mask`) and of
-// each part that may be louder at the microphone than the loudest found (by the most each part may
-// give, with a margin for rounding), the other parts' places left 0 and marked in `skipped` (a Uint8Array by
-// part). Every part is summed when the loudest is so faint that its figure is the floor (-120 dB).
+// each part that may be as loud at the microphone as the loudest found so far, the other parts'
+// places left 0 and marked in `skipped` (a Uint8Array by part). The parts are taken from the one
+// that may give the most down, each first bounded by the box its players stand in (_boxBound),
+// then by _directLevels with each player's largest directivity, and summed when it may still be
+// the loudest; every comparison keeps a margin for rounding, so that the loudest is the one the
+// whole sums give. Every part is summed when the first part summed is so faint that its figure is
+// the floor (-120 dB). What the search reads of the seating besides the microphone is read once
+// for however many spots share the target (_targetRest).
 function _neighbourLevels(m, p, s, mask, offMic) {
-  const parts = s.parts.size;
-  const bound = _directLevels(m, p, s, mask, offMic, null, _seatingQMax(s)).subarray(0, parts);
-  const order = Array.from(bound.keys()).sort((i, j) => bound[j] - bound[i]);
-  const summed = new Uint8Array(parts);
-  summed[order[0]] = 1;
-  const by = _directLevels(m, p, s, mask, offMic, _playersOf(s, mask, summed, true));
-  const best = by[order[0]], ref = by[parts];
-  if (!(best > 0) || 10 * Math.log10(best / ref) <= -119) return { by: _directLevels(m, p, s, mask, offMic), skipped: new Uint8Array(parts) };
-  const more = new Uint8Array(parts);
-  for (let j = 0; j < parts; j++) if (!summed[j] && bound[j] >= best * (1 - 1e-9)) { more[j] = 1; summed[j] = 1; }
-  const rest = _directLevels(m, p, s, mask, offMic, _playersOf(s, mask, more, false));
-  for (let j = 0; j < parts; j++) if (more[j]) by[j] = rest[j];
-  return { by, skipped: summed.map(x => 1 - x) };
+  const parts = s.parts.size, rest = _targetRest(s, mask);
+  const levels = (players, most) => _directLevels(m, p, s, mask, offMic, players, most ? _seatingQMax(s) : null);
+  // The box bounds the players on the microphone's side of the offstage loss, heard along the
+  // straight path, for a pattern whose gain is at most 1; _directLevels bounds the others.
+  const cap = capsuleOf(m), boxed = p.a >= 0 && p.a <= 1, side = offMic ? 1 : 0;
+  const bound = new Float64Array(parts), fine = new Uint8Array(parts);
+  for (let j = 0; j < parts; j++) {
+    if (!rest.players[j].length) continue;
+    if (boxed && rest.off[j] === side) bound[j] = _boxBound(cap, p.a, rest.box, j * 6, rest.most[j]);
+    else { fine[j] = 1; bound[j] = levels(rest.players[j], true)[j]; }
+  }
+  const by = levels(rest.target, false), ref = by[parts];
+  // Each part once, the one that may give the most first (1: summed, 2: passed over).
+  const seen = new Uint8Array(parts);
+  let best = 0;
+  for (let u = 0; u < parts; u++) {
+    let j = -1;
+    for (let k = 0; k < parts; k++) if (!seen[k] && (j < 0 || bound[k] > bound[j])) j = k;
+    if (u > 0 && bound[j] < best * (1 - 1e-9)) break;
+    if (u > 0 && !fine[j] && levels(rest.players[j], true)[j] < best * (1 - 1e-9)) { seen[j] = 2; continue; }
+    by[j] = levels(rest.players[j], false)[j];
+    seen[j] = 1;
+    if (u === 0 && (!(by[j] > 0) || 10 * Math.log10(by[j] / ref) <= -119)) return { by: _directLevels(m, p, s, mask, offMic), skipped: new Uint8Array(parts) };
+    if (by[j] > best) best = by[j];
+  }
+  return { by, skipped: seen.map(x => (x === 1 ? 0 : 1)) };
 }
 
-// The places of the players of the parts marked in `parts` (a Uint8Array by part) that `mask`
-// leaves out, and with `target` those it marks, each rising. The players of each part are listed
-// once for a seating.
-function _playersOf(s, mask, parts, target) {
-  const byPart = _partPlayers(s);
-  const out = target ? Array.from(_maskedPlayers(s, mask)) : [];
-  for (let j = 0; j < parts.length; j++) if (parts[j]) for (const i of byPart[j]) if (!mask[i]) out.push(i);
-  return out;
+// The most the players in a box can give at the capsule `cap` (capsuleOf) of a first-order
+// pattern a + (1 − a)·cos φ, in _directLevels' terms along the straight path: `most` (their Σ W·q,
+// each player's largest q) times the largest g²/r² the box allows (r from the box's nearest point
+// and its farthest corner, the path along the axis at its corners), with a margin for rounding.
+// `box` from `k`: the least and most x, y and z of the players, feet.
+function _boxBound(cap, a, box, k, most) {
+  const near = 0.1 / 0.3048, ft2 = 0.3048 * 0.3048, floor2 = NULL_FLOOR * NULL_FLOOR, b = 1 - a;
+  const x0 = box[k] - cap.x, x1 = box[k + 1] - cap.x, y0 = box[k + 2] - cap.y, y1 = box[k + 3] - cap.y;
+  const z0 = box[k + 4] - cap.z, z1 = box[k + 5] - cap.z;
+  const ex = x0 > 0 ? x0 : x1 < 0 ? -x1 : 0, ey = y0 > 0 ? y0 : y1 < 0 ? -y1 : 0, ez = z0 > 0 ? z0 : z1 < 0 ? -z1 : 0;
+  const lo = Math.sqrt(ex * ex + ey * ey + ez * ez) * (1 - 1e-9);
+  let v;
+  if (lo < near) v = 1 / (near * near);
+  else {
+    const fx = Math.max(-x0, x1), fy = Math.max(-y0, y1), fz = Math.max(-z0, z1);
+    const hi = Math.sqrt(fx * fx + fy * fy + fz * fz) * (1 + 1e-9);
+    const ax = cap.ax;
+    const least = Math.min(ax[0] * x0, ax[0] * x1) + Math.min(ax[1] * y0, ax[1] * y1) + Math.min(ax[2] * z0, ax[2] * z1);
+    const utmost = Math.max(ax[0] * x0, ax[0] * x1) + Math.max(ax[1] * y0, ax[1] * y1) + Math.max(ax[2] * z0, ax[2] * z1);
+    // g·r = a·r + (1 − a)·(path · axis) lies between its values at the least and the most of both.
+    const gr = Math.max(Math.abs(a * lo + b * least), Math.abs(a * hi + b * utmost)) * (1 + 1e-9);
+    const r2 = lo * lo;
+    v = Math.max(Math.min(gr * gr / (r2 * r2), 1 / r2), floor2 / r2);
+  }
+  return most * v / ft2 * (1 + 1e-9);
+}
+
+// What a spot's search for its loudest neighbour reads of the seating besides the microphone,
+// worked out once for a target (`mask`, by player) however many spots share it: the target's
+// players (`target`), and of each part (by its place) the players the target leaves out
+// (`players`, rising), whether the part is offstage (`off`), the box its players stand in (`box`:
+// the least and most x, y and z in feet, six figures a part) and their Σ W·q with each player's
+// largest q (`most`).
+const _targetRests = new WeakMap();
+function _targetRest(s, mask) {
+  let t = _targetRests.get(mask);
+  if (t) return t;
+  const parts = s.parts.size, byPart = _partPlayers(s), qmax = _seatingQMax(s);
+  t = { target: _maskedPlayers(s, mask), players: [], off: new Uint8Array(parts), box: new Float64Array(parts * 6), most: new Float64Array(parts) };
+  let j = 0;
+  for (const part of s.parts.values()) {
+    const list = [], box = [Infinity, -Infinity, Infinity, -Infinity, Infinity, -Infinity];
+    for (const i of byPart[j]) {
+      if (mask[i]) continue;
+      list.push(i);
+      const at = [s.x[i], s.y[i], s.z[i]];
+      for (let d = 0; d < 3; d++) { box[2 * d] = Math.min(box[2 * d], at[d]); box[2 * d + 1] = Math.max(box[2 * d + 1], at[d]); }
+      t.most[j] += s.w[i] * qmax[i];
+    }
+    t.players.push(Int32Array.from(list));
+    t.off[j] = part.off ? 1 : 0;
+    t.box.set(box, j * 6);
+    j++;
+  }
+  _targetRests.set(mask, t);
+  return t;
 }
 
 // The places of each part's players (by the part's place in `parts`), rising, listed once for a seating.
@@ -783,6 +849,15 @@ function _maskedPlayers(s, mask) {
   return out;
 }
 
+/**
+ * The places of the players of a seating (read by _hearingSeating) that a target's `mask` marks,
+ * rising (an Int32Array); null: every player on the stage, as the mains hear them. Listed once for
+ * a target however many microphones read it.
+ */
+export function _seatingPlayers(s, mask) {
+  return _maskedPlayers(s, mask || _orchestraReading(s).mask);
+}
+
 // The players a spot plays to, as a mark by player (`mask`), with `title` (how a sentence names
 // them: "oboe", "Vln II", "strings"), `label` (how the card names them: "Vln II", "Violone",
 // "Strings"), their `count`, the part keys they are of (`keys`) and whether they are offstage;
@@ -790,8 +865,21 @@ function _maskedPlayers(s, mask) {
 //   the instrument its name names, narrowed to the part or desk its numbers name (Vln II, Harp 1,
 //   Timp 2, Vln I desk 3) when players' labels give them; else the section its name names;
 // else the players of the nearest chair's part (its instrument and label) within
-// _REC_SECTION_REACH feet, on the stage or off it.
+// _REC_SECTION_REACH feet, on the stage or off it. Found once for a microphone and a seating
+// while the microphone keeps its name and place (what a target is read from), however many
+// readings ask for it (its delay, its hearing).
+const _spotTargetsOf = new WeakMap();
 export function _spotTarget(m, s) {
+  let mics = _spotTargetsOf.get(s);
+  if (!mics) { mics = new WeakMap(); _spotTargetsOf.set(s, mics); }
+  const was = mics.get(m);
+  if (was && was.name === m.name && was.x === m.x && was.z === m.z) return was.target;
+  const target = _findSpotTarget(m, s);
+  mics.set(m, { name: m.name, x: m.x, z: m.z, target });
+  return target;
+}
+
+function _findSpotTarget(m, s) {
   const wantOff = _namesOffstage(m.name);
   const side = wantOff ? 'off\u0000' : 'on\u0000';
   // The players of the parts `partOk` accepts (by the part's place) on the microphone's side of the

@@ -6,7 +6,7 @@
 
 import { _channelColumns } from './channels.js';
 import { delayRefPoint } from './delays.js';
-import { _dbText, _hearingSeating, hearingTable, roomCriticalDistance, roomProblem } from './hearing.js';
+import { _dbText, _hearingSeating, _seatingWords, hearingTable, roomCriticalDistance, roomProblem } from './hearing.js';
 import { _channelCellText, channelContext, channelTable } from './input-list.js';
 import { DEFAULT_STAGE, _MIC_DEFAULT_COLOR, _channelOf, _highestChannel, formatOf } from './records.js';
 import { _recChairs, _recSectionNamed, _recSectionOf, _recSectionWords, _recWords, micRole } from './section-words.js';
@@ -197,7 +197,8 @@ export function recordingPlan(session, options) {
     rowOf.set(track, row);
     tracks.push(track);
   }
-  const { groups, pairs } = _recordingGroups(session, tracks, ref);
+  // The words that name sections: the seating's, when it has been read.
+  const { groups, pairs } = _recordingGroups(session, tracks, ref, seating ? _seatingWords(seating) : null);
   const pans = _recPans(groups, pairs, opts.panSpots, (session.stage || DEFAULT_STAGE).w);
   const grouped = [];
   for (const g of groups) {
@@ -310,9 +311,10 @@ function _recRole(m, refIds, mainsZ) {
  * and last the spots no section is near. Each group has its `kind` ("mains", "outriggers",
  * "ambience": the microphones that arrive with or after the mains; "pair", "section", "spots":
  * those closer to their players). Tracks keep the channel order within a group; empty groups are
- * left out.
+ * left out. `sectionWords`: the words that name sections (_recSectionWords of the session's
+ * players), when the caller has them already.
  */
-function _recordingGroups(session, tracks, ref) {
+function _recordingGroups(session, tracks, ref, sectionWords) {
   const refIds = ref ? ref.idSet : new Set();
   const byId = new Map(tracks.map(t => [t.mic.id, t]));
   const role = new Map(tracks.map(t => [t, _recRole(t.mic, refIds, ref ? ref.z : null)]));
@@ -338,7 +340,7 @@ function _recordingGroups(session, tracks, ref) {
   add('Outriggers', 'outriggers', tracks.filter(t => role.get(t) === 'outrigger'));
   add('Ambience', 'ambience', tracks.filter(t => role.get(t) === 'ambience'));
   const players = session.instruments || [], sections = sectionTableOf(session);
-  const chairs = _recChairs(players), words = _recSectionWords(players, sections);
+  const chairs = _recChairs(players), words = sectionWords || _recSectionWords(players, sections);
   const bySection = new Map();
   const spots = [];
   for (const t of tracks) {
