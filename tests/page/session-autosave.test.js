@@ -108,6 +108,30 @@ test('hiding the page writes a pending autosave at once; nothing pending, nothin
   assert.equal(JSON.parse(await stored(page)).mics[0].name, 'Hidden');
 });
 
+// A large plan just opened keeps the page busy past the autosave's time: the timer reaches the
+// write late (the clock jumped past it), and the write waits for the page to rest, or is made at
+// once when the page closes first. Either way a reload gives back the plan that was opened.
+test('an autosave the page reaches late waits for the page to rest or its closing, and a reload restores the opened plan', async () => {
+  for (const [how, written] of [
+    ['rests', page => page.clock.runFor(100)],
+    ['closes', page => page.evaluate(() => window.dispatchEvent(new Event('pagehide')))],
+  ]) {
+    const page = await watchedPage(session());
+    await page.evaluate(() => _autosaveNow());
+    const opened = JSON.parse(session({ session: 'Opened', _savedAt: undefined }));
+    opened.mics.push({ id: 'b2', name: 'Main R', x: 3, z: 9 });
+    assert.equal(await page.evaluate(text => _openSessionText(text), JSON.stringify(opened)), 2, how);
+    await page.clock.fastForward(2000);
+    assert.equal(JSON.parse(await stored(page)).session, 'Brahms 2', how + ': not written while the page is busy');
+    await written(page);
+    assert.equal(JSON.parse(await stored(page)).session, 'Opened', how);
+    await page.reload();
+    await page.waitForFunction(() => window._initApp && window._initApp.done);
+    const got = await page.evaluate(() => ({ name: document.getElementById('sessionName').value, mics: mics.map(m => m.name), restored: _sessionWasRestored }));
+    assert.deepEqual(got, { name: 'Opened', mics: ['Main L', 'Main R'], restored: true }, how);
+  }
+});
+
 test('a full storage: the session is saved whole or the user is told, in a notice that comes back until a write works', async () => {
   const page = await watchedPage(session());
   await page.evaluate(() => _autosaveNow());

@@ -1,5 +1,7 @@
-// Autosave: every edit calls autosave(); 800 ms after the last call the session is written.
-// The wait is the page's timer (js/00-base/later.js), the storage the device's store
+// Autosave: every edit calls autosave(); 800 ms after the last call the session is written (when
+// the page is busy then, as while a large plan just opened is being shown, once it rests; a page
+// closing meanwhile writes it at once). The wait is the page's timer (js/00-base/later.js), the
+// storage the device's store
 // (js/00-base/store.js), leaving the page and a page file's own session come from
 // js/00-base/env.js: a test in Node hands the timer and the store its own.
 

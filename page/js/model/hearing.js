@@ -836,6 +836,33 @@ function _partPlayers(s) {
   return byPart;
 }
 
+// The players whose label's words are `said` (an offstage player's also past its offstage words:
+// "offstage tp 1" is "tp 1" too) on the side `off` of the offstage loss (1: offstage), marked in a
+// new mask; null when there are none. The players are listed by their labels' words once for a
+// seating, so that each spot's name is looked up, not compared with every label.
+const _playersByWords = new WeakMap();
+function _labelledPlayers(s, said, off) {
+  let byWords = _playersByWords.get(s);
+  if (!byWords) {
+    byWords = new Map();
+    const add = (words, i) => {
+      const list = byWords.get(words);
+      if (!list) byWords.set(words, [i]);
+      else if (list[list.length - 1] !== i) list.push(i);
+    };
+    for (let i = 0; i < s.n; i++) {
+      add(s.words[i], i);
+      if (s.off[i] === 1) add(_offstageLabelWords(s.words[i]), i);
+    }
+    _playersByWords.set(s, byWords);
+  }
+  const list = byWords.get(said);
+  if (!list || !list.some(i => s.off[i] === off)) return null;
+  const mask = new Uint8Array(s.n);
+  for (const i of list) if (s.off[i] === off) mask[i] = 1;
+  return mask;
+}
+
 // The places of the players a target's `mask` marks, rising (an Int32Array), listed once for a mask.
 const _maskPlaces = new WeakMap();
 function _maskedPlayers(s, mask) {
@@ -899,7 +926,7 @@ function _findSpotTarget(m, s) {
   const said = (wantOff ? own.filter(w => !_offstageWordsAt([w], 0) && w !== 'off' && w !== 'stage') : own).join(' ');
   if (said) {
     const key = side + 'label\u0000' + said;
-    const labelled = _seatingTarget(s, key + '\u0000all', () => marked(() => true, i => s.words[i] === said || (s.off[i] === 1 && _offstageLabelWords(s.words[i]) === said)));
+    const labelled = _seatingTarget(s, key + '\u0000all', () => _labelledPlayers(s, said, wantOff ? 1 : 0));
     // Players of several parts share the label (an "S" of the soloists and of the chorus): those
     // of the part of the one nearest the microphone.
     let one = null;
