@@ -266,8 +266,38 @@ export function _prepareNamePills(sortedMics) {
   _pillSparse = mics.length > 24 && _vw() < 640 && zoom < 8;
 }
 
-function _pillCollides(s, x, y, w, h, ownId) {
-  return _obsHits(s, x, y, x + w, y + h, 2, ownId);
+// Which of the pill boxes [x, x + w] × [y + offs[b], y + offs[b] + h] some obstacle comes within 2 px
+// of (the head square owned by `ownId` does not count), as a mask with bit b set for box b: one
+// walk over the cells of the column they stand in for all of them, stopped as soon as every box
+// is met (a crowd of heads), where each box on its own would walk its cells again. Whether a box
+// is met does not depend on the order of the visit.
+function _pillHits(s, x, y, w, h, offs, ownId) {
+  const gap = 2, n = offs.length, all = (1 << n) - 1, x1 = x + w;
+  let mask = 0;
+  const visit = i => {
+    if (!(x < s.x[i] + s.w[i] + gap && s.x[i] < x1 + gap)) return;
+    if (ownId !== null && s.kind[i] === _KIND_HEAD && s.owner[i] === ownId) return;
+    const oy = s.y[i], bottom = oy + s.h[i] + gap;
+    for (let b = 0; b < n; b++) if (y + offs[b] < bottom && oy < y + offs[b] + h + gap) mask |= 1 << b;
+  };
+  if (!s.grid) {
+    for (let i = 0; i < s.x.length && mask !== all; i++) visit(i);
+    return mask;
+  }
+  let lo = Infinity, hi = -Infinity;
+  for (const o of offs) { lo = Math.min(lo, o); hi = Math.max(hi, o); }
+  const c0 = _cellOf(x - gap), c1 = _cellOf(x1 + gap), r0 = _cellOf(y + lo - gap), r1 = _cellOf(y + hi + h + gap);
+  for (let c = c0; c <= c1; c++) {
+    for (let r = r0; r <= r1; r++) {
+      const a = s.grid.get(c * 65536 + r);
+      if (!a) continue;
+      for (let j = 0; j < a.length; j++) {
+        visit(a[j]);
+        if (mask === all) return mask;
+      }
+    }
+  }
+  return mask;
 }
 
 function _pillCost(s, x, y, w, h, ownId) {
@@ -300,14 +330,14 @@ export function _choosePill(m, head, r, g, vw) {
   }
   if (prevOk) {
     const tx = prev[0] === 'R' ? xR : xL, off = +prev.slice(1);
-    if (!_pillCollides(s, tx - 3, y0 + off, w, h, id)) return { key: prev, tx: tx, x: tx - 3, y: y0 + off, free: true };
+    if (!_pillHits(s, tx - 3, y0, w, h, [off], id)) return { key: prev, tx: tx, x: tx - 3, y: y0 + off, free: true };
   }
   for (let a = 0; a < sides.length; a++) {
     const tx = sides[a] === 'R' ? xR : xL, keys = _PILL_KEYS[sides[a]];
+    const met = _pillHits(s, tx - 3, y0, w, h, _PILL_OFFS, id);
     for (let b = 0; b < _PILL_OFFS.length; b++) {
       if (prevOk && keys[b] === prev) continue;
-      const y = y0 + _PILL_OFFS[b];
-      if (!_pillCollides(s, tx - 3, y, w, h, id)) return { key: keys[b], tx: tx, x: tx - 3, y: y, free: true };
+      if (!(met & (1 << b))) return { key: keys[b], tx: tx, x: tx - 3, y: y0 + _PILL_OFFS[b], free: true };
     }
   }
   let bestA = 0, bestB = 0;
