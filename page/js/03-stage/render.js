@@ -266,16 +266,26 @@ function _drawRulersAndCaptions(hall, L, H, D) {
   ctx.textAlign = 'start';
 }
 
-// Fills `buf` with `list` sorted by z, largest first; stable, and a z that is not a number keeps
-// its place relative to its neighbours instead of poisoning the comparison.
+// `list` sorted by z, largest first; stable, and a z that is not a number keeps its place relative
+// to its neighbours instead of poisoning the comparison. The order is the stage's, not the
+// camera's: a list frozen with its records (as the session keeps its lists) is sorted once and
+// its order kept with it, so that orbiting sorts nothing; any other list is sorted into `buf`
+// (emptied at the end of the frame).
+const _sortedLists = new WeakMap();
+
 function _sortByZ(buf, list) {
-  buf.length = list.length;
-  for (let i = 0; i < list.length; i++) buf[i] = list[i];
-  buf.sort(function (a, b) {
+  const kept = _sortedLists.get(list);
+  if (kept) return kept;
+  const frozen = Object.isFrozen(list) && list.every(r => Object.isFrozen(r));
+  const out = frozen ? list.slice() : buf;
+  out.length = list.length;
+  for (let i = 0; i < list.length; i++) out[i] = list[i];
+  out.sort(function (a, b) {
     const za = Number.isFinite(a.z) ? a.z : 0, zb = Number.isFinite(b.z) ? b.z : 0;
     return zb - za;
   });
-  return buf;
+  if (frozen) _sortedLists.set(list, Object.freeze(out));
+  return out;
 }
 
 // Twice the signed area of a polygon on screen: its sign tells which way round it runs.
