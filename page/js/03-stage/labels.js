@@ -80,23 +80,28 @@ function _obsNear(s, x0, y0, x1, y1) {
 }
 
 // True when some obstacle comes within `gap` px of the box [x0, x1] × [y0, y1] (with gap 0: shares
-// interior area with it); the head square owned by `ownId` does not count. A yes/no answer does
-// not depend on the order of the visit, so the grid is walked cell by cell and stops at the
-// first hit.
+// interior area with it); the head square owned by `ownId` does not count.
 function _obsHits(s, x0, y0, x1, y1, gap, ownId) {
+  return _obsFirstHit(s, x0, y0, x1, y1, gap, ownId) >= 0;
+}
+
+// An obstacle that comes within `gap` px of the box (as _obsHits), or -1 where none does. A yes/no
+// answer does not depend on the order of the visit, so the grid is walked cell by cell and stops
+// at the first hit.
+function _obsFirstHit(s, x0, y0, x1, y1, gap, ownId) {
   if (!s.grid) {
-    for (let i = 0; i < s.x.length; i++) if (_obsHit(s, i, x0, y0, x1, y1, gap, ownId)) return true;
-    return false;
+    for (let i = 0; i < s.x.length; i++) if (_obsHit(s, i, x0, y0, x1, y1, gap, ownId)) return i;
+    return -1;
   }
   const c0 = _cellOf(x0 - gap), c1 = _cellOf(x1 + gap), r0 = _cellOf(y0 - gap), r1 = _cellOf(y1 + gap);
   for (let c = c0; c <= c1; c++) {
     for (let r = r0; r <= r1; r++) {
       const a = s.grid.get(c * 65536 + r);
       if (!a) continue;
-      for (let j = 0; j < a.length; j++) if (_obsHit(s, a[j], x0, y0, x1, y1, gap, ownId)) return true;
+      for (let j = 0; j < a.length; j++) if (_obsHit(s, a[j], x0, y0, x1, y1, gap, ownId)) return a[j];
     }
   }
-  return false;
+  return -1;
 }
 
 // Whether obstacle i comes within `gap` of the box (the head square owned by `ownId` never does).
@@ -231,18 +236,23 @@ function _sectionsWouldMove(pills) {
 
 // ---- Microphone name pills ----------------------------------------------------------------
 
+// Widths by font, then by text (no key text made for each look-up: the stage asks for every
+// microphone's name at every frame).
 const _widthCache = new Map();
+let _widthCount = 0;
 export function _measure(font, text) {
-  const k = font + '\u0000' + text;
-  let w = _widthCache.get(k);
+  let byText = _widthCache.get(font);
+  if (!byText) { byText = new Map(); _widthCache.set(font, byText); }
+  let w = byText.get(text);
   if (w === undefined) {
     // The font the context had is given back: a painter sets a font once for many texts.
     const had = ctx.font;
     ctx.font = font;
     w = ctx.measureText(text).width;
     ctx.font = had;
-    if (_widthCache.size > 20000) _widthCache.clear();
-    _widthCache.set(k, w);
+    if (_widthCount > 20000) { _widthCache.clear(); _widthCount = 0; byText = new Map(); _widthCache.set(font, byText); }
+    byText.set(text, w);
+    _widthCount++;
   }
   return w;
 }
@@ -266,38 +276,17 @@ export function _prepareNamePills(sortedMics) {
   _pillSparse = mics.length > 24 && _vw() < 640 && zoom < 8;
 }
 
-// Which of the pill boxes [x, x + w] × [y + offs[b], y + offs[b] + h] some obstacle comes within 2 px
-// of (the head square owned by `ownId` does not count), as a mask with bit b set for box b: one
-// walk over the cells of the column they stand in for all of them, stopped as soon as every box
-// is met (a crowd of heads), where each box on its own would walk its cells again. Whether a box
-// is met does not depend on the order of the visit.
-function _pillHits(s, x, y, w, h, offs, ownId) {
-  const gap = 2, n = offs.length, all = (1 << n) - 1, x1 = x + w;
-  let mask = 0;
-  const visit = i => {
-    if (!(x < s.x[i] + s.w[i] + gap && s.x[i] < x1 + gap)) return;
-    if (ownId !== null && s.kind[i] === _KIND_HEAD && s.owner[i] === ownId) return;
-    const oy = s.y[i], bottom = oy + s.h[i] + gap;
-    for (let b = 0; b < n; b++) if (y + offs[b] < bottom && oy < y + offs[b] + h + gap) mask |= 1 << b;
-  };
-  if (!s.grid) {
-    for (let i = 0; i < s.x.length && mask !== all; i++) visit(i);
-    return mask;
-  }
-  let lo = Infinity, hi = -Infinity;
-  for (const o of offs) { lo = Math.min(lo, o); hi = Math.max(hi, o); }
-  const c0 = _cellOf(x - gap), c1 = _cellOf(x1 + gap), r0 = _cellOf(y + lo - gap), r1 = _cellOf(y + hi + h + gap);
-  for (let c = c0; c <= c1; c++) {
-    for (let r = r0; r <= r1; r++) {
-      const a = s.grid.get(c * 65536 + r);
-      if (!a) continue;
-      for (let j = 0; j < a.length; j++) {
-        visit(a[j]);
-        if (mask === all) return mask;
-      }
-    }
-  }
-  return mask;
+// The obstacle that met the last place a pill tried: the places of one pill lie 17 px apart and a
+// head is 20 px tall, so the obstacle that met one place most often meets the next one too, and
+// is asked first (in a crowd, where no place is free, this spares most of the walks over the
+// grid). The answer is the same either way.
+let _pillWitness = -1;
+
+function _pillCollides(s, x, y, w, h, ownId) {
+  if (_pillWitness >= 0 && _pillWitness < s.x.length && _obsHit(s, _pillWitness, x, y, x + w, y + h, 2, ownId)) return true;
+  const i = _obsFirstHit(s, x, y, x + w, y + h, 2, ownId);
+  if (i >= 0) _pillWitness = i;
+  return i >= 0;
 }
 
 function _pillCost(s, x, y, w, h, ownId) {
@@ -330,14 +319,14 @@ export function _choosePill(m, head, r, g, vw) {
   }
   if (prevOk) {
     const tx = prev[0] === 'R' ? xR : xL, off = +prev.slice(1);
-    if (!_pillHits(s, tx - 3, y0, w, h, [off], id)) return { key: prev, tx: tx, x: tx - 3, y: y0 + off, free: true };
+    if (!_pillCollides(s, tx - 3, y0 + off, w, h, id)) return { key: prev, tx: tx, x: tx - 3, y: y0 + off, free: true };
   }
   for (let a = 0; a < sides.length; a++) {
     const tx = sides[a] === 'R' ? xR : xL, keys = _PILL_KEYS[sides[a]];
-    const met = _pillHits(s, tx - 3, y0, w, h, _PILL_OFFS, id);
     for (let b = 0; b < _PILL_OFFS.length; b++) {
       if (prevOk && keys[b] === prev) continue;
-      if (!(met & (1 << b))) return { key: keys[b], tx: tx, x: tx - 3, y: y0 + _PILL_OFFS[b], free: true };
+      const y = y0 + _PILL_OFFS[b];
+      if (!_pillCollides(s, tx - 3, y, w, h, id)) return { key: keys[b], tx: tx, x: tx - 3, y: y, free: true };
     }
   }
   let bestA = 0, bestB = 0;

@@ -560,46 +560,51 @@ function _channelText(m) {
 // its head with its channel and its name pill. The heads of those neither selected nor grouped
 // come from sprites, and their channels share one font.
 function _drawMicList(ms) {
-  let font = '';
-  // How many share each polar outline (see _putPolar).
-  const shared = new Map(), view = _viewKey();
-  for (const m of ms) {
+  // The context's font and alignment as last set here ('' where unknown), so that each
+  // microphone sets only what the one before changed.
+  let font = '', align = '';
+  // Each microphone's colour and the key of its polar outline, and how many share each outline
+  // (see _putPolar).
+  const shared = new Map(), view = _viewKey(), colors = new Array(ms.length), keys = new Array(ms.length);
+  for (let i = 0; i < ms.length; i++) {
+    const m = ms[i];
     if (m.id === selectedId || multiMicIds.has(m.id)) continue;
-    const k = _polarKey(m, _micColor(m));
+    const c = colors[i] = _micColor(m);
+    const k = keys[i] = _polarKey(m, c);
     shared.set(k, (shared.get(k) || 0) + 1);
   }
-  for (const m of ms) {
+  for (let i = 0; i < ms.length; i++) {
+    const m = ms[i];
     const H = _micHeight(m);
     const foot = project(m.x, 0, m.z), head = project(m.x, H, m.z);
     if (!Number.isFinite(foot.sx) || !Number.isFinite(head.sx) || !Number.isFinite(head.sy)) continue;
-    const hi = m.id === selectedId || multiMicIds.has(m.id);
-    const c = _micColor(m);
-    if (hi) {
-      _drawPickedMic(m, H, foot, head, c);
-      font = '';
+    if (keys[i] === undefined) {
+      _drawPickedMic(m, H, foot, head, _micColor(m));
+      font = align = '';
       continue;
     }
+    const c = colors[i], key = keys[i];
     const flown = isFlownStand(m.stand);
     if (flown) ctx.setLineDash([4, 3]);
     _seg(foot, head, flown ? 'rgba(85,153,255,0.45)' : 'rgba(235,225,205,0.30)', 1.2);
     if (flown) ctx.setLineDash([]);
     if (/boom/i.test(m.stand || '')) _seg(head, project(m.x + 2, H - 1, m.z), 'rgba(235,225,205,0.30)', 1.2);
-    const key = _polarKey(m, c);
     if (_spritesOff || !(shared.get(key) >= _POLAR_SHARED && _putPolar(m, head, c, key, view, _paintPlainHead))) {
       _drawPolar(m, head, c, false);
       _putHead(head, c);
     }
     if (font !== _CHANNEL_FONT) ctx.font = font = _CHANNEL_FONT;
+    if (align !== 'center') ctx.textAlign = align = 'center';
     ctx.fillStyle = 'rgba(0,0,0,0.85)';
-    ctx.textAlign = 'center';
     ctx.fillText(_channelText(m), head.sx, head.sy + 3);
-    ctx.textAlign = 'start';
     const pill = _placeNamePill(m, head, _HEAD_R, c, false);
     if (pill) {
       _paintNamePill(pill, font);
       font = pill.font;
+      align = 'left';
     }
   }
+  ctx.textAlign = 'start';
 }
 const _CHANNEL_FONT = 'bold 8px ' + _MONO;
 
