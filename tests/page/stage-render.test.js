@@ -89,6 +89,21 @@ test('chairs and microphones are painted by depth, largest z first, at any azimu
     return out;
   }, frame.toString());
   assert.deepEqual(r, ['213', '213', '213', '213']);
+  // The order is kept with a frozen list between frames: a new list (an edit) is sorted again, and
+  // so is a list the page holds unfrozen, at every frame, even when a record changes in place.
+  await put({ mics: [{ id: 'a', ch: 1, x: 0, z: 40, height: 6, color: '#5599dd', stand: '' }, { id: 'b', ch: 2, x: 5, z: 30, height: 6, color: '#5599dd', stand: '' },
+    { id: 'c', ch: 3, x: -5, z: -5, height: 6, color: '#5599dd', stand: '' }] });
+  const again = await ev(frameSrc => {
+    const frame = eval('(' + frameSrc + ')');
+    const order = () => frame().filter(e => e.op === 'fillText' && /^[123]$/.test(e.args[0])).map(e => e.args[0]).join('');
+    const out = [Object.isFrozen(mics), order()];
+    mics = mics.map(m => Object.assign({}, m));
+    out.push(order());
+    mics[0].z = -20;
+    out.push(order());
+    return out;
+  }, frame.toString());
+  assert.deepEqual(again, [true, '123', '123', '231']);
 });
 
 test('flown microphones are blue and dashed; boom stands get their arm', async () => {
