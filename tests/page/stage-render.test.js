@@ -169,6 +169,26 @@ test('hall and studio rooms: captions, seats and the flat studio floor', async (
   assert.equal(r.wide, "0' 10' 20' 30' 40' 50' 60' 70' 80' 90' 0' 10' 20'");
 });
 
+test('a section recoloured in place recolours its chairs at the next frame, orbiting or not', async () => {
+  await fresh();
+  await put({ mics: [], instruments: [{ id: 'h1', label: 'Hn', section: 'strings', x: 0, z: 10, ww: 2, wd: 2 }, { id: 'h2', label: 'Hn', section: 'strings', x: 4, z: 12, ww: 2, wd: 2 }] });
+  const r = await ev(frameSrc => {
+    const frame = eval('(' + frameSrc + ')');
+    const fills = () => frame().filter(e => e.op === 'set' && e.args[0] === 'fillStyle' && /a0$/.test(e.args[1])).map(e => e.args[1]);
+    const out = [Object.isFrozen(INSTRUMENTS), fills()];
+    azimuth = 30;
+    out.push(fills());
+    _putSection('strings', Object.assign({}, INST_SECTIONS.strings, { color: '#445566' }));
+    out.push(fills());
+    azimuth = 60;
+    out.push(fills());
+    return out;
+  }, frame.toString());
+  const before = r[1][0];
+  assert.ok(before && before !== '#445566a0', JSON.stringify(r));
+  assert.deepEqual(r, [true, [before, before], [before, before], ['#445566a0', '#445566a0'], ['#445566a0', '#445566a0']]);
+});
+
 test('risers lift their chair and carry their height in inches', async () => {
   await fresh();
   // A chorus row of risers of one height is captioned once.

@@ -3,7 +3,7 @@
 // microphones with their polar outlines and labels, then the marquee, back to front.
 
 import { ftIn, useMetric } from '../00-base/units.js';
-import { INSTRUMENTS, _chairCorners, _drawnChairSize, instColor } from '../01-session/sections.js';
+import { INST_SECTIONS, INSTRUMENTS, _chairCorners, _drawnChairSize, instColor } from '../01-session/sections.js';
 import { PANELS, VENUE, getStageD, getStageW, mics, multiInstIds, multiMicIds, selectedId, selectedInstId, selectedPanel } from '../01-session/state.js';
 import { _delayDistLabel, _delayRefPoint, micDelay } from '../02-mics/delay.js';
 import { fmtDelay } from '../model/channels.js';
@@ -370,19 +370,32 @@ function _drawRisers(sorted) {
 // whether it carries its own label.
 function _chairLooks(sorted, counts) {
   const looks = [];
+  const table = VENUE + '|' + JSON.stringify(INST_SECTIONS);
+  if (table !== _chairBaseTable) {
+    _chairBase = new WeakMap();
+    _chairBaseTable = table;
+  }
   for (const c of sorted) {
-    const n = _hex6(instColor(c));
-    const size = _drawnChairSize(c);
-    const H = c.riser && c.riser.h > 0 ? c.riser.h : 0;
-    const cs = _cornersOf(c, size.ww / 2, size.wd / 2);
+    let b = _chairBase.get(c);
+    if (!b) {
+      const size = _drawnChairSize(c);
+      b = { n: _hex6(instColor(c)), H: c.riser && c.riser.h > 0 ? c.riser.h : 0, cs: _cornersOf(c, size.ww / 2, size.wd / 2) };
+      if (Object.isFrozen(c) && (c.riser === null || typeof c.riser !== 'object' || Object.isFrozen(c.riser))) _chairBase.set(c, b);
+    }
     const sel = c.id === selectedInstId;
     const tint = _chairTint(c) || _chairSpillTint(c);
     const cnt = counts.get(c.label);
     const labelled = !!(cnt && cnt.n < 3);
-    looks.push({ c, n, H, cs, sel, tint, labelled });
+    looks.push({ c, n: b.n, H: b.H, cs: b.cs, sel, tint, labelled });
   }
   return looks;
 }
+
+// A chair's colour, riser height and corners, kept with the chair (a frozen record, its riser
+// frozen with it) while the venue and the section table (which a section's colour or size changes
+// in place) read as they did: orbiting works none of them out again.
+let _chairBase = new WeakMap();
+let _chairBaseTable = '';
 
 // A chair's corners on the floor, kept with the chair (a record never changed in place) while its
 // drawn size and the venue that turns it stay the same: orbiting works none of them out again.
