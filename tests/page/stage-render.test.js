@@ -89,6 +89,21 @@ test('chairs and microphones are painted by depth, largest z first, at any azimu
     return out;
   }, frame.toString());
   assert.deepEqual(r, ['213', '213', '213', '213']);
+  // The order is kept with a frozen list between frames: a new list (an edit) is sorted again, and
+  // so is a list the page holds unfrozen, at every frame, even when a record changes in place.
+  await put({ mics: [{ id: 'a', ch: 1, x: 0, z: 40, height: 6, color: '#5599dd', stand: '' }, { id: 'b', ch: 2, x: 5, z: 30, height: 6, color: '#5599dd', stand: '' },
+    { id: 'c', ch: 3, x: -5, z: -5, height: 6, color: '#5599dd', stand: '' }] });
+  const again = await ev(frameSrc => {
+    const frame = eval('(' + frameSrc + ')');
+    const order = () => frame().filter(e => e.op === 'fillText' && /^[123]$/.test(e.args[0])).map(e => e.args[0]).join('');
+    const out = [Object.isFrozen(mics), order()];
+    mics = mics.map(m => Object.assign({}, m));
+    out.push(order());
+    mics[0].z = -20;
+    out.push(order());
+    return out;
+  }, frame.toString());
+  assert.deepEqual(again, [true, '123', '123', '231']);
 });
 
 test('flown microphones are blue and dashed; boom stands get their arm', async () => {
@@ -152,6 +167,26 @@ test('hall and studio rooms: captions, seats and the flat studio floor', async (
   assert.deepEqual(r.front, [0x8c, 0x5e, 0x3c, 255]);
   assert.equal(r.rulers, "0' 10' 20' 30' 40' 50' 60' 0' 10' 20' 30' 40'");
   assert.equal(r.wide, "0' 10' 20' 30' 40' 50' 60' 70' 80' 90' 0' 10' 20'");
+});
+
+test('a section recoloured in place recolours its chairs at the next frame, orbiting or not', async () => {
+  await fresh();
+  await put({ mics: [], instruments: [{ id: 'h1', label: 'Hn', section: 'strings', x: 0, z: 10, ww: 2, wd: 2 }, { id: 'h2', label: 'Hn', section: 'strings', x: 4, z: 12, ww: 2, wd: 2 }] });
+  const r = await ev(frameSrc => {
+    const frame = eval('(' + frameSrc + ')');
+    const fills = () => frame().filter(e => e.op === 'set' && e.args[0] === 'fillStyle' && /a0$/.test(e.args[1])).map(e => e.args[1]);
+    const out = [Object.isFrozen(INSTRUMENTS), fills()];
+    azimuth = 30;
+    out.push(fills());
+    _putSection('strings', Object.assign({}, INST_SECTIONS.strings, { color: '#445566' }));
+    out.push(fills());
+    azimuth = 60;
+    out.push(fills());
+    return out;
+  }, frame.toString());
+  const before = r[1][0];
+  assert.ok(before && before !== '#445566a0', JSON.stringify(r));
+  assert.deepEqual(r, [true, [before, before], [before, before], ['#445566a0', '#445566a0'], ['#445566a0', '#445566a0']]);
 });
 
 test('risers lift their chair and carry their height in inches', async () => {

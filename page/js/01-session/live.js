@@ -28,7 +28,9 @@ export function liveSession() {
 // What the seating's reading (_hearingSeating and the words of _recSectionWords) depends on, as
 // last seen: each player record and its place, riser, label, section, facing and whether it is
 // offstage, and every section's key and label; `stamp` counts the changes.
-const _seatingSeen = { players: [], sections: '', stamp: 0 };
+// `frozenList`: the list last read when it and every record in it were frozen (as the session's
+// setters keep them); the same list again holds the same values, and is not read again.
+const _seatingSeen = { players: [], sections: '', stamp: 0, frozenList: null };
 const _SEATING_READS = 8;
 
 /** A number that changes whenever a player is added, removed, replaced, moved, raised, relabelled, turned, sent offstage or moved to another section, or a section is renamed. */
@@ -36,12 +38,15 @@ export function _seatingStamp() {
   const seen = _seatingSeen, was = seen.players, n = INSTRUMENTS.length;
   const sections = Object.keys(INST_SECTIONS).map(k => k + '\n' + INST_SECTIONS[k].label).join('\n');
   let same = sections === seen.sections && was.length === n * _SEATING_READS;
+  if (same && INSTRUMENTS === seen.frozenList) return seen.stamp;
   for (let i = 0, j = 0; same && i < n; i++, j += _SEATING_READS) {
     const c = INSTRUMENTS[i];
     same = was[j] === c && (c === null || typeof c !== 'object' || (Object.is(was[j + 1], c.x) && Object.is(was[j + 2], c.z) &&
       Object.is(was[j + 3], c.riser && c.riser.h) && was[j + 4] === c.label && was[j + 5] === c.section &&
       Object.is(was[j + 6], c.facing) && was[j + 7] === c.offstage));
   }
+  seen.frozenList = Object.isFrozen(INSTRUMENTS) && INSTRUMENTS.every(c => c === null || typeof c !== 'object' ||
+    (Object.isFrozen(c) && (c.riser === null || typeof c.riser !== 'object' || Object.isFrozen(c.riser)))) ? INSTRUMENTS : null;
   if (same) return seen.stamp;
   const players = new Array(n * _SEATING_READS);
   for (let i = 0, j = 0; i < n; i++, j += _SEATING_READS) {

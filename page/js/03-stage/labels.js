@@ -80,23 +80,28 @@ function _obsNear(s, x0, y0, x1, y1) {
 }
 
 // True when some obstacle comes within `gap` px of the box [x0, x1] × [y0, y1] (with gap 0: shares
-// interior area with it); the head square owned by `ownId` does not count. A yes/no answer does
-// not depend on the order of the visit, so the grid is walked cell by cell and stops at the
-// first hit.
+// interior area with it); the head square owned by `ownId` does not count.
 function _obsHits(s, x0, y0, x1, y1, gap, ownId) {
+  return _obsFirstHit(s, x0, y0, x1, y1, gap, ownId) >= 0;
+}
+
+// An obstacle that comes within `gap` px of the box (as _obsHits), or -1 where none does. A yes/no
+// answer does not depend on the order of the visit, so the grid is walked cell by cell and stops
+// at the first hit.
+function _obsFirstHit(s, x0, y0, x1, y1, gap, ownId) {
   if (!s.grid) {
-    for (let i = 0; i < s.x.length; i++) if (_obsHit(s, i, x0, y0, x1, y1, gap, ownId)) return true;
-    return false;
+    for (let i = 0; i < s.x.length; i++) if (_obsHit(s, i, x0, y0, x1, y1, gap, ownId)) return i;
+    return -1;
   }
   const c0 = _cellOf(x0 - gap), c1 = _cellOf(x1 + gap), r0 = _cellOf(y0 - gap), r1 = _cellOf(y1 + gap);
   for (let c = c0; c <= c1; c++) {
     for (let r = r0; r <= r1; r++) {
       const a = s.grid.get(c * 65536 + r);
       if (!a) continue;
-      for (let j = 0; j < a.length; j++) if (_obsHit(s, a[j], x0, y0, x1, y1, gap, ownId)) return true;
+      for (let j = 0; j < a.length; j++) if (_obsHit(s, a[j], x0, y0, x1, y1, gap, ownId)) return a[j];
     }
   }
-  return false;
+  return -1;
 }
 
 // Whether obstacle i comes within `gap` of the box (the head square owned by `ownId` never does).
@@ -231,18 +236,23 @@ function _sectionsWouldMove(pills) {
 
 // ---- Microphone name pills ----------------------------------------------------------------
 
+// Widths by font, then by text (no key text made for each look-up: the stage asks for every
+// microphone's name at every frame).
 const _widthCache = new Map();
+let _widthCount = 0;
 export function _measure(font, text) {
-  const k = font + '\u0000' + text;
-  let w = _widthCache.get(k);
+  let byText = _widthCache.get(font);
+  if (!byText) { byText = new Map(); _widthCache.set(font, byText); }
+  let w = byText.get(text);
   if (w === undefined) {
     // The font the context had is given back: a painter sets a font once for many texts.
     const had = ctx.font;
     ctx.font = font;
     w = ctx.measureText(text).width;
     ctx.font = had;
-    if (_widthCache.size > 20000) _widthCache.clear();
-    _widthCache.set(k, w);
+    if (_widthCount > 20000) { _widthCache.clear(); _widthCount = 0; byText = new Map(); _widthCache.set(font, byText); }
+    byText.set(text, w);
+    _widthCount++;
   }
   return w;
 }
@@ -266,8 +276,17 @@ export function _prepareNamePills(sortedMics) {
   _pillSparse = mics.length > 24 && _vw() < 640 && zoom < 8;
 }
 
+// The obstacle that met the last place a pill tried: the places of one pill lie 17 px apart and a
+// head is 20 px tall, so the obstacle that met one place most often meets the next one too, and
+// is asked first (in a crowd, where no place is free, this spares most of the walks over the
+// grid). The answer is the same either way.
+let _pillWitness = -1;
+
 function _pillCollides(s, x, y, w, h, ownId) {
-  return _obsHits(s, x, y, x + w, y + h, 2, ownId);
+  if (_pillWitness >= 0 && _pillWitness < s.x.length && _obsHit(s, _pillWitness, x, y, x + w, y + h, 2, ownId)) return true;
+  const i = _obsFirstHit(s, x, y, x + w, y + h, 2, ownId);
+  if (i >= 0) _pillWitness = i;
+  return i >= 0;
 }
 
 function _pillCost(s, x, y, w, h, ownId) {

@@ -3,7 +3,7 @@
 // microphones with their polar outlines and labels, then the marquee, back to front.
 
 import { ftIn, useMetric } from '../00-base/units.js';
-import { INSTRUMENTS, _chairCorners, _drawnChairSize, instColor } from '../01-session/sections.js';
+import { INST_SECTIONS, INSTRUMENTS, _chairCorners, _drawnChairSize, instColor } from '../01-session/sections.js';
 import { PANELS, VENUE, getStageD, getStageW, mics, multiInstIds, multiMicIds, selectedId, selectedInstId, selectedPanel } from '../01-session/state.js';
 import { _delayDistLabel, _delayRefPoint, micDelay } from '../02-mics/delay.js';
 import { fmtDelay } from '../model/channels.js';
@@ -266,16 +266,26 @@ function _drawRulersAndCaptions(hall, L, H, D) {
   ctx.textAlign = 'start';
 }
 
-// Fills `buf` with `list` sorted by z, largest first; stable, and a z that is not a number keeps
-// its place relative to its neighbours instead of poisoning the comparison.
+// `list` sorted by z, largest first; stable, and a z that is not a number keeps its place relative
+// to its neighbours instead of poisoning the comparison. The order is the stage's, not the
+// camera's: a list frozen with its records (as the session keeps its lists) is sorted once and
+// its order kept with it, so that orbiting sorts nothing; any other list is sorted into `buf`
+// (emptied at the end of the frame).
+const _sortedLists = new WeakMap();
+
 function _sortByZ(buf, list) {
-  buf.length = list.length;
-  for (let i = 0; i < list.length; i++) buf[i] = list[i];
-  buf.sort(function (a, b) {
+  const kept = _sortedLists.get(list);
+  if (kept) return kept;
+  const frozen = Object.isFrozen(list) && list.every(r => Object.isFrozen(r));
+  const out = frozen ? list.slice() : buf;
+  out.length = list.length;
+  for (let i = 0; i < list.length; i++) out[i] = list[i];
+  out.sort(function (a, b) {
     const za = Number.isFinite(a.z) ? a.z : 0, zb = Number.isFinite(b.z) ? b.z : 0;
     return zb - za;
   });
-  return buf;
+  if (frozen) _sortedLists.set(list, Object.freeze(out));
+  return out;
 }
 
 // Twice the signed area of a polygon on screen: its sign tells which way round it runs.
@@ -360,19 +370,32 @@ function _drawRisers(sorted) {
 // whether it carries its own label.
 function _chairLooks(sorted, counts) {
   const looks = [];
+  const table = VENUE + '|' + JSON.stringify(INST_SECTIONS);
+  if (table !== _chairBaseTable) {
+    _chairBase = new WeakMap();
+    _chairBaseTable = table;
+  }
   for (const c of sorted) {
-    const n = _hex6(instColor(c));
-    const size = _drawnChairSize(c);
-    const H = c.riser && c.riser.h > 0 ? c.riser.h : 0;
-    const cs = _cornersOf(c, size.ww / 2, size.wd / 2);
+    let b = _chairBase.get(c);
+    if (!b) {
+      const size = _drawnChairSize(c);
+      b = { n: _hex6(instColor(c)), H: c.riser && c.riser.h > 0 ? c.riser.h : 0, cs: _cornersOf(c, size.ww / 2, size.wd / 2) };
+      if (Object.isFrozen(c) && (c.riser === null || typeof c.riser !== 'object' || Object.isFrozen(c.riser))) _chairBase.set(c, b);
+    }
     const sel = c.id === selectedInstId;
     const tint = _chairTint(c) || _chairSpillTint(c);
     const cnt = counts.get(c.label);
     const labelled = !!(cnt && cnt.n < 3);
-    looks.push({ c, n, H, cs, sel, tint, labelled });
+    looks.push({ c, n: b.n, H: b.H, cs: b.cs, sel, tint, labelled });
   }
   return looks;
 }
+
+// A chair's colour, riser height and corners, kept with the chair (a frozen record, its riser
+// frozen with it) while the venue and the section table (which a section's colour or size changes
+// in place) read as they did: orbiting works none of them out again.
+let _chairBase = new WeakMap();
+let _chairBaseTable = '';
 
 // A chair's corners on the floor, kept with the chair (a record never changed in place) while its
 // drawn size and the venue that turns it stay the same: orbiting works none of them out again.
@@ -550,46 +573,51 @@ function _channelText(m) {
 // its head with its channel and its name pill. The heads of those neither selected nor grouped
 // come from sprites, and their channels share one font.
 function _drawMicList(ms) {
-  let font = '';
-  // How many share each polar outline (see _putPolar).
-  const shared = new Map(), view = _viewKey();
-  for (const m of ms) {
+  // The context's font and alignment as last set here ('' where unknown), so that each
+  // microphone sets only what the one before changed.
+  let font = '', align = '';
+  // Each microphone's colour and the key of its polar outline, and how many share each outline
+  // (see _putPolar).
+  const shared = new Map(), view = _viewKey(), colors = new Array(ms.length), keys = new Array(ms.length);
+  for (let i = 0; i < ms.length; i++) {
+    const m = ms[i];
     if (m.id === selectedId || multiMicIds.has(m.id)) continue;
-    const k = _polarKey(m, _micColor(m));
+    const c = colors[i] = _micColor(m);
+    const k = keys[i] = _polarKey(m, c);
     shared.set(k, (shared.get(k) || 0) + 1);
   }
-  for (const m of ms) {
+  for (let i = 0; i < ms.length; i++) {
+    const m = ms[i];
     const H = _micHeight(m);
     const foot = project(m.x, 0, m.z), head = project(m.x, H, m.z);
     if (!Number.isFinite(foot.sx) || !Number.isFinite(head.sx) || !Number.isFinite(head.sy)) continue;
-    const hi = m.id === selectedId || multiMicIds.has(m.id);
-    const c = _micColor(m);
-    if (hi) {
-      _drawPickedMic(m, H, foot, head, c);
-      font = '';
+    if (keys[i] === undefined) {
+      _drawPickedMic(m, H, foot, head, _micColor(m));
+      font = align = '';
       continue;
     }
+    const c = colors[i], key = keys[i];
     const flown = isFlownStand(m.stand);
     if (flown) ctx.setLineDash([4, 3]);
     _seg(foot, head, flown ? 'rgba(85,153,255,0.45)' : 'rgba(235,225,205,0.30)', 1.2);
     if (flown) ctx.setLineDash([]);
     if (/boom/i.test(m.stand || '')) _seg(head, project(m.x + 2, H - 1, m.z), 'rgba(235,225,205,0.30)', 1.2);
-    const key = _polarKey(m, c);
     if (_spritesOff || !(shared.get(key) >= _POLAR_SHARED && _putPolar(m, head, c, key, view, _paintPlainHead))) {
       _drawPolar(m, head, c, false);
       _putHead(head, c);
     }
     if (font !== _CHANNEL_FONT) ctx.font = font = _CHANNEL_FONT;
+    if (align !== 'center') ctx.textAlign = align = 'center';
     ctx.fillStyle = 'rgba(0,0,0,0.85)';
-    ctx.textAlign = 'center';
     ctx.fillText(_channelText(m), head.sx, head.sy + 3);
-    ctx.textAlign = 'start';
     const pill = _placeNamePill(m, head, _HEAD_R, c, false);
     if (pill) {
       _paintNamePill(pill, font);
       font = pill.font;
+      align = 'left';
     }
   }
+  ctx.textAlign = 'start';
 }
 const _CHANNEL_FONT = 'bold 8px ' + _MONO;
 
