@@ -423,11 +423,19 @@ function _radiationAxis(pl, family, venue) {
   return [hx * Math.cos(up), Math.sin(up), hz * Math.cos(up)];
 }
 
+// Every family's directivity table (_DIR_TABLES) in one array, 181 figures each, and where each
+// family's begins (`_DIR_AT`, by family): the sums read a player's q from it by its place.
+const _DIR_PACKED = new Float64Array(Object.keys(_DIR_TABLES).length * 181);
+const _DIR_AT = Object.freeze(Object.fromEntries(Object.keys(_DIR_TABLES).map((f, k) => {
+  _DIR_PACKED.set(_DIR_TABLES[f].q, k * 181);
+  return [f, k * 181];
+})));
+
 /**
  * The seating of a session record as the hearing model reads it, made once for many microphones:
  * each player's source (feet), its part's key, its power (watts at the session's dynamic, with
- * its section's balance), its main direction of radiation and its family's directivity, whether it
- * is offstage, and the parts: { key, section, abbr, one, many, off }. Offstage players are parts
+ * its section's balance), its main direction of radiation and its family's directivity (`q`, its
+ * table, and `qAt`, where that table begins in _DIR_PACKED), whether it is offstage, and the parts: { key, section, abbr, one, many, off }. Offstage players are parts
  * of their own ("off:" and the instrument's key) and are heard from the stage, and hear it,
  * through the session's offstage loss (`loss`, a factor of power) over the path through the door
  * (_doorPaths: `stage`, `door`, and each offstage player's door `doorX`, `doorZ` and its path to
@@ -446,7 +454,7 @@ export function _hearingSeating(session) {
   const stage = _sanitizeStage(session && session.stage), door = offstageDoor(session);
   const n = list.length;
   const out = { x: new Float64Array(n), z: new Float64Array(n), y: new Float64Array(n), w: new Float64Array(n), part: new Array(n), parts: new Map(), n,
-    ax: new Float64Array(n), ay: new Float64Array(n), az: new Float64Array(n), q: new Array(n), off: new Uint8Array(n), qual: new Array(n), labels: new Array(n),
+    ax: new Float64Array(n), ay: new Float64Array(n), az: new Float64Array(n), q: new Array(n), qAt: new Int32Array(n), off: new Uint8Array(n), qual: new Array(n), labels: new Array(n),
     words: new Array(n), unread: 0,
     loss: Math.pow(10, -lossDb / 10), lossDb, reverb: 0, onStage: 0, sectionWords: null, players: list, table, pairs: (session && session.pairs) || [],
     targets: new Map(), orchestra: null, passage, playing: 0, sounding: 0,
@@ -466,7 +474,7 @@ export function _hearingSeating(session) {
     }
     const family = power.radiates, axis = _radiationAxis(pl || {}, family, venue);
     out.x[i] = src.x; out.z[i] = src.z; out.y[i] = src.y;
-    out.ax[i] = axis[0]; out.ay[i] = axis[1]; out.az[i] = axis[2]; out.q[i] = _DIR_TABLES[family].q;
+    out.ax[i] = axis[0]; out.ay[i] = axis[1]; out.az[i] = axis[2]; out.q[i] = _DIR_TABLES[family].q; out.qAt[i] = _DIR_AT[family];
     out.labels[i] = pl && typeof pl.label === 'string' ? pl.label.trim() : '';
     const plays = !playing || _playsIn(playing, section, inst, out.labels[i], _sectionIn(table, section).label);
     out.w[i] = plays ? _levelWatts(soundPowerLevel(power, dynamic)) * Math.pow(10, _balanceOf(balance, section) / 10) : 0;
@@ -532,6 +540,24 @@ export function _heardPathFt(s, i, x, y, z, offSide) {
   const dx = own ? own.x : s.doorX[i], dz = own ? own.z : s.doorZ[i];
   const leg = own ? Math.hypot(dx - s.x[i], DOOR_HEIGHT_FT - s.y[i], dz - s.z[i]) : s.toDoor[i];
   return leg + Math.hypot(dx - x, DOOR_HEIGHT_FT - y, dz - z);
+}
+
+/**
+ * How much shorter the paths of the players `places` (their places in seating `s`, an Int32Array)
+ * to the point (x, y, z) are than the lengths `toRef` gives them (by player), summed in the order
+ * of `places`, feet: Σ toRef[i] − _heardPathFt(s, i, x, y, z, offSide). Those on the listener's
+ * side are read straight from the seating's arrays, with the same arithmetic.
+ */
+export function _heardLeadSum(s, places, x, y, z, offSide, toRef) {
+  const xs = s.x, ys = s.y, zs = s.z, off = s.off, near = offSide ? 1 : 0;
+  let sum = 0;
+  for (let u = 0; u < places.length; u++) {
+    const i = places[u];
+    if (off[i] !== near) { sum += toRef[i] - _heardPathFt(s, i, x, y, z, offSide); continue; }
+    const dx = xs[i] - x, dy = ys[i] - y, dz = zs[i] - z;
+    sum += toRef[i] - Math.sqrt(dx * dx + dy * dy + dz * dz);
+  }
+  return sum;
 }
 
 /**
@@ -654,7 +680,7 @@ export function _directLevels(m, p, s, mask = null, offMic = false, players = nu
   const by = new Float64Array(parts + (mask ? 1 : 0));
   const cap = capsuleOf(m), ax0 = cap.ax[0], ax1 = cap.ax[1], ax2 = cap.ax[2];
   const mx = cap.x, my = cap.y, mz = cap.z, a = p.a, b = 1 - p.a;
-  const xs = s.x, ys = s.y, zs = s.z, ws = s.w, at = s.partIndex, n = s.n, off = s.off, qs = s.q;
+  const xs = s.x, ys = s.y, zs = s.z, ws = s.w, at = s.partIndex, n = s.n, off = s.off, qAt = s.qAt, Q = _DIR_PACKED;
   const axs = s.ax, ays = s.ay, azs = s.az, DEG = 180 / Math.PI, loss = s.loss;
   const offSide = _micOffstage(m, s, offMic), far = offSide ? 0 : 1;
   const near = 0.1 / 0.3048, ft2 = 0.3048 * 0.3048;   // in feet until the end
@@ -683,8 +709,8 @@ export function _directLevels(m, p, s, mask = null, offMic = false, players = nu
     else {
       // The player's directivity toward the capsule (the path from the player is −d).
       const c = r > 0 ? -(dx * axs[i] + dy * ays[i] + dz * azs[i]) / r : 1;
-      const t = Math.acos(c > 1 ? 1 : c < -1 ? -1 : c) * DEG, k = t >= 180 ? 179 : t | 0, q = qs[i];
-      v *= q[k] + (q[k + 1] - q[k]) * (t - k);
+      const t = Math.acos(c > 1 ? 1 : c < -1 ? -1 : c) * DEG, k = t >= 180 ? 179 : t | 0, o = qAt[i] + k, q = Q[o];
+      v *= q + (Q[o + 1] - q) * (t - k);
     }
     by[mask && mask[i] ? parts : at[i]] += ws[i] * v;
   }
@@ -731,8 +757,9 @@ function _seatingQMax(s) {
 // The levels a spot's loudest neighbour is found by: _directLevels of the target (`mask`) and of
 // each part that may be as loud at the microphone as the loudest found so far, the other parts'
 // places left 0 and marked in `skipped` (a Uint8Array by part). The parts are taken from the one
-// that may give the most down, each first bounded by the box its players stand in (_boxBound),
-// then by _directLevels with each player's largest directivity, and summed when it may still be
+// that may give the most down, each first bounded by the boxes its players stand in, a few
+// neighbours to a box (_boxBound, _acrossBound), then by _directLevels with each player's largest
+// directivity, and summed when it may still be
 // the loudest; every comparison keeps a margin for rounding, so that the loudest is the one the
 // whole sums give. Every part is summed when the first part summed is so faint that its figure is
 // the floor (-120 dB). What the search reads of the seating besides the microphone is read once
@@ -740,14 +767,18 @@ function _seatingQMax(s) {
 function _neighbourLevels(m, p, s, mask, offMic) {
   const parts = s.parts.size, rest = _targetRest(s, mask);
   const levels = (players, most) => _directLevels(m, p, s, mask, offMic, players, most ? _seatingQMax(s) : null);
-  // The box bounds the players on the microphone's side of the offstage loss, heard along the
-  // straight path, for a pattern whose gain is at most 1; _directLevels bounds the others.
-  const cap = capsuleOf(m), boxed = p.a >= 0 && p.a <= 1, side = offMic ? 1 : 0;
+  // For a pattern whose gain is at most 1, a part is bounded by the box its players stand in: along
+  // the straight path on the microphone's side of the offstage loss, through the door across it
+  // (_acrossBound); _directLevels bounds the parts of any other pattern.
+  const cap = capsuleOf(m), boxed = p.a >= 0 && p.a <= 1, offSide = _micOffstage(m, s, offMic), side = offSide ? 1 : 0;
+  const door = _crossingDoor(s, cap.x, cap.z, offSide);
   const bound = new Float64Array(parts), fine = new Uint8Array(parts);
   for (let j = 0; j < parts; j++) {
     if (!rest.players[j].length) continue;
-    if (boxed && rest.off[j] === side) bound[j] = _boxBound(cap, p.a, rest.box, j * 6, rest.most[j]);
-    else { fine[j] = 1; bound[j] = levels(rest.players[j], true)[j]; }
+    if (!boxed) { fine[j] = 1; bound[j] = levels(rest.players[j], true)[j]; }
+    else if (rest.off[j] === side) {
+      for (let c = rest.cellsOf[j]; c < rest.cellsOf[j + 1]; c++) bound[j] += _boxBound(cap, p.a, rest.cells, c * 6, rest.cellMost[c]);
+    } else bound[j] = _acrossBound(s, cap, door, rest, j);
   }
   const by = levels(rest.target, false), ref = by[parts];
   // Each part once, the one that may give the most first (1: summed, 2: passed over).
@@ -793,33 +824,80 @@ function _boxBound(cap, a, box, k, most) {
   return most * v / ft2 * (1 + 1e-9);
 }
 
+// The most the players of part `j` (its players the target leaves, `rest` of _targetRest) can
+// give at the capsule `cap` (capsuleOf) across the offstage loss, for a pattern whose gain is at
+// most 1, in _directLevels' terms: the loss times their Σ W·q (each player's largest q) over the
+// least square of a path the box allows, with a margin for rounding. A path across is a player's
+// path to its door and on from there: an offstage player's own (`door` null: the microphone stands
+// on the stage; the part's doors and the least of their paths, `doors` and `leg`), or, for a
+// microphone among the offstage players, the stage's players' to the one door it hears them
+// through (`door`; their box).
+function _acrossBound(s, cap, door, rest, j) {
+  const near = 0.1 / 0.3048, ft2 = 0.3048 * 0.3048, k = j * 6;
+  const away = (box, x, y, z) => {
+    const ex = Math.max(box[k] - x, 0, x - box[k + 1]), ey = Math.max(box[k + 2] - y, 0, y - box[k + 3]);
+    const ez = Math.max(box[k + 4] - z, 0, z - box[k + 5]);
+    return Math.sqrt(ex * ex + ey * ey + ez * ez);
+  };
+  const on = door ? Math.sqrt((door.x - cap.x) ** 2 + (DOOR_HEIGHT_FT - cap.y) ** 2 + (door.z - cap.z) ** 2) : 0;
+  const lo = (door ? away(rest.box, door.x, DOOR_HEIGHT_FT, door.z) + on : rest.leg[j] + away(rest.doors, cap.x, cap.y, cap.z)) * (1 - 1e-9);
+  const r = Math.max(lo, near);
+  return s.loss * rest.most[j] / (r * r) / ft2 * (1 + 1e-9);
+}
+
 // What a spot's search for its loudest neighbour reads of the seating besides the microphone,
 // worked out once for a target (`mask`, by player) however many spots share it: the target's
 // players (`target`), and of each part (by its place) the players the target leaves out
 // (`players`, rising), whether the part is offstage (`off`), the box its players stand in (`box`:
-// the least and most x, y and z in feet, six figures a part) and their Σ W·q with each player's
-// largest q (`most`).
+// the least and most x, y and z in feet, six figures a part), the box of their doors (`doors`, as
+// `box`; _doorPaths) and the least of their paths to them (`leg`, feet; offstage parts only), and
+// their Σ W·q with each player's largest q (`most`); and the players cut into cells of
+// _REST_CELL neighbours (taken front to back, left to right): each cell's box (`cells`, as `box`)
+// and Σ W·q (`cellMost`), the cells of part j from cellsOf[j] up to cellsOf[j + 1].
+const _REST_CELL = 8;
 const _targetRests = new WeakMap();
 function _targetRest(s, mask) {
   let t = _targetRests.get(mask);
   if (t) return t;
   const parts = s.parts.size, byPart = _partPlayers(s), qmax = _seatingQMax(s);
-  t = { target: _maskedPlayers(s, mask), players: [], off: new Uint8Array(parts), box: new Float64Array(parts * 6), most: new Float64Array(parts) };
+  t = { target: _maskedPlayers(s, mask), players: [], off: new Uint8Array(parts), box: new Float64Array(parts * 6), most: new Float64Array(parts),
+    doors: new Float64Array(parts * 6), leg: new Float64Array(parts), cells: [], cellMost: [], cellsOf: new Int32Array(parts + 1) };
+  const widen = (box, x, y, z) => {
+    const at = [x, y, z];
+    for (let d = 0; d < 3; d++) { box[2 * d] = Math.min(box[2 * d], at[d]); box[2 * d + 1] = Math.max(box[2 * d + 1], at[d]); }
+  };
+  const cellsOf = list => {
+    const order = list.slice().sort((a, b) => s.z[a] - s.z[b] || s.x[a] - s.x[b]);
+    for (let c = 0; c < order.length; c += _REST_CELL) {
+      const box = [Infinity, -Infinity, Infinity, -Infinity, Infinity, -Infinity];
+      let most = 0;
+      for (const i of order.slice(c, c + _REST_CELL)) { widen(box, s.x[i], s.y[i], s.z[i]); most += s.w[i] * qmax[i]; }
+      t.cells.push(...box);
+      t.cellMost.push(most);
+    }
+  };
   let j = 0;
   for (const part of s.parts.values()) {
-    const list = [], box = [Infinity, -Infinity, Infinity, -Infinity, Infinity, -Infinity];
+    const list = [], box = [Infinity, -Infinity, Infinity, -Infinity, Infinity, -Infinity], doors = box.slice();
+    let leg = Infinity;
     for (const i of byPart[j]) {
       if (mask[i]) continue;
       list.push(i);
-      const at = [s.x[i], s.y[i], s.z[i]];
-      for (let d = 0; d < 3; d++) { box[2 * d] = Math.min(box[2 * d], at[d]); box[2 * d + 1] = Math.max(box[2 * d + 1], at[d]); }
+      widen(box, s.x[i], s.y[i], s.z[i]);
+      if (part.off) { widen(doors, s.doorX[i], DOOR_HEIGHT_FT, s.doorZ[i]); leg = Math.min(leg, s.toDoor[i]); }
       t.most[j] += s.w[i] * qmax[i];
     }
     t.players.push(Int32Array.from(list));
+    cellsOf(list);
+    t.cellsOf[j + 1] = t.cellMost.length;
     t.off[j] = part.off ? 1 : 0;
     t.box.set(box, j * 6);
+    t.doors.set(doors, j * 6);
+    t.leg[j] = part.off ? leg : 0;
     j++;
   }
+  t.cells = Float64Array.from(t.cells);
+  t.cellMost = Float64Array.from(t.cellMost);
   _targetRests.set(mask, t);
   return t;
 }
