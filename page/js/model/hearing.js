@@ -431,6 +431,31 @@ const _DIR_AT = Object.freeze(Object.fromEntries(Object.keys(_DIR_TABLES).map((f
   return [f, k * 181];
 })));
 
+// Of each family, the most its q can be in each of _COS_STEPS equal steps of the cosine of the
+// angle from its main direction (from −1 up; _cosStep), at the family's place in _DIR_PACKED: a
+// bound of Q(θ) read without the angle, which the search for a spot's loudest neighbour weighs
+// parts by. Each step takes its neighbours' angles too, and a margin, against rounding.
+const _COS_STEPS = 128;
+const _DIR_BOUND = Float64Array.from(_DIR_PACKED, (v, i) => {
+  const k = i % 181;
+  return k < _COS_STEPS ? _qMostInStep(_DIR_PACKED.subarray(i - k, i - k + 181), k) : 0;
+});
+
+// The most a family's q (its table, `q`) can be in step `k` of _DIR_BOUND and the two beside it.
+function _qMostInStep(q, k) {
+  const DEG = 180 / Math.PI;
+  const lo = Math.acos(Math.min(1, -1 + 2 * (k + 2) / _COS_STEPS)) * DEG, hi = Math.acos(Math.max(-1, -1 + 2 * (k - 1) / _COS_STEPS)) * DEG;
+  let most = 0;
+  for (let d = Math.max(0, Math.floor(lo) - 1); d <= Math.min(180, Math.ceil(hi) + 1); d++) most = Math.max(most, q[d]);
+  return most * (1 + 1e-9);
+}
+
+// The step of _DIR_BOUND a cosine falls in (one beyond ±1 in the last).
+function _cosStep(c) {
+  const k = Math.floor((c + 1) * (_COS_STEPS / 2));
+  return k < 0 ? 0 : k >= _COS_STEPS ? _COS_STEPS - 1 : k;
+}
+
 /**
  * The seating of a session record as the hearing model reads it, made once for many microphones:
  * each player's source (feet), its part's key, its power (watts at the session's dynamic, with
@@ -665,8 +690,9 @@ export function _seatingWords(seating) {
  * direction to the capsule. The players of `mask` (a Uint8Array by player; null: none) are
  * summed apart, in one more place at the end; `players` (their places in the seating, rising;
  * null: every player) leaves the others out (a place none of them adds to stays 0): a part's sum
- * is the same whichever parts are summed beside it. With `most` (each player's largest q, by player) in place of each
- * player's q toward the capsule, it gives the most each part may give (at least its sum). A player on the other side of the offstage loss
+ * is the same whichever parts are summed beside it. With `most` (_DIR_BOUND: the most q can be in
+ * the step of the angle's cosine) in place of each player's q toward the capsule, it gives the most
+ * each part may give (at least its sum). A player on the other side of the offstage loss
  * from the microphone (offstage for a microphone on the stage, on the stage for one that stands
  * among the offstage players: `offMic`, it plays to them, and it stands beyond the stage,
  * _micOffstage) is heard through the loss over the path through the door: r is the player's path
@@ -705,10 +731,10 @@ export function _directLevels(m, p, s, mask = null, offMic = false, players = nu
       const g = r > 0 ? a + b * (dx * ax0 + dy * ax1 + dz * ax2) / r : 1;
       v = Math.max(g * g, floor2) / (near * near);
     }
-    if (most) v *= most[i];
+    // The player's directivity toward the capsule (the path from the player is −d).
+    const c = r > 0 ? -(dx * axs[i] + dy * ays[i] + dz * azs[i]) / r : 1;
+    if (most) v *= most[qAt[i] + _cosStep(c)];
     else {
-      // The player's directivity toward the capsule (the path from the player is −d).
-      const c = r > 0 ? -(dx * axs[i] + dy * ays[i] + dz * azs[i]) / r : 1;
       const t = Math.acos(c > 1 ? 1 : c < -1 ? -1 : c) * DEG, k = t >= 180 ? 179 : t | 0, o = qAt[i] + k, q = Q[o];
       v *= q + (Q[o + 1] - q) * (t - k);
     }
@@ -721,7 +747,7 @@ export function _directLevels(m, p, s, mask = null, offMic = false, players = nu
 // Player `i`'s Q(θ)·g(φ)²/r² at the capsule `cap` (feet) heard through a door (`door`, the one a
 // microphone among the offstage players hears the stage through; null: the player's own door,
 // _doorPaths): r the path to the door and on to the capsule, φ the door's angle from the capsule's
-// axis, θ the door's from the player's main direction (`most`: each player's largest q instead).
+// axis, θ the door's from the player's main direction (`most`: _DIR_BOUND, the most q can be there).
 function _throughDoor(s, i, door, cap, a, b, floor2, near, most) {
   const px = s.x[i], py = s.y[i], pz = s.z[i];
   const dx = door ? door.x : s.doorX[i], dz = door ? door.z : s.doorZ[i], dy = DOOR_HEIGHT_FT;
@@ -730,10 +756,10 @@ function _throughDoor(s, i, door, cap, a, b, floor2, near, most) {
   const r = leg + on;
   const g = on > 0 ? a + b * (ex * cap.ax[0] + ey * cap.ax[1] + ez * cap.ax[2]) / on : 1;
   let v = Math.max(g * g, floor2) / Math.max(r, near) ** 2;
-  if (most) return v * most[i];
   // The player's directivity toward the door (toward the capsule when it stands in the door).
   const c = leg > 0 ? ((dx - px) * s.ax[i] + (dy - py) * s.ay[i] + (dz - pz) * s.az[i]) / leg
     : on > 0 ? -(ex * s.ax[i] + ey * s.ay[i] + ez * s.az[i]) / on : 1;
+  if (most) return v * most[s.qAt[i] + _cosStep(c)];
   const t = Math.acos(c > 1 ? 1 : c < -1 ? -1 : c) * 180 / Math.PI, k = t >= 180 ? 179 : t | 0, q = s.q[i];
   v *= q[k] + (q[k + 1] - q[k]) * (t - k);
   return v;
@@ -766,7 +792,7 @@ function _seatingQMax(s) {
 // for however many spots share the target (_targetRest).
 function _neighbourLevels(m, p, s, mask, offMic) {
   const parts = s.parts.size, rest = _targetRest(s, mask);
-  const levels = (players, most) => _directLevels(m, p, s, mask, offMic, players, most ? _seatingQMax(s) : null);
+  const levels = (players, most) => _directLevels(m, p, s, mask, offMic, players, most ? _DIR_BOUND : null);
   // For a pattern whose gain is at most 1, a part is bounded by the box its players stand in: along
   // the straight path on the microphone's side of the offstage loss, through the door across it
   // (_acrossBound); _directLevels bounds the parts of any other pattern.
