@@ -702,14 +702,26 @@ export function _seatingWords(seating) {
  * angle.
  */
 export function _directLevels(m, p, s, mask = null, offMic = false, players = null, most = null) {
+  const by = new Float64Array(s.parts.size + (mask ? 1 : 0));
+  _addLevels(capsuleOf(m), p, s, mask, _micOffstage(m, s, offMic), players, most, by);
+  for (let j = 0; j < by.length; j++) by[j] /= _FT2;
+  return by;
+}
+
+// Square feet in a square metre's stead: _addLevels sums in feet, _directLevels divides by this.
+const _FT2 = 0.3048 * 0.3048;
+
+// The sums of _directLevels before that division, added into `by` (its places as _directLevels
+// gives them), for the capsule `cap` (capsuleOf) on the side `offSide` of the offstage loss (true:
+// among the offstage players, _micOffstage).
+function _addLevels(cap, p, s, mask, offSide, players, most, by) {
   const parts = s.parts.size;
-  const by = new Float64Array(parts + (mask ? 1 : 0));
-  const cap = capsuleOf(m), ax0 = cap.ax[0], ax1 = cap.ax[1], ax2 = cap.ax[2];
+  const ax0 = cap.ax[0], ax1 = cap.ax[1], ax2 = cap.ax[2];
   const mx = cap.x, my = cap.y, mz = cap.z, a = p.a, b = 1 - p.a;
   const xs = s.x, ys = s.y, zs = s.z, ws = s.w, at = s.partIndex, n = s.n, off = s.off, qAt = s.qAt, Q = _DIR_PACKED;
   const axs = s.ax, ays = s.ay, azs = s.az, DEG = 180 / Math.PI, loss = s.loss;
-  const offSide = _micOffstage(m, s, offMic), far = offSide ? 0 : 1;
-  const near = 0.1 / 0.3048, ft2 = 0.3048 * 0.3048;   // in feet until the end
+  const far = offSide ? 0 : 1;
+  const near = 0.1 / 0.3048;   // in feet
   const floor2 = NULL_FLOOR * NULL_FLOOR;
   const count = players ? players.length : n;
   // A microphone among the offstage players hears the stage through one door.
@@ -740,8 +752,6 @@ export function _directLevels(m, p, s, mask = null, offMic = false, players = nu
     }
     by[mask && mask[i] ? parts : at[i]] += ws[i] * v;
   }
-  for (let j = 0; j < by.length; j++) by[j] /= ft2;
-  return by;
 }
 
 // Player `i`'s Q(θ)·g(φ)²/r² at the capsule `cap` (feet) heard through a door (`door`, the one a
@@ -792,21 +802,28 @@ function _seatingQMax(s) {
 // for however many spots share the target (_targetRest).
 function _neighbourLevels(m, p, s, mask, offMic) {
   const parts = s.parts.size, rest = _targetRest(s, mask);
-  const levels = (players, most) => _directLevels(m, p, s, mask, offMic, players, most ? _DIR_BOUND : null);
+  const cap = capsuleOf(m), offSide = _micOffstage(m, s, offMic);
+  // Part j's level (_directLevels' figure of its players the target leaves), or the most it can be.
+  const sum = new Float64Array(parts + 1);
+  const level = (j, most) => {
+    sum[j] = 0;
+    _addLevels(cap, p, s, mask, offSide, rest.players[j], most ? _DIR_BOUND : null, sum);
+    return sum[j] / _FT2;
+  };
   // For a pattern whose gain is at most 1, a part is bounded by the box its players stand in: along
   // the straight path on the microphone's side of the offstage loss, through the door across it
   // (_acrossBound); _directLevels bounds the parts of any other pattern.
-  const cap = capsuleOf(m), boxed = p.a >= 0 && p.a <= 1, offSide = _micOffstage(m, s, offMic), side = offSide ? 1 : 0;
+  const boxed = p.a >= 0 && p.a <= 1, side = offSide ? 1 : 0;
   const door = _crossingDoor(s, cap.x, cap.z, offSide);
   const bound = new Float64Array(parts), fine = new Uint8Array(parts);
   for (let j = 0; j < parts; j++) {
     if (!rest.players[j].length) continue;
-    if (!boxed) { fine[j] = 1; bound[j] = levels(rest.players[j], true)[j]; }
+    if (!boxed) { fine[j] = 1; bound[j] = level(j, true); }
     else if (rest.off[j] === side) {
       for (let c = rest.cellsOf[j]; c < rest.cellsOf[j + 1]; c++) bound[j] += _boxBound(cap, p.a, rest.cells, c * 6, rest.cellMost[c]);
     } else bound[j] = _acrossBound(s, cap, door, rest, j);
   }
-  const by = levels(rest.target, false), ref = by[parts];
+  const by = _directLevels(m, p, s, mask, offMic, rest.target), ref = by[parts];
   // Each part once, the one that may give the most first (1: summed, 2: passed over).
   const seen = new Uint8Array(parts);
   let best = 0;
@@ -814,8 +831,8 @@ function _neighbourLevels(m, p, s, mask, offMic) {
     let j = -1;
     for (let k = 0; k < parts; k++) if (!seen[k] && (j < 0 || bound[k] > bound[j])) j = k;
     if (u > 0 && bound[j] < best * (1 - 1e-9)) break;
-    if (u > 0 && !fine[j] && levels(rest.players[j], true)[j] < best * (1 - 1e-9)) { seen[j] = 2; continue; }
-    by[j] = levels(rest.players[j], false)[j];
+    if (u > 0 && !fine[j] && level(j, true) < best * (1 - 1e-9)) { seen[j] = 2; continue; }
+    by[j] = level(j, false);
     seen[j] = 1;
     if (u === 0 && (!(by[j] > 0) || 10 * Math.log10(by[j] / ref) <= -119)) return { by: _directLevels(m, p, s, mask, offMic), skipped: new Uint8Array(parts) };
     if (by[j] > best) best = by[j];
@@ -829,7 +846,7 @@ function _neighbourLevels(m, p, s, mask, offMic) {
 // and its farthest corner, the path along the axis at its corners), with a margin for rounding.
 // `box` from `k`: the least and most x, y and z of the players, feet.
 function _boxBound(cap, a, box, k, most) {
-  const near = 0.1 / 0.3048, ft2 = 0.3048 * 0.3048, floor2 = NULL_FLOOR * NULL_FLOOR, b = 1 - a;
+  const near = 0.1 / 0.3048, floor2 = NULL_FLOOR * NULL_FLOOR, b = 1 - a;
   const x0 = box[k] - cap.x, x1 = box[k + 1] - cap.x, y0 = box[k + 2] - cap.y, y1 = box[k + 3] - cap.y;
   const z0 = box[k + 4] - cap.z, z1 = box[k + 5] - cap.z;
   const ex = x0 > 0 ? x0 : x1 < 0 ? -x1 : 0, ey = y0 > 0 ? y0 : y1 < 0 ? -y1 : 0, ez = z0 > 0 ? z0 : z1 < 0 ? -z1 : 0;
@@ -847,7 +864,7 @@ function _boxBound(cap, a, box, k, most) {
     const r2 = lo * lo;
     v = Math.max(Math.min(gr * gr / (r2 * r2), 1 / r2), floor2 / r2);
   }
-  return most * v / ft2 * (1 + 1e-9);
+  return most * v / _FT2 * (1 + 1e-9);
 }
 
 // The most the players of part `j` (its players the target leaves, `rest` of _targetRest) can
@@ -859,7 +876,7 @@ function _boxBound(cap, a, box, k, most) {
 // microphone among the offstage players, the stage's players' to the one door it hears them
 // through (`door`; their box).
 function _acrossBound(s, cap, door, rest, j) {
-  const near = 0.1 / 0.3048, ft2 = 0.3048 * 0.3048, k = j * 6;
+  const near = 0.1 / 0.3048, k = j * 6;
   const away = (box, x, y, z) => {
     const ex = Math.max(box[k] - x, 0, x - box[k + 1]), ey = Math.max(box[k + 2] - y, 0, y - box[k + 3]);
     const ez = Math.max(box[k + 4] - z, 0, z - box[k + 5]);
@@ -868,7 +885,7 @@ function _acrossBound(s, cap, door, rest, j) {
   const on = door ? Math.sqrt((door.x - cap.x) ** 2 + (DOOR_HEIGHT_FT - cap.y) ** 2 + (door.z - cap.z) ** 2) : 0;
   const lo = (door ? away(rest.box, door.x, DOOR_HEIGHT_FT, door.z) + on : rest.leg[j] + away(rest.doors, cap.x, cap.y, cap.z)) * (1 - 1e-9);
   const r = Math.max(lo, near);
-  return s.loss * rest.most[j] / (r * r) / ft2 * (1 + 1e-9);
+  return s.loss * rest.most[j] / (r * r) / _FT2 * (1 + 1e-9);
 }
 
 // What a spot's search for its loudest neighbour reads of the seating besides the microphone,
