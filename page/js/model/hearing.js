@@ -837,7 +837,9 @@ function _neighbourLevels(m, p, s, mask, offMic) {
     if (u === 0 && (!(by[j] > 0) || 10 * Math.log10(by[j] / ref) <= -119)) return { by: _directLevels(m, p, s, mask, offMic), skipped: new Uint8Array(parts) };
     if (by[j] > best) best = by[j];
   }
-  return { by, skipped: seen.map(x => (x === 1 ? 0 : 1)) };
+  const skipped = new Uint8Array(parts);
+  for (let k = 0; k < parts; k++) skipped[k] = seen[k] === 1 ? 0 : 1;
+  return { by, skipped };
 }
 
 // The most the players in a box can give at the capsule `cap` (capsuleOf) of a first-order
@@ -943,6 +945,14 @@ function _targetRest(s, mask) {
   t.cellMost = Float64Array.from(t.cellMost);
   _targetRests.set(mask, t);
   return t;
+}
+
+// The keys and the entries of a seating's `parts` in its order ({ keys, entries }), listed once for a seating.
+const _partLists = new WeakMap();
+function _partList(s) {
+  let l = _partLists.get(s);
+  if (!l) { l = { keys: [...s.parts.keys()], entries: [...s.parts.values()] }; _partLists.set(s, l); }
+  return l;
 }
 
 // The places of each part's players (by the part's place in `parts`), rising, listed once for a seating.
@@ -1162,9 +1172,9 @@ export function _spillOfMic(m, seating, neighbour = false) {
   if (!(ref > 0)) return { problem: _micTitle(m) + ' does not hear its own players at all (they are in its null).' };
   const t = _targetReading(s, target);
   const list = [Object.assign({}, t.entry)];
-  let j = 0;
-  for (const [k, part] of s.parts) {
-    const at = j++, v = by[at];
+  const { keys, entries } = _partList(s);
+  for (let at = 0; at < keys.length; at++) {
+    const k = keys[at], part = entries[at], v = by[at];
     if ((skipped && skipped[at]) || !s.partSounds[at] || (target.keys.has(k) && !t.rest.has(k))) continue;
     const e = Object.assign({}, part, { part: k, db: v > 0 ? Math.max(-120, 10 * Math.log10(v / ref)) : -120, target: false });
     const r = t.rest.get(k);
