@@ -460,8 +460,8 @@ function _cosStep(c) {
  * The seating of a session record as the hearing model reads it, made once for many microphones:
  * each player's source (feet), its part's key, its power (watts at the session's dynamic, with
  * its section's balance), its main direction of radiation and its family's directivity (`q`, its
- * table, and `qAt`, where that table begins in _DIR_PACKED), whether it is offstage, and the parts: { key, section, abbr, one, many, off }. Offstage players are parts
- * of their own ("off:" and the instrument's key) and are heard from the stage, and hear it,
+ * table, and `qAt`, where that table begins in _DIR_PACKED), whether it is offstage, and the
+ * parts: { key, section, abbr, one, many, off }. Offstage players are parts of their own ("off:" and the instrument's key) and are heard from the stage, and hear it,
  * through the session's offstage loss (`loss`, a factor of power) over the path through the door
  * (_doorPaths: `stage`, `door`, and each offstage player's door `doorX`, `doorZ` and its path to
  * it `toDoor`, feet). `reverb`: the power every
@@ -794,10 +794,9 @@ function _seatingQMax(s) {
 // each part that may be as loud at the microphone as the loudest found so far, the other parts'
 // places left 0 and marked in `skipped` (a Uint8Array by part). The parts are taken from the one
 // that may give the most down, each first bounded by the boxes its players stand in, a few
-// neighbours to a box (_boxBound, _acrossBound), then by _directLevels with each player's largest
-// directivity, and summed when it may still be
-// the loudest; every comparison keeps a margin for rounding, so that the loudest is the one the
-// whole sums give. Every part is summed when the first part summed is so faint that its figure is
+// neighbours to a box (_boxBound, _acrossBound), then by _directLevels with the most each player's
+// directivity can be (_DIR_BOUND), and summed when it may still be the loudest; every comparison
+// keeps a margin for rounding, so that the loudest is the one the whole sums give. Every part is summed when the first part summed is so faint that its figure is
 // the floor (-120 dB). What the search reads of the seating besides the microphone is read once
 // for however many spots share the target (_targetRest).
 function _neighbourLevels(m, p, s, mask, offMic) {
