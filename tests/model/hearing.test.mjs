@@ -590,7 +590,9 @@ test('the hearing table finds each spot\'s loudest neighbour and its D/R as the 
   const named = grown.filter((p, i) => i % 5 === 0).map((p, i) => ({ id: 'n' + i, x: p.x + 1, z: p.z - 2, height: 4 + i % 5, tilt: 35,
     name: [p.label + ' ' + (i + 41), 'Vln I desk ' + (1 + i % 4), 'Offstage brass ' + i][i % 7 === 3 ? 1 : i % 11 === 5 ? 2 : 0],
     pattern: patterns[i % patterns.length], aim: (i * 29) % 120 - 60 }));
-  const cases = [[{ dynamic: 'pp' }, mics], [{ dynamic: 'ff', offstage: { lossDb: 0 } }, mics], [{ dynamic: 'mf', instruments: grown }, named]];
+  // Offstage players are heard through the stage's edge nearest each, or through one door.
+  const cases = [[{ dynamic: 'pp' }, mics], [{ dynamic: 'ff', offstage: { lossDb: 0 } }, mics], [{ dynamic: 'mf', offstage: { lossDb: 0, door: { x: -30, z: 20 } } }, mics],
+    [{ dynamic: 'mf', instruments: grown }, named]];
   for (const [more, list] of cases) {
     const session = mahler2(Object.assign({ mics: list }, more));
     const seating = _hearingSeating(session);

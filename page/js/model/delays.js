@@ -22,7 +22,7 @@
 // Whatever shows many delays finds the reference once (delayRefPoint) and passes it to
 // micDelayOf for each microphone: the seating is read once for a reference.
 
-import { _hearingSeating, _heardPathFt, _micOffstage, _seatingPlayers, _spotTarget, hearsOrchestra } from './hearing.js';
+import { _hearingSeating, _heardLeadSum, _heardPathFt, _micOffstage, _seatingPlayers, _spotTarget, hearsOrchestra } from './hearing.js';
 import { _channelOf, formatOf } from './records.js';
 import { _ROLE_RES, _roleWords } from './section-words.js';
 import { num } from './values.js';
@@ -156,13 +156,11 @@ function _delayLead(mic, ref) {
     offSide = _micOffstage(mic, s, t.offstage);
   }
   const x = num(mic.x, 0), y = num(mic.height, 0), z = num(mic.z, 0);
-  let sum = 0, n = 0, unread = 0;
-  for (const i of _seatingPlayers(s, mask)) {
-    sum += toRef[i] - _heardPathFt(s, i, x, y, z, offSide);
-    n++;
-    if (s.unread && s.parts.get(s.part[i]).unread) unread++;
-  }
-  return n ? { lead: sum / n, of, label, players: n, unread } : null;
+  const places = _seatingPlayers(s, mask), n = places.length;
+  if (!n) return null;
+  let unread = 0;
+  if (s.unread) for (const i of places) if (s.parts.get(s.part[i]).unread) unread++;
+  return { lead: _heardLeadSum(s, places, x, y, z, offSide, toRef) / n, of, label, players: n, unread };
 }
 
 /**

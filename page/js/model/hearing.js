@@ -423,12 +423,45 @@ function _radiationAxis(pl, family, venue) {
   return [hx * Math.cos(up), Math.sin(up), hz * Math.cos(up)];
 }
 
+// Every family's directivity table (_DIR_TABLES) in one array, 181 figures each, and where each
+// family's begins (`_DIR_AT`, by family): the sums read a player's q from it by its place.
+const _DIR_PACKED = new Float64Array(Object.keys(_DIR_TABLES).length * 181);
+const _DIR_AT = Object.freeze(Object.fromEntries(Object.keys(_DIR_TABLES).map((f, k) => {
+  _DIR_PACKED.set(_DIR_TABLES[f].q, k * 181);
+  return [f, k * 181];
+})));
+
+// Of each family, the most its q can be in each of _COS_STEPS equal steps of the cosine of the
+// angle from its main direction (from −1 up; _cosStep), at the family's place in _DIR_PACKED: a
+// bound of Q(θ) read without the angle, which the search for a spot's loudest neighbour weighs
+// parts by. Each step takes its neighbours' angles too, and a margin, against rounding.
+const _COS_STEPS = 128;
+const _DIR_BOUND = Float64Array.from(_DIR_PACKED, (v, i) => {
+  const k = i % 181;
+  return k < _COS_STEPS ? _qMostInStep(_DIR_PACKED.subarray(i - k, i - k + 181), k) : 0;
+});
+
+// The most a family's q (its table, `q`) can be in step `k` of _DIR_BOUND and the two beside it.
+function _qMostInStep(q, k) {
+  const DEG = 180 / Math.PI;
+  const lo = Math.acos(Math.min(1, -1 + 2 * (k + 2) / _COS_STEPS)) * DEG, hi = Math.acos(Math.max(-1, -1 + 2 * (k - 1) / _COS_STEPS)) * DEG;
+  let most = 0;
+  for (let d = Math.max(0, Math.floor(lo) - 1); d <= Math.min(180, Math.ceil(hi) + 1); d++) most = Math.max(most, q[d]);
+  return most * (1 + 1e-9);
+}
+
+// The step of _DIR_BOUND a cosine falls in (one beyond ±1 in the last).
+function _cosStep(c) {
+  const k = Math.floor((c + 1) * (_COS_STEPS / 2));
+  return k < 0 ? 0 : k >= _COS_STEPS ? _COS_STEPS - 1 : k;
+}
+
 /**
  * The seating of a session record as the hearing model reads it, made once for many microphones:
  * each player's source (feet), its part's key, its power (watts at the session's dynamic, with
- * its section's balance), its main direction of radiation and its family's directivity, whether it
- * is offstage, and the parts: { key, section, abbr, one, many, off }. Offstage players are parts
- * of their own ("off:" and the instrument's key) and are heard from the stage, and hear it,
+ * its section's balance), its main direction of radiation and its family's directivity (`q`, its
+ * table, and `qAt`, where that table begins in _DIR_PACKED), whether it is offstage, and the
+ * parts: { key, section, abbr, one, many, off }. Offstage players are parts of their own ("off:" and the instrument's key) and are heard from the stage, and hear it,
  * through the session's offstage loss (`loss`, a factor of power) over the path through the door
  * (_doorPaths: `stage`, `door`, and each offstage player's door `doorX`, `doorZ` and its path to
  * it `toDoor`, feet). `reverb`: the power every
@@ -446,7 +479,7 @@ export function _hearingSeating(session) {
   const stage = _sanitizeStage(session && session.stage), door = offstageDoor(session);
   const n = list.length;
   const out = { x: new Float64Array(n), z: new Float64Array(n), y: new Float64Array(n), w: new Float64Array(n), part: new Array(n), parts: new Map(), n,
-    ax: new Float64Array(n), ay: new Float64Array(n), az: new Float64Array(n), q: new Array(n), off: new Uint8Array(n), qual: new Array(n), labels: new Array(n),
+    ax: new Float64Array(n), ay: new Float64Array(n), az: new Float64Array(n), q: new Array(n), qAt: new Int32Array(n), off: new Uint8Array(n), qual: new Array(n), labels: new Array(n),
     words: new Array(n), unread: 0,
     loss: Math.pow(10, -lossDb / 10), lossDb, reverb: 0, onStage: 0, sectionWords: null, players: list, table, pairs: (session && session.pairs) || [],
     targets: new Map(), orchestra: null, passage, playing: 0, sounding: 0,
@@ -466,7 +499,7 @@ export function _hearingSeating(session) {
     }
     const family = power.radiates, axis = _radiationAxis(pl || {}, family, venue);
     out.x[i] = src.x; out.z[i] = src.z; out.y[i] = src.y;
-    out.ax[i] = axis[0]; out.ay[i] = axis[1]; out.az[i] = axis[2]; out.q[i] = _DIR_TABLES[family].q;
+    out.ax[i] = axis[0]; out.ay[i] = axis[1]; out.az[i] = axis[2]; out.q[i] = _DIR_TABLES[family].q; out.qAt[i] = _DIR_AT[family];
     out.labels[i] = pl && typeof pl.label === 'string' ? pl.label.trim() : '';
     const plays = !playing || _playsIn(playing, section, inst, out.labels[i], _sectionIn(table, section).label);
     out.w[i] = plays ? _levelWatts(soundPowerLevel(power, dynamic)) * Math.pow(10, _balanceOf(balance, section) / 10) : 0;
@@ -532,6 +565,24 @@ export function _heardPathFt(s, i, x, y, z, offSide) {
   const dx = own ? own.x : s.doorX[i], dz = own ? own.z : s.doorZ[i];
   const leg = own ? Math.hypot(dx - s.x[i], DOOR_HEIGHT_FT - s.y[i], dz - s.z[i]) : s.toDoor[i];
   return leg + Math.hypot(dx - x, DOOR_HEIGHT_FT - y, dz - z);
+}
+
+/**
+ * How much shorter the paths of the players `places` (their places in seating `s`, an Int32Array)
+ * to the point (x, y, z) are than the lengths `toRef` gives them (by player), summed in the order
+ * of `places`, feet: Σ toRef[i] − _heardPathFt(s, i, x, y, z, offSide). Those on the listener's
+ * side are read straight from the seating's arrays, with the same arithmetic.
+ */
+export function _heardLeadSum(s, places, x, y, z, offSide, toRef) {
+  const xs = s.x, ys = s.y, zs = s.z, off = s.off, near = offSide ? 1 : 0;
+  let sum = 0;
+  for (let u = 0; u < places.length; u++) {
+    const i = places[u];
+    if (off[i] !== near) { sum += toRef[i] - _heardPathFt(s, i, x, y, z, offSide); continue; }
+    const dx = xs[i] - x, dy = ys[i] - y, dz = zs[i] - z;
+    sum += toRef[i] - Math.sqrt(dx * dx + dy * dy + dz * dz);
+  }
+  return sum;
 }
 
 /**
@@ -639,8 +690,9 @@ export function _seatingWords(seating) {
  * direction to the capsule. The players of `mask` (a Uint8Array by player; null: none) are
  * summed apart, in one more place at the end; `players` (their places in the seating, rising;
  * null: every player) leaves the others out (a place none of them adds to stays 0): a part's sum
- * is the same whichever parts are summed beside it. With `most` (each player's largest q, by player) in place of each
- * player's q toward the capsule, it gives the most each part may give (at least its sum). A player on the other side of the offstage loss
+ * is the same whichever parts are summed beside it. With `most` (_DIR_BOUND: the most q can be in
+ * the step of the angle's cosine) in place of each player's q toward the capsule, it gives the most
+ * each part may give (at least its sum). A player on the other side of the offstage loss
  * from the microphone (offstage for a microphone on the stage, on the stage for one that stands
  * among the offstage players: `offMic`, it plays to them, and it stands beyond the stage,
  * _micOffstage) is heard through the loss over the path through the door: r is the player's path
@@ -650,14 +702,26 @@ export function _seatingWords(seating) {
  * angle.
  */
 export function _directLevels(m, p, s, mask = null, offMic = false, players = null, most = null) {
+  const by = new Float64Array(s.parts.size + (mask ? 1 : 0));
+  _addLevels(capsuleOf(m), p, s, mask, _micOffstage(m, s, offMic), players, most, by);
+  for (let j = 0; j < by.length; j++) by[j] /= _FT2;
+  return by;
+}
+
+// Square feet in a square metre's stead: _addLevels sums in feet, _directLevels divides by this.
+const _FT2 = 0.3048 * 0.3048;
+
+// The sums of _directLevels before that division, added into `by` (its places as _directLevels
+// gives them), for the capsule `cap` (capsuleOf) on the side `offSide` of the offstage loss (true:
+// among the offstage players, _micOffstage).
+function _addLevels(cap, p, s, mask, offSide, players, most, by) {
   const parts = s.parts.size;
-  const by = new Float64Array(parts + (mask ? 1 : 0));
-  const cap = capsuleOf(m), ax0 = cap.ax[0], ax1 = cap.ax[1], ax2 = cap.ax[2];
+  const ax0 = cap.ax[0], ax1 = cap.ax[1], ax2 = cap.ax[2];
   const mx = cap.x, my = cap.y, mz = cap.z, a = p.a, b = 1 - p.a;
-  const xs = s.x, ys = s.y, zs = s.z, ws = s.w, at = s.partIndex, n = s.n, off = s.off, qs = s.q;
+  const xs = s.x, ys = s.y, zs = s.z, ws = s.w, at = s.partIndex, n = s.n, off = s.off, qAt = s.qAt, Q = _DIR_PACKED;
   const axs = s.ax, ays = s.ay, azs = s.az, DEG = 180 / Math.PI, loss = s.loss;
-  const offSide = _micOffstage(m, s, offMic), far = offSide ? 0 : 1;
-  const near = 0.1 / 0.3048, ft2 = 0.3048 * 0.3048;   // in feet until the end
+  const far = offSide ? 0 : 1;
+  const near = 0.1 / 0.3048;   // in feet
   const floor2 = NULL_FLOOR * NULL_FLOOR;
   const count = players ? players.length : n;
   // A microphone among the offstage players hears the stage through one door.
@@ -679,23 +743,21 @@ export function _directLevels(m, p, s, mask = null, offMic = false, players = nu
       const g = r > 0 ? a + b * (dx * ax0 + dy * ax1 + dz * ax2) / r : 1;
       v = Math.max(g * g, floor2) / (near * near);
     }
-    if (most) v *= most[i];
+    // The player's directivity toward the capsule (the path from the player is −d).
+    const c = r > 0 ? -(dx * axs[i] + dy * ays[i] + dz * azs[i]) / r : 1;
+    if (most) v *= most[qAt[i] + _cosStep(c)];
     else {
-      // The player's directivity toward the capsule (the path from the player is −d).
-      const c = r > 0 ? -(dx * axs[i] + dy * ays[i] + dz * azs[i]) / r : 1;
-      const t = Math.acos(c > 1 ? 1 : c < -1 ? -1 : c) * DEG, k = t >= 180 ? 179 : t | 0, q = qs[i];
-      v *= q[k] + (q[k + 1] - q[k]) * (t - k);
+      const t = Math.acos(c > 1 ? 1 : c < -1 ? -1 : c) * DEG, k = t >= 180 ? 179 : t | 0, o = qAt[i] + k, q = Q[o];
+      v *= q + (Q[o + 1] - q) * (t - k);
     }
     by[mask && mask[i] ? parts : at[i]] += ws[i] * v;
   }
-  for (let j = 0; j < by.length; j++) by[j] /= ft2;
-  return by;
 }
 
 // Player `i`'s Q(θ)·g(φ)²/r² at the capsule `cap` (feet) heard through a door (`door`, the one a
 // microphone among the offstage players hears the stage through; null: the player's own door,
 // _doorPaths): r the path to the door and on to the capsule, φ the door's angle from the capsule's
-// axis, θ the door's from the player's main direction (`most`: each player's largest q instead).
+// axis, θ the door's from the player's main direction (`most`: _DIR_BOUND, the most q can be there).
 function _throughDoor(s, i, door, cap, a, b, floor2, near, most) {
   const px = s.x[i], py = s.y[i], pz = s.z[i];
   const dx = door ? door.x : s.doorX[i], dz = door ? door.z : s.doorZ[i], dy = DOOR_HEIGHT_FT;
@@ -704,10 +766,10 @@ function _throughDoor(s, i, door, cap, a, b, floor2, near, most) {
   const r = leg + on;
   const g = on > 0 ? a + b * (ex * cap.ax[0] + ey * cap.ax[1] + ez * cap.ax[2]) / on : 1;
   let v = Math.max(g * g, floor2) / Math.max(r, near) ** 2;
-  if (most) return v * most[i];
   // The player's directivity toward the door (toward the capsule when it stands in the door).
   const c = leg > 0 ? ((dx - px) * s.ax[i] + (dy - py) * s.ay[i] + (dz - pz) * s.az[i]) / leg
     : on > 0 ? -(ex * s.ax[i] + ey * s.ay[i] + ez * s.az[i]) / on : 1;
+  if (most) return v * most[s.qAt[i] + _cosStep(c)];
   const t = Math.acos(c > 1 ? 1 : c < -1 ? -1 : c) * 180 / Math.PI, k = t >= 180 ? 179 : t | 0, q = s.q[i];
   v *= q[k] + (q[k + 1] - q[k]) * (t - k);
   return v;
@@ -731,25 +793,36 @@ function _seatingQMax(s) {
 // The levels a spot's loudest neighbour is found by: _directLevels of the target (`mask`) and of
 // each part that may be as loud at the microphone as the loudest found so far, the other parts'
 // places left 0 and marked in `skipped` (a Uint8Array by part). The parts are taken from the one
-// that may give the most down, each first bounded by the box its players stand in (_boxBound),
-// then by _directLevels with each player's largest directivity, and summed when it may still be
-// the loudest; every comparison keeps a margin for rounding, so that the loudest is the one the
-// whole sums give. Every part is summed when the first part summed is so faint that its figure is
+// that may give the most down, each first bounded by the boxes its players stand in, a few
+// neighbours to a box (_boxBound, _acrossBound), then by _directLevels with the most each player's
+// directivity can be (_DIR_BOUND), and summed when it may still be the loudest; every comparison
+// keeps a margin for rounding, so that the loudest is the one the whole sums give. Every part is summed when the first part summed is so faint that its figure is
 // the floor (-120 dB). What the search reads of the seating besides the microphone is read once
 // for however many spots share the target (_targetRest).
 function _neighbourLevels(m, p, s, mask, offMic) {
   const parts = s.parts.size, rest = _targetRest(s, mask);
-  const levels = (players, most) => _directLevels(m, p, s, mask, offMic, players, most ? _seatingQMax(s) : null);
-  // The box bounds the players on the microphone's side of the offstage loss, heard along the
-  // straight path, for a pattern whose gain is at most 1; _directLevels bounds the others.
-  const cap = capsuleOf(m), boxed = p.a >= 0 && p.a <= 1, side = offMic ? 1 : 0;
+  const cap = capsuleOf(m), offSide = _micOffstage(m, s, offMic);
+  // Part j's level (_directLevels' figure of its players the target leaves), or the most it can be.
+  const sum = new Float64Array(parts + 1);
+  const level = (j, most) => {
+    sum[j] = 0;
+    _addLevels(cap, p, s, mask, offSide, rest.players[j], most ? _DIR_BOUND : null, sum);
+    return sum[j] / _FT2;
+  };
+  // For a pattern whose gain is at most 1, a part is bounded by the box its players stand in: along
+  // the straight path on the microphone's side of the offstage loss, through the door across it
+  // (_acrossBound); _directLevels bounds the parts of any other pattern.
+  const boxed = p.a >= 0 && p.a <= 1, side = offSide ? 1 : 0;
+  const door = _crossingDoor(s, cap.x, cap.z, offSide);
   const bound = new Float64Array(parts), fine = new Uint8Array(parts);
   for (let j = 0; j < parts; j++) {
     if (!rest.players[j].length) continue;
-    if (boxed && rest.off[j] === side) bound[j] = _boxBound(cap, p.a, rest.box, j * 6, rest.most[j]);
-    else { fine[j] = 1; bound[j] = levels(rest.players[j], true)[j]; }
+    if (!boxed) { fine[j] = 1; bound[j] = level(j, true); }
+    else if (rest.off[j] === side) {
+      for (let c = rest.cellsOf[j]; c < rest.cellsOf[j + 1]; c++) bound[j] += _boxBound(cap, p.a, rest.cells, c * 6, rest.cellMost[c]);
+    } else bound[j] = _acrossBound(s, cap, door, rest, j);
   }
-  const by = levels(rest.target, false), ref = by[parts];
+  const by = _directLevels(m, p, s, mask, offMic, rest.target), ref = by[parts];
   // Each part once, the one that may give the most first (1: summed, 2: passed over).
   const seen = new Uint8Array(parts);
   let best = 0;
@@ -757,13 +830,15 @@ function _neighbourLevels(m, p, s, mask, offMic) {
     let j = -1;
     for (let k = 0; k < parts; k++) if (!seen[k] && (j < 0 || bound[k] > bound[j])) j = k;
     if (u > 0 && bound[j] < best * (1 - 1e-9)) break;
-    if (u > 0 && !fine[j] && levels(rest.players[j], true)[j] < best * (1 - 1e-9)) { seen[j] = 2; continue; }
-    by[j] = levels(rest.players[j], false)[j];
+    if (u > 0 && !fine[j] && level(j, true) < best * (1 - 1e-9)) { seen[j] = 2; continue; }
+    by[j] = level(j, false);
     seen[j] = 1;
     if (u === 0 && (!(by[j] > 0) || 10 * Math.log10(by[j] / ref) <= -119)) return { by: _directLevels(m, p, s, mask, offMic), skipped: new Uint8Array(parts) };
     if (by[j] > best) best = by[j];
   }
-  return { by, skipped: seen.map(x => (x === 1 ? 0 : 1)) };
+  const skipped = new Uint8Array(parts);
+  for (let k = 0; k < parts; k++) skipped[k] = seen[k] === 1 ? 0 : 1;
+  return { by, skipped };
 }
 
 // The most the players in a box can give at the capsule `cap` (capsuleOf) of a first-order
@@ -772,7 +847,7 @@ function _neighbourLevels(m, p, s, mask, offMic) {
 // and its farthest corner, the path along the axis at its corners), with a margin for rounding.
 // `box` from `k`: the least and most x, y and z of the players, feet.
 function _boxBound(cap, a, box, k, most) {
-  const near = 0.1 / 0.3048, ft2 = 0.3048 * 0.3048, floor2 = NULL_FLOOR * NULL_FLOOR, b = 1 - a;
+  const near = 0.1 / 0.3048, floor2 = NULL_FLOOR * NULL_FLOOR, b = 1 - a;
   const x0 = box[k] - cap.x, x1 = box[k + 1] - cap.x, y0 = box[k + 2] - cap.y, y1 = box[k + 3] - cap.y;
   const z0 = box[k + 4] - cap.z, z1 = box[k + 5] - cap.z;
   const ex = x0 > 0 ? x0 : x1 < 0 ? -x1 : 0, ey = y0 > 0 ? y0 : y1 < 0 ? -y1 : 0, ez = z0 > 0 ? z0 : z1 < 0 ? -z1 : 0;
@@ -790,38 +865,93 @@ function _boxBound(cap, a, box, k, most) {
     const r2 = lo * lo;
     v = Math.max(Math.min(gr * gr / (r2 * r2), 1 / r2), floor2 / r2);
   }
-  return most * v / ft2 * (1 + 1e-9);
+  return most * v / _FT2 * (1 + 1e-9);
+}
+
+// The most the players of part `j` (its players the target leaves, `rest` of _targetRest) can
+// give at the capsule `cap` (capsuleOf) across the offstage loss, for a pattern whose gain is at
+// most 1, in _directLevels' terms: the loss times their Σ W·q (each player's largest q) over the
+// least square of a path the box allows, with a margin for rounding. A path across is a player's
+// path to its door and on from there: an offstage player's own (`door` null: the microphone stands
+// on the stage; the part's doors and the least of their paths, `doors` and `leg`), or, for a
+// microphone among the offstage players, the stage's players' to the one door it hears them
+// through (`door`; their box).
+function _acrossBound(s, cap, door, rest, j) {
+  const near = 0.1 / 0.3048, k = j * 6;
+  const away = (box, x, y, z) => {
+    const ex = Math.max(box[k] - x, 0, x - box[k + 1]), ey = Math.max(box[k + 2] - y, 0, y - box[k + 3]);
+    const ez = Math.max(box[k + 4] - z, 0, z - box[k + 5]);
+    return Math.sqrt(ex * ex + ey * ey + ez * ez);
+  };
+  const on = door ? Math.sqrt((door.x - cap.x) ** 2 + (DOOR_HEIGHT_FT - cap.y) ** 2 + (door.z - cap.z) ** 2) : 0;
+  const lo = (door ? away(rest.box, door.x, DOOR_HEIGHT_FT, door.z) + on : rest.leg[j] + away(rest.doors, cap.x, cap.y, cap.z)) * (1 - 1e-9);
+  const r = Math.max(lo, near);
+  return s.loss * rest.most[j] / (r * r) / _FT2 * (1 + 1e-9);
 }
 
 // What a spot's search for its loudest neighbour reads of the seating besides the microphone,
 // worked out once for a target (`mask`, by player) however many spots share it: the target's
 // players (`target`), and of each part (by its place) the players the target leaves out
 // (`players`, rising), whether the part is offstage (`off`), the box its players stand in (`box`:
-// the least and most x, y and z in feet, six figures a part) and their Σ W·q with each player's
-// largest q (`most`).
+// the least and most x, y and z in feet, six figures a part), the box of their doors (`doors`, as
+// `box`; _doorPaths) and the least of their paths to them (`leg`, feet; offstage parts only), and
+// their Σ W·q with each player's largest q (`most`); and the players cut into cells of
+// _REST_CELL neighbours (taken front to back, left to right): each cell's box (`cells`, as `box`)
+// and Σ W·q (`cellMost`), the cells of part j from cellsOf[j] up to cellsOf[j + 1].
+const _REST_CELL = 8;
 const _targetRests = new WeakMap();
 function _targetRest(s, mask) {
   let t = _targetRests.get(mask);
   if (t) return t;
   const parts = s.parts.size, byPart = _partPlayers(s), qmax = _seatingQMax(s);
-  t = { target: _maskedPlayers(s, mask), players: [], off: new Uint8Array(parts), box: new Float64Array(parts * 6), most: new Float64Array(parts) };
+  t = { target: _maskedPlayers(s, mask), players: [], off: new Uint8Array(parts), box: new Float64Array(parts * 6), most: new Float64Array(parts),
+    doors: new Float64Array(parts * 6), leg: new Float64Array(parts), cells: [], cellMost: [], cellsOf: new Int32Array(parts + 1) };
+  const widen = (box, x, y, z) => {
+    const at = [x, y, z];
+    for (let d = 0; d < 3; d++) { box[2 * d] = Math.min(box[2 * d], at[d]); box[2 * d + 1] = Math.max(box[2 * d + 1], at[d]); }
+  };
+  const cellsOf = list => {
+    const order = list.slice().sort((a, b) => s.z[a] - s.z[b] || s.x[a] - s.x[b]);
+    for (let c = 0; c < order.length; c += _REST_CELL) {
+      const box = [Infinity, -Infinity, Infinity, -Infinity, Infinity, -Infinity];
+      let most = 0;
+      for (const i of order.slice(c, c + _REST_CELL)) { widen(box, s.x[i], s.y[i], s.z[i]); most += s.w[i] * qmax[i]; }
+      t.cells.push(...box);
+      t.cellMost.push(most);
+    }
+  };
   let j = 0;
   for (const part of s.parts.values()) {
-    const list = [], box = [Infinity, -Infinity, Infinity, -Infinity, Infinity, -Infinity];
+    const list = [], box = [Infinity, -Infinity, Infinity, -Infinity, Infinity, -Infinity], doors = box.slice();
+    let leg = Infinity;
     for (const i of byPart[j]) {
       if (mask[i]) continue;
       list.push(i);
-      const at = [s.x[i], s.y[i], s.z[i]];
-      for (let d = 0; d < 3; d++) { box[2 * d] = Math.min(box[2 * d], at[d]); box[2 * d + 1] = Math.max(box[2 * d + 1], at[d]); }
+      widen(box, s.x[i], s.y[i], s.z[i]);
+      if (part.off) { widen(doors, s.doorX[i], DOOR_HEIGHT_FT, s.doorZ[i]); leg = Math.min(leg, s.toDoor[i]); }
       t.most[j] += s.w[i] * qmax[i];
     }
     t.players.push(Int32Array.from(list));
+    cellsOf(list);
+    t.cellsOf[j + 1] = t.cellMost.length;
     t.off[j] = part.off ? 1 : 0;
     t.box.set(box, j * 6);
+    t.doors.set(doors, j * 6);
+    t.leg[j] = part.off ? leg : 0;
     j++;
   }
+  t.cells = Float64Array.from(t.cells);
+  t.cellMost = Float64Array.from(t.cellMost);
   _targetRests.set(mask, t);
   return t;
+}
+
+// The keys and the entries of a seating's `parts` in its order ({ keys, entries }), listed once for a seating.
+const _partLists = new WeakMap();
+function _partList(s) {
+  let l = _partLists.get(s);
+  if (!l) { l = { keys: [...s.parts.keys()], entries: [...s.parts.values()] }; _partLists.set(s, l); }
+  return l;
 }
 
 // The places of each part's players (by the part's place in `parts`), rising, listed once for a seating.
@@ -1068,9 +1198,9 @@ export function _spillOfMic(m, seating, neighbour = false) {
   if (!(ref > 0)) return { problem: _micTitle(m) + ' does not hear its own players at all (they are in its null).' };
   const t = _targetReading(s, target);
   const list = [Object.assign({}, t.entry)];
-  let j = 0;
-  for (const [k, part] of s.parts) {
-    const at = j++, v = by[at];
+  const { keys, entries } = _partList(s);
+  for (let at = 0; at < keys.length; at++) {
+    const k = keys[at], part = entries[at], v = by[at];
     if ((skipped && skipped[at]) || !s.partSounds[at] || (target.keys.has(k) && !t.rest.has(k))) continue;
     const e = Object.assign({}, part, { part: k, db: v > 0 ? Math.max(-120, 10 * Math.log10(v / ref)) : -120, target: false });
     const r = t.rest.get(k);

@@ -35,9 +35,15 @@ function _patternSpellingKey(text) {
   return String(text).toLowerCase().replace(/[^a-z0-9]/g, '');
 }
 
+// Each pattern by its text as kept (_patternText), which every reading of a microphone asks for.
+const _PATTERN_BY_TEXT = new Map(MIC_PATTERNS.map(p => [p.text, p]));
+
 /** The pattern a text names (its entry in MIC_PATTERNS), or null: empty, or a text of the user's own. */
 export function micPatternOf(text) {
-  if (typeof text !== 'string' || !text.trim()) return null;
+  if (typeof text !== 'string') return null;
+  const kept = _PATTERN_BY_TEXT.get(text);
+  if (kept) return kept;
+  if (!text.trim()) return null;
   return _PATTERN_BY_SPELLING.get(_patternSpellingKey(text)) || null;
 }
 

@@ -73,16 +73,34 @@ export function _recFileName(title, ext) {
   return (_cutName(s, Infinity, _REC_NAME_BYTES - new TextEncoder().encode(ext).length) || 'Untitled_Session') + ext;
 }
 
-// Gives `obj` a member `key` worked out by `make` when it is first read, and kept.
-function _recLazy(obj, key, make) {
-  Object.defineProperty(obj, key, {
-    configurable: true, enumerable: true,
-    get() {
-      const v = make();
-      Object.defineProperty(obj, key, { value: v, writable: true, configurable: true, enumerable: true });
-      return v;
-    },
-  });
+// A track of a plan (see recordingPlan). Its `notes` are made when a writer first reads them, by
+// `make` (the track template writes none), and kept.
+class _RecTrack {
+  constructor(mic, ch, name, color, delayMs) {
+    this.mic = mic;
+    this.ch = ch;
+    this.name = name;
+    this.color = color;
+    this.delayMs = delayMs;
+    this.group = null;
+    this.pan = 0;
+    this.delayOn = false;
+    this.make = null;
+    this.made = null;
+  }
+
+  get notes() {
+    if (this.made === null) this.made = this.make();
+    return this.made;
+  }
+}
+
+// Whether the tracks of a group of this kind have their delays applied: a spot's are; the mains,
+// outriggers and ambience are the main pickup, whose arrival differences are part of its image:
+// they keep the figure, switched off. A track that hears its players after the reference already
+// has no figure (its notes say how late).
+function _recSpotKind(kind) {
+  return kind === 'pair' || kind === 'section' || kind === 'spots';
 }
 
 // A track's line of what its microphone hears: "Hears: oboe, D/R +4 dB; Tp −3 dB under Ob: …".
@@ -169,7 +187,7 @@ export function recordingPlan(session, options) {
   const at = {};
   table.columns.forEach((c, i) => { at[c.id] = i; });
   const noteCols = _recNoteCols(table, at, o.columns);
-  const tracks = [], rowOf = new Map();
+  const tracks = [];
   let left = 0, fractional = 0;
   const width = String(Math.max(1, _highestChannel(list))).length;
   const changed = { 'line breaks': 0, characters: 0, 'direction controls': 0, 'quote marks': 0, length: 0 };
@@ -182,6 +200,17 @@ export function recordingPlan(session, options) {
     if (!heard) heard = new Map(hall ? hearingTable(session, tracks.map(x => x.mic), seatingOf()).map(r => [r.id, r]) : []);
     return heard.get(t.mic.id);
   };
+  // A track's notes, from its row of the table (see _RecTrack). Only a spot's delay is applied
+  // (delayOn, below): the delay's note says it in samples at the session's rate too, and whether it
+  // is applied; what the microphone hears, while the hall's acoustics are set, is a line of its own.
+  const notesOf = (t, row) => {
+    const delay = t.delayMs === null ? '' : ' (' + Math.round(t.delayMs * opts.sampleRate / 1000) + ' samples at ' +
+      opts.sampleRate / 1000 + ' kHz)' + (_recSpotKind(t.group.kind) ? '' : ', not applied');
+    const notes = _recNotes(row, noteCols, { delay });
+    const hears = heardOf(t);
+    if (hears && !hears.problem) notes.push(_recHearingLine(hears));
+    return notes;
+  };
   for (let i = 0; i < table.rows.length; i++) {
     const m = table.mics[i], row = table.rows[i];
     const ch = _channelOf(m);
@@ -193,35 +222,20 @@ export function recordingPlan(session, options) {
     for (const w of why) changed[w]++;
     if (opts.numbered) name = String(ch).padStart(width, '0') + ' ' + name;
     const ms = typeof row[at.delay] === 'number' ? row[at.delay] : null;
-    const track = { mic: m, ch, name, color: colorOf(m.color), delayMs: ms, group: null };
-    rowOf.set(track, row);
-    tracks.push(track);
+    const t = new _RecTrack(m, ch, name, colorOf(m.color), ms);
+    t.make = () => notesOf(t, row);
+    tracks.push(t);
   }
   // The words that name sections: the seating's, when it has been read.
   const { groups, pairs } = _recordingGroups(session, tracks, ref, seating ? _seatingWords(seating) : null);
   const pans = _recPans(groups, pairs, opts.panSpots, (session.stage || DEFAULT_STAGE).w);
   const grouped = [];
   for (const g of groups) {
-    // Only a spot's delay is applied: the mains, outriggers and ambience are the main pickup, whose
-    // arrival differences are part of its image; they keep the figure, switched off. A track that
-    // hears its players after the reference already has no figure (its notes say how late).
-    const spot = g.kind === 'pair' || g.kind === 'section' || g.kind === 'spots';
+    const spot = _recSpotKind(g.kind);
     for (const t of g.tracks) {
       t.group = g;
       t.pan = pans.get(t);
       t.delayOn = spot && t.delayMs !== null;
-      // The delay's note says it in samples at the session's rate too, and whether it is applied;
-      // what the microphone hears, while the hall's acoustics are set, is a line of its own. The
-      // notes are made when a writer first reads them (the track template writes none).
-      const row = rowOf.get(t);
-      _recLazy(t, 'notes', () => {
-        const delay = t.delayMs === null ? '' : ' (' + Math.round(t.delayMs * opts.sampleRate / 1000) + ' samples at ' +
-          opts.sampleRate / 1000 + ' kHz)' + (spot ? '' : ', not applied');
-        const notes = _recNotes(row, noteCols, { delay });
-        const hears = heardOf(t);
-        if (hears && !hears.problem) notes.push(_recHearingLine(hears));
-        return notes;
-      });
       grouped.push(t);
     }
   }
@@ -272,6 +286,8 @@ function _recUniqueNames(tracks) {
   const key = name => (name.indexOf(':') < 0 ? name : name.replace(/:/g, '-'));
   const taken = new Set(_REC_RESERVED_NAMES);
   for (const t of tracks) taken.add(key(t.name));
+  // Every name its own, and none of Ardour's.
+  if (taken.size === _REC_RESERVED_NAMES.length + tracks.length) return 0;
   const seen = new Set(_REC_RESERVED_NAMES);
   const next = new Map();
   let renamed = 0;

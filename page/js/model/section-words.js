@@ -48,7 +48,8 @@ export function _recWords(name) {
 // words before a single one ("E Horn"). Whole words in any case. A name says what the microphone
 // is for better than the chair it happens to stand nearest.
 export function _recSectionNamed(m, words) {
-  const list = _recWords(m.name);
+  const read = _nameReading(m);
+  const list = read.words || (read.words = _recWords(m.name));
   let found = null;
   for (let i = 0; i < list.length; i++) {
     const two = i + 1 < list.length ? words.get(list[i] + ' ' + list[i + 1]) : undefined;
@@ -114,7 +115,24 @@ export const _ROLE_RES = Object.freeze(Object.fromEntries(Object.keys(MIC_ROLE_W
  * their words (in that order: "Wide ambient" is ambience), else "main" or "pair", else "".
  */
 export function micRole(m) {
-  const n = String(m && m.name != null ? m.name : '');
-  for (const role of ['spot', 'ambience', 'outrigger', 'main', 'pair']) if (_ROLE_RES[role].test(n)) return role;
-  return '';
+  const read = m && typeof m === 'object' ? _nameReading(m) : { role: null };
+  if (read.role === null) {
+    const n = String(m && m.name != null ? m.name : '');
+    read.role = '';
+    for (const role of ['spot', 'ambience', 'outrigger', 'main', 'pair']) if (_ROLE_RES[role].test(n)) { read.role = role; break; }
+  }
+  return read.role;
+}
+
+// What a microphone record's name says, kept while its name stays, as it is first asked for: its
+// words (`words`, _recWords) and its role (`role`, micRole), which its delay, its hearing and the
+// recording session's groups all read.
+const _nameReadings = new WeakMap();
+function _nameReading(m) {
+  let read = _nameReadings.get(m);
+  if (read === undefined || read.name !== m.name) {
+    read = { name: m.name, words: null, role: null };
+    _nameReadings.set(m, read);
+  }
+  return read;
 }
