@@ -81,9 +81,10 @@ const probe = () => {
 
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 
-// The page's markup and style sheet without its scripts.
+// The page's markup and style sheet without its scripts (nor the early fetch of its script).
 function floorOf(www) {
-  return fs.readFileSync(path.join(www, 'index.html'), 'utf8').replace(/<script\b[^>]*>[\s\S]*?<\/script>/gi, '');
+  return fs.readFileSync(path.join(www, 'index.html'), 'utf8').replace(/<script\b[^>]*>[\s\S]*?<\/script>/gi, '')
+    .replace(/<link\b[^>]*\bas="script"[^>]*>/gi, '');
 }
 
 // One word, so that it has a first paint.
