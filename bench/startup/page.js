@@ -34,7 +34,7 @@ const { spawn } = require('child_process');
 const { chromium } = require(path.resolve(__dirname, '../../node_modules/playwright-core'));
 const { median, loadWatch, Goals } = require('../report');
 const { startStaticServer } = require('../../tools/static-server');
-const { memoryMiB, webkitProcesses } = require('../procs');
+const { memoryMiB, processTree, webkitProcesses } = require('../procs');
 
 const root = path.resolve(__dirname, '../..');
 const args = process.argv.slice(2);
@@ -200,8 +200,15 @@ function webkitSample(url) {
     const finish = (err, r) => {
       if (done) return;
       done = true;
+      // The engine's own processes outlive the window a while, writing their caches in its home:
+      // the home goes once they have gone.
+      const engine = processTree(child.pid).filter(p => p !== child.pid);
       child.kill('SIGTERM');
-      child.once('exit', () => { fs.rmSync(home, { recursive: true, force: true }); err ? reject(err) : resolve(r); });
+      child.once('exit', async () => {
+        for (let i = 0; i < 200 && engine.some(p => fs.existsSync('/proc/' + p)); i++) await sleep(50);
+        fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+        err ? reject(err) : resolve(r);
+      });
     };
     child.on('error', e => finish(e));
     child.stderr.on('data', async d => {
