@@ -200,6 +200,7 @@ function webkitSample(url) {
     const finish = (err, r) => {
       if (done) return;
       done = true;
+      clearTimeout(limit);   // else the bench's process waits for it after its last sample
       // The engine's own processes outlive the window a while, writing their caches in its home:
       // the home goes once they have gone.
       const engine = processTree(child.pid).filter(p => p !== child.pid);
@@ -221,7 +222,7 @@ function webkitSample(url) {
       const pss = webkitProcesses(child.pid).reduce((s, p) => s + memoryMiB(p, 'Pss'), 0);
       finish(null, { load, paint: paint === undefined ? NaN : paint, pss });
     });
-    setTimeout(() => finish(new Error('no load event from the bare window')), 120000);
+    const limit = setTimeout(() => finish(new Error('no load event from the bare window')), 120000);
   });
 }
 
