@@ -34,7 +34,7 @@ const { spawn } = require('child_process');
 const { chromium } = require(path.resolve(__dirname, '../../node_modules/playwright-core'));
 const { median, loadWatch, Goals } = require('../report');
 const { startStaticServer } = require('../../tools/static-server');
-const { memoryMiB, webkitProcesses } = require('../procs');
+const { memoryMiB, processTree, webkitProcesses } = require('../procs');
 
 const root = path.resolve(__dirname, '../..');
 const args = process.argv.slice(2);
@@ -81,9 +81,10 @@ const probe = () => {
 
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 
-// The page's markup and style sheet without its scripts.
+// The page's markup and style sheet without its scripts (nor the early fetch of its script).
 function floorOf(www) {
-  return fs.readFileSync(path.join(www, 'index.html'), 'utf8').replace(/<script\b[^>]*>[\s\S]*?<\/script>/gi, '');
+  return fs.readFileSync(path.join(www, 'index.html'), 'utf8').replace(/<script\b[^>]*>[\s\S]*?<\/script>/gi, '')
+    .replace(/<link\b[^>]*\bas="script"[^>]*>/gi, '');
 }
 
 // One word, so that it has a first paint.
@@ -199,8 +200,16 @@ function webkitSample(url) {
     const finish = (err, r) => {
       if (done) return;
       done = true;
+      clearTimeout(limit);   // else the bench's process waits for it after its last sample
+      // The engine's own processes outlive the window a while, writing their caches in its home:
+      // the home goes once they have gone.
+      const engine = processTree(child.pid).filter(p => p !== child.pid);
       child.kill('SIGTERM');
-      child.once('exit', () => { fs.rmSync(home, { recursive: true, force: true }); err ? reject(err) : resolve(r); });
+      child.once('exit', async () => {
+        for (let i = 0; i < 200 && engine.some(p => fs.existsSync('/proc/' + p)); i++) await sleep(50);
+        fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+        err ? reject(err) : resolve(r);
+      });
     };
     child.on('error', e => finish(e));
     child.stderr.on('data', async d => {
@@ -213,7 +222,7 @@ function webkitSample(url) {
       const pss = webkitProcesses(child.pid).reduce((s, p) => s + memoryMiB(p, 'Pss'), 0);
       finish(null, { load, paint: paint === undefined ? NaN : paint, pss });
     });
-    setTimeout(() => finish(new Error('no load event from the bare window')), 120000);
+    const limit = setTimeout(() => finish(new Error('no load event from the bare window')), 120000);
   });
 }
 

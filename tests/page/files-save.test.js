@@ -273,7 +273,7 @@ test('saving carries the page\'s own script and its Latin and symbol faces inlin
   await reopened.waitForFunction(() => window._initApp && window._initApp.done === true);
   await reopened.evaluate(() => document.fonts.ready.then(() => null));
   const origin = new URL(reopened.url()).origin;
-  assert.deepEqual(asked.filter(u => /\.woff2$/.test(u) || (!u.startsWith(origin + '/') && !/^(data|blob):/.test(u))), []);
+  assert.deepEqual(asked.filter(u => /\.woff2$|\/app\.js$/.test(u) || (!u.startsWith(origin + '/') && !/^(data|blob):/.test(u))), []);
   assert.ok(await reopened.evaluate(() => [...document.fonts].some(f => f.family === 'DM Mono' && f.status === 'loaded')));
   await captureDownloads(reopened);
   await reopened.evaluate(() => saveSessionHtml());

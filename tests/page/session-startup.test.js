@@ -188,18 +188,51 @@ test('a canvas sized at start-up is not sized again until its pane changes size'
   assert.deepEqual(out, { settled: false, narrower: true, again: false, back: true });
 });
 
+// The mic form's choices are not on the first screen: the start makes them once its load event has
+// passed and the stage's first frame is drawn, or the form makes them when it is opened sooner.
+test('the mic form\'s choices are made after the load event, or by the form opened before it', async () => {
+  const choices = page => page.evaluate(() => ({
+    models: document.querySelectorAll('#f_model option').length,
+    stands: document.querySelectorAll('#f_stand option').length,
+    shown: [document.getElementById('f_model').value, document.getElementById('f_stand').value],
+  }));
+  const opened = await openPage({ clock: true, keepStartupHeld: true });
+  await opened.waitForFunction(() => document.readyState === 'complete');
+  // Each choice holds its catalogue between its first option and its "Other…".
+  const made = await opened.evaluate(() => ({ models: MIC_CATALOGUE.length + 2, stands: MIC_STANDS.length + 2 }));
+  const before = await choices(opened);
+  assert.deepEqual([before.models, before.stands], [2, 2], 'nothing made before the frame after the load event');
+  // Opened before then, the form shows the microphone's own model and stand among the choices.
+  const want = await opened.evaluate(() => {
+    selectMic('s4');
+    return [catalogueModel('Schoeps MK4').value, catalogueStand('Suspended / flown')[0]];
+  });
+  assert.deepEqual(await choices(opened), { ...made, shown: want });
+  await opened.clock.runFor(1000);
+  assert.deepEqual(await choices(opened), { ...made, shown: want }, 'made once');
+
+  const later = await openPage({ clock: true, keepStartupHeld: true });
+  await later.waitForFunction(() => document.readyState === 'complete');
+  await later.clock.runFor(1000);
+  assert.deepEqual(await choices(later), { ...made, shown: ['', ''] });
+  assert.deepEqual([...opened.errors, ...later.errors].map(String), []);
+});
+
 test('the lists of closed tabs are made when their tab shows, with the edits made before', async () => {
   const rows = page => page.evaluate(() => ({
     mics: document.querySelectorAll('#micList .mic-card').length,
     table: document.querySelectorAll('#inputTableBody tr[data-mic-id]').length,
     chairs: document.querySelectorAll('#spList .sp-row').length,
+    // The tabs' own choices: the input list's columns, the stage plot's catalogue.
+    columns: document.querySelectorAll('#inputColumns input').length,
+    catalogue: document.querySelectorAll('#addInstSelect option').length,
   }));
   const page = await openPage({ clock: true, keepStartupHeld: true });
   const held = await rows(page);
   assert.ok(held.mics >= 9, 'the open tab is filled at once');
   // Frames and timers go by: the closed tabs stay unmade.
   await page.clock.runFor(5000);
-  assert.deepEqual(await rows(page), { ...held, table: 0, chairs: 0 });
+  assert.deepEqual(await rows(page), { ...held, table: 0, chairs: 0, columns: 0, catalogue: 0 });
 
   // Edits while the tabs are closed: a microphone added, one renamed, three chairs removed.
   const removed = await page.evaluate(() => {
@@ -221,7 +254,8 @@ test('the lists of closed tabs are made when their tab shows, with the edits mad
   }));
   assert.deepEqual(table.ids, table.want);
   assert.equal(table.renamed, true);
-  assert.equal((await rows(page)).chairs, 0, 'the stage plot tab is still closed');
+  assert.ok((await rows(page)).columns > 0, 'the column choice shows with its tab');
+  assert.deepEqual([(await rows(page)).chairs, (await rows(page)).catalogue], [0, 0], 'the stage plot tab is still closed');
 
   await page.evaluate(() => switchTab('stageplot'));
   const listed = await page.evaluate(() => ({
@@ -229,6 +263,7 @@ test('the lists of closed tabs are made when their tab shows, with the edits mad
     seated: INSTRUMENTS.map(p => p.id),
   }));
   assert.ok(listed.ids.length > 0);
+  assert.ok((await rows(page)).catalogue > 0, 'the catalogue shows with its tab');
   assert.deepEqual(removed.filter(id => listed.ids.includes(id)), [], 'the removed chairs are not listed');
   assert.deepEqual(listed.ids.filter(id => !listed.seated.includes(id)), []);
 

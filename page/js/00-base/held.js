@@ -1,8 +1,10 @@
 // The screen shows what is in view first: the lists of a side-panel tab that is not open are made
 // when it shows (`_releaseHeld`), from the records as they are then, so that the edits made while
 // it was hidden are in them; a card far down a long list (the spill table below thousands of
-// microphones) is made when it comes into view (`_renderWhenSeen`). `_finishStartup` ends every
-// hold at once, and none is made from then on (the tests' page, which reads every list).
+// microphones) is made when it comes into view (`_renderWhenSeen`); what the first screen does
+// not show at all (a closed form's choices) is made once the load event has passed
+// (`_holdPastLoad`). `_finishStartup` ends every hold at once, and none is made from then on (the
+// tests' page, which reads every list).
 
 import { reportFault } from './faults.js';
 
@@ -10,6 +12,7 @@ const _heldRenders = new Map();     // pane id → the renders held for it
 const _unseenRenders = new Map();   // element → the render held until it comes into view
 let _seenObserver = null;
 let _holdEnded = false;
+const _pastLoad = [];               // [what, make] held until the load event has passed
 
 /** Runs `render` now, or holds it until the pane `paneId` shows when that pane is not open. */
 export function _renderUnlessHeld(render, paneId) {
@@ -67,9 +70,41 @@ export function _renderWhenSeen(render, el) {
   _seenObserver.observe(el);
 }
 
+/**
+ * Holds `make`, work of the start that the first screen does not show (a closed form's choices),
+ * until the load event has passed and the frame after it is drawn (the stage's first), so that
+ * the start ends without it; `what` names it in a fault ("filling the mic form's choices"). A
+ * caller that needs what it makes sooner runs `make` itself: `make` makes it once, however often
+ * it is run.
+ */
+export function _holdPastLoad(what, make) {
+  if (_holdEnded) {
+    _runPastLoad(what, make);
+    return;
+  }
+  _pastLoad.push([what, make]);
+  if (_pastLoad.length > 1) return;
+  const release = () => requestAnimationFrame(() => setTimeout(_releasePastLoad, 0));
+  if (document.readyState === 'complete') release();
+  else window.addEventListener('load', release, { once: true });
+}
+
+function _runPastLoad(what, make) {
+  try {
+    make();
+  } catch (e) {
+    reportFault(what, e);
+  }
+}
+
+function _releasePastLoad() {
+  for (const [what, make] of _pastLoad.splice(0)) _runPastLoad(what, make);
+}
+
 /** Runs every render held so far and holds none from now on. */
 export function _finishStartup() {
   _holdEnded = true;
+  _releasePastLoad();
   for (const paneId of Array.from(_heldRenders.keys())) _releaseHeld(paneId);
   const unseen = Array.from(_unseenRenders);
   _unseenRenders.clear();

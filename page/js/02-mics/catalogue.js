@@ -7,7 +7,16 @@
 // the choice filled opens with it filled once.
 import { MIC_CATALOGUE, MIC_CATALOGUE_MAKERS, catalogueMakerName } from '../model/catalogue.js';
 
-export function _fillModelChoice() {
+let _modelChoiceMade = false;
+
+/** Makes the model choice's options once: the start leaves them until its load event has passed, the form's first filling makes them sooner. */
+export function _modelChoiceReady() {
+  if (_modelChoiceMade) return;
+  _modelChoiceMade = true;
+  _fillModelChoice();
+}
+
+function _fillModelChoice() {
   const sel = document.getElementById('f_model');
   if (!sel) return;
   for (const g of Array.from(sel.querySelectorAll('optgroup'))) g.remove();

@@ -6,7 +6,7 @@
 // field of a member the form has no rule of its own for (_MIC_FORM_RULES) shows the member's text
 // and writes back what is typed; a text field takes at most the characters the record keeps, so
 // that nothing typed is cut when the session is read again; Enter in any of them saves (its command saveMic, data-keydown).
-import { _renderUnlessHeld } from '../00-base/held.js';
+import { _holdPastLoad, _renderUnlessHeld } from '../00-base/held.js';
 import { guarded } from '../00-base/faults.js';
 import { toScreen } from '../00-base/screen.js';
 import { toast } from '../00-base/toasts.js';
@@ -19,7 +19,7 @@ import { _patternText, _wrapDegrees, micTilt } from '../model/patterns.js';
 import { RECORD_RANGES, _MIC_DEFAULT_COLOR, _micMember, _rangeText, micGainRange } from '../model/records.js';
 import { _own, figureNote, typedFigure, typedNumber } from '../model/values.js';
 import { _aimText, _parseAim, _tiltText } from './aim.js';
-import { _fillModelChoice, _modelLabel, _setGainHint } from './catalogue.js';
+import { _modelChoiceReady, _modelLabel, _setGainHint } from './catalogue.js';
 import { renderInputTable } from './input-table.js';
 import { _disarmDelete, _syncMicListSelection, renderMicList } from './list.js';
 import { _posFieldText, _syncEditPosFields, updatePosNote } from './position.js';
@@ -71,7 +71,16 @@ function _formText(v) {
 }
 
 // The stand choice's stands (MIC_STANDS), between its "Select…" and "Other…", each named in the
-// plan's units; an option's value is the name a record keeps.
+// plan's units; an option's value is the name a record keeps. Made once the start's load event has
+// passed, or at the form's first filling (_standChoicesReady); named again when the units change.
+let _standChoicesMade = false;
+
+function _standChoicesReady() {
+  if (_standChoicesMade) return;
+  _standChoicesMade = true;
+  _nameStandChoices();
+}
+
 function _nameStandChoices() {
   const sel = document.getElementById('f_stand');
   if (!sel) return;
@@ -86,6 +95,7 @@ function _nameStandChoices() {
 }
 
 function _fillStand(stand) {
+  _standChoicesReady();
   const sel = document.getElementById('f_stand');
   const other = document.getElementById('f_stand_other');
   if (!sel) return;
@@ -120,6 +130,7 @@ function _pickerColor(c) {
 }
 
 function _fillModel(model) {
+  _modelChoiceReady();
   const sel = document.getElementById('f_model');
   const other = document.getElementById('f_model_other');
   if (!sel) return;
@@ -511,7 +522,7 @@ export function _applyMetricLabels() {
   guarded('showing the height hint', _syncHeightHint);
   toScreen('unitsTick');
   const stand = document.getElementById('f_stand');
-  if (stand) {
+  if (stand && _standChoicesMade) {
     const was = stand.value;
     _nameStandChoices();
     stand.value = was;
@@ -530,6 +541,5 @@ function getStandValue() {
 
 // What this file sets going while the page loads (called from start.js).
 export function _wireForm() {
-  _fillModelChoice();
-  _nameStandChoices();
+  _holdPastLoad('filling the mic form\'s choices', () => { _modelChoiceReady(); _standChoicesReady(); });
 }

@@ -2,6 +2,7 @@
 // columns, and the print option.
 
 import { reportFault } from '../00-base/faults.js';
+import { _renderUnlessHeld } from '../00-base/held.js';
 import { _keepPrintPaper, printPaper } from '../00-base/paper.js';
 import { _store } from '../00-base/store.js';
 import { liveSession } from '../01-session/live.js';
@@ -316,10 +317,10 @@ function _syncInputTab() {
   _fillInputColumnChoice();
 }
 
-// What this file sets going while the page loads (called from start.js).
+// What this file sets going while the page loads (called from start.js): the tab's choices are
+// shown when it first shows.
 export function _wireInputTable() {
-  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', _syncInputTab);
-  else _syncInputTab();
+  _renderUnlessHeld(_syncInputTab, 'tab-export');
 }
 
 // The channel table of microphones `list` (see channelTable of the model's input list) with the

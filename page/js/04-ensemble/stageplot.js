@@ -4,6 +4,7 @@
 // view reset falls back on.
 
 import { _confirmPress, _twoPress } from '../00-base/confirm.js';
+import { _renderUnlessHeld } from '../00-base/held.js';
 import { useMetric } from '../00-base/units.js';
 import { toast } from '../00-base/toasts.js';
 import { _commitEdit, clearSelection, setSelection } from '../01-session/commit.js';
@@ -261,7 +262,8 @@ export function _instrumentOptionsHtml() {
 
 // The catalogue menu and the form's list of names, made once from the instrument table: an option
 // per chair it offers, its value "label|section" (for a voice, the key of the section it joins);
-// and the form's instrument choice.
+// and the form's instrument choice. All of them stand in the Stage Plot tab, made when it first
+// shows.
 function _fillCatalogue() {
   const sel = document.getElementById('addInstSelect');
   if (sel && !sel.options.length) {
@@ -299,7 +301,7 @@ function _catalogueSection(key) {
 
 // What this file sets going while the page loads (called from start.js): the catalogue menu.
 export function _wireCatalogue() {
-  _fillCatalogue();
+  _renderUnlessHeld(_fillCatalogue, 'tab-stageplot');
 }
 
 // The form's section choice: the built-in sections of its markup, then each section of the user's

@@ -46,8 +46,16 @@ function _headerSquash(text) {
 }
 
 // Each entry's words, squashed as cells are, with the languages that write each and the forms a
-// cell may hold them in (a word of one word its plural too), each between spaces.
-const _HEADER_MATCHERS = _HEADER_WORDS.map(e => {
+// cell may hold them in (a word of one word its plural too), each between spaces: made at the
+// first table read, not while the page loads.
+let _headerMatchers = null;
+
+function _headerMatcherList() {
+  if (!_headerMatchers) _headerMatchers = _HEADER_WORDS.map(_headerMatcher);
+  return _headerMatchers;
+}
+
+function _headerMatcher(e) {
   const words = new Map();
   for (const lang of _HEADER_LANGUAGES) {
     for (const w of e[lang] || []) {
@@ -60,7 +68,7 @@ const _HEADER_MATCHERS = _HEADER_WORDS.map(e => {
     entry: e,
     words: Array.from(words, ([w, langs]) => ({ w, langs, forms: (w.includes(' ') || /[^\p{L}]/u.test(w) ? [w] : [w, w + 's']).map(f => ' ' + f + ' ') })),
   };
-});
+}
 
 // The word of `m` that the squashed cell (`padded`: between spaces) holds, with its languages, or null.
 function _headerWordIn(m, padded) {
@@ -89,7 +97,7 @@ export function _headerCells(cells) {
     named[idx] = null;
     if (!t) return;
     const padded = ' ' + t + ' ';
-    for (const m of _HEADER_MATCHERS) {
+    for (const m of _headerMatcherList()) {
       const hit = _headerWordIn(m, padded);
       if (!hit) continue;
       let key = m.entry.key;

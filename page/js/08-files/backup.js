@@ -147,6 +147,8 @@ function _pageFileParts(root, sessionJson, doctypeName, script) {
     el.removeAttribute('src');
     el.textContent = marker;
     pieces.push({ marker, part: script });
+    // The head's early request for the file goes with it.
+    for (const link of root.querySelectorAll('link[rel="preload"][href="' + _MAIN_SCRIPT_FILE + '"]')) link.remove();
   }
   for (const s of root.querySelectorAll('script')) {
     const t = s.textContent;

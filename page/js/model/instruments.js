@@ -299,13 +299,6 @@ export const DIRECTIVITY = Object.freeze({
   omni: { gains: [0, 0, 0, 0, 0], az: 0, up: 0, main: 'alike all round' },
 });
 
-// A family's gain (dB) at `deg` degrees from its main direction, linear between the table's angles.
-export function directivityGain(family, deg) {
-  const g = DIRECTIVITY[family].gains;
-  const t = Math.max(0, Math.min(180, deg)) / 45, k = Math.min(3, Math.floor(t));
-  return g[k] + (g[k + 1] - g[k]) * (t - k);
-}
-
 // Each family's power factor Q against a source radiating alike all round, degree by degree from
 // its main direction (0…180), with its directivity index `di` (dB, in the main direction): the
 // gains scaled so that the power over the whole sphere is the instrument's sound power.
@@ -321,7 +314,11 @@ export const _DIR_TABLES = Object.freeze(Object.fromEntries(Object.keys(DIRECTIV
     mean += Math.pow(10, g[k] / 10) * part;
   }
   mean /= 2;
+  // Degree by degree, the gain (dB) linear between the table's angles.
   const q = new Float64Array(181);
-  for (let d = 0; d <= 180; d++) q[d] = Math.pow(10, directivityGain(f, d) / 10) / mean;
+  for (let d = 0; d <= 180; d++) {
+    const t = d / 45, k = t < 3 ? Math.floor(t) : 3;
+    q[d] = Math.pow(10, (g[k] + (g[k + 1] - g[k]) * (t - k)) / 10) / mean;
+  }
   return [f, Object.freeze({ q, di: 10 * Math.log10(q[0]) })];
 })));
