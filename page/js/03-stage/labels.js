@@ -9,8 +9,8 @@
 
 import { mics } from '../01-session/state.js';
 import { _MIC_DEFAULT_COLOR } from '../model/records.js';
-import { _vh, _vw, canvas, ctx, project, zoom } from './camera.js';
-import { getCanvasRect } from './overlays.js';
+import { _vw, ctx, project, zoom } from './camera.js';
+import { getActionBarBox } from './overlays.js';
 import { _MONO, _hex6, _rrect } from './paint.js';
 import { _micHeight } from './pick.js';
 
@@ -122,15 +122,8 @@ function _overlapArea(ax, ay, aw, ah, bx, by, bw, bh) {
 // name pills `pills` (by default those of the last frame, which are painted after the labels).
 export function _secObstacles(pills = _namePillRects) {
   const s = _obsStore();
-  const bar = document.getElementById('mobileActions');
-  if (bar && canvas) {
-    const br = bar.getBoundingClientRect();
-    if (br.width > 0) {
-      const cr = getCanvasRect();
-      const sx = _vw() / (cr.width || 1), sy = _vh() / (cr.height || 1);
-      _obsAdd(s, (br.left - cr.left) * sx - 6, (br.top - cr.top) * sy - 6, br.width * sx + 12, br.height * sy + 12, _KIND_BAR, null);
-    }
-  }
+  const b = getActionBarBox();
+  if (b) _obsAdd(s, b.x - 6, b.y - 6, b.w + 12, b.h + 12, _KIND_BAR, null);
   for (const m of mics) {
     const p = project(m.x, _micHeight(m), m.z);
     if (Number.isFinite(p.sx)) _obsAdd(s, p.sx - 12, p.sy - 12, 24, 24, _KIND_HEAD, null);
