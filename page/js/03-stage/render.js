@@ -13,7 +13,7 @@ import { gridFigure, planGrid, riserHeightText } from '../model/units.js';
 import { _dpr, _drawingInto, _vh, _vw, _viewKey, ctx, project, toRad } from './camera.js';
 import { draggingInst, draggingMic, draggingPanel, marqueeActive, marqueeEndSX, marqueeEndSY, marqueeStartSX, marqueeStartSY, multiDragLastPos } from './gestures.js';
 import { _chairSpillTint, _drawHearingRings, _prepareHearingView } from './hearing-view.js';
-import { _beginLabels, _finishNamePills, _keepNamePills, _paintNamePill, _pillRectsNow, _placeNamePill, _placeSectionLabels, _prepareNamePills } from './labels.js';
+import { _beginLabels, _finishNamePills, _headsOf, _keepNamePills, _paintNamePill, _pillRectsNow, _placeNamePill, _placeSectionLabels, _prepareNamePills, _projectHeads } from './labels.js';
 import { showInstruments } from './layers.js';
 import { _MONO, _fillPoly, _finitePt, _hex6, _pathPoly, _rrect, _seg, _strokePoly } from './paint.js';
 import { _micHeight } from './pick.js';
@@ -586,10 +586,11 @@ function _drawMicList(ms) {
     const k = keys[i] = _polarKey(m, c);
     shared.set(k, (shared.get(k) || 0) + 1);
   }
+  const heads = _headsOf(ms);
   for (let i = 0; i < ms.length; i++) {
     const m = ms[i];
     const H = _micHeight(m);
-    const foot = project(m.x, 0, m.z), head = project(m.x, H, m.z);
+    const foot = project(m.x, 0, m.z), head = heads ? heads[i] : project(m.x, H, m.z);
     if (!Number.isFinite(foot.sx) || !Number.isFinite(head.sx) || !Number.isFinite(head.sy)) continue;
     if (keys[i] === undefined) {
       _drawPickedMic(m, H, foot, head, _micColor(m));
@@ -854,6 +855,8 @@ export function _draw(vw, vh) {
   _prepareHearingView();
   _drawHearingRings();
 
+  const ms = _sortByZ(_sortBufMics, mics);
+  _projectHeads(ms);
   if (showInstruments) {
     const counts = new Map();
     for (const c of INSTRUMENTS) {
@@ -872,7 +875,6 @@ export function _draw(vw, vh) {
   }
   _drawWedgeLabels();
 
-  const ms = _sortByZ(_sortBufMics, mics);
   _prepareNamePills(ms);
   const moving = _movingMics();
   if (moving) _drawMics(ms, moving, view);
