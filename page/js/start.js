@@ -15,7 +15,7 @@ import { _pairCardFollowSelection } from './02-mics/pair-card.js';
 import { _cameraState, _wireCanvas } from './03-stage/camera.js';
 import { _wireContextMenu } from './03-stage/context-menu.js';
 import { _wireMouse } from './03-stage/mouse.js';
-import { _coordIdle, _coordIdleAtRest } from './03-stage/overlays.js';
+import { _coordIdle, _coordIdleAtRest, invalidateCanvasRect } from './03-stage/overlays.js';
 import { _wirePlacing } from './03-stage/placing.js';
 import { _wireRender } from './03-stage/render.js';
 import { hideSelectionBar, showSelectionBar } from './03-stage/select.js';
@@ -77,6 +77,16 @@ export function _initApp() {
     const ro = new ResizeObserver(() => { if (_canvasNeedsSizing()) requestCanvasResize(); });
     ro.observe(stageEl);
     if (stageEl.parentElement) ro.observe(stageEl.parentElement);
+    // The section labels keep clear of the action bar's box, kept until it changes.
+    const bar = document.getElementById('mobileActions');
+    let barSize = null;   // the first report only restates the size the first frame reads
+    if (bar) {
+      new ResizeObserver((entries) => {
+        const r = entries[entries.length - 1].contentRect, now = r.width + 'x' + r.height;
+        if (barSize !== null && now !== barSize) { invalidateCanvasRect(); draw(); }
+        barSize = now;
+      }).observe(bar);
+    }
   } else {
     setTimeout(size, 150);
     setTimeout(size, 500);

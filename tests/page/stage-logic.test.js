@@ -39,6 +39,26 @@ test('projection figures', async () => {
   assert.equal(r.upX, r.floorX);             // at azimuth 0 height moves only sy
   assert.ok(r.upY < r.floorY);
   assert.ok(r.rd > r.ld);                     // at azimuth 90 the right edge is farthest
+
+  // The frame's affine map puts every point where `project` does, at any camera.
+  const worst = await ev(src => {
+    eval(src);
+    _sized(900, 600);
+    const cams = [[0, 50, 5, 0, 0], [37.5, 12, 8.25, -40, 65], [-140, 89, 2.5, 13, -7], [215, 0, 14, 0, 300]];
+    const pts = [[0, 0, 0], [-33, 0, 46], [12.5, 8, -20.25], [40, 3.5, 7]];
+    let d = 0;
+    for (const [az, el, z, px, py] of cams) {
+      azimuth = az; elevation = el; zoom = z; panX = px; panY = py;
+      const T = _affineMap();
+      for (const [x, y, zz] of pts) {
+        const p = project(x, y, zz);
+        d = Math.max(d, Math.abs(T.ax * x + T.bx * zz + T.cx - p.sx), Math.abs(T.ay * x + T.by * zz + T.gy * y + T.cy - p.sy));
+      }
+    }
+    azimuth = 0; elevation = 50; zoom = 5; panX = 0; panY = 0;
+    return d;
+  }, sized);
+  assert.ok(worst < 1e-9, String(worst));
 });
 
 test('default framing for halls, portraits and studios', async () => {

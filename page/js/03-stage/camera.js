@@ -73,6 +73,18 @@ export function project(x, y, z) {
   return { sx: _vw() / 2 + panX + xr * k, sy: 0.42 * _vh() + panY - v * k, depth: depth };
 }
 
+// The frame's projection as an affine map (the camera is orthographic): a stage point (x, y, z)
+// lands at sx = ax·x + bx·z + cx, sy = ay·x + by·z + gy·y + cy, as `project` puts it up to
+// floating rounding; for the many points of one frame.
+export function _affineMap() {
+  _syncProjection();
+  const k = 2 * zoom;
+  return {
+    ax: _pCosAz * k, bx: -_pSinAz * k, cx: _vw() / 2 + panX,
+    ay: -_pSinAz * _pSinEl * k, by: -_pCosAz * _pSinEl * k, gy: -_pCosEl * k, cy: 0.42 * _vh() + panY,
+  };
+}
+
 // Rounds to the nearest multiple of step, a half going toward +∞. Works on the step count so that
 // binary fractions do not decide the tie: 10.25 → 10.3 and −10.25 → −10.2 for a step of 0.1.
 export function _snapTo(v, step) {

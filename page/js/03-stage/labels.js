@@ -9,8 +9,8 @@
 
 import { mics } from '../01-session/state.js';
 import { _MIC_DEFAULT_COLOR } from '../model/records.js';
-import { _vh, _vw, canvas, ctx, project, zoom } from './camera.js';
-import { getCanvasRect } from './overlays.js';
+import { _vw, ctx, project, zoom } from './camera.js';
+import { getActionBarBox } from './overlays.js';
 import { _MONO, _hex6, _rrect } from './paint.js';
 import { _micHeight } from './pick.js';
 
@@ -118,21 +118,34 @@ function _overlapArea(ax, ay, aw, ah, bx, by, bw, bh) {
 
 // ---- Section labels -----------------------------------------------------------------------
 
+// The microphones' heads on screen this frame ({sx, sy, depth} as `project` gives them), projected
+// once for the section labels, the name pills and the microphones themselves, in the order of the
+// frame's depth-sorted list `_headList`.
+let _headList = null;
+const _heads = [];
+
+export function _projectHeads(sortedMics) {
+  _headList = sortedMics;
+  _heads.length = sortedMics.length;
+  for (let i = 0; i < sortedMics.length; i++) {
+    const m = sortedMics[i];
+    _heads[i] = project(m.x, _micHeight(m), m.z);
+  }
+}
+
+// The heads of `list` by its index, when it is the list this frame projected (null otherwise).
+export function _headsOf(list) {
+  return list === _headList ? _heads : null;
+}
+
 // The obstacles of the section labels: the floating action bar, the microphones' heads and the
 // name pills `pills` (by default those of the last frame, which are painted after the labels).
 export function _secObstacles(pills = _namePillRects) {
   const s = _obsStore();
-  const bar = document.getElementById('mobileActions');
-  if (bar && canvas) {
-    const br = bar.getBoundingClientRect();
-    if (br.width > 0) {
-      const cr = getCanvasRect();
-      const sx = _vw() / (cr.width || 1), sy = _vh() / (cr.height || 1);
-      _obsAdd(s, (br.left - cr.left) * sx - 6, (br.top - cr.top) * sy - 6, br.width * sx + 12, br.height * sy + 12, _KIND_BAR, null);
-    }
-  }
-  for (const m of mics) {
-    const p = project(m.x, _micHeight(m), m.z);
+  const b = getActionBarBox();
+  if (b) _obsAdd(s, b.x - 6, b.y - 6, b.w + 12, b.h + 12, _KIND_BAR, null);
+  const heads = _headList ? _heads : mics.map(m => project(m.x, _micHeight(m), m.z));
+  for (const p of heads) {
     if (Number.isFinite(p.sx)) _obsAdd(s, p.sx - 12, p.sy - 12, 24, 24, _KIND_HEAD, null);
   }
   for (const r of pills) _obsAdd(s, r.x, r.y, r.w, r.h, _KIND_PILL, null);
@@ -266,8 +279,10 @@ export function _prepareNamePills(sortedMics) {
   if (_pillDy.size > 4 * mics.length + 50) _pillDy.clear();
   const s = _obsStore();
   for (const r of _secRects) _obsAdd(s, r.x, r.y, r.w, r.h, _KIND_SEC, null);
-  for (const m of sortedMics) {
-    const p = project(m.x, _micHeight(m), m.z);
+  const heads = _headsOf(sortedMics);
+  for (let i = 0; i < sortedMics.length; i++) {
+    const m = sortedMics[i];
+    const p = heads ? heads[i] : project(m.x, _micHeight(m), m.z);
     if (Number.isFinite(p.sx)) _obsAdd(s, p.sx - 10, p.sy - 10, 20, 20, _KIND_HEAD, m.id);
   }
   _pillStore = s;
@@ -401,6 +416,8 @@ export function _finishNamePills() {
   _namePillRects = now;
   _pillStore = null;
   if (differ && !_relayoutFrame && mics.length <= 80 && _sectionsWouldMove(now)) _relayoutFrame = true;
+  _headList = null;   // the frame's heads serve no later frame
+  _heads.length = 0;
 }
 
 // The relayout frame asked for has been drawn (or asked for again): the next frame may ask anew.

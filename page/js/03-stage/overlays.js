@@ -5,7 +5,7 @@ import { toDisp, useMetric } from '../00-base/units.js';
 import { getStageD, getStageW } from '../01-session/state.js';
 import { posLabelShort } from '../02-mics/position.js';
 import { escHtml } from '../model/text.js';
-import { canvas } from './camera.js';
+import { _vh, _vw, canvas } from './camera.js';
 import { draggingInst, draggingMic } from './gestures.js';
 
 let _canvasRect = null;
@@ -15,7 +15,27 @@ export let _coordLenBucket = -1;
 export function _setCoordLenBucket(v) { _coordLenBucket = v; return v; }
 let _coordMinW = 0;
 
-export function invalidateCanvasRect() { _canvasRect = null; }
+// The floating action bar's box in the canvas's own pixels (null: not shown), read again only
+// after the canvas's box is dropped (a resize, a scroll, a press) or the bar changes size, so that
+// a frame asks no layout of the page.
+let _barBox;
+
+export function invalidateCanvasRect() { _canvasRect = null; _barBox = undefined; }
+
+export function getActionBarBox() {
+  if (_barBox !== undefined) return _barBox;
+  _barBox = null;
+  const bar = document.getElementById('mobileActions');
+  if (bar && canvas) {
+    const br = bar.getBoundingClientRect();
+    if (br.width > 0) {
+      const cr = getCanvasRect();
+      const sx = _vw() / (cr.width || 1), sy = _vh() / (cr.height || 1);
+      _barBox = { x: (br.left - cr.left) * sx, y: (br.top - cr.top) * sy, w: br.width * sx, h: br.height * sy };
+    }
+  }
+  return _barBox;
+}
 
 export function getCanvasRect() {
   if (_canvasRect) return _canvasRect;

@@ -10,10 +10,10 @@ import { fmtDelay } from '../model/channels.js';
 import { _panelCorners } from '../model/gobos.js';
 import { _MIC_DEFAULT_COLOR, isFlownStand } from '../model/records.js';
 import { gridFigure, planGrid, riserHeightText } from '../model/units.js';
-import { _dpr, _drawingInto, _vh, _vw, _viewKey, ctx, project, toRad } from './camera.js';
+import { _affineMap, _dpr, _drawingInto, _vh, _vw, _viewKey, ctx, project, toRad } from './camera.js';
 import { draggingInst, draggingMic, draggingPanel, marqueeActive, marqueeEndSX, marqueeEndSY, marqueeStartSX, marqueeStartSY, multiDragLastPos } from './gestures.js';
 import { _chairSpillTint, _drawHearingRings, _prepareHearingView } from './hearing-view.js';
-import { _beginLabels, _finishNamePills, _keepNamePills, _paintNamePill, _pillRectsNow, _placeNamePill, _placeSectionLabels, _prepareNamePills } from './labels.js';
+import { _beginLabels, _finishNamePills, _headsOf, _keepNamePills, _paintNamePill, _pillRectsNow, _placeNamePill, _placeSectionLabels, _prepareNamePills, _projectHeads } from './labels.js';
 import { showInstruments } from './layers.js';
 import { _MONO, _fillPoly, _finitePt, _hex6, _pathPoly, _rrect, _seg, _strokePoly } from './paint.js';
 import { _micHeight } from './pick.js';
@@ -421,9 +421,11 @@ function _chairLooksKey(looks) {
 }
 
 function _drawChairs(looks) {
+  const T = _affineMap();
+  const at = (p, oy) => ({ sx: T.ax * p[0] + T.bx * p[1] + T.cx, sy: T.ay * p[0] + T.by * p[1] + oy });
   for (const { c, n, H, cs, sel, tint, labelled } of looks) {
-    const q = [project(cs[0][0], H, cs[0][1]), project(cs[1][0], H, cs[1][1]),
-      project(cs[2][0], H, cs[2][1]), project(cs[3][0], H, cs[3][1])];
+    const oy = T.gy * H + T.cy;
+    const q = [at(cs[0], oy), at(cs[1], oy), at(cs[2], oy), at(cs[3], oy)];
     if (!_fillPoly(q, tint ? tint.style : n + (sel ? 'dd' : 'a0'))) continue;
     if (sel || multiInstIds.has(c.id)) {
       _strokePoly(q, 'rgba(255,255,255,0.35)', 3.5);
@@ -586,10 +588,11 @@ function _drawMicList(ms) {
     const k = keys[i] = _polarKey(m, c);
     shared.set(k, (shared.get(k) || 0) + 1);
   }
+  const heads = _headsOf(ms);
   for (let i = 0; i < ms.length; i++) {
     const m = ms[i];
     const H = _micHeight(m);
-    const foot = project(m.x, 0, m.z), head = project(m.x, H, m.z);
+    const foot = project(m.x, 0, m.z), head = heads ? heads[i] : project(m.x, H, m.z);
     if (!Number.isFinite(foot.sx) || !Number.isFinite(head.sx) || !Number.isFinite(head.sy)) continue;
     if (keys[i] === undefined) {
       _drawPickedMic(m, H, foot, head, _micColor(m));
@@ -854,6 +857,8 @@ export function _draw(vw, vh) {
   _prepareHearingView();
   _drawHearingRings();
 
+  const ms = _sortByZ(_sortBufMics, mics);
+  _projectHeads(ms);
   if (showInstruments) {
     const counts = new Map();
     for (const c of INSTRUMENTS) {
@@ -872,7 +877,6 @@ export function _draw(vw, vh) {
   }
   _drawWedgeLabels();
 
-  const ms = _sortByZ(_sortBufMics, mics);
   _prepareNamePills(ms);
   const moving = _movingMics();
   if (moving) _drawMics(ms, moving, view);

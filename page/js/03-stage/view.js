@@ -113,6 +113,7 @@ function _paint() {
 // A font has loaded: a frame only if the last one lacked one of the stage's faces (the page's
 // other faces, which the stage does not use, load too).
 function _fontsLoaded() {
+  invalidateCanvasRect();   // the action bar's text may have changed width
   if (_drawnBeforeFonts) draw();
 }
 
