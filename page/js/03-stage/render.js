@@ -379,7 +379,7 @@ function _chairLooks(sorted, counts) {
     let b = _chairBase.get(c);
     if (!b) {
       const size = _drawnChairSize(c);
-      b = { n: _hex6(instColor(c)), H: c.riser && c.riser.h > 0 ? c.riser.h : 0, cs: _cornersOf(c, size.ww / 2, size.wd / 2) };
+      b = { n: _hex6(instColor(c)), H: c.riser && c.riser.h > 0 ? c.riser.h : 0, cs: _chairCorners(c, size.ww / 2, size.wd / 2) };
       if (Object.isFrozen(c) && (c.riser === null || typeof c.riser !== 'object' || Object.isFrozen(c.riser))) _chairBase.set(c, b);
     }
     const sel = c.id === selectedInstId;
@@ -396,17 +396,6 @@ function _chairLooks(sorted, counts) {
 // in place) read as they did: orbiting works none of them out again.
 let _chairBase = new WeakMap();
 let _chairBaseTable = '';
-
-// A chair's corners on the floor, kept with the chair (a record never changed in place) while its
-// drawn size and the venue that turns it stay the same: orbiting works none of them out again.
-const _corners = new WeakMap();
-function _cornersOf(c, hw, hd) {
-  const e = _corners.get(c);
-  if (e && e.hw === hw && e.hd === hd && e.venue === VENUE) return e.cs;
-  const cs = _chairCorners(c, hw, hd);
-  if (Object.isFrozen(c)) _corners.set(c, { hw, hd, venue: VENUE, cs });
-  return cs;
-}
 
 // A text that differs whenever the drawing of the chairs `looks` does.
 function _chairLooksKey(looks) {

@@ -570,18 +570,11 @@ export function _heardPathFt(s, i, x, y, z, offSide) {
 /**
  * How much shorter the paths of the players `places` (their places in seating `s`, an Int32Array)
  * to the point (x, y, z) are than the lengths `toRef` gives them (by player), summed in the order
- * of `places`, feet: Σ toRef[i] − _heardPathFt(s, i, x, y, z, offSide). Those on the listener's
- * side are read straight from the seating's arrays, with the same arithmetic.
+ * of `places`, feet: Σ toRef[i] − _heardPathFt(s, i, x, y, z, offSide).
  */
 export function _heardLeadSum(s, places, x, y, z, offSide, toRef) {
-  const xs = s.x, ys = s.y, zs = s.z, off = s.off, near = offSide ? 1 : 0;
   let sum = 0;
-  for (let u = 0; u < places.length; u++) {
-    const i = places[u];
-    if (off[i] !== near) { sum += toRef[i] - _heardPathFt(s, i, x, y, z, offSide); continue; }
-    const dx = xs[i] - x, dy = ys[i] - y, dz = zs[i] - z;
-    sum += toRef[i] - Math.sqrt(dx * dx + dy * dy + dz * dz);
-  }
+  for (let u = 0; u < places.length; u++) sum += toRef[places[u]] - _heardPathFt(s, places[u], x, y, z, offSide);
   return sum;
 }
 
