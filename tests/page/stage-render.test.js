@@ -118,15 +118,45 @@ test('flown microphones are blue and dashed; boom stands get their arm', async (
     const dashes = before4.filter(e => e.op === 'setLineDash').map(e => JSON.stringify(e.args[0]));
     const i5 = log.findIndex(e => e.op === 'fillText' && e.args[0] === '5');
     const lines5 = log.slice(i4, i5).filter(e => e.op === 'lineTo').length;
+    const rects5 = log.slice(i4, i5).filter(e => e.op === 'fillRect').length;
     // The head's colour where its ball is lit least, left of its channel figure and under its pill.
     const head = project(0, 14, 10), gold = project(10, 5, 10);
     const px = p => Array.from(ctx.getImageData(Math.round((p.sx - 6) * _dpr), Math.round(p.sy * _dpr), 1, 1).data);
-    return { dashes: dashes.slice(-2), lines5, flown: px(head), plain: px(gold) };
+    return { dashes: dashes.slice(-2), lines5, rects5, flown: px(head), plain: px(gold) };
   }, frame.toString());
   assert.deepEqual(r.dashes, ['[4,3]', '[]']);
   const [fr, , fb] = r.flown, [gr, , gb] = r.plain;
   assert.ok(fb > fr + 60 && gr > gb + 30, JSON.stringify(r));
-  assert.ok(r.lines5 >= 2, 'stand and boom');
+  assert.ok(r.rects5 >= 1 && r.lines5 >= 1, 'stand and boom');
+});
+
+test('a stand covers the column from its foot up to its head at any camera, and nothing beside it', async () => {
+  await fresh();
+  // One microphone with no name (no pill) over the bare stage, drawn and taken away again: what it
+  // adds below its head is its stand alone.
+  await put({ instruments: [], mics: [{ id: 's', ch: 1, x: 3, z: 12, height: 9, color: '#5599dd', stand: '' }] });
+  const r = await ev(() => {
+    const out = [];
+    const one = mics;
+    for (const [az, el] of [[0, 50], [37, 20], [200, 62], [301, 35]]) {
+      azimuth = az; elevation = el;
+      const grab = () => { _draw(_vw(), _vh()); return ctx.getImageData(0, 0, ctx.canvas.width, ctx.canvas.height).data; };
+      mics = one;
+      const withStand = grab();
+      mics = [];
+      const bare = grab();
+      const foot = project(3, 0, 12), head = project(3, 9, 12), w = ctx.canvas.width;
+      const at = (x, y) => { const i = 4 * (Math.round(y * _dpr) * w + Math.round(x * _dpr)); return Math.max(Math.abs(withStand[i] - bare[i]), Math.abs(withStand[i + 1] - bare[i + 1]), Math.abs(withStand[i + 2] - bare[i + 2])); };
+      // From just under the head's ball to just above the foot; beside it, 3 px either way.
+      const rows = [];
+      for (let y = head.sy + 14; y < foot.sy - 2; y += 3) rows.push(y);
+      out.push({ az, rows: rows.length, upright: Math.abs(foot.sx - head.sx) < 1e-6,
+        on: rows.filter(y => at(head.sx, y) > 8).length, beside: rows.filter(y => at(head.sx - 3, y) > 0 || at(head.sx + 3, y) > 0).length });
+    }
+    mics = one;
+    return out;
+  });
+  for (const c of r) assert.ok(c.upright && c.rows >= 3 && c.on === c.rows && c.beside === 0, JSON.stringify(c));
 });
 
 test('hall and studio rooms: captions, seats and the flat studio floor', async () => {

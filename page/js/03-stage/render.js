@@ -591,7 +591,8 @@ function _drawMicList(ms) {
     const c = colors[i], key = keys[i];
     const flown = isFlownStand(m.stand);
     if (flown) ctx.setLineDash([4, 3]);
-    _seg(foot, head, flown ? 'rgba(85,153,255,0.45)' : 'rgba(235,225,205,0.30)', 1.2);
+    if (flown) _seg(foot, head, 'rgba(85,153,255,0.45)', 1.2);
+    else _stand(foot, head, 'rgba(235,225,205,0.30)', 1.2);
     if (flown) ctx.setLineDash([]);
     if (/boom/i.test(m.stand || '')) _seg(head, project(m.x + 2, H - 1, m.z), 'rgba(235,225,205,0.30)', 1.2);
     if (_spritesOff || !(shared.get(key) >= _POLAR_SHARED && _putPolar(m, head, c, key, view, _paintPlainHead))) {
@@ -612,6 +613,15 @@ function _drawMicList(ms) {
   ctx.textAlign = 'start';
 }
 const _CHANNEL_FONT = 'bold 8px ' + _MONO;
+
+// A stand from its foot up to its head. The camera is orthographic, so a stand stands upright on
+// the screen: a rectangle covers what the stroke of the same width with butt ends does, and the
+// engine fills a rectangle for a fraction of a stroke's cost.
+function _stand(foot, head, style, width) {
+  if (Math.abs(foot.sx - head.sx) > 1e-6) { _seg(foot, head, style, width); return; }
+  ctx.fillStyle = style;
+  ctx.fillRect(head.sx - width / 2, Math.min(foot.sy, head.sy), width, Math.abs(foot.sy - head.sy));
+}
 
 // A selected or grouped microphone: white stand and outline, a glow, its height beside its stand
 // when selected, and the line to the delay's reference point.
