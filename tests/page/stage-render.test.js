@@ -132,8 +132,8 @@ test('flown microphones are blue and dashed; boom stands get their arm', async (
 
 test('a stand covers the column from its foot up to its head at any camera, and nothing beside it', async () => {
   await fresh();
-  // One microphone with no name (no pill) over the bare stage, drawn and taken away again: what it
-  // adds below its head is its stand alone.
+  // One microphone over the bare stage, drawn and taken away again: below its head's ball and its
+  // name pill (which stand beside the head, at its height), what it adds is its stand alone.
   await put({ instruments: [], mics: [{ id: 's', ch: 1, x: 3, z: 12, height: 9, color: '#5599dd', stand: '' }] });
   const r = await ev(() => {
     const out = [];
