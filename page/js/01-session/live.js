@@ -5,7 +5,7 @@
 
 import { _hearingSeating } from '../model/hearing.js';
 import { INSTRUMENTS, INST_SECTIONS } from './sections.js';
-import { BALANCE, DELAY, DYNAMIC, FORMAT, OFFSTAGE, PAIRS, PANELS, PASSAGE, PASSAGES, ROOM, SESSION_NAME, STAGE, UNITS, VENUE, mics } from './state.js';
+import { BALANCE, DELAY, DYNAMIC, FORMAT, OFFSTAGE, PAIRS, PANELS, PASSAGE, PASSAGES, ROOM, SESSION_NAME, STAGE, UNITS, VENUE, _frozenRecord, mics } from './state.js';
 
 let _session = null;
 
@@ -45,8 +45,7 @@ export function _seatingStamp() {
       Object.is(was[j + 3], c.riser && c.riser.h) && was[j + 4] === c.label && was[j + 5] === c.section &&
       Object.is(was[j + 6], c.facing) && was[j + 7] === c.offstage));
   }
-  seen.frozenList = Object.isFrozen(INSTRUMENTS) && INSTRUMENTS.every(c => c === null || typeof c !== 'object' ||
-    (Object.isFrozen(c) && (c.riser === null || typeof c.riser !== 'object' || Object.isFrozen(c.riser)))) ? INSTRUMENTS : null;
+  seen.frozenList = Object.isFrozen(INSTRUMENTS) && INSTRUMENTS.every(_frozenRecord) ? INSTRUMENTS : null;
   if (same) return seen.stamp;
   const players = new Array(n * _SEATING_READS);
   for (let i = 0, j = 0; i < n; i++, j += _SEATING_READS) {

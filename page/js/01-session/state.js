@@ -20,6 +20,19 @@ export function _frozen(value) {
   return value;
 }
 
+// Whether a record is held as the state holds its records: frozen, with the records it holds
+// (a chair's riser) frozen too, so that what is worked out from it may be kept with it. Anything
+// but an object counts as frozen.
+export function _frozenRecord(value) {
+  if (value === null || typeof value !== 'object') return true;
+  if (!Object.isFrozen(value)) return false;
+  for (const k of Object.keys(value)) {
+    const v = value[k];
+    if (v !== null && typeof v === 'object' && !Object.isFrozen(v)) return false;
+  }
+  return true;
+}
+
 export let mics = _frozen([]);                  // the microphones, in list order
 export let PANELS = _frozen([]);                // gobos and diffusers
 export let VENUE = 'hall';             // "hall" or "studio"

@@ -4,7 +4,7 @@
 
 import { ftIn, useMetric } from '../00-base/units.js';
 import { INST_SECTIONS, INSTRUMENTS, _chairCorners, _drawnChairSize, instColor } from '../01-session/sections.js';
-import { PANELS, VENUE, getStageD, getStageW, mics, multiInstIds, multiMicIds, selectedId, selectedInstId, selectedPanel } from '../01-session/state.js';
+import { PANELS, VENUE, _frozenRecord, getStageD, getStageW, mics, multiInstIds, multiMicIds, selectedId, selectedInstId, selectedPanel } from '../01-session/state.js';
 import { _delayDistLabel, _delayRefPoint, micDelay } from '../02-mics/delay.js';
 import { fmtDelay } from '../model/channels.js';
 import { _panelCorners } from '../model/gobos.js';
@@ -380,7 +380,7 @@ function _chairLooks(sorted, counts) {
     if (!b) {
       const size = _drawnChairSize(c);
       b = { n: _hex6(instColor(c)), H: c.riser && c.riser.h > 0 ? c.riser.h : 0, cs: _chairCorners(c, size.ww / 2, size.wd / 2) };
-      if (Object.isFrozen(c) && (c.riser === null || typeof c.riser !== 'object' || Object.isFrozen(c.riser))) _chairBase.set(c, b);
+      if (_frozenRecord(c)) _chairBase.set(c, b);
     }
     const sel = c.id === selectedInstId;
     const tint = _chairTint(c) || _chairSpillTint(c);

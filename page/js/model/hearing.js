@@ -423,6 +423,9 @@ function _radiationAxis(pl, family, venue) {
   return [hx * Math.cos(up), Math.sin(up), hz * Math.cos(up)];
 }
 
+// Degrees in a radian.
+const _DEG = 180 / Math.PI;
+
 // Every family's directivity table (_DIR_TABLES) in one array, 181 figures each, and where each
 // family's begins (`_DIR_AT`, by family): the sums read a player's q from it by its place.
 const _DIR_PACKED = new Float64Array(Object.keys(_DIR_TABLES).length * 181);
@@ -443,8 +446,7 @@ const _DIR_BOUND = Float64Array.from(_DIR_PACKED, (v, i) => {
 
 // The most a family's q (its table, `q`) can be in step `k` of _DIR_BOUND and the two beside it.
 function _qMostInStep(q, k) {
-  const DEG = 180 / Math.PI;
-  const lo = Math.acos(Math.min(1, -1 + 2 * (k + 2) / _COS_STEPS)) * DEG, hi = Math.acos(Math.max(-1, -1 + 2 * (k - 1) / _COS_STEPS)) * DEG;
+  const lo = Math.acos(Math.min(1, -1 + 2 * (k + 2) / _COS_STEPS)) * _DEG, hi = Math.acos(Math.max(-1, -1 + 2 * (k - 1) / _COS_STEPS)) * _DEG;
   let most = 0;
   for (let d = Math.max(0, Math.floor(lo) - 1); d <= Math.min(180, Math.ceil(hi) + 1); d++) most = Math.max(most, q[d]);
   return most * (1 + 1e-9);
@@ -703,6 +705,8 @@ export function _directLevels(m, p, s, mask = null, offMic = false, players = nu
 
 // Square feet in a square metre's stead: _addLevels sums in feet, _directLevels divides by this.
 const _FT2 = 0.3048 * 0.3048;
+// The nearest a source is taken to be to a capsule (0.1 m), feet.
+const _NEAR_FT = 0.1 / 0.3048;
 
 // The sums of _directLevels before that division, added into `by` (its places as _directLevels
 // gives them), for the capsule `cap` (capsuleOf) on the side `offSide` of the offstage loss (true:
@@ -711,10 +715,10 @@ function _addLevels(cap, p, s, mask, offSide, players, most, by) {
   const parts = s.parts.size;
   const ax0 = cap.ax[0], ax1 = cap.ax[1], ax2 = cap.ax[2];
   const mx = cap.x, my = cap.y, mz = cap.z, a = p.a, b = 1 - p.a;
-  const xs = s.x, ys = s.y, zs = s.z, ws = s.w, at = s.partIndex, n = s.n, off = s.off, qAt = s.qAt, Q = _DIR_PACKED;
-  const axs = s.ax, ays = s.ay, azs = s.az, DEG = 180 / Math.PI, loss = s.loss;
+  const xs = s.x, ys = s.y, zs = s.z, ws = s.w, at = s.partIndex, n = s.n, off = s.off, qAt = s.qAt;
+  const axs = s.ax, ays = s.ay, azs = s.az, loss = s.loss;
   const far = offSide ? 0 : 1;
-  const near = 0.1 / 0.3048;   // in feet
+  const near = _NEAR_FT;
   const floor2 = NULL_FLOOR * NULL_FLOOR;
   const count = players ? players.length : n;
   // A microphone among the offstage players hears the stage through one door.
@@ -738,11 +742,7 @@ function _addLevels(cap, p, s, mask, offSide, players, most, by) {
     }
     // The player's directivity toward the capsule (the path from the player is −d).
     const c = r > 0 ? -(dx * axs[i] + dy * ays[i] + dz * azs[i]) / r : 1;
-    if (most) v *= most[qAt[i] + _cosStep(c)];
-    else {
-      const t = Math.acos(c > 1 ? 1 : c < -1 ? -1 : c) * DEG, k = t >= 180 ? 179 : t | 0, o = qAt[i] + k, q = Q[o];
-      v *= q + (Q[o + 1] - q) * (t - k);
-    }
+    v *= most ? most[qAt[i] + _cosStep(c)] : _qAtCos(qAt[i], c);
     by[mask && mask[i] ? parts : at[i]] += ws[i] * v;
   }
 }
@@ -762,10 +762,14 @@ function _throughDoor(s, i, door, cap, a, b, floor2, near, most) {
   // The player's directivity toward the door (toward the capsule when it stands in the door).
   const c = leg > 0 ? ((dx - px) * s.ax[i] + (dy - py) * s.ay[i] + (dz - pz) * s.az[i]) / leg
     : on > 0 ? -(ex * s.ax[i] + ey * s.ay[i] + ez * s.az[i]) / on : 1;
-  if (most) return v * most[s.qAt[i] + _cosStep(c)];
-  const t = Math.acos(c > 1 ? 1 : c < -1 ? -1 : c) * 180 / Math.PI, k = t >= 180 ? 179 : t | 0, q = s.q[i];
-  v *= q[k] + (q[k + 1] - q[k]) * (t - k);
-  return v;
+  return v * (most ? most[s.qAt[i] + _cosStep(c)] : _qAtCos(s.qAt[i], c));
+}
+
+// A family's q (its table at `at` in _DIR_PACKED) at the angle whose cosine is `c` from its main
+// direction, linear between whole degrees.
+function _qAtCos(at, c) {
+  const t = Math.acos(c > 1 ? 1 : c < -1 ? -1 : c) * _DEG, k = t >= 180 ? 179 : t | 0, o = at + k, q = _DIR_PACKED[o];
+  return q + (_DIR_PACKED[o + 1] - q) * (t - k);
 }
 
 // Each player's largest directivity factor q (of its family's table), read once for a seating.
@@ -840,7 +844,7 @@ function _neighbourLevels(m, p, s, mask, offMic) {
 // and its farthest corner, the path along the axis at its corners), with a margin for rounding.
 // `box` from `k`: the least and most x, y and z of the players, feet.
 function _boxBound(cap, a, box, k, most) {
-  const near = 0.1 / 0.3048, floor2 = NULL_FLOOR * NULL_FLOOR, b = 1 - a;
+  const near = _NEAR_FT, floor2 = NULL_FLOOR * NULL_FLOOR, b = 1 - a;
   const x0 = box[k] - cap.x, x1 = box[k + 1] - cap.x, y0 = box[k + 2] - cap.y, y1 = box[k + 3] - cap.y;
   const z0 = box[k + 4] - cap.z, z1 = box[k + 5] - cap.z;
   const ex = x0 > 0 ? x0 : x1 < 0 ? -x1 : 0, ey = y0 > 0 ? y0 : y1 < 0 ? -y1 : 0, ez = z0 > 0 ? z0 : z1 < 0 ? -z1 : 0;
@@ -870,7 +874,7 @@ function _boxBound(cap, a, box, k, most) {
 // microphone among the offstage players, the stage's players' to the one door it hears them
 // through (`door`; their box).
 function _acrossBound(s, cap, door, rest, j) {
-  const near = 0.1 / 0.3048, k = j * 6;
+  const near = _NEAR_FT, k = j * 6;
   const away = (box, x, y, z) => {
     const ex = Math.max(box[k] - x, 0, x - box[k + 1]), ey = Math.max(box[k + 2] - y, 0, y - box[k + 3]);
     const ez = Math.max(box[k + 4] - z, 0, z - box[k + 5]);
