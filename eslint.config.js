@@ -49,8 +49,8 @@ const SESSION_SETTERS = {
     'setStage', 'setRoom', 'setBalance', 'setDynamic', 'setPassages', '_putVenue', '_putAcoustics', 'setSessionName', 'replacePanel', 'setUnits', 'setFormat'],
   // the plan's units as the screen reads them follow setUnits of the session's state alone
   '**/00-base/units.js': ['_showUnits'],
-  '**/01-session/sections.js': ['setSeating', 'addChair', 'removeChair', 'replaceChair'],
-  '**/01-session/undo.js': ['_setSeating', '_putItemsAt', '_applyEntry', '_applyStep', 'pushUndo'],
+  '**/01-session/sections.js': ['setSeating', '_setSeating', 'addChair', 'removeChair', 'replaceChair'],
+  '**/01-session/undo.js': ['_putItemsAt', '_applyEntry', '_applyStep', 'pushUndo'],
 };
 // An import() is held to the same layers (page/no-dynamic-import-above).
 const LAYER_MESSAGE = folder => `${folder} imports only from itself and the folders below it: take a hook that start.js fills instead (js/00-base/screen.js).`;

@@ -1,13 +1,16 @@
 // Runs while the page loads, after every definition above: restore the session (or start the
 // sample set-up), then wire the page once the document is ready.
 
-import { _afterLoad } from './00-base/env.js';
-import { guarded } from './00-base/faults.js';
+import { _afterLoad, _embeddedSessionText } from './00-base/env.js';
+import { guarded, reportFault } from './00-base/faults.js';
 import { _watchHostDownloads } from './00-base/handoff.js';
-import { drawsScreenPart } from './00-base/screen.js';
-import { toast } from './00-base/toasts.js';
-import { _setSessionWasRestored, _watchHostStorage, _watchOtherTabs, _wireAutosave, restoreAutosave } from './01-session/autosave.js';
+import { drawsScreenPart, toScreen } from './00-base/screen.js';
+import { _askPersist, _hostStorage, _tabIdFromDevice, deviceStorage } from './00-base/store.js';
+import { _toastLeave, _toastShowing, toast } from './00-base/toasts.js';
+import { _setSessionWasRestored, _watchHostStorage, _watchOtherTabs, _wireAutosave } from './01-session/autosave.js';
+import { restoreAutosave } from './01-session/restore.js';
 import { _startSampleSession } from './01-session/sample.js';
+import { createSessionStore } from './01-session/session-store.js';
 import { _viewOnly } from './01-session/state.js';
 import { _limitMicForm, _wireForm } from './02-mics/form.js';
 import { _wireInputTable } from './02-mics/input-table.js';
@@ -138,6 +141,8 @@ function _wireScreen() {
   drawsScreenPart('unitsTick', _syncUnitsTick);
   // Looked up at each notice: a test may stand in for toast.
   drawsScreenPart('notice', (message, kind, ms, action) => toast(message, kind, ms, action));
+  drawsScreenPart('noticeShowing', _toastShowing);
+  drawsScreenPart('noticeGone', _toastLeave);
 }
 
 // The page's names that code outside it calls by name: the desktop program asks whether work is
@@ -146,6 +151,17 @@ function _wireScreen() {
 // (page/native-bridge.js). No other name of the page is a property of window.
 Object.assign(window, { menuCommand, unsavedWork, saveUnsavedWork, menuItemStates });
 
+// The page's session store, before anything reads the session: the device's storage, the page's
+// timer and screen.
+createSessionStore({
+  storage: deviceStorage(),
+  camera: () => toScreen('camera'),
+  report: reportFault,
+  tabId: _tabIdFromDevice,
+  keepStorage: _askPersist,
+  embeddedSession: _embeddedSessionText,
+  hostStorage: _hostStorage,
+}).putInPlace();
 _wireFolders();
 _wireScreen();
 listenForCommands();
@@ -153,7 +169,9 @@ listenForCommands();
 (function _restoreOrSample() {
   let restored = false;
   if (!_viewOnly) {
-    try { restored = restoreAutosave(); } catch (e) { restored = false; }
+    // A stored session that cannot be read is kept aside and told of by the restore itself; a
+    // fault beyond that is told here, and the start goes on with the sample.
+    restored = guarded('restoring your session', restoreAutosave) === true;
   }
   _setSessionWasRestored(restored);
   if (!restored) _startSampleSession();

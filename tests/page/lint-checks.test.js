@@ -120,8 +120,8 @@ test('what the linter refuses of a change of the session outside its edits', asy
       "export function changeMics(list) { setMics(list); return { type: 'mics-set' }; }\nexport function moveItems(moves) { return moves; }\n",
     'page/js/02-stage/view.js': [
       "import { mics, setMics } from '../01-session/state.js';",
-      "import { INSTRUMENTS, removeChair } from '../01-session/sections.js';",
-      "import { _setSeating, pushUndo } from '../01-session/undo.js';",
+      "import { INSTRUMENTS, _setSeating, removeChair } from '../01-session/sections.js';",
+      "import { pushUndo } from '../01-session/undo.js';",
       "import { changeMics, moveItems } from '../01-session/edits.js';",
       'export function draw() { setMics([]); removeChair(INSTRUMENTS[0].id); _setSeating([]); changeMics(mics); moveItems([]); pushUndo(changeMics([])); }',
       '',

@@ -5,11 +5,11 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { clock, freshSession, screen, storage } from './session.mjs';
-import { _commitEdit, applyEdit } from '../../page/js/01-session/commit.js';
+import { applyEdit, _commitEdit, redo, undo } from '../../page/js/01-session/commit.js';
 import { addMicEdit, changeDelay, changeLayout, changeName, changeStage, changeVenue, deleteEdit, editMicEdit, moveItems } from '../../page/js/01-session/edits.js';
 import { INSTRUMENTS } from '../../page/js/01-session/sections.js';
 import { DELAY, PANELS, SESSION_NAME, STAGE, VENUE, mics } from '../../page/js/01-session/state.js';
-import { redo, undo, undoStack } from '../../page/js/01-session/undo.js';
+import { undoStack } from '../../page/js/01-session/undo.js';
 import { _sanitizeMic } from '../../page/js/model/records.js';
 
 const stored = () => storage.read('quorvel_autosave');

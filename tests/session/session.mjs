@@ -1,12 +1,18 @@
-// The session folder's modules as a test in Node uses them, with the page stood in for
-// (stand-ins.mjs, imported first), and a session put in place as opening a file puts it.
-import { clock, screen, storage } from './stand-ins.mjs';
-import { _applySessionRecord, _readSessionRecord } from '../../page/js/01-session/session-record.js';
+// The session folder's modules as a test in Node uses them: one session store made with the
+// stand-ins for the page (stand-ins.mjs) and kept in place, as the page keeps its own, and a
+// session put in place as opening a file puts it.
+import { clock, recordScreen, screen, storage } from './stand-ins.mjs';
+import { createSessionStore } from '../../page/js/01-session/session-store.js';
+import { _readSessionRecord } from '../../page/js/01-session/session-record.js';
+import { _applySessionRecord } from '../../page/js/01-session/commit.js';
 import { _instrumentsOriginal } from '../../page/js/01-session/sections.js';
 import { sampleMics } from '../../page/js/01-session/sample.js';
 import { _cancelAutosave } from '../../page/js/01-session/autosave.js';
 
 export { clock, screen, storage };
+
+export const store = createSessionStore({ storage, clock, screen: recordScreen });
+store.putInPlace();
 
 /**
  * The sample's microphones over the default seating, no gobos, no history, nothing pending or

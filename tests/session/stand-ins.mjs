@@ -1,9 +1,7 @@
 // What the session folder reaches of the page, stood in for in Node: a storage that fills up
-// at a size the test sets, a clock the test steps, and the parts of the screen, recorded. Imported
-// before the session's modules, so that they read and write this storage from their first use.
-import { _putTimer } from '../../page/js/00-base/later.js';
-import { SCREEN_PARTS, drawsScreenPart } from '../../page/js/00-base/screen.js';
-import { _putStorage } from '../../page/js/00-base/store.js';
+// at a size the test sets, a clock the test steps, and the parts of the screen, recorded. The
+// session store of the tests is made with them (session.mjs).
+import { SCREEN_PARTS } from '../../page/js/00-base/screen.js';
 
 /**
  * The storage: the browser's rules, kept in a map. A write that would bring the texts held
@@ -26,7 +24,6 @@ export const storage = {
   /** The parsed text stored under `k`, or null. */
   read(k) { const t = this.get(k); return t === null ? null : JSON.parse(t); },
 };
-_putStorage(storage);
 
 /** The clock: work put off runs only when the test steps it past its time. */
 export const clock = {
@@ -49,7 +46,6 @@ export const clock = {
   },
   get pending() { return this.due.size; },
 };
-_putTimer(clock);
 
 /** The screen: every part asked for, in order, as [name, ...arguments]; notices also by their text. */
 export const screen = {
@@ -59,10 +55,10 @@ export const screen = {
   of(name) { return this.asked.filter(a => a[0] === name).map(a => a.slice(1)); },
   clear() { this.asked.length = 0; this.notices.length = 0; },
 };
-for (const name of SCREEN_PARTS) {
-  drawsScreenPart(name, (...args) => {
-    screen.asked.push([name, ...args]);
-    if (name === 'notice') screen.notices.push(String(args[0]));
-    return undefined;
-  });
+/** The screen as a store takes it: every part asked for is recorded. */
+export function recordScreen(name, ...args) {
+  if (!SCREEN_PARTS.includes(name)) throw new Error('no such part of the screen: ' + name);
+  screen.asked.push([name, ...args]);
+  if (name === 'notice') screen.notices.push(String(args[0]));
+  return undefined;
 }

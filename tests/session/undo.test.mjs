@@ -4,24 +4,24 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { freshSession, screen } from './session.mjs';
-import { _commitEdit, setSelection } from '../../page/js/01-session/commit.js';
+import { _commitEdit, redo, undo, _undoAction } from '../../page/js/01-session/commit.js';
 import { _placeItems, addMicEdit, changeLayout, changeMics, changeVenue, deleteEdit, editMicEdit, endMoveGesture, moveItems } from '../../page/js/01-session/edits.js';
 import { INSTRUMENTS } from '../../page/js/01-session/sections.js';
-import { PANELS, VENUE, _putVenue, mics, selectedId } from '../../page/js/01-session/state.js';
-import { _undoAction, _undoDesc, pushUndo, redo, redoStack, undo, undoStack } from '../../page/js/01-session/undo.js';
+import { mics, PANELS, _putVenue, selectedId, setSelection, VENUE } from '../../page/js/01-session/state.js';
+import { _undoDesc, pushUndo, redoStack, undoStack } from '../../page/js/01-session/undo.js';
 import { _sanitizeMic } from '../../page/js/model/records.js';
 
 beforeEach(() => freshSession());
 
 test('the undo stack keeps fifty entries, a new edit clears redo, and the toolbar is told each change', () => {
-  for (let i = 0; i < 51; i++) pushUndo({ type: 'move', kind: 'mic', id: 's1', x: i, z: i });
+  for (let i = 0; i < 51; i++) _commitEdit({ type: 'move', kind: 'mic', id: 's1', x: i, z: i });
   assert.equal(undoStack.length, 50);
   assert.equal(undoStack[0].x, 1, 'the oldest went');
   assert.deepEqual(screen.of('history').at(-1), [{ undo: { what: 'move mic', steps: 50 }, redo: null }]);
   undo();
   assert.equal(redoStack.length, 1);
   assert.deepEqual(screen.of('history').at(-1), [{ undo: { what: 'move mic', steps: 49 }, redo: { what: 'move mic', steps: 1 } }]);
-  pushUndo({ type: 'venue', before: 'hall', after: 'hall' });
+  _commitEdit({ type: 'venue', before: 'hall', after: 'hall' });
   assert.deepEqual([undoStack.length, redoStack.length, undoStack[0].kind], [50, 0, 'mic']);
   assert.deepEqual(screen.of('history').at(-1), [{ undo: { what: 'room change', steps: 50 }, redo: null }]);
 });

@@ -15,6 +15,11 @@ export function _putTimer(clock) {
   _clock = clock;
 }
 
+/** The clock put in place of the page's timer, or null (the page's own). */
+export function _timer() {
+  return _clock;
+}
+
 /**
  * Runs `fn` in `ms` milliseconds, or once the page rests when the timer comes to it late; gives
  * the handle that cancels it (_cancelLater) until it has run.

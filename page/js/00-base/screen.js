@@ -25,9 +25,11 @@
 //               each null or { what, steps } (the stage toolbar's buttons)
 //   notice      fn(message, kind, ms, action): tells the user (as toast of toasts.js takes
 //               it); gives the notice shown
+//   noticeShowing fn(notice): whether a notice (as "notice" gave it) is still on screen
+//   noticeGone  fn(notice): takes a notice off the screen
 export const SCREEN_PARTS = Object.freeze(['session', 'stage', 'camera', 'selectionBar', 'coordIdle',
   'stagePlotRows', 'stagePlot', 'offlineNote', 'tab', 'welcomeWaived', 'sidePanelDock', 'selection', 'saveFile',
-  'history', 'notice', 'unitsTick']);
+  'history', 'notice', 'noticeShowing', 'noticeGone', 'unitsTick']);
 export const _screenParts = new Map();
 
 /** Registers how the part `name` of the screen is shown. */
@@ -36,9 +38,24 @@ export function drawsScreenPart(name, fn) {
   _screenParts.set(name, fn);
 }
 
+// A screen of its own in place of the page's parts (a session store made in Node records what it
+// is asked), or null.
+let _override = null;
+
+/** Puts `fn(name, ...args)` in place of the page's parts, or the page's parts back (null). */
+export function _putScreen(fn) {
+  _override = typeof fn === 'function' ? fn : null;
+}
+
+/** The screen put in place of the page's parts, or null. */
+export function _screenOverride() {
+  return _override;
+}
+
 /** Shows the part `name` of the screen (arguments as the part takes them); returns its answer. */
 export function toScreen(name, ...args) {
   if (!SCREEN_PARTS.includes(name)) throw new Error('no such part of the screen: ' + name);
+  if (_override) return _override(name, ...args);
   const fn = _screenParts.get(name);
   return fn ? fn(...args) : undefined;
 }

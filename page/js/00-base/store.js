@@ -8,10 +8,16 @@ import { _isServed, _isStandalone, _native } from './env.js';
 // Local storage when the engine allows it, else a map that lives as long as the page. The desktop
 // host says how long its storage lasts: in a copy of a data folder it may not write, local
 // storage holds what the folder held and keeps writes until the program ends; with nothing to
-// read, the map stands in. Which of the two is found on first use (not as the module loads).
+// read, the map stands in. Which of the two is found when the page makes its session store, or
+// on first use before that (never as the module loads).
 let _storeBackend = null;
 function _storage() {
-  if (_storeBackend) return _storeBackend;
+  if (!_storeBackend) _storeBackend = deviceStorage();
+  return _storeBackend;
+}
+
+/** The device's storage as the page finds it: local storage where the engine allows it, else a map for the page's life. */
+export function deviceStorage() {
   const nat = _native();
   try {
     if (nat && nat.storage === 'memory') throw new Error('storage lasts until exit');
@@ -20,16 +26,16 @@ function _storage() {
     // storage, which would hide the stored session; each real write handles its own failure.
     const ls = window.localStorage;
     void ls.length;
-    _storeBackend = {
+    return {
       persistent: !(nat && nat.storageMemoryOnly),
       get(k) { return ls.getItem(k); },
       set(k, v) { ls.setItem(k, String(v)); },
       del(k) { ls.removeItem(k); },
     };
   } catch (e) {
-    _storeBackend = _memoryStorage();
+    // The engine refuses local storage (SecurityError), the host keeps none, or there is no window.
+    return _memoryStorage();
   }
-  return _storeBackend;
 }
 
 // A storage that lives as long as the page: what stands in where the engine keeps nothing.
@@ -78,6 +84,11 @@ export const _store = {
  */
 export function _putStorage(backend) {
   _storeBackend = backend;
+}
+
+/** The storage in place (null before any is found or put). */
+export function _storageBackend() {
+  return _storeBackend;
 }
 
 /**

@@ -19,8 +19,8 @@ export function _keepDeviceUnits(units) {
 
 // The plan's units as the screen reads them: metres when true. The session's state owns the
 // plan's units (UNITS of 01-session/state.js) and puts them here, through _showUnits, whenever
-// they change.
-export let useMetric = _deviceUnits() === 'm';
+// they change or a session store is put in place.
+export let useMetric = false;
 
 // Shows lengths in metres (true) or feet and inches from now on: setUnits of the session's state alone calls it.
 export function _showUnits(metric) {

@@ -5,21 +5,17 @@
 // (js/00-base/store.js), leaving the page and a page file's own session come from
 // js/00-base/env.js: a test in Node hands the timer and the store its own.
 
-import { _embeddedSessionText, _whenLeaving } from '../00-base/env.js';
-import { guarded } from '../00-base/faults.js';
+import { _whenLeaving } from '../00-base/env.js';
 import { _cancelLater, _later } from '../00-base/later.js';
-import { toScreen } from '../00-base/screen.js';
-import { _askPersist, _hostStorage, _store, _tabIdFromDevice, _watchOtherTabWrites, _watchStorageLasting } from '../00-base/store.js';
-import { _toastLeave, _toastShowing } from '../00-base/toasts.js';
-import { _SESSION_CAPS, _STORED_CAPS, _capNote, _sessionHasContent } from '../model/session-record.js';
+import { _storageRefused, _store, _watchOtherTabWrites, _watchStorageLasting } from '../00-base/store.js';
+import { _sessionHasContent } from '../model/session-record.js';
 import { _isObj, _plural, _randChars } from '../model/values.js';
-import { _tell } from './commit.js';
-import { _applySessionRecord, _currentSessionJson, _readSessionRecord, _sessionRecord } from './session-record.js';
+import { notify as _tell, services } from './slots.js';
+import { _currentSessionJson, _sessionRecord } from './session-record.js';
 import { INSTRUMENTS } from './sections.js';
 import { SESSION_NAME, _viewOnly, mics } from './state.js';
-import { _HISTORY_KEY, _historyHolds, _historyMakeRoom, _historyMaybeSnapshot, _historySnapshot, _keptAsVersion, _snapshotBeforeReplace } from './versions.js';
+import { _AUTOSAVE_KEY, _HISTORY_KEY, _historyHolds, _historyMakeRoom, _historyMaybeSnapshot, _historySnapshot, _keptAsVersion, _parseJson, _sameSession } from './versions.js';
 
-export const _AUTOSAVE_KEY = 'quorvel_autosave';
 const _AUTOSAVE_DELAY = 800;
 export let _autosaveTimer = null;
 let _autosaveFailed = false;
@@ -34,7 +30,7 @@ export function _sessionName() {
 export function autosave() {
   _cancelAutosave();
   if (_viewOnly) return;
-  _autosaveTimer = _later(() => { _autosaveTimer = null; _autosaveNow(); }, _AUTOSAVE_DELAY);
+  _autosaveTimer = _later(() => { _autosaveTimer = null; _saveTelling(); }, _AUTOSAVE_DELAY);
 }
 
 // Whether the last write really reached the device (used by messages that promise it).
@@ -46,16 +42,21 @@ export function _autosaveNow() {
   if (_viewOnly) return;
   const stored = _store.get(_AUTOSAVE_KEY);
   if (!_keepOtherTabSave(stored)) return;
-  guarded('keeping an earlier version', _historyMaybeSnapshot);
-  _askPersist();
+  try {
+    _historyMaybeSnapshot();
+  } catch (e) {
+    services().report('keeping an earlier version', e);
+  }
+  services().keepStorage();
   const full = JSON.stringify(_withWriteIds(_sessionRecord(), stored));
   const write = () => _store.set(_AUTOSAVE_KEY, full);
   let removed = 0;
   try {
     write();
   } catch (e) {
-    // The storage is full: the present goes before the past.
-    removed = _historyMakeRoom(write);
+    if (!_storageRefused(e)) throw e;
+    // Earlier versions make room only for a full storage: one closed to the page has none to give.
+    removed = e.name === 'QuotaExceededError' ? _historyMakeRoom(write) : -1;
   }
   if (removed < 0) {
     _autosaveUnsaved();
@@ -72,17 +73,17 @@ let _unsavedNotice = null;
 
 function _autosaveUnsaved() {
   _autosaveFailed = true;
-  if (_toastShowing(_unsavedNotice)) return;
+  if (_unsavedNotice && services().screen('noticeShowing', _unsavedNotice)) return;
   const name = SESSION_NAME ? '“' + SESSION_NAME.slice(0, 60) + '” (' : 'This session (';
   _unsavedNotice = _tell('Storage is full: ' + name + _plural(mics.length, 'mic') + ', ' + _plural(INSTRUMENTS.length, 'player') +
     ') is not saved on this device, not even without its earlier versions, and what you change now is lost when this page closes. Save it to a file to keep it.',
-  'err', 0, { label: 'Save to a file', onClick: () => toScreen('saveFile') });
+  'err', 0, { label: 'Save to a file', onClick: () => services().screen('saveFile') });
 }
 
 function _autosaveSaved(removed) {
   if (_autosaveFailed) {
     _autosaveFailed = false;
-    if (_unsavedNotice) _toastLeave(_unsavedNotice);
+    if (_unsavedNotice) services().screen('noticeGone', _unsavedNotice);
     _unsavedNotice = null;
     _tell('Autosave works again: this session is saved on this device.', 'ok', 4000);
   }
@@ -105,7 +106,7 @@ const _MEMORY_STORE_NOTICES = {
 
 // `why`: the desktop program's word for a loss after the start ('stopped', 'replaced').
 function _memoryStoreNotice(why) {
-  const host = _hostStorage();
+  const host = services().hostStorage();
   if (!host) return _MEMORY_STORE_NOTICES.browser;
   // A folder that took writes at the start and stopped since, or was put aside.
   if (!host.memoryOnly) return _MEMORY_STORE_NOTICES[why === 'replaced' ? 'replaced' : 'stopped'];
@@ -124,7 +125,7 @@ function _warnMemoryStore(why) {
 // The desktop program says at the start whether what the page stores lasts, and reports when its
 // data folder stops (or starts again) taking it; writes go on, but nothing promises that they last.
 export function _watchHostStorage() {
-  const host = _hostStorage();
+  const host = services().hostStorage();
   if (!host) return;
   if (host.memoryOnly) _warnMemoryStore();
   _watchStorageLasting((persistent, why) => {
@@ -165,7 +166,7 @@ function _withWriteIds(rec, stored) {
   for (const k of Object.keys(rec)) {
     out[k] = rec[k];
     if (k !== '_savedAt') continue;
-    if (!_tabIdText) _tabIdText = _tabIdFromDevice() || _randChars(12);
+    if (!_tabIdText) _tabIdText = services().tabId() || _randChars(12);
     out._write = _tabIdText + '.' + (++_writeCount);
     if (over) out._over = over;
   }
@@ -192,7 +193,6 @@ function _tookAutosave(text) {
   _autosaveOwn = null;
 }
 
-export const _sameSession = (a, b) => typeof a === 'string' && typeof b === 'string' && _withoutSavedAt(a) === _withoutSavedAt(b);
 
 // The sessions this page put among the earlier versions for the tabs' sake (another tab's save
 // it wrote over, its own save another tab wrote over) while a write of the other tab's may still
@@ -200,7 +200,7 @@ export const _sameSession = (a, b) => typeof a === 'string' && typeof b === 'str
 // that had not yet seen this page's version writes a list without it. Each is put back when a
 // write of the other tab's leaves it out, until a write of the other tab's is seen to hold it
 // (later writes of that tab start from a list that holds it). Text → why, the newest few.
-const _keptForTabs = new Map();
+let _keptForTabs = new Map();
 const _KEPT_FOR_TABS_MAX = 4;
 
 function _keptForTab(why, text) {
@@ -239,10 +239,10 @@ export function _watchOtherTabs() {
     if (other) _otherTabText = stored;
     if (kept) {
       _tell('Another tab saved over this tab’s last changes: they are kept in Settings → Earlier versions, and this tab saves them again at its next change' +
-        (other ? '. Or load the other tab’s changes here.' : '.'), 'info', 15000, other ? { label: 'Load changes', onClick: _loadOtherTabSave } : undefined);
+        (other ? '. Or load the other tab’s changes here.' : '.'), 'info', 15000, other ? { label: 'Load changes', onClick: () => services().loadOtherTab() } : undefined);
     } else if (first && ev.key === _AUTOSAVE_KEY) {
       _tell('This session was changed in another tab or window. Load its changes here, or go on: they are kept among the earlier versions before this tab saves.',
-        'info', 15000, { label: 'Load changes', onClick: _loadOtherTabSave });
+        'info', 15000, { label: 'Load changes', onClick: () => services().loadOtherTab() });
     }
   });
 }
@@ -295,7 +295,7 @@ function _keepOtherTabSave(stored) {
     if (!_otherTabStuckWarned) {
       _otherTabStuckWarned = true;
       _tell('Another tab saved changes to this session and there is no room to keep them, so this tab stops autosaving. Load them here, or use ⬇ Save to keep this tab’s session.',
-        'err', 20000, { label: 'Load changes', onClick: _loadOtherTabSave });
+        'err', 20000, { label: 'Load changes', onClick: () => services().loadOtherTab() });
     }
     return false;
   }
@@ -305,142 +305,56 @@ function _keepOtherTabSave(stored) {
   return true;
 }
 
-// Replaces this page's session by the other tab's newest save; this page's own session is kept
-// among the earlier versions first (when the storage refuses that, nothing changes).
-function _loadOtherTabSave() {
-  const text = _store.get(_AUTOSAVE_KEY);
-  const rec = _readSessionRecord(_parseJson(text), { requireContent: true, stored: true, caps: _STORED_CAPS });
-  if (!rec) return;
-  if (!_snapshotBeforeReplace('fromtab')) {
-    _tell('This tab’s session couldn’t be kept among the earlier versions (storage is full). Use ⬇ Save first.', 'err', 8000);
-    return;
-  }
-  _applySessionRecord(rec);
+
+// The other tab's save `text` is now this page's session: nothing to write, nothing to offer.
+export function _tookOtherTabSave(text) {
   _tookAutosave(text);
-  // What is on screen now is what is stored: nothing to write.
   _cancelAutosave();
   _otherTabText = null;
   _otherTabStuckWarned = false;
-  _tell('Loaded the changes made in the other tab · ' + _plural(mics.length, 'mic') + _capNote(rec.omitted, _STORED_CAPS), 'ok', 4000);
 }
 
 export function _flushAutosave() {
   if (!_autosaveTimer) return;
   _cancelAutosave();
-  _autosaveNow();
+  _saveTelling();
 }
 
-// The parsed value of a JSON text; undefined for no text or text that does not parse.
-export function _parseJson(text) {
-  if (typeof text !== 'string' || !text) return undefined;
-  try { return JSON.parse(text); } catch (e) { return undefined; }
-}
-
-// Two session texts that differ only in their save time (and the autosave's write ids beside it)
-// hold the same session.
-export function _withoutSavedAt(text) {
-  return String(text).replace(/"_savedAt":\d+,?("_write":"[^"]*",?)?("_over":"[^"]*",?)?/, '');
-}
-
-// Whether a session text (with `value`, its parsed value) is there but cannot be read as one: not
-// JSON, not an object, or a list member that is no list. Such a text is damage, not an empty
-// session, and is never dropped unseen.
-function _damagedSessionText(text, value) {
-  if (typeof text !== 'string' || text === '') return false;
-  if (!_isObj(value)) return true;
-  return ['mics', 'instruments', 'panels'].some(k => value[k] !== undefined && value[k] !== null && !Array.isArray(value[k]));
-}
-
-// Damaged session texts found at the start, kept aside so that the autosave never overwrites the
-// only copy: newest first, at most three, as {t, why, data}.
-const _RECOVERY_KEY = 'quorvel_recovery';
-const _RECOVERY_MAX = 3;
-
-export function _recoveryList() {
-  const list = _parseJson(_store.get(_RECOVERY_KEY));
-  return Array.isArray(list) ? list.filter(r => _isObj(r) && typeof r.data === 'string' && typeof r.t === 'number') : [];
-}
-
-// Keeps a damaged text aside (once). True when it is stored on the device.
-export function _keepDamaged(why, text) {
-  let list = _recoveryList();
-  if (list.some(r => r.data === text)) return true;
-  list = [{ t: Date.now(), why, data: text }].concat(list).slice(0, _RECOVERY_MAX);
-  while (list.length) {
-    try {
-      _store.set(_RECOVERY_KEY, JSON.stringify(list));
-      return true;
-    } catch (e) {
-      if (list.length === 1) return false;
-      list.pop();
-    }
-  }
-  return false;
-}
-
-// What the start found damaged, for its notice (null when nothing), set by restoreAutosave:
-//   stored, storedText, kept, storedUsed: the device's autosave was damaged; its text, whether it
-//     is kept aside on the device, whether what could be read of it is on screen
-//   embedded, embeddedUsed: the page file's own session was damaged; whether what could be read
-//     of it is on screen
-export let _startDamage = null;
-
-// The stored session, read (unless `read` is false: a page file's session replaces it); null when
-// there is none worth restoring. A damaged one is kept aside first (see _startDamage).
-function _readStoredSession(storedText, read) {
-  const value = _parseJson(storedText);
-  let rec = null, damaged = _damagedSessionText(storedText, value);
+// A write that fails for any reason but the storage's refusal (which _autosaveNow tells itself)
+// is a fault: told, and the session counts as unsaved until a write works.
+function _saveTelling() {
   try {
-    if (read) rec = _readSessionRecord(value, { requireContent: true, stored: true, caps: _STORED_CAPS });
+    _autosaveNow();
   } catch (e) {
-    damaged = true;
+    _autosaveFailed = true;
+    services().report('saving the session on this device', e);
   }
-  if (damaged) {
-    _startDamage = Object.assign(_startDamage || {}, { stored: true, storedText, kept: _keepDamaged('autosave', storedText) });
-  }
-  return rec;
 }
 
-export function restoreAutosave() {
-  let rec = null, caps = _SESSION_CAPS;
-  const storedText = _store.get(_AUTOSAVE_KEY);
-  const embeddedText = _embeddedSessionText();
-  if (embeddedText !== null) {
-    // A page file is a file like any other: its lists are capped as an opened file's are.
-    const value = _parseJson(embeddedText);
-    try {
-      rec = _readSessionRecord(value, { requireContent: true });
-    } catch (e) {
-      rec = null;
-    }
-    if (_damagedSessionText(embeddedText, value)) _startDamage = Object.assign(_startDamage || {}, { embedded: true, embeddedUsed: !!rec });
-    // The page file replaces this device's autosave: keep that one among the earlier versions.
-    if (rec && storedText && _withoutSavedAt(storedText) !== _withoutSavedAt(embeddedText)) {
-      _historySnapshot('load', storedText);
-    }
-  }
-  const own = _readStoredSession(storedText, !rec);
-  if (_startDamage && _startDamage.stored) _startDamage.storedUsed = !rec && !!own;
-  if (!rec) { rec = own; caps = _STORED_CAPS; }
-  if (!rec) return false;
-  _applySessionRecord(rec, { keepEmptyName: true });
 
-  const n = mics.length;
-  // What a cap left out is always said (a page file's lists are capped, the gobos of any session).
-  const cut = _capNote(rec.omitted, caps);
-  if (rec.older) {
-    _tell('Session restored from an older build · ' + _plural(n, 'mic') + ' (seating reset to default)' + cut, 'info', cut ? 8000 : 4000);
-    autosave();
-  } else {
-    const m = rec.savedAt ? Math.round((Date.now() - rec.savedAt) / 60000) : null;
-    if (m === null || m >= 60 || cut) {
-      let age = '';
-      if (m !== null && m >= 60) age = ' · saved ' + (m < 2880 ? Math.round(m / 60) + ' h ago' : Math.round(m / 1440) + ' days ago');
-      _tell('Session restored' + age + ' · ' + _plural(n, 'mic') + cut, 'info', cut ? 8000 : 4000);
-    }
-  }
-  return true;
-}
+
+
+
+export const autosaveSlot = {
+  take: () => ({
+    timer: _autosaveTimer, failed: _autosaveFailed, memoryWarned: _memoryStoreWarned, restored: _sessionWasRestored, unsavedNotice: _unsavedNotice,
+    known: _autosaveKnown, own: _autosaveOwn, tabId: _tabIdText, writes: _writeCount, ownKeptTold: _ownKeptTold, ownStuckWarned: _ownStuckWarned,
+    otherTab: _otherTabText, otherTabStuckWarned: _otherTabStuckWarned, keptForTabs: _keptForTabs,
+  }),
+  put: v => {
+    ({
+      timer: _autosaveTimer, failed: _autosaveFailed, memoryWarned: _memoryStoreWarned, restored: _sessionWasRestored, unsavedNotice: _unsavedNotice,
+      known: _autosaveKnown, own: _autosaveOwn, tabId: _tabIdText, writes: _writeCount, ownKeptTold: _ownKeptTold, ownStuckWarned: _ownStuckWarned,
+      otherTab: _otherTabText, otherTabStuckWarned: _otherTabStuckWarned, keptForTabs: _keptForTabs,
+    } = v);
+  },
+  fresh: () => ({
+    timer: null, failed: false, memoryWarned: false, restored: false, unsavedNotice: null, known: null, own: null, tabId: '', writes: 0,
+    ownKeptTold: false, ownStuckWarned: false, otherTab: null, otherTabStuckWarned: false, keptForTabs: new Map(),
+  }),
+};
+
+
 
 // A pending autosave is dropped (a shared plot being closed saves nothing).
 export function _cancelAutosave() {

@@ -27,11 +27,13 @@
  * @property {boolean} settle     a step of a burst (nudges): the stage at once, the rest once the burst rests
  * The stage is redrawn in every case.
  */
-import { toScreen } from '../00-base/screen.js';
-import { autosave } from './autosave.js';
 import { _copyPairs } from '../model/records.js';
-import { PAIRS, _putSelection, mics, setPairs } from './state.js';
-import { _applyStep, _entryParts, pushUndo, undoStack } from './undo.js';
+import { autosave } from './autosave.js';
+import { seatingSlot } from './sections.js';
+import { _putSessionRecord } from './session-record.js';
+import { services } from './slots.js';
+import { PAIRS, mics, setPairs, stateSlot } from './state.js';
+import { _applyStep, _clearUndoHistory, _entryParts, _historyState, historySlot, pushUndo, redoStack, undoStack } from './undo.js';
 
 /**
  * The one path of an edit: records `entry` (null: an edit that is not undoable), schedules the
@@ -55,17 +57,56 @@ export function _commitEdit(entry, extras = null, joins = null) {
  * gone to the other stack.
  */
 export function _commitHistoryStep(entry, extras) {
-  _commit(null, entry, extras);
+  _commit(null, entry, extras, true);
 }
 
-// Records `recorded` (when given), saves, and shows what `changed` changed with `extras`.
-function _commit(recorded, changed, extras) {
+// Records `recorded` (when given), saves, and shows what `changed` changed with `extras` (and the
+// history, when a step of it moved entries: `stepped`). The
+// edit is in the state already, so it lands whole: a fault in scheduling its save or in showing
+// it is reported and the rest still happens, so that the state, the history and the screen never
+// part ways.
+function _commit(recorded, changed, extras, stepped = false) {
   const lost = _dropLostPairs(recorded);
   const parts = Object.assign({}, extras, _entryParts(changed));
   if (lost) parts.mics = true;
   if (recorded) pushUndo(recorded);
-  autosave();
-  toScreen('session', parts);
+  const sv = services();
+  try {
+    autosave();
+  } catch (e) {
+    sv.report('saving your change on this device', e);
+  }
+  try {
+    if (recorded || stepped) sv.screen('history', _historyState());
+    sv.screen('session', parts);
+  } catch (e) {
+    sv.report('showing your change', e);
+  }
+}
+
+// The state, the seating and the history as they are, and a function that puts them back: what an
+// edit or a history step that throws half-way leaves behind.
+function _keepForRollback() {
+  const kept = [[stateSlot, stateSlot.take()], [seatingSlot, seatingSlot.take()], [historySlot, historySlot.take()]];
+  const stacks = { undo: undoStack.slice(), redo: redoStack.slice() };
+  return () => {
+    for (const [slot, values] of kept) slot.put(values);
+    historySlot.put({ undoStack: stacks.undo, redoStack: stacks.redo });
+  };
+}
+
+// Runs `step` (an edit being applied or a history step) so that it lands whole or not at all: a
+// throw puts the session back as it was and is reported as a fault in `what`. Gives step's answer,
+// or `failed` after a throw.
+function _wholeOrNothing(what, step, failed) {
+  const rollback = _keepForRollback();
+  try {
+    return step();
+  } catch (e) {
+    rollback();
+    services().report(what, e);
+    return failed;
+  }
 }
 
 // A pair whose microphone has gone dissolves with the edit that took it; the edit's undo entry
@@ -88,30 +129,71 @@ function _dropLostPairs(entry) {
  */
 export function applyEdit(entry, extras = null, joins = null) {
   const changed = {};
-  const back = _applyStep(entry, false, changed, true);
+  const back = _wholeOrNothing('making your change', () => _applyStep(entry, false, changed, true), undefined);
+  if (back === undefined) return null;
   return _commitEdit(back, Object.assign(changed, extras), joins);
 }
 
 /**
- * Changes the selection (each member given, as _putSelection of state.js takes them) and tells
- * the screen, which shows it once the change is over.
+ * Makes an edit with `change()` (an edit of edits.js, which changes the state and gives the entry
+ * that takes it back) and commits it as _commitEdit does: a change that throws half-way leaves
+ * the session as it was, and is reported. Gives what _commitEdit gives, or null.
  */
-export function setSelection(sel) {
-  _putSelection(sel);
-  toScreen('selection');
+export function commitChange(change, extras = null, joins = null) {
+  const entry = _wholeOrNothing('making your change', change, undefined);
+  if (entry === undefined) return null;
+  return _commitEdit(entry, extras, joins);
 }
 
-/** No microphone or chair selected and none in the edit form (a selected gobo is its own code's). */
-export function clearSelection() {
-  setSelection({ mic: null, chair: null, editing: null });
+/**
+ * Replaces the live session by a record from _readSessionRecord: microphones and their reset
+ * point, the seating (when the record has one of its own, `seated`) and its reset point, name, room kind, units, stage, gobos, delay
+ * settings, recording format, the hall's acoustics, balance, dynamic, offstage loss and passages, camera and the view it carries (kept as the device's
+ * preference, but for a shared plot in view-only mode); the selection is cleared, every list
+ * re-rendered, the stage redrawn and
+ * the autosave scheduled; the custom sections it brings join the section table. The undo history
+ * starts afresh with it (the session it replaces is kept among the earlier versions by the caller).
+ * Options:
+ *   keepEmptyName: an empty name leaves the session's name as it is (the device's own autosave)
+ */
+export function _applySessionRecord(record, opts = {}) {
+  const parts = _wholeOrNothing('opening the session', () => _putSessionRecord(record, opts), null);
+  if (!parts) return;
+  _clearUndoHistory();
+  // No undo entry: the history starts afresh with the session put on the page.
+  _commitEdit(null, parts);
 }
 
-// A notice to the user (the screen's part "notice": the shell's toasts); gives the notice shown.
-export function _tell(message, kind, ms, action) {
-  return toScreen('notice', message, kind, ms, action);
+export function undo() {
+  _historyStep(true);
 }
 
-// The camera as the view holds it, with the view's size (for the stored record).
-export function _viewCamera() {
-  return toScreen('camera');
+export function redo() {
+  _historyStep(false);
+}
+
+// Takes the newest entry of one stack, applies it and puts what takes it back on the other; then
+// shows and saves it as the edit it takes back or makes again was. A step that throws leaves both
+// stacks and the session as they were.
+function _historyStep(isUndo) {
+  if (!(isUndo ? undoStack : redoStack).length) return;
+  const extras = {};
+  const e = _wholeOrNothing(isUndo ? 'undoing your change' : 'redoing your change', () => {
+    const entry = (isUndo ? undoStack : redoStack).pop();
+    const other = _applyStep(entry, isUndo, extras);
+    if (other) (isUndo ? redoStack : undoStack).push(other);
+    return entry;
+  }, null);
+  if (e) _commitHistoryStep(e, extras);
+}
+
+// An "Undo" toast action that reverts exactly the entry it was made for: once any other
+// entry has been recorded on top of it (or it was already undone), the button does nothing.
+export function _undoAction(entry, label = 'Undo') {
+  return {
+    label,
+    onClick() {
+      if (undoStack.length && undoStack[undoStack.length - 1] === entry) undo();
+    },
+  };
 }

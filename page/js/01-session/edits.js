@@ -7,11 +7,11 @@ import { _sanitizeBalance, _sanitizeOffstage, _sanitizeRoom } from '../model/hea
 import { _sanitizeDynamic } from '../model/instruments.js';
 import { _copies, _copy, _copyPairs, _sanitizeDelay, _sanitizeFormat, _sanitizePassage, _sanitizePassages, _sanitizeStage } from '../model/records.js';
 import { _sanitizeUnits } from '../model/units.js';
-import { _commitEdit, applyEdit, setSelection } from './commit.js';
-import { INSTRUMENTS, removeChair, replaceChair } from './sections.js';
+import { _commitEdit, applyEdit } from './commit.js';
+import { INSTRUMENTS, removeChair, replaceChair, _setSeating } from './sections.js';
 import { _liveSessionRecord, _putSessionRecord } from './session-record.js';
-import { BALANCE, DELAY, DYNAMIC, FORMAT, OFFSTAGE, PAIRS, PANELS, PASSAGE, PASSAGES, ROOM, SESSION_NAME, STAGE, UNITS, VENUE, _putAcoustics, _putVenue, appendMic, mics, replaceMic, replacePanel, setDelay, setFormat, setMics, setPairs, setPanels, setSessionName, setStage, setUnits } from './state.js';
-import { _putItemsAt, _setSeating } from './undo.js';
+import { appendMic, BALANCE, DELAY, DYNAMIC, FORMAT, mics, OFFSTAGE, PAIRS, PANELS, PASSAGE, PASSAGES, _putAcoustics, _putVenue, replaceMic, replacePanel, ROOM, SESSION_NAME, setDelay, setFormat, setMics, setPairs, setPanels, setSelection, setSessionName, setStage, setUnits, STAGE, UNITS, VENUE } from './state.js';
+import { _putItemsAt } from './undo.js';
 
 /**
  * The time-alignment settings: the members of `changes` (ref, tempC) replace those of DELAY,

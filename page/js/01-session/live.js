@@ -30,7 +30,8 @@ export function liveSession() {
 // offstage, and every section's key and label; `stamp` counts the changes.
 // `frozenList`: the list last read when it and every record in it were frozen (as the session's
 // setters keep them); the same list again holds the same values, and is not read again.
-const _seatingSeen = { players: [], sections: '', stamp: 0, frozenList: null };
+let _stampsMade = 0;
+let _seatingSeen = { players: [], sections: '', stamp: 0, frozenList: null };
 const _SEATING_READS = 8;
 
 /** A number that changes whenever a player is added, removed, replaced, moved, raised, relabelled, turned, sent offstage or moved to another section, or a section is renamed. */
@@ -61,7 +62,9 @@ export function _seatingStamp() {
   }
   seen.players = players;
   seen.sections = sections;
-  return ++seen.stamp;
+  // Counted across stores, so that a stamp never stands for two seatings.
+  seen.stamp = ++_stampsMade;
+  return seen.stamp;
 }
 
 // The live seating's reading and what it was read at (the seating's stamp, the balance, the
@@ -74,3 +77,9 @@ export function _liveHearingSeating() {
   if (key !== _liveSeating.key || !_liveSeating.seating) _liveSeating = { key, seating: _hearingSeating(liveSession()) };
   return _liveSeating;
 }
+
+export const liveSlot = {
+  take: () => ({ session: _session, seatingSeen: _seatingSeen, liveSeating: _liveSeating }),
+  put: v => { ({ session: _session, seatingSeen: _seatingSeen, liveSeating: _liveSeating } = v); },
+  fresh: () => ({ session: null, seatingSeen: { players: [], sections: '', stamp: 0, frozenList: null }, liveSeating: { key: '', seating: null } }),
+};

@@ -4,9 +4,10 @@
 import { chairFootprint } from '../model/footprints.js';
 import { BUILTIN_SECTIONS, STRING_SHADES, _defaultSeating, _sectionIn, playerFacing } from '../model/sections.js';
 import { VENUE, _frozen } from './state.js';
+import { _copies } from '../model/records.js';
 
 // The live section table: the built-in sections, recoloured or not, and the user's own after them.
-export const INST_SECTIONS = Object.assign({}, BUILTIN_SECTIONS);
+export let INST_SECTIONS = Object.assign({}, BUILTIN_SECTIONS);
 
 // The section entry of a key in the live table; only own keys count.
 export function _section(key) {
@@ -60,6 +61,12 @@ export function setSeating(list) {
   INSTRUMENTS = _frozen(list);
 }
 
+// Replaces the seating with copies of `list`, or with its own chairs when `asIs` (a seating put
+// back exactly as it was taken out).
+export function _setSeating(list, { asIs = false } = {}) {
+  setSeating(asIs ? (list || []).slice() : _copies(list));
+}
+
 /** Puts `chair` (the record itself, frozen) at `index` of the seating, or at its end. */
 export function addChair(chair, index) {
   const list = INSTRUMENTS.slice();
@@ -79,3 +86,9 @@ export function replaceChair(chair) {
   const i = INSTRUMENTS.findIndex(c => c.id === chair.id);
   if (i >= 0) setSeating(INSTRUMENTS.map((c, k) => (k === i ? chair : c)));
 }
+
+export const seatingSlot = {
+  take: () => ({ INSTRUMENTS, INST_SECTIONS }),
+  put: v => { ({ INSTRUMENTS, INST_SECTIONS } = v); },
+  fresh: () => ({ INSTRUMENTS: _frozen(_defaultSeating()), INST_SECTIONS: Object.assign({}, BUILTIN_SECTIONS) }),
+};

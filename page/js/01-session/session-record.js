@@ -7,11 +7,10 @@ import { _deviceUnits } from '../00-base/units.js';
 import { _copies } from '../model/records.js';
 import { readSessionRecord, sessionRecordOf } from '../model/session-record.js';
 import { _own } from '../model/values.js';
-import { _commitEdit, _viewCamera, setSelection } from './commit.js';
+import { services } from './slots.js';
 import { liveSession } from './live.js';
-import { INSTRUMENTS, _putSection } from './sections.js';
-import { _putVenue, _viewOnly, mics, setBalance, setDelay, setDynamic, setFormat, setMics, setMultiSelection, setOffstage, setPairs, setPanels, setPassages, setResetPoint, setRoom, setSessionName, setStage, setUnits } from './state.js';
-import { _clearUndoHistory, _setSeating } from './undo.js';
+import { INSTRUMENTS, _putSection, _setSeating } from './sections.js';
+import { mics, _putVenue, setBalance, setDelay, setDynamic, setFormat, setMics, setMultiSelection, setOffstage, setPairs, setPanels, setPassages, setResetPoint, setRoom, setSelection, setSessionName, setStage, setUnits, _viewOnly } from './state.js';
 import { _viewRecord, setRecordingAngleShown } from './views.js';
 
 /**
@@ -20,7 +19,7 @@ import { _viewRecord, setRecordingAngleShown } from './views.js';
  */
 export function _sessionRecord(opts = {}) {
   return sessionRecordOf(liveSession(),
-    Object.assign({}, opts, { cameraOf: _viewCamera, viewOf: _viewRecord }));
+    Object.assign({}, opts, { cameraOf: () => services().camera(), viewOf: _viewRecord }));
 }
 
 /**
@@ -61,23 +60,6 @@ export function _currentSessionJson() {
   return JSON.stringify(_sessionRecord());
 }
 
-/**
- * Replaces the live session by a record from _readSessionRecord: microphones and their reset
- * point, the seating (when the record has one of its own, `seated`) and its reset point, name, room kind, units, stage, gobos, delay
- * settings, recording format, the hall's acoustics, balance, dynamic, offstage loss and passages, camera and the view it carries (kept as the device's
- * preference, but for a shared plot in view-only mode); the selection is cleared, every list
- * re-rendered, the stage redrawn and
- * the autosave scheduled; the custom sections it brings join the section table. The undo history
- * starts afresh with it (the session it replaces is kept among the earlier versions by the caller).
- * Options:
- *   keepEmptyName: an empty name leaves the session's name as it is (the device's own autosave)
- */
-export function _applySessionRecord(record, opts = {}) {
-  const parts = _putSessionRecord(record, opts);
-  _clearUndoHistory();
-  // No undo entry: the history starts afresh with the session put on the page.
-  _commitEdit(null, parts);
-}
 
 // Puts a record from _readSessionRecord in place of the live session (see _applySessionRecord),
 // without touching the history; gives what the screen shows again. The reader sanitised every

@@ -1,13 +1,14 @@
 // The live session and the selection that every part of the page shares. Each name is declared
 // here once, and only the session folder assigns it: the folders above read these names and
 // change them through the functions below (the page build refuses an assignment to another
-// folder's state). Nothing here shows or records a change: an edit's commit (commit.js) saves the
-// session and tells the screen what changed, and commit.js's setSelection shows the selection.
+// folder's state). Nothing here records a change: an edit's commit (commit.js) saves the session
+// and tells the screen what changed; setSelection alone tells the screen of a new selection.
 
 import { _deviceUnits, _showUnits } from '../00-base/units.js';
 import { DEFAULT_OFFSTAGE, _sanitizeOffstage } from '../model/hearing.js';
 import { _sanitizeDynamic } from '../model/instruments.js';
 import { DEFAULT_FORMAT, DEFAULT_STAGE, _sanitizePassage, _sanitizePassages } from '../model/records.js';
+import { services } from './slots.js';
 
 // The session's records are frozen as they enter the state, and so are its lists: a write from
 // outside (a record member, a list's push, a nested record such as a chair's riser) throws. The
@@ -39,7 +40,7 @@ export let VENUE = 'hall';             // "hall" or "studio"
 export let STAGE = _frozen({ w: DEFAULT_STAGE.w, d: DEFAULT_STAGE.d });   // the stage's width and depth, ft (see _sanitizeStage)
 export let DELAY = _frozen({ ref: [], tempC: 20 });   // time-alignment settings
 export let FORMAT = _frozen({ rate: DEFAULT_FORMAT.rate, bits: DEFAULT_FORMAT.bits });   // the recording format: sample rate (Hz) and bit depth
-export let UNITS = _deviceUnits();     // the units the plan is written in: "m" or "ft" (a new plan takes the device's)
+export let UNITS = 'ft';               // the units the plan is written in: "m" or "ft" (a new plan takes the device's)
 export let PAIRS = _frozen([]);                 // stereo pairs: [[idA, idB], …], ids of microphones in `mics`
 export let ROOM = null;                // the hall as the hearing model reads it: { volume m³, rt60 s }, or null (no acoustics)
 export let BALANCE = _frozen({});               // each section's level moved by hand, dB: { sectionKey: dB } (see _sanitizeBalance)
@@ -63,6 +64,33 @@ export let _instrumentsSnapshot = [];
 
 // True while a shared plot is viewed: nothing is autosaved.
 export let _viewOnly = false;
+
+// A new session: the device's units, everything else empty or as a new plan has it.
+function _freshState() {
+  return {
+    mics: _frozen([]), PANELS: _frozen([]), VENUE: 'hall', STAGE: _frozen({ w: DEFAULT_STAGE.w, d: DEFAULT_STAGE.d }),
+    DELAY: _frozen({ ref: [], tempC: 20 }), FORMAT: _frozen({ rate: DEFAULT_FORMAT.rate, bits: DEFAULT_FORMAT.bits }),
+    UNITS: _deviceUnits(), PAIRS: _frozen([]), ROOM: null, BALANCE: _frozen({}), DYNAMIC: 'ff', OFFSTAGE: DEFAULT_OFFSTAGE,
+    PASSAGES: _frozen([]), PASSAGE: '', SESSION_NAME: '',
+    selectedId: null, selectedInstId: null, selectedPanel: null, editingId: null, multiMicIds: new Set(), multiInstIds: new Set(),
+    _micsLoadedSnapshot: [], _instrumentsSnapshot: [], _viewOnly: false,
+  };
+}
+
+export const stateSlot = {
+  take: () => ({
+    mics, PANELS, VENUE, STAGE, DELAY, FORMAT, UNITS, PAIRS, ROOM, BALANCE, DYNAMIC, OFFSTAGE, PASSAGES, PASSAGE, SESSION_NAME,
+    selectedId, selectedInstId, selectedPanel, editingId, multiMicIds, multiInstIds, _micsLoadedSnapshot, _instrumentsSnapshot, _viewOnly,
+  }),
+  put: v => {
+    ({
+      mics, PANELS, VENUE, STAGE, DELAY, FORMAT, UNITS, PAIRS, ROOM, BALANCE, DYNAMIC, OFFSTAGE, PASSAGES, PASSAGE, SESSION_NAME,
+      selectedId, selectedInstId, selectedPanel, editingId, multiMicIds, multiInstIds, _micsLoadedSnapshot, _instrumentsSnapshot, _viewOnly,
+    } = v);
+    _showUnits(UNITS === 'm');
+  },
+  fresh: _freshState,
+};
 
 
 // The room kind from now on ("studio", else "hall"); the user's own choice is an edit (changeVenue
@@ -209,6 +237,20 @@ export function _putSelection(sel) {
   if ('chair' in sel) selectedInstId = sel.chair;
   if ('panel' in sel) selectedPanel = sel.panel;
   if ('editing' in sel) editingId = sel.editing;
+}
+
+/**
+ * Changes the selection (each member given, as _putSelection of state.js takes them) and tells
+ * the screen, which shows it once the change is over.
+ */
+export function setSelection(sel) {
+  _putSelection(sel);
+  services().screen('selection');
+}
+
+/** No microphone or chair selected and none in the edit form (a selected gobo is its own code's). */
+export function clearSelection() {
+  setSelection({ mic: null, chair: null, editing: null });
 }
 
 /**

@@ -2,23 +2,29 @@
 // stage's size, the hall's acoustics, the time-alignment settings and the session's name, and of
 // opened files put in place of the session.
 
-import { toScreen } from '../00-base/screen.js';
 import { _channelOf, _copies, _copy, _copyPairs, _sanitizeDelay, _sanitizeFormat, _sanitizeStage } from '../model/records.js';
 import { _plural } from '../model/values.js';
-import { _commitHistoryStep, _tell, setSelection } from './commit.js';
-import { INSTRUMENTS, addChair, removeChair, setSeating } from './sections.js';
+import { notify as _tell, services } from './slots.js';
+import { addChair, INSTRUMENTS, removeChair, _setSeating, setSeating } from './sections.js';
 import { _putSessionRecord } from './session-record.js';
-import { SESSION_NAME, _putAcoustics, _putVenue, appendMic, mics, removeMics, replaceMic, selectedId, setDelay, setFormat, setMics, setPairs, setPanels, setSessionName, setStage, setUnits, sortMics } from './state.js';
+import { appendMic, mics, _putAcoustics, _putVenue, removeMics, replaceMic, selectedId, SESSION_NAME, setDelay, setFormat, setMics, setPairs, setPanels, setSelection, setSessionName, setStage, setUnits, sortMics } from './state.js';
 
 const MAX_UNDO = 50;
 export let undoStack = [];
 export let redoStack = [];
 
+export const historySlot = {
+  take: () => ({ undoStack, redoStack }),
+  put: v => { ({ undoStack, redoStack } = v); },
+  fresh: () => ({ undoStack: [], redoStack: [] }),
+};
+
+// Records `entry` on the undo stack; the redo stack starts afresh. The screen hears of it with the
+// edit's commit (commit.js).
 export function pushUndo(entry) {
   undoStack.push(entry);
   if (undoStack.length > MAX_UNDO) undoStack.shift();
   redoStack = [];
-  toScreen('history', _historyState());
 }
 
 // A session put in place of the one on screen without a step of its own (a restored version, a
@@ -28,7 +34,7 @@ export function pushUndo(entry) {
 export function _clearUndoHistory() {
   undoStack = [];
   redoStack = [];
-  toScreen('history', _historyState());
+  services().screen('history', _historyState());
 }
 
 function _chOrder(m) { const c = _channelOf(m); return Number.isFinite(c) ? c : 0; }
@@ -41,11 +47,6 @@ function _findItem(kind, id) {
   return (kind === 'inst' ? INSTRUMENTS : mics).find(it => it.id === id);
 }
 
-// Replaces the seating with copies of `list`, or with its own chairs when `asIs` (a seating put
-// back exactly as it was taken out).
-export function _setSeating(list, { asIs = false } = {}) {
-  setSeating(asIs ? (list || []).slice() : _copies(list));
-}
 
 // Microphones and chairs put where `moves` ({ kind: 'mic' or 'inst', id, x, z }) say: each one
 // moved is replaced by a copy where it now stands; an id that is not there is passed over.
@@ -326,23 +327,7 @@ export function _applyStep(e, isUndo, parts, quiet = false) {
   return next;
 }
 
-export function undo() {
-  if (!undoStack.length) return;
-  const e = undoStack.pop();
-  const extras = {};
-  const back = _applyStep(e, true, extras);
-  if (back) redoStack.push(back);
-  _afterHistoryStep(e, extras);
-}
 
-export function redo() {
-  if (!redoStack.length) return;
-  const e = redoStack.pop();
-  const extras = {};
-  const again = _applyStep(e, false, extras);
-  if (again) undoStack.push(again);
-  _afterHistoryStep(e, extras);
-}
 
 // An entry that changed the stereo pairs (making or splitting one, or deleting a paired
 // microphone) carries them as { before, after }; the step puts back the side it goes to, and the
@@ -370,11 +355,6 @@ function _applyStage(e, next, isUndo) {
   if (next && next !== e) next.stage = e.stage;
 }
 
-// A step applied `e`: shown and saved as the edit it takes back or makes again was.
-function _afterHistoryStep(e, extras) {
-  toScreen('history', _historyState());
-  _commitHistoryStep(e, extras);
-}
 
 export function _undoDesc(e) {
   if (!e) return '';
@@ -402,18 +382,8 @@ export function _undoDesc(e) {
 
 // What Undo and Redo would do now: for each, null when its stack is empty, else what its newest
 // entry does and how many steps the stack holds. The screen shows it (part "history").
-function _historyState() {
+export function _historyState() {
   const side = stack => (stack.length ? { what: _undoDesc(stack[stack.length - 1]), steps: stack.length } : null);
   return { undo: side(undoStack), redo: side(redoStack) };
 }
 
-// An "Undo" toast action that reverts exactly the entry it was made for: once any other
-// entry has been recorded on top of it (or it was already undone), the button does nothing.
-export function _undoAction(entry, label = 'Undo') {
-  return {
-    label,
-    onClick() {
-      if (undoStack.length && undoStack[undoStack.length - 1] === entry) undo();
-    },
-  };
-}

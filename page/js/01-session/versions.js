@@ -3,16 +3,22 @@
 import { _storageRefused, _store } from '../00-base/store.js';
 import { _sessionHasContent } from '../model/session-record.js';
 import { _isObj, num } from '../model/values.js';
-import { _AUTOSAVE_KEY, _parseJson, _sameSession, _withoutSavedAt } from './autosave.js';
 import { _currentSessionJson } from './session-record.js';
 import { _viewOnly, mics } from './state.js';
 
+export const _AUTOSAVE_KEY = 'quorvel_autosave';
 export const _HISTORY_KEY = 'quorvel_history';
 const _HISTORY_MAX = 12;
 const _HISTORY_GAP = 600000;
 export const _HISTORY_WHY = { load: 'before opening a file', restore: 'before a restore', shared: 'before keeping a shared plot', tab: 'saved in another tab', fromtab: 'before loading another tab’s changes',
   over: 'saved over by another tab' };
 let _histLastAt = null;
+
+export const versionsSlot = {
+  take: () => _histLastAt,
+  put: v => { _histLastAt = v; },
+  fresh: () => null,
+};
 
 export function _historyList() {
   let list;
@@ -117,3 +123,22 @@ export function _snapshotBeforeReplace(why) {
   }
   return mics.length === 0 || _keptAsVersion(why, _currentSessionJson());
 }
+
+// The parsed value of a JSON text; undefined for no text or text that does not parse.
+export function _parseJson(text) {
+  if (typeof text !== 'string' || !text) return undefined;
+  try {
+    return JSON.parse(text);
+  } catch (e) {
+    if (e instanceof SyntaxError) return undefined;
+    throw e;
+  }
+}
+
+// Two session texts that differ only in their save time (and the autosave's write ids beside it)
+// hold the same session.
+export function _withoutSavedAt(text) {
+  return String(text).replace(/"_savedAt":\d+,?("_write":"[^"]*",?)?("_over":"[^"]*",?)?/, '');
+}
+
+export const _sameSession = (a, b) => typeof a === 'string' && typeof b === 'string' && _withoutSavedAt(a) === _withoutSavedAt(b);

@@ -9,8 +9,15 @@ import { _storageRefused, _store } from '../00-base/store.js';
 
 const _RECORDING_ANGLE_KEY = 'quorvel_recording_angle';
 
-// Every pair's recording angle on show; without it only the selected pair shows its wedge.
-export let showRecordingAngle = _store.get(_RECORDING_ANGLE_KEY) === '1';
+// Every pair's recording angle on show; without it only the selected pair shows its wedge. A
+// new store reads the device's preference.
+export let showRecordingAngle = false;
+
+export const viewSlot = {
+  take: () => showRecordingAngle,
+  put: v => { showRecordingAngle = v; },
+  fresh: () => _store.get(_RECORDING_ANGLE_KEY) === '1',
+};
 
 /**
  * Shows (true) or hides every pair's recording angle from now on; `keep` false leaves the

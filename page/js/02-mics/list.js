@@ -4,11 +4,10 @@
 import { _confirmPress, _disarmPress } from '../00-base/confirm.js';
 import { toast } from '../00-base/toasts.js';
 import { ftIn, useMetric } from '../00-base/units.js';
-import { _commitEdit } from '../01-session/commit.js';
+import { _commitEdit, _undoAction } from '../01-session/commit.js';
 import { deleteEdit } from '../01-session/edits.js';
 import { pairMics } from '../01-session/pairs.js';
 import { PAIRS, editingId, mics, multiMicIds, selectedId } from '../01-session/state.js';
-import { _undoAction } from '../01-session/undo.js';
 import { micPatternSource, standName } from '../model/catalogue.js';
 import { delayWhoseText, fmtDelay } from '../model/channels.js';
 import { aimLabel, micAim, tiltLabel } from '../model/patterns.js';

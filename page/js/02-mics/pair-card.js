@@ -7,13 +7,12 @@
 
 import { toast } from '../00-base/toasts.js';
 import { ftIn, useMetric } from '../00-base/units.js';
-import { _commitEdit } from '../01-session/commit.js';
+import { _commitEdit, _undoAction } from '../01-session/commit.js';
 import { _editMicMembers } from '../01-session/edits.js';
 import { _liveHearingSeating } from '../01-session/live.js';
 import { liveArrayOf, livePairAnalysis, livePairTarget, pairMics, selectedPair } from '../01-session/pairs.js';
 import { INSTRUMENTS, INST_SECTIONS, _section, instColor } from '../01-session/sections.js';
 import { ROOM, selectedId, selectedInstId } from '../01-session/state.js';
-import { _undoAction } from '../01-session/undo.js';
 import { fitPairToHall } from '../model/hearing-fit.js';
 import { pairAgainstHall, pairHeardText } from '../model/pair-target.js';
 import { sourceOf } from '../model/paths.js';

@@ -4,10 +4,9 @@
 import { _confirmPress, _disarmPress } from '../00-base/confirm.js';
 import { _store } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
-import { _commitEdit } from '../01-session/commit.js';
+import { _commitEdit, _undoAction } from '../01-session/commit.js';
 import { addMicEdit, changeMics } from '../01-session/edits.js';
 import { getStageW, mics } from '../01-session/state.js';
-import { _undoAction } from '../01-session/undo.js';
 import { _wrapDegrees, micAim } from '../model/patterns.js';
 import { _copy, _highestChannel } from '../model/records.js';
 import { _inRange } from '../model/values.js';

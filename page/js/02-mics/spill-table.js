@@ -6,11 +6,10 @@
 // the rows (its heading and any problem with the room) and the table's heading row, as written.
 import { _renderWhenSeen } from '../00-base/held.js';
 import { toast } from '../00-base/toasts.js';
-import { _commitEdit } from '../01-session/commit.js';
+import { _commitEdit, _undoAction } from '../01-session/commit.js';
 import { _editMicMembers } from '../01-session/edits.js';
 import { _liveHearingSeating, liveSession } from '../01-session/live.js';
 import { PAIRS, ROOM, editingId, mics } from '../01-session/state.js';
-import { _undoAction } from '../01-session/undo.js';
 import { micPattern } from '../model/catalogue.js';
 import { fitNullToNeighbour } from '../model/hearing-fit.js';
 import { _dbText, hearingTable, nullAngle, roomProblem, unreadText } from '../model/hearing.js';

@@ -2,10 +2,10 @@
 // auto-orbit, and the view reset.
 
 import { toast } from '../00-base/toasts.js';
-import { _commitEdit, clearSelection } from '../01-session/commit.js';
+import { _commitEdit } from '../01-session/commit.js';
 import { replaceMicsAndSeating } from '../01-session/edits.js';
 import { _instrumentsOriginal } from '../01-session/sections.js';
-import { VENUE, _instrumentsSnapshot, _micsLoadedSnapshot } from '../01-session/state.js';
+import { clearSelection, _instrumentsSnapshot, _micsLoadedSnapshot, VENUE } from '../01-session/state.js';
 import { _copies } from '../model/records.js';
 import { _setActiveTool, _setCameraUserSet, _setSlider, _toolCursor, activeTool, azimuth, canvas, setAzimuth } from './camera.js';
 import { _applyDefaultView } from './framing.js';

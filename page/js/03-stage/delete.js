@@ -2,10 +2,9 @@
 // each deletion one undo entry whose notice can take it back.
 
 import { toast } from '../00-base/toasts.js';
-import { _commitEdit, clearSelection, setSelection } from '../01-session/commit.js';
+import { _commitEdit, _undoAction } from '../01-session/commit.js';
 import { deleteEdit } from '../01-session/edits.js';
-import { multiInstIds, multiMicIds, selectedId, selectedInstId, setMultiSelection } from '../01-session/state.js';
-import { _undoAction } from '../01-session/undo.js';
+import { clearSelection, multiInstIds, multiMicIds, selectedId, selectedInstId, setMultiSelection, setSelection } from '../01-session/state.js';
 import { _plural } from '../model/values.js';
 import { removePanel } from './gobos.js';
 import { _selPanel, clearMultiSelect, hideSelectionBar, multiCount } from './select.js';

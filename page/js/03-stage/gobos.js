@@ -3,10 +3,10 @@
 // seating it carries is the same on both sides, so undoing it leaves the players alone.
 
 import { ftIn } from '../00-base/units.js';
-import { _commitEdit, clearSelection, setSelection } from '../01-session/commit.js';
+import { _commitEdit } from '../01-session/commit.js';
 import { changeLayout } from '../01-session/edits.js';
 import { INSTRUMENTS } from '../01-session/sections.js';
-import { PANELS, getStageD, selectedPanel } from '../01-session/state.js';
+import { clearSelection, getStageD, PANELS, selectedPanel, setSelection } from '../01-session/state.js';
 import { _hideEditForm } from '../02-mics/form.js';
 import { posLabelShort } from '../02-mics/position.js';
 import { _sanitizePanel } from '../model/gobos.js';

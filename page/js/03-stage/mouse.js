@@ -6,10 +6,9 @@
 // one edit (endMoveGesture), which shows everything else that follows from the move.
 
 import { toScreen } from '../00-base/screen.js';
-import { setSelection } from '../01-session/commit.js';
 import { _placeItems, _placePanel, endMoveGesture } from '../01-session/edits.js';
 import { _section } from '../01-session/sections.js';
-import { PANELS, editingId, getStageD, getStageW, multiInstIds, multiMicIds, selectedId, selectedInstId } from '../01-session/state.js';
+import { editingId, getStageD, getStageW, multiInstIds, multiMicIds, PANELS, selectedId, selectedInstId, setSelection } from '../01-session/state.js';
 import { _hideEditForm, selectMic } from '../02-mics/form.js';
 import { _syncEditPosFields, posFigure, posLabelShort } from '../02-mics/position.js';
 import { _micById } from '../02-mics/state.js';

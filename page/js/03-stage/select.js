@@ -6,11 +6,11 @@
 
 import { toScreen } from '../00-base/screen.js';
 import { toast } from '../00-base/toasts.js';
-import { _commitEdit, setSelection } from '../01-session/commit.js';
+import { _commitEdit } from '../01-session/commit.js';
 import { changeChair, changeLayout } from '../01-session/edits.js';
 import { makeStereoPair, pairOf, splitStereoPair, swapStereoPair } from '../01-session/pairs.js';
 import { INSTRUMENTS, _chairFacing, _section } from '../01-session/sections.js';
-import { PANELS, mics, multiInstIds, multiMicIds, selectedId, selectedInstId, selectedPanel, setMultiSelection } from '../01-session/state.js';
+import { mics, multiInstIds, multiMicIds, PANELS, selectedId, selectedInstId, selectedPanel, setMultiSelection, setSelection } from '../01-session/state.js';
 import { undoStack } from '../01-session/undo.js';
 import { selectedMicIds } from '../02-mics/aim.js';
 import { _hideEditForm, selectMic } from '../02-mics/form.js';

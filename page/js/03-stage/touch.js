@@ -4,9 +4,8 @@
 
 import { toScreen } from '../00-base/screen.js';
 import { _store } from '../00-base/store.js';
-import { setSelection } from '../01-session/commit.js';
 import { _placeItems, endMoveGesture } from '../01-session/edits.js';
-import { PANELS, editingId } from '../01-session/state.js';
+import { editingId, PANELS, setSelection } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
 import { _syncEditPosFields } from '../02-mics/position.js';
 import { _micById } from '../02-mics/state.js';

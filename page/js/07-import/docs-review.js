@@ -5,10 +5,10 @@
 // The pending draft of the documents tab (document reading or table), or null.
 import { toast } from '../00-base/toasts.js';
 import { ftIn } from '../00-base/units.js';
-import { _commitEdit, setSelection } from '../01-session/commit.js';
+import { _commitEdit } from '../01-session/commit.js';
 import { _oneStep, changeLayout, changeMics, changeName, changePairs, changeUnits, changeVenueWithin } from '../01-session/edits.js';
 import { _readSessionRecord } from '../01-session/session-record.js';
-import { SESSION_NAME, UNITS, mics, setMultiSelection, setResetPoint } from '../01-session/state.js';
+import { mics, SESSION_NAME, setMultiSelection, setResetPoint, setSelection, UNITS } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
 import { _COLOR_RE, _MIC_DEFAULT_COLOR, _copies, _hasGain } from '../model/records.js';
 import { _readNote } from '../model/session-record.js';

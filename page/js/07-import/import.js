@@ -2,11 +2,11 @@
 // session. Each import is one undo entry, so one Undo takes the whole import back.
 
 import { toast } from '../00-base/toasts.js';
-import { _commitEdit, setSelection } from '../01-session/commit.js';
+import { _commitEdit } from '../01-session/commit.js';
 import { changeMics, changeSeating, replaceMicsAndSeating } from '../01-session/edits.js';
 import { INSTRUMENTS, INST_SECTIONS } from '../01-session/sections.js';
 import { _readSessionRecord } from '../01-session/session-record.js';
-import { mics, setMultiSelection } from '../01-session/state.js';
+import { mics, setMultiSelection, setSelection } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
 import { footprintOf } from '../model/footprints.js';
 import { _sanitizeInst } from '../model/records.js';

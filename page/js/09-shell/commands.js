@@ -33,10 +33,10 @@
 import COMMAND_LAYOUT from '../../menus.json';
 import { _native, openExternal } from '../00-base/env.js';
 import { _runToastAction } from '../00-base/toasts.js';
-import { _commitEdit } from '../01-session/commit.js';
+import { _commitEdit, redo, undo } from '../01-session/commit.js';
 import { changeVenue } from '../01-session/edits.js';
 import { editingId, mics, selectedId, selectedInstId } from '../01-session/state.js';
-import { redo, redoStack, undo, undoStack } from '../01-session/undo.js';
+import { redoStack, undoStack } from '../01-session/undo.js';
 import { showRecordingAngle } from '../01-session/views.js';
 import { AIM_STEP, canTurnSelectedMics, turnEditingMic, turnSelectedMics } from '../02-mics/aim.js';
 import { _gainTyped, onModelSelect } from '../02-mics/catalogue.js';
